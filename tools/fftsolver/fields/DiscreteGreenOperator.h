@@ -62,8 +62,12 @@ Eigen::Matrix3cd referenceSystemAtFrequency(const ReferenceMaterial& reference, 
                                         const double* weights, std::uint64_t points,
                                         const HourglassPoints& hourglass = {});
 
+// u = K^-1 f for a Hermitian 3 x 3 K (the acoustic tensors), through its
+// adjugate: the diagonal's real parts and the upper triangle are read.
+Eigen::Vector3cd solveHermitian(const Eigen::Matrix3cd& K, const Eigen::Vector3cd& f);
+
 // The displacement coefficient u of the reference system at one frequency:
-// referenceSystemAtFrequency(...) u = f, by partial-pivot LU.
+// referenceSystemAtFrequency(...) u = f (solveHermitian).
 Eigen::Vector3cd solveAtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
                                   std::uint64_t points, const Eigen::Vector3cd& f,
                                   const HourglassPoints& hourglass = {});
@@ -77,6 +81,7 @@ Eigen::Vector3cd solveAtFrequency(const ReferenceMaterial& reference, const Comp
 // (sum w |G|^2 <= 1e-20 |xi|^2) gets no fluctuation. With hourglass points
 // K is the one of referenceSystemAtFrequency.
 // With `inverse` (K^-1 stored for the frequency) the system is not solved.
+// tau and eps may be the same block: every tau is read before eps is written.
 void discreteStrainFluctuation(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
                                std::uint64_t points, const double* xi, const ComplexValue* tau, ComplexValue* eps,
                                const HourglassPoints& hourglass = {}, const Eigen::Matrix3cd* inverse = nullptr);

@@ -299,6 +299,187 @@ Eigen::Matrix3cd storedInverse(const FieldView& cache, std::uint64_t i, std::uin
     return inverse;
 }
 
+namespace {
+
+// discreteStrainFluctuation without hourglass points or stored inverse, in
+// real arithmetic and inline, tau read before eps is written (they may be
+// one block): the acoustic tensor's upper triangle, the weighted divergence
+// and the adjugate solve in one pass over the points. With G = a + ib,
+// K_ik = sum w ((lambda + mu)(a_i a_k + b_i b_k) + i (lambda - mu)(a_i b_k - b_i a_k))
+// + delta_ik mu sum w |G|^2.
+// Real and imaginary part as one pair of lanes, as the closed forms of the
+// continuous operator compute; i z = (-z'', z').
+typedef double Pair __attribute__((vector_size(16)));
+
+inline Pair timesI(Pair z)
+{
+    return Pair{-z[1], z[0]};
+}
+
+inline void fusedStrainFluctuation(double lambda, double mu, const Complex3* g, const double* weights,
+                                   std::uint64_t points, const double* xi, const ComplexValue* tau,
+                                   ComplexValue* eps)
+{
+    double n0 = 0.0, n1 = 0.0, n2 = 0.0, k01 = 0.0, k02 = 0.0, k12 = 0.0, j01 = 0.0, j02 = 0.0, j12 = 0.0;
+    Pair f0 = {0.0, 0.0}, f1 = f0, f2 = f0;
+    for (std::uint64_t q = 0; q < points; ++q) {
+        const double w = weights[q];
+        const double a0 = g[q][0].real(), a1 = g[q][1].real(), a2 = g[q][2].real();
+        const double b0 = g[q][0].imag(), b1 = g[q][1].imag(), b2 = g[q][2].imag();
+        n0 += w * (a0 * a0 + b0 * b0);
+        n1 += w * (a1 * a1 + b1 * b1);
+        n2 += w * (a2 * a2 + b2 * b2);
+        k01 += w * (a0 * a1 + b0 * b1);
+        k02 += w * (a0 * a2 + b0 * b2);
+        k12 += w * (a1 * a2 + b1 * b2);
+        j01 += w * (a0 * b1 - b0 * a1);
+        j02 += w * (a0 * b2 - b0 * a2);
+        j12 += w * (a1 * b2 - b1 * a2);
+        // f_i = -sum_j conj(G_j) T_ij, T the symmetric tensor of tau, and
+        // conj(G_j) t = a_j t - b_j i t: two real-weighted sums per row.
+        Pair t[6];
+        __builtin_memcpy(t, tau + 6 * q, sizeof(t));
+        const Pair sa0 = a0 * t[0] + a1 * t[5] + a2 * t[4], sb0 = b0 * t[0] + b1 * t[5] + b2 * t[4];
+        const Pair sa1 = a0 * t[5] + a1 * t[1] + a2 * t[3], sb1 = b0 * t[5] + b1 * t[1] + b2 * t[3];
+        const Pair sa2 = a0 * t[4] + a1 * t[3] + a2 * t[2], sb2 = b0 * t[4] + b1 * t[3] + b2 * t[2];
+        f0 -= w * (sa0 - timesI(sb0));
+        f1 -= w * (sa1 - timesI(sb1));
+        f2 -= w * (sa2 - timesI(sb2));
+    }
+    const double size = n0 + n1 + n2;
+    if (!(size > 1e-20 * (xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2]))) {
+        for (std::uint64_t m = 0; m < 6 * points; ++m)
+            eps[m] = ComplexValue();
+        return;
+    }
+    // K = [[A, P, Q], [P*, B, R], [Q*, R*, C]].
+    const double lm = lambda + mu, dm = lambda - mu;
+    const double A = lm * n0 + mu * size, B = lm * n1 + mu * size, C = lm * n2 + mu * size;
+    const double pr = lm * k01, pi = dm * j01, qr = lm * k02, qi = dm * j02, rr = lm * k12, ri = dm * j12;
+    // The adjugate: m01 = Q R* - P C, m02 = P R - Q B, m12 = Q P* - A R.
+    const double m00 = B * C - (rr * rr + ri * ri), m11 = A * C - (qr * qr + qi * qi),
+                 m22 = A * B - (pr * pr + pi * pi);
+    const double m01r = qr * rr + qi * ri - pr * C, m01i = qi * rr - qr * ri - pi * C;
+    const double m02r = pr * rr - pi * ri - qr * B, m02i = pr * ri + pi * rr - qi * B;
+    const double m12r = qr * pr + qi * pi - A * rr, m12i = qi * pr - qr * pi - A * ri;
+    const double s = 1.0 / (A * m00 + (pr * m01r + pi * m01i) + (qr * m02r + qi * m02i));
+    // u = adj(K) f / det, m z = m' z + m'' i z; the lower triangle of adj(K)
+    // is the conjugate of the upper.
+    const Pair if0 = timesI(f0), if1 = timesI(f1), if2 = timesI(f2);
+    const Pair u0 = s * (m00 * f0 + (m01r * f1 + m01i * if1) + (m02r * f2 + m02i * if2));
+    const Pair u1 = s * ((m01r * f0 - m01i * if0) + m11 * f1 + (m12r * f2 + m12i * if2));
+    const Pair u2 = s * ((m02r * f0 - m02i * if0) + (m12r * f1 - m12i * if1) + m22 * f2);
+    const Pair iu0 = timesI(u0), iu1 = timesI(u1), iu2 = timesI(u2);
+    for (std::uint64_t q = 0; q < points; ++q) {
+        const double a0 = g[q][0].real(), a1 = g[q][1].real(), a2 = g[q][2].real();
+        const double b0 = g[q][0].imag(), b1 = g[q][1].imag(), b2 = g[q][2].imag();
+        // sym(G (x) u) with engineering shears, G_i u_k = a_i u_k + b_i i u_k.
+        const Pair e[6] = {a0 * u0 + b0 * iu0,
+                           a1 * u1 + b1 * iu1,
+                           a2 * u2 + b2 * iu2,
+                           (a1 * u2 + b1 * iu2) + (a2 * u1 + b2 * iu1),
+                           (a0 * u2 + b0 * iu2) + (a2 * u0 + b2 * iu0),
+                           (a0 * u1 + b0 * iu1) + (a1 * u0 + b1 * iu0)};
+        __builtin_memcpy(eps + 6 * q, e, sizeof(e));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The factors of every index of the three axes, once per application: the
+// loop looks them up where it evaluated the trigonometry of the column axis
+// at every coefficient. Same formula, same wave numbers: the same values.
+// With them the phases e^(-i xi h) of the element kinds' vertices.
+struct AxisTables
+{
+    std::vector<AxisFactors> factors[3];
+    std::vector<ComplexValue> phases[3];
+
+    AxisTables(const FieldView& view, const double* h, int kind)
+    {
+        const std::uint64_t count[3] = {view.slices, view.rows, view.fourierColumns()};
+        const std::uint64_t extent[3] = {view.slices, view.rows, view.columns};
+        const bool vertices = kind == 6 || kind == 7;
+        for (int d = 0; d < 3; ++d) {
+            factors[d].resize(count[d]);
+            if (vertices)
+                phases[d].resize(count[d]);
+            for (std::uint64_t o = 0; o < count[d]; ++o) {
+                const double xi = waveNumber(o, extent[d], h[d]);
+                AxisFactors f[3];
+                axisFactors(f, xi, h[d], nullptr, 0, kind, true, d);
+                factors[d][o] = f[d];
+                if (vertices)
+                    phases[d][o] = std::polar(1.0, -xi * h[d]);
+            }
+        }
+    }
+};
+
+// The gradient symbol of the trilinear interpolation at (x, y, z) from the
+// phases E_d = e^(-i xi_d h_d): the vertex sum factors per axis,
+// g_0 = (E_0 - 1)/h_0 (1 - y + y E_1)(1 - z + z E_2) and cyclically.
+Complex3 vertexSymbol(const ComplexValue* E, const double* h, double x, double y, double z)
+{
+    const ComplexValue difference[3] = {(E[0] - 1.0) / h[0], (E[1] - 1.0) / h[1], (E[2] - 1.0) / h[2]};
+    const ComplexValue average[3] = {(1.0 - x) + x * E[0], (1.0 - y) + y * E[1], (1.0 - z) + z * E[2]};
+    return {difference[0] * average[1] * average[2], average[0] * difference[1] * average[2],
+            average[0] * average[1] * difference[2]};
+}
+
+// The symbols of discreteGradientSymbols without its per-point
+// trigonometry: the kinds whose symbol is the same at every point form it
+// once (the trilinear centre symbol from the half-angle factors, e^(iw) the
+// product of the axes' e^(i x_d / 2)); the vertex kinds from the phases,
+// computed from xi where none are given (the shifted frequencies of a filter).
+__attribute__((always_inline)) inline std::uint64_t symbolsAtFrequency(int kind, const AxisFactors* f,
+                                                                        const ComplexValue* phases, const double* xi,
+                                                                        const double* h,
+                                                                        const QuadratureRule& primary,
+                                                                        const QuadratureRule* secondary, Complex3* g)
+{
+    ComplexValue E[3];
+    if (kind == 6 || kind == 7) {
+        for (int d = 0; d < 3; ++d)
+            E[d] = phases ? phases[d] : std::polar(1.0, -xi[d] * h[d]);
+    }
+    std::uint64_t n = 0;
+    if (kind == 6) {
+        for (std::uint64_t q = 0; q < primary.pointCount; ++q)
+            g[n++] = vertexSymbol(E, h, primary.x[q], primary.y[q], primary.z[q]);
+        return n;
+    }
+    Complex3 centre;
+    if (kind == 5 || kind == 7) {
+        const ComplexValue half = ComplexValue(f[0].real, f[0].imaginary * h[0]) *
+                                  ComplexValue(f[1].real, f[1].imaginary * h[1]) *
+                                  ComplexValue(f[2].real, f[2].imaginary * h[2]);
+        const double p[3] = {f[0].imaginary * f[1].real * f[2].real, f[0].real * f[1].imaginary * f[2].real,
+                             f[0].real * f[1].real * f[2].imaginary};
+        for (int d = 0; d < 3; ++d)
+            centre[std::size_t(d)] = ComplexValue(-2.0 * half.imag() * p[d], 2.0 * half.real() * p[d]);
+    } else if (kind >= 1 && kind <= 4) {
+        // The difference kinds' symbols of gradientSymbol: (-Re, Im) for the
+        // one-sided ones, (0, Im) central, the factors themselves staggered.
+        for (int d = 0; d < 3; ++d)
+            centre[std::size_t(d)] = kind == 4   ? ComplexValue(f[d].real, f[d].imaginary)
+                                     : kind == 2 ? ComplexValue(0.0, f[d].imaginary)
+                                                 : ComplexValue(-f[d].real, f[d].imaginary);
+    } else {
+        centre = gradientSymbol(kind, f, xi, h, 0.0, 0.0, 0.0);
+    }
+    for (std::uint64_t q = 0; q < primary.pointCount; ++q)
+        g[n++] = centre;
+    if (kind == 7 && secondary)
+        for (std::uint64_t q = 0; q < secondary->pointCount; ++q)
+            g[n++] = vertexSymbol(E, h, secondary->x[q], secondary->y[q], secondary->z[q]);
+    return n;
+}
+
+}  // namespace
+
 void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& view, const SchemeContext& context,
                              bool strain)
 {
@@ -328,32 +509,48 @@ void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& v
                 K = referenceSystemAtFrequency(ref, g, rule.weights.data(), points, hourglass);
                 return true;
             });
-    kernels::StrainStressImage::greenOperatorKernel(
-        view, ref.record(), context.lengths, kind, false,
-        [&](const GreenConstants&, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
-            const CoefficientFactors& factors, kernels::PointMatrix& re, kernels::PointMatrix& im) {
-            // Per-thread scratch of at most 8 points (and 8 hourglass points):
-            // no allocation per coefficient.
-            Complex3 g[16];
-            ComplexValue tau[48], result[48];
+    const bool vertices = kind == 6 || kind == 7;
+    // The strain operator without filter, hourglass points or stored inverses:
+    // symbols and the fused solve straight on the coefficient.
+    const bool direct = strain && filter == 0 && cache == nullptr && kind != 7 && points <= 8;
+    // Per thread: the tables (an unknown kind fails their first factor
+    // inside the region) and the coefficient's factors.
+    struct Scratch
+    {
+        AxisTables tables;
+        AxisFactors factors[3];
+        ComplexValue phases[3];
+    };
+    kernels::forEachCoefficient(
+        view, context.lengths, [&] { return Scratch{AxisTables(view, h, kind), {}, {}}; },
+        [](Scratch&, const double*) {}, [](Scratch&, const double*) {},
+        [&](Scratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
+            // The coefficient's P points are 6 P complex values, point after point.
+            auto* values = reinterpret_cast<ComplexValue*>(view.coefficient(i, j, kc));
             if (kind == 0 && unpairedNyquist(view, i, j, kc)) {
-                re.setZero();
-                im.setZero();
+                std::fill(values, values + 6 * points, ComplexValue());
                 return;
             }
-            // A stress field's values are a strain polarization eta.
-            for (std::uint64_t q = 0; q < points; ++q)
-                for (int m = 0; m < 6; ++m)
-                    result[6 * q + m] = ComplexValue(re(m, Eigen::Index(q)), im(m, Eigen::Index(q)));
+            const std::uint64_t index[3] = {i, j, kc};
+            for (int d = 0; d < 3; ++d) {
+                s.factors[d] = s.tables.factors[d][index[d]];
+                if (vertices)
+                    s.phases[d] = s.tables.phases[d][index[d]];
+            }
+            if (direct) {
+                Complex3 g[8];
+                symbolsAtFrequency(kind, s.factors, s.phases, xi, h, rule, nullptr, g);
+                fusedStrainFluctuation(ref.lambda0, ref.mu0, g, rule.weights.data(), points, xi, values, values);
+                return;
+            }
             FilteredFrequency frequency;
-            for (int d = 0; d < 3; ++d)
+            for (int d = 0; d < 3; ++d) {
                 frequency.size[d] = n[d];
-            frequency.index[0] = std::int64_t(i);
-            frequency.index[1] = std::int64_t(j);
-            frequency.index[2] = std::int64_t(kc);
+                frequency.index[d] = std::int64_t(index[d]);
+            }
             frequency.xi = xi;
             frequency.h = h;
-            frequency.factors = factors.axes;
+            frequency.factors = s.factors;
             frequency.kind = kind;
             frequency.filter = filter;
             frequency.primary = &rule;
@@ -363,26 +560,27 @@ void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& v
             if (cache)
                 inverse = storedInverse(*cache, i, j, kc);
             if (!strain) {
-                // The stress fluctuation -Delta0 eta.
-                applyDelta0Operator(field, ref, frequency, result, cache ? &inverse : nullptr);
-            } else {
-                filteredAtFrequency(frequency, 6 * points, result,
-                                    [&](const double* w, const AxisFactors* f, bool base, ComplexValue* values) {
-                                        const std::uint64_t entries =
-                                            discreteGradientSymbols(kind, f, w, h, rule, secondary, g);
-                                        HourglassPoints hourglass;
-                                        if (entries > points)
-                                            hourglass = {g + points, secondary->weights.data(), entries - points};
-                                        std::copy(values, values + 6 * points, tau);
-                                        discreteStrainFluctuation(ref, g, rule.weights.data(), points, w, tau, values,
-                                                                  hourglass, cache && base ? &inverse : nullptr);
-                                    });
+                // The stress fluctuation -Delta0 eta of the strain polarization eta.
+                applyDelta0Operator(field, ref, frequency, values, cache ? &inverse : nullptr);
+                return;
             }
-            for (std::uint64_t q = 0; q < points; ++q)
-                for (int m = 0; m < 6; ++m) {
-                    re(m, Eigen::Index(q)) = result[6 * q + m].real();
-                    im(m, Eigen::Index(q)) = result[6 * q + m].imag();
-                }
+            filteredAtFrequency(frequency, 6 * points, values,
+                                [&](const double* w, const AxisFactors* f, bool base, ComplexValue* block) {
+                                    Complex3 g[16];
+                                    const std::uint64_t entries = symbolsAtFrequency(
+                                        kind, f, base && vertices ? s.phases : nullptr, w, h, rule, secondary, g);
+                                    HourglassPoints hourglass;
+                                    if (entries > points)
+                                        hourglass = {g + points, secondary->weights.data(), entries - points};
+                                    // The fluctuation reads every value before it writes one.
+                                    if (entries == points && !(cache && base))
+                                        fusedStrainFluctuation(ref.lambda0, ref.mu0, g, rule.weights.data(), points,
+                                                               w, block, block);
+                                    else
+                                        discreteStrainFluctuation(ref, g, rule.weights.data(), points, w, block,
+                                                                  block, hourglass,
+                                                                  cache && base ? &inverse : nullptr);
+                                });
         });
 }
 
@@ -1784,17 +1982,35 @@ void applyGreenOperator(const ReferenceMaterial& reference, const Complex3* g, c
 Eigen::Matrix3cd acousticTensor(double lambda, double mu, const Complex3* g, const double* weights,
                                 std::uint64_t points)
 {
-    Eigen::Matrix3cd k = Eigen::Matrix3cd::Zero();
+    // Hermitian: with G = a + ib, K_ik = w ((lambda + mu)(a_i a_k + b_i b_k)
+    // + i (lambda - mu)(a_i b_k - b_i a_k)) + delta_ik w mu |G|^2 in real
+    // arithmetic, the upper triangle formed and mirrored.
+    double diagonal[3] = {}, re[3] = {}, im[3] = {};
+    const int row[3] = {0, 0, 1}, column[3] = {1, 2, 2};
     for (std::uint64_t q = 0; q < points; ++q) {
         const Complex3& G = g[q];
         const double w = weights[q];
-        double gg = 0.0;
+        const double a[3] = {G[0].real(), G[1].real(), G[2].real()};
+        const double b[3] = {G[0].imag(), G[1].imag(), G[2].imag()};
+        double norms[3], gg = 0.0;
+        for (int d = 0; d < 3; ++d) {
+            norms[d] = a[d] * a[d] + b[d] * b[d];
+            gg += norms[d];
+        }
         for (int d = 0; d < 3; ++d)
-            gg += std::norm(G[d]);
-        for (int i = 0; i < 3; ++i)
-            for (int m = 0; m < 3; ++m)
-                k(i, m) += w * (lambda * std::conj(G[i]) * G[m] + mu * std::conj(G[m]) * G[i] +
-                                (i == m ? mu * gg : 0.0));
+            diagonal[d] += w * ((lambda + mu) * norms[d] + mu * gg);
+        for (int e = 0; e < 3; ++e) {
+            const int i = row[e], k = column[e];
+            re[e] += w * (lambda + mu) * (a[i] * a[k] + b[i] * b[k]);
+            im[e] += w * (lambda - mu) * (a[i] * b[k] - b[i] * a[k]);
+        }
+    }
+    Eigen::Matrix3cd k;
+    for (int d = 0; d < 3; ++d)
+        k(d, d) = diagonal[d];
+    for (int e = 0; e < 3; ++e) {
+        k(row[e], column[e]) = ComplexValue(re[e], im[e]);
+        k(column[e], row[e]) = ComplexValue(re[e], -im[e]);
     }
     return k;
 }
@@ -1809,16 +2025,35 @@ Eigen::Matrix3cd referenceSystemAtFrequency(const ReferenceMaterial& ref, const 
                           hourglass.count);
 }
 
+Eigen::Vector3cd solveHermitian(const Eigen::Matrix3cd& K, const Eigen::Vector3cd& f)
+{
+    // The adjugate of K = [[a, p, q], [p*, b, r], [q*, r*, c]] is Hermitian
+    // as well: three real and three complex cofactors, one real determinant.
+    const double a = K(0, 0).real(), b = K(1, 1).real(), c = K(2, 2).real();
+    const ComplexValue p = K(0, 1), q = K(0, 2), r = K(1, 2);
+    const double m00 = b * c - std::norm(r), m11 = a * c - std::norm(q), m22 = a * b - std::norm(p);
+    const ComplexValue m01 = q * std::conj(r) - p * c, m02 = p * r - q * b, m12 = q * std::conj(p) - a * r;
+    const double det = a * m00 + (p * std::conj(m01)).real() + (q * std::conj(m02)).real();
+    const double inverse = 1.0 / det;
+    return Eigen::Vector3cd((m00 * f(0) + m01 * f(1) + m02 * f(2)) * inverse,
+                            (std::conj(m01) * f(0) + m11 * f(1) + m12 * f(2)) * inverse,
+                            (std::conj(m02) * f(0) + std::conj(m12) * f(1) + m22 * f(2)) * inverse);
+}
+
 Eigen::Vector3cd solveAtFrequency(const ReferenceMaterial& ref, const Complex3* g, const double* weights,
                                   std::uint64_t points, const Eigen::Vector3cd& f, const HourglassPoints& hourglass)
 {
-    return referenceSystemAtFrequency(ref, g, weights, points, hourglass).partialPivLu().solve(f);
+    return solveHermitian(referenceSystemAtFrequency(ref, g, weights, points, hourglass), f);
 }
 
 void discreteStrainFluctuation(const ReferenceMaterial& ref, const Complex3* g, const double* weights,
                                std::uint64_t points, const double* xi, const ComplexValue* tau, ComplexValue* eps,
                                const HourglassPoints& hourglass, const Eigen::Matrix3cd* inverse)
 {
+    if (hourglass.count == 0 && inverse == nullptr) {
+        fusedStrainFluctuation(ref.lambda0, ref.mu0, g, weights, points, xi, tau, eps);
+        return;
+    }
     Eigen::Vector3cd f = Eigen::Vector3cd::Zero();
     double size = 0.0;
     for (std::uint64_t q = 0; q < points; ++q) {

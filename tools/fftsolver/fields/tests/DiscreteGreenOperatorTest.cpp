@@ -1,6 +1,7 @@
 #include "tools/fftsolver/fields/DiscreteGreenOperator.h"
 
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
+#include "tools/fftsolver/fields/FrequencyFilters.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/kernels/FftPlans.h"
@@ -14,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -585,6 +587,194 @@ TEST(SpecializedGreenOperatorTest, SpecializedOperatorsGiveTheGeneralFields)
             EXPECT_GT(scale, 1e-3);
             EXPECT_LT(largest, 1e-13 * scale);
         }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace tessaro::fft;
+
+// The operator at one frequency as the definitions give it, formed anew:
+// every point's symbol by gradientSymbol (its own trigonometry), the
+// acoustic tensor summed in complex arithmetic, the system solved by a
+// full-pivot LU; -Gamma0 tau of a strain field, -Delta0 eta of a stress one.
+void referenceOperator(const ReferenceMaterial& r, const FilteredFrequency& frequency, std::uint64_t points,
+                       bool strain, ComplexValue* block)
+{
+    const QuadratureRule& rule = *frequency.primary;
+    const QuadratureRule* secondary = frequency.secondary;
+    const int kind = frequency.kind;
+    const auto tensor = [](double lambda, double mu, const Complex3* g, const double* w, std::uint64_t count) {
+        Eigen::Matrix3cd k = Eigen::Matrix3cd::Zero();
+        for (std::uint64_t q = 0; q < count; ++q) {
+            ComplexValue gg = 0.0;
+            for (int d = 0; d < 3; ++d)
+                gg += std::conj(g[q][d]) * g[q][d];
+            for (int i = 0; i < 3; ++i)
+                for (int m = 0; m < 3; ++m)
+                    k(i, m) += w[q] * (lambda * std::conj(g[q][i]) * g[q][m] + mu * std::conj(g[q][m]) * g[q][i] +
+                                       (i == m ? mu * gg : 0.0));
+        }
+        return k;
+    };
+    const auto fluctuation = [&](const double* xi, const AxisFactors* f, ComplexValue* values) {
+        std::vector<Complex3> g(points), hg;
+        for (std::uint64_t q = 0; q < points; ++q)
+            g[q] = gradientSymbol(kind, f, xi, frequency.h, rule.x[q], rule.y[q], rule.z[q]);
+        Eigen::Matrix3cd K;
+        if (kind == 7) {
+            for (std::uint64_t q = 0; q < secondary->pointCount; ++q)
+                hg.push_back(gradientSymbol(6, f, xi, frequency.h, secondary->x[q], secondary->y[q], secondary->z[q]));
+            K = tensor(r.lambda0 - r.lambdaHourglass, r.mu0 - r.muHourglass, g.data(), rule.weights.data(), points) +
+                tensor(r.lambdaHourglass, r.muHourglass, hg.data(), secondary->weights.data(), hg.size());
+        } else {
+            K = tensor(r.lambda0, r.mu0, g.data(), rule.weights.data(), points);
+        }
+        Eigen::Vector3cd force = Eigen::Vector3cd::Zero();
+        double size = 0.0;
+        for (std::uint64_t q = 0; q < points; ++q) {
+            const ComplexValue* t = values + 6 * q;
+            const ComplexValue T[3][3] = {{t[0], t[5], t[4]}, {t[5], t[1], t[3]}, {t[4], t[3], t[2]}};
+            for (int i = 0; i < 3; ++i) {
+                size += rule.weights[q] * std::norm(g[q][i]);
+                for (int j = 0; j < 3; ++j)
+                    force(i) -= rule.weights[q] * std::conj(g[q][j]) * T[i][j];
+            }
+        }
+        if (!(size > 1e-20 * (xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2]))) {
+            std::fill(values, values + 6 * points, ComplexValue());
+            return;
+        }
+        const Eigen::Vector3cd u = K.fullPivLu().solve(force);
+        for (std::uint64_t q = 0; q < points; ++q) {
+            const Complex3& G = g[q];
+            ComplexValue* e = values + 6 * q;
+            e[0] = G[0] * u(0);
+            e[1] = G[1] * u(1);
+            e[2] = G[2] * u(2);
+            e[3] = G[1] * u(2) + G[2] * u(1);
+            e[4] = G[0] * u(2) + G[2] * u(0);
+            e[5] = G[0] * u(1) + G[1] * u(0);
+        }
+    };
+    filteredAtFrequency(frequency, 6 * points, block,
+                        [&](const double* xi, const AxisFactors* f, bool, ComplexValue* values) {
+                            if (strain) {
+                                fluctuation(xi, f, values);
+                                return;
+                            }
+                            std::vector<ComplexValue> tau(6 * points), eps(6 * points);
+                            for (std::uint64_t q = 0; q < points; ++q)
+                                referenceStress(r, values + 6 * q, tau.data() + 6 * q);
+                            eps = tau;
+                            fluctuation(xi, f, eps.data());
+                            for (std::uint64_t q = 0; q < points; ++q) {
+                                ComplexValue ceps[6];
+                                referenceStress(r, eps.data() + 6 * q, ceps);
+                                for (int m = 0; m < 6; ++m)
+                                    values[6 * q + m] = -tau[6 * q + m] - ceps[m];
+                            }
+                        });
+}
+
+// The general operator on a whole field in Fourier space gives at every
+// coefficient the operator formed anew at its frequency: every kind (the
+// continuous one with a filter, where it takes this road), the three
+// filters, both formulations, odd and even extents (their Nyquist planes
+// included) and unequal voxel lengths, on random coefficients.
+TEST(DiscreteGreenOperatorTest, FieldOperatorMatchesTheOperatorFormedPerFrequency)
+{
+    ASSERT_TRUE(initFftThreads());
+    setFftThreadCount(3);
+    ReferenceMaterial reference;
+    reference.lambda0 = 0.7;
+    reference.mu0 = 1.3;
+    reference.setHourglassParameters(0.1, 0.4);
+    const double pi = 3.141592653589793;
+    struct Grid
+    {
+        std::uint64_t n[3];
+    };
+    const Grid grids[] = {{{6, 5, 4}}, {{3, 4, 7}}};
+    std::mt19937 random(23);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    for (int kind = 0; kind <= 7; ++kind)
+        for (int filter = 0; filter <= 2; ++filter)
+            for (bool strain : {true, false})
+                for (const Grid& grid : grids) {
+                    if (kind == 0 && filter == 0)
+                        continue;  // the closed form's road
+                    SCOPED_TRACE(::testing::Message() << "kind " << kind << " filter " << filter
+                                                      << (strain ? " strain " : " stress ") << grid.n[0]
+                                                      << grid.n[1] << grid.n[2]);
+                    const auto primary =
+                        kind == 6 ? std::make_shared<QuadratureRule>(2) : std::make_shared<QuadratureRule>();
+                    const auto secondary = std::make_shared<QuadratureRule>(2);
+                    std::unique_ptr<StrainStressImage> field;
+                    if (strain)
+                        field = std::make_unique<StrainImage>(grid.n[0], grid.n[1], grid.n[2], primary, secondary,
+                                                              "E");
+                    else
+                        field = std::make_unique<StressImage>(grid.n[0], grid.n[1], grid.n[2], primary, secondary,
+                                                              "E");
+                    SchemeContext context;
+                    context.reference = reference;
+                    context.greenOperatorType = kind;
+                    context.filterType = filter;
+                    context.lengths.h[0] = 1.0;
+                    context.lengths.h[1] = 0.5;
+                    context.lengths.h[2] = 2.0;
+                    FieldView view = field->pointView();
+                    for (std::uint64_t m = 0; m < field->size(); ++m)
+                        field->data()[m] = value(random);
+                    const std::vector<double> before(field->data(), field->data() + field->size());
+                    applyGreenOperatorLarge(*field, view, context, strain);
+                    const std::uint64_t points = primary->pointCount;
+                    double largest = 0.0, scale = 0.0;
+                    for (std::uint64_t i = 0; i < grid.n[0]; ++i)
+                        for (std::uint64_t j = 0; j < grid.n[1]; ++j)
+                            for (std::uint64_t kc = 0; kc < view.fourierColumns(); ++kc) {
+                                const std::size_t at = std::size_t(view.coefficient(i, j, kc) - field->data());
+                                std::vector<ComplexValue> expected(6 * points);
+                                for (std::size_t m = 0; m < expected.size(); ++m)
+                                    expected[m] = {before[at + 2 * m], before[at + 2 * m + 1]};
+                                if (i + j + kc == 0) {
+                                    // The zero frequency is left alone.
+                                } else if (kind == 0 && unpairedNyquist(view, i, j, kc)) {
+                                    std::fill(expected.begin(), expected.end(), ComplexValue());
+                                } else {
+                                    const std::uint64_t index[3] = {i, j, kc};
+                                    double xi[3];
+                                    AxisFactors factors[3];
+                                    FilteredFrequency frequency;
+                                    for (int d = 0; d < 3; ++d) {
+                                        const std::int64_t nd = std::int64_t(grid.n[d]);
+                                        const std::int64_t k = std::int64_t(index[d]);
+                                        xi[d] = 2 * pi * double(k < nd - nd / 2 ? k : k - nd) /
+                                                (double(nd) * context.lengths.h[d]);
+                                        axisFactors(factors, xi[d], context.lengths.h[d], nullptr, 0, kind, true, d);
+                                        frequency.size[d] = nd;
+                                        frequency.index[d] = k;
+                                    }
+                                    frequency.xi = xi;
+                                    frequency.h = context.lengths.h;
+                                    frequency.factors = factors;
+                                    frequency.kind = kind;
+                                    frequency.filter = filter;
+                                    frequency.primary = primary.get();
+                                    frequency.secondary = secondary.get();
+                                    referenceOperator(reference, frequency, points, strain, expected.data());
+                                }
+                                for (std::size_t m = 0; m < expected.size(); ++m) {
+                                    const ComplexValue got(field->data()[at + 2 * m], field->data()[at + 2 * m + 1]);
+                                    largest = std::max(largest, std::abs(got - expected[m]));
+                                    scale = std::max(scale, std::abs(expected[m]));
+                                }
+                            }
+                    EXPECT_GT(scale, 0.1);
+                    EXPECT_LT(largest, 1e-12 * scale);
+                }
 }
 
 }  // namespace
