@@ -82,9 +82,11 @@ void refuseUnbuiltFiniteStrainSchemes(const KeyWordsTessaro& keywords, bool)
     static const char* const known[] = {"NeumannSeries", "CG", "slowCG", "BiCGSTAB", "MINRES", "LSQR"};
     if (std::find(std::begin(known), std::end(known), method) == std::end(known))
         fatalInputError("Unknown iterative method " + method);
-    // CG runs Newton steps with conjugate-gradient corrections.
+    // CG runs Newton steps with conjugate-gradient corrections, NeumannSeries
+    // the fixed point or, with input/Solution/linearizeWithNR, Newton steps
+    // with fixed-point corrections.
     const bool newtonCG = method == "CG" && !keywords.getAccelerateWithEyreMilton();
-    if (!newtonCG && (method != "NeumannSeries" || keywords.getLinearizeWithNR()))
+    if (!newtonCG && method != "NeumannSeries")
         notAvailable("The finite-strain solution with " + method + " (input/IterativeMethod)");
     const int kind = static_cast<int>(keywords.getGreenOperator());
     if (kind < 0 || kind > 6 || static_cast<int>(keywords.getFilter()) != 0)

@@ -659,10 +659,6 @@ int runDeck(const std::string& deckPath)
     bool commitBeforeNextStep = false;
     if (needsSolve) {
         if (finiteStrain) {
-            // The accelerated correction is the field's own step; the field
-            // refuses it when it has none.
-            if (keywords->getAccelerateWithEyreMilton())
-                solution->linearizedSchemeStepEyreMilton(context, nullptr, *solution);
             refuseUnbuiltFiniteStrainSchemes(*keywords, thermalActive);
         } else {
             refuseUnbuiltSchemes(*keywords, fieldSettings,
@@ -909,6 +905,18 @@ int runDeck(const std::string& deckPath)
         finiteStrainCorrectionSolve = [&, work](ElasticityHyperelasticityImage& correction,
                                                 ElasticityHyperelasticityImage& base, int step) {
             solveFiniteStrainCorrectionCG(correction, base, context, *keywords, step, stopEnvironment, work);
+        };
+    }
+    // NeumannSeries under Newton-Raphson: fixed-point corrections (the
+    // accelerated ones with input/Solution/accelerateWithEyreMilton).
+    if (needsSolve && finiteStrain && !finiteStrainCorrectionSolve && keywords->getLinearizeWithNR() &&
+        keywords->getIterativeMethod() == "NeumannSeries") {
+        finiteStrainIncrement = createSolutionField(fieldSettings.formulation, extents[0], extents[1], extents[2],
+                                                    quadratureRuleA, quadratureRuleB, "deltaF");
+        finiteStrainIncrement->createPlans(keywords->getPlannerFlag());
+        finiteStrainCorrectionSolve = [&](ElasticityHyperelasticityImage& correction,
+                                          ElasticityHyperelasticityImage& base, int step) {
+            solveNewtonIncrementNeumannSeries(correction, base, context, *keywords, step, stopEnvironment);
         };
     }
     std::function<void(std::ofstream&, int)> stepAverages;

@@ -9,6 +9,8 @@
 #include "tools/fftsolver/kernels/DeformationGradientKernels.h"
 #include "tools/fftsolver/kernels/FiniteStrainFourierKernels.h"
 
+#include <Eigen/LU>
+
 #include <algorithm>
 #include <complex>
 
@@ -166,7 +168,7 @@ void DeformationGradientImage::linearSchemeStep(const SchemeContext& context, co
 }
 
 void applyFiniteStrainGreenOperator(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                                    const std::vector<kernels::Vector9>& means)
+                                    const std::vector<kernels::Vector9>& means, const kernels::Tensor9x9* stiffness)
 {
     FieldView view = field.pointView();
     const int kind = context.greenOperatorType;
@@ -205,8 +207,15 @@ void applyFiniteStrainGreenOperator(ElasticityHyperelasticityImage& field, const
                 im.setZero();
                 return;
             }
+            const auto scale = [&] {
+                if (stiffness != nullptr) {
+                    re = *stiffness * re;
+                    im = *stiffness * im;
+                }
+            };
             if (specialized) {
                 specializedGreenOperatorMultiPoint(record, xi, factors, kind, points, re.data(), im.data());
+                scale();
                 return;
             }
             for (std::uint64_t q = 0; q < points; ++q)
@@ -229,9 +238,11 @@ void applyFiniteStrainGreenOperator(ElasticityHyperelasticityImage& field, const
                     re(m, Eigen::Index(q)) = z[9 * q + m].real();
                     im(m, Eigen::Index(q)) = z[9 * q + m].imag();
                 }
+            scale();
         });
-    for (std::uint64_t q = 0; q < points; ++q)
-        field.setMeanValue(q, means[q].data());
+    if (stiffness == nullptr)
+        for (std::uint64_t q = 0; q < points; ++q)
+            field.setMeanValue(q, means[q].data());
     field.backwardFFT();
 }
 
@@ -273,6 +284,115 @@ void DeformationGradientImage::linearizedSchemeStep(const SchemeContext& context
         opsOf(increment, context), regularizationOf(context, load.data()));
     increment.forwardFFT();
     applyFiniteStrainGreenOperator(increment, context, stepMeans(increment, view, context, load.data(), false));
+}
+
+namespace {
+
+// The two-state reference of the accelerated step: the previous field's
+// value, F itself without a previous field.
+Vector9 previousOrState(ElasticityHyperelasticityImage* previous, const FieldView& state, std::uint64_t i,
+                        std::uint64_t j, std::uint64_t k, std::uint64_t l)
+{
+    if (previous != nullptr)
+        return Eigen::Map<const Vector9>(&previous->valueAt(l, 0, i, j, k));
+    return kernels::DeformationGradientImage::read9(state, i, j, k, l);
+}
+
+void requireOneLayout(const ElasticityHyperelasticityImage& field, const ElasticityHyperelasticityImage& current,
+                      const ElasticityHyperelasticityImage* previous)
+{
+    if (current.size() != field.size() || (previous != nullptr && previous->size() != field.size()))
+        fatalInputError("The increment " + field.name() + " and the field " + current.name() + " need one layout");
+}
+
+}  // namespace
+
+void DeformationGradientImage::eyreMiltonPointLoop(const SchemeContext& context,
+                                                   ElasticityHyperelasticityImage* previous,
+                                                   ElasticityHyperelasticityImage& current)
+{
+    const FieldView f = pointView(), state = current.pointView();
+    const FiniteStrainOps ops = opsOf(*this, context);
+    const auto dispatch = dispatchOf(context);
+    kernels::forEachPoint(f, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        unsigned char colour;
+        SmallStrainLaw* law = dispatch.lawOf(i, j, k, colour);
+        double* d = f.point(i, j, k, l);
+        const Vector9 dF = Eigen::Map<const Vector9>(d);
+        Vector9 x = ops.reference * dF;
+        if (law != nullptr && law->law != nullptr) {
+            Vector9 expanded;
+            ops.stressWithTangentCorrection(law, l, i, j, k, previousOrState(previous, state, i, j, k, l),
+                                            kernels::DeformationGradientImage::read9(state, i, j, k, l), dF,
+                                            expanded);
+            x += expanded;
+        }
+        std::copy(x.data(), x.data() + 9, d);
+    });
+}
+
+void DeformationGradientImage::eyreMiltonUpdateLoop(const SchemeContext& context,
+                                                    ElasticityHyperelasticityImage* previous,
+                                                    ElasticityHyperelasticityImage& current)
+{
+    const FieldView f = pointView(), state = current.pointView();
+    const FiniteStrainOps ops = opsOf(*this, context);
+    const auto dispatch = dispatchOf(context);
+    kernels::forEachPoint(f, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        unsigned char colour;
+        SmallStrainLaw* law = dispatch.lawOf(i, j, k, colour);
+        if (law == nullptr || law->law == nullptr)
+            return;
+        Vector9 p;
+        ops.firstPiolaKirchhoffStress(law, l, i, j, k, previousOrState(previous, state, i, j, k, l),
+                                      kernels::DeformationGradientImage::read9(state, i, j, k, l), p);
+        double* x = f.point(i, j, k, l);
+        for (int m = 0; m < 9; ++m)
+            x[m] -= p[m];
+    });
+}
+
+void DeformationGradientImage::eyreMiltonLocalSolveLoop(const SchemeContext& context,
+                                                        ElasticityHyperelasticityImage* previous,
+                                                        ElasticityHyperelasticityImage& current)
+{
+    const FieldView f = pointView(), state = current.pointView();
+    const FiniteStrainOps ops = opsOf(*this, context);
+    const auto dispatch = dispatchOf(context);
+    kernels::forEachPoint(f, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        unsigned char colour;
+        SmallStrainLaw* law = dispatch.lawOf(i, j, k, colour);
+        Tensor9x9 M = -ops.reference;
+        if (law != nullptr && law->law != nullptr) {
+            Matrix9x9 A;
+            law->law->dPdF(l, i, j, k, ops.start, ops.end,
+                           tensorOf(previousOrState(previous, state, i, j, k, l)),
+                           tensorOf(kernels::DeformationGradientImage::read9(state, i, j, k, l)), A);
+            M += A;
+        }
+        double* x = f.point(i, j, k, l);
+        const Vector9 solved = M.partialPivLu().inverse() * Eigen::Map<const Vector9>(x);
+        std::copy(solved.data(), solved.data() + 9, x);
+    });
+}
+
+void DeformationGradientImage::linearizedSchemeStepEyreMilton(const SchemeContext& context,
+                                                              ElasticityHyperelasticityImage* previous,
+                                                              ElasticityHyperelasticityImage& current)
+{
+    requireOneLayout(*this, current, previous);
+    checkFiniteStrainScheme(*this, context);
+    eyreMiltonPointLoop(context, previous, current);
+    forwardFFT();
+    // The body force's term has no closed form on the specialised path.
+    if (context.keywords != nullptr && context.keywords->getExternalForce() &&
+        specialisedPathPossible(context.filterType, context.keywords->getSpecializeOperators(), true,
+                                context.greenOperatorType))
+        fatalInputError("Psi0OperatorSpecialized is not implemented yet");
+    const Tensor9x9 C0 = context.control.K;
+    applyFiniteStrainGreenOperator(*this, context, {}, &C0);
+    eyreMiltonUpdateLoop(context, previous, current);
+    eyreMiltonLocalSolveLoop(context, previous, current);
 }
 
 double DeformationGradientImage::stressConvergenceMeasure(const SchemeContext& context,

@@ -102,6 +102,14 @@ public:
     // zero on the prescribed ones.
     void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                         ElasticityHyperelasticityImage& base, const double* loadIncrement);
+    // The accelerated step of a Newton increment d (this field) at the state
+    // F of `current` (prev: the previous field's value, the identity without
+    // one; F itself with the no-previous-step flag): x = P + A d + C0 d,
+    // x^ = C0 (-Gamma0 x^) at every frequency but zero (the mean kept),
+    // then d = (A - C0)^-1 (x - P), with P = P(prev, F) and A its 9 x 9
+    // tangent. The Newton route runs it with the reference negated.
+    void linearizedSchemeStepEyreMilton(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                        ElasticityHyperelasticityImage& current) override;
     // Sum of w |P|^2 of the point stresses of the linearised step.
     double stressConvergenceMeasure(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                bool linearise);
@@ -158,6 +166,15 @@ public:
     // F - I at every point, in place: the displacement gradient the
     // displacement integration starts from.
     void toDisplacementGradient();
+
+private:
+    // The three point passes of the accelerated step.
+    void eyreMiltonPointLoop(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                             ElasticityHyperelasticityImage& current);
+    void eyreMiltonUpdateLoop(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                              ElasticityHyperelasticityImage& current);
+    void eyreMiltonLocalSolveLoop(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                  ElasticityHyperelasticityImage& current);
 };
 
 }  // namespace tessaro::fft

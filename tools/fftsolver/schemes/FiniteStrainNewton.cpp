@@ -4,6 +4,8 @@
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/schemes/StopTests.h"
+#include "tools/fftsolver/schemes/StoppingChain.h"
 
 #include <vector>
 
@@ -35,6 +37,66 @@ void solveFiniteStrainCorrectionCG(ElasticityHyperelasticityImage& correction, E
             static_cast<DeformationGradientImage&>(w).linearizedSchemeStep(context, nullptr, base, load.data());
         },
         checks, keywords, env, work);
+}
+
+void solveNewtonIncrementNeumannSeries(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage& base,
+                                       const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                                       const StopEnvironment& env)
+{
+    RunCounters& counters = runCounters();
+    auto& increment = static_cast<DeformationGradientImage&>(correction);
+    const std::vector<double> load =
+        context.loadMatchesFormulation ? std::vector<double>(9, 0.0) : stepLoad(keywords, step);
+    const bool accelerate = keywords.getAccelerateWithEyreMilton();
+    const bool useSimple = keywords.useSimpleConvergenceNorm();
+    StoppingChain chain(useSimple, keywords.useDivergenceConvergenceNorm(), keywords.useStressConvergenceNorm(),
+                        keywords.getCheckIntervallLength());
+    // The tests measure the correction's changes against the field being
+    // corrected, as the other correction solves do.
+    double reference = 0.0;
+    if (useSimple)
+        reference = base.squaredDistanceFromZeroLoad();
+    else if (keywords.useStressConvergenceNorm())
+        reference = base.stressConvergenceMeasure(context);
+    StopStores stores;
+    DivergenceStores divergence;
+    correction.assignScalar(0.0);
+    if (chain.needsDivergenceSetup())
+        divergenceStopTestCorrection(correction, nullptr, base, context, keywords, step, -1, divergence, env);
+    const auto incrementStep = [&] { increment.linearizedSchemeStep(context, nullptr, base, load.data()); };
+    for (int i = 0; i < keywords.getMaxIter(); ++i) {
+        *env.out << "Iteration " << i;
+        ++counters.iterationCounter;
+        if (accelerate)
+            increment.linearizedSchemeStepEyreMilton(context, nullptr, base);
+        else
+            incrementStep();
+        ++counters.matrixVectorProductCounter;
+        // The accelerated iterate is brought back onto the increment step's
+        // fields once the Simple test holds: the tests after it see that.
+        bool corrected = false;
+        const auto correctOnce = [&] {
+            if (accelerate && !corrected && (!useSimple || chain.simpleDone())) {
+                incrementStep();
+                corrected = true;
+            }
+        };
+        const bool done = chain.iterate(
+            [&] { return simpleStopTest(correction, keywords, step, i, stores, reference, env); },
+            [&] {
+                correctOnce();
+                return divergenceStopTestCorrection(correction, nullptr, base, context, keywords, step, i, divergence,
+                                                    env);
+            },
+            [&] {
+                correctOnce();
+                return stressStopTestCorrection(correction, nullptr, base, context, keywords, step, i, stores,
+                                                reference, env);
+            });
+        correctOnce();
+        if (done)
+            break;
+    }
 }
 
 bool solveFiniteStrainNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage& correction,

@@ -12,6 +12,16 @@ void solveFiniteStrainCorrectionCG(ElasticityHyperelasticityImage& correction, E
                                    const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
                                    const StopEnvironment& env, const CorrectionCGFields& work);
 
+// The same correction by basic fixed-point iterations of the increment
+// step, with the run's convergence norm in its correction variants. With
+// input/Solution/accelerateWithEyreMilton each iteration takes the
+// accelerated step instead, and every iteration from the one whose Simple
+// test completes on (every one without the Simple test) one increment step
+// more, after the Simple test and before the others.
+void solveNewtonIncrementNeumannSeries(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage& base,
+                                       const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                                       const StopEnvironment& env);
+
 // The correction solve a finite-strain Newton step calls.
 using FiniteStrainCorrectionSolve =
     std::function<void(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage& base, int step)>;

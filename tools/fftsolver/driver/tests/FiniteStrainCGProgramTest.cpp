@@ -69,8 +69,8 @@ std::vector<double> averages(const std::string& text)
 }
 
 // The laminate under F with shear over two load steps, and under uniaxial
-// stress: Newton steps with conjugate-gradient corrections write the fixed
-// point's averages, overall and per layer, at every step.
+// stress: Newton steps with conjugate-gradient or fixed-point corrections
+// write the fixed point's averages, overall and per layer, at every step.
 TEST(FiniteStrainCGProgram, LaminateGivesTheFixedPointAverages)
 {
     struct Case
@@ -100,15 +100,25 @@ TEST(FiniteStrainCGProgram, LaminateGivesTheFixedPointAverages)
             << readFile(fixed / "console.err");
         EXPECT_NE(readFile(cg / "console.out").find("Newton-Raphson-Step  1 - relative Correction"),
                   std::string::npos);
-        for (const std::string& file : c.files) {
-            SCOPED_TRACE(file);
-            const std::vector<double> a = averages(readFile(cg / file)), b = averages(readFile(fixed / file));
-            // Overall and two layers: F, P, strain, stress, Cauchy stress at least.
-            ASSERT_GT(a.size(), 60u) << readFile(cg / file);
-            ASSERT_EQ(a.size(), b.size());
-            for (std::size_t m = 0; m < a.size(); ++m)
-                EXPECT_NEAR(a[m], b[m], 1e-8) << m;
-        }
+        // Newton steps with fixed-point corrections give the same.
+        const fs::path newton = fs::absolute(std::string(c.name) + "Newton");
+        ASSERT_EQ(runLayers(newton,
+                            std::string(c.keys) + "input:IterativeMethod NeumannSeries\n"
+                                                  "input:Solution:linearizeWithNR 1\ninput:Solution:maxIterNR 50\n"
+                                                  "input:Solution:ConvergenceCriterionNR 1e-10\n",
+                            8, 3),
+                  0)
+            << readFile(newton / "console.err");
+        for (const fs::path& run : {cg, newton})
+            for (const std::string& file : c.files) {
+                SCOPED_TRACE(run.filename().string() + "/" + file);
+                const std::vector<double> a = averages(readFile(run / file)), b = averages(readFile(fixed / file));
+                // Overall and two layers: F, P, strain, stress, Cauchy stress at least.
+                ASSERT_GT(a.size(), 60u) << readFile(run / file);
+                ASSERT_EQ(a.size(), b.size());
+                for (std::size_t m = 0; m < a.size(); ++m)
+                    EXPECT_NEAR(a[m], b[m], 1e-8) << m;
+            }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <fstream>
 #include <sstream>
@@ -91,6 +92,12 @@ std::vector<double> matrixRows(const std::string& text, const std::string& name)
 const char* const kLoadSteps = "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,0.25,0.5,0.75,1\n"
                                "input:MacroscopicLoadType LinearInterpolation\n";
 
+// Newton-Raphson steps with fixed-point corrections, and with accelerated
+// fixed-point corrections.
+const char* const kNewtonFixedPoint = "input:Solution:linearizeWithNR 1\ninput:Solution:maxIterNR 50\n"
+                                      "input:Solution:ConvergenceCriterionNR 1e-10\n";
+const std::string kNewtonEyreMilton = std::string(kNewtonFixedPoint) + "input:Solution:accelerateWithEyreMilton 1\n";
+
 // A homogeneous cube stretched to F = diag(1.2, 1, 1) over four steps: each
 // step's averages are the laws' closed forms, neo-Hooke and the linear law
 // (St. Venant-Kirchhoff in the deformation-gradient form).
@@ -101,18 +108,23 @@ TEST(FiniteStrainProgram, HomogeneousCubeGivesTheClosedFormStressesAtEveryStep)
         const char* type;
         const char* scheme;
         double S11, S22;
+        std::string method;
     };
-    const Case cases[] = {{"NeoHooke", "Basic", 0.190567, 0.105186},
-                          {"Isotropic", "Basic", 0.296154, 0.126923},
-                          {"NeoHooke", "Q1FE", 0.190567, 0.105186}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.type) + c.scheme);
+    const Case cases[] = {{"NeoHooke", "Basic", 0.190567, 0.105186, ""},
+                          {"Isotropic", "Basic", 0.296154, 0.126923, ""},
+                          {"NeoHooke", "Q1FE", 0.190567, 0.105186, ""},
+                          {"NeoHooke", "Basic", 0.190567, 0.105186, kNewtonFixedPoint},
+                          {"NeoHooke", "Basic", 0.190567, 0.105186, kNewtonEyreMilton},
+                          {"Isotropic", "Q1FE", 0.296154, 0.126923, kNewtonEyreMilton}};
+    for (std::size_t n = 0; n < std::size(cases); ++n) {
+        const Case& c = cases[n];
+        SCOPED_TRACE(std::string(c.type) + c.scheme + c.method);
         const std::string cff = std::string("Materials 2\nType0 ") + c.type + "\nYoung0 1\nPoisson0 0.3\nType1 " +
                                 c.type + "\nYoung1 1\nPoisson1 0.3\n";
         const fs::path folder = finiteStrainRun(
-            std::string("cube") + c.type + c.scheme, cff,
-            std::string(kLoadSteps) + "input:Scheme " + c.scheme + "\ninput:ProblemFormulation DeformationGradient\n"
-                                      "input:MacroscopicLoad 0,1,0,0,0,1,0,0,0,1;1,1.2,0,0,0,1,0,0,0,1\n",
+            std::string("cube") + std::to_string(n), cff,
+            c.method + kLoadSteps + "input:Scheme " + c.scheme + "\ninput:ProblemFormulation DeformationGradient\n"
+                                    "input:MacroscopicLoad 0,1,0,0,0,1,0,0,0,1;1,1.2,0,0,0,1,0,0,0,1\n",
             4, 4, 4, 2);
         ASSERT_EQ(runDeck(folder), 0) << readFile(folder / "console.err") << readFile(folder / "console.out");
         const double E = 1.0, nu = 0.3;
@@ -460,12 +472,16 @@ TEST(FiniteStrainProgram, DeformedResultFileHoldsTheCauchyStress)
 // Uniaxial stress: F11 = 1.2 prescribed, every other component stress-free.
 TEST(FiniteStrainProgram, UniaxialStressFindsTheLateralContraction)
 {
-    // The fixed point, and Newton steps with conjugate-gradient corrections
-    // stopped by the Stress norm.
-    for (const std::string method : {"", "input:IterativeMethod CG\ninput:Solution:ConvergenceNorm Stress\n"}) {
+    // The fixed point, Newton steps with conjugate-gradient corrections
+    // stopped by the Stress norm, and Newton steps with fixed-point
+    // corrections.
+    const std::string methods[] = {"", "input:IterativeMethod CG\ninput:Solution:ConvergenceNorm Stress\n",
+                                   kNewtonFixedPoint};
+    for (std::size_t n = 0; n < std::size(methods); ++n) {
+        const std::string& method = methods[n];
         SCOPED_TRACE(method);
         const fs::path folder =
-            finiteStrainRun(method.empty() ? "uniaxial" : "uniaxialCGStress",
+            finiteStrainRun("uniaxial" + std::to_string(n),
                             "Materials 1\nType0 NeoHooke\nYoung0 1\nPoisson0 0.3\n",
                             method + "input:ProblemFormulation Mixed\ninput:DeformationGradientList XX\n"
                                      "input:MacroscopicLoadType Constant\ninput:MacroscopicLoad 1.2,0,0,0,0,0,0,0,0\n",
@@ -565,28 +581,6 @@ TEST(FiniteStrainProgram, RefusesWhatItDoesNotSolve)
         EXPECT_EQ(runDeck(folder), 1);
         EXPECT_NE(readFile(folder / "console.err").find(c.message), std::string::npos)
             << readFile(folder / "console.err");
-    }
-}
-
-// The accelerated correction is the field's step: the deformation-gradient
-// field has none yet and refuses it with its one line on standard output,
-// with or without the Newton-Raphson linearisation.
-TEST(FiniteStrainProgram, RefusesTheAcceleratedSchemeThroughTheField)
-{
-    const char* const linearise[] = {"0", "1"};
-    for (const char* nr : linearise) {
-        SCOPED_TRACE(nr);
-        const fs::path folder = finiteStrainRun(
-            std::string("eyreMilton") + nr, "Materials 1\nType0 NeoHooke\nYoung0 1\nPoisson0 0.3\n",
-            std::string("input:Solution:accelerateWithEyreMilton 1\ninput:Solution:linearizeWithNR ") + nr +
-                "\ninput:ProblemFormulation DeformationGradient\ninput:MacroscopicLoadType Constant\n"
-                "input:MacroscopicLoad 1.1,0,0,0,1,0,0,0,1\n",
-            2, 2, 2, 2);
-        EXPECT_EQ(runDeck(folder), 1);
-        const std::string out = readFile(folder / "console.out");
-        EXPECT_NE(out.find("Eyre-Milton scheme not implemented.\n"), std::string::npos) << out;
-        EXPECT_EQ(out.find("Iteration 0"), std::string::npos) << out;
-        EXPECT_EQ(readFile(folder / "console.err"), "");
     }
 }
 

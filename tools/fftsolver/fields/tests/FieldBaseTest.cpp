@@ -386,6 +386,9 @@ TEST(FieldBaseTest, FormulationsAnswerTheirNamesAndRefuseTheAcceleratedStep)
                 ASSERT_EQ(field->data()[i], 0.5 + double(i));
         }
 
+        // The deformation gradient performs the step (its own tests).
+        if (c.components != 6)
+            continue;
         testing::internal::CaptureStdout();
         try {
             field->linearizedSchemeStepEyreMilton(context, nullptr, *field);

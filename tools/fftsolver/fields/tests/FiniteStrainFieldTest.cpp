@@ -587,6 +587,103 @@ TEST_F(FiniteStrainFieldTest, ReferenceMediumOfTheMethods)
     }
 }
 
+// The accelerated step d -> (A - C0)^-1 (x - P), x = P + (A + C0) d with
+// its fluctuation replaced by -C0 Gamma0 of it. On a homogeneous cell at a
+// stretched F the Green term vanishes: d = 0 (the exact increment under a
+// prescribed F) stays 0 and any uniform d maps to (A - C0)^-1 (A + C0) d,
+// A here from central differences of the law's P. The reference is the
+// negated one of the accelerated Newton route.
+TEST_F(FiniteStrainFieldTest, EyreMiltonStepOfAHomogeneousCell)
+{
+    const auto keywords = keywordsOf(std::string("input:Solution:accelerateWithEyreMilton 1\n"
+                                                 "input:Solution:linearizeWithNR 1\n") +
+                                     kStretch);
+    const std::vector<double> stretch{1.2, 0, 0, 0, 1, 0, 0, 0, 1};
+    const std::vector<double> zero(9, 0.0);
+    const std::vector<double> uniform{0.01, -0.02, 0.005, 0.015, -0.01, 0.0, 0.02, 0.01, 0.03};
+    FiniteStrainGrid base(4, 3, 2, 4, {{1.0, 0.3}}, *keywords);
+    FiniteStrainGrid d(4, 3, 2, 4, {{1.0, 0.3}}, *keywords);
+    ASSERT_LT(d.grid.context.reference.mu0, 0.0);
+    base.field->assignComponents(stretch.data());
+
+    using Vector9 = Eigen::Matrix<double, 9, 1>;
+    using Matrix9 = Eigen::Matrix<double, 9, 9>;
+    const Vector9 F = Eigen::Map<const Vector9>(stretch.data());
+    const auto firstPK = [&](const Vector9& f) {
+        Tensor3x3 p;
+        base.grid.laws[0]->FirstPK(0, 0, 0, 0, Tensor3x3(f), p);
+        return Vector9(p);
+    };
+    Matrix9 A;
+    const double h = 1e-5;
+    for (int c = 0; c < 9; ++c) {
+        Vector9 e = Vector9::Zero();
+        e[c] = h;
+        A.col(c) = (firstPK(F + e) - firstPK(F - e)) / (2 * h);
+    }
+    const double mu0 = d.grid.context.reference.mu0;
+    const Matrix9 C0 = 2 * mu0 * Matrix9::Identity();
+    const Vector9 u = Eigen::Map<const Vector9>(uniform.data());
+    const Vector9 expected = (A - C0).partialPivLu().solve((A + C0) * u);
+
+    d.field->assignComponents(zero.data());
+    d.field->linearizedSchemeStepEyreMilton(d.grid.context, nullptr, *base.field);
+    for (std::size_t m = 0; m < d.field->size(); ++m)
+        ASSERT_NEAR(d.field->data()[m], 0.0, 1e-14) << m;
+
+    d.field->assignComponents(uniform.data());
+    d.field->linearizedSchemeStepEyreMilton(d.grid.context, nullptr, *base.field);
+    for (std::uint64_t i = 0; i < 4; ++i)
+        for (std::uint64_t j = 0; j < 3; ++j)
+            for (std::uint64_t m = 0; m < 9; ++m)
+                EXPECT_NEAR(d.field->valueAt(0, m, i, j, 1), expected[m], 1e-8) << i << j << m;
+}
+
+// The Green term of the accelerated step on a laminate along x at F = I,
+// d = d_L e1 (x) e1 per layer: with lambda0 = 0, C0 Gamma0 keeps the 11
+// fluctuation and nothing in 22 and 33, so x11 = 2 <t> - t with
+// t = (lambda + 2 mu + 2 mu0) d_L, x22 = x33 = <lambda d>, and d solves
+// the layer's 3 x 3 block of A - C0 (A the isotropic stiffness at F = I).
+TEST_F(FiniteStrainFieldTest, EyreMiltonStepOfALaminate)
+{
+    const auto keywords = keywordsOf(std::string("input:Solution:accelerateWithEyreMilton 1\n"
+                                                 "input:Solution:linearizeWithNR 1\n") +
+                                     kStretch);
+    const std::vector<double> identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    FiniteStrainGrid base(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+    FiniteStrainGrid d(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+    base.field->assignComponents(identity.data());
+    const double value[2] = {0.02, -0.01};
+    std::fill(d.field->data(), d.field->data() + d.field->size(), 0.0);
+    for (std::uint64_t i = 0; i < 8; ++i)
+        for (std::uint64_t j = 0; j < 2; ++j)
+            for (std::uint64_t k = 0; k < 2; ++k)
+                d.field->valueAt(0, 0, i, j, k) = value[i < 4 ? 0 : 1];
+    d.field->linearizedSchemeStepEyreMilton(d.grid.context, nullptr, *base.field);
+
+    const double mu0 = d.grid.context.reference.mu0;
+    ASSERT_EQ(d.grid.context.reference.lambda0, 0.0);
+    const double E[2] = {1.0, 10.0}, nu[2] = {0.3, 0.2};
+    double lambda[2], mu[2], t[2];
+    for (int L = 0; L < 2; ++L) {
+        lambda[L] = E[L] * nu[L] / ((1 + nu[L]) * (1 - 2 * nu[L]));
+        mu[L] = E[L] / (2 * (1 + nu[L]));
+        t[L] = (lambda[L] + 2 * mu[L] + 2 * mu0) * value[L];
+    }
+    const double meanT = (t[0] + t[1]) / 2, meanLateral = (lambda[0] * value[0] + lambda[1] * value[1]) / 2;
+    for (int L = 0; L < 2; ++L) {
+        Eigen::Matrix3d M = Eigen::Matrix3d::Constant(lambda[L]);
+        M.diagonal().setConstant(lambda[L] + 2 * mu[L] - 2 * mu0);
+        const Eigen::Vector3d expected =
+            M.partialPivLu().solve(Eigen::Vector3d(2 * meanT - t[L], meanLateral, meanLateral));
+        for (std::uint64_t i = L == 0 ? 0 : 4; i < (L == 0 ? 4u : 8u); ++i)
+            for (std::uint64_t m = 0; m < 9; ++m) {
+                const double want = m == 0 ? expected[0] : m == 4 ? expected[1] : m == 8 ? expected[2] : 0.0;
+                EXPECT_NEAR(d.field->valueAt(0, m, i, 1, 0), want, 1e-12) << i << " " << m;
+            }
+    }
+}
+
 // The step's end temperature reaches the laws: the free thermal dilation
 // F = sqrt(1 + 2 alpha dT) I is stress-free, F = I carries the stress of
 // the mechanical strain -alpha dT I.
