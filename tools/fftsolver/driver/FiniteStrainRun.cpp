@@ -88,6 +88,11 @@ void refuseUnbuiltFiniteStrainSchemes(const KeyWordsTessaro& keywords, bool)
     const bool newtonCG = method == "CG" && !keywords.getAccelerateWithEyreMilton();
     if (!newtonCG && method != "NeumannSeries")
         notAvailable("The finite-strain solution with " + method + " (input/IterativeMethod)");
+    // The accelerated corrections leave the Newton solution of a cell whose
+    // stress varies, or of a mixed load, unfixed: refused until they do.
+    if (keywords.getAccelerateWithEyreMilton())
+        notAvailable("The Eyre-Milton acceleration in the DeformationGradient formulation "
+                     "(input/Solution/accelerateWithEyreMilton)");
     const int kind = static_cast<int>(keywords.getGreenOperator());
     if (kind < 0 || kind > 6 || static_cast<int>(keywords.getFilter()) != 0)
         notAvailable("The Green operator " + keywords.getGreenOperatorName() + " with the filter " +

@@ -93,7 +93,7 @@ const char* const kLoadSteps = "input:SolverTimeStepType UserDefined\ninput:Solv
                                "input:MacroscopicLoadType LinearInterpolation\n";
 
 // Newton-Raphson steps with fixed-point corrections, and with accelerated
-// fixed-point corrections.
+// fixed-point corrections (refused by the run).
 const char* const kNewtonFixedPoint = "input:Solution:linearizeWithNR 1\ninput:Solution:maxIterNR 50\n"
                                       "input:Solution:ConvergenceCriterionNR 1e-10\n";
 const std::string kNewtonEyreMilton = std::string(kNewtonFixedPoint) + "input:Solution:accelerateWithEyreMilton 1\n";
@@ -113,9 +113,7 @@ TEST(FiniteStrainProgram, HomogeneousCubeGivesTheClosedFormStressesAtEveryStep)
     const Case cases[] = {{"NeoHooke", "Basic", 0.190567, 0.105186, ""},
                           {"Isotropic", "Basic", 0.296154, 0.126923, ""},
                           {"NeoHooke", "Q1FE", 0.190567, 0.105186, ""},
-                          {"NeoHooke", "Basic", 0.190567, 0.105186, kNewtonFixedPoint},
-                          {"NeoHooke", "Basic", 0.190567, 0.105186, kNewtonEyreMilton},
-                          {"Isotropic", "Q1FE", 0.296154, 0.126923, kNewtonEyreMilton}};
+                          {"NeoHooke", "Basic", 0.190567, 0.105186, kNewtonFixedPoint}};
     for (std::size_t n = 0; n < std::size(cases); ++n) {
         const Case& c = cases[n];
         SCOPED_TRACE(std::string(c.type) + c.scheme + c.method);
@@ -570,6 +568,9 @@ TEST(FiniteStrainProgram, RefusesWhatItDoesNotSolve)
         {"hourglass", "input:Scheme Hex8RHourGlassControl\n",
          "The Green operator Hex8RHourGlassControl with the filter None in the DeformationGradient formulation "
          "(input/Scheme) is not available yet"},
+        {"eyreMilton", kNewtonEyreMilton.c_str(),
+         "The Eyre-Milton acceleration in the DeformationGradient formulation "
+         "(input/Solution/accelerateWithEyreMilton) is not available yet"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
