@@ -67,7 +67,7 @@ void ownValues(const ElasticityImage& field, std::uint64_t q, std::uint64_t x, s
 // field's strain the law's phaseStrain at the step's temperature pair; a
 // copy for a stress field's stress, for the polarization family and where
 // there is no law.
-void memberValueOfVoxel(ElasticityImage& field, const SchemeContext& context, unsigned char colour, std::uint64_t q,
+void memberValueAtVoxel(ElasticityImage& field, const SchemeContext& context, unsigned char colour, std::uint64_t q,
                         std::uint64_t x, std::uint64_t y, std::uint64_t z, const double* in, double* out)
 {
     const SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
@@ -102,7 +102,7 @@ void primaryValueOfVoxel(ElasticityImage& field, const SchemeContext& context, u
     double own[6], response[6];
     ownValues(field, q, x, y, z, own);
     field.materialResponseAtVoxel(context, q, x, y, z, own, response);
-    memberValueOfVoxel(field, context, colour, q, x, y, z, response, out);
+    memberValueAtVoxel(field, context, colour, q, x, y, z, response, out);
     tensorShearsOf(field.getFieldName(), out);
 }
 
