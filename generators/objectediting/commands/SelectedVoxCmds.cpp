@@ -5,6 +5,7 @@
 #include "structure/grid/VG8.h"
 
 #include <deque>
+#include <optional>
 
 namespace tessaro {
 
@@ -34,24 +35,56 @@ std::vector<VoxelPosition> collectComponent(const VG& grid, const VoxelPosition&
     return list;
 }
 
+namespace {
+
+// The start both edits share: the core's structure and its extents (none:
+// false), then, for each selected voxel inside the grid, the voxels its edit
+// starts from and the mask of that component (null without the flood). One
+// mask serves the whole run, made at the first seed: after each seed exactly
+// the voxels its flood marked are cleared, so every seed starts from an empty
+// mask.
+template <class Edit>
+bool editSelection(VG*& vg, int& nx, int& ny, int& nz, const std::vector<VoxelPosition>& selection,
+                   bool applyToComponent, Edit edit)
+{
+    vg = TS::instance().getVG();
+    if (!vg)
+        return false;
+    nx = vg->nx();
+    ny = vg->ny();
+    nz = vg->nz();
+    std::optional<VG8> mask;
+    for (const VoxelPosition& s : selection) {
+        if (!vg->contains(s[0], s[1], s[2]))
+            continue;
+        if (!applyToComponent) {
+            edit(std::vector<VoxelPosition>{s}, static_cast<const VG8*>(nullptr));
+            continue;
+        }
+        if (!mask)
+            mask.emplace(nx, ny, nz);
+        const std::vector<VoxelPosition> component = collectComponent(*vg, s, true, *mask);
+        edit(component, &*mask);
+        for (const VoxelPosition& v : component)
+            mask->set(v[0], v[1], v[2], 0);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool ReassignSelectedVoxCmd::run()
 {
     TS& core = TS::instance();
-    m_vg = core.getVG();
-    if (!m_vg)
-        return false;
-    m_nx = m_vg->nx();
-    m_ny = m_vg->ny();
-    m_nz = m_vg->nz();
     const std::vector<VoxelPosition> selection = core.selectedVoxels;
     const auto id = static_cast<unsigned char>(m_materialID);
-    for (const VoxelPosition& s : selection) {
-        if (!m_vg->contains(s[0], s[1], s[2]))
-            continue;
-        VG8 visited(m_nx, m_ny, m_nz);
-        for (const VoxelPosition& v : collectComponent(*m_vg, s, m_applyToComponent, visited))
-            m_vg->set(v[0], v[1], v[2], id);
-    }
+    const bool edited = editSelection(m_vg, m_nx, m_ny, m_nz, selection, m_applyToComponent,
+                                      [&](const std::vector<VoxelPosition>& voxels, const VG8*) {
+                                          for (const VoxelPosition& v : voxels)
+                                              m_vg->set(v[0], v[1], v[2], id);
+                                      });
+    if (!edited)
+        return false;
     m_vg->gatherStatistics();
     core.notifyVGModified(false);
     core.selectedVoxels = selection;
@@ -62,34 +95,27 @@ bool ReassignSelectedVoxCmd::run()
 bool DilateSelectedVoxCmd::run()
 {
     TS& core = TS::instance();
-    m_vg = core.getVG();
-    if (!m_vg)
-        return false;
-    m_nx = m_vg->nx();
-    m_ny = m_vg->ny();
-    m_nz = m_vg->nz();
     const int r = m_radius;
     const auto coat = static_cast<unsigned char>(m_coatingID);
-    for (const VoxelPosition& s : core.selectedVoxels) {
-        if (!m_vg->contains(s[0], s[1], s[2]))
-            continue;
-        VG8 visited(m_nx, m_ny, m_nz);
-        // Marked voxels (the component) are never coated themselves.
-        for (const VoxelPosition& v : collectComponent(*m_vg, s, m_applyToComponent, visited)) {
+    // Marked voxels (the seed's own component) are never coated themselves.
+    const auto dilate = [&](const std::vector<VoxelPosition>& voxels, const VG8* marked) {
+        for (const VoxelPosition& v : voxels) {
             for (int dz = -r; dz <= r; ++dz)
                 for (int dy = -r; dy <= r; ++dy)
                     for (int dx = -r; dx <= r; ++dx) {
                         if (dx * dx + dy * dy + dz * dz > r * r)
                             continue;
                         const int x = v[0] + dx, y = v[1] + dy, z = v[2] + dz;
-                        if (!m_vg->contains(x, y, z) || visited.get(x, y, z) != 0)
+                        if (!m_vg->contains(x, y, z) || (marked && marked->get(x, y, z) != 0))
                             continue;
                         if (m_reassignOnly && m_vg->get(x, y, z) != m_reassignID)
                             continue;
                         m_vg->set(x, y, z, coat);
                     }
         }
-    }
+    };
+    if (!editSelection(m_vg, m_nx, m_ny, m_nz, core.selectedVoxels, m_applyToComponent, dilate))
+        return false;
     m_vg->gatherStatistics();
     core.notifyVGModified(false);
     return true;

@@ -11,49 +11,34 @@
 #include "structure/objects/BaseTAD.h"
 
 #include <QGridLayout>
-#include <QLabel>
 #include <QPushButton>
 
 namespace tessaro {
 
-namespace {
-
-QPushButton* button(const QString& text, const QString& toolTip)
-{
-    auto* b = new QPushButton(text);
-    b->setToolTip(toolTip);
-    return b;
-}
-
-}  // namespace
-
 TADSelectionDialog::TADSelectionDialog(QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::CustomizeWindowHint)
+    : QDialog(parent, selectionPanelFlags)
 {
     setWindowTitle(QStringLiteral("Edit Selected Objects"));
     setModal(false);
     m_group = new InputGroup(this);
     auto* grid = new QGridLayout(this);
 
-    grid->addWidget(new QLabel(QStringLiteral("Selected TAD Objects:")), 0, 0, 1, 4);
-    m_table = makeSelectionTable(QStringLiteral("ID"), QStringLiteral("Object Type"));
-    grid->addWidget(m_table, 1, 0, 1, 4);
-    QPushButton* clear = button(QStringLiteral("Clear Selection"), QStringLiteral("Deselects all objects"));
-    grid->addWidget(clear, 2, 0, 1, 4);
-    QPushButton* remove =
-        button(QStringLiteral("Delete Objects"), QStringLiteral("Click here to delete selected tad-objects."));
+    const SelectionHead head = addSelectionHead(*grid, 4, QStringLiteral("Selected TAD Objects:"),
+                                                QStringLiteral("Object Type"), QStringLiteral("Deselects all objects"));
+    m_table = head.table;
+    QPushButton* remove = selectionButton(QStringLiteral("Delete Objects"),
+                                          QStringLiteral("Click here to delete selected tad-objects."));
     grid->addWidget(remove, 3, 0, 1, 4);
     m_materialID =
         new MaterialIDInput(m_group, QStringLiteral("New Material ID:"), QStringLiteral("MaterialID"), QString());
     m_materialID->addToLayout(grid, 4, 0);
-    QPushButton* material = button(QStringLiteral("Change Material ID"),
-                                   QStringLiteral("Click here to change material id of selected tad-objects."));
+    QPushButton* material =
+        selectionButton(QStringLiteral("Change Material ID"),
+                        QStringLiteral("Click here to change material id of selected tad-objects."));
     grid->addWidget(material, 4, 3);
-    QPushButton* close =
-        button(QStringLiteral("Close"), QStringLiteral("Click to close this dialog and to go back to 'View Mode'."));
-    grid->addWidget(close, 9, 0, 1, 4);
+    QPushButton* close = addCloseButton(*grid, 9, 4);
 
-    connect(clear, &QPushButton::clicked, this, &TADSelectionDialog::clearClicked);
+    connect(head.clear, &QPushButton::clicked, this, &TADSelectionDialog::clearClicked);
     connect(remove, &QPushButton::clicked, this, &TADSelectionDialog::deleteClicked);
     connect(material, &QPushButton::clicked, this, &TADSelectionDialog::materialClicked);
     connect(close, &QPushButton::clicked, this, &TADSelectionDialog::closeClicked);
@@ -74,8 +59,8 @@ void TADSelectionDialog::deleteClicked()
 {
     DeleteSelectedTadCmd cmd;
     if (runInGui(cmd, true, QStringLiteral("Solidra"))) {
+        markStructureModified();
         TS& core = TS::instance();
-        core.setTitle(core.getStructureFileName() + QStringLiteral(" (modified)"));
         core.selectedTadObjects.clear();
         emit core.TADSelectionChanged();
     }
@@ -84,10 +69,8 @@ void TADSelectionDialog::deleteClicked()
 void TADSelectionDialog::materialClicked()
 {
     ReassignSelectedTadCmd cmd(m_materialID->currentIndex());
-    if (runInGui(cmd, true, QStringLiteral("Solidra"))) {
-        TS& core = TS::instance();
-        core.setTitle(core.getStructureFileName() + QStringLiteral(" (modified)"));
-    }
+    if (runInGui(cmd, true, QStringLiteral("Solidra")))
+        markStructureModified();
 }
 
 void TADSelectionDialog::closeClicked()

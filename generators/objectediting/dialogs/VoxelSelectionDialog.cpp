@@ -28,18 +28,10 @@ QFrame* line()
     return frame;
 }
 
-QPushButton* button(const QString& text, const QString& toolTip = QString())
-{
-    auto* b = new QPushButton(text);
-    if (!toolTip.isEmpty())
-        b->setToolTip(toolTip);
-    return b;
-}
-
 }  // namespace
 
 VoxelSelectionDialog::VoxelSelectionDialog(QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::CustomizeWindowHint)
+    : QDialog(parent, selectionPanelFlags)
 {
     setWindowTitle(QStringLiteral("Edit selected Voxels"));
     setModal(false);
@@ -47,11 +39,9 @@ VoxelSelectionDialog::VoxelSelectionDialog(QWidget* parent)
     m_group = new InputGroup(this);
     auto* grid = new QGridLayout(this);
 
-    grid->addWidget(new QLabel(QStringLiteral("Selected Voxels:")), 0, 0, 1, 3);
-    m_table = makeSelectionTable(QStringLiteral("ID"), QStringLiteral("Position"));
-    grid->addWidget(m_table, 1, 0, 1, 3);
-    QPushButton* clear = button(QStringLiteral("Clear Selection"), QStringLiteral("Deselects all voxels"));
-    grid->addWidget(clear, 2, 0, 1, 3);
+    const SelectionHead head = addSelectionHead(*grid, 3, QStringLiteral("Selected Voxels:"),
+                                                QStringLiteral("Position"), QStringLiteral("Deselects all voxels"));
+    m_table = head.table;
     m_component = new BoolInput(m_group, QStringLiteral("Apply to components"), QStringLiteral("ApplyToComponent"),
                                 QStringLiteral("When checked, the changes are made to the component which contains "
                                                "the selected voxels."));
@@ -61,7 +51,7 @@ VoxelSelectionDialog::VoxelSelectionDialog(QWidget* parent)
     grid->addWidget(new QLabel(QStringLiteral("Reassign Material ID:")), 5, 0, 1, 3);
     m_newID = new MaterialIDInput(m_group, QStringLiteral("New Material ID:"), QStringLiteral("MaterialID"), QString());
     m_newID->addToLayout(grid, 6, 0);
-    QPushButton* reassign = button(QStringLiteral("Reassign Material ID"));
+    QPushButton* reassign = selectionButton(QStringLiteral("Reassign Material ID"));
     grid->addWidget(reassign, 7, 1, 1, 2);
     grid->addWidget(line(), 8, 0, 1, 3);
 
@@ -78,13 +68,11 @@ VoxelSelectionDialog::VoxelSelectionDialog(QWidget* parent)
                              QString());
     m_radius->setValue(1);
     m_radius->addToLayout(grid, 12, 0);
-    QPushButton* dilate = button(QStringLiteral("Dilate Voxels"));
+    QPushButton* dilate = selectionButton(QStringLiteral("Dilate Voxels"));
     grid->addWidget(dilate, 13, 1, 1, 2);
-    QPushButton* close =
-        button(QStringLiteral("Close"), QStringLiteral("Click to close this dialog and to go back to 'View Mode'."));
-    grid->addWidget(close, 14, 0, 1, 3);
+    QPushButton* close = addCloseButton(*grid, 14, 3);
 
-    connect(clear, &QPushButton::clicked, this, &VoxelSelectionDialog::clearClicked);
+    connect(head.clear, &QPushButton::clicked, this, &VoxelSelectionDialog::clearClicked);
     connect(reassign, &QPushButton::clicked, this, &VoxelSelectionDialog::materialClicked);
     connect(dilate, &QPushButton::clicked, this, &VoxelSelectionDialog::dilateClicked);
     connect(close, &QPushButton::clicked, this, &VoxelSelectionDialog::closeClicked);
@@ -103,10 +91,8 @@ void VoxelSelectionDialog::clearClicked()
 void VoxelSelectionDialog::materialClicked()
 {
     ReassignSelectedVoxCmd cmd(m_newID->currentIndex(), m_component->isChecked());
-    if (runInGui(cmd, true, QStringLiteral("Morvane"))) {
-        TS& core = TS::instance();
-        core.setTitle(core.getStructureFileName() + QStringLiteral(" (modified)"));
-    }
+    if (runInGui(cmd, true, QStringLiteral("Morvane")))
+        markStructureModified();
 }
 
 void VoxelSelectionDialog::dilateClicked()
@@ -118,8 +104,8 @@ void VoxelSelectionDialog::dilateClicked()
     cmd.setRadius(m_radius->value());
     cmd.setApplyToComponent(m_component->isChecked());
     if (runInGui(cmd, true, QStringLiteral("Morvane"))) {
+        markStructureModified();
         TS& core = TS::instance();
-        core.setTitle(core.getStructureFileName() + QStringLiteral(" (modified)"));
         core.selectedTadObjects.clear();
         emit core.TADSelectionChanged();
     }

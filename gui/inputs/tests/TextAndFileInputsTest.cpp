@@ -5,7 +5,7 @@
 #include "gui/inputs/TextInput.h"
 
 #include "core/settings/SettingsMap.h"
-#include "core/startup/FileDialogs.h"
+#include "core/startup/tests/ScriptedFileDialogs.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -154,14 +154,8 @@ TEST_F(TextAndFileInputsTest, CancellingTheDialogsKeepsTheField)
 
 TEST_F(TextAndFileInputsTest, AChosenNameReplacesTheField)
 {
-    struct Chooser : FileDialogHost
-    {
-        QString selectFile(const QString&, const QString&, int*, QWidget*) override { return "/data/in.tsr"; }
-        QString selectSaveFileName(const QString&, const QString&, QWidget*) override { return "/data/out.tsr"; }
-        QString selectFolder(QWidget*) override { return "/data"; }
-    } chooser;
-    FileDialogHost* const installed = FileDialogHost::instance();
-    FileDialogHost::install(&chooser);
+    testing::ScriptedFileDialogs chooser;
+    chooser.answers = {"/data/in.tsr", "/data/out.tsr", "/data"};
     auto* file = new FileInput(&group, "Result", "ResultFile", "tsr", "", "");
     auto* folder = new FolderInput(&group, "Folder", "Folder", "", "");
     file->setText("before");
@@ -172,7 +166,6 @@ TEST_F(TextAndFileInputsTest, AChosenNameReplacesTheField)
     EXPECT_EQ(file->text(), "/data/out.tsr");
     folder->browse();
     EXPECT_EQ(folder->text(), "/data");
-    FileDialogHost::install(installed);
 }
 
 }  // namespace

@@ -9,8 +9,7 @@
 #include "core/results/ResultInfo.h"
 #include "core/settings/SettingsMap.h"
 #include "core/startup/SettingsStore.h"
-#include "app/widgets/WidgetHosts.h"
-#include "core/startup/FileDialogs.h"
+#include "core/startup/tests/ScriptedFileDialogs.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/inputs/TextInput.h"
 #include "modules/manufacturingdb/dialogs/QV_DBdialog.h"
@@ -31,23 +30,6 @@ namespace tessaro {
 namespace {
 
 using testing::BoxLog;
-
-// Answers the file dialogs with prepared names and remembers what was asked.
-class ScriptedFiles : public FileDialogHost
-{
-public:
-    ScriptedFiles() { FileDialogHost::install(this); }
-    ~ScriptedFiles() override { FileDialogHost::install(&qtFileDialogHost()); }
-    QString selectFile(const QString& key, const QString& filter, int*, QWidget*) override
-    {
-        asked << key + "|" + filter;
-        return answers.isEmpty() ? QString() : answers.takeFirst();
-    }
-    QString selectSaveFileName(const QString&, const QString&, QWidget*) override { return QString(); }
-    QString selectFolder(QWidget*) override { return QString(); }
-    QStringList answers;
-    QStringList asked;
-};
 
 class MainWndMacroActionsTest : public testing::ProjectTest
 {
@@ -229,13 +211,13 @@ TEST_F(MainWndMacroActionsTest, RemoteActionWaitsForItsOpener)
 TEST_F(MainWndMacroActionsTest, ScriptsRunAgainAndAMissingOneIsAskedFor)
 {
     put(project + "/fail.py", "raise ValueError('script broke')\n");
-    ScriptedFiles files;
+    testing::ScriptedFileDialogs files;
     BoxLog boxes;
     MainWnd window;
 
     // No last script yet: the user is asked and cancels.
     window.rerunScriptAction()->trigger();
-    EXPECT_EQ(files.asked, QStringList{"Python|Python script (*.py)"});
+    EXPECT_EQ(files.asked(), QStringList{"Python|Python script (*.py)"});
     EXPECT_TRUE(window.lastPythonScript.isEmpty());
     EXPECT_TRUE(boxes.text().isEmpty()) << boxes.text().toStdString();
 
@@ -246,7 +228,7 @@ TEST_F(MainWndMacroActionsTest, ScriptsRunAgainAndAMissingOneIsAskedFor)
     boxes.clear();
     window.rerunScriptAction()->trigger();
     EXPECT_TRUE(boxes.text().contains("script broke")) << "the last script ran again";
-    EXPECT_EQ(files.asked.size(), 1);
+    EXPECT_EQ(files.asked().size(), 1);
 
     // A last script that is gone is asked for again.
     QFile::remove(project + "/fail.py");
@@ -254,7 +236,7 @@ TEST_F(MainWndMacroActionsTest, ScriptsRunAgainAndAMissingOneIsAskedFor)
     files.answers << project + "/other.py";
     boxes.clear();
     window.rerunScriptAction()->trigger();
-    EXPECT_EQ(files.asked.size(), 2);
+    EXPECT_EQ(files.asked().size(), 2);
     EXPECT_EQ(window.lastPythonScript, project + "/other.py");
     EXPECT_FALSE(boxes.text().contains("Error in python execution")) << boxes.text().toStdString();
 }
@@ -268,7 +250,7 @@ TEST_F(MainWndMacroActionsTest, AnalyzeMatrixRunsTheAnalysisOnTheChosenFile)
             krf += QByteArray::number(10 * n + j) + (j < 6 ? "," : "\n");
     }
     put(project + "/m.krf", krf);
-    ScriptedFiles files;
+    testing::ScriptedFileDialogs files;
     BoxLog boxes;
     MainWnd window;
     QAction* entry = window.action("Analyze Matrix");
@@ -276,7 +258,7 @@ TEST_F(MainWndMacroActionsTest, AnalyzeMatrixRunsTheAnalysisOnTheChosenFile)
     EXPECT_TRUE(entry->isEnabled());
 
     entry->trigger();
-    EXPECT_EQ(files.asked, QStringList{"Analyze File|Kestrane Result Files (*.krf)"});
+    EXPECT_EQ(files.asked(), QStringList{"Analyze File|Kestrane Result Files (*.krf)"});
     EXPECT_FALSE(QFile::exists(project + "/m.tsr")) << "cancelled: nothing ran";
 
     files.answers << project + "/m.krf";

@@ -1,9 +1,8 @@
 #include "gui/mainwindow/MainWnd.h"
 
 #include "app/commands/tests/CmdTestSupport.h"
-#include "app/widgets/WidgetHosts.h"
 #include "core/results/ResultInfo.h"
-#include "core/startup/FileDialogs.h"
+#include "core/startup/tests/ScriptedFileDialogs.h"
 #include "core/startup/tests/LogCapture.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "structure/files/VolumeFile.h"
@@ -37,26 +36,6 @@ namespace {
 
 using testing::BoxLog;
 
-class ScriptedFiles : public FileDialogHost
-{
-public:
-    ScriptedFiles() { FileDialogHost::install(this); }
-    ~ScriptedFiles() override { FileDialogHost::install(&qtFileDialogHost()); }
-    QString selectFile(const QString& key, const QString& filter, int*, QWidget*) override
-    {
-        asked << key + "|" + filter;
-        return answers.isEmpty() ? QString() : answers.takeFirst();
-    }
-    QString selectSaveFileName(const QString& key, const QString& filter, QWidget*) override
-    {
-        asked << key + "|" + filter;
-        return answers.isEmpty() ? QString() : answers.takeFirst();
-    }
-    QString selectFolder(QWidget*) override { return QString(); }
-    QStringList answers;
-    QStringList asked;
-};
-
 class MainWndToolsTest : public testing::ProjectTest
 {
 protected:
@@ -89,12 +68,12 @@ protected:
 TEST_F(MainWndToolsTest, LabelComponentsWritesComponentNumbersAndLeavesPoresZero)
 {
     MainWnd window;
-    ScriptedFiles files;
+    testing::ScriptedFileDialogs files;
     // Components in the order of their first voxel: 1 | 0 | 2 | 0 | 1.
     setRow({1, 1, 0, 2, 2, 0, 1, 1});
     files.answers << "labeled.tst";
     window.action("Label Components ...")->trigger();
-    EXPECT_EQ(files.asked, QStringList({"LabelComponents|TST Files (*.tst)"}));
+    EXPECT_EQ(files.asked(), QStringList({"LabelComponents|TST Files (*.tst)"}));
     const std::unique_ptr<VG> labelled = VolumeFile::create("labeled.tst")->readVG();
     ASSERT_NE(labelled, nullptr);
     EXPECT_EQ(row(*labelled), std::vector<int>({1, 1, 0, 3, 3, 0, 5, 5}));
@@ -226,7 +205,7 @@ TEST_F(MainWndToolsTest, NewStructureDropsTheShownMeshes)
 TEST_F(MainWndToolsTest, MeshCheckUsesTheShownMeshesElseAsksForAFile)
 {
     MainWnd window;
-    ScriptedFiles files;
+    testing::ScriptedFileDialogs files;
     BoxLog boxes;
     STLmesh<float> soup;
     const Vec3<float> a{0, 0, 0}, b{1, 0, 0}, c{0, 1, 0}, d{0, 0, 1};
@@ -240,7 +219,7 @@ TEST_F(MainWndToolsTest, MeshCheckUsesTheShownMeshesElseAsksForAFile)
     // A broken next link in the second mesh.
     meshes[1]->edge(0)->next = -1;
     window.action("STlibTest")->trigger();
-    EXPECT_TRUE(files.asked.isEmpty());
+    EXPECT_TRUE(files.asked().isEmpty());
     EXPECT_TRUE(boxes.text().contains("STMesh0check\n Success! 0")) << boxes.text().toStdString();
     EXPECT_TRUE(boxes.text().contains("STMesh check\n Check failed! for Mesh: 1of2\nNumber of Vertices: 4"))
         << boxes.text().toStdString();
@@ -249,7 +228,7 @@ TEST_F(MainWndToolsTest, MeshCheckUsesTheShownMeshesElseAsksForAFile)
     meshes.clear();
     boxes.clear();
     window.STlibTest();
-    EXPECT_EQ(files.asked, QStringList({"STL|STL File (*.stl)"}));
+    EXPECT_EQ(files.asked(), QStringList({"STL|STL File (*.stl)"}));
     EXPECT_EQ(boxes.text(), "");
 }
 
@@ -307,7 +286,7 @@ TEST_F(MainWndToolsTest, FibreEstimationEntryRunsWithTheCurrentSettings)
 TEST_F(MainWndToolsTest, SavingA3DImageRestoresTheAspectModeWhenCancelled)
 {
     MainWnd window;
-    ScriptedFiles files;
+    testing::ScriptedFileDialogs files;
     AspectRatioWidget* frame = AspectRatioWidget::instance();
     ASSERT_NE(frame, nullptr);
     window.setViewWidgets(nullptr, frame);
@@ -320,7 +299,7 @@ TEST_F(MainWndToolsTest, SavingA3DImageRestoresTheAspectModeWhenCancelled)
     // The size dialog moves the view's ratio about, then the user leaves it
     // (false) or accepts it and cancels the file name (true).
     for (const bool accept : {false, true}) {
-        files.asked.clear();
+        files.forgetQuestions();
         QTimer::singleShot(0, [frame, accept] {
             auto* dialog = qobject_cast<ResolutionDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
@@ -332,24 +311,24 @@ TEST_F(MainWndToolsTest, SavingA3DImageRestoresTheAspectModeWhenCancelled)
         });
         EXPECT_FALSE(window.saveImageAs()) << accept;
         EXPECT_EQ(frame->getAspectMode(), 2) << accept;
-        EXPECT_EQ(files.asked, accept ? QStringList({"SaveImage|" + filter}) : QStringList()) << accept;
+        EXPECT_EQ(files.asked(), accept ? QStringList({"SaveImage|" + filter}) : QStringList()) << accept;
     }
 
     // The 2D view asks for the name alone.
-    files.asked.clear();
+    files.forgetQuestions();
     window.show2DViewAction()->setChecked(true);
     EXPECT_FALSE(window.saveImageAs());
-    EXPECT_EQ(files.asked, QStringList({"SaveImage|" + filter}));
+    EXPECT_EQ(files.asked(), QStringList({"SaveImage|" + filter}));
 }
 
 TEST_F(MainWndToolsTest, ParticleLoadingAsksFileAndDirectionOnlyWithAStructure)
 {
     MainWnd window;
-    ScriptedFiles files;
+    testing::ScriptedFileDialogs files;
     BoxLog boxes;
     files.answers << "flight.tpt";
     window.loadPartFileDialog();
-    EXPECT_TRUE(files.asked.isEmpty());
+    EXPECT_TRUE(files.asked().isEmpty());
 
     setRow({0, 1, 0});
     QTimer::singleShot(0, [] {
@@ -361,7 +340,7 @@ TEST_F(MainWndToolsTest, ParticleLoadingAsksFileAndDirectionOnlyWithAStructure)
         input->accept();
     });
     window.action("Load Particles ...")->trigger();
-    EXPECT_EQ(files.asked, QStringList({"Particles|TrajectoryLogFile (*.tpt)"}));
+    EXPECT_EQ(files.asked(), QStringList({"Particles|TrajectoryLogFile (*.tpt)"}));
     SettingsMap& current = SettingsStore::instance().current;
     EXPECT_EQ(current.getStringList("Tessaro:LoadParticles:FileNames"), QStringList({"flight.tpt"}));
     EXPECT_EQ(current.getInt("Tessaro:LoadParticles:FlowDirection"), 1);

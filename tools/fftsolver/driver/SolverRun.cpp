@@ -390,8 +390,8 @@ void discreteBodyForceStrain(const FieldView& forceSpectrum, const SchemeContext
 
 // The homogenisation blocks of a step: by energy and by strain as the
 // principle asks, each with its inverse when all six cases were solved; then
-// the thermal block from the last of them. A deformation-gradient field
-// reads the stresses and strains its solves stored from `stored`.
+// the thermal block from the last of them. With laws that are not linear
+// the fields read what their solves stored beside the solutions from `stored`.
 void writeEffectiveMatrices(std::ostream& out, ElasticityHyperelasticityImage& field, const SchemeContext& context,
                             const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag,
                             const StoredFieldFile& stored)
@@ -767,8 +767,9 @@ int runDeck(const std::string& deckPath)
         if (std::find(restartFiles.begin(), restartFiles.end(), name) == restartFiles.end())
             restartFiles.push_back(name);
     };
-    // The stored fields of a deformation-gradient solve: its F, and its
-    // stress and strain when a law is not linear.
+    // The stored fields of a solve: its solution, and beside it what the
+    // homogenisation reads when a law is not linear (the dual; the stress
+    // and strain of a deformation-gradient solve).
     const StoredFieldFile storedFieldFile = [&](int loadCase, int kind) {
         const std::string name = getRestartFileName(*keywords, loadCase, static_cast<Companion>(kind));
         remember(name);
@@ -991,6 +992,9 @@ int runDeck(const std::string& deckPath)
                 static_cast<DeformationGradientImage&>(*solution)
                     .saveStepRestartData(context, storedFieldFile, keywords->getWriteEffectiveMatrix(),
                                  fieldSettings.allLinear);
+            else if (auto* elasticity = dynamic_cast<ElasticityImage*>(solution.get()))
+                elasticity->saveStepRestartData(context, storedFieldFile, previousStep,
+                                                keywords->getWriteEffectiveMatrix(), fieldSettings.allLinear);
             else
                 saveSolutionForStep(*solution, *keywords);
             remember(restartFile(-1));
@@ -1066,7 +1070,12 @@ int runDeck(const std::string& deckPath)
             if ((fromStepSolution || newtonCase) && !solution->loadCaseMode()) {
                 // A step left unsolved (no load) has no file to restore the start from.
                 if (solution->stepFile().empty()) {
-                    solution->setStepFile(restartFile(-1), true);
+                    // With its dual, which the homogenisation subtracts as a base.
+                    if (auto* elasticity = dynamic_cast<ElasticityImage*>(solution.get()))
+                        elasticity->saveStepRestartData(context, storedFieldFile, previousStep, true,
+                                                        fieldSettings.allLinear);
+                    else
+                        solution->setStepFile(restartFile(-1), true);
                     remember(restartFile(-1));
                 } else {
                     solution->flushPendingStepSave();
@@ -1128,6 +1137,9 @@ int runDeck(const std::string& deckPath)
             if (finiteStrain)
                 static_cast<DeformationGradientImage&>(*solution)
                     .saveLoadCaseRestartData(context, storedFieldFile, fieldSettings.allLinear, loadCase);
+            else if (auto* elasticity = dynamic_cast<ElasticityImage*>(solution.get()))
+                elasticity->saveLoadCaseRestartData(context, storedFieldFile, previousStep,
+                                                    fieldSettings.allLinearInGeometry, loadCase);
             else
                 solution->saveLoadCaseSolution(restartFile(loadCase));
             remember(restartFile(loadCase));
@@ -1146,7 +1158,7 @@ int runDeck(const std::string& deckPath)
                 solution->updateElasticity(t, t);
             }
             writeEffectiveMatrices(matrixFile, *solution, context, *keywords, restartFile,
-                                   thermalActive || eigenstrainActive, finiteStrain ? storedFieldFile : nullptr);
+                                   thermalActive || eigenstrainActive, storedFieldFile);
             watches[RunPhase::Homogenization].stop();
         };
     }

@@ -129,20 +129,40 @@ double energySum(ElasticityHyperelasticityImage& field, const Window& w, const s
     return partials.sum();
 }
 
+// linG: every law linear elastic, so the duals are formed from the stored
+// solutions; otherwise they are read from what the solves stored beside
+// them. linK: every law linear for the formulation; a base with a law that
+// is not has the step's stored dual subtracted.
 struct Setting
 {
     std::string formulation;
     std::string load;
     bool base = false;
+    bool linG = true;
+    bool linK = true;
 };
 
-Setting settingOf(const KeyWordsTessaro& keywords, bool baseFlag)
+Setting settingOf(const SchemeContext& context, const KeyWordsTessaro& keywords, bool baseFlag)
 {
     Setting s;
     s.formulation = keywords.getProblemFormulation();
     s.load = keywords.getTypeOfMacroscopicLoadStrainStress();
     s.base = !keywords.isMacroscopicLoadZero() || baseFlag;
+    for (const SmallStrainLaw& entry : context.lawStorage) {
+        s.linG = s.linG && entry.law->isLinearElastic();
+        s.linK = s.linK && entry.linear;
+    }
     return s;
+}
+
+// The stored field of kind `kind` of load case k, less the step's of that
+// kind under a base with a law not linear for the formulation.
+void loadStoredKind(ElasticityHyperelasticityImage& field, const StoredFieldFile& stored, const Setting& s, int k,
+                    int kind)
+{
+    field.readFromFile(stored(k, kind));
+    if (s.base && !s.linK)
+        field.subtractStoredField(stored(-1, kind));
 }
 
 // The load cases are unit loads of the load coordinate system while the
@@ -457,7 +477,8 @@ Voigt6x6 computeEffectiveMatrixByEnergy(ElasticityHyperelasticityImage& field, c
         return finiteStrainByEnergy(field, context, keywords, storedFilesOf(files, stored), baseFlag);
     if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(&field))
         return family->computeEffectiveTensorByEnergy(context, keywords, files, baseFlag);
-    const Setting s = settingOf(keywords, baseFlag);
+    const Setting s = settingOf(context, keywords, baseFlag);
+    const StoredFieldFile kinds = storedFilesOf(files, stored);
     const Window w = windowOf(field, keywords);
     const double nw = fullWindowVoxels(field, keywords);
     const std::string base = s.base ? files(-1) : std::string();
@@ -467,11 +488,18 @@ Voigt6x6 computeEffectiveMatrixByEnergy(ElasticityHyperelasticityImage& field, c
     for (int k = 5; k >= 0; --k) {
         if (!keywords.computeLoadCase(k))
             continue;
-        loadPrimary(field, files, k, s.base);
-        const std::array<double, 6> row = componentSums(field, w);
-        for (int m = 0; m < 6; ++m)
-            a(k, m) = row[m];
-        field.applyMaterialLaw(context);
+        // The mean primary field of the case (the mixed form's A) from its
+        // solution on both paths.
+        if (s.linG || s.load == "Mixed") {
+            loadPrimary(field, files, k, s.base);
+            const std::array<double, 6> row = componentSums(field, w);
+            for (int m = 0; m < 6; ++m)
+                a(k, m) = row[m];
+        }
+        if (s.linG)
+            field.applyMaterialLaw(context);
+        else
+            loadStoredKind(field, kinds, s, k, 1);
         for (int j = k; j <= 5; ++j)
             if (keywords.computeLoadCase(j))
                 u(j, k) += energySum(field, w, files(j), base);
@@ -530,7 +558,8 @@ Voigt6x6 computeEffectiveMatrixByStrain(ElasticityHyperelasticityImage& field, c
         return finiteStrainByStrain(field, context, keywords, storedFilesOf(files, stored), baseFlag);
     if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(&field))
         return family->computeEffectiveTensorByStrain(context, keywords, files, baseFlag);
-    const Setting s = settingOf(keywords, baseFlag);
+    const Setting s = settingOf(context, keywords, baseFlag);
+    const StoredFieldFile kinds = storedFilesOf(files, stored);
     const Window w = windowOf(field, keywords);
     const double nw = fullWindowVoxels(field, keywords);
     const bool match = s.formulation == s.load;
@@ -539,10 +568,24 @@ Voigt6x6 computeEffectiveMatrixByStrain(ElasticityHyperelasticityImage& field, c
     for (int k = 5; k >= 0; --k) {
         if (!keywords.computeLoadCase(k))
             continue;
-        loadPrimary(field, files, k, s.base);
-        const std::array<double, 6> primary = componentSums(field, w);
-        field.applyMaterialLaw(context);
-        const std::array<double, 6> dual = componentSums(field, w);
+        std::array<double, 6> primary{}, dual{};
+        if (s.linG) {
+            loadPrimary(field, files, k, s.base);
+            primary = componentSums(field, w);
+            field.applyMaterialLaw(context);
+            dual = componentSums(field, w);
+        } else {
+            // The duals the solves stored; the case's solution itself only
+            // where a primary mean is read.
+            if (!match || s.load == "Mixed") {
+                loadStoredKind(field, kinds, s, k, 0);
+                primary = componentSums(field, w);
+            }
+            if (match || s.load == "Mixed") {
+                loadStoredKind(field, kinds, s, k, 1);
+                dual = componentSums(field, w);
+            }
+        }
         for (int c = 0; c < 6; ++c) {
             a(k, c) = primary[c];
             m(k, c) = match ? dual[c] : primary[c];

@@ -22,10 +22,14 @@ using LoadCaseFiles = std::function<std::string(int loadCase)>;
 // With a non-zero macroscopic load (or baseFlag) the step's own solution is
 // subtracted first. The field's buffer is used for the work and left in
 // the Derived state. A matrix that must be inverted and is singular ends
-// the run. The deformation-gradient field reads the stress and strain
-// kinds of its solves from `stored` (by default beside each solution file,
-// with ".stress" and ".strain" appended): laws not linear elastic have them
-// stored by their solves, and a base subtracts the step's kinds.
+// the run. With every law linear elastic the duals are formed from the
+// solutions; otherwise the strain and stress fields read the duals their
+// solves stored (kind 1 of `stored`), so a law with history gives its
+// incremental answer at the step's state, (dual of the case - dual of the
+// step) / increment, the step's dual subtracted under a base when a law is
+// not linear for the formulation. The deformation-gradient field reads the
+// stress and strain kinds (1, 2) of its solves. By default the kinds lie
+// beside each solution file, with ".stress" and ".strain" appended.
 Voigt6x6 computeEffectiveMatrixByEnergy(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                         const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag,
                                         const StoredFieldFile& stored = {});

@@ -352,6 +352,88 @@ double ElasticityImage::squaredNormOfValue(const double* value) const
     return s;
 }
 
+void ElasticityImage::applyMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage*, bool, bool)
+{
+    applyMaterialLaw(context);
+    setBufferState(SolutionBufferState::Derived);
+}
+
+namespace {
+
+const KeyWordsTessaro& keywordsOf(const SchemeContext& context, const ElasticityHyperelasticityImage& field)
+{
+    if (context.keywords == nullptr)
+        fatalInputError("The stored fields of " + field.name() + " need the run's keywords");
+    return *context.keywords;
+}
+
+// A single step without load cases: the laws have no history to start from.
+bool singleStepOf(const KeyWordsTessaro& keywords)
+{
+    return keywords.getNumberOfTimeSteps() == 1 && keywords.getNumberOfLoadCasesWithThermal() == 0;
+}
+
+bool polarizationLike(const KeyWordsTessaro& keywords)
+{
+    const std::string f = keywords.getProblemFormulation();
+    return f == "Polarization" || f == "Eigenstrain";
+}
+
+bool polarizationLoad(const KeyWordsTessaro& keywords)
+{
+    const std::string l = keywords.getTypeOfMacroscopicLoadPolarizationEigenstrain();
+    return l == "Polarization" || l == "Eigenstrain";
+}
+
+bool solutionQuantityLoad(const KeyWordsTessaro& keywords)
+{
+    const std::string l = keywords.getTypeOfMacroscopicLoadPolarizationEigenstrain();
+    return l == "Strain" || l == "Stress";
+}
+
+}  // namespace
+
+void ElasticityImage::saveStepRestartData(const SchemeContext& context, const StoredFieldFile& file,
+                                          ElasticityHyperelasticityImage* previous, bool writeEffectiveMatrix,
+                                          bool allLinear)
+{
+    setStepFile(file(-1, 0), writeEffectiveMatrix);
+    if (!writeEffectiveMatrix || allLinear)
+        return;
+    const KeyWordsTessaro& keywords = keywordsOf(context, *this);
+    // The single solve's dual is the one its laws gave it, never linearised.
+    applyMaterialLaw(context, previous, singleStepOf(keywords), false);
+    writeToFile(file(-1, 1));
+    readFromFile(stepFile());
+    // The base of both load kinds of the polarization family.
+    if (polarizationLike(keywords) && (polarizationLoad(keywords) || solutionQuantityLoad(keywords))) {
+        applySecondaryMaterialLaw(context, previous);
+        writeToFile(file(-1, 2));
+        readFromFile(stepFile());
+    }
+    setBufferState(SolutionBufferState::Solution);
+}
+
+void ElasticityImage::saveLoadCaseRestartData(const SchemeContext& context, const StoredFieldFile& file,
+                                              ElasticityHyperelasticityImage* previous, bool allLinearInGeometry,
+                                              int loadCase)
+{
+    saveLoadCaseSolution(file(loadCase, 0));
+    if (allLinearInGeometry)
+        return;
+    const KeyWordsTessaro& keywords = keywordsOf(context, *this);
+    applyMaterialLaw(context, previous, singleStepOf(keywords),
+                     keywords.getUsingLinearizedMaterialLawForHomogenization());
+    writeToFile(file(loadCase, 1));
+    readFromFile(loadCaseFile());
+    if (polarizationLike(keywords) && polarizationLoad(keywords)) {
+        applySecondaryMaterialLaw(context, previous);
+        writeToFile(file(loadCase, 2));
+        readFromFile(loadCaseFile());
+    }
+    setBufferState(SolutionBufferState::LoadCaseSolution);
+}
+
 void ElasticityImage::applyIncrementalMaterialLaw(const SchemeContext& context,
                                                   ElasticityHyperelasticityImage* previous,
                                                   ElasticityHyperelasticityImage& base)

@@ -2,6 +2,7 @@
 
 #include "tools/fftsolver/fields/DiscreteGreenOperator.h"
 #include "tools/fftsolver/fields/ElasticityLaplaceImage.h"
+#include "tools/fftsolver/fields/FiniteStrainStoredFields.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
 #include "tools/fftsolver/output/ResultFields.h"
 
@@ -328,6 +329,31 @@ public:
     // field's value as history (null: zeros); the step solution is saved
     // first when its save is pending, the buffer is left Derived.
     virtual void applySecondaryMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous) = 0;
+    using ElasticityHyperelasticityImage::applyMaterialLaw;
+    // Every point value replaced by its dual as the solve that left it
+    // evaluates the laws: relative to the previous field (none with
+    // singleStep), or with useLinearized by the laws linearised at the
+    // previous field's value. Here the one-state dual of applyMaterialLaw
+    // (laws without history); the buffer is left Derived.
+    virtual void applyMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                  bool singleStep, bool useLinearized);
+
+    // The stored fields of a solve beside its solution (kind 0): its dual
+    // (kind 1) when a law is not linear, and for the polarization and
+    // eigenstrain fields under a load of their own quantity or of the
+    // solution quantity the solution quantity (kind 2). The solution is in
+    // the buffer after. previous is the field the solve started from.
+    // The single solve: kind 0 now with the effective matrices, else its save
+    // pending; kinds 1 and 2 with the effective matrices and a law not
+    // linear for the formulation (allLinear), evaluated with history.
+    void saveStepRestartData(const SchemeContext& context, const StoredFieldFile& file,
+                             ElasticityHyperelasticityImage* previous, bool writeEffectiveMatrix, bool allLinear);
+    // One load case: kind 0 (the field enters load-case mode), kinds 1 and 2
+    // when a law is not linear elastic (allLinearInGeometry), with the
+    // linearised laws when Postprocessing/UsingLinearizedMaterialLawForHomogenization
+    // is set.
+    void saveLoadCaseRestartData(const SchemeContext& context, const StoredFieldFile& file,
+                                 ElasticityHyperelasticityImage* previous, bool allLinearInGeometry, int loadCase);
     // Through evaluateMaterial and evaluateLinearizedMaterial.
     void applyIncrementalMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                      ElasticityHyperelasticityImage& base) override;
@@ -375,6 +401,12 @@ public:
                                     std::uint64_t z, const double* previous, const double* base,
                                     const double* increment, double* out) override;
     void applySecondaryMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous) override;
+    // The history form of the solves (applySecondaryMaterialLaw), or with
+    // useLinearized the increment form about the previous value p: the
+    // response at p plus the tangent there times (value - p).
+    using ElasticityImage::applyMaterialLaw;
+    void applyMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous, bool singleStep,
+                          bool useLinearized) override;
     // The load itself when every component is the formulation's own, else
     // the mixed control's means from the current mean polarization.
     std::vector<double> macroscopicMeanValue(const SchemeContext& context, const double* load) override;
@@ -427,6 +459,7 @@ public:
     void applyLinearSchemeStepHomogeneous(const SchemeContext& context,
                                           ElasticityHyperelasticityImage& source) override;
     double squaredDistanceFromZeroLoad() override;
+    using StrainStressImage::applyMaterialLaw;
     void applyMaterialLaw(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;
     double linearizedStressConvergenceMeasure(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
@@ -470,6 +503,7 @@ public:
     void applyLinearSchemeStepHomogeneous(const SchemeContext& context,
                                           ElasticityHyperelasticityImage& source) override;
     double squaredDistanceFromZeroLoad() override;
+    using StrainStressImage::applyMaterialLaw;
     void applyMaterialLaw(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;
     double linearizedStressConvergenceMeasure(const SchemeContext& context, ElasticityHyperelasticityImage* previous,

@@ -923,6 +923,34 @@ void StrainStressImage::applySecondaryMaterialLaw(const SchemeContext& context,
     setBufferState(SolutionBufferState::Derived);
 }
 
+void StrainStressImage::applyMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                         bool singleStep, bool useLinearized)
+{
+    ElasticityHyperelasticityImage* history = singleStep ? nullptr : previous;
+    if (!useLinearized) {
+        applySecondaryMaterialLaw(context, history);
+        return;
+    }
+    if (history != nullptr && history->size() != size())
+        fatalInputError("The linearised dual of " + name() + " about " + history->name() + " needs one layout");
+    flushPendingStepSave();
+    const FieldView f = pointView();
+    FieldView old;
+    if (history != nullptr)
+        old = history->pointView();
+    const double zero[6] = {};
+    kernels::forEachPoint(f, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        double* v = f.point(i, j, k, l);
+        const double* p = history != nullptr ? old.point(i, j, k, l) : zero;
+        double change[6], out[6];
+        for (int m = 0; m < 6; ++m)
+            change[m] = v[m] - p[m];
+        evaluateLinearizedMaterial(context, l, i, j, k, p, p, change, out);
+        std::copy(out, out + 6, v);
+    });
+    setBufferState(SolutionBufferState::Derived);
+}
+
 namespace {
 
 // The norm of the mean stress (Voigt shears counted twice) from the

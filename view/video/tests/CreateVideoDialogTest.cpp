@@ -41,7 +41,7 @@ const CmdTableEntry recordedVideo[] = {
 class CreateVideoDialogTest : public testing::ProjectTest
 {
 protected:
-    testing::ScriptedFiles files;
+    testing::ScriptedFileDialogs files;
 };
 
 TEST_F(CreateVideoDialogTest, UntouchedDialogGivesTheDefaultParameters)

@@ -177,7 +177,7 @@ TEST_F(VideoDialog2016Test, FilePropertiesStandInTheFileBlockAndReadBack)
 
 TEST_F(VideoDialog2016Test, SavedSettingsFileRestoresTheDialogAndOlderFilesAskFirst)
 {
-    testing::ScriptedFiles files;
+    testing::ScriptedFileDialogs files;
     testing::RecordedBoxes boxes;
     VideoDialog2016 dialog(nullptr);
     dialog.show();

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/startup/Config.h"
-#include "core/startup/FileDialogs.h"
 #include "core/startup/MessageBox.h"
+#include "core/startup/tests/ScriptedFileDialogs.h"
 
 #include <QStringList>
 
@@ -44,42 +44,6 @@ public:
 
 private:
     MessageBoxHost* m_saved;
-};
-
-// Answers every file dialog with the next prepared name (null when none is
-// left) and keeps the keys and filters it was asked with.
-class ScriptedFiles : public FileDialogHost
-{
-public:
-    ScriptedFiles()
-        : m_saved(FileDialogHost::instance())
-    {
-        FileDialogHost::install(this);
-    }
-    ~ScriptedFiles() override { FileDialogHost::install(m_saved); }
-    ScriptedFiles(const ScriptedFiles&) = delete;
-    ScriptedFiles& operator=(const ScriptedFiles&) = delete;
-
-    QString selectFile(const QString& key, const QString& filter, int*, QWidget*) override { return next(key, filter); }
-    QString selectSaveFileName(const QString& key, const QString& filter, QWidget*) override
-    {
-        return next(key, filter);
-    }
-    QString selectFolder(QWidget*) override { return next(QString(), QString()); }
-
-    QStringList answers;
-    QStringList keys;
-    QStringList filters;
-
-private:
-    QString next(const QString& key, const QString& filter)
-    {
-        keys << key;
-        filters << filter;
-        return answers.isEmpty() ? QString() : answers.takeFirst();
-    }
-
-    FileDialogHost* m_saved;
 };
 
 }  // namespace tessaro::testing

@@ -6,8 +6,7 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/macros/ExecuteTvmCmd.h"
 #include "app/macros/VaryTvmCmd.h"
-#include "app/widgets/WidgetHosts.h"
-#include "core/startup/FileDialogs.h"
+#include "core/startup/tests/ScriptedFileDialogs.h"
 
 #include <QString>
 #include <QStringList>
@@ -100,36 +99,6 @@ inline QString variableBlock(int i, const QString& name, const QString& type, co
         text += QStringLiteral("    Unit ") + unit + QStringLiteral("\n");
     return text + QStringLiteral("  </Variable%1>\n").arg(i);
 }
-
-// Answers every file dialog with the next prepared name (null when none is
-// left) and puts the Qt dialogs back when it goes.
-class ScriptedFileDialogs : public FileDialogHost
-{
-public:
-    ScriptedFileDialogs() { FileDialogHost::install(this); }
-    ~ScriptedFileDialogs() override { FileDialogHost::install(&qtFileDialogHost()); }
-    ScriptedFileDialogs(const ScriptedFileDialogs&) = delete;
-    ScriptedFileDialogs& operator=(const ScriptedFileDialogs&) = delete;
-
-    QString selectFile(const QString& key, const QString& filter, int*, QWidget*) override { return next(key, filter); }
-    QString selectSaveFileName(const QString& key, const QString& filter, QWidget*) override
-    {
-        return next(key, filter);
-    }
-    QString selectFolder(QWidget*) override { return next(QString(), QString()); }
-
-    QStringList answers;
-    QStringList keys;
-    QStringList filters;
-
-private:
-    QString next(const QString& key, const QString& filter)
-    {
-        keys << key;
-        filters << filter;
-        return answers.isEmpty() ? QString() : answers.takeFirst();
-    }
-};
 
 // A rendering switch that only remembers what it was told.
 class RenderingProbe

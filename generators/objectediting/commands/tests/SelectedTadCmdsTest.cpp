@@ -3,6 +3,7 @@
 
 #include "app/core/TS.h"
 #include "generators/objectediting/EditableGeometry.h"
+#include "generators/objectediting/tests/FourSpheres.h"
 #include "structure/grid/VG.h"
 #include "structure/objects/Domain.h"
 #include "structure/objects/SphereTAD.h"
@@ -12,20 +13,6 @@
 
 namespace tessaro {
 namespace {
-
-// Four spheres of radius 1.5 along the x axis of a 20 x 6 x 6 domain, IDs 1..4.
-void installFourSpheres()
-{
-    TS::instance();  // the core installs itself as the structure host
-    Domain domain;
-    domain.setByVoxelNumber(Vec3<double>(0, 0, 0), 20, 6, 6, 1.0, {false, false, false});
-    std::vector<std::unique_ptr<BaseTAD>> list;
-    for (int i = 0; i < 4; ++i)
-        list.push_back(std::make_unique<SphereTAD>(Vec3<double>(2.5 + 5 * i, 3, 3), 1.5));
-    TadGeometry geometry(domain, {1, 2, 3, 4}, list);
-    QString error;
-    ASSERT_TRUE(geometry.voxelizeAsCurrent(false, error)) << error.toStdString();
-}
 
 std::uint64_t count(int material)
 {
@@ -37,7 +24,7 @@ class SelectedTadCmdsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        installFourSpheres();
+        testing::installFourSpheres();
         sphereVoxels = count(1);
     }
     void TearDown() override { TS::instance().selectedTadObjects.clear(); }

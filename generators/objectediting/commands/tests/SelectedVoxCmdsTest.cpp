@@ -29,6 +29,17 @@ int at(int x, int y, int z)
     return TS::instance().getVG()->get(x, y, z);
 }
 
+// How many voxels of the n^3 structure differ from expected.
+int wrongVoxels(int n, const std::function<int(int, int, int)>& expected)
+{
+    int wrong = 0;
+    for (int z = 0; z < n; ++z)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+                wrong += at(x, y, z) != expected(x, y, z);
+    return wrong;
+}
+
 // A bar of material 2 along x at y = z = 5, x 2..8, in an 11^3 grid; a voxel
 // of material 2 touching its end only along an edge at (9, 6, 5); material 3
 // in the plane z = 8.
@@ -139,13 +150,58 @@ TEST_F(SelectedVoxCmdsTest, DilateCoatsWithinTheBall)
         cmd.setReassignOnly(c.reassignOnly);
         cmd.setReassignMaterialID(c.reassignID);
         ASSERT_TRUE(cmd.run());
-        int wrong = 0;
-        for (int z = 0; z < 11; ++z)
-            for (int y = 0; y < 11; ++y)
-                for (int x = 0; x < 11; ++x)
-                    wrong += at(x, y, z) != c.expected(x, y, z);
+        const int wrong = wrongVoxels(11, c.expected);
         EXPECT_EQ(wrong, 0);
     }
+}
+
+TEST_F(SelectedVoxCmdsTest, EverySeedFloodsItsOwnComponent)
+{
+    // Three seeds in the bar, one each on the plane and the edge neighbour,
+    // one in the pore below the plane: everything up to the plane changes,
+    // the pore above it is another component.
+    TS::instance().selectedVoxels = {{2, 5, 5}, {8, 5, 5}, {5, 5, 5}, {0, 0, 8}, {9, 6, 5}, {4, 4, 4}};
+    ReassignSelectedVoxCmd reassign(7, true);
+    ASSERT_TRUE(reassign.run());
+    EXPECT_EQ(wrongVoxels(11, [](int, int, int z) { return z > 8 ? 0 : 7; }), 0);
+
+    // Many seeds in one component coat it once; the bar itself stays.
+    putStructure(11, bar);
+    TS::instance().selectedVoxels = {{2, 5, 5}, {6, 5, 5}, {8, 5, 5}, {4, 5, 5}};
+    DilateSelectedVoxCmd coatBar;
+    coatBar.setCoatingMaterialID(9);
+    coatBar.setApplyToComponent(true);
+    coatBar.setRadius(1);
+    ASSERT_TRUE(coatBar.run());
+    EXPECT_EQ(wrongVoxels(11,
+                          [](int x, int y, int z) {
+                              if (bar(x, y, z) == 2 && y == 5)
+                                  return 2;
+                              for (int bx = 2; bx <= 8; ++bx)
+                                  if ((x - bx) * (x - bx) + (y - 5) * (y - 5) + (z - 5) * (z - 5) <= 1)
+                                      return 9;
+                              return bar(x, y, z);
+                          }),
+              0);
+
+    // Two touching components, 2 at x 1..2 and 3 at x 3..4 on the line
+    // y = z = 3: only the first seed's own flood protects its component, so
+    // the second seed's coat of material 2 reaches it.
+    const auto pair = [](int x, int y, int z) {
+        if (y != 3 || z != 3 || x < 1 || x > 4)
+            return 0;
+        return x <= 2 ? 2 : 3;
+    };
+    putStructure(7, pair);
+    TS::instance().selectedVoxels = {{1, 3, 3}, {4, 3, 3}};
+    DilateSelectedVoxCmd coatPair;
+    coatPair.setCoatingMaterialID(9);
+    coatPair.setApplyToComponent(true);
+    coatPair.setRadius(2);
+    coatPair.setReassignOnly(true);
+    coatPair.setReassignMaterialID(2);
+    ASSERT_TRUE(coatPair.run());
+    EXPECT_EQ(wrongVoxels(7, [&](int x, int y, int z) { return pair(x, y, z) == 2 ? 9 : pair(x, y, z); }), 0);
 }
 
 TEST_F(SelectedVoxCmdsTest, SkipsVoxelsOutsideAndNeedsAStructure)

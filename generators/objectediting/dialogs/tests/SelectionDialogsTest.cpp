@@ -3,15 +3,13 @@
 
 #include "app/core/TS.h"
 #include "core/settings/SettingsMap.h"
-#include "generators/objectediting/EditableGeometry.h"
+#include "generators/objectediting/tests/FourSpheres.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/inputs/BoolInput.h"
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/MaterialIDInput.h"
 #include "gui/inputs/UintInput.h"
 #include "structure/grid/VG.h"
-#include "structure/objects/Domain.h"
-#include "structure/objects/SphereTAD.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -53,20 +51,6 @@ void putBar()
         vg->set(x, 5, 5, 2);
     vg->gatherStatistics();
     TS::instance().setVG(std::move(vg), 1.0);
-}
-
-// Four spheres of radius 1.5 along x, IDs 1..4.
-void putSpheres()
-{
-    TS::instance();  // the core installs itself as the structure host
-    Domain domain;
-    domain.setByVoxelNumber(Vec3<double>(0, 0, 0), 20, 6, 6, 1.0, {false, false, false});
-    std::vector<std::unique_ptr<BaseTAD>> list;
-    for (int i = 0; i < 4; ++i)
-        list.push_back(std::make_unique<SphereTAD>(Vec3<double>(2.5 + 5 * i, 3, 3), 1.5));
-    TadGeometry geometry(domain, {1, 2, 3, 4}, list);
-    QString error;
-    ASSERT_TRUE(geometry.voxelizeAsCurrent(false, error));
 }
 
 void expectWindowFlags(QDialog& dialog)
@@ -189,7 +173,7 @@ TEST(TADSelectionDialogTest, HasItsWidgetsAndKey)
 TEST(TADSelectionDialogTest, DeletesAndRecoloursTheSelectedObjects)
 {
     testing::BoxLog boxes;
-    putSpheres();
+    testing::installFourSpheres();
     TADSelectionDialog dialog(nullptr);
     TS& core = TS::instance();
     core.setStructureFile(QString(), QStringLiteral("spheres.tst"));

@@ -2,7 +2,7 @@
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/commands/tests/FakeCmd.h"
-#include "core/startup/FileDialogs.h"
+#include "core/startup/tests/ScriptedFileDialogs.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "solverrun/inputs/widgets/DoubleWithUnitInput.h"
 
@@ -21,31 +21,6 @@ namespace {
 using testing::BoxLog;
 
 const QString command = "Hydrelo:SolveForchheimer";
-
-// Answers every file dialog with one prepared name.
-class FixedFileChoice : public FileDialogHost
-{
-public:
-    explicit FixedFileChoice(QString name)
-        : m_name(std::move(name))
-        , m_previous(FileDialogHost::instance())
-    {
-        FileDialogHost::install(this);
-    }
-    ~FixedFileChoice() override { FileDialogHost::install(m_previous); }
-    QString selectFile(const QString& key, const QString& filter, int*, QWidget*) override
-    {
-        asked = key + " " + filter;
-        return m_name;
-    }
-    QString selectSaveFileName(const QString&, const QString&, QWidget*) override { return QString(); }
-    QString selectFolder(QWidget*) override { return QString(); }
-    QString asked;
-
-private:
-    QString m_name;
-    FileDialogHost* m_previous;
-};
 
 class ForchheimerDlgTest : public testing::DefaultsProjectTest
 {
@@ -148,15 +123,17 @@ TEST_F(ForchheimerDlgTest, ResultFilesMustBeFlowResults)
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), "Browse...");
     {
-        FixedFileChoice choice(flow);
+        testing::ScriptedFileDialogs choice;
+        choice.answers = {flow};
         BoxLog log;
         button->click();
-        EXPECT_EQ(choice.asked, "FlowTsrFiles Flow result (*.tsr)");
+        EXPECT_EQ(choice.asked(" "), QStringList{"FlowTsrFiles Flow result (*.tsr)"});
         EXPECT_EQ(cell(dialog.fileTable, 1, 1), flow);
         EXPECT_EQ(log.text(), "");
     }
     {
-        FixedFileChoice choice(diffusion);
+        testing::ScriptedFileDialogs choice;
+        choice.answers = {diffusion};
         BoxLog log;
         button->click();
         EXPECT_EQ(cell(dialog.fileTable, 1, 1), flow);

@@ -5,6 +5,8 @@
 
 #include <Eigen/Core>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -63,6 +65,49 @@ inline Matrix6 isotropicStiffness(double e, double nu)
     for (int k = 0; k < 3; ++k) {
         c(k, k) += 2 * mu;
         c(k + 3, k + 3) = mu;
+    }
+    return c;
+}
+
+// A homogeneous cube of the damage law (isotropic E, nu; threshold k0,
+// hardening h: d = 1 - exp(h (k0 - kappa)) above k0, kappa = sqrt(2 Y),
+// Y = lambda/2 tr^2 + mu (e1^2 + e2^2 + e3^2 + (g23^2 + g13^2 + g12^2) / 4))
+// strained to `base` in its first step, then by the load cases to base + a
+// e_k with the step's damage committed: row k is (sigma(base + a e_k) -
+// sigma(base)) / a, sigma = (1 - d) C e, the case's damage never below the
+// committed one. With `linearised` the laws' tangent at the committed state
+// answers the increment instead: (1 - d(base)) C.
+inline Matrix6 damageCubeStiffness(double e, double nu, double k0, double h, const std::array<double, 6>& base,
+                                   double a, bool linearised = false)
+{
+    const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
+    const auto damage = [&](const std::array<double, 6>& s) {
+        const double tr = s[0] + s[1] + s[2];
+        const double y = 0.5 * lambda * tr * tr +
+                         mu * (s[0] * s[0] + s[1] * s[1] + s[2] * s[2] + 0.25 * (s[3] * s[3] + s[4] * s[4] + s[5] * s[5]));
+        const double kappa = std::sqrt(2.0 * y);
+        return kappa > k0 ? 1.0 - std::exp(h * (k0 - kappa)) : 0.0;
+    };
+    const auto stress = [&](const std::array<double, 6>& s, double d) {
+        const double tr = s[0] + s[1] + s[2];
+        std::array<double, 6> out{};
+        for (int m = 0; m < 3; ++m)
+            out[std::size_t(m)] = (1.0 - d) * (lambda * tr + 2.0 * mu * s[std::size_t(m)]);
+        for (int m = 3; m < 6; ++m)
+            out[std::size_t(m)] = (1.0 - d) * mu * s[std::size_t(m)];
+        return out;
+    };
+    const double d0 = damage(base);
+    if (linearised)
+        return (1.0 - d0) * isotropicStiffness(e, nu);
+    const std::array<double, 6> s0 = stress(base, d0);
+    Matrix6 c = Matrix6::Zero();
+    for (int k = 0; k < 6; ++k) {
+        std::array<double, 6> strained = base;
+        strained[std::size_t(k)] += a;
+        const std::array<double, 6> s = stress(strained, std::max(d0, damage(strained)));
+        for (int m = 0; m < 6; ++m)
+            c(k, m) = (s[std::size_t(m)] - s0[std::size_t(m)]) / a;
     }
     return c;
 }

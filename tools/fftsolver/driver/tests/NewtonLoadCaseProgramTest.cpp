@@ -147,39 +147,56 @@ TEST(NewtonLoadCaseProgram, UndamagedLaminateGivesTheLinearLaminate)
 }
 
 // A homogeneous damaged cube: the laws commit the step's damage before the
-// cases, so each Newton case gives the damaged stiffness (1 - d) C of the
-// step's strain, as the fixed point does; an undamaged cube converges in
-// the first Newton step to the law's own stiffness.
+// cases, each case strains the cube by the increment beyond the step's
+// strain, and the matrix holds the incremental answers (sigma(case) -
+// sigma(step)) / increment of the stored stresses, the Newton cases alike;
+// an undamaged cube converges in the first Newton step to the law's own
+// stiffness. With the linearised laws for the homogenisation the cases'
+// stresses are the laws' tangent at the committed state (unloading, so the
+// damaged secant (1 - d) C) times the increment. The energy principle pairs
+// the stress change of case k with the strain change of case j >= k and
+// mirrors that triangle.
 TEST(NewtonLoadCaseProgram, HomogeneousCubeGivesTheLawsStiffness)
 {
     struct Case
     {
         const char* name;
         double threshold;
-        double damage;
+        bool linearised;
     };
-    // Uniaxial strain 0.03: kappa = sqrt(lambda + 2 mu) e with lambda 4, mu 4.
-    const Case cases[] = {{"undamaged", 1.0, 0.0},
-                          {"damaged", 0.05, 1.0 - std::exp(20.0 * (0.05 - std::sqrt(12.0) * 0.03))}};
+    const Case cases[] = {{"undamaged", 1.0, false}, {"damaged", 0.05, false}, {"damaged, linearised", 0.05, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::ostringstream law;
         law << "<E>10</E><nu>0.25</nu><DamageThreshold>" << c.threshold
             << "</DamageThreshold><DamageHardeningModulus>20</DamageHardeningModulus>";
-        const fs::path folder = layeredRun(std::string("cube") + c.name,
-                                           "input:IterativeMethod NeumannSeries\ninput:NumberOfThreads 2\n"
-                                           "input:MacroscopicLoad 0.03,0,0,0,0,0\ninput:Solution:maxIterNR 10\n"
-                                           "input:Solution:ConvergenceCriterionNR 1e-10\n",
+        const fs::path folder = layeredRun(std::string("cube") + (c.threshold < 1.0 ? "Damaged" : "Undamaged") +
+                                               (c.linearised ? "Linearised" : ""),
+                                           std::string("output:EquivalencePrinciple EnergyAndStrain\n"
+                                                       "input:IterativeMethod NeumannSeries\ninput:NumberOfThreads 2\n"
+                                                       "input:MacroscopicLoad 0.03,0,0,0,0,0\ninput:Solution:maxIterNR 10\n"
+                                                       "input:Solution:ConvergenceCriterionNR 1e-10\n") +
+                                               (c.linearised ? "Postprocessing:UsingLinearizedMaterialLawForHomogenization 1\n"
+                                                             : ""),
                                            materialBlock(0, "LED", law.str()) + materialBlock(1, "LED", law.str()));
         ASSERT_EQ(runProgram(folder, folder / "deck.xml"), 0) << readFile(folder / "console.err");
         const std::string text = readFile(folder / "matrix.krf");
         const auto matrices = matricesOf(text);
         ASSERT_TRUE(matrices.count("Matrix:Stiffness:Strain")) << text;
-        EXPECT_LT(maxDifference(matrices.at("Matrix:Stiffness:Strain"), (1.0 - c.damage) * isotropicStiffness(10.0, 0.25)),
-                  1e-8)
-            << matrices.at("Matrix:Stiffness:Strain");
+        const Matrix6 expected = tessaro::fft::testing::damageCubeStiffness(10.0, 0.25, c.threshold, 20.0,
+                                                                           {0.03, 0, 0, 0, 0, 0}, 0.01, c.linearised);
+        EXPECT_LT(maxDifference(matrices.at("Matrix:Stiffness:Strain"), expected), 1e-8)
+            << matrices.at("Matrix:Stiffness:Strain") << "\n\n" << expected;
+        Matrix6 mirrored = expected;
+        for (int i = 0; i < 6; ++i)
+            for (int j = 0; j < i; ++j)
+                mirrored(i, j) = expected(j, i);
+        ASSERT_TRUE(matrices.count("Matrix:Stiffness:Energy")) << text;
+        EXPECT_LT(maxDifference(matrices.at("Matrix:Stiffness:Energy"), mirrored), 1e-8)
+            << matrices.at("Matrix:Stiffness:Energy") << "\n\n" << mirrored;
         const std::string log = readFile(folder / "stdout.txt");
-        if (c.damage == 0.0) {
+        if (c.threshold == 1.0) {
+            EXPECT_LT(maxDifference(expected, isotropicStiffness(10.0, 0.25)), 1e-12);
             EXPECT_EQ(log.find("Newton-Raphson-Step  1"), std::string::npos) << log;
         }
     }

@@ -2367,10 +2367,12 @@ TEST(SolverProgram, DamageLaminateRemembersItsDamageAcrossSteps)
 
 
 // The load case of a damaged homogeneous cube: the laws commit the step's
-// damage before the case, and the strain principle hands the difference to
-// the step's solution to them, so the matrix is the damaged stiffness
-// (1 - d) C with the damage of the step's strain.
-TEST(SolverProgram, DamageLoadCaseGivesTheDamagedStiffness)
+// damage before the case, the case strains the cube further and the strain
+// principle reads the stresses the solves stored, so the matrix row is the
+// incremental answer (sigma(case) - sigma(step)) / increment: with the
+// equivalent strain growing from 0.104 to 0.139, a softening C11. The
+// stored stresses are removed with the run's other restart files.
+TEST(SolverProgram, DamageLoadCaseGivesTheIncrementalStiffness)
 {
     // The fixed point, and conjugate gradients without Newton steps.
     for (const char* method : {"NeumannSeries", "CG"}) {
@@ -2392,19 +2394,21 @@ TEST(SolverProgram, DamageLoadCaseGivesTheDamagedStiffness)
         std::ofstream(folder / "deck.xml")
             << xmlDeckOf(keys, materialBlock(0, "LED", law) + materialBlock(1, "LED", law));
         ASSERT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0) << readFile(folder / "error.txt");
-        // Uniaxial strain: kappa = sqrt(lambda + 2 mu) e with lambda 4, mu 4.
-        const double d = 1.0 - std::exp(20.0 * (0.05 - std::sqrt(12.0) * 0.03));
+        const Matrix6 expected =
+            tessaro::fft::testing::damageCubeStiffness(10.0, 0.25, 0.05, 20.0, {0.03, 0, 0, 0, 0, 0}, 0.01);
         const std::string text = readFile(folder / "matrix.krf");
         const auto matrices = matricesOf(text);
         ASSERT_TRUE(matrices.count("Matrix:Stiffness:Strain")) << text;
         const Matrix6& c = matrices.at("Matrix:Stiffness:Strain");
-        const Matrix6 damaged = (1.0 - d) * isotropicStiffness(10.0, 0.25);
         for (int k = 0; k < 6; ++k)
-            EXPECT_NEAR(c(0, k), damaged(0, k), 1e-10) << text;
-        EXPECT_GT(d, 0.5);
+            EXPECT_NEAR(c(0, k), expected(0, k), 1e-10) << text;
+        EXPECT_NEAR(expected(0, 0), -4.078, 1e-3);
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_EQ(name.find(".zuz"), std::string::npos) << name;
+        }
     }
 }
-
 
 // The damage laminate strained across its layers (x < 4 damage, E 10, the
 // rest E 4, no lateral contraction): the layers carry one stress sigma with

@@ -1,14 +1,19 @@
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 
 #include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/geometry/StaticGeometry.h"
 #include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/input/XmlNode.h"
+#include "tools/fftsolver/materials/IsotropicLinearElasticDamageMaterial.h"
 #include "tools/fftsolver/kernels/FftPlans.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -177,6 +182,146 @@ TEST_F(ElasticityHyperelasticityImageTest, AssignmentKeepsTheTargetsBookkeeping)
         ADD_FAILURE() << "fields of different length were copied";
     } catch (const FatalInputError& e) {
         EXPECT_STREQ(e.what(), "can not use operator=() for ElasticityLaplaceTensors of different length");
+    }
+}
+
+// Two voxels of one damage law (E 10, nu 0.25: lambda = mu = 4; threshold
+// 0.05, hardening 20) whose laws committed the step's strain 0.03 e_xx.
+// The load case's solution strains them further (voxel 0 along xx, voxel 1
+// in shear); its dual is what the solve's laws give it.
+struct DamagePair
+{
+    static constexpr double lambda = 4.0, mu = 4.0, threshold = 0.05, hardening = 20.0;
+    std::unique_ptr<KeyWordsTessaro> keywords;
+    StaticGeometry geometry;
+    std::unique_ptr<IsotropicLinearElasticDamageMaterial> law;
+    SchemeContext context;
+    std::shared_ptr<QuadratureRule> rule = std::make_shared<QuadratureRule>();
+    StrainImage previous{2, 1, 1, rule, rule, "E_old"};
+    StrainImage field{2, 1, 1, rule, rule, "E"};
+    const std::array<double, 6> base{0.03, 0, 0, 0, 0, 0};
+    const std::array<std::array<double, 6>, 2> solved{{{0.04, 0, 0, 0, 0, 0}, {0.03, 0, 0, 0, 0, 0.02}}};
+
+    explicit DamagePair(const std::string& lines)
+        : keywords(keywordsOf(lines))
+    {
+        geometry.setSize(2, 1, 1);
+        geometry.realVoxelImage().updateColorStatistics();
+        law = std::make_unique<IsotropicLinearElasticDamageMaterial>(
+            "d",
+            XmlNode::parse("<P><E>10</E><nu>0.25</nu><DamageThreshold>0.05</DamageThreshold>"
+                           "<DamageHardeningModulus>20</DamageHardeningModulus></P>",
+                           "test"),
+            0, &geometry, nullptr, nullptr, nullptr);
+        law->initInternalVariablesStrain({});
+        static_cast<DiscretizedElasticMaterial&>(*law).initializeInternalVariablesStrain();
+        context.keywords = keywords.get();
+        context.strainBased = true;
+        context.colours = geometry.realVoxelImage().byteView();
+        SmallStrainLaw entry;
+        entry.law = law.get();
+        entry.linear = false;
+        context.lawStorage.push_back(entry);
+        context.laws[0] = &context.lawStorage[0];
+        VoigtVector e;
+        for (int m = 0; m < 6; ++m)
+            e[m] = base[std::size_t(m)];
+        for (std::uint64_t x = 0; x < 2; ++x) {
+            law->updateInternalVariablesStrain(0, x, 0, 0, VoigtVector(), e);
+            for (int m = 0; m < 6; ++m) {
+                previous.valueAt(0, std::uint64_t(m), x, 0, 0) = base[std::size_t(m)];
+                field.valueAt(0, std::uint64_t(m), x, 0, 0) = solved[x][std::size_t(m)];
+            }
+        }
+    }
+
+    static double damageOf(const std::array<double, 6>& e)
+    {
+        const double tr = e[0] + e[1] + e[2];
+        const double y = 0.5 * lambda * tr * tr +
+                         mu * (e[0] * e[0] + e[1] * e[1] + e[2] * e[2] + 0.25 * (e[3] * e[3] + e[4] * e[4] + e[5] * e[5]));
+        const double kappa = std::sqrt(2.0 * y);
+        return kappa > threshold ? 1.0 - std::exp(hardening * (threshold - kappa)) : 0.0;
+    }
+    // (1 - d) C e with the damage d of the strain, never below the committed one.
+    static std::array<double, 6> stress(const std::array<double, 6>& e, double d)
+    {
+        const double tr = e[0] + e[1] + e[2];
+        std::array<double, 6> s{};
+        for (int m = 0; m < 3; ++m)
+            s[std::size_t(m)] = (1.0 - d) * (lambda * tr + 2.0 * mu * e[std::size_t(m)]);
+        for (int m = 3; m < 6; ++m)
+            s[std::size_t(m)] = (1.0 - d) * mu * e[std::size_t(m)];
+        return s;
+    }
+};
+
+// After a load case of a law with history the dual goes beside the
+// solution: the laws' stress of the case's strain with the damage it
+// reaches from the committed one, or with the linearised laws the stress at
+// the step's strain plus the tangent there (unloading: (1 - d0) C) times
+// the change; the buffer holds the solution again. All laws linear elastic:
+// no dual file. The single solve stores its dual with the effective
+// matrices only.
+TEST_F(ElasticityHyperelasticityImageTest, StoresTheDualBesideTheSolution)
+{
+    namespace fs = std::filesystem;
+    const StoredFieldFile file = [](int loadCase, int kind) {
+        return "stored_" + std::to_string(loadCase) + "_" + std::to_string(kind) + ".zuz";
+    };
+    const double d0 = DamagePair::damageOf({0.03, 0, 0, 0, 0, 0});
+    ASSERT_GT(d0, 0.5);
+    for (const bool linearised : {false, true}) {
+        SCOPED_TRACE(linearised ? "linearised laws" : "laws");
+        DamagePair pair(std::string("output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1\n") +
+                        (linearised ? "Postprocessing:UsingLinearizedMaterialLawForHomogenization 1\n" : ""));
+        fs::remove(file(0, 1));
+        pair.field.saveLoadCaseRestartData(pair.context, file, &pair.previous, false, 0);
+        EXPECT_TRUE(pair.field.loadCaseMode());
+        EXPECT_EQ(pair.field.getStateCode(), SolutionBufferState::LoadCaseSolution);
+        StrainImage dual(2, 1, 1, pair.rule, pair.rule, "dual");
+        dual.readFromFile(file(0, 1));
+        for (std::uint64_t x = 0; x < 2; ++x) {
+            const std::array<double, 6>& e = pair.solved[x];
+            const std::array<double, 6> s =
+                linearised ? DamagePair::stress(e, d0) : DamagePair::stress(e, std::max(d0, DamagePair::damageOf(e)));
+            for (std::uint64_t m = 0; m < 6; ++m) {
+                EXPECT_NEAR(dual.valueAt(0, m, x, 0, 0), s[m], 1e-14) << x << " " << m;
+                EXPECT_EQ(pair.field.valueAt(0, m, x, 0, 0), e[m]);
+            }
+        }
+        // The damage grew in both voxels: the dual is not the secant's.
+        EXPECT_GT(DamagePair::damageOf(pair.solved[0]), d0);
+        EXPECT_GT(DamagePair::damageOf(pair.solved[1]), d0);
+    }
+    {
+        DamagePair pair("output:WriteEffectiveMatrix 1\n");
+        fs::remove(file(1, 1));
+        pair.field.saveLoadCaseRestartData(pair.context, file, &pair.previous, true, 1);
+        EXPECT_TRUE(fs::exists(file(1, 0)));
+        EXPECT_FALSE(fs::exists(file(1, 1)));
+    }
+    for (const bool write : {false, true}) {
+        SCOPED_TRACE(write ? "with the effective matrices" : "without");
+        DamagePair pair("output:WriteEffectiveMatrix 1\n");
+        fs::remove(file(-1, 0));
+        fs::remove(file(-1, 1));
+        pair.field.saveStepRestartData(pair.context, file, &pair.previous, write, false);
+        EXPECT_EQ(fs::exists(file(-1, 0)), write);
+        EXPECT_EQ(fs::exists(file(-1, 1)), write);
+        EXPECT_EQ(pair.field.stepSavePending(), !write);
+        EXPECT_EQ(pair.field.getStateCode(), SolutionBufferState::Solution);
+        EXPECT_EQ(pair.field.valueAt(0, 0, 0, 0, 0), 0.04);
+        if (write) {
+            StrainImage dual(2, 1, 1, pair.rule, pair.rule, "dual");
+            dual.readFromFile(file(-1, 1));
+            const std::array<double, 6> s = DamagePair::stress(pair.solved[0], DamagePair::damageOf(pair.solved[0]));
+            EXPECT_NEAR(dual.valueAt(0, 0, 0, 0, 0), s[0], 1e-14);
+        }
+        // All laws linear for the formulation: the kind 0 alone.
+        fs::remove(file(-1, 1));
+        pair.field.saveStepRestartData(pair.context, file, &pair.previous, true, true);
+        EXPECT_FALSE(fs::exists(file(-1, 1)));
     }
 }
 

@@ -3,7 +3,7 @@
 #include "app/commands/Cmd.h"
 #include "app/commands/CmdFactory.h"
 #include "app/viewcommands/ResolutionSettings.h"
-#include "core/startup/FileDialogs.h"
+#include "core/startup/tests/ScriptedFileDialogs.h"
 #include "gui/windowhost/WindowHost.h"
 #include "view/video/commands/tests/EncoderTestSupport.h"
 #include "view/video/commands/tests/FakeViewHost.h"
@@ -53,26 +53,6 @@ public:
     QAction show2D{QStringLiteral("2D")};
     QAction show3D{QStringLiteral("3D")};
     QStringList modules;
-};
-
-// The save-file chooser answers with the names it is given, in order.
-class ScriptedFiles : public FileDialogHost
-{
-public:
-    ScriptedFiles() { FileDialogHost::install(this); }
-    ~ScriptedFiles() override { FileDialogHost::install(nullptr); }
-    QString selectFile(const QString&, const QString&, int*, QWidget*) override { return QString(); }
-    QString selectSaveFileName(const QString& key, const QString& filter, QWidget*) override
-    {
-        keys.append(key);
-        filters.append(filter);
-        return answers.isEmpty() ? QString() : answers.takeFirst();
-    }
-    QString selectFolder(QWidget*) override { return QString(); }
-
-    QStringList answers;
-    QStringList keys;
-    QStringList filters;
 };
 
 // Stands in for the key-frame video command and keeps the block it read.
@@ -264,7 +244,7 @@ TEST_F(VideoDialogTest, KeyFramesGrowTheCountTable)
 
 TEST_F(VideoDialogTest, ChosenFileIsCreatedAndAnUnopenableOneAskedAgain)
 {
-    ScriptedFiles files;
+    testing::ScriptedFileDialogs files;
     QDir().mkpath(project + "/folder.mp4");
     files.answers = {project + "/folder.mp4", project + "/new.mp4"};
     VideoDialog dialog(&window);
@@ -282,7 +262,7 @@ TEST_F(VideoDialogTest, RotationVideoIsWrittenAndMadeThroughTheCommand)
     testing::FakeViewHost views;
     views.viewWidth = 320;
     views.viewHeight = 320;
-    ScriptedFiles files;
+    testing::ScriptedFileDialogs files;
     files.answers = {project + "/turn.mkv"};
     VideoDialog dialog(&window);
     dialog.show();
@@ -318,7 +298,7 @@ TEST_F(VideoDialogTest, RotationVideoIsWrittenAndMadeThroughTheCommand)
 
 TEST_F(VideoDialogTest, SliceVideoWritesNoSize)
 {
-    ScriptedFiles files;
+    testing::ScriptedFileDialogs files;
     files.answers = {project + "/slices.mpg"};
     window.showView(false);
     VideoDialog dialog(&window);
@@ -339,7 +319,7 @@ TEST_F(VideoDialogTest, SliceVideoWritesNoSize)
 TEST_F(VideoDialogTest, KeyFrameVideoWritesOnlyWhatChanges)
 {
     registerKeyFrameVideo();
-    ScriptedFiles files;
+    testing::ScriptedFileDialogs files;
     files.answers = {project + "/keys.mp4"};
     VideoDialog dialog(&window);
     dialog.updateModeLists();
@@ -377,7 +357,7 @@ TEST_F(VideoDialogTest, KeyFrameVideoWritesOnlyWhatChanges)
 TEST_F(VideoDialogTest, KeyFrameVideoNeedsCountsAndTwoFrames)
 {
     registerKeyFrameVideo();
-    ScriptedFiles files;
+    testing::ScriptedFileDialogs files;
     files.answers = {project + "/never.mp4"};
     VideoDialog dialog(&window);
     dialog.updateModeLists();
