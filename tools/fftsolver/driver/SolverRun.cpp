@@ -202,9 +202,10 @@ bool nonlinearRoute(const RunFieldSettings& settings, const KeyWordsTessaro& key
 // corrections under every convergence norm (time steps under those three
 // methods take Newton steps also without the Newton keys) and by the load
 // cases of CG, BiCGSTAB and the accelerated fixed point without them.
+// The time steps take a macroscopic temperature change on every route
+// (Newton steps stop at an expanding linear law: it has no linearisation).
 // Anything else ends the run before the first step, naming it.
-void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSettings& settings, bool thermal,
-                          bool drivenStep)
+void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSettings& settings, bool drivenStep)
 {
     const std::string method = keywords.getIterativeMethod();
     static const char* const known[] = {"NeumannSeries", "CG", "slowCG", "BiCGSTAB", "MINRES", "LSQR"};
@@ -242,8 +243,6 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
     // Kinds 8 and 9 reach the reference-medium choice, which refuses them.
     if (kind < 0 || kind > 9)
         notAvailable("The Green operator " + keywords.getGreenOperatorName() + " (input/Scheme)");
-    if (thermal && !polarizationFamily)
-        notAvailable("The thermal load (input/MacroscopicTemperatureChange)");
     if (keywords.getTikhonovRegularization())
         notAvailable("The Tikhonov regularization (input/TikhonovRegularization)");
     if (keywords.getWriteEffectiveMatrix() && keywords.getComputeThermalExpansion() && !polarizationFamily &&
@@ -666,7 +665,7 @@ int runDeck(const std::string& deckPath)
                 solution->linearizedSchemeStepEyreMilton(context, nullptr, *solution);
             refuseUnbuiltFiniteStrainSchemes(*keywords, thermalActive);
         } else {
-            refuseUnbuiltSchemes(*keywords, fieldSettings, thermalActive,
+            refuseUnbuiltSchemes(*keywords, fieldSettings,
                                  !loadZero || keywords->getNumberOfTimeSteps() > 1 || eigenstrainActive);
         }
         context.strainBased = solution->isStrainBased();

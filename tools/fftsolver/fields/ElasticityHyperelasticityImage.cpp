@@ -272,6 +272,12 @@ void ElasticityHyperelasticityImage::linearizedSchemeStep(const SchemeContext&,
     fatalInputError("The linearised scheme step of the field " + name() + " is not available yet");
 }
 
+void ElasticityHyperelasticityImage::linearizedSchemeStep(const SchemeContext&, ElasticityHyperelasticityImage*,
+                                                          ElasticityHyperelasticityImage&, const double*)
+{
+    fatalInputError("The linearised scheme step of the field " + name() + " under a load is not available yet");
+}
+
 void ElasticityHyperelasticityImage::linearizedSchemeStepEyreMilton(const SchemeContext&,
                                                                     ElasticityHyperelasticityImage*,
                                                                     ElasticityHyperelasticityImage&)

@@ -274,6 +274,13 @@ public:
     // mean is zero, since the current field already carries the load.
     virtual void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                                 ElasticityHyperelasticityImage& current);
+    // The same step for the formulations whose increment step needs the
+    // macroscopic load of the step (componentsPerPoint values, read only):
+    // the polarization family, whose step sets the mean from it, and the
+    // deformation gradient (the load increment). A field without that form
+    // ends the run.
+    virtual void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                      ElasticityHyperelasticityImage& current, const double* load);
     // The accelerated (Eyre-Milton) step of that correction. No field has it
     // yet: it writes "Eyre-Milton scheme not implemented." on standard output
     // and ends the run with exit status 1.

@@ -666,21 +666,79 @@ void PolarizationEigenstrainTwin<P>::nonlinearSchemeStep(const SchemeContext& c,
 }
 
 template <bool P>
-void PolarizationEigenstrainTwin<P>::transformedStep(const SchemeContext& c, const double* load)
+void PolarizationEigenstrainTwin<P>::linearizedSchemeStep(const SchemeContext& c,
+                                                          ElasticityHyperelasticityImage* previous,
+                                                          ElasticityHyperelasticityImage& current, const double* load)
+{
+    incrementStep(c, previous, current, load, nullptr);
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::linearizedSchemeStep(const SchemeContext& c,
+                                                          ElasticityHyperelasticityImage* previous,
+                                                          ElasticityHyperelasticityImage& current, const double* load,
+                                                          FFTImage& strain)
+{
+    if (!P)
+        fatalInputError("falsch");
+    if (!c.keywords->hasDefaultAlphaBeta()) {
+        incrementStep(c, previous, current, load, &strain);
+        return;
+    }
+    // The default scheme's term is added in real space: after the current
+    // field is taken off, as after the plain step.
+    incrementStep(c, previous, current, load, nullptr);
+    addExternalForce(c, strain);
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::incrementStep(const SchemeContext& c, ElasticityHyperelasticityImage* previous,
+                                                   ElasticityHyperelasticityImage& current, const double* load,
+                                                   FFTImage* strain)
+{
+    checkSchemeSupported(*this, c);
+    if (current.size() != this->size() || (previous != nullptr && previous->size() != this->size()))
+        fatalInputError("The increment " + this->name() + " and the field " + current.name() + " need one layout");
+    if (c.keywords->hasDefaultAlphaBeta()) {
+        this->reflectToIncrementPass(c, previous, current);
+        transformedStep(c, load);
+        *this -= current;
+        return;
+    }
+    ElasticityHyperelasticityImage* currentAuxiliary = current.partnerField(c);
+    // Both auxiliary fields are read while one of them is written.
+    if (currentAuxiliary == nullptr || currentAuxiliary->size() != this->size() ||
+        currentAuxiliary == &auxiliaryField())
+        fatalInputError("The increment " + this->name() + " needs the field " + current.name() +
+                        " with an auxiliary field of its own");
+    this->responseToIncrementPass(c, previous, current);
+    if (strain != nullptr)
+        addExternalForceGeneral(c, *strain);
+    transformedStep(c, load, currentAuxiliary);
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::transformedStep(const SchemeContext& c, const double* load,
+                                                     ElasticityHyperelasticityImage* currentAuxiliary)
 {
     const bool general = !c.keywords->hasDefaultAlphaBeta();
     this->forwardFFT();
     const std::uint64_t points = this->pointCount();
-    const std::vector<double> means = macroscopicMeanValue(c, load);
     if (!general) {
+        const std::vector<double> means = macroscopicMeanValue(c, load);
         applyGreenOperator(c);
         for (std::uint64_t q = 0; q < points; ++q)
             this->setMeanValue(q, means.data() + 6 * q);
     } else {
         ElasticityHyperelasticityImage& w = auxiliaryField();
+        if (currentAuxiliary != nullptr)
+            w += *currentAuxiliary;
+        const std::vector<double> means = macroscopicMeanValue(c, load);
         applyGreenOperatorGeneral(c, w);
         for (std::uint64_t q = 0; q < points; ++q)
             w.setMeanValue(q, means.data() + 6 * q);
+        if (currentAuxiliary != nullptr)
+            w -= *currentAuxiliary;
         copyStorage(w, *this);
     }
     this->backwardFFT();

@@ -137,6 +137,12 @@ public:
     // scheme's with addExternalForceGeneral inside.
     using ElasticityImage::linearSchemeStep;
     virtual void linearSchemeStep(const SchemeContext& context, const double* load, FFTImage& strain) = 0;
+    // The increment step under the load with the body force's strain, in
+    // the same way: the force's term of the scheme enters as in that step.
+    using ElasticityImage::linearizedSchemeStep;
+    virtual void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                      ElasticityHyperelasticityImage& current, const double* load,
+                                      FFTImage& strain) = 0;
 
     // Passes over every point of the field: each value x replaced by
     // pointResponse, pointDualValue or pointReflectedValue of it, after the
@@ -205,6 +211,22 @@ public:
                              const double* load) override;
     void nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                              const double* load, bool useLinearizedLaw) override;
+    // The step of an increment d held in this field at the current field c
+    // (previous values as the laws' history, zeros without a previous
+    // field): the laws answer through their increment form. Default scheme:
+    // c + d is reflected, transformed, stepped and given the load's mean,
+    // and c is taken off again, so that for linear laws the result is the
+    // plain step of c + d less c. General scheme: the responses go through
+    // the general step with this field's auxiliary field plus the current
+    // one's (its partner field) as the work field; the current one is taken
+    // off once the mean is set, and this field's auxiliary field keeps the
+    // result. The load is read only; the buffer state stays.
+    using PolarizationEigenstrainImage::linearizedSchemeStep;
+    void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                              ElasticityHyperelasticityImage& current, const double* load) override;
+    void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                              ElasticityHyperelasticityImage& current, const double* load,
+                              FFTImage& strain) override;
     // A load of the unknown itself is its mean. A load of the solution
     // quantity e: m + 2 M0 e in the default scheme (m the reflected field's
     // mean, M0 = C0, resp. S0), m_W + beta R (e - m_y) in the general one (the
@@ -301,9 +323,16 @@ private:
     // One step; the general scheme adds the force's strain (when given) to
     // the responses before they are transformed.
     void schemeStep(const SchemeContext& context, const double* load, FFTImage* strain);
+    // The increment step; the general scheme adds the force's strain (when
+    // given) to the responses before they are transformed.
+    void incrementStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                       ElasticityHyperelasticityImage& current, const double* load, FFTImage* strain);
     // The rest of a step once the point pass has run: the transform, the
-    // Green step and the mean of the scheme, the transform back.
-    void transformedStep(const SchemeContext& context, const double* load);
+    // Green step and the mean of the scheme, the transform back. With a
+    // current auxiliary field (general scheme) the auxiliary field holds it
+    // added while its mean is formed and the Green step runs.
+    void transformedStep(const SchemeContext& context, const double* load,
+                         ElasticityHyperelasticityImage* currentAuxiliary = nullptr);
     // The temperature at which the stored values of load case k (less those
     // of the step with a base) turn into their quantities: the increment in
     // the thermal case, and the step's without a base.

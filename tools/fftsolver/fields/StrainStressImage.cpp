@@ -111,20 +111,29 @@ struct StressOps
 // The nonlinear laws' forms: the response relative to the previous step's
 // value p (the law's reference form) and, for a correction d, the first-order
 // expansion about the current value b (stress at b plus the tangent's answer).
+// Both take the step's pair of temperature changes: the thermal strain is
+// read at the end value, the start value is handed on to the law.
 struct StrainHistoryOps : StrainOps
 {
+    double startTemperature = 0.0;
     void responseWithHistory(SmallStrainLaw* law, unsigned char, std::uint64_t l, std::uint64_t i, std::uint64_t j,
                              std::uint64_t k, const Vector6& p, const Vector6& v, Vector6& out, bool) const
     {
         VoigtVector s;
-        law->law->S(l, i, j, k, voigt(p), voigt(v), s);
+        if (temperature != 0.0)
+            law->law->S(l, i, j, k, startTemperature, temperature, voigt(p), voigt(v), s);
+        else
+            law->law->S(l, i, j, k, voigt(p), voigt(v), s);
         out = plain(s);
     }
     void linearisedResponse(SmallStrainLaw* law, unsigned char, std::uint64_t l, std::uint64_t i, std::uint64_t j,
                             std::uint64_t k, const Vector6& p, const Vector6& b, const Vector6& d, Vector6& out) const
     {
         VoigtVector s;
-        law->law->S(l, i, j, k, voigt(p), voigt(b), voigt(d), s);
+        if (temperature != 0.0)
+            law->law->S(l, i, j, k, startTemperature, temperature, voigt(p), voigt(b), voigt(d), s);
+        else
+            law->law->S(l, i, j, k, voigt(p), voigt(b), voigt(d), s);
         out = plain(s);
     }
     static bool hasInternalVariables(SmallStrainLaw* law) { return law->law->hasInternalVariablesStrain(); }
@@ -137,18 +146,25 @@ struct StrainHistoryOps : StrainOps
 
 struct StressHistoryOps : StressOps
 {
+    double startTemperature = 0.0;
     void responseWithHistory(SmallStrainLaw* law, unsigned char, std::uint64_t l, std::uint64_t i, std::uint64_t j,
                              std::uint64_t k, const Vector6& p, const Vector6& v, Vector6& out, bool) const
     {
         VoigtVector e;
-        law->law->E(l, i, j, k, voigt(p), voigt(v), e);
+        if (temperature != 0.0)
+            law->law->E(l, i, j, k, temperature, voigt(p), voigt(v), e);
+        else
+            law->law->E(l, i, j, k, voigt(p), voigt(v), e);
         out = plain(e);
     }
     void linearisedResponse(SmallStrainLaw* law, unsigned char, std::uint64_t l, std::uint64_t i, std::uint64_t j,
                             std::uint64_t k, const Vector6& p, const Vector6& b, const Vector6& d, Vector6& out) const
     {
         VoigtVector e;
-        law->law->E(l, i, j, k, voigt(p), voigt(b), voigt(d), e);
+        if (temperature != 0.0)
+            law->law->E(l, i, j, k, temperature, voigt(p), voigt(b), voigt(d), e);
+        else
+            law->law->E(l, i, j, k, voigt(p), voigt(b), voigt(d), e);
         out = plain(e);
     }
     static bool hasInternalVariables(SmallStrainLaw* law) { return law->law->hasInternalVariablesStress(); }
@@ -162,6 +178,16 @@ struct StressHistoryOps : StressOps
 kernels::MaterialDispatch<SmallStrainLaw> dispatchOf(const SchemeContext& context)
 {
     return {context.colours, context.laws.data()};
+}
+
+// The history forms at the pair of temperature changes the field carries.
+template <typename Ops>
+Ops historyOps(const SchemeContext& context, const ElasticityHyperelasticityImage& field)
+{
+    Ops ops;
+    ops.reference = context.reference;
+    field.getStepTimes(ops.startTemperature, ops.temperature);
+    return ops;
 }
 
 }  // namespace
@@ -730,28 +756,30 @@ void StrainImage::nonlinearSchemeStep(const SchemeContext& context,
                                                   ElasticityHyperelasticityImage* previous, const double* load)
 {
     checkSchemeSupported(*this, context);
-    schemeStep(*this, context, load, StrainHistoryOps{{context.reference}}, previous);
+    schemeStep(*this, context, load, historyOps<StrainHistoryOps>(context, *this), previous);
 }
 
 void StressImage::nonlinearSchemeStep(const SchemeContext& context,
                                                   ElasticityHyperelasticityImage* previous, const double* load)
 {
     checkSchemeSupported(*this, context);
-    schemeStep(*this, context, load, StressHistoryOps{{context.reference}}, previous);
+    schemeStep(*this, context, load, historyOps<StressHistoryOps>(context, *this), previous);
 }
 
 void StrainImage::linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                                  ElasticityHyperelasticityImage& current)
 {
     checkSchemeSupported(*this, context);
-    correctionStep(*this, context, previous, current, StrainHistoryOps{{context.reference}});
+    // Linearised at the state: its pair of temperature changes, whatever
+    // the work field the Krylov solve hands in carries.
+    correctionStep(*this, context, previous, current, historyOps<StrainHistoryOps>(context, current));
 }
 
 void StressImage::linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                                  ElasticityHyperelasticityImage& current)
 {
     checkSchemeSupported(*this, context);
-    correctionStep(*this, context, previous, current, StressHistoryOps{{context.reference}});
+    correctionStep(*this, context, previous, current, historyOps<StressHistoryOps>(context, current));
 }
 
 void StrainImage::updateMaterialStates(ElasticityHyperelasticityImage* previous, const SchemeContext& context)
@@ -850,39 +878,43 @@ void StrainStressImage::evaluateMaterial(const SchemeContext& context, std::uint
                                          std::uint64_t y, std::uint64_t z, const double* previous,
                                          const double* value, double* out)
 {
-    const SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
+    SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
     if (law == nullptr || law->law == nullptr) {
         std::fill(out, out + 6, 0.0);
         return;
     }
-    VoigtVector result;
-    const VoigtVector p = voigt(kernels::load6(previous)), v = voigt(kernels::load6(value));
+    // The history forms of the scheme steps, at the field's temperature pair.
+    Vector6 result;
     if (isStrainBased())
-        law->law->S(q, x, y, z, p, v, result);
+        historyOps<StrainHistoryOps>(context, *this)
+            .responseWithHistory(law, 0, q, x, y, z, kernels::load6(previous),
+                                 kernels::load6(value), result, false);
     else
-        law->law->E(q, x, y, z, p, v, result);
-    for (int m = 0; m < 6; ++m)
-        out[m] = result(m);
+        historyOps<StressHistoryOps>(context, *this)
+            .responseWithHistory(law, 0, q, x, y, z, kernels::load6(previous),
+                                 kernels::load6(value), result, false);
+    std::copy(result.begin(), result.end(), out);
 }
 
 void StrainStressImage::evaluateLinearizedMaterial(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
                                                    std::uint64_t y, std::uint64_t z, const double* previous,
                                                    const double* base, const double* increment, double* out)
 {
-    const SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
+    SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
     if (law == nullptr || law->law == nullptr) {
         std::fill(out, out + 6, 0.0);
         return;
     }
-    VoigtVector result;
-    const VoigtVector p = voigt(kernels::load6(previous)), b = voigt(kernels::load6(base)),
-                      d = voigt(kernels::load6(increment));
+    Vector6 result;
     if (isStrainBased())
-        law->law->S(q, x, y, z, p, b, d, result);
+        historyOps<StrainHistoryOps>(context, *this)
+            .linearisedResponse(law, 0, q, x, y, z, kernels::load6(previous),
+                                kernels::load6(base), kernels::load6(increment), result);
     else
-        law->law->E(q, x, y, z, p, b, d, result);
-    for (int m = 0; m < 6; ++m)
-        out[m] = result(m);
+        historyOps<StressHistoryOps>(context, *this)
+            .linearisedResponse(law, 0, q, x, y, z, kernels::load6(previous),
+                                kernels::load6(base), kernels::load6(increment), result);
+    std::copy(result.begin(), result.end(), out);
 }
 
 std::vector<double> StrainStressImage::macroscopicMeanValue(const SchemeContext& context, const double* load)
@@ -916,10 +948,10 @@ void StrainStressImage::applySecondaryMaterialLaw(const SchemeContext& context,
         old = previous->pointView();
     if (isStrainBased())
         kernels::StrainStressImage::responseWithHistoryKernel(view, previous ? &old : nullptr, dispatchOf(context),
-                                                              StrainHistoryOps{{context.reference}}, false);
+                                                              historyOps<StrainHistoryOps>(context, *this), false);
     else
         kernels::StrainStressImage::responseWithHistoryKernel(view, previous ? &old : nullptr, dispatchOf(context),
-                                                              StressHistoryOps{{context.reference}}, false);
+                                                              historyOps<StressHistoryOps>(context, *this), false);
     setBufferState(SolutionBufferState::Derived);
 }
 

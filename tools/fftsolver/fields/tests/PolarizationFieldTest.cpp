@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -842,6 +843,262 @@ TEST(PolarizationFieldTest, BodyForceTermsTakeEachPointsStrain)
                 EXPECT_NEAR(field.valueAt(l, std::uint64_t(m), 1, 0, 1), expected(m), 1e-15) << l << " " << m;
         }
     }
+}
+
+// Random values in every stored double of a field.
+void fillRandom(ElasticityHyperelasticityImage& f, unsigned seed, double size)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> value(-size, size);
+    for (std::uint64_t n = 0; n < f.size(); ++n)
+        f.data()[n] = value(random);
+}
+
+double largest(const double* a, std::uint64_t n)
+{
+    double s = 0.0;
+    for (std::uint64_t i = 0; i < n; ++i)
+        s = std::max(s, std::fabs(a[i]));
+    return s;
+}
+
+// The largest |a - (b - c)| over n doubles.
+double worstDifference(const double* a, const double* b, const double* c, std::uint64_t n)
+{
+    double s = 0.0;
+    for (std::uint64_t i = 0; i < n; ++i)
+        s = std::max(s, std::fabs(a[i] - (b[i] - c[i])));
+    return s;
+}
+
+const char* const kGeneralScheme = "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\n";
+
+// The increment step of linear laws at a current field c: the laws answer
+// c + d through their increment form, so the default step is the plain step
+// of c + d under the same load, less c, and the auxiliary field is not
+// touched. The general step runs the plain general step of c + d on the sum
+// of the two auxiliary fields and takes the current one off again: the
+// field is the plain step less the current one's backward transform (c
+// itself, c coming out of a general step), the increment's auxiliary field
+// the plain one less the current one. Both twins, loads of the solution
+// quantity and of the unknown, with and without a previous field and a
+// body force (the polarization's), on a contrast-10 laminate; the load, the
+// current field and its auxiliary field stay as they were.
+TEST(PolarizationFieldTest, IncrementStepIsThePlainStepOfTheSumLessTheCurrentField)
+{
+    ASSERT_TRUE(initFftThreads());
+    const Isotropic soft{1.0, 0.3}, stiff{10.0, 0.2};
+    const std::array<double, 6> given{0.01, -0.004, 0.002, 0.003, 0.0, -0.001};
+    struct Case
+    {
+        const char* keys;
+        bool polarization;
+    };
+    const Case cases[] = {
+        {kPolarization, true},
+        {kEigenstrain, false},
+        {"input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Polarization\n", true},
+        {"input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Eigenstrain\n", false},
+    };
+    for (const Case& c : cases)
+        for (const bool general : {false, true})
+            for (const bool withPrevious : {true, false})
+                for (const bool withForce : {false, true}) {
+                    if (withForce && !c.polarization)
+                        continue;
+                    SCOPED_TRACE(std::string(c.keys) + (general ? "general " : "default ") +
+                                 (withPrevious ? "previous " : "") + (withForce ? "force" : ""));
+                    PolarizationSetup setup(std::string(general ? kGeneralScheme : "") + c.keys, 8, 2, 2,
+                                            {soft, stiff});
+                    layerAlongX(setup.grid, 4);
+                    const SchemeContext& context = setup.grid.context;
+                    FFTImage strain(6, 8, 2, 2, "strain");
+                    for (std::uint64_t n = 0; n < strain.size(); ++n)
+                        strain.data()[n] = 0.001 * double(n % 7) - 0.003;
+                    std::array<double, 6> load = given;
+                    const auto plainStep = [&](ElasticityHyperelasticityImage& f) {
+                        if (withForce)
+                            dynamic_cast<PolarizationEigenstrainImage&>(f).linearSchemeStep(context, load.data(),
+                                                                                            strain);
+                        else
+                            f.linearSchemeStep(context, load.data());
+                    };
+                    auto current = setup.field(), increment = setup.field(), previous = setup.field();
+                    fillRandom(*current, 3, 0.02);
+                    fillRandom(*increment, 4, 0.01);
+                    fillRandom(*previous, 5, 0.02);
+                    // Under the general scheme both fields come out of a step,
+                    // their auxiliary fields holding their transforms.
+                    if (general) {
+                        plainStep(*current);
+                        plainStep(*increment);
+                    }
+                    std::shared_ptr<ElasticityHyperelasticityImage> untouched = setup.field();
+                    fillRandom(*untouched, 6, 1.0);
+                    if (!general)
+                        dynamic_cast<PolarizationEigenstrainImage&>(*increment).setAuxiliaryField(untouched);
+                    const std::uint64_t n = current->size();
+                    const std::vector<double> currentBefore(current->data(), current->data() + n);
+                    const std::vector<double> untouchedBefore(untouched->data(), untouched->data() + n);
+
+                    // The plain step of c + d (auxiliary field: their sum).
+                    auto sum = setup.field();
+                    for (std::uint64_t i = 0; i < n; ++i)
+                        sum->data()[i] = current->data()[i] + increment->data()[i];
+                    std::vector<double> currentAuxiliary;
+                    if (general) {
+                        ElasticityHyperelasticityImage& wc = *current->partnerField(context);
+                        ElasticityHyperelasticityImage& wd = *increment->partnerField(context);
+                        currentAuxiliary.assign(wc.data(), wc.data() + n);
+                        ElasticityHyperelasticityImage& w = *sum->partnerField(context);
+                        for (std::uint64_t i = 0; i < n; ++i)
+                            w.data()[i] = wc.data()[i] + wd.data()[i];
+                    }
+                    plainStep(*sum);
+                    const double size = largest(sum->data(), n);
+                    ASSERT_GT(size, 1e-3);
+
+                    ElasticityHyperelasticityImage* p = withPrevious ? previous.get() : nullptr;
+                    if (withForce)
+                        dynamic_cast<PolarizationEigenstrainImage&>(*increment)
+                            .linearizedSchemeStep(context, p, *current, load.data(), strain);
+                    else
+                        increment->linearizedSchemeStep(context, p, *current, load.data());
+
+                    EXPECT_EQ(load, given);
+                    EXPECT_EQ(increment->getStateCode(), SolutionBufferState::Solution);
+                    EXPECT_EQ(std::vector<double>(current->data(), current->data() + n), currentBefore);
+                    EXPECT_LT(worstDifference(increment->data(), sum->data(), currentBefore.data(), n),
+                              1e-12 * size);
+                    if (general) {
+                        const ElasticityHyperelasticityImage& wc = *current->partnerField(context);
+                        EXPECT_EQ(std::vector<double>(wc.data(), wc.data() + n), currentAuxiliary);
+                        const ElasticityHyperelasticityImage& wd = *increment->partnerField(context);
+                        const ElasticityHyperelasticityImage& w = *sum->partnerField(context);
+                        EXPECT_LT(worstDifference(wd.data(), w.data(), currentAuxiliary.data(), n),
+                                  1e-12 * largest(w.data(), n));
+                    } else {
+                        EXPECT_EQ(std::vector<double>(untouched->data(), untouched->data() + n), untouchedBefore);
+                    }
+                }
+}
+
+// The increment steps iterated from a zero increment at a fixed current
+// field (the Newton step's Neumann series for linear laws) converge to the
+// laminate's exact solution less the current field: on x-layers 4 + 4 the
+// in-plane strains are the mean ones, sigma_xx, sigma_xy and sigma_xz are
+// uniform, so eps_xx of a layer follows from sigma_xx = (lambda + 2 mu)
+// eps_xx + lambda (eps_yy + eps_zz) and the shears from the harmonic mean
+// of mu. The polarization is driven by the mean strain, the eigenstrain by
+// the mean stress of that solution; both schemes.
+TEST(PolarizationFieldTest, IteratedIncrementStepsReachTheLaminateSolution)
+{
+    ASSERT_TRUE(initFftThreads());
+    const Isotropic soft{1.0, 0.3}, stiff{10.0, 0.2};
+    const Vector6 mean = (Vector6() << 0.01, 0.003, -0.002, 0.001, -0.002, 0.004).finished();
+    // The exact strain and stress of both layers.
+    std::array<Vector6, 2> strain, stress;
+    {
+        const Isotropic phases[2] = {soft, stiff};
+        const double inPlane = mean(1) + mean(2);
+        const double ms = soft.lambda() + 2 * soft.mu(), mh = stiff.lambda() + 2 * stiff.mu();
+        const double exxSoft = (2 * mean(0) * mh + (stiff.lambda() - soft.lambda()) * inPlane) / (ms + mh);
+        const double exx[2] = {exxSoft, 2 * mean(0) - exxSoft};
+        const double harmonicMu = 2.0 / (1.0 / soft.mu() + 1.0 / stiff.mu());
+        for (int l = 0; l < 2; ++l) {
+            strain[std::size_t(l)] = mean;
+            strain[std::size_t(l)](0) = exx[l];
+            strain[std::size_t(l)](4) = mean(4) * harmonicMu / phases[l].mu();
+            strain[std::size_t(l)](5) = mean(5) * harmonicMu / phases[l].mu();
+            stress[std::size_t(l)] = isotropicVoigt(phases[l].lambda(), phases[l].mu()) * strain[std::size_t(l)];
+        }
+        ASSERT_NEAR(stress[0](0), stress[1](0), 1e-15);
+    }
+    const Vector6 meanStress = 0.5 * (stress[0] + stress[1]);
+    for (const bool polarization : {true, false})
+        for (const bool general : {false, true}) {
+            SCOPED_TRACE(std::string(polarization ? "polarization " : "eigenstrain ") + (general ? "general" : ""));
+            PolarizationSetup setup(std::string(general ? kGeneralScheme : "") +
+                                        (polarization ? kPolarization : kEigenstrain),
+                                    8, 2, 2, {soft, stiff});
+            layerAlongX(setup.grid, 4);
+            const SchemeContext& context = setup.grid.context;
+            const Vector6 load = polarization ? mean : meanStress;
+            auto current = setup.field(), increment = setup.field();
+            fillRandom(*current, 9, 0.02);
+            if (general)
+                current->linearSchemeStep(context, load.data());
+            increment->assignScalar(0.0);
+            for (int i = 0; i < 100; ++i)
+                increment->linearizedSchemeStep(context, nullptr, *current, load.data());
+            increment->addValuesOf(*current);
+            auto response = setup.field(), dual = setup.field();
+            response->copyValuesFrom(*increment);
+            dual->copyValuesFrom(*increment);
+            auto& twin = dynamic_cast<PolarizationEigenstrainImage&>(*response);
+            twin.responsePass(context);
+            dynamic_cast<PolarizationEigenstrainImage&>(*dual).dualValuePass(context);
+            // The response is the strain of a polarization, the stress of
+            // an eigenstrain; the dual value the other one.
+            double worst = 0.0;
+            for (std::uint64_t i = 0; i < 8; ++i)
+                for (std::uint64_t j = 0; j < 2; ++j)
+                    for (std::uint64_t k = 0; k < 2; ++k)
+                        for (std::uint64_t m = 0; m < 6; ++m) {
+                            const std::size_t layer = i < 4 ? 0 : 1;
+                            const double e = strain[layer](Eigen::Index(m)), s = stress[layer](Eigen::Index(m));
+                            const double r = response->valueAt(0, m, i, j, k), d = dual->valueAt(0, m, i, j, k);
+                            worst = std::max(worst, std::fabs((polarization ? r : d) - e));
+                            worst = std::max(worst, std::fabs((polarization ? d : r) - s) / 10.0);
+                        }
+            EXPECT_LT(worst, 1e-13);
+        }
+}
+
+// What the increment step refuses: a current field of another layout, a
+// current field sharing the increment's auxiliary field in the general
+// scheme, the body force of the eigenstrain field, and a field without the
+// loaded increment step.
+TEST(PolarizationFieldTest, IncrementStepRefusals)
+{
+    ASSERT_TRUE(initFftThreads());
+    const Isotropic phase{1.0, 0.3};
+    const double load[6] = {0.01, 0, 0, 0, 0, 0};
+    const auto refused = [](const std::function<void()>& run, const std::string& text) {
+        try {
+            run();
+            ADD_FAILURE() << "taken: " << text;
+        } catch (const FatalInputError& e) {
+            EXPECT_EQ(std::string(e.what()), text);
+        }
+    };
+    PolarizationSetup setup(kPolarization, 4, 2, 2, {phase});
+    PolarizationSetup small(kPolarization, 2, 2, 2, {phase});
+    auto increment = setup.field(), other = small.field();
+    refused([&] { increment->linearizedSchemeStep(setup.grid.context, nullptr, *other, load); },
+            "The increment E and the field E need one layout");
+
+    PolarizationSetup general(std::string(kGeneralScheme) + kPolarization, 4, 2, 2, {phase});
+    auto current = general.field();
+    auto shared = std::shared_ptr<ElasticityHyperelasticityImage>(general.field());
+    dynamic_cast<PolarizationEigenstrainImage&>(*increment).setAuxiliaryField(shared);
+    dynamic_cast<PolarizationEigenstrainImage&>(*current).setAuxiliaryField(shared);
+    refused([&] { increment->linearizedSchemeStep(general.grid.context, nullptr, *current, load); },
+            "The increment E needs the field E with an auxiliary field of its own");
+
+    PolarizationSetup eigenstrain(kEigenstrain, 4, 2, 2, {phase});
+    auto eigen = eigenstrain.field(), eigenCurrent = eigenstrain.field();
+    FFTImage strain(6, 4, 2, 2, "strain");
+    refused(
+        [&] {
+            dynamic_cast<PolarizationEigenstrainImage&>(*eigen).linearizedSchemeStep(
+                eigenstrain.grid.context, nullptr, *eigenCurrent, load, strain);
+        },
+        "falsch");
+
+    const auto plain = createSolutionField("Strain", 4, 2, 2, nullptr, nullptr, "E");
+    refused([&] { plain->linearizedSchemeStep(setup.grid.context, nullptr, *plain, load); },
+            "The linearised scheme step of the field E under a load is not available yet");
 }
 
 // The output flags: every component set until the keywords are read; then

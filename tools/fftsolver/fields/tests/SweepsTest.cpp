@@ -1,6 +1,7 @@
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
+#include "tools/fftsolver/materials/tests/LawTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +260,77 @@ TEST(SweepsTest, MaterialEvaluationsReachTheLawWithValueHistoryAndBase)
             EXPECT_EQ(base->valueAt(0, m, 1, 0, 0), f * b * b + 0.5 * double(m)) << m;
             EXPECT_NEAR(base->valueAt(0, m, 0, 0, 0), linear(Eigen::Index(m)), 1e-14) << m;
         }
+    }
+}
+
+// The history and linearised forms of the small-strain fields, and their
+// dual sweep, take the field's pair of temperature changes (1, 2): the
+// strain field's law sees the mechanical strain v - alpha 2 on the normal
+// components, the stress field's adds alpha 2 to its strain; the start of
+// the pair is not read. A law without expansion is never asked for its
+// thermal strain.
+TEST(SweepsTest, HistoryFormsTakeTheFieldsTemperaturePair)
+{
+    const double k = 2.0, c = 0.5, r = 0.25, alpha = 0.125, end = 2.0;
+    for (const std::string formulation : {"Strain", "Stress"}) {
+        SCOPED_TRACE(formulation);
+        const bool strain = formulation == "Strain";
+        std::vector<unsigned char> colours{0, 1};  // 2 x 1 x 1: an expanding and a plain law
+        tessaro::fft::testing::CubicLaw expanding(k, c, r, alpha), plain(k, c, r);
+        SchemeContext context;
+        context.colours.data = colours.data();
+        context.colours.sliceStride = 1;
+        context.colours.rowStride = 1;
+        context.colours.sliceEnd = 2;
+        context.colours.rows = 1;
+        context.colours.columns = 1;
+        context.presentColours = {0, 1};
+        context.voxelCounts = {1, 1};
+        context.lawStorage.resize(2);
+        context.lawStorage[0].law = &expanding;
+        context.lawStorage[1].law = &plain;
+        context.laws[0] = &context.lawStorage[0];
+        context.laws[1] = &context.lawStorage[1];
+        const auto rule = std::make_shared<QuadratureRule>();
+        const auto value = createSolutionField(formulation, 2, 1, 1, rule, rule, "E");
+        const auto previous = createSolutionField(formulation, 2, 1, 1, rule, rule, "E_old");
+        const auto base = createSolutionField(formulation, 2, 1, 1, rule, rule, "E_base");
+        value->updateElasticity(1.0, end);
+        base->updateElasticity(1.0, end);
+        for (std::uint64_t x = 0; x < 2; ++x)
+            for (std::uint64_t m = 0; m < 6; ++m) {
+                value->valueAt(0, m, x, 0, 0) = 0.25 * double(m + 1);
+                previous->valueAt(0, m, x, 0, 0) = 0.5 * double(m);
+                base->valueAt(0, m, x, 0, 0) = 1.0 + 0.125 * double(m);
+            }
+        const auto shift = [&](std::uint64_t x, std::uint64_t m) { return x == 0 && m < 3 ? alpha * end : 0.0; };
+        // k e + c e^3 + r ref, e the mechanical strain; the stress field's
+        // law answers s / k plus the thermal strain.
+        const auto history = [&](std::uint64_t x, std::uint64_t m, double v, double p) {
+            const double e = v - shift(x, m);
+            return strain ? k * e + c * e * e * e + r * p : v / k + shift(x, m);
+        };
+        std::vector<double> out(6);
+        for (std::uint64_t x = 0; x < 2; ++x) {
+            SCOPED_TRACE(x);
+            value->evaluateMaterialAtPoint(context, previous.get(), 0, x, 0, 0, out.data());
+            for (std::uint64_t m = 0; m < 6; ++m)
+                EXPECT_DOUBLE_EQ(out[m], history(x, m, 0.25 * double(m + 1), 0.5 * double(m))) << m;
+            value->evaluateLinearizedMaterialAtPoint(context, previous.get(), *base, 0, x, 0, 0, out.data());
+            for (std::uint64_t m = 0; m < 6; ++m) {
+                const double b = 1.0 + 0.125 * double(m), d = 0.25 * double(m + 1), e = b - shift(x, m);
+                // The tangent at the mechanical strain; its inverse for the stress field.
+                const double tangent = k + 3.0 * c * (strain ? e * e : b * b);
+                const double expected = history(x, m, b, 0.5 * double(m)) + (strain ? tangent * d : d / tangent);
+                EXPECT_NEAR(out[m], expected, 1e-14) << m;
+            }
+        }
+        auto& small = dynamic_cast<ElasticityImage&>(*base);
+        small.applySecondaryMaterialLaw(context, previous.get());
+        for (std::uint64_t x = 0; x < 2; ++x)
+            for (std::uint64_t m = 0; m < 6; ++m)
+                EXPECT_DOUBLE_EQ(base->valueAt(0, m, x, 0, 0), history(x, m, 1.0 + 0.125 * double(m), 0.5 * double(m)))
+                    << x << " " << m;
     }
 }
 
