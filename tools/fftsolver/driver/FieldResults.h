@@ -21,8 +21,13 @@ struct SchemeContext;
 // soft law that is not hybrid has no strain to show: its primary value is
 // zero, and the law is not asked. A voxel without a law has the values the
 // field's per-voxel operations give it (a zero dual value).
-void primaryValueOfVoxel(ElasticityImage& field, const SchemeContext& context, std::uint64_t q, std::uint64_t x,
-                         std::uint64_t y, std::uint64_t z, double* out);
+// The primary value is the one of the member of `colour` in the voxel (the
+// output voxel's colour in the structure image when the solution is
+// reconstructed): the strain of a strain field goes through the law's
+// phaseStrain, which only a mixed voxel's law answers with another strain
+// than the voxel's. The dual value is the law's response at the voxel.
+void primaryValueOfVoxel(ElasticityImage& field, const SchemeContext& context, unsigned char colour,
+                         std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z, double* out);
 void dualValueOfVoxel(ElasticityImage& field, const SchemeContext& context, std::uint64_t q, std::uint64_t x,
                       std::uint64_t y, std::uint64_t z, double* out);
 

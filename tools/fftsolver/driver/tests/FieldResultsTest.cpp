@@ -573,5 +573,84 @@ TEST(FieldResultsTest, SoftPhaseShowsNoStrainUnlessItIsHybrid)
     }
 }
 
+// Stands for a law of mixed voxels: the member of colour 5 carries three
+// times the voxel's strain. It keeps the temperature pair it was asked at.
+class ThreefoldMemberLaw : public IsotropicLinearElasticMaterial
+{
+public:
+    ThreefoldMemberLaw() { setLameParameters(0.3 / (1.3 * 0.4), 1.0 / 2.6); }
+    void phaseStrain(unsigned char phase, Index, Index, Index, Index, double Tref, double T, const VoigtVector&,
+                     const VoigtVector& E, VoigtVector& out) override
+    {
+        pair = {Tref, T};
+        out = phase == 5 ? VoigtVector(3.0 * E) : E;
+    }
+    std::array<double, 2> pair{-1.0, -1.0};
+};
+
+// Two voxels of one law, the second shown with the colour 5 of the
+// structure: a strain field writes the member's strain there (asked at the
+// step's temperature pair), while a stress field's stress and the
+// polarization's strain are the voxel's own; the duals stay the voxel's.
+TEST(FieldResultsTest, StrainOfTheShownMemberOnlyForStrainFields)
+{
+    ASSERT_TRUE(initFftThreads());
+    const double lambda = 0.3 / (1.3 * 0.4), mu = 1.0 / 2.6;
+    const double e[6] = {0.01, -0.002, 0.003, 0.004, -0.005, 0.006};
+    const double trace = e[0] + e[1] + e[2];
+    double tensor[6], sigma[6];
+    for (int m = 0; m < 6; ++m) {
+        tensor[m] = m < 3 ? e[m] : e[m] / 2;
+        sigma[m] = m < 3 ? lambda * trace + 2 * mu * e[m] : mu * e[m];
+    }
+    ColorImage<unsigned char> structure(2, 1, 1, 1.0, "structure", 0);
+    structure.at(1, 0, 0) = 5;
+    const struct
+    {
+        const char* family;
+        const double* value;
+        double factor;
+        double memberScale;
+    } cases[] = {{"Strain", e, 1.0, 3.0}, {"Stress", sigma, 1.0, 1.0}, {"Polarization", sigma, 2.0, 1.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.family);
+        auto keywords = familyKeywords(c.family);
+        test::SchemeGrid grid(2, 1, 1);
+        grid.laws.push_back(test::isotropic(1.0, 0.3));
+        grid.finish(*keywords);
+        double value[6];
+        for (int m = 0; m < 6; ++m)
+            value[m] = c.factor * c.value[m];
+        auto field = familyField(c.family, grid, *keywords, value);
+        field->updateElasticity(0.25, 0.0);
+        ThreefoldMemberLaw law;
+        grid.context.laws[0]->law = &law;
+
+        ResultFileContext context;
+        context.source = smallStrainResultSource(*field, grid.context, "Average", {}, &structure);
+        context.selection.primary.fill(true);
+        context.selection.dual.fill(true);
+        ResultGrid fileGrid;
+        fileGrid.solver = {2, 1, 1};
+        writeResultFile(ResultFileKind::Vti, "member.vti", fileGrid, context, "GPa", "m", false);
+
+        VtiReader strain("member.vti");
+        strain.readField("Strain");
+        VtiReader stress("member.vti");
+        stress.readField("Stress");
+        // 32-bit floats in the file.
+        for (std::uint64_t x = 0; x < 2; ++x)
+            for (std::uint64_t t = 0; t < 9; ++t) {
+                const double scale = x == 1 && std::string(c.family) == "Strain" ? c.memberScale : 1.0;
+                EXPECT_NEAR(strain.getValue<double>(t, x, 0, 0), scale * tensor[kTensorOrder[t]], 1e-9) << x << t;
+                EXPECT_NEAR(stress.getValue<double>(t, x, 0, 0), sigma[kTensorOrder[t]], 1e-9) << x << t;
+            }
+        if (std::string(c.family) == "Strain")
+            EXPECT_EQ(law.pair, (std::array<double, 2>{0.25, 0.0}));
+        else
+            EXPECT_EQ(law.pair, (std::array<double, 2>{-1.0, -1.0})) << "the law's member strain is not asked";
+    }
+}
+
 }  // namespace
 }  // namespace tessaro::fft
