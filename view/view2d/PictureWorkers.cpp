@@ -84,7 +84,7 @@ void Helpers::claimAndRun(std::uint32_t generation, int slot)
         const auto block = static_cast<int>(ticket & 0xFFFFFFFFu);
         // A count of a later picture is never used: the claim below fails
         // once the ticket has moved on.
-        if (block >= m_blocks.load(std::memory_order_relaxed))
+        if (block >= m_blocks.load(std::memory_order_acquire))
             return;
         if (!m_ticket.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel,
                                             std::memory_order_acquire))
@@ -180,7 +180,12 @@ void Helpers::run(int blocks, int threads, const PictureWorkers::Body& body, con
     std::uint32_t generation = m_generation.load(std::memory_order_relaxed) + 1;
     if (generation == 0)
         generation = 1;
-    m_blocks.store(blocks, std::memory_order_relaxed);
+    // Close the last picture's ticket first. A helper that read its last
+    // ticket may still try to claim one past its end; once it sees this
+    // picture's block count it must also see the closed ticket, or it would
+    // run one of this picture's blocks under the old generation.
+    m_ticket.store((static_cast<std::uint64_t>(generation) << 32) | 0x7FFFFFFFu, std::memory_order_relaxed);
+    m_blocks.store(blocks, std::memory_order_release);
     m_helpers.store(helpers, std::memory_order_relaxed);
     m_body.store(&body, std::memory_order_relaxed);
     m_done.store(0, std::memory_order_relaxed);
