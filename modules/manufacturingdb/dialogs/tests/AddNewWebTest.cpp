@@ -27,6 +27,9 @@ namespace {
 // boxes are closed and their texts recorded.
 struct Answers {
     std::vector<std::function<void(QDialog*)>> answers;
+    // When set, the class each answer is for: another dialog that is modal
+    // for a moment (while one closes and the next opens) is passed over.
+    std::vector<const QMetaObject*> expected;
     QStringList boxes;
 
     void run(const std::function<void()>& action)
@@ -43,6 +46,8 @@ struct Answers {
             }
             auto* dialog = qobject_cast<QDialog*>(modal);
             if (!dialog || dialog == last || !dialog->isVisible() || next >= answers.size())
+                return;
+            if (next < expected.size() && !expected[next]->cast(dialog))
                 return;
             last = dialog;
             // Later steps of an answer may open boxes; let the poll run on.
@@ -215,6 +220,7 @@ TEST_F(AddNewWebTest, AddOfTheWebPageOpensTheWebWindowOfTheChosenType)
                            EXPECT_EQ(window->webTypeEdit->text(), QStringLiteral("Felt"));
                            window->closeButton->click();
                        }};
+    answers.expected = {&NameTypeInputDialog::staticMetaObject, &AddNewWeb::staticMetaObject};
     answers.run([&] { page->addButton()->click(); });
     EXPECT_FALSE(exists("Materials/Web9.txt"));
     EXPECT_EQ(page->combo()->count(), 2);
