@@ -62,48 +62,20 @@ void ownValues(const ElasticityImage& field, std::uint64_t q, std::uint64_t x, s
         six[m] = field.valueAt(q, m, x, y, z);
 }
 
-// The value of the member of `colour` of the field's value `in` (six Voigt
-// values, engineering shears) at point q of voxel (x, y, z): for a strain
-// field's strain the law's phaseStrain at the step's temperature pair; a
-// copy for a stress field's stress, for the polarization family and where
-// there is no law.
-void memberValueAtVoxel(ElasticityImage& field, const SchemeContext& context, unsigned char colour, std::uint64_t q,
-                        std::uint64_t x, std::uint64_t y, std::uint64_t z, const double* in, double* out)
-{
-    const SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
-    if (law == nullptr || law->law == nullptr || !field.isStrainBased() ||
-        dynamic_cast<StrainStressImage*>(&field) == nullptr) {
-        std::copy(in, in + 6, out);
-        return;
-    }
-    // At the step's temperature pair, the solution's strain as the state
-    // of the voxel: a mixed voxel's law finds the member's part of it.
-    double start = 0.0, end = 0.0;
-    field.getStepTimes(start, end);
-    VoigtVector e, member;
-    for (int m = 0; m < 6; ++m)
-        e[m] = in[m];
-    law->law->phaseStrain(colour, q, x, y, z, start, end, e, e, member);
-    for (int m = 0; m < 6; ++m)
-        out[m] = member[m];
-}
-
 }  // namespace
 
 void primaryValueOfVoxel(ElasticityImage& field, const SchemeContext& context, unsigned char colour,
                          std::uint64_t q, std::uint64_t x, std::uint64_t y, std::uint64_t z, double* out)
 {
-    // The law is the solver voxel's, whatever colour the output shows.
-    const SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
-    if (law != nullptr && law->law != nullptr && law->law->isSoft() && !law->law->isHybrid()) {
-        std::fill(out, out + 6, 0.0);
-        return;
-    }
+    // The law is the solver voxel's, whatever colour the output shows; a
+    // soft one is not asked.
     double own[6], response[6];
     ownValues(field, q, x, y, z, own);
-    field.materialResponseAtVoxel(context, q, x, y, z, own, response);
-    memberValueAtVoxel(field, context, colour, q, x, y, z, response, out);
-    tensorShearsOf(field.getFieldName(), out);
+    if (ElasticityImage::softVoxel(context, x, y, z))
+        std::copy(own, own + 6, response);
+    else
+        field.materialResponseAtVoxel(context, q, x, y, z, own, response);
+    field.voxelMemberValue(context, colour, q, x, y, z, response, out);
 }
 
 void dualValueOfVoxel(ElasticityImage& field, const SchemeContext& context, std::uint64_t q, std::uint64_t x,

@@ -350,6 +350,33 @@ void ElasticityHyperelasticityImage::convertToTensorStrain(const SchemeContext& 
     setBufferState(SolutionBufferState::Derived);
 }
 
+void ElasticityImage::memberValueAtVoxel(const SchemeContext&, unsigned char, std::uint64_t, std::uint64_t,
+                                         std::uint64_t, std::uint64_t, const double* in, double* out)
+{
+    std::copy(in, in + 6, out);
+}
+
+bool ElasticityImage::softVoxel(const SchemeContext& context, std::uint64_t x, std::uint64_t y, std::uint64_t z)
+{
+    const SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
+    return law != nullptr && law->law != nullptr && law->law->isSoft() && !law->law->isHybrid();
+}
+
+void ElasticityImage::voxelMemberValue(const SchemeContext& context, unsigned char colour, std::uint64_t q,
+                                       std::uint64_t x, std::uint64_t y, std::uint64_t z, const double* in,
+                                       double* out)
+{
+    if (softVoxel(context, x, y, z)) {
+        std::fill(out, out + 6, 0.0);
+        return;
+    }
+    const double value[6] = {in[0], in[1], in[2], in[3], in[4], in[5]};
+    memberValueAtVoxel(context, colour, q, x, y, z, value, out);
+    if (getFieldName() == "Strain")
+        for (int m = 3; m < 6; ++m)
+            out[m] *= 0.5;
+}
+
 double ElasticityImage::squaredNormOfValue(const double* value) const
 {
     double s = 0.0;

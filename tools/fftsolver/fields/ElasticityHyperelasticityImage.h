@@ -322,6 +322,20 @@ public:
                                          std::uint64_t y, std::uint64_t z, const double* value, double* out) = 0;
     virtual void dualValueAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
                                   std::uint64_t z, const double* value, double* out) = 0;
+    // The part of the member of `colour` of the quantity getFieldName names
+    // (six values `in`, engineering shears) at point q of voxel (x, y, z):
+    // only the strain field asks the voxel's law (a mixed voxel's law finds
+    // its member's strain); a copy here and where there is no law.
+    virtual void memberValueAtVoxel(const SchemeContext& context, unsigned char colour, std::uint64_t q,
+                                    std::uint64_t x, std::uint64_t y, std::uint64_t z, const double* in,
+                                    double* out);
+    // The member's result value: zeros for a soft law that is not hybrid
+    // (which has no strain to show; the law is not asked), else
+    // memberValueAtVoxel, a strain with tensor shears.
+    void voxelMemberValue(const SchemeContext& context, unsigned char colour, std::uint64_t q, std::uint64_t x,
+                          std::uint64_t y, std::uint64_t z, const double* in, double* out);
+    // The law of voxel (x, y, z) is soft and not hybrid.
+    static bool softVoxel(const SchemeContext& context, std::uint64_t x, std::uint64_t y, std::uint64_t z);
     // Every point value replaced by the quantity getFieldName names.
     virtual void convertToSolutionField(const SchemeContext& context) = 0;
     // The law's response at point q of voxel (x, y, z) to one value (six
@@ -471,6 +485,10 @@ public:
     double stressConvergenceMeasure(const SchemeContext& context) override;
     double linearizedStressConvergenceMeasure(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                               ElasticityHyperelasticityImage& current) override;
+    // The law's phaseStrain at the field's temperature pair, the value as
+    // the voxel's state.
+    void memberValueAtVoxel(const SchemeContext& context, unsigned char colour, std::uint64_t q, std::uint64_t x,
+                            std::uint64_t y, std::uint64_t z, const double* in, double* out) override;
     using ElasticityImage::convertToStress;
     // The law's stress of the source's strain in one sweep.
     void convertToStress(const SchemeContext& context, ElasticityHyperelasticityImage& source) override;

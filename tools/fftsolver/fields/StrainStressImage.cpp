@@ -1025,6 +1025,25 @@ void StrainImage::applyMaterialLaw(const SchemeContext& context)
     toDual(*this, context, StrainOps{context.reference, endTemperature(*this)});
 }
 
+void StrainImage::memberValueAtVoxel(const SchemeContext& context, unsigned char colour, std::uint64_t q,
+                                     std::uint64_t x, std::uint64_t y, std::uint64_t z, const double* in,
+                                     double* out)
+{
+    const SmallStrainLaw* law = context.laws[context.colours.at(x, y, z)];
+    if (law == nullptr || law->law == nullptr) {
+        std::copy(in, in + 6, out);
+        return;
+    }
+    double start = 0.0, end = 0.0;
+    getStepTimes(start, end);
+    VoigtVector e, member;
+    for (int m = 0; m < 6; ++m)
+        e[m] = in[m];
+    law->law->phaseStrain(colour, q, x, y, z, start, end, e, e, member);
+    for (int m = 0; m < 6; ++m)
+        out[m] = member[m];
+}
+
 void StrainImage::convertToStress(const SchemeContext& context, ElasticityHyperelasticityImage& source)
 {
     if (source.size() != size())
