@@ -427,7 +427,7 @@ void writeEffectiveMatrices(std::ostream& out, ElasticityHyperelasticityImage& f
             double start = 0.0, end = 0.0;
             field.getStepTimes(start, end);
             field.updateElasticity(start, start + keywords.getMacroscopicTemperatureChangeIncrement());
-            v = computeThermalExpansion(field, context, keywords, files, baseFlag, a);
+            v = computeThermalExpansion(field, context, keywords, files, baseFlag, a, stored);
             field.updateElasticity(start, end);
         }
         writeSymmetricTensor(out, v, "Matrix:" + std::string(field.getThermalFieldName()));
@@ -595,16 +595,6 @@ int runDeck(const std::string& deckPath)
         keywords->setWriteEffectiveMatrix(false);
         thermalActive = eigenstrainActive = false;
     }
-    // The small-strain schemes of laws with memory evaluate them relative to
-    // the previous state without a temperature change: the thermal case
-    // would not see its thermal strain at all.
-    if (keywords->getWriteEffectiveMatrix() && keywords->getComputeThermalExpansion() &&
-        keywords->getTypeOfDeformation() != "Large")
-        for (unsigned char c : colours.present)
-            if (const DiscretizedElasticMaterial* law = materials.elasticLaw(c))
-                if (!law->isLinearElastic() && law->hasThermalExpansion())
-                    notAvailable("The effective thermal expansion of the material " + law->name() +
-                                 " (output/ComputeThermalExpansion)");
     const bool needsSolve = keywords->getNumberOfTimeSteps() > 1 || !loadZero || eigenstrainActive ||
                             thermalActive || keywords->getNumberOfLoadCasesWithThermal() > 0 ||
                             keywords->getExternalForce();

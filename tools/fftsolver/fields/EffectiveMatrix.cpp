@@ -97,7 +97,26 @@ FilesystemImage::Layout layoutOf(const ElasticityHyperelasticityImage& field)
     return l;
 }
 
+LawLinearity lawLinearityOf(const SchemeContext& context)
+{
+    LawLinearity l;
+    for (const SmallStrainLaw& entry : context.lawStorage) {
+        l.linG = l.linG && entry.law->isLinearElastic();
+        l.linK = l.linK && entry.linear;
+    }
+    return l;
+}
+
 }  // namespace homogenization
+
+StoredFieldFile storedFilesOf(const LoadCaseFiles& files, const StoredFieldFile& stored)
+{
+    if (stored)
+        return stored;
+    return [files](int loadCase, int kind) {
+        return files(loadCase) + (kind == 1 ? ".stress" : kind == 2 ? ".strain" : "");
+    };
+}
 
 namespace {
 
@@ -148,10 +167,9 @@ Setting settingOf(const SchemeContext& context, const KeyWordsTessaro& keywords,
     s.formulation = keywords.getProblemFormulation();
     s.load = keywords.getTypeOfMacroscopicLoadStrainStress();
     s.base = !keywords.isMacroscopicLoadZero() || baseFlag;
-    for (const SmallStrainLaw& entry : context.lawStorage) {
-        s.linG = s.linG && entry.law->isLinearElastic();
-        s.linK = s.linK && entry.linear;
-    }
+    const LawLinearity l = lawLinearityOf(context);
+    s.linG = l.linG;
+    s.linK = l.linK;
     return s;
 }
 
@@ -271,17 +289,6 @@ FiniteStrainSetting finiteStrainSettingOf(const SchemeContext& context, const Ke
     }
     s.base = !keywords.isMacroscopicLoadZero() || baseFlag;
     return s;
-}
-
-// The stored-field names of the solves: the given ones, or beside each
-// solution file.
-StoredFieldFile storedFilesOf(const LoadCaseFiles& files, const StoredFieldFile& stored)
-{
-    if (stored)
-        return stored;
-    return [files](int loadCase, int kind) {
-        return files(loadCase) + (kind == 1 ? ".stress" : kind == 2 ? ".strain" : "");
-    };
 }
 
 // Load case j's strain (kind 2) or stress (kind 1) relative to the step's:

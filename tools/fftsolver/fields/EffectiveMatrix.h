@@ -16,6 +16,10 @@ struct SchemeContext;
 // k (0..5) or, for -1, of the step's own solve.
 using LoadCaseFiles = std::function<std::string(int loadCase)>;
 
+// The stored-field names of the solves: `stored`, or by default beside each
+// solution file, with ".stress" (kind 1) and ".strain" (kind 2) appended.
+StoredFieldFile storedFilesOf(const LoadCaseFiles& files, const StoredFieldFile& stored);
+
 // The effective stiffness (strain formulation) or compliance (stress
 // formulation) from the stored load-case solutions, by the energy and by
 // the strain equivalence. Rows and columns of absent load cases stay zero.

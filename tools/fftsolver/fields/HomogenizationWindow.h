@@ -9,6 +9,7 @@ namespace tessaro::fft {
 
 class KeyWordsTessaro;
 class ElasticityHyperelasticityImage;
+struct SchemeContext;
 
 // What the homogenisation of every formulation shares.
 namespace homogenization {
@@ -27,6 +28,16 @@ double fullWindowVoxels(const ElasticityHyperelasticityImage& field, const KeyWo
 std::array<double, 6> componentSums(ElasticityHyperelasticityImage& field, const Window& w);
 // The layout of the field's stored files, for reading them point by point.
 FilesystemImage::Layout layoutOf(const ElasticityHyperelasticityImage& field);
+
+// linG: every law of the run is linear elastic, so the duals are formed from
+// the stored solutions; otherwise they are read from what the solves stored
+// beside them. linK: every law is linear for the formulation (no offset).
+struct LawLinearity
+{
+    bool linG = true;
+    bool linK = true;
+};
+LawLinearity lawLinearityOf(const SchemeContext& context);
 
 }  // namespace homogenization
 

@@ -10,7 +10,7 @@ namespace tessaro::fft {
 
 std::array<double, 6> computeThermalExpansion(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                               const KeyWordsTessaro& keywords, const LoadCaseFiles& files,
-                                              bool baseFlag, const Voigt6x6& m)
+                                              bool baseFlag, const Voigt6x6& m, const StoredFieldFile& stored)
 {
     using namespace homogenization;
     std::array<double, 6> out{}, primary{};
@@ -19,19 +19,40 @@ std::array<double, 6> computeThermalExpansion(ElasticityHyperelasticityImage& fi
                        keywords.getTypeOfMacroscopicLoadStrainStress() == formulation;
     if (keywords.computeLoadCase(6)) {
         const bool base = !keywords.isMacroscopicLoadZero() || baseFlag;
+        const LawLinearity linear = lawLinearityOf(context);
         const Window w = windowOf(field, keywords);
-        double start = 0.0, end = 0.0;
-        field.getStepTimes(start, end);
-        field.readFromFile(files(6));
-        if (base) {
-            field.subtractStoredField(files(-1));
-            field.updateElasticity(0.0, end - start);
+        if (linear.linG) {
+            // The dual of the difference at the temperature increment alone
+            // is that of the case less that of the step for affine laws.
+            double start = 0.0, end = 0.0;
+            field.getStepTimes(start, end);
+            field.readFromFile(files(6));
+            if (base) {
+                field.subtractStoredField(files(-1));
+                field.updateElasticity(0.0, end - start);
+            }
+            if (!match)
+                primary = componentSums(field, w);
+            field.applyMaterialLaw(context);
+            field.updateElasticity(start, end);
+            out = componentSums(field, w);
+        } else {
+            // The dual the thermal case's solve stored, as its laws gave it
+            // from the step's state at the case's temperatures: less the
+            // step's under a base when a law is not linear for the
+            // formulation, the incremental answer of the laws at that state.
+            const StoredFieldFile kinds = storedFilesOf(files, stored);
+            const bool subtractBase = base && !linear.linK;
+            const auto load = [&](int kind) {
+                field.readFromFile(kinds(6, kind));
+                if (subtractBase)
+                    field.subtractStoredField(kinds(-1, kind));
+                return componentSums(field, w);
+            };
+            if (!match)
+                primary = load(0);
+            out = load(1);
         }
-        if (!match)
-            primary = componentSums(field, w);
-        field.applyMaterialLaw(context);
-        field.updateElasticity(start, end);
-        out = componentSums(field, w);
     }
     const double d = fullWindowVoxels(field, keywords) * keywords.getMacroscopicTemperatureChangeIncrement();
     for (std::size_t i = 0; i < 6; ++i) {

@@ -4,6 +4,7 @@
 // closed-form stiffnesses they are checked against.
 
 #include <Eigen/Core>
+#include <Eigen/LU>
 
 #include <algorithm>
 #include <array>
@@ -67,6 +68,51 @@ inline Matrix6 isotropicStiffness(double e, double nu)
         c(k + 3, k + 3) = mu;
     }
     return c;
+}
+
+// The x-laminate of equal layers: stresses xx, xz, xy and strains yy, zz,
+// yz are continuous, so with n the normal and t the tangential components
+// C*_nn = <C_nn^-1>^-1, C*_tn = <C_tn C_nn^-1> C*_nn and
+// C*_tt = <C_tt - C_tn C_nn^-1 C_nt> + <C_tn C_nn^-1> C*_nn <C_nn^-1 C_nt>.
+inline Matrix6 laminateStiffness(const Matrix6& c1, const Matrix6& c2)
+{
+    const int n[3] = {0, 4, 5}, t[3] = {1, 2, 3};
+    using M3 = Eigen::Matrix3d;
+    const auto block = [](const Matrix6& c, const int* r, const int* k) {
+        M3 b;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                b(i, j) = c(r[i], k[j]);
+        return b;
+    };
+    M3 nnInv = M3::Zero(), tnN = M3::Zero(), nNt = M3::Zero(), tt = M3::Zero();
+    for (const Matrix6* c : {&c1, &c2}) {
+        const M3 inv = block(*c, n, n).inverse();
+        nnInv += 0.5 * inv;
+        tnN += 0.5 * block(*c, t, n) * inv;
+        nNt += 0.5 * inv * block(*c, n, t);
+        tt += 0.5 * (block(*c, t, t) - block(*c, t, n) * inv * block(*c, n, t));
+    }
+    const M3 nn = nnInv.inverse(), tn = tnN * nn, ttStar = tt + tnN * nn * nNt;
+    Matrix6 out = Matrix6::Zero();
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            out(n[i], n[j]) = nn(i, j);
+            out(t[i], n[j]) = out(n[j], t[i]) = tn(i, j);
+            out(t[i], t[j]) = ttStar(i, j);
+        }
+    return out;
+}
+
+// The x-laminate's thermal expansion, the two-phase closed form
+// alpha* = alpha1 + (S* - S1)(S2 - S1)^-1 (alpha2 - alpha1) with its exact
+// compliance S* (strains with engineering shears).
+inline Eigen::Matrix<double, 6, 1> laminateExpansion(const Matrix6& c1, const Matrix6& c2,
+                                                     const Eigen::Matrix<double, 6, 1>& a1,
+                                                     const Eigen::Matrix<double, 6, 1>& a2)
+{
+    const Matrix6 s1 = c1.inverse(), s2 = c2.inverse();
+    return a1 + (laminateStiffness(c1, c2).inverse() - s1) * (s2 - s1).inverse() * (a2 - a1);
 }
 
 // A homogeneous cube of the damage law (isotropic E, nu; threshold k0,

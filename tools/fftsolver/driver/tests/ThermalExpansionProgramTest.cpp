@@ -25,8 +25,11 @@ using tessaro::fft::test::turnedStiffness;
 namespace fs = std::filesystem;
 using tessaro::testing::readFile;
 using tessaro::fft::testing::isotropicStiffness;
+using tessaro::fft::testing::materialBlock;
 using tessaro::fft::testing::Matrix6;
 using tessaro::fft::testing::matricesOf;
+using tessaro::fft::testing::laminateExpansion;
+using tessaro::fft::testing::laminateStiffness;
 using Structure = tessaro::fft::ColorImage<unsigned char>;
 using Vector6 = Eigen::Matrix<double, 6, 1>;
 
@@ -127,40 +130,6 @@ Vector6 isotropicExpansion(double a)
     return (Vector6() << a, a, a, 0, 0, 0).finished();
 }
 
-// The x-laminate of equal layers: stresses xx, xz, xy and strains yy, zz,
-// yz are continuous, so with n the normal and t the tangential components
-// C*_nn = <C_nn^-1>^-1, C*_tn = <C_tn C_nn^-1> C*_nn and
-// C*_tt = <C_tt - C_tn C_nn^-1 C_nt> + <C_tn C_nn^-1> C*_nn <C_nn^-1 C_nt>.
-Matrix6 laminateStiffness(const Matrix6& c1, const Matrix6& c2)
-{
-    const int n[3] = {0, 4, 5}, t[3] = {1, 2, 3};
-    using M3 = Eigen::Matrix3d;
-    const auto block = [](const Matrix6& c, const int* r, const int* k) {
-        M3 b;
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                b(i, j) = c(r[i], k[j]);
-        return b;
-    };
-    M3 nnInv = M3::Zero(), tnN = M3::Zero(), nNt = M3::Zero(), tt = M3::Zero();
-    for (const Matrix6* c : {&c1, &c2}) {
-        const M3 inv = block(*c, n, n).inverse();
-        nnInv += 0.5 * inv;
-        tnN += 0.5 * block(*c, t, n) * inv;
-        nNt += 0.5 * inv * block(*c, n, t);
-        tt += 0.5 * (block(*c, t, t) - block(*c, t, n) * inv * block(*c, n, t));
-    }
-    const M3 nn = nnInv.inverse(), tn = tnN * nn, ttStar = tt + tnN * nn * nNt;
-    Matrix6 out = Matrix6::Zero();
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            out(n[i], n[j]) = nn(i, j);
-            out(t[i], n[j]) = out(n[j], t[i]) = tn(i, j);
-            out(t[i], t[j]) = ttStar(i, j);
-        }
-    return out;
-}
-
 double maxAbs(const Vector6& v)
 {
     return v.cwiseAbs().maxCoeff();
@@ -178,8 +147,7 @@ TEST(ThermalExpansionProgram, StrainAndStressFormulationsMeetTheClosedForms)
     const Matrix6 lam = laminateStiffness(c1, c2);
     ASSERT_NEAR(lam(0, 0), 2.401372, 1e-6);
     ASSERT_NEAR(lam(1, 2), 1.482935, 1e-6);
-    const Matrix6 s1 = c1.inverse(), s2 = c2.inverse();
-    const Vector6 levin = a1 + (lam.inverse() - s1) * (s2 - s1).inverse() * (a2 - a1);
+    const Vector6 levin = laminateExpansion(c1, c2, a1, a2);
     const Structure cube = filled(4, 4, 4, [](std::uint64_t) -> unsigned char { return 0; });
     const Structure layers = filled(8, 2, 2, [](std::uint64_t x) -> unsigned char { return x < 4 ? 0 : 1; });
     const std::string cubeMaterial = "Materials 1\nType0 IsotropicTE\nYoung0 1\nPoisson0 0.3\nAlpha0 1e-5\n";
@@ -434,6 +402,51 @@ TEST(ThermalExpansionProgram, StressFormulationMeetsTheClosedFormsUnderTheDiverg
             EXPECT_LT((r.stiffness - lam).cwiseAbs().maxCoeff(), 1e-8) << r.file;
             EXPECT_LT(maxAbs(r.stress + lam * k.alpha), 1e-9 * maxAbs(lam * k.alpha)) << r.file;
         }
+    }
+}
+
+// A damage layer in its linear range beside an expanding layer: its solves
+// store their duals, which the homogenisation reads, and the answer is the
+// linear laminate's closed form (alpha1 = 0), as it is with a linear elastic
+// layer instead, whose duals are formed from the solutions. Under a
+// macroscopic load the step's solution and dual are subtracted, so the
+// answer stays.
+TEST(ThermalExpansionProgram, DamageLayerInItsLinearRangeGivesTheLinearLaminate)
+{
+    const Structure layers = filled(8, 2, 2, [](std::uint64_t x) -> unsigned char { return x < 4 ? 0 : 1; });
+    const Matrix6 c1 = isotropicStiffness(1.0, 0.3), c2 = isotropicStiffness(10.0, 0.2);
+    const Matrix6 lam = laminateStiffness(c1, c2);
+    const Vector6 alpha = laminateExpansion(c1, c2, Vector6::Zero(), isotropicExpansion(2e-5));
+    const std::string expanding = materialBlock(1, "LETE", "<E>10</E><nu>0.2</nu><alpha>2e-5</alpha>");
+    const std::string damage = materialBlock(0, "LED", "<E>1</E><nu>0.3</nu><DamageThreshold>1</DamageThreshold>"
+                                                       "<DamageHardeningModulus>1</DamageHardeningModulus>");
+    const std::string linear = materialBlock(0, "LE", "<E>1</E><nu>0.3</nu>");
+    const std::string loaded = "input:MacroscopicLoad 0.001,0,0,0,0,0\n";
+    struct Case
+    {
+        const char* name;
+        const std::string* layer;
+        std::string keys;
+    };
+    const Case cases[] = {{"damage", &damage, ""}, {"damageLoaded", &damage, loaded}, {"linearLoaded", &linear, loaded}};
+    // The deck's keys without the material file: the laws come inline.
+    const std::string keys(kKeys, std::string(kKeys).find("input:MaterParamValues:MaterParamFile"));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const fs::path folder = fs::absolute(std::string("historyLaminate") + k.name);
+        fs::create_directories(folder);
+        layers.exportTst((folder / "structure.tst").string());
+        std::ofstream(folder / "deck.xml") << tessaro::fft::testing::xmlDeck(
+            k.keys + kFormulation.at("Strain") + "input:IterativeMethod NeumannSeries\ninput:NumberOfThreads 2\n" +
+                keys,
+            *k.layer + expanding);
+        const int code = tessaro::fft::testing::runSolverDeck(folder, folder / "deck.xml");
+        ASSERT_EQ(code, 0) << readFile(folder / "console.err");
+        const auto m = matricesOf(readFile(folder / "matrix.krf"));
+        ASSERT_TRUE(m.count("Matrix:Stiffness:Strain") && m.count("Matrix:ThermalExpansion"));
+        EXPECT_LT((m.at("Matrix:Stiffness:Strain") - lam).cwiseAbs().maxCoeff(), 1e-6);
+        EXPECT_LT(maxAbs(voigtOf(m, "Matrix:ThermalExpansion") - alpha), 1e-6 * maxAbs(alpha));
+        EXPECT_LT(maxAbs(voigtOf(m, "Matrix:ThermalStress") + lam * alpha), 1e-5 * maxAbs(alpha));
     }
 }
 

@@ -377,25 +377,40 @@ TEST(UserMaterialProgram, DeformationGradientStepsCommitTheRoutinesState)
 }
 
 // "UMATTE" expands with its coefficient (its law tests show the thermal
-// strain and stretch); the effective expansion of a run is refused for it,
-// since the schemes of laws with memory do not reach the thermal case's
-// temperatures, naming the material; without that output the routine
-// stands in for the built-in linear law.
-TEST(UserMaterialProgram, RoutineWithExpansionRefusesTheEffectiveExpansion)
+// strain and stretch). Beside an expanding built-in layer the linear routine
+// gives the laminate's closed forms: the effective stiffness, the expansion
+// alpha* = alpha1 + (S* - S1)(S2 - S1)^-1 (alpha2 - alpha1) and the thermal
+// stress -C* alpha*, read from the duals its solves stored. Without that
+// output the routine stands in for the built-in linear law.
+TEST(UserMaterialProgram, RoutineWithExpansionGivesTheLaminatesThermalExpansion)
 {
+    using Vector6 = Eigen::Matrix<double, 6, 1>;
     const std::string keys = "input:NumberOfThreads 2\ninput:MacroscopicLoad 0,0,0,0,0,0\n"
                              "input:MacroscopicTemperatureChangeIncrement 2\n"
                              "input:MacroscopicStressIncrement 0.01\nPostprocessing:EffectiveMatrixPrecision 17\n";
     const std::string materials =
         materialBlock(0, "LETE", "<E>1</E><nu>0.3</nu><alpha>1e-5</alpha>") +
         materialBlock(1, "UMATTE", "<UMat>law.cpp</UMat><Parameters>E,10;nu,0.2</Parameters><alpha>2e-5</alpha>");
-    const fs::path refused = runFolder("heated", "output:ComputeThermalExpansion 1\n" + keys, materials);
-    std::ofstream(refused / "law.cpp") << kCppLinear;
-    EXPECT_EQ(runProgram(refused), 1);
-    EXPECT_EQ(readFile(refused / "error.txt"),
-              "The effective thermal expansion of the material Material 1 (output/ComputeThermalExpansion) is not "
-              "available yet\n");
-    EXPECT_FALSE(fs::exists(refused / "matrix.krf"));
+    const fs::path heated = runFolder("heated", "output:ComputeThermalExpansion 1\n" + keys, materials);
+    std::ofstream(heated / "law.cpp") << kCppLinear;
+    const auto m = matricesOf(solvedMatrixFile(heated));
+    const Matrix6 c1 = tessaro::fft::testing::isotropicStiffness(1.0, 0.3);
+    const Matrix6 c2 = tessaro::fft::testing::isotropicStiffness(10.0, 0.2);
+    const Vector6 a1 = (Vector6() << 1e-5, 1e-5, 1e-5, 0, 0, 0).finished(), a2 = 2.0 * a1;
+    const Matrix6 lam = tessaro::fft::testing::laminateStiffness(c1, c2);
+    const Vector6 alpha = tessaro::fft::testing::laminateExpansion(c1, c2, a1, a2);
+    ASSERT_TRUE(m.count("Matrix:Stiffness:Strain") && m.count("Matrix:ThermalExpansion") &&
+                m.count("Matrix:ThermalStress"));
+    EXPECT_LT(maxDifference(m.at("Matrix:Stiffness:Strain"), lam), 1e-6);
+    // The blocks are symmetric tensors; the laminate's shears are zero.
+    const auto voigtOf = [&](const std::string& key) {
+        const Matrix6& t = m.at(key);
+        return (Vector6() << t(0, 0), t(1, 1), t(2, 2), t(1, 2), t(0, 2), t(0, 1)).finished();
+    };
+    const Vector6 expansion = voigtOf("Matrix:ThermalExpansion"), stress = voigtOf("Matrix:ThermalStress");
+    const double scale = alpha.cwiseAbs().maxCoeff();
+    EXPECT_LT((expansion - alpha).cwiseAbs().maxCoeff(), 1e-6 * scale) << expansion.transpose();
+    EXPECT_LT((stress + lam * alpha).cwiseAbs().maxCoeff(), 1e-5 * scale) << stress.transpose();
 
     const std::string reference = solvedMatrixFile(runFolder(
         "coldBuiltIn", keys,

@@ -1,6 +1,7 @@
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 
 #include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/fields/ThermalExpansion.h"
 #include "tools/fftsolver/geometry/StaticGeometry.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/XmlNode.h"
@@ -322,6 +323,56 @@ TEST_F(ElasticityHyperelasticityImageTest, StoresTheDualBesideTheSolution)
         fs::remove(file(-1, 1));
         pair.field.saveStepRestartData(pair.context, file, &pair.previous, true, true);
         EXPECT_FALSE(fs::exists(file(-1, 1)));
+    }
+}
+
+// The thermal quantity of a law with history is read from the duals the
+// solves stored: (stored dual of the thermal case - that of the step) /
+// (N dT), the damage the case reached included, which a response formed
+// afresh from the stored strains would miss. Under a stress load the
+// strain field's thermal stress is that less m^T of the mean strain change
+// per unit temperature change.
+TEST_F(ElasticityHyperelasticityImageTest, ThermalQuantityOfALawWithHistoryIsItsStoredDual)
+{
+    const StoredFieldFile file = [](int loadCase, int kind) {
+        return "thermal_" + std::to_string(loadCase) + "_" + std::to_string(kind) + ".zuz";
+    };
+    const LoadCaseFiles files = [&](int loadCase) { return file(loadCase, 0); };
+    const double dT = 2.0, d0 = DamagePair::damageOf({0.03, 0, 0, 0, 0, 0});
+    Voigt6x6 m;
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j)
+            m(i, j) = 1.0 + i + 0.5 * j;
+    for (const bool stressLoad : {false, true}) {
+        SCOPED_TRACE(stressLoad ? "stress load" : "strain load");
+        DamagePair pair(std::string("output:WriteEffectiveMatrix 1\noutput:ComputeThermalExpansion 1\n"
+                                    "input:MacroscopicTemperatureChangeIncrement 2\n") +
+                        (stressLoad ? "input:ProblemFormulation Stress\n" : ""));
+        // The step's solution: the committed strain, its dual stored beside it.
+        StrainImage step(2, 1, 1, pair.rule, pair.rule, "E_step");
+        step.copyValuesFrom(pair.previous);
+        step.saveStepRestartData(pair.context, file, &pair.previous, true, false);
+        pair.field.saveLoadCaseRestartData(pair.context, file, &pair.previous, false, 6);
+        const std::array<double, 6> s0 = DamagePair::stress(pair.base, d0);
+        std::array<double, 6> dual{}, strain{};
+        for (std::uint64_t x = 0; x < 2; ++x) {
+            const std::array<double, 6>& e = pair.solved[x];
+            const std::array<double, 6> s = DamagePair::stress(e, std::max(d0, DamagePair::damageOf(e)));
+            for (std::size_t c = 0; c < 6; ++c) {
+                dual[c] += (s[c] - s0[c]) / (2.0 * dT);
+                strain[c] += (e[c] - pair.base[c]) / (2.0 * dT);
+            }
+        }
+        if (stressLoad)
+            for (std::size_t i = 0; i < 6; ++i)
+                for (std::size_t j = 0; j < 6; ++j)
+                    dual[i] -= m(Eigen::Index(j), Eigen::Index(i)) * strain[j];
+        const std::array<double, 6> got =
+            computeThermalExpansion(pair.field, pair.context, *pair.keywords, files, false, m, file);
+        for (std::size_t c = 0; c < 6; ++c)
+            EXPECT_NEAR(got[c], dual[c], 1e-13) << c;
+        EXPECT_GT(std::fabs(dual[0]), 1e-3);
+        EXPECT_EQ(pair.field.getStateCode(), SolutionBufferState::Derived);
     }
 }
 
