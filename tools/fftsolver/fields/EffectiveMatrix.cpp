@@ -208,6 +208,31 @@ void loadPrimary(ElasticityHyperelasticityImage& field, const LoadCaseFiles& fil
         field.subtractStoredField(files(-1));
 }
 
+// The dual of load case k, less the step's with a base. With every law
+// linear elastic it is formed from the solution: of the difference when the
+// laws are linear for the formulation; with an offset (thermal expansion)
+// the case's own is formed, at the temperature change the case and the step
+// share, and the step's stored dual subtracted, since the dual of the
+// difference would carry the offset once. `primaryLoaded`: the field holds
+// loadPrimary's answer already. Otherwise the dual the case's solve stored.
+void loadDual(ElasticityHyperelasticityImage& field, const SchemeContext& context, const LoadCaseFiles& files,
+              const StoredFieldFile& kinds, const Setting& s, int k, bool primaryLoaded)
+{
+    if (!s.linG) {
+        loadStoredKind(field, kinds, s, k, 1);
+        return;
+    }
+    const bool offset = s.base && !s.linK;
+    if (!primaryLoaded || offset) {
+        field.readFromFile(files(k));
+        if (s.base && s.linK)
+            field.subtractStoredField(files(-1));
+    }
+    field.applyMaterialLaw(context);
+    if (offset)
+        field.subtractStoredField(kinds(-1, 1));
+}
+
 // ---- the deformation-gradient field -------------------------------------
 
 struct FiniteStrainVoigtOps
@@ -497,16 +522,14 @@ Voigt6x6 computeEffectiveMatrixByEnergy(ElasticityHyperelasticityImage& field, c
             continue;
         // The mean primary field of the case (the mixed form's A) from its
         // solution on both paths.
-        if (s.linG || s.load == "Mixed") {
+        const bool primaryLoaded = s.linG || s.load == "Mixed";
+        if (primaryLoaded) {
             loadPrimary(field, files, k, s.base);
             const std::array<double, 6> row = componentSums(field, w);
             for (int m = 0; m < 6; ++m)
                 a(k, m) = row[m];
         }
-        if (s.linG)
-            field.applyMaterialLaw(context);
-        else
-            loadStoredKind(field, kinds, s, k, 1);
+        loadDual(field, context, files, kinds, s, k, primaryLoaded);
         for (int j = k; j <= 5; ++j)
             if (keywords.computeLoadCase(j))
                 u(j, k) += energySum(field, w, files(j), base);
@@ -579,7 +602,7 @@ Voigt6x6 computeEffectiveMatrixByStrain(ElasticityHyperelasticityImage& field, c
         if (s.linG) {
             loadPrimary(field, files, k, s.base);
             primary = componentSums(field, w);
-            field.applyMaterialLaw(context);
+            loadDual(field, context, files, kinds, s, k, true);
             dual = componentSums(field, w);
         } else {
             // The duals the solves stored; the case's solution itself only

@@ -27,11 +27,13 @@ StoredFieldFile storedFilesOf(const LoadCaseFiles& files, const StoredFieldFile&
 // subtracted first. The field's buffer is used for the work and left in
 // the Derived state. A matrix that must be inverted and is singular ends
 // the run. With every law linear elastic the duals are formed from the
-// solutions; otherwise the strain and stress fields read the duals their
-// solves stored (kind 1 of `stored`), so a law with history gives its
-// incremental answer at the step's state, (dual of the case - dual of the
-// step) / increment, the step's dual subtracted under a base when a law is
-// not linear for the formulation. The deformation-gradient field reads the
+// solutions (under a base with a law that has an offset, a thermal
+// expansion, the case's dual less the step's stored one, both at the
+// temperature change they share); otherwise the strain and stress fields
+// read the duals their solves stored (kind 1 of `stored`), so a law with
+// history gives its incremental answer at the step's state, (dual of the
+// case - dual of the step) / increment, the step's dual subtracted under a
+// base when a law is not linear for the formulation. The deformation-gradient field reads the
 // stress and strain kinds (1, 2) of its solves. By default the kinds lie
 // beside each solution file, with ".stress" and ".strain" appended.
 Voigt6x6 computeEffectiveMatrixByEnergy(ElasticityHyperelasticityImage& field, const SchemeContext& context,

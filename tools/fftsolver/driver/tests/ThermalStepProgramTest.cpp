@@ -152,6 +152,43 @@ TEST(ThermalStepProgram, HomogeneousCubeHeldAndFree)
         }
 }
 
+// A held cube of an expanding law heated in its step: the load cases start
+// from the step's thermal stress, and the effective stiffness (compliance)
+// of the step is still the law's C (C^-1) by both principles, in both
+// formulations and in the polarization formulation: the step's dual is
+// subtracted from each case's at the same temperature change.
+TEST(ThermalStepProgram, HeatedStepKeepsTheLawsStiffness)
+{
+    const double e = 1.0, nu = 0.3;
+    const Lame l(e, nu);
+    const auto stiffness = [&](int i, int j) {
+        if (i < 3 && j < 3)
+            return l.lambda + (i == j ? 2 * l.mu : 0.0);
+        return i == j ? l.mu : 0.0;
+    };
+    int n = 0;
+    for (const char* unknown : {"Strain", "Stress", "PolarizationEigenstrain"})
+        for (const char* principle : {"Energy", "Strain"}) {
+            SCOPED_TRACE(std::string(unknown) + " unknown, " + principle);
+            const std::string load = std::string(unknown) == "Stress" ? "Stress" : "Strain";
+            const fs::path folder = makeRun(
+                "heatedCube" + std::to_string(n++), 4, false, expandingLaw(0, e, nu, 1e-5),
+                std::string("output:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
+                            "output:EquivalencePrinciple ") +
+                    principle + "\ninput:MacroscopicStrainIncrement 0.01\ninput:MacroscopicStressIncrement 0.01\n" +
+                    formulationKeys(unknown, load, "NeumannSeries") +
+                    "input:MacroscopicLoadType Constant\ninput:MacroscopicLoad 0,0,0,0,0,0\n"
+                    "input:MacroscopicTemperatureChange 3\n");
+            const std::string text = solved(folder);
+            const auto m = tessaro::fft::testing::matricesOf(text);
+            const std::string key = std::string("Matrix:Stiffness:") + principle;
+            ASSERT_TRUE(m.count(key)) << text;
+            for (int i = 0; i < 6; ++i)
+                for (int j = 0; j < 6; ++j)
+                    EXPECT_NEAR(m.at(key)(i, j), stiffness(i, j), 1e-9) << i << " " << j << "\n" << text;
+        }
+}
+
 // Layers across x of half the cell each: (E 1, nu 0.3, alpha 1e-5) and
 // (E 10, nu 0.2, alpha 2e-6). Held (zero mean strain): the in-plane strains
 // vanish, both layers carry one sigma_xx and their eps_xx average to 0, so
