@@ -156,10 +156,12 @@ TEST(ThermalStepProgram, HomogeneousCubeHeldAndFree)
 // from the step's thermal stress, and the effective stiffness (compliance)
 // of the step is still the law's C (C^-1) by both principles, in both
 // formulations and in the polarization formulation: the step's dual is
-// subtracted from each case's at the same temperature change.
+// subtracted from each case's at the same temperature change. The thermal
+// case on top of the step gives the law's expansion alpha and thermal
+// stress -C alpha.
 TEST(ThermalStepProgram, HeatedStepKeepsTheLawsStiffness)
 {
-    const double e = 1.0, nu = 0.3;
+    const double e = 1.0, nu = 0.3, alpha = 1e-5;
     const Lame l(e, nu);
     const auto stiffness = [&](int i, int j) {
         if (i < 3 && j < 3)
@@ -172,8 +174,9 @@ TEST(ThermalStepProgram, HeatedStepKeepsTheLawsStiffness)
             SCOPED_TRACE(std::string(unknown) + " unknown, " + principle);
             const std::string load = std::string(unknown) == "Stress" ? "Stress" : "Strain";
             const fs::path folder = makeRun(
-                "heatedCube" + std::to_string(n++), 4, false, expandingLaw(0, e, nu, 1e-5),
+                "heatedCube" + std::to_string(n++), 4, false, expandingLaw(0, e, nu, alpha),
                 std::string("output:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
+                            "output:ComputeThermalExpansion 1\ninput:MacroscopicTemperatureChangeIncrement 2\n"
                             "output:EquivalencePrinciple ") +
                     principle + "\ninput:MacroscopicStrainIncrement 0.01\ninput:MacroscopicStressIncrement 0.01\n" +
                     formulationKeys(unknown, load, "NeumannSeries") +
@@ -186,6 +189,11 @@ TEST(ThermalStepProgram, HeatedStepKeepsTheLawsStiffness)
             for (int i = 0; i < 6; ++i)
                 for (int j = 0; j < 6; ++j)
                     EXPECT_NEAR(m.at(key)(i, j), stiffness(i, j), 1e-9) << i << " " << j << "\n" << text;
+            ASSERT_TRUE(m.count("Matrix:ThermalExpansion") && m.count("Matrix:ThermalStress")) << text;
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_NEAR(m.at("Matrix:ThermalExpansion")(i, i), alpha, 1e-12) << i << "\n" << text;
+                EXPECT_NEAR(m.at("Matrix:ThermalStress")(i, i), -l.bulk3() * alpha, 1e-12) << i << "\n" << text;
+            }
         }
 }
 
