@@ -202,8 +202,7 @@ bool nonlinearRoute(const RunFieldSettings& settings, const KeyWordsTessaro& key
 // corrections under every convergence norm (time steps under those three
 // methods take Newton steps also without the Newton keys) and by the load
 // cases of CG, BiCGSTAB and the accelerated fixed point without them.
-// The time steps take a macroscopic temperature change on every route
-// (Newton steps stop at an expanding linear law: it has no linearisation).
+// The time steps take a macroscopic temperature change on every route.
 // Anything else ends the run before the first step, naming it.
 void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSettings& settings, bool drivenStep)
 {

@@ -1031,8 +1031,13 @@ void PolarizationEigenstrainTwin<P>::applyIncrementalMaterialLaw(const SchemeCon
                                                                  ElasticityHyperelasticityImage* previous,
                                                                  ElasticityHyperelasticityImage& base)
 {
-    handOverReference(c);
-    ElasticityImage::applyIncrementalMaterialLaw(c, previous, base);
+    // The passes check the layouts and hand the reference to the laws.
+    this->flushPendingStepSave();
+    if constexpr (P)
+        this->dualValueToIncrementPass(c, previous, base);
+    else
+        this->responseToIncrementPass(c, previous, base);
+    this->setBufferState(SolutionBufferState::Derived);
 }
 
 template <bool P>

@@ -269,7 +269,13 @@ public:
                                     const double* increment, double* out) override;
     // Every point replaced by its response, as convertToSolutionField.
     void applySecondaryMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous) override;
-    // The laws get the reference medium first, as the point queries need it.
+    // The stress-type value of the laws' expansion about the base value c in
+    // the direction of each increment d, in place of d: the polarization
+    // twin's dual value R y + c, the eigenstrain twin's stress response y, y
+    // the response through the increment. Unlike the strain and stress
+    // fields, the twins answer the value itself, not its change from the
+    // response at c. The step solution is saved first when its save is
+    // pending; the buffer is left Derived.
     void applyIncrementalMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                      ElasticityHyperelasticityImage& base) override;
     Voigt6x6 computeEffectiveTensorByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,

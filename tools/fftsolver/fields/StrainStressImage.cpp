@@ -1314,7 +1314,13 @@ double relativeDivergenceCorrection(ElasticityHyperelasticityImage& correction,
     if (strain == nullptr && dynamic_cast<StressImage*>(&correction) == nullptr)
         fatalInputError("The divergence of the correction " + correction.name() + " is not available yet");
     // The mean stress of the field being corrected (a stress field is its
-    // own), per slice and rule point, added in slice order afterwards.
+    // own), per slice and rule point, added in slice order afterwards; its
+    // laws read the field's own temperature changes, which a correction
+    // field need not carry.
+    auto* currentStrain = dynamic_cast<StrainImage*>(&current);
+    if (strain != nullptr && currentStrain == nullptr)
+        fatalInputError("The correction " + correction.name() + " and the field " + current.name() +
+                        " need one formulation");
     const FieldView view = current.pointView();
     const std::uint64_t points = view.pointCount;
     const std::uint64_t slices = view.sliceEnd - view.sliceBegin;
@@ -1327,7 +1333,8 @@ double relativeDivergenceCorrection(ElasticityHyperelasticityImage& correction,
         const double* b = view.point(i, j, k, l);
         double stress[6];
         if (strain != nullptr)
-            strain->evaluateMaterial(context, l, i, j, k, previous ? old.point(i, j, k, l) : zero, b, stress);
+            currentStrain->evaluateMaterial(context, l, i, j, k, previous ? old.point(i, j, k, l) : zero, b,
+                                            stress);
         else
             std::copy(b, b + 6, stress);
         Vector6& sum = partials[(i - view.sliceBegin) * points + l];

@@ -58,7 +58,24 @@ public:
     {
         return 0;
     }
+    // The tangent of an affine law is its stiffness at every state, and its
+    // offset (a thermal strain, say) enters through the evaluations: there
+    // is nothing to store when a Newton step linearises it.
+    void initLinearizationStrain() override {}
+    void initLinearizationStress() override {}
+    void initLinearizationPolarization() override {}
+    void initLinearizationEigenstrain() override {}
     void initLinearizationDeformationGradient() override {}
+    void updateLinearizationStrain(Index, Index, Index, Index, const VoigtVector&, const VoigtVector&) override {}
+    void updateLinearizationStress(Index, Index, Index, Index, const VoigtVector&, const VoigtVector&) override {}
+    void updateLinearizationPolarization(const Reference&, const Reference&, Index, Index, Index, Index,
+                                         const VoigtVector&, const VoigtVector&) override
+    {
+    }
+    void updateLinearizationEigenstrain(const Reference&, const Reference&, Index, Index, Index, Index,
+                                        const VoigtVector&, const VoigtVector&) override
+    {
+    }
     void updateLinearizationDeformationGradient(Index, Index, Index, Index, const Tensor3x3&,
                                                 const Tensor3x3&) override
     {

@@ -6,6 +6,7 @@
 #include "tools/fftsolver/driver/tests/MatrixFileSupport.h"
 #include "tools/fftsolver/images/ColorImage.h"
 
+#include <Eigen/LU>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -198,6 +199,53 @@ TEST(NewtonLoadCaseProgram, HomogeneousCubeGivesTheLawsStiffness)
         if (c.threshold == 1.0) {
             EXPECT_LT(maxDifference(expected, isotropicStiffness(10.0, 0.25)), 1e-12);
             EXPECT_EQ(log.find("Newton-Raphson-Step  1"), std::string::npos) << log;
+        }
+    }
+}
+
+// The laminate with its stiff layer expanding (alpha2 2e-5) beside the
+// undamaged damage layer, which does not expand: the Newton load cases
+// linearise the expanding law by its stiffness and the thermal case (dT 2)
+// carries its thermal strain, so the cases give the laminate's stiffness C*,
+// the two-phase expansion alpha* = (S* - S1) (S2 - S1)^-1 alpha2 and the
+// thermal stress -C* alpha*, each case by converged Newton steps.
+TEST(NewtonLoadCaseProgram, ExpandingLayerGivesTheLaminatesThermalExpansion)
+{
+    const Matrix6 lam = laminateStiffness();
+    const Matrix6 s1 = isotropicStiffness(1.0, 0.3).inverse(), s2 = isotropicStiffness(10.0, 0.2).inverse();
+    Eigen::Matrix<double, 6, 1> alpha2 = Eigen::Matrix<double, 6, 1>::Zero();
+    alpha2.head<3>().setConstant(2e-5);
+    const Eigen::Matrix<double, 6, 1> alpha = (lam.inverse() - s1) * (s2 - s1).inverse() * alpha2;
+    const Eigen::Matrix<double, 6, 1> stress = -lam * alpha;
+    const std::string materials =
+        materialBlock(0, "LED", "<E>1</E><nu>0.3</nu><DamageThreshold>1</DamageThreshold>"
+                                "<DamageHardeningModulus>1</DamageHardeningModulus>") +
+        materialBlock(1, "LETE", "<E>10</E><nu>0.2</nu><alpha>2e-5</alpha>");
+    for (const char* method : {"NeumannSeries", "CG"}) {
+        SCOPED_TRACE(method);
+        const fs::path folder =
+            layeredRun(std::string("expanding") + method,
+                       std::string("input:IterativeMethod ") + method +
+                           "\ninput:NumberOfThreads 2\ninput:MacroscopicLoad 0,0,0,0,0,0\n"
+                           "input:Solution:maxIterNR 10\ninput:Solution:ConvergenceCriterionNR 1e-8\n"
+                           "output:ComputeThermalExpansion 1\ninput:MacroscopicTemperatureChangeIncrement 2\n",
+                       materials);
+        ASSERT_EQ(runProgram(folder, folder / "deck.xml"), 0) << readFile(folder / "console.err");
+        EXPECT_EQ(readFile(folder / "console.err").find("Newton-Raphson-Iterations exceeded"), std::string::npos);
+        const std::string log = readFile(folder / "stdout.txt");
+        EXPECT_GE(occurrences(log, " - relative Correction = "), 7u) << log;
+        const std::string text = readFile(folder / "matrix.krf");
+        const auto matrices = matricesOf(text);
+        ASSERT_TRUE(matrices.count("Matrix:Stiffness:Strain")) << text;
+        EXPECT_LT(maxDifference(matrices.at("Matrix:Stiffness:Strain"), lam), 1e-6);
+        for (const char* key : {"Matrix:ThermalExpansion", "Matrix:ThermalStress"}) {
+            SCOPED_TRACE(key);
+            ASSERT_TRUE(matrices.count(key)) << text;
+            const Matrix6& t = matrices.at(key);
+            const Eigen::Matrix<double, 6, 1> got =
+                (Eigen::Matrix<double, 6, 1>() << t(0, 0), t(1, 1), t(2, 2), t(1, 2), t(0, 2), t(0, 1)).finished();
+            const Eigen::Matrix<double, 6, 1>& want = std::string(key) == "Matrix:ThermalStress" ? stress : alpha;
+            EXPECT_LT((got - want).cwiseAbs().maxCoeff(), 1e-6 * want.cwiseAbs().maxCoeff()) << got.transpose();
         }
     }
 }

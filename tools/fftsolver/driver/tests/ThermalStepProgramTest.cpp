@@ -95,6 +95,20 @@ void expectVector(const std::string& text, const std::string& key, const Voigt& 
         EXPECT_NEAR(got[m], expected[m], tolerance) << m << "\n" << text;
 }
 
+// Newton steps to a tight correction.
+const char* const kNewton = "input:Solution:linearizeWithNR 1\ninput:Solution:maxIterNR 10\n"
+                            "input:Solution:ConvergenceCriterionNR 1e-10\n";
+
+// The run took Newton steps, and each of its steps converged.
+void expectNewtonConverged(const fs::path& folder)
+{
+    EXPECT_NE(readFile(folder / "console.out").find("Newton-Raphson-Step  0 - relative Correction = "),
+              std::string::npos);
+    EXPECT_EQ(readFile(folder / "console.err").find("Maximal number of Newton-Raphson-Iterations exceeded"),
+              std::string::npos)
+        << readFile(folder / "console.err");
+}
+
 struct Lame
 {
     double lambda, mu;
@@ -284,9 +298,11 @@ TEST(ThermalStepProgram, LaminateLayersOverTwoSteps)
 // by 1.5, then 3: the layers share sigma_xx = (1 - d) 10 e0 = 4 (e1 - alpha
 // dT) with e0 + e1 = 0, d of kappa = sqrt(10) |e0|; the expanding layer
 // alone carries -4 alpha dT in-plane. The fixed point of the laws' history
-// forms gives it. Newton steps linearise every law that is not linear, and
-// the expanding linear law has no linearisation: those runs end before the
-// first step, naming the law's missing operation.
+// forms gives it, and so do Newton steps with conjugate-gradient
+// corrections (taken also without the Newton keys), which linearise the
+// damage law at its state and the expanding law by its stiffness. (The
+// damage layer softens there, d sigma / d e0 < 0: a fixed-point correction
+// diverges on that tangent.)
 TEST(ThermalStepProgram, DamageLayerBesideAnExpandingLayer)
 {
     const double kappa0 = 0.002 * std::sqrt(10.0), h = 50.0, alpha = 0.01;
@@ -302,36 +318,37 @@ TEST(ThermalStepProgram, DamageLayerBesideAnExpandingLayer)
                               "input:MacroscopicLoadType LinearInterpolation\n"
                               "input:MacroscopicLoad 0,0,0,0,0,0,0;2,0,0,0,0,0,0\n"
                               "input:MacroscopicTemperatureChange 0,0;2,3\n";
-    const fs::path folder =
-        makeRun("damage", 8, true, materials, formulationKeys("Strain", "Strain", "NeumannSeries") + steps);
-    for (int step = 0; step < 2; ++step) {
-        SCOPED_TRACE(step);
-        const double dT = 1.5 * (step + 1);
-        // sigma(e0) = (1 - d) 10 e0 falls with e0 < 0, 4 (-e0 - alpha dT) rises.
-        double low = -alpha * dT, high = 0.0;
-        for (int k = 0; k < 200; ++k) {
-            const double e0 = 0.5 * (low + high);
-            ((1.0 - damage(e0)) * 10.0 * e0 > 4.0 * (-e0 - alpha * dT) ? high : low) = e0;
-        }
-        const double e0 = 0.5 * (low + high), sigma = 4.0 * (-e0 - alpha * dT);
-        ASSERT_GT(damage(e0), 0.05);
-        const std::string text = step == 0 ? solved(folder, "matrix_0.krf") : readFile(folder / "matrix_1.krf");
-        expectVector(text, "Vector:AverageStrain", {0, 0, 0, 0, 0, 0}, 1e-12);
-        expectVector(text, "Vector:AverageStress", {sigma, -2.0 * alpha * dT, -2.0 * alpha * dT, 0, 0, 0}, 1e-10);
-        expectVector(text, "Vector:AverageStrainOfMaterial_0", {e0, 0, 0, 0, 0, 0}, 1e-10);
-    }
+    struct Run
+    {
+        const char* method;
+        bool newton;
+    };
     int n = 0;
-    for (const char* method : {"NeumannSeries", "CG"}) {
-        SCOPED_TRACE(method);
-        const fs::path newton = makeRun("damageNewton" + std::to_string(n++), 8, true, materials,
-                                        formulationKeys("Strain", "Strain", method) + steps +
-                                            "input:Solution:linearizeWithNR 1\n");
-        EXPECT_EQ(tessaro::fft::testing::runSolverDeck(newton, newton / "deck.xml"), 1);
-        EXPECT_NE(readFile(newton / "console.err")
-                      .find("The function initLinearizationStrain() has not be implemented for all used materials!"),
-                  std::string::npos)
-            << readFile(newton / "console.err");
-        EXPECT_FALSE(fs::exists(newton / "matrix_0.krf"));
+    for (const Run run : {Run{"NeumannSeries", false}, Run{"CG", false}, Run{"CG", true}}) {
+        SCOPED_TRACE(std::string(run.method) + (run.newton ? " Newton" : ""));
+        const fs::path folder = makeRun("damage" + std::to_string(n++), 8, true, materials,
+                                        formulationKeys("Strain", "Strain", run.method) +
+                                            (run.newton ? kNewton : "") + steps);
+        for (int step = 0; step < 2; ++step) {
+            SCOPED_TRACE(step);
+            const double dT = 1.5 * (step + 1);
+            // sigma(e0) = (1 - d) 10 e0 falls with e0 < 0, 4 (-e0 - alpha dT) rises.
+            double low = -alpha * dT, high = 0.0;
+            for (int k = 0; k < 200; ++k) {
+                const double e0 = 0.5 * (low + high);
+                ((1.0 - damage(e0)) * 10.0 * e0 > 4.0 * (-e0 - alpha * dT) ? high : low) = e0;
+            }
+            const double e0 = 0.5 * (low + high), sigma = 4.0 * (-e0 - alpha * dT);
+            ASSERT_GT(damage(e0), 0.05);
+            const std::string text =
+                step == 0 ? solved(folder, "matrix_0.krf") : readFile(folder / "matrix_1.krf");
+            expectVector(text, "Vector:AverageStrain", {0, 0, 0, 0, 0, 0}, 1e-12);
+            expectVector(text, "Vector:AverageStress", {sigma, -2.0 * alpha * dT, -2.0 * alpha * dT, 0, 0, 0},
+                         1e-10);
+            expectVector(text, "Vector:AverageStrainOfMaterial_0", {e0, 0, 0, 0, 0, 0}, 1e-10);
+        }
+        if (run.newton)
+            expectNewtonConverged(folder);
     }
 }
 

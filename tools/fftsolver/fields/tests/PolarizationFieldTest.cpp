@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <sstream>
@@ -327,47 +328,6 @@ TEST(PolarizationFieldTest, MacroscopicMeanValueOfEveryFormulation)
     }
 }
 
-// The twins' laws are affine: a correction d at any base becomes the laws'
-// answer to it, the strain (C + C0)^-1 d of a polarization and the stress
-// (S + S0)^-1 d of an eigenstrain, whatever the base and the temperature.
-TEST(PolarizationFieldTest, IncrementalMaterialLawOfTheTwinsIsTheirLinearPart)
-{
-    const Isotropic phase{1.0, 0.3};
-    const auto isotropicMatrix = [](double lambda, double mu) {
-        Matrix6 m = Matrix6::Zero();
-        m.topLeftCorner<3, 3>().setConstant(lambda);
-        for (int k = 0; k < 3; ++k) {
-            m(k, k) += 2 * mu;
-            m(k + 3, k + 3) = mu;
-        }
-        return m;
-    };
-    for (const char* keys : {kPolarization, kEigenstrain}) {
-        SCOPED_TRACE(keys);
-        const PolarizationSetup setup(keys, 2, 1, 1, {phase});
-        const ReferenceMaterial& r = setup.grid.context.reference;
-        const bool polarization = setup.grid.context.strainBased;
-        const Matrix6 c = isotropicMatrix(phase.lambda(), phase.mu()), c0 = isotropicMatrix(r.lambda0, r.mu0);
-        const Matrix6 answer =
-            polarization ? Matrix6((c + c0).inverse()) : Matrix6((c.inverse() + c0.inverse()).inverse());
-        auto increment = setup.field(), base = setup.field();
-        Eigen::Matrix<double, 6, 1> d;
-        d << 0.01, -0.02, 0.005, 0.003, -0.004, 0.002;
-        for (std::uint64_t x = 0; x < 2; ++x)
-            for (std::uint64_t m = 0; m < 6; ++m) {
-                increment->valueAt(0, m, x, 0, 0) = d(Eigen::Index(m));
-                base->valueAt(0, m, x, 0, 0) = 0.1 * double(m + 1) * double(x + 1);
-            }
-        dynamic_cast<PolarizationEigenstrainImage&>(*increment).setTemperatureChanges(0.0, 0.5);
-        increment->applyIncrementalMaterialLaw(setup.grid.context, nullptr, *base);
-        EXPECT_EQ(increment->getStateCode(), SolutionBufferState::Derived);
-        const Eigen::Matrix<double, 6, 1> expected = answer * d;
-        for (std::uint64_t x = 0; x < 2; ++x)
-            for (std::uint64_t m = 0; m < 6; ++m)
-                EXPECT_NEAR(increment->valueAt(0, m, x, 0, 0), expected(Eigen::Index(m)), 1e-14) << x << " " << m;
-    }
-}
-
 using Vector6 = Eigen::Matrix<double, 6, 1>;
 
 Matrix6 isotropicVoigt(double lambda, double mu)
@@ -494,6 +454,65 @@ TEST(PolarizationFieldTest, PointOperationsFollowTheClosedForms)
             twin.pointResponse(reference, site, x.data(), out.data());
             EXPECT_EQ(out, Vector6::Zero());
         }
+}
+
+// The twins' increment is the stress-type value of the laws' expansion at
+// every point, here of an expanding law (E 1, nu 0.3, alpha 0.02) heated by
+// 1.5, t = alpha dT on the normals, at base values c with increments d. A
+// polarization c + d = sigma + C0 eps with sigma = C (eps - t) has the strain
+// eps: the polarization twin answers its dual value R eps + c = c - C0 eps.
+// An eigenstrain c + d = eps + S0 sigma with eps = S sigma + t has the stress
+// sigma, the eigenstrain twin's answer. A linear law reads no history.
+TEST(PolarizationFieldTest, IncrementOfTheTwinsIsTheStressTypeValueOfTheExpansion)
+{
+    const Isotropic phase{1.0, 0.3};
+    const double alpha = 0.02, dT = 1.5;
+    Vector6 state, d;
+    state << 0.01, -0.004, 0.002, 0.003, -0.001, 0.0015;
+    d << 0.001, 0.002, -0.003, 0.0005, 0.004, -0.001;
+    for (const char* keys : {kPolarization, kEigenstrain}) {
+        SCOPED_TRACE(keys);
+        PolarizationSetup setup(keys, 2, 1, 1, {phase});
+        setup.grid.laws[0] = std::make_unique<ExpandingIsotropic>(alpha);
+        setup.grid.laws[0]->setLameParameters(phase.lambda(), phase.mu());
+        setup.grid.context.presentColours.clear();
+        setup.grid.finish(*setup.keywords);
+        const bool polarization = std::string(keys) == kPolarization;
+        setup.grid.context.strainBased = polarization;
+        std::ostringstream quiet;
+        setupPolarizationReferenceMaterial(setup.grid.context, *setup.keywords, quiet);
+        const ReferenceMaterial& r = setup.grid.context.reference;
+        const Matrix6 c = isotropicVoigt(phase.lambda(), phase.mu()), c0 = isotropicVoigt(r.lambda0, r.mu0);
+        Vector6 t = Vector6::Zero();
+        t.head<3>().setConstant(alpha * dT);
+
+        auto increment = setup.field(), base = setup.field(), previous = setup.field();
+        std::vector<Vector6> expected;
+        for (std::uint64_t x = 0; x < 2; ++x) {
+            // The strain (polarization) or the stress (eigenstrain) of c + d.
+            const Vector6 e = state * double(x + 1);
+            const Vector6 total = polarization ? Vector6(c * (e - t) + c0 * e)
+                                               : Vector6(c.inverse() * e + t + c0.inverse() * e);
+            const Vector6 at = total - d;
+            for (std::uint64_t m = 0; m < 6; ++m) {
+                increment->valueAt(0, m, x, 0, 0) = d(Eigen::Index(m));
+                base->valueAt(0, m, x, 0, 0) = at(Eigen::Index(m));
+                previous->valueAt(0, m, x, 0, 0) = 0.3 * double(m + 1);
+            }
+            expected.push_back(polarization ? Vector6(at - c0 * e) : e);
+        }
+        dynamic_cast<PolarizationEigenstrainImage&>(*increment).setTemperatureChanges(0.0, dT);
+        // The increments are saved first when their save is pending.
+        const std::string stepFile = polarization ? "twinStepP.zuz" : "twinStepE.zuz";
+        increment->setStepFile(stepFile, false);
+        increment->applyIncrementalMaterialLaw(setup.grid.context, previous.get(), *base);
+        EXPECT_FALSE(increment->stepSavePending());
+        EXPECT_TRUE(std::filesystem::exists(stepFile));
+        EXPECT_EQ(increment->getStateCode(), SolutionBufferState::Derived);
+        for (std::uint64_t x = 0; x < 2; ++x)
+            for (std::uint64_t m = 0; m < 6; ++m)
+                EXPECT_NEAR(increment->valueAt(0, m, x, 0, 0), expected[x](Eigen::Index(m)), 1e-14) << x << " " << m;
+    }
 }
 
 // The dual value of one point of the strain and stress fields is taken at

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace tessaro::fft {
@@ -110,6 +111,43 @@ TEST(ThermalExpansionLawsTest, CoefficientsDecideTheExpansion)
     EXPECT_EQ(t(0, 1), 0.0);
     EXPECT_FATAL_EXIT(mr.thermalStrain(0, 0, 0, 0, 0.5, e),
                       "The thermal expansion has not be implemented for all used thermoelastic materials!");
+}
+
+// An expanding linear law is affine: a Newton step finds nothing to store
+// when it linearises the law, the tangent at any state is the stiffness, and
+// the linearised stress about a state E carries the thermal strain of the
+// temperature change, C (E + dE - alpha dT). E 1, nu 0: C = diag(1, 1, 1,
+// 1/2, 1/2, 1/2) on engineering shears; alpha 0.01 heated by 2.
+TEST(ThermalExpansionLawsTest, ExpandingLinearLawIsLinearisedByItsStiffness)
+{
+    IsotropicLinearElasticMaterialWithThermalExpansion law("h", node("<E>1</E><nu>0</nu><alpha>0.01</alpha>"), 1,
+                                                           nullptr, nullptr, nullptr, nullptr);
+    ASSERT_FALSE(law.isLinearStrain());
+    VoigtVector eRef, e, dE;
+    eRef << 0.5, -0.2, 0.1, 0.3, 0.0, -0.1;
+    e << 0.03, -0.01, 0.0, 0.004, 0.0, 0.002;
+    dE << 0.01, 0.0, 0.02, 0.0, 0.006, 0.0;
+    const IsotropicLinearElasticMaterial& reference = law;
+    const std::function<void()> lifeCycle[] = {
+        [&] { law.initLinearizationStrain(); },
+        [&] { law.initLinearizationStress(); },
+        [&] { law.initLinearizationPolarization(); },
+        [&] { law.initLinearizationEigenstrain(); },
+        [&] { law.updateLinearizationStrain(0, 0, 0, 0, eRef, e); },
+        [&] { law.updateLinearizationStress(0, 0, 0, 0, eRef, e); },
+        [&] { law.updateLinearizationPolarization(reference, reference, 0, 0, 0, 0, eRef, e); },
+        [&] { law.updateLinearizationEigenstrain(reference, reference, 0, 0, 0, 0, eRef, e); },
+    };
+    for (const auto& call : lifeCycle)
+        EXPECT_EQ(testing::stopMessage(call), "");
+
+    Eigen::Matrix<double, 6, 6> c = Eigen::Matrix<double, 6, 6>::Zero();
+    c.diagonal() << 1, 1, 1, 0.5, 0.5, 0.5;
+    EXPECT_LT((law.getCVoigtOfVoxel(0, 0, 0, 0, eRef, e).entries() - c).cwiseAbs().maxCoeff(), 1e-15);
+    VoigtVector s, expected;
+    expected << 0.02, -0.03, 0.0, 0.002, 0.003, 0.001;
+    law.S(0, 0, 0, 0, 0.0, 2.0, eRef, e, dE, s);
+    EXPECT_LT((s - expected).cwiseAbs().maxCoeff(), 1e-15) << s.transpose();
 }
 
 // The keys the variants read, seen from inside.

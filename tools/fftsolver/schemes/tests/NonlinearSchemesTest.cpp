@@ -5,6 +5,7 @@
 #include "tools/fftsolver/kernels/StopWatch.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticDamageMaterial.h"
 #include "tools/fftsolver/materials/IsotropicLinearViscoElasticMaterial.h"
+#include "tools/fftsolver/materials/ThermalExpansionLaws.h"
 #include "tools/fftsolver/schemes/BiCGSTAB.h"
 #include "tools/fftsolver/schemes/LoadCaseLinearizedCG.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
@@ -79,6 +80,15 @@ struct LawGrid
         // A damage law that never reaches its threshold is the linear law.
         damage(e, nu, 1e300, 0.0);
     }
+    // A linear law that expands by alpha per unit temperature change.
+    void expanding(double e, double nu, double alpha)
+    {
+        std::ostringstream text;
+        text.precision(17);
+        text << "<P><E>" << e << "</E><nu>" << nu << "</nu><alpha>" << alpha << "</alpha></P>";
+        laws.push_back(std::make_unique<IsotropicLinearElasticMaterialWithThermalExpansion>(
+            "t", XmlNode::parse(text.str(), "test"), int(laws.size()), geometry.get(), nullptr, nullptr, nullptr));
+    }
     void visco(const std::string& gamma, const std::string& tau, const std::string& e = "10",
                const std::string& nu = "0.25")
     {
@@ -90,11 +100,13 @@ struct LawGrid
         context.strainBased = true;
         context.colours = geometry->realVoxelImage().byteView();
         for (std::size_t c = 0; c < laws.size(); ++c) {
-            laws[c]->initInternalVariablesStrain({});
-            laws[c]->initializeInternalVariablesStrain();
+            if (laws[c]->hasInternalVariablesStrain()) {
+                laws[c]->initInternalVariablesStrain({});
+                laws[c]->initializeInternalVariablesStrain();
+            }
             SmallStrainLaw entry;
             entry.law = laws[c].get();
-            entry.linear = false;
+            entry.linear = laws[c]->isLinearStrain();
             entry.stiffness = laws[c]->getCVoigt().entries();
             entry.compliance = laws[c]->getCVoigtInverse().entries();
             context.lawStorage.push_back(entry);
@@ -406,6 +418,108 @@ TEST_F(NonlinearSchemesTest, NewtonRaphsonWithConjugateGradientCorrections)
         for (int c = 0; c < 6; ++c)
             EXPECT_NEAR(a[std::size_t(c)], b[std::size_t(c)], 1e-8) << i << " " << c;
     }
+}
+
+// Newton steps with an expanding linear law (E 1, nu 0.3, alpha 1e-5, heated
+// by 3), linearised by its stiffness with its thermal strain in every
+// increment, by the fixed-point and the conjugate-gradient corrections. A
+// homogeneous cube held at zero mean strain carries -(3 lambda + 2 mu) alpha
+// dT on the diagonal, strained by eps it carries C (eps - alpha dT). Its
+// x-laminate with a layer (E 10, nu 0.2) that does not expand, held, has no
+// in-plane strain, sigma_xx = -<K a dT / M> / <1 / M> in both layers (M =
+// lambda + 2 mu, K = 3 lambda + 2 mu), eps_xx = (sigma_xx + K a dT) / M and
+// the in-plane stresses lambda eps_xx - K a dT.
+TEST_F(NonlinearSchemesTest, NewtonStepsWithAnExpandingLawMeetTheThermalClosedForms)
+{
+    const double dT = 3.0;
+    struct Layer
+    {
+        double e, nu, alpha;
+        double lambda() const { return e * nu / ((1 + nu) * (1 - 2 * nu)); }
+        double mu() const { return e / (2 * (1 + nu)); }
+        double normal() const { return lambda() + 2 * mu(); }
+        double bulk3() const { return 3 * lambda() + 2 * mu(); }
+    };
+    const Layer hot{1.0, 0.3, 1e-5}, plain{10.0, 0.2, 0.0};
+    using Voigt = std::array<double, 6>;
+    struct Case
+    {
+        const char* name;
+        bool layered;
+        Voigt load;
+    };
+    const Case cases[] = {{"cube held", false, {}},
+                          {"cube strained", false, {0.004, 0, 0, 0, 0, 0.002}},
+                          {"laminate held", true, {}}};
+    // Per layer the strain and the stress of a case.
+    const auto expected = [&](const Case& c, int layer, Voigt& strain, Voigt& stress) {
+        const Layer& l = layer == 0 ? hot : plain;
+        const double free = l.alpha * dT;
+        if (!c.layered) {
+            const Voigt& e = c.load;
+            const double trace = e[0] + e[1] + e[2] - 3 * free;
+            strain = e;
+            for (int m = 0; m < 3; ++m)
+                stress[std::size_t(m)] = l.lambda() * trace + 2 * l.mu() * (e[std::size_t(m)] - free);
+            for (int m = 3; m < 6; ++m)
+                stress[std::size_t(m)] = l.mu() * e[std::size_t(m)];
+            return;
+        }
+        double num = 0.0, den = 0.0;
+        for (const Layer* k : {&hot, &plain}) {
+            num += 0.5 * k->bulk3() * k->alpha * dT / k->normal();
+            den += 0.5 / k->normal();
+        }
+        const double sigma = -num / den, exx = (sigma + l.bulk3() * free) / l.normal();
+        const double inPlane = l.lambda() * exx - l.bulk3() * free;
+        strain = {exx, 0, 0, 0, 0, 0};
+        stress = {sigma, inPlane, inPlane, 0, 0, 0};
+    };
+    for (const Case& c : cases)
+        for (const bool cg : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (cg ? " CG" : " fixed point"));
+            std::ostringstream load;
+            load.precision(17);
+            load << "input:MacroscopicLoad " << c.load[0];
+            for (int m = 1; m < 6; ++m)
+                load << "," << c.load[std::size_t(m)];
+            const auto keywords = keywordsOf(kTight + "input:Solution:linearizeWithNR 1\ninput:Solution:maxIterNR 10\n"
+                                                      "input:Solution:ConvergenceCriterionNR 1e-10\n" +
+                                             load.str() + "\n");
+            LawGrid grid(8, 2, 2, [&](std::uint64_t i) { return c.layered && i >= 4 ? 1 : 0; });
+            grid.expanding(hot.e, hot.nu, hot.alpha);
+            if (c.layered)
+                grid.expanding(plain.e, plain.nu, plain.alpha);
+            grid.finish(*keywords);
+            auto field = grid.field();
+            auto correction = grid.field("deltaE");
+            field->updateElasticity(0.0, dT);
+            auto product = grid.field("Ad_k"), direction = grid.field("d_k"), gradient = grid.field("g_k"),
+                 constant = grid.field("e0");
+            const CorrectionCGFields work{product.get(), direction.get(), gradient.get(), constant.get()};
+            const CorrectionSolve conjugateGradients =
+                [&](ElasticityHyperelasticityImage& dE, ElasticityHyperelasticityImage* previous,
+                    ElasticityHyperelasticityImage& current, int step, const CorrectionTests&) {
+                    solveTimeStepCorrectionCG(dE, previous, current, grid.context, *keywords, step, env, work);
+                };
+            beginNonlinearStep(*field, nullptr, grid.context, *keywords, 0, 0);
+            out.str("");
+            EXPECT_TRUE(solveNewtonRaphson(*field, nullptr, *correction, grid.context, *keywords, 0, 0, env,
+                                           cg ? conjugateGradients : CorrectionSolve{}));
+            EXPECT_NE(out.str().find("Newton-Raphson-Step  0 - relative Correction = "), std::string::npos);
+            for (std::uint64_t i = 0; i < 8; ++i) {
+                const int layer = c.layered && i >= 4 ? 1 : 0;
+                Voigt strain{}, stress{};
+                expected(c, layer, strain, stress);
+                const Voigt got = grid.strainAt(*field, i, 1, 0);
+                VoigtVector s;
+                grid.laws[std::size_t(layer)]->S(0, i, 1, 0, dT, voigtOf(got), s);
+                for (int m = 0; m < 6; ++m) {
+                    EXPECT_NEAR(got[std::size_t(m)], strain[std::size_t(m)], 1e-13) << i << " " << m;
+                    EXPECT_NEAR(s[m], stress[std::size_t(m)], 1e-13) << i << " " << m;
+                }
+            }
+        }
 }
 
 // No Newton step allowed: false without touching the field; a Newton limit

@@ -1,6 +1,8 @@
 #include "tools/fftsolver/schemes/StopTests.h"
 #include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/input/XmlNode.h"
 #include "tools/fftsolver/kernels/StopWatch.h"
+#include "tools/fftsolver/materials/ThermalExpansionLaws.h"
 #include "tools/fftsolver/schemes/StoppingChain.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 
@@ -447,19 +449,24 @@ TEST_F(StopTestsTest, WithoutASolutionFileEveryMeasureParksInAFileOfItsOwn)
 // C: the Stress measure of a strain correction d is the weighted sum of
 // |C d|^2 wherever the field being corrected stands, its divergence that of
 // the stress C d (relativeDivergence of d itself) over the mean stress of
-// the field being corrected instead of its own; a stress correction is its
-// own stress increment. The tests on them finish the line as the others do.
+// the field being corrected instead of its own, at that field's temperature
+// change (the first layer expands by alpha dT = 0.02 on the normals, the
+// correction carries no temperature); a stress correction is its own stress
+// increment. The tests on them finish the line as the others do.
 TEST_F(StopTestsTest, CorrectionMeasuresOfLinearLawsAreThoseOfTheStiffness)
 {
     const auto keywords = keywordsOf("input:Solution:ConvergenceNorm Stress\n");
     SchemeGrid grid(4, 3, 2);
     layerAlongX(grid, 2);
-    grid.laws.push_back(isotropic(10.0, 0.3));
+    grid.laws.push_back(std::make_unique<IsotropicLinearElasticMaterialWithThermalExpansion>(
+        "hot", XmlNode::parse("<P><E>10</E><nu>0.3</nu><alpha>0.01</alpha></P>", "test"), 0, nullptr, nullptr,
+        nullptr, nullptr));
     grid.laws.push_back(isotropic(1.0, 0.2));
     grid.finish(*keywords);
     auto correction = grid.field(*keywords);
     auto current = grid.field(*keywords);
     auto copy = grid.field(*keywords);
+    current->updateElasticity(0.0, 2.0);
     double expected = 0.0;
     // The mean stresses of the correction and of the field being corrected.
     double correctionStress[6] = {}, currentStress[6] = {};
@@ -474,11 +481,14 @@ TEST_F(StopTestsTest, CorrectionMeasuresOfLinearLawsAreThoseOfTheStiffness)
                     current->valueAt(0, std::uint64_t(c), i, j, k) = 0.01 * double(c + 1) + 0.002 * double(i);
                 }
                 const VoigtMatrix C = grid.laws[grid.at(i, j, k)]->getCVoigt();
+                const double thermal = grid.at(i, j, k) == 0 ? 0.02 : 0.0;
                 for (int r = 0; r < 6; ++r) {
                     s[r] = 0.0;
                     for (int c = 0; c < 6; ++c) {
                         s[r] += C(r, c) * d[c];
-                        currentStress[r] += C(r, c) * current->valueAt(0, std::uint64_t(c), i, j, k) / 24.0;
+                        const double mechanical =
+                            current->valueAt(0, std::uint64_t(c), i, j, k) - (c < 3 ? thermal : 0.0);
+                        currentStress[r] += C(r, c) * mechanical / 24.0;
                     }
                     correctionStress[r] += s[r] / 24.0;
                     expected += s[r] * s[r];
