@@ -3,6 +3,7 @@
 #include "tools/fftsolver/driver/RunFiles.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
+#include "tools/fftsolver/geometry/Geometry.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/output/DeformedGeometry.h"
 
@@ -36,8 +37,7 @@ void writeDeformedGeometryOf(ElasticityHyperelasticityImage& field, const Result
                              const SchemeContext& context, const KeyWordsTessaro& keywords,
                              const ColorImage<unsigned char>& computational,
                              const std::array<std::uint64_t, 3>& structureGrid, DeformationBuffers& buffers,
-                             const std::string& fileName,
-                             const std::map<unsigned char, std::pair<unsigned char, unsigned char>>& compositePairs)
+                             const std::string& fileName, const Geometry* geometry)
 {
     if (source.prepareDisplacement)
         source.prepareDisplacement();
@@ -47,7 +47,7 @@ void writeDeformedGeometryOf(ElasticityHyperelasticityImage& field, const Result
     const std::array<double, 3> origin{computational.getOriginX(), computational.getOriginY(),
                                        computational.getOriginZ()};
     // The deformed voxels keep the solver's voxel lengths.
-    writeDeformedGeometryOf(field, context, keywords, computational, structureGrid, buffers, fileName, compositePairs,
+    writeDeformedGeometryOf(field, context, keywords, computational, structureGrid, buffers, fileName, geometry,
                             deformedGridSize(*source.displacementMean, n, h, h),
                             deformedGridOrigin(*source.displacementMean, n, h, origin));
 }
@@ -55,8 +55,7 @@ void writeDeformedGeometryOf(ElasticityHyperelasticityImage& field, const Result
 void writeDeformedGeometryOf(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                              const KeyWordsTessaro& keywords, const ColorImage<unsigned char>& computational,
                              const std::array<std::uint64_t, 3>& structureGrid, DeformationBuffers& buffers,
-                             const std::string& fileName,
-                             const std::map<unsigned char, std::pair<unsigned char, unsigned char>>& compositePairs,
+                             const std::string& fileName, const Geometry* geometry,
                              const std::array<std::uint64_t, 3>& deformedExtents,
                              const std::array<double, 3>& deformedOrigin)
 {
@@ -81,7 +80,13 @@ void writeDeformedGeometryOf(ElasticityHyperelasticityImage& field, const Scheme
     input.writeRecords = keywords.getDeformGeometry() && keywords.getWriteDeformedSolutionFields();
     input.inputResampled = inputResampled(keywords);
     input.inputGrid = structureGrid;
-    input.compositePairs = compositePairs;
+    if (geometry) {
+        input.compositePairs = geometry->getHybridPairs();
+        input.hybridColours = geometry->hybridColors();
+        input.memberFraction = [geometry](std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char c) {
+            return geometry->getVolume(x, y, z, c);
+        };
+    }
     buffers.deformedExtents = input.deformedExtents;
     buffers.writtenGrid = writeDeformedGeometry(input, buffers.deformedGeometry, fileName,
                                                 keywords.getSymmetryOrVolumePreserving(),

@@ -12,6 +12,7 @@
 
 namespace tessaro::fft {
 
+class Geometry;
 class KeyWordsTessaro;
 class ElasticityHyperelasticityImage;
 struct SchemeContext;
@@ -36,20 +37,20 @@ void allocateDeformationBuffers(DeformationBuffers& buffers, const ElasticityHyp
 // displacement (through the source's preparation), the deformed box, the
 // deposit with its records in the run folder and the structure file or
 // composite-voxel file. structureGrid is the input structure's grid;
-// compositePairs the geometry's composite colours (empty: made anew).
-void writeDeformedGeometryOf(
-    ElasticityHyperelasticityImage& field, const ResultSource& source, const SchemeContext& context,
-    const KeyWordsTessaro& keywords, const ColorImage<unsigned char>& computational,
-    const std::array<std::uint64_t, 3>& structureGrid, DeformationBuffers& buffers, const std::string& fileName,
-    const std::map<unsigned char, std::pair<unsigned char, unsigned char>>& compositePairs = {});
+// geometry, when given, the solver's geometry: its composite colours (none:
+// made anew) and the fractions of its hybrid voxels.
+void writeDeformedGeometryOf(ElasticityHyperelasticityImage& field, const ResultSource& source,
+                             const SchemeContext& context, const KeyWordsTessaro& keywords,
+                             const ColorImage<unsigned char>& computational,
+                             const std::array<std::uint64_t, 3>& structureGrid, DeformationBuffers& buffers,
+                             const std::string& fileName, const Geometry* geometry = nullptr);
 // The same with the deformed box given (extents and origin), for a field
 // whose mean gradient the small-strain box cannot read; the displacement
 // must be in the field's buffer already.
 void writeDeformedGeometryOf(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                              const KeyWordsTessaro& keywords, const ColorImage<unsigned char>& computational,
                              const std::array<std::uint64_t, 3>& structureGrid, DeformationBuffers& buffers,
-                             const std::string& fileName,
-                             const std::map<unsigned char, std::pair<unsigned char, unsigned char>>& compositePairs,
+                             const std::string& fileName, const Geometry* geometry,
                              const std::array<std::uint64_t, 3>& deformedExtents,
                              const std::array<double, 3>& deformedOrigin);
 

@@ -231,7 +231,7 @@ StepOutputWriters smallStrainStepWriters(ElasticityHyperelasticityImage& field, 
     };
     w.deformGeometry = [=, &geometry](const std::string& name) {
         writeDeformedGeometryOf(*f, contextOf->source, *c, *kw, geometry.realVoxelImage(), structure, *b, name,
-                                geometry.getHybridPairs());
+                                &geometry);
     };
     w.writeDeformedZur = [=](const std::string& name, const std::string& geometryName) {
         writeDeformedResultFileOf(ResultFileKind::Zur, name, geometryName, *kw, structure, solver, voxelLength, *b,

@@ -225,7 +225,7 @@ StepOutputWriters finiteStrainStepWriters(DeformationGradientImage& field, const
                                       computational.getResolutionZ()};
         const std::array<double, 3> origin{computational.getOriginX(), computational.getOriginY(),
                                            computational.getOriginZ()};
-        writeDeformedGeometryOf(*f, *c, *kw, computational, structure, *b, name, g->getHybridPairs(),
+        writeDeformedGeometryOf(*f, *c, *kw, computational, structure, *b, name, g,
                                 finiteStrainDeformedGridSize(*meanGradient, solver, h),
                                 finiteStrainDeformedGridOrigin(*meanGradient, solver, h, origin));
     };

@@ -110,6 +110,9 @@ MaterialColours coloursOf(const Geometry& geometry, const Keywords& keywords)
     for (unsigned char c : colours.present)
         colours.voxelCounts.push_back(grid.countColor(c));
     colours.hybrid = geometry.hybridColors();
+    // The hybrid voxels' volume belongs to their materials (the bounds).
+    if (!colours.hybrid.empty())
+        colours.sharedFractions = geometry.materialVolumeFractions();
     colours.fluidColour = static_cast<unsigned char>(keywords.getFluidColor());
     colours.fromGeometry = true;
     return colours;
@@ -1210,8 +1213,6 @@ int runDeck(const std::string& deckPath)
         resetOperatorApplicationCount();
         resetNewtonRaphsonStepCount();
         if (keywords->getVoigtReussBounds()) {
-            if (!colours.hybrid.empty())
-                notAvailable("The bounds of a grid with hybrid voxels (input/Mesh/ResamplingMode)");
             watches[RunPhase::VoigtReussBounds].start();
             openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
             writeVoigtReussBounds(matrixFile, materials, colours, keywords->usesMethodVoigt(),

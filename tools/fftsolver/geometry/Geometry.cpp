@@ -87,6 +87,33 @@ std::vector<double> Geometry::getVolumeFractions() const
     return fractions;
 }
 
+std::vector<double> Geometry::materialVolumeFractions() const
+{
+    const Image& grid = m_realVoxelImage;
+    const double voxels =
+        double(grid.getGlobalExtentX()) * double(grid.getGlobalExtentY()) * double(grid.getGlobalExtentZ());
+    std::vector<double> fractions(m_materialColors.size(), 0.0);
+    if (voxels == 0.0)
+        return fractions;
+    std::array<int, 256> slot;
+    slot.fill(-1);
+    for (std::size_t i = 0; i < m_materialColors.size(); ++i)
+        slot[m_materialColors[i]] = int(i);
+    for (std::uint64_t x = grid.getSlabStartX(); x < grid.getSlabEndX(); ++x)
+        for (std::uint64_t y = 0; y < grid.getGlobalExtentY(); ++y)
+            for (std::uint64_t z = 0; z < grid.getGlobalExtentZ(); ++z) {
+                const unsigned char c = grid.at(x, y, z);
+                if (slot[c] >= 0)
+                    fractions[std::size_t(slot[c])] += 1.0;
+                else if (isHybridColor(c))
+                    for (std::size_t i = 0; i < m_materialColors.size(); ++i)
+                        fractions[i] += getVolume(x, y, z, m_materialColors[i]);
+            }
+    for (double& f : fractions)
+        f /= voxels;
+    return fractions;
+}
+
 void Geometry::getMaterialTables(std::map<unsigned char, std::uint64_t>& index,
                                  std::vector<unsigned char>& colours) const
 {

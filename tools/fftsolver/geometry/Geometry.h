@@ -87,6 +87,10 @@ public:
 
     // Per colour of the solver grid's list, its share of the voxels.
     std::vector<double> getVolumeFractions() const;
+    // Per entry of materialColors its share of the solver grid's volume:
+    // an ordinary voxel counts whole for its colour, a hybrid voxel by its
+    // fractions, so that the shares are those of the structure.
+    std::vector<double> materialVolumeFractions() const;
     std::uint64_t getMaterialColorCount() const { return m_materialColors.size(); }
     std::map<unsigned char, std::pair<unsigned char, unsigned char>> getHybridPairs() const { return m_hybridPairs; }
     void getMaterialTables(std::map<unsigned char, std::uint64_t>& index, std::vector<unsigned char>& colours) const;

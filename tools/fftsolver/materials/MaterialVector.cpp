@@ -41,6 +41,8 @@ MaterialColours MaterialColours::withoutGeometry()
 
 std::vector<double> MaterialColours::volumeFractions() const
 {
+    if (!sharedFractions.empty())
+        return sharedFractions;
     std::uint64_t total = 0;
     for (std::uint64_t n : voxelCounts)
         total += n;

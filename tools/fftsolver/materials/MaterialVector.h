@@ -58,9 +58,13 @@ struct MaterialColours
     std::vector<unsigned char> hybrid;
     unsigned char fluidColour = 0;
     bool fromGeometry = false;
+    // Each present colour's share of the volume when the voxel counts do
+    // not tell it (hybrid voxels share theirs); empty: from the counts.
+    std::vector<double> sharedFractions;
 
     static MaterialColours withoutGeometry();
-    // Each present colour's voxel count over their sum.
+    // Each present colour's voxel count over their sum, or the shared
+    // fractions when there are any.
     std::vector<double> volumeFractions() const;
 };
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <typeinfo>
 
@@ -98,14 +99,64 @@ std::vector<DeformEntry> DeformDataFile::readEntries(const std::array<std::uint6
     return result;
 }
 
+namespace {
+
+// The voxels of another grid that one solver voxel covers, with their
+// overlap weights normalised to a sum of 1.
+class CoveredVoxels
+{
+public:
+    CoveredVoxels(const std::array<std::uint64_t, 3>& solver, const std::array<std::uint64_t, 3>& other)
+        : m_other(other)
+    {
+        for (int a = 0; a < 3; ++a)
+            m_ratio[a] = OverlapRatio(other[a], solver[a]);
+    }
+
+    template <class Visit>
+    void forEach(std::uint64_t x, std::uint64_t y, std::uint64_t z, Visit&& visit) const
+    {
+        std::array<std::uint64_t, 3> lo, hi;
+        std::array<std::vector<OverlapRatio>, 3> w;
+        computeOverlapWeights({x, y, z}, m_ratio, lo, hi, w);
+        for (int a = 0; a < 3; ++a)
+            hi[a] = std::min(hi[a], m_other[a]);
+        OverlapRatio total(0);
+        for (std::uint64_t i = lo[0]; i < hi[0]; ++i)
+            for (std::uint64_t j = lo[1]; j < hi[1]; ++j)
+                for (std::uint64_t k = lo[2]; k < hi[2]; ++k)
+                    total += w[0][i - lo[0]] * w[1][j - lo[1]] * w[2][k - lo[2]];
+        if (total.numerator() == 0)
+            return;
+        for (std::uint64_t i = lo[0]; i < hi[0]; ++i)
+            for (std::uint64_t j = lo[1]; j < hi[1]; ++j)
+                for (std::uint64_t k = lo[2]; k < hi[2]; ++k) {
+                    const OverlapRatio weight = w[0][i - lo[0]] * w[1][j - lo[1]] * w[2][k - lo[2]];
+                    if (weight.numerator() != 0)
+                        visit(i, j, k, boost::rational_cast<double>(weight / total));
+                }
+    }
+
+private:
+    std::array<std::uint64_t, 3> m_other;
+    std::array<OverlapRatio, 3> m_ratio;
+};
+
+}  // namespace
+
 std::size_t scatterField(const FieldRecord& field, FFTImage& deformedField, const std::string& deformDataFileName,
-                         int tag)
+                         int tag, const std::array<std::uint64_t, 3>& outputVoxelGrid)
 {
     if (field.beforeWrite)
         field.beforeWrite();
     const std::vector<std::uint32_t> S = sortedUnique(field.components);
     std::vector<double> buffer(std::size_t(S.empty() ? 1 : S.back() + 1), 0.0);
     const auto n = solverGrid(deformedField);
+    const bool otherGrid = outputVoxelGrid != std::array<std::uint64_t, 3>{} && outputVoxelGrid != n;
+    std::optional<CoveredVoxels> covered;
+    if (otherGrid)
+        covered.emplace(n, outputVoxelGrid);
+    std::vector<double> part(buffer.size(), 0.0);
     DeformDataFile file(deformDataFileName, false, n);
     if (!file.isOpen())
         fatalInputError("Error opening file " + deformDataFileName);
@@ -115,7 +166,19 @@ std::size_t scatterField(const FieldRecord& field, FFTImage& deformedField, cons
         for (std::uint64_t y = 0; y < n[1]; ++y)
             for (std::uint64_t x = deformedField.getSlabStartX(); x < deformedField.getSlabEndX(); ++x) {
                 const std::vector<DeformEntry> entries = file.readEntries({x, y, z});
-                field.accessor(x, y, z, x, y, z, buffer.data());
+                if (entries.empty())
+                    continue;
+                if (!covered) {
+                    field.accessor(x, y, z, x, y, z, buffer.data());
+                } else {
+                    for (std::uint32_t c : S)
+                        buffer[c] = 0.0;
+                    covered->forEach(x, y, z, [&](std::uint64_t X, std::uint64_t Y, std::uint64_t Z, double w) {
+                        field.accessor(x, y, z, X, Y, Z, part.data());
+                        for (std::uint32_t c : S)
+                            buffer[c] += w * part[c];
+                    });
+                }
                 for (const auto& e : entries)
                     for (std::uint32_t c : S)
                         exchange.at(c, e.target[0], e.target[1], e.target[2]) += buffer[c] * e.weight;
@@ -231,7 +294,8 @@ void DeformedDataWriter::write()
             const std::vector<std::uint32_t> S = sortedUnique(field.components);
             const int tag = nextTag++;
             wrapped.beforeWrite = [this, field, tag, index] {
-                const std::size_t sent = scatterField(field, m_deformedField, m_deformDataFileName, tag);
+                const std::size_t sent =
+                    scatterField(field, m_deformedField, m_deformDataFileName, tag, m_outputVoxelGrid);
                 m_exchangeTags[tag] = {index, int(sent)};
             };
             wrapped.accessor = [this, S](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t,
@@ -292,7 +356,7 @@ void DeformedDataWriterBoxel::write()
             const std::vector<std::uint32_t> S = sortedUnique(field.components);
             const int tag = nextTag++;
             wrapped.beforeWrite = [this, field, tag] {
-                scatterField(field, m_deformedField, m_deformDataFileName, tag);
+                scatterField(field, m_deformedField, m_deformDataFileName, tag, m_outputVoxelGrid);
             };
             wrapped.accessor = [this, S](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t,
                                          std::uint64_t, std::uint64_t, void* values) {

@@ -103,6 +103,11 @@ public:
     // other processes). With one process nothing is ever sent.
     const std::map<int, std::pair<int, int>>& exchangeTags() const { return m_exchangeTags; }
 
+    // The grid the fields' value functions read through their output voxel
+    // (the structure's colours of a reconstructed, resampled solve); see
+    // scatterField. Zeros: the solver grid.
+    void setOutputVoxelGrid(const std::array<std::uint64_t, 3>& grid) { m_outputVoxelGrid = grid; }
+
 protected:
     void write() override;
 
@@ -120,6 +125,7 @@ private:
     std::string m_deformDataFileName;
     ColorImage<unsigned char> m_geometryImage;
     std::map<int, std::pair<int, int>> m_exchangeTags;
+    std::array<std::uint64_t, 3> m_outputVoxelGrid{};
 };
 
 // Writes the moved fields value for value (its inner writer lies on the
@@ -131,6 +137,9 @@ public:
                             const ColorImage<unsigned char>& structureImage,
                             const std::string& deformDataFileName = "deformData.bin");
 
+    // As DeformedDataWriter::setOutputVoxelGrid.
+    void setOutputVoxelGrid(const std::array<std::uint64_t, 3>& grid) { m_outputVoxelGrid = grid; }
+
 protected:
     void write() override;
 
@@ -139,6 +148,7 @@ private:
     FFTImage& m_deformedField;
     const ColorImage<unsigned char>& m_structureImage;
     std::string m_deformDataFileName;
+    std::array<std::uint64_t, 3> m_outputVoxelGrid{};
 };
 
 // Moves one field into the scratch field: every solver voxel's values,
@@ -147,7 +157,12 @@ private:
 // processes (0 with one process). A record file that cannot be opened is
 // fatal ("Error opening file <name>"): all-zero moved fields would pass
 // for results.
+// A solver voxel's value is taken with the voxel itself as output voxel,
+// unless outputVoxelGrid (non-zero, not the solver grid) names the grid the
+// value functions look up through it: then it is the overlap-weighted mean
+// of the values at the voxels of that grid the solver voxel covers, so that
+// a composite voxel moves as a whole, its members by their volumes.
 std::size_t scatterField(const FieldRecord& field, FFTImage& deformedField, const std::string& deformDataFileName,
-                         int tag);
+                         int tag, const std::array<std::uint64_t, 3>& outputVoxelGrid = {});
 
 }  // namespace tessaro::fft

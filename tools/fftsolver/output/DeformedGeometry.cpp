@@ -114,6 +114,17 @@ DeformedCells depositVoxelBoxes(const DeformedGeometryInput& input, ColorImage<u
     if (input.percentages)
         input.percentages->fill(0.0);
 
+    std::array<bool, 256> hybrid{};
+    if (input.memberFraction)
+        for (unsigned char c : input.hybridColours)
+            hybrid[c] = true;
+    // The solid materials a hybrid voxel's volume goes to.
+    std::vector<std::uint64_t> solidMembers;
+    for (std::uint64_t i = 0; i < cells.accumulated; ++i)
+        if (!(input.isSoft && input.isSoft(cells.colours[i])))
+            solidMembers.push_back(i);
+    std::vector<std::pair<std::uint64_t, double>> shares;
+
     DeformDataFile records(input.recordFileName, input.writeRecords, n);
     for (std::uint64_t z = 0; z < n[2]; ++z)
         for (std::uint64_t y = 0; y < n[1]; ++y)
@@ -121,9 +132,18 @@ DeformedCells depositVoxelBoxes(const DeformedGeometryInput& input, ColorImage<u
                 const unsigned char c = image.at(x, y, z);
                 if (input.isSoft && input.isSoft(c))
                     continue;
-                if (index[c] < 0 || std::uint64_t(index[c]) >= cells.accumulated)
+                shares.clear();
+                if (hybrid[c]) {
+                    for (std::uint64_t i : solidMembers) {
+                        const double share = input.memberFraction(x, y, z, cells.colours[i]);
+                        if (share > 0.0)
+                            shares.push_back({i, share});
+                    }
+                } else if (index[c] >= 0 && std::uint64_t(index[c]) < cells.accumulated) {
+                    shares.push_back({std::uint64_t(index[c]), 1.0});
+                }
+                if (shares.empty())
                     continue;
-                const std::uint64_t i = std::uint64_t(index[c]);
                 const double* u = f.point(x, y, z);
                 const double* ux1 = x + 1 < f.sliceEnd ? f.point(x + 1, y, z) : u;
                 const double* uy1 = y + 1 < n[1] ? f.point(x, y + 1, z) : u;
@@ -143,11 +163,14 @@ DeformedCells depositVoxelBoxes(const DeformedGeometryInput& input, ColorImage<u
                             const double w = cx.weights[l] * cy.weights[m] * cz.weights[q];
                             if (!(w > 0.0) || ix < 0 || iy < 0 || iz < 0)
                                 continue;
-                            if (i < cells.mainCount)
-                                f.point(std::uint64_t(ix), std::uint64_t(iy), std::uint64_t(iz))[3 + i] += w;
-                            else
-                                input.percentages->at(i - cells.mainCount, std::uint64_t(ix), std::uint64_t(iy),
-                                                      std::uint64_t(iz)) += w;
+                            for (const auto& [i, share] : shares) {
+                                if (i < cells.mainCount)
+                                    f.point(std::uint64_t(ix), std::uint64_t(iy), std::uint64_t(iz))[3 + i] +=
+                                        w * share;
+                                else
+                                    input.percentages->at(i - cells.mainCount, std::uint64_t(ix),
+                                                          std::uint64_t(iy), std::uint64_t(iz)) += w * share;
+                            }
                             if (input.writeRecords)
                                 records.addEntry({x, y, z}, {std::uint64_t(ix), std::uint64_t(iy), std::uint64_t(iz)},
                                                  w);

@@ -36,6 +36,12 @@ struct DeformedGeometryInput
     const ColorImage<unsigned char>* colours = nullptr;
     std::vector<unsigned char> presentColours;
     std::function<bool(unsigned char)> isSoft;
+    // The hybrid voxels of a resampled solve: their composite colours and
+    // the volume fraction of a material colour in such a voxel. A hybrid
+    // voxel moves as one box; its volume is shared out to the accumulators
+    // of its solid materials by their fractions.
+    std::vector<unsigned char> hybridColours;
+    std::function<double(std::uint64_t, std::uint64_t, std::uint64_t, unsigned char)> memberFraction;
     // A law of the table (not a composite one) is soft.
     bool hasSoftPhase = false;
     unsigned char fluidColour = 0;

@@ -82,10 +82,21 @@ std::array<std::uint64_t, 3> deformedOutputGrid(const std::array<std::uint64_t, 
 
 namespace {
 
+// With the solution reconstructed the value functions look up the
+// structure's colour at their output voxel; the moved fields are evaluated
+// on the structure's voxels then.
+std::array<std::uint64_t, 3> outputVoxelGridOf(const ResultFileContext& context)
+{
+    if (!context.reconstruct || !context.geometry)
+        return {};
+    const auto& structure = context.geometry->originalVoxelImage();
+    return {structure.getGlobalExtentX(), structure.getGlobalExtentY(), structure.getGlobalExtentZ()};
+}
+
 // The deformed-geometry wrapper around the target writer, on the output
 // grid when one is set, filled by the file kind's field set.
 void writeDeformedFields(DataWriter& target, const DeformedResultGrid& grid, const std::string& deformedGeometryFile,
-                         FFTImage& deformedField, const std::string& deformDataFile,
+                         FFTImage& deformedField, const std::string& deformDataFile, const ResultFileContext& context,
                          const std::function<void(DataWriter&)>& fieldSet)
 {
     if (grid.output) {
@@ -93,6 +104,7 @@ void writeDeformedFields(DataWriter& target, const DeformedResultGrid& grid, con
         target.setBufferValues(true);
     }
     DeformedDataWriter wrapper(target, deformedField, deformedGeometryFile, deformDataFile);
+    wrapper.setOutputVoxelGrid(outputVoxelGridOf(context));
     fieldSet(wrapper);
 }
 
@@ -104,7 +116,7 @@ void writeDeformedZurFile(const std::string& fileName, const DeformedResultGrid&
                           const std::string& lengthUnit, const std::string& deformDataFile)
 {
     std::unique_ptr<DataWriter> target = openWriter(ResultFileKind::Zur, fileName, grid.deformed, grid.voxelLength, false);
-    writeDeformedFields(*target, grid, deformedGeometryFile, deformedField, deformDataFile, [&](DataWriter& w) {
+    writeDeformedFields(*target, grid, deformedGeometryFile, deformedField, deformDataFile, context, [&](DataWriter& w) {
         writeZurFields(w, context, stressUnit, lengthUnit, false);
     });
 }
@@ -115,7 +127,7 @@ void writeDeformedVtiFile(const std::string& fileName, const DeformedResultGrid&
 {
     std::unique_ptr<DataWriter> target =
         openWriter(ResultFileKind::Vti, fileName, grid.deformed, grid.voxelLength, compress);
-    writeDeformedFields(*target, grid, deformedGeometryFile, deformedField, deformDataFile,
+    writeDeformedFields(*target, grid, deformedGeometryFile, deformedField, deformDataFile, context,
                         [&](DataWriter& w) { saveVtkOrVti(w, context, false); });
 }
 
@@ -124,7 +136,7 @@ void writeDeformedVtkFile(const std::string& fileName, const DeformedResultGrid&
                           const ResultFileContext& context, const std::string& deformDataFile)
 {
     std::unique_ptr<DataWriter> target = openWriter(ResultFileKind::Vtk, fileName, grid.deformed, grid.voxelLength, false);
-    writeDeformedFields(*target, grid, deformedGeometryFile, deformedField, deformDataFile,
+    writeDeformedFields(*target, grid, deformedGeometryFile, deformedField, deformDataFile, context,
                         [&](DataWriter& w) { saveVtkOrVti(w, context, false); });
 }
 
@@ -138,6 +150,7 @@ void writeDeformedBoxelVtiFile(const std::string& fileName, const ResultGrid& gr
         target->setBufferValues(true);
     }
     DeformedDataWriterBoxel wrapper(*target, deformedField, deformedStructure, deformDataFile);
+    wrapper.setOutputVoxelGrid(outputVoxelGridOf(context));
     saveVtkOrVti(wrapper, context, false);
 }
 

@@ -90,7 +90,9 @@ struct DeformedResultGrid
 // records of the deformation (deformDataFile) into the scratch field and
 // averaged onto the deformed box; "Materials" comes from the deformed
 // structure file. Announced once. The .zur file carries the stress and
-// length units; the .vti file is compressed on request.
+// length units; the .vti file is compressed on request. With the solution
+// reconstructed a solver voxel moves the mean of its values over the
+// structure voxels it covers (see scatterField).
 void writeDeformedZurFile(const std::string& fileName, const DeformedResultGrid& grid,
                           const std::string& deformedGeometryFile, FFTImage& deformedField,
                           const ResultFileContext& context, const std::string& stressUnit,

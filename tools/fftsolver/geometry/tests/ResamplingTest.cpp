@@ -70,6 +70,7 @@ TEST(ResamplingTest, HalvedLayersGiveAPairCodeWithFractionsAndNormal)
     EXPECT_EQ(naive->realVoxelImage().at(0, 1, 1), 1);  // the tie goes to the smaller index
     EXPECT_EQ(naive->realVoxelImage().at(1, 0, 0), 3);
     EXPECT_TRUE(naive->hybridColors().empty());
+    EXPECT_EQ(naive->materialVolumeFractions(), (std::vector<double>{0.5, 0.5}));
 
     resampleQuietly(*s, 2, 2, 2, "HybridVoxels");
     resampleQuietly(*d, 2, 2, 2, "HybridVoxels");
@@ -81,6 +82,8 @@ TEST(ResamplingTest, HalvedLayersGiveAPairCodeWithFractionsAndNormal)
         EXPECT_EQ(g->getVolume(0, 1, 0, 1), 0.5);
         EXPECT_EQ(g->getVolume(0, 1, 0, 3), 0.5);
         EXPECT_EQ(g->getDominatingColor(0, 1, 0), 1);
+        // The hybrid voxels' halves count for their materials: the shares of the structure.
+        EXPECT_EQ(g->materialVolumeFractions(), (std::vector<double>{0.25, 0.75}));
         EXPECT_EQ(g->realVoxelImage().getResolutionX(), 4.0);
         EXPECT_EQ(g->voxelLength[2], 4.0);
         auto dominating = g->createDominatingColorImage();

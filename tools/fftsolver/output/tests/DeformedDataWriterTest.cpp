@@ -167,6 +167,42 @@ TEST(DeformedDataWriterTest, BoxelWriterMovesValuesByTheirWeights)
     EXPECT_EQ(fatalMessage([&] { nothing.writeUnannounced(); }), "Error opening file deformData.bin");
 }
 
+// When the value functions read another grid through their output voxel
+// (the structure's colours of a resampled solve), a solver voxel moves the
+// overlap-weighted mean of its values at the voxels of that grid it covers:
+// with v = 100 x + X, solver voxel 0 of two covers [0, 1.5) of a grid of
+// three, voxel 1 [1.5, 3).
+TEST(DeformedDataWriterTest, SolverVoxelsMoveTheMeanOverTheOutputVoxelsTheyCover)
+{
+    writeRecords({2, 1, 1}, {{{0, 0, 0, 0, 0, 0}, 1.0}, {{1, 0, 0, 1, 0, 0}, 1.0}});
+    FFTImage scratch(1, 2, 1, 1, "_deformedSolution");
+    ColorImage<unsigned char> structure(2, 1, 1, "structure", 0);
+    struct Case
+    {
+        std::array<std::uint64_t, 3> grid;
+        double v0, v1;
+    };
+    for (const Case& c : {Case{{0, 0, 0}, 0.0, 101.0}, Case{{2, 1, 1}, 0.0, 101.0}, Case{{4, 1, 1}, 0.5, 102.5},
+                          Case{{3, 1, 1}, 1.0 / 3.0, 100.0 + 5.0 / 3.0}}) {
+        CapturingWriter target("f.vti", 2, 1, 1);
+        DeformedDataWriterBoxel writer(target, scratch, structure);
+        writer.setOutputVoxelGrid(c.grid);
+        writer.addField<double>(
+            "v", nullptr, nullptr,
+            [](std::uint64_t x, std::uint64_t, std::uint64_t, std::uint64_t X, std::uint64_t Y, std::uint64_t Z,
+               double* b) {
+                EXPECT_EQ(Y + Z, 0u);
+                b[0] = 100.0 * x + X;
+            },
+            {0}, "m", "");
+        writer.writeUnannounced();
+        const auto& v = target.values.at("v");
+        ASSERT_EQ(v.size(), 2u);
+        EXPECT_DOUBLE_EQ(v[0], c.v0) << c.grid[0];
+        EXPECT_DOUBLE_EQ(v[1], c.v1) << c.grid[0];
+    }
+}
+
 // The target's voxels take the overlap-weighted mean of the moved solver
 // voxels: a 4-voxel solver axis shown on 2 voxels averages pairs, shown on
 // 8 voxels each half repeats its solver voxel.

@@ -116,6 +116,45 @@ TEST(DeformedGeometryTest, UndeformedVoxelsFillTheirOwnCells)
     EXPECT_EQ(s.deformed.countColor(0), 12u) << "the image is filled with the fluid colour";
 }
 
+// A hybrid voxel (composite colour 5 of the materials 1, 2 and the soft 3)
+// moves like any solid voxel: its box is recorded for the result fields, and
+// its volume goes to its solid materials by their fractions; the soft
+// member's share stays empty. Moved by a quarter voxel along x, its volume
+// lands 3/4 in its own cell and 1/4 in the next.
+TEST(DeformedGeometryTest, HybridVoxelsShareTheirVolumeAmongTheirMaterials)
+{
+    Cell s(4, 1, 1, 1);
+    s.colours.at(1, 0, 0) = 5;
+    s.colours.at(3, 0, 0) = 3;
+    s.input.presentColours = {1, 2, 3};
+    s.input.isSoft = [](unsigned char c) { return c == 3; };
+    s.input.hybridColours = {5};
+    s.input.memberFraction = [](std::uint64_t x, std::uint64_t, std::uint64_t, unsigned char c) {
+        EXPECT_EQ(x, 1u) << "asked for a hybrid voxel only";
+        return c == 1 ? 0.2 : c == 2 ? 0.5 : 0.3;
+    };
+    s.shiftX(0.25);
+    s.input.writeRecords = true;
+    const DeformedCells cells = depositVoxelBoxes(s.input, s.deformed);
+    EXPECT_EQ(cells.colours, (std::vector<unsigned char>{1, 2, 3, 0}));
+    // Cell 1: 1/4 of voxel 0 (colour 1) and 3/4 of voxel 1; cell 2: 1/4 of
+    // voxel 1 and 3/4 of voxel 2 (colour 1).
+    const double expected[4][3] = {
+        {0.75, 0, 0}, {0.25 + 0.75 * 0.2, 0.75 * 0.5, 0}, {0.25 * 0.2 + 0.75, 0.25 * 0.5, 0}, {0.25, 0, 0}};
+    for (std::uint64_t x = 0; x < 4; ++x)
+        for (std::uint64_t i = 0; i < 3; ++i)
+            EXPECT_NEAR(s.accumulator(cells, i, x, 0, 0), expected[x][i], 1e-15) << x << " " << i;
+    DeformDataFile file("deformData.bin", false, {4, 1, 1});
+    EXPECT_EQ(file.readEntries({0, 0, 0}).size(), 2u);
+    const auto hybrid = file.readEntries({1, 0, 0});
+    ASSERT_EQ(hybrid.size(), 2u);
+    EXPECT_EQ(hybrid[0].target[0], 1u);
+    EXPECT_DOUBLE_EQ(hybrid[0].weight, 0.75);
+    EXPECT_EQ(hybrid[1].target[0], 2u);
+    EXPECT_DOUBLE_EQ(hybrid[1].weight, 0.25);
+    EXPECT_TRUE(file.readEntries({3, 0, 0}).empty()) << "a soft voxel does not move";
+}
+
 // Six components leave three for colours: with five solid colours the
 // fourth and fifth go to the extra image.
 TEST(DeformedGeometryTest, ColoursBeyondTheFreeComponentsUseTheExtraImage)
