@@ -79,13 +79,14 @@ void solveFiniteStrainCorrectionSlowCG(ElasticityHyperelasticityImage& correctio
 {
     const std::vector<double> load =
         context.loadMatchesFormulation ? std::vector<double>(9, 0.0) : stepLoad(keywords, step);
+    const auto incrementStep = [&](ElasticityHyperelasticityImage& w) {
+        static_cast<DeformationGradientImage&>(w).linearizedSchemeStep(context, nullptr, base, load.data());
+    };
     CorrectionChecks checks(nullptr, base, context, keywords, step, env, {});
-    solveCorrectionSlowCGWithStep(
-        correction, auxiliary,
-        [&](ElasticityHyperelasticityImage& w) {
-            static_cast<DeformationGradientImage&>(w).linearizedSchemeStep(context, nullptr, base, load.data());
-        },
-        checks, keywords, env);
+    // With the acceleration switch one uncounted step more past the Simple test.
+    if (keywords.getAccelerateWithEyreMilton())
+        checks.setStepPastSimple(incrementStep);
+    solveCorrectionSlowCGWithStep(correction, auxiliary, incrementStep, checks, keywords, env);
 }
 
 void solveNewtonIncrementNeumannSeries(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage& base,

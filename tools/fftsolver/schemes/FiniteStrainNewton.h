@@ -15,7 +15,9 @@ void solveFiniteStrainCorrectionCG(ElasticityHyperelasticityImage& correction, E
 
 // The same correction by stabilised bi-conjugate gradients on the same
 // operator (x0 = T(0)), and by the accelerated fixed point ("slowCG",
-// from zero; auxiliary: its extrapolation field).
+// from zero; auxiliary: its extrapolation field; with
+// input/Solution/accelerateWithEyreMilton every iteration past the Simple
+// test applies one uncounted increment step more before the later tests).
 void solveFiniteStrainCorrectionBiCGSTAB(ElasticityHyperelasticityImage& correction,
                                          ElasticityHyperelasticityImage& base, const SchemeContext& context,
                                          const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,

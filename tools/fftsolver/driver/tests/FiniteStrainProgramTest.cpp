@@ -587,6 +587,9 @@ TEST(FiniteStrainProgram, LaminateStretchedAcrossItsLayersGivesTheAnalyticSoluti
                                                            {"CG", "input:IterativeMethod CG\n"},
                                                            {"BiCGSTAB", "input:IterativeMethod BiCGSTAB\n"},
                                                            {"slowCG", "input:IterativeMethod slowCG\n"},
+                                                           {"slowCG, accelerated",
+                                                            "input:IterativeMethod slowCG\n"
+                                                            "input:Solution:accelerateWithEyreMilton 1\n"},
                                                            {"fixed point, Divergence", "input:Solution:ConvergenceNorm Divergence\n"},
                                                            {"CG, SimpleAndDivergence",
                                                             "input:IterativeMethod CG\n"
