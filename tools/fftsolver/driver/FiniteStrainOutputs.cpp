@@ -114,69 +114,7 @@ ResultSource finiteStrainResultSource(DeformationGradientImage& field, const Sch
 
 double finiteStrainRelativeResiduum(DeformationGradientImage& field, const SchemeContext& context)
 {
-    if (field.getStateCode() == SolutionBufferState::Divergence)
-        return field.cachedValue();
-    field.flushPendingStepSave();
-    field.ensureSolutionInBuffer();
-    field.applyMaterialLaw(context);
-    field.forwardFFT();
-    const double n = double(field.voxelCount());
-    const std::uint64_t points = field.pointCount();
-    const std::vector<double>& w = field.primaryRule()->weights;
-    double meanNorm = 0.0;
-    for (std::uint64_t q = 0; q < points; ++q) {
-        double s = 0.0;
-        for (std::uint64_t m = 0; m < 9; ++m) {
-            const double v = field.realPartAt(q, m, 0, 0, 0);
-            s += v * v;
-        }
-        meanNorm += w[q] * s;
-    }
-    const double r = std::sqrt(meanNorm) / n;
-    const FieldView view = field.pointView();
-    const std::uint64_t nx = view.slices, ny = view.rows, nz = view.columns;
-    const double* h = context.lengths.h;
-    runKernel(view.sliceBegin, view.sliceEnd, [&](const Block& b) {
-        for (std::uint64_t i = b.begin; i < b.end; ++i)
-            for (std::uint64_t j = 0; j < ny; ++j)
-                for (std::uint64_t kc = 0; kc < nz / 2 + 1; ++kc) {
-                    const bool nyquist = (nx % 2 == 0 && i == nx / 2) || (ny % 2 == 0 && j == ny / 2) ||
-                                         (nz % 2 == 0 && kc == nz / 2);
-                    const double xi[3] = {waveNumber(i, nx, h[0]), waveNumber(j, ny, h[1]),
-                                          waveNumber(kc, nz, h[2])};
-                    for (std::uint64_t q = 0; q < points; ++q) {
-                        double* v = view.coefficient(i, j, kc, q);
-                        if (nyquist) {
-                            std::fill(v, v + 18, 0.0);
-                            continue;
-                        }
-                        // (div P)_r = i xi_c P_rc, P row by row.
-                        using C = std::complex<double>;
-                        C d[3];
-                        for (int row = 0; row < 3; ++row) {
-                            C sum = 0.0;
-                            for (int col = 0; col < 3; ++col)
-                                sum += C(v[2 * (3 * row + col)], v[2 * (3 * row + col) + 1]) * xi[col];
-                            d[row] = C(0.0, 1.0) * sum;
-                        }
-                        for (int row = 0; row < 3; ++row) {
-                            v[2 * row] = d[row].real();
-                            v[2 * row + 1] = d[row].imag();
-                        }
-                    }
-                }
-    });
-    field.backwardFFT();
-    const double e = kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k,
-                                                      std::uint64_t l) {
-        const double* p = view.point(i, j, k, l);
-        return view.weights[l] * (p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-    });
-    // A stress-free field has no mean to relate to: zero, not 0/0.
-    const double result = e == 0.0 ? 0.0 : std::sqrt(e) / (n * r);
-    field.setCachedValue(result);
-    field.setBufferState(SolutionBufferState::Divergence);
-    return result;
+    return field.relativeDivergence(context);
 }
 
 StepOutputWriters finiteStrainStepWriters(DeformationGradientImage& field, const SchemeContext& context,

@@ -82,23 +82,23 @@ void refuseUnbuiltFiniteStrainSchemes(const KeyWordsTessaro& keywords, bool)
     static const char* const known[] = {"NeumannSeries", "CG", "slowCG", "BiCGSTAB", "MINRES", "LSQR"};
     if (std::find(std::begin(known), std::end(known), method) == std::end(known))
         fatalInputError("Unknown iterative method " + method);
-    // CG runs Newton steps with conjugate-gradient corrections, NeumannSeries
-    // the fixed point or, with input/Solution/linearizeWithNR, Newton steps
-    // with fixed-point corrections.
-    const bool newtonCG = method == "CG" && !keywords.getAccelerateWithEyreMilton();
-    if (!newtonCG && method != "NeumannSeries")
+    // CG, BiCGSTAB and slowCG run Newton steps with their corrections,
+    // NeumannSeries the fixed point or, with input/Solution/linearizeWithNR,
+    // Newton steps with fixed-point corrections (accelerated with
+    // input/Solution/accelerateWithEyreMilton; the Krylov corrections have no
+    // accelerated form and ignore the switch). MINRES and LSQR solve only
+    // the linear load cases, which the large deformations do not have.
+    if (method == "MINRES" || method == "LSQR")
         notAvailable("The finite-strain solution with " + method + " (input/IterativeMethod)");
-    // The accelerated corrections leave the Newton solution of a cell whose
-    // stress varies, or of a mixed load, unfixed: refused until they do.
-    if (keywords.getAccelerateWithEyreMilton())
-        notAvailable("The Eyre-Milton acceleration in the DeformationGradient formulation "
-                     "(input/Solution/accelerateWithEyreMilton)");
+    // The steps of the deformation gradient have no body-force term: the
+    // small-strain one would be added to F's components.
+    if (keywords.getExternalForce())
+        notAvailable("The external force in the DeformationGradient formulation (input/Mesh/ExternalForce)");
     const int kind = static_cast<int>(keywords.getGreenOperator());
-    if (kind < 0 || kind > 6 || static_cast<int>(keywords.getFilter()) != 0)
+    // Kinds 8 and 9 belong to other equations.
+    if (kind < 0 || kind > 7)
         notAvailable("The Green operator " + keywords.getGreenOperatorName() + " with the filter " +
                      keywords.getFilterName() + " in the DeformationGradient formulation (input/Scheme)");
-    if (keywords.useDivergenceConvergenceNorm())
-        notAvailable("The Divergence norm in the DeformationGradient formulation (input/ConvergenceNorm)");
     // The regularisation's mean correction compares F with the load's stress
     // values on the stress-controlled components: only a fully prescribed F
     // has a meaning for it.

@@ -11,12 +11,15 @@ namespace tessaro::fft {
 class KeyWordsTessaro;
 
 // What the finite-strain (DeformationGradient) solve covers: load steps by
-// the fixed point ("NeumannSeries") with the "Simple" or "Stress" norm, or
-// by Newton steps with conjugate-gradient corrections ("CG", "Simple"), and
-// the discretisations "Basic" to "Q1FE" without filter (the keyword
-// table switches the effective matrices off for large deformations), with or
-// without a temperature change (`thermal` no longer limits it). Anything
-// else ends the run before the first step with "... is not available yet".
+// the fixed point ("NeumannSeries") or by Newton steps with fixed-point
+// (also accelerated), conjugate-gradient, BiCGSTAB or "slowCG" corrections,
+// under every convergence norm, the discretisations "Basic" to
+// "Hex8RHourGlassControl" with every filter (the keyword table switches the
+// effective matrices off for large deformations), with or without a
+// temperature change (`thermal` no longer limits it). MINRES, LSQR, the
+// other equations' discretisations, an external force and the Tikhonov
+// regularisation under a stress-controlled load end the run before the
+// first step with "... is not available yet".
 void refuseUnbuiltFiniteStrainSchemes(const KeyWordsTessaro& keywords, bool thermal);
 
 // The average lines of a finite-strain step: the rows of the mean F and P

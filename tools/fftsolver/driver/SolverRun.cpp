@@ -620,6 +620,21 @@ int runDeck(const std::string& deckPath)
     fields.createBasicSchemeFields();
     fields.createWorkFields();
     std::shared_ptr<ElasticityHyperelasticityImage> solution = fields.slot("E");
+    // The finite-strain Newton correction "deltaF" (and the conjugate
+    // gradients' constant part when the run has none) before the estimate,
+    // which counts them.
+    const bool finiteStrainRoute = fieldSettings.formulation == "DeformationGradient";
+    std::shared_ptr<ElasticityHyperelasticityImage> finiteStrainIncrement, finiteStrainOffset;
+    const bool krylovCorrection =
+        fieldSettings.method == "CG" || fieldSettings.method == "BiCGSTAB" || fieldSettings.method == "slowCG";
+    if (needsSolve && finiteStrainRoute &&
+        (krylovCorrection || (fieldSettings.linearizeWithNR && fieldSettings.method == "NeumannSeries"))) {
+        finiteStrainIncrement = createSolutionField(fieldSettings.formulation, extents[0], extents[1], extents[2],
+                                                    quadratureRuleA, quadratureRuleB, "deltaF");
+        if ((fieldSettings.method == "CG" || fieldSettings.method == "BiCGSTAB") && !fields.slot("e0"))
+            finiteStrainOffset = createSolutionField(fieldSettings.formulation, extents[0], extents[1], extents[2],
+                                                     quadratureRuleA, quadratureRuleB, "e0");
+    }
     DeformationBuffers deformation;
     if (needsSolve && keywords->getDeformGeometry())
         allocateDeformationBuffers(deformation, *solution, colours.present.size(),
@@ -879,16 +894,9 @@ int runDeck(const std::string& deckPath)
     // Finite-strain steps under CG: Newton steps with conjugate-gradient
     // corrections on the CG fields, the correction in a field of its own.
     FiniteStrainCorrectionSolve finiteStrainCorrectionSolve;
-    std::shared_ptr<ElasticityHyperelasticityImage> finiteStrainIncrement, finiteStrainOffset;
     if (needsSolve && finiteStrain && cgFields.iterate) {
-        finiteStrainIncrement = createSolutionField(fieldSettings.formulation, extents[0], extents[1], extents[2],
-                                                    quadratureRuleA, quadratureRuleB, "deltaF");
-        ElasticityHyperelasticityImage* offset = cgFields.constantPart;
-        if (offset == nullptr) {
-            finiteStrainOffset = createSolutionField(fieldSettings.formulation, extents[0], extents[1], extents[2],
-                                                     quadratureRuleA, quadratureRuleB, "e0");
-            offset = finiteStrainOffset.get();
-        }
+        ElasticityHyperelasticityImage* offset =
+            cgFields.constantPart != nullptr ? cgFields.constantPart : finiteStrainOffset.get();
         const CorrectionCGFields work{cgFields.iterate, cgFields.direction, cgFields.residual, offset};
         if (!work.product->plansCreated()) {
             work.product->createPlans(keywords->getPlannerFlag());
@@ -899,12 +907,29 @@ int runDeck(const std::string& deckPath)
             solveFiniteStrainCorrectionCG(correction, base, context, *keywords, step, stopEnvironment, work);
         };
     }
+    // BiCGSTAB and slowCG: Newton steps with their corrections, as CG.
+    if (needsSolve && finiteStrain && bicgFields.Ap) {
+        finiteStrainIncrement->createPlans(keywords->getPlannerFlag());
+        BiCGStabFields work = bicgFields;
+        if (work.e0 == nullptr)
+            work.e0 = finiteStrainOffset.get();
+        finiteStrainCorrectionSolve = [&, work](ElasticityHyperelasticityImage& correction,
+                                                ElasticityHyperelasticityImage& base, int step) {
+            solveFiniteStrainCorrectionBiCGSTAB(correction, base, context, *keywords, step, stopEnvironment, work);
+        };
+    }
+    if (needsSolve && finiteStrain && slowCGAuxiliary) {
+        finiteStrainIncrement->createPlans(keywords->getPlannerFlag());
+        finiteStrainCorrectionSolve = [&](ElasticityHyperelasticityImage& correction,
+                                          ElasticityHyperelasticityImage& base, int step) {
+            solveFiniteStrainCorrectionSlowCG(correction, *slowCGAuxiliary, base, context, *keywords, step,
+                                              stopEnvironment);
+        };
+    }
     // NeumannSeries under Newton-Raphson: fixed-point corrections (the
     // accelerated ones with input/Solution/accelerateWithEyreMilton).
     if (needsSolve && finiteStrain && !finiteStrainCorrectionSolve && keywords->getLinearizeWithNR() &&
         keywords->getIterativeMethod() == "NeumannSeries") {
-        finiteStrainIncrement = createSolutionField(fieldSettings.formulation, extents[0], extents[1], extents[2],
-                                                    quadratureRuleA, quadratureRuleB, "deltaF");
         finiteStrainIncrement->createPlans(keywords->getPlannerFlag());
         finiteStrainCorrectionSolve = [&](ElasticityHyperelasticityImage& correction,
                                           ElasticityHyperelasticityImage& base, int step) {

@@ -1,6 +1,7 @@
 #include "tools/fftsolver/fields/DiscreteGreenOperator.h"
 #include "tools/fftsolver/fields/FiniteStrainGreen.h"
 #include "tools/fftsolver/fields/FiniteStrainSteps.h"
+#include "tools/fftsolver/fields/FrequencyFilters.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 
@@ -8,10 +9,12 @@
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/DeformationGradientKernels.h"
 #include "tools/fftsolver/kernels/FiniteStrainFourierKernels.h"
+#include "tools/fftsolver/kernels/ParallelLoops.h"
 
 #include <Eigen/LU>
 
 #include <algorithm>
+#include <cmath>
 #include <complex>
 
 namespace tessaro::fft {
@@ -117,8 +120,10 @@ void checkFiniteStrainScheme(const ElasticityHyperelasticityImage& field, const 
 {
     const int kind = context.greenOperatorType;
     const bool closedForm = kind >= 0 && kind <= 5 && field.pointCount() == 1;
-    const bool elements = kind == 6 && field.pointCount() <= 8;
-    if (!(closedForm || elements) || context.filterType != 0)
+    const bool elements = (kind == 6 && field.pointCount() <= 8) ||
+                          (kind == 7 && field.pointCount() == 1 && field.secondaryRule() != nullptr &&
+                           field.secondaryRule()->pointCount <= 8);
+    if (!(closedForm || elements) || context.filterType < 0 || context.filterType > 2)
         fatalInputError("The Green operator " + context.keywords->getGreenOperatorName() + " with the filter " +
                         context.keywords->getFilterName() +
                         " in the DeformationGradient formulation (input/Scheme) is not available yet");
@@ -126,9 +131,11 @@ void checkFiniteStrainScheme(const ElasticityHyperelasticityImage& field, const 
 
 // The per-point means of a step from the transformed polarization: the load
 // itself under a fully prescribed F, else the mixed control's (with the
-// identity for a field of F, without it for an increment).
+// identity for a field of F, without it for an increment), with the
+// reference stiffness or the one given.
 std::vector<Vector9> stepMeans(ElasticityHyperelasticityImage& field, const FieldView& view,
-                               const SchemeContext& context, const double* load, bool withIdentity)
+                               const SchemeContext& context, const double* load, bool withIdentity,
+                               const Tensor9x9* stiffness = nullptr)
 {
     if (context.loadMatchesFormulation)
         return std::vector<Vector9>(field.pointCount(), Eigen::Map<const Vector9>(load));
@@ -138,8 +145,34 @@ std::vector<Vector9> stepMeans(ElasticityHyperelasticityImage& field, const Fiel
     control.P = context.control.P;
     control.Q = context.control.Q;
     control.K = context.control.K;
+    if (stiffness != nullptr)
+        control.K = *stiffness;
     return withIdentity ? control.mixedControlMeanGradients(view, double(field.voxelCount()))
                         : control.mixedControlMeanValues(view, double(field.voxelCount()));
+}
+
+// The reference system of the eight-point element with hourglass control:
+// its own point with the medium less the hourglass medium, the vertex sums
+// of the secondary rule with the hourglass medium. False where neither
+// part has a term.
+bool hourglassReferenceSystem(const AxisFactors* factors, const double* xi, const double* h,
+                              const QuadratureRule& rule, const QuadratureRule& secondary,
+                              const ReferenceMaterial& reference, Eigen::Matrix3cd& K)
+{
+    Complex3 g[9];
+    const std::uint64_t entries = discreteGradientSymbols(7, factors, xi, h, rule, &secondary, g);
+    const std::uint64_t points = rule.pointCount;
+    Eigen::Matrix3cd own = Eigen::Matrix3cd::Zero(), hourglass = Eigen::Matrix3cd::Zero();
+    const bool a = finiteStrainReferenceSystem(g, rule.weights.data(), points, xi,
+                                               reference.lambda0 - reference.lambdaHourglass,
+                                               reference.mu0 - reference.muHourglass, own);
+    const bool b = entries > points && (reference.lambdaHourglass != 0.0 || reference.muHourglass != 0.0) &&
+                   finiteStrainReferenceSystem(g + points, secondary.weights.data(), entries - points, xi,
+                                               reference.lambdaHourglass, reference.muHourglass, hourglass);
+    if (!a && !b)
+        return false;
+    K = (a ? own : Eigen::Matrix3cd::Zero()) + (b ? hourglass : Eigen::Matrix3cd::Zero());
+    return true;
 }
 
 }  // namespace
@@ -168,7 +201,7 @@ void DeformationGradientImage::linearSchemeStep(const SchemeContext& context, co
 }
 
 void applyFiniteStrainGreenOperator(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                                    const std::vector<kernels::Vector9>& means, const kernels::Tensor9x9* stiffness)
+                                    const std::vector<kernels::Vector9>& means, const kernels::Tensor9x9* reflection)
 {
     FieldView view = field.pointView();
     const int kind = context.greenOperatorType;
@@ -186,6 +219,9 @@ void applyFiniteStrainGreenOperator(ElasticityHyperelasticityImage& field, const
         cache = &precomputedGreenOperator(
             field, context, GreenOperatorFormulation::FiniteStrain,
             [&](const double* xi, const AxisFactors* factors, Eigen::Matrix3cd& K) {
+                if (kind == 7)
+                    return hourglassReferenceSystem(factors, xi, context.lengths.h, rule, *field.secondaryRule(),
+                                                    reference, K);
                 if (kind != 6)
                     return finiteStrainReferenceSystem(kind, xi, factors, reference.lambda0, reference.mu0, K);
                 Complex3 g[8];
@@ -194,28 +230,38 @@ void applyFiniteStrainGreenOperator(ElasticityHyperelasticityImage& field, const
                 return finiteStrainReferenceSystem(g, rule.weights.data(), points, xi, reference.lambda0,
                                                    reference.mu0, K);
             });
+    // At most 8 points: the kept input lives on the stack.
+    using KeptValues = Eigen::Matrix<double, 9, Eigen::Dynamic, 0, 9, 8>;
     kernels::FiniteStrainFourierKernels::greenOperator(
         view, GreenConstants::finiteStrain(reference.lambda0, reference.mu0), context.lengths, kind, precalculated,
         nullptr,
         [&](const GreenConstants& record, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
             const CoefficientFactors& factors, kernels::NinePointMatrix& re, kernels::NinePointMatrix& im) {
-            // At most 8 points: no allocation per coefficient.
             std::complex<double> z[72];
             Complex3 g[8];
+            // The operator has no unpaired Nyquist coefficient: the plain
+            // step drops it, the reflected one keeps x there.
             if (kind == 0 && unpairedNyquist(view, i, j, kc)) {
-                re.setZero();
-                im.setZero();
+                if (reflection == nullptr) {
+                    re.setZero();
+                    im.setZero();
+                }
                 return;
             }
-            const auto scale = [&] {
-                if (stiffness != nullptr) {
-                    re = *stiffness * re;
-                    im = *stiffness * im;
+            KeptValues keptRe, keptIm;
+            if (reflection != nullptr) {
+                keptRe = re;
+                keptIm = im;
+            }
+            const auto reflect = [&] {
+                if (reflection != nullptr) {
+                    re = keptRe + *reflection * re;
+                    im = keptIm + *reflection * im;
                 }
             };
             if (specialized) {
                 specializedGreenOperatorMultiPoint(record, xi, factors, kind, points, re.data(), im.data());
-                scale();
+                reflect();
                 return;
             }
             for (std::uint64_t q = 0; q < points; ++q)
@@ -224,25 +270,57 @@ void applyFiniteStrainGreenOperator(ElasticityHyperelasticityImage& field, const
             Eigen::Matrix3cd inverse;
             if (cache)
                 inverse = storedInverse(*cache, i, j, kc);
-            const Eigen::Matrix3cd* stored = cache ? &inverse : nullptr;
-            if (kind == 6) {
-                for (std::uint64_t q = 0; q < points; ++q)
-                    g[q] = gradientSymbol(6, factors.axes, xi, context.lengths.h, rule.x[q], rule.y[q], rule.z[q]);
-                finiteStrainGreenOperator(g, rule.weights.data(), points, xi, reference.lambda0, reference.mu0, z,
-                                          stored);
-            } else {
-                finiteStrainGreenOperator(kind, xi, factors.axes, reference.lambda0, reference.mu0, z, stored);
+            // A stored inverse belongs to the coefficient's own frequency, not
+            // to the aliases of the "NonConsistent" filter.
+            FilteredFrequency frequency;
+            const std::uint64_t index[3] = {i, j, kc};
+            const std::uint64_t extent[3] = {view.slices, view.rows, view.columns};
+            for (int d = 0; d < 3; ++d) {
+                frequency.index[d] = std::int64_t(index[d]);
+                frequency.size[d] = std::int64_t(extent[d]);
             }
+            frequency.xi = xi;
+            frequency.h = context.lengths.h;
+            frequency.factors = factors.axes;
+            frequency.kind = kind;
+            frequency.filter = context.filterType;
+            frequency.primary = &rule;
+            filteredAtFrequency(frequency, 9 * points, z,
+                                [&](const double* w, const AxisFactors* f, bool base, ComplexValue* block) {
+                                    const Eigen::Matrix3cd* stored = cache && base ? &inverse : nullptr;
+                                    if (kind == 7) {
+                                        Complex3 symbols[9];
+                                        discreteGradientSymbols(7, f, w, context.lengths.h, rule,
+                                                                field.secondaryRule().get(), symbols);
+                                        Eigen::Matrix3cd own;
+                                        if (stored == nullptr &&
+                                            hourglassReferenceSystem(f, w, context.lengths.h, rule,
+                                                                     *field.secondaryRule(), reference, own)) {
+                                            own = own.inverse().eval();
+                                            stored = &own;
+                                        }
+                                        finiteStrainGreenOperator(symbols, rule.weights.data(), points, w,
+                                                                  reference.lambda0, reference.mu0, block, stored);
+                                    } else if (kind == 6) {
+                                        for (std::uint64_t q = 0; q < points; ++q)
+                                            g[q] = gradientSymbol(6, f, w, context.lengths.h, rule.x[q], rule.y[q],
+                                                                  rule.z[q]);
+                                        finiteStrainGreenOperator(g, rule.weights.data(), points, w,
+                                                                  reference.lambda0, reference.mu0, block, stored);
+                                    } else {
+                                        finiteStrainGreenOperator(kind, w, f, reference.lambda0, reference.mu0, block,
+                                                                  stored);
+                                    }
+                                });
             for (std::uint64_t q = 0; q < points; ++q)
                 for (int m = 0; m < 9; ++m) {
                     re(m, Eigen::Index(q)) = z[9 * q + m].real();
                     im(m, Eigen::Index(q)) = z[9 * q + m].imag();
                 }
-            scale();
+            reflect();
         });
-    if (stiffness == nullptr)
-        for (std::uint64_t q = 0; q < points; ++q)
-            field.setMeanValue(q, means[q].data());
+    for (std::uint64_t q = 0; q < means.size() && q < points; ++q)
+        field.setMeanValue(q, means[q].data());
     field.backwardFFT();
 }
 
@@ -288,16 +366,6 @@ void DeformationGradientImage::linearizedSchemeStep(const SchemeContext& context
 
 namespace {
 
-// The two-state reference of the accelerated step: the previous field's
-// value, F itself without a previous field.
-Vector9 previousOrState(ElasticityHyperelasticityImage* previous, const FieldView& state, std::uint64_t i,
-                        std::uint64_t j, std::uint64_t k, std::uint64_t l)
-{
-    if (previous != nullptr)
-        return Eigen::Map<const Vector9>(&previous->valueAt(l, 0, i, j, k));
-    return kernels::DeformationGradientImage::read9(state, i, j, k, l);
-}
-
 void requireOneLayout(const ElasticityHyperelasticityImage& field, const ElasticityHyperelasticityImage& current,
                       const ElasticityHyperelasticityImage* previous)
 {
@@ -305,93 +373,128 @@ void requireOneLayout(const ElasticityHyperelasticityImage& field, const Elastic
         fatalInputError("The increment " + field.name() + " and the field " + current.name() + " need one layout");
 }
 
-}  // namespace
-
-void DeformationGradientImage::eyreMiltonPointLoop(const SchemeContext& context,
-                                                   ElasticityHyperelasticityImage* previous,
-                                                   ElasticityHyperelasticityImage& current)
+// What the two point passes of the accelerated step read at a point: the
+// voxel's law (null for a colour without one), the two-state reference
+// prev (the previous field's value, F itself without a previous field), F
+// of the current field, and the increment's own value d, in place.
+struct EyreMiltonPoint
 {
-    const FieldView f = pointView(), state = current.pointView();
-    const FiniteStrainOps ops = opsOf(*this, context);
+    SmallStrainLaw* law = nullptr;
+    Vector9 previous;
+    Vector9 F;
+    double* d = nullptr;
+};
+
+template <typename Body>
+void forEachEyreMiltonPoint(ElasticityHyperelasticityImage& increment, const SchemeContext& context,
+                            ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
+                            Body&& body)
+{
+    const FieldView f = increment.pointView(), state = current.pointView();
+    const FieldView before = previous != nullptr ? previous->pointView() : FieldView{};
     const auto dispatch = dispatchOf(context);
     kernels::forEachPoint(f, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
         unsigned char colour;
-        SmallStrainLaw* law = dispatch.lawOf(i, j, k, colour);
-        double* d = f.point(i, j, k, l);
-        const Vector9 dF = Eigen::Map<const Vector9>(d);
-        Vector9 x = ops.reference * dF;
-        if (law != nullptr && law->law != nullptr) {
-            Vector9 expanded;
-            ops.stressWithTangentCorrection(law, l, i, j, k, previousOrState(previous, state, i, j, k, l),
-                                            kernels::DeformationGradientImage::read9(state, i, j, k, l), dF,
-                                            expanded);
-            x += expanded;
-        }
-        std::copy(x.data(), x.data() + 9, d);
+        EyreMiltonPoint p;
+        p.law = dispatch.lawOf(i, j, k, colour);
+        if (p.law != nullptr && p.law->law == nullptr)
+            p.law = nullptr;
+        p.F = kernels::DeformationGradientImage::read9(state, i, j, k, l);
+        p.previous = previous != nullptr ? kernels::DeformationGradientImage::read9(before, i, j, k, l) : p.F;
+        p.d = f.point(i, j, k, l);
+        body(p, i, j, k, l);
     });
 }
 
-void DeformationGradientImage::eyreMiltonUpdateLoop(const SchemeContext& context,
-                                                    ElasticityHyperelasticityImage* previous,
-                                                    ElasticityHyperelasticityImage& current)
+}  // namespace
+
+void DeformationGradientImage::eyreMiltonPolarizationLoop(const SchemeContext& context,
+                                                          ElasticityHyperelasticityImage* previous,
+                                                          ElasticityHyperelasticityImage& current)
 {
-    const FieldView f = pointView(), state = current.pointView();
     const FiniteStrainOps ops = opsOf(*this, context);
-    const auto dispatch = dispatchOf(context);
-    kernels::forEachPoint(f, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
-        unsigned char colour;
-        SmallStrainLaw* law = dispatch.lawOf(i, j, k, colour);
-        if (law == nullptr || law->law == nullptr)
-            return;
-        Vector9 p;
-        ops.firstPiolaKirchhoffStress(law, l, i, j, k, previousOrState(previous, state, i, j, k, l),
-                                      kernels::DeformationGradientImage::read9(state, i, j, k, l), p);
-        double* x = f.point(i, j, k, l);
-        for (int m = 0; m < 9; ++m)
-            x[m] -= p[m];
-    });
+    forEachEyreMiltonPoint(*this, context, previous, current,
+                           [&](const EyreMiltonPoint& p, std::uint64_t i, std::uint64_t j, std::uint64_t k,
+                               std::uint64_t l) {
+                               const Vector9 d = Eigen::Map<const Vector9>(p.d);
+                               Vector9 x = ops.reference * d;
+                               if (p.law != nullptr) {
+                                   Vector9 expanded;
+                                   ops.stressWithTangentCorrection(p.law, l, i, j, k, p.previous, p.F, d, expanded);
+                                   x += expanded;
+                               }
+                               std::copy(x.data(), x.data() + 9, p.d);
+                           });
 }
 
 void DeformationGradientImage::eyreMiltonLocalSolveLoop(const SchemeContext& context,
                                                         ElasticityHyperelasticityImage* previous,
                                                         ElasticityHyperelasticityImage& current)
 {
-    const FieldView f = pointView(), state = current.pointView();
     const FiniteStrainOps ops = opsOf(*this, context);
-    const auto dispatch = dispatchOf(context);
-    kernels::forEachPoint(f, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
-        unsigned char colour;
-        SmallStrainLaw* law = dispatch.lawOf(i, j, k, colour);
-        Tensor9x9 M = -ops.reference;
-        if (law != nullptr && law->law != nullptr) {
-            Matrix9x9 A;
-            law->law->dPdF(l, i, j, k, ops.start, ops.end,
-                           tensorOf(previousOrState(previous, state, i, j, k, l)),
-                           tensorOf(kernels::DeformationGradientImage::read9(state, i, j, k, l)), A);
-            M += A;
-        }
-        double* x = f.point(i, j, k, l);
-        const Vector9 solved = M.partialPivLu().inverse() * Eigen::Map<const Vector9>(x);
-        std::copy(solved.data(), solved.data() + 9, x);
-    });
+    forEachEyreMiltonPoint(*this, context, previous, current,
+                           [&](const EyreMiltonPoint& p, std::uint64_t i, std::uint64_t j, std::uint64_t k,
+                               std::uint64_t l) {
+                               Vector9 x = Eigen::Map<const Vector9>(p.d);
+                               Tensor9x9 M = -ops.reference;
+                               if (p.law != nullptr) {
+                                   Vector9 stress;
+                                   ops.firstPiolaKirchhoffStress(p.law, l, i, j, k, p.previous, p.F, stress);
+                                   x -= stress;
+                                   Matrix9x9 A;
+                                   p.law->law->dPdF(l, i, j, k, ops.start, ops.end, tensorOf(p.previous),
+                                                    tensorOf(p.F), A);
+                                   M += A;
+                               }
+                               const Vector9 solved = M.partialPivLu().solve(x);
+                               std::copy(solved.data(), solved.data() + 9, p.d);
+                           });
 }
 
 void DeformationGradientImage::linearizedSchemeStepEyreMilton(const SchemeContext& context,
                                                               ElasticityHyperelasticityImage* previous,
-                                                              ElasticityHyperelasticityImage& current)
+                                                              ElasticityHyperelasticityImage& current,
+                                                              const double* loadIncrement)
 {
     requireOneLayout(*this, current, previous);
     checkFiniteStrainScheme(*this, context);
-    eyreMiltonPointLoop(context, previous, current);
-    forwardFFT();
-    // The body force's term has no closed form on the specialised path.
-    if (context.keywords != nullptr && context.keywords->getExternalForce() &&
-        specialisedPathPossible(context.filterType, context.keywords->getSpecializeOperators(), true,
-                                context.greenOperatorType))
-        fatalInputError("Psi0OperatorSpecialized is not implemented yet");
+    // The body force has no accelerated form on either path.
+    if (context.keywords != nullptr && context.keywords->getExternalForce()) {
+        if (specialisedPathPossible(context.filterType, context.keywords->getSpecializeOperators(), true,
+                                    context.greenOperatorType))
+            fatalInputError("Psi0OperatorSpecialized is not implemented yet");
+        fatalInputError("The external force with the Eyre-Milton acceleration (input/Mesh/ExternalForce) is not "
+                        "available yet");
+    }
+    // C0 is the negated medium B of the basic step: x = P + A d - B d is
+    // that step's polarization, and its reflection z = x - 2 B Gamma_B x
+    // (Gamma0 of -B is -Gamma_B) equals P + (A + B) d at the solution.
     const Tensor9x9 C0 = context.control.K;
-    applyFiniteStrainGreenOperator(*this, context, {}, &C0);
-    eyreMiltonUpdateLoop(context, previous, current);
+    eyreMiltonPolarizationLoop(context, previous, current);
+    forwardFFT();
+    // At the zero frequency z = x + 2 B E, E the mean the increment takes:
+    // the prescribed one, or under mixed control the one whose stress
+    // <x> + B E meets the load's stress components, as in the basic step.
+    Vector9 load = Eigen::Map<const Vector9>(loadIncrement);
+    if (context.keywords != nullptr && !context.loadMatchesFormulation) {
+        const std::vector<bool> prescribed = context.keywords->getDeformationGradientControlledComponents();
+        for (int m = 0; m < 9; ++m)
+            if (prescribed[static_cast<std::size_t>(m)])
+                load[m] = 0.0;
+    }
+    const FieldView view = pointView();
+    const Tensor9x9 B = -C0;
+    std::vector<Vector9> means = stepMeans(*this, view, context, load.data(), false, &B);
+    const double voxels = double(voxelCount());
+    for (std::uint64_t q = 0; q < means.size(); ++q) {
+        const double* c = view.coefficient(0, 0, 0, q);
+        Vector9 x;
+        for (int m = 0; m < 9; ++m)
+            x[m] = c[2 * m] / voxels;
+        means[q] = x - 2.0 * C0 * means[q];
+    }
+    const Tensor9x9 reflection = 2.0 * C0;
+    applyFiniteStrainGreenOperator(*this, context, means, &reflection);
     eyreMiltonLocalSolveLoop(context, previous, current);
 }
 
@@ -583,6 +686,124 @@ void DeformationGradientImage::applyIncrementalMaterialLaw(const SchemeContext& 
             d[m] -= atBase[m];
     });
     setBufferState(SolutionBufferState::Derived);
+}
+
+namespace {
+
+// The relative divergence of the first Piola-Kirchhoff stress the buffer
+// holds: the norm of its divergence over that of its mean, or of `means`
+// (per point the mean stress to relate to) when given; cached with the
+// buffer left Divergence.
+double divergenceOfFirstPiolaKirchhoffBuffer(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                                             const std::vector<Vector9>* means)
+{
+    field.forwardFFT();
+    const double n = double(field.voxelCount());
+    const std::uint64_t points = field.pointCount();
+    const std::vector<double>& w = field.primaryRule()->weights;
+    double meanNorm = 0.0;
+    for (std::uint64_t q = 0; q < points; ++q) {
+        double s = 0.0;
+        for (std::uint64_t m = 0; m < 9; ++m) {
+            const double v = means != nullptr ? n * (*means)[q][m] : field.realPartAt(q, m, 0, 0, 0);
+            s += v * v;
+        }
+        meanNorm += w[q] * s;
+    }
+    const double r = std::sqrt(meanNorm) / n;
+    const FieldView view = field.pointView();
+    const std::uint64_t nx = view.slices, ny = view.rows, nz = view.columns;
+    const double* h = context.lengths.h;
+    runKernel(view.sliceBegin, view.sliceEnd, [&](const Block& b) {
+        for (std::uint64_t i = b.begin; i < b.end; ++i)
+            for (std::uint64_t j = 0; j < ny; ++j)
+                for (std::uint64_t kc = 0; kc < nz / 2 + 1; ++kc) {
+                    const bool nyquist = (nx % 2 == 0 && i == nx / 2) || (ny % 2 == 0 && j == ny / 2) ||
+                                         (nz % 2 == 0 && kc == nz / 2);
+                    const double xi[3] = {waveNumber(i, nx, h[0]), waveNumber(j, ny, h[1]),
+                                          waveNumber(kc, nz, h[2])};
+                    for (std::uint64_t q = 0; q < points; ++q) {
+                        double* v = view.coefficient(i, j, kc, q);
+                        if (nyquist) {
+                            std::fill(v, v + 18, 0.0);
+                            continue;
+                        }
+                        // (div P)_r = i xi_c P_rc, P row by row.
+                        using C = std::complex<double>;
+                        C d[3];
+                        for (int row = 0; row < 3; ++row) {
+                            C sum = 0.0;
+                            for (int col = 0; col < 3; ++col)
+                                sum += C(v[2 * (3 * row + col)], v[2 * (3 * row + col) + 1]) * xi[col];
+                            d[row] = C(0.0, 1.0) * sum;
+                        }
+                        for (int row = 0; row < 3; ++row) {
+                            v[2 * row] = d[row].real();
+                            v[2 * row + 1] = d[row].imag();
+                        }
+                    }
+                }
+    });
+    field.backwardFFT();
+    const double e = kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k,
+                                                      std::uint64_t l) {
+        const double* p = view.point(i, j, k, l);
+        return view.weights[l] * (p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    });
+    // A stress-free field has no mean to relate to: zero, not 0/0.
+    const double result = e == 0.0 ? 0.0 : std::sqrt(e) / (n * r);
+    field.setCachedValue(result);
+    field.setBufferState(SolutionBufferState::Divergence);
+    return result;
+}
+
+}  // namespace
+
+double DeformationGradientImage::relativeDivergence(const SchemeContext& context)
+{
+    if (getStateCode() == SolutionBufferState::Divergence)
+        return cachedValue();
+    flushPendingStepSave();
+    ensureSolutionInBuffer();
+    applyMaterialLaw(context);
+    return divergenceOfFirstPiolaKirchhoffBuffer(*this, context, nullptr);
+}
+
+double DeformationGradientImage::relativeDivergenceOfCorrection(const SchemeContext& context,
+                                                                ElasticityHyperelasticityImage* previous,
+                                                                ElasticityHyperelasticityImage& current)
+{
+    if (getStateCode() == SolutionBufferState::Divergence)
+        return cachedValue();
+    flushPendingStepSave();
+    ensureSolutionInBuffer();
+    requireOneLayout(*this, current, previous);
+    // The mean P of the field being corrected, per slice and point, added
+    // in slice order afterwards.
+    const FieldView view = current.pointView();
+    const std::uint64_t points = view.pointCount;
+    const std::uint64_t slices = view.sliceEnd - view.sliceBegin;
+    std::vector<Vector9> partials(slices * points, Vector9::Zero());
+    const FiniteStrainOps ops = opsOf(*this, context);
+    const auto dispatch = dispatchOf(context);
+    kernels::forEachPoint(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        unsigned char colour;
+        SmallStrainLaw* law = dispatch.lawOf(i, j, k, colour);
+        if (law == nullptr || law->law == nullptr)
+            return;
+        const Vector9 F = kernels::DeformationGradientImage::read9(view, i, j, k, l);
+        Vector9 p;
+        ops.firstPiolaKirchhoffStress(law, l, i, j, k, previousOrIdentity(previous, l, i, j, k), F, p);
+        partials[(i - view.sliceBegin) * points + l] += p;
+    });
+    std::vector<Vector9> means(points, Vector9::Zero());
+    const double voxels = double(voxelCount());
+    for (std::uint64_t slice = 0; slice < slices; ++slice)
+        for (std::uint64_t l = 0; l < points; ++l)
+            means[l] += partials[slice * points + l] / voxels;
+    // The correction's stress increment A dF.
+    applyIncrementalMaterialLaw(context, previous, current);
+    return divergenceOfFirstPiolaKirchhoffBuffer(*this, context, &means);
 }
 
 void DeformationGradientImage::delta0AtFrequency(const ReferenceMaterial&, const Complex3*, const double*,

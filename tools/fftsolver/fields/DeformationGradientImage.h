@@ -102,14 +102,30 @@ public:
     // zero on the prescribed ones.
     void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                         ElasticityHyperelasticityImage& base, const double* loadIncrement);
-    // The accelerated step of a Newton increment d (this field) at the state
-    // F of `current` (prev: the previous field's value, the identity without
-    // one; F itself with the no-previous-step flag): x = P + A d + C0 d,
-    // x^ = C0 (-Gamma0 x^) at every frequency but zero (the mean kept),
-    // then d = (A - C0)^-1 (x - P), with P = P(prev, F) and A its 9 x 9
-    // tangent. The Newton route runs it with the reference negated.
+    // The accelerated (Eyre-Milton) step of a Newton increment d (this
+    // field) at the state F of `current` (prev: the previous field's value,
+    // F itself without one), in polarization form. The reference medium C0
+    // is the negated medium B of the basic step, as the accelerated route
+    // sets it up: x = P + A d + C0 d, with P = P(prev, F) and A its 9 x 9
+    // tangent, is the basic step's polarization; it is reflected,
+    // z = x + 2 C0 (-Gamma0 x) at every frequency but zero and
+    // z = <x> - 2 C0 E there (E the increment's mean: the load increment,
+    // zero on the prescribed components, the mixed control's with B on the
+    // others), and d = (A - C0)^-1 (z - P). Its fixed point is the basic
+    // increment step's. An external force ends the run.
     void linearizedSchemeStepEyreMilton(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
-                                        ElasticityHyperelasticityImage& current) override;
+                                        ElasticityHyperelasticityImage& current, const double* loadIncrement) override;
+    // The equilibrium defect of the first Piola-Kirchhoff stress: the norm
+    // of its divergence relative to the norm of its mean (all nine
+    // components counted once), the divergence left in components 0 to 2 of
+    // every point (state Divergence, the value cached while it lasts); 0 for
+    // a field free of divergence.
+    double relativeDivergence(const SchemeContext& context);
+    // The same for a Newton correction dF (this field) at the state of
+    // `current`: the divergence of the stress increment A dF relative to
+    // the mean P of `current`.
+    double relativeDivergenceOfCorrection(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                          ElasticityHyperelasticityImage& current);
     // Sum of w |P|^2 of the point stresses of the linearised step.
     double stressConvergenceMeasure(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                bool linearise);
@@ -168,11 +184,10 @@ public:
     void toDisplacementGradient();
 
 private:
-    // The three point passes of the accelerated step.
-    void eyreMiltonPointLoop(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
-                             ElasticityHyperelasticityImage& current);
-    void eyreMiltonUpdateLoop(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
-                              ElasticityHyperelasticityImage& current);
+    // The two point passes of the accelerated step: x = P + (A + C0) d,
+    // then d = (A - C0)^-1 (z - P).
+    void eyreMiltonPolarizationLoop(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                    ElasticityHyperelasticityImage& current);
     void eyreMiltonLocalSolveLoop(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                   ElasticityHyperelasticityImage& current);
 };

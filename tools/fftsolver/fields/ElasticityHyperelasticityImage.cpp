@@ -280,7 +280,7 @@ void ElasticityHyperelasticityImage::linearizedSchemeStep(const SchemeContext&, 
 
 void ElasticityHyperelasticityImage::linearizedSchemeStepEyreMilton(const SchemeContext&,
                                                                     ElasticityHyperelasticityImage*,
-                                                                    ElasticityHyperelasticityImage&)
+                                                                    ElasticityHyperelasticityImage&, const double*)
 {
     std::cout << "Eyre-Milton scheme not implemented." << std::endl;
     // The line is the whole report: the program adds nothing on standard error.

@@ -281,11 +281,12 @@ public:
     // ends the run.
     virtual void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                       ElasticityHyperelasticityImage& current, const double* load);
-    // The accelerated (Eyre-Milton) step of that correction. No field has it
-    // yet: it writes "Eyre-Milton scheme not implemented." on standard output
+    // The accelerated (Eyre-Milton) step of that correction under the load
+    // increment (componentsPerPoint values). Only the deformation gradient
+    // has it: here it writes "Eyre-Milton scheme not implemented." on standard output
     // and ends the run with exit status 1.
     virtual void linearizedSchemeStepEyreMilton(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
-                                ElasticityHyperelasticityImage& current);
+                                                ElasticityHyperelasticityImage& current, const double* loadIncrement);
     // Every value set to the other field's (same layout) or increased by it.
     void copyValuesFrom(ElasticityHyperelasticityImage& other);
     void addValuesOf(ElasticityHyperelasticityImage& other);

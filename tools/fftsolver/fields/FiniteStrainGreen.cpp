@@ -380,6 +380,16 @@ void setupFiniteStrainReferenceMaterial(ElasticityHyperelasticityImage& field, S
     if (keywords.getNoisy())
         out << "\nReference Material:\nLambda = " << lambda0 << "\n    Mu = " << mu0 << "\n     K = " << k0
             << "\n\n";
+    // The eight-point element's hourglass medium scales with the smallest of
+    // the laws' largest eigenvalues.
+    if (static_cast<int>(keywords.getGreenOperator()) == 7) {
+        const double muHg = keywords.getHourGlassControl() * minMax / 2.0;
+        const double lambdaHg = 0.0;
+        context.reference.setHourglassParameters(lambdaHg, muHg);
+        if (keywords.getNoisy())
+            out << "\nHourglass Control Stiffness:\nLambda_hg = " << lambdaHg << "\n    Mu_hg = " << muHg
+                << "\n     K_hg = " << 2.0 * muHg / 3.0 << "\n\n";
+    }
     Matrix9x9& K = context.control.K;
     K.setZero();
     for (int a = 0; a < 3; ++a)

@@ -57,8 +57,9 @@ void applyDelta0Operator(const ElasticityHyperelasticityImage& field, const Refe
 void applyOmega0Operator(const ElasticityHyperelasticityImage& field, const ReferenceMaterial& reference,
                          const FilteredFrequency& frequency, const Complex3& force, ComplexValue* block);
 
-// Up to 8 points of 6 values: the alias copies live on the stack.
-inline constexpr std::size_t kMaxFilteredValues = 48;
+// Up to 8 points of 9 values (the deformation gradient's): the alias copies
+// live on the stack.
+inline constexpr std::size_t kMaxFilteredValues = 72;
 
 // The alias summation (kind 2) or scaling (kind 1) of an operation on a
 // block of `count` values: evaluate(xi, factors, base, block) applies it in

@@ -1,3 +1,4 @@
+#include "tools/fftsolver/fields/DeformationGradientImage.h"
 #include "tools/fftsolver/fields/DiscreteGreenOperator.h"
 #include "tools/fftsolver/fields/FrequencyFilters.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
@@ -1273,6 +1274,8 @@ double divergenceOfStressBuffer(ElasticityHyperelasticityImage& field, const Sch
 
 double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context)
 {
+    if (auto* gradient = dynamic_cast<DeformationGradientImage*>(&field))
+        return gradient->relativeDivergence(context);
     if (field.getStateCode() == SolutionBufferState::Divergence)
         return field.cachedValue();
     field.flushPendingStepSave();
@@ -1303,6 +1306,8 @@ double relativeDivergenceCorrection(ElasticityHyperelasticityImage& correction,
                                     ElasticityHyperelasticityImage* previous,
                                     ElasticityHyperelasticityImage& current, const SchemeContext& context)
 {
+    if (auto* gradient = dynamic_cast<DeformationGradientImage*>(&correction))
+        return gradient->relativeDivergenceOfCorrection(context, previous, current);
     if (correction.getStateCode() == SolutionBufferState::Divergence)
         return correction.cachedValue();
     correction.flushPendingStepSave();

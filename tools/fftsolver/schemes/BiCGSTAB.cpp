@@ -310,16 +310,14 @@ void solveLoadCaseBiCGSTABNonlinear(ElasticityHyperelasticityImage& x, Elasticit
     x.updateMaterialStates(previous, context);
 }
 
-namespace {
-
-void correctionBiCGSTAB(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage* previous,
-                        ElasticityHyperelasticityImage& current, const SchemeContext& context,
-                        const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
-                        const BiCGStabFields& f, const CorrectionTests& tests)
+void solveCorrectionBiCGSTABWithStep(ElasticityHyperelasticityImage& x,
+                                     const std::function<void(ElasticityHyperelasticityImage&)>& step,
+                                     CorrectionChecks& checks, const KeyWordsTessaro& keywords,
+                                     const StopEnvironment& env, const BiCGStabFields& f)
 {
     RunCounters& counters = runCounters();
     const auto applyStep = [&](ElasticityHyperelasticityImage& v) {
-        v.linearizedSchemeStep(context, previous, current);
+        step(v);
         ++counters.matrixVectorProductCounter;
     };
     x.assignScalar(0.0);
@@ -332,7 +330,6 @@ void correctionBiCGSTAB(ElasticityHyperelasticityImage& x, ElasticityHyperelasti
     *f.r = ap;
     *f.p = *f.r;
     *f.shadow = *f.r;
-    CorrectionChecks checks(previous, current, context, keywords, step, env, tests);
     checks.start(x, true);
     runBiCGStab(
         x, f, keywords.getMaxIter(), env,
@@ -343,6 +340,19 @@ void correctionBiCGSTAB(ElasticityHyperelasticityImage& x, ElasticityHyperelasti
             image += v;
         },
         [&](int i) { return checks.iterate(x, i); }, [] {});
+}
+
+namespace {
+
+void correctionBiCGSTAB(ElasticityHyperelasticityImage& x, ElasticityHyperelasticityImage* previous,
+                        ElasticityHyperelasticityImage& current, const SchemeContext& context,
+                        const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
+                        const BiCGStabFields& f, const CorrectionTests& tests)
+{
+    CorrectionChecks checks(previous, current, context, keywords, step, env, tests);
+    solveCorrectionBiCGSTABWithStep(
+        x, [&](ElasticityHyperelasticityImage& v) { v.linearizedSchemeStep(context, previous, current); }, checks,
+        keywords, env, f);
 }
 
 }  // namespace

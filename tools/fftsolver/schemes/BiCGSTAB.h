@@ -75,6 +75,14 @@ void solveCorrectionBiCGSTAB(ElasticityHyperelasticityImage& correction, Elastic
                              const KeyWordsTessaro& keywords, bool zeroLoadSuppressed, int loadCase,
                              int& finishedSolves, int step, const StopEnvironment& env, const BiCGStabFields& work);
 
+// The same correction with the scheme step T given (one application to its
+// field, in place) and the tests' chain prepared by the caller.
+class CorrectionChecks;
+void solveCorrectionBiCGSTABWithStep(ElasticityHyperelasticityImage& correction,
+                                     const std::function<void(ElasticityHyperelasticityImage&)>& step,
+                                     CorrectionChecks& checks, const KeyWordsTessaro& keywords,
+                                     const StopEnvironment& env, const BiCGStabFields& work);
+
 // The recursion of every BiCGSTAB solve on fields: x the iterate, the
 // residual r = b - A x already in the work fields' r, p and shadow; `apply`
 // writes A v into its first field. Each iteration writes "Iteration i",

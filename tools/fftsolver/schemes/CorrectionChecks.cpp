@@ -71,8 +71,24 @@ bool CorrectionChecks::stress(ElasticityHyperelasticityImage& x, int i)
 
 bool CorrectionChecks::iterate(ElasticityHyperelasticityImage& x, int i)
 {
-    return m_chain.iterate([&] { return simple(x, i); }, [&] { return divergence(x, i); },
-                           [&] { return stress(x, i); });
+    bool stepped = false;
+    const auto pastSimple = [&] {
+        if (m_pastSimple && !stepped && m_chain.simpleDone()) {
+            m_pastSimple(x);
+            stepped = true;
+        }
+    };
+    const bool done = m_chain.iterate([&] { return simple(x, i); },
+                                      [&] {
+                                          pastSimple();
+                                          return divergence(x, i);
+                                      },
+                                      [&] {
+                                          pastSimple();
+                                          return stress(x, i);
+                                      });
+    pastSimple();
+    return done;
 }
 
 }  // namespace tessaro::fft

@@ -3,6 +3,9 @@
 #include "tools/fftsolver/schemes/StopTests.h"
 #include "tools/fftsolver/schemes/StoppingChain.h"
 
+#include <functional>
+#include <utility>
+
 namespace tessaro::fft {
 
 class KeyWordsTessaro;
@@ -39,6 +42,12 @@ public:
     void start(ElasticityHyperelasticityImage& x, bool measureStart);
     // Iteration i's tests on the iterate x; true: the solve is done.
     bool iterate(ElasticityHyperelasticityImage& x, int i);
+    // A step applied to x once in every iteration that gets past the Simple
+    // test (every one without it), before the tests after it.
+    void setStepPastSimple(std::function<void(ElasticityHyperelasticityImage&)> step)
+    {
+        m_pastSimple = std::move(step);
+    }
 
 private:
     double measure(ElasticityHyperelasticityImage& x);
@@ -57,6 +66,7 @@ private:
     StopStores m_stores;
     DivergenceStores m_divergence;
     double m_reference = 0.0;
+    std::function<void(ElasticityHyperelasticityImage&)> m_pastSimple;
 };
 
 }  // namespace tessaro::fft

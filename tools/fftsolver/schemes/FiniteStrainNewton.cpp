@@ -4,6 +4,9 @@
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/schemes/BiCGSTAB.h"
+#include "tools/fftsolver/schemes/CorrectionChecks.h"
+#include "tools/fftsolver/schemes/SlowCG.h"
 #include "tools/fftsolver/schemes/StopTests.h"
 #include "tools/fftsolver/schemes/StoppingChain.h"
 
@@ -18,6 +21,20 @@ std::vector<double> stepLoad(const KeyWordsTessaro& keywords, int step)
     std::vector<double> load(9, 0.0);
     keywords.getMacroscopicLoad(keywords.getTime(step + 1), load.data(), false);
     return load;
+}
+
+// The accelerated route sets up the negated reference medium; its basic
+// steps (the predictor, the increment steps between accelerated ones) take
+// the medium itself, with which they contract.
+SchemeContext basicStepContext(const SchemeContext& context)
+{
+    SchemeContext basic = context;
+    if (basic.reference.mu0 < 0.0) {
+        basic.reference.lambda0 = -basic.reference.lambda0;
+        basic.reference.mu0 = -basic.reference.mu0;
+        basic.control.K = -1.0 * context.control.K;
+    }
+    return basic;
 }
 
 }  // namespace
@@ -37,6 +54,39 @@ void solveFiniteStrainCorrectionCG(ElasticityHyperelasticityImage& correction, E
             static_cast<DeformationGradientImage&>(w).linearizedSchemeStep(context, nullptr, base, load.data());
         },
         checks, keywords, env, work);
+}
+
+void solveFiniteStrainCorrectionBiCGSTAB(ElasticityHyperelasticityImage& correction,
+                                         ElasticityHyperelasticityImage& base, const SchemeContext& context,
+                                         const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
+                                         const BiCGStabFields& work)
+{
+    const std::vector<double> load =
+        context.loadMatchesFormulation ? std::vector<double>(9, 0.0) : stepLoad(keywords, step);
+    CorrectionChecks checks(nullptr, base, context, keywords, step, env, {});
+    solveCorrectionBiCGSTABWithStep(
+        correction,
+        [&](ElasticityHyperelasticityImage& w) {
+            static_cast<DeformationGradientImage&>(w).linearizedSchemeStep(context, nullptr, base, load.data());
+        },
+        checks, keywords, env, work);
+}
+
+void solveFiniteStrainCorrectionSlowCG(ElasticityHyperelasticityImage& correction,
+                                       ElasticityHyperelasticityImage& auxiliary, ElasticityHyperelasticityImage& base,
+                                       const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                                       const StopEnvironment& env)
+{
+    const std::vector<double> load =
+        context.loadMatchesFormulation ? std::vector<double>(9, 0.0) : stepLoad(keywords, step);
+    const auto incrementStep = [&](ElasticityHyperelasticityImage& w) {
+        static_cast<DeformationGradientImage&>(w).linearizedSchemeStep(context, nullptr, base, load.data());
+    };
+    CorrectionChecks checks(nullptr, base, context, keywords, step, env, {});
+    // With the acceleration switch one uncounted step more past the Simple test.
+    if (keywords.getAccelerateWithEyreMilton())
+        checks.setStepPastSimple(incrementStep);
+    solveCorrectionSlowCGWithStep(correction, auxiliary, incrementStep, checks, keywords, env);
 }
 
 void solveNewtonIncrementNeumannSeries(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage& base,
@@ -63,12 +113,13 @@ void solveNewtonIncrementNeumannSeries(ElasticityHyperelasticityImage& correctio
     correction.assignScalar(0.0);
     if (chain.needsDivergenceSetup())
         divergenceStopTestCorrection(correction, nullptr, base, context, keywords, step, -1, divergence, env);
-    const auto incrementStep = [&] { increment.linearizedSchemeStep(context, nullptr, base, load.data()); };
+    const SchemeContext basic = basicStepContext(context);
+    const auto incrementStep = [&] { increment.linearizedSchemeStep(basic, nullptr, base, load.data()); };
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
         ++counters.iterationCounter;
         if (accelerate)
-            increment.linearizedSchemeStepEyreMilton(context, nullptr, base);
+            increment.linearizedSchemeStepEyreMilton(context, nullptr, base, load.data());
         else
             incrementStep();
         ++counters.matrixVectorProductCounter;
@@ -111,7 +162,7 @@ bool solveFiniteStrainNewtonRaphson(ElasticityHyperelasticityImage& field, Elast
         else
             field.resetToZeroLoad();
     }
-    field.linearSchemeStep(context, load.data());
+    field.linearSchemeStep(basicStepContext(context), load.data());
     ++counters.matrixVectorProductCounter;
 
     const NewtonLimits limits = timeStepNewtonLimits(keywords);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/fftsolver/schemes/BiCGSTAB.h"
 #include "tools/fftsolver/schemes/NonlinearSchemes.h"
 
 namespace tessaro::fft {
@@ -12,12 +13,28 @@ void solveFiniteStrainCorrectionCG(ElasticityHyperelasticityImage& correction, E
                                    const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
                                    const StopEnvironment& env, const CorrectionCGFields& work);
 
+// The same correction by stabilised bi-conjugate gradients on the same
+// operator (x0 = T(0)), and by the accelerated fixed point ("slowCG",
+// from zero; auxiliary: its extrapolation field; with
+// input/Solution/accelerateWithEyreMilton every iteration past the Simple
+// test applies one uncounted increment step more before the later tests).
+void solveFiniteStrainCorrectionBiCGSTAB(ElasticityHyperelasticityImage& correction,
+                                         ElasticityHyperelasticityImage& base, const SchemeContext& context,
+                                         const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
+                                         const BiCGStabFields& work);
+void solveFiniteStrainCorrectionSlowCG(ElasticityHyperelasticityImage& correction,
+                                       ElasticityHyperelasticityImage& auxiliary, ElasticityHyperelasticityImage& base,
+                                       const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
+                                       const StopEnvironment& env);
+
 // The same correction by basic fixed-point iterations of the increment
 // step, with the run's convergence norm in its correction variants. With
 // input/Solution/accelerateWithEyreMilton each iteration takes the
-// accelerated step instead, and every iteration from the one whose Simple
-// test completes on (every one without the Simple test) one increment step
-// more, after the Simple test and before the others.
+// accelerated step instead (with the negated reference medium the route
+// sets up), and every iteration from the one whose Simple test completes on
+// (every one without the Simple test) one increment step more, after the
+// Simple test and before the others; that step and the Newton predictor
+// take the medium itself, so that they contract.
 void solveNewtonIncrementNeumannSeries(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage& base,
                                        const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
                                        const StopEnvironment& env);

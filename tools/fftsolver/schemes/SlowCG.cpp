@@ -123,16 +123,25 @@ void correctionSlowCG(ElasticityHyperelasticityImage& correction, ElasticityHype
                       const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
                       const StopEnvironment& env, const CorrectionTests& tests)
 {
-    correction.assignScalar(0.0);
-    a = correction;
     CorrectionChecks checks(previous, current, context, keywords, step, env, tests);
-    checks.start(correction, false);
-    iterate(
-        correction, a, keywords, env, [&] { correction.linearizedSchemeStep(context, previous, current); },
-        [&](int i) { return checks.iterate(correction, i); });
+    solveCorrectionSlowCGWithStep(
+        correction, a, [&](ElasticityHyperelasticityImage& x) { x.linearizedSchemeStep(context, previous, current); },
+        checks, keywords, env);
 }
 
 }  // namespace
+
+void solveCorrectionSlowCGWithStep(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage& a,
+                                   const std::function<void(ElasticityHyperelasticityImage&)>& step,
+                                   CorrectionChecks& checks, const KeyWordsTessaro& keywords,
+                                   const StopEnvironment& env)
+{
+    correction.assignScalar(0.0);
+    a = correction;
+    checks.start(correction, false);
+    iterate(
+        correction, a, keywords, env, [&] { step(correction); }, [&](int i) { return checks.iterate(correction, i); });
+}
 
 void solveTimeStepCorrectionSlowCG(ElasticityHyperelasticityImage& correction,
                                    ElasticityHyperelasticityImage& auxiliary, ElasticityHyperelasticityImage* previous,

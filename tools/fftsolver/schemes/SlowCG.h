@@ -2,6 +2,8 @@
 
 #include "tools/fftsolver/schemes/StopTests.h"
 
+#include <functional>
+
 namespace tessaro::fft {
 
 class KeyWordsTessaro;
@@ -41,6 +43,14 @@ void solveCorrectionSlowCG(ElasticityHyperelasticityImage& correction, Elasticit
                            ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
                            const SchemeContext& context, const KeyWordsTessaro& keywords, bool zeroLoadSuppressed,
                            int loadCase, int& finishedSolves, int step, const StopEnvironment& env);
+
+// The same correction with the scheme step T given (one application to its
+// field, in place) and the tests' chain prepared by the caller.
+class CorrectionChecks;
+void solveCorrectionSlowCGWithStep(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage& auxiliary,
+                                   const std::function<void(ElasticityHyperelasticityImage&)>& step,
+                                   CorrectionChecks& checks, const KeyWordsTessaro& keywords,
+                                   const StopEnvironment& env);
 
 // Time step M under the step's load, from the zero load at the first step.
 void solveTimeStepSlowCGLinear(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage& auxiliary,

@@ -182,6 +182,41 @@ TEST(FiniteStrainOutputsTest, ResiduumIsTheRelativeDivergenceOfTheFirstPiolaKirc
             << i;
 }
 
+// A Newton correction's residuum: the divergence of its stress increment
+// A dF at the stretched state F = diag(f, 1, 1), relative to the mean P
+// there. With dF11 = a cos(2 pi x / 4) only, (div A dF)_0 = d/dx of
+// A1111 dF11, A1111 = mu (1 + 1/f^2) + lambda (1 - ln f) / f^2 for the
+// neo-Hooke law; |<P>|^2 = P11^2 + 2 (lambda ln f)^2.
+TEST(FiniteStrainOutputsTest, CorrectionResiduumIsTheDivergenceOfItsStressIncrement)
+{
+    ASSERT_TRUE(initFftThreads());
+    const double f = 1.1, a = 0.01;
+    Matrix3 stretch = Matrix3::Identity();
+    stretch(0, 0) = f;
+    UniformGradient base(stretch);
+    base.grid.colours.assign(base.grid.colours.size(), 0);
+    UniformGradient d(Matrix3::Zero());
+    d.grid.colours.assign(d.grid.colours.size(), 0);
+    for (std::uint64_t i = 0; i < 4; ++i)
+        for (std::uint64_t j = 0; j < 3; ++j)
+            for (std::uint64_t k = 0; k < 2; ++k)
+                d.field->valueAt(0, 0, i, j, k) = a * std::cos(2.0 * 3.141592653589793 * double(i) / 4.0);
+    const double lambda = base.lambda, mu = base.mu;
+    const double A = mu * (1 + 1 / (f * f)) + lambda * (1 - std::log(f)) / (f * f);
+    const double P11 = mu * (f - 1 / f) + lambda * std::log(f) / f, P22 = lambda * std::log(f);
+    const double k = 2.0 * 3.141592653589793 / (4.0 * 0.5);
+    // sin^2 over the four layers sums to 2, each layer of 6 voxels.
+    const double divergenceNorm = std::sqrt(6.0 * 2.0) * k * A * a;
+    const double expected = divergenceNorm / (24.0 * std::sqrt(P11 * P11 + 2 * P22 * P22));
+    EXPECT_NEAR(d.field->relativeDivergenceOfCorrection(d.grid.context, nullptr, *base.field), expected,
+                1e-9 * expected);
+    EXPECT_EQ(d.field->getStateCode(), SolutionBufferState::Divergence);
+    // The measure goes through the generic entry of the stop tests as well.
+    UniformGradient zero(Matrix3::Zero());
+    zero.grid.colours.assign(zero.grid.colours.size(), 0);
+    EXPECT_EQ(relativeDivergenceCorrection(*zero.field, nullptr, *base.field, zero.grid.context), 0.0);
+}
+
 // Written as a .vti and a .zur, the result fields carry the formulation's
 // names: nine components per tensor in the .vti (row by row, symmetric),
 // six in the .zur, the strain in "1" and the stress in the unit given.

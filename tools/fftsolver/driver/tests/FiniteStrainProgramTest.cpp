@@ -93,7 +93,7 @@ const char* const kLoadSteps = "input:SolverTimeStepType UserDefined\ninput:Solv
                                "input:MacroscopicLoadType LinearInterpolation\n";
 
 // Newton-Raphson steps with fixed-point corrections, and with accelerated
-// fixed-point corrections (refused by the run).
+// fixed-point corrections.
 const char* const kNewtonFixedPoint = "input:Solution:linearizeWithNR 1\ninput:Solution:maxIterNR 50\n"
                                       "input:Solution:ConvergenceCriterionNR 1e-10\n";
 const std::string kNewtonEyreMilton = std::string(kNewtonFixedPoint) + "input:Solution:accelerateWithEyreMilton 1\n";
@@ -113,7 +113,15 @@ TEST(FiniteStrainProgram, HomogeneousCubeGivesTheClosedFormStressesAtEveryStep)
     const Case cases[] = {{"NeoHooke", "Basic", 0.190567, 0.105186, ""},
                           {"Isotropic", "Basic", 0.296154, 0.126923, ""},
                           {"NeoHooke", "Q1FE", 0.190567, 0.105186, ""},
-                          {"NeoHooke", "Basic", 0.190567, 0.105186, kNewtonFixedPoint}};
+                          {"NeoHooke", "Basic", 0.190567, 0.105186, kNewtonFixedPoint},
+                          {"NeoHooke", "Basic", 0.190567, 0.105186, kNewtonEyreMilton},
+                          {"Isotropic", "Q1FE", 0.296154, 0.126923, kNewtonEyreMilton},
+                          {"NeoHooke", "Basic", 0.190567, 0.105186, "input:IterativeMethod CG\n"},
+                          {"NeoHooke", "Basic", 0.190567, 0.105186, "input:IterativeMethod BiCGSTAB\n"},
+                          {"NeoHooke", "Q1FE", 0.190567, 0.105186, "input:IterativeMethod slowCG\n"},
+                          {"NeoHooke", "Basic", 0.190567, 0.105186, "input:Filter Periodize\n"},
+                          {"NeoHooke", "Q1FE", 0.190567, 0.105186, "input:Filter NonConsistent\n"},
+                          {"NeoHooke", "Hex8RHourGlassControl", 0.190567, 0.105186, ""}};
     for (std::size_t n = 0; n < std::size(cases); ++n) {
         const Case& c = cases[n];
         SCOPED_TRACE(std::string(c.type) + c.scheme + c.method);
@@ -548,6 +556,103 @@ TEST(FiniteStrainProgram, RotatedLoadFrameGivesTheLoadBackInItsFrame)
     }
 }
 
+// P11 of a neo-Hooke law under F = diag(f, 1, 1): mu (f - 1/f) + lambda ln(f) / f.
+double neoHookeStretchStress(double e, double nu, double f)
+{
+    const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
+    return mu * (f - 1 / f) + lambda * std::log(f) / f;
+}
+
+// Two neo-Hooke layers of equal thickness (E 1 and 10) stretched across
+// them to a mean F11 of 1.1: each layer keeps F = diag(f, 1, 1) (the
+// in-plane columns of the load) with the traction P e_x equal in both,
+// P11(f_soft) = P11(2.2 - f_soft), by every method of the solve and with
+// the Divergence norm.
+TEST(FiniteStrainProgram, LaminateStretchedAcrossItsLayersGivesTheAnalyticSolution)
+{
+    double a = 1.0, b = 1.2;
+    const auto mismatch = [](double f) {
+        return neoHookeStretchStress(1, 0.3, f) - neoHookeStretchStress(10, 0.2, 2.2 - f);
+    };
+    for (int i = 0; i < 200; ++i) {
+        const double c = 0.5 * (a + b);
+        (mismatch(a) * mismatch(c) <= 0 ? b : a) = c;
+    }
+    const double soft = 0.5 * (a + b), stiff = 2.2 - soft;
+    const double traction = neoHookeStretchStress(1, 0.3, soft);
+    ASSERT_GT(soft - stiff, 0.1);
+    const std::pair<const char*, std::string> methods[] = {{"fixed point", ""},
+                                                           {"Newton", kNewtonFixedPoint},
+                                                           {"accelerated Newton", kNewtonEyreMilton},
+                                                           {"CG", "input:IterativeMethod CG\n"},
+                                                           {"BiCGSTAB", "input:IterativeMethod BiCGSTAB\n"},
+                                                           {"slowCG", "input:IterativeMethod slowCG\n"},
+                                                           {"slowCG, accelerated",
+                                                            "input:IterativeMethod slowCG\n"
+                                                            "input:Solution:accelerateWithEyreMilton 1\n"},
+                                                           {"fixed point, Divergence", "input:Solution:ConvergenceNorm Divergence\n"},
+                                                           {"CG, SimpleAndDivergence",
+                                                            "input:IterativeMethod CG\n"
+                                                            "input:Solution:ConvergenceNorm SimpleAndDivergence\n"},
+                                                           {"eight-point element",
+                                                            "input:Scheme Hex8RHourGlassControl\n"
+                                                            "input:Solution:HourGlassControl 0.5\n"},
+                                                           {"Newton, Divergence",
+                                                            kNewtonFixedPoint + std::string("input:Solution:ConvergenceNorm Divergence\n")}};
+    for (std::size_t n = 0; n < std::size(methods); ++n) {
+        const auto& [name, keys] = methods[n];
+        SCOPED_TRACE(name);
+        const fs::path folder = finiteStrainRun(
+            "laminate" + std::to_string(n),
+            "Materials 2\nType0 NeoHooke\nYoung0 1\nPoisson0 0.3\nType1 NeoHooke\nYoung1 10\nPoisson1 0.2\n",
+            keys + "input:ProblemFormulation DeformationGradient\ninput:MacroscopicLoadType Constant\n"
+                   "input:MacroscopicLoad 1.1,0,0,0,1,0,0,0,1\n",
+            8, 2, 2, 4);
+        ASSERT_EQ(runDeck(folder), 0) << readFile(folder / "console.err") << readFile(folder / "console.out");
+        const std::string text = readFile(folder / "matrix.krf");
+        for (int colour = 0; colour < 2; ++colour) {
+            SCOPED_TRACE(colour);
+            const std::string suffix = "OfMaterial_" + std::to_string(colour);
+            const std::vector<double> F = matrixRows(text, "Matrix:AverageDeformationGradient" + suffix);
+            const std::vector<double> P = matrixRows(text, "Matrix:AverageFirstPK" + suffix);
+            ASSERT_EQ(F.size(), 9u) << text;
+            ASSERT_EQ(P.size(), 9u) << text;
+            const std::vector<double> expectedF{colour == 0 ? soft : stiff, 0, 0, 0, 1, 0, 0, 0, 1};
+            for (int m = 0; m < 9; ++m)
+                EXPECT_NEAR(F[m], expectedF[m], 1e-9) << m;
+            // The traction column P e_x: rows 0, 1, 2 of column 0.
+            EXPECT_NEAR(P[0], traction, 1e-9);
+            EXPECT_NEAR(P[3], 0.0, 1e-9);
+            EXPECT_NEAR(P[6], 0.0, 1e-9);
+        }
+    }
+}
+
+// The memory estimate counts the Newton correction "deltaF": on 8^3
+// voxels a nine-component field holds 9 * 8 * 8 * 10 doubles (45 KB), and
+// Newton steps add it and the separate solution "E" to the fixed point's
+// fields, 90 KB.
+TEST(FiniteStrainProgram, MemoryEstimateCountsTheNewtonCorrection)
+{
+    std::map<std::string, long> estimates;
+    for (const char* method : {"", kNewtonFixedPoint}) {
+        const fs::path folder = finiteStrainRun(
+            std::string("estimate") + (*method ? "Newton" : "FixedPoint"),
+            "Materials 1\nType0 NeoHooke\nYoung0 1\nPoisson0 0.3\n",
+            std::string("input:EstimateMemory 1\n") + method +
+                "input:ProblemFormulation DeformationGradient\ninput:MacroscopicLoadType Constant\n"
+                "input:MacroscopicLoad 1.1,0,0,0,1,0,0,0,1\n",
+            8, 8, 8, 8);
+        ASSERT_EQ(runDeck(folder), 0) << readFile(folder / "console.err");
+        const std::string log = readFile(folder / "console.out");
+        const std::string tag = "###EstimatedMemoryRequirement### ";
+        const auto at = log.find(tag);
+        ASSERT_NE(at, std::string::npos) << log;
+        estimates[method] = std::stol(log.substr(at + tag.size()));
+    }
+    EXPECT_EQ(estimates[kNewtonFixedPoint] - estimates[""], 90);
+}
+
 // What the finite-strain solve does not cover ends the run before the
 // first step, naming it.
 TEST(FiniteStrainProgram, RefusesWhatItDoesNotSolve)
@@ -559,18 +664,18 @@ TEST(FiniteStrainProgram, RefusesWhatItDoesNotSolve)
         const char* message;
     };
     const Case cases[] = {
-        {"bicgstab", "input:IterativeMethod BiCGSTAB\n",
-         "The finite-strain solution with BiCGSTAB (input/IterativeMethod) is not available yet"},
         {"tikhonov",
          "input:TikhonovRegularization 1\ninput:ProblemFormulation Mixed\ninput:DeformationGradientList XX\n",
          "The Tikhonov regularization under a stress-controlled load in the DeformationGradient formulation "
          "(input/TikhonovRegularization) is not available yet"},
-        {"hourglass", "input:Scheme Hex8RHourGlassControl\n",
-         "The Green operator Hex8RHourGlassControl with the filter None in the DeformationGradient formulation "
+        {"helmholtz", "input:Scheme Helmholtz\n",
+         "The Green operator Helmholtz with the filter None in the DeformationGradient formulation "
          "(input/Scheme) is not available yet"},
-        {"eyreMilton", kNewtonEyreMilton.c_str(),
-         "The Eyre-Milton acceleration in the DeformationGradient formulation "
-         "(input/Solution/accelerateWithEyreMilton) is not available yet"},
+        {"minres", "input:IterativeMethod MINRES\n",
+         "The finite-strain solution with MINRES (input/IterativeMethod) is not available yet"},
+        {"force", "input:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\n",
+         "The external force in the DeformationGradient formulation (input/Mesh/ExternalForce) is not available "
+         "yet"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -579,6 +684,15 @@ TEST(FiniteStrainProgram, RefusesWhatItDoesNotSolve)
             std::string(c.keys) + "input:ProblemFormulation DeformationGradient\ninput:MacroscopicLoadType Constant\n"
                                   "input:MacroscopicLoad 1.1,0,0,0,1,0,0,0,1\n",
             2, 2, 2, 2);
+        // A force of the grid's size along x.
+        std::string header = "Nx 2\nNy 2\nNz 2\nEntriesOfImages 3\nImage1:Types double,double,double\n";
+        header.resize(512, '\0');
+        std::ofstream force(folder / "force.tsj", std::ios::binary);
+        force.write(header.data(), std::streamsize(header.size()));
+        for (int v = 0; v < 8; ++v)
+            for (const double value : {1.0, 0.0, 0.0})
+                force.write(reinterpret_cast<const char*>(&value), sizeof value);
+        force.close();
         EXPECT_EQ(runDeck(folder), 1);
         EXPECT_NE(readFile(folder / "console.err").find(c.message), std::string::npos)
             << readFile(folder / "console.err");

@@ -391,7 +391,7 @@ TEST(FieldBaseTest, FormulationsAnswerTheirNamesAndRefuseTheAcceleratedStep)
             continue;
         testing::internal::CaptureStdout();
         try {
-            field->linearizedSchemeStepEyreMilton(context, nullptr, *field);
+            field->linearizedSchemeStepEyreMilton(context, nullptr, *field, nullptr);
             ADD_FAILURE() << "the accelerated step returned";
         } catch (const FatalInputError& e) {
             EXPECT_EQ(e.exitCode(), 1);

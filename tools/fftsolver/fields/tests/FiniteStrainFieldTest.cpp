@@ -559,7 +559,8 @@ TEST_F(FiniteStrainFieldTest, HomogeneousCubeIsExactAfterOneStep)
 // The reference medium of two laws from the spread of dP/dF at F = I (the
 // largest eigenvalue 3K of the stiffer law, the smallest 0): a quarter of
 // the sum, half the largest for "slowCG" (with its restart lines, also when
-// not noisy), the opposite sign for the accelerated Newton fixed point.
+// not noisy), the opposite sign for the accelerated Newton fixed point,
+// and the hourglass medium of the eight-point element.
 TEST_F(FiniteStrainFieldTest, ReferenceMediumOfTheMethods)
 {
     const double largest = 10.0 / (1 - 2 * 0.2);
@@ -576,6 +577,10 @@ TEST_F(FiniteStrainFieldTest, ReferenceMediumOfTheMethods)
          largest / 2, "restart_min= 7\nrestart_max= 40\n"},
         {"input:Solution:accelerateWithEyreMilton 1\ninput:Solution:linearizeWithNR 1\n", -largest / 4,
          "    Mu = -4.16667\n"},
+        // The hourglass medium: half the control factor times the smallest
+        // largest eigenvalue, 3K = 2.5 of the softer law.
+        {"input:Scheme Hex8RHourGlassControl\ninput:Solution:HourGlassControl 0.5\n", largest / 4,
+         "Hourglass Control Stiffness:\nLambda_hg = 0\n    Mu_hg = 0.625\n     K_hg = 0.416667\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -587,11 +592,11 @@ TEST_F(FiniteStrainFieldTest, ReferenceMediumOfTheMethods)
     }
 }
 
-// The accelerated step d -> (A - C0)^-1 (x - P), x = P + (A + C0) d with
-// its fluctuation replaced by -C0 Gamma0 of it. On a homogeneous cell at a
-// stretched F the Green term vanishes: d = 0 (the exact increment under a
-// prescribed F) stays 0 and any uniform d maps to (A - C0)^-1 (A + C0) d,
-// A here from central differences of the law's P. The reference is the
+// The accelerated step d -> (A - C0)^-1 (z - P), z the reflection of
+// x = P + (A + C0) d. On a homogeneous cell at a stretched F under a
+// prescribed F the Green term vanishes and z = x: d = 0 (the exact
+// increment) stays 0 and any uniform d maps to (A - C0)^-1 (A + C0) d, A
+// here from central differences of the law's P. The reference is the
 // negated one of the accelerated Newton route.
 TEST_F(FiniteStrainFieldTest, EyreMiltonStepOfAHomogeneousCell)
 {
@@ -627,60 +632,82 @@ TEST_F(FiniteStrainFieldTest, EyreMiltonStepOfAHomogeneousCell)
     const Vector9 expected = (A - C0).partialPivLu().solve((A + C0) * u);
 
     d.field->assignComponents(zero.data());
-    d.field->linearizedSchemeStepEyreMilton(d.grid.context, nullptr, *base.field);
+    d.field->linearizedSchemeStepEyreMilton(d.grid.context, nullptr, *base.field, zero.data());
     for (std::size_t m = 0; m < d.field->size(); ++m)
         ASSERT_NEAR(d.field->data()[m], 0.0, 1e-14) << m;
 
     d.field->assignComponents(uniform.data());
-    d.field->linearizedSchemeStepEyreMilton(d.grid.context, nullptr, *base.field);
+    d.field->linearizedSchemeStepEyreMilton(d.grid.context, nullptr, *base.field, zero.data());
     for (std::uint64_t i = 0; i < 4; ++i)
         for (std::uint64_t j = 0; j < 3; ++j)
             for (std::uint64_t m = 0; m < 9; ++m)
                 EXPECT_NEAR(d.field->valueAt(0, m, i, j, 1), expected[m], 1e-8) << i << j << m;
 }
 
-// The Green term of the accelerated step on a laminate along x at F = I,
-// d = d_L e1 (x) e1 per layer: with lambda0 = 0, C0 Gamma0 keeps the 11
-// fluctuation and nothing in 22 and 33, so x11 = 2 <t> - t with
-// t = (lambda + 2 mu + 2 mu0) d_L, x22 = x33 = <lambda d>, and d solves
-// the layer's 3 x 3 block of A - C0 (A the isotropic stiffness at F = I).
-TEST_F(FiniteStrainFieldTest, EyreMiltonStepOfALaminate)
+// A laminate of neo-Hooke layers (E 1 and 10) at the uniform F =
+// diag(1.1, 1, 1), out of equilibrium: the increment that the basic
+// increment step (with the medium itself) reaches is a fixed point of the
+// accelerated step (with the negated medium), under a prescribed F and
+// under a stretch with free lateral stress, and the accelerated steps
+// reach it from zero.
+TEST_F(FiniteStrainFieldTest, EyreMiltonStepHasTheIncrementStepsFixedPoint)
 {
-    const auto keywords = keywordsOf(std::string("input:Solution:accelerateWithEyreMilton 1\n"
-                                                 "input:Solution:linearizeWithNR 1\n") +
-                                     kStretch);
-    const std::vector<double> identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
-    FiniteStrainGrid base(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
-    FiniteStrainGrid d(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
-    base.field->assignComponents(identity.data());
-    const double value[2] = {0.02, -0.01};
-    std::fill(d.field->data(), d.field->data() + d.field->size(), 0.0);
-    for (std::uint64_t i = 0; i < 8; ++i)
-        for (std::uint64_t j = 0; j < 2; ++j)
-            for (std::uint64_t k = 0; k < 2; ++k)
-                d.field->valueAt(0, 0, i, j, k) = value[i < 4 ? 0 : 1];
-    d.field->linearizedSchemeStepEyreMilton(d.grid.context, nullptr, *base.field);
+    const std::string accelerated = "input:Solution:accelerateWithEyreMilton 1\ninput:Solution:linearizeWithNR 1\n";
+    const std::string mixed = "input:ProblemFormulation Mixed\ninput:DeformationGradientList XX\n";
+    const std::vector<double> base{1.1, 0, 0, 0, 1, 0, 0, 0, 1};
+    struct Case
+    {
+        const char* name;
+        std::string keys;
+        std::vector<double> load;
+    };
+    const Case cases[] = {{"prescribed F", "", std::vector<double>(9, 0.0)},
+                          {"free lateral stress", mixed, {1.1, 0, 0, 0, 0, 0, 0, 0, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto plainKeys = keywordsOf(c.keys + kStretch);
+        const auto acceleratedKeys = keywordsOf(accelerated + c.keys + kStretch);
+        FiniteStrainGrid state(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *plainKeys);
+        FiniteStrainGrid plain(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *plainKeys);
+        FiniteStrainGrid fast(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *acceleratedKeys);
+        ASSERT_GT(plain.grid.context.reference.mu0, 0.0);
+        ASSERT_EQ(fast.grid.context.reference.mu0, -plain.grid.context.reference.mu0);
+        state.field->assignComponents(base.data());
+        const std::size_t n = plain.field->size();
+        const auto change = [&](DeformationGradientImage& f, const auto& step) {
+            const std::vector<double> before(f.data(), f.data() + n);
+            step();
+            double sum = 0.0;
+            for (std::size_t m = 0; m < n; ++m)
+                sum += (f.data()[m] - before[m]) * (f.data()[m] - before[m]);
+            return sum;
+        };
+        const auto plainStep = [&] {
+            plain.field->linearizedSchemeStep(plain.grid.context, nullptr, *state.field, c.load.data());
+        };
+        const auto fastStep = [&] {
+            fast.field->linearizedSchemeStepEyreMilton(fast.grid.context, nullptr, *state.field, c.load.data());
+        };
+        plain.field->assignScalar(0.0);
+        int plainSteps = 1;
+        for (; plainSteps < 5000 && change(*plain.field, plainStep) > 1e-28; ++plainSteps) {
+        }
+        ASSERT_LT(plainSteps, 5000);
+        // The layers take different increments.
+        ASSERT_GT(std::abs(plain.field->valueAt(0, 0, 0, 0, 0) - plain.field->valueAt(0, 0, 7, 0, 0)), 1e-3);
 
-    const double mu0 = d.grid.context.reference.mu0;
-    ASSERT_EQ(d.grid.context.reference.lambda0, 0.0);
-    const double E[2] = {1.0, 10.0}, nu[2] = {0.3, 0.2};
-    double lambda[2], mu[2], t[2];
-    for (int L = 0; L < 2; ++L) {
-        lambda[L] = E[L] * nu[L] / ((1 + nu[L]) * (1 - 2 * nu[L]));
-        mu[L] = E[L] / (2 * (1 + nu[L]));
-        t[L] = (lambda[L] + 2 * mu[L] + 2 * mu0) * value[L];
-    }
-    const double meanT = (t[0] + t[1]) / 2, meanLateral = (lambda[0] * value[0] + lambda[1] * value[1]) / 2;
-    for (int L = 0; L < 2; ++L) {
-        Eigen::Matrix3d M = Eigen::Matrix3d::Constant(lambda[L]);
-        M.diagonal().setConstant(lambda[L] + 2 * mu[L] - 2 * mu0);
-        const Eigen::Vector3d expected =
-            M.partialPivLu().solve(Eigen::Vector3d(2 * meanT - t[L], meanLateral, meanLateral));
-        for (std::uint64_t i = L == 0 ? 0 : 4; i < (L == 0 ? 4u : 8u); ++i)
-            for (std::uint64_t m = 0; m < 9; ++m) {
-                const double want = m == 0 ? expected[0] : m == 4 ? expected[1] : m == 8 ? expected[2] : 0.0;
-                EXPECT_NEAR(d.field->valueAt(0, m, i, 1, 0), want, 1e-12) << i << " " << m;
-            }
+        fast.field->copyValuesFrom(*plain.field);
+        fastStep();
+        for (std::size_t m = 0; m < n; ++m)
+            ASSERT_NEAR(fast.field->data()[m], plain.field->data()[m], 1e-11) << m;
+
+        fast.field->assignScalar(0.0);
+        int fastSteps = 1;
+        for (; fastSteps < 5000 && change(*fast.field, fastStep) > 1e-28; ++fastSteps) {
+        }
+        ASSERT_LT(fastSteps, 5000);
+        for (std::size_t m = 0; m < n; ++m)
+            ASSERT_NEAR(fast.field->data()[m], plain.field->data()[m], 1e-11) << m;
     }
 }
 

@@ -94,6 +94,44 @@ struct NewtonGrid
                 solveFiniteStrainCorrectionCG(dF, base, grid.context, keywords, s, env, work);
             });
     }
+
+    // Newton steps with (accelerated, when the keywords say so) fixed-point
+    // corrections.
+    bool solveByNeumannSeries(const KeyWordsTessaro& keywords, int step = 0)
+    {
+        return solveFiniteStrainNewtonRaphson(
+            *field, *correction, grid.context, keywords, step, env,
+            [&](ElasticityHyperelasticityImage& dF, ElasticityHyperelasticityImage& base, int s) {
+                solveNewtonIncrementNeumannSeries(dF, base, grid.context, keywords, s, env);
+            });
+    }
+
+    // Basic fixed-point steps from the load until F settles; their count.
+    int solveByFixedPoint(const std::vector<double>& load)
+    {
+        if (grid.context.loadMatchesFormulation)
+            field->assignComponents(load.data());
+        else
+            field->resetToZeroLoad();
+        for (int steps = 1; steps < 5000; ++steps) {
+            const std::vector<double> last(field->data(), field->data() + field->size());
+            field->linearSchemeStep(grid.context, load.data());
+            double change = 0.0;
+            for (std::size_t m = 0; m < last.size(); ++m)
+                change += std::pow(field->data()[m] - last[m], 2);
+            if (change < 1e-28)
+                return steps;
+        }
+        return -1;
+    }
+
+    double largestDifference(const NewtonGrid& other) const
+    {
+        double largest = 0.0;
+        for (std::size_t m = 0; m < field->size(); ++m)
+            largest = std::max(largest, std::abs(field->data()[m] - other.field->data()[m]));
+        return largest;
+    }
 };
 
 std::string loadKeys(const std::vector<double>& F)
@@ -178,6 +216,55 @@ TEST_F(FiniteStrainNewtonTest, LaminateGivesTheFixedPointField)
         EXPECT_GT(std::abs(cg.field->valueAt(0, 0, 0, 0, 0) - cg.field->valueAt(0, 0, 7, 0, 0)), 1e-2);
         EXPECT_NE(cg.out.str().find("Newton-Raphson-Step  1 - relative Correction"), std::string::npos)
             << cg.out.str();
+    }
+}
+
+// The laminate under a stretch with shear (F prescribed) and under a
+// stretch with free lateral stress: Newton steps with accelerated
+// fixed-point corrections reach the basic fixed point's field, and under
+// the free lateral stress the mean P22 and P33 vanish.
+TEST_F(FiniteStrainNewtonTest, AcceleratedCorrectionsReachTheFixedPointsField)
+{
+    const std::string newton = "input:IterativeMethod NeumannSeries\ninput:Solution:linearizeWithNR 1\n"
+                               "input:Solution:maxIterNR 50\ninput:Solution:ConvergenceCriterionNR 1e-11\n"
+                               "input:MaxIterationNumber 3000\n";
+    const std::string accelerated = "input:Solution:accelerateWithEyreMilton 1\n";
+    const std::string mixed = "input:ProblemFormulation Mixed\ninput:DeformationGradientList XX\n";
+    struct Case
+    {
+        const char* name;
+        std::string keys;
+        std::vector<double> load;
+    };
+    const Case cases[] = {{"prescribed F", "", {1.1, 0.05, 0, 0, 1, 0, 0, 0, 1}},
+                          {"free lateral stress", mixed, {1.15, 0, 0, 0, 0, 0, 0, 0, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto fixedKeys = keywordsOf(c.keys + loadKeys(c.load) + "input:IterativeMethod NeumannSeries\n");
+        const auto fastKeys = keywordsOf(c.keys + accelerated + newton + loadKeys(c.load));
+        NewtonGrid fixed(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *fixedKeys);
+        NewtonGrid fast(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *fastKeys);
+        ASSERT_LT(fast.grid.context.reference.mu0, 0.0);
+        ASSERT_EQ(fast.grid.context.loadMatchesFormulation, c.keys.empty());
+        ASSERT_GT(fixed.solveByFixedPoint(c.load), 0);
+        ASSERT_TRUE(fast.solveByNeumannSeries(*fastKeys)) << fast.out.str() << fast.err.str();
+        EXPECT_EQ(fast.err.str(), "");
+        EXPECT_LT(fast.largestDifference(fixed), 1e-8);
+        EXPECT_GT(std::abs(fast.field->valueAt(0, 0, 0, 0, 0) - fast.field->valueAt(0, 0, 7, 0, 0)), 1e-2);
+        if (c.keys.empty())
+            continue;
+        // Mean F11 as prescribed, mean lateral stress zero.
+        double f11 = 0.0;
+        for (std::uint64_t i = 0; i < 8; ++i)
+            f11 += fast.field->valueAt(0, 0, i, 0, 0) / 8;
+        EXPECT_NEAR(f11, 1.15, 1e-12);
+        fast.field->applyMaterialLaw(fast.grid.context);
+        for (const std::uint64_t m : {4u, 8u}) {
+            double mean = 0.0;
+            for (std::uint64_t i = 0; i < 8; ++i)
+                mean += fast.field->valueAt(0, m, i, 1, 1) / 8;
+            EXPECT_NEAR(mean, 0.0, 1e-9) << m;
+        }
     }
 }
 
