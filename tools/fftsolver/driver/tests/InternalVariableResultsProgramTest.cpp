@@ -254,11 +254,11 @@ InterruptedRun interruptedRun(const std::string& name, const std::string& keys, 
 // loaded over four steps, unloaded in the third and reloaded below the peak
 // in the fourth. A run stopped while writing the third step's files
 // resumes at that step from the state kept in full precision: its third
-// and fourth steps equal the uninterrupted run's (means to 1e-12, damage
-// bit for bit in the 32-bit files). Along the layers the strain is uniform
-// and the mean stress keeps the damage of the peak, 0.5 (1 - d) 10 e +
-// 0.5 4 e (a forgotten state would give the virgin layer); across them a
-// loose tolerance makes the iterates depend on where the step starts.
+// and fourth steps write the uninterrupted run's files byte for byte. Along
+// the layers the strain is uniform and the mean stress keeps the damage of
+// the peak, 0.5 (1 - d) 10 e + 0.5 4 e (a forgotten state would give the
+// virgin layer); across them a loose tolerance makes the iterates depend on
+// where the step starts.
 TEST(InternalVariableResultsProgram, NonlinearRunResumesExactlyFromItsKeptState)
 {
     const auto materialsWith = [](const char* hardening) {
@@ -284,6 +284,11 @@ TEST(InternalVariableResultsProgram, NonlinearRunResumesExactlyFromItsKeptState)
         {"along", "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0,0.02,0,0,0,0;2,0,0.03,0,0,0,0;3,0,0.01,0,0,0,0;"
                   "4,0,0.02,0,0,0,0\n",
          "20", true},
+        // The effective matrix moves the commit before the step's load cases.
+        {"alongWithMatrix", "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 2\n"
+                            "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0,0.02,0,0,0,0;2,0,0.03,0,0,0,0;"
+                            "3,0,0.01,0,0,0,0;4,0,0.02,0,0,0,0\n",
+         "20", true},
         {"across", "input:StoppingTolerance 1e-5\ninput:MacroscopicLoad 0,0,0,0,0,0,0;1,0.04,0,0,0,0,0.01;"
                    "2,0.06,0,0,0,0,0.02;3,0.02,0,0,0,0,0.01;4,0.04,0,0,0,0,0.015\n",
          "2", false},
@@ -303,17 +308,10 @@ TEST(InternalVariableResultsProgram, NonlinearRunResumesExactlyFromItsKeptState)
         const std::string log = readFile(resumed.folder / "stdout.txt");
         EXPECT_EQ(log.find("Timestep = 2\n"), std::string::npos) << log;
         EXPECT_NE(log.find("Timestep = 3\n"), std::string::npos) << log;
-        for (const char* matrix : {"matrix_2.krf", "matrix_3.krf"})
-            for (const char* key : {"Vector:AverageStrain", "Vector:AverageStress"}) {
-                const auto a = lineValues(readFile(resumed.folder / matrix), key);
-                const auto b = lineValues(readFile(whole / matrix), key);
-                ASSERT_EQ(a.size(), 6u) << matrix << key;
-                ASSERT_EQ(b.size(), 6u) << matrix << key;
-                for (std::size_t i = 0; i < 6; ++i)
-                    EXPECT_NEAR(a[i], b[i], 1e-12) << matrix << key << i;
-            }
+        // The averages at 17 digits, and the fields and damage as written.
+        for (const char* file : {"matrix_2.krf", "matrix_3.krf", "res_2.vti", "res_3.vti"})
+            EXPECT_TRUE(readFile(resumed.folder / file) == readFile(whole / file)) << file;
         const auto damage = arrayValues(resumed.folder / "res_3.vti", "Damage_0");
-        EXPECT_EQ(damage, arrayValues(whole / "res_3.vti", "Damage_0"));
         EXPECT_GT(*std::max_element(damage.begin(), damage.end()), 0.1);
         if (c.alongLayers) {
             EXPECT_NEAR(lineValues(readFile(resumed.folder / "matrix_2.krf"), "Vector:AverageStress")[1],
