@@ -244,12 +244,15 @@ StepOutputWriters smallStrainStepWriters(ElasticityHyperelasticityImage& field, 
     return w;
 }
 
-int resumeDecision(const KeyWordsTessaro& keywords, const std::function<bool(const std::string&)>& accepted)
+int resumeDecision(const KeyWordsTessaro& keywords, const std::function<bool(const std::string&)>& accepted,
+                   const std::function<bool(int)>& stateKept)
 {
     const std::string folder = outputPrefix();
     const int finished = findLastOutputStep(keywords, folder);
     const std::string fieldName = keywords.getProblemFormulation() == "Strain" ? "Strain" : "";
-    const int first = resumeStep(keywords, folder, finished, fieldName, accepted);
+    int first = resumeStep(keywords, folder, finished, fieldName, accepted);
+    if (first > 0 && stateKept && !stateKept(first))
+        first = 0;
     if (first <= 0) {
         removeOldResults(keywords, folder);
         return 0;

@@ -121,7 +121,11 @@ int resumeOrStartFresh(const KeyWordsTessaro& keywords, ElasticityHyperelasticit
 // The same in the two stages of a run: the decision (and the deletion of
 // old results for a fresh start) before anything of the run is written,
 // the reading once the fields exist; a first step of 0 reads nothing.
-int resumeDecision(const KeyWordsTessaro& keywords, const std::function<bool(const std::string&)>& accepted);
+// `stateKept`, when given, must also confirm that the state a resume at
+// that step needs is on disk (a run of laws with memory), else the run
+// starts fresh.
+int resumeDecision(const KeyWordsTessaro& keywords, const std::function<bool(const std::string&)>& accepted,
+                   const std::function<bool(int)>& stateKept = nullptr);
 void readResumedSolution(const KeyWordsTessaro& keywords, int first, ElasticityHyperelasticityImage& solution,
                          ElasticityHyperelasticityImage* previous);
 

@@ -7,6 +7,7 @@
 #include "tools/fftsolver/driver/FiniteStrainOutputs.h"
 #include "tools/fftsolver/driver/FiniteStrainRun.h"
 #include "tools/fftsolver/driver/Logger.h"
+#include "tools/fftsolver/driver/ResumeState.h"
 #include "tools/fftsolver/driver/RunControl.h"
 #include "tools/fftsolver/driver/RunFields.h"
 #include "tools/fftsolver/driver/RunFiles.h"
@@ -553,9 +554,29 @@ int runDeck(const std::string& deckPath)
     const bool nonlinearLawsQualify = materials.allHeatMaterials(*geometry);
     watches[RunPhase::InitializeMaterials].stop();
 
-    // Resume or fresh start, before the run writes anything.
+    // Laws that are not linear go on from the full-precision state kept
+    // beside the restart file (ResumeState.h), not from the 32-bit result
+    // files; a law whose state those files miss cannot resume at all.
+    const std::string resumeFormulation = keywords->getProblemFormulation();
+    const bool nonlinearStrainRun = resumeFormulation == "Strain" &&
+                                    !materials.allLinear(colours, resumeFormulation) &&
+                                    !(materials.allLinearInGeometry(colours) && !keywords->getLinearizeWithNR());
+    const DiscretizedElasticMaterial* stateOutsideFiles =
+        nonlinearStrainRun ? materials.lawWithStateOutsideFiles(*keywords, *geometry) : nullptr;
+    const bool hasResumeStateName = keywords->getNumberOfTimeSteps() > 1 &&
+                                    extensionOf(keywords->getSaveRestartFile()) == "zuz";
+
+    // Resume or fresh start, before the run writes anything. A law that
+    // cannot resume is refused below rather than its results deleted.
     const int firstStep = resumeDecision(
-        *keywords, [&materials](const std::string& vtiFile) { return materials.hasInternalVariablesInFile(vtiFile); });
+        *keywords, [&materials](const std::string& vtiFile) { return materials.hasInternalVariablesInFile(vtiFile); },
+        [&](int step) {
+            return !nonlinearStrainRun || stateOutsideFiles ||
+                   (hasResumeStateName && resumeStateExists(*keywords, step, materials));
+        });
+    if (firstStep == 0 && nonlinearStrainRun && hasResumeStateName)
+        for (int step = 0; step < keywords->getNumberOfTimeSteps(); ++step)
+            removeResumeState(*keywords, step, materials);
 
     watches[RunPhase::ExternalForce].start();
     std::unique_ptr<ExternalDataImage> externalForce;
@@ -664,6 +685,9 @@ int runDeck(const std::string& deckPath)
     // Deformation-gradient laws with a committed state (user routines).
     bool finiteStrainHistory = false;
     bool commitBeforeNextStep = false;
+    // A run resumed from the kept state commits the solution it read before
+    // its first step, as the uninterrupted run commits it before that step.
+    bool commitResumedSolution = false;
     if (needsSolve) {
         if (finiteStrain) {
             refuseUnbuiltFiniteStrainSchemes(*keywords, thermalActive);
@@ -688,9 +712,9 @@ int runDeck(const std::string& deckPath)
         if (smallStrainNonlinear) {
             if (externalForce)
                 notAvailable("The external force with nonlinear laws (input/Mesh/ExternalForce)");
-            // The laws' states are not in the step files.
-            if (firstStep > 0)
-                notAvailable("Resuming a run with nonlinear laws (output/SaveRestartFile)");
+            if (firstStep > 0 && stateOutsideFiles)
+                notAvailable("Resuming a run with the material " + stateOutsideFiles->name() +
+                             ", whose state the restart files do not hold (output/SaveRestartFile)");
             useStartTangents(context);
         }
         if (finiteStrain)
@@ -736,7 +760,9 @@ int runDeck(const std::string& deckPath)
         bodyForce.destroyPlans();
         watches[RunPhase::ExternalForce].stop();
     }
-    if (needsSolve) {
+    // Read once the work fields' plans exist (below).
+    const bool resumesFromState = needsSolve && smallStrainNonlinear && firstStep > 0;
+    if (needsSolve && !resumesFromState) {
         readResumedSolution(*keywords, firstStep, *solution,
                             fields.slot("E_old") != solution ? fields.slot("E_old").get() : nullptr);
         // The laws that keep a state take it from the step the run resumes after.
@@ -960,6 +986,21 @@ int runDeck(const std::string& deckPath)
         if (krylovStepCorrection)
             krylovStepCorrection->updateElasticity(start, end);
     };
+    // Only a run that can be resumed keeps the state: several steps with VTI
+    // result files.
+    const bool keepResumeState = needsSolve && smallStrainNonlinear && !stateOutsideFiles && hasResumeStateName &&
+                                 keywords->getNumberOfTimeSteps() > 1 && keywords->writeVtk() &&
+                                 extensionOf(keywords->getExportSolutionVtkFileName()) == "vti";
+    // Commits the resumed solution with the step length and temperature
+    // changes the uninterrupted run commits it with.
+    const auto commitResumed = [&](int step) {
+        watches[RunPhase::InternalVariables].start();
+        for (const SmallStrainLaw& entry : context.lawStorage)
+            entry.law->setTimeIncrement(keywords->getTimeStepWidth(step - 1));
+        solution->updateInternalVariables(previousStep ? *previousStep : *solution, false, context);
+        commitResumedSolution = false;
+        watches[RunPhase::InternalVariables].stop();
+    };
     if (needsSolve) {
         routines.solveStep = [&](int step) {
             if (scaledForce)
@@ -972,9 +1013,18 @@ int runDeck(const std::string& deckPath)
                 solution->updateInternalVariables(*solution, true, context);
                 commitBeforeNextStep = false;
             }
+            // With the effective matrix the solution is committed before the
+            // previous step's load cases, at that step's temperature changes.
+            if (commitResumedSolution && keywords->getWriteEffectiveMatrix()) {
+                setTemperatureChanges(keywords->getTemperatureChange(keywords->getTime(step - 1)),
+                                      keywords->getTemperatureChange(keywords->getTime(step)));
+                commitResumed(step);
+            }
             // The laws read the step's two temperature changes, not its times.
             setTemperatureChanges(keywords->getTemperatureChange(keywords->getTime(step)),
                                   keywords->getTemperatureChange(keywords->getTime(step + 1)));
+            if (commitResumedSolution)
+                commitResumed(step);
             if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(solution.get())) {
                 const double t = keywords->getTemperatureChange(keywords->getTime(step + 1));
                 family->setTemperatureChanges(t, t);
@@ -1012,6 +1062,10 @@ int runDeck(const std::string& deckPath)
             // The step's results are taken at the state the step began
             // from; the next step commits this solution first.
             commitBeforeNextStep = finiteStrainHistory;
+            // Before the step's own files: a run stopped while writing them
+            // resumes from this state or an earlier one.
+            if (keepResumeState)
+                writeResumeState(*keywords, step, *solution, materials);
             if (finiteStrain)
                 static_cast<DeformationGradientImage&>(*solution)
                     .saveStepRestartData(context, storedFieldFile, keywords->getWriteEffectiveMatrix(),
@@ -1220,6 +1274,11 @@ int runDeck(const std::string& deckPath)
         StepOutputWriters withAverages = writers;
         withAverages.writeAverages = [&] { stepAverages(matrixFile, step); };
         writeStepOutputs(*keywords, step, nonlinearLawsQualify, withAverages);
+        // A run stopped from here on resumes at this step at the earliest
+        // (the lock of the next step's unfinished files takes one step more
+        // back than those files): that needs the states of step - 2 on.
+        if (keepResumeState && step >= 3)
+            removeResumeState(*keywords, step - 3, materials);
     };
     // Field files per load case only for a pure homogenisation run.
     const bool loadCaseFiles =
@@ -1245,6 +1304,10 @@ int runDeck(const std::string& deckPath)
             watches[RunPhase::VoigtReussBounds].stop();
         }
     };
+    if (resumesFromState) {
+        readResumeState(*keywords, firstStep, *solution, previousStep, materials);
+        commitResumedSolution = true;
+    }
     runStepLoop(*keywords, loopFlags, routines, std::cout);
 
     RuntimeReportRecord record;
@@ -1278,6 +1341,9 @@ int runDeck(const std::string& deckPath)
         for (const std::string& name : restartFiles)
             if (std::filesystem::exists(name))
                 std::filesystem::remove(name);
+        if (keepResumeState)
+            for (int step = 0; step < keywords->getNumberOfTimeSteps(); ++step)
+                removeResumeState(*keywords, step, materials);
     };
     hooks.writeToConsole = [](const std::string& text) { stdoutLogger.writeToConsole(text); };
     std::fflush(stdout);

@@ -422,6 +422,9 @@ public:
     // reading takes ".zuz" files of the sets or fields of a ".vti" file.
     void readRestartVariables(const std::string& path);
     void writeRestartVariables(const std::string& path);
+    // The files writeRestartVariables writes for the path (none for a law
+    // whose colour is absent).
+    std::vector<std::string> restartVariableFiles(const std::string& path);
     // Means over DeformationGradient fields: dSdEOfDeformation (or its
     // inverse) reduced to Voigt form; zero for a rigid (soft) law.
     VoigtMatrix getCVoigtAverageDeformationGradient(const FieldView& reference, const FieldView& field);

@@ -542,4 +542,17 @@ void DiscretizedElasticMaterial::writeRestartVariables(const std::string& path)
         sets[i]->writeToFile(restartFileName(path, names[i], m_colour));
 }
 
+std::vector<std::string> DiscretizedElasticMaterial::restartVariableFiles(const std::string& path)
+{
+    if (!colourPresent(m_geometry, m_colour))
+        return {};
+    std::vector<InternalVariables*> sets;
+    std::vector<std::string> names;
+    getRestartVariables(sets, names);
+    std::vector<std::string> files;
+    for (const std::string& name : names)
+        files.push_back(restartFileName(path, name, m_colour));
+    return files;
+}
+
 }  // namespace tessaro::fft

@@ -277,6 +277,14 @@ public:
     // file; laws of absent colours take no part.
     void writeInternalVariables(const std::string& path) const;
     void readInternalVariables(const std::string& path) const;
+    // The files writeInternalVariables writes for the path.
+    std::vector<std::string> internalVariableFiles(const std::string& path) const;
+    // The first law of a present colour that keeps a state in the keywords'
+    // formulation which those files do not hold in full (null when there is
+    // none): a law that names no committed set, or a user routine, whose
+    // committed stresses lie outside its sets.
+    const DiscretizedElasticMaterial* lawWithStateOutsideFiles(const KeywordsElasticity& keywords,
+                                                               const Geometry& geometry) const;
     // The KB a run needs: the grid's bytes, the padded FFT fields its
     // iterative method, laws and scheme keep, the internal variables and the
     // extra images of body force, deformed geometry and orientations,

@@ -4,8 +4,10 @@
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeywordsElasticity.h"
 #include "tools/fftsolver/materials/DiscretizedElasticMaterial.h"
+#include "tools/fftsolver/materials/umat/UMAT.h"
 
 #include <cmath>
+#include <utility>
 
 namespace tessaro::fft {
 
@@ -81,6 +83,32 @@ void MaterialVector::readInternalVariables(const std::string& path) const
     for (DiscretizedElasticMaterial* law : collectMaterials())
         if (law)
             law->readRestartVariables(path);
+}
+
+std::vector<std::string> MaterialVector::internalVariableFiles(const std::string& path) const
+{
+    std::vector<std::string> files;
+    for (DiscretizedElasticMaterial* law : collectMaterials())
+        if (law)
+            for (std::string& file : law->restartVariableFiles(path))
+                files.push_back(std::move(file));
+    return files;
+}
+
+const DiscretizedElasticMaterial* MaterialVector::lawWithStateOutsideFiles(const KeywordsElasticity& keywords,
+                                                                           const Geometry& geometry) const
+{
+    const DiscretizedElasticMaterial* found = nullptr;
+    forLawsWithInternalVariables(*this, keywords, geometry, [&](DiscretizedElasticMaterial& law) {
+        if (found)
+            return;
+        std::vector<InternalVariables*> sets;
+        std::vector<std::string> names;
+        law.getRestartVariables(sets, names);
+        if (sets.empty() || dynamic_cast<const UMAT*>(&law))
+            found = &law;
+    });
+    return found;
 }
 
 std::uint64_t MaterialVector::estimateMemoryKB(const KeywordsElasticity& keywords, const Geometry& geometry) const

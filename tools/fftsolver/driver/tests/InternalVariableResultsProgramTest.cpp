@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -201,6 +202,156 @@ TEST(InternalVariableResultsProgram, RunContinuesFromASavedMaterialState)
     const std::string refusal = readFile(missing / "console.err") + readFile(missing / "error.txt");
     EXPECT_NE(refusal.find("gone_Damage_0.zuz can not be opened"), std::string::npos) << refusal;
     EXPECT_FALSE(fs::exists(missing / "matrix_0.krf"));
+}
+
+// The values of an array of a result file, in file order.
+std::vector<double> arrayValues(const fs::path& file, const std::string& name)
+{
+    tessaro::fft::VtiReader reader(file.string());
+    reader.readField(name);
+    const auto extent = reader.wholeExtent();
+    std::vector<double> values;
+    for (std::uint64_t z = 0; z < extent[5]; ++z)
+        for (std::uint64_t y = 0; y < extent[3]; ++y)
+            for (std::uint64_t x = 0; x < extent[1]; ++x)
+                for (std::uint64_t c = 0; c < reader.selected().components; ++c)
+                    values.push_back(reader.getValue<double>(c, x, y, z));
+    return values;
+}
+
+// Four steps of a deck; the folder of a run whose third step's averages cannot be
+// written (a folder stands in their file's place) stops inside the output
+// lock of that step, as a run killed there would; removing the obstacle
+// lets the next run resume.
+struct InterruptedRun
+{
+    fs::path folder;
+    int firstExitCode = 0;
+};
+
+// The full strain and stress tensors: a run resumes from files holding them.
+const char* const kFourSteps = "input:SolverTimeSteps 0,1,2,3,4\noutput:InternalVariables 1\n"
+                               "output:AverageStrainStress 1\nPostprocessing:EffectiveMatrixPrecision 17\n"
+                               "output:StrainComponents X Y Z YZ XZ XY\noutput:StressComponents X Y Z YZ XZ XY\n";
+
+fs::path fourStepRun(const std::string& name, const std::string& keys, const std::string& materials)
+{
+    const fs::path folder = layeredFolder(name, "", materials);
+    std::ofstream(folder / "deck.xml") << xmlDeck(keys + kFourSteps + kKeys, materials);
+    return folder;
+}
+
+InterruptedRun interruptedRun(const std::string& name, const std::string& keys, const std::string& materials)
+{
+    InterruptedRun run{fourStepRun(name, keys, materials)};
+    fs::create_directory(run.folder / "matrix_2.krf");
+    run.firstExitCode = tessaro::fft::testing::runSolverDeck(run.folder, run.folder / "deck.xml");
+    fs::remove(run.folder / "matrix_2.krf");
+    return run;
+}
+
+// A damage layer (x < 2, no lateral contraction) beside an elastic one,
+// loaded over four steps, unloaded in the third and reloaded below the peak
+// in the fourth. A run stopped while writing the third step's files
+// resumes at that step from the state kept in full precision: its third
+// and fourth steps write the uninterrupted run's files byte for byte. Along
+// the layers the strain is uniform and the mean stress keeps the damage of
+// the peak, 0.5 (1 - d) 10 e + 0.5 4 e (a forgotten state would give the
+// virgin layer); across them a loose tolerance makes the iterates depend on
+// where the step starts.
+TEST(InternalVariableResultsProgram, NonlinearRunResumesExactlyFromItsKeptState)
+{
+    const auto materialsWith = [](const char* hardening) {
+        return materialBlock(0, "LED",
+                             std::string("<E>10</E><nu>0</nu><DamageThreshold>0.05</DamageThreshold>"
+                                         "<DamageHardeningModulus>") +
+                                 hardening + "</DamageHardeningModulus>") +
+               materialBlock(1, "LE", "<E>4</E><nu>0</nu>");
+    };
+    // lambda 0, mu 5: kappa = sqrt(10) e along the layers.
+    const double peak = 1.0 - std::exp(20.0 * (0.05 - std::sqrt(10.0) * 0.03));
+    const auto meanStress = [&](double e) { return 0.5 * (1.0 - peak) * 10.0 * e + 0.5 * 4.0 * e; };
+    struct Case
+    {
+        const char* name;
+        const char* keys;
+        // Across the layers a softer hardening keeps the damage short of its
+        // cap, where it would no longer depend on the strain.
+        const char* hardening;
+        bool alongLayers;
+    };
+    const Case cases[] = {
+        {"along", "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0,0.02,0,0,0,0;2,0,0.03,0,0,0,0;3,0,0.01,0,0,0,0;"
+                  "4,0,0.02,0,0,0,0\n",
+         "20", true},
+        // The effective matrix moves the commit before the step's load cases.
+        {"alongWithMatrix", "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 2\n"
+                            "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0,0.02,0,0,0,0;2,0,0.03,0,0,0,0;"
+                            "3,0,0.01,0,0,0,0;4,0,0.02,0,0,0,0\n",
+         "20", true},
+        {"across", "input:StoppingTolerance 1e-5\ninput:MacroscopicLoad 0,0,0,0,0,0,0;1,0.04,0,0,0,0,0.01;"
+                   "2,0.06,0,0,0,0,0.02;3,0.02,0,0,0,0,0.01;4,0.04,0,0,0,0,0.015\n",
+         "2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string materials = materialsWith(c.hardening);
+        const fs::path whole = fourStepRun(std::string(c.name) + "Whole", c.keys, materials);
+        ASSERT_EQ(tessaro::fft::testing::runSolverDeck(whole, whole / "deck.xml"), 0)
+            << readFile(whole / "console.err");
+        const InterruptedRun resumed = interruptedRun(std::string(c.name) + "Resumed", c.keys, materials);
+        ASSERT_NE(resumed.firstExitCode, 0);
+        ASSERT_TRUE(fs::exists(resumed.folder / "outputLock"));
+        ASSERT_EQ(tessaro::fft::testing::runSolverDeck(resumed.folder, resumed.folder / "deck.xml"), 0)
+            << readFile(resumed.folder / "console.err") << readFile(resumed.folder / "error.txt");
+
+        const std::string log = readFile(resumed.folder / "stdout.txt");
+        EXPECT_EQ(log.find("Timestep = 2\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("Timestep = 3\n"), std::string::npos) << log;
+        // The averages at 17 digits, and the fields and damage as written.
+        for (const char* file : {"matrix_2.krf", "matrix_3.krf", "res_2.vti", "res_3.vti"})
+            EXPECT_TRUE(readFile(resumed.folder / file) == readFile(whole / file)) << file;
+        const auto damage = arrayValues(resumed.folder / "res_3.vti", "Damage_0");
+        EXPECT_GT(*std::max_element(damage.begin(), damage.end()), 0.1);
+        if (c.alongLayers) {
+            EXPECT_NEAR(lineValues(readFile(resumed.folder / "matrix_2.krf"), "Vector:AverageStress")[1],
+                        meanStress(0.01), 1e-12);
+            EXPECT_NEAR(lineValues(readFile(resumed.folder / "matrix_3.krf"), "Vector:AverageStress")[1],
+                        meanStress(0.02), 1e-12);
+        }
+        for (const auto& entry : fs::directory_iterator(resumed.folder))
+            EXPECT_NE(entry.path().extension(), ".zuz") << entry.path();
+    }
+}
+
+// A stopped run of laws with memory does not resume without the kept state:
+// with its files gone it starts afresh; a viscoelastic law, whose branch
+// stresses the restart files do not hold, is refused and the earlier
+// results stay.
+TEST(InternalVariableResultsProgram, NonlinearRunWithoutAKeptStateDoesNotResume)
+{
+    const std::string load = "input:MacroscopicLoad 0,0,0,0,0,0,0;4,0,0.04,0,0,0,0\n";
+    const std::string damage = "<E>10</E><nu>0</nu><DamageThreshold>0.05</DamageThreshold>"
+                               "<DamageHardeningModulus>20</DamageHardeningModulus>";
+    const std::string elastic = materialBlock(1, "LE", "<E>4</E><nu>0</nu>");
+
+    const InterruptedRun lost = interruptedRun("stateLost", load, materialBlock(0, "LED", damage) + elastic);
+    ASSERT_NE(lost.firstExitCode, 0);
+    for (const auto& entry : fs::directory_iterator(lost.folder))
+        if (entry.path().extension() == ".zuz")
+            fs::remove(entry.path());
+    ASSERT_EQ(tessaro::fft::testing::runSolverDeck(lost.folder, lost.folder / "deck.xml"), 0)
+        << readFile(lost.folder / "console.err");
+    EXPECT_NE(readFile(lost.folder / "stdout.txt").find("Timestep = 1\n"), std::string::npos);
+
+    const InterruptedRun viscous = interruptedRun(
+        "viscousStopped", load,
+        materialBlock(0, "LVE", "<E>10</E><nu>0</nu><gamma>0.5</gamma><tau>1.5</tau>") + elastic);
+    ASSERT_NE(viscous.firstExitCode, 0);
+    EXPECT_EQ(tessaro::fft::testing::runSolverDeck(viscous.folder, viscous.folder / "deck.xml"), 1);
+    const std::string refusal = readFile(viscous.folder / "console.err") + readFile(viscous.folder / "error.txt");
+    EXPECT_NE(refusal.find("whose state the restart files do not hold"), std::string::npos) << refusal;
+    EXPECT_TRUE(fs::exists(viscous.folder / "res_1.vti"));
 }
 
 }  // namespace

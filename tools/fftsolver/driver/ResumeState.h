@@ -1,0 +1,38 @@
+#pragma once
+
+// What a run of laws with memory keeps beside its restart file after each
+// step so that a later run resumes it exactly: the result files hold the
+// fields and the laws' variables as 32-bit floats only.
+
+#include <string>
+
+namespace tessaro::fft {
+
+class ElasticityHyperelasticityImage;
+class Keywords;
+class MaterialVector;
+
+// "<restart file stem>_<step>.zuz": the raw field of the step's solution.
+// The laws' committed sets go beside it ("<stem>_<step>_<set>_<colour>.zuz")
+// as they stand when the step has been solved, that is before the step's own
+// solution is committed.
+std::string resumeSolutionFile(const Keywords& keywords, int step);
+
+void writeResumeState(const Keywords& keywords, int step, ElasticityHyperelasticityImage& solution,
+                      const MaterialVector& materials);
+
+// A run resumes at step k from the files of step k - 1 and the solution of
+// step k - 2 (the previous step's field of step k - 1; none for k = 1).
+bool resumeStateExists(const Keywords& keywords, int resumeStep, const MaterialVector& materials);
+
+// Reads the solution of step k - 1, the previous step's field (when the run
+// keeps one and k > 1) and the laws' committed sets; the caller then commits
+// the solution of step k - 1, as the uninterrupted run does before step k.
+// A missing or short file ends the run.
+void readResumeState(const Keywords& keywords, int resumeStep, ElasticityHyperelasticityImage& solution,
+                     ElasticityHyperelasticityImage* previous, const MaterialVector& materials);
+
+// Deletes the files of one step (those that exist).
+void removeResumeState(const Keywords& keywords, int step, const MaterialVector& materials);
+
+}  // namespace tessaro::fft
