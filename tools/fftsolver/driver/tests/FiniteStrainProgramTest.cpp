@@ -562,9 +562,10 @@ TEST(FiniteStrainProgram, RefusesWhatItDoesNotSolve)
         {"bicgstab", "input:IterativeMethod BiCGSTAB\n",
          "The finite-strain solution with BiCGSTAB (input/IterativeMethod) is not available yet"},
         {"tikhonov",
-         "input:TikhonovRegularization 1\ninput:ProblemFormulation Mixed\ninput:DeformationGradientList XX\n",
-         "The Tikhonov regularization under a stress-controlled load in the DeformationGradient formulation "
-         "(input/TikhonovRegularization) is not available yet"},
+         "input:TikhonovRegularization 1\ninput:ProblemFormulation Mixed\ninput:DeformationGradientList XX\n"
+         "input:IterativeMethod CG\n",
+         "The Tikhonov regularization under a stress-controlled load with Newton-Raphson steps in the "
+         "DeformationGradient formulation (input/TikhonovRegularization) is not available yet"},
         {"hourglass", "input:Scheme Hex8RHourGlassControl\n",
          "The Green operator Hex8RHourGlassControl with the filter None in the DeformationGradient formulation "
          "(input/Scheme) is not available yet"},
