@@ -435,10 +435,8 @@ public:
     // strain field those the strain-controlled mask sets, the stress field
     // those it clears.
     virtual void applyLoadComponentMask(const KeywordsElasticity& keywords, double* load) const = 0;
-    // The Tikhonov terms of a mixed load, six per point: with the flag, the
-    // sum over the voxels of nonlinear laws of (value [+ companion] -
-    // target) in the stress-controlled components, times alpha / (nx ny nz);
-    // zeros without it. The field is read in real space.
+    // The Tikhonov mean correction of this field (tikhonovMeanCorrection,
+    // with the companion's values added in the second form), six per point.
     void prepareLoadCase(const SchemeContext& context, const double* target, double* out);
     void prepareLoadCase2(ElasticityHyperelasticityImage& companion, const SchemeContext& context,
                           const double* target, double* out);

@@ -9,6 +9,8 @@ namespace tessaro::fft {
 
 class KeyWordsTessaro;
 class ElasticityHyperelasticityImage;
+class StrainStressImage;
+struct SchemeContext;
 
 // What the homogenisation of every formulation shares.
 namespace homogenization {
@@ -27,6 +29,16 @@ double fullWindowVoxels(const ElasticityHyperelasticityImage& field, const KeyWo
 std::array<double, 6> componentSums(ElasticityHyperelasticityImage& field, const Window& w);
 // The layout of the field's stored files, for reading them point by point.
 FilesystemImage::Layout layoutOf(const ElasticityHyperelasticityImage& field);
+
+// The window's values replaced by the reference medium's product of them
+// (C0 eps of a strain field, S0 sigma of a stress field); the buffer is left
+// Derived.
+void referenceProductInWindow(StrainStressImage& field, const SchemeContext& context, const Window& w);
+// The regulariser's part of a dual mean: over the window voxels of the
+// regularised colours (regularizedColours) the quadrature-weighted sums of
+// the reference medium's product of the values, times alpha.
+std::array<double, 6> regularizedReferenceSums(StrainStressImage& field, const SchemeContext& context,
+                                               const Window& w, double alpha);
 
 }  // namespace homogenization
 
