@@ -5,6 +5,7 @@
 
 #include "tools/fftsolver/fields/EffectiveMatrix.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
+#include "tools/fftsolver/fields/ThermalExpansion.h"
 
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/materials/RigidMaterial.h"
@@ -248,7 +249,9 @@ TEST(RegularizedSchemeTest, MeanCorrectionSumsTheRegularisedVoxelsOnTheFreeCompo
 // by hand: 2 voxels, the first elastic (C1), the second soft; load case k
 // holds a e_k in the first and b e_k in the second. With the increment D
 // the strain form gives (a C1 + alpha b C0) / (2 D), the energy form
-// (a^2 C1 + alpha b^2 C0) / (2 D^2); without the flag the C0 terms go.
+// (a^2 C1 + alpha b^2 C0) / (2 D^2); without the flag the C0 terms go. The
+// thermal case holds a t and b t: its thermal stress per dT is
+// (a C1 t + alpha b C0 t) / (2 dT).
 TEST(RegularizedSchemeTest, EffectiveStiffnessAddsTheReferenceMediumOfTheSoftVoxels)
 {
     SoftMaterial soft;
@@ -260,7 +263,8 @@ TEST(RegularizedSchemeTest, EffectiveStiffnessAddsTheReferenceMediumOfTheSoftVox
         SCOPED_TRACE(flag);
         const auto keywords = keywordsOf(std::string(flag ? "input:TikhonovRegularization 1\n" : "") +
                                          "input:TikhonovRegularizationAlpha 0.25\noutput:ComputeAllLoadCases 1\n"
-                                         "input:MacroscopicStrainIncrement 0.5\n"
+                                         "input:MacroscopicStrainIncrement 0.5\noutput:ComputeThermalExpansion 1\n"
+                                         "input:MacroscopicTemperatureChangeIncrement 4\n"
                                          "input:MacroscopicLoad 0,0,0,0,0,0\n");
         SchemeGrid g(2, 1, 1);
         g.at(1, 0, 0) = 1;
@@ -291,6 +295,18 @@ TEST(RegularizedSchemeTest, EffectiveStiffnessAddsTheReferenceMediumOfTheSoftVox
         const Voigt6x6 byEnergy = computeEffectiveMatrixByEnergy(*field, g.context, *keywords, files, false);
         EXPECT_LT((byStrain - strain).cwiseAbs().maxCoeff(), 1e-14) << byStrain;
         EXPECT_LT((byEnergy - energy).cwiseAbs().maxCoeff(), 1e-14) << byEnergy;
+
+        const double shape[6] = {0.1, -0.2, 0.3, 0.05, -0.04, 0.02};
+        for (std::uint64_t m = 0; m < 6; ++m) {
+            field->valueAt(0, m, 0, 0, 0) = a * shape[m];
+            field->valueAt(0, m, 1, 0, 0) = b * shape[m];
+        }
+        field->writeToFile(files(6));
+        const Eigen::Map<const Eigen::Matrix<double, 6, 1>> tv(shape);
+        const Eigen::Matrix<double, 6, 1> thermal = (a * c1 * tv + t * b * c0 * tv) / (2 * 4.0);
+        const std::array<double, 6> v = computeThermalExpansion(*field, g.context, *keywords, files, false, byStrain);
+        for (int m = 0; m < 6; ++m)
+            EXPECT_NEAR(v[std::size_t(m)], thermal[m], 1e-14) << m;
     }
     fs::remove_all(folder);
 }
