@@ -205,7 +205,7 @@ bool nonlinearRoute(const RunFieldSettings& settings, const KeyWordsTessaro& key
 // The time steps take a macroscopic temperature change on every route
 // (Newton steps stop at an expanding linear law: it has no linearisation).
 // The Tikhonov regularisation of the strain and stress unknowns runs with
-// the fixed point without Newton steps. Anything else ends the run before the first step, naming it.
+// the fixed point and its Newton steps. Anything else ends the run before the first step, naming it.
 void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSettings& settings, bool drivenStep)
 {
     const std::string method = keywords.getIterativeMethod();
@@ -244,17 +244,15 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
     // Kinds 8 and 9 reach the reference-medium choice, which refuses them.
     if (kind < 0 || kind > 9)
         notAvailable("The Green operator " + keywords.getGreenOperatorName() + " (input/Scheme)");
-    // The regularised step is the fixed point's. The Krylov solves take the
-    // load as a uniform mean, which misses the regulariser's load term, and
-    // the Newton corrections are not given the step's load.
+    // The regularised steps are the fixed point's and its Newton
+    // corrections'. The Krylov solves take the load as a uniform mean, which
+    // misses the regulariser's load term.
     if (keywords.getTikhonovRegularization()) {
         if (polarizationFamily)
             notAvailable("The Tikhonov regularization in the " + settings.formulation +
                          " formulation (input/TikhonovRegularization)");
         if (method != "NeumannSeries")
             notAvailable("The Tikhonov regularization with " + method + " (input/TikhonovRegularization)");
-        if (nonlinearRoute(settings, keywords) && keywords.getLinearizeWithNR())
-            notAvailable("The Tikhonov regularization with Newton-Raphson steps (input/Solution/linearizeWithNR)");
     }
     if (keywords.getWriteEffectiveMatrix() && keywords.getComputeThermalExpansion() && !polarizationFamily &&
         settings.formulation != "Strain" && settings.formulation != "Stress")

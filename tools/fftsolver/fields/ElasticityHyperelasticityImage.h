@@ -484,6 +484,11 @@ public:
     void updateMaterialStates(ElasticityHyperelasticityImage* previous, const SchemeContext& context) override;
     void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                         ElasticityHyperelasticityImage& current) override;
+    // The same with the step's load, which the Tikhonov regularisation of
+    // the correction needs (alpha C0 (d + current - E)); the form above
+    // refuses the regularisation.
+    void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                              ElasticityHyperelasticityImage& current, const double* load) override;
     void referenceMaterialResponseAtVoxel(const ReferenceMaterial& reference, const double* in,
                                           double* out) const override;
     void specializedOperatorPath(const SchemeContext& context, FieldView& view) override;
@@ -525,6 +530,11 @@ public:
     void updateMaterialStates(ElasticityHyperelasticityImage* previous, const SchemeContext& context) override;
     void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                         ElasticityHyperelasticityImage& current) override;
+    // The same with the step's load, which the Tikhonov regularisation of
+    // the correction needs (alpha C0 (d + current - E)); the form above
+    // refuses the regularisation.
+    void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                              ElasticityHyperelasticityImage& current, const double* load) override;
     void referenceMaterialResponseAtVoxel(const ReferenceMaterial& reference, const double* in,
                                           double* out) const override;
     void specializedOperatorPath(const SchemeContext& context, FieldView& view) override;

@@ -818,26 +818,34 @@ void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& so
     greenOperatorStep(field, context, zero.data(), false, correction);
 }
 
+// With the step's load (null: none given) the regularisation takes
+// alpha C0 (d + b - E) on the correction d at the state b, and its mean
+// correction sums d + b - E; without it the regularisation is refused.
 template <typename Ops>
 void correctionStep(StrainStressImage& field, const SchemeContext& context,
-                    ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current, const Ops& ops)
+                    ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current, const Ops& ops,
+                    const double* load = nullptr)
 {
     if (current.size() != field.size())
         fatalInputError("The correction " + field.name() + " and the field " + current.name() +
                         " need one layout");
-    // The regularised correction needs the step's load, which this step
-    // is not given.
-    if (context.keywords != nullptr && context.keywords->getTikhonovRegularization())
-        fatalInputError("The Tikhonov regularization of the Newton-Raphson corrections "
+    const bool regularized = context.keywords != nullptr && context.keywords->getTikhonovRegularization();
+    if (regularized && load == nullptr)
+        fatalInputError("The Tikhonov regularization of the Newton-Raphson corrections without the step's load "
                         "(input/TikhonovRegularization) is not available yet");
     FieldView view = field.pointView();
     FieldView old;
     if (previous)
         old = previous->pointView();
-    kernels::StrainStressImage::linearisedPolarizationKernel(view, previous ? &old : nullptr, current.pointView(),
-                                                             dispatchOf(context), ops, kernels::Regularization{});
+    const FieldView state = current.pointView();
     const std::vector<double> zero(6, 0.0);
-    greenOperatorStep(field, context, zero.data(), true, {});
+    const double* target = load != nullptr ? load : zero.data();
+    const std::vector<double> correction = tikhonovMeanCorrection(view, &state, context, target);
+    kernels::StrainStressImage::linearisedPolarizationKernel(view, previous ? &old : nullptr, state,
+                                                             dispatchOf(context), ops,
+                                                             regularizationOf(context, target));
+    // The state carries the load: the correction's mean is zero.
+    greenOperatorStep(field, context, zero.data(), true, correction);
 }
 
 template <typename Ops>
@@ -1060,6 +1068,20 @@ void StressImage::linearizedSchemeStep(const SchemeContext& context, ElasticityH
 {
     checkSchemeSupported(*this, context);
     correctionStep(*this, context, previous, current, historyOps<StressHistoryOps>(context, current));
+}
+
+void StrainImage::linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                       ElasticityHyperelasticityImage& current, const double* load)
+{
+    checkSchemeSupported(*this, context);
+    correctionStep(*this, context, previous, current, historyOps<StrainHistoryOps>(context, current), load);
+}
+
+void StressImage::linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                       ElasticityHyperelasticityImage& current, const double* load)
+{
+    checkSchemeSupported(*this, context);
+    correctionStep(*this, context, previous, current, historyOps<StressHistoryOps>(context, current), load);
 }
 
 void StrainImage::updateMaterialStates(ElasticityHyperelasticityImage* previous, const SchemeContext& context)

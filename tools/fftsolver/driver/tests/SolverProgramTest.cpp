@@ -895,6 +895,49 @@ TEST(SolverProgram, RegularisedSoftLaminateGivesItsEffectiveStiffness)
                 (f * m1 * a1 * a1 + alpha * f * m0 * a2 * a2) / (delta * delta), 1e-9);
 }
 
+// A damage layer (its threshold not reached) beside a soft one under a
+// strain along the normal, the regularisation on: the fixed point and the
+// Newton steps with fixed-point corrections solve the same regularised cell,
+// so their mean stresses agree, and the regularisation is felt (without it
+// the soft layer carries the whole normal strain and the stress is 0).
+TEST(SolverProgram, RegularisedDamageLaminateByFixedPointAndNewton)
+{
+    const std::string law = "<E>10</E><nu>0.25</nu><DamageThreshold>10</DamageThreshold>"
+                            "<DamageHardeningModulus>20</DamageHardeningModulus>";
+    const auto meanStress = [&](const std::string& name, const std::string& keys) {
+        const fs::path folder = fs::absolute(name);
+        fs::create_directories(folder);
+        writeTwoPhaseStructure(folder / "structure.tst", 8, 2, 2);
+        const std::string deck = keys +
+                                 "input:IterativeMethod NeumannSeries\ninput:MacroscopicLoad 0.03,0,0,0,0,0\n"
+                                 "input:StoppingTolerance 1e-13\ninput:MaxIterationNumber 3000\n"
+                                 "output:AverageStrainStress 1\ninput:MethodList VOX\ninput:NumberOfThreads 2\n" +
+                                 kDeckKeys;
+        std::ofstream(folder / "deck.xml") << xmlDeckOf(deck, materialBlock(0, "LED", law) +
+                                                                  materialBlock(1, "SOFT", "<p>0</p>"));
+        EXPECT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0) << name << readFile(folder / "error.txt");
+        const std::vector<double> v = lineValues(readFile(folder / "matrix.krf"), "Vector:AverageStress");
+        EXPECT_EQ(v.size(), 6u) << readFile(folder / "matrix.krf");
+        // The Newton run takes its steps.
+        EXPECT_EQ(readFile(folder / "stdout.txt").find("Newton-Raphson-Step  0 - relative Correction = ") !=
+                      std::string::npos,
+                  keys.find("linearizeWithNR") != std::string::npos)
+            << name;
+        return v.size() == 6 ? v : std::vector<double>(6, std::nan(""));
+    };
+    const std::string regularised = "input:TikhonovRegularization 1\ninput:TikhonovRegularizationAlpha 0.5\n";
+    const std::vector<double> fixed = meanStress("regularisedDamageFixed", regularised);
+    const std::vector<double> newton =
+        meanStress("regularisedDamageNewton", regularised + "input:Solution:linearizeWithNR 1\n"
+                                                            "input:Solution:maxIterNR 30\n"
+                                                            "input:Solution:ConvergenceCriterionNR 1e-12\n");
+    const std::vector<double> plain = meanStress("plainDamageFixed", "");
+    for (int m = 0; m < 6; ++m)
+        EXPECT_NEAR(newton[std::size_t(m)], fixed[std::size_t(m)], 1e-9 * std::fabs(fixed[0])) << m;
+    EXPECT_NEAR(plain[0], 0.0, 1e-10);
+    EXPECT_GT(fixed[0], 1e-3);
+}
+
 // What the regularisation does not cover ends the run before the first
 // step, naming it: the Krylov solves, the Newton steps of nonlinear laws and
 // the polarization family.

@@ -113,6 +113,43 @@ TEST(RegularizedSchemeTest, SoftLayerTakesTheRegularisedLaminateStrain)
     }
 }
 
+// The Newton correction of the same laminate at the uniform state E: with
+// linear laws one correction is the whole answer, so state + correction is
+// the regularised solution, the correction's regulariser being taken on
+// d + state - E with the step's load. The form without the load refuses.
+TEST(RegularizedSchemeTest, NewtonCorrectionReachesTheRegularisedLaminateStrain)
+{
+    SoftMaterial soft;
+    const auto keywords = keywordsOf("input:TikhonovRegularization 1\ninput:TikhonovRegularizationAlpha 0.5\n");
+    SchemeGrid g(8, 2, 2);
+    layerAlongX(g, 3);
+    g.laws.push_back(lame(1.0));
+    g.laws.push_back(lame(1.0));
+    g.finish(*keywords);
+    useLaw(g, 1, soft, *keywords);
+    const double a = 0.5, f1 = 3.0 / 8, f2 = 5.0 / 8, e = 0.01;
+    const double m0 = g.context.reference.lambda0 + 2 * g.context.reference.mu0, m1 = 3.0;
+    const double a1 = a * m0 * f1 * e / (f2 * m1 + a * m0 * f1), a2 = (e - f1 * a1) / f2;
+    const double load[6] = {e, 0, 0, 0, 0, 0};
+    auto state = g.field(*keywords);
+    state->assignComponents(load);
+    auto correction = g.field(*keywords);
+    correction->assignScalar(0.0);
+    std::vector<double> before(correction->size());
+    for (int step = 0; step < 5000; ++step) {
+        std::copy(correction->data(), correction->data() + correction->size(), before.begin());
+        correction->linearizedSchemeStep(g.context, nullptr, *state, load);
+        double change = 0.0;
+        for (std::size_t i = 0; i < before.size(); ++i)
+            change = std::max(change, std::fabs(correction->data()[i] - before[i]));
+        if (change < 1e-16)
+            break;
+    }
+    correction->addValuesOf(*state);
+    expectLayers(*correction, 3, {a1, 0, 0, 0, 0, 0}, {a2, 0, 0, 0, 0, 0}, 1e-13);
+    EXPECT_THROW(correction->linearizedSchemeStep(g.context, nullptr, *state), FatalInputError);
+}
+
 // The stress unknown with a rigid layer under a stress along y: the rigid
 // layer strains by alpha S0 (sigma - Sigma); sigma_xx stays 0, the in-plane
 // strains are shared by the layers and the mean stress is the load. The
