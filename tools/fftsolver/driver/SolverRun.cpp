@@ -205,7 +205,8 @@ bool nonlinearRoute(const RunFieldSettings& settings, const KeyWordsTessaro& key
 // The time steps take a macroscopic temperature change on every route
 // (Newton steps stop at an expanding linear law: it has no linearisation).
 // The Tikhonov regularisation of the strain and stress unknowns runs with
-// the fixed point and its Newton steps. Anything else ends the run before the first step, naming it.
+// the fixed point and its Newton steps. Anything else ends the run before
+// the first step, naming it.
 void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSettings& settings, bool drivenStep)
 {
     const std::string method = keywords.getIterativeMethod();
