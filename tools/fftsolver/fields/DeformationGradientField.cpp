@@ -116,6 +116,43 @@ kernels::FiniteStrainRegularization regularizationOf(const SchemeContext& contex
     return r;
 }
 
+// The regularisation's mean correction, one tensor per point: over the
+// voxels of its colours the sum of (F - Fbar) in the components the load
+// does not prescribe, times alpha / (nx ny nz). It takes the regulariser's
+// part out of the mean of those components again. Read before the
+// polarization replaces F; one pass in index order.
+std::vector<Vector9> regularizationMeanCorrection(const FieldView& view, const SchemeContext& context,
+                                                  const kernels::FiniteStrainRegularization& reg)
+{
+    std::vector<Vector9> out(std::max<std::uint64_t>(view.pointCount, 1), Vector9::Zero());
+    if (!reg.enabled)
+        return out;
+    const std::vector<bool> prescribed = context.keywords->getDeformationGradientControlledComponents();
+    for (std::uint64_t i = view.sliceBegin; i < view.sliceEnd; ++i)
+        for (std::uint64_t j = 0; j < view.rows; ++j)
+            for (std::uint64_t k = 0; k < view.columns; ++k) {
+                if (!reg.colours.test(context.colours.at(i, j, k)))
+                    continue;
+                for (std::uint64_t q = 0; q < view.pointCount; ++q) {
+                    const double* v = view.point(i, j, k, q);
+                    for (int m = 0; m < 9; ++m)
+                        if (!prescribed[static_cast<std::size_t>(m)])
+                            out[q][m] += v[m] - reg.load[m];
+                }
+            }
+    const double scale = reg.alpha / (double(view.slices) * double(view.rows) * double(view.columns));
+    for (Vector9& v : out)
+        v *= scale;
+    return out;
+}
+
+std::vector<Vector9> withCorrection(std::vector<Vector9> means, const std::vector<Vector9>& correction)
+{
+    for (std::size_t q = 0; q < means.size() && q < correction.size(); ++q)
+        means[q] += correction[q];
+    return means;
+}
+
 void checkFiniteStrainScheme(const ElasticityHyperelasticityImage& field, const SchemeContext& context)
 {
     const int kind = context.greenOperatorType;
@@ -191,13 +228,12 @@ void DeformationGradientImage::linearSchemeStep(const SchemeContext& context, co
     checkFiniteStrainScheme(*this, context);
     FieldView view = pointView();
     const FiniteStrainOps ops = opsOf(*this, context);
-    // The regularisation's mean correction acts on the stress-controlled
-    // components only; the run allows the regularisation under a fully
-    // prescribed F alone, where it vanishes.
     const kernels::FiniteStrainRegularization regularization = regularizationOf(context, load);
+    const std::vector<Vector9> correction = regularizationMeanCorrection(view, context, regularization);
     kernels::DeformationGradientImage::stepEndPolarizationKernel(view, dispatchOf(context), ops, regularization);
     forwardFFT();
-    applyFiniteStrainGreenOperator(*this, context, stepMeans(*this, view, context, load, true));
+    applyFiniteStrainGreenOperator(*this, context,
+                                   withCorrection(stepMeans(*this, view, context, load, true), correction));
 }
 
 void applyFiniteStrainGreenOperator(ElasticityHyperelasticityImage& field, const SchemeContext& context,
@@ -332,11 +368,14 @@ void DeformationGradientImage::nonlinearSchemeStep(const SchemeContext& context,
     checkFiniteStrainScheme(field, context);
     FieldView view = field.pointView();
     const FieldView before = previous != nullptr ? previous->pointView() : FieldView{};
+    const kernels::FiniteStrainRegularization regularization = regularizationOf(context, load);
+    const std::vector<Vector9> correction = regularizationMeanCorrection(view, context, regularization);
     kernels::DeformationGradientImage::polarizationKernel(view, previous != nullptr ? &before : nullptr,
                                                           false, dispatchOf(context), opsOf(field, context),
-                                                          linearise, regularizationOf(context, load));
+                                                          linearise, regularization);
     field.forwardFFT();
-    applyFiniteStrainGreenOperator(field, context, stepMeans(field, view, context, load, true));
+    applyFiniteStrainGreenOperator(field, context,
+                                   withCorrection(stepMeans(field, view, context, load, true), correction));
 }
 
 void DeformationGradientImage::linearizedSchemeStep(const SchemeContext& context,
@@ -346,6 +385,12 @@ void DeformationGradientImage::linearizedSchemeStep(const SchemeContext& context
 {
     ElasticityHyperelasticityImage& increment = *this;
     checkFiniteStrainScheme(increment, context);
+    // The increment's regularised mean is not built: the run refuses the
+    // regularisation of Newton steps under a stress-controlled load.
+    if (context.keywords != nullptr && context.keywords->getTikhonovRegularization() &&
+        !context.loadMatchesFormulation)
+        fatalInputError("The Tikhonov regularization of the Newton-Raphson steps under a stress-controlled load "
+                        "in the DeformationGradient formulation (input/TikhonovRegularization) is not available yet");
     FieldView view = increment.pointView();
     const FieldView before = previous != nullptr ? previous->pointView() : FieldView{};
     const FieldView at = base.pointView();

@@ -14,6 +14,7 @@
 #include <Eigen/LU>
 
 #include <array>
+#include <bitset>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -107,6 +108,46 @@ LawLinearity lawLinearityOf(const SchemeContext& context)
     return l;
 }
 
+void referenceProductInWindow(StrainStressImage& field, const SchemeContext& context, const Window& w)
+{
+    for (std::uint64_t x = w.x0; x < w.x1; ++x)
+        for (std::uint64_t y = w.y0; y < w.y1; ++y)
+            for (std::uint64_t z = w.z0; z < w.z1; ++z)
+                for (std::uint64_t q = 0; q < field.pointCount(); ++q) {
+                    double in[6], out[6];
+                    for (std::uint64_t m = 0; m < 6; ++m)
+                        in[m] = field.valueAt(q, m, x, y, z);
+                    field.referenceMaterialResponseAtVoxel(context.reference, in, out);
+                    for (std::uint64_t m = 0; m < 6; ++m)
+                        field.valueAt(q, m, x, y, z) = out[m];
+                }
+    field.setBufferState(SolutionBufferState::Derived);
+}
+
+std::array<double, 6> regularizedReferenceSums(StrainStressImage& field, const SchemeContext& context,
+                                               const Window& w, double alpha)
+{
+    const std::bitset<256> colours = regularizedColours(context);
+    const std::vector<double>& weights = field.primaryRule()->weights;
+    std::array<double, 6> sums{};
+    // Serial, in index order.
+    for (std::uint64_t x = w.x0; x < w.x1; ++x)
+        for (std::uint64_t y = w.y0; y < w.y1; ++y)
+            for (std::uint64_t z = w.z0; z < w.z1; ++z) {
+                if (!colours.test(context.colours.at(x, y, z)))
+                    continue;
+                for (std::uint64_t q = 0; q < field.pointCount(); ++q) {
+                    double in[6], out[6];
+                    for (std::uint64_t m = 0; m < 6; ++m)
+                        in[m] = field.valueAt(q, m, x, y, z);
+                    field.referenceMaterialResponseAtVoxel(context.reference, in, out);
+                    for (std::size_t m = 0; m < 6; ++m)
+                        sums[m] += alpha * weights[q] * out[m];
+                }
+            }
+    return sums;
+}
+
 }  // namespace homogenization
 
 StoredFieldFile storedFilesOf(const LoadCaseFiles& files, const StoredFieldFile& stored)
@@ -124,8 +165,10 @@ using namespace homogenization;
 
 // Σ over the window of the field's values times those stored for load case
 // j (less the base solution when given).
+// With `only`, the voxels of the colours it sets alone.
 double energySum(ElasticityHyperelasticityImage& field, const Window& w, const std::string& file,
-                 const std::string& base)
+                 const std::string& base, const SchemeContext* only = nullptr,
+                 const std::bitset<256>* colours = nullptr)
 {
     const FilesystemImage stored(file, layoutOf(field), base);
     const std::vector<double>& weights = field.primaryRule()->weights;
@@ -137,6 +180,8 @@ double energySum(ElasticityHyperelasticityImage& field, const Window& w, const s
             for (std::uint64_t y = w.y0; y < w.y1; ++y)
                 for (std::uint64_t z = w.z0; z < w.z1; ++z)
                     for (std::uint64_t q = 0; q < field.pointCount(); ++q) {
+                        if (only != nullptr && !colours->test(only->colours.at(x, y, z)))
+                            continue;
                         double p = 0.0;
                         for (std::uint64_t m = 0; m < 6; ++m)
                             p += field.valueAt(q, m, x, y, z) * own.read(x, y, z, q, m);
@@ -534,6 +579,22 @@ Voigt6x6 computeEffectiveMatrixByEnergy(ElasticityHyperelasticityImage& field, c
             if (keywords.computeLoadCase(j))
                 u(j, k) += energySum(field, w, files(j), base);
     }
+    // The regularised colours' energy in the reference medium, alpha C0:
+    // the cases' solutions (less the step's) against each other there.
+    const std::bitset<256> regularized = regularizedColours(context);
+    if (keywords.getTikhonovRegularization() && !(s.load == "Mixed" && regularized.none())) {
+        auto& own = dynamic_cast<StrainStressImage&>(field);
+        const double alpha = keywords.getTikhonovRegularizationAlpha();
+        for (int k = 5; k >= 0; --k) {
+            if (!keywords.computeLoadCase(k))
+                continue;
+            loadPrimary(field, files, k, s.base);
+            referenceProductInWindow(own, context, w);
+            for (int j = k; j <= 5; ++j)
+                if (keywords.computeLoadCase(j))
+                    u(j, k) += alpha * energySum(field, w, files(j), base, &context, &regularized);
+        }
+    }
     for (int i = 0; i < 6; ++i)
         for (int j = i + 1; j < 6; ++j)
             u(i, j) = u(j, i);
@@ -623,6 +684,21 @@ Voigt6x6 computeEffectiveMatrixByStrain(ElasticityHyperelasticityImage& field, c
         if (s.load == "Mixed")
             for (int c = 0; c < 6; ++c)
                 m(k, c) = dual[c];
+    }
+    // The regularised colours' reference-medium answer belongs to the
+    // duals; where the rows are primary means (the load of the other kind)
+    // it has no place.
+    if (keywords.getTikhonovRegularization() && (match || s.load == "Mixed")) {
+        auto& own = dynamic_cast<StrainStressImage&>(field);
+        for (int k = 5; k >= 0; --k) {
+            if (!keywords.computeLoadCase(k))
+                continue;
+            loadPrimary(field, files, k, s.base);
+            const std::array<double, 6> r =
+                regularizedReferenceSums(own, context, w, keywords.getTikhonovRegularizationAlpha());
+            for (int c = 0; c < 6; ++c)
+                m(k, c) += r[c];
+        }
     }
     field.setBufferState(SolutionBufferState::Derived);
     if (s.load == "Mixed") {

@@ -450,10 +450,8 @@ public:
     // strain field those the strain-controlled mask sets, the stress field
     // those it clears.
     virtual void applyLoadComponentMask(const KeywordsElasticity& keywords, double* load) const = 0;
-    // The Tikhonov terms of a mixed load, six per point: with the flag, the
-    // sum over the voxels of nonlinear laws of (value [+ companion] -
-    // target) in the stress-controlled components, times alpha / (nx ny nz);
-    // zeros without it. The field is read in real space.
+    // The Tikhonov mean correction of this field (tikhonovMeanCorrection,
+    // with the companion's values added in the second form), six per point.
     void prepareLoadCase(const SchemeContext& context, const double* target, double* out);
     void prepareLoadCase2(ElasticityHyperelasticityImage& companion, const SchemeContext& context,
                           const double* target, double* out);
@@ -505,6 +503,11 @@ public:
     void updateMaterialStates(ElasticityHyperelasticityImage* previous, const SchemeContext& context) override;
     void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                         ElasticityHyperelasticityImage& current) override;
+    // The same with the step's load, which the Tikhonov regularisation of
+    // the correction needs (alpha C0 (d + current - E)); the form above
+    // refuses the regularisation.
+    void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                              ElasticityHyperelasticityImage& current, const double* load) override;
     void referenceMaterialResponseAtVoxel(const ReferenceMaterial& reference, const double* in,
                                           double* out) const override;
     void specializedOperatorPath(const SchemeContext& context, FieldView& view) override;
@@ -546,6 +549,11 @@ public:
     void updateMaterialStates(ElasticityHyperelasticityImage* previous, const SchemeContext& context) override;
     void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                         ElasticityHyperelasticityImage& current) override;
+    // The same with the step's load, which the Tikhonov regularisation of
+    // the correction needs (alpha C0 (d + current - E)); the form above
+    // refuses the regularisation.
+    void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                              ElasticityHyperelasticityImage& current, const double* load) override;
     void referenceMaterialResponseAtVoxel(const ReferenceMaterial& reference, const double* in,
                                           double* out) const override;
     void specializedOperatorPath(const SchemeContext& context, FieldView& view) override;

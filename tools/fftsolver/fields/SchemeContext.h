@@ -8,6 +8,7 @@
 #include "tools/fftsolver/materials/MaterialVector.h"
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -101,6 +102,19 @@ void setSchemeControl(SchemeContext& context, const KeyWordsTessaro& keywords);
 // stiffness for strain-based fields, of the compliance otherwise):
 // smallest minimum, largest minimum, smallest maximum, largest maximum.
 std::array<double, 4> eigenvalueBounds(const SchemeContext& context);
+
+// The colours the Tikhonov regularisation acts on: the present soft and
+// rigid phases, composite voxels not among them; none without the flag.
+std::bitset<256> regularizedColours(const SchemeContext& context);
+
+// The mean correction of the regularisation, six values per point of the
+// view: over the voxels of the regularised colours the sum of (value [+ the
+// companion's value] - target) in the components the load leaves free to
+// the field (the stress-controlled ones of a strain field, the
+// strain-controlled ones of a stress field), times alpha / (nx ny nz);
+// zeros without the flag. Sums the local slab; read in real space.
+std::vector<double> tikhonovMeanCorrection(const FieldView& view, const FieldView* companion,
+                                           const SchemeContext& context, const double* target);
 
 // The isotropic reference medium for the formulation, the discretisation,
 // the filter and the method of the keywords; writes the reference block

@@ -671,10 +671,90 @@ void basicGreenOperator(const FieldView& view, const SchemeContext& context, boo
         });
 }
 
+// The colours the regularisation acts on: the soft and the rigid phases,
+// composite voxels not among them.
+bool regularizedColour(const SchemeContext& context, unsigned char colour)
+{
+    const SmallStrainLaw* entry = context.laws[colour];
+    return entry != nullptr && entry->law != nullptr && !entry->law->isHybrid() &&
+           (entry->law->isSoft() || entry->law->isRigid());
+}
+
+// alpha C0 (v - E) on the polarization of the regularised colours (C0 the
+// reference stiffness of a strain field, its compliance for a stress field).
+kernels::Regularization regularizationOf(const SchemeContext& context, const double* load)
+{
+    kernels::Regularization r;
+    const KeyWordsTessaro* keywords = context.keywords;
+    if (keywords == nullptr || !keywords->getTikhonovRegularization())
+        return r;
+    r.enabled = true;
+    r.alpha = keywords->getTikhonovRegularizationAlpha();
+    std::copy(load, load + 6, r.load.begin());
+    r.colours = regularizedColours(context);
+    return r;
+}
+
+}  // namespace
+
+std::bitset<256> regularizedColours(const SchemeContext& context)
+{
+    std::bitset<256> set;
+    if (context.keywords == nullptr || !context.keywords->getTikhonovRegularization())
+        return set;
+    for (unsigned char c : context.presentColours)
+        if (regularizedColour(context, c))
+            set.set(c);
+    return set;
+}
+
+std::vector<double> tikhonovMeanCorrection(const FieldView& view, const FieldView* companion,
+                                           const SchemeContext& context, const double* target)
+{
+    const std::uint64_t points = std::max<std::uint64_t>(view.pointCount, 1);
+    std::vector<double> out(6 * points, 0.0);
+    const KeyWordsTessaro* keywords = context.keywords;
+    if (keywords == nullptr || !keywords->getTikhonovRegularization())
+        return out;
+    // The components the field's load leaves free: the stress-controlled
+    // ones of a strain field, the strain-controlled ones of a stress field.
+    // There the correction takes the regulariser's part out of the mean
+    // again; on a prescribed component it would move the mean off the load.
+    const std::vector<bool> strainControlled = keywords->getStrainControlledComponents();
+    bool free[6];
+    for (std::size_t m = 0; m < 6; ++m) {
+        const bool controlled = m < strainControlled.size() && strainControlled[m];
+        free[m] = context.strainBased ? !controlled : controlled;
+    }
+    const std::bitset<256> colours = regularizedColours(context);
+    // One pass in index order on the calling thread: the sums do not depend
+    // on a thread count.
+    for (std::uint64_t i = view.sliceBegin; i < view.sliceEnd; ++i)
+        for (std::uint64_t j = 0; j < view.rows; ++j)
+            for (std::uint64_t k = 0; k < view.columns; ++k) {
+                if (!colours.test(context.colours.at(i, j, k)))
+                    continue;
+                for (std::uint64_t q = 0; q < view.pointCount; ++q) {
+                    const double* v = view.point(i, j, k, q);
+                    const double* c = companion != nullptr ? companion->point(i, j, k, q) : nullptr;
+                    for (std::size_t m = 0; m < 6; ++m)
+                        if (free[m])
+                            out[6 * q + m] += v[m] + (c != nullptr ? c[m] : 0.0) - target[m];
+                }
+            }
+    const double voxels = double(view.slices) * double(view.rows) * double(view.columns);
+    const double scale = keywords->getTikhonovRegularizationAlpha() / voxels;
+    for (double& m : out)
+        m *= scale;
+    return out;
+}
+
+namespace {
+
 // The step after the polarization: forward transform, Green operator, the
 // means of the load (all zero for a correction) and the backward transform.
 void greenOperatorStep(StrainStressImage& field, const SchemeContext& context, const double* load,
-                       bool correction)
+                       bool correction, const std::vector<double>& meanCorrection)
 {
     FieldView view = field.pointView();
     field.forwardFFT();
@@ -683,6 +763,8 @@ void greenOperatorStep(StrainStressImage& field, const SchemeContext& context, c
                         "(input/Solution/linearizeWithNR) is not available yet");
     // A correction's load is zero: so are its means.
     std::vector<double> means = field.macroscopicMeanValue(context, load);
+    for (std::size_t m = 0; m < means.size() && m < meanCorrection.size(); ++m)
+        means[m] += meanCorrection[m];
     if (!basicClosedForm(context)) {
         field.specializedOperatorPath(context, view);
         for (std::uint64_t q = 0; q < field.pointCount(); ++q)
@@ -710,9 +792,11 @@ void schemeStep(StrainStressImage& field, const SchemeContext& context, const do
     FieldView old;
     if (previous)
         old = previous->pointView();
+    // The correction reads the field before its polarization replaces it.
+    const std::vector<double> correction = tikhonovMeanCorrection(view, nullptr, context, load);
     kernels::StrainStressImage::polarizationKernel(view, previous ? &old : nullptr, dispatchOf(context), ops, false,
-                                                   kernels::Regularization{});
-    greenOperatorStep(field, context, load, false);
+                                                   regularizationOf(context, load));
+    greenOperatorStep(field, context, load, false, correction);
 }
 
 // The step of the source's values into the field, which takes over their
@@ -727,27 +811,42 @@ void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& so
     double start = 0.0, end = 0.0;
     source.getStepTimes(start, end);
     field.updateElasticity(start, end);
-    kernels::StrainStressImage::polarizationKernel(field.pointView(), source.pointView(), nullptr,
-                                                   dispatchOf(context), makeOps(), false, kernels::Regularization{});
     const std::vector<double> zero(field.componentsPerPoint() * std::max<std::uint64_t>(field.pointCount(), 1), 0.0);
-    greenOperatorStep(field, context, zero.data(), false);
+    const std::vector<double> correction = tikhonovMeanCorrection(source.pointView(), nullptr, context, zero.data());
+    kernels::StrainStressImage::polarizationKernel(field.pointView(), source.pointView(), nullptr,
+                                                   dispatchOf(context), makeOps(), false,
+                                                   regularizationOf(context, zero.data()));
+    greenOperatorStep(field, context, zero.data(), false, correction);
 }
 
+// With the step's load (null: none given) the regularisation takes
+// alpha C0 (d + b - E) on the correction d at the state b, and its mean
+// correction sums d + b - E; without it the regularisation is refused.
 template <typename Ops>
 void correctionStep(StrainStressImage& field, const SchemeContext& context,
-                    ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current, const Ops& ops)
+                    ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current, const Ops& ops,
+                    const double* load = nullptr)
 {
     if (current.size() != field.size())
         fatalInputError("The correction " + field.name() + " and the field " + current.name() +
                         " need one layout");
+    const bool regularized = context.keywords != nullptr && context.keywords->getTikhonovRegularization();
+    if (regularized && load == nullptr)
+        fatalInputError("The Tikhonov regularization of the Newton-Raphson corrections without the step's load "
+                        "(input/TikhonovRegularization) is not available yet");
     FieldView view = field.pointView();
     FieldView old;
     if (previous)
         old = previous->pointView();
-    kernels::StrainStressImage::linearisedPolarizationKernel(view, previous ? &old : nullptr, current.pointView(),
-                                                             dispatchOf(context), ops, kernels::Regularization{});
+    const FieldView state = current.pointView();
     const std::vector<double> zero(6, 0.0);
-    greenOperatorStep(field, context, zero.data(), true);
+    const double* target = load != nullptr ? load : zero.data();
+    const std::vector<double> correction = tikhonovMeanCorrection(view, &state, context, target);
+    kernels::StrainStressImage::linearisedPolarizationKernel(view, previous ? &old : nullptr, state,
+                                                             dispatchOf(context), ops,
+                                                             regularizationOf(context, target));
+    // The state carries the load: the correction's mean is zero.
+    greenOperatorStep(field, context, zero.data(), true, correction);
 }
 
 template <typename Ops>
@@ -850,13 +949,6 @@ void referenceGreenOperator(ElasticityHyperelasticityImage& field, FieldView& vi
     }
 }
 
-// The Tikhonov flag's colours: those whose law is not linear in the formulation.
-bool nonlinearColour(const SchemeContext& context, unsigned char colour)
-{
-    const SmallStrainLaw* law = context.laws[colour];
-    return law != nullptr && !law->linear;
-}
-
 }  // namespace
 
 void StrainImage::specializedOperatorPath(const SchemeContext& context, FieldView& view)
@@ -917,34 +1009,12 @@ void StrainStressImage::prepareLoadCase2(ElasticityHyperelasticityImage& compani
 void StrainStressImage::tikhonovTerms(ElasticityHyperelasticityImage* companion, const SchemeContext& context,
                                       const double* target, double* out)
 {
-    const std::uint64_t points = pointCount();
-    std::fill(out, out + 6 * points, 0.0);
-    const KeyWordsTessaro* keywords = context.keywords;
-    if (keywords == nullptr || !keywords->getTikhonovRegularization())
-        return;
-    const std::vector<bool> strainControlled = keywords->getStrainControlledComponents();
-    const FieldView view = pointView();
     FieldView other;
     if (companion != nullptr)
         other = companion->pointView();
-    // One pass in index order on the calling thread: the sums do not depend
-    // on a thread count.
-    for (std::uint64_t i = view.sliceBegin; i < view.sliceEnd; ++i)
-        for (std::uint64_t j = 0; j < view.rows; ++j)
-            for (std::uint64_t k = 0; k < view.columns; ++k) {
-                if (!nonlinearColour(context, context.colours.at(i, j, k)))
-                    continue;
-                for (std::uint64_t q = 0; q < points; ++q) {
-                    const double* v = view.point(i, j, k, q);
-                    const double* c = companion != nullptr ? other.point(i, j, k, q) : nullptr;
-                    for (std::size_t m = 0; m < 6; ++m)
-                        if (!(m < strainControlled.size() && strainControlled[m]))
-                            out[6 * q + m] += v[m] + (c != nullptr ? c[m] : 0.0) - target[m];
-                }
-            }
-    const double scale = keywords->getTikhonovRegularizationAlpha() / double(voxelCount());
-    for (std::uint64_t m = 0; m < 6 * points; ++m)
-        out[m] *= scale;
+    const std::vector<double> terms =
+        tikhonovMeanCorrection(pointView(), companion != nullptr ? &other : nullptr, context, target);
+    std::copy(terms.begin(), terms.begin() + std::ptrdiff_t(6 * pointCount()), out);
 }
 
 void StrainImage::linearSchemeStep(const SchemeContext& context, const double* load)
@@ -999,6 +1069,20 @@ void StressImage::linearizedSchemeStep(const SchemeContext& context, ElasticityH
 {
     checkSchemeSupported(*this, context);
     correctionStep(*this, context, previous, current, historyOps<StressHistoryOps>(context, current));
+}
+
+void StrainImage::linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                       ElasticityHyperelasticityImage& current, const double* load)
+{
+    checkSchemeSupported(*this, context);
+    correctionStep(*this, context, previous, current, historyOps<StrainHistoryOps>(context, current), load);
+}
+
+void StressImage::linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                       ElasticityHyperelasticityImage& current, const double* load)
+{
+    checkSchemeSupported(*this, context);
+    correctionStep(*this, context, previous, current, historyOps<StressHistoryOps>(context, current), load);
 }
 
 void StrainImage::updateMaterialStates(ElasticityHyperelasticityImage* previous, const SchemeContext& context)
@@ -1790,6 +1874,10 @@ void setupReferenceMaterial(SchemeContext& context, const KeyWordsTessaro& keywo
             k0 = 2 * mu0 / 3;
         } else if (f != 1) {
             if (tikhonov && anySoft) {
+                // From 2 on the medium would be unbounded or negative.
+                if (alpha >= 2)
+                    fatalInputError("The reference material of the regularised strain formulation needs "
+                                    "input/TikhonovRegularizationAlpha below 2 (it is " + toString(alpha) + ")");
                 mu0 = d / (2 * (2 - alpha));
                 k0 = 2 * mu0 / 3;
             } else if (allLinear && allIsotropic) {

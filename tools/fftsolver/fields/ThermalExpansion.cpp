@@ -53,6 +53,17 @@ std::array<double, 6> computeThermalExpansion(ElasticityHyperelasticityImage& fi
                 primary = load(0);
             out = load(1);
         }
+        // The regularised colours' reference-medium answer to the solution
+        // (less the step's) is part of the dual.
+        if (keywords.getTikhonovRegularization()) {
+            field.readFromFile(files(6));
+            if (base)
+                field.subtractStoredField(files(-1));
+            const std::array<double, 6> r = regularizedReferenceSums(
+                dynamic_cast<StrainStressImage&>(field), context, w, keywords.getTikhonovRegularizationAlpha());
+            for (std::size_t i = 0; i < 6; ++i)
+                out[i] += r[i];
+        }
     }
     const double d = fullWindowVoxels(field, keywords) * keywords.getMacroscopicTemperatureChangeIncrement();
     for (std::size_t i = 0; i < 6; ++i) {

@@ -135,10 +135,19 @@ void solveCorrectionNeumannSeries(ElasticityHyperelasticityImage& correction, El
     correction.assignScalar(0.0);
     CorrectionChecks checks(previous, current, context, keywords, step, env, tests);
     checks.start(correction, false);
+    // The regularised correction takes the step's load.
+    const bool regularized = keywords.getTikhonovRegularization();
+    const std::vector<double> load =
+        !regularized ? std::vector<double>()
+        : tests.timeStep() ? stepLoad(keywords, correction.componentsPerPoint(), step)
+                           : loadCaseLoad(keywords, correction.componentsPerPoint(), tests.loadCase, step);
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
         ++counters.iterationCounter;
-        correction.linearizedSchemeStep(context, previous, current);
+        if (regularized)
+            correction.linearizedSchemeStep(context, previous, current, load.data());
+        else
+            correction.linearizedSchemeStep(context, previous, current);
         ++counters.matrixVectorProductCounter;
         if (checks.iterate(correction, i))
             break;

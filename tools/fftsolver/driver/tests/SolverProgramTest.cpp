@@ -829,6 +829,12 @@ TEST(SolverProgram, LaminateByStressFormulationAndStressLoadCases)
         {"strainLoads", "input:PrimaryUnknown Stress\ninput:ProblemFormulation Strain\n"
                         "input:MacroscopicStrainIncrement 0.01\ninput:TikhonovRegularizationAlpha 1\n",
          "Compliance", "Stiffness"},
+        // Regularised without a soft or rigid phase: nothing is added.
+        {"regularisedStrain", "input:TikhonovRegularization 1\ninput:TikhonovRegularizationAlpha 0.5\n"
+                              "input:MacroscopicStrainIncrement 0.01\n", "Stiffness", "Compliance"},
+        {"regularisedStress", "input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n"
+                              "input:MacroscopicStressIncrement 0.01\ninput:TikhonovRegularization 1\n"
+                              "input:TikhonovRegularizationAlpha 0.5\n", "Compliance", "Stiffness"},
     };
     const Matrix6 exact = laminateStiffness();
     for (const Case& c : cases) {
@@ -850,6 +856,112 @@ TEST(SolverProgram, LaminateByStressFormulationAndStressLoadCases)
             EXPECT_LT(maxDifference(stiffness, exact), 1e-8) << stiffness;
             EXPECT_LT(maxDifference(compliance, exact.inverse()), 1e-8) << compliance;
         }
+    }
+}
+
+// The regularised fixed point of the laminate with a soft layer (E 0), the
+// other of E 1, nu 0.3, under the load case XX: the soft layer answers
+// alpha C0 (eps - E), so with M = lambda + 2 mu, the increment D and the
+// halves f, M1 a1 = alpha M0 (a2 - D) and a1 + a2 = 2 D. The medium is
+// mu0 = d / (2 (2 - alpha)), lambda0 = 0, d = 3 K1. The strain principle's
+// row adds alpha C0 eps of the soft layer to the mean stress, the energy
+// principle alpha eps C0 eps to the energy. Without the flag the same deck
+// is refused nothing and solves the unregularised cell instead.
+TEST(SolverProgram, RegularisedSoftLaminateGivesItsEffectiveStiffness)
+{
+    const double alpha = 0.5, delta = 0.01, f = 0.5;
+    const double lambda1 = 0.3 / (1.3 * 0.4), mu1 = 1 / 2.6, m1 = lambda1 + 2 * mu1;
+    const double m0 = 2 * (1 / 0.4) / (2 * (2 - alpha));
+    const double a1 = alpha * m0 * f * delta / (f * m1 + alpha * m0 * f), a2 = (delta - f * a1) / f;
+    const fs::path folder =
+        twoPhaseRun("regularisedSoft", "VOX", "2",
+                    "Materials 2\nType0 Isotropic\nYoung0 1\nPoisson0 0.3\nType1 Isotropic\nYoung1 0\n"
+                    "Poisson1 0.3\n",
+                    "input:TikhonovRegularization 1\ninput:TikhonovRegularizationAlpha 0.5\n"
+                    "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1\n"
+                    "output:EquivalencePrinciple EnergyAndStrain\ninput:MacroscopicStrainIncrement 0.01\n"
+                    "input:IterativeMethod NeumannSeries\ninput:Scheme Basic\ninput:StoppingTolerance 1e-14\n"
+                    "input:MaxIterationNumber 2000\n");
+    writeTwoPhaseStructure(folder / "structure.tst", 8, 2, 2);
+    ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+    const auto matrices = matricesOf(readFile(folder / "matrix.krf"));
+    ASSERT_TRUE(matrices.count("Matrix:Stiffness:Strain") && matrices.count("Matrix:Stiffness:Energy"))
+        << readFile(folder / "matrix.krf");
+    const Matrix6& strain = matrices.at("Matrix:Stiffness:Strain");
+    EXPECT_NEAR(strain(0, 0), (f * m1 * a1 + alpha * f * m0 * a2) / delta, 1e-9);
+    EXPECT_NEAR(strain(0, 1), f * lambda1 * a1 / delta, 1e-9);
+    EXPECT_NEAR(strain(0, 3), 0.0, 1e-12);
+    EXPECT_NEAR(matrices.at("Matrix:Stiffness:Energy")(0, 0),
+                (f * m1 * a1 * a1 + alpha * f * m0 * a2 * a2) / (delta * delta), 1e-9);
+}
+
+// A damage layer (its threshold not reached) beside a soft one under a
+// strain along the normal, the regularisation on: the fixed point and the
+// Newton steps with fixed-point corrections solve the same regularised cell,
+// so their mean stresses agree, and the regularisation is felt (without it
+// the soft layer carries the whole normal strain and the stress is 0).
+TEST(SolverProgram, RegularisedDamageLaminateByFixedPointAndNewton)
+{
+    const std::string law = "<E>10</E><nu>0.25</nu><DamageThreshold>10</DamageThreshold>"
+                            "<DamageHardeningModulus>20</DamageHardeningModulus>";
+    const auto meanStress = [&](const std::string& name, const std::string& keys) {
+        const fs::path folder = fs::absolute(name);
+        fs::create_directories(folder);
+        writeTwoPhaseStructure(folder / "structure.tst", 8, 2, 2);
+        const std::string deck = keys +
+                                 "input:IterativeMethod NeumannSeries\ninput:MacroscopicLoad 0.03,0,0,0,0,0\n"
+                                 "input:StoppingTolerance 1e-13\ninput:MaxIterationNumber 3000\n"
+                                 "output:AverageStrainStress 1\ninput:MethodList VOX\ninput:NumberOfThreads 2\n" +
+                                 kDeckKeys;
+        std::ofstream(folder / "deck.xml") << xmlDeckOf(deck, materialBlock(0, "LED", law) +
+                                                                  materialBlock(1, "SOFT", "<p>0</p>"));
+        EXPECT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0) << name << readFile(folder / "error.txt");
+        const std::vector<double> v = lineValues(readFile(folder / "matrix.krf"), "Vector:AverageStress");
+        EXPECT_EQ(v.size(), 6u) << readFile(folder / "matrix.krf");
+        // The Newton run takes its steps.
+        EXPECT_EQ(readFile(folder / "stdout.txt").find("Newton-Raphson-Step  0 - relative Correction = ") !=
+                      std::string::npos,
+                  keys.find("linearizeWithNR") != std::string::npos)
+            << name;
+        return v.size() == 6 ? v : std::vector<double>(6, std::nan(""));
+    };
+    const std::string regularised = "input:TikhonovRegularization 1\ninput:TikhonovRegularizationAlpha 0.5\n";
+    const std::vector<double> fixed = meanStress("regularisedDamageFixed", regularised);
+    const std::vector<double> newton =
+        meanStress("regularisedDamageNewton", regularised + "input:Solution:linearizeWithNR 1\n"
+                                                            "input:Solution:maxIterNR 30\n"
+                                                            "input:Solution:ConvergenceCriterionNR 1e-12\n");
+    const std::vector<double> plain = meanStress("plainDamageFixed", "");
+    for (int m = 0; m < 6; ++m)
+        EXPECT_NEAR(newton[std::size_t(m)], fixed[std::size_t(m)], 1e-9 * std::fabs(fixed[0])) << m;
+    EXPECT_NEAR(plain[0], 0.0, 1e-10);
+    EXPECT_GT(fixed[0], 1e-3);
+}
+
+// What the regularisation does not cover ends the run before the first
+// step, naming it: the Krylov solves, the Newton steps of nonlinear laws and
+// the polarization family.
+TEST(SolverProgram, RegularisationRefusesTheSolvesWithoutIt)
+{
+    const struct
+    {
+        const char* name;
+        const char* keys;
+        const char* message;
+    } cases[] = {
+        {"cg", "input:IterativeMethod CG\n",
+         "The Tikhonov regularization with CG (input/TikhonovRegularization) is not available yet"},
+        {"polarization", "input:PrimaryUnknown PolarizationEigenstrain\n",
+         "The Tikhonov regularization in the Polarization formulation (input/TikhonovRegularization) is not "
+         "available yet"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder =
+            laminateRun(std::string("regularisedRefusal") + c.name, "1",
+                        std::string(c.keys) + "input:TikhonovRegularization 1\ninput:MacroscopicLoad 0.01,0,0,0,0,0\n");
+        EXPECT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 1);
+        EXPECT_NE(readFile(folder / "error.txt").find(c.message), std::string::npos) << readFile(folder / "error.txt");
     }
 }
 

@@ -522,6 +522,39 @@ TEST_F(FiniteStrainFieldTest, RegularisedLaminateHasContinuousRegularisedTractio
     EXPECT_GT(std::abs(soft - stretch(0.0)), 1e-3);
 }
 
+// Under a mixed load (F11 prescribed, the other first Piola-Kirchhoff
+// components 0) the regularised polarization alpha C0 (F - Fbar) compares F
+// with the stress values of the load; the mean correction takes that part
+// out of the free components' mean again, so the laws' mean stress there is
+// the prescribed 0 (exactly with lambda0 = 0, which couples no prescribed
+// component to a free one) and the mean F11 the load.
+TEST_F(FiniteStrainFieldTest, RegularisedMixedLoadKeepsTheLawsMeanStress)
+{
+    const auto keywords = keywordsOf("input:ProblemFormulation Mixed\ninput:DeformationGradientList XX\n"
+                                     "input:TikhonovRegularization 1\ninput:TikhonovRegularizationAlpha 0.5\n" +
+                                     std::string(kStretch));
+    FiniteStrainGrid g(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+    ASSERT_FALSE(g.grid.context.loadMatchesFormulation);
+    ASSERT_EQ(g.grid.context.reference.lambda0, 0.0);
+    const std::vector<double> load{1.1, 0, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_GT(g.solve(load, 1e-28, 4000), 0);
+    const auto mean = [&](std::uint64_t m) {
+        double s = 0.0;
+        for (std::uint64_t i = 0; i < 8; ++i)
+            for (std::uint64_t j = 0; j < 2; ++j)
+                for (std::uint64_t k = 0; k < 2; ++k)
+                    s += g.field->valueAt(0, m, i, j, k) / 32.0;
+        return s;
+    };
+    EXPECT_NEAR(mean(0), 1.1, 1e-12);
+    // The free stretches move off 1: the load is felt.
+    EXPECT_LT(mean(4), 1.0 - 1e-3);
+    g.field->convertToStress(g.grid.context);
+    EXPECT_GT(std::abs(mean(0)), 1e-2);
+    for (std::uint64_t m = 1; m < 9; ++m)
+        EXPECT_NEAR(mean(m), 0.0, 1e-11) << m;
+}
+
 // The homogeneous cube under a prescribed F is exact after one step; the
 // reference medium of one law is (smallest + largest eigenvalue of dP/dF)/2
 // with lambda0 = 0, the smallest being 0 at F = I (no skew stiffness).

@@ -1114,10 +1114,6 @@ TEST(PolarizationFieldTest, IncrementStepRefusals)
                 eigenstrain.grid.context, nullptr, *eigenCurrent, load, strain);
         },
         "falsch");
-
-    const auto plain = createSolutionField("Strain", 4, 2, 2, nullptr, nullptr, "E");
-    refused([&] { plain->linearizedSchemeStep(setup.grid.context, nullptr, *plain, load); },
-            "The linearised scheme step of the field E under a load is not available yet");
 }
 
 // The output flags: every component set until the keywords are read; then

@@ -250,42 +250,5 @@ TEST(StrainStressImageTest, LoadMaskKeepsTheComponentsTheFieldControls)
     }
 }
 
-// Tikhonov terms on 2 voxels, the second of a nonlinear law: its values (plus
-// the companion's) less the target in the stress-controlled components,
-// times alpha / 2; nothing without the flag.
-TEST(StrainStressImageTest, TikhonovTermsSumTheNonlinearVoxelsOnce)
-{
-    const std::string mixed =
-        "input:ProblemFormulation Mixed\ninput:StrainList XX\ninput:TikhonovRegularizationAlpha 0.5\n";
-    const double target[6] = {0.5, 0.1, 0.2, 0.3, 0.4, 0.5};
-    for (const bool flag : {true, false}) {
-        const auto keywords = keywordsOf((flag ? "input:TikhonovRegularization 1\n" : "") + mixed);
-        SchemeGrid g(2, 1, 1);
-        g.at(1, 0, 0) = 1;
-        g.laws.push_back(isotropic(1.0, 0.25));
-        g.laws.push_back(isotropic(10.0, 0.25));
-        g.finish(*keywords);
-        g.context.keywords = keywords.get();
-        g.context.lawStorage[1].linear = false;
-        auto rule = std::make_shared<QuadratureRule>();
-        StrainImage field(2, 1, 1, rule, rule, "E");
-        StrainImage companion(2, 1, 1, rule, rule, "EHat");
-        for (std::uint64_t m = 0; m < 6; ++m) {
-            field.valueAt(0, m, 0, 0, 0) = 100.0;
-            field.valueAt(0, m, 1, 0, 0) = 0.1 * double(m + 1);
-            companion.valueAt(0, m, 1, 0, 0) = 0.01 * double(m + 1);
-        }
-        double out[6], out2[6];
-        field.prepareLoadCase(g.context, target, out);
-        field.prepareLoadCase2(companion, g.context, target, out2);
-        for (std::size_t m = 0; m < 6; ++m) {
-            const double v = 0.1 * double(m + 1), c = 0.01 * double(m + 1);
-            const bool counted = flag && m != 0;
-            EXPECT_NEAR(out[m], counted ? (v - target[m]) * 0.25 : 0.0, 1e-15) << flag << " " << m;
-            EXPECT_NEAR(out2[m], counted ? (v + c - target[m]) * 0.25 : 0.0, 1e-15) << flag << " " << m;
-        }
-    }
-}
-
 }  // namespace
 }  // namespace tessaro::fft
