@@ -65,6 +65,9 @@ Eigen::Matrix3cd referenceSystemAtFrequency(const ReferenceMaterial& reference, 
 // u = K^-1 f for a Hermitian 3 x 3 K (the acoustic tensors), through its
 // adjugate: the diagonal's real parts and the upper triangle are read.
 Eigen::Vector3cd solveHermitian(const Eigen::Matrix3cd& K, const Eigen::Vector3cd& f);
+// K^-1 itself through the same adjugate (Hermitian: real diagonal, the
+// lower triangle the conjugate of the upper).
+Eigen::Matrix3cd hermitianInverse(const Eigen::Matrix3cd& K);
 
 // The displacement coefficient u of the reference system at one frequency:
 // referenceSystemAtFrequency(...) u = f (solveHermitian).
@@ -103,9 +106,10 @@ void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& v
 
 // The same through the closed-form operators of the difference schemes
 // (types 1 to 5 under input/Solution/SpecializeOperators, no filter): the
-// one-point kernel for one point per voxel, else the general kernel with the
-// operators of several points. False, the field untouched, where the deck or
-// the scheme has none (the continuous operator keeps its own kernels).
+// system of the symbol shared by the voxel's points solved as a rank-two
+// update, the points' weighted mean driving one displacement. False, the
+// field untouched, where the deck or the scheme has none (the continuous
+// operator keeps its own kernels).
 bool applySpecializedGreenOperator(ElasticityHyperelasticityImage& field, FieldView& view,
                                    const SchemeContext& context, bool strain);
 
