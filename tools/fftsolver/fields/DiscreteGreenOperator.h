@@ -99,8 +99,12 @@ void applyGreenOperator(const ReferenceMaterial& reference, const Complex3* g, c
 
 // Every non-zero coefficient of the field (in Fourier space) replaced by the
 // strain fluctuation -Gamma0 tau of its values (strain) or by the stress
-// fluctuation -Delta0 eta (otherwise, the field's delta0AtFrequency), for the
-// discretisation, filter, reference medium and voxel lengths of the context.
+// fluctuation -Delta0 eta (otherwise, the field's delta0AtFrequency, formed
+// inline for the small-strain fields), for the discretisation, filter,
+// reference medium and voxel lengths of the context. The per-axis factors,
+// phases, filter weights and alias frequencies come from tables built once
+// per thread; the stored inverses of PrecalculateG0 serve each coefficient's
+// own frequency.
 void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& view, const SchemeContext& context,
                              bool strain);
 
