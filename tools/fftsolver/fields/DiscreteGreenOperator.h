@@ -65,6 +65,9 @@ Eigen::Matrix3cd referenceSystemAtFrequency(const ReferenceMaterial& reference, 
 // u = K^-1 f for a Hermitian 3 x 3 K (the acoustic tensors), through its
 // adjugate: the diagonal's real parts and the upper triangle are read.
 Eigen::Vector3cd solveHermitian(const Eigen::Matrix3cd& K, const Eigen::Vector3cd& f);
+// K^-1 itself through the same adjugate (Hermitian: real diagonal, the
+// lower triangle the conjugate of the upper).
+Eigen::Matrix3cd hermitianInverse(const Eigen::Matrix3cd& K);
 
 // The displacement coefficient u of the reference system at one frequency:
 // referenceSystemAtFrequency(...) u = f (solveHermitian).
@@ -96,16 +99,21 @@ void applyGreenOperator(const ReferenceMaterial& reference, const Complex3* g, c
 
 // Every non-zero coefficient of the field (in Fourier space) replaced by the
 // strain fluctuation -Gamma0 tau of its values (strain) or by the stress
-// fluctuation -Delta0 eta (otherwise, the field's delta0AtFrequency), for the
-// discretisation, filter, reference medium and voxel lengths of the context.
+// fluctuation -Delta0 eta (otherwise, the field's delta0AtFrequency, formed
+// inline for the small-strain fields), for the discretisation, filter,
+// reference medium and voxel lengths of the context. The per-axis factors,
+// phases, filter weights and alias frequencies come from tables built once
+// per thread; the stored inverses of PrecalculateG0 serve each coefficient's
+// own frequency.
 void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& view, const SchemeContext& context,
                              bool strain);
 
 // The same through the closed-form operators of the difference schemes
 // (types 1 to 5 under input/Solution/SpecializeOperators, no filter): the
-// one-point kernel for one point per voxel, else the general kernel with the
-// operators of several points. False, the field untouched, where the deck or
-// the scheme has none (the continuous operator keeps its own kernels).
+// system of the symbol shared by the voxel's points solved as a rank-two
+// update, the points' weighted mean driving one displacement. False, the
+// field untouched, where the deck or the scheme has none (the continuous
+// operator keeps its own kernels).
 bool applySpecializedGreenOperator(ElasticityHyperelasticityImage& field, FieldView& view,
                                    const SchemeContext& context, bool strain);
 

@@ -387,9 +387,10 @@ public:
                                            std::uint64_t y, std::uint64_t z, double* out) override;
     // The sum of squares of the six components (shears counted once).
     double squaredNormOfValue(const double* value) const override;
+    // Final: the general Green operator forms this Delta0 inline.
     void delta0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
                            std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
-                           ComplexValue* block, const Eigen::Matrix3cd* inverse = nullptr) const override;
+                           ComplexValue* block, const Eigen::Matrix3cd* inverse = nullptr) const final;
     void omega0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
                            std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
                            const Complex3& force, ComplexValue* block) const override;

@@ -4,6 +4,7 @@
 #include "tools/fftsolver/materials/QuadratureRule.h"
 
 #include <cmath>
+#include <complex>
 
 namespace tessaro::fft {
 
@@ -71,6 +72,30 @@ void applyFilterProduct(const double* weights, int filter, ComplexValue* values,
     const double product = weights[0] * weights[1] * weights[2];
     for (std::size_t m = 0; m < count; ++m)
         values[m] *= product;
+}
+
+void axisAliases(std::int64_t k, std::int64_t n, double h, int kind, int filter, AxisAlias& own, AxisAlias& shifted)
+{
+    const bool vertices = kind == 6 || kind == 7;
+    AxisFactors f[3];
+    own.xi = waveNumber(std::uint64_t(k), std::uint64_t(n), h);
+    axisFactors(f, own.xi, h, nullptr, 0, kind, true, 0);
+    own.factors = f[0];
+    own.phase = vertices ? std::polar(1.0, -own.xi * h) : ComplexValue();
+    double w[1] = {1.0};
+    if (filter != 0)
+        filterWeight(k, 0, n, filter, w, 0);
+    own.weight = w[0];
+    if (filter != 2)
+        return;
+    // The wave vector of the shifted index, the weight of the base index
+    // with the shift: the two agree only for 0 < k < n - n/2.
+    shifted.xi = 2 * kPi * double(signedFrequencyOfIndex(k - n, n)) / (double(n) * h);
+    axisFactors(f, shifted.xi, h, nullptr, 0, kind, true, 0);
+    shifted.factors = f[0];
+    shifted.phase = vertices ? std::polar(1.0, -shifted.xi * h) : ComplexValue();
+    filterWeight(k, -1, n, 2, w, 0);
+    shifted.weight = w[0];
 }
 
 void applyDelta0Operator(const ElasticityHyperelasticityImage& field, const ReferenceMaterial& reference,

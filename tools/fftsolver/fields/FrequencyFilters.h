@@ -61,35 +61,69 @@ void applyOmega0Operator(const ElasticityHyperelasticityImage& field, const Refe
 // live on the stack.
 inline constexpr std::size_t kMaxFilteredValues = 72;
 
-// The alias summation (kind 2) or scaling (kind 1) of an operation on a
-// block of `count` values: evaluate(xi, factors, base, block) applies it in
-// place at the given wave vector; `base` is true for the frequency's own
-// evaluation (only there may stored per-frequency data be used). Kind 0 is
-// the bare evaluation.
-template <class Evaluate>
-void filteredAtFrequency(const FilteredFrequency& f, std::size_t count, ComplexValue* block, Evaluate&& evaluate)
+// One axis of a filtered frequency, as its own index or as the alias shifted
+// by -N: the wave number (of the signed frequency of the shifted index), its
+// factors (axisFactors), the phase e^(-i xi h) of the vertex kinds and the
+// filter weight (of the base index with the shift).
+struct AxisAlias
 {
-    if (f.filter == 2 && count > kMaxFilteredValues)
+    double xi = 0.0;
+    AxisFactors factors;
+    ComplexValue phase;
+    double weight = 1.0;
+};
+
+// The entries of one axis at index k (unsigned, as stored) for shift 0 and
+// -1; the filter weights of kind `filter` (none for 0). The phase is formed
+// for the vertex kinds 6 and 7 only.
+void axisAliases(std::int64_t k, std::int64_t n, double h, int kind, int filter, AxisAlias& own, AxisAlias& shifted);
+
+// The entries of the three axes of one frequency: axes[d][0] its own index,
+// axes[d][1] the shift by -N (read by kind 2 only).
+struct FrequencyAliases
+{
+    const AxisAlias* axes[3][2] = {};
+};
+
+// The alias summation (kind 2) or scaling (kind 1) of an operation on a
+// block of `count` values, from the axes' entries. evaluate(xi, factors, phases,
+// base, block) applies the operation in place at the given wave vector;
+// `base` is true for the frequency's own evaluation (only there may stored
+// per-frequency data be used). Kind 0 is the bare evaluation.
+template <class Evaluate>
+void filteredAtAxes(int filter, const FrequencyAliases& aliases, std::size_t count, ComplexValue* block,
+                    Evaluate&& evaluate)
+{
+    const auto& axes = aliases.axes;
+    if (filter == 2 && count > kMaxFilteredValues)
         failKernel("The alias summation takes at most 8 points per voxel");
-    if (f.filter != 2) {
-        evaluate(f.xi, f.factors, true, block);
-        if (f.filter != 0) {
-            double w[3];
-            for (int d = 0; d < 3; ++d)
-                filterWeight(f.index[d], 0, f.size[d], f.filter, w, d);
-            applyFilterProduct(w, f.filter, block, count);
+    double xi[3];
+    AxisFactors factors[3];
+    ComplexValue phases[3];
+    const auto take = [&](const int (&shift)[3]) {
+        for (int d = 0; d < 3; ++d) {
+            const AxisAlias& a = *axes[d][shift[d] == 0 ? 0 : 1];
+            xi[d] = a.xi;
+            factors[d] = a.factors;
+            phases[d] = a.phase;
+        }
+    };
+    const int own[3] = {0, 0, 0};
+    if (filter != 2) {
+        take(own);
+        evaluate(xi, factors, phases, true, block);
+        if (filter != 0) {
+            const double w[3] = {axes[0][0]->weight, axes[1][0]->weight, axes[2][0]->weight};
+            applyFilterProduct(w, filter, block, count);
         }
         return;
     }
     ComplexValue original[kMaxFilteredValues], alias[kMaxFilteredValues];
     std::copy(block, block + count, original);
-    evaluate(f.xi, f.factors, true, block);
-    double w[3];
-    for (int d = 0; d < 3; ++d)
-        filterWeight(f.index[d], 0, f.size[d], 2, w, d);
-    applyFilterProduct(w, 2, block, count);
-    double xi[3];
-    AxisFactors factors[3];
+    take(own);
+    evaluate(xi, factors, phases, true, block);
+    const double w0[3] = {axes[0][0]->weight, axes[1][0]->weight, axes[2][0]->weight};
+    applyFilterProduct(w0, 2, block, count);
     const int shifts[2] = {-1, 0};
     for (int sx : shifts)
         for (int sy : shifts)
@@ -97,21 +131,38 @@ void filteredAtFrequency(const FilteredFrequency& f, std::size_t count, ComplexV
                 if (sx == 0 && sy == 0 && sz == 0)
                     continue;
                 const int shift[3] = {sx, sy, sz};
-                for (int d = 0; d < 3; ++d) {
-                    const std::int64_t k = f.index[d] + shift[d] * f.size[d];
-                    xi[d] = 2 * 3.141592653589793 * double(signedFrequencyOfIndex(k, f.size[d])) /
-                            (double(f.size[d]) * f.h[d]);
-                    filterWeight(f.index[d], shift[d], f.size[d], 2, w, d);
-                }
-                // The blocks are formed by the operation from the symbols.
+                take(shift);
+                double w[3];
                 for (int d = 0; d < 3; ++d)
-                    axisFactors(factors, xi[d], f.h[d], nullptr, 0, f.kind, true, d);
+                    w[d] = axes[d][shift[d] == 0 ? 0 : 1]->weight;
                 std::copy(original, original + count, alias);
-                evaluate(xi, factors, false, alias);
+                evaluate(xi, factors, phases, false, alias);
                 applyFilterProduct(w, 2, alias, count);
                 for (std::size_t m = 0; m < count; ++m)
                     block[m] += alias[m];
             }
+}
+
+// The same for one frequency whose axes' entries are formed here: the own
+// wave vector and factors are those of `f`, the shifted ones (and every
+// weight) from its indices. evaluate(xi, factors, base, block); the vertex
+// kinds form their phases from xi themselves.
+template <class Evaluate>
+void filteredAtFrequency(const FilteredFrequency& f, std::size_t count, ComplexValue* block, Evaluate&& evaluate)
+{
+    AxisAlias entries[3][2];
+    FrequencyAliases aliases;
+    for (int d = 0; d < 3; ++d) {
+        axisAliases(f.index[d], f.size[d], f.h[d], f.kind, f.filter, entries[d][0], entries[d][1]);
+        // The base evaluation keeps the caller's wave vector and factors.
+        entries[d][0].xi = f.xi[d];
+        entries[d][0].factors = f.factors[d];
+        aliases.axes[d][0] = &entries[d][0];
+        aliases.axes[d][1] = &entries[d][1];
+    }
+    filteredAtAxes(f.filter, aliases, count, block,
+                   [&](const double* xi, const AxisFactors* factors, const ComplexValue*, bool base,
+                       ComplexValue* values) { evaluate(xi, factors, base, values); });
 }
 
 }  // namespace tessaro::fft

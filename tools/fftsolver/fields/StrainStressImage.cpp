@@ -280,7 +280,7 @@ const FieldView& precomputedGreenOperator(ElasticityHyperelasticityImage& field,
                 n.setZero();
                 return;
             }
-            const Eigen::Matrix3cd inverse = K.inverse();
+            const Eigen::Matrix3cd inverse = hermitianInverse(K);
             m = inverse.real();
             n = inverse.imag();
         });
@@ -302,12 +302,14 @@ Eigen::Matrix3cd storedInverse(const FieldView& cache, std::uint64_t i, std::uin
 
 namespace {
 
-// discreteStrainFluctuation without hourglass points or stored inverse, in
-// real arithmetic and inline, tau read before eps is written (they may be
-// one block): the acoustic tensor's upper triangle, the weighted divergence
-// and the adjugate solve in one pass over the points. With G = a + ib,
+// discreteStrainFluctuation without hourglass points, in real arithmetic
+// and inline, tau read before eps is written (they may be one block): the
+// acoustic tensor's upper triangle, the weighted divergence and the
+// adjugate solve in one pass over the points. With G = a + ib,
 // K_ik = sum w ((lambda + mu)(a_i a_k + b_i b_k) + i (lambda - mu)(a_i b_k - b_i a_k))
 // + delta_ik mu sum w |G|^2.
+// With `stored` (the nine values of the frequency's K^-1 in the store's
+// order) u = K^-1 f is read from there instead.
 // Real and imaginary part as one pair of lanes, as the closed forms of the
 // continuous operator compute; i z = (-z'', z').
 typedef double Pair __attribute__((vector_size(16)));
@@ -317,9 +319,10 @@ inline Pair timesI(Pair z)
     return Pair{-z[1], z[0]};
 }
 
+template <bool Stored = false>
 inline void fusedStrainFluctuation(double lambda, double mu, const Complex3* g, const double* weights,
                                    std::uint64_t points, const double* xi, const ComplexValue* tau,
-                                   ComplexValue* eps)
+                                   ComplexValue* eps, const double* stored = nullptr)
 {
     double n0 = 0.0, n1 = 0.0, n2 = 0.0, k01 = 0.0, k02 = 0.0, k12 = 0.0, j01 = 0.0, j02 = 0.0, j12 = 0.0;
     Pair f0 = {0.0, 0.0}, f1 = f0, f2 = f0;
@@ -353,23 +356,33 @@ inline void fusedStrainFluctuation(double lambda, double mu, const Complex3* g, 
             eps[m] = ComplexValue();
         return;
     }
-    // K = [[A, P, Q], [P*, B, R], [Q*, R*, C]].
-    const double lm = lambda + mu, dm = lambda - mu;
-    const double A = lm * n0 + mu * size, B = lm * n1 + mu * size, C = lm * n2 + mu * size;
-    const double pr = lm * k01, pi = dm * j01, qr = lm * k02, qi = dm * j02, rr = lm * k12, ri = dm * j12;
-    // The adjugate: m01 = Q R* - P C, m02 = P R - Q B, m12 = Q P* - A R.
-    const double m00 = B * C - (rr * rr + ri * ri), m11 = A * C - (qr * qr + qi * qi),
-                 m22 = A * B - (pr * pr + pi * pi);
-    const double m01r = qr * rr + qi * ri - pr * C, m01i = qi * rr - qr * ri - pi * C;
-    const double m02r = pr * rr - pi * ri - qr * B, m02i = pr * ri + pi * rr - qi * B;
-    const double m12r = qr * pr + qi * pi - A * rr, m12i = qi * pr - qr * pi - A * ri;
-    const double s = 1.0 / (A * m00 + (pr * m01r + pi * m01i) + (qr * m02r + qi * m02i));
-    // u = adj(K) f / det, m z = m' z + m'' i z; the lower triangle of adj(K)
-    // is the conjugate of the upper.
-    const Pair if0 = timesI(f0), if1 = timesI(f1), if2 = timesI(f2);
-    const Pair u0 = s * (m00 * f0 + (m01r * f1 + m01i * if1) + (m02r * f2 + m02i * if2));
-    const Pair u1 = s * ((m01r * f0 - m01i * if0) + m11 * f1 + (m12r * f2 + m12i * if2));
-    const Pair u2 = s * ((m02r * f0 - m02i * if0) + (m12r * f1 - m12i * if1) + m22 * f2);
+    Pair u0, u1, u2;
+    if constexpr (Stored) {
+        // K^-1 = M + i N, M symmetric, N antisymmetric (storedInverse).
+        const Pair if0 = timesI(f0), if1 = timesI(f1), if2 = timesI(f2);
+        const double* m = stored;
+        u0 = (m[0] * f0 + m[5] * f1 + m[4] * f2) - (m[8] * if1 + m[7] * if2);
+        u1 = (m[5] * f0 + m[1] * f1 + m[3] * f2) + (m[8] * if0 - m[6] * if2);
+        u2 = (m[4] * f0 + m[3] * f1 + m[2] * f2) + (m[7] * if0 + m[6] * if1);
+    } else {
+        // K = [[A, P, Q], [P*, B, R], [Q*, R*, C]].
+        const double lm = lambda + mu, dm = lambda - mu;
+        const double A = lm * n0 + mu * size, B = lm * n1 + mu * size, C = lm * n2 + mu * size;
+        const double pr = lm * k01, pi = dm * j01, qr = lm * k02, qi = dm * j02, rr = lm * k12, ri = dm * j12;
+        // The adjugate: m01 = Q R* - P C, m02 = P R - Q B, m12 = Q P* - A R.
+        const double m00 = B * C - (rr * rr + ri * ri), m11 = A * C - (qr * qr + qi * qi),
+                     m22 = A * B - (pr * pr + pi * pi);
+        const double m01r = qr * rr + qi * ri - pr * C, m01i = qi * rr - qr * ri - pi * C;
+        const double m02r = pr * rr - pi * ri - qr * B, m02i = pr * ri + pi * rr - qi * B;
+        const double m12r = qr * pr + qi * pi - A * rr, m12i = qi * pr - qr * pi - A * ri;
+        const double s = 1.0 / (A * m00 + (pr * m01r + pi * m01i) + (qr * m02r + qi * m02i));
+        // u = adj(K) f / det, m z = m' z + m'' i z; the lower triangle of
+        // adj(K) is the conjugate of the upper.
+        const Pair if0 = timesI(f0), if1 = timesI(f1), if2 = timesI(f2);
+        u0 = s * (m00 * f0 + (m01r * f1 + m01i * if1) + (m02r * f2 + m02i * if2));
+        u1 = s * ((m01r * f0 - m01i * if0) + m11 * f1 + (m12r * f2 + m12i * if2));
+        u2 = s * ((m02r * f0 - m02i * if0) + (m12r * f1 - m12i * if1) + m22 * f2);
+    }
     const Pair iu0 = timesI(u0), iu1 = timesI(u1), iu2 = timesI(u2);
     for (std::uint64_t q = 0; q < points; ++q) {
         const double a0 = g[q][0].real(), a1 = g[q][1].real(), a2 = g[q][2].real();
@@ -385,37 +398,169 @@ inline void fusedStrainFluctuation(double lambda, double mu, const Complex3* g, 
     }
 }
 
+// C0 of a complex strain-type value (engineering shears), tensor shears out;
+// real and imaginary parts as referenceStiffness takes them.
+inline void referenceStiffnessOf(const ReferenceMaterial& r, const ComplexValue* e, ComplexValue* s)
+{
+    const ComplexValue trace = e[0] + e[1] + e[2];
+    for (int m = 0; m < 3; ++m)
+        s[m] = r.lambda0 * trace + 2.0 * r.mu0 * e[m];
+    for (int m = 3; m < 6; ++m)
+        s[m] = r.mu0 * e[m];
+}
+
+// -Delta0 eta = -C0 eta - C0 (-Gamma0 (C0 eta)) in place on the P <= 8
+// points of a block (the small-strain fields' delta0AtFrequency), given
+// fluctuation(tau, eps), the strain fluctuation -Gamma0 tau.
+template <class Fluctuation>
+inline void negativeDelta0(const ReferenceMaterial& reference, std::uint64_t points, ComplexValue* block,
+                           Fluctuation&& fluctuation)
+{
+    ComplexValue tau[48], eps[48], ceps[6];
+    for (std::uint64_t q = 0; q < points; ++q)
+        referenceStiffnessOf(reference, block + 6 * q, tau + 6 * q);
+    fluctuation(static_cast<const ComplexValue*>(tau), static_cast<ComplexValue*>(eps));
+    for (std::uint64_t q = 0; q < points; ++q) {
+        referenceStiffnessOf(reference, eps + 6 * q, ceps);
+        for (int m = 0; m < 6; ++m)
+            block[6 * q + m] = -tau[6 * q + m] - ceps[m];
+    }
+}
+
+// The closed form of the difference schemes and the trilinear centre
+// symbol, whose k = a + ib is the same at every point: the points' weighted
+// mean tau of the stress-like values (tensor shears) drives the system
+// W K(k), W the weight sum, K(k)_im = lambda conj(k_i) k_m + mu k_i conj(k_m)
+// + mu |k|^2 delta_im, solved as a rank-two update of mu |k|^2 I (with
+// U = [conj(k), k] only a 2 x 2 system, t = sum k_i^2):
+// u = (y - conj(k) c0 - k c1) / (mu s W), y = -sum_j conj(k_j) tau_ij,
+// c0 = (2 mu s lambda alpha - lambda mu t beta) / D,
+// c1 = (-lambda mu conj(t) alpha + (lambda + mu) mu s beta) / D,
+// alpha = k.y, beta = conj(k).y, D = 2 mu (lambda + mu) s^2 - lambda mu |t|^2.
+// e = sym(k (x) u) (engineering shears), one strain for all points; zero
+// where the symbol vanishes (W s <= 1e-20 |xi|^2). Pairs as above.
+inline void closedFormStrain(double lambda, double mu, const Complex3& k, const double* weights,
+                             std::uint64_t points, const double* xi, const ComplexValue* tau, Pair* e)
+{
+    Pair t[6] = {};
+    double weight = 0.0;
+    for (std::uint64_t q = 0; q < points; ++q) {
+        Pair p[6];
+        __builtin_memcpy(p, tau + 6 * q, sizeof(p));
+        const double w = weights[q];
+        weight += w;
+        for (int m = 0; m < 6; ++m)
+            t[m] += w * p[m];
+    }
+    const double a0 = k[0].real(), a1 = k[1].real(), a2 = k[2].real();
+    const double b0 = k[0].imag(), b1 = k[1].imag(), b2 = k[2].imag();
+    const double s = (a0 * a0 + b0 * b0) + (a1 * a1 + b1 * b1) + (a2 * a2 + b2 * b2);
+    if (!(weight * s > 1e-20 * (xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2]))) {
+        for (int m = 0; m < 6; ++m)
+            e[m] = Pair{0.0, 0.0};
+        return;
+    }
+    // conj(k_j) z = a_j z - b_j i z.
+    const Pair y0 = timesI(b0 * t[0] + b1 * t[5] + b2 * t[4]) - (a0 * t[0] + a1 * t[5] + a2 * t[4]);
+    const Pair y1 = timesI(b0 * t[5] + b1 * t[1] + b2 * t[3]) - (a0 * t[5] + a1 * t[1] + a2 * t[3]);
+    const Pair y2 = timesI(b0 * t[4] + b1 * t[3] + b2 * t[2]) - (a0 * t[4] + a1 * t[3] + a2 * t[2]);
+    const double tr = (a0 * a0 - b0 * b0) + (a1 * a1 - b1 * b1) + (a2 * a2 - b2 * b2);
+    const double ti = 2.0 * (a0 * b0 + a1 * b1 + a2 * b2);
+    const Pair ay = a0 * y0 + a1 * y1 + a2 * y2, iby = timesI(b0 * y0 + b1 * y1 + b2 * y2);
+    const Pair alpha = ay + iby, beta = ay - iby;
+    const double lm = lambda * mu;
+    const double inverseD = 1.0 / (2.0 * mu * (lambda + mu) * s * s - lm * (tr * tr + ti * ti));
+    const Pair c0 = inverseD * (2.0 * mu * s * lambda * alpha - lm * (tr * beta + ti * timesI(beta)));
+    const Pair c1 = inverseD * (-lm * (tr * alpha - ti * timesI(alpha)) + (lambda + mu) * mu * s * beta);
+    const double scale = 1.0 / (mu * s * weight);
+    // conj(k_i) c0 + k_i c1 = a_i (c0 + c1) + b_i i (c1 - c0).
+    const Pair sum = c0 + c1, idifference = timesI(c1 - c0);
+    const Pair u0 = scale * (y0 - (a0 * sum + b0 * idifference));
+    const Pair u1 = scale * (y1 - (a1 * sum + b1 * idifference));
+    const Pair u2 = scale * (y2 - (a2 * sum + b2 * idifference));
+    const Pair iu0 = timesI(u0), iu1 = timesI(u1), iu2 = timesI(u2);
+    e[0] = a0 * u0 + b0 * iu0;
+    e[1] = a1 * u1 + b1 * iu1;
+    e[2] = a2 * u2 + b2 * iu2;
+    e[3] = (a1 * u2 + b1 * iu2) + (a2 * u1 + b2 * iu1);
+    e[4] = (a0 * u2 + b0 * iu2) + (a2 * u0 + b2 * iu0);
+    e[5] = (a0 * u1 + b0 * iu1) + (a1 * u0 + b1 * iu0);
+}
+
+// C0 e of a strain-type pair vector, tensor shears out.
+inline void referenceStiffnessOf(double lambda, double mu, const Pair* e, Pair* s)
+{
+    const Pair trace = lambda * (e[0] + e[1] + e[2]);
+    for (int m = 0; m < 3; ++m)
+        s[m] = trace + 2.0 * mu * e[m];
+    for (int m = 3; m < 6; ++m)
+        s[m] = mu * e[m];
+}
+
+// -Delta0 eta in place on the P <= 8 points of a block without hourglass
+// points: negativeDelta0 with fusedStrainFluctuation, in pairs.
+template <bool Stored = false>
+inline void fusedNegativeDelta0(double lambda, double mu, const Complex3* g, const double* weights,
+                                std::uint64_t points, const double* xi, ComplexValue* block,
+                                const double* stored = nullptr)
+{
+    Pair tau[48], eps[48];
+    for (std::uint64_t q = 0; q < points; ++q) {
+        Pair eta[6];
+        __builtin_memcpy(eta, block + 6 * q, sizeof(eta));
+        referenceStiffnessOf(lambda, mu, eta, tau + 6 * q);
+    }
+    fusedStrainFluctuation<Stored>(lambda, mu, g, weights, points, xi, reinterpret_cast<const ComplexValue*>(tau),
+                                   reinterpret_cast<ComplexValue*>(eps), stored);
+    for (std::uint64_t q = 0; q < points; ++q) {
+        Pair ce[6], out[6];
+        referenceStiffnessOf(lambda, mu, eps + 6 * q, ce);
+        for (int m = 0; m < 6; ++m)
+            out[m] = -tau[6 * q + m] - ce[m];
+        __builtin_memcpy(block + 6 * q, out, sizeof(out));
+    }
+}
+
 }  // namespace
 
 namespace {
 
-// The factors of every index of the three axes, once per application: the
+// The entries of every index of the three axes, once per application: the
 // loop looks them up where it evaluated the trigonometry of the column axis
-// at every coefficient. Same formula, same wave numbers: the same values.
-// With them the phases e^(-i xi h) of the element kinds' vertices.
+// at every coefficient. Same formulas, same wave numbers: the same values.
+// With them the phases e^(-i xi h) of the element kinds' vertices, the
+// filter weights and, for the aliased filter, the entries of the indices
+// shifted by -N.
 struct AxisTables
 {
-    std::vector<AxisFactors> factors[3];
-    std::vector<ComplexValue> phases[3];
+    std::vector<AxisAlias> own[3], shifted[3];
 
-    AxisTables(const FieldView& view, const double* h, int kind)
+    AxisTables(const FieldView& view, const double* h, int kind, int filter)
     {
         const std::uint64_t count[3] = {view.slices, view.rows, view.fourierColumns()};
         const std::uint64_t extent[3] = {view.slices, view.rows, view.columns};
-        const bool vertices = kind == 6 || kind == 7;
         for (int d = 0; d < 3; ++d) {
-            factors[d].resize(count[d]);
-            if (vertices)
-                phases[d].resize(count[d]);
+            own[d].resize(count[d]);
+            shifted[d].resize(filter == 2 ? count[d] : 0);
             for (std::uint64_t o = 0; o < count[d]; ++o) {
-                const double xi = waveNumber(o, extent[d], h[d]);
-                AxisFactors f[3];
-                axisFactors(f, xi, h[d], nullptr, 0, kind, true, d);
-                factors[d][o] = f[d];
-                if (vertices)
-                    phases[d][o] = std::polar(1.0, -xi * h[d]);
+                AxisAlias unused;
+                axisAliases(std::int64_t(o), std::int64_t(extent[d]), h[d], kind, filter, own[d][o],
+                            filter == 2 ? shifted[d][o] : unused);
             }
         }
+    }
+
+    // The entries of coefficient (i, j, kc); without the aliased filter the
+    // shifted ones are the own ones (never read).
+    FrequencyAliases entriesOf(std::uint64_t i, std::uint64_t j, std::uint64_t kc) const
+    {
+        const std::uint64_t index[3] = {i, j, kc};
+        FrequencyAliases out;
+        for (int d = 0; d < 3; ++d) {
+            out.axes[d][0] = &own[d][index[d]];
+            out.axes[d][1] = shifted[d].empty() ? out.axes[d][0] : &shifted[d][index[d]];
+        }
+        return out;
     }
 };
 
@@ -430,28 +575,12 @@ Complex3 vertexSymbol(const ComplexValue* E, const double* h, double x, double y
             average[0] * average[1] * difference[2]};
 }
 
-// The symbols of discreteGradientSymbols without its per-point
-// trigonometry: the kinds whose symbol is the same at every point form it
-// once (the trilinear centre symbol from the half-angle factors, e^(iw) the
-// product of the axes' e^(i x_d / 2)); the vertex kinds from the phases,
-// computed from xi where none are given (the shifted frequencies of a filter).
-__attribute__((always_inline)) inline std::uint64_t symbolsAtFrequency(int kind, const AxisFactors* f,
-                                                                        const ComplexValue* phases, const double* xi,
-                                                                        const double* h,
-                                                                        const QuadratureRule& primary,
-                                                                        const QuadratureRule* secondary, Complex3* g)
+// The symbol of the kinds whose symbol is the same at every point (all but
+// 6), without per-point trigonometry: the trilinear centre symbol from the
+// half-angle factors, e^(iw) the product of the axes' e^(i x_d / 2).
+__attribute__((always_inline)) inline Complex3 centreSymbol(int kind, const AxisFactors* f, const double* xi,
+                                                            const double* h)
 {
-    ComplexValue E[3];
-    if (kind == 6 || kind == 7) {
-        for (int d = 0; d < 3; ++d)
-            E[d] = phases ? phases[d] : std::polar(1.0, -xi[d] * h[d]);
-    }
-    std::uint64_t n = 0;
-    if (kind == 6) {
-        for (std::uint64_t q = 0; q < primary.pointCount; ++q)
-            g[n++] = vertexSymbol(E, h, primary.x[q], primary.y[q], primary.z[q]);
-        return n;
-    }
     Complex3 centre;
     if (kind == 5 || kind == 7) {
         const ComplexValue half = ComplexValue(f[0].real, f[0].imaginary * h[0]) *
@@ -471,6 +600,30 @@ __attribute__((always_inline)) inline std::uint64_t symbolsAtFrequency(int kind,
     } else {
         centre = gradientSymbol(kind, f, xi, h, 0.0, 0.0, 0.0);
     }
+    return centre;
+}
+
+// The symbols of discreteGradientSymbols without its per-point
+// trigonometry: centreSymbol for every point of the kinds that have one, the
+// vertex kinds from the phases, computed from xi where none are given.
+__attribute__((always_inline)) inline std::uint64_t symbolsAtFrequency(int kind, const AxisFactors* f,
+                                                                        const ComplexValue* phases, const double* xi,
+                                                                        const double* h,
+                                                                        const QuadratureRule& primary,
+                                                                        const QuadratureRule* secondary, Complex3* g)
+{
+    ComplexValue E[3];
+    if (kind == 6 || kind == 7) {
+        for (int d = 0; d < 3; ++d)
+            E[d] = phases ? phases[d] : std::polar(1.0, -xi[d] * h[d]);
+    }
+    std::uint64_t n = 0;
+    if (kind == 6) {
+        for (std::uint64_t q = 0; q < primary.pointCount; ++q)
+            g[n++] = vertexSymbol(E, h, primary.x[q], primary.y[q], primary.z[q]);
+        return n;
+    }
+    const Complex3 centre = centreSymbol(kind, f, xi, h);
     for (std::uint64_t q = 0; q < primary.pointCount; ++q)
         g[n++] = centre;
     if (kind == 7 && secondary)
@@ -491,7 +644,11 @@ void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& v
     const int kind = context.greenOperatorType;
     const int filter = context.filterType;
     const double* h = context.lengths.h;
-    const std::int64_t n[3] = {std::int64_t(view.slices), std::int64_t(view.rows), std::int64_t(view.columns)};
+    // The small-strain fields' Delta0 is formed here (their delta0AtFrequency
+    // is final); any other field answers through its own.
+    const bool elastic = dynamic_cast<const ElasticityImage*>(&field) != nullptr;
+    if (!strain && elastic && points > 8)
+        fatalInputError("The Delta0 operator of " + field.name() + " takes at most 8 points per voxel");
     const FieldView* cache = nullptr;
     if (context.keywords != nullptr && context.keywords->getPrecalculateG0())
         cache = &precomputedGreenOperator(
@@ -510,78 +667,93 @@ void applyGreenOperatorLarge(ElasticityHyperelasticityImage& field, FieldView& v
                 K = referenceSystemAtFrequency(ref, g, rule.weights.data(), points, hourglass);
                 return true;
             });
-    const bool vertices = kind == 6 || kind == 7;
-    // The strain operator without filter, hourglass points or stored inverses:
-    // symbols and the fused solve straight on the coefficient.
-    const bool direct = strain && filter == 0 && cache == nullptr && kind != 7 && points <= 8;
+    // The operators without filter or hourglass points (Delta0 of the
+    // small-strain fields): symbols and the fused solve straight on the
+    // coefficient.
+    const bool direct = (strain || elastic) && filter == 0 && kind != 7 && points <= 8;
     // Per thread: the tables (an unknown kind fails their first factor
-    // inside the region) and the coefficient's factors.
-    struct Scratch
-    {
-        AxisTables tables;
-        AxisFactors factors[3];
-        ComplexValue phases[3];
-    };
+    // inside the region).
     kernels::forEachCoefficient(
-        view, context.lengths, [&] { return Scratch{AxisTables(view, h, kind), {}, {}}; },
-        [](Scratch&, const double*) {}, [](Scratch&, const double*) {},
-        [&](Scratch& s, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
+        view, context.lengths, [&] { return AxisTables(view, h, kind, filter); },
+        [](AxisTables&, const double*) {}, [](AxisTables&, const double*) {},
+        [&](AxisTables& tables, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
             // The coefficient's P points are 6 P complex values, point after point.
             auto* values = reinterpret_cast<ComplexValue*>(view.coefficient(i, j, kc));
             if (kind == 0 && unpairedNyquist(view, i, j, kc)) {
                 std::fill(values, values + 6 * points, ComplexValue());
                 return;
             }
-            const std::uint64_t index[3] = {i, j, kc};
-            for (int d = 0; d < 3; ++d) {
-                s.factors[d] = s.tables.factors[d][index[d]];
-                if (vertices)
-                    s.phases[d] = s.tables.phases[d][index[d]];
-            }
             if (direct) {
+                const AxisAlias &x = tables.own[0][i], &y = tables.own[1][j], &z = tables.own[2][kc];
+                const AxisFactors factors[3] = {x.factors, y.factors, z.factors};
+                ComplexValue phases[3];
+                if (kind == 6) {
+                    phases[0] = x.phase;
+                    phases[1] = y.phase;
+                    phases[2] = z.phase;
+                }
                 Complex3 g[8];
-                symbolsAtFrequency(kind, s.factors, s.phases, xi, h, rule, nullptr, g);
-                fusedStrainFluctuation(ref.lambda0, ref.mu0, g, rule.weights.data(), points, xi, values, values);
+                symbolsAtFrequency(kind, factors, phases, xi, h, rule, nullptr, g);
+                const double* weights = rule.weights.data();
+                const double lambda = ref.lambda0, mu = ref.mu0;
+                if (strain && cache)
+                    fusedStrainFluctuation<true>(lambda, mu, g, weights, points, xi, values, values,
+                                                 cache->point(i, j, kc));
+                else if (strain)
+                    fusedStrainFluctuation(lambda, mu, g, weights, points, xi, values, values);
+                else if (cache)
+                    fusedNegativeDelta0<true>(lambda, mu, g, weights, points, xi, values, cache->point(i, j, kc));
+                else
+                    fusedNegativeDelta0(lambda, mu, g, weights, points, xi, values);
                 return;
             }
-            FilteredFrequency frequency;
-            for (int d = 0; d < 3; ++d) {
-                frequency.size[d] = n[d];
-                frequency.index[d] = std::int64_t(index[d]);
-            }
-            frequency.xi = xi;
-            frequency.h = h;
-            frequency.factors = s.factors;
-            frequency.kind = kind;
-            frequency.filter = filter;
-            frequency.primary = &rule;
-            frequency.secondary = secondary;
-            // A stored inverse belongs to the coefficient's own frequency.
+            const FrequencyAliases aliases = tables.entriesOf(i, j, kc);
+            // A stored inverse belongs to the coefficient's own frequency: the
+            // fused solve reads its nine values, the hourglass kind and the
+            // fields' own Delta0 the matrix.
+            const double* stored = cache ? cache->point(i, j, kc) : nullptr;
             Eigen::Matrix3cd inverse;
-            if (cache)
+            if (cache && (kind == 7 || (!strain && !elastic)))
                 inverse = storedInverse(*cache, i, j, kc);
-            if (!strain) {
-                // The stress fluctuation -Delta0 eta of the strain polarization eta.
-                applyDelta0Operator(field, ref, frequency, values, cache ? &inverse : nullptr);
-                return;
-            }
-            filteredAtFrequency(frequency, 6 * points, values,
-                                [&](const double* w, const AxisFactors* f, bool base, ComplexValue* block) {
-                                    Complex3 g[16];
-                                    const std::uint64_t entries = symbolsAtFrequency(
-                                        kind, f, base && vertices ? s.phases : nullptr, w, h, rule, secondary, g);
-                                    HourglassPoints hourglass;
-                                    if (entries > points)
-                                        hourglass = {g + points, secondary->weights.data(), entries - points};
-                                    // The fluctuation reads every value before it writes one.
-                                    if (entries == points && !(cache && base))
-                                        fusedStrainFluctuation(ref.lambda0, ref.mu0, g, rule.weights.data(), points,
-                                                               w, block, block);
-                                    else
-                                        discreteStrainFluctuation(ref, g, rule.weights.data(), points, w, block,
-                                                                  block, hourglass,
-                                                                  cache && base ? &inverse : nullptr);
-                                });
+            filteredAtAxes(
+                filter, aliases, 6 * points, values,
+                [&](const double* w, const AxisFactors* f, const ComplexValue* phases, bool base,
+                    ComplexValue* block) {
+                    Complex3 g[16];
+                    const std::uint64_t entries = symbolsAtFrequency(kind, f, phases, w, h, rule, secondary, g);
+                    HourglassPoints hourglass;
+                    if (entries > points)
+                        hourglass = {g + points, secondary->weights.data(), entries - points};
+                    const bool own = cache && base;
+                    const double* weights = rule.weights.data();
+                    const double lambda = ref.lambda0, mu = ref.mu0;
+                    if (!strain && !elastic) {
+                        field.delta0AtFrequency(ref, g, weights, points, w, hourglass, block,
+                                                own ? &inverse : nullptr);
+                        return;
+                    }
+                    // The stress fluctuation is -Delta0 eta of the strain polarization eta.
+                    if (entries == points) {
+                        if (strain && own)
+                            fusedStrainFluctuation<true>(lambda, mu, g, weights, points, w, block, block, stored);
+                        else if (strain)
+                            fusedStrainFluctuation(lambda, mu, g, weights, points, w, block, block);
+                        else if (own)
+                            fusedNegativeDelta0<true>(lambda, mu, g, weights, points, w, block, stored);
+                        else
+                            fusedNegativeDelta0(lambda, mu, g, weights, points, w, block);
+                        return;
+                    }
+                    // The fluctuation reads every value before it writes one.
+                    const auto fluctuation = [&](const ComplexValue* tau, ComplexValue* eps) {
+                        discreteStrainFluctuation(ref, g, weights, points, w, tau, eps, hourglass,
+                                                  own ? &inverse : nullptr);
+                    };
+                    if (strain)
+                        fluctuation(block, block);
+                    else
+                        negativeDelta0(ref, points, block, fluctuation);
+                });
         });
 }
 
@@ -593,47 +765,46 @@ bool applySpecializedGreenOperator(ElasticityHyperelasticityImage& field, FieldV
                                  context.greenOperatorType))
         return false;
     const std::uint64_t points = field.pointCount();
+    if (!strain && points > 8)
+        fatalInputError("The Delta0 operator of " + field.name() + " takes at most 8 points per voxel");
     const double* weights = field.primaryRule()->weights.data();
-    // The general operator of these fields takes the backward symbol for the
-    // forward difference and the forward one for the backward difference
-    // (gradientSymbol): the closed forms get the factors of the same symbols.
-    const int kind = context.greenOperatorType == 1   ? 3
-                     : context.greenOperatorType == 3 ? 1
-                                                      : context.greenOperatorType;
-    // The stress fluctuation is -Delta0 of the strain polarization.
-    const auto apply = [&](const GreenConstants& r, const double* xi, const CoefficientFactors& factors,
-                           std::uint64_t count, double* re, double* im) {
-        if (strain) {
-            specializedGreenOperatorPoints(r, xi, factors, kind, weights, count, re, im);
-            return;
-        }
-        specializedStressGreenOperatorPoints(r, xi, factors, kind, weights, count, re, im);
-        for (std::uint64_t m = 0; m < 6 * count; ++m) {
-            re[m] = -re[m];
-            im[m] = -im[m];
-        }
-    };
-    if (points == 1) {
-        kernels::StrainStressImage::greenOperatorSpecializedKernel(
-            view, context.reference.record(), context.lengths, kind, false,
-            [&](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
-                const CoefficientFactors& factors, std::complex<double>* v) {
-                double re[6], im[6];
-                for (int m = 0; m < 6; ++m) {
-                    re[m] = v[m].real();
-                    im[m] = v[m].imag();
-                }
-                apply(r, xi, factors, 1, re, im);
+    const double lambda = context.reference.lambda0, mu = context.reference.mu0;
+    const int kind = context.greenOperatorType;
+    const double* h = context.lengths.h;
+    // The closed forms on the symbols of the general operator, looked up in
+    // the same per-axis tables: the points share one displacement, driven by
+    // their weighted mean.
+    kernels::forEachCoefficient(
+        view, context.lengths, [&] { return AxisTables(view, h, kind, 0); }, [](AxisTables&, const double*) {},
+        [](AxisTables&, const double*) {},
+        [&](AxisTables& tables, std::uint64_t i, std::uint64_t j, std::uint64_t kc, const double* xi) {
+            auto* values = reinterpret_cast<ComplexValue*>(view.coefficient(i, j, kc));
+            const AxisFactors factors[3] = {tables.own[0][i].factors, tables.own[1][j].factors,
+                                            tables.own[2][kc].factors};
+            const Complex3 k = centreSymbol(kind, factors, xi, h);
+            Pair e[6];
+            if (strain) {
+                closedFormStrain(lambda, mu, k, weights, points, xi, values, e);
+                for (std::uint64_t q = 0; q < points; ++q)
+                    __builtin_memcpy(values + 6 * q, e, sizeof(e));
+                return;
+            }
+            // The stress fluctuation -Delta0 eta = -tau - C0 e, tau = C0 eta.
+            Pair tau[48];
+            for (std::uint64_t q = 0; q < points; ++q) {
+                Pair eta[6];
+                __builtin_memcpy(eta, values + 6 * q, sizeof(eta));
+                referenceStiffnessOf(lambda, mu, eta, tau + 6 * q);
+            }
+            closedFormStrain(lambda, mu, k, weights, points, xi, reinterpret_cast<const ComplexValue*>(tau), e);
+            Pair ce[6];
+            referenceStiffnessOf(lambda, mu, e, ce);
+            for (std::uint64_t q = 0; q < points; ++q) {
+                Pair out[6];
                 for (int m = 0; m < 6; ++m)
-                    v[m] = {re[m], im[m]};
-            });
-        return true;
-    }
-    kernels::StrainStressImage::greenOperatorKernel(
-        view, context.reference.record(), context.lengths, kind, false,
-        [&](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
-            const CoefficientFactors& factors, kernels::PointMatrix& re, kernels::PointMatrix& im) {
-            apply(r, xi, factors, points, re.data(), im.data());
+                    out[m] = -tau[6 * q + m] - ce[m];
+                __builtin_memcpy(values + 6 * q, out, sizeof(out));
+            }
         });
     return true;
 }
@@ -2026,37 +2197,15 @@ std::uint64_t discreteGradientSymbols(int kind, const AxisFactors* factors, cons
     return n;
 }
 
-namespace {
-
-// C0 of a complex strain-type value (engineering shears), tensor shears out;
-// real and imaginary parts as referenceStiffness takes them.
-void referenceStiffnessOf(const ReferenceMaterial& r, const ComplexValue* e, ComplexValue* s)
-{
-    const ComplexValue trace = e[0] + e[1] + e[2];
-    for (int m = 0; m < 3; ++m)
-        s[m] = r.lambda0 * trace + 2.0 * r.mu0 * e[m];
-    for (int m = 3; m < 6; ++m)
-        s[m] = r.mu0 * e[m];
-}
-
-}  // namespace
-
 void ElasticityImage::delta0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
                                         std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
                                         ComplexValue* block, const Eigen::Matrix3cd* inverse) const
 {
-    // Per-call scratch of at most 8 points, as the Green road has.
-    ComplexValue tau[48], eps[48], ceps[6];
     if (points > 8)
         fatalInputError("The Delta0 operator of " + name() + " takes at most 8 points per voxel");
-    for (std::uint64_t q = 0; q < points; ++q)
-        referenceStiffnessOf(reference, block + 6 * q, tau + 6 * q);
-    discreteStrainFluctuation(reference, g, weights, points, xi, tau, eps, hourglass, inverse);
-    for (std::uint64_t q = 0; q < points; ++q) {
-        referenceStiffnessOf(reference, eps + 6 * q, ceps);
-        for (int m = 0; m < 6; ++m)
-            block[6 * q + m] = -tau[6 * q + m] - ceps[m];
-    }
+    negativeDelta0(reference, points, block, [&](const ComplexValue* tau, ComplexValue* eps) {
+        discreteStrainFluctuation(reference, g, weights, points, xi, tau, eps, hourglass, inverse);
+    });
 }
 
 void ElasticityImage::omega0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
@@ -2144,19 +2293,56 @@ Eigen::Matrix3cd referenceSystemAtFrequency(const ReferenceMaterial& ref, const 
                           hourglass.count);
 }
 
+namespace {
+
+// The adjugate of K = [[a, p, q], [p*, b, r], [q*, r*, c]] is Hermitian as
+// well: three real and three complex cofactors, one real determinant.
+struct HermitianAdjugate
+{
+    double m00, m11, m22;
+    ComplexValue m01, m02, m12;
+    double inverseDeterminant;
+
+    explicit HermitianAdjugate(const Eigen::Matrix3cd& K)
+    {
+        const double a = K(0, 0).real(), b = K(1, 1).real(), c = K(2, 2).real();
+        const ComplexValue p = K(0, 1), q = K(0, 2), r = K(1, 2);
+        m00 = b * c - std::norm(r);
+        m11 = a * c - std::norm(q);
+        m22 = a * b - std::norm(p);
+        m01 = q * std::conj(r) - p * c;
+        m02 = p * r - q * b;
+        m12 = q * std::conj(p) - a * r;
+        inverseDeterminant = 1.0 / (a * m00 + (p * std::conj(m01)).real() + (q * std::conj(m02)).real());
+    }
+};
+
+}  // namespace
+
 Eigen::Vector3cd solveHermitian(const Eigen::Matrix3cd& K, const Eigen::Vector3cd& f)
 {
-    // The adjugate of K = [[a, p, q], [p*, b, r], [q*, r*, c]] is Hermitian
-    // as well: three real and three complex cofactors, one real determinant.
-    const double a = K(0, 0).real(), b = K(1, 1).real(), c = K(2, 2).real();
-    const ComplexValue p = K(0, 1), q = K(0, 2), r = K(1, 2);
-    const double m00 = b * c - std::norm(r), m11 = a * c - std::norm(q), m22 = a * b - std::norm(p);
-    const ComplexValue m01 = q * std::conj(r) - p * c, m02 = p * r - q * b, m12 = q * std::conj(p) - a * r;
-    const double det = a * m00 + (p * std::conj(m01)).real() + (q * std::conj(m02)).real();
-    const double inverse = 1.0 / det;
-    return Eigen::Vector3cd((m00 * f(0) + m01 * f(1) + m02 * f(2)) * inverse,
-                            (std::conj(m01) * f(0) + m11 * f(1) + m12 * f(2)) * inverse,
-                            (std::conj(m02) * f(0) + std::conj(m12) * f(1) + m22 * f(2)) * inverse);
+    const HermitianAdjugate m(K);
+    const double inverse = m.inverseDeterminant;
+    return Eigen::Vector3cd((m.m00 * f(0) + m.m01 * f(1) + m.m02 * f(2)) * inverse,
+                            (std::conj(m.m01) * f(0) + m.m11 * f(1) + m.m12 * f(2)) * inverse,
+                            (std::conj(m.m02) * f(0) + std::conj(m.m12) * f(1) + m.m22 * f(2)) * inverse);
+}
+
+Eigen::Matrix3cd hermitianInverse(const Eigen::Matrix3cd& K)
+{
+    const HermitianAdjugate m(K);
+    const double s = m.inverseDeterminant;
+    Eigen::Matrix3cd inverse;
+    inverse(0, 0) = m.m00 * s;
+    inverse(1, 1) = m.m11 * s;
+    inverse(2, 2) = m.m22 * s;
+    inverse(0, 1) = m.m01 * s;
+    inverse(0, 2) = m.m02 * s;
+    inverse(1, 2) = m.m12 * s;
+    inverse(1, 0) = std::conj(inverse(0, 1));
+    inverse(2, 0) = std::conj(inverse(0, 2));
+    inverse(2, 1) = std::conj(inverse(1, 2));
+    return inverse;
 }
 
 Eigen::Vector3cd solveAtFrequency(const ReferenceMaterial& ref, const Complex3* g, const double* weights,

@@ -1,63 +1,48 @@
 // One application of the reference Green operator on a strain and a stress
 // field in Fourier space (edge 128 or the first argument), per
-// discretisation and filter, against one plain FFTW r2c 3-D transform of
-// one component on the same grid and threads. The scheme's Fourier step
-// runs one operator application beside 12 such transforms.
+// discretisation, filter and operator road (general, closed forms under
+// SpecializeOperators, stored inverses under PrecalculateG0), against one
+// plain FFTW r2c 3-D transform of one component on the same grid and
+// threads. The scheme's Fourier step runs one operator application beside
+// 12 such transforms. The second argument keeps the lines that contain it,
+// the third repeats each application.
 
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
-#include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/input/KeyWordsTessaro.h"
-#include "tools/fftsolver/input/ParameterFile.h"
+#include "tools/fftsolver/fields/benchmark/BenchmarkSetup.h"
 #include "tools/fftsolver/kernels/FftPlans.h"
-#include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 
-#include <fftw3.h>
 #include <omp.h>
 
 #include <algorithm>
-#include <chrono>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <iostream>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 using namespace tessaro::fft;
+using tessaro::fft::benchmark::seconds;
 
 namespace {
 
-double seconds(const std::function<void()>& f)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 std::unique_ptr<KeyWordsTessaro> keywordsFor(const std::string& scheme, const std::string& filter,
-                                             const std::string& formulation, bool specialize)
+                                             const std::string& formulation, const std::string& keys)
 {
-    const std::string deck =
+    return tessaro::fft::benchmark::quietKeywords(
+        keys +
         "input:GeometryDescriptionFile s.tst\ninput:BoxelLengthX 1\ninput:BoxelLengthY 1\ninput:BoxelLengthZ 1\n"
         "input:BoxelUnits m\ninput:MaterParamValues:EModulUnit GPa\noutput:Verbose 0\n"
         "input:IterativeMethod NeumannSeries\ninput:Scheme " +
-        scheme + "\ninput:Filter " + filter + "\ninput:Solution:SpecializeOperators " + (specialize ? "1" : "0") +
+        scheme + "\ninput:Filter " + filter +
         "\ninput:MaxIterationNumber 5\ninput:MaxRunTime 24\ninput:StoppingTolerance 1e-6\n"
         "input:EstimateMemory 0\noutput:SaveRestartFile r.zuz\noutput:WriteEffectiveMatrix 0\n"
         "output:EffectiveMatrixFileName m.krf\noutput:ComputeAllLoadCases 0\noutput:ComputeLoadCaseList none\n"
         "output:StressComponents X\noutput:StrainComponents X\noutput:DisplacementComponents L\n"
         "output:EquivalencePrinciple Energy\noutput:WriteSolutionVtk 0\noutput:WriteZurFile 0\ninput:MethodList VOX\n"
         "input:PrimaryUnknown Strain\ninput:ProblemFormulation " +
-        formulation + "\ninput:MacroscopicLoadType Zero\ninput:MacroscopicLoad 0,0,0,0,0,0\n";
-    std::ostringstream quiet;
-    auto* saved = std::cout.rdbuf(quiet.rdbuf());
-    auto keywords = std::make_unique<KeyWordsTessaro>(parseKeyValueDeck(deck));
-    std::cout.rdbuf(saved);
-    return keywords;
+        formulation + "\ninput:MacroscopicLoadType Zero\ninput:MacroscopicLoad 0,0,0,0,0,0\n");
 }
 
 }  // namespace
@@ -73,19 +58,7 @@ int main(int argc, char** argv)
     setFftThreadCount(cores);
     std::printf("grid %llu^3, %d threads\n", (unsigned long long)n, cores);
 
-    double plain = 1e300;
-    {
-        double* in = fftw_alloc_real(n * n * 2 * (n / 2 + 1));
-        std::fill(in, in + n * n * 2 * (n / 2 + 1), 0.5);
-        fftw_complex* out = reinterpret_cast<fftw_complex*>(in);
-        fftw_plan_with_nthreads(cores);
-        fftw_plan plan = fftw_plan_dft_r2c_3d(int(n), int(n), int(n), in, out, FFTW_ESTIMATE);
-        fftw_execute(plan);
-        for (int r = 0; r < 5; ++r)
-            plain = std::min(plain, seconds([&] { fftw_execute(plan); }));
-        fftw_destroy_plan(plan);
-        fftw_free(in);
-    }
+    const double plain = tessaro::fft::benchmark::plainTransformSeconds(n, cores);
     std::printf("plain FFTW r2c transform: %.4f s\n", plain);
 
     // Two phases, so that the reference medium is the one of a composite.
@@ -93,19 +66,34 @@ int main(int argc, char** argv)
     for (std::uint64_t m = 0; m < colours.size(); ++m)
         colours[m] = (m * 2654435761u) % 7 == 0 ? 1 : 0;
     IsotropicLinearElasticMaterial matrix, fibre;
-    matrix.setLameParameters(0.3 / (1.3 * 0.4), 1.0 / 2.6);
-    fibre.setLameParameters(10.0 * 0.2 / (1.2 * 0.6), 10.0 / 2.4);
+    tessaro::fft::benchmark::setYoung(matrix, 1.0, 0.3);
+    tessaro::fft::benchmark::setYoung(fibre, 10.0, 0.2);
 
     struct Case
     {
         const char* scheme;
         const char* filter;
-        bool specialize;
+        const char* road;
     };
-    const Case cases[] = {{"Basic", "None", false},          {"StaggeredGrid", "None", false},
-                          {"StaggeredGrid", "None", true},   {"ForwardDifference", "None", false},
-                          {"CentralDifference", "None", false}, {"TrilinearFE", "None", false},
-                          {"Basic", "Periodize", false},     {"StaggeredGrid", "Periodize", false}};
+    // The roads' keys: none for the general operator.
+    const auto keysOf = [](const std::string& road) {
+        return road == "closed forms" ? std::string("input:Solution:SpecializeOperators 1\n")
+               : road == "stored"     ? std::string("input:Solution:PrecalculateG0 1\n")
+                                      : std::string();
+    };
+    const Case cases[] = {{"Basic", "None", "general"},
+                          {"StaggeredGrid", "None", "general"},
+                          {"StaggeredGrid", "None", "closed forms"},
+                          {"StaggeredGrid", "None", "stored"},
+                          {"ForwardDifference", "None", "general"},
+                          {"ForwardDifference", "None", "closed forms"},
+                          {"CentralDifference", "None", "general"},
+                          {"TrilinearFE", "None", "general"},
+                          {"TrilinearFE", "None", "closed forms"},
+                          {"Basic", "Periodize", "general"},
+                          {"StaggeredGrid", "Periodize", "general"},
+                          {"Basic", "NonConsistent", "general"},
+                          {"StaggeredGrid", "NonConsistent", "general"}};
     const auto rule = std::make_shared<QuadratureRule>();
     std::mt19937 random(11);
     std::uniform_real_distribution<double> value(-1.0, 1.0);
@@ -117,28 +105,13 @@ int main(int argc, char** argv)
             field = std::make_unique<StressImage>(n, n, n, rule, rule, "E");
         field->createPlans("Estimate");
         for (const Case& c : cases) {
-            const std::string line = std::string(formulation) + " " + c.scheme + " " + c.filter +
-                                     (c.specialize ? " closed forms" : " general");
+            const std::string line = std::string(formulation) + " " + c.scheme + " " + c.filter + " " + c.road;
             if (line.find(only) == std::string::npos)
                 continue;
-            const auto keywords = keywordsFor(c.scheme, c.filter, formulation, c.specialize);
+            const auto keywords = keywordsFor(c.scheme, c.filter, formulation, keysOf(c.road));
             SchemeContext context;
             context.strainBased = std::string(formulation) == "Strain";
-            context.colours.data = colours.data();
-            context.colours.sliceStride = n * n;
-            context.colours.rowStride = n;
-            context.colours.sliceEnd = n;
-            context.colours.rows = n;
-            context.colours.columns = n;
-            context.presentColours = {0, 1};
-            context.lawStorage.resize(2);
-            context.lawStorage[0] = {&matrix, matrix.getCVoigt().entries(), matrix.getCVoigtInverse().entries()};
-            context.lawStorage[1] = {&fibre, fibre.getCVoigt().entries(), fibre.getCVoigtInverse().entries()};
-            context.laws[0] = &context.lawStorage[0];
-            context.laws[1] = &context.lawStorage[1];
-            setSchemeControl(context, *keywords);
-            std::ostringstream quiet;
-            setupReferenceMaterial(context, *keywords, quiet);
+            tessaro::fft::benchmark::twoPhaseContext(context, colours.data(), n, matrix, fibre, *keywords);
             double best = 1e300, processor = 1e300;
             for (int r = 0; r < 3; ++r) {
                 double* data = field->data();
@@ -154,9 +127,8 @@ int main(int argc, char** argv)
                 processor = std::min(processor, double(std::clock() - c0) / CLOCKS_PER_SEC);
                 field->backwardFFT();
             }
-            std::printf("  %-6s %-18s %-9s %s: %.4f s = %.2fx a plain transform; processor time %.4f s\n",
-                        formulation, c.scheme, c.filter, c.specialize ? "closed forms" : "general     ", best,
-                        best / plain, processor);
+            std::printf("  %-6s %-18s %-13s %-12s: %.4f s = %.2fx a plain transform; processor time %.4f s\n",
+                        formulation, c.scheme, c.filter, c.road, best, best / plain, processor);
         }
     }
     return 0;

@@ -598,7 +598,8 @@ using namespace tessaro::fft;
 // The operator at one frequency as the definitions give it, formed anew:
 // every point's symbol by gradientSymbol (its own trigonometry), the
 // acoustic tensor summed in complex arithmetic, the system solved by a
-// full-pivot LU; -Gamma0 tau of a strain field, -Delta0 eta of a stress one.
+// full-pivot LU; -Gamma0 tau of a strain field, -Delta0 eta of a stress one;
+// the filter's weights and aliases from their definition.
 void referenceOperator(const ReferenceMaterial& r, const FilteredFrequency& frequency, std::uint64_t points,
                        bool strain, ComplexValue* block)
 {
@@ -658,33 +659,77 @@ void referenceOperator(const ReferenceMaterial& r, const FilteredFrequency& freq
             e[5] = G[0] * u(1) + G[1] * u(0);
         }
     };
-    filteredAtFrequency(frequency, 6 * points, block,
-                        [&](const double* xi, const AxisFactors* f, bool, ComplexValue* values) {
-                            if (strain) {
-                                fluctuation(xi, f, values);
-                                return;
-                            }
-                            std::vector<ComplexValue> tau(6 * points), eps(6 * points);
-                            for (std::uint64_t q = 0; q < points; ++q)
-                                referenceStress(r, values + 6 * q, tau.data() + 6 * q);
-                            eps = tau;
-                            fluctuation(xi, f, eps.data());
-                            for (std::uint64_t q = 0; q < points; ++q) {
-                                ComplexValue ceps[6];
-                                referenceStress(r, eps.data() + 6 * q, ceps);
-                                for (int m = 0; m < 6; ++m)
-                                    values[6 * q + m] = -tau[6 * q + m] - ceps[m];
-                            }
-                        });
+    const auto evaluate = [&](const double* xi, const AxisFactors* f, ComplexValue* values) {
+        if (strain) {
+            fluctuation(xi, f, values);
+            return;
+        }
+        std::vector<ComplexValue> tau(6 * points), eps(6 * points);
+        for (std::uint64_t q = 0; q < points; ++q)
+            referenceStress(r, values + 6 * q, tau.data() + 6 * q);
+        eps = tau;
+        fluctuation(xi, f, eps.data());
+        for (std::uint64_t q = 0; q < points; ++q) {
+            ComplexValue ceps[6];
+            referenceStress(r, eps.data() + 6 * q, ceps);
+            for (int m = 0; m < 6; ++m)
+                values[6 * q + m] = -tau[6 * q + m] - ceps[m];
+        }
+    };
+    // The filters: the weights' product scales the frequency's own term;
+    // the aliased filter adds the seven shifts by -N, each at the wave
+    // vector of the shifted index and weighted with the base index's
+    // cosine factors of that shift.
+    const std::size_t count = 6 * points;
+    const std::vector<ComplexValue> original(block, block + count);
+    evaluate(frequency.xi, frequency.factors, block);
+    if (frequency.filter == 0)
+        return;
+    double own = 1.0;
+    for (int d = 0; d < 3; ++d)
+        own *= frequency.filter == 1 ? sincSquaredWeight(frequency.size[d], frequency.index[d])
+                                     : cosSquaredWeight(frequency.size[d], frequency.index[d], 0);
+    for (std::size_t m = 0; m < count; ++m)
+        block[m] *= own;
+    if (frequency.filter != 2)
+        return;
+    for (int shifts = 1; shifts < 8; ++shifts) {
+        double xi[3], weight = 1.0;
+        AxisFactors f[3];
+        for (int d = 0; d < 3; ++d) {
+            const int shift = (shifts >> d) & 1 ? -1 : 0;
+            const std::int64_t n = frequency.size[d], k = frequency.index[d];
+            xi[d] = shift == 0 ? frequency.xi[d]
+                               : 2 * 3.141592653589793 * double(signedFrequencyOfIndex(k - n, n)) /
+                                     (double(n) * frequency.h[d]);
+            axisFactors(f, xi[d], frequency.h[d], nullptr, 0, kind, true, d);
+            weight *= cosSquaredWeight(n, k, shift);
+        }
+        std::vector<ComplexValue> alias = original;
+        evaluate(xi, f, alias.data());
+        for (std::size_t m = 0; m < count; ++m)
+            block[m] += weight * alias[m];
+    }
 }
 
 // The general operator on a whole field in Fourier space gives at every
 // coefficient the operator formed anew at its frequency: every kind (the
 // continuous one with a filter, where it takes this road), the three
 // filters, both formulations, odd and even extents (their Nyquist planes
-// included) and unequal voxel lengths, on random coefficients.
+// included) and unequal voxel lengths, on random coefficients; on each of
+// its roads: solved per frequency, the closed forms of the difference
+// schemes (SpecializeOperators, no filter; the other cases fall through to
+// the general operator) and the stored inverse systems (PrecalculateG0,
+// which the aliased filter's shifted frequencies do not use).
 TEST(DiscreteGreenOperatorTest, FieldOperatorMatchesTheOperatorFormedPerFrequency)
 {
+    const auto solved = tessaro::fft::test::keywordsOf("");
+    const auto closedForms = tessaro::fft::test::keywordsOf("input:Solution:SpecializeOperators 1\n");
+    const auto stored = tessaro::fft::test::keywordsOf("input:Solution:PrecalculateG0 1\n");
+    ASSERT_TRUE(closedForms->getSpecializeOperators());
+    ASSERT_TRUE(stored->getPrecalculateG0());
+    const KeyWordsTessaro* const roads[] = {solved.get(), closedForms.get(), stored.get()};
+    const char* const roadNames[] = {"solved", "closed forms", "stored"};
     ASSERT_TRUE(initFftThreads());
     setFftThreadCount(3);
     ReferenceMaterial reference;
@@ -699,82 +744,95 @@ TEST(DiscreteGreenOperatorTest, FieldOperatorMatchesTheOperatorFormedPerFrequenc
     const Grid grids[] = {{{6, 5, 4}}, {{3, 4, 7}}};
     std::mt19937 random(23);
     std::uniform_real_distribution<double> value(-1.0, 1.0);
-    for (int kind = 0; kind <= 7; ++kind)
-        for (int filter = 0; filter <= 2; ++filter)
-            for (bool strain : {true, false})
-                for (const Grid& grid : grids) {
-                    if (kind == 0 && filter == 0)
-                        continue;  // the closed form's road
-                    SCOPED_TRACE(::testing::Message() << "kind " << kind << " filter " << filter
-                                                      << (strain ? " strain " : " stress ") << grid.n[0]
-                                                      << grid.n[1] << grid.n[2]);
-                    const auto primary =
-                        kind == 6 ? std::make_shared<QuadratureRule>(2) : std::make_shared<QuadratureRule>();
-                    const auto secondary = std::make_shared<QuadratureRule>(2);
-                    std::unique_ptr<StrainStressImage> field;
-                    if (strain)
-                        field = std::make_unique<StrainImage>(grid.n[0], grid.n[1], grid.n[2], primary, secondary,
-                                                              "E");
-                    else
-                        field = std::make_unique<StressImage>(grid.n[0], grid.n[1], grid.n[2], primary, secondary,
-                                                              "E");
-                    SchemeContext context;
-                    context.reference = reference;
-                    context.greenOperatorType = kind;
-                    context.filterType = filter;
-                    context.lengths.h[0] = 1.0;
-                    context.lengths.h[1] = 0.5;
-                    context.lengths.h[2] = 2.0;
-                    FieldView view = field->pointView();
-                    for (std::uint64_t m = 0; m < field->size(); ++m)
-                        field->data()[m] = value(random);
-                    const std::vector<double> before(field->data(), field->data() + field->size());
-                    applyGreenOperatorLarge(*field, view, context, strain);
-                    const std::uint64_t points = primary->pointCount;
-                    double largest = 0.0, scale = 0.0;
-                    for (std::uint64_t i = 0; i < grid.n[0]; ++i)
-                        for (std::uint64_t j = 0; j < grid.n[1]; ++j)
-                            for (std::uint64_t kc = 0; kc < view.fourierColumns(); ++kc) {
-                                const std::size_t at = std::size_t(view.coefficient(i, j, kc) - field->data());
-                                std::vector<ComplexValue> expected(6 * points);
-                                for (std::size_t m = 0; m < expected.size(); ++m)
-                                    expected[m] = {before[at + 2 * m], before[at + 2 * m + 1]};
-                                if (i + j + kc == 0) {
-                                    // The zero frequency is left alone.
-                                } else if (kind == 0 && unpairedNyquist(view, i, j, kc)) {
-                                    std::fill(expected.begin(), expected.end(), ComplexValue());
-                                } else {
-                                    const std::uint64_t index[3] = {i, j, kc};
-                                    double xi[3];
-                                    AxisFactors factors[3];
-                                    FilteredFrequency frequency;
-                                    for (int d = 0; d < 3; ++d) {
-                                        const std::int64_t nd = std::int64_t(grid.n[d]);
-                                        const std::int64_t k = std::int64_t(index[d]);
-                                        xi[d] = 2 * pi * double(k < nd - nd / 2 ? k : k - nd) /
-                                                (double(nd) * context.lengths.h[d]);
-                                        axisFactors(factors, xi[d], context.lengths.h[d], nullptr, 0, kind, true, d);
-                                        frequency.size[d] = nd;
-                                        frequency.index[d] = k;
-                                    }
-                                    frequency.xi = xi;
-                                    frequency.h = context.lengths.h;
-                                    frequency.factors = factors;
-                                    frequency.kind = kind;
-                                    frequency.filter = filter;
-                                    frequency.primary = primary.get();
-                                    frequency.secondary = secondary.get();
-                                    referenceOperator(reference, frequency, points, strain, expected.data());
-                                }
-                                for (std::size_t m = 0; m < expected.size(); ++m) {
-                                    const ComplexValue got(field->data()[at + 2 * m], field->data()[at + 2 * m + 1]);
-                                    largest = std::max(largest, std::abs(got - expected[m]));
-                                    scale = std::max(scale, std::abs(expected[m]));
-                                }
-                            }
-                    EXPECT_GT(scale, 0.1);
-                    EXPECT_LT(largest, 1e-12 * scale);
+    // The operator on one field: the road's keywords, the kind, the filter,
+    // the formulation, the grid and the Gauss points per direction of the
+    // primary rule (1: the voxel centre).
+    const auto check = [&](const KeyWordsTessaro* road, int kind, int filter, bool strain, const Grid& grid,
+                           int gauss) {
+        const auto primary = gauss == 1 ? std::make_shared<QuadratureRule>() : std::make_shared<QuadratureRule>(gauss);
+        const auto secondary = std::make_shared<QuadratureRule>(2);
+        std::unique_ptr<StrainStressImage> field;
+        if (strain)
+            field = std::make_unique<StrainImage>(grid.n[0], grid.n[1], grid.n[2], primary, secondary, "E");
+        else
+            field = std::make_unique<StressImage>(grid.n[0], grid.n[1], grid.n[2], primary, secondary, "E");
+        SchemeContext context;
+        context.reference = reference;
+        context.greenOperatorType = kind;
+        context.filterType = filter;
+        context.lengths.h[0] = 1.0;
+        context.lengths.h[1] = 0.5;
+        context.lengths.h[2] = 2.0;
+        context.keywords = road;
+        FieldView view = field->pointView();
+        for (std::uint64_t m = 0; m < field->size(); ++m)
+            field->data()[m] = value(random);
+        const std::vector<double> before(field->data(), field->data() + field->size());
+        if (!applySpecializedGreenOperator(*field, view, context, strain))
+            applyGreenOperatorLarge(*field, view, context, strain);
+        const std::uint64_t points = primary->pointCount;
+        double largest = 0.0, scale = 0.0;
+        for (std::uint64_t i = 0; i < grid.n[0]; ++i)
+            for (std::uint64_t j = 0; j < grid.n[1]; ++j)
+                for (std::uint64_t kc = 0; kc < view.fourierColumns(); ++kc) {
+                    const std::size_t at = std::size_t(view.coefficient(i, j, kc) - field->data());
+                    std::vector<ComplexValue> expected(6 * points);
+                    for (std::size_t m = 0; m < expected.size(); ++m)
+                        expected[m] = {before[at + 2 * m], before[at + 2 * m + 1]};
+                    if (i + j + kc == 0) {
+                        // The zero frequency is left alone.
+                    } else if (kind == 0 && unpairedNyquist(view, i, j, kc)) {
+                        std::fill(expected.begin(), expected.end(), ComplexValue());
+                    } else {
+                        const std::uint64_t index[3] = {i, j, kc};
+                        double xi[3];
+                        AxisFactors factors[3];
+                        FilteredFrequency frequency;
+                        for (int d = 0; d < 3; ++d) {
+                            const std::int64_t nd = std::int64_t(grid.n[d]);
+                            const std::int64_t k = std::int64_t(index[d]);
+                            xi[d] = 2 * pi * double(k < nd - nd / 2 ? k : k - nd) / (double(nd) * context.lengths.h[d]);
+                            axisFactors(factors, xi[d], context.lengths.h[d], nullptr, 0, kind, true, d);
+                            frequency.size[d] = nd;
+                            frequency.index[d] = k;
+                        }
+                        frequency.xi = xi;
+                        frequency.h = context.lengths.h;
+                        frequency.factors = factors;
+                        frequency.kind = kind;
+                        frequency.filter = filter;
+                        frequency.primary = primary.get();
+                        frequency.secondary = secondary.get();
+                        referenceOperator(reference, frequency, points, strain, expected.data());
+                    }
+                    for (std::size_t m = 0; m < expected.size(); ++m) {
+                        const ComplexValue got(field->data()[at + 2 * m], field->data()[at + 2 * m + 1]);
+                        largest = std::max(largest, std::abs(got - expected[m]));
+                        scale = std::max(scale, std::abs(expected[m]));
+                    }
                 }
+        EXPECT_GT(scale, 0.1);
+        EXPECT_LT(largest, 1e-12 * scale);
+    };
+    for (int road = 0; road < 3; ++road)
+        for (int kind = 0; kind <= 7; ++kind)
+            for (int filter = 0; filter <= 2; ++filter)
+                for (bool strain : {true, false})
+                    for (const Grid& grid : grids) {
+                        if (kind == 0 && filter == 0)
+                            continue;  // the closed form's road
+                        // The eight-point rule for the vertex kind; the closed
+                        // forms' kinds with the centre and with eight points,
+                        // which share one displacement.
+                        const int fewest = kind == 6 ? 2 : 1, most = kind >= 1 && kind <= 6 ? 2 : 1;
+                        for (int gauss = fewest; gauss <= most; ++gauss) {
+                            SCOPED_TRACE(::testing::Message()
+                                         << roadNames[road] << " kind " << kind << " filter " << filter
+                                         << (strain ? " strain " : " stress ") << grid.n[0] << grid.n[1] << grid.n[2]
+                                         << " Gauss " << gauss);
+                            check(roads[road], kind, filter, strain, grid, gauss);
+                        }
+                    }
 }
 
 }  // namespace

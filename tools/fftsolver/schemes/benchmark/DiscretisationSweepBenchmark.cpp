@@ -6,22 +6,17 @@
 // symmetric) and the relative spread of the C11 values per grid.
 
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
-#include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/input/KeyWordsTessaro.h"
-#include "tools/fftsolver/input/ParameterFile.h"
+#include "tools/fftsolver/fields/benchmark/BenchmarkSetup.h"
 #include "tools/fftsolver/kernels/FftPlans.h"
 #include "tools/fftsolver/kernels/StopWatch.h"
-#include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/schemes/LoadCaseCG.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 
 #include <omp.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -69,11 +64,8 @@ int main(int argc, char** argv)
     env.out = &lines;
     env.err = &errors;
     IsotropicLinearElasticMaterial matrix, sphere;
-    const auto lame = [](IsotropicLinearElasticMaterial& m, double e, double nu) {
-        m.setLameParameters(e * nu / ((1 + nu) * (1 - 2 * nu)), e / (2 * (1 + nu)));
-    };
-    lame(matrix, 1.0, 0.3);
-    lame(sphere, 10.0, 0.3);
+    tessaro::fft::benchmark::setYoung(matrix, 1.0, 0.3);
+    tessaro::fft::benchmark::setYoung(sphere, 10.0, 0.3);
     for (std::uint64_t n : sizes) {
         std::vector<unsigned char> colours(n * n * n, 0);
         const double radius = 0.3 * double(n), centre = 0.5 * double(n);
@@ -87,7 +79,7 @@ int main(int argc, char** argv)
         std::vector<double> c11;
         std::printf("%llu^3\n", (unsigned long long)n);
         for (const Scheme& scheme : schemes) {
-            const std::string deck =
+            const auto parsed = tessaro::fft::benchmark::quietKeywords(
                 std::string(scheme.keys) +
                 "input:GeometryDescriptionFile s.tst\ninput:BoxelLengthX 1\ninput:BoxelLengthY 1\n"
                 "input:BoxelLengthZ 1\ninput:BoxelUnits m\ninput:MaterParamValues:EModulUnit GPa\noutput:Verbose 0\n"
@@ -100,26 +92,10 @@ int main(int argc, char** argv)
                 "output:EquivalencePrinciple Energy\noutput:WriteSolutionVtk 0\noutput:WriteZurFile 0\n"
                 "input:MethodList VOX\ninput:PrimaryUnknown Strain\ninput:ProblemFormulation Strain\n"
                 "input:MacroscopicLoadType Zero\ninput:MacroscopicLoad 0,0,0,0,0,0\n"
-                "input:MacroscopicStrainIncrement 0.01\n";
-            std::ostringstream quiet;
-            auto* saved = std::cout.rdbuf(quiet.rdbuf());
-            const KeyWordsTessaro keywords(parseKeyValueDeck(deck));
-            std::cout.rdbuf(saved);
+                "input:MacroscopicStrainIncrement 0.01\n");
+            const KeyWordsTessaro& keywords = *parsed;
             SchemeContext context;
-            context.colours.data = colours.data();
-            context.colours.sliceStride = n * n;
-            context.colours.rowStride = n;
-            context.colours.sliceEnd = n;
-            context.colours.rows = n;
-            context.colours.columns = n;
-            context.presentColours = {0, 1};
-            context.lawStorage.resize(2);
-            context.lawStorage[0] = {&matrix, matrix.getCVoigt().entries(), matrix.getCVoigtInverse().entries()};
-            context.lawStorage[1] = {&sphere, sphere.getCVoigt().entries(), sphere.getCVoigtInverse().entries()};
-            context.laws[0] = &context.lawStorage[0];
-            context.laws[1] = &context.lawStorage[1];
-            setSchemeControl(context, keywords);
-            setupReferenceMaterial(context, keywords, quiet);
+            tessaro::fft::benchmark::twoPhaseContext(context, colours.data(), n, matrix, sphere, keywords);
             const auto rule = [](std::uint64_t points) {
                 return points == 1 ? std::make_shared<QuadratureRule>() : std::make_shared<QuadratureRule>(points);
             };
@@ -136,13 +112,13 @@ int main(int argc, char** argv)
                     work.push_back(make());
             runCounters() = RunCounters{};
             int finished = 0;
-            const auto t0 = std::chrono::steady_clock::now();
-            if (scheme.fixedPoint)
-                solveLoadCaseNeumannSeriesLinear(*field, context, keywords, false, 0, finished, 0, env);
-            else
-                solveLoadCaseCG(*field, context, keywords, false, true, 0, finished, 0, env,
-                                {work[0].get(), work[1].get(), work[2].get(), nullptr});
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            const double seconds = tessaro::fft::benchmark::seconds([&] {
+                if (scheme.fixedPoint)
+                    solveLoadCaseNeumannSeriesLinear(*field, context, keywords, false, 0, finished, 0, env);
+                else
+                    solveLoadCaseCG(*field, context, keywords, false, true, 0, finished, 0, env,
+                                    {work[0].get(), work[1].get(), work[2].get(), nullptr});
+            });
             field->applyMaterialLaw(context);
             double mean = 0.0;
             for (std::uint64_t i = 0; i < n; ++i)

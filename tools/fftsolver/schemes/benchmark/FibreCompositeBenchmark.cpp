@@ -13,27 +13,20 @@
 // only those (the Neumann series takes hours at 256^3).
 
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
-#include "tools/fftsolver/fields/SchemeContext.h"
-#include "tools/fftsolver/input/KeyWordsTessaro.h"
-#include "tools/fftsolver/input/ParameterFile.h"
+#include "tools/fftsolver/fields/benchmark/BenchmarkSetup.h"
 #include "tools/fftsolver/kernels/FftPlans.h"
 #include "tools/fftsolver/kernels/StopWatch.h"
-#include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/schemes/BiCGSTAB.h"
 #include "tools/fftsolver/schemes/LoadCaseCG.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 #include "tools/fftsolver/schemes/SlowCG.h"
 
-#include <fftw3.h>
 #include <omp.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <iostream>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -41,15 +34,9 @@
 #include <vector>
 
 using namespace tessaro::fft;
+using tessaro::fft::benchmark::seconds;
 
 namespace {
-
-double seconds(const std::function<void()>& f)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 // Periodic straight fibres along z at random centres until the fraction is
 // reached; overlaps allowed.
@@ -83,7 +70,7 @@ std::vector<unsigned char> fibres(std::uint64_t n, double target)
 
 std::unique_ptr<KeyWordsTessaro> keywordsFor(const std::string& method, const std::string& scheme)
 {
-    const std::string deck =
+    return tessaro::fft::benchmark::quietKeywords(
         "input:GeometryDescriptionFile s.tst\ninput:BoxelLengthX 1\ninput:BoxelLengthY 1\ninput:BoxelLengthZ 1\n"
         "input:BoxelUnits m\ninput:MaterParamValues:EModulUnit GPa\noutput:Verbose 0\ninput:IterativeMethod " +
         method + "\ninput:Scheme " + scheme +
@@ -94,12 +81,7 @@ std::unique_ptr<KeyWordsTessaro> keywordsFor(const std::string& method, const st
         "output:StressComponents X\noutput:StrainComponents X\noutput:DisplacementComponents L\n"
         "output:EquivalencePrinciple Energy\noutput:WriteSolutionVtk 0\noutput:WriteZurFile 0\ninput:MethodList VOX\n"
         "input:PrimaryUnknown Strain\ninput:ProblemFormulation Strain\ninput:MacroscopicLoadType Zero\n"
-        "input:MacroscopicLoad 0,0,0,0,0,0\ninput:MacroscopicStrainIncrement 0.01\n";
-    std::ostringstream quiet;
-    auto* saved = std::cout.rdbuf(quiet.rdbuf());
-    auto keywords = std::make_unique<KeyWordsTessaro>(parseKeyValueDeck(deck));
-    std::cout.rdbuf(saved);
-    return keywords;
+        "input:MacroscopicLoad 0,0,0,0,0,0\ninput:MacroscopicStrainIncrement 0.01\n");
 }
 
 struct Result
@@ -126,20 +108,7 @@ int main(int argc, char** argv)
     std::printf("grid %llu^3, fibre fraction %.4f, %d threads\n", (unsigned long long)n, fraction, cores);
 
     // Plain r2c transforms of one component on the same grid and threads.
-    double plain = 0.0;
-    {
-        double* in = fftw_alloc_real(n * n * 2 * (n / 2 + 1));
-        std::fill(in, in + n * n * 2 * (n / 2 + 1), 0.5);
-        fftw_complex* out = reinterpret_cast<fftw_complex*>(in);
-        fftw_plan_with_nthreads(cores);
-        fftw_plan plan = fftw_plan_dft_r2c_3d(int(n), int(n), int(n), in, out, FFTW_ESTIMATE);
-        fftw_execute(plan);
-        plain = 1e300;
-        for (int r = 0; r < 5; ++r)
-            plain = std::min(plain, seconds([&] { fftw_execute(plan); }));
-        fftw_destroy_plan(plan);
-        fftw_free(in);
-    }
+    const double plain = tessaro::fft::benchmark::plainTransformSeconds(n, cores);
     std::printf("plain FFTW r2c transform: %.4f s; 12 of them %.4f s\n", plain, 12 * plain);
 
     const auto rule = std::make_shared<QuadratureRule>();
@@ -172,11 +141,8 @@ int main(int argc, char** argv)
 
     for (double contrast : {10.0, 100.0}) {
         IsotropicLinearElasticMaterial matrix, fibre;
-        const auto lame = [](IsotropicLinearElasticMaterial& m, double e, double nu) {
-            m.setLameParameters(e * nu / ((1 + nu) * (1 - 2 * nu)), e / (2 * (1 + nu)));
-        };
-        lame(matrix, 1.0, 0.3);
-        lame(fibre, contrast, 0.2);
+        tessaro::fft::benchmark::setYoung(matrix, 1.0, 0.3);
+        tessaro::fft::benchmark::setYoung(fibre, contrast, 0.2);
         for (const char* scheme : {"Basic", "StaggeredGrid"}) {
             std::printf("\ncontrast %g, %s\n", contrast, scheme);
             Result neumann;
@@ -185,21 +151,7 @@ int main(int argc, char** argv)
                     continue;
                 const auto keywords = keywordsFor(method, scheme);
                 SchemeContext context;
-                context.colours.data = colours.data();
-                context.colours.sliceStride = n * n;
-                context.colours.rowStride = n;
-                context.colours.sliceEnd = n;
-                context.colours.rows = n;
-                context.colours.columns = n;
-                context.presentColours = {0, 1};
-                context.lawStorage.resize(2);
-                context.lawStorage[0] = {&matrix, matrix.getCVoigt().entries(), matrix.getCVoigtInverse().entries()};
-                context.lawStorage[1] = {&fibre, fibre.getCVoigt().entries(), fibre.getCVoigtInverse().entries()};
-                context.laws[0] = &context.lawStorage[0];
-                context.laws[1] = &context.lawStorage[1];
-                setSchemeControl(context, *keywords);
-                std::ostringstream quiet;
-                setupReferenceMaterial(context, *keywords, quiet);
+                tessaro::fft::benchmark::twoPhaseContext(context, colours.data(), n, matrix, fibre, *keywords);
 
                 auto field = make();
                 std::vector<std::unique_ptr<StrainImage>> work;

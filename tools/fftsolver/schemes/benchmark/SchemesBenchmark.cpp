@@ -5,15 +5,12 @@
 // iteration, on all cores and on one, and the peak working set against the
 // fields' tracked bytes.
 
-#include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
+#include "tools/fftsolver/fields/benchmark/BenchmarkSetup.h"
 #include "tools/fftsolver/images/TrackingAllocator.h"
-#include "tools/fftsolver/input/KeyWordsTessaro.h"
-#include "tools/fftsolver/input/ParameterFile.h"
 #include "tools/fftsolver/kernels/FftPlans.h"
 #include "tools/fftsolver/kernels/ProcessMemory.h"
 #include "tools/fftsolver/kernels/StopWatch.h"
-#include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/schemes/BiCGSTAB.h"
 #include "tools/fftsolver/schemes/LoadCaseCG.h"
 
@@ -21,26 +18,18 @@
 
 #include <sys/resource.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <vector>
 
 using namespace tessaro::fft;
+using tessaro::fft::benchmark::seconds;
 
 namespace {
-
-double seconds(const std::function<void()>& f)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 std::vector<unsigned char> spheres(std::uint64_t n, double target)
 {
@@ -81,7 +70,7 @@ int main(int argc, char** argv)
         return 1;
     setFftThreadCount(cores);
 
-    const std::string deck =
+    const auto parsed = tessaro::fft::benchmark::quietKeywords(
         "input:GeometryDescriptionFile s.tst\ninput:BoxelLengthX 1\ninput:BoxelLengthY 1\ninput:BoxelLengthZ 1\n"
         "input:BoxelUnits m\ninput:MaterParamValues:EModulUnit GPa\noutput:Verbose 0\ninput:IterativeMethod CG\n"
         "input:Scheme Basic\ninput:MaxIterationNumber 1000\ninput:MaxRunTime 24\ninput:StoppingTolerance 1e-6\n"
@@ -90,11 +79,8 @@ int main(int argc, char** argv)
         "output:StressComponents X\noutput:StrainComponents X\noutput:DisplacementComponents L\n"
         "output:EquivalencePrinciple Energy\noutput:WriteSolutionVtk 0\noutput:WriteZurFile 0\ninput:MethodList VOX\n"
         "input:PrimaryUnknown Strain\ninput:ProblemFormulation Strain\ninput:MacroscopicLoadType Zero\n"
-        "input:MacroscopicLoad 0,0,0,0,0,0\ninput:MacroscopicStrainIncrement 0.01\n";
-    std::ostringstream quiet;
-    auto* saved = std::cout.rdbuf(quiet.rdbuf());
-    const KeyWordsTessaro keywords(parseKeyValueDeck(deck));
-    std::cout.rdbuf(saved);
+        "input:MacroscopicLoad 0,0,0,0,0,0\ninput:MacroscopicStrainIncrement 0.01\n");
+    const KeyWordsTessaro& keywords = *parsed;
 
     std::vector<unsigned char> colours = spheres(n, 0.30);
     double fraction = 0.0;
@@ -102,26 +88,10 @@ int main(int argc, char** argv)
         fraction += c;
     fraction /= double(colours.size());
     IsotropicLinearElasticMaterial soft, stiff;
-    const auto lame = [](IsotropicLinearElasticMaterial& m, double e, double nu) {
-        m.setLameParameters(e * nu / ((1 + nu) * (1 - 2 * nu)), e / (2 * (1 + nu)));
-    };
-    lame(soft, 1.0, 0.3);
-    lame(stiff, 10.0, 0.2);
+    tessaro::fft::benchmark::setYoung(soft, 1.0, 0.3);
+    tessaro::fft::benchmark::setYoung(stiff, 10.0, 0.2);
     SchemeContext context;
-    context.colours.data = colours.data();
-    context.colours.sliceStride = n * n;
-    context.colours.rowStride = n;
-    context.colours.sliceEnd = n;
-    context.colours.rows = n;
-    context.colours.columns = n;
-    context.presentColours = {0, 1};
-    context.lawStorage.resize(2);
-    context.lawStorage[0] = {&soft, soft.getCVoigt().entries(), soft.getCVoigtInverse().entries()};
-    context.lawStorage[1] = {&stiff, stiff.getCVoigt().entries(), stiff.getCVoigtInverse().entries()};
-    context.laws[0] = &context.lawStorage[0];
-    context.laws[1] = &context.lawStorage[1];
-    setSchemeControl(context, keywords);
-    setupReferenceMaterial(context, keywords, quiet);
+    tessaro::fft::benchmark::twoPhaseContext(context, colours.data(), n, soft, stiff, keywords);
 
     const std::uint64_t trackedBefore = trackedMemoryBytes;
     auto rule = std::make_shared<QuadratureRule>();
