@@ -2187,38 +2187,52 @@ print("ok")
     }
 }
 
-// The laminate under a load, a body force along x and the Divergence norm,
-// homogenised by BiCGSTAB: the stiffness is the laminate's exact one (the
-// force's response, the same in the step and in every load case, is taken
-// off with the step's solution), and the step's residuum div sigma + f is
-// rounding (the measure is per length: these voxels are 1e-6 long; the
-// force alone, left out of it, would leave a residuum of order 1e-1).
+// The laminate under a body force along x (whose response has a mean stress:
+// the force does not cancel within a layer) and no load, homogenised by
+// BiCGSTAB under the Divergence norm and by the polarization field's fixed
+// point: the stiffness is the laminate's exact one (the force's response,
+// the same in the step and in every load case, is taken off with the step's
+// solution), and the step's residuum div sigma + f, without a mean stress
+// taken relative to the force, is rounding.
 TEST(SolverProgram, BodyForceRunHomogenisesToTheExactLaminate)
 {
     const double pi = 3.141592653589793;
-    const fs::path folder =
-        laminateRun("forcelaminate", "2",
-                    "input:IterativeMethod BiCGSTAB\ninput:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\n"
-                    "input:Solution:ConvergenceNorm Divergence\ninput:Solution:CalculateResiduum 1\n"
-                    "input:MacroscopicLoad 0.01,0,0,0,0.002,0\n"
-                    "output:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
-                    "output:EquivalencePrinciple EnergyAndStrain\ninput:MacroscopicStrainIncrement 0.01\n");
-    writeForceFile(folder / "force.tsj", 8, 2, 2, [&](std::uint64_t x, int c) {
-        return c == 0 ? 0.02 * std::sin(2 * pi * (double(x) + 0.5) / 8.0) : 0.0;
-    });
-    ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
-    const auto matrices = matricesOf(readFile(folder / "matrix.krf"));
-    for (const char* principle : {"Energy", "Strain"}) {
-        const std::string stiffness = std::string("Matrix:Stiffness:") + principle;
-        ASSERT_TRUE(matrices.count(stiffness)) << readFile(folder / "matrix.krf");
-        EXPECT_LT(maxDifference(matrices.at(stiffness), laminateStiffness()), 1e-8)
-            << principle << "\n" << matrices.at(stiffness);
+    const struct
+    {
+        const char* name;
+        const char* keys;
+    } cases[] = {{"BiCGSTAB",
+                  "input:IterativeMethod BiCGSTAB\ninput:Solution:ConvergenceNorm Divergence\n"
+                  "input:Solution:CalculateResiduum 1\n"},
+                 {"polarization", "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Strain\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder =
+            laminateRun(std::string("forcelaminate") + c.name, "2",
+                        std::string(c.keys) +
+                            "input:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\n"
+                            "input:MacroscopicLoad 0,0,0,0,0,0\n"
+                            "output:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
+                            "output:EquivalencePrinciple EnergyAndStrain\ninput:MacroscopicStrainIncrement 0.01\n");
+        writeForceFile(folder / "force.tsj", 8, 2, 2, [&](std::uint64_t x, int comp) {
+            return comp == 0 ? 0.2 * std::cos(2 * pi * (double(x) + 0.5) / 8.0) : 0.0;
+        });
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+        const auto matrices = matricesOf(readFile(folder / "matrix.krf"));
+        for (const char* principle : {"Energy", "Strain"}) {
+            const std::string stiffness = std::string("Matrix:Stiffness:") + principle;
+            ASSERT_TRUE(matrices.count(stiffness)) << readFile(folder / "matrix.krf");
+            EXPECT_LT(maxDifference(matrices.at(stiffness), laminateStiffness()), 1e-8)
+                << principle << "\n" << matrices.at(stiffness);
+        }
+        if (std::string(c.name) != "BiCGSTAB")
+            continue;
+        const std::string log = readFile(folder / "stdout.txt");
+        const std::string tag = "relative Residuum = ";
+        const auto at = log.find(tag);
+        ASSERT_NE(at, std::string::npos) << log;
+        EXPECT_LT(std::stod(log.substr(at + tag.size())), 1e-5) << log.substr(at, 60);
     }
-    const std::string log = readFile(folder / "stdout.txt");
-    const std::string tag = "relative Residuum = ";
-    const auto at = log.find(tag);
-    ASSERT_NE(at, std::string::npos) << log;
-    EXPECT_LT(std::stod(log.substr(at + tag.size())), 1e-5) << log.substr(at, 60);
 }
 
 // Force files the run cannot use end it before the solve with their texts
