@@ -267,25 +267,20 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
                         "(input/MacroscopicTemperatureChangeIncrement is 0)");
 }
 
-// The body-force term exists for the strain unknown of the fixed point and
-// the conjugate gradients with the continuous operator and the discrete
-// ones (kinds 1 to 7), filtered or not; the residuum and the divergence
-// test do not yet see the force.
+// The body-force term exists for the small-strain strain unknown (and the
+// polarization family) with the continuous operator and the discrete ones
+// (kinds 1 to 7), filtered or not, under every method that solves a load
+// step; the residuum and the divergence test add the force to div sigma.
+// (The deformation gradient's steps have no term for the force: its run
+// refuses the force before this.)
 void refuseUnbuiltBodyForce(const KeyWordsTessaro& keywords, const SchemeContext& context)
 {
     if (!context.strainBased)
         fatalInputError("falsch");
-    const std::string method = keywords.getIterativeMethod();
-    if (method != "NeumannSeries" && method != "CG")
-        notAvailable("The external force with " + method + " (input/IterativeMethod)");
     const int kind = context.greenOperatorType;
     if (kind < 0 || kind > 7)
         notAvailable("The external force with the " + keywords.getGreenOperatorName() +
                      " discretisation (input/Scheme)");
-    if (keywords.useDivergenceConvergenceNorm())
-        notAvailable("The divergence convergence test with an external force (input/Solution/ConvergenceCriterion)");
-    if (keywords.getCalculateResiduum())
-        notAvailable("The residuum with an external force (input/Solution/CalculateResiduum)");
 }
 
 // The strain a body force causes in the reference medium under a discrete
@@ -671,10 +666,17 @@ int runDeck(const std::string& deckPath)
         allocateDeformationBuffers(deformation, *solution, colours.present.size(),
                                    keywords->getWriteVolumeInformationOnDeformedGeometry(),
                                    keywords->getWriteDeformedSolutionFields());
-    // The strain the body force causes in the reference medium.
+    // The strain the body force causes in the reference medium, and the
+    // force's spectrum where an equilibrium residuum is asked for.
     FFTImage bodyForce("_bodyForceStrain");
+    FFTImage bodyForceSpectrum("_bodyForceSpectrum");
+    const bool forceSpectrumNeeded =
+        externalForce && (keywords->useDivergenceConvergenceNorm() || keywords->getCalculateResiduum() ||
+                          keywords->anyResiduumComponentSelected());
     if (externalForce)
         bodyForce.allocate(6 * quadratureRuleA->pointCount, extents[0], extents[1], extents[2]);
+    if (forceSpectrumNeeded)
+        bodyForceSpectrum.allocate(3, extents[0], extents[1], extents[2]);
 
     if (estimateMemory) {
         std::cout << "###EstimatedMemoryRequirement### " << trackedMemoryBytes / 1024 << " KB" << std::endl;
@@ -702,8 +704,10 @@ int runDeck(const std::string& deckPath)
         if (finiteStrain) {
             refuseUnbuiltFiniteStrainSchemes(*keywords, thermalActive);
         } else {
+            // A body force loads every step.
             refuseUnbuiltSchemes(*keywords, fieldSettings,
-                                 !loadZero || keywords->getNumberOfTimeSteps() > 1 || eigenstrainActive);
+                                 !loadZero || keywords->getNumberOfTimeSteps() > 1 || eigenstrainActive ||
+                                     externalForce != nullptr);
         }
         context.strainBased = solution->isStrainBased();
         context.colours = geometry->realVoxelImage().byteView();
@@ -720,8 +724,6 @@ int runDeck(const std::string& deckPath)
         if (externalForce)
             refuseUnbuiltBodyForce(*keywords, context);
         if (smallStrainNonlinear) {
-            if (externalForce)
-                notAvailable("The external force with nonlinear laws (input/Mesh/ExternalForce)");
             if (firstStep > 0 && stateOutsideFiles)
                 notAvailable("Resuming a run with the material " + stateOutsideFiles->name() +
                              ", whose state the restart files do not hold (output/SaveRestartFile)");
@@ -759,6 +761,12 @@ int runDeck(const std::string& deckPath)
         externalForce->createPlans(keywords->getPlannerFlag());
         bodyForce.createPlans(keywords->getPlannerFlag());
         externalForce->forwardFFT();
+        if (forceSpectrumNeeded) {
+            if (bodyForceSpectrum.size() != externalForce->size())
+                fatalInputError("The spectrum of the external force does not fit the grid");
+            std::copy(externalForce->data(), externalForce->data() + externalForce->size(), bodyForceSpectrum.data());
+            context.bodyForceSpectrum = &bodyForceSpectrum;
+        }
         // The closed form of the continuous operator has no filter.
         if (context.greenOperatorType == 0 && context.filterType == 0)
             bodyForceStrain(externalForce->fieldView(), context, bodyForce);
@@ -768,6 +776,8 @@ int runDeck(const std::string& deckPath)
         externalForce->backwardFFT();
         externalForce->destroyPlans();
         bodyForce.destroyPlans();
+        // Every step that takes the force adds its strain from here on.
+        context.bodyForceStrain = &bodyForce;
         watches[RunPhase::ExternalForce].stop();
     }
     // Read once the work fields' plans exist (below).
@@ -821,8 +831,6 @@ int runDeck(const std::string& deckPath)
         cgFields.direction = fields.slot("d_k").get();
         cgFields.residual = fields.slot("g_k").get();
         cgFields.constantPart = fields.slot("e0").get();
-        if (externalForce)
-            cgFields.bodyForce = &bodyForce;
     }
     LsqrFields lsqrFields;
     MinresFields minresFields;
@@ -980,7 +988,7 @@ int runDeck(const std::string& deckPath)
     const auto scaleExternalForce = [&](int step) {
         watches[RunPhase::ExternalForce].start();
         const double factor = externalForceScaleFactor(*keywords, step, firstStep);
-        for (FFTImage* image : {static_cast<FFTImage*>(externalForce.get()), &bodyForce})
+        for (FFTImage* image : {static_cast<FFTImage*>(externalForce.get()), &bodyForce, &bodyForceSpectrum})
             for (std::uint64_t i = 0; i < image->size(); ++i)
                 (*image)[i] *= factor;
         watches[RunPhase::ExternalForce].stop();
@@ -1067,8 +1075,7 @@ int runDeck(const std::string& deckPath)
             else if (slowCGAuxiliary)
                 solveTimeStepSlowCGLinear(*solution, *slowCGAuxiliary, context, *keywords, step, stopEnvironment);
             else
-                solveLinearNeumannSeries(*solution, context, *keywords, step, stopEnvironment,
-                                         externalForce ? &bodyForce : nullptr);
+                solveLinearNeumannSeries(*solution, context, *keywords, step, stopEnvironment);
             // The step's results are taken at the state the step began
             // from; the next step commits this solution first.
             commitBeforeNextStep = finiteStrainHistory;
@@ -1147,7 +1154,10 @@ int runDeck(const std::string& deckPath)
                 }
             }
             int finished = solvedCases + finishedCases;
-            const bool baseFlag = thermalActive || eigenstrainActive || !fieldSettings.allLinear;
+            // A body force loads every case besides its increment, as a
+            // temperature change does: the case starts from the field and the
+            // homogenisation takes the step's solution off.
+            const bool baseFlag = thermalActive || eigenstrainActive || externalForce || !fieldSettings.allLinear;
             const bool newtonCase = newtonCorrection && !keywords->getUsingLinearizedMaterialLawForHomogenization();
             // A case of nonlinear laws starts from the step's solution: from the
             // case before, whose mean has the same norm, the first step would
@@ -1246,7 +1256,7 @@ int runDeck(const std::string& deckPath)
                 solution->updateElasticity(t, t);
             }
             writeEffectiveMatrices(matrixFile, *solution, context, *keywords, restartFile,
-                                   thermalActive || eigenstrainActive, storedFieldFile);
+                                   thermalActive || eigenstrainActive || externalForce, storedFieldFile);
             watches[RunPhase::Homogenization].stop();
         };
     }

@@ -1,6 +1,7 @@
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 
 #include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/images/FFTImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/ElasticityImageKernels.h"
@@ -145,6 +146,24 @@ bool ElasticityHyperelasticityImage::linearizedLawForHomogenization(const Scheme
     return context.keywords != nullptr && context.keywords->getUsingLinearizedMaterialLawForHomogenization();
 }
 
+void addBodyForceStrain(ElasticityHyperelasticityImage& field, const SchemeContext& context)
+{
+    if (!context.bodyForceActive())
+        return;
+    const FieldView target = field.pointView();
+    const FieldView source = context.bodyForceStrain->fieldView();
+    if (source.slices != target.slices || source.rows != target.rows || source.columns != target.columns ||
+        (source.components != 6 && source.components != 6 * target.pointCount) || target.componentsPerPoint != 6)
+        fatalInputError("The strain of the body force does not fit the field " + field.name());
+    kernels::forEachPoint(target, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        double* p = target.point(i, j, k, l);
+        // One strain for all points, or one per point.
+        const double* b = source.point(i, j, k, 0) + (source.components >= 6 * target.pointCount ? 6 * l : 0);
+        for (int m = 0; m < 6; ++m)
+            p[m] += b[m];
+    });
+}
+
 void ElasticityHyperelasticityImage::applyLinearSchemeStepUnloaded(const SchemeContext& context)
 {
     linearSchemeStep(context, zeroLoad().data());
@@ -152,6 +171,7 @@ void ElasticityHyperelasticityImage::applyLinearSchemeStepUnloaded(const SchemeC
 
 void ElasticityHyperelasticityImage::applyLinearSchemeStepHomogeneous(const SchemeContext& context)
 {
+    const BodyForceOff off(context);
     linearSchemeStep(context, zeroLoad().data());
 }
 
@@ -171,6 +191,7 @@ void ElasticityHyperelasticityImage::applyNonlinearSchemeStepUnloaded(const Sche
 void ElasticityHyperelasticityImage::applyNonlinearSchemeStepHomogeneous(const SchemeContext& context,
                                                                          ElasticityHyperelasticityImage* previous)
 {
+    const BodyForceOff off(context);
     nonlinearSchemeStep(context, previous, zeroLoad().data(), false);
 }
 
@@ -183,6 +204,7 @@ void ElasticityHyperelasticityImage::applyNonlinearSchemeStepUnloadedForHomogeni
 void ElasticityHyperelasticityImage::applyNonlinearSchemeStepHomogeneousForHomogenization(
     const SchemeContext& context, ElasticityHyperelasticityImage* previous)
 {
+    const BodyForceOff off(context);
     nonlinearSchemeStep(context, previous, zeroLoad().data(), linearizedLawForHomogenization(context));
 }
 

@@ -151,12 +151,11 @@ public:
     virtual void linearSchemeStep(const SchemeContext& context, const double* load);
     // The scheme step with an all-zero load (one zero per stored value of a
     // point, made afresh for each call), the wrappers the Krylov and
-    // accelerated solves take as their operator. The steps of this solver
-    // never carry the external force themselves: a solve with a body force
-    // adds its strain after the step it needs it in. So "Homogeneous" (the
-    // force switched off for the call: the product A v of the operator) and
-    // "Unloaded" (the force as configured: the steps of the right-hand side)
-    // run the same step here and say which of the two roles it plays. The
+    // accelerated solves take as their operator. "Unloaded" keeps the body
+    // force as configured (the steps of the right-hand side); "Homogeneous"
+    // switches it off for the call (BodyForceOff: the product A v of the
+    // operator, linear in v). The strain field's steps add the force's
+    // strain (addBodyForceStrain) while it is on. The
     // ForHomogenization forms pass the laws' linearisation flag
     // (Postprocessing/UsingLinearizedMaterialLawForHomogenization); the
     // others pass false.
@@ -561,9 +560,16 @@ public:
     void applyLoadComponentMask(const KeywordsElasticity& keywords, double* load) const override;
 };
 
+// Adds the context's body-force strain to every point of a six-component
+// field while the force is on; nothing without one.
+void addBodyForceStrain(ElasticityHyperelasticityImage& field, const SchemeContext& context);
+
 // The relative equilibrium residuum of a solved strain or stress field:
-// the norm of the divergence of its stress over the norm of the mean stress
-// times the voxel count (Nyquist planes of even extents left out). The
+// the norm of the divergence of its stress (plus the context's body force,
+// when there is one: div sigma + f) over the norm of the mean stress
+// times the voxel count (Nyquist planes of even extents left out); under a
+// force alone (a mean stress that is rounding beside the stress the force
+// balances over the cell) over the norm of the force instead. The
 // buffer is left holding the divergence (state Divergence) and the value is
 // kept; a field in that state answers the kept value.
 double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context);

@@ -603,6 +603,12 @@ void PolarizationEigenstrainTwin<P>::pointReflectedValueToIncrement(const Refere
 template <bool P>
 void PolarizationEigenstrainTwin<P>::linearSchemeStep(const SchemeContext& c, const double* load)
 {
+    // The polarization's unknown is no strain: the force enters through its
+    // own term.
+    if (c.bodyForceActive()) {
+        linearSchemeStep(c, load, *c.bodyForceStrain);
+        return;
+    }
     schemeStep(c, load, nullptr);
 }
 

@@ -16,6 +16,7 @@
 
 namespace tessaro::fft {
 
+class FFTImage;
 class KeyWordsTessaro;
 
 // The law of one colour as the small-strain schemes reach it, taken once
@@ -79,6 +80,36 @@ struct SchemeContext
     // All load components strain-controlled (strain formulation) or stress-
     // controlled (stress formulation): the mean is the load itself.
     bool loadMatchesFormulation = true;
+    // A body force, null without one: the strain it causes in the reference
+    // medium (real space, six components per rule point or one set for all),
+    // which the strain field's scheme steps add while bodyForceOn, and its
+    // spectrum (three components), which the equilibrium residuum adds.
+    FFTImage* bodyForceStrain = nullptr;
+    FFTImage* bodyForceSpectrum = nullptr;
+    // Cleared only for the duration of a homogeneous step (BodyForceOff).
+    mutable bool bodyForceOn = true;
+    bool bodyForceActive() const { return bodyForceStrain != nullptr && bodyForceOn; }
+};
+
+// Switches the body force off for its lifetime and restores the previous
+// setting after: the homogeneous steps are the operator's product, whose
+// right-hand side carries the force once.
+class BodyForceOff
+{
+public:
+    explicit BodyForceOff(const SchemeContext& context)
+        : m_context(context)
+        , m_was(context.bodyForceOn)
+    {
+        context.bodyForceOn = false;
+    }
+    ~BodyForceOff() { m_context.bodyForceOn = m_was; }
+    BodyForceOff(const BodyForceOff&) = delete;
+    BodyForceOff& operator=(const BodyForceOff&) = delete;
+
+private:
+    const SchemeContext& m_context;
+    bool m_was;
 };
 
 // The laws of the present colours, taken from the table. A colour whose law

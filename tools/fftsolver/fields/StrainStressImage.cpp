@@ -1192,6 +1192,9 @@ void StrainImage::linearSchemeStep(const SchemeContext& context, const double* l
 {
     checkSchemeSupported(*this, context);
     schemeStep(*this, context, load, StrainOps{context.reference, endTemperature(*this)});
+    // The force's strain is linear in the force and independent of the
+    // iterate: the step's constant term.
+    addBodyForceStrain(*this, context);
 }
 
 void StressImage::linearSchemeStep(const SchemeContext& context, const double* load)
@@ -1217,6 +1220,7 @@ void StrainImage::nonlinearSchemeStep(const SchemeContext& context,
 {
     checkSchemeSupported(*this, context);
     schemeStep(*this, context, load, historyOps<StrainHistoryOps>(context, *this), previous);
+    addBodyForceStrain(*this, context);
 }
 
 void StressImage::nonlinearSchemeStep(const SchemeContext& context,
@@ -1233,6 +1237,9 @@ void StrainImage::linearizedSchemeStep(const SchemeContext& context, ElasticityH
     // Linearised at the state: its pair of temperature changes, whatever
     // the work field the Krylov solve hands in carries.
     correctionStep(*this, context, previous, current, historyOps<StrainHistoryOps>(context, current));
+    // The correction's equation holds the residual of the current field,
+    // and with it the force.
+    addBodyForceStrain(*this, context);
 }
 
 void StressImage::linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
@@ -1498,6 +1505,63 @@ double meanStressNorm(ElasticityHyperelasticityImage& field, const std::vector<V
     return std::sqrt(meanNorm) / n;
 }
 
+// The body force's spectrum for the equilibrium residuum of the field (no
+// data without a force). The run keeps it only when a residuum is asked for.
+FieldView bodyForceSpectrumView(ElasticityHyperelasticityImage& field, const SchemeContext& context)
+{
+    if (!context.bodyForceActive())
+        return FieldView{};
+    if (context.bodyForceSpectrum == nullptr)
+        fatalInputError("The equilibrium residuum under a body force needs the force's spectrum");
+    const FieldView force = context.bodyForceSpectrum->fieldView();
+    const FieldView own = field.pointView();
+    if (force.componentsPerPoint < 3 || force.slices != own.slices || force.rows != own.rows ||
+        force.columns != own.columns)
+        fatalInputError("The body force does not fit the field " + field.name());
+    return force;
+}
+
+// The norm sqrt(sum over the voxels of |f|^2) of the body force, from its
+// spectrum by Parseval, the Nyquist planes of even extents left out as the
+// residuum leaves them out.
+double bodyForceNorm(const FieldView& force)
+{
+    const std::uint64_t n[3] = {force.slices, force.rows, force.columns};
+    const double sum =
+        kernels::sumOverHalfSpectrum(force, [&](std::uint64_t i, std::uint64_t j, std::uint64_t kc, std::uint64_t) {
+            if ((n[0] % 2 == 0 && i == n[0] / 2) || (n[1] % 2 == 0 && j == n[1] / 2) ||
+                (n[2] % 2 == 0 && kc == n[2] / 2))
+                return 0.0;
+            const double* f = force.coefficient(i, j, kc);
+            double t = 0.0;
+            for (int m = 0; m < 6; ++m)
+                t += f[m] * f[m];
+            return t;
+        });
+    return std::sqrt(sum / double(n[0] * n[1] * n[2]));
+}
+
+// The relative residuum from the squared residuum norm e over the voxels:
+// relative to the mean stress norm r (times the voxel count n). A field
+// whose mean stress is rounding beside the stress a body force balances
+// over the cell (the force alone loads it) has no mean to relate to: its
+// residuum is taken relative to the force, sqrt(e) / |f|.
+double relativeResiduum(double e, double n, double r, const FieldView& force, const kernels::VoxelLengths& lengths)
+{
+    // A stress-free field in equilibrium (a free expansion, say) has no mean
+    // to relate to: its divergence is zero, not 0/0.
+    if (e == 0.0)
+        return 0.0;
+    if (force.data != nullptr) {
+        const double f = bodyForceNorm(force);
+        const double cell = std::max({double(force.slices) * lengths.h[0], double(force.rows) * lengths.h[1],
+                                      double(force.columns) * lengths.h[2]});
+        if (f > 0.0 && !(r > 1e-10 * cell * f / std::sqrt(n)))
+            return std::sqrt(e) / f;
+    }
+    return std::sqrt(e) / (n * r);
+}
+
 // The relative divergence of the stress the buffer holds (6 Voigt
 // components per point), cached with the buffer left Divergence. The norm
 // it relates to is that of the buffer's mean, or of `means` (per rule point
@@ -1508,18 +1572,18 @@ double divergenceOfStressBuffer(ElasticityHyperelasticityImage& field, const Sch
     field.forwardFFT();
     const double n = double(field.voxelCount());
     const double r = meanStressNorm(field, means);
-    // div σ in components 0 to 2, the Nyquist planes of even extents zeroed.
+    // div σ (+ f) in components 0 to 2, the Nyquist planes of even extents zeroed.
     FieldView view = field.pointView();
-    kernels::ElasticityHyperelasticityImage::equilibriumResidualKernel(view, nullptr, context.lengths);
+    const FieldView force = bodyForceSpectrumView(field, context);
+    kernels::ElasticityHyperelasticityImage::equilibriumResidualKernel(view, force.data ? &force : nullptr,
+                                                                       context.lengths);
     field.backwardFFT();
     const double e = kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k,
                                                       std::uint64_t l) {
         const double* p = view.point(i, j, k, l);
         return view.weights[l] * (p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
     });
-    // A stress-free field in equilibrium (a free expansion, say) has no mean
-    // to relate to: its divergence is zero, not 0/0.
-    const double result = e == 0.0 ? 0.0 : std::sqrt(e) / (n * r);
+    const double result = relativeResiduum(e, n, r, force, context.lengths);
     field.setCachedValue(result);
     field.setBufferState(SolutionBufferState::Divergence);
     return result;
@@ -1550,11 +1614,12 @@ double relativeDivergence(ElasticityHyperelasticityImage& source, ElasticityHype
     const double r = meanStressNorm(scratch, nullptr);
     // Parseval: the squared norm over the voxels of the normalised backward
     // transform is 1/N of the one over the whole spectrum.
-    const double e =
-        kernels::ElasticityHyperelasticityImage::equilibriumResidualSquaredNorm(scratch.pointView(), context.lengths) /
-        n;
+    const FieldView force = bodyForceSpectrumView(scratch, context);
+    const double e = kernels::ElasticityHyperelasticityImage::equilibriumResidualSquaredNorm(
+                         scratch.pointView(), context.lengths, force.data ? &force : nullptr) /
+                     n;
     scratch.setBufferState(SolutionBufferState::Derived);
-    return e == 0.0 ? 0.0 : std::sqrt(e) / (n * r);
+    return relativeResiduum(e, n, r, force, context.lengths);
 }
 
 double relativeDivergenceCorrection(ElasticityHyperelasticityImage& correction,

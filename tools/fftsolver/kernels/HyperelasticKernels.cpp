@@ -57,7 +57,8 @@ void ElasticityHyperelasticityImage::equilibriumResidualKernel(const FieldView& 
 }
 
 double ElasticityHyperelasticityImage::equilibriumResidualSquaredNorm(const FieldView& self,
-                                                                     const VoxelLengths& lengths)
+                                                                     const VoxelLengths& lengths,
+                                                                     const FieldView* externalForce)
 {
     const std::uint64_t c = self.componentsPerPoint;
     const std::uint64_t n[3] = {self.slices, self.rows, self.columns};
@@ -77,6 +78,7 @@ double ElasticityHyperelasticityImage::equilibriumResidualSquaredNorm(const Fiel
         if (std::isnan(xi[0]) || std::isnan(xi[1]) || std::isnan(xi[2]))
             return 0.0;
         const double* v = self.coefficient(i, j, kc, l);
+        const double* f = externalForce ? externalForce->coefficient(i, j, kc) : nullptr;
         double s = 0.0;
         for (int a = 0; a < 3; ++a) {
             double sr = 0.0, si = 0.0;
@@ -84,7 +86,10 @@ double ElasticityHyperelasticityImage::equilibriumResidualSquaredNorm(const Fiel
                 sr += xi[d] * v[2 * rows[a][d]];
                 si += xi[d] * v[2 * rows[a][d] + 1];
             }
-            s += sr * sr + si * si;
+            // i·ξ·s + f: real part −ξ·Im s + Re f, imaginary part ξ·Re s + Im f.
+            const double re = -si + (f ? f[2 * a] : 0.0);
+            const double im = sr + (f ? f[2 * a + 1] : 0.0);
+            s += re * re + im * im;
         }
         return self.weights[l] * s;
     });

@@ -64,7 +64,9 @@ struct ElasticityHyperelasticityImage
     // even axes left out), read from the half spectrum without writing it:
     // by Parseval N times the weighted sum of squares over the voxels of the
     // divergence that kernel and the normalised backward transform give.
-    static double equilibriumResidualSquaredNorm(const FieldView& self, const VoxelLengths& lengths);
+    // With a force field, of |i·ξ·(stress rows) + f|².
+    static double equilibriumResidualSquaredNorm(const FieldView& self, const VoxelLengths& lengths,
+                                                 const FieldView* externalForce = nullptr);
 
     // G0's coefficient (i, j, kc) ← M00, M11, M22, M21, M20, M10, N21, N20, N10
     // of evaluate(ξ, i, j, kc, factors, blocks, M, N), for every coefficient

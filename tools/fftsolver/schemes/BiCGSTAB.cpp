@@ -67,8 +67,8 @@ bool vanishes(double product, double squaredA, double squaredB)
     return !(std::fabs(product) > 1e-16 * std::sqrt(squaredA * squaredB));
 }
 
-// The operator of the linear problem: image <- v - S(v) (+ e0), one counted
-// unloaded step on the image field.
+// The operator of the linear problem: image <- v - S'(v) (+ e0), one counted
+// homogeneous step (no body force) on the image field.
 void applyOperator(ElasticityHyperelasticityImage& image, ElasticityHyperelasticityImage& v,
                    const SchemeContext& context, const BiCGStabFields& f, bool linearLaws)
 {
@@ -87,9 +87,11 @@ void startResidual(ElasticityHyperelasticityImage& x, const SchemeContext& conte
                    const BiCGStabFields& f, bool linearLaws)
 {
     ElasticityHyperelasticityImage& ap = *f.Ap;
+    // The offset is the homogeneous step's: with a body force in it the
+    // product would not be linear.
     if (!linearLaws) {
         ap.assignScalar(0.0);
-        ap.applyLinearSchemeStepUnloaded(context);
+        ap.applyLinearSchemeStepHomogeneous(context);
         ++runCounters().matrixVectorProductCounter;
         *f.e0 = ap;
     }
@@ -251,6 +253,11 @@ void solveLoadCaseBiCGSTABNonlinear(ElasticityHyperelasticityImage& x, Elasticit
     const auto unloaded = [&](ElasticityHyperelasticityImage& v) {
         v.applyNonlinearSchemeStepUnloaded(context, previous);
     };
+    // The products and their offset without the body force, which only the
+    // right-hand side carries.
+    const auto homogeneous = [&](ElasticityHyperelasticityImage& v) {
+        v.applyNonlinearSchemeStepHomogeneous(context, previous);
+    };
     StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart start =
         startLoadCase(x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env, chain, false, [&] {
@@ -260,7 +267,7 @@ void solveLoadCaseBiCGSTABNonlinear(ElasticityHyperelasticityImage& x, Elasticit
     ElasticityHyperelasticityImage& ap = *f.Ap;
     if (!linearLaws) {
         ap.assignScalar(0.0);
-        unloaded(ap);
+        homogeneous(ap);
         *f.e0 = ap;
     }
     ap = x;
@@ -276,7 +283,7 @@ void solveLoadCaseBiCGSTABNonlinear(ElasticityHyperelasticityImage& x, Elasticit
         x, f, keywords.getMaxIter(), env,
         [&](ElasticityHyperelasticityImage& image, ElasticityHyperelasticityImage& v) {
             image = v;
-            unloaded(image);
+            homogeneous(image);
             combine(image, -1.0, v, 1.0);
             if (!linearLaws)
                 image += *f.e0;
@@ -296,7 +303,7 @@ void solveLoadCaseBiCGSTABNonlinear(ElasticityHyperelasticityImage& x, Elasticit
             ElasticityHyperelasticityImage& scratch = *f.As;
             if (!linearLaws) {
                 scratch.assignScalar(0.0);
-                unloaded(scratch);
+                homogeneous(scratch);
                 *f.e0 = scratch;
             }
             scratch = x;

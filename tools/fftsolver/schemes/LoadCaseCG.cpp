@@ -17,9 +17,11 @@ namespace tessaro::fft {
 namespace {
 
 // The start of the Krylov solves on y = mean + S(y), S the unloaded scheme
-// step acting on W: with affine laws first the constant part S(0), then
-// out = mean - x0 + S(x0), the residual at the start x0. W ends holding
-// S(x0); every step counts as an operator application.
+// step acting on W: with affine laws first the constant part S'(0) of the
+// homogeneous step, then out = mean - x0 + S(x0), the residual at the start
+// x0. W ends holding S(x0); every step counts as an operator application.
+// A body force is in S, not in S': the operator v - S'(v) + S'(0) stays
+// linear and the force enters the right-hand side once.
 void startResidual(ElasticityHyperelasticityImage& W, ElasticityHyperelasticityImage& x0,
                    const std::vector<double>& mean, bool linearLaws, ElasticityHyperelasticityImage* constantPart,
                    ElasticityHyperelasticityImage& out, const SchemeContext& context, const KrylovVectors& v)
@@ -27,7 +29,7 @@ void startResidual(ElasticityHyperelasticityImage& W, ElasticityHyperelasticityI
     RunCounters& counters = runCounters();
     if (!linearLaws) {
         v.fill(W, 0.0);
-        W.applyLinearSchemeStepUnloaded(context);
+        W.applyLinearSchemeStepHomogeneous(context);
         ++counters.matrixVectorProductCounter;
         v.copy(*constantPart, W);
     }
@@ -304,8 +306,6 @@ void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContex
     }
     w.linearSchemeStep(context, load.data());
     ++counters.matrixVectorProductCounter;
-    if (work.bodyForce)
-        addBodyForceStrain(w, *work.bodyForce);
 
     const bool useSimple = keywords.useSimpleConvergenceNorm();
     const bool useStress = keywords.useStressConvergenceNorm();
@@ -323,9 +323,6 @@ void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContex
 
     v.copy(x, w);
     startResidual(w, x, mean, linearLaws, work.constantPart, d, context, v);
-    // The body force's strain is part of the right-hand side.
-    if (work.bodyForce)
-        addBodyForceStrain(d, *work.bodyForce);
     v.copy(g, d);
     v.scale(g, -1.0);
     double gamma = g.totalWeightedComponentSum();

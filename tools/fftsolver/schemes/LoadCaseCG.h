@@ -18,8 +18,6 @@ struct ConjugateGradientFields
     ElasticityHyperelasticityImage* direction = nullptr;
     ElasticityHyperelasticityImage* residual = nullptr;
     ElasticityHyperelasticityImage* constantPart = nullptr;
-    // The strain of a body force (see bodyForceStrain), for the time steps.
-    FFTImage* bodyForce = nullptr;
 };
 
 // Load case K after time step M by conjugate gradients on y = E + S(y),

@@ -22,6 +22,9 @@ void solveLoadCaseLinearizedCG(ElasticityHyperelasticityImage& w, ElasticityHype
     ElasticityHyperelasticityImage& r = *work.residual;
     const std::vector<double> load = loadCaseLoad(keywords, w.componentsPerPoint(), loadCase, step);
     const auto unloaded = [&] { w.applyNonlinearSchemeStepUnloaded(context, previous); };
+    // The products and their offset without the body force: the right-hand
+    // side carries it once.
+    const auto homogeneous = [&] { w.applyNonlinearSchemeStepHomogeneous(context, previous); };
     StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart start =
         startLoadCase(w, context, keywords, baseFlag, loadCase, finishedSolves, step, env, chain, false, [&] {
@@ -32,7 +35,7 @@ void solveLoadCaseLinearizedCG(ElasticityHyperelasticityImage& w, ElasticityHype
     x = w;
     if (!linearLaws) {
         w.assignScalar(0.0);
-        unloaded();
+        homogeneous();
         *work.constantPart = w;
     }
     // p = E - x0 + S(x0): the residual of the fixed-point equation at x0.
@@ -51,7 +54,7 @@ void solveLoadCaseLinearizedCG(ElasticityHyperelasticityImage& w, ElasticityHype
         ++counters.iterationCounter;
         // W = p - S(p) (+ S(0)): the product with the states of the iterate.
         w = p;
-        unloaded();
+        homogeneous();
         w *= -1.0;
         w += p;
         if (!linearLaws)

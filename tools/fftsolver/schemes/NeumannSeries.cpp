@@ -49,22 +49,8 @@ void bodyForceStrain(const FieldView& forceSpectrum, const SchemeContext& contex
     out.backwardFFT();
 }
 
-void addBodyForceStrain(ElasticityHyperelasticityImage& field, FFTImage& strain)
-{
-    const FieldView target = field.pointView();
-    const FieldView source = strain.fieldView();
-    kernels::forEachPoint(target, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
-        double* p = target.point(i, j, k, l);
-        // One strain for all points, or one per point.
-        const double* b = source.point(i, j, k, 0) + (source.components >= 6 * target.pointCount ? 6 * l : 0);
-        for (int m = 0; m < 6; ++m)
-            p[m] += b[m];
-    });
-}
-
 void solveLinearNeumannSeries(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                              const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
-                              FFTImage* bodyForce)
+                              const KeyWordsTessaro& keywords, int step, const StopEnvironment& env)
 {
     RunCounters& counters = runCounters();
     const std::vector<double> load = stepLoad(keywords, field.componentsPerPoint(), step);
@@ -74,16 +60,8 @@ void solveLinearNeumannSeries(ElasticityHyperelasticityImage& field, const Schem
         else
             field.resetToZeroLoad();
     }
-    // The polarization's unknown is no strain: its step takes the force's term.
-    auto* family = dynamic_cast<PolarizationEigenstrainImage*>(&field);
     const auto schemeStep = [&] {
-        if (bodyForce && family) {
-            family->linearSchemeStep(context, load.data(), *bodyForce);
-        } else {
-            field.linearSchemeStep(context, load.data());
-            if (bodyForce)
-                addBodyForceStrain(field, *bodyForce);
-        }
+        field.linearSchemeStep(context, load.data());
         ++counters.matrixVectorProductCounter;
     };
     schemeStep();

@@ -29,14 +29,9 @@ void bodyForceStrain(const FieldView& forceSpectrum, const SchemeContext& contex
 // The basic fixed point of a linear time step: the load at the step's end
 // time, the start from the load at step 0, a first scheme step, then one
 // step per iteration until the stop tests of the convergence norm pass.
-// With a body force, its strain (bodyForceStrain, one point per voxel) is
-// added after every scheme step.
+// A body force of the context enters through the scheme steps.
 void solveLinearNeumannSeries(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                              const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
-                              FFTImage* bodyForce = nullptr);
-
-// Adds the body-force strain to every point of the field.
-void addBodyForceStrain(ElasticityHyperelasticityImage& field, FFTImage& strain);
+                              const KeyWordsTessaro& keywords, int step, const StopEnvironment& env);
 
 // The load of load case K (0..5 raise one Voigt component by the load
 // increment, 6 adds nothing) at the end of time step M, componentsPerPoint

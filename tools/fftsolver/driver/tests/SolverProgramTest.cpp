@@ -1988,13 +1988,13 @@ void writeForceFile(const fs::path& path, std::uint64_t nx, std::uint64_t ny, st
 // A homogeneous periodic cube under the body force b0 sin(2 pi x / L) along
 // x has the displacement b0 (L / 2 pi)^2 / (lambda + 2 mu) sin(2 pi x / L),
 // the strain exx = b0 L cos(2 pi x / L) / (2 pi (lambda + 2 mu)) and zero
-// mean strain; the fixed point and the conjugate gradients give it, and the
-// force is written as read.
+// mean strain; the fixed point, the conjugate gradients, BiCGSTAB and
+// slowCG give it, and the force is written as read.
 TEST(SolverProgram, BodyForceGivesTheClosedFormDisplacement)
 {
     const double pi = 3.141592653589793, b0 = 5000.0;
     const std::uint64_t n = 16;
-    for (const char* method : {"NeumannSeries", "CG"}) {
+    for (const char* method : {"NeumannSeries", "CG", "BiCGSTAB", "slowCG"}) {
         SCOPED_TRACE(method);
         const fs::path folder =
             solidCubeRun(std::string("force") + method,
@@ -2299,6 +2299,54 @@ print("ok")
     }
 }
 
+// The laminate under a body force along x (whose response has a mean stress:
+// the force does not cancel within a layer) and no load, homogenised by
+// BiCGSTAB under the Divergence norm and by the polarization field's fixed
+// point: the stiffness is the laminate's exact one (the force's response,
+// the same in the step and in every load case, is taken off with the step's
+// solution), and the step's residuum div sigma + f, without a mean stress
+// taken relative to the force, is rounding.
+TEST(SolverProgram, BodyForceRunHomogenisesToTheExactLaminate)
+{
+    const double pi = 3.141592653589793;
+    const struct
+    {
+        const char* name;
+        const char* keys;
+    } cases[] = {{"BiCGSTAB",
+                  "input:IterativeMethod BiCGSTAB\ninput:Solution:ConvergenceNorm Divergence\n"
+                  "input:Solution:CalculateResiduum 1\n"},
+                 {"polarization", "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Strain\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder =
+            laminateRun(std::string("forcelaminate") + c.name, "2",
+                        std::string(c.keys) +
+                            "input:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\n"
+                            "input:MacroscopicLoad 0,0,0,0,0,0\n"
+                            "output:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
+                            "output:EquivalencePrinciple EnergyAndStrain\ninput:MacroscopicStrainIncrement 0.01\n");
+        writeForceFile(folder / "force.tsj", 8, 2, 2, [&](std::uint64_t x, int comp) {
+            return comp == 0 ? 0.2 * std::cos(2 * pi * (double(x) + 0.5) / 8.0) : 0.0;
+        });
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+        const auto matrices = matricesOf(readFile(folder / "matrix.krf"));
+        for (const char* principle : {"Energy", "Strain"}) {
+            const std::string stiffness = std::string("Matrix:Stiffness:") + principle;
+            ASSERT_TRUE(matrices.count(stiffness)) << readFile(folder / "matrix.krf");
+            EXPECT_LT(maxDifference(matrices.at(stiffness), laminateStiffness()), 1e-8)
+                << principle << "\n" << matrices.at(stiffness);
+        }
+        if (std::string(c.name) != "BiCGSTAB")
+            continue;
+        const std::string log = readFile(folder / "stdout.txt");
+        const std::string tag = "relative Residuum = ";
+        const auto at = log.find(tag);
+        ASSERT_NE(at, std::string::npos) << log;
+        EXPECT_LT(std::stod(log.substr(at + tag.size())), 1e-5) << log.substr(at, 60);
+    }
+}
+
 // Force files the run cannot use end it before the solve with their texts
 // and code 1, as do the combinations the body force has no term for.
 TEST(SolverProgram, ExternalForcesItCannotUseEndTheRun)
@@ -2320,8 +2368,13 @@ TEST(SolverProgram, ExternalForcesItCannotUseEndTheRun)
         {"scaled to zero", force + "input:Mesh:ScaleExternalForce 1\ninput:SolverTimeStepType UserDefined\n"
                                    "input:SolverTimeSteps 0,0,1\n",
          "~The scaled external force is 0 in step 1 and cannot grow again (input/Mesh/ScaleExternalForce)"},
-        {"residuum", force + "input:Solution:CalculateResiduum 1\n",
-         "~(input/Solution/CalculateResiduum) is not available yet"},
+        // MINRES and LSQR solve load cases only, and a force loads the step.
+        {"MINRES", force + "input:IterativeMethod MINRES\n",
+         "~The solution of the load steps with MINRES (input/IterativeMethod) is not available yet"},
+        {"deformation gradient",
+         force + "input:PrimaryUnknown DeformationGradient\ninput:ProblemFormulation DeformationGradient\n"
+                 "input:TypeOfDeformation Large\ninput:MacroscopicLoad 1,0,0,0,1,0,0,0,1\n",
+         "~The external force in the DeformationGradient formulation (input/Mesh/ExternalForce) is not available yet"},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -259,7 +259,12 @@ TEST_F(NeumannSeriesTest, ConvergenceNormsChooseTheTests)
 }  // namespace
 
 #include "tools/fftsolver/images/FFTImage.h"
+#include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/input/XmlNode.h"
+#include "tools/fftsolver/materials/ThermalExpansionLaws.h"
+#include "tools/fftsolver/schemes/BiCGSTAB.h"
 #include "tools/fftsolver/schemes/LoadCaseCG.h"
+#include "tools/fftsolver/schemes/SlowCG.h"
 
 #include <functional>
 #include <random>
@@ -268,25 +273,6 @@ namespace {
 
 using namespace tessaro::fft;
 using namespace tessaro::fft::test;
-
-// A force field of three components in Fourier space, from its values at
-// the voxel centres.
-std::unique_ptr<FFTImage> forceSpectrum(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
-                                        const std::function<double(int c, const double* x)>& value, const double* h)
-{
-    auto force = std::make_unique<FFTImage>(3, nx, ny, nz, "force");
-    force->createPlans("Estimate");
-    const FieldView v = force->fieldView();
-    for (std::uint64_t i = 0; i < nx; ++i)
-        for (std::uint64_t j = 0; j < ny; ++j)
-            for (std::uint64_t k = 0; k < nz; ++k) {
-                const double x[3] = {(double(i) + 0.5) * h[0], (double(j) + 0.5) * h[1], (double(k) + 0.5) * h[2]};
-                for (int c = 0; c < 3; ++c)
-                    v.point(i, j, k)[c] = value(c, x);
-            }
-    force->forwardFFT();
-    return force;
-}
 
 // One sine mode of force component c along axis a in the reference medium:
 // u_c = b0 sin(q x_a) / (M q^2) with M = lambda0 + 2 mu0 along the force and
@@ -338,70 +324,220 @@ TEST_F(NeumannSeriesTest, BodyForceStrainOfOneModeIsItsClosedForm)
     }
 }
 
+// A homogeneous cube (lambda, mu) under the longitudinal force 0.02 sin(q x)
+// along x and the transverse force 0.01 cos(q x) along y has the strains
+// exx = E + 0.02 cos(q x) / ((lambda + 2 mu) q) and the engineering shear
+// gxy = G - 0.01 sin(q x) / (mu q) about the means E, G of the load. With a
+// reference medium off the material every time-step and load-case method
+// reaches them, also with the offset of affine laws (which is zero here:
+// an offset that held the force would move the answer), and each load case
+// is counted once.
+TEST_F(NeumannSeriesTest, BodyForceOnAHomogeneousCubeGivesTheClosedFormByEveryMethod)
+{
+    const auto keywords = keywordsOf("input:StoppingTolerance 1e-14\ninput:MaxIterationNumber 3000\n"
+                                     "input:MacroscopicLoad 0.01,0,0,0,0,0\ninput:MacroscopicStrainIncrement 0.004\n");
+    const std::uint64_t n[3] = {8, 2, 2};
+    SchemeGrid grid(n[0], n[1], n[2]);
+    grid.laws.push_back(isotropic(1.0, 0.3));
+    grid.finish(*keywords);
+    grid.context.reference.mu0 *= 3.0;
+    grid.context.reference.lambda0 *= 0.5;
+    const double lambda = 0.3 / (1.3 * 0.4), mu = 1.0 / 2.6;
+    const double pi = 3.141592653589793, q = 2 * pi / double(n[0]);
+    auto force = forceSpectrum(
+        n[0], n[1], n[2],
+        [&](int c, const double* x) { return c == 0 ? 0.02 * std::sin(q * x[0]) : c == 1 ? 0.01 * std::cos(q * x[0]) : 0.0; },
+        grid.context.lengths.h);
+    FFTImage strain(6, n[0], n[1], n[2], "strain");
+    strain.createPlans("Estimate");
+    bodyForceStrain(force->fieldView(), grid.context, strain);
+    grid.context.bodyForceStrain = &strain;
+
+    struct Case
+    {
+        const char* method;
+        bool loadCase, linearLaws;
+    };
+    const Case cases[] = {{"NeumannSeries", false, true}, {"CG", false, true},         {"CG", false, false},
+                          {"BiCGSTAB", false, true},      {"BiCGSTAB", false, false},  {"slowCG", false, true},
+                          {"NeumannSeries", true, true},  {"CG", true, false},         {"MINRES", true, false},
+                          {"LSQR", true, false},          {"BiCGSTAB", true, false},   {"slowCG", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + (c.loadCase ? " load case" : " step") + (c.linearLaws ? "" : " affine"));
+        auto field = grid.field(*keywords);
+        std::vector<std::unique_ptr<ElasticityHyperelasticityImage>> w;
+        for (int i = 0; i < 8; ++i)
+            w.push_back(grid.field(*keywords));
+        const ConjugateGradientFields cg{w[0].get(), w[1].get(), w[2].get(), w[3].get()};
+        const BiCGStabFields bicg{w[0].get(), w[1].get(), w[2].get(), w[3].get(), w[4].get(), w[5].get(), w[6].get()};
+        const std::string method = c.method;
+        // The xy load case: the step's load plus the increment on the shear.
+        const int loadCase = 5;
+        int finished = 1;
+        if (!c.loadCase) {
+            if (method == "CG")
+                solveTimeStepCGLinear(*field, grid.context, *keywords, c.linearLaws, 0, env, cg);
+            else if (method == "BiCGSTAB")
+                solveTimeStepBiCGSTABLinear(*field, grid.context, *keywords, c.linearLaws, 0, env, bicg);
+            else if (method == "slowCG")
+                solveTimeStepSlowCGLinear(*field, *w[0], grid.context, *keywords, 0, env);
+            else
+                solveLinearNeumannSeries(*field, grid.context, *keywords, 0, env);
+        } else {
+            // The force loads the case besides its increment.
+            const bool base = true;
+            if (method == "CG")
+                solveLoadCaseCG(*field, grid.context, *keywords, base, c.linearLaws, loadCase, finished, 0, env, cg);
+            else if (method == "MINRES")
+                solveLoadCaseMINRES(*field, grid.context, *keywords, base, c.linearLaws, loadCase, finished, 0, env,
+                                    {w[0].get(), w[1].get(), w[2].get(), w[3].get(), w[4].get(), w[5].get(),
+                                     w[6].get(), w[7].get()});
+            else if (method == "LSQR")
+                solveLoadCaseLSQR(*field, grid.context, *keywords, base, c.linearLaws, loadCase, finished, 0, env,
+                                  {w[0].get(), w[1].get(), w[2].get(), w[3].get(), w[4].get()});
+            else if (method == "BiCGSTAB")
+                solveLoadCaseBiCGSTABLinear(*field, grid.context, *keywords, base, c.linearLaws, loadCase, finished,
+                                            0, env, bicg);
+            else if (method == "slowCG")
+                solveLoadCaseSlowCGLinear(*field, *w[0], grid.context, *keywords, base, loadCase, finished, 0, env);
+            else
+                solveLoadCaseNeumannSeriesLinear(*field, grid.context, *keywords, base, loadCase, finished, 0, env);
+            EXPECT_EQ(finished, 2);
+        }
+        const double shearMean = c.loadCase ? 0.004 : 0.0;
+        double worst = 0.0;
+        for (std::uint64_t i = 0; i < n[0]; ++i)
+            for (std::uint64_t j = 0; j < n[1]; ++j)
+                for (std::uint64_t k = 0; k < n[2]; ++k) {
+                    const double x = (double(i) + 0.5) * grid.context.lengths.h[0];
+                    double expected[6] = {};
+                    expected[0] = 0.01 + 0.02 * std::cos(q * x) / ((lambda + 2 * mu) * q);
+                    expected[5] = shearMean - 0.01 * std::sin(q * x) / (mu * q);
+                    for (std::uint64_t m = 0; m < 6; ++m)
+                        worst = std::max(worst, std::fabs(field->valueAt(0, m, i, j, k) - expected[m]));
+                }
+        EXPECT_LT(worst, 1e-10) << worst;
+    }
+    EXPECT_EQ(err.str(), "");
+}
+
+// A field without mean stress under a body force alone has no mean to
+// relate its residuum to: it is taken relative to the force, so the zero
+// field (div sigma = 0) has the residuum 1 and the solved one none, where
+// the mean-stress form would divide by zero.
+TEST_F(NeumannSeriesTest, ResiduumWithoutMeanStressIsRelativeToTheForce)
+{
+    const auto keywords = keywordsOf("input:StoppingTolerance 1e-14\ninput:MacroscopicLoad 0,0,0,0,0,0\n");
+    SchemeGrid grid(8, 4, 2);
+    grid.laws.push_back(isotropic(1.0, 0.3));
+    grid.finish(*keywords);
+    grid.context.reference.mu0 *= 2.0;
+    const double q = 2 * 3.141592653589793 / 8.0;
+    auto force = forceSpectrum(
+        8, 4, 2, [&](int c, const double* x) { return c == 1 ? 0.03 * std::sin(q * x[0]) : 0.0; },
+        grid.context.lengths.h);
+    FFTImage strain(6, 8, 4, 2, "strain");
+    strain.createPlans("Estimate");
+    bodyForceStrain(force->fieldView(), grid.context, strain);
+    grid.context.bodyForceStrain = &strain;
+    grid.context.bodyForceSpectrum = force.get();
+    auto field = grid.field(*keywords);
+    field->assignScalar(0.0);
+    field->setStepFile("zero.zuz", true);
+    EXPECT_NEAR(relativeDivergence(*field, grid.context), 1.0, 1e-14);
+    auto solved = grid.field(*keywords);
+    solveLinearNeumannSeries(*solved, grid.context, *keywords, 0, env);
+    solved->setStepFile("solved.zuz", true);
+    EXPECT_LT(relativeDivergence(*solved, grid.context), 1e-10);
+}
+
 // On a random two-phase grid (contrast 10) under a smooth body force and no
-// load, the fixed point and the conjugate gradients end in equilibrium: the
-// divergence of the stress is -b at every voxel, the mean strain stays zero,
-// and the two agree.
+// load, with the stiff phase expanding under a temperature change (so the
+// Krylov solves carry the offset of affine laws), the fixed point, the
+// conjugate gradients, BiCGSTAB and slowCG end in equilibrium: the residuum
+// div sigma + f vanishes at every voxel and so does its relative measure,
+// the mean strain stays zero, and all agree. The offset is the homogeneous
+// step's: one that held the force would add it to every product.
 TEST_F(NeumannSeriesTest, BodyForceIsBalancedByTheStressOfTheSolution)
 {
-    const auto keywords =
-        keywordsOf("input:StoppingTolerance 1e-13\ninput:MaxIterationNumber 4000\ninput:MacroscopicLoad 0,0,0,0,0,0\n");
     const std::uint64_t n = 8;
-    SchemeGrid grid(n, n, n);
-    std::mt19937 random(7);
-    for (unsigned char& colour : grid.colours)
-        colour = static_cast<unsigned char>(random() % 2);
-    grid.laws.push_back(isotropic(1.0, 0.3));
-    grid.laws.push_back(isotropic(10.0, 0.2));
-    grid.finish(*keywords);
-    const double* h = grid.context.lengths.h;
     const double pi = 3.141592653589793, q = 2 * pi / double(n);
     const auto b = [&](int c, const double* x) {
         return c == 0 ? 0.02 * std::sin(q * x[0]) : c == 1 ? 0.01 * std::cos(q * x[2]) : -0.03 * std::sin(q * x[1] + 0.3);
     };
-    auto force = forceSpectrum(n, n, n, b, h);
-    FFTImage strain(6, n, n, n, "strain");
-    strain.createPlans("Estimate");
-    bodyForceStrain(force->fieldView(), grid.context, strain);
-
     std::vector<std::vector<double>> solutions;
-    for (const char* method : {"NeumannSeries", "CG"}) {
+    for (const std::string method : {"NeumannSeries", "CG", "BiCGSTAB", "slowCG"}) {
         SCOPED_TRACE(method);
+        // The reference medium follows the method.
+        const auto keywords = keywordsOf("input:StoppingTolerance 1e-13\ninput:MaxIterationNumber 4000\n"
+                                         "input:MacroscopicLoad 0,0,0,0,0,0\ninput:IterativeMethod " +
+                                         method + "\n");
+        SchemeGrid grid(n, n, n);
+        std::mt19937 random(7);
+        for (unsigned char& colour : grid.colours)
+            colour = static_cast<unsigned char>(random() % 2);
+        grid.laws.push_back(isotropic(1.0, 0.3));
+        grid.laws.push_back(std::make_unique<IsotropicLinearElasticMaterialWithThermalExpansion>(
+            "te",
+            XmlNode::parse("<P><E><value>10</value></E><nu><value>0.2</value></nu><alpha><value>0.002</value></alpha></P>",
+                           "test"),
+            1, nullptr, nullptr, nullptr, nullptr));
+        grid.finish(*keywords);
+        auto force = forceSpectrum(n, n, n, b, grid.context.lengths.h);
+        FFTImage strain(6, n, n, n, "strain");
+        strain.createPlans("Estimate");
+        bodyForceStrain(force->fieldView(), grid.context, strain);
+        grid.context.bodyForceStrain = &strain;
+        grid.context.bodyForceSpectrum = force.get();
         auto field = grid.field(*keywords);
         std::vector<std::unique_ptr<ElasticityHyperelasticityImage>> work;
-        if (std::string(method) == "CG") {
-            for (int i = 0; i < 4; ++i)
-                work.push_back(grid.field(*keywords));
-            ConjugateGradientFields cg{work[0].get(), work[1].get(), work[2].get(), work[3].get(), &strain};
-            solveTimeStepCGLinear(*field, grid.context, *keywords, true, 0, env, cg);
-        } else {
-            solveLinearNeumannSeries(*field, grid.context, *keywords, 0, env, &strain);
+        for (int i = 0; i < 7; ++i)
+            work.push_back(grid.field(*keywords));
+        // Every field the steps act on carries the temperature change.
+        field->updateElasticity(0.0, 1.0);
+        for (const auto& w : work)
+            w->updateElasticity(0.0, 1.0);
+        try {
+            if (method == "CG") {
+                const ConjugateGradientFields cg{work[0].get(), work[1].get(), work[2].get(), work[3].get()};
+                solveTimeStepCGLinear(*field, grid.context, *keywords, false, 0, env, cg);
+            } else if (method == "BiCGSTAB") {
+                const BiCGStabFields bicg{work[0].get(), work[1].get(), work[2].get(), work[3].get(),
+                                          work[4].get(), work[5].get(), work[6].get()};
+                solveTimeStepBiCGSTABLinear(*field, grid.context, *keywords, false, 0, env, bicg);
+            } else if (method == "slowCG") {
+                solveTimeStepSlowCGLinear(*field, *work[0], grid.context, *keywords, 0, env);
+            } else {
+                solveLinearNeumannSeries(*field, grid.context, *keywords, 0, env);
+            }
+        } catch (const FatalInputError& e) {
+            ADD_FAILURE() << e.what();
+            continue;
         }
         const std::array<double, 6> mean = meanOf(*field);
         for (double m : mean)
             EXPECT_NEAR(m, 0.0, 1e-15);
-        solutions.emplace_back();
-        for (std::uint64_t i = 0; i < n; ++i)
-            for (std::uint64_t j = 0; j < n; ++j)
-                for (std::uint64_t k = 0; k < n; ++k)
-                    for (std::uint64_t m = 0; m < 6; ++m)
-                        solutions.back().push_back(field->valueAt(0, m, i, j, k));
-        field->setStepFile(std::string(method) + ".zuz", true);
-        relativeDivergence(*field, grid.context);
+        solutions.emplace_back(field->data(), field->data() + field->size());
+        field->setStepFile(method + ".zuz", true);
+        EXPECT_LT(relativeDivergence(*field, grid.context), 1e-9);
         double worst = 0.0;
         for (std::uint64_t i = 0; i < n; ++i)
             for (std::uint64_t j = 0; j < n; ++j)
-                for (std::uint64_t k = 0; k < n; ++k) {
-                    const double x[3] = {(double(i) + 0.5) * h[0], (double(j) + 0.5) * h[1], (double(k) + 0.5) * h[2]};
+                for (std::uint64_t k = 0; k < n; ++k)
                     for (int c = 0; c < 3; ++c)
-                        worst = std::max(worst, std::fabs(field->valueAt(0, std::uint64_t(c), i, j, k) + b(c, x)));
-                }
+                        worst = std::max(worst, std::fabs(field->valueAt(0, std::uint64_t(c), i, j, k)));
         EXPECT_LT(worst, 1e-9) << worst;
     }
-    double difference = 0.0;
-    for (std::size_t i = 0; i < solutions[0].size(); ++i)
-        difference = std::max(difference, std::fabs(solutions[0][i] - solutions[1][i]));
-    EXPECT_LT(difference, 1e-10);
+    ASSERT_EQ(solutions.size(), 4u);
+    for (std::size_t method = 1; method < solutions.size(); ++method) {
+        double difference = 0.0, size = 0.0;
+        for (std::size_t i = 0; i < solutions[0].size(); ++i) {
+            difference = std::max(difference, std::fabs(solutions[0][i] - solutions[method][i]));
+            size = std::max(size, std::fabs(solutions[0][i]));
+        }
+        EXPECT_GT(size, 1e-3);
+        EXPECT_LT(difference, 1e-10) << method;
+    }
 }
 
 }  // namespace
@@ -456,7 +592,8 @@ TEST_F(NeumannSeriesTest, BodyForceOnThePolarizationFieldGivesTheStrainFieldsSol
             FFTImage strain(6, n[0], n[1], n[2], "strain");
             strain.createPlans("Estimate");
             bodyForceStrain(force->fieldView(), grid.context, strain);
-            solveLinearNeumannSeries(*field, grid.context, *keywords, 0, env, &strain);
+            grid.context.bodyForceStrain = &strain;
+            solveLinearNeumannSeries(*field, grid.context, *keywords, 0, env);
             field->convertToStrain(grid.context);
             // The homogeneous answer: the force's strain in a reference
             // medium of the phase's own constants.

@@ -979,4 +979,76 @@ TEST_F(NonlinearSchemesTest, LoadCaseKrylovSolvesWithoutNewtonMeetTheFixedPoint)
     }
 }
 
+// A homogeneous damage cube (E 10, nu 0.25: lambda = mu = 4) whose strains
+// stay below the threshold answers the force 0.1 sin(q x) along x and the
+// load 0.01 in xx with the linear closed form exx = 0.01 + 0.1 cos(q x) /
+// ((lambda + 2 mu) q): the fixed point, Newton's method and the Krylov
+// time steps, and the load cases of the xy increment (gxy = 0.004 on top)
+// by the fixed point, the accelerated fixed point, BiCGSTAB, the linearised
+// conjugate gradients and Newton's method, with a reference medium off the
+// material so that the solves iterate.
+TEST_F(NonlinearSchemesTest, LinearRangeUnderABodyForceGivesTheLinearClosedForm)
+{
+    const auto keywords = keywordsOf(kTight + "input:MacroscopicLoad 0.01,0,0,0,0,0\n"
+                                              "input:MacroscopicStrainIncrement 0.004\n"
+                                              "input:Solution:ConvergenceCriterionNR 1e-12\ninput:Solution:maxIterNR 20\n");
+    const double lambda = 4.0, mu = 4.0, pi = 3.141592653589793, q = 2 * pi / 8.0;
+    const char* const solves[] = {"fixed point",      "Newton",          "CG",
+                                  "BiCGSTAB",         "slowCG",          "case fixed point",
+                                  "case slowCG",      "case BiCGSTAB",   "case CG",
+                                  "case Newton"};
+    for (const std::string solve : solves) {
+        SCOPED_TRACE(solve);
+        LawGrid grid(8, 2, 2, [](std::uint64_t) { return 0; });
+        grid.damage(10.0, 0.25, 1.0, 2.0);
+        grid.finish(*keywords);
+        grid.context.reference.mu0 *= 3.0;
+        grid.context.reference.lambda0 *= 0.5;
+        auto force = forceSpectrum(
+            8, 2, 2, [&](int c, const double* x) { return c == 0 ? 0.1 * std::sin(q * x[0]) : 0.0; },
+            grid.context.lengths.h);
+        FFTImage strain(6, 8, 2, 2, "strain");
+        strain.createPlans("Estimate");
+        bodyForceStrain(force->fieldView(), grid.context, strain);
+        grid.context.bodyForceStrain = &strain;
+        const SchemeContext& context = grid.context;
+        auto field = grid.field();
+        auto correction = grid.field("deltaE");
+        KrylovWork work(grid);
+        const BiCGStabFields bicg{work.s.get(), work.r.get(), work.shadow.get(), work.p.get(),
+                                  work.Ap.get(), work.As.get(), work.e0.get()};
+        const ConjugateGradientFields cg{work.product.get(), work.direction.get(), work.gradient.get(),
+                                         work.constant.get()};
+        beginNonlinearStep(*field, nullptr, context, *keywords, 0, 0);
+        int count = 1;
+        if (solve == "fixed point")
+            solveNonlinearNeumannSeries(*field, nullptr, context, *keywords, 0, env);
+        else if (solve == "Newton")
+            EXPECT_TRUE(solveNewtonRaphson(*field, nullptr, *correction, context, *keywords, 0, 0, env));
+        else if (solve.rfind("case", 0) != 0)
+            EXPECT_TRUE(work.solve(solve, *field, grid, *keywords, 0, env));
+        else if (solve == "case fixed point")
+            solveLoadCaseNeumannSeriesNonlinear(*field, nullptr, context, *keywords, true, 5, count, 0, env);
+        else if (solve == "case slowCG")
+            solveLoadCaseSlowCGNonlinear(*field, *work.product, nullptr, context, *keywords, true, 5, count, 0, env);
+        else if (solve == "case BiCGSTAB")
+            solveLoadCaseBiCGSTABNonlinear(*field, nullptr, context, *keywords, true, false, 5, count, 0, env, bicg);
+        else if (solve == "case CG")
+            solveLoadCaseLinearizedCG(*field, nullptr, context, *keywords, true, false, 5, count, 0, env, cg);
+        else
+            EXPECT_TRUE(solveLoadCaseNewtonRaphson(*field, nullptr, *correction, context, *keywords, true, 5, count, 0,
+                                                   0, env));
+        const double shear = solve.rfind("case", 0) == 0 ? 0.004 : 0.0;
+        for (std::uint64_t i = 0; i < 8; ++i) {
+            const double x = (double(i) + 0.5) * context.lengths.h[0];
+            const auto e = grid.strainAt(*field, i, 1, 0);
+            EXPECT_NEAR(e[0], 0.01 + 0.1 * std::cos(q * x) / ((lambda + 2 * mu) * q), 1e-9) << i;
+            EXPECT_NEAR(e[5], shear, 1e-9) << i;
+            for (int c : {1, 2, 3, 4})
+                EXPECT_NEAR(e[std::size_t(c)], 0.0, 1e-9) << i << " " << c;
+        }
+    }
+    EXPECT_EQ(err.str(), "");
+}
+
 }  // namespace

@@ -4,11 +4,13 @@
 
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
+#include "tools/fftsolver/images/FFTImage.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/input/tests/DeckBuilder.h"
 #include "tools/fftsolver/kernels/FftPlans.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -108,6 +110,26 @@ inline void layerAlongX(SchemeGrid& g, std::uint64_t lower)
         for (std::uint64_t j = 0; j < g.ny; ++j)
             for (std::uint64_t k = 0; k < g.nz; ++k)
                 g.at(i, j, k) = i < lower ? 0 : 1;
+}
+
+// A force field of three components in Fourier space, from its values at
+// the voxel centres.
+inline std::unique_ptr<FFTImage> forceSpectrum(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
+                                               const std::function<double(int c, const double* x)>& value,
+                                               const double* h)
+{
+    auto force = std::make_unique<FFTImage>(3, nx, ny, nz, "force");
+    force->createPlans("Estimate");
+    const FieldView v = force->fieldView();
+    for (std::uint64_t i = 0; i < nx; ++i)
+        for (std::uint64_t j = 0; j < ny; ++j)
+            for (std::uint64_t k = 0; k < nz; ++k) {
+                const double x[3] = {(double(i) + 0.5) * h[0], (double(j) + 0.5) * h[1], (double(k) + 0.5) * h[2]};
+                for (int c = 0; c < 3; ++c)
+                    v.point(i, j, k)[c] = value(c, x);
+            }
+    force->forwardFFT();
+    return force;
 }
 
 inline std::array<double, 6> meanOf(ElasticityHyperelasticityImage& f)
