@@ -671,16 +671,11 @@ void basicGreenOperator(const FieldView& view, const SchemeContext& context, boo
 }
 
 // The step after the polarization: forward transform, Green operator, the
-// means of the load (all zero for a correction) and the backward transform.
-void greenOperatorStep(StrainStressImage& field, const SchemeContext& context, const double* load,
-                       bool correction)
+// means of the load and the backward transform.
+void greenOperatorStep(StrainStressImage& field, const SchemeContext& context, const double* load)
 {
     FieldView view = field.pointView();
     field.forwardFFT();
-    if (correction && !context.loadMatchesFormulation)
-        fatalInputError("The Newton-Raphson correction under a mixed or rotated load "
-                        "(input/Solution/linearizeWithNR) is not available yet");
-    // A correction's load is zero: so are its means.
     std::vector<double> means = field.macroscopicMeanValue(context, load);
     if (!basicClosedForm(context)) {
         field.specializedOperatorPath(context, view);
@@ -709,9 +704,10 @@ void schemeStep(StrainStressImage& field, const SchemeContext& context, const do
     FieldView old;
     if (previous)
         old = previous->pointView();
+    field.recordStepLoad(load);
     kernels::StrainStressImage::polarizationKernel(view, previous ? &old : nullptr, dispatchOf(context), ops, false,
                                                    kernels::Regularization{});
-    greenOperatorStep(field, context, load, false);
+    greenOperatorStep(field, context, load);
 }
 
 // The step of the source's values into the field, which takes over their
@@ -729,7 +725,7 @@ void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& so
     kernels::StrainStressImage::polarizationKernel(field.pointView(), source.pointView(), nullptr,
                                                    dispatchOf(context), makeOps(), false, kernels::Regularization{});
     const std::vector<double> zero(field.componentsPerPoint() * std::max<std::uint64_t>(field.pointCount(), 1), 0.0);
-    greenOperatorStep(field, context, zero.data(), false);
+    greenOperatorStep(field, context, zero.data());
 }
 
 template <typename Ops>
@@ -743,10 +739,21 @@ void correctionStep(StrainStressImage& field, const SchemeContext& context,
     FieldView old;
     if (previous)
         old = previous->pointView();
+    // The current field meets the components the formulation controls: the
+    // correction's means there are zero. The others keep the load's values,
+    // so that the mean rule makes the corrected field meet them (the
+    // polarization holds the laws' response at the current field as well).
+    std::array<double, 6> load{};
+    if (!context.loadMatchesFormulation) {
+        const auto* state = dynamic_cast<const StrainStressImage*>(&current);
+        if (state == nullptr || !state->stepLoad(load.data()) || context.keywords == nullptr)
+            fatalInputError("The Newton-Raphson correction " + field.name() + " under a mixed or rotated load needs "
+                            "a loaded scheme step of " + current.name() + " first");
+        field.applyLoadComponentMask(*context.keywords, load.data());
+    }
     kernels::StrainStressImage::linearisedPolarizationKernel(view, previous ? &old : nullptr, current.pointView(),
                                                              dispatchOf(context), ops, kernels::Regularization{});
-    const std::vector<double> zero(6, 0.0);
-    greenOperatorStep(field, context, zero.data(), true);
+    greenOperatorStep(field, context, load.data());
 }
 
 template <typename Ops>
@@ -900,6 +907,20 @@ void StressImage::applyLoadComponentMask(const KeywordsElasticity& keywords, dou
     for (std::size_t i = 0; i < 6; ++i)
         if (!(i < strainControlled.size() && strainControlled[i]))
             load[i] = 0.0;
+}
+
+void StrainStressImage::recordStepLoad(const double* load)
+{
+    std::copy(load, load + 6, m_stepLoad.begin());
+    m_hasStepLoad = true;
+}
+
+bool StrainStressImage::stepLoad(double* out) const
+{
+    if (!m_hasStepLoad)
+        return false;
+    std::copy(m_stepLoad.begin(), m_stepLoad.end(), out);
+    return true;
 }
 
 void StrainStressImage::prepareLoadCase(const SchemeContext& context, const double* target, double* out)
