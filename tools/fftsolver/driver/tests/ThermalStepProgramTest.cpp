@@ -353,7 +353,7 @@ TEST(ThermalStepProgram, DamageLayerBesideAnExpandingLayer)
 }
 
 // A homogeneous damage cube (E 10, nu 0.25) below its threshold, solved by
-// Newton steps (fixed-point and conjugate-gradient corrections) under a
+// Newton steps (fixed-point and Krylov corrections) under a
 // uniaxial stress s, and under eps_xx = e with the other stresses zero:
 // eps = (s, -nu s, -nu s) / E, and sigma_xx = E e with eps_yy = -nu e.
 TEST(ThermalStepProgram, NewtonStepsOfADamageCubeUnderStressAndMixedLoads)
@@ -374,7 +374,7 @@ TEST(ThermalStepProgram, NewtonStepsOfADamageCubeUnderStressAndMixedLoads)
     };
     int n = 0;
     for (const Case& c : cases)
-        for (const char* method : {"NeumannSeries", "CG"}) {
+        for (const char* method : {"NeumannSeries", "CG", "BiCGSTAB", "slowCG"}) {
             SCOPED_TRACE(std::string(c.load) + ", " + method);
             std::ostringstream load;
             load.precision(17);
