@@ -526,7 +526,9 @@ TEST_F(NonlinearSchemesTest, NewtonStepsWithAnExpandingLawMeetTheThermalClosedFo
 // conjugate-gradient corrections. A homogeneous cube (E 10, nu 0.25, alpha
 // 1e-5) under sigma = S m m^T, m the first axis of the load system (the first
 // row of input/CoordinateSystem), strains by (1 + nu) sigma / E - nu tr(sigma)
-// / E + alpha dT: uniaxial, turned by 30 degrees about z, free and heated.
+// / E + alpha dT: uniaxial, turned by 30 degrees about z, free and heated;
+// and so under the turned mixed load eps' = e along m, the other stresses of
+// the load system zero (S = E e).
 TEST_F(NonlinearSchemesTest, NewtonStepsUnderPrescribedStressesGiveTheClosedForms)
 {
     const double e = 10.0, nu = 0.25, alpha = 1e-5;
@@ -534,11 +536,13 @@ TEST_F(NonlinearSchemesTest, NewtonStepsUnderPrescribedStressesGiveTheClosedForm
     {
         const char* name;
         double stress, angle, dT;
+        bool mixed = false;
     };
     const Case cases[] = {{"uniaxial", 0.02, 0.0, 0.0},
                           {"turned uniaxial", 0.02, 30.0, 0.0},
                           {"free and heated", 0.0, 0.0, 4.0},
-                          {"uniaxial and heated", -0.01, 0.0, 4.0}};
+                          {"uniaxial and heated", -0.01, 0.0, 4.0},
+                          {"turned mixed", 0.02, 30.0, 0.0, true}};
     for (const Case& c : cases)
         for (const bool cg : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (cg ? " CG" : " fixed point"));
@@ -546,8 +550,10 @@ TEST_F(NonlinearSchemesTest, NewtonStepsUnderPrescribedStressesGiveTheClosedForm
             std::ostringstream keys;
             keys.precision(17);
             keys << "input:Solution:linearizeWithNR 1\ninput:Solution:maxIterNR 10\n"
-                    "input:Solution:ConvergenceCriterionNR 1e-10\ninput:ProblemFormulation Stress\n"
-                 << "input:MacroscopicLoad " << c.stress << ",0,0,0,0,0\n";
+                    "input:Solution:ConvergenceCriterionNR 1e-10\n"
+                 << (c.mixed ? "input:ProblemFormulation Mixed\ninput:StrainList XX\n"
+                             : "input:ProblemFormulation Stress\n")
+                 << "input:MacroscopicLoad " << (c.mixed ? c.stress / e : c.stress) << ",0,0,0,0,0\n";
             if (c.angle != 0.0)
                 keys << "input:CoordinateSystem " << co << "," << si << ",0," << -si << "," << co << ",0,0,0,1\n";
             const auto keywords = keywordsOf(kTight + keys.str());
