@@ -6,6 +6,7 @@
 #include "tools/fftsolver/materials/MaterialVector.h"
 #include "tools/fftsolver/output/ResultFields.h"
 
+#include <array>
 #include <complex>
 #include <cstdint>
 #include <memory>
@@ -270,7 +271,9 @@ public:
     // One basic-scheme step of the problem linearised at `current`, in place
     // on this correction field: the polarization is the laws' stress at the
     // current field plus their tangent's answer to the correction, and the
-    // mean is zero, since the current field already carries the load.
+    // mean is zero, since the current field already carries the load; under
+    // a mixed or rotated load the prescribed components of the other kind
+    // get the mean that makes the corrected field meet them.
     virtual void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                                 ElasticityHyperelasticityImage& current);
     // The same step for the formulations whose increment step needs the
@@ -455,8 +458,15 @@ public:
     void prepareLoadCase(const SchemeContext& context, const double* target, double* out);
     void prepareLoadCase2(ElasticityHyperelasticityImage& companion, const SchemeContext& context,
                           const double* target, double* out);
+    // The macroscopic load of the field's last loaded scheme step. A Newton
+    // correction linearised at this field takes the stress it prescribes
+    // under a mixed or rotated load; false before any such step.
+    void recordStepLoad(const double* load);
+    bool stepLoad(double* out) const;
 
 private:
+    std::array<double, 6> m_stepLoad{};
+    bool m_hasStepLoad = false;
     void tikhonovTerms(ElasticityHyperelasticityImage* companion, const SchemeContext& context, const double* target,
                        double* out);
 };

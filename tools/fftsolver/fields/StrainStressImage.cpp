@@ -923,16 +923,13 @@ std::vector<double> tikhonovMeanCorrection(const FieldView& view, const FieldVie
 namespace {
 
 // The step after the polarization: forward transform, Green operator, the
-// means of the load (all zero for a correction) and the backward transform.
+// means of the load (a correction's: zero on the components the
+// formulation controls) and the backward transform.
 void greenOperatorStep(StrainStressImage& field, const SchemeContext& context, const double* load,
-                       bool correction, const std::vector<double>& meanCorrection)
+                       const std::vector<double>& meanCorrection)
 {
     FieldView view = field.pointView();
     field.forwardFFT();
-    if (correction && !context.loadMatchesFormulation)
-        fatalInputError("The Newton-Raphson correction under a mixed or rotated load "
-                        "(input/Solution/linearizeWithNR) is not available yet");
-    // A correction's load is zero: so are its means.
     std::vector<double> means = field.macroscopicMeanValue(context, load);
     for (std::size_t m = 0; m < means.size() && m < meanCorrection.size(); ++m)
         means[m] += meanCorrection[m];
@@ -963,11 +960,12 @@ void schemeStep(StrainStressImage& field, const SchemeContext& context, const do
     FieldView old;
     if (previous)
         old = previous->pointView();
+    field.recordStepLoad(load);
     // The correction reads the field before its polarization replaces it.
     const std::vector<double> correction = tikhonovMeanCorrection(view, nullptr, context, load);
     kernels::StrainStressImage::polarizationKernel(view, previous ? &old : nullptr, dispatchOf(context), ops, false,
                                                    regularizationOf(context, load));
-    greenOperatorStep(field, context, load, false, correction);
+    greenOperatorStep(field, context, load, correction);
 }
 
 // The step of the source's values into the field, which takes over their
@@ -987,7 +985,7 @@ void schemeStepFrom(StrainStressImage& field, ElasticityHyperelasticityImage& so
     kernels::StrainStressImage::polarizationKernel(field.pointView(), source.pointView(), nullptr,
                                                    dispatchOf(context), makeOps(), false,
                                                    regularizationOf(context, zero.data()));
-    greenOperatorStep(field, context, zero.data(), false, correction);
+    greenOperatorStep(field, context, zero.data(), correction);
 }
 
 // With the step's load (null: none given) the regularisation takes
@@ -1013,11 +1011,22 @@ void correctionStep(StrainStressImage& field, const SchemeContext& context,
     const std::vector<double> zero(6, 0.0);
     const double* target = load != nullptr ? load : zero.data();
     const std::vector<double> correction = tikhonovMeanCorrection(view, &state, context, target);
+    // The current field meets the components the formulation controls: the
+    // correction's means there are zero. The others keep the load's values,
+    // so that the mean rule makes the corrected field meet them (the
+    // polarization holds the laws' response at the current field as well).
+    std::array<double, 6> means{};
+    if (!context.loadMatchesFormulation) {
+        const auto* loaded = dynamic_cast<const StrainStressImage*>(&current);
+        if (loaded == nullptr || !loaded->stepLoad(means.data()) || context.keywords == nullptr)
+            fatalInputError("The Newton-Raphson correction " + field.name() + " under a mixed or rotated load needs "
+                            "a loaded scheme step of " + current.name() + " first");
+        field.applyLoadComponentMask(*context.keywords, means.data());
+    }
     kernels::StrainStressImage::linearisedPolarizationKernel(view, previous ? &old : nullptr, state,
                                                              dispatchOf(context), ops,
                                                              regularizationOf(context, target));
-    // The state carries the load: the correction's mean is zero.
-    greenOperatorStep(field, context, zero.data(), true, correction);
+    greenOperatorStep(field, context, means.data(), correction);
 }
 
 template <typename Ops>
@@ -1164,6 +1173,20 @@ void StressImage::applyLoadComponentMask(const KeywordsElasticity& keywords, dou
     for (std::size_t i = 0; i < 6; ++i)
         if (!(i < strainControlled.size() && strainControlled[i]))
             load[i] = 0.0;
+}
+
+void StrainStressImage::recordStepLoad(const double* load)
+{
+    std::copy(load, load + 6, m_stepLoad.begin());
+    m_hasStepLoad = true;
+}
+
+bool StrainStressImage::stepLoad(double* out) const
+{
+    if (!m_hasStepLoad)
+        return false;
+    std::copy(m_stepLoad.begin(), m_stepLoad.end(), out);
+    return true;
 }
 
 void StrainStressImage::prepareLoadCase(const SchemeContext& context, const double* target, double* out)

@@ -352,4 +352,40 @@ TEST(ThermalStepProgram, DamageLayerBesideAnExpandingLayer)
     }
 }
 
+// A homogeneous damage cube (E 10, nu 0.25) below its threshold, solved by
+// Newton steps (fixed-point and Krylov corrections) under a
+// uniaxial stress s, and under eps_xx = e with the other stresses zero:
+// eps = (s, -nu s, -nu s) / E, and sigma_xx = E e with eps_yy = -nu e.
+TEST(ThermalStepProgram, NewtonStepsOfADamageCubeUnderStressAndMixedLoads)
+{
+    const double e = 10.0, nu = 0.25, s = 0.02, exx = 0.001;
+    const std::string law = materialBlock(0, "LED",
+                                          "<E>10</E><nu>0.25</nu><DamageThreshold>1</DamageThreshold>"
+                                          "<DamageHardeningModulus>1</DamageHardeningModulus>");
+    struct Case
+    {
+        const char* load;
+        double value;
+        Voigt strain, stress;
+    };
+    const Case cases[] = {
+        {"Stress", s, {s / e, -nu * s / e, -nu * s / e, 0, 0, 0}, {s, 0, 0, 0, 0, 0}},
+        {"Mixed\ninput:StrainList XX", exx, {exx, -nu * exx, -nu * exx, 0, 0, 0}, {e * exx, 0, 0, 0, 0, 0}},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+        for (const char* method : {"NeumannSeries", "CG", "BiCGSTAB", "slowCG"}) {
+            SCOPED_TRACE(std::string(c.load) + ", " + method);
+            std::ostringstream load;
+            load.precision(17);
+            load << "input:MacroscopicLoadType Constant\ninput:MacroscopicLoad " << c.value << ",0,0,0,0,0\n";
+            const fs::path folder = makeRun("newtonCube" + std::to_string(n++), 4, false, law,
+                                            formulationKeys("Strain", c.load, method) + kNewton + load.str());
+            const std::string text = solved(folder);
+            expectVector(text, "Vector:AverageStrain", c.strain, 1e-12);
+            expectVector(text, "Vector:AverageStress", c.stress, 1e-12);
+            expectNewtonConverged(folder);
+        }
+}
+
 }  // namespace

@@ -522,6 +522,157 @@ TEST_F(NonlinearSchemesTest, NewtonStepsWithAnExpandingLawMeetTheThermalClosedFo
         }
 }
 
+// Newton steps under prescribed stresses, by the fixed-point and the
+// conjugate-gradient corrections. A homogeneous cube (E 10, nu 0.25, alpha
+// 1e-5) under sigma = S m m^T, m the first axis of the load system (the first
+// row of input/CoordinateSystem), strains by (1 + nu) sigma / E - nu tr(sigma)
+// / E + alpha dT: uniaxial, turned by 30 degrees about z, free and heated;
+// and so under the turned mixed load eps' = e along m, the other stresses of
+// the load system zero (S = E e).
+TEST_F(NonlinearSchemesTest, NewtonStepsUnderPrescribedStressesGiveTheClosedForms)
+{
+    const double e = 10.0, nu = 0.25, alpha = 1e-5;
+    struct Case
+    {
+        const char* name;
+        double stress, angle, dT;
+        bool mixed = false;
+    };
+    const Case cases[] = {{"uniaxial", 0.02, 0.0, 0.0},
+                          {"turned uniaxial", 0.02, 30.0, 0.0},
+                          {"free and heated", 0.0, 0.0, 4.0},
+                          {"uniaxial and heated", -0.01, 0.0, 4.0},
+                          {"turned mixed", 0.02, 30.0, 0.0, true}};
+    for (const Case& c : cases)
+        for (const bool cg : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (cg ? " CG" : " fixed point"));
+            const double a = c.angle * M_PI / 180.0, co = std::cos(a), si = std::sin(a);
+            std::ostringstream keys;
+            keys.precision(17);
+            keys << "input:Solution:linearizeWithNR 1\ninput:Solution:maxIterNR 10\n"
+                    "input:Solution:ConvergenceCriterionNR 1e-10\n"
+                 << (c.mixed ? "input:ProblemFormulation Mixed\ninput:StrainList XX\n"
+                             : "input:ProblemFormulation Stress\n")
+                 << "input:MacroscopicLoad " << (c.mixed ? c.stress / e : c.stress) << ",0,0,0,0,0\n";
+            if (c.angle != 0.0)
+                keys << "input:CoordinateSystem " << co << "," << si << ",0," << -si << "," << co << ",0,0,0,1\n";
+            const auto keywords = keywordsOf(kTight + keys.str());
+            LawGrid grid(4, 2, 2, [](std::uint64_t) { return 0; });
+            grid.expanding(e, nu, alpha);
+            grid.finish(*keywords);
+            ASSERT_FALSE(grid.context.loadMatchesFormulation);
+            auto field = grid.field();
+            auto correction = grid.field("deltaE");
+            field->updateElasticity(0.0, c.dT);
+            auto product = grid.field("Ad_k"), direction = grid.field("d_k"), gradient = grid.field("g_k"),
+                 constant = grid.field("e0");
+            const CorrectionCGFields work{product.get(), direction.get(), gradient.get(), constant.get()};
+            const CorrectionSolve conjugateGradients =
+                [&](ElasticityHyperelasticityImage& dE, ElasticityHyperelasticityImage* previous,
+                    ElasticityHyperelasticityImage& current, int step, const CorrectionTests&) {
+                    solveTimeStepCorrectionCG(dE, previous, current, grid.context, *keywords, step, env, work);
+                };
+            beginNonlinearStep(*field, nullptr, grid.context, *keywords, 0, 0);
+            EXPECT_TRUE(solveNewtonRaphson(*field, nullptr, *correction, grid.context, *keywords, 0, 0, env,
+                                           cg ? conjugateGradients : CorrectionSolve{}));
+            const double m[3] = {co, si, 0.0};
+            double sigma[3][3], eps[3][3];
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    sigma[i][j] = c.stress * m[i] * m[j];
+            const double trace = sigma[0][0] + sigma[1][1] + sigma[2][2];
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    eps[i][j] = ((1 + nu) * sigma[i][j] - (i == j ? nu * trace : 0.0)) / e +
+                                (i == j ? alpha * c.dT : 0.0);
+            const std::array<double, 6> strain{eps[0][0],     eps[1][1],     eps[2][2],
+                                               2 * eps[1][2], 2 * eps[0][2], 2 * eps[0][1]};
+            const std::array<double, 6> stress{sigma[0][0], sigma[1][1], sigma[2][2],
+                                               sigma[1][2], sigma[0][2], sigma[0][1]};
+            for (std::uint64_t i = 0; i < 4; ++i) {
+                const auto got = grid.strainAt(*field, i, 1, 0);
+                VoigtVector s;
+                grid.laws[0]->S(0, i, 1, 0, c.dT, voigtOf(got), s);
+                for (std::size_t n = 0; n < 6; ++n) {
+                    EXPECT_NEAR(got[n], strain[n], 1e-12) << i << " " << n;
+                    EXPECT_NEAR(s[int(n)], stress[n], 1e-12) << i << " " << n;
+                }
+            }
+        }
+}
+
+// The damage laminate under a mixed load (eps_xx prescribed across the
+// layers, the other components as stresses: sigma_yy and sigma_xy given, the
+// rest free; the load vector of the strain unknown holds shears as a strain
+// does, twice the tensor value),
+// in the damage layer's linear range and beyond it: Newton steps meet the
+// fixed point, the mean strain xx and the mean stresses meet the load; so
+// does the Newton solve of a load case on top of the step.
+TEST_F(NonlinearSchemesTest, NewtonStepsUnderAMixedLoadMeetTheFixedPoint)
+{
+    for (const double exx : {0.002, 0.03}) {
+        SCOPED_TRACE(exx);
+        std::ostringstream keys;
+        keys << "input:Solution:linearizeWithNR 1\ninput:Solution:maxIterNR 20\n"
+                "input:Solution:ConvergenceCriterionNR 1e-10\ninput:ProblemFormulation Mixed\n"
+                "input:StrainList XX\ninput:MacroscopicLoad "
+             << exx << ",0.003,0,0,0,0.004\n";
+        const auto keywords = keywordsOf(kTight + keys.str());
+        Laminate fixed(*keywords, 0.2);
+        ASSERT_FALSE(fixed.grid.context.loadMatchesFormulation);
+        auto reference = fixed.grid.field();
+        beginNonlinearStep(*reference, nullptr, fixed.grid.context, *keywords, 0, 0);
+        solveNonlinearNeumannSeries(*reference, nullptr, fixed.grid.context, *keywords, 0, env);
+
+        Laminate viaNewton(*keywords, 0.2);
+        auto field = viaNewton.grid.field();
+        auto correction = viaNewton.grid.field("deltaE");
+        beginNonlinearStep(*field, nullptr, viaNewton.grid.context, *keywords, 0, 0);
+        runCounters() = RunCounters{};
+        EXPECT_TRUE(solveNewtonRaphson(*field, nullptr, *correction, viaNewton.grid.context, *keywords, 0, 0, env));
+        // In the linear range one correction solves the problem; damage takes more.
+        if (exx < 0.01)
+            EXPECT_EQ(runCounters().newtonRaphsonStepCounter, 2u);
+        else
+            EXPECT_GT(runCounters().newtonRaphsonStepCounter, 2u);
+        std::array<double, 6> meanStrain{}, meanStress{};
+        for (std::uint64_t i = 0; i < 8; ++i) {
+            const auto a = viaNewton.grid.strainAt(*field, i, 1, 0);
+            const auto b = fixed.grid.strainAt(*reference, i, 1, 0);
+            const VoigtVector s = viaNewton.grid.stressAt(*field, i, 1, 0);
+            for (std::size_t n = 0; n < 6; ++n) {
+                EXPECT_NEAR(a[n], b[n], 1e-8) << i << " " << n;
+                meanStrain[n] += a[n] / 8.0;
+                meanStress[n] += s[int(n)] / 8.0;
+            }
+        }
+        EXPECT_NEAR(meanStrain[0], exx, 1e-12);
+        const std::array<double, 6> load{0, 0.003, 0, 0, 0, 0.002};
+        for (std::size_t n = 1; n < 6; ++n)
+            EXPECT_NEAR(meanStress[n], load[n], 1e-9) << n;
+
+        // Load case 1 on top of the step (sigma_yy raised by the increment):
+        // its Newton solve meets its fixed point.
+        for (auto* f : {field.get(), reference.get()})
+            f->updateInternalVariables(*f, false, f == field.get() ? viaNewton.grid.context : fixed.grid.context);
+        int count = 0;
+        solveLoadCaseNeumannSeriesNonlinear(*reference, nullptr, fixed.grid.context, *keywords, true, 1, count, 0,
+                                            env);
+        count = 0;
+        EXPECT_TRUE(solveLoadCaseNewtonRaphson(*field, nullptr, *correction, viaNewton.grid.context, *keywords, true,
+                                               1, count, 0, 0, env));
+        double yy = 0.0;
+        for (std::uint64_t i = 0; i < 8; ++i) {
+            const auto a = viaNewton.grid.strainAt(*field, i, 1, 0);
+            const auto b = fixed.grid.strainAt(*reference, i, 1, 0);
+            for (std::size_t n = 0; n < 6; ++n)
+                EXPECT_NEAR(a[n], b[n], 1e-8) << i << " " << n;
+            yy += viaNewton.grid.stressAt(*field, i, 1, 0)[1] / 8.0;
+        }
+        EXPECT_NEAR(yy, 0.003 + keywords->getMacroscopicLoadIncrement(), 1e-9);
+    }
+}
+
 // No Newton step allowed: false without touching the field; a Newton limit
 // reached says so.
 TEST_F(NonlinearSchemesTest, NewtonLimitsAreReported)
