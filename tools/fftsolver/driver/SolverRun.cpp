@@ -231,11 +231,10 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
     if (polarizationFamily && method != "NeumannSeries")
         fatalInputError("\nFor the polarization scheme only the Neumann Series does make sense.\n");
     // Polarization-type laws are checked for affine linearity as they are
-    // taken; the nonlinear solves are the strain unknown's.
+    // taken; the nonlinear solves are the strain and stress unknowns'. The
+    // stress unknown's laws find their strain by a Newton iteration of their
+    // own and keep it as their history.
     if (!polarizationFamily && nonlinearRoute(settings, keywords)) {
-        // The laws' histories are kept for the strain unknown.
-        if (settings.formulation != "Strain")
-            notAvailable("The " + settings.formulation + " formulation with nonlinear laws (input/PrimaryUnknown)");
         // The Krylov methods solve Newton corrections, with or without the
         // Newton keys.
         const bool newtonCorrection = method == "CG" || method == "slowCG" || method == "BiCGSTAB";
@@ -724,6 +723,9 @@ int runDeck(const std::string& deckPath)
         if (externalForce)
             refuseUnbuiltBodyForce(*keywords, context);
         if (smallStrainNonlinear) {
+            // The resume state holds the strain unknown's histories only.
+            if (firstStep > 0 && fieldSettings.formulation == "Stress")
+                notAvailable("Resuming a run with nonlinear laws in the Stress formulation (output/SaveRestartFile)");
             if (firstStep > 0 && stateOutsideFiles)
                 notAvailable("Resuming a run with the material " + stateOutsideFiles->name() +
                              ", whose state the restart files do not hold (output/SaveRestartFile)");

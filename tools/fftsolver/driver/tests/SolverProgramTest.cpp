@@ -2632,30 +2632,83 @@ TEST(SolverProgram, NewtonCorrectionsStopByEveryConvergenceNorm)
     }
 }
 
-// What the nonlinear solves do not cover ends the run before the first
-// step, naming it.
-TEST(SolverProgram, NonlinearLawsRefuseWhatIsNotBuilt)
+
+// The damage laminate (x < 4 damage, E 10, the rest E 4, no lateral
+// contraction) under a stress s across its layers, the stress unknown's:
+// both layers carry s, the elastic one at strain s / 4, the damage one at
+// e_d with (1 - d) 10 e_d = s, d of kappa = sqrt(10) e_d. Below the
+// threshold (strain 0.01) d is zero; beyond it the strain unknown loaded by
+// the mean strain found gives s back. The fixed point and Newton-Raphson
+// with fixed-point and conjugate-gradient corrections alike.
+TEST(SolverProgram, DamageLaminateUnderStressUnknown)
 {
-    const std::string law = "<E>10</E><nu>0.25</nu><DamageThreshold>0.05</DamageThreshold>"
-                            "<DamageHardeningModulus>20</DamageHardeningModulus>";
-    const std::pair<const char*, const char*> cases[] = {
-        {"input:PrimaryUnknown Stress\n",
-         "The Stress formulation with nonlinear laws (input/PrimaryUnknown) is not available yet"},
-    };
-    int n = 0;
-    for (const auto& [keys, message] : cases) {
-        SCOPED_TRACE(message);
-        const fs::path folder = fs::absolute("nonlinearRefusal" + std::to_string(n++));
+    const double kappa0 = 0.01 * std::sqrt(10.0), h = 2.0;
+    const auto damage = [&](double ed) { return std::max(0.0, 1.0 - std::exp(h * (kappa0 - std::sqrt(10.0) * ed))); };
+    std::ostringstream law;
+    law.precision(17);
+    law << "<E>10</E><nu>0</nu><DamageThreshold>" << kappa0 << "</DamageThreshold><DamageHardeningModulus>" << h
+        << "</DamageHardeningModulus>";
+    const auto run = [&](const std::string& name, const std::string& unknown, const std::string& method, bool newton,
+                         double load) {
+        const fs::path folder = fs::absolute(name);
         fs::create_directories(folder);
-        writeTwoPhaseStructure(folder / "structure.tst");
-        const std::string deck = std::string(keys) +
-                                 "input:IterativeMethod NeumannSeries\ninput:MacroscopicLoad 0.03,0,0,0,0,0\n"
-                                 "input:MethodList VOX\ninput:NumberOfThreads 1\n" +
-                                 kDeckKeys;
-        std::ofstream(folder / "deck.xml") << xmlDeckOf(deck, materialBlock(0, "LED", law) +
-                                                                  materialBlock(1, "LE", "<E>1</E><nu>0.3</nu>"));
-        EXPECT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 1);
-        EXPECT_NE(readFile(folder / "error.txt").find(message), std::string::npos) << readFile(folder / "error.txt");
+        writeTwoPhaseStructure(folder / "structure.tst", 8, 2, 2);
+        std::ostringstream value;
+        value.precision(17);
+        value << load;
+        const std::string keys =
+            "input:PrimaryUnknown " + unknown + "\ninput:ProblemFormulation " + unknown +
+            "\ninput:IterativeMethod " + method +
+            "\ninput:Scheme Basic\ninput:StoppingTolerance 1e-12\ninput:MaxIterationNumber 3000\n"
+            "input:MacroscopicLoad " + value.str() + ",0,0,0,0,0\noutput:AverageStrainStress 1\n"
+            "input:MethodList VOX\ninput:NumberOfThreads 2\ninput:Solution:maxIterNRMaterialLaw 50\n"
+            "input:Solution:ConvergenceCriterionNRMaterialLaw 1e-13\n" +
+            (newton ? "input:Solution:linearizeWithNR 1\ninput:Solution:maxIterNR 30\n"
+                      "input:Solution:ConvergenceCriterionNR 1e-11\n"
+                    : "") +
+            kDeckKeys;
+        std::ofstream(folder / "deck.xml") << xmlDeckOf(
+            keys, materialBlock(0, "LED", law.str()) + materialBlock(1, "LE", "<E>4</E><nu>0</nu>"));
+        EXPECT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0) << readFile(folder / "error.txt");
+        const std::string text = readFile(folder / "matrix.krf");
+        std::pair<std::vector<double>, std::vector<double>> means{lineValues(text, "Vector:AverageStrain"),
+                                                                  lineValues(text, "Vector:AverageStress")};
+        EXPECT_EQ(means.first.size(), 6u) << text;
+        EXPECT_EQ(means.second.size(), 6u) << text;
+        means.first.resize(6, std::nan(""));
+        means.second.resize(6, std::nan(""));
+        return means;
+    };
+    const std::pair<const char*, bool> methods[] = {{"NeumannSeries", false}, {"NeumannSeries", true}, {"CG", true}};
+    int n = 0;
+    for (const double s : {0.05, 0.2}) {
+        // The damage layer's strain on the rising branch of (1 - d) 10 e.
+        double low = 0.0, high = 0.15;
+        for (int k = 0; k < 200; ++k) {
+            const double ed = 0.5 * (low + high);
+            ((1.0 - damage(ed)) * 10.0 * ed > s ? high : low) = ed;
+        }
+        const double ed = 0.5 * (low + high), mean = 0.5 * (ed + s / 4.0);
+        if (s < 0.1)
+            ASSERT_EQ(damage(ed), 0.0);
+        else
+            ASSERT_GT(damage(ed), 0.05);
+        for (const auto& [method, newton] : methods) {
+            SCOPED_TRACE(std::to_string(s) + " " + method + (newton ? " Newton" : ""));
+            const auto [strain, stress] =
+                run("stressDamage" + std::to_string(n++), "Stress", method, newton, s);
+            EXPECT_NEAR(stress[0], s, 1e-10);
+            EXPECT_NEAR(strain[0], mean, 1e-8);
+            for (int k = 1; k < 6; ++k) {
+                EXPECT_NEAR(strain[k], 0.0, 1e-10);
+                EXPECT_NEAR(stress[k], 0.0, 1e-10);
+            }
+            if (s > 0.1) {
+                const auto [strainBack, stressBack] =
+                    run("strainDamage" + std::to_string(n++), "Strain", method, newton, strain[0]);
+                EXPECT_NEAR(stressBack[0], s, 1e-6);
+            }
+        }
     }
 }
 
