@@ -723,9 +723,6 @@ int runDeck(const std::string& deckPath)
         if (externalForce)
             refuseUnbuiltBodyForce(*keywords, context);
         if (smallStrainNonlinear) {
-            // The resume state holds the strain unknown's histories only.
-            if (firstStep > 0 && fieldSettings.formulation == "Stress")
-                notAvailable("Resuming a run with nonlinear laws in the Stress formulation (output/SaveRestartFile)");
             if (firstStep > 0 && stateOutsideFiles)
                 notAvailable("Resuming a run with the material " + stateOutsideFiles->name() +
                              ", whose state the restart files do not hold (output/SaveRestartFile)");

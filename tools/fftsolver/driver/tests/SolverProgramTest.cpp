@@ -2648,19 +2648,17 @@ TEST(SolverProgram, DamageLaminateUnderStressUnknown)
     law.precision(17);
     law << "<E>10</E><nu>0</nu><DamageThreshold>" << kappa0 << "</DamageThreshold><DamageHardeningModulus>" << h
         << "</DamageHardeningModulus>";
+    // The means of a run, of its step file when the load is a step table.
     const auto run = [&](const std::string& name, const std::string& unknown, const std::string& method, bool newton,
-                         double load) {
+                         const std::string& load, const std::string& file = "matrix.krf") {
         const fs::path folder = fs::absolute(name);
         fs::create_directories(folder);
         writeTwoPhaseStructure(folder / "structure.tst", 8, 2, 2);
-        std::ostringstream value;
-        value.precision(17);
-        value << load;
         const std::string keys =
             "input:PrimaryUnknown " + unknown + "\ninput:ProblemFormulation " + unknown +
             "\ninput:IterativeMethod " + method +
             "\ninput:Scheme Basic\ninput:StoppingTolerance 1e-12\ninput:MaxIterationNumber 3000\n"
-            "input:MacroscopicLoad " + value.str() + ",0,0,0,0,0\noutput:AverageStrainStress 1\n"
+            "input:MacroscopicLoad " + load + "\noutput:AverageStrainStress 1\n"
             "input:MethodList VOX\ninput:NumberOfThreads 2\ninput:Solution:maxIterNRMaterialLaw 50\n"
             "input:Solution:ConvergenceCriterionNRMaterialLaw 1e-13\n" +
             (newton ? "input:Solution:linearizeWithNR 1\ninput:Solution:maxIterNR 30\n"
@@ -2670,7 +2668,7 @@ TEST(SolverProgram, DamageLaminateUnderStressUnknown)
         std::ofstream(folder / "deck.xml") << xmlDeckOf(
             keys, materialBlock(0, "LED", law.str()) + materialBlock(1, "LE", "<E>4</E><nu>0</nu>"));
         EXPECT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0) << readFile(folder / "error.txt");
-        const std::string text = readFile(folder / "matrix.krf");
+        const std::string text = readFile(folder / file);
         std::pair<std::vector<double>, std::vector<double>> means{lineValues(text, "Vector:AverageStrain"),
                                                                   lineValues(text, "Vector:AverageStress")};
         EXPECT_EQ(means.first.size(), 6u) << text;
@@ -2678,6 +2676,12 @@ TEST(SolverProgram, DamageLaminateUnderStressUnknown)
         means.first.resize(6, std::nan(""));
         means.second.resize(6, std::nan(""));
         return means;
+    };
+    const auto uniaxial = [](double value) {
+        std::ostringstream text;
+        text.precision(17);
+        text << value << ",0,0,0,0,0";
+        return text.str();
     };
     const std::pair<const char*, bool> methods[] = {{"NeumannSeries", false}, {"NeumannSeries", true}, {"CG", true}};
     int n = 0;
@@ -2696,7 +2700,7 @@ TEST(SolverProgram, DamageLaminateUnderStressUnknown)
         for (const auto& [method, newton] : methods) {
             SCOPED_TRACE(std::to_string(s) + " " + method + (newton ? " Newton" : ""));
             const auto [strain, stress] =
-                run("stressDamage" + std::to_string(n++), "Stress", method, newton, s);
+                run("stressDamage" + std::to_string(n++), "Stress", method, newton, uniaxial(s));
             EXPECT_NEAR(stress[0], s, 1e-10);
             EXPECT_NEAR(strain[0], mean, 1e-8);
             for (int k = 1; k < 6; ++k) {
@@ -2705,10 +2709,28 @@ TEST(SolverProgram, DamageLaminateUnderStressUnknown)
             }
             if (s > 0.1) {
                 const auto [strainBack, stressBack] =
-                    run("strainDamage" + std::to_string(n++), "Strain", method, newton, strain[0]);
+                    run("strainDamage" + std::to_string(n++), "Strain", method, newton, uniaxial(strain[0]));
                 EXPECT_NEAR(stressBack[0], s, 1e-6);
             }
         }
+    }
+    // Loaded beyond the threshold, then unloaded to 0.05: the damage layer
+    // keeps the damage d1 of its largest strain, its strain 0.05 / ((1 - d1) 10).
+    double low = 0.0, high = 0.15;
+    for (int k = 0; k < 200; ++k) {
+        const double ed = 0.5 * (low + high);
+        ((1.0 - damage(ed)) * 10.0 * ed > 0.2 ? high : low) = ed;
+    }
+    const double d1 = damage(0.5 * (low + high));
+    for (const bool newton : {false, true}) {
+        SCOPED_TRACE(newton ? "unloaded, Newton" : "unloaded");
+        const auto [strain, stress] =
+            run("stressDamageUnloaded" + std::to_string(newton), "Stress", "NeumannSeries", newton,
+                "0,0,0,0,0,0,0;1,0.2,0,0,0,0,0;2,0.05,0,0,0,0,0\ninput:SolverTimeStepType UserDefined\n"
+                "input:SolverTimeSteps 0,1,2\ninput:MacroscopicLoadType LinearInterpolation",
+                "matrix_1.krf");
+        EXPECT_NEAR(stress[0], 0.05, 1e-10);
+        EXPECT_NEAR(strain[0], 0.5 * (0.05 / ((1.0 - d1) * 10.0) + 0.05 / 4.0), 1e-8);
     }
 }
 
