@@ -2037,10 +2037,13 @@ void fillSchemeLaws(SchemeContext& context, const MaterialVector& materials, con
         if (law == nullptr)
             fatalInputError("Not for all colors are the material parameters defined!");
         const bool linear = context.strainBased ? law->isLinearStrain() : law->isLinearStress();
-        if (!linear || !law->isHybrid())
+        // Composite voxels evaluate nonlinear members in the strain unknown
+        // only; their stress evaluations are the interface's defaults.
+        if (!law->isHybrid() || (!linear && !context.strainBased))
             fatalInputError("The law of material " + law->name() + " in the solve is not available yet");
         SmallStrainLaw entry;
         entry.law = law;
+        entry.linear = linear;
         context.hybridLawStorage.push_back(entry);
         context.laws[c] = &context.hybridLawStorage.back();
     }
