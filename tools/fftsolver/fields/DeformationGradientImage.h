@@ -153,6 +153,10 @@ public:
     // projectors and the 9 x 9 stiffness C.
     static std::array<double, 9> resolveMacroscopicLoad(const kernels::MixedControlInputs& control,
                                                         const Matrix9x9& C, const std::array<double, 9>& T);
+    // The mean F of a Krylov solve: the load itself when every component is
+    // F-controlled in the grid's frame, else the rule above with the
+    // reference stiffness.
+    void resolveMacroscopicLoad(const SchemeContext& context, const double* load, double* out) override;
 
     // Reads the step solution back when the buffer holds something else,
     // sums the quadrature-weighted values (a colour over its voxel count),

@@ -141,4 +141,16 @@ std::array<double, 9> DeformationGradientImage::resolveMacroscopicLoad(const ker
     return out;
 }
 
+void DeformationGradientImage::resolveMacroscopicLoad(const SchemeContext& context, const double* load, double* out)
+{
+    if (context.loadMatchesFormulation) {
+        std::copy(load, load + 9, out);
+        return;
+    }
+    std::array<double, 9> T{};
+    std::copy(load, load + 9, T.begin());
+    const std::array<double, 9> mean = resolveMacroscopicLoad(context.control, context.control.K, T);
+    std::copy(mean.begin(), mean.end(), out);
+}
+
 }  // namespace tessaro::fft

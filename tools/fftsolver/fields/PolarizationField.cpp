@@ -1217,10 +1217,9 @@ void fillPolarizationSchemeLaws(SchemeContext& context, const MaterialVector& ma
         const bool affine = polarization ? law->isAffineLinearPolarization() : law->isAffineLinearEigenstrain();
         if (!affine || law->isHybrid())
             fatalInputError("The law of material " + law->name() + " in the solve is not available yet");
-        if ((polarization && law->isRigid()) || (!polarization && law->isSoft()))
-            fatalInputError("A " + std::string(law->isRigid() ? "rigid" : "soft") + " phase in the " +
-                            (polarization ? "polarization" : "eigenstrain") +
-                            " formulation (input/PrimaryUnknown) is not available yet");
+        // A rigid phase under polarization and a soft one under eigenstrain
+        // answer through their own response (zero strain, the pressure
+        // stress); they store no finite matrix for that formulation.
         SmallStrainLaw entry;
         entry.law = law;
         if (!law->isRigid())

@@ -333,7 +333,10 @@ TEST(PolarizationRun, RandomGridAgreesWithTheStrainAndStressSchemes)
 // finite response for them: a pore layer under the polarization scheme
 // leaves the solid layer's plane-stress stiffness over half the cell; a
 // rigid layer under the eigenstrain scheme leaves the soft layer's
-// constrained compliances over half the cell.
+// constrained compliances over half the cell. The other way round the
+// layers answer through their own responses: a rigid layer under the
+// polarization scheme leaves the solid layer all the strain across, a
+// pore under the eigenstrain scheme doubles the solid layer's stress.
 TEST(PolarizationRun, PoreAndRigidLayers)
 {
     const double e = 1.0, nu = 0.3, lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
@@ -362,6 +365,33 @@ TEST(PolarizationRun, PoreAndRigidLayers)
         EXPECT_NEAR(s(0, 0), 0.5 / (lambda + 2 * mu), 1e-6);
         EXPECT_NEAR(s(0, 1), 0.0, 1e-6);
         EXPECT_NEAR(s(4, 4), 0.5 / mu, 1e-6);
+    }
+    {
+        // The solid layer takes all the strain across the layers.
+        const fs::path folder = makeXmlRun("rigidLayerPolarization", laminate(),
+                                           solid + materialBlock(1, "RIGID", ""), "Polarization",
+                                           "output:ComputeAllLoadCases 0\noutput:ComputeLoadCaseList 1,5\n"
+                                           "input:StoppingTolerance 1e-12\n");
+        const auto matrices = solvedMatrices(folder, "deck.xml");
+        ASSERT_TRUE(matrices.count("Matrix:Stiffness:Strain")) << readFile(folder / "matrix.krf");
+        const Matrix6& c = matrices.at("Matrix:Stiffness:Strain");
+        EXPECT_NEAR(c(0, 0), 2 * (lambda + 2 * mu), 1e-6);
+        EXPECT_NEAR(c(4, 0), 0.0, 1e-6);
+        EXPECT_NEAR(c(4, 4), 2 * mu, 1e-6);
+    }
+    {
+        // The pore carries no stress: the solid layer's in-plane stress is
+        // twice the mean, in plane stress.
+        const fs::path folder = makeXmlRun("poreLayerEigenstrain", laminate(), solid + materialBlock(1, "SOFT", ""),
+                                           "Eigenstrain",
+                                           "output:ComputeAllLoadCases 0\noutput:ComputeLoadCaseList 2,4\n"
+                                           "input:StoppingTolerance 1e-12\n");
+        const auto matrices = solvedMatrices(folder, "deck.xml");
+        ASSERT_TRUE(matrices.count("Matrix:Compliance:Strain")) << readFile(folder / "matrix.krf");
+        const Matrix6& s = matrices.at("Matrix:Compliance:Strain");
+        EXPECT_NEAR(s(1, 1), 2 / e, 1e-6);
+        EXPECT_NEAR(s(1, 2), -2 * nu / e, 1e-6);
+        EXPECT_NEAR(s(3, 3), 2 / mu, 1e-6);
     }
 }
 

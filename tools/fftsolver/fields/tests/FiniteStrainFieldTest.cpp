@@ -1141,6 +1141,29 @@ TEST(FiniteStrainLoadTest, ResolvedMacroscopicLoad)
     const Eigen::Matrix<double, 9, 1> expected = Eigen::Matrix<double, 9, 9>(C).partialPivLu().solve(qv);
     for (int m = 0; m < 9; ++m)
         EXPECT_NEAR(r[std::size_t(m)], expected[m], 1e-12) << m;
+
+    // The field's own slot, which the Krylov solves call, follows the same
+    // rule with the reference stiffness: under a mixed load in the turned
+    // frame the F-controlled part is the rotated load's and the linear
+    // response meets the stress-controlled part.
+    SchemeContext context;
+    context.loadMatchesFormulation = false;
+    context.control.coordinateSystem = control.coordinateSystem;
+    context.control.K = C;
+    const std::array<bool, 9> mask{true, false, false, true, true, false, false, false, true};
+    kernels::mixedControlOperators(mask, control.coordinateSystem, context.control.P, context.control.Q);
+    auto field = std::make_unique<DeformationGradientImage>(1, 1, 1, std::make_shared<QuadratureRule>(),
+                                                            std::make_shared<QuadratureRule>(), "F");
+    ElasticityHyperelasticityImage& slot = *field;
+    slot.resolveMacroscopicLoad(context, T.data(), r.data());
+    const Eigen::Matrix<double, 9, 9> P = Eigen::Matrix<double, 9, 9>(context.control.P);
+    const Eigen::Matrix<double, 9, 9> S = Eigen::Matrix<double, 9, 9>(context.control.Q);
+    const Eigen::Matrix<double, 9, 1> rv = Eigen::Map<const Eigen::Matrix<double, 9, 1>>(r.data());
+    const Eigen::Matrix<double, 9, 1> controlled = P * rv - P * qv;
+    const Eigen::Matrix<double, 9, 1> balanced = S * (Eigen::Matrix<double, 9, 9>(C) * rv) - S * qv;
+    EXPECT_LT(controlled.cwiseAbs().maxCoeff(), 1e-12);
+    EXPECT_LT(balanced.cwiseAbs().maxCoeff(), 1e-12);
+    EXPECT_GT((rv - qv).cwiseAbs().maxCoeff(), 1e-3);
 }
 
 TEST(FiniteStrainGridTest, DeformedGridSizeAndOrigin)
