@@ -510,6 +510,9 @@ public:
     void updateLinearizations(ElasticityHyperelasticityImage& other, const SchemeContext& context) override;
     void nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                          const double* load) override;
+    // Set, the laws answer by their first-order form about the previous field.
+    void nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                             const double* load, bool useLinearizedLaw) override;
     void updateMaterialStates(ElasticityHyperelasticityImage* previous, const SchemeContext& context) override;
     void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                         ElasticityHyperelasticityImage& current) override;
@@ -556,6 +559,9 @@ public:
     void updateLinearizations(ElasticityHyperelasticityImage& other, const SchemeContext& context) override;
     void nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                          const double* load) override;
+    // Set, the laws answer by their first-order form about the previous field.
+    void nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                             const double* load, bool useLinearizedLaw) override;
     void updateMaterialStates(ElasticityHyperelasticityImage* previous, const SchemeContext& context) override;
     void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                         ElasticityHyperelasticityImage& current) override;

@@ -90,6 +90,14 @@ struct StrainOps
     void referenceResponse(const Vector6& v, Vector6& out) const { out = referenceStiffness(reference, v); }
 };
 
+Vector6 changeOf(const Vector6& p, const Vector6& v)
+{
+    Vector6 d;
+    for (std::size_t m = 0; m < 6; ++m)
+        d[m] = v[m] - p[m];
+    return d;
+}
+
 // The stress field's: the strain of the stress, plus the thermal strain at
 // a non-zero temperature change.
 struct StressOps
@@ -117,9 +125,16 @@ struct StressOps
 struct StrainHistoryOps : StrainOps
 {
     double startTemperature = 0.0;
-    void responseWithHistory(SmallStrainLaw* law, unsigned char, std::uint64_t l, std::uint64_t i, std::uint64_t j,
-                             std::uint64_t k, const Vector6& p, const Vector6& v, Vector6& out, bool) const
+    // With `linearised` the law's first-order form about p in the direction
+    // v - p: past a damage threshold the committed (secant) stiffness.
+    void responseWithHistory(SmallStrainLaw* law, unsigned char colour, std::uint64_t l, std::uint64_t i,
+                             std::uint64_t j, std::uint64_t k, const Vector6& p, const Vector6& v, Vector6& out,
+                             bool linearised) const
     {
+        if (linearised) {
+            linearisedResponse(law, colour, l, i, j, k, p, p, changeOf(p, v), out);
+            return;
+        }
         VoigtVector s;
         if (temperature != 0.0)
             law->law->S(l, i, j, k, startTemperature, temperature, voigt(p), voigt(v), s);
@@ -148,9 +163,14 @@ struct StrainHistoryOps : StrainOps
 struct StressHistoryOps : StressOps
 {
     double startTemperature = 0.0;
-    void responseWithHistory(SmallStrainLaw* law, unsigned char, std::uint64_t l, std::uint64_t i, std::uint64_t j,
-                             std::uint64_t k, const Vector6& p, const Vector6& v, Vector6& out, bool) const
+    void responseWithHistory(SmallStrainLaw* law, unsigned char colour, std::uint64_t l, std::uint64_t i,
+                             std::uint64_t j, std::uint64_t k, const Vector6& p, const Vector6& v, Vector6& out,
+                             bool linearised) const
     {
+        if (linearised) {
+            linearisedResponse(law, colour, l, i, j, k, p, p, changeOf(p, v), out);
+            return;
+        }
         VoigtVector e;
         if (temperature != 0.0)
             law->law->E(l, i, j, k, temperature, voigt(p), voigt(v), e);
@@ -954,7 +974,7 @@ void greenOperatorStep(StrainStressImage& field, const SchemeContext& context, c
 
 template <typename Ops>
 void schemeStep(StrainStressImage& field, const SchemeContext& context, const double* load, const Ops& ops,
-                ElasticityHyperelasticityImage* previous = nullptr)
+                ElasticityHyperelasticityImage* previous = nullptr, bool linearised = false)
 {
     FieldView view = field.pointView();
     FieldView old;
@@ -963,8 +983,8 @@ void schemeStep(StrainStressImage& field, const SchemeContext& context, const do
     field.recordStepLoad(load);
     // The correction reads the field before its polarization replaces it.
     const std::vector<double> correction = tikhonovMeanCorrection(view, nullptr, context, load);
-    kernels::StrainStressImage::polarizationKernel(view, previous ? &old : nullptr, dispatchOf(context), ops, false,
-                                                   regularizationOf(context, load));
+    kernels::StrainStressImage::polarizationKernel(view, previous ? &old : nullptr, dispatchOf(context), ops,
+                                                   linearised, regularizationOf(context, load));
     greenOperatorStep(field, context, load, correction);
 }
 
@@ -1241,16 +1261,28 @@ void StressImage::applyLinearSchemeStepHomogeneous(const SchemeContext& context,
 void StrainImage::nonlinearSchemeStep(const SchemeContext& context,
                                                   ElasticityHyperelasticityImage* previous, const double* load)
 {
-    checkSchemeSupported(*this, context);
-    schemeStep(*this, context, load, historyOps<StrainHistoryOps>(context, *this), previous);
-    addBodyForceStrain(*this, context);
+    nonlinearSchemeStep(context, previous, load, false);
 }
 
 void StressImage::nonlinearSchemeStep(const SchemeContext& context,
                                                   ElasticityHyperelasticityImage* previous, const double* load)
 {
+    nonlinearSchemeStep(context, previous, load, false);
+}
+
+void StrainImage::nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                      const double* load, bool useLinearizedLaw)
+{
     checkSchemeSupported(*this, context);
-    schemeStep(*this, context, load, historyOps<StressHistoryOps>(context, *this), previous);
+    schemeStep(*this, context, load, historyOps<StrainHistoryOps>(context, *this), previous, useLinearizedLaw);
+    addBodyForceStrain(*this, context);
+}
+
+void StressImage::nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                      const double* load, bool useLinearizedLaw)
+{
+    checkSchemeSupported(*this, context);
+    schemeStep(*this, context, load, historyOps<StressHistoryOps>(context, *this), previous, useLinearizedLaw);
 }
 
 void StrainImage::linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,

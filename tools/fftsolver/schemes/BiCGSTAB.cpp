@@ -251,17 +251,18 @@ void solveLoadCaseBiCGSTABNonlinear(ElasticityHyperelasticityImage& x, Elasticit
     // The products read the laws' states of the field; only updates of the
     // field change them.
     const auto unloaded = [&](ElasticityHyperelasticityImage& v) {
-        v.applyNonlinearSchemeStepUnloaded(context, previous);
+        v.applyNonlinearSchemeStepUnloadedForHomogenization(context, previous);
     };
     // The products and their offset without the body force, which only the
     // right-hand side carries.
     const auto homogeneous = [&](ElasticityHyperelasticityImage& v) {
-        v.applyNonlinearSchemeStepHomogeneous(context, previous);
+        v.applyNonlinearSchemeStepHomogeneousForHomogenization(context, previous);
     };
     StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart start =
         startLoadCase(x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env, chain, false, [&] {
-            x.nonlinearSchemeStep(context, previous, load.data());
+            x.nonlinearSchemeStep(context, previous, load.data(),
+                                  keywords.getUsingLinearizedMaterialLawForHomogenization());
             x.updateMaterialStates(previous, context);
         });
     ElasticityHyperelasticityImage& ap = *f.Ap;

@@ -21,14 +21,15 @@ void solveLoadCaseLinearizedCG(ElasticityHyperelasticityImage& w, ElasticityHype
     ElasticityHyperelasticityImage& p = *work.direction;
     ElasticityHyperelasticityImage& r = *work.residual;
     const std::vector<double> load = loadCaseLoad(keywords, w.componentsPerPoint(), loadCase, step);
-    const auto unloaded = [&] { w.applyNonlinearSchemeStepUnloaded(context, previous); };
+    const auto unloaded = [&] { w.applyNonlinearSchemeStepUnloadedForHomogenization(context, previous); };
     // The products and their offset without the body force: the right-hand
     // side carries it once.
-    const auto homogeneous = [&] { w.applyNonlinearSchemeStepHomogeneous(context, previous); };
+    const auto homogeneous = [&] { w.applyNonlinearSchemeStepHomogeneousForHomogenization(context, previous); };
     StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart start =
         startLoadCase(w, context, keywords, baseFlag, loadCase, finishedSolves, step, env, chain, false, [&] {
-            w.nonlinearSchemeStep(context, previous, load.data());
+            w.nonlinearSchemeStep(context, previous, load.data(),
+                                  keywords.getUsingLinearizedMaterialLawForHomogenization());
             w.updateMaterialStates(previous, context);
         });
 
@@ -75,7 +76,8 @@ void solveLoadCaseLinearizedCG(ElasticityHyperelasticityImage& w, ElasticityHype
         // recurrence r += alpha W would drift from the equation's residual
         // and the solve settle beside the fixed point.
         w = x;
-        w.nonlinearSchemeStep(context, previous, load.data());
+        w.nonlinearSchemeStep(context, previous, load.data(),
+                              keywords.getUsingLinearizedMaterialLawForHomogenization());
         r = x;
         r -= w;
         const double rhoNew = r.totalWeightedInnerProduct(r);

@@ -119,9 +119,11 @@ void solveLoadCaseNeumannSeriesNonlinear(ElasticityHyperelasticityImage& field,
                                          int& finishedSolves, int step, const StopEnvironment& env)
 {
     const std::vector<double> load = loadCaseLoad(keywords, field.componentsPerPoint(), loadCase, step);
+    // The homogenisation's laws: their own or their first-order form.
+    const bool linearised = keywords.getUsingLinearizedMaterialLawForHomogenization();
     iterateLoadCaseNeumannSeries(field, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env,
                                  [&] {
-                                     field.nonlinearSchemeStep(context, previous, load.data());
+                                     field.nonlinearSchemeStep(context, previous, load.data(), linearised);
                                      field.updateMaterialStates(previous, context);
                                  });
 }

@@ -104,7 +104,8 @@ void solveLoadCaseSlowCGNonlinear(ElasticityHyperelasticityImage& x, ElasticityH
     StoppingChain chain = stoppingChainOf(keywords);
     const std::vector<double> load = loadCaseLoad(keywords, x.componentsPerPoint(), loadCase, step);
     const std::function<void()> schemeStep = [&] {
-        x.nonlinearSchemeStep(context, previous, load.data());
+        x.nonlinearSchemeStep(context, previous, load.data(),
+                              keywords.getUsingLinearizedMaterialLawForHomogenization());
         x.updateMaterialStates(previous, context);
     };
     KrylovStart start = startLoadCase(x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env,

@@ -9,6 +9,8 @@
 #include <Eigen/LU>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -200,6 +202,103 @@ TEST(NewtonLoadCaseProgram, HomogeneousCubeGivesTheLawsStiffness)
             EXPECT_LT(maxDifference(expected, isotropicStiffness(10.0, 0.25)), 1e-12);
             EXPECT_EQ(log.find("Newton-Raphson-Step  1"), std::string::npos) << log;
         }
+    }
+}
+
+// A laminate normal to x of a damage layer (E 1, nu 0, threshold 0.01,
+// hardening 20) and a linear one (E 10, nu 0), the step strained by 0.03 in
+// yy: both layers carry that strain alone and the damage layer reaches d0
+// = 1 - exp(-0.4). Each case adds 0.01 to one component; the components
+// normal to the layers (xx, xz, xy) split between them so that the stress
+// component is continuous, the others strain both layers alike. With the
+// linearised laws the solves see the damage layer's committed secant
+// (1 - d0) C, so the matrix is the diagonal laminate of (1 - d0) C1 and C2;
+// without, the damage grows with the case's strain and the matrix holds
+// the incremental answers of the nonlinear laminate. Only the solves
+// decide how xx, xz and xy split between the layers: a solve with the
+// laws' own stress followed by the secant stress would give neither.
+Matrix6 damagedLaminateStiffness(bool linearised)
+{
+    using Strain = std::array<double, 6>;
+    const double k0 = 0.01, h = 20.0, a = 0.01;
+    // nu 0: lambda 0, the stress is (1 - d) E e, the shears (1 - d) E/2 g;
+    // for E 1 kappa^2 = 2Y = e1^2 + e2^2 + e3^2 + (g23^2 + g13^2 + g12^2) / 4.
+    const auto modulus = [](double e, int m) { return m < 3 ? e : e / 2; };
+    const auto rawDamage = [&](const Strain& s) {
+        double kappa2 = 0.0;
+        for (int m = 0; m < 6; ++m)
+            kappa2 += (m < 3 ? 1.0 : 0.25) * s[std::size_t(m)] * s[std::size_t(m)];
+        const double kappa = std::sqrt(kappa2);
+        return kappa > k0 ? 1.0 - std::exp(h * (k0 - kappa)) : 0.0;
+    };
+    const Strain base{0, 0.03, 0, 0, 0, 0};
+    const double d0 = rawDamage(base);
+    // The secant keeps the committed damage; the laws let it grow.
+    const auto damage = [&](const Strain& s) { return linearised ? d0 : std::max(d0, rawDamage(s)); };
+    const auto stress1 = [&](const Strain& s, int m) {
+        return (1.0 - damage(s)) * modulus(1.0, m) * s[std::size_t(m)];
+    };
+    Matrix6 c = Matrix6::Zero();
+    for (int k = 0; k < 6; ++k) {
+        const bool normal = k == 0 || k == 4 || k == 5;
+        Strain s1 = base, s2 = base;
+        const auto strained = [&](double t) {
+            Strain s = base;
+            s[std::size_t(k)] += t;
+            return s;
+        };
+        // The damage layer's share t of the normal components by bisection
+        // on the continuity of that stress component; the mean is a.
+        double t = a;
+        if (normal) {
+            double lo = 0.0, hi = 2 * a;
+            for (int i = 0; i < 200; ++i) {
+                t = 0.5 * (lo + hi);
+                (stress1(strained(t), k) < modulus(10.0, k) * (2 * a - t) ? lo : hi) = t;
+            }
+        }
+        s1 = strained(t);
+        s2 = strained(normal ? 2 * a - t : a);
+        for (int m = 0; m < 6; ++m) {
+            const double change1 = stress1(s1, m) - (1.0 - d0) * modulus(1.0, m) * base[std::size_t(m)];
+            const double change2 = modulus(10.0, m) * (s2[std::size_t(m)] - base[std::size_t(m)]);
+            c(k, m) = 0.5 * (change1 + change2) / a;
+        }
+    }
+    return c;
+}
+
+TEST(NewtonLoadCaseProgram, LinearisedLawsReachTheLoadCaseSolves)
+{
+    struct Run
+    {
+        const char* method;
+        bool linearised;
+    };
+    const Run runs[] = {{"NeumannSeries", false}, {"NeumannSeries", true}, {"BiCGSTAB", true}, {"CG", true}};
+    const std::string materials =
+        materialBlock(0, "LED", "<E>1</E><nu>0</nu><DamageThreshold>0.01</DamageThreshold>"
+                                "<DamageHardeningModulus>20</DamageHardeningModulus>") +
+        materialBlock(1, "LE", "<E>10</E><nu>0</nu>");
+    const Matrix6 secant = damagedLaminateStiffness(true), incremental = damagedLaminateStiffness(false);
+    ASSERT_GT(maxDifference(secant, incremental), 0.05);
+    for (const auto& [method, linearised] : runs) {
+        SCOPED_TRACE(std::string(method) + (linearised ? " linearised" : ""));
+        const fs::path folder =
+            layeredRun(std::string("damagedLaminate") + method + (linearised ? "Linearised" : ""),
+                       std::string("input:IterativeMethod ") + method +
+                           "\ninput:NumberOfThreads 2\ninput:MacroscopicLoad 0,0.03,0,0,0,0\n"
+                           "input:Solution:maxIterNR 20\ninput:Solution:ConvergenceCriterionNR 1e-10\n" +
+                           (linearised ? "Postprocessing:UsingLinearizedMaterialLawForHomogenization 1\n" : ""),
+                       materials);
+        ASSERT_EQ(runProgram(folder, folder / "deck.xml"), 0)
+            << readFile(folder / "console.err") << readFile(folder / "error.txt");
+        const std::string text = readFile(folder / "matrix.krf");
+        const auto matrices = matricesOf(text);
+        ASSERT_TRUE(matrices.count("Matrix:Stiffness:Strain")) << text;
+        const Matrix6 expected = linearised ? secant : incremental;
+        EXPECT_LT(maxDifference(matrices.at("Matrix:Stiffness:Strain"), expected), 1e-6)
+            << matrices.at("Matrix:Stiffness:Strain") << "\n\n" << expected;
     }
 }
 

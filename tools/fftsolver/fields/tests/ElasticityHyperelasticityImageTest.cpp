@@ -114,30 +114,34 @@ TEST_F(ElasticityHyperelasticityImageTest, ZeroLoadStepsDifferFromTheLoadedStepB
     }
 }
 
-// With the linearisation flag of the homogenisation set, a field whose
-// nonlinear step has no linearised form refuses instead of running the
-// secant step in its place; the plain wrappers still run.
-TEST_F(ElasticityHyperelasticityImageTest, LinearisedLawFlagIsRefusedWhereNoLinearisedStepExists)
+// With the linearisation flag of the homogenisation set the strain field's
+// wrappers take the laws' first-order form about the previous field,
+// S(p) + C (e - p); for linear laws that is C e, so the step about a random
+// previous field is the plain step. A form that dropped p or took the
+// change for the strain would differ by C p.
+TEST_F(ElasticityHyperelasticityImageTest, LinearisedLawsOfLinearLawsGiveThePlainStep)
 {
     Laminate lam("Postprocessing:UsingLinearizedMaterialLawForHomogenization 1\n");
     ASSERT_TRUE(lam.keywords->getUsingLinearizedMaterialLawForHomogenization());
+    const auto previous = lam.randomField(5);
     for (int k = 0; k < 2; ++k) {
-        auto f = lam.randomField(3);
-        try {
-            if (k == 0)
-                f->applyNonlinearSchemeStepUnloadedForHomogenization(lam.grid.context, nullptr);
-            else
-                f->applyNonlinearSchemeStepHomogeneousForHomogenization(lam.grid.context, nullptr);
-            ADD_FAILURE() << "no refusal";
-        } catch (const FatalInputError& e) {
-            EXPECT_NE(std::string(e.what()).find("Postprocessing/UsingLinearizedMaterialLawForHomogenization"),
-                      std::string::npos)
-                << e.what();
+        SCOPED_TRACE(k == 0 ? "unloaded" : "homogeneous");
+        auto linearised = lam.randomField(3), plain = lam.randomField(3);
+        if (k == 0) {
+            linearised->applyNonlinearSchemeStepUnloadedForHomogenization(lam.grid.context, previous.get());
+            plain->applyNonlinearSchemeStepUnloaded(lam.grid.context, previous.get());
+        } else {
+            linearised->applyNonlinearSchemeStepHomogeneousForHomogenization(lam.grid.context, previous.get());
+            plain->applyNonlinearSchemeStepHomogeneous(lam.grid.context, previous.get());
         }
+        double apart = 0.0, size = 0.0;
+        for (std::uint64_t n = 0; n < plain->size(); ++n) {
+            apart = std::max(apart, std::abs(linearised->data()[n] - plain->data()[n]));
+            size = std::max(size, std::abs(plain->data()[n]));
+        }
+        EXPECT_GT(size, 1e-3);
+        EXPECT_LT(apart, 1e-14);
     }
-    auto f = lam.randomField(3);
-    EXPECT_NO_THROW(f->applyNonlinearSchemeStepUnloaded(lam.grid.context, nullptr));
-    EXPECT_NO_THROW(f->applyNonlinearSchemeStepHomogeneous(lam.grid.context, nullptr));
 }
 
 // Assignment copies the values and the output flags the source decides,
