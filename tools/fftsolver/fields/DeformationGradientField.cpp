@@ -166,6 +166,20 @@ void checkFiniteStrainScheme(const ElasticityHyperelasticityImage& field, const 
                         " in the DeformationGradient formulation (input/Scheme) is not available yet");
 }
 
+// The load an increment's means are formed from: under a mixed load the
+// prescribed components of F are the load's own, so they take none.
+Vector9 incrementLoad(const SchemeContext& context, const double* loadIncrement)
+{
+    Vector9 load = Eigen::Map<const Vector9>(loadIncrement);
+    if (context.keywords != nullptr && !context.loadMatchesFormulation) {
+        const std::vector<bool> prescribed = context.keywords->getDeformationGradientControlledComponents();
+        for (int m = 0; m < 9; ++m)
+            if (prescribed[static_cast<std::size_t>(m)])
+                load[m] = 0.0;
+    }
+    return load;
+}
+
 // The per-point means of a step from the transformed polarization: the load
 // itself under a fully prescribed F, else the mixed control's (with the
 // identity for a field of F, without it for an increment), with the
@@ -395,13 +409,7 @@ void DeformationGradientImage::linearizedSchemeStep(const SchemeContext& context
     const FieldView before = previous != nullptr ? previous->pointView() : FieldView{};
     const FieldView at = base.pointView();
     // The prescribed components of an increment are the load's own.
-    Vector9 load = Eigen::Map<const Vector9>(loadIncrement);
-    if (context.keywords != nullptr && !context.loadMatchesFormulation) {
-        const std::vector<bool> prescribed = context.keywords->getDeformationGradientControlledComponents();
-        for (int m = 0; m < 9; ++m)
-            if (prescribed[static_cast<std::size_t>(m)])
-                load[m] = 0.0;
-    }
+    const Vector9 load = incrementLoad(context, loadIncrement);
     kernels::DeformationGradientImage::linearisedPolarizationKernel(
         view, previous != nullptr ? &before : nullptr, at, false, dispatchOf(context),
         opsOf(increment, context), regularizationOf(context, load.data()));
@@ -520,13 +528,7 @@ void DeformationGradientImage::linearizedSchemeStepEyreMilton(const SchemeContex
     // At the zero frequency z = x + 2 B E, E the mean the increment takes:
     // the prescribed one, or under mixed control the one whose stress
     // <x> + B E meets the load's stress components, as in the basic step.
-    Vector9 load = Eigen::Map<const Vector9>(loadIncrement);
-    if (context.keywords != nullptr && !context.loadMatchesFormulation) {
-        const std::vector<bool> prescribed = context.keywords->getDeformationGradientControlledComponents();
-        for (int m = 0; m < 9; ++m)
-            if (prescribed[static_cast<std::size_t>(m)])
-                load[m] = 0.0;
-    }
+    const Vector9 load = incrementLoad(context, loadIncrement);
     const FieldView view = pointView();
     const Tensor9x9 B = -C0;
     std::vector<Vector9> means = stepMeans(*this, view, context, load.data(), false, &B);
