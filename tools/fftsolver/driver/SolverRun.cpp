@@ -809,6 +809,14 @@ int runDeck(const std::string& deckPath)
     loopFlags.externalForce = keywords->getExternalForce();
     loopFlags.firstStep = firstStep;
     StepRoutines routines;
+    // The laws' step number (the steps done: one per step from the first
+    // step run, so the step's index) and the step's length, handed to the
+    // laws as each step begins.
+    const auto handStep = [&](int step) {
+        materials.setStepsDone(step);
+        materials.setTimeIncrement(keywords->getTimeStepWidth(step));
+    };
+    routines.beginStep = handStep;
     const auto heading = [&](std::ostream& out, int step) { writeLoadStepParameters(out, *keywords, step); };
     StopEnvironment stopEnvironment;
     stopEnvironment.watch = &watches[RunPhase::Total];
@@ -1032,6 +1040,10 @@ int runDeck(const std::string& deckPath)
                 scaleExternalForce(step);
             watches[RunPhase::IterativeSolver].start();
             solution->applyPendingUpdate();
+            // The commits below finish the step before: its laws see its
+            // number and length until the solve.
+            if (step > 0)
+                handStep(step - 1);
             // The laws evaluate from F = I of their committed state: the
             // previous step's solution (in the buffer now) becomes that state.
             if (commitBeforeNextStep) {
@@ -1054,8 +1066,10 @@ int runDeck(const std::string& deckPath)
                 const double t = keywords->getTemperatureChange(keywords->getTime(step + 1));
                 family->setTemperatureChanges(t, t);
             }
-            if (nonlinear) {
+            if (nonlinear)
                 beginNonlinearStep(*solution, previousStep, context, *keywords, firstStep, step);
+            handStep(step);
+            if (nonlinear) {
                 if (stepCorrection && cgFields.iterate)
                     solveTimeStepCGNonlinear(*solution, previousStep, *stepCorrection, context, *keywords, firstStep,
                                              step, stopEnvironment, cgCorrectionWork);
