@@ -4,6 +4,7 @@
 #include "tools/fftsolver/output/ResultFields.h"
 #include "tools/fftsolver/output/ResultFiles.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,13 @@ struct DeformationBuffers;
 // with its name and unit (six-component sets as full tensors when asked).
 std::function<void(DataWriter&, bool tensorExpansion)> internalVariablesOf(const SchemeContext& context,
                                                                            const Geometry& geometry, bool reconstruct);
+
+// The lines of the laws' internal variables in a step's effective-matrix
+// file, one walk over the laws of the present colours as for the result
+// fields: per variable set its mean over the law's voxels (weighted by the
+// owner's volume in composite voxels), or its least and largest value.
+void writeInternalVariableAverages(std::ostream& out, const SchemeContext& context, const Geometry& geometry);
+void writeInternalVariableMinMax(std::ostream& out, const SchemeContext& context, const Geometry& geometry);
 
 // The extents of the input structure the step files are written on (the
 // solver grid's when the geometry keeps none).

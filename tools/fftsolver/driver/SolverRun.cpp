@@ -1118,6 +1118,18 @@ int runDeck(const std::string& deckPath)
         };
         // Written with the step's files, under their lock.
         stepAverages = [&](std::ofstream& matrixFile, int step) {
+            if (keywords->getAverageInternalVariables()) {
+                watches[RunPhase::AveragingInternalVariables].start();
+                openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
+                writeInternalVariableAverages(matrixFile, context, *geometry);
+                watches[RunPhase::AveragingInternalVariables].stop();
+            }
+            if (keywords->getMinMaxInternalVariables()) {
+                watches[RunPhase::MinMaxInternalVariables].start();
+                openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
+                writeInternalVariableMinMax(matrixFile, context, *geometry);
+                watches[RunPhase::MinMaxInternalVariables].stop();
+            }
             if (keywords->getAverageStrainStress() && finiteStrain) {
                 watches[RunPhase::AveragingStrainStress].start();
                 openEffectiveMatrixFile(matrixFile, *keywords, step, heading);

@@ -99,6 +99,41 @@ TEST(InternalVariableResultsProgram, DamageRunWritesTheDamageOfEachColour)
     }
 }
 
+// A damage layer (x < 2, no lateral contraction) beside a layer of a damage
+// law whose threshold is never reached, strained along the layers to 0.03
+// and unloaded to 0.01: each step's effective-matrix file holds, per law,
+// the mean damage over that law's voxels, d = 1 - exp(H (kappa0 - sqrt(10)
+// e)) at the peak and 0 for the other layer, and the least and largest
+// value, both the mean in a uniform layer.
+TEST(InternalVariableResultsProgram, StepFilesHoldTheMeanAndExtremesOfEachLawsDamage)
+{
+    const auto law = [](const char* threshold) {
+        return std::string("<E>10</E><nu>0</nu><DamageThreshold>") + threshold +
+               "</DamageThreshold><DamageHardeningModulus>20</DamageHardeningModulus>";
+    };
+    const fs::path folder = layeredFolder(
+        "damageAverages",
+        "output:AverageInternalVariables 1\nPostprocessing:MinMaxInternalVariables 1\n"
+        "Postprocessing:EffectiveMatrixPrecision 17\n"
+        "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0,0.03,0,0,0,0;2,0,0.01,0,0,0,0\n",
+        materialBlock(0, "LED", law("0.05")) + materialBlock(1, "LED", law("1")));
+    ASSERT_EQ(tessaro::fft::testing::runSolverDeck(folder, folder / "deck.xml"), 0)
+        << readFile(folder / "console.err") << readFile(folder / "error.txt");
+    const double damage = 1.0 - std::exp(20.0 * (0.05 - std::sqrt(10.0) * 0.03));
+    for (const char* file : {"matrix_0.krf", "matrix_1.krf"}) {
+        SCOPED_TRACE(file);
+        const std::string text = readFile(folder / file);
+        for (const auto& [colour, expected] : {std::pair{0, damage}, std::pair{1, 0.0}})
+            for (const char* kind : {"Average", "Min", "Max"}) {
+                const std::string key = std::string("Scalar:InternalVariables:") + kind + "Damage_" +
+                                        std::to_string(colour);
+                const std::vector<double> values = lineValues(text, key);
+                ASSERT_EQ(values.size(), 1u) << key << "\n" << text;
+                EXPECT_NEAR(values[0], expected, 1e-12) << key;
+            }
+    }
+}
+
 // A six-component state goes into the VTI file as the full tensor: a
 // homogeneous viscoelastic cube under the strain (0.01, 0, 0, 0, 0, 0.004)
 // (engineering shear) writes its elastic stress C e row by row, 11, 12, 13,
