@@ -274,12 +274,12 @@ StepOutputWriters smallStrainStepWriters(ElasticityHyperelasticityImage& field, 
 }
 
 int resumeDecision(const KeyWordsTessaro& keywords, const std::function<bool(const std::string&)>& accepted,
-                   const std::function<bool(int)>& stateKept)
+                   const std::function<bool(int)>& stateKept, bool fromKeptState)
 {
     const std::string folder = outputPrefix();
     const int finished = findLastOutputStep(keywords, folder);
     const std::string fieldName = keywords.getProblemFormulation() == "Strain" ? "Strain" : "";
-    int first = resumeStep(keywords, folder, finished, fieldName, accepted);
+    int first = resumeStep(keywords, folder, finished, fieldName, accepted, fromKeptState);
     if (first > 0 && stateKept && !stateKept(first))
         first = 0;
     if (first <= 0) {

@@ -131,9 +131,10 @@ int resumeOrStartFresh(const KeyWordsTessaro& keywords, ElasticityHyperelasticit
 // the reading once the fields exist; a first step of 0 reads nothing.
 // `stateKept`, when given, must also confirm that the state a resume at
 // that step needs is on disk (a run of laws with memory), else the run
-// starts fresh.
+// starts fresh. A run that takes its solution from that state
+// (`fromKeptState`) asks nothing of the result files' fields.
 int resumeDecision(const KeyWordsTessaro& keywords, const std::function<bool(const std::string&)>& accepted,
-                   const std::function<bool(int)>& stateKept = nullptr);
+                   const std::function<bool(int)>& stateKept = nullptr, bool fromKeptState = false);
 void readResumedSolution(const KeyWordsTessaro& keywords, int first, ElasticityHyperelasticityImage& solution,
                          ElasticityHyperelasticityImage* previous);
 

@@ -264,7 +264,7 @@ struct InterruptedRun
     int firstExitCode = 0;
 };
 
-// The full strain and stress tensors: a run resumes from files holding them.
+// The full strain and stress tensors, unless a case selects components.
 const char* const kFourSteps = "input:SolverTimeSteps 0,1,2,3,4\noutput:InternalVariables 1\n"
                                "output:AverageStrainStress 1\nPostprocessing:EffectiveMatrixPrecision 17\n"
                                "output:StrainComponents X Y Z YZ XZ XY\noutput:StressComponents X Y Z YZ XZ XY\n";
@@ -318,6 +318,11 @@ TEST(InternalVariableResultsProgram, NonlinearRunResumesExactlyFromItsKeptState)
     const Case cases[] = {
         {"along", "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0,0.02,0,0,0,0;2,0,0.03,0,0,0,0;3,0,0.01,0,0,0,0;"
                   "4,0,0.02,0,0,0,0\n",
+         "20", true},
+        // Step files without the full strain: the kept state is all it needs.
+        {"alongSelected", "output:StrainComponents X\noutput:StressComponents Y Mises\n"
+                          "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0,0.02,0,0,0,0;2,0,0.03,0,0,0,0;"
+                          "3,0,0.01,0,0,0,0;4,0,0.02,0,0,0,0\n",
          "20", true},
         // The effective matrix moves the commit before the step's load cases.
         {"alongWithMatrix", "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 2\n"
