@@ -569,16 +569,25 @@ int runDeck(const std::string& deckPath)
         nonlinearStrainRun ? materials.lawWithStateOutsideFiles(*keywords, *geometry) : nullptr;
     const bool hasResumeStateName = keywords->getNumberOfTimeSteps() > 1 &&
                                     extensionOf(keywords->getSaveRestartFile()) == "zuz";
+    // Step files with a selection of the strain or stress components lack
+    // the full strain a resume reads from them: a linear run keeps its
+    // solution beside the restart file instead.
+    bool filesHoldFullFields = true;
+    for (const char* word : {"X", "Y", "Z", "YZ", "XZ", "XY"})
+        filesHoldFullFields = filesHoldFullFields && keywords->isStrainComponentSelected(word) &&
+                              keywords->isStressComponentSelected(word);
+    const bool linearStateRun = resumeFormulation == "Strain" && !nonlinearStrainRun && !filesHoldFullFields;
+    const bool fromKeptState = (nonlinearStrainRun && !stateOutsideFiles) || linearStateRun;
 
     // Resume or fresh start, before the run writes anything. A law that
     // cannot resume is refused below rather than its results deleted.
     const int firstStep = resumeDecision(
         *keywords, [&materials](const std::string& vtiFile) { return materials.hasInternalVariablesInFile(vtiFile); },
         [&](int step) {
-            return !nonlinearStrainRun || stateOutsideFiles ||
-                   (hasResumeStateName && resumeStateExists(*keywords, step, materials));
-        });
-    if (firstStep == 0 && nonlinearStrainRun && hasResumeStateName)
+            return !fromKeptState || (hasResumeStateName && resumeStateExists(*keywords, step, materials));
+        },
+        fromKeptState);
+    if (firstStep == 0 && (nonlinearStrainRun || linearStateRun) && hasResumeStateName)
         for (int step = 0; step < keywords->getNumberOfTimeSteps(); ++step)
             removeResumeState(*keywords, step, materials);
 
@@ -788,7 +797,7 @@ int runDeck(const std::string& deckPath)
         watches[RunPhase::ExternalForce].stop();
     }
     // Read once the work fields' plans exist (below).
-    const bool resumesFromState = needsSolve && smallStrainNonlinear && firstStep > 0;
+    const bool resumesFromState = needsSolve && (smallStrainNonlinear || linearStateRun) && firstStep > 0;
     if (needsSolve && !resumesFromState) {
         readResumedSolution(*keywords, firstStep, *solution,
                             fields.slot("E_old") != solution ? fields.slot("E_old").get() : nullptr);
@@ -809,6 +818,14 @@ int runDeck(const std::string& deckPath)
     loopFlags.externalForce = keywords->getExternalForce();
     loopFlags.firstStep = firstStep;
     StepRoutines routines;
+    // The laws' step number (the steps done: one per step from the first
+    // step run, so the step's index) and the step's length, handed to the
+    // laws as each step begins.
+    const auto handStep = [&](int step) {
+        materials.setStepsDone(step);
+        materials.setTimeIncrement(keywords->getTimeStepWidth(step));
+    };
+    routines.beginStep = handStep;
     const auto heading = [&](std::ostream& out, int step) { writeLoadStepParameters(out, *keywords, step); };
     StopEnvironment stopEnvironment;
     stopEnvironment.watch = &watches[RunPhase::Total];
@@ -1013,7 +1030,8 @@ int runDeck(const std::string& deckPath)
     };
     // Only a run that can be resumed keeps the state: several steps with VTI
     // result files.
-    const bool keepResumeState = needsSolve && smallStrainNonlinear && !stateOutsideFiles && hasResumeStateName &&
+    const bool keepResumeState = needsSolve && ((smallStrainNonlinear && !stateOutsideFiles) || linearStateRun) &&
+                                 hasResumeStateName &&
                                  keywords->getNumberOfTimeSteps() > 1 && keywords->writeVtk() &&
                                  extensionOf(keywords->getExportSolutionVtkFileName()) == "vti";
     // Commits the resumed solution with the step length and temperature
@@ -1032,6 +1050,10 @@ int runDeck(const std::string& deckPath)
                 scaleExternalForce(step);
             watches[RunPhase::IterativeSolver].start();
             solution->applyPendingUpdate();
+            // The commits below finish the step before: its laws see its
+            // number and length until the solve.
+            if (step > 0)
+                handStep(step - 1);
             // The laws evaluate from F = I of their committed state: the
             // previous step's solution (in the buffer now) becomes that state.
             if (commitBeforeNextStep) {
@@ -1054,8 +1076,10 @@ int runDeck(const std::string& deckPath)
                 const double t = keywords->getTemperatureChange(keywords->getTime(step + 1));
                 family->setTemperatureChanges(t, t);
             }
-            if (nonlinear) {
+            if (nonlinear)
                 beginNonlinearStep(*solution, previousStep, context, *keywords, firstStep, step);
+            handStep(step);
+            if (nonlinear) {
                 if (stepCorrection && cgFields.iterate)
                     solveTimeStepCGNonlinear(*solution, previousStep, *stepCorrection, context, *keywords, firstStep,
                                              step, stopEnvironment, cgCorrectionWork);
@@ -1104,6 +1128,18 @@ int runDeck(const std::string& deckPath)
         };
         // Written with the step's files, under their lock.
         stepAverages = [&](std::ofstream& matrixFile, int step) {
+            if (keywords->getAverageInternalVariables()) {
+                watches[RunPhase::AveragingInternalVariables].start();
+                openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
+                writeInternalVariableAverages(matrixFile, context, *geometry);
+                watches[RunPhase::AveragingInternalVariables].stop();
+            }
+            if (keywords->getMinMaxInternalVariables()) {
+                watches[RunPhase::MinMaxInternalVariables].start();
+                openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
+                writeInternalVariableMinMax(matrixFile, context, *geometry);
+                watches[RunPhase::MinMaxInternalVariables].stop();
+            }
             if (keywords->getAverageStrainStress() && finiteStrain) {
                 watches[RunPhase::AveragingStrainStress].start();
                 openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
@@ -1333,7 +1369,8 @@ int runDeck(const std::string& deckPath)
     };
     if (resumesFromState) {
         readResumeState(*keywords, firstStep, *solution, previousStep, materials);
-        commitResumedSolution = true;
+        // A linear law has nothing to commit.
+        commitResumedSolution = smallStrainNonlinear;
     }
     runStepLoop(*keywords, loopFlags, routines, std::cout);
 

@@ -1943,6 +1943,60 @@ TEST(SolverProgram, RunResumesAtTheFirstStepWithoutFiles)
     EXPECT_NE(fs::last_write_time(folder / "result_1.vti"), written);
 }
 
+// Step files with a selection of the strain or stress components hold no
+// full strain to resume from. A linear run stopped inside the lock of its
+// third step's files (a folder stands in the place of that step's averages
+// file) resumes at that step from the solution it kept in full precision:
+// the third and fourth steps' files equal the uninterrupted run's byte for
+// byte, and no kept solution is left.
+TEST(SolverProgram, LinearRunWithAComponentSelectionResumesExactly)
+{
+    const std::string keys = "input:IterativeMethod NeumannSeries\ninput:Scheme Basic\n"
+                             "input:StoppingTolerance 1e-10\ninput:MaxIterationNumber 5000\n"
+                             "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2,3,4\n"
+                             "input:MacroscopicLoadType LinearInterpolation\n"
+                             "input:MacroscopicLoad 0,0,0,0,0,0,0;2,0.03,0,-0.006,0.009,0,0.012;"
+                             "4,0.01,0.005,0,0,0.004,0\n"
+                             "output:AverageStrainStress 1\n"
+                             "output:WriteSolutionVtk 1\noutput:SolutionVtkFileName result.vti\n";
+    struct Case
+    {
+        const char* name;
+        const char* components;
+        const char* missing;  // the full field the step files lack
+    };
+    const Case cases[] = {
+        {"strainSelected", "output:StrainComponents X XY\noutput:StressComponents Mises\n", "Strain"},
+        {"stressSelected", "output:StrainComponents X Y Z YZ XZ XY\noutput:StressComponents X Hydrostatic\n",
+         "Stress"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path whole = twoPhaseRun(std::string(c.name) + "Whole", "VOX", "2", kLaminatePhases,
+                                           c.components + keys);
+        writeSphereComposite(whole / "structure.tst", 10, 0.25);
+        ASSERT_EQ(runProgram(whole, {(whole / "deck.pde").string()}), 0) << readFile(whole / "error.txt");
+        ASSERT_FALSE(tessaro::fft::vtiFileHasField((whole / "result_2.vti").string(), c.missing));
+
+        const fs::path folder = twoPhaseRun(std::string(c.name) + "Resumed", "VOX", "2", kLaminatePhases,
+                                            c.components + keys);
+        fs::copy_file(whole / "structure.tst", folder / "structure.tst", fs::copy_options::overwrite_existing);
+        fs::create_directory(folder / "matrix_2.krf");
+        ASSERT_NE(runProgram(folder, {(folder / "deck.pde").string()}), 0);
+        ASSERT_TRUE(fs::exists(folder / "outputLock"));
+        fs::remove(folder / "matrix_2.krf");
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+
+        const std::string log = readFile(folder / "stdout.txt");
+        EXPECT_EQ(log.find("Timestep = 2\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("Timestep = 3\n"), std::string::npos) << log;
+        for (const char* file : {"matrix_2.krf", "matrix_3.krf", "result_2.vti", "result_3.vti"})
+            EXPECT_TRUE(readFile(folder / file) == readFile(whole / file)) << file;
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_NE(entry.path().extension(), ".zuz") << entry.path();
+    }
+}
+
 // A solid 20^3 cube strained 10 % along x: the run writes a deformed
 // structure of 22 x 20 x 20 solid voxels and the strain on it, and removes
 // its record file.
