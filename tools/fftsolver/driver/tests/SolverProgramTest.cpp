@@ -859,40 +859,49 @@ TEST(SolverProgram, LaminateByStressFormulationAndStressLoadCases)
     }
 }
 
-// The regularised fixed point of the laminate with a soft layer (E 0), the
-// other of E 1, nu 0.3, under the load case XX: the soft layer answers
-// alpha C0 (eps - E), so with M = lambda + 2 mu, the increment D and the
-// halves f, M1 a1 = alpha M0 (a2 - D) and a1 + a2 = 2 D. The medium is
-// mu0 = d / (2 (2 - alpha)), lambda0 = 0, d = 3 K1. The strain principle's
-// row adds alpha C0 eps of the soft layer to the mean stress, the energy
-// principle alpha eps C0 eps to the energy. Without the flag the same deck
-// is refused nothing and solves the unregularised cell instead.
+// The regularised laminate with a soft layer (E 0), the other of E 1, nu
+// 0.3, under the load case XX, by every load-case method: the soft layer
+// answers alpha C0 (eps - E), so with M = lambda + 2 mu, the increment D and
+// the halves f, M1 a1 = alpha M0 (a2 - D) and a1 + a2 = 2 D. The medium is
+// mu0 = d / (2 (2 - alpha)), lambda0 = 0, d = 3 K1, for all but the
+// accelerated fixed point, whose medium is mu0 = d / 2; the methods of one
+// medium give the fixed point's matrix. The strain principle's row adds
+// alpha C0 eps of the soft layer to the mean stress, the energy principle
+// alpha eps C0 eps to the energy.
 TEST(SolverProgram, RegularisedSoftLaminateGivesItsEffectiveStiffness)
 {
     const double alpha = 0.5, delta = 0.01, f = 0.5;
     const double lambda1 = 0.3 / (1.3 * 0.4), mu1 = 1 / 2.6, m1 = lambda1 + 2 * mu1;
-    const double m0 = 2 * (1 / 0.4) / (2 * (2 - alpha));
-    const double a1 = alpha * m0 * f * delta / (f * m1 + alpha * m0 * f), a2 = (delta - f * a1) / f;
-    const fs::path folder =
-        twoPhaseRun("regularisedSoft", "VOX", "2",
-                    "Materials 2\nType0 Isotropic\nYoung0 1\nPoisson0 0.3\nType1 Isotropic\nYoung1 0\n"
-                    "Poisson1 0.3\n",
-                    "input:TikhonovRegularization 1\ninput:TikhonovRegularizationAlpha 0.5\n"
-                    "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1\n"
-                    "output:EquivalencePrinciple EnergyAndStrain\ninput:MacroscopicStrainIncrement 0.01\n"
-                    "input:IterativeMethod NeumannSeries\ninput:Scheme Basic\ninput:StoppingTolerance 1e-14\n"
-                    "input:MaxIterationNumber 2000\n");
-    writeTwoPhaseStructure(folder / "structure.tst", 8, 2, 2);
-    ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
-    const auto matrices = matricesOf(readFile(folder / "matrix.krf"));
-    ASSERT_TRUE(matrices.count("Matrix:Stiffness:Strain") && matrices.count("Matrix:Stiffness:Energy"))
-        << readFile(folder / "matrix.krf");
-    const Matrix6& strain = matrices.at("Matrix:Stiffness:Strain");
-    EXPECT_NEAR(strain(0, 0), (f * m1 * a1 + alpha * f * m0 * a2) / delta, 1e-9);
-    EXPECT_NEAR(strain(0, 1), f * lambda1 * a1 / delta, 1e-9);
-    EXPECT_NEAR(strain(0, 3), 0.0, 1e-12);
-    EXPECT_NEAR(matrices.at("Matrix:Stiffness:Energy")(0, 0),
-                (f * m1 * a1 * a1 + alpha * f * m0 * a2 * a2) / (delta * delta), 1e-9);
+    std::map<std::string, Matrix6> strainRows;
+    for (const char* method : {"NeumannSeries", "CG", "BiCGSTAB", "MINRES", "LSQR", "slowCG"}) {
+        SCOPED_TRACE(method);
+        const double m0 = std::string(method) == "slowCG" ? 1 / 0.4 : 2 * (1 / 0.4) / (2 * (2 - alpha));
+        const double a1 = alpha * m0 * f * delta / (f * m1 + alpha * m0 * f), a2 = (delta - f * a1) / f;
+        const fs::path folder =
+            twoPhaseRun(std::string("regularisedSoft") + method, "VOX", "2",
+                        "Materials 2\nType0 Isotropic\nYoung0 1\nPoisson0 0.3\nType1 Isotropic\nYoung1 0\n"
+                        "Poisson1 0.3\n",
+                        std::string("input:TikhonovRegularization 1\ninput:TikhonovRegularizationAlpha 0.5\n"
+                                    "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1\n"
+                                    "output:EquivalencePrinciple EnergyAndStrain\n"
+                                    "input:MacroscopicStrainIncrement 0.01\ninput:IterativeMethod ") +
+                            method + "\ninput:Scheme Basic\ninput:StoppingTolerance 1e-14\n"
+                                     "input:MaxIterationNumber 2000\n");
+        writeTwoPhaseStructure(folder / "structure.tst", 8, 2, 2);
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+        const auto matrices = matricesOf(readFile(folder / "matrix.krf"));
+        ASSERT_TRUE(matrices.count("Matrix:Stiffness:Strain") && matrices.count("Matrix:Stiffness:Energy"))
+            << readFile(folder / "matrix.krf");
+        const Matrix6& strain = matrices.at("Matrix:Stiffness:Strain");
+        EXPECT_NEAR(strain(0, 0), (f * m1 * a1 + alpha * f * m0 * a2) / delta, 1e-9);
+        EXPECT_NEAR(strain(0, 1), f * lambda1 * a1 / delta, 1e-9);
+        EXPECT_NEAR(strain(0, 3), 0.0, 1e-12);
+        EXPECT_NEAR(matrices.at("Matrix:Stiffness:Energy")(0, 0),
+                    (f * m1 * a1 * a1 + alpha * f * m0 * a2 * a2) / (delta * delta), 1e-9);
+        strainRows[method] = strain;
+    }
+    for (const char* method : {"CG", "BiCGSTAB", "MINRES", "LSQR"})
+        EXPECT_LT(maxDifference(strainRows[method], strainRows["NeumannSeries"]), 1e-8) << method;
 }
 
 // A damage layer (its threshold not reached) beside a soft one under a
@@ -939,8 +948,8 @@ TEST(SolverProgram, RegularisedDamageLaminateByFixedPointAndNewton)
 }
 
 // What the regularisation does not cover ends the run before the first
-// step, naming it: the Krylov solves, the Newton steps of nonlinear laws and
-// the polarization family.
+// step, naming it: the polarization family, whose steps have no
+// regulariser's term.
 TEST(SolverProgram, RegularisationRefusesTheSolvesWithoutIt)
 {
     const struct
@@ -949,8 +958,6 @@ TEST(SolverProgram, RegularisationRefusesTheSolvesWithoutIt)
         const char* keys;
         const char* message;
     } cases[] = {
-        {"cg", "input:IterativeMethod CG\n",
-         "The Tikhonov regularization with CG (input/TikhonovRegularization) is not available yet"},
         {"polarization", "input:PrimaryUnknown PolarizationEigenstrain\n",
          "The Tikhonov regularization in the Polarization formulation (input/TikhonovRegularization) is not "
          "available yet"},
