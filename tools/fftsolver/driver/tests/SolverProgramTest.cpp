@@ -906,9 +906,10 @@ TEST(SolverProgram, RegularisedSoftLaminateGivesItsEffectiveStiffness)
 
 // A damage layer (its threshold not reached) beside a soft one under a
 // strain along the normal, the regularisation on: the fixed point and the
-// Newton steps with fixed-point corrections solve the same regularised cell,
-// so their mean stresses agree, and the regularisation is felt (without it
-// the soft layer carries the whole normal strain and the stress is 0).
+// Newton steps with fixed-point, CG and BiCGSTAB corrections solve the same
+// regularised cell, so their mean stresses agree, and the
+// regularisation is felt (without it the soft layer carries the whole
+// normal strain and the stress is 0).
 TEST(SolverProgram, RegularisedDamageLaminateByFixedPointAndNewton)
 {
     const std::string law = "<E>10</E><nu>0.25</nu><DamageThreshold>10</DamageThreshold>"
@@ -943,6 +944,17 @@ TEST(SolverProgram, RegularisedDamageLaminateByFixedPointAndNewton)
     const std::vector<double> plain = meanStress("plainDamageFixed", "");
     for (int m = 0; m < 6; ++m)
         EXPECT_NEAR(newton[std::size_t(m)], fixed[std::size_t(m)], 1e-9 * std::fabs(fixed[0])) << m;
+    // (The accelerated fixed point chooses a medium of its own, and with it
+    // another regularised cell.)
+    for (const std::string method : {"CG", "BiCGSTAB"}) {
+        const std::vector<double> krylov =
+            meanStress("regularisedDamage" + method, regularised + "input:IterativeMethod " + method +
+                                                         "\ninput:Solution:linearizeWithNR 1\n"
+                                                         "input:Solution:maxIterNR 30\n"
+                                                         "input:Solution:ConvergenceCriterionNR 1e-12\n");
+        for (int m = 0; m < 6; ++m)
+            EXPECT_NEAR(krylov[std::size_t(m)], fixed[std::size_t(m)], 1e-9 * std::fabs(fixed[0])) << method << m;
+    }
     EXPECT_NEAR(plain[0], 0.0, 1e-10);
     EXPECT_GT(fixed[0], 1e-3);
 }
