@@ -900,8 +900,70 @@ TEST(SolverProgram, RegularisedSoftLaminateGivesItsEffectiveStiffness)
                     (f * m1 * a1 * a1 + alpha * f * m0 * a2 * a2) / (delta * delta), 1e-9);
         strainRows[method] = strain;
     }
+    // The one case's row (the others are not in the file).
     for (const char* method : {"CG", "BiCGSTAB", "MINRES", "LSQR"})
-        EXPECT_LT(maxDifference(strainRows[method], strainRows["NeumannSeries"]), 1e-8) << method;
+        EXPECT_LT((strainRows[method].row(0) - strainRows["NeumannSeries"].row(0)).cwiseAbs().maxCoeff(), 1e-8)
+            << method;
+}
+
+// The stress unknown's counterpart: a rigid layer beside one of E 1, nu
+// 0.3 under the stress load case YY (increment D), by every load-case
+// method of the stress unknown. The rigid layer strains by alpha S0
+// (sigma - Sigma), sigma_xx = 0, the in-plane strains are shared and the
+// mean stress is the load; the medium is mu0 = (2 - alpha) / (2 d),
+// lambda0 = 0, d = (1 + nu) / E. The strain principle's row adds alpha S0
+// sigma of the rigid layer to the mean strain, the energy principle alpha
+// sigma S0 sigma to the energy.
+TEST(SolverProgram, RegularisedRigidLaminateGivesItsEffectiveCompliance)
+{
+    const double alpha = 0.5, delta = 0.01, f = 0.5, e1 = 1.0, nu1 = 0.3;
+    const double e0 = 2 * (2 - alpha) / (2 * (1 + nu1) / e1);
+    // sigma_yy, sigma_zz of the elastic (b1, c1) and the rigid layer (b2, c2).
+    Eigen::Matrix4d m;
+    Eigen::Vector4d rhs;
+    m << f, 0, f, 0,                                 //
+        0, f, 0, f,                                  //
+        1 / e1, -nu1 / e1, -alpha / e0, 0,           //
+        -nu1 / e1, 1 / e1, 0, -alpha / e0;
+    rhs << delta, 0, -alpha * delta / e0, 0;
+    const Eigen::Vector4d x = m.partialPivLu().solve(rhs);
+    const Eigen::Vector3d sigma1(0, x[0], x[1]), sigma2(0, x[2], x[3]);
+    Eigen::Matrix3d compliance1;
+    compliance1 << 1, -nu1, -nu1, -nu1, 1, -nu1, -nu1, -nu1, 1;
+    compliance1 /= e1;
+    const Eigen::Vector3d strain1 = compliance1 * sigma1, strain2 = alpha * sigma2 / e0;
+    const Eigen::Vector3d row = (f * strain1 + f * strain2) / delta;
+    const double energy = (f * strain1.dot(sigma1) + f * strain2.dot(sigma2)) / (delta * delta);
+    std::map<std::string, Matrix6> rows;
+    for (const char* method : {"NeumannSeries", "CG", "BiCGSTAB", "MINRES", "LSQR"}) {
+        SCOPED_TRACE(method);
+        const fs::path folder = fs::absolute(std::string("regularisedRigid") + method);
+        fs::create_directories(folder);
+        writeTwoPhaseStructure(folder / "structure.tst", 8, 2, 2);
+        const std::string deck =
+            std::string("input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n"
+                        "input:TikhonovRegularization 1\ninput:TikhonovRegularizationAlpha 0.5\n"
+                        "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 2\n"
+                        "output:EquivalencePrinciple EnergyAndStrain\ninput:MacroscopicStressIncrement 0.01\n"
+                        "input:Scheme Basic\ninput:StoppingTolerance 1e-14\ninput:MaxIterationNumber 2000\n"
+                        "input:MethodList VOX\ninput:NumberOfThreads 2\ninput:IterativeMethod ") +
+            method + "\n" + kDeckKeys;
+        std::ofstream(folder / "deck.xml")
+            << xmlDeckOf(deck, materialBlock(0, "LE", "<E>1</E><nu>0.3</nu>") + materialBlock(1, "RIGID", ""));
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0) << readFile(folder / "error.txt");
+        const auto matrices = matricesOf(readFile(folder / "matrix.krf"));
+        ASSERT_TRUE(matrices.count("Matrix:Compliance:Strain") && matrices.count("Matrix:Compliance:Energy"))
+            << readFile(folder / "matrix.krf");
+        const Matrix6& strain = matrices.at("Matrix:Compliance:Strain");
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(strain(1, c), row[c], 1e-9) << c;
+        EXPECT_NEAR(strain(1, 3), 0.0, 1e-12);
+        // One case of a list: its energy is the single value of its line.
+        EXPECT_NEAR(matrices.at("Matrix:Compliance:Energy")(1, 0), energy, 1e-9);
+        rows[method] = strain;
+    }
+    for (const char* method : {"CG", "BiCGSTAB", "MINRES", "LSQR"})
+        EXPECT_LT((rows[method].row(1) - rows["NeumannSeries"].row(1)).cwiseAbs().maxCoeff(), 1e-8) << method;
 }
 
 // A damage layer (its threshold not reached) beside a soft one under a
