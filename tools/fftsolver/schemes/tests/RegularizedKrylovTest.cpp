@@ -126,6 +126,9 @@ protected:
         field.assignScalar(0.0);
         auto state = g.field(timeKeys);
         state->assignComponents(load);
+        // As after the Newton loop's loaded step: a mixed load's correction
+        // takes the stresses it prescribes from there.
+        dynamic_cast<StrainStressImage&>(*state).recordStepLoad(load);
         if (method == "CG step")
             solveTimeStepCGLinear(field, c, timeKeys, true, 0, env, cg);
         else if (method == "CG step affine")
@@ -261,6 +264,49 @@ TEST_F(RegularizedKrylovTest, RigidLaminateByEveryMethodTakesTheRegularisedStres
         solve(method, g, *timeKeys, *caseKeys, 1, load, *field);
         EXPECT_LT(distance(*field, *reference), 1e-8 * s);
         EXPECT_LT(layerDistance(*field, 5, {0, x[0], x[1], 0, 0, 0}, {0, x[2], x[3], 0, 0, 0}), 1e-8 * s);
+    }
+    EXPECT_EQ(err.str(), "");
+}
+
+// A mixed load on the soft laminate, eps_xx prescribed, the other
+// components stress-controlled at 0: the regulariser's mean correction acts
+// on those, so that the laws' mean stress stays 0 there. With lambda0 = 0,
+// unknowns a1, a2 (eps_xx of the layers) and p (eps_yy = eps_zz of both):
+// f1 a1 + f2 a2 = e, M1 a1 + 2 lambda1 p = alpha M0 (a2 - e),
+// lambda1 a1 + 2 (lambda1 + mu1) p = 0.
+TEST_F(RegularizedKrylovTest, SoftLaminateUnderAMixedLoadKeepsTheLawsMeanStress)
+{
+    SoftMaterial soft;
+    const std::string mixed = kStop + "input:ProblemFormulation Mixed\ninput:StrainList XX\n";
+    const auto timeKeys = keywordsOf(mixed + "input:MacroscopicLoad 0.01,0,0,0,0,0\n");
+    const auto caseKeys =
+        keywordsOf(mixed + "input:MacroscopicLoad 0,0,0,0,0,0\ninput:MacroscopicStrainIncrement 0.01\n");
+    SchemeGrid g(8, 2, 2);
+    layerAlongX(g, 4);
+    g.laws.push_back(lame(1.0));
+    g.laws.push_back(lame(1.0));
+    g.finish(*timeKeys);
+    useLaw(g, soft, *timeKeys);
+    const ReferenceMaterial& r = g.context.reference;
+    ASSERT_EQ(r.lambda0, 0.0);
+    const double alpha = 0.5, f1 = 0.5, f2 = 0.5, e = 0.01, m0 = 2 * r.mu0;
+    Eigen::Matrix3d m;
+    Eigen::Vector3d rhs;
+    m << f1, f2, 0,             //
+        3.0, -alpha * m0, 2.0,  //
+        1.0, 0, 4.0;
+    rhs << e, -alpha * m0 * e, 0;
+    const Eigen::Vector3d x = m.partialPivLu().solve(rhs);
+    const double load[6] = {e, 0, 0, 0, 0, 0};
+    auto reference = g.field(*timeKeys);
+    fixedPoint(*reference, g.context, load);
+    ASSERT_LT(layerDistance(*reference, 4, {x[0], x[2], x[2], 0, 0, 0}, {x[1], x[2], x[2], 0, 0, 0}), 1e-13);
+    for (const char* method : kMethods) {
+        SCOPED_TRACE(method);
+        auto field = g.field(*timeKeys);
+        solve(method, g, *timeKeys, *caseKeys, 0, load, *field);
+        EXPECT_LT(distance(*field, *reference), 1e-8 * e);
+        EXPECT_LT(layerDistance(*field, 4, {x[0], x[2], x[2], 0, 0, 0}, {x[1], x[2], x[2], 0, 0, 0}), 1e-8 * e);
     }
     EXPECT_EQ(err.str(), "");
 }
