@@ -208,8 +208,8 @@ bool nonlinearRoute(const RunFieldSettings& settings, const KeyWordsTessaro& key
 // cases of CG, BiCGSTAB and the accelerated fixed point without them.
 // The time steps take a macroscopic temperature change on every route.
 // The Tikhonov regularisation of the strain and stress unknowns runs with
-// the fixed point and its Newton steps. Anything else ends the run before
-// the first step, naming it.
+// every method. Anything else ends the run before the first step, naming
+// it.
 void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSettings& settings, bool drivenStep)
 {
     const std::string method = keywords.getIterativeMethod();
@@ -247,16 +247,10 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
     // Kinds 8 and 9 reach the reference-medium choice, which refuses them.
     if (kind < 0 || kind > 9)
         notAvailable("The Green operator " + keywords.getGreenOperatorName() + " (input/Scheme)");
-    // The regularised steps are the fixed point's and its Newton
-    // corrections'. The Krylov solves take the load as a uniform mean, which
-    // misses the regulariser's load term.
-    if (keywords.getTikhonovRegularization()) {
-        if (polarizationFamily)
-            notAvailable("The Tikhonov regularization in the " + settings.formulation +
-                         " formulation (input/TikhonovRegularization)");
-        if (method != "NeumannSeries")
-            notAvailable("The Tikhonov regularization with " + method + " (input/TikhonovRegularization)");
-    }
+    // The polarization-type steps have no regulariser's term.
+    if (keywords.getTikhonovRegularization() && polarizationFamily)
+        notAvailable("The Tikhonov regularization in the " + settings.formulation +
+                     " formulation (input/TikhonovRegularization)");
     if (keywords.getWriteEffectiveMatrix() && keywords.getComputeThermalExpansion() && !polarizationFamily &&
         settings.formulation != "Strain" && settings.formulation != "Stress")
         notAvailable("The effective thermal expansion (output/ComputeThermalExpansion)");

@@ -108,6 +108,15 @@ private:
     const SchemeContext& m_context;
 };
 
+// Whether the right-hand side of y = b + S(y) is more than the uniform mean
+// of the load: under the Tikhonov regularisation the loaded step adds
+// -alpha C0 E on the regularised colours (and its mean correction), which
+// the Green operator spreads over the cell, while the unloaded step S takes
+// alpha C0 v alone. The start residual is then the loaded step's,
+// T(x0) - x0, in place of mean - x0 + S(x0). (The small-strain fields'
+// term; the deformation gradient's solves keep their own.)
+bool rightHandSideBeyondMean(const ElasticityHyperelasticityImage& field, const SchemeContext& context);
+
 // CG, MINRES and LSQR assume a symmetric operator, which the mean rule of
 // a mixed load in a rotated load frame is not (its projectors mix the
 // shears of strain and stress): such a solve ends the run, naming the
