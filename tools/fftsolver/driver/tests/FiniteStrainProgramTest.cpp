@@ -674,9 +674,9 @@ TEST(FiniteStrainProgram, RefusesWhatItDoesNotSolve)
          "(input/Scheme) is not available yet"},
         {"minres", "input:IterativeMethod MINRES\n",
          "The finite-strain solution with MINRES (input/IterativeMethod) is not available yet"},
-        {"force", "input:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\n",
-         "The external force in the DeformationGradient formulation (input/Mesh/ExternalForce) is not available "
-         "yet"},
+        {"force on the closed-form operator",
+         "input:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\ninput:Solution:SpecializeOperators 1\n",
+         "Psi0OperatorSpecialized is not implemented yet"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
