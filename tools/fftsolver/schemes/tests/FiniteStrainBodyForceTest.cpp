@@ -183,6 +183,10 @@ const std::vector<double> kIdentity{1, 0, 0, 0, 1, 0, 0, 0, 1};
 // their symbols approach i q: on a wavelength of 32 voxels the central
 // difference within (qh)^2/6, the kinds whose gradient or displacement sits
 // half a voxel off the centre within that shift's phase, qh/2 = 0.098.
+// Under "Periodize" operator and force are scaled by the weight w of the
+// mode, and the fixed point H = w (-Gamma0 (C - C0) H + H_f) is
+// w m / (m0 + w (m - m0)) times the closed form, with m = lambda + 2 mu,
+// m0 = 2 mu0 for H_xx and m = mu, m0 = 2 mu0 for H_yx (lambda0 = 0).
 TEST_F(FiniteStrainBodyForceTest, SinusoidalForceGivesTheLinearDisplacementGradient)
 {
     struct Case
@@ -191,17 +195,18 @@ TEST_F(FiniteStrainBodyForceTest, SinusoidalForceGivesTheLinearDisplacementGradi
         std::uint64_t n;
         double a;
         double tolerance;  // relative to the largest entry of H
+        bool periodize;
     };
     const Case cases[] = {
-        {"input:Scheme Basic\n", 8, 1e-3, 0.0},
-        {"input:Scheme Basic\ninput:Solution:Filter Periodize\n", 8, 1e-3, 0.0},
-        {"input:Scheme ForwardDifference\n", 32, 1e-4, 0.1},
-        {"input:Scheme CentralDifference\n", 32, 1e-4, 0.007},
-        {"input:Scheme BackwardDifference\n", 32, 1e-4, 0.1},
-        {"input:Scheme StaggeredGrid\n", 32, 1e-4, 0.1},
-        {"input:Scheme TrilinearFE\n", 32, 1e-4, 0.1},
-        {"input:Scheme Q1FE\n", 32, 1e-4, 0.1},
-        {"input:Scheme Hex8RHourGlassControl\ninput:Solution:HourGlassControl 0.5\n", 32, 1e-4, 0.1},
+        {"input:Scheme Basic\n", 8, 1e-3, 0.0, false},
+        {"input:Scheme Basic\ninput:Filter Periodize\n", 8, 1e-3, 0.0, true},
+        {"input:Scheme ForwardDifference\n", 32, 1e-4, 0.1, false},
+        {"input:Scheme CentralDifference\n", 32, 1e-4, 0.007, false},
+        {"input:Scheme BackwardDifference\n", 32, 1e-4, 0.1, false},
+        {"input:Scheme StaggeredGrid\n", 32, 1e-4, 0.1, false},
+        {"input:Scheme TrilinearFE\n", 32, 1e-4, 0.1, false},
+        {"input:Scheme Q1FE\n", 32, 1e-4, 0.1, false},
+        {"input:Scheme Hex8RHourGlassControl\ninput:Solution:HourGlassControl 0.5\n", 32, 1e-4, 0.1, false},
     };
     const double e = 1.0, nu = 0.3;
     const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
@@ -212,8 +217,15 @@ TEST_F(FiniteStrainBodyForceTest, SinusoidalForceGivesTheLinearDisplacementGradi
         ForceGrid g(c.n, 2, 2, c.n, {{e, nu}}, *keywords, [&](int k, const double* x) {
             return k == 0 ? a * std::sin(q * x[0]) : k == 1 ? b * std::sin(q * x[0]) : 0.0;
         });
+        ASSERT_EQ(g.grid.context.filterType, c.periodize ? 1 : 0);
         ASSERT_TRUE(g.solveByFixedPoint(kIdentity));
-        const double xx = a / ((lambda + 2 * mu) * q), yx = b / (mu * q);
+        double xx = a / ((lambda + 2 * mu) * q), yx = b / (mu * q);
+        if (c.periodize) {
+            const double w = std::pow(std::sin(kPi / L) / (kPi / L), 2), m0 = 2 * g.grid.context.reference.mu0;
+            ASSERT_EQ(g.grid.context.reference.lambda0, 0.0);
+            xx *= w * (lambda + 2 * mu) / (m0 + w * (lambda + 2 * mu - m0));
+            yx *= w * mu / (m0 + w * (mu - m0));
+        }
         const double largest = std::max(xx, yx);
         // Second order in H, and for the discrete kinds their own error.
         const double allowed = 4 * largest * largest + c.tolerance * largest;
