@@ -660,9 +660,9 @@ TEST(FiniteStrainProgram, MemoryEstimateCountsTheNewtonCorrection)
 // the displacement is its integral plus the affine part of the stretch
 // (the rest is of second order, 1e-4 of it here; unit voxels keep the
 // residuum's scale that of the stress). The residuum adds the
-// force to div P and vanishes; the fixed point, Newton steps with
-// conjugate-gradient corrections and with accelerated corrections give
-// it, the divergence test included.
+// force to div P and vanishes; the fixed point, Newton steps with Krylov
+// corrections and with accelerated corrections give it, the divergence
+// test included.
 TEST(FiniteStrainProgram, BodyForceGivesTheLinearDisplacementToFirstOrder)
 {
     const double pi = 3.141592653589793, h = 1, b0 = 5e-5;
@@ -673,6 +673,8 @@ TEST(FiniteStrainProgram, BodyForceGivesTheLinearDisplacementToFirstOrder)
         {"fixed point", ""},
         {"fixed point, Divergence", "input:Solution:ConvergenceNorm Divergence\n"},
         {"CG", "input:IterativeMethod CG\n"},
+        {"BiCGSTAB", "input:IterativeMethod BiCGSTAB\n"},
+        {"slowCG", "input:IterativeMethod slowCG\n"},
         {"accelerated Newton", kNewtonEyreMilton},
     };
     for (const auto& [name, keys] : methods) {
