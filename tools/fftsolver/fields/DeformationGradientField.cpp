@@ -795,7 +795,7 @@ double divergenceOfFirstPiolaKirchhoffBuffer(ElasticityHyperelasticityImage& fie
                                 sum += C(v[2 * (3 * row + col)], v[2 * (3 * row + col) + 1]) * xi[col];
                             d[row] = C(0.0, 1.0) * sum;
                         }
-                        // div P + f, the force's points alike.
+                        // div P + f, at every point of the voxel.
                         if (force != nullptr) {
                             const double* f = force->coefficient(i, j, kc);
                             for (int row = 0; row < 3; ++row)
