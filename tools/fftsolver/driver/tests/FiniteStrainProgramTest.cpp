@@ -669,15 +669,30 @@ TEST(FiniteStrainProgram, BodyForceGivesTheLinearDisplacementToFirstOrder)
     const std::uint64_t n = 16, ny = 4, nz = 2;
     const double L = double(n) * h, stretch = 1.05, lambda = 0.3 / (1.3 * 0.4), mu = 1 / 2.6;
     const double A = mu * (1 + 1 / (stretch * stretch)) + lambda * (1 - std::log(stretch)) / (stretch * stretch);
-    const std::pair<const char*, std::string> methods[] = {
+    struct Case
+    {
+        const char* name;
+        std::string keys;
+        // Relative to the amplitude; the elements' displacement sits half a
+        // voxel off the force (qh/2 = 0.2), and their residuum, of the
+        // continuous divergence, is not theirs.
+        double tolerance = 1e-3;
+        bool residuum = true;
+    };
+    const Case methods[] = {
         {"fixed point", ""},
         {"fixed point, Divergence", "input:Solution:ConvergenceNorm Divergence\n"},
         {"CG", "input:IterativeMethod CG\n"},
         {"BiCGSTAB", "input:IterativeMethod BiCGSTAB\n"},
         {"slowCG", "input:IterativeMethod slowCG\n"},
         {"accelerated Newton", kNewtonEyreMilton},
+        {"Q1FE", "input:Scheme Q1FE\n", 0.25, false},
+        {"eight-point element", "input:Scheme Hex8RHourGlassControl\ninput:Solution:HourGlassControl 0.5\n", 0.25,
+         false},
     };
-    for (const auto& [name, keys] : methods) {
+    for (const Case& c : methods) {
+        const char* name = c.name;
+        const std::string& keys = c.keys;
         SCOPED_TRACE(name);
         const fs::path folder = finiteStrainRun(
             std::string("force ") + name, "Materials 1\nType0 NeoHooke\nYoung0 1\nPoisson0 0.3\n",
@@ -705,7 +720,8 @@ TEST(FiniteStrainProgram, BodyForceGivesTheLinearDisplacementToFirstOrder)
         const std::string console = readFile(folder / "console.out");
         const std::size_t residuum = console.find("relative Residuum = ");
         ASSERT_NE(residuum, std::string::npos) << console;
-        EXPECT_LT(std::stod(console.substr(residuum + 20)), 1e-9);
+        if (c.residuum)
+            EXPECT_LT(std::stod(console.substr(residuum + 20)), 1e-9);
         tessaro::fft::VtiReader reader((folder / "result.vti").string());
         reader.readField("Displacement");
         ASSERT_EQ(reader.selected().components, 3u);
@@ -719,7 +735,7 @@ TEST(FiniteStrainProgram, BodyForceGivesTheLinearDisplacementToFirstOrder)
             for (std::uint64_t y = 0; y < ny; ++y)
                 for (std::uint64_t z = 0; z < nz; ++z) {
                     const double ux = amplitude * std::sin(2 * pi * (double(x) + 0.5) / double(n));
-                    ASSERT_NEAR(reader.getValue<double>(0, x, y, z) - affine(x) - mean, ux, 1e-3 * amplitude)
+                    ASSERT_NEAR(reader.getValue<double>(0, x, y, z) - affine(x) - mean, ux, c.tolerance * amplitude)
                         << x << y << z;
                     ASSERT_NEAR(reader.getValue<double>(1, x, y, z), 0.0, 1e-6 * amplitude) << x << y << z;
                 }
