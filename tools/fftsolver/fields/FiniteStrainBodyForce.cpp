@@ -1,7 +1,8 @@
+#include "tools/fftsolver/fields/FiniteStrainSteps.h"
+
 #include "tools/fftsolver/fields/DiscreteGreenOperator.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/fields/FiniteStrainGreen.h"
-#include "tools/fftsolver/fields/FiniteStrainSteps.h"
 #include "tools/fftsolver/fields/FrequencyFilters.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 
