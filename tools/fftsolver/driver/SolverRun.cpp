@@ -17,6 +17,7 @@
 #include "tools/fftsolver/fields/DiscreteGreenOperator.h"
 #include "tools/fftsolver/fields/EffectiveMatrix.h"
 #include "tools/fftsolver/fields/FiniteStrainGreen.h"
+#include "tools/fftsolver/fields/FiniteStrainSteps.h"
 #include "tools/fftsolver/fields/FrequencyFilters.h"
 #include "tools/fftsolver/fields/LoadStepParameters.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
@@ -264,8 +265,8 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
 // polarization family) with the continuous operator and the discrete ones
 // (kinds 1 to 7), filtered or not, under every method that solves a load
 // step; the residuum and the divergence test add the force to div sigma.
-// (The deformation gradient's steps have no term for the force: its run
-// refuses the force before this.)
+// The deformation gradient's steps add the force's displacement gradient
+// under the same discretisations, and its divergence test adds it to div P.
 void refuseUnbuiltBodyForce(const KeyWordsTessaro& keywords, const SchemeContext& context)
 {
     if (!context.strainBased)
@@ -675,8 +676,11 @@ int runDeck(const std::string& deckPath)
     const bool forceSpectrumNeeded =
         externalForce && (keywords->useDivergenceConvergenceNorm() || keywords->getCalculateResiduum() ||
                           keywords->anyResiduumComponentSelected());
+    // The deformation gradient takes the force's displacement gradient, nine
+    // components per point.
     if (externalForce)
-        bodyForce.allocate(6 * quadratureRuleA->pointCount, extents[0], extents[1], extents[2]);
+        bodyForce.allocate((finiteStrainRoute ? 9 : 6) * quadratureRuleA->pointCount, extents[0], extents[1],
+                           extents[2]);
     if (forceSpectrumNeeded)
         bodyForceSpectrum.allocate(3, extents[0], extents[1], extents[2]);
 
@@ -778,7 +782,10 @@ int runDeck(const std::string& deckPath)
             context.bodyForceSpectrum = &bodyForceSpectrum;
         }
         // The closed form of the continuous operator has no filter.
-        if (context.greenOperatorType == 0 && context.filterType == 0)
+        if (finiteStrain)
+            finiteStrainBodyForceGradient(externalForce->fieldView(), context, *quadratureRuleA,
+                                          quadratureRuleB.get(), bodyForce);
+        else if (context.greenOperatorType == 0 && context.filterType == 0)
             bodyForceStrain(externalForce->fieldView(), context, bodyForce);
         else
             discreteBodyForceStrain(externalForce->fieldView(), context, *quadratureRuleA, *quadratureRuleB,

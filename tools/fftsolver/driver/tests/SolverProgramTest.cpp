@@ -2506,10 +2506,12 @@ TEST(SolverProgram, ExternalForcesItCannotUseEndTheRun)
         // MINRES and LSQR solve load cases only, and a force loads the step.
         {"MINRES", force + "input:IterativeMethod MINRES\n",
          "~The solution of the load steps with MINRES (input/IterativeMethod) is not available yet"},
-        {"deformation gradient",
+        // The deformation gradient's closed-form operators have no force term.
+        {"deformation gradient, closed form",
          force + "input:PrimaryUnknown DeformationGradient\ninput:ProblemFormulation DeformationGradient\n"
-                 "input:TypeOfDeformation Large\ninput:MacroscopicLoad 1,0,0,0,1,0,0,0,1\n",
-         "~The external force in the DeformationGradient formulation (input/Mesh/ExternalForce) is not available yet"},
+                 "input:TypeOfDeformation Large\ninput:MacroscopicLoad 1,0,0,0,1,0,0,0,1\n"
+                 "input:Solution:SpecializeOperators 1\n",
+         "~Psi0OperatorSpecialized is not implemented yet"},
     };
     int n = 0;
     for (const Case& c : cases) {
