@@ -119,10 +119,12 @@ kernels::FiniteStrainRegularization regularizationOf(const SchemeContext& contex
 // The regularisation's mean correction, one tensor per point: over the
 // voxels of its colours the sum of (F - Fbar) in the components the load
 // does not prescribe, times alpha / (nx ny nz). It takes the regulariser's
-// part out of the mean of those components again. Read before the
-// polarization replaces F; one pass in index order.
+// part out of the mean of those components again. For a Newton increment
+// dF at the base F (`base`) the field regularised is F + dF. Read before
+// the polarization replaces the field; one pass in index order.
 std::vector<Vector9> regularizationMeanCorrection(const FieldView& view, const SchemeContext& context,
-                                                  const kernels::FiniteStrainRegularization& reg)
+                                                  const kernels::FiniteStrainRegularization& reg,
+                                                  const FieldView* base = nullptr)
 {
     std::vector<Vector9> out(std::max<std::uint64_t>(view.pointCount, 1), Vector9::Zero());
     if (!reg.enabled)
@@ -135,9 +137,10 @@ std::vector<Vector9> regularizationMeanCorrection(const FieldView& view, const S
                     continue;
                 for (std::uint64_t q = 0; q < view.pointCount; ++q) {
                     const double* v = view.point(i, j, k, q);
+                    const double* b = base != nullptr ? base->point(i, j, k, q) : nullptr;
                     for (int m = 0; m < 9; ++m)
                         if (!prescribed[static_cast<std::size_t>(m)])
-                            out[q][m] += v[m] - reg.load[m];
+                            out[q][m] += v[m] + (b != nullptr ? b[m] : 0.0) - reg.load[m];
                 }
             }
     const double scale = reg.alpha / (double(view.slices) * double(view.rows) * double(view.columns));
@@ -166,12 +169,15 @@ void checkFiniteStrainScheme(const ElasticityHyperelasticityImage& field, const 
                         " in the DeformationGradient formulation (input/Scheme) is not available yet");
 }
 
-// The load an increment's means are formed from: under a mixed load the
-// prescribed components of F are the load's own, so they take none.
-Vector9 incrementLoad(const SchemeContext& context, const double* loadIncrement)
+// The load an increment's means are formed from, given the step's load:
+// the field being corrected already meets the prescribed components of F,
+// so they take none (all of them under a fully prescribed F).
+Vector9 incrementLoad(const SchemeContext& context, const double* stepLoad)
 {
-    Vector9 load = Eigen::Map<const Vector9>(loadIncrement);
-    if (context.keywords != nullptr && !context.loadMatchesFormulation) {
+    if (context.loadMatchesFormulation)
+        return Vector9::Zero();
+    Vector9 load = Eigen::Map<const Vector9>(stepLoad);
+    if (context.keywords != nullptr) {
         const std::vector<bool> prescribed = context.keywords->getDeformationGradientControlledComponents();
         for (int m = 0; m < 9; ++m)
             if (prescribed[static_cast<std::size_t>(m)])
@@ -395,26 +401,25 @@ void DeformationGradientImage::nonlinearSchemeStep(const SchemeContext& context,
 void DeformationGradientImage::linearizedSchemeStep(const SchemeContext& context,
                                                               ElasticityHyperelasticityImage* previous,
                                                               ElasticityHyperelasticityImage& base,
-                                                              const double* loadIncrement)
+                                                              const double* stepLoad)
 {
     ElasticityHyperelasticityImage& increment = *this;
     checkFiniteStrainScheme(increment, context);
-    // The increment's regularised mean is not built: the run refuses the
-    // regularisation of Newton steps under a stress-controlled load.
-    if (context.keywords != nullptr && context.keywords->getTikhonovRegularization() &&
-        !context.loadMatchesFormulation)
-        fatalInputError("The Tikhonov regularization of the Newton-Raphson steps under a stress-controlled load "
-                        "in the DeformationGradient formulation (input/TikhonovRegularization) is not available yet");
     FieldView view = increment.pointView();
     const FieldView before = previous != nullptr ? previous->pointView() : FieldView{};
     const FieldView at = base.pointView();
-    // The prescribed components of an increment are the load's own.
-    const Vector9 load = incrementLoad(context, loadIncrement);
+    // The regularisation is the fixed point's, with the step's load, on the
+    // corrected field base + increment: a converged Newton step then solves
+    // the regularised equations the fixed point solves.
+    const kernels::FiniteStrainRegularization regularization = regularizationOf(context, stepLoad);
+    const std::vector<Vector9> correction = regularizationMeanCorrection(view, context, regularization, &at);
+    const Vector9 load = incrementLoad(context, stepLoad);
     kernels::DeformationGradientImage::linearisedPolarizationKernel(
         view, previous != nullptr ? &before : nullptr, at, false, dispatchOf(context),
-        opsOf(increment, context), regularizationOf(context, load.data()));
+        opsOf(increment, context), regularization);
     increment.forwardFFT();
-    applyFiniteStrainGreenOperator(increment, context, stepMeans(increment, view, context, load.data(), false));
+    applyFiniteStrainGreenOperator(
+        increment, context, withCorrection(stepMeans(increment, view, context, load.data(), false), correction));
 }
 
 namespace {

@@ -97,11 +97,13 @@ public:
     void nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                          const double* load, bool linearise) override;
     // The same for an increment dF at the base state F (this field holds
-    // dF): the polarization is P(base) + A(base) dF - C0 : dF and the mean
-    // the load increment on the stress-controlled components' mixed control,
-    // zero on the prescribed ones.
+    // dF), given the step's load: the polarization is P(base) + A(base) dF
+    // - C0 : dF and the mean the load on the stress-controlled components'
+    // mixed control, zero on the prescribed ones (on all under a fully
+    // prescribed F). With Tikhonov regularisation the fixed point's term and
+    // mean correction are taken on base + dF with that load.
     void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
-                                        ElasticityHyperelasticityImage& base, const double* loadIncrement);
+                                        ElasticityHyperelasticityImage& base, const double* stepLoad);
     // The accelerated (Eyre-Milton) step of a Newton increment d (this
     // field) at the state F of `current` (prev: the previous field's value,
     // F itself without one), in polarization form. The reference medium C0

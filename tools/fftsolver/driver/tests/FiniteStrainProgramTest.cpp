@@ -665,9 +665,9 @@ TEST(FiniteStrainProgram, RefusesWhatItDoesNotSolve)
     };
     const Case cases[] = {
         {"tikhonov",
-         "input:TikhonovRegularization 1\ninput:ProblemFormulation Mixed\ninput:DeformationGradientList XX\n"
-         "input:IterativeMethod CG\n",
-         "The Tikhonov regularization under a stress-controlled load with Newton-Raphson steps in the "
+         "input:TikhonovRegularization 1\ninput:IterativeMethod NeumannSeries\ninput:Solution:linearizeWithNR 1\n"
+         "input:Solution:accelerateWithEyreMilton 1\n",
+         "The Tikhonov regularization with the Eyre-Milton accelerated Newton-Raphson steps in the "
          "DeformationGradient formulation (input/TikhonovRegularization) is not available yet"},
         {"helmholtz", "input:Scheme Helmholtz\n",
          "The Green operator Helmholtz with the filter None in the DeformationGradient formulation "
