@@ -99,12 +99,6 @@ void refuseUnbuiltFiniteStrainSchemes(const KeyWordsTessaro& keywords, bool)
     if (kind < 0 || kind > 7)
         notAvailable("The Green operator " + keywords.getGreenOperatorName() + " with the filter " +
                      keywords.getFilterName() + " in the DeformationGradient formulation (input/Scheme)");
-    // The accelerated Newton corrections have no regularised form: their
-    // fixed point would be the unregularised correction's.
-    if (keywords.getTikhonovRegularization() && method == "NeumannSeries" && keywords.getLinearizeWithNR() &&
-        keywords.getAccelerateWithEyreMilton())
-        notAvailable("The Tikhonov regularization with the Eyre-Milton accelerated Newton-Raphson steps in the "
-                     "DeformationGradient formulation (input/TikhonovRegularization)");
 }
 
 void writeFiniteStrainAverages(std::ostream& out, const FiniteStrainAverages& a,

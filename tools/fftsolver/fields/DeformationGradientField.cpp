@@ -468,9 +468,11 @@ void forEachEyreMiltonPoint(ElasticityHyperelasticityImage& increment, const Sch
 
 void DeformationGradientImage::eyreMiltonPolarizationLoop(const SchemeContext& context,
                                                           ElasticityHyperelasticityImage* previous,
-                                                          ElasticityHyperelasticityImage& current)
+                                                          ElasticityHyperelasticityImage& current,
+                                                          const double* stepLoad)
 {
     const FiniteStrainOps ops = opsOf(*this, context);
+    const kernels::FiniteStrainRegularization reg = regularizationOf(context, stepLoad);
     forEachEyreMiltonPoint(*this, context, previous, current,
                            [&](const EyreMiltonPoint& p, std::uint64_t i, std::uint64_t j, std::uint64_t k,
                                std::uint64_t l) {
@@ -481,15 +483,20 @@ void DeformationGradientImage::eyreMiltonPolarizationLoop(const SchemeContext& c
                                    ops.stressWithTangentCorrection(p.law, l, i, j, k, p.previous, p.F, d, expanded);
                                    x += expanded;
                                }
+                               // B (F + d - Fbar), B = -C0.
+                               if (reg.enabled && reg.colours.test(context.colours.at(i, j, k)))
+                                   x -= reg.alpha * (ops.reference * (p.F + d - reg.load));
                                std::copy(x.data(), x.data() + 9, p.d);
                            });
 }
 
 void DeformationGradientImage::eyreMiltonLocalSolveLoop(const SchemeContext& context,
                                                         ElasticityHyperelasticityImage* previous,
-                                                        ElasticityHyperelasticityImage& current)
+                                                        ElasticityHyperelasticityImage& current,
+                                                        const double* stepLoad)
 {
     const FiniteStrainOps ops = opsOf(*this, context);
+    const kernels::FiniteStrainRegularization reg = regularizationOf(context, stepLoad);
     forEachEyreMiltonPoint(*this, context, previous, current,
                            [&](const EyreMiltonPoint& p, std::uint64_t i, std::uint64_t j, std::uint64_t k,
                                std::uint64_t l) {
@@ -504,6 +511,10 @@ void DeformationGradientImage::eyreMiltonLocalSolveLoop(const SchemeContext& con
                                                     tensorOf(p.F), A);
                                    M += A;
                                }
+                               if (reg.enabled && reg.colours.test(context.colours.at(i, j, k))) {
+                                   x += reg.alpha * (ops.reference * (p.F - reg.load));
+                                   M -= reg.alpha * ops.reference;
+                               }
                                const Vector9 solved = M.partialPivLu().solve(x);
                                std::copy(solved.data(), solved.data() + 9, p.d);
                            });
@@ -512,7 +523,7 @@ void DeformationGradientImage::eyreMiltonLocalSolveLoop(const SchemeContext& con
 void DeformationGradientImage::linearizedSchemeStepEyreMilton(const SchemeContext& context,
                                                               ElasticityHyperelasticityImage* previous,
                                                               ElasticityHyperelasticityImage& current,
-                                                              const double* loadIncrement)
+                                                              const double* stepLoad)
 {
     requireOneLayout(*this, current, previous);
     checkFiniteStrainScheme(*this, context);
@@ -528,15 +539,21 @@ void DeformationGradientImage::linearizedSchemeStepEyreMilton(const SchemeContex
     // that step's polarization, and its reflection z = x - 2 B Gamma_B x
     // (Gamma0 of -B is -Gamma_B) equals P + (A + B) d at the solution.
     const Tensor9x9 C0 = context.control.K;
-    eyreMiltonPolarizationLoop(context, previous, current);
+    // The regularisation's mean correction of the basic step, from the
+    // increment before the polarization replaces it.
+    const FieldView state = current.pointView();
+    const std::vector<Vector9> correction = regularizationMeanCorrection(
+        pointView(), context, regularizationOf(context, stepLoad), &state);
+    eyreMiltonPolarizationLoop(context, previous, current, stepLoad);
     forwardFFT();
     // At the zero frequency z = x + 2 B E, E the mean the increment takes:
     // the prescribed one, or under mixed control the one whose stress
     // <x> + B E meets the load's stress components, as in the basic step.
-    const Vector9 load = incrementLoad(context, loadIncrement);
+    const Vector9 load = incrementLoad(context, stepLoad);
     const FieldView view = pointView();
     const Tensor9x9 B = -C0;
-    std::vector<Vector9> means = stepMeans(*this, view, context, load.data(), false, &B);
+    std::vector<Vector9> means =
+        withCorrection(stepMeans(*this, view, context, load.data(), false, &B), correction);
     const double voxels = double(voxelCount());
     for (std::uint64_t q = 0; q < means.size(); ++q) {
         const double* c = view.coefficient(0, 0, 0, q);
@@ -547,7 +564,7 @@ void DeformationGradientImage::linearizedSchemeStepEyreMilton(const SchemeContex
     }
     const Tensor9x9 reflection = 2.0 * C0;
     applyFiniteStrainGreenOperator(*this, context, means, &reflection);
-    eyreMiltonLocalSolveLoop(context, previous, current);
+    eyreMiltonLocalSolveLoop(context, previous, current, stepLoad);
 }
 
 double DeformationGradientImage::stressConvergenceMeasure(const SchemeContext& context,

@@ -111,12 +111,13 @@ public:
     // sets it up: x = P + A d + C0 d, with P = P(prev, F) and A its 9 x 9
     // tangent, is the basic step's polarization; it is reflected,
     // z = x + 2 C0 (-Gamma0 x) at every frequency but zero and
-    // z = <x> - 2 C0 E there (E the increment's mean: the load increment,
-    // zero on the prescribed components, the mixed control's with B on the
-    // others), and d = (A - C0)^-1 (z - P). Its fixed point is the basic
-    // increment step's. An external force ends the run.
+    // z = <x> - 2 C0 E there (E the increment's mean: zero on the
+    // prescribed components, the mixed control's of the step's load with B
+    // on the others), and d = (A - C0)^-1 (z - P). Its fixed point is the
+    // basic increment step's, also with Tikhonov regularisation. An external
+    // force ends the run.
     void linearizedSchemeStepEyreMilton(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
-                                        ElasticityHyperelasticityImage& current, const double* loadIncrement) override;
+                                        ElasticityHyperelasticityImage& current, const double* stepLoad) override;
     // The equilibrium defect of the first Piola-Kirchhoff stress: the norm
     // of its divergence relative to the norm of its mean (all nine
     // components counted once), the divergence left in components 0 to 2 of
@@ -191,11 +192,13 @@ public:
 
 private:
     // The two point passes of the accelerated step: x = P + (A + C0) d,
-    // then d = (A - C0)^-1 (z - P).
+    // then d = (A - C0)^-1 (z - P); with Tikhonov regularisation P and A of
+    // the regularised colours carry the basic step's term B (F - Fbar), B =
+    // -C0, Fbar the step's load.
     void eyreMiltonPolarizationLoop(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
-                                    ElasticityHyperelasticityImage& current);
+                                    ElasticityHyperelasticityImage& current, const double* stepLoad);
     void eyreMiltonLocalSolveLoop(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
-                                  ElasticityHyperelasticityImage& current);
+                                  ElasticityHyperelasticityImage& current, const double* stepLoad);
 };
 
 }  // namespace tessaro::fft

@@ -124,7 +124,7 @@ TEST(FiniteStrainCGProgram, LaminateGivesTheFixedPointAverages)
 
 // With Tikhonov regularisation the laminate under uniaxial stress (F11
 // prescribed, the other first Piola-Kirchhoff components 0): Newton steps
-// with conjugate-gradient and with fixed-point corrections write the
+// with conjugate-gradient, fixed-point and accelerated corrections write the
 // regularised fixed point's averages, which are not the plain run's, and
 // the laws' mean lateral stress is 0.
 TEST(FiniteStrainCGProgram, RegularisedLaminateUnderUniaxialStressGivesTheFixedPointAverages)
@@ -158,7 +158,9 @@ TEST(FiniteStrainCGProgram, RegularisedLaminateUnderUniaxialStressGivesTheFixedP
         std::string keys;
     };
     const Case cases[] = {{"CG", "input:IterativeMethod CG\n"},
-                          {"Newton", newton + "input:IterativeMethod NeumannSeries\n"}};
+                          {"Newton", newton + "input:IterativeMethod NeumannSeries\n"},
+                          {"Accelerated", newton + "input:Solution:accelerateWithEyreMilton 1\n"
+                                                   "input:IterativeMethod NeumannSeries\n"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path run = fs::absolute(std::string("regularised") + c.name);

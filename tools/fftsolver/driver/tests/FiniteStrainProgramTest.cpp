@@ -664,11 +664,6 @@ TEST(FiniteStrainProgram, RefusesWhatItDoesNotSolve)
         const char* message;
     };
     const Case cases[] = {
-        {"tikhonov",
-         "input:TikhonovRegularization 1\ninput:IterativeMethod NeumannSeries\ninput:Solution:linearizeWithNR 1\n"
-         "input:Solution:accelerateWithEyreMilton 1\n",
-         "The Tikhonov regularization with the Eyre-Milton accelerated Newton-Raphson steps in the "
-         "DeformationGradient formulation (input/TikhonovRegularization) is not available yet"},
         {"helmholtz", "input:Scheme Helmholtz\n",
          "The Green operator Helmholtz with the filter None in the DeformationGradient formulation "
          "(input/Scheme) is not available yet"},

@@ -272,8 +272,8 @@ TEST_F(FiniteStrainNewtonTest, AcceleratedCorrectionsReachTheFixedPointsField)
 
 // Tikhonov regularisation (both neo-Hooke layers are not linear in F) under
 // a stretch with shear (F prescribed) and under a stretch with free lateral
-// stress: Newton steps with conjugate-gradient and with fixed-point
-// corrections reach the regularised fixed point's field, which is not the
+// stress: Newton steps with conjugate-gradient, fixed-point and accelerated
+// fixed-point corrections reach the regularised fixed point's field, which is not the
 // plain laminate's; under the free lateral stress the mean F11 is the load
 // and the laws' mean stress on the free components is 0 (lambda0 = 0
 // couples no prescribed component to a free one).
@@ -292,22 +292,26 @@ TEST_F(FiniteStrainNewtonTest, RegularisedNewtonStepsReachTheRegularisedFixedPoi
     };
     const std::vector<double> stretch{1.1, 0.05, 0, 0, 1, 0, 0, 0, 1}, uniaxial{1.15, 0, 0, 0, 0, 0, 0, 0, 0};
     const std::string neumann = "input:Solution:linearizeWithNR 1\n";
+    const std::string accelerated = neumann + "input:Solution:accelerateWithEyreMilton 1\n";
     const Case cases[] = {{"prescribed F, CG", "", stretch, true},
                           {"prescribed F, NeumannSeries", neumann, stretch, false},
+                          {"prescribed F, accelerated", accelerated, stretch, false},
                           {"free lateral stress, CG", mixed, uniaxial, true},
-                          {"free lateral stress, NeumannSeries", mixed + neumann, uniaxial, false}};
+                          {"free lateral stress, NeumannSeries", mixed + neumann, uniaxial, false},
+                          {"free lateral stress, accelerated", mixed + accelerated, uniaxial, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string method = c.cg ? "" : "input:IterativeMethod NeumannSeries\n";
         const auto plainKeys = keywordsOf(c.keys + loadKeys(c.load) + "input:IterativeMethod NeumannSeries\n");
         const auto fixedKeys = keywordsOf(regularised + c.keys + loadKeys(c.load) +
                                           "input:IterativeMethod NeumannSeries\n");
-        const auto newtonKeys = keywordsOf(regularised + c.keys + limits + loadKeys(c.load) + method);
+        const auto newtonKeys = keywordsOf(regularised + c.keys + limits + method + loadKeys(c.load));
         NewtonGrid plain(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *plainKeys);
         NewtonGrid fixed(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *fixedKeys);
         NewtonGrid newton(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *newtonKeys);
         ASSERT_EQ(newton.grid.context.loadMatchesFormulation, c.keys.find("Mixed") == std::string::npos);
         ASSERT_EQ(newton.grid.context.reference.lambda0, 0.0);
+        ASSERT_EQ(newton.grid.context.reference.mu0 < 0.0, c.keys.find("Eyre") != std::string::npos);
         ASSERT_GT(plain.solveByFixedPoint(c.load), 0);
         ASSERT_GT(fixed.solveByFixedPoint(c.load), 0);
         const bool converged = c.cg ? newton.solveByCG(*newtonKeys) : newton.solveByNeumannSeries(*newtonKeys);
