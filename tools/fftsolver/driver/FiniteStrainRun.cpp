@@ -95,14 +95,6 @@ void refuseUnbuiltFiniteStrainSchemes(const KeyWordsTessaro& keywords, bool)
     if (kind < 0 || kind > 7)
         notAvailable("The Green operator " + keywords.getGreenOperatorName() + " with the filter " +
                      keywords.getFilterName() + " in the DeformationGradient formulation (input/Scheme)");
-    // Under a stress-controlled load the fixed point has the regularisation's
-    // mean correction; the Newton steps' increment does not yet.
-    if (keywords.getTikhonovRegularization() && (method != "NeumannSeries" || keywords.getLinearizeWithNR())) {
-        const std::vector<bool> prescribed = keywords.getDeformationGradientControlledComponents();
-        if (std::find(prescribed.begin(), prescribed.end(), false) != prescribed.end())
-            notAvailable("The Tikhonov regularization under a stress-controlled load with Newton-Raphson steps in "
-                         "the DeformationGradient formulation (input/TikhonovRegularization)");
-    }
 }
 
 void writeFiniteStrainAverages(std::ostream& out, const FiniteStrainAverages& a,

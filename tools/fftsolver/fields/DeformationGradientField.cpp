@@ -121,10 +121,12 @@ kernels::FiniteStrainRegularization regularizationOf(const SchemeContext& contex
 // The regularisation's mean correction, one tensor per point: over the
 // voxels of its colours the sum of (F - Fbar) in the components the load
 // does not prescribe, times alpha / (nx ny nz). It takes the regulariser's
-// part out of the mean of those components again. Read before the
-// polarization replaces F; one pass in index order.
+// part out of the mean of those components again. For a Newton increment
+// dF at the base F (`base`) the field regularised is F + dF. Read before
+// the polarization replaces the field; one pass in index order.
 std::vector<Vector9> regularizationMeanCorrection(const FieldView& view, const SchemeContext& context,
-                                                  const kernels::FiniteStrainRegularization& reg)
+                                                  const kernels::FiniteStrainRegularization& reg,
+                                                  const FieldView* base = nullptr)
 {
     std::vector<Vector9> out(std::max<std::uint64_t>(view.pointCount, 1), Vector9::Zero());
     if (!reg.enabled)
@@ -137,9 +139,10 @@ std::vector<Vector9> regularizationMeanCorrection(const FieldView& view, const S
                     continue;
                 for (std::uint64_t q = 0; q < view.pointCount; ++q) {
                     const double* v = view.point(i, j, k, q);
+                    const double* b = base != nullptr ? base->point(i, j, k, q) : nullptr;
                     for (int m = 0; m < 9; ++m)
                         if (!prescribed[static_cast<std::size_t>(m)])
-                            out[q][m] += v[m] - reg.load[m];
+                            out[q][m] += v[m] + (b != nullptr ? b[m] : 0.0) - reg.load[m];
                 }
             }
     const double scale = reg.alpha / (double(view.slices) * double(view.rows) * double(view.columns));
@@ -168,12 +171,15 @@ void checkFiniteStrainScheme(const ElasticityHyperelasticityImage& field, const 
                         " in the DeformationGradient formulation (input/Scheme) is not available yet");
 }
 
-// The load an increment's means are formed from: under a mixed load the
-// prescribed components of F are the load's own, so they take none.
-Vector9 incrementLoad(const SchemeContext& context, const double* loadIncrement)
+// The load an increment's means are formed from, given the step's load:
+// the field being corrected already meets the prescribed components of F,
+// so they take none (all of them under a fully prescribed F).
+Vector9 incrementLoad(const SchemeContext& context, const double* stepLoad)
 {
-    Vector9 load = Eigen::Map<const Vector9>(loadIncrement);
-    if (context.keywords != nullptr && !context.loadMatchesFormulation) {
+    if (context.loadMatchesFormulation)
+        return Vector9::Zero();
+    Vector9 load = Eigen::Map<const Vector9>(stepLoad);
+    if (context.keywords != nullptr) {
         const std::vector<bool> prescribed = context.keywords->getDeformationGradientControlledComponents();
         for (int m = 0; m < 9; ++m)
             if (prescribed[static_cast<std::size_t>(m)])
@@ -399,26 +405,25 @@ void DeformationGradientImage::nonlinearSchemeStep(const SchemeContext& context,
 void DeformationGradientImage::linearizedSchemeStep(const SchemeContext& context,
                                                               ElasticityHyperelasticityImage* previous,
                                                               ElasticityHyperelasticityImage& base,
-                                                              const double* loadIncrement)
+                                                              const double* stepLoad)
 {
     ElasticityHyperelasticityImage& increment = *this;
     checkFiniteStrainScheme(increment, context);
-    // The increment's regularised mean is not built: the run refuses the
-    // regularisation of Newton steps under a stress-controlled load.
-    if (context.keywords != nullptr && context.keywords->getTikhonovRegularization() &&
-        !context.loadMatchesFormulation)
-        fatalInputError("The Tikhonov regularization of the Newton-Raphson steps under a stress-controlled load "
-                        "in the DeformationGradient formulation (input/TikhonovRegularization) is not available yet");
     FieldView view = increment.pointView();
     const FieldView before = previous != nullptr ? previous->pointView() : FieldView{};
     const FieldView at = base.pointView();
-    // The prescribed components of an increment are the load's own.
-    const Vector9 load = incrementLoad(context, loadIncrement);
+    // The regularisation is the fixed point's, with the step's load, on the
+    // corrected field base + increment: a converged Newton step then solves
+    // the regularised equations the fixed point solves.
+    const kernels::FiniteStrainRegularization regularization = regularizationOf(context, stepLoad);
+    const std::vector<Vector9> correction = regularizationMeanCorrection(view, context, regularization, &at);
+    const Vector9 load = incrementLoad(context, stepLoad);
     kernels::DeformationGradientImage::linearisedPolarizationKernel(
         view, previous != nullptr ? &before : nullptr, at, false, dispatchOf(context),
-        opsOf(increment, context), regularizationOf(context, load.data()));
+        opsOf(increment, context), regularization);
     increment.forwardFFT();
-    applyFiniteStrainGreenOperator(increment, context, stepMeans(increment, view, context, load.data(), false));
+    applyFiniteStrainGreenOperator(
+        increment, context, withCorrection(stepMeans(increment, view, context, load.data(), false), correction));
     // The increment's equation holds the residual of the base field, and
     // with it the force.
     addFiniteStrainBodyForce(increment, context);
@@ -470,9 +475,11 @@ void forEachEyreMiltonPoint(ElasticityHyperelasticityImage& increment, const Sch
 
 void DeformationGradientImage::eyreMiltonPolarizationLoop(const SchemeContext& context,
                                                           ElasticityHyperelasticityImage* previous,
-                                                          ElasticityHyperelasticityImage& current)
+                                                          ElasticityHyperelasticityImage& current,
+                                                          const double* stepLoad)
 {
     const FiniteStrainOps ops = opsOf(*this, context);
+    const kernels::FiniteStrainRegularization reg = regularizationOf(context, stepLoad);
     forEachEyreMiltonPoint(*this, context, previous, current,
                            [&](const EyreMiltonPoint& p, std::uint64_t i, std::uint64_t j, std::uint64_t k,
                                std::uint64_t l) {
@@ -483,15 +490,20 @@ void DeformationGradientImage::eyreMiltonPolarizationLoop(const SchemeContext& c
                                    ops.stressWithTangentCorrection(p.law, l, i, j, k, p.previous, p.F, d, expanded);
                                    x += expanded;
                                }
+                               // B (F + d - Fbar), B = -C0.
+                               if (reg.enabled && reg.colours.test(context.colours.at(i, j, k)))
+                                   x -= reg.alpha * (ops.reference * (p.F + d - reg.load));
                                std::copy(x.data(), x.data() + 9, p.d);
                            });
 }
 
 void DeformationGradientImage::eyreMiltonLocalSolveLoop(const SchemeContext& context,
                                                         ElasticityHyperelasticityImage* previous,
-                                                        ElasticityHyperelasticityImage& current)
+                                                        ElasticityHyperelasticityImage& current,
+                                                        const double* stepLoad)
 {
     const FiniteStrainOps ops = opsOf(*this, context);
+    const kernels::FiniteStrainRegularization reg = regularizationOf(context, stepLoad);
     forEachEyreMiltonPoint(*this, context, previous, current,
                            [&](const EyreMiltonPoint& p, std::uint64_t i, std::uint64_t j, std::uint64_t k,
                                std::uint64_t l) {
@@ -506,6 +518,10 @@ void DeformationGradientImage::eyreMiltonLocalSolveLoop(const SchemeContext& con
                                                     tensorOf(p.F), A);
                                    M += A;
                                }
+                               if (reg.enabled && reg.colours.test(context.colours.at(i, j, k))) {
+                                   x += reg.alpha * (ops.reference * (p.F - reg.load));
+                                   M -= reg.alpha * ops.reference;
+                               }
                                const Vector9 solved = M.partialPivLu().solve(x);
                                std::copy(solved.data(), solved.data() + 9, p.d);
                            });
@@ -514,7 +530,7 @@ void DeformationGradientImage::eyreMiltonLocalSolveLoop(const SchemeContext& con
 void DeformationGradientImage::linearizedSchemeStepEyreMilton(const SchemeContext& context,
                                                               ElasticityHyperelasticityImage* previous,
                                                               ElasticityHyperelasticityImage& current,
-                                                              const double* loadIncrement)
+                                                              const double* stepLoad)
 {
     requireOneLayout(*this, current, previous);
     checkFiniteStrainScheme(*this, context);
@@ -527,15 +543,21 @@ void DeformationGradientImage::linearizedSchemeStepEyreMilton(const SchemeContex
     // that step's polarization, and its reflection z = x - 2 B Gamma_B x
     // (Gamma0 of -B is -Gamma_B) equals P + (A + B) d at the solution.
     const Tensor9x9 C0 = context.control.K;
-    eyreMiltonPolarizationLoop(context, previous, current);
+    // The regularisation's mean correction of the basic step, from the
+    // increment before the polarization replaces it.
+    const FieldView state = current.pointView();
+    const std::vector<Vector9> correction = regularizationMeanCorrection(
+        pointView(), context, regularizationOf(context, stepLoad), &state);
+    eyreMiltonPolarizationLoop(context, previous, current, stepLoad);
     forwardFFT();
     // At the zero frequency z = x + 2 B E, E the mean the increment takes:
     // the prescribed one, or under mixed control the one whose stress
     // <x> + B E meets the load's stress components, as in the basic step.
-    const Vector9 load = incrementLoad(context, loadIncrement);
+    const Vector9 load = incrementLoad(context, stepLoad);
     const FieldView view = pointView();
     const Tensor9x9 B = -C0;
-    std::vector<Vector9> means = stepMeans(*this, view, context, load.data(), false, &B);
+    std::vector<Vector9> means =
+        withCorrection(stepMeans(*this, view, context, load.data(), false, &B), correction);
     const double voxels = double(voxelCount());
     for (std::uint64_t q = 0; q < means.size(); ++q) {
         const double* c = view.coefficient(0, 0, 0, q);
@@ -553,7 +575,7 @@ void DeformationGradientImage::linearizedSchemeStepEyreMilton(const SchemeContex
         const Tensor9x9 forceStiffness = (context.reference.mu0 < 0.0 ? -2.0 : 2.0) * C0;
         addFiniteStrainBodyForce(*this, context, &forceStiffness);
     }
-    eyreMiltonLocalSolveLoop(context, previous, current);
+    eyreMiltonLocalSolveLoop(context, previous, current, stepLoad);
 }
 
 double DeformationGradientImage::stressConvergenceMeasure(const SchemeContext& context,

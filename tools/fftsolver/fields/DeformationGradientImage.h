@@ -97,11 +97,13 @@ public:
     void nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                          const double* load, bool linearise) override;
     // The same for an increment dF at the base state F (this field holds
-    // dF): the polarization is P(base) + A(base) dF - C0 : dF and the mean
-    // the load increment on the stress-controlled components' mixed control,
-    // zero on the prescribed ones.
+    // dF), given the step's load: the polarization is P(base) + A(base) dF
+    // - C0 : dF and the mean the load on the stress-controlled components'
+    // mixed control, zero on the prescribed ones (on all under a fully
+    // prescribed F). With Tikhonov regularisation the fixed point's term and
+    // mean correction are taken on base + dF with that load.
     void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
-                                        ElasticityHyperelasticityImage& base, const double* loadIncrement);
+                                        ElasticityHyperelasticityImage& base, const double* stepLoad);
     // The accelerated (Eyre-Milton) step of a Newton increment d (this
     // field) at the state F of `current` (prev: the previous field's value,
     // F itself without one), in polarization form. The reference medium C0
@@ -109,14 +111,15 @@ public:
     // sets it up: x = P + A d + C0 d, with P = P(prev, F) and A its 9 x 9
     // tangent, is the basic step's polarization; it is reflected,
     // z = x + 2 C0 (-Gamma0 x) at every frequency but zero and
-    // z = <x> - 2 C0 E there (E the increment's mean: the load increment,
-    // zero on the prescribed components, the mixed control's with B on the
-    // others), and d = (A - C0)^-1 (z - P). Its fixed point is the basic
-    // increment step's. A body force adds 2 B H_B to z, H_B its
-    // displacement gradient in the medium B = -C0; on the closed-form path
-    // it ends the run ("Psi0OperatorSpecialized is not implemented yet").
+    // z = <x> - 2 C0 E there (E the increment's mean: zero on the
+    // prescribed components, the mixed control's of the step's load with B
+    // on the others), and d = (A - C0)^-1 (z - P). Its fixed point is the
+    // basic increment step's, also with Tikhonov regularisation. A body
+    // force adds 2 B H_B to z, H_B its displacement gradient in the medium
+    // B = -C0; on the closed-form path it ends the run
+    // ("Psi0OperatorSpecialized is not implemented yet").
     void linearizedSchemeStepEyreMilton(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
-                                        ElasticityHyperelasticityImage& current, const double* loadIncrement) override;
+                                        ElasticityHyperelasticityImage& current, const double* stepLoad) override;
     // The equilibrium defect of the first Piola-Kirchhoff stress: the norm
     // of its divergence (plus the body force while it is on) relative to
     // the norm of its mean (all nine components counted once), or to the
@@ -192,11 +195,13 @@ public:
 
 private:
     // The two point passes of the accelerated step: x = P + (A + C0) d,
-    // then d = (A - C0)^-1 (z - P).
+    // then d = (A - C0)^-1 (z - P); with Tikhonov regularisation P and A of
+    // the regularised colours carry the basic step's term B (F - Fbar), B =
+    // -C0, Fbar the step's load.
     void eyreMiltonPolarizationLoop(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
-                                    ElasticityHyperelasticityImage& current);
+                                    ElasticityHyperelasticityImage& current, const double* stepLoad);
     void eyreMiltonLocalSolveLoop(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
-                                  ElasticityHyperelasticityImage& current);
+                                  ElasticityHyperelasticityImage& current, const double* stepLoad);
 };
 
 }  // namespace tessaro::fft

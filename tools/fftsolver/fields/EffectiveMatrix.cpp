@@ -416,6 +416,70 @@ Eigen::MatrixXd presentInverse(const Voigt6x6& columns, const std::vector<int>& 
     return block.partialPivLu().solve(Eigen::MatrixXd::Identity(n, n));
 }
 
+// The colours the finite-strain regularisation acts on: those present whose
+// law is not linear in F.
+std::bitset<256> finiteStrainRegularizedColours(const SchemeContext& context)
+{
+    std::bitset<256> set;
+    for (unsigned char c : context.presentColours) {
+        const SmallStrainLaw* entry = context.laws[c];
+        if (entry != nullptr && entry->law != nullptr && !entry->law->isLinearDeformationGradient())
+            set.set(c);
+    }
+    return set;
+}
+
+// The reference medium's stress (Voigt order) of a Voigt strain with
+// engineering shears.
+std::array<double, 6> referenceStressOfVoigtStrain(const ReferenceMaterial& reference, const double* e)
+{
+    const double trace = e[0] + e[1] + e[2];
+    std::array<double, 6> out{};
+    for (int m = 0; m < 3; ++m) {
+        out[std::size_t(m)] = reference.lambda0 * trace + 2.0 * reference.mu0 * e[m];
+        out[std::size_t(m + 3)] = reference.mu0 * e[m + 3];
+    }
+    return out;
+}
+
+// The regulariser's stress alpha C0 : E of the field's Voigt strains summed
+// with the points' weights over the window's voxels of `colours`; serial,
+// in index order.
+std::array<double, 6> finiteStrainRegularizedSums(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                                                  const Window& w, double alpha, const std::bitset<256>& colours)
+{
+    const std::vector<double>& weights = field.primaryRule()->weights;
+    std::array<double, 6> sums{};
+    for (std::uint64_t x = w.x0; x < w.x1; ++x)
+        for (std::uint64_t y = w.y0; y < w.y1; ++y)
+            for (std::uint64_t z = w.z0; z < w.z1; ++z) {
+                if (!colours.test(context.colours.at(x, y, z)))
+                    continue;
+                for (std::uint64_t q = 0; q < field.pointCount(); ++q) {
+                    const std::array<double, 6> s =
+                        referenceStressOfVoigtStrain(context.reference, &field.valueAt(q, 0, x, y, z));
+                    for (std::size_t m = 0; m < 6; ++m)
+                        sums[m] += alpha * weights[q] * s[m];
+                }
+            }
+    return sums;
+}
+
+// The field's Voigt strains replaced by the reference medium's stresses of
+// them inside the window.
+void finiteStrainReferenceStressInWindow(ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                                         const Window& w)
+{
+    for (std::uint64_t x = w.x0; x < w.x1; ++x)
+        for (std::uint64_t y = w.y0; y < w.y1; ++y)
+            for (std::uint64_t z = w.z0; z < w.z1; ++z)
+                for (std::uint64_t q = 0; q < field.pointCount(); ++q) {
+                    double* v = &field.valueAt(q, 0, x, y, z);
+                    const std::array<double, 6> s = referenceStressOfVoigtStrain(context.reference, v);
+                    std::copy(s.begin(), s.end(), v);
+                }
+}
+
 // S E^-1 of the window sums of the load cases' strains and stresses.
 Voigt6x6 finiteStrainByStrain(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                               const KeyWordsTessaro& keywords, const StoredFieldFile& stored, bool baseFlag)
@@ -434,6 +498,19 @@ Voigt6x6 finiteStrainByStrain(ElasticityHyperelasticityImage& field, const Schem
             s(m, *j) = stress[m];
         }
     }
+    // The regularised colours carry alpha C0 : E besides their laws' stress.
+    // E is the case's strain relative to the step's, as in the strain sums:
+    // the step's own strain would add its regulariser's stress to every
+    // column.
+    const std::bitset<256> regularized = finiteStrainRegularizedColours(context);
+    if (keywords.getTikhonovRegularization() && regularized.any())
+        for (auto j = present.rbegin(); j != present.rend(); ++j) {
+            loadRelativeKind(field, context, setting, stored, *j, 2);
+            const std::array<double, 6> r = finiteStrainRegularizedSums(
+                field, context, w, keywords.getTikhonovRegularizationAlpha(), regularized);
+            for (int m = 0; m < 6; ++m)
+                s(m, *j) += r[std::size_t(m)];
+        }
     field.setBufferState(SolutionBufferState::Derived);
     if (present.empty())
         return out;
@@ -483,6 +560,23 @@ Voigt6x6 finiteStrainByEnergy(ElasticityHyperelasticityImage& field, const Schem
         for (int k : present)
             if (k >= *j)
                 m(*j, k) += energySum(field, w, stored(k, 1), subtractBase ? stored(-1, 1) : std::string());
+    }
+    // The regularised colours' energy in the reference medium, alpha E : C0
+    // : E', of the cases' strains against each other.
+    const std::bitset<256> regularized = finiteStrainRegularizedColours(context);
+    if (keywords.getTikhonovRegularization() && regularized.any()) {
+        const double alpha = keywords.getTikhonovRegularizationAlpha();
+        for (auto j = present.rbegin(); j != present.rend(); ++j) {
+            field.readFromFile(stored(*j, 2));
+            if (subtractBase)
+                field.subtractStoredField(stored(-1, 2));
+            finiteStrainReferenceStressInWindow(field, context, w);
+            for (int k : present)
+                if (k >= *j)
+                    m(*j, k) += alpha * energySum(field, w, stored(k, 2),
+                                                  subtractBase ? stored(-1, 2) : std::string(), &context,
+                                                  &regularized);
+        }
     }
     if (setting.linG)
         for (int j : present) {

@@ -250,8 +250,9 @@ struct DeformationGradientImage
         });
     }
 
-    // this ← corrected stress(p, b, X) − K·X (+ α·K·(b − X − F̄ + I));
-    // p is b when previousIsBase.
+    // this ← corrected stress(p, b, X) − K·X (+ α·K·(b + X − F̄), the term
+    // of the fixed point taken on the corrected field b + X); p is b when
+    // previousIsBase.
     template <typename Law, typename Ops>
     static void linearisedPolarizationKernel(const FieldView& self, const FieldView* previous, const FieldView& base,
                                              bool previousIsBase, const MaterialDispatch<Law>& materials,
@@ -268,7 +269,7 @@ struct DeformationGradientImage
             const Tensor9x9 kRef = ops.stiffnessTensor(l, i, j, k);
             Vector9 out = r - kRef * d;
             if (reg.enabled && reg.colours.test(colour))
-                out += reg.alpha * (kRef * (b - d - reg.load + identity9()));
+                out += reg.alpha * (kRef * (b + d - reg.load));
             write9(out, x);
         });
     }

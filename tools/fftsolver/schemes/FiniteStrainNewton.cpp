@@ -43,10 +43,9 @@ void solveFiniteStrainCorrectionCG(ElasticityHyperelasticityImage& correction, E
                                    const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
                                    const StopEnvironment& env, const CorrectionCGFields& work)
 {
-    // Under a fully prescribed F the increment has zero mean; under mixed
-    // control the increment step drops the prescribed components itself.
-    const std::vector<double> load =
-        context.loadMatchesFormulation ? std::vector<double>(9, 0.0) : stepLoad(keywords, step);
+    // The increment step drops the prescribed components of the mean itself
+    // and regularises with the step's load.
+    const std::vector<double> load = stepLoad(keywords, step);
     CorrectionChecks checks(nullptr, base, context, keywords, step, env, {});
     solveCorrectionCGWithStep(
         correction,
@@ -61,8 +60,7 @@ void solveFiniteStrainCorrectionBiCGSTAB(ElasticityHyperelasticityImage& correct
                                          const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
                                          const BiCGStabFields& work)
 {
-    const std::vector<double> load =
-        context.loadMatchesFormulation ? std::vector<double>(9, 0.0) : stepLoad(keywords, step);
+    const std::vector<double> load = stepLoad(keywords, step);
     CorrectionChecks checks(nullptr, base, context, keywords, step, env, {});
     solveCorrectionBiCGSTABWithStep(
         correction,
@@ -77,8 +75,7 @@ void solveFiniteStrainCorrectionSlowCG(ElasticityHyperelasticityImage& correctio
                                        const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
                                        const StopEnvironment& env)
 {
-    const std::vector<double> load =
-        context.loadMatchesFormulation ? std::vector<double>(9, 0.0) : stepLoad(keywords, step);
+    const std::vector<double> load = stepLoad(keywords, step);
     const auto incrementStep = [&](ElasticityHyperelasticityImage& w) {
         static_cast<DeformationGradientImage&>(w).linearizedSchemeStep(context, nullptr, base, load.data());
     };
@@ -95,8 +92,7 @@ void solveNewtonIncrementNeumannSeries(ElasticityHyperelasticityImage& correctio
 {
     RunCounters& counters = runCounters();
     auto& increment = static_cast<DeformationGradientImage&>(correction);
-    const std::vector<double> load =
-        context.loadMatchesFormulation ? std::vector<double>(9, 0.0) : stepLoad(keywords, step);
+    const std::vector<double> load = stepLoad(keywords, step);
     const bool accelerate = keywords.getAccelerateWithEyreMilton();
     const bool useSimple = keywords.useSimpleConvergenceNorm();
     StoppingChain chain(useSimple, keywords.useDivergenceConvergenceNorm(), keywords.useStressConvergenceNorm(),

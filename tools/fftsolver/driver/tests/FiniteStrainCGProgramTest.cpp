@@ -122,4 +122,57 @@ TEST(FiniteStrainCGProgram, LaminateGivesTheFixedPointAverages)
     }
 }
 
+// With Tikhonov regularisation the laminate under uniaxial stress (F11
+// prescribed, the other first Piola-Kirchhoff components 0): Newton steps
+// with conjugate-gradient, fixed-point and accelerated corrections write the
+// regularised fixed point's averages, which are not the plain run's, and
+// the laws' mean lateral stress is 0.
+TEST(FiniteStrainCGProgram, RegularisedLaminateUnderUniaxialStressGivesTheFixedPointAverages)
+{
+    const std::string load = "input:ProblemFormulation Mixed\ninput:DeformationGradientList XX\n"
+                             "input:MacroscopicLoadType Constant\ninput:MacroscopicLoad 1.1,0,0,0,0,0,0,0,0\n";
+    const std::string regularised = "input:TikhonovRegularization 1\ninput:TikhonovRegularizationAlpha 0.5\n";
+    const std::string newton = "input:Solution:linearizeWithNR 1\ninput:Solution:maxIterNR 50\n"
+                               "input:Solution:ConvergenceCriterionNR 1e-10\n";
+    const fs::path plain = fs::absolute("regularisedPlain"), fixed = fs::absolute("regularisedFixed");
+    ASSERT_EQ(runLayers(plain, load + "input:IterativeMethod NeumannSeries\n", 8, 3), 0)
+        << readFile(plain / "console.err");
+    ASSERT_EQ(runLayers(fixed, regularised + load + "input:IterativeMethod NeumannSeries\n", 8, 3), 0)
+        << readFile(fixed / "console.err");
+    const std::vector<double> reference = averages(readFile(fixed / "matrix.krf"));
+    const std::vector<double> unregularised = averages(readFile(plain / "matrix.krf"));
+    ASSERT_GT(reference.size(), 60u);
+    ASSERT_EQ(reference.size(), unregularised.size());
+    double apart = 0.0;
+    for (std::size_t m = 0; m < reference.size(); ++m)
+        apart = std::max(apart, std::abs(reference[m] - unregularised[m]));
+    EXPECT_GT(apart, 1e-3);
+    // AverageFirstPK follows the nine values of AverageDeformationGradient.
+    EXPECT_NEAR(reference[0], 1.1, 1e-12);
+    EXPECT_GT(reference[9], 0.1);
+    for (const std::size_t m : {10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u})
+        EXPECT_NEAR(reference[m], 0.0, 1e-9) << m;
+    struct Case
+    {
+        const char* name;
+        std::string keys;
+    };
+    const Case cases[] = {{"CG", "input:IterativeMethod CG\n"},
+                          {"Newton", newton + "input:IterativeMethod NeumannSeries\n"},
+                          {"Accelerated", newton + "input:Solution:accelerateWithEyreMilton 1\n"
+                                                   "input:IterativeMethod NeumannSeries\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path run = fs::absolute(std::string("regularised") + c.name);
+        ASSERT_EQ(runLayers(run, regularised + load + c.keys, 8, 3), 0)
+            << readFile(run / "console.err") << readFile(run / "console.out");
+        EXPECT_NE(readFile(run / "console.out").find("Newton-Raphson-Step  1 - relative Correction"),
+                  std::string::npos);
+        const std::vector<double> a = averages(readFile(run / "matrix.krf"));
+        ASSERT_EQ(a.size(), reference.size());
+        for (std::size_t m = 0; m < a.size(); ++m)
+            EXPECT_NEAR(a[m], reference[m], 1e-8) << m;
+    }
+}
+
 }  // namespace

@@ -751,11 +751,6 @@ TEST(FiniteStrainProgram, RefusesWhatItDoesNotSolve)
         const char* message;
     };
     const Case cases[] = {
-        {"tikhonov",
-         "input:TikhonovRegularization 1\ninput:ProblemFormulation Mixed\ninput:DeformationGradientList XX\n"
-         "input:IterativeMethod CG\n",
-         "The Tikhonov regularization under a stress-controlled load with Newton-Raphson steps in the "
-         "DeformationGradient formulation (input/TikhonovRegularization) is not available yet"},
         {"helmholtz", "input:Scheme Helmholtz\n",
          "The Green operator Helmholtz with the filter None in the DeformationGradient formulation "
          "(input/Scheme) is not available yet"},

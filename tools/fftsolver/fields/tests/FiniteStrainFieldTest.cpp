@@ -946,6 +946,43 @@ TEST_F(FiniteStrainFieldTest, LoadCasesOfAStretchGiveTheTangentWithAndWithoutMem
         << twin.second << "\n" << plain.second;
 }
 
+// Tikhonov regularisation adds alpha C0 : E (C0 = 2 mu0 I with lambda0 = 0)
+// on the colours of laws not linear in F. Under a stretch the homogeneous
+// cube's load cases keep F uniform, at their loads, so the regulariser's
+// stress is zero in the solves and its term adds alpha C0 to the
+// closed-form tangent, by energy and by strain; the term takes the case's
+// strain relative to the step's (the step's own would add alpha C0 E of the
+// stretch to every column).
+TEST_F(FiniteStrainFieldTest, RegularisedEffectiveTangentOfAStretchedCubeAddsTheReferenceMedium)
+{
+    const double alpha = 0.5;
+    auto keywords = keywordsOf(std::string(kStretch) +
+                               "input:TikhonovRegularization 1\ninput:TikhonovRegularizationAlpha 0.5\n"
+                               "input:MacroscopicLoad 1.1,0,0,0,1,0,0,0,1\n"
+                               "input:MacroscopicDeformationGradientIncrement 1e-6\noutput:ComputeAllLoadCases 1\n");
+    keywords->setWriteEffectiveMatrix(true);
+    const double e = 2.0, nu = 0.3, lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
+    const FiniteStrainGrid medium(8, 2, 2, 4, {{e, nu}, {e, nu}}, *keywords);
+    const double mu0 = medium.grid.context.reference.mu0;
+    ASSERT_EQ(medium.grid.context.reference.lambda0, 0.0);
+    const double c[3] = {1.0 / 1.21, 1.0, 1.0}, shear = mu - lambda * std::log(1.1);
+    Voigt6x6 expected = Voigt6x6::Zero();
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            expected(i, j) = lambda * c[i] * c[j];
+        expected(i, i) += 2.0 * shear * c[i] * c[i] + 2.0 * alpha * mu0;
+    }
+    expected(3, 3) = shear * c[1] * c[2] + alpha * mu0;
+    expected(4, 4) = shear * c[0] * c[2] + alpha * mu0;
+    expected(5, 5) = shear * c[0] * c[1] + alpha * mu0;
+    const auto [energy, strain] = stretchedTangent(*keywords, {{e, nu}, {e, nu}}, false, "regularisedCube");
+    for (int r = 0; r < 6; ++r)
+        for (int col = 0; col < 6; ++col) {
+            EXPECT_NEAR(energy(r, col), expected(r, col), 1e-5) << r << "," << col;
+            EXPECT_NEAR(strain(r, col), expected(r, col), 1e-5) << r << "," << col;
+        }
+}
+
 // F = I + M + grad u of a known periodic u integrates back to u plus the
 // affine part of M at positions i - n/2 ("Average"), or to u less its value
 // at voxel (0, 0, 0) ("SingleVoxel" with a voxel outside the grid).

@@ -1,4 +1,5 @@
 #include "tools/fftsolver/fields/DeformationGradientImage.h"
+#include "tools/fftsolver/fields/EffectiveMatrix.h"
 #include "tools/fftsolver/fields/FiniteStrainGreen.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -266,6 +268,159 @@ TEST_F(FiniteStrainNewtonTest, AcceleratedCorrectionsReachTheFixedPointsField)
             EXPECT_NEAR(mean, 0.0, 1e-9) << m;
         }
     }
+}
+
+// Tikhonov regularisation (both neo-Hooke layers are not linear in F) under
+// a stretch with shear (F prescribed) and under a stretch with free lateral
+// stress: Newton steps with conjugate-gradient, fixed-point and accelerated
+// fixed-point corrections reach the regularised fixed point's field, which is not the
+// plain laminate's; under the free lateral stress the mean F11 is the load
+// and the laws' mean stress on the free components is 0 (lambda0 = 0
+// couples no prescribed component to a free one).
+TEST_F(FiniteStrainNewtonTest, RegularisedNewtonStepsReachTheRegularisedFixedPoint)
+{
+    const std::string regularised = "input:TikhonovRegularization 1\ninput:TikhonovRegularizationAlpha 0.5\n";
+    const std::string limits = "input:Solution:maxIterNR 50\ninput:Solution:ConvergenceCriterionNR 1e-11\n"
+                               "input:MaxIterationNumber 3000\n";
+    const std::string mixed = "input:ProblemFormulation Mixed\ninput:DeformationGradientList XX\n";
+    struct Case
+    {
+        const char* name;
+        std::string keys;
+        std::vector<double> load;
+        bool cg;
+    };
+    const std::vector<double> stretch{1.1, 0.05, 0, 0, 1, 0, 0, 0, 1}, uniaxial{1.15, 0, 0, 0, 0, 0, 0, 0, 0};
+    const std::string neumann = "input:Solution:linearizeWithNR 1\n";
+    const std::string accelerated = neumann + "input:Solution:accelerateWithEyreMilton 1\n";
+    const Case cases[] = {{"prescribed F, CG", "", stretch, true},
+                          {"prescribed F, NeumannSeries", neumann, stretch, false},
+                          {"prescribed F, accelerated", accelerated, stretch, false},
+                          {"free lateral stress, CG", mixed, uniaxial, true},
+                          {"free lateral stress, NeumannSeries", mixed + neumann, uniaxial, false},
+                          {"free lateral stress, accelerated", mixed + accelerated, uniaxial, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string method = c.cg ? "" : "input:IterativeMethod NeumannSeries\n";
+        const auto plainKeys = keywordsOf(c.keys + loadKeys(c.load) + "input:IterativeMethod NeumannSeries\n");
+        const auto fixedKeys = keywordsOf(regularised + c.keys + loadKeys(c.load) +
+                                          "input:IterativeMethod NeumannSeries\n");
+        const auto newtonKeys = keywordsOf(regularised + c.keys + limits + method + loadKeys(c.load));
+        NewtonGrid plain(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *plainKeys);
+        NewtonGrid fixed(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *fixedKeys);
+        NewtonGrid newton(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *newtonKeys);
+        ASSERT_EQ(newton.grid.context.loadMatchesFormulation, c.keys.find("Mixed") == std::string::npos);
+        ASSERT_EQ(newton.grid.context.reference.lambda0, 0.0);
+        ASSERT_EQ(newton.grid.context.reference.mu0 < 0.0, c.keys.find("Eyre") != std::string::npos);
+        ASSERT_GT(plain.solveByFixedPoint(c.load), 0);
+        ASSERT_GT(fixed.solveByFixedPoint(c.load), 0);
+        const bool converged = c.cg ? newton.solveByCG(*newtonKeys) : newton.solveByNeumannSeries(*newtonKeys);
+        ASSERT_TRUE(converged) << newton.out.str() << newton.err.str();
+        EXPECT_EQ(newton.err.str(), "");
+        EXPECT_LT(newton.largestDifference(fixed), 1e-8);
+        EXPECT_GT(newton.largestDifference(plain), 1e-3);
+        if (newton.grid.context.loadMatchesFormulation)
+            continue;
+        double f11 = 0.0;
+        for (std::uint64_t i = 0; i < 8; ++i)
+            f11 += newton.field->valueAt(0, 0, i, 0, 0) / 8;
+        EXPECT_NEAR(f11, 1.15, 1e-12);
+        newton.field->applyMaterialLaw(newton.grid.context);
+        for (std::uint64_t m = 1; m < 9; ++m) {
+            double mean = 0.0;
+            for (std::uint64_t i = 0; i < 8; ++i)
+                mean += newton.field->valueAt(0, m, i, 1, 1) / 8;
+            EXPECT_NEAR(mean, 0.0, 1e-9) << m;
+        }
+    }
+}
+
+// The load cases of a small increment from F = I with Tikhonov
+// regularisation on both neo-Hooke layers, solved by Newton steps with
+// conjugate-gradient corrections. The regulariser alpha C0 (F - Fbar) has
+// C0 = 2 mu0 on every component of F (lambda0 = 0), the tensors' term
+// alpha C0 : E the Voigt medium. Where the layers' fluctuation is symmetric
+// or absent (normal and in-plane cases) they answer as a laminate of lambda
+// and mu + alpha mu0, and both tangents are that laminate's exact stiffness
+// (M = lambda + 2 mu, r = <lambda / M>, C11 = 1/<1/M>, C12 = r C11,
+// C22 = <M - lambda^2/M> + r^2 C11, C23 = <lambda - lambda^2/M> + r^2 C11,
+// C44 = <mu>, C55 = 1/<1/mu>). Under a shear across the layers only F31
+// (F21) fluctuates, by h with mu (1 + h) + 2 alpha mu0 h = tau continuous
+// for a unit shear: tau = <mu / (mu + c)> / <1 / (mu + c)>, c = 2 alpha mu0;
+// the strain principle gives tau + alpha mu0, the energy principle
+// <mu g^2> + alpha mu0 <g^2> with g = 1 + h.
+TEST_F(FiniteStrainNewtonTest, RegularisedEffectiveTangentsOfALaminateHaveTheirClosedForms)
+{
+    const double alpha = 0.5;
+    const std::string regularised = "input:TikhonovRegularization 1\ninput:TikhonovRegularizationAlpha 0.5\n";
+    auto keywords = keywordsOf(regularised + loadKeys({1, 0, 0, 0, 1, 0, 0, 0, 1}) +
+                               "input:MacroscopicDeformationGradientIncrement 1e-8\noutput:ComputeAllLoadCases 1\n");
+    keywords->setWriteEffectiveMatrix(true);
+    NewtonGrid g(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+    const double mu0 = g.grid.context.reference.mu0;
+    ASSERT_EQ(g.grid.context.reference.lambda0, 0.0);
+    const auto file = [](int k) { return "regularisedLaminate" + std::to_string(k) + ".zuz"; };
+    for (int k = 0; k < 6; ++k) {
+        std::vector<double> load(9);
+        keywords->getLoadCaseLoad(k, 0.0, load.data());
+        // The increment is 1e-8 of F = I: the Newton tolerance is relative
+        // to it.
+        const auto caseKeys = keywordsOf(regularised + loadKeys(load) +
+                                         "input:Solution:linearizeWithNR 1\ninput:Solution:maxIterNR 20\n"
+                                         "input:Solution:ConvergenceCriterionNR 1e-6\n");
+        g.field->resetToZeroLoad();
+        ASSERT_TRUE(g.solveByCG(*caseKeys)) << k << g.err.str();
+        g.field->writeToFile(file(k));
+    }
+    const auto laminate = [](const std::array<double, 2>& lambda, const std::array<double, 2>& mu) {
+        double invM = 0, r = 0, a = 0, b = 0, meanMu = 0, invMu = 0;
+        for (int i = 0; i < 2; ++i) {
+            const double M = lambda[i] + 2 * mu[i];
+            invM += 0.5 / M;
+            r += 0.5 * lambda[i] / M;
+            a += 0.5 * (M - lambda[i] * lambda[i] / M);
+            b += 0.5 * (lambda[i] - lambda[i] * lambda[i] / M);
+            meanMu += 0.5 * mu[i];
+            invMu += 0.5 / mu[i];
+        }
+        Voigt6x6 c = Voigt6x6::Zero();
+        c(0, 0) = 1 / invM;
+        c(0, 1) = c(0, 2) = c(1, 0) = c(2, 0) = r / invM;
+        c(1, 1) = c(2, 2) = a + r * r / invM;
+        c(1, 2) = c(2, 1) = b + r * r / invM;
+        c(3, 3) = meanMu;
+        c(4, 4) = c(5, 5) = 1 / invMu;
+        return c;
+    };
+    const auto lame = [](double e, double nu) {
+        return std::pair{e * nu / ((1 + nu) * (1 - 2 * nu)), e / (2 * (1 + nu))};
+    };
+    const auto [l1, m1] = lame(1.0, 0.3);
+    const auto [l2, m2] = lame(10.0, 0.2);
+    // The helper gives the plain laminate's known C11.
+    ASSERT_NEAR(laminate({l1, l2}, {m1, m2})(0, 0), 2.4013722126929675, 1e-12);
+    Voigt6x6 byStrain = laminate({l1, l2}, {m1 + alpha * mu0, m2 + alpha * mu0}), byEnergy = byStrain;
+    const double c = 2 * alpha * mu0, mu[2] = {m1, m2};
+    const double tau = (0.5 * (m1 / (m1 + c) + m2 / (m2 + c))) / (0.5 * (1 / (m1 + c) + 1 / (m2 + c)));
+    double energyAcross = 0.0;
+    for (const double m : mu) {
+        const double shear = 1 + (tau - m) / (m + c);
+        energyAcross += 0.5 * (m + alpha * mu0) * shear * shear;
+    }
+    for (const int v : {4, 5}) {
+        byStrain(v, v) = tau + alpha * mu0;
+        byEnergy(v, v) = energyAcross;
+    }
+    ASSERT_GT(byStrain(4, 4) - byEnergy(4, 4), 0.1);
+    const Voigt6x6 energy = computeEffectiveMatrixByEnergy(*g.field, g.grid.context, *keywords, file, false);
+    const Voigt6x6 strain = computeEffectiveMatrixByStrain(*g.field, g.grid.context, *keywords, file, false);
+    for (int r = 0; r < 6; ++r)
+        for (int col = 0; col < 6; ++col) {
+            EXPECT_NEAR(energy(r, col), byEnergy(r, col), 1e-6) << r << "," << col;
+            EXPECT_NEAR(strain(r, col), byStrain(r, col), 1e-6) << r << "," << col;
+        }
+    for (int k = 0; k < 6; ++k)
+        std::filesystem::remove(file(k));
 }
 
 }  // namespace
