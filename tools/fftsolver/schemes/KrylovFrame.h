@@ -109,10 +109,14 @@ private:
 };
 
 // CG, MINRES and LSQR assume a symmetric operator, which the mean rule of
-// a mixed load in a rotated load frame is not (its projectors mix the
-// shears of strain and stress): such a solve ends the run, naming the
-// method. (Nor are the polarization-type steps, which the run refuses for
-// these methods before it starts.)
+// a mixed load in a rotated load frame is not: the inner product sums the
+// Voigt values as they stand, in which the turned control projectors are
+// not orthogonal, and the mean's answer on the turned stress-controlled
+// directions does not commute with the laws' there (it is symmetric only in
+// the reference medium's energy product). Unturned, every block is
+// diagonal. Such a solve ends the run, naming the method. (Nor are the
+// polarization-type steps, which the run refuses for these methods before
+// it starts.)
 void refuseRotatedMixedLoad(const SchemeContext& context, const KeyWordsTessaro& keywords);
 
 // A chain over the keywords' convergence norm.

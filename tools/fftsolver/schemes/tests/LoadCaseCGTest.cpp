@@ -253,6 +253,8 @@ TEST_F(LoadCaseCGTest, MixedAndRotatedLoadsAgreeWithTheFixedPoint)
          false},
         {"stress unknown, YY strain, rest stress", "Stress",
          "input:ProblemFormulation Mixed\ninput:StrainList YY\n", {false, true, false, false, false, false}, false},
+        {"stress unknown, XY strain, rest stress", "Stress",
+         "input:ProblemFormulation Mixed\ninput:StrainList XY\n", {false, false, false, false, false, true}, false},
         {"strain unknown, rotated strain", "Strain", "input:ProblemFormulation Strain\n" + rotation,
          {true, true, true, true, true, true}, true},
         {"stress unknown, rotated stress", "Stress", "input:ProblemFormulation Stress\n" + rotation,
@@ -361,13 +363,11 @@ TEST_F(LoadCaseCGTest, MixedAndRotatedLoadsAgreeWithTheFixedPoint)
                 const Vector6 epsLoad = voigt(frame * tensor(eps, 0.5) * frame.transpose(), 2.0);
                 const Vector6 sigLoad = voigt(frame * tensor(sig, 1.0) * frame.transpose(), 1.0);
                 for (int k = 0; k < 6; ++k) {
-                    // The mean rules read every shear of the load as the
-                    // unknown's: an engineering strain in the strain
-                    // formulation (a stress shear gets half), a tensor stress
-                    // in the stress formulation (a strain shear gets twice).
+                    // Every entry of the load is met at its written value by
+                    // its own kind: a strain shear as an engineering strain,
+                    // a stress shear as a tensor stress, in both formulations.
                     const bool controlled = load.strainControlled[std::size_t(k)];
-                    const double shear = k < 3 || controlled == strainUnknown ? 1.0 : strainUnknown ? 0.5 : 2.0;
-                    const double prescribed = k == loadCase ? 0.01 * shear : 0.0;
+                    const double prescribed = k == loadCase ? 0.01 : 0.0;
                     EXPECT_NEAR(controlled ? epsLoad[k] : sigLoad[k], prescribed, 1e-10) << k;
                 }
                 EXPECT_LT((sig - stiffness * eps).cwiseAbs().maxCoeff(), 1e-10);
