@@ -148,7 +148,7 @@ TEST(KrylovLoadControlProgram, MixedLoadCasesGiveTheLaminateStiffness)
 // gradients, BiCGSTAB and the accelerated fixed point give the fixed
 // point's averages, and these are the
 // load itself and the laminate's stress of the turned strain, expressed in
-// the load frame; a mixed load in that frame is refused by CG.
+// the load frame.
 TEST(KrylovLoadControlProgram, TurnedLoadFrameTimeStep)
 {
     const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
@@ -185,20 +185,6 @@ TEST(KrylovLoadControlProgram, TurnedLoadFrameTimeStep)
             EXPECT_NEAR(averages[method].second[k], averages["NeumannSeries"].second[k], 1e-10) << k;
         }
     }
-
-    const fs::path refused = makeRun("turnedMixedCG", "input:IterativeMethod CG\n" +
-                                                          std::string("input:PrimaryUnknown Strain\n"
-                                                                      "input:ProblemFormulation Mixed\n"
-                                                                      "input:StrainList XX\n") +
-                                                          frame.str() + loadLine.str() +
-                                                          "output:WriteEffectiveMatrix 0\n"
-                                                          "output:ComputeAllLoadCases 0\n");
-    EXPECT_EQ(run(refused), 1);
-    EXPECT_NE(readFile(refused / "error.txt")
-                  .find("The CG solves under a mixed load in a rotated coordinate system (input/CoordinateSystem) "
-                        "are not available yet"),
-              std::string::npos)
-        << readFile(refused / "error.txt") << readFile(refused / "console.err");
 }
 
 // Six load cases in a load frame turned about two axes: the strain and
@@ -237,6 +223,14 @@ TEST(KrylovLoadControlProgram, TurnedLoadFrameEffectiveMatrices)
          "NeumannSeries"},
         {"mixedStress", "input:PrimaryUnknown Stress\ninput:ProblemFormulation Mixed\ninput:StrainList YY,XY\n",
          "BiCGSTAB"},
+        {"mixedStrainCG", "input:PrimaryUnknown Strain\ninput:ProblemFormulation Mixed\ninput:StrainList XX,ZZ,YZ\n",
+         "CG"},
+        {"mixedStrainMINRES",
+         "input:PrimaryUnknown Strain\ninput:ProblemFormulation Mixed\ninput:StrainList XX,ZZ,YZ\n", "MINRES"},
+        {"mixedStressLSQR", "input:PrimaryUnknown Stress\ninput:ProblemFormulation Mixed\ninput:StrainList YY,XY\n",
+         "LSQR"},
+        {"mixedStressCG", "input:PrimaryUnknown Stress\ninput:ProblemFormulation Mixed\ninput:StrainList YY,XY\n",
+         "CG"},
         {"polarization",
          "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Strain\n", "NeumannSeries", false},
         {"eigenstrain",
@@ -271,7 +265,7 @@ TEST(KrylovLoadControlProgram, TurnedLoadFrameEffectiveMatrices)
 // isotropic, so the closed form is the same there). The stress unknown's
 // fixed point is left out: on a homogeneous cube its reference has
 // mu0 = 2 mu, where a prescribed shear strain's mean alternates between 0
-// and twice its stress. CG is refused in the turned frame.
+// and twice its stress.
 TEST(KrylovLoadControlProgram, MixedLoadMeetsItsShearStrainAndShearStress)
 {
     const Matrix6 c = isotropicStiffness(1.0, 0.3);
@@ -306,8 +300,8 @@ TEST(KrylovLoadControlProgram, MixedLoadMeetsItsShearStrainAndShearStress)
     } cases[] = {
         {"plain", "", "Strain", {"NeumannSeries", "CG", "BiCGSTAB"}},
         {"plain", "", "Stress", {"CG", "BiCGSTAB"}},
-        {"turned", turned.str(), "Strain", {"NeumannSeries", "BiCGSTAB"}},
-        {"turned", turned.str(), "Stress", {"BiCGSTAB"}},
+        {"turned", turned.str(), "Strain", {"NeumannSeries", "CG", "BiCGSTAB"}},
+        {"turned", turned.str(), "Stress", {"CG", "BiCGSTAB"}},
     };
     for (const auto& deck : cases)
         for (const char* method : deck.methods) {

@@ -214,6 +214,8 @@ Eigen::Matrix<double, 6, 6> laminateStiffness(const std::vector<Eigen::Matrix<do
 // load case gives the fixed point's field (to 1e-8 of its size) and the mean
 // strain and stress of the laminate's exact stiffness under the same
 // control (strain where prescribed, stress elsewhere, in the load frame).
+// A mixed load in a turned frame has the symmetric methods take the
+// reference medium's energy product.
 TEST_F(LoadCaseCGTest, MixedAndRotatedLoadsAgreeWithTheFixedPoint)
 {
     using Matrix6 = Eigen::Matrix<double, 6, 6>;
@@ -261,6 +263,9 @@ TEST_F(LoadCaseCGTest, MixedAndRotatedLoadsAgreeWithTheFixedPoint)
          {false, false, false, false, false, false}, true},
         {"strain unknown, rotated mixed", "Strain", "input:ProblemFormulation Mixed\ninput:StrainList XX,YY\n" + rotation,
          {true, true, false, false, false, false}, true},
+        {"stress unknown, rotated mixed", "Stress",
+         "input:ProblemFormulation Mixed\ninput:StrainList ZZ,XY\n" + rotation, {false, false, true, false, false, true},
+         true},
     };
     // Voigt (engineering shears for strains) to tensor and back.
     const auto tensor = [](const Vector6& v, double shear) {
@@ -276,8 +281,6 @@ TEST_F(LoadCaseCGTest, MixedAndRotatedLoadsAgreeWithTheFixedPoint)
     for (const auto& load : loads) {
         for (const char* method : {"CG", "MINRES", "LSQR", "BiCGSTAB"}) {
             SCOPED_TRACE(std::string(load.name) + ", " + method);
-            const bool symmetricMethod = std::string(method) != "BiCGSTAB";
-            const bool mixed = std::count(load.strainControlled.begin(), load.strainControlled.end(), true) % 6 != 0;
             const bool strainUnknown = std::string(load.formulation) == "Strain";
             const std::string common = load.keys + "input:PrimaryUnknown " + load.formulation +
                 "\ninput:MacroscopicLoadType Zero\ninput:Solution:MacroscopicStrainStressIncrement 0.01\n"
@@ -324,19 +327,6 @@ TEST_F(LoadCaseCGTest, MixedAndRotatedLoadsAgreeWithTheFixedPoint)
                                                     {work[0].get(), work[1].get(), work[2].get(), work[3].get(),
                                                      work[4].get(), work[5].get(), nullptr});
                 };
-                if (symmetricMethod && load.rotated && mixed) {
-                    // Not symmetric there: refused before the first step.
-                    try {
-                        solve();
-                        ADD_FAILURE() << "not refused";
-                    } catch (const FatalInputError& e) {
-                        EXPECT_EQ(std::string(e.what()), "The " + name +
-                                      " solves under a mixed load in a rotated coordinate system "
-                                      "(input/CoordinateSystem) are not available yet");
-                    }
-                    EXPECT_EQ(runCounters().matrixVectorProductCounter, 0u);
-                    break;
-                }
                 solve();
                 EXPECT_EQ(finished, 1);
                 double worst = 0.0, scale = 0.0;
