@@ -401,8 +401,9 @@ TEST(STMeshCurvatureTest, FlatInteriorHasNoCurvature)
     for (std::size_t i = 0; i < mesh.pointCount(); ++i) {
         const V& p = mesh.points[i].pos;
         // A lone triangle's corners have no face across any edge.
-        if (p.x >= 10)
+        if (p.x >= 10) {
             EXPECT_EQ(mesh.curvatureValid[i], 0);
+        }
         if (!(p.x > 0 && p.x < 4 && p.y > 0 && p.y < 4))
             continue;
         ++interior;

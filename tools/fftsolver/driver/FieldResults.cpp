@@ -150,28 +150,57 @@ ResultGrid stepResultGrid(const Keywords& keywords, const std::array<std::uint64
     return grid;
 }
 
+namespace {
+
+// Every variable set of the laws of the present colours, in the order of the
+// colours, each law once, with its name and unit.
+void forEachInternalVariableSet(
+    const SchemeContext& context,
+    const std::function<void(InternalVariables&, const std::string& name, const std::string& unit)>& visit)
+{
+    std::vector<const DiscretizedElasticMaterial*> done;
+    for (unsigned char colour : context.presentColours) {
+        const SmallStrainLaw* entry = context.laws[colour];
+        if (entry == nullptr || entry->law == nullptr)
+            continue;
+        if (std::find(done.begin(), done.end(), entry->law) != done.end())
+            continue;
+        done.push_back(entry->law);
+        std::vector<InternalVariables*> sets;
+        std::vector<std::string> names, units;
+        entry->law->getOutputVariables(sets, names, units);
+        for (std::size_t i = 0; i < sets.size() && i < names.size() && i < units.size(); ++i)
+            if (sets[i])
+                visit(*sets[i], names[i], units[i]);
+    }
+}
+
+}  // namespace
+
 std::function<void(DataWriter&, bool)> internalVariablesOf(const SchemeContext& context, const Geometry& geometry,
                                                            bool reconstruct)
 {
     const SchemeContext* c = &context;
     const Geometry* g = &geometry;
     return [c, g, reconstruct](DataWriter& writer, bool tensorExpansion) {
-        std::vector<const DiscretizedElasticMaterial*> done;
-        for (unsigned char colour : c->presentColours) {
-            const SmallStrainLaw* entry = c->laws[colour];
-            if (entry == nullptr || entry->law == nullptr)
-                continue;
-            if (std::find(done.begin(), done.end(), entry->law) != done.end())
-                continue;
-            done.push_back(entry->law);
-            std::vector<InternalVariables*> sets;
-            std::vector<std::string> names, units;
-            entry->law->getOutputVariables(sets, names, units);
-            for (std::size_t i = 0; i < sets.size() && i < names.size() && i < units.size(); ++i)
-                if (sets[i])
-                    sets[i]->addInternalVariableToFile(writer, *g, names[i], units[i], tensorExpansion, reconstruct);
-        }
+        forEachInternalVariableSet(*c, [&](InternalVariables& set, const std::string& name, const std::string& unit) {
+            set.addInternalVariableToFile(writer, *g, name, unit, tensorExpansion, reconstruct);
+        });
     };
+}
+
+void writeInternalVariableAverages(std::ostream& out, const SchemeContext& context, const Geometry& geometry)
+{
+    forEachInternalVariableSet(context, [&](InternalVariables& set, const std::string& name, const std::string&) {
+        set.writeAverage(out, geometry, name);
+    });
+}
+
+void writeInternalVariableMinMax(std::ostream& out, const SchemeContext& context, const Geometry& geometry)
+{
+    forEachInternalVariableSet(context, [&](InternalVariables& set, const std::string& name, const std::string&) {
+        set.writeMinMax(out, geometry, name);
+    });
 }
 
 std::array<std::uint64_t, 3> stepStructureExtents(const Geometry& geometry,
@@ -245,12 +274,12 @@ StepOutputWriters smallStrainStepWriters(ElasticityHyperelasticityImage& field, 
 }
 
 int resumeDecision(const KeyWordsTessaro& keywords, const std::function<bool(const std::string&)>& accepted,
-                   const std::function<bool(int)>& stateKept)
+                   const std::function<bool(int)>& stateKept, bool fromKeptState)
 {
     const std::string folder = outputPrefix();
     const int finished = findLastOutputStep(keywords, folder);
     const std::string fieldName = keywords.getProblemFormulation() == "Strain" ? "Strain" : "";
-    int first = resumeStep(keywords, folder, finished, fieldName, accepted);
+    int first = resumeStep(keywords, folder, finished, fieldName, accepted, fromKeptState);
     if (first > 0 && stateKept && !stateKept(first))
         first = 0;
     if (first <= 0) {

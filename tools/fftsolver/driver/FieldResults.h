@@ -4,6 +4,7 @@
 #include "tools/fftsolver/output/ResultFields.h"
 #include "tools/fftsolver/output/ResultFiles.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,13 @@ struct DeformationBuffers;
 std::function<void(DataWriter&, bool tensorExpansion)> internalVariablesOf(const SchemeContext& context,
                                                                            const Geometry& geometry, bool reconstruct);
 
+// The lines of the laws' internal variables in a step's effective-matrix
+// file, one walk over the laws of the present colours as for the result
+// fields: per variable set its mean over the law's voxels (weighted by the
+// owner's volume in composite voxels), or its least and largest value.
+void writeInternalVariableAverages(std::ostream& out, const SchemeContext& context, const Geometry& geometry);
+void writeInternalVariableMinMax(std::ostream& out, const SchemeContext& context, const Geometry& geometry);
+
 // The extents of the input structure the step files are written on (the
 // solver grid's when the geometry keeps none).
 std::array<std::uint64_t, 3> stepStructureExtents(const Geometry& geometry,
@@ -123,9 +131,10 @@ int resumeOrStartFresh(const KeyWordsTessaro& keywords, ElasticityHyperelasticit
 // the reading once the fields exist; a first step of 0 reads nothing.
 // `stateKept`, when given, must also confirm that the state a resume at
 // that step needs is on disk (a run of laws with memory), else the run
-// starts fresh.
+// starts fresh. A run that takes its solution from that state
+// (`fromKeptState`) asks nothing of the result files' fields.
 int resumeDecision(const KeyWordsTessaro& keywords, const std::function<bool(const std::string&)>& accepted,
-                   const std::function<bool(int)>& stateKept = nullptr);
+                   const std::function<bool(int)>& stateKept = nullptr, bool fromKeptState = false);
 void readResumedSolution(const KeyWordsTessaro& keywords, int first, ElasticityHyperelasticityImage& solution,
                          ElasticityHyperelasticityImage* previous);
 

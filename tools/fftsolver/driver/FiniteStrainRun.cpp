@@ -90,10 +90,6 @@ void refuseUnbuiltFiniteStrainSchemes(const KeyWordsTessaro& keywords, bool)
     // the linear load cases, which the large deformations do not have.
     if (method == "MINRES" || method == "LSQR")
         notAvailable("The finite-strain solution with " + method + " (input/IterativeMethod)");
-    // The steps of the deformation gradient have no body-force term: the
-    // small-strain one would be added to F's components.
-    if (keywords.getExternalForce())
-        notAvailable("The external force in the DeformationGradient formulation (input/Mesh/ExternalForce)");
     const int kind = static_cast<int>(keywords.getGreenOperator());
     // Kinds 8 and 9 belong to other equations.
     if (kind < 0 || kind > 7)

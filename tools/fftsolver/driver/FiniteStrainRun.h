@@ -16,8 +16,10 @@ class KeyWordsTessaro;
 // under every convergence norm, the discretisations "Basic" to
 // "Hex8RHourGlassControl" with every filter (the keyword table switches the
 // effective matrices off for large deformations), with or without a
-// temperature change (`thermal` no longer limits it). MINRES, LSQR, the
-// other equations' discretisations, an external force and the Tikhonov
+// temperature change (`thermal` no longer limits it), with or without an
+// external force (the closed-form operators of input/Solution/
+// SpecializeOperators refuse it later, when its gradient is made). MINRES,
+// LSQR, the other equations' discretisations and the Tikhonov
 // regularisation under a stress-controlled load end the run before the
 // first step with "... is not available yet".
 void refuseUnbuiltFiniteStrainSchemes(const KeyWordsTessaro& keywords, bool thermal);

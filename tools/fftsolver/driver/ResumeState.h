@@ -1,8 +1,10 @@
 #pragma once
 
-// What a run of laws with memory keeps beside its restart file after each
-// step so that a later run resumes it exactly: the result files hold the
-// fields and the laws' variables as 32-bit floats only.
+// What a run keeps beside its restart file after each step so that a later
+// run resumes it exactly: the result files hold the fields and the laws'
+// variables as 32-bit floats only, laws with memory need them in full, and
+// step files with a selection of the strain or stress components hold no
+// full strain at all.
 
 #include <string>
 

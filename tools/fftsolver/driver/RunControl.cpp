@@ -229,7 +229,8 @@ std::string vtiStepFileName(const KeywordsElasticity& keywords, const std::strin
 }
 
 int resumeStep(const KeywordsElasticity& keywords, const std::string& folder, int finished,
-               const std::string& solutionFieldName, const std::function<bool(const std::string&)>& accepted)
+               const std::string& solutionFieldName, const std::function<bool(const std::string&)>& accepted,
+               bool fromKeptState)
 {
     const int steps = keywords.getNumberOfTimeSteps();
     if (steps <= 1 || finished <= 0 || finished >= steps)
@@ -239,6 +240,8 @@ int resumeStep(const KeywordsElasticity& keywords, const std::string& folder, in
     const std::string last = vtiStepFileName(keywords, folder, finished - 1);
     if (!fileExists(last) && !fileExists(removeExtension(last) + ".pvti"))
         return 0;
+    if (fromKeptState)
+        return finished;
     if (!vtiFileHasField(last, "Strain") || !vtiFileHasField(last, "Stress"))
         return 0;
     if (accepted && !accepted(last))

@@ -49,9 +49,12 @@ void removeOldResults(const KeywordsElasticity& keywords, const std::string& fol
 // 0 < finished < steps, VTI result files, a "Strain" solution field and a
 // VTI file of step finished - 1 that holds "Strain" and "Stress" and that
 // `accepted` (the material table's judgement; empty: accepted) takes.
+// A run that resumes from the solution it kept beside its restart file
+// (`fromKeptState`) needs of that VTI file only that it exists.
 // Returns the first step: `finished`, or 0 for a fresh start.
 int resumeStep(const KeywordsElasticity& keywords, const std::string& folder, int finished,
-               const std::string& solutionFieldName, const std::function<bool(const std::string&)>& accepted);
+               const std::string& solutionFieldName, const std::function<bool(const std::string&)>& accepted,
+               bool fromKeptState = false);
 
 // The name of step k's VTI result file (numbered unless the run has a
 // single static step).

@@ -17,6 +17,7 @@
 #include "tools/fftsolver/fields/DiscreteGreenOperator.h"
 #include "tools/fftsolver/fields/EffectiveMatrix.h"
 #include "tools/fftsolver/fields/FiniteStrainGreen.h"
+#include "tools/fftsolver/fields/FiniteStrainSteps.h"
 #include "tools/fftsolver/fields/FrequencyFilters.h"
 #include "tools/fftsolver/fields/LoadStepParameters.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
@@ -208,8 +209,8 @@ bool nonlinearRoute(const RunFieldSettings& settings, const KeyWordsTessaro& key
 // cases of CG, BiCGSTAB and the accelerated fixed point without them.
 // The time steps take a macroscopic temperature change on every route.
 // The Tikhonov regularisation of the strain and stress unknowns runs with
-// the fixed point and its Newton steps. Anything else ends the run before
-// the first step, naming it.
+// every method. Anything else ends the run before the first step, naming
+// it.
 void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSettings& settings, bool drivenStep)
 {
     const std::string method = keywords.getIterativeMethod();
@@ -247,16 +248,10 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
     // Kinds 8 and 9 reach the reference-medium choice, which refuses them.
     if (kind < 0 || kind > 9)
         notAvailable("The Green operator " + keywords.getGreenOperatorName() + " (input/Scheme)");
-    // The regularised steps are the fixed point's and its Newton
-    // corrections'. The Krylov solves take the load as a uniform mean, which
-    // misses the regulariser's load term.
-    if (keywords.getTikhonovRegularization()) {
-        if (polarizationFamily)
-            notAvailable("The Tikhonov regularization in the " + settings.formulation +
-                         " formulation (input/TikhonovRegularization)");
-        if (method != "NeumannSeries")
-            notAvailable("The Tikhonov regularization with " + method + " (input/TikhonovRegularization)");
-    }
+    // The polarization-type steps have no regulariser's term.
+    if (keywords.getTikhonovRegularization() && polarizationFamily)
+        notAvailable("The Tikhonov regularization in the " + settings.formulation +
+                     " formulation (input/TikhonovRegularization)");
     if (keywords.getWriteEffectiveMatrix() && keywords.getComputeThermalExpansion() && !polarizationFamily &&
         settings.formulation != "Strain" && settings.formulation != "Stress")
         notAvailable("The effective thermal expansion (output/ComputeThermalExpansion)");
@@ -270,8 +265,8 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
 // polarization family) with the continuous operator and the discrete ones
 // (kinds 1 to 7), filtered or not, under every method that solves a load
 // step; the residuum and the divergence test add the force to div sigma.
-// (The deformation gradient's steps have no term for the force: its run
-// refuses the force before this.)
+// The deformation gradient's steps add the force's displacement gradient
+// under the same discretisations, and its divergence test adds it to div P.
 void refuseUnbuiltBodyForce(const KeyWordsTessaro& keywords, const SchemeContext& context)
 {
     if (!context.strainBased)
@@ -569,16 +564,25 @@ int runDeck(const std::string& deckPath)
         nonlinearStrainRun ? materials.lawWithStateOutsideFiles(*keywords, *geometry) : nullptr;
     const bool hasResumeStateName = keywords->getNumberOfTimeSteps() > 1 &&
                                     extensionOf(keywords->getSaveRestartFile()) == "zuz";
+    // Step files with a selection of the strain or stress components lack
+    // the full strain a resume reads from them: a linear run keeps its
+    // solution beside the restart file instead.
+    bool filesHoldFullFields = true;
+    for (const char* word : {"X", "Y", "Z", "YZ", "XZ", "XY"})
+        filesHoldFullFields = filesHoldFullFields && keywords->isStrainComponentSelected(word) &&
+                              keywords->isStressComponentSelected(word);
+    const bool linearStateRun = resumeFormulation == "Strain" && !nonlinearStrainRun && !filesHoldFullFields;
+    const bool fromKeptState = (nonlinearStrainRun && !stateOutsideFiles) || linearStateRun;
 
     // Resume or fresh start, before the run writes anything. A law that
     // cannot resume is refused below rather than its results deleted.
     const int firstStep = resumeDecision(
         *keywords, [&materials](const std::string& vtiFile) { return materials.hasInternalVariablesInFile(vtiFile); },
         [&](int step) {
-            return !nonlinearStrainRun || stateOutsideFiles ||
-                   (hasResumeStateName && resumeStateExists(*keywords, step, materials));
-        });
-    if (firstStep == 0 && nonlinearStrainRun && hasResumeStateName)
+            return !fromKeptState || (hasResumeStateName && resumeStateExists(*keywords, step, materials));
+        },
+        fromKeptState);
+    if (firstStep == 0 && (nonlinearStrainRun || linearStateRun) && hasResumeStateName)
         for (int step = 0; step < keywords->getNumberOfTimeSteps(); ++step)
             removeResumeState(*keywords, step, materials);
 
@@ -672,8 +676,11 @@ int runDeck(const std::string& deckPath)
     const bool forceSpectrumNeeded =
         externalForce && (keywords->useDivergenceConvergenceNorm() || keywords->getCalculateResiduum() ||
                           keywords->anyResiduumComponentSelected());
+    // The deformation gradient takes the force's displacement gradient, nine
+    // components per point.
     if (externalForce)
-        bodyForce.allocate(6 * quadratureRuleA->pointCount, extents[0], extents[1], extents[2]);
+        bodyForce.allocate((finiteStrainRoute ? 9 : 6) * quadratureRuleA->pointCount, extents[0], extents[1],
+                           extents[2]);
     if (forceSpectrumNeeded)
         bodyForceSpectrum.allocate(3, extents[0], extents[1], extents[2]);
 
@@ -775,7 +782,10 @@ int runDeck(const std::string& deckPath)
             context.bodyForceSpectrum = &bodyForceSpectrum;
         }
         // The closed form of the continuous operator has no filter.
-        if (context.greenOperatorType == 0 && context.filterType == 0)
+        if (finiteStrain)
+            finiteStrainBodyForceGradient(externalForce->fieldView(), context, *quadratureRuleA,
+                                          quadratureRuleB.get(), bodyForce);
+        else if (context.greenOperatorType == 0 && context.filterType == 0)
             bodyForceStrain(externalForce->fieldView(), context, bodyForce);
         else
             discreteBodyForceStrain(externalForce->fieldView(), context, *quadratureRuleA, *quadratureRuleB,
@@ -788,7 +798,7 @@ int runDeck(const std::string& deckPath)
         watches[RunPhase::ExternalForce].stop();
     }
     // Read once the work fields' plans exist (below).
-    const bool resumesFromState = needsSolve && smallStrainNonlinear && firstStep > 0;
+    const bool resumesFromState = needsSolve && (smallStrainNonlinear || linearStateRun) && firstStep > 0;
     if (needsSolve && !resumesFromState) {
         readResumedSolution(*keywords, firstStep, *solution,
                             fields.slot("E_old") != solution ? fields.slot("E_old").get() : nullptr);
@@ -809,6 +819,14 @@ int runDeck(const std::string& deckPath)
     loopFlags.externalForce = keywords->getExternalForce();
     loopFlags.firstStep = firstStep;
     StepRoutines routines;
+    // The laws' step number (the steps done: one per step from the first
+    // step run, so the step's index) and the step's length, handed to the
+    // laws as each step begins.
+    const auto handStep = [&](int step) {
+        materials.setStepsDone(step);
+        materials.setTimeIncrement(keywords->getTimeStepWidth(step));
+    };
+    routines.beginStep = handStep;
     const auto heading = [&](std::ostream& out, int step) { writeLoadStepParameters(out, *keywords, step); };
     StopEnvironment stopEnvironment;
     stopEnvironment.watch = &watches[RunPhase::Total];
@@ -1013,7 +1031,8 @@ int runDeck(const std::string& deckPath)
     };
     // Only a run that can be resumed keeps the state: several steps with VTI
     // result files.
-    const bool keepResumeState = needsSolve && smallStrainNonlinear && !stateOutsideFiles && hasResumeStateName &&
+    const bool keepResumeState = needsSolve && ((smallStrainNonlinear && !stateOutsideFiles) || linearStateRun) &&
+                                 hasResumeStateName &&
                                  keywords->getNumberOfTimeSteps() > 1 && keywords->writeVtk() &&
                                  extensionOf(keywords->getExportSolutionVtkFileName()) == "vti";
     // Commits the resumed solution with the step length and temperature
@@ -1032,6 +1051,10 @@ int runDeck(const std::string& deckPath)
                 scaleExternalForce(step);
             watches[RunPhase::IterativeSolver].start();
             solution->applyPendingUpdate();
+            // The commits below finish the step before: its laws see its
+            // number and length until the solve.
+            if (step > 0)
+                handStep(step - 1);
             // The laws evaluate from F = I of their committed state: the
             // previous step's solution (in the buffer now) becomes that state.
             if (commitBeforeNextStep) {
@@ -1054,8 +1077,10 @@ int runDeck(const std::string& deckPath)
                 const double t = keywords->getTemperatureChange(keywords->getTime(step + 1));
                 family->setTemperatureChanges(t, t);
             }
-            if (nonlinear) {
+            if (nonlinear)
                 beginNonlinearStep(*solution, previousStep, context, *keywords, firstStep, step);
+            handStep(step);
+            if (nonlinear) {
                 if (stepCorrection && cgFields.iterate)
                     solveTimeStepCGNonlinear(*solution, previousStep, *stepCorrection, context, *keywords, firstStep,
                                              step, stopEnvironment, cgCorrectionWork);
@@ -1104,6 +1129,18 @@ int runDeck(const std::string& deckPath)
         };
         // Written with the step's files, under their lock.
         stepAverages = [&](std::ofstream& matrixFile, int step) {
+            if (keywords->getAverageInternalVariables()) {
+                watches[RunPhase::AveragingInternalVariables].start();
+                openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
+                writeInternalVariableAverages(matrixFile, context, *geometry);
+                watches[RunPhase::AveragingInternalVariables].stop();
+            }
+            if (keywords->getMinMaxInternalVariables()) {
+                watches[RunPhase::MinMaxInternalVariables].start();
+                openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
+                writeInternalVariableMinMax(matrixFile, context, *geometry);
+                watches[RunPhase::MinMaxInternalVariables].stop();
+            }
             if (keywords->getAverageStrainStress() && finiteStrain) {
                 watches[RunPhase::AveragingStrainStress].start();
                 openEffectiveMatrixFile(matrixFile, *keywords, step, heading);
@@ -1333,7 +1370,8 @@ int runDeck(const std::string& deckPath)
     };
     if (resumesFromState) {
         readResumeState(*keywords, firstStep, *solution, previousStep, materials);
-        commitResumedSolution = true;
+        // A linear law has nothing to commit.
+        commitResumedSolution = smallStrainNonlinear;
     }
     runStepLoop(*keywords, loopFlags, routines, std::cout);
 

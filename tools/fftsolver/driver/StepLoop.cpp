@@ -60,6 +60,8 @@ int runStepLoop(const KeyWordsTessaro& keywords, const StepLoopFlags& flags, con
     for (int n = flags.firstStep; n < steps; ++n, ++run) {
         std::ofstream matrixFile;
         keywords.printLoadStep(n, log);
+        if (routines.beginStep)
+            routines.beginStep(n);
         if (driven && routines.solveStep)
             routines.solveStep(n);
         if ((steps > 1 || driven) && routines.writeStepOutputs)

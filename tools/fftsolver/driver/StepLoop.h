@@ -14,6 +14,8 @@ class KeyWordsTessaro;
 // empty function is skipped.
 struct StepRoutines
 {
+    // First in every step, solved or not: what the laws learn of the step.
+    std::function<void(int step)> beginStep;
     std::function<void(int step)> solveStep;
     // The load case 0..6 of the step, with the count of cases found finished.
     std::function<void(int step, int loadCase, int finishedCases)> solveLoadCase;

@@ -5,11 +5,13 @@
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 
+#include "tools/fftsolver/images/FFTImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/DeformationGradientKernels.h"
 #include "tools/fftsolver/kernels/FiniteStrainFourierKernels.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
+#include "tools/fftsolver/kernels/PointLoops.h"
 
 #include <Eigen/LU>
 
@@ -248,6 +250,7 @@ void DeformationGradientImage::linearSchemeStep(const SchemeContext& context, co
     forwardFFT();
     applyFiniteStrainGreenOperator(*this, context,
                                    withCorrection(stepMeans(*this, view, context, load, true), correction));
+    addFiniteStrainBodyForce(*this, context);
 }
 
 void applyFiniteStrainGreenOperator(ElasticityHyperelasticityImage& field, const SchemeContext& context,
@@ -390,6 +393,7 @@ void DeformationGradientImage::nonlinearSchemeStep(const SchemeContext& context,
     field.forwardFFT();
     applyFiniteStrainGreenOperator(field, context,
                                    withCorrection(stepMeans(field, view, context, load, true), correction));
+    addFiniteStrainBodyForce(field, context);
 }
 
 void DeformationGradientImage::linearizedSchemeStep(const SchemeContext& context,
@@ -415,6 +419,9 @@ void DeformationGradientImage::linearizedSchemeStep(const SchemeContext& context
         opsOf(increment, context), regularizationOf(context, load.data()));
     increment.forwardFFT();
     applyFiniteStrainGreenOperator(increment, context, stepMeans(increment, view, context, load.data(), false));
+    // The increment's equation holds the residual of the base field, and
+    // with it the force.
+    addFiniteStrainBodyForce(increment, context);
 }
 
 namespace {
@@ -511,14 +518,11 @@ void DeformationGradientImage::linearizedSchemeStepEyreMilton(const SchemeContex
 {
     requireOneLayout(*this, current, previous);
     checkFiniteStrainScheme(*this, context);
-    // The body force has no accelerated form on either path.
-    if (context.keywords != nullptr && context.keywords->getExternalForce()) {
-        if (specialisedPathPossible(context.filterType, context.keywords->getSpecializeOperators(), true,
-                                    context.greenOperatorType))
-            fatalInputError("Psi0OperatorSpecialized is not implemented yet");
-        fatalInputError("The external force with the Eyre-Milton acceleration (input/Mesh/ExternalForce) is not "
-                        "available yet");
-    }
+    // The closed-form operators have no body-force term.
+    if (context.bodyForceActive() && context.keywords != nullptr &&
+        specialisedPathPossible(context.filterType, context.keywords->getSpecializeOperators(), true,
+                                context.greenOperatorType))
+        fatalInputError("Psi0OperatorSpecialized is not implemented yet");
     // C0 is the negated medium B of the basic step: x = P + A d - B d is
     // that step's polarization, and its reflection z = x - 2 B Gamma_B x
     // (Gamma0 of -B is -Gamma_B) equals P + (A + B) d at the solution.
@@ -542,6 +546,13 @@ void DeformationGradientImage::linearizedSchemeStepEyreMilton(const SchemeContex
     }
     const Tensor9x9 reflection = 2.0 * C0;
     applyFiniteStrainGreenOperator(*this, context, means, &reflection);
+    // With a body force the step's fluctuation is -Gamma_B x + H_B, H_B the
+    // force's gradient in B: its reflection gains 2 B H_B. The gradient is
+    // kept in the basic medium, which is B when C0 is negated and -B else.
+    if (context.bodyForceActive()) {
+        const Tensor9x9 forceStiffness = (context.reference.mu0 < 0.0 ? -2.0 : 2.0) * C0;
+        addFiniteStrainBodyForce(*this, context, &forceStiffness);
+    }
     eyreMiltonLocalSolveLoop(context, previous, current);
 }
 
@@ -742,7 +753,7 @@ namespace {
 // (per point the mean stress to relate to) when given; cached with the
 // buffer left Divergence.
 double divergenceOfFirstPiolaKirchhoffBuffer(ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                                             const std::vector<Vector9>* means)
+                                             const std::vector<Vector9>* means, const FieldView* force = nullptr)
 {
     field.forwardFFT();
     const double n = double(field.voxelCount());
@@ -784,6 +795,12 @@ double divergenceOfFirstPiolaKirchhoffBuffer(ElasticityHyperelasticityImage& fie
                                 sum += C(v[2 * (3 * row + col)], v[2 * (3 * row + col) + 1]) * xi[col];
                             d[row] = C(0.0, 1.0) * sum;
                         }
+                        // div P + f, at every point of the voxel.
+                        if (force != nullptr) {
+                            const double* f = force->coefficient(i, j, kc);
+                            for (int row = 0; row < 3; ++row)
+                                d[row] += C(f[2 * row], f[2 * row + 1]);
+                        }
                         for (int row = 0; row < 3; ++row) {
                             v[2 * row] = d[row].real();
                             v[2 * row + 1] = d[row].imag();
@@ -797,8 +814,28 @@ double divergenceOfFirstPiolaKirchhoffBuffer(ElasticityHyperelasticityImage& fie
         const double* p = view.point(i, j, k, l);
         return view.weights[l] * (p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
     });
-    // A stress-free field has no mean to relate to: zero, not 0/0.
-    const double result = e == 0.0 ? 0.0 : std::sqrt(e) / (n * r);
+    // A stress-free field has no mean to relate to: zero, not 0/0. Nor has
+    // a field the force alone loads (its mean stress is rounding beside the
+    // stress the force balances): its residuum is relative to the force,
+    // sqrt(sum over the voxels of |f|^2), by Parseval from the spectrum.
+    double forceNorm = 0.0;
+    if (force != nullptr && e != 0.0) {
+        forceNorm = kernels::sumOverHalfSpectrum(
+            *force, [&](std::uint64_t i, std::uint64_t j, std::uint64_t kc, std::uint64_t) {
+                if ((nx % 2 == 0 && i == nx / 2) || (ny % 2 == 0 && j == ny / 2) || (nz % 2 == 0 && kc == nz / 2))
+                    return 0.0;
+                const double* f = force->coefficient(i, j, kc);
+                double t = 0.0;
+                for (int m = 0; m < 6; ++m)
+                    t += f[m] * f[m];
+                return t;
+            });
+        forceNorm = std::sqrt(forceNorm / n);
+    }
+    const double cell = std::max({double(nx) * h[0], double(ny) * h[1], double(nz) * h[2]});
+    double result = e == 0.0 ? 0.0 : std::sqrt(e) / (n * r);
+    if (e != 0.0 && forceNorm > 0.0 && !(r > 1e-10 * cell * forceNorm / std::sqrt(n)))
+        result = std::sqrt(e) / forceNorm;
     field.setCachedValue(result);
     field.setBufferState(SolutionBufferState::Divergence);
     return result;
@@ -813,7 +850,19 @@ double DeformationGradientImage::relativeDivergence(const SchemeContext& context
     flushPendingStepSave();
     ensureSolutionInBuffer();
     applyMaterialLaw(context);
-    return divergenceOfFirstPiolaKirchhoffBuffer(*this, context, nullptr);
+    // The equilibrium of the field takes the body force; the run keeps its
+    // spectrum only where a residuum is asked for.
+    FieldView force;
+    if (context.bodyForceActive()) {
+        if (context.bodyForceSpectrum == nullptr)
+            fatalInputError("The equilibrium residuum under a body force needs the force's spectrum");
+        force = context.bodyForceSpectrum->fieldView();
+        const FieldView own = pointView();
+        if (force.componentsPerPoint < 3 || force.slices != own.slices || force.rows != own.rows ||
+            force.columns != own.columns)
+            fatalInputError("The body force does not fit the field " + name());
+    }
+    return divergenceOfFirstPiolaKirchhoffBuffer(*this, context, nullptr, force.data ? &force : nullptr);
 }
 
 double DeformationGradientImage::relativeDivergenceOfCorrection(const SchemeContext& context,

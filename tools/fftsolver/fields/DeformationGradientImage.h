@@ -112,14 +112,17 @@ public:
     // z = <x> - 2 C0 E there (E the increment's mean: the load increment,
     // zero on the prescribed components, the mixed control's with B on the
     // others), and d = (A - C0)^-1 (z - P). Its fixed point is the basic
-    // increment step's. An external force ends the run.
+    // increment step's. A body force adds 2 B H_B to z, H_B its
+    // displacement gradient in the medium B = -C0; on the closed-form path
+    // it ends the run ("Psi0OperatorSpecialized is not implemented yet").
     void linearizedSchemeStepEyreMilton(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                         ElasticityHyperelasticityImage& current, const double* loadIncrement) override;
     // The equilibrium defect of the first Piola-Kirchhoff stress: the norm
-    // of its divergence relative to the norm of its mean (all nine
-    // components counted once), the divergence left in components 0 to 2 of
-    // every point (state Divergence, the value cached while it lasts); 0 for
-    // a field free of divergence.
+    // of its divergence (plus the body force while it is on) relative to
+    // the norm of its mean (all nine components counted once), or to the
+    // force's norm when the force alone loads the cell; the divergence left
+    // in components 0 to 2 of every point (state Divergence, the value
+    // cached while it lasts); 0 for a field free of divergence.
     double relativeDivergence(const SchemeContext& context);
     // The same for a Newton correction dF (this field) at the state of
     // `current`: the divergence of the stress increment A dF relative to

@@ -399,6 +399,20 @@ void ElasticityImage::voxelMemberValue(const SchemeContext& context, unsigned ch
             out[m] *= 0.5;
 }
 
+void ElasticityImage::voxelDualTangent(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
+                                       std::uint64_t y, std::uint64_t z, const double* previous, const double* base,
+                                       const double* increment, double* out)
+{
+    // Copies: the law may be handed an output that aliases an input.
+    const double p[6] = {previous[0], previous[1], previous[2], previous[3], previous[4], previous[5]};
+    const double b[6] = {base[0], base[1], base[2], base[3], base[4], base[5]};
+    const double d[6] = {increment[0], increment[1], increment[2], increment[3], increment[4], increment[5]};
+    evaluateLinearizedMaterial(context, q, x, y, z, p, b, d, out);
+    if (getDualFieldName() == "Strain")
+        for (int m = 3; m < 6; ++m)
+            out[m] *= 0.5;
+}
+
 double ElasticityImage::squaredNormOfValue(const double* value) const
 {
     double s = 0.0;

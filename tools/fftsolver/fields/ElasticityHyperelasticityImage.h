@@ -337,6 +337,12 @@ public:
     // memberValueAtVoxel, a strain with tensor shears.
     void voxelMemberValue(const SchemeContext& context, unsigned char colour, std::uint64_t q, std::uint64_t x,
                           std::uint64_t y, std::uint64_t z, const double* in, double* out);
+    // The law's linearised dual at point q of voxel (x, y, z) (as
+    // evaluateLinearizedMaterial; six doubles each) in the result files'
+    // form: tensor shears where the dual is a strain.
+    void voxelDualTangent(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                          std::uint64_t z, const double* previous, const double* base, const double* increment,
+                          double* out);
     // The law of voxel (x, y, z) is soft and not hybrid.
     static bool softVoxel(const SchemeContext& context, std::uint64_t x, std::uint64_t y, std::uint64_t z);
     // Every point value replaced by the quantity getFieldName names.

@@ -12,6 +12,8 @@ namespace tessaro::fft::frequency {
 namespace {
 
 constexpr int kStaggeredGrid = 4;
+constexpr int kHourglass = 7;
+constexpr double kUnitWeight = 1.0;
 
 // Tensor index pairs of the Voigt positions.
 constexpr int kRow[6] = {0, 1, 2, 1, 0, 0};
@@ -28,10 +30,9 @@ using Matrix3c = Eigen::Matrix<Complex, 3, 3>;
 
 // K = sum_p w_p (mu0|k_p|^2 I + lambda0 conj(k) (x) k + mu0 k (x) conj(k)),
 // the operator u -> -D(C0 G(u)) of this gradient and divergence.
-Matrix3c assembledAcousticTensor(const GreenConstants& r, const WaveProducts* products, const double* weights,
+Matrix3c assembledAcousticTensor(double lambda0, double mu0, const WaveProducts* products, const double* weights,
                                  std::size_t points)
 {
-    const double lambda0 = r.lambda0(), mu0 = r.mu0();
     Matrix3c K = Matrix3c::Zero();
     for (std::size_t p = 0; p < points; ++p) {
         const WaveProducts& q = products[p];
@@ -158,7 +159,22 @@ void inverseAcousticTensor(const GreenConstants& r, const WaveProducts* products
     }
     case 0:
     case 6: {
-        const Matrix3c N = assembledAcousticTensor(r, products, weights, points).inverse();
+        const Matrix3c N = assembledAcousticTensor(lambda0, mu0, products, weights, points).inverse();
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                nRe[std::size_t(3 * i + j)] = N(i, j).real();
+                nIm[std::size_t(3 * i + j)] = N(i, j).imag();
+            }
+        return;
+    }
+    case kHourglass: {
+        // The element's own point with the medium less the hourglass
+        // medium (the single-point system of the difference kinds, unweighted),
+        // and the hourglass points that follow it with theirs.
+        const double lambdaHg = r.lambdaHourglass(), muHg = r.muHourglass();
+        const Matrix3c K = assembledAcousticTensor(lambda0 - lambdaHg, mu0 - muHg, products, &kUnitWeight, 1) +
+                           assembledAcousticTensor(lambdaHg, muHg, products + 1, weights + 1, points > 1 ? points - 1 : 0);
+        const Matrix3c N = K.inverse();
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) {
                 nRe[std::size_t(3 * i + j)] = N(i, j).real();

@@ -16,7 +16,8 @@ namespace tessaro::fft {
 // G(N D(tau)). The reference constants are the kernels' GreenConstants.
 //
 // Discretisations: 0 Basic, 1 ForwardDifference, 2 CentralDifference,
-// 3 BackwardDifference, 4 StaggeredGrid, 5 TrilinearFE, 6 Q1FE. Voigt values
+// 3 BackwardDifference, 4 StaggeredGrid, 5 TrilinearFE, 6 Q1FE,
+// 7 Hex8RHourGlassControl (its inverse acoustic tensor). Voigt values
 // are xx, yy, zz, yz, xz, xy; gradients give engineering shears, the
 // divergence takes tensor shears.
 namespace frequency {
@@ -56,7 +57,11 @@ Vector3 divergenceAtFrequency(const Vector3* k, const double* weights, std::size
 // Basic and Q1FE sum K over the points with their weights and invert it. With stored
 // values (nine: the real part in Voigt order, then s6, s7, s8 of
 // Im N = [[0, -s8, -s7], [s8, 0, -s6], [s7, s6, 0]]) those are returned.
-// The hourglass kind (7) and kinds above are refused.
+// Hex8RHourGlassControl (7): the products and weights hold the element's
+// point first and the points of the hourglass rule after it (points counts
+// both); K is the single-point K of the difference kinds at the first, with
+// lambda0 - lambda_hg and mu0 - mu_hg, plus the assembled K of the
+// hourglass points with lambda_hg and mu_hg. Kinds above 7 are refused.
 void inverseAcousticTensor(const GreenConstants& reference, const WaveProducts* products, const double* weights,
                            std::size_t points, int discretisation, Real3x3& nRe, Real3x3& nIm,
                            const double* stored = nullptr);

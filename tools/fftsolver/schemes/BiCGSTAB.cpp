@@ -82,8 +82,9 @@ void applyOperator(ElasticityHyperelasticityImage& image, ElasticityHyperelastic
 
 // The set-up after the first step: e0 = S(0) when the laws are affine, then
 // the residual r0 = mean - x0 + S(x0) (the mean of the solve), the
-// direction and the shadow residual.
-void startResidual(ElasticityHyperelasticityImage& x, const SchemeContext& context, const std::vector<double>& mean,
+// direction and the shadow residual. Where the load does more than set the
+// mean, r0 = T(x0) - x0 by the loaded step T.
+void startResidual(ElasticityHyperelasticityImage& x, const SchemeContext& context, const KrylovStart& start,
                    const BiCGStabFields& f, bool linearLaws)
 {
     ElasticityHyperelasticityImage& ap = *f.Ap;
@@ -96,13 +97,20 @@ void startResidual(ElasticityHyperelasticityImage& x, const SchemeContext& conte
         *f.e0 = ap;
     }
     ap = x;
-    ap.applyLinearSchemeStepUnloaded(context);
-    ++runCounters().matrixVectorProductCounter;
     ElasticityHyperelasticityImage& r = *f.r;
-    r.assignScalar(0.0);
-    r.assignComponents(mean.data());
-    r -= x;
-    r += ap;
+    if (rightHandSideBeyondMean(x, context)) {
+        ap.linearSchemeStep(context, start.load.data());
+        ++runCounters().matrixVectorProductCounter;
+        r = ap;
+        r -= x;
+    } else {
+        ap.applyLinearSchemeStepUnloaded(context);
+        ++runCounters().matrixVectorProductCounter;
+        r.assignScalar(0.0);
+        r.assignComponents(start.mean.data());
+        r -= x;
+        r += ap;
+    }
     *f.p = r;
     *f.shadow = r;
 }
@@ -215,7 +223,7 @@ void solveLoadCaseBiCGSTABLinear(ElasticityHyperelasticityImage& x, const Scheme
     StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart start =
         startLoadCase(x, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env, chain);
-    startResidual(x, context, start.mean, f, linearLaws);
+    startResidual(x, context, start, f, linearLaws);
     runBiCGStab(
         x, f, keywords.getMaxIter(), env, schemeOperator(context, f, linearLaws),
         [&](int i) {
@@ -232,7 +240,7 @@ void solveTimeStepBiCGSTABLinear(ElasticityHyperelasticityImage& x, const Scheme
 {
     StoppingChain chain = stoppingChainOf(keywords);
     KrylovStart start = startTimeStep(x, context, keywords, step, env, chain);
-    startResidual(x, context, start.mean, f, linearLaws);
+    startResidual(x, context, start, f, linearLaws);
     runBiCGStab(
         x, f, keywords.getMaxIter(), env, schemeOperator(context, f, linearLaws),
         [&](int i) { return timeStepChecks(chain, x, context, keywords, step, i, start, env, f.Ap); },
@@ -265,19 +273,32 @@ void solveLoadCaseBiCGSTABNonlinear(ElasticityHyperelasticityImage& x, Elasticit
                                   keywords.getUsingLinearizedMaterialLawForHomogenization());
             x.updateMaterialStates(previous, context);
         });
+    // r = mean - x + S(x) with S at the field's values in `scratch`, or
+    // T(x) - x by the loaded step where the load does more than set the mean.
+    const bool loadedResidual = rightHandSideBeyondMean(x, context);
+    ElasticityHyperelasticityImage& r = *f.r;
+    const auto residual = [&](ElasticityHyperelasticityImage& scratch) {
+        scratch = x;
+        if (loadedResidual) {
+            scratch.nonlinearSchemeStep(context, previous, load.data(),
+                                        keywords.getUsingLinearizedMaterialLawForHomogenization());
+            r = scratch;
+            r -= x;
+            return;
+        }
+        unloaded(scratch);
+        r.assignScalar(0.0);
+        r.assignComponents(start.mean.data());
+        r -= x;
+        r += scratch;
+    };
     ElasticityHyperelasticityImage& ap = *f.Ap;
     if (!linearLaws) {
         ap.assignScalar(0.0);
         homogeneous(ap);
         *f.e0 = ap;
     }
-    ap = x;
-    unloaded(ap);
-    ElasticityHyperelasticityImage& r = *f.r;
-    r.assignScalar(0.0);
-    r.assignComponents(start.mean.data());
-    r -= x;
-    r += ap;
+    residual(ap);
     *f.p = r;
     *f.shadow = r;
     runBiCGStab(
@@ -307,12 +328,7 @@ void solveLoadCaseBiCGSTABNonlinear(ElasticityHyperelasticityImage& x, Elasticit
                 homogeneous(scratch);
                 *f.e0 = scratch;
             }
-            scratch = x;
-            unloaded(scratch);
-            r.assignScalar(0.0);
-            r.assignComponents(start.mean.data());
-            r -= x;
-            r += scratch;
+            residual(scratch);
         });
     // The exits without tests (a solved half step) updated the field too.
     x.updateMaterialStates(previous, context);
@@ -358,9 +374,10 @@ void correctionBiCGSTAB(ElasticityHyperelasticityImage& x, ElasticityHyperelasti
                         const BiCGStabFields& f, const CorrectionTests& tests)
 {
     CorrectionChecks checks(previous, current, context, keywords, step, env, tests);
+    const std::vector<double> load = correctionLoad(keywords, x.componentsPerPoint(), tests, step);
     solveCorrectionBiCGSTABWithStep(
-        x, [&](ElasticityHyperelasticityImage& v) { v.linearizedSchemeStep(context, previous, current); }, checks,
-        keywords, env, f);
+        x, [&](ElasticityHyperelasticityImage& v) { correctionSchemeStep(v, context, previous, current, load); },
+        checks, keywords, env, f);
 }
 
 }  // namespace

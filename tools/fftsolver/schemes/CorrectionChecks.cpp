@@ -3,8 +3,34 @@
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/schemes/NeumannSeries.h"
+
+#include <algorithm>
 
 namespace tessaro::fft {
+
+std::vector<double> correctionLoad(const KeyWordsTessaro& keywords, std::uint64_t componentsPerPoint,
+                                   const CorrectionTests& tests, int step)
+{
+    if (!keywords.getTikhonovRegularization())
+        return {};
+    if (!tests.timeStep())
+        return loadCaseLoad(keywords, componentsPerPoint, tests.loadCase, step);
+    std::vector<double> load(std::max<std::uint64_t>(componentsPerPoint, 9), 0.0);
+    keywords.getMacroscopicLoad(keywords.getTime(step + 1), load.data(), false);
+    load.resize(componentsPerPoint);
+    return load;
+}
+
+void correctionSchemeStep(ElasticityHyperelasticityImage& d, const SchemeContext& context,
+                          ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
+                          const std::vector<double>& load)
+{
+    if (load.empty())
+        d.linearizedSchemeStep(context, previous, current);
+    else
+        d.linearizedSchemeStep(context, previous, current, load.data());
+}
 
 CorrectionChecks::CorrectionChecks(ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
                                    const SchemeContext& context, const KeyWordsTessaro& keywords, int step,

@@ -3,8 +3,10 @@
 #include "tools/fftsolver/schemes/StopTests.h"
 #include "tools/fftsolver/schemes/StoppingChain.h"
 
+#include <cstdint>
 #include <functional>
 #include <utility>
+#include <vector>
 
 namespace tessaro::fft {
 
@@ -22,6 +24,18 @@ struct CorrectionTests
 
     bool timeStep() const { return loadCase < 0; }
 };
+
+// The load a correction's steps take: under the Tikhonov regularisation,
+// whose term alpha C0 (d + current - E) needs it, that of the time step or
+// of the load case `tests` names; none otherwise.
+std::vector<double> correctionLoad(const KeyWordsTessaro& keywords, std::uint64_t componentsPerPoint,
+                                   const CorrectionTests& tests, int step);
+
+// One scheme step of the correction d linearised at `current`, in place,
+// with the load when it holds one.
+void correctionSchemeStep(ElasticityHyperelasticityImage& d, const SchemeContext& context,
+                          ElasticityHyperelasticityImage* previous, ElasticityHyperelasticityImage& current,
+                          const std::vector<double>& load);
 
 // The stop rules of one correction solve of `current`: the chain of the
 // run's convergence norm over the correction variants of the tests. The

@@ -52,6 +52,11 @@ void refuseRotatedMixedLoad(const ElasticityHyperelasticityImage& field, const S
                         "available yet");
 }
 
+bool rightHandSideBeyondMean(const ElasticityHyperelasticityImage& field, const SchemeContext& context)
+{
+    return dynamic_cast<const StrainStressImage*>(&field) != nullptr && regularizedColours(context).any();
+}
+
 StoppingChain stoppingChainOf(const KeyWordsTessaro& keywords)
 {
     return StoppingChain(keywords.useSimpleConvergenceNorm(), keywords.useDivergenceConvergenceNorm(),

@@ -120,6 +120,15 @@ private:
 // frame.
 bool turnedMixedLoad(const SchemeContext& context);
 
+// Whether the right-hand side of y = b + S(y) is more than the uniform mean
+// of the load: under the Tikhonov regularisation the loaded step adds
+// -alpha C0 E on the regularised colours (and its mean correction), which
+// the Green operator spreads over the cell, while the unloaded step S takes
+// alpha C0 v alone. The start residual is then the loaded step's,
+// T(x0) - x0, in place of mean - x0 + S(x0). (The small-strain fields'
+// term; the deformation gradient's solves keep their own.)
+bool rightHandSideBeyondMean(const ElasticityHyperelasticityImage& field, const SchemeContext& context);
+
 // CG, MINRES and LSQR assume a symmetric operator. Under a mixed load in a
 // turned load frame the mean rule's step is not symmetric in the plain sums
 // of the Voigt values (the turned control projectors are not orthogonal

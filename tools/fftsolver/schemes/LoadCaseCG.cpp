@@ -21,10 +21,13 @@ namespace {
 // homogeneous step, then out = mean - x0 + S(x0), the residual at the start
 // x0. W ends holding S(x0); every step counts as an operator application.
 // A body force is in S, not in S': the operator v - S'(v) + S'(0) stays
-// linear and the force enters the right-hand side once.
+// linear and the force enters the right-hand side once. Where the load
+// does more than set the mean (rightHandSideBeyondMean) the residual is
+// T(x0) - x0 by the loaded step T instead, W ending holding T(x0).
 void startResidual(ElasticityHyperelasticityImage& W, ElasticityHyperelasticityImage& x0,
-                   const std::vector<double>& mean, bool linearLaws, ElasticityHyperelasticityImage* constantPart,
-                   ElasticityHyperelasticityImage& out, const SchemeContext& context, const KrylovVectors& v)
+                   const std::vector<double>& mean, const std::vector<double>& load, bool linearLaws,
+                   ElasticityHyperelasticityImage* constantPart, ElasticityHyperelasticityImage& out,
+                   const SchemeContext& context, const KrylovVectors& v)
 {
     RunCounters& counters = runCounters();
     if (!linearLaws) {
@@ -34,6 +37,13 @@ void startResidual(ElasticityHyperelasticityImage& W, ElasticityHyperelasticityI
         v.copy(*constantPart, W);
     }
     v.copy(W, x0);
+    if (rightHandSideBeyondMean(W, context)) {
+        W.linearSchemeStep(context, load.data());
+        ++counters.matrixVectorProductCounter;
+        v.copy(out, W);
+        v.addScaled(out, x0, -1.0);
+        return;
+    }
     W.applyLinearSchemeStepUnloaded(context);
     ++counters.matrixVectorProductCounter;
     v.uniform(out, mean);
@@ -61,7 +71,7 @@ void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& con
 
     v.copy(x, w);
     // p = mean - x0 + S(x0): the residual of y = mean + S(y) at x0.
-    startResidual(w, x, s.mean, linearLaws, work.constantPart, p, context, v);
+    startResidual(w, x, s.mean, s.load, linearLaws, work.constantPart, p, context, v);
     v.copy(r, p);
     v.scale(r, -1.0);
     double rho = v.inner(r, r);
@@ -150,7 +160,7 @@ void solveLoadCaseLSQR(ElasticityHyperelasticityImage& x, const SchemeContext& c
     };
     // The operator is A y = y - S(y) + S(0): with affine laws every product
     // adds the constant part back; the start residual already holds it.
-    startResidual(W, x, s.mean, linearLaws, f.constantPart, u, context, vectors);
+    startResidual(W, x, s.mean, s.load, linearLaws, f.constantPart, u, context, vectors);
     double beta = std::sqrt(vectors.squared(u));
     if (beta < 1e-16) {
         loadCaseBreakdown(keywords, finishedSolves, env);
@@ -241,7 +251,7 @@ void solveLoadCaseMINRES(ElasticityHyperelasticityImage& x, const SchemeContext&
         W.applyLinearSchemeStepHomogeneous(context);
         ++counters.matrixVectorProductCounter;
     };
-    startResidual(W, x, s.mean, linearLaws, f.constantPart, r, context, v);
+    startResidual(W, x, s.mean, s.load, linearLaws, f.constantPart, r, context, v);
     v.copy(p0, r);
     v.copy(p1, r);
     v.copy(W, p0);
@@ -322,7 +332,7 @@ void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContex
         divergenceStopTest(w, context, keywords, step, -1, divergence, env);
 
     v.copy(x, w);
-    startResidual(w, x, mean, linearLaws, work.constantPart, d, context, v);
+    startResidual(w, x, mean, load, linearLaws, work.constantPart, d, context, v);
     v.copy(g, d);
     v.scale(g, -1.0);
     double gamma = v.squared(g);

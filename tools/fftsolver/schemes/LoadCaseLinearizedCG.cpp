@@ -39,13 +39,22 @@ void solveLoadCaseLinearizedCG(ElasticityHyperelasticityImage& w, ElasticityHype
         homogeneous();
         *work.constantPart = w;
     }
-    // p = E - x0 + S(x0): the residual of the fixed-point equation at x0.
+    // p = E - x0 + S(x0): the residual of the fixed-point equation at x0
+    // (T(x0) - x0 by the loaded step where the load does more than set the
+    // mean).
     w = x;
-    unloaded();
-    p.assignScalar(0.0);
-    p.assignComponents(start.load.data());
-    p -= x;
-    p += w;
+    if (rightHandSideBeyondMean(w, context)) {
+        w.nonlinearSchemeStep(context, previous, load.data(),
+                              keywords.getUsingLinearizedMaterialLawForHomogenization());
+        p = w;
+        p -= x;
+    } else {
+        unloaded();
+        p.assignScalar(0.0);
+        p.assignComponents(start.load.data());
+        p -= x;
+        p += w;
+    }
     r = p;
     r *= -1.0;
     double rho = r.totalWeightedInnerProduct(r);

@@ -138,18 +138,11 @@ void solveCorrectionNeumannSeries(ElasticityHyperelasticityImage& correction, El
     CorrectionChecks checks(previous, current, context, keywords, step, env, tests);
     checks.start(correction, false);
     // The regularised correction takes the step's load.
-    const bool regularized = keywords.getTikhonovRegularization();
-    const std::vector<double> load =
-        !regularized ? std::vector<double>()
-        : tests.timeStep() ? stepLoad(keywords, correction.componentsPerPoint(), step)
-                           : loadCaseLoad(keywords, correction.componentsPerPoint(), tests.loadCase, step);
+    const std::vector<double> load = correctionLoad(keywords, correction.componentsPerPoint(), tests, step);
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
         ++counters.iterationCounter;
-        if (regularized)
-            correction.linearizedSchemeStep(context, previous, current, load.data());
-        else
-            correction.linearizedSchemeStep(context, previous, current);
+        correctionSchemeStep(correction, context, previous, current, load);
         ++counters.matrixVectorProductCounter;
         if (checks.iterate(correction, i))
             break;
@@ -214,8 +207,10 @@ void correctionCG(ElasticityHyperelasticityImage& correction, ElasticityHyperela
                   const CorrectionCGFields& work, const CorrectionTests& tests)
 {
     CorrectionChecks checks(previous, current, context, keywords, step, env, tests);
+    const std::vector<double> load = correctionLoad(keywords, correction.componentsPerPoint(), tests, step);
     solveCorrectionCGWithStep(
-        correction, [&](ElasticityHyperelasticityImage& w) { w.linearizedSchemeStep(context, previous, current); },
+        correction,
+        [&](ElasticityHyperelasticityImage& w) { correctionSchemeStep(w, context, previous, current, load); },
         checks, keywords, env, work);
 }
 

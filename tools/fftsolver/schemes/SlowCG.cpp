@@ -125,8 +125,10 @@ void correctionSlowCG(ElasticityHyperelasticityImage& correction, ElasticityHype
                       const StopEnvironment& env, const CorrectionTests& tests)
 {
     CorrectionChecks checks(previous, current, context, keywords, step, env, tests);
+    const std::vector<double> load = correctionLoad(keywords, correction.componentsPerPoint(), tests, step);
     solveCorrectionSlowCGWithStep(
-        correction, a, [&](ElasticityHyperelasticityImage& x) { x.linearizedSchemeStep(context, previous, current); },
+        correction, a,
+        [&](ElasticityHyperelasticityImage& x) { correctionSchemeStep(x, context, previous, current, load); },
         checks, keywords, env);
 }
 

@@ -653,8 +653,95 @@ TEST(FiniteStrainProgram, MemoryEstimateCountsTheNewtonCorrection)
     EXPECT_EQ(estimates[kNewtonFixedPoint] - estimates[""], 90);
 }
 
-// What the finite-strain solve does not cover ends the run before the
-// first step, naming it.
+// A homogeneous neo-Hooke cube stretched to F = diag(s, 1, 1) under the
+// body force b0 sin(2 pi x / L) along x: F stays diagonal and, to first
+// order in the force, F11 - s = b0 cos(2 pi x / L) / (q A) with
+// A = dP11/dF11 = mu (1 + 1/s^2) + lambda (1 - ln s) / s^2, q = 2 pi / L;
+// the displacement is its integral plus the affine part of the stretch
+// (the rest is of second order, 1e-4 of it here; unit voxels keep the
+// residuum's scale that of the stress). The residuum adds the
+// force to div P and vanishes; the fixed point, Newton steps with Krylov
+// corrections and with accelerated corrections give it, the divergence
+// test included.
+TEST(FiniteStrainProgram, BodyForceGivesTheLinearDisplacementToFirstOrder)
+{
+    const double pi = 3.141592653589793, h = 1, b0 = 5e-5;
+    const std::uint64_t n = 16, ny = 4, nz = 2;
+    const double L = double(n) * h, stretch = 1.05, lambda = 0.3 / (1.3 * 0.4), mu = 1 / 2.6;
+    const double A = mu * (1 + 1 / (stretch * stretch)) + lambda * (1 - std::log(stretch)) / (stretch * stretch);
+    struct Case
+    {
+        const char* name;
+        std::string keys;
+        // Relative to the amplitude; the elements' displacement sits half a
+        // voxel off the force (qh/2 = 0.2), and their residuum, of the
+        // continuous divergence, is not theirs.
+        double tolerance = 1e-3;
+        bool residuum = true;
+    };
+    const Case methods[] = {
+        {"fixed point", ""},
+        {"fixed point, Divergence", "input:Solution:ConvergenceNorm Divergence\n"},
+        {"CG", "input:IterativeMethod CG\n"},
+        {"BiCGSTAB", "input:IterativeMethod BiCGSTAB\n"},
+        {"slowCG", "input:IterativeMethod slowCG\n"},
+        {"accelerated Newton", kNewtonEyreMilton},
+        {"Q1FE", "input:Scheme Q1FE\n", 0.25, false},
+        {"eight-point element", "input:Scheme Hex8RHourGlassControl\ninput:Solution:HourGlassControl 0.5\n", 0.25,
+         false},
+    };
+    for (const Case& c : methods) {
+        const char* name = c.name;
+        const std::string& keys = c.keys;
+        SCOPED_TRACE(name);
+        const fs::path folder = finiteStrainRun(
+            std::string("force ") + name, "Materials 1\nType0 NeoHooke\nYoung0 1\nPoisson0 0.3\n",
+            keys + "input:BoxelLengthX 1\ninput:BoxelLengthY 1\ninput:BoxelLengthZ 1\n"
+                   "input:ProblemFormulation DeformationGradient\ninput:MacroscopicLoadType Constant\n"
+                   "input:MacroscopicLoad 1.05,0,0,0,1,0,0,0,1\n"
+                   "input:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\n"
+                   "output:WriteSolutionVtk 1\noutput:SolutionVtkFileName result.vti\n"
+                   "output:DisplacementComponents X Y Z\ninput:Solution:CalculateResiduum 1\n",
+            n, ny, nz, n);
+        std::string header = "Nx " + std::to_string(n) + "\nNy " + std::to_string(ny) + "\nNz " +
+                             std::to_string(nz) + "\nEntriesOfImages 3\nImage1:Types double,double,double\n";
+        header.resize(512, '\0');
+        std::ofstream force(folder / "force.tsj", std::ios::binary);
+        force.write(header.data(), std::streamsize(header.size()));
+        for (std::uint64_t z = 0; z < nz; ++z)
+            for (std::uint64_t y = 0; y < ny; ++y)
+                for (std::uint64_t x = 0; x < n; ++x)
+                    for (int c = 0; c < 3; ++c) {
+                        const double v = c == 0 ? b0 * std::sin(2 * pi * (double(x) + 0.5) / double(n)) : 0.0;
+                        force.write(reinterpret_cast<const char*>(&v), sizeof v);
+                    }
+        force.close();
+        ASSERT_EQ(runDeck(folder), 0) << readFile(folder / "console.err") << readFile(folder / "console.out");
+        const std::string console = readFile(folder / "console.out");
+        const std::size_t residuum = console.find("relative Residuum = ");
+        ASSERT_NE(residuum, std::string::npos) << console;
+        if (c.residuum)
+            EXPECT_LT(std::stod(console.substr(residuum + 20)), 1e-9);
+        tessaro::fft::VtiReader reader((folder / "result.vti").string());
+        reader.readField("Displacement");
+        ASSERT_EQ(reader.selected().components, 3u);
+        const double amplitude = b0 * std::pow(L / (2 * pi), 2) / A;
+        // The affine part the displacement output adds.
+        const auto affine = [&](std::uint64_t x) { return h * (stretch - 1) * (double(x) - 0.5 * double(n)); };
+        double mean = 0.0;
+        for (std::uint64_t x = 0; x < n; ++x)
+            mean += (reader.getValue<double>(0, x, 0, 0) - affine(x)) / double(n);
+        for (std::uint64_t x = 0; x < n; ++x)
+            for (std::uint64_t y = 0; y < ny; ++y)
+                for (std::uint64_t z = 0; z < nz; ++z) {
+                    const double ux = amplitude * std::sin(2 * pi * (double(x) + 0.5) / double(n));
+                    ASSERT_NEAR(reader.getValue<double>(0, x, y, z) - affine(x) - mean, ux, c.tolerance * amplitude)
+                        << x << y << z;
+                    ASSERT_NEAR(reader.getValue<double>(1, x, y, z), 0.0, 1e-6 * amplitude) << x << y << z;
+                }
+    }
+}
+
 TEST(FiniteStrainProgram, RefusesWhatItDoesNotSolve)
 {
     struct Case
@@ -674,9 +761,9 @@ TEST(FiniteStrainProgram, RefusesWhatItDoesNotSolve)
          "(input/Scheme) is not available yet"},
         {"minres", "input:IterativeMethod MINRES\n",
          "The finite-strain solution with MINRES (input/IterativeMethod) is not available yet"},
-        {"force", "input:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\n",
-         "The external force in the DeformationGradient formulation (input/Mesh/ExternalForce) is not available "
-         "yet"},
+        {"force on the closed-form operator",
+         "input:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\ninput:Solution:SpecializeOperators 1\n",
+         "Psi0OperatorSpecialized is not implemented yet"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -99,6 +99,41 @@ TEST(InternalVariableResultsProgram, DamageRunWritesTheDamageOfEachColour)
     }
 }
 
+// A damage layer (x < 2, no lateral contraction) beside a layer of a damage
+// law whose threshold is never reached, strained along the layers to 0.03
+// and unloaded to 0.01: each step's effective-matrix file holds, per law,
+// the mean damage over that law's voxels, d = 1 - exp(H (kappa0 - sqrt(10)
+// e)) at the peak and 0 for the other layer, and the least and largest
+// value, both the mean in a uniform layer.
+TEST(InternalVariableResultsProgram, StepFilesHoldTheMeanAndExtremesOfEachLawsDamage)
+{
+    const auto law = [](const char* threshold) {
+        return std::string("<E>10</E><nu>0</nu><DamageThreshold>") + threshold +
+               "</DamageThreshold><DamageHardeningModulus>20</DamageHardeningModulus>";
+    };
+    const fs::path folder = layeredFolder(
+        "damageAverages",
+        "output:AverageInternalVariables 1\nPostprocessing:MinMaxInternalVariables 1\n"
+        "Postprocessing:EffectiveMatrixPrecision 17\n"
+        "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0,0.03,0,0,0,0;2,0,0.01,0,0,0,0\n",
+        materialBlock(0, "LED", law("0.05")) + materialBlock(1, "LED", law("1")));
+    ASSERT_EQ(tessaro::fft::testing::runSolverDeck(folder, folder / "deck.xml"), 0)
+        << readFile(folder / "console.err") << readFile(folder / "error.txt");
+    const double damage = 1.0 - std::exp(20.0 * (0.05 - std::sqrt(10.0) * 0.03));
+    for (const char* file : {"matrix_0.krf", "matrix_1.krf"}) {
+        SCOPED_TRACE(file);
+        const std::string text = readFile(folder / file);
+        for (const auto& [colour, expected] : {std::pair{0, damage}, std::pair{1, 0.0}})
+            for (const char* kind : {"Average", "Min", "Max"}) {
+                const std::string key = std::string("Scalar:InternalVariables:") + kind + "Damage_" +
+                                        std::to_string(colour);
+                const std::vector<double> values = lineValues(text, key);
+                ASSERT_EQ(values.size(), 1u) << key << "\n" << text;
+                EXPECT_NEAR(values[0], expected, 1e-12) << key;
+            }
+    }
+}
+
 // A six-component state goes into the VTI file as the full tensor: a
 // homogeneous viscoelastic cube under the strain (0.01, 0, 0, 0, 0, 0.004)
 // (engineering shear) writes its elastic stress C e row by row, 11, 12, 13,
@@ -229,7 +264,7 @@ struct InterruptedRun
     int firstExitCode = 0;
 };
 
-// The full strain and stress tensors: a run resumes from files holding them.
+// The full strain and stress tensors, unless a case selects components.
 const char* const kFourSteps = "input:SolverTimeSteps 0,1,2,3,4\noutput:InternalVariables 1\n"
                                "output:AverageStrainStress 1\nPostprocessing:EffectiveMatrixPrecision 17\n"
                                "output:StrainComponents X Y Z YZ XZ XY\noutput:StressComponents X Y Z YZ XZ XY\n";
@@ -283,6 +318,11 @@ TEST(InternalVariableResultsProgram, NonlinearRunResumesExactlyFromItsKeptState)
     const Case cases[] = {
         {"along", "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0,0.02,0,0,0,0;2,0,0.03,0,0,0,0;3,0,0.01,0,0,0,0;"
                   "4,0,0.02,0,0,0,0\n",
+         "20", true},
+        // Step files without the full strain: the kept state is all it needs.
+        {"alongSelected", "output:StrainComponents X\noutput:StressComponents Y Mises\n"
+                          "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0,0.02,0,0,0,0;2,0,0.03,0,0,0,0;"
+                          "3,0,0.01,0,0,0,0;4,0,0.02,0,0,0,0\n",
          "20", true},
         // The effective matrix moves the commit before the step's load cases.
         {"alongWithMatrix", "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 2\n"

@@ -258,6 +258,11 @@ TEST(RunControlTest, AResumeNeedsTheLastStepsStrainAndStress)
                          "Strain", accept),
               0);
     EXPECT_EQ(resumeStep(keywordsWith(""), "", 1, "Strain", accept), 0) << "one static step";
+    // A run that kept its solution beside the restart file needs the file only.
+    const auto reject = [](const std::string&) { return false; };
+    EXPECT_EQ(resumeStep(keywords, "", 3, "Strain", reject, true), 3) << "the kept solution stands in";
+    EXPECT_EQ(resumeStep(keywords, "", 4, "Strain", accept, true), 0) << "step 3 has no file";
+    EXPECT_EQ(resumeStep(keywords, "", 2, "Stress", accept, true), 0) << "only strain fields resume";
 }
 
 }  // namespace

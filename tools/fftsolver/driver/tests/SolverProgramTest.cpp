@@ -859,47 +859,119 @@ TEST(SolverProgram, LaminateByStressFormulationAndStressLoadCases)
     }
 }
 
-// The regularised fixed point of the laminate with a soft layer (E 0), the
-// other of E 1, nu 0.3, under the load case XX: the soft layer answers
-// alpha C0 (eps - E), so with M = lambda + 2 mu, the increment D and the
-// halves f, M1 a1 = alpha M0 (a2 - D) and a1 + a2 = 2 D. The medium is
-// mu0 = d / (2 (2 - alpha)), lambda0 = 0, d = 3 K1. The strain principle's
-// row adds alpha C0 eps of the soft layer to the mean stress, the energy
-// principle alpha eps C0 eps to the energy. Without the flag the same deck
-// is refused nothing and solves the unregularised cell instead.
+// The regularised laminate with a soft layer (E 0), the other of E 1, nu
+// 0.3, under the load case XX, by every load-case method: the soft layer
+// answers alpha C0 (eps - E), so with M = lambda + 2 mu, the increment D and
+// the halves f, M1 a1 = alpha M0 (a2 - D) and a1 + a2 = 2 D. The medium is
+// mu0 = d / (2 (2 - alpha)), lambda0 = 0, d = 3 K1, for all but the
+// accelerated fixed point, whose medium is mu0 = d / 2; the methods of one
+// medium give the fixed point's matrix. The strain principle's row adds
+// alpha C0 eps of the soft layer to the mean stress, the energy principle
+// alpha eps C0 eps to the energy.
 TEST(SolverProgram, RegularisedSoftLaminateGivesItsEffectiveStiffness)
 {
     const double alpha = 0.5, delta = 0.01, f = 0.5;
     const double lambda1 = 0.3 / (1.3 * 0.4), mu1 = 1 / 2.6, m1 = lambda1 + 2 * mu1;
-    const double m0 = 2 * (1 / 0.4) / (2 * (2 - alpha));
-    const double a1 = alpha * m0 * f * delta / (f * m1 + alpha * m0 * f), a2 = (delta - f * a1) / f;
-    const fs::path folder =
-        twoPhaseRun("regularisedSoft", "VOX", "2",
-                    "Materials 2\nType0 Isotropic\nYoung0 1\nPoisson0 0.3\nType1 Isotropic\nYoung1 0\n"
-                    "Poisson1 0.3\n",
-                    "input:TikhonovRegularization 1\ninput:TikhonovRegularizationAlpha 0.5\n"
-                    "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1\n"
-                    "output:EquivalencePrinciple EnergyAndStrain\ninput:MacroscopicStrainIncrement 0.01\n"
-                    "input:IterativeMethod NeumannSeries\ninput:Scheme Basic\ninput:StoppingTolerance 1e-14\n"
-                    "input:MaxIterationNumber 2000\n");
-    writeTwoPhaseStructure(folder / "structure.tst", 8, 2, 2);
-    ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
-    const auto matrices = matricesOf(readFile(folder / "matrix.krf"));
-    ASSERT_TRUE(matrices.count("Matrix:Stiffness:Strain") && matrices.count("Matrix:Stiffness:Energy"))
-        << readFile(folder / "matrix.krf");
-    const Matrix6& strain = matrices.at("Matrix:Stiffness:Strain");
-    EXPECT_NEAR(strain(0, 0), (f * m1 * a1 + alpha * f * m0 * a2) / delta, 1e-9);
-    EXPECT_NEAR(strain(0, 1), f * lambda1 * a1 / delta, 1e-9);
-    EXPECT_NEAR(strain(0, 3), 0.0, 1e-12);
-    EXPECT_NEAR(matrices.at("Matrix:Stiffness:Energy")(0, 0),
-                (f * m1 * a1 * a1 + alpha * f * m0 * a2 * a2) / (delta * delta), 1e-9);
+    std::map<std::string, Matrix6> strainRows;
+    for (const char* method : {"NeumannSeries", "CG", "BiCGSTAB", "MINRES", "LSQR", "slowCG"}) {
+        SCOPED_TRACE(method);
+        const double m0 = std::string(method) == "slowCG" ? 1 / 0.4 : 2 * (1 / 0.4) / (2 * (2 - alpha));
+        const double a1 = alpha * m0 * f * delta / (f * m1 + alpha * m0 * f), a2 = (delta - f * a1) / f;
+        const fs::path folder =
+            twoPhaseRun(std::string("regularisedSoft") + method, "VOX", "2",
+                        "Materials 2\nType0 Isotropic\nYoung0 1\nPoisson0 0.3\nType1 Isotropic\nYoung1 0\n"
+                        "Poisson1 0.3\n",
+                        std::string("input:TikhonovRegularization 1\ninput:TikhonovRegularizationAlpha 0.5\n"
+                                    "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1\n"
+                                    "output:EquivalencePrinciple EnergyAndStrain\n"
+                                    "input:MacroscopicStrainIncrement 0.01\ninput:IterativeMethod ") +
+                            method + "\ninput:Scheme Basic\ninput:StoppingTolerance 1e-14\n"
+                                     "input:MaxIterationNumber 2000\n");
+        writeTwoPhaseStructure(folder / "structure.tst", 8, 2, 2);
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+        const auto matrices = matricesOf(readFile(folder / "matrix.krf"));
+        ASSERT_TRUE(matrices.count("Matrix:Stiffness:Strain") && matrices.count("Matrix:Stiffness:Energy"))
+            << readFile(folder / "matrix.krf");
+        const Matrix6& strain = matrices.at("Matrix:Stiffness:Strain");
+        EXPECT_NEAR(strain(0, 0), (f * m1 * a1 + alpha * f * m0 * a2) / delta, 1e-9);
+        EXPECT_NEAR(strain(0, 1), f * lambda1 * a1 / delta, 1e-9);
+        EXPECT_NEAR(strain(0, 3), 0.0, 1e-12);
+        EXPECT_NEAR(matrices.at("Matrix:Stiffness:Energy")(0, 0),
+                    (f * m1 * a1 * a1 + alpha * f * m0 * a2 * a2) / (delta * delta), 1e-9);
+        strainRows[method] = strain;
+    }
+    // The one case's row (the others are not in the file).
+    for (const char* method : {"CG", "BiCGSTAB", "MINRES", "LSQR"})
+        EXPECT_LT((strainRows[method].row(0) - strainRows["NeumannSeries"].row(0)).cwiseAbs().maxCoeff(), 1e-8)
+            << method;
+}
+
+// The stress unknown's counterpart: a rigid layer beside one of E 1, nu
+// 0.3 under the stress load case YY (increment D), by every load-case
+// method of the stress unknown. The rigid layer strains by alpha S0
+// (sigma - Sigma), sigma_xx = 0, the in-plane strains are shared and the
+// mean stress is the load; the medium is mu0 = (2 - alpha) / (2 d),
+// lambda0 = 0, d = (1 + nu) / E. The strain principle's row adds alpha S0
+// sigma of the rigid layer to the mean strain, the energy principle alpha
+// sigma S0 sigma to the energy.
+TEST(SolverProgram, RegularisedRigidLaminateGivesItsEffectiveCompliance)
+{
+    const double alpha = 0.5, delta = 0.01, f = 0.5, e1 = 1.0, nu1 = 0.3;
+    const double e0 = 2 * (2 - alpha) / (2 * (1 + nu1) / e1);
+    // sigma_yy, sigma_zz of the elastic (b1, c1) and the rigid layer (b2, c2).
+    Eigen::Matrix4d m;
+    Eigen::Vector4d rhs;
+    m << f, 0, f, 0,                                 //
+        0, f, 0, f,                                  //
+        1 / e1, -nu1 / e1, -alpha / e0, 0,           //
+        -nu1 / e1, 1 / e1, 0, -alpha / e0;
+    rhs << delta, 0, -alpha * delta / e0, 0;
+    const Eigen::Vector4d x = m.partialPivLu().solve(rhs);
+    const Eigen::Vector3d sigma1(0, x[0], x[1]), sigma2(0, x[2], x[3]);
+    Eigen::Matrix3d compliance1;
+    compliance1 << 1, -nu1, -nu1, -nu1, 1, -nu1, -nu1, -nu1, 1;
+    compliance1 /= e1;
+    const Eigen::Vector3d strain1 = compliance1 * sigma1, strain2 = alpha * sigma2 / e0;
+    const Eigen::Vector3d row = (f * strain1 + f * strain2) / delta;
+    const double energy = (f * strain1.dot(sigma1) + f * strain2.dot(sigma2)) / (delta * delta);
+    std::map<std::string, Matrix6> rows;
+    for (const char* method : {"NeumannSeries", "CG", "BiCGSTAB", "MINRES", "LSQR"}) {
+        SCOPED_TRACE(method);
+        const fs::path folder = fs::absolute(std::string("regularisedRigid") + method);
+        fs::create_directories(folder);
+        writeTwoPhaseStructure(folder / "structure.tst", 8, 2, 2);
+        const std::string deck =
+            std::string("input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n"
+                        "input:TikhonovRegularization 1\ninput:TikhonovRegularizationAlpha 0.5\n"
+                        "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 2\n"
+                        "output:EquivalencePrinciple EnergyAndStrain\ninput:MacroscopicStressIncrement 0.01\n"
+                        "input:Scheme Basic\ninput:StoppingTolerance 1e-14\ninput:MaxIterationNumber 2000\n"
+                        "input:MethodList VOX\ninput:NumberOfThreads 2\ninput:IterativeMethod ") +
+            method + "\n" + kDeckKeys;
+        std::ofstream(folder / "deck.xml")
+            << xmlDeckOf(deck, materialBlock(0, "LE", "<E>1</E><nu>0.3</nu>") + materialBlock(1, "RIGID", ""));
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0) << readFile(folder / "error.txt");
+        const auto matrices = matricesOf(readFile(folder / "matrix.krf"));
+        ASSERT_TRUE(matrices.count("Matrix:Compliance:Strain") && matrices.count("Matrix:Compliance:Energy"))
+            << readFile(folder / "matrix.krf");
+        const Matrix6& strain = matrices.at("Matrix:Compliance:Strain");
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(strain(1, c), row[c], 1e-9) << c;
+        EXPECT_NEAR(strain(1, 3), 0.0, 1e-12);
+        // One case of a list: its energy is the single value of its line.
+        EXPECT_NEAR(matrices.at("Matrix:Compliance:Energy")(1, 0), energy, 1e-9);
+        rows[method] = strain;
+    }
+    for (const char* method : {"CG", "BiCGSTAB", "MINRES", "LSQR"})
+        EXPECT_LT((rows[method].row(1) - rows["NeumannSeries"].row(1)).cwiseAbs().maxCoeff(), 1e-8) << method;
 }
 
 // A damage layer (its threshold not reached) beside a soft one under a
 // strain along the normal, the regularisation on: the fixed point and the
-// Newton steps with fixed-point corrections solve the same regularised cell,
-// so their mean stresses agree, and the regularisation is felt (without it
-// the soft layer carries the whole normal strain and the stress is 0).
+// Newton steps with fixed-point, CG and BiCGSTAB corrections solve the same
+// regularised cell, so their mean stresses agree, and the
+// regularisation is felt (without it the soft layer carries the whole
+// normal strain and the stress is 0).
 TEST(SolverProgram, RegularisedDamageLaminateByFixedPointAndNewton)
 {
     const std::string law = "<E>10</E><nu>0.25</nu><DamageThreshold>10</DamageThreshold>"
@@ -934,13 +1006,24 @@ TEST(SolverProgram, RegularisedDamageLaminateByFixedPointAndNewton)
     const std::vector<double> plain = meanStress("plainDamageFixed", "");
     for (int m = 0; m < 6; ++m)
         EXPECT_NEAR(newton[std::size_t(m)], fixed[std::size_t(m)], 1e-9 * std::fabs(fixed[0])) << m;
+    // (The accelerated fixed point chooses a medium of its own, and with it
+    // another regularised cell.)
+    for (const std::string method : {"CG", "BiCGSTAB"}) {
+        const std::vector<double> krylov =
+            meanStress("regularisedDamage" + method, regularised + "input:IterativeMethod " + method +
+                                                         "\ninput:Solution:linearizeWithNR 1\n"
+                                                         "input:Solution:maxIterNR 30\n"
+                                                         "input:Solution:ConvergenceCriterionNR 1e-12\n");
+        for (int m = 0; m < 6; ++m)
+            EXPECT_NEAR(krylov[std::size_t(m)], fixed[std::size_t(m)], 1e-9 * std::fabs(fixed[0])) << method << m;
+    }
     EXPECT_NEAR(plain[0], 0.0, 1e-10);
     EXPECT_GT(fixed[0], 1e-3);
 }
 
 // What the regularisation does not cover ends the run before the first
-// step, naming it: the Krylov solves, the Newton steps of nonlinear laws and
-// the polarization family.
+// step, naming it: the polarization family, whose steps have no
+// regulariser's term.
 TEST(SolverProgram, RegularisationRefusesTheSolvesWithoutIt)
 {
     const struct
@@ -949,8 +1032,6 @@ TEST(SolverProgram, RegularisationRefusesTheSolvesWithoutIt)
         const char* keys;
         const char* message;
     } cases[] = {
-        {"cg", "input:IterativeMethod CG\n",
-         "The Tikhonov regularization with CG (input/TikhonovRegularization) is not available yet"},
         {"polarization", "input:PrimaryUnknown PolarizationEigenstrain\n",
          "The Tikhonov regularization in the Polarization formulation (input/TikhonovRegularization) is not "
          "available yet"},
@@ -1943,6 +2024,60 @@ TEST(SolverProgram, RunResumesAtTheFirstStepWithoutFiles)
     EXPECT_NE(fs::last_write_time(folder / "result_1.vti"), written);
 }
 
+// Step files with a selection of the strain or stress components hold no
+// full strain to resume from. A linear run stopped inside the lock of its
+// third step's files (a folder stands in the place of that step's averages
+// file) resumes at that step from the solution it kept in full precision:
+// the third and fourth steps' files equal the uninterrupted run's byte for
+// byte, and no kept solution is left.
+TEST(SolverProgram, LinearRunWithAComponentSelectionResumesExactly)
+{
+    const std::string keys = "input:IterativeMethod NeumannSeries\ninput:Scheme Basic\n"
+                             "input:StoppingTolerance 1e-10\ninput:MaxIterationNumber 5000\n"
+                             "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2,3,4\n"
+                             "input:MacroscopicLoadType LinearInterpolation\n"
+                             "input:MacroscopicLoad 0,0,0,0,0,0,0;2,0.03,0,-0.006,0.009,0,0.012;"
+                             "4,0.01,0.005,0,0,0.004,0\n"
+                             "output:AverageStrainStress 1\n"
+                             "output:WriteSolutionVtk 1\noutput:SolutionVtkFileName result.vti\n";
+    struct Case
+    {
+        const char* name;
+        const char* components;
+        const char* missing;  // the full field the step files lack
+    };
+    const Case cases[] = {
+        {"strainSelected", "output:StrainComponents X XY\noutput:StressComponents Mises\n", "Strain"},
+        {"stressSelected", "output:StrainComponents X Y Z YZ XZ XY\noutput:StressComponents X Hydrostatic\n",
+         "Stress"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path whole = twoPhaseRun(std::string(c.name) + "Whole", "VOX", "2", kLaminatePhases,
+                                           c.components + keys);
+        writeSphereComposite(whole / "structure.tst", 10, 0.25);
+        ASSERT_EQ(runProgram(whole, {(whole / "deck.pde").string()}), 0) << readFile(whole / "error.txt");
+        ASSERT_FALSE(tessaro::fft::vtiFileHasField((whole / "result_2.vti").string(), c.missing));
+
+        const fs::path folder = twoPhaseRun(std::string(c.name) + "Resumed", "VOX", "2", kLaminatePhases,
+                                            c.components + keys);
+        fs::copy_file(whole / "structure.tst", folder / "structure.tst", fs::copy_options::overwrite_existing);
+        fs::create_directory(folder / "matrix_2.krf");
+        ASSERT_NE(runProgram(folder, {(folder / "deck.pde").string()}), 0);
+        ASSERT_TRUE(fs::exists(folder / "outputLock"));
+        fs::remove(folder / "matrix_2.krf");
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+
+        const std::string log = readFile(folder / "stdout.txt");
+        EXPECT_EQ(log.find("Timestep = 2\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("Timestep = 3\n"), std::string::npos) << log;
+        for (const char* file : {"matrix_2.krf", "matrix_3.krf", "result_2.vti", "result_3.vti"})
+            EXPECT_TRUE(readFile(folder / file) == readFile(whole / file)) << file;
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_NE(entry.path().extension(), ".zuz") << entry.path();
+    }
+}
+
 // A solid 20^3 cube strained 10 % along x: the run writes a deformed
 // structure of 22 x 20 x 20 solid voxels and the strain on it, and removes
 // its record file.
@@ -2371,10 +2506,12 @@ TEST(SolverProgram, ExternalForcesItCannotUseEndTheRun)
         // MINRES and LSQR solve load cases only, and a force loads the step.
         {"MINRES", force + "input:IterativeMethod MINRES\n",
          "~The solution of the load steps with MINRES (input/IterativeMethod) is not available yet"},
-        {"deformation gradient",
+        // The deformation gradient's closed-form operators have no force term.
+        {"deformation gradient, closed form",
          force + "input:PrimaryUnknown DeformationGradient\ninput:ProblemFormulation DeformationGradient\n"
-                 "input:TypeOfDeformation Large\ninput:MacroscopicLoad 1,0,0,0,1,0,0,0,1\n",
-         "~The external force in the DeformationGradient formulation (input/Mesh/ExternalForce) is not available yet"},
+                 "input:TypeOfDeformation Large\ninput:MacroscopicLoad 1,0,0,0,1,0,0,0,1\n"
+                 "input:Solution:SpecializeOperators 1\n",
+         "~Psi0OperatorSpecialized is not implemented yet"},
     };
     int n = 0;
     for (const Case& c : cases) {

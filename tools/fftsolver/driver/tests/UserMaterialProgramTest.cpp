@@ -376,6 +376,108 @@ TEST(UserMaterialProgram, DeformationGradientStepsCommitTheRoutinesState)
     }
 }
 
+// lambda 2, mu 3 (linear in the small-strain form, Saint Venant-Kirchhoff
+// for a diagonal F in the deformation-gradient form) plus a Cauchy stress
+// s I with s = KINC + 10 DTIME: the step number and the step's length.
+const char* kStepReadingRoutine = R"(#include <cstdint>
+extern "C" void umat_(PRECISION* stress, PRECISION*, PRECISION* ddsdde, PRECISION*, PRECISION*, PRECISION*,
+                      PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION* stran, PRECISION* dstran,
+                      PRECISION*, PRECISION* dtime, PRECISION*, PRECISION*, PRECISION*, PRECISION*, char*,
+                      std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t*, PRECISION*, std::int32_t*,
+                      PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION* dfgrd1,
+                      std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t* kinc)
+{
+    const PRECISION s = *kinc + 10 * *dtime;
+    for (int i = 0; i < 36; ++i)
+        ddsdde[i] = 0;
+    // The small-strain form passes no deformation gradient.
+    if (dfgrd1[0] == 0) {
+        PRECISION e[6];
+        for (int i = 0; i < 6; ++i)
+            e[i] = stran[i] + dstran[i];
+        const PRECISION trace = e[0] + e[1] + e[2];
+        for (int i = 0; i < 3; ++i) {
+            stress[i] = 2 * trace + 6 * e[i] + s;
+            stress[i + 3] = 3 * e[i + 3];
+            for (int j = 0; j < 3; ++j)
+                ddsdde[i + 6 * j] = 2 + (i == j ? 6 : 0);
+            ddsdde[7 * (i + 3)] = 3;
+        }
+        return;
+    }
+    const PRECISION a = dfgrd1[0], b = dfgrd1[4], c = dfgrd1[8], J = a * b * c;
+    const PRECISION e[3] = {(a * a - 1) / 2, (b * b - 1) / 2, (c * c - 1) / 2}, f[3] = {a, b, c};
+    const PRECISION trace = e[0] + e[1] + e[2];
+    for (int i = 0; i < 3; ++i) {
+        stress[i] = f[i] * f[i] * (2 * trace + 6 * e[i]) / J + s;
+        stress[i + 3] = 0;
+        for (int j = 0; j < 3; ++j)
+            ddsdde[i + 6 * j] = f[i] * f[i] * f[j] * f[j] * (2 + (i == j ? 6 : 0)) / J;
+    }
+    ddsdde[21] = 3 * a * a * b * b / J;
+    ddsdde[28] = 3 * a * a * c * c / J;
+    ddsdde[35] = 3 * b * b * c * c / J;
+}
+)";
+
+// Every step tells the laws its number and length: a homogeneous cube of
+// the routine above, stretched along x over the steps 0, 0.5, 2, has in
+// step n the stress of its elastic part plus s = n + 1 + 10 dt, with dt 0.5
+// and 1.5. Small strains: sigma11 = 8 e + s, sigma22 = 2 e + s; the
+// deformation gradient diag(f, 1, 1): P11 = 8 e f + s, P22 = 2 e + s f with
+// e = (f^2 - 1) / 2.
+TEST(UserMaterialProgram, RoutineReadsTheStepNumberAndLength)
+{
+    const std::string common =
+        "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,0.5,2\n"
+        "input:MacroscopicLoadType LinearInterpolation\n"
+        "output:WriteEffectiveMatrix 0\noutput:ComputeAllLoadCases 0\noutput:AverageStrainStress 1\n"
+        "output:EquivalencePrinciple Energy\nPostprocessing:EffectiveMatrixPrecision 17\n"
+        "input:NumberOfThreads 2\ninput:StoppingTolerance 1e-12\n";
+    struct Case
+    {
+        const char* name;
+        const char* keys;
+        bool finiteStrain;
+    };
+    const Case cases[] = {
+        {"stepsSmall", "input:MacroscopicLoad 0,0,0,0,0,0,0;2,0.02,0,0,0,0,0\n", false},
+        {"stepsLarge",
+         "input:TypeOfDeformation Large\ninput:ProblemFormulation DeformationGradient\n"
+         "input:MacroscopicLoad 0,1,0,0,0,1,0,0,0,1;2,1.1,0,0,0,1,0,0,0,1\n",
+         true},
+    };
+    const std::string law = "<UMat>steps.cpp</UMat>";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder =
+            runFolder(c.name, c.keys + common, materialBlock(0, "UMAT", law) + materialBlock(1, "UMAT", law));
+        std::ofstream(folder / "steps.cpp") << kStepReadingRoutine;
+        ASSERT_EQ(runProgram(folder), 0) << readFile(folder / "console.err") << readFile(folder / "error.txt");
+        for (int step = 0; step < 2; ++step) {
+            SCOPED_TRACE(step);
+            const std::string text = readFile(folder / ("matrix_" + std::to_string(step) + ".krf"));
+            const double time = step == 0 ? 0.5 : 2.0, s = step + 1 + 10 * (step == 0 ? 0.5 : 1.5);
+            if (c.finiteStrain) {
+                const double f = 1 + 0.05 * time, e = (f * f - 1) / 2;
+                const auto row1 = tessaro::fft::testing::lineValues(text, "Matrix:AverageFirstPK:1");
+                const auto row2 = tessaro::fft::testing::lineValues(text, "Matrix:AverageFirstPK:2");
+                ASSERT_EQ(row1.size(), 3u) << text;
+                ASSERT_EQ(row2.size(), 3u) << text;
+                EXPECT_NEAR(row1[0], 8 * e * f + s, 1e-10) << text;
+                EXPECT_NEAR(row2[1], 2 * e + s * f, 1e-10) << text;
+            } else {
+                const double e = 0.01 * time;
+                const auto stress = tessaro::fft::testing::lineValues(text, "Vector:AverageStress");
+                ASSERT_EQ(stress.size(), 6u) << text;
+                EXPECT_NEAR(stress[0], 8 * e + s, 1e-10) << text;
+                EXPECT_NEAR(stress[1], 2 * e + s, 1e-10) << text;
+                EXPECT_NEAR(stress[5], 0.0, 1e-12) << text;
+            }
+        }
+    }
+}
+
 // "UMATTE" expands with its coefficient (its law tests show the thermal
 // strain and stretch). Beside an expanding built-in layer the linear routine
 // gives the laminate's closed forms: the effective stiffness, the expansion

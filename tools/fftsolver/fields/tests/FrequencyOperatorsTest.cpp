@@ -1,8 +1,12 @@
 #include "tools/fftsolver/fields/FrequencyOperators.h"
 
+#include "tools/fftsolver/fields/DiscreteGreenOperator.h"
+#include "tools/fftsolver/fields/SchemeContext.h"
+
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/kernels/GreenOperators.h"
 
+#include <Eigen/Dense>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -299,16 +303,66 @@ TEST(FrequencyOperators, StressGreenBlockOfCompatibleAndTractionFreeStrains)
     }
 }
 
-TEST(FrequencyOperators, TheHourglassKindIsRefused)
+// The hourglass kind: N inverts the system the fields form for it (the
+// element's point with the reduced medium, the hourglass points with the
+// hourglass medium), on random wave vectors; with no hourglass medium it is
+// the single-point closed form of TrilinearFE at the element's point.
+TEST(FrequencyOperators, HourglassKindInvertsTheFieldsSystem)
+{
+    struct Case
+    {
+        double lambdaHg, muHg;
+    };
+    for (const Case& c : {Case{0.4, 0.3}, Case{0.0, 0.0}}) {
+        const double lambda0 = 3.0, mu0 = 0.8;
+        const GreenConstants r = GreenConstants::smallStrain(lambda0, mu0, c.lambdaHg, c.muHg);
+        ReferenceMaterial medium;
+        medium.lambda0 = lambda0;
+        medium.mu0 = mu0;
+        medium.setHourglassParameters(c.lambdaHg, c.muHg);
+        for (int trial = 0; trial < 10; ++trial) {
+            SCOPED_TRACE(testing::Message() << "hourglass " << c.muHg << " trial " << trial);
+            std::vector<Vector3> k(9);
+            std::vector<double> w(9, 1.0 / 8.0);
+            for (Vector3& v : k)
+                for (Complex& z : v)
+                    z = randomComplex();
+            w[0] = 1.0;
+            std::vector<WaveProducts> products;
+            for (const Vector3& v : k)
+                products.push_back(productsOf(v));
+            Real3x3 nRe{}, nIm{};
+            inverseAcousticTensor(r, products.data(), w.data(), 9, 7, nRe, nIm);
+            const HourglassPoints hourglass{k.data() + 1, w.data() + 1, 8};
+            const Eigen::Matrix3cd K = referenceSystemAtFrequency(medium, k.data(), w.data(), 1, hourglass);
+            Eigen::Matrix3cd N;
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    N(i, j) = Complex(nRe[std::size_t(3 * i + j)], nIm[std::size_t(3 * i + j)]);
+            EXPECT_LT((N * K - Eigen::Matrix3cd::Identity()).norm(), 1e-11);
+            if (c.muHg != 0.0)
+                continue;
+            Real3x3 cRe{}, cIm{};
+            inverseAcousticTensor(r, products.data(), w.data(), 1, 5, cRe, cIm);
+            for (std::size_t m = 0; m < 9; ++m) {
+                EXPECT_NEAR(nRe[m], cRe[m], 1e-11 * std::abs(cRe[m]) + 1e-12) << m;
+                EXPECT_NEAR(nIm[m], cIm[m], 1e-11 * std::abs(cIm[m]) + 1e-12) << m;
+            }
+        }
+    }
+}
+
+// Kinds of other equations have no inverse acoustic tensor here.
+TEST(FrequencyOperators, KindsOfOtherEquationsAreRefused)
 {
     const WaveProducts q = productsOf({1.0, 0.0, 0.0});
     const double w = 1.0;
     Real3x3 nRe{}, nIm{};
     try {
-        inverseAcousticTensor(GreenConstants::smallStrain(1, 1), &q, &w, 1, 7, nRe, nIm);
+        inverseAcousticTensor(GreenConstants::smallStrain(1, 1), &q, &w, 1, 8, nRe, nIm);
         FAIL() << "no error";
     } catch (const FatalInputError& e) {
-        EXPECT_STREQ(e.what(), "The Green operator discretisation 7 is not available yet");
+        EXPECT_STREQ(e.what(), "The Green operator discretisation 8 is not available yet");
     }
 }
 

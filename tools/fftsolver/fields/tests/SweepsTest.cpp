@@ -231,6 +231,22 @@ TEST(SweepsTest, MaterialEvaluationsReachTheLawWithValueHistoryAndBase)
             const double b = 1.0 + 0.125 * double(m), d = 0.25 * double(m + 1);
             EXPECT_EQ(out[m], f * b * b + 0.5 * double(m) + 2.0 * f * b * d) << m;
         }
+        if (!gradient) {
+            // The same expansion in the result files' form: the stress
+            // field's dual is a strain, whose shears are halved.
+            std::vector<double> b(6), d(6), p(6), tangent(6);
+            for (std::uint64_t m = 0; m < 6; ++m) {
+                b[m] = base->valueAt(0, m, 1, 0, 0);
+                d[m] = value->valueAt(0, m, 1, 0, 0);
+                p[m] = previous->valueAt(0, m, 1, 0, 0);
+            }
+            dynamic_cast<ElasticityImage&>(*value).voxelDualTangent(context, 0, 1, 0, 0, p.data(), b.data(),
+                                                                    d.data(), tangent.data());
+            for (std::uint64_t m = 0; m < 6; ++m) {
+                const double halved = formulation == "Stress" && m >= 3 ? 0.5 : 1.0;
+                EXPECT_EQ(tangent[m], halved * out[m]) << m;
+            }
+        }
         // The correction becomes the tangent's answer 2 f b o d; the step's
         // solution is saved first when its save is pending.
         value->setStepFile("step.bin", false);

@@ -445,15 +445,17 @@ TEST(UmatLawTest, DeformationGradientEvaluationPullsTheRoutinesAnswersBack)
         SCOPED_TRACE(isotropic ? "isotropic" : "turned frame");
         auto law = makeFiniteLaw(isotropic ? plain.get() : turned.get(), isotropic);
         EXPECT_TRUE(law->allowsLargeDeformations());
-        if (isotropic)
+        if (isotropic) {
             EXPECT_FALSE(law->hasStressAtZeroDeformation());
+        }
         Tensor3x3 S;
         law->SecondPKOfDeformation(0, 0, 0, 0, F, S);
         EXPECT_LT((S - expected).norm(), 1e-13 * expected.norm());
         const Matrix9x9 C = law->dSdEOfDeformation(0, 0, 0, 0, Tensor3x3::identity(), F);
         EXPECT_LT((C - kirchhoffTangent()).norm(), 1e-12 * kirchhoffTangent().norm());
-        if (isotropic)
+        if (isotropic) {
             EXPECT_LT((stateF(*law) - F).norm(), 1e-15);  // F reached the routine as it is
+        }
         // A commit keeps the state the routine left; later evaluations
         // change only the current copy.
         law->updateInternalVariablesDeformationGradient(0, 0, 0, 0, Tensor3x3::identity(), F);

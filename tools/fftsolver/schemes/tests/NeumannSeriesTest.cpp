@@ -613,8 +613,9 @@ TEST_F(NeumannSeriesTest, BodyForceOnThePolarizationFieldGivesTheStrainFieldsSol
                             strains.back().push_back(field->valueAt(0, m, i, j, k));
                             worst = std::max(worst, std::fabs(field->valueAt(0, m, i, j, k) - s.point(i, j, k)[m]));
                         }
-            if (!layered)
+            if (!layered) {
                 EXPECT_LT(worst, 1e-12) << scheme;
+            }
         }
         for (const std::size_t scheme : {1, 2}) {
             double difference = 0.0, size = 0.0;
