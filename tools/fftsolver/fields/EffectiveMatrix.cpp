@@ -721,13 +721,10 @@ Voigt6x6 computeEffectiveMatrixByEnergy(ElasticityHyperelasticityImage& field, c
         return out;
     }
     const double delta = keywords.getMacroscopicLoadIncrement();
+    // A load of the other kind is met at its own shear convention (a stress
+    // shear as a stress, a strain shear as an engineering strain), so the
+    // energies already form the compliance or stiffness: no shear scaling.
     u /= nw * delta * delta;
-    if (s.load != s.formulation) {
-        const double x = s.formulation == "Strain" ? 2.0 : s.formulation == "Stress" ? 0.5 : 1.0;
-        for (int i = 0; i < 6; ++i)
-            for (int j = 0; j < 6; ++j)
-                u(i, j) *= std::pow(x, (i >= 3 ? 1 : 0) + (j >= 3 ? 1 : 0));
-    }
     if (s.formulation == s.load)
         out = u;
     else if (s.formulation == "Strain" || s.formulation == "Stress")
@@ -822,15 +819,6 @@ Voigt6x6 computeEffectiveMatrixByStrain(ElasticityHyperelasticityImage& field, c
         return out;
     }
     m /= nw * keywords.getMacroscopicLoadIncrement();
-    // A shear load of the other kind is met at the scale of the formulation's
-    // shear convention (half a stress shear under strain control, twice a
-    // strain shear under stress control): the rows of those cases are scaled
-    // back as the energy form scales them.
-    if (!match) {
-        const double x = s.formulation == "Strain" ? 2.0 : s.formulation == "Stress" ? 0.5 : 1.0;
-        for (int k = 3; k < 6; ++k)
-            m.row(k) *= x;
-    }
     // Stress means under a strain load, strain means under a stress load.
     rowsToLoadSystem(keywords, m, s.load != "Strain");
     if (match)

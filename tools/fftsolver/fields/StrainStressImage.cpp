@@ -2120,8 +2120,7 @@ void setSchemeControl(SchemeContext& context, const KeyWordsTessaro& keywords)
         std::copy(axes.begin(), axes.end(), context.control.coordinateSystem.begin());
     const std::array<double, 9> identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
     const bool rotated = context.control.coordinateSystem != identity;
-    kernels::mixedControlOperators(controlled, context.control.coordinateSystem, context.control.P,
-                                   context.control.Q);
+    kernels::mixedControlOperators(controlled, context.control);
     context.loadMatchesFormulation = !rotated && (context.strainBased ? allStrain : allStress);
 }
 

@@ -55,10 +55,21 @@ std::array<double, 6> pointMean(const FieldView& fourier, std::uint64_t l, doubl
 
 }  // namespace
 
+Vector9 loadTensor(const MixedControlInputs& in)
+{
+    // Both off-diagonal positions of a shear carry the same flag.
+    const auto scale = [&](int a, int b) { return in.strainControlled[3 * a + b] ? 0.5 : 1.0; };
+    const std::array<double, 6>& v = in.load;
+    Vector9 t;
+    t << v[0], scale(0, 1) * v[5], scale(0, 2) * v[4], scale(1, 0) * v[5], v[1], scale(1, 2) * v[3],
+        scale(2, 0) * v[4], scale(2, 1) * v[3], v[2];
+    return t;
+}
+
 std::vector<std::array<double, 6>> StrainImage::mixedControlMeanValues(const MixedControlInputs& in,
                                                                      const FieldView& fourier, double voxels)
 {
-    const Vector9 t = rotated(tensorOf(in.load, 0.5), coordinateMatrix(in.coordinateSystem));
+    const Vector9 t = rotated(loadTensor(in), coordinateMatrix(in.coordinateSystem));
     Matrix9x9 gPlus = in.Q * in.K * in.Q;
     gPlus.pseudoInverse();
     const Vector9 pt = in.P * t;
@@ -74,7 +85,7 @@ std::vector<std::array<double, 6>> StrainImage::mixedControlMeanValues(const Mix
 std::vector<std::array<double, 6>> StressImage::mixedControlMeanValues(const MixedControlInputs& in,
                                                                      const FieldView& fourier, double voxels)
 {
-    const Vector9 t = rotated(tensorOf(in.load, 1.0), coordinateMatrix(in.coordinateSystem));
+    const Vector9 t = rotated(loadTensor(in), coordinateMatrix(in.coordinateSystem));
     std::vector<std::array<double, 6>> out(fourier.pointCount);
     for (std::uint64_t l = 0; l < fourier.pointCount; ++l) {
         const Vector9 a = tensorOf(pointMean(fourier, l, voxels), 0.5);
@@ -103,6 +114,12 @@ void mixedControlOperators(const std::array<bool, 9>& strainControlled, const st
                             else
                                 Q(3 * i + j, 3 * k + l) += w;
                         }
+}
+
+void mixedControlOperators(const std::array<bool, 9>& strainControlled, MixedControlInputs& in)
+{
+    in.strainControlled = strainControlled;
+    mixedControlOperators(strainControlled, in.coordinateSystem, in.P, in.Q);
 }
 
 }  // namespace tessaro::fft::kernels

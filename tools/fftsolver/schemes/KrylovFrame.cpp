@@ -5,6 +5,7 @@
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
+#include "tools/fftsolver/kernels/PointLoops.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 
 #include <algorithm>
@@ -28,10 +29,10 @@ double measureOf(ElasticityHyperelasticityImage& field, const SchemeContext& con
 
 }  // namespace
 
-void refuseRotatedMixedLoad(const SchemeContext& context, const KeyWordsTessaro& keywords)
+bool turnedMixedLoad(const SchemeContext& context)
 {
     if (context.loadMatchesFormulation)
-        return;
+        return false;
     const std::array<double, 9> identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
     // The trace of the strain projector counts the strain-controlled tensor
     // components; a rotation keeps it.
@@ -39,7 +40,13 @@ void refuseRotatedMixedLoad(const SchemeContext& context, const KeyWordsTessaro&
     for (int i = 0; i < 9; ++i)
         strainControlled += context.control.P(i, i);
     const bool mixed = strainControlled > 0.5 && strainControlled < 8.5;
-    if (mixed && context.control.coordinateSystem != identity)
+    return mixed && context.control.coordinateSystem != identity;
+}
+
+void refuseRotatedMixedLoad(const ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                            const KeyWordsTessaro& keywords)
+{
+    if (field.componentsPerPoint() != 6 && turnedMixedLoad(context))
         fatalInputError("The " + keywords.getIterativeMethod() +
                         " solves under a mixed load in a rotated coordinate system (input/CoordinateSystem) are not "
                         "available yet");
@@ -158,9 +165,47 @@ bool timeStepChecks(StoppingChain& chain, ElasticityHyperelasticityImage& field,
         [&] { return stressStopTest(field, context, keywords, step, i, s.stores, s.reference, env); });
 }
 
+KrylovVectors::KrylovVectors(const SchemeContext& context)
+    : m_context(context)
+    , m_energy(turnedMixedLoad(context))
+{
+}
+
 ElasticityHyperelasticityImage* KrylovVectors::partner(ElasticityHyperelasticityImage& field) const
 {
     return field.partnerField(m_context);
+}
+
+double KrylovVectors::inner(ElasticityHyperelasticityImage& a, ElasticityHyperelasticityImage& b) const
+{
+    if (!m_energy || a.componentsPerPoint() != 6)
+        return a.totalWeightedInnerProduct(b);
+    if (b.size() != a.size())
+        fatalInputError("The inner product of " + a.name() + " and " + b.name() + " needs fields of one layout");
+    const double lambda0 = m_context.reference.lambda0, mu0 = m_context.reference.mu0;
+    // The reference compliance by its Young's modulus and Poisson's ratio.
+    const double young0 = mu0 * (3.0 * lambda0 + 2.0 * mu0) / (lambda0 + mu0), nu0 = lambda0 / (2.0 * (lambda0 + mu0));
+    const bool strain = m_context.strainBased;
+    const FieldView x = a.pointView(), y = b.pointView();
+    return kernels::sumOverPoints(x, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        const double* u = x.point(i, j, k, l);
+        const double* v = y.point(i, j, k, l);
+        const double trace = v[0] + v[1] + v[2];
+        double s = 0.0;
+        for (int m = 0; m < 3; ++m)
+            s += u[m] * (strain ? lambda0 * trace + 2.0 * mu0 * v[m] : ((1.0 + nu0) * v[m] - nu0 * trace) / young0);
+        // Engineering shear strains against tensor shear stresses.
+        for (int m = 3; m < 6; ++m)
+            s += u[m] * (strain ? mu0 * v[m] : v[m] / mu0);
+        return x.weights[l] * s;
+    });
+}
+
+double KrylovVectors::squared(ElasticityHyperelasticityImage& a) const
+{
+    if (!m_energy || a.componentsPerPoint() != 6)
+        return a.totalWeightedComponentSum();
+    return inner(a, a);
 }
 
 void KrylovVectors::copy(ElasticityHyperelasticityImage& to, ElasticityHyperelasticityImage& from) const
@@ -270,7 +315,7 @@ void addRowProducts(const FieldView& a, const FieldView& b, std::uint64_t i, std
 bool KrylovVectors::directionImage(ElasticityHyperelasticityImage& w, ElasticityHyperelasticityImage& p,
                                    double sums[3]) const
 {
-    if (partner(w) || partner(p))
+    if (m_energy || partner(w) || partner(p))
         return false;
     const FieldView wv = w.pointView(), pv = p.pointView();
     if (!fusable({wv, pv}))
@@ -301,7 +346,7 @@ bool KrylovVectors::conjugateGradientUpdate(ElasticityHyperelasticityImage& x, E
                                             ElasticityHyperelasticityImage& r, ElasticityHyperelasticityImage& w,
                                             double alpha, double& rr) const
 {
-    if (partner(x) || partner(p) || partner(r) || partner(w))
+    if (m_energy || partner(x) || partner(p) || partner(r) || partner(w))
         return false;
     const FieldView xv = x.pointView(), pv = p.pointView(), rv = r.pointView(), wv = w.pointView();
     if (!fusable({xv, pv, rv, wv}))

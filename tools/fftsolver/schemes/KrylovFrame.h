@@ -54,9 +54,7 @@ KrylovStart startTimeStep(ElasticityHyperelasticityImage& field, const SchemeCon
 class KrylovVectors
 {
 public:
-    explicit KrylovVectors(const SchemeContext& context)
-        : m_context(context)
-    {}
+    explicit KrylovVectors(const SchemeContext& context);
     // to = from.
     void copy(ElasticityHyperelasticityImage& to, ElasticityHyperelasticityImage& from) const;
     void fill(ElasticityHyperelasticityImage& field, double value) const;
@@ -69,11 +67,20 @@ public:
     // transform, gets it as the zero-frequency value of every point.
     void uniform(ElasticityHyperelasticityImage& field, const std::vector<double>& mean) const;
 
+    // <a, b> and <a, a> of the symmetric methods (CG, MINRES, LSQR): the
+    // sums of totalWeightedInnerProduct and totalWeightedComponentSum, or,
+    // under a mixed load in a turned load frame, the reference medium's
+    // energy product (C0 between strains, its inverse between stresses), in
+    // which the step is symmetric there.
+    double inner(ElasticityHyperelasticityImage& a, ElasticityHyperelasticityImage& b) const;
+    double squared(ElasticityHyperelasticityImage& a) const;
+
     // The conjugate-gradient updates in one pass each, with the results of
     // the single operations to the last bit (the products summed slice by
     // slice as totalWeightedInnerProduct sums them). Both return false, doing
     // nothing, for fields with partners or a storage other than whole slices
-    // (the caller then takes the single operations).
+    // (the caller then takes the single operations), and under the energy
+    // product.
     // w = p - w, then sums = {<p, w>, <p, p>, <w, w>}.
     bool directionImage(ElasticityHyperelasticityImage& w, ElasticityHyperelasticityImage& p, double sums[3]) const;
     // x += alpha p, r += alpha w, then rr = <r, r>.
@@ -106,7 +113,12 @@ private:
     ElasticityHyperelasticityImage* partner(ElasticityHyperelasticityImage& field) const;
     bool withoutPartners(std::initializer_list<ElasticityHyperelasticityImage*> fields) const;
     const SchemeContext& m_context;
+    bool m_energy = false;
 };
+
+// A load of strain- and stress-controlled components in a turned load
+// frame.
+bool turnedMixedLoad(const SchemeContext& context);
 
 // Whether the right-hand side of y = b + S(y) is more than the uniform mean
 // of the load: under the Tikhonov regularisation the loaded step adds
@@ -117,12 +129,18 @@ private:
 // term; the deformation gradient's solves keep their own.)
 bool rightHandSideBeyondMean(const ElasticityHyperelasticityImage& field, const SchemeContext& context);
 
-// CG, MINRES and LSQR assume a symmetric operator, which the mean rule of
-// a mixed load in a rotated load frame is not (its projectors mix the
-// shears of strain and stress): such a solve ends the run, naming the
-// method. (Nor are the polarization-type steps, which the run refuses for
-// these methods before it starts.)
-void refuseRotatedMixedLoad(const SchemeContext& context, const KeyWordsTessaro& keywords);
+// CG, MINRES and LSQR assume a symmetric operator. Under a mixed load in a
+// turned load frame the mean rule's step is not symmetric in the plain sums
+// of the Voigt values (the turned control projectors are not orthogonal
+// there, and the mean's answer on the turned stress-controlled directions
+// does not commute with the laws'); it is in the reference medium's energy
+// product, which KrylovVectors::inner then takes for the strain and stress
+// unknowns. For fields of other components (the deformation gradient) such
+// a solve ends the run, naming the method. (Nor are the polarization-type
+// steps symmetric, which the run refuses for these methods before it
+// starts.)
+void refuseRotatedMixedLoad(const ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                            const KeyWordsTessaro& keywords);
 
 // A chain over the keywords' convergence norm.
 StoppingChain stoppingChainOf(const KeyWordsTessaro& keywords);

@@ -57,7 +57,7 @@ void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& con
                      bool baseFlag, bool linearLaws, int loadCase, int& finishedSolves, int step,
                      const StopEnvironment& env, const ConjugateGradientFields& work)
 {
-    refuseRotatedMixedLoad(context, keywords);
+    refuseRotatedMixedLoad(w, context, keywords);
     RunCounters& counters = runCounters();
     const KrylovVectors v(context);
     ElasticityHyperelasticityImage& x = *work.iterate;
@@ -74,7 +74,7 @@ void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& con
     startResidual(w, x, s.mean, s.load, linearLaws, work.constantPart, p, context, v);
     v.copy(r, p);
     v.scale(r, -1.0);
-    double rho = r.totalWeightedInnerProduct(r);
+    double rho = v.inner(r, r);
 
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
@@ -87,9 +87,9 @@ void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& con
             v.combine(w, -1.0, p, 1.0);
             if (!linearLaws)
                 v.addScaled(w, *work.constantPart, 1.0);
-            sums[0] = p.totalWeightedInnerProduct(w);
-            sums[1] = p.totalWeightedComponentSum();
-            sums[2] = w.totalWeightedComponentSum();
+            sums[0] = v.inner(p, w);
+            sums[1] = v.squared(p);
+            sums[2] = v.squared(w);
         }
         const double d = sums[0];
         // Scale-free: the product against the sizes of its two factors.
@@ -104,7 +104,7 @@ void solveLoadCaseCG(ElasticityHyperelasticityImage& w, const SchemeContext& con
         if (!v.conjugateGradientUpdate(x, p, r, w, alpha, rhoNew)) {
             v.addScaled(x, p, alpha);
             v.addScaled(r, w, alpha);
-            rhoNew = r.totalWeightedInnerProduct(r);
+            rhoNew = v.inner(r, r);
         }
         const double beta = rhoNew / rho;
         v.combine(p, beta, r, -1.0);
@@ -145,7 +145,7 @@ void solveLoadCaseLSQR(ElasticityHyperelasticityImage& x, const SchemeContext& c
                        bool baseFlag, bool linearLaws, int loadCase, int& finishedSolves, int step,
                        const StopEnvironment& env, const LsqrFields& f)
 {
-    refuseRotatedMixedLoad(context, keywords);
+    refuseRotatedMixedLoad(x, context, keywords);
     RunCounters& counters = runCounters();
     const KrylovVectors vectors(context);
     ElasticityHyperelasticityImage& u = *f.u;
@@ -161,7 +161,7 @@ void solveLoadCaseLSQR(ElasticityHyperelasticityImage& x, const SchemeContext& c
     // The operator is A y = y - S(y) + S(0): with affine laws every product
     // adds the constant part back; the start residual already holds it.
     startResidual(W, x, s.mean, s.load, linearLaws, f.constantPart, u, context, vectors);
-    double beta = std::sqrt(u.totalWeightedComponentSum());
+    double beta = std::sqrt(vectors.squared(u));
     if (beta < 1e-16) {
         loadCaseBreakdown(keywords, finishedSolves, env);
         return;
@@ -173,7 +173,7 @@ void solveLoadCaseLSQR(ElasticityHyperelasticityImage& x, const SchemeContext& c
     vectors.addScaled(v, W, -1.0);
     if (!linearLaws)
         vectors.addScaled(v, *f.constantPart, 1.0);
-    double alpha = std::sqrt(v.totalWeightedComponentSum());
+    double alpha = std::sqrt(vectors.squared(v));
     if (alpha < 1e-16) {
         loadCaseBreakdown(keywords, finishedSolves, env);
         return;
@@ -191,7 +191,7 @@ void solveLoadCaseLSQR(ElasticityHyperelasticityImage& x, const SchemeContext& c
         vectors.addScaled(u, W, -1.0);
         if (!linearLaws)
             vectors.addScaled(u, *f.constantPart, 1.0);
-        beta = std::sqrt(u.totalWeightedComponentSum());
+        beta = std::sqrt(vectors.squared(u));
         // An exhausted direction still carries this iteration's step: the
         // solution gets it before the solve ends.
         const bool uExhausted = beta < 1e-16;
@@ -206,7 +206,7 @@ void solveLoadCaseLSQR(ElasticityHyperelasticityImage& x, const SchemeContext& c
             vectors.addScaled(v, W, -1.0);
             if (!linearLaws)
                 vectors.addScaled(v, *f.constantPart, 1.0);
-            alpha = std::sqrt(v.totalWeightedComponentSum());
+            alpha = std::sqrt(vectors.squared(v));
             vExhausted = alpha < 1e-16;
             if (vExhausted)
                 alpha = 0.0;
@@ -235,7 +235,7 @@ void solveLoadCaseMINRES(ElasticityHyperelasticityImage& x, const SchemeContext&
                          const KeyWordsTessaro& keywords, bool baseFlag, bool linearLaws, int loadCase,
                          int& finishedSolves, int step, const StopEnvironment& env, const MinresFields& f)
 {
-    refuseRotatedMixedLoad(context, keywords);
+    refuseRotatedMixedLoad(x, context, keywords);
     RunCounters& counters = runCounters();
     const KrylovVectors v(context);
     ElasticityHyperelasticityImage& W = *f.work;
@@ -268,8 +268,8 @@ void solveLoadCaseMINRES(ElasticityHyperelasticityImage& x, const SchemeContext&
         v.copy(s1, W);
         v.copy(p2, p1);
         v.copy(p1, p0);
-        const double n = r.totalWeightedInnerProduct(s1);
-        const double d = s1.totalWeightedComponentSum();
+        const double n = v.inner(r, s1);
+        const double d = v.squared(s1);
         if (std::fabs(d) < 1e-16) {
             loadCaseBreakdown(keywords, finishedSolves, env);
             return;
@@ -281,11 +281,11 @@ void solveLoadCaseMINRES(ElasticityHyperelasticityImage& x, const SchemeContext&
         unloaded();
         // W = s1 - S(s1), the operator image of s1.
         v.combine(W, -1.0, s1, 1.0);
-        const double beta1 = W.totalWeightedInnerProduct(s1) / d;
+        const double beta1 = v.inner(W, s1) / d;
         v.addScaled(p0, p1, -beta1);
         v.addScaled(W, s1, -beta1);
         if (i > 0) {
-            const double beta2 = W.totalWeightedInnerProduct(s2) / s2.totalWeightedComponentSum();
+            const double beta2 = v.inner(W, s2) / v.squared(s2);
             v.addScaled(p0, p2, -beta2);
             v.addScaled(W, s2, -beta2);
         }
@@ -298,7 +298,7 @@ void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContex
                            const KeyWordsTessaro& keywords, bool linearLaws, int step, const StopEnvironment& env,
                            const ConjugateGradientFields& work)
 {
-    refuseRotatedMixedLoad(context, keywords);
+    refuseRotatedMixedLoad(w, context, keywords);
     RunCounters& counters = runCounters();
     const KrylovVectors v(context);
     ElasticityHyperelasticityImage& x = *work.iterate;
@@ -335,7 +335,7 @@ void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContex
     startResidual(w, x, mean, load, linearLaws, work.constantPart, d, context, v);
     v.copy(g, d);
     v.scale(g, -1.0);
-    double gamma = g.totalWeightedComponentSum();
+    double gamma = v.squared(g);
 
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
@@ -348,9 +348,9 @@ void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContex
             v.combine(w, -1.0, d, 1.0);
             if (!linearLaws)
                 v.addScaled(w, *work.constantPart, 1.0);
-            sums[0] = d.totalWeightedInnerProduct(w);
-            sums[1] = d.totalWeightedComponentSum();
-            sums[2] = w.totalWeightedComponentSum();
+            sums[0] = v.inner(d, w);
+            sums[1] = v.squared(d);
+            sums[2] = v.squared(w);
         }
         const double delta = sums[0];
         // Scale-free: the product against the sizes of its two factors.
@@ -367,7 +367,7 @@ void solveTimeStepCGLinear(ElasticityHyperelasticityImage& w, const SchemeContex
         if (!v.conjugateGradientUpdate(x, d, g, w, alpha, gammaNew)) {
             v.addScaled(x, d, alpha);
             v.addScaled(g, w, alpha);
-            gammaNew = g.totalWeightedComponentSum();
+            gammaNew = v.squared(g);
         }
         v.combine(d, gammaNew / gamma, g, -1.0);
         const bool done = chain.iterate(

@@ -148,7 +148,7 @@ TEST(KrylovLoadControlProgram, MixedLoadCasesGiveTheLaminateStiffness)
 // gradients, BiCGSTAB and the accelerated fixed point give the fixed
 // point's averages, and these are the
 // load itself and the laminate's stress of the turned strain, expressed in
-// the load frame; a mixed load in that frame is refused by CG.
+// the load frame.
 TEST(KrylovLoadControlProgram, TurnedLoadFrameTimeStep)
 {
     const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
@@ -185,20 +185,6 @@ TEST(KrylovLoadControlProgram, TurnedLoadFrameTimeStep)
             EXPECT_NEAR(averages[method].second[k], averages["NeumannSeries"].second[k], 1e-10) << k;
         }
     }
-
-    const fs::path refused = makeRun("turnedMixedCG", "input:IterativeMethod CG\n" +
-                                                          std::string("input:PrimaryUnknown Strain\n"
-                                                                      "input:ProblemFormulation Mixed\n"
-                                                                      "input:StrainList XX\n") +
-                                                          frame.str() + loadLine.str() +
-                                                          "output:WriteEffectiveMatrix 0\n"
-                                                          "output:ComputeAllLoadCases 0\n");
-    EXPECT_EQ(run(refused), 1);
-    EXPECT_NE(readFile(refused / "error.txt")
-                  .find("The CG solves under a mixed load in a rotated coordinate system (input/CoordinateSystem) "
-                        "are not available yet"),
-              std::string::npos)
-        << readFile(refused / "error.txt") << readFile(refused / "console.err");
 }
 
 // Six load cases in a load frame turned about two axes: the strain and
@@ -237,6 +223,14 @@ TEST(KrylovLoadControlProgram, TurnedLoadFrameEffectiveMatrices)
          "NeumannSeries"},
         {"mixedStress", "input:PrimaryUnknown Stress\ninput:ProblemFormulation Mixed\ninput:StrainList YY,XY\n",
          "BiCGSTAB"},
+        {"mixedStrainCG", "input:PrimaryUnknown Strain\ninput:ProblemFormulation Mixed\ninput:StrainList XX,ZZ,YZ\n",
+         "CG"},
+        {"mixedStrainMINRES",
+         "input:PrimaryUnknown Strain\ninput:ProblemFormulation Mixed\ninput:StrainList XX,ZZ,YZ\n", "MINRES"},
+        {"mixedStressLSQR", "input:PrimaryUnknown Stress\ninput:ProblemFormulation Mixed\ninput:StrainList YY,XY\n",
+         "LSQR"},
+        {"mixedStressCG", "input:PrimaryUnknown Stress\ninput:ProblemFormulation Mixed\ninput:StrainList YY,XY\n",
+         "CG"},
         {"polarization",
          "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Strain\n", "NeumannSeries", false},
         {"eigenstrain",
@@ -261,6 +255,78 @@ TEST(KrylovLoadControlProgram, TurnedLoadFrameEffectiveMatrices)
             EXPECT_LT(maxDifference(matrices[compliance], expected.inverse()), 1e-6) << matrices[compliance];
         }
     }
+}
+
+// A homogeneous cube (E 1, nu 0.3) under a mixed load that prescribes one
+// shear as an engineering strain (YZ) and one as a stress (XY): each is met
+// at its written value, gamma_xy = tau/mu and tau_yz = mu gamma_yz, in both
+// formulations, by the fixed point and the Krylov time steps, also in a
+// turned load frame (the averages come back in that frame; the cube is
+// isotropic, so the closed form is the same there). The stress unknown's
+// fixed point is left out: on a homogeneous cube its reference has
+// mu0 = 2 mu, where a prescribed shear strain's mean alternates between 0
+// and twice its stress.
+TEST(KrylovLoadControlProgram, MixedLoadMeetsItsShearStrainAndShearStress)
+{
+    const Matrix6 c = isotropicStiffness(1.0, 0.3);
+    const double mu = 1.0 / 2.6;
+    // Strain-controlled XX and YZ, the others stress-controlled.
+    const Vector6 load = (Vector6() << 0.01, 0.002, 0.0, 0.004, 0.0, 0.004).finished();
+    const bool strainControlled[6] = {true, false, false, true, false, false};
+    Matrix6 rows = c;
+    for (int k = 0; k < 6; ++k)
+        if (strainControlled[k])
+            rows.row(k) = Matrix6::Identity().row(k);
+    const Vector6 strain = rows.partialPivLu().solve(load), stress = c * strain;
+    ASSERT_NEAR(strain[5], 0.004 / mu, 1e-15);
+    ASSERT_NEAR(stress[3], mu * 0.004, 1e-15);
+
+    const double a = M_PI / 6, b = 0.7;
+    const Eigen::Matrix3d rz = (Eigen::Matrix3d() << std::cos(a), std::sin(a), 0, -std::sin(a), std::cos(a), 0, 0, 0,
+                                1).finished();
+    const Eigen::Matrix3d rx = (Eigen::Matrix3d() << 1, 0, 0, 0, std::cos(b), std::sin(b), 0, -std::sin(b),
+                                std::cos(b)).finished();
+    std::ostringstream turned;
+    turned.precision(17);
+    turned << "input:CoordinateSystem ";
+    for (int i = 0; i < 9; ++i)
+        turned << (rx * rz)(i / 3, i % 3) << (i < 8 ? "," : "\n");
+    const struct
+    {
+        const char* frame;
+        std::string keys;
+        const char* unknown;
+        std::vector<const char*> methods;
+    } cases[] = {
+        {"plain", "", "Strain", {"NeumannSeries", "CG", "BiCGSTAB"}},
+        {"plain", "", "Stress", {"CG", "BiCGSTAB"}},
+        {"turned", turned.str(), "Strain", {"NeumannSeries", "CG", "BiCGSTAB"}},
+        {"turned", turned.str(), "Stress", {"CG", "BiCGSTAB"}},
+    };
+    for (const auto& deck : cases)
+        for (const char* method : deck.methods) {
+            const char* unknown = deck.unknown;
+            SCOPED_TRACE(std::string(deck.frame) + " " + unknown + " " + method);
+            const fs::path folder = makeRun(std::string("cubeShear") + deck.frame + unknown + method,
+                                            std::string("input:PrimaryUnknown ") + unknown +
+                                                "\ninput:ProblemFormulation Mixed\ninput:StrainList XX,YZ\n" +
+                                                deck.keys + "input:IterativeMethod " + method +
+                                                "\ninput:MacroscopicLoad 0.01,0.002,0,0.004,0,0.004\n"
+                                                "output:WriteEffectiveMatrix 0\noutput:ComputeAllLoadCases 0\n"
+                                                "output:AverageStrainStress 1\n");
+            std::ofstream(folder / "materials.cff") << "Materials 2\nType0 Isotropic\nYoung0 1\nPoisson0 0.3\n"
+                                                        "Type1 Isotropic\nYoung1 1\nPoisson1 0.3\n";
+            ASSERT_EQ(run(folder), 0) << readFile(folder / "console.err") << readFile(folder / "error.txt");
+            const std::string text = readFile(folder / "matrix.krf");
+            const std::vector<double> e = lineValues(text, "Vector:AverageStrain"),
+                                      s = lineValues(text, "Vector:AverageStress");
+            ASSERT_EQ(e.size(), 6u) << text;
+            ASSERT_EQ(s.size(), 6u) << text;
+            for (std::size_t k = 0; k < 6; ++k) {
+                EXPECT_NEAR(e[k], strain[Eigen::Index(k)], 1e-10) << k;
+                EXPECT_NEAR(s[k], stress[Eigen::Index(k)], 1e-10) << k;
+            }
+        }
 }
 
 // The polarization-type steps are not symmetric, so the Krylov methods of

@@ -206,8 +206,7 @@ int main(int argc, char** argv)
         // transform and the simple convergence norm of the new iterate.
         MixedControlInputs control;
         control.load = {0.01, 0, 0, 0, 0, 0};
-        mixedControlOperators({true, true, true, true, true, true, true, true, true}, control.coordinateSystem, control.P,
-                              control.Q);
+        mixedControlOperators({true, true, true, true, true, true, true, true, true}, control);
         const double voxels = double(n * n * n);
         std::vector<std::array<double, 6>> means;
         const std::function<void()> steps[] = {

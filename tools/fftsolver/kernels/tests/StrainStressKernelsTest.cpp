@@ -140,7 +140,7 @@ MixedControlInputs strainControl(const Vector6& load)
 {
     MixedControlInputs in;
     in.load = load;
-    mixedControlOperators({true, true, true, true, true, true, true, true, true}, in.coordinateSystem, in.P, in.Q);
+    mixedControlOperators({true, true, true, true, true, true, true, true, true}, in);
     return in;
 }
 
@@ -199,15 +199,14 @@ TEST_F(StrainFixedPointTest, HomogeneousGridConvergesInOneIteration)
 
 // All components stress-controlled: the mean stress meets the load, on the
 // reference medium in one step, on the laminate at convergence. The load's
-// shear entries enter the tensor halved, as a strain's would, so a
-// prescribed shear stress is met at half its value.
+// shear entries are stresses and are met at their own value.
 TEST_F(StrainFixedPointTest, StressControlMeetsThePrescribedStress)
 {
     const Vector6 load{1.0, 0.0, 0.0, 0.0, 0.25, 0.0};
-    const Vector6 met{1.0, 0.0, 0.0, 0.0, 0.125, 0.0};
+    const Vector6 met = load;
     MixedControlInputs in;
     in.load = load;
-    mixedControlOperators({}, in.coordinateSystem, in.P, in.Q);
+    mixedControlOperators({}, in);
     {
         SmallStrainGrid grid(8, mean, mean, false);
         const FixedPointResult r = solveStrain(grid, mean, in, Vector6{}, 1e-13);
@@ -220,7 +219,7 @@ TEST_F(StrainFixedPointTest, StressControlMeetsThePrescribedStress)
     for (int m = 0; m < 6; ++m)
         EXPECT_NEAR(r.meanStress[m], met[m], 1e-8) << m;
     // The shear across the layers decouples: γ_xz = σ_xz / (100/143).
-    EXPECT_NEAR(r.meanStrain[4], 0.125 / (100.0 / 143.0), 1e-8);
+    EXPECT_NEAR(r.meanStrain[4], 0.25 / (100.0 / 143.0), 1e-8);
 }
 
 // −Γ0 C0 is minus the projector onto compatible strains: a compatible strain

@@ -214,6 +214,8 @@ Eigen::Matrix<double, 6, 6> laminateStiffness(const std::vector<Eigen::Matrix<do
 // load case gives the fixed point's field (to 1e-8 of its size) and the mean
 // strain and stress of the laminate's exact stiffness under the same
 // control (strain where prescribed, stress elsewhere, in the load frame).
+// A mixed load in a turned frame has the symmetric methods take the
+// reference medium's energy product.
 TEST_F(LoadCaseCGTest, MixedAndRotatedLoadsAgreeWithTheFixedPoint)
 {
     using Matrix6 = Eigen::Matrix<double, 6, 6>;
@@ -253,12 +255,17 @@ TEST_F(LoadCaseCGTest, MixedAndRotatedLoadsAgreeWithTheFixedPoint)
          false},
         {"stress unknown, YY strain, rest stress", "Stress",
          "input:ProblemFormulation Mixed\ninput:StrainList YY\n", {false, true, false, false, false, false}, false},
+        {"stress unknown, XY strain, rest stress", "Stress",
+         "input:ProblemFormulation Mixed\ninput:StrainList XY\n", {false, false, false, false, false, true}, false},
         {"strain unknown, rotated strain", "Strain", "input:ProblemFormulation Strain\n" + rotation,
          {true, true, true, true, true, true}, true},
         {"stress unknown, rotated stress", "Stress", "input:ProblemFormulation Stress\n" + rotation,
          {false, false, false, false, false, false}, true},
         {"strain unknown, rotated mixed", "Strain", "input:ProblemFormulation Mixed\ninput:StrainList XX,YY\n" + rotation,
          {true, true, false, false, false, false}, true},
+        {"stress unknown, rotated mixed", "Stress",
+         "input:ProblemFormulation Mixed\ninput:StrainList ZZ,XY\n" + rotation, {false, false, true, false, false, true},
+         true},
     };
     // Voigt (engineering shears for strains) to tensor and back.
     const auto tensor = [](const Vector6& v, double shear) {
@@ -274,8 +281,6 @@ TEST_F(LoadCaseCGTest, MixedAndRotatedLoadsAgreeWithTheFixedPoint)
     for (const auto& load : loads) {
         for (const char* method : {"CG", "MINRES", "LSQR", "BiCGSTAB"}) {
             SCOPED_TRACE(std::string(load.name) + ", " + method);
-            const bool symmetricMethod = std::string(method) != "BiCGSTAB";
-            const bool mixed = std::count(load.strainControlled.begin(), load.strainControlled.end(), true) % 6 != 0;
             const bool strainUnknown = std::string(load.formulation) == "Strain";
             const std::string common = load.keys + "input:PrimaryUnknown " + load.formulation +
                 "\ninput:MacroscopicLoadType Zero\ninput:Solution:MacroscopicStrainStressIncrement 0.01\n"
@@ -322,19 +327,6 @@ TEST_F(LoadCaseCGTest, MixedAndRotatedLoadsAgreeWithTheFixedPoint)
                                                     {work[0].get(), work[1].get(), work[2].get(), work[3].get(),
                                                      work[4].get(), work[5].get(), nullptr});
                 };
-                if (symmetricMethod && load.rotated && mixed) {
-                    // Not symmetric there: refused before the first step.
-                    try {
-                        solve();
-                        ADD_FAILURE() << "not refused";
-                    } catch (const FatalInputError& e) {
-                        EXPECT_EQ(std::string(e.what()), "The " + name +
-                                      " solves under a mixed load in a rotated coordinate system "
-                                      "(input/CoordinateSystem) are not available yet");
-                    }
-                    EXPECT_EQ(runCounters().matrixVectorProductCounter, 0u);
-                    break;
-                }
                 solve();
                 EXPECT_EQ(finished, 1);
                 double worst = 0.0, scale = 0.0;
@@ -361,13 +353,11 @@ TEST_F(LoadCaseCGTest, MixedAndRotatedLoadsAgreeWithTheFixedPoint)
                 const Vector6 epsLoad = voigt(frame * tensor(eps, 0.5) * frame.transpose(), 2.0);
                 const Vector6 sigLoad = voigt(frame * tensor(sig, 1.0) * frame.transpose(), 1.0);
                 for (int k = 0; k < 6; ++k) {
-                    // The mean rules read every shear of the load as the
-                    // unknown's: an engineering strain in the strain
-                    // formulation (a stress shear gets half), a tensor stress
-                    // in the stress formulation (a strain shear gets twice).
+                    // Every entry of the load is met at its written value by
+                    // its own kind: a strain shear as an engineering strain,
+                    // a stress shear as a tensor stress, in both formulations.
                     const bool controlled = load.strainControlled[std::size_t(k)];
-                    const double shear = k < 3 || controlled == strainUnknown ? 1.0 : strainUnknown ? 0.5 : 2.0;
-                    const double prescribed = k == loadCase ? 0.01 * shear : 0.0;
+                    const double prescribed = k == loadCase ? 0.01 : 0.0;
                     EXPECT_NEAR(controlled ? epsLoad[k] : sigLoad[k], prescribed, 1e-10) << k;
                 }
                 EXPECT_LT((sig - stiffness * eps).cwiseAbs().maxCoeff(), 1e-10);

@@ -603,8 +603,7 @@ TEST_F(NonlinearSchemesTest, NewtonStepsUnderPrescribedStressesGiveTheClosedForm
 
 // The damage laminate under a mixed load (eps_xx prescribed across the
 // layers, the other components as stresses: sigma_yy and sigma_xy given, the
-// rest free; the load vector of the strain unknown holds shears as a strain
-// does, twice the tensor value),
+// rest free; the stress shear is met at its written value),
 // in the damage layer's linear range and beyond it: Newton steps meet the
 // fixed point, the mean strain xx and the mean stresses meet the load; so
 // does the Newton solve of a load case on top of the step.
@@ -647,7 +646,7 @@ TEST_F(NonlinearSchemesTest, NewtonStepsUnderAMixedLoadMeetTheFixedPoint)
             }
         }
         EXPECT_NEAR(meanStrain[0], exx, 1e-12);
-        const std::array<double, 6> load{0, 0.003, 0, 0, 0, 0.002};
+        const std::array<double, 6> load{0, 0.003, 0, 0, 0, 0.004};
         for (std::size_t n = 1; n < 6; ++n)
             EXPECT_NEAR(meanStress[n], load[n], 1e-9) << n;
 
