@@ -244,6 +244,19 @@ public:
     double linearizedStressConvergenceMeasure(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                               ElasticityHyperelasticityImage& current) override;
 
+    // The laws' current states from this field's values (history: the
+    // previous field's, zeros without one): the strain each nonlinear law
+    // finds for its point, at which its tangent is taken.
+    void updateMaterialStates(ElasticityHyperelasticityImage* previous, const SchemeContext& context) override;
+    // The laws commit the state of this field's values (other as history,
+    // zeros with zeroOther).
+    void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
+                                 const SchemeContext& context) override;
+    void initMaterialStates(const SchemeContext& context) override;
+    void updateLinearizations(ElasticityHyperelasticityImage& other, const SchemeContext& context) override;
+    // The increment step sets the mean from the step's load.
+    bool incrementStepTakesLoad() const override { return true; }
+
     void setAuxiliaryField(std::shared_ptr<ElasticityHyperelasticityImage> field) override
     {
         m_auxiliary = std::move(field);
@@ -391,9 +404,10 @@ extern template class PolarizationEigenstrainTwin<false>;
 
 // The laws of the present colours for the polarization (strainBased) or
 // eigenstrain scheme: affine-linear laws (thermal expansion included), soft
-// phases in the polarization and rigid ones in the eigenstrain scheme; a
-// colour without a law, a law that is not affine-linear or a phase without
-// finite response ends the run naming it.
+// phases in the polarization and rigid ones in the eigenstrain scheme, and
+// small-strain laws that are not linear (marked so; their matrices are the
+// start tangents useStartTangents sets). A colour without a law, a
+// composite law or one without a small-strain form ends the run naming it.
 void fillPolarizationSchemeLaws(SchemeContext& context, const MaterialVector& materials,
                                 const MaterialColours& colours);
 

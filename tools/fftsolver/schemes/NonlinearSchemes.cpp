@@ -50,6 +50,19 @@ void loadCaseProgress(const KeyWordsTessaro& keywords, int finished, bool done, 
             (c + 1 + (n + 1) * step) * 90 / ((n + 1) * keywords.getNumberOfTimeSteps()) + 5);
 }
 
+// The Newton update: the correction added, and with it its second part
+// where the field has one (the general polarization scheme; that part
+// holds Fourier coefficients, so all its stored values are added).
+void addCorrection(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage& correction,
+                   const SchemeContext& context)
+{
+    field.addValuesOf(correction);
+    ElasticityHyperelasticityImage* part = field.partnerField(context);
+    ElasticityHyperelasticityImage* correctionPart = correction.partnerField(context);
+    if (part != nullptr && correctionPart != nullptr)
+        *part += *correctionPart;
+}
+
 void newtonProgress(const KeyWordsTessaro& keywords, int step)
 {
     if (keywords.isTimeStepTypeNone())
@@ -135,18 +148,22 @@ void solveCorrectionNeumannSeries(ElasticityHyperelasticityImage& correction, El
 {
     RunCounters& counters = runCounters();
     correction.assignScalar(0.0);
+    // The general polarization scheme's correction has a second part.
+    if (ElasticityHyperelasticityImage* partner = correction.partnerField(context))
+        partner->assignScalar(0.0);
     CorrectionChecks checks(previous, current, context, keywords, step, env, tests);
     checks.start(correction, false);
-    // The regularised correction takes the step's load.
-    const bool regularized = keywords.getTikhonovRegularization();
+    // The regularised correction and the polarization family's take the
+    // step's load.
+    const bool withLoad = keywords.getTikhonovRegularization() || correction.incrementStepTakesLoad();
     const std::vector<double> load =
-        !regularized ? std::vector<double>()
+        !withLoad ? std::vector<double>()
         : tests.timeStep() ? stepLoad(keywords, correction.componentsPerPoint(), step)
                            : loadCaseLoad(keywords, correction.componentsPerPoint(), tests.loadCase, step);
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
         ++counters.iterationCounter;
-        if (regularized)
+        if (withLoad)
             correction.linearizedSchemeStep(context, previous, current, load.data());
         else
             correction.linearizedSchemeStep(context, previous, current);
@@ -299,7 +316,7 @@ bool solveNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperel
             solveCorrection(correction, previous, field, step, CorrectionTests{});
         else
             solveCorrectionNeumannSeries(correction, previous, field, context, keywords, step, env);
-        field.addValuesOf(correction);
+        addCorrection(field, correction, context);
         field.updateMaterialStates(previous, context);
 
         const double relative = relativeNewtonCorrection(correction, field, i, env);
@@ -346,7 +363,7 @@ bool solveLoadCaseNewtonRaphson(ElasticityHyperelasticityImage& field, Elasticit
             solveCorrection(correction, previous, field, step, tests);
         else
             solveCorrectionNeumannSeries(correction, previous, field, context, keywords, step, env, tests);
-        field.addValuesOf(correction);
+        addCorrection(field, correction, context);
         field.updateMaterialStates(previous, context);
 
         const double relative = double(
