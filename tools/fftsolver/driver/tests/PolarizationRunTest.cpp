@@ -565,22 +565,32 @@ TEST(PolarizationRun, DamageLaminateByFixedPointAndNewton)
     const auto strainReference = means("damageStrainScheme", "Strain", damagingStrain, "");
     ASSERT_EQ(strainReference[1].size(), 6u);
     ASSERT_LT(strainReference[1][0], damagingStrain / 0.175 * 0.99);
+    // The general (alpha, beta) scheme, whose Newton steps correct the
+    // auxiliary field too. Its fixed point stops on the equilibrium
+    // residuum, which the corrections do not have.
+    const std::string general = "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\n";
+    const std::string residuum = "input:Solution:ConvergenceNorm Divergence\ninput:StoppingTolerance 1e-12\n";
     const struct
     {
         const char* formulation;
         double load;
         bool newton;
+        bool general;
     } cases[] = {
-        {"Polarization", linearStrain, false},  {"Polarization", damagingStrain, false},
-        {"Polarization", damagingStrain, true}, {"Eigenstrain", linearStress, false},
-        {"Eigenstrain", linearStress, true},    {"Eigenstrain", damagingStress, false},
-        {"Eigenstrain", damagingStress, true},
+        {"Polarization", linearStrain, false, false},  {"Polarization", damagingStrain, false, false},
+        {"Polarization", damagingStrain, true, false}, {"Polarization", damagingStrain, false, true},
+        {"Polarization", damagingStrain, true, true},  {"Eigenstrain", linearStress, false, false},
+        {"Eigenstrain", linearStress, true, false},    {"Eigenstrain", damagingStress, false, false},
+        {"Eigenstrain", damagingStress, true, false},  {"Eigenstrain", damagingStress, true, true},
     };
     for (const auto& k : cases) {
         const std::string formulation = k.formulation;
-        const std::string name = "damage" + formulation + std::to_string(int(k.load * 1000)) + (k.newton ? "N" : "F");
+        const std::string name = "damage" + formulation + std::to_string(int(k.load * 1000)) +
+            (k.newton ? "N" : "F") + (k.general ? "G" : "");
         SCOPED_TRACE(name);
-        const auto [strain, stress] = means(name, formulation, k.load, k.newton ? newton : "");
+        const auto [strain, stress] =
+            means(name, formulation, k.load,
+                  (k.newton ? newton : "") + (k.general ? general + (k.newton ? "" : residuum) : ""));
         ASSERT_EQ(strain.size(), 6u);
         ASSERT_EQ(stress.size(), 6u);
         const bool polarization = formulation == "Polarization";
