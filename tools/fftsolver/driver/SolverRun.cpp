@@ -1022,9 +1022,9 @@ int runDeck(const std::string& deckPath)
             krylovStepCorrection->updateElasticity(start, end);
     };
     // Only a run that can be resumed keeps the state: several steps with VTI
-    // result files.
-    const bool keepResumeState = needsSolve && smallStrainNonlinear && !stateOutsideFiles && hasResumeStateName &&
-                                 keywords->getNumberOfTimeSteps() > 1 && keywords->writeVtk() &&
+    // result files (not the polarization family's, which does not resume).
+    const bool keepResumeState = needsSolve && smallStrainNonlinear && !familyNonlinear && !stateOutsideFiles &&
+                                 hasResumeStateName && keywords->getNumberOfTimeSteps() > 1 && keywords->writeVtk() &&
                                  extensionOf(keywords->getExportSolutionVtkFileName()) == "vti";
     // Commits the resumed solution with the step length and temperature
     // changes the uninterrupted run commits it with.

@@ -613,6 +613,80 @@ TEST(PolarizationRun, DamageLaminateByFixedPointAndNewton)
     }
 }
 
+// Loaded to the mean strain 0.04 and unloaded to 0.01 in a second step,
+// the damage layer keeps the damage d1 of the first step (committed before
+// the second): 10 (1 - d1) e0 = 4 e1 with e0 + e1 = 0.02, by the fixed
+// point and by Newton steps.
+TEST(PolarizationRun, DamageLaminateKeepsItsDamageWhenUnloaded)
+{
+    const double kappa0 = 0.05, h = 2.0, loaded = 0.04, held = 0.01;
+    const std::string law = materialBlock(0, "LED", "<E>10</E><nu>0</nu><DamageThreshold>0.05</DamageThreshold>"
+                                                    "<DamageHardeningModulus>2</DamageHardeningModulus>") +
+        materialBlock(1, "LE", "<E>4</E><nu>0</nu>");
+    // The damage layer's strain under the mean strain e for damage d(e0),
+    // floored at d0: bisection on the shared stress.
+    const auto solve = [&](double e, double d0, double& d) {
+        double lo = 0.0, hi = 2.0 * e;
+        for (int i = 0; i < 200; ++i) {
+            const double e0 = 0.5 * (lo + hi), kappa = std::sqrt(10.0) * e0;
+            d = std::max(d0, kappa > kappa0 ? 1.0 - std::exp(h * (kappa0 - kappa)) : 0.0);
+            (10.0 * (1.0 - d) * e0 < 4.0 * (2.0 * e - e0) ? lo : hi) = e0;
+        }
+        return 0.5 * (lo + hi);
+    };
+    double d1 = 0.0, d2 = 0.0;
+    solve(loaded, 0.0, d1);
+    const double e0 = solve(held, d1, d2);
+    ASSERT_GT(d1, 0.01);
+    ASSERT_EQ(d2, d1);
+    const double stress = 4.0 * (2.0 * held - e0);
+    for (const bool newton : {false, true}) {
+        SCOPED_TRACE(newton ? "Newton" : "fixed point");
+        const std::string keys = std::string(newton ? "input:Solution:linearizeWithNR 1\ninput:Solution:maxIterNR 30\n"
+                                                      "input:Solution:ConvergenceCriterionNR 1e-12\n"
+                                                    : "") +
+            "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2\n"
+            "input:MacroscopicLoadType LinearInterpolation\n"
+            "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0.04,0,0,0,0,0;2,0.01,0,0,0,0,0\n"
+            "output:WriteEffectiveMatrix 0\noutput:AverageStrainStress 1\n" +
+            kLawNewton;
+        const fs::path folder = makeNestedXmlRun(newton ? "unloadedNewton" : "unloadedFixedPoint", laminate(), law,
+                                                 "Polarization", keys);
+        ASSERT_EQ(runProgram(folder, "deck.xml"), 0) << readFile(folder / "console.err");
+        const std::string text = readFile(folder / "matrix_1.krf");
+        const std::vector<double> e = lineValues(text, "Vector:AverageStrain");
+        const std::vector<double> s = lineValues(text, "Vector:AverageStress");
+        ASSERT_EQ(e.size(), 6u) << text;
+        ASSERT_EQ(s.size(), 6u) << text;
+        EXPECT_NEAR(e[0], held, 1e-12);
+        EXPECT_NEAR(s[0], stress, 1e-9 * stress);
+        // Undamaged, the layers would carry held / 0.175.
+        EXPECT_LT(s[0], held / 0.175 * 0.99);
+    }
+}
+
+// The homogenisation of the family reads stored unknowns through the laws'
+// committed state, which a nonlinear law does not keep for it: a run that
+// asks for the effective matrix with such a law ends before solving.
+TEST(PolarizationRun, EffectiveMatrixWithADamageLawIsRefused)
+{
+    const std::string law = materialBlock(0, "LED", "<E>10</E><nu>0</nu><DamageThreshold>0.05</DamageThreshold>"
+                                                    "<DamageHardeningModulus>2</DamageHardeningModulus>") +
+        materialBlock(1, "LE", "<E>4</E><nu>0</nu>");
+    for (const std::string formulation : {"Polarization", "Eigenstrain"}) {
+        SCOPED_TRACE(formulation);
+        const fs::path folder = makeNestedXmlRun("damageMatrix" + formulation, laminate(), law, formulation,
+                                                 std::string("input:MacroscopicLoad 0.01,0,0,0,0,0\n") + kLawNewton);
+        EXPECT_EQ(runProgram(folder, "deck.xml"), 1);
+        EXPECT_NE(readFile(folder / "console.err")
+                      .find("The effective matrix with nonlinear laws in the " + formulation +
+                            " formulation (output/WriteEffectiveMatrix) is not available yet"),
+                  std::string::npos)
+            << readFile(folder / "console.err");
+        EXPECT_FALSE(fs::exists(folder / "matrix.krf"));
+    }
+}
+
 // A homogeneous cube of the damage law (E 10, nu 0.25: lambda = mu = 4)
 // answers with the law's own point response. Under the mean strain e along
 // x: kappa = sqrt(lambda + 2 mu) e, s = (1 - d) (12, 4, 4) e. Under the
