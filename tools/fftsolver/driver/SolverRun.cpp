@@ -230,8 +230,9 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
     // stall short of their solution (the material check says so first).
     if (polarizationFamily && method != "NeumannSeries")
         fatalInputError("\nFor the polarization scheme only the Neumann Series does make sense.\n");
-    // The stress unknown's laws (and the polarization family's) find their
-    // strain by a Newton iteration of their own and keep it as their history.
+    // The stress unknown's laws find their strain by a Newton iteration of
+    // their own and keep it as their history (the polarization family's as
+    // well, under the fixed point only, as checked above).
     if (!polarizationFamily && nonlinearRoute(settings, keywords)) {
         // The Krylov methods solve Newton corrections, with or without the
         // Newton keys.

@@ -273,8 +273,9 @@ public:
     void dualValueAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
                           std::uint64_t z, const double* value, double* out) override;
     void convertToSolutionField(const SchemeContext& context) override;
-    // The laws are affine-linear and keep no history: the response of the
-    // value, and the response of base plus increment (its exact expansion).
+    // The laws' response to the value (the previous value as history, zeros
+    // without one), and their expansion about the base in the direction of
+    // the increment (for an affine law the response of their sum).
     void evaluateMaterial(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
                           std::uint64_t z, const double* previous, const double* value, double* out) override;
     void evaluateLinearizedMaterial(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
