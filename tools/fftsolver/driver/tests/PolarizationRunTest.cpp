@@ -505,7 +505,7 @@ fs::path makeNestedXmlRun(const std::string& name, const Structure& structure, c
 // e0 + e1 = 2 e; under a stress s the layers' strains follow at once. In the
 // linear range s = e / <1/E>. Both formulations give this by the fixed point
 // and by Newton steps with fixed-point corrections, and beyond the threshold
-// the polarization run gives the strain formulation's stress.
+// the strain (stress) formulation's means.
 TEST(PolarizationRun, DamageLaminateByFixedPointAndNewton)
 {
     const double kappa0 = 0.05, h = 2.0;
@@ -565,6 +565,8 @@ TEST(PolarizationRun, DamageLaminateByFixedPointAndNewton)
     const auto strainReference = means("damageStrainScheme", "Strain", damagingStrain, "");
     ASSERT_EQ(strainReference[1].size(), 6u);
     ASSERT_LT(strainReference[1][0], damagingStrain / 0.175 * 0.99);
+    const auto stressReference = means("damageStressScheme", "Stress", damagingStress, "");
+    ASSERT_EQ(stressReference[0].size(), 6u);
     // The general (alpha, beta) scheme, whose Newton steps correct the
     // auxiliary field too. Its fixed point stops on the equilibrium
     // residuum, which the corrections do not have.
@@ -604,8 +606,9 @@ TEST(PolarizationRun, DamageLaminateByFixedPointAndNewton)
             EXPECT_NEAR(strain[m], 0.0, 1e-12) << m;
             EXPECT_NEAR(stress[m], 0.0, 1e-12) << m;
         }
-        if (polarization && !linear) {
-            EXPECT_NEAR(stress[0], strainReference[1][0], 1e-8 * s);
+        if (!linear) {
+            EXPECT_NEAR(stress[0], (polarization ? strainReference : stressReference)[1][0], 1e-8 * s);
+            EXPECT_NEAR(strain[0], (polarization ? strainReference : stressReference)[0][0], 1e-8 * e);
         }
         if (k.newton) {
             EXPECT_NE(readFile(fs::absolute(name) / "stdout.txt").find("Newton-Raphson-Step  1"), std::string::npos);
