@@ -231,10 +231,9 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
     // stall short of their solution (the material check says so first).
     if (polarizationFamily && method != "NeumannSeries")
         fatalInputError("\nFor the polarization scheme only the Neumann Series does make sense.\n");
-    // Polarization-type laws are checked for affine linearity as they are
-    // taken; the nonlinear solves are the strain and stress unknowns'. The
-    // stress unknown's laws find their strain by a Newton iteration of their
-    // own and keep it as their history.
+    // The stress unknown's laws find their strain by a Newton iteration of
+    // their own and keep it as their history (the polarization family's as
+    // well, under the fixed point only, as checked above).
     if (!polarizationFamily && nonlinearRoute(settings, keywords)) {
         // The Krylov methods solve Newton corrections, with or without the
         // Newton keys.
@@ -242,8 +241,11 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
         if (method != "NeumannSeries" && !newtonCorrection)
             notAvailable("The solution with nonlinear laws by " + method + " (input/IterativeMethod)");
     }
-    if (polarizationFamily && keywords.getLinearizeWithNR())
-        notAvailable("The solution with nonlinear laws (input/Solution/linearizeWithNR)");
+    // The family's nonlinear laws are solved in load steps only: its
+    // homogenisation reads stored unknowns through the laws' committed state.
+    if (polarizationFamily && nonlinearRoute(settings, keywords) && keywords.getWriteEffectiveMatrix())
+        notAvailable("The effective matrix with nonlinear laws in the " + settings.formulation +
+                     " formulation (output/WriteEffectiveMatrix)");
     const int kind = static_cast<int>(keywords.getGreenOperator());
     // Kinds 8 and 9 reach the reference-medium choice, which refuses them.
     if (kind < 0 || kind > 9)
@@ -695,11 +697,11 @@ int runDeck(const std::string& deckPath)
     int threadCount = keywords->getNThreads();
     // The deformation-gradient field has its own laws, reference medium and averages.
     const bool finiteStrain = fieldSettings.formulation == "DeformationGradient";
-    // The nonlinear solves act on the strain and stress fields; the other
-    // fields take their laws their own way.
-    const bool smallStrainNonlinear = !finiteStrain && fieldSettings.formulation != "Polarization" &&
-                                      fieldSettings.formulation != "Eigenstrain" &&
-                                      nonlinearRoute(fieldSettings, *keywords);
+    // The nonlinear solves act on the strain, stress, polarization and
+    // eigenstrain fields; the deformation gradient takes its laws its own way.
+    const bool smallStrainNonlinear = !finiteStrain && nonlinearRoute(fieldSettings, *keywords);
+    const bool familyNonlinear = smallStrainNonlinear && (fieldSettings.formulation == "Polarization" ||
+                                                          fieldSettings.formulation == "Eigenstrain");
     // Deformation-gradient laws with a committed state (user routines).
     bool finiteStrainHistory = false;
     bool commitBeforeNextStep = false;
@@ -738,6 +740,9 @@ int runDeck(const std::string& deckPath)
         if (externalForce)
             refuseUnbuiltBodyForce(*keywords, context);
         if (smallStrainNonlinear) {
+            if (firstStep > 0 && familyNonlinear)
+                notAvailable("Resuming a run with nonlinear laws in the " + fieldSettings.formulation +
+                             " formulation (output/SaveRestartFile)");
             if (firstStep > 0 && stateOutsideFiles)
                 notAvailable("Resuming a run with the material " + stateOutsideFiles->name() +
                              ", whose state the restart files do not hold (output/SaveRestartFile)");
@@ -761,9 +766,15 @@ int runDeck(const std::string& deckPath)
             setupFiniteStrainReferenceMaterial(*solution, context, *keywords, std::cout);
         } else if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(solution.get())) {
             setupPolarizationReferenceMaterial(context, *keywords, std::cout);
-            // The general scheme's auxiliary field is the run's "deltaEHat".
-            if (!fieldSettings.defaultAlphaBeta)
-                family->setAuxiliaryField(fields.slot("deltaEHat"));
+            // The general scheme's auxiliary field is the run's "EHat" (its
+            // "deltaEHat" unless Newton steps correct it; that is the
+            // correction's then).
+            if (!fieldSettings.defaultAlphaBeta) {
+                family->setAuxiliaryField(fields.slot("EHat"));
+                auto* correction = dynamic_cast<PolarizationEigenstrainImage*>(fields.slot("deltaE").get());
+                if (correction != nullptr && correction != family)
+                    correction->setAuxiliaryField(fields.slot("deltaEHat"));
+            }
         } else {
             setupReferenceMaterial(context, *keywords, std::cout);
         }
@@ -1030,10 +1041,10 @@ int runDeck(const std::string& deckPath)
             krylovStepCorrection->updateElasticity(start, end);
     };
     // Only a run that can be resumed keeps the state: several steps with VTI
-    // result files.
-    const bool keepResumeState = needsSolve && ((smallStrainNonlinear && !stateOutsideFiles) || linearStateRun) &&
-                                 hasResumeStateName &&
-                                 keywords->getNumberOfTimeSteps() > 1 && keywords->writeVtk() &&
+    // result files (not the polarization family's, which does not resume).
+    const bool keepResumeState = needsSolve &&
+                                 ((smallStrainNonlinear && !familyNonlinear && !stateOutsideFiles) || linearStateRun) &&
+                                 hasResumeStateName && keywords->getNumberOfTimeSteps() > 1 && keywords->writeVtk() &&
                                  extensionOf(keywords->getExportSolutionVtkFileName()) == "vti";
     // Commits the resumed solution with the step length and temperature
     // changes the uninterrupted run commits it with.

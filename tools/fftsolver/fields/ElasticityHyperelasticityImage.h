@@ -283,6 +283,9 @@ public:
     // ends the run.
     virtual void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                       ElasticityHyperelasticityImage& current, const double* load);
+    // True when the increment step needs that load (the fixed-point
+    // corrections then pass it).
+    virtual bool incrementStepTakesLoad() const { return false; }
     // The accelerated (Eyre-Milton) step of that correction under the load
     // increment (componentsPerPoint values). Only the deformation gradient
     // has it: here it writes "Eyre-Milton scheme not implemented." on standard output

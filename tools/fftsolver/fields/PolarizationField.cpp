@@ -164,6 +164,25 @@ void incrementPass(PolarizationEigenstrainImage& field, ElasticityHyperelasticit
     });
 }
 
+// Every point with a law: visit(law entry, site, o, v), v this field's
+// value and o the other field's (zeros without one).
+template <typename Visit>
+void lawSweep(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage* other, const SchemeContext& c,
+              Visit&& visit)
+{
+    if (other != nullptr && other->size() != field.size())
+        fatalInputError("The field " + field.name() + " and the field " + other->name() + " need one layout");
+    const FieldView view = field.pointView();
+    const FieldView second = other != nullptr ? other->pointView() : view;
+    kernels::forEachPoint(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        const SmallStrainLaw* entry = c.laws[c.colours.at(i, j, k)];
+        if (entry == nullptr || entry->law == nullptr)
+            return;
+        const VoigtVector o = other != nullptr ? voigtOf(second.point(i, j, k, l)) : VoigtVector(VoigtVector::Zero());
+        visit(*entry, siteOf(c, i, j, k, l), o, voigtOf(view.point(i, j, k, l)));
+    });
+}
+
 // The stored doubles of a field in Fourier space as complex six-vectors:
 // (re, im) pairs of six components per point and coefficient.
 constexpr std::uint64_t kChunk = 12;
@@ -979,6 +998,72 @@ void PolarizationEigenstrainTwin<P>::applyMaterialLaw(const SchemeContext& c)
 }
 
 template <bool P>
+void PolarizationEigenstrainTwin<P>::updateMaterialStates(ElasticityHyperelasticityImage* previous,
+                                                          const SchemeContext& c)
+{
+    const Reference& reference = handOverReference(c);
+    lawSweep(*this, previous, c,
+             [&](const SmallStrainLaw& entry, const PointSite& s, const VoigtVector& p, const VoigtVector& v) {
+                 DiscretizedElasticMaterial& law = *entry.law;
+                 if constexpr (P) {
+                     if (law.hasInternalVariablesPolarization())
+                         law.updateInternalSolutionPolarization(reference, reference, s.l, s.i, s.j, s.k, p, v);
+                 } else {
+                     if (law.hasInternalVariablesEigenstrain())
+                         law.updateInternalSolutionEigenstrain(reference, reference, s.l, s.i, s.j, s.k, p, v);
+                 }
+             });
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
+                                                             const SchemeContext& c)
+{
+    const Reference& reference = handOverReference(c);
+    lawSweep(*this, zeroOther ? nullptr : &other, c,
+             [&](const SmallStrainLaw& entry, const PointSite& s, const VoigtVector& o, const VoigtVector& v) {
+                 DiscretizedElasticMaterial& law = *entry.law;
+                 if constexpr (P) {
+                     if (law.hasInternalVariablesPolarization())
+                         law.updateInternalVariablesPolarization(reference, reference, s.l, s.i, s.j, s.k, o, v);
+                 } else {
+                     if (law.hasInternalVariablesEigenstrain())
+                         law.updateInternalVariablesEigenstrain(reference, reference, s.l, s.i, s.j, s.k, o, v);
+                 }
+             });
+}
+
+// Affine laws keep one tangent: only the others are linearised.
+template <bool P>
+void PolarizationEigenstrainTwin<P>::initMaterialStates(const SchemeContext& c)
+{
+    for (const SmallStrainLaw& entry : c.lawStorage) {
+        if (entry.law == nullptr || entry.linear)
+            continue;
+        if constexpr (P)
+            entry.law->initLinearizationPolarization();
+        else
+            entry.law->initLinearizationEigenstrain();
+    }
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::updateLinearizations(ElasticityHyperelasticityImage& other,
+                                                          const SchemeContext& c)
+{
+    const Reference& reference = handOverReference(c);
+    lawSweep(*this, &other, c,
+             [&](const SmallStrainLaw& entry, const PointSite& s, const VoigtVector& o, const VoigtVector& v) {
+                 if (entry.linear)
+                     return;
+                 if constexpr (P)
+                     entry.law->updateLinearizationPolarization(reference, reference, s.l, s.i, s.j, s.k, o, v);
+                 else
+                     entry.law->updateLinearizationEigenstrain(reference, reference, s.l, s.i, s.j, s.k, o, v);
+             });
+}
+
+template <bool P>
 void PolarizationEigenstrainTwin<P>::convertToSolutionField(const SchemeContext& c)
 {
     this->flushPendingStepSave();
@@ -1215,16 +1300,17 @@ void fillPolarizationSchemeLaws(SchemeContext& context, const MaterialVector& ma
         if (law == nullptr)
             fatalInputError("Not for all colors are the material parameters defined!");
         const bool affine = polarization ? law->isAffineLinearPolarization() : law->isAffineLinearEigenstrain();
-        if (!affine || law->isHybrid())
+        if (law->isHybrid() || (!affine && !law->allowsSmallDeformations()))
             fatalInputError("The law of material " + law->name() + " in the solve is not available yet");
         // A rigid phase under polarization and a soft one under eigenstrain
         // answer through their own response (zero strain, the pressure
         // stress); they store no finite matrix for that formulation.
         SmallStrainLaw entry;
         entry.law = law;
-        if (!law->isRigid())
+        entry.linear = affine;
+        if (!law->isRigid() && affine)
             entry.stiffness = law->getCVoigt().entries();
-        if (!law->isSoft())
+        if (!law->isSoft() && affine)
             entry.compliance = law->getCVoigtInverse().entries();
         context.lawStorage.push_back(entry);
     }
@@ -1259,7 +1345,7 @@ void setupPolarizationReferenceMaterial(SchemeContext& context, const KeyWordsTe
     }
     if (!any)
         fatalInputError("The reference material needs a material that is neither rigid nor soft");
-    // Only linear laws reach these schemes.
+    // Nonlinear laws take part with their start tangents.
     double mu0 = 0.0, k0 = 0.0;
     if (g == 0 && f == 1) {
         mu0 = polarization ? e[1] / 2 : 1 / (2 * e[3]);

@@ -244,6 +244,19 @@ public:
     double linearizedStressConvergenceMeasure(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                               ElasticityHyperelasticityImage& current) override;
 
+    // The laws' current states from this field's values (history: the
+    // previous field's, zeros without one): the strain each nonlinear law
+    // finds for its point, at which its tangent is taken.
+    void updateMaterialStates(ElasticityHyperelasticityImage* previous, const SchemeContext& context) override;
+    // The laws commit the state of this field's values (other as history,
+    // zeros with zeroOther).
+    void updateInternalVariables(ElasticityHyperelasticityImage& other, bool zeroOther,
+                                 const SchemeContext& context) override;
+    void initMaterialStates(const SchemeContext& context) override;
+    void updateLinearizations(ElasticityHyperelasticityImage& other, const SchemeContext& context) override;
+    // The increment step sets the mean from the step's load.
+    bool incrementStepTakesLoad() const override { return true; }
+
     void setAuxiliaryField(std::shared_ptr<ElasticityHyperelasticityImage> field) override
     {
         m_auxiliary = std::move(field);
@@ -260,8 +273,9 @@ public:
     void dualValueAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
                           std::uint64_t z, const double* value, double* out) override;
     void convertToSolutionField(const SchemeContext& context) override;
-    // The laws are affine-linear and keep no history: the response of the
-    // value, and the response of base plus increment (its exact expansion).
+    // The laws' response to the value (the previous value as history, zeros
+    // without one), and their expansion about the base in the direction of
+    // the increment (for an affine law the response of their sum).
     void evaluateMaterial(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
                           std::uint64_t z, const double* previous, const double* value, double* out) override;
     void evaluateLinearizedMaterial(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
@@ -391,9 +405,10 @@ extern template class PolarizationEigenstrainTwin<false>;
 
 // The laws of the present colours for the polarization (strainBased) or
 // eigenstrain scheme: affine-linear laws (thermal expansion included), soft
-// phases in the polarization and rigid ones in the eigenstrain scheme; a
-// colour without a law, a law that is not affine-linear or a phase without
-// finite response ends the run naming it.
+// phases in the polarization and rigid ones in the eigenstrain scheme, and
+// small-strain laws that are not linear (marked so; their matrices are the
+// start tangents useStartTangents sets). A colour without a law, a
+// composite law or one without a small-strain form ends the run naming it.
 void fillPolarizationSchemeLaws(SchemeContext& context, const MaterialVector& materials,
                                 const MaterialColours& colours);
 

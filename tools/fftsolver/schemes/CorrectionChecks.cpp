@@ -5,21 +5,17 @@
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 
-#include <algorithm>
 
 namespace tessaro::fft {
 
 std::vector<double> correctionLoad(const KeyWordsTessaro& keywords, std::uint64_t componentsPerPoint,
-                                   const CorrectionTests& tests, int step)
+                                   const CorrectionTests& tests, int step, bool needed)
 {
-    if (!keywords.getTikhonovRegularization())
+    if (!keywords.getTikhonovRegularization() && !needed)
         return {};
     if (!tests.timeStep())
         return loadCaseLoad(keywords, componentsPerPoint, tests.loadCase, step);
-    std::vector<double> load(std::max<std::uint64_t>(componentsPerPoint, 9), 0.0);
-    keywords.getMacroscopicLoad(keywords.getTime(step + 1), load.data(), false);
-    load.resize(componentsPerPoint);
-    return load;
+    return stepLoad(keywords, componentsPerPoint, step);
 }
 
 void correctionSchemeStep(ElasticityHyperelasticityImage& d, const SchemeContext& context,

@@ -26,10 +26,11 @@ struct CorrectionTests
 };
 
 // The load a correction's steps take: under the Tikhonov regularisation,
-// whose term alpha C0 (d + current - E) needs it, that of the time step or
-// of the load case `tests` names; none otherwise.
+// whose term alpha C0 (d + current - E) needs it, or when the field's
+// increment step always takes it (`needed`), that of the time step or of
+// the load case `tests` names; none otherwise.
 std::vector<double> correctionLoad(const KeyWordsTessaro& keywords, std::uint64_t componentsPerPoint,
-                                   const CorrectionTests& tests, int step);
+                                   const CorrectionTests& tests, int step, bool needed = false);
 
 // One scheme step of the correction d linearised at `current`, in place,
 // with the load when it holds one.

@@ -6,6 +6,7 @@
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/schemes/BiCGSTAB.h"
 #include "tools/fftsolver/schemes/CorrectionChecks.h"
+#include "tools/fftsolver/schemes/NeumannSeries.h"
 #include "tools/fftsolver/schemes/SlowCG.h"
 #include "tools/fftsolver/schemes/StopTests.h"
 #include "tools/fftsolver/schemes/StoppingChain.h"
@@ -15,13 +16,6 @@
 namespace tessaro::fft {
 
 namespace {
-
-std::vector<double> stepLoad(const KeyWordsTessaro& keywords, int step)
-{
-    std::vector<double> load(9, 0.0);
-    keywords.getMacroscopicLoad(keywords.getTime(step + 1), load.data(), false);
-    return load;
-}
 
 // The accelerated route sets up the negated reference medium; its basic
 // steps (the predictor, the increment steps between accelerated ones) take
@@ -45,7 +39,7 @@ void solveFiniteStrainCorrectionCG(ElasticityHyperelasticityImage& correction, E
 {
     // The increment step drops the prescribed components of the mean itself
     // and regularises with the step's load.
-    const std::vector<double> load = stepLoad(keywords, step);
+    const std::vector<double> load = stepLoad(keywords, 9, step);
     CorrectionChecks checks(nullptr, base, context, keywords, step, env, {});
     solveCorrectionCGWithStep(
         correction,
@@ -60,7 +54,7 @@ void solveFiniteStrainCorrectionBiCGSTAB(ElasticityHyperelasticityImage& correct
                                          const KeyWordsTessaro& keywords, int step, const StopEnvironment& env,
                                          const BiCGStabFields& work)
 {
-    const std::vector<double> load = stepLoad(keywords, step);
+    const std::vector<double> load = stepLoad(keywords, 9, step);
     CorrectionChecks checks(nullptr, base, context, keywords, step, env, {});
     solveCorrectionBiCGSTABWithStep(
         correction,
@@ -75,7 +69,7 @@ void solveFiniteStrainCorrectionSlowCG(ElasticityHyperelasticityImage& correctio
                                        const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
                                        const StopEnvironment& env)
 {
-    const std::vector<double> load = stepLoad(keywords, step);
+    const std::vector<double> load = stepLoad(keywords, 9, step);
     const auto incrementStep = [&](ElasticityHyperelasticityImage& w) {
         static_cast<DeformationGradientImage&>(w).linearizedSchemeStep(context, nullptr, base, load.data());
     };
@@ -92,7 +86,7 @@ void solveNewtonIncrementNeumannSeries(ElasticityHyperelasticityImage& correctio
 {
     RunCounters& counters = runCounters();
     auto& increment = static_cast<DeformationGradientImage&>(correction);
-    const std::vector<double> load = stepLoad(keywords, step);
+    const std::vector<double> load = stepLoad(keywords, 9, step);
     const bool accelerate = keywords.getAccelerateWithEyreMilton();
     const bool useSimple = keywords.useSimpleConvergenceNorm();
     StoppingChain chain(useSimple, keywords.useDivergenceConvergenceNorm(), keywords.useStressConvergenceNorm(),
@@ -151,7 +145,7 @@ bool solveFiniteStrainNewtonRaphson(ElasticityHyperelasticityImage& field, Elast
                                     const StopEnvironment& env, const FiniteStrainCorrectionSolve& solveCorrection)
 {
     RunCounters& counters = runCounters();
-    const std::vector<double> load = stepLoad(keywords, step);
+    const std::vector<double> load = stepLoad(keywords, 9, step);
     if (step == 0) {
         if (context.loadMatchesFormulation)
             field.assignComponents(load.data());

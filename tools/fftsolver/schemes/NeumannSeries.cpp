@@ -14,8 +14,6 @@
 
 namespace tessaro::fft {
 
-namespace {
-
 std::vector<double> stepLoad(const KeyWordsTessaro& keywords, std::uint64_t components, int step)
 {
     std::vector<double> load(std::max<std::uint64_t>(components, 9), 0.0);
@@ -23,8 +21,6 @@ std::vector<double> stepLoad(const KeyWordsTessaro& keywords, std::uint64_t comp
     load.resize(components);
     return load;
 }
-
-}  // namespace
 
 void bodyForceStrain(const FieldView& forceSpectrum, const SchemeContext& context, FFTImage& out)
 {

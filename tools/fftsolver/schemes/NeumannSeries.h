@@ -33,6 +33,9 @@ void bodyForceStrain(const FieldView& forceSpectrum, const SchemeContext& contex
 void solveLinearNeumannSeries(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                               const KeyWordsTessaro& keywords, int step, const StopEnvironment& env);
 
+// The macroscopic load at the end of time step M, componentsPerPoint values.
+std::vector<double> stepLoad(const KeyWordsTessaro& keywords, std::uint64_t componentsPerPoint, int step);
+
 // The load of load case K (0..5 raise one Voigt component by the load
 // increment, 6 adds nothing) at the end of time step M, componentsPerPoint
 // values.

@@ -18,14 +18,6 @@ namespace tessaro::fft {
 
 namespace {
 
-std::vector<double> stepLoad(const KeyWordsTessaro& keywords, std::uint64_t components, int step)
-{
-    std::vector<double> load(std::max<std::uint64_t>(components, 9), 0.0);
-    keywords.getMacroscopicLoad(keywords.getTime(step + 1), load.data(), false);
-    load.resize(components);
-    return load;
-}
-
 // The start of the first step: the load itself when it is the mean of the
 // unknown, else the zero-load state.
 void initializeSolution(ElasticityHyperelasticityImage& field, const SchemeContext& context,
@@ -48,6 +40,19 @@ void loadCaseProgress(const KeyWordsTessaro& keywords, int finished, bool done, 
     else
         ElasticityLaplaceStokesBrinkmanImage::logProgressPercent(
             (c + 1 + (n + 1) * step) * 90 / ((n + 1) * keywords.getNumberOfTimeSteps()) + 5);
+}
+
+// The Newton update: the correction added, and with it its second part
+// where the field has one (the general polarization scheme; that part
+// holds Fourier coefficients, so all its stored values are added).
+void addCorrection(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage& correction,
+                   const SchemeContext& context)
+{
+    field.addValuesOf(correction);
+    ElasticityHyperelasticityImage* part = field.partnerField(context);
+    ElasticityHyperelasticityImage* correctionPart = correction.partnerField(context);
+    if (part != nullptr && correctionPart != nullptr)
+        *part += *correctionPart;
 }
 
 void newtonProgress(const KeyWordsTessaro& keywords, int step)
@@ -135,10 +140,15 @@ void solveCorrectionNeumannSeries(ElasticityHyperelasticityImage& correction, El
 {
     RunCounters& counters = runCounters();
     correction.assignScalar(0.0);
+    // The general polarization scheme's correction has a second part.
+    if (ElasticityHyperelasticityImage* partner = correction.partnerField(context))
+        partner->assignScalar(0.0);
     CorrectionChecks checks(previous, current, context, keywords, step, env, tests);
     checks.start(correction, false);
-    // The regularised correction takes the step's load.
-    const std::vector<double> load = correctionLoad(keywords, correction.componentsPerPoint(), tests, step);
+    // The regularised correction and the polarization family's take the
+    // step's load.
+    const std::vector<double> load = correctionLoad(keywords, correction.componentsPerPoint(), tests, step,
+                                                    correction.incrementStepTakesLoad());
     for (int i = 0; i < keywords.getMaxIter(); ++i) {
         *env.out << "Iteration " << i;
         ++counters.iterationCounter;
@@ -294,7 +304,7 @@ bool solveNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperel
             solveCorrection(correction, previous, field, step, CorrectionTests{});
         else
             solveCorrectionNeumannSeries(correction, previous, field, context, keywords, step, env);
-        field.addValuesOf(correction);
+        addCorrection(field, correction, context);
         field.updateMaterialStates(previous, context);
 
         const double relative = relativeNewtonCorrection(correction, field, i, env);
@@ -341,7 +351,7 @@ bool solveLoadCaseNewtonRaphson(ElasticityHyperelasticityImage& field, Elasticit
             solveCorrection(correction, previous, field, step, tests);
         else
             solveCorrectionNeumannSeries(correction, previous, field, context, keywords, step, env, tests);
-        field.addValuesOf(correction);
+        addCorrection(field, correction, context);
         field.updateMaterialStates(previous, context);
 
         const double relative = double(

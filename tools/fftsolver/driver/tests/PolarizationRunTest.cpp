@@ -10,6 +10,7 @@
 #include <Eigen/LU>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -476,6 +477,267 @@ TEST(PolarizationRun, ThermalLoadCaseGivesTheEffectiveExpansion)
     EXPECT_EQ(runProgram(folder, "deck.pde"), 1);
     EXPECT_NE(readFile(folder / "console.err").find("input/MacroscopicTemperatureChangeIncrement"), std::string::npos)
         << readFile(folder / "console.err");
+}
+
+// The laws' own Newton iteration, which finds their strain for a
+// polarization or an eigenstrain.
+const char* const kLawNewton =
+    "input:Solution:maxIterNRMaterialLaw 50\ninput:Solution:ConvergenceCriterionNRMaterialLaw 1e-14\n";
+
+// A run folder with an ".xml" deck whose keys sharing a path share one
+// element (the laws' keys sit beside the scheme's in input/Solution).
+fs::path makeNestedXmlRun(const std::string& name, const Structure& structure, const std::string& materialBlocks,
+                          const std::string& formulation, const std::string& keys)
+{
+    const fs::path folder = fs::absolute(name);
+    fs::create_directories(folder);
+    structure.exportTst((folder / "structure.tst").string());
+    std::ofstream(folder / "deck.xml") << tessaro::fft::testing::xmlDeck(
+        keys + kFormulation.at(formulation) + "input:NumberOfThreads 2\n" + kBaseKeys, materialBlocks);
+    return folder;
+}
+
+// The damage law "LED" (E 10, nu 0, kappa0 0.05, H 2; its stress grows up
+// to the strain 1 / (H sqrt 10), beyond the loads below) as layer 0 of the
+// laminate beside an elastic layer (E 4, nu 0), loaded normal to the layers. With nu 0 each layer is in uniaxial
+// strain with kappa = sqrt(10) e0 and one stress s = 10 (1 - d) e0 = 4 e1,
+// d = 1 - exp(H (kappa0 - kappa)) beyond kappa0: under a mean strain e,
+// e0 + e1 = 2 e; under a stress s the layers' strains follow at once. In the
+// linear range s = e / <1/E>. Both formulations give this by the fixed point
+// and by Newton steps with fixed-point corrections, and beyond the threshold
+// the strain (stress) formulation's means.
+TEST(PolarizationRun, DamageLaminateByFixedPointAndNewton)
+{
+    const double kappa0 = 0.05, h = 2.0;
+    const auto layerStress = [&](double e0) {
+        const double kappa = std::sqrt(10.0) * e0;
+        const double d = kappa > kappa0 ? 1.0 - std::exp(h * (kappa0 - kappa)) : 0.0;
+        return 10.0 * (1.0 - d) * e0;
+    };
+    // The damage layer's strain for a stress (the law hardens: bisection).
+    const auto damagedStrain = [&](double s) {
+        double lo = 0.0, hi = 1.0 / (h * std::sqrt(10.0));
+        for (int i = 0; i < 200; ++i)
+            (layerStress(0.5 * (lo + hi)) < s ? lo : hi) = 0.5 * (lo + hi);
+        return 0.5 * (lo + hi);
+    };
+    // The mean stress under a mean strain e.
+    const auto stressOfStrain = [&](double e) {
+        double lo = 0.0, hi = 2.0 * e;
+        for (int i = 0; i < 200; ++i) {
+            const double e0 = 0.5 * (lo + hi);
+            (layerStress(e0) < 4.0 * (2.0 * e - e0) ? lo : hi) = e0;
+        }
+        return 4.0 * (2.0 * e - 0.5 * (lo + hi));
+    };
+    const std::string layers =
+        materialBlock(0, "LED", "<E>10</E><nu>0</nu><DamageThreshold>0.05</DamageThreshold>"
+                                "<DamageHardeningModulus>2</DamageHardeningModulus>") +
+        materialBlock(1, "LE", "<E>4</E><nu>0</nu>");
+    const std::string newton = "input:Solution:linearizeWithNR 1\ninput:Solution:maxIterNR 30\n"
+                               "input:Solution:ConvergenceCriterionNR 1e-12\n";
+    const auto loadKeys = [](const std::string& formulation, double v) {
+        std::ostringstream s;
+        s.precision(17);
+        if (formulation == "Polarization")
+            s << "input:MacroscopicStrain " << v << ",0,0,0,0,0\n";
+        if (formulation == "Eigenstrain")
+            s << "input:MacroscopicStress " << v << ",0,0,0,0,0\n";
+        s << "input:MacroscopicLoad " << v << ",0,0,0,0,0\n"
+          << "output:WriteEffectiveMatrix 0\noutput:AverageStrainStress 1\n" << kLawNewton;
+        return s.str();
+    };
+    // Mean strain and stress of a run.
+    const auto means = [&](const std::string& name, const std::string& formulation, double v,
+                           const std::string& keys) {
+        const fs::path folder =
+            makeNestedXmlRun(name, laminate(), layers, formulation, keys + loadKeys(formulation, v));
+        const int code = runProgram(folder, "deck.xml");
+        EXPECT_EQ(code, 0) << readFile(folder / "console.err") << readFile(folder / "error.txt");
+        const std::string text = code == 0 ? readFile(folder / "matrix.krf") : std::string();
+        return std::array<std::vector<double>, 2>{lineValues(text, "Vector:AverageStrain"),
+                                                  lineValues(text, "Vector:AverageStress")};
+    };
+    const double linearStrain = 0.005, damagingStrain = 0.04, linearStress = 0.02, damagingStress = 0.2;
+    ASSERT_LT(std::sqrt(10.0) * 2.0 * linearStrain * 4.0 / 14.0, kappa0);
+    ASSERT_LT(std::sqrt(10.0) * linearStress / 10.0, kappa0);
+    ASSERT_GT(std::sqrt(10.0) * damagedStrain(damagingStress), kappa0);
+    const auto strainReference = means("damageStrainScheme", "Strain", damagingStrain, "");
+    ASSERT_EQ(strainReference[1].size(), 6u);
+    ASSERT_LT(strainReference[1][0], damagingStrain / 0.175 * 0.99);
+    const auto stressReference = means("damageStressScheme", "Stress", damagingStress, "");
+    ASSERT_EQ(stressReference[0].size(), 6u);
+    // The general (alpha, beta) scheme, whose Newton steps correct the
+    // auxiliary field too. Its fixed point stops on the equilibrium
+    // residuum, which the corrections do not have.
+    const std::string general = "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\n";
+    const std::string residuum = "input:Solution:ConvergenceNorm Divergence\ninput:StoppingTolerance 1e-12\n";
+    const struct
+    {
+        const char* formulation;
+        double load;
+        bool newton;
+        bool general;
+    } cases[] = {
+        {"Polarization", linearStrain, false, false},  {"Polarization", damagingStrain, false, false},
+        {"Polarization", damagingStrain, true, false}, {"Polarization", damagingStrain, false, true},
+        {"Polarization", damagingStrain, true, true},  {"Eigenstrain", linearStress, false, false},
+        {"Eigenstrain", linearStress, true, false},    {"Eigenstrain", damagingStress, false, false},
+        {"Eigenstrain", damagingStress, true, false},  {"Eigenstrain", damagingStress, true, true},
+    };
+    for (const auto& k : cases) {
+        const std::string formulation = k.formulation;
+        const std::string name = "damage" + formulation + std::to_string(int(k.load * 1000)) +
+            (k.newton ? "N" : "F") + (k.general ? "G" : "");
+        SCOPED_TRACE(name);
+        const auto [strain, stress] =
+            means(name, formulation, k.load,
+                  (k.newton ? newton : "") + (k.general ? general + (k.newton ? "" : residuum) : ""));
+        ASSERT_EQ(strain.size(), 6u);
+        ASSERT_EQ(stress.size(), 6u);
+        const bool polarization = formulation == "Polarization";
+        // <1/E> = 0.175 in the linear range.
+        const bool linear = k.load == linearStrain || k.load == linearStress;
+        const double e = polarization ? k.load : linear ? 0.175 * k.load : 0.5 * (damagedStrain(k.load) + k.load / 4.0);
+        const double s = !polarization ? k.load : linear ? k.load / 0.175 : stressOfStrain(k.load);
+        EXPECT_NEAR(strain[0], e, 1e-9 * e);
+        EXPECT_NEAR(stress[0], s, 1e-9 * s);
+        for (std::size_t m = 1; m < 6; ++m) {
+            EXPECT_NEAR(strain[m], 0.0, 1e-12) << m;
+            EXPECT_NEAR(stress[m], 0.0, 1e-12) << m;
+        }
+        if (!linear) {
+            EXPECT_NEAR(stress[0], (polarization ? strainReference : stressReference)[1][0], 1e-8 * s);
+            EXPECT_NEAR(strain[0], (polarization ? strainReference : stressReference)[0][0], 1e-8 * e);
+        }
+        if (k.newton) {
+            EXPECT_NE(readFile(fs::absolute(name) / "stdout.txt").find("Newton-Raphson-Step  1"), std::string::npos);
+        }
+    }
+}
+
+// Loaded to the mean strain 0.04 and unloaded to 0.01 in a second step,
+// the damage layer keeps the damage d1 of the first step (committed before
+// the second): 10 (1 - d1) e0 = 4 e1 with e0 + e1 = 0.02, by the fixed
+// point and by Newton steps.
+TEST(PolarizationRun, DamageLaminateKeepsItsDamageWhenUnloaded)
+{
+    const double kappa0 = 0.05, h = 2.0, loaded = 0.04, held = 0.01;
+    const std::string law = materialBlock(0, "LED", "<E>10</E><nu>0</nu><DamageThreshold>0.05</DamageThreshold>"
+                                                    "<DamageHardeningModulus>2</DamageHardeningModulus>") +
+        materialBlock(1, "LE", "<E>4</E><nu>0</nu>");
+    // The damage layer's strain under the mean strain e for damage d(e0),
+    // floored at d0: bisection on the shared stress.
+    const auto solve = [&](double e, double d0, double& d) {
+        double lo = 0.0, hi = 2.0 * e;
+        for (int i = 0; i < 200; ++i) {
+            const double e0 = 0.5 * (lo + hi), kappa = std::sqrt(10.0) * e0;
+            d = std::max(d0, kappa > kappa0 ? 1.0 - std::exp(h * (kappa0 - kappa)) : 0.0);
+            (10.0 * (1.0 - d) * e0 < 4.0 * (2.0 * e - e0) ? lo : hi) = e0;
+        }
+        return 0.5 * (lo + hi);
+    };
+    double d1 = 0.0, d2 = 0.0;
+    solve(loaded, 0.0, d1);
+    const double e0 = solve(held, d1, d2);
+    ASSERT_GT(d1, 0.01);
+    ASSERT_EQ(d2, d1);
+    const double stress = 4.0 * (2.0 * held - e0);
+    for (const bool newton : {false, true}) {
+        SCOPED_TRACE(newton ? "Newton" : "fixed point");
+        const std::string keys = std::string(newton ? "input:Solution:linearizeWithNR 1\ninput:Solution:maxIterNR 30\n"
+                                                      "input:Solution:ConvergenceCriterionNR 1e-12\n"
+                                                    : "") +
+            "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2\n"
+            "input:MacroscopicLoadType LinearInterpolation\n"
+            "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0.04,0,0,0,0,0;2,0.01,0,0,0,0,0\n"
+            "output:WriteEffectiveMatrix 0\noutput:AverageStrainStress 1\n" +
+            kLawNewton;
+        const fs::path folder = makeNestedXmlRun(newton ? "unloadedNewton" : "unloadedFixedPoint", laminate(), law,
+                                                 "Polarization", keys);
+        ASSERT_EQ(runProgram(folder, "deck.xml"), 0) << readFile(folder / "console.err");
+        const std::string text = readFile(folder / "matrix_1.krf");
+        const std::vector<double> e = lineValues(text, "Vector:AverageStrain");
+        const std::vector<double> s = lineValues(text, "Vector:AverageStress");
+        ASSERT_EQ(e.size(), 6u) << text;
+        ASSERT_EQ(s.size(), 6u) << text;
+        EXPECT_NEAR(e[0], held, 1e-12);
+        EXPECT_NEAR(s[0], stress, 1e-9 * stress);
+        // Undamaged, the layers would carry held / 0.175.
+        EXPECT_LT(s[0], held / 0.175 * 0.99);
+    }
+}
+
+// The homogenisation of the family reads stored unknowns through the laws'
+// committed state, which a nonlinear law does not keep for it: a run that
+// asks for the effective matrix with such a law ends before solving.
+TEST(PolarizationRun, EffectiveMatrixWithADamageLawIsRefused)
+{
+    const std::string law = materialBlock(0, "LED", "<E>10</E><nu>0</nu><DamageThreshold>0.05</DamageThreshold>"
+                                                    "<DamageHardeningModulus>2</DamageHardeningModulus>") +
+        materialBlock(1, "LE", "<E>4</E><nu>0</nu>");
+    for (const std::string formulation : {"Polarization", "Eigenstrain"}) {
+        SCOPED_TRACE(formulation);
+        const fs::path folder = makeNestedXmlRun("damageMatrix" + formulation, laminate(), law, formulation,
+                                                 std::string("input:MacroscopicLoad 0.01,0,0,0,0,0\n") + kLawNewton);
+        EXPECT_EQ(runProgram(folder, "deck.xml"), 1);
+        EXPECT_NE(readFile(folder / "console.err")
+                      .find("The effective matrix with nonlinear laws in the " + formulation +
+                            " formulation (output/WriteEffectiveMatrix) is not available yet"),
+                  std::string::npos)
+            << readFile(folder / "console.err");
+        EXPECT_FALSE(fs::exists(folder / "matrix.krf"));
+    }
+}
+
+// A homogeneous cube of the damage law (E 10, nu 0.25: lambda = mu = 4)
+// answers with the law's own point response. Under the mean strain e along
+// x: kappa = sqrt(lambda + 2 mu) e, s = (1 - d) (12, 4, 4) e. Under the
+// stress s along x (uniaxial stress): e = (1, -nu, -nu) s / (10 (1 - d))
+// with kappa = s / ((1 - d) sqrt(10)), a fixed point in d.
+TEST(PolarizationRun, DamageCubeGivesThePointResponse)
+{
+    const double kappa0 = 0.05, h = 5.0;
+    const Structure cube = filled(4, 4, 4, [](auto, auto, auto) { return 0; });
+    const std::string law = materialBlock(0, "LED", "<E>10</E><nu>0.25</nu><DamageThreshold>0.05</DamageThreshold>"
+                                                    "<DamageHardeningModulus>5</DamageHardeningModulus>");
+    const auto damageOf = [&](double kappa) { return kappa > kappa0 ? 1.0 - std::exp(h * (kappa0 - kappa)) : 0.0; };
+    for (const std::string formulation : {"Polarization", "Eigenstrain"}) {
+        SCOPED_TRACE(formulation);
+        const bool polarization = formulation == "Polarization";
+        const double v = polarization ? 0.03 : 0.16;
+        std::array<double, 3> strain {}, stress {};
+        if (polarization) {
+            const double d = damageOf(std::sqrt(12.0) * v);
+            ASSERT_GT(d, 0.0);
+            strain = {v, 0, 0};
+            stress = {(1 - d) * 12 * v, (1 - d) * 4 * v, (1 - d) * 4 * v};
+        } else {
+            double d = 0.0;
+            for (int i = 0; i < 200; ++i)
+                d = damageOf(v / ((1 - d) * std::sqrt(10.0)));
+            ASSERT_GT(d, 0.0);
+            const double ex = v / (10 * (1 - d));
+            strain = {ex, -0.25 * ex, -0.25 * ex};
+            stress = {v, 0, 0};
+        }
+        std::ostringstream keys;
+        keys.precision(17);
+        keys << (polarization ? "input:MacroscopicStrain " : "input:MacroscopicStress ") << v << ",0,0,0,0,0\n"
+             << "input:MacroscopicLoad " << v << ",0,0,0,0,0\n"
+             << "output:WriteEffectiveMatrix 0\noutput:AverageStrainStress 1\n" << kLawNewton;
+        const fs::path folder = makeNestedXmlRun("damageCube" + formulation, cube, law, formulation, keys.str());
+        ASSERT_EQ(runProgram(folder, "deck.xml"), 0) << readFile(folder / "console.err");
+        const std::string text = readFile(folder / "matrix.krf");
+        const std::vector<double> e = lineValues(text, "Vector:AverageStrain");
+        const std::vector<double> s = lineValues(text, "Vector:AverageStress");
+        ASSERT_EQ(e.size(), 6u) << text;
+        ASSERT_EQ(s.size(), 6u) << text;
+        for (std::size_t m = 0; m < 6; ++m) {
+            EXPECT_NEAR(e[m], m < 3 ? strain[m] : 0.0, 1e-10) << m;
+            EXPECT_NEAR(s[m], m < 3 ? stress[m] : 0.0, 1e-10) << m;
+        }
+    }
 }
 
 }  // namespace

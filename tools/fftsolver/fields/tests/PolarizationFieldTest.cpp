@@ -11,6 +11,8 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <random>
 #include <sstream>
 
@@ -1147,6 +1149,123 @@ TEST(FieldOutputFlagsTest, AllSetUntilTheKeywordsAreRead)
         EXPECT_EQ(f.dualMises, !strainType);
         EXPECT_FALSE(f.primaryHydrostatic || f.dualHydrostatic);
         EXPECT_EQ(f.displacement, (std::array<bool, 4>{false, true, false, false}));
+    }
+}
+
+// An isotropic law that keeps what the state sweeps hand it, by voxel x:
+// the stored solution, the committed state and the linearisation point.
+class RecordingIsotropic : public IsotropicLinearElasticMaterial
+{
+public:
+    struct Call
+    {
+        Vector6 other, value;
+    };
+    bool hasInternalVariablesPolarization() const override { return true; }
+    bool hasInternalVariablesEigenstrain() const override { return true; }
+    void updateInternalSolutionPolarization(const Reference&, const Reference&, Index, Index x, Index, Index,
+                                            const VoigtVector& ref, const VoigtVector& v) override
+    {
+        keep(solution, x, ref, v);
+    }
+    void updateInternalSolutionEigenstrain(const Reference&, const Reference&, Index, Index x, Index, Index,
+                                           const VoigtVector& ref, const VoigtVector& v) override
+    {
+        keep(solution, x, ref, v);
+    }
+    void updateInternalVariablesPolarization(const Reference&, const Reference&, Index, Index x, Index, Index,
+                                             const VoigtVector& ref, const VoigtVector& v) override
+    {
+        keep(committed, x, ref, v);
+    }
+    void updateInternalVariablesEigenstrain(const Reference&, const Reference&, Index, Index x, Index, Index,
+                                            const VoigtVector& ref, const VoigtVector& v) override
+    {
+        keep(committed, x, ref, v);
+    }
+    void updateLinearizationPolarization(const Reference&, const Reference&, Index, Index x, Index, Index,
+                                         const VoigtVector& ref, const VoigtVector& v) override
+    {
+        keep(linearized, x, ref, v);
+    }
+    void updateLinearizationEigenstrain(const Reference&, const Reference&, Index, Index x, Index, Index,
+                                        const VoigtVector& ref, const VoigtVector& v) override
+    {
+        keep(linearized, x, ref, v);
+    }
+    std::map<Index, Call> solution, committed, linearized;
+
+private:
+    void keep(std::map<Index, Call>& to, Index x, const VoigtVector& ref, const VoigtVector& v)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        Call& c = to[x];
+        for (int m = 0; m < 6; ++m) {
+            c.other(m) = ref(m);
+            c.value(m) = v(m);
+        }
+    }
+    std::mutex m_mutex;
+};
+
+// The sweeps that keep a nonlinear law's state hand every point its value
+// with the second field's (zeros without one, or when asked to): the
+// current solution with the previous step's values, the commit with the
+// other field's, the linearisation only to laws that are not affine.
+TEST(PolarizationFieldTest, StateSweepsHandEveryPointItsValues)
+{
+    const Isotropic phase{1.0, 0.3};
+    for (const char* keys : {kPolarization, kEigenstrain}) {
+        SCOPED_TRACE(keys);
+        PolarizationSetup setup(keys, 2, 1, 1, {phase});
+        auto owned = std::make_unique<RecordingIsotropic>();
+        RecordingIsotropic& law = *owned;
+        setup.grid.laws[0] = std::move(owned);
+        setup.grid.laws[0]->setLameParameters(phase.lambda(), phase.mu());
+        setup.grid.context.presentColours.clear();
+        setup.grid.finish(*setup.keywords);
+        setup.grid.context.strainBased = std::string(keys) == kPolarization;
+        std::ostringstream quiet;
+        setupPolarizationReferenceMaterial(setup.grid.context, *setup.keywords, quiet);
+        const SchemeContext& context = setup.grid.context;
+        auto field = setup.field(), other = setup.field();
+        for (std::uint64_t x = 0; x < 2; ++x)
+            for (std::uint64_t m = 0; m < 6; ++m) {
+                field->valueAt(0, m, x, 0, 0) = 0.01 * double(m + 1) + double(x);
+                other->valueAt(0, m, x, 0, 0) = -0.02 * double(m + 1) - double(x);
+            }
+        const auto valuesOf = [](const ElasticityHyperelasticityImage& f, std::uint64_t x) {
+            Vector6 v;
+            for (std::uint64_t m = 0; m < 6; ++m)
+                v(Eigen::Index(m)) = f.valueAt(0, m, x, 0, 0);
+            return v;
+        };
+        const auto expectCalls = [&](const std::map<std::uint64_t, RecordingIsotropic::Call>& calls,
+                                     const ElasticityHyperelasticityImage* second) {
+            ASSERT_EQ(calls.size(), 2u);
+            for (const auto& [x, call] : calls) {
+                EXPECT_EQ(call.value, valuesOf(*field, x)) << x;
+                EXPECT_EQ(call.other, second ? valuesOf(*second, x) : Vector6(Vector6::Zero())) << x;
+            }
+        };
+        field->updateMaterialStates(other.get(), context);
+        expectCalls(law.solution, other.get());
+        law.solution.clear();
+        field->updateMaterialStates(nullptr, context);
+        expectCalls(law.solution, nullptr);
+        field->updateInternalVariables(*other, false, context);
+        expectCalls(law.committed, other.get());
+        law.committed.clear();
+        field->updateInternalVariables(*other, true, context);
+        expectCalls(law.committed, nullptr);
+        // The isotropic law is affine: it keeps its one tangent.
+        field->updateLinearizations(*other, context);
+        EXPECT_TRUE(law.linearized.empty());
+        setup.grid.context.lawStorage[0].linear = false;
+        field->updateLinearizations(*other, context);
+        expectCalls(law.linearized, other.get());
+        // The field's values are left as they were.
+        EXPECT_NEAR(field->valueAt(0, 2, 1, 0, 0), 1.03, 1e-15);
     }
 }
 
