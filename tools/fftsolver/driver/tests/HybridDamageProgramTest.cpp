@@ -110,11 +110,10 @@ TEST(HybridDamageProgram, DamageMemberEndsTheRunWithTheInterfaceMessage)
 // the composite voxel that holds it is not either. Held at zero mean strain
 // and heated by dT, the layers share sigma_xx = 10 (e0 - alpha dT) = 4 e1
 // with e0 + e1 = 0; in-plane the expanding layer alone carries
-// -10 alpha dT. The fixed point gives it, with and without the Newton keys
-// (the laws are affine, so these are turned off). The Krylov methods
-// evaluate the composite law on search directions, which its stored last
-// input cannot follow: they stop before solving.
-TEST(HybridDamageProgram, ExpandingMemberByTheFixedPointOnly)
+// -10 alpha dT. Every method gives it, with and without the Newton keys:
+// the Krylov methods take the composite law's tangent at the state they
+// correct, whatever their search directions.
+TEST(HybridDamageProgram, ExpandingMemberByEveryMethod)
 {
     const double alpha = 0.01, dT = 3;
     const double e0 = 10 * alpha * dT / 14, sigma = -4 * e0, inPlane = -0.5 * 10 * alpha * dT;
@@ -123,26 +122,17 @@ TEST(HybridDamageProgram, ExpandingMemberByTheFixedPointOnly)
     law << "<E>10</E><nu>0</nu><alpha>" << alpha << "</alpha>";
     const std::string expanding = materialBlock(0, "LETE", law.str());
     const std::string other = materialBlock(1, "LE", "<E>4</E><nu>0</nu>");
-    const std::string heated = loadKeys("NeumannSeries", 0) + "input:MacroscopicTemperatureChange 3\n";
-    for (const bool newton : {false, true}) {
-        SCOPED_TRACE(newton ? "Newton keys" : "plain");
-        const fs::path folder = halvedLaminate(newton ? "expandingNewton" : "expandingFixedPoint",
-                                               heated + (newton ? kNewton : ""), expanding, other);
-        const auto [strain, stress] = solvedMeans(folder);
-        expectNear(strain, {0, 0, 0, 0, 0, 0}, 1e-14);
-        expectNear(stress, {sigma, inPlane, inPlane, 0, 0, 0}, 1e-8 * std::fabs(sigma));
-    }
-    for (const char* method : {"CG", "BiCGSTAB"}) {
-        SCOPED_TRACE(method);
-        const fs::path folder = halvedLaminate(std::string("expanding") + method,
-                                               loadKeys(method, 0) + "input:MacroscopicTemperatureChange 3\n",
-                                               expanding, other);
-        EXPECT_EQ(tessaro::fft::testing::runSolverDeck(folder, folder / "deck.xml"), 1);
-        EXPECT_NE(readFile(folder / "console.err").find(std::string(" solved by ") + method +
-                                                        " (input/IterativeMethod) is not available yet"),
-                  std::string::npos)
-            << readFile(folder / "console.err");
-    }
+    for (const char* method : {"NeumannSeries", "CG", "BiCGSTAB", "slowCG"})
+        for (const bool newton : {false, true}) {
+            SCOPED_TRACE(std::string(method) + (newton ? " with the Newton keys" : ""));
+            const fs::path folder = halvedLaminate(std::string("expanding") + method + (newton ? "Newton" : ""),
+                                                   loadKeys(method, 0) + "input:MacroscopicTemperatureChange 3\n" +
+                                                       (newton ? kNewton : ""),
+                                                   expanding, other);
+            const auto [strain, stress] = solvedMeans(folder);
+            expectNear(strain, {0, 0, 0, 0, 0, 0}, 1e-14);
+            expectNear(stress, {sigma, inPlane, inPlane, 0, 0, 0}, 1e-8 * std::fabs(sigma));
+        }
 }
 
 }  // namespace
