@@ -1,4 +1,5 @@
-// Composite voxels whose members include a damage law, in the strain unknown.
+// Composite voxels whose members are not linear in the strain, and such voxels
+// beside a damage law, in the strain unknown.
 
 #include "core/testsupport/TestDir.h"
 #include "tools/fftsolver/driver/tests/MatrixFileSupport.h"
