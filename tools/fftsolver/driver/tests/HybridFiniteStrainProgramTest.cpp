@@ -25,7 +25,7 @@ using tessaro::testing::readFile;
 const char* const kKeys =
     "input:GeometryDescriptionFile structure.tst\ninput:BoxelLengthX 1e-06\ninput:BoxelLengthY 1e-06\n"
     "input:BoxelLengthZ 1e-06\ninput:BoxelUnits m\ninput:MaterParamValues:EModulUnit GPa\noutput:Verbose 1\n"
-    "input:MaxIterationNumber 3000\ninput:MaxRunTime 24\ninput:StoppingTolerance 1e-13\ninput:EstimateMemory 0\n"
+    "input:MaxIterationNumber 3000\ninput:MaxRunTime 24\ninput:EstimateMemory 0\n"
     "input:Scheme Basic\noutput:SaveRestartFile restart.zuz\noutput:WriteEffectiveMatrix 0\n"
     "output:EffectiveMatrixFileName matrix.krf\noutput:ComputeAllLoadCases 0\noutput:ComputeLoadCaseList none\n"
     "output:StressComponents X\noutput:StrainComponents X\noutput:DisplacementComponents L\n"
@@ -38,10 +38,13 @@ const char* const kKeys =
 const char* const kResampled = "input:Mesh:ResamplingMode HybridVoxels\ninput:Mesh:ResamplingResolutionX 3\n"
                                "input:Mesh:ResamplingResolutionY 2\ninput:Mesh:ResamplingResolutionZ 2\n";
 
+const std::string kLayer0 = tessaro::fft::testing::materialBlock(0, "LE", "<E>10</E><nu>0</nu>");
+
 // x-layers of colour 0 (E 10, x < 3) and colour 1 (E 4), nu 0, on 6 x 4 x 4
 // voxels; resampled, the middle of the 3 x 2 x 2 voxels is a laminate of
 // colour 2 with the layers' normal.
-fs::path halvedLaminate(const std::string& name, const std::string& keys)
+fs::path halvedLaminate(const std::string& name, const std::string& keys, const std::string& layer0 = kLayer0,
+                        const std::string& tolerance = "1e-13")
 {
     const fs::path folder = fs::absolute(name);
     fs::create_directories(folder);
@@ -52,7 +55,7 @@ fs::path halvedLaminate(const std::string& name, const std::string& keys)
                 image.at(x, y, z) = x < 3 ? 0 : 1;
     image.exportTst((folder / "structure.tst").string());
     std::ofstream(folder / "deck.xml")
-        << xmlDeck(keys + kKeys, materialBlock(0, "LE", "<E>10</E><nu>0</nu>") +
+        << xmlDeck(keys + kKeys + "input:StoppingTolerance " + tolerance + "\n", layer0 +
                                      materialBlock(1, "LE", "<E>4</E><nu>0</nu>") +
                                      materialBlock(2, "MHE", "<mixingFormula><value>rotatedLaminate</value>"
                                                              "</mixingFormula>"));
@@ -107,6 +110,33 @@ TEST(HybridFiniteStrainProgram, HalvedLaminateIsTheStructureGridsLaminate)
         for (int m = 0; m < 9; ++m) {
             EXPECT_NEAR(P[m], smallStrain[m], secondOrder) << m;
             // The laminate iteration stops at a relative jump update of 1e-6.
+            EXPECT_NEAR(P[m], reference[m], 1e-9) << m;
+        }
+    }
+}
+
+// Held at F = I and heated by dT, an expanding layer 0 (alpha) gives the
+// small-strain laminate's sigma_xx = -40 alpha dT / 14 and in-plane
+// -5 alpha dT to O((alpha dT)^2), and the structure grid's answer. (The
+// fixed point's error stalls near 6e-13 here, so the tolerance is wider.)
+TEST(HybridFiniteStrainProgram, HeatedHalvedLaminateAtTheIdentity)
+{
+    const double alpha = 0.01, dT = 0.1;
+    const std::string expanding = materialBlock(0, "LETE", "<E>10</E><nu>0</nu><alpha>0.01</alpha>");
+    const std::string keys = "input:MacroscopicLoad 1,0,0,0,1,0,0,0,1\ninput:MacroscopicTemperatureChange 0.1\n";
+    const std::vector<double> reference = meanFirstPK(solvedMatrixFile(halvedLaminate(
+        "heatedStructureGrid", "input:IterativeMethod NeumannSeries\n" + keys, expanding, "1e-10")));
+    ASSERT_EQ(reference.size(), 9u);
+    const double s = alpha * dT, smallStrain[9] = {-40 * s / 14, 0, 0, 0, -5 * s, 0, 0, 0, -5 * s};
+    for (const char* method : {"NeumannSeries", "CG"}) {
+        SCOPED_TRACE(method);
+        const std::vector<double> P = meanFirstPK(solvedMatrixFile(
+            halvedLaminate(std::string("heated") + method,
+                           std::string(kResampled) + "input:IterativeMethod " + method + "\n" + keys, expanding,
+                           "1e-10")));
+        ASSERT_EQ(P.size(), 9u);
+        for (int m = 0; m < 9; ++m) {
+            EXPECT_NEAR(P[m], smallStrain[m], 3 * 10 * s * s) << m;
             EXPECT_NEAR(P[m], reference[m], 1e-9) << m;
         }
     }

@@ -258,6 +258,20 @@ TEST(LaminateIterationTest, HeatedLayersRelaxAtZeroStrain)
                                   e, moved);
     const VoigtMatrix C = laminate::laminateStiffness(hot.getCVoigt(), cold->getCVoigt(), 0.5, 0.5, {1, 0, 0});
     EXPECT_LT((moved - s - C.entries() * e).norm(), 1e-12);
+    // The deformation-gradient form likewise leaves the identity: the
+    // traction is continuous, with the small-strain jump to O((alpha dT)^2).
+    Tensor3x3 I, P, F1, F2, P1, P2;
+    I(0, 0) = I(1, 1) = I(2, 2) = 1;
+    const auto d = laminate::solveLaminateDeformationGradient(hot, *cold, 0.5, 0.5, {1, 0, 0}, {0, 0, 0}, 0, 0, 0,
+                                                              0, dT, dT, I, I, P);
+    EXPECT_TRUE(d.converged);
+    EXPECT_NEAR(d.jump[0], 20 * alpha * dT / 14, alpha * alpha * dT * dT);
+    laminate::splitDeformationGradient(I, d.jump, {1, 0, 0}, 0.5, 0.5, F1, F2);
+    hot.FirstPK(0, 0, 0, 0, dT, dT, I, F1, P1);
+    cold->FirstPK(0, 0, 0, 0, dT, dT, I, F2, P2);
+    // The iteration stops at a relative jump update of 1e-6.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(P1(i, 0), P2(i, 0), 1e-5 * std::fabs(P1(0, 0))) << i;
     // Unheated, the zero strain still keeps the previous jump.
     const auto still = laminate::solveLaminateStrain(hot, *cold, 0.5, 0.5, {1, 0, 0}, {0.1, 0, 0}, 0, 0, 0, 0, 0, 0,
                                                      VoigtVector(), VoigtVector(), s);
