@@ -728,14 +728,6 @@ int runDeck(const std::string& deckPath)
             fillPolarizationSchemeLaws(context, materials, colours);
         else
             fillSchemeLaws(context, materials, colours);
-        // A composite law that is not linear answers from each point's last
-        // input and output: the Krylov methods, which evaluate it on search
-        // directions, would mix that state up. The fixed point follows one path.
-        if (!finiteStrain && keywords->getIterativeMethod() != "NeumannSeries")
-            for (const SmallStrainLaw& entry : context.hybridLawStorage)
-                if (!entry.linear)
-                    notAvailable("The law of material " + entry.law->name() + " solved by " +
-                                 keywords->getIterativeMethod() + " (input/IterativeMethod)");
         setSchemeControl(context, *keywords);
         if (externalForce)
             refuseUnbuiltBodyForce(*keywords, context);

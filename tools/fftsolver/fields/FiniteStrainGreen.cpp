@@ -256,6 +256,25 @@ void fillFiniteStrainLaws(SchemeContext& context, const MaterialVector& material
     }
     for (std::size_t i = 0; i < colours.present.size(); ++i)
         context.laws[colours.present[i]] = &context.lawStorage[i];
+    // The composite voxels' laws answer their points from their members
+    // (the present colours above, which alone choose the reference medium).
+    context.hybridLawStorage.clear();
+    context.hybridLawStorage.reserve(colours.hybrid.size());
+    for (unsigned char c : colours.hybrid) {
+        DiscretizedElasticMaterial* law = materials.elasticLaw(c);
+        if (law == nullptr)
+            fatalInputError("Not for all colors are the material parameters defined!");
+        if (!law->isHybrid())
+            fatalInputError("The law of material " + law->name() + " in the solve is not available yet");
+        if (!law->allowsLargeDeformations())
+            fatalInputError("The law of material " + law->name() +
+                            " in the DeformationGradient formulation (input/TypeOfDeformation) is not available yet");
+        SmallStrainLaw entry;
+        entry.law = law;
+        entry.linear = law->isLinearElastic();
+        context.hybridLawStorage.push_back(entry);
+        context.laws[c] = &context.hybridLawStorage.back();
+    }
 }
 
 namespace {

@@ -60,9 +60,9 @@ void greenOperatorSpecializedBlock(int kind, const double* xi, const AxisFactors
                                                double lambda0, double mu0, std::uint64_t points,
                                                std::complex<double>* z);
 
-// The laws of the present colours for the deformation-gradient field: each
-// must allow large deformations; composite voxels are refused ("... is not
-// available yet").
+// The laws of the present colours for the deformation-gradient field, and
+// those of the composite voxels: each must allow large deformations (else
+// "... is not available yet").
 void fillFiniteStrainLaws(SchemeContext& context, const MaterialVector& materials, const MaterialColours& colours);
 
 // The reference medium of the deformation-gradient field from the spread

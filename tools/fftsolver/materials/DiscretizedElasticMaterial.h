@@ -358,9 +358,10 @@ public:
            VoigtVector& out);
     void E(Index q, Index x, Index y, Index z, double T, const VoigtVector& Sref, const VoigtVector& S,
            const VoigtVector& dS, VoigtVector& out);
-    // The increment form at E - eps_th(T).
-    void S(Index q, Index x, Index y, Index z, double Tref, double T, const VoigtVector& Eref, const VoigtVector& E,
-           const VoigtVector& dE, VoigtVector& out);
+    // The increment form at E - eps_th(T). Virtual for the composite laws,
+    // whose members expand each in their own part of the voxel.
+    virtual void S(Index q, Index x, Index y, Index z, double Tref, double T, const VoigtVector& Eref,
+                   const VoigtVector& E, const VoigtVector& dE, VoigtVector& out);
     // At the mechanical Green-Lagrange strain E - eps_th(T).
     void SecondPK(Index q, Index x, Index y, Index z, double T, const Tensor3x3& E, Tensor3x3& out);
     void SecondPK(Index q, Index x, Index y, Index z, double Tref, double T, const Tensor3x3& Eref,

@@ -99,6 +99,12 @@ bool updateIsNegligible(const Vector3& da, const Vector3& a)
     return squaredNorm(da) <= 1e-12 * squaredNorm(a);
 }
 
+// A layer carries a thermal strain at this evaluation.
+bool layersHeated(const DiscretizedElasticMaterial& m1, const DiscretizedElasticMaterial& m2, double t1, double t2)
+{
+    return (t1 != 0.0 || t2 != 0.0) && (m1.hasThermalExpansion() || m2.hasThermalExpansion());
+}
+
 }  // namespace
 
 Vector3 getNormal(const Geometry& geometry, std::uint64_t x, std::uint64_t y, std::uint64_t z)
@@ -165,7 +171,10 @@ Result solveLaminateStrain(DiscretizedElasticMaterial& m1, DiscretizedElasticMat
     A0inv /= mu0;
 
     const bool linear1 = m1.isAffineLinearStrain(), linear2 = m2.isAffineLinearStrain();
-    const bool zeroStrain = e.squaredNorm() == 0.0;
+    // A heated layer is not at rest at a zero strain: the jump then relaxes
+    // the thermal mismatch as at any other strain, so that the voxel stress
+    // stays one affine function of the strain.
+    const bool zeroStrain = e.squaredNorm() == 0.0 && !layersHeated(m1, m2, t1, t2);
     Matrix3 Binv = Matrix3::Zero();
     VoigtVector e1, e2, s1, s2;
     for (int k = 0; k < passLimit; ++k) {
@@ -230,7 +239,7 @@ Result solveLaminateDeformationGradient(DiscretizedElasticMaterial& m1, Discreti
 
     Tensor3x3 identity;
     identity(0, 0) = identity(1, 1) = identity(2, 2) = 1.0;
-    const bool atIdentity = (F - identity).squaredNorm() == 0.0;
+    const bool atIdentity = (F - identity).squaredNorm() == 0.0 && !layersHeated(m1, m2, t1, t2);
     Tensor3x3 F1, F2, P1, P2;
     for (int k = 0; k < passLimit; ++k) {
         splitDeformationGradient(F, a, n, c1, c2, F1, F2);

@@ -50,8 +50,9 @@ struct Result
 // get both temperatures (their thermal expansion acts in the layers).
 // The iteration stops when the update is small against the jump
 // (|da|^2 <= 1e-12 |a|^2, which also ends it on a zero update), at a zero
-// strain, or after the pass limit; the jump returned is the last one whose
-// stresses were evaluated, or the one after the last update at the limit.
+// strain unless a layer is heated, or after the pass limit; the jump
+// returned is the last one whose stresses were evaluated, or the one after
+// the last update at the limit.
 Result solveLaminateStrain(DiscretizedElasticMaterial& m1, DiscretizedElasticMaterial& m2, double c1, double c2,
                            const Vector3& n, const Vector3& aPrev, std::uint64_t q, std::uint64_t x,
                            std::uint64_t y, std::uint64_t z, double t1, double t2, const VoigtVector& eRef,
@@ -59,7 +60,8 @@ Result solveLaminateStrain(DiscretizedElasticMaterial& m1, DiscretizedElasticMat
 
 // The same for a deformation gradient: the voxel's first Piola-Kirchhoff
 // stress P = c1 P1 + (1 - c1) P2. The tangents are those of the layers at
-// their reference gradients; a gradient equal to the identity stops at once.
+// their reference gradients; a gradient equal to the identity stops at once
+// unless a layer is heated.
 Result solveLaminateDeformationGradient(DiscretizedElasticMaterial& m1, DiscretizedElasticMaterial& m2, double c1,
                                         double c2, const Vector3& n, const Vector3& aPrev, std::uint64_t q,
                                         std::uint64_t x, std::uint64_t y, std::uint64_t z, double t1, double t2,

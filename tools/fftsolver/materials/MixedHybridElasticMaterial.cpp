@@ -318,6 +318,16 @@ void MixedHybridElasticMaterial::S(Index q, Index x, Index y, Index z, double T,
     S(q, x, y, z, T, T, E, E, out);
 }
 
+void MixedHybridElasticMaterial::S(Index q, Index x, Index y, Index z, double Tref, double T,
+                                   const VoigtVector& Eref, const VoigtVector& E, const VoigtVector& dE,
+                                   VoigtVector& out)
+{
+    // The stress first: under the laminate it stores the jump at E, at
+    // which the tangent is then taken.
+    S(q, x, y, z, Tref, T, Eref, E, out);
+    out += getCVoigtOfVoxel(q, x, y, z, Eref, E).entries() * dE;
+}
+
 VoigtMatrix MixedHybridElasticMaterial::getCVoigtOfVoxel(Index q, Index x, Index y, Index z,
                                                          const VoigtVector& Eref, const VoigtVector& E)
 {

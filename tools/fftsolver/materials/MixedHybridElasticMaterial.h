@@ -85,6 +85,11 @@ public:
     void S(Index q, Index x, Index y, Index z, const VoigtVector& Eref, const VoigtVector& E,
            VoigtVector& out) override;
     void S(Index q, Index x, Index y, Index z, double T, const VoigtVector& E, VoigtVector& out) override;
+    // The first-order form about E in the direction dE: the voxel stress at
+    // (Tref, T, Eref, E), whose members take their own thermal strains, plus
+    // the tangent at the state that evaluation leaves.
+    void S(Index q, Index x, Index y, Index z, double Tref, double T, const VoigtVector& Eref, const VoigtVector& E,
+           const VoigtVector& dE, VoigtVector& out) override;
     // The laminate's tangent at the stored jumps (the jump is not changed):
     // the closed-form laminate of the two layer tangents, the fraction mean
     // when a member is soft (its stress is that mean too).

@@ -1,4 +1,5 @@
-// Composite voxels whose members include a damage law, in the strain unknown.
+// Composite voxels whose members are not linear in the strain, and such voxels
+// beside a damage law, in the strain unknown.
 
 #include "core/testsupport/TestDir.h"
 #include "tools/fftsolver/driver/tests/MatrixFileSupport.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -34,33 +36,39 @@ const char* const kKeys =
     "output:EquivalencePrinciple Energy\noutput:WriteSolutionVtk 0\noutput:WriteZurFile 0\n"
     "output:AverageStrainStress 1\nPostprocessing:EffectiveMatrixPrecision 17\n"
     "input:PrimaryUnknown Strain\ninput:ProblemFormulation Strain\ninput:MacroscopicLoadType Constant\n"
-    "input:Mesh:ResamplingMode HybridVoxels\ninput:Mesh:ResamplingResolutionX 3\n"
-    "input:Mesh:ResamplingResolutionY 2\ninput:Mesh:ResamplingResolutionZ 2\n"
+    "input:Mesh:ResamplingMode HybridVoxels\ninput:Mesh:ResamplingResolutionY 2\ninput:Mesh:ResamplingResolutionZ 2\n"
     "input:MethodList VOX\ninput:NumberOfThreads 2\n";
 
 const char* const kNewton = "input:Solution:linearizeWithNR 1\ninput:Solution:maxIterNR 20\n"
                             "input:Solution:ConvergenceCriterionNR 1e-12\n";
 
-// x-layers of colour 0 (x < 3) and colour 1 on 6 x 4 x 4 voxels, solved on
-// 3 x 2 x 2 composite voxels: the middle one holds both halves and is a
-// laminate of colour 2 with the layers' normal, so the coarse grid carries
-// the fine laminate's answer.
-fs::path halvedLaminate(const std::string& name, const std::string& keys, const std::string& layer0,
-                        const std::string& layer1)
+// x-layers of the given colours (one per plane of 4 x 4 voxels), solved on
+// composite voxels of half the planes: a pair of planes of two colours is
+// a laminate, of the colour after the largest, with the layers' normal, so the coarse grid
+// carries the fine laminate's answer.
+fs::path layeredGrid(const std::string& name, const std::string& keys, const std::string& materials,
+                     const std::vector<int>& planes)
 {
     const fs::path folder = fs::absolute(name);
     fs::create_directories(folder);
-    tessaro::fft::ColorImage<unsigned char> image(6, 4, 4, 1e-6, "structure", 0);
-    for (std::uint64_t x = 0; x < 6; ++x)
+    tessaro::fft::ColorImage<unsigned char> image(planes.size(), 4, 4, 1e-6, "structure", 0);
+    for (std::uint64_t x = 0; x < planes.size(); ++x)
         for (std::uint64_t y = 0; y < 4; ++y)
             for (std::uint64_t z = 0; z < 4; ++z)
-                image.at(x, y, z) = x < 3 ? 0 : 1;
+                image.at(x, y, z) = static_cast<unsigned char>(planes[x]);
     image.exportTst((folder / "structure.tst").string());
     std::ofstream(folder / "deck.xml")
-        << xmlDeck(keys + kKeys,
-                   layer0 + layer1 +
-                       materialBlock(2, "MHE", "<mixingFormula><value>rotatedLaminate</value></mixingFormula>"));
+        << xmlDeck(keys + kKeys + "input:Mesh:ResamplingResolutionX " + std::to_string(planes.size() / 2) + "\n",
+                   materials + materialBlock(*std::max_element(planes.begin(), planes.end()) + 1, "MHE", "<mixingFormula><value>rotatedLaminate</value></mixingFormula>"));
     return folder;
+}
+
+// Colour 0 (x < 3) and colour 1 on 6 x 4 x 4 voxels: the middle one of the
+// 3 x 2 x 2 composite voxels holds both halves.
+fs::path halvedLaminate(const std::string& name, const std::string& keys, const std::string& layer0,
+                        const std::string& layer1)
+{
+    return layeredGrid(name, keys, layer0 + layer1, {0, 0, 0, 1, 1, 1});
 }
 
 // The run's mean strain and stress.
@@ -110,11 +118,10 @@ TEST(HybridDamageProgram, DamageMemberEndsTheRunWithTheInterfaceMessage)
 // the composite voxel that holds it is not either. Held at zero mean strain
 // and heated by dT, the layers share sigma_xx = 10 (e0 - alpha dT) = 4 e1
 // with e0 + e1 = 0; in-plane the expanding layer alone carries
-// -10 alpha dT. The fixed point gives it, with and without the Newton keys
-// (the laws are affine, so these are turned off). The Krylov methods
-// evaluate the composite law on search directions, which its stored last
-// input cannot follow: they stop before solving.
-TEST(HybridDamageProgram, ExpandingMemberByTheFixedPointOnly)
+// -10 alpha dT. Every method gives it, with and without the Newton keys:
+// the Krylov methods take the composite law's tangent at the state they
+// correct, whatever their search directions.
+TEST(HybridDamageProgram, ExpandingMemberByEveryMethod)
 {
     const double alpha = 0.01, dT = 3;
     const double e0 = 10 * alpha * dT / 14, sigma = -4 * e0, inPlane = -0.5 * 10 * alpha * dT;
@@ -123,26 +130,46 @@ TEST(HybridDamageProgram, ExpandingMemberByTheFixedPointOnly)
     law << "<E>10</E><nu>0</nu><alpha>" << alpha << "</alpha>";
     const std::string expanding = materialBlock(0, "LETE", law.str());
     const std::string other = materialBlock(1, "LE", "<E>4</E><nu>0</nu>");
-    const std::string heated = loadKeys("NeumannSeries", 0) + "input:MacroscopicTemperatureChange 3\n";
-    for (const bool newton : {false, true}) {
-        SCOPED_TRACE(newton ? "Newton keys" : "plain");
-        const fs::path folder = halvedLaminate(newton ? "expandingNewton" : "expandingFixedPoint",
-                                               heated + (newton ? kNewton : ""), expanding, other);
+    for (const char* method : {"NeumannSeries", "CG", "BiCGSTAB", "slowCG"})
+        for (const bool newton : {false, true}) {
+            SCOPED_TRACE(std::string(method) + (newton ? " with the Newton keys" : ""));
+            const fs::path folder = halvedLaminate(std::string("expanding") + method + (newton ? "Newton" : ""),
+                                                   loadKeys(method, 0) + "input:MacroscopicTemperatureChange 3\n" +
+                                                       (newton ? kNewton : ""),
+                                                   expanding, other);
+            const auto [strain, stress] = solvedMeans(folder);
+            expectNear(strain, {0, 0, 0, 0, 0, 0}, 1e-14);
+            expectNear(stress, {sigma, inPlane, inPlane, 0, 0, 0}, 1e-8 * std::fabs(sigma));
+        }
+}
+
+// Beside a damage layer (colour 2, E 8, below its threshold) the run takes
+// Newton steps, in which the composite voxel answers by its tangent at the
+// state being corrected. Planes 0 0 0 1 1 1 2 2 in series, held at zero
+// mean strain and heated: sigma_xx (3/10 + 3/4 + 2/8) = -3 alpha dT, and
+// in-plane the expanding 3/8 carry -10 alpha dT.
+TEST(HybridDamageProgram, ExpandingMemberBesideADamageLayerByNewtonSteps)
+{
+    const double alpha = 0.01, dT = 3;
+    const double sigma = -3 * alpha * dT / 1.3, inPlane = -3.0 / 8 * 10 * alpha * dT;
+    std::ostringstream law;
+    law.precision(17);
+    law << "<E>10</E><nu>0</nu><alpha>" << alpha << "</alpha>";
+    const std::string materials = materialBlock(0, "LETE", law.str()) +
+                                  materialBlock(1, "LE", "<E>4</E><nu>0</nu>") +
+                                  materialBlock(2, "LED", "<E>8</E><nu>0</nu><DamageThreshold>1000</DamageThreshold>"
+                                                          "<DamageHardeningModulus>1</DamageHardeningModulus>");
+    for (const char* method : {"NeumannSeries", "CG", "BiCGSTAB", "slowCG"}) {
+        SCOPED_TRACE(method);
+        const fs::path folder =
+            layeredGrid(std::string("besideDamage") + method,
+                        loadKeys(method, 0) + "input:MacroscopicTemperatureChange 3\n" + kNewton, materials,
+                        {0, 0, 0, 1, 1, 1, 2, 2});
         const auto [strain, stress] = solvedMeans(folder);
         expectNear(strain, {0, 0, 0, 0, 0, 0}, 1e-14);
         expectNear(stress, {sigma, inPlane, inPlane, 0, 0, 0}, 1e-8 * std::fabs(sigma));
     }
-    for (const char* method : {"CG", "BiCGSTAB"}) {
-        SCOPED_TRACE(method);
-        const fs::path folder = halvedLaminate(std::string("expanding") + method,
-                                               loadKeys(method, 0) + "input:MacroscopicTemperatureChange 3\n",
-                                               expanding, other);
-        EXPECT_EQ(tessaro::fft::testing::runSolverDeck(folder, folder / "deck.xml"), 1);
-        EXPECT_NE(readFile(folder / "console.err").find(std::string(" solved by ") + method +
-                                                        " (input/IterativeMethod) is not available yet"),
-                  std::string::npos)
-            << readFile(folder / "console.err");
-    }
 }
+
 
 }  // namespace

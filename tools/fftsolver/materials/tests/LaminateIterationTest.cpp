@@ -1,6 +1,7 @@
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/LaminateIteration.h"
 #include "tools/fftsolver/materials/MooneyRivlinMaterial.h"
+#include "tools/fftsolver/materials/ThermalExpansionLaws.h"
 #include "tools/fftsolver/materials/tests/LawTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -227,6 +228,55 @@ TEST(LaminateIterationTest, NonlinearMembersMeetTractionContinuity)
     EXPECT_LT((pn(P1) - pn(P2)).norm(), 1e-6 * pn(P2).norm());
     EXPECT_LT((0.4 * F1 + 0.6 * F2 - F).norm(), 1e-15);
     EXPECT_GT(std::sqrt(d.jump[0] * d.jump[0] + d.jump[1] * d.jump[1] + d.jump[2] * d.jump[2]), 1e-3);
+}
+
+// Heated layers are not at rest at a zero strain: the jump relaxes their
+// mismatch. Layers (E 10, alpha) and (E 4) with nu 0 across x, halves: the
+// hot layer takes e1 = 10 alpha dT / 14 and its partner -e1, so sigma_xx =
+// -40 alpha dT / 14, and in-plane only the hot half carries -10 alpha dT.
+TEST(LaminateIterationTest, HeatedLayersRelaxAtZeroStrain)
+{
+    const double alpha = 0.01, dT = 3;
+    IsotropicLinearElasticMaterialWithThermalExpansion hot(
+        "hot", XmlNode::parse("<P><E>10</E><nu>0</nu><alpha>0.01</alpha></P>", "t"), 0, nullptr, nullptr, nullptr,
+        nullptr);
+    auto cold = isotropic(4, 0);
+    VoigtVector s;
+    const auto r = laminate::solveLaminateStrain(hot, *cold, 0.5, 0.5, {1, 0, 0}, {0, 0, 0}, 0, 0, 0, 0, dT, dT,
+                                                 VoigtVector(), VoigtVector(), s);
+    EXPECT_TRUE(r.converged);
+    EXPECT_NEAR(r.jump[0], 20 * alpha * dT / 14, 1e-12);
+    EXPECT_NEAR(r.jump[1], 0, 1e-12);
+    EXPECT_NEAR(r.jump[2], 0, 1e-12);
+    VoigtVector expected;
+    expected << -40 * alpha * dT / 14, -5 * alpha * dT, -5 * alpha * dT, 0, 0, 0;
+    EXPECT_LT((s - expected).norm(), 1e-12);
+    // The stress is the affine laminate's: a strain adds the laminate stiffness times it.
+    VoigtVector e, moved;
+    e << 0.01, -0.02, 0.005, 0.03, 0.0, -0.01;
+    laminate::solveLaminateStrain(hot, *cold, 0.5, 0.5, {1, 0, 0}, {0, 0, 0}, 0, 0, 0, 0, dT, dT, VoigtVector(),
+                                  e, moved);
+    const VoigtMatrix C = laminate::laminateStiffness(hot.getCVoigt(), cold->getCVoigt(), 0.5, 0.5, {1, 0, 0});
+    EXPECT_LT((moved - s - C.entries() * e).norm(), 1e-12);
+    // The deformation-gradient form likewise leaves the identity: the
+    // traction is continuous, with the small-strain jump to O((alpha dT)^2).
+    Tensor3x3 I, P, F1, F2, P1, P2;
+    I(0, 0) = I(1, 1) = I(2, 2) = 1;
+    const auto d = laminate::solveLaminateDeformationGradient(hot, *cold, 0.5, 0.5, {1, 0, 0}, {0, 0, 0}, 0, 0, 0,
+                                                              0, dT, dT, I, I, P);
+    EXPECT_TRUE(d.converged);
+    EXPECT_NEAR(d.jump[0], 20 * alpha * dT / 14, alpha * alpha * dT * dT);
+    laminate::splitDeformationGradient(I, d.jump, {1, 0, 0}, 0.5, 0.5, F1, F2);
+    hot.FirstPK(0, 0, 0, 0, dT, dT, I, F1, P1);
+    cold->FirstPK(0, 0, 0, 0, dT, dT, I, F2, P2);
+    // The iteration stops at a relative jump update of 1e-6.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(P1(i, 0), P2(i, 0), 1e-5 * std::fabs(P1(0, 0))) << i;
+    // Unheated, the zero strain still keeps the previous jump.
+    const auto still = laminate::solveLaminateStrain(hot, *cold, 0.5, 0.5, {1, 0, 0}, {0.1, 0, 0}, 0, 0, 0, 0, 0, 0,
+                                                     VoigtVector(), VoigtVector(), s);
+    EXPECT_EQ(still.passes, 1);
+    EXPECT_EQ(still.jump, (laminate::Vector3{0.1, 0, 0}));
 }
 
 }  // namespace
