@@ -720,8 +720,9 @@ TEST(FiniteStrainProgram, BodyForceGivesTheLinearDisplacementToFirstOrder)
         const std::string console = readFile(folder / "console.out");
         const std::size_t residuum = console.find("relative Residuum = ");
         ASSERT_NE(residuum, std::string::npos) << console;
-        if (c.residuum)
+        if (c.residuum) {
             EXPECT_LT(std::stod(console.substr(residuum + 20)), 1e-9);
+        }
         tessaro::fft::VtiReader reader((folder / "result.vti").string());
         reader.readField("Displacement");
         ASSERT_EQ(reader.selected().components, 3u);

@@ -90,9 +90,10 @@ TEST(HybridDeformedResultsProgram, DeformedFilesShowTheMovedCompositeVoxels)
     for (std::uint64_t x = 0; x < 6; ++x)
         for (std::uint64_t y = 0; y < 4; ++y)
             for (std::uint64_t z = 0; z < 4; ++z) {
-                if (x == 2 || x == 3)
+                if (x == 2 || x == 3) {
                     for (auto& f : files)
                         EXPECT_NEAR(f.getValue<double>(4, x, y, z), 0.01, 1e-8) << x << " " << y << " " << z;
+                }
                 for (std::uint64_t c = 0; c < 9; ++c) {
                     const double buffered = files[0].getValue<double>(c, x, y, z);
                     EXPECT_NEAR(files[1].getValue<double>(c, x, y, z), buffered, 1e-9)

@@ -217,8 +217,9 @@ TEST(StrainStressImageTest, DualAverageIsTheMeanCompliance)
                                                          : ((3.0 * g.laws[0]->getCVoigtInverse().entries() +
                                                              g.laws[1]->getCVoigtInverse().entries()) / 4.0).eval();
             EXPECT_LT((average - expected).cwiseAbs().maxCoeff(), 1e-14) << strain << " " << softModulus;
-            if (softModulus != 0.0)
+            if (softModulus != 0.0) {
                 EXPECT_GT(average.cwiseAbs().maxCoeff(), 0.1);
+            }
         }
     }
 }
