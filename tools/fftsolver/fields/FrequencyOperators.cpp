@@ -15,6 +15,14 @@ constexpr int kStaggeredGrid = 4;
 constexpr int kHourglass = 7;
 constexpr double kUnitWeight = 1.0;
 
+// The blocks compose G N D over one list of points; the hourglass kind's list
+// mixes two rules, and the other equations' kinds have no kernels here.
+void requireKernel(int discretisation)
+{
+    if (discretisation < 0 || discretisation > 6)
+        fatalInputError("Operator not specialized. ");
+}
+
 // Tensor index pairs of the Voigt positions.
 constexpr int kRow[6] = {0, 1, 2, 1, 0, 0};
 constexpr int kColumn[6] = {0, 1, 2, 2, 2, 1};
@@ -158,7 +166,9 @@ void inverseAcousticTensor(const GreenConstants& r, const WaveProducts* products
         return;
     }
     case 0:
-    case 6: {
+    case 6:
+    case 8:
+    case 9: {
         const Matrix3c N = assembledAcousticTensor(lambda0, mu0, products, weights, points).inverse();
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) {
@@ -203,6 +213,7 @@ void solveDisplacementAtFrequency(const GreenConstants& r, const WaveProducts* p
 void greenOperatorBlock(const GreenConstants& r, const Vector3* k, const double* weights, std::size_t points,
                         int discretisation, const Voigt* tau, Voigt* eps)
 {
+    requireKernel(discretisation);
     std::vector<WaveProducts> products(points);
     for (std::size_t p = 0; p < points; ++p)
         products[p] = productsOf(k[p]);
@@ -214,6 +225,7 @@ void greenOperatorBlock(const GreenConstants& r, const Vector3* k, const double*
 void greenStrainFromForceBlock(const GreenConstants& r, const Vector3* k, const double* weights, std::size_t points,
                                int discretisation, const Vector3& force, Voigt* eps)
 {
+    requireKernel(discretisation);
     std::vector<WaveProducts> products(points);
     for (std::size_t p = 0; p < points; ++p)
         products[p] = productsOf(k[p]);

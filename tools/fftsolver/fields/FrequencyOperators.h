@@ -17,7 +17,8 @@ namespace tessaro::fft {
 //
 // Discretisations: 0 Basic, 1 ForwardDifference, 2 CentralDifference,
 // 3 BackwardDifference, 4 StaggeredGrid, 5 TrilinearFE, 6 Q1FE,
-// 7 Hex8RHourGlassControl (its inverse acoustic tensor). Voigt values
+// 7 Hex8RHourGlassControl, 8 Helmholtz, 9 Bilaplacian (the last three
+// only in the inverse acoustic tensor). Voigt values
 // are xx, yy, zz, yz, xz, xy; gradients give engineering shears, the
 // divergence takes tensor shears.
 namespace frequency {
@@ -54,14 +55,15 @@ Vector3 divergenceAtFrequency(const Vector3* k, const double* weights, std::size
 // that G N D is a projection. Closed forms for StaggeredGrid (K = mu0|k|^2 I
 // + (lambda0 + mu0) k (x) conj(k)) and for the difference and trilinear kinds
 // (K = mu0|k|^2 I + lambda0 conj(k) (x) k + mu0 k (x) conj(k), first point);
-// Basic and Q1FE sum K over the points with their weights and invert it. With stored
+// Basic, Q1FE, Helmholtz and Bilaplacian sum K over the points with their
+// weights and invert it. With stored
 // values (nine: the real part in Voigt order, then s6, s7, s8 of
 // Im N = [[0, -s8, -s7], [s8, 0, -s6], [s7, s6, 0]]) those are returned.
 // Hex8RHourGlassControl (7): the products and weights hold the element's
 // point first and the points of the hourglass rule after it (points counts
 // both); K is the single-point K of the difference kinds at the first, with
 // lambda0 - lambda_hg and mu0 - mu_hg, plus the assembled K of the
-// hourglass points with lambda_hg and mu_hg. Kinds above 7 are refused.
+// hourglass points with lambda_hg and mu_hg. Kinds above 9 are refused.
 void inverseAcousticTensor(const GreenConstants& reference, const WaveProducts* products, const double* weights,
                            std::size_t points, int discretisation, Real3x3& nRe, Real3x3& nIm,
                            const double* stored = nullptr);
@@ -73,7 +75,8 @@ void solveDisplacementAtFrequency(const GreenConstants& reference, const WavePro
 // The Green kernels on a block of P points (P = 1 is the one-point form).
 // -Gamma0 tau = G(N D(tau)) at every point, evaluated through the
 // closed-form N of the discretisation (the assembled one for Basic and
-// Q1FE).
+// Q1FE). Kinds 7 to 9 end the run with "Operator not specialized. ": the
+// hourglass kind's points are not one rule, and 8 and 9 have no kernels.
 void greenOperatorBlock(const GreenConstants& reference, const Vector3* k, const double* weights, std::size_t points,
                         int discretisation, const Voigt* tau, Voigt* eps);
 

@@ -9,7 +9,9 @@
 #include <Eigen/Dense>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace tessaro::fft::frequency {
@@ -27,7 +29,7 @@ Complex randomComplex()
 
 // Wave vectors of the shape each kind has: purely imaginary for Basic and
 // CentralDifference, general complex otherwise; several weighted points for
-// Q1FE, one for the rest.
+// Q1FE and the kinds of other equations, one for the rest.
 struct Waves
 {
     std::vector<Vector3> k;
@@ -36,7 +38,7 @@ struct Waves
 Waves wavesFor(int kind)
 {
     Waves out;
-    const std::size_t points = kind == 6 ? 8 : 1;
+    const std::size_t points = (kind == 6 || kind >= 8) ? 8 : 1;
     for (std::size_t p = 0; p < points; ++p) {
         Vector3 k;
         for (Complex& c : k)
@@ -68,7 +70,7 @@ TEST(FrequencyOperators, SpecialisedKinds)
 
 TEST(FrequencyOperators, DivergenceIsTheNegativeAdjointOfTheGradient)
 {
-    for (int kind = 0; kind <= 6; ++kind) {
+    for (int kind = 0; kind <= 9; ++kind) {
         SCOPED_TRACE(kind);
         const Waves waves = wavesFor(kind);
         const std::size_t P = waves.k.size();
@@ -105,13 +107,13 @@ TEST(FrequencyOperators, StaggeredNormalsUseTheBackwardSymbol)
     EXPECT_EQ(staggered[5], Complex(a, 0.0));
 }
 
-// N is the inverse of u -> -D(C0 G(u)) for every kind (closed forms for 1
-// to 5, the assembled tensor for 0 and 6), on random complex wave vectors
-// and contrasting constants; hence G N D is a projection.
+// N is the inverse of u -> -D(C0 G(u)) for every one-rule kind (closed
+// forms for 1 to 5, the assembled tensor for 0, 6, 8 and 9), on random
+// complex wave vectors and contrasting constants; hence G N D is a projection.
 TEST(FrequencyOperators, InverseAcousticTensorInvertsTheOperatorOfItsGradient)
 {
     const GreenConstants r = GreenConstants::smallStrain(3.0, 0.8);
-    for (int kind = 0; kind <= 6; ++kind) {
+    for (int kind : {0, 1, 2, 3, 4, 5, 6, 8, 9}) {
         for (int trial = 0; trial < 20; ++trial) {
             SCOPED_TRACE(testing::Message() << "kind " << kind << " trial " << trial);
             const Waves waves = wavesFor(kind);
@@ -352,17 +354,104 @@ TEST(FrequencyOperators, HourglassKindInvertsTheFieldsSystem)
     }
 }
 
-// Kinds of other equations have no inverse acoustic tensor here.
-TEST(FrequencyOperators, KindsOfOtherEquationsAreRefused)
+// The kinds of other equations assemble K over their points like Q1FE: N
+// inverts the fields' own system at the frequency, Hermitian; with every
+// point at the continuous symbol i xi (weights summing to one) N is the
+// continuous inverse, and symbols i eps xi + eps^2 z_p approach it to first
+// order in eps.
+TEST(FrequencyOperators, KindsOfOtherEquationsInvertTheAssembledSystem)
 {
+    const double lambda0 = 3.0, mu0 = 0.8;
+    const GreenConstants r = GreenConstants::smallStrain(lambda0, mu0);
+    ReferenceMaterial medium;
+    medium.lambda0 = lambda0;
+    medium.mu0 = mu0;
+    auto inverseOf = [&](int kind, const std::vector<Vector3>& k, const std::vector<double>& w) {
+        std::vector<WaveProducts> products;
+        for (const Vector3& v : k)
+            products.push_back(productsOf(v));
+        Real3x3 nRe{}, nIm{};
+        inverseAcousticTensor(r, products.data(), w.data(), k.size(), kind, nRe, nIm);
+        Eigen::Matrix3cd N;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                N(i, j) = Complex(nRe[std::size_t(3 * i + j)], nIm[std::size_t(3 * i + j)]);
+        return N;
+    };
+    const Eigen::Vector3d xi(0.6, -0.3, 0.9);
+    const double s = xi.squaredNorm();
+    const Eigen::Matrix3d continuous =
+        (mu0 * s * Eigen::Matrix3d::Identity() + (lambda0 + mu0) * xi * xi.transpose()).inverse();
+    for (int kind : {8, 9}) {
+        SCOPED_TRACE(kind);
+        for (int trial = 0; trial < 10; ++trial) {
+            const Waves waves = wavesFor(kind);
+            const Eigen::Matrix3cd N = inverseOf(kind, waves.k, waves.w);
+            const Eigen::Matrix3cd K = referenceSystemAtFrequency(medium, waves.k.data(), waves.w.data(), 8);
+            EXPECT_LT((N * K - Eigen::Matrix3cd::Identity()).norm(), 1e-11) << trial;
+            EXPECT_LT((N - N.adjoint()).norm(), 1e-12 * N.norm()) << trial;
+        }
+        const std::vector<double> w{0.5, 0.25, 0.125, 0.125};
+        std::vector<Vector3> z(4);
+        for (Vector3& v : z)
+            for (Complex& c : v)
+                c = randomComplex();
+        auto errorAt = [&](double eps, double perturbation) {
+            std::vector<Vector3> k(4);
+            for (std::size_t p = 0; p < 4; ++p)
+                for (std::size_t d = 0; d < 3; ++d)
+                    k[p][d] = Complex(0.0, eps * xi[Eigen::Index(d)]) + perturbation * eps * eps * z[p][d];
+            const Eigen::Matrix3cd scaled = eps * eps * inverseOf(kind, k, w);
+            return (scaled - continuous.cast<Complex>()).norm() / continuous.norm();
+        };
+        EXPECT_LT(errorAt(1.0, 0.0), 1e-14);
+        EXPECT_LT(errorAt(1e-3, 0.0), 1e-12);
+        // First order: a tenth of the wave number leaves a tenth of the error.
+        const double coarse = errorAt(1e-2, 1.0), fine = errorAt(1e-3, 1.0);
+        EXPECT_LT(coarse, 1.0);
+        EXPECT_GT(coarse, 1e-8);
+        EXPECT_NEAR(fine / coarse, 0.1, 0.03);
+    }
+}
+
+// Kinds outside the table have no inverse acoustic tensor; the Green blocks
+// have no kernels for the hourglass kind (its points are two rules) nor for
+// the kinds of other equations.
+TEST(FrequencyOperators, KindsWithoutOperatorsAreRefused)
+{
+    const GreenConstants unit = GreenConstants::smallStrain(1, 1);
     const WaveProducts q = productsOf({1.0, 0.0, 0.0});
     const double w = 1.0;
-    Real3x3 nRe{}, nIm{};
-    try {
-        inverseAcousticTensor(GreenConstants::smallStrain(1, 1), &q, &w, 1, 8, nRe, nIm);
-        FAIL() << "no error";
-    } catch (const FatalInputError& e) {
-        EXPECT_STREQ(e.what(), "The Green operator discretisation 8 is not available yet");
+    for (int kind : {-1, 10}) {
+        Real3x3 nRe{}, nIm{};
+        try {
+            inverseAcousticTensor(unit, &q, &w, 1, kind, nRe, nIm);
+            ADD_FAILURE() << kind << ": no error";
+        } catch (const FatalInputError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "The Green operator discretisation " + std::to_string(kind) + " is not available yet");
+        }
+    }
+    const Vector3 k{Complex(0.0, 1.0), 0.0, 0.0}, force{1.0, 0.0, 0.0};
+    const Voigt tau{1.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    VoigtMatrix c0;
+    c0.setIsotropicStiffness(1.0, 1.0);
+    auto messageOf = [](const std::function<void()>& call) -> std::string {
+        try {
+            call();
+        } catch (const FatalInputError& e) {
+            return e.what();
+        }
+        return "no error";
+    };
+    for (int kind : {7, 8, 9}) {
+        SCOPED_TRACE(kind);
+        Voigt out;
+        const std::string refused = "Operator not specialized. ";
+        EXPECT_EQ(messageOf([&] { greenOperatorBlock(unit, &k, &w, 1, kind, &tau, &out); }), refused);
+        EXPECT_EQ(messageOf([&] { greenStrainFromForceBlock(unit, &k, &w, 1, kind, force, &out); }), refused);
+        EXPECT_EQ(messageOf([&] { greenStressFromForceBlock(unit, &k, &w, 1, kind, c0, force, &out); }), refused);
+        EXPECT_EQ(messageOf([&] { greenOperatorStressBlock(unit, &k, &w, 1, kind, c0, &tau, &out); }), refused);
     }
 }
 
