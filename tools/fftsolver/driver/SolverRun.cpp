@@ -1023,14 +1023,16 @@ int runDeck(const std::string& deckPath)
     };
     // The laws read the temperature pair of the field they act on, and the
     // Krylov solves apply the scheme step to their work fields: those carry
-    // the solution's pair.
+    // the solution's pair, as do the finite-strain correction and offset.
     const auto setTemperatureChanges = [&](double start, double end) {
         solution->updateElasticity(start, end);
         for (const std::string& name : fields.workFieldNames())
             if (const std::shared_ptr<ElasticityHyperelasticityImage> work = fields.slot(name))
                 work->updateElasticity(start, end);
-        if (krylovStepCorrection)
-            krylovStepCorrection->updateElasticity(start, end);
+        for (ElasticityHyperelasticityImage* extra :
+             {krylovStepCorrection.get(), finiteStrainIncrement.get(), finiteStrainOffset.get()})
+            if (extra)
+                extra->updateElasticity(start, end);
     };
     // Only a run that can be resumed keeps the state: several steps with VTI
     // result files (not the polarization family's, which does not resume).

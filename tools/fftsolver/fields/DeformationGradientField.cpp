@@ -87,6 +87,9 @@ Vector9 previousOrIdentity(ElasticityHyperelasticityImage* previous, std::uint64
     return identity;
 }
 
+// The laws at the field's pair of temperature changes. The linearised forms
+// take the pair of the field they linearise at: the work fields a Krylov
+// correction hands in need not carry it.
 FiniteStrainOps opsOf(const ElasticityHyperelasticityImage& field, const SchemeContext& context)
 {
     FiniteStrainOps ops;
@@ -419,8 +422,8 @@ void DeformationGradientImage::linearizedSchemeStep(const SchemeContext& context
     const std::vector<Vector9> correction = regularizationMeanCorrection(view, context, regularization, &at);
     const Vector9 load = incrementLoad(context, stepLoad);
     kernels::DeformationGradientImage::linearisedPolarizationKernel(
-        view, previous != nullptr ? &before : nullptr, at, false, dispatchOf(context),
-        opsOf(increment, context), regularization);
+        view, previous != nullptr ? &before : nullptr, at, false, dispatchOf(context), opsOf(base, context),
+        regularization);
     increment.forwardFFT();
     applyFiniteStrainGreenOperator(
         increment, context, withCorrection(stepMeans(increment, view, context, load.data(), false), correction));
@@ -478,7 +481,7 @@ void DeformationGradientImage::eyreMiltonPolarizationLoop(const SchemeContext& c
                                                           ElasticityHyperelasticityImage& current,
                                                           const double* stepLoad)
 {
-    const FiniteStrainOps ops = opsOf(*this, context);
+    const FiniteStrainOps ops = opsOf(current, context);
     const kernels::FiniteStrainRegularization reg = regularizationOf(context, stepLoad);
     forEachEyreMiltonPoint(*this, context, previous, current,
                            [&](const EyreMiltonPoint& p, std::uint64_t i, std::uint64_t j, std::uint64_t k,
@@ -502,7 +505,7 @@ void DeformationGradientImage::eyreMiltonLocalSolveLoop(const SchemeContext& con
                                                         ElasticityHyperelasticityImage& current,
                                                         const double* stepLoad)
 {
-    const FiniteStrainOps ops = opsOf(*this, context);
+    const FiniteStrainOps ops = opsOf(current, context);
     const kernels::FiniteStrainRegularization reg = regularizationOf(context, stepLoad);
     forEachEyreMiltonPoint(*this, context, previous, current,
                            [&](const EyreMiltonPoint& p, std::uint64_t i, std::uint64_t j, std::uint64_t k,
@@ -597,7 +600,7 @@ double DeformationGradientImage::linearizedStressConvergenceMeasure(const Scheme
     const FieldView at = base.pointView();
     return kernels::DeformationGradientImage::tangentStressNormKernel(
         increment.pointView(), previous != nullptr ? &before : nullptr, at,
-        dispatchOf(context), opsOf(increment, context));
+        dispatchOf(context), opsOf(base, context));
 }
 
 void DeformationGradientImage::resetToZeroLoad()
@@ -734,7 +737,7 @@ void DeformationGradientImage::evaluateLinearizedMaterialAtPoint(const SchemeCon
     const Vector9 at = Eigen::Map<const Vector9>(&base.valueAt(q, 0, x, y, z));
     const Vector9 before = previousOrIdentity(previous, q, x, y, z);
     Vector9 p;
-    opsOf(*this, context).stressWithTangentCorrection(law, q, x, y, z, before, at, d, p);
+    opsOf(base, context).stressWithTangentCorrection(law, q, x, y, z, before, at, d, p);
     std::copy(p.data(), p.data() + 9, out);
 }
 
@@ -746,7 +749,7 @@ void DeformationGradientImage::applyIncrementalMaterialLaw(const SchemeContext& 
         fatalInputError("The increment " + name() + " and the field " + base.name() + " need one layout");
     flushPendingStepSave();
     const FieldView f = pointView(), b = base.pointView();
-    const FiniteStrainOps ops = opsOf(*this, context);
+    const FiniteStrainOps ops = opsOf(base, context);
     const auto dispatch = dispatchOf(context);
     kernels::forEachPoint(f, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
         unsigned char colour;
@@ -902,7 +905,7 @@ double DeformationGradientImage::relativeDivergenceOfCorrection(const SchemeCont
     const std::uint64_t points = view.pointCount;
     const std::uint64_t slices = view.sliceEnd - view.sliceBegin;
     std::vector<Vector9> partials(slices * points, Vector9::Zero());
-    const FiniteStrainOps ops = opsOf(*this, context);
+    const FiniteStrainOps ops = opsOf(current, context);
     const auto dispatch = dispatchOf(context);
     kernels::forEachPoint(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
         unsigned char colour;

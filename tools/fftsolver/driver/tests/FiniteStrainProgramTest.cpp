@@ -628,6 +628,117 @@ TEST(FiniteStrainProgram, LaminateStretchedAcrossItsLayersGivesTheAnalyticSoluti
     }
 }
 
+// P11 of the law "IsotropicTE" (St. Venant-Kirchhoff of the elastic
+// Green-Lagrange strain E - alpha dT I) under F = diag(f, 1, 1), and P22.
+double heatedStretchStress(double e, double nu, double s, double f)
+{
+    const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
+    const double strain = (f * f - 1) / 2;
+    return f * (lambda * (strain - 3 * s) + 2 * mu * (strain - s));
+}
+
+double heatedLateralStress(double e, double nu, double s, double f)
+{
+    const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
+    return lambda * ((f * f - 1) / 2 - 3 * s) - 2 * mu * s;
+}
+
+// Two layers of equal thickness (E 1, nu 0.3, alpha 0.01 and E 3, nu 0.2,
+// alpha 0.001) held at F = I and heated: each layer keeps F = diag(f, 1, 1)
+// with f_soft + f_stiff = 2 and the traction P11 equal in both. Every
+// method of the solve finds it, its Newton corrections linearised at the
+// heated laws; over two steps the half-way temperature change gives its
+// own root first.
+TEST(FiniteStrainProgram, HeatedHeldLaminateGivesTheAnalyticSolutionWithEveryMethod)
+{
+    const double alpha[2] = {0.01, 0.001}, young[2] = {1, 3}, poisson[2] = {0.3, 0.2};
+    struct Root
+    {
+        double f[2];
+        double traction;
+        double lateral[2];
+    };
+    const auto root = [&](double dT) {
+        const auto mismatch = [&](double f) {
+            return heatedStretchStress(young[0], poisson[0], alpha[0] * dT, f) -
+                   heatedStretchStress(young[1], poisson[1], alpha[1] * dT, 2 - f);
+        };
+        double a = 0.8, b = 1.2;
+        for (int i = 0; i < 200; ++i) {
+            const double c = 0.5 * (a + b);
+            (mismatch(a) * mismatch(c) <= 0 ? b : a) = c;
+        }
+        Root r;
+        r.f[0] = 0.5 * (a + b);
+        r.f[1] = 2 - r.f[0];
+        r.traction = heatedStretchStress(young[0], poisson[0], alpha[0] * dT, r.f[0]);
+        for (int k = 0; k < 2; ++k)
+            r.lateral[k] = heatedLateralStress(young[k], poisson[k], alpha[k] * dT, r.f[k]);
+        return r;
+    };
+    const Root half = root(2.5), full = root(5.0);
+    // The soft layer expands into the stiff one by far more than the
+    // tolerances, and the traction is a compression.
+    ASSERT_GT(full.f[0] - full.f[1], 0.04);
+    ASSERT_LT(full.traction, -0.01);
+    const std::string oneStep = "input:MacroscopicLoadType Constant\ninput:MacroscopicLoad 1,0,0,0,1,0,0,0,1\n"
+                                "input:MacroscopicTemperatureChange 5\n";
+    const std::string twoSteps = "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,0.5,1\n"
+                                 "input:MacroscopicLoadType LinearInterpolation\n"
+                                 "input:MacroscopicLoad 0,1,0,0,0,1,0,0,0,1;1,1,0,0,0,1,0,0,0,1\n"
+                                 "input:MacroscopicTemperatureChange 0,0;1,5\n";
+    const std::pair<const char*, std::string> methods[] = {
+        {"fixed point", oneStep},
+        {"Newton", kNewtonFixedPoint + oneStep},
+        {"accelerated Newton", kNewtonEyreMilton + oneStep},
+        {"CG", "input:IterativeMethod CG\n" + oneStep},
+        {"BiCGSTAB", "input:IterativeMethod BiCGSTAB\n" + oneStep},
+        {"slowCG", "input:IterativeMethod slowCG\n" + oneStep},
+        {"slowCG, accelerated", "input:IterativeMethod slowCG\ninput:Solution:accelerateWithEyreMilton 1\n" + oneStep},
+        {"BiCGSTAB, Divergence", "input:IterativeMethod BiCGSTAB\ninput:Solution:ConvergenceNorm Divergence\n" +
+                                     oneStep},
+        {"BiCGSTAB, two steps", "input:IterativeMethod BiCGSTAB\n" + twoSteps},
+        {"Newton, two steps", kNewtonFixedPoint + twoSteps}};
+    for (std::size_t n = 0; n < std::size(methods); ++n) {
+        const auto& [name, keys] = methods[n];
+        SCOPED_TRACE(name);
+        const bool stepped = keys.find("SolverTimeSteps") != std::string::npos;
+        const fs::path folder = finiteStrainRun(
+            "heatedLaminate" + std::to_string(n),
+            "Materials 2\nType0 IsotropicTE\nYoung0 1\nPoisson0 0.3\nAlpha0 0.01\n"
+            "Type1 IsotropicTE\nYoung1 3\nPoisson1 0.2\nAlpha1 0.001\n",
+            keys + "input:ProblemFormulation DeformationGradient\n", 8, 2, 2, 4);
+        ASSERT_EQ(runDeck(folder), 0) << readFile(folder / "console.err") << readFile(folder / "console.out");
+        for (int step = 0; step < (stepped ? 2 : 1); ++step) {
+            SCOPED_TRACE(step);
+            const Root& expected = stepped && step == 0 ? half : full;
+            const std::string text =
+                readFile(folder / (stepped ? "matrix_" + std::to_string(step) + ".krf" : "matrix.krf"));
+            const std::vector<double> P = matrixRows(text, "Matrix:AverageFirstPK");
+            ASSERT_EQ(P.size(), 9u) << text;
+            const double lateral = 0.5 * (expected.lateral[0] + expected.lateral[1]);
+            const std::vector<double> expectedP{expected.traction, 0, 0, 0, lateral, 0, 0, 0, lateral};
+            for (int m = 0; m < 9; ++m)
+                EXPECT_NEAR(P[m], expectedP[m], 1e-9) << m;
+            for (int colour = 0; colour < 2; ++colour) {
+                SCOPED_TRACE(colour);
+                const std::string suffix = "OfMaterial_" + std::to_string(colour);
+                const std::vector<double> F = matrixRows(text, "Matrix:AverageDeformationGradient" + suffix);
+                const std::vector<double> Pk = matrixRows(text, "Matrix:AverageFirstPK" + suffix);
+                ASSERT_EQ(F.size(), 9u) << text;
+                ASSERT_EQ(Pk.size(), 9u) << text;
+                const std::vector<double> expectedF{expected.f[colour], 0, 0, 0, 1, 0, 0, 0, 1};
+                const std::vector<double> expectedPk{expected.traction,      0, 0, 0, expected.lateral[colour], 0,
+                                                     0, 0, expected.lateral[colour]};
+                for (int m = 0; m < 9; ++m) {
+                    EXPECT_NEAR(F[m], expectedF[m], 1e-9) << m;
+                    EXPECT_NEAR(Pk[m], expectedPk[m], 1e-9) << m;
+                }
+            }
+        }
+    }
+}
+
 // The memory estimate counts the Newton correction "deltaF": on 8^3
 // voxels a nine-component field holds 9 * 8 * 8 * 10 doubles (45 KB), and
 // Newton steps add it and the separate solution "E" to the fixed point's

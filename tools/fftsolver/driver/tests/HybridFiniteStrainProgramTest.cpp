@@ -128,7 +128,7 @@ TEST(HybridFiniteStrainProgram, HeatedHalvedLaminateAtTheIdentity)
         "heatedStructureGrid", "input:IterativeMethod NeumannSeries\n" + keys, expanding, "1e-10")));
     ASSERT_EQ(reference.size(), 9u);
     const double s = alpha * dT, smallStrain[9] = {-40 * s / 14, 0, 0, 0, -5 * s, 0, 0, 0, -5 * s};
-    for (const char* method : {"NeumannSeries", "CG"}) {
+    for (const char* method : {"NeumannSeries", "CG", "BiCGSTAB", "slowCG"}) {
         SCOPED_TRACE(method);
         const std::vector<double> P = meanFirstPK(solvedMatrixFile(
             halvedLaminate(std::string("heated") + method,

@@ -16,6 +16,7 @@
 #include <Eigen/LU>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <complex>
@@ -767,6 +768,60 @@ TEST_F(FiniteStrainFieldTest, StepTemperatureReachesTheThermalLaw)
     const double expected = lambda * std::log(std::pow(c, 1.5)) / c + mu * (1 - 1 / c);
     for (std::uint64_t m = 0; m < 9; ++m)
         EXPECT_NEAR(g.field->valueAt(0, m, 1, 0, 1), m % 4 == 0 ? expected : 0.0, 1e-14) << m;
+}
+
+// The heated neo-Hooke law under F = diag(f, 1, 1), its elastic part
+// C - 2 alpha dT I of C = F^T F in the plain law: the tangent's column
+// dP/dF11, {dP11/dF11, dP22/dF11 (= dP33/dF11)}.
+std::array<double, 2> heatedStretchTangent(double e, double nu, double s, double f)
+{
+    const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
+    const double c11 = f * f - 2 * s, c22 = 1 - 2 * s, logJ = 0.5 * std::log(c11) + std::log(c22);
+    const double g = lambda * logJ / c11 + mu * (1 - 1 / c11);
+    const double dg = lambda * (f / (c11 * c11) - 2 * f * logJ / (c11 * c11)) + 2 * mu * f / (c11 * c11);
+    return {g + f * dg, lambda * f / (c11 * c22)};
+}
+
+// The linearised forms are taken at the temperature changes of the field
+// they linearise at, whatever pair the increment carries (a Krylov work
+// field may carry none). Two heated layers held at F = I and a uniform
+// increment dF11 = d: the stress measure is the sum of |A dF|^2 with the
+// heated tangents A, and the correction's divergence does not depend on
+// the increment's pair.
+TEST_F(FiniteStrainFieldTest, LinearisedFormsTakeTheBasesTemperatureChanges)
+{
+    const auto keywords = keywordsOf(kStretch);
+    const double alpha = 0.01, dT = 5.0, s = alpha * dT, d = 1e-3;
+    const std::pair<double, double> moduli[2] = {{1.0, 0.3}, {10.0, 0.2}};
+    const std::vector<std::pair<double, double>> layers(std::begin(moduli), std::end(moduli));
+    FiniteStrainGrid base(8, 2, 2, 4, layers, *keywords, alpha);
+    base.field->updateElasticity(0.0, dT);
+    const auto increment = [&](double end) {
+        auto g = std::make_unique<FiniteStrainGrid>(8, 2, 2, 4, layers, *keywords, alpha);
+        const std::vector<double> stretch{d, 0, 0, 0, 0, 0, 0, 0, 0};
+        g->field->assignComponents(stretch.data());
+        g->field->updateElasticity(0.0, end);
+        return g;
+    };
+    double heated = 0.0, cold = 0.0;
+    for (const auto& [e, nu] : moduli) {
+        const auto a = heatedStretchTangent(e, nu, s, 1.0), b = heatedStretchTangent(e, nu, 0.0, 1.0);
+        heated += 16 * (a[0] * a[0] + 2 * a[1] * a[1]) * d * d;
+        cold += 16 * (b[0] * b[0] + 2 * b[1] * b[1]) * d * d;
+    }
+    ASSERT_GT(std::fabs(heated - cold), 0.01 * heated);
+    for (const double end : {0.0, dT}) {
+        SCOPED_TRACE(end);
+        EXPECT_NEAR(increment(end)->field->linearizedStressConvergenceMeasure(base.grid.context, nullptr,
+                                                                               *base.field),
+                    heated, 1e-12 * heated);
+    }
+    const double divergence =
+        increment(dT)->field->relativeDivergenceOfCorrection(base.grid.context, nullptr, *base.field);
+    ASSERT_TRUE(std::isfinite(divergence));
+    EXPECT_GT(divergence, 1e-3);
+    EXPECT_NEAR(increment(0.0)->field->relativeDivergenceOfCorrection(base.grid.context, nullptr, *base.field),
+                divergence, 1e-12 * divergence);
 }
 
 // A voxel whose F has a non-positive determinant ends the run before the
