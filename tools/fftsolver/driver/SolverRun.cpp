@@ -241,11 +241,6 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
         if (method != "NeumannSeries" && !newtonCorrection)
             notAvailable("The solution with nonlinear laws by " + method + " (input/IterativeMethod)");
     }
-    // The family's nonlinear laws are solved in load steps only: its
-    // homogenisation reads stored unknowns through the laws' committed state.
-    if (polarizationFamily && nonlinearRoute(settings, keywords) && keywords.getWriteEffectiveMatrix())
-        notAvailable("The effective matrix with nonlinear laws in the " + settings.formulation +
-                     " formulation (output/WriteEffectiveMatrix)");
     const int kind = static_cast<int>(keywords.getGreenOperator());
     // Kinds 8 and 9 reach the reference-medium choice, which refuses them.
     if (kind < 0 || kind > 9)
@@ -425,7 +420,7 @@ void writeEffectiveMatrices(std::ostream& out, ElasticityHyperelasticityImage& f
     if (keywords.getComputeThermalExpansion() && (family || strainStress)) {
         std::array<double, 6> v{};
         if (family) {
-            v = family->computeEffectiveThermalExpansion(context, keywords, files, baseFlag, a);
+            v = family->computeEffectiveThermalExpansion(context, keywords, files, baseFlag, a, stored);
         } else {
             // The thermal case's pair of temperature changes, as it was solved.
             double start = 0.0, end = 0.0;
@@ -1212,7 +1207,8 @@ int runDeck(const std::string& deckPath)
             // with the previous case's answer.
             const bool fromStepSolution =
                 !fieldSettings.allLinear && !dynamic_cast<PolarizationEigenstrainImage*>(solution.get());
-            if ((fromStepSolution || newtonCase) && !solution->loadCaseMode()) {
+            // The family's nonlinear cases subtract the step's stored fields too.
+            if ((fromStepSolution || newtonCase || familyNonlinear) && !solution->loadCaseMode()) {
                 // A step left unsolved (no load) has no file to restore the start from.
                 if (solution->stepFile().empty()) {
                     // With its dual, which the homogenisation subtracts as a base.
