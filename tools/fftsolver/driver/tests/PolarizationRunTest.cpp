@@ -569,30 +569,39 @@ TEST(PolarizationRun, DamageLaminateByFixedPointAndNewton)
     ASSERT_EQ(stressReference[0].size(), 6u);
     // The general (alpha, beta) scheme, whose Newton steps correct the
     // auxiliary field too. Its fixed point stops on the equilibrium
-    // residuum, which the corrections do not have.
+    // residuum (the relative change misses a slowly decaying component).
     const std::string general = "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\n";
     const std::string residuum = "input:Solution:ConvergenceNorm Divergence\ninput:StoppingTolerance 1e-12\n";
+    // The corrections' equilibrium error levels off near 1e-11: the stress
+    // is the difference of the reference's and the law's parts.
+    const std::string correctionResiduum =
+        "input:Solution:ConvergenceNorm Divergence\ninput:StoppingTolerance 1e-10\n";
+    // Newton steps may stop on the corrected field's equilibrium error too.
     const struct
     {
         const char* formulation;
         double load;
         bool newton;
         bool general;
+        bool divergence;
     } cases[] = {
-        {"Polarization", linearStrain, false, false},  {"Polarization", damagingStrain, false, false},
-        {"Polarization", damagingStrain, true, false}, {"Polarization", damagingStrain, false, true},
-        {"Polarization", damagingStrain, true, true},  {"Eigenstrain", linearStress, false, false},
-        {"Eigenstrain", linearStress, true, false},    {"Eigenstrain", damagingStress, false, false},
-        {"Eigenstrain", damagingStress, true, false},  {"Eigenstrain", damagingStress, true, true},
+        {"Polarization", linearStrain, false, false, false},  {"Polarization", damagingStrain, false, false, false},
+        {"Polarization", damagingStrain, true, false, false}, {"Polarization", damagingStrain, false, true, false},
+        {"Polarization", damagingStrain, true, true, false},  {"Polarization", damagingStrain, true, false, true},
+        {"Polarization", damagingStrain, true, true, true},   {"Eigenstrain", linearStress, false, false, false},
+        {"Eigenstrain", linearStress, true, false, false},    {"Eigenstrain", damagingStress, false, false, false},
+        {"Eigenstrain", damagingStress, true, false, false},  {"Eigenstrain", damagingStress, true, true, false},
+        {"Eigenstrain", damagingStress, true, false, true},
     };
     for (const auto& k : cases) {
         const std::string formulation = k.formulation;
         const std::string name = "damage" + formulation + std::to_string(int(k.load * 1000)) +
-            (k.newton ? "N" : "F") + (k.general ? "G" : "");
+            (k.newton ? "N" : "F") + (k.general ? "G" : "") + (k.divergence ? "D" : "");
         SCOPED_TRACE(name);
         const auto [strain, stress] =
             means(name, formulation, k.load,
-                  (k.newton ? newton : "") + (k.general ? general + (k.newton ? "" : residuum) : ""));
+                  (k.newton ? newton : "") + (k.divergence ? correctionResiduum : "") +
+                      (k.general ? general + (k.newton ? "" : residuum) : ""));
         ASSERT_EQ(strain.size(), 6u);
         ASSERT_EQ(stress.size(), 6u);
         const bool polarization = formulation == "Polarization";
@@ -610,8 +619,12 @@ TEST(PolarizationRun, DamageLaminateByFixedPointAndNewton)
             EXPECT_NEAR(stress[0], (polarization ? strainReference : stressReference)[1][0], 1e-8 * s);
             EXPECT_NEAR(strain[0], (polarization ? strainReference : stressReference)[0][0], 1e-8 * e);
         }
+        const std::string log = readFile(fs::absolute(name) / "stdout.txt");
         if (k.newton) {
-            EXPECT_NE(readFile(fs::absolute(name) / "stdout.txt").find("Newton-Raphson-Step  1"), std::string::npos);
+            EXPECT_NE(log.find("Newton-Raphson-Step  1"), std::string::npos);
+        }
+        if (k.divergence) {
+            EXPECT_NE(log.find("Newton-Raphson-Step  1\nIteration 0 - relative Error Divergence"), std::string::npos);
         }
     }
 }
