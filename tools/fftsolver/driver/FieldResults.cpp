@@ -278,7 +278,11 @@ int resumeDecision(const KeyWordsTessaro& keywords, const std::function<bool(con
 {
     const std::string folder = outputPrefix();
     const int finished = findLastOutputStep(keywords, folder);
-    const std::string fieldName = keywords.getProblemFormulation() == "Strain" ? "Strain" : "";
+    // The polarization's solution quantity is the strain; its unknown comes
+    // from the kept state only.
+    const std::string formulation = keywords.getProblemFormulation();
+    const std::string fieldName =
+        formulation == "Strain" || (fromKeptState && formulation == "Polarization") ? "Strain" : "";
     int first = resumeStep(keywords, folder, finished, fieldName, accepted, fromKeptState);
     if (first > 0 && stateKept && !stateKept(first))
         first = 0;

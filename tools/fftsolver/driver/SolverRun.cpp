@@ -241,11 +241,6 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
         if (method != "NeumannSeries" && !newtonCorrection)
             notAvailable("The solution with nonlinear laws by " + method + " (input/IterativeMethod)");
     }
-    // The family's nonlinear laws are solved in load steps only: its
-    // homogenisation reads stored unknowns through the laws' committed state.
-    if (polarizationFamily && nonlinearRoute(settings, keywords) && keywords.getWriteEffectiveMatrix())
-        notAvailable("The effective matrix with nonlinear laws in the " + settings.formulation +
-                     " formulation (output/WriteEffectiveMatrix)");
     const int kind = static_cast<int>(keywords.getGreenOperator());
     // Kinds 8 and 9 reach the reference-medium choice, which refuses them.
     if (kind < 0 || kind > 9)
@@ -425,7 +420,7 @@ void writeEffectiveMatrices(std::ostream& out, ElasticityHyperelasticityImage& f
     if (keywords.getComputeThermalExpansion() && (family || strainStress)) {
         std::array<double, 6> v{};
         if (family) {
-            v = family->computeEffectiveThermalExpansion(context, keywords, files, baseFlag, a);
+            v = family->computeEffectiveThermalExpansion(context, keywords, files, baseFlag, a, stored);
         } else {
             // The thermal case's pair of temperature changes, as it was solved.
             double start = 0.0, end = 0.0;
@@ -559,7 +554,9 @@ int runDeck(const std::string& deckPath)
     // beside the restart file (ResumeState.h), not from the 32-bit result
     // files; a law whose state those files miss cannot resume at all.
     const std::string resumeFormulation = keywords->getProblemFormulation();
-    const bool nonlinearStrainRun = resumeFormulation == "Strain" &&
+    // The polarization unknown is in no result file: it goes on from the
+    // kept state too.
+    const bool nonlinearStrainRun = (resumeFormulation == "Strain" || resumeFormulation == "Polarization") &&
                                     !materials.allLinear(colours, resumeFormulation) &&
                                     !(materials.allLinearInGeometry(colours) && !keywords->getLinearizeWithNR());
     const DiscretizedElasticMaterial* stateOutsideFiles =
@@ -575,13 +572,17 @@ int runDeck(const std::string& deckPath)
                               keywords->isStressComponentSelected(word);
     const bool linearStateRun = resumeFormulation == "Strain" && !nonlinearStrainRun && !filesHoldFullFields;
     const bool fromKeptState = (nonlinearStrainRun && !stateOutsideFiles) || linearStateRun;
+    // The general polarization scheme carries its auxiliary field from step to step.
+    const bool generalPolarization = resumeFormulation == "Polarization" && !keywords->hasDefaultAlphaBeta();
 
     // Resume or fresh start, before the run writes anything. A law that
     // cannot resume is refused below rather than its results deleted.
     const int firstStep = resumeDecision(
         *keywords, [&materials](const std::string& vtiFile) { return materials.hasInternalVariablesInFile(vtiFile); },
         [&](int step) {
-            return !fromKeptState || (hasResumeStateName && resumeStateExists(*keywords, step, materials));
+            return !fromKeptState ||
+                (hasResumeStateName && resumeStateExists(*keywords, step, materials, generalPolarization,
+                                                         resumeFormulation == "Polarization"));
         },
         fromKeptState);
     if (firstStep == 0 && (nonlinearStrainRun || linearStateRun) && hasResumeStateName)
@@ -651,6 +652,12 @@ int runDeck(const std::string& deckPath)
     fields.createBasicSchemeFields();
     fields.createWorkFields();
     std::shared_ptr<ElasticityHyperelasticityImage> solution = fields.slot("E");
+    const auto resumedAuxiliary = [&] {
+        PolarizationResumeState kept;
+        kept.auxiliary = generalPolarization ? fields.slot("EHat").get() : nullptr;
+        kept.lawStrains = resumeFormulation == "Polarization";
+        return kept;
+    };
     // The finite-strain Newton correction "deltaF" (and the conjugate
     // gradients' constant part when the run has none) before the estimate,
     // which counts them.
@@ -732,9 +739,6 @@ int runDeck(const std::string& deckPath)
         if (externalForce)
             refuseUnbuiltBodyForce(*keywords, context);
         if (smallStrainNonlinear) {
-            if (firstStep > 0 && familyNonlinear)
-                notAvailable("Resuming a run with nonlinear laws in the " + fieldSettings.formulation +
-                             " formulation (output/SaveRestartFile)");
             if (firstStep > 0 && stateOutsideFiles)
                 notAvailable("Resuming a run with the material " + stateOutsideFiles->name() +
                              ", whose state the restart files do not hold (output/SaveRestartFile)");
@@ -1035,9 +1039,11 @@ int runDeck(const std::string& deckPath)
                 extra->updateElasticity(start, end);
     };
     // Only a run that can be resumed keeps the state: several steps with VTI
-    // result files (not the polarization family's, which does not resume).
+    // result files (of the family, the polarization's only).
     const bool keepResumeState = needsSolve &&
-                                 ((smallStrainNonlinear && !familyNonlinear && !stateOutsideFiles) || linearStateRun) &&
+                                 ((smallStrainNonlinear && (!familyNonlinear || nonlinearStrainRun) &&
+                                   !stateOutsideFiles) ||
+                                  linearStateRun) &&
                                  hasResumeStateName && keywords->getNumberOfTimeSteps() > 1 && keywords->writeVtk() &&
                                  extensionOf(keywords->getExportSolutionVtkFileName()) == "vti";
     // Commits the resumed solution with the step length and temperature
@@ -1047,11 +1053,15 @@ int runDeck(const std::string& deckPath)
         for (const SmallStrainLaw& entry : context.lawStorage)
             entry.law->setTimeIncrement(keywords->getTimeStepWidth(step - 1));
         solution->updateInternalVariables(previousStep ? *previousStep : *solution, false, context);
+        if (familyNonlinear)
+            restoreStepStart(*keywords, step, materials, resumedAuxiliary());
         commitResumedSolution = false;
         watches[RunPhase::InternalVariables].stop();
     };
     if (needsSolve) {
         routines.solveStep = [&](int step) {
+            if (step > firstStep && keepResumeState && familyNonlinear)
+                keepStepStart(*keywords, step - 1, materials, resumedAuxiliary());
             if (scaledForce)
                 scaleExternalForce(step);
             watches[RunPhase::IterativeSolver].start();
@@ -1119,7 +1129,7 @@ int runDeck(const std::string& deckPath)
             // Before the step's own files: a run stopped while writing them
             // resumes from this state or an earlier one.
             if (keepResumeState)
-                writeResumeState(*keywords, step, *solution, materials);
+                writeResumeState(*keywords, step, *solution, materials, resumedAuxiliary());
             if (finiteStrain)
                 static_cast<DeformationGradientImage&>(*solution)
                     .saveStepRestartData(context, storedFieldFile, keywords->getWriteEffectiveMatrix(),
@@ -1214,7 +1224,8 @@ int runDeck(const std::string& deckPath)
             // with the previous case's answer.
             const bool fromStepSolution =
                 !fieldSettings.allLinear && !dynamic_cast<PolarizationEigenstrainImage*>(solution.get());
-            if ((fromStepSolution || newtonCase) && !solution->loadCaseMode()) {
+            // The family's nonlinear cases subtract the step's stored fields too.
+            if ((fromStepSolution || newtonCase || familyNonlinear) && !solution->loadCaseMode()) {
                 // A step left unsolved (no load) has no file to restore the start from.
                 if (solution->stepFile().empty()) {
                     // With its dual, which the homogenisation subtracts as a base.
@@ -1374,7 +1385,7 @@ int runDeck(const std::string& deckPath)
         }
     };
     if (resumesFromState) {
-        readResumeState(*keywords, firstStep, *solution, previousStep, materials);
+        readResumeState(*keywords, firstStep, *solution, previousStep, materials, resumedAuxiliary());
         // A linear law has nothing to commit.
         commitResumedSolution = smallStrainNonlinear;
     }

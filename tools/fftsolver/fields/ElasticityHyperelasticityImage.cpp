@@ -495,8 +495,9 @@ void ElasticityImage::saveLoadCaseRestartData(const SchemeContext& context, cons
                      keywords.getUsingLinearizedMaterialLawForHomogenization());
     writeToFile(file(loadCase, 1));
     readFromFile(loadCaseFile());
-    if (polarizationLike(keywords) && polarizationLoad(keywords)) {
-        applySecondaryMaterialLaw(context, previous);
+    // The family's energy form of loads of the solution quantity reads it too.
+    if (polarizationLike(keywords) && (polarizationLoad(keywords) || solutionQuantityLoad(keywords))) {
+        applySecondaryMaterialLaw(context, previous, keywords.getUsingLinearizedMaterialLawForHomogenization());
         writeToFile(file(loadCase, 2));
         readFromFile(loadCaseFile());
     }

@@ -362,6 +362,14 @@ public:
     // field's value as history (null: zeros); the step solution is saved
     // first when its save is pending, the buffer is left Derived.
     virtual void applySecondaryMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous) = 0;
+    // The same as a load case's solve evaluates the laws: with useLinearized
+    // by their first-order form at the previous field's value.
+    virtual void applySecondaryMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                           bool useLinearized)
+    {
+        (void)useLinearized;
+        applySecondaryMaterialLaw(context, previous);
+    }
     using ElasticityHyperelasticityImage::applyMaterialLaw;
     // Every point value replaced by its dual as the solve that left it
     // evaluates the laws: relative to the previous field (none with

@@ -293,10 +293,11 @@ Eigen::MatrixXd invertedBlock(const Voigt6x6& a, const std::vector<int>& present
 // Σ over the window of the field's values times the solution quantity of
 // the values stored in the file (less those of the base file): the stored
 // unknown is turned into its solution quantity point by point, at the
-// field's temperature change.
+// field's temperature change; a file that holds the quantity already is
+// read as it stands (convert false).
 double convertedEnergySum(PolarizationEigenstrainImage& field, const SchemeContext& c,
                           const IsotropicLinearElasticMaterial& ref, const homogenization::Window& w,
-                          const std::string& file, const std::string& base)
+                          const std::string& file, const std::string& base, bool convert = true)
 {
     const FilesystemImage stored(file, homogenization::layoutOf(field), base);
     const std::vector<double>& weights = field.primaryRule()->weights;
@@ -311,7 +312,10 @@ double convertedEnergySum(PolarizationEigenstrainImage& field, const SchemeConte
                         double value[6], quantity[6];
                         for (std::uint64_t m = 0; m < 6; ++m)
                             value[m] = own.read(x, y, z, q, m);
-                        field.pointResponse(ref, siteOf(c, x, y, z, q), value, quantity);
+                        if (convert)
+                            field.pointResponse(ref, siteOf(c, x, y, z, q), value, quantity);
+                        else
+                            std::copy(value, value + 6, quantity);
                         double p = 0.0;
                         for (std::uint64_t m = 0; m < 6; ++m)
                             p += field.valueAt(q, m, x, y, z) * quantity[m];
@@ -1112,9 +1116,36 @@ void PolarizationEigenstrainTwin<P>::evaluateLinearizedMaterial(const SchemeCont
 }
 
 template <bool P>
-void PolarizationEigenstrainTwin<P>::applySecondaryMaterialLaw(const SchemeContext& c, ElasticityHyperelasticityImage*)
+void PolarizationEigenstrainTwin<P>::applySecondaryMaterialLaw(const SchemeContext& c,
+                                                               ElasticityHyperelasticityImage* previous)
 {
-    convertToSolutionField(c);
+    applySecondaryMaterialLaw(c, previous, false);
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::applySecondaryMaterialLaw(const SchemeContext& c,
+                                                               ElasticityHyperelasticityImage* previous,
+                                                               bool useLinearized)
+{
+    this->flushPendingStepSave();
+    const Reference& reference = handOverReference(c);
+    previousPass(*this, previous, c, [&](const PointSite& site, const double* p, const double* n, double* out) {
+        pointResponseFromPrevious(reference, reference, site, p, n, out, useLinearized);
+    });
+    this->setBufferState(SolutionBufferState::Derived);
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::applyMaterialLaw(const SchemeContext& c, ElasticityHyperelasticityImage* previous,
+                                                      bool singleStep, bool useLinearized)
+{
+    this->flushPendingStepSave();
+    const Reference& reference = handOverReference(c);
+    ElasticityHyperelasticityImage* history = singleStep ? nullptr : previous;
+    previousPass(*this, history, c, [&](const PointSite& site, const double* p, const double* n, double* out) {
+        pointDualValueFromPrevious(reference, reference, site, p, n, out, useLinearized);
+    });
+    this->setBufferState(SolutionBufferState::Derived);
 }
 
 template <bool P>
@@ -1134,7 +1165,8 @@ void PolarizationEigenstrainTwin<P>::applyIncrementalMaterialLaw(const SchemeCon
 template <bool P>
 Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByEnergy(const SchemeContext& c,
                                                                         const KeyWordsTessaro& keywords,
-                                                                        const LoadCaseFiles& files, bool baseFlag)
+                                                                        const LoadCaseFiles& files, bool baseFlag,
+                                                                        const StoredFieldFile& stored)
 {
     using namespace homogenization;
     const bool base = !keywords.isMacroscopicLoadZero() || baseFlag;
@@ -1142,15 +1174,44 @@ Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByEnergy(const Sc
     const double nw = fullWindowVoxels(*this, keywords);
     const std::string baseFile = base ? files(-1) : std::string();
     const IsotropicLinearElasticMaterial& reference = handOverReference(c);
+    const LawLinearity lin = lawLinearityOf(c);
+    const StoredFieldFile kinds = storedFilesOf(files, stored);
+    const bool solutionLoad = keywords.hasStrainOrStressLoad();
     Voigt6x6 a = Voigt6x6::Zero(), u = Voigt6x6::Zero();
     const auto load = [&](int k) {
         this->readFromFile(files(k));
         if (base)
             this->subtractStoredField(baseFile);
     };
+    // A stored kind of case k, less the step's under a base (subtract).
+    const auto loadKind = [&](int k, int kind, bool subtract) {
+        this->readFromFile(kinds(k, kind));
+        if (subtract)
+            this->subtractStoredField(kinds(-1, kind));
+    };
     for (int k = 5; k >= 0; --k) {
         if (!keywords.computeLoadCase(k))
             continue;
+        if (!lin.linG) {
+            // The laws' answers as the solves left them: the dual of case k
+            // against the solution quantity of case j (loads of the solution
+            // quantity), or the solution quantity of case k against the dual
+            // of case j (loads of the unknown, whose means A are measured).
+            if (solutionLoad) {
+                loadKind(k, 1, base && !lin.linK);
+            } else {
+                loadKind(k, 2, base);
+                const Six row = componentSums(*this, w);
+                for (int m = 0; m < 6; ++m)
+                    a(k, m) = row[std::size_t(m)];
+            }
+            const int against = solutionLoad ? 2 : 1;
+            for (int j = k; j <= 5; ++j)
+                if (keywords.computeLoadCase(j))
+                    u(j, k) += convertedEnergySum(*this, c, reference, w, kinds(j, against),
+                                                  base ? kinds(-1, against) : std::string(), false);
+            continue;
+        }
         load(k);
         {
             const TemperatureScope scope(m_temperature, conversionTemperature(keywords, k, base));
@@ -1174,7 +1235,7 @@ Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByEnergy(const Sc
     for (int i = 0; i < 6; ++i)
         for (int j = i + 1; j < 6; ++j)
             u(i, j) = u(j, i);
-    if (keywords.hasStrainOrStressLoad()) {
+    if (solutionLoad) {
         const double delta = keywords.getMacroscopicLoadIncrement();
         return u / (nw * delta * delta);
     }
@@ -1198,26 +1259,39 @@ Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByEnergy(const Sc
 template <bool P>
 Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByStrain(const SchemeContext& c,
                                                                         const KeyWordsTessaro& keywords,
-                                                                        const LoadCaseFiles& files, bool baseFlag)
+                                                                        const LoadCaseFiles& files, bool baseFlag,
+                                                                        const StoredFieldFile& stored)
 {
     using namespace homogenization;
     const bool base = !keywords.isMacroscopicLoadZero() || baseFlag;
     const Window w = windowOf(*this, keywords);
     const double nw = fullWindowVoxels(*this, keywords);
+    const LawLinearity lin = lawLinearityOf(c);
+    const StoredFieldFile kinds = storedFilesOf(files, stored);
+    const bool solutionLoad = keywords.hasStrainOrStressLoad();
     Voigt6x6 a = Voigt6x6::Zero(), s = Voigt6x6::Zero();
     for (int k = 5; k >= 0; --k) {
         if (!keywords.computeLoadCase(k))
             continue;
         for (const bool response : {true, false}) {
-            this->readFromFile(files(k));
-            if (base)
-                this->subtractStoredField(files(-1));
-            {
+            // Loads of the solution quantity need only the duals.
+            if (response && solutionLoad && !lin.linG)
+                continue;
+            if (lin.linG) {
+                this->readFromFile(files(k));
+                if (base)
+                    this->subtractStoredField(files(-1));
                 const TemperatureScope scope(m_temperature, conversionTemperature(keywords, k, base));
                 if (response)
                     this->responsePass(c);
                 else
                     this->dualValuePass(c);
+            } else {
+                // What the solve stored: its solution quantity (2) or dual (1).
+                const int kind = response ? 2 : 1;
+                this->readFromFile(kinds(k, kind));
+                if (base && !lin.linK)
+                    this->subtractStoredField(kinds(-1, kind));
             }
             const Six row = componentSums(*this, w);
             Voigt6x6& target = response ? a : s;
@@ -1226,7 +1300,7 @@ Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByStrain(const Sc
         }
     }
     this->setBufferState(SolutionBufferState::Derived);
-    if (keywords.hasStrainOrStressLoad())
+    if (solutionLoad)
         return s / (nw * keywords.getMacroscopicLoadIncrement());
     const std::vector<int> present = presentLoadCases(keywords);
     Voigt6x6 out = Voigt6x6::Zero();
@@ -1247,7 +1321,8 @@ template <bool P>
 std::array<double, 6> PolarizationEigenstrainTwin<P>::computeEffectiveThermalExpansion(const SchemeContext& c,
                                                                               const KeyWordsTessaro& keywords,
                                                                               const LoadCaseFiles& files, bool baseFlag,
-                                                                              const Voigt6x6& m)
+                                                                              const Voigt6x6& m,
+                                                                              const StoredFieldFile& stored)
 {
     using namespace homogenization;
     std::array<double, 6> out {};
@@ -1256,7 +1331,16 @@ std::array<double, 6> PolarizationEigenstrainTwin<P>::computeEffectiveThermalExp
     const bool base = !keywords.isMacroscopicLoadZero() || baseFlag;
     const Window w = windowOf(*this, keywords);
     const double d = fullWindowVoxels(*this, keywords) * keywords.getMacroscopicTemperatureChangeIncrement();
+    const LawLinearity lin = lawLinearityOf(c);
+    const StoredFieldFile kinds = storedFilesOf(files, stored);
     const auto sums = [&](bool response) {
+        if (!lin.linG) {
+            const int kind = response ? 2 : 1;
+            this->readFromFile(kinds(6, kind));
+            if (base && !lin.linK)
+                this->subtractStoredField(kinds(-1, kind));
+            return componentSums(*this, w);
+        }
         this->readFromFile(files(6));
         if (base)
             this->subtractStoredField(files(-1));

@@ -175,10 +175,12 @@ public:
     // case (6): under loads of the solution quantity its mean dual over the
     // temperature increment; otherwise its mean dual less m^T applied to its
     // mean solution quantity, m the effective tensor of the run. Zero
-    // without the thermal case.
+    // without the thermal case. With a law that is not linear elastic the
+    // solve's stored dual and solution quantity (kinds 1 and 2 of `stored`)
+    // are read instead of converting its unknown.
     virtual std::array<double, 6> computeEffectiveThermalExpansion(
         const SchemeContext& context, const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag,
-        const Voigt6x6& m) = 0;
+        const Voigt6x6& m, const StoredFieldFile& stored = {}) = 0;
 
     // The effective stiffness (polarization) or compliance (eigenstrain) from
     // the load cases' stored values. Under loads of the solution quantity
@@ -186,11 +188,16 @@ public:
     // cases over N_w D^2 and the strain form the mean dual over D; under
     // polarization or eigenstrain loads the mean solution quantities A of
     // the cases are measured and the tensor is N_w A^-1 U A^-T (energy) or
-    // A^-1 S (strain). A singular A ends the run.
+    // A^-1 S (strain). A singular A ends the run. The unknown is converted
+    // by the laws without history only when every law is linear elastic;
+    // otherwise the duals and solution quantities the solves stored (kinds
+    // 1 and 2 of `stored`, evaluated at the laws' committed state) are read.
     virtual Voigt6x6 computeEffectiveTensorByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                                    const LoadCaseFiles& files, bool baseFlag) = 0;
+                                                    const LoadCaseFiles& files, bool baseFlag,
+                                                    const StoredFieldFile& stored = {}) = 0;
     virtual Voigt6x6 computeEffectiveTensorByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                                    const LoadCaseFiles& files, bool baseFlag) = 0;
+                                                    const LoadCaseFiles& files, bool baseFlag,
+                                                    const StoredFieldFile& stored = {}) = 0;
 };
 
 // The shared body of the two fields: Polarization selects the polarization
@@ -281,8 +288,17 @@ public:
     void evaluateLinearizedMaterial(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
                                     std::uint64_t z, const double* previous, const double* base,
                                     const double* increment, double* out) override;
-    // Every point replaced by its response, as convertToSolutionField.
+    // Every point replaced by its response with the previous field's values
+    // as the laws' history (zeros without one), through the laws'
+    // first-order form at them with useLinearized.
     void applySecondaryMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous) override;
+    void applySecondaryMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                   bool useLinearized) override;
+    // Every point replaced by its dual value in the same way (none with
+    // singleStep); the stored duals of the solves.
+    using ElasticityImage::applyMaterialLaw;
+    void applyMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous, bool singleStep,
+                          bool useLinearized) override;
     // The stress-type value of the laws' expansion about the base value c in
     // the direction of each increment d, in place of d: the polarization
     // twin's dual value R y + c, the eigenstrain twin's stress response y, y
@@ -293,9 +309,11 @@ public:
     void applyIncrementalMaterialLaw(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                      ElasticityHyperelasticityImage& base) override;
     Voigt6x6 computeEffectiveTensorByEnergy(const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                            const LoadCaseFiles& files, bool baseFlag) override;
+                                            const LoadCaseFiles& files, bool baseFlag,
+                                            const StoredFieldFile& stored = {}) override;
     Voigt6x6 computeEffectiveTensorByStrain(const SchemeContext& context, const KeyWordsTessaro& keywords,
-                                            const LoadCaseFiles& files, bool baseFlag) override;
+                                            const LoadCaseFiles& files, bool baseFlag,
+                                            const StoredFieldFile& stored = {}) override;
 
     const IsotropicLinearElasticMaterial& handOverReference(const SchemeContext& context) override;
 
@@ -337,7 +355,7 @@ public:
     }
     std::array<double, 6> computeEffectiveThermalExpansion(
         const SchemeContext& context, const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag,
-        const Voigt6x6& m) override;
+        const Voigt6x6& m, const StoredFieldFile& stored = {}) override;
 
 private:
     // One step; the general scheme adds the force's strain (when given) to

@@ -1,6 +1,7 @@
 #include "tools/fftsolver/fields/DeformationGradientImage.h"
 #include "tools/fftsolver/fields/DiscreteGreenOperator.h"
 #include "tools/fftsolver/fields/FrequencyFilters.h"
+#include "tools/fftsolver/fields/PolarizationField.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 
@@ -1690,6 +1691,13 @@ double relativeDivergenceCorrection(ElasticityHyperelasticityImage& correction,
     if (current.size() != correction.size() || (previous && previous->size() != correction.size()))
         fatalInputError("The correction " + correction.name() + " and the field " + current.name() +
                         " need one layout");
+    // The polarization family's incremental law answers the linearised
+    // stress at the corrected value itself, not its change: its divergence
+    // is the corrected field's equilibrium error, against its own mean.
+    if (dynamic_cast<PolarizationEigenstrainImage*>(&correction) != nullptr) {
+        correction.applyIncrementalMaterialLaw(context, previous, current);
+        return divergenceOfStressBuffer(correction, context);
+    }
     auto* strain = dynamic_cast<StrainImage*>(&correction);
     if (strain == nullptr && dynamic_cast<StressImage*>(&correction) == nullptr)
         fatalInputError("The divergence of the correction " + correction.name() + " is not available yet");

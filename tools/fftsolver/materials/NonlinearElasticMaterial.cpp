@@ -1,6 +1,7 @@
 #include "tools/fftsolver/materials/NonlinearElasticMaterial.h"
 
 #include "tools/fftsolver/geometry/Geometry.h"
+#include "tools/fftsolver/input/FileNames.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/ProcessLayer.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
@@ -9,6 +10,7 @@
 #include <Eigen/Eigenvalues>
 #include <Eigen/LU>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -174,6 +176,56 @@ void NonlinearElasticMaterial::updateInternalVariablesEigenstrain(const Referenc
                                                                   const VoigtVector&)
 {
     commit(q, x, y, z);
+}
+
+std::vector<std::string> NonlinearElasticMaterial::strainStateFiles(const std::string& path) const
+{
+    if (!m_geometry)
+        return {};
+    const auto& present = m_geometry->realVoxelImage().getPresentColors();
+    if (std::find(present.begin(), present.end(), colour()) == present.end())
+        return {};
+    const std::string stem = removeExtension(path) + "_", tail = "_" + std::to_string(int(colour())) + ".zuz";
+    return {stem + "CommittedStrain" + tail, stem + "CurrentStrain" + tail};
+}
+
+void NonlinearElasticMaterial::writeStrainStates(const std::string& path)
+{
+    const std::vector<std::string> files = strainStateFiles(path);
+    if (files.size() != 2)
+        return;
+    m_epsOldIV.writeToFile(files[0]);
+    m_epsIV.writeToFile(files[1]);
+}
+
+void NonlinearElasticMaterial::readStrainStates(const std::string& path)
+{
+    const std::vector<std::string> files = strainStateFiles(path);
+    if (files.size() != 2)
+        return;
+    m_epsOldIV.readFromFile(files[0]);
+    m_epsIV.readFromFile(files[1]);
+}
+
+std::string NonlinearElasticMaterial::startStrainFile(const std::string& path) const
+{
+    return strainStateFiles(path).empty()
+        ? std::string()
+        : removeExtension(path) + "_StartStrain_" + std::to_string(int(colour())) + ".zuz";
+}
+
+void NonlinearElasticMaterial::writeStartStrain(const std::string& path)
+{
+    const std::string file = startStrainFile(path);
+    if (!file.empty())
+        m_epsIV.writeToFile(file);
+}
+
+void NonlinearElasticMaterial::readStartStrain(const std::string& path)
+{
+    const std::string file = startStrainFile(path);
+    if (!file.empty())
+        m_epsIV.readFromFile(file);
 }
 
 // ---- evaluations -----------------------------------------------------------

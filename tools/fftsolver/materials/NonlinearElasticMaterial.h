@@ -142,6 +142,18 @@ public:
 
     const InternalVariables& committedStrain() const { return m_epsOldIV; }
     const InternalVariables& currentStrain() const { return m_epsIV; }
+    // Both strains beside `path` ("<stem>_<set>_<colour>.zuz", a colour of the
+    // structure only): the polarization and eigenstrain fields commit the
+    // current one, and the law's iteration starts from it, so a resumed run
+    // needs them as they stood.
+    std::vector<std::string> strainStateFiles(const std::string& path) const;
+    void writeStrainStates(const std::string& path);
+    void readStrainStates(const std::string& path);
+    // The current strain alone, as "<stem>_StartStrain_<colour>.zuz": where
+    // the next step's iteration starts after load cases moved it.
+    std::string startStrainFile(const std::string& path) const;
+    void writeStartStrain(const std::string& path);
+    void readStartStrain(const std::string& path);
 
 protected:
     VoigtVector storedStrain(const InternalVariables& store, Index q, Index x, Index y, Index z) const;

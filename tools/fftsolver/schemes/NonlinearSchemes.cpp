@@ -2,6 +2,7 @@
 
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
+#include "tools/fftsolver/fields/PolarizationField.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/StopWatch.h"
@@ -126,10 +127,15 @@ void solveLoadCaseNeumannSeriesNonlinear(ElasticityHyperelasticityImage& field,
     const std::vector<double> load = loadCaseLoad(keywords, field.componentsPerPoint(), loadCase, step);
     // The homogenisation's laws: their own or their first-order form.
     const bool linearised = keywords.getUsingLinearizedMaterialLawForHomogenization();
+    // The polarization family's first-order form takes the laws' tangent at
+    // their current state: it stays the committed one, about which the
+    // form expands, as the strain and stress laws' form does by itself.
+    const bool keepStates = linearised && dynamic_cast<PolarizationEigenstrainImage*>(&field) != nullptr;
     iterateLoadCaseNeumannSeries(field, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env,
                                  [&] {
                                      field.nonlinearSchemeStep(context, previous, load.data(), linearised);
-                                     field.updateMaterialStates(previous, context);
+                                     if (!keepStates)
+                                         field.updateMaterialStates(previous, context);
                                  });
 }
 

@@ -296,7 +296,7 @@ InterruptedRun interruptedRun(const std::string& name, const std::string& keys, 
 // where the step starts.
 TEST(InternalVariableResultsProgram, NonlinearRunResumesExactlyFromItsKeptState)
 {
-    const auto materialsWith = [](const char* hardening) {
+    const auto materialsWith = [](const std::string& hardening) {
         return materialBlock(0, "LED",
                              std::string("<E>10</E><nu>0</nu><DamageThreshold>0.05</DamageThreshold>"
                                          "<DamageHardeningModulus>") +
@@ -304,15 +304,21 @@ TEST(InternalVariableResultsProgram, NonlinearRunResumesExactlyFromItsKeptState)
                materialBlock(1, "LE", "<E>4</E><nu>0</nu>");
     };
     // lambda 0, mu 5: kappa = sqrt(10) e along the layers.
-    const double peak = 1.0 - std::exp(20.0 * (0.05 - std::sqrt(10.0) * 0.03));
-    const auto meanStress = [&](double e) { return 0.5 * (1.0 - peak) * 10.0 * e + 0.5 * 4.0 * e; };
+    const auto meanStress = [&](const std::string& hardening, double e) {
+        const double peak = 1.0 - std::exp(std::stod(hardening) * (0.05 - std::sqrt(10.0) * 0.03));
+        return 0.5 * (1.0 - peak) * 10.0 * e + 0.5 * 4.0 * e;
+    };
+    const char* const kPolarization =
+        "input:PrimaryUnknown PolarizationEigenstrain\ninput:Solution:maxIterNRMaterialLaw 50\n"
+        "input:Solution:ConvergenceCriterionNRMaterialLaw 1e-14\n"
+        "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0,0.02,0,0,0,0;2,0,0.03,0,0,0,0;3,0,0.01,0,0,0,0;4,0,0.02,0,0,0,0\n";
     struct Case
     {
-        const char* name;
-        const char* keys;
+        std::string name;
+        std::string keys;
         // Across the layers a softer hardening keeps the damage short of its
         // cap, where it would no longer depend on the strain.
-        const char* hardening;
+        std::string hardening;
         bool alongLayers;
     };
     const Case cases[] = {
@@ -332,14 +338,30 @@ TEST(InternalVariableResultsProgram, NonlinearRunResumesExactlyFromItsKeptState)
         {"across", "input:StoppingTolerance 1e-5\ninput:MacroscopicLoad 0,0,0,0,0,0,0;1,0.04,0,0,0,0,0.01;"
                    "2,0.06,0,0,0,0,0.02;3,0.02,0,0,0,0,0.01;4,0.04,0,0,0,0,0.015\n",
          "2", false},
+        // The polarization unknown, whose files hold only its strain and
+        // stress; the general scheme keeps its auxiliary field from step to
+        // step, and the load cases follow the laws from the committed state.
+        // Its fixed point needs a layer that still hardens at the peak.
+        {"polarizationAlong", kPolarization, "5", true},
+        {"polarizationGeneralWithMatrix",
+         "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\ninput:Solution:ConvergenceNorm Divergence\n"
+         "input:StoppingTolerance 1e-12\noutput:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 2\n" +
+             std::string(kPolarization),
+         "5", true},
+        {"polarizationAcross",
+         "input:StoppingTolerance 1e-5\ninput:PrimaryUnknown PolarizationEigenstrain\n"
+         "input:Solution:maxIterNRMaterialLaw 50\ninput:Solution:ConvergenceCriterionNRMaterialLaw 1e-14\n"
+         "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0.04,0,0,0,0,0.01;2,0.06,0,0,0,0,0.02;3,0.02,0,0,0,0,0.01;"
+         "4,0.04,0,0,0,0,0.015\n",
+         "2", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string materials = materialsWith(c.hardening);
-        const fs::path whole = fourStepRun(std::string(c.name) + "Whole", c.keys, materials);
+        const fs::path whole = fourStepRun(c.name + "Whole", c.keys, materials);
         ASSERT_EQ(tessaro::fft::testing::runSolverDeck(whole, whole / "deck.xml"), 0)
             << readFile(whole / "console.err");
-        const InterruptedRun resumed = interruptedRun(std::string(c.name) + "Resumed", c.keys, materials);
+        const InterruptedRun resumed = interruptedRun(c.name + "Resumed", c.keys, materials);
         ASSERT_NE(resumed.firstExitCode, 0);
         ASSERT_TRUE(fs::exists(resumed.folder / "outputLock"));
         ASSERT_EQ(tessaro::fft::testing::runSolverDeck(resumed.folder, resumed.folder / "deck.xml"), 0)
@@ -355,9 +377,9 @@ TEST(InternalVariableResultsProgram, NonlinearRunResumesExactlyFromItsKeptState)
         EXPECT_GT(*std::max_element(damage.begin(), damage.end()), 0.1);
         if (c.alongLayers) {
             EXPECT_NEAR(lineValues(readFile(resumed.folder / "matrix_2.krf"), "Vector:AverageStress")[1],
-                        meanStress(0.01), 1e-12);
+                        meanStress(c.hardening, 0.01), 1e-12);
             EXPECT_NEAR(lineValues(readFile(resumed.folder / "matrix_3.krf"), "Vector:AverageStress")[1],
-                        meanStress(0.02), 1e-12);
+                        meanStress(c.hardening, 0.02), 1e-12);
         }
         for (const auto& entry : fs::directory_iterator(resumed.folder))
             EXPECT_NE(entry.path().extension(), ".zuz") << entry.path();

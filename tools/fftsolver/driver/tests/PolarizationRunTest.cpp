@@ -569,30 +569,39 @@ TEST(PolarizationRun, DamageLaminateByFixedPointAndNewton)
     ASSERT_EQ(stressReference[0].size(), 6u);
     // The general (alpha, beta) scheme, whose Newton steps correct the
     // auxiliary field too. Its fixed point stops on the equilibrium
-    // residuum, which the corrections do not have.
+    // residuum (the relative change misses a slowly decaying component).
     const std::string general = "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\n";
     const std::string residuum = "input:Solution:ConvergenceNorm Divergence\ninput:StoppingTolerance 1e-12\n";
+    // The corrections' equilibrium error levels off near 1e-11: the stress
+    // is the difference of the reference's and the law's parts.
+    const std::string correctionResiduum =
+        "input:Solution:ConvergenceNorm Divergence\ninput:StoppingTolerance 1e-10\n";
+    // Newton steps may stop on the corrected field's equilibrium error too.
     const struct
     {
         const char* formulation;
         double load;
         bool newton;
         bool general;
+        bool divergence;
     } cases[] = {
-        {"Polarization", linearStrain, false, false},  {"Polarization", damagingStrain, false, false},
-        {"Polarization", damagingStrain, true, false}, {"Polarization", damagingStrain, false, true},
-        {"Polarization", damagingStrain, true, true},  {"Eigenstrain", linearStress, false, false},
-        {"Eigenstrain", linearStress, true, false},    {"Eigenstrain", damagingStress, false, false},
-        {"Eigenstrain", damagingStress, true, false},  {"Eigenstrain", damagingStress, true, true},
+        {"Polarization", linearStrain, false, false, false},  {"Polarization", damagingStrain, false, false, false},
+        {"Polarization", damagingStrain, true, false, false}, {"Polarization", damagingStrain, false, true, false},
+        {"Polarization", damagingStrain, true, true, false},  {"Polarization", damagingStrain, true, false, true},
+        {"Polarization", damagingStrain, true, true, true},   {"Eigenstrain", linearStress, false, false, false},
+        {"Eigenstrain", linearStress, true, false, false},    {"Eigenstrain", damagingStress, false, false, false},
+        {"Eigenstrain", damagingStress, true, false, false},  {"Eigenstrain", damagingStress, true, true, false},
+        {"Eigenstrain", damagingStress, true, false, true},
     };
     for (const auto& k : cases) {
         const std::string formulation = k.formulation;
         const std::string name = "damage" + formulation + std::to_string(int(k.load * 1000)) +
-            (k.newton ? "N" : "F") + (k.general ? "G" : "");
+            (k.newton ? "N" : "F") + (k.general ? "G" : "") + (k.divergence ? "D" : "");
         SCOPED_TRACE(name);
         const auto [strain, stress] =
             means(name, formulation, k.load,
-                  (k.newton ? newton : "") + (k.general ? general + (k.newton ? "" : residuum) : ""));
+                  (k.newton ? newton : "") + (k.divergence ? correctionResiduum : "") +
+                      (k.general ? general + (k.newton ? "" : residuum) : ""));
         ASSERT_EQ(strain.size(), 6u);
         ASSERT_EQ(stress.size(), 6u);
         const bool polarization = formulation == "Polarization";
@@ -610,8 +619,12 @@ TEST(PolarizationRun, DamageLaminateByFixedPointAndNewton)
             EXPECT_NEAR(stress[0], (polarization ? strainReference : stressReference)[1][0], 1e-8 * s);
             EXPECT_NEAR(strain[0], (polarization ? strainReference : stressReference)[0][0], 1e-8 * e);
         }
+        const std::string log = readFile(fs::absolute(name) / "stdout.txt");
         if (k.newton) {
-            EXPECT_NE(readFile(fs::absolute(name) / "stdout.txt").find("Newton-Raphson-Step  1"), std::string::npos);
+            EXPECT_NE(log.find("Newton-Raphson-Step  1"), std::string::npos);
+        }
+        if (k.divergence) {
+            EXPECT_NE(log.find("Newton-Raphson-Step  1\nIteration 0 - relative Error Divergence"), std::string::npos);
         }
     }
 }
@@ -668,25 +681,97 @@ TEST(PolarizationRun, DamageLaminateKeepsItsDamageWhenUnloaded)
     }
 }
 
-// The homogenisation of the family reads stored unknowns through the laws'
-// committed state, which a nonlinear law does not keep for it: a run that
-// asks for the effective matrix with such a law ends before solving.
-TEST(PolarizationRun, EffectiveMatrixWithADamageLawIsRefused)
+// The damage layer (E 10, nu 0, kappa0 0.05, H 2) beside an elastic one
+// (E 4, nu 0). With nu 0 a laminate of moduli E0, E1 has the diagonal
+// stiffness C11 = 1/<1/E>, C22 = C33 = <E>, C44 = <mu>, C55 = C66 =
+// 1/<1/mu>, mu = E/2. Unloaded, every case (increment 0.01) stays below the
+// threshold (kappa at most sqrt(10) 0.01): the linear laminate. Strained by
+// 0.04 (stressed by 0.2) along x the damage layer is damaged to d0: with
+// the laws' own answers the cases add to the damage, and the matrix is the
+// strain (stress) formulation's of the same deck; with their first-order
+// form at the committed state it is the laminate of (1 - d0) E0 and E1.
+TEST(PolarizationRun, DamageLaminateEffectiveMatrix)
 {
-    const std::string law = materialBlock(0, "LED", "<E>10</E><nu>0</nu><DamageThreshold>0.05</DamageThreshold>"
-                                                    "<DamageHardeningModulus>2</DamageHardeningModulus>") +
+    const double kappa0 = 0.05, h = 2.0;
+    const std::string layers =
+        materialBlock(0, "LED", "<E>10</E><nu>0</nu><DamageThreshold>0.05</DamageThreshold>"
+                                "<DamageHardeningModulus>2</DamageHardeningModulus>") +
         materialBlock(1, "LE", "<E>4</E><nu>0</nu>");
+    const auto laminateOf = [](double e0, double e1) {
+        Matrix6 c = Matrix6::Zero();
+        c(0, 0) = 1.0 / (0.5 / e0 + 0.5 / e1);
+        c(1, 1) = c(2, 2) = 0.5 * (e0 + e1);
+        c(3, 3) = 0.25 * (e0 + e1);
+        c(4, 4) = c(5, 5) = 1.0 / (1.0 / e0 + 1.0 / e1);
+        return c;
+    };
+    const auto damageOf = [&](double e0) {
+        const double kappa = std::sqrt(10.0) * e0;
+        return kappa > kappa0 ? 1.0 - std::exp(h * (kappa0 - kappa)) : 0.0;
+    };
+    // The damage layer's strain under the mean strain e (layers of one
+    // stress, e0 + e1 = 2 e) and under the stress s: bisections.
+    const auto strainUnderStrain = [&](double e) {
+        double lo = 0.0, hi = 2.0 * e;
+        for (int i = 0; i < 200; ++i) {
+            const double e0 = 0.5 * (lo + hi);
+            (10.0 * (1.0 - damageOf(e0)) * e0 < 4.0 * (2.0 * e - e0) ? lo : hi) = e0;
+        }
+        return 0.5 * (lo + hi);
+    };
+    const auto strainUnderStress = [&](double s) {
+        double lo = 0.0, hi = 1.0 / (h * std::sqrt(10.0));
+        for (int i = 0; i < 200; ++i) {
+            const double e0 = 0.5 * (lo + hi);
+            (10.0 * (1.0 - damageOf(e0)) * e0 < s ? lo : hi) = e0;
+        }
+        return 0.5 * (lo + hi);
+    };
+    const auto matrices = [&](const std::string& name, const std::string& formulation, double load,
+                              const std::string& keys) {
+        std::ostringstream s;
+        s.precision(17);
+        s << keys;
+        if (formulation == "Polarization")
+            s << "input:MacroscopicStrain " << load << ",0,0,0,0,0\n";
+        if (formulation == "Eigenstrain")
+            s << "input:MacroscopicStress " << load << ",0,0,0,0,0\n";
+        s << "input:MacroscopicLoad " << load << ",0,0,0,0,0\n" << kLawNewton;
+        const fs::path folder = makeNestedXmlRun(name, laminate(), layers, formulation, s.str());
+        const int code = runProgram(folder, "deck.xml");
+        EXPECT_EQ(code, 0) << readFile(folder / "console.err") << readFile(folder / "error.txt");
+        return code == 0 ? matricesOf(readFile(folder / "matrix.krf")) : std::map<std::string, Matrix6>{};
+    };
+    const Matrix6 linear = laminateOf(10.0, 4.0);
     for (const std::string formulation : {"Polarization", "Eigenstrain"}) {
         SCOPED_TRACE(formulation);
-        const fs::path folder = makeNestedXmlRun("damageMatrix" + formulation, laminate(), law, formulation,
-                                                 std::string("input:MacroscopicLoad 0.01,0,0,0,0,0\n") + kLawNewton);
-        EXPECT_EQ(runProgram(folder, "deck.xml"), 1);
-        EXPECT_NE(readFile(folder / "console.err")
-                      .find("The effective matrix with nonlinear laws in the " + formulation +
-                            " formulation (output/WriteEffectiveMatrix) is not available yet"),
-                  std::string::npos)
-            << readFile(folder / "console.err");
-        EXPECT_FALSE(fs::exists(folder / "matrix.krf"));
+        const bool polarization = formulation == "Polarization";
+        const auto unloaded = matrices("damageLinear" + formulation, formulation, 0.0, "");
+        for (const char* principle : {"Energy", "Strain"}) {
+            SCOPED_TRACE(principle);
+            const Pair got = pairOf(unloaded, principle);
+            EXPECT_LT(maxDifference(got.stiffness, linear), 1e-8) << got.stiffness;
+            EXPECT_LT(maxDifference(got.compliance, linear.inverse()), 1e-8) << got.compliance;
+        }
+        const double load = polarization ? 0.04 : 0.2;
+        const double d0 = damageOf(polarization ? strainUnderStrain(load) : strainUnderStress(load));
+        ASSERT_GT(d0, 0.01);
+        const auto own = matrices("damageMatrix" + formulation, formulation, load, "");
+        const auto reference = matrices("damageMatrixReference" + formulation, polarization ? "Strain" : "Stress",
+                                        load, "");
+        const auto linearised = matrices("damageMatrixLinearised" + formulation, formulation, load,
+                                         "Postprocessing:UsingLinearizedMaterialLawForHomogenization 1\n");
+        const Matrix6 secant = laminateOf(10.0 * (1.0 - d0), 4.0);
+        for (const char* principle : {"Energy", "Strain"}) {
+            SCOPED_TRACE(principle);
+            const Pair got = pairOf(own, principle), expected = pairOf(reference, principle);
+            EXPECT_LT(maxDifference(got.stiffness, expected.stiffness), 1e-6)
+                << got.stiffness << "\n\n" << expected.stiffness;
+            // The cases' growing damage softens x below the committed secant.
+            EXPECT_LT(got.stiffness(0, 0), secant(0, 0) - 0.01);
+            const Pair first = pairOf(linearised, principle);
+            EXPECT_LT(maxDifference(first.stiffness, secant), 1e-6) << first.stiffness << "\n\n" << secant;
+        }
     }
 }
 
