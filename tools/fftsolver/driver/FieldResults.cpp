@@ -278,11 +278,14 @@ int resumeDecision(const KeyWordsTessaro& keywords, const std::function<bool(con
 {
     const std::string folder = outputPrefix();
     const int finished = findLastOutputStep(keywords, folder);
-    // The polarization's solution quantity is the strain; its unknown comes
-    // from the kept state only.
+    // A run that resumes from its kept state reads no field of the result
+    // files: the polarization and eigenstrain unknowns come from there only,
+    // whatever the formulation's solution quantity.
     const std::string formulation = keywords.getProblemFormulation();
-    const std::string fieldName =
-        formulation == "Strain" || (fromKeptState && formulation == "Polarization") ? "Strain" : "";
+    const std::string fieldName = formulation == "Strain" ||
+            (fromKeptState && (formulation == "Polarization" || formulation == "Eigenstrain"))
+        ? "Strain"
+        : "";
     int first = resumeStep(keywords, folder, finished, fieldName, accepted, fromKeptState);
     if (first > 0 && stateKept && !stateKept(first))
         first = 0;

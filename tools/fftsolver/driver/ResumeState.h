@@ -20,7 +20,7 @@ class MaterialVector;
 // solution is committed.
 std::string resumeSolutionFile(const Keywords& keywords, int step);
 
-// What a polarization run keeps besides: the general scheme's auxiliary
+// What a polarization or eigenstrain run keeps besides: the general scheme's auxiliary
 // field, carried from step to step ("<stem>_<step>_auxiliary.zuz"), and the
 // laws' committed and current strains, which its laws commit from
 // ("<stem>_<step>_CommittedStrain_<colour>.zuz", "..._CurrentStrain_...").

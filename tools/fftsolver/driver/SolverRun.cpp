@@ -554,9 +554,10 @@ int runDeck(const std::string& deckPath)
     // beside the restart file (ResumeState.h), not from the 32-bit result
     // files; a law whose state those files miss cannot resume at all.
     const std::string resumeFormulation = keywords->getProblemFormulation();
-    // The polarization unknown is in no result file: it goes on from the
-    // kept state too.
-    const bool nonlinearStrainRun = (resumeFormulation == "Strain" || resumeFormulation == "Polarization") &&
+    // The polarization and eigenstrain unknowns are in no result file: they
+    // go on from the kept state too.
+    const bool familyFormulation = resumeFormulation == "Polarization" || resumeFormulation == "Eigenstrain";
+    const bool nonlinearStrainRun = (resumeFormulation == "Strain" || familyFormulation) &&
                                     !materials.allLinear(colours, resumeFormulation) &&
                                     !(materials.allLinearInGeometry(colours) && !keywords->getLinearizeWithNR());
     const DiscretizedElasticMaterial* stateOutsideFiles =
@@ -572,8 +573,8 @@ int runDeck(const std::string& deckPath)
                               keywords->isStressComponentSelected(word);
     const bool linearStateRun = resumeFormulation == "Strain" && !nonlinearStrainRun && !filesHoldFullFields;
     const bool fromKeptState = (nonlinearStrainRun && !stateOutsideFiles) || linearStateRun;
-    // The general polarization scheme carries its auxiliary field from step to step.
-    const bool generalPolarization = resumeFormulation == "Polarization" && !keywords->hasDefaultAlphaBeta();
+    // The family's general scheme carries its auxiliary field from step to step.
+    const bool generalPolarization = familyFormulation && !keywords->hasDefaultAlphaBeta();
 
     // Resume or fresh start, before the run writes anything. A law that
     // cannot resume is refused below rather than its results deleted.
@@ -581,8 +582,8 @@ int runDeck(const std::string& deckPath)
         *keywords, [&materials](const std::string& vtiFile) { return materials.hasInternalVariablesInFile(vtiFile); },
         [&](int step) {
             return !fromKeptState ||
-                (hasResumeStateName && resumeStateExists(*keywords, step, materials, generalPolarization,
-                                                         resumeFormulation == "Polarization"));
+                (hasResumeStateName &&
+                 resumeStateExists(*keywords, step, materials, generalPolarization, familyFormulation));
         },
         fromKeptState);
     if (firstStep == 0 && (nonlinearStrainRun || linearStateRun) && hasResumeStateName)
@@ -655,7 +656,7 @@ int runDeck(const std::string& deckPath)
     const auto resumedAuxiliary = [&] {
         PolarizationResumeState kept;
         kept.auxiliary = generalPolarization ? fields.slot("EHat").get() : nullptr;
-        kept.lawStrains = resumeFormulation == "Polarization";
+        kept.lawStrains = familyFormulation;
         return kept;
     };
     // The finite-strain Newton correction "deltaF" (and the conjugate
@@ -1039,7 +1040,7 @@ int runDeck(const std::string& deckPath)
                 extra->updateElasticity(start, end);
     };
     // Only a run that can be resumed keeps the state: several steps with VTI
-    // result files (of the family, the polarization's only).
+    // result files.
     const bool keepResumeState = needsSolve &&
                                  ((smallStrainNonlinear && (!familyNonlinear || nonlinearStrainRun) &&
                                    !stateOutsideFiles) ||

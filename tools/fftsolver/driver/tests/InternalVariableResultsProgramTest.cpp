@@ -354,6 +354,16 @@ TEST(InternalVariableResultsProgram, NonlinearRunResumesExactlyFromItsKeptState)
          "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0.04,0,0,0,0,0.01;2,0.06,0,0,0,0,0.02;3,0.02,0,0,0,0,0.01;"
          "4,0.04,0,0,0,0,0.015\n",
          "2", false},
+        // The eigenstrain unknown under mean stresses across the layers: its
+        // solution quantity is the stress, and it goes on from the kept state
+        // as the polarization does.
+        {"eigenstrainAcross",
+         "input:ProblemFormulation Stress\ninput:StoppingTolerance 1e-5\n"
+         "input:PrimaryUnknown PolarizationEigenstrain\ninput:Solution:maxIterNRMaterialLaw 50\n"
+         "input:Solution:ConvergenceCriterionNRMaterialLaw 1e-14\n"
+         "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0.2,0,0,0,0,0.02;2,0.3,0,0,0,0,0.04;3,0.1,0,0,0,0,0.02;"
+         "4,0.2,0,0,0,0,0.03\n",
+         "2", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
