@@ -286,6 +286,10 @@ public:
     // True when the increment step needs that load (the fixed-point
     // corrections then pass it).
     virtual bool incrementStepTakesLoad() const { return false; }
+    // True when the laws' first-order form expands about their current
+    // state, so that a homogenisation by that form must leave the states
+    // at the committed ones rather than update them while it iterates.
+    virtual bool linearisedFormReadsCurrentState() const { return false; }
     // The accelerated (Eyre-Milton) step of that correction under the load
     // increment (componentsPerPoint values). Only the deformation gradient
     // has it: here it writes "Eyre-Milton scheme not implemented." on standard output

@@ -263,6 +263,8 @@ public:
     void updateLinearizations(ElasticityHyperelasticityImage& other, const SchemeContext& context) override;
     // The increment step sets the mean from the step's load.
     bool incrementStepTakesLoad() const override { return true; }
+    // The laws' tangent is taken at their current state.
+    bool linearisedFormReadsCurrentState() const override { return true; }
 
     void setAuxiliaryField(std::shared_ptr<ElasticityHyperelasticityImage> field) override
     {

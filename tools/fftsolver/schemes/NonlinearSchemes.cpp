@@ -2,7 +2,6 @@
 
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
-#include "tools/fftsolver/fields/PolarizationField.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/StopWatch.h"
@@ -130,7 +129,7 @@ void solveLoadCaseNeumannSeriesNonlinear(ElasticityHyperelasticityImage& field,
     // The polarization family's first-order form takes the laws' tangent at
     // their current state: it stays the committed one, about which the
     // form expands, as the strain and stress laws' form does by itself.
-    const bool keepStates = linearised && dynamic_cast<PolarizationEigenstrainImage*>(&field) != nullptr;
+    const bool keepStates = linearised && field.linearisedFormReadsCurrentState();
     iterateLoadCaseNeumannSeries(field, context, keywords, zeroLoadSuppressed, loadCase, finishedSolves, step, env,
                                  [&] {
                                      field.nonlinearSchemeStep(context, previous, load.data(), linearised);
