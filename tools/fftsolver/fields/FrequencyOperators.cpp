@@ -15,11 +15,12 @@ constexpr int kStaggeredGrid = 4;
 constexpr int kHourglass = 7;
 constexpr double kUnitWeight = 1.0;
 
-// The blocks compose G N D over one list of points; the hourglass kind's list
-// mixes two rules, and the other equations' kinds have no kernels here.
+// The closed-form kernels exist for Basic to TrilinearFE only: Q1FE's eight
+// points go through the fields' general Green application, the hourglass
+// kind's point list mixes two rules, and 8 and 9 belong to other equations.
 void requireKernel(int discretisation)
 {
-    if (discretisation < 0 || discretisation > 6)
+    if (discretisation < 0 || discretisation > 5)
         fatalInputError("Operator not specialized. ");
 }
 

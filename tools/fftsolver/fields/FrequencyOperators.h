@@ -74,9 +74,10 @@ void solveDisplacementAtFrequency(const GreenConstants& reference, const WavePro
 
 // The Green kernels on a block of P points (P = 1 is the one-point form).
 // -Gamma0 tau = G(N D(tau)) at every point, evaluated through the
-// closed-form N of the discretisation (the assembled one for Basic and
-// Q1FE). Kinds 7 to 9 end the run with "Operator not specialized. ": the
-// hourglass kind's points are not one rule, and 8 and 9 have no kernels.
+// closed-form N of the discretisation (the assembled one for Basic). Kinds
+// 6 to 9 end the run with "Operator not specialized. ": Q1FE runs through the
+// fields' general application, the hourglass kind's points are not one rule,
+// and 8 and 9 have no kernels.
 void greenOperatorBlock(const GreenConstants& reference, const Vector3* k, const double* weights, std::size_t points,
                         int discretisation, const Voigt* tau, Voigt* eps);
 

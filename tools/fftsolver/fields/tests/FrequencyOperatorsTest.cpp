@@ -287,22 +287,20 @@ TEST(FrequencyOperators, StressGreenBlockOfCompatibleAndTractionFreeStrains)
         for (std::size_t m = 0; m < 6; ++m)
             EXPECT_NEAR(std::abs(out[m] - expected[c][m]), 0.0, 1e-15) << c << " " << m;
     }
-    // A random compatible block of the trilinear and the eight-point kind:
-    // e_p = sym grad of one u at each point's own wave vector.
+    // A random compatible block of the trilinear kind: e = sym grad of u.
     const GreenConstants g = GreenConstants::smallStrain(2.5, 0.6);
     VoigtMatrix cg;
     cg.setIsotropicStiffness(2.5, 0.6);
-    for (int kind : {5, 6}) {
-        const Waves waves = wavesFor(kind);
-        const std::size_t points = waves.k.size();
-        const Vector3 u{randomComplex(), randomComplex(), randomComplex()};
-        std::vector<Voigt> strain(points), out(points);
-        symmetricGradientAtFrequency(waves.k.data(), points, kind, u, strain.data());
-        greenOperatorStressBlock(g, waves.k.data(), waves.w.data(), points, kind, cg, strain.data(), out.data());
-        for (std::size_t p = 0; p < points; ++p)
-            for (std::size_t m = 0; m < 6; ++m)
-                EXPECT_NEAR(std::abs(out[p][m]), 0.0, 1e-12) << kind << " " << p << " " << m;
-    }
+    const int trilinear = 5;
+    const Waves waves = wavesFor(trilinear);
+    const std::size_t points = waves.k.size();
+    const Vector3 u{randomComplex(), randomComplex(), randomComplex()};
+    std::vector<Voigt> strain(points), out(points);
+    symmetricGradientAtFrequency(waves.k.data(), points, trilinear, u, strain.data());
+    greenOperatorStressBlock(g, waves.k.data(), waves.w.data(), points, trilinear, cg, strain.data(), out.data());
+    for (std::size_t p = 0; p < points; ++p)
+        for (std::size_t m = 0; m < 6; ++m)
+            EXPECT_NEAR(std::abs(out[p][m]), 0.0, 1e-12) << p << " " << m;
 }
 
 // The hourglass kind: N inverts the system the fields form for it (the
@@ -444,7 +442,7 @@ TEST(FrequencyOperators, KindsWithoutOperatorsAreRefused)
         }
         return "no error";
     };
-    for (int kind : {7, 8, 9}) {
+    for (int kind : {6, 7, 8, 9}) {
         SCOPED_TRACE(kind);
         Voigt out;
         const std::string refused = "Operator not specialized. ";
