@@ -364,6 +364,16 @@ TEST(InternalVariableResultsProgram, NonlinearRunResumesExactlyFromItsKeptState)
          "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0.2,0,0,0,0,0.02;2,0.3,0,0,0,0,0.04;3,0.1,0,0,0,0,0.02;"
          "4,0.2,0,0,0,0,0.03\n",
          "2", false},
+        // The same with the general scheme, whose auxiliary field goes from
+        // step to step and through the step's load case.
+        {"eigenstrainGeneralAcrossWithMatrix",
+         "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\noutput:WriteEffectiveMatrix 1\n"
+         "output:ComputeLoadCaseList 2\ninput:ProblemFormulation Stress\ninput:StoppingTolerance 1e-5\n"
+         "input:PrimaryUnknown PolarizationEigenstrain\ninput:Solution:maxIterNRMaterialLaw 50\n"
+         "input:Solution:ConvergenceCriterionNRMaterialLaw 1e-14\n"
+         "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0.2,0,0,0,0,0.02;2,0.3,0,0,0,0,0.04;3,0.1,0,0,0,0,0.02;"
+         "4,0.2,0,0,0,0,0.03\n",
+         "2", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
