@@ -374,6 +374,16 @@ TEST(InternalVariableResultsProgram, NonlinearRunResumesExactlyFromItsKeptState)
          "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0.2,0,0,0,0,0.02;2,0.3,0,0,0,0,0.04;3,0.1,0,0,0,0,0.02;"
          "4,0.2,0,0,0,0,0.03\n",
          "2", false},
+        // Newton steps correct it in a field of their own: the step's
+        // auxiliary field is the solution's, not the correction's.
+        {"eigenstrainGeneralNewtonAcross",
+         "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\ninput:Solution:linearizeWithNR 1\n"
+         "input:Solution:maxIterNR 50\ninput:ProblemFormulation Stress\ninput:StoppingTolerance 1e-5\n"
+         "input:PrimaryUnknown PolarizationEigenstrain\ninput:Solution:maxIterNRMaterialLaw 50\n"
+         "input:Solution:ConvergenceCriterionNRMaterialLaw 1e-14\n"
+         "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0.2,0,0,0,0,0.02;2,0.3,0,0,0,0,0.04;3,0.1,0,0,0,0,0.02;"
+         "4,0.2,0,0,0,0,0.03\n",
+         "2", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
