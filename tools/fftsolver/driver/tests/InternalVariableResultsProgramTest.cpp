@@ -364,6 +364,26 @@ TEST(InternalVariableResultsProgram, NonlinearRunResumesExactlyFromItsKeptState)
          "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0.2,0,0,0,0,0.02;2,0.3,0,0,0,0,0.04;3,0.1,0,0,0,0,0.02;"
          "4,0.2,0,0,0,0,0.03\n",
          "2", false},
+        // The same with the general scheme, whose auxiliary field goes from
+        // step to step and through the step's load case.
+        {"eigenstrainGeneralAcrossWithMatrix",
+         "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\noutput:WriteEffectiveMatrix 1\n"
+         "output:ComputeLoadCaseList 2\ninput:ProblemFormulation Stress\ninput:StoppingTolerance 1e-5\n"
+         "input:PrimaryUnknown PolarizationEigenstrain\ninput:Solution:maxIterNRMaterialLaw 50\n"
+         "input:Solution:ConvergenceCriterionNRMaterialLaw 1e-14\n"
+         "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0.2,0,0,0,0,0.02;2,0.3,0,0,0,0,0.04;3,0.1,0,0,0,0,0.02;"
+         "4,0.2,0,0,0,0,0.03\n",
+         "2", false},
+        // Newton steps correct it in a field of their own: the step's
+        // auxiliary field is the solution's, not the correction's.
+        {"eigenstrainGeneralNewtonAcross",
+         "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\ninput:Solution:linearizeWithNR 1\n"
+         "input:Solution:maxIterNR 50\ninput:ProblemFormulation Stress\ninput:StoppingTolerance 1e-5\n"
+         "input:PrimaryUnknown PolarizationEigenstrain\ninput:Solution:maxIterNRMaterialLaw 50\n"
+         "input:Solution:ConvergenceCriterionNRMaterialLaw 1e-14\n"
+         "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0.2,0,0,0,0,0.02;2,0.3,0,0,0,0,0.04;3,0.1,0,0,0,0,0.02;"
+         "4,0.2,0,0,0,0,0.03\n",
+         "2", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -424,6 +444,34 @@ TEST(InternalVariableResultsProgram, NonlinearRunWithoutAKeptStateDoesNotResume)
     const std::string refusal = readFile(viscous.folder / "console.err") + readFile(viscous.folder / "error.txt");
     EXPECT_NE(refusal.find("whose state the restart files do not hold"), std::string::npos) << refusal;
     EXPECT_TRUE(fs::exists(viscous.folder / "res_1.vti"));
+}
+
+// An eigenstrain run of linear laws under the general scheme keeps no
+// state, and its step files hold the strain and stress, not its unknown:
+// stopped in the third step's output lock it starts afresh and writes
+// every step's files as the uninterrupted run does, leaving no lock.
+TEST(InternalVariableResultsProgram, LinearEigenstrainRunStartsAfreshAfterAStop)
+{
+    const std::string keys =
+        "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\ninput:ProblemFormulation Stress\n"
+        "input:PrimaryUnknown PolarizationEigenstrain\ninput:StoppingTolerance 1e-5\n"
+        "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0.2,0,0,0,0,0.02;2,0.3,0,0,0,0,0.04;3,0.1,0,0,0,0,0.02;"
+        "4,0.2,0,0,0,0,0.03\n";
+    const std::string materials =
+        materialBlock(0, "LE", "<E>10</E><nu>0</nu>") + materialBlock(1, "LE", "<E>4</E><nu>0</nu>");
+    const fs::path whole = fourStepRun("linearEigenstrainWhole", keys, materials);
+    ASSERT_EQ(tessaro::fft::testing::runSolverDeck(whole, whole / "deck.xml"), 0) << readFile(whole / "console.err");
+    const InterruptedRun stopped = interruptedRun("linearEigenstrainStopped", keys, materials);
+    ASSERT_NE(stopped.firstExitCode, 0);
+    ASSERT_TRUE(fs::exists(stopped.folder / "outputLock"));
+    ASSERT_EQ(tessaro::fft::testing::runSolverDeck(stopped.folder, stopped.folder / "deck.xml"), 0)
+        << readFile(stopped.folder / "console.err") << readFile(stopped.folder / "error.txt");
+
+    EXPECT_NE(readFile(stopped.folder / "stdout.txt").find("Timestep = 1\n"), std::string::npos);
+    for (int step = 0; step < 4; ++step)
+        for (const std::string& file : {"matrix_" + std::to_string(step) + ".krf", "res_" + std::to_string(step) + ".vti"})
+            EXPECT_TRUE(readFile(stopped.folder / file) == readFile(whole / file)) << file;
+    EXPECT_FALSE(fs::exists(stopped.folder / "outputLock"));
 }
 
 }  // namespace
