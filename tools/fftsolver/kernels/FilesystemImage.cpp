@@ -53,10 +53,12 @@ std::uint64_t FilesystemImage::index(std::uint64_t i, std::uint64_t j, std::uint
     return ((((i - s.firstSlice) * s.rows + j) * s.storedColumns + k) * s.pointCount + l) * s.componentsPerPoint + m;
 }
 
-double FilesystemImage::next(std::ifstream& stream, const std::string& name, std::uint64_t skip)
+double FilesystemImage::next(std::ifstream& stream, const std::string& name, std::uint64_t target)
 {
-    if (skip > 0)
-        stream.seekg(static_cast<std::streamoff>(skip * sizeof(double)), std::ios::cur);
+    // Absolute seeks: a read behind the last one must not rely on an
+    // unsigned difference wrapping around.
+    if (target != m_position)
+        stream.seekg(static_cast<std::streamoff>(target * sizeof(double)), std::ios::beg);
     double value = 0.0;
     stream.read(reinterpret_cast<char*>(&value), sizeof value);
     // A stored field shorter than the box would otherwise be read as garbage.
@@ -68,10 +70,9 @@ double FilesystemImage::next(std::ifstream& stream, const std::string& name, std
 double FilesystemImage::read(std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l, std::uint64_t m)
 {
     const std::uint64_t g = index(i, j, k, l, m);
-    const std::uint64_t skip = g - m_position;
-    double value = next(m_stream, m_fileName, skip);
+    double value = next(m_stream, m_fileName, g);
     if (!m_subtrahendFileName.empty())
-        value -= next(m_subtrahendStream, m_subtrahendFileName, skip);
+        value -= next(m_subtrahendStream, m_subtrahendFileName, g);
     m_position = g + 1;
     return value;
 }

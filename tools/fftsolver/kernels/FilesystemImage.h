@@ -38,15 +38,15 @@ public:
     const std::string& subtrahendFileName() const { return m_subtrahendFileName; }
 
     std::uint64_t index(std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l, std::uint64_t m) const;
-    // The value at a position not before the previous read's; a file that
-    // ends first fails with "Failed to read the file <name>".
+    // The value at any position (reads in storage order seek nothing); a
+    // file that ends first fails with "Failed to read the file <name>".
     double read(std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l, std::uint64_t m);
 
     const Layout& layout() const { return m_layout; }
 
 private:
     void open();
-    double next(std::ifstream& stream, const std::string& name, std::uint64_t skip);
+    double next(std::ifstream& stream, const std::string& name, std::uint64_t target);
 
     std::string m_fileName;
     std::string m_subtrahendFileName;

@@ -49,6 +49,12 @@ TEST(FilesystemImageTest, ReadsByTheStorageOrderAndSubtractsTheSecondFile)
     EXPECT_EQ(copy.subtrahendFileName(), "second.raw");
     EXPECT_EQ(copy.read(0, 0, 0, 0, 2), 4.0);
     EXPECT_EQ(image.read(1, 1, 3, 7, 5), 2.0 * double(n - 1));
+
+    // Out of order: a read behind the previous one finds its own value in
+    // both files.
+    EXPECT_EQ(image.read(0, 1, 0, 0, 0), 2.0 * 192.0);
+    EXPECT_EQ(image.read(0, 0, 0, 0, 4), 2.0 * 4.0);
+    EXPECT_EQ(image.read(0, 0, 0, 0, 5), 2.0 * 5.0);
 }
 
 TEST(FilesystemImageTest, MissingOrShortFilesFailTheKernel)
