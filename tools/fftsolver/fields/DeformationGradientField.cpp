@@ -866,6 +866,23 @@ double divergenceOfFirstPiolaKirchhoffBuffer(ElasticityHyperelasticityImage& fie
     return result;
 }
 
+// The body force's spectrum for the equilibrium residuum of the field (no
+// data while the force is off); the run keeps it only where a residuum is
+// asked for.
+FieldView bodyForceSpectrumOf(ElasticityHyperelasticityImage& field, const SchemeContext& context)
+{
+    if (!context.bodyForceActive())
+        return FieldView{};
+    if (context.bodyForceSpectrum == nullptr)
+        fatalInputError("The equilibrium residuum under a body force needs the force's spectrum");
+    const FieldView force = context.bodyForceSpectrum->fieldView();
+    const FieldView own = field.pointView();
+    if (force.componentsPerPoint < 3 || force.slices != own.slices || force.rows != own.rows ||
+        force.columns != own.columns)
+        fatalInputError("The body force does not fit the field " + field.name());
+    return force;
+}
+
 }  // namespace
 
 double DeformationGradientImage::relativeDivergence(const SchemeContext& context)
@@ -875,18 +892,8 @@ double DeformationGradientImage::relativeDivergence(const SchemeContext& context
     flushPendingStepSave();
     ensureSolutionInBuffer();
     applyMaterialLaw(context);
-    // The equilibrium of the field takes the body force; the run keeps its
-    // spectrum only where a residuum is asked for.
-    FieldView force;
-    if (context.bodyForceActive()) {
-        if (context.bodyForceSpectrum == nullptr)
-            fatalInputError("The equilibrium residuum under a body force needs the force's spectrum");
-        force = context.bodyForceSpectrum->fieldView();
-        const FieldView own = pointView();
-        if (force.componentsPerPoint < 3 || force.slices != own.slices || force.rows != own.rows ||
-            force.columns != own.columns)
-            fatalInputError("The body force does not fit the field " + name());
-    }
+    // The equilibrium of the field takes the body force.
+    const FieldView force = bodyForceSpectrumOf(*this, context);
     return divergenceOfFirstPiolaKirchhoffBuffer(*this, context, nullptr, force.data ? &force : nullptr);
 }
 
@@ -922,9 +929,13 @@ double DeformationGradientImage::relativeDivergenceOfCorrection(const SchemeCont
     for (std::uint64_t slice = 0; slice < slices; ++slice)
         for (std::uint64_t l = 0; l < points; ++l)
             means[l] += partials[slice * points + l] / voxels;
-    // The correction's stress increment A dF.
+    // The correction's stress increment A dF. The force enters as in the
+    // field's own residuum: div(A dF) + f, so that the exact correction of
+    // a field whose stress is free of divergence (a homogeneous start) has
+    // none; its spectrum is checked before the buffer is overwritten.
+    const FieldView force = bodyForceSpectrumOf(*this, context);
     applyIncrementalMaterialLaw(context, previous, current);
-    return divergenceOfFirstPiolaKirchhoffBuffer(*this, context, &means);
+    return divergenceOfFirstPiolaKirchhoffBuffer(*this, context, &means, force.data ? &force : nullptr);
 }
 
 void DeformationGradientImage::delta0AtFrequency(const ReferenceMaterial&, const Complex3*, const double*,

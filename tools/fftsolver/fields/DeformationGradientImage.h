@@ -128,8 +128,9 @@ public:
     // cached while it lasts); 0 for a field free of divergence.
     double relativeDivergence(const SchemeContext& context);
     // The same for a Newton correction dF (this field) at the state of
-    // `current`: the divergence of the stress increment A dF relative to
-    // the mean P of `current`.
+    // `current`: the divergence of the stress increment A dF (plus the body
+    // force while it is on) relative to the mean P of `current`, or to the
+    // force's norm when that mean is rounding beside it.
     double relativeDivergenceOfCorrection(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                           ElasticityHyperelasticityImage& current);
     // Sum of w |P|^2 of the point stresses of the linearised step.

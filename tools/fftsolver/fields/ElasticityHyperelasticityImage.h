@@ -622,7 +622,8 @@ double relativeDivergence(ElasticityHyperelasticityImage& source, ElasticityHype
                           const SchemeContext& context);
 // The same measure for a Newton correction of a strain or stress field: the
 // divergence of the stress increment the laws linearised at `current` give
-// for it, over the norm of the mean stress of `current` (near the Newton
+// for it (plus the body force while it is on, as in the field's own
+// measure), over the norm of the mean stress of `current` (near the Newton
 // solution the correction's own mean is rounding, and so would be the
 // quotient). The correction's buffer is left as relativeDivergence leaves a
 // field's.

@@ -773,7 +773,7 @@ TEST(FiniteStrainProgram, MemoryEstimateCountsTheNewtonCorrection)
 // residuum's scale that of the stress). The residuum adds the
 // force to div P and vanishes; the fixed point, Newton steps with Krylov
 // corrections and with accelerated corrections give it, the divergence
-// test included.
+// test included (on the Newton corrections too).
 TEST(FiniteStrainProgram, BodyForceGivesTheLinearDisplacementToFirstOrder)
 {
     const double pi = 3.141592653589793, h = 1, b0 = 5e-5;
@@ -797,6 +797,9 @@ TEST(FiniteStrainProgram, BodyForceGivesTheLinearDisplacementToFirstOrder)
         {"BiCGSTAB", "input:IterativeMethod BiCGSTAB\n"},
         {"slowCG", "input:IterativeMethod slowCG\n"},
         {"accelerated Newton", kNewtonEyreMilton},
+        {"Newton, Divergence", std::string(kNewtonFixedPoint) + "input:Solution:ConvergenceNorm Divergence\n"},
+        {"Newton with CG, Divergence",
+         std::string(kNewtonFixedPoint) + "input:IterativeMethod CG\ninput:Solution:ConvergenceNorm Divergence\n"},
         {"Q1FE", "input:Scheme Q1FE\n", 0.25, false},
         {"eight-point element", "input:Scheme Hex8RHourGlassControl\ninput:Solution:HourGlassControl 0.5\n", 0.25,
          false},

@@ -329,6 +329,93 @@ TEST_F(FiniteStrainBodyForceTest, FixedPointNewtonAndAcceleratedAgree)
     }
 }
 
+// The residuum of a Newton correction dF of a homogeneous neo-Hooke cube
+// (lambda, mu) at F = diag(f, 1, 1) under f = (a sin qx, 0, 0): the exact
+// correction dF11 = a cos(qx) / (A1111 q), A1111 = mu (1 + 1/f^2) +
+// lambda (1 - ln f) / f^2 the tangent, balances the force, so div(A dF) + f
+// vanishes (relative to the mean P of the cube, or to the force when the
+// cube at F = I carries no mean stress). Without the force the residuum is
+// the force itself: |f| / (N |<P>|), |f|^2 = 16 a^2 over the 8 x 2 x 2
+// voxels, |<P>|^2 = P11^2 + 2 (lambda ln f)^2.
+TEST_F(FiniteStrainBodyForceTest, ExactCorrectionBalancesTheForce)
+{
+    const double e = 1.0, nu = 0.3, a = 1e-3, q = 2 * kPi / 8;
+    const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
+    for (const double f : {1.0, 1.1}) {
+        SCOPED_TRACE(f);
+        const std::vector<double> load{f, 0, 0, 0, 1, 0, 0, 0, 1};
+        const auto keywords = keywordsOf(loadKeys(load));
+        ForceGrid g(8, 2, 2, 8, {{e, nu}}, *keywords,
+                    [&](int k, const double* x) { return k == 0 ? a * std::sin(q * x[0]) : 0.0; });
+        g.field->assignComponents(load.data());
+        const double tangent = mu * (1 + 1 / (f * f)) + lambda * (1 - std::log(f)) / (f * f);
+        const auto exactCorrection = [&] {
+            g.correction->assignScalar(0.0);
+            for (std::uint64_t i = 0; i < 8; ++i)
+                for (std::uint64_t j = 0; j < 2; ++j)
+                    for (std::uint64_t k = 0; k < 2; ++k)
+                        for (std::uint64_t p = 0; p < g.rule->pointCount; ++p)
+                            g.correction->valueAt(p, 0, i, j, k) =
+                                a * std::cos(q * (double(i) + 0.5)) / (tangent * q);
+            // The values are new: the cached residuum no longer holds.
+            g.correction->setBufferState(SolutionBufferState::Solution);
+        };
+        exactCorrection();
+        EXPECT_LT(relativeDivergenceCorrection(*g.correction, nullptr, *g.field, g.grid.context), 1e-12);
+        EXPECT_EQ(g.correction->getStateCode(), SolutionBufferState::Divergence);
+        if (f == 1.0)
+            continue;
+        const double P11 = mu * (f - 1 / f) + lambda * std::log(f) / f, P22 = lambda * std::log(f);
+        const double unbalanced = 4 * a / (32 * std::sqrt(P11 * P11 + 2 * P22 * P22));
+        exactCorrection();
+        const BodyForceOff off(g.grid.context);
+        EXPECT_NEAR(relativeDivergenceCorrection(*g.correction, nullptr, *g.field, g.grid.context), unbalanced,
+                    1e-9 * unbalanced);
+    }
+}
+
+// Newton steps on a homogeneous neo-Hooke cube at mean F = I under
+// f = (a sin qx, 0, 0), with fixed-point and with conjugate-gradient
+// corrections: stopped on the Divergence norm they reach the field the
+// Simple norm gives, and the linear answer H_xx = a cos(qx) / ((lambda +
+// 2 mu) q), all else zero, to second order in the force.
+TEST_F(FiniteStrainBodyForceTest, NewtonCorrectionsStoppedOnTheDivergenceReachTheForcedSolution)
+{
+    const double e = 1.0, nu = 0.3, a = 1e-4, q = 2 * kPi / 8;
+    const double lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
+    const std::string newton = "input:Solution:linearizeWithNR 1\ninput:Solution:maxIterNR 50\n"
+                               "input:Solution:ConvergenceCriterionNR 1e-11\ninput:MaxIterationNumber 5000\n";
+    const ForceOf force = [&](int k, const double* x) { return k == 0 ? a * std::sin(q * x[0]) : 0.0; };
+    for (const char* method : {"NeumannSeries", "CG"}) {
+        SCOPED_TRACE(method);
+        const auto run = [&](const char* norm) {
+            const auto keywords = keywordsOf(std::string("input:Solution:ConvergenceNorm ") + norm + "\n" + newton +
+                                             loadKeys(kIdentity, method));
+            auto g = std::make_unique<ForceGrid>(8, 2, 2, 8, std::vector<std::pair<double, double>>{{e, nu}},
+                                                 *keywords, force);
+            const bool solved = std::string(method) == "CG" ? g->solveByCG(*keywords)
+                                                            : g->solveByNeumannSeries(*keywords);
+            EXPECT_TRUE(solved) << norm << "\n" << g->out.str() << g->err.str();
+            EXPECT_EQ(g->err.str(), "") << norm;
+            return g;
+        };
+        const auto simple = run("Simple");
+        const auto divergence = run("Divergence");
+        EXPECT_NE(divergence->out.str().find(" - relative Error Divergence = "), std::string::npos);
+        const double xx = a / ((lambda + 2 * mu) * q);
+        EXPECT_LT(divergence->largestDifference(*simple), 1e-9 * xx);
+        double worst = 0.0;
+        for (std::uint64_t i = 0; i < 8; ++i) {
+            const double expected[9] = {xx * std::cos(q * (double(i) + 0.5)), 0, 0, 0, 0, 0, 0, 0, 0};
+            for (std::uint64_t m = 0; m < 9; ++m)
+                worst = std::max(worst, std::abs(divergence->voxelValue(m, i, 1, 1) - (m % 4 == 0 ? 1.0 : 0.0) -
+                                                 expected[m]));
+        }
+        EXPECT_LT(worst, 4 * xx * xx);
+        EXPECT_GT(std::abs(divergence->voxelValue(0, 0, 0, 0) - 1.0), 0.5 * xx);
+    }
+}
+
 // The closed-form operators have no force term: the run ends naming it.
 TEST_F(FiniteStrainBodyForceTest, ClosedFormOperatorRefusesTheForce)
 {

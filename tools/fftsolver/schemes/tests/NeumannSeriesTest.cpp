@@ -451,6 +451,48 @@ TEST_F(NeumannSeriesTest, ResiduumWithoutMeanStressIsRelativeToTheForce)
     EXPECT_LT(relativeDivergence(*solved, grid.context), 1e-10);
 }
 
+// The small-strain counterpart of the finite-strain correction's residuum:
+// a correction d of the uniform strain eps0 = (e0, 0, ...) of an isotropic
+// cube (lambda, mu) under f = (a sin qx, 0, 0). The exact correction
+// d_xx = a cos(qx) / ((lambda + 2 mu) q) balances the force: div(C d) + f
+// vanishes; without the force the residuum is the force over the mean
+// stress, 4 a / (32 |<sigma>|) on the 8 x 2 x 2 voxels.
+TEST_F(NeumannSeriesTest, CorrectionResiduumTakesTheForce)
+{
+    const auto keywords = keywordsOf("input:MacroscopicLoad 0.01,0,0,0,0,0\n");
+    SchemeGrid grid(8, 2, 2);
+    grid.laws.push_back(isotropic(1.0, 0.3));
+    grid.finish(*keywords);
+    const double lambda = 0.3 / (1.3 * 0.4), mu = 1.0 / 2.6, a = 1e-3, e0 = 0.01, q = 2 * 3.141592653589793 / 8.0;
+    auto force = forceSpectrum(
+        8, 2, 2, [&](int c, const double* x) { return c == 0 ? a * std::sin(q * x[0]) : 0.0; },
+        grid.context.lengths.h);
+    FFTImage strain(6, 8, 2, 2, "strain");
+    strain.createPlans("Estimate");
+    bodyForceStrain(force->fieldView(), grid.context, strain);
+    grid.context.bodyForceStrain = &strain;
+    grid.context.bodyForceSpectrum = force.get();
+    auto current = grid.field(*keywords);
+    const double uniform[6] = {e0, 0, 0, 0, 0, 0};
+    current->assignComponents(uniform);
+    auto correction = grid.field(*keywords);
+    const auto exactCorrection = [&] {
+        correction->assignScalar(0.0);
+        for (std::uint64_t i = 0; i < 8; ++i)
+            for (std::uint64_t j = 0; j < 2; ++j)
+                for (std::uint64_t k = 0; k < 2; ++k)
+                    correction->valueAt(0, 0, i, j, k) = a * std::cos(q * (double(i) + 0.5)) / ((lambda + 2 * mu) * q);
+        correction->setBufferState(SolutionBufferState::Solution);
+    };
+    exactCorrection();
+    EXPECT_LT(relativeDivergenceCorrection(*correction, nullptr, *current, grid.context), 1e-12);
+    const double stress = e0 * std::sqrt((lambda + 2 * mu) * (lambda + 2 * mu) + 2 * lambda * lambda);
+    exactCorrection();
+    const BodyForceOff off(grid.context);
+    EXPECT_NEAR(relativeDivergenceCorrection(*correction, nullptr, *current, grid.context), 4 * a / (32 * stress),
+                1e-9 * a / stress);
+}
+
 // On a random two-phase grid (contrast 10) under a smooth body force and no
 // load, with the stiff phase expanding under a temperature change (so the
 // Krylov solves carry the offset of affine laws), the fixed point, the
