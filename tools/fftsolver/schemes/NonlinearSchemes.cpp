@@ -263,8 +263,8 @@ double relativeNewtonCorrection(ElasticityHyperelasticityImage& correction,
     // A zero correction of the zero-load field is no change.
     const double relative = change == 0.0 && size == 0.0 ? 0.0 : std::sqrt(change / size);
     *env.out << "\nNewton-Raphson-Step  " << i << " - relative Correction = " << relative << std::endl;
-    if (std::isnan(relative))
-        fatalInputError("Solution diverged: the convergence measure is not a number.");
+    if (!std::isfinite(relative))
+        fatalInputError(kMeasureNotANumber);
     return relative;
 }
 

@@ -44,13 +44,19 @@ int truncated(double v)
 }
 
 // The change of this call relative to the denominator, written to finish
-// the iteration's line. A value that is not finite ends the run.
-double reportChange(double change, double denominator, int iteration, const StopEnvironment& env)
+// the iteration's line. A value that is not finite ends the run: the Simple
+// test names the iteration, the tests of a watched stress or residuum say
+// that their measure is not a number.
+double reportChange(double change, double denominator, int iteration, const StopEnvironment& env,
+                    bool watchedMeasure)
 {
     const double relative = change / denominator;
     *env.out << " - relative Error = " << relative << std::endl;
-    if (!std::isfinite(relative))
+    if (!std::isfinite(relative)) {
+        if (watchedMeasure)
+            fatalInputError(kMeasureNotANumber);
         fatalInputError("Solution diverged (non-finite error) in iteration " + std::to_string(iteration));
+    }
     return relative;
 }
 
@@ -121,7 +127,7 @@ bool stepLimits(const KeyWordsTessaro& keywords, int i, const StopEnvironment& e
 
 // The relative-change test of a time step on an already measured value.
 bool stepChangeTest(double measure, const KeyWordsTessaro& keywords, int n, int i, StopStores& s, double r,
-                    const StopEnvironment& env)
+                    const StopEnvironment& env, bool watchedMeasure)
 {
     s.previous = s.running;
     s.running = measure;
@@ -137,7 +143,7 @@ bool stepChangeTest(double measure, const KeyWordsTessaro& keywords, int n, int 
         return true;
     }
     const double e = std::fabs(s.running - s.previous);
-    const double rel = reportChange(e, d, i, env);
+    const double rel = reportChange(e, d, i, env, watchedMeasure);
     const double tol = keywords.getConvergenceCriterion();
     const bool nr = keywords.getLinearizeWithNR();
     if (!(e > tol * d)) {
@@ -158,13 +164,13 @@ bool stepChangeTest(double measure, const KeyWordsTessaro& keywords, int n, int 
 bool simpleStopTest(ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords, int n, int i, StopStores& s,
                     double r, const StopEnvironment& env)
 {
-    return stepChangeTest(field.squaredDistanceFromZeroLoad(), keywords, n, i, s, r, env);
+    return stepChangeTest(field.squaredDistanceFromZeroLoad(), keywords, n, i, s, r, env, false);
 }
 
 bool stressStopTest(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                     const KeyWordsTessaro& keywords, int n, int i, StopStores& s, double r, const StopEnvironment& env)
 {
-    return stepChangeTest(field.stressConvergenceMeasure(context), keywords, n, i, s, r, env);
+    return stepChangeTest(field.stressConvergenceMeasure(context), keywords, n, i, s, r, env, true);
 }
 
 namespace {
@@ -234,7 +240,7 @@ struct LoadCaseProgress
 };
 
 bool loadCaseChangeTest(double measure, const KeyWordsTessaro& keywords, int& c, bool zeroLoadSuppressed, int n,
-                        int i, StopStores& s, double r, const StopEnvironment& env)
+                        int i, StopStores& s, double r, const StopEnvironment& env, bool watchedMeasure)
 {
     s.previous = s.running;
     s.running = measure;
@@ -250,7 +256,7 @@ bool loadCaseChangeTest(double measure, const KeyWordsTessaro& keywords, int& c,
     if (d == 0.0)
         *env.out << " - relative Error = " << 0 << std::endl;
     else
-        rel = reportChange(e, d, i, env);
+        rel = reportChange(e, d, i, env, watchedMeasure);
     const double tol = keywords.getConvergenceCriterion();
     LoadCaseProgress progress{keywords, c, !zeroLoadSuppressed && keywords.isMacroscopicLoadZero(), n};
     if (!(e > tol * d) || !(d > 1e-16))
@@ -281,7 +287,7 @@ bool divergenceCore(double residuum, double meanChange, const KeyWordsTessaro& k
     const double rel = s.reference == 0.0 && h == 0.0 ? 0.0 : h / std::fabs(s.reference);
     if (i == -1) {
         if (!std::isfinite(residuum))
-            fatalInputError("Solution diverged (non-finite error) in iteration " + std::to_string(i));
+            fatalInputError(kMeasureNotANumber);
         return false;
     }
     const double tol = keywords.getConvergenceCriterion();
@@ -291,7 +297,7 @@ bool divergenceCore(double residuum, double meanChange, const KeyWordsTessaro& k
     const double shown = !meanSettled && std::isfinite(meanChange) ? std::max(rel, meanChange) : rel;
     *env.out << " - relative Error Divergence = " << shown << std::endl;
     if (!std::isfinite(rel))
-        fatalInputError("Solution diverged (non-finite error) in iteration " + std::to_string(i));
+        fatalInputError(kMeasureNotANumber);
     const bool residuumSettled = !(h > tol * s.reference);
     if (residuumSettled && meanSettled)
         return satisfied(shown);
@@ -551,7 +557,8 @@ bool divergenceStopTestLoadCaseCorrection(ElasticityHyperelasticityImage& correc
 bool simpleStopTestLoadCase(ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords, int& c,
                             bool zeroLoadSuppressed, int n, int i, StopStores& s, double r, const StopEnvironment& env)
 {
-    return loadCaseChangeTest(field.squaredDistanceFromZeroLoad(), keywords, c, zeroLoadSuppressed, n, i, s, r, env);
+    return loadCaseChangeTest(field.squaredDistanceFromZeroLoad(), keywords, c, zeroLoadSuppressed, n, i, s, r, env,
+                              false);
 }
 
 bool stressStopTestLoadCase(ElasticityHyperelasticityImage& field, const SchemeContext& context,
@@ -559,7 +566,7 @@ bool stressStopTestLoadCase(ElasticityHyperelasticityImage& field, const SchemeC
                             StopStores& s, double r, const StopEnvironment& env)
 {
     return loadCaseChangeTest(field.stressConvergenceMeasure(context), keywords, c, zeroLoadSuppressed, n, i, s, r,
-                              env);
+                              env, true);
 }
 
 bool stressStopTestCorrection(ElasticityHyperelasticityImage& correction, ElasticityHyperelasticityImage* previous,
@@ -568,7 +575,7 @@ bool stressStopTestCorrection(ElasticityHyperelasticityImage& correction, Elasti
                               const StopEnvironment& env)
 {
     return stepChangeTest(correction.linearizedStressConvergenceMeasure(context, previous, current), keywords, n, i, s,
-                          r, env);
+                          r, env, true);
 }
 
 bool stressStopTestLoadCaseCorrection(ElasticityHyperelasticityImage& correction,
@@ -578,7 +585,7 @@ bool stressStopTestLoadCaseCorrection(ElasticityHyperelasticityImage& correction
                                       StopStores& s, double r, const StopEnvironment& env)
 {
     return loadCaseChangeTest(correction.linearizedStressConvergenceMeasure(context, previous, current), keywords, c,
-                              zeroLoadSuppressed, n, i, s, r, env);
+                              zeroLoadSuppressed, n, i, s, r, env, true);
 }
 
 }  // namespace tessaro::fft

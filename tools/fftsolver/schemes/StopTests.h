@@ -12,6 +12,10 @@ class ElasticityHyperelasticityImage;
 class StopWatch;
 struct SchemeContext;
 
+// How the run ends when a watched stress measure, a residuum or a Newton
+// correction is not a finite number.
+inline constexpr const char* kMeasureNotANumber = "Solution diverged: the convergence measure is not a number.";
+
 // The measure stores one solve hands to its Simple (and Stress) tests.
 struct StopStores
 {

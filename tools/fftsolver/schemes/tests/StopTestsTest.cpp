@@ -3,6 +3,7 @@
 #include "tools/fftsolver/input/XmlNode.h"
 #include "tools/fftsolver/kernels/StopWatch.h"
 #include "tools/fftsolver/materials/ThermalExpansionLaws.h"
+#include "tools/fftsolver/schemes/NonlinearSchemes.h"
 #include "tools/fftsolver/schemes/StoppingChain.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 
@@ -163,6 +164,20 @@ TEST_F(StopTestsTest, DivergenceRunTimeAndStopRequestEndTheRun)
     int finished = 0;
     stores = {0, 0, 8.0};
     EXPECT_THROW(simpleStopTestLoadCase(*nan, *keywords, finished, false, 0, 1, stores, 0.0, env), FatalInputError);
+    // A Newton correction that is not finite, NaN or infinite, says that its
+    // measure is not a number.
+    auto unit = fieldOf(1.0);
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(bad);
+        auto correction = fieldOf(bad);
+        try {
+            relativeNewtonCorrection(*correction, *unit, 2, env);
+            ADD_FAILURE() << "a non-finite correction passed";
+        } catch (const FatalInputError& e) {
+            EXPECT_STREQ(e.what(), "Solution diverged: the convergence measure is not a number.");
+            EXPECT_EQ(e.exitCode(), 1);
+        }
+    }
 
     const auto noTime = keywordsOf("input:MaxRunTime 0\n");
     auto field = fieldOf(1.0);
