@@ -14,6 +14,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessaro::fft {
@@ -302,16 +303,16 @@ TEST(StrainStressImageTest, EigenvalueBoundsLeaveOutRigidSoftAndCompositePhases)
         return g;
     };
     const std::string stress = "input:ProblemFormulation Stress\ninput:PrimaryUnknown Stress\n";
-    for (DiscretizedElasticMaterial* extra : {static_cast<DiscretizedElasticMaterial*>(&soft),
-                                              static_cast<DiscretizedElasticMaterial*>(&rigid),
-                                              static_cast<DiscretizedElasticMaterial*>(&composite)})
+    const std::pair<const char*, DiscretizedElasticMaterial*> extras[] = {
+        {"soft", &soft}, {"rigid", &rigid}, {"composite", &composite}};
+    for (const auto& [name, extra] : extras)
         for (const bool strainField : {true, false}) {
             const auto g = cell(strainField ? "" : stress, *extra);
             const std::array<double, 4> expected = strainField ? stiffness : compliance;
             const std::array<double, 4> bounds = eigenvalueBounds(g->context);
             for (int i = 0; i < 4; ++i)
                 EXPECT_NEAR(bounds[i], expected[i], 1e-13 * expected[i])
-                    << (strainField ? "strain " : "stress ") << extra->isSoft() << extra->isRigid() << " " << i;
+                    << (strainField ? "strain field, " : "stress field, ") << name << " phase, bound " << i;
         }
 
     const double a = stiffness[0], b = stiffness[1], c = stiffness[2], d = stiffness[3];
