@@ -347,16 +347,6 @@ private:
     double m_kept;
 };
 
-// Mandel form: shear rows and columns scaled so that the eigenvalues are
-// those of the fourth-order tensor (2 mu and 3 K of an isotropic law).
-Voigt6x6 mandel(const Voigt6x6& m, bool stiffness)
-{
-    Eigen::Matrix<double, 6, 1> d;
-    const double s = stiffness ? std::sqrt(2.0) : 1.0 / std::sqrt(2.0);
-    d << 1, 1, 1, s, s, s;
-    return d.asDiagonal() * m * d.asDiagonal();
-}
-
 }  // namespace
 
 template <bool P>
@@ -1410,25 +1400,14 @@ void setupPolarizationReferenceMaterial(SchemeContext& context, const KeyWordsTe
     if (g == 0 && f != 0 && f != 1 && f != 2)
         fatalInputError("Reference material not implemented for Green operator" + keywords.getGreenOperatorName());
     // Rigid and soft phases have no finite eigenvalues and take no part.
-    const double inf = std::numeric_limits<double>::infinity();
-    std::array<double, 4> e {inf, -inf, inf, -inf};
-    bool any = false, allIsotropic = true, allIncompressible = true;
+    const std::array<double, 4> e = eigenvalueBounds(context);
+    bool allIsotropic = true, allIncompressible = true;
     for (const SmallStrainLaw& entry : context.lawStorage) {
-        if (entry.law == nullptr || entry.law->isRigid() || entry.law->isSoft())
+        if (entry.law == nullptr || entry.law->isRigid() || entry.law->isSoft() || entry.law->isHybrid())
             continue;
-        any = true;
         allIsotropic = allIsotropic && entry.law->isIsotropic();
         allIncompressible = allIncompressible && entry.law->isIncompressible();
-        const Voigt6x6 m = mandel(polarization ? entry.stiffness : entry.compliance, polarization);
-        const Eigen::SelfAdjointEigenSolver<Voigt6x6> solver(0.5 * (m + m.transpose()), Eigen::EigenvaluesOnly);
-        const double lo = solver.eigenvalues().minCoeff(), hi = solver.eigenvalues().maxCoeff();
-        e[0] = std::min(e[0], lo);
-        e[1] = std::max(e[1], lo);
-        e[2] = std::min(e[2], hi);
-        e[3] = std::max(e[3], hi);
     }
-    if (!any)
-        fatalInputError("The reference material needs a material that is neither rigid nor soft");
     // Nonlinear laws take part with their start tangents.
     double mu0 = 0.0, k0 = 0.0;
     if (g == 0 && f == 1) {

@@ -129,9 +129,11 @@ void useStartTangents(SchemeContext& context);
 // Control projectors, coordinate system and discretisation from the keywords.
 void setSchemeControl(SchemeContext& context, const KeyWordsTessaro& keywords);
 
-// The bounds of the Mandel-form eigenvalues over the present laws (of the
-// stiffness for strain-based fields, of the compliance otherwise):
-// smallest minimum, largest minimum, smallest maximum, largest maximum.
+// The bounds of the Mandel-form eigenvalues over the present laws that are
+// neither rigid, soft nor composite (of the stiffness for strain-based
+// fields, of the compliance otherwise): smallest minimum, largest minimum,
+// smallest maximum, largest maximum. Ends the run through the fatal input
+// error, with the message of the formulation, when no law is left.
 std::array<double, 4> eigenvalueBounds(const SchemeContext& context);
 
 // The colours the Tikhonov regularisation acts on: the present soft and

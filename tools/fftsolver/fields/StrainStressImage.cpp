@@ -2134,17 +2134,39 @@ void setSchemeControl(SchemeContext& context, const KeyWordsTessaro& keywords)
 
 std::array<double, 4> eigenvalueBounds(const SchemeContext& context)
 {
-    const double inf = std::numeric_limits<double>::infinity();
-    std::array<double, 4> b{inf, -inf, inf, -inf};
+    const bool stiffness = context.strainBased;
+    std::array<double, 4> b{};
+    bool visited = false;
     for (const SmallStrainLaw& entry : context.lawStorage) {
-        const Voigt6x6 m = mandel(context.strainBased ? entry.stiffness : entry.compliance, context.strainBased);
+        const DiscretizedElasticMaterial* law = entry.law;
+        // The zero matrices of rigid and soft phases would pull the bounds to
+        // 0; composite voxels answer through their members.
+        if (law == nullptr || law->isRigid() || law->isSoft() || law->isHybrid())
+            continue;
+        // The matrices are the laws' own (start tangents for the laws without
+        // a constant stiffness), solved as symmetric: the laws' general
+        // eigensolver differs in the last bits, which a Krylov run that ends
+        // in its first iterations can tell.
+        const Voigt6x6 m = mandel(stiffness ? entry.stiffness : entry.compliance, stiffness);
         Eigen::SelfAdjointEigenSolver<Voigt6x6> solver(0.5 * (m + m.transpose()), Eigen::EigenvaluesOnly);
         const double lo = solver.eigenvalues().minCoeff(), hi = solver.eigenvalues().maxCoeff();
-        b[0] = std::min(b[0], lo);
-        b[1] = std::max(b[1], lo);
-        b[2] = std::min(b[2], hi);
-        b[3] = std::max(b[3], hi);
+        if (!visited) {
+            b = {lo, lo, hi, hi};
+            visited = true;
+            continue;
+        }
+        if (lo < b[0])
+            b[0] = lo;
+        if (lo > b[1])
+            b[1] = lo;
+        if (hi < b[2])
+            b[2] = hi;
+        if (hi > b[3])
+            b[3] = hi;
     }
+    if (!visited)
+        fatalInputError(std::string("Only rigid Materials. The function MaterialVector::getMinMaxEigenvalue") +
+                        (stiffness ? "Strain" : "Stress") + "() should not be called in this case!");
     return b;
 }
 

@@ -280,6 +280,41 @@ TEST(SolverProgram, HeatConductorsNameTheirFieldFilesHht)
     }
 }
 
+// A cell of soft phases under the strain formulation, or of rigid ones
+// under the stress formulation, leaves no law for the eigenvalue bounds of
+// the reference medium: the run ends there (exit 1, no matrix file).
+TEST(SolverProgram, CellsWithoutAnElasticPhaseEndInTheEigenvalueBounds)
+{
+    const std::string stress = "input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n";
+    const struct
+    {
+        const char* name;
+        std::string keys;
+        const char* code;
+        const char* side;
+    } cases[] = {
+        {"allSoftStrain", "", "SOFT", "Strain"},
+        {"allRigidStress", stress, "RIGID", "Stress"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = fs::absolute(c.name);
+        fs::create_directories(folder);
+        writeTwoPhaseStructure(folder / "structure.tst");
+        std::ofstream(folder / "deck.xml") << xmlDeckOf(c.keys + "input:MacroscopicLoad 0.01,0,0,0,0,0\n"
+                                                                     "input:MethodList VOX\n" + kDeckKeys +
+                                                            "input:NumberOfThreads 1\n",
+                                                        materialBlock(0, c.code, "") + materialBlock(1, c.code, ""));
+        EXPECT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 1);
+        EXPECT_NE(readFile(folder / "console.err")
+                      .find(std::string("Only rigid Materials. The function MaterialVector::getMinMaxEigenvalue") +
+                            c.side + "() should not be called in this case!"),
+                  std::string::npos)
+            << readFile(folder / "console.err");
+        EXPECT_FALSE(fs::exists(folder / "matrix.krf"));
+    }
+}
+
 // A voxel solve refuses the formulations and methods its materials cannot
 // serve with their texts (exit 1, no matrix file); warnings let it go on.
 TEST(SolverProgram, SchemeChecksRefuseOrWarnBeforeTheSolve)

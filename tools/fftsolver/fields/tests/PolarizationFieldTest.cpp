@@ -3,6 +3,8 @@
 #include "tools/fftsolver/input/FatalInputError.h"
 
 #include "tools/fftsolver/kernels/FftPlans.h"
+#include "tools/fftsolver/materials/RigidMaterial.h"
+#include "tools/fftsolver/materials/SoftMaterial.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 
 #include <Eigen/LU>
@@ -127,6 +129,36 @@ TEST(PolarizationFieldTest, ReferenceMediumFollowsTheEigenvalueBounds)
         expected << "\nReference Material:\nLambda = " << r.lambda0 << "\n    Mu = " << r.mu0
                  << "\n     K = " << r.bulk0 << "\n\n";
         EXPECT_EQ(s.printed, expected.str());
+    }
+}
+
+// With only soft and rigid phases no law is left for the bounds: the
+// polarization ends the run in the stiffness side's message, the
+// eigenstrain in the compliance side's.
+TEST(PolarizationFieldTest, ReferenceMediumWithoutAnElasticPhaseEndsTheRun)
+{
+    SoftMaterial soft;
+    RigidMaterial rigid;
+    for (const char* formulation : {kPolarization, kEigenstrain}) {
+        const bool polarization = formulation == kPolarization;
+        PolarizationSetup s(formulation, 2, 1, 1, {{1.0, 0.3}, {2.0, 0.3}});
+        s.grid.at(1, 0, 0) = 1;
+        DiscretizedElasticMaterial* laws[2] = {&soft, &rigid};
+        for (std::size_t c = 0; c < 2; ++c) {
+            s.grid.context.lawStorage[c].law = laws[c];
+            s.grid.context.lawStorage[c].stiffness = Voigt6x6::Zero();
+            s.grid.context.lawStorage[c].compliance = Voigt6x6::Zero();
+        }
+        std::ostringstream out;
+        try {
+            setupPolarizationReferenceMaterial(s.grid.context, *s.keywords, out);
+            ADD_FAILURE() << formulation << " chose a medium";
+        } catch (const FatalInputError& error) {
+            EXPECT_EQ(error.exitCode(), 1);
+            EXPECT_EQ(std::string(error.what()),
+                      std::string("Only rigid Materials. The function MaterialVector::getMinMaxEigenvalue") +
+                          (polarization ? "Strain" : "Stress") + "() should not be called in this case!");
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 
 #include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/materials/RigidMaterial.h"
+#include "tools/fftsolver/materials/SoftMaterial.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +12,9 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessaro::fft {
@@ -248,6 +252,138 @@ TEST(StrainStressImageTest, LoadMaskKeepsTheComponentsTheFieldControls)
         stress.applyLoadComponentMask(*keywords, b.data());
         EXPECT_EQ(a, c.strainKeeps) << c.keys;
         EXPECT_EQ(b, c.stressKeeps) << c.keys;
+    }
+}
+
+// A composite-voxel law: its members, not the law, choose the medium.
+struct Composite : IsotropicLinearElasticMaterial
+{
+    bool isHybrid() const override { return true; }
+};
+
+// Colour c answered by `law`; soft and rigid phases carry the zero
+// matrices the table gives them.
+void replaceLaw(SchemeGrid& g, std::size_t c, DiscretizedElasticMaterial& law)
+{
+    SmallStrainLaw& entry = g.context.lawStorage[c];
+    entry.law = &law;
+    const bool zero = law.isSoft() || law.isRigid();
+    entry.stiffness = zero ? Voigt6x6::Zero() : law.getCVoigt().entries();
+    entry.compliance = zero ? Voigt6x6::Zero() : law.getCVoigtInverse().entries();
+}
+
+// Phases A (E 1, nu 0.3) and B (E 10, nu 0.2) beside a soft, a rigid or a
+// composite phase, which takes no part in the bounds. An isotropic law's
+// Mandel stiffness has the eigenvalues 2 mu and 3 K = E / (1 - 2 nu), its
+// compliance their inverses: a = 2 muA, b = 2 muB, c = 3 KA, d = 3 KB and
+// a' = 1/(3 KB), b' = 1/(3 KA), c' = 1/(2 muB), d' = 1/(2 muA). The
+// reference media that depend on the smallest bound stay finite and follow
+// the two phases.
+TEST(StrainStressImageTest, EigenvalueBoundsLeaveOutRigidSoftAndCompositePhases)
+{
+    const double muA = 1.0 / 2.6, muB = 10.0 / 2.4, kA3 = 1.0 / 0.4, kB3 = 10.0 / 0.6;
+    const std::array<double, 4> stiffness{2 * muA, 2 * muB, kA3, kB3};
+    const std::array<double, 4> compliance{1 / kB3, 1 / kA3, 1 / (2 * muB), 1 / (2 * muA)};
+    SoftMaterial soft;
+    RigidMaterial rigid;
+    Composite composite;
+    composite.setLameParameters(500.0, 400.0);
+    const auto cell = [&](const std::string& keys, DiscretizedElasticMaterial& extra) {
+        auto g = std::make_unique<SchemeGrid>(3, 1, 1);
+        g->at(1, 0, 0) = 1;
+        g->at(2, 0, 0) = 2;
+        g->laws.push_back(isotropic(1.0, 0.3));
+        g->laws.push_back(isotropic(10.0, 0.2));
+        g->laws.push_back(isotropic(1.0, 0.3));
+        const auto keywords = keywordsOf(keys);
+        g->finish(*keywords);
+        replaceLaw(*g, 2, extra);
+        std::ostringstream quiet;
+        setupReferenceMaterial(g->context, *keywords, quiet);
+        return g;
+    };
+    const std::string stress = "input:ProblemFormulation Stress\ninput:PrimaryUnknown Stress\n";
+    const std::pair<const char*, DiscretizedElasticMaterial*> extras[] = {
+        {"soft", &soft}, {"rigid", &rigid}, {"composite", &composite}};
+    for (const auto& [name, extra] : extras)
+        for (const bool strainField : {true, false}) {
+            const auto g = cell(strainField ? "" : stress, *extra);
+            const std::array<double, 4> expected = strainField ? stiffness : compliance;
+            const std::array<double, 4> bounds = eigenvalueBounds(g->context);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_NEAR(bounds[i], expected[i], 1e-13 * expected[i])
+                    << (strainField ? "strain field, " : "stress field, ") << name << " phase, bound " << i;
+        }
+
+    const double a = stiffness[0], b = stiffness[1], c = stiffness[2], d = stiffness[3];
+    const double as = compliance[0], ds = compliance[3];
+    const struct
+    {
+        const char* name;
+        std::string keys;
+        DiscretizedElasticMaterial* extra;
+        double mu0, k0;
+    } cases[] = {
+        {"strain, staggered grid, soft phase", "input:Scheme StaggeredGrid\n", &soft, (a + d) / 4, (a + d) / 6},
+        {"strain, basic, soft phase", "", &soft, (a + b) / 4, (c + d) / 6},
+        {"stress, staggered grid, CG, rigid phase", "input:Scheme StaggeredGrid\ninput:IterativeMethod CG\n" + stress,
+         &rigid, 1 / (2 * as), 1 / (3 * as)},
+        {"stress, periodized, rigid phase", "input:Filter Periodize\ninput:Solution:CalculateBounds 0\n" + stress, &rigid,
+         1 / (2 * std::sqrt(as * ds)), 1 / (3 * std::sqrt(as * ds))},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const auto g = cell(row.keys, *row.extra);
+        const ReferenceMaterial& r = g->context.reference;
+        EXPECT_NEAR(r.mu0, row.mu0, 1e-12 * row.mu0);
+        EXPECT_NEAR(r.bulk0, row.k0, 1e-12 * row.k0);
+        EXPECT_NEAR(r.lambda0, row.k0 - 2 * row.mu0 / 3, 1e-12 * row.k0);
+    }
+}
+
+// With no phase left for the bounds the run ends, in the message of the
+// formulation's side.
+TEST(StrainStressImageTest, EigenvalueBoundsWithoutAnElasticPhaseEndTheRun)
+{
+    SoftMaterial soft;
+    RigidMaterial rigid;
+    Composite composite;
+    composite.setLameParameters(1.0, 1.0);
+    const std::string strainMessage =
+        "Only rigid Materials. The function MaterialVector::getMinMaxEigenvalueStrain() should not be called in "
+        "this case!";
+    const std::string stressMessage =
+        "Only rigid Materials. The function MaterialVector::getMinMaxEigenvalueStress() should not be called in "
+        "this case!";
+    const struct
+    {
+        const char* keys;
+        DiscretizedElasticMaterial* first;
+        DiscretizedElasticMaterial* second;
+        const std::string& message;
+    } cases[] = {
+        {"", &soft, &composite, strainMessage},
+        {"", &soft, &rigid, strainMessage},
+        {"input:ProblemFormulation Stress\ninput:PrimaryUnknown Stress\n", &rigid, &composite, stressMessage},
+        {"input:ProblemFormulation Stress\ninput:PrimaryUnknown Stress\n", &rigid, &soft, stressMessage},
+    };
+    for (const auto& c : cases) {
+        SchemeGrid g(2, 1, 1);
+        g.at(1, 0, 0) = 1;
+        g.laws.push_back(isotropic(1.0, 0.3));
+        g.laws.push_back(isotropic(2.0, 0.3));
+        const auto keywords = keywordsOf(c.keys);
+        g.finish(*keywords);
+        replaceLaw(g, 0, *c.first);
+        replaceLaw(g, 1, *c.second);
+        std::ostringstream quiet;
+        try {
+            setupReferenceMaterial(g.context, *keywords, quiet);
+            ADD_FAILURE() << c.message << " not raised";
+        } catch (const FatalInputError& error) {
+            EXPECT_EQ(error.exitCode(), 1);
+            EXPECT_EQ(std::string(error.what()), c.message);
+        }
     }
 }
 
