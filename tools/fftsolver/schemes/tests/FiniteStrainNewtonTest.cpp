@@ -8,6 +8,7 @@
 #include "tools/fftsolver/materials/NeoHookeMaterial.h"
 #include "tools/fftsolver/materials/tests/MooneyRivlinLaminateReference.h"
 #include "tools/fftsolver/schemes/FiniteStrainNewton.h"
+#include "tools/fftsolver/schemes/SlowCG.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 
 #include <Eigen/Dense>
@@ -57,7 +58,8 @@ struct NewtonGrid
             if (kind == Law::MooneyRivlin) {
                 std::ostringstream xml;
                 xml.precision(17);
-                xml << "<MaterParams><E><value>" << e << "</value></E><nu><value>" << nu << "</value></nu></MaterParams>";
+                xml << "<MaterParams><E><value>" << e << "</value></E><nu><value>" << nu
+                    << "</value></nu></MaterParams>";
                 grid.laws.push_back(std::make_unique<MooneyRivlinMaterial>(
                     "rubber", XmlNode::parse(xml.str(), "test"), int(grid.laws.size()), nullptr, nullptr, nullptr,
                     nullptr));
@@ -487,8 +489,8 @@ LayerMeasures layerMeasures(const test::Laminate& l)
 // A soft (E 1) and a stiff (E 10) Mooney-Rivlin layer, nu 0.3, 3 of 8
 // slices soft, stretched 20 % along the normal and with shear. After the
 // step, the six Newton-Raphson load cases with the deck's increment (their
-// corrections by the basic fixed point, as the program runs them) reach the
-// laminate of the raised mean F, and the effective tangents from their
+// corrections by each inner method, called as the program calls them) reach
+// the laminate of the raised mean F, and the effective tangents from their
 // stored fields are the laminate's: column k of the strain principle's S E^-1
 // takes the change of the mean second Piola-Kirchhoff stress and
 // Green-Lagrange strain from the laminate at Fbar to the one at Fbar plus
@@ -498,25 +500,64 @@ LayerMeasures layerMeasures(const test::Laminate& l)
 TEST_F(FiniteStrainNewtonTest, MooneyRivlinLoadCasesGiveTheLaminateTangents)
 {
     const test::MooneyRivlinLayers layers{1.0, 10.0, 0.3, 3.0 / 8};
-    const std::string newton = "input:IterativeMethod NeumannSeries\ninput:Solution:linearizeWithNR 1\n"
+    const std::string newton = "input:Solution:linearizeWithNR 1\n"
                                "input:Solution:maxIterNR 30\ninput:Solution:ConvergenceCriterionNR 1e-12\n"
                                "input:MaxIterationNumber 3000\ninput:StoppingTolerance 1e-14\n"
                                "output:ComputeAllLoadCases 1\n";
+    const test::Matrix3 alongNormal{1.2, 0, 0, 0, 1, 0, 0, 0, 1}, withShear{1.2, 0.1, 0, 0.05, 1, 0, 0, 0, 1};
     const struct
     {
         const char* name;
         test::Matrix3 F;
-    } cases[] = {{"alongNormal", {1.2, 0, 0, 0, 1, 0, 0, 0, 1}},
-                 {"withShear", {1.2, 0.1, 0, 0.05, 1, 0, 0, 0, 1}}};
+        const char* method;
+    } cases[] = {{"alongNormal", alongNormal, "NeumannSeries"},
+                 {"withShear", withShear, "NeumannSeries"},
+                 {"withShear", withShear, "CG"},
+                 {"withShear", withShear, "BiCGSTAB"},
+                 {"withShear", withShear, "slowCG"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto keywords = keywordsOf(newton + loadKeys(std::vector<double>(c.F.begin(), c.F.end())));
+        SCOPED_TRACE(std::string(c.name) + " " + c.method);
+        auto keywords = keywordsOf(std::string("input:IterativeMethod ") + c.method + "\n" + newton +
+                                   loadKeys(std::vector<double>(c.F.begin(), c.F.end())));
         keywords->setWriteEffectiveMatrix(true);
         const double a = keywords->getMacroscopicLoadIncrement();
         ASSERT_EQ(a, 0.01);
         NewtonGrid g(8, 2, 2, 3, {{layers.firstE, layers.nu}, {layers.secondE, layers.nu}}, *keywords,
                      Law::MooneyRivlin);
-        const std::string prefix = std::string("mooneyRivlinTangent_") + c.name;
+        // The Krylov corrections' work fields, and the solve the driver
+        // hands the Newton load case for the method.
+        std::vector<std::unique_ptr<DeformationGradientImage>> work;
+        const auto workField = [&](const char* name) {
+            work.push_back(std::make_unique<DeformationGradientImage>(8, 2, 2, g.field->primaryRule(),
+                                                                      g.field->primaryRule(), name));
+            work.back()->createPlans("Estimate");
+            return work.back().get();
+        };
+        const CorrectionCGFields cg{g.product.get(), g.direction.get(), g.gradient.get(), g.constant.get()};
+        const BiCGStabFields bicg{workField("s_k"), workField("r_k"), workField("r_0"), workField("p_k"),
+                                  workField("Ap_k"), workField("As_k"), g.constant.get()};
+        ElasticityHyperelasticityImage* auxiliary = workField("Ad_k");
+        CorrectionSolve solve;
+        const std::string method = c.method;
+        if (method == "CG")
+            solve = [&](ElasticityHyperelasticityImage& d, ElasticityHyperelasticityImage* previous,
+                        ElasticityHyperelasticityImage& current, int step, const CorrectionTests& tests) {
+                solveCorrectionCG(d, previous, current, g.grid.context, *keywords, tests.zeroLoadSuppressed,
+                                  tests.loadCase, *tests.finishedSolves, step, g.env, cg);
+            };
+        else if (method == "BiCGSTAB")
+            solve = [&](ElasticityHyperelasticityImage& d, ElasticityHyperelasticityImage* previous,
+                        ElasticityHyperelasticityImage& current, int step, const CorrectionTests& tests) {
+                solveCorrectionBiCGSTAB(d, previous, current, g.grid.context, *keywords, tests.zeroLoadSuppressed,
+                                        tests.loadCase, *tests.finishedSolves, step, g.env, bicg);
+            };
+        else if (method == "slowCG")
+            solve = [&](ElasticityHyperelasticityImage& d, ElasticityHyperelasticityImage* previous,
+                        ElasticityHyperelasticityImage& current, int step, const CorrectionTests& tests) {
+                solveCorrectionSlowCG(d, *auxiliary, previous, current, g.grid.context, *keywords,
+                                      tests.zeroLoadSuppressed, tests.loadCase, *tests.finishedSolves, step, g.env);
+            };
+        const std::string prefix = std::string("mooneyRivlinTangent_") + c.name + "_" + c.method;
         const StoredFieldFile stored = [&](int k, int kind) {
             return prefix + std::to_string(k + 1) + "_" + std::to_string(kind) + ".zuz";
         };
@@ -534,7 +575,7 @@ TEST_F(FiniteStrainNewtonTest, MooneyRivlinLoadCasesGiveTheLaminateTangents)
                 g.field->ensureSolutionInBuffer();
             int finished = 0;
             ASSERT_TRUE(solveLoadCaseNewtonRaphson(*g.field, nullptr, *g.correction, g.grid.context, *keywords, true,
-                                                   k, finished, 0, 0, g.env))
+                                                   k, finished, 0, 0, g.env, solve))
                 << g.out.str() << g.err.str();
             EXPECT_EQ(finished, 1);
             test::Matrix3 raised = c.F;
