@@ -405,6 +405,31 @@ void DeformationGradientImage::nonlinearSchemeStep(const SchemeContext& context,
     addFiniteStrainBodyForce(field, context);
 }
 
+void DeformationGradientImage::nonlinearSchemeStep(const SchemeContext& context,
+                                                   ElasticityHyperelasticityImage* previous, const double* load)
+{
+    nonlinearSchemeStep(context, previous, load, false);
+}
+
+void DeformationGradientImage::updateMaterialStates(ElasticityHyperelasticityImage* previous,
+                                                    const SchemeContext& context)
+{
+    const FieldView f = pointView();
+    const FieldView before = previous != nullptr ? previous->pointView() : FieldView{};
+    const auto dispatch = dispatchOf(context);
+    kernels::forEachPoint(f, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        unsigned char colour;
+        SmallStrainLaw* entry = dispatch.lawOf(i, j, k, colour);
+        if (entry == nullptr || entry->law == nullptr || !entry->law->hasInternalVariablesDeformationGradient())
+            return;
+        const Tensor3x3 F = tensorOf(kernels::DeformationGradientImage::read9(f, i, j, k, l));
+        const Tensor3x3 reference = previous != nullptr
+                                        ? tensorOf(kernels::DeformationGradientImage::read9(before, i, j, k, l))
+                                        : Tensor3x3::identity();
+        entry->law->updateInternalSolutionDeformationGradient(l, i, j, k, reference, F);
+    });
+}
+
 void DeformationGradientImage::linearizedSchemeStep(const SchemeContext& context,
                                                               ElasticityHyperelasticityImage* previous,
                                                               ElasticityHyperelasticityImage& base,

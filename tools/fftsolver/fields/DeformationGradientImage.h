@@ -91,6 +91,16 @@ public:
     // reads as the identity at every point.
     using ElasticityHyperelasticityImage::linearizedSchemeStep;
     using ElasticityHyperelasticityImage::nonlinearSchemeStep;
+    // The step below with the laws themselves, as the load-case Newton
+    // predictor takes it.
+    void nonlinearSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                             const double* load) override;
+    // The current states of the laws with internal variables from F, relative
+    // to the previous field (null: the identity).
+    void updateMaterialStates(ElasticityHyperelasticityImage* previous, const SchemeContext& context) override;
+    // The increment step below needs the load of its solve for the mixed
+    // control's mean.
+    bool incrementStepTakesLoad() const override { return true; }
     // F_new = Fbar - Gamma0 (P - C0 : (F - I)) with P the laws' stress
     // relative to the previous field; with `linearise` the previous value's
     // stress corrected by its tangent in the direction F - previous.
@@ -103,7 +113,7 @@ public:
     // prescribed F). With Tikhonov regularisation the fixed point's term and
     // mean correction are taken on base + dF with that load.
     void linearizedSchemeStep(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
-                                        ElasticityHyperelasticityImage& base, const double* stepLoad);
+                              ElasticityHyperelasticityImage& base, const double* stepLoad) override;
     // The accelerated (Eyre-Milton) step of a Newton increment d (this
     // field) at the state F of `current` (prev: the previous field's value,
     // F itself without one), in polarization form. The reference medium C0

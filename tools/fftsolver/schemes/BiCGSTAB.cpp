@@ -374,7 +374,8 @@ void correctionBiCGSTAB(ElasticityHyperelasticityImage& x, ElasticityHyperelasti
                         const BiCGStabFields& f, const CorrectionTests& tests)
 {
     CorrectionChecks checks(previous, current, context, keywords, step, env, tests);
-    const std::vector<double> load = correctionLoad(keywords, x.componentsPerPoint(), tests, step);
+    const std::vector<double> load =
+        correctionLoad(keywords, x.componentsPerPoint(), tests, step, x.incrementStepTakesLoad());
     solveCorrectionBiCGSTABWithStep(
         x, [&](ElasticityHyperelasticityImage& v) { correctionSchemeStep(v, context, previous, current, load); },
         checks, keywords, env, f);

@@ -222,7 +222,8 @@ void correctionCG(ElasticityHyperelasticityImage& correction, ElasticityHyperela
                   const CorrectionCGFields& work, const CorrectionTests& tests)
 {
     CorrectionChecks checks(previous, current, context, keywords, step, env, tests);
-    const std::vector<double> load = correctionLoad(keywords, correction.componentsPerPoint(), tests, step);
+    const std::vector<double> load =
+        correctionLoad(keywords, correction.componentsPerPoint(), tests, step, correction.incrementStepTakesLoad());
     solveCorrectionCGWithStep(
         correction,
         [&](ElasticityHyperelasticityImage& w) { correctionSchemeStep(w, context, previous, current, load); },

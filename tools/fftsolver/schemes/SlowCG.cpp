@@ -125,7 +125,8 @@ void correctionSlowCG(ElasticityHyperelasticityImage& correction, ElasticityHype
                       const StopEnvironment& env, const CorrectionTests& tests)
 {
     CorrectionChecks checks(previous, current, context, keywords, step, env, tests);
-    const std::vector<double> load = correctionLoad(keywords, correction.componentsPerPoint(), tests, step);
+    const std::vector<double> load =
+        correctionLoad(keywords, correction.componentsPerPoint(), tests, step, correction.incrementStepTakesLoad());
     solveCorrectionSlowCGWithStep(
         correction, a,
         [&](ElasticityHyperelasticityImage& x) { correctionSchemeStep(x, context, previous, current, load); },

@@ -1,6 +1,7 @@
 #include "core/testsupport/TestDir.h"
 #include "tools/fftsolver/driver/tests/ProgramRunSupport.h"
 #include "tools/fftsolver/images/ColorImage.h"
+#include "tools/fftsolver/materials/tests/MooneyRivlinLaminateReference.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using tessaro::testing::readFile;
-using Matrix3 = std::array<double, 9>;  // row by row
+using tessaro::fft::test::Laminate;
+using tessaro::fft::test::Matrix3;
 
 const char* const kKeys =
     "input:GeometryDescriptionFile structure.tst\n"
@@ -39,93 +41,7 @@ constexpr double kSoftE = 1.0, kStiffE = 10.0, kNu = 0.3;
 constexpr int kNx = 8, kLower = 3;
 constexpr double kC1 = double(kLower) / kNx;
 
-Matrix3 product(const Matrix3& a, const Matrix3& b)
-{
-    Matrix3 out{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            for (int k = 0; k < 3; ++k)
-                out[3 * i + j] += a[3 * i + k] * b[3 * k + j];
-    return out;
-}
-
-double determinant(const Matrix3& a)
-{
-    return a[0] * (a[4] * a[8] - a[5] * a[7]) - a[1] * (a[3] * a[8] - a[5] * a[6]) +
-           a[2] * (a[3] * a[7] - a[4] * a[6]);
-}
-
-Matrix3 inverse(const Matrix3& a)
-{
-    const double d = determinant(a);
-    return {(a[4] * a[8] - a[5] * a[7]) / d, (a[2] * a[7] - a[1] * a[8]) / d, (a[1] * a[5] - a[2] * a[4]) / d,
-            (a[5] * a[6] - a[3] * a[8]) / d, (a[0] * a[8] - a[2] * a[6]) / d, (a[2] * a[3] - a[0] * a[5]) / d,
-            (a[3] * a[7] - a[4] * a[6]) / d, (a[1] * a[6] - a[0] * a[7]) / d, (a[0] * a[4] - a[1] * a[3]) / d};
-}
-
-// The Mooney-Rivlin law of the material file written out afresh:
-// S = mu (I - C^-1) + K J (J - 1) C^-1, P = F S, with mu = E / (2 (1 + nu)),
-// K = E / (3 (1 - 2 nu)), C = F^T F, J = det F.
-Matrix3 firstPK(const Matrix3& F, double E)
-{
-    const double mu = E / (2 * (1 + kNu)), K = E / (3 * (1 - 2 * kNu));
-    Matrix3 Ft{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            Ft[3 * i + j] = F[3 * j + i];
-    const Matrix3 Ci = inverse(product(Ft, F));
-    const double J = determinant(F);
-    Matrix3 S{};
-    for (int m = 0; m < 9; ++m)
-        S[m] = mu * ((m % 4 == 0) - Ci[m]) + K * J * (J - 1) * Ci[m];
-    return product(F, S);
-}
-
-struct Laminate
-{
-    Matrix3 F1, F2, P1, P2;
-};
-
-// Layers normal to x: F1 = Fbar + c2 a (x) e_x, F2 = Fbar - c1 a (x) e_x keep
-// the mean Fbar; Newton on the jump a (central-difference Jacobian) makes
-// the tractions P e_x of the two layers equal.
-Laminate solveLaminate(const Matrix3& Fbar)
-{
-    const double c2 = 1 - kC1;
-    auto layers = [&](const std::array<double, 3>& a, Laminate& l) {
-        l.F1 = l.F2 = Fbar;
-        for (int i = 0; i < 3; ++i) {
-            l.F1[3 * i] += c2 * a[i];
-            l.F2[3 * i] -= kC1 * a[i];
-        }
-        l.P1 = firstPK(l.F1, kSoftE);
-        l.P2 = firstPK(l.F2, kStiffE);
-        return std::array<double, 3>{l.P1[0] - l.P2[0], l.P1[3] - l.P2[3], l.P1[6] - l.P2[6]};
-    };
-    std::array<double, 3> a{0, 0, 0};
-    Laminate l;
-    for (int pass = 0; pass < 50; ++pass) {
-        const std::array<double, 3> r = layers(a, l);
-        if (std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]) < 1e-15)
-            break;
-        Matrix3 jacobian{};
-        for (int k = 0; k < 3; ++k) {
-            std::array<double, 3> up = a, down = a;
-            up[k] += 1e-6;
-            down[k] -= 1e-6;
-            Laminate scratch;
-            const std::array<double, 3> ru = layers(up, scratch), rd = layers(down, scratch);
-            for (int i = 0; i < 3; ++i)
-                jacobian[3 * i + k] = (ru[i] - rd[i]) / 2e-6;
-        }
-        const Matrix3 ji = inverse(jacobian);
-        for (int i = 0; i < 3; ++i)
-            for (int k = 0; k < 3; ++k)
-                a[i] -= ji[3 * i + k] * r[k];
-    }
-    layers(a, l);
-    return l;
-}
+const tessaro::fft::test::MooneyRivlinLayers kLayers{kSoftE, kStiffE, kNu, kC1};
 
 // The values after the key (comma separated), or none.
 std::vector<double> lineValues(const std::string& text, const std::string& key)
@@ -210,7 +126,7 @@ TEST(MooneyRivlinLaminateProgram, TwentyPercentStretchGivesTheLaminateSolution)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Laminate reference = solveLaminate(c.F);
+        const Laminate reference = tessaro::fft::test::solveLaminate(c.F, kLayers);
         // The stiff layer takes the smaller part of a stretch along the normal.
         if (std::string(c.name) == "alongNormal") {
             ASSERT_GT(reference.F1[0], reference.F2[0] + 0.1);
@@ -224,12 +140,7 @@ TEST(MooneyRivlinLaminateProgram, TwentyPercentStretchGivesTheLaminateSolution)
             const char* suffix;
             Matrix3 F, P;
         } expected[] = {
-            {"", c.F, [&] {
-                 Matrix3 mean{};
-                 for (int m = 0; m < 9; ++m)
-                     mean[m] = kC1 * reference.P1[m] + (1 - kC1) * reference.P2[m];
-                 return mean;
-             }()},
+            {"", c.F, reference.meanStress(kC1)},
             {"OfMaterial_0", reference.F1, reference.P1},
             {"OfMaterial_1", reference.F2, reference.P2},
         };

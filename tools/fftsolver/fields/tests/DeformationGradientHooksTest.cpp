@@ -19,7 +19,8 @@ namespace {
 
 using namespace tessaro::fft;
 
-// A law that records what the sweeps hand it: (x, F_other 00, F 00) per call.
+// A law that records what the sweeps hand it: (x, F_other 00, F 00,
+// F_other 01) per call.
 class RecordingLaw : public IsotropicLinearElasticMaterial
 {
 public:
@@ -37,6 +38,12 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         updates.push_back({double(x), previous[0], F[0], previous[1]});
     }
+    void updateInternalSolutionDeformationGradient(Index, Index x, Index, Index, const Tensor3x3& previous,
+                                                   const Tensor3x3& F) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        states.push_back({double(x), previous[0], F[0], previous[1]});
+    }
     void updateLinearizationDeformationGradient(Index, Index x, Index, Index, const Tensor3x3& other,
                                                 const Tensor3x3& F) override
     {
@@ -47,7 +54,7 @@ public:
 
     bool internal, linear;
     std::mutex mutex;
-    std::vector<std::array<double, 4>> updates, linearisations;
+    std::vector<std::array<double, 4>> updates, states, linearisations;
     std::atomic<int> inits{0};
 };
 
@@ -101,6 +108,26 @@ TEST(DeformationGradientHooksTest, CommitReachesTheLawsWithInternalVariables)
     g.field.updateInternalVariables(g.other, true, g.context);
     ASSERT_EQ(g.second.updates.size(), 2u);
     EXPECT_EQ(g.second.updates[1], (std::array<double, 4>{3.0, 1.0, 13.0, 0.0}));
+}
+
+// The current states (the Newton load cases' update) reach the laws with
+// internal variables at each of their points, relative to the previous field
+// or, without one, to the identity; nothing is committed.
+TEST(DeformationGradientHooksTest, StateUpdateReachesTheLawsWithInternalVariables)
+{
+    HookGrid g(true, false, false, false);
+    g.field.updateMaterialStates(&g.other, g.context);
+    EXPECT_TRUE(g.second.states.empty());
+    ASSERT_EQ(g.first.states.size(), 3u);
+    std::sort(g.first.states.begin(), g.first.states.end());
+    for (int x = 0; x < 3; ++x)
+        EXPECT_EQ(g.first.states[std::size_t(x)], (std::array<double, 4>{double(x), 20.0 + x, 10.0 + x, 0.25}));
+    g.first.states.clear();
+    g.field.updateMaterialStates(nullptr, g.context);
+    ASSERT_EQ(g.first.states.size(), 3u);
+    for (const auto& state : g.first.states)
+        EXPECT_EQ(state, (std::array<double, 4>{state[0], 1.0, 10.0 + state[0], 0.0}));
+    EXPECT_TRUE(g.first.updates.empty() && g.second.updates.empty());
 }
 
 // The linearisation reaches the laws not linear in F: per point with (other,

@@ -4,8 +4,11 @@
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/kernels/FftPlans.h"
+#include "tools/fftsolver/materials/MooneyRivlinMaterial.h"
 #include "tools/fftsolver/materials/NeoHookeMaterial.h"
+#include "tools/fftsolver/materials/tests/MooneyRivlinLaminateReference.h"
 #include "tools/fftsolver/schemes/FiniteStrainNewton.h"
+#include "tools/fftsolver/schemes/SlowCG.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 
 #include <Eigen/Dense>
@@ -30,8 +33,14 @@ protected:
     }
 };
 
-// x-layers of neo-Hooke laws (colour 0 below `lower`), the deformation-
-// gradient field and the four conjugate-gradient work fields.
+enum class Law
+{
+    NeoHooke,
+    MooneyRivlin
+};
+
+// x-layers of neo-Hooke (or Mooney-Rivlin) laws (colour 0 below `lower`),
+// the deformation-gradient field and the four conjugate-gradient work fields.
 struct NewtonGrid
 {
     SchemeGrid grid;
@@ -40,11 +49,22 @@ struct NewtonGrid
     StopEnvironment env;
 
     NewtonGrid(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, std::uint64_t lower,
-               const std::vector<std::pair<double, double>>& moduli, const KeyWordsTessaro& keywords)
+               const std::vector<std::pair<double, double>>& moduli, const KeyWordsTessaro& keywords,
+               Law kind = Law::NeoHooke)
         : grid(nx, ny, nz)
     {
         layerAlongX(grid, lower);
         for (const auto& [e, nu] : moduli) {
+            if (kind == Law::MooneyRivlin) {
+                std::ostringstream xml;
+                xml.precision(17);
+                xml << "<MaterParams><E><value>" << e << "</value></E><nu><value>" << nu
+                    << "</value></nu></MaterParams>";
+                grid.laws.push_back(std::make_unique<MooneyRivlinMaterial>(
+                    "rubber", XmlNode::parse(xml.str(), "test"), int(grid.laws.size()), nullptr, nullptr, nullptr,
+                    nullptr));
+                continue;
+            }
             auto law = std::make_unique<NeoHookeMaterial>();
             law->setLameParameters(e * nu / ((1 + nu) * (1 - 2 * nu)), e / (2 * (1 + nu)));
             grid.laws.push_back(std::move(law));
@@ -421,6 +441,191 @@ TEST_F(FiniteStrainNewtonTest, RegularisedEffectiveTangentsOfALaminateHaveTheirC
         }
     for (int k = 0; k < 6; ++k)
         std::filesystem::remove(file(k));
+}
+
+// The increment of load case k on the nine components of F (row by row):
+// the normal cases raise one diagonal entry, the shear cases half of it
+// on each of the pair.
+test::Matrix3 loadCaseIncrement(int k, double a)
+{
+    test::Matrix3 d{};
+    constexpr int at[6] = {0, 4, 8, 5, 2, 1}, mirror[6] = {0, 4, 8, 7, 6, 3};
+    if (k < 3) {
+        d[at[k]] = a;
+    } else {
+        d[at[k]] = d[mirror[k]] = a / 2;
+    }
+    return d;
+}
+
+// Green-Lagrange strain (engineering shears) and second Piola-Kirchhoff
+// stress of a layer, in Voigt order 11, 22, 33, 23, 13, 12.
+Eigen::Matrix<double, 6, 1> voigtOf(const Eigen::Matrix3d& t, double shear)
+{
+    Eigen::Matrix<double, 6, 1> v;
+    v << t(0, 0), t(1, 1), t(2, 2), shear * t(1, 2), shear * t(0, 2), shear * t(0, 1);
+    return v;
+}
+
+struct LayerMeasures
+{
+    Eigen::Matrix<double, 6, 1> strain[2], stress[2];
+};
+
+LayerMeasures layerMeasures(const test::Laminate& l)
+{
+    LayerMeasures out;
+    const test::Matrix3* F[2] = {&l.F1, &l.F2};
+    const test::Matrix3* P[2] = {&l.P1, &l.P2};
+    for (int layer = 0; layer < 2; ++layer) {
+        const Eigen::Matrix3d f = Eigen::Map<const Eigen::Matrix<double, 3, 3, Eigen::RowMajor>>(F[layer]->data());
+        const Eigen::Matrix3d p = Eigen::Map<const Eigen::Matrix<double, 3, 3, Eigen::RowMajor>>(P[layer]->data());
+        out.strain[layer] = voigtOf(0.5 * (f.transpose() * f - Eigen::Matrix3d::Identity()), 2.0);
+        out.stress[layer] = voigtOf(f.inverse() * p, 1.0);
+    }
+    return out;
+}
+
+// A soft (E 1) and a stiff (E 10) Mooney-Rivlin layer, nu 0.3, 3 of 8
+// slices soft, stretched 20 % along the normal and with shear. After the
+// step, the six Newton-Raphson load cases with the deck's increment (their
+// corrections by each inner method, called as the program calls them) reach
+// the laminate of the raised mean F, and the effective tangents from their
+// stored fields are the laminate's: column k of the strain principle's S E^-1
+// takes the change of the mean second Piola-Kirchhoff stress and
+// Green-Lagrange strain from the laminate at Fbar to the one at Fbar plus
+// the case's increment (the central difference about the increment's
+// midpoint); the energy principle's the layers' products of those changes.
+// The reference laminates are solved from the law's formula alone.
+TEST_F(FiniteStrainNewtonTest, MooneyRivlinLoadCasesGiveTheLaminateTangents)
+{
+    const test::MooneyRivlinLayers layers{1.0, 10.0, 0.3, 3.0 / 8};
+    const std::string newton = "input:Solution:linearizeWithNR 1\n"
+                               "input:Solution:maxIterNR 30\ninput:Solution:ConvergenceCriterionNR 1e-12\n"
+                               "input:MaxIterationNumber 3000\ninput:StoppingTolerance 1e-14\n"
+                               "output:ComputeAllLoadCases 1\n";
+    const test::Matrix3 alongNormal{1.2, 0, 0, 0, 1, 0, 0, 0, 1}, withShear{1.2, 0.1, 0, 0.05, 1, 0, 0, 0, 1};
+    const struct
+    {
+        const char* name;
+        test::Matrix3 F;
+        const char* method;
+    } cases[] = {{"alongNormal", alongNormal, "NeumannSeries"},
+                 {"withShear", withShear, "NeumannSeries"},
+                 {"withShear", withShear, "CG"},
+                 {"withShear", withShear, "BiCGSTAB"},
+                 {"withShear", withShear, "slowCG"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.method);
+        auto keywords = keywordsOf(std::string("input:IterativeMethod ") + c.method + "\n" + newton +
+                                   loadKeys(std::vector<double>(c.F.begin(), c.F.end())));
+        keywords->setWriteEffectiveMatrix(true);
+        const double a = keywords->getMacroscopicLoadIncrement();
+        ASSERT_EQ(a, 0.01);
+        NewtonGrid g(8, 2, 2, 3, {{layers.firstE, layers.nu}, {layers.secondE, layers.nu}}, *keywords,
+                     Law::MooneyRivlin);
+        // The Krylov corrections' work fields, and the solve the driver
+        // hands the Newton load case for the method.
+        std::vector<std::unique_ptr<DeformationGradientImage>> work;
+        const auto workField = [&](const char* name) {
+            work.push_back(std::make_unique<DeformationGradientImage>(8, 2, 2, g.field->primaryRule(),
+                                                                      g.field->primaryRule(), name));
+            work.back()->createPlans("Estimate");
+            return work.back().get();
+        };
+        const CorrectionCGFields cg{g.product.get(), g.direction.get(), g.gradient.get(), g.constant.get()};
+        const BiCGStabFields bicg{workField("s_k"), workField("r_k"), workField("r_0"), workField("p_k"),
+                                  workField("Ap_k"), workField("As_k"), g.constant.get()};
+        ElasticityHyperelasticityImage* auxiliary = workField("Ad_k");
+        CorrectionSolve solve;
+        const std::string method = c.method;
+        if (method == "CG")
+            solve = [&](ElasticityHyperelasticityImage& d, ElasticityHyperelasticityImage* previous,
+                        ElasticityHyperelasticityImage& current, int step, const CorrectionTests& tests) {
+                solveCorrectionCG(d, previous, current, g.grid.context, *keywords, tests.zeroLoadSuppressed,
+                                  tests.loadCase, *tests.finishedSolves, step, g.env, cg);
+            };
+        else if (method == "BiCGSTAB")
+            solve = [&](ElasticityHyperelasticityImage& d, ElasticityHyperelasticityImage* previous,
+                        ElasticityHyperelasticityImage& current, int step, const CorrectionTests& tests) {
+                solveCorrectionBiCGSTAB(d, previous, current, g.grid.context, *keywords, tests.zeroLoadSuppressed,
+                                        tests.loadCase, *tests.finishedSolves, step, g.env, bicg);
+            };
+        else if (method == "slowCG")
+            solve = [&](ElasticityHyperelasticityImage& d, ElasticityHyperelasticityImage* previous,
+                        ElasticityHyperelasticityImage& current, int step, const CorrectionTests& tests) {
+                solveCorrectionSlowCG(d, *auxiliary, previous, current, g.grid.context, *keywords,
+                                      tests.zeroLoadSuppressed, tests.loadCase, *tests.finishedSolves, step, g.env);
+            };
+        const std::string prefix = std::string("mooneyRivlinTangent_") + c.name + "_" + c.method;
+        const StoredFieldFile stored = [&](int k, int kind) {
+            return prefix + std::to_string(k + 1) + "_" + std::to_string(kind) + ".zuz";
+        };
+        ASSERT_TRUE(g.solveByNeumannSeries(*keywords)) << g.out.str() << g.err.str();
+        g.field->saveStepRestartData(g.grid.context, stored, true, false);
+
+        const test::Laminate base = test::solveLaminate(c.F, layers);
+        const LayerMeasures atBase = layerMeasures(base);
+        Voigt6x6 dStrain[2], dStress[2];
+        for (int k = 0; k < 6; ++k) {
+            SCOPED_TRACE(k);
+            if (g.field->loadCaseMode())
+                g.field->restoreStepSolution();
+            else
+                g.field->ensureSolutionInBuffer();
+            int finished = 0;
+            ASSERT_TRUE(solveLoadCaseNewtonRaphson(*g.field, nullptr, *g.correction, g.grid.context, *keywords, true,
+                                                   k, finished, 0, 0, g.env, solve))
+                << g.out.str() << g.err.str();
+            EXPECT_EQ(finished, 1);
+            test::Matrix3 raised = c.F;
+            const test::Matrix3 d = loadCaseIncrement(k, a);
+            for (int m = 0; m < 9; ++m)
+                raised[m] += d[m];
+            const test::Laminate reference = test::solveLaminate(raised, layers);
+            // Every slice holds its layer's F of the raised laminate.
+            for (std::uint64_t i = 0; i < 8; ++i)
+                for (int m = 0; m < 9; ++m)
+                    ASSERT_NEAR(g.field->valueAt(0, std::uint64_t(m), i, 1, 0),
+                                (i < 3 ? reference.F1 : reference.F2)[m], 1e-10)
+                        << i << " " << m;
+            const LayerMeasures atCase = layerMeasures(reference);
+            for (int layer = 0; layer < 2; ++layer) {
+                dStrain[layer].col(k) = atCase.strain[layer] - atBase.strain[layer];
+                dStress[layer].col(k) = atCase.stress[layer] - atBase.stress[layer];
+            }
+            g.field->saveLoadCaseRestartData(g.grid.context, stored, false, k);
+        }
+        EXPECT_EQ(g.err.str(), "");
+
+        // The window sums of the changes: the layers' voxel counts.
+        const double voxels[2] = {3 * 4, 5 * 4};
+        const Voigt6x6 meanStrain = voxels[0] * dStrain[0] + voxels[1] * dStrain[1];
+        const Voigt6x6 meanStress = voxels[0] * dStress[0] + voxels[1] * dStress[1];
+        const Voigt6x6 byStrain = meanStress * meanStrain.inverse();
+        Voigt6x6 products = voxels[0] * dStrain[0].transpose() * dStress[0] +
+                            voxels[1] * dStrain[1].transpose() * dStress[1];
+        for (int r = 0; r < 6; ++r)
+            for (int col = 0; col < r; ++col)
+                products(r, col) = products(col, r);
+        const Voigt6x6 byEnergy = 32 * meanStrain.transpose().inverse() * products * meanStrain.inverse();
+        // The layers do differ: the tangent is not a homogeneous law's.
+        ASSERT_GT(std::abs(base.F1[0] - base.F2[0]), 0.05);
+
+        const LoadCaseFiles files = [&](int k) { return stored(k, 0); };
+        const Voigt6x6 strain = computeEffectiveMatrixByStrain(*g.field, g.grid.context, *keywords, files, true,
+                                                               stored);
+        const Voigt6x6 energy = computeEffectiveMatrixByEnergy(*g.field, g.grid.context, *keywords, files, true,
+                                                               stored);
+        for (int r = 0; r < 6; ++r)
+            for (int col = 0; col < 6; ++col) {
+                EXPECT_NEAR(strain(r, col), byStrain(r, col), 1e-8) << r << "," << col;
+                EXPECT_NEAR(energy(r, col), byEnergy(r, col), 1e-8) << r << "," << col;
+            }
+        for (int k = -1; k < 6; ++k)
+            for (int kind = 0; kind < 3; ++kind)
+                std::filesystem::remove(stored(k, kind));
+    }
 }
 
 }  // namespace
