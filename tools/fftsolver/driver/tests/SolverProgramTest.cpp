@@ -1,4 +1,6 @@
 #include "core/testsupport/TestDir.h"
+#include "structure/files/VolumeFileTST.h"
+#include "structure/grid/VG.h"
 #include "tools/fftsolver/driver/tests/MatrixFileSupport.h"
 #include "tools/fftsolver/driver/tests/ProgramRunSupport.h"
 #include "tools/fftsolver/images/ColorImage.h"
@@ -179,6 +181,77 @@ TEST(SolverProgram, VoigtAndReussBoundsOfTwoIsotropicPhases)
     // The step block: no time line without time steps, the load first.
     EXPECT_EQ(matrixFiles["Voi1"].find("Parameter:Scalar:Time "), std::string::npos);
     EXPECT_EQ(matrixFiles["Voi1"].rfind("Parameter:Scalar:StrainXX 0\n", 0), 0u) << matrixFiles["Voi1"];
+}
+
+// An 8 x 4 x 4 structure of 2-voxel blocks as a .rek (x fastest), solved as it
+// is and again on Naive halving to 4 x 2 x 2: the blocks fall on whole solver
+// voxels, so the halved grid holds the same fractions and the bounds do not
+// move; the saved halved geometry is the block pattern. Block (X, Y, Z) has
+// phase (X + Y + Y Z) mod 2: half of each row along x, and no symmetry
+// between y and z, so that no swap of axes passes.
+TEST(SolverProgram, RekStructureAndNaiveHalvingKeepTheBounds)
+{
+    auto phase = [](std::uint64_t x, std::uint64_t y, std::uint64_t z) { return (x + y + y * z) % 2; };
+    const std::uint64_t nx = 8, ny = 4, nz = 4;
+    std::string rek(2048, '\0');
+    const std::uint64_t words[4] = {nx, ny, 8, nz};
+    for (int i = 0; i < 4; ++i) {
+        rek[2 * i] = char(words[i] & 0xff);
+        rek[2 * i + 1] = char(words[i] >> 8);
+    }
+    // Spelled out rather than through the readers' index helper.
+    for (std::uint64_t z = 0; z < nz; ++z)
+        for (std::uint64_t y = 0; y < ny; ++y)
+            for (std::uint64_t x = 0; x < nx; ++x)
+                rek += char(phase(x / 2, y / 2, z / 2));
+
+    const std::string saveKeys = "input:Mesh:SaveResampledGeometry 1\n"
+                                 "input:Mesh:ResampledGeometryFilename halved.tst\n";
+    const std::string halving = "input:Mesh:ResamplingMode Naive\ninput:mesh:ResamplingResolutionX 4\n"
+                                "input:mesh:ResamplingResolutionY 2\ninput:mesh:ResamplingResolutionZ 2\n";
+    std::map<std::string, std::string> boundLines;
+    for (const auto& [name, keys] : {std::pair<std::string, std::string>{"rekAsIs", saveKeys},
+                                     std::pair<std::string, std::string>{"rekHalved", halving + saveKeys}}) {
+        const fs::path folder = fs::absolute(name);
+        fs::create_directories(folder);
+        std::ofstream(folder / "structure.rek", std::ios::binary) << rek;
+        std::ofstream(folder / "materials.cff") << kTwoIsotropicPhases;
+        // The first of repeated keys wins: the .rek replaces the .tst.
+        std::ofstream(folder / "deck.pde") << "input:GeometryDescriptionFile structure.rek\n"
+                                           << keys << kDeckKeys << "input:MethodList Voigt,Reuss\n"
+                                           << "input:NumberOfThreads 2\n"
+                                           << "input:MaterParamValues:MaterParamFile materials.cff\n";
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0)
+            << name << "\n" << readFile(folder / "console.err") << readFile(folder / "error.txt");
+        const std::string matrix = readFile(folder / "matrix.krf");
+        std::istringstream lines(matrix);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("Matrix:", 0) == 0)
+                boundLines[name] += line + "\n";
+
+        const auto matrices = matricesOf(matrix);
+        ASSERT_EQ(matrices.size(), 4u) << matrix;
+        const Matrix6 voigt = isotropicStiffness(5.5, 0.25), reuss = isotropicStiffness(20.0 / 11.0, 0.25);
+        EXPECT_LT(maxDifference(matrices.at("Matrix:Stiffness:Voigt"), voigt), 1e-12) << name;
+        EXPECT_LT(maxDifference(matrices.at("Matrix:Stiffness:Reuss"), reuss), 1e-12) << name;
+        EXPECT_LT(maxDifference(matrices.at("Matrix:Compliance:Reuss"), reuss.inverse()), 1e-12) << name;
+        // Without resampling nothing is saved.
+        EXPECT_EQ(fs::exists(folder / "halved.tst"), name == "rekHalved") << name;
+    }
+    EXPECT_EQ(boundLines["rekHalved"], boundLines["rekAsIs"]);
+
+    tessaro::VolumeFileTST saved(QString::fromStdString((fs::absolute("rekHalved") / "halved.tst").string()));
+    const auto halved = saved.readVG();
+    ASSERT_TRUE(halved);
+    ASSERT_EQ(halved->nx(), 4);
+    ASSERT_EQ(halved->ny(), 2);
+    ASSERT_EQ(halved->nz(), 2);
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 2; ++y)
+            for (int z = 0; z < 2; ++z)
+                EXPECT_EQ(int(halved->get(x, y, z)), int(phase(x, y, z))) << x << " " << y << " " << z;
+    // The deck's voxel length replaces that of the grid after resampling.
+    EXPECT_DOUBLE_EQ(saved.voxelLength(), 1e-6);
 }
 
 // The dispatcher beside the program starts it as "kestraneVOX" in the
