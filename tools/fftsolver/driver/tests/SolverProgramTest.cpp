@@ -289,6 +289,8 @@ TEST(SolverProgram, SchemeChecksRefuseOrWarnBeforeTheSolve)
                                              "<E>2</E><nu>0.25</nu><DamageHardeningModulus>1</DamageHardeningModulus>"
                                              "<DamageThreshold>0.1</DamageThreshold>");
     const std::string stress = "input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n";
+    const std::string newtonLoadCases = "input:MethodList VOX\ninput:Solution:linearizeWithNR 1\n"
+                                        "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1,2\n";
     const struct
     {
         const char* name;
@@ -309,6 +311,12 @@ TEST(SolverProgram, SchemeChecksRefuseOrWarnBeforeTheSolve)
         {"slowCGStress", stress + "input:IterativeMethod slowCG\ninput:MethodList VOX\n",
          le + materialBlock(1, "LE", "<E>2</E><nu>0.25</nu>"), 1,
          "\nThe Nesterov method (slowCG) can only be used for the strain or deformation gradient formulation.\n\n"},
+        // Newton-Raphson corrections are solved by the fixed point, CG,
+        // slowCG and BiCGSTAB only.
+        {"newtonMINRES", newtonLoadCases + "input:IterativeMethod MINRES\n", le + damage, 1,
+         "The solution with nonlinear laws by MINRES (input/IterativeMethod) is not available yet\n"},
+        {"newtonLSQR", newtonLoadCases + "input:IterativeMethod LSQR\n", le + damage, 1,
+         "The solution with nonlinear laws by LSQR (input/IterativeMethod) is not available yet\n"},
         // A damage law under CG: warned; its Voigt bound is not written.
         {"damageVoigt", "input:MethodList VOX,Voigt\nPostprocessing:VoigtReussBounds 1\n", le + damage, 0,
          "\nFor a non-affin-linear problem, the convergence of the CG or BiCGSTAB iteration is not clear\n"
