@@ -1254,7 +1254,8 @@ Eigen::Matrix3d axisRotation(int axis, double t)
 // A homogeneous 4^3 cell of a law in material axes with one orientation
 // (X-Z-X angles from the orientation file) in every voxel: the effective
 // stiffness is the law's own stiffness turned by Q = Rx(phi1) Rz(Phi) Rx(phi2)
-// as a fourth-order tensor (the fibre law reads two angles).
+// as a fourth-order tensor (the fibre law reads two angles, the full
+// matrix all three).
 TEST(SolverProgram, OrientedHomogeneousCellGivesTheTurnedStiffness)
 {
     const double phi1 = 0.4, Phi = 0.9, phi2 = -0.3;
@@ -1284,6 +1285,15 @@ TEST(SolverProgram, OrientedHomogeneousCellGivesTheTurnedStiffness)
          "PoissonsParallel0 0.28\nPoissonsOrthogonal0 0.4\nShear0 25\n",
          compliance(120, 40, 40, 0.28, 0.28, 0.4, 25, 25, 40 / (2 * 1.4)).inverse(),
          axisRotation(0, phi1) * axisRotation(2, Phi)},
+        // A full matrix without symmetries of its own, turned only when the
+        // law is not marked isotropic.
+        {"anisotropic",
+         "Materials 1\nType0 Anisotropic\nIsoMaterialLaw0 0\nStiffnessMatrix0 "
+         "200,60,50,5,-8,10;60,180,55,-6,7,4;50,55,160,9,3,-5;5,-6,9,60,4,-3;-8,7,3,4,50,6;10,4,-5,-3,6,40\n",
+         (Matrix6() << 200, 60, 50, 5, -8, 10, 60, 180, 55, -6, 7, 4, 50, 55, 160, 9, 3, -5, 5, -6, 9, 60, 4, -3,
+          -8, 7, 3, 4, 50, 6, 10, 4, -5, -3, 6, 40)
+             .finished(),
+         axisRotation(0, phi1) * axisRotation(2, Phi) * axisRotation(0, phi2)},
     };
     for (const auto& law : laws) {
         SCOPED_TRACE(law.name);
