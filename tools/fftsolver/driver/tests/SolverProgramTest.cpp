@@ -397,6 +397,8 @@ TEST(SolverProgram, SchemeChecksRefuseOrWarnBeforeTheSolve)
                                              "<E>2</E><nu>0.25</nu><DamageHardeningModulus>1</DamageHardeningModulus>"
                                              "<DamageThreshold>0.1</DamageThreshold>");
     const std::string stress = "input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n";
+    const std::string newtonLoadCases = "input:MethodList VOX\ninput:Solution:linearizeWithNR 1\n"
+                                        "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1,2\n";
     const struct
     {
         const char* name;
@@ -417,6 +419,12 @@ TEST(SolverProgram, SchemeChecksRefuseOrWarnBeforeTheSolve)
         {"slowCGStress", stress + "input:IterativeMethod slowCG\ninput:MethodList VOX\n",
          le + materialBlock(1, "LE", "<E>2</E><nu>0.25</nu>"), 1,
          "\nThe Nesterov method (slowCG) can only be used for the strain or deformation gradient formulation.\n\n"},
+        // Newton-Raphson corrections are solved by the fixed point, CG,
+        // slowCG and BiCGSTAB only.
+        {"newtonMINRES", newtonLoadCases + "input:IterativeMethod MINRES\n", le + damage, 1,
+         "The solution with nonlinear laws by MINRES (input/IterativeMethod) is not available yet\n"},
+        {"newtonLSQR", newtonLoadCases + "input:IterativeMethod LSQR\n", le + damage, 1,
+         "The solution with nonlinear laws by LSQR (input/IterativeMethod) is not available yet\n"},
         // A damage law under CG: warned; its Voigt bound is not written.
         {"damageVoigt", "input:MethodList VOX,Voigt\nPostprocessing:VoigtReussBounds 1\n", le + damage, 0,
          "\nFor a non-affin-linear problem, the convergence of the CG or BiCGSTAB iteration is not clear\n"
@@ -1354,7 +1362,8 @@ Eigen::Matrix3d axisRotation(int axis, double t)
 // A homogeneous 4^3 cell of a law in material axes with one orientation
 // (X-Z-X angles from the orientation file) in every voxel: the effective
 // stiffness is the law's own stiffness turned by Q = Rx(phi1) Rz(Phi) Rx(phi2)
-// as a fourth-order tensor (the fibre law reads two angles).
+// as a fourth-order tensor (the fibre law reads two angles, the full
+// matrix all three).
 TEST(SolverProgram, OrientedHomogeneousCellGivesTheTurnedStiffness)
 {
     const double phi1 = 0.4, Phi = 0.9, phi2 = -0.3;
@@ -1384,6 +1393,15 @@ TEST(SolverProgram, OrientedHomogeneousCellGivesTheTurnedStiffness)
          "PoissonsParallel0 0.28\nPoissonsOrthogonal0 0.4\nShear0 25\n",
          compliance(120, 40, 40, 0.28, 0.28, 0.4, 25, 25, 40 / (2 * 1.4)).inverse(),
          axisRotation(0, phi1) * axisRotation(2, Phi)},
+        // A full matrix without symmetries of its own, turned only when the
+        // law is not marked isotropic.
+        {"anisotropic",
+         "Materials 1\nType0 Anisotropic\nIsoMaterialLaw0 0\nStiffnessMatrix0 "
+         "200,60,50,5,-8,10;60,180,55,-6,7,4;50,55,160,9,3,-5;5,-6,9,60,4,-3;-8,7,3,4,50,6;10,4,-5,-3,6,40\n",
+         (Matrix6() << 200, 60, 50, 5, -8, 10, 60, 180, 55, -6, 7, 4, 50, 55, 160, 9, 3, -5, 5, -6, 9, 60, 4, -3,
+          -8, 7, 3, 4, 50, 6, 10, 4, -5, -3, 6, 40)
+             .finished(),
+         axisRotation(0, phi1) * axisRotation(2, Phi) * axisRotation(0, phi2)},
     };
     for (const auto& law : laws) {
         SCOPED_TRACE(law.name);

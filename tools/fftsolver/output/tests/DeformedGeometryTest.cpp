@@ -403,6 +403,39 @@ TEST(DeformedGeometryTest, PartlyFilledCellsBecomeCompositeVoxels)
     EXPECT_EQ(s.deformed.at(1, 0, 0), 1);
 }
 
+// Composite colours follow the highest material colour, one per pair of
+// materials: the last that fits is 255; past it the run ends naming the
+// colour it would need instead of wrapping onto the materials' own.
+TEST(DeformedGeometryTest, CompositeColoursEndAt255)
+{
+    struct Case {
+        std::vector<unsigned char> materials;  // the fluid 0 first, the last at voxel 1
+        const char* fatal;                     // empty: written
+    };
+    const Case cases[] = {
+        {{0, 254}, ""},
+        {{0, 255}, "The deformed geometry needs composite colours up to 256, beyond 255"},
+        {{0, 1, 253}, "The deformed geometry needs composite colours up to 256, beyond 255"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.materials.back()));
+        Cell s(4, 1, 1, 0);
+        s.colours.at(1, 0, 0) = c.materials.back();
+        s.input.presentColours = c.materials;
+        s.input.isSoft = [](unsigned char m) { return m == 0; };
+        s.shiftX(0.1);
+        const std::string message =
+            testing::fatalMessage([&] { writeDeformedGeometry(s.input, s.deformed, "composite.vti", "Volume", true); });
+        if (*c.fatal != 0) {
+            EXPECT_EQ(message, c.fatal);
+            continue;
+        }
+        EXPECT_EQ(message, "(no fatal error)");
+        EXPECT_EQ(s.deformed.at(1, 0, 0), 255) << "the cell 0.9 full pairs with the fluid";
+        EXPECT_EQ(s.deformed.at(0, 0, 0), 0);
+    }
+}
+
 // The .zur and legacy .vtk variants hold the same moved values: the .zur
 // file as little-endian floats after its header, the .vtk file big-endian
 // after the field's lookup-table line.

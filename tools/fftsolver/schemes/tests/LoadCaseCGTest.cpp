@@ -1,8 +1,11 @@
 #include "tools/fftsolver/schemes/LoadCaseCG.h"
 
+#include "tools/fftsolver/input/XmlNode.h"
 #include "tools/fftsolver/kernels/StopWatch.h"
+#include "tools/fftsolver/materials/AnisotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/schemes/BiCGSTAB.h"
 #include "tools/fftsolver/schemes/KrylovFrame.h"
+#include "tools/fftsolver/schemes/LoadCaseLinearizedCG.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 
@@ -171,6 +174,76 @@ TEST_F(LoadCaseCGTest, ZeroResidualEndsAtOnce)
     for (std::uint64_t i = 0; i < 4; ++i)
         EXPECT_DOUBLE_EQ(field->valueAt(0, 0, i, 1, 2), 0.01);
     EXPECT_DOUBLE_EQ(field->valueAt(0, 1, 3, 1, 2), 0.0);
+}
+
+// An indefinite pair of laws on two voxels along x, in the reference medium
+// of (lambda 0, mu 1): their stiffnesses XX are 8 and -8, and both couple
+// XX strain into XY stress. The first direction is then pure XX and its
+// product pure XY, so <p, A p> vanishes exactly while the residual does
+// not: each conjugate-gradient form ends in iteration 0 with the breakdown
+// on standard error and keeps the mean strain as its result.
+TEST_F(LoadCaseCGTest, IndefiniteLawsBreakDownWithAResidualLeft)
+{
+    enum class Solve { LoadCase, TimeStep, LinearizedLoadCase };
+    const struct {
+        const char* name;
+        Solve solve;
+        const char* keys;
+    } cases[] = {
+        {"load case", Solve::LoadCase, "input:MacroscopicLoadType Zero\ninput:MacroscopicStrainIncrement 1\n"},
+        {"time step", Solve::TimeStep, "input:MacroscopicLoad 1,0,0,0,0,0\n"},
+        {"linearised load case", Solve::LinearizedLoadCase,
+         "input:MacroscopicLoadType Zero\ninput:MacroscopicStrainIncrement 1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto keywords = keywordsOf(std::string(c.keys) + "input:IterativeMethod CG\n");
+        SchemeGrid grid(2, 1, 1);
+        layerAlongX(grid, 1);
+        // The reference medium comes from these (lambda 0, mu 1); the laws
+        // of the solve replace them.
+        grid.laws.push_back(isotropic(2.0, 0.0));
+        grid.laws.push_back(isotropic(2.0, 0.0));
+        grid.finish(*keywords);
+        ASSERT_EQ(grid.context.reference.mu0, 1.0);
+        ASSERT_EQ(grid.context.reference.lambda0, 0.0);
+        std::vector<std::unique_ptr<AnisotropicLinearElasticMaterial>> laws;
+        for (const char* xx : {"8", "-8"}) {
+            laws.push_back(std::make_unique<AnisotropicLinearElasticMaterial>(
+                "indefinite",
+                XmlNode::parse(std::string("<P><C>") + xx +
+                                   ",0,0,0,0,0;0,2,0,0,0,0;0,0,2,0,0,0;0,0,0,1,0,0;0,0,0,0,1,0;1,0,0,0,0,1</C></P>",
+                               "test"),
+                int(laws.size()), nullptr, nullptr, nullptr, nullptr));
+            SmallStrainLaw& entry = grid.context.lawStorage[laws.size() - 1];
+            entry.law = laws.back().get();
+            entry.stiffness = laws.back()->getCVoigt().entries();
+            entry.compliance = laws.back()->getCVoigtInverse().entries();
+        }
+        auto field = grid.field(*keywords);
+        Work work(grid, *keywords);
+        int finished = 0;
+        switch (c.solve) {
+        case Solve::LoadCase:
+            solveLoadCaseCG(*field, grid.context, *keywords, false, true, 0, finished, 0, env, work.view);
+            break;
+        case Solve::TimeStep:
+            solveTimeStepCGLinear(*field, grid.context, *keywords, true, 0, env, work.view);
+            break;
+        case Solve::LinearizedLoadCase:
+            solveLoadCaseLinearizedCG(*field, nullptr, grid.context, *keywords, false, true, 0, finished, 0, env,
+                                      work.view);
+            break;
+        }
+        EXPECT_EQ(err.str(), "breakdown in iteration 0\n");
+        EXPECT_EQ(out.str().rfind("Iteration 0", 0), 0u) << out.str();
+        EXPECT_EQ(out.str().find("Iteration 1"), std::string::npos) << out.str();
+        for (std::uint64_t x = 0; x < 2; ++x)
+            for (std::uint64_t k = 0; k < 6; ++k)
+                EXPECT_EQ(field->valueAt(0, k, x, 0, 0), k == 0 ? 1.0 : 0.0) << x << " " << k;
+        out.str("");
+        err.str("");
+    }
 }
 
 // The laminate of x-layers 4 + 4 of (E 1, nu 0.3) and (E 10, nu 0.2): its

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <string>
 #include <thread>
@@ -179,17 +180,38 @@ TEST_F(StopTestsTest, DivergenceRunTimeAndStopRequestEndTheRun)
         }
     }
 
-    const auto noTime = keywordsOf("input:MaxRunTime 0\n");
+    // The limit in hours, in seconds: a million hours is beyond 32 bits and
+    // must not wrap to a limit already passed. Both the iteration test and
+    // the Newton-Raphson steps read it.
+    struct RunTime {
+        const char* keys;
+        bool stops;
+    };
+    const RunTime runTimes[] = {{"input:MaxRunTime 0\n", true}, {"input:MaxRunTime 1000000\n", false}};
     auto field = fieldOf(1.0);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    clear();
-    stores = {};
-    try {
-        simpleStopTest(*field, *noTime, 0, 0, stores, 0.0, env);
-        ADD_FAILURE() << "the run-time limit did not end the run";
-    } catch (const FatalInputError& e) {
-        EXPECT_EQ(e.exitCode(), 1);
-        EXPECT_EQ(err.str(), "Maximal runtime exceeded\n");
+    for (const RunTime& r : runTimes) {
+        SCOPED_TRACE(r.keys);
+        const auto limited = keywordsOf(r.keys);
+        const std::function<void()> calls[] = {
+            [&] {
+                stores = {};
+                EXPECT_FALSE(simpleStopTest(*field, *limited, 0, 0, stores, 0.0, env));
+            },
+            [&] { EXPECT_FALSE(newtonLimitReached(0, 10, *limited, env)); },
+        };
+        for (const auto& call : calls) {
+            clear();
+            try {
+                call();
+                EXPECT_FALSE(r.stops) << "the run-time limit did not end the run";
+                EXPECT_EQ(err.str(), "");
+            } catch (const FatalInputError& e) {
+                EXPECT_TRUE(r.stops) << "the run ended before its limit";
+                EXPECT_EQ(e.exitCode(), 1);
+                EXPECT_EQ(err.str(), "Maximal runtime exceeded\n");
+            }
+        }
     }
 
     std::ofstream("stop").put('\n');
@@ -388,6 +410,72 @@ TEST_F(StopTestsTest, DivergenceInAScratchFieldLeavesTheFieldAlone)
     EXPECT_FALSE(std::filesystem::exists(parked));
     EXPECT_TRUE(std::equal(values.begin(), values.end(), field->data()));
     EXPECT_NEAR(d.reference, c.reference, 1e-12 * c.reference);
+}
+
+// A field that is no longer finite has diverged whichever Divergence test
+// measures it: recording the reference (iteration -1), the first check, a
+// later one against a finite reference, in a load case and on a Newton
+// correction; none of them passes or carries on.
+TEST_F(StopTestsTest, DivergenceOfANonFiniteFieldEndsTheRun)
+{
+    const auto keywords = keywordsOf("input:Solution:ConvergenceNorm Divergence\n");
+    SchemeGrid grid(4, 3, 2);
+    layerAlongX(grid, 2);
+    grid.laws.push_back(isotropic(10.0, 0.3));
+    grid.laws.push_back(isotropic(1.0, 0.2));
+    grid.finish(*keywords);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto field = grid.field(*keywords);
+    field->assignComponents(std::array<double, 6>{nan, 0, 0, 0, 0, 0}.data());
+    auto current = grid.field(*keywords);
+    current->assignComponents(std::array<double, 6>{0.01, 0, 0, 0, 0, 0}.data());
+    const std::string parked = "parked.zuz";
+    env.solutionFile = [&](int) { return parked; };
+    enum class Form { Step, LoadCase, Correction, LoadCaseCorrection };
+    struct Case {
+        const char* name;
+        Form form;
+        int iteration;
+        DivergenceStores stores;  // before the call
+    };
+    const Case cases[] = {
+        {"reference", Form::Step, -1, {}},
+        {"first check", Form::Step, 0, {}},
+        {"after a finite reference", Form::Step, 3, {0.5, 0.5}},
+        {"load case", Form::LoadCase, 2, {0.5, 0.5}},
+        {"correction", Form::Correction, 1, {1.0, 0.5}},
+        {"load-case correction", Form::LoadCaseCorrection, 1, {1.0, 0.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DivergenceStores stores = c.stores;
+        int finished = 0;
+        try {
+            switch (c.form) {
+            case Form::Step:
+                divergenceStopTest(*field, grid.context, *keywords, 0, c.iteration, stores, env);
+                break;
+            case Form::LoadCase:
+                divergenceStopTestLoadCase(*field, grid.context, *keywords, finished, false, 0, c.iteration, stores,
+                                           env, 0);
+                break;
+            case Form::Correction:
+                divergenceStopTestCorrection(*field, nullptr, *current, grid.context, *keywords, 0, c.iteration,
+                                             stores, env);
+                break;
+            case Form::LoadCaseCorrection:
+                divergenceStopTestLoadCaseCorrection(*field, nullptr, *current, grid.context, *keywords, finished,
+                                                     false, 0, c.iteration, stores, env, 0);
+                break;
+            }
+            ADD_FAILURE() << "a non-finite field did not end the run";
+        } catch (const FatalInputError& e) {
+            EXPECT_EQ(e.what(), "Solution diverged (non-finite error) in iteration " + std::to_string(c.iteration));
+            EXPECT_EQ(e.exitCode(), 1);
+        }
+        EXPECT_EQ(finished, 0);
+        std::filesystem::remove(parked);
+    }
 }
 
 // Without a solution file every measure parks its field in a file of its
