@@ -470,7 +470,7 @@ TEST_F(StopTestsTest, DivergenceOfANonFiniteFieldEndsTheRun)
             }
             ADD_FAILURE() << "a non-finite field did not end the run";
         } catch (const FatalInputError& e) {
-            EXPECT_EQ(e.what(), "Solution diverged (non-finite error) in iteration " + std::to_string(c.iteration));
+            EXPECT_STREQ(e.what(), "Solution diverged: the convergence measure is not a number.");
             EXPECT_EQ(e.exitCode(), 1);
         }
         EXPECT_EQ(finished, 0);
