@@ -476,6 +476,22 @@ TEST_F(StopTestsTest, DivergenceOfANonFiniteFieldEndsTheRun)
         EXPECT_EQ(finished, 0);
         std::filesystem::remove(parked);
     }
+    // The Stress checks watch a measure as well; the Simple test names the
+    // iteration instead.
+    StopStores stores;
+    try {
+        stressStopTest(*field, grid.context, *keywords, 0, 2, stores, 0.0, env);
+        ADD_FAILURE() << "a non-finite stress measure passed";
+    } catch (const FatalInputError& e) {
+        EXPECT_STREQ(e.what(), "Solution diverged: the convergence measure is not a number.");
+    }
+    stores = {};
+    try {
+        simpleStopTest(*field, *keywords, 0, 2, stores, 0.0, env);
+        ADD_FAILURE() << "a non-finite field passed";
+    } catch (const FatalInputError& e) {
+        EXPECT_STREQ(e.what(), "Solution diverged (non-finite error) in iteration 2");
+    }
 }
 
 // Without a solution file every measure parks its field in a file of its
