@@ -1690,13 +1690,16 @@ TEST(SolverProgram, LoadStepsFollowTheStrainTable)
 // A run stopped by the stop file while it solves load case 4 ends with 0 and
 // keeps the markers and restart files of cases 1 to 3; started again it
 // skips them, reads their solutions and writes the matrices of an
-// uninterrupted run; afterwards no restart file or marker is left.
+// uninterrupted run; afterwards no restart file, marker or output lock is
+// left. The load makes each run solve and write a step before its load
+// cases, under the lock.
 TEST(SolverProgram, StoppedRunResumesFromTheFinishedLoadCases)
 {
     const std::string keys = "input:IterativeMethod NeumannSeries\ninput:Scheme Basic\n"
                              "input:StoppingTolerance 1e-13\ninput:MaxIterationNumber 5000\n"
                              "output:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
-                             "input:MacroscopicStrainIncrement 0.01\n";
+                             "input:MacroscopicStrainIncrement 0.01\n"
+                             "input:MacroscopicLoad 0.002,0,0,0,0,0\n";
     // Fresh folders: the poll below must not read an earlier run's log.
     fs::remove_all("whole");
     fs::remove_all("stopped");
@@ -1758,6 +1761,8 @@ TEST(SolverProgram, StoppedRunResumesFromTheFinishedLoadCases)
         EXPECT_EQ(name.find(".zuz"), std::string::npos) << name;
         EXPECT_EQ(name.find(".finished"), std::string::npos) << name;
     }
+    EXPECT_FALSE(fs::exists(folder / "outputLock"));
+    EXPECT_FALSE(fs::exists(whole / "outputLock"));
 }
 
 // Restart files are ".zuz" files: a load-case run naming another kind ends
