@@ -509,8 +509,8 @@ TEST(FiniteStrainProgram, UniaxialStressFindsTheLateralContraction)
 
 // A load given in a frame turned by 30 degrees about z: the cell takes
 // F = Q^T T Q, the averages in the "User" frame are the load and, the law
-// being isotropic, its stress P(T); in the "Reference" frame Q^T T Q and
-// Q^T P(T) Q.
+// being isotropic, its stress P(T); in the "Reference" frame, as under any
+// other word, Q^T T Q and Q^T P(T) Q.
 TEST(FiniteStrainProgram, RotatedLoadFrameGivesTheLoadBackInItsFrame)
 {
     const double c = std::cos(3.141592653589793 / 6), s = std::sin(3.141592653589793 / 6);
@@ -532,7 +532,7 @@ TEST(FiniteStrainProgram, RotatedLoadFrameGivesTheLoadBackInItsFrame)
                         out[3 * a + b] += Q[k][a] * A[3 * k + l] * Q[l][b];
         return out;
     };
-    for (const char* frame : {"User", "Reference"}) {
+    for (const char* frame : {"User", "Reference", "Laboratory"}) {
         SCOPED_TRACE(frame);
         const fs::path folder = finiteStrainRun(
             std::string("rotated") + frame, "Materials 1\nType0 NeoHooke\nYoung0 1\nPoisson0 0.3\n",

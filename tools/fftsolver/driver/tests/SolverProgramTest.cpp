@@ -1781,13 +1781,16 @@ TEST(SolverProgram, LoadStepsFollowTheStrainTable)
 // A run stopped by the stop file while it solves load case 4 ends with 0 and
 // keeps the markers and restart files of cases 1 to 3; started again it
 // skips them, reads their solutions and writes the matrices of an
-// uninterrupted run; afterwards no restart file or marker is left.
+// uninterrupted run; afterwards no restart file, marker or output lock is
+// left. The load makes each run solve and write a step before its load
+// cases, under the lock.
 TEST(SolverProgram, StoppedRunResumesFromTheFinishedLoadCases)
 {
     const std::string keys = "input:IterativeMethod NeumannSeries\ninput:Scheme Basic\n"
                              "input:StoppingTolerance 1e-13\ninput:MaxIterationNumber 5000\n"
                              "output:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
-                             "input:MacroscopicStrainIncrement 0.01\n";
+                             "input:MacroscopicStrainIncrement 0.01\n"
+                             "input:MacroscopicLoad 0.002,0,0,0,0,0\n";
     // Fresh folders: the poll below must not read an earlier run's log.
     fs::remove_all("whole");
     fs::remove_all("stopped");
@@ -1849,6 +1852,8 @@ TEST(SolverProgram, StoppedRunResumesFromTheFinishedLoadCases)
         EXPECT_EQ(name.find(".zuz"), std::string::npos) << name;
         EXPECT_EQ(name.find(".finished"), std::string::npos) << name;
     }
+    EXPECT_FALSE(fs::exists(folder / "outputLock"));
+    EXPECT_FALSE(fs::exists(whole / "outputLock"));
 }
 
 // Restart files are ".zuz" files: a load-case run naming another kind ends
@@ -2067,6 +2072,81 @@ print("ok")
             GTEST_SKIP() << "numpy or python3 vtk is not installed";
         EXPECT_EQ(rc, 0) << output;
     }
+}
+
+// An 8^3 homogeneous cube is solved exactly in every voxel of the step's
+// .vti, with one point per voxel and with the trilinear elements: the strain
+// and the stress formulation after their one allowed iteration,
+// polarization and eigenstrain on convergence. The file holds float32 values: the exact forms must equal the
+// float32 of the closed form (to 1e-12 where it is zero); the others lie
+// within half a float32 step plus 1e-10 of it.
+TEST(SolverProgram, HomogeneousCubeFieldsAreExactInEveryVoxel)
+{
+    const char* const kStrainLoad = "0.01,0,0,0,0,0";
+    const char* const kStressLoad = "0.01346154,0.00576923,0.00576923,0,0,0";
+    const struct
+    {
+        const char* formulation;
+        const char* keys;
+        const char* load;
+        bool strainDriven;
+        bool oneIteration;
+    } cases[] = {
+        {"Strain", "input:ProblemFormulation Strain\n", kStrainLoad, true, true},
+        {"Stress", "input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n", kStressLoad, false, true},
+        {"Polarization", "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Strain\n",
+         kStrainLoad, true, false},
+        {"Eigenstrain", "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Stress\n",
+         kStressLoad, false, false},
+    };
+    for (const auto& k : cases)
+        for (const std::string scheme : {"Basic", "Q1FE"}) {
+            SCOPED_TRACE(std::string(k.formulation) + " " + scheme);
+            const std::string limit = k.oneIteration ? "input:MaxIterationNumber 1\n"
+                                                     : "input:MaxIterationNumber 3000\n";
+            const fs::path folder = solidCubeRun(std::string("exactcube") + k.formulation + scheme,
+                                                 std::string(k.keys) + limit + "input:Scheme " + scheme +
+                                                     "\ninput:StoppingTolerance 1e-13\n"
+                                                     "input:MacroscopicLoad " + k.load +
+                                                     "\noutput:WriteSolutionVtk 1\n"
+                                                     "output:SolutionVtkFileName result.vti\n"
+                                                     "output:StrainComponents X Y Z YZ XZ XY\n"
+                                                     "output:StressComponents X Y Z YZ XZ XY\n",
+                                                 8, 8, 8);
+            ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0)
+                << readFile(folder / "console.err") << readFile(folder / "error.txt");
+            std::ostringstream script;
+            script << "load = np.array([" << k.load << "])\nstrainDriven = " << (k.strainDriven ? "True" : "False")
+                   << "\nexact = " << (k.oneIteration ? "True" : "False") << "\n"
+                   << R"(
+lam, mu = 0.3 / (1.3 * 0.4), 1 / 2.6
+C = np.zeros((6, 6))
+C[:3, :3] = lam
+C[range(3), range(3)] += 2 * mu
+C[range(3, 6), range(3, 6)] = mu
+e = load if strainDriven else np.linalg.solve(C, load)
+s = C @ e if strainDriven else load
+order = [0, 5, 4, 5, 1, 3, 4, 3, 2]
+img, names, a = cells("result.vti")
+tol = 1e-12 if exact else 1e-10
+for name, want in (("Strain", np.concatenate([e[:3], e[3:] / 2])[order]), ("Stress", s[order])):
+    got = a[name]
+    assert got.dtype == np.float32 and got.shape == (512, 9), (name, got.dtype, got.shape)
+    f = want.astype(np.float32)
+    err = np.abs(got.astype(float) - want)
+    bound = tol + np.spacing(np.abs(f)).astype(float) / 2
+    assert (err <= bound).all(), (name, err.max(axis=0))
+    if exact:
+        nz = want != 0
+        assert (got[:, nz] == f[nz]).all(), (name, got[0], f)
+print("ok")
+)";
+            std::string output;
+            const int rc = runCheck(folder, script.str(), output);
+            if (rc == 77)
+                GTEST_SKIP() << "numpy or python3 vtk is not installed";
+            EXPECT_EQ(rc, 0) << output;
+        }
 }
 
 // The strain array of a step's VTI file, file order.

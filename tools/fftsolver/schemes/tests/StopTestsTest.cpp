@@ -179,6 +179,13 @@ TEST_F(StopTestsTest, DivergenceRunTimeAndStopRequestEndTheRun)
             EXPECT_EQ(e.exitCode(), 1);
         }
     }
+    // A zero correction of the zero-load field, 0 / 0, is no change.
+    {
+        clear();
+        auto zero = fieldOf(0.0), none = fieldOf(0.0);
+        EXPECT_EQ(relativeNewtonCorrection(*none, *zero, 2, env), 0.0);
+        EXPECT_EQ(out.str(), "\nNewton-Raphson-Step  2 - relative Correction = 0\n");
+    }
 
     // The limit in hours, in seconds: a million hours is beyond 32 bits and
     // must not wrap to a limit already passed. Both the iteration test and
