@@ -891,23 +891,6 @@ double divergenceOfFirstPiolaKirchhoffBuffer(ElasticityHyperelasticityImage& fie
     return result;
 }
 
-// The body force's spectrum for the equilibrium residuum of the field (no
-// data while the force is off); the run keeps it only where a residuum is
-// asked for.
-FieldView bodyForceSpectrumOf(ElasticityHyperelasticityImage& field, const SchemeContext& context)
-{
-    if (!context.bodyForceActive())
-        return FieldView{};
-    if (context.bodyForceSpectrum == nullptr)
-        fatalInputError("The equilibrium residuum under a body force needs the force's spectrum");
-    const FieldView force = context.bodyForceSpectrum->fieldView();
-    const FieldView own = field.pointView();
-    if (force.componentsPerPoint < 3 || force.slices != own.slices || force.rows != own.rows ||
-        force.columns != own.columns)
-        fatalInputError("The body force does not fit the field " + field.name());
-    return force;
-}
-
 }  // namespace
 
 double DeformationGradientImage::relativeDivergence(const SchemeContext& context)
@@ -918,7 +901,7 @@ double DeformationGradientImage::relativeDivergence(const SchemeContext& context
     ensureSolutionInBuffer();
     applyMaterialLaw(context);
     // The equilibrium of the field takes the body force.
-    const FieldView force = bodyForceSpectrumOf(*this, context);
+    const FieldView force = bodyForceSpectrumView(*this, context);
     return divergenceOfFirstPiolaKirchhoffBuffer(*this, context, nullptr, force.data ? &force : nullptr);
 }
 
@@ -958,7 +941,7 @@ double DeformationGradientImage::relativeDivergenceOfCorrection(const SchemeCont
     // field's own residuum: div(A dF) + f, so that the exact correction of
     // a field whose stress is free of divergence (a homogeneous start) has
     // none; its spectrum is checked before the buffer is overwritten.
-    const FieldView force = bodyForceSpectrumOf(*this, context);
+    const FieldView force = bodyForceSpectrumView(*this, context);
     applyIncrementalMaterialLaw(context, previous, current);
     return divergenceOfFirstPiolaKirchhoffBuffer(*this, context, &means, force.data ? &force : nullptr);
 }

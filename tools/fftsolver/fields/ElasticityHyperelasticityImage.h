@@ -601,6 +601,10 @@ public:
 // field while the force is on; nothing without one.
 void addBodyForceStrain(ElasticityHyperelasticityImage& field, const SchemeContext& context);
 
+// The body force's spectrum for the equilibrium residuum of a field (no
+// data without a force); the run keeps it only when a residuum is asked for.
+FieldView bodyForceSpectrumView(ElasticityHyperelasticityImage& field, const SchemeContext& context);
+
 // The relative equilibrium residuum of a solved strain or stress field:
 // the norm of the divergence of its stress (plus the context's body force,
 // when there is one: div sigma + f) over the norm of the mean stress

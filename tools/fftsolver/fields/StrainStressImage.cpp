@@ -1561,8 +1561,8 @@ double meanStressNorm(ElasticityHyperelasticityImage& field, const std::vector<V
     return std::sqrt(meanNorm) / n;
 }
 
-// The body force's spectrum for the equilibrium residuum of the field (no
-// data without a force). The run keeps it only when a residuum is asked for.
+}  // namespace
+
 FieldView bodyForceSpectrumView(ElasticityHyperelasticityImage& field, const SchemeContext& context)
 {
     if (!context.bodyForceActive())
@@ -1576,6 +1576,8 @@ FieldView bodyForceSpectrumView(ElasticityHyperelasticityImage& field, const Sch
         fatalInputError("The body force does not fit the field " + field.name());
     return force;
 }
+
+namespace {
 
 // The norm sqrt(sum over the voxels of |f|^2) of the body force, from its
 // spectrum by Parseval, the Nyquist planes of even extents left out as the
