@@ -103,8 +103,9 @@ kernels::MaterialDispatch<SmallStrainLaw> dispatchOf(const SchemeContext& contex
     return {context.colours, context.laws.data()};
 }
 
-// With Tikhonov regularisation the colours of laws not linear in F get
-// alpha C0 (F - Fbar) on their polarization.
+// With Tikhonov regularisation the soft and rigid phases get
+// alpha C0 (F - Fbar) on their polarization, as under small strain; a solid
+// law keeps its own equation, however nonlinear in F.
 kernels::FiniteStrainRegularization regularizationOf(const SchemeContext& context, const double* load)
 {
     kernels::FiniteStrainRegularization r;
@@ -113,11 +114,7 @@ kernels::FiniteStrainRegularization regularizationOf(const SchemeContext& contex
     r.enabled = true;
     r.alpha = context.keywords->getTikhonovRegularizationAlpha();
     r.load = Eigen::Map<const Vector9>(load);
-    for (unsigned char c : context.presentColours) {
-        const SmallStrainLaw* entry = context.laws[c];
-        if (entry != nullptr && !entry->law->isLinearDeformationGradient())
-            r.colours.set(c);
-    }
+    r.colours = regularizedColours(context);
     return r;
 }
 

@@ -416,19 +416,6 @@ Eigen::MatrixXd presentInverse(const Voigt6x6& columns, const std::vector<int>& 
     return block.partialPivLu().solve(Eigen::MatrixXd::Identity(n, n));
 }
 
-// The colours the finite-strain regularisation acts on: those present whose
-// law is not linear in F.
-std::bitset<256> finiteStrainRegularizedColours(const SchemeContext& context)
-{
-    std::bitset<256> set;
-    for (unsigned char c : context.presentColours) {
-        const SmallStrainLaw* entry = context.laws[c];
-        if (entry != nullptr && entry->law != nullptr && !entry->law->isLinearDeformationGradient())
-            set.set(c);
-    }
-    return set;
-}
-
 // The reference medium's stress (Voigt order) of a Voigt strain with
 // engineering shears.
 std::array<double, 6> referenceStressOfVoigtStrain(const ReferenceMaterial& reference, const double* e)
@@ -502,7 +489,7 @@ Voigt6x6 finiteStrainByStrain(ElasticityHyperelasticityImage& field, const Schem
     // E is the case's strain relative to the step's, as in the strain sums:
     // the step's own strain would add its regulariser's stress to every
     // column.
-    const std::bitset<256> regularized = finiteStrainRegularizedColours(context);
+    const std::bitset<256> regularized = regularizedColours(context);
     if (keywords.getTikhonovRegularization() && regularized.any())
         for (auto j = present.rbegin(); j != present.rend(); ++j) {
             loadRelativeKind(field, context, setting, stored, *j, 2);
@@ -563,7 +550,7 @@ Voigt6x6 finiteStrainByEnergy(ElasticityHyperelasticityImage& field, const Schem
     }
     // The regularised colours' energy in the reference medium, alpha E : C0
     // : E', of the cases' strains against each other.
-    const std::bitset<256> regularized = finiteStrainRegularizedColours(context);
+    const std::bitset<256> regularized = regularizedColours(context);
     if (keywords.getTikhonovRegularization() && regularized.any()) {
         const double alpha = keywords.getTikhonovRegularizationAlpha();
         for (auto j = present.rbegin(); j != present.rend(); ++j) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -33,10 +34,15 @@ const char* const kKeys =
 const char* const kLaminate = "Materials 2\nType0 NeoHooke\nYoung0 1\nPoisson0 0.3\n"
                               "Type1 NeoHooke\nYoung1 10\nPoisson1 0.2\n";
 
+// A soft phase (Young's modulus 0) below a neo-Hooke layer.
+const char* const kSoftLaminate = "Materials 2\nType0 Isotropic\nYoung0 0\nPoisson0 0.3\n"
+                                  "Type1 NeoHooke\nYoung1 10\nPoisson1 0.2\n";
+
 // Runs a deck over x-layers (colour 0 below x = lower) in its own folder;
 // the test's keys come first (the first of repeated keys wins). Returns
 // the exit code.
-int runLayers(const fs::path& folder, const std::string& keys, std::uint64_t n, std::uint64_t lower)
+int runLayers(const fs::path& folder, const std::string& keys, std::uint64_t n, std::uint64_t lower,
+              const char* materials = kLaminate)
 {
     fs::create_directories(folder);
     tessaro::fft::ColorImage<unsigned char> image(n, 3, 2, 1e-6, "structure", 0);
@@ -45,7 +51,7 @@ int runLayers(const fs::path& folder, const std::string& keys, std::uint64_t n, 
             for (std::uint64_t z = 0; z < 2; ++z)
                 image.at(x, y, z) = x < lower ? 0 : 1;
     image.exportTst((folder / "structure.tst").string());
-    std::ofstream(folder / "materials.cff") << kLaminate;
+    std::ofstream(folder / "materials.cff") << materials;
     std::ofstream(folder / "deck.pde") << keys << kKeys;
     return tessaro::fft::testing::runSolverDeck(folder, folder / "deck.pde");
 }
@@ -122,11 +128,13 @@ TEST(FiniteStrainCGProgram, LaminateGivesTheFixedPointAverages)
     }
 }
 
-// With Tikhonov regularisation the laminate under uniaxial stress (F11
-// prescribed, the other first Piola-Kirchhoff components 0): Newton steps
-// with conjugate-gradient, fixed-point and accelerated corrections write the
-// regularised fixed point's averages, which are not the plain run's, and
-// the laws' mean lateral stress is 0.
+// With Tikhonov regularisation a soft layer beside a neo-Hooke layer under
+// uniaxial stress (F11 prescribed, the other first Piola-Kirchhoff
+// components 0): Newton steps with conjugate-gradient, fixed-point and
+// accelerated corrections write the regularised fixed point's averages,
+// which are not the plain run's, and the laws' mean lateral stress is 0.
+// Two neo-Hooke layers have no phase to regularise: the same averages with
+// the regularisation as without.
 TEST(FiniteStrainCGProgram, RegularisedLaminateUnderUniaxialStressGivesTheFixedPointAverages)
 {
     const std::string load = "input:ProblemFormulation Mixed\ninput:DeformationGradientList XX\n"
@@ -134,10 +142,25 @@ TEST(FiniteStrainCGProgram, RegularisedLaminateUnderUniaxialStressGivesTheFixedP
     const std::string regularised = "input:TikhonovRegularization 1\ninput:TikhonovRegularizationAlpha 0.5\n";
     const std::string newton = "input:Solution:linearizeWithNR 1\ninput:Solution:maxIterNR 50\n"
                                "input:Solution:ConvergenceCriterionNR 1e-10\n";
+    {
+        SCOPED_TRACE("two neo-Hooke layers");
+        const fs::path plain = fs::absolute("solidPlain"), fixed = fs::absolute("solidRegularised");
+        ASSERT_EQ(runLayers(plain, load + "input:IterativeMethod NeumannSeries\n", 8, 3), 0)
+            << readFile(plain / "console.err");
+        ASSERT_EQ(runLayers(fixed, regularised + load + "input:IterativeMethod NeumannSeries\n", 8, 3), 0)
+            << readFile(fixed / "console.err");
+        const std::vector<double> a = averages(readFile(fixed / "matrix.krf")),
+                                  b = averages(readFile(plain / "matrix.krf"));
+        ASSERT_GT(a.size(), 60u);
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t m = 0; m < a.size(); ++m)
+            EXPECT_NEAR(a[m], b[m], 1e-12 * std::max(1.0, std::abs(b[m]))) << m;
+    }
     const fs::path plain = fs::absolute("regularisedPlain"), fixed = fs::absolute("regularisedFixed");
-    ASSERT_EQ(runLayers(plain, load + "input:IterativeMethod NeumannSeries\n", 8, 3), 0)
+    ASSERT_EQ(runLayers(plain, load + "input:IterativeMethod NeumannSeries\n", 8, 3, kSoftLaminate), 0)
         << readFile(plain / "console.err");
-    ASSERT_EQ(runLayers(fixed, regularised + load + "input:IterativeMethod NeumannSeries\n", 8, 3), 0)
+    ASSERT_EQ(runLayers(fixed, regularised + load + "input:IterativeMethod NeumannSeries\n", 8, 3, kSoftLaminate),
+              0)
         << readFile(fixed / "console.err");
     const std::vector<double> reference = averages(readFile(fixed / "matrix.krf"));
     const std::vector<double> unregularised = averages(readFile(plain / "matrix.krf"));
@@ -164,7 +187,7 @@ TEST(FiniteStrainCGProgram, RegularisedLaminateUnderUniaxialStressGivesTheFixedP
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path run = fs::absolute(std::string("regularised") + c.name);
-        ASSERT_EQ(runLayers(run, regularised + load + c.keys, 8, 3), 0)
+        ASSERT_EQ(runLayers(run, regularised + load + c.keys, 8, 3, kSoftLaminate), 0)
             << readFile(run / "console.err") << readFile(run / "console.out");
         EXPECT_NE(readFile(run / "console.out").find("Newton-Raphson-Step  1 - relative Correction"),
                   std::string::npos);

@@ -10,6 +10,7 @@
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/kernels/FftPlans.h"
 #include "tools/fftsolver/materials/NeoHookeMaterial.h"
+#include "tools/fftsolver/materials/SoftMaterial.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 #include "tools/fftsolver/tensors/tests/VoigtFrameSupport.h"
 
@@ -178,13 +179,16 @@ protected:
     }
 };
 
-// A grid of x-layers with neo-Hooke laws by colour and the deformation-
-// gradient field's context.
+// A grid of x-layers with neo-Hooke laws by colour (a soft phase for the
+// moduli {0, 0}) and the deformation-gradient field's context.
 struct FiniteStrainGrid
 {
     SchemeGrid grid;
     std::unique_ptr<DeformationGradientImage> field;
     std::ostringstream log;
+    std::unique_ptr<SoftMaterial> soft;
+    // The laws by colour.
+    std::vector<DiscretizedElasticMaterial*> phases;
 
     FiniteStrainGrid(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, std::uint64_t lower,
                      const std::vector<std::pair<double, double>>& moduli, const KeyWordsTessaro& keywords,
@@ -193,6 +197,11 @@ struct FiniteStrainGrid
     {
         layerAlongX(grid, lower);
         for (const auto& [e, nu] : moduli) {
+            if (e == 0.0) {
+                soft = std::make_unique<SoftMaterial>();
+                phases.push_back(soft.get());
+                continue;
+            }
             if (alpha != 0.0) {
                 // The thermal variant of the deck's form.
                 const XmlNode node = XmlNode::parse("<P><E><value>" + std::to_string(e) + "</value></E><nu><value>" +
@@ -201,11 +210,13 @@ struct FiniteStrainGrid
                                                     "test");
                 grid.laws.push_back(std::make_unique<NeoHookeMaterialWithThermalExpansion>(
                     "hot", node, 0, nullptr, nullptr, nullptr, nullptr));
+                phases.push_back(grid.laws.back().get());
                 continue;
             }
             auto law = std::make_unique<NeoHookeMaterial>();
             law->setLameParameters(e * nu / ((1 + nu) * (1 - 2 * nu)), e / (2 * (1 + nu)));
             grid.laws.push_back(std::move(law));
+            phases.push_back(grid.laws.back().get());
         }
         SchemeContext& c = grid.context;
         c.strainBased = true;
@@ -215,14 +226,14 @@ struct FiniteStrainGrid
         c.colours.sliceEnd = nx;
         c.colours.rows = ny;
         c.colours.columns = nz;
-        for (std::size_t k = 0; k < grid.laws.size(); ++k) {
+        for (std::size_t k = 0; k < phases.size(); ++k) {
             SmallStrainLaw entry;
-            entry.law = grid.laws[k].get();
+            entry.law = phases[k];
             c.lawStorage.push_back(entry);
             c.presentColours.push_back(static_cast<unsigned char>(k));
             c.voxelCounts.push_back(k == 0 ? lower * ny * nz : (nx - lower) * ny * nz);
         }
-        for (std::size_t k = 0; k < grid.laws.size(); ++k)
+        for (std::size_t k = 0; k < phases.size(); ++k)
             c.laws[k] = &c.lawStorage[k];
         setSchemeControl(c, keywords);
         // The trilinear elements integrate over 2 x 2 x 2 points.
@@ -491,41 +502,60 @@ TEST_F(FiniteStrainFieldTest, IncrementStepUnderMixedControlZeroesTheLinearisedF
         EXPECT_NEAR(increment.field->valueAt(0, m, 1, 0, 1), m == 4 || m == 8 ? delta : 0.0, 1e-12) << m;
 }
 
-// With Tikhonov regularisation the layers carry P + alpha C0 (F - Fbar):
-// that traction is continuous across the layers (lambda0 = 0, so its 11
-// entry is P11 + 2 alpha mu0 (f - 1.1)).
-TEST_F(FiniteStrainFieldTest, RegularisedLaminateHasContinuousRegularisedTraction)
+// Tikhonov regularisation acts on the soft and rigid phases only. Two
+// neo-Hooke layers solve their own equations with it on: the same field as
+// with it off. A soft layer (a quarter of the grid: with halves, a
+// regulariser on either layer gives the same field) carries alpha C0
+// (F - Fbar) alone, so that traction, 2 alpha mu0 (f - 1.1) in its 11 entry
+// (lambda0 = 0), meets the neo-Hooke layer's P11 at the stretch f' with
+// f + 3 f' = 4.4; without the regularisation that layer would be
+// stress-free (f' = 1).
+TEST_F(FiniteStrainFieldTest, RegularisationActsOnTheSoftLayerOnly)
 {
     const double alpha = 0.5;
+    const auto plainKeys = keywordsOf(kStretch);
     const auto keywords = keywordsOf(std::string(kStretch) +
                                      "input:TikhonovRegularization 1\ninput:TikhonovRegularizationAlpha 0.5\n");
-    FiniteStrainGrid g(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
-    const double mu0 = g.grid.context.reference.mu0;
     const std::vector<double> load{1.1, 0, 0, 0, 1, 0, 0, 0, 1};
+    {
+        SCOPED_TRACE("two neo-Hooke layers");
+        FiniteStrainGrid plain(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *plainKeys);
+        FiniteStrainGrid regularised(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+        ASSERT_GT(plain.solve(load), 0);
+        ASSERT_GT(regularised.solve(load), 0);
+        double largest = 0.0;
+        for (std::size_t m = 0; m < plain.field->size(); ++m)
+            largest = std::max(largest, std::abs(plain.field->data()[m] - regularised.field->data()[m]));
+        EXPECT_LT(largest, 1e-12);
+        // The layers do differ: the regulariser would have had a fluctuation to act on.
+        EXPECT_GT(std::abs(plain.field->valueAt(0, 0, 0, 1, 0) - plain.field->valueAt(0, 0, 7, 1, 0)), 1e-2);
+    }
+    SCOPED_TRACE("soft and neo-Hooke layers");
+    FiniteStrainGrid g(8, 2, 2, 2, {{0.0, 0.0}, {10.0, 0.2}}, *keywords);
+    const double mu0 = g.grid.context.reference.mu0;
+    ASSERT_GT(mu0, 0.0);
+    ASSERT_EQ(g.grid.context.reference.lambda0, 0.0);
     ASSERT_GT(g.solve(load), 0);
-    // The soft layer's stretch where the tractions of weight w agree.
-    const auto stretch = [&](double w) {
-        const auto traction = [&](double e, double nu, double f) {
-            return firstPiolaKirchhoff11(e, nu, f) + 2 * w * mu0 * (f - 1.1);
-        };
-        double a = 1.0, b = 1.2;
-        const auto mismatch = [&](double f1) { return traction(1, 0.3, f1) - traction(10, 0.2, 2.2 - f1); };
-        for (int i = 0; i < 200; ++i) {
-            const double c = 0.5 * (a + b);
-            (mismatch(a) * mismatch(c) <= 0 ? b : a) = c;
-        }
-        return 0.5 * (a + b);
+    const auto solid = [](double f) { return (4.4 - f) / 3; };
+    const auto mismatch = [&](double f) {
+        return 2 * alpha * mu0 * (f - 1.1) - firstPiolaKirchhoff11(10, 0.2, solid(f));
     };
-    const double soft = stretch(alpha);
+    double a = 1.1, b = 1.4;
+    for (int i = 0; i < 200; ++i) {
+        const double c = 0.5 * (a + b);
+        (mismatch(a) * mismatch(c) <= 0 ? b : a) = c;
+    }
+    const double soft = 0.5 * (a + b);
+    ASSERT_GT(solid(soft) - 1.0, 1e-3);
     for (std::uint64_t i = 0; i < 8; ++i)
-        EXPECT_NEAR(g.field->valueAt(0, 0, i, 1, 0), i < 4 ? soft : 2.2 - soft, 1e-9) << i;
-    // The regularisation moves the solution away from the plain laminate's.
-    EXPECT_GT(std::abs(soft - stretch(0.0)), 1e-3);
+        for (std::uint64_t m = 0; m < 9; ++m)
+            EXPECT_NEAR(g.field->valueAt(0, m, i, 1, 0), m == 0 ? (i < 2 ? soft : solid(soft)) : m % 4 == 0, 1e-9)
+                << i << " " << m;
 }
 
 // Under a mixed load (F11 prescribed, the other first Piola-Kirchhoff
-// components 0) the regularised polarization alpha C0 (F - Fbar) compares F
-// with the stress values of the load; the mean correction takes that part
+// components 0) the soft layer's regularised polarization alpha C0 (F - Fbar)
+// compares F with the stress values of the load; the mean correction takes that part
 // out of the free components' mean again, so the laws' mean stress there is
 // the prescribed 0 (exactly with lambda0 = 0, which couples no prescribed
 // component to a free one) and the mean F11 the load.
@@ -534,7 +564,7 @@ TEST_F(FiniteStrainFieldTest, RegularisedMixedLoadKeepsTheLawsMeanStress)
     const auto keywords = keywordsOf("input:ProblemFormulation Mixed\ninput:DeformationGradientList XX\n"
                                      "input:TikhonovRegularization 1\ninput:TikhonovRegularizationAlpha 0.5\n" +
                                      std::string(kStretch));
-    FiniteStrainGrid g(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+    FiniteStrainGrid g(8, 2, 2, 4, {{0.0, 0.0}, {10.0, 0.2}}, *keywords);
     ASSERT_FALSE(g.grid.context.loadMatchesFormulation);
     ASSERT_EQ(g.grid.context.reference.lambda0, 0.0);
     const std::vector<double> load{1.1, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -1001,14 +1031,11 @@ TEST_F(FiniteStrainFieldTest, LoadCasesOfAStretchGiveTheTangentWithAndWithoutMem
         << twin.second << "\n" << plain.second;
 }
 
-// Tikhonov regularisation adds alpha C0 : E (C0 = 2 mu0 I with lambda0 = 0)
-// on the colours of laws not linear in F. Under a stretch the homogeneous
-// cube's load cases keep F uniform, at their loads, so the regulariser's
-// stress is zero in the solves and its term adds alpha C0 to the
-// closed-form tangent, by energy and by strain; the term takes the case's
-// strain relative to the step's (the step's own would add alpha C0 E of the
-// stretch to every column).
-TEST_F(FiniteStrainFieldTest, RegularisedEffectiveTangentOfAStretchedCubeAddsTheReferenceMedium)
+// Tikhonov regularisation adds alpha C0 : E to the tangent on the soft and
+// rigid phases only. Under a stretch the homogeneous neo-Hooke cube's load
+// cases keep F uniform, at their loads, and with no such phase the
+// regularised tangent is the law's closed form, by energy and by strain.
+TEST_F(FiniteStrainFieldTest, RegularisedEffectiveTangentOfAStretchedSolidCubeIsTheLaws)
 {
     const double alpha = 0.5;
     auto keywords = keywordsOf(std::string(kStretch) +
@@ -1025,11 +1052,13 @@ TEST_F(FiniteStrainFieldTest, RegularisedEffectiveTangentOfAStretchedCubeAddsThe
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j)
             expected(i, j) = lambda * c[i] * c[j];
-        expected(i, i) += 2.0 * shear * c[i] * c[i] + 2.0 * alpha * mu0;
+        expected(i, i) += 2.0 * shear * c[i] * c[i];
     }
-    expected(3, 3) = shear * c[1] * c[2] + alpha * mu0;
-    expected(4, 4) = shear * c[0] * c[2] + alpha * mu0;
-    expected(5, 5) = shear * c[0] * c[1] + alpha * mu0;
+    expected(3, 3) = shear * c[1] * c[2];
+    expected(4, 4) = shear * c[0] * c[2];
+    expected(5, 5) = shear * c[0] * c[1];
+    // Well above the tolerance, the term the regulariser would have added.
+    ASSERT_GT(alpha * mu0, 1e-2);
     const auto [energy, strain] = stretchedTangent(*keywords, {{e, nu}, {e, nu}}, false, "regularisedCube");
     for (int r = 0; r < 6; ++r)
         for (int col = 0; col < 6; ++col) {

@@ -1,6 +1,7 @@
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 
 #include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/materials/NeoHookeMaterial.h"
 #include "tools/fftsolver/materials/RigidMaterial.h"
 #include "tools/fftsolver/materials/SoftMaterial.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cmath>
 #include <memory>
 #include <sstream>
@@ -338,6 +340,42 @@ TEST(StrainStressImageTest, EigenvalueBoundsLeaveOutRigidSoftAndCompositePhases)
         EXPECT_NEAR(r.mu0, row.mu0, 1e-12 * row.mu0);
         EXPECT_NEAR(r.bulk0, row.k0, 1e-12 * row.k0);
         EXPECT_NEAR(r.lambda0, row.k0 - 2 * row.mu0 / 3, 1e-12 * row.k0);
+    }
+}
+
+// The Tikhonov regularisation, small strain and finite strain alike, acts
+// on the soft and rigid phases: not on solids, however nonlinear their law
+// (neo-Hooke), nor on composite voxels, even soft ones; none without the
+// flag.
+TEST(StrainStressImageTest, RegularisedColoursAreTheSoftAndRigidPhases)
+{
+    struct SoftComposite : Composite
+    {
+        bool isSoft() const override { return true; }
+    };
+    SoftMaterial soft;
+    RigidMaterial rigid;
+    SoftComposite composite;
+    composite.setLameParameters(1.0, 1.0);
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        SchemeGrid g(5, 1, 1);
+        for (unsigned char c = 0; c < 5; ++c)
+            g.at(c, 0, 0) = c;
+        for (int c = 0; c < 5; ++c)
+            g.laws.push_back(isotropic(1.0, 0.3));
+        auto neoHooke = std::make_unique<NeoHookeMaterial>();
+        neoHooke->setLameParameters(0.5, 0.4);
+        g.laws[1] = std::move(neoHooke);
+        const auto keywords = keywordsOf(on ? "input:TikhonovRegularization 1\n" : "");
+        g.finish(*keywords);
+        replaceLaw(g, 2, soft);
+        replaceLaw(g, 3, rigid);
+        replaceLaw(g, 4, composite);
+        std::bitset<256> expected;
+        if (on)
+            expected.set(2).set(3);
+        EXPECT_EQ(regularizedColours(g.context), expected);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "tools/fftsolver/kernels/FftPlans.h"
 #include "tools/fftsolver/materials/MooneyRivlinMaterial.h"
 #include "tools/fftsolver/materials/NeoHookeMaterial.h"
+#include "tools/fftsolver/materials/SoftMaterial.h"
 #include "tools/fftsolver/materials/tests/MooneyRivlinLaminateReference.h"
 #include "tools/fftsolver/schemes/FiniteStrainNewton.h"
 #include "tools/fftsolver/schemes/SlowCG.h"
@@ -39,12 +40,16 @@ enum class Law
     MooneyRivlin
 };
 
-// x-layers of neo-Hooke (or Mooney-Rivlin) laws (colour 0 below `lower`),
-// the deformation-gradient field and the four conjugate-gradient work fields.
+// x-layers of neo-Hooke (or Mooney-Rivlin) laws (colour 0 below `lower`; a
+// soft phase for the moduli {0, 0}), the deformation-gradient field and the
+// four conjugate-gradient work fields.
 struct NewtonGrid
 {
     SchemeGrid grid;
     std::unique_ptr<DeformationGradientImage> field, correction, product, direction, gradient, constant;
+    std::unique_ptr<SoftMaterial> soft;
+    // The laws by colour.
+    std::vector<DiscretizedElasticMaterial*> phases;
     std::ostringstream out, err;
     StopEnvironment env;
 
@@ -55,6 +60,11 @@ struct NewtonGrid
     {
         layerAlongX(grid, lower);
         for (const auto& [e, nu] : moduli) {
+            if (e == 0.0) {
+                soft = std::make_unique<SoftMaterial>();
+                phases.push_back(soft.get());
+                continue;
+            }
             if (kind == Law::MooneyRivlin) {
                 std::ostringstream xml;
                 xml.precision(17);
@@ -63,11 +73,13 @@ struct NewtonGrid
                 grid.laws.push_back(std::make_unique<MooneyRivlinMaterial>(
                     "rubber", XmlNode::parse(xml.str(), "test"), int(grid.laws.size()), nullptr, nullptr, nullptr,
                     nullptr));
+                phases.push_back(grid.laws.back().get());
                 continue;
             }
             auto law = std::make_unique<NeoHookeMaterial>();
             law->setLameParameters(e * nu / ((1 + nu) * (1 - 2 * nu)), e / (2 * (1 + nu)));
             grid.laws.push_back(std::move(law));
+            phases.push_back(grid.laws.back().get());
         }
         SchemeContext& c = grid.context;
         c.strainBased = true;
@@ -77,14 +89,14 @@ struct NewtonGrid
         c.colours.sliceEnd = nx;
         c.colours.rows = ny;
         c.colours.columns = nz;
-        for (std::size_t k = 0; k < grid.laws.size(); ++k) {
+        for (std::size_t k = 0; k < phases.size(); ++k) {
             SmallStrainLaw entry;
-            entry.law = grid.laws[k].get();
+            entry.law = phases[k];
             c.lawStorage.push_back(entry);
             c.presentColours.push_back(static_cast<unsigned char>(k));
             c.voxelCounts.push_back(k == 0 ? lower * ny * nz : (nx - lower) * ny * nz);
         }
-        for (std::size_t k = 0; k < grid.laws.size(); ++k)
+        for (std::size_t k = 0; k < phases.size(); ++k)
             c.laws[k] = &c.lawStorage[k];
         setSchemeControl(c, keywords);
         auto rule = keywords.getGreenOperatorName() == "Q1FE" ? std::make_shared<QuadratureRule>(2)
@@ -290,13 +302,15 @@ TEST_F(FiniteStrainNewtonTest, AcceleratedCorrectionsReachTheFixedPointsField)
     }
 }
 
-// Tikhonov regularisation (both neo-Hooke layers are not linear in F) under
-// a stretch with shear (F prescribed) and under a stretch with free lateral
+// Tikhonov regularisation of a soft layer beside a neo-Hooke layer under a
+// stretch with shear (F prescribed) and under a stretch with free lateral
 // stress: Newton steps with conjugate-gradient, fixed-point and accelerated
-// fixed-point corrections reach the regularised fixed point's field, which is not the
-// plain laminate's; under the free lateral stress the mean F11 is the load
-// and the laws' mean stress on the free components is 0 (lambda0 = 0
-// couples no prescribed component to a free one).
+// fixed-point corrections reach the regularised fixed point's field, which
+// is not the plain laminate's; under the free lateral stress the mean F11 is
+// the load and the laws' mean stress on the free components is 0 (lambda0 =
+// 0 couples no prescribed component to a free one). Two neo-Hooke layers,
+// with no soft or rigid phase, take the same Newton steps with the
+// regularisation as without it.
 TEST_F(FiniteStrainNewtonTest, RegularisedNewtonStepsReachTheRegularisedFixedPoint)
 {
     const std::string regularised = "input:TikhonovRegularization 1\ninput:TikhonovRegularizationAlpha 0.5\n";
@@ -326,9 +340,21 @@ TEST_F(FiniteStrainNewtonTest, RegularisedNewtonStepsReachTheRegularisedFixedPoi
         const auto fixedKeys = keywordsOf(regularised + c.keys + loadKeys(c.load) +
                                           "input:IterativeMethod NeumannSeries\n");
         const auto newtonKeys = keywordsOf(regularised + c.keys + limits + method + loadKeys(c.load));
-        NewtonGrid plain(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *plainKeys);
-        NewtonGrid fixed(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *fixedKeys);
-        NewtonGrid newton(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *newtonKeys);
+        const std::vector<std::pair<double, double>> soft{{0.0, 0.0}, {10.0, 0.2}}, solid{{1.0, 0.3}, {10.0, 0.2}};
+        {
+            SCOPED_TRACE("solid layers");
+            const auto plainNewtonKeys = keywordsOf(c.keys + limits + method + loadKeys(c.load));
+            NewtonGrid plainNewton(8, 2, 2, 4, solid, *plainNewtonKeys);
+            NewtonGrid newton(8, 2, 2, 4, solid, *newtonKeys);
+            const bool a = c.cg ? plainNewton.solveByCG(*plainNewtonKeys)
+                                : plainNewton.solveByNeumannSeries(*plainNewtonKeys);
+            const bool b = c.cg ? newton.solveByCG(*newtonKeys) : newton.solveByNeumannSeries(*newtonKeys);
+            ASSERT_TRUE(a && b) << plainNewton.err.str() << newton.err.str();
+            EXPECT_LT(newton.largestDifference(plainNewton), 1e-12);
+        }
+        NewtonGrid plain(8, 2, 2, 4, soft, *plainKeys);
+        NewtonGrid fixed(8, 2, 2, 4, soft, *fixedKeys);
+        NewtonGrid newton(8, 2, 2, 4, soft, *newtonKeys);
         ASSERT_EQ(newton.grid.context.loadMatchesFormulation, c.keys.find("Mixed") == std::string::npos);
         ASSERT_EQ(newton.grid.context.reference.lambda0, 0.0);
         ASSERT_EQ(newton.grid.context.reference.mu0 < 0.0, c.keys.find("Eyre") != std::string::npos);
@@ -356,19 +382,22 @@ TEST_F(FiniteStrainNewtonTest, RegularisedNewtonStepsReachTheRegularisedFixedPoi
 }
 
 // The load cases of a small increment from F = I with Tikhonov
-// regularisation on both neo-Hooke layers, solved by Newton steps with
-// conjugate-gradient corrections. The regulariser alpha C0 (F - Fbar) has
-// C0 = 2 mu0 on every component of F (lambda0 = 0), the tensors' term
-// alpha C0 : E the Voigt medium. Where the layers' fluctuation is symmetric
-// or absent (normal and in-plane cases) they answer as a laminate of lambda
-// and mu + alpha mu0, and both tangents are that laminate's exact stiffness
-// (M = lambda + 2 mu, r = <lambda / M>, C11 = 1/<1/M>, C12 = r C11,
-// C22 = <M - lambda^2/M> + r^2 C11, C23 = <lambda - lambda^2/M> + r^2 C11,
-// C44 = <mu>, C55 = 1/<1/mu>). Under a shear across the layers only F31
-// (F21) fluctuates, by h with mu (1 + h) + 2 alpha mu0 h = tau continuous
-// for a unit shear: tau = <mu / (mu + c)> / <1 / (mu + c)>, c = 2 alpha mu0;
-// the strain principle gives tau + alpha mu0, the energy principle
-// <mu g^2> + alpha mu0 <g^2> with g = 1 + h.
+// regularisation of a soft layer beside a neo-Hooke layer (lambda, mu),
+// solved by Newton steps with conjugate-gradient corrections. The soft
+// layer carries only the regulariser alpha C0 (F - Fbar), C0 = 2 mu0 on
+// every component of F (lambda0 = 0); the tensors' term alpha C0 : E is
+// taken over its voxels alone. Where the layers' fluctuation is symmetric
+// or absent (normal and in-plane cases) they answer as a laminate of
+// (0, alpha mu0) and (lambda, mu), and both tangents are that laminate's
+// exact stiffness (M = lambda + 2 mu, r = <lambda / M>, C11 = 1/<1/M>,
+// C12 = r C11, C22 = <M - lambda^2/M> + r^2 C11, C23 = <lambda -
+// lambda^2/M> + r^2 C11, C44 = <mu>, C55 = 1/<1/mu>). Under a shear across
+// the layers only F31 (F21) fluctuates, by h_i with mu_i (1 + h_i) + c_i h_i
+// = tau continuous for a unit shear (c = 2 alpha mu0 in the soft layer, 0
+// in the other): tau = <mu / (mu + c)> / <1 / (mu + c)>; with g = 1 + h the
+// strain principle gives <mu g> + alpha mu0 <g>_soft, the energy principle
+// <mu g^2> + alpha mu0 <g^2>_soft (<>_soft the mean over the grid of the
+// soft voxels' values, the others counting 0).
 TEST_F(FiniteStrainNewtonTest, RegularisedEffectiveTangentsOfALaminateHaveTheirClosedForms)
 {
     const double alpha = 0.5;
@@ -376,7 +405,7 @@ TEST_F(FiniteStrainNewtonTest, RegularisedEffectiveTangentsOfALaminateHaveTheirC
     auto keywords = keywordsOf(regularised + loadKeys({1, 0, 0, 0, 1, 0, 0, 0, 1}) +
                                "input:MacroscopicDeformationGradientIncrement 1e-8\noutput:ComputeAllLoadCases 1\n");
     keywords->setWriteEffectiveMatrix(true);
-    NewtonGrid g(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+    NewtonGrid g(8, 2, 2, 4, {{0.0, 0.0}, {10.0, 0.2}}, *keywords);
     const double mu0 = g.grid.context.reference.mu0;
     ASSERT_EQ(g.grid.context.reference.lambda0, 0.0);
     const auto file = [](int k) { return "regularisedLaminate" + std::to_string(k) + ".zuz"; };
@@ -392,46 +421,65 @@ TEST_F(FiniteStrainNewtonTest, RegularisedEffectiveTangentsOfALaminateHaveTheirC
         ASSERT_TRUE(g.solveByCG(*caseKeys)) << k << g.err.str();
         g.field->writeToFile(file(k));
     }
-    const auto laminate = [](const std::array<double, 2>& lambda, const std::array<double, 2>& mu) {
-        double invM = 0, r = 0, a = 0, b = 0, meanMu = 0, invMu = 0;
+    // Both tangents of two equal layers (lambda_i, mu_i), the regulariser's
+    // c_i = 2 alpha mu0 or 0 on each.
+    const auto laminate = [&](const std::array<double, 2>& lambda, const std::array<double, 2>& mu,
+                              const std::array<bool, 2>& regularised) {
+        double c[2];
+        Eigen::Matrix3d L[2];
         for (int i = 0; i < 2; ++i) {
-            const double M = lambda[i] + 2 * mu[i];
-            invM += 0.5 / M;
-            r += 0.5 * lambda[i] / M;
-            a += 0.5 * (M - lambda[i] * lambda[i] / M);
-            b += 0.5 * (lambda[i] - lambda[i] * lambda[i] / M);
-            meanMu += 0.5 * mu[i];
-            invMu += 0.5 / mu[i];
+            c[i] = regularised[i] ? 2 * alpha * mu0 : 0.0;
+            L[i] = lambda[i] * Eigen::Matrix3d::Ones() + 2 * mu[i] * Eigen::Matrix3d::Identity();
         }
-        Voigt6x6 c = Voigt6x6::Zero();
-        c(0, 0) = 1 / invM;
-        c(0, 1) = c(0, 2) = c(1, 0) = c(2, 0) = r / invM;
-        c(1, 1) = c(2, 2) = a + r * r / invM;
-        c(1, 2) = c(2, 1) = b + r * r / invM;
-        c(3, 3) = meanMu;
-        c(4, 4) = c(5, 5) = 1 / invMu;
-        return c;
+        // The normal cases: the strains of the layers, e_j + h_i e_1.
+        Eigen::Vector3d strain[3][2];
+        for (int j = 0; j < 3; ++j) {
+            const Eigen::Vector3d e = Eigen::Vector3d::Unit(j);
+            double num = 0.0, den = 0.0;
+            for (int i = 0; i < 2; ++i) {
+                num += 0.5 * (L[i] * e)[0] / (L[i](0, 0) + c[i]);
+                den += 0.5 / (L[i](0, 0) + c[i]);
+            }
+            for (int i = 0; i < 2; ++i)
+                strain[j][i] = e + (num / den - (L[i] * e)[0]) / (L[i](0, 0) + c[i]) * Eigen::Vector3d::Unit(0);
+        }
+        Voigt6x6 byStrain = Voigt6x6::Zero(), byEnergy = Voigt6x6::Zero();
+        for (int r = 0; r < 3; ++r)
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 2; ++i) {
+                    byStrain(r, j) += 0.5 * ((L[i] * strain[j][i])[r] + c[i] * strain[j][i][r]);
+                    byEnergy(r, j) +=
+                        0.5 * (strain[r][i].dot(L[i] * strain[j][i]) + c[i] * strain[r][i].dot(strain[j][i]));
+                }
+        double tau = 0.0, den = 0.0;
+        for (int i = 0; i < 2; ++i) {
+            tau += 0.5 * mu[i] / (mu[i] + c[i]);
+            den += 0.5 / (mu[i] + c[i]);
+        }
+        tau /= den;
+        for (int i = 0; i < 2; ++i) {
+            const double g = 1 + (tau - mu[i]) / (mu[i] + c[i]), shear = mu[i] + 0.5 * c[i];
+            byStrain(3, 3) += 0.5 * shear;
+            byStrain(4, 4) += 0.5 * shear * g;
+            byEnergy(4, 4) += 0.5 * shear * g * g;
+        }
+        byEnergy(3, 3) = byStrain(3, 3);
+        byStrain(5, 5) = byStrain(4, 4);
+        byEnergy(5, 5) = byEnergy(4, 4);
+        return std::pair{byStrain, byEnergy};
     };
     const auto lame = [](double e, double nu) {
         return std::pair{e * nu / ((1 + nu) * (1 - 2 * nu)), e / (2 * (1 + nu))};
     };
     const auto [l1, m1] = lame(1.0, 0.3);
     const auto [l2, m2] = lame(10.0, 0.2);
-    // The helper gives the plain laminate's known C11.
-    ASSERT_NEAR(laminate({l1, l2}, {m1, m2})(0, 0), 2.4013722126929675, 1e-12);
-    Voigt6x6 byStrain = laminate({l1, l2}, {m1 + alpha * mu0, m2 + alpha * mu0}), byEnergy = byStrain;
-    const double c = 2 * alpha * mu0, mu[2] = {m1, m2};
-    const double tau = (0.5 * (m1 / (m1 + c) + m2 / (m2 + c))) / (0.5 * (1 / (m1 + c) + 1 / (m2 + c)));
-    double energyAcross = 0.0;
-    for (const double m : mu) {
-        const double shear = 1 + (tau - m) / (m + c);
-        energyAcross += 0.5 * (m + alpha * mu0) * shear * shear;
-    }
-    for (const int v : {4, 5}) {
-        byStrain(v, v) = tau + alpha * mu0;
-        byEnergy(v, v) = energyAcross;
-    }
-    ASSERT_GT(byStrain(4, 4) - byEnergy(4, 4), 0.1);
+    // The helper gives the plain laminate's known C11 by both principles.
+    const auto known = laminate({l1, l2}, {m1, m2}, {false, false});
+    ASSERT_NEAR(known.first(0, 0), 2.4013722126929675, 1e-12);
+    ASSERT_NEAR(known.second(0, 0), 2.4013722126929675, 1e-12);
+    const auto [byStrain, byEnergy] = laminate({0.0, l2}, {0.0, m2}, {true, false});
+    ASSERT_GT(std::abs(byStrain(4, 4) - byEnergy(4, 4)), 0.1);
+    ASSERT_GT(std::abs(byStrain(0, 0) - byEnergy(0, 0)), 0.1);
     const Voigt6x6 energy = computeEffectiveMatrixByEnergy(*g.field, g.grid.context, *keywords, file, false);
     const Voigt6x6 strain = computeEffectiveMatrixByStrain(*g.field, g.grid.context, *keywords, file, false);
     for (int r = 0; r < 6; ++r)
