@@ -237,7 +237,12 @@ void solveLoadCaseMINRES(ElasticityHyperelasticityImage& x, const SchemeContext&
 {
     refuseRotatedMixedLoad(x, context, keywords);
     RunCounters& counters = runCounters();
-    const KrylovVectors v(context);
+    // The three-term recurrence keeps the operator images orthogonal only
+    // where the step is symmetric: in the plain sums of the Voigt values it
+    // is not (engineering shears, and the Green operator projects
+    // orthogonally in the reference medium's energy), so MINRES would stall
+    // short of the solution while its iterate stops moving.
+    const KrylovVectors v(context, true);
     ElasticityHyperelasticityImage& W = *f.work;
     ElasticityHyperelasticityImage& r = *f.residual;
     ElasticityHyperelasticityImage& p0 = *f.p0;
@@ -288,6 +293,16 @@ void solveLoadCaseMINRES(ElasticityHyperelasticityImage& x, const SchemeContext&
             const double beta2 = v.inner(W, s2) / v.squared(s2);
             v.addScaled(p0, p2, -beta2);
             v.addScaled(W, s2, -beta2);
+        }
+        // Each new image is the operator's image of the last one, so the
+        // pairs shrink (or grow) geometrically with the iteration count
+        // however far the residual is from zero: without a common scale
+        // <s1, s1> would fall below the breakdown bound mid-solve. Scaling
+        // the direction with its image leaves the iterates as they are.
+        const double ww = v.squared(W);
+        if (ww > 0.0 && std::isfinite(ww)) {
+            v.scale(p0, 1.0 / std::sqrt(ww));
+            v.scale(W, 1.0 / std::sqrt(ww));
         }
         if (loadCaseChecks(chain, x, context, keywords, baseFlag, loadCase, finishedSolves, step, i, s, env))
             return;
