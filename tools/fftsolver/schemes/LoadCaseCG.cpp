@@ -286,6 +286,7 @@ void solveLoadCaseMINRES(ElasticityHyperelasticityImage& x, const SchemeContext&
         unloaded();
         // W = s1 - S(s1), the operator image of s1.
         v.combine(W, -1.0, s1, 1.0);
+        const double image = v.squared(W);
         const double beta1 = v.inner(W, s1) / d;
         v.addScaled(p0, p1, -beta1);
         v.addScaled(W, s1, -beta1);
@@ -298,9 +299,12 @@ void solveLoadCaseMINRES(ElasticityHyperelasticityImage& x, const SchemeContext&
         // pairs shrink (or grow) geometrically with the iteration count
         // however far the residual is from zero: without a common scale
         // <s1, s1> would fall below the breakdown bound mid-solve. Scaling
-        // the direction with its image leaves the iterates as they are.
+        // the direction with its image leaves the iterates as they are. Not
+        // where the new image is mostly cancellation (the Krylov space is
+        // spent): scaled, its rounding would become a direction, while
+        // unscaled it ends the solve by the breakdown bound.
         const double ww = v.squared(W);
-        if (ww > 0.0 && std::isfinite(ww)) {
+        if (ww > 1e-16 * image && std::isfinite(ww)) {
             v.scale(p0, 1.0 / std::sqrt(ww));
             v.scale(W, 1.0 / std::sqrt(ww));
         }
