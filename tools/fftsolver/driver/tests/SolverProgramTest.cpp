@@ -1165,6 +1165,7 @@ TEST(SolverProgram, SphereCompositeLiesWithinTheHashinShtrikmanBounds)
 // The same composite by the three load-case Krylov methods: MINRES and LSQR
 // give CG's stiffness, and each method's energy and strain forms agree, as
 // they do only for a solution that is both compatible and in equilibrium.
+// (At this tolerance both meet to about 1e-7.)
 TEST(SolverProgram, SphereCompositeStiffnessAgreesAcrossKrylovMethods)
 {
     std::map<std::string, std::map<std::string, Matrix6>> byMethod;
@@ -1173,7 +1174,7 @@ TEST(SolverProgram, SphereCompositeStiffnessAgreesAcrossKrylovMethods)
         const fs::path folder = twoPhaseRun(std::string("krylov") + method, "VOX", "4", kLaminatePhases,
                                             std::string("input:IterativeMethod ") + method +
                                                 "\ninput:Scheme Basic\n"
-                                                "input:StoppingTolerance 1e-8\ninput:MaxIterationNumber 500\n"
+                                                "input:StoppingTolerance 1e-9\ninput:MaxIterationNumber 500\n"
                                                 "output:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
                                                 "output:EquivalencePrinciple EnergyAndStrain\n"
                                                 "input:MacroscopicStrainIncrement 0.01\n");
