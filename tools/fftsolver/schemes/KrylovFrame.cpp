@@ -165,9 +165,9 @@ bool timeStepChecks(StoppingChain& chain, ElasticityHyperelasticityImage& field,
         [&] { return stressStopTest(field, context, keywords, step, i, s.stores, s.reference, env); });
 }
 
-KrylovVectors::KrylovVectors(const SchemeContext& context)
+KrylovVectors::KrylovVectors(const SchemeContext& context, bool energyProduct)
     : m_context(context)
-    , m_energy(turnedMixedLoad(context))
+    , m_energy(energyProduct || turnedMixedLoad(context))
 {
 }
 

@@ -54,7 +54,10 @@ KrylovStart startTimeStep(ElasticityHyperelasticityImage& field, const SchemeCon
 class KrylovVectors
 {
 public:
-    explicit KrylovVectors(const SchemeContext& context);
+    // energyProduct: the reference medium's energy product for the strain
+    // and stress unknowns under every load (MINRES), not only under a mixed
+    // load in a turned frame.
+    explicit KrylovVectors(const SchemeContext& context, bool energyProduct = false);
     // to = from.
     void copy(ElasticityHyperelasticityImage& to, ElasticityHyperelasticityImage& from) const;
     void fill(ElasticityHyperelasticityImage& field, double value) const;
@@ -69,9 +72,10 @@ public:
 
     // <a, b> and <a, a> of the symmetric methods (CG, MINRES, LSQR): the
     // sums of totalWeightedInnerProduct and totalWeightedComponentSum, or,
-    // under a mixed load in a turned load frame, the reference medium's
-    // energy product (C0 between strains, its inverse between stresses), in
-    // which the step is symmetric there.
+    // with energyProduct or under a mixed load in a turned load frame, the
+    // reference medium's energy product (C0 between strains, its inverse
+    // between stresses), in which the step is symmetric. Fields of other
+    // than six components keep the plain sums.
     double inner(ElasticityHyperelasticityImage& a, ElasticityHyperelasticityImage& b) const;
     double squared(ElasticityHyperelasticityImage& a) const;
 

@@ -237,7 +237,12 @@ void solveLoadCaseMINRES(ElasticityHyperelasticityImage& x, const SchemeContext&
 {
     refuseRotatedMixedLoad(x, context, keywords);
     RunCounters& counters = runCounters();
-    const KrylovVectors v(context);
+    // The three-term recurrence keeps the operator images orthogonal only
+    // where the step is symmetric: in the plain sums of the Voigt values it
+    // is not (engineering shears, and the Green operator projects
+    // orthogonally in the reference medium's energy), so MINRES would stall
+    // short of the solution while its iterate stops moving.
+    const KrylovVectors v(context, true);
     ElasticityHyperelasticityImage& W = *f.work;
     ElasticityHyperelasticityImage& r = *f.residual;
     ElasticityHyperelasticityImage& p0 = *f.p0;
@@ -281,6 +286,7 @@ void solveLoadCaseMINRES(ElasticityHyperelasticityImage& x, const SchemeContext&
         unloaded();
         // W = s1 - S(s1), the operator image of s1.
         v.combine(W, -1.0, s1, 1.0);
+        const double image = v.squared(W);
         const double beta1 = v.inner(W, s1) / d;
         v.addScaled(p0, p1, -beta1);
         v.addScaled(W, s1, -beta1);
@@ -288,6 +294,19 @@ void solveLoadCaseMINRES(ElasticityHyperelasticityImage& x, const SchemeContext&
             const double beta2 = v.inner(W, s2) / v.squared(s2);
             v.addScaled(p0, p2, -beta2);
             v.addScaled(W, s2, -beta2);
+        }
+        // Each new image is the operator's image of the last one, so the
+        // pairs shrink (or grow) geometrically with the iteration count
+        // however far the residual is from zero: without a common scale
+        // <s1, s1> would fall below the breakdown bound mid-solve. Scaling
+        // the direction with its image leaves the iterates as they are. Not
+        // where the new image is mostly cancellation (the Krylov space is
+        // spent): scaled, its rounding would become a direction, while
+        // unscaled it ends the solve by the breakdown bound.
+        const double ww = v.squared(W);
+        if (ww > 1e-16 * image && std::isfinite(ww)) {
+            v.scale(p0, 1.0 / std::sqrt(ww));
+            v.scale(W, 1.0 / std::sqrt(ww));
         }
         if (loadCaseChecks(chain, x, context, keywords, baseFlag, loadCase, finishedSolves, step, i, s, env))
             return;

@@ -1278,6 +1278,39 @@ TEST(SolverProgram, SphereCompositeLiesWithinTheHashinShtrikmanBounds)
     EXPECT_LT(std::fabs(c(0, 0) - c(1, 1)) / c(0, 0), 0.05) << c;
 }
 
+// The same composite by the three load-case Krylov methods: MINRES and LSQR
+// give CG's stiffness, and each method's energy and strain forms agree, as
+// they do only for a solution that is both compatible and in equilibrium.
+// (At this tolerance both meet to about 1e-7.)
+TEST(SolverProgram, SphereCompositeStiffnessAgreesAcrossKrylovMethods)
+{
+    std::map<std::string, std::map<std::string, Matrix6>> byMethod;
+    for (const char* method : {"CG", "MINRES", "LSQR"}) {
+        SCOPED_TRACE(method);
+        const fs::path folder = twoPhaseRun(std::string("krylov") + method, "VOX", "4", kLaminatePhases,
+                                            std::string("input:IterativeMethod ") + method +
+                                                "\ninput:Scheme Basic\n"
+                                                "input:StoppingTolerance 1e-9\ninput:MaxIterationNumber 500\n"
+                                                "output:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
+                                                "output:EquivalencePrinciple EnergyAndStrain\n"
+                                                "input:MacroscopicStrainIncrement 0.01\n");
+        writeSphereComposite(folder / "structure.tst", 32, 0.30);
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+        const auto matrices = matricesOf(readFile(folder / "matrix.krf"));
+        for (const char* principle : {"Energy", "Strain"}) {
+            const std::string key = std::string("Matrix:Stiffness:") + principle;
+            ASSERT_TRUE(matrices.count(key)) << key;
+            byMethod[method][principle] = matrices.at(key);
+        }
+        EXPECT_LT(maxDifference(byMethod[method]["Energy"], byMethod[method]["Strain"]), 1e-4)
+            << byMethod[method]["Energy"] << "\n\n" << byMethod[method]["Strain"];
+    }
+    for (const char* method : {"MINRES", "LSQR"})
+        for (const char* principle : {"Energy", "Strain"})
+            EXPECT_LT(maxDifference(byMethod[method][principle], byMethod["CG"][principle]), 1e-6)
+                << method << " " << principle;
+}
+
 // One (E 10, nu 0.3) inclusion in a 128^3 cell of (E 1, nu 0.3), under 1 %
 // of the cell: a sphere of radius 16 and an ellipsoid of semi-axes 20, 12,
 // 8 along x, y, z. The inclusion's mean strain is Eshelby's dilute one,

@@ -102,10 +102,10 @@ TEST_F(LoadCaseCGTest, ChecksOnAScratchCopyMeasureTheFieldItself)
 // A random two-phase grid (contrast 100, even extents, so the Nyquist planes
 // carry coefficients with distinct partners) solved by the fixed point, by
 // conjugate gradients (also on the constant-part road of affine laws) and by
-// LSQR gives one load-case solution, conjugate gradients in far fewer
-// iterations. (MINRES's three-term recurrence assumes a symmetric operator,
-// which this one is not in the plain inner product: the program's laminate
-// test covers it.)
+// LSQR and by MINRES gives one load-case solution, conjugate gradients in
+// far fewer iterations. (MINRES needs the step symmetric in its product and
+// its directions kept at one scale: in the plain sums it misses the
+// solution, and with shrinking directions it breaks down half-way.)
 TEST_F(LoadCaseCGTest, AgreesWithTheFixedPointInFewerIterations)
 {
     const auto keywords = keywordsOf("input:MacroscopicLoadType Zero\ninput:MacroscopicStrainIncrement 0.01\n"
@@ -122,7 +122,7 @@ TEST_F(LoadCaseCGTest, AgreesWithTheFixedPointInFewerIterations)
 
     std::vector<std::vector<double>> solutions;
     std::vector<std::uint64_t> iterations;
-    for (int run = 0; run < 4; ++run) {
+    for (int run = 0; run < 5; ++run) {
         auto field = grid.field(*keywords);
         Work work(grid, *keywords);
         runCounters() = RunCounters{};
@@ -131,10 +131,18 @@ TEST_F(LoadCaseCGTest, AgreesWithTheFixedPointInFewerIterations)
             solveLoadCaseNeumannSeriesLinear(*field, grid.context, *keywords, false, 3, finished, 0, env);
         else if (run <= 2)
             solveLoadCaseCG(*field, grid.context, *keywords, false, run == 1, 3, finished, 0, env, work.view);
-        else
+        else if (run == 3)
             solveLoadCaseLSQR(*field, grid.context, *keywords, false, true, 3, finished, 0, env,
                               {work.fields[0].get(), work.fields[1].get(), work.fields[2].get(), work.fields[3].get(),
                                nullptr});
+        else {
+            for (int i = 0; i < 3; ++i)
+                work.fields.push_back(grid.field(*keywords));
+            solveLoadCaseMINRES(*field, grid.context, *keywords, false, true, 3, finished, 0, env,
+                                {work.fields[0].get(), work.fields[1].get(), work.fields[2].get(),
+                                 work.fields[3].get(), work.fields[4].get(), work.fields[5].get(),
+                                 work.fields[6].get(), nullptr});
+        }
 
         EXPECT_EQ(finished, 1) << run;
         iterations.push_back(runCounters().iterationCounter);
@@ -144,7 +152,7 @@ TEST_F(LoadCaseCGTest, AgreesWithTheFixedPointInFewerIterations)
     EXPECT_EQ(err.str(), "");
     EXPECT_LT(3 * iterations[1], iterations[0]);
     EXPECT_EQ(iterations[1], iterations[2]);
-    for (int run = 1; run < 4; ++run) {
+    for (int run = 1; run < 5; ++run) {
         double worst = 0.0, scale = 0.0;
         for (std::size_t i = 0; i < solutions[0].size(); ++i) {
             worst = std::max(worst, std::fabs(solutions[0][i] - solutions[run][i]));
@@ -538,6 +546,62 @@ TEST_F(LoadCaseCGTest, ResolvedMeanIsWhatTheLoadAddsToAStep)
             EXPECT_LT(worst, 1e-13 * scale * double(got.voxelCount()));
             EXPECT_NEAR(want.realPartAt(0, 0, 0, 0, 0), double(got.voxelCount()) * mean[0], 1e-15);
         }
+    }
+}
+
+// MINRES's product makes the load-case operator A = I - S' symmetric on the
+// fields it acts on (compatible or equilibrated, mean-free): the reference
+// medium's energy, in both formulations and also with a reference medium of
+// non-zero lambda0 (where shear-weighted sums of the Voigt values would not
+// do), while the plain sums are off by per cents.
+TEST_F(LoadCaseCGTest, MinresProductMakesTheStepSymmetric)
+{
+    const struct {
+        const char* formulation;
+        double lambda0;  // < 0: the medium the set-up chooses
+    } cases[] = {{"Strain", -1.0}, {"Stress", -1.0}, {"Strain", 1.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.formulation) + " " + std::to_string(c.lambda0));
+        const auto keywords =
+            keywordsOf(std::string("input:ProblemFormulation ") + c.formulation + "\ninput:IterativeMethod MINRES\n");
+        SchemeGrid grid(4, 4, 4);
+        std::mt19937 random(3);
+        for (auto& colour : grid.colours)
+            colour = static_cast<unsigned char>(random() % 2);
+        grid.laws.push_back(isotropic(1.0, 0.45));
+        grid.laws.push_back(isotropic(30.0, 0.0));
+        grid.finish(*keywords);
+        if (c.lambda0 >= 0.0) {
+            grid.context.reference.lambda0 = c.lambda0;
+            grid.context.reference.bulk0 = c.lambda0 + 2.0 * grid.context.reference.mu0 / 3.0;
+        }
+        std::uniform_real_distribution<double> value(-1.0, 1.0);
+        const auto stepped = [&] {
+            auto field = grid.field(*keywords);
+            for (std::uint64_t x = 0; x < 4; ++x)
+                for (std::uint64_t y = 0; y < 4; ++y)
+                    for (std::uint64_t z = 0; z < 4; ++z)
+                        for (std::uint64_t k = 0; k < 6; ++k)
+                            field->valueAt(0, k, x, y, z) = value(random);
+            field->applyLinearSchemeStepHomogeneous(grid.context);
+            return field;
+        };
+        const auto image = [&](ElasticityHyperelasticityImage& a) {
+            auto field = grid.field(*keywords);
+            *field = a;
+            field->applyLinearSchemeStepHomogeneous(grid.context);
+            *field *= -1.0;
+            field->addScaled(a, 1.0);
+            return field;
+        };
+        auto u = stepped(), v = stepped();
+        auto au = image(*u), av = image(*v);
+        const KrylovVectors energy(grid.context, true), plain(grid.context);
+        const double uav = energy.inner(*u, *av), auv = energy.inner(*au, *v);
+        EXPECT_LT(std::fabs(uav - auv), 1e-12 * std::fabs(uav)) << uav << " " << auv;
+        EXPECT_GT(uav * energy.inner(*u, *u), 0.0);
+        const double plainUav = plain.inner(*u, *av), plainAuv = plain.inner(*au, *v);
+        EXPECT_GT(std::fabs(plainUav - plainAuv), 1e-2 * std::fabs(plainUav));
     }
 }
 
