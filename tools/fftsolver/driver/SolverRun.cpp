@@ -256,6 +256,11 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
         keywords.getMacroscopicTemperatureChangeIncrement() == 0.0)
         fatalInputError("The thermal load case needs a temperature change "
                         "(input/MacroscopicTemperatureChangeIncrement is 0)");
+    // A zero increment makes every load case the base step: the load-case
+    // matrix is singular and the effective matrix 0/0.
+    if (keywords.getNumberOfLoadCases() > 0 && keywords.getMacroscopicLoadIncrement() == 0.0)
+        fatalInputError("The load cases need a load increment (" + keywords.getMacroscopicLoadIncrementKey() +
+                        " is 0)");
 }
 
 // The body-force term exists for the small-strain strain unknown (and the
@@ -514,8 +519,9 @@ int runDeck(const std::string& deckPath)
     const MaterialColours colours = coloursOf(*geometry, *keywords);
     const MaterialElasticVector materials(deckPath, deck, colours, *keywords, geometry.get(), quadratureRuleA,
                                           quadratureRuleB);
-    if (!materials.coversAllColours(colours))
-        fatalInputError("Not for all colors are the material parameters defined!");
+    if (const int missing = materials.colourWithoutMaterial(colours); missing >= 0)
+        fatalInputError("Not for all colors are the material parameters defined! Color " + std::to_string(missing) +
+                        " has none.");
     // A voxel solve asks the materials whether they allow its formulation,
     // method and filter.
     if (keywords->usesMethodVox())

@@ -133,8 +133,10 @@ public:
     bool hasThermalExpansion(const MaterialColours& colours) const;
     bool allLinear(const MaterialColours& colours, const std::string& formulation) const;
     bool allLinearInGeometry(const MaterialColours& colours) const;
-    // Whether every present colour has an elastic law.
+    // Whether every present colour has an elastic law; the first present
+    // colour without one, or -1.
     bool coversAllColours(const MaterialColours& colours) const;
+    int colourWithoutMaterial(const MaterialColours& colours) const;
     // Whether a present colour's law needs per-voxel orientations.
     bool hasAnisotropicMaterial(const MaterialColours& colours) const;
 

@@ -472,7 +472,7 @@ TEST(SolverProgram, MaterialsItCannotRunEndTheRunNamingThem)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"Materials 1\nType0 Isotropic\nYoung0 1\nPoisson0 0.25\n",
-         "Not for all colors are the material parameters defined!\n"},
+         "Not for all colors are the material parameters defined! Color 1 has none.\n"},
         {"Materials 2\nType0 Isotropic\nYoung0 1\nType1 UMATTE\n",
          "Problem reading the parameter UMat\nUMAT Fortran Routine does not exist\n"},
         // A law in material axes needs the voxel orientations: a deck without
@@ -856,6 +856,27 @@ TEST(SolverProgram, LaminateByStressFormulationAndStressLoadCases)
             EXPECT_LT(maxDifference(stiffness, exact), 1e-8) << stiffness;
             EXPECT_LT(maxDifference(compliance, exact.inverse()), 1e-8) << compliance;
         }
+    }
+}
+
+// A zero load increment makes every load case the base step: refused before
+// the solve, naming the increment key of the loads, and no matrix is written.
+TEST(SolverProgram, ZeroLoadIncrementWithLoadCasesIsRefused)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"input:MacroscopicStrainIncrement 0\n", "input/MacroscopicStrainIncrement"},
+        {"input:ProblemFormulation Stress\ninput:MacroscopicStressIncrement 0\n", "input/MacroscopicStressIncrement"},
+    };
+    int n = 0;
+    for (const auto& [keys, key] : cases) {
+        SCOPED_TRACE(key);
+        const fs::path folder = laminateRun("zeroIncrement" + std::to_string(n++), "1",
+                                            std::string(keys) + "output:WriteEffectiveMatrix 1\n"
+                                                                "output:ComputeAllLoadCases 1\n");
+        EXPECT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 1);
+        EXPECT_EQ(readFile(folder / "error.txt"),
+                  std::string("The load cases need a load increment (") + key + " is 0)\n");
+        EXPECT_FALSE(fs::exists(folder / "matrix.krf"));
     }
 }
 
