@@ -1618,6 +1618,24 @@ TEST(SolverProgram, SubvolumeWindowWeighsTheLayersInside)
     ASSERT_EQ(strain.size(), 6u) << text;
     EXPECT_NEAR(energy[0], c11 * c11 * (1.0 / soft + 3.0 / stiff) / 4.0, 1e-9);
     EXPECT_NEAR(strain[0], c11, 1e-9);
+
+    // A size outside (0, 1] leaves no window: refused, naming the deck's key.
+    const std::pair<const char*, const char*> refused[] = {
+        {"Postprocessing:SubvolumeForHomogenizationSizeX 0\n",
+         "Postprocessing/SubvolumeForHomogenizationSizeX must lie in (0, 1], found 0\n"},
+        {"Postprocessing:SubvolumeForHomogenizationSizeZ 1.5\n",
+         "Postprocessing/SubvolumeForHomogenizationSizeZ must lie in (0, 1], found 1.5\n"},
+    };
+    int n = 0;
+    for (const auto& [keys, message] : refused) {
+        const fs::path bad = laminateRun("windowRefused" + std::to_string(n++), "2",
+                                         std::string(keys) +
+                                             "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1\n"
+                                             "output:ComputeAllLoadCases 0\ninput:MacroscopicStrainIncrement 0.01\n"
+                                             "Postprocessing:UseSubvolumeForHomogenization 1\n");
+        EXPECT_EQ(runProgram(bad, {(bad / "deck.pde").string()}), 1) << message;
+        EXPECT_EQ(readFile(bad / "error.txt"), message);
+    }
 }
 
 // Two load steps along a strain table: each step's file holds the strain
