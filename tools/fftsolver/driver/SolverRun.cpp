@@ -256,8 +256,12 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
         keywords.getMacroscopicTemperatureChangeIncrement() == 0.0)
         fatalInputError("The thermal load case needs a temperature change "
                         "(input/MacroscopicTemperatureChangeIncrement is 0)");
-    // A zero increment makes every load case the base step: the load-case
-    // matrix is singular and the effective matrix 0/0.
+}
+
+// A zero increment makes every load case the base step: the load-case
+// matrix is singular and the effective matrix 0/0.
+void refuseZeroLoadIncrement(const KeyWordsTessaro& keywords)
+{
     if (keywords.getNumberOfLoadCases() > 0 && keywords.getMacroscopicLoadIncrement() == 0.0)
         fatalInputError("The load cases need a load increment (" + keywords.getMacroscopicLoadIncrementKey() +
                         " is 0)");
@@ -723,6 +727,7 @@ int runDeck(const std::string& deckPath)
     // its first step, as the uninterrupted run commits it before that step.
     bool commitResumedSolution = false;
     if (needsSolve) {
+        refuseZeroLoadIncrement(*keywords);
         if (finiteStrain) {
             refuseUnbuiltFiniteStrainSchemes(*keywords, thermalActive);
         } else {
