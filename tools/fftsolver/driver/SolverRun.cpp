@@ -524,8 +524,7 @@ int runDeck(const std::string& deckPath)
     const MaterialElasticVector materials(deckPath, deck, colours, *keywords, geometry.get(), quadratureRuleA,
                                           quadratureRuleB);
     if (const int missing = materials.colourWithoutMaterial(colours); missing >= 0)
-        fatalInputError("Not for all colors are the material parameters defined! Color " + std::to_string(missing) +
-                        " has none.");
+        refuseColourWithoutMaterial(missing);
     // A voxel solve asks the materials whether they allow its formulation,
     // method and filter.
     if (keywords->usesMethodVox())

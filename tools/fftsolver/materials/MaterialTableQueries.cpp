@@ -176,6 +176,12 @@ bool MaterialVector::coversAllColours(const MaterialColours& colours) const
     return colourWithoutMaterial(colours) < 0;
 }
 
+void refuseColourWithoutMaterial(int colour)
+{
+    fatalInputError("Not for all colors are the material parameters defined! Color " + std::to_string(colour) +
+                    " has none.");
+}
+
 int MaterialVector::colourWithoutMaterial(const MaterialColours& colours) const
 {
     for (unsigned char c : colours.present)

@@ -386,4 +386,7 @@ public:
                                         const VoigtMatrix& reference) const;
 };
 
+// Ends the run: the colour occurs in the grid but has no material.
+[[noreturn]] void refuseColourWithoutMaterial(int colour);
+
 }  // namespace tessaro::fft
