@@ -262,7 +262,8 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
 // matrix is singular and the effective matrix 0/0.
 void refuseZeroLoadIncrement(const KeyWordsTessaro& keywords)
 {
-    if (keywords.getNumberOfLoadCases() > 0 && keywords.getMacroscopicLoadIncrement() == 0.0)
+    if (keywords.getWriteEffectiveMatrix() && keywords.getLoadCaseSelection().any() &&
+        keywords.getMacroscopicLoadIncrement() == 0.0)
         fatalInputError("The load cases need a load increment (" + keywords.getMacroscopicLoadIncrementKey() +
                         " is 0)");
 }

@@ -878,6 +878,20 @@ TEST(SolverProgram, ZeroLoadIncrementWithLoadCasesIsRefused)
                   std::string("The load cases need a load increment (") + key + " is 0)\n");
         EXPECT_FALSE(fs::exists(folder / "matrix.krf"));
     }
+    // Without mechanical load cases the increment is not used: the thermal
+    // case alone ("none" of the others), or cases selected without the
+    // effective matrix.
+    const char* const unused[] = {
+        "output:WriteEffectiveMatrix 1\noutput:ComputeThermalExpansion 1\n",
+        "output:WriteEffectiveMatrix 0\noutput:ComputeAllLoadCases 1\ninput:MacroscopicLoad 0.01,0,0,0,0,0\n",
+    };
+    for (const char* keys : unused) {
+        SCOPED_TRACE(keys);
+        const fs::path folder = laminateRun("zeroIncrement" + std::to_string(n++), "1",
+                                            std::string("input:MacroscopicStrainIncrement 0\n") + keys);
+        EXPECT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+        EXPECT_FALSE(fs::exists(folder / "error.txt"));
+    }
 }
 
 // The regularised laminate with a soft layer (E 0), the other of E 1, nu
