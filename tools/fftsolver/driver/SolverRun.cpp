@@ -258,6 +258,16 @@ void refuseUnbuiltSchemes(const KeyWordsTessaro& keywords, const RunFieldSetting
                         "(input/MacroscopicTemperatureChangeIncrement is 0)");
 }
 
+// A zero increment makes every load case the base step: the load-case
+// matrix is singular and the effective matrix 0/0.
+void refuseZeroLoadIncrement(const KeyWordsTessaro& keywords)
+{
+    if (keywords.getWriteEffectiveMatrix() && keywords.getLoadCaseSelection().any() &&
+        keywords.getMacroscopicLoadIncrement() == 0.0)
+        fatalInputError("The load cases need a load increment (" + keywords.getMacroscopicLoadIncrementKey() +
+                        " is 0)");
+}
+
 // The body-force term exists for the small-strain strain unknown (and the
 // polarization family) with the continuous operator and the discrete ones
 // (kinds 1 to 7), filtered or not, under every method that solves a load
@@ -514,8 +524,8 @@ int runDeck(const std::string& deckPath)
     const MaterialColours colours = coloursOf(*geometry, *keywords);
     const MaterialElasticVector materials(deckPath, deck, colours, *keywords, geometry.get(), quadratureRuleA,
                                           quadratureRuleB);
-    if (!materials.coversAllColours(colours))
-        fatalInputError("Not for all colors are the material parameters defined!");
+    if (const int missing = materials.colourWithoutMaterial(colours); missing >= 0)
+        refuseColourWithoutMaterial(missing);
     // A voxel solve asks the materials whether they allow its formulation,
     // method and filter.
     if (keywords->usesMethodVox())
@@ -717,6 +727,7 @@ int runDeck(const std::string& deckPath)
     // its first step, as the uninterrupted run commits it before that step.
     bool commitResumedSolution = false;
     if (needsSolve) {
+        refuseZeroLoadIncrement(*keywords);
         if (finiteStrain) {
             refuseUnbuiltFiniteStrainSchemes(*keywords, thermalActive);
         } else {

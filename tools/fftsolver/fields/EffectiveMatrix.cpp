@@ -9,6 +9,7 @@
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/FilesystemImage.h"
 #include "tools/fftsolver/kernels/FiniteStrainPostKernels.h"
+#include "tools/fftsolver/kernels/HomogenizationKernels.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 
 #include <Eigen/LU>
@@ -23,33 +24,31 @@ namespace tessaro::fft {
 
 namespace homogenization {
 
-Window windowOf(const ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords)
+namespace {
+
+// A relative size outside (0, 1] leaves no box (or an inverted one): the
+// box refuses it, naming the deck's key.
+kernels::HomogenizationBox boxOf(const ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords)
 {
     const std::uint64_t n[3] = {field.getSize1(), field.getSize2(), field.getSize3()};
-    std::uint64_t o[3] = {0, 0, 0};
-    if (keywords.getUseSubvolumeForHomogenization()) {
-        const double f[3] = {keywords.getSubvolumeForHomogenizationSizeX(), keywords.getSubvolumeForHomogenizationSizeY(),
-                             keywords.getSubvolumeForHomogenizationSizeZ()};
-        for (int d = 0; d < 3; ++d)
-            o[d] = static_cast<std::uint64_t>((1.0 - f[d]) * double(n[d]) / 2.0);
-    }
-    Window w{o[0], n[0] - o[0], o[1], n[1] - o[1], o[2], n[2] - o[2]};
-    w.x0 = std::max(w.x0, field.getSlabStartX());
-    w.x1 = std::min(w.x1, field.getSlabEndX());
-    if (w.x1 < w.x0)
-        w.x1 = w.x0;
-    return w;
+    const double f[3] = {keywords.getSubvolumeForHomogenizationSizeX(), keywords.getSubvolumeForHomogenizationSizeY(),
+                         keywords.getSubvolumeForHomogenizationSizeZ()};
+    return kernels::homogenizationBox(n, keywords.getUseSubvolumeForHomogenization(), f, field.getSlabStartX(),
+                                      field.getSlabEndX(), keywords.getSubvolumeForHomogenizationSizeKeys());
+}
+
+}  // namespace
+
+Window windowOf(const ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords)
+{
+    const kernels::HomogenizationBox b = boxOf(field, keywords);
+    return Window{b.x0, b.x1, b.y0, b.y1, b.z0, b.z1};
 }
 
 double fullWindowVoxels(const ElasticityHyperelasticityImage& field, const KeyWordsTessaro& keywords)
 {
-    Window w = windowOf(field, keywords);
     // The window's count over the whole grid, not only the local slab.
-    const std::uint64_t nx = field.getSize1();
-    std::uint64_t ox = 0;
-    if (keywords.getUseSubvolumeForHomogenization())
-        ox = static_cast<std::uint64_t>((1.0 - keywords.getSubvolumeForHomogenizationSizeX()) * double(nx) / 2.0);
-    return double(nx - 2 * ox) * double(w.y1 - w.y0) * double(w.z1 - w.z0);
+    return boxOf(field, keywords).voxels;
 }
 
 // Σ over the window of term(x, y, z, q) weighted by the rule, one partial

@@ -237,7 +237,7 @@ void fillFiniteStrainLaws(SchemeContext& context, const MaterialVector& material
     for (unsigned char c : colours.present) {
         DiscretizedElasticMaterial* law = materials.elasticLaw(c);
         if (law == nullptr)
-            fatalInputError("Not for all colors are the material parameters defined!");
+            refuseColourWithoutMaterial(c);
         if (law->isHybrid())
             fatalInputError("The law of material " + law->name() + " in the solve is not available yet");
         if (!law->allowsLargeDeformations())
@@ -263,7 +263,7 @@ void fillFiniteStrainLaws(SchemeContext& context, const MaterialVector& material
     for (unsigned char c : colours.hybrid) {
         DiscretizedElasticMaterial* law = materials.elasticLaw(c);
         if (law == nullptr)
-            fatalInputError("Not for all colors are the material parameters defined!");
+            refuseColourWithoutMaterial(c);
         if (!law->isHybrid())
             fatalInputError("The law of material " + law->name() + " in the solve is not available yet");
         if (!law->allowsLargeDeformations())

@@ -1372,7 +1372,7 @@ void fillPolarizationSchemeLaws(SchemeContext& context, const MaterialVector& ma
     for (unsigned char c : colours.present) {
         DiscretizedElasticMaterial* law = materials.elasticLaw(c);
         if (law == nullptr)
-            fatalInputError("Not for all colors are the material parameters defined!");
+            refuseColourWithoutMaterial(c);
         const bool affine = polarization ? law->isAffineLinearPolarization() : law->isAffineLinearEigenstrain();
         if (law->isHybrid() || (!affine && !law->allowsSmallDeformations()))
             fatalInputError("The law of material " + law->name() + " in the solve is not available yet");

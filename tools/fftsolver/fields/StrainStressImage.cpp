@@ -2049,7 +2049,7 @@ void fillSchemeLaws(SchemeContext& context, const MaterialVector& materials, con
     for (unsigned char c : colours.present) {
         DiscretizedElasticMaterial* law = materials.elasticLaw(c);
         if (law == nullptr)
-            fatalInputError("Not for all colors are the material parameters defined!");
+            refuseColourWithoutMaterial(c);
         const bool linear = context.strainBased ? law->isLinearStrain() : law->isLinearStress();
         if (law->isHybrid() || (!linear && !law->allowsSmallDeformations()))
             fatalInputError("The law of material " + law->name() + " in the solve is not available yet");
@@ -2077,7 +2077,7 @@ void fillSchemeLaws(SchemeContext& context, const MaterialVector& materials, con
     for (unsigned char c : colours.hybrid) {
         DiscretizedElasticMaterial* law = materials.elasticLaw(c);
         if (law == nullptr)
-            fatalInputError("Not for all colors are the material parameters defined!");
+            refuseColourWithoutMaterial(c);
         const bool linear = context.strainBased ? law->isLinearStrain() : law->isLinearStress();
         // Composite voxels evaluate nonlinear members in the strain unknown
         // only; their stress evaluations are the interface's defaults.

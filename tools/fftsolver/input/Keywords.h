@@ -3,6 +3,7 @@
 #include "tools/fftsolver/input/KeywordParams.h"
 #include "tools/fftsolver/input/ParameterFile.h"
 
+#include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -174,6 +175,12 @@ public:
     double getSubvolumeForHomogenizationSizeX() const { return m_subvolumeForHomogenizationSizeX.value; }
     double getSubvolumeForHomogenizationSizeY() const { return m_subvolumeForHomogenizationSizeY.value; }
     double getSubvolumeForHomogenizationSizeZ() const { return m_subvolumeForHomogenizationSizeZ.value; }
+    // The keys of the three relative sizes, X, Y, Z, for messages.
+    std::array<std::string, 3> getSubvolumeForHomogenizationSizeKeys() const
+    {
+        return {m_subvolumeForHomogenizationSizeX.key, m_subvolumeForHomogenizationSizeY.key,
+                m_subvolumeForHomogenizationSizeZ.key};
+    }
     std::string getEffectiveMatrixFilename() const { return m_effectiveMatrixFilename.value; }
     std::int32_t getEffectiveMatrixPrecision() const { return m_effectiveMatrixPrecision.value; }
     bool getUsingLinearizedMaterialLawForHomogenization() const

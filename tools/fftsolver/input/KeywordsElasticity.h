@@ -58,8 +58,9 @@ public:
     // the strain increment since the previous step.
     void getMacroscopicLoad(double time, double* out, bool incremental) const;
     double getTemperatureChange(double time) const;
-    // The load-case increment of the formulation's load.
+    // The load-case increment of the formulation's load, and its key.
     double getMacroscopicLoadIncrement() const;
+    const std::string& getMacroscopicLoadIncrementKey() const;
     // The load at the time plus the increment in the direction of load case
     // 0 to 5 (shears split over both positions of a nine-component load).
     void getLoadCaseLoad(int loadCase, double time, double* out) const;

@@ -40,6 +40,16 @@ void ratioFactors(const double* p, const double* q, int n, double ratioOfNorms, 
     }
 }
 
+// The last of the rows (times ascending) whose time is not after the time;
+// row 0 when the time lies before the table.
+std::size_t lastRowNotAfter(const std::vector<std::vector<double>>& rows, double time)
+{
+    std::size_t k = rows.size() - 1;
+    while (k > 0 && rows[k][0] > time)
+        --k;
+    return k;
+}
+
 }  // namespace
 
 int KeywordsElasticity::getLoadSize() const
@@ -85,20 +95,18 @@ void KeywordsElasticity::getMacroscopicLoad(double time, double* out, bool incre
             fatalInputError(c->table->key + " rows need a time and " + std::to_string(n) + " components");
     if (time < rows.front()[0] || time > rows.back()[0])
         fatalInputError(c->table->key + " do not cover the time steps!");
-    if (rows.size() == 1) {
+    // The last row not after the time: of equal consecutive times the later
+    // row holds, and the pair interpolated never has equal times.
+    const std::size_t k = lastRowNotAfter(rows, time);
+    if (k + 1 == rows.size()) {
         for (int i = 0; i < n; ++i)
-            out[i] = rows[0][std::size_t(i) + 1];
+            out[i] = rows[k][std::size_t(i) + 1];
     } else {
-        for (std::size_t k = 0; k + 1 < rows.size(); ++k) {
-            const auto& a = rows[k];
-            const auto& b = rows[k + 1];
-            if (a[0] <= time && time <= b[0]) {
-                const double w = (time - a[0]) / (b[0] - a[0]);
-                for (int i = 0; i < n; ++i)
-                    out[i] = a[std::size_t(i) + 1] + (b[std::size_t(i) + 1] - a[std::size_t(i) + 1]) * w;
-                break;
-            }
-        }
+        const auto& a = rows[k];
+        const auto& b = rows[k + 1];
+        const double w = (time - a[0]) / (b[0] - a[0]);
+        for (int i = 0; i < n; ++i)
+            out[i] = a[std::size_t(i) + 1] + (b[std::size_t(i) + 1] - a[std::size_t(i) + 1]) * w;
     }
     if (incremental && c->strainLike)
         toIncrementalStrain(time, getStrainControlledComponents(), out);
@@ -150,20 +158,17 @@ double KeywordsElasticity::getTemperatureChange(double time) const
     for (const auto& row : rows)
         if (row.size() < 2)
             fatalInputError(m_macroscopicTemperatureChangeValues.key + " rows need a time and a temperature change");
-    // Held constant outside the table; a single row holds its value at every time.
-    if (time <= rows.front()[0])
+    // Held constant outside the table; a single row holds its value at every
+    // time; of equal consecutive times the later row holds.
+    if (time < rows.front()[0])
         return rows.front()[1];
-    if (time >= rows.back()[0])
-        return rows.back()[1];
+    const std::size_t k = lastRowNotAfter(rows, time);
+    if (k + 1 == rows.size())
+        return rows[k][1];
     const long double t = time;
-    for (std::size_t k = 0; k + 1 < rows.size(); ++k) {
-        const long double t0 = rows[k][0], t1 = rows[k + 1][0];
-        if (t0 <= t && t <= t1) {
-            const long double v0 = rows[k][1], v1 = rows[k + 1][1];
-            return static_cast<double>(v0 + (t - t0) / (t1 - t0) * (v1 - v0));
-        }
-    }
-    return 0.0;
+    const long double t0 = rows[k][0], t1 = rows[k + 1][0];
+    const long double v0 = rows[k][1], v1 = rows[k + 1][1];
+    return static_cast<double>(v0 + (t - t0) / (t1 - t0) * (v1 - v0));
 }
 
 double KeywordsElasticity::getMacroscopicLoadIncrement() const
@@ -173,6 +178,15 @@ double KeywordsElasticity::getMacroscopicLoadIncrement() const
     if (c == nullptr)
         fatalInputError("Unknown problem formulation " + getProblemFormulation());
     return c->increment->value;
+}
+
+const std::string& KeywordsElasticity::getMacroscopicLoadIncrementKey() const
+{
+    LoadCase storage{};
+    const LoadCase* c = loadCase(storage);
+    if (c == nullptr)
+        fatalInputError("Unknown problem formulation " + getProblemFormulation());
+    return c->increment->key;
 }
 
 void KeywordsElasticity::getLoadCaseLoad(int loadCase, double time, double* out) const

@@ -8,11 +8,9 @@
 namespace tessaro::fft::kernels {
 
 HomogenizationBox homogenizationBox(const std::uint64_t extents[3], bool useSubvolume, const double sizes[3],
-                                    std::uint64_t sliceBegin, std::uint64_t sliceEnd)
+                                    std::uint64_t sliceBegin, std::uint64_t sliceEnd,
+                                    const std::array<std::string, 3>& keys)
 {
-    static const char* const keys[3] = {"input/Load/SubvolumeForHomogenizationSizeX",
-                                        "input/Load/SubvolumeForHomogenizationSizeY",
-                                        "input/Load/SubvolumeForHomogenizationSizeZ"};
     std::uint64_t b[3] = {0, 0, 0};
     if (useSubvolume)
         for (int a = 0; a < 3; ++a) {
@@ -20,7 +18,7 @@ HomogenizationBox homogenizationBox(const std::uint64_t extents[3], bool useSubv
             // axis leaves an empty box whose voxel count divides later.
             if (!(sizes[a] > 0.0 && sizes[a] <= 1.0)) {
                 std::ostringstream text;
-                text << keys[a] << " must lie in (0, 1], found " << sizes[a];
+                text << keys[std::size_t(a)] << " must lie in (0, 1], found " << sizes[a];
                 fatalInputError(text.str());
             }
             b[a] = static_cast<std::uint64_t>((1.0 - sizes[a]) * 0.5 * static_cast<double>(extents[a]));

@@ -27,9 +27,10 @@ struct HomogenizationBox
 
 // Per axis b = ⌊(1 − s)·0.5·n⌋ and the range [b, n − b) when the sub-volume
 // is used, the whole axis otherwise. A relative size outside (0, 1] is fatal
-// naming its key "input/Load/SubvolumeForHomogenizationSizeX" (Y, Z).
+// naming its key (keys: those of the X, Y and Z sizes).
 HomogenizationBox homogenizationBox(const std::uint64_t extents[3], bool useSubvolume, const double sizes[3],
-                                    std::uint64_t sliceBegin, std::uint64_t sliceEnd);
+                                    std::uint64_t sliceBegin, std::uint64_t sliceEnd,
+                                    const std::array<std::string, 3>& keys);
 
 // A stored field: its layout and one or two file names.
 struct StoredField

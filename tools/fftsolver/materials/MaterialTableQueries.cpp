@@ -173,8 +173,21 @@ bool MaterialVector::allLinearInGeometry(const MaterialColours& colours) const
 
 bool MaterialVector::coversAllColours(const MaterialColours& colours) const
 {
-    return std::all_of(colours.present.begin(), colours.present.end(),
-                       [&](unsigned char c) { return elasticLaw(c) != nullptr; });
+    return colourWithoutMaterial(colours) < 0;
+}
+
+void refuseColourWithoutMaterial(int colour)
+{
+    fatalInputError("Not for all colors are the material parameters defined! Color " + std::to_string(colour) +
+                    " has none.");
+}
+
+int MaterialVector::colourWithoutMaterial(const MaterialColours& colours) const
+{
+    for (unsigned char c : colours.present)
+        if (elasticLaw(c) == nullptr)
+            return c;
+    return -1;
 }
 
 bool MaterialVector::hasAnisotropicMaterial(const MaterialColours& colours) const

@@ -133,8 +133,10 @@ public:
     bool hasThermalExpansion(const MaterialColours& colours) const;
     bool allLinear(const MaterialColours& colours, const std::string& formulation) const;
     bool allLinearInGeometry(const MaterialColours& colours) const;
-    // Whether every present colour has an elastic law.
+    // Whether every present colour has an elastic law; the first present
+    // colour without one, or -1.
     bool coversAllColours(const MaterialColours& colours) const;
+    int colourWithoutMaterial(const MaterialColours& colours) const;
     // Whether a present colour's law needs per-voxel orientations.
     bool hasAnisotropicMaterial(const MaterialColours& colours) const;
 
@@ -383,5 +385,8 @@ public:
     void transverselyIsotropicStiffness(VoigtMatrix& out, const std::array<std::array<double, 3>, 3>& structure,
                                         const VoigtMatrix& reference) const;
 };
+
+// Ends the run: the colour occurs in the grid but has no material.
+[[noreturn]] void refuseColourWithoutMaterial(int colour);
 
 }  // namespace tessaro::fft

@@ -1,5 +1,6 @@
 // Composite voxels whose members are not linear in the strain, and such voxels
-// beside a damage law, in the strain unknown.
+// beside a damage law, in the strain unknown; the per-colour means of a grid
+// of composite voxels only.
 
 #include "core/testsupport/TestDir.h"
 #include "tools/fftsolver/driver/tests/MatrixFileSupport.h"
@@ -171,5 +172,31 @@ TEST(HybridDamageProgram, ExpandingMemberBesideADamageLayerByNewtonSteps)
     }
 }
 
+
+}  // namespace
+
+namespace {
+
+// Planes 0 1 0 1 on two composite voxels: both hold the two layers, so
+// neither colour keeps a voxel of its own. The cell's means are the
+// laminate's (layers in series: sigma = exx / (0.5/10 + 0.5/4)), and the
+// means of a colour without voxels are 0, not 0/0.
+TEST(HybridDamageProgram, ColourWithoutVoxelsAveragesToZero)
+{
+    const double exx = 0.001, sigma = exx / (0.5 / 10 + 0.5 / 4);
+    const fs::path folder = layeredGrid("noPureVoxels", loadKeys("NeumannSeries", exx),
+                                        materialBlock(0, "LE", "<E>10</E><nu>0</nu>") +
+                                            materialBlock(1, "LE", "<E>4</E><nu>0</nu>"),
+                                        {0, 1, 0, 1});
+    const auto [strain, stress] = solvedMeans(folder);
+    expectNear(strain, {exx, 0, 0, 0, 0, 0}, 1e-14);
+    expectNear(stress, {sigma, 0, 0, 0, 0, 0}, 1e-10);
+    const std::string text = readFile(folder / "matrix.krf");
+    for (const char* key : {"Vector:AverageStrainOfMaterial_0", "Vector:AverageStressOfMaterial_0",
+                            "Vector:AverageStrainOfMaterial_1", "Vector:AverageStressOfMaterial_1"}) {
+        SCOPED_TRACE(key);
+        expectNear(lineValues(text, key), {0, 0, 0, 0, 0, 0}, 0.0);
+    }
+}
 
 }  // namespace

@@ -396,6 +396,23 @@ TEST(PolarizationRun, PoreAndRigidLayers)
     }
 }
 
+// The laminate's second colour has no material: the run ends before the
+// solve, naming the colour.
+TEST(PolarizationRun, ColourWithoutMaterialIsNamed)
+{
+    for (const char* formulation : {"Polarization", "Eigenstrain"}) {
+        SCOPED_TRACE(formulation);
+        const fs::path folder = makeRun(std::string("missingColour") + formulation, laminate(),
+                                        "Materials 1\nType0 Isotropic\nYoung0 1\nPoisson0 0.3\n", formulation);
+        EXPECT_EQ(runProgram(folder, "deck.pde"), 1);
+        EXPECT_NE(readFile(folder / "console.err")
+                      .find("Not for all colors are the material parameters defined! Color 1 has none.\n"),
+                  std::string::npos)
+            << readFile(folder / "console.err");
+        EXPECT_FALSE(fs::exists(folder / "matrix.krf"));
+    }
+}
+
 }  // namespace
 
 namespace {

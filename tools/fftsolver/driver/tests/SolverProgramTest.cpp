@@ -588,7 +588,7 @@ TEST(SolverProgram, MaterialsItCannotRunEndTheRunNamingThem)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"Materials 1\nType0 Isotropic\nYoung0 1\nPoisson0 0.25\n",
-         "Not for all colors are the material parameters defined!\n"},
+         "Not for all colors are the material parameters defined! Color 1 has none.\n"},
         {"Materials 2\nType0 Isotropic\nYoung0 1\nType1 UMATTE\n",
          "Problem reading the parameter UMat\nUMAT Fortran Routine does not exist\n"},
         // A law in material axes needs the voxel orientations: a deck without
@@ -972,6 +972,41 @@ TEST(SolverProgram, LaminateByStressFormulationAndStressLoadCases)
             EXPECT_LT(maxDifference(stiffness, exact), 1e-8) << stiffness;
             EXPECT_LT(maxDifference(compliance, exact.inverse()), 1e-8) << compliance;
         }
+    }
+}
+
+// A zero load increment makes every load case the base step: refused before
+// the solve, naming the increment key of the loads, and no matrix is written.
+TEST(SolverProgram, ZeroLoadIncrementWithLoadCasesIsRefused)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"input:MacroscopicStrainIncrement 0\n", "input/MacroscopicStrainIncrement"},
+        {"input:ProblemFormulation Stress\ninput:MacroscopicStressIncrement 0\n", "input/MacroscopicStressIncrement"},
+    };
+    int n = 0;
+    for (const auto& [keys, key] : cases) {
+        SCOPED_TRACE(key);
+        const fs::path folder = laminateRun("zeroIncrement" + std::to_string(n++), "1",
+                                            std::string(keys) + "output:WriteEffectiveMatrix 1\n"
+                                                                "output:ComputeAllLoadCases 1\n");
+        EXPECT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 1);
+        EXPECT_EQ(readFile(folder / "error.txt"),
+                  std::string("The load cases need a load increment (") + key + " is 0)\n");
+        EXPECT_FALSE(fs::exists(folder / "matrix.krf"));
+    }
+    // Without mechanical load cases the increment is not used: the thermal
+    // case alone ("none" of the others), or cases selected without the
+    // effective matrix.
+    const char* const unused[] = {
+        "output:WriteEffectiveMatrix 1\noutput:ComputeThermalExpansion 1\n",
+        "output:WriteEffectiveMatrix 0\noutput:ComputeAllLoadCases 1\ninput:MacroscopicLoad 0.01,0,0,0,0,0\n",
+    };
+    for (const char* keys : unused) {
+        SCOPED_TRACE(keys);
+        const fs::path folder = laminateRun("zeroIncrement" + std::to_string(n++), "1",
+                                            std::string("input:MacroscopicStrainIncrement 0\n") + keys);
+        EXPECT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+        EXPECT_FALSE(fs::exists(folder / "error.txt"));
     }
 }
 
@@ -1756,6 +1791,24 @@ TEST(SolverProgram, SubvolumeWindowWeighsTheLayersInside)
     ASSERT_EQ(strain.size(), 6u) << text;
     EXPECT_NEAR(energy[0], c11 * c11 * (1.0 / soft + 3.0 / stiff) / 4.0, 1e-9);
     EXPECT_NEAR(strain[0], c11, 1e-9);
+
+    // A size outside (0, 1] leaves no window: refused, naming the deck's key.
+    const std::pair<const char*, const char*> refused[] = {
+        {"Postprocessing:SubvolumeForHomogenizationSizeX 0\n",
+         "Postprocessing/SubvolumeForHomogenizationSizeX must lie in (0, 1], found 0\n"},
+        {"Postprocessing:SubvolumeForHomogenizationSizeZ 1.5\n",
+         "Postprocessing/SubvolumeForHomogenizationSizeZ must lie in (0, 1], found 1.5\n"},
+    };
+    int n = 0;
+    for (const auto& [keys, message] : refused) {
+        const fs::path bad = laminateRun("windowRefused" + std::to_string(n++), "2",
+                                         std::string(keys) +
+                                             "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1\n"
+                                             "output:ComputeAllLoadCases 0\ninput:MacroscopicStrainIncrement 0.01\n"
+                                             "Postprocessing:UseSubvolumeForHomogenization 1\n");
+        EXPECT_EQ(runProgram(bad, {(bad / "deck.pde").string()}), 1) << message;
+        EXPECT_EQ(readFile(bad / "error.txt"), message);
+    }
 }
 
 // Two load steps along a strain table: each step's file holds the strain

@@ -298,6 +298,11 @@ TEST(KeywordsElasticity, TemperatureChangeFollowsItsTable)
     EXPECT_DOUBLE_EQ(ramp.getTemperatureChange(3), 10.0);
     EXPECT_DOUBLE_EQ(ramp.getTemperatureChange(-1), 0.0);
     EXPECT_DOUBLE_EQ(table("2,7").getTemperatureChange(2), 7.0);
+    // Equal consecutive times: the later row holds at that time.
+    const KeywordsElasticity jumps = table("0,4;0,0;1,1;1,3;2,5;2,7");
+    const std::pair<double, double> rows[] = {{-1, 4}, {0, 0}, {0.5, 0.5}, {1, 3}, {1.5, 4}, {2, 7}, {3, 7}};
+    for (const auto& [time, expected] : rows)
+        EXPECT_DOUBLE_EQ(jumps.getTemperatureChange(time), expected) << time;
     EXPECT_DOUBLE_EQ(table("").getTemperatureChange(2), 0.0);
     const KeywordsElasticity byDefault = readTable({{"input/Solution/MacroscopicStrainStressType", "LinearInterpolation"},
                                                     {"input/Solution/TimeStepType", "Constant"}});

@@ -69,6 +69,16 @@ TEST(MacroscopicLoad, TheFormulationPicksTheLoad)
                                              {"input/Solution/MacroscopicStrainValues", "1,0.5,0,0,0,0,0"}});
     EXPECT_EQ(at(oneRow, 1)[0], 0.5);
     EXPECT_EQ(fatalMessage([&] { at(oneRow, 0.5); }), "input/Solution/MacroscopicStrainValues do not cover the time steps!");
+    // Equal consecutive times: the later row holds at that time, either side
+    // interpolates against its own neighbour.
+    const KeywordsElasticity jumps = table({{"input/Solution/MacroscopicStrainStressType", "LinearInterpolation"},
+                                            {"input/Solution/TimeStepType", "Constant"},
+                                            {"input/Solution/MacroscopicStrainValues",
+                                             "0,0.5,0,0,0,0,0;0,0,0,0,0,0,0;1,0.01,0,0,0,0,0;1,0.03,0,0,0,0,0;"
+                                             "2,0.05,0,0,0,0,0;2,0.07,0,0,0,0,0"}});
+    const std::pair<double, double> rows[] = {{0, 0}, {0.5, 0.005}, {1, 0.03}, {1.5, 0.04}, {2, 0.07}};
+    for (const auto& [time, expected] : rows)
+        EXPECT_DOUBLE_EQ(at(jumps, time)[0], expected) << time;
 }
 
 TEST(MacroscopicLoad, LoadCasesNormsAndFactors)

@@ -170,7 +170,7 @@ TEST(FiniteStrainPostKernelsTest, SubvolumeStressesOfAKnownLaw)
             g.view.data[n + m] = 0.1 * (m + 1);
     const std::uint64_t n[3] = {4, 4, 4};
     const double half[3] = {0.5, 0.5, 0.5};
-    const HomogenizationBox box = homogenizationBox(n, true, half, 0, 4);  // [1, 3)³
+    const HomogenizationBox box = homogenizationBox(n, true, half, 0, 4, test::kSizeKeys);  // [1, 3)³
     struct Ops
     {
         bool hasThermalExpansion(const int*) const { return true; }

@@ -23,7 +23,7 @@ TEST(HomogenizationKernelsTest, BoxFollowsTheRelativeSizes)
 {
     const std::uint64_t n[3] = {10, 7, 4};
     const double sizes[3] = {0.5, 1.0, 0.5};
-    HomogenizationBox b = homogenizationBox(n, true, sizes, 0, 10);
+    HomogenizationBox b = homogenizationBox(n, true, sizes, 0, 10, test::kSizeKeys);
     EXPECT_EQ(b.x0, 2u);
     EXPECT_EQ(b.x1, 8u);
     EXPECT_EQ(b.y0, 0u);
@@ -32,15 +32,15 @@ TEST(HomogenizationKernelsTest, BoxFollowsTheRelativeSizes)
     EXPECT_EQ(b.z1, 3u);
     EXPECT_EQ(b.voxels, 6.0 * 7 * 2);
     // Clipped to a slab [5, 10); without the sub-volume the whole axes.
-    b = homogenizationBox(n, true, sizes, 5, 10);
+    b = homogenizationBox(n, true, sizes, 5, 10, test::kSizeKeys);
     EXPECT_EQ(b.x0, 5u);
     EXPECT_EQ(b.x1, 8u);
-    b = homogenizationBox(n, false, sizes, 9, 10);
+    b = homogenizationBox(n, false, sizes, 9, 10, test::kSizeKeys);
     EXPECT_EQ(b.x0, 9u);
     EXPECT_EQ(b.x1, 10u);
     EXPECT_EQ(b.z1, 4u);
     // A slab outside the box leaves it empty.
-    b = homogenizationBox(n, true, sizes, 8, 10);
+    b = homogenizationBox(n, true, sizes, 8, 10, test::kSizeKeys);
     EXPECT_EQ(b.x0, b.x1);
 }
 
@@ -49,12 +49,15 @@ TEST(HomogenizationKernelsDeathTest, RelativeSizeOutsideTheUnitIntervalIsFatal)
     const std::uint64_t n[3] = {10, 7, 4};
     struct Case { double sizes[3]; const char* text; };
     const Case cases[] = {
-        {{-0.5, 1, 1}, "^input/Load/SubvolumeForHomogenizationSizeX must lie in \\(0, 1\\], found -0.5\n$"},
-        {{1, 0, 1}, "^input/Load/SubvolumeForHomogenizationSizeY must lie in \\(0, 1\\], found 0\n$"},
-        {{1, 1, 1.5}, "^input/Load/SubvolumeForHomogenizationSizeZ must lie in \\(0, 1\\], found 1.5\n$"},
+        {{-0.5, 1, 1}, "^Postprocessing/SubvolumeForHomogenizationSizeX must lie in \\(0, 1\\], found -0.5\n$"},
+        {{1, 0, 1}, "^Postprocessing/SubvolumeForHomogenizationSizeY must lie in \\(0, 1\\], found 0\n$"},
+        {{1, 1, 1.5}, "^Postprocessing/SubvolumeForHomogenizationSizeZ must lie in \\(0, 1\\], found 1.5\n$"},
     };
+    const std::array<std::string, 3> keys = {"Postprocessing/SubvolumeForHomogenizationSizeX",
+                                             "Postprocessing/SubvolumeForHomogenizationSizeY",
+                                             "Postprocessing/SubvolumeForHomogenizationSizeZ"};
     for (const Case& c : cases)
-        EXPECT_EXIT(tessaro::fft::test::exitLikeProgram([&] { homogenizationBox(n, true, c.sizes, 0, 10); }),
+        EXPECT_EXIT(tessaro::fft::test::exitLikeProgram([&] { homogenizationBox(n, true, c.sizes, 0, 10, keys); }),
                     testing::ExitedWithCode(1), c.text);
 }
 
@@ -120,7 +123,7 @@ TEST(HomogenizationKernelsTest, ComponentSumsOverSlabColourAndBox)
                      double(sevens) * 1.75);
     const std::uint64_t n[3] = {6, 5, 4};
     const double half[3] = {0.5, 0.5, 0.5};
-    const HomogenizationBox box = homogenizationBox(n, true, half, 0, 6);  // [1, 5) × [1, 4) × [1, 3)
+    const HomogenizationBox box = homogenizationBox(n, true, half, 0, 6, test::kSizeKeys);  // [1, 5) × [1, 4) × [1, 3)
     EXPECT_DOUBLE_EQ(Homogenization::subvolumeComponentSumKernel(g.field, box, 5), 4 * 3 * 2 * 1.75 * 6);
 }
 
@@ -155,7 +158,7 @@ TEST(HomogenizationKernelsTest, StoredFieldProductMatchesNumpy)
     const double half[3] = {0.5, 0.5, 0.5};
     for (bool useBox : {false, true})
         for (bool two : {false, true}) {
-            const HomogenizationBox box = homogenizationBox(n, useBox, half, 0, 6);
+            const HomogenizationBox box = homogenizationBox(n, useBox, half, 0, 6, test::kSizeKeys);
             std::vector<double> results;
             for (int threads : threadCounts) {
                 TeamSize team(threads);
@@ -188,7 +191,7 @@ TEST(HomogenizationKernelsTest, RegularizationAndEnergySums)
     writeRaw("stored.raw", stored);
     const std::uint64_t n[3] = {6, 5, 4};
     const double ones[3] = {1, 1, 1};
-    const HomogenizationBox box = homogenizationBox(n, false, ones, 0, 6);
+    const HomogenizationBox box = homogenizationBox(n, false, ones, 0, 6, test::kSizeKeys);
     std::bitset<256> set;
     set.set(7);
     const double reg = Homogenization::regularizationProductKernel(g.field, g.colourView(), box, set,
@@ -225,7 +228,7 @@ TEST(HomogenizationKernelsDeathTest, MissingOrShortStoredFileEndsTheRun)
                     const std::uint64_t n[3] = {6, 5, 4};
                     const double ones[3] = {1, 1, 1};
                     // Even an empty box builds the readers.
-                    HomogenizationBox box = homogenizationBox(n, false, ones, 0, 6);
+                    HomogenizationBox box = homogenizationBox(n, false, ones, 0, 6, test::kSizeKeys);
                     box.x1 = box.x0;
                     Homogenization::storedFieldProductKernel(g.field, box, g.stored("absent.raw"));
                 }),
@@ -235,7 +238,7 @@ TEST(HomogenizationKernelsDeathTest, MissingOrShortStoredFileEndsTheRun)
                     writeRaw("short.raw", std::vector<double>(g.field.size / 2, 1.0));
                     const std::uint64_t n[3] = {6, 5, 4};
                     const double ones[3] = {1, 1, 1};
-                    Homogenization::storedFieldProductKernel(g.field, homogenizationBox(n, false, ones, 0, 6),
+                    Homogenization::storedFieldProductKernel(g.field, homogenizationBox(n, false, ones, 0, 6, test::kSizeKeys),
                                                              g.stored("short.raw"));
                 }),
                 testing::ExitedWithCode(1), "^Failed to read the file short.raw\n$");

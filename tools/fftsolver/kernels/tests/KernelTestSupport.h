@@ -4,15 +4,20 @@
 
 #include <omp.h>
 
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
+#include <string>
 
 namespace tessaro::fft::test {
 
 // The thread counts on which every kernel must give the same bits: one, a
 // count that does not divide the test grids, more threads than slices.
 inline constexpr std::initializer_list<int> threadCounts = {1, 3, 16};
+
+// Keys for the homogenisation box's messages.
+inline const std::array<std::string, 3> kSizeKeys = {"sizeX", "sizeY", "sizeZ"};
 
 // Sets the team size for the scope; the previous one comes back after.
 class TeamSize

@@ -639,7 +639,7 @@ TEST(StrainStressKernelsTest, StepEndResponseAndSubvolumeReferenceResponse)
     const std::vector<double> original = h.storage;
     const std::uint64_t n[3] = {7, 5, 6};
     const double half[3] = {0.5, 0.5, 0.5};
-    const HomogenizationBox box = homogenizationBox(n, true, half, 0, 7);  // [1, 6) × [1, 4) × [1, 5)
+    const HomogenizationBox box = homogenizationBox(n, true, half, 0, 7, test::kSizeKeys);  // [1, 6) × [1, 4) × [1, 5)
     StrainImage::subvolumeReferenceResponseKernel(h.field, box, ops);
     auto offset = [&](std::uint64_t i, std::uint64_t j, std::uint64_t k) { return h.field.point(i, j, k) - h.storage.data(); };
     EXPECT_EQ(load6(&h.storage[offset(0, 2, 2)]), load6(&original[offset(0, 2, 2)]));
