@@ -1403,7 +1403,7 @@ void setupPolarizationReferenceMaterial(SchemeContext& context, const KeyWordsTe
     const std::array<double, 4> e = eigenvalueBounds(context);
     bool allIsotropic = true, allIncompressible = true;
     for (const SmallStrainLaw& entry : context.lawStorage) {
-        if (entry.law == nullptr || entry.law->isRigid() || entry.law->isSoft() || entry.law->isHybrid())
+        if (!isElasticPhase(entry.law))
             continue;
         allIsotropic = allIsotropic && entry.law->isIsotropic();
         allIncompressible = allIncompressible && entry.law->isIncompressible();

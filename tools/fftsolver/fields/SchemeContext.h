@@ -129,6 +129,13 @@ void useStartTangents(SchemeContext& context);
 // Control projectors, coordinate system and discretisation from the keywords.
 void setSchemeControl(SchemeContext& context, const KeyWordsTessaro& keywords);
 
+// Whether a law takes part in the reference medium: present, neither rigid,
+// soft nor composite (composite voxels answer through their members).
+inline bool isElasticPhase(const DiscretizedElasticMaterial* law)
+{
+    return law != nullptr && !law->isRigid() && !law->isSoft() && !law->isHybrid();
+}
+
 // The bounds of the Mandel-form eigenvalues over the present laws that are
 // neither rigid, soft nor composite (of the stiffness for strain-based
 // fields, of the compliance otherwise): smallest minimum, largest minimum,

@@ -2140,10 +2140,8 @@ std::array<double, 4> eigenvalueBounds(const SchemeContext& context)
     std::array<double, 4> b{};
     bool visited = false;
     for (const SmallStrainLaw& entry : context.lawStorage) {
-        const DiscretizedElasticMaterial* law = entry.law;
-        // The zero matrices of rigid and soft phases would pull the bounds to
-        // 0; composite voxels answer through their members.
-        if (law == nullptr || law->isRigid() || law->isSoft() || law->isHybrid())
+        // The zero matrices of rigid and soft phases would pull the bounds to 0.
+        if (!isElasticPhase(entry.law))
             continue;
         // The matrices are the laws' own (start tangents for the laws without
         // a constant stiffness), solved as symmetric: the laws' general
