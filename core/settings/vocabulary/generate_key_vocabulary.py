@@ -107,8 +107,8 @@ def parse(path):
     return keys, arrays
 
 
-def literal(text):
-    return f'QStringLiteral("{text}")'
+def utf16_literal(text):
+    return f'u"{text}"'
 
 
 def header_text(keys, arrays):
@@ -126,31 +126,89 @@ def header_text(keys, arrays):
         "// or number, to be walked by index. The texts never contain a colon, so one",
         "// constant serves under every map prefix. All are built during static",
         "// initialisation, ahead of other static objects, and never change.",
+        "// They are references into one table, so that the table is built by one",
+        "// loop instead of one constructor call per constant.",
         "namespace tessaro::keys {",
         "",
     ]
-    out += [f"extern const QString {name};" for name in keys]
+    out += [f"extern const QString& {name};" for name in keys]
     out.append("")
-    out += [f"extern const std::array<QString, {len(entries)}> {name};" for name, entries in arrays]
+    out += [f"extern const std::array<QString, {len(entries)}>& {name};" for name, entries in arrays]
     out += ["", "}  // namespace tessaro::keys", ""]
     return "\n".join(out)
 
 
 def source_text(keys, arrays):
+    texts = list(keys)
+    for _, entries in arrays:
+        texts += entries
     out = [
         "// Generated from KeyVocabulary.txt by generate_key_vocabulary.py: edit those.",
         "",
         '#include "core/settings/vocabulary/KeyVocabulary.h"',
         "",
+        "#include <cstddef>",
+        "#include <iterator>",
+        "",
         "namespace tessaro::keys {",
+        "// An underscore keeps these names apart from every vocabulary identifier.",
+        "namespace vocabulary_table {",
+        "namespace {",
+        "",
+        "struct Text",
+        "{",
+        "    const char16_t* data;",
+        "    qsizetype size;",
+        "};",
+        "",
+        "template <std::size_t N>",
+        "constexpr Text text(const char16_t (&literal)[N])",
+        "{",
+        "    return {literal, static_cast<qsizetype>(N - 1)};",
+        "}",
+        "",
+        "// Keys first, then the entries of each array in order.",
+        "constexpr Text texts[] = {",
+    ]
+    out += [f"    text({utf16_literal(t)})," for t in texts]
+    out += [
+        "};",
+        f"static_assert(std::size(texts) == {len(texts)});",
+        "",
+        "// The strings point at the literals above, as QStringLiteral does: nothing",
+        "// is allocated, and a copy shares the static data.",
+        "struct Table",
+        "{",
+        f"    QString key_texts[{len(keys)}];",
+    ]
+    out += [f"    std::array<QString, {len(entries)}> {name};" for name, entries in arrays]
+    out += [
+        "",
+        "    Table()",
+        "    {",
+        "        std::size_t next = 0;",
+        "        const auto fill = [&next](QString* first, std::size_t count) {",
+        "            for (std::size_t i = 0; i < count; ++i, ++next)",
+        "                first[i] = QString::fromRawData(reinterpret_cast<const QChar*>(texts[next].data),",
+        "                                                texts[next].size);",
+        "        };",
+        f"        fill(key_texts, {len(keys)});",
+    ]
+    out += [f"        fill({name}.data(), {name}.size());" for name, _ in arrays]
+    out += [
+        "    }",
+        "};",
+        "",
+        f"const Table table {INIT_PRIORITY};",
+        "",
+        "}  // namespace",
+        "}  // namespace vocabulary_table",
         "",
     ]
-    out += [f"const QString {name} {INIT_PRIORITY} = {literal(name)};" for name in keys]
+    out += [f"const QString& {name} = vocabulary_table::table.key_texts[{i}];" for i, name in enumerate(keys)]
     out.append("")
-    for name, entries in arrays:
-        out.append(f"const std::array<QString, {len(entries)}> {name} {INIT_PRIORITY} = {{")
-        out += [f"    {literal(entry)}," for entry in entries]
-        out.append("};")
+    out += [f"const std::array<QString, {len(entries)}>& {name} = vocabulary_table::table.{name};"
+            for name, entries in arrays]
     out += ["", "}  // namespace tessaro::keys", ""]
     return "\n".join(out)
 
