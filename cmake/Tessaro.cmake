@@ -84,6 +84,22 @@ function(tessaro_add_program name)
   endif()
 endfunction()
 
+# tessaro_register_unit_test_target(<target>): an executable that a test
+# labelled "unit" runs. The sanitizer tree builds only these (target
+# tessaro_unit_tests) and what they depend on: a test that runs a program
+# names it with add_dependencies.
+function(tessaro_register_unit_test_target target)
+  set_property(GLOBAL APPEND PROPERTY TESSARO_UNIT_TEST_TARGETS ${target})
+endfunction()
+
+function(tessaro_add_unit_tests_target)
+  get_property(targets GLOBAL PROPERTY TESSARO_UNIT_TEST_TARGETS)
+  add_custom_target(tessaro_unit_tests)
+  if(targets)
+    add_dependencies(tessaro_unit_tests ${targets})
+  endif()
+endfunction()
+
 # tessaro_add_tests(<name> SOURCES ... [DEPS ...] [LABELS ...])
 # One GoogleTest executable per library; every test runs in its own
 # temporary folder (see core/testsupport).
@@ -95,6 +111,14 @@ function(tessaro_add_tests name)
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
   _tessaro_target_defaults(${name})
+  tessaro_register_unit_test_target(${name})
+  if(TESSARO_PRECOMPILE_TEST_HEADERS)
+    # Every test compiles with OpenMP on, as most already do through their
+    # libraries, so that one precompiled header fits them all (it records
+    # _OPENMP; no test header branches on it), and sees Eigen, which it holds.
+    target_precompile_headers(${name} REUSE_FROM tessaro_test_precompiled)
+    target_link_libraries(${name} PRIVATE OpenMP::OpenMP_CXX Eigen3::Eigen)
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} tessaro_testsupport GTest::gtest GTest::gmock)
   # The widget test main installs the Qt message boxes and file dialogs, as
   # the program does; its objects do not carry that link themselves.

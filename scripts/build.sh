@@ -9,6 +9,11 @@ bash "$root/scripts/install-deps.sh"
 # A fresh clone in another folder still hits the cache.
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
+# The test targets share a precompiled header: without these the cache
+# refuses every unit that uses it.
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+# Two build trees of objects: the default size of 5 GB would evict the first.
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-25G}
 
 case "$kind" in
   release) args=(-DCMAKE_BUILD_TYPE=Release) ;;
@@ -19,4 +24,11 @@ esac
 
 build="$root/build/$kind"
 cmake -S "$root" -B "$build" -G Ninja "${args[@]}" >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+if [ "$kind" = asan ]; then
+  # The sanitizer pass runs the unit tests only: build just their closure.
+  steps=$(ninja -C "$build" -t commands tessaro_unit_tests | wc -l)
+  echo "build.sh: the sanitizer tree builds tessaro_unit_tests ($steps steps)"
+  cmake --build "$build" --parallel "$(nproc)" --target tessaro_unit_tests
+else
+  cmake --build "$build" --parallel "$(nproc)"
+fi

@@ -1,13 +1,42 @@
 #!/usr/bin/env bash
 # Builds everything and runs all tests: the release build's whole ctest suite,
-# then the unit tests again under AddressSanitizer and UBSan.
+# then the unit tests again under AddressSanitizer and UBSan. Each phase's wall
+# time is measured; with TESSARO_BUILD_LOGS=DIR (scripts/ci-time.sh) the
+# phase times and each tree's .ninja_log are kept there, before a CI run
+# throws the tree away.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 
-bash "$root/scripts/build.sh" release
-echo "== tests (release) =="
-ctest --test-dir "$root/build/release" --output-on-failure --no-tests=error --timeout 300 -j "$jobs"
+phase_names=()
+phase_seconds=()
+phase() {
+  local name=$1
+  shift
+  local start=$SECONDS
+  echo "== $name =="
+  "$@"
+  phase_names+=("$name")
+  phase_seconds+=($((SECONDS - start)))
+}
+keep_log() {
+  if [ -n "${TESSARO_BUILD_LOGS:-}" ] && [ -f "$root/build/$1/.ninja_log" ]; then
+    mkdir -p "$TESSARO_BUILD_LOGS"
+    cp "$root/build/$1/.ninja_log" "$TESSARO_BUILD_LOGS/$1.ninja_log"
+  fi
+}
+release_tests() {
+  ctest --test-dir "$root/build/release" --output-on-failure --no-tests=error --timeout 300 -j "$jobs"
+}
+sanitizer_tests() {
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "$root/build/asan" --output-on-failure --no-tests=error --timeout 300 -j "$jobs" -L unit
+}
+
+phase "package check" bash "$root/scripts/install-deps.sh"
+phase "release build" bash "$root/scripts/build.sh" release
+keep_log release
+phase "release tests" release_tests
 
 # A CI clone is thrown away afterwards: free the release tree before the
 # sanitizer build, which is the larger of the two.
@@ -15,7 +44,14 @@ if [ "${CI:-}" = "true" ]; then
   rm -rf "$root/build/release"
 fi
 
-bash "$root/scripts/build.sh" asan
-echo "== unit tests (address and undefined-behaviour sanitizers) =="
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$root/build/asan" --output-on-failure --no-tests=error --timeout 300 -j "$jobs" -L unit
+# The sanitizer tree builds only the unit tests and what they run.
+phase "sanitizer build" bash "$root/scripts/build.sh" asan
+keep_log asan
+phase "sanitizer tests" sanitizer_tests
+
+# Written to a file, so that ctest's totals stay the last lines printed.
+if [ -n "${TESSARO_BUILD_LOGS:-}" ]; then
+  for i in "${!phase_names[@]}"; do
+    printf '%-16s %6d s\n' "${phase_names[$i]}" "${phase_seconds[$i]}"
+  done > "$TESSARO_BUILD_LOGS/phases.txt"
+fi
