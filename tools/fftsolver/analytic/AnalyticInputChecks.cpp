@@ -25,8 +25,9 @@ std::string materialSource(const MaterialVector& table, const ParameterFile& dec
     return "material parameter file '" + table.paramFilePath() + "'";
 }
 
-// The colours of positive volume fraction and, first, the matrix colour
-// when it has a law: the laws every estimate takes.
+// The colours whose stiffness the Voigt, Mori-Tanaka and IDD estimates
+// take: the matrix colour when it has a law, then every colour of positive
+// volume fraction.
 std::vector<int> coloursInUse(const KeyWordsTessaroAF& keywords, const MaterialVector& table)
 {
     std::vector<int> colours;
@@ -92,9 +93,10 @@ void requireCompressiblePhases(const KeyWordsTessaroAF& keywords, const Material
             continue;
         fatalInputError("Incompressible material (nu = 0.5) used.\n"
                         "This is not possible for the Voigt, Mori-Tanaka and IDD estimates, because the stiffness "
-                        "matrix C is not defined for incompressible materials. (" + materialSource(table, deck, deckPath) +
-                        ", found material " + toString(c) + " '" + law->name() +
-                        "' incompressible, expected a Poisson ratio below 0.5, or the Reuss estimate alone)");
+                        "matrix C is not defined for incompressible materials. (" +
+                        materialSource(table, deck, deckPath) + ", found material " + toString(c) + " '" +
+                        law->name() + "' incompressible, expected a Poisson ratio below 0.5, or the Reuss estimate "
+                        "alone)");
     }
 }
 

@@ -60,31 +60,33 @@ std::uint32_t objectCount(const TadStruct& root, const std::string& fileName)
 // The names of the blocks "Object<n>" the file holds, in number order.
 std::string objectBlockNames(const TadStruct& root)
 {
-    std::vector<std::int64_t> numbers;
+    std::vector<std::pair<std::int64_t, std::string>> blocks;
     for (const auto& entry : root.children) {
         const std::string& name = entry.first;
-        const std::optional<std::int64_t> n = name.rfind("Object", 0) == 0 ? wholeInteger(name.substr(6)) : std::nullopt;
-        if (n && *n >= 0)
-            numbers.push_back(*n);
+        if (name.rfind("Object", 0) != 0)
+            continue;
+        if (const std::optional<std::int64_t> n = wholeInteger(name.substr(6)))
+            blocks.emplace_back(*n, name);
     }
-    if (numbers.empty())
+    if (blocks.empty())
         return "no block Object<n>";
-    std::sort(numbers.begin(), numbers.end());
+    std::sort(blocks.begin(), blocks.end());
     std::string names = "the blocks";
-    const std::size_t shown = std::min<std::size_t>(numbers.size(), 8);
+    const std::size_t shown = std::min<std::size_t>(blocks.size(), 8);
     for (std::size_t i = 0; i < shown; ++i)
-        names += (i ? ", Object" : " Object") + std::to_string(numbers[i]);
-    return numbers.size() > shown ? names + " and " + std::to_string(numbers.size() - shown) + " more" : names;
+        names += (i ? ", " : " ") + blocks[i].second;
+    return blocks.size() > shown ? names + " and " + std::to_string(blocks.size() - shown) + " more" : names;
 }
 
-const TadStruct& objectBlock(const TadStruct& root, std::uint32_t number, const std::string& fileName)
+const TadStruct& objectBlock(const TadStruct& root, std::uint32_t number, std::uint32_t count,
+                             const std::string& fileName)
 {
     const std::string name = "Object" + std::to_string(number);
     const auto it = root.children.find(name);
     if (it == root.children.end())
         refuse(fileName, "The block " + name + " is missing",
-               "NumberOfObjects " + std::to_string(objectCount(root, fileName)) + " and " + objectBlockNames(root),
-               "the blocks Object1 to Object" + std::to_string(objectCount(root, fileName)) + ", numbered without gaps");
+               "NumberOfObjects " + std::to_string(count) + " and " + objectBlockNames(root),
+               "the blocks Object1 to Object" + std::to_string(count) + ", numbered without gaps");
     return *it->second;
 }
 
@@ -231,7 +233,8 @@ void TadMicrostructure::checkObjectTypes(const std::string& fileName)
     allTypesSupported = true;
     numberOfObjects = objectCount(*root, fileName);
     for (std::uint32_t i = 1; i <= numberOfObjects && i != 0; ++i) {
-        const std::string type = firstWord(objectType(objectBlock(*root, i, fileName), i, fileName));
+        const TadStruct& block = objectBlock(*root, i, numberOfObjects, fileName);
+        const std::string type = firstWord(objectType(block, i, fileName));
         bool known = false;
         for (const char* kind : {"Ellipsoid", "Sphere", "ShortCircularFiber", "InfiniteCircularFiber"})
             known = known || type.find(kind) != std::string::npos;
@@ -248,7 +251,8 @@ void TadMicrostructure::readDomain(const std::string& fileName)
     originY = domainNumber(domain, "OriginY", fileName);
     originZ = domainNumber(domain, "OriginZ", fileName);
     const auto periodic = [&](const char* key) {
-        return textIsNotFalse(requiredValue(domain, "Domain", key, fileName, std::string(key) + " and true or false"));
+        const std::string expected = std::string(key) + " and true or false";
+        return textIsNotFalse(requiredValue(domain, "Domain", key, fileName, expected));
     };
     periodicX = periodic("PeriodicX");
     periodicY = periodic("PeriodicY");
@@ -278,7 +282,7 @@ void TadMicrostructure::readObjects(const std::string& fileName)
     inclusions.assign(numberOfObjects, TadInclusion());
     positions.assign(numberOfObjects, Vector3{0.0, 0.0, 0.0});
     for (std::uint32_t i = 1; i <= numberOfObjects && i != 0; ++i) {
-        const TadStruct& block = objectBlock(*root, i, fileName);
+        const TadStruct& block = objectBlock(*root, i, numberOfObjects, fileName);
         const ObjectKeys keys(block, i);
         std::int32_t id = 0;
         if (keys.has("MaterialID"))

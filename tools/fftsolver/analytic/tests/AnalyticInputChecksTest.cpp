@@ -116,7 +116,8 @@ TEST(AnalyticInputChecks, IncompressiblePhasesAreRefusedWhereTheStiffnessIsTaken
 TEST(AnalyticInputChecks, APdeDeckNamesItsMaterialFile)
 {
     const std::string keys = "input:VolumeFractions 1\n";
-    const std::string start = "Problem reading the parameter input/MaterParamValues/MaterParamFile (deck 'run/deck.pde', ";
+    const std::string start =
+        "Problem reading the parameter input/MaterParamValues/MaterParamFile (deck 'run/deck.pde', ";
     EXPECT_EQ(refusalOf([&] { requireMaterialParameterFileKey(parseKeyValueDeck(keys), "run/deck.pde"); }),
               start + "found no such key, expected the name of the material parameter file (.cff))");
     EXPECT_EQ(refusalOf([&] {
@@ -196,7 +197,8 @@ TEST(AnalyticProgramInputs, BrokenValuesAreRefusedNamingKeyAndFile)
     } cases[] = {
         {"valid", kDeck, kCff, tad, {}},
         {"no voxels along z", kDeck, kCff, replaced(tad, "NZ 100", "NZ 0"), {"NZ", "objects.tad"}},
-        {"voxel length 0", kDeck, kCff, replaced(tad, "VoxelLength 1", "VoxelLength 0"), {"VoxelLength", "objects.tad"}},
+        {"voxel length 0", kDeck, kCff, replaced(tad, "VoxelLength 1", "VoxelLength 0"),
+         {"VoxelLength", "objects.tad"}},
         {"voxel length inf", kDeck, kCff, replaced(tad, "VoxelLength 1", "VoxelLength inf"),
          {"VoxelLength", "objects.tad"}},
         {"voxel length nan", kDeck, kCff, replaced(tad, "VoxelLength 1", "VoxelLength nan"),

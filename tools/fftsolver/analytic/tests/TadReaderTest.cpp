@@ -323,7 +323,8 @@ TEST_F(TadFile, ReaderErrors)
         {"origin not a number", domainWith("OriginY 0", "OriginY 1e400"),
          "The key OriginY of block Domain is not a number" + in + "OriginY '1e400', expected a finite decimal number)"},
         {"no periodicity", domainWith("PeriodicZ 0", ""),
-         "The key PeriodicZ of block Domain is missing" + in + "no line PeriodicZ, expected PeriodicZ and true or false)"},
+         "The key PeriodicZ of block Domain is missing" + in +
+             "no line PeriodicZ, expected PeriodicZ and true or false)"},
         {"voxel length 0", domainWith("VoxelLength 1", "VoxelLength 0"),
          "Voxel length must be positive." + in + "VoxelLength '0'" + length},
         {"voxel length nan", domainWith("VoxelLength 1", "VoxelLength nan"),
