@@ -2,6 +2,7 @@
 
 #include "core/results/BuildInfo.h"
 #include "tools/fftsolver/analytic/AnalyticEstimates.h"
+#include "tools/fftsolver/analytic/AnalyticInputChecks.h"
 #include "tools/fftsolver/materials/DiscretizedElasticMaterial.h"
 #include "tools/fftsolver/analytic/KeyWordsTessaroAF.h"
 #include "tools/fftsolver/analytic/TadMicrostructure.h"
@@ -81,14 +82,18 @@ int runDeck(const std::string& deckPath)
     // computed without them.
     if (!keywords.missingKeys().empty())
         return 1;
+    requireValidDeckValues(keywords, deckPath);
     const std::string matrixFilePath = inDeckFolder(folder, keywords.effectiveMatrixFileName());
     removeOldEffectiveMatrixFile(keywords, folder);
     if (keywords.getNoisy())
         keywords.print(std::cout);
 
+    requireMaterialParameterFileKey(deck, deckPath);
     const MaterialElasticVector table(deckPath, deck, MaterialColours::withoutGeometry(), KeyWordsTessaro());
     if (!requireLinearTransverselyIsotropic(keywords, table))
         return 1;
+    requireLawsOfPhases(keywords, table, deck, deckPath);
+    requireCompressiblePhases(keywords, table, deck, deckPath);
     if (!keywords.useAnyMethod())
         return 0;
 

@@ -14,7 +14,8 @@ std::string inDeckFolder(const std::string& folder, const std::string& name);
 // the material table and the analytic-object file, and appends the
 // requested estimates to the effective matrix file. Returns the exit code:
 // 0 at the normal end (refused estimates included), 1 for a wrong argument
-// count, a missing deck key, a failed material check, an effective matrix
+// count, a missing deck key, a deck value or material the estimates cannot
+// use (AnalyticInputChecks.h), a failed material check, an effective matrix
 // file that cannot be opened, a reader error or exhausted memory, and the
 // deck reader's code for a deck it cannot open or parse (255 for XML).
 int runAnalyticProgram(int argc, char** argv);

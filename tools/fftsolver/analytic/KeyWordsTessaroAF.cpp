@@ -1,5 +1,6 @@
 #include "tools/fftsolver/analytic/KeyWordsTessaroAF.h"
 
+#include "tools/fftsolver/analytic/TadParser.h"
 #include "tools/fftsolver/input/TextConversions.h"
 
 #include <ostream>
@@ -69,10 +70,22 @@ void KeywordsAF::read(const ParameterFile& deck)
 
     volumeFractions.clear();
     double sum = 0.0;
-    for (const std::string& token : splitString(readRequired(deck, volumeFractionsKey), kListSeparators)) {
-        volumeFractions.push_back(toDouble(token, 0.0));
+    const std::vector<std::string> tokens = splitString(readRequired(deck, volumeFractionsKey), kListSeparators);
+    bool allNumbers = true;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        volumeFractions.push_back(toDouble(tokens[i], 0.0));
         sum += volumeFractions.back();
+        const std::optional<double> strict = wholeFiniteNumber(tokens[i]);
+        if (!strict || *strict < 0.0) {
+            allNumbers = false;
+            m_invalidValues.push_back({volumeFractionsKey, "'" + tokens[i] + "' as entry " + std::to_string(i + 1),
+                                       "a finite decimal number of 0 or more"});
+        }
     }
+    // Fractions of sum 0 stay as read and leave every estimate undefined.
+    if (allNumbers && !tokens.empty() && sum == 0.0)
+        m_invalidValues.push_back({volumeFractionsKey, std::to_string(tokens.size()) + " fractions that sum to 0",
+                                   "at least one fraction above 0"});
     if (sum != 0.0)
         for (double& f : volumeFractions)
             f /= sum;

@@ -12,6 +12,15 @@ namespace tessaro::fft {
 // False exactly for "false", "False", "FALSE" and "0".
 bool textIsNotFalse(const std::string& text);
 
+// A deck value that was read but that the key does not allow: the key, the
+// value as found and what the key expects.
+struct InvalidDeckValue
+{
+    std::string key;
+    std::string found;
+    std::string expected;
+};
+
 // The few parameters of the analytic-approximation build under their
 // solver-side names: modulus unit, volume fractions (normalised to the sum
 // 1 unless they sum to 0), analytic-object file, matrix colour, verbose
@@ -32,6 +41,10 @@ public:
     // The required keys the deck did not hold, in reading order; each was
     // reported on standard error when it was read.
     const std::vector<std::string>& missingKeys() const { return m_missingKeys; }
+    // The values read that the estimates cannot use (volume fractions that
+    // are not all finite numbers of 0 or more, or that sum to 0); they are
+    // converted as the table converts them all the same.
+    const std::vector<InvalidDeckValue>& invalidValues() const { return m_invalidValues; }
 
     std::string volumeFractionsKey;
     std::vector<double> volumeFractions;
@@ -48,6 +61,7 @@ protected:
     std::string readRequired(const ParameterFile& deck, const std::string& key);
 
     std::vector<std::string> m_missingKeys;
+    std::vector<InvalidDeckValue> m_invalidValues;
 };
 
 // The product deck's names of the same table plus the method list: which

@@ -2,6 +2,7 @@
 
 #include "tools/fftsolver/analytic/KeyWordsTessaroAF.h"
 #include "tools/fftsolver/analytic/TadParser.h"
+#include "tools/fftsolver/input/TextConversions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace tessaro::fft {
 
@@ -25,15 +27,95 @@ std::unique_ptr<TadStruct> parseFile(const std::string& fileName)
     return std::make_unique<TadStruct>(in, std::string());
 }
 
-std::uint32_t objectCount(const TadStruct& root)
+// The reader's refusal: what is wrong, then the file, what was found there
+// and what was expected.
+[[noreturn]] void refuse(const std::string& fileName, const std::string& message, const std::string& found,
+                         const std::string& expected)
 {
-    const auto it = root.values.find("NumberOfObjects");
-    return it == root.values.end() ? 0u : static_cast<std::uint32_t>(textToInt(it->second));
+    throw TadError(message + " (file '" + fileName + "', found " + found + ", expected " + expected + ")");
 }
 
-const TadStruct& objectBlock(const TadStruct& root, std::uint32_t number)
+const std::string& requiredValue(const TadStruct& block, const std::string& blockName, const std::string& key,
+                                 const std::string& fileName, const std::string& expected)
 {
-    return *root.children.at("Object" + std::to_string(number));
+    const auto it = block.values.find(key);
+    if (it == block.values.end())
+        refuse(fileName, "The key " + key + " of block " + blockName + " is missing", "no line " + key, expected);
+    return it->second;
+}
+
+// Group indices are 32-bit signed, so no more objects than that.
+std::uint32_t objectCount(const TadStruct& root, const std::string& fileName)
+{
+    const auto it = root.values.find("NumberOfObjects");
+    if (it == root.values.end())
+        return 0u;
+    const std::optional<std::int64_t> n = wholeInteger(it->second);
+    if (!n || *n < 0 || *n > std::numeric_limits<std::int32_t>::max())
+        refuse(fileName, "NumberOfObjects is not a count", "NumberOfObjects '" + it->second + "'",
+               "a whole number 0 to " + std::to_string(std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::uint32_t>(*n);
+}
+
+// The names of the blocks "Object<n>" the file holds, in number order.
+std::string objectBlockNames(const TadStruct& root)
+{
+    std::vector<std::pair<std::int64_t, std::string>> blocks;
+    for (const auto& entry : root.children) {
+        const std::string& name = entry.first;
+        if (name.rfind("Object", 0) != 0)
+            continue;
+        if (const std::optional<std::int64_t> n = wholeInteger(name.substr(6)))
+            blocks.emplace_back(*n, name);
+    }
+    if (blocks.empty())
+        return "no block Object<n>";
+    std::sort(blocks.begin(), blocks.end());
+    std::string names = "the blocks";
+    const std::size_t shown = std::min<std::size_t>(blocks.size(), 8);
+    for (std::size_t i = 0; i < shown; ++i)
+        names += (i ? ", " : " ") + blocks[i].second;
+    return blocks.size() > shown ? names + " and " + std::to_string(blocks.size() - shown) + " more" : names;
+}
+
+const TadStruct& objectBlock(const TadStruct& root, std::uint32_t number, std::uint32_t count,
+                             const std::string& fileName)
+{
+    const std::string name = "Object" + std::to_string(number);
+    const auto it = root.children.find(name);
+    if (it == root.children.end())
+        refuse(fileName, "The block " + name + " is missing",
+               "NumberOfObjects " + std::to_string(count) + " and " + objectBlockNames(root),
+               "the blocks Object1 to Object" + std::to_string(count) + ", numbered without gaps");
+    return *it->second;
+}
+
+const std::string& objectType(const TadStruct& block, std::uint32_t number, const std::string& fileName)
+{
+    return requiredValue(block, "Object" + std::to_string(number), "Type", fileName,
+                         "Type and the object's kind, such as Sphere, Ellipsoid, ShortCircularFiber or "
+                         "InfiniteCircularFiber");
+}
+
+const TadStruct& domainBlock(const TadStruct& root, const std::string& fileName)
+{
+    const auto it = root.children.find("Domain");
+    if (it == root.children.end())
+        refuse(fileName, "The block Domain is missing", "no block <Domain>",
+               "a block Domain with OriginX, OriginY, OriginZ, PeriodicX, PeriodicY, PeriodicZ, VoxelLength and NX "
+               "or LengthX per axis");
+    return *it->second;
+}
+
+// A finite number of the domain, the whole value.
+double domainNumber(const TadStruct& domain, const std::string& key, const std::string& fileName)
+{
+    const std::string& text = requiredValue(domain, "Domain", key, fileName, key + " and a number");
+    const std::optional<double> value = wholeFiniteNumber(text);
+    if (!value)
+        refuse(fileName, "The key " + key + " of block Domain is not a number", key + " '" + text + "'",
+               "a finite decimal number");
+    return *value;
 }
 
 // Three comma-joined numbers of the value's first word; missing pieces 0.
@@ -80,15 +162,36 @@ private:
 
 // The voxel count along an axis: NX, or the domain length over the voxel
 // length rounded to the nearest count (a truncated quotient makes 0.3/0.1
-// two voxels).
-std::int32_t voxelCount(const TadStruct& domain, const char* countKey, const char* lengthKey, double voxelLength)
+// two voxels). Counts are 32-bit signed and at least 1.
+std::int32_t voxelCount(const TadStruct& domain, const std::string& countKey, const std::string& lengthKey,
+                        double voxelLength, const std::string& fileName)
 {
-    if (domain.values.count(countKey))
-        return textToInt(domain.values.at(countKey));
-    const long double n =
-        std::round(static_cast<long double>(textToDouble(domain.values.at(lengthKey))) / voxelLength);
-    if (!(n >= 0.0L && n <= static_cast<long double>(std::numeric_limits<std::int32_t>::max())))
-        throw TadError(std::string("The domain's ") + lengthKey + " over its VoxelLength gives no voxel count");
+    constexpr std::int32_t kLargest = std::numeric_limits<std::int32_t>::max();
+    const std::string expected = "a whole number 1 to " + std::to_string(kLargest);
+    if (domain.values.count(countKey)) {
+        const std::string& text = domain.values.at(countKey);
+        const std::optional<std::int64_t> n = wholeInteger(text);
+        if (!n || *n > kLargest)
+            refuse(fileName, "The key " + countKey + " of block Domain is not a voxel count",
+                   countKey + " '" + text + "'", expected);
+        if (*n < 1)
+            refuse(fileName, "Domain dimensions must be larger than 0", countKey + " '" + text + "'", expected);
+        return static_cast<std::int32_t>(*n);
+    }
+    if (!domain.values.count(lengthKey))
+        refuse(fileName, "The keys " + countKey + " and " + lengthKey + " of block Domain are both missing",
+               "neither line", countKey + " and a voxel count, or " + lengthKey + " and a length");
+    const double length = domainNumber(domain, lengthKey, fileName);
+    const std::string found = lengthKey + " " + toString(length) + " over VoxelLength " + toString(voxelLength);
+    if (!(length > 0.0))
+        refuse(fileName, "Domain side lengths must be larger than 0", found, "a length above 0");
+    const long double n = std::round(static_cast<long double>(length) / voxelLength);
+    if (!(n <= static_cast<long double>(kLargest)))
+        refuse(fileName, "The domain's " + lengthKey + " over its VoxelLength gives no voxel count", found,
+               "at most " + std::to_string(kLargest) + " voxels");
+    if (n < 1.0L)
+        refuse(fileName, "Domain dimensions must be larger than 0", found + " giving 0 voxels",
+               "a length of at least half a voxel");
     return static_cast<std::int32_t>(n);
 }
 
@@ -128,9 +231,10 @@ void TadMicrostructure::checkObjectTypes(const std::string& fileName)
 {
     const std::unique_ptr<TadStruct> root = parseFile(fileName);
     allTypesSupported = true;
-    numberOfObjects = objectCount(*root);
+    numberOfObjects = objectCount(*root, fileName);
     for (std::uint32_t i = 1; i <= numberOfObjects && i != 0; ++i) {
-        const std::string type = firstWord(objectBlock(*root, i).values.at("Type"));
+        const TadStruct& block = objectBlock(*root, i, numberOfObjects, fileName);
+        const std::string type = firstWord(objectType(block, i, fileName));
         bool known = false;
         for (const char* kind : {"Ellipsoid", "Sphere", "ShortCircularFiber", "InfiniteCircularFiber"})
             known = known || type.find(kind) != std::string::npos;
@@ -142,27 +246,43 @@ void TadMicrostructure::checkObjectTypes(const std::string& fileName)
 void TadMicrostructure::readDomain(const std::string& fileName)
 {
     const std::unique_ptr<TadStruct> root = parseFile(fileName);
-    const TadStruct& domain = *root->children.at("Domain");
-    originX = textToDouble(domain.values.at("OriginX"));
-    originY = textToDouble(domain.values.at("OriginY"));
-    originZ = textToDouble(domain.values.at("OriginZ"));
-    periodicX = textIsNotFalse(domain.values.at("PeriodicX"));
-    periodicY = textIsNotFalse(domain.values.at("PeriodicY"));
-    periodicZ = textIsNotFalse(domain.values.at("PeriodicZ"));
-    voxelLength = textToDouble(domain.values.at("VoxelLength"));
-    nx = voxelCount(domain, "NX", "LengthX", voxelLength);
-    ny = voxelCount(domain, "NY", "LengthY", voxelLength);
-    nz = voxelCount(domain, "NZ", "LengthZ", voxelLength);
+    const TadStruct& domain = domainBlock(*root, fileName);
+    originX = domainNumber(domain, "OriginX", fileName);
+    originY = domainNumber(domain, "OriginY", fileName);
+    originZ = domainNumber(domain, "OriginZ", fileName);
+    const auto periodic = [&](const char* key) {
+        const std::string expected = std::string(key) + " and true or false";
+        return textIsNotFalse(requiredValue(domain, "Domain", key, fileName, expected));
+    };
+    periodicX = periodic("PeriodicX");
+    periodicY = periodic("PeriodicY");
+    periodicZ = periodic("PeriodicZ");
+    const std::string& voxelText = requiredValue(domain, "Domain", "VoxelLength", fileName, "VoxelLength and a length");
+    const std::optional<double> h = wholeFiniteNumber(voxelText);
+    if (!h || !(*h > 0.0))
+        refuse(fileName, "Voxel length must be positive.", "VoxelLength '" + voxelText + "'",
+               "a finite decimal number above 0");
+    voxelLength = *h;
+    nx = voxelCount(domain, "NX", "LengthX", voxelLength, fileName);
+    ny = voxelCount(domain, "NY", "LengthY", voxelLength, fileName);
+    nz = voxelCount(domain, "NZ", "LengthZ", voxelLength, fileName);
+    // Every volume fraction divides by it.
+    const double volume = domainVolume();
+    if (!(std::isfinite(volume) && volume > 0.0))
+        refuse(fileName, "The domain volume VoxelLength^3 NX NY NZ is not a finite positive number",
+               "VoxelLength " + toString(voxelLength) + " and " + std::to_string(nx) + " x " + std::to_string(ny) +
+                   " x " + std::to_string(nz) + " voxels giving " + toString(volume),
+               "a volume above 0 that a 64-bit floating-point number holds");
 }
 
 void TadMicrostructure::readObjects(const std::string& fileName)
 {
     const std::unique_ptr<TadStruct> root = parseFile(fileName);
-    numberOfObjects = objectCount(*root);
+    numberOfObjects = objectCount(*root, fileName);
     inclusions.assign(numberOfObjects, TadInclusion());
     positions.assign(numberOfObjects, Vector3{0.0, 0.0, 0.0});
     for (std::uint32_t i = 1; i <= numberOfObjects && i != 0; ++i) {
-        const TadStruct& block = objectBlock(*root, i);
+        const TadStruct& block = objectBlock(*root, i, numberOfObjects, fileName);
         const ObjectKeys keys(block, i);
         std::int32_t id = 0;
         if (keys.has("MaterialID"))
@@ -172,7 +292,7 @@ void TadMicrostructure::readObjects(const std::string& fileName)
         if (id < 0 || id >= kColourCount)
             throw TadError("The MaterialID " + std::to_string(id) + " of Object" + std::to_string(i) +
                            " lies outside 0 to 15");
-        const std::string type = firstWord(block.values.at("Type"));
+        const std::string type = firstWord(objectType(block, i, fileName));
         TadInclusion& inclusion = inclusions[i - 1];
         Vector3& position = positions[i - 1];
         if (type.find("Ellipsoid") != std::string::npos) {

@@ -16,9 +16,14 @@ namespace tessaro::fft {
 // ShortCircularFiber and InfiniteCircularFiber are read. With an object of
 // another kind only numberOfObjects is set.
 //
-// Errors (TadError or std::out_of_range "map::at" for a missing block or
-// key the file needs) reach the caller uncaught; missing object keys other
-// than Type are messages on standard error and read as zeros.
+// Errors are TadError, naming the file, what was found and what was
+// expected, and reach the caller uncaught: a missing block Domain or
+// Object<i> (i from 1 to NumberOfObjects), a missing domain key or Type, a
+// NumberOfObjects that is no count, a domain number that is not wholly a
+// finite number, a voxel length, voxel count or side length that is not
+// positive, and a domain volume that is not finite and positive. Missing
+// object keys other than Type are messages on standard error and read as
+// zeros.
 class TadMicrostructure
 {
 public:

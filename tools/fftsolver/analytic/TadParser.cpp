@@ -1,6 +1,8 @@
 #include "tools/fftsolver/analytic/TadParser.h"
 
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <locale>
 #include <sstream>
 
@@ -104,6 +106,26 @@ double textToDouble(const std::string& text)
 std::int32_t textToInt(const std::string& text)
 {
     return leadingNumber<std::int32_t>(text);
+}
+
+std::optional<double> wholeFiniteNumber(const std::string& text)
+{
+    double value = 0.0;
+    const char* const end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::int64_t> wholeInteger(const std::string& text)
+{
+    std::int64_t value = 0;
+    const char* const end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
 }
 
 std::string firstWord(const std::string& text)

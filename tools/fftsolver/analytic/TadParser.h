@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,12 @@ private:
 // 0 for a text without one (the empty text too).
 double textToDouble(const std::string& text);
 std::int32_t textToInt(const std::string& text);
+// The whole text as one finite decimal number in the "C" locale (no blanks,
+// no trailing characters, no inf or nan); nothing otherwise.
+std::optional<double> wholeFiniteNumber(const std::string& text);
+// The whole text as a decimal integer (an optional '-' and digits) that
+// fits 64 bits; nothing otherwise.
+std::optional<std::int64_t> wholeInteger(const std::string& text);
 // The first white-space-delimited word; empty for a blank text.
 std::string firstWord(const std::string& text);
 // The pieces between occurrences of the delimiter, empty pieces kept.

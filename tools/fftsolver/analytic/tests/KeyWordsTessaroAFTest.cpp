@@ -49,19 +49,34 @@ KeyWordsTessaroAF tableOf(const std::string& text)
 
 TEST(KeyWordsTessaroAF, VolumeFractionsAreNormalisedUnlessTheySumToZero)
 {
+    // Every text converts as the table converts it; the unusable ones are
+    // also recorded with what was found.
     struct Case
     {
         const char* text;
         std::vector<double> expected;
+        std::vector<std::string> invalid;  // the found texts
     } cases[] = {
-        {"80 15 5", {0.8, 0.15, 0.05}}, {"0.8;0.2", {0.8, 0.2}}, {"0 0 0", {0.0, 0.0, 0.0}}, {"1,,3", {0.25, 0.75}},
-        {"2 x 2", {0.5, 0.0, 0.5}},
+        {"80 15 5", {0.8, 0.15, 0.05}, {}},
+        {"0.8;0.2", {0.8, 0.2}, {}},
+        {"1,,3", {0.25, 0.75}, {}},
+        {"0 0 0", {0.0, 0.0, 0.0}, {"3 fractions that sum to 0"}},
+        {"2 x 2", {0.5, 0.0, 0.5}, {"'x' as entry 2"}},
+        {"abc", {0.0}, {"'abc' as entry 1"}},
+        {"0.8 nan inf", {1.0, 0.0, 0.0}, {"'nan' as entry 2", "'inf' as entry 3"}},
+        {"1.2 -0.2", {1.2, -0.2}, {"'-0.2' as entry 2"}},
     };
     for (const Case& c : cases) {
         const KeyWordsTessaroAF table = tableOf(deckText({{"input:VolumeFractions", c.text}}));
         ASSERT_EQ(table.volumeFractions.size(), c.expected.size()) << c.text;
         for (std::size_t i = 0; i < c.expected.size(); ++i)
-            EXPECT_DOUBLE_EQ(table.volumeFractions[i], c.expected[i]) << c.text;
+            EXPECT_NEAR(table.volumeFractions[i], c.expected[i], 1e-15) << c.text;
+        std::vector<std::string> found;
+        for (const InvalidDeckValue& v : table.invalidValues()) {
+            EXPECT_EQ(v.key, "input/VolumeFractions") << c.text;
+            found.push_back(v.found);
+        }
+        EXPECT_EQ(found, c.invalid) << c.text;
     }
 }
 

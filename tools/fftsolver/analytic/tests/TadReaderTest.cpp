@@ -97,6 +97,15 @@ TEST(TadParser, TextConversions)
     EXPECT_EQ(textToInt("3.7"), 3);
     EXPECT_EQ(textToInt("-1"), -1);
     EXPECT_EQ(textToInt("word"), 0);
+    // The strict forms take the whole text or nothing.
+    EXPECT_EQ(wholeFiniteNumber("1.5e-6"), 1.5e-6);
+    EXPECT_EQ(wholeFiniteNumber("-2"), -2.0);
+    for (const char* text : {"", " 1", "1 ", "2.5abc", "abc", "nan", "inf", "-inf", "1e400", "0x10"})
+        EXPECT_FALSE(wholeFiniteNumber(text)) << text;
+    EXPECT_EQ(wholeInteger("-12"), -12);
+    EXPECT_EQ(wholeInteger("4294967296"), 4294967296LL);
+    for (const char* text : {"", "3.7", "1e3", "12 ", "word", "99999999999999999999"})
+        EXPECT_FALSE(wholeInteger(text)) << text;
     EXPECT_EQ(firstWord("   "), "");
     using Pieces = std::vector<std::string>;
     EXPECT_EQ(splitText("1,2,3", ","), (Pieces{"1", "2", "3"}));
@@ -279,18 +288,77 @@ TEST_F(TadFile, UnsupportedTypesStopTheReadingAfterTheCount)
     EXPECT_EQ(tad.nx, 0);
 }
 
+// The domain of the fixture with one line replaced ("" drops it).
+std::string domainWith(const std::string& line, const std::string& by)
+{
+    std::string text = "NumberOfObjects 0\n<Domain>\nOriginX 0\nOriginY 0\nOriginZ 0\nPeriodicX 0\nPeriodicY 0\n"
+                       "PeriodicZ 0\nVoxelLength 1\nNX 10\nNY 10\nNZ 10\n</Domain>\n";
+    const std::size_t at = text.find(line + "\n");
+    return text.replace(at, line.size() + 1, by.empty() ? "" : by + "\n");
+}
+
 TEST_F(TadFile, ReaderErrors)
 {
+    const std::string in = " (file 'objects.tad', found ";
+    const std::string count = ", expected a whole number 1 to 2147483647)";
+    const std::string length = ", expected a finite decimal number above 0)";
     struct Case
     {
         const char* name;
         std::string text;
         std::string message;
     } cases[] = {
-        {"no domain", "NumberOfObjects 0\n", "map::at"},
-        {"minus one objects", "NumberOfObjects -1\n" + domain(), "map::at"},
-        {"no lengths", "NumberOfObjects 0\n" + domain("NX 1\nNY 1\n"), "map::at"},
-        {"no type", "NumberOfObjects 1\n" + domain() + "<Object1>\nDiameter 1\n</Object1>\n", "map::at"},
+        {"no domain", "NumberOfObjects 0\n",
+         "The block Domain is missing" + in + "no block <Domain>, expected a block Domain with OriginX, OriginY, "
+         "OriginZ, PeriodicX, PeriodicY, PeriodicZ, VoxelLength and NX or LengthX per axis)"},
+        {"minus one objects", "NumberOfObjects -1\n" + domain(),
+         "NumberOfObjects is not a count" + in + "NumberOfObjects '-1', expected a whole number 0 to 2147483647)"},
+        {"objects not a number", "NumberOfObjects two\n" + domain(),
+         "NumberOfObjects is not a count" + in + "NumberOfObjects 'two', expected a whole number 0 to 2147483647)"},
+        {"no lengths", "NumberOfObjects 0\n" + domain("NX 1\nNY 1\n"),
+         "The keys NZ and LengthZ of block Domain are both missing" + in +
+             "neither line, expected NZ and a voxel count, or LengthZ and a length)"},
+        {"no origin", domainWith("OriginX 0", ""),
+         "The key OriginX of block Domain is missing" + in + "no line OriginX, expected OriginX and a number)"},
+        {"origin not a number", domainWith("OriginY 0", "OriginY 1e400"),
+         "The key OriginY of block Domain is not a number" + in + "OriginY '1e400', expected a finite decimal number)"},
+        {"no periodicity", domainWith("PeriodicZ 0", ""),
+         "The key PeriodicZ of block Domain is missing" + in +
+             "no line PeriodicZ, expected PeriodicZ and true or false)"},
+        {"voxel length 0", domainWith("VoxelLength 1", "VoxelLength 0"),
+         "Voxel length must be positive." + in + "VoxelLength '0'" + length},
+        {"voxel length nan", domainWith("VoxelLength 1", "VoxelLength nan"),
+         "Voxel length must be positive." + in + "VoxelLength 'nan'" + length},
+        {"voxel length with a tail", domainWith("VoxelLength 1", "VoxelLength 1x"),
+         "Voxel length must be positive." + in + "VoxelLength '1x'" + length},
+        {"no voxels", domainWith("NZ 10", "NZ 0"), "Domain dimensions must be larger than 0" + in + "NZ '0'" + count},
+        {"negative count", domainWith("NY 10", "NY -5"),
+         "Domain dimensions must be larger than 0" + in + "NY '-5'" + count},
+        {"count beyond 32 bits", domainWith("NX 10", "NX 2147483648"),
+         "The key NX of block Domain is not a voxel count" + in + "NX '2147483648'" + count},
+        {"count not whole", domainWith("NX 10", "NX 2.5"),
+         "The key NX of block Domain is not a voxel count" + in + "NX '2.5'" + count},
+        {"negative length", domainWith("NX 10", "LengthX -3"),
+         "Domain side lengths must be larger than 0" + in +
+             "LengthX -3 over VoxelLength 1, expected a length above 0)"},
+        {"length below half a voxel", domainWith("NX 10", "LengthX 0.4"),
+         "Domain dimensions must be larger than 0" + in +
+             "LengthX 0.4 over VoxelLength 1 giving 0 voxels, expected a length of at least half a voxel)"},
+        {"length of too many voxels", domainWith("NX 10", "LengthX 3e9"),
+         "The domain's LengthX over its VoxelLength gives no voxel count" + in +
+             "LengthX 3e+09 over VoxelLength 1, expected at most 2147483647 voxels)"},
+        {"volume beyond doubles", domainWith("VoxelLength 1", "VoxelLength 1e300"),
+         "The domain volume VoxelLength^3 NX NY NZ is not a finite positive number" + in +
+             "VoxelLength 1e+300 and 10 x 10 x 10 voxels giving inf, expected a volume above 0 that a 64-bit "
+             "floating-point number holds)"},
+        {"no type", "NumberOfObjects 1\n" + domain() + "<Object1>\nDiameter 1\n</Object1>\n",
+         "The key Type of block Object1 is missing" + in + "no line Type, expected Type and the object's kind, such "
+         "as Sphere, Ellipsoid, ShortCircularFiber or InfiniteCircularFiber)"},
+        {"objects not numbered 1 to N", "NumberOfObjects 3\n" + domain() + sphere(1, 1, 1.0, "1,1,1") +
+                                            sphere(3, 1, 1.0, "1,1,1") + sphere(7, 1, 1.0, "1,1,1"),
+         "The block Object2 is missing" + in +
+             "NumberOfObjects 3 and the blocks Object1, Object3, Object7, expected the blocks Object1 to Object3, "
+             "numbered without gaps)"},
         {"unclosed", "NumberOfObjects 0\n<Domain>\n", "Could not find end tag for tag: /Domain"},
         {"material beyond 15", "NumberOfObjects 1\n" + domain() + sphere(1, 16, 1.0, "1,1,1"),
          "The MaterialID 16 of Object1 lies outside 0 to 15"},
