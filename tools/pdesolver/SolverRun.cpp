@@ -554,6 +554,11 @@ void SolverRun::solveEquation()
     // file; the run ends with the signal number and writes no results.
     if (pendingWindUpSignal() != 0)
         throw RunEnded(windUpAfterSolve());
+    // A stopped run still ends as the design's runs do, with its results;
+    // the log says that they are not converged ones.
+    if (m_equationRun->stopped())
+        logDebug("The run was stopped by the stop file before its stopping criteria were met "
+                 "(StoppingCriteriaFlag 16); its results are those of the last iteration.\n");
     logMemory(*this, memory);
     printTimestamp("numerics");
     const double now = Timer::elapsedSeconds();
