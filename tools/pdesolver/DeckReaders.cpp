@@ -514,6 +514,8 @@ void readHeatKeys(SolverRun& run)
         materials = static_cast<int>(count);
     }
     run.materialTable.assign(static_cast<std::size_t>(materials), 0.0);
+    constexpr double maximalBeta = 1e100;
+    bool anyConducting = false;
     for (int i = 0; i < 256; ++i) {
         const bool used = run.structure->count(i) > 0;
         const QString key = QStringLiteral("Beta%1").arg(i);
@@ -524,12 +526,26 @@ void readHeatKeys(SolverRun& run)
             continue;
         }
         double beta = 0.0;
-        if (!parseWholeDouble(betas.getString(key).toStdString(), beta))
+        const std::string text = betas.getString(key).toStdString();
+        if (!parseWholeDouble(text, beta))
             logError("solverInput error for HEAT: Beta%d in %s is not a number\n", i, betaFile.c_str());
+        // A conductivity is not negative; 0 is an insulating material, whose
+        // faces the explicit-jump scheme handles as the diffusion run's solid.
+        // The bound keeps every flux sum of the run finite.
+        if (used && !(beta >= 0.0 && beta <= maximalBeta))
+            logError("solverInput error for HEAT: Beta%d %s of material %d in %s is out of range (a finite value "
+                     "from 0 to %g expected)\n",
+                     i, text.c_str(), i, betaFile.c_str(), maximalBeta);
         run.materialTable[static_cast<std::size_t>(i)] = beta;
-        if (used)
+        if (used) {
+            anyConducting = anyConducting || beta > 0.0;
             logDebug("Beta(%2d)                      : %7.5e\n", i, beta);
+        }
     }
+    if (!anyConducting)
+        logError("solverInput error for HEAT: no material of the structure has a positive Beta in %s (at least one "
+                 "expected)\n",
+                 betaFile.c_str());
     if (run.stoppingToleranceType == 3 || run.stoppingToleranceType == 4) {
         run.conductivityCheckInterval = run.input->getInt("ConductivityCheckInterval", false, 10);
         if (run.conductivityCheckInterval < 1)

@@ -30,6 +30,9 @@ public:
     // Whether the run writes the results file that ResultsFileName names, so
     // that a deck without that key is refused before anything is read.
     virtual bool writesResultsFile() const { return false; }
+    // Whether the solve ended on the user's stop request (the "stop" file)
+    // rather than on its criteria or limits.
+    virtual bool stopped() const { return false; }
 };
 
 // Makes the run of an equation code (the codes of the equation table), or

@@ -1,6 +1,7 @@
 #include "tools/pdesolver/PdeSolverEntry.h"
 
 #include "tools/pdesolver/RunEnded.h"
+#include "tools/pdesolver/SignalWindUp.h"
 #include "tools/pdesolver/SolverRun.h"
 
 #include "core/TSUtilityLib/Logger.h"
@@ -18,6 +19,9 @@ namespace tessaro::pdesolver {
 
 int runPdeSolver(int argc, char** argv, const EquationRunFactory& factory)
 {
+    // First, before the solver's threads exist: they all keep the two
+    // signals blocked.
+    installSignalWindUp();
     // Decks, logs and files use the decimal point whatever the user's locale.
     std::setlocale(LC_ALL, "C");
     QLocale::setDefault(QLocale::c());

@@ -5,6 +5,8 @@
 #include "tools/pdesolver/DeckReaders.h"
 #include "tools/pdesolver/LogMap.h"
 #include "tools/pdesolver/MemoryTracker.h"
+#include "tools/pdesolver/RunEnded.h"
+#include "tools/pdesolver/SignalWindUp.h"
 #include "tools/pdesolver/StoppingCriteria.h"
 #include "tools/pdesolver/TimerScope.h"
 #include "tools/pdesolver/s_field.h"
@@ -76,6 +78,30 @@ bool sameFile(const fs::path& a, const fs::path& b)
         return true;
     std::error_code eq;
     return fs::equivalent(a, b, eq);
+}
+
+// Whether name stays inside folder once "." and ".." are resolved, read
+// as written and with the links resolved: a run folder reached through a
+// link and a name spelled through the same link are both inside.
+bool insideFolder(const fs::path& name, const fs::path& folder)
+{
+    const auto within = [](const fs::path& path, const fs::path& base) {
+        auto p = path.begin();
+        for (auto b = base.begin(); b != base.end(); ++b, ++p) {
+            if (b->empty())
+                continue; // the trailing separator of a folder name
+            if (p == path.end() || *p != *b)
+                return false;
+        }
+        return p != path.end();
+    };
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(name, ec).lexically_normal();
+    if (within(absolute, fs::absolute(folder, ec).lexically_normal()))
+        return true;
+    const fs::path resolved = fs::weakly_canonical(absolute, ec);
+    const fs::path base = fs::weakly_canonical(folder, ec);
+    return !resolved.empty() && !base.empty() && within(resolved, base);
 }
 
 const std::string hashLine57(57, '#');
@@ -152,6 +178,7 @@ SolverRun::SolverRun(int argc, char** argv, const EquationRunFactory& factory)
 
     readStructure();
     readEquationKeys();
+    checkRunFileNames();
     initSolver();
     closePhase("Runtime:Input");
 }
@@ -177,6 +204,46 @@ SolverRun::~SolverRun()
         logDebug("%s\n", hashLine67.c_str());
         logDebug("\n");
     } catch (...) {
+    }
+}
+
+void SolverRun::checkRunFileNames() const
+{
+    // What the run reads: none of it may be replaced by what it writes.
+    std::vector<std::pair<const char*, std::string>> inputs = {
+        {keys::text::GeometryDescriptionFile, geometryFile}, {keys::text::LoadRestartFile, loadRestartFile}};
+    for (const char* key : {keys::text::MaterialBetaFile, keys::text::FlowResistivityFile, "ForceFile"}) {
+        if (const char* name = deck.get(key); name && *name)
+            inputs.emplace_back(key, name);
+    }
+    // What it writes: the results, the solution with its restart and, for
+    // the flow equations, the inlet and outlet companions beside it.
+    std::vector<std::pair<const char*, std::string>> outputs = {{keys::text::ResultsFileName, resultsFile},
+                                                                {keys::text::SolutionOutputFile, solutionOutputFile},
+                                                                {keys::text::SaveRestartFile, saveRestartFile}};
+    if (!solutionOutputFile.empty() && (equation <= 1 || equation >= 7)) {
+        outputs.emplace_back(keys::text::SolutionOutputFile, replaceExtension(solutionOutputFile, ".ivap"));
+        outputs.emplace_back(keys::text::SolutionOutputFile, replaceExtension(solutionOutputFile, ".ovap"));
+    }
+    std::error_code ec;
+    const fs::path runFolder = fs::current_path(ec);
+    for (const auto& [key, name] : outputs) {
+        if (name.empty())
+            continue;
+        if (!insideFolder(name, runFolder))
+            logError("Error in solver: output file %s (%s) lies outside the run folder %s; a name inside it is "
+                     "expected!\n",
+                     name.c_str(), key, runFolder.c_str());
+        if (sameFile(name, deckPath))
+            logError("Error in solver: output file %s (%s) is the deck %s of this run; a file of its own is "
+                     "expected!\n",
+                     name.c_str(), key, deckPath.c_str());
+        for (const auto& [inputKey, inputName] : inputs) {
+            if (!inputName.empty() && sameFile(name, inputName))
+                logError("Error in solver: output file %s (%s) is the input file %s (%s) of this run; a file of "
+                         "its own is expected!\n",
+                         name.c_str(), key, inputName.c_str(), inputKey);
+        }
     }
 }
 
@@ -256,6 +323,12 @@ void SolverRun::openLogFile()
     }
     logFileName = deck.get(keys::text::LogFileName);
     if (!logFileName.empty()) {
+        std::error_code folderError;
+        const fs::path runFolder = fs::current_path(folderError);
+        if (!insideFolder(logFileName, runFolder))
+            logError("Error in solver: output file %s (%s) lies outside the run folder %s; a name inside it is "
+                     "expected!\n",
+                     logFileName.c_str(), keys::text::LogFileName, runFolder.c_str());
         // The log is emptied before the run writes to it, which must not
         // destroy what the run is about to read.
         std::vector<fs::path> inputs = {fs::path(deckPath)};
@@ -472,7 +545,20 @@ void SolverRun::initSolver()
 void SolverRun::solveEquation()
 {
     checkNavierStokesBoundaries(*this);
-    const double memory = m_equationRun->solve(*this);
+    double memory = 0.0;
+    {
+        const SolveWindUpScope windUp;
+        memory = m_equationRun->solve(*this);
+    }
+    // SIGINT or SIGTERM: the solve has saved its restart as for a stop
+    // file; the run ends with the signal number and writes no results.
+    if (pendingWindUpSignal() != 0)
+        throw RunEnded(windUpAfterSolve());
+    // A stopped run still ends as the design's runs do, with its results;
+    // the log says that they are not converged ones.
+    if (m_equationRun->stopped())
+        logDebug("The run was stopped by the stop file before its stopping criteria were met "
+                 "(StoppingCriteriaFlag 16); its results are those of the last iteration.\n");
     logMemory(*this, memory);
     printTimestamp("numerics");
     const double now = Timer::elapsedSeconds();

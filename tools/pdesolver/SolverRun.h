@@ -213,6 +213,9 @@ private:
     void removeStaleStopFile();
     void readStructure();
     void readEquationKeys();
+    // Every name the run writes stays in the run folder and names neither
+    // the deck nor an input, checked before anything is written.
+    void checkRunFileNames() const;
     void initSolver();
     void closePhase(const char* runtimeName);
 

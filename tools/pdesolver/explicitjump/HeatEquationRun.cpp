@@ -59,6 +59,11 @@ std::int64_t HeatEquationRun::writeResults(SolverRun& /*run*/)
     return m_solver->iterations;
 }
 
+bool HeatEquationRun::stopped() const
+{
+    return m_solver && m_solver->stopFlag == 16;
+}
+
 std::unique_ptr<EquationRun> createExplicitJumpRun(int equationCode)
 {
     switch (equationCode) {

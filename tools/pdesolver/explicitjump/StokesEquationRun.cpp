@@ -15,6 +15,11 @@ namespace tessaro::pdesolver {
 StokesEquationRun::StokesEquationRun() = default;
 StokesEquationRun::~StokesEquationRun() = default;
 
+bool StokesEquationRun::stopped() const
+{
+    return m_solver && m_solver->stopFlag == 16;
+}
+
 void StokesEquationRun::initSolver(SolverRun& run)
 {
     StokesSchurSetup setup;

@@ -20,6 +20,7 @@ public:
     double solve(SolverRun& run) override;
     std::int64_t writeResults(SolverRun& run) override;
     bool writesResultsFile() const override { return true; }
+    bool stopped() const override;
 
     stokesSchur* solver() const { return m_solver.get(); }
 

@@ -37,7 +37,8 @@ heatSchur::heatSchur(const HeatSchurSetup& setup)
       gradientDirection(setup.gradientDirection), threads(setup.threads), beta(setup.beta),
       tolerance(setup.tolerance), estimateOnly(setup.estimateOnly), mirrorAxis(setup.mirrorAxis),
       dirichletAxis(setup.dirichletAxis), symmetricX(setup.symmetric[0]),
-      symmetricY(setup.symmetric[1]), symmetricZ(setup.symmetric[2]), m_voxels(setup.voxels)
+      symmetricY(setup.symmetric[1]), symmetricZ(setup.symmetric[2]), m_voxels(setup.voxels),
+      m_freeDiskBytes(setup.freeDiskBytes)
 {
     cellCount = nx * ny * nz;
     if (cellCount == 0 || m_voxels == nullptr)
@@ -320,11 +321,22 @@ void heatSchur::estimate(std::int64_t memoryLimitMB)
                      static_cast<long>(memoryLimitMB));
         return;
     }
-    const double freeBytes = static_cast<double>(freeDiskSpaceKB(".")) * 1024.0;
-    if (freeBytes > 0.0 && diskEstimate > freeBytes)
+    // A full disk (0 bytes free) is checked like any other.
+    if (const std::optional<std::uint64_t> free = freeDiskBytes(); free && diskEstimate > static_cast<double>(*free))
         logError("Error in solver: the free disk space is too small for the solution file: "
                  "%.0f bytes are needed, %.0f bytes are available\n",
-                 diskEstimate, freeBytes);
+                 diskEstimate, static_cast<double>(*free));
+}
+
+std::optional<std::uint64_t> heatSchur::freeDiskBytes() const
+{
+    if (m_freeDiskBytes)
+        return m_freeDiskBytes();
+    // The query gives 0 for a file system it cannot ask as well as for a
+    // full one; only a known size tells them apart.
+    if (totalDiskSpaceKB(".") == 0)
+        return std::nullopt;
+    return freeDiskSpaceKB(".") * 1024;
 }
 
 } // namespace tessaro::pdesolver

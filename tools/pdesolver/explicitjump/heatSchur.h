@@ -9,7 +9,9 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,9 @@ struct HeatSchurSetup
     std::string geometryFile;
     std::string loadRestartFile;
     std::string saveRestartFile;
+    // Free bytes of the folder the files are written to, nullopt when the
+    // file system does not tell; unset: asked of the current folder.
+    std::function<std::optional<std::uint64_t>()> freeDiskBytes;
 };
 
 // Explicit-jump solver of div(beta grad T) = 0 on a periodic voxel structure
@@ -144,6 +149,7 @@ private:
     int boundary(int d) const { return d == 0 ? boundaryX : d == 1 ? boundaryY : boundaryZ; }
     std::uint64_t extent(int d) const { return d == 0 ? nx : d == 1 ? ny : nz; }
     std::uint8_t material(std::uint64_t l) const { return m_voxels[l]; }
+    std::optional<std::uint64_t> freeDiskBytes() const;
     // Counts (store false) or stores the faces of axis d from position first.
     std::uint64_t scanFaces(int d, bool store, std::uint64_t first);
     void spread(const Vector& v);
@@ -160,6 +166,7 @@ private:
     PoissonSolver m_poisson;
     double* field = nullptr; // cellCount cells of two doubles
     bool m_extraRegistered = false;
+    std::function<std::optional<std::uint64_t>()> m_freeDiskBytes;
 };
 
 } // namespace tessaro::pdesolver

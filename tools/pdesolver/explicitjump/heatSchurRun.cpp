@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace tessaro::pdesolver {
@@ -379,15 +380,20 @@ void heatSchur::writeResults()
     const double rampStep = (U1 - U0) * scaledVoxel[g];
 
     volumeFieldNotSaved = 1;
-    const double freeBytes = static_cast<double>(freeDiskSpaceKB(".")) * 1024.0;
-    bool diskOk = true;
-    if (freeBytes > 0.0 && diskEstimate > freeBytes) {
+    const std::optional<std::uint64_t> freeBytes = freeDiskBytes();
+    if (freeBytes && diskEstimate > static_cast<double>(*freeBytes)) {
         volumeFieldNotSaved = 2;
-        diskOk = false;
-        logDebug("Not enough disk space for storing .hht: availableDisk is %d needed is %d!\n",
-                 static_cast<int>(freeBytes), static_cast<int>(diskEstimate));
+        // A solution file the deck asks for and that cannot be written ends
+        // the run: it must not end as a success beside a stale file of that
+        // name. The results file is left as it was; the restart is saved.
+        if (!solutionFile.empty())
+            logError("Not enough disk space for storing .hht: availableDisk is %llu needed is %.0f! The solution "
+                     "file %s (SolutionOutputFile) is not written.\n",
+                     static_cast<unsigned long long>(*freeBytes), diskEstimate, solutionFile.c_str());
+        logDebug("Not enough disk space for storing .hht: availableDisk is %llu needed is %.0f!\n",
+                 static_cast<unsigned long long>(*freeBytes), diskEstimate);
     }
-    if (!solutionFile.empty() && diskOk)
+    if (!solutionFile.empty())
         writeSolutionFile(coefficients, nx, ny, nz, planeMean, rampStep);
 
     if (!resultsFile.empty()) {

@@ -15,6 +15,11 @@ namespace tessaro::pdesolver {
 SimpleEquationRun::SimpleEquationRun() = default;
 SimpleEquationRun::~SimpleEquationRun() = default;
 
+bool SimpleEquationRun::stopped() const
+{
+    return m_solver && m_solver->flag == 16;
+}
+
 void SimpleEquationRun::initSolver(SolverRun& run)
 {
     EFVsimpleSetup s;

@@ -22,6 +22,7 @@ public:
     double solve(SolverRun& run) override;
     std::int64_t writeResults(SolverRun& run) override;
     bool writesResultsFile() const override { return true; }
+    bool stopped() const override;
 
     EFVsimple* solver() const { return m_solver.get(); }
 

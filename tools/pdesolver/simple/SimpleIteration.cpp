@@ -2,6 +2,7 @@
 #include "tools/pdesolver/simple/EFVsimple.h"
 
 #include "core/TSUtilityLib/Logger.h"
+#include "tools/pdesolver/SignalWindUp.h"
 #include "tools/pdesolver/StoppingCriteria.h"
 #include "tools/pdesolver/TimerScope.h"
 #include "tools/pdesolver/s_field.h"
@@ -553,6 +554,13 @@ int EFVsimple::EFVsolversource(s_field& grid, const SimpleIterationParams& param
             flag = 999;
             logError("####  NAN found! Solver divergence detected. Try lowering relaxations or increase "
                      "inflow/outflow region! ###\n");
+            break;
+        }
+        if (takeWindUpSignal()) {
+            // The velocity/pressure file is this solver's restart.
+            flag = 16;
+            if (!params.solutionOutputFile.empty())
+                saveRestart(p, u, v, w, params.solutionOutputFile, grid);
             break;
         }
         if (fileExists("stop")) {

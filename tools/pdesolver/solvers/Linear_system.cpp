@@ -1,6 +1,7 @@
 #include "tools/pdesolver/solvers/Linear_system.h"
 
 #include "core/TSUtilityLib/Logger.h"
+#include "tools/pdesolver/SignalWindUp.h"
 #include "tools/pdesolver/TimerScope.h"
 #include "tools/pdesolver/solvers/ApplyMatrix.h"
 #include "tools/pdesolver/solvers/KrylovKernels.h"
@@ -26,9 +27,12 @@ double wallSeconds()
 }
 
 // The user asks a running solve to end by creating "stop" in the working
-// folder; the solver removes it so that the next run starts clean.
+// folder; the solver removes it so that the next run starts clean. SIGINT
+// and SIGTERM ask the same.
 bool takeStopFile()
 {
+    if (takeWindUpSignal())
+        return true;
     std::error_code error;
     if (!std::filesystem::exists("stop", error))
         return false;
@@ -144,14 +148,17 @@ void Linear_system::acceptInitialGuess(double residual, double bNorm, const Cloc
     elapsed = wallSeconds() - clock.start;
 }
 
-Linear_system::Halt Linear_system::afterIteration(std::int32_t i, Clock& clock, double change,
+Linear_system::Halt Linear_system::afterIteration(std::int32_t i, Clock& clock, double residual, double change,
                                                   bool iterationCapFirst)
 {
     const double now = wallSeconds();
     clock.runTime = now - clock.start;
     if (restartSaves > 0 && now - clock.lastSave >= restartInterval) {
+        // The residual of the iterate saved, not that of an earlier call:
+        // a resume compares it with its tolerance to decide whether to
+        // iterate at all.
         if (op != nullptr)
-            op->saveRestart(x, relativeResidual, change);
+            op->saveRestart(x, residual, change);
         logDebug("Linear solver has been running for %1.2e seconds. Restart file is saved.\n",
                  now - clock.lastSave);
         clock.lastSave = now;
@@ -383,7 +390,7 @@ int Linear_system::bicgstab_solver()
             best = rhoR;
         }
 
-        const Halt halt = afterIteration(i, clock, relativeChange, false);
+        const Halt halt = afterIteration(i, clock, rhoR / bNorm, relativeChange, false);
         if (halt == Halt::IterationLimit) {
             iterationLimit = true;
             break;
@@ -544,7 +551,7 @@ int Linear_system::minres_solver()
 
         if (useTolerance && status == 0)
             break;
-        const Halt halt = afterIteration(k, clock, reportedChange, true);
+        const Halt halt = afterIteration(k, clock, phiBar / bNorm, reportedChange, true);
         // A pause counts towards the restart saves here as the stop file does.
         if (halt == Halt::Pause)
             restartSaves += 1;

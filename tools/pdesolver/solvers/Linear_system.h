@@ -93,10 +93,11 @@ private:
     void returnZeroSolution(std::uint64_t n, const char* solverName, const Clock& clock);
     // The initial guess meets the residual tolerance.
     void acceptInitialGuess(double residual, double bNorm, const Clock& clock);
-    // After iteration i: run time, timed restart save (change is the value
-    // handed to the save), stop file (status 16), pause (status 10), then the
-    // run-time and iteration caps, the iteration cap first when asked.
-    Halt afterIteration(std::int32_t i, Clock& clock, double change, bool iterationCapFirst);
+    // After iteration i: run time, timed restart save (residual, the relative
+    // residual of the saved iterate, and change are the values handed to the
+    // save), stop file or wind-up signal (status 16), pause (status 10), then
+    // the run-time and iteration caps, the iteration cap first when asked.
+    Halt afterIteration(std::int32_t i, Clock& clock, double residual, double change, bool iterationCapFirst);
     // iterations, and the limit lines and status 9 of an unconverged solve.
     void settleLimits(std::int32_t lastIteration, bool iterationLimit, const Clock& clock);
 };

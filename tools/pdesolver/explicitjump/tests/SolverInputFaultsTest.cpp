@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <QFile>
+
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -131,6 +135,129 @@ TEST(SolverInputFaultsTest, RefusedDecksNameTheFileWhatWasFoundAndWhatWasExpecte
         for (const auto& [file, content] : c.untouched)
             EXPECT_EQ(readFile(folder / file), content) << file;
     }
+}
+
+// Every file of a folder with its checksum.
+std::map<std::string, QByteArray> checksums(const fs::path& folder)
+{
+    std::map<std::string, QByteArray> sums;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file())
+            continue;
+        QFile file(QString::fromStdString(entry.path().string()));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << entry.path();
+        sums[fs::relative(entry.path(), folder).string()] =
+            QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+    }
+    return sums;
+}
+
+TEST(SolverInputFaultsTest, WrittenNamesThatLeaveTheFolderOrNameAnInputAndBadBetasAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        std::string deck;
+        // "<deck>" and "<folder>" stand for the absolute names of the deck and
+        // the run folder.
+        std::string message;
+        std::string beta = "Materials 2\nBeta0 1\nBeta1 2\n";
+    };
+    const Deck restartDeck = heatDeck.with("LoadRestartFile", "old.ejr");
+    const std::vector<Case> cases = {
+        {"SolutionIsTheGeometry", heatDeck.with("SolutionOutputFile", "s.tst").text(),
+         "Error in solver: output file s.tst (SolutionOutputFile) is the input file s.tst (GeometryDescriptionFile) "
+         "of this run; a file of its own is expected!\n"},
+        {"SolutionIsTheBetaFile", heatDeck.with("SolutionOutputFile", "./beta.txt").text(),
+         "Error in solver: output file ./beta.txt (SolutionOutputFile) is the input file beta.txt (MaterialBetaFile) "
+         "of this run; a file of its own is expected!\n"},
+        {"ResultsAreTheDeck", heatDeck.with("ResultsFileName", "d.pde").text(),
+         "Error in solver: output file d.pde (ResultsFileName) is the deck <deck> of this run; a file of its own is "
+         "expected!\n"},
+        {"RestartSavedOverTheGeometry", heatDeck.with("SaveRestartFile", "s.tst").text(),
+         "Error in solver: output file s.tst (SaveRestartFile) is the input file s.tst (GeometryDescriptionFile) of "
+         "this run; a file of its own is expected!\n"},
+        {"RestartSavedOverTheLoadedOne", restartDeck.with("SaveRestartFile", "old.ejr").text(),
+         "Error in solver: output file old.ejr (SaveRestartFile) is the input file old.ejr (LoadRestartFile) of "
+         "this run; a file of its own is expected!\n"},
+        // The default restart name, from the solution file.
+        {"DefaultRestartIsTheLoadedOne", restartDeck.with("SolutionOutputFile", "old.hht").text(),
+         "Error in solver: output file old.ejr (SaveRestartFile) is the input file old.ejr (LoadRestartFile) of "
+         "this run; a file of its own is expected!\n"},
+        {"ResultsAbove", heatDeck.with("ResultsFileName", "../x").text(),
+         "Error in solver: output file ../x (ResultsFileName) lies outside the run folder <folder>; a name inside it "
+         "is expected!\n"},
+        {"SolutionAbove", heatDeck.with("SolutionOutputFile", "sub/../../x").text(),
+         "Error in solver: output file sub/../../x (SolutionOutputFile) lies outside the run folder <folder>; a name "
+         "inside it is expected!\n"},
+        {"SolutionAbsoluteElsewhere", heatDeck.with("SolutionOutputFile", "<parent>/x.hht").text(),
+         "Error in solver: output file <parent>/x.hht (SolutionOutputFile) lies outside the run folder <folder>; a "
+         "name inside it is expected!\n"},
+        {"LogAbove", heatDeck.with("LogFileName", "../run.log").text(),
+         "Error in solver: output file ../run.log (LogFileName) lies outside the run folder <folder>; a name inside "
+         "it is expected!\n"},
+        {"FlowSolutionAbove", simpleDeck.with("SolutionOutputFile", "../flow.vap").text(),
+         "Error in solver: output file ../flow.vap (SolutionOutputFile) lies outside the run folder <folder>; a name "
+         "inside it is expected!\n"},
+        {"FlowSolutionIsTheGeometry", simpleDeck.with("SolutionOutputFile", "s.tst").text(),
+         "Error in solver: output file s.tst (SolutionOutputFile) is the input file s.tst (GeometryDescriptionFile) "
+         "of this run; a file of its own is expected!\n"},
+        // Coefficients: finite, not negative, and not all of them zero.
+        {"BetaOverflows", heatDeck.text(),
+         "solverInput error for HEAT: Beta1 1e308 of material 1 in beta.txt is out of range (a finite value from 0 "
+         "to 1e+100 expected)\n",
+         "Materials 2\nBeta0 1\nBeta1 1e308\n"},
+        {"BetaNegative", heatDeck.text(),
+         "solverInput error for HEAT: Beta0 -0.2 of material 0 in beta.txt is out of range (a finite value from 0 "
+         "to 1e+100 expected)\n",
+         "Materials 2\nBeta0 -0.2\nBeta1 2\n"},
+        {"BetaInfinite", heatDeck.text(), "solverInput error for HEAT: Beta1 in beta.txt is not a number\n",
+         "Materials 2\nBeta0 1\nBeta1 inf\n"},
+        {"NoMaterialConducts", heatDeck.text(),
+         "solverInput error for HEAT: no material of the structure has a positive Beta in beta.txt (at least one "
+         "expected)\n",
+         "Materials 2\nBeta0 0\nBeta1 0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The run folder inside a folder of its own, which must stay empty.
+        const fs::path parent = tessaro::testing::testDir() / (std::string("names") + c.name);
+        const fs::path folder = parent / "run";
+        fs::remove_all(parent);
+        std::string deck = c.deck;
+        if (const std::size_t at = deck.find("<parent>"); at != std::string::npos)
+            deck.replace(at, 8, parent.string());
+        prepare(std::string("names") + c.name + "/run", deck,
+                {{"beta.txt", c.beta}, {"old.ejr", "EJR1 restart of an earlier run"}});
+        const auto before = checksums(parent);
+        const testing::ProgramResult r = runProgram(TESSARO_PDESOLVER_PROGRAM, folder, {"d.pde"});
+        std::string expected = c.message;
+        for (const auto& [mark, text] : {std::pair<std::string, std::string>{"<deck>", (folder / "d.pde").string()},
+                                         {"<folder>", folder.string()},
+                                         {"<parent>", parent.string()}}) {
+            if (const std::size_t at = expected.find(mark); at != std::string::npos)
+                expected.replace(at, mark.size(), text);
+        }
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, expected);
+        // Every input as it was, and nothing new but the error report.
+        auto after = checksums(parent);
+        EXPECT_EQ(after.erase("run/error.txt"), 1u);
+        EXPECT_EQ(after, before);
+    }
+}
+
+TEST(SolverInputFaultsTest, InsulatingMaterialIsAccepted)
+{
+    // Material 1 fills the column x = 1 across the whole cross-section, so
+    // along x the laminate conducts in series: its harmonic mean is 0.
+    const fs::path folder = prepare("Insulating", heatDeck.text(), {{"beta.txt", "Materials 2\nBeta0 1\nBeta1 0\n"}});
+    const testing::ProgramResult r = runProgram(TESSARO_PDESOLVER_PROGRAM, folder, {"d.pde"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string results = readFile(folder / "res.txt");
+    const std::size_t at = results.find("EffectiveCoefficient0");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NEAR(std::stod(results.substr(at + 21)), 0.0, 1e-12);
 }
 
 TEST(SolverInputFaultsTest, ThreadCountFarAboveTheCoresIsClampedWithAWarning)

@@ -1,6 +1,7 @@
 #include "tools/pdesolver/explicitjump/heatSchur.h"
 
 #include "core/TSTufLib/TufFile.h"
+#include "core/errors/FatalError.h"
 #include "core/settings/SettingsMap.h"
 #include "core/testsupport/ProgramBoundary.h"
 #include "core/testsupport/TestDir.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -230,6 +232,51 @@ TEST(heatSchurTest, SingleMaterialWritesTheLinearProfileAndItsFiles)
     file.close();
     // The restart file sits beside the solution, its extension replaced.
     EXPECT_TRUE(TufFile::isTufFile(std::string("sample.ejr")));
+}
+
+TEST(heatSchurTest, SolutionFileWithoutRoomEndsTheRunAndKeepsTheOldFiles)
+{
+    const std::uint64_t n = 4;
+    const Voxels voxels = makeVoxels(n, n, n, [](auto i, auto, auto) { return std::uint8_t(i < 2); });
+    HeatSchurSetup setup = setupFor(voxels, {n, n, n}, {1.0, 3.0}, 0);
+    setup.solutionFile = "full.hht";
+    setup.resultsFile = "full.txt";
+    setup.memoryLimitMB = 0; // the estimate runs, as in the driver's runs
+    tessaro::testing::writeFile("full.hht", "solution of an earlier run");
+    tessaro::testing::writeFile("full.txt", "results of an earlier run");
+    // Room for the solve, then a disk that filled up while it ran.
+    std::uint64_t freeBytes = 1u << 30;
+    setup.freeDiskBytes = [&freeBytes] { return std::optional<std::uint64_t>(freeBytes); };
+    heatSchur solver(setup);
+    solver.solve(100, 1e6, 0, true, true, false, 10, 1, true, 21600.0);
+    freeBytes = static_cast<std::uint64_t>(solver.diskEstimate) - 1;
+    try {
+        solver.writeResults();
+        ADD_FAILURE() << "no error";
+    } catch (const FatalError& e) {
+        EXPECT_NE(std::string(e.what()).find("Not enough disk space for storing .hht: availableDisk is "
+                                             + std::to_string(freeBytes) + " needed is "
+                                             + std::to_string(freeBytes + 1)
+                                             + "! The solution file full.hht (SolutionOutputFile) is not written."),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(tessaro::testing::readFile("full.hht"), "solution of an earlier run");
+    EXPECT_EQ(tessaro::testing::readFile("full.txt"), "results of an earlier run");
+
+    // A full disk is a known size like any other: the run ends before its solve.
+    freeBytes = 0;
+    EXPECT_THROW(heatSchur{setup}, FatalError);
+    // Without a solution file nothing is asked for: the results say why none was written.
+    freeBytes = 1u << 30;
+    setup.solutionFile.clear();
+    heatSchur unnamed(setup);
+    unnamed.solve(100, 1e6, 0, true, true, false, 10, 1, true, 21600.0);
+    freeBytes = 1;
+    unnamed.writeResults();
+    SettingsMap results;
+    ASSERT_TRUE(results.readFile(QStringLiteral("full.txt")));
+    EXPECT_EQ(results.getInt(QStringLiteral("VolumeFieldNotSaved")), 2);
 }
 
 TEST(heatSchurTest, RestartThatMetTheCriterionSkipsTheSolve)

@@ -310,11 +310,25 @@ TEST(FlowOutputTest, DiskCheckAllowsExactlyTheNeededSpace)
         EXPECT_EQ(out.fileStatus(), 0);
         EXPECT_TRUE(fs::exists(testDir() / "fits.vap"));
     }
+    // A file the deck names and that does not fit ends the run, and a file
+    // of that name from before is left as it was.
+    writeFile(testDir() / "short.vap", "previous");
     FlowOutput out(inputs(f, *s));
-    testing::LogCapture log;
-    out.writeFlowField((testDir() / "short.vap").string(), false, 0, false, 0.0, false, false, need - 1);
+    try {
+        out.writeFlowField((testDir() / "short.vap").string(), false, 0, false, 0.0, false, false, need - 1);
+        ADD_FAILURE() << "no error";
+    } catch (const FatalError& e) {
+        EXPECT_EQ(std::string(e.what()), "Not enough disk space for storing .vap! The solution file "
+                                             + (testDir() / "short.vap").string()
+                                             + " (SolutionOutputFile) needs 1088 bytes, 1087 are free.\n");
+    }
     EXPECT_EQ(out.fileStatus(), 2);
-    EXPECT_FALSE(fs::exists(testDir() / "short.vap"));
+    EXPECT_EQ(readFile(testDir() / "short.vap"), "previous");
+    // Without a name nothing is asked for: the status says why nothing was written.
+    FlowOutput unnamed(inputs(f, *s));
+    testing::LogCapture log;
+    unnamed.writeFlowField("", false, 0, false, 0.0, false, false, need - 1);
+    EXPECT_EQ(unnamed.fileStatus(), 2);
     EXPECT_NE(log.take().find("Not enough disk space for storing .vap!"), std::string::npos);
 }
 

@@ -47,7 +47,12 @@ public:
         ++evaluations;
         return x.sum(0, x.count());
     }
-    void saveRestart(const Vector&, double, double) override { ++saves; }
+    void saveRestart(const Vector& x, double residual, double) override
+    {
+        ++saves;
+        savedX.assign(x);
+        savedResiduals.push_back(residual);
+    }
 
     std::vector<double> diagonal;
     double lower = 0.0;
@@ -56,6 +61,8 @@ public:
     int applies = 0;
     int evaluations = 0;
     int saves = 0;
+    Vector savedX; // of the last save
+    std::vector<double> savedResiduals;
 };
 
 // -x'' + shift x with a first-order drift: symmetric when drift is 0,
@@ -444,6 +451,29 @@ TEST(Linear_systemTest, PeriodicRestartSavesCallTheOperator)
     off.restartInterval = 0.0;
     off.bicgstab_solver();
     EXPECT_EQ(quiet.saves, 0);
+}
+
+TEST(Linear_systemTest, PeriodicRestartRecordsTheResidualOfTheSavedIterate)
+{
+    // A resume takes the stored residual for the state of the stored
+    // unknowns: a stale value (that of an earlier call, 0 in the first)
+    // would end it before it has iterated.
+    for (const Solver solver : {Solver::BiCGSTAB, Solver::MINRES}) {
+        SCOPED_TRACE(name(solver));
+        for (const std::int32_t iterations : {1, 4}) {
+            TestOperator op = banded(100, 0.0, 0.0);
+            const Vector b = applied(op, knownSolution(100));
+            Linear_system system;
+            prepare(system, op, b, 1e-14, iterations);
+            system.restartSaves = 1;
+            system.restartInterval = 0.0;
+            run(system, solver);
+            ASSERT_EQ(op.saves, iterations);
+            const double actual = trueRelativeResidual(op, op.savedX, b);
+            EXPECT_GT(actual, 1e-6);
+            EXPECT_NEAR(op.savedResiduals.back(), actual, 1e-6 * actual) << iterations;
+        }
+    }
 }
 
 TEST(Linear_systemTest, GivesTheSameSolutionForOneAndSeveralThreads)
