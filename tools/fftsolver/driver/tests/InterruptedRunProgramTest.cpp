@@ -149,18 +149,6 @@ bool temporaryExists(const fs::path& folder)
     return false;
 }
 
-// A step file (VTI or effective matrix) is being written.
-bool stepFileBeingWritten(const fs::path& folder)
-{
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.ends_with(".vti.tmp") || name.ends_with(".krf.tmp"))
-            return true;
-    }
-    return false;
-}
-
 std::map<std::string, std::string> resultsOf(const fs::path& folder)
 {
     std::map<std::string, std::string> files;
@@ -219,10 +207,11 @@ protected:
         return folder;
     }
 
-    // Every result under its final name is the old file or the new one,
+    // Every result is under its final name, the old file or the new one,
     // whole.
     static void expectOldOrNew(const fs::path& folder, const std::string& when)
     {
+        EXPECT_EQ(resultsOf(folder).size(), kResultNames.size()) << when;
         for (const auto& [name, text] : resultsOf(folder)) {
             EXPECT_FALSE(text.empty()) << when << ": " << name;
             EXPECT_TRUE(text == readFile(*oldRun / name) || text == readFile(*newRun / name))
@@ -249,7 +238,7 @@ TEST_F(InterruptedRun, KilledRunLeavesEveryResultWholeAndResumesToTheSameResults
         std::function<bool(const fs::path&)> killNow;
     } cases[] = {
         {"at start", [](const fs::path&) { return true; }},
-        {"while a step file is written", [](const fs::path& f) { return stepFileBeingWritten(f); }},
+        {"while a step's files are written", [](const fs::path& f) { return fs::exists(f / "outputLock"); }},
         {"after the first step", [](const fs::path& f) { return logHas(f, "Timestep = 2"); }},
         {"in the last step", [](const fs::path& f) { return logHas(f, "Timestep = 3"); }},
     };
