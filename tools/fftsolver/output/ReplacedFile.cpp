@@ -30,19 +30,42 @@ std::set<std::string>& replacedNames()
     return names;
 }
 
+// A device or pipe (/dev/null, /dev/full) is written in place.
+bool writtenInPlace(const std::string& target)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(target, error);
+    return !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+}
+
+// A symbolic link is followed, as writing through it would.
+std::string replacedPath(const std::string& target)
+{
+    std::error_code error;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, error))) {
+        const auto resolved = std::filesystem::canonical(target, error);
+        if (!error)
+            return resolved.string();
+    }
+    return target;
+}
+
 }  // namespace
 
 std::string temporaryFileName(const std::string& target)
 {
-    return target + ".tmp";
+    return writtenInPlace(target) ? target : replacedPath(target) + ".tmp";
 }
 
 bool replaceByTemporary(const std::string& target)
 {
-    const std::string temporary = temporaryFileName(target);
-    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
+    if (!writtenInPlace(target)) {
+        const std::string path = replacedPath(target);
+        const std::string temporary = path + ".tmp";
+        if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+            ::unlink(temporary.c_str());
+            return false;
+        }
     }
     std::lock_guard<std::mutex> lock(replacedMutex());
     replacedNames().insert(normalPath(target));
@@ -51,7 +74,8 @@ bool replaceByTemporary(const std::string& target)
 
 void discardTemporary(const std::string& target)
 {
-    ::unlink(temporaryFileName(target).c_str());
+    if (!writtenInPlace(target))
+        ::unlink((replacedPath(target) + ".tmp").c_str());
 }
 
 bool replacedByThisRun(const std::string& target)

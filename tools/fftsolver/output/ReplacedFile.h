@@ -10,7 +10,9 @@ namespace tessaro::fft {
 // The temporary's name is fixed, so the next write of the same file takes
 // over what a killed run left.
 
-// The target followed by ".tmp".
+// The target (a symbolic link followed) with ".tmp" appended; the target
+// itself when it exists and is no regular file (a device such as /dev/null
+// is written in place, and replacing it is a no-op).
 std::string temporaryFileName(const std::string& target);
 // Renames the temporary over the target and notes the target as replaced
 // by this process; false (the temporary removed) when the rename fails.

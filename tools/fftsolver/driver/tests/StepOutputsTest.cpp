@@ -101,6 +101,7 @@ TEST(StepOutputsTest, StepFilesInOrderUnderTheLock)
     writeStepOutputs(keywordsWith(std::string(kSteps) + "output:SolutionVtkFileName res.vti\noutput:WriteSolutionVtk 0\n"),
                      1, true, hht.writers());
     EXPECT_EQ(hht.calls, (std::vector<std::string>{"zur res_1.hht [locked]", "averages [locked]"}));
+    fs::remove("outputLock");
 }
 
 TEST(StepOutputsTest, LoadCaseFilesCarryTheirSuffixWithoutLockOrAverages)
