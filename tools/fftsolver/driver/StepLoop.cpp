@@ -38,8 +38,8 @@ void runLoadCases(const KeyWordsTessaro& keywords, const StepRoutines& routines,
     }
 }
 
-void runStep(const KeyWordsTessaro& keywords, const StepLoopFlags& flags, const StepRoutines& routines,
-             std::ostream& log, bool driven, int n, std::ofstream& matrixFile)
+void runStep(const KeyWordsTessaro& keywords, const StepRoutines& routines, std::ostream& log, bool driven, int n,
+             std::ofstream& matrixFile)
 {
     const int steps = keywords.getNumberOfTimeSteps();
     keywords.printLoadStep(n, log);
@@ -86,7 +86,7 @@ int runStepLoop(const KeyWordsTessaro& keywords, const StepLoopFlags& flags, con
     for (int n = flags.firstStep; n < steps; ++n, ++run) {
         std::ofstream matrixFile;
         try {
-            runStep(keywords, flags, routines, log, driven, n, matrixFile);
+            runStep(keywords, routines, log, driven, n, matrixFile);
         } catch (...) {
             // The step's file never takes its name half written.
             discardEffectiveMatrixFile(matrixFile, keywords, n);
