@@ -31,11 +31,11 @@ using tessaro::testing::readFile;
 using tessaro::fft::testing::lineValues;
 
 const char* const kOldPhases = "Materials 2\nType0 Isotropic\nYoung0 1\nPoisson0 0.3\n"
-                               "Type1 Isotropic\nYoung1 10\nPoisson1 0.2\n";
+                               "Type1 Isotropic\nYoung1 40\nPoisson1 0.2\n";
 const char* const kNewPhases = "Materials 2\nType0 Isotropic\nYoung0 2\nPoisson0 0.3\n"
-                               "Type1 Isotropic\nYoung1 7\nPoisson1 0.25\n";
+                               "Type1 Isotropic\nYoung1 30\nPoisson1 0.25\n";
 
-// Three load steps of a linear laminate-in-matrix structure, VTI step files
+// Three load steps of a stiff block in a soft matrix, linear laws, VTI step files
 // and the averages in the step's effective-matrix file.
 const char* const kStepKeys =
     "input:GeometryDescriptionFile structure.tst\n"
@@ -75,7 +75,7 @@ void writeStructure(const fs::path& path, std::uint64_t n)
 // A fresh folder with structure, material file and deck (extra keys first:
 // the first of repeated keys wins).
 fs::path runFolder(const std::string& name, const std::string& phases, const std::string& extraKeys = "",
-                   std::uint64_t n = 12)
+                   std::uint64_t n = 16)
 {
     const fs::path folder = fs::absolute(name);
     fs::remove_all(folder);
@@ -199,9 +199,9 @@ protected:
 
     // A folder holding the old run's results whole, its deck now with the
     // new material file.
-    static fs::path folderWithOldResults(const std::string& name, std::uint64_t n = 12)
+    static fs::path folderWithOldResults(const std::string& name)
     {
-        const fs::path folder = runFolder(name, kNewPhases, "", n);
+        const fs::path folder = runFolder(name, kNewPhases);
         for (const std::string& file : kResultNames)
             fs::copy_file(*oldRun / file, folder / file);
         return folder;
@@ -292,7 +292,7 @@ TEST_F(InterruptedRun, RunWithoutRoomForItsFilesFailsAndKeepsTheOldResults)
 // names runs beside it.
 TEST_F(InterruptedRun, SecondRunOnTheSameNamesIsRefused)
 {
-    const fs::path folder = runFolder("twoRuns", kNewPhases, "", 16);
+    const fs::path folder = runFolder("twoRuns", kNewPhases, "", 20);
     const pid_t first = startRun(folder, folder / "deck.pde");
     ASSERT_TRUE(waitUntil([&] { return logHas(folder, "Timestep = 1"); }));
     const std::string otherNames = "output:StdoutFile other.txt\noutput:StderrFile otherError.txt\n"
@@ -315,7 +315,7 @@ TEST_F(InterruptedRun, SecondRunOnTheSameNamesIsRefused)
     const std::string log = readFile(folder / "stdout.txt");
     EXPECT_EQ(log.find("## Log file"), log.rfind("## Log file"));
     EXPECT_NE(log.find("<LogMap>"), std::string::npos);
-    const fs::path alone = runFolder("twoRunsAlone", kNewPhases, "", 16);
+    const fs::path alone = runFolder("twoRunsAlone", kNewPhases, "", 20);
     ASSERT_EQ(runDeck(alone), 0);
     for (const char* name : {"matrix_0.krf", "matrix_1.krf", "matrix_2.krf"})
         EXPECT_EQ(readFile(folder / name), readFile(alone / name)) << name;
@@ -358,7 +358,7 @@ TEST_F(InterruptedRun, ResumeOnlyFromTheStatesOfTheSameInputs)
         SCOPED_TRACE(c.what);
         const fs::path folder = runFolder("stopped" + std::to_string(index++), kOldPhases);
         const pid_t pid = startRun(folder, folder / "deck.pde");
-        ASSERT_TRUE(waitUntil([&] { return logHas(folder, "Timestep = 2"); }));
+        ASSERT_TRUE(waitUntil([&] { return logHas(folder, "Timestep = 2"); }, true));
         std::ofstream(folder / "stop") << "\n";
         ASSERT_EQ(waitFor(pid), 0);
         EXPECT_NE(readFile(folder / "stdout.txt").find("The run was stopped by the stop file"), std::string::npos);
