@@ -274,10 +274,10 @@ StepOutputWriters smallStrainStepWriters(ElasticityHyperelasticityImage& field, 
 }
 
 int resumeDecision(const KeyWordsTessaro& keywords, const std::function<bool(const std::string&)>& accepted,
-                   const std::function<bool(int)>& stateKept, bool fromKeptState)
+                   const std::function<bool(int)>& stateKept, bool fromKeptState, int finishedLimit)
 {
     const std::string folder = outputPrefix();
-    const int finished = findLastOutputStep(keywords, folder);
+    const int finished = std::min(findLastOutputStep(keywords, folder), finishedLimit);
     // A run that resumes from its kept state reads no field of the result
     // files: the polarization and eigenstrain unknowns come from there only,
     // whatever the formulation's solution quantity.
@@ -289,11 +289,9 @@ int resumeDecision(const KeyWordsTessaro& keywords, const std::function<bool(con
     int first = resumeStep(keywords, folder, finished, fieldName, accepted, fromKeptState);
     if (first > 0 && stateKept && !stateKept(first))
         first = 0;
-    if (first <= 0) {
-        removeOldResults(keywords, folder);
-        return 0;
-    }
-    return first;
+    // A fresh start leaves the old results until its own replace them
+    // (removeOldResults at the run's end).
+    return first > 0 ? first : 0;
 }
 
 void readResumedSolution(const KeyWordsTessaro& keywords, int first, ElasticityHyperelasticityImage& solution,

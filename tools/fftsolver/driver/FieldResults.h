@@ -4,6 +4,7 @@
 #include "tools/fftsolver/output/ResultFields.h"
 #include "tools/fftsolver/output/ResultFiles.h"
 
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -126,15 +127,19 @@ StepOutputWriters smallStrainStepWriters(ElasticityHyperelasticityImage& field, 
 int resumeOrStartFresh(const KeyWordsTessaro& keywords, ElasticityHyperelasticityImage& solution,
                        ElasticityHyperelasticityImage* previous,
                        const std::function<bool(const std::string&)>& accepted);
-// The same in the two stages of a run: the decision (and the deletion of
-// old results for a fresh start) before anything of the run is written,
-// the reading once the fields exist; a first step of 0 reads nothing.
+// The same in the two stages of a run: the decision before anything of the
+// run is written, the reading once the fields exist; a first step of 0
+// reads nothing. A fresh start deletes nothing: its files replace the old
+// ones as they are written, and the run removes the rest at its end.
+// `finishedLimit` caps the steps taken as finished (those the run record
+// says the same inputs wrote, RunIdentity.h).
 // `stateKept`, when given, must also confirm that the state a resume at
 // that step needs is on disk (a run of laws with memory), else the run
 // starts fresh. A run that takes its solution from that state
 // (`fromKeptState`) asks nothing of the result files' fields.
 int resumeDecision(const KeyWordsTessaro& keywords, const std::function<bool(const std::string&)>& accepted,
-                   const std::function<bool(int)>& stateKept = nullptr, bool fromKeptState = false);
+                   const std::function<bool(int)>& stateKept = nullptr, bool fromKeptState = false,
+                   int finishedLimit = std::numeric_limits<int>::max());
 void readResumedSolution(const KeyWordsTessaro& keywords, int first, ElasticityHyperelasticityImage& solution,
                          ElasticityHyperelasticityImage* previous);
 

@@ -51,8 +51,17 @@ void removePieces(const std::string& pvti)
     }
 }
 
-void removeWithPieces(const std::string& name, const std::string& extension)
+using Keep = std::function<bool(const std::string&)>;
+
+bool kept(const Keep& keep, const std::string& path)
 {
+    return keep && exists(path) && keep(path);
+}
+
+void removeWithPieces(const std::string& name, const std::string& extension, const Keep& keep)
+{
+    if (kept(keep, name))
+        return;
     if (removeFile(name) && extension == "pvti")
         removePieces(name);
 }
@@ -60,12 +69,12 @@ void removeWithPieces(const std::string& name, const std::string& extension)
 // The single names, then the numbered series of the kinds, each kind
 // dropped at its first missing index.
 void removeSeries(const std::string& folder, const std::string& base, int loadCase,
-                  const std::vector<std::string>& extensions)
+                  const std::vector<std::string>& extensions, const Keep& keep)
 {
     if (base.empty())
         return;
     for (const std::string& e : extensions)
-        removeWithPieces(seriesName(folder, base, loadCase, -1, e), e);
+        removeWithPieces(seriesName(folder, base, loadCase, -1, e), e, keep);
     std::vector<bool> alive(extensions.size(), true);
     for (int k = 0;; ++k) {
         bool any = false;
@@ -77,7 +86,7 @@ void removeSeries(const std::string& folder, const std::string& base, int loadCa
                 alive[i] = false;
                 continue;
             }
-            removeWithPieces(name, extensions[i]);
+            removeWithPieces(name, extensions[i], keep);
             any = true;
         }
         if (!any)
@@ -168,40 +177,41 @@ int findLastOutputStep(const KeywordsElasticity& keywords, const std::string& fo
     std::array<Kind, 4> kinds{Kind{zurBase, "zur", !zurBase.empty()}, Kind{vtkBase, "vtk", !vtkBase.empty()},
                               Kind{vtkBase, "vti", !vtkBase.empty()}, Kind{vtkBase, "pvti", !vtkBase.empty()}};
     int count = 0;
-    std::string lastMatrix;
-    std::string lastTested;
     for (int k = 0;; ++k) {
-        lastMatrix = stepMatrixName(keywords, folder, k);
         bool any = false;
         for (Kind& kind : kinds) {
             if (!kind.alive)
                 continue;
-            lastTested = seriesName(folder, kind.base, -1, k, kind.extension);
-            kind.alive = exists(lastTested);
+            kind.alive = exists(seriesName(folder, kind.base, -1, k, kind.extension));
             any = any || kind.alive;
         }
         count = k + 1;
         if (!any)
             break;
     }
-    if (fileExists(folder + "outputLock")) {
-        if (!keywords.getEffectiveMatrixFilename().empty())
-            removeIgnoringOutcome(lastMatrix);
-        removeIgnoringOutcome(lastTested);
+    // Every file takes its name whole, so nothing of the interrupted step
+    // needs deleting: the step is written again, each file replacing its
+    // predecessor.
+    if (fileExists(folder + "outputLock"))
         --count;
-    }
     return count - 1;
 }
 
-void removeOldResults(const KeywordsElasticity& keywords, const std::string& folder)
+void removeOldResults(const KeywordsElasticity& keywords, const std::string& folder, const Keep& keep)
 {
+    const auto removeUnkept = [&keep](const std::string& path) {
+        if (!kept(keep, path))
+            removeIgnoringOutcome(path);
+    };
     if (!keywords.getResampledGeometryFilename().empty())
-        removeIgnoringOutcome(folder + keywords.getResampledGeometryFilename());
+        removeUnkept(folder + keywords.getResampledGeometryFilename());
     if (!keywords.getEffectiveMatrixFilename().empty()) {
         if (singleStatic(keywords))
-            removeIgnoringOutcome(stepMatrixName(keywords, folder, 0));
+            removeUnkept(stepMatrixName(keywords, folder, 0));
         else
-            for (int k = 0; removeFile(stepMatrixName(keywords, folder, k)); ++k) {
+            for (int k = 0; kept(keep, stepMatrixName(keywords, folder, k)) ||
+                            removeFile(stepMatrixName(keywords, folder, k));
+                 ++k) {
             }
     }
     const std::vector<std::string> zur{"zur"}, vtk{"vtk", "vti", "pvti"},
@@ -209,18 +219,18 @@ void removeOldResults(const KeywordsElasticity& keywords, const std::string& fol
     const std::string zurBase = keywords.getWriteZurFilename();
     const std::string vtkBase = keywords.getExportSolutionVtkFileName();
     const std::string deformedBase = keywords.getDeformedGeometryFilename();
-    removeSeries(folder, zurBase, -1, zur);
-    removeSeries(folder, vtkBase, -1, vtk);
-    removeSeries(folder, deformedBase, -1, deformed);
+    removeSeries(folder, zurBase, -1, zur, keep);
+    removeSeries(folder, vtkBase, -1, vtk, keep);
+    removeSeries(folder, deformedBase, -1, deformed, keep);
     for (int i = 0; i <= 6; ++i) {
         if (!keywords.computeLoadCase(i))
             continue;
-        removeSeries(folder, zurBase, i, zur);
-        removeSeries(folder, vtkBase, i, vtk);
+        removeSeries(folder, zurBase, i, zur, keep);
+        removeSeries(folder, vtkBase, i, vtk, keep);
     }
     for (int i = 0; i <= 6; ++i)
         if (keywords.computeLoadCase(i))
-            removeSeries(folder, deformedBase, i, deformed);
+            removeSeries(folder, deformedBase, i, deformed, keep);
 }
 
 std::string vtiStepFileName(const KeywordsElasticity& keywords, const std::string& folder, int step)

@@ -33,16 +33,21 @@ void removeRestartFiles(const KeywordsElasticity& keywords, const RestartCleanup
 
 // The number of steps whose result files a previous run finished: the
 // leading steps present in one of the ZUR, VTK, VTI or PVTI series that
-// existed from step 0 on. A lock left behind drops the last of them (its
-// effective-matrix file and the last name tested are deleted): -1 when
-// nothing exists and the lock does.
+// existed from step 0 on. A lock left behind drops the last of them (it is
+// written again; nothing is deleted): -1 when nothing exists and the lock
+// does.
 int findLastOutputStep(const KeywordsElasticity& keywords, const std::string& folder);
 
 // Deletes what a previous run may have left: the resampled geometry, the
 // effective-matrix series, the result files single and numbered (PVTI
 // masters with their pieces), the deformed geometries and the load-case
 // variants of both. Only regular files are removed; empty names are skipped.
-void removeOldResults(const KeywordsElasticity& keywords, const std::string& folder);
+// A file that `keep` names stays (with the pieces of a PVTI master) and
+// counts as present for the walk along its series: a fresh run calls this
+// at its end with the files it wrote, so that old results go only once new
+// ones have replaced them.
+void removeOldResults(const KeywordsElasticity& keywords, const std::string& folder,
+                      const std::function<bool(const std::string&)>& keep = nullptr);
 
 // The resume decision for a run whose previous run finished `finished`
 // steps: resume at that step only for a run of several steps with

@@ -4,6 +4,7 @@
 #include "tools/fftsolver/input/FileNames.h"
 #include "tools/fftsolver/input/Keywords.h"
 #include "tools/fftsolver/input/KeywordsElasticity.h"
+#include "tools/fftsolver/output/ReplacedFile.h"
 
 #include <filesystem>
 #include <fstream>
@@ -109,6 +110,11 @@ std::string stopFileName()
 std::string outputLockFileName()
 {
     return inRunFolder("outputLock");
+}
+
+std::string runLockFileName()
+{
+    return inRunFolder("runLock");
 }
 
 std::string stdoutFileName(const ParameterFile& deck)
@@ -223,12 +229,36 @@ void openEffectiveMatrixFile(std::ofstream& out, const Keywords& keywords, int s
     if (out.is_open())
         return;
     const std::string name = effectiveMatrixFileName(keywords, step);
-    out.open(name, std::ios::out | std::ios::trunc);
+    out.open(temporaryFileName(name), std::ios::out | std::ios::trunc);
     if (!out.is_open())
         fatalInputError(name + " can not be opened ");
     out.precision(keywords.getEffectiveMatrixPrecision());
     if (writeHeading)
         writeHeading(out, step + 1);
+}
+
+void commitEffectiveMatrixFile(std::ofstream& out, const Keywords& keywords, int step)
+{
+    if (!out.is_open())
+        return;
+    const std::string name = effectiveMatrixFileName(keywords, step);
+    out.close();
+    if (!out) {
+        discardTemporary(name);
+        fatalInputError("The effective-matrix file of step " + std::to_string(step) + " could not be written (" +
+                        name + ")");
+    }
+    if (!replaceByTemporary(name))
+        fatalInputError("The effective-matrix file of step " + std::to_string(step) + " could not be written (" +
+                        name + " can not be replaced)");
+}
+
+void discardEffectiveMatrixFile(std::ofstream& out, const Keywords& keywords, int step)
+{
+    if (!out.is_open())
+        return;
+    out.close();
+    discardTemporary(effectiveMatrixFileName(keywords, step));
 }
 
 void checkRunFileNames(const std::vector<std::pair<std::string, std::string>>& written,
@@ -261,6 +291,7 @@ std::vector<std::pair<std::string, std::string>> runFileNamesOf(const Keywords& 
     std::vector<std::pair<std::string, std::string>> names = streamFileNamesOf(deck);
     names.emplace_back("stop", "stop");
     names.emplace_back("outputLock", "outputLock");
+    names.emplace_back("runLock", "runLock");
     const std::string restart = keywords.getSaveRestartFile();
     const bool restartNamed = !restart.empty();
     for (int loadCase = -1; restartNamed && loadCase <= 6; ++loadCase) {

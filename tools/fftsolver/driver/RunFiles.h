@@ -31,6 +31,8 @@ enum class Companion : int { None = 0, StrainStress = 1, StressStrain = 2 };
 
 std::string stopFileName();
 std::string outputLockFileName();
+// The file whose byte ranges a run locks for the names it writes (RunLock.h).
+std::string runLockFileName();
 // "output/StdoutFile" / "output/StderrFile" of the deck, "stdout.txt" /
 // "error.txt" by default.
 std::string stdoutFileName(const ParameterFile& deck);
@@ -65,9 +67,16 @@ void removeOldEffectiveMatrixFile(const Keywords& keywords, const std::string& d
 
 // Opens the effective-matrix file of step k unless the stream is open
 // already (fatal "<name> can not be opened " when it cannot), sets the
-// precision and lets writeHeading write the heading of step k + 1.
+// precision and lets writeHeading write the heading of step k + 1. The
+// stream writes the file's temporary (output/ReplacedFile.h): the file
+// takes its name by commitEffectiveMatrixFile once the step is done, and a
+// discarded or killed step leaves the previous file as it was.
 void openEffectiveMatrixFile(std::ofstream& out, const Keywords& keywords, int step,
                              const std::function<void(std::ostream&, int)>& writeHeading);
+// Closes an open stream and renames its temporary over the name; a failed
+// write or rename is fatal. Nothing when the stream is not open.
+void commitEffectiveMatrixFile(std::ofstream& out, const Keywords& keywords, int step);
+void discardEffectiveMatrixFile(std::ofstream& out, const Keywords& keywords, int step);
 
 // Checks the names of the files the run writes or deletes before any file
 // is opened: each (key, deck value) must stay in the run folder (no ".."

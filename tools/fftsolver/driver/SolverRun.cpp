@@ -11,6 +11,7 @@
 #include "tools/fftsolver/driver/RunControl.h"
 #include "tools/fftsolver/driver/RunFields.h"
 #include "tools/fftsolver/driver/RunFiles.h"
+#include "tools/fftsolver/driver/RunIdentity.h"
 #include "tools/fftsolver/driver/RuntimeReport.h"
 #include "tools/fftsolver/driver/StepLoop.h"
 #include "tools/fftsolver/driver/StepOutputs.h"
@@ -35,6 +36,7 @@
 #include "tools/fftsolver/kernels/ProcessMemory.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
 #include "tools/fftsolver/materials/QuadratureRule.h"
+#include "tools/fftsolver/output/ReplacedFile.h"
 #include "tools/fftsolver/schemes/BiCGSTAB.h"
 #include "tools/fftsolver/schemes/LoadCaseCG.h"
 #include "tools/fftsolver/schemes/LoadCaseLinearizedCG.h"
@@ -52,6 +54,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <new>
@@ -96,6 +99,18 @@ private:
     std::string m_line;
     bool m_sawMissingKey = false;
 };
+
+// The run's record beside its restart file, for the end by the stop file.
+struct CurrentRecord
+{
+    std::string path;
+    RunRecord record;
+};
+CurrentRecord& currentRecord()
+{
+    static CurrentRecord current;
+    return current;
+}
 
 [[noreturn]] void notAvailable(const std::string& what)
 {
@@ -458,6 +473,8 @@ int runDeck(const std::string& deckPath)
 
     const ParameterFile deck = openParameterFile(deckPath, "kestrane");
     setRunFolder(deckPath);
+    // Before any file of the run opens: another run may be writing them.
+    lockRunNames(deck);
 
     startStreamRedirection(deck, deckPath, {});
     logHeader();
@@ -481,6 +498,24 @@ int runDeck(const std::string& deckPath)
     }
     checkRunFileNames(runFileNamesOf(*keywords, deck), deckPath,
                       {inRunFolder(keywords->getInputTstFile())});
+    // The restart states and results left beside the restart file count for
+    // this run only when they belong to the same deck and inputs and only up
+    // to the steps that run completed.
+    const std::string recordPath = runRecordFileName(*keywords);
+    const RunRecord previousRecord = readRunRecord(recordPath);
+    const std::string identity = recordPath.empty() ? std::string() : runIdentity(deck, runInputFiles(*keywords, deck));
+    int finishedLimit = std::numeric_limits<int>::max();
+    if (previousRecord.present && previousRecord.identity != identity) {
+        std::cout << "Warning: the restart states of " << recordPath
+                  << " belong to another deck or other input files: the run starts afresh" << std::endl;
+        finishedLimit = 0;
+        for (int i = 0; i <= 6; ++i) {
+            std::error_code ignored;
+            std::filesystem::remove(getFinishedFileName(*keywords, i, Companion::None), ignored);
+        }
+    } else if (previousRecord.present) {
+        finishedLimit = previousRecord.finishedSteps;
+    }
     keywords->setVoigtReussBounds(true);
 
     logProgress("xCaption Iterations");
@@ -595,7 +630,11 @@ int runDeck(const std::string& deckPath)
                 (hasResumeStateName &&
                  resumeStateExists(*keywords, step, materials, generalPolarization, familyFormulation));
         },
-        fromKeptState);
+        fromKeptState, finishedLimit);
+    if (!estimateMemory) {
+        currentRecord() = {recordPath, {true, identity, firstStep, "running"}};
+        writeRunRecord(recordPath, currentRecord().record);
+    }
     if (firstStep == 0 && (nonlinearStrainRun || linearStateRun) && hasResumeStateName)
         for (int step = 0; step < keywords->getNumberOfTimeSteps(); ++step)
             removeResumeState(*keywords, step, materials);
@@ -1401,7 +1440,17 @@ int runDeck(const std::string& deckPath)
         // A linear law has nothing to commit.
         commitResumedSolution = smallStrainNonlinear;
     }
+    routines.endStep = [&](int step) {
+        currentRecord().record.finishedSteps = step + 1;
+        writeRunRecord(currentRecord().path, currentRecord().record);
+    };
     runStepLoop(*keywords, loopFlags, routines, std::cout);
+    // The new results are all in place: what is left of older runs goes.
+    // A resumed run wrote only its own steps and keeps the others.
+    if (firstStep == 0)
+        removeOldResults(*keywords, outputPrefix(), [](const std::string& path) { return replacedByThisRun(path); });
+    currentRecord().record.status = "finished";
+    writeRunRecord(currentRecord().path, currentRecord().record);
 
     RuntimeReportRecord record;
     record.threadCount = threadCount;
@@ -1467,6 +1516,23 @@ int runSolverProgram(int argc, char** argv)
         if (*e.what() != '\0')
             std::cerr << e.what() << std::endl;
         code = e.exitCode();
+        // Only the stop file ends a run with code 0 from inside a solve: it
+        // keeps its code, but neither the log nor the record may read as if
+        // the run had finished.
+        if (code == 0 && *e.what() == '\0') {
+            std::cout << "The run was stopped by the stop file " << stopFileName()
+                      << ": the files of the unfinished step were not written." << std::endl;
+            CurrentRecord& current = currentRecord();
+            if (!current.path.empty()) {
+                current.record.status = "stopped";
+                try {
+                    writeRunRecord(current.path, current.record);
+                } catch (const FatalInputError& failed) {
+                    std::cerr << failed.what() << std::endl;
+                    code = 1;
+                }
+            }
+        }
     } catch (const std::bad_alloc&) {
         std::cerr << "Memory allocation failed. You do not have enough free memory. Please close some "
                      "applications and try again."

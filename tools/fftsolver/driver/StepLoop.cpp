@@ -1,5 +1,6 @@
 #include "tools/fftsolver/driver/StepLoop.h"
 
+#include "tools/fftsolver/driver/RunControl.h"
 #include "tools/fftsolver/driver/RunFiles.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
@@ -37,6 +38,31 @@ void runLoadCases(const KeyWordsTessaro& keywords, const StepRoutines& routines,
     }
 }
 
+void runStep(const KeyWordsTessaro& keywords, const StepRoutines& routines, std::ostream& log, bool driven, int n,
+             std::ofstream& matrixFile)
+{
+    const int steps = keywords.getNumberOfTimeSteps();
+    keywords.printLoadStep(n, log);
+    if (routines.beginStep)
+        routines.beginStep(n);
+    if (driven && routines.solveStep)
+        routines.solveStep(n);
+    if ((steps > 1 || driven) && routines.writeStepOutputs)
+        routines.writeStepOutputs(matrixFile, n);
+    if ((steps > 1 || driven) && routines.writeStepAverages)
+        routines.writeStepAverages(matrixFile, n);
+    if (keywords.getWriteEffectiveMatrix()) {
+        runLoadCases(keywords, routines, n, log);
+        if (routines.homogenise)
+            routines.homogenise(matrixFile, n);
+    }
+    if (routines.writeCostsAndBounds)
+        routines.writeCostsAndBounds(matrixFile, n);
+    for (int i = 0; i <= 6; ++i)
+        if (keywords.computeLoadCase(i) && markerExists(keywords, i))
+            std::filesystem::remove(getFinishedFileName(keywords, i, Companion::None));
+}
+
 }  // namespace
 
 double externalForceScaleFactor(const Keywords& keywords, int step, int firstStep)
@@ -59,30 +85,18 @@ int runStepLoop(const KeyWordsTessaro& keywords, const StepLoopFlags& flags, con
     int run = 0;
     for (int n = flags.firstStep; n < steps; ++n, ++run) {
         std::ofstream matrixFile;
-        keywords.printLoadStep(n, log);
-        if (routines.beginStep)
-            routines.beginStep(n);
-        if (driven && routines.solveStep)
-            routines.solveStep(n);
-        if ((steps > 1 || driven) && routines.writeStepOutputs)
-            routines.writeStepOutputs(matrixFile, n);
-        if ((steps > 1 || driven) && routines.writeStepAverages)
-            routines.writeStepAverages(matrixFile, n);
-        if (keywords.getWriteEffectiveMatrix()) {
-            runLoadCases(keywords, routines, n, log);
-            if (routines.homogenise)
-                routines.homogenise(matrixFile, n);
+        try {
+            runStep(keywords, routines, log, driven, n, matrixFile);
+        } catch (...) {
+            // The step's file never takes its name half written.
+            discardEffectiveMatrixFile(matrixFile, keywords, n);
+            throw;
         }
-        if (routines.writeCostsAndBounds)
-            routines.writeCostsAndBounds(matrixFile, n);
-        for (int i = 0; i <= 6; ++i)
-            if (keywords.computeLoadCase(i) && markerExists(keywords, i))
-                std::filesystem::remove(getFinishedFileName(keywords, i, Companion::None));
-        if (matrixFile.is_open()) {
-            matrixFile.close();
-            if (!matrixFile)
-                fatalInputError("The effective-matrix file of step " + std::to_string(n) + " could not be written");
-        }
+        commitEffectiveMatrixFile(matrixFile, keywords, n);
+        // The step's files are all in place: the lock the outputs took goes.
+        removeOutputLock(outputPrefix());
+        if (routines.endStep)
+            routines.endStep(n);
     }
     return run;
 }

@@ -28,6 +28,8 @@ struct StepRoutines
     std::function<void(std::ofstream& matrixFile, int step)> homogenise;
     // Computational costs and the Voigt/Reuss bounds, every step.
     std::function<void(std::ofstream& matrixFile, int step)> writeCostsAndBounds;
+    // Last in a step, once its files have their names.
+    std::function<void(int step)> endStep;
 };
 
 // The run's state that decides what a step does.
@@ -46,7 +48,9 @@ struct StepLoopFlags
 // outputs, the homogenisation load cases 0..6 that are computed (a case
 // whose finished marker exists is counted and skipped; a solved case leaves
 // a marker until the step ends), the effective-matrix blocks and the removal
-// of the markers. Each step's effective-matrix stream is closed at its end.
+// of the markers. Each step's effective-matrix file takes its name at the
+// step's end (a step left by an exception discards it); then the output lock
+// of the step's files goes, so that a run killed before that redoes the step.
 // Returns the number of steps run.
 // The factor by which a scaled external force is multiplied before step n:
 // the load fraction of the first step run, then the quotient of the

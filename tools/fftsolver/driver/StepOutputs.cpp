@@ -59,7 +59,6 @@ void writeStepOutputs(const KeyWordsTessaro& keywords, int step, bool hht, const
     writeFiles(keywords, stepOutputNames(keywords, step, hht), writers);
     if (writers.writeAverages)
         writers.writeAverages();
-    removeOutputLock(outputPrefix());
 }
 
 void writeLoadCaseOutputs(const KeyWordsTessaro& keywords, int step, int loadCase, bool hht,

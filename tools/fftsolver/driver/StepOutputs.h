@@ -37,7 +37,8 @@ StepOutputNames stepOutputNames(const KeyWordsTessaro& keywords, int step, bool 
 // The outputs of step n, under the output lock: ZUR, VTK or VTI, the
 // deformed geometry, the result files on the deformed geometry (named with
 // "_deformed" before the extension), the record file's removal, the
-// averages; then the lock goes.
+// averages. The lock stays until the step loop has given the step's
+// effective-matrix file its name (runStepLoop).
 void writeStepOutputs(const KeyWordsTessaro& keywords, int step, bool hht, const StepOutputWriters& writers);
 
 // The outputs of load case i of a pure homogenisation run: the same files

@@ -6,6 +6,7 @@
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/ProcessLayer.h"
 #include "tools/fftsolver/output/DataWriter.h"
+#include "tools/fftsolver/output/ReplacedFile.h"
 #include "tools/fftsolver/output/VtiReader.h"
 #include "tools/fftsolver/output/VtiWriter.h"
 #include "tools/fftsolver/output/VtkWriter.h"
@@ -669,9 +670,20 @@ void ColorImage<T>::exportTst(const std::string& path) const
         fatalInputError("The structure file " + path + " can not be written: its settings would start at byte "
                         + std::to_string(offset) + ", beyond what the 32-bit header word holds.");
 
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    // Through a temporary: a run ended half-way keeps the previous file whole.
+    std::ofstream out(temporaryFileName(path), std::ios::binary | std::ios::trunc);
     if (!out.is_open())
         fatalInputError("COULD NOT OPEN THE FILE!" + path);
+    struct Discard
+    {
+        const std::string& path;
+        bool armed = true;
+        ~Discard()
+        {
+            if (armed)
+                discardTemporary(path);
+        }
+    } discard{path};
     out.write("tst1", 4);
     putLittleEndian32(out, 20);
     for (std::uint64_t n : {m_globalExtentX, m_globalExtentY, m_globalExtentZ})
@@ -704,6 +716,9 @@ void ColorImage<T>::exportTst(const std::string& path) const
     out << settings.str();
     out.close();
     if (!out)
+        fatalInputError("Error while writing the structure file " + path);
+    discard.armed = false;
+    if (!replaceByTemporary(path))
         fatalInputError("Error while writing the structure file " + path);
     std::cout << "Export o.k." << std::endl;
 }

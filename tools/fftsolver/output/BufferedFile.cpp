@@ -1,5 +1,7 @@
 #include "tools/fftsolver/output/BufferedFile.h"
 
+#include "tools/fftsolver/output/ReplacedFile.h"
+
 #include <cerrno>
 
 #include <fcntl.h>
@@ -16,7 +18,14 @@ OverlappedFileBuffer::OverlappedFileBuffer()
 
 OverlappedFileBuffer::~OverlappedFileBuffer()
 {
-    close();
+    // Not closed: a writer left by an exception; its half file never takes
+    // the name.
+    if (m_fd >= 0) {
+        waitForWriter();
+        ::close(m_fd);
+        m_fd = -1;
+        discardTemporary(m_target);
+    }
     if (m_writer.joinable()) {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -31,7 +40,8 @@ bool OverlappedFileBuffer::open(const std::string& name)
 {
     if (m_fd >= 0)
         return false;
-    m_fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    m_target = name;
+    m_fd = ::open(temporaryFileName(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     m_failed = false;
     m_current = 0;
     setp(m_buffers[0].data(), m_buffers[0].data() + bufferBytes);
@@ -132,7 +142,11 @@ bool OverlappedFileBuffer::close()
     bool ok = sync() == 0;
     ok = ::close(m_fd) == 0 && ok;
     m_fd = -1;
-    return ok;
+    if (!ok) {
+        discardTemporary(m_target);
+        return false;
+    }
+    return replaceByTemporary(m_target);
 }
 
 BufferedFile::BufferedFile()

@@ -26,10 +26,13 @@ public:
     OverlappedFileBuffer(const OverlappedFileBuffer&) = delete;
     OverlappedFileBuffer& operator=(const OverlappedFileBuffer&) = delete;
 
-    // Creates or truncates the file; false when it cannot be opened.
+    // Creates the file's temporary (ReplacedFile.h); false when it cannot be
+    // opened.
     bool open(const std::string& name);
     bool isOpen() const { return m_fd >= 0; }
-    // Writes what is left and closes; false when any write or the close failed.
+    // Writes what is left, closes and renames the temporary over the name;
+    // false (the temporary removed, the name untouched) when any write, the
+    // close or the rename failed. A buffer destroyed open discards its file.
     bool close();
 
 protected:
@@ -45,6 +48,7 @@ private:
     bool writeAll(const char* bytes, std::size_t count);
 
     int m_fd = -1;
+    std::string m_target;
     std::vector<char> m_buffers[2];
     int m_current = 0;
     std::thread m_writer;

@@ -4,6 +4,7 @@
 #include "tools/fftsolver/input/FileNames.h"
 #include "tools/fftsolver/output/BufferedFile.h"
 #include "tools/fftsolver/output/DiskFile.h"
+#include "tools/fftsolver/output/ReplacedFile.h"
 #include "tools/fftsolver/output/zstream.h"
 
 #include <fstream>
@@ -205,12 +206,16 @@ void VtiWriter::writePvti(const std::vector<Extent>& pieces, const std::vector<s
     }
     s << "  </PImageData>\n</VTKFile>\n";
 
-    std::ofstream file(name, std::ios::out | std::ios::binary | std::ios::trunc);
+    std::ofstream file(temporaryFileName(name), std::ios::out | std::ios::binary | std::ios::trunc);
     if (!file.is_open())
         fatalInputError(name + " can not be opened ");
     file << s.str();
     file.close();
-    if (file.fail())
+    if (file.fail()) {
+        discardTemporary(name);
+        fatalInputError("Error while writing the VTI-file " + fileName() + " (or one of the child files.");
+    }
+    if (!replaceByTemporary(name))
         fatalInputError("Error while writing the VTI-file " + fileName() + " (or one of the child files.");
 }
 
@@ -255,7 +260,6 @@ void VtiWriter::writePieces(std::vector<std::unique_ptr<Stream>>& streams, const
         std::cerr << "Too many geometry points, exceeds VTI capabilities\nThe file will be saved anyway, but it "
                      "is a broken file and maybe cannot be opened correctly."
                   << std::flush;
-    writeMaster(pieces);
     const std::vector<std::string> names = fileNames();
     const bool swap = !m_littleEndian;
 
@@ -303,6 +307,8 @@ void VtiWriter::writePieces(std::vector<std::unique_ptr<Stream>>& streams, const
     }
     if (failed)
         fatalInputError("Error while writing the VTI-file " + fileName() + " (or one of the child files.");
+    // The master last: once it has its name, every piece it names is whole.
+    writeMaster(pieces);
 }
 
 }  // namespace tessaro::fft

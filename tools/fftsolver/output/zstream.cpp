@@ -3,6 +3,7 @@
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/output/AbstractFile.h"
 #include "tools/fftsolver/output/BlockWorkers.h"
+#include "tools/fftsolver/output/ReplacedFile.h"
 
 #include <zlib.h>
 
@@ -28,10 +29,13 @@ zstream::zstream()
 
 zstream::~zstream()
 {
-    if (is_open())
-        close();
-    // Batches still in compression (a write left by an exception) end first.
+    // Batches still in compression (a write left by an exception) end first;
+    // a file left open is half written and never takes the name.
     stopCompressor();
+    if (is_open()) {
+        std::ofstream::close();
+        discardTemporary(m_target);
+    }
 }
 
 void zstream::stopCompressor()
@@ -111,7 +115,8 @@ void zstream::compressorLoop()
 
 void zstream::open(const std::string& name, std::ios::openmode mode)
 {
-    std::ofstream::open(name, mode | std::ios::out | std::ios::binary);
+    m_target = name;
+    std::ofstream::open(temporaryFileName(name), mode | std::ios::out | std::ios::binary);
 }
 
 void zstream::text(const std::string& text)
@@ -334,7 +339,13 @@ void zstream::close()
     stopCompressor();
     if (!m_finalized && m_arraysDone > 0)
         finalize();
+    if (!is_open())
+        return;
     std::ofstream::close();
+    if (fail())
+        discardTemporary(m_target);
+    else if (!replaceByTemporary(m_target))
+        setstate(std::ios::failbit);
 }
 
 }  // namespace tessaro::fft

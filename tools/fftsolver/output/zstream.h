@@ -18,7 +18,8 @@ namespace tessaro::fft {
 // level. Batches of 32 blocks are compressed in parallel; each block depends
 // only on its own bytes, so the file is the same for any thread count. close()
 // rewrites the offset attributes of the header in place, which is why the
-// writer reserves 10 characters for each.
+// writer reserves 10 characters for each. The file takes its name only
+// when close() succeeds.
 //
 // Batches are compressed by a thread of the stream and its helpers (as many
 // as the writing thread's OpenMP thread count) while the writer fills the
@@ -73,6 +74,9 @@ private:
     // Header words and blocks reach the file in large writes.
     std::vector<char> m_streamBuffer;
     std::string m_headerText;
+    // The file's name; the stream writes its temporary (ReplacedFile.h),
+    // which close() renames over it.
+    std::string m_target;
     bool m_bigEndian = true;
     bool m_byteOrderKnown = false;
     bool m_finalized = false;

@@ -259,9 +259,11 @@ TEST(FieldResultsTest, WrittenStepsAreResumedFrom)
                         field->valueAt(0, c, x, y, z) = strainOf(step, c, x, y, z);
         field->setStepFile("restart.zuz", true);
         writeStepOutputs(*keywords, step, false, smallStrainStepWriters(*field, grid.context, *keywords, geometry, buffers));
+        // As the step loop does once the step's files have their names.
+        removeOutputLock("");
     }
     ASSERT_TRUE(std::filesystem::exists("res_1.vti"));
-    EXPECT_FALSE(std::filesystem::exists("outputLock"));
+    EXPECT_FALSE(std::filesystem::exists("res_1.vti.tmp"));
     {
         VtiReader r("res_1.vti");
         std::vector<std::string> names;
@@ -286,14 +288,15 @@ TEST(FieldResultsTest, WrittenStepsAreResumedFrom)
     EXPECT_NEAR(solution->valueAt(0, 2, 1, 0, 1), strainOf(0, 2, 1, 0, 1), 1e-8);
     removeOutputLock("");
 
-    // Only a stray first ZUR step: a fresh start that deletes it.
+    // Only a stray first ZUR step: a fresh start, which deletes nothing
+    // before its own files replace the old ones.
     for (const char* name : {"res_0.vti", "res_1.vti"})
         std::filesystem::remove(name);
     std::ofstream("res_0.zur").put('x');
     std::ofstream("res.vti").put('x');
     EXPECT_EQ(resumeOrStartFresh(*keywords, *solution, nullptr, nullptr), 0);
-    EXPECT_FALSE(std::filesystem::exists("res_0.zur"));
-    EXPECT_FALSE(std::filesystem::exists("res.vti"));
+    EXPECT_TRUE(std::filesystem::exists("res_0.zur"));
+    EXPECT_TRUE(std::filesystem::exists("res.vti"));
 }
 
 }  // namespace

@@ -83,13 +83,13 @@ TEST(RunControlTest, FinishedStepsAreCountedFromTheLeadingSeries)
     };
     const Case cases[] = {
         {"VTI steps 0 to 3", {"res_0.vti", "res_1.vti", "res_2.vti", "res_3.vti"}, false, 4, {}},
-        // The names of the first missing step are the ones deleted: step 3
-        // stays and is written again by the resumed run.
+        // Nothing is deleted at start: step 3 is written again by the
+        // resumed run, each file replacing the one before.
         {"VTI steps 0 to 3 with the lock: the last step is dropped",
          {"res_0.vti", "res_1.vti", "res_2.vti", "res_3.vti", "matrix_3.krf", "matrix_4.krf"},
          true,
          3,
-         {"matrix_4.krf"}},
+         {}},
         {"nothing written", {}, false, 0, {}},
         {"nothing written but the lock", {}, true, -1, {}},
         {"ZUR 0 to 5 outlasts VTI 0 to 2",

@@ -122,9 +122,17 @@ TEST(RunFiles, KeywordTableNamesAndTheMatrixFile)
     });
     // An open stream is left as it is.
     openEffectiveMatrixFile(out, keywords, 5, [](std::ostream&, int) { FAIL(); });
-    out.close();
     EXPECT_EQ(headingStep, 1);
+    // The old file stays whole until the new one replaces it.
+    EXPECT_EQ(tessaro::testing::readFile(folder + "matrix.krf"), "old contents");
+    commitEffectiveMatrixFile(out, keywords, 0);
     EXPECT_EQ(tessaro::testing::readFile(folder + "matrix.krf"), "0.33333333333333331\n");
+    EXPECT_FALSE(std::filesystem::exists(folder + "matrix.krf.tmp"));
+    // A discarded file leaves the last one as it was.
+    openEffectiveMatrixFile(out, keywords, 0, [](std::ostream& o, int) { o << "half\n"; });
+    discardEffectiveMatrixFile(out, keywords, 0);
+    EXPECT_EQ(tessaro::testing::readFile(folder + "matrix.krf"), "0.33333333333333331\n");
+    EXPECT_FALSE(std::filesystem::exists(folder + "matrix.krf.tmp"));
 
     setRunFolder(folder + "missing/deck.pde");
     std::ofstream unopenable;

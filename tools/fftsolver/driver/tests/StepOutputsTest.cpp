@@ -92,13 +92,16 @@ TEST(StepOutputsTest, StepFilesInOrderUnderTheLock)
         Recorder r;
         writeStepOutputs(keywordsWith(c.keys), 3, false, r.writers());
         EXPECT_EQ(r.calls, c.calls) << c.what;
-        EXPECT_FALSE(fs::exists("outputLock")) << c.what;
+        // The step loop removes it once the step's effective-matrix file has its name.
+        EXPECT_TRUE(fs::exists("outputLock")) << c.what;
+        fs::remove("outputLock");
         EXPECT_FALSE(fs::exists("deformData.bin")) << c.what;
     }
     Recorder hht;
     writeStepOutputs(keywordsWith(std::string(kSteps) + "output:SolutionVtkFileName res.vti\noutput:WriteSolutionVtk 0\n"),
                      1, true, hht.writers());
     EXPECT_EQ(hht.calls, (std::vector<std::string>{"zur res_1.hht [locked]", "averages [locked]"}));
+    fs::remove("outputLock");
 }
 
 TEST(StepOutputsTest, LoadCaseFilesCarryTheirSuffixWithoutLockOrAverages)
