@@ -241,8 +241,8 @@ bool checkSizeValue(const QString& name, double lowest, double highest, double l
 {
     const QString expected = QStringLiteral("expected a finite length above 0 m and at most %1 m").arg(limit);
     const auto fail = [&](const QString& text, double found) {
-        errorText = name + text + (text.endsWith(QLatin1Char('.')) ? QStringLiteral(" Found") : QStringLiteral(": found"))
-                    + QStringLiteral(" %1 m, %2.").arg(QString::number(found), expected);
+        const QString lead = text.endsWith(QLatin1Char('.')) ? QStringLiteral(" Found") : QStringLiteral(": found");
+        errorText = name + text + lead + QStringLiteral(" %1 m, %2.").arg(QString::number(found), expected);
         return false;
     };
     if (std::isnan(lowest))

@@ -99,7 +99,8 @@ QString domainGridProblem(std::int64_t nx, std::int64_t ny, std::int64_t nz, std
         .arg(nx)
         .arg(ny)
         .arg(nz)
-        .arg(QString::number(std::ceil(need / MB), 'f', 0), QString::number(std::floor(double(memoryBytes) / MB), 'f', 0));
+        .arg(QString::number(std::ceil(need / MB), 'f', 0),
+             QString::number(std::floor(double(memoryBytes) / MB), 'f', 0));
 }
 
 QString checkTadCreateStart(int variant, double layerHeight, bool inExisting, const QString& overlapMode,
