@@ -256,7 +256,7 @@ QString safeReportHtml(const QString& source)
         const QStringView tag = html.mid(i, length);
         i += length;
         const bool closing = tag.size() > 1 && tag[1] == u'/';
-        qsizetype nameStart = closing ? 2 : 1;
+        const qsizetype nameStart = closing ? 2 : 1;
         qsizetype nameEnd = nameStart;
         while (nameEnd < tag.size() && isNameChar(tag[nameEnd]))
             ++nameEnd;
