@@ -5,6 +5,7 @@
 #include "core/TSTufLib/TufImageReader.h"
 #include "core/TSTufLib/TufImageWriter.h"
 #include "core/TSTufLib/TufKeys.h"
+#include "core/TSUtilityLib/ReplacementFile.h"
 #include "core/results/BuildInfo.h"
 #include "core/settings/SettingsMap.h"
 
@@ -19,11 +20,8 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
-#include <random>
 #include <stdexcept>
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,30 +32,6 @@ namespace {
 constexpr std::int32_t probeLength = 512;
 constexpr std::int32_t defaultHeaderLength = 8192;
 constexpr std::uint64_t saturated = UINT64_MAX;
-
-// Temporaries are named "<target>.tmp<pid>_<random>", so that the next
-// writer of the target can tell one whose process has died (a killed run)
-// from one that is still being written, and remove it. Names without a pid
-// (of older releases) are left alone: their writer cannot be known.
-void removeStaleTemporaries(const QString& targetName)
-{
-    const QFileInfo target(targetName);
-    const QString prefix = target.fileName() + QStringLiteral(".tmp");
-    const QDir folder = target.absoluteDir();
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!name.startsWith(prefix))
-            continue;
-        const QString rest = name.mid(prefix.size());
-        const qsizetype separator = rest.indexOf(QLatin1Char('_'));
-        bool ok = false;
-        const long pid = separator > 0 ? rest.left(separator).toLong(&ok) : 0;
-        if (!ok || pid <= 0 || pid > INT_MAX)
-            continue;
-        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
-            continue;  // alive, or not ours to ask: it may still be written
-        ::unlink(QFile::encodeName(folder.filePath(name)).constData());
-    }
-}
 
 // "%a %b %d %Y %H:%M:%S" with the C locale's names, whatever locale the
 // program has set.
@@ -221,36 +195,11 @@ std::FILE* TufFile::openForWriting()
     text.resize(static_cast<std::size_t>(headerLength) - 1, ' ');
     text.push_back('\0');
 
-    // Written beside the target and renamed over it by close(). A symbolic
-    // link is followed, as writing through it would.
-    QFileInfo info(fileName);
-    targetName = info.isSymLink() ? info.symLinkTarget() : fileName;
-    const QByteArray target = QFile::encodeName(targetName);
-    removeStaleTemporaries(targetName);
-    std::random_device seed;
-    std::mt19937 random(seed());
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        char suffix[48];
-        std::snprintf(suffix, sizeof(suffix), ".tmp%ld_%08x", static_cast<long>(::getpid()),
-                      static_cast<unsigned>(random()));
-        tempName = targetName + QString::fromLatin1(suffix);
-        fd = ::open(QFile::encodeName(tempName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        errorMessage = "Could not open file '" + pathText() + "' for writing.";
-        return nullptr;
-    }
-    // Replacing a file keeps its permissions, as truncating it would.
-    struct stat st;
-    if (::stat(target.constData(), &st) == 0 && S_ISREG(st.st_mode))
-        ::fchmod(fd, st.st_mode & 07777);
-    file = ::fdopen(fd, "wb");
+    // Written beside the target and renamed over it by close().
+    replacement = std::make_unique<ReplacementFile>(fileName);
+    file = replacement->stream();
     if (!file) {
-        ::close(fd);
-        ::unlink(QFile::encodeName(tempName).constData());
+        replacement.reset();
         errorMessage = "Could not open file '" + pathText() + "' for writing.";
         return nullptr;
     }
@@ -421,20 +370,13 @@ bool TufFile::close()
 
 bool TufFile::finishWrite()
 {
-    int error = 0;
-    if (std::fflush(file) != 0 || std::ferror(file))
-        error = errno ? errno : EIO;
-    const int closed = std::fclose(file);
+    const bool committed = replacement->commit();
+    const int error = replacement->error();
+    replacement.reset();
     file = nullptr;
     streamBuffer.reset();
     isOpen = false;
-    if (closed != 0 && error == 0)
-        error = errno ? errno : EIO;
-    const QByteArray temp = QFile::encodeName(tempName);
-    if (error == 0 && std::rename(temp.constData(), QFile::encodeName(targetName).constData()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temp.constData());
+    if (!committed) {
         errorMessage = "Could not write file '" + pathText() + "': " + std::strerror(error);
         return false;
     }
@@ -443,13 +385,11 @@ bool TufFile::finishWrite()
 
 void TufFile::discardWrite()
 {
-    if (file)
-        std::fclose(file);
+    // The stream goes before the buffer it uses.
+    replacement.reset();
     file = nullptr;
     streamBuffer.reset();
     isOpen = false;
-    if (!tempName.isEmpty())
-        ::unlink(QFile::encodeName(tempName).constData());
 }
 
 void TufFile::releaseStream()

@@ -13,6 +13,7 @@
 
 namespace tessaro {
 
+class ReplacementFile;
 class SettingsMap;
 class TufImageReader;
 class TufArrayReader;
@@ -125,9 +126,8 @@ private:
 
     // Size of a file opened for reading: no block may reach beyond it.
     std::uint64_t fileSize = 0;
-    // The temporary file being written, and the path it replaces on close.
-    QString tempName;
-    QString targetName;
+    // The temporary file being written, renamed over the target on close.
+    std::unique_ptr<ReplacementFile> replacement;
     int uncaughtAtOpen = 0;
     std::unique_ptr<char[]> streamBuffer;
 };

@@ -1,5 +1,6 @@
 #include "core/results/ResultInfo.h"
 
+#include "core/TSUtilityLib/ReplacementFile.h"
 #include "core/results/Release.h"
 #include "core/results/ResultPage.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace tessaro {
 
@@ -124,15 +124,9 @@ bool ResultInfo::write(QString& errorText)
 
     // Written beside the target and renamed over it only when complete, so a
     // failed write never destroys the previous result file.
-    QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    ReplacementFile file(m_fileName);
+    if (!file.write(text.toUtf8()) || !file.commit()) {
         errorText = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        errorText = file.errorString();
-        file.cancelWriting();
         return false;
     }
     return true;

@@ -1,9 +1,10 @@
 #include "core/settings/SettingsMap.h"
 
+#include "core/TSUtilityLib/ReplacementFile.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QIODevice>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <algorithm>
@@ -642,14 +643,13 @@ bool SettingsMap::writeFile(const QString& fileName, bool nested, bool sorted)
     alignMapText(text);
     // Written beside the target and renamed over it on success, so that a
     // failure leaves the previous file as it was.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    ReplacementFile file(fileName);
+    if (!file.stream()) {
         m_errorMessages = QStringLiteral("Could not save file '") + fileName + QStringLiteral("' :")
                           + file.errorString();
         return false;
     }
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.write(text.toUtf8()) || !file.commit()) {
         m_errorMessages = QStringLiteral("Error while writing file '") + fileName + QStringLiteral("'.");
         return false;
     }

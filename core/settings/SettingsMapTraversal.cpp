@@ -1,10 +1,10 @@
 #include "core/settings/SettingsMap.h"
 
+#include "core/TSUtilityLib/ReplacementFile.h"
 #include "core/settings/SettingsMapVisitor.h"
 
 #include <QByteArray>
 #include <QDate>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <functional>
@@ -142,11 +142,10 @@ bool SettingsMap::writeBuiltinCode(const QString& fileName)
                          + QDate::currentDate().toString(Qt::TextDate) + QStringLiteral("\n\n")
                          + lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    ReplacementFile file(fileName);
+    if (!file.stream())
         return false;
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.write(text.toUtf8()) || !file.commit()) {
         m_errorMessages = QStringLiteral("Error while writing file '") + fileName + QStringLiteral("'.");
         return false;
     }

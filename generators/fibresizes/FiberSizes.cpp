@@ -233,6 +233,44 @@ bool checkMinimalFiberSize(FiberKind kind, const FiberShape& shape, const FiberS
     return true;
 }
 
+namespace {
+
+// One size parameter: the design's texts of a positive size, each followed by
+// what was found and what is expected.
+bool checkSizeValue(const QString& name, double lowest, double highest, double limit, QString& errorText)
+{
+    const QString expected = QStringLiteral("expected a finite length above 0 m and at most %1 m").arg(limit);
+    const auto fail = [&](const QString& text, double found) {
+        const QString lead = text.endsWith(QLatin1Char('.')) ? QStringLiteral(" Found") : QStringLiteral(": found");
+        errorText = name + text + lead + QStringLiteral(" %1 m, %2.").arg(QString::number(found), expected);
+        return false;
+    };
+    if (std::isnan(lowest))
+        return fail(QStringLiteral(" must be a number"), lowest);
+    if (std::isnan(highest))
+        return fail(QStringLiteral(" must be a number"), highest);
+    if (!(lowest > 0.0))
+        return fail(QStringLiteral(" must always be positive"), lowest);
+    if (std::isinf(highest))
+        return fail(QStringLiteral(" cannot be infinite."), highest);
+    if (highest > limit)
+        return fail(QStringLiteral(" is too large for the domain"), highest);
+    return true;
+}
+
+}  // namespace
+
+bool checkFiberSizeValues(const FiberSizeRange& range, bool withLength, bool fromDtex, const Domain& domain,
+                          QString& errorText)
+{
+    const Vec3<double> sides = domain.lengths();
+    const double limit = kMaximalFiberSizeToDomain * std::max({sides[0], sides[1], sides[2]});
+    const QString diameter = fromDtex ? QStringLiteral("Diameter (from DTex)") : QStringLiteral("Diameter");
+    if (!checkSizeValue(diameter, range.minDiameter, range.maxDiameter, limit, errorText))
+        return false;
+    return !withLength || checkSizeValue(QStringLiteral("Length"), range.minLength, range.maxLength, limit, errorText);
+}
+
 bool checkMaximalFiberSize(FiberKind kind, const FiberShape& shape, const FiberSizeRange& range, const Domain& domain,
                            bool planar, int axis, QString& message)
 {

@@ -73,6 +73,14 @@ struct FiberShape {
 // Smallest fibres cover voxels: width, length and wall thickness.
 bool checkMinimalFiberSize(FiberKind kind, const FiberShape& shape, const FiberSizeRange& range, const Domain& domain,
                            QString& message);
+// Sizes a fibre can be drawn with at all: finite, positive and at most
+// kMaximalFiberSizeToDomain times the largest side of the domain. The checks
+// of the smallest and largest sizes that follow only ask, so these must refuse
+// what no run can use; the first failure goes to errorText. withLength for
+// the fibres of finite length; fromDtex when the diameters come from dtex.
+constexpr double kMaximalFiberSizeToDomain = 1000.0;
+bool checkFiberSizeValues(const FiberSizeRange& range, bool withLength, bool fromDtex, const Domain& domain,
+                          QString& errorText);
 // Largest fibres fit the domain; a failure is a warning for the caller. With
 // planar set only the two axes other than axis count.
 bool checkMaximalFiberSize(FiberKind kind, const FiberShape& shape, const FiberSizeRange& range, const Domain& domain,

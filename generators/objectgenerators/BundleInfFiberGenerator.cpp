@@ -125,7 +125,8 @@ bool BundleInfFiberGenerator::prepareDomain(const Domain& domain)
         return false;
     const bool sizesOk =
         useDtex ? dtex.check(QStringLiteral("DTex"), errorText) : diameter.check(QStringLiteral("Diameter"), errorText);
-    return sizesOk && bundle.check(errorText);
+    return sizesOk && checkFiberSizeValues(sizeRange(), false, useDtex, domain, errorText)
+           && bundle.check(errorText);
 }
 
 FiberSizeRange BundleInfFiberGenerator::sizeRange() const

@@ -155,7 +155,7 @@ bool BundleShortFiberGenerator::prepareDomain(const Domain& domain)
         return false;
     if (!checkProfileParameters(m_profileType, profile.innerDiameterFraction, profile.fraction, errorText))
         return false;
-    const bool sizesOk = checkSizes(errorText);
+    const bool sizesOk = checkSizes(errorText) && checkSizeValues(profile, m_profileType, domain, errorText);
     return sizesOk && bundle.check(errorText);
 }
 

@@ -371,7 +371,7 @@ bool CurvedFiberGenerator::prepareDomain(const Domain& domain)
         return false;
     }
     // The size distributions are checked before a run, as for straight fibres.
-    return checkSizes(errorText);
+    return checkSizes(errorText) && checkSizeValues(profile, m_profileType, domain, errorText);
 }
 
 bool CurvedFiberGenerator::checkMinimalSize(const Domain& domain, QString& message)

@@ -60,6 +60,12 @@ bool FiberSizeSettings::checkSizes(QString& errorText) const
     return diameter.check(QStringLiteral("Diameter"), errorText) && length.check(QStringLiteral("Length"), errorText);
 }
 
+bool FiberSizeSettings::checkSizeValues(const FiberProfileSettings& profile, const QString& profileType,
+                                        const Domain& domain, QString& errorText) const
+{
+    return checkFiberSizeValues(sizeRange(profile, profileType), true, useDtex, domain, errorText);
+}
+
 FiberSizeSettings::Size FiberSizeSettings::drawSize(const FiberProfileSettings& profile, const QString& profileType)
 {
     Size s;

@@ -8,6 +8,7 @@
 
 namespace tessaro {
 
+class Domain;
 class SettingsMap;
 struct FiberProfileSettings;
 
@@ -35,6 +36,10 @@ struct FiberSizeSettings {
     void writeSizes(SettingsMap& map) const;
     // The selected records can be drawn from; the first failure goes to errorText.
     bool checkSizes(QString& errorText) const;
+    // The sizes they yield are ones a fibre in the domain can have
+    // (checkFiberSizeValues); the first failure goes to errorText.
+    bool checkSizeValues(const FiberProfileSettings& profile, const QString& profileType, const Domain& domain,
+                         QString& errorText) const;
     // One fibre's radius and length; the draws of the selected records only.
     Size drawSize(const FiberProfileSettings& profile, const QString& profileType);
     FiberSizeRange sizeRange(const FiberProfileSettings& profile, const QString& profileType) const;

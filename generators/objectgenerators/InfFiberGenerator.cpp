@@ -119,8 +119,9 @@ bool InfFiberGenerator::prepareDomain(const Domain& domain)
         return false;
     if (!orientation.check(errorText))
         return false;
-    return useDtex ? dtex.check(QStringLiteral("DTex"), errorText)
-                   : diameter.check(QStringLiteral("Diameter"), errorText);
+    const bool sizesOk = useDtex ? dtex.check(QStringLiteral("DTex"), errorText)
+                                 : diameter.check(QStringLiteral("Diameter"), errorText);
+    return sizesOk && checkFiberSizeValues(sizeRange(), false, useDtex, domain, errorText);
 }
 
 FiberSizeRange InfFiberGenerator::sizeRange() const

@@ -115,7 +115,7 @@ bool ShortFiberGenerator::prepareDomain(const Domain& domain)
         return false;
     if (!checkProfileParameters(m_profileType, profile.innerDiameterFraction, profile.fraction, errorText))
         return false;
-    return checkSizes(errorText);
+    return checkSizes(errorText) && checkSizeValues(profile, m_profileType, domain, errorText);
 }
 
 bool ShortFiberGenerator::checkMinimalSize(const Domain& domain, QString& message)

@@ -84,6 +84,25 @@ QString checkTadCreateSettings(const TadCreateCheckInput& in, bool& denser)
     return {};
 }
 
+QString domainGridProblem(std::int64_t nx, std::int64_t ny, std::int64_t nz, std::uint64_t memoryBytes)
+{
+    // In floating point: the product of three counts of up to 2^31 overflows
+    // 64-bit integers.
+    const double voxelBytes = std::ceil(double(nx) / 2.0) * double(ny) * double(nz);
+    const double countBytes = 16.0 * 8.0 * (double(nx) + double(ny) + double(nz));
+    const double need = voxelBytes + countBytes;
+    if (need <= double(memoryBytes))
+        return QString();
+    constexpr double MB = 1024.0 * 1024.0;
+    return QStringLiteral("The domain of %1 x %2 x %3 voxels (NX x NY x NZ) is too large: its grid needs %4 MB, "
+                          "expected at most the %5 MB of memory of this machine.")
+        .arg(nx)
+        .arg(ny)
+        .arg(nz)
+        .arg(QString::number(std::ceil(need / MB), 'f', 0),
+             QString::number(std::floor(double(memoryBytes) / MB), 'f', 0));
+}
+
 QString checkTadCreateStart(int variant, double layerHeight, bool inExisting, const QString& overlapMode,
                             bool structurePresent)
 {

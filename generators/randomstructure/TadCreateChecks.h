@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 namespace tessaro {
@@ -25,6 +26,12 @@ struct TadCreateCheckInput {
 // check. denser receives the direction of the grammage and density tests:
 // true when the objects are denser than the matrix.
 QString checkTadCreateSettings(const TadCreateCheckInput& in, bool& denser);
+
+// Empty when the generation grid of nx x ny x nz voxels (two voxels a byte,
+// and per-slice counts of 16 materials) can fit into memoryBytes; otherwise
+// the refusal naming the counts, the need and the memory. A lower bound of
+// what a run needs, so only domains that can never be generated are refused.
+QString domainGridProblem(std::int64_t nx, std::int64_t ny, std::int64_t nz, std::uint64_t memoryBytes);
 
 // The checks of the state a run starts from, before the generators are
 // asked about the domain. Empty when they pass.

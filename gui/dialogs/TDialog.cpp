@@ -6,6 +6,7 @@
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
 #include "core/TSUtilityLib/Logger.h"
+#include "core/TSUtilityLib/ReplacementFile.h"
 #include "core/results/FileHeader.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
@@ -14,7 +15,6 @@
 #include "gui/dialogs/RunGuarded.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <memory>
 #include <stdexcept>
@@ -172,8 +172,8 @@ bool TDialog::saveSettingsFile(const QString& fileName)
 {
     // Written beside the target and renamed over it only when complete, so
     // that a failed save leaves the previous file as it was.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    ReplacementFile file(fileName);
+    if (!file.stream()) {
         messageBoxCritical(nullptr, QStringLiteral("Cannot save settings"),
                            QStringLiteral("Cannot open file for writing."), MsgOk, MsgOk);
         return false;
@@ -189,8 +189,7 @@ bool TDialog::saveSettingsFile(const QString& fileName)
 
     const QString text = QStringLiteral("<Header>\n") + FileHeader().toText() + QStringLiteral("</Header>\n\n")
                          + QStringLiteral("<Dialog>\n  Name ") + name + QStringLiteral("\n</Dialog>\n\n") + valueText;
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.write(text.toUtf8()) || !file.commit()) {
         messageBoxCritical(nullptr, QStringLiteral("Cannot save settings"),
                            QStringLiteral("Error while writing file '") + fileName + QStringLiteral("': ")
                                + file.errorString(),

@@ -105,7 +105,10 @@ TEST(TSTest, NewOrChangedStructureDropsParticlesAfterTheFields)
 
     // The views hear of the dropped fields and particles only once both are gone.
     std::vector<std::size_t> batchesAtSignal;
-    QObject::connect(&core, qOverload<>(&TS::VolumeFieldChanged), &core,
+    // The connection ends with the test: later tests' signals must not reach
+    // its locals.
+    QObject receiver;
+    QObject::connect(&core, qOverload<>(&TS::VolumeFieldChanged), &receiver,
                      [&] { batchesAtSignal.push_back(particles.batches.size()); });
     QSignalSpy particlesChanged(&core, &TS::ParticlesChanged);
     core.notifyVGModified(true);

@@ -34,7 +34,12 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <csignal>
 #include <filesystem>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tessaro {
 namespace {
@@ -405,6 +410,34 @@ TEST_F(GeneralCommandsTest, InvertAndHash)
     HashCmd none;
     EXPECT_FALSE(none.prepare(true));
     EXPECT_EQ(none.getErrorMessage(), "No geometry created yet.");
+}
+
+// A full disk stood in for by a file-size limit in a child process: the
+// command fails instead of leaving a short result file under its name.
+TEST_F(GeneralCommandsTest, HashFailsWhenItsResultFileCannotBeWritten)
+{
+    auto vg = std::make_unique<VG>();
+    vg->resize(3, 1, 1);
+    vg->gatherStatistics();
+    TS::instance().setVG(std::move(vg), 1e-6);
+    SettingsStore::instance().current.put("Tessaro:Hash:FileName", "hash.tsr");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{200, 200};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        HashCmd hash;
+        const bool ok = runCmd(hash);
+        const bool named = hash.getErrorMessage().contains("Error while writing file 'hash.tsr'.");
+        ::_exit(ok ? 0 : named ? 3 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_FALSE(QFileInfo::exists(project + "/hash.tsr"));
+    EXPECT_EQ(QDir(project).entryList({"hash.tsr*"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(GeneralCommandsTest, ShellScriptGetsItsCommaSeparatedArguments)

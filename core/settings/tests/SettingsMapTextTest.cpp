@@ -1,5 +1,6 @@
 #include "core/settings/SettingsMap.h"
 
+#include "core/TSUtilityLib/ReplacementFile.h"
 #include "core/testsupport/TestDir.h"
 
 #include <QBuffer>
@@ -9,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tessaro {
 namespace {
@@ -367,6 +372,31 @@ TEST(MapText, WriteFileAlignsAndReplacesTheFileWhole)
     ASSERT_TRUE(map.writeFile(file, true, true));
     ASSERT_TRUE(back.readFile(file));
     EXPECT_EQ(back.toText(false, true), map.toText(false, true));
+}
+
+// A run killed while it saves a settings file leaves its temporary beside
+// the file; the next save of that file removes it.
+TEST(MapText, WriteFileRemovesTheTemporaryOfAKilledWriter)
+{
+    ASSERT_TRUE(QDir().mkpath(pathOf("killed")));
+    const QString file = pathOf("killed/dialog.tps");
+    SettingsMap map = layoutMap();
+    ASSERT_TRUE(map.writeFile(file, false, true));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ReplacementFile partial(file);
+        partial.write("A 1");
+        std::fflush(partial.stream());
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(QDir(pathOf("killed")).entryList(QDir::Files | QDir::Hidden).size(), 2);
+
+    ASSERT_TRUE(map.writeFile(file, false, true));
+    EXPECT_EQ(QDir(pathOf("killed")).entryList(QDir::Files | QDir::Hidden), QStringList({"dialog.tps"}));
 }
 
 TEST(MapText, WriteFileReportsAFolderThatDoesNotExist)

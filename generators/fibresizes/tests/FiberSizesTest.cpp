@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace tessaro {
@@ -269,6 +270,38 @@ TEST(FiberSizesTest, ChecksGiveTheirMessages)
     // In the plane across x the short periodic axis no longer counts.
     EXPECT_TRUE(checkMaximalFiberSize(FiberKind::Short, shape("Circular"), {1e-6, 5e-6, 1e-6, 20e-6}, periodic, true,
                                       0, message));
+}
+
+// 100 voxels of 1 um: sizes up to 1000 times 1e-4 m are accepted.
+TEST(FiberSizesTest, SizeValuesMustBeFinitePositiveAndBelowAThousandDomains)
+{
+    const Domain domain = makeDomain(100, 50, 20, 1e-6, false);
+    const QString expected = QStringLiteral("expected a finite length above 0 m and at most 0.1 m.");
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        FiberSizeRange range;
+        bool withLength;
+        bool fromDtex;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{nan, nan, 1e-5, 1e-5}, true, false, "Diameter must be a number: found nan m, "},
+        {{1e-6, inf, 1e-5, 1e-5}, true, false, "Diameter cannot be infinite. Found inf m, "},
+        {{-2e-6, 1e-6, 1e-5, 1e-5}, true, true, "Diameter (from DTex) must always be positive: found -2e-06 m, "},
+        {{1e-6, 0.2, 1e-5, 1e-5}, false, false, "Diameter is too large for the domain: found 0.2 m, "},
+        {{1e-6, 1e-6, 0, 1e-5}, true, false, "Length must always be positive: found 0 m, "},
+        {{1e-6, 1e-6, 1e-5, 1e300}, true, false, "Length is too large for the domain: found 1e+300 m, "},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        EXPECT_FALSE(checkFiberSizeValues(c.range, c.withLength, c.fromDtex, domain, error)) << c.message;
+        EXPECT_EQ(error, QString::fromLatin1(c.message) + expected);
+    }
+    QString error;
+    EXPECT_TRUE(checkFiberSizeValues({1e-6, 0.05, 1e-5, 0.05}, true, false, domain, error));
+    // An infinite fibre has no length to check.
+    EXPECT_TRUE(checkFiberSizeValues({1e-6, 1e-6, nan, nan}, false, false, domain, error));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/TSUtilityLib/ProgressScope.h"
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
+#include "core/TSUtilityLib/SystemInfo.h"
 #include "core/TSUtilityLib/Timer.h"
 #include "core/settings/vocabulary/KeyPath.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
@@ -445,6 +446,12 @@ bool TadCreateCmd::checkParameters()
     }
     QString domainMessage;
     if (!m_domain.check(domainMessage)) {
+        m_errorMessage = domainMessage;
+        return false;
+    }
+    domainMessage =
+        domainGridProblem(m_domain.getNX(), m_domain.getNY(), m_domain.getNZ(), totalMemoryKB() * std::uint64_t(1024));
+    if (!domainMessage.isEmpty()) {
         m_errorMessage = domainMessage;
         return false;
     }

@@ -156,5 +156,18 @@ TEST(TadCreateChecks, WarnsAboutNonPeriodicDomainsOnlyWhenProhibiting)
     EXPECT_TRUE(nonPeriodicWarning(0, "ProhibitOverlap", true, true, true, title).isEmpty());
 }
 
+TEST(TadCreateChecks, RefusesDomainsWhoseGridCannotFitTheMemory)
+{
+    constexpr std::uint64_t GB = std::uint64_t(1) << 30;
+    // 100^3 voxels at two a byte, with the slice counts: 0.5 MB.
+    EXPECT_TRUE(domainGridProblem(100, 100, 100, GB).isEmpty());
+    EXPECT_FALSE(domainGridProblem(100, 100, 100, 400 * 1024).isEmpty());
+    EXPECT_EQ(domainGridProblem(2147483647, 16, 16, 24 * GB),
+              "The domain of 2147483647 x 16 x 16 voxels (NX x NY x NZ) is too large: its grid needs 524289 MB, "
+              "expected at most the 24576 MB of memory of this machine.");
+    // The product of three counts near 2^31 does not wrap around.
+    EXPECT_FALSE(domainGridProblem(2147483647, 2147483647, 2147483647, ~std::uint64_t(0)).isEmpty());
+}
+
 } // namespace
 } // namespace tessaro

@@ -20,6 +20,7 @@
 #include "gui/results/commands/Matlab.h"
 #include "gui/results/viewer/DescriptionWidget.h"
 #include "gui/results/viewer/EditMapDialog.h"
+#include "gui/results/viewer/ReportHtml.h"
 #include "gui/results/viewer/ResultPageBuilders.h"
 #include "gui/results/plots/MasterTsrVisTab.h"
 #include "gui/results/tabs/TabDispatch.h"
@@ -265,7 +266,7 @@ bool ResultViewer::buildPages(ResultPage page)
     QFont font = m_reportView->font();
     font.setPointSize(fontSize);
     m_reportView->setFont(font);
-    m_reportView->setHtml(m_page.resultInfoPage);
+    m_reportView->setHtml(safeReportHtml(m_page.resultInfoPage));
 
     fillHeader();
 

@@ -659,6 +659,50 @@ TEST_F(TadCreateRunTest, ObjectsTooSmallForTheVoxelsEndWithClearError)
                                      "too small for the voxel length.");
 }
 
+// Sizes that no fibre can have, and domains no grid can hold, are refused by
+// the checks before the run, naming the parameter and what was found; they
+// used to run for the whole run time and end as if successful.
+TEST_F(TadCreateRunTest, UnusableFibreSizesAndDomainsAreRefusedBeforeTheRun)
+{
+    struct Case
+    {
+        const char* key;
+        const char* value;
+        std::vector<const char*> said;
+    };
+    const std::vector<Case> cases = {
+        {"Generator1:DiameterDistribution:Value", "nan", {"Diameter", "nan"}},
+        {"Generator1:DiameterDistribution:Value", "inf", {"Diameter", "inf"}},
+        {"Generator1:DiameterDistribution:Value", "-3e-6", {"Diameter", "-3e-06"}},
+        {"Generator1:DiameterDistribution:Value", "0", {"Diameter", "found 0"}},
+        {"Generator1:DiameterDistribution:Value", "1e300", {"Diameter", "1e+300"}},
+        {"Generator1:LengthDistribution:Value", "nan", {"Length", "nan"}},
+        {"Generator1:LengthDistribution:Value", "1e300", {"Length", "1e+300"}},
+        {"Domain:NX", "2147483647", {"NX", "2147483647 x 16 x 16"}},
+    };
+    for (const Case& c : cases) {
+        SettingsMap map = sphereParameters(16, 4, "NumberOfObjects", 3);
+        map.push(QStringLiteral("Generator1"));
+        map.put(QStringLiteral("Type"), QStringLiteral("ShortCircularFiberGenerator"));
+        map.put(QStringLiteral("UseDTex"), false);
+        map.put(QStringLiteral("DiameterLengthCoupling"), false);
+        map.put(QStringLiteral("IsRounded"), false);
+        map.put(QStringLiteral("CenterDistribution:Type"), 0);
+        map.put(QStringLiteral("DiameterDistribution:Value"), 2e-6);
+        map.put(QStringLiteral("LengthDistribution:Type"), 0);
+        map.put(QStringLiteral("LengthDistribution:Value"), 1.2e-5);
+        map.put(QStringLiteral("OrientationDistribution:Type"), QStringLiteral("Isotropic"));
+        map.pop(QStringLiteral("Generator1"));
+        map.put(QString::fromUtf8(c.key), QString::fromUtf8(c.value));
+        TadCreateCmd cmd(2);
+        ASSERT_TRUE(cmd.readParameters(map)) << c.key << " " << c.value << ": " << cmd.getErrorMessage().toStdString();
+        EXPECT_FALSE(cmd.checkParameters() && cmd.checkPreconditions()) << c.key << " " << c.value;
+        const std::string error = cmd.getErrorMessage().toStdString();
+        for (const char* part : c.said)
+            EXPECT_NE(error.find(part), std::string::npos) << c.value << ": " << error;
+    }
+}
+
 TEST_F(TadCreateRunTest, OrientationSectionsSetRealizedAgainstTarget)
 {
     auto fibres = [](const QString& orientation, int count) {

@@ -64,5 +64,48 @@ TEST(TadCreateMacroTest, CommandLineMacroGeneratesAndSavesStructure)
     EXPECT_FALSE(report.contains("Type2OrientationTensor"));
 }
 
+// A fibre diameter that is not a number is refused before the run: the
+// program ends at once with the message and exit code 1, although the macro
+// allows an hour of run time.
+TEST(TadCreateMacroTest, CommandLineMacroRefusesANaNFibreDiameter)
+{
+    const QString folder = QString::fromStdString(testing::testDir().string()) + QStringLiteral("/nan");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile macro(folder + "/create.tmc");
+    ASSERT_TRUE(macro.open(QIODevice::WriteOnly));
+    macro.write("<Header>\n  Release 2017\n</Header>\n<Macro>\n"
+                "Nemavo:CreateTAD {\n"
+                "<Domain>\nDomainMode VoxelNumber\nNX 24\nNY 24\nNZ 24\nVoxelLength 1e-06\nPeriodicX true\n"
+                "PeriodicY true\nPeriodicZ true\nOverlapMode OverlapMaterial\n<Material>\nName Air\nType Fluid\n"
+                "</Material>\n</Domain>\n"
+                "MaximalTime 1\nOverlapMode AllowOverlap\nStoppingCriterion SolidVolumePercentage\n"
+                "SolidVolumePercentage 10\nRandomSeed 5\nSaveStructure true\nResultFileName Fibres.tsr\n"
+                "NumberOfGenerators 1\n"
+                "<Generator1>\n<Material>\nName Glass\nType Solid\n</Material>\nProbability 1\n"
+                "SpecificWeight 2.58\nType ShortCircularFiberGenerator\nUseDTex false\n"
+                "DiameterLengthCoupling false\nIsRounded false\n"
+                "<DiameterDistribution>\nType 0\nValue NaN\n</DiameterDistribution>\n"
+                "<LengthDistribution>\nType 0\nValue 1.5e-05\n</LengthDistribution>\n"
+                "<OrientationDistribution>\nType Isotropic\n</OrientationDistribution>\n"
+                "<CenterDistribution>\nType 0\n</CenterDistribution>\n</Generator1>\n"
+                "}\n</Macro>\n");
+    macro.close();
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TESSARO_SETTINGS_DIR", folder + "/settings");
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral(TESSARO_APP_PROGRAM), {"-s", "create.tmc"});
+    ASSERT_TRUE(process.waitForFinished(20000));
+    const QString output = QString::fromUtf8(process.readAll());
+    EXPECT_EQ(process.exitCode(), 1) << output.toStdString();
+    EXPECT_TRUE(output.contains("Diameter must be a number: found nan m")) << output.toStdString();
+    EXPECT_FALSE(output.contains("Successfully executed Nemavo:CreateTAD.")) << output.toStdString();
+    EXPECT_FALSE(QFile::exists(folder + "/Fibres.tsr"));
+}
+
 } // namespace
 } // namespace tessaro

@@ -17,7 +17,9 @@
 #include "gui/widgets/StringMapTable.h"
 #include "structure/grid/VG.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -27,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <functional>
@@ -208,6 +211,37 @@ TEST_F(ResultViewerTest, HeaderShowsModuleCommandDateAndDomain)
 
     ResultViewer hashOnly(ResultPage(writeResult("hashonly", [](ResultPage& page) { page.geometryKnown = false; })));
     EXPECT_TRUE(hashOnly.domainLabel()->isHidden());
+}
+
+// A NaN spacing made the text layout loop for ever and a cell of 2 MB took
+// minutes: both reports open at once, laid out and shown.
+TEST_F(ResultViewerTest, HostileReportsOpenWithinTwoSeconds)
+{
+    struct Case
+    {
+        const char* name;
+        QString report;
+        const char* shown;
+    };
+    const std::vector<Case> cases = {
+        {"nan", "<table cellspacing=\"NaN\"><tr><td>value</td></tr></table>", "value"},
+        {"huge", "<table cellpadding=\"1e9\" border=\"1\"><tr><td>value</td></tr></table>", "value"},
+        {"bigcell", "<table border=\"1\"><tr><td>" + QString(2 * 1024 * 1024, u'a') + "</td><td>next</td></tr></table>",
+         "characters shown"},
+    };
+    for (const Case& c : cases) {
+        const QString path = writeResult(c.name, [&c](ResultPage& page) { page.resultInfoPage = c.report; });
+        QElapsedTimer timer;
+        timer.start();
+        ResultViewer viewer((ResultPage(path)));
+        ASSERT_NE(viewer.reportView(), nullptr) << c.name;
+        viewer.show();
+        QApplication::processEvents();
+        const QSizeF size = viewer.reportView()->document()->documentLayout()->documentSize();
+        EXPECT_LT(timer.elapsed(), 2000) << c.name;
+        EXPECT_GT(size.height(), 0.0) << c.name;
+        EXPECT_TRUE(viewer.reportView()->toPlainText().contains(c.shown)) << c.name;
+    }
 }
 
 TEST_F(ResultViewerTest, UnreadableFileGivesTitleAndButtonsButNoPages)

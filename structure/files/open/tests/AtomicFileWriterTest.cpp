@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tessaro {
 namespace {
@@ -55,6 +59,32 @@ TEST_F(AtomicFileWriterTest, KeepsThePreviousFileWhenNotCommitted)
         std::fputs("half written", writer.stream());
     }
     EXPECT_EQ(readFile(target), "previous");
+    EXPECT_EQ(filesIn(folder), 1);
+}
+
+// A writer killed before its commit leaves its temporary beside the target;
+// the next writer of the target removes it.
+TEST_F(AtomicFileWriterTest, TheNextWriteRemovesTheTemporaryOfAKilledWriter)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        AtomicFileWriter writer(targetName());
+        std::fputs("half written", writer.stream());
+        std::fflush(writer.stream());
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(filesIn(folder), 2);
+    EXPECT_EQ(readFile(target), "previous");
+
+    AtomicFileWriter writer(targetName());
+    ASSERT_NE(writer.stream(), nullptr);
+    std::fputs("new content", writer.stream());
+    EXPECT_TRUE(writer.commit());
+    EXPECT_EQ(readFile(target), "new content");
     EXPECT_EQ(filesIn(folder), 1);
 }
 
