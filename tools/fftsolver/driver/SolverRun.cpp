@@ -648,8 +648,8 @@ int runDeck(const std::string& deckPath)
                             thermalActive || keywords->getNumberOfLoadCasesWithThermal() > 0 ||
                             keywords->getExternalForce();
     // Every solve keeps its solution in a restart file: a name that cannot
-    // be one ends the run now, not after the solve.
-    if (needsSolve)
+    // be one ends the run now, not after the solve. An estimate solves nothing.
+    if (needsSolve && !estimateMemory)
         checkRestartFileName(*keywords, deckPath);
     // Steps that nothing loads, for want of the load type, have no solution
     // to carry from one to the next.

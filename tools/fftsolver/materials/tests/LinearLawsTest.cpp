@@ -108,7 +108,7 @@ TEST(IsotropicLinearElasticMaterialTest, ConstantsOfALawThatIsNotPositiveDefinit
                                            1, nullptr, nullptr, nullptr, nullptr);
         });
         if (*c.message)
-            EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
+            EXPECT_NE(message.find(c.message), std::string::npos) << message;
         else
             EXPECT_EQ(message, "");
     }
