@@ -815,8 +815,8 @@ TEST(SolverProgram, IterationLimitsAndDivergence)
         // the stopping tests' (StopTestsTest).
         const fs::path folder = laminateRun("runtime", "2", "input:MaxRunTime 0\ninput:StoppingTolerance 1e-30\n" + load);
         EXPECT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 1);
-        EXPECT_EQ(readFile(folder / "error.txt"), "The value '0' of input/MaxRunTime in " + (folder / "deck.pde").string() +
-                                                      " is not a run time above 0\n");
+        EXPECT_EQ(readFile(folder / "error.txt"),
+                  "The value '0' of input/MaxRunTime in " + (folder / "deck.pde").string() + " is not a run time above 0\n");
     }
     for (const std::string method : {"NeumannSeries", "BiCGSTAB", "slowCG"}) {
         const fs::path folder = laminateRun("diverged" + method, "2", "input:IterativeMethod " + method + "\n" + load);

@@ -214,8 +214,10 @@ TEST(KeyWordsTessaro, NumbersAreReadStrictlyAndInTheirRange)
         std::string message;  // "(accepted)" when the deck is taken
     } cases[] = {
         {"input:BoxelLengthX abc\n", "The value 'abc' of input/BoxelLengthX in runs/deck.pde is not a finite number"},
-        {"input:BoxelLengthY 0\n", "The value '0' of input/BoxelLengthY in runs/deck.pde is not a voxel length above 0"},
-        {"input:MaxIterationNumber 1.5\n", "The value '1.5' of input/MaxIterationNumber in runs/deck.pde is not an integer"},
+        {"input:BoxelLengthY 0\n",
+         "The value '0' of input/BoxelLengthY in runs/deck.pde is not a voxel length above 0"},
+        {"input:MaxIterationNumber 1.5\n",
+         "The value '1.5' of input/MaxIterationNumber in runs/deck.pde is not an integer"},
         {"input:MaxIterationNumber 0\n", "The value '0' of input/MaxIterationNumber in runs/deck.pde is not an "
                                           "iteration limit of at least 1"},
         {"input:MaxIterationNumber 99999999999\n", "is not an integer of 32 bits"},
@@ -258,8 +260,8 @@ TEST(KeyWordsTessaro, ThreadsBeyondFourTimesTheProcessorsAreCutWithAWarning)
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(many.getNThreads(), bound);
     const std::string warning = "Warning: NumberOfThreads 65536 (input/NumberOfThreads) in d.pde is above four times "
-                                "the available threads (at most " + std::to_string(bound) + " expected); the run uses " +
-                                std::to_string(bound) + " threads.\n";
+                                "the available threads (at most " + std::to_string(bound) +
+                                " expected); the run uses " + std::to_string(bound) + " threads.\n";
     EXPECT_NE(out.find(warning), std::string::npos) << out;
     ::testing::internal::CaptureStdout();
     const KeyWordsTessaro within(parseKeyValueDeck("input:NumberOfThreads " + std::to_string(bound) + "\n" + kDeck));
