@@ -19,6 +19,7 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace tessaro::fft {
 
@@ -60,11 +61,35 @@ void removeFile(const std::string& path)
     std::filesystem::remove(path, error);
 }
 
+// The files the run writes or deletes against the deck, the analytic-object
+// file and the material file, before any of them is opened: the rule of
+// the voxel solver, with this program's joining of names to the folder.
+void checkAnalyticFileNames(const ParameterFile& deck, const std::string& deckPath)
+{
+    const std::string folder = deckFolderOf(deckPath);
+    const auto value = [&deck](const char* key, const char* fallback) {
+        return readParameter(deck, key, true, fallback, "value", "values");
+    };
+    std::vector<std::string> inputs;
+    for (const char* key :
+         {"input/InputTadFile", "input/MaterParamValues/MaterParamFile", "input/MaterialData/MaterParamFile"})
+        if (const std::string name = value(key, ""); !name.empty())
+            inputs.push_back(inDeckFolder(folder, name));
+    std::vector<RunFileName> written{{"output/StdoutFile", value("output/StdoutFile", "stdout.txt"), {}},
+                                     {"output/StderrFile", value("output/StderrFile", "error.txt"), {}},
+                                     {"stop", "stop", {}}};
+    if (const std::string matrix = value("output/EffectiveMatrixFileName", ""); !matrix.empty())
+        written.push_back({"output/EffectiveMatrixFileName", matrix, {}});
+    checkRunFileNames(written, deckPath, inputs,
+                      [&folder](const std::string& name) { return inDeckFolder(folder, name); });
+}
+
 int runDeck(const std::string& deckPath)
 {
     const std::string folder = deckFolderOf(deckPath);
     const ParameterFile deck = openParameterFile(deckPath, "kestrane");
 
+    checkAnalyticFileNames(deck, deckPath);
     stderrFilePath = inDeckFolder(folder, readParameter(deck, "output/StderrFile", true, "error.txt", "value", "values"));
     stdoutLogger.setCopyFile(
         inDeckFolder(folder, readParameter(deck, "output/StdoutFile", true, "stdout.txt", "value", "values")));

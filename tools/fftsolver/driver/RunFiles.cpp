@@ -6,6 +6,7 @@
 #include "tools/fftsolver/input/KeywordsElasticity.h"
 #include "tools/fftsolver/output/ReplacedFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -63,15 +64,90 @@ bool leavesFolder(const std::string& name)
     return false;
 }
 
+namespace fs = std::filesystem;
+
+fs::path lexicalPath(const std::string& path)
+{
+    std::error_code error;
+    return fs::absolute(fs::path(path), error).lexically_normal();
+}
+
 bool sameFile(const std::string& a, const std::string& b)
 {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::path pa = fs::absolute(fs::path(a), error).lexically_normal();
-    const fs::path pb = fs::absolute(fs::path(b), error).lexically_normal();
+    const fs::path pa = lexicalPath(a), pb = lexicalPath(b);
     if (pa == pb)
         return true;
+    std::error_code error;
     return fs::exists(pa, error) && fs::exists(pb, error) && fs::equivalent(pa, pb, error);
+}
+
+bool insideFolder(const fs::path& path, const fs::path& folder)
+{
+    auto p = path.begin();
+    for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+        // A trailing separator gives an empty last component.
+        if (f->empty() && std::next(f) == folder.end())
+            break;
+        if (p == path.end() || *p != *f)
+            return false;
+    }
+    return p != path.end() && !p->empty();
+}
+
+bool isTagCharacter(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Whether the path is the stem followed by "_" tags and "." + one of the
+// extensions.
+bool derivedFrom(const std::string& path, const std::string& stem, const std::vector<std::string>& extensions)
+{
+    if (stem.empty() || path.size() <= stem.size() || path.compare(0, stem.size(), stem) != 0)
+        return false;
+    std::size_t i = stem.size();
+    while (i + 1 < path.size() && path[i] == '_' && isTagCharacter(path[i + 1])) {
+        ++i;
+        while (i < path.size() && isTagCharacter(path[i]))
+            ++i;
+    }
+    if (path[i] != '.')
+        return false;
+    const std::string extension = path.substr(i + 1);
+    return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
+}
+
+// The lexical form, and the one with the links of its existing part resolved.
+std::vector<std::string> pathForms(const std::string& path)
+{
+    std::error_code error;
+    const fs::path lexical = lexicalPath(path);
+    std::vector<std::string> forms{lexical.string()};
+    const fs::path resolved = fs::weakly_canonical(lexical, error);
+    if (!error && resolved != lexical)
+        forms.push_back(resolved.string());
+    return forms;
+}
+
+bool familyNames(const std::string& input, const std::string& stemPath, const std::vector<std::string>& extensions)
+{
+    for (const std::string& in : pathForms(input))
+        for (const std::string& stem : pathForms(stemPath))
+            if (derivedFrom(in, stem, extensions))
+                return true;
+    return false;
+}
+
+void addFamily(std::vector<RunFileName>& names, const std::string& key, const std::string& name,
+               std::vector<std::string> extensions)
+{
+    if (name.empty())
+        return;
+    // The name's own extension: the step and load-case names keep it.
+    const std::string own = extensionOf(name);
+    if (std::find(extensions.begin(), extensions.end(), own) == extensions.end())
+        extensions.push_back(own);
+    names.push_back({key, name, std::move(extensions)});
 }
 
 }  // namespace
@@ -151,6 +227,19 @@ std::string restartFileName(const std::string& saveRestartFile, int loadCase, Co
     if (extension != "zuz")
         fatalInputError("Restart is supported only for zuz files.");
     return restartBase(saveRestartFile, loadCase, companion) + ".zuz";
+}
+
+void checkRestartFileName(const Keywords& keywords, const std::string& deckPath)
+{
+    const std::string name = keywords.getSaveRestartFile();
+    const std::string extension = extensionOf(name);
+    if (extension == "zuz")
+        return;
+    const std::string note = " (" + keywords.getSaveRestartFileKey() + " is \"" + name + "\" in " + deckPath +
+                             "; a name ending in \".zuz\" is expected)";
+    if (extension == "zur")
+        fatalInputError("Saving in ZUR format for restart is not supported anymore..." + note);
+    fatalInputError("Restart is supported only for zuz files." + note);
 }
 
 std::string finishedFileName(const std::string& saveRestartFile, int loadCase, Companion companion)
@@ -261,63 +350,77 @@ void discardEffectiveMatrixFile(std::ofstream& out, const Keywords& keywords, in
     discardTemporary(effectiveMatrixFileName(keywords, step));
 }
 
-void checkRunFileNames(const std::vector<std::pair<std::string, std::string>>& written,
-                       const std::string& deckPath, const std::vector<std::string>& inputs)
+void checkRunFileNames(const std::vector<RunFileName>& written, const std::string& deckPath,
+                       const std::vector<std::string>& inputs,
+                       const std::function<std::string(const std::string&)>& resolve)
 {
-    for (const auto& [key, value] : written) {
-        if (leavesFolder(value))
-            fatalInputError("The file name " + value + " of " + key + " leaves the run folder");
-        const std::string name = inRunFolder(value);
+    const fs::path folder = lexicalPath(directoryOf(deckPath).empty() ? std::string(".") : directoryOf(deckPath));
+    for (const RunFileName& file : written) {
+        const std::string& value = file.name;
+        const std::string name = resolve(value);
+        if (leavesFolder(value) || !insideFolder(lexicalPath(name), folder))
+            fatalInputError("The file name " + value + " of " + file.key + " leaves the run folder " +
+                            folder.string());
         if (sameFile(name, deckPath))
-            fatalInputError("The file name " + value + " of " + key + " names the deck");
+            fatalInputError("The file name " + value + " of " + file.key + " names the deck");
+        const std::string stem = resolve(removeExtension(value));
         for (const std::string& input : inputs) {
-            if (!input.empty() && sameFile(name, input))
-                fatalInputError("The file name " + value + " of " + key + " names the input " + input);
+            if (input.empty())
+                continue;
+            if (sameFile(name, input))
+                fatalInputError("The file name " + value + " of " + file.key + " names the input " + input);
+            if (!file.extensions.empty() && familyNames(input, stem, file.extensions))
+                fatalInputError("The file name " + value + " of " + file.key + " names the input " + input +
+                                " among the names the run derives from it");
         }
+        if (!file.extensions.empty() && familyNames(deckPath, stem, file.extensions))
+            fatalInputError("The file name " + value + " of " + file.key + " names the deck " + deckPath +
+                            " among the names the run derives from it");
     }
 }
 
-std::vector<std::pair<std::string, std::string>> streamFileNamesOf(const ParameterFile& deck)
+std::vector<RunFileName> streamFileNamesOf(const ParameterFile& deck)
 {
     const std::size_t folderLength = outputPrefix().size();
-    return {{"output/StdoutFile", stdoutFileName(deck).substr(folderLength)},
-            {"output/StderrFile", stderrFileName(deck).substr(folderLength)}};
+    return {{"output/StdoutFile", stdoutFileName(deck).substr(folderLength), {}},
+            {"output/StderrFile", stderrFileName(deck).substr(folderLength), {}}};
 }
 
-std::vector<std::pair<std::string, std::string>> runFileNamesOf(const Keywords& keywords, const ParameterFile& deck)
+std::vector<std::string> runInputFilesOf(const ParameterFile& deck)
 {
-    const std::string folder = outputPrefix();
-    auto relative = [&folder](const std::string& name) { return name.substr(folder.size()); };
-    std::vector<std::pair<std::string, std::string>> names = streamFileNamesOf(deck);
-    names.emplace_back("stop", "stop");
-    names.emplace_back("outputLock", "outputLock");
-    names.emplace_back("runLock", "runLock");
-    const std::string restart = keywords.getSaveRestartFile();
-    const bool restartNamed = !restart.empty();
-    for (int loadCase = -1; restartNamed && loadCase <= 6; ++loadCase) {
-        for (int c = 0; c <= 2; ++c) {
-            const auto companion = static_cast<Companion>(c);
-            names.emplace_back("output/SaveRestartFile", relative(finishedFileName(restart, loadCase, companion)));
-            if (extensionOf(restart) == "zuz")
-                names.emplace_back("output/SaveRestartFile",
-                                   relative(restartFileName(restart, loadCase, companion)));
-        }
+    std::vector<std::string> inputs;
+    for (const char* key :
+         {"input/GeometryDescriptionFile", "input/OrientationDescriptionFile", "input/MaterParamValues/MaterParamFile",
+          "input/MaterialData/MaterParamFile", "input/Mesh/ExternalForceFile", "input/MaterialData/LoadStateFilename",
+          "input/Mesh/VolumeInformationFile", "input/Mesh/NormalInformationFile", "input/Mesh/ReferenceSolutionFile",
+          "input/Mesh/ReferenceGradientFile", "input/Mesh/ReferenceFluxFile"}) {
+        const std::string name = readParameter(deck, key, true, "", "value", "values");
+        if (!name.empty())
+            inputs.push_back(inRunFolder(name));
     }
-    const std::string result = keywords.getWriteZurFilename();
-    for (int loadCase = -1; !result.empty() && loadCase <= 6; ++loadCase) {
-        for (const bool hht : {false, true})
-            names.emplace_back("output/SolutionOutputFile", relative(resultFileName(result, 0, hht, loadCase, true)));
-    }
-    if (!keywords.getEffectiveMatrixFilename().empty())
-        names.emplace_back("output/EffectiveMatrixFileName", keywords.getEffectiveMatrixFilename());
-    // Written, and deleted by a fresh start's clean-up.
-    if (!keywords.getExportSolutionVtkFileName().empty())
-        names.emplace_back("output/SolutionVtkFileName", keywords.getExportSolutionVtkFileName());
+    return inputs;
+}
+
+std::vector<RunFileName> runFileNamesOf(const Keywords& keywords, const ParameterFile& deck)
+{
+    std::vector<RunFileName> names = streamFileNamesOf(deck);
+    names.push_back({"stop", "stop", {}});
+    names.push_back({"outputLock", "outputLock", {}});
+    names.push_back({"runLock", "runLock", {}});
+    // Restart states, load-case markers, the resume states beside them and
+    // the record of the inputs they belong to.
+    addFamily(names, "output/SaveRestartFile", keywords.getSaveRestartFile(), {"zuz", "finished", "identity"});
+    // Step and load-case files, and their "_deformed" companions.
+    addFamily(names, "output/SolutionOutputFile", keywords.getWriteZurFilename(), {"zur", "hht"});
+    addFamily(names, "output/SolutionVtkFileName", keywords.getExportSolutionVtkFileName(), {"vtk", "vti", "pvti"});
+    addFamily(names, "output/EffectiveMatrixFileName", keywords.getEffectiveMatrixFilename(), {});
     if (!keywords.getResampledGeometryFilename().empty())
-        names.emplace_back("input/Mesh/ResampledGeometryFilename", keywords.getResampledGeometryFilename());
-    if (const auto* elasticity = dynamic_cast<const KeywordsElasticity*>(&keywords);
-        elasticity && !elasticity->getDeformedGeometryFilename().empty())
-        names.emplace_back("input/DeformedGeometryFileName", elasticity->getDeformedGeometryFilename());
+        names.push_back({"input/Mesh/ResampledGeometryFilename", keywords.getResampledGeometryFilename(), {}});
+    // The fresh start's clean-up deletes the deformed geometries under
+    // these extensions, whatever the name's own.
+    if (const auto* elasticity = dynamic_cast<const KeywordsElasticity*>(&keywords))
+        addFamily(names, "input/DeformedGeometryFileName", elasticity->getDeformedGeometryFilename(),
+                  {"tst", "tst.vtk", "vtk", "vti", "pvti"});
     return names;
 }
 

@@ -47,6 +47,9 @@ std::string deformedFileName(const std::string& name);
 // Restart states end in ".zuz"; any other extension of the deck's name is
 // fatal ("zur" with its own message).
 std::string restartFileName(const std::string& saveRestartFile, int loadCase, Companion companion);
+// The restart name a solve needs, refused before the solve with the texts
+// of restartFileName, the key, its value and the deck added.
+void checkRestartFileName(const Keywords& keywords, const std::string& deckPath);
 std::string finishedFileName(const std::string& saveRestartFile, int loadCase, Companion companion);
 std::string resultFileName(const std::string& solutionOutputFile, int step, bool hht, int loadCase,
                            bool singleStaticStep);
@@ -78,15 +81,37 @@ void openEffectiveMatrixFile(std::ofstream& out, const Keywords& keywords, int s
 void commitEffectiveMatrixFile(std::ofstream& out, const Keywords& keywords, int step);
 void discardEffectiveMatrixFile(std::ofstream& out, const Keywords& keywords, int step);
 
+// A name the run writes or deletes, as the deck gives it under its key.
+// With extensions it stands for the family the run derives from it too: the
+// name without its extension, any number of "_" + letters-or-digits tags
+// (step and piece numbers, load cases, "deformed", companions, law sets) and
+// one of the extensions ("res.vtk" with "vti" covers "res_xx_3.vti").
+struct RunFileName
+{
+    std::string key;
+    std::string name;
+    std::vector<std::string> extensions;
+};
+
 // Checks the names of the files the run writes or deletes before any file
-// is opened: each (key, deck value) must stay in the run folder (no ".."
-// component) and none may name the deck or one of the inputs.
-void checkRunFileNames(const std::vector<std::pair<std::string, std::string>>& written,
-                       const std::string& deckPath, const std::vector<std::string>& inputs);
-// The deck's stream copy files, as (key, deck value).
-std::vector<std::pair<std::string, std::string>> streamFileNamesOf(const ParameterFile& deck);
-// The written names of the keyword table and the deck's stream files.
-std::vector<std::pair<std::string, std::string>> runFileNamesOf(const Keywords& keywords,
-                                                                const ParameterFile& deck);
+// is opened or removed: each name, as `resolve` turns it into the path the
+// run opens (the run folder + the name by default), must lie inside the run
+// folder (the deck's folder) and have no ".." component, and neither it nor
+// a name of its family may name the deck or one of the inputs (paths as the
+// run opens them). Fatal input errors name the key and the file.
+void checkRunFileNames(const std::vector<RunFileName>& written, const std::string& deckPath,
+                       const std::vector<std::string>& inputs,
+                       const std::function<std::string(const std::string&)>& resolve = inRunFolder);
+// The deck's stream copy files under their keys.
+std::vector<RunFileName> streamFileNamesOf(const ParameterFile& deck);
+// The files the voxel solver's deck names as inputs (structure, orientations,
+// material file, external force, laws' saved state, volume, normal and
+// reference fields), as the run opens them (the run folder + the name).
+// Read from the deck itself, so that they are known before the streams are
+// redirected.
+std::vector<std::string> runInputFilesOf(const ParameterFile& deck);
+// The written and deleted names of the keyword table and the deck's stream
+// files, with the families of the series and the start-up clean-up.
+std::vector<RunFileName> runFileNamesOf(const Keywords& keywords, const ParameterFile& deck);
 
 }  // namespace tessaro::fft

@@ -476,7 +476,10 @@ int runDeck(const std::string& deckPath)
     // Before any file of the run opens: another run may be writing them.
     lockRunNames(deck);
 
-    startStreamRedirection(deck, deckPath, {});
+    // The inputs come from the deck itself: the stream copies must not
+    // truncate one of them before the keyword table is read.
+    const std::vector<std::string> inputs = runInputFilesOf(deck);
+    startStreamRedirection(deck, deckPath, inputs);
     logHeader();
     registerExitHandler();
     // Progress lines go to the console only, behind what the stream holds.
@@ -491,13 +494,14 @@ int runDeck(const std::string& deckPath)
     std::unique_ptr<KeyWordsTessaro> keywords;
     {
         MissingKeyWatch watch(std::cerr);
-        keywords = std::make_unique<KeyWordsTessaro>(deck);
+        keywords = std::make_unique<KeyWordsTessaro>(deck, deckPath);
         std::cerr.flush();
         if (watch.sawMissingKey())
             return 1;
     }
-    checkRunFileNames(runFileNamesOf(*keywords, deck), deckPath,
-                      {inRunFolder(keywords->getInputTstFile())});
+    keywords->checkValueRanges();
+    keywords->checkLoadTypeWord();
+    checkRunFileNames(runFileNamesOf(*keywords, deck), deckPath, inputs);
     // The restart states and results left beside the restart file count for
     // this run only when they belong to the same deck and inputs and only up
     // to the steps that run completed.
@@ -682,6 +686,18 @@ int runDeck(const std::string& deckPath)
     const bool needsSolve = keywords->getNumberOfTimeSteps() > 1 || !loadZero || eigenstrainActive ||
                             thermalActive || keywords->getNumberOfLoadCasesWithThermal() > 0 ||
                             keywords->getExternalForce();
+    // Every solve keeps its solution in a restart file: a name that cannot
+    // be one ends the run now, not after the solve. An estimate solves nothing.
+    if (needsSolve && !estimateMemory)
+        checkRestartFileName(*keywords, deckPath);
+    // Steps that nothing loads, for want of the load type, have no solution
+    // to carry from one to the next.
+    if (keywords->getNumberOfTimeSteps() > 1 && loadZero && !eigenstrainActive && !thermalActive &&
+        !keywords->getExternalForce() &&
+        deck.childByPath(keywords->getMacroscopicStrainStressTypeKey(), false, '/').isEmpty())
+        fatalInputError("The deck " + deckPath + " has " + std::to_string(keywords->getNumberOfTimeSteps()) +
+                        " time steps but no load for them: the key " + keywords->getMacroscopicStrainStressTypeKey() +
+                        " is missing (Constant or LinearInterpolation is expected)");
 
     watches[RunPhase::MemoryAllocAndFFTInitialize].start();
     std::array<std::uint64_t, 3> extents{0, 0, 0};

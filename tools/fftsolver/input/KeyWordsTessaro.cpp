@@ -11,8 +11,9 @@ KeyWordsTessaro::KeyWordsTessaro()
     setOwnKeys();
 }
 
-KeyWordsTessaro::KeyWordsTessaro(const ParameterFile& deck)
+KeyWordsTessaro::KeyWordsTessaro(const ParameterFile& deck, const std::string& deckName)
 {
+    setDeckName(deckName);
     setOwnKeys();
     readParameters(deck);
 }

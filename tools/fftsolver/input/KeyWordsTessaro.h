@@ -17,7 +17,8 @@ class KeyWordsTessaro : public KeywordsElasticity
 public:
     // The internal key paths and the own keys; nothing is read.
     KeyWordsTessaro();
-    explicit KeyWordsTessaro(const ParameterFile& deck);
+    // deckName names the deck in the texts of refused values.
+    explicit KeyWordsTessaro(const ParameterFile& deck, const std::string& deckName = {});
 
     bool writeVtk() const override { return m_writeSolutionVtk.value; }
     bool writeZur() const override { return m_writeZurFile.value; }

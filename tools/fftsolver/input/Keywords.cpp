@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <ostream>
 
 namespace tessaro::fft {
@@ -210,20 +211,59 @@ void Keywords::readFlag(const ParameterFile& file, FlagKey& p, bool optional, co
     p.value = toBool(read(file, p.key, optional, def));
 }
 
+void Keywords::refuseValue(const std::string& key, const std::string& text, const std::string& expected) const
+{
+    fatalInputError("The value '" + text + "' of " + key + (m_deckName.empty() ? "" : " in " + m_deckName) +
+                    " is not " + expected);
+}
+
+double Keywords::strictNumber(const std::string& key, const std::string& text) const
+{
+    double value = 0.0;
+    if (!parseWholeNumber(text, value))
+        refuseValue(key, text, "a finite number");
+    return value;
+}
+
+std::int64_t Keywords::strictInteger(const std::string& key, const std::string& text) const
+{
+    std::int64_t value = 0;
+    if (!parseWholeInteger(text, value))
+        refuseValue(key, text, "an integer");
+    return value;
+}
+
+void Keywords::checkNumberList(const std::string& key, const std::string& text) const
+{
+    for (const std::string& piece : splitString(text, kListSeparators))
+        strictNumber(key, piece);
+}
+
 void Keywords::readInt(const ParameterFile& file, IntKey& p, bool optional, const std::string& def,
-                       std::int32_t fallback)
+                       std::int32_t fallback) const
 {
-    p.value = toInt(read(file, p.key, optional, def), fallback);
+    const std::string text = read(file, p.key, optional, def);
+    if (text.empty()) {
+        p.value = fallback;
+        return;
+    }
+    const std::int64_t value = strictInteger(p.key, text);
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+        refuseValue(p.key, text, "an integer of 32 bits");
+    p.value = static_cast<std::int32_t>(value);
 }
 
-void Keywords::readLong(const ParameterFile& file, LongKey& p, bool optional, const std::string& def)
+void Keywords::readLong(const ParameterFile& file, LongKey& p, bool optional, const std::string& def) const
 {
-    p.value = toInt(read(file, p.key, optional, def), 0);
+    const std::string text = read(file, p.key, optional, def);
+    p.value = text.empty() ? 0 : strictInteger(p.key, text);
 }
 
-void Keywords::readNumber(const ParameterFile& file, NumberKey& p, bool optional, const std::string& def)
+void Keywords::readNumber(const ParameterFile& file, NumberKey& p, bool optional, const std::string& def,
+                          bool strict) const
 {
-    p.value = toDouble(read(file, p.key, optional, def), 0.0);
+    const std::string text = read(file, p.key, optional, def);
+    p.value = text.empty() || !strict ? toDouble(text, 0.0) : strictNumber(p.key, text);
 }
 
 void Keywords::readText(const ParameterFile& file, TextKey& p, bool optional, const std::string& def)
@@ -231,11 +271,36 @@ void Keywords::readText(const ParameterFile& file, TextKey& p, bool optional, co
     p.value = read(file, p.key, optional, def);
 }
 
-void Keywords::readNumberList(const ParameterFile& file, NumberListKey& p, bool optional, const std::string& def)
+void Keywords::readNumberList(const ParameterFile& file, NumberListKey& p, bool optional, const std::string& def,
+                              bool strict) const
 {
     p.value.clear();
     for (const std::string& piece : splitString(read(file, p.key, optional, def), kListSeparators))
-        p.value.push_back(toDouble(piece, 0.0));
+        p.value.push_back(strict ? strictNumber(p.key, piece) : toDouble(piece, 0.0));
+}
+
+void Keywords::checkValueRanges() const
+{
+    const auto refuse = [this](const std::string& key, double value, const char* expected) {
+        refuseValue(key, toString(value), expected);
+    };
+    for (const NumberKey* length : {&m_resolutionX, &m_resolutionY, &m_resolutionZ})
+        if (!(length->value > 0.0))
+            refuse(length->key, length->value, "a voxel length above 0");
+    if (m_maxIter.value < 1)
+        refuse(m_maxIter.key, m_maxIter.value, "an iteration limit of at least 1");
+    if (m_maxRunTime.value <= 0)
+        refuse(m_maxRunTime.key, m_maxRunTime.value, "a run time above 0");
+    if (!(m_convergenceCriterion.value > 0.0))
+        refuse(m_convergenceCriterion.key, m_convergenceCriterion.value, "a stopping tolerance above 0");
+    if (m_nThreads.value < 0)
+        refuse(m_nThreads.key, m_nThreads.value, "a thread count of at least 0 (0: chosen by the run)");
+    if (getTimeStepType() == TimeStepType::UserDefined)
+        for (std::size_t i = 1; i < m_timeSteps.value.size(); ++i)
+            if (!(m_timeSteps.value[i] > m_timeSteps.value[i - 1]))
+                refuseValue(m_timeSteps.key, joinValues(m_timeSteps.value, ","),
+                            "a list of increasing times (time " + std::to_string(i + 1) + " is not after time " +
+                                std::to_string(i) + ")");
 }
 
 void Keywords::readValues(const ParameterFile& file)
@@ -316,6 +381,15 @@ void Keywords::readValues(const ParameterFile& file)
     readInt(file, m_nThreads, optional, "0");
     if (m_nThreads.value == 0)
         m_nThreads.value = (processorsInAffinityMask() + 1) / 2;
+    // Far more threads than processors only slow the run down, and tens of
+    // thousands exhaust the threading runtime.
+    if (const int bound = 4 * processorsInAffinityMask(); m_nThreads.value > bound) {
+        std::cout << "Warning: " << lastPathSegment(m_nThreads.key, "/") << " " << m_nThreads.value << " ("
+                  << m_nThreads.key << ")" << (m_deckName.empty() ? "" : " in " + m_deckName)
+                  << " is above four times the available threads (at most " << bound
+                  << " expected); the run uses " << bound << " threads." << std::endl;
+        m_nThreads.value = bound;
+    }
 
     readNumber(file, m_convergenceCriterion, required, "");
     readInt(file, m_checkIntervallLength, optional, "1");

@@ -50,6 +50,14 @@ public:
     void initKeys();
     void initKeysLoadSection();
     void readValues(const ParameterFile& file);
+    // The deck's name in the texts of refused values; set before reading.
+    void setDeckName(const std::string& name) { m_deckName = name; }
+    const std::string& deckName() const { return m_deckName; }
+    // The values a run cannot start with, refused naming key, deck, value
+    // and the range expected: voxel lengths, iteration limit, run time and
+    // stopping tolerance not above 0 (at least 1 iteration), a negative
+    // thread count, user-defined time steps that do not increase.
+    void checkValueRanges() const;
     // The mesh, solution and post-processing blocks of the echo.
     void printParameters(std::ostream& out) const;
 
@@ -170,6 +178,7 @@ public:
     bool getExportReferenceFlux() const { return m_exportReferenceFlux.value; }
     bool getExportReferenceFluxError() const { return m_exportReferenceFluxError.value; }
     std::string getSaveRestartFile() const { return m_saveRestartFile.value; }
+    const std::string& getSaveRestartFileKey() const { return m_saveRestartFile.key; }
     bool getWriteEffectiveMatrix() const { return m_writeEffectiveMatrix.value; }
     bool getUseSubvolumeForHomogenization() const { return m_useSubvolumeForHomogenization.value; }
     double getSubvolumeForHomogenizationSizeX() const { return m_subvolumeForHomogenizationSizeX.value; }
@@ -215,13 +224,24 @@ protected:
     static std::string read(const ParameterFile& file, const std::string& key, bool optional,
                             const std::string& defaultText);
     static void readFlag(const ParameterFile& file, FlagKey& p, bool optional, const std::string& def);
-    static void readInt(const ParameterFile& file, IntKey& p, bool optional, const std::string& def,
-                        std::int32_t fallback = 0);
-    static void readLong(const ParameterFile& file, LongKey& p, bool optional, const std::string& def);
-    static void readNumber(const ParameterFile& file, NumberKey& p, bool optional, const std::string& def);
+    // Numbers are read strictly (parseWholeNumber, parseWholeInteger): a
+    // text that is not one is a fatal input error naming the key and the
+    // deck; an empty text gives the fallback. A lenient read (the leading
+    // number, for keys that one deck value feeds in several forms) leaves
+    // the check to the reader of the form in use.
+    void readInt(const ParameterFile& file, IntKey& p, bool optional, const std::string& def,
+                 std::int32_t fallback = 0) const;
+    void readLong(const ParameterFile& file, LongKey& p, bool optional, const std::string& def) const;
+    void readNumber(const ParameterFile& file, NumberKey& p, bool optional, const std::string& def,
+                    bool strict = true) const;
     static void readText(const ParameterFile& file, TextKey& p, bool optional, const std::string& def);
-    static void readNumberList(const ParameterFile& file, NumberListKey& p, bool optional,
-                               const std::string& def);
+    void readNumberList(const ParameterFile& file, NumberListKey& p, bool optional, const std::string& def,
+                        bool strict = true) const;
+    // The strict checks of one text.
+    double strictNumber(const std::string& key, const std::string& text) const;
+    std::int64_t strictInteger(const std::string& key, const std::string& text) const;
+    void checkNumberList(const std::string& key, const std::string& text) const;
+    [[noreturn]] void refuseValue(const std::string& key, const std::string& text, const std::string& expected) const;
 
     // Echo lines: the label is the key's last path component.
     static void printLine(std::ostream& out, const std::string& key, const std::string& value);
@@ -313,6 +333,8 @@ protected:
     // Parallel run.
     FlagKey m_simulation;
     LongKey m_numberOfProcesses;
+
+    std::string m_deckName;
 
 private:
     void checkStepIndex(int i, int last) const;

@@ -102,6 +102,12 @@ public:
     bool getMinMaxInternalVariables() const { return m_minMaxInternalVariables.value; }
     bool getAverageSurfaceForces() const { return m_averageSurfaceForces.value; }
     std::string getMacroscopicStrainStressType() const { return m_macroscopicStrainStressType.value; }
+    const std::string& getMacroscopicStrainStressTypeKey() const { return m_macroscopicStrainStressType.key; }
+    // A load type word the formulation has no load for, where a load is read
+    // (a "Constant" or "LinearInterpolation" load, or load cases): the
+    // design's "Unknown problem formulation" text with the key, the word and
+    // the words the formulation takes.
+    void checkLoadTypeWord() const;
     // Three unit rows, row-major.
     std::vector<double> getCoordinateSystem() const { return m_coordinateSystem.value; }
     std::string getTypeOfMacroscopicLoadDeformationGradient() const
@@ -176,7 +182,13 @@ public:
 protected:
     static void readWordSet(const ParameterFile& file, WordSetKey& p, bool optional, const std::string& def);
     static void readWordList(const ParameterFile& file, WordListKey& p, bool optional, const std::string& def);
-    static void readTable(const ParameterFile& file, TableKey& p, bool optional, const std::string& def);
+    void readTable(const ParameterFile& file, TableKey& p, bool optional, const std::string& def,
+                   bool strict = true) const;
+    // The load values in the form the load type reads (the constant lists
+    // and temperature change for "Constant", the tables for
+    // "LinearInterpolation"), each cell strictly a number: one deck value
+    // feeds every form, so the forms not in use are read leniently.
+    void checkLoadTexts(const ParameterFile& file) const;
 
     FlagKey m_computeAllLoadCases;
     WordSetKey m_computeLoadCaseList;
@@ -234,6 +246,9 @@ private:
     const LoadCase* loadCase(LoadCase& storage) const;
     // The load type key the formulation reads, for messages.
     const TextKey& loadTypeKey() const;
+    // " (<key> is \"<word>\"; the formulation F takes one of: ...)", for the
+    // refusal of a load type word the formulation has no load for.
+    std::string loadTypeWordsNote() const;
     std::array<double, 9> inverseCoordinateSystem() const;
     std::int64_t displacementCalibrationVoxel(int i) const;
     void assignComponentWords();

@@ -52,6 +52,27 @@ std::size_t lastRowNotAfter(const std::vector<std::vector<double>>& rows, double
 
 }  // namespace
 
+std::string KeywordsElasticity::loadTypeWordsNote() const
+{
+    const std::string f = getProblemFormulation();
+    const char* words = f == "DeformationGradient" ? "DeformationGradient, FirstPK, Mixed"
+                        : f == "Polarization"      ? "Strain, Polarization"
+                        : f == "Eigenstrain"       ? "Stress, Eigenstrain"
+                                                   : "Strain, Stress, Mixed";
+    return " (" + loadTypeKey().key + " is \"" + loadTypeKey().value + "\"; the formulation " + f +
+           " takes one of: " + words + ", with this letter case)";
+}
+
+void KeywordsElasticity::checkLoadTypeWord() const
+{
+    const std::string& type = m_macroscopicStrainStressType.value;
+    if (type != "Constant" && type != "LinearInterpolation" && getNumberOfLoadCases() == 0)
+        return;
+    LoadCase storage{};
+    if (loadCase(storage) == nullptr)
+        fatalInputError("Unknown problem formulation " + getProblemFormulation() + loadTypeWordsNote());
+}
+
 int KeywordsElasticity::getLoadSize() const
 {
     return getProblemFormulation() == "DeformationGradient" ? 9 : 6;
@@ -80,7 +101,8 @@ void KeywordsElasticity::getMacroscopicLoad(double time, double* out, bool incre
     const LoadCase* c = loadCase(storage);
     if (c == nullptr)
         fatalInputError("The load type \"" + loadTypeKey().value + "\" of " + loadTypeKey().key
-                        + " gives no macroscopic load of the formulation " + getProblemFormulation());
+                        + " gives no macroscopic load of the formulation " + getProblemFormulation()
+                        + loadTypeWordsNote());
     if (type == "Constant") {
         const std::vector<double>& v = fixedLengthList(*c->constant, std::size_t(n));
         for (int i = 0; i < n; ++i)
@@ -176,7 +198,7 @@ double KeywordsElasticity::getMacroscopicLoadIncrement() const
     LoadCase storage{};
     const LoadCase* c = loadCase(storage);
     if (c == nullptr)
-        fatalInputError("Unknown problem formulation " + getProblemFormulation());
+        fatalInputError("Unknown problem formulation " + getProblemFormulation() + loadTypeWordsNote());
     return c->increment->value;
 }
 
@@ -185,7 +207,7 @@ const std::string& KeywordsElasticity::getMacroscopicLoadIncrementKey() const
     LoadCase storage{};
     const LoadCase* c = loadCase(storage);
     if (c == nullptr)
-        fatalInputError("Unknown problem formulation " + getProblemFormulation());
+        fatalInputError("Unknown problem formulation " + getProblemFormulation() + loadTypeWordsNote());
     return c->increment->key;
 }
 

@@ -1,6 +1,7 @@
 #include "tools/fftsolver/input/TextConversions.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <sstream>
@@ -99,6 +100,35 @@ double toDouble(const std::string& text, double fallback)
     if (v < -std::numeric_limits<double>::max())
         return -std::numeric_limits<double>::max();
     return v;
+}
+
+bool parseWholeNumber(const std::string& text, double& value)
+{
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    const std::string trimmed = text.substr(begin, end - begin);
+    // The decimal grammar alone: strtod would also take "nan", "inf" and hex.
+    if (trimmed.empty() || leadingDecimal(trimmed) != trimmed)
+        return false;
+    const double v = std::strtod(trimmed.c_str(), nullptr);
+    if (!std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+bool parseWholeInteger(const std::string& text, std::int64_t& value)
+{
+    double v = 0.0;
+    // 2^53: beyond it a double skips integers.
+    constexpr double exact = 9007199254740992.0;
+    if (!parseWholeNumber(text, v) || v != std::trunc(v) || std::fabs(v) > exact)
+        return false;
+    value = static_cast<std::int64_t>(v);
+    return true;
 }
 
 std::vector<std::string> splitString(const std::string& text, const std::string& separators)

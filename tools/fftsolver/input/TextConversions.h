@@ -22,6 +22,13 @@ std::int32_t toInt(const std::string& text, std::int32_t fallback);
 // The leading decimal number, 0 without one; the fallback for an empty text.
 double toDouble(const std::string& text, double fallback);
 
+// Strict forms for values that must be numbers: the whole text (blanks
+// around it aside) a decimal number as toDouble reads it, and finite. An
+// integer is such a number without a fraction ("1e3" is 1000), within the
+// 64-bit range that a double holds exactly.
+bool parseWholeNumber(const std::string& text, double& value);
+bool parseWholeInteger(const std::string& text, std::int64_t& value);
+
 // The maximal runs of characters not in the separator set, empty ones dropped.
 std::vector<std::string> splitString(const std::string& text, const std::string& separators);
 // Rows at ';', cells at ',', empty pieces dropped at both levels.

@@ -1,5 +1,6 @@
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 
+#include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/ParameterFile.h"
 #include "tools/fftsolver/input/TextConversions.h"
 
@@ -15,11 +16,29 @@ IsotropicLinearElasticMaterial::IsotropicLinearElasticMaterial(std::string name,
 {
     m_youngsModulus = toDouble(readParameter(parameters, "E", true, "", "value", "values"), 0.0);
     m_poisson = toDouble(readParameter(parameters, "nu", true, "", "value", "values"), 0.0);
+    checkIsotropicConstants(parameters);
     m_lambda = m_youngsModulus * m_poisson / ((1.0 + m_poisson) * (1.0 - 2.0 * m_poisson));
     m_mu = m_youngsModulus / (2.0 * (1.0 + m_poisson));
     // This class's formulas, not a derived law's: the derived part is not
     // built yet.
     setIsotropicMatrices();
+}
+
+void IsotropicLinearElasticMaterial::checkIsotropicConstants(const XmlNode& parameters) const
+{
+    const std::string law = "The material " + name() + " (colour " + std::to_string(colour()) + ")";
+    const auto refuse = [&law](const std::string& constant, const std::string& text, const std::string& expected) {
+        fatalInputError(law + " has " + constant + " '" + text + "', expected " + expected +
+                        ": only such a law is positive definite");
+    };
+    const std::string young = readParameter(parameters, "E", true, "", "value", "values");
+    const std::string poisson = readParameter(parameters, "nu", true, "", "value", "values");
+    double value = 0.0;
+    // A Young's modulus of exactly 0 is the phase without stiffness.
+    if (!young.empty() && !(parseWholeNumber(young, value) && value >= 0.0))
+        refuse("Young's modulus (E)", young, "a finite number of at least 0 (0: a phase without stiffness)");
+    if (!poisson.empty() && !(parseWholeNumber(poisson, value) && value > -1.0 && value < 0.5))
+        refuse("Poisson's ratio (nu)", poisson, "a number above -1 and below 0.5");
 }
 
 void IsotropicLinearElasticMaterial::setIsotropicMatrices()

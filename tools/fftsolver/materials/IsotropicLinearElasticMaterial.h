@@ -24,7 +24,10 @@ public:
 
     // Constants unset until setLameParameters; not to be queried before.
     IsotropicLinearElasticMaterial() = default;
-    // A missing "E" or "nu" reads as 0, silently.
+    // A missing "E" or "nu" reads as 0, silently. A given one must make the
+    // law positive definite: E a finite number of at least 0 (0 is the phase
+    // without stiffness), -1 < nu < 0.5; otherwise a fatal input error names
+    // the material, its colour and the text.
     IsotropicLinearElasticMaterial(std::string name, const XmlNode& parameters, int colour, Geometry* geometry,
                                    const KeywordsElasticity* keywords, RulePtr firstRule, RulePtr secondRule);
 
@@ -115,6 +118,9 @@ protected:
     bool m_cacheValid = false;
     VoigtMatrix m_cachedStiffnessDifferenceInverse;
     VoigtMatrix m_cachedComplianceDifferenceInverse;
+
+private:
+    void checkIsotropicConstants(const XmlNode& parameters) const;
 };
 
 }  // namespace tessaro::fft

@@ -206,5 +206,112 @@ TEST(RunFiles, WrittenNamesStayInTheRunFolderAndSpareTheInputs)
               "<no fatal error>");
 }
 
+// The names the run derives from a deck name (the start-up clean-up's
+// extensions, step and load-case numbers, pieces, companions) count as its
+// own: each deck below would delete or overwrite one of the inputs.
+TEST(RunFiles, DerivedNamesOfTheSeriesAndTheCleanUpSpareTheInputs)
+{
+    const std::string folder = tessaro::testing::testDir().string() + "/";
+    setRunFolder(folder + "deck.pde");
+    const std::string deck = folder + "deck.pde";
+    const struct {
+        const char* keys;
+        const char* input;
+        const char* key;  // nullptr: accepted
+    } cases[] = {
+        {"input:DeformedGeometryFileName structure.x\n", "structure.tst", "input/DeformedGeometryFileName"},
+        {"input:DeformedGeometryFileName structure.x\n", "structure_3.tst.vtk", "input/DeformedGeometryFileName"},
+        {"input:DeformedGeometryFileName structure.x\n", "structure.cff", nullptr},
+        {"output:SolutionVtkFileName structure.vtk\n", "structure.vti", "output/SolutionVtkFileName"},
+        {"output:SolutionVtkFileName res.vtk\n", "res_xx_2_0.vti", "output/SolutionVtkFileName"},
+        {"output:SolutionVtkFileName res.vtk\n", "res.tst", nullptr},
+        {"output:SolutionOutputFile res.zur\n", "res_3_deformed.zur", "output/SolutionOutputFile"},
+        {"output:EffectiveMatrixFileName materials.cff\n", "materials.cff", "output/EffectiveMatrixFileName"},
+        {"output:EffectiveMatrixFileName m.krf\n", "m_4.krf", "output/EffectiveMatrixFileName"},
+        {"output:SaveRestartFile state.zuz\n", "state_2_CommittedStrain_1.zuz", "output/SaveRestartFile"},
+        {"input:Mesh:ResampledGeometryFilename materials.cff\n", "materials.cff",
+         "input/Mesh/ResampledGeometryFilename"},
+        {"output:StderrFile ./structure.tst\n", "structure.tst", "output/StderrFile"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.keys) + c.input);
+        const KeyWordsTessaro keywords(parseKeyValueDeck(c.keys));
+        const std::string message = fatalMessage(
+            [&] { checkRunFileNames(runFileNamesOf(keywords, parseKeyValueDeck(c.keys)), deck, {folder + c.input}); });
+        if (c.key) {
+            EXPECT_NE(message.find(std::string(" of ") + c.key + " names the input " + folder + c.input),
+                      std::string::npos)
+                << message;
+        } else {
+            EXPECT_EQ(message, "<no fatal error>");
+        }
+    }
+    // A link to an input counts as the input.
+    { std::ofstream(folder + "real.cff") << "x"; }
+    std::filesystem::remove(folder + "link.cff");
+    std::filesystem::create_symlink(folder + "real.cff", folder + "link.cff");
+    EXPECT_NE(fatalMessage([&] {
+                  checkRunFileNames({{"output/EffectiveMatrixFileName", "link.cff", {}}}, deck, {folder + "real.cff"});
+              }).find("names the input"),
+              std::string::npos);
+}
+
+// The inputs are the deck's, read from the deck itself; a name that the run
+// opens as it stands (the analytic solver's absolute names) must still lie
+// in the run folder.
+TEST(RunFiles, InputsOfTheDeckAndNamesOpenedAsTheyStand)
+{
+    const std::string folder = tessaro::testing::testDir().string() + "/";
+    setRunFolder(folder + "deck.pde");
+    const ParameterFile deck = parseKeyValueDeck(
+        "input:GeometryDescriptionFile s.tst\ninput:MaterParamValues:MaterParamFile m.cff\n"
+        "input:OrientationDescriptionFile o.tof\ninput:Mesh:ExternalForceFile f.tsj\n");
+    EXPECT_EQ(runInputFilesOf(deck),
+              (std::vector<std::string>{folder + "s.tst", folder + "o.tof", folder + "m.cff", folder + "f.tsj"}));
+
+    const auto asItStands = [&](const std::string& name) { return name[0] == '/' ? name : folder + name; };
+    const auto check = [&](const std::string& name) {
+        return fatalMessage([&] { checkRunFileNames({{"output/StdoutFile", name, {}}}, folder + "deck.pde", {},
+                                                    asItStands); });
+    };
+    EXPECT_NE(check("/tmp/elsewhere.txt").find("of output/StdoutFile leaves the run folder"), std::string::npos);
+    EXPECT_EQ(check(folder + "log.txt"), "<no fatal error>");
+    EXPECT_NE(check("../x").find("leaves the run folder"), std::string::npos);
+    // Joined to the run folder, a leading separator stays inside it.
+    EXPECT_EQ(fatalMessage([&] { checkRunFileNames({{"output/StdoutFile", "/tmp/x.txt", {}}}, folder + "deck.pde",
+                                                   {}); }),
+              "<no fatal error>");
+    // From the working folder a deck's absolute name is outside.
+    setRunFolder("deck.pde");
+    EXPECT_NE(fatalMessage([&] { checkRunFileNames({{"output/StdoutFile", "/tmp/x.txt", {}}}, "deck.pde", {}); })
+                  .find("leaves the run folder"),
+              std::string::npos);
+    setRunFolder(folder + "deck.pde");
+}
+
+// A solve keeps its solution in a ".zuz" restart file: any other name is
+// refused with the restart texts, the key, the value and the deck.
+TEST(RunFiles, RestartNameOfASolveIsCheckedBeforeTheSolve)
+{
+    const struct {
+        const char* value;
+        const char* message;  // nullptr: accepted
+    } cases[] = {
+        {"restart.zuz", nullptr},
+        {"", "Restart is supported only for zuz files. (output/SaveRestartFile is \"\" in d.pde; a name ending in "
+             "\".zuz\" is expected)"},
+        {"r.txt", "Restart is supported only for zuz files. (output/SaveRestartFile is \"r.txt\" in d.pde"},
+        {"r.zur", "Saving in ZUR format for restart is not supported anymore... (output/SaveRestartFile"},
+    };
+    for (const auto& c : cases) {
+        const KeyWordsTessaro keywords(parseKeyValueDeck(std::string("output:SaveRestartFile ") + c.value + "\n"));
+        const std::string message = fatalMessage([&] { checkRestartFileName(keywords, "d.pde"); });
+        if (c.message)
+            EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
+        else
+            EXPECT_EQ(message, "<no fatal error>");
+    }
+}
+
 }  // namespace
 }  // namespace tessaro::fft

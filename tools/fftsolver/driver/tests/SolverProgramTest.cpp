@@ -811,9 +811,12 @@ TEST(SolverProgram, IterationLimitsAndDivergence)
         EXPECT_NE(readFile(folder / "matrix.krf").find("Matrix:Stiffness:Energy:1  "), std::string::npos);
     }
     {
+        // A run time of 0 is refused before the solve; the limit itself is
+        // the stopping tests' (StopTestsTest).
         const fs::path folder = laminateRun("runtime", "2", "input:MaxRunTime 0\ninput:StoppingTolerance 1e-30\n" + load);
         EXPECT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 1);
-        EXPECT_EQ(readFile(folder / "error.txt"), "Maximal runtime exceeded\n");
+        EXPECT_EQ(readFile(folder / "error.txt"),
+                  "The value '0' of input/MaxRunTime in " + (folder / "deck.pde").string() + " is not a run time above 0\n");
     }
     for (const std::string method : {"NeumannSeries", "BiCGSTAB", "slowCG"}) {
         const fs::path folder = laminateRun("diverged" + method, "2", "input:IterativeMethod " + method + "\n" + load);
@@ -1952,9 +1955,9 @@ TEST(SolverProgram, RestartFilesOfAnotherKindEndTheRun)
         const char* file;
         const char* message;
     } cases[] = {
-        {"r.ksr", "Restart is supported only for zuz files.\n"},
-        {"r.zur", "Saving in ZUR format for restart is not supported anymore...\n"},
-        {"r", "Restart is supported only for zuz files.\n"},
+        {"r.ksr", "Restart is supported only for zuz files. (output/SaveRestartFile is \"r.ksr\""},
+        {"r.zur", "Saving in ZUR format for restart is not supported anymore... (output/SaveRestartFile is \"r.zur\""},
+        {"r", "Restart is supported only for zuz files. (output/SaveRestartFile is \"r\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -2791,10 +2794,11 @@ TEST(SolverProgram, ExternalForcesItCannotUseEndTheRun)
          "\nExternal force file has 0 components.\n\n"},
         {"stress unknown", force + "input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n", "falsch\n"},
         {"discretisation", force + "input:Scheme Helmholtz\n", "~(input/Scheme) is not available yet"},
-        // A force scaled to nothing in the first step cannot grow again.
+        // A force scaled to nothing in the first step could not grow again:
+        // the step of no length that would do it is refused with its times.
         {"scaled to zero", force + "input:Mesh:ScaleExternalForce 1\ninput:SolverTimeStepType UserDefined\n"
                                    "input:SolverTimeSteps 0,0,1\n",
-         "~The scaled external force is 0 in step 1 and cannot grow again (input/Mesh/ScaleExternalForce)"},
+         "~The value '0,0,1' of input/SolverTimeSteps in "},
         // MINRES and LSQR solve load cases only, and a force loads the step.
         {"MINRES", force + "input:IterativeMethod MINRES\n",
          "~The solution of the load steps with MINRES (input/IterativeMethod) is not available yet"},

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -187,6 +189,101 @@ TEST(KeyWordsTessaro, TheSameDeckAsXmlGivesTheSameEcho)
     EXPECT_NE(fromPde.find("\nBoxelLengthX 1e-06\n"), std::string::npos);
     EXPECT_NE(fromPde.find("\nStoppingTolerance 1e-05\n"), std::string::npos);
     EXPECT_NE(fromPde.find("\nMacroscopicLoad: 0.01,0,0,0,0,0\n"), std::string::npos);
+}
+
+std::string refusal(const std::string& extra)
+{
+    try {
+        QuietStdout quiet;
+        const KeyWordsTessaro table(parseKeyValueDeck(extra + kDeck), "runs/deck.pde");
+        table.checkValueRanges();
+    } catch (const FatalInputError& e) {
+        return e.what();
+    }
+    return "(accepted)";
+}
+
+// Each value is refused naming the key, the deck and the text; the first of
+// repeated keys wins, so each line replaces the deck's own.
+TEST(KeyWordsTessaro, NumbersAreReadStrictlyAndInTheirRange)
+{
+    const std::string steps = "input:SolverTimeStepType UserDefined\ninput:MacroscopicLoadType LinearInterpolation\n"
+                              "input:MacroscopicLoad 0,0,0,0,0,0,0;2,0.02,0,0,0,0,0\n";
+    const struct {
+        std::string extra;
+        std::string message;  // "(accepted)" when the deck is taken
+    } cases[] = {
+        {"input:BoxelLengthX abc\n", "The value 'abc' of input/BoxelLengthX in runs/deck.pde is not a finite number"},
+        {"input:BoxelLengthY 0\n",
+         "The value '0' of input/BoxelLengthY in runs/deck.pde is not a voxel length above 0"},
+        {"input:MaxIterationNumber 1.5\n",
+         "The value '1.5' of input/MaxIterationNumber in runs/deck.pde is not an integer"},
+        {"input:MaxIterationNumber 0\n", "The value '0' of input/MaxIterationNumber in runs/deck.pde is not an "
+                                          "iteration limit of at least 1"},
+        {"input:MaxIterationNumber 99999999999\n", "is not an integer of 32 bits"},
+        {"input:StoppingTolerance nan\n", "The value 'nan' of input/StoppingTolerance in runs/deck.pde"},
+        {"input:StoppingTolerance -1\n", "is not a stopping tolerance above 0"},
+        {"input:MaxRunTime abc\n", "The value 'abc' of input/MaxRunTime in runs/deck.pde is not an integer"},
+        {"input:MaxRunTime 0\n", "The value '0' of input/MaxRunTime in runs/deck.pde is not a run time above 0"},
+        {"input:NumberOfThreads -2\n", "of input/NumberOfThreads in runs/deck.pde is not a thread count"},
+        {"input:MacroscopicLoad 0.01,nan,0,0,0,0\n", "The value 'nan' of input/MacroscopicLoad in runs/deck.pde"},
+        {"input:MacroscopicLoad 0,0,0,0,0,0,0;2,inf,0,0,0,0,0\n" + steps + "input:SolverTimeSteps 0,1,2\n",
+         "The value 'inf' of input/MacroscopicLoad in runs/deck.pde"},
+        {"input:SolverTimeSteps 0,2,1\n" + steps,
+         "The value '0,2,1' of input/SolverTimeSteps in runs/deck.pde is not a list of increasing times (time 3 is "
+         "not after time 2)"},
+        {"input:SolverTimeSteps 0,1,1\n" + steps, "is not a list of increasing times"},
+        {"input:SolverTimeSteps nan,1,2\n" + steps, "The value 'nan' of input/SolverTimeSteps"},
+        {"input:Solution:Alpha 2x\n", "The value '2x' of input/Solution/Alpha"},
+        // Integers written as numbers, blanks and a load table under a
+        // constant load type's lists are fine.
+        {"input:MaxIterationNumber 1e3\ninput:MaxRunTime  24 \n", "(accepted)"},
+        {"input:SolverTimeSteps 0,1,2\n" + steps, "(accepted)"},
+        {"input:MacroscopicTemperatureChange 0,0;2,1\ninput:MacroscopicLoadType Zero\n", "(accepted)"},
+        {"", "(accepted)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extra);
+        const std::string message = refusal(c.extra);
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    }
+}
+
+TEST(KeyWordsTessaro, ThreadsBeyondFourTimesTheProcessorsAreCutWithAWarning)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(set), &set), 0);
+    const int bound = 4 * CPU_COUNT(&set);
+    ::testing::internal::CaptureStdout();
+    const KeyWordsTessaro many(parseKeyValueDeck("input:NumberOfThreads 65536\n" + std::string(kDeck)), "d.pde");
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(many.getNThreads(), bound);
+    const std::string warning = "Warning: NumberOfThreads 65536 (input/NumberOfThreads) in d.pde is above four times "
+                                "the available threads (at most " + std::to_string(bound) +
+                                " expected); the run uses " + std::to_string(bound) + " threads.\n";
+    EXPECT_NE(out.find(warning), std::string::npos) << out;
+    ::testing::internal::CaptureStdout();
+    const KeyWordsTessaro within(parseKeyValueDeck("input:NumberOfThreads " + std::to_string(bound) + "\n" + kDeck));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout().find("Warning"), std::string::npos);
+    EXPECT_EQ(within.getNThreads(), bound);
+}
+
+// A load type word that the formulation has no load for names the key, the
+// word and the words it takes.
+TEST(KeyWordsTessaro, WrongLoadTypeWordNamesTheKeyAndTheAcceptedWords)
+{
+    QuietStdout quiet;
+    const KeyWordsTessaro table(parseKeyValueDeck("input:ProblemFormulation strain\ninput:PrimaryUnknown Strain\n" +
+                                                  std::string(kDeck)));
+    try {
+        table.getMacroscopicLoadIncrement();
+        ADD_FAILURE() << "accepted";
+    } catch (const FatalInputError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Unknown problem formulation Strain (input/ProblemFormulation is \"strain\"; the formulation Strain "
+                  "takes one of: Strain, Stress, Mixed, with this letter case)");
+    }
 }
 
 }  // namespace

@@ -75,8 +75,10 @@ TEST(Keywords, DefaultsApplyOnlyToAbsentElements)
     EXPECT_EQ(empty.getRestartMaxIter(), 0);
     EXPECT_EQ(empty.getEffectiveMatrixPrecision(), 6);
 
+    // A text that is no number is refused, not read as 0.
     deck.set("Postprocessing/EffectiveMatrixPrecision", "digits");
-    EXPECT_EQ(readTable(deck).getEffectiveMatrixPrecision(), 0);
+    EXPECT_EQ(fatalMessage([&] { readTable(deck); }),
+              "The value 'digits' of Postprocessing/EffectiveMatrixPrecision is not an integer");
 }
 
 TEST(Keywords, MissingRequiredKeysAreReportedAndReadingGoesOn)

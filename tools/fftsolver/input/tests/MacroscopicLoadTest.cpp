@@ -54,10 +54,13 @@ TEST(MacroscopicLoad, TheFormulationPicksTheLoad)
     EXPECT_EQ(at(eigenstrain, 0), (std::vector<double>{6, 5, 4, 3, 2, 1}));
     const KeywordsElasticity bogus = table({{"input/Solution/TypeOfMacroscopicLoadStrainStress", "Shear"},
                                             {"input/Solution/MacroscopicStrainStressType", "Constant"}});
+    const std::string words = " (input/Solution/TypeOfMacroscopicLoadStrainStress is \"Shear\"; the formulation Strain "
+                              "takes one of: Strain, Stress, Mixed, with this letter case)";
     EXPECT_EQ(fatalMessage([&] { at(bogus, 0); }),
               "The load type \"Shear\" of input/Solution/TypeOfMacroscopicLoadStrainStress gives no macroscopic load "
-              "of the formulation Strain");
-    EXPECT_EQ(fatalMessage([&] { bogus.getMacroscopicLoadIncrement(); }), "Unknown problem formulation Strain");
+              "of the formulation Strain" + words);
+    EXPECT_EQ(fatalMessage([&] { bogus.getMacroscopicLoadIncrement(); }), "Unknown problem formulation Strain" + words);
+    EXPECT_EQ(fatalMessage([&] { bogus.checkLoadTypeWord(); }), "Unknown problem formulation Strain" + words);
     const KeywordsElasticity shortList = table({{"input/Solution/MacroscopicStrainStressType", "Constant"},
                                                 {"input/Solution/MacroscopicStrain", "1,2"}});
     EXPECT_EQ(fatalMessage([&] { at(shortList, 0); }), "input/Solution/MacroscopicStrain needs 6 numbers, found 2");

@@ -44,6 +44,34 @@ TEST(TextConversions, NumbersTakeTheLeadingPartAndNeverBecomeNanOrInfinite)
     EXPECT_DOUBLE_EQ(toDouble(pieces[3], 0), 2.0);
 }
 
+TEST(TextConversions, StrictNumbersAreTheWholeTextAndFinite)
+{
+    const struct {
+        const char* text;
+        bool number;
+        double value;
+        bool integer;
+    } cases[] = {
+        {"1e-05", true, 1e-5, false}, {" -2.5 ", true, -2.5, false}, {"250", true, 250, true},
+        {"1e3", true, 1000, true},    {"+.5", true, 0.5, false},     {"12abc", false, 0, false},
+        {"abc", false, 0, false},     {"nan", false, 0, false},      {"inf", false, 0, false},
+        {"-Infinity", false, 0, false}, {"0x10", false, 0, false},   {"1e999", false, 0, false},
+        {"", false, 0, false},        {"1 2", false, 0, false},      {"1.5", true, 1.5, false},
+        {"1e99", true, 1e99, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        double value = -7.0;
+        EXPECT_EQ(parseWholeNumber(c.text, value), c.number);
+        if (c.number)
+            EXPECT_DOUBLE_EQ(value, c.value);
+        std::int64_t integer = -7;
+        EXPECT_EQ(parseWholeInteger(c.text, integer), c.integer);
+        if (c.integer)
+            EXPECT_EQ(integer, static_cast<std::int64_t>(c.value));
+    }
+}
+
 TEST(TextConversions, SplitsListsAndTablesDroppingEmptyPieces)
 {
     EXPECT_TRUE(splitString("", kListSeparators).empty());

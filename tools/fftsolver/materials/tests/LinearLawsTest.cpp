@@ -1,6 +1,7 @@
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 
 #include "tools/fftsolver/images/tests/FatalExit.h"
+#include "tools/fftsolver/materials/FluidMaterials.h"
 #include "tools/fftsolver/materials/OrthotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/RigidMaterial.h"
 #include "tools/fftsolver/materials/SoftMaterial.h"
@@ -68,7 +69,49 @@ TEST(IsotropicLinearElasticMaterialTest, ReadsYoungsModulusAndPoissonsRatio)
     IsotropicLinearElasticMaterial empty("void", parameters(""), 2, nullptr, nullptr, nullptr, nullptr);
     EXPECT_TRUE(empty.isSoft());
     EXPECT_FALSE(law->isSoft());
-    EXPECT_TRUE(fromFile(1.0, 0.5)->isIncompressible());
+    // Poisson's ratio 0.5 is no elastic solid; the incompressible law is the fluid's.
+    EXPECT_TRUE(IncompressibleFluid("water", parameters("<eta><value>1</value></eta>"), 3, nullptr, nullptr, nullptr,
+                                    nullptr)
+                    .isIncompressible());
+}
+
+// Only a positive-definite law is built: the refusal names the material,
+// its colour and the text; Young's modulus 0 is the phase without stiffness.
+TEST(IsotropicLinearElasticMaterialTest, ConstantsOfALawThatIsNotPositiveDefiniteAreRefused)
+{
+    const struct {
+        const char* e;
+        const char* nu;
+        const char* message;  // "" when the law is built
+    } cases[] = {
+        {"1", "0.3", ""},
+        {"0", "0.3", ""},
+        {"1", "-0.99", ""},
+        {"-1", "0.3", "The material steel (colour 1) has Young's modulus (E) '-1', expected a finite number of at "
+                      "least 0 (0: a phase without stiffness): only such a law is positive definite"},
+        {"nan", "0.3", "Young's modulus (E) 'nan'"},
+        {"1e999", "0.3", "Young's modulus (E) '1e999'"},
+        {"1", "0.5", "The material steel (colour 1) has Poisson's ratio (nu) '0.5', expected a number above -1 and "
+                     "below 0.5"},
+        {"1", "0.7", "Poisson's ratio (nu) '0.7'"},
+        {"1", "-1", "Poisson's ratio (nu) '-1'"},
+        {"1", "-3", "Poisson's ratio (nu) '-3'"},
+        {"1", "nan", "Poisson's ratio (nu) 'nan'"},
+        {"1", "inf", "Poisson's ratio (nu) 'inf'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.e) + " " + c.nu);
+        const std::string message = stopMessage([&] {
+            IsotropicLinearElasticMaterial("steel",
+                                           parameters(std::string("<E><value>") + c.e + "</value></E><nu><value>" +
+                                                      c.nu + "</value></nu>"),
+                                           1, nullptr, nullptr, nullptr, nullptr);
+        });
+        if (*c.message)
+            EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        else
+            EXPECT_EQ(message, "");
+    }
 }
 
 TEST(IsotropicLinearElasticMaterialTest, LameParametersGiveTheEngineeringConstants)
