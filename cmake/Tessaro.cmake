@@ -118,6 +118,8 @@ function(tessaro_add_tests name)
     # _OPENMP; no test header branches on it), and sees Eigen, which it holds.
     target_precompile_headers(${name} REUSE_FROM tessaro_test_precompiled)
     target_link_libraries(${name} PRIVATE OpenMP::OpenMP_CXX Eigen3::Eigen)
+  else()
+    target_compile_options(${name} PRIVATE -include core/testsupport/TestPaths.h)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} tessaro_testsupport GTest::gtest GTest::gmock)
   # The widget test main installs the Qt message boxes and file dialogs, as
@@ -125,9 +127,11 @@ function(tessaro_add_tests name)
   if(ARG_SOURCES MATCHES "tessaro_testsupport_gui")
     target_link_libraries(${name} PRIVATE tessaro_appwidgets)
   endif()
+  # No absolute path of this clone enters the command line (see
+  # core/testsupport/TestPaths.h).
   target_compile_definitions(${name} PRIVATE
-    TESSARO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    TESSARO_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    "TESSARO_SOURCE_DIR=::tessaro::testing::sourceDir()"
+    "TESSARO_BINARY_DIR=::tessaro::testing::binaryDir()"
     TESSARO_PYTHON="${TESSARO_PYTHON}"
     TESSARO_PYTHON_HAS_NUMPY=$<BOOL:${TESSARO_PYTHON_HAS_NUMPY}>)
   set(labels unit ${ARG_LABELS})

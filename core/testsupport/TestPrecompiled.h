@@ -3,6 +3,8 @@
 // The headers that nearly every test unit parses, precompiled once and reused
 // by every test target (cmake/Tessaro.cmake): each unit then skips the seconds
 // that GoogleTest, Qt Core, Eigen and the standard library cost it.
+#include "core/testsupport/TestPaths.h"
+
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>

@@ -53,7 +53,7 @@ protected:
     int runProgram(const QStringList& arguments, QString& output)
     {
         const testing::AppProgramRun result =
-            testing::runAppProgram(QStringLiteral(TESSARO_APP_PROGRAM), project, arguments, project + "/settings", 60000);
+            testing::runAppProgram(QString::fromUtf8(TESSARO_APP_PROGRAM), project, arguments, project + "/settings", 60000);
         output = result.output;
         return result.exitCode;
     }

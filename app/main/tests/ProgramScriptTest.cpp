@@ -29,7 +29,7 @@ protected:
     int run(const QStringList& arguments)
     {
         const testing::AppProgramRun result =
-            testing::runAppProgram(QStringLiteral(TESSARO_APP_PROGRAM), folder, arguments, folder + "/settings", 20000);
+            testing::runAppProgram(QString::fromUtf8(TESSARO_APP_PROGRAM), folder, arguments, folder + "/settings", 20000);
         output = result.output;
         return result.exitCode;
     }
@@ -109,7 +109,7 @@ TEST_F(ProgramScriptTest, ScriptGeneratesFibresAndSolvesDiffusion)
                                  + "\nimport re\n"
                                    "text = open(result).read()\n"
                                    "print('D11 = %s' % re.search(r'\\bDiffusivity11\\s+(\\S+)', text).group(1))\n");
-    const testing::AppProgramRun result = testing::runAppProgram(QStringLiteral(TESSARO_APP_PROGRAM), folder,
+    const testing::AppProgramRun result = testing::runAppProgram(QString::fromUtf8(TESSARO_APP_PROGRAM), folder,
                                                                  {"-s", "fibres.py"}, folder + "/settings", 120000);
     output = result.output;
     ASSERT_EQ(result.exitCode, 0) << output.toStdString();

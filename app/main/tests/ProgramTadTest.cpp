@@ -32,7 +32,7 @@ protected:
     int run(const QStringList& arguments, QString& output)
     {
         const testing::AppProgramRun result =
-            testing::runAppProgram(QStringLiteral(TESSARO_APP_PROGRAM), folder, arguments, folder + "/settings", 20000);
+            testing::runAppProgram(QString::fromUtf8(TESSARO_APP_PROGRAM), folder, arguments, folder + "/settings", 20000);
         output = result.output;
         return result.exitCode;
     }

@@ -37,7 +37,7 @@ protected:
     ProgramRun run(const QStringList& arguments, const QString& settingsFolder = QString())
     {
         const testing::AppProgramRun result =
-            testing::runAppProgram(QStringLiteral(TESSARO_APP_PROGRAM), folder, arguments,
+            testing::runAppProgram(QString::fromUtf8(TESSARO_APP_PROGRAM), folder, arguments,
                                    settingsFolder.isEmpty() ? folder + "/settings" : settingsFolder, 20000);
         return {result.exitCode, result.output};
     }
@@ -118,7 +118,7 @@ TEST_F(ProgramTest, MacroRunsFromTheQueueWithItsResultFiles)
 TEST_F(ProgramTest, ExampleMacroSavesAndHashesAnEmptyStructure)
 {
     // Without -s the console progress bar follows the queue.
-    const ProgramRun result = run({QStringLiteral(TESSARO_SOURCE_DIR) + "/app/main/examples/EmptyStructureHash.tmc"});
+    const ProgramRun result = run({QString::fromUtf8(TESSARO_SOURCE_DIR) + "/app/main/examples/EmptyStructureHash.tmc"});
     EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
     EXPECT_TRUE(result.output.contains("\rExecuting Macro ...")) << result.output.toStdString();
     EXPECT_TRUE(QFileInfo::exists(folder + "/empty.tst"));

@@ -123,7 +123,7 @@ protected:
         macro.close();
         QFile::remove(project + "/hash.tsr");
         const testing::AppProgramRun run =
-            testing::runAppProgram(QStringLiteral(TESSARO_APP_PROGRAM), project,
+            testing::runAppProgram(QString::fromUtf8(TESSARO_APP_PROGRAM), project,
                                    QStringList{"-s"} + macros + QStringList{"hash.tmc"}, project + "/settings", 120000);
         EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
         QFile result(project + "/hash.tsr");

@@ -159,7 +159,7 @@ TEST(SecondInstanceTest, FilesCrossExactlyRemoteRunsAreMirroredAndAMissingFileEn
     child.setProcessEnvironment(environment);
     child.setWorkingDirectory(here + "/child");
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral(TESSARO_APP_PROGRAM), {QStringLiteral("run.tmc")});
+    child.start(QString::fromUtf8(TESSARO_APP_PROGRAM), {QStringLiteral("run.tmc")});
     ASSERT_TRUE(child.waitForStarted(10000));
     QElapsedTimer clock;
     clock.start();

@@ -228,7 +228,7 @@ TEST(TufReaderWriterTest, IndependentReaderFindsTheSameValuesFromTheHeaderAlone)
 
     QProcess python;
     python.start(QString::fromUtf8(TESSARO_PYTHON),
-                 {QString::fromUtf8(TESSARO_SOURCE_DIR "/core/TSTufLib/tests/read_container.py"),
+                 {(QString::fromUtf8(TESSARO_SOURCE_DIR) + QStringLiteral("/core/TSTufLib/tests/read_container.py")),
                   QString::fromStdString(path)});
     ASSERT_TRUE(python.waitForFinished(60000));
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();

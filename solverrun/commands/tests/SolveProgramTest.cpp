@@ -22,8 +22,8 @@ namespace {
 // solver there, with no build folder on PATH.
 TEST(SolveProgramTest, MacroRunsTheDiffusionSolveOnTheCommandLine)
 {
-    const QString program = QStringLiteral(TESSARO_APP_PROGRAM);
-    const QString binFolder = QDir::cleanPath(QStringLiteral(TESSARO_BINARY_DIR "/bin"));
+    const QString program = QString::fromUtf8(TESSARO_APP_PROGRAM);
+    const QString binFolder = QDir::cleanPath((QString::fromUtf8(TESSARO_BINARY_DIR) + QStringLiteral("/bin")));
     ASSERT_EQ(QFileInfo(program).absolutePath(), binFolder);
     ASSERT_TRUE(QFileInfo::exists(binFolder + "/TS2017PdeSolver64"));
     ASSERT_TRUE(QFileInfo::exists(binFolder + "/TS2017_externals.sh"));
@@ -32,14 +32,14 @@ TEST(SolveProgramTest, MacroRunsTheDiffusionSolveOnTheCommandLine)
     QDir().mkpath(folder);
     const QString macro = folder + "/DiffusionExample.tmc";
     QFile::remove(macro);
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TESSARO_SOURCE_DIR "/app/main/examples/DiffusionExample.tmc"), macro));
+    ASSERT_TRUE(QFile::copy((QString::fromUtf8(TESSARO_SOURCE_DIR) + QStringLiteral("/app/main/examples/DiffusionExample.tmc")), macro));
 
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("TESSARO_SETTINGS_DIR", folder + "/settings");
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     QStringList path;
-    const QString buildRoot = QDir::cleanPath(QStringLiteral(TESSARO_BINARY_DIR));
+    const QString buildRoot = QDir::cleanPath(QString::fromUtf8(TESSARO_BINARY_DIR));
     for (const QString& entry : environment.value("PATH").split(':', Qt::SkipEmptyParts)) {
         const QString clean = QDir::cleanPath(entry);
         if (clean != buildRoot && !clean.startsWith(buildRoot + '/'))
@@ -125,11 +125,11 @@ TEST(SolveProgramTest, HeatSolveAfterLoadingAStructureUsesItsMaterials)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("TESSARO_SETTINGS_DIR", folder + "/settings");
     environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("PATH", QStringLiteral(TESSARO_PDESOLVER_DIR) + ':' + environment.value("PATH"));
+    environment.insert("PATH", QString::fromUtf8(TESSARO_PDESOLVER_DIR) + ':' + environment.value("PATH"));
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(folder);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral(TESSARO_APP_PROGRAM), {"-s", "LoadAndSolve.tmc"});
+    process.start(QString::fromUtf8(TESSARO_APP_PROGRAM), {"-s", "LoadAndSolve.tmc"});
     ASSERT_TRUE(process.waitForFinished(120000));
     const QString output = QString::fromUtf8(process.readAll());
     ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);

@@ -526,7 +526,7 @@ TEST_F(ZezizudoCommand, CancelInTheSecondDirectionKeepsTheUnfinishedResultAndThe
                   // Ends by itself after 30 s, so that a missed cancel fails instead of hanging.
                   "  *_y.pde) for i in $(seq 600); do [ -e stop ] && exit 0; sleep 0.05; done; exit 3 ;;\n"
                   "esac\n"
-                  "exec \"" TESSARO_PDESOLVER_DIR "/TS2017PdeSolver64\" \"$@\"\n");
+                      + std::string("exec \"") + TESSARO_PDESOLVER_DIR + "/TS2017PdeSolver64\" \"$@\"\n");
         fs::permissions(holding / "TS2017PdeSolver64", fs::perms::owner_all);
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", QByteArray::fromStdString(holding.string()) + ':' + path);

@@ -106,7 +106,7 @@ inline QString makeFile(const std::string& kind, const std::string& name, const 
     const QString path = fieldPath(name);
     QProcess process;
     process.start(QStringLiteral(TESSARO_PYTHON),
-                  QStringList{QStringLiteral(TESSARO_SOURCE_DIR "/structure/fields/tests/make_field_files.py"),
+                  QStringList{(QString::fromUtf8(TESSARO_SOURCE_DIR) + QStringLiteral("/structure/fields/tests/make_field_files.py")),
                               QString::fromStdString(kind), path}
                       + options);
     const bool ok = process.waitForFinished(30000) && process.exitCode() == 0;

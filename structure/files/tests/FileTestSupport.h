@@ -92,7 +92,7 @@ inline QString runDecoder(const QString& format, const QString& input, const QSt
 {
     QProcess process;
     process.start(QStringLiteral(TESSARO_PYTHON),
-                  {QStringLiteral(TESSARO_SOURCE_DIR "/structure/files/tests/decode_runs.py"), format, input, output});
+                  {(QString::fromUtf8(TESSARO_SOURCE_DIR) + QStringLiteral("/structure/files/tests/decode_runs.py")), format, input, output});
     if (!process.waitForFinished(60000))
         return QStringLiteral("decoder did not finish");
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)

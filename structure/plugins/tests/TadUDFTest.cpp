@@ -59,7 +59,7 @@ TEST(TadUDF, PluginFromTheFolderCreatesItsObjects)
     EXPECT_TRUE(outside.errorText().contains(QStringLiteral("not in the plug-in folder")));
 
     Plugin::setPluginFolder(QString::fromStdString(folder.string()));
-    const QString elsewhere = QStringLiteral(TESSARO_TEST_PLUGIN);
+    const QString elsewhere = QString::fromUtf8(TESSARO_TEST_PLUGIN);
     EXPECT_FALSE(outside.load(elsewhere));
     EXPECT_EQ(outside.errorText(), QStringLiteral("Could not load plugin '") + elsewhere +
                                        QStringLiteral("'\n  not in the plug-in folder '") +

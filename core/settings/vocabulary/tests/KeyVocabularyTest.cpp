@@ -307,8 +307,7 @@ int runGenerator(const QString& dataText, const QString& outRoot, QString& error
     tessaro::testing::writeFile(dataFile.toStdString(), dataText.toStdString());
     QProcess process;
     process.start(QStringLiteral(TESSARO_PYTHON),
-                  {QStringLiteral(TESSARO_SOURCE_DIR
-                                  "/core/settings/vocabulary/generate_key_vocabulary.py"),
+                  {(QString::fromUtf8(TESSARO_SOURCE_DIR) + QStringLiteral("/core/settings/vocabulary/generate_key_vocabulary.py")),
                    dataFile, outRoot});
     if (!process.waitForFinished(30000))
         return -1;

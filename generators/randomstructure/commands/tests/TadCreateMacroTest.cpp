@@ -47,7 +47,7 @@ TEST(TadCreateMacroTest, CommandLineMacroGeneratesAndSavesStructure)
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(folder);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral(TESSARO_APP_PROGRAM), {"-s", "create.tmc"});
+    process.start(QString::fromUtf8(TESSARO_APP_PROGRAM), {"-s", "create.tmc"});
     ASSERT_TRUE(process.waitForFinished(20000));
     const QString output = QString::fromUtf8(process.readAll());
     EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
@@ -98,7 +98,7 @@ TEST(TadCreateMacroTest, CommandLineMacroRefusesANaNFibreDiameter)
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(folder);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral(TESSARO_APP_PROGRAM), {"-s", "create.tmc"});
+    process.start(QString::fromUtf8(TESSARO_APP_PROGRAM), {"-s", "create.tmc"});
     ASSERT_TRUE(process.waitForFinished(20000));
     const QString output = QString::fromUtf8(process.readAll());
     EXPECT_EQ(process.exitCode(), 1) << output.toStdString();

@@ -58,7 +58,7 @@ TEST(FlowProgramTest, MacroRunsBothFlowSolversOnAPlatesStructure)
     macro.close();
 
     const testing::AppProgramRun run = testing::runAppProgram(
-        QStringLiteral(TESSARO_APP_PROGRAM), folder, {"-s", "Plates.tmc"}, folder + "/settings", 240000);
+        QString::fromUtf8(TESSARO_APP_PROGRAM), folder, {"-s", "Plates.tmc"}, folder + "/settings", 240000);
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains("Successfully executed Hydrelo:SolveDORizize.")) << run.output.toStdString();
 

@@ -588,7 +588,7 @@ TEST(ComponentGraphTest, AgreesWithScipyLabels)
 
         const std::filesystem::path out = testing::testDir() / "labels.raw";
         QProcess process;
-        process.start(python, {QStringLiteral(TESSARO_SOURCE_DIR "/modules/statistics/components/tests/label_reference.py"),
+        process.start(python, {(QString::fromUtf8(TESSARO_SOURCE_DIR) + QStringLiteral("/modules/statistics/components/tests/label_reference.py")),
                                QString::fromStdString(in.string()), QString::fromStdString(out.string()),
                                QString::number(nx), QString::number(ny), QString::number(nz),
                                QString::number(connectivity + 1)});

@@ -372,7 +372,7 @@ TEST(NewDistanceMapTest, AgreesWithScipy)
     testing::writeFile(in, std::string(reinterpret_cast<const char*>(grid.data()), grid.size()));
 
     QProcess process;
-    process.start(python, {QStringLiteral(TESSARO_SOURCE_DIR "/structure/grid/distancemap/tests/squared_edt.py"),
+    process.start(python, {(QString::fromUtf8(TESSARO_SOURCE_DIR) + QStringLiteral("/structure/grid/distancemap/tests/squared_edt.py")),
                            QString::fromStdString(in.string()), QString::fromStdString(out.string()),
                            QString::number(nx), QString::number(ny), QString::number(nz)});
     ASSERT_TRUE(process.waitForFinished(60000));

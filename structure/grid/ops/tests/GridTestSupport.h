@@ -58,7 +58,7 @@ inline std::optional<std::string> referenceResult(const VG& g, const QStringList
     const auto in = testDir() / "reference-in.raw";
     const auto out = testDir() / "reference-out.raw";
     writeFile(in, voxelBytes(g));
-    QStringList args{QStringLiteral(TESSARO_SOURCE_DIR "/structure/grid/ops/tests/grid_reference.py"),
+    QStringList args{(QString::fromUtf8(TESSARO_SOURCE_DIR) + QStringLiteral("/structure/grid/ops/tests/grid_reference.py")),
                      modeAndArgs.front(), QString::fromStdString(in.string()),
                      QString::fromStdString(out.string()), QString::number(g.nx()), QString::number(g.ny()),
                      QString::number(g.nz())};

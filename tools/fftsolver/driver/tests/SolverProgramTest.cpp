@@ -618,9 +618,10 @@ TEST(SolverProgram, FailuresGiveTheirTextsAndCodes)
         const char* message;  // the whole standard error, or a part of it after '~'
         bool errorFile;
     };
+    const std::string usage = std::string("usage: ") + SOLVER_PROGRAM + " pde-file\n";
     const Case cases[] = {
-        {"no argument", {}, nullptr, nullptr, 1, "usage: " SOLVER_PROGRAM " pde-file\n", false},
-        {"two arguments", {"a.pde", "b.pde"}, nullptr, nullptr, 1, "usage: " SOLVER_PROGRAM " pde-file\n", false},
+        {"no argument", {}, nullptr, nullptr, 1, usage.c_str(), false},
+        {"two arguments", {"a.pde", "b.pde"}, nullptr, nullptr, 1, usage.c_str(), false},
         {"unreadable deck", {"@missing.pde"}, nullptr, nullptr, 1, "@missing.pde can not be opened\n", false},
         {"broken xml", {"@deck.xml"}, "deck.xml", "<kestrane><input></kestrane>", 255, "~XML Parsing error inside file",
          false},
