@@ -130,8 +130,8 @@ function(tessaro_add_tests name)
   # No absolute path of this clone enters the command line (see
   # core/testsupport/TestPaths.h).
   target_compile_definitions(${name} PRIVATE
-    "TESSARO_SOURCE_DIR=::tessaro::testing::sourceDir()"
-    "TESSARO_BINARY_DIR=::tessaro::testing::binaryDir()"
+    "TESSARO_SOURCE_DIR=::tessaro::testpaths::sourceDir()"
+    "TESSARO_BINARY_DIR=::tessaro::testpaths::binaryDir()"
     TESSARO_PYTHON="${TESSARO_PYTHON}"
     TESSARO_PYTHON_HAS_NUMPY=$<BOOL:${TESSARO_PYTHON_HAS_NUMPY}>)
   set(labels unit ${ARG_LABELS})

@@ -6,11 +6,11 @@
 // cache for every test unit. Each test target sees these through its compile
 // definitions: TESSARO_SOURCE_DIR, TESSARO_BINARY_DIR and the programs it
 // runs, named by their place in the build tree.
-namespace tessaro::testing {
+namespace tessaro::testpaths {
 
 const char* sourceDir();
 const char* binaryDir();
 // binaryDir() + "/" + relative; the text lives as long as the process.
 const char* builtPath(const char* relative);
 
-}  // namespace tessaro::testing
+}  // namespace tessaro::testpaths

@@ -73,8 +73,8 @@ void lockRunNames(const ParameterFile& deck)
     const std::string resampled = readParameter(deck, "input/Mesh/ResampledGeometryFilename", true, "", "value", "values");
     if (!resampled.empty())
         names.emplace_back("input/Mesh/ResampledGeometryFilename", resampled);
-    for (const auto& [key, value] : streamFileNamesOf(deck))
-        names.emplace_back(key, value);
+    for (const RunFileName& stream : streamFileNamesOf(deck))
+        names.emplace_back(stream.key, stream.name);
     for (const auto& [key, value] : names) {
         struct flock range{};
         range.l_type = F_WRLCK;

@@ -427,7 +427,9 @@ void Keywords::readValues(const ParameterFile& file)
     readFlag(file, m_writeNumberOfMatrixVectorProductsAndNewtonRaphsonSteps, optional, "0");
 
     setTimeStepType(read(file, m_timeStepType.key, optional, "None"));
-    readNumberList(file, m_timeSteps, optional, "");
+    // Only user-defined steps read the list; the desktop writes "NONE" there
+    // for the other step types.
+    readNumberList(file, m_timeSteps, optional, "", getTimeStepType() == TimeStepType::UserDefined);
     readNumber(file, m_timeStart, optional, "");
     readInt(file, m_timeNSteps, optional, "");
     readNumber(file, m_timeStop, optional, "");

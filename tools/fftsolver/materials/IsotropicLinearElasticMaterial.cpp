@@ -37,8 +37,10 @@ void IsotropicLinearElasticMaterial::checkIsotropicConstants(const XmlNode& para
     // A Young's modulus of exactly 0 is the phase without stiffness.
     if (!young.empty() && !(parseWholeNumber(young, value) && value >= 0.0))
         refuse("Young's modulus (E)", young, "a finite number of at least 0 (0: a phase without stiffness)");
-    if (!poisson.empty() && !(parseWholeNumber(poisson, value) && value > -1.0 && value < 0.5))
-        refuse("Poisson's ratio (nu)", poisson, "a number above -1 and below 0.5");
+    // Exactly 0.5 is the incompressible phase, which the formulation checks
+    // accept or refuse by name.
+    if (!poisson.empty() && !(parseWholeNumber(poisson, value) && value > -1.0 && value <= 0.5))
+        refuse("Poisson's ratio (nu)", poisson, "a number above -1 and at most 0.5 (0.5: an incompressible phase)");
 }
 
 void IsotropicLinearElasticMaterial::setIsotropicMatrices()

@@ -113,6 +113,9 @@ TEST(BadDeckProgram, RefusedDecksLeaveEveryFileAsItWas)
         std::string cff = kCff;
         std::string deckName = "deck.pde";
         int code = 1;
+        // Refused once the solve has begun: the record of the restart
+        // states' inputs is there, still "running".
+        bool refusedWhileSolving = false;
     };
     const Case cases[] = {
         // Names that write, delete or clean up an input or the deck.
@@ -166,7 +169,7 @@ TEST(BadDeckProgram, RefusedDecksLeaveEveryFileAsItWas)
         // Missing and misspelt words, and a load without a restart name.
         {"steps without a load type",
          deckText("input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2\n", noLoadType),
-         "input/MacroscopicLoadType"},
+         "input/MacroscopicLoadType", kCff, "deck.pde", 1, true},
         {"formulation word in lower case", deckText("input:ProblemFormulation strain\n"),
          "input/ProblemFormulation is \"strain\"; the formulation Strain takes one of: Strain, Stress, Mixed"},
         {"load without a restart name", deckText("output:SaveRestartFile \n"),
@@ -193,10 +196,19 @@ TEST(BadDeckProgram, RefusedDecksLeaveEveryFileAsItWas)
         const std::string err = readFile(console / "console.err");
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
         // Every input and earlier file keeps its bytes; only an error copy
-        // of the refusal may appear, and no result.
+        // of the refusal and the empty lock file of the run's names may
+        // appear, and no result.
         auto after = filesOf(folder);
         after.erase("error.txt");
         after.erase("stdout.txt");
+        if (const auto lock = after.find("runLock"); lock != after.end()) {
+            EXPECT_EQ(lock->second, "");
+            after.erase(lock);
+        }
+        if (c.refusedWhileSolving) {
+            EXPECT_NE(after["restart.identity"].find("Status running"), std::string::npos);
+            after.erase("restart.identity");
+        }
         EXPECT_EQ(after, before);
         std::vector<fs::path> besideAfter;
         for (const auto& entry : fs::directory_iterator(parent))

@@ -69,14 +69,15 @@ TEST(IsotropicLinearElasticMaterialTest, ReadsYoungsModulusAndPoissonsRatio)
     IsotropicLinearElasticMaterial empty("void", parameters(""), 2, nullptr, nullptr, nullptr, nullptr);
     EXPECT_TRUE(empty.isSoft());
     EXPECT_FALSE(law->isSoft());
-    // Poisson's ratio 0.5 is no elastic solid; the incompressible law is the fluid's.
+    EXPECT_TRUE(fromFile(1.0, 0.5)->isIncompressible());
     EXPECT_TRUE(IncompressibleFluid("water", parameters("<eta><value>1</value></eta>"), 3, nullptr, nullptr, nullptr,
                                     nullptr)
                     .isIncompressible());
 }
 
 // Only a positive-definite law is built: the refusal names the material,
-// its colour and the text; Young's modulus 0 is the phase without stiffness.
+// its colour and the text; Young's modulus 0 is the phase without stiffness,
+// Poisson's ratio 0.5 the incompressible phase.
 TEST(IsotropicLinearElasticMaterialTest, ConstantsOfALawThatIsNotPositiveDefiniteAreRefused)
 {
     const struct {
@@ -91,9 +92,10 @@ TEST(IsotropicLinearElasticMaterialTest, ConstantsOfALawThatIsNotPositiveDefinit
                       "least 0 (0: a phase without stiffness): only such a law is positive definite"},
         {"nan", "0.3", "Young's modulus (E) 'nan'"},
         {"1e999", "0.3", "Young's modulus (E) '1e999'"},
-        {"1", "0.5", "The material steel (colour 1) has Poisson's ratio (nu) '0.5', expected a number above -1 and "
-                     "below 0.5"},
-        {"1", "0.7", "Poisson's ratio (nu) '0.7'"},
+        {"1", "0.5", ""},
+        {"1", "0.7", "The material steel (colour 1) has Poisson's ratio (nu) '0.7', expected a number above -1 and "
+                     "at most 0.5 (0.5: an incompressible phase): only such a law is positive definite"},
+        {"1", "0.5000001", "Poisson's ratio (nu) '0.5000001'"},
         {"1", "-1", "Poisson's ratio (nu) '-1'"},
         {"1", "-3", "Poisson's ratio (nu) '-3'"},
         {"1", "nan", "Poisson's ratio (nu) 'nan'"},
