@@ -1,21 +1,12 @@
 #include "core/testsupport/TestDir.h"
 #include "tools/fftsolver/analytic/tests/AnalyticFixtures.h"
+#include "tools/fftsolver/analytic/tests/AnalyticProgramRun.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
-#include <vector>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace tessaro::fft {
 namespace {
@@ -23,46 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tessaro::fft::testing;
 using tessaro::testing::readFile;
-
-// Runs the program on the deck, its console streams going to console.out
-// and console.err in `console`; returns the exit code.
-int runDeck(const fs::path& console, const fs::path& deck)
-{
-    std::string program = ANALYTIC_PROGRAM, argument = deck.string();
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (console / "console.out").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (console / "console.err").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-}
-
-std::map<std::string, std::string> filesOf(const fs::path& folder)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            files[fs::relative(entry.path(), folder).string()] = readFile(entry.path());
-    return files;
-}
-
-std::vector<fs::path> entriesOf(const fs::path& folder)
-{
-    std::vector<fs::path> entries;
-    for (const auto& entry : fs::directory_iterator(folder))
-        entries.push_back(entry.path());
-    std::sort(entries.begin(), entries.end());
-    return entries;
-}
 
 // The analytic solver takes an absolute name as it stands and joins the
 // others to the deck's folder: each name below would be written outside
@@ -114,7 +65,7 @@ TEST(AnalyticFileNames, NamesOutsideTheFolderOrOverTheInputsAreRefused)
         const auto before = filesOf(folder);
         const auto beside = entriesOf(parent);
 
-        const int code = runDeck(console, folder / "deck.pde");
+        const int code = runAnalyticProgram(console, {(folder / "deck.pde").string()}, ANALYTIC_PROGRAM);
         const std::string err = readFile(console / "console.err");
         EXPECT_EQ(entriesOf(parent), beside);
         if (c.message.empty()) {

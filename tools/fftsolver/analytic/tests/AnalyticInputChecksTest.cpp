@@ -176,14 +176,6 @@ std::map<std::string, std::size_t> checksums(const fs::path& folder, const std::
     return sums;
 }
 
-std::set<std::string> entriesOf(const fs::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 TEST(AnalyticProgramInputs, BrokenValuesAreRefusedNamingKeyAndFile)
 {
     const std::string tad = tadFile({sphereObject(1, 1, 10.0), sphereObject(2, 1, 10.0, "20,20,20")});

@@ -1,6 +1,7 @@
 #include "core/testsupport/TestDir.h"
 #include "tools/fftsolver/analytic/AnalyticRun.h"
 #include "tools/fftsolver/analytic/tests/AnalyticFixtures.h"
+#include "tools/fftsolver/analytic/tests/AnalyticProgramRun.h"
 
 #include <gtest/gtest.h>
 
@@ -12,56 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
 namespace tessaro::fft {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace tessaro::fft::testing;
 using tessaro::testing::readFile;
-
-// Starts the program with the arguments, its console streams going to
-// console.out and console.err in the folder.
-pid_t startProgram(const fs::path& folder, const std::vector<std::string>& arguments,
-                   const std::string& program = ANALYTIC_PROGRAM)
-{
-    std::vector<std::string> args{program};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder / "console.out").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder / "console.err").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? pid : -1;
-}
-
-int waitFor(pid_t pid)
-{
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-}
-
-int runProgram(const fs::path& folder, const std::vector<std::string>& arguments,
-               const std::string& program = ANALYTIC_PROGRAM)
-{
-    const pid_t pid = startProgram(folder, arguments, program);
-    return pid < 0 ? -1 : waitFor(pid);
-}
 
 const char* const kCff = "Type0 Isotropic\nYoung0 1\nPoisson0 0.3\nType1 Isotropic\nYoung1 10\nPoisson1 0.2\n";
 
@@ -107,7 +64,8 @@ TEST(AnalyticProgram, WritesTheRequestedBlocksAndLeavesNoEmptyErrorFile)
     const fs::path folder = analyticRun("full", deckKeys("Voigt,Reuss,Mori-Tanaka,IDD"), kSpheres);
     std::ofstream(folder / "stop") << "";
     std::ofstream(folder / "matrix.txt") << "old line\n";
-    ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "console.err");
+    ASSERT_EQ(runAnalyticProgram(folder, {(folder / "deck.pde").string()}, ANALYTIC_PROGRAM), 0)
+        << readFile(folder / "console.err");
     const std::string first = readFile(folder / "matrix.txt");
     const MatrixFile file = readMatrixFile(first);
     EXPECT_EQ(file.keys.size(), 8u);
@@ -120,7 +78,7 @@ TEST(AnalyticProgram, WritesTheRequestedBlocksAndLeavesNoEmptyErrorFile)
     EXPECT_EQ(readFile(folder / "console.out"), log);
 
     // A second run replaces the rows.
-    ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0);
+    ASSERT_EQ(runAnalyticProgram(folder, {(folder / "deck.pde").string()}, ANALYTIC_PROGRAM), 0);
     EXPECT_EQ(readFile(folder / "matrix.txt"), first);
 }
 
@@ -165,7 +123,7 @@ TEST(AnalyticProgram, ExitCodesAndFiles)
         if (c.deckName == "deck.xml")
             std::ofstream(folder / "deck.xml") << c.deck;
         std::ofstream(folder / "matrix.txt") << "old line\n";
-        EXPECT_EQ(runProgram(folder, {(folder / c.deckName).string()}), c.code) << c.name;
+        EXPECT_EQ(runAnalyticProgram(folder, {(folder / c.deckName).string()}, ANALYTIC_PROGRAM), c.code) << c.name;
         const std::string err = readFile(folder / "console.err");
         if (!c.message.empty()) {
             EXPECT_NE(err.find(c.message), std::string::npos) << c.name << ": " << err;
@@ -184,7 +142,7 @@ TEST(AnalyticProgram, ExitCodesAndFiles)
     const fs::path folder = analyticRun("usage", deckKeys("Voigt"), kSpheres);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{}, std::vector<std::string>{"deck.pde", "more"}}) {
-        EXPECT_EQ(runProgram(folder, args), 1);
+        EXPECT_EQ(runAnalyticProgram(folder, args, ANALYTIC_PROGRAM), 1);
         EXPECT_EQ(readFile(folder / "console.err"), std::string("usage: ") + ANALYTIC_PROGRAM + " xml-file\n");
         EXPECT_FALSE(fs::exists(folder / "stdout.txt"));
         EXPECT_FALSE(fs::exists(folder / "error.txt"));
@@ -198,14 +156,14 @@ TEST(AnalyticProgram, TerminationEndsWithTheSignalNumber)
     for (int i = 1; i <= 40; ++i)
         objects.push_back(ellipsoidObject(i, 1, 1.0, 2.0 + 0.1 * i, 2.0 + 0.1 * i, "1,0,0", "0,1,0"));
     const fs::path folder = analyticRun("terminated", deckKeys("Mori-Tanaka"), tadFile(objects));
-    const pid_t pid = startProgram(folder, {(folder / "deck.pde").string()});
+    const pid_t pid = startAnalyticProgram(folder, {(folder / "deck.pde").string()}, ANALYTIC_PROGRAM);
     ASSERT_GT(pid, 0);
     // Wait for the run to reach the estimates: the matrix file exists.
     for (int i = 0; i < 500 && !fs::exists(folder / "matrix.txt"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(fs::exists(folder / "matrix.txt"));
     kill(pid, SIGTERM);
-    EXPECT_EQ(waitFor(pid), 15);
+    EXPECT_EQ(waitForProgram(pid), 15);
     EXPECT_NE(readFile(folder / "stdout.txt").find("## Log file for Kestrane-AF"), std::string::npos);
     EXPECT_FALSE(fs::exists(folder / "error.txt"));
 }
@@ -213,8 +171,9 @@ TEST(AnalyticProgram, TerminationEndsWithTheSignalNumber)
 TEST(AnalyticProgram, DispatcherStartsItAsKestraneAF)
 {
     const fs::path folder = analyticRun("dispatched", deckKeys("Voigt"), kSpheres);
-    ASSERT_EQ(runProgram(folder, {DISPATCHER, "local", "kestraneAF", (folder / "deck.pde").string(), folder.string()},
-                         "/bin/bash"),
+    ASSERT_EQ(runAnalyticProgram(folder,
+                                 {DISPATCHER, "local", "kestraneAF", (folder / "deck.pde").string(), folder.string()},
+                                 "/bin/bash"),
               0)
         << readFile(folder / "console.err");
     EXPECT_EQ(readMatrixFile(readFile(folder / "matrix.txt")).keys.size(), 2u);
