@@ -1,7 +1,17 @@
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/ParameterFile.h"
 
+#include "core/testsupport/TestDir.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tessaro::fft {
 namespace {
@@ -63,6 +73,131 @@ TEST(ParameterFile, FatalErrorsBecomeOneLineOnStandardErrorAndExitCodeOne)
     EXPECT_EQ(runReportingFatalErrors([] { fatalInputError("Wrong load case 7"); }), 1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Wrong load case 7\n");
     EXPECT_EQ(runReportingFatalErrors([] {}), 0);
+}
+
+// What a body did in a child process: the refusal it threw (exit code and
+// message), its own run time and the child's peak resident memory.
+struct ChildRun
+{
+    bool exited = false;
+    bool refused = false;
+    int exitCode = 0;
+    std::string message;
+    double seconds = 0;
+    long maxRssKb = 0;
+};
+
+ChildRun runInChild(const std::function<void()>& body)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string report = "none\n";
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            body();
+        } catch (const FatalInputError& e) {
+            report = std::to_string(e.exitCode()) + "\n" + e.what();
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        report = std::to_string(seconds) + "\n" + report;
+        const ssize_t written = ::write(fds[1], report.data(), report.size());
+        ::_exit(written == static_cast<ssize_t>(report.size()) ? 0 : 3);
+    }
+    ::close(fds[1]);
+    std::string report;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    ChildRun run;
+    run.exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.maxRssKb = usage.ru_maxrss;
+    const std::size_t first = report.find('\n'), second = report.find('\n', first + 1);
+    if (!run.exited || first == std::string::npos || second == std::string::npos)
+        return run;
+    run.seconds = std::stod(report.substr(0, first));
+    const std::string code = report.substr(first + 1, second - first - 1);
+    run.refused = code != "none";
+    if (run.refused) {
+        run.exitCode = std::stoi(code);
+        run.message = report.substr(second + 1);
+    }
+    return run;
+}
+
+std::string repeated(const std::string& item, int count)
+{
+    std::string text;
+    text.reserve(item.size() * std::size_t(count));
+    for (int i = 0; i < count; ++i)
+        text += item;
+    return text;
+}
+
+std::string nestedXml(int levels)
+{
+    return repeated("<a>", levels) + "1" + repeated("</a>", levels);
+}
+
+std::string deepKey(int levels)
+{
+    return repeated("a:", levels - 1) + "a 1\n";
+}
+
+// A million levels in either deck form built a million nodes, then crashed
+// releasing them. They are refused at the first level too many: quickly,
+// with little memory, naming the file, line and limit.
+TEST(ParameterFile, AMillionNestedLevelsAreRefusedQuickly)
+{
+    constexpr int million = 1000000;
+    const struct
+    {
+        const char* name;
+        std::string text;
+        int exitCode;
+        std::string message;
+    } cases[] = {
+        {"deep.xml", nestedXml(million), 255,
+         "XML Parsing error inside file 'deep.xml'.\nnesting deeper than 10000 levels\nAt line 1, column 30003."},
+        {"deep.pde", deepKey(million), 1,
+         "The deck deep.pde cannot be read: line 1: the key a:a:a:a:a:a:a:a:a:a:a:a:a:a:a:a:a:a:a:a:... has 1000000 "
+         "levels, nesting deeper than 10000 levels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tessaro::testing::writeFile(c.name, c.text);
+        const ChildRun run = runInChild([&] { openParameterFile(c.name, "kestrane"); });
+        ASSERT_TRUE(run.exited);
+        ASSERT_TRUE(run.refused);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.message, c.message);
+        EXPECT_LT(run.seconds, 2.0);
+        EXPECT_LT(run.maxRssKb, 200L * 1024);
+    }
+}
+
+// The limit itself still reads, one level more does not.
+TEST(ParameterFile, NestingUpToTheLimitReads)
+{
+    constexpr int limit = 10000;
+    std::string path = "a";
+    for (int i = 1; i < limit; ++i)
+        path += "/a";
+    // Without a declaration the outermost element is the document.
+    const XmlNode xml = XmlNode::parse(nestedXml(limit), "limit.xml");
+    EXPECT_EQ(xml.childByPath(path.substr(2), false, '/').text(0), "1");
+    const XmlNode pde = parseKeyValueDeck(deepKey(limit), "limit.pde");
+    EXPECT_EQ(pde.childByPath(path, false, '/').text(0), "1");
+
+    EXPECT_THROW(XmlNode::parse(nestedXml(limit + 1), "over.xml"), FatalInputError);
+    EXPECT_THROW(parseKeyValueDeck("A 1\n" + deepKey(limit + 1), "over.pde"), FatalInputError);
 }
 
 }  // namespace
