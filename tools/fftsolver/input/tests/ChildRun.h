@@ -1,0 +1,74 @@
+#pragma once
+
+#include "tools/fftsolver/input/FatalInputError.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tessaro::fft::testing {
+
+// What a body did in a forked child process: the refusal it threw (exit code
+// and message), its own run time and the child's peak resident memory (which
+// includes what the child shares with the test process). The child holds only
+// the forking thread, so the body must not enter an OpenMP region.
+struct ChildRun
+{
+    bool exited = false;
+    bool refused = false;
+    int exitCode = 0;
+    std::string message;
+    double seconds = 0;
+    long maxRssKb = 0;
+};
+
+inline ChildRun runInChild(const std::function<void()>& body)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string report = "none\n";
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            body();
+        } catch (const FatalInputError& e) {
+            report = std::to_string(e.exitCode()) + "\n" + e.what();
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        report = std::to_string(seconds) + "\n" + report;
+        const ssize_t written = ::write(fds[1], report.data(), report.size());
+        ::_exit(written == static_cast<ssize_t>(report.size()) ? 0 : 3);
+    }
+    ::close(fds[1]);
+    std::string report;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    ChildRun run;
+    run.exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.maxRssKb = usage.ru_maxrss;
+    const std::size_t first = report.find('\n'), second = report.find('\n', first + 1);
+    if (!run.exited || first == std::string::npos || second == std::string::npos)
+        return run;
+    run.seconds = std::stod(report.substr(0, first));
+    const std::string code = report.substr(first + 1, second - first - 1);
+    run.refused = code != "none";
+    if (run.refused) {
+        run.exitCode = std::stoi(code);
+        run.message = report.substr(second + 1);
+    }
+    return run;
+}
+
+}  // namespace tessaro::fft::testing
