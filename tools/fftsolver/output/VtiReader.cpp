@@ -281,11 +281,13 @@ void VtiReader::open(const std::string& path, const std::vector<std::string>& op
         }
         // Pieces lie inside the extent, so together they cover it only when
         // they hold at least as many cells.
+        const auto cellsOf = [](const auto& e) {
+            return (long double)(e[1] - e[0]) * (e[3] - e[2]) * (e[5] - e[4]);
+        };
         long double cells = 0;
         for (const Piece& p : m_pieces)
-            cells += (long double)(p.extent[1] - p.extent[0]) * (p.extent[3] - p.extent[2]) * (p.extent[5] - p.extent[4]);
-        const auto& e = m_wholeExtent;
-        if (cells < (long double)(e[1] - e[0]) * (e[3] - e[2]) * (e[5] - e[4]))
+            cells += cellsOf(p.extent);
+        if (cells < cellsOf(m_wholeExtent))
             damaged("its pieces do not cover its WholeExtent");
     }
 }

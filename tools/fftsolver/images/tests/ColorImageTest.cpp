@@ -289,7 +289,8 @@ TEST(ColorImageTest, AVtiClaimingMoreCellsThanItHoldsIsRefusedBeforeSizing)
     writeFile("bare.vti", head + tail);
     EXPECT_FATAL_EXIT(readVtiInLimitedMemory("claims.vti"),
                       "^The VTI file claims.vti is damaged: the array Materials is larger than the file can hold.\n$");
-    EXPECT_FATAL_EXIT(readVtiInLimitedMemory("bare.vti"), "^vti-File bare.vti does not contain material information.\n$");
+    EXPECT_FATAL_EXIT(readVtiInLimitedMemory("bare.vti"),
+                      "^vti-File bare.vti does not contain material information.\n$");
 }
 
 TEST(ColorImageTest, ExportedTstFilesHoldRunsHeaderWordAndSettings)
