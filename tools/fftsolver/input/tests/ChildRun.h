@@ -32,6 +32,11 @@ inline ChildRun runInChild(const std::function<void()>& body)
     if (::pipe(fds) != 0)
         return {};
     const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return {};
+    }
     if (pid == 0) {
         ::close(fds[0]);
         std::string report = "none\n";
