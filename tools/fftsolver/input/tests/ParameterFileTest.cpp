@@ -117,7 +117,7 @@ TEST(ParameterFile, AMillionNestedLevelsAreRefusedQuickly)
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_EQ(run.message, c.message);
         EXPECT_LT(run.seconds, 2.0);
-        EXPECT_LT(run.maxRssKb, 200L * 1024);
+        EXPECT_LT(run.memoryKb, 200L * 1024);
     }
 }
 

@@ -393,7 +393,7 @@ TEST(VtiReader, AMillionNestedHeaderElementsAreRefusedQuickly)
     ASSERT_TRUE(run.refused);
     EXPECT_EQ(run.message, "The VTI file deep.vti is damaged: its header has nesting deeper than 10000 levels.");
     EXPECT_LT(run.seconds, 2.0);
-    EXPECT_LT(run.maxRssKb, 200L * 1024);
+    EXPECT_LT(run.memoryKb, 200L * 1024);
 }
 
 // Arrays of several MiB, plain and compressed, read back exactly in file
