@@ -39,7 +39,7 @@ bin="$build/bin"
 missing=0
 for h in "${harnesses[@]}"; do
   if [ ! -x "$bin/fuzz_$h" ]; then
-    echo "fuzz.sh: the harness fuzz_$h was not built: $bin/fuzz_$h does not exist" >&2
+    echo "fuzz.sh: the harness fuzz_$h was not built: $bin/fuzz_$h is missing or not executable" >&2
     missing=1
   fi
 done
