@@ -48,6 +48,9 @@ if [ $missing -ne 0 ]; then
 fi
 
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0
+# One input at a time: OpenMP teams across a busy machine turned the thin
+# .tst seed into a timeout (25 s with a team, 4.5 s without).
+export OMP_NUM_THREADS=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 failed=0
 summary=()
