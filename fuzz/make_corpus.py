@@ -9,6 +9,7 @@ files it owns and leaves others (e.g. inputs a fuzzer found) alone.
 import math
 import os
 import struct
+import zlib
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
 
@@ -142,3 +143,130 @@ put("pde_deck", "heat", "Equation HEAT\nGeometryDescriptionFile s.tst\nResultsFi
 put("pde_deck", "stokes", "Equation STOKES\nMaxNumberOfIterations 100\nStoppingTolerance 1e-4\nIterations 20\n"
     "Viscosity 1.8e-5\nWriteFluxToFile true\n")
 put("pde_deck", "numbers", "NumberOfThreads x\nU0 nan\nTolerance 1e999\nRestart inf\n")
+
+# --- FFT solver inputs: the first byte picks .pde, .xml or .cff ---
+PDE, XML, CFF = range(3)
+# The decks and material files of the solvers' own program tests.
+finite_strain_keys = (
+    "input:GeometryDescriptionFile structure.tst\n"
+    "input:BoxelLengthX 1e-06\ninput:BoxelLengthY 1e-06\ninput:BoxelLengthZ 1e-06\n"
+    "input:BoxelUnits m\ninput:MaterParamValues:EModulUnit GPa\noutput:Verbose 1\n"
+    "input:IterativeMethod NeumannSeries\ninput:Scheme Basic\ninput:MaxIterationNumber 2000\n"
+    "input:MaxRunTime 24\ninput:StoppingTolerance 1e-12\ninput:EstimateMemory 0\n"
+    "output:SaveRestartFile restart.zuz\noutput:WriteEffectiveMatrix 0\n"
+    "output:EffectiveMatrixFileName matrix.krf\noutput:ComputeAllLoadCases 0\noutput:ComputeLoadCaseList none\n"
+    "output:StressComponents X\noutput:StrainComponents X\noutput:DisplacementComponents L\n"
+    "output:EquivalencePrinciple Energy\noutput:WriteSolutionVtk 0\noutput:WriteZurFile 0\n"
+    "output:AverageStrainStress 1\ninput:MethodList VOX\ninput:TypeOfDeformation Large\n"
+    "input:NumberOfThreads 2\ninput:MaterParamValues:MaterParamFile materials.cff\n"
+    "Postprocessing:EffectiveMatrixPrecision 17\n")
+put("fft_deck", "rod_finite_strain.pde", bytes([PDE]) + finite_strain_keys.encode())
+put("fft_deck", "rod_stepped_load.pde", bytes([PDE]) + (
+    "input:MacroscopicLoad:MacroscopicLoadType Strain\ninput:MacroscopicLoad:SolverTimeSteps 0,1,2\n"
+    "input:MacroscopicLoad:MacroscopicLoadTable 1,0,0,0,0,0\n# a comment line\nNumberOfThreads 4\r\n"
+    + finite_strain_keys).encode())
+
+
+def xml_of(keys, materials):
+    """The keys "a:b:c value" as nested elements (the first of repeated keys wins), with the
+    material blocks inline, as the program tests write their .xml decks."""
+    tree = {}
+    for line in keys.splitlines():
+        path, value = line.split(" ", 1)
+        at = tree
+        for part in path.split(":"):
+            at = at.setdefault(part, {})
+        at.setdefault("", value)
+    tree.setdefault("input", {}).setdefault("MaterialData", {})[""] = (
+        "<MaterParamFile>unused.xml</MaterParamFile><Material>" + materials + "</Material>")
+
+    def text(node):
+        return "".join(("<%s>%s%s</%s>" % (k, v.get("", ""), text(v), k)) for k, v in node.items() if k)
+    return "<kestrane>" + text(tree) + "</kestrane>"
+
+
+def material_block(number, kind, parameters):
+    return ("<Material><MaterNumber>%d</MaterNumber><MaterName>m%d</MaterName><Type>%s</Type>"
+            "<MaterialParameters>%s</MaterialParameters></Material>" % (number, number, kind, parameters))
+
+
+isotropic = [material_block(i, "LE", "<E><value>%s</value></E><nu><value>%s</value></nu>" % (e, nu))
+             for i, (e, nu) in enumerate([(1, 0.3), (10, 0.2)])]
+put("fft_deck", "rod_inline_materials.xml", bytes([XML]) + xml_of(finite_strain_keys, "".join(isotropic)).encode())
+# The analytic program's deck.
+put("fft_deck", "af_bounds.xml", bytes([XML]) + (
+    "<?xml version=\"1.0\"?>\n<kestrane><input><MaterParamValues><EModulUnit>GPa</EModulUnit></MaterParamValues>"
+    "<VolumeFractions>0.7,0.3</VolumeFractions><InputTadFile>objects.tad</InputTadFile><MatrixColor>0</MatrixColor>"
+    "<MethodList>Voigt,Reuss,MoriTanaka</MethodList><MaterialData><MaterParamFile>m.xml</MaterParamFile><Material>"
+    + "".join(isotropic) + "</Material></MaterialData></input><output><Verbose>0</Verbose>"
+    "<EffectiveMatrixFileName>matrix.txt</EffectiveMatrixFileName></output></kestrane>\n").encode())
+put("fft_deck", "xml_unclosed.xml", bytes([XML]) + b"<kestrane>\n<input><Mesh></kestrane>\n")
+put("fft_deck", "laminate.cff", bytes([CFF]) + b"Materials 2\nType0 Isotropic\nYoung0 1\nPoisson0 0.3\n"
+    b"Type1 Isotropic\nYoung1 10\nPoisson1 0.2\n")
+put("fft_deck", "orthotropic.cff", bytes([CFF]) + b"Materials 1\nType3 TransversalIsotropic\nYoungX3 1\n"
+    b"Poisson3 0.3\nPoissonsParallel3 0.2\nShearXZ3 5\nShear3 6\n# a comment with spaces\nYoung1\t3\nlonely\n")
+put("fft_deck", "cff_unknown_keyword.cff", bytes([CFF]) + b"Young1 2\nDensity1 7.8\n")
+# Deep nesting: 200,000 levels crashed both programs releasing the deck
+# tree; a little past the limit of 10,000 they are refused.
+put("fft_deck", "nested_key_12000.pde", bytes([PDE]) + ("a:" * 11999 + "a 1\n").encode())
+put("fft_deck", "nested_elements_12000.xml", bytes([XML]) + ("<a>" * 12000 + "1" + "</a>" * 12000).encode())
+
+# --- VTI files: the first byte picks .vti or a .pvti master ---
+VTI, PVTI = range(2)
+
+
+def vti(arrays, extent="0 3 0 2 0 2", compressed=False, big_endian=False, wide=False, block=64):
+    """A file as the solver writes it (VTK's layout when big_endian or wide): arrays of
+    (name, type, components, packed values), appended raw, each zlib block table first."""
+    order = ">" if big_endian else "<"
+    word = order + ("Q" if wide else "I")
+    blobs, offsets = [], []
+    for _, _, _, values in arrays:
+        offsets.append(sum(len(b) for b in blobs))
+        if not compressed:
+            blobs.append(struct.pack(word, len(values)) + values)
+            continue
+        chunks = [values[i:i + block] for i in range(0, len(values), block)] or [b""]
+        packed = [zlib.compress(c) for c in chunks]
+        last = len(chunks[-1]) if len(chunks[-1]) != block else 0
+        blobs.append(struct.pack(order + ("Q" if wide else "I") * (3 + len(packed)), len(packed), block, last,
+                                 *[len(p) for p in packed]) + b"".join(packed))
+    head = ('<?xml version="1.0"?>\n<VTKFile type="ImageData" version="0.1" byte_order="%s"%s%s>\n'
+            '  <ImageData WholeExtent="%s" Origin="0 0 0" Spacing="1e-06 1e-06 1e-06">\n'
+            '    <Piece Extent="%s">\n      <CellData>\n'
+            % ("BigEndian" if big_endian else "LittleEndian", ' header_type="UInt64"' if wide else "",
+               ' compressor="vtkZLibDataCompressor"' if compressed else "", extent, extent))
+    for (name, kind, components, _), offset in zip(arrays, offsets):
+        head += ('        <DataArray type="%s" Name="%s" NumberOfComponents="%d" format="appended" offset="%d" />\n'
+                 % (kind, name, components, offset))
+    head += '      </CellData>\n    </Piece>\n  </ImageData>\n  <AppendedData encoding="raw">_'
+    return head.encode() + b"".join(blobs) + b"\n  </AppendedData>\n</VTKFile>\n"
+
+
+cells = 12
+materials = ("Materials", "UInt8", 1, bytes([0, 1] * (cells // 2)))
+field = ("f", "Float64", 1, struct.pack("<%dd" % cells, *range(cells)))
+strain = ("Strain", "Float32", 6, struct.pack("<%df" % (6 * cells), *[i / 7 for i in range(6 * cells)]))
+put("vti", "raw_arrays", bytes([VTI]) + vti([materials, field, strain]))
+put("vti", "zlib_blocks", bytes([VTI]) + vti([materials, field, strain], compressed=True))
+big = ("f", "Float64", 1, struct.pack(">%dd" % cells, *range(cells)))
+put("vti", "zlib_big_endian_64bit_words", bytes([VTI]) + vti([big], compressed=True, big_endian=True, wide=True))
+put("vti", "master_with_cycle", bytes([PVTI]) + (
+    '<?xml version="1.0"?>\n<VTKFile type="PImageData" version="0.1" byte_order="LittleEndian">\n'
+    '  <PImageData WholeExtent="0 3 0 2 0 2" Origin="0 0 0" Spacing="1 1 1">\n'
+    '    <PCellData>\n      <PDataArray type="UInt8" Name="Materials" NumberOfComponents="1" />\n'
+    '    </PCellData>\n    <Piece Extent="0 3 0 2 0 2"  Source="input.pvti" />\n'
+    '  </PImageData>\n</VTKFile>\n').encode())
+# The piece is the master's own bytes read as a .vti: a piece of no extent.
+put("vti", "master_with_piece", bytes([PVTI]) + (
+    '<?xml version="1.0"?>\n<VTKFile type="PImageData" version="0.1" byte_order="LittleEndian">\n'
+    '  <PImageData WholeExtent="0 3 0 2 0 2" Origin="0 0 0" Spacing="1 1 1">\n'
+    '    <PCellData>\n      <PDataArray type="UInt8" Name="Materials" NumberOfComponents="1" />\n'
+    '    </PCellData>\n    <Piece Extent="0 3 0 2 0 2"  Source="input.vti" />\n'
+    '  </PImageData>\n</VTKFile>\n').encode())
+# A few hundred bytes claiming 1e8 x 4 x 4 cells: refused before an image is sized.
+put("vti", "claims_1e8x4x4_cells", bytes([VTI]) + vti([("Materials", "UInt8", 1, b"\1" * 64)],
+                                                      extent="0 100000000 0 4 0 4"))
+# 400,000 nested header elements crashed the reader releasing them.
+put("vti", "nested_header_12000", bytes([VTI]) + b'<?xml version="1.0"?>\n<VTKFile type="ImageData">' +
+    b"<a>" * 12000 + b"</a>" * 12000 + b'<AppendedData encoding="raw">_')

@@ -4,15 +4,21 @@
 #   scripts/fuzz.sh SECONDS [harness ...]
 # Each harness starts from its checked-in corpus (fuzz/corpus/<name>) and
 # grows a working corpus in build/fuzz/corpus/<name>; findings land in
-# build/fuzz/findings/<name>. Prints the executions of every harness and exits
-# 1 when one found something.
+# build/fuzz/findings/<name>. Without names, every harness of
+# fuzz/CMakeLists.txt runs. Prints the executions of every harness and exits
+# 1 when one found something, 2 when a harness is missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:?usage: scripts/fuzz.sh SECONDS [harness ...]}
 shift
 harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then
-  harnesses=(settings_map tuf_header tst t32 volume tad macro pde_deck)
+  # Every harness fuzz/CMakeLists.txt declares ("name|source|libraries").
+  mapfile -t harnesses < <(sed -n 's/^ *"\([a-z0-9_]*\)|[^|]*|.*$/\1/p' "$root/fuzz/CMakeLists.txt")
+  if [ ${#harnesses[@]} -eq 0 ]; then
+    echo "fuzz.sh: no harnesses found in $root/fuzz/CMakeLists.txt" >&2
+    exit 2
+  fi
 fi
 
 bash "$root/scripts/install-deps.sh" --fuzz
@@ -27,7 +33,24 @@ targets=()
 for h in "${harnesses[@]}"; do targets+=("fuzz_$h"); done
 cmake --build "$build" --parallel "${TESSARO_FUZZ_JOBS:-$(nproc)}" --target "${targets[@]}"
 
+# Programs land in the tree's bin folder. A harness that is not there is an
+# error of the set-up, not a finding: stop before any run.
+bin="$build/bin"
+missing=0
+for h in "${harnesses[@]}"; do
+  if [ ! -x "$bin/fuzz_$h" ]; then
+    echo "fuzz.sh: the harness fuzz_$h was not built: $bin/fuzz_$h is missing or not executable" >&2
+    missing=1
+  fi
+done
+if [ $missing -ne 0 ]; then
+  exit 2
+fi
+
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0
+# One input at a time: OpenMP teams across a busy machine turned the thin
+# .tst seed into a timeout (25 s with a team, 4.5 s without).
+export OMP_NUM_THREADS=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 failed=0
 summary=()
@@ -41,7 +64,7 @@ for h in "${harnesses[@]}"; do
   # inputs stay small. -close_fd_mask: the readers' own output goes nowhere,
   # libFuzzer's reports still reach the log.
   set +e
-  (cd "$findings" && "$build/fuzz/fuzz_$h" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
+  (cd "$findings" && "$bin/fuzz_$h" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
      -rss_limit_mb=2048 -close_fd_mask=3 -print_final_stats=1 "$work" "$root/fuzz/corpus/$h") >"$log" 2>&1
   rc=$?
   set -e

@@ -451,6 +451,20 @@ ColorImage<T>& ColorImage<T>::readRek(const std::string& path, std::uint64_t ref
 
 // ---- .vti / .pvti -----------------------------------------------------------
 
+namespace {
+
+// The first array named as a material array, or none.
+const VtiReader::DataArrayInfo* materialArray(const VtiReader& reader)
+{
+    for (const char* name : {"Materials", "Material", "Substance"})
+        for (const auto& info : reader.arrays())
+            if (info.name == name)
+                return &info;
+    return nullptr;
+}
+
+}  // namespace
+
 template <class T>
 ColorImage<T>& ColorImage<T>::readVti(const std::string& path, std::uint64_t referenceNx,
                                       const std::string& resamplingMode, T specialColor)
@@ -458,8 +472,12 @@ ColorImage<T>& ColorImage<T>::readVti(const std::string& path, std::uint64_t ref
     m_specialColor = specialColor;
     std::array<std::uint64_t, 6> e;
     {
+        // The reader has checked its arrays against the file: once the
+        // material array exists, the extent is bounded by the file's size.
         VtiReader reader(path);
         e = reader.wholeExtent();
+        if (!materialArray(reader))
+            fatalInputError("vti-File " + path + " does not contain material information.");
     }
     if (e[1] <= e[0] || e[3] <= e[2] || e[5] <= e[4])
         damaged(path, "its extent holds no cells");
@@ -485,16 +503,7 @@ void ColorImage<T>::readVtiVoxels(const std::string& path)
     m_resolution = reader.spacing();
     std::cout << "Size of Geometry: " << nx << " x " << ny << " x " << nz << std::endl;
 
-    const VtiReader::DataArrayInfo* chosen = nullptr;
-    for (const char* name : {"Materials", "Material", "Substance"}) {
-        for (const auto& info : reader.arrays())
-            if (info.name == name) {
-                chosen = &info;
-                break;
-            }
-        if (chosen)
-            break;
-    }
+    const VtiReader::DataArrayInfo* chosen = materialArray(reader);
     if (!chosen)
         fatalInputError("vti-File " + path + " does not contain material information.");
     if (chosen->components != 1)

@@ -4,17 +4,20 @@
 #include "tools/fftsolver/input/FileNames.h"
 #include "tools/fftsolver/input/TextConversions.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 namespace tessaro::fft {
 
-ParameterFile parseKeyValueDeck(const std::string& text)
+ParameterFile parseKeyValueDeck(const std::string& text, const std::string& sourceName)
 {
     XmlNode top = XmlNode::createTopNode("kestrane");
     std::istringstream in(text);
+    int lineNumber = 0;
     for (std::string line; std::getline(in, line);) {
+        ++lineNumber;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.find('#') != std::string::npos)
@@ -22,6 +25,15 @@ ParameterFile parseKeyValueDeck(const std::string& text)
         const std::vector<std::string> keyValue = splitKeyValue(line, " \t");
         if (keyValue.size() != 2)
             continue;
+        const std::string& key = keyValue[0];
+        const std::size_t levels = std::size_t(std::count(key.begin(), key.end(), ':')) + 1;
+        if (levels > std::size_t(kMaxNestingDepth)) {
+            // The key itself may run to megabytes: its start is enough to find it.
+            const std::string shown = key.size() > 40 ? key.substr(0, 40) + "..." : key;
+            fatalInputError("The deck " + sourceName + " cannot be read: line " + std::to_string(lineNumber)
+                            + ": the key " + shown + " has " + std::to_string(levels) + " levels, "
+                            + nestingDepthMessage());
+        }
         top.childByPath(keyValue[0], true, ':').addText(keyValue[1]);
     }
     return top;
@@ -41,7 +53,7 @@ ParameterFile openParameterFile(const std::string& path, const std::string& root
             fatalInputError(path + " can not be opened");
         std::ostringstream text;
         text << in.rdbuf();
-        return parseKeyValueDeck(text.str());
+        return parseKeyValueDeck(text.str(), path);
     }
     fatalInputError("The deck " + path + " is neither a \".pde\" nor an \".xml\" file");
 }

@@ -15,10 +15,12 @@ using ParameterFile = XmlNode;
 // as its text (lines holding '#' are comments; the first of repeated keys
 // wins on reading). Fatal input errors: a deck of another extension, a
 // ".pde" that cannot be opened ("<path> can not be opened"), an XML file the
-// reader refuses (exit code 255).
+// reader refuses (exit code 255), a ".pde" key of more than kMaxNestingDepth
+// names.
 ParameterFile openParameterFile(const std::string& path, const std::string& rootTag);
-// The tree of a key/value text, as openParameterFile builds it from a file.
-ParameterFile parseKeyValueDeck(const std::string& text);
+// The tree of a key/value text, as openParameterFile builds it from a file;
+// refusals name the source.
+ParameterFile parseKeyValueDeck(const std::string& text, const std::string& sourceName = "the deck");
 
 // The text of the parameter at the '/'-separated path below the root. A
 // missing element gives the default when optional is set; otherwise

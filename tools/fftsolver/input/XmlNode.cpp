@@ -12,7 +12,35 @@ struct XmlNode::Node
     std::string name;
     std::vector<XmlNode> children;
     std::vector<std::string> texts;
+
+    ~Node();
 };
+
+// The descendants are released from a list rather than by nested destructor
+// calls, whose depth would be the tree's. A node that another handle still
+// holds keeps its children; its own destructor releases them later.
+XmlNode::Node::~Node()
+{
+    std::vector<std::shared_ptr<Node>> pending;
+    const auto release = [&pending](std::vector<XmlNode>& nodes) {
+        for (XmlNode& n : nodes)
+            if (n.m_node)
+                pending.push_back(std::move(n.m_node));
+        nodes.clear();
+    };
+    release(children);
+    while (!pending.empty()) {
+        std::shared_ptr<Node> node = std::move(pending.back());
+        pending.pop_back();
+        if (node.use_count() == 1)
+            release(node->children);
+    }
+}
+
+std::string nestingDepthMessage()
+{
+    return "nesting deeper than " + std::to_string(kMaxNestingDepth) + " levels";
+}
 
 namespace {
 
@@ -60,12 +88,21 @@ XmlNode XmlNode::parse(const std::string& text, const std::string& sourceName)
     std::vector<XmlNode> open{document};
     QXmlStreamReader reader(QByteArray::fromStdString(text));
     bool declared = false;
+    const auto refuse = [&](const std::string& why) {
+        fatalInputError("XML Parsing error inside file '" + sourceName + "'.\n" + why + "\nAt line "
+                            + std::to_string(reader.lineNumber()) + ", column "
+                            + std::to_string(reader.columnNumber()) + ".",
+                        kXmlParseExitCode);
+    };
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartDocument:
             declared = !reader.documentVersion().isEmpty();
             break;
         case QXmlStreamReader::StartElement:
+            // open holds the document node above the elements.
+            if (open.size() > std::size_t(kMaxNestingDepth))
+                refuse(nestingDepthMessage());
             open.push_back(open.back().addChild(reader.name().toString().toStdString()));
             break;
         case QXmlStreamReader::EndElement:
@@ -81,14 +118,8 @@ XmlNode XmlNode::parse(const std::string& text, const std::string& sourceName)
             break;
         }
     }
-    if (reader.hasError() || text.empty()) {
-        const std::string why = text.empty() ? std::string("The document is empty.")
-                                             : reader.errorString().toStdString();
-        fatalInputError("XML Parsing error inside file '" + sourceName + "'.\n" + why + "\nAt line "
-                        + std::to_string(reader.lineNumber()) + ", column "
-                        + std::to_string(reader.columnNumber()) + ".",
-                        kXmlParseExitCode);
-    }
+    if (reader.hasError() || text.empty())
+        refuse(text.empty() ? std::string("The document is empty.") : reader.errorString().toStdString());
     // Without a declaration the one top-level element stands for the document.
     if (!declared && document.childCount() == 1)
         return document.child(0);

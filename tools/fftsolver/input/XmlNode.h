@@ -6,10 +6,18 @@
 
 namespace tessaro::fft {
 
+// Deeper decks and headers are refused: nothing this system writes comes
+// near it (decks nest four levels), and the limit is the settings map's.
+inline constexpr int kMaxNestingDepth = 10000;
+
+// The refusal of deeper nesting, as the settings map words it.
+std::string nestingDepthMessage();
+
 // A shared handle to one element of a parsed parameter tree: a name, ordered
 // child elements and ordered texts (trimmed, blank runs between elements
 // dropped). The tree lives as long as a handle refers to it. The empty handle
-// refers to no node and answers every query with nothing.
+// refers to no node and answers every query with nothing. Releasing the last
+// handle of a tree of any depth takes constant stack.
 class XmlNode
 {
 public:
@@ -20,7 +28,8 @@ public:
     // The document: an unnamed node above the top-level elements when the
     // text starts with an XML declaration, otherwise its one top-level
     // element. Throws FatalInputError (exit code 255) with the reader's message, line
-    // and column when the file cannot be read or is not well-formed XML.
+    // and column when the file cannot be read, is not well-formed XML or
+    // nests elements deeper than kMaxNestingDepth.
     static XmlNode openFile(const std::string& path);
     static XmlNode parse(const std::string& text, const std::string& sourceName);
 

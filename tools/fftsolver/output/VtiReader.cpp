@@ -2,6 +2,7 @@
 
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/FileNames.h"
+#include "tools/fftsolver/input/XmlNode.h"
 
 #include <QXmlStreamReader>
 
@@ -26,6 +27,23 @@ struct Element
     std::string name;
     std::map<std::string, std::string> attributes;
     std::vector<Element> children;
+
+    Element() = default;
+    Element(Element&&) = default;
+    Element& operator=(Element&&) = default;
+    // The descendants go from a list: nested destructor calls would go as
+    // deep as the header nests.
+    ~Element()
+    {
+        std::vector<Element> pending = std::move(children);
+        while (!pending.empty()) {
+            Element last = std::move(pending.back());
+            pending.pop_back();
+            for (Element& c : last.children)
+                pending.push_back(std::move(c));
+            last.children.clear();
+        }
+    }
 
     std::string attribute(const std::string& key) const
     {
@@ -55,15 +73,21 @@ std::string lower(const QStringView text)
     return text.toString().toLower().toStdString();
 }
 
-// The root element, or none when the text does not parse.
-bool parseHeader(const std::string& text, Element& root)
+// The root element, or none when the text does not parse; tooDeep tells
+// elements nested deeper than kMaxNestingDepth.
+bool parseHeader(const std::string& text, Element& root, bool& tooDeep)
 {
     QXmlStreamReader xml(QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
     std::vector<Element*> open;
     bool haveRoot = false;
+    tooDeep = false;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement()) {
+            if (open.size() >= std::size_t(kMaxNestingDepth)) {
+                tooDeep = true;
+                return false;
+            }
             Element* e = nullptr;
             if (open.empty()) {
                 if (haveRoot)
@@ -177,8 +201,12 @@ void VtiReader::open(const std::string& path, const std::vector<std::string>& op
 
     const std::string header = readHeaderText();
     Element document;
-    if (!parseHeader(header, document))
+    bool tooDeep = false;
+    if (!parseHeader(header, document, tooDeep)) {
+        if (tooDeep)
+            damaged("its header has " + nestingDepthMessage());
         return;
+    }
     const Element* root = document.name == "vtkfile" ? &document : document.child("vtkfile");
     if (!root)
         root = &document;
@@ -224,6 +252,11 @@ void VtiReader::open(const std::string& path, const std::vector<std::string>& op
             m_arrays.push_back(info);
         }
     }
+    // Arrays of an unknown type are refused only when they are selected.
+    if (!m_parallel)
+        for (const DataArrayInfo& info : m_arrays)
+            if (info.typeCode != 0)
+                locate(info);
 
     if (m_parallel) {
         for (const Element* p : image->childrenNamed("piece")) {
@@ -246,6 +279,16 @@ void VtiReader::open(const std::string& path, const std::vector<std::string>& op
             }
             m_pieces.push_back(std::move(piece));
         }
+        // Pieces lie inside the extent, so together they cover it only when
+        // they hold at least as many cells.
+        const auto cellsOf = [](const auto& e) {
+            return (long double)(e[1] - e[0]) * (e[3] - e[2]) * (e[5] - e[4]);
+        };
+        long double cells = 0;
+        for (const Piece& p : m_pieces)
+            cells += cellsOf(p.extent);
+        if (cells < cellsOf(m_wholeExtent))
+            damaged("its pieces do not cover its WholeExtent");
     }
 }
 
@@ -349,6 +392,11 @@ void VtiReader::selectArray(const DataArrayInfo& info)
             piece.reader->readField(info.name);
         return;
     }
+    locate(info);
+}
+
+void VtiReader::locate(const DataArrayInfo& info)
+{
     m_valueBytesPerValue = typeBytes(info.typeCode);
     if (m_appendedStart == 0)
         damaged("it holds no appended data");

@@ -21,8 +21,12 @@ namespace tessaro::fft {
 //
 // Every count of the file is checked before it drives a seek or an
 // allocation; a file that contradicts itself is a fatal input error "The VTI
-// file <name> is damaged: <what>.". Values may be asked for in any order; in
-// ascending order each compressed block is inflated once.
+// file <name> is damaged: <what>.". The constructor already checks the
+// extent against what the file holds (every array of a known type against
+// the file size and its block table, a master's extent against its pieces),
+// so a caller may size an image by wholeExtent once an array of it is known
+// to exist. Values may be asked for in any order; in ascending order each
+// compressed block is inflated once.
 class VtiReader
 {
 public:
@@ -101,6 +105,8 @@ public:
 private:
     VtiReader(const std::string& path, const std::vector<std::string>& openers);
     void open(const std::string& path, const std::vector<std::string>& openers);
+    // Checks a serial file's array against the file and sets up reading it.
+    void locate(const DataArrayInfo& info);
     std::string readHeaderText();
     std::uint64_t readHeaderWord();
     // One size word of the file (headerWordSize bytes in the file's byte

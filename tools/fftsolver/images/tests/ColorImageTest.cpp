@@ -11,7 +11,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace tessaro::fft {
 namespace {
@@ -250,6 +254,43 @@ TEST(ColorImageTest, DamagedOrMissingStructureFilesAreFatal)
             EXPECT_FATAL_EXIT(image.readVti(file, 0, "None", 0), c.message) << file;
         EXPECT_EQ(readFile(file), before) << file;
     }
+}
+
+// Reads the image with the address space limited to 512 MiB above what the
+// process maps already: sizing an image of 1.6 GB fails with std::bad_alloc
+// instead of a refusal. The sanitizers map terabytes of shadow memory, so
+// there the limit is left off.
+void readVtiInLimitedMemory(const std::string& file)
+{
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    statm >> pages;
+    const rlim_t limit = pages * std::uint64_t(::sysconf(_SC_PAGESIZE)) + (std::uint64_t(512) << 20);
+    const rlimit bound{limit, limit};
+    ::setrlimit(RLIMIT_AS, &bound);
+#endif
+    Structure image("claims");
+    image.readVti(file, 0, "None", 0);
+}
+
+// A few hundred bytes claiming 1e8 x 4 x 4 cells allocated 1.6 GB before
+// they were refused: the extent is checked against the file before sizing.
+TEST(ColorImageTest, AVtiClaimingMoreCellsThanItHoldsIsRefusedBeforeSizing)
+{
+    const std::string head = "<?xml version=\"1.0\"?>\n<VTKFile type=\"ImageData\" byte_order=\"LittleEndian\">\n"
+                             "  <ImageData WholeExtent=\"0 100000000 0 4 0 4\" Origin=\"0 0 0\" Spacing=\"1 1 1\">\n"
+                             "    <Piece Extent=\"0 100000000 0 4 0 4\">\n      <CellData>\n";
+    const std::string tail = "      </CellData>\n    </Piece>\n  </ImageData>\n"
+                             "  <AppendedData encoding=\"raw\">\n   _" + u32(1600000000) + std::string(64, '\1') +
+                             "\n  </AppendedData>\n</VTKFile>\n";
+    writeFile("claims.vti", head + "        <DataArray type=\"UInt8\" Name=\"Materials\" format=\"appended\" "
+                                   "offset=\"0\" />\n" + tail);
+    writeFile("bare.vti", head + tail);
+    EXPECT_FATAL_EXIT(readVtiInLimitedMemory("claims.vti"),
+                      "^The VTI file claims.vti is damaged: the array Materials is larger than the file can hold.\n$");
+    EXPECT_FATAL_EXIT(readVtiInLimitedMemory("bare.vti"),
+                      "^vti-File bare.vti does not contain material information.\n$");
 }
 
 TEST(ColorImageTest, ExportedTstFilesHoldRunsHeaderWordAndSettings)

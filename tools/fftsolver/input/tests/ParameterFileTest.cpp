@@ -1,7 +1,12 @@
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/ParameterFile.h"
 
+#include "core/testsupport/TestDir.h"
+#include "tools/fftsolver/input/tests/ChildRun.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace tessaro::fft {
 namespace {
@@ -63,6 +68,74 @@ TEST(ParameterFile, FatalErrorsBecomeOneLineOnStandardErrorAndExitCodeOne)
     EXPECT_EQ(runReportingFatalErrors([] { fatalInputError("Wrong load case 7"); }), 1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Wrong load case 7\n");
     EXPECT_EQ(runReportingFatalErrors([] {}), 0);
+}
+
+std::string repeated(const std::string& item, int count)
+{
+    std::string text;
+    text.reserve(item.size() * std::size_t(count));
+    for (int i = 0; i < count; ++i)
+        text += item;
+    return text;
+}
+
+std::string nestedXml(int levels)
+{
+    return repeated("<a>", levels) + "1" + repeated("</a>", levels);
+}
+
+std::string deepKey(int levels)
+{
+    return repeated("a:", levels - 1) + "a 1\n";
+}
+
+// A million levels in either deck form built a million nodes, then crashed
+// releasing them. They are refused at the first level too many: quickly,
+// with little memory, naming the file, line and limit.
+TEST(ParameterFile, AMillionNestedLevelsAreRefusedQuickly)
+{
+    constexpr int million = 1000000;
+    const struct
+    {
+        const char* name;
+        std::string text;
+        int exitCode;
+        std::string message;
+    } cases[] = {
+        {"deep.xml", nestedXml(million), 255,
+         "XML Parsing error inside file 'deep.xml'.\nnesting deeper than 10000 levels\nAt line 1, column 30003."},
+        {"deep.pde", deepKey(million), 1,
+         "The deck deep.pde cannot be read: line 1: the key a:a:a:a:a:a:a:a:a:a:a:a:a:a:a:a:a:a:a:a:... has 1000000 "
+         "levels, nesting deeper than 10000 levels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tessaro::testing::writeFile(c.name, c.text);
+        const testing::ChildRun run = testing::runInChild([&] { openParameterFile(c.name, "kestrane"); });
+        ASSERT_TRUE(run.exited);
+        ASSERT_TRUE(run.refused);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.message, c.message);
+        EXPECT_LT(run.seconds, 2.0);
+        EXPECT_LT(run.memoryKb, 200L * 1024);
+    }
+}
+
+// The limit itself still reads, one level more does not.
+TEST(ParameterFile, NestingUpToTheLimitReads)
+{
+    constexpr int limit = 10000;
+    std::string path = "a";
+    for (int i = 1; i < limit; ++i)
+        path += "/a";
+    // Without a declaration the outermost element is the document.
+    const XmlNode xml = XmlNode::parse(nestedXml(limit), "limit.xml");
+    EXPECT_EQ(xml.childByPath(path.substr(2), false, '/').text(0), "1");
+    const XmlNode pde = parseKeyValueDeck(deepKey(limit), "limit.pde");
+    EXPECT_EQ(pde.childByPath(path, false, '/').text(0), "1");
+
+    EXPECT_THROW(XmlNode::parse(nestedXml(limit + 1), "over.xml"), FatalInputError);
+    EXPECT_THROW(parseKeyValueDeck("A 1\n" + deepKey(limit + 1), "over.pde"), FatalInputError);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tools/fftsolver/output/VtiReader.h"
 
 #include "tools/fftsolver/output/VtiWriter.h"
+#include "tools/fftsolver/input/tests/ChildRun.h"
 #include "tools/fftsolver/output/tests/OutputTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -295,6 +296,12 @@ TEST(VtiReader, DamagedFiles)
         {"s.pvti", master + "    <Piece Extent=\"0 3 0 4 0 3\" Source=\"small.vti\" />\n  </PImageData>\n</VTKFile>\n",
          "the piece small.vti does not have the size of its extent", {}},
         {"t.pvti", master + "    <Piece Extent=\"0 2 0 4 0 3\" Source=\"small.vti\" />\n  </PImageData>\n</VTKFile>\n",
+         "its pieces do not cover its WholeExtent", {}},
+        // Enough cells, but all of them in x below 2.
+        {"u.pvti", master +
+             "    <Piece Extent=\"0 2 0 4 0 3\" Source=\"small.vti\" />\n"
+             "    <Piece Extent=\"0 2 0 4 0 3\" Source=\"small.vti\" />\n"
+             "    <Piece Extent=\"0 2 0 4 0 3\" Source=\"small.vti\" />\n  </PImageData>\n</VTKFile>\n",
          "no piece holds the voxel 3 0 0", {0, 3, 0, 0}},
     };
     for (const auto& c : cases) {
@@ -311,6 +318,82 @@ TEST(VtiReader, DamagedFiles)
     VtiReader r("d.vti");
     r.readField("f");
     EXPECT_EQ(r.getValue<double>(0, 4, 3, 2), 234.0);
+}
+
+// A file as this program writes it: one UInt8 array "Materials" over the
+// extent, raw or zlib with 32-bit size words, the appended bytes as given.
+std::string materialsFile(const std::string& extent, bool compressed, const std::string& appended)
+{
+    return std::string("<?xml version=\"1.0\"?>\n<VTKFile type=\"ImageData\" version=\"1.0\" "
+                       "byte_order=\"LittleEndian\" header_type=\"UInt32\"")
+           + (compressed ? " compressor=\"vtkZLibDataCompressor\"" : "") + ">\n  <ImageData WholeExtent=\"" + extent
+           + "\" Origin=\"0 0 0\" Spacing=\"1 1 1\">\n    <Piece Extent=\"" + extent
+           + "\">\n      <CellData Scalars=\"Materials\">\n        <DataArray type=\"UInt8\" Name=\"Materials\" "
+             "format=\"appended\" offset=\"0\" />\n      </CellData>\n    </Piece>\n  </ImageData>\n"
+             "  <AppendedData encoding=\"raw\">\n   _"
+           + appended + "\n  </AppendedData>\n</VTKFile>\n";
+}
+
+std::string words(std::initializer_list<std::uint32_t> values)
+{
+    std::string bytes;
+    for (const std::uint32_t v : values)
+        for (int i = 0; i < 4; ++i)
+            bytes += static_cast<char>(v >> (8 * i));
+    return bytes;
+}
+
+// A few hundred bytes claiming 1e8 x 4 x 4 cells had the image reader
+// allocate 1.6 GB before the array was found too large. The constructor
+// now checks every array against the file and its block table, so nothing
+// can be sized by the extent first.
+TEST(VtiReader, ExtentsBeyondTheFileAreRefusedAtOpening)
+{
+    const struct
+    {
+        const char* name;
+        std::string file;
+        std::string what;
+    } cases[] = {
+        {"huge.vti", materialsFile("0 100000000 0 4 0 4", false, words({1600000000}) + std::string(64, '\1')),
+         "the array Materials is larger than the file can hold"},
+        {"table.vti", materialsFile("0 64 0 64 0 1", true, words({1, 32768, 4096, 2000000}) + "x"),
+         "the blocks of Materials end past the end of the file"},
+        {"count.vti", materialsFile("0 64 0 64 0 1", true, words({0, 32768, 4096})),
+         "the blocks of Materials do not hold its values"},
+    };
+    for (const auto& c : cases) {
+        store(c.name, c.file);
+        EXPECT_EQ(fatalMessage([&] { VtiReader r(c.name); }),
+                  "The VTI file " + std::string(c.name) + " is damaged: " + c.what + ".")
+            << c.name;
+    }
+    // The same layout with an extent the file holds.
+    store("fits.vti", materialsFile("0 2 0 2 0 1", false, words({4}) + "\1\2\3\4"));
+    VtiReader r("fits.vti");
+    EXPECT_EQ(r.wholeExtent(), (std::array<std::uint64_t, 6>{0, 2, 0, 2, 0, 1}));
+    r.readField("Materials");
+    EXPECT_EQ(r.getValue<double>(0, 1, 1, 0), 4.0);
+}
+
+// 400,000 nested header elements crashed the reader releasing them. A
+// million are refused at the first level too many, quickly and with little
+// memory.
+TEST(VtiReader, AMillionNestedHeaderElementsAreRefusedQuickly)
+{
+    constexpr int million = 1000000;
+    std::string file = "<?xml version=\"1.0\"?>\n<VTKFile type=\"ImageData\" byte_order=\"LittleEndian\">";
+    for (int i = 1; i < million; ++i)
+        file += "<a>";
+    for (int i = 1; i < million; ++i)
+        file += "</a>";
+    store("deep.vti", file + "<AppendedData encoding=\"raw\">_");
+    const testing::ChildRun run = testing::runInChild([] { VtiReader r("deep.vti"); });
+    ASSERT_TRUE(run.exited);
+    ASSERT_TRUE(run.refused);
+    EXPECT_EQ(run.message, "The VTI file deep.vti is damaged: its header has nesting deeper than 10000 levels.");
+    EXPECT_LT(run.seconds, 2.0);
+    EXPECT_LT(run.memoryKb, 200L * 1024);
 }
 
 // Arrays of several MiB, plain and compressed, read back exactly in file
