@@ -258,7 +258,7 @@ put("vti", "master_with_cycle", bytes([PVTI]) + (
     '    </PCellData>\n    <Piece Extent="0 3 0 2 0 2"  Source="input.pvti" />\n'
     '  </PImageData>\n</VTKFile>\n').encode())
 # The piece is the master's own bytes read as a .vti: a piece of no extent.
-put("vti", "master_with_piece", bytes([PVTI]) + (
+put("vti", "master_with_one_extent", bytes([PVTI]) + (
     '<?xml version="1.0"?>\n<VTKFile type="PImageData" version="0.1" byte_order="LittleEndian">\n'
     '  <PImageData WholeExtent="0 3 0 2 0 2" Origin="0 0 0" Spacing="1 1 1">\n'
     '    <PCellData>\n      <PDataArray type="UInt8" Name="Materials" NumberOfComponents="1" />\n'

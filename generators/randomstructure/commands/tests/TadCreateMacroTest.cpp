@@ -1,11 +1,10 @@
+#include "core/testsupport/AppProgramRun.h"
 #include "core/testsupport/TestDir.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 namespace tessaro {
 namespace {
@@ -40,17 +39,10 @@ TEST(TadCreateMacroTest, CommandLineMacroGeneratesAndSavesStructure)
                 "}\n</Macro>\n");
     macro.close();
 
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("TESSARO_SETTINGS_DIR", folder + "/settings");
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(folder);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QString::fromUtf8(TESSARO_APP_PROGRAM), {"-s", "create.tmc"});
-    ASSERT_TRUE(process.waitForFinished(20000));
-    const QString output = QString::fromUtf8(process.readAll());
-    EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
+    const testing::AppProgramRun run = testing::runAppProgram(QString::fromUtf8(TESSARO_APP_PROGRAM), folder,
+                                                              {"-s", "create.tmc"}, folder + "/settings", 20000);
+    const QString& output = run.output;
+    EXPECT_EQ(run.exitCode, 0) << output.toStdString();
     EXPECT_TRUE(output.contains("Successfully executed Nemavo:CreateTAD.")) << output.toStdString();
     EXPECT_TRUE(QFile::exists(folder + "/Fibres.tsr"));
     const QStringList saved = QDir(folder + "/Fibres").entryList({"structure*"}, QDir::Files);
@@ -91,17 +83,10 @@ TEST(TadCreateMacroTest, CommandLineMacroRefusesANaNFibreDiameter)
                 "}\n</Macro>\n");
     macro.close();
 
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("TESSARO_SETTINGS_DIR", folder + "/settings");
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(folder);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QString::fromUtf8(TESSARO_APP_PROGRAM), {"-s", "create.tmc"});
-    ASSERT_TRUE(process.waitForFinished(20000));
-    const QString output = QString::fromUtf8(process.readAll());
-    EXPECT_EQ(process.exitCode(), 1) << output.toStdString();
+    const testing::AppProgramRun run = testing::runAppProgram(QString::fromUtf8(TESSARO_APP_PROGRAM), folder,
+                                                              {"-s", "create.tmc"}, folder + "/settings", 20000);
+    const QString& output = run.output;
+    EXPECT_EQ(run.exitCode, 1) << output.toStdString();
     EXPECT_TRUE(output.contains("Diameter must be a number: found nan m")) << output.toStdString();
     EXPECT_FALSE(output.contains("Successfully executed Nemavo:CreateTAD.")) << output.toStdString();
     EXPECT_FALSE(QFile::exists(folder + "/Fibres.tsr"));
