@@ -197,6 +197,9 @@ TEST(RunInterruptionTest, KilledRunResumesFromItsPeriodicRestartToTheUninterrupt
     });
     ASSERT_TRUE(killed.killedBy(SIGKILL)) << "the run ended before the set point";
     EXPECT_EQ(readFile(folder / "res.txt"), "results of an earlier run\n");
+    // A kill inside the next save leaves that save's temporary; it goes when
+    // out.ejr is next written, which the resume below never does.
+    const std::vector<std::string> leftByTheKill = temporaries(folder);
     {
         // The stored residual is that of the stored unknowns, far from met.
         TufFile restart(std::string((folder / "out.ejr").string()));
@@ -215,7 +218,8 @@ TEST(RunInterruptionTest, KilledRunResumesFromItsPeriodicRestartToTheUninterrupt
     EXPECT_EQ(resultValue(folder / "res.txt", "StoppingCriteriaFlag"), 0.0);
     // Both meet a relative residual of 1e-9.
     EXPECT_NEAR(resultValue(folder / "res.txt", "EffectiveCoefficient0"), expected, 1e-6 * expected);
-    EXPECT_EQ(temporaries(folder), std::vector<std::string>{});
+    // The resumed run leaves no temporary of its own.
+    EXPECT_EQ(temporaries(folder), leftByTheKill);
 }
 
 TEST(RunInterruptionTest, SigtermAndSigintSaveTheRestartAndEndWithTheirNumber)
