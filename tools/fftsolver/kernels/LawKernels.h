@@ -141,15 +141,14 @@ private:
     {
         const RowGroups groups(law.colours);
         IndexPartials<MinMax> partials = rowGroupPartials(groups, MinMax{}, [&](std::uint64_t g) {
-            Eigen::EigenSolver<Matrix6> solver;
+            Eigen::Matrix<double, 6, 1> values;
             MinMax r;
             groups.forEachOwnVoxel(law.colour, g, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k) {
                 for (std::uint64_t l = 0; l < law.pointCount; ++l) {
-                    solver.compute(matrixOf(l, i, j, k), false);
-                    if (solver.info() != Eigen::Success)
+                    if (!realPartsOfEigenvalues(Matrix6(matrixOf(l, i, j, k)), values))
                         continue;
                     for (int e = 0; e < 6; ++e)
-                        r.add(solver.eigenvalues()[e].real());
+                        r.add(values[e]);
                 }
             });
             return r;

@@ -2,6 +2,30 @@
 
 namespace tessaro::fft::kernels {
 
+namespace {
+
+template <int N>
+bool realParts(const Eigen::Matrix<double, N, N>& m, Eigen::Matrix<double, N, 1>& out)
+{
+    Eigen::EigenSolver<Eigen::Matrix<double, N, N>> solver(m, false);
+    if (solver.info() != Eigen::Success)
+        return false;
+    out = solver.eigenvalues().real();
+    return true;
+}
+
+}  // namespace
+
+bool realPartsOfEigenvalues(const Matrix6& m, Eigen::Matrix<double, 6, 1>& out)
+{
+    return realParts<6>(m, out);
+}
+
+bool realPartsOfEigenvalues(const Matrix9& m, Eigen::Matrix<double, 9, 1>& out)
+{
+    return realParts<9>(m, out);
+}
+
 void DiscretizedElasticMaterial::inverseStretchRangeKernel(const MaterialVoxels& law,
                                                            const FieldView& deformationGradient, MinMax& range)
 {

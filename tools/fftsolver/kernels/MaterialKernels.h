@@ -98,6 +98,13 @@ IndexPartials<T> rowGroupPartials(const RowGroups& groups, const T& zero, Partia
 using Matrix6 = Eigen::Matrix<double, 6, 6>;
 using Matrix9 = Eigen::Matrix<double, 9, 9>;
 
+// The real parts of the eigenvalues of m (general real solver, eigenvalues
+// only); false where its iteration does not converge. Compiled once, in
+// MaterialKernels.cpp: the solver instantiated in every unit that runs a
+// range kernel made each of them take a minute under the sanitizers.
+bool realPartsOfEigenvalues(const Matrix6& m, Eigen::Matrix<double, 6, 1>& out);
+bool realPartsOfEigenvalues(const Matrix9& m, Eigen::Matrix<double, 9, 1>& out);
+
 // The Mandel form of a Voigt matrix: entries with one shear index times √2,
 // with two shear indices times √2 twice; a compliance divides instead.
 inline Matrix6 mandelForm(const Matrix6& voigt, bool compliance)
@@ -244,17 +251,16 @@ struct DiscretizedElasticMaterial
         using State = Eigen::Matrix<double, C, 1>;
         const RowGroups groups(law.colours);
         IndexPartials<MinMax> partials = rowGroupPartials(groups, MinMax{}, [&](std::uint64_t g) {
-            Eigen::EigenSolver<Matrix> solver;
+            Eigen::Matrix<double, N, 1> values;
             MinMax r;
             groups.forEachOwnVoxel(law.colour, g, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k) {
                 for (std::uint64_t l = 0; l < second.pointCount; ++l) {
                     const State a = Eigen::Map<const State>(first.point(i, j, k, l));
                     const State s = Eigen::Map<const State>(second.point(i, j, k, l));
-                    solver.compute(matrixOf(l, i, j, k, a, s), false);
-                    if (solver.info() != Eigen::Success)
+                    if (!realPartsOfEigenvalues(Matrix(matrixOf(l, i, j, k, a, s)), values))
                         continue;
                     for (Eigen::Index e = 0; e < N; ++e)
-                        r.add(solver.eigenvalues()[e].real());
+                        r.add(values[e]);
                 }
             });
             return r;

@@ -1,6 +1,7 @@
 #include "tools/fftsolver/kernels/MaterialKernels.h"
 
 #include "tools/fftsolver/kernels/tests/KernelTestSupport.h"
+#include "tools/fftsolver/kernels/tests/LawGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -15,66 +16,9 @@ using namespace tessaro::fft;
 using namespace tessaro::fft::kernels;
 using tessaro::fft::test::TeamSize;
 using tessaro::fft::test::threadCounts;
+using tessaro::fft::test::LawGrid;
+using tessaro::fft::test::isotropicStiffness;
 
-Matrix6 isotropicStiffness(double lambda, double mu)
-{
-    Matrix6 c = Matrix6::Zero();
-    for (int r = 0; r < 3; ++r)
-        for (int s = 0; s < 3; ++s)
-            c(r, s) = lambda + (r == s ? 2 * mu : 0.0);
-    for (int r = 3; r < 6; ++r)
-        c(r, r) = mu;
-    return c;
-}
-
-// A 7 × 5 × 6 grid (or one with a single row) whose voxels have colour 4
-// where (i + 2j + k) % 3 == 0, else 1; two state fields of c doubles per
-// point on a two-point rule.
-struct LawGrid
-{
-    std::uint64_t ny;
-    std::vector<unsigned char> colours;
-    std::vector<double> first, second;
-    const double weights[2] = {0.25, 0.75};
-    FieldView a, b;
-    MaterialVoxels law;
-
-    LawGrid(std::uint64_t rows, std::uint64_t c)
-        : ny(rows)
-        , colours(7 * rows * 6)
-    {
-        for (std::uint64_t i = 0; i < 7; ++i)
-            for (std::uint64_t j = 0; j < ny; ++j)
-                for (std::uint64_t k = 0; k < 6; ++k)
-                    colours[(i * ny + j) * 6 + k] = (i + 2 * j + k) % 3 == 0 ? 4 : 1;
-        a = fftFieldLayout(nullptr, c, 7, ny, 6, 2, weights);
-        b = a;
-        first.resize(a.size);
-        second.resize(a.size);
-        for (std::uint64_t n = 0; n < a.size; ++n) {
-            first[n] = std::sin(0.3 * n);
-            second[n] = std::cos(0.7 * n);
-        }
-        a.data = first.data();
-        b.data = second.data();
-        law.colour = 4;
-        law.pointCount = 2;
-        law.weights = weights;
-        law.colours.data = colours.data();
-        law.colours.rowStride = 6;
-        law.colours.sliceStride = 6 * ny;
-        law.colours.sliceEnd = 7;
-        law.colours.rows = ny;
-        law.colours.columns = 6;
-    }
-    std::uint64_t ownVoxels() const
-    {
-        std::uint64_t n = 0;
-        for (unsigned char c : colours)
-            n += c == 4;
-        return n;
-    }
-};
 
 TEST(MaterialKernelsTest, VoigtIndexMaps)
 {
@@ -218,132 +162,6 @@ TEST(MaterialKernelsTest, TangentSumReadsBothDeformationGradients)
             return Matrix9(Matrix9::Identity());
         });
     EXPECT_NEAR((sum - double(g.ownVoxels()) * Matrix9::Identity()).norm(), 0.0, 1e-12);
-}
-
-// Isotropic Mandel ranges: stiffness [2μ, 3λ + 2μ], compliance
-// [1/(3λ + 2μ), 1/(2μ)]; the starting values stand when nothing is seen.
-TEST(MaterialKernelsTest, EigenvalueRangesOfIsotropicLaws)
-{
-    LawGrid g(5, 6);
-    const double lambda = 1.2, mu = 0.7;
-    const Matrix6 c = isotropicStiffness(lambda, mu);
-    const Matrix6 s = c.inverse();
-    for (int n : threadCounts) {
-        TeamSize team(n);
-        MinMax stiff;
-        DiscretizedElasticMaterial::stiffnessEigenvalueRangeKernel(
-            g.law, g.a, g.b, stiff, [&](auto, auto, auto, auto, const auto&, const auto&) { return c; });
-        EXPECT_NEAR(stiff.minimum, 2 * mu, 1e-13);
-        EXPECT_NEAR(stiff.maximum, 3 * lambda + 2 * mu, 1e-13);
-        MinMax soft;
-        DiscretizedElasticMaterial::complianceEigenvalueRangeKernel(
-            g.law, g.a, g.b, soft, [&](auto, auto, auto, auto, const auto&, const auto&) { return s; });
-        EXPECT_NEAR(soft.minimum, 1 / (3 * lambda + 2 * mu), 1e-13);
-        EXPECT_NEAR(soft.maximum, 1 / (2 * mu), 1e-13);
-    }
-    MaterialVoxels absent = g.law;
-    absent.colour = 200;
-    MinMax untouched{5.0, -5.0};
-    DiscretizedElasticMaterial::stiffnessEigenvalueRangeKernel(
-        absent, g.a, g.b, untouched, [&](auto, auto, auto, auto, const auto&, const auto&) { return c; });
-    EXPECT_EQ(untouched.minimum, 5.0);
-    EXPECT_EQ(untouched.maximum, -5.0);
-    // A non-symmetric tangent: the complex pair of [[1, −2], [2, 1]] counts
-    // with its real part 1.
-    MinMax tangent;
-    DiscretizedElasticMaterial::tangentEigenvalueRangeKernel(
-        g.law, g.a, g.b, tangent, [](auto, auto, auto, auto, const auto&, const auto&) {
-            Matrix9 t = 3.0 * Matrix9::Identity();
-            t.topLeftCorner<2, 2>() << 1, -2, 2, 1;
-            t(8, 8) = 4.5;
-            return t;
-        });
-    EXPECT_NEAR(tangent.minimum, 1.0, 1e-13);
-    EXPECT_NEAR(tangent.maximum, 4.5, 1e-13);
-}
-
-// F = diag(2, 0.5, 1) plus a rotation stretches by 2, 0.5 and 1: the
-// reciprocal stretches range over [0.5, 2]; the identity gives [1, 1]; a
-// singular F changes nothing.
-TEST(MaterialKernelsTest, InverseStretchRangeOfKnownGradients)
-{
-    LawGrid g(5, 9);
-    const double c = std::cos(0.4), s = std::sin(0.4);
-    // R·diag(2, 0.5, 1) with R a turn about z, row by row.
-    const double stretched[9] = {2 * c, -0.5 * s, 0, 2 * s, 0.5 * c, 0, 0, 0, 1};
-    auto fillWith = [&](const double* v) {
-        for (std::uint64_t n = 0; n < g.a.size; n += 9)
-            std::memcpy(&g.first[n], v, 9 * sizeof(double));
-    };
-    fillWith(stretched);
-    for (int n : threadCounts) {
-        TeamSize team(n);
-        MinMax r;
-        DiscretizedElasticMaterial::inverseStretchRangeKernel(g.law, g.a, r);
-        EXPECT_NEAR(r.minimum, 0.5, 1e-13);
-        EXPECT_NEAR(r.maximum, 2.0, 1e-13);
-    }
-    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    fillWith(identity);
-    MinMax one;
-    DiscretizedElasticMaterial::inverseStretchRangeKernel(g.law, g.a, one);
-    EXPECT_NEAR(one.minimum, 1.0, 1e-15);
-    EXPECT_NEAR(one.maximum, 1.0, 1e-15);
-    const double singular[9] = {1, 0, 0, 1, 0, 0, 0, 0, 1};
-    fillWith(singular);
-    MinMax start{std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest()};
-    DiscretizedElasticMaterial::inverseStretchRangeKernel(g.law, g.a, start);
-    EXPECT_EQ(start.minimum, std::numeric_limits<double>::max());
-    EXPECT_EQ(start.maximum, std::numeric_limits<double>::lowest());
-}
-
-// A closed-form linear law C = C0 + I with a stress σ⁰ at zero strain, and
-// its rigid and soft variants.
-struct ShiftedLaw
-{
-    bool rigid = false, soft = false;
-    LinearElasticMaterial::Vector6 sigma0 = LinearElasticMaterial::Vector6::Constant(0.5);
-    bool isRigid() const { return rigid; }
-    bool isSoft() const { return soft; }
-    template <typename V>
-    void S(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, const V&, const V& strain, V& out) const
-    {
-        out = strain + sigma0;
-    }
-    template <typename V>
-    void E(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, const V&, const V& stress, V& out) const
-    {
-        out = stress - sigma0;
-    }
-    Matrix6 getCVoigtMinusC0Inverse(int, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t) const
-    {
-        return Matrix6::Identity();
-    }
-    Matrix6 getDVoigtMinusD0Inverse(int, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t) const
-    {
-        return 2.0 * Matrix6::Identity();
-    }
-};
-
-TEST(MaterialKernelsTest, LinearLawInvertsRelativeToTheReference)
-{
-    using V = LinearElasticMaterial::Vector6;
-    V tau;
-    tau << 1, 2, 3, 4, 5, 6;
-    ShiftedLaw law;
-    V out;
-    LinearElasticMaterial::strainFromPolarization(law, 0, 0, 1, 2, 3, tau, out);
-    EXPECT_EQ(out, V(tau - law.sigma0));
-    LinearElasticMaterial::strainFromPolarization(law, 0, 0, 1, 2, 3, law.sigma0, out);
-    EXPECT_EQ(out, V(V::Zero()));
-    LinearElasticMaterial::stressFromEigenstrain(law, 0, 0, 1, 2, 3, tau, out);
-    EXPECT_EQ(out, V(2.0 * (tau + law.sigma0)));
-    law.rigid = true;
-    LinearElasticMaterial::strainFromPolarization(law, 0, 0, 1, 2, 3, tau, out);
-    EXPECT_EQ(out, V(V::Zero()));
-    law.soft = true;
-    LinearElasticMaterial::stressFromEigenstrain(law, 0, 0, 1, 2, 3, tau, out);
-    EXPECT_EQ(out, V(V::Zero()));
 }
 
 }  // namespace
