@@ -8,6 +8,17 @@ if(TESSARO_CCACHE)
 endif()
 
 set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
+
+# mold links the several hundred test programs in a small fraction of the
+# time GNU ld takes; the result is the same program.
+get_property(_tessaro_languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+if("CXX" IN_LIST _tessaro_languages)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=mold TESSARO_LINKER_MOLD)
+  if(TESSARO_LINKER_MOLD)
+    add_link_options(-fuse-ld=mold)
+  endif()
+endif()
 set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG")
 
 # Exact geometric comparisons must not move with the compiler's choice of FMA.
@@ -28,6 +39,15 @@ if(TESSARO_SANITIZE)
   list(APPEND TESSARO_COMPILE_OPTIONS -fsanitize=address,undefined -fno-omit-frame-pointer
        -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Options of test code alone. Under the sanitizers the tests compile without
+# optimisation: about a quarter less compile time for the same checks (the
+# optimiser only removes accesses the sanitizers would have checked), while
+# the libraries they run keep the build type's -O1.
+set(TESSARO_TEST_COMPILE_OPTIONS)
+if(TESSARO_SANITIZE)
+  list(APPEND TESSARO_TEST_COMPILE_OPTIONS -O0)
 endif()
 
 # Debian's interpreter sees the python3-* packages; a pyenv shim on PATH may not.
@@ -57,12 +77,30 @@ function(_tessaro_check_arguments fn)
   endif()
 endfunction()
 
+# With TESSARO_UNITY_BUILD each library compiles as batches of its sources,
+# which parse the shared Qt, Eigen and standard headers once a batch: about
+# half the compile time. These libraries still compile file by file: their
+# sources share file-local names, or a batch object would pull a library into
+# a link that does not declare it.
+set(TESSARO_FILE_BY_FILE_LIBRARIES
+  tessaro_appcommands tessaro_appmacros tessaro_appstartup tessaro_distributions tessaro_elasticity
+  tessaro_elasticitycommands tessaro_elasticityreports tessaro_explicitjump tessaro_exportgui
+  tessaro_fftdriver tessaro_fftestimates tessaro_fftfields tessaro_fftimages tessaro_fftlaws
+  tessaro_fields tessaro_flowcommands tessaro_grid tessaro_guiwidgets tessaro_manufacturingdb
+  tessaro_manufacturingdbdialogs tessaro_materialchooser tessaro_materialdb tessaro_mesh
+  tessaro_objectediting tessaro_objectgenerators tessaro_objects tessaro_pdeoutput tessaro_pdesolver
+  tessaro_pdesolvers tessaro_solvercommands tessaro_solverinputwidgets tessaro_timelinewidgets
+  tessaro_view2d)
+
 # tessaro_add_library(<name> [LAYER <layer>] SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
 # LAYER defaults to the layer of the folder (cmake/Layers.cmake).
 function(tessaro_add_library name)
   cmake_parse_arguments(ARG "" "LAYER" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
   _tessaro_check_arguments(tessaro_add_library)
   add_library(${name} STATIC ${ARG_SOURCES})
+  if(TESSARO_UNITY_BUILD AND NOT name IN_LIST TESSARO_FILE_BY_FILE_LIBRARIES)
+    set_property(TARGET ${name} PROPERTY UNITY_BUILD ON)
+  endif()
   _tessaro_target_defaults(${name})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   _tessaro_register_layer(${name} LIBRARY "${ARG_LAYER}")
@@ -111,6 +149,7 @@ function(tessaro_add_tests name)
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
   _tessaro_target_defaults(${name})
+  target_compile_options(${name} PRIVATE ${TESSARO_TEST_COMPILE_OPTIONS})
   tessaro_register_unit_test_target(${name})
   if(TESSARO_PRECOMPILE_TEST_HEADERS)
     # Every test compiles with OpenMP on, as most already do through their

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds one build tree: scripts/build.sh [release|asan]
+# TESSARO_BENCHMARKS=OFF leaves the benchmark programs out of the release tree
+# (the test command does: benchmarks are not tests).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}
@@ -16,7 +18,7 @@ export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-25G}
 
 case "$kind" in
-  release) args=(-DCMAKE_BUILD_TYPE=Release) ;;
+  release) args=(-DCMAKE_BUILD_TYPE=Release "-DTESSARO_BUILD_BENCHMARKS=${TESSARO_BENCHMARKS:-ON}") ;;
   asan)    args=(-DCMAKE_BUILD_TYPE=Debug -DTESSARO_SANITIZE=ON -DTESSARO_BUILD_BENCHMARKS=OFF
                  "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1") ;;
   *) echo "build.sh: unknown build kind '$kind' (release or asan)" >&2; exit 2 ;;

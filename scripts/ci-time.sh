@@ -47,6 +47,8 @@ run() {
   git -C "$clone" checkout --quiet "$commit"
   mkdir -p "$logs"
   ccache --zero-stats >/dev/null
+  # One record per compilation: says which sources missed the cache.
+  export CCACHE_STATSLOG="$logs/ccache-stats.log"
   local load_before
   load_before=$(cut -d' ' -f1-3 /proc/loadavg)
   local start=$SECONDS
@@ -59,6 +61,11 @@ run() {
   [ -f "$logs/phases.txt" ] && sed 's/^/phase: /' "$logs/phases.txt"
   grep -E "tests passed|tests failed" "$logs/ci.log" | sed 's/^/ctest: /' || true
   ccache --show-stats 2>/dev/null | grep -Ei "hits|misses" | sed 's/^/ccache: /' || true
+  if [ -f "$CCACHE_STATSLOG" ]; then
+    awk '/^# / { file = substr($0, 3) } $0 == "cache_miss" { print file }' "$CCACHE_STATSLOG" > "$logs/ccache-misses.txt"
+    echo "ccache misses by folder (first $slowest; all in $logs/ccache-misses.txt):"
+    sed -E 's#/[^/]+$##' "$logs/ccache-misses.txt" | sort | uniq -c | sort -rn | head -n "$slowest"
+  fi
   for tree in release asan; do
     if [ -f "$logs/$tree.ninja_log" ]; then
       echo "$tree: $(($(wc -l < "$logs/$tree.ninja_log") - 1)) build steps; slowest:"

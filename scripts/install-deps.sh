@@ -8,7 +8,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential gfortran cmake ninja-build ccache git pkg-config
+  build-essential gfortran cmake ninja-build ccache mold git pkg-config
   qt6-base-dev libeigen3-dev libfftw3-dev
   libboost-dev zlib1g-dev
   libgtest-dev libgmock-dev

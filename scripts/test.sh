@@ -34,7 +34,7 @@ sanitizer_tests() {
 }
 
 phase "package check" bash "$root/scripts/install-deps.sh"
-phase "release build" bash "$root/scripts/build.sh" release
+phase "release build" env TESSARO_BENCHMARKS=OFF bash "$root/scripts/build.sh" release
 keep_log release
 phase "release tests" release_tests
 
