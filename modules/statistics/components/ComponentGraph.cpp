@@ -78,13 +78,16 @@ ComponentGraph::~ComponentGraph() = default;
 
 void ComponentGraph::setColourMap(const std::array<int, 16>& map)
 {
+    // The labelling asks isSelected by colour: a colour is selected when a
+    // material is mapped to it, whatever that colour's own entry says.
+    m_selected.fill(false);
     for (std::size_t m = 0; m < 16; ++m) {
         if (map[m] < 0) {
             m_window.colourMap[m] = static_cast<std::uint8_t>(m);
-            m_selected[m] = false;
         } else {
-            m_window.colourMap[m] = static_cast<std::uint8_t>(map[m] & 0x0F);
-            m_selected[m] = true;
+            const std::uint8_t colour = static_cast<std::uint8_t>(map[m] & 0x0F);
+            m_window.colourMap[m] = colour;
+            m_selected[colour] = true;
         }
     }
 }

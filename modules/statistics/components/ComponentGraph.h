@@ -70,8 +70,8 @@ public:
     ComponentGraph(const ComponentGraph&) = delete;
     ComponentGraph& operator=(const ComponentGraph&) = delete;
 
-    // One entry per material m: -1 keeps m as its colour and clears
-    // selected[m]; a colour c maps m to c and sets selected[m].
+    // One entry per material m: -1 keeps m as its colour, a colour c maps m
+    // to c. The selected colours are those some material is mapped to.
     void setColourMap(const std::array<int, 16>& map);
     void setWindow(int ox, int oy, int oz, int nx, int ny, int nz);
 

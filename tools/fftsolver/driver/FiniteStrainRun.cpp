@@ -1,10 +1,8 @@
 #include "tools/fftsolver/driver/FiniteStrainRun.h"
 
-#include "tools/fftsolver/driver/EffectiveMatrices.h"
+#include "tools/fftsolver/fields/AveragedResults.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
-
-#include <Eigen/LU>
 
 #include <algorithm>
 #include <iterator>
@@ -13,63 +11,19 @@ namespace tessaro::fft {
 
 namespace {
 
-using Matrix3 = Eigen::Matrix<double, 3, 3, Eigen::RowMajor>;
-
 [[noreturn]] void notAvailable(const std::string& what)
 {
     fatalInputError(what + " is not available yet");
 }
 
-void writeRows(std::ostream& out, const std::string& name, const Tensor9& t)
+// FiniteStrainAverages holds the tensors row by row, the result writer by columns.
+AverageMatrix3 byColumns(const Tensor9& rows)
 {
-    for (int r = 0; r < 3; ++r)
-        out << name << ":" << r + 1 << "  " << t[3 * r] << "," << t[3 * r + 1] << "," << t[3 * r + 2] << "\n";
-}
-
-void writeVector(std::ostream& out, const std::string& word, const std::string& suffix, const Voigt6& v)
-{
-    out << "Vector:Average" << word << suffix << " ";
-    for (int m = 0; m < 6; ++m)
-        out << (m ? "," : "") << v[m];
-    out << "\n";
-}
-
-void writeMeasures(std::ostream& out, const char* kind, const std::string& word, const std::string& suffix,
-                   double value)
-{
-    out << "Scalar:" << kind << "StrainStress:Average" << kind << word << suffix << " " << value << "\n";
-}
-
-// sigma = F S F^T / det F, S the symmetric tensor of the Voigt-ordered stress.
-Voigt6 cauchyOf(const Tensor9& f, const Voigt6& s)
-{
-    const Matrix3 F = Eigen::Map<const Matrix3>(f.data());
-    Matrix3 S;
-    S << s[0], s[5], s[4], s[5], s[1], s[3], s[4], s[3], s[2];
-    const double det = F(0, 0) * (F(1, 1) * F(2, 2) - F(1, 2) * F(2, 1)) -
-                       F(0, 1) * (F(1, 0) * F(2, 2) - F(1, 2) * F(2, 0)) +
-                       F(0, 2) * (F(1, 0) * F(2, 1) - F(1, 1) * F(2, 0));
-    if (det == 0.0)
-        return {};
-    const Matrix3 sigma = F * S * F.transpose() / det;
-    return {sigma(0, 0), sigma(1, 1), sigma(2, 2), sigma(1, 2), sigma(0, 2), sigma(0, 1)};
-}
-
-void writeGroup(std::ostream& out, const std::string& suffix, const Tensor9& F, const Tensor9& P,
-                const Voigt6& strain, const Voigt6& stress, const std::string& matrixSuffix)
-{
-    writeRows(out, "Matrix:AverageDeformationGradient" + matrixSuffix, F);
-    writeRows(out, "Matrix:AverageFirstPK" + matrixSuffix, P);
-    writeVector(out, "Strain", suffix, strain);
-    writeMeasures(out, "Hydrostatic", "Strain", suffix, hydrostaticOf(strain));
-    writeMeasures(out, "VonMises", "Strain", suffix, vonMisesOf(strain));
-    const Voigt6 cauchy = cauchyOf(F, stress);
-    writeVector(out, "Stress", suffix, stress);
-    writeVector(out, "CauchyStress", suffix, cauchy);
-    writeMeasures(out, "Hydrostatic", "Stress", suffix, hydrostaticOf(stress));
-    writeMeasures(out, "Hydrostatic", "CauchyStress", suffix, hydrostaticOf(cauchy));
-    writeMeasures(out, "VonMises", "Stress", suffix, vonMisesOf(stress));
-    writeMeasures(out, "VonMises", "CauchyStress", suffix, vonMisesOf(cauchy));
+    AverageMatrix3 columns{};
+    for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t c = 0; c < 3; ++c)
+            columns[r + 3 * c] = rows[3 * r + c];
+    return columns;
 }
 
 }  // namespace
@@ -100,14 +54,22 @@ void refuseUnbuiltFiniteStrainSchemes(const KeyWordsTessaro& keywords, bool)
 void writeFiniteStrainAverages(std::ostream& out, const FiniteStrainAverages& a,
                                const std::vector<unsigned char>& colours, const std::vector<double>& volumeFractions)
 {
-    writeGroup(out, "", a.F, a.P, a.strain, a.stress, "");
+    StepAverages step;
+    step.first = a.strain;
+    step.second = a.stress;
+    step.averageF = byColumns(a.F);
+    step.averageP = byColumns(a.P);
+    step.materials = colours;
+    step.volumeFractions = volumeFractions;
+    step.volumeFractions.resize(colours.size(), 0.0);
     for (std::size_t k = 0; k < colours.size(); ++k) {
-        const std::string index = std::to_string(unsigned(colours[k]));
-        out << "Scalar:VolumeFractions:Material_" << index << " "
-            << (k < volumeFractions.size() ? volumeFractions[k] : 0.0) << "\n";
-        writeGroup(out, "OfMaterial_" + index, a.FByColour.at(k), a.PByColour.at(k), a.strainByColour.at(k),
-                   a.stressByColour.at(k), "OfMaterial_" + index);
+        step.firstPerMaterial.push_back(a.strainByColour.at(k));
+        step.secondPerMaterial.push_back(a.stressByColour.at(k));
+        step.materialF.push_back(byColumns(a.FByColour.at(k)));
+        step.materialP.push_back(byColumns(a.PByColour.at(k)));
     }
+    // The words of the formulation: "GreenLagrangeStrain" and "SecondPKStress".
+    writeAverages(out, "DeformationGradient", step);
 }
 
 }  // namespace tessaro::fft

@@ -27,7 +27,8 @@ void refuseUnbuiltFiniteStrainSchemes(const KeyWordsTessaro& keywords, bool ther
 // The average lines of a finite-strain step: the rows of the mean F and P
 // ("Matrix:AverageDeformationGradient:", "Matrix:AverageFirstPK:"), the
 // Green-Lagrange strain and second Piola-Kirchhoff stress vectors with
-// their hydrostatic and von Mises values, the Cauchy stress F S F^T / det F
+// their hydrostatic and von Mises values (under the formulation's words
+// "GreenLagrangeStrain" and "SecondPKStress", which the desktop reads), the Cauchy stress F S F^T / det F
 // of the averages, then per colour its volume fraction and the same lines
 // with "OfMaterial_" and the colour.
 void writeFiniteStrainAverages(std::ostream& out, const FiniteStrainAverages& averages,

@@ -283,15 +283,16 @@ void refuseZeroLoadIncrement(const KeyWordsTessaro& keywords)
                         " is 0)");
 }
 
-// The body-force term exists for the small-strain strain unknown (and the
-// polarization family) with the continuous operator and the discrete ones
+// The body-force term exists for the small-strain strain unknown and the
+// polarization and eigenstrain fields (not the stress unknown) with the
+// continuous operator and the discrete ones
 // (kinds 1 to 7), filtered or not, under every method that solves a load
 // step; the residuum and the divergence test add the force to div sigma.
 // The deformation gradient's steps add the force's displacement gradient
 // under the same discretisations, and its divergence test adds it to div P.
-void refuseUnbuiltBodyForce(const KeyWordsTessaro& keywords, const SchemeContext& context)
+void refuseUnbuiltBodyForce(const KeyWordsTessaro& keywords, const SchemeContext& context, bool polarizationType)
 {
-    if (!context.strainBased)
+    if (!context.strainBased && !polarizationType)
         fatalInputError("falsch");
     const int kind = context.greenOperatorType;
     if (kind < 0 || kind > 7)
@@ -804,7 +805,8 @@ int runDeck(const std::string& deckPath)
             fillSchemeLaws(context, materials, colours);
         setSchemeControl(context, *keywords);
         if (externalForce)
-            refuseUnbuiltBodyForce(*keywords, context);
+            refuseUnbuiltBodyForce(*keywords, context,
+                                   dynamic_cast<PolarizationEigenstrainImage*>(solution.get()) != nullptr);
         if (smallStrainNonlinear) {
             if (firstStep > 0 && stateOutsideFiles)
                 notAvailable("Resuming a run with the material " + stateOutsideFiles->name() +

@@ -628,8 +628,6 @@ void PolarizationEigenstrainTwin<P>::linearSchemeStep(const SchemeContext& c, co
 template <bool P>
 void PolarizationEigenstrainTwin<P>::linearSchemeStep(const SchemeContext& c, const double* load, FFTImage& strain)
 {
-    if (!P)
-        fatalInputError("falsch");
     if (!c.keywords->hasDefaultAlphaBeta()) {
         schemeStep(c, load, &strain);
         return;
@@ -698,8 +696,6 @@ void PolarizationEigenstrainTwin<P>::linearizedSchemeStep(const SchemeContext& c
                                                           ElasticityHyperelasticityImage& current, const double* load,
                                                           FFTImage& strain)
 {
-    if (!P)
-        fatalInputError("falsch");
     if (!c.keywords->hasDefaultAlphaBeta()) {
         incrementStep(c, previous, current, load, &strain);
         return;
@@ -855,36 +851,48 @@ void PolarizationEigenstrainTwin<P>::prescribedMeanGeneral(const SchemeContext& 
 }
 
 template <bool P>
-void PolarizationEigenstrainTwin<P>::addExternalForce(const SchemeContext& c, FFTImage& strain)
+template <class Add>
+void PolarizationEigenstrainTwin<P>::forceResponse(const SchemeContext& c, FFTImage& strain, Add&& add)
 {
-    if (!P)
-        fatalInputError("falsch");
-    if (!c.keywords->hasDefaultAlphaBeta())
-        fatalInputError("The external force with input/Alpha and input/Beta other than 2 and -2 is not available yet");
-    const Voigt6x6 r = Twin<P>::matrix(handOverReference(c));
     const FieldView target = this->pointView();
     const FieldView source = strain.fieldView();
+    if (source.slices != target.slices || source.rows != target.rows || source.columns != target.columns ||
+        (source.components != 6 && source.components != 6 * target.pointCount))
+        fatalInputError("The strain of the body force does not fit the field " + this->name());
+    // The reference medium's stiffness C0: the law reference is the negated pair.
+    const Voigt6x6 c0 = -Twin<true>::matrix(handOverReference(c));
+    const double none[6] = {};
     kernels::forEachPoint(target, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
-        double* x = target.point(i, j, k, l);
         // One strain for all points, or one per point.
         const double* e = source.point(i, j, k, 0) + (source.components >= 6 * target.pointCount ? 6 * l : 0);
-        referenceCombination(r, -2.0, e, x, x);
+        double response[6];
+        if constexpr (P)
+            std::copy(e, e + 6, response);
+        else
+            referenceCombination(c0, 1.0, e, none, response);
+        add(response, target.point(i, j, k, l));
     });
 }
 
 template <bool P>
-void PolarizationEigenstrainTwin<P>::addExternalForceGeneral(const SchemeContext&, FFTImage& strain)
+void PolarizationEigenstrainTwin<P>::addExternalForce(const SchemeContext& c, FFTImage& strain)
 {
-    if (!P)
-        fatalInputError("falsch");
-    const FieldView target = this->pointView();
-    const FieldView source = strain.fieldView();
-    kernels::forEachPoint(target, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
-        double* y = target.point(i, j, k, l);
-        // One strain for all points, or one per point.
-        const double* e = source.point(i, j, k, 0) + (source.components >= 6 * target.pointCount ? 6 * l : 0);
+    if (!c.keywords->hasDefaultAlphaBeta())
+        fatalInputError("The external force with input/Alpha and input/Beta other than 2 and -2 is not available yet");
+    const Voigt6x6 r = Twin<P>::matrix(handOverReference(c));
+    // x - 2 R F(f): R the negated pair's matrix, F(f) the strain (polarization)
+    // or the stress C0 e (eigenstrain) the force causes in the reference medium.
+    forceResponse(c, strain, [&](const double* response, double* x) { referenceCombination(r, -2.0, response, x, x); });
+}
+
+template <bool P>
+void PolarizationEigenstrainTwin<P>::addExternalForceGeneral(const SchemeContext& c, FFTImage& strain)
+{
+    // The eigenstrain field takes -s_f (see the declaration).
+    const double scale = P ? 1.0 : -1.0;
+    forceResponse(c, strain, [scale](const double* response, double* y) {
         for (int m = 0; m < 6; ++m)
-            y[m] += e[m];
+            y[m] += scale * response[m];
     });
 }
 

@@ -122,15 +122,20 @@ public:
     // voxel or per point), the default scheme's polarization gains
     // 2 C0 e_f = -2 R e_f: its step maps x to tau + 2 C0 eps for the strain
     // eps of the Lippmann-Schwinger update, which the force raises by e_f.
-    // The eigenstrain field has no such term and ends the run, as does a
-    // call under the general scheme, whose term is inside its step.
+    // The eigenstrain field is the twin: its step maps x to eta + 2 S0 sigma,
+    // the force raises sigma by the stress s_f = C0 e_f, and the field gains
+    // 2 S0 s_f = -2 R s_f. A call under the general scheme, whose term is
+    // inside its step, ends the run.
     virtual void addExternalForce(const SchemeContext& context, FFTImage& strain) = 0;
     // The general scheme's term, added to the responses y before they are
     // transformed: e_f itself. At the solution sigma carries the force, so
     // Gamma0 sigma = e_f; e_f is compatible, so G'(e_f) = 0 and
     // R Gamma0 R e_f = C0 e_f: the added e_f cancels the first and adds
-    // nothing to the second, and the fixed point stays the solution. The
-    // eigenstrain field ends the run as addExternalForce does.
+    // nothing to the second, and the fixed point stays the solution. In the
+    // eigenstrain field the force sits in the companion instead: at the
+    // solution Gamma0 sigma = e_f, so G'(sigma) = -Gamma0 sigma = -e_f, and
+    // the field adds -s_f, s_f = C0 e_f: Gamma0 s_f = e_f cancels it, and
+    // R G(R s_f) = 0, S0 s_f = e_f being compatible.
     virtual void addExternalForceGeneral(const SchemeContext& context, FFTImage& strain) = 0;
     // One scheme step under the load with the body force's strain: the
     // default scheme's step followed by addExternalForce, the general
@@ -360,6 +365,10 @@ public:
         const Voigt6x6& m, const StoredFieldFile& stored = {}) override;
 
 private:
+    // add(F(f), x) at every point: F(f) the force's strain for the
+    // polarization, the stress C0 e_f for the eigenstrain.
+    template <class Add>
+    void forceResponse(const SchemeContext& context, FFTImage& strain, Add&& add);
     // One step; the general scheme adds the force's strain (when given) to
     // the responses before they are transformed.
     void schemeStep(const SchemeContext& context, const double* load, FFTImage* strain);

@@ -6,6 +6,7 @@
 #include "core/startup/Config.h"
 #include "core/startup/SettingsStore.h"
 #include "core/testsupport/TestDir.h"
+#include "core/testsupport/TestPaths.h"
 #include "modules/elasticity/solvers/CurrentLaw.h"
 #include "structure/grid/VG.h"
 
@@ -612,6 +613,48 @@ TEST_F(KestraneCmdTest, LoadSequenceRunStoresOneStepPerTimePoint)
         ASSERT_FALSE(strain.empty()) << k;
         EXPECT_NEAR(strain[0], k == 0 ? 0.0 : 0.01 * (k - 1), 1e-12) << k;
     }
+}
+
+// The real solver under a large deformation F = diag(1.1, 1, 1) of a
+// homogeneous cube of the linear law (St. Venant-Kirchhoff in the
+// deformation-gradient form): the Green-Lagrange strain e = (1.1^2 - 1) / 2
+// and the second Piola-Kirchhoff stress S11 = (lambda + 2 mu) e,
+// S22 = lambda e arrive in the result file, also as von Mises values.
+TEST_F(KestraneCmdTest, LargeDeformationRunStoresTheSolverAverages)
+{
+    setStructure(2, 2, 2, [](int, int, int) { return 1; });
+    fakeSolver(std::string("exec '") + FFT_SOLVER_PROGRAM + "' \"$@\"\n");
+    auto cmd = readBlock(0, Release2017,
+                         "SolverData:ResultFileName Large.tsr\nSolverData:Parallelization:Mode SEQUENTIAL\n"
+                         "SolverData:Experiment ComplexLoad\nSolverData:LoadType Path\n"
+                         "SolverData:DeformationType Large\nSolverData:Resampling Mass\n"
+                         "SolverData:IterativeMethod NeumannSeries\nSolverData:TimeStepMode TimeSeries\n"
+                         "SolverData:Tolerance 1e-10\nSolverData:MaxNumberOfIterations 100\n"
+                         "SolverData:MaximalSolverRunTime 1\n"
+                         "SolverData:LengthLoadSequence 1\n"
+                         "SolverData:LoadCase1:Time 1\nSolverData:LoadCase1:NumberOfTimeSteps 1\n"
+                         "SolverData:LoadCase1:MacroscopicStrain 10,0,0,0,0,0,0,0,0\n");
+    cmd->materials()[1].setManualSolid();
+    cmd->mechanicalProperties()[1].setCurrent(isotropic(1.0, 0.3));
+    install(*cmd);
+    KestraneCmd run(0);
+    ASSERT_TRUE(run.prepare(false)) << run.getErrorMessage().toStdString();
+    ASSERT_TRUE(run.execute()) << run.getErrorMessage().toStdString();
+    const ResultInfo info(QString::fromStdString((project / "Large.tsr").string()));
+    ASSERT_TRUE(info.isValid());
+    SettingsMap results = info.getResultMap();
+    const double nu = 0.3, lambda = nu / ((1 + nu) * (1 - 2 * nu)), mu = 1 / (2 * (1 + nu));
+    const double e = (1.1 * 1.1 - 1) / 2;
+    const std::vector<double> strain = results.getDoubleVector(QStringLiteral("Step1:Strain:AverageGreenLagrange"));
+    const std::vector<double> stress = results.getDoubleVector(QStringLiteral("Step1:Stress:AverageSecondPK"));
+    ASSERT_GE(strain.size(), 3u) << readFile(project / "effectiveMatrix_0.krf");
+    ASSERT_GE(stress.size(), 3u);
+    EXPECT_NEAR(strain[0], e, 1e-5 * e);
+    EXPECT_NEAR(strain[1], 0.0, 1e-9);
+    EXPECT_NEAR(stress[0], (lambda + 2 * mu) * e, 1e-5 * e);
+    EXPECT_NEAR(stress[1], lambda * e, 1e-5 * e);
+    EXPECT_NEAR(results.getDouble(QStringLiteral("Step1:Strain:AverageVonMisesGreenLagrange")), e, 1e-5 * e);
+    EXPECT_NEAR(results.getDouble(QStringLiteral("Step1:Stress:AverageVonMisesSecondPK")), 2 * mu * e, 1e-5 * e);
 }
 
 TEST_F(KestraneCmdTest, AnalyticRunStoresTheAskedEstimates)

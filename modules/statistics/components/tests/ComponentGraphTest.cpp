@@ -367,6 +367,27 @@ TEST(ComponentGraphTest, GroupsMaterialsByListAndColourMap)
         for (const Component& c : graph.getComponents())
             EXPECT_EQ(c.colour, 1);
     }
+    {
+        // Materials mapped to other colours select those colours: 0 goes to
+        // colour 1 (joining material 1, which keeps its own), 2 to colour 7,
+        // which no material has; 3 keeps colour 3 unselected.
+        ComponentGraph graph(*vg, p[0], p[1], p[2], 2);
+        graph.setColourMap({1, -1, 7, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1});
+        graph.build(false);
+        std::array<int, 16> map = identity();
+        map[0] = 1;
+        map[2] = 7;
+        std::array<bool, 16> selected{};
+        selected[1] = selected[7] = true;
+        ASSERT_GT(graph.size(), 0u);
+        expectSameComponents(graph, bruteForce(*vg, map, selected, p, 2), false);
+        int sevens = 0;
+        for (const Component& c : graph.getComponents()) {
+            EXPECT_TRUE(c.colour == 1 || c.colour == 7) << int(c.colour);
+            sevens += c.colour == 7;
+        }
+        EXPECT_GT(sevens, 0);
+    }
 }
 
 TEST(ComponentGraphTest, LabelsOnlyTheWindow)

@@ -149,8 +149,8 @@ TEST(FiniteStrainProgram, HomogeneousCubeGivesTheClosedFormStressesAtEveryStep)
             }
             const std::vector<double> F = matrixRows(text, "Matrix:AverageDeformationGradient");
             const std::vector<double> P = matrixRows(text, "Matrix:AverageFirstPK");
-            const std::vector<double> strain = lineValues(text, "Vector:AverageStrain");
-            const std::vector<double> stress = lineValues(text, "Vector:AverageStress");
+            const std::vector<double> strain = lineValues(text, "Vector:AverageGreenLagrangeStrain");
+            const std::vector<double> stress = lineValues(text, "Vector:AverageSecondPKStress");
             ASSERT_EQ(F.size(), 9u) << text;
             ASSERT_EQ(P.size(), 9u) << text;
             ASSERT_EQ(stress.size(), 6u) << text;
@@ -165,8 +165,14 @@ TEST(FiniteStrainProgram, HomogeneousCubeGivesTheClosedFormStressesAtEveryStep)
                 EXPECT_NEAR(strain[m], expectedStrain[m], 1e-12) << m;
                 EXPECT_NEAR(stress[m], expectedStress[m], 1e-12) << m;
             }
+            // The measures and the per-colour lines carry the formulation's words too.
+            const std::vector<double> vonMises =
+                lineValues(text, "Scalar:VonMisesStrainStress:AverageVonMisesGreenLagrangeStrain");
+            ASSERT_EQ(vonMises.size(), 1u) << text;
+            EXPECT_NEAR(vonMises[0], e, 1e-12);
             // Per colour the same state.
-            EXPECT_NEAR(lineValues(text, "Vector:AverageStressOfMaterial_1")[0], s11, 1e-12);
+            EXPECT_NEAR(lineValues(text, "Vector:AverageSecondPKStressOfMaterial_1").at(0), s11, 1e-12);
+            EXPECT_NEAR(lineValues(text, "Vector:AverageGreenLagrangeStrainOfMaterial_0").at(0), e, 1e-12);
             if (step == 3) {
                 EXPECT_NEAR(stress[0], c.S11, 1e-6);
                 EXPECT_NEAR(stress[1], c.S22, 1e-6);
@@ -189,7 +195,7 @@ TEST(FiniteStrainProgram, ThermalLawWithoutTemperatureChangeOverSteps)
     for (int step = 0; step < 2; ++step) {
         SCOPED_TRACE(step);
         const std::vector<double> stress =
-            lineValues(readFile(folder / ("matrix_" + std::to_string(step) + ".krf")), "Vector:AverageStress");
+            lineValues(readFile(folder / ("matrix_" + std::to_string(step) + ".krf")), "Vector:AverageSecondPKStress");
         ASSERT_EQ(stress.size(), 6u);
         EXPECT_NEAR(stress[0], 0.190567, 1e-6);
         EXPECT_NEAR(stress[1], 0.105186, 1e-6);

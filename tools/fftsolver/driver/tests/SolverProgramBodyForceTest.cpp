@@ -366,6 +366,100 @@ print("ok")
     }
 }
 
+// The eigenstrain field under a body force along x, in the default and the
+// general (alpha, beta) scheme (also with alpha other than -beta), under the
+// stress load (0.01, 0, ...):
+// - a uniform force has only the zero frequency, which carries no force
+//   term: the homogeneous cube keeps the load's stress everywhere;
+// - b0 sin(2 pi x / L) on the homogeneous cube gives, under "Basic", the
+//   closed form sxx = 0.01 + b0 L cos(2 pi x / L) / (2 pi) of the continuous
+//   operator, with exx = sxx / M less the lateral term, M = lambda + 2 mu;
+// - the laminate of "Q1FE" (x-layers 4 + 4, E 1 and 10) under +b0 in the
+//   first layer and -b0 in the second meets its discrete closed form:
+//   sxx(x + 1) - sxx(x) = -h f(x) with the mean of the load, the lateral
+//   strain et = eyy = ezz one for all layers with <syy> = 0, and in each
+//   layer exx = (sxx - 2 lambda et) / M.
+TEST(SolverProgram, BodyForceOnTheEigenstrainFieldInBothSchemes)
+{
+    const double pi = 3.141592653589793;
+    const char* const general = "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\n";
+    const char* const unequal = "input:Solution:Alpha 1\ninput:Solution:Beta -1.5\n";
+    enum Kind { Uniform, Sine, Laminate };
+    const struct
+    {
+        Kind kind;
+        const char* scheme;
+    } cases[] = {{Uniform, ""}, {Uniform, general}, {Sine, ""},          {Sine, general},
+                 {Sine, unequal}, {Laminate, ""},   {Laminate, general}, {Laminate, unequal}};
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.kind)) + " " + c.scheme);
+        const std::string keys =
+            std::string(c.scheme) + "input:Scheme " + (c.kind == Laminate ? "Q1FE" : "Basic") +
+            "\ninput:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Stress\n"
+            "input:MacroscopicLoad 0.01,0,0,0,0,0\n"
+            "input:Mesh:ExternalForce 1\ninput:Mesh:ExternalForceFile force.tsj\n"
+            "input:StoppingTolerance 1e-14\ninput:MaxIterationNumber 1000\n"
+            "output:WriteSolutionVtk 1\noutput:SolutionVtkFileName result.vti\n"
+            "output:StressComponents X Y Z YZ XZ XY\noutput:StrainComponents X Y Z YZ XZ XY\n";
+        const std::string name = "eigenstrainforce" + std::to_string(run++);
+        const std::uint64_t n = c.kind == Sine ? 16 : 8, ny = c.kind == Sine ? 4 : 2;
+        const fs::path folder = c.kind == Laminate ? laminateRun(name, "2", keys) : solidCubeRun(name, keys, n, ny, 2);
+        const double b0 = c.kind == Sine ? 5000.0 : 1000.0;
+        writeForceFile(folder / "force.tsj", n, ny, 2, [&](std::uint64_t x, int comp) {
+            if (comp != 0)
+                return 0.0;
+            if (c.kind == Uniform)
+                return b0;
+            if (c.kind == Sine)
+                return b0 * std::sin(2 * pi * (double(x) + 0.5) / double(n));
+            return x < n / 2 ? b0 : -b0;
+        });
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+        std::string output;
+        const int rc = runCheck(folder, "kind, b0, n, ny = " + std::to_string(int(c.kind)) + ", " + std::to_string(b0) +
+                                            ", " + std::to_string(n) + ", " + std::to_string(ny) + "\n" + R"(
+h = 1e-6
+img, names, a = cells("result.vti")
+# The cells hold the full tensors, row by row: taken in Voigt order.
+voigt = [0, 4, 8, 5, 2, 1]
+s = a["Stress"].reshape(2, ny, n, 9)[:, :, :, voigt].astype(float)
+e = a["Strain"].reshape(2, ny, n, 9)[:, :, :, voigt].astype(float)
+assert np.abs(s - s[:1, :1]).max() <= 1e-9 and np.abs(e - e[:1, :1]).max() <= 1e-12, "not constant across y and z"
+s, e = s[0, 0], e[0, 0]
+x = np.arange(n)
+if kind == 2:
+    lam = np.where(x < n // 2, 0.3 / (1.3 * 0.4), 10 * 0.2 / (1.2 * 0.6))
+    mu = np.where(x < n // 2, 1 / 2.6, 10 / 2.4)
+    f = np.where(x < n // 2, b0, -b0)
+else:
+    lam, mu = np.full(n, 0.3 / (1.3 * 0.4)), np.full(n, 1 / 2.6)
+    f = b0 * np.sin(2 * np.pi * (x + 0.5) / n) if kind == 1 else np.zeros(n)
+M = lam + 2 * mu
+if kind == 1:
+    sxx = 0.01 + b0 * n * h * np.cos(2 * np.pi * (x + 0.5) / n) / (2 * np.pi)
+else:
+    c = np.concatenate(([0.0], np.cumsum(-h * f)[:-1]))
+    sxx = 0.01 + c - c.mean()
+et = -np.mean(lam * sxx / M) / np.mean(2 * (lam + mu) - 2 * lam ** 2 / M)
+exx = (sxx - 2 * lam * et) / M
+syy = lam * exx + 2 * (lam + mu) * et
+tol = 1e-7 * max(1.0, b0 * n * h)
+assert np.abs(s[:, 0] - sxx).max() <= tol, (s[:, 0], sxx)
+assert np.abs(s[:, 1] - syy).max() <= tol and np.abs(s[:, 2] - syy).max() <= tol, (s[:, 1], syy)
+assert np.abs(s[:, 3:]).max() <= tol, s[:, 3:]
+assert np.abs(e[:, 0] - exx).max() <= tol, (e[:, 0], exx)
+assert np.abs(e[:, 1] - et).max() <= tol and np.abs(e[:, 2] - et).max() <= tol, (e[:, 1], et)
+assert np.abs(e[:, 3:]).max() <= tol, e[:, 3:]
+print("ok")
+)",
+                                output);
+        if (rc == 77)
+            GTEST_SKIP() << "numpy or python3 vtk is not installed";
+        EXPECT_EQ(rc, 0) << output;
+    }
+}
+
 // The laminate under a body force along x (whose response has a mean stress:
 // the force does not cancel within a layer) and no load, homogenised by
 // BiCGSTAB under the Divergence norm and by the polarization field's fixed

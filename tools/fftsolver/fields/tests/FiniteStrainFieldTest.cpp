@@ -1141,7 +1141,7 @@ TEST_F(FiniteStrainFieldTest, StoredFieldsAreTheStressAndStrainOfTheSolution)
                         (m % 4 == 0 ? 1.0 : 0.0) + 0.01 * double((3 * i + 5 * j + 7 * k + 2 * m) % 11) - 0.04;
     const std::vector<double> solution(field.data(), field.data() + field.size());
     const auto file = [](int loadCase, int kind) {
-        return "stored_" + std::to_string(loadCase) + "_" + std::to_string(kind) + ".zuz";
+        return "gradientStored_" + std::to_string(loadCase) + "_" + std::to_string(kind) + ".zuz";
     };
     const auto sameSolution = [&] {
         for (std::size_t m = 0; m < solution.size(); ++m)

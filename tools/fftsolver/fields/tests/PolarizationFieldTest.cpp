@@ -582,45 +582,67 @@ TEST(PolarizationFieldTest, StrainAndStressFieldsGiveTheirDualAtTheStepTemperatu
     }
 }
 
-// A body force has no term in the eigenstrain field, which ends the run;
-// the default scheme's term added after a step of the general scheme (whose
-// term is inside its step) ends it too.
-TEST(PolarizationFieldTest, BodyForceTermIsRefusedWhereTheSchemeHasNone)
+// The body force's terms, from the strain e_f it causes in the reference
+// medium: the default scheme adds 2 C0 e_f to the polarization and the
+// twin's 2 S0 (C0 e_f) = 2 e_f to the eigenstrain; the general scheme adds
+// the force's strain e_f, resp. minus its stress C0 e_f. The default scheme's term
+// after a step of the general scheme (whose term is inside its step) ends
+// the run.
+TEST(PolarizationFieldTest, BodyForceTermsOfBothTwins)
 {
     const Isotropic phase{1.0, 0.3};
     const std::string general = "input:Solution:Alpha 1\ninput:Solution:Beta -1\n";
+    Vector6 e;
+    e << 0.001, -0.002, 0.0005, 0.0003, -0.0004, 0.0007;
     struct Case
     {
         std::string keys;
-        const char* error;
+        bool polarization, defaultScheme;
     };
-    const Case cases[] = {
-        {kPolarization, nullptr},
-        {kEigenstrain, "falsch"},
-        {general + kPolarization,
-         "The external force with input/Alpha and input/Beta other than 2 and -2 is not available yet"},
-    };
+    const Case cases[] = {{kPolarization, true, true},
+                          {kEigenstrain, false, true},
+                          {general + kPolarization, true, false},
+                          {general + kEigenstrain, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         const PolarizationSetup setup(c.keys, 2, 2, 2, {phase});
+        const ReferenceMaterial& r = setup.grid.context.reference;
+        const Matrix6 c0 = isotropicVoigt(r.lambda0, r.mu0);
+        ASSERT_GT(r.mu0, 0.0);
         auto field = setup.field();
+        auto& twin = dynamic_cast<PolarizationEigenstrainImage&>(*field);
         FFTImage strain(6, 2, 2, 2, "strain");
-        std::fill(strain.data(), strain.data() + strain.size(), 0.001);
-        try {
-            dynamic_cast<PolarizationEigenstrainImage&>(*field).addExternalForce(setup.grid.context, strain);
-            EXPECT_EQ(c.error, nullptr);
-        } catch (const FatalInputError& e) {
-            ASSERT_NE(c.error, nullptr) << e.what();
-            EXPECT_EQ(std::string(e.what()), c.error);
-        }
-        if (c.keys == kEigenstrain)
+        // A different value in every voxel, to see each voxel take its own.
+        for (std::uint64_t x = 0; x < 2; ++x)
+            for (std::uint64_t y = 0; y < 2; ++y)
+                for (std::uint64_t z = 0; z < 2; ++z)
+                    for (int m = 0; m < 6; ++m) {
+                        strain.fieldView().point(x, y, z, 0)[m] = double(1 + x + 2 * y + 4 * z) * e(m);
+                        field->valueAt(0, std::uint64_t(m), x, y, z) = 0.1 * m;
+                    }
+        if (c.defaultScheme) {
+            twin.addExternalForce(setup.grid.context, strain);
+        } else {
+            twin.addExternalForceGeneral(setup.grid.context, strain);
             try {
-                dynamic_cast<PolarizationEigenstrainImage&>(*field).addExternalForceGeneral(setup.grid.context,
-                                                                                             strain);
-                ADD_FAILURE() << "the eigenstrain field took a body force";
-            } catch (const FatalInputError& e) {
-                EXPECT_EQ(std::string(e.what()), "falsch");
+                twin.addExternalForce(setup.grid.context, strain);
+                ADD_FAILURE() << "the general scheme took the default scheme's term";
+            } catch (const FatalInputError& error) {
+                EXPECT_EQ(std::string(error.what()),
+                          "The external force with input/Alpha and input/Beta other than 2 and -2 is not available yet");
             }
+        }
+        const Vector6 unit = c.polarization ? (c.defaultScheme ? Vector6(2.0 * c0 * e) : e)
+                                            : (c.defaultScheme ? Vector6(2.0 * e) : Vector6(-c0 * e));
+        double worst = 0.0;
+        for (std::uint64_t x = 0; x < 2; ++x)
+            for (std::uint64_t y = 0; y < 2; ++y)
+                for (std::uint64_t z = 0; z < 2; ++z)
+                    for (int m = 0; m < 6; ++m) {
+                        const double expected = 0.1 * m + double(1 + x + 2 * y + 4 * z) * unit(m);
+                        worst = std::max(worst, std::fabs(field->valueAt(0, std::uint64_t(m), x, y, z) - expected));
+                    }
+        EXPECT_LT(worst, 1e-15);
     }
 }
 
@@ -1110,8 +1132,7 @@ TEST(PolarizationFieldTest, IteratedIncrementStepsReachTheLaminateSolution)
 
 // What the increment step refuses: a current field of another layout, a
 // current field sharing the increment's auxiliary field in the general
-// scheme, the body force of the eigenstrain field, and a field without the
-// loaded increment step.
+// scheme, and a field without the loaded increment step.
 TEST(PolarizationFieldTest, IncrementStepRefusals)
 {
     ASSERT_TRUE(initFftThreads());
@@ -1138,16 +1159,6 @@ TEST(PolarizationFieldTest, IncrementStepRefusals)
     dynamic_cast<PolarizationEigenstrainImage&>(*current).setAuxiliaryField(shared);
     refused([&] { increment->linearizedSchemeStep(general.grid.context, nullptr, *current, load); },
             "The increment E needs the field E with an auxiliary field of its own");
-
-    PolarizationSetup eigenstrain(kEigenstrain, 4, 2, 2, {phase});
-    auto eigen = eigenstrain.field(), eigenCurrent = eigenstrain.field();
-    FFTImage strain(6, 4, 2, 2, "strain");
-    refused(
-        [&] {
-            dynamic_cast<PolarizationEigenstrainImage&>(*eigen).linearizedSchemeStep(
-                eigenstrain.grid.context, nullptr, *eigenCurrent, load, strain);
-        },
-        "falsch");
 }
 
 // The output flags: every component set until the keywords are read; then
