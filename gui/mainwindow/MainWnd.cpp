@@ -2489,6 +2489,10 @@ void MainWnd::endModuleRun(const QString&)
 {
     setSplashScreen(QStringLiteral("Tessaro"), false);
     if (TS::instance().getVG()) {
+        // The pinned start page kept the statistics of a structure that the
+        // run may have replaced.
+        update3DStats();
+        update2DStats();
         showSplash(false);
         m_fullScreen->setEnabled(true);
         showView(true);
