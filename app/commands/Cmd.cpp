@@ -215,10 +215,7 @@ bool Cmd::prepareGuarded(bool askBackup)
 {
     changeToProjectFolder();
     SettingsMap& current = currentSettings();
-    current.setPrefix(getName());
-    const bool read = readAnyParameters(current);
-    current.resetPrefix();
-    if (!read)
+    if (!readFromCurrentSettings())
         return false;
 
     loadExpertSettings();
@@ -243,13 +240,21 @@ bool Cmd::prepareGuarded(bool askBackup)
     return true;
 }
 
-bool Cmd::readSettings(bool record)
+bool Cmd::readFromCurrentSettings()
 {
     SettingsMap& current = currentSettings();
+    // The current settings collect the misses of every reader, the window's
+    // views and dialogs among them; only this command's own read may fail it.
+    current.clearError();
     current.setPrefix(getName());
     const bool read = readAnyParameters(current);
     current.resetPrefix();
-    if (!read)
+    return read;
+}
+
+bool Cmd::readSettings(bool record)
+{
+    if (!readFromCurrentSettings())
         return false;
     if (MacroRecorderHooks* recorder = macroRecorder()) {
         try {
@@ -425,10 +430,7 @@ bool Cmd::extractParameters()
     changeToProjectFolder();
     logDebug("Extracting data for %s.\n", utf8(getName()).constData());
     SettingsMap& current = currentSettings();
-    current.setPrefix(getName());
-    const bool read = readAnyParameters(current);
-    current.resetPrefix();
-    if (!read)
+    if (!readFromCurrentSettings())
         return false;
     if (m_postProcessing ? !checkPostProcessingParameters() : !checkParameters())
         return false;

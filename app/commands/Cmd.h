@@ -101,6 +101,9 @@ protected:
 
 private:
     bool prepareGuarded(bool askBackup);
+    // Reads the parameters under the command's name from the current
+    // settings, starting from a clean error state.
+    bool readFromCurrentSettings();
     bool backupOldResults(bool fileExisted, bool folderExisted);
     void mergeLogMapBlock(const QString& path, int direction);
 

@@ -2,7 +2,7 @@
 
 #include "gui/widgets/HelpButton.h"
 
-#include <QDesktopServices>
+#include <QWidget>
 
 namespace tessaro {
 
@@ -16,10 +16,7 @@ HelpAction::HelpAction(const QString& text, const QString& chapter, QObject* par
 
 void HelpAction::helpClicked()
 {
-    // No help server configured: no address, nothing to open.
-    const QUrl page = HelpButton::helpUrl(chapter);
-    if (!page.isEmpty())
-        QDesktopServices::openUrl(page);
+    HelpButton::openHelp(chapter, qobject_cast<QWidget*>(parent()));
 }
 
 }  // namespace tessaro

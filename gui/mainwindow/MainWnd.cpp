@@ -77,6 +77,7 @@
 #include "view/controls/ViewControl3D.h"
 #include "view/controls/ViewStatusMenu.h"
 #include "view/state/ColorOptions.h"
+#include "view/view2d/ImageScrollArea.h"
 #include "view/view2d/Renderer2D.h"
 #include "view/view3d/AspectRatioWidget.h"
 #include "view/view3d/GLWidget.h"
@@ -1955,12 +1956,23 @@ void setMouseMode3D(int mode)
         view->setMouseMode(mode);
 }
 
+// The 2D view's modes: 0 navigate, 1 select voxels, 2 select objects, 3 paint.
+enum MouseMode2D { Navigate2D = 0, SelectVoxel2D = 1, SelectObject2D = 2, Paint2D = 3 };
+
 }  // namespace
+
+void MainWnd::setMouseMode2D(int mode)
+{
+    if (auto* view = qobject_cast<ImageScrollArea*>(m_view2D))
+        view->setMode(mode);
+}
 
 void MainWnd::setNaviMode(bool on)
 {
-    if (on)
-        setMouseMode3D(GLWidget::Navigate);
+    if (!on)
+        return;
+    setMouseMode3D(GLWidget::Navigate);
+    setMouseMode2D(Navigate2D);
 }
 
 void MainWnd::setRotateMode(bool on)
@@ -1989,20 +2001,25 @@ void MainWnd::setLightMode(bool on)
 
 void MainWnd::setSelectVoxMode(bool on)
 {
-    if (on)
-        setMouseMode3D(GLWidget::SelectVoxel);
+    if (!on)
+        return;
+    setMouseMode3D(GLWidget::SelectVoxel);
+    setMouseMode2D(SelectVoxel2D);
 }
 
 void MainWnd::setSelectTadMode(bool on)
 {
-    if (on)
-        setMouseMode3D(GLWidget::SelectObject);
+    if (!on)
+        return;
+    setMouseMode3D(GLWidget::SelectObject);
+    setMouseMode2D(SelectObject2D);
 }
 
 void MainWnd::setMouseModePaint(bool on)
 {
     if (on) {
         m_painting = true;
+        setMouseMode2D(Paint2D);
         return;
     }
     // Only a painting that took place changed the structure in place.
@@ -2472,6 +2489,10 @@ void MainWnd::endModuleRun(const QString&)
 {
     setSplashScreen(QStringLiteral("Tessaro"), false);
     if (TS::instance().getVG()) {
+        // The pinned start page kept the statistics of a structure that the
+        // run may have replaced.
+        update3DStats();
+        update2DStats();
         showSplash(false);
         m_fullScreen->setEnabled(true);
         showView(true);

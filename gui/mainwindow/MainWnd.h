@@ -298,6 +298,8 @@ private:
     void bind(QAction* entry, VarBool& flag);
     void setStructureItemsEnabled(bool enabled);
     QWidget* fullScreenTarget() const;
+    // The 2D view's mouse mode; nothing while the 2D view is not the slice view.
+    void setMouseMode2D(int mode);
     void stepAsideForRun();
 
     ProgressDialog* m_progress = nullptr;

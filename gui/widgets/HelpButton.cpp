@@ -1,7 +1,7 @@
 #include "gui/widgets/HelpButton.h"
 
+#include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
-#include "core/TSUtilityLib/Logger.h"
 #include "core/results/BuildInfo.h"
 #include "core/settings/SettingsMap.h"
 
@@ -44,14 +44,22 @@ QUrl HelpButton::helpUrl(const QString& chapterText)
     return url.isValid() ? url : QUrl();
 }
 
-void HelpButton::helpClicked()
+bool HelpButton::openHelp(const QString& chapterText, QWidget* parent)
 {
-    const QUrl url = helpUrl(chapter);
+    const QUrl url = helpUrl(chapterText);
     if (url.isEmpty()) {
-        logDebug("No help server is configured (%s).\n", serverKey.toUtf8().constData());
-        return;
+        messageBoxInformation(parent, QStringLiteral("Help"),
+                              QStringLiteral("No online help is installed: the help server is not configured (")
+                                  + serverKey + QStringLiteral(")."));
+        return false;
     }
     QDesktopServices::openUrl(url);
+    return true;
+}
+
+void HelpButton::helpClicked()
+{
+    openHelp(chapter, this);
 }
 
 }  // namespace tessaro

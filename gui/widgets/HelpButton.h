@@ -17,6 +17,9 @@ public:
 
     // The page address; empty while no help server is configured.
     static QUrl helpUrl(const QString& chapter);
+    // Opens the chapter's page; without a help server it says so in a box
+    // over parent rather than doing nothing. False when nothing was opened.
+    static bool openHelp(const QString& chapter, QWidget* parent);
 
     QString chapter;
 

@@ -108,6 +108,49 @@ TEST_F(CmdTest, PrepareTurnsExceptionsIntoTheErrorText)
     EXPECT_TRUE(SettingsStore::instance().current.currentPrefix().isEmpty());
 }
 
+// Fails its read on any error the map holds, as the generators do.
+class StrictReadCmd : public FakeCmd
+{
+public:
+    bool readParameters(SettingsMap& map) override
+    {
+        FakeCmd::readParameters(map);
+        if (!map.hasError())
+            return true;
+        m_errorMessage = map.errorText();
+        return false;
+    }
+};
+
+TEST_F(CmdTest, ReadingFromTheCurrentSettingsIgnoresMissesOfOtherReaders)
+{
+    SettingsMap& current = SettingsStore::instance().current;
+    current.put("Test:Fake:Value", 3);
+    // What a view or dialog of the window leaves behind when it looks for
+    // a key that the settings do not hold.
+    const auto otherReaderMisses = [&current] {
+        current.getString("Tessaro:IsosurfaceColors:Scheme");
+        ASSERT_TRUE(current.hasError());
+    };
+    const std::vector<std::pair<const char*, std::function<bool(Cmd&)>>> readers = {
+        {"prepare", [](Cmd& cmd) { return cmd.prepare(true); }},
+        {"readSettings", [](Cmd& cmd) { return cmd.readSettings(false); }},
+        {"execute", [](Cmd& cmd) { return cmd.execute(); }},
+        {"extractParameters", [](Cmd& cmd) { return cmd.extractParameters(); }},
+    };
+    for (const auto& [name, read] : readers) {
+        otherReaderMisses();
+        StrictReadCmd cmd;
+        EXPECT_TRUE(read(cmd)) << name << ": " << cmd.getErrorMessage().toStdString();
+        EXPECT_EQ(cmd.value, 3) << name;
+    }
+    // The command's own bad value still fails it.
+    current.put("Test:Fake:Value", "three");
+    StrictReadCmd bad;
+    EXPECT_FALSE(bad.prepare(true));
+    EXPECT_TRUE(bad.getErrorMessage().contains("'three'")) << bad.getErrorMessage().toStdString();
+}
+
 TEST_F(CmdTest, PreCheckRejectsUnusedKeysOnlyForTheCurrentRelease)
 {
     SettingsMap map;

@@ -43,6 +43,7 @@
 #include <QStackedWidget>
 #include <QTextBrowser>
 
+#include <cstring>
 #include <memory>
 
 namespace tessaro {
@@ -178,6 +179,51 @@ TEST_F(WindowShellTest, StartupFillsTheViewControlsAndHandsThemTheStatistics)
     window->componentCountEnabled = false;
     window->updateStructure();
     EXPECT_EQ(structure->components3D->text(), "--");
+}
+
+TEST_F(WindowShellTest, StatisticsFollowAStructureReplacedDuringAModuleRun)
+{
+    std::unique_ptr<QWidget> built(createMainWindow());
+    auto* window = qobject_cast<MainWnd*>(built.get());
+    ASSERT_NE(window, nullptr);
+    auto* structure = qobject_cast<ViewControl3D*>(window->tabs3D()->widget(0));
+    ASSERT_NE(structure, nullptr);
+    window->componentCountEnabled = true;
+    ConstituentMaterial pore;
+    pore.materialType = 0;
+    ConstituentMaterial solid;
+    solid.materialType = 1;
+    TS::instance().setConstituentMaterials(std::vector<ConstituentMaterial>{pore, solid});
+    // Solid only, then solid, pore, solid: one component, then three.
+    const auto row = [](const char* materials) {
+        auto vg = std::make_unique<VG>();
+        const int n = int(std::strlen(materials));
+        vg->resize(n, 1, 1);
+        for (int x = 0; x < n; ++x)
+            vg->set(x, 0, 0, materials[x] - '0');
+        vg->gatherStatistics();
+        return vg;
+    };
+    TS::instance().setVG(row("111"), 1e-6);
+    ASSERT_EQ(structure->components3D->text(), "1");
+    const QStringList before = [&] {
+        QStringList entries;
+        for (int i = 0; i < structure->stats3D->count(); ++i)
+            entries << structure->stats3D->itemText(i);
+        return entries;
+    }();
+
+    // A module run (a case study's macro, say) shows its start page while
+    // the structure is replaced; the statistics follow once it ends.
+    window->beginModuleRun("Nemavo");
+    TS::instance().setVG(row("101"), 1e-6);
+    window->endModuleRun("Nemavo");
+    EXPECT_EQ(structure->components3D->text(), "3");
+    QStringList after;
+    for (int i = 0; i < structure->stats3D->count(); ++i)
+        after << structure->stats3D->itemText(i);
+    EXPECT_NE(after, before);
+    window->componentCountEnabled = false;
 }
 
 TEST_F(WindowShellTest, TheSliceStatisticsCountTheComponentsOfTheShownSlice)

@@ -11,7 +11,9 @@
 #include "structure/materials/ConstituentMaterial.h"
 #include "view/controls/TabWidget2D.h"
 #include "view/controls/ViewControl2D.h"
+#include "view/view2d/ImageScrollArea.h"
 #include "view/view2d/Renderer2D.h"
+#include "view/view3d/GLWidget.h"
 #include "view/view3d/Renderer3D.h"
 
 #include <QAction>
@@ -141,6 +143,51 @@ TEST_F(MainWndTest, FinishingAnEditLeavesPaintModeForNavigation)
     window.editFinClicked();
     EXPECT_TRUE(window.action("Navigate")->isChecked());
     EXPECT_FALSE(paint->isChecked());
+}
+
+TEST_F(MainWndTest, EachMouseModeEntrySetsTheModesOfBothViews)
+{
+    Config::instance().setMode(true, false);
+    MainWnd window;
+    auto* view2D = new ImageScrollArea;
+    window.setViewWidgets(view2D, nullptr);
+    GLWidget* view3D = GLWidget::instance();
+    ASSERT_NE(view3D, nullptr);
+    setStructure(4);
+    // The picture's label takes the mouse: it follows the view's mode.
+    view2D->updatePixmap();
+    ASSERT_NE(view2D->label(), nullptr);
+    struct Case
+    {
+        const char* entry;
+        int mode3D;
+        int mode2D;  // -1: the 2D view keeps its mode
+    };
+    // Each step from the previous state; the 2D entries from a 2D view
+    // and the 3D-only ones from a 3D view, as the window enables them.
+    const Case cases[] = {
+        {"Select Voxels", GLWidget::SelectVoxel, 1}, {"Navigate", GLWidget::Navigate, 0},
+        {"Select TADs", GLWidget::SelectObject, 2},  {"Paint Mode", GLWidget::SelectObject, 3},
+        {"Navigate", GLWidget::Navigate, 0},         {"Select TADs", GLWidget::SelectObject, 2},
+        {"Rotate", GLWidget::Rotate, -1},            {"Pan", GLWidget::Pan, -1},
+        {"Zoom", GLWidget::Zoom, -1},                {"Light Pos.", GLWidget::Light, -1},
+    };
+    int expected2D = view2D->mode();
+    for (const Case& c : cases) {
+        QAction* entry = window.action(c.entry);
+        if (!entry->isEnabled()) {
+            // Switching views checks "Navigate" on its own.
+            (c.mode2D < 0 ? window.show3DViewAction() : window.show2DViewAction())->trigger();
+            expected2D = view2D->mode();
+        }
+        ASSERT_TRUE(entry->isEnabled()) << c.entry;
+        entry->trigger();
+        if (c.mode2D >= 0)
+            expected2D = c.mode2D;
+        EXPECT_EQ(view3D->mouseMode(), c.mode3D) << c.entry;
+        EXPECT_EQ(view2D->mode(), expected2D) << c.entry;
+        EXPECT_EQ(view2D->label()->mode(), expected2D) << c.entry;
+    }
 }
 
 TEST_F(MainWndTest, FullScreenTwiceLeavesTheViewInItsCell)

@@ -2,6 +2,7 @@
 #include "gui/mainwindow/ColorsDialog.h"
 #include "gui/mainwindow/ExpertSettingsDialog.h"
 #include "gui/mainwindow/HelpAction.h"
+#include "core/startup/tests/LogCapture.h"
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "view/state/ColorOptions.h"
@@ -175,6 +176,10 @@ TEST_F(ShellDialogsTest, HelpEntriesKeepTheirChapter)
     HelpAction entry("User Guide introduction chapter", "BasicVolume", nullptr);
     EXPECT_EQ(entry.chapter, "BasicVolume");
     EXPECT_EQ(entry.toolTip(), "Select to access online help.");
+    // No help server: the entry says so instead of doing nothing.
+    testing::LogCapture boxes;
+    entry.trigger();
+    EXPECT_NE(boxes.text().find("No online help is installed"), std::string::npos) << boxes.text();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "gui/widgets/HelpButton.h"
 
 #include "app/commands/tests/CmdTestSupport.h"
+#include "core/startup/tests/LogCapture.h"
 
 namespace tessaro {
 namespace {
@@ -20,6 +21,18 @@ TEST_F(HelpButtonTest, PageAddressCarriesTheEncodedChapter)
     SettingsStore::instance().current.put("Tessaro:Preferences:Help:Server", "help.example.org");
     EXPECT_EQ(HelpButton::helpUrl(button.chapter).toString(QUrl::FullyEncoded),
               "http://help.example.org/Support/UserGuide.php?lang=en&chapter=Flow%20%26%20Stokes&release=2017");
+}
+
+TEST_F(HelpButtonTest, ClickWithoutAHelpServerSaysThatNoHelpIsInstalled)
+{
+    HelpButton button("BasicVolume", nullptr);
+    testing::LogCapture boxes;
+    button.click();
+    EXPECT_NE(boxes.text().find("\n** Information **\n Help\n No online help is installed: the help server is not "
+                                "configured (Tessaro:Preferences:Help:Server).\n"),
+              std::string::npos)
+        << boxes.text();
+    EXPECT_FALSE(HelpButton::openHelp("BasicVolume", nullptr));
 }
 
 }  // namespace
