@@ -28,18 +28,43 @@ constexpr std::array<const char*, 6> kEquationLabels{
 
 void installConfigurationRunner(ConfigurationRunner runner) { installedRunner() = runner; }
 
-int configurationNumber(bool longIndex, bool sparseBlocks, const std::string& equationName)
+bool equationKind(const std::string& name, EquationKind& kind)
 {
     for (std::size_t k = 0; k < kEquationNames.size(); ++k) {
-        if (equationName != kEquationNames[k]) {
-            continue;
+        if (name == kEquationNames[k]) {
+            kind = static_cast<EquationKind>(k);
+            return true;
         }
-        // Sparse blocks change only the plain Stokes equation (7 and 14).
-        const int narrow = (k == 0 && sparseBlocks) ? 7 : static_cast<int>(k) + 1;
-        return longIndex ? narrow + 7 : narrow;
     }
-    return 0;
+    return false;
 }
+
+int configurationNumber(bool longIndex, bool sparseBlocks, const std::string& equationName)
+{
+    EquationKind kind{};
+    if (!equationKind(equationName, kind)) {
+        return 0;
+    }
+    // Sparse blocks change only the plain Stokes equation (7 and 14).
+    const int narrow = (kind == EquationKind::Stokes && sparseBlocks) ? 7 : static_cast<int>(kind) + 1;
+    return longIndex ? narrow + 7 : narrow;
+}
+
+template <bool LongIndex, bool SparseBlocks>
+void dispatchEquation(const SettingsNode& equation)
+{
+    const int configuration = configurationNumber(LongIndex, SparseBlocks, equation.name());
+    if (configuration == 0) {
+        return;
+    }
+    assertFailed(installedRunner() == nullptr, "Configuration runner installed");
+    installedRunner()(configuration, equation);
+}
+
+template void dispatchEquation<false, false>(const SettingsNode&);
+template void dispatchEquation<false, true>(const SettingsNode&);
+template void dispatchEquation<true, false>(const SettingsNode&);
+template void dispatchEquation<true, true>(const SettingsNode&);
 
 std::string configurationLabel(int configuration)
 {
@@ -52,12 +77,11 @@ std::string configurationLabel(int configuration)
 
 void selectConfiguration(bool longIndex, bool sparseBlocks, const SettingsNode& equation)
 {
-    const int configuration = configurationNumber(longIndex, sparseBlocks, equation.name());
-    if (configuration == 0) {
-        return;
+    if (longIndex) {
+        sparseBlocks ? dispatchEquation<true, true>(equation) : dispatchEquation<true, false>(equation);
+    } else {
+        sparseBlocks ? dispatchEquation<false, true>(equation) : dispatchEquation<false, false>(equation);
     }
-    assertFailed(installedRunner() == nullptr, "Configuration runner installed");
-    installedRunner()(configuration, equation);
 }
 
 }  // namespace tessaro::Ramix

@@ -12,6 +12,17 @@ using ConfigurationRunner = void (*)(int configuration, const SettingsNode& equa
 
 void installConfigurationRunner(ConfigurationRunner runner);
 
+// The six equation names, in the order the dispatch compares them.
+enum class EquationKind { Stokes, StokesBrinkman, NavierStokes, NavierStokesBrinkman, NavierStokesNew,
+                          NavierStokesBrinkmanNew };
+
+// The kind of an exact equation name; false for any other text.
+bool equationKind(const std::string& name, EquationKind& kind);
+
+// One dispatcher per flag pair: runs the configuration of the node's name.
+template <bool LongIndex, bool SparseBlocks>
+void dispatchEquation(const SettingsNode& equation);
+
 // The configuration of an equation name and the two selection flags, 1 to
 // 14; 0 for a name that is none of the six.
 int configurationNumber(bool longIndex, bool sparseBlocks, const std::string& equationName);

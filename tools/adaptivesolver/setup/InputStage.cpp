@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 
@@ -203,7 +204,8 @@ void readInput(std::ifstream& deckFile)
 void runDeck(const std::string& path)
 {
     std::ifstream file(path);
-    reportError(!file, "could not open " + path);
+    std::error_code ec;
+    reportError(!file || std::filesystem::is_directory(path, ec), "could not open " + path);
     std::cout << "execute " << path << std::endl;
     reportError(path.find(".pde") == std::string::npos, "The input deck name must contain .pde");
     readInput(file);

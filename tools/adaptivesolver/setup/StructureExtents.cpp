@@ -3,6 +3,7 @@
 #include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -11,7 +12,9 @@ namespace tessaro::Ramix {
 Box readStructureExtents(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
-    reportError(!file, "Could not open TST file");
+    // A folder opens for reading here but holds no file to read.
+    std::error_code ec;
+    reportError(!file || std::filesystem::is_directory(path, ec), "Could not open TST file");
     file.seekg(8, std::ios::beg);
     std::uint32_t counts[3] = {0, 0, 0};
     for (std::uint32_t& count : counts) {

@@ -350,6 +350,9 @@ TEST_F(InputStageTest, DeckNamesAndFiles)
     EXPECT_EQ(recorded().configuration, 0);
     EXPECT_TRUE(run(keys, "a.pde.bak"));
     EXPECT_EQ(recorded().configuration, 7);
+    // No key at all: the structure file is the project folder's root.
+    EXPECT_FALSE(run({}));
+    EXPECT_EQ(readFile("error.txt"), "Could not open TST file");
     EXPECT_THROW(runDeck((project_ / "absent.pde").string()), FatalError);
     EXPECT_EQ(readFile("error.txt"), "could not open " + (project_ / "absent.pde").string());
 }
