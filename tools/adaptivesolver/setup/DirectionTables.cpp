@@ -84,6 +84,25 @@ std::array<std::vector<std::uint64_t>, 27> makeOctants()
     return lists;
 }
 
+template <std::size_t N>
+std::array<std::vector<std::uint64_t>, N> makeFaceLists(const std::array<DirectionTriple, N>& directions)
+{
+    std::array<std::vector<std::uint64_t>, N> lists;
+    for (std::size_t k = 0; k < N; ++k) {
+        const DirectionTriple& d = directions[k];
+        for (std::uint64_t f = 0; f < 6; ++f) {
+            const DirectionTriple& face = faceDirections[f];
+            const int axis = static_cast<int>(f / 2);
+            const int dk = axis == 0 ? d.x : (axis == 1 ? d.y : d.z);
+            const int fk = axis == 0 ? face.x : (axis == 1 ? face.y : face.z);
+            if (dk == fk) {
+                lists[k].push_back(f);
+            }
+        }
+    }
+    return lists;
+}
+
 }  // namespace
 
 const std::array<DirectionTriple, 7> axisDirections{
@@ -107,6 +126,8 @@ const std::array<std::uint64_t, 27 * 27> directionOverride =
 
 const std::array<std::vector<std::uint64_t>, 27> sameAxesLists = makeSameAxes();
 const std::array<std::vector<std::uint64_t>, 27> octantLists = makeOctants();
+const std::array<std::vector<std::uint64_t>, 19> directionFaces19 = makeFaceLists(makeNeighbours19());
+const std::array<std::vector<std::uint64_t>, 27> directionFaces27 = makeFaceLists(makeNeighbours27());
 
 std::array<ChildNeighbourEntry, 8 * 27 * 7> childNeighbourTable7{};
 std::array<ChildNeighbourEntry, 8 * 27 * 19> childNeighbourTable19{};

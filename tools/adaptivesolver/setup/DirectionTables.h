@@ -63,6 +63,11 @@ inline constexpr std::array<const char*, 9> boundaryFamilyNames{
 extern const std::array<std::vector<std::uint64_t>, 27> sameAxesLists;
 extern const std::array<std::vector<std::uint64_t>, 27> octantLists;
 
+// Per direction of neighbourDirections19 and of the 27-neighbourhood, the
+// faces (numbered as faceDirections) through which it leaves a cell, ascending.
+extern const std::array<std::vector<std::uint64_t>, 19> directionFaces19;
+extern const std::array<std::vector<std::uint64_t>, 27> directionFaces27;
+
 // Octant x 27 directions x N members, two signed 32-bit numbers each; zero
 // at start, filled by the driver at the start of every solve.
 using ChildNeighbourEntry = std::array<std::int32_t, 2>;

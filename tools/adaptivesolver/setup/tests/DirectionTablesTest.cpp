@@ -93,6 +93,23 @@ TEST(DirectionTablesTest, SameAxesAndOctantLists)
     }
 }
 
+TEST(DirectionTablesTest, FaceListsNameTheFacesADirectionLeavesThrough)
+{
+    using List = std::vector<std::uint64_t>;
+    EXPECT_TRUE(directionFaces27[0].empty());
+    EXPECT_EQ(directionFaces27[1], List{0});
+    EXPECT_EQ(directionFaces27[5], (List{1, 2}));
+    EXPECT_EQ(directionFaces27[26], (List{1, 3, 5}));
+    for (std::size_t k = 0; k < 19; ++k) {
+        EXPECT_EQ(directionFaces19[k], directionFaces27[neighbourIndex(neighbourDirections19[k])]) << k;
+    }
+    for (std::size_t i = 0; i < 27; ++i) {
+        const DirectionTriple d = neighbourDirections27[i];
+        const std::size_t nonZero = (d.x != 0) + (d.y != 0) + (d.z != 0);
+        EXPECT_EQ(directionFaces27[i].size(), nonZero);
+    }
+}
+
 TEST(DirectionTablesTest, BoundaryNamesFactorsAndChildNeighbourStorage)
 {
     EXPECT_EQ(boundaryTypeNames.size(), 9u);
