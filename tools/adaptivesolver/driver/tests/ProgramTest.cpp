@@ -33,7 +33,7 @@ ProgramRun runProgram(const fs::path& folder, const QStringList& arguments)
             process.readAllStandardOutput().toStdString()};
 }
 
-class ProgramTest : public ::testing::Test {
+class RamixProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -55,7 +55,7 @@ protected:
     fs::path folder_;
 };
 
-TEST_F(ProgramTest, WrongArgumentCountsPrintTheUsageAsAFatalError)
+TEST_F(RamixProgramTest, WrongArgumentCountsPrintTheUsageAsAFatalError)
 {
     for (const QStringList& arguments : {QStringList{}, QStringList{"a.pde", "b.pde"}}) {
         fs::remove(folder_ / "error.txt");
@@ -70,7 +70,7 @@ TEST_F(ProgramTest, WrongArgumentCountsPrintTheUsageAsAFatalError)
     }
 }
 
-TEST_F(ProgramTest, DeckRunReachesTheConfigurationWithTheLogOpen)
+TEST_F(RamixProgramTest, DeckRunReachesTheConfigurationWithTheLogOpen)
 {
     tessaro::Ramix::testing::writeTstHeader((folder_ / "s.tst").string(), 64, 64, 64);
     writeFile(folder_ / "run.pde",
@@ -92,7 +92,7 @@ TEST_F(ProgramTest, DeckRunReachesTheConfigurationWithTheLogOpen)
     EXPECT_TRUE(fs::exists(folder_ / "FlowSolver.xml"));
 }
 
-TEST_F(ProgramTest, BadDecksEndWithExitCodeOne)
+TEST_F(RamixProgramTest, BadDecksEndWithExitCodeOne)
 {
     struct Case {
         std::string deck;

@@ -28,7 +28,7 @@ double stepFactor(double h, double value)
     return std::clamp(0.3 - (0.15 * lambda * lambda + 0.35 * lambda), 0.0, 1.0);
 }
 
-TEST(StoppingCriteriaTest, ExponentialApproachIsExtrapolatedToItsLimit)
+TEST(RamixStoppingCriteriaTest, ExponentialApproachIsExtrapolatedToItsLimit)
 {
     const double k = 3.5e-11;
     const double tau = 100.0 / std::log(100.0);  // h = 1e-2 k at t = 100
@@ -59,7 +59,7 @@ TEST(StoppingCriteriaTest, ExponentialApproachIsExtrapolatedToItsLimit)
     EXPECT_NEAR(criteria.changeMeasure(0).first, (y200 - y198) / y200, 1e-9);
 }
 
-TEST(StoppingCriteriaTest, DampedOscillationActivatesLevelOne)
+TEST(RamixStoppingCriteriaTest, DampedOscillationActivatesLevelOne)
 {
     const double k = 1e-10;
     const double period = 40.0;
@@ -85,7 +85,7 @@ TEST(StoppingCriteriaTest, DampedOscillationActivatesLevelOne)
     EXPECT_GE(criteria.windowLength(0, 1), std::uint64_t(period / 2));
 }
 
-TEST(StoppingCriteriaTest, NotANumberAfterThreeChecksIsDivergence)
+TEST(RamixStoppingCriteriaTest, NotANumberAfterThreeChecksIsDivergence)
 {
     const SettingsNode node = termination("");
     StoppingCriteria early(node);
@@ -120,7 +120,7 @@ TEST(StoppingCriteriaTest, NotANumberAfterThreeChecksIsDivergence)
     EXPECT_TRUE(infinite.isDiverging());
 }
 
-TEST(StoppingCriteriaTest, DecisionsFollowTheEnabledCriteria)
+TEST(RamixStoppingCriteriaTest, DecisionsFollowTheEnabledCriteria)
 {
     {
         const SettingsNode none = termination("<use_tolerance>false</use_tolerance>");
@@ -173,7 +173,7 @@ TEST(StoppingCriteriaTest, DecisionsFollowTheEnabledCriteria)
     }
 }
 
-TEST(StoppingCriteriaTest, ConsoleLinesAndHistoryMatchTheirFormats)
+TEST(RamixStoppingCriteriaTest, ConsoleLinesAndHistoryMatchTheirFormats)
 {
     std::filesystem::remove("history.txt");
     const SettingsNode node = termination("<verbose>true</verbose><filename>history.txt</filename>");
@@ -212,7 +212,7 @@ TEST(StoppingCriteriaTest, ConsoleLinesAndHistoryMatchTheirFormats)
                                        "OscillationPeriodLength 0\n");
 }
 
-TEST(StoppingCriteriaTest, ErrorBoundLinesAndProgressPercentages)
+TEST(RamixStoppingCriteriaTest, ErrorBoundLinesAndProgressPercentages)
 {
     const SettingsNode node = termination("<use_error>true</use_error><use_tolerance>false</use_tolerance>"
                                           "<error>0.01</error><verbose>true</verbose><shortcut>dp</shortcut>");
@@ -234,7 +234,7 @@ TEST(StoppingCriteriaTest, ErrorBoundLinesAndProgressPercentages)
                    "###PROGRESS### 0 3 2\n");
 }
 
-TEST(StoppingCriteriaTest, RefusesSettingsThatWouldHangOrOverrun)
+TEST(RamixStoppingCriteriaTest, RefusesSettingsThatWouldHangOrOverrun)
 {
     ::testing::internal::CaptureStdout();
     for (const auto& [extra, message] : std::initializer_list<std::pair<const char*, const char*>>{
@@ -251,7 +251,7 @@ TEST(StoppingCriteriaTest, RefusesSettingsThatWouldHangOrOverrun)
               "The termination quantity must be Permeability, MeanVelocity or PressureDrop, not \"Porosity\"");
 }
 
-TEST(StoppingCriteriaTest, NoHistoryIsAppendedWhileAFatalErrorUnwinds)
+TEST(RamixStoppingCriteriaTest, NoHistoryIsAppendedWhileAFatalErrorUnwinds)
 {
     std::filesystem::remove("unwound.txt");
     const SettingsNode node = termination("<filename>unwound.txt</filename>");

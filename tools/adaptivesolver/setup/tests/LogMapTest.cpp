@@ -16,7 +16,7 @@ bool hasLine(const std::string& text, const std::string& line)
     return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
 }
 
-TEST(LogMapTest, MemoryEntriesAddUpPerCategory)
+TEST(RamixLogMapTest, MemoryEntriesAddUpPerCategory)
 {
     logMemory("Boundary", "Table", 8, 1000);
     EXPECT_EQ(logMapValue("Debug:Type:Table:Boundary", ""), "8");
@@ -35,7 +35,7 @@ TEST(LogMapTest, MemoryEntriesAddUpPerCategory)
     EXPECT_EQ(logMapValue("Memory:Table", ""), "8080");
 }
 
-TEST(LogMapTest, TotalSumsTheDebugMemoryEntries)
+TEST(RamixLogMapTest, TotalSumsTheDebugMemoryEntries)
 {
     std::uint64_t before = 0;
     for (const auto& e : logMap().children()) {
@@ -53,7 +53,7 @@ TEST(LogMapTest, TotalSumsTheDebugMemoryEntries)
     EXPECT_TRUE(hasLine(out, key + std::string(60 - key.size(), ' ') + "1000")) << out;
 }
 
-TEST(LogMapTest, BlockShowsKilobytesSecondsAndBytes)
+TEST(RamixLogMapTest, BlockShowsKilobytesSecondsAndBytes)
 {
     setLogValue("Memory:Shown", "8000");
     setLogValue("Runtime:Memory:Both", "1024");
@@ -78,7 +78,7 @@ TEST(LogMapTest, BlockShowsKilobytesSecondsAndBytes)
     EXPECT_EQ(out.substr(out.size() - 10), "</LogMap>\n");
 }
 
-TEST(LogMapTest, LogFileCopiesTheConsoleOnceOpened)
+TEST(RamixLogMapTest, LogFileCopiesTheConsoleOnceOpened)
 {
     std::cout << "before the log" << std::endl;
     openLogFile("first.log");

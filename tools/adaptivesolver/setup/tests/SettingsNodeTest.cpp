@@ -30,7 +30,7 @@ std::string names(const SettingsNode& node)
     return text;
 }
 
-TEST(SettingsNodeTest, ReadsKeyValueLines)
+TEST(RamixSettingsNodeTest, ReadsKeyValueLines)
 {
     struct Case {
         const char* bytes;
@@ -55,7 +55,7 @@ TEST(SettingsNodeTest, ReadsKeyValueLines)
     EXPECT_EQ(names(*readText(std::string("A 1\nB 2\0C 3\n", 12))), "[A=1][B=2]");
 }
 
-TEST(SettingsNodeTest, ValueLookupsKeepEmptyValuesAndFirstDuplicates)
+TEST(RamixSettingsNodeTest, ValueLookupsKeepEmptyValuesAndFirstDuplicates)
 {
     const auto node = readText("A 1\nA 2\nX y\nEmpty");
     EXPECT_EQ(node->value("A", "d"), "1");
@@ -66,7 +66,7 @@ TEST(SettingsNodeTest, ValueLookupsKeepEmptyValuesAndFirstDuplicates)
     EXPECT_EQ(node->child("nope").child("deeper").value("k", "z"), "z");
 }
 
-TEST(SettingsNodeTest, ParsesTaggedText)
+TEST(RamixSettingsNodeTest, ParsesTaggedText)
 {
     const auto node = readText("<?xml version=\"1.0\"?>\n<root>\n  <a>  5 \n</a>\n  <e/>\n  <cells><threads>4</threads></cells>\n</root>\n");
     const SettingsNode& root = node->child("root");
@@ -87,7 +87,7 @@ TEST(SettingsNodeTest, ParsesTaggedText)
     EXPECT_TRUE(broken.children().empty());
 }
 
-TEST(SettingsNodeTest, WritesTaggedTextThatReadsBack)
+TEST(RamixSettingsNodeTest, WritesTaggedTextThatReadsBack)
 {
     SettingsNode root;
     SettingsNode& cells = root.addChild("cells", "<threads>4</threads><octree></octree>");
@@ -99,7 +99,7 @@ TEST(SettingsNodeTest, WritesTaggedTextThatReadsBack)
     EXPECT_EQ(toString(back), out.str());
 }
 
-TEST(SettingsNodeTest, UpdateKeepsKeysInOrderInFortyColumns)
+TEST(RamixSettingsNodeTest, UpdateKeepsKeysInOrderInFortyColumns)
 {
     writeFile("keys.txt", "A 1\nB two words\n");
     updateKeyValueFile("keys.txt", "C", "3");
@@ -110,7 +110,7 @@ TEST(SettingsNodeTest, UpdateKeepsKeysInOrderInFortyColumns)
     EXPECT_FALSE(std::filesystem::exists("keys.txt.tmp"));
 }
 
-TEST(SettingsNodeTest, FailedUpdateKeepsTheOldFileAndWarns)
+TEST(RamixSettingsNodeTest, FailedUpdateKeepsTheOldFileAndWarns)
 {
     std::filesystem::remove("warning.txt");
     writeFile("kept.txt", "A 1\n");
@@ -121,7 +121,7 @@ TEST(SettingsNodeTest, FailedUpdateKeepsTheOldFileAndWarns)
     std::filesystem::remove("kept.txt.tmp");
 }
 
-TEST(SettingsNodeTest, ParseBoolTakesTheFirstWord)
+TEST(RamixSettingsNodeTest, ParseBoolTakesTheFirstWord)
 {
     for (const char* yes : {"true", "1", "  true", "true and more"}) {
         EXPECT_TRUE(parseBool(yes)) << yes;
@@ -131,7 +131,7 @@ TEST(SettingsNodeTest, ParseBoolTakesTheFirstWord)
     }
 }
 
-TEST(SettingsNodeTest, UsedSettingsGiveLaterReadersTheirDefaults)
+TEST(RamixSettingsNodeTest, UsedSettingsGiveLaterReadersTheirDefaults)
 {
     SettingsNode a;
     SettingsNode b;
