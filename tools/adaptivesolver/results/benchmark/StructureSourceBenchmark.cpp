@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <vector>
 
 int main()
 {
@@ -22,25 +23,27 @@ int main()
     grid.resize(n, n, n);
     std::mt19937 random(7);
     std::uniform_int_distribution<int> place(0, n - 1);
-    std::vector<std::array<int, 3>> fibres;  // axis, two coordinates across it
-    for (int k = 0; k < 180; ++k) {
-        fibres.push_back({k % 3, place(random), place(random)});
-    }
-    for (int z = 0; z < n; ++z) {
-        for (int y = 0; y < n; ++y) {
-            for (int x = 0; x < n; ++x) {
-                unsigned char id = 0;
-                for (const auto& f : fibres) {
-                    const int a = f[0] == 0 ? y : x;
-                    const int b = f[0] == 2 ? y : z;
-                    const int da = a - f[1];
-                    const int db = b - f[2];
-                    if (da * da + db * db <= 16) {
-                        id = 1;
-                        break;
+    // Fibres wrap round the periodic box; 520 of them fill about 10 percent.
+    for (int k = 0; k < 520; ++k) {
+        const int axis = k % 3;
+        const int a0 = place(random);
+        const int b0 = place(random);
+        for (int t = 0; t < n; ++t) {
+            for (int da = -4; da <= 4; ++da) {
+                for (int db = -4; db <= 4; ++db) {
+                    if (da * da + db * db > 16) {
+                        continue;
+                    }
+                    const int a = (a0 + da + n) % n;
+                    const int b = (b0 + db + n) % n;
+                    if (axis == 0) {
+                        grid.set(t, a, b, 1);
+                    } else if (axis == 1) {
+                        grid.set(a, t, b, 1);
+                    } else {
+                        grid.set(a, b, t, 1);
                     }
                 }
-                grid.set(x, y, z, id);
             }
         }
     }
