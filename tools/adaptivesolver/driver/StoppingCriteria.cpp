@@ -92,15 +92,17 @@ StoppingCriteria::~StoppingCriteria()
     }
     try {
         std::ofstream file(filename_, std::ios::out | std::ios::app);
-        if (!file) {
-            return;
+        if (file) {
+            file << historyTable("Convergence", name_, unit_, positions_[dir_][0], values_[dir_][0]);
+            file << historyTable("Inflections", name_, unit_, positions_[dir_][1], values_[dir_][1]);
+            if (!estimates_[dir_][0].empty()) {
+                file << "PhysicalEstimated" << name_ << " " << scale_ * estimates_[dir_][0].back() << "\n";
+            }
+            file << "OscillationPeriodLength " << meanPeriod() << "\n";
+            file.close();
         }
-        file << historyTable("Convergence", name_, unit_, positions_[dir_][0], values_[dir_][0]);
-        file << historyTable("Inflections", name_, unit_, positions_[dir_][1], values_[dir_][1]);
-        if (!estimates_[dir_][0].empty()) {
-            file << "PhysicalEstimated" << name_ << " " << scale_ * estimates_[dir_][0].back() << "\n";
-        }
-        file << "OscillationPeriodLength " << meanPeriod() << "\n";
+        // The results file then lacks the history the application reads back.
+        reportWarning(!file, "Could not append the convergence history to " + filename_);
     } catch (...) {
         // A destructor never throws; the history is lost at worst.
     }

@@ -251,6 +251,21 @@ TEST(RamixStoppingCriteriaTest, RefusesSettingsThatWouldHangOrOverrun)
               "The termination quantity must be Permeability, MeanVelocity or PressureDrop, not \"Porosity\"");
 }
 
+TEST(RamixStoppingCriteriaTest, FailedHistoryAppendWarns)
+{
+    std::filesystem::remove("warning.txt");
+    const SettingsNode node = termination("<filename>no/such/folder/results.txt</filename>");
+    ::testing::internal::CaptureStdout();
+    {
+        StoppingCriteria c(node);
+        c.recordCheck(1);
+        c.update({1, 1, 1}, 1.0);
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Warning: Could not append the convergence history to no/such/folder/results.txt!\n");
+    EXPECT_EQ(readFile("warning.txt"), "Could not append the convergence history to no/such/folder/results.txt\n");
+}
+
 TEST(RamixStoppingCriteriaTest, NoHistoryIsAppendedWhileAFatalErrorUnwinds)
 {
     std::filesystem::remove("unwound.txt");
