@@ -149,6 +149,22 @@ TEST_F(InputStageTest, StokesRunComposesTheNineSectionsAndItsSettingsFile)
     EXPECT_EQ(log.substr(log.size() - 10), "</LogMap>\n");
 }
 
+TEST_F(InputStageTest, SettingsFileOfADiscardingStokesRun)
+{
+    testing::writeTstHeader((project_ / "s.tst").string(), 64, 64, 64);
+    const Keys keys{{"ProjectDirectory", project_.string()}, {"GeometryDescriptionFile", "s.tst"},
+                    {"LogFileName", "FlowSolver.log"},       {"DiscardTemporaryFiles", "1"},
+                    {"FlowDirection", "x"},                  {"ResultsFileName", "r.txt"},
+                    {"SolutionOutputFile", "o.vap"}};
+    ASSERT_TRUE(run(keys));
+    std::string expected = readFile(fs::path(TESSARO_SOURCE_DIR) / "tools/adaptivesolver/setup/tests/data/stokes_discard_settings.xml");
+    ASSERT_FALSE(expected.empty());
+    for (std::size_t at; (at = expected.find("@P@")) != std::string::npos;) {
+        expected.replace(at, 3, project_.string());
+    }
+    EXPECT_EQ(readFile(project_ / "FlowSolver.xml"), expected);
+}
+
 TEST_F(InputStageTest, CentringMovesAllFourBoxes)
 {
     Keys keys = baseKeys();
