@@ -1,0 +1,284 @@
+#include "tools/adaptivesolver/driver/StoppingCriteria.h"
+
+#include "tools/adaptivesolver/setup/Reporting.h"
+#include "tools/adaptivesolver/setup/SettingsNode.h"
+
+#include "core/testsupport/TestDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace tessaro::Ramix {
+namespace {
+
+using tessaro::testing::readFile;
+
+SettingsNode termination(const std::string& extra)
+{
+    // Lookups take the first child of a name, so the extra keys win.
+    return SettingsNode("termination", extra + "<name>Permeability</name><shortcut>perm</shortcut><unit>m^2</unit>");
+}
+
+// The type-0 step factor c of a value that is h from its limit.
+double stepFactor(double h, double value)
+{
+    const double lambda = std::log10(std::fabs(h / value));
+    return std::clamp(0.3 - (0.15 * lambda * lambda + 0.35 * lambda), 0.0, 1.0);
+}
+
+TEST(RamixStoppingCriteriaTest, ExponentialApproachIsExtrapolatedToItsLimit)
+{
+    const double k = 3.5e-11;
+    const double tau = 100.0 / std::log(100.0);  // h = 1e-2 k at t = 100
+    const SettingsNode node = termination("");
+    StoppingCriteria criteria(node);
+    criteria.recordCheck(1);
+    for (int t = 0; t <= 200; ++t) {
+        const double y = k * (1.0 - std::exp(-t / tau));
+        criteria.update({y, 0.5 * y, 0.25 * y}, 1.0);
+        const double h = k * std::exp(-t / tau);
+        if (t == 100) {
+            const double c = stepFactor(h, y);
+            EXPECT_NEAR(c, 0.40, 0.005);
+            EXPECT_NEAR(criteria.estimates(0, 0).back(), k + c * h, 1e-9 * k);
+        }
+        if (t >= 160) {
+            ASSERT_LT(h, 1e-3 * k);
+            EXPECT_NEAR(criteria.estimates(0, 0).back(), k, 1e-12 * k) << t;
+        }
+    }
+    // A monotone approach never reaches level 1.
+    EXPECT_EQ(criteria.positions(0, 1).size(), 1u);
+    EXPECT_TRUE(criteria.watchUntil(0, 0).empty());
+    EXPECT_EQ(std::get<2>(criteria.deviationMeasure(0)), 0u);
+    // The change over the last two checks relative to the value.
+    const double y200 = k * (1.0 - std::exp(-200 / tau));
+    const double y198 = k * (1.0 - std::exp(-198 / tau));
+    EXPECT_NEAR(criteria.changeMeasure(0).first, (y200 - y198) / y200, 1e-9);
+}
+
+TEST(RamixStoppingCriteriaTest, DampedOscillationActivatesLevelOne)
+{
+    const double k = 1e-10;
+    const double period = 40.0;
+    const SettingsNode node = termination("<use_error>true</use_error>");
+    StoppingCriteria criteria(node);
+    criteria.recordCheck(1);
+    for (int t = 0; t <= 400; ++t) {
+        const double y = t == 0 ? 0.0 : k * (1.0 + 0.5 * std::exp(-t / 400.0) * std::cos(2 * M_PI * t / period));
+        criteria.update({y, y, y}, 1.0);
+    }
+    ASSERT_FALSE(criteria.watchUntil(0, 0).empty());
+    // The inflections of level 0 alternate slightly about the mean, so the
+    // higher levels become active too; the active one is the highest.
+    const std::uint64_t active = std::get<2>(criteria.deviationMeasure(0));
+    EXPECT_GE(active, 1u);
+    EXPECT_NEAR(criteria.estimates(0, active).back(), k, 1e-3 * k);
+    EXPECT_NEAR(criteria.estimates(0, 1).back(), k, 0.02 * k);
+    EXPECT_GT(std::fabs(criteria.estimates(0, 0).back() - k), 0.1 * k);
+    // Inflections of a cosine lie half a period apart.
+    EXPECT_NEAR(criteria.periods(0, 0).back(), period / 2, 1.0);
+    EXPECT_GT(criteria.watchUntil(0, 0).back(), 400.0);
+    // The window covers the last period of level 0.
+    EXPECT_GE(criteria.windowLength(0, 1), std::uint64_t(period / 2));
+}
+
+TEST(RamixStoppingCriteriaTest, NotANumberAfterThreeChecksIsDivergence)
+{
+    const SettingsNode node = termination("");
+    StoppingCriteria early(node);
+    early.recordCheck(1);
+    early.update({0, 0, 0}, 1.0);
+    early.update({NAN, 0, 0}, 1.0);
+    EXPECT_FALSE(early.isDiverging());
+
+    StoppingCriteria late(node);
+    late.recordCheck(1);
+    late.update({0, 0, 0}, 1.0);
+    late.update({1, 1, 1}, 1.0);
+    EXPECT_FALSE(late.isDiverging());
+    late.update({NAN, 1, 1}, 1.0);
+    EXPECT_TRUE(late.isDiverging());
+
+    StoppingCriteria huge(node);
+    huge.recordCheck(1);
+    // A lateral change of 1e30 against a main value of 1: a combined
+    // change measure of sqrt(1e30 x 1) = 1e15.
+    for (const double v : {0.0, 1.0, 1.0, 1.0, 1e30}) {
+        huge.update({1, v, 1}, 1.0);
+    }
+    EXPECT_GT(huge.toleranceHistory().back(), 1e12);
+    EXPECT_TRUE(huge.isDiverging());
+
+    StoppingCriteria infinite(node);
+    infinite.recordCheck(1);
+    for (const double v : {0.0, 1.0, double(INFINITY)}) {
+        infinite.update({v, 1, 1}, 1.0);
+    }
+    EXPECT_TRUE(infinite.isDiverging());
+}
+
+TEST(RamixStoppingCriteriaTest, DecisionsFollowTheEnabledCriteria)
+{
+    {
+        const SettingsNode none = termination("<use_tolerance>false</use_tolerance>");
+        StoppingCriteria c(none);
+        c.recordCheck(10);
+        c.update({0, 0, 0}, 1.0);
+        EXPECT_TRUE(c.isReached());
+        EXPECT_FALSE(c.isRefinementDue());
+        EXPECT_EQ(c.stoppingFlag(), 2);
+    }
+    {
+        const SettingsNode iterations = termination(
+            "<use_tolerance>false</use_tolerance><use_iterations>true</use_iterations><iterations>10</iterations>"
+            "<step>5</step>");
+        StoppingCriteria c(iterations);
+        c.recordCheck(10);
+        std::vector<double> stops;
+        for (int n = 0; n < 4 && !c.isReached(); ++n) {
+            c.update({1, 1, 1}, 1.0);
+            stops.push_back(c.positions(0, 0).back());
+        }
+        EXPECT_EQ(stops, (std::vector<double>{0, 5, 10}));
+        EXPECT_EQ(c.stoppingFlag(), 1);
+    }
+    {
+        // Two attempts after the set-up; one that adds no cells ends refinement.
+        const SettingsNode refine = termination("<refinements>2</refinements><tolerance>1e-6</tolerance>");
+        StoppingCriteria c(refine);
+        c.recordCheck(100);
+        for (int n = 0; n < 6; ++n) {
+            c.update({1, 1, 1}, 1.0);
+        }
+        EXPECT_EQ(c.toleranceHistory().back(), 0.0);
+        EXPECT_FALSE(c.isReached());  // refinement is not over
+        EXPECT_TRUE(c.isRefinementDue());
+        c.recordCheck(150);
+        EXPECT_EQ(c.refinementMark(), 5u);
+        EXPECT_FALSE(c.isRefinementDue());  // cool-down
+        c.update({1, 1, 1}, 1.0);
+        EXPECT_EQ(c.toleranceHistory().back(), 1.0);  // measures held after a refinement
+        for (int n = 0; n < 3; ++n) {
+            c.update({1, 1, 1}, 1.0);
+        }
+        EXPECT_TRUE(c.isRefinementDue());
+        c.recordCheck(150);
+        EXPECT_EQ(c.refinementMark(), 5u);  // no change, no new mark
+        EXPECT_FALSE(c.isRefinementDue());
+        EXPECT_TRUE(c.isReached());
+        EXPECT_EQ(c.stoppingFlag(), 0);
+    }
+}
+
+TEST(RamixStoppingCriteriaTest, ConsoleLinesAndHistoryMatchTheirFormats)
+{
+    std::filesystem::remove("history.txt");
+    const SettingsNode node = termination("<verbose>true</verbose><filename>history.txt</filename>");
+    ::testing::internal::CaptureStdout();
+    {
+        StoppingCriteria c(node);
+        c.recordCheck(100);
+        c.update({0, 0, 0}, 1.0);
+        c.printRefinement();
+        c.printIteration();
+        for (int n = 0; n < 3; ++n) {
+            c.update({2e-12, 1e-12, 5e-13}, 1.0);
+        }
+        c.printIteration();
+        c.recordCheck(150);
+        c.printRefinement();
+    }
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string zeros = "(           0,           0,           0)";
+    const std::string ones = "(           1,           1,           1)";
+    EXPECT_EQ(out, "###PROGRESS### xCaption Iterations\n"
+                   "###PROGRESS### yCaption Permeability [m^2]\n"
+                   "Ramix rf        0 cells        100\n"
+                   "Ramix it        0 perm " + zeros + " tol " + ones + "\n"
+                   "###PROGRESS### 0 0 0\n"
+                   "Ramix it        3 perm (       2e-12,       1e-12,       5e-13) tol " + zeros + "\n"
+                   "###PROGRESS### 0 3 2e-12\n"
+                   "Ramix rf        1 cells        150 growth 0.333333\n");
+    EXPECT_EQ(readFile("history.txt"), "ConvergenceNames  Iterations,Permeability [m^2]\n"
+                                       "ConvergenceSteps  0,1,2,3\n"
+                                       "ConvergenceValues 0,2e-12,2e-12,2e-12\n"
+                                       "InflectionsNames  Iterations,Permeability [m^2]\n"
+                                       "InflectionsSteps  0\n"
+                                       "InflectionsValues 0\n"
+                                       "PhysicalEstimatedPermeability 2e-12\n"
+                                       "OscillationPeriodLength 0\n");
+}
+
+TEST(RamixStoppingCriteriaTest, ErrorBoundLinesAndProgressPercentages)
+{
+    const SettingsNode node = termination("<use_error>true</use_error><use_tolerance>false</use_tolerance>"
+                                          "<error>0.01</error><verbose>true</verbose><shortcut>dp</shortcut>");
+    StoppingCriteria c(node);
+    c.recordCheck(8);
+    c.update({0, 0, 0}, 1.0);
+    ::testing::internal::CaptureStdout();
+    c.printIteration();
+    for (int n = 0; n < 3; ++n) {
+        c.update({4, 4, 4}, 0.5);
+    }
+    c.printIteration();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string zeros = "(           0,           0,           0)";
+    const std::string twos = "(           2,           2,           2)";
+    EXPECT_EQ(out, "Ramix it        0 dp " + zeros + " acc (           1,           1,           1)\n"
+                   "###PROGRESS### 0 0 0\n"
+                   "Ramix it        3 dp " + twos + " acc " + zeros + "\n"
+                   "###PROGRESS### 0 3 2\n");
+}
+
+TEST(RamixStoppingCriteriaTest, RefusesSettingsThatWouldHangOrOverrun)
+{
+    ::testing::internal::CaptureStdout();
+    for (const auto& [extra, message] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"<dir>3</dir>", "The termination direction must be 0, 1 or 2, not 3"},
+             {"<delta>0</delta>", "The termination sample spacing (delta) must not be zero"}}) {
+        const SettingsNode node = termination(extra);
+        EXPECT_THROW(StoppingCriteria{node}, FatalError);
+        EXPECT_EQ(readFile("error.txt"), message);
+    }
+    const SettingsNode unnamed("termination", "<name>Porosity</name>");
+    EXPECT_THROW(StoppingCriteria{unnamed}, FatalError);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(readFile("error.txt"),
+              "The termination quantity must be Permeability, MeanVelocity or PressureDrop, not \"Porosity\"");
+}
+
+TEST(RamixStoppingCriteriaTest, FailedHistoryAppendWarns)
+{
+    std::filesystem::remove("warning.txt");
+    const SettingsNode node = termination("<filename>no/such/folder/results.txt</filename>");
+    ::testing::internal::CaptureStdout();
+    {
+        StoppingCriteria c(node);
+        c.recordCheck(1);
+        c.update({1, 1, 1}, 1.0);
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Warning: Could not append the convergence history to no/such/folder/results.txt!\n");
+    EXPECT_EQ(readFile("warning.txt"), "Could not append the convergence history to no/such/folder/results.txt\n");
+}
+
+TEST(RamixStoppingCriteriaTest, NoHistoryIsAppendedWhileAFatalErrorUnwinds)
+{
+    std::filesystem::remove("unwound.txt");
+    const SettingsNode node = termination("<filename>unwound.txt</filename>");
+    try {
+        StoppingCriteria c(node);
+        c.recordCheck(1);
+        c.update({1, 1, 1}, 1.0);
+        throw FatalError("stop");
+    } catch (const FatalError&) {
+    }
+    EXPECT_FALSE(std::filesystem::exists("unwound.txt"));
+}
+
+}  // namespace
+}  // namespace tessaro::Ramix

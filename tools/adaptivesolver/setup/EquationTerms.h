@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <utility>
+
+namespace tessaro::Ramix {
+
+class SettingsNode;
+
+// The relaxation of the four fields, read from "terms"/"relaxation"
+// (default "1" each). Active when any factor differs from 1; a factor of 0
+// (both entries of a velocity pair) is the fatal "Relaxation must not be zero".
+struct RelaxationFactors {
+    explicit RelaxationFactors(const SettingsNode& node);
+
+    bool active = false;
+    double pressure = 1.0;
+    std::array<std::pair<double, double>, 3> velocity{};
+    double pressureComplement = 0.0;
+    std::array<std::pair<double, double>, 3> velocityComplement{};
+};
+
+// The five term-set variants of the fourteen configurations.
+enum class TermsKind { Stokes, StokesSparseBlocks, StokesBrinkman, NavierStokes, NavierStokesBrinkman };
+
+// "viscosity" (default "1.0") as a double, recorded in the used settings.
+double readViscosity(const SettingsNode& node);
+// The same, and the fatal "Viscosity must not be zero" for 0.
+double readCheckedViscosity(const SettingsNode& node);
+// "density" (default "1.0"), recorded.
+double readDensity(const SettingsNode& node);
+
+// The physics of a run from the "terms" node: voxel length, relaxation and
+// the 3 x 3 coefficient blocks (entries 0, 4 and 8 the diagonal). The
+// checks report in the order relaxation, viscosity, voxel length.
+template <TermsKind Kind>
+class EquationTerms {
+public:
+    static constexpr bool kNavier = Kind == TermsKind::NavierStokes || Kind == TermsKind::NavierStokesBrinkman;
+    static constexpr bool kBrinkman = Kind == TermsKind::StokesBrinkman || Kind == TermsKind::NavierStokesBrinkman;
+
+    explicit EquationTerms(const SettingsNode& terms);
+
+    double voxelLength() const { return voxelLength_; }
+    const RelaxationFactors& relaxation() const { return relaxation_; }
+    // Zero in the variants without convection.
+    const std::array<double, 9>& density() const { return density_; }
+    const std::array<double, 9>& viscosity() const { return viscosity_; }
+
+private:
+    double voxelLength_ = 1.0;
+    RelaxationFactors relaxation_;
+    std::array<double, 9> density_{};
+    std::array<double, 9> viscosity_{};
+};
+
+extern template class EquationTerms<TermsKind::Stokes>;
+extern template class EquationTerms<TermsKind::StokesSparseBlocks>;
+extern template class EquationTerms<TermsKind::StokesBrinkman>;
+extern template class EquationTerms<TermsKind::NavierStokes>;
+extern template class EquationTerms<TermsKind::NavierStokesBrinkman>;
+
+}  // namespace tessaro::Ramix

@@ -1,0 +1,284 @@
+#include "tools/adaptivesolver/setup/InputStage.h"
+
+#include "tools/adaptivesolver/setup/ConfigurationSelection.h"
+#include "tools/adaptivesolver/setup/Conversions.h"
+#include "tools/adaptivesolver/setup/LogMap.h"
+#include "tools/adaptivesolver/setup/MaterialTable.h"
+#include "tools/adaptivesolver/setup/Reporting.h"
+#include "tools/adaptivesolver/setup/SettingsNode.h"
+#include "tools/adaptivesolver/setup/SolverSettings.h"
+#include "tools/adaptivesolver/setup/StructureExtents.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+
+namespace tessaro::Ramix {
+
+namespace {
+
+// The four boxes along the flow axis a: inlet layer, structure, outlet
+// layer, the domain over all three. Sums are formed in 64 bits and refused,
+// naming the file, when the domain would leave what the tree's
+// power-of-two hull holds in signed 16 bits.
+void placeBoxes(const Box& extents, const std::string& file, bool centre, InputValues& v)
+{
+    const int a = static_cast<int>(v.axis);
+    const std::int64_t n = extents.upper[a];
+    const std::int64_t length = n + v.inlet + v.outlet;
+    std::ostringstream message;
+    message << "The structure file " << file << " with inlet length " << v.inlet << " and outlet length "
+            << v.outlet << " gives a domain of " << length
+            << " voxels along the flow axis; it must lie between 1 and 16384";
+    reportError(v.inlet < 0 || v.outlet < 0 || length < 1 || length > kMaxExtent, message.str());
+
+    v.structure = v.domain = v.inletBox = v.outletBox = extents;
+    const auto i = static_cast<std::int16_t>(v.inlet);
+    v.structure.lower[a] = i;
+    v.structure.upper[a] = static_cast<std::int16_t>(n + v.inlet);
+    v.domain.lower[a] = 0;
+    v.domain.upper[a] = static_cast<std::int16_t>(length);
+    v.inletBox.lower[a] = 0;
+    v.inletBox.upper[a] = i;
+    v.outletBox.lower[a] = static_cast<std::int16_t>(n + v.inlet);
+    v.outletBox.upper[a] = static_cast<std::int16_t>(length);
+    if (!centre) {
+        return;
+    }
+    const auto shift = centringShift(v.domain);
+    for (Box* box : {&v.structure, &v.domain, &v.inletBox, &v.outletBox}) {
+        for (int k = 0; k < 3; ++k) {
+            box->lower[k] = static_cast<std::int16_t>(box->lower[k] + shift[static_cast<std::size_t>(k)]);
+            box->upper[k] = static_cast<std::int16_t>(box->upper[k] + shift[static_cast<std::size_t>(k)]);
+        }
+    }
+}
+
+// The face entries of the three axes, lower face first, then "dir",
+// "inlet", "outlet" and "domain", as tagged text.
+std::string boundaryText(const SettingsNode& deck, InputValues& v)
+{
+    SettingsNode node;
+    for (int axis = 0; axis < 3; ++axis) {
+        const std::string lower = toString(faceDirection(2 * axis));
+        const std::string upper = toString(faceDirection(2 * axis + 1));
+        if (axis == static_cast<int>(v.axis)) {
+            const std::string type = deck.value("FlowBoundary", "Periodic");
+            v.inflowOutflow = type == "VinPout";
+            node.addChild(lower, type + "In");
+            node.addChild(upper, type + "Out");
+        } else {
+            const std::string type = deck.value("TangentialBoundary" + axisLetter(axis), "Periodic");
+            node.addChild(lower, type);
+            node.addChild(upper, type);
+        }
+    }
+    node.addChild("dir", toString(static_cast<std::uint64_t>(v.axis)));
+    node.addChild("inlet", toString(v.inlet));
+    node.addChild("outlet", toString(v.outlet));
+    node.addChild("domain", toString(v.domain));
+    return toString(node);
+}
+
+std::string restartPressure(const std::string& restartFile)
+{
+    std::string value = readFileValue(restartFile, "PressureDrop", "0.0");
+    for (const char* key : {"PressureDifference", "Info:PressureDifference", "PressureDropOutput"}) {
+        value = readFileValue(restartFile, key, value);
+    }
+    return value;
+}
+
+void refinementPresets(const SettingsNode& deck, InputValues& v)
+{
+    const std::string mode = deck.value("Refinement", "DISABLED");
+    if (mode == "ENABLED") {
+        v.growth = v.navier || v.brinkman ? 0.15 : 0.3;
+        v.threshold = v.navier ? 0.05 : (v.brinkman ? 0.15 : 0.3);
+        v.refinements = 10;
+        return;
+    }
+    v.growth = 0.0;
+    v.threshold = fromString<double>(deck.value("Threshold", "0.15"));
+    v.refinements = mode == "MANUAL" ? fromString<std::uint64_t>(deck.value("NumberOfRefinements", "0")) : 0;
+}
+
+std::string withoutLast(const std::string& text, std::size_t count)
+{
+    return text.size() >= count ? text.substr(0, text.size() - count) : text;
+}
+
+}  // namespace
+
+void readInput(std::ifstream& deckFile)
+{
+    const SettingsNode deck(deckFile);
+    InputValues v;
+
+    v.threads = std::max(fromString<std::uint64_t>(deck.value("NumberOfProcesses", "1")),
+                         fromString<std::uint64_t>(deck.value("NumberOfThreads", "1")));
+    reportError(v.threads == 0, "NumberOfThreads must not be zero");
+    std::cout << "Maximal_Number_of_Threads \t" << v.threads << std::endl;
+
+    const std::string equation = deck.value("Equation", "");
+    v.navier = equation.find("NAVIER") != std::string::npos;
+    v.brinkman = equation.find("BRINKMAN") != std::string::npos;
+
+    v.inlet = fromString<std::int16_t>(deck.value("InletLength", "0"));
+    v.outlet = fromString<std::int16_t>(deck.value("OutletLength", "0"));
+
+    v.projectPrefix = deck.value("ProjectDirectory", "") + "/";
+    const std::string structureFile = v.projectPrefix + deck.value("GeometryDescriptionFile", "");
+    const Box extents = readStructureExtents(structureFile);
+    v.axis = static_cast<std::uint32_t>(axisFromLetter(deck.value("FlowDirection", "")));
+    placeBoxes(extents, structureFile, parseBool(deck.value("ShiftToCenter", "true")), v);
+
+    v.meanVelocity = deck.hasChild("MeanVelocity");
+    v.estimateOnly = deck.value("EstimateMemoryOnly", "0") != "0";
+    v.optimise = deck.value("Optimization", "1") != "0";
+    v.writeStructure = deck.value("WriteStructure", "0") == "1";
+
+    v.restart = deck.hasChild("LoadRestartFile");
+    const std::string restartFile = deck.value("LoadRestartFile", "");
+    if (v.restart) {
+        std::ifstream restart(restartFile);
+        reportError(!restart, "Can not find restart file " + restartFile);
+    }
+
+    const std::string pressure = v.meanVelocity && v.restart ? restartPressure(restartFile)
+                                                             : deck.value("PressureDifference", "1.0");
+    v.pressure = fromString<double>(pressure);
+    reportError(v.pressure == 0.0, "PressureDrop must not be zero");
+
+    v.fieldFile = v.projectPrefix + deck.value("SolutionOutputFile", "");
+    v.resultsFile = v.projectPrefix + deck.value("ResultsFileName", "");
+    v.inletFile = withoutLast(v.fieldFile, 4) + ".ivap";
+    v.outletFile = withoutLast(v.fieldFile, 4) + ".ovap";
+
+    v.boundaryText = boundaryText(deck, v);
+
+    const MaterialTable materials(deck);
+    v.materialsText = toString(materials);
+
+    v.discard = deck.value("DiscardTemporaryFiles", "0") == "1";
+    v.debug = deck.value("Debug", "0") == "1";
+    refinementPresets(deck, v);
+    const double relaxation = fromString<double>(deck.value("Relaxation", "1.0"));
+    v.relaxationVelocity =
+        scaleVector(fromString<Vector3>("(" + deck.value("RelaxationVelocity", "1.0,1.0,1.0") + ")"), relaxation);
+    v.relaxationPressure = fromString<double>(deck.value("RelaxationPressure", "1.0")) * relaxation;
+    v.equalization = deck.value("Equalization", "0") == "1" && v.navier && v.inflowOutflow;
+
+    SettingsNode root;
+    composeSettings(deck, v, root);
+
+    const std::string logFile = v.projectPrefix + deck.value("LogFileName", "");
+    openLogFile(logFile);
+
+    SettingsNode top;
+    const SettingsNode& equationNode =
+        top.addChild(equationName(v.navier, v.brinkman, v.equalization), toString(root));
+    {
+        std::ofstream settingsFile(withoutLast(logFile, 3) + "xml", std::ios::out | std::ios::trunc);
+        if (settingsFile) {
+            top.writeTagged(settingsFile, "");
+        }
+    }
+
+    if (!v.estimateOnly && !v.discard) {
+        const auto required = static_cast<std::uint64_t>(v.domain.volume() + 256) * 16;
+        reportError(!enoughDiskSpace(deck.value("ProjectDirectory", ""), required),
+                    "Computation not feasible due to lack of disk space");
+    }
+
+    const bool longIndex =
+        parseBool(deck.value("UseLongIndex", "0")) || static_cast<double>(v.domain.volume()) > 9e9;
+    const bool sparseBlocks = parseBool(deck.value("UseSparseBlocks", "1"));
+    selectConfiguration(longIndex, sparseBlocks, equationNode);
+
+    writeLogMap();
+}
+
+void runDeck(const std::string& path)
+{
+    std::ifstream file(path);
+    std::error_code ec;
+    reportError(!file || std::filesystem::is_directory(path, ec), "could not open " + path);
+    std::cout << "execute " << path << std::endl;
+    reportError(path.find(".pde") == std::string::npos, "The input deck name must contain .pde");
+    readInput(file);
+}
+
+std::string bannerLine() { return std::string("Ramix-Solver [") + __DATE__ + " " + __TIME__ + "] Tessaro"; }
+
+std::string usageLine() { return "Syntax error! use \"Ramix filename\""; }
+
+int runProgram(int argc, char** argv)
+{
+    try {
+        std::cout << bannerLine() << std::endl;
+        reportError(argc != 2, usageLine());
+        runDeck(argv[1]);
+        return 0;
+    } catch (const FatalError&) {
+        return 1;
+    } catch (const std::exception& e) {
+        try {
+            reportError(true, e.what());
+        } catch (const FatalError&) {
+        }
+        return 1;
+    } catch (...) {
+        try {
+            reportError(true, "Unknown failure");
+        } catch (const FatalError&) {
+        }
+        return 1;
+    }
+}
+
+std::string zeroPad(std::int32_t value, int digits)
+{
+    std::string text;
+    std::int64_t power = 1;
+    for (int k = 0; k < digits; ++k) {
+        if (value < power) {
+            text += "0";
+        }
+        power *= 10;
+    }
+    if (value > 0) {
+        text += std::to_string(value);
+    }
+    return text;
+}
+
+int axisFromLetter(const std::string& text)
+{
+    if (text == "x") {
+        return 0;
+    }
+    return text == "y" ? 1 : 2;
+}
+
+std::string axisLetter(int axis)
+{
+    static const char* const letters[] = {"X", "Y", "Z", "W"};
+    return letters[axis & 3];
+}
+
+std::string directionName(int axis)
+{
+    static const char* const names[] = {"LeftToRightX", "FrontToBackY", "BottomToTopZ"};
+    return names[axis < 0 || axis > 2 ? 2 : axis];
+}
+
+std::string baseName(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace tessaro::Ramix

@@ -1,0 +1,97 @@
+#include "tools/adaptivesolver/setup/Reporting.h"
+
+#include "core/testsupport/TestDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+namespace tessaro::Ramix {
+namespace {
+
+using tessaro::testing::readFile;
+using tessaro::testing::writeFile;
+
+TEST(ReportingTest, FatalErrorPrintsStoresTheBareTextAndThrows)
+{
+    writeFile("error.txt", "an older error that is longer");
+    reportError(false, "not reported");
+    EXPECT_EQ(readFile("error.txt"), "an older error that is longer");
+
+    ::testing::internal::CaptureStdout();
+    EXPECT_THROW(reportError(true, "Voxellength must not be zero"), FatalError);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Error: Voxellength must not be zero!\n");
+    EXPECT_EQ(readFile("error.txt"), "Voxellength must not be zero");
+}
+
+TEST(ReportingTest, AssertionTextGoesToConsoleAndErrorFile)
+{
+    ::testing::internal::CaptureStdout();
+    EXPECT_THROW(assertFailed(true, "Parallelization"), FatalError);
+    const std::string text = "Assertion (Parallelization) failed! Please report to the doridudez.";
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), text + "\n");
+    EXPECT_EQ(readFile("error.txt"), text);
+    EXPECT_NO_THROW(assertFailed(false, "Parallelization"));
+}
+
+TEST(ReportingTest, WarningsAppendLines)
+{
+    writeFile("warning.txt", "earlier\n");
+    EXPECT_FALSE(reportWarning(false, "quiet"));
+    EXPECT_TRUE(reportWarning(true, "a"));
+    EXPECT_TRUE(reportWarning(true, "b"));
+    EXPECT_EQ(readFile("warning.txt"), "earlier\na\nb\n");
+}
+
+TEST(ReportingTest, ConcurrentReportsKeepWholeLines)
+{
+    std::filesystem::remove("warning.txt");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            for (int k = 0; k < 50; ++k) {
+                reportWarning(true, "thread " + std::to_string(t) + " warning line");
+                try {
+                    reportError(true, "thread " + std::to_string(t) + " fatal");
+                } catch (const FatalError&) {
+                }
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    const std::string warnings = readFile("warning.txt");
+    std::size_t lines = 0;
+    for (std::size_t p = 0; (p = warnings.find('\n', p)) != std::string::npos; ++p) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, 200u);
+    const std::string error = readFile("error.txt");
+    EXPECT_TRUE(error.size() == 14 && error.rfind("thread ", 0) == 0 && error.substr(8) == " fatal") << error;
+}
+
+TEST(ReportingTest, DiskSpaceQueriesThatFailPass)
+{
+    std::filesystem::remove("warning.txt");
+    EXPECT_TRUE(enoughDiskSpace("no/such/folder", ~std::uint64_t(0)));
+    EXPECT_EQ(readFile("warning.txt"), "Disk space checking not available\n");
+    EXPECT_GT(freeDiskSpace("."), 0u);
+    EXPECT_TRUE(enoughDiskSpace(".", 1));
+    EXPECT_FALSE(enoughDiskSpace(".", ~std::uint64_t(0)));
+    EXPECT_EQ(freeDiskSpace("\"."), freeDiskSpace("."));
+}
+
+TEST(ReportingTest, MemoryIsTotalLessTheLoadShare)
+{
+    EXPECT_EQ(availableMemory(16000000000ull, 25), 12000000000ull);
+    EXPECT_TRUE(enoughMemory(1000, 1000));
+    EXPECT_FALSE(enoughMemory(1001, 1000));
+    EXPECT_TRUE(enoughMemory(1, 0));
+    EXPECT_FALSE(enoughMemory(~std::uint64_t(0), 0));
+}
+
+}  // namespace
+}  // namespace tessaro::Ramix

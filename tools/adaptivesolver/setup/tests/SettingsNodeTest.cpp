@@ -1,0 +1,146 @@
+#include "tools/adaptivesolver/setup/SettingsNode.h"
+
+#include "core/testsupport/TestDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace tessaro::Ramix {
+namespace {
+
+using tessaro::testing::readFile;
+using tessaro::testing::writeFile;
+
+std::unique_ptr<SettingsNode> readText(const std::string& bytes)
+{
+    writeFile("node.txt", bytes);
+    std::ifstream in("node.txt", std::ios::binary);
+    return std::make_unique<SettingsNode>(in);
+}
+
+std::string names(const SettingsNode& node)
+{
+    std::string text;
+    for (const auto& c : node.children()) {
+        text += "[" + c->name() + "=" + c->nodeValue() + "]";
+    }
+    return text;
+}
+
+TEST(RamixSettingsNodeTest, ReadsKeyValueLines)
+{
+    struct Case {
+        const char* bytes;
+        const char* children;
+    };
+    const Case cases[] = {
+        {"   Equation   STOKES_BRINKMAN   \nProjectDirectory /tmp/a b\n",
+         "[Equation=STOKES_BRINKMAN][ProjectDirectory=/tmp/a b]"},
+        {"A 1\r\nB 2\r\n", "[A=1][B=2]"},
+        {"A 1\n\n\nB  last value  ", "[A=1][B=last value]"},
+        {"Key\nnext line here\nC 3", "[Key=next line here][C=3]"},
+        {"A 1\nA 2\n", "[A=1][A=2]"},
+        {"tab\tkey value\n", "[tab\tkey=value]"},
+        {"A <x> >y\n", "[A=<x> >y]"},
+        {"A 1\nB", "[A=1][B=]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(names(*readText(c.bytes)), c.children);
+    }
+    // The NUL byte ends the text.
+    EXPECT_EQ(names(*readText(std::string("A 1\nB 2\0C 3\n", 12))), "[A=1][B=2]");
+}
+
+TEST(RamixSettingsNodeTest, ValueLookupsKeepEmptyValuesAndFirstDuplicates)
+{
+    const auto node = readText("A 1\nA 2\nX y\nEmpty");
+    EXPECT_EQ(node->value("A", "d"), "1");
+    EXPECT_EQ(node->value("Missing", "d"), "d");
+    EXPECT_EQ(node->value("Empty", "d"), "");
+    EXPECT_TRUE(node->hasChild("Empty"));
+    EXPECT_EQ(&node->child("nope"), &SettingsNode::emptyNode());
+    EXPECT_EQ(node->child("nope").child("deeper").value("k", "z"), "z");
+}
+
+TEST(RamixSettingsNodeTest, ParsesTaggedText)
+{
+    const auto node = readText("<?xml version=\"1.0\"?>\n<root>\n  <a>  5 \n</a>\n  <e/>\n  <cells><threads>4</threads></cells>\n</root>\n");
+    const SettingsNode& root = node->child("root");
+    EXPECT_EQ(root.value("a", "x"), "5");
+    EXPECT_TRUE(root.hasChild("e"));
+    EXPECT_EQ(root.value("e", "x"), "");
+    EXPECT_EQ(root.child("cells").value("threads", ""), "4");
+    EXPECT_FALSE(root.hasChild("cell"));
+
+    // A nested element whose name begins with the outer name balances.
+    SettingsNode nested("a", "<ab>1</ab><c>2</c>");
+    EXPECT_EQ(names(nested), "[ab=1][c=2]");
+    SettingsNode outer("", "<a><ab>1</ab></a><b>2</b>");
+    EXPECT_EQ(outer.child("a").value("ab", ""), "1");
+    EXPECT_EQ(outer.value("b", ""), "2");
+    // A missing end tag ends the parse without looping.
+    SettingsNode broken("", "<a>1<b>2");
+    EXPECT_TRUE(broken.children().empty());
+}
+
+TEST(RamixSettingsNodeTest, WritesTaggedTextThatReadsBack)
+{
+    SettingsNode root;
+    SettingsNode& cells = root.addChild("cells", "<threads>4</threads><octree></octree>");
+    EXPECT_EQ(cells.children().size(), 2u);
+    std::ostringstream out;
+    root.writeTagged(out, "");
+    EXPECT_EQ(out.str(), "<cells>\n  <threads>4</threads>\n  <octree/>\n</cells>\n");
+    SettingsNode back("", out.str());
+    EXPECT_EQ(toString(back), out.str());
+}
+
+TEST(RamixSettingsNodeTest, UpdateKeepsKeysInOrderInFortyColumns)
+{
+    writeFile("keys.txt", "A 1\nB two words\n");
+    updateKeyValueFile("keys.txt", "C", "3");
+    updateKeyValueFile("keys.txt", "A", "9");
+    const std::string expected = "A" + std::string(39, ' ') + "9\n" + "B" + std::string(39, ' ') + "two words\n" + "C"
+        + std::string(39, ' ') + "3\n";
+    EXPECT_EQ(readFile("keys.txt"), expected);
+    EXPECT_FALSE(std::filesystem::exists("keys.txt.tmp"));
+}
+
+TEST(RamixSettingsNodeTest, FailedUpdateKeepsTheOldFileAndWarns)
+{
+    std::filesystem::remove("warning.txt");
+    writeFile("kept.txt", "A 1\n");
+    std::filesystem::create_directory("kept.txt.tmp");
+    updateKeyValueFile("kept.txt", "B", "2");
+    EXPECT_EQ(readFile("kept.txt"), "A 1\n");
+    EXPECT_EQ(readFile("warning.txt"), "Could not update kept.txt\n");
+    std::filesystem::remove("kept.txt.tmp");
+}
+
+TEST(RamixSettingsNodeTest, ParseBoolTakesTheFirstWord)
+{
+    for (const char* yes : {"true", "1", "  true", "true and more"}) {
+        EXPECT_TRUE(parseBool(yes)) << yes;
+    }
+    for (const char* no : {"TRUE", "True", "0", "yes", ""}) {
+        EXPECT_FALSE(parseBool(no)) << no;
+    }
+}
+
+TEST(RamixSettingsNodeTest, UsedSettingsGiveLaterReadersTheirDefaults)
+{
+    SettingsNode a;
+    SettingsNode b;
+    EXPECT_EQ(readSetting(a, "threads_used", "1"), "1");
+    EXPECT_EQ(SettingsNode::valueOf(b, "threads_used"), "1");
+    b.valueRef("threads_used") = "8";
+    EXPECT_EQ(SettingsNode::valueOf(b, "threads_used"), "8");
+    EXPECT_EQ(SettingsNode::valueOf(b, "never_read"), "");
+}
+
+}  // namespace
+}  // namespace tessaro::Ramix

@@ -1,0 +1,149 @@
+#include "tools/adaptivesolver/setup/TaskScheduler.h"
+
+#include "tools/adaptivesolver/setup/Reporting.h"
+#include "tools/adaptivesolver/setup/TaskGraph.h"
+
+#include "core/testsupport/TestDir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace tessaro::Ramix {
+namespace {
+
+// Records the order in which the nodes of a graph ran.
+struct RunLog {
+    std::mutex mutex;
+    std::vector<std::uint64_t> order;
+
+    TaskGraph::Task task(std::uint64_t node)
+    {
+        return [this, node] {
+            std::lock_guard<std::mutex> lock(mutex);
+            order.push_back(node);
+        };
+    }
+    std::size_t position(std::uint64_t node, std::size_t run, std::size_t perRun) const
+    {
+        for (std::size_t k = run * perRun; k < (run + 1) * perRun; ++k) {
+            if (order[k] == node) {
+                return k;
+            }
+        }
+        return order.size();
+    }
+};
+
+TEST(TaskSchedulerTest, DiamondRunsThriceInOrderWithoutReset)
+{
+    for (const std::uint64_t workers : {1u, 4u}) {
+        TaskScheduler pool(workers);
+        TaskGraph graph(4, pool);
+        RunLog log;
+        for (std::uint64_t n = 0; n < 4; ++n) {
+            graph.tasks[n] = log.task(n);
+        }
+        graph.addDependency(0, 1);
+        graph.addDependency(0, 2);
+        graph.addDependency(1, 3);
+        graph.addDependency(2, 3);
+        graph.prepare();
+        EXPECT_EQ(graph.roots, std::vector<std::uint64_t>{0});
+        for (int r = 0; r < 3; ++r) {
+            pool.run(graph);
+        }
+        ASSERT_EQ(log.order.size(), 12u);
+        for (std::size_t r = 0; r < 3; ++r) {
+            EXPECT_EQ(log.order[4 * r], 0u);
+            EXPECT_EQ(log.order[4 * r + 3], 3u);
+            EXPECT_LT(log.position(1, r, 4), 4 * r + 3);
+            EXPECT_LT(log.position(2, r, 4), 4 * r + 3);
+        }
+        EXPECT_EQ(graph.counters[3]->load(), 6u);
+    }
+}
+
+TEST(TaskSchedulerTest, ChainsEmptyTasksAndIndependentNodes)
+{
+    TaskScheduler pool(3);
+    TaskGraph chain(3, pool);
+    RunLog log;
+    chain.tasks[0] = log.task(0);
+    chain.tasks[2] = log.task(2);  // node 1 does nothing but still releases 2
+    chain.addDependency(0, 1);
+    chain.addDependency(1, 2);
+    chain.prepare();
+    pool.run(chain);
+    EXPECT_EQ(log.order, (std::vector<std::uint64_t>{0, 2}));
+
+    TaskGraph independent(0, pool);
+    independent.addNodes(4096);
+    std::vector<std::atomic<int>> runs(4096);
+    for (std::uint64_t n = 0; n < 4096; ++n) {
+        independent.tasks[n] = [&runs, n] { ++runs[n]; };
+    }
+    independent.prepare();
+    EXPECT_EQ(independent.roots.size(), 4096u);
+    pool.run(independent);
+    pool.run(independent);
+    for (const auto& r : runs) {
+        ASSERT_EQ(r.load(), 2);
+    }
+
+    TaskGraph empty(0, pool);
+    empty.prepare();
+    pool.run(empty);
+}
+
+TEST(TaskSchedulerTest, OneSidedRelationIsTheParallelizationAssertion)
+{
+    TaskScheduler pool(1);
+    TaskGraph graph(2, pool);
+    graph.predecessors[1].push_back(0);
+    ::testing::internal::CaptureStdout();
+    EXPECT_THROW(graph.prepare(), FatalError);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(tessaro::testing::readFile("error.txt"),
+              "Assertion (Parallelization) failed! Please report to the doridudez.");
+}
+
+TEST(TaskSchedulerTest, AFailingTaskStopsTheRunAndIsRethrown)
+{
+    TaskScheduler pool(2);
+    TaskGraph graph(3, pool);
+    std::atomic<int> after{0};
+    graph.tasks[0] = [] { throw FatalError("first"); };
+    graph.tasks[1] = [&after] { ++after; };
+    graph.tasks[2] = [&after] { ++after; };
+    graph.addDependency(0, 1);
+    graph.addDependency(1, 2);
+    graph.prepare();
+    try {
+        pool.run(graph);
+        FAIL() << "no rethrow";
+    } catch (const FatalError& e) {
+        EXPECT_STREQ(e.what(), "first");
+    }
+    EXPECT_EQ(after.load(), 0);
+
+    // The pool stays usable for the next graph.
+    TaskGraph next(1, pool);
+    next.tasks[0] = [&after] { ++after; };
+    next.prepare();
+    pool.run(next);
+    EXPECT_EQ(after.load(), 1);
+}
+
+TEST(TaskSchedulerTest, IdlePoolsEndTheirWorkers)
+{
+    for (const std::uint64_t workers : {0u, 1u, 8u}) {
+        TaskScheduler pool(workers);
+        EXPECT_EQ(pool.workerCount(), workers == 0 ? 1u : workers);
+    }
+}
+
+}  // namespace
+}  // namespace tessaro::Ramix
