@@ -1,4 +1,5 @@
 #include "core/testsupport/TestDir.h"
+#include "tools/fftsolver/analytic/tests/AnalyticProgramRun.h"
 #include "tools/fftsolver/driver/tests/ProgramRunSupport.h"
 #include "tools/fftsolver/images/ColorImage.h"
 
@@ -18,17 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using tessaro::testing::readFile;
+using tessaro::fft::testing::filesOf;
 using tessaro::fft::testing::runSolverDeck;
-
-// Every file below the folder with its bytes.
-std::map<std::string, std::string> filesOf(const fs::path& folder)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            files[fs::relative(entry.path(), folder).string()] = readFile(entry.path());
-    return files;
-}
 
 // The deck's lines, the key named by `without` left out; the extra lines
 // come first, and the first of repeated keys wins.
