@@ -160,8 +160,12 @@ bool SessionMacroEntry::replay(const SessionCommandRunner& runner, bool redoing)
     if (hasUndoBackup && !redoing) {
         for (const char* suffix : {"tad", "tst"}) {
             const QString path = undoBackupFile(QString::fromLatin1(suffix));
-            if (QFileInfo::exists(path))
-                return loadStructureFile(path, runner);
+            if (QFileInfo::exists(path)) {
+                const bool loaded = loadStructureFile(path, runner);
+                if (loaded)
+                    restoreStructureName();
+                return loaded;
+            }
         }
         // The backup of a state without structure wrote no file: the cleared
         // core is that state.
@@ -198,10 +202,29 @@ void SessionMacroEntry::recreateCommand()
     command->readAnyParameters(*parameters);
 }
 
+void SessionMacroEntry::rememberStructureName()
+{
+    const TS& core = TS::instance();
+    m_backupOrigin = core.getStructureOrigin();
+    const QString folder = core.getStructureFolder();
+    const QString name = core.getStructureFileName();
+    // A path without a folder gave the folder ".".
+    m_backupPath = folder.isEmpty() || folder == QLatin1String(".") ? name : folder + QLatin1Char('/') + name;
+    m_backupTitle = core.getTitle();
+}
+
+void SessionMacroEntry::restoreStructureName() const
+{
+    TS& core = TS::instance();
+    core.setStructureFile(m_backupOrigin, m_backupPath);
+    core.setTitle(m_backupTitle);
+}
+
 void SessionMacroEntry::writeUndoBackup()
 {
     if (!isStructureRelevant())
         return;
+    rememberStructureName();
     // Only one backup exists per process, whatever it was made from.
     for (const QFileInfo& old : backupFiles())
         QFile::remove(old.absoluteFilePath());

@@ -55,10 +55,19 @@ public:
     bool hasUndoBackup = false;
 
 private:
+    void rememberStructureName();
+    void restoreStructureName() const;
+
     // Read once: a macro command parses its macro file to tell its effect.
     int m_commandEffect = 0;
     // As the executed command settled it; empty without a result file.
     QString m_resultFile;
+    // The core's structure file and title when the backup was written:
+    // loading the backup names the structure after the backup file, which
+    // the window would show as its title.
+    QString m_backupOrigin;
+    QString m_backupPath;
+    QString m_backupTitle;
 };
 
 // The session macro: every command the executor finishes successfully, with

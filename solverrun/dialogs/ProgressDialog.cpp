@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHideEvent>
@@ -296,7 +297,12 @@ QString ProgressDialog::splashScreen(const QString& modStr)
     html += QStringLiteral("<tr><td colspan=\"3\" align=\"right\"><font style=\"font-size:8pt;line-height:1.4;\">")
             + version + QStringLiteral("</font></td></tr>");
     html += QStringLiteral("<tr><td colspan=\"3\"><font style=\"font-size:8pt;\">&nbsp;</font></td></tr>");
-    html += QStringLiteral("<tr><td width=\"%1\"><img src=\"images/%2\" width=\"%3\"></td>").arg(w / 4).arg(logo).arg(w / 5);
+    // The browser draws a placeholder for an image it cannot find; a logo
+    // that is not installed leaves its cell empty.
+    const bool hasLogo = QFileInfo(splashFolder() + QStringLiteral("/images/") + logo).isFile();
+    html += QStringLiteral("<tr><td width=\"%1\">").arg(w / 4)
+            + (hasLogo ? QStringLiteral("<img src=\"images/%1\" width=\"%2\">").arg(logo).arg(w / 5) : QString())
+            + QStringLiteral("</td>");
     html += QStringLiteral("<td width=\"%1\" valign=\"bottom\"><font style=\"font-size:8pt;line-height:1.4;\">").arg(w / 2)
             + credits + QStringLiteral("<br><p>Tessaro 2017, September ") + QString::number(QDate::currentDate().year())
             + QStringLiteral("</p></font></td>");

@@ -6,7 +6,7 @@
 #include "core/results/FileHeader.h"
 #include "core/settings/SettingsMap.h"
 #include "gui/widgets/VoxelStatsComboBox.h"
-#include "structure/grid/VG.h"
+#include "view/controls/MaterialStatsList.h"
 #include "view/scene/GLMovable.h"
 #include "view/view3d/GLWidget.h"
 #include "view/view3d/Renderer3D.h"
@@ -233,19 +233,11 @@ void ViewControl3D::update3DStats(bool count3D, int count)
     components3D->setText(count3D && count >= 0 ? QString::number(count) : QStringLiteral("--"));
     m_objects3D->setText(TS::instance().getTADStats() ? QString::number(TS::instance().getTADObjects().size())
                                                       : QStringLiteral("--"));
+    // Refilled like the 2D page's 3D column, keeping the chosen item.
+    const int index = stats3D->currentIndex();
     stats3D->clear();
-    const VG* vg = TS::instance().getVG();
-    if (!vg)
-        return;
-    // The same list as the 2D page's 3D column.
-    const double total = double(vg->nx()) * vg->ny() * vg->nz();
-    for (int id = 0; id < 16; ++id) {
-        const std::uint64_t n = vg->voxelCount(id);
-        if (n == 0)
-            continue;
-        stats3D->addItem(m_type->currentIndex() != 0 ? QStringLiteral(": %1").arg(n)
-                                                     : QStringLiteral(":%1").arg(double(n) * 100.0 / total, 6, 'f', 2));
-    }
+    fillMaterialStats(stats3D, true, 0, 0, m_type->currentIndex());
+    stats3D->setCurrentIndex(index >= 0 && index < stats3D->count() ? index : 0);
 }
 
 }  // namespace tessaro

@@ -7,6 +7,7 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/generalcommands/GeneralCommandTable.h"
 #include "app/generalcommands/LoadFileCmd.h"
+#include "app/core/TS.h"
 #include "app/macros/MacroFile.h"
 #include "core/startup/tests/LogCapture.h"
 #include "core/TSUtilityLib/SystemInfo.h"
@@ -273,6 +274,9 @@ TEST_F(SessionMacroTest, UndoRestoresTheLoadedStructureFromTheBackupAndRedoRepea
     writeStructure("a.tst", 0);
     run("Tessaro:LoadFile {\n  FileName a.tst\n}\n");
     const std::uint32_t loaded = hash();
+    const QString title = TS::instance().getTitle();
+    const QString folder = TS::instance().getStructureFolder();
+    ASSERT_TRUE(title.endsWith("a.tst")) << title.toStdString();
     EXPECT_TRUE(session.isUndoEnabled());
     run("Tessaro:Invert {}\nTest:Stats {\n  Value s\n}\n");
     const std::uint32_t inverted = hash();
@@ -286,6 +290,10 @@ TEST_F(SessionMacroTest, UndoRestoresTheLoadedStructureFromTheBackupAndRedoRepea
 
     session.undo();
     EXPECT_EQ(hash(), loaded);
+    // The window's title names the structure, not the backup it came from.
+    EXPECT_EQ(TS::instance().getTitle(), title);
+    EXPECT_EQ(TS::instance().getStructureFileName(), "a.tst");
+    EXPECT_EQ(TS::instance().getStructureFolder(), folder);
     EXPECT_EQ(names(session.commands()), QStringList({"Tessaro:LoadFile"}));
     EXPECT_EQ(names(session.redoList()), QStringList({"Test:Stats", "Tessaro:Invert"}));
     EXPECT_TRUE(session.isRedoEnabled());
@@ -378,7 +386,10 @@ TEST_F(SessionMacroTest, GeneratorReplaysFromItsResultWhileTheResultRecordsItsSt
         session.undo();
         EXPECT_EQ(hash(), generated);
         EXPECT_EQ(generatorRuns(), 1);
-        EXPECT_TRUE(TS::instance().getStructureFileName().endsWith("lastStructure.tst")) << "from the backup";
+        // The result now holds another structure, so only the backup gives
+        // this one; the structure keeps its name all the same.
+        EXPECT_EQ(TS::instance().getStructureFileName(), "gen.tst");
+        EXPECT_FALSE(TS::instance().getTitle().contains("lastStructure")) << TS::instance().getTitle().toStdString();
     }
     // Without backups an overwritten result leaves only running the generator;
     // a fresh project keeps the earlier results out of the way.

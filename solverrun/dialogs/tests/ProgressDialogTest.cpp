@@ -6,6 +6,9 @@
 #include "gui/plots/GraphWidget.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -130,6 +133,31 @@ TEST_F(ProgressDialogTest, ModulePageShowsTheSolverDescription)
     EXPECT_FALSE(unknown.contains("Version"));
     EXPECT_FALSE(unknown.contains("Authors"));
     EXPECT_TRUE(dialog.splashScreen("KestraneLD").contains("Large thermoelastic deformation"));
+}
+
+TEST_F(ProgressDialogTest, LogoThatIsNotInstalledLeavesItsCellEmpty)
+{
+    // The browser shows a broken-image placeholder for an image it cannot
+    // load, so the page names the logo only when it is installed.
+    const QString images = getInstallationFolder() + "/HtmlSplashScreens/images";
+    const QString logo = images + "/Logo_Kestrane.png";
+    const bool shipped = QFileInfo::exists(logo);
+    if (!shipped) {
+        EXPECT_FALSE(dialog.splashScreen("KestraneLD").contains("<img")) << "no logo installed";
+    }
+    const bool madeFolder = !QDir(images).exists();
+    ASSERT_TRUE(QDir().mkpath(images));
+    if (!shipped) {
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        ASSERT_TRUE(picture.save(logo, "PNG"));
+    }
+    const QString page = dialog.splashScreen("KestraneLD");
+    EXPECT_TRUE(page.contains("<img src=\"images/Logo_Kestrane.png\" width=\"")) << page.toStdString();
+    if (!shipped)
+        QFile::remove(logo);
+    if (madeFolder)
+        QDir(getInstallationFolder()).rmpath("HtmlSplashScreens/images");
 }
 
 TEST_F(ProgressDialogTest, CancelAsksFirst)

@@ -1,8 +1,13 @@
 #include "view/controls/ViewControl3D.h"
 
 #include "app/commands/tests/CmdTestSupport.h"
+#include "app/core/TS.h"
+#include "structure/grid/VG.h"
+#include "structure/materials/ConstituentMaterial.h"
 #include "view/scene/GLMovable.h"
 
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -10,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace tessaro {
 namespace {
@@ -56,6 +62,51 @@ TEST_F(ViewControl3DTest, SyncMessageCarriesAOneCommandMacroWithItsLength)
     EXPECT_EQ(message.mid(6, newline - 6).toInt(), macro.size());
     EXPECT_TRUE(macro.contains(QStringLiteral("<Macro>\n Tessaro:Set3dViewStatus{\n")));
     EXPECT_TRUE(macro.endsWith(QStringLiteral("\n}\n</Macro>\n")));
+}
+
+TEST_F(ViewControl3DTest, StatisticsListMaterialsWithTheirColoursThenNames)
+{
+    // 20 x 10 x 1: material 1 in 50 of 200 voxels; materials 2 and 3 share
+    // one name, so their sum is one name item.
+    auto vg = std::make_unique<VG>();
+    vg->resize(20, 10, 1);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 5; ++x)
+            vg->set(x, y, 0, 1);
+    vg->set(19, 9, 0, 2);
+    vg->set(18, 9, 0, 3);
+    vg->gatherStatistics();
+    TS::instance().setVG(std::move(vg), 1e-6);
+    ConstituentMaterial pore;
+    pore.setPore();
+    ConstituentMaterial fibre;
+    fibre.makeSolid(QStringLiteral("Fibre"));
+    ConstituentMaterial binder;
+    binder.makeSolid(QStringLiteral("Binder"));
+    TS::instance().setConstituentMaterial(0, pore);
+    TS::instance().setConstituentMaterial(1, fibre);
+    TS::instance().setConstituentMaterial(2, binder);
+    TS::instance().setConstituentMaterial(3, binder);
+
+    QTabWidget tabs;
+    GLMovable camera(QStringLiteral("Camera"));
+    ViewControl3D page(&tabs, &camera);
+    page.update3DStats(true, 7);
+    EXPECT_EQ(page.components3D->text(), QStringLiteral("7"));
+    const QStringList expected = {": 74.00", ": 25.00", ":  0.50", ":  0.50",
+                                  "Pore : 74.00", "Fibre : 25.00", "Binder : 1.00"};
+    ASSERT_EQ(page.stats3D->count(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(page.stats3D->itemText(i), expected[i]) << "item " << i;
+        // The per-ID items are told apart by their material's colour only.
+        EXPECT_EQ(page.stats3D->itemIcon(i).isNull(), i >= 4) << "item " << i;
+    }
+    // A refill keeps the chosen item.
+    page.stats3D->setCurrentIndex(5);
+    page.update3DStats(false, 7);
+    EXPECT_EQ(page.stats3D->currentIndex(), 5);
+    EXPECT_EQ(page.components3D->text(), QStringLiteral("--"));
+    TS::instance().deleteVG();
 }
 
 }  // namespace
