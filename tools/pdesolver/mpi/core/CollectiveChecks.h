@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace tessaro::pdesolver::mpi {
+
+// Collective error check: when any process passes a non-zero failed, rank 0
+// reports one line "Proc %d error: %s\n" per failing process with a non-empty
+// message (rank order, report cut to 9999 characters) through logError, and
+// every process throws CollectiveError, which its program's boundary turns
+// into exit code 1. Returns on every process when none failed. Messages are
+// cut to 1023 characters. rank is the calling process's rank.
+void mpiCheckError(int rank, int failed, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+// Collective: whether path names an existing file as rank 0 sees it; the same
+// answer on every process.
+bool fileExistsOnRoot(const std::string& path);
+
+} // namespace tessaro::pdesolver::mpi
