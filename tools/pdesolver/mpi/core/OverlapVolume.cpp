@@ -30,6 +30,16 @@ OverlapVolume<T>::OverlapVolume(std::uint64_t nx, std::uint64_t ny, std::uint64_
     , m_processCount(worldSize())
 {
     computeBounds();
+    // An overlap wider than a neighbour's slab would need planes of two
+    // processes; the exchange passes whole slabs of one only.
+    const std::uint64_t width = std::max(lowerOverlap, upperOverlap);
+    const std::uint64_t ring = std::min<std::uint64_t>(nx, static_cast<std::uint64_t>(m_processCount));
+    const std::uint64_t fewest = ring == 0 ? 0 : m_bounds[ring] - m_bounds[ring - 1];
+    if (nx > 0 && fewest < width)
+        logError("OverlapVolume: %lu planes on %d processes leave a process %lu planes, fewer than the overlap "
+                 "width %lu\n",
+                 static_cast<unsigned long>(nx), m_processCount, static_cast<unsigned long>(fewest),
+                 static_cast<unsigned long>(width));
     const std::uint64_t bytes = m_localCount * sizeof(T);
     try {
         m_data.reset(new T[m_localCount]());
@@ -64,8 +74,13 @@ void OverlapVolume<T>::exchangeOverlap(bool sendLowerSide, bool sendUpperSide)
     const std::uint64_t planeBytes = planeSize() * sizeof(T);
     const std::uint64_t lowerBytes = planeBytes * m_lowerOverlap;
     const std::uint64_t upperBytes = planeBytes * m_upperOverlap;
-    const int up = m_rank + 1 == m_processCount ? 0 : m_rank + 1;
-    const int down = m_rank == 0 ? m_processCount - 1 : m_rank - 1;
+    // The ring joins the processes that own planes, a prefix of the ranks: one
+    // without planes has nothing to pass on, and its overlaps mean nothing.
+    const int ring = static_cast<int>(std::min<std::uint64_t>(m_nx, static_cast<std::uint64_t>(m_processCount)));
+    if (m_rank >= ring)
+        return;
+    const int up = m_rank + 1 == ring ? 0 : m_rank + 1;
+    const int down = m_rank == 0 ? ring - 1 : m_rank - 1;
 
     T* base = m_data.get();
     const T* lowerSend = base + planeSize() * (m_localPlanes - m_upperOverlap - m_lowerOverlap);
@@ -73,9 +88,9 @@ void OverlapVolume<T>::exchangeOverlap(bool sendLowerSide, bool sendUpperSide)
     const T* upperSend = base + planeSize() * m_lowerOverlap;
     T* upperReceive = base + planeSize() * (m_lowerOverlap + m_ownPlanes);
 
-    // One process with overlaps: its own ring neighbour; a blocking message to
+    // One process in the ring: its own neighbour; a blocking message to
     // itself would wait for ever, so the planes are copied.
-    if (m_processCount == 1) {
+    if (ring == 1) {
         if (sendLowerSide)
             std::copy(lowerSend, lowerSend + planeSize() * m_lowerOverlap, lowerReceive);
         if (sendUpperSide)

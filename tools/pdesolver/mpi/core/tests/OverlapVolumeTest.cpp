@@ -1,5 +1,6 @@
 #include "tools/pdesolver/mpi/core/OverlapVolume.h"
 
+#include "core/errors/FatalError.h"
 #include "tools/pdesolver/MemoryTracker.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace tessaro::pdesolver::mpi {
@@ -96,20 +98,33 @@ TYPED_TEST(OverlapVolumeTest, RegistersItsBytesWhileItExists)
 }
 
 // Widths 1/1 (fields) and 2/1 (structure); with one process the ring closes
-// on the process itself.
+// on the process itself. Three planes leave the fourth of four processes out
+// of the ring, which then closes over the three that own planes.
 TYPED_TEST(OverlapVolumeTest, ExchangeFillsBothOverlapsFromThePeriodicRing)
 {
-    for (std::uint64_t lower : {1u, 2u}) {
-        OverlapVolume<TypeParam> v(nx, ny, nz, lower, 1);
+    const std::pair<std::uint64_t, std::uint64_t> cases[] = {{nx, 1}, {nx, 2}, {3, 1}};
+    for (const auto& [planes, lower] : cases) {
+        OverlapVolume<TypeParam> v(planes, ny, nz, lower, 1);
         fillOwnPlanes(v, TypeParam(255));
         v.exchangeOverlap();
+        if (v.ownPlanes() == 0)
+            continue;
         const std::uint64_t first = v.firstPlane();
         for (std::uint64_t l = 0; l < lower; ++l)
-            EXPECT_TRUE(holdsPlane(v, l, (first + nx - lower + l) % nx)) << "lower width " << lower;
+            EXPECT_TRUE(holdsPlane(v, l, (first + planes - lower + l) % planes)) << planes << " planes, width " << lower;
         for (std::uint64_t l = 0; l < v.ownPlanes(); ++l)
             EXPECT_TRUE(holdsPlane(v, lower + l, first + l));
-        EXPECT_TRUE(holdsPlane(v, lower + v.ownPlanes(), (first + v.ownPlanes()) % nx)) << "lower width " << lower;
+        EXPECT_TRUE(holdsPlane(v, lower + v.ownPlanes(), (first + v.ownPlanes()) % planes))
+            << planes << " planes, width " << lower;
     }
+}
+
+// A process of the ring with one plane cannot fill an overlap of two.
+TYPED_TEST(OverlapVolumeTest, RefusesAnOverlapWiderThanASlab)
+{
+    const auto processes = static_cast<std::uint64_t>(worldSize());
+    EXPECT_THROW(OverlapVolume<TypeParam>(2 * processes - 1, ny, nz, 2, 1), FatalError);
+    EXPECT_NO_THROW(OverlapVolume<TypeParam>(2 * processes, ny, nz, 2, 1));
 }
 
 TYPED_TEST(OverlapVolumeTest, ExchangeOfOneSideLeavesTheOtherOverlap)
