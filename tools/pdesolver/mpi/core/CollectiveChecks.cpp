@@ -67,6 +67,23 @@ void mpiCheckError(int rank, int failed, const char* format, ...)
     throw CollectiveError(report);
 }
 
+void failOnEveryRank(int rank, const char* format, ...)
+{
+    char text[messageLength] = {};
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, messageLength, format, args);
+    va_end(args);
+    if (rank != 0)
+        throw CollectiveError(std::string(text));
+    try {
+        logError("%s", text);
+    } catch (const FatalError& error) {
+        throw CollectiveError(std::string(error.what()));
+    }
+    throw CollectiveError(std::string(text));
+}
+
 bool fileExistsOnRoot(const std::string& path)
 {
     int exists = 0;

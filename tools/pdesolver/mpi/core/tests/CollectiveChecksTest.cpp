@@ -65,6 +65,14 @@ TEST(CollectiveChecksTest, LongMessageIsCutTo1023Characters)
     }
 }
 
+// A fault all processes found alike: no communication, the same error on all.
+TEST(CollectiveChecksTest, FaultFoundAlikeRaisesOnEveryProcess)
+{
+    const int rank = worldRank();
+    const std::string text = collectiveErrorOf([&] { failOnEveryRank(rank, "layer %d is closed\n", 4); });
+    EXPECT_EQ(text, "thrown:layer 4 is closed\n") << "rank " << rank;
+}
+
 // The boundary of a rank program: a collective error ends every process with
 // 1; rank 0 alone writes "error.txt" (each rank works in its own folder).
 TEST(CollectiveChecksTest, BoundaryEndsEveryProcessWithOneAndRootWritesErrorFile)

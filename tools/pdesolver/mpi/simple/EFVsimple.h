@@ -1,0 +1,128 @@
+#pragma once
+
+#include "tools/pdesolver/mpi/core/OverlapVolume.h"
+#include "tools/pdesolver/simple/EFVsimple.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tessaro::pdesolver {
+class Vector;
+}
+
+namespace tessaro::pdesolver::mpi {
+
+// The finite-volume SIMPLE flow solver of the MPI build: deck values, derived
+// constants, the slab-distributed fields and the run results of one solve.
+// Staggered grid: u, v, w on the low-x, low-y, low-z faces of a cell, p at
+// its centre; pressures are stored divided by the numerical viscosity.
+// Fields are OverlapVolumes with overlap 1/1 (0/0 on one process); the
+// structure (0 pore, other values solid) carries 2/1.
+//
+// Every process builds the same object from the same deck; the operations
+// marked collective must be called by all processes in the same order.
+class EFVsimple
+{
+public:
+    // The construction values are those of the serial solver's set-up record
+    // (its structure pointer, driver and thread count are not used here):
+    // setup.variant 1 is SIMPLEC, setup.boxel holds the cell lengths relative
+    // to the voxel length and setup.force the numerical body force.
+    EFVsimple(const pdesolver::EFVsimpleSetup& setup, std::shared_ptr<OverlapVolumeB> structure);
+    virtual ~EFVsimple();
+    EFVsimple(const EFVsimple&) = delete;
+    EFVsimple& operator=(const EFVsimple&) = delete;
+
+    // u, v, w, p, zeroed, with the solver's overlap widths: the fields every
+    // solve allocates.
+    void allocateFlowFields();
+
+    // Collective: the estimated bytes of the whole run, summed over the
+    // processes; restartFile tells whether a restart is to be loaded.
+    double estimateMemory(const std::string& restartFile) const;
+
+    // Collective: the domain means of u, v, w over meanVelocityCells.
+    std::array<double, 3> meanVelocity() const;
+
+    // u, v, w on the faces of every solid voxel and p inside it to 0, over the
+    // own planes and, with several processes, both overlap planes (so the
+    // upper overlap's solid voxels reach this slab's low faces). Local.
+    void zeroSolidCells(const OverlapVolumeB& grid);
+
+    // The first plane after the inlet layers (last before the outlet layers)
+    // of the flow direction copied into those layers of p, u, v, w.
+    // Collective when the flow runs along x.
+    void fillInletLayers();
+    void fillOutletLayers();
+
+    // Velocity inlet and pressure outlet along the flow direction. Start
+    // fields: a plug flow of the inlet flux through every plane, row or column,
+    // outletPressure on the last; inletVelocity scaled by total over open inlet
+    // faces. Returns the open inlet cells. Collective. An inlet, plane, row or
+    // column without open cell is fatal on every process before any division.
+    std::uint64_t applyVinPoutStart(const OverlapVolumeB& grid);
+    // The outlet face values carrying inletFlux with no backflow, into profile
+    // (sized here: x ny·nz on the last process, empty elsewhere; y nz·local
+    // planes; z ny·local planes). Returns the shifted outlet sum. Collective
+    // for y and z; for x only the last process works. A zero shifted sum is
+    // fatal.
+    double computeOutletProfile(Vector& profile) const;
+    // Collective: mean p of the pore cells of the first layer normal to the
+    // direction minus that of the last layer.
+    double pressureDrop(int direction) const;
+
+    // Run results.
+    int stoppingFlag = 0;
+    int iterationCount = 0;
+    double runtime = 0.0;
+    std::uint64_t peakMemory = 0;
+
+    int rank = 0;
+    int processCount = 1;
+    std::string solverName;
+    std::shared_ptr<OverlapVolumeB> structure;
+    std::uint64_t nx = 0, ny = 0, nz = 0;
+    std::uint64_t cellCount = 0, planeSize = 0;
+    bool addInletOutlet = false;
+    std::uint64_t inletLength = 0, outletLength = 0;
+    double voxelLength = 1.0;
+    double hx = 1.0, hy = 1.0, hz = 1.0;
+    double hx2 = 1.0, hy2 = 1.0, hz2 = 1.0;
+    std::uint64_t lowerOverlapWidth = 0, upperOverlapWidth = 0;
+    std::uint64_t slabFirst = 0, slabEnd = 0;
+    int isSimplec = 0;
+    bool useTDMA = false, addDivergencePeriodic = false, referencePressureAtZero = false, solveCorner = false;
+    bool estimateForFFTW = true;
+    int brinkman = 0, navierStokes = 0;
+    bool hasForchheimer = false;
+    double forchheimerCoefficient = 0.0;
+    double slipFactorX = 1.0, slipFactorY = 1.0, slipFactorZ = 1.0;
+    double viscosity = 1.0, density = 1.0, pressureDifference = 1.0;
+    std::array<double, 3> bodyForce{};
+    int flowDirection = 0;
+    int outputPrecisionFloat = 1;
+    int velocityInterpolation = 0;
+    double meanVelocityValue = 0.0; // the deck's MeanVelocity
+    bool meanVelocityGiven = false;
+    int flatX = 0, flatY = 0, flatZ = 0;
+    double flatFactorX = 1.0, flatFactorY = 1.0, flatFactorZ = 1.0;
+    bool writeLayeredPressure = false;
+    bool symmetricX = false, symmetricY = false, symmetricZ = false;
+    int mirrorDomain = 0;
+    bool vinPoutX = false, vinPoutY = false, vinPoutZ = false;
+    bool vinPoutNeumannP = false;
+    double inletVelocity = 0.0;
+    double outletPressure = 0.0;
+    double inletFlux = 0.0;
+    bool noSlipX = false, noSlipY = false, noSlipZ = false;
+    std::uint64_t meanVelocityCells = 0;
+
+    std::unique_ptr<OverlapVolumeD> u, v, w, p;
+
+private:
+    void fillLayers(std::uint64_t source, std::uint64_t first, std::uint64_t end);
+};
+
+} // namespace tessaro::pdesolver::mpi
