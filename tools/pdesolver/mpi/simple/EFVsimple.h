@@ -39,6 +39,43 @@ public:
     // solve allocates.
     void allocateFlowFields();
 
+    // The coefficient volumes of a solve (byte: cellFlags, the three
+    // coupling masks, forchheimerCells with hasForchheimer; double:
+    // pCorrection, the main coefficients, with navierStokes the base
+    // coefficients, with SIMPLEC its denominators). For the Brinkman
+    // equations the main coefficients are the driver's inverse-permeability
+    // volumes, shared, not copied.
+    void allocateCoefficientFields(const std::array<std::shared_ptr<OverlapVolumeD>, 3>& inversePermeability = {});
+
+    // Set-up of the fixed momentum coefficients, first part: Forchheimer
+    // cells cleared, enclosed pore voxels of the own slab made solid (outside
+    // a Symmetric or VinPout end counts as solid), porous Forchheimer cells
+    // marked, the diffusion diagonal added to the main coefficients. Local;
+    // the structure's overlaps must be current.
+    void prepareStructureAndDiagonal(OverlapVolumeB& grid);
+
+    struct CoefficientSums
+    {
+        std::uint64_t poreCells = 0;
+        double residualSquares = 0.0; // squared initial momentum residuals
+        double sourceSquares = 0.0;
+    };
+    // Second part, one pass over the own slab: cellFlags, coupling masks,
+    // wall terms, base coefficients, main coefficients with convection and
+    // the local sums of the initial residual. sources are the body forces
+    // divided by the numerical viscosity. Local; the overlaps of the
+    // structure, u, v, w and p must be current; the caller exchanges the
+    // byte volumes and reduces the sums.
+    CoefficientSums prepareCoefficients(const OverlapVolumeB& grid, const std::array<double, 3>& sources);
+
+    // Wall term of a row from its 4-bit wall type: bits 0 and 1 the plus and
+    // minus side of the first cross direction, bits 2 and 3 of the second
+    // (u: y, z; v: x, z; w: x, y); each wall adds flatFactor · slipFactor / h^2
+    // of its direction.
+    double wallCoefficientU(unsigned type) const;
+    double wallCoefficientV(unsigned type) const;
+    double wallCoefficientW(unsigned type) const;
+
     // Collective: the estimated bytes of the whole run, summed over the
     // processes; restartFile tells whether a restart is to be loaded.
     double estimateMemory(const std::string& restartFile) const;
@@ -119,7 +156,15 @@ public:
     bool noSlipX = false, noSlipY = false, noSlipZ = false;
     std::uint64_t meanVelocityCells = 0;
 
-    std::unique_ptr<OverlapVolumeD> u, v, w, p;
+    int powerLaw = 0; // DiscretizationType "PowerLaw"
+    double numericalViscosity = 1.0;
+
+    std::unique_ptr<OverlapVolumeD> u, v, w, p, pCorrection;
+    std::unique_ptr<OverlapVolumeB> cellFlags, couplingMaskU, couplingMaskV, couplingMaskW, forchheimerCells;
+    std::shared_ptr<OverlapVolumeD> mainCoeffU, mainCoeffV, mainCoeffW;
+    std::unique_ptr<OverlapVolumeD> baseCoeffU, baseCoeffV, baseCoeffW;
+    std::unique_ptr<OverlapVolumeD> simplecDU, simplecDV, simplecDW;
+    std::unique_ptr<OverlapVolumeD> simplecBaseU, simplecBaseV, simplecBaseW;
 
 private:
     void fillLayers(std::uint64_t source, std::uint64_t first, std::uint64_t end);
