@@ -76,6 +76,21 @@ public:
     double wallCoefficientV(unsigned type) const;
     double wallCoefficientW(unsigned type) const;
 
+    // Collective: p - mean(p) in every own cell whose cellFlags value is 1 to
+    // 63, times the numerical viscosity; 0 in every other own cell; then p's
+    // overlaps exchanged. The mean is the all-reduced sum of p over
+    // fluidCellCount; returns it.
+    double normalisePressure();
+    // Collective: the pressure correction of global cell (0, 0, 0), taken by
+    // rank 0 and broadcast, subtracted from every value of pCorrection,
+    // overlaps included.
+    void setReferencePressureAtZero();
+    // Collective: rank 0 reads RelaxationVelocity and RelaxationPressure from
+    // the control file (defaults: the current values) and broadcasts them;
+    // a file that does not open leaves both unchanged with three debug lines.
+    // As in the serial solver, a factor outside (0, 2] is ignored.
+    void readControlFile(const std::string& fileName, double& relaxVelocity, double& relaxPressure) const;
+
     // Collective: the estimated bytes of the whole run, summed over the
     // processes; restartFile tells whether a restart is to be loaded.
     double estimateMemory(const std::string& restartFile) const;
@@ -155,6 +170,8 @@ public:
     double inletFlux = 0.0;
     bool noSlipX = false, noSlipY = false, noSlipZ = false;
     std::uint64_t meanVelocityCells = 0;
+    double residualScale = 1.0;
+    std::uint64_t fluidCellCount = 0;
 
     int powerLaw = 0; // DiscretizationType "PowerLaw"
     double numericalViscosity = 1.0;

@@ -1,6 +1,7 @@
 #include "tools/pdesolver/mpi/simple/EFVsimple.h"
 
 #include "core/TSUtilityLib/Logger.h"
+#include "core/testsupport/TestDir.h"
 #include "tools/pdesolver/Vector.h"
 #include "tools/pdesolver/mpi/core/CollectiveError.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -81,6 +83,16 @@ std::string firstMismatch(const OverlapVolumeD& f, const Field& expected, const 
                            std::to_string(expected(c)) + " on rank " + std::to_string(worldRank());
             }
     return "";
+}
+
+// Calls check(global cell, local index) for every own cell.
+template <typename F>
+void forOwnCellsOf(const OverlapVolumeD& f, F&& check)
+{
+    for (std::uint64_t i = 0; i < f.ownPlanes(); ++i)
+        for (std::uint64_t j = 0; j < f.ny(); ++j)
+            for (std::uint64_t k = 0; k < f.nz(); ++k)
+                check(Coordinates{f.firstPlane() + i, j, k}, f.index(f.lowerOverlap() + i, j, k));
 }
 
 // The text of the CollectiveError a call raises, "none" when it returns.
@@ -430,6 +442,80 @@ TEST(EFVsimpleTest, PressureDropBetweenTheEndLayersOfPoreCells)
         fillAll(*a.p, [&](const Coordinates& x) { return solid(x) ? 100.0 : 3.0 - 0.5 * double(x[axis]); });
         EXPECT_NEAR(a.pressureDrop(axis), 0.5 * double(n[axis] - 1), 1e-12) << "axis " << axis;
     }
+}
+
+// Channel with a solid row y = 0: its cells get 0, the pore cells p minus the
+// mean over the fluid cells, times nu; the overlaps follow.
+TEST(EFVsimpleTest, NormalisePressureRemovesTheFluidMeanAndScales)
+{
+    const Coordinates n{10, 4, 3};
+    auto solid = [](const Coordinates& x) { return x[1] == 0; };
+    pdesolver::EFVsimpleSetup s = flowAlong(0);
+    EFVsimple a(s, makeStructure(n, [&](const Coordinates& x) { return std::uint8_t(solid(x) ? 1 : 0); }));
+    a.allocateFlowFields();
+    a.allocateCoefficientFields();
+    a.numericalViscosity = 2.0;
+    a.fluidCellCount = 10 * 3 * 3;
+    fillAll(*a.p, [&](const Coordinates& x) { return solid(x) ? 0.0 : double(x[0] + 1); });
+    // A flag of 64 or more marks no fluid cell either: cell (3, 2, 1).
+    const Coordinates marked{3, 2, 1};
+    forOwnCellsOf(*a.p, [&](const Coordinates& x, std::uint64_t e) {
+        (*a.cellFlags)[e] = solid(x) ? 0 : x == marked ? 64 : 63;
+    });
+    const double mean = a.normalisePressure();
+    EXPECT_DOUBLE_EQ(mean, 5.5);
+    const Field expected = [&](const Coordinates& x) {
+        return solid(x) || x == marked ? 0.0 : (double(x[0] + 1) - 5.5) * 2.0;
+    };
+    EXPECT_EQ(firstMismatch(*a.p, expected, "p"), "");
+    if (worldSize() > 1) {
+        const std::uint64_t above = (a.slabEnd) % n[0];
+        EXPECT_DOUBLE_EQ(*a.p->at(a.p->localPlanes() - 1, 1, 0), expected({above, 1, 0}));
+    }
+}
+
+TEST(EFVsimpleTest, ReferencePressureAtZeroShiftsEveryValue)
+{
+    const Coordinates n{10, 3, 2};
+    EFVsimple a(flowAlong(0), makeStructure(n, allPore));
+    a.allocateFlowFields();
+    a.allocateCoefficientFields();
+    auto f = [](const Coordinates& x) { return 5.0 + x[0] + 0.5 * x[1] - 0.25 * x[2]; };
+    fillAll(*a.pCorrection, f);
+    a.setReferencePressureAtZero();
+    for (std::uint64_t l = 0; l < a.pCorrection->localPlanes(); ++l) {
+        const std::uint64_t x = (a.slabFirst + n[0] + l - a.lowerOverlapWidth) % n[0];
+        for (std::uint64_t j = 0; j < n[1]; ++j)
+            for (std::uint64_t k = 0; k < n[2]; ++k)
+                ASSERT_DOUBLE_EQ(*a.pCorrection->at(l, j, k), f({x, j, k}) - 5.0) << "local plane " << l;
+    }
+}
+
+// Only rank 0's folder holds the file: every process gets its values.
+TEST(EFVsimpleTest, ControlFileChangesTheRelaxationsOnEveryProcess)
+{
+    EFVsimple a(flowAlong(0), makeStructure({4 * std::uint64_t(worldSize()), 2, 2}, allPore));
+    struct Case
+    {
+        const char* text; // nullptr: no file
+        double velocity, pressure;
+    };
+    const Case cases[] = {
+        {nullptr, 0.5, 0.8},
+        {"RelaxationPressure 0.3\n", 0.5, 0.3},
+        {"RelaxationVelocity 0.7\nRelaxationPressure 0.9\n", 0.7, 0.9},
+        {"RelaxationVelocity 5\n", 0.5, 0.8}, // outside (0, 2]: ignored
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove("run.ctl");
+        if (worldRank() == 0 && c.text)
+            testing::writeFile("run.ctl", c.text);
+        double velocity = 0.5, pressure = 0.8;
+        a.readControlFile("run.ctl", velocity, pressure);
+        EXPECT_EQ(velocity, c.velocity) << (c.text ? c.text : "no file");
+        EXPECT_EQ(pressure, c.pressure) << (c.text ? c.text : "no file");
+    }
+    std::filesystem::remove("run.ctl");
 }
 
 } // namespace
