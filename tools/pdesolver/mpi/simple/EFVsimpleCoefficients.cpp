@@ -4,6 +4,8 @@
 
 #include "tools/pdesolver/mpi/simple/EFVsimple.h"
 
+#include "tools/pdesolver/mpi/simple/SlabStep.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -11,15 +13,6 @@
 namespace tessaro::pdesolver::mpi {
 
 namespace {
-
-// A cell of the local arrays: field-local plane l (the lower overlap counts,
-// below it the structure's second lower plane at -1), row j, column k, and
-// its global x plane.
-struct Cell
-{
-    std::int64_t l;
-    std::uint64_t j, k, x;
-};
 
 double wallTerms(unsigned type, double first, double second)
 {
@@ -155,39 +148,16 @@ EFVsimple::CoefficientSums EFVsimple::prepareCoefficients(const OverlapVolumeB& 
     OverlapVolumeD* mains[3] = {mainCoeffU.get(), mainCoeffV.get(), mainCoeffW.get()};
     OverlapVolumeD* bases[3] = {baseCoeffU.get(), baseCoeffV.get(), baseCoeffW.get()};
 
-    // One step along axis a; at a closed end with replacement the cell itself.
-    auto step = [&](const Cell& q, int a, int dir) {
-        Cell r = q;
-        const std::uint64_t n = size[static_cast<std::size_t>(a)];
-        if (a == 0) {
-            if (closed[0] && ((dir > 0 && q.x + 1 == n) || (dir < 0 && q.x == 0)))
-                return r;
-            r.x = dir > 0 ? (q.x + 1) % n : (q.x + n - 1) % n;
-            r.l = processCount == 1 ? static_cast<std::int64_t>(r.x) : q.l + dir;
-            return r;
-        }
-        std::uint64_t& c = a == 1 ? r.j : r.k;
-        if (closed[a] && ((dir > 0 && c + 1 == n) || (dir < 0 && c == 0)))
-            return r;
-        c = dir > 0 ? (c + 1) % n : (c + n - 1) % n;
-        return r;
-    };
-    auto pore = [&](const Cell& q) {
+    const SlabStepper stepper{size, {closed[0], closed[1], closed[2]}, processCount == 1};
+    auto step = [&](const SlabCell& q, int a, int dir) { return stepper.step(q, a, dir); };
+    auto pore = [&](const SlabCell& q) {
         return *grid.at(static_cast<std::uint64_t>(q.l + gridShift), q.j, q.k) == 0;
     };
-    auto index = [&](const Cell& q) { return u->index(static_cast<std::uint64_t>(q.l), q.j, q.k); };
-    auto coordinate = [](const Cell& q, int a) { return a == 0 ? q.x : a == 1 ? q.j : q.k; };
+    auto index = [&](const SlabCell& q) { return u->index(static_cast<std::uint64_t>(q.l), q.j, q.k); };
+    auto coordinate = [](const SlabCell& q, int a) { return SlabStepper::coordinate(q, a); };
 
-    // Convective coefficient and flux of a face with velocity U, sign s
-    // (+1 plus face) and cell length hf across it.
     auto convection = [&](double U, double s, double hf, double& a, double& flux) {
-        const double Pf = U / numericalViscosity;
-        const double upwind = std::max(-s * Pf, 0.0);
-        if (powerLaw)
-            a = (std::max(0.0, powerLawFactor(1.0 - 0.1 * std::fabs(Pf))) - 1.0 + upwind) / hf;
-        else
-            a = upwind / hf;
-        flux = Pf / hf;
+        faceConvection(U, s, hf, numericalViscosity, powerLaw != 0, a, flux);
     };
 
     CoefficientSums sums;
@@ -195,14 +165,14 @@ EFVsimple::CoefficientSums EFVsimple::prepareCoefficients(const OverlapVolumeB& 
     for (std::uint64_t i = 0; i < own; ++i)
         for (std::uint64_t j = 0; j < ny; ++j)
             for (std::uint64_t k = 0; k < nz; ++k) {
-                const Cell P{static_cast<std::int64_t>(lowerOverlapWidth + i), j, k, slabFirst + i};
+                const SlabCell P{static_cast<std::int64_t>(lowerOverlapWidth + i), j, k, slabFirst + i};
                 if (!pore(P))
                     continue;
                 ++sums.poreCells;
                 const std::uint64_t iP = index(P);
 
                 // Neighbours E, W, N, S, T, B after replacement.
-                const Cell nb[6] = {step(P, 0, 1), step(P, 0, -1), step(P, 1, 1),
+                const SlabCell nb[6] = {step(P, 0, 1), step(P, 0, -1), step(P, 1, 1),
                                     step(P, 1, -1), step(P, 2, 1), step(P, 2, -1)};
                 unsigned flags = 0;
                 for (int b = 0; b < 6; ++b)
@@ -213,10 +183,10 @@ EFVsimple::CoefficientSums EFVsimple::prepareCoefficients(const OverlapVolumeB& 
                 for (int c = 0; c < 3; ++c) {
                     const int a = c;
                     const int cross[2] = {c == 0 ? 1 : 0, c == 2 ? 1 : 2};
-                    const Cell M = nb[2 * a + 1];
+                    const SlabCell M = nb[2 * a + 1];
                     if (!pore(M))
                         continue;
-                    const Cell Pa = nb[2 * a];
+                    const SlabCell Pa = nb[2 * a];
 
                     unsigned mask = 0;
                     if (pore(Pa))
@@ -290,8 +260,8 @@ EFVsimple::CoefficientSums EFVsimple::prepareCoefficients(const OverlapVolumeB& 
                     for (int t = 0; t < 2; ++t) {
                         const int b = cross[t];
                         const OverlapVolumeD& crossPhi = *phi[b];
-                        const Cell Pb = step(P, b, 1);
-                        const Cell Mb = step(M, b, 1);
+                        const SlabCell Pb = step(P, b, 1);
+                        const SlabCell Mb = step(M, b, 1);
                         faceVelocity[2 + 2 * t] = (crossPhi[index(Pb)] + crossPhi[index(Mb)]) / 2;
                         faceVelocity[3 + 2 * t] = (crossPhi[iP] + crossPhi[index(M)]) / 2;
                         faceLength[2 + 2 * t] = faceLength[3 + 2 * t] = h[b];
