@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tessaro::pdesolver {
 class Vector;
@@ -75,6 +76,39 @@ public:
     double wallCoefficientU(unsigned type) const;
     double wallCoefficientV(unsigned type) const;
     double wallCoefficientW(unsigned type) const;
+
+    // Iteration state the momentum step reads and adds to; owned by the
+    // iteration frame.
+    struct MomentumStep
+    {
+        std::array<double, 3> sources{};         // body forces / nu
+        double relaxation = 0.5;                 // alpha of the point path
+        const Vector* outletProfile = nullptr;   // with a VinPout direction
+        double residualSquareSum = 0.0;          // of the own slab, increased
+        std::array<OverlapVolumeD*, 3> residual{}; // optional per-cell residuals
+        std::vector<double> lineUpper, lineRhs, lineWrap; // nz each, UseTDMA
+        std::vector<double> lineCoefficients;  // 4 nz: a, b, c, d of a line
+        std::vector<std::uint64_t> lineCells;  // nz
+        // Sizes the line arrays for nz cells, once per run.
+        void prepareLines(std::uint64_t nz)
+        {
+            lineUpper.assign(nz, 0.0);
+            lineRhs.assign(nz, 0.0);
+            lineWrap.assign(nz, 0.0);
+            lineCoefficients.assign(4 * nz, 0.0);
+            lineCells.assign(nz, 0);
+        }
+    };
+    // One sweep of the momentum equation of component c (0 u, 1 v, 2 w) over
+    // the own slab: point relaxation, or with useTDMA one cyclic z-line solve
+    // per (x, y). Gauss-Seidel inside the slab, overlap values from the last
+    // exchange; planes and rows (point path: columns too) run backwards in
+    // odd iterations (iterationCount counts from 1). Writes the component's
+    // own cells and main coefficients; the caller exchanges the component
+    // after each sweep. Local; a zero pivot of a line is fatal.
+    void momentumSweep(int c, MomentumStep& step);
+
+    double flowAngleZX = 0.0, flowAngleZY = 0.0; // degrees
 
     // Collective: p - mean(p) in every own cell whose cellFlags value is 1 to
     // 63, times the numerical viscosity; 0 in every other own cell; then p's

@@ -286,7 +286,8 @@ EFVsimple::CoefficientSums EFVsimple::prepareCoefficients(const OverlapVolumeB& 
                     for (int f = 0; f < 6; ++f)
                         if (mask & (1U << f))
                             diffusion += across[f] / (f < 2 ? h2[a] : h2[cross[(f - 2) / 2]]);
-                    if (useTDMA) {
+                    // A flat z has no z pair in the sum to move into the line.
+                    if (useTDMA && !flat[2]) {
                         const OverlapVolumeD& q = *phi[c];
                         diffusion -= (q[index(nb[4])] + q[index(nb[5])]) / hz2;
                     }
