@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/pdesolver/mpi/core/OverlapVolume.h"
+#include "tools/pdesolver/mpi/solvers/FFTVolume.h"
 #include "tools/pdesolver/simple/EFVsimple.h"
 
 #include <array>
@@ -77,10 +78,13 @@ public:
     double wallCoefficientV(unsigned type) const;
     double wallCoefficientW(unsigned type) const;
 
-    // Iteration state the momentum step reads and adds to; owned by the
-    // iteration frame.
-    struct MomentumStep
+    // Iteration state the momentum and pressure steps read and add to; owned
+    // by the iteration frame.
+    struct SweepState
     {
+        double relaxPressure = 0.8;              // alpha_p
+        bool fftPhase = true;                    // SIMPLE-FFT: no sweep of the correction
+        OverlapVolumeD* residualContinuity = nullptr; // optional, sweep path
         std::array<double, 3> sources{};         // body forces / nu
         double relaxation = 0.5;                 // alpha of the point path
         const Vector* outletProfile = nullptr;   // with a VinPout direction
@@ -106,7 +110,17 @@ public:
     // odd iterations (iterationCount counts from 1). Writes the component's
     // own cells and main coefficients; the caller exchanges the component
     // after each sweep. Local; a zero pivot of a line is fatal.
-    void momentumSweep(int c, MomentumStep& step);
+    void momentumSweep(int c, SweepState& step);
+
+    // The pressure correction after the momentum step: p' from the FFT
+    // Poisson solve of the predicted divergence (outlet and symmetric layers
+    // bounded unless addDivergencePeriodic), refined outside the FFT phase by
+    // one Gauss-Seidel sweep of the correction equation with the faces'
+    // 1 / a, which also adds the squared mass imbalance to
+    // residualSquareSum; then p += alpha_p p' and the open low faces of every
+    // cell (overlap planes included) corrected with alpha_u, and u's overlaps
+    // exchanged. The velocity relaxation is step.relaxation. Collective.
+    void pressureCorrection(SweepState& step, FFTVolume& fft);
 
     double flowAngleZX = 0.0, flowAngleZY = 0.0; // degrees
 

@@ -35,7 +35,7 @@ struct MomentumRow
 
 } // namespace
 
-void EFVsimple::momentumSweep(int c, MomentumStep& step)
+void EFVsimple::momentumSweep(int c, SweepState& step)
 {
     const std::array<std::uint64_t, 3> size{nx, ny, nz};
     const bool symmetric[3] = {symmetricX, symmetricY, symmetricZ};

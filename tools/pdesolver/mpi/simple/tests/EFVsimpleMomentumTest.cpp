@@ -68,7 +68,7 @@ struct Prepared
 {
     std::shared_ptr<OverlapVolumeB> grid;
     std::unique_ptr<EFVsimple> solver;
-    EFVsimple::MomentumStep step;
+    EFVsimple::SweepState step;
 };
 
 Prepared prepare(const pdesolver::EFVsimpleSetup& setup, const Coordinates& n,
@@ -97,7 +97,7 @@ Prepared prepare(const pdesolver::EFVsimpleSetup& setup, const Coordinates& n,
 
 // One momentum step of the frame: the three sweeps, each followed by its
 // exchange.
-void momentumIteration(EFVsimple& a, EFVsimple::MomentumStep& step)
+void momentumIteration(EFVsimple& a, EFVsimple::SweepState& step)
 {
     ++a.iterationCount;
     step.residualSquareSum = 0.0;
