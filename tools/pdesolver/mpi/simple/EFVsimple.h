@@ -3,6 +3,7 @@
 #include "tools/pdesolver/mpi/core/OverlapVolume.h"
 #include "tools/pdesolver/mpi/solvers/FFTVolume.h"
 #include "tools/pdesolver/simple/EFVsimple.h"
+#include "tools/pdesolver/solvers/FieldInfo.h"
 
 #include <array>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 namespace tessaro::pdesolver {
+class StoppingCriteria;
 class Vector;
 }
 
@@ -121,6 +123,29 @@ public:
     // cell (overlap planes included) corrected with alpha_u, and u's overlaps
     // exchanged. The velocity relaxation is step.relaxation. Collective.
     void pressureCorrection(SweepState& step, FFTVolume& fft);
+
+    // The SIMPLE iteration of the Navier-Stokes (and Navier-Stokes-Brinkman)
+    // equations on all processes in lock step: set-up, iterations of momentum
+    // step and pressure correction until convergence, a limit, a NaN residual
+    // or the "stop" file; the final report line; p normalised. Returns true
+    // when the right-hand side is all zero and nothing was iterated.
+    // Collective. Restart input, intermediate files and restart saving are
+    // not part of this build yet: asking for them is fatal at set-up.
+    bool EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIterationParams& params);
+
+    // Collective: the quantity of the relative-change test from the mean
+    // velocity of the flow direction (permeability in m^2; for the Physics
+    // type the physical mean velocity or, with a given mean velocity, the
+    // pressure drop), as the serial solver computes it.
+    double stoppingQuantity() const;
+
+    // Stopping settings of the run (the deck's).
+    int stoppingToleranceType = 2;
+    bool useTolerance = true, useMaxIterations = false, useMaxTime = false;
+    StoppingCriteria* stoppingCriteria = nullptr; // not owned
+    bool useReferencePermeability = false;
+    double referencePermeability = 1.0;
+    FieldInfo progressHistory;
 
     double flowAngleZX = 0.0, flowAngleZY = 0.0; // degrees
 
