@@ -3,6 +3,7 @@
 #include "tools/pdesolver/mpi/core/OverlapVolume.h"
 #include "tools/pdesolver/mpi/solvers/FFTVolume.h"
 #include "tools/pdesolver/simple/EFVsimple.h"
+#include "tools/pdesolver/simple/runDurozoZUV.h"
 #include "tools/pdesolver/solvers/FieldInfo.h"
 
 #include <array>
@@ -123,6 +124,22 @@ public:
     // cell (overlap planes included) corrected with alpha_u, and u's overlaps
     // exchanged. The velocity relaxation is step.relaxation. Collective.
     void pressureCorrection(SweepState& step, FFTVolume& fft);
+
+    // The solve of one run, on every process: memory and disk estimate (the
+    // two launcher lines with estimateOnly; fatal above a positive memory
+    // limit or beyond the free disk space), the fields of the equation
+    // (Brinkman: the driver's inverse permeabilities as main coefficients),
+    // the run settings, the iteration variant, then the peak tracked memory
+    // summed over the processes into peakMemory. An empty structure (no solid
+    // voxel and, for Brinkman, no resistance) gives u, v, w = the body force
+    // and p = 0 without iterating. Only the SIMPLE variant with the
+    // Navier-Stokes terms is built; the others are refused. Collective.
+    int solve(OverlapVolumeB& grid, const pdesolver::DurozoZUVParams& params, bool emptyStructure,
+              const std::array<std::shared_ptr<OverlapVolumeD>, 3>& inversePermeability = {});
+
+    double memoryEstimate = 0.0, diskEstimate = 0.0;
+    bool estimateMemoryOnly = false;
+    bool emptyStructure = false;
 
     // The SIMPLE iteration of the Navier-Stokes (and Navier-Stokes-Brinkman)
     // equations on all processes in lock step: set-up, iterations of momentum

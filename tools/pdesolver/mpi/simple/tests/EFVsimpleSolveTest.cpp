@@ -1,0 +1,130 @@
+#include "tools/pdesolver/mpi/simple/EFVsimple.h"
+
+#include "tools/pdesolver/MemoryTracker.h"
+#include "tools/pdesolver/mpi/core/CollectiveError.h"
+#include "tools/pdesolver/mpi/core/SlabPartition.h"
+#include "tools/pdesolver/tests/LogCapture.h"
+
+#include <mpi.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace tessaro::pdesolver::mpi {
+namespace {
+
+// Plates along x: solid row y = 0, periodic.
+struct SolveRun
+{
+    std::shared_ptr<OverlapVolumeB> grid;
+    std::unique_ptr<EFVsimple> solver;
+    pdesolver::DurozoZUVParams params;
+
+    SolveRun(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, bool plates, int navierStokes = 1)
+    {
+        const bool several = worldSize() > 1;
+        grid = std::make_shared<OverlapVolumeB>(nx, ny, nz, several ? 2 : 0, several ? 1 : 0);
+        if (plates)
+            for (std::uint64_t i = 0; i < grid->ownPlanes(); ++i)
+                for (std::uint64_t k = 0; k < nz; ++k)
+                    *grid->at(grid->lowerOverlap() + i, 0, k) = 1;
+        grid->exchangeOverlap();
+        pdesolver::EFVsimpleSetup s;
+        s.solverName = "SFTNavierStokes";
+        s.navierStokes = navierStokes;
+        s.force = {0.01, 0.002, -0.003};
+        solver = std::make_unique<EFVsimple>(s, grid);
+        params.numericalViscosity = 1.0;
+        params.relaxationVelocity = 0.7;
+        params.relaxationPressure = 0.8;
+        params.stoppingToleranceType = 1;
+        params.stoppingTolerance = 1e-8;
+        params.numberOfCheckPoints = 1;
+        params.useMaxIterations = true;
+        params.maxIterations = 5000;
+    }
+};
+
+TEST(EFVsimpleSolveTest, EstimateOnlyPrintsTheTwoLinesAndAllocatesNothing)
+{
+    SolveRun run(10, 6, 4, true);
+    run.params.estimateOnly = true;
+    testing::LogCapture log;
+    EXPECT_EQ(run.solver->solve(*run.grid, run.params, false), 0);
+    const std::string text = log.take();
+    char memory[96], disk[96];
+    std::snprintf(memory, sizeof memory, "###EstimatedMemoryRequirement### %1.1f KB\n", run.solver->memoryEstimate / 1024.0);
+    std::snprintf(disk, sizeof disk, "###EstimatedDiskSpace### %1.1f KB\n", run.solver->diskEstimate / 1024.0);
+    EXPECT_NE(text.find(memory), std::string::npos) << text;
+    EXPECT_NE(text.find(disk), std::string::npos) << text;
+    EXPECT_EQ(run.solver->diskEstimate, 4.0 * 240.0 * 4.0 + 1024.0);
+    EXPECT_GT(run.solver->memoryEstimate, 0.0);
+    EXPECT_EQ(run.solver->u, nullptr);
+    EXPECT_EQ(run.solver->cellFlags, nullptr);
+}
+
+// An estimate above a positive limit is an error on every process (exit 1
+// at the boundary), before any field exists.
+TEST(EFVsimpleSolveTest, EstimateAboveTheLimitIsFatal)
+{
+    SolveRun run(100, 100, 20, true);
+    run.params.memoryLimitMB = 1;
+    std::string text = "none";
+    try {
+        run.solver->solve(*run.grid, run.params, false);
+    } catch (const CollectiveError& error) {
+        text = error.what();
+    }
+    ASSERT_NE(text, "none");
+    if (worldRank() == 0) {
+        EXPECT_EQ(text, "    which is smaller than value set for EstimateMemory: 1 MB\n");
+    }
+    EXPECT_EQ(run.solver->u, nullptr);
+}
+
+TEST(EFVsimpleSolveTest, EmptyStructureTakesTheBodyForceWithoutIterating)
+{
+    SolveRun run(10, 4, 3, false);
+    EXPECT_EQ(run.solver->solve(*run.grid, run.params, true), 0);
+    EFVsimple& a = *run.solver;
+    EXPECT_EQ(a.iterationCount, 0);
+    EXPECT_EQ(a.peakMemory, 0u);
+    for (std::uint64_t e = 0; e < a.u->localCount(); ++e) {
+        ASSERT_EQ((*a.u)[e], 0.01);
+        ASSERT_EQ((*a.v)[e], 0.002);
+        ASSERT_EQ((*a.w)[e], -0.003);
+        ASSERT_EQ((*a.p)[e], 0.0);
+    }
+}
+
+// A whole run through the entry: converged, and the peak memory of all
+// processes summed.
+TEST(EFVsimpleSolveTest, SolveRunsTheNavierStokesVariantAndSumsThePeakMemory)
+{
+    SolveRun run(10, 6, 2, true);
+    run.params.useReferencePermeability = true;
+    testing::LogCapture log;
+    EXPECT_EQ(run.solver->solve(*run.grid, run.params, false), 0);
+    EFVsimple& a = *run.solver;
+    EXPECT_EQ(a.stoppingFlag, 0);
+    EXPECT_FALSE(a.useReferencePermeability);
+    EXPECT_NE(log.take().find("StoppingToleranceType is Residual, so ReferencePermeability is not used!\n"),
+              std::string::npos);
+    std::uint64_t peak = MemoryTracker::instance().peak();
+    std::uint64_t sum = 0;
+    MPI_Allreduce(&peak, &sum, 1, MPI_UNSIGNED_LONG_LONG, MPI_SUM, MPI_COMM_WORLD);
+    EXPECT_EQ(a.peakMemory, sum);
+    EXPECT_GE(a.peakMemory, a.u->localCount() * 8);
+}
+
+TEST(EFVsimpleSolveTest, VariantsNotBuiltYetAreRefused)
+{
+    SolveRun run(10, 6, 2, true, 0);
+    EXPECT_THROW(run.solver->solve(*run.grid, run.params, false), CollectiveError);
+}
+
+} // namespace
+} // namespace tessaro::pdesolver::mpi
