@@ -29,13 +29,20 @@ struct SerialCase
     bool useTDMA;
     int powerLaw;
     double nu;
+    int vinPout;   // 0 none, 1 + axis
+    bool symmetricY;
 };
 
 // A periodic cell with a bar along z and a block, flow along x; every rank
 // runs the serial solver on the whole grid and compares its own slab.
 TEST(EFVsimpleSerialTest, DistributedRunEqualsTheSerialSolver)
 {
-    const SerialCase cases[] = {{"point", false, 0, 1.0}, {"lines, power law", true, 1, 0.5}};
+    const SerialCase cases[] = {
+        {"point", false, 0, 1.0, 0, false},
+        {"lines, power law", true, 1, 0.5, 0, false},
+        {"velocity inlet x", false, 0, 1.0, 1, false},
+        {"velocity inlet z", false, 0, 1.0, 3, false},
+    };
     for (const SerialCase& c : cases) {
         const int nx = 10, ny = 8, nz = 6;
         auto solid = [](int i, int j, int k) {
@@ -52,6 +59,13 @@ TEST(EFVsimpleSerialTest, DistributedRunEqualsTheSerialSolver)
         s.density = 1000.0;
         s.pressureDifference = 1.0;
         s.force = {0.01, 0.0, 0.0};
+        if (c.vinPout == 3)
+            s.force = {0.0, 0.0, 0.01};
+        s.symmetric = {false, c.symmetricY, false};
+        if (c.vinPout) {
+            s.vinPout[static_cast<std::size_t>(c.vinPout - 1)] = true;
+            s.inletVelocity = 1.0;
+        }
         pdesolver::EFVsimple serial(s);
         pdesolver::DurozoZUVParams serialParams = simpletest::runParams(c.nu, 0.7, 0.5, 1e-12);
         serialParams.powerLaw = c.powerLaw;
@@ -73,7 +87,7 @@ TEST(EFVsimpleSerialTest, DistributedRunEqualsTheSerialSolver)
         a.allocateFlowFields();
         a.allocateCoefficientFields();
         pdesolver::SimpleIterationParams params;
-        params.bodyForce = {0.01 / c.nu, 0.0, 0.0};
+        params.bodyForce = {s.force[0] / c.nu, s.force[1] / c.nu, s.force[2] / c.nu};
         params.relaxVelocity = 0.7;
         params.relaxPressure = 0.5;
         params.maxIterations = 20000;
