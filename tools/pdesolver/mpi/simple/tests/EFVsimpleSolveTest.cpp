@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -124,6 +125,78 @@ TEST(EFVsimpleSolveTest, VariantsNotBuiltYetAreRefused)
 {
     SolveRun run(10, 6, 2, true, 0);
     EXPECT_THROW(run.solver->solve(*run.grid, run.params, false), CollectiveError);
+}
+
+// A uniformly permeable Brinkman domain without solid: the momentum balance
+// is f/nu = kinv u, so u = f / (nu kinv) everywhere; the permeability
+// nu u / f comes back as 1 / kinv.
+TEST(EFVsimpleSolveTest, UniformBrinkmanDomainReturnsItsPermeability)
+{
+    const double kinv = 0.25;
+    const std::uint64_t nx = 10, ny = 4, nz = 3;
+    const bool several = worldSize() > 1;
+    auto grid = std::make_shared<OverlapVolumeB>(nx, ny, nz, several ? 2 : 0, several ? 1 : 0);
+    pdesolver::EFVsimpleSetup s;
+    s.solverName = "SFTNavierStokesBrinkman";
+    s.navierStokes = 1;
+    s.brinkman = 1;
+    s.force = {0.01, 0.0, 0.0};
+    EFVsimple a(s, grid);
+    std::array<std::shared_ptr<OverlapVolumeD>, 3> inverse;
+    const std::uint64_t width = several ? 1 : 0;
+    for (auto& v : inverse) {
+        v = std::make_shared<OverlapVolumeD>(nx, ny, nz, width, width);
+        std::fill(v->data(), v->data() + v->localCount(), kinv);
+    }
+    pdesolver::DurozoZUVParams params;
+    params.numericalViscosity = 2.0;
+    params.relaxationVelocity = 0.7;
+    params.relaxationPressure = 0.8;
+    params.stoppingToleranceType = 1;
+    params.stoppingTolerance = 1e-12;
+    params.useMaxIterations = true;
+    params.maxIterations = 5000;
+    a.solve(*grid, params, true, inverse);
+    EXPECT_EQ(a.stoppingFlag, 0);
+    const double mean = a.meanVelocity()[0];
+    EXPECT_NEAR(2.0 * mean / 0.01, 1.0 / kinv, 1e-8 / kinv);
+}
+
+// Around obstacles the convection costs pressure: at a higher Reynolds
+// number (smaller nu) the apparent permeability nu u / f drops.
+TEST(EFVsimpleSolveTest, ApparentPermeabilityDropsAtHigherReynoldsNumber)
+{
+    auto apparent = [](double nu) {
+        const std::uint64_t nx = 10, ny = 8, nz = 2;
+        const bool several = worldSize() > 1;
+        auto grid = std::make_shared<OverlapVolumeB>(nx, ny, nz, several ? 2 : 0, several ? 1 : 0);
+        for (std::uint64_t i = 0; i < grid->ownPlanes(); ++i) {
+            const std::uint64_t x = grid->firstPlane() + i;
+            for (std::uint64_t j = 0; j < ny; ++j)
+                for (std::uint64_t k = 0; k < nz; ++k)
+                    *grid->at(grid->lowerOverlap() + i, j, k) = (x >= 3 && x <= 5 && j >= 2 && j <= 5) ? 1 : 0;
+        }
+        grid->exchangeOverlap();
+        pdesolver::EFVsimpleSetup s;
+        s.navierStokes = 1;
+        s.force = {0.05, 0.0, 0.0};
+        EFVsimple a(s, grid);
+        pdesolver::DurozoZUVParams params;
+        params.numericalViscosity = nu;
+        params.relaxationVelocity = 0.5;
+        params.relaxationPressure = 0.5;
+        params.stoppingToleranceType = 1;
+        params.stoppingTolerance = 1e-10;
+        params.useMaxIterations = true;
+        params.maxIterations = 20000;
+        a.solve(*grid, params, false);
+        EXPECT_EQ(a.stoppingFlag, 0) << "nu " << nu;
+        return nu * a.meanVelocity()[0] / 0.05;
+    };
+    const double creeping = apparent(10.0);
+    const double inertial = apparent(0.05);
+    EXPECT_GT(creeping, 0.0);
+    EXPECT_LT(inertial, 0.95 * creeping);
 }
 
 } // namespace
