@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,6 +137,19 @@ public:
     // Navier-Stokes terms is built; the others are refused. Collective.
     int solve(OverlapVolumeB& grid, const pdesolver::DurozoZUVParams& params, bool emptyStructure,
               const std::array<std::shared_ptr<OverlapVolumeD>, 3>& inversePermeability = {});
+
+    // Collective: a block of a velocity/pressure file at the current position
+    // of file (read by rank 0 only; the others may pass null) into u, v, w
+    // and p: for each z plane of the box 3 · bx · by velocity values (u, v, w
+    // triples, x fastest), then for each z plane bx · by pressures, each
+    // section as floats or doubles. box is x0, y0, z0, x1, y1, z1 (half
+    // open); with a domain mirrored in x the image x' = nx - 1 - x gets u, -v,
+    // -w and -p. A block extent that does not fit the box, and a file that
+    // ends inside the block (named with the section and plane), are fatal on
+    // every process.
+    void readVelocityPressureBlock(std::FILE* file, const std::string& fileName, bool velocityAsFloat,
+                                   bool pressureAsFloat, const std::array<std::uint32_t, 3>& blockExtent,
+                                   const std::array<std::uint32_t, 6>& box);
 
     double memoryEstimate = 0.0, diskEstimate = 0.0;
     bool estimateMemoryOnly = false;
