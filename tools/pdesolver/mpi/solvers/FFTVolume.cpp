@@ -212,13 +212,7 @@ bool FFTVolume::applyPoisson(bool forward, bool backward)
         forPencilRows([this](const double* row, double* pencilRow) { std::copy(row, row + m_nzp, pencilRow); });
         if (forward)
             fftw_execute_dft(m_planXForward, complexView(m_pencil), complexView(m_pencil));
-        kernels::divideRow(m_pencil, static_cast<std::int64_t>(m_nzp), static_cast<std::int64_t>(m_nx),
-                           m_eigX.data(), m_eigY[c], m_eigZ.data());
-        if (c == 0) {
-            // The zero mode is kept, normalised: u keeps the mean of f.
-            m_pencil[0] /= m_normalisation;
-            m_pencil[1] /= m_normalisation;
-        }
+        scalePencil(c);
         if (backward)
             fftw_execute_dft(m_planXBackward, complexView(m_pencil), complexView(m_pencil));
         forPencilRows([this](double* row, const double* pencilRow) { std::copy(pencilRow, pencilRow + m_nzp, row); });
@@ -232,6 +226,17 @@ bool FFTVolume::applyPoisson(bool forward, bool backward)
         }
     }
     return true;
+}
+
+void FFTVolume::scalePencil(std::uint64_t c)
+{
+    kernels::divideRow(m_pencil, static_cast<std::int64_t>(m_nzp), static_cast<std::int64_t>(m_nx), m_eigX.data(),
+                       m_eigY[c], m_eigZ.data());
+    if (c == 0) {
+        // The zero mode is kept, normalised: u keeps the mean of f.
+        m_pencil[0] /= m_normalisation;
+        m_pencil[1] /= m_normalisation;
+    }
 }
 
 void FFTVolume::addDivergence(const OverlapVolumeD& u, const OverlapVolumeD& v, const OverlapVolumeD& w, double hx,

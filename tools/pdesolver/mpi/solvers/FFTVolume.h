@@ -99,6 +99,9 @@ private:
     void makePlans();
     void initEigenvalues();
     void transposePlane(std::uint64_t i);
+    // Divides the gathered pencil of global row c by the eigenvalue sums; the
+    // zero mode is only normalised.
+    void scalePencil(std::uint64_t c);
     void checkSize(const OverlapVolumeD& field) const;
     double* plane(std::uint64_t i) { return m_data + m_nyp * m_nzp * i; }
 

@@ -29,8 +29,7 @@ struct SerialCase
     bool useTDMA;
     int powerLaw;
     double nu;
-    int vinPout;   // 0 none, 1 + axis
-    bool symmetricY;
+    int vinPout; // 0 none, 1 + axis
 };
 
 // A periodic cell with a bar along z and a block, flow along x; every rank
@@ -38,10 +37,10 @@ struct SerialCase
 TEST(EFVsimpleSerialTest, DistributedRunEqualsTheSerialSolver)
 {
     const SerialCase cases[] = {
-        {"point", false, 0, 1.0, 0, false},
-        {"lines, power law", true, 1, 0.5, 0, false},
-        {"velocity inlet x", false, 0, 1.0, 1, false},
-        {"velocity inlet z", false, 0, 1.0, 3, false},
+        {"point", false, 0, 1.0, 0},
+        {"lines, power law", true, 1, 0.5, 0},
+        {"velocity inlet x", false, 0, 1.0, 1},
+        {"velocity inlet z", false, 0, 1.0, 3},
     };
     for (const SerialCase& c : cases) {
         const int nx = 10, ny = 8, nz = 6;
@@ -61,7 +60,6 @@ TEST(EFVsimpleSerialTest, DistributedRunEqualsTheSerialSolver)
         s.force = {0.01, 0.0, 0.0};
         if (c.vinPout == 3)
             s.force = {0.0, 0.0, 0.01};
-        s.symmetric = {false, c.symmetricY, false};
         if (c.vinPout) {
             s.vinPout[static_cast<std::size_t>(c.vinPout - 1)] = true;
             s.inletVelocity = 1.0;
