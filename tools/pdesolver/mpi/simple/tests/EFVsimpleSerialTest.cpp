@@ -114,7 +114,50 @@ TEST(EFVsimpleSerialTest, DistributedRunEqualsTheSerialSolver)
         largest = globalMax(largest);
         EXPECT_GT(largest, 1e-4) << c.name;
         EXPECT_LT(globalMax(worst), 1e-7 * largest) << c.name;
+        // The permeability of the stopping test, as the serial solver measures it.
+        const double K = serial.evaluateCheckQuantity();
+        EXPECT_NEAR(a.stoppingQuantity(), K, 1e-7 * std::fabs(K)) << c.name;
     }
+}
+
+// The relative-change test on the permeability with five check points stops
+// both builds at the same permeability.
+TEST(EFVsimpleSerialTest, PermeabilityStoppingMatchesTheSerialSolver)
+{
+    const int nx = 10, ny = 8, nz = 4;
+    auto solid = [](int i, int j, int) { return i >= 3 && i <= 5 && j >= 2 && j <= 4; };
+    auto serialGrid = simpletest::makeStructure(nx, ny, nz, solid);
+    pdesolver::EFVsimpleSetup s;
+    s.solverName = "SFTNavierStokes";
+    s.structure = serialGrid.get();
+    s.navierStokes = 1;
+    s.voxelLength = simpletest::kL;
+    s.viscosity = 1e-3;
+    s.density = 1000.0;
+    s.pressureDifference = 1.0;
+    s.force = {0.01, 0.0, 0.0};
+    pdesolver::EFVsimple serial(s);
+    pdesolver::DurozoZUVParams serialParams = simpletest::runParams(1.0, 0.7, 0.5, 1e-6);
+    serialParams.stoppingToleranceType = 2;
+    serialParams.numberOfCheckPoints = 5;
+    serialParams.permeabilityCheckInterval = 1;
+    runDurozoZUV(serial, *serialGrid, serialParams);
+    ASSERT_EQ(serial.flag, 0);
+
+    const bool several = worldSize() > 1;
+    auto grid = std::make_shared<OverlapVolumeB>(nx, ny, nz, several ? 2 : 0, several ? 1 : 0);
+    for (std::uint64_t i = 0; i < grid->ownPlanes(); ++i)
+        for (std::uint64_t j = 0; j < std::uint64_t(ny); ++j)
+            for (std::uint64_t k = 0; k < std::uint64_t(nz); ++k)
+                *grid->at(grid->lowerOverlap() + i, j, k) = serialGrid->get(grid->firstPlane() + i, j, k);
+    grid->exchangeOverlap();
+    EFVsimple a(s, grid);
+    pdesolver::DurozoZUVParams params = serialParams;
+    a.solve(*grid, params, false);
+    EXPECT_EQ(a.stoppingFlag, 0);
+    const double K = serial.evaluateCheckQuantity();
+    EXPECT_GT(K, 0.0);
+    EXPECT_NEAR(a.stoppingQuantity(), K, 1e-4 * K);
 }
 
 } // namespace
