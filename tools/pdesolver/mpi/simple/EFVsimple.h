@@ -133,8 +133,9 @@ public:
     // the run settings, the iteration variant, then the peak tracked memory
     // summed over the processes into peakMemory. An empty structure (no solid
     // voxel and, for Brinkman, no resistance) gives u, v, w = the body force
-    // and p = 0 without iterating. Only the SIMPLE variant with the
-    // Navier-Stokes terms is built; the others are refused. Collective.
+    // and p = 0 without iterating. The SIMPLE variants (Navier-Stokes, and
+    // Stokes as the same iteration without convection) are built; SIMPLEC is
+    // refused. Collective.
     int solve(OverlapVolumeB& grid, const pdesolver::DurozoZUVParams& params, bool emptyStructure,
               const std::array<std::shared_ptr<OverlapVolumeD>, 3>& inversePermeability = {});
 
@@ -156,7 +157,8 @@ public:
     bool emptyStructure = false;
 
     // The SIMPLE iteration of the Navier-Stokes (and Navier-Stokes-Brinkman)
-    // equations on all processes in lock step: set-up, iterations of momentum
+    // equations, or without convection of the Stokes equations, on all
+    // processes in lock step: set-up, iterations of momentum
     // step and pressure correction until convergence, a limit, a NaN residual
     // or the "stop" file; the final report line; p normalised. Returns true
     // when the right-hand side is all zero and nothing was iterated.

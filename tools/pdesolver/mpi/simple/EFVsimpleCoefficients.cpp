@@ -61,14 +61,16 @@ void EFVsimple::allocateCoefficientFields(const std::array<std::shared_ptr<Overl
         simplecDV = doubles();
         simplecDW = doubles();
     }
-    if (navierStokes) {
+    // The fixed part of the main coefficients: the SIMPLE iteration rewrites
+    // the main coefficients from it in every sweep, for Stokes as well.
+    if (navierStokes || !isSimplec) {
         OverlapVolumeD* mains[3] = {mainCoeffU.get(), mainCoeffV.get(), mainCoeffW.get()};
         std::unique_ptr<OverlapVolumeD>* bases[3] = {&baseCoeffU, &baseCoeffV, &baseCoeffW};
         for (int c = 0; c < 3; ++c) {
             *bases[c] = doubles();
             std::copy(mains[c]->data(), mains[c]->data() + mains[c]->localCount(), (*bases[c])->data());
         }
-        if (isSimplec) {
+        if (isSimplec && navierStokes) {
             simplecBaseU = doubles();
             simplecBaseV = doubles();
             simplecBaseW = doubles();
@@ -156,8 +158,11 @@ EFVsimple::CoefficientSums EFVsimple::prepareCoefficients(const OverlapVolumeB& 
     auto index = [&](const SlabCell& q) { return u->index(static_cast<std::uint64_t>(q.l), q.j, q.k); };
     auto coordinate = [](const SlabCell& q, int a) { return SlabStepper::coordinate(q, a); };
 
+    // The Stokes equations carry no convection.
     auto convection = [&](double U, double s, double hf, double& a, double& flux) {
-        faceConvection(U, s, hf, numericalViscosity, powerLaw != 0, a, flux);
+        a = flux = 0.0;
+        if (navierStokes)
+            faceConvection(U, s, hf, numericalViscosity, powerLaw != 0, a, flux);
     };
 
     CoefficientSums sums;

@@ -153,7 +153,8 @@ void EFVsimple::momentumSweep(int c, SweepState& step)
         }
         double convective = 0.0;
         double netFlux = 0.0;
-        if (!row.fixedInlet)
+        // The Stokes equations carry no convection.
+        if (!row.fixedInlet && navierStokes)
             for (int s = 0; s < 6; ++s) {
                 if (!carries[s])
                     continue;

@@ -97,9 +97,10 @@ int EFVsimple::solve(OverlapVolumeB& grid, const pdesolver::DurozoZUVParams& par
     flowAngleZX = params.flowAngleZX;
     flowAngleZY = params.flowAngleZY;
 
-    if (isSimplec || !navierStokes)
+    // SIMPLE for Stokes runs the same iteration without convection.
+    if (isSimplec)
         failOnEveryRank(rank, "The %s variant of the MPI build's finite-volume solver is not available yet.\n",
-                        isSimplec ? (navierStokes ? "SIMPLEC Navier-Stokes" : "SIMPLEC Stokes") : "SIMPLE Stokes");
+                        navierStokes ? "SIMPLEC Navier-Stokes" : "SIMPLEC Stokes");
 
     pdesolver::SimpleIterationParams it;
     it.bodyForce = {bodyForce[0] / numericalViscosity, bodyForce[1] / numericalViscosity,

@@ -30,6 +30,7 @@ struct SerialCase
     int powerLaw;
     double nu;
     int vinPout; // 0 none, 1 + axis
+    int navierStokes = 1;
 };
 
 // A periodic cell with a bar along z and a block, flow along x; every rank
@@ -41,6 +42,8 @@ TEST(EFVsimpleSerialTest, DistributedRunEqualsTheSerialSolver)
         {"lines, power law", true, 1, 0.5, 0},
         {"velocity inlet x", false, 0, 1.0, 1},
         {"velocity inlet z", false, 0, 1.0, 3},
+        {"Stokes", false, 0, 1.0, 0, 0},
+        {"Stokes, lines", true, 0, 1.0, 0, 0},
     };
     for (const SerialCase& c : cases) {
         const int nx = 10, ny = 8, nz = 6;
@@ -49,9 +52,9 @@ TEST(EFVsimpleSerialTest, DistributedRunEqualsTheSerialSolver)
         };
         auto serialGrid = simpletest::makeStructure(nx, ny, nz, solid);
         pdesolver::EFVsimpleSetup s;
-        s.solverName = "SFTNavierStokes";
+        s.solverName = c.navierStokes ? "SFTNavierStokes" : "SFTStokes";
         s.structure = serialGrid.get();
-        s.navierStokes = 1;
+        s.navierStokes = c.navierStokes;
         s.useTDMA = c.useTDMA;
         s.voxelLength = simpletest::kL;
         s.viscosity = 1e-3;

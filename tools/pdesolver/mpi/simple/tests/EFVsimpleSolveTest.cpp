@@ -24,7 +24,7 @@ struct SolveRun
     std::unique_ptr<EFVsimple> solver;
     pdesolver::DurozoZUVParams params;
 
-    SolveRun(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, bool plates, int navierStokes = 1)
+    SolveRun(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, bool plates, int navierStokes = 1, int variant = 0)
     {
         const bool several = worldSize() > 1;
         grid = std::make_shared<OverlapVolumeB>(nx, ny, nz, several ? 2 : 0, several ? 1 : 0);
@@ -36,6 +36,7 @@ struct SolveRun
         pdesolver::EFVsimpleSetup s;
         s.solverName = "SFTNavierStokes";
         s.navierStokes = navierStokes;
+        s.variant = variant;
         s.force = {0.01, 0.002, -0.003};
         solver = std::make_unique<EFVsimple>(s, grid);
         params.numericalViscosity = 1.0;
@@ -123,8 +124,37 @@ TEST(EFVsimpleSolveTest, SolveRunsTheNavierStokesVariantAndSumsThePeakMemory)
 
 TEST(EFVsimpleSolveTest, VariantsNotBuiltYetAreRefused)
 {
-    SolveRun run(10, 6, 2, true, 0);
-    EXPECT_THROW(run.solver->solve(*run.grid, run.params, false), CollectiveError);
+    for (int navierStokes : {0, 1}) {
+        SolveRun run(10, 6, 2, true, navierStokes, 1);
+        EXPECT_THROW(run.solver->solve(*run.grid, run.params, false), CollectiveError);
+    }
+}
+
+// Stokes SIMPLE between plates (solid row y = 0, H = 9 pore rows): the
+// discrete Poiseuille flow u(t) = s/2 (t - 1/2)(H - t + 1/2) + s/8, within 2 %
+// of the continuum h^2/12 in the pore mean.
+TEST(EFVsimpleSolveTest, StokesSimpleReachesPlanePoiseuilleFlow)
+{
+    SolveRun run(10, 10, 2, true, 0);
+    run.params.stoppingTolerance = 1e-11;
+    run.solver->bodyForce = {0.01, 0.0, 0.0};
+    run.solver->solve(*run.grid, run.params, false);
+    EFVsimple& a = *run.solver;
+    EXPECT_EQ(a.stoppingFlag, 0);
+    const double H = 9.0, s = 0.01;
+    double worst = 0.0;
+    for (std::uint64_t i = 0; i < a.u->ownPlanes(); ++i)
+        for (std::uint64_t j = 1; j < 10; ++j)
+            for (std::uint64_t k = 0; k < 2; ++k) {
+                const double t = double(j);
+                const double exact = s / 2.0 * (t - 0.5) * (H - t + 0.5) + s / 8.0;
+                worst = std::max(worst, std::fabs(*a.u->at(a.lowerOverlapWidth + i, j, k) - exact) / exact);
+            }
+    double global = 0.0;
+    MPI_Allreduce(&worst, &global, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
+    EXPECT_LT(global, 1e-6);
+    const double meanPore = a.meanVelocity()[0] * double(a.meanVelocityCells) / double(a.fluidCellCount);
+    EXPECT_NEAR(meanPore / s / (H * H / 12.0), 1.0, 0.025);
 }
 
 // A uniformly permeable Brinkman domain without solid: the momentum balance
