@@ -31,6 +31,7 @@ struct SerialCase
     double nu;
     int vinPout; // 0 none, 1 + axis
     int navierStokes = 1;
+    int flowAxis = 0;
 };
 
 // A periodic cell with a bar along z and a block, flow along x; every rank
@@ -44,6 +45,8 @@ TEST(EFVsimpleSerialTest, DistributedRunEqualsTheSerialSolver)
         {"velocity inlet z", false, 0, 1.0, 3},
         {"Stokes", false, 0, 1.0, 0, 0},
         {"Stokes, lines", true, 0, 1.0, 0, 0},
+        {"flow along z", false, 0, 1.0, 0, 1, 2},
+        {"Stokes along z, lines", true, 0, 1.0, 0, 0, 2},
     };
     for (const SerialCase& c : cases) {
         const int nx = 10, ny = 8, nz = 6;
@@ -61,7 +64,7 @@ TEST(EFVsimpleSerialTest, DistributedRunEqualsTheSerialSolver)
         s.density = 1000.0;
         s.pressureDifference = 1.0;
         s.force = {0.01, 0.0, 0.0};
-        if (c.vinPout == 3)
+        if (c.vinPout == 3 || c.flowAxis == 2)
             s.force = {0.0, 0.0, 0.01};
         if (c.vinPout) {
             s.vinPout[static_cast<std::size_t>(c.vinPout - 1)] = true;
