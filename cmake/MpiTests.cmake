@@ -30,6 +30,11 @@ function(tessaro_add_mpi_tests name)
   set(environment
     "OMPI_ALLOW_RUN_AS_ROOT=1" "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1"
     "OMPI_MCA_rmaps_base_oversubscribe=1" "OMP_WAIT_POLICY=PASSIVE" "OMP_NUM_THREADS=1")
+  # The MPI library keeps its own allocations past MPI_Finalize, which the
+  # leak checker of the sanitizer tree would report as the test's.
+  if(TESSARO_SANITIZE OR TESSARO_FUZZ)
+    list(APPEND environment "ASAN_OPTIONS=detect_leaks=0")
+  endif()
   foreach(ranks IN LISTS ARG_RANKS)
     add_test(NAME ${name}_np${ranks}
       COMMAND ${MPIEXEC_EXECUTABLE} ${MPIEXEC_NUMPROC_FLAG} ${ranks} ${MPIEXEC_PREFLAGS}
