@@ -1,0 +1,152 @@
+#include "tools/pdesolver/mpi/core/OverlapVolume.h"
+
+#include "core/TSUtilityLib/Logger.h"
+#include "tools/pdesolver/MemoryTracker.h"
+#include "tools/pdesolver/mpi/core/MpiMessages.h"
+#include "tools/pdesolver/mpi/core/SlabPartition.h"
+
+#include <algorithm>
+#include <new>
+
+namespace tessaro::pdesolver::mpi {
+
+namespace {
+
+// Tags of the two sides of the exchange.
+constexpr int lowerSideTag = 6;
+constexpr int upperSideTag = 5;
+
+} // namespace
+
+template <typename T>
+OverlapVolume<T>::OverlapVolume(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, std::uint64_t lowerOverlap,
+                                std::uint64_t upperOverlap)
+    : m_nx(nx)
+    , m_ny(ny)
+    , m_nz(nz)
+    , m_lowerOverlap(lowerOverlap)
+    , m_upperOverlap(upperOverlap)
+    , m_rank(worldRank())
+    , m_processCount(worldSize())
+{
+    computeBounds();
+    // An overlap wider than a neighbour's slab would need planes of two
+    // processes; the exchange passes whole slabs of one only.
+    const std::uint64_t width = std::max(lowerOverlap, upperOverlap);
+    const std::uint64_t ring = std::min<std::uint64_t>(nx, static_cast<std::uint64_t>(m_processCount));
+    const std::uint64_t fewest = ring == 0 ? 0 : m_bounds[ring] - m_bounds[ring - 1];
+    if (nx > 0 && fewest < width)
+        logError("OverlapVolume: %lu planes on %d processes leave a process %lu planes, fewer than the overlap "
+                 "width %lu\n",
+                 static_cast<unsigned long>(nx), m_processCount, static_cast<unsigned long>(fewest),
+                 static_cast<unsigned long>(width));
+    const std::uint64_t bytes = m_localCount * sizeof(T);
+    try {
+        m_data.reset(new T[m_localCount]());
+    } catch (const std::bad_alloc&) {
+        logError("OverlapVolume: cannot allocate enough memory (%lu Bytes)\n", static_cast<unsigned long>(bytes));
+        throw;
+    }
+    MemoryTracker::instance().add(this, "OverlapVolume", bytes);
+}
+
+template <typename T>
+OverlapVolume<T>::~OverlapVolume()
+{
+    MemoryTracker::instance().remove(this);
+}
+
+template <typename T>
+void OverlapVolume<T>::computeBounds()
+{
+    m_bounds = partitionBounds(m_nx, m_processCount);
+    const auto r = static_cast<std::size_t>(m_rank);
+    m_ownPlanes = m_bounds[r + 1] - m_bounds[r];
+    m_localPlanes = m_lowerOverlap + m_ownPlanes + m_upperOverlap;
+    m_localCount = m_ny * m_nz * m_localPlanes;
+}
+
+template <typename T>
+void OverlapVolume<T>::exchangeOverlap(bool sendLowerSide, bool sendUpperSide)
+{
+    if (m_lowerOverlap == 0 || m_upperOverlap == 0)
+        return;
+    const std::uint64_t planeBytes = planeSize() * sizeof(T);
+    const std::uint64_t lowerBytes = planeBytes * m_lowerOverlap;
+    const std::uint64_t upperBytes = planeBytes * m_upperOverlap;
+    // The ring joins the processes that own planes, a prefix of the ranks: one
+    // without planes has nothing to pass on, and its overlaps mean nothing.
+    const int ring = static_cast<int>(std::min<std::uint64_t>(m_nx, static_cast<std::uint64_t>(m_processCount)));
+    if (m_rank >= ring)
+        return;
+    const int up = m_rank + 1 == ring ? 0 : m_rank + 1;
+    const int down = m_rank == 0 ? ring - 1 : m_rank - 1;
+
+    T* base = m_data.get();
+    const T* lowerSend = base + planeSize() * (m_localPlanes - m_upperOverlap - m_lowerOverlap);
+    T* lowerReceive = base;
+    const T* upperSend = base + planeSize() * m_lowerOverlap;
+    T* upperReceive = base + planeSize() * (m_lowerOverlap + m_ownPlanes);
+
+    // One process in the ring: its own neighbour; a blocking message to
+    // itself would wait for ever, so the planes are copied.
+    if (ring == 1) {
+        if (sendLowerSide)
+            std::copy(lowerSend, lowerSend + planeSize() * m_lowerOverlap, lowerReceive);
+        if (sendUpperSide)
+            std::copy(upperSend, upperSend + planeSize() * m_upperOverlap, upperReceive);
+        return;
+    }
+
+    // Odd ranks send first and even ranks receive first, so each blocking send
+    // meets a posted receive on any ring size (two processes included, where
+    // both neighbours are the same process).
+    const bool odd = m_rank % 2 == 1;
+    if (sendLowerSide) {
+        if (odd) {
+            sendBytes(lowerSend, lowerBytes, up, lowerSideTag);
+            receiveBytes(lowerReceive, lowerBytes, down, lowerSideTag);
+        } else {
+            receiveBytes(lowerReceive, lowerBytes, down, lowerSideTag);
+            sendBytes(lowerSend, lowerBytes, up, lowerSideTag);
+        }
+    }
+    if (sendUpperSide) {
+        if (odd) {
+            sendBytes(upperSend, upperBytes, down, upperSideTag);
+            receiveBytes(upperReceive, upperBytes, up, upperSideTag);
+        } else {
+            receiveBytes(upperReceive, upperBytes, up, upperSideTag);
+            sendBytes(upperSend, upperBytes, down, upperSideTag);
+        }
+    }
+}
+
+template <typename T>
+void OverlapVolume<T>::broadcastSlice(std::uint64_t plane, T* buffer) const
+{
+    const int owner = ownerOf(m_bounds, plane);
+    if (owner == m_rank) {
+        const std::uint64_t l = m_lowerOverlap + plane - firstPlane();
+        for (std::uint64_t k = 0; k < m_nz; ++k)
+            for (std::uint64_t j = 0; j < m_ny; ++j)
+                buffer[k * m_ny + j] = m_data[index(l, j, k)];
+    }
+    broadcastBytes(buffer, planeSize() * sizeof(T), owner);
+}
+
+template <typename T>
+double OverlapVolume<T>::localSum() const
+{
+    double sum = 0.0;
+    const T* own = m_data.get() + planeSize() * m_lowerOverlap;
+    const std::uint64_t count = planeSize() * m_ownPlanes;
+    for (std::uint64_t i = 0; i < count; ++i)
+        sum += static_cast<double>(own[i]);
+    return sum;
+}
+
+template class OverlapVolume<double>;
+template class OverlapVolume<std::uint8_t>;
+
+} // namespace tessaro::pdesolver::mpi

@@ -1,0 +1,322 @@
+// The frame of the distributed SIMPLE iteration with convection: set-up,
+// iterations, convergence and exit tests, final report.
+
+#include "tools/pdesolver/mpi/simple/EFVsimple.h"
+
+#include "core/TSUtilityLib/Logger.h"
+#include "tools/pdesolver/StoppingCriteria.h"
+#include "tools/pdesolver/TimerScope.h"
+#include "tools/pdesolver/Vector.h"
+#include "tools/pdesolver/mpi/core/CollectiveChecks.h"
+#include "tools/pdesolver/simple/SimpleServices.h"
+#include "tools/pdesolver/solvers/SolverProgress.h"
+
+#include <mpi.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace tessaro::pdesolver::mpi {
+
+namespace {
+
+double secondsSince(const ClockReading& start, const ClockReading& now)
+{
+    return static_cast<double>(now.seconds - start.seconds) +
+           static_cast<double>(now.milliseconds - start.milliseconds) / 1000.0;
+}
+
+} // namespace
+
+double EFVsimple::stoppingQuantity() const
+{
+    const std::array<std::uint64_t, 3> sizes{nx, ny, nz};
+    const int k = flowDirection;
+    const double N = static_cast<double>(sizes[static_cast<std::size_t>(k)]);
+    const double f = bodyForce[static_cast<std::size_t>(k)];
+    const double mean = meanVelocity()[static_cast<std::size_t>(k)];
+    const double L = voxelLength;
+    const double mu = viscosity;
+    const double rho = density;
+    const double dp = pressureDifference;
+    // The serial solver's scale from the numerical mean velocity to m^2.
+    const double K = std::sqrt(mu * f * mu / rho / L / L / dp) * std::sqrt(N) * mean * L * L / f;
+    if (stoppingToleranceType == 7) {
+        if (meanVelocityGiven)
+            return pressureDrop(k) * numericalViscosity * meanVelocityValue * rho * meanVelocityValue / mean / mean;
+        return dp / N / L * K / mu;
+    }
+    if (addInletOutlet)
+        return K * (N - static_cast<double>(outletLength) - static_cast<double>(inletLength)) / N;
+    return K;
+}
+
+bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIterationParams& params)
+{
+    TimerScope timer("EFVsimple::EFVsolversource()");
+    const std::string& output = params.solutionOutputFile;
+    const std::string controlName = (output.size() >= 4 ? output.substr(0, output.size() - 4) : output) + ".ctl";
+    if (!params.loadRestartFile.empty())
+        failOnEveryRank(rank, "LoadRestartFile: restart input is not available in the MPI build yet.\n");
+    if (params.writeResult || params.writeResidual)
+        failOnEveryRank(rank, "WriteIntermediateResult and WriteIntermediateResidual are not available in the MPI "
+                              "build yet.\n");
+    if (!params.doNotSaveRestart && !output.empty())
+        failOnEveryRank(rank, "Saving restart files is not available in the MPI build yet: set DoNotSaveRestart.\n");
+
+    stoppingFlag = 1;
+    iterationCount = 0;
+    const bool vin[3] = {vinPoutX, vinPoutY, vinPoutZ};
+    const bool anyVinPout = vin[0] || vin[1] || vin[2];
+    const bool specialCase = symmetricX || symmetricY || symmetricZ || anyVinPout || brinkman || navierStokes;
+    bool fftPhase = true;
+    SweepState step;
+    step.prepareLines(nz);
+    slabFirst = cellFlags->firstPlane();
+    slabEnd = slabFirst + cellFlags->ownPlanes();
+
+    prepareStructureAndDiagonal(grid);
+    grid.exchangeOverlap();
+    std::array<double, 3> sources = params.bodyForce;
+    std::uint64_t openInlet = 0;
+    if (anyVinPout) {
+        sources = {0.0, 0.0, 0.0};
+        openInlet = applyVinPoutStart(grid);
+    }
+    zeroSolidCells(grid);
+    Vector profile;
+    if (anyVinPout)
+        inletFlux = static_cast<double>(openInlet) * inletVelocity;
+    for (OverlapVolumeD* f : {u.get(), v.get(), w.get(), p.get()})
+        f->exchangeOverlap();
+    const CoefficientSums sums = prepareCoefficients(grid, sources);
+    for (OverlapVolumeB* b : {cellFlags.get(), couplingMaskU.get(), couplingMaskV.get(), couplingMaskW.get()})
+        b->exchangeOverlap();
+    std::uint64_t pores = sums.poreCells;
+    MPI_Allreduce(&sums.poreCells, &pores, 1, MPI_UNSIGNED_LONG_LONG, MPI_SUM, MPI_COMM_WORLD);
+    fluidCellCount = pores;
+    double residualSum = 0.0;
+    double sourceSum = 0.0;
+    MPI_Allreduce(&sums.residualSquares, &residualSum, 1, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+    MPI_Allreduce(&sums.sourceSquares, &sourceSum, 1, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+    const double initialNorm = std::sqrt(residualSum);
+    residualScale = anyVinPout ? inletVelocity * inletVelocity : std::sqrt(sourceSum);
+    if (residualScale == 0.0) {
+        logMessage("The right hand side vector is all zero so SIMPLE                         returned an all zero "
+                   "solution without iterating. \n");
+        return true;
+    }
+    for (OverlapVolumeD* m : {mainCoeffU.get(), mainCoeffV.get(), mainCoeffW.get(), baseCoeffU.get(),
+                              baseCoeffV.get(), baseCoeffW.get()})
+        m->exchangeOverlap();
+
+    const char* caption = "Residual";
+    const char* label = "res.";
+    if (stoppingToleranceType == 2) {
+        caption = "Permeability[m^2]";
+        label = "perm.";
+    } else if (stoppingToleranceType == 7) {
+        caption = meanVelocityGiven ? "PressureDrop[Pa]" : "MeanVelocity[m/s]";
+        label = meanVelocityGiven ? "dp." : "vel.";
+    }
+    const double tolerance = params.tolerance;
+    int checkCounter = 0;
+    int lastCheckIteration = 0;
+    double lastCheckNorm = initialNorm;
+    double relativeChange = 1.0;
+    double reference = 1.0;
+    double quantity = 0.0;
+    if (stoppingToleranceType == 1) {
+        if (tolerance > initialNorm / residualScale) {
+            logMessage("The initial guess is the solution! \n");
+            stoppingFlag = 0;
+        } else {
+            logMessage(fftPhase ? "SIMPLE-FFT %7d  " : "SIMPLE %7d  ", iterationCount);
+            logMessage("norm of res. %1.2e   ", initialNorm);
+            logMessage("scaled res. %1.2e\n", initialNorm / residualScale);
+        }
+    } else {
+        logMessage(fftPhase ? "SIMPLE-FFT  %7d  " : "SIMPLE      %7d  ", iterationCount);
+        logMessage("scaled res. %1.2e   ", initialNorm / residualScale);
+        logMessage("%s %1.6e (%1.2e)\n", label, 1.0, 1.0);
+    }
+    logProgress("xCaption", "Iterations");
+    logProgress("yCaption", caption);
+    progressHistory.xCaption = QString::fromLatin1("Iterations");
+    progressHistory.yCaption = QString::fromLatin1(caption);
+    if (stoppingCriteria) {
+        stoppingCriteria->recordCheck(0);
+        stoppingCriteria->update(0.0, 1.0);
+    }
+
+    ClockReading restartOrigin;
+    readClock(restartOrigin);
+    FFTVolume fft(nx, ny, nz, hx, hy, hz, estimateForFFTW, 0, 0, 0, 0);
+    ClockReading iterationOrigin;
+    readClock(iterationOrigin);
+    double alphaU = params.relaxVelocity;
+    double alphaP = params.relaxPressure;
+    if (params.automaticRelaxations) {
+        alphaU = 0.1;
+        alphaP = 0.2;
+    }
+
+    double norm = initialNorm;
+    for (;;) {
+        ++iterationCount;
+        step.residualSquareSum = 0.0;
+        step.sources = sources;
+        step.relaxation = alphaU;
+        step.relaxPressure = alphaP;
+        step.fftPhase = fftPhase;
+        if (anyVinPout) {
+            computeOutletProfile(profile);
+            step.outletProfile = &profile;
+        }
+        OverlapVolumeD* fields[3] = {u.get(), v.get(), w.get()};
+        for (int c = 0; c < 3; ++c) {
+            momentumSweep(c, step);
+            fields[c]->exchangeOverlap();
+        }
+        pressureCorrection(step, fft);
+        double total = 0.0;
+        MPI_Allreduce(&step.residualSquareSum, &total, 1, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+        norm = std::sqrt(total);
+        const double scaled = norm / residualScale;
+        logMessage(fftPhase ? "SIMPLE-FFT  %7d  " : "SIMPLE      %7d  ", iterationCount);
+
+        if (stoppingToleranceType == 1) {
+            logMessage("norm of res. %1.2e   scaled res. %1.2e\n", norm, scaled);
+            if (scaled < tolerance) {
+                if (checkCounter + 1 < params.numberOfCheckPoints)
+                    ++checkCounter;
+                else
+                    stoppingFlag = 0;
+            } else {
+                checkCounter = 0;
+            }
+            if (specialCase && fftPhase &&
+                (scaled < 100.0 * tolerance || iterationCount > 1000 || (anyVinPout && iterationCount > 100))) {
+                fftPhase = false;
+                logMessage("Accuracy %f is reached with ZAZ_FFT, now turning back to ZAZ\n", 100.0 * tolerance);
+            }
+            reportSolverProgress(progressHistory, scaled, tolerance, runtime, params.maxRunTime, iterationCount,
+                                 params.maxIterations, useTolerance, useMaxIterations, useMaxTime, scaled);
+        } else if (0.1 * lastCheckNorm > norm || iterationCount - lastCheckIteration >= params.checkInterval) {
+            quantity = stoppingQuantity();
+            lastCheckIteration = iterationCount;
+            lastCheckNorm = norm;
+            ++checkCounter;
+            if (checkCounter >= params.numberOfCheckPoints) {
+                relativeChange = progressHistory.maxRelativeChange(
+                    params.numberOfCheckPoints, quantity, useReferencePermeability ? referencePermeability : reference,
+                    reference);
+                checkCounter = params.numberOfCheckPoints - 1;
+                if (useTolerance && tolerance >= relativeChange)
+                    stoppingFlag = 0;
+            }
+            if (specialCase && fftPhase &&
+                (relativeChange < 100.0 * tolerance || iterationCount > 1000 || (anyVinPout && iterationCount > 100))) {
+                logMessage("SIMPLE_FFT iterations for special cases stop here, now turning back to SIMPLE\n");
+                fftPhase = false;
+            }
+            if (params.automaticRelaxations) {
+                if (relativeChange < 0.01) {
+                    alphaU = 0.2;
+                    alphaP = 0.3;
+                }
+                if (relativeChange < 0.001) {
+                    alphaU = 0.5;
+                    alphaP = 0.8;
+                }
+                if (relativeChange < 0.0001) {
+                    alphaU = 0.8;
+                    alphaP = 1.0;
+                }
+            }
+            if (stoppingCriteria) {
+                stoppingCriteria->update(quantity, 1.0);
+                if (stoppingCriteria->isReached())
+                    stoppingFlag = 0;
+                logMessage("scaled res. %1.2e   %s %1.6e (%1.2e)\n", scaled, label, quantity,
+                           stoppingCriteria->lastResidual());
+                reportSolverProgressWithCriteria(progressHistory, stoppingCriteria->lastResidual(),
+                                                 stoppingCriteria->getTolerance(), relativeChange, tolerance, runtime,
+                                                 params.maxRunTime, iterationCount, params.maxIterations, true,
+                                                 useTolerance, useMaxIterations, useMaxTime, quantity);
+            } else {
+                logMessage("scaled res. %1.2e   %s %1.6e (%1.2e)\n", scaled, label, quantity, relativeChange);
+                reportSolverProgress(progressHistory, relativeChange, tolerance, runtime, params.maxRunTime,
+                                     iterationCount, params.maxIterations, useTolerance, useMaxIterations,
+                                     useMaxTime, quantity);
+            }
+        }
+
+        if ((useTolerance || stoppingCriteria) && stoppingFlag == 0)
+            break;
+        if (std::isnan(norm)) {
+            stoppingFlag = 999;
+            // Every process holds the same norm, so every process stops here.
+            failOnEveryRank(rank, "####  NAN found! Solver divergence detected. Try lowering relaxations or "
+                                  "increase inflow/outflow region! ###\n");
+        }
+        if (fileExistsOnRoot("stop")) {
+            stoppingFlag = 16;
+            logMessage("###############################\n");
+            logMessage("Warning: user interrupt:\n");
+            logMessage("Stop file detected and removed.\n");
+            logMessage("Gracefully exiting.\n");
+            logMessage("###############################\n");
+            if (rank == 0) {
+                std::error_code ec;
+                std::filesystem::remove("stop", ec);
+            }
+            break;
+        }
+        if (fileExistsOnRoot("control")) {
+            logMessage("###############################\n");
+            logMessage("Warning: user interrupt:\n");
+            logMessage("Ctrl file detected and read.\n");
+            logMessage("Parameter changed:\n");
+            logMessage("###############################\n");
+            readControlFile(controlName, alphaU, alphaP);
+            if (rank == 0) {
+                std::error_code ec;
+                std::filesystem::remove("control", ec);
+            }
+        }
+        double clocks[2] = {0.0, 0.0};
+        if (rank == 0) {
+            ClockReading now;
+            readClock(now);
+            clocks[0] = secondsSince(restartOrigin, now);
+            clocks[1] = secondsSince(iterationOrigin, now);
+        }
+        MPI_Bcast(&clocks[0], 1, MPI_DOUBLE, 0, MPI_COMM_WORLD);
+        MPI_Bcast(&clocks[1], 1, MPI_DOUBLE, 0, MPI_COMM_WORLD);
+        runtime = clocks[1];
+        if ((useMaxTime && runtime >= params.maxRunTime) ||
+            (useMaxIterations && iterationCount >= params.maxIterations))
+            break;
+    }
+
+    if (stoppingFlag != 0) {
+        if (iterationCount == params.maxIterations) {
+            logMessage("###### Maximal iteration number is reached. And    #####\n");
+            logMessage("###### the stopping criterion may NOT be achieved! #####\n");
+        }
+        if (runtime >= params.maxRunTime) {
+            stoppingFlag = 9;
+            logMessage("###### Maximal run time is reached. And    #####\n");
+            logMessage("###### the stopping criterion may NOT be achieved! #####\n");
+        }
+    }
+    logMessage("Iterations= %d", iterationCount);
+    logMessage(", Flag= %d", stoppingFlag);
+    logMessage(", Relres= %7.5e", norm);
+    logMessage(", runtime= %7.5e\n", runtime);
+    normalisePressure();
+    return false;
+}
+
+} // namespace tessaro::pdesolver::mpi

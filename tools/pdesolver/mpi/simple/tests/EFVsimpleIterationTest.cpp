@@ -1,0 +1,153 @@
+#include "tools/pdesolver/mpi/simple/EFVsimple.h"
+
+#include "core/testsupport/TestDir.h"
+#include "tools/pdesolver/mpi/core/CollectiveError.h"
+#include "tools/pdesolver/mpi/core/SlabPartition.h"
+
+#include <mpi.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tessaro::pdesolver::mpi {
+namespace {
+
+using Coordinates = std::array<std::uint64_t, 3>;
+
+double globalMax(double local)
+{
+    double result = 0.0;
+    MPI_Allreduce(&local, &result, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
+    return result;
+}
+
+// Plates: solid row y = 0, H = ny - 1 pore rows, periodic, flow along x,
+// nx = 10 (not divisible by 4).
+struct Plates
+{
+    static constexpr std::uint64_t H = 10;
+    std::shared_ptr<OverlapVolumeB> grid;
+    std::unique_ptr<EFVsimple> solver;
+
+    explicit Plates(double force)
+    {
+        const Coordinates n{10, H + 1, 2};
+        const bool several = worldSize() > 1;
+        grid = std::make_shared<OverlapVolumeB>(n[0], n[1], n[2], several ? 2 : 0, several ? 1 : 0);
+        for (std::uint64_t i = 0; i < grid->ownPlanes(); ++i)
+            for (std::uint64_t k = 0; k < n[2]; ++k)
+                *grid->at(grid->lowerOverlap() + i, 0, k) = 1;
+        grid->exchangeOverlap();
+        pdesolver::EFVsimpleSetup s;
+        s.solverName = "SFTNavierStokes";
+        s.force = {force, 0.0, 0.0};
+        s.navierStokes = 1;
+        solver = std::make_unique<EFVsimple>(s, grid);
+        solver->numericalViscosity = 1.0;
+        solver->stoppingToleranceType = 1;
+        solver->useTolerance = true;
+        solver->useMaxIterations = true;
+        solver->allocateFlowFields();
+        solver->allocateCoefficientFields();
+    }
+};
+
+pdesolver::SimpleIterationParams runParams(double source)
+{
+    pdesolver::SimpleIterationParams params;
+    params.bodyForce = {source, 0.0, 0.0};
+    params.relaxVelocity = 0.7;
+    params.relaxPressure = 0.8;
+    params.maxIterations = 4000;
+    params.tolerance = 1e-10;
+    params.numberOfCheckPoints = 5;
+    params.checkInterval = 1;
+    return params;
+}
+
+// The discrete Poiseuille flow of the staggered grid with the no-slip wall
+// half a cell from the first and last pore row:
+// u(t) = s/2 (t - 1/2)(H - t + 1/2) + s/8; its pore mean is s (H^2/12 + 1/6).
+TEST(EFVsimpleIterationTest, NavierStokesSimpleReachesPlanePoiseuilleFlow)
+{
+    const double source = 0.01;
+    Plates plates(1.0);
+    EFVsimple& a = *plates.solver;
+    EXPECT_FALSE(a.EFVsolversource(*plates.grid, runParams(source)));
+    EXPECT_EQ(a.stoppingFlag, 0);
+    EXPECT_LT(a.iterationCount, 4000);
+    const double H = double(Plates::H);
+    double worst = 0.0;
+    for (std::uint64_t i = 0; i < a.u->ownPlanes(); ++i)
+        for (std::uint64_t j = 1; j < a.ny; ++j)
+            for (std::uint64_t k = 0; k < a.nz; ++k) {
+                const double t = double(j);
+                const double exact = source / 2.0 * (t - 0.5) * (H - t + 0.5) + source / 8.0;
+                worst = std::max({worst, std::fabs(*a.u->at(a.lowerOverlapWidth + i, j, k) - exact) / exact,
+                                  std::fabs(*a.v->at(a.lowerOverlapWidth + i, j, k)) / exact,
+                                  std::fabs(*a.p->at(a.lowerOverlapWidth + i, j, k))});
+            }
+    EXPECT_LT(globalMax(worst), 1e-6);
+    // The pore mean against the continuum h^2/12 of plates a gap h apart.
+    const double meanPore = a.meanVelocity()[0] * double(a.meanVelocityCells) / double(a.fluidCellCount);
+    EXPECT_NEAR(meanPore / source, H * H / 12.0 + 1.0 / 6.0, 1e-5);
+    EXPECT_NEAR(meanPore / source / (H * H / 12.0), 1.0, 0.02);
+}
+
+TEST(EFVsimpleIterationTest, NoBodyForceReturnsWithoutIterating)
+{
+    Plates plates(0.0);
+    EFVsimple& a = *plates.solver;
+    EXPECT_TRUE(a.EFVsolversource(*plates.grid, runParams(0.0)));
+    EXPECT_EQ(a.iterationCount, 0);
+}
+
+// Only rank 0's folder holds "stop": every process ends after the first
+// iteration with flag 16, and the file is gone.
+TEST(EFVsimpleIterationTest, StopFileEndsTheRunOnEveryProcess)
+{
+    if (worldRank() == 0)
+        testing::writeFile("stop", "");
+    Plates plates(1.0);
+    EFVsimple& a = *plates.solver;
+    a.EFVsolversource(*plates.grid, runParams(0.01));
+    EXPECT_EQ(a.stoppingFlag, 16);
+    EXPECT_EQ(a.iterationCount, 1);
+    EXPECT_FALSE(std::filesystem::exists("stop"));
+}
+
+TEST(EFVsimpleIterationTest, DivergenceIsFatalOnEveryProcess)
+{
+    Plates plates(1.0);
+    EFVsimple& a = *plates.solver;
+    pdesolver::SimpleIterationParams params = runParams(0.01);
+    params.relaxVelocity = 40.0;
+    std::string text = "none";
+    try {
+        a.EFVsolversource(*plates.grid, params);
+    } catch (const CollectiveError& error) {
+        text = error.what();
+    }
+    ASSERT_NE(text, "none");
+    EXPECT_EQ(a.stoppingFlag, 999);
+    if (worldRank() == 0) {
+        EXPECT_EQ(text, "####  NAN found! Solver divergence detected. Try lowering relaxations or increase "
+                        "inflow/outflow region! ###\n");
+    }
+}
+
+TEST(EFVsimpleIterationTest, FeaturesNotBuiltYetAreRefused)
+{
+    Plates plates(1.0);
+    pdesolver::SimpleIterationParams params = runParams(0.01);
+    params.loadRestartFile = "flow.vap";
+    EXPECT_THROW(plates.solver->EFVsolversource(*plates.grid, params), CollectiveError);
+}
+
+} // namespace
+} // namespace tessaro::pdesolver::mpi

@@ -1,0 +1,225 @@
+#include "tools/pdesolver/mpi/simple/EFVsimple.h"
+
+#include "tools/pdesolver/Vector.h"
+#include "tools/pdesolver/mpi/core/SlabPartition.h"
+
+#include <mpi.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tessaro::pdesolver::mpi {
+namespace {
+
+using Coordinates = std::array<std::uint64_t, 3>;
+
+std::shared_ptr<OverlapVolumeB> makeStructure(const Coordinates& n, const std::function<bool(const Coordinates&)>& solid)
+{
+    const bool several = worldSize() > 1;
+    auto grid = std::make_shared<OverlapVolumeB>(n[0], n[1], n[2], several ? 2 : 0, several ? 1 : 0);
+    for (std::uint64_t i = 0; i < grid->ownPlanes(); ++i)
+        for (std::uint64_t j = 0; j < n[1]; ++j)
+            for (std::uint64_t k = 0; k < n[2]; ++k)
+                *grid->at(grid->lowerOverlap() + i, j, k) = solid({grid->firstPlane() + i, j, k}) ? 1 : 0;
+    grid->exchangeOverlap();
+    return grid;
+}
+
+void fillAll(OverlapVolumeD& f, const std::function<double(const Coordinates&)>& value)
+{
+    for (std::uint64_t l = 0; l < f.localPlanes(); ++l) {
+        const std::uint64_t x = (f.firstPlane() + f.nx() + l - f.lowerOverlap()) % f.nx();
+        for (std::uint64_t j = 0; j < f.ny(); ++j)
+            for (std::uint64_t k = 0; k < f.nz(); ++k)
+                *f.at(l, j, k) = value({x, j, k});
+    }
+}
+
+template <typename F>
+void forOwnCells(const OverlapVolumeD& f, F&& check)
+{
+    for (std::uint64_t i = 0; i < f.ownPlanes(); ++i)
+        for (std::uint64_t j = 0; j < f.ny(); ++j)
+            for (std::uint64_t k = 0; k < f.nz(); ++k)
+                check(Coordinates{f.firstPlane() + i, j, k}, f.index(f.lowerOverlap() + i, j, k));
+}
+
+double globalSum(double local)
+{
+    double sum = 0.0;
+    MPI_Allreduce(&local, &sum, 1, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+    return sum;
+}
+
+double globalMax(double local)
+{
+    double result = 0.0;
+    MPI_Allreduce(&local, &result, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
+    return result;
+}
+
+// A solver with its coefficients set up as the frame does before the first
+// iteration.
+struct Prepared
+{
+    std::shared_ptr<OverlapVolumeB> grid;
+    std::unique_ptr<EFVsimple> solver;
+    EFVsimple::SweepState step;
+};
+
+Prepared prepare(const pdesolver::EFVsimpleSetup& setup, const Coordinates& n,
+                 const std::function<bool(const Coordinates&)>& solid, bool tdma,
+                 const std::function<void(EFVsimple&)>& fillFields)
+{
+    Prepared r;
+    r.grid = makeStructure(n, solid);
+    pdesolver::EFVsimpleSetup s = setup;
+    s.navierStokes = 1;
+    s.useTDMA = tdma;
+    r.solver = std::make_unique<EFVsimple>(s, r.grid);
+    EFVsimple& a = *r.solver;
+    a.numericalViscosity = 1.0;
+    a.allocateFlowFields();
+    a.allocateCoefficientFields();
+    fillFields(a);
+    a.prepareStructureAndDiagonal(*r.grid);
+    r.grid->exchangeOverlap();
+    a.prepareCoefficients(*r.grid, r.step.sources);
+    for (OverlapVolumeB* b : {a.cellFlags.get(), a.couplingMaskU.get(), a.couplingMaskV.get(), a.couplingMaskW.get()})
+        b->exchangeOverlap();
+    r.step.prepareLines(n[2]);
+    return r;
+}
+
+// One momentum step of the frame: the three sweeps, each followed by its
+// exchange.
+void momentumIteration(EFVsimple& a, EFVsimple::SweepState& step)
+{
+    ++a.iterationCount;
+    step.residualSquareSum = 0.0;
+    OverlapVolumeD* fields[3] = {a.u.get(), a.v.get(), a.w.get()};
+    for (int c = 0; c < 3; ++c) {
+        a.momentumSweep(c, step);
+        fields[c]->exchangeOverlap();
+    }
+}
+
+struct ChannelCase
+{
+    bool tdma;
+    std::uint64_t nz;
+    int powerLaw;
+};
+
+// From rest, the sweeps alone (p = 0) reach the discrete channel flow
+// between plates (solid row y = 0, H = 5 pore rows, source s):
+// u(t) = s/2 (t - 1/2)(H - t + 1/2) + s/8, on any number of processes and on
+// both paths, z-lines of one, two and three cells included. Convection does
+// not change it: u does not vary along x. With nz = 1 (z flat) the line path
+// must not move a z pair out of a sum that holds none.
+TEST(EFVsimpleMomentumTest, SweepsFromRestReachTheDiscreteChannelFlow)
+{
+    const ChannelCase cases[] = {{false, 3, 0}, {true, 3, 0}, {true, 1, 0}, {true, 2, 1}, {false, 2, 1}};
+    for (const ChannelCase& c : cases) {
+        const Coordinates n{10, 6, c.nz};
+        const double source = 0.2;
+        pdesolver::EFVsimpleSetup s;
+        s.force = {1.0, 0.0, 0.0};
+        auto solid = [](const Coordinates& x) { return x[1] == 0; };
+        Prepared r = prepare(s, n, solid, c.tdma, [](EFVsimple& a) {
+            // Solid cells keep their values.
+            fillAll(*a.u, [](const Coordinates& x) { return x[1] == 0 ? 5.0 : 0.0; });
+        });
+        EFVsimple& a = *r.solver;
+        a.powerLaw = c.powerLaw;
+        r.step.sources = {source, 0.0, 0.0};
+        r.step.relaxation = 0.9;
+        double firstResidual = 0.0;
+        for (int it = 0; it < 400; ++it) {
+            momentumIteration(a, r.step);
+            if (it == 0)
+                firstResidual = globalSum(r.step.residualSquareSum);
+        }
+        const std::string label = std::string(c.tdma ? "line" : "point") + " path, nz " + std::to_string(c.nz);
+        EXPECT_GT(firstResidual, 1e-3) << label;
+        EXPECT_LT(globalSum(r.step.residualSquareSum), 1e-20) << label;
+        double worst = 0.0;
+        forOwnCells(*a.u, [&](const Coordinates& x, std::uint64_t e) {
+            const double t = double(x[1]);
+            const double exact = x[1] == 0 ? 5.0 : source / 2.0 * (t - 0.5) * (5.0 - t + 0.5) + source / 8.0;
+            worst = std::max({worst, std::fabs((*a.u)[e] - exact), std::fabs((*a.v)[e]), std::fabs((*a.w)[e])});
+        });
+        EXPECT_LT(globalMax(worst), 1e-9) << label;
+    }
+}
+
+// VinPout x: after the u sweep every active u of the inlet plane is the
+// inlet velocity with residual 0; the point path stores 1 as its main
+// coefficient, the line path the assembled one.
+TEST(EFVsimpleMomentumTest, InletRowsTakeTheInletVelocity)
+{
+    for (bool tdma : {false, true}) {
+        const Coordinates n{10, 4, 3};
+        pdesolver::EFVsimpleSetup s;
+        s.force = {1.0, 0.0, 0.0};
+        s.vinPout = {true, false, false};
+        s.inletVelocity = 2.0;
+        Prepared r = prepare(s, n, [](const Coordinates&) { return false; }, tdma,
+                             [](EFVsimple& a) { fillAll(*a.u, [](const Coordinates&) { return 1.0; }); });
+        EFVsimple& a = *r.solver;
+        a.inletFlux = 2.0 * 12.0;
+        Vector profile;
+        a.computeOutletProfile(profile);
+        r.step.outletProfile = &profile;
+        OverlapVolumeD residual(n[0], n[1], n[2], a.lowerOverlapWidth, a.upperOverlapWidth);
+        fillAll(residual, [](const Coordinates&) { return -7.0; });
+        r.step.residual = {&residual, nullptr, nullptr};
+        ++a.iterationCount;
+        a.momentumSweep(0, r.step);
+        forOwnCells(*a.u, [&](const Coordinates& x, std::uint64_t e) {
+            if (x[0] != 0)
+                return;
+            EXPECT_EQ((*a.u)[e], 2.0) << (tdma ? "line" : "point");
+            EXPECT_EQ(residual[e], 0.0);
+            if (!tdma) {
+                EXPECT_EQ((*a.mainCoeffU)[e], 1.0);
+            } else {
+                EXPECT_GT((*a.mainCoeffU)[e], 1.0);
+            }
+        });
+    }
+}
+
+// Symmetric y: the v rows of y = 0 are fixed at 0; on the line path their
+// residual is -v before the sweep.
+TEST(EFVsimpleMomentumTest, SymmetricEndRowsAreFixedAtZero)
+{
+    for (bool tdma : {false, true}) {
+        const Coordinates n{10, 4, 3};
+        pdesolver::EFVsimpleSetup s;
+        s.force = {1.0, 0.0, 0.0};
+        s.symmetric = {false, true, false};
+        Prepared r = prepare(s, n, [](const Coordinates&) { return false; }, tdma,
+                             [](EFVsimple& a) { fillAll(*a.v, [](const Coordinates&) { return 0.5; }); });
+        EFVsimple& a = *r.solver;
+        OverlapVolumeD residual(n[0], n[1], n[2], a.lowerOverlapWidth, a.upperOverlapWidth);
+        r.step.residual = {nullptr, &residual, nullptr};
+        ++a.iterationCount;
+        a.momentumSweep(1, r.step);
+        forOwnCells(*a.v, [&](const Coordinates& x, std::uint64_t e) {
+            if (x[1] != 0)
+                return;
+            EXPECT_EQ((*a.v)[e], 0.0) << (tdma ? "line" : "point");
+            if (tdma) {
+                EXPECT_EQ(residual[e], -0.5);
+            }
+        });
+    }
+}
+
+} // namespace
+} // namespace tessaro::pdesolver::mpi

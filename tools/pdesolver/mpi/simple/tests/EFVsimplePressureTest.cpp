@@ -1,0 +1,155 @@
+#include "tools/pdesolver/mpi/simple/EFVsimple.h"
+
+#include "tools/pdesolver/mpi/core/SlabPartition.h"
+
+#include <mpi.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace tessaro::pdesolver::mpi {
+namespace {
+
+using Coordinates = std::array<std::uint64_t, 3>;
+
+void fillAll(OverlapVolumeD& f, const std::function<double(const Coordinates&)>& value)
+{
+    for (std::uint64_t l = 0; l < f.localPlanes(); ++l) {
+        const std::uint64_t x = (f.firstPlane() + f.nx() + l - f.lowerOverlap()) % f.nx();
+        for (std::uint64_t j = 0; j < f.ny(); ++j)
+            for (std::uint64_t k = 0; k < f.nz(); ++k)
+                *f.at(l, j, k) = value({x, j, k});
+    }
+}
+
+double globalSum(double local)
+{
+    double sum = 0.0;
+    MPI_Allreduce(&local, &sum, 1, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+    return sum;
+}
+
+double globalMax(double local)
+{
+    double result = 0.0;
+    MPI_Allreduce(&local, &result, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
+    return result;
+}
+
+// Divergence of the staggered velocities in every own cell (periodic; u's
+// high face from its upper overlap, or plane 0 on one process).
+template <typename F>
+void forDivergence(const EFVsimple& a, F&& use)
+{
+    const OverlapVolumeD& u = *a.u;
+    const OverlapVolumeD& v = *a.v;
+    const OverlapVolumeD& w = *a.w;
+    for (std::uint64_t i = 0; i < u.ownPlanes(); ++i) {
+        const std::uint64_t l = u.lowerOverlap() + i;
+        const std::uint64_t l1 = u.upperOverlap() == 0 && i + 1 == u.ownPlanes() ? 0 : l + 1;
+        for (std::uint64_t j = 0; j < a.ny; ++j)
+            for (std::uint64_t k = 0; k < a.nz; ++k) {
+                const double div = (*u.at(l1, j, k) - *u.at(l, j, k)) / a.hx +
+                                   (*v.at(l, (j + 1) % a.ny, k) - *v.at(l, j, k)) / a.hy +
+                                   (*w.at(l, j, (k + 1) % a.nz) - *w.at(l, j, k)) / a.hz;
+                use(Coordinates{u.firstPlane() + i, j, k}, div);
+            }
+    }
+}
+
+struct Fixture
+{
+    std::shared_ptr<OverlapVolumeB> grid;
+    std::unique_ptr<EFVsimple> solver;
+    std::unique_ptr<FFTVolume> fft;
+};
+
+// All pore and periodic, unit main coefficients (so the correction is the
+// plain projection), rough predicted velocities.
+Fixture makeFixture(bool reference)
+{
+    const Coordinates n{10, 5, 4};
+    const bool several = worldSize() > 1;
+    Fixture f;
+    f.grid = std::make_shared<OverlapVolumeB>(n[0], n[1], n[2], several ? 2 : 0, several ? 1 : 0);
+    pdesolver::EFVsimpleSetup s;
+    s.force = {1.0, 0.0, 0.0};
+    s.navierStokes = 1;
+    s.boxel = {1.0, 0.5, 2.0};
+    s.referencePressureAtZero = reference;
+    f.solver = std::make_unique<EFVsimple>(s, f.grid);
+    EFVsimple& a = *f.solver;
+    a.allocateFlowFields();
+    a.allocateCoefficientFields();
+    a.prepareStructureAndDiagonal(*f.grid);
+    a.prepareCoefficients(*f.grid, {0.0, 0.0, 0.0});
+    a.cellFlags->exchangeOverlap();
+    for (OverlapVolumeD* m : {a.mainCoeffU.get(), a.mainCoeffV.get(), a.mainCoeffW.get()})
+        fillAll(*m, [](const Coordinates&) { return 1.0; });
+    auto rough = [](double seed) {
+        return [seed](const Coordinates& x) {
+            return std::sin(seed * (1.0 + double(x[0])) + 0.7 * double(x[1] * x[2]) + 0.3 * double(x[2]));
+        };
+    };
+    fillAll(*a.u, rough(0.9));
+    fillAll(*a.v, rough(1.3));
+    fillAll(*a.w, rough(2.1));
+    f.fft = std::make_unique<FFTVolume>(n[0], n[1], n[2], a.hx, a.hy, a.hz, true, 0, 0, 0, 0);
+    return f;
+}
+
+// The FFT path projects the predicted velocities onto zero divergence when
+// the momentum coefficients are 1 and alpha_u = 1; p gains alpha_p p'.
+TEST(EFVsimplePressureTest, FftCorrectionRemovesTheDivergence)
+{
+    Fixture f = makeFixture(false);
+    EFVsimple& a = *f.solver;
+    EFVsimple::SweepState step;
+    step.relaxation = 1.0;
+    step.relaxPressure = 0.7;
+    step.fftPhase = true;
+    a.iterationCount = 1;
+    a.pressureCorrection(step, *f.fft);
+    double worst = 0.0;
+    forDivergence(a, [&](const Coordinates&, double div) { worst = std::max(worst, std::fabs(div)); });
+    EXPECT_LT(globalMax(worst), 1e-11);
+    EXPECT_EQ(step.residualSquareSum, 0.0);
+    double pDeviation = 0.0;
+    for (std::uint64_t e = 0; e < a.p->localCount(); ++e)
+        pDeviation = std::max(pDeviation, std::fabs((*a.p)[e] - 0.7 * (*a.pCorrection)[e]));
+    EXPECT_LT(globalMax(pDeviation), 1e-15);
+}
+
+// The sweep starts from the exact FFT solution and keeps it; it adds the
+// squared mass imbalance of the predicted velocities; with the reference
+// pressure the correction of cell (0, 0, 0) is 0.
+TEST(EFVsimplePressureTest, SweepAddsTheImbalanceAndKeepsTheExactCorrection)
+{
+    for (bool reference : {false, true}) {
+        Fixture f = makeFixture(reference);
+        EFVsimple& a = *f.solver;
+        double imbalance = 0.0;
+        forDivergence(a, [&](const Coordinates&, double div) { imbalance += div * div; });
+        imbalance = globalSum(imbalance);
+        EFVsimple::SweepState step;
+        step.relaxation = 1.0;
+        step.relaxPressure = 1.0;
+        step.fftPhase = false;
+        step.residualSquareSum = 2.5;
+        a.iterationCount = 2;
+        a.pressureCorrection(step, *f.fft);
+        EXPECT_NEAR(globalSum(step.residualSquareSum - 2.5), imbalance, 1e-10 * imbalance);
+        double worst = 0.0;
+        forDivergence(a, [&](const Coordinates&, double div) { worst = std::max(worst, std::fabs(div)); });
+        EXPECT_LT(globalMax(worst), 1e-10) << "reference " << reference;
+        if (reference && worldRank() == 0) {
+            EXPECT_EQ((*a.pCorrection)[a.pCorrection->index(a.lowerOverlapWidth, 0, 0)], 0.0);
+        }
+    }
+}
+
+} // namespace
+} // namespace tessaro::pdesolver::mpi

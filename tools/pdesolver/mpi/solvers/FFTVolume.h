@@ -1,0 +1,132 @@
+#pragma once
+
+#include "tools/pdesolver/mpi/core/OverlapVolume.h"
+
+#include <fftw3.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace tessaro::pdesolver {
+class Vector;
+}
+
+namespace tessaro::pdesolver::mpi {
+
+// The periodic 3-D volume of doubles of the MPI build, cut into slabs of
+// x-planes like OverlapVolume, with a direct solver of the seven-point
+// discrete Poisson equation. Value (own plane i, y, z) lies at
+// z + nzp · (y + nyp · i); rows ny ... nyp - 1 and columns nz ... nzp - 1 are
+// padding that carries spectral data during a solve.
+//
+// The solve transforms each own plane along z and y, moves one plane at a time
+// between the processes with MPI_Alltoall (every process then holds nyp / P
+// rows of every plane), transforms each gathered x pencil, divides it by the
+// eigenvalue sums and goes back the same way: the extra memory is one plane
+// and one pencil. Every operation that communicates is collective: all
+// processes call it in the same order, also those that own no plane.
+//
+// Only periodic axes (boundary type 0) are built; the SIMPLE solver uses
+// nothing else. Other types are refused by the constructor.
+class FFTVolume
+{
+public:
+    // Fatal through logError: a boundary type other than 0, a failed
+    // allocation ("FFTVolume fail to allocate memory %lu!\n"), a plane block
+    // too large for one MPI message, a plan the FFT library cannot make.
+    FFTVolume(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, double hx, double hy, double hz, bool estimate,
+              int typeX, int typeY, int typeZ, int mirrorAxis);
+    ~FFTVolume();
+    FFTVolume(const FFTVolume&) = delete;
+    FFTVolume& operator=(const FFTVolume&) = delete;
+
+    // Padded row count: 2 · floor(ny / 2) + 2, raised to a multiple of P so
+    // that every block of a plane exchange has the same size.
+    static std::uint64_t paddedRows(std::uint64_t ny, int processCount);
+    // Padded row length in doubles: 2 · floor(nz / 2) + 2, room for the
+    // nz / 2 + 1 complex coefficients of the z transform.
+    static std::uint64_t paddedColumns(std::uint64_t nz);
+
+    // Every value of the local storage, padding included, to 0.
+    void clear();
+
+    // Replaces the own values f by the periodic solution u of
+    // sum over axes of (u(+1) - 2u + u(-1)) / h^2 = f. The zero mode is divided
+    // by N only, so u keeps the mean of f. forward false: the volume already
+    // holds spectral values; backward false: the result stays spectral.
+    // Collective; returns true.
+    bool applyPoisson(bool forward = true, bool backward = true);
+
+    // Adds to every own cell the periodic divergence of the staggered face
+    // velocities (component on the low face of each cell): (U(x+1) - U(x))/hx
+    // + (V(y+1) - V(y))/hy + (W(z+1) - W(z))/hz. U(x+1) of the last own plane
+    // is U's upper overlap plane (plane 0 with one process), so U's overlaps
+    // must be current. No communication.
+    void addDivergence(const OverlapVolumeD& u, const OverlapVolumeD& v, const OverlapVolumeD& w, double hx,
+                       double hy, double hz);
+    // addDivergence, then for each axis a whose given or closed flag is set the
+    // flux through the domain's upper end face, which the periodic form took
+    // from face 0, is replaced by the face value (given) or by 0 (closed
+    // only). Face values: x at z + nz · y, y at z + nz · l, z at y + ny · l,
+    // l the local plane of U counting its lower overlap.
+    void addDivergenceBounded(const OverlapVolumeD& u, const OverlapVolumeD& v, const OverlapVolumeD& w, double hx,
+                              double hy, double hz, const std::array<bool, 3>& given,
+                              const std::array<bool, 3>& closed, const Vector& faceValues);
+
+    // Own planes of target <- own values, then target's overlaps exchanged.
+    // Fatal "The size of FFT volume is not equal to Overlap volume!" when the
+    // extents differ. Collective.
+    void copyToOverlap(OverlapVolumeD& target) const;
+    // Own values <- source's own planes; the same size check.
+    void copyFromOverlap(const OverlapVolumeD& source);
+
+    std::uint64_t nx() const { return m_nx; }
+    std::uint64_t ny() const { return m_ny; }
+    std::uint64_t nz() const { return m_nz; }
+    std::uint64_t nyp() const { return m_nyp; }
+    std::uint64_t nzp() const { return m_nzp; }
+    // Own plane count and the global index of the first own plane.
+    std::uint64_t localCount() const { return m_counts[static_cast<std::size_t>(m_rank)]; }
+    std::uint64_t slabOffset() const { return m_offsets[static_cast<std::size_t>(m_rank)]; }
+    double& at(std::uint64_t i, std::uint64_t y, std::uint64_t z) { return m_data[z + m_nzp * (y + m_nyp * i)]; }
+    const double& at(std::uint64_t i, std::uint64_t y, std::uint64_t z) const
+    {
+        return m_data[z + m_nzp * (y + m_nyp * i)];
+    }
+
+private:
+    void makePlans();
+    void initEigenvalues();
+    void transposePlane(std::uint64_t i);
+    // Divides the gathered pencil of global row c by the eigenvalue sums; the
+    // zero mode is only normalised.
+    void scalePencil(std::uint64_t c);
+    void checkSize(const OverlapVolumeD& field) const;
+    double* plane(std::uint64_t i) { return m_data + m_nyp * m_nzp * i; }
+
+    std::uint64_t m_nx, m_ny, m_nz;
+    double m_hx, m_hy, m_hz;
+    int m_mirrorAxis;
+    int m_rank = 0;
+    int m_size = 1;
+    std::vector<std::uint64_t> m_counts;
+    std::vector<std::uint64_t> m_offsets; // P + 1 slab starts
+    std::uint64_t m_maxCount = 0;
+    std::uint64_t m_nyp = 0;
+    std::uint64_t m_nzp = 0;
+    unsigned m_planFlags = 0;
+    double m_normalisation = 1.0;
+    double* m_data = nullptr;
+    double* m_planeBuffer = nullptr;
+    double* m_pencil = nullptr;
+    fftw_plan m_planZForward = nullptr;
+    fftw_plan m_planZBackward = nullptr;
+    fftw_plan m_planYForward = nullptr;
+    fftw_plan m_planYBackward = nullptr;
+    fftw_plan m_planXForward = nullptr;
+    fftw_plan m_planXBackward = nullptr;
+    std::vector<double> m_eigX, m_eigY, m_eigZ;
+};
+
+} // namespace tessaro::pdesolver::mpi
