@@ -2,6 +2,8 @@
 
 #include "app/commands/CmdFactory.h"
 #include "generators/distribute/commands/TadDistributeCmd.h"
+#include "generators/objectediting/commands/TadAddCmd.h"
+#include "generators/objectediting/commands/TadEditCmd.h"
 #include "generators/processing/commands/PackResultsCmd.h"
 #include "generators/processing/commands/RetracoCmd.h"
 #include "generators/processing/commands/RetracoFinishedCmd.h"
@@ -67,6 +69,12 @@ const CmdTableEntry generationCommands[] = {
     {"Psammel:DistributeTAD", [] { return static_cast<Cmd*>(new TadDistributeCmd(QStringLiteral("Psammel"))); }, false},
     {"Nemavo:DistributeTAD", [] { return static_cast<Cmd*>(new TadDistributeCmd(QStringLiteral("Nemavo"))); }, false},
     {"Fritane:DistributeTAD", [] { return static_cast<Cmd*>(new TadDistributeCmd(QStringLiteral("Fritane"))); }, false},
+};
+
+// The analytic-object edits work on a copy of the objects in memory.
+const CmdTableEntry objectEditCommands[] = {
+    {"Solidra:TadAdd", make<TadAddCmd>, false},
+    {"Solidra:TadEdit", make<TadEditCmd>, false},
 };
 
 // Result folders are cleaned, packed and unpacked by the processing commands.
@@ -226,6 +234,7 @@ void addSolverCommands()
 void addGenerationCommands()
 {
     addCommandTable(generationCommands, std::size(generationCommands));
+    addCommandTable(objectEditCommands, std::size(objectEditCommands));
     addCommandTable(resultFolderCommands, std::size(resultFolderCommands));
     addCommandTable(editCommands, std::size(editCommands));
 }
