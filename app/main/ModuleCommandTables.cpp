@@ -2,6 +2,14 @@
 
 #include "app/commands/CmdFactory.h"
 #include "generators/distribute/commands/TadDistributeCmd.h"
+#include "generators/objectediting/commands/ChangeTadMaterialCmd.h"
+#include "generators/objectediting/commands/CutFibersToWorldCmd.h"
+#include "generators/objectediting/commands/DeleteTadCmd.h"
+#include "generators/objectediting/commands/EditDomainCmd.h"
+#include "generators/objectediting/commands/RemoveTadOverlapCmd.h"
+#include "generators/objectediting/commands/RotateTadCmd.h"
+#include "generators/objectediting/commands/ScaleTadCmd.h"
+#include "generators/objectediting/commands/ShiftTadCmd.h"
 #include "generators/objectediting/commands/TadAddCmd.h"
 #include "generators/objectediting/commands/TadEditCmd.h"
 #include "generators/processing/commands/PackResultsCmd.h"
@@ -75,6 +83,14 @@ const CmdTableEntry generationCommands[] = {
 const CmdTableEntry objectEditCommands[] = {
     {"Solidra:TadAdd", make<TadAddCmd>, false},
     {"Solidra:TadEdit", make<TadEditCmd>, false},
+    {"Solidra:DeleteTad", make<DeleteTadCmd>, false},
+    {"Solidra:ChangeTadMaterial", make<ChangeTadMaterialCmd>, false},
+    {"Solidra:EditDomain", make<EditDomainCmd>, false},
+    {"Solidra:ShiftTad", make<ShiftTadCmd>, false},
+    {"Solidra:RotateTad", make<RotateTadCmd>, false},
+    {"Solidra:ScaleTad", make<ScaleTadCmd>, false},
+    {"Solidra:RemoveTadOverlap", make<RemoveTadOverlapCmd>, false},
+    {"Solidra:CutFibersToWorld", make<CutFibersToWorldCmd>, false},
 };
 
 // Result folders are cleaned, packed and unpacked by the processing commands.

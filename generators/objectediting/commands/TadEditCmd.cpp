@@ -1,6 +1,7 @@
 #include "generators/objectediting/commands/TadEditCmd.h"
 
 #include "generators/objectediting/EditableGeometry.h"
+#include "generators/objectediting/commands/CoreTad.h"
 #include "generators/objectediting/commands/ObjectBlocks.h"
 #include "structure/objectfactory/ObjectFactory.h"
 #include "structure/voxelizer/StructureHost.h"
@@ -28,16 +29,6 @@ std::vector<int> intList(SettingsMap& map, const QString& key)
 std::vector<std::int32_t> toInt32s(const std::vector<int>& list)
 {
     return std::vector<std::int32_t>(list.begin(), list.end());
-}
-
-// The working copy of the core's geometry.
-TadGeometry coreGeometry()
-{
-    const StructureHost& core = StructureHost::current();
-    const std::vector<BaseTAD*> objects = core.getTADObjects();
-    const std::vector<const BaseTAD*> view(objects.begin(), objects.end());
-    const Domain* domain = core.getDomain();
-    return TadGeometry(domain ? *domain : Domain(), core.getTADMaterialIDs(), view);
 }
 
 }  // namespace
@@ -117,7 +108,7 @@ bool TadEditCmd::checkPreconditions()
 
 bool TadEditCmd::run()
 {
-    TadGeometry geometry = coreGeometry();
+    TadGeometry geometry = coreTadGeometry();
     std::vector<const BaseTAD*> replacements;
     for (const auto& o : m_replacements)
         replacements.push_back(o.get());
