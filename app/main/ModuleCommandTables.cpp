@@ -6,6 +6,8 @@
 #include "generators/objectediting/commands/CutFibersToWorldCmd.h"
 #include "generators/objectediting/commands/DeleteTadCmd.h"
 #include "generators/objectediting/commands/EditDomainCmd.h"
+#include "generators/objectediting/commands/ExposePeriodicCopiesCmd.h"
+#include "generators/objectediting/commands/PeriodicDomainCopiesCmd.h"
 #include "generators/objectediting/commands/RemoveTadOverlapCmd.h"
 #include "generators/objectediting/commands/RotateTadCmd.h"
 #include "generators/objectediting/commands/ScaleTadCmd.h"
@@ -91,6 +93,8 @@ const CmdTableEntry objectEditCommands[] = {
     {"Solidra:ScaleTad", make<ScaleTadCmd>, false},
     {"Solidra:RemoveTadOverlap", make<RemoveTadOverlapCmd>, false},
     {"Solidra:CutFibersToWorld", make<CutFibersToWorldCmd>, false},
+    {"Solidra:PeriodicDomainCopies", make<PeriodicDomainCopiesCmd>, false},
+    {"Solidra:AddPeriodicCopies", make<ExposePeriodicCopiesCmd>, false},
 };
 
 // Result folders are cleaned, packed and unpacked by the processing commands.

@@ -120,6 +120,15 @@ public:
     // objects of no known size family stay without images, reported once each
     // in warnings. A domain periodic along no axis is left as it is.
     void exposePeriodicObjects(QString& warnings);
+    // Appends copies of the whole geometry moved by d domain lengths, d = 1..c
+    // per axis (x, then y over the x copies, then z), and multiplies the voxel
+    // counts by c + 1. Needs allResizable, counts of at least 0 and
+    // periodicity along every axis with a count; otherwise nothing changes and
+    // the reason is appended to errorText.
+    bool addPeriodicDomainCopies(int cx, int cy, int cz, QString& errorText);
+    // exposePeriodicObjects (warnings dropped), then the domain loses x0, y0,
+    // z0 voxel layers below and x1, y1, z1 above; objects stay where they are.
+    void exposeAndCrop(int x0, int x1, int y0, int y1, int z0, int z1);
     // The shifts that carry a sphere of radius R about p to its images
     // touching the domain over a periodic face: -(i Lx, j Ly, k Lz) for every
     // combination of the periods the sphere reaches below (i < 0) and above

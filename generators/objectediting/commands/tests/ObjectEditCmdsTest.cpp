@@ -2,6 +2,8 @@
 #include "generators/objectediting/commands/CutFibersToWorldCmd.h"
 #include "generators/objectediting/commands/DeleteTadCmd.h"
 #include "generators/objectediting/commands/EditDomainCmd.h"
+#include "generators/objectediting/commands/ExposePeriodicCopiesCmd.h"
+#include "generators/objectediting/commands/PeriodicDomainCopiesCmd.h"
 #include "generators/objectediting/commands/RemoveTadOverlapCmd.h"
 #include "generators/objectediting/commands/RotateTadCmd.h"
 #include "generators/objectediting/commands/ScaleTadCmd.h"
@@ -11,6 +13,7 @@
 #include "generators/objectediting/EditableGeometry.h"
 #include "structure/fibres/CircularFiberProfile.h"
 #include "structure/fibres/FiniteFiberTAD.h"
+#include "structure/fibres/InfiniteFiberTAD.h"
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterialsHost.h"
 #include "structure/objects/SphereTAD.h"
@@ -98,6 +101,7 @@ TEST_F(ObjectEditCmdsTest, StateRefusals)
         {"domain", [] { return new EditDomainCmd; }, "No TAD data in memory to edit.", notMatching},
         {"overlap", [] { return new RemoveTadOverlapCmd; }, "No TAD in memory.",
          "TAD must match VG to do this (green dot)."},
+        {"copies", [] { return new PeriodicDomainCopiesCmd; }, "No TAD data in memory.", notMatching},
     };
     TS& core = TS::instance();
     for (const auto& c : cases) {
@@ -115,7 +119,19 @@ TEST_F(ObjectEditCmdsTest, StateRefusals)
                 << c.name << state;
         }
     }
+    // Exposing accepts objects that no longer match.
+    {
+        const std::vector<BaseTAD*> objects = core.getTADObjects();
+        TadGeometry copy(*core.getDomain(), core.getTADMaterialIDs(),
+                         std::vector<const BaseTAD*>(objects.begin(), objects.end()));
+        copy.setAsCurrent(1, nullptr);
+    }
+    ExposePeriodicCopiesCmd expose;
+    EXPECT_TRUE(expose.checkPreconditions());
     core.clearTAD();
+    EXPECT_FALSE(expose.checkPreconditions());
+    EXPECT_EQ(expose.getErrorMessage(),
+              QStringLiteral("No analytic data (TAD) in memory. Expose periodic objects is not possible."));
     CutFibersToWorldCmd cut;
     EXPECT_FALSE(cut.checkPreconditions());
     EXPECT_EQ(cut.getErrorMessage(), QStringLiteral("No analytic data (TAD) in memory."));
@@ -363,6 +379,53 @@ TEST_F(ObjectEditCmdsTest, CutFibresKeepsPiecesInsideThePeriodicDomain)
     EXPECT_DOUBLE_EQ(inner.getEndPoint().x, 20.0);
     EXPECT_DOUBLE_EQ(outer.getStartPoint().x, 0.0);
     EXPECT_DOUBLE_EQ(outer.getEndPoint().x, 6.0);
+}
+
+TEST_F(ObjectEditCmdsTest, PeriodicCopiesAndExposure)
+{
+    std::vector<std::unique_ptr<BaseTAD>> list;
+    list.push_back(std::make_unique<SphereTAD>(V(0.5, 6, 6), 1.5));
+    list.push_back(std::make_unique<InfiniteFiberTAD>(V(25, 3, 3), V(1, 0, 0),
+                                                      std::make_unique<CircularFiberProfile>(1.0)));
+    install(std::move(list), {1, 2}, true);
+    TS& core = TS::instance();
+    const std::uint64_t fibreVoxels = count(2);
+    {
+        SettingsMap map;
+        map.put(QStringLiteral("PeriodicCopiesX"), 2);
+        map.put(QStringLiteral("PeriodicCopiesY"), -1);
+        PeriodicDomainCopiesCmd refused;
+        QString error;
+        EXPECT_FALSE(readCheckRun(refused, map, error));
+        EXPECT_EQ(error, QStringLiteral("The 'PeriodicCopiesY' must not be negative."));
+        map.put(QStringLiteral("PeriodicCopiesY"), 0);
+        PeriodicDomainCopiesCmd cmd;
+        ASSERT_TRUE(readCheckRun(cmd, map, error)) << error.toStdString();
+        EXPECT_EQ(core.getVG()->nx(), 60);
+        EXPECT_EQ(core.getTADObjects().size(), 6u);
+        EXPECT_EQ(count(2), 3 * fibreVoxels);
+    }
+    install([] {
+        std::vector<std::unique_ptr<BaseTAD>> l;
+        l.push_back(std::make_unique<SphereTAD>(V(0.5, 6, 6), 1.5));
+        l.push_back(std::make_unique<InfiniteFiberTAD>(V(25, 3, 3), V(1, 0, 0),
+                                                       std::make_unique<CircularFiberProfile>(1.0)));
+        return l;
+    }(), {1, 2}, true);
+    const std::uint64_t sphereVoxels = count(1);
+    ExposePeriodicCopiesCmd cmd;
+    SettingsMap map;
+    QString error;
+    ASSERT_TRUE(readCheckRun(cmd, map, error)) << error.toStdString();
+    const auto objects = core.getTADObjects();
+    ASSERT_EQ(objects.size(), 3u);
+    EXPECT_DOUBLE_EQ(objects[0]->position().x, 0.5);
+    EXPECT_DOUBLE_EQ(objects[1]->position().x, 20.5);
+    EXPECT_DOUBLE_EQ(objects[2]->position().x, 5.0);
+    EXPECT_FALSE(core.getDomain()->periodic[0]);
+    // The image carries what wrapped over the face before.
+    EXPECT_EQ(count(1), sphereVoxels);
+    EXPECT_EQ(count(2), fibreVoxels);
 }
 
 TEST_F(ObjectEditCmdsTest, RemoveOverlapChecksAndRuns)
