@@ -3,6 +3,7 @@
 #include "app/commands/CmdFactory.h"
 #include "generators/distribute/commands/TadDistributeCmd.h"
 #include "generators/objectediting/commands/ChangeTadMaterialCmd.h"
+#include "generators/objectediting/commands/CoarsenFibersCmd.h"
 #include "generators/objectediting/commands/CutFibersToWorldCmd.h"
 #include "generators/objectediting/commands/DeleteTadCmd.h"
 #include "generators/objectediting/commands/EditDomainCmd.h"
@@ -95,6 +96,7 @@ const CmdTableEntry objectEditCommands[] = {
     {"Solidra:CutFibersToWorld", make<CutFibersToWorldCmd>, false},
     {"Solidra:PeriodicDomainCopies", make<PeriodicDomainCopiesCmd>, false},
     {"Solidra:AddPeriodicCopies", make<ExposePeriodicCopiesCmd>, false},
+    {"Solidra:CoarsenFibers", make<CoarsenFibersCmd>, false},
 };
 
 // Result folders are cleaned, packed and unpacked by the processing commands.

@@ -109,6 +109,13 @@ public:
     // and dropped outside it on the others. Other objects keep their place.
     void cutFibersToDomain();
 
+    // Merges the joints of every curved and general fibre that all criteria in
+    // force allow to go (a segment shorter than the length, a bending angle
+    // below the angle, for general fibres a twist below the torsion; angles in
+    // degrees), pass after pass until none goes. Other objects stay.
+    void coarsenFibers(bool useLength, bool useAngle, bool useTorsion, double length, double angle,
+                       double torsion);
+
     // Lattice cell of p; p is wrapped into the domain box.
     std::array<int, 3> periodicCell(Vec3<double>& p) const;
 

@@ -1,4 +1,5 @@
 #include "generators/objectediting/commands/ChangeTadMaterialCmd.h"
+#include "generators/objectediting/commands/CoarsenFibersCmd.h"
 #include "generators/objectediting/commands/CutFibersToWorldCmd.h"
 #include "generators/objectediting/commands/DeleteTadCmd.h"
 #include "generators/objectediting/commands/EditDomainCmd.h"
@@ -12,6 +13,7 @@
 #include "app/core/TS.h"
 #include "generators/objectediting/EditableGeometry.h"
 #include "structure/fibres/CircularFiberProfile.h"
+#include "structure/fibres/CurvedFiberTAD.h"
 #include "structure/fibres/FiniteFiberTAD.h"
 #include "structure/fibres/InfiniteFiberTAD.h"
 #include "structure/grid/VG.h"
@@ -135,6 +137,9 @@ TEST_F(ObjectEditCmdsTest, StateRefusals)
     CutFibersToWorldCmd cut;
     EXPECT_FALSE(cut.checkPreconditions());
     EXPECT_EQ(cut.getErrorMessage(), QStringLiteral("No analytic data (TAD) in memory."));
+    CoarsenFibersCmd coarsen;
+    EXPECT_FALSE(coarsen.checkPreconditions());
+    EXPECT_EQ(coarsen.getErrorMessage(), QStringLiteral("No analytic data (TAD) in memory to coarsen."));
 }
 
 TEST_F(ObjectEditCmdsTest, ShiftRotateAndScaleMoveEveryObject)
@@ -426,6 +431,26 @@ TEST_F(ObjectEditCmdsTest, PeriodicCopiesAndExposure)
     // The image carries what wrapped over the face before.
     EXPECT_EQ(count(1), sphereVoxels);
     EXPECT_EQ(count(2), fibreVoxels);
+}
+
+TEST_F(ObjectEditCmdsTest, CoarseningMergesStraightJoints)
+{
+    auto f = std::make_unique<CurvedFiberTAD>(0, 0, std::make_unique<CircularFiberProfile>(1.0));
+    for (double x : {2.0, 6.0, 10.0, 14.0})
+        f->addSegment(V(x, 6, 6), V(x + 4, 6, 6));
+    std::vector<std::unique_ptr<BaseTAD>> list;
+    list.push_back(std::move(f));
+    install(std::move(list), {4});
+    const std::uint64_t before = count(4);
+    SettingsMap map;
+    map.put(QStringLiteral("UseThresholdAngle"), true);
+    map.put(QStringLiteral("ThresholdAngle"), 1.0);
+    CoarsenFibersCmd cmd;
+    QString error;
+    ASSERT_TRUE(readCheckRun(cmd, map, error)) << error.toStdString();
+    const auto& fibre = dynamic_cast<const FiberChainTAD&>(*TS::instance().getTADObjects()[0]);
+    EXPECT_EQ(fibre.numberOfSegments(), 1);
+    EXPECT_EQ(count(4), before);
 }
 
 TEST_F(ObjectEditCmdsTest, RemoveOverlapChecksAndRuns)
