@@ -15,6 +15,7 @@
 #include "generators/objectediting/commands/ShiftTadCmd.h"
 #include "generators/objectediting/commands/TadAddCmd.h"
 #include "generators/objectediting/commands/TadEditCmd.h"
+#include "generators/objectediting/commands/TadOrientationCmd.h"
 #include "generators/processing/commands/PackResultsCmd.h"
 #include "generators/processing/commands/RetracoCmd.h"
 #include "generators/processing/commands/RetracoFinishedCmd.h"
@@ -219,6 +220,7 @@ const CmdTableEntry analysisCommands[] = {
     {"Tensivar:LoadPMA", [] { return static_cast<Cmd*>(new LoadOrientationArrowsCmd(QStringLiteral("Tensivar"))); },
      false},
     {"Substrel:SkeletonizeCmd", make<SkeletonizeCmd>, false},
+    {"Substrel:TadOrientation", make<TadOrientationCmd>, false},
 };
 
 // The video commands: the dialog's rotation, slice and image videos, and

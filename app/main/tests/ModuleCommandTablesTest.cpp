@@ -66,6 +66,10 @@ TEST(ModuleCommandTablesTest, ObjectEditNamesCreateTheirCommands)
         EXPECT_EQ(cmd->getName(), QString::fromLatin1(c.name));
         EXPECT_EQ(cmd->modifiesStructure(), c.structureEffect) << c.name;
     }
+    addAnalysisCommands();
+    const std::unique_ptr<Cmd> orientation = createCmd(QStringLiteral("Substrel:TadOrientation"));
+    ASSERT_NE(orientation, nullptr);
+    EXPECT_EQ(orientation->modifiesStructure(), 0);
 }
 
 TEST(ModuleCommandTablesTest, ResultNamesCreateCommandsThatLeaveTheStructure)
