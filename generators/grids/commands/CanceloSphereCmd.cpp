@@ -190,6 +190,21 @@ bool CanceloSphereCmd::checkPreconditions()
     return true;
 }
 
+void CanceloSphereCmd::generateSpheres()
+{
+    m_objects.clear();
+    m_ids.clear();
+    for (const LatticeSite& site : sphereLatticeSites(m_lattice, m_cells[0], m_cells[1], m_cells[2], m_inlet,
+                                                      m_outlet, m_lengths, m_diameter))
+        addSphere(site.centre, m_materials.id(static_cast<std::size_t>(site.kind)));
+}
+
+void CanceloSphereCmd::addSphere(const Vec3<double>& position, int materialId)
+{
+    m_ids.push_back(materialId);
+    m_objects.push_back(latticeSphere(position, m_diameter, m_gridSpacing, m_lattice.voxelLength, m_lattice.mode));
+}
+
 bool CanceloSphereCmd::run()
 {
     StructureHost& core = StructureHost::current();
@@ -202,13 +217,11 @@ bool CanceloSphereCmd::run()
     domain->OverlapMaterialID = overlapId;
     domain->setMatrixMaterial(m_materials.record(0));
 
-    std::vector<std::unique_ptr<BaseTAD>> objects;
-    std::vector<int> ids;
-    for (const LatticeSite& site : sphereLatticeSites(l, m_cells[0], m_cells[1], m_cells[2], m_inlet, m_outlet,
-                                                      m_lengths, m_diameter)) {
-        objects.push_back(latticeSphere(site.centre, m_diameter, m_gridSpacing, l.voxelLength, l.mode));
-        ids.push_back(m_materials.id(static_cast<std::size_t>(site.kind)));
-    }
+    generateSpheres();
+    std::vector<std::unique_ptr<BaseTAD>> objects = std::move(m_objects);
+    std::vector<int> ids = std::move(m_ids);
+    m_objects.clear();
+    m_ids.clear();
 
     auto grid = std::make_unique<VG>();
     grid->resize(l.nx, l.ny, l.nz);

@@ -26,6 +26,12 @@ public:
     const GridMaterials& materials() const { return m_materials; }
 
 private:
+    // Places every sphere of the lattice with addSphere; nothing is voxelized.
+    void generateSpheres();
+    // The lattice sphere at the position (cut to its cell when neighbours
+    // overlap) and its ID, appended to the run's lists.
+    void addSphere(const Vec3<double>& position, int materialId);
+
     double m_diameter = 0.0;
     QString m_fileName;
     bool m_saveAsTad = false;
@@ -37,6 +43,9 @@ private:
     double m_outlet = 0.0;
     SphereLattice m_lattice;
     GridMaterials m_materials;
+    // The objects of a run and their IDs, handed to the core at its end.
+    std::vector<std::unique_ptr<BaseTAD>> m_objects;
+    std::vector<int> m_ids;
 };
 
 // The keys of the four sphere kinds and the overlap material.
