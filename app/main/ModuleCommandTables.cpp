@@ -2,6 +2,7 @@
 
 #include "app/commands/CmdFactory.h"
 #include "generators/distribute/commands/TadDistributeCmd.h"
+#include "generators/grids/commands/CanceloCylinderCmd.h"
 #include "generators/grids/commands/CanceloSphereCmd.h"
 #include "generators/objectediting/commands/ChangeTadMaterialCmd.h"
 #include "generators/objectediting/commands/CoarsenFibersCmd.h"
@@ -100,6 +101,7 @@ const CmdTableEntry objectEditCommands[] = {
     {"Solidra:AddPeriodicCopies", make<ExposePeriodicCopiesCmd>, false},
     {"Solidra:CoarsenFibers", make<CoarsenFibersCmd>, false},
     {"Cancelo:SphereGrid", make<CanceloSphereCmd>, false},
+    {"Cancelo:CylinderGrid", make<CanceloCylinderCmd>, false},
 };
 
 // Result folders are cleaned, packed and unpacked by the processing commands.
