@@ -3,6 +3,7 @@
 #include "app/commands/CmdFactory.h"
 #include "generators/distribute/commands/TadDistributeCmd.h"
 #include "generators/grids/commands/CanceloCylinderCmd.h"
+#include "generators/grids/commands/CanceloFoilCmd.h"
 #include "generators/grids/commands/CanceloSphereCmd.h"
 #include "generators/objectediting/commands/ChangeTadMaterialCmd.h"
 #include "generators/objectediting/commands/CoarsenFibersCmd.h"
@@ -102,6 +103,7 @@ const CmdTableEntry objectEditCommands[] = {
     {"Solidra:CoarsenFibers", make<CoarsenFibersCmd>, false},
     {"Cancelo:SphereGrid", make<CanceloSphereCmd>, false},
     {"Cancelo:CylinderGrid", make<CanceloCylinderCmd>, false},
+    {"Cancelo:FoilGrid", make<CanceloFoilCmd>, false},
 };
 
 // Result folders are cleaned, packed and unpacked by the processing commands.

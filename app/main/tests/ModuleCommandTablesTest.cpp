@@ -60,7 +60,8 @@ TEST(ModuleCommandTablesTest, ObjectEditNamesCreateTheirCommands)
                     {"Solidra:RotateTad", 1},       {"Solidra:ScaleTad", 1},         {"Solidra:RemoveTadOverlap", 1},
                     {"Solidra:CutFibersToWorld", 1}, {"Solidra:PeriodicDomainCopies", 1},
                     {"Solidra:AddPeriodicCopies", 1}, {"Solidra:CoarsenFibers", 1},
-                    {"Cancelo:SphereGrid", 2}, {"Cancelo:CylinderGrid", 2}};
+                    {"Cancelo:SphereGrid", 2}, {"Cancelo:CylinderGrid", 2},
+                    {"Cancelo:FoilGrid", 2}};
     for (const auto& c : commands) {
         const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(c.name));
         ASSERT_NE(cmd, nullptr) << c.name;
