@@ -5,6 +5,7 @@
 #include "generators/grids/commands/CanceloCylinderCmd.h"
 #include "generators/grids/commands/CanceloFoilCmd.h"
 #include "generators/grids/commands/CanceloSphereCmd.h"
+#include "generators/grids/commands/GridUnitCellCmd.h"
 #include "generators/objectediting/commands/ChangeTadMaterialCmd.h"
 #include "generators/objectediting/commands/CoarsenFibersCmd.h"
 #include "generators/objectediting/commands/CutFibersToWorldCmd.h"
@@ -104,6 +105,7 @@ const CmdTableEntry objectEditCommands[] = {
     {"Cancelo:SphereGrid", make<CanceloSphereCmd>, false},
     {"Cancelo:CylinderGrid", make<CanceloCylinderCmd>, false},
     {"Cancelo:FoilGrid", make<CanceloFoilCmd>, false},
+    {"Cancelo:UserDefinedGrid", make<GridUnitCellCmd>, false},
 };
 
 // Result folders are cleaned, packed and unpacked by the processing commands.
