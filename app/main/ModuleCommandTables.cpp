@@ -9,10 +9,14 @@
 #include "generators/objectediting/commands/ChangeTadMaterialCmd.h"
 #include "generators/objectediting/commands/CoarsenFibersCmd.h"
 #include "generators/objectediting/commands/CutFibersToWorldCmd.h"
+#include "generators/objectediting/commands/DeleteSelectedTadCmd.h"
 #include "generators/objectediting/commands/DeleteTadCmd.h"
+#include "generators/objectediting/commands/DilateSelectedVoxCmd.h"
 #include "generators/objectediting/commands/EditDomainCmd.h"
 #include "generators/objectediting/commands/ExposePeriodicCopiesCmd.h"
 #include "generators/objectediting/commands/PeriodicDomainCopiesCmd.h"
+#include "generators/objectediting/commands/ReassignSelectedTadCmd.h"
+#include "generators/objectediting/commands/ReassignSelectedVoxCmd.h"
 #include "generators/objectediting/commands/RemoveTadOverlapCmd.h"
 #include "generators/objectediting/commands/RotateTadCmd.h"
 #include "generators/objectediting/commands/ScaleTadCmd.h"
@@ -102,6 +106,11 @@ const CmdTableEntry objectEditCommands[] = {
     {"Solidra:PeriodicDomainCopies", make<PeriodicDomainCopiesCmd>, false},
     {"Solidra:AddPeriodicCopies", make<ExposePeriodicCopiesCmd>, false},
     {"Solidra:CoarsenFibers", make<CoarsenFibersCmd>, false},
+    // The selection edits take the selection present when they run.
+    {"Solidra:DeleteSelectedTad", make<DeleteSelectedTadCmd>, false},
+    {"Solidra:ReassignSelectedTad", make<ReassignSelectedTadCmd>, false},
+    {"Morvane:ReassignSelectedVox", make<ReassignSelectedVoxCmd>, false},
+    {"Morvane:DilateSelectedVox", make<DilateSelectedVoxCmd>, false},
     {"Cancelo:SphereGrid", make<CanceloSphereCmd>, false},
     {"Cancelo:CylinderGrid", make<CanceloCylinderCmd>, false},
     {"Cancelo:FoilGrid", make<CanceloFoilCmd>, false},

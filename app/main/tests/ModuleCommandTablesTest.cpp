@@ -61,7 +61,9 @@ TEST(ModuleCommandTablesTest, ObjectEditNamesCreateTheirCommands)
                     {"Solidra:CutFibersToWorld", 1}, {"Solidra:PeriodicDomainCopies", 1},
                     {"Solidra:AddPeriodicCopies", 1}, {"Solidra:CoarsenFibers", 1},
                     {"Cancelo:SphereGrid", 2}, {"Cancelo:CylinderGrid", 2},
-                    {"Cancelo:FoilGrid", 2}, {"Cancelo:UserDefinedGrid", 2}};
+                    {"Cancelo:FoilGrid", 2}, {"Cancelo:UserDefinedGrid", 2},
+                    {"Solidra:DeleteSelectedTad", 1}, {"Solidra:ReassignSelectedTad", 1},
+                    {"Morvane:ReassignSelectedVox", 1}, {"Morvane:DilateSelectedVox", 1}};
     for (const auto& c : commands) {
         const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(c.name));
         ASSERT_NE(cmd, nullptr) << c.name;
