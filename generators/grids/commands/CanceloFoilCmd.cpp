@@ -118,6 +118,20 @@ bool CanceloFoilCmd::checkParameters()
         m_errorMessage = QStringLiteral("The 'LayerHeight' must be positive.");
         return false;
     }
+    const struct
+    {
+        const char* key;
+        double value;
+    } diameters[] = {{"TopDiameterX", m_top[0]},
+                     {"TopDiameterY", m_top[1]},
+                     {"BottomDiameterX", m_bottom[0]},
+                     {"BottomDiameterY", m_bottom[1]}};
+    for (const auto& d : diameters) {
+        if (!(d.value > 0.0)) {
+            m_errorMessage = QStringLiteral("The '%1' must be positive.").arg(QLatin1String(d.key));
+            return false;
+        }
+    }
     if (m_periodic && (m_cells[0] <= 0 || m_cells[1] <= 0)) {
         m_errorMessage = QStringLiteral("The numbers of unit cells must be positive.");
         return false;

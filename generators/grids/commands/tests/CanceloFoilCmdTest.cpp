@@ -136,6 +136,7 @@ TEST_F(CanceloFoilCmdTest, RefusalsBeforeTheRun)
         {"DeltaY", "-1e-5", "The 'Hole Spacing in Y' must be positive."},
         {"VoxelLength", "0", "The 'VoxelLength' must be positive."},
         {"NumberSymCellsX", "0", "The numbers of unit cells must be positive."},
+        {"BottomDiameterY", "0", "The 'BottomDiameterY' must be positive."},
         {"MaterialMode", "", "The 'MaterialMode' must be 'Material' or 'MaterialID'."},
     };
     for (const auto& c : cases) {
