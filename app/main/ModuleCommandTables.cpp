@@ -2,6 +2,28 @@
 
 #include "app/commands/CmdFactory.h"
 #include "generators/distribute/commands/TadDistributeCmd.h"
+#include "generators/grids/commands/CanceloCylinderCmd.h"
+#include "generators/grids/commands/CanceloFoilCmd.h"
+#include "generators/grids/commands/CanceloSphereCmd.h"
+#include "generators/grids/commands/GridUnitCellCmd.h"
+#include "generators/objectediting/commands/ChangeTadMaterialCmd.h"
+#include "generators/objectediting/commands/CoarsenFibersCmd.h"
+#include "generators/objectediting/commands/CutFibersToWorldCmd.h"
+#include "generators/objectediting/commands/DeleteSelectedTadCmd.h"
+#include "generators/objectediting/commands/DeleteTadCmd.h"
+#include "generators/objectediting/commands/DilateSelectedVoxCmd.h"
+#include "generators/objectediting/commands/EditDomainCmd.h"
+#include "generators/objectediting/commands/ExposePeriodicCopiesCmd.h"
+#include "generators/objectediting/commands/PeriodicDomainCopiesCmd.h"
+#include "generators/objectediting/commands/ReassignSelectedTadCmd.h"
+#include "generators/objectediting/commands/ReassignSelectedVoxCmd.h"
+#include "generators/objectediting/commands/RemoveTadOverlapCmd.h"
+#include "generators/objectediting/commands/RotateTadCmd.h"
+#include "generators/objectediting/commands/ScaleTadCmd.h"
+#include "generators/objectediting/commands/ShiftTadCmd.h"
+#include "generators/objectediting/commands/TadAddCmd.h"
+#include "generators/objectediting/commands/TadEditCmd.h"
+#include "generators/objectediting/commands/TadOrientationCmd.h"
 #include "generators/processing/commands/PackResultsCmd.h"
 #include "generators/processing/commands/RetracoCmd.h"
 #include "generators/processing/commands/RetracoFinishedCmd.h"
@@ -67,6 +89,32 @@ const CmdTableEntry generationCommands[] = {
     {"Psammel:DistributeTAD", [] { return static_cast<Cmd*>(new TadDistributeCmd(QStringLiteral("Psammel"))); }, false},
     {"Nemavo:DistributeTAD", [] { return static_cast<Cmd*>(new TadDistributeCmd(QStringLiteral("Nemavo"))); }, false},
     {"Fritane:DistributeTAD", [] { return static_cast<Cmd*>(new TadDistributeCmd(QStringLiteral("Fritane"))); }, false},
+};
+
+// The analytic-object edits work on a copy of the objects in memory.
+const CmdTableEntry objectEditCommands[] = {
+    {"Solidra:TadAdd", make<TadAddCmd>, false},
+    {"Solidra:TadEdit", make<TadEditCmd>, false},
+    {"Solidra:DeleteTad", make<DeleteTadCmd>, false},
+    {"Solidra:ChangeTadMaterial", make<ChangeTadMaterialCmd>, false},
+    {"Solidra:EditDomain", make<EditDomainCmd>, false},
+    {"Solidra:ShiftTad", make<ShiftTadCmd>, false},
+    {"Solidra:RotateTad", make<RotateTadCmd>, false},
+    {"Solidra:ScaleTad", make<ScaleTadCmd>, false},
+    {"Solidra:RemoveTadOverlap", make<RemoveTadOverlapCmd>, false},
+    {"Solidra:CutFibersToWorld", make<CutFibersToWorldCmd>, false},
+    {"Solidra:PeriodicDomainCopies", make<PeriodicDomainCopiesCmd>, false},
+    {"Solidra:AddPeriodicCopies", make<ExposePeriodicCopiesCmd>, false},
+    {"Solidra:CoarsenFibers", make<CoarsenFibersCmd>, false},
+    // The selection edits take the selection present when they run.
+    {"Solidra:DeleteSelectedTad", make<DeleteSelectedTadCmd>, false},
+    {"Solidra:ReassignSelectedTad", make<ReassignSelectedTadCmd>, false},
+    {"Morvane:ReassignSelectedVox", make<ReassignSelectedVoxCmd>, false},
+    {"Morvane:DilateSelectedVox", make<DilateSelectedVoxCmd>, false},
+    {"Cancelo:SphereGrid", make<CanceloSphereCmd>, false},
+    {"Cancelo:CylinderGrid", make<CanceloCylinderCmd>, false},
+    {"Cancelo:FoilGrid", make<CanceloFoilCmd>, false},
+    {"Cancelo:UserDefinedGrid", make<GridUnitCellCmd>, false},
 };
 
 // Result folders are cleaned, packed and unpacked by the processing commands.
@@ -189,6 +237,7 @@ const CmdTableEntry analysisCommands[] = {
     {"Tensivar:LoadPMA", [] { return static_cast<Cmd*>(new LoadOrientationArrowsCmd(QStringLiteral("Tensivar"))); },
      false},
     {"Substrel:SkeletonizeCmd", make<SkeletonizeCmd>, false},
+    {"Substrel:TadOrientation", make<TadOrientationCmd>, false},
 };
 
 // The video commands: the dialog's rotation, slice and image videos, and
@@ -226,6 +275,7 @@ void addSolverCommands()
 void addGenerationCommands()
 {
     addCommandTable(generationCommands, std::size(generationCommands));
+    addCommandTable(objectEditCommands, std::size(objectEditCommands));
     addCommandTable(resultFolderCommands, std::size(resultFolderCommands));
     addCommandTable(editCommands, std::size(editCommands));
 }

@@ -176,6 +176,30 @@ bool validateDirectionTensor(const std::vector<double>& input, QString& reason)
     return true;
 }
 
+std::vector<double> orientationTensorEntries(const std::vector<double>& tensor)
+{
+    std::vector<double> t = tensor;
+    t.resize(6, 0.0);
+    return {t[0], t[3], t[4], t[3], t[1], t[5], t[4], t[5], t[2]};
+}
+
+DirectionMatrix directionTensorToMatrix(const std::vector<double>& tensor)
+{
+    std::vector<double> t = tensor;
+    t.resize(6, 0.0);
+    return toMatrix(t);
+}
+
+std::vector<double> matrixToDirectionTensor(const DirectionMatrix& m)
+{
+    return fromMatrix(m);
+}
+
+void rotateDirectionMatrix(double phi, double theta, double psi, DirectionMatrix& m)
+{
+    rotateMatrix(m, phi, theta, psi);
+}
+
 void rotateDirectionTensor(std::vector<double>& tensor, double phi, double theta, double psi)
 {
     tensor.resize(6, 0.0);

@@ -30,6 +30,18 @@ std::vector<double> tensorFromAnisotropy(double anisotropy1, double anisotropy2,
 bool anisotropyFromTensor(const std::vector<double>& tensor, double tolerance, double allowedError,
                           double& anisotropy1, double& anisotropy2, double& phi, double& theta, double& psi);
 
+// A symmetric direction tensor as a full 3 x 3 matrix, rows first.
+using DirectionMatrix = std::array<std::array<double, 3>, 3>;
+
+// The full tensor row by row: xx, xy, xz, xy, yy, yz, xz, yz, zz, the form of
+// the "OrientationTensor" result entries.
+std::vector<double> orientationTensorEntries(const std::vector<double>& tensor);
+DirectionMatrix directionTensorToMatrix(const std::vector<double>& tensor);
+// xx, yy, zz, xy, xz, yz of the matrix; the lower triangle is not read.
+std::vector<double> matrixToDirectionTensor(const DirectionMatrix& m);
+// M becomes R M R^T, R holding the axes of the Euler angles (degrees) as columns.
+void rotateDirectionMatrix(double phi, double theta, double psi, DirectionMatrix& m);
+
 namespace directiontensor {
 
 // Eigenvalues matched to the axes x, y, z (the closest diagonal entry) with

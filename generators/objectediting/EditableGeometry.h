@@ -52,6 +52,41 @@ public:
     bool addObjectsToVG(VG& grid, VoxelStacks& stats, QString& errorText) const;
     // Drops the objects with these 0-based indices.
     void removeObjects(const std::set<std::uint64_t>& indices);
+    void removeObjectsWithId(int materialId);
+    // Exact type names, as typeName() gives them.
+    void removeObjectsOfType(const QString& typeName);
+    // Drops every object whose ID carries this material in the structure in
+    // memory.
+    void removeObjectsOfMaterial(const ConstituentMaterial& material);
+    // Every oldId becomes newId. A newId outside 0..15 changes nothing and
+    // gives "The material must be in the range from 0 to 15.".
+    bool changeMaterial(int oldId, int newId, QString& errorText);
+    // Appends clones with their IDs.
+    void addObjects(const std::vector<int>& ids, const std::vector<const BaseTAD*>& source);
+    void setDomain(const Domain& d) { domain = std::make_unique<Domain>(d); }
+    void setObjects(const std::vector<const BaseTAD*>& source);
+    void setMaterialIds(std::vector<int> ids) { materialIds = std::move(ids); }
+    // Asks every object now; does not store the answer.
+    bool checkAllResizable() const;
+
+    // Each needs allResizable; otherwise nothing changes and the message is
+    // appended to errorText.
+    bool translate(const Vec3<double>& v, QString& errorText);
+    // Every point p goes to c + R (p - c), c the domain centre and
+    // R = Rz(phi) Rx(theta) Rz(psi); angles in degrees.
+    bool rotate(double psi, double theta, double phi, QString& errorText);
+    // Sizes times factor about each object's own position.
+    bool scale(double factor, QString& errorText);
+    // Voxel layers before and after each axis; the origin moves back by the
+    // layers before. Objects stay where they are.
+    void enlargeDomain(int beforeX, int afterX, int beforeY, int afterY, int beforeZ, int afterZ);
+
+    // Replaces the content by the file's objects and IDs. The domain is the
+    // file's when useFileDomain is set, else a copy of the given one. On false
+    // the geometry is left empty.
+    bool importTadFile(const QString& fileName, int release, QString& errorText, bool& hasMaterials,
+                       std::array<ConstituentMaterial, 16>& materials, bool useFileDomain,
+                       const Domain* givenDomain);
     // Objects numbered from 1. Removal wins; otherwise an object is replaced
     // by the last replacement given for it and takes the last new ID given for
     // it, modulo 16 into 0..15. Unknown numbers are ignored; recolour and
@@ -74,6 +109,13 @@ public:
     // and dropped outside it on the others. Other objects keep their place.
     void cutFibersToDomain();
 
+    // Merges the joints of every curved and general fibre that all criteria in
+    // force allow to go (a segment shorter than the length, a bending angle
+    // below the angle, for general fibres a twist below the torsion; angles in
+    // degrees), pass after pass until none goes. Other objects stay.
+    void coarsenFibers(bool useLength, bool useAngle, bool useTorsion, double length, double angle,
+                       double torsion);
+
     // Lattice cell of p; p is wrapped into the domain box.
     std::array<int, 3> periodicCell(Vec3<double>& p) const;
 
@@ -85,6 +127,15 @@ public:
     // objects of no known size family stay without images, reported once each
     // in warnings. A domain periodic along no axis is left as it is.
     void exposePeriodicObjects(QString& warnings);
+    // Appends copies of the whole geometry moved by d domain lengths, d = 1..c
+    // per axis (x, then y over the x copies, then z), and multiplies the voxel
+    // counts by c + 1. Needs allResizable, counts of at least 0 and
+    // periodicity along every axis with a count; otherwise nothing changes and
+    // the reason is appended to errorText.
+    bool addPeriodicDomainCopies(int cx, int cy, int cz, QString& errorText);
+    // exposePeriodicObjects (warnings dropped), then the domain loses x0, y0,
+    // z0 voxel layers below and x1, y1, z1 above; objects stay where they are.
+    void exposeAndCrop(int x0, int x1, int y0, int y1, int z0, int z1);
     // The shifts that carry a sphere of radius R about p to its images
     // touching the domain over a periodic face: -(i Lx, j Ly, k Lz) for every
     // combination of the periods the sphere reaches below (i < 0) and above

@@ -48,6 +48,34 @@ TEST(ModuleCommandTablesTest, EditNamesCreateCommandsThatChangeTheStructureInPla
     }
 }
 
+TEST(ModuleCommandTablesTest, ObjectEditNamesCreateTheirCommands)
+{
+    addGenerationCommands();
+    const struct
+    {
+        const char* name;
+        int structureEffect;
+    } commands[] = {{"Solidra:TadAdd", 1},          {"Solidra:TadEdit", 1},          {"Solidra:DeleteTad", 1},
+                    {"Solidra:ChangeTadMaterial", 1}, {"Solidra:EditDomain", 2},     {"Solidra:ShiftTad", 1},
+                    {"Solidra:RotateTad", 1},       {"Solidra:ScaleTad", 1},         {"Solidra:RemoveTadOverlap", 1},
+                    {"Solidra:CutFibersToWorld", 1}, {"Solidra:PeriodicDomainCopies", 1},
+                    {"Solidra:AddPeriodicCopies", 1}, {"Solidra:CoarsenFibers", 1},
+                    {"Cancelo:SphereGrid", 2}, {"Cancelo:CylinderGrid", 2},
+                    {"Cancelo:FoilGrid", 2}, {"Cancelo:UserDefinedGrid", 2},
+                    {"Solidra:DeleteSelectedTad", 1}, {"Solidra:ReassignSelectedTad", 1},
+                    {"Morvane:ReassignSelectedVox", 1}, {"Morvane:DilateSelectedVox", 1}};
+    for (const auto& c : commands) {
+        const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(c.name));
+        ASSERT_NE(cmd, nullptr) << c.name;
+        EXPECT_EQ(cmd->getName(), QString::fromLatin1(c.name));
+        EXPECT_EQ(cmd->modifiesStructure(), c.structureEffect) << c.name;
+    }
+    addAnalysisCommands();
+    const std::unique_ptr<Cmd> orientation = createCmd(QStringLiteral("Substrel:TadOrientation"));
+    ASSERT_NE(orientation, nullptr);
+    EXPECT_EQ(orientation->modifiesStructure(), 0);
+}
+
 TEST(ModuleCommandTablesTest, ResultNamesCreateCommandsThatLeaveTheStructure)
 {
     addResultCommands();

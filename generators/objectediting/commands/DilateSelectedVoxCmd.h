@@ -11,8 +11,10 @@ class VG;
 // applyToComponent, its component, which itself stays) with the coating
 // material within a Euclidean ball of the radius, in place; with reassignOnly
 // only voxels of the reassign material change. Later selected voxels see the
-// changes made for earlier ones. (2R + 1)^3 tests per listed voxel. No
-// parameters, as for the reassignment; the selection stays.
+// changes made for earlier ones. (2R + 1)^3 tests per listed voxel. The
+// values are parameters ("CoatingMaterialID", "ReassignMaterialID",
+// "ReassignOnly", "ApplyToComponent", "Radius"; missing: 0 and false) that
+// the dialog writes before it runs the command; the selection stays.
 class DilateSelectedVoxCmd : public Cmd
 {
 public:
@@ -23,8 +25,8 @@ public:
     bool run() override;
     bool checkPreconditions() override { return TS::instance().getVG() != nullptr; }
     bool checkParameters() override { return true; }
-    bool readParameters(SettingsMap&) override { return true; }
-    bool writeParameters(SettingsMap&) override { return true; }
+    bool readParameters(SettingsMap& map) override;
+    bool writeParameters(SettingsMap& map) override;
 
     void setCoatingMaterialID(int id) { m_coatingID = id; }
     void setReassignMaterialID(int id) { m_reassignID = id; }

@@ -6,8 +6,9 @@ namespace tessaro {
 
 // "Solidra:ReassignSelectedTad": gives the core's selected analytic objects a
 // new material ID (0..15, taken modulo 16) and installs the geometry,
-// voxelized into a new structure; the selection stays. The ID comes only from
-// the dialog that made the command; one made by name uses 0.
+// voxelized into a new structure; the selection stays. The ID is the
+// parameter "MaterialID", which the dialog writes before it runs the command
+// so that a recorded macro carries it; a block without it means 0.
 class ReassignSelectedTadCmd : public Cmd
 {
 public:
@@ -18,8 +19,8 @@ public:
     bool run() override;
     bool checkPreconditions() override;
     bool checkParameters() override { return true; }
-    bool readParameters(SettingsMap&) override { return true; }
-    bool writeParameters(SettingsMap&) override { return true; }
+    bool readParameters(SettingsMap& map) override;
+    bool writeParameters(SettingsMap& map) override;
 
     void setMaterialID(int id) { m_materialID = id; }
     int materialID() const { return m_materialID; }

@@ -18,8 +18,10 @@ std::vector<VoxelPosition> collectComponent(const VG& grid, const VoxelPosition&
                                             VG8& visited);
 
 // "Morvane:ReassignSelectedVox": gives the selected voxels (or their
-// components) a new material ID in place. No parameters: the voxels come from
-// the core's selection and the values from the dialog that made the command.
+// components) a new material ID in place. The voxels come from the core's
+// selection; "MaterialID" and "ApplyToComponent" are parameters, written by
+// the dialog before it runs the command so that a recorded macro carries
+// them (missing: 0 and false).
 // The selection stays as it was.
 class ReassignSelectedVoxCmd : public Cmd
 {
@@ -35,8 +37,8 @@ public:
     // A command made by name still needs a structure to edit.
     bool checkPreconditions() override { return TS::instance().getVG() != nullptr; }
     bool checkParameters() override { return true; }
-    bool readParameters(SettingsMap&) override { return true; }
-    bool writeParameters(SettingsMap&) override { return true; }
+    bool readParameters(SettingsMap& map) override;
+    bool writeParameters(SettingsMap& map) override;
 
     void setMaterialID(int id) { m_materialID = id; }
     void setApplyToComponent(bool on) { m_applyToComponent = on; }

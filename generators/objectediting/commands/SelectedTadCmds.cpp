@@ -45,6 +45,18 @@ bool DeleteSelectedTadCmd::run()
     return geometry.voxelizeAsCurrent(false, m_errorMessage);
 }
 
+bool ReassignSelectedTadCmd::readParameters(SettingsMap& map)
+{
+    m_materialID = map.getInt(QStringLiteral("MaterialID"), 0);
+    return true;
+}
+
+bool ReassignSelectedTadCmd::writeParameters(SettingsMap& map)
+{
+    map.put(QStringLiteral("MaterialID"), m_materialID);
+    return true;
+}
+
 bool ReassignSelectedTadCmd::checkPreconditions()
 {
     return checkSelectedTadState(m_errorMessage);

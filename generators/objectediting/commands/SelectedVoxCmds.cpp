@@ -121,4 +121,38 @@ bool DilateSelectedVoxCmd::run()
     return true;
 }
 
+bool ReassignSelectedVoxCmd::readParameters(SettingsMap& map)
+{
+    m_materialID = map.getInt(QStringLiteral("MaterialID"), 0);
+    m_applyToComponent = map.getBool(QStringLiteral("ApplyToComponent"), false);
+    return true;
+}
+
+bool ReassignSelectedVoxCmd::writeParameters(SettingsMap& map)
+{
+    map.put(QStringLiteral("MaterialID"), m_materialID);
+    map.put(QStringLiteral("ApplyToComponent"), m_applyToComponent);
+    return true;
+}
+
+bool DilateSelectedVoxCmd::readParameters(SettingsMap& map)
+{
+    m_coatingID = map.getInt(QStringLiteral("CoatingMaterialID"), 0);
+    m_reassignID = map.getInt(QStringLiteral("ReassignMaterialID"), 0);
+    m_reassignOnly = map.getBool(QStringLiteral("ReassignOnly"), false);
+    m_applyToComponent = map.getBool(QStringLiteral("ApplyToComponent"), false);
+    m_radius = map.getInt(QStringLiteral("Radius"), 0);
+    return true;
+}
+
+bool DilateSelectedVoxCmd::writeParameters(SettingsMap& map)
+{
+    map.put(QStringLiteral("CoatingMaterialID"), m_coatingID);
+    map.put(QStringLiteral("ReassignMaterialID"), m_reassignID);
+    map.put(QStringLiteral("ReassignOnly"), m_reassignOnly);
+    map.put(QStringLiteral("ApplyToComponent"), m_applyToComponent);
+    map.put(QStringLiteral("Radius"), m_radius);
+    return true;
+}
+
 }  // namespace tessaro

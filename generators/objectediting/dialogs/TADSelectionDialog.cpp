@@ -1,6 +1,7 @@
 #include "generators/objectediting/dialogs/TADSelectionDialog.h"
 
 #include "app/core/TS.h"
+#include "core/startup/SettingsStore.h"
 #include "generators/objectediting/commands/DeleteSelectedTadCmd.h"
 #include "generators/objectediting/commands/ReassignSelectedTadCmd.h"
 #include "generators/objectediting/dialogs/SelectionTable.h"
@@ -14,6 +15,20 @@
 #include <QPushButton>
 
 namespace tessaro {
+
+namespace {
+
+// The run reads its values from the current settings under the command's
+// name, so the dialog puts them there first; a recorded macro carries them.
+void storeParameters(Cmd& cmd)
+{
+    SettingsMap& current = SettingsStore::instance().current;
+    current.setPrefix(cmd.getName());
+    cmd.writeParameters(current);
+    current.resetPrefix();
+}
+
+}  // namespace
 
 TADSelectionDialog::TADSelectionDialog(QWidget* parent)
     : QDialog(parent, selectionPanelFlags)
@@ -69,6 +84,7 @@ void TADSelectionDialog::deleteClicked()
 void TADSelectionDialog::materialClicked()
 {
     ReassignSelectedTadCmd cmd(m_materialID->currentIndex());
+    storeParameters(cmd);
     if (runInGui(cmd, true, QStringLiteral("Solidra")))
         markStructureModified();
 }

@@ -219,3 +219,22 @@ TEST(TadGeometry, CurvedFibreLeavingAndReEnteringGivesOnePiecePerStretch)
     expectNear(c.segment(0).getEndPoint(), {8, 5, 8});
     EXPECT_EQ(c.endType2(), 2);
 }
+
+// A fibre that starts on a domain face and leaves the domain there is one
+// piece moved in whole; no piece of length zero is left at the face.
+TEST(TadGeometry, CuttingLeavesNoZeroLengthPieces)
+{
+    std::vector<std::unique_ptr<BaseTAD>> src;
+    src.push_back(fibre({0, 5, 5}, {-3, 5, 5}));
+    src.push_back(fibre({10, 5, 5}, {12, 5, 5}));
+    TadGeometry g(box(true), {1, 2}, src);
+    g.cutFibersToDomain();
+    ASSERT_EQ(g.getObjects().size(), 2u);
+    for (const auto& o : g.getObjects()) {
+        const FiniteFiberTAD& f = asFibre(o);
+        const Vec3<double> d(f.getEndPoint().x - f.getStartPoint().x, 0, 0);
+        EXPECT_GT(std::abs(d.x), 1.0);
+    }
+    expectNear(asFibre(g.getObjects()[0]).getStartPoint(), {10, 5, 5});
+    expectNear(asFibre(g.getObjects()[1]).getEndPoint(), {2, 5, 5});
+}

@@ -160,3 +160,75 @@ TEST(PeriodicExposure, DomainWithoutPeriodicityIsLeftAsItIs)
     EXPECT_EQ(xs(g), (std::vector<double>{-0.5, 0.5}));
     EXPECT_EQ(g.getMaterialIds(), (std::vector<int>{4, 6}));
 }
+
+namespace {
+
+std::vector<double> positionsOf(const TadGeometry& g, int axis)
+{
+    std::vector<double> out;
+    for (const auto& o : g.objects)
+        out.push_back(o->position()[axis]);
+    return out;
+}
+
+}  // namespace
+
+TEST(PeriodicCopies, CopiesRepeatTheGeometryAlongPeriodicAxes)
+{
+    std::vector<std::unique_ptr<BaseTAD>> list;
+    list.push_back(std::make_unique<SphereTAD>(V(2, 3, 4), 1));
+    list.push_back(std::make_unique<SphereTAD>(V(7, 3, 4), 1));
+    TadGeometry g(tenCube({true, false, true}), {1, 2}, list);
+    QString error;
+    ASSERT_TRUE(g.addPeriodicDomainCopies(1, 0, 2, error)) << error.toStdString();
+    EXPECT_TRUE(error.isEmpty());
+    ASSERT_EQ(g.objects.size(), 12u);
+    // x first; the z copies repeat the x copies, d outermost.
+    EXPECT_EQ(positionsOf(g, 0), (std::vector<double>{2, 7, 12, 17, 2, 7, 12, 17, 2, 7, 12, 17}));
+    EXPECT_EQ(positionsOf(g, 2), (std::vector<double>{4, 4, 4, 4, 14, 14, 14, 14, 24, 24, 24, 24}));
+    EXPECT_EQ(g.materialIds, (std::vector<int>{1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2}));
+    EXPECT_EQ(g.domain->getNX(), 20);
+    EXPECT_EQ(g.domain->getNY(), 10);
+    EXPECT_EQ(g.domain->getNZ(), 30);
+    EXPECT_DOUBLE_EQ(g.domain->lengths().z, 30.0);
+    EXPECT_TRUE(g.domain->periodic[0]);
+}
+
+TEST(PeriodicCopies, RefusalsChangeNothing)
+{
+    const struct
+    {
+        int cx, cy, cz;
+        const char* message;
+    } cases[] = {
+        {1, 0, 0, "To add periodic copies in x-direction the domain must be periodic in x-direction.\n"},
+        {0, 0, 1, "To add periodic copies in z-direction the domain must be periodic in z-direction.\n"},
+        {0, -1, 0, "The number of periodic copies in y-direction must not be negative.\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::unique_ptr<BaseTAD>> list;
+        list.push_back(std::make_unique<SphereTAD>(V(2, 3, 4), 1));
+        TadGeometry g(tenCube({false, true, false}), {1}, list);
+        QString error = QStringLiteral("-");
+        EXPECT_FALSE(g.addPeriodicDomainCopies(c.cx, c.cy, c.cz, error)) << c.message;
+        EXPECT_EQ(error, QStringLiteral("-") + QString::fromLatin1(c.message));
+        EXPECT_EQ(g.objects.size(), 1u);
+        EXPECT_EQ(g.domain->getNY(), 10);
+    }
+}
+
+TEST(PeriodicCopies, ExposeAndCropShrinksTheDomainAroundTheExposedObjects)
+{
+    std::vector<std::unique_ptr<BaseTAD>> list;
+    list.push_back(std::make_unique<SphereTAD>(V(0.5, 5, 5), 1));
+    TadGeometry g(tenCube({true, false, false}), {3}, list);
+    g.exposeAndCrop(1, 2, 0, 3, 4, 0);
+    // The image over the lower x face stays, moved by +Lx.
+    EXPECT_EQ(positionsOf(g, 0), (std::vector<double>{0.5, 10.5}));
+    EXPECT_FALSE(g.domain->periodic[0]);
+    EXPECT_EQ(g.domain->getNX(), 7);
+    EXPECT_EQ(g.domain->getNY(), 7);
+    EXPECT_EQ(g.domain->getNZ(), 6);
+    EXPECT_DOUBLE_EQ(g.domain->origin.x, 1.0);
+    EXPECT_DOUBLE_EQ(g.domain->origin.z, 4.0);
+}

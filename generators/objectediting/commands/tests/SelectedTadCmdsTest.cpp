@@ -132,5 +132,21 @@ TEST(TadGeometryEditTest, RemovalWinsAndLastRecolourCounts)
     EXPECT_EQ(geometry.materialIds, (std::vector<int>{5}));
 }
 
+// A recorded block carries the new ID; a block without it means 0.
+TEST_F(SelectedTadCmdsTest, ReassignCarriesItsIdThroughItsBlock)
+{
+    ReassignSelectedTadCmd recorded(6);
+    SettingsMap block;
+    ASSERT_TRUE(recorded.writeParameters(block));
+    EXPECT_EQ(block.getInt(QStringLiteral("MaterialID")), 6);
+    ReassignSelectedTadCmd replayed;
+    ASSERT_TRUE(replayed.readParameters(block));
+    EXPECT_EQ(replayed.materialID(), 6);
+    ReassignSelectedTadCmd byName(9);
+    SettingsMap empty;
+    ASSERT_TRUE(byName.readParameters(empty));
+    EXPECT_EQ(byName.materialID(), 0);
+}
+
 }  // namespace
 }  // namespace tessaro

@@ -216,5 +216,45 @@ TEST_F(SelectedVoxCmdsTest, SkipsVoxelsOutsideAndNeedsAStructure)
     EXPECT_FALSE(DilateSelectedVoxCmd().checkPreconditions());
 }
 
+// Recorded blocks carry the values; blocks without them mean 0 and false.
+TEST(SelectedVoxCmdsBlocks, ValuesTravelThroughTheBlocks)
+{
+    ReassignSelectedVoxCmd reassign(7, true);
+    SettingsMap a;
+    ASSERT_TRUE(reassign.writeParameters(a));
+    EXPECT_EQ(a.getInt(QStringLiteral("MaterialID")), 7);
+    EXPECT_TRUE(a.getBool(QStringLiteral("ApplyToComponent")));
+    ReassignSelectedVoxCmd empty(5, true);
+    SettingsMap none;
+    ASSERT_TRUE(empty.readParameters(none));
+    SettingsMap back;
+    empty.writeParameters(back);
+    EXPECT_EQ(back.getInt(QStringLiteral("MaterialID")), 0);
+    EXPECT_FALSE(back.getBool(QStringLiteral("ApplyToComponent")));
+
+    DilateSelectedVoxCmd dilate;
+    dilate.setCoatingMaterialID(3);
+    dilate.setReassignMaterialID(2);
+    dilate.setReassignOnly(true);
+    dilate.setApplyToComponent(true);
+    dilate.setRadius(4);
+    SettingsMap d;
+    ASSERT_TRUE(dilate.writeParameters(d));
+    DilateSelectedVoxCmd replayed;
+    ASSERT_TRUE(replayed.readParameters(d));
+    SettingsMap again;
+    replayed.writeParameters(again);
+    for (const char* key : {"CoatingMaterialID", "ReassignMaterialID", "Radius"})
+        EXPECT_EQ(again.getInt(QLatin1String(key)), d.getInt(QLatin1String(key))) << key;
+    EXPECT_TRUE(again.getBool(QStringLiteral("ReassignOnly")));
+    EXPECT_EQ(again.getInt(QStringLiteral("Radius")), 4);
+    DilateSelectedVoxCmd byName;
+    ASSERT_TRUE(byName.readParameters(none));
+    SettingsMap zero;
+    byName.writeParameters(zero);
+    EXPECT_EQ(zero.getInt(QStringLiteral("Radius")), 0);
+    EXPECT_FALSE(zero.getBool(QStringLiteral("ReassignOnly")));
+}
+
 }  // namespace
 }  // namespace tessaro

@@ -1,0 +1,154 @@
+#include "generators/grids/commands/CanceloFoilCmd.h"
+
+#include "app/commands/tests/CmdTestSupport.h"
+#include "app/core/TS.h"
+#include "core/resources/BuiltinDefaults.h"
+#include "structure/grid/VG.h"
+#include "structure/materials/ConstituentMaterialsHost.h"
+#include "structure/objects/BaseTAD.h"
+#include "structure/objects/Domain.h"
+
+#include <cmath>
+
+namespace tessaro {
+namespace {
+
+class CanceloFoilCmdTest : public testing::ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        ConstituentMaterialsHost::install(&TS::instance());
+    }
+    void TearDown() override
+    {
+        ConstituentMaterialsHost::install(nullptr);
+        TS::instance().deleteVG();
+        ProjectTest::TearDown();
+    }
+
+    static SettingsMap defaults()
+    {
+        SettingsMap map;
+        QString error;
+        EXPECT_TRUE(BuiltinDefaults::read(map, error)) << error.toStdString();
+        map.setPrefix(QStringLiteral("Cancelo:FoilGrid"));
+        return map;
+    }
+
+    static bool readCheckRun(CanceloFoilCmd& cmd, SettingsMap& map, QString& error)
+    {
+        const bool ok = cmd.readParameters(map) && cmd.checkParameters() && cmd.checkPreconditions() && cmd.run();
+        error = cmd.getErrorMessage();
+        return ok;
+    }
+
+    // Solid voxels of layer z.
+    static int layerSolid(int z)
+    {
+        const VG* vg = TS::instance().getVG();
+        int n = 0;
+        for (int y = 0; y < vg->ny(); ++y)
+            for (int x = 0; x < vg->nx(); ++x)
+                n += vg->get(x, y, z) != 0;
+        return n;
+    }
+
+    // Voxel centres (half-integers, voxel units) inside an axis-aligned hole
+    // of half sizes a, b about a voxel corner.
+    static int holeCentres(double a, double b, bool square)
+    {
+        int n = 0;
+        for (int j = -20; j < 20; ++j)
+            for (int i = -20; i < 20; ++i) {
+                const double x = i + 0.5, y = j + 0.5;
+                n += square ? (std::abs(x) <= a && std::abs(y) <= b) : (x * x / (a * a) + y * y / (b * b) <= 1.0);
+            }
+        return n;
+    }
+};
+
+// The defaults: 2 x 2 periodic cells of 40 voxels, 16 foil layers from z = 4,
+// four holes per layer (the holes at the cell corners wrap over the faces);
+// the bottom layer has the bottom size 6 x 4 voxels, the top the top size.
+TEST_F(CanceloFoilCmdTest, DefaultFoilHasSixteenPerforatedLayers)
+{
+    SettingsMap map = defaults();
+    CanceloFoilCmd cmd;
+    QString error;
+    ASSERT_TRUE(readCheckRun(cmd, map, error)) << error.toStdString();
+    TS& core = TS::instance();
+    const VG* vg = core.getVG();
+    ASSERT_NE(vg, nullptr);
+    EXPECT_EQ(vg->nx(), 80);
+    EXPECT_EQ(vg->ny(), 80);
+    EXPECT_EQ(vg->nz(), 24);
+    ASSERT_EQ(core.getTADObjects().size(), 1u);
+    EXPECT_EQ(core.getTADObjects()[0]->typeName(), QStringLiteral("CombinedObject"));
+    EXPECT_TRUE(core.getDomain()->periodic[0]);
+    for (int z : {0, 3, 20, 23})
+        EXPECT_EQ(layerSolid(z), 0) << z;
+    EXPECT_EQ(layerSolid(4), 6400 - 4 * holeCentres(6, 4, false));
+    EXPECT_EQ(layerSolid(19), 6400 - 4 * holeCentres(12, 8, false));
+    // Curved walls widen fastest near the top.
+    EXPECT_GT(layerSolid(10) - layerSolid(18), layerSolid(5) - layerSolid(10));
+}
+
+TEST_F(CanceloFoilCmdTest, SquareHolesStraightWallsAndFreeFoils)
+{
+    SettingsMap map = defaults();
+    map.put(QStringLiteral("HoleIsSquare"), true);
+    map.put(QStringLiteral("SlopeIsCurved"), false);
+    CanceloFoilCmd cmd;
+    QString error;
+    ASSERT_TRUE(readCheckRun(cmd, map, error)) << error.toStdString();
+    EXPECT_EQ(layerSolid(4), 6400 - 4 * holeCentres(6, 4, true));
+    EXPECT_EQ(layerSolid(19), 6400 - 4 * holeCentres(12, 8, true));
+
+    // "1.0" is periodic as well; 0 is a free foil of its own lengths, not
+    // periodic.
+    map.put(QStringLiteral("IsPeriodic"), QStringLiteral("1.0"));
+    CanceloFoilCmd again;
+    ASSERT_TRUE(again.readParameters(map));
+    SettingsMap written;
+    ASSERT_TRUE(again.writeParameters(written));
+    EXPECT_EQ(written.getString(QStringLiteral("IsPeriodic")), QStringLiteral("1"));
+    map.put(QStringLiteral("IsPeriodic"), 0);
+    map.put(QStringLiteral("LengthX"), 2.5e-05);
+    map.put(QStringLiteral("LengthY"), 1.5e-05);
+    CanceloFoilCmd free;
+    ASSERT_TRUE(readCheckRun(free, map, error)) << error.toStdString();
+    EXPECT_EQ(TS::instance().getVG()->nx(), 100);
+    EXPECT_EQ(TS::instance().getVG()->ny(), 60);
+    EXPECT_FALSE(TS::instance().getDomain()->periodic[0]);
+}
+
+TEST_F(CanceloFoilCmdTest, RefusalsBeforeTheRun)
+{
+    const struct
+    {
+        const char* key;
+        QString value;
+        const char* message;
+    } cases[] = {
+        {"DeltaX", "0", "The 'Hole Spacing in X' must be positive."},
+        {"DeltaY", "-1e-5", "The 'Hole Spacing in Y' must be positive."},
+        {"VoxelLength", "0", "The 'VoxelLength' must be positive."},
+        {"NumberSymCellsX", "0", "The numbers of unit cells must be positive."},
+        {"BottomDiameterY", "0", "The 'BottomDiameterY' must be positive."},
+        {"MaterialMode", "", "The 'MaterialMode' must be 'Material' or 'MaterialID'."},
+    };
+    for (const auto& c : cases) {
+        SettingsMap map = defaults();
+        map.put(QLatin1String(c.key), c.value);
+        CanceloFoilCmd cmd;
+        QString error;
+        EXPECT_FALSE(readCheckRun(cmd, map, error)) << c.key;
+        EXPECT_EQ(error, QString::fromLatin1(c.message)) << c.key;
+        EXPECT_EQ(TS::instance().getVG(), nullptr) << c.key;
+    }
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,166 @@
+#include "generators/grids/commands/CanceloSphereCmd.h"
+
+#include "app/commands/tests/CmdTestSupport.h"
+#include "app/core/TS.h"
+#include "core/resources/BuiltinDefaults.h"
+#include "structure/grid/VG.h"
+#include "structure/materials/ConstituentMaterialsHost.h"
+#include "structure/objects/Domain.h"
+
+#include <QFile>
+
+#include <cmath>
+#include <numbers>
+
+namespace tessaro {
+namespace {
+
+class CanceloSphereCmdTest : public testing::ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        ConstituentMaterialsHost::install(&TS::instance());
+    }
+    void TearDown() override
+    {
+        ConstituentMaterialsHost::install(nullptr);
+        TS::instance().deleteVG();
+        ProjectTest::TearDown();
+    }
+
+    static SettingsMap defaults()
+    {
+        SettingsMap map;
+        QString error;
+        EXPECT_TRUE(BuiltinDefaults::read(map, error)) << error.toStdString();
+        map.setPrefix(QStringLiteral("Cancelo:SphereGrid"));
+        return map;
+    }
+
+    static bool readCheckRun(CanceloSphereCmd& cmd, SettingsMap& map, QString& error)
+    {
+        const bool ok = cmd.readParameters(map) && cmd.checkParameters() && cmd.checkPreconditions() && cmd.run();
+        error = cmd.getErrorMessage();
+        return ok;
+    }
+};
+
+TEST_F(CanceloSphereCmdTest, DefaultsBuildOneFccCell)
+{
+    SettingsMap map = defaults();
+    CanceloSphereCmd cmd;
+    QString error;
+    ASSERT_TRUE(readCheckRun(cmd, map, error)) << error.toStdString();
+    TS& core = TS::instance();
+    const VG* vg = core.getVG();
+    ASSERT_NE(vg, nullptr);
+    EXPECT_EQ(vg->nx(), 49);
+    EXPECT_EQ(vg->ny(), 49);
+    EXPECT_EQ(vg->nz(), 49);
+    EXPECT_DOUBLE_EQ(core.getVoxelLength(), 2.4994781639880813e-06);
+    ASSERT_EQ(core.getTADObjects().size(), 6u);
+    EXPECT_EQ(core.getTADState(), 0);
+    EXPECT_TRUE(core.getDomain()->periodic[0]);
+    EXPECT_FALSE(core.getDomain()->periodic[2]);
+    // Each sphere kind has its own ID; touching spheres fill pi / (3 sqrt 2).
+    std::uint64_t solid = 0;
+    for (int m = 1; m < 16; ++m)
+        solid += vg->voxelCount(m);
+    const double fcc = std::numbers::pi / (3 * std::sqrt(2.0));
+    EXPECT_NEAR(double(solid) / double(vg->size()), fcc, 0.015 * fcc);
+    const std::vector<int> ids = core.getTADMaterialIDs();
+    EXPECT_EQ(std::vector<int>(ids.begin(), ids.begin() + 4), (std::vector<int>{4, 3, 2, 1}));
+
+    // The written block carries the mode as read and the derived voxel length.
+    SettingsMap written;
+    ASSERT_TRUE(cmd.writeParameters(written));
+    EXPECT_EQ(written.getInt(QStringLiteral("PackingMode")), 2);
+    // Ten significant digits in the map.
+    EXPECT_NEAR(written.getDouble(QStringLiteral("VoxelLength")), 2.4994781639880813e-06, 1e-15);
+    EXPECT_EQ(written.getString(QStringLiteral("SphereMaterial1:Name")), QStringLiteral("Glass"));
+}
+
+TEST_F(CanceloSphereCmdTest, MaterialIdsGivenDirectly)
+{
+    const struct
+    {
+        std::vector<int> ids;
+        int overlap;
+    } cases[] = {{{1, 2, 3, 4}, 5}, {{1, 1, 1, 1}, 2}, {{3, 1, 2, 5}, 4}};
+    for (const auto& c : cases) {
+        SettingsMap map = defaults();
+        map.put(QStringLiteral("MaterialMode"), QStringLiteral("MaterialID"));
+        for (int k = 0; k < 4; ++k)
+            map.put(QStringLiteral("SphereMaterialID%1").arg(k + 1), c.ids[std::size_t(k)]);
+        CanceloSphereCmd cmd;
+        ASSERT_TRUE(cmd.readParameters(map));
+        EXPECT_EQ(cmd.materials().id(5), c.overlap);
+        EXPECT_EQ(cmd.materials().id(1), c.ids[0]);
+    }
+    // Release 2013 reads the colour keys, whatever MaterialMode says.
+    SettingsMap old = defaults();
+    old.put(QStringLiteral("SphereColor1"), 7);
+    old.put(QStringLiteral("SphereMaterialID1"), 9);
+    CanceloSphereCmd cmd;
+    cmd.setRelease(Release2013);
+    ASSERT_TRUE(cmd.readParameters(old));
+    EXPECT_EQ(cmd.materials().materialMode, QStringLiteral("MaterialID"));
+    EXPECT_EQ(cmd.materials().id(1), 7);
+}
+
+TEST_F(CanceloSphereCmdTest, RefusalsBeforeTheRun)
+{
+    const struct
+    {
+        const char* key;
+        QString value;
+        const char* message;
+    } cases[] = {
+        {"MaterialMode", "material", "The 'MaterialMode' must be 'Material' or 'MaterialID'."},
+        {"Diameter", "0", "The 'Diameter' must be positive."},
+        {"GridSpacing", "-1e-5", "The 'GridSpacing' must be positive."},
+        {"VoxelPerUnitCellsValue", "0", "The 'VoxelPerUnitCellsValue' must be positive."},
+        {"NumberSymCellsY", "0", "The 'NumberSymCellsY' must be positive."},
+        {"NumberSymCellsX", "700", "The structure would have 34300 x 49 x 49 voxels; each count must lie in 1 to 32767."},
+    };
+    for (const auto& c : cases) {
+        SettingsMap map = defaults();
+        map.put(QLatin1String(c.key), c.value);
+        CanceloSphereCmd cmd;
+        QString error;
+        EXPECT_FALSE(readCheckRun(cmd, map, error)) << c.key;
+        EXPECT_EQ(error, QString::fromLatin1(c.message)) << c.key;
+        EXPECT_EQ(TS::instance().getVG(), nullptr) << c.key;
+    }
+    SettingsMap map = defaults();
+    map.put(QStringLiteral("SaveAsTAD"), true);
+    map.put(QStringLiteral("FileName"), QStringLiteral(".tad"));
+    CanceloSphereCmd cmd;
+    QString error;
+    EXPECT_FALSE(readCheckRun(cmd, map, error));
+    EXPECT_EQ(error, QStringLiteral("No tad file name specified."));
+}
+
+TEST_F(CanceloSphereCmdTest, WritesTheTadFileAndFailsWhenItCannot)
+{
+    SettingsMap map = defaults();
+    map.put(QStringLiteral("SaveAsTAD"), true);
+    map.put(QStringLiteral("FileName"), project + QStringLiteral("/lattice.tad"));
+    map.put(QStringLiteral("PackingMode"), 0);
+    map.put(QStringLiteral("NumberSymCellsZ"), 2);
+    CanceloSphereCmd cmd;
+    QString error;
+    ASSERT_TRUE(readCheckRun(cmd, map, error)) << error.toStdString();
+    EXPECT_TRUE(QFile::exists(project + QStringLiteral("/lattice.tad")));
+    EXPECT_EQ(TS::instance().getTADObjects().size(), 3u);
+
+    map.put(QStringLiteral("FileName"), project + QStringLiteral("/missing/folder/lattice.tad"));
+    CanceloSphereCmd failing;
+    EXPECT_FALSE(readCheckRun(failing, map, error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+}  // namespace
+}  // namespace tessaro
