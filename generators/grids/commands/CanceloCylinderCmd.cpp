@@ -24,7 +24,6 @@ namespace tessaro {
 
 namespace {
 
-constexpr int kLargestCount = 32767;
 const char* const kLengthKeys[3] = {"LengthX", "LengthY", "LengthZ"};
 
 }  // namespace

@@ -25,8 +25,6 @@ namespace tessaro {
 
 namespace {
 
-constexpr int kLargestCount = 32767;
-
 // The half size of slice t in 0..1 from the bottom (b) to the top (a) half
 // size; curved walls change slowly at the narrow end.
 double sliceHalfSize(double b, double a, double t, bool curved)

@@ -16,8 +16,6 @@ namespace tessaro {
 
 namespace {
 
-constexpr int kLargestCount = 32767;
-
 QString positiveMessage(const char* key)
 {
     return QStringLiteral("The '%1' must be positive.").arg(QLatin1String(key));
