@@ -674,6 +674,25 @@ void STMesh<T>::groupFacesByComponent()
 }
 
 template <typename T>
+void STMesh<T>::groupFacesByLabel()
+{
+    if (!hasLabels)
+        return;
+    faceGroups.assign(static_cast<std::size_t>(maxLabel) + 1, {});
+    std::size_t ungrouped = 0;
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        const std::uint16_t label = i < labels.size() ? labels[i] : noLabel;
+        if (label > maxLabel) {
+            ++ungrouped;
+            continue;
+        }
+        faceGroups[label].push_back(static_cast<std::int32_t>(i));
+    }
+    if (ungrouped != 0)
+        logDebug("%zu faces without a label group left out\n", ungrouped);
+}
+
+template <typename T>
 void STMesh<T>::computePointCurvature()
 {
     const std::size_t n = points.size();

@@ -18,6 +18,8 @@ template <typename T>
 class STMesh;
 template <typename T>
 class IDX_mesh;
+template <class T>
+class VGBase;
 
 // Records of the half-edge mesh. They refer to each other by signed 64-bit
 // indices into the owner's arrays, -1 meaning none, and reach those arrays
@@ -179,6 +181,11 @@ public:
     // faceGroups: one list of face indices per component, ordered by the
     // component's smallest face.
     void groupFacesByComponent();
+    // faceGroups: one list per label value 0..maxLabel, in that order, each in
+    // face order; groups of unused values stay empty. Faces whose label has no
+    // group (noLabel, or above maxLabel) are left out and counted on the
+    // debug log. Nothing happens without labels.
+    void groupFacesByLabel();
     // Discrete curvature of every point (cotangent mean-curvature normal and
     // angle deficit over the mixed area). Points whose neighbourhood is open,
     // degenerate or of poor triangles are marked invalid; the counts and a
@@ -191,6 +198,22 @@ public:
     void computePointNormals();
     // Face normals from the corners, then side normals and point normals.
     void updateNormals();
+
+    // Signed distances (negative inside) from face f to the voxel points
+    // o + h (i, j, k) within 2h of it, with the kind of the nearest feature
+    // (0 face, 1 edge, 2 corner). A voxel takes the value only when it is
+    // strictly nearer than the one stored, so of two equal distances the first
+    // face keeps it. Arrays are x fastest over the grid's extents, distances
+    // starting at the largest T and kinds at -1. Needs current face, side and
+    // point normals.
+    void faceDistanceBand(std::int64_t f, const VGBase<unsigned char>& grid, T* distance, std::int8_t* kind,
+                          T h, const Vec3<T>& o) const;
+    // Writes 1 (inside: a negative band distance) or 0 into every voxel,
+    // carrying the last band class along x on the first line, along y on the
+    // first plane and along z through the volume. A grid without band values
+    // is left untouched.
+    static void fillInsideOutside(int nx, int ny, int nz, const T* distance, const std::int8_t* kind,
+                                  VGBase<unsigned char>& grid);
 
     // One OBJ object block: "o", "usemtl", the scaled points and the faces
     // with 1-based point numbers after indexOffset earlier points.
