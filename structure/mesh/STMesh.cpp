@@ -465,6 +465,39 @@ void STMesh<T>::createFromIDX(const IDX_mesh<T>& idx)
 }
 
 template <typename T>
+bool STMesh<T>::buildFromIDX(const IDX_mesh<T>& idx, bool link)
+{
+    bbMin = idx.getMin();
+    bbMax = idx.getMax();
+    if (link)
+        createFromIDX(idx);
+    material = static_cast<std::uint16_t>(idx.getMaterial());
+    return true;
+}
+
+template <typename T>
+std::int64_t STMesh<T>::findPoint(const Vec3<T>& p) const
+{
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (isEqual(points[i].pos, p))
+            return static_cast<std::int64_t>(i);
+    return -1;
+}
+
+template <typename T>
+std::int64_t STMesh<T>::findPointCoarse(const Vec3<T>& p) const
+{
+    logDebug("using coars seach\n");
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Vec3<T>& q = points[i].pos;
+        if (std::abs(double(q.x) - double(p.x)) < 1e-9 && std::abs(double(q.y) - double(p.y)) < 1e-9 &&
+            std::abs(double(q.z) - double(p.z)) < 1e-9)
+            return static_cast<std::int64_t>(i);
+    }
+    return -1;
+}
+
+template <typename T>
 void STMesh<T>::computeFaceAreas()
 {
     for (std::size_t i = 0; i < faces.size(); ++i) {

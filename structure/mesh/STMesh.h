@@ -155,6 +155,15 @@ public:
     // The topology of an indexed mesh: its points in order, three linked edges
     // per face, twins paired, derived geometry computed.
     void createFromIDX(const IDX_mesh<T>& idx);
+    // The indexed mesh's box and material, and with link its topology.
+    // Always true.
+    bool buildFromIDX(const IDX_mesh<T>& idx, bool link);
+    // The lowest point whose coordinates each agree with p within the mesh
+    // tolerance (isEqual); -1 when none does. A linear scan.
+    std::int64_t findPoint(const Vec3<T>& p) const;
+    // The lowest point whose coordinates each differ from p by less than
+    // 1e-9; -1 when none does.
+    std::int64_t findPointCoarse(const Vec3<T>& p) const;
     // Reads an STL file and, with build, indexes it (merge: corners within
     // the tolerance, negative automatic; otherwise exactly equal corners).
     bool readSTL(const QString& path, bool build, bool merge, double tolerance);

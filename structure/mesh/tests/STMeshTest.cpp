@@ -1,5 +1,7 @@
 #include "structure/mesh/STMesh.h"
 
+#include "structure/mesh/IDX_mesh.h"
+
 #include "structure/mesh/tests/MeshTestSupport.h"
 
 #include "core/testsupport/TestDir.h"
@@ -416,6 +418,84 @@ TEST(STMeshCurvatureTest, FlatInteriorHasNoCurvature)
     EXPECT_EQ(interior, 9);
     EXPECT_EQ(log.count("edges  without rface"), 1);
     EXPECT_EQ(log.count("calculating curvature for 28 points"), 1);
+}
+
+TEST(STMeshTest, FindPointTakesTheLowestMatchWithinTheTolerance)
+{
+    STMesh<double> mesh;
+    for (const V& p : {V(0, 0, 0), V(1, 2, 3), V(1, 2, 3 + 1e-7), V(1, 2, 3 + 1e-12)})
+        mesh.points.emplace_back(p, &mesh);
+    EXPECT_EQ(mesh.findPoint(V(1, 2, 3 + 1e-7)), 1);  // 1e-7 is within 12 eps
+    EXPECT_EQ(mesh.findPoint(V(1, 2, 3.001)), -1);
+    LogCapture log;
+    EXPECT_EQ(mesh.findPointCoarse(V(1, 2, 3 + 1e-7)), 2);
+    EXPECT_EQ(mesh.findPointCoarse(V(0, 0, 1e-9)), -1);
+    EXPECT_EQ(mesh.findPointCoarse(V(0, 0, 5e-10)), 0);
+    EXPECT_EQ(log.count("using coars seach\n"), 3);
+
+    // The float mesh compares with 24 eps |meshCoordLow|: at 0 only exact.
+    STMesh<float> floats;
+    floats.points.emplace_back(Vec3<float>(1, 1, 1), &floats);
+    EXPECT_EQ(floats.findPoint(Vec3<float>(1, 1, 1.0000001f)), -1);
+    EXPECT_EQ(floats.findPoint(Vec3<float>(1, 1, 1)), 0);
+}
+
+TEST(STMeshTest, BuildFromIndexedMeshCopiesBoxMaterialAndOptionallyLinks)
+{
+    IDX_mesh<double> idx;
+    idx.buildByMerging(tetrahedron(), -1.0);
+    idx.setMaterial(7);
+    STMesh<double> bare;
+    EXPECT_TRUE(bare.buildFromIDX(idx, false));
+    EXPECT_EQ(bare.faceCount(), 0u);
+    EXPECT_EQ(bare.material, 7);
+    EXPECT_EQ(bare.getMin(), idx.getMin());
+    EXPECT_EQ(bare.getMax(), idx.getMax());
+    STMesh<double> linked;
+    EXPECT_TRUE(linked.buildFromIDX(idx, true));
+    EXPECT_EQ(linked.faceCount(), 4u);
+    EXPECT_EQ(twinPairs(linked), 6);
+    EXPECT_NEAR(testing::signedVolume(linked), 1.0 / 6.0, 1e-15);
+
+    // The reversed indexed mesh builds the inside-out tetrahedron.
+    const std::vector<std::int64_t> before = idx.faces;
+    EXPECT_EQ(idx.normal(0), V(0, 0, -1));
+    idx.flipOrientation();
+    for (std::size_t f = 0; f < 4; ++f) {
+        EXPECT_EQ(idx.corner(f, 0), before[3 * f + 2]);
+        EXPECT_EQ(idx.corner(f, 1), before[3 * f + 1]);
+        EXPECT_EQ(idx.corner(f, 2), before[3 * f]);
+    }
+    EXPECT_EQ(idx.normal(0), V(0, 0, 1));
+    STMesh<double> flipped;
+    flipped.buildFromIDX(idx, true);
+    EXPECT_EQ(twinPairs(flipped), 6);
+    EXPECT_NEAR(testing::signedVolume(flipped), -1.0 / 6.0, 1e-15);
+}
+
+TEST(STMeshTest, LabelGroupsCoverEveryLabelValueAndSkipUngroupedFaces)
+{
+    STLmesh<double> soup = tetrahedron();
+    soup.labels = {2, 0, 2, 0};
+    soup.hasLabels = true;
+    STMesh<double> mesh(soup);
+    ASSERT_EQ(mesh.maxLabel, 2);
+    mesh.groupFacesByLabel();
+    ASSERT_EQ(mesh.faceGroups.size(), 3u);
+    EXPECT_EQ(mesh.faceGroups[0], (std::vector<std::int32_t>{1, 3}));
+    EXPECT_TRUE(mesh.faceGroups[1].empty());
+    EXPECT_EQ(mesh.faceGroups[2], (std::vector<std::int32_t>{0, 2}));
+
+    mesh.labels[3] = STMesh<double>::noLabel;
+    LogCapture log;
+    mesh.groupFacesByLabel();
+    EXPECT_EQ(mesh.faceGroups[0], (std::vector<std::int32_t>{1}));
+    EXPECT_EQ(log.count("1 faces without a label group left out"), 1);
+
+    STMesh<double> unlabelled(tetrahedron());
+    unlabelled.faceGroups = {{9}};
+    unlabelled.groupFacesByLabel();
+    EXPECT_EQ(unlabelled.faceGroups, (std::vector<std::vector<std::int32_t>>{{9}}));
 }
 
 }  // namespace
