@@ -169,6 +169,17 @@ public:
     bool readSTL(const QString& path, bool build, bool merge, double tolerance);
     // The faces as a triangle list with normals.
     STLmesh<T> toSTLmesh() const;
+    // The points in their order, per face the indices point3, point1, point2
+    // with the stored normal, the labels and the material.
+    std::unique_ptr<IDX_mesh<T>> toIDX_mesh() const;
+    // Positions of point3, point1, point2 of face i; i must be valid.
+    void getTriangle(std::size_t i, Vec3<T>& a, Vec3<T>& b, Vec3<T>& c) const;
+    // No points, no faces or no edges.
+    bool isEmpty() const { return points.empty() || faces.empty() || edges.empty(); }
+    // Reverses the winding of every face by rebuilding through the indexed
+    // form; face order, labels (one per face) and material stay, every face
+    // normal turns round.
+    void flipOrientation();
     // Twin, face, next and previous links of every edge, and points that
     // nearly coincide without being one; counts go to the debug log.
     bool check() const;
@@ -275,6 +286,19 @@ public:
     // side was already paired.
     std::uint64_t repeatedEdgeCount = 0;
 };
+
+// One entry of a plain triangle list: the first nine coordinates are the three
+// corners; the vector beside them is carried by the callers, not used here.
+struct TriangleListEntry
+{
+    std::vector<double> coordinates;
+    Vec3<double> extra;
+};
+
+// A new mesh of the listed triangles, corners merged with the automatic
+// tolerance; the list is consumed. Every entry holds at least nine values.
+template <typename T>
+std::unique_ptr<STMesh<T>> createSTMesh(std::vector<TriangleListEntry> triangles);
 
 // The eigenvector (x, 1, 0) of the larger eigenvalue of [[a, b], [b, c]];
 // (0, 1, 0) when b is 0.

@@ -498,5 +498,98 @@ TEST(STMeshTest, LabelGroupsCoverEveryLabelValueAndSkipUngroupedFaces)
     EXPECT_EQ(unlabelled.faceGroups, (std::vector<std::vector<std::int32_t>>{{9}}));
 }
 
+TEST(STMeshTest, FlipTurnsEveryFaceAndKeepsOrderLabelsAndMaterial)
+{
+    STLmesh<double> soup = tetrahedron();
+    soup.labels = {3, 1, 4, 1};
+    soup.hasLabels = true;
+    STMesh<double> mesh(soup);
+    mesh.material = 5;
+    const std::vector<std::uint16_t> labels = mesh.labels;
+    std::vector<std::vector<V>> cycles;
+    for (std::size_t i = 0; i < mesh.faceCount(); ++i) {
+        V a, b, c;
+        mesh.getTriangle(i, a, b, c);
+        cycles.push_back({a, b, c});
+    }
+    const std::vector<ST_Face<double>> before = mesh.faces;
+
+    mesh.flipOrientation();
+    ASSERT_EQ(mesh.faceCount(), 4u);
+    EXPECT_EQ(mesh.labels, labels);
+    EXPECT_EQ(mesh.material, 5);
+    EXPECT_EQ(twinPairs(mesh), 6);
+    EXPECT_NEAR(testing::signedVolume(mesh), -1.0 / 6.0, 1e-15);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const V n = before[i].normal;
+        EXPECT_EQ(mesh.faces[i].normal, V(-n.x, -n.y, -n.z));
+        V a, b, c;
+        mesh.getTriangle(i, a, b, c);
+        // The reversed cycle of the same corners.
+        const std::vector<V> reversed{cycles[i][2], cycles[i][1], cycles[i][0]};
+        bool found = false;
+        for (int r = 0; r < 3; ++r)
+            found = found || (a == reversed[r] && b == reversed[(r + 1) % 3] && c == reversed[(r + 2) % 3]);
+        EXPECT_TRUE(found) << i;
+    }
+
+    mesh.flipOrientation();
+    EXPECT_EQ(mesh.labels, labels);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(mesh.faces[i].normal, before[i].normal);
+        V a, b, c;
+        mesh.getTriangle(i, a, b, c);
+        EXPECT_EQ(std::vector<V>({a, b, c}), cycles[i]);
+    }
+}
+
+TEST(STMeshTest, IndexedFormAndTriangleListsKeepPointsFacesAndLabels)
+{
+    STLmesh<double> soup = tetrahedron();
+    STMesh<double> plain(soup);
+    plain.material = 9;
+    const auto idx = plain.toIDX_mesh();
+    EXPECT_FALSE(idx->labelsInUse());
+    EXPECT_EQ(idx->getMaterial(), 9);
+    ASSERT_EQ(idx->pointCount(), plain.pointCount());
+    for (std::size_t f = 0; f < plain.faceCount(); ++f) {
+        EXPECT_EQ(idx->corner(f, 0), plain.faces[f].point3());
+        EXPECT_EQ(idx->corner(f, 1), plain.faces[f].point1());
+        EXPECT_EQ(idx->corner(f, 2), plain.faces[f].point2());
+        EXPECT_EQ(idx->normal(f), plain.faces[f].normal);
+    }
+    soup.labels = {0, 6, 2, 6};
+    soup.hasLabels = true;
+    STMesh<double> labelled(soup);
+    EXPECT_EQ(labelled.toIDX_mesh()->labels, soup.labels);
+    EXPECT_EQ(labelled.toSTLmesh().labels, soup.labels);
+    EXPECT_FALSE(plain.toSTLmesh().labelsInUse());
+
+    // A soup of the mesh builds the same faces with the same corner cycles.
+    STMesh<double> again(plain.toSTLmesh());
+    ASSERT_EQ(again.faceCount(), plain.faceCount());
+    for (std::size_t f = 0; f < plain.faceCount(); ++f) {
+        V a, b, c, p, q, r;
+        plain.getTriangle(f, a, b, c);
+        again.getTriangle(f, p, q, r);
+        // A cyclic turn of the same corners.
+        EXPECT_TRUE((a == p && b == q && c == r) || (a == q && b == r && c == p) || (a == r && b == p && c == q))
+            << f;
+    }
+
+    EXPECT_EQ(createSTMesh<float>({})->pointCount(), 0u);
+    std::vector<TriangleListEntry> list;
+    for (const auto& t : soup.triangles)
+        list.push_back({{t.p0.x, t.p0.y, t.p0.z, t.p1.x, t.p1.y, t.p1.z, t.p2.x, t.p2.y, t.p2.z}, V()});
+    const auto listed = createSTMesh<float>(std::move(list));
+    EXPECT_EQ(listed->pointCount(), 4u);
+    EXPECT_EQ(listed->faceCount(), 4u);
+    EXPECT_TRUE(STMesh<double>().isEmpty());
+    STMesh<double> pointsOnly;
+    pointsOnly.points.emplace_back(V(), &pointsOnly);
+    EXPECT_TRUE(pointsOnly.isEmpty());
+    EXPECT_FALSE(plain.isEmpty());
+}
+
 }  // namespace
 }  // namespace tessaro
