@@ -161,6 +161,89 @@ std::int64_t ST_Edge<T>::twinFace() const
 }
 
 template <typename T>
+Vec3<T> ST_Edge<T>::twinSideNormal() const
+{
+    if (twin == -1)
+        return Vec3<T>();
+    const ST_Edge<T>* t = owner->edge(static_cast<std::uint64_t>(twin));
+    return t ? t->sideNormal : Vec3<T>();
+}
+
+template <typename T>
+std::int64_t ST_Edge<T>::otherPoint(std::int64_t p) const
+{
+    const std::int64_t end = endPoint();
+    if (p == start)
+        return end;
+    if (p == end)
+        return start;
+    std::fprintf(stderr, " point not on edge\n");
+    return -1;
+}
+
+template <typename T>
+std::int64_t ST_Edge<T>::otherFace(std::int64_t f) const
+{
+    const std::int64_t across = twinFace();
+    if (f == across)
+        return face;
+    if (f == face)
+        return across;
+    std::fprintf(stderr, " face not at edge\n");
+    return -1;
+}
+
+template <typename T>
+T ST_Edge<T>::length() const
+{
+    const Vec3<T>* a = positionOf(owner, start);
+    const Vec3<T>* b = positionOf(owner, endPoint());
+    return (a && b) ? meshvec::length(*b - *a) : T(0);
+}
+
+template <typename T>
+void ST_Edge<T>::reverse()
+{
+    const std::int64_t end = endPoint();
+    sideNormal = twinSideNormal();
+    start = end;
+}
+
+template <typename T>
+bool ST_Edge<T>::replaceFace(std::int64_t oldFace, std::int64_t newFace)
+{
+    if (face != oldFace)
+        return false;
+    face = newFace;
+    return true;
+}
+
+template <typename T>
+bool ST_Point<T>::isLinkedTo(std::int64_t q) const
+{
+    return edgeWith(q) != -1;
+}
+
+template <typename T>
+std::int64_t ST_Point<T>::edgeTo(std::int64_t q) const
+{
+    for (std::int64_t e : edgeStar(false))
+        if (const ST_Edge<T>* edge = owner->edge(static_cast<std::uint64_t>(e)); edge && edge->endPoint() == q)
+            return e;
+    return -1;
+}
+
+template <typename T>
+std::int64_t ST_Point<T>::edgeWith(std::int64_t q) const
+{
+    for (std::int64_t e : edgeStar(false))
+        if (const ST_Edge<T>* edge = owner->edge(static_cast<std::uint64_t>(e));
+            edge && (edge->start == q || edge->endPoint() == q))
+            return e;
+    return -1;
+}
+
+template <typename T>
 std::int64_t ST_Face<T>::point1() const
 {
     return startOf(owner, edge1);
@@ -290,7 +373,10 @@ STMesh<T>::STMesh(const STMesh& other)
       principalCurvature2(other.principalCurvature2),
       principalDirection1(other.principalDirection1),
       principalDirection2(other.principalDirection2),
-      pointArea(other.pointArea)
+      pointArea(other.pointArea),
+      faceCurvature(other.faceCurvature),
+      faceArea(other.faceArea),
+      faceCurvatureValid(other.faceCurvatureValid)
 {
     for (auto& p : points)
         p.owner = this;
@@ -826,7 +912,9 @@ void STMesh<T>::computePointCurvature()
                 area += areaOf(e.face) * (theta > right ? T(0.5) : T(0.25));
             }
         }
-        const T scaled = area * T(4) / T(3);
+        // The mixed areas tile the surface, so they are taken as they are; a
+        // further factor would scale every curvature away from 1/r on a sphere.
+        const T scaled = area;
         pointArea[i] = scaled;
         const Vec3<T> k = sum * (T(1) / (T(2) * scaled));
         curvatureNormal[i] = k;

@@ -39,6 +39,11 @@ struct ST_Point
     // The edges around the point in their order; with outgoingOnly only those
     // that start here.
     std::vector<std::int64_t> edgeStar(bool outgoingOnly) const;
+    // Searches of the full star: an edge starting or ending at q; the first
+    // edge ending at q; the first edge starting or ending at q (-1: none).
+    bool isLinkedTo(std::int64_t q) const;
+    std::int64_t edgeTo(std::int64_t q) const;
+    std::int64_t edgeWith(std::int64_t q) const;
 
     STMesh<T>* owner = nullptr;
     std::int64_t edge = -1;
@@ -61,6 +66,25 @@ struct ST_Edge
     std::int64_t endPoint() const;
     std::int64_t prev() const;
     std::int64_t twinFace() const;
+
+    std::int64_t& startPoint() { return start; }
+    // The twin's side normal; zero without a twin.
+    Vec3<T> twinSideNormal() const;
+    bool hasPoint(std::int64_t p) const { return p == start || p == endPoint(); }
+    // The end for the start and the start for the end; otherwise -1 with
+    // " point not on edge" on the standard error stream.
+    std::int64_t otherPoint(std::int64_t p) const;
+    // The face for the twin face and the twin face for the face; otherwise -1
+    // with " face not at edge" on the standard error stream.
+    std::int64_t otherFace(std::int64_t f) const;
+    bool isBorder() const { return face == -1 || twinFace() == -1; }
+    // Start to end, in T.
+    T length() const;
+    // The record then runs the other way: start is the former end and the
+    // side normal the twin's; next, twin and face stay.
+    void reverse();
+    // face becomes newFace when it was oldFace.
+    bool replaceFace(std::int64_t oldFace, std::int64_t newFace);
 
     STMesh<T>* owner = nullptr;
     std::int64_t start = -1;
@@ -211,6 +235,17 @@ public:
     // degenerate or of poor triangles are marked invalid; the counts and a
     // summary go to the debug log. Replaces the results of an earlier run.
     void computePointCurvature();
+    // Mean curvature of every face from a weighted quadratic height fit over
+    // the points its corners' outgoing edges reach, in the face's frame (e3
+    // the face normal): a sphere with outward faces gives -1/radius. Faces
+    // with fewer than six such points, a corner without valid point
+    // curvature, a singular or ill-conditioned fit (condition above 1e9) or a
+    // non-finite result are marked invalid. Needs computePointCurvature.
+    void computeFaceCurvature();
+    // One pass of averaging: each valid point's mean curvature becomes the
+    // area-weighted mean over itself and its valid outgoing neighbours.
+    void smoothPointCurvature();
+    bool faceCurvatureIsValid(std::size_t i) const { return i < faceCurvatureValid.size() && faceCurvatureValid[i]; }
 
     void computeFaceAreas();
     // Needs current face normals.
@@ -280,8 +315,14 @@ public:
     // Left zero by the estimate.
     std::vector<Vec3<T>> principalDirection1;
     std::vector<Vec3<T>> principalDirection2;
-    // The scaled mixed area each point's curvature is taken over.
+    // The mixed area each point's curvature is taken over; over a closed
+    // mesh they add up to its area.
     std::vector<T> pointArea;
+    // One entry per face, filled by computeFaceCurvature; curvature and area
+    // are defined only where the flag is 1.
+    std::vector<T> faceCurvature;
+    std::vector<T> faceArea;
+    std::vector<std::uint8_t> faceCurvatureValid;
     // Face sides the last construction left unpaired because the reversed
     // side was already paired.
     std::uint64_t repeatedEdgeCount = 0;

@@ -1,6 +1,7 @@
 #include "structure/mesh/STMesh.h"
 
 #include "structure/mesh/IDX_mesh.h"
+#include "structure/mesh/MeshFactory.h"
 
 #include "structure/mesh/tests/MeshTestSupport.h"
 
@@ -16,6 +17,7 @@ namespace {
 
 using V = Vec3<double>;
 using testing::LogCapture;
+using namespace meshvec;
 
 constexpr double pi = 3.14159265358979323846;
 
@@ -371,10 +373,11 @@ TEST(STMeshCurvatureTest, RegularTetrahedronHasItsKnownCurvature)
     mesh.computePointCurvature();
     EXPECT_EQ(log.count("checking surface consistency"), 1);
     const double L = 2 * std::sqrt(2.0);
-    // Mixed area: one face area (sqrt(3)/4 L^2) times 4/3; angle sum pi;
-    // |K| = 4 R / L^2 with R = L sqrt(3/8), so |H| = 2 R / L^2.
-    const double area = std::sqrt(3.0) / 4 * L * L * 4 / 3;
-    const double h = 2 * L * std::sqrt(3.0 / 8) / (L * L);
+    // Mixed area: a third of each of the three faces, one face area
+    // sqrt(3)/4 L^2; angle sum pi; |K| = |S| / (2 A) = 16 R / (3 L^2) with
+    // R = L sqrt(3/8), so |H| = 8 R / (3 L^2).
+    const double area = std::sqrt(3.0) / 4 * L * L;
+    const double h = 8 * L * std::sqrt(3.0 / 8) / (3 * L * L);
     ASSERT_EQ(mesh.curvatureValid.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(mesh.curvatureValid[i], 1) << i;
@@ -589,6 +592,176 @@ TEST(STMeshTest, IndexedFormAndTriangleListsKeepPointsFacesAndLabels)
     pointsOnly.points.emplace_back(V(), &pointsOnly);
     EXPECT_TRUE(pointsOnly.isEmpty());
     EXPECT_FALSE(plain.isEmpty());
+}
+
+template <typename T>
+class SphereCurvatureTest : public ::testing::Test
+{
+};
+
+using CoordinateTypes = ::testing::Types<float, double>;
+TYPED_TEST_SUITE(SphereCurvatureTest, CoordinateTypes);
+
+TYPED_TEST(SphereCurvatureTest, PointAndFaceCurvatureOfAFineSphereAreOneOverTheRadius)
+{
+    using T = TypeParam;
+    // Scaling by 1e-4 changes only the units inside the fit.
+    for (const double r : {2.5, 2.5e-4}) {
+        SCOPED_TRACE(r);
+        auto mesh = createSphereMesh<T>(T(1 * r), T(-2 * r), T(0.5 * r), T(r), 4);
+        mesh->updateNormals();
+        mesh->bbMax = Vec3<T>(T(3.5 * r), T(0.5 * r), T(3 * r));
+        mesh->computePointCurvature();
+        mesh->computeFaceCurvature();
+        double pointSum = 0, faceSum = 0;
+        int points = 0, faces = 0;
+        for (std::size_t i = 0; i < mesh->pointCount(); ++i)
+            if (mesh->curvatureValid[i]) {
+                pointSum += std::abs(double(mesh->meanCurvature[i]));
+                ++points;
+            }
+        for (std::size_t i = 0; i < mesh->faceCount(); ++i)
+            if (mesh->faceCurvatureIsValid(i)) {
+                EXPECT_LT(mesh->faceCurvature[i], T(0));
+                faceSum += double(mesh->faceCurvature[i]);
+                ++faces;
+            }
+        EXPECT_GT(points, int(mesh->pointCount()) * 9 / 10);
+        EXPECT_EQ(faces, int(mesh->faceCount()));
+        EXPECT_NEAR(pointSum / points * r, 1.0, 0.02);
+        EXPECT_NEAR(faceSum / faces * r, -1.0, 0.02);
+        double area = 0, mixed = 0, gauss = 0;
+        for (T a : mesh->faceArea)
+            area += double(a);
+        EXPECT_NEAR(area / (4 * pi * r * r), 1.0, 0.01);
+        // The points' mixed areas tile the surface; Gauss-Bonnet over them.
+        for (std::size_t i = 0; i < mesh->pointCount(); ++i) {
+            mixed += double(mesh->pointArea[i]);
+            gauss += double(mesh->gaussCurvature[i]) * double(mesh->pointArea[i]);
+        }
+        EXPECT_NEAR(mixed / area, 1.0, 1e-4);
+        EXPECT_NEAR(gauss, 4 * pi, 1e-3);
+    }
+}
+
+TEST(STMeshCurvatureTest, FlatFacesHaveNoCurvatureAndRimFacesNone)
+{
+    STLmesh<double> soup;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            soup.addTriangle(Triangle<double>(V(x, y, 0), V(x + 1, y, 0), V(x + 1, y + 1, 0)), -1);
+            soup.addTriangle(Triangle<double>(V(x, y, 0), V(x + 1, y + 1, 0), V(x, y + 1, 0)), -1);
+        }
+    STMesh<double> mesh(soup);
+    mesh.updateNormals();
+    mesh.computePointCurvature();
+    LogCapture log;
+    mesh.computeFaceCurvature();
+    EXPECT_EQ(log.count("calculating curvature for 32 faces\n"), 1);
+    EXPECT_EQ(log.count("done\n"), 1);
+    int valid = 0;
+    for (std::size_t i = 0; i < mesh.faceCount(); ++i) {
+        const ST_Face<double>& f = mesh.faces[i];
+        const bool inner = mesh.curvatureValid[std::size_t(f.point1())] && mesh.curvatureValid[std::size_t(f.point2())] &&
+                           mesh.curvatureValid[std::size_t(f.point3())];
+        EXPECT_EQ(mesh.faceCurvatureIsValid(i), inner) << i;
+        if (inner) {
+            ++valid;
+            EXPECT_NEAR(mesh.faceCurvature[i], 0.0, 1e-9);
+            EXPECT_NEAR(mesh.faceArea[i], 0.5, 1e-12);
+        }
+    }
+    EXPECT_GE(valid, 8);  // at least the faces among the inner points
+
+    // Two triangles: four points around each, too few for the fit, even
+    // with every point curvature taken as valid.
+    STLmesh<double> two;
+    two.addTriangle(Triangle<double>(V(0, 0, 0), V(1, 0, 0), V(1, 1, 0)), -1);
+    two.addTriangle(Triangle<double>(V(0, 0, 0), V(1, 1, 0), V(0, 1, 0)), -1);
+    STMesh<double> pair(two);
+    pair.curvatureValid.assign(pair.pointCount(), 1);
+    pair.computeFaceCurvature();
+    EXPECT_FALSE(pair.faceCurvatureIsValid(0));
+    EXPECT_FALSE(pair.faceCurvatureIsValid(1));
+}
+
+TEST(STMeshCurvatureTest, SmoothingAveragesValidNeighboursByArea)
+{
+    auto mesh = createSphereMesh<double>(0, 0, 0, 1, 2);
+    const std::size_t n = mesh->pointCount();
+    mesh->meanCurvature.assign(n, 0.7);
+    mesh->curvatureValid.assign(n, 1);
+    mesh->pointArea.assign(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i)
+        mesh->pointArea[i] = 1.0 + double(i % 3);
+    mesh->smoothPointCurvature();
+    for (double h : mesh->meanCurvature)
+        EXPECT_NEAR(h, 0.7, 1e-12);
+
+    // Point 0 keeps its value when invalid and does not reach its neighbours.
+    mesh->meanCurvature[0] = 100.0;
+    mesh->curvatureValid[0] = 0;
+    const std::int64_t neighbour = mesh->edges[std::size_t(mesh->points[0].edge)].endPoint();
+    mesh->meanCurvature[std::size_t(neighbour)] = 1.0;
+    std::vector<double> before = mesh->meanCurvature;
+    mesh->smoothPointCurvature();
+    EXPECT_EQ(mesh->meanCurvature[0], 100.0);
+    double s = mesh->pointArea[std::size_t(neighbour)] * 1.0, a = mesh->pointArea[std::size_t(neighbour)];
+    for (std::int64_t e : mesh->points[std::size_t(neighbour)].edgeStar(true)) {
+        const std::size_t j = std::size_t(mesh->edges[std::size_t(e)].endPoint());
+        if (j == 0)
+            continue;
+        s += mesh->pointArea[j] * before[j];
+        a += mesh->pointArea[j];
+    }
+    EXPECT_NEAR(mesh->meanCurvature[std::size_t(neighbour)], s / a, 1e-12);
+}
+
+TEST(STMeshTest, EdgeNavigationQueries)
+{
+    STMesh<double> mesh(tetrahedron());
+    const ST_Edge<double>& e = mesh.edges[0];
+    const std::int64_t end = e.endPoint();
+    EXPECT_EQ(e.otherPoint(e.start), end);
+    EXPECT_EQ(e.otherPoint(end), e.start);
+    EXPECT_EQ(e.otherFace(e.face), e.twinFace());
+    EXPECT_EQ(e.otherFace(e.twinFace()), e.face);
+    EXPECT_TRUE(e.hasPoint(end));
+    EXPECT_FALSE(e.isBorder());
+    EXPECT_EQ(e.twinSideNormal(), mesh.edges[std::size_t(e.twin)].sideNormal);
+    const V a = mesh.points[std::size_t(e.start)].pos, b = mesh.points[std::size_t(end)].pos;
+    EXPECT_DOUBLE_EQ(e.length(), std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z)));
+    std::int64_t off = -1;
+    for (std::int64_t q = 0; q < 4 && off == -1; ++q)
+        if (q != e.start && q != end)
+            off = q;
+    EXPECT_EQ(e.otherPoint(off), -1);
+    EXPECT_EQ(e.otherFace(99), -1);
+    const ST_Point<double>& p = mesh.points[std::size_t(e.start)];
+    ASSERT_NE(p.edgeTo(end), -1);
+    EXPECT_EQ(mesh.edges[std::size_t(p.edgeTo(end))].endPoint(), end);
+    EXPECT_TRUE(p.isLinkedTo(end));
+    EXPECT_NE(p.edgeWith(end), -1);
+    EXPECT_FALSE(p.isLinkedTo(e.start + 10));
+    ST_Edge<double> copy = e;
+    EXPECT_FALSE(copy.replaceFace(7, 8));
+    EXPECT_TRUE(copy.replaceFace(copy.face, 8));
+    EXPECT_EQ(copy.face, 8);
+    copy = e;
+    copy.next = -1;
+    copy.reverse();
+    EXPECT_EQ(copy.start, end);
+    EXPECT_EQ(copy.sideNormal, e.twinSideNormal());
+
+    STMesh<double> single;
+    single.build([] {
+        STLmesh<double> one;
+        one.addTriangle(Triangle<double>(V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)), -1);
+        return one;
+    }(), true, -1.0);
+    EXPECT_TRUE(single.edges[0].isBorder());
+    EXPECT_EQ(single.edges[0].otherFace(0), -1);
+    EXPECT_EQ(single.edges[0].twinSideNormal(), V());
 }
 
 }  // namespace
