@@ -171,6 +171,26 @@ public:
     // Appends the edge and returns its index; its start point takes it as its
     // outgoing edge unless that point already has one without a twin.
     std::int64_t addEdge(const ST_Edge<T>& e);
+    // Appends a point and widens the box; a NaN coordinate throws Error
+    // "Error in ST_Mesh. Point cannot be NaN" and changes nothing.
+    std::int64_t addPoint(const Vec3<T>& p);
+    // The face over the edges a, b, c in this cyclic order, linked by next;
+    // accepted silently when it exists. An edge that already bounds another
+    // face throws Error "Error in ST_Mesh. Surface not simpel." (after
+    // dumping the mesh to "error.stl" in the working folder when it is a).
+    void addFace(std::int64_t a, std::int64_t b, std::int64_t c, std::uint16_t label);
+    // Computes the record's area and appends it (and the label when the mesh
+    // has labels); sets no links.
+    void appendFace(const ST_Face<T>& f, std::uint16_t label);
+    // Welds another mesh in: coinciding points (within the mesh tolerance)
+    // become one, a directed edge that exists is shared, opposite edges are
+    // twinned. An unlabelled source gives labelled targets noLabel faces.
+    // Derived normals of new elements stay zero until updateNormals.
+    void merge(const STMesh& other);
+    // Adds the soup's triangles as faces the same way; sets the shared
+    // coordinate range from the soup's and the mesh's boxes first. After
+    // either merge maxLabel is the highest label in use.
+    void merge(const STLmesh<T>& soup);
 
     // Builds into an empty mesh. checkOrientation merges corners within the
     // tolerance (negative: automatic) and keeps each triangle's winding;

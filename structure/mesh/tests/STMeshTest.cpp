@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/errors/Error.h"
+#include "structure/mesh/MeshTolerance.h"
+
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
 namespace tessaro {
@@ -762,6 +766,88 @@ TEST(STMeshTest, EdgeNavigationQueries)
     EXPECT_TRUE(single.edges[0].isBorder());
     EXPECT_EQ(single.edges[0].otherFace(0), -1);
     EXPECT_EQ(single.edges[0].twinSideNormal(), V());
+}
+
+TEST(STMeshMergeTest, MeshMergeWeldsPointsAndSharesEdges)
+{
+    STMesh<double> source(tetrahedron());
+    STMesh<double> target;
+    target.merge(source);
+    EXPECT_EQ(target.pointCount(), 4u);
+    EXPECT_EQ(target.faceCount(), 4u);
+    EXPECT_EQ(target.edgeCount(), 12u);
+    EXPECT_EQ(twinPairs(target), 6);
+    target.updateNormals();
+    EXPECT_NEAR(testing::signedVolume(target), 1.0 / 6.0, 1e-15);
+    // A copy of itself adds nothing.
+    target.merge(source);
+    EXPECT_EQ(target.pointCount(), 4u);
+    EXPECT_EQ(target.faceCount(), 4u);
+    EXPECT_EQ(target.edgeCount(), 12u);
+    // An empty source changes nothing.
+    target.merge(STMesh<double>());
+    EXPECT_EQ(target.faceCount(), 4u);
+}
+
+TEST(STMeshMergeTest, SoupMergeAddsFacesSetsTheRangeAndRefusesConflicts)
+{
+    STMesh<double> mesh(tetrahedron());
+    const STLmesh<double> soup = tetrahedron();
+    // Every existing face again, in another cyclic order: nothing added.
+    STLmesh<double> turned;
+    for (const auto& t : soup.triangles)
+        turned.addTriangle(Triangle<double>(t.p1, t.p2, t.p0), -1);
+    mesh.merge(turned);
+    EXPECT_EQ(mesh.faceCount(), 4u);
+    EXPECT_EQ(mesh.pointCount(), 4u);
+    EXPECT_EQ(meshCoordLow, 0.0);
+    EXPECT_EQ(meshCoordHigh, 1.0);
+
+    // A face over a side of an existing face in the same direction.
+    std::filesystem::remove("error.stl");
+    STLmesh<double> clash;
+    clash.addTriangle(Triangle<double>(soup.triangles[0].p0, soup.triangles[0].p1, V(-1, -1, -1)), -1);
+    EXPECT_THROW(mesh.merge(clash), Error);
+    EXPECT_TRUE(std::filesystem::exists("error.stl"));
+
+    // Two coinciding corners: logged and skipped.
+    STMesh<double> open;
+    STLmesh<double> degenerate;
+    degenerate.addTriangle(Triangle<double>(V(0, 0, 0), V(0, 0, 0), V(1, 0, 0)), -1);
+    LogCapture log;
+    open.merge(degenerate);
+    EXPECT_EQ(open.faceCount(), 0u);
+    EXPECT_EQ(log.count("Error: degenerated edge!"), 1);
+    EXPECT_EQ(log.count("Error: degenerated face!"), 1);
+
+    STMesh<double> nan;
+    EXPECT_THROW(nan.addPoint(V(0, std::nan(""), 0)), Error);
+    EXPECT_EQ(nan.pointCount(), 0u);
+    meshCoordLow = 0.0;
+    meshCoordHigh = 1.0;
+}
+
+TEST(STMeshMergeTest, LabelsAfterAMergeEndAtTheHighestInUse)
+{
+    STLmesh<double> soup = tetrahedron();
+    soup.labels = {2, 5, 2, 5};
+    soup.hasLabels = true;
+    STMesh<double> mesh(soup);
+    STLmesh<double> more;
+    more.addTriangle(Triangle<double>(V(5, 0, 0), V(6, 0, 0), V(5, 1, 0)), 3);
+    mesh.merge(more);
+    ASSERT_EQ(mesh.labels.size(), 5u);
+    EXPECT_EQ(mesh.labels[4], 3);
+    EXPECT_EQ(mesh.maxLabel, 5);
+    // An unlabelled mesh merged in gives noLabel faces, which are no label
+    // in use.
+    STMesh<double> plain(createBoxMesh<double>(10, 10, 10, 1, 1, 1)->toSTLmesh());
+    mesh.merge(plain);
+    EXPECT_EQ(mesh.labels.size(), 17u);
+    EXPECT_EQ(mesh.labels.back(), STMesh<double>::noLabel);
+    EXPECT_EQ(mesh.maxLabel, 5);
+    meshCoordLow = 0.0;
+    meshCoordHigh = 1.0;
 }
 
 }  // namespace
