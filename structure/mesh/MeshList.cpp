@@ -213,6 +213,34 @@ bool MeshList<T>::writeVRML(const QString& path, T scale)
     return closeFile(file);
 }
 
+template <typename T>
+std::uint32_t MeshList<T>::getNumberOfFaceGroups() const
+{
+    std::uint32_t n = 0;
+    for (const Part& part : meshes)
+        n += static_cast<std::uint32_t>(part->faceGroups.size());
+    return n;
+}
+
+template <typename T>
+void MeshList<T>::mergeByMaterial()
+{
+    std::vector<Part> result;
+    for (Part& part : meshes) {
+        if (part->faceCount() == 0)
+            continue;
+        auto same = std::find_if(result.begin(), result.end(),
+                                 [&part](const Part& kept) { return kept->material == part->material; });
+        if (same != result.end())
+            (*same)->merge(*part);
+        else
+            result.push_back(std::move(part));
+    }
+    meshes = std::move(result);
+    for (Part& part : meshes)
+        part->updateNormals();
+}
+
 template class MeshList<float>;
 template class MeshList<double>;
 

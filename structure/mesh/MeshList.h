@@ -41,6 +41,12 @@ public:
     // The largest label when the parts' labels are numbered one after another:
     // the sum of (maxLabel + 1) in 16-bit arithmetic, minus 1; -1 when empty.
     int getMaxLabel() const;
+    // Sum of the parts' face-group counts; it groups nothing itself.
+    std::uint32_t getNumberOfFaceGroups() const;
+    // One part per material number, at the place of its first part with
+    // faces; later parts of it are merged in, parts without faces dropped,
+    // and every remaining part gets fresh normals.
+    void mergeByMaterial();
     // The parts' common box, anchored at the origin: each coordinate starts
     // at 0 and only moves outwards.
     Vec3<T> getMin() const;

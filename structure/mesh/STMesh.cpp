@@ -3,11 +3,13 @@
 #include "structure/mesh/IDX_mesh.h"
 
 #include "core/TSUtilityLib/Logger.h"
+#include "structure/files/open/OpenFile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <stdexcept>
 
 namespace tessaro {
 
@@ -290,6 +292,61 @@ std::int64_t ST_Face<T>::findoppPt(std::int64_t e) const
 }
 
 template <typename T>
+std::int64_t ST_Face<T>::GetEdge(std::int64_t a, std::int64_t b) const
+{
+    const std::int64_t p1 = point1(), p2 = point2(), p3 = point3();
+    const auto joins = [a, b](std::int64_t u, std::int64_t v) { return (a == u && b == v) || (a == v && b == u); };
+    if (joins(p3, p1))
+        return edge3;
+    if (joins(p1, p2))
+        return edge1;
+    if (joins(p2, p3))
+        return edge2;
+    logDebug("ERROR: Unkown Points for this Edge");
+    throw std::runtime_error("Edge not in triangle in ST_face/GetEdge");
+}
+
+template <typename T>
+std::int64_t ST_Face<T>::longestEdge() const
+{
+    std::int64_t best = edge1;
+    T longest = T(-1);
+    for (std::int64_t e : {edge1, edge2, edge3}) {
+        const ST_Edge<T>* edge = owner->edge(static_cast<std::uint64_t>(e));
+        const T l = edge ? edge->length() : T(0);
+        if (l > longest) {
+            longest = l;
+            best = e;
+        }
+    }
+    return best;
+}
+
+template <typename T>
+T ST_Face<T>::sideRatio() const
+{
+    const Vec3<T>* P1 = positionOf(owner, point1());
+    const Vec3<T>* P2 = positionOf(owner, point2());
+    const Vec3<T>* P3 = positionOf(owner, point3());
+    if (!P1 || !P2 || !P3)
+        return T(1e10);
+    const T a = length(*P3 - *P1), b = length(*P3 - *P2), c = length(*P1 - *P2);
+    const T m = std::min({a, b, c});
+    return m == T(0) ? T(1e10) : c / m;
+}
+
+template <typename T>
+bool ST_Face<T>::replaceEdge(std::int64_t oldEdge, std::int64_t newEdge)
+{
+    for (std::int64_t* slot : {&edge1, &edge2, &edge3})
+        if (*slot == oldEdge) {
+            *slot = newEdge;
+            return true;
+        }
+    return false;
+}
+
+template <typename T>
 bool ST_Face<T>::isNotObtuse() const
 {
     const T right = T(std::acos(-1.0) / 2.0);
@@ -548,6 +605,81 @@ void STMesh<T>::createFromIDX(const IDX_mesh<T>& idx)
     computeSideNormals();
     computeFaceAreas();
     computePointNormals();
+}
+
+template <typename T>
+std::int64_t STMesh<T>::findEdge(std::int64_t a, std::int64_t b) const
+{
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        if (edges[i].start == a && edges[i].endPoint() == b)
+            return static_cast<std::int64_t>(i);
+    return -1;
+}
+
+template <typename T>
+std::uint32_t STMesh<T>::insertEdge(std::int64_t f, std::int32_t a, std::int32_t b)
+{
+    const std::int64_t N = static_cast<std::int64_t>(edges.size());
+    ST_Point<T>& A = points[static_cast<std::size_t>(a)];
+    for (std::int64_t e : A.edgeStar(false)) {
+        ST_Edge<T>& edge = edges[static_cast<std::size_t>(e)];
+        if (edge.endPoint() == b)
+            ++repeatedEdgeCount;
+        if (edge.start == b)
+            edge.twin = N;
+    }
+    ST_Edge<T> created(a, f, this);
+    for (std::int64_t e : A.edgeStar(false))
+        if (edges[static_cast<std::size_t>(e)].face == f) {
+            edges[static_cast<std::size_t>(e)].next = N;
+            break;
+        }
+    const std::vector<std::int64_t> starB = points[static_cast<std::size_t>(b)].edgeStar(false);
+    for (std::int64_t e : starB)
+        if (edges[static_cast<std::size_t>(e)].face == f) {
+            created.next = e;
+            break;
+        }
+    for (std::int64_t e : starB) {
+        ST_Edge<T>& s = edges[static_cast<std::size_t>(e)];
+        if (s.face != f && s.start == b && s.endPoint() == a) {
+            s.twin = N;
+            created.twin = e;
+            break;
+        }
+    }
+    A.edge = N;
+    edges.push_back(created);
+    return static_cast<std::uint32_t>(N);
+}
+
+template <typename T>
+void STMesh<T>::setAllLabels(std::uint16_t n)
+{
+    hasLabels = true;
+    labels.assign(faces.size(), n);
+    maxLabel = n;
+}
+
+template <typename T>
+bool STMesh<T>::writeDebugFile(const QString& path) const
+{
+    std::FILE* file = openFile(path, QStringLiteral("wb"));
+    if (!file)
+        return false;
+    const auto i32 = [](std::int64_t v) { return static_cast<int>(static_cast<std::int32_t>(v)); };
+    std::fprintf(file, "Typ STL\n[Vertecies]\n");
+    for (const ST_Point<T>& p : points)
+        std::fprintf(file, "{%le;%le;%le}\n", double(p.pos.x), double(p.pos.y), double(p.pos.z));
+    std::fprintf(file, "[/Vertecies]\n[Edges]\n");
+    for (const ST_Edge<T>& e : edges)
+        std::fprintf(file, "{%d;%d;%d;%d}\n", i32(e.start), i32(e.endPoint()), i32(e.face), i32(e.twinFace()));
+    std::fprintf(file, "[/Edges]\n[Faces]\n");
+    for (const ST_Face<T>& f : faces)
+        std::fprintf(file, "{%d;%d;%d}\n", i32(f.edge1), i32(f.edge2), i32(f.edge3));
+    std::fprintf(file, "[/Faces]\n");
+    const bool ok = !std::ferror(file);
+    return std::fclose(file) == 0 && ok;
 }
 
 template <typename T>

@@ -115,6 +115,15 @@ struct ST_Face
     std::int64_t findoppPt(std::int64_t e) const;
     // No interior angle above pi/2.
     bool isNotObtuse() const;
+    // The edge joining points a and b, either way round; other points log
+    // "ERROR: Unkown Points for this Edge" and throw Error.
+    std::int64_t GetEdge(std::int64_t a, std::int64_t b) const;
+    // The longest side; of equal ones the earlier slot.
+    std::int64_t longestEdge() const;
+    // |P1 - P2| over the shortest side (1e10 when that is 0).
+    T sideRatio() const;
+    // The first slot holding oldEdge takes newEdge.
+    bool replaceEdge(std::int64_t oldEdge, std::int64_t newEdge);
     // Positions of point3, point1, point2, in this order.
     void corners(Vec3<T>& a, Vec3<T>& b, Vec3<T>& c) const;
     // Interior angle at corner p, in radians.
@@ -199,6 +208,16 @@ public:
     // The topology of an indexed mesh: its points in order, three linked edges
     // per face, twins paired, derived geometry computed.
     void createFromIDX(const IDX_mesh<T>& idx);
+    // The first edge from a to b in index order; -1 when there is none.
+    std::int64_t findEdge(std::int64_t a, std::int64_t b) const;
+    // A directed edge a to b in face f, linked into the face and to its twin
+    // through the stars of a and b; unchecked.
+    std::uint32_t insertEdge(std::int64_t f, std::int32_t a, std::int32_t b);
+    // One label n for every face; the mesh is then one label group.
+    void setAllLabels(std::uint16_t n);
+    // The "Typ STL" dump of points, edges (start, end, left and right face)
+    // and faces; nothing is written when the file cannot be opened.
+    bool writeDebugFile(const QString& path) const;
     // The indexed mesh's box and material, and with link its topology.
     // Always true.
     bool buildFromIDX(const IDX_mesh<T>& idx, bool link);

@@ -1,10 +1,13 @@
 #include "structure/mesh/MeshList.h"
 
+#include "structure/mesh/MeshFactory.h"
+
 #include "core/results/BuildInfo.h"
 #include "core/testsupport/TestDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -218,6 +221,36 @@ TEST(MeshListTest, WritersReportFilesThatCannotBeOpened)
     EXPECT_FALSE(list.writeSTL(missing + QStringLiteral(".stl"), false, 1.0, true));
     EXPECT_FALSE(list.writeOBJ(missing + QStringLiteral(".obj"), 1.0));
     EXPECT_FALSE(list.writeVRML(missing + QStringLiteral(".wrl"), 1.0));
+}
+
+TEST(MeshListTest, MergeByMaterialJoinsPartsInFirstPlaceAndDropsEmptyOnes)
+{
+    MeshList<double> list;
+    const double x[3] = {0, 3, 6};
+    const std::uint16_t materials[3] = {2, 1, 2};
+    for (int i = 0; i < 3; ++i) {
+        auto part = createBoxMesh<double>(x[i], 0, 0, 1, 1, 1);
+        part->material = materials[i];
+        part->groupFacesByComponent();
+        list.addMesh(std::move(part));
+    }
+    auto empty = std::make_unique<STMesh<double>>();
+    empty->material = 4;
+    list.addMesh(std::move(empty));
+    EXPECT_EQ(list.getNumberOfFaceGroups(), 3u);
+    list.mergeByMaterial();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list.getMesh(0)->material, 2);
+    EXPECT_EQ(list.getMesh(0)->faceCount(), 24u);
+    EXPECT_EQ(list.getMesh(0)->pointCount(), 16u);
+    EXPECT_EQ(list.getMesh(1)->material, 1);
+    EXPECT_EQ(list.getMesh(1)->faceCount(), 12u);
+    // Fresh normals on the merged part: every face normal is a unit axis.
+    for (const auto& f : list.getMesh(0)->faces)
+        EXPECT_NEAR(std::abs(f.normal.x) + std::abs(f.normal.y) + std::abs(f.normal.z), 1.0, 1e-12);
+    MeshList<double> none;
+    none.mergeByMaterial();
+    EXPECT_EQ(none.size(), 0u);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <stdexcept>
 #include <memory>
 
 namespace tessaro {
@@ -848,6 +849,78 @@ TEST(STMeshMergeTest, LabelsAfterAMergeEndAtTheHighestInUse)
     EXPECT_EQ(mesh.maxLabel, 5);
     meshCoordLow = 0.0;
     meshCoordHigh = 1.0;
+}
+
+TEST(STMeshTest, FaceSideQueriesAndEdits)
+{
+    STLmesh<double> soup;
+    soup.addTriangle(Triangle<double>(V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)), -1);
+    soup.addTriangle(Triangle<double>(V(5, 0, 0), V(7, 0, 0), V(6, 3, 0)), -1);
+    STMesh<double> mesh(soup);
+    const ST_Face<double>& right = mesh.faces[0];
+    EXPECT_EQ(right.GetEdge(right.point2(), right.point1()), right.edge1);
+    EXPECT_EQ(right.GetEdge(right.point3(), right.point1()), right.edge3);
+    EXPECT_EQ(right.GetEdge(right.point2(), right.point3()), right.edge2);
+    LogCapture log;
+    EXPECT_THROW(right.GetEdge(right.point1(), 99), std::runtime_error);
+    EXPECT_EQ(log.count("ERROR: Unkown Points for this Edge"), 1);
+    // point1 = (0,0,0): the hypotenuse is edge2, the side ratio |P1-P2| / 1.
+    EXPECT_EQ(mesh.points[std::size_t(right.point1())].pos, V(0, 0, 0));
+    EXPECT_EQ(right.longestEdge(), right.edge2);
+    EXPECT_DOUBLE_EQ(right.sideRatio(), 1.0);
+    const ST_Face<double>& isosceles = mesh.faces[1];
+    EXPECT_EQ(isosceles.longestEdge(), isosceles.edge2);  // edge2 and edge3 tie
+    EXPECT_DOUBLE_EQ(isosceles.sideRatio(), 1.0);          // |P1-P2| is the shortest
+
+    ST_Face<double> copy = mesh.faces[0];
+    EXPECT_TRUE(copy.replaceEdge(copy.edge2, 40));
+    EXPECT_EQ(copy.edge2, 40);
+    EXPECT_FALSE(copy.replaceEdge(41, 42));
+
+    const ST_Edge<double>& e = mesh.edges[0];
+    EXPECT_EQ(mesh.findEdge(e.start, e.endPoint()), 0);
+    EXPECT_EQ(mesh.findEdge(e.endPoint(), e.start), -1);  // no twin on an open triangle
+
+    mesh.setAllLabels(7);
+    EXPECT_EQ(mesh.labels, std::vector<std::uint16_t>(mesh.faceCount(), 7));
+    EXPECT_EQ(mesh.maxLabel, 7);
+    mesh.groupFacesByLabel();
+    EXPECT_EQ(mesh.faceGroups.size(), 8u);
+    EXPECT_EQ(mesh.faceGroups[7].size(), mesh.faceCount());
+}
+
+TEST(STMeshTest, InsertedEdgeIsTwinnedThroughTheStars)
+{
+    STLmesh<double> soup;
+    soup.addTriangle(Triangle<double>(V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)), -1);
+    STMesh<double> mesh(soup);
+    const std::int64_t a = mesh.edges[0].endPoint(), b = mesh.edges[0].start;
+    const std::uint32_t n = mesh.insertEdge(1, std::int32_t(a), std::int32_t(b));
+    ASSERT_EQ(n, 3u);
+    EXPECT_EQ(mesh.edges[3].start, a);
+    EXPECT_EQ(mesh.edges[3].face, 1);
+    EXPECT_EQ(mesh.edges[3].twin, 0);
+    EXPECT_EQ(mesh.edges[0].twin, 3);
+    EXPECT_EQ(mesh.edges[3].next, -1);  // face 1 has no other edge yet
+    EXPECT_EQ(mesh.points[std::size_t(a)].edge, 3);
+}
+
+TEST(STMeshTest, DebugDumpListsPointsEdgesAndFaces)
+{
+    STLmesh<double> soup;
+    soup.addTriangle(Triangle<double>(V(0, 0, 0), V(1, 0, 0), V(0, 2, 0)), -1);
+    STMesh<double> mesh(soup);
+    const auto path = testing::testDir() / "dump.txt";
+    ASSERT_TRUE(mesh.writeDebugFile(QString::fromStdString(path.string())));
+    EXPECT_EQ(testing::readFile(path),
+              "Typ STL\n[Vertecies]\n"
+              "{0.000000e+00;0.000000e+00;0.000000e+00}\n"
+              "{1.000000e+00;0.000000e+00;0.000000e+00}\n"
+              "{0.000000e+00;2.000000e+00;0.000000e+00}\n"
+              "[/Vertecies]\n[Edges]\n"
+              "{0;1;0;-1}\n{1;2;0;-1}\n{2;0;0;-1}\n"
+              "[/Edges]\n[Faces]\n{0;1;2}\n[/Faces]\n");
+    EXPECT_FALSE(mesh.writeDebugFile(QString::fromStdString((testing::testDir() / "no" / "dump.txt").string())));
 }
 
 }  // namespace
