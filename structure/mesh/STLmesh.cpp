@@ -238,7 +238,9 @@ bool STLmesh<T>::writeSTL(const QString& path, bool ascii, T scale, const QStrin
     if (ascii) {
         std::fprintf(file, "solid 0\n");
         for (std::size_t i = 0; i < triangles.size(); ++i) {
-            const Vec3<T>& n = normals[i];
+            // The stored normal as a unit vector, in single precision as the file holds it.
+            const Vec3<T> u = meshvec::normalized(normals[i]);
+            const Vec3<float> n(float(u.x), float(u.y), float(u.z));
             std::fprintf(file, "  facet normal %le %le %le\n", double(n.x), double(n.y), double(n.z));
             std::fprintf(file, "    outer loop\n");
             for (const Vec3<T>& v : corners(i))
@@ -253,7 +255,7 @@ bool STLmesh<T>::writeSTL(const QString& path, bool ascii, T scale, const QStrin
         for (std::size_t i = 0; i < triangles.size(); ++i) {
             unsigned char record[50];
             unsigned char* out = record;
-            const Vec3<T>& n = normals[i];
+            const Vec3<T> n = meshvec::normalized(normals[i]);
             putFloat(out, double(n.x));
             putFloat(out, double(n.y));
             putFloat(out, double(n.z));

@@ -1,10 +1,13 @@
 #include "structure/mesh/STLmesh.h"
 
+#include "structure/mesh/tests/MeshTestSupport.h"
+
 #include "core/results/BuildInfo.h"
 #include "core/testsupport/TestDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -83,10 +86,26 @@ TEST(STLmeshTest, BinaryFileHoldsScaledCornersStoredNormalsAndLabels)
     EXPECT_EQ(std::uint8_t(bytes[84 + 48]), 2);
     EXPECT_EQ(std::uint8_t(bytes[134 + 48]), 7);
 
+    // Fewer than four records are refused; four are read back with the
+    // written normals, labels and unit.
     STLmesh<float> back;
+    testing::LogCapture log;
+    EXPECT_FALSE(back.readSTL(QString::fromStdString(path)));
+    EXPECT_EQ(log.count("The file has size 184.\n"), 1);
+    EXPECT_TRUE(back.triangles.empty());
+    soup.addTriangle(Triangle<float>(F(5, 0, 0), F(6, 0, 0), F(5, 1, 0)), 9);
+    soup.addTriangle(Triangle<float>(F(5, 0, 3), F(6, 0, 3), F(5, 1, 3)), -1);
+    soup.normals[3] = F(0, 0, 5);
+    soup.unit = QStringLiteral("mm");
+    ASSERT_TRUE(soup.writeSTL(QString::fromStdString(path), false, 2.0f, QStringLiteral("ignored")));
     ASSERT_TRUE(back.readSTL(QString::fromStdString(path)));
-    EXPECT_EQ(back.triangles.size(), 2u);
+    ASSERT_EQ(back.triangles.size(), 4u);
     EXPECT_EQ(back.getMax().y, 4.0f);
+    EXPECT_TRUE(back.writtenBySystem);
+    EXPECT_EQ(back.unit, QStringLiteral("mm"));
+    EXPECT_EQ(back.labels, (std::vector<std::uint16_t>{2, 7, 9, 0}));
+    EXPECT_EQ(back.normals[3], F(0, 0, 1));  // written as a unit vector
+    EXPECT_EQ(back.triangles[2].p1, F(12, 0, 0));
 }
 
 TEST(STLmeshTest, AsciiFileEndsWithTheCommentAndUnwritableFileFails)
@@ -252,6 +271,96 @@ TYPED_TEST(SoupCollapseTest, ShortSideCollapsesIntoItsMidpointAcrossSoups)
     sliver.collapseShortEdges(T(0.1));
     ASSERT_EQ(sliver.triangles.size(), 1u);
     EXPECT_EQ(sliver.triangles[0].p0, W(3, 0, 0));
+}
+
+// A binary STL of count records with the given header text, stored count and
+// per-record corner value.
+std::string binaryStl(const std::string& header, std::uint32_t stored, int records, float corner, float normal)
+{
+    std::string bytes(84 + 50 * std::size_t(records), '\0');
+    std::memcpy(bytes.data(), header.data(), std::min<std::size_t>(header.size(), 80));
+    std::memcpy(bytes.data() + 80, &stored, 4);
+    for (int i = 0; i < records; ++i) {
+        const float v[12] = {0, 0, normal, corner, 0, 0, 1, 0, 0, 0, 1, float(i)};
+        std::memcpy(bytes.data() + 84 + 50 * i, v, sizeof v);
+        bytes[std::size_t(84 + 50 * i + 48)] = char(i + 1);
+    }
+    return bytes;
+}
+
+TEST(STLmeshTest, MalformedFilesFailWithAMessage)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* message;
+        std::size_t triangles;  // left in the soup
+    };
+    const Case cases[] = {
+        {"three records", binaryStl("other", 3, 3, 0.5f, 1), "The file has size 234.\n", 0},
+        {"truncated", binaryStl("other", 5, 5, 0.5f, 1).substr(0, 84 + 50 * 5 - 7), "modulo 50 = 43", 0},
+        {"bad count", binaryStl("other", 9, 5, 0.5f, 1), "Warning: File size doesn't match", 0},
+        {"count above the size", binaryStl("other", 0xFFFFFFFFu, 5, 0.5f, 1), "Warning: File size doesn't match", 0},
+        {"NaN corner", binaryStl("other", 4, 4, nan, 1), "File contains 4 not finite vertex positions and 0", 4},
+        {"NaN normal", binaryStl("other", 4, 4, 0.5f, nan), "File contains 0 not finite vertex positions and 4", 4},
+        {"short binary", std::string(100, '\xff'), "The file has size 100.\n", 0},
+        {"short text", "solid x\n", "", 0},
+        {"ASCII cut inside a facet", "solid a\n facet normal 0 0 1\n outer loop\n vertex 0 0 0\n vertex 1 0 0\n",
+         "the file ends inside a facet", 0},
+        {"ASCII non-number", "solid a\n facet normal 0 0 1\n outer loop\n vertex 0 0 0\n vertex 1 x 0\n",
+         "a vertex coordinate is not a number", 0},
+        {"not STL", "hello world", "Couldn't open the input Stl file", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = testing::testDir() / "bad.stl";
+        testing::writeFile(path, c.bytes);
+        STLmesh<double> soup;
+        testing::LogCapture log;
+        const bool read = soup.readSTL(QString::fromStdString(path.string()));
+        if (std::string(c.name) == "short text") {
+            EXPECT_TRUE(read);  // an ASCII file without facets
+            EXPECT_TRUE(soup.triangles.empty());
+            continue;
+        }
+        EXPECT_FALSE(read);
+        EXPECT_EQ(log.count(c.message), 1);
+        EXPECT_EQ(soup.triangles.size(), c.triangles);
+    }
+}
+
+TEST(STLmeshTest, BinaryHeaderOfAnotherProgramGivesItsUnitAndFreshNormals)
+{
+    const auto path = testing::testDir() / "other.stl";
+    testing::writeFile(path, binaryStl("made elsewhere, unit = mm , scaled", 4, 4, 0.5f, -7));
+    STLmesh<float> soup;
+    ASSERT_TRUE(soup.readSTL(QString::fromStdString(path.string())));
+    EXPECT_FALSE(soup.writtenBySystem);
+    EXPECT_EQ(soup.unit, QStringLiteral("mm"));
+    EXPECT_EQ(soup.labels, (std::vector<std::uint16_t>{1, 2, 3, 4}));
+    EXPECT_EQ(soup.normals[0], Vec3<float>(0, 0, 1));  // computed, not the -7 stored
+
+    // A header of 80 bytes without a zero byte ends at byte 80.
+    testing::writeFile(path, binaryStl(std::string(74, 'x') + "unit = metres-and-more", 4, 4, 0.5f, 1));
+    ASSERT_TRUE(soup.readSTL(QString::fromStdString(path.string())));
+    EXPECT_EQ(soup.unit, QStringLiteral(""));  // "unit = " is cut off at byte 80
+
+    // An ASCII file written here names the unit after the product word.
+    STLmesh<double> ascii;
+    ascii.addTriangle(Triangle<double>(V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)), -1);
+    ascii.normals[0] = V(0, 0, 3);
+    const auto text = testing::testDir() / "unit.stl";
+    ASSERT_TRUE(ascii.writeSTL(QString::fromStdString(text.string()), true, 1000.0,
+                               QStringLiteral("written by Tessaro 2017 build 1, unit = mm\n")));
+    STLmesh<double> back;
+    ASSERT_TRUE(back.readSTL(QString::fromStdString(text.string())));
+    EXPECT_TRUE(back.writtenBySystem);
+    EXPECT_EQ(back.unit, QStringLiteral("mm"));
+    EXPECT_FALSE(back.labelsInUse());
+    EXPECT_EQ(back.normals[0], V(0, 0, 1));
+    EXPECT_EQ(back.triangles[0].p1, V(1000, 0, 0));
 }
 
 }  // namespace
