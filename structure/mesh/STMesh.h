@@ -284,6 +284,20 @@ public:
     // One pass of averaging: each valid point's mean curvature becomes the
     // area-weighted mean over itself and its valid outgoing neighbours.
     void smoothPointCurvature();
+    // The point file: counts, area-weighted means of H and K over the valid
+    // points, one line per point with every curvature quantity, then per face
+    // its corners and neighbouring points. Needs computePointCurvature.
+    bool writePointCurvatureData(const QString& path) const;
+    // Area-weighted mean face curvature, then per face curvature, area and
+    // their product ("0.0 0.0" for an invalid face). Needs computeFaceCurvature.
+    bool writeFaceCurvatureData(const QString& path) const;
+    // Area-weighted histogram (64 bins over mu -/+ 9 sigma) of the face
+    // curvature or of minus the point mean curvature: "<prefix>_prob.csv",
+    // "<prefix>_dens.csv" (cumulative) and "<prefix>_distr.txt" (mu, sigma).
+    // True without samples (no file); false when a file cannot be opened.
+    bool writeCurvatureDistribution(const QString& prefix, bool faces) const;
+    bool writePointCurvatureDistribution(const QString& prefix) const { return writeCurvatureDistribution(prefix, false); }
+    bool writeFaceCurvatureDistribution(const QString& prefix) const { return writeCurvatureDistribution(prefix, true); }
     bool faceCurvatureIsValid(std::size_t i) const { return i < faceCurvatureValid.size() && faceCurvatureValid[i]; }
 
     void computeFaceAreas();

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 #include <memory>
 
@@ -921,6 +922,111 @@ TEST(STMeshTest, DebugDumpListsPointsEdgesAndFaces)
               "{0;1;0;-1}\n{1;2;0;-1}\n{2;0;0;-1}\n"
               "[/Edges]\n[Faces]\n{0;1;2}\n[/Faces]\n");
     EXPECT_FALSE(mesh.writeDebugFile(QString::fromStdString((testing::testDir() / "no" / "dump.txt").string())));
+}
+
+// The unit tetrahedron with curvature data set by hand: point i has area
+// i + 1, H = 0.5 i, K = i; face i has curvature i - 1 and area 2.
+STMesh<double> tetrahedronWithCurvature()
+{
+    STMesh<double> mesh(tetrahedron());
+    const std::size_t n = mesh.pointCount();
+    mesh.curvatureValid.assign(n, 1);
+    mesh.curvatureValid[3] = 0;
+    mesh.pointArea = {1, 2, 3, 4};
+    mesh.meanCurvature = {0, 0.5, 1, 1.5};
+    mesh.gaussCurvature = {0, 1, 2, 3};
+    mesh.curvatureNormal.assign(n, V(0, 0, 1));
+    mesh.principalCurvature1.assign(n, 2);
+    mesh.principalCurvature2.assign(n, -2);
+    mesh.principalDirection1.assign(n, V(1, 0, 0));
+    mesh.principalDirection2.assign(n, V(0, 1, 0));
+    mesh.faceCurvature = {-1, 0, 1, 2};
+    mesh.faceArea = {2, 2, 2, 2};
+    mesh.faceCurvatureValid = {1, 1, 1, 0};
+    return mesh;
+}
+
+TEST(STMeshCurvatureTest, CurvatureFilesHoldTheWeightedMeansAndEveryRecord)
+{
+    const STMesh<double> mesh = tetrahedronWithCurvature();
+    const auto dir = testing::testDir();
+    ASSERT_TRUE(mesh.writePointCurvatureData(QString::fromStdString((dir / "p.txt").string())));
+    const std::string points = testing::readFile(dir / "p.txt");
+    // Means over the valid points 0..2: (0 + 1 + 3) / 6 and (0 + 2 + 6) / 6.
+    EXPECT_EQ(points.substr(0, points.find('\n', 2) + 1), "4\n0.666667 1.33333 6\n");
+    EXPECT_NE(points.find("\n0 1 0 2 1 0.5 0 0 1 1 2 -2 1 0 0 0 1 0\n"), std::string::npos) << points;
+    EXPECT_NE(points.find("\n0 0 1 4 0 1.5 0 0 1 3 2 -2 1 0 0 0 1 0\n4\n"), std::string::npos) << points;
+    // Every face of a tetrahedron has the fourth point as its only neighbour.
+    for (const auto& f : mesh.faces) {
+        const std::int64_t other = 6 - f.point1() - f.point2() - f.point3();
+        const std::string line = std::to_string(f.point3()) + " " + std::to_string(f.point1()) + " " +
+                                 std::to_string(f.point2()) + " " + std::to_string(other) + " \n";
+        EXPECT_NE(points.find(line), std::string::npos) << line;
+    }
+
+    ASSERT_TRUE(mesh.writeFaceCurvatureData(QString::fromStdString((dir / "f.txt").string())));
+    EXPECT_EQ(testing::readFile(dir / "f.txt"), "0 6\n4\n-1 2 -2\n0 2 0\n1 2 2\n0.0 0.0\n");
+
+    STMesh<double> none = tetrahedronWithCurvature();
+    none.faceCurvatureValid.assign(4, 0);
+    ASSERT_TRUE(none.writeFaceCurvatureData(QString::fromStdString((dir / "n.txt").string())));
+    EXPECT_EQ(testing::readFile(dir / "n.txt").substr(0, 4), "-nan");
+    EXPECT_FALSE(mesh.writeFaceCurvatureData(QString::fromStdString((dir / "no" / "f.txt").string())));
+}
+
+// The fields of line `row` (0-based after "sep=,") of a comma table.
+std::vector<double> csvRow(const std::string& text, int row)
+{
+    std::istringstream in(text);
+    std::string line;
+    std::getline(in, line);
+    for (int r = 0; r <= row; ++r)
+        std::getline(in, line);
+    std::vector<double> out;
+    std::istringstream fields(line);
+    std::string field;
+    while (std::getline(fields, field, ','))
+        out.push_back(std::stod(field));
+    return out;
+}
+
+TEST(STMeshCurvatureTest, DistributionIsAnAreaWeightedHistogramOverNineSigma)
+{
+    STMesh<double> mesh = tetrahedronWithCurvature();
+    const auto prefix = testing::testDir() / "faces";
+    // Face curvatures -1, 0, 1 with equal weight: mu 0, sigma sqrt(2/3).
+    ASSERT_TRUE(mesh.writeFaceCurvatureDistribution(QString::fromStdString(prefix.string())));
+    const double sigma = std::sqrt(2.0 / 3.0);
+    EXPECT_EQ(testing::readFile(prefix.string() + "_distr.txt"), "mu = 0.000000\nsigma = 0.816497\n");
+    const std::string prob = testing::readFile(prefix.string() + "_prob.csv");
+    ASSERT_EQ(prob.rfind("sep=,\n", 0), 0u);
+    const std::vector<double> grid = csvRow(prob, 0), bins = csvRow(prob, 1);
+    ASSERT_EQ(grid.size(), 64u);
+    ASSERT_EQ(bins.size(), 64u);
+    EXPECT_NEAR(grid[0], -9 * sigma, 1e-6);
+    EXPECT_NEAR(grid[63], 9 * sigma, 1e-6);
+    const auto bin = [sigma](double v) { return 1 + int((v + 9 * sigma) / (18 * sigma) * 63); };  // after the underflow
+    EXPECT_NEAR(bins[std::size_t(bin(-1))], 1.0 / 3, 1e-6);
+    EXPECT_NEAR(bins[std::size_t(bin(0))], 1.0 / 3, 1e-6);
+    EXPECT_NEAR(bins[std::size_t(bin(1))], 1.0 / 3, 1e-6);
+    EXPECT_EQ(bins[0], 0.0);
+    const std::vector<double> cumulative = csvRow(testing::readFile(prefix.string() + "_dens.csv"), 1);
+    ASSERT_EQ(cumulative.size(), 64u);
+    EXPECT_NEAR(cumulative[std::size_t(bin(0) - 1)], 1.0 / 3, 1e-6);  // below the bin of 0: only -1
+    EXPECT_NEAR(cumulative[63], 1.0, 1e-6);
+
+    // One value: sigma 0, everything in bin 31.
+    mesh.curvatureValid = {0, 1, 0, 0};
+    const auto single = testing::testDir() / "points";
+    ASSERT_TRUE(mesh.writePointCurvatureDistribution(QString::fromStdString(single.string())));
+    const std::vector<double> one = csvRow(testing::readFile(single.string() + "_prob.csv"), 1);
+    EXPECT_EQ(one[32], 1.0);
+    EXPECT_EQ(testing::readFile(single.string() + "_distr.txt"), "mu = -0.500000\nsigma = 0.000000\n");
+
+    // No sample: true and no file.
+    mesh.curvatureValid.assign(4, 0);
+    EXPECT_TRUE(mesh.writePointCurvatureDistribution(QString::fromStdString((testing::testDir() / "empty").string())));
+    EXPECT_FALSE(std::filesystem::exists(testing::testDir() / "empty_prob.csv"));
 }
 
 }  // namespace
