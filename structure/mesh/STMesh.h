@@ -246,6 +246,12 @@ public:
     // Twin, face, next and previous links of every edge, and points that
     // nearly coincide without being one; counts go to the debug log.
     bool check() const;
+    // The linkage check of the mesh-check action: counts edges without twin
+    // (or twinned to themselves), left face, next and previous edge. With
+    // any count above zero it logs the point pairs that nearly coincide (all
+    // ordered pairs: quadratic), writes the mesh to "NonClosed.stl" in the
+    // working folder and returns false.
+    bool checkConsistency() const;
 
     // A double copy of a float mesh: every record, link, label and box.
     static std::unique_ptr<STMesh<double>> convertFromFloat(const STMesh<float>& mesh);

@@ -305,6 +305,44 @@ template bool STLmesh<float>::readSTL(const QString&);
 template bool STLmesh<double>::readSTL(const QString&);
 template bool STMesh<float>::readSTL(const QString&, bool, bool, double);
 template bool STMesh<double>::readSTL(const QString&, bool, bool, double);
+template <typename T>
+bool STMesh<T>::checkConsistency() const
+{
+    unsigned twinErrors = 0, faceErrors = 0, nextErrors = 0, prevErrors = 0;
+    for (std::size_t j = 0; j < edges.size(); ++j) {
+        const ST_Edge<T>& e = edges[j];
+        twinErrors += (e.twin == -1 || e.twin == std::int64_t(j)) ? 1 : 0;
+        faceErrors += e.face == -1 ? 1 : 0;
+        nextErrors += e.next == -1 ? 1 : 0;
+        prevErrors += e.prev() == -1 ? 1 : 0;
+    }
+    logDebug("TwinErrors: %d\nLFaceErrors: %d\nNextErrors: %d\nPrefErrors: %d\n", int(twinErrors), int(faceErrors),
+             int(nextErrors), int(prevErrors));
+    if (twinErrors == 0 && faceErrors == 0 && nextErrors == 0 && prevErrors == 0)
+        return true;
+    for (std::size_t k = 0; k < points.size(); ++k)
+        for (std::size_t l = 0; l < points.size(); ++l) {
+            if (k == l)
+                continue;
+            const Vec3<T> d = points[k].pos - points[l].pos;
+            const auto line = [&d]() {
+                logDebug("%2.30f  %2.30f  %2.30f ", double(d.x), double(d.y), double(d.z));
+            };
+            if (isEqual(points[k].pos, points[l].pos)) {
+                line();
+                logDebug("Points %d and %d nearly but not matched\n", int(k), int(l));
+            }
+            if (std::abs(double(d.x)) < 1e-6 && std::abs(double(d.y)) < 1e-6 && std::abs(double(d.z)) < 1e-6) {
+                line();
+                logDebug("Points %d and %d maybe equal but not matched\n", int(k), int(l));
+            }
+        }
+    toSTLmesh().writeSTL(QStringLiteral("NonClosed.stl"), true, T(1), QStringLiteral("written by Tessaro"));
+    return false;
+}
+
+template bool STMesh<float>::checkConsistency() const;
+template bool STMesh<double>::checkConsistency() const;
 template STLmesh<float> STMesh<float>::toSTLmesh() const;
 template STLmesh<double> STMesh<double>::toSTLmesh() const;
 template bool STMesh<float>::check() const;

@@ -1029,5 +1029,32 @@ TEST(STMeshCurvatureTest, DistributionIsAnAreaWeightedHistogramOverNineSigma)
     EXPECT_FALSE(std::filesystem::exists(testing::testDir() / "empty_prob.csv"));
 }
 
+TEST(STMeshTest, ConsistencyCheckCountsLinkErrorsAndDumpsOpenMeshes)
+{
+    std::filesystem::remove("NonClosed.stl");
+    {
+        STMesh<double> closed(tetrahedron());
+        LogCapture log;
+        EXPECT_TRUE(closed.checkConsistency());
+        EXPECT_EQ(log.count("TwinErrors: 0\nLFaceErrors: 0\nNextErrors: 0\nPrefErrors: 0\n"), 1);
+        EXPECT_FALSE(std::filesystem::exists("NonClosed.stl"));
+    }
+    STLmesh<double> two;
+    two.addTriangle(Triangle<double>(V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)), -1);
+    two.addTriangle(Triangle<double>(V(5, 0, 0), V(6, 0, 0), V(0, 1, 1e-7)), -1);
+    STMesh<double> open;
+    open.build(two, false, -1.0);
+    LogCapture log;
+    EXPECT_FALSE(open.checkConsistency());
+    EXPECT_EQ(log.count("TwinErrors: 6\nLFaceErrors: 0\nNextErrors: 0\nPrefErrors: 0\n"), 1);
+    // (0, 1, 0) and (0, 1, 1e-7): both orders, within 1e-6 and within the tolerance.
+    EXPECT_EQ(log.count("maybe equal but not matched"), 2);
+    EXPECT_EQ(log.count("nearly but not matched"), 2);
+    EXPECT_TRUE(std::filesystem::exists("NonClosed.stl"));
+    STLmesh<double> dumped;
+    EXPECT_TRUE(dumped.readSTL(QStringLiteral("NonClosed.stl")));
+    EXPECT_EQ(dumped.triangles.size(), 2u);
+}
+
 }  // namespace
 }  // namespace tessaro
