@@ -64,7 +64,9 @@ public:
     // One VRML 2.0 file, one shape per part.
     bool writeVRML(const QString& path, T scale);
     // Each writer skips a file that cannot be opened and goes on with the
-    // others; false when a file could not be opened or written.
+    // others; false when a file could not be opened or written. A material in
+    // use without a colour (OBJ, VRML) or above 15 (STL split by material)
+    // writes nothing and gives false with a debug line naming it.
 
     QString unit = QStringLiteral("micron");
     std::vector<Part> meshes;
@@ -74,6 +76,7 @@ public:
 
 private:
     Vec3<double> colorOf(unsigned material) const;
+    bool coloursCover(bool partsWithoutFaces) const;
 };
 
 extern template class MeshList<float>;

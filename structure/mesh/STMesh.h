@@ -374,8 +374,7 @@ public:
     // Left zero by the estimate.
     std::vector<Vec3<T>> principalDirection1;
     std::vector<Vec3<T>> principalDirection2;
-    // The mixed area each point's curvature is taken over; over a closed
-    // mesh they add up to its area.
+    // The scaled mixed area (4/3 of it) each point's curvature is taken over.
     std::vector<T> pointArea;
     // One entry per face, filled by computeFaceCurvature; curvature and area
     // are defined only where the flag is 1.

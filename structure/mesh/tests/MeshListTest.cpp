@@ -1,6 +1,7 @@
 #include "structure/mesh/MeshList.h"
 
 #include "structure/mesh/MeshFactory.h"
+#include "structure/mesh/tests/MeshTestSupport.h"
 
 #include "core/results/BuildInfo.h"
 #include "core/testsupport/TestDir.h"
@@ -199,7 +200,17 @@ TEST(MeshListTest, VrmlWritesAShapePerPartInItsMaterialColour)
     list.setColors({V(0.25, 0.5, 0.75)});
     list.addMesh(strip(1, 0));
     list.addMesh(std::make_unique<STMesh<double>>());
-    list.getMesh(1)->material = 7;  // no colour entry: drawn red
+    list.getMesh(1)->material = 7;
+    // A material without a colour is refused, naming it, and nothing is written.
+    {
+        testing::LogCapture log;
+        EXPECT_FALSE(list.writeVRML(QStringLiteral("scene.wrl"), 1e-3));
+        EXPECT_EQ(log.count("material 7 has no colour"), 1);
+        EXPECT_FALSE(std::filesystem::exists("scene.wrl"));
+    }
+    std::vector<V> colours(8, V(1, 0, 0));
+    colours[0] = V(0.25, 0.5, 0.75);
+    list.setColors(colours);
     ASSERT_TRUE(list.writeVRML(QStringLiteral("scene.wrl"), 1e-3));
     const std::string text = readFile("scene.wrl");
     EXPECT_EQ(text.rfind(std::string("#VRML V2.0 utf8\n#written by Tessaro (") + BuildInfo::releaseText() +
@@ -251,6 +262,19 @@ TEST(MeshListTest, MergeByMaterialJoinsPartsInFirstPlaceAndDropsEmptyOnes)
     MeshList<double> none;
     none.mergeByMaterial();
     EXPECT_EQ(none.size(), 0u);
+}
+
+TEST(MeshListTest, SplitFilesRefuseMaterialsAboveFifteen)
+{
+    MeshList<double> list;
+    list.addMesh(strip(1, 0));
+    list.getMesh(0)->material = 16;
+    testing::LogCapture log;
+    EXPECT_FALSE(list.writeSTL(QStringLiteral("big.stl"), false, 1.0, true));
+    EXPECT_EQ(log.count("material 16 is above 15"), 1);
+    EXPECT_FALSE(std::filesystem::exists("big_16.stl"));
+    EXPECT_FALSE(list.writeOBJ(QStringLiteral("big.obj"), 1.0));  // and it has no colour
+    EXPECT_TRUE(list.writeSTL(QStringLiteral("big.stl"), false, 1.0, false));
 }
 
 }  // namespace
