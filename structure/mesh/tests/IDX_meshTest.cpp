@@ -154,23 +154,6 @@ std::string offPath(const char* name)
     return (tessaro::testing::testDir() / name).string();
 }
 
-// Runs Debian's interpreter on code with the arguments; its standard output.
-std::string runPython(const std::string& code, const QStringList& arguments, bool& ok)
-{
-    QProcess process;
-    process.start(QStringLiteral(TESSARO_PYTHON), QStringList{QStringLiteral("-c"), QString::fromStdString(code)} + arguments);
-    ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    if (!ok)
-        ADD_FAILURE() << process.readAllStandardError().toStdString();
-    return process.readAllStandardOutput().toStdString();
-}
-
-bool meshioAvailable()
-{
-    return QString(TESSARO_PYTHON).size() != 0 &&
-           QProcess::execute(QStringLiteral(TESSARO_PYTHON), {QStringLiteral("-c"), QStringLiteral("import meshio")}) == 0;
-}
-
 TEST(IDX_meshTest, ReadsTrianglesOfAnOffFileWhateverItsLayout)
 {
     tessaro::testing::writeFile(offPath("tet.off"),
@@ -286,7 +269,7 @@ TEST(IDX_meshTest, WritesStlFromTheSharedPoints)
 
 TEST(IDX_meshTest, FilesAgreeWithMeshio)
 {
-    if (!meshioAvailable())
+    if (!tessaro::testing::pythonHas("meshio"))
         GTEST_SKIP() << "meshio is not available to " << TESSARO_PYTHON;
     // meshio writes an OFF file and an ASCII and binary STL of one mesh;
     // the OFF file is read here and written back as STL, which meshio reads
@@ -301,7 +284,7 @@ meshio.write(sys.argv[2], m, file_format="stl", binary=False)
 meshio.write(sys.argv[3], m, file_format="stl", binary=True)
 )";
     bool ok = false;
-    runPython(make, {QString::fromStdString(offPath("m.off")), QString::fromStdString(offPath("ma.stl")),
+    tessaro::testing::runPython(make, {QString::fromStdString(offPath("m.off")), QString::fromStdString(offPath("ma.stl")),
                      QString::fromStdString(offPath("mb.stl"))},
               ok);
     ASSERT_TRUE(ok);
@@ -358,7 +341,7 @@ print("%d|%s" % (len(np.unique(q, axis=0)), "".join(r + ";" for r in sorted(rows
     for (bool ascii : {true, false}) {
         SCOPED_TRACE(ascii);
         ASSERT_TRUE(idx.writeSTL(offPath("out.stl"), ascii, 2.0, "endsolid 0 written by Tessaro"));
-        const std::string out = runPython(check, {QString::fromStdString(offPath("out.stl"))}, ok);
+        const std::string out = tessaro::testing::runPython(check, {QString::fromStdString(offPath("out.stl"))}, ok);
         ASSERT_TRUE(ok);
         EXPECT_EQ(QString::fromStdString(out).trimmed().toStdString(), expectedRows);
     }

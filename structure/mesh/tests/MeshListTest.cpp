@@ -118,7 +118,7 @@ TEST(MeshListTest, ObjSkipsFacelessPartsAndNumbersVerticesThroughTheFile)
     };
     EXPECT_EQ(readFile("two part.v1.obj"),
               std::string("#OBJ file written by Tessaro ") + BuildInfo::releaseText() + "\nmtllib two_part.mtl\n" +
-                  block("0.000000e+00", "f 3, 1, 2\n") + block("2.000000e+00", "f 6, 4, 5\n"));
+                  block("0.000000e+00", "f 3 1 2\n") + block("2.000000e+00", "f 6 4 5\n"));
     const std::string entry = "newmtl 2\nKa 5.000000e-01 2.500000e-01 1.000000e+00\n"
                               "Kd 5.000000e-01 2.500000e-01 1.000000e+00\nKs 1.000000e+00 1.000000e+00 1.000000e+00\n";
     EXPECT_EQ(readFile("two_part.mtl"), entry + entry);
@@ -275,6 +275,48 @@ TEST(MeshListTest, SplitFilesRefuseMaterialsAboveFifteen)
     EXPECT_FALSE(std::filesystem::exists("big_16.stl"));
     EXPECT_FALSE(list.writeOBJ(QStringLiteral("big.obj"), 1.0));  // and it has no colour
     EXPECT_TRUE(list.writeSTL(QStringLiteral("big.stl"), false, 1.0, false));
+}
+
+TEST(MeshListTest, ObjAndVrmlFilesAreReadByMeshioAndVtk)
+{
+    MeshList<double> list;
+    list.setColors({V(1, 0, 0), V(0, 1, 0)});
+    list.addMesh(createBoxMesh<double>(0, 0, 0, 1, 2, 3));
+    auto sphere = createSphereMesh<double>(5, 0, 0, 1, 2);
+    sphere->material = 1;
+    list.addMesh(std::move(sphere));
+    ASSERT_TRUE(list.writeOBJ(QStringLiteral("parts.obj"), 2.0));
+    ASSERT_TRUE(list.writeVRML(QStringLiteral("parts.wrl"), 2.0));
+    const QString dir = QString::fromStdString(testing::testDir().string());
+    if (testing::pythonHas("meshio")) {
+        bool ok = false;
+        const std::string out = testing::runPython(R"(
+import sys, meshio, numpy as np
+m = meshio.read(sys.argv[1])
+tri = np.concatenate([c.data for c in m.cells if c.type == "triangle"])
+print(len(m.points), len(tri), "%.6f" % m.points[:, 0].max(), int(tri.max()))
+)", {dir + QStringLiteral("/parts.obj")}, ok);
+        ASSERT_TRUE(ok);
+        // 8 + 66 points, 12 + 128 triangles, x up to 2 * 6, indices across both parts.
+        EXPECT_EQ(QString::fromStdString(out).trimmed().toStdString(), "74 140 12.000000 73");
+        EXPECT_NE(testing::readFile(testing::testDir() / "parts.mtl").find("newmtl 1\nKa 0.000000e+00 1.000000e+00"),
+                  std::string::npos);
+    }
+    if (testing::pythonHas("vtk")) {
+        bool ok = false;
+        const std::string out = testing::runPython(R"(
+import sys, vtk
+imp = vtk.vtkVRMLImporter()
+imp.SetFileName(sys.argv[1])
+imp.Update()
+actors = imp.GetRenderer().GetActors()
+actors.InitTraversal()
+polys = [actors.GetNextActor().GetMapper().GetInput().GetNumberOfPolys() for i in range(actors.GetNumberOfItems())]
+print(" ".join(str(p) for p in polys))
+)", {dir + QStringLiteral("/parts.wrl")}, ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(QString::fromStdString(out).trimmed().toStdString(), "12 128");
+    }
 }
 
 }  // namespace

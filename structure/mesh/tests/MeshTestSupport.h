@@ -3,6 +3,9 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "structure/mesh/STMesh.h"
 
+#include <QProcess>
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -104,6 +107,26 @@ double angleDeficitSum(const STMesh<T>& mesh)
     for (double a : angles)
         sum += 2.0 * M_PI - a;
     return sum;
+}
+
+// Whether Debian's interpreter imports the module.
+inline bool pythonHas(const char* module)
+{
+    const QString python = QStringLiteral(TESSARO_PYTHON);
+    return !python.isEmpty() &&
+           QProcess::execute(python, {QStringLiteral("-c"), QStringLiteral("import ") + QLatin1String(module)}) == 0;
+}
+
+// Runs code with the arguments; its standard output, ok false (and a
+// failure with its standard error) when it does not end with 0.
+inline std::string runPython(const std::string& code, const QStringList& arguments, bool& ok)
+{
+    QProcess process;
+    process.start(QStringLiteral(TESSARO_PYTHON), QStringList{QStringLiteral("-c"), QString::fromStdString(code)} + arguments);
+    ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!ok)
+        ADD_FAILURE() << process.readAllStandardError().toStdString();
+    return process.readAllStandardOutput().toStdString();
 }
 
 }  // namespace tessaro::testing

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -361,6 +363,55 @@ TEST(STLmeshTest, BinaryHeaderOfAnotherProgramGivesItsUnitAndFreshNormals)
     EXPECT_FALSE(back.labelsInUse());
     EXPECT_EQ(back.normals[0], V(0, 0, 1));
     EXPECT_EQ(back.triangles[0].p1, V(1000, 0, 0));
+}
+
+TEST(STLmeshTest, FilesWrittenHereAreReadByMeshio)
+{
+    if (!testing::pythonHas("meshio"))
+        GTEST_SKIP() << "meshio is not available to " << TESSARO_PYTHON;
+    STLmesh<double> soup;
+    const V c[5] = {V(0, 0, 0), V(1.5, 0, 0), V(0, 2.25, 0), V(0, 0, 3.125), V(1, 1, 1)};
+    const int tri[6][3] = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 4}, {2, 3, 4}, {3, 1, 4}};
+    for (int t = 0; t < 6; ++t)
+        soup.addTriangle(Triangle<double>(c[tri[t][0]], c[tri[t][1]], c[tri[t][2]]), t);
+    // meshio merges nothing; the points are compared as the sorted set of
+    // corners of every triangle, in eighths.
+    const std::string check = R"(
+import sys, meshio, numpy as np
+m = meshio.read(sys.argv[1], file_format="stl")
+q = np.rint(m.points * 8).astype(int)
+rows = []
+for t in m.cells_dict["triangle"]:
+    c = [tuple(q[i]) for i in t]
+    k = c.index(min(c))
+    rows.append(",".join(str(v) for p in c[k:] + c[:k] for v in p))
+print(len(np.unique(q, axis=0)), " ".join(sorted(rows)))
+)";
+    std::vector<std::string> rows;
+    for (const auto& t : soup.triangles) {
+        std::vector<std::array<long, 3>> k;
+        for (const V& p : {t.p0, t.p1, t.p2})
+            k.push_back({std::lround(8 * p.x), std::lround(8 * p.y), std::lround(8 * p.z)});
+        std::rotate(k.begin(), std::min_element(k.begin(), k.end()), k.end());
+        std::string row;
+        for (const auto& p : k)
+            for (long v : p)
+                row += (row.empty() ? "" : ",") + std::to_string(v);
+        rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    std::string expected = "5";
+    for (const std::string& r : rows)
+        expected += " " + r;
+    for (bool ascii : {true, false}) {
+        SCOPED_TRACE(ascii);
+        const auto path = testing::testDir() / "peer.stl";
+        ASSERT_TRUE(soup.writeSTL(QString::fromStdString(path.string()), ascii, 1.0, QStringLiteral("written by Tessaro")));
+        bool ok = false;
+        const std::string out = testing::runPython(check, {QString::fromStdString(path.string())}, ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(QString::fromStdString(out).trimmed().toStdString(), expected);
+    }
 }
 
 }  // namespace
