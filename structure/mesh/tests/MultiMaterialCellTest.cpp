@@ -1,12 +1,18 @@
 #include "structure/mesh/MultiMaterialCell.h"
 
+#include "core/testsupport/TestDir.h"
+
 #include "structure/mesh/STMesh.h"
 #include "structure/mesh/tests/MeshTestSupport.h"
+
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <sstream>
+#include <string>
 
 namespace tessaro {
 namespace {
@@ -119,6 +125,44 @@ TEST(MultiMaterialCellTest, VoxelBallGivesAClosedOutwardSurfaceOfItsVolume)
     const STMesh<double> outside = sweep(n, n, n, ball, 0);
     testing::expectClosedSphereTopology(outside);
     EXPECT_NEAR(testing::signedVolume(outside), -volume, 1e-9 * volume);
+
+    if (!testing::pythonHas("vtk"))
+        GTEST_SKIP() << "VTK is not available to " << TESSARO_PYTHON;
+    // vtkDiscreteMarchingCubes on the same voxels: volume within 1 %, area within 2 %.
+    std::string bytes(std::size_t(n) * n * n, '\0');
+    for (int z = 0; z < n; ++z)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+                bytes[(std::size_t(z) * n + y) * n + x] = char(ball(x, y, z));
+    const auto raw = testing::testDir() / "ball.raw";
+    testing::writeFile(raw, bytes);
+    bool ok = false;
+    const std::string out = testing::runPython(R"(
+import sys, numpy as np, vtk
+from vtk.util import numpy_support
+n = int(sys.argv[2])
+v = np.fromfile(sys.argv[1], dtype=np.uint8)
+img = vtk.vtkImageData()
+img.SetDimensions(n, n, n)
+img.GetPointData().SetScalars(numpy_support.numpy_to_vtk(v, deep=True, array_type=vtk.VTK_UNSIGNED_CHAR))
+mc = vtk.vtkDiscreteMarchingCubes()
+mc.SetInputData(img)
+mc.SetValue(0, 1)
+tri = vtk.vtkTriangleFilter()
+tri.SetInputConnection(mc.GetOutputPort())
+mp = vtk.vtkMassProperties()
+mp.SetInputConnection(tri.GetOutputPort())
+mp.Update()
+print("%.9g %.9g" % (mp.GetVolume(), mp.GetSurfaceArea()))
+)", QStringList{QString::fromStdString(raw.string()), QString::number(n)}, ok);
+    ASSERT_TRUE(ok);
+    double vtkVolume = 0, vtkArea = 0;
+    std::istringstream(out) >> vtkVolume >> vtkArea;
+    double area = 0;
+    for (const auto& f : inside.faces)
+        area += f.area;
+    EXPECT_NEAR(volume / vtkVolume, 1.0, 0.01);
+    EXPECT_NEAR(area / vtkArea, 1.0, 0.02);
 }
 
 TEST(MultiMaterialCellTest, ThreeMaterialBlockGivesClosedPartsThatTileTheBlock)
