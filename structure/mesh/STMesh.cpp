@@ -1124,7 +1124,7 @@ void STMesh<T>::writeOBJ(std::FILE* file, std::uint64_t indexOffset, T scale) co
                      static_cast<double>(q.z));
     }
     for (const ST_Face<T>& f : faces) {
-        std::fprintf(file, "f %llu %llu %llu\n", static_cast<unsigned long long>(indexOffset + f.point3() + 1),
+        std::fprintf(file, "f %llu, %llu, %llu\n", static_cast<unsigned long long>(indexOffset + f.point3() + 1),
                      static_cast<unsigned long long>(indexOffset + f.point1() + 1),
                      static_cast<unsigned long long>(indexOffset + f.point2() + 1));
     }
