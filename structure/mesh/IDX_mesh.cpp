@@ -269,6 +269,11 @@ void IDX_mesh<T>::buildByMerging(const STLmesh<T>& soup, double tol)
     using namespace meshvec;
     if (soup.triangles.empty())
         return;
+    // A NaN tolerance leaves the search radius undefined.
+    if (std::isnan(tol)) {
+        logDebug("IDX_mesh: a merge tolerance that is not a number is refused\n");
+        return;
+    }
 
     tolerance = tol;
     detail::MergeGrid& grid = detail::threadMergeGrid();

@@ -52,7 +52,8 @@ public:
 
     // Both expect a freshly constructed mesh and append to it.
     void buildByHashing(const STLmesh<T>& soup);
-    // A negative tolerance selects the relative comparison of samePoint.
+    // A negative tolerance selects the relative comparison of samePoint; a
+    // NaN one is refused with a debug line and leaves the mesh as it was.
     void buildByMerging(const STLmesh<T>& soup, double tolerance);
 
     // Every face's first and third index exchanged and its normal negated.

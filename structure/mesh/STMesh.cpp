@@ -515,6 +515,10 @@ std::int64_t STMesh<T>::addEdge(const ST_Edge<T>& e)
 template <typename T>
 bool STMesh<T>::build(const STLmesh<T>& soup, bool checkOrientation, double tolerance)
 {
+    if (checkOrientation && std::isnan(tolerance)) {
+        logDebug("ST_mesh: a merge tolerance that is not a number is refused\n");
+        return false;
+    }
     bbMin = soup.getMin();
     bbMax = soup.getMax();
     IDX_mesh<T> idx;

@@ -203,7 +203,8 @@ public:
 
     // Builds into an empty mesh. checkOrientation merges corners within the
     // tolerance (negative: automatic) and keeps each triangle's winding;
-    // otherwise only exactly equal corners merge. Always true.
+    // otherwise only exactly equal corners merge. True unless a NaN merge
+    // tolerance is refused (the mesh then stays empty).
     bool build(const STLmesh<T>& soup, bool checkOrientation, double tolerance);
     // The topology of an indexed mesh: its points in order, three linked edges
     // per face, twins paired, derived geometry computed.

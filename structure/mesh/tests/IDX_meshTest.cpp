@@ -347,5 +347,19 @@ print("%d|%s" % (len(np.unique(q, axis=0)), "".join(r + ";" for r in sorted(rows
     }
 }
 
+TEST(IDX_meshTest, NanMergeToleranceIsRefused)
+{
+    IDX_mesh<double> idx;
+    LogCapture log;
+    idx.buildByMerging(twoTrianglesSharingAnEdge(0.0), std::nan(""));
+    EXPECT_EQ(idx.pointCount(), 0u);
+    EXPECT_EQ(idx.faceCount(), 0u);
+    EXPECT_EQ(log.count("merge tolerance that is not a number is refused"), 1);
+    STMesh<double> mesh;
+    EXPECT_FALSE(mesh.build(twoTrianglesSharingAnEdge(0.0), true, std::nan("")));
+    EXPECT_EQ(mesh.faceCount(), 0u);
+    EXPECT_TRUE(mesh.build(twoTrianglesSharingAnEdge(0.0), false, std::nan("")));  // exact hashing has no tolerance
+}
+
 }  // namespace
 }  // namespace tessaro
