@@ -2,9 +2,12 @@
 
 #include "structure/mesh/tests/MeshTestSupport.h"
 
+#include "core/testsupport/TestDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -219,6 +222,42 @@ TEST(SphereMeshTest, GaussBonnetAndVolumeApproachTheBall)
         previous = v;
     }
     EXPECT_NEAR(previous / ball, 1.0, 0.01);
+}
+
+TEST(MeshInvariantsTest, ClosedOutwardSurfacesKeepEulerAndGaussBonnet)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<std::unique_ptr<STMesh<double>>()> make;
+    };
+    const auto roundTrip = [](std::unique_ptr<STMesh<double>> mesh, bool ascii) {
+        const auto path = testing::testDir() / "roundtrip.stl";
+        mesh->toSTLmesh().writeSTL(QString::fromStdString(path.string()), ascii, 1.0, QStringLiteral("written by Tessaro"));
+        auto back = std::make_unique<STMesh<double>>();
+        back->readSTL(QString::fromStdString(path.string()), true, true, -1.0);
+        return back;
+    };
+    const Case cases[] = {
+        {"ellipsoid", [] { return createEllipsoidMesh<double>(1, 2, 3, 3, 2, 1, 0.3, 0.7, 3); }},
+        {"oriented ellipsoid",
+         [] {
+             return createOrientedEllipsoidMesh<double>(0, 0, 0, 1, 2, 3, Vec3<double>(0, 1, 0), Vec3<double>(0, 0, 1),
+                                                        Vec3<double>(1, 0, 0), 2);
+         }},
+        {"box", [] { return createBoxMesh<double>(-1, -2, -3, 2, 4, 6); }},
+        {"subdivided box", [] { return createSubdividedBoxMesh<double>(0, 0, 0, 1, 1, 1, 3, 2, 4); }},
+        {"binary round trip", [&] { return roundTrip(createSphereMesh<double>(0, 0, 0, 1, 3), false); }},
+        {"ASCII round trip", [&] { return roundTrip(createBoxMesh<double>(0, 0, 0, 1, 2, 3), true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto mesh = c.make();
+        ASSERT_GT(mesh->faceCount(), 0u);
+        testing::expectClosedSphereTopology(*mesh);
+        EXPECT_GT(testing::signedVolume(*mesh), 0.0);
+        EXPECT_NEAR(testing::angleDeficitSum(*mesh), 4 * M_PI, 1e-9);
+    }
 }
 
 }  // namespace
