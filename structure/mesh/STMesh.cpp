@@ -1048,9 +1048,9 @@ void STMesh<T>::computePointCurvature()
                 area += areaOf(e.face) * (theta > right ? T(0.5) : T(0.25));
             }
         }
-        // A' = 4/3 of the mixed area, as the design fixes it (the mesh view
-        // relies on it); it scales H and K by 3/4 against the continuum values.
-        const T scaled = area * T(4) / T(3);
+        // The mixed areas tile the surface, so dividing by them gives the
+        // continuum H and K; a 4/3 scale on them gave 3/4 of 1/r on a sphere.
+        const T scaled = area;
         pointArea[i] = scaled;
         const Vec3<T> k = sum * (T(1) / (T(2) * scaled));
         curvatureNormal[i] = k;

@@ -379,10 +379,11 @@ TEST(STMeshCurvatureTest, RegularTetrahedronHasItsKnownCurvature)
     mesh.computePointCurvature();
     EXPECT_EQ(log.count("checking surface consistency"), 1);
     const double L = 2 * std::sqrt(2.0);
-    // Mixed area: one face area (sqrt(3)/4 L^2) times 4/3; angle sum pi;
-    // |K| = 4 R / L^2 with R = L sqrt(3/8), so |H| = 2 R / L^2.
-    const double area = std::sqrt(3.0) / 4 * L * L * 4 / 3;
-    const double h = 2 * L * std::sqrt(3.0 / 8) / (L * L);
+    // Mixed area: a third of each of the three equilateral faces, one face
+    // area sqrt(3)/4 L^2; angle sum pi; |H| = 8 R / (3 L^2) with
+    // R = L sqrt(3/8) the distance of a corner from the centre.
+    const double area = std::sqrt(3.0) / 4 * L * L;
+    const double h = 8 * L * std::sqrt(3.0 / 8) / (3 * L * L);
     ASSERT_EQ(mesh.curvatureValid.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(mesh.curvatureValid[i], 1) << i;
@@ -633,21 +634,18 @@ TYPED_TEST(SphereCurvatureTest, PointAndFaceCurvatureOfAFineSphereAreOneOverTheR
             }
         EXPECT_GT(points, int(mesh->pointCount()) * 9 / 10);
         EXPECT_EQ(faces, int(mesh->faceCount()));
-        // The point estimate divides by 4/3 of the mixed area, as designed,
-        // so it gives 3/4 of 1/r (reported as a fault of the design).
-        EXPECT_NEAR(pointSum / points * r, 0.75, 0.015);
+        EXPECT_NEAR(pointSum / points * r, 1.0, 0.02);
         EXPECT_NEAR(faceSum / faces * r, -1.0, 0.02);
         double area = 0, mixed = 0, gauss = 0;
         for (T a : mesh->faceArea)
             area += double(a);
         EXPECT_NEAR(area / (4 * pi * r * r), 1.0, 0.01);
-        // The points' mixed areas tile the surface (the stored ones are 4/3
-        // of them); Gauss-Bonnet over them.
+        // The points' mixed areas tile the surface; Gauss-Bonnet over them.
         for (std::size_t i = 0; i < mesh->pointCount(); ++i) {
             mixed += double(mesh->pointArea[i]);
             gauss += double(mesh->gaussCurvature[i]) * double(mesh->pointArea[i]);
         }
-        EXPECT_NEAR(mixed / area, 4.0 / 3.0, 1e-4);
+        EXPECT_NEAR(mixed / area, 1.0, 1e-4);
         EXPECT_NEAR(gauss, 4 * pi, 1e-3);
     }
 }
