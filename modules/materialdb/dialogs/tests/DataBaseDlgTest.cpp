@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -151,9 +152,21 @@ TEST_F(DataBaseDlgTest, AddRefusesReservedDuplicateAndEmptyNames)
         {"Manual", "Read Material Data-Base\n The material names 'Manual' and 'Pore'"},
         {"Glass", "Error\n This material does already exist!"},
         {"", "Error\n No material name is given!"},
+        {"../x", "Error\n The material name '../x' is used as a file name"},
+        {"a/b", "Error\n The material name 'a/b' is used as a file name"},
+        {".", "Error\n The material name '.' is used as a file name"},
         {"manual", ""},
         {"glass", ""},
     };
+    const auto listing = [](const std::filesystem::path& dir) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto folderBefore = listing(folder);
+    const auto parentBefore = listing(folder.parent_path());
     DataBaseDlg dialog;
     int count = 3;
     for (const auto& c : cases) {
@@ -172,6 +185,14 @@ TEST_F(DataBaseDlgTest, AddRefusesReservedDuplicateAndEmptyNames)
             EXPECT_EQ(dialog.tabs()->shownKey(), QStringLiteral("Material%1").arg(count));
         }
     }
+    // The refused names left nothing behind; the accepted two are saved beside the others.
+    dialog.createDB();
+    EXPECT_EQ(listing(folder.parent_path()), parentBefore);
+    std::vector<std::string> expected = folderBefore;
+    expected.push_back("glass.txt");
+    expected.push_back("manual.txt");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listing(folder), expected);
 }
 
 TEST_F(DataBaseDlgTest, SaveWritesAddedAndEditedMaterialsOnly)
@@ -257,11 +278,13 @@ TEST_F(DataBaseDlgTest, DeleteRenumbersAndTheSaveRemovesTheFile)
     EXPECT_EQ(dataBase().getString(QStringLiteral("Material4:Name")), QStringLiteral("Zinc"));
 }
 
-TEST_F(DataBaseDlgTest, DeletingEveryMaterialShowsTheEmptyLabelAndEmptiesTheFolder)
+TEST_F(DataBaseDlgTest, DeletingEveryMaterialShowsTheEmptyLabelAndRemovesOnlyTheMaterialsRead)
 {
-    testing::writeFile(folder / "notes.txt", "not a material either");
+    // Its unclosed tag makes the reader skip it: it is no material.
+    testing::writeFile(folder / "notes.txt", "see <Glass> for the fibres");
     ModalAnswers answers;
     DataBaseDlg dialog;
+    ASSERT_EQ(dialog.tree()->materialCount(), 3);
     for (int i = 0; i < 4; ++i) {
         const int before = dialog.tree()->materialCount();
         if (before == 0)
@@ -273,7 +296,11 @@ TEST_F(DataBaseDlgTest, DeletingEveryMaterialShowsTheEmptyLabelAndEmptiesTheFold
     EXPECT_TRUE(dialog.tabs()->isHidden());
     EXPECT_FALSE(dialog.emptyLabel()->isHidden());
     dialog.createDB();
-    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    // Only the materials that were read go; other text files stay.
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"notes.txt"});
 }
 
 TEST_F(DataBaseDlgTest, DeleteWithoutACurrentMaterialChangesNothing)
