@@ -251,6 +251,8 @@ void DataBaseDlg::pickDBClicked()
     if (QMessageBox::question(this, QStringLiteral("Save Data-Base"),
                               QStringLiteral("Save Current Data-Base '") + m_folder + QStringLiteral("'?"),
                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
+        if (!checkTabs())
+            return;
         m_map = m_tabs->getMap();
         saveDataBase();
     }
@@ -311,8 +313,19 @@ void DataBaseDlg::saveDataBase()
     m_deleted.clear();
 }
 
+bool DataBaseDlg::checkTabs()
+{
+    const QString error = m_tabs->inputError();
+    if (error.isEmpty())
+        return true;
+    messageBoxCritical(this, QStringLiteral("Error"), error, MsgOk, MsgOk);
+    return false;
+}
+
 void DataBaseDlg::createDB()
 {
+    if (!checkTabs())
+        return;
     setMaterialDataBaseLoaded(false);
     m_map = m_tabs->getMap();
     saveDataBase();

@@ -4,12 +4,19 @@
 #include "core/testsupport/TestDir.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/inputs/ComboInput.h"
+#include "gui/inputs/TextInput.h"
 #include "modules/materialdb/MaterialDataBase.h"
 #include "modules/materialdb/panels/MaterialTabs.h"
+#include "modules/materialdb/panels/MechanicsSelectorWidget.h"
+#include "modules/materialdb/panels/MechanicsWidget.h"
 #include "modules/materialdb/tests/DataBaseFixture.h"
 #include "modules/materialdb/widgets/MaterialTreeView.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -243,6 +250,39 @@ TEST_F(DataBaseDlgTest, CancelWritesNothing)
     }
     EXPECT_FALSE(hasFile("Felt.txt"));
     EXPECT_EQ(fileText("Glass.txt").find("BuildDate"), std::string::npos);
+}
+
+TEST_F(DataBaseDlgTest, AUmatRowWithoutValueStopsTheSaveUntilItIsMended)
+{
+    DataBaseDlg dialog;
+    select(dialog, QStringLiteral("Glass"));
+    dialog.tabs()->propertyBox(1)->setChecked(true);
+    MechanicsSelectorWidget* mechanics = dialog.tabs()->mechanicsPage();
+    mechanics->addLawInput()->setText(QStringLiteral("user"));
+    mechanics->addButton()->click();
+    static_cast<QComboBox*>(mechanics->editor()->typeInput())->setCurrentIndex(MechanicsWidget::UmatPage);
+    QTableWidget* table = mechanics->editor()->umatParameterTable();
+    table->setRowCount(2);
+    table->setItem(0, 0, new QTableWidgetItem(QStringLiteral("yield")));
+    table->setItem(0, 1, new QTableWidgetItem(QStringLiteral("0.25")));
+    table->setItem(1, 0, new QTableWidgetItem(QStringLiteral("hardening")));
+
+    dialog.createDB();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(boxes.text().contains(QStringLiteral("Material 'Glass', mechanical properties:\nMaterial Parameters, "
+                                                     "row 2: the row needs a value")))
+        << boxes.text().toStdString();
+    EXPECT_EQ(fileText("Glass.txt").find("BuildDate"), std::string::npos);
+
+    table->setItem(1, 1, new QTableWidgetItem(QStringLiteral("1000")));
+    dialog.createDB();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    setMaterialDataBaseLoaded(false);
+    SettingsMap map = dataBase();
+    map.resetPrefix();
+    const QString text = map.toText(true, false);
+    EXPECT_TRUE(text.contains(QStringLiteral("yield"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("hardening"))) << text.toStdString();
 }
 
 TEST_F(DataBaseDlgTest, DeleteRenumbersAndTheSaveRemovesTheFile)
