@@ -141,16 +141,31 @@ QString PropertyRow::rangeText() const
     return low == high ? low : low + QStringLiteral(" , ") + high;
 }
 
+void PropertyRow::showManualValues()
+{
+    for (std::size_t i = 0; i < m_edits.size(); ++i)
+        setPartVisible(m_edits[i], true);
+}
+
+void PropertyRow::setValuePartVisible(int i, bool label, bool edit)
+{
+    setPartVisible(m_labels[std::size_t(i)], label);
+    setPartVisible(m_edits[std::size_t(i)], edit);
+}
+
 void PropertyRow::redraw()
 {
+    selectMode();
     for (std::size_t i = 0; i < m_labels.size(); ++i) {
         setPartVisible(m_labels[i], false);
         setPartVisible(m_edits[i], false);
     }
     setPartVisible(m_range, false);
     m_range->setStyleSheet(QStringLiteral("QLabel { color : black; }"));
-    if (m_hideAbsent && !m_present)
+    if (m_hideAbsent && !m_present) {
+        setModeLook(recordState(), Hidden);
         return;
+    }
 
     const Mode look = m_present ? Active : Inactive;
     for (std::size_t i = 0; i < m_labels.size(); ++i) {
@@ -178,6 +193,7 @@ void PropertyRow::redraw()
         setPartVisible(m_labels[0], true);
         m_range->setText(QStringLiteral("-"));
         setPartVisible(m_range, true);
+        setModeLook(PropertyState::NotDefined, look);
         return;
     case PropertyState::FixedTemp:
         showLabels(recordValues());
@@ -206,12 +222,13 @@ void PropertyRow::redraw()
             const QSignalBlocker block(m_edits[i]);
             m_edits[i]->setText(shown(i, v));
             m_labels[i]->setText(shown(i, v));
-            setPartVisible(m_edits[i], true);
         }
+        showManualValues();
         m_range->setText(QStringLiteral("-"));
         break;
     }
     }
+    setModeLook(recordState(), look);
     setPartVisible(m_range, true);
 }
 

@@ -74,6 +74,14 @@ protected:
     // Constant values at the current temperature (state 0).
     virtual void setRecordValues(const std::vector<double>& values) = 0;
 
+    // Rows with a mode selector: the item of the record's type, and the
+    // selector's look for the state redraw found (Hidden while the row is).
+    virtual void selectMode() {}
+    virtual void setModeLook(PropertyState /*state*/, Mode /*look*/) {}
+    // Which edits and mirror labels a manual record shows; all edits here.
+    virtual void showManualValues();
+    void setValuePartVisible(int i, bool label, bool edit);
+
     // The edits' values (density divided by unitFactor) into a manual record.
     void storeEdits();
     // The value columns from column on, then the range label.
