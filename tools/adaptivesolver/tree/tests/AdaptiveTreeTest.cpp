@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/adaptivesolver/setup/Reporting.h"
+
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 
@@ -261,6 +265,45 @@ TEST(AdaptiveTreeSlotTest, BlockIndexClampsTheLowerCorner)
     EXPECT_EQ(tree->blockIndexOf(fromString<Box>("(1,2,3)(2,3,4)")), 1u + 4 * (2 + 4 * 3));
     EXPECT_EQ(tree->blockIndexOf(fromString<Box>("(-2,1,0)(2,2,2)")), 4u);
     EXPECT_EQ(tree->blockIndexOf(fromString<Box>("(0,0,0)(4,4,4)")), 0u);
+}
+
+TEST(AdaptiveTreeFaultTest, CommitsThatCannotBeHeldAreFatal)
+{
+    const auto readError = [] {
+        std::ifstream in("error.txt");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    {
+        // Indices just below all-ones: eight more cells do not fit in 32 bits.
+        const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(8,8,8)</domain>");
+        for (std::size_t l = 2; l < 16; ++l) {
+            tree->levelBegin[l] = tree->levelEnd[l] = 0xFFFFFFF9u;
+        }
+        tree->registerSplit(0, 0, 0, 0x0700, 0);
+        ::testing::internal::CaptureStdout();
+        EXPECT_THROW(tree->applySplits(), FatalError);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(readError(), "Tree exceeds 32-bit cell indices, set UseLongIndex");
+        EXPECT_EQ(tree->nodeCount(), 1u);
+    }
+    {
+        // Counts below the cells an entry creates leave a level without room.
+        const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(8,8,8)</domain>");
+        tree->registerSplit(0, 0, 0, 0x0700, 0);
+        tree->blockNewCounts[0][1] = 4;
+        ::testing::internal::CaptureStdout();
+        EXPECT_THROW(tree->applySplits(), FatalError);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(readError(), "Assertion (Tree level without room) failed! Please report to the doridudez.");
+    }
+    {
+        const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(64,64,64)</domain><threads>4</threads>");
+        ::testing::internal::CaptureStdout();
+        EXPECT_THROW(tree->blockIndexOf(fromString<Box>("(4,0,0)(8,4,4)")), FatalError);
+        EXPECT_THROW(tree->blockIndexOf(fromString<Box>("(-4,0,0)(0,4,4)")), FatalError);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(readError(), "Assertion (Interval outside of tree blocks) failed! Please report to the doridudez.");
+    }
 }
 
 }  // namespace
