@@ -2,6 +2,7 @@
 
 #include "tools/adaptivesolver/setup/DirectionTables.h"
 
+#include <array>
 #include <bitset>
 #include <cstdint>
 
@@ -68,6 +69,20 @@ struct Interval {
             }
         }
         return child;
+    }
+
+    // The x-fastest index of a point after one periodic shift into the box
+    // on each axis where it lies outside.
+    std::int64_t periodicLinearIndex(std::array<std::int64_t, 3> p) const
+    {
+        for (int a = 0; a < 3; ++a) {
+            if (p[a] < lower[a]) {
+                p[a] += extent(a);
+            } else if (p[a] >= upper[a]) {
+                p[a] -= extent(a);
+            }
+        }
+        return ((p[2] - lower[2]) * extent(1) + (p[1] - lower[1])) * extent(0) + (p[0] - lower[0]);
     }
 
     // Per axis where the other box's midpoint lies: +1 at or below this

@@ -162,6 +162,49 @@ std::uint64_t AdaptiveTree<I, B>::blockIndexOf(const Box& box) const
     return static_cast<std::uint64_t>((c[2] * n[1] + c[1]) * n[0] + c[0]);
 }
 
+namespace {
+
+template <typename T>
+T* allocated(std::vector<T>& storage, std::size_t count, std::size_t base)
+{
+    storage.assign(count, T{});
+    // The base may lie before the storage: element [cell] is the cell's value.
+    return count == 0 ? nullptr : storage.data() - base;
+}
+
+}  // namespace
+
+template <typename I, bool B>
+void AdaptiveTree<I, B>::allocateMarks()
+{
+    const auto low = static_cast<std::size_t>(std::max<std::int16_t>(minLevel, 0));
+    const auto top = static_cast<std::size_t>(maxLevel);
+    const auto base = static_cast<std::size_t>(levelBegin[low]);
+    cellMark = allocated(cellMarkStorage, top > low ? levelEnd[top - 1] - base : 0, base);
+    cellKind = allocated(cellKindStorage, levelEnd[top] - base, base);
+}
+
+template <typename I, bool B>
+void AdaptiveTree<I, B>::allocateSolution()
+{
+    const auto low = static_cast<std::size_t>(std::max<std::int16_t>(minLevel, 0));
+    const auto top = static_cast<std::size_t>(maxLevel);
+    const auto base = static_cast<std::size_t>(levelBegin[low]);
+    const std::size_t coarse = top > low ? levelEnd[top - 1] - base : 0;
+    const std::size_t all = levelEnd[top] - base;
+    coarseScalar = allocated(coarseScalarStorage, coarse, base);
+    coarseX = allocated(coarseXStorage, coarse, base);
+    coarseY = allocated(coarseYStorage, coarse, base);
+    coarseZ = allocated(coarseZStorage, coarse, base);
+    if constexpr (B) {
+        resistivity = allocated(resistivityStorage, all, base);
+    }
+    pressure = allocated(pressureStorage, all, base);
+    velocityX = allocated(velocityXStorage, all, base);
+    velocityY = allocated(velocityYStorage, all, base);
+    velocityZ = allocated(velocityZStorage, all, base);
+}
+
 template <typename I, bool B>
 bool AdaptiveTree<I, B>::hasSolution() const
 {

@@ -140,6 +140,11 @@ public:
     // clamped into the grid from below; a box that does not overlap the
     // grid is the "Interval outside of tree blocks" assertion.
     std::uint64_t blockIndexOf(const Box& box) const;
+    // The storage of cellMark and cellKind, and of the other solution arrays:
+    // levels minLevel (at least 0) to maxLevel - 1 or maxLevel, zeroed, with
+    // bases levelBegin[minLevel] elements before the storage.
+    void allocateMarks();
+    void allocateSolution();
     // True when some solution array holds values.
     bool hasSolution() const;
 
