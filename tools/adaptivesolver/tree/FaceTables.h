@@ -8,9 +8,23 @@
 
 namespace tessaro::Ramix {
 
+using ValuePair = std::array<double, 2>;
+
+// The pressure and the three velocity pairs of a cell, or of what lies
+// behind one of its faces.
+struct FaceValues {
+    double pressure = 0.0;
+    ValuePair x{};
+    ValuePair y{};
+    ValuePair z{};
+
+    ValuePair& pair(int axis) { return axis == 0 ? x : (axis == 1 ? y : z); }
+    const ValuePair& pair(int axis) const { return axis == 0 ? x : (axis == 1 ? y : z); }
+};
+
 // A scalar and one (low-face, high-face) pair per velocity component,
-// stored scalar first, then the z, y and x pairs.
-struct Tuples {
+// stored scalar first, then the z, y and x pairs; 64 bytes a record.
+struct alignas(64) Tuples {
     double scalar = 0.0;
     double z[2]{};
     double y[2]{};

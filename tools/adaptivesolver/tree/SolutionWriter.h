@@ -3,6 +3,7 @@
 #include "tools/adaptivesolver/results/FieldWriter.h"
 #include "tools/adaptivesolver/tree/AdaptiveTree.h"
 #include "tools/adaptivesolver/tree/Descent.h"
+#include "tools/adaptivesolver/tree/FaceTables.h"
 #include "tools/adaptivesolver/tree/ParallelSweep.h"
 
 #include <array>
@@ -11,8 +12,6 @@
 #include <vector>
 
 namespace tessaro::Ramix {
-
-using ValuePair = std::array<double, 2>;
 
 // Seven pairs: the pressure factor (first of pair 0), then per velocity
 // component x, y, z the two pairs (A, B) that map a pair v to
@@ -50,18 +49,6 @@ struct BoundaryContext {
     OutflowAccumulator outflow;
     std::array<double, 2> outflowDivisor{1.0, 1.0};
     std::array<double, 2> outflowOffset{};
-};
-
-// The pressure and the three velocity pairs of a cell, or of what lies
-// behind one of its faces.
-struct FaceValues {
-    double pressure = 0.0;
-    ValuePair x{};
-    ValuePair y{};
-    ValuePair z{};
-
-    ValuePair& pair(int axis) { return axis == 0 ? x : (axis == 1 ? y : z); }
-    const ValuePair& pair(int axis) const { return axis == 0 ? x : (axis == 1 ? y : z); }
 };
 
 namespace detail {
