@@ -1,8 +1,11 @@
 #include "tools/adaptivesolver/tree/GeometryCodes.h"
 
 #include "tools/adaptivesolver/setup/Conversions.h"
+#include "tools/adaptivesolver/tree/ParallelReduction.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace tessaro::Ramix {
 namespace {
@@ -84,6 +87,39 @@ TEST(GeometryCodesTest, JoinsDoublesWithCommas)
     EXPECT_EQ(joinDoubles({2.5}), "2.5");
     EXPECT_EQ(joinDoubles({0.5, 0.5, 0.5}), "0.5,0.5,0.5");
     EXPECT_EQ(joinDoubles({0.1234567, 1e-5}), "0.123457,1e-05");
+}
+
+TEST(GeometryCodesTest, LayerMidpointsWeightedByOneMinusTheValue)
+{
+    struct Case {
+        std::vector<double> values;
+        std::vector<double> positions;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0}, {0.125, 0.375, 0.625, 0.875}},
+        {{0.5, 0}, {1.0 / 6, 2.0 / 3}},
+        {{}, {}},
+        // A value above 1 weighs negatively: positions leave [0, 1].
+        {{1.5, 0}, {-0.5, 0.0}},
+    };
+    for (const Case& c : cases) {
+        ParallelReduction r;
+        r.values = c.values;
+        r.toMidpointPositions();
+        ASSERT_EQ(r.values.size(), c.positions.size());
+        for (std::size_t k = 0; k < r.values.size(); ++k) {
+            EXPECT_DOUBLE_EQ(r.values[k], c.positions[k]) << c.values.size() << " " << k;
+        }
+    }
+    ParallelReduction negative;
+    negative.values = {2, 0};
+    negative.toMidpointPositions();
+    // Weights (-1, 1), sum 0: both positions divide by zero.
+    EXPECT_FALSE(std::isfinite(negative.values[0]));
+    ParallelReduction closed;
+    closed.values = {1, 1};
+    closed.toMidpointPositions();
+    EXPECT_TRUE(std::isnan(closed.values[0]) && std::isnan(closed.values[1]));
 }
 
 }  // namespace
