@@ -24,8 +24,11 @@ std::pair<double, double> readValuePair(const SettingsNode& node);
 // parent as a 27-neighbourhood index.
 inline std::uint64_t childOffset(ChildEntry entry) { return entry & 0xffu; }
 inline std::uint64_t childPosition(ChildEntry entry) { return entry >> 8; }
+// A row of children: entries {offset, position} and their count.
+using ChildList = ChildEntryList<8>;
+
 // The children of a child-pattern code, in ascending position.
-inline const ChildEntryList<8>& childLists(std::uint64_t pattern) { return childPatternTables().children[pattern]; }
+inline const ChildList& childLists(std::uint64_t pattern) { return childPatternTables().children[pattern]; }
 
 inline constexpr std::uint16_t kNoChildren = 255;
 

@@ -164,7 +164,6 @@ TEST(AdaptationTest, WorkerCountsGiveTheSameTree)
     const Structure s = ball(16, 16, 16);
     std::string log;
     std::vector<std::pair<int, std::string>> reference;
-    std::vector<std::uint64_t> numbering;
     for (const int threads : {1, 4, 8}) {
         const auto tree = geometryTree<WideTree>(s, threads, &log);
         std::vector<std::pair<int, std::string>> shape;
@@ -177,9 +176,17 @@ TEST(AdaptationTest, WorkerCountsGiveTheSameTree)
         }
         EXPECT_EQ(shape, reference) << threads << " threads";
     }
-    // The same worker count twice numbers the cells the same way.
-    for (int run = 0; run < 2; ++run) {
-        const auto tree = geometryTree<WideTree>(s, 4, &log);
+}
+
+TEST(AdaptationTest, WorkersOnTheSameBlockEdgeGiveTheSameNumbering)
+{
+    // 64^3 on 4, 6 and 8 workers: blocks of edge 16 each time.
+    const Structure s = ball(64, 64, 64);
+    std::string log;
+    std::vector<std::uint64_t> numbering;
+    for (const int threads : {4, 6, 8}) {
+        const auto tree = geometryTree<NarrowTree>(s, threads, &log);
+        ASSERT_EQ(toString(tree->blockGrid), "(0,0,0)(4,4,4)") << threads;
         std::vector<std::uint64_t> order;
         for (const LiveCell& c : liveCells(*tree)) {
             order.push_back(c.index);
@@ -187,8 +194,9 @@ TEST(AdaptationTest, WorkerCountsGiveTheSameTree)
         if (numbering.empty()) {
             numbering = order;
         }
-        EXPECT_EQ(order, numbering);
+        EXPECT_EQ(order, numbering) << threads << " threads";
     }
+    EXPECT_GT(numbering.size(), 10000u);
 }
 
 TEST(AdaptationTest, CoarseningMergesTheOldChildrenOfEachSide)
