@@ -180,48 +180,58 @@ typename Tree::Index mergeSubtreeToSlot(Tree& tree, std::uint64_t b, std::int16_
     return first;
 }
 
-// The pass of one cell and its subtree: recomputes the child-pattern code
-// from the requests of the cell and its descendants, keeps the subtree when
-// the code stays (storing the tag) and otherwise registers the rebuilt
-// subtree in the block's work lists. Returns the unmasked request set.
-template <typename Tree>
-std::uint16_t& adaptCell(Tree& tree, std::uint16_t& result, SweepItemContext& state,
-                         const CellRef<typename Tree::Index>& cell, SplitRequest<Tree> request, OctantMask<Tree> mask,
-                         std::uint64_t group)
+namespace detail {
+
+// The cell of a record: a CellRef's index, a stencil's entry 0.
+inline std::uint64_t recordIndex(const auto& record)
+{
+    if constexpr (requires { record.index[0]; }) {
+        return record.index[0];
+    } else {
+        return record.index;
+    }
+}
+
+// The pass over any cell record with an index, a position and a box:
+// ask(result, record) gives the cell's request bits, absentOctants(record)
+// the octants to leave empty, child(buffer, parent, entry) a child's record
+// (the state's level already raised).
+template <typename Tree, typename Record, typename Ask, typename Mask, typename Child>
+std::uint16_t& adaptRecord(Tree& tree, std::uint16_t& result, SweepItemContext& state, const Record& cell,
+                           const Ask& ask, const Mask& absentOctants, const Child& child, std::uint64_t group)
 {
     using Index = typename Tree::Index;
     const std::uint64_t b = state.block;
     const std::int16_t level = state.nodeLevel;
+    const auto index = static_cast<Index>(recordIndex(cell));
     const std::size_t k0 = tree.blockSplitLevel[b].size();
     const auto own = static_cast<std::uint16_t>(cell.box.splittableAxes(1).to_ulong());
     const std::uint16_t e =
         directionMask(neighbourDirections27[cell.position]) & static_cast<std::uint16_t>(own | own << 3 | own << 6);
     const bool finest = level >= tree.maxLevel;
-    const std::uint16_t tag = finest ? 0 : tree.cellTag[cell.index];
-    const std::uint16_t old = finest ? kNoChildren : tree.childPattern[cell.index];
+    const std::uint16_t tag = finest ? 0 : tree.cellTag[index];
+    const std::uint16_t old = finest ? kNoChildren : tree.childPattern[index];
     result = tag;
     if (group != 0) {
         result = static_cast<std::uint16_t>(result & ~(7u << (3 * group)));
     }
     const auto& row = childLists(old);
-    bool ask = true;
+    bool asking = true;
     if (row.count > 0) {
         ++state.nodeLevel;
+        Record buffer;
         for (std::uint64_t k = 0; k < row.count; ++k) {
-            CellRef<Index> child;
-            child.index = static_cast<Index>(tree.firstChild[cell.index] +
-                                             static_cast<std::int8_t>(childOffset(row.entries[k])));
-            child.position = static_cast<std::uint8_t>(childPosition(row.entries[k]));
-            child.box = cell.box.half(neighbourDirections27[child.position]);
             std::uint16_t childResult = 0;
-            result = static_cast<std::uint16_t>(result | adaptCell(tree, childResult, state, child, request, mask, group));
+            const Record& next = child(buffer, cell, row.entries[k]);
+            result = static_cast<std::uint16_t>(
+                result | adaptRecord(tree, childResult, state, next, ask, absentOctants, child, group));
         }
         --state.nodeLevel;
-        ask = group == 1;
+        asking = group == 1;
     }
-    if (ask) {
+    if (asking) {
         std::uint32_t asked = 0;
-        request.function(request.user, asked, tree, state, cell);
+        ask(asked, cell);
         result = static_cast<std::uint16_t>(result | (asked & 7u) << (3 * group));
     }
     if (finest) {
@@ -236,15 +246,12 @@ std::uint16_t& adaptCell(Tree& tree, std::uint16_t& result, SweepItemContext& st
             split |= shorter;
         }
     }
-    std::uint32_t masked = 0;
-    if (mask.function != nullptr) {
-        mask.function(mask.user, masked, tree, cell);
-    }
-    const auto absent = static_cast<std::uint16_t>((masked & 0xffu) | childrenOverlapping(cell.box, tree.domain).to_ulong());
+    const auto absent =
+        static_cast<std::uint16_t>((absentOctants(cell) & 0xffu) | childrenOverlapping(cell.box, tree.domain).to_ulong());
     const auto code = static_cast<std::uint16_t>(absent | split.to_ulong() << 8 |
                                                  axesToSplit(cell.box, tree.domain).to_ulong() << 11);
     if (code == old) {
-        tree.cellTag[cell.index] = m;
+        tree.cellTag[index] = m;
         return result;
     }
 
@@ -257,7 +264,7 @@ std::uint16_t& adaptCell(Tree& tree, std::uint16_t& result, SweepItemContext& st
     tree.blockSplitLevel[b].resize(k0);
     tree.blockSplitCell[b].resize(k0);
     tree.blockSplitSlot[b].resize(k0);
-    const Index h = tree.registerSplit(b, level, cell.index, code, m);
+    const Index h = tree.registerSplit(b, level, index, code, m);
     ++state.nodeLevel;
     if (row.count > 0 && state.nodeLevel != tree.maxLevel) {
         const auto& tables = childPatternTables();
@@ -270,7 +277,7 @@ std::uint16_t& adaptCell(Tree& tree, std::uint16_t& result, SweepItemContext& st
                 continue;
             }
             const auto slot = static_cast<Index>(h + o);
-            copySubtreeToSlot(tree, state, static_cast<Index>(tree.firstChild[cell.index] + childOffset(before.entries[0])),
+            copySubtreeToSlot(tree, state, static_cast<Index>(tree.firstChild[index] + childOffset(before.entries[0])),
                               slot);
             if (before.count > 1) {
                 const Index spare = tree.allocateSlots(b, state.nodeLevel, 1);
@@ -279,7 +286,7 @@ std::uint16_t& adaptCell(Tree& tree, std::uint16_t& result, SweepItemContext& st
                     tree.blockCellTag[b][spare] = tree.blockCellTag[b][slot];
                     tree.blockChildSlot[b][spare] = tree.blockChildSlot[b][slot];
                     mergeSubtreeToSlot(tree, b, state.nodeLevel,
-                                       static_cast<Index>(tree.firstChild[cell.index] + childOffset(before.entries[j])),
+                                       static_cast<Index>(tree.firstChild[index] + childOffset(before.entries[j])),
                                        spare, slot);
                     tree.removeSubtree(b, state.nodeLevel, spare);
                 }
@@ -288,10 +295,44 @@ std::uint16_t& adaptCell(Tree& tree, std::uint16_t& result, SweepItemContext& st
         }
     }
     if (row.count > 0 && state.levelLimit >= tree.minLevel && tree.hasSolution()) {
-        transferCell(tree, state, cell, h);
+        CellRef<Index> ref;
+        ref.index = index;
+        ref.position = cell.position;
+        ref.box = cell.box;
+        transferCell(tree, state, ref, h);
     }
     --state.nodeLevel;
     return result;
+}
+
+}  // namespace detail
+
+// The pass of one cell and its subtree: recomputes the child-pattern code
+// from the requests of the cell and its descendants, keeps the subtree when
+// the code stays (storing the tag) and otherwise registers the rebuilt
+// subtree in the block's work lists. Returns the unmasked request set.
+template <typename Tree>
+std::uint16_t& adaptCell(Tree& tree, std::uint16_t& result, SweepItemContext& state,
+                         const CellRef<typename Tree::Index>& cell, SplitRequest<Tree> request, OctantMask<Tree> mask,
+                         std::uint64_t group)
+{
+    using Index = typename Tree::Index;
+    const auto ask = [&](std::uint32_t& asked, const CellRef<Index>& c) { request.function(request.user, asked, tree, state, c); };
+    const auto absent = [&](const CellRef<Index>& c) {
+        std::uint32_t masked = 0;
+        if (mask.function != nullptr) {
+            mask.function(mask.user, masked, tree, c);
+        }
+        return masked;
+    };
+    const auto child = [&](CellRef<Index>& buffer, const CellRef<Index>& parent, ChildEntry entry) -> const CellRef<Index>& {
+        buffer.index = static_cast<Index>(tree.firstChild[parent.index] + static_cast<std::int8_t>(childOffset(entry)));
+        buffer.spare = 0;
+        buffer.position = static_cast<std::uint8_t>(childPosition(entry));
+        buffer.box = parent.box.half(neighbourDirections27[buffer.position]);
+        return buffer;
+    };
+    return detail::adaptRecord(tree, result, state, cell, ask, absent, child, group);
 }
 
 // The binding descent of the geometry plan: CellRef nodes with their voxel

@@ -14,13 +14,17 @@ namespace tessaro::Ramix {
 // The nineteen-point stencil record: entry 0 the cell, entry d (1..18, the
 // order of neighbourDirections19) the cell in direction d, or the coarser
 // cell covering that place; relation codes (0 until they are carried), the
-// cell's voxel box and its shape class.
+// cell's voxel box and its shape class. The balance requests also read the
+// cell's place in its parent and the boxes of the entries (a periodic image
+// in the cell's frame).
 template <typename Index>
 struct EdgeStencil {
     std::array<Index, 19> index{};
     std::array<std::uint16_t, 19> relation{};
     Box box;
     std::uint16_t shape = 0;
+    std::uint8_t position = 13;
+    std::array<Box, 19> boxes{};
 };
 
 // Per child position (27) and direction d (1..18): the entry s of the
@@ -50,8 +54,15 @@ EdgeStencil<typename Tree::Index> rootEdgeStencil(const Tree& tree)
             }
         }
         s.index[d] = periodic ? 0 : Tree::outside;
+        Box image = tree.cube;
+        for (int a = 0; a < 3; ++a) {
+            const auto shift = static_cast<std::int16_t>(c[a] * tree.cube.extent(a));
+            image.lower[a] = static_cast<std::int16_t>(image.lower[a] + shift);
+            image.upper[a] = static_cast<std::int16_t>(image.upper[a] + shift);
+        }
+        s.boxes[d] = image;
     }
-    s.box = tree.cube;
+    s.box = s.boxes[0] = tree.cube;
     s.shape = shapeOf({tree.maxLevel, tree.maxLevel, tree.maxLevel});
     return s;
 }
@@ -67,12 +78,14 @@ EdgeStencil<typename Tree::Index>& childStencil19(EdgeStencil<typename Tree::Ind
     const std::uint64_t position = childPosition(entry);
     record.index[0] = static_cast<Index>(tree.firstChild[parent.index[0]] + static_cast<std::int8_t>(childOffset(entry)));
     record.relation[0] = 0;
-    record.box = parent.box.half(neighbourDirections27[position]);
+    record.box = record.boxes[0] = parent.box.half(neighbourDirections27[position]);
+    record.position = static_cast<std::uint8_t>(position);
     record.shape = shapeTables().halved[parent.shape][position];
     const auto parentLevel = static_cast<std::size_t>(state.nodeLevel - 1);
     const auto& row = edgeStencilSource().entries[position];
     for (std::size_t d = 1; d < 19; ++d) {
         Index n = parent.index[row[d][0]];
+        Box box = parent.boxes[row[d][0]];
         const std::uint8_t q = row[d][1];
         const bool onParentLevel = n != Tree::outside && n >= tree.levelBegin[parentLevel] &&
                                    n < tree.levelEnd[parentLevel] &&
@@ -81,9 +94,11 @@ EdgeStencil<typename Tree::Index>& childStencil19(EdgeStencil<typename Tree::Ind
             const ChildEntry child = tables.childTowards[tree.childPattern[n]][q];
             if (child != kNoChild) {
                 n = static_cast<Index>(tree.firstChild[n] + static_cast<std::int8_t>(childOffset(child)));
+                box = box.half(neighbourDirections27[childPosition(child)]);
             }
         }
         record.index[d] = n;
+        record.boxes[d] = box;
         record.relation[d] = 0;
     }
     return record;

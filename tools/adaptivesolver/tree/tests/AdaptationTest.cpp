@@ -1,4 +1,5 @@
 #include "tools/adaptivesolver/tree/Adaptation.h"
+#include "tools/adaptivesolver/tree/Balance.h"
 
 #include "tools/adaptivesolver/setup/Conversions.h"
 #include "tools/adaptivesolver/tree/tests/TreeFixtures.h"
@@ -97,10 +98,10 @@ std::vector<std::string> numberLines(const std::string& log)
 
 // The geometry cycles on the ball: run until no commit changes the tree.
 template <typename Tree>
-std::unique_ptr<Tree> geometryTree(const Structure& s, int threads, std::string* log)
+std::unique_ptr<Tree> geometryTree(const Structure& s, int threads, std::string* log, const std::string& faces = "")
 {
     auto tree = makeTree<Tree>("<domain>" + toString(s.box) + "</domain><threads>" + std::to_string(threads) +
-                               "</threads>");
+                               "</threads>" + faces);
     AdaptationParameter<Tree> parameter;
     parameter.request = {&splitMixed<Tree>, const_cast<Structure*>(&s)};
     ::testing::internal::CaptureStdout();
@@ -116,6 +117,29 @@ std::unique_ptr<Tree> geometryTree(const Structure& s, int threads, std::string*
     return tree;
 }
 
+// Every level is a complete cover of the domain: each voxel once.
+template <typename Tree>
+void expectLevelsCover(const Tree& tree, const std::vector<LiveCell>& cells)
+{
+    const Box& d = tree.domain;
+    for (int level = 0; level <= tree.maxLevel; ++level) {
+        std::vector<int> cover(static_cast<std::size_t>(d.volume()), 0);
+        for (const LiveCell& c : cells) {
+            if (c.level != level) {
+                continue;
+            }
+            for (int x = c.box.lower[0]; x < std::min(c.box.upper[0], d.upper[0]); ++x) {
+                for (int y = c.box.lower[1]; y < std::min(c.box.upper[1], d.upper[1]); ++y) {
+                    for (int z = c.box.lower[2]; z < std::min(c.box.upper[2], d.upper[2]); ++z) {
+                        ++cover[static_cast<std::size_t>((x * d.upper[1] + y) * d.upper[2] + z)];
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(std::count(cover.begin(), cover.end(), 1), d.volume()) << "level " << level;
+    }
+}
+
 TEST(AdaptationTest, GeometryCyclesCoverTheDomainOnEveryLevelAndSplitOnlyMixedCells)
 {
     const Structure s = ball(13, 9, 6);
@@ -123,23 +147,7 @@ TEST(AdaptationTest, GeometryCyclesCoverTheDomainOnEveryLevelAndSplitOnlyMixedCe
     const auto tree = geometryTree<NarrowTree>(s, 1, &log);
     const std::vector<LiveCell> cells = liveCells(*tree);
     EXPECT_EQ(tree->nodeCount(), cells.size());
-    // Every level is a complete cover of the domain: each voxel once.
-    for (int level = 0; level <= tree->maxLevel; ++level) {
-        std::vector<int> cover(static_cast<std::size_t>(s.box.volume()), 0);
-        for (const LiveCell& c : cells) {
-            if (c.level != level) {
-                continue;
-            }
-            for (int x = c.box.lower[0]; x < std::min(c.box.upper[0], s.box.upper[0]); ++x) {
-                for (int y = c.box.lower[1]; y < std::min(c.box.upper[1], s.box.upper[1]); ++y) {
-                    for (int z = c.box.lower[2]; z < std::min(c.box.upper[2], s.box.upper[2]); ++z) {
-                        ++cover[static_cast<std::size_t>((x * 9 + y) * 6 + z)];
-                    }
-                }
-            }
-        }
-        EXPECT_EQ(std::count(cover.begin(), cover.end(), 1), s.box.volume()) << "level " << level;
-    }
+    expectLevelsCover(*tree, cells);
     // Finest cells are uniform; a cell is split exactly where it was mixed.
     int voxels = 0;
     for (const LiveCell& c : cells) {
@@ -197,6 +205,78 @@ TEST(AdaptationTest, WorkersOnTheSameBlockEdgeGiveTheSameNumbering)
         EXPECT_EQ(order, numbering) << threads << " threads";
     }
     EXPECT_GT(numbering.size(), 10000u);
+}
+
+// Finest cells touching across a face (or, with edges, across a face or an
+// edge) differ at most by a factor of two along every axis on which the
+// larger one is longer than two voxels.
+template <typename Tree>
+void expectBalanced(const Tree& tree, bool edges)
+{
+    std::vector<Box> finest;
+    for (const LiveCell& c : liveCells(tree)) {
+        if (c.level == tree.maxLevel) {
+            finest.push_back(c.box);
+        }
+    }
+    int pairs = 0;
+    for (const Box& a : finest) {
+        for (const Box& b : finest) {
+            int overlapping = 0;
+            int touching = 0;
+            for (int k = 0; k < 3; ++k) {
+                if (a.lower[k] < b.upper[k] && b.lower[k] < a.upper[k]) {
+                    ++overlapping;
+                } else if (a.lower[k] == b.upper[k] || b.lower[k] == a.upper[k]) {
+                    ++touching;
+                }
+            }
+            const bool adjacent = overlapping + touching == 3 && (touching == 1 || (edges && touching == 2));
+            if (!adjacent) {
+                continue;
+            }
+            ++pairs;
+            for (int m = 0; m < 3; ++m) {
+                if (a.extent(m) > 2) {
+                    EXPECT_GE(2 * b.extent(m), a.extent(m)) << toString(a) << " beside " << toString(b) << " axis " << m;
+                }
+            }
+        }
+    }
+    EXPECT_GT(pairs, 100);
+}
+
+TEST(AdaptationTest, BalanceEvensOutTheFinestCellsOfTheGeometryTree)
+{
+    const Structure s = ball(24, 20, 16);
+    const std::string walls = "<(-1,0,0)>NoSlip</(-1,0,0)><(1,0,0)>NoSlip</(1,0,0)><(0,-1,0)>NoSlip</(0,-1,0)>"
+                              "<(0,1,0)>NoSlip</(0,1,0)><(0,0,-1)>NoSlip</(0,0,-1)><(0,0,1)>NoSlip</(0,0,1)>";
+    // Nineteen points on four workers is left out: there splits that the
+    // block nodes take up anisotropically use up the levels before some
+    // cells reach the size the balance asks for. For the same reason the
+    // balanced cover on four workers is not the one on one worker.
+    const std::pair<int, std::vector<int>> runs[] = {{1, {1, 4}}, {2, {1}}};
+    for (const auto& [neighbours, workers] : runs) {
+        for (const int threads : workers) {
+            std::string log;
+            const auto tree = geometryTree<NarrowTree>(s, threads, &log, walls);
+            const std::uint64_t before = tree->nodeCount();
+            RatioSettings settings;
+            auto runnable = makeBalanceRunnable(*tree, settings, neighbours);
+            ASSERT_TRUE(runnable);
+            ::testing::internal::CaptureStdout();
+            EXPECT_TRUE(runnable->run());
+            const auto lines = numberLines(::testing::internal::GetCapturedStdout());
+            ASSERT_GE(lines.size(), 2u);
+            EXPECT_EQ(lines[lines.size() - 2], lines.back());
+            EXPECT_GT(tree->nodeCount(), before);
+            EXPECT_EQ(tree->nodeCount(), liveCells(*tree).size());
+            expectLevelsCover(*tree, liveCells(*tree));
+            SCOPED_TRACE(std::to_string(threads) + " threads " + std::to_string(lines.size()) + " cycles");
+            expectBalanced(*tree, neighbours == 2);
+        }
+    }
+    EXPECT_FALSE(makeBalanceRunnable(*makeTree<NarrowTree>(""), RatioSettings{}, 4));
 }
 
 TEST(AdaptationTest, CoarseningMergesTheOldChildrenOfEachSide)

@@ -105,6 +105,11 @@ void expectStencilsCoverTheirPlaces(const WideTree& tree, bool periodic)
             const LiveCell& other = cells[n];
             EXPECT_LE(other.level, cell.level);
             EXPECT_TRUE(contains(other.box, place)) << index << " d " << d << " " << toString(other.box);
+            // The entry's box is the neighbour's, moved into the cell's frame.
+            for (int a = 0; a < 3; ++a) {
+                EXPECT_EQ((s.boxes[d].lower[a] - other.box.lower[a] + edge) % edge, 0) << index << " d " << d;
+                EXPECT_EQ(s.boxes[d].extent(a), other.box.extent(a)) << index << " d " << d;
+            }
             if (other.level < cell.level && other.level < tree.maxLevel) {
                 const auto& row = childLists(tree.childPattern[n]);
                 for (std::uint64_t k = 0; k < row.count; ++k) {
