@@ -74,6 +74,16 @@ public:
     // byte volumes and reduces the sums.
     CoefficientSums prepareCoefficients(const OverlapVolumeB& grid, const std::array<double, 3>& sources);
 
+    // SIMPLEC: the face denominators of every face between two pore cells of
+    // the own slab, d = a_base / alpha - (open couplings) / h^2 of the
+    // component's axis, falling back to a_base where d is not safely
+    // positive (as the serial solver does); with navierStokes also their
+    // static copies. Local; after prepareCoefficients.
+    void buildSimplecDenominators(const OverlapVolumeB& grid, double relaxVelocity);
+    // What links a p' difference to a velocity correction of component c:
+    // the main coefficients for SIMPLE, the SIMPLEC denominators for SIMPLEC.
+    OverlapVolumeD& correctionCoefficients(int c) const;
+
     // Wall term of a row from its 4-bit wall type: bits 0 and 1 the plus and
     // minus side of the first cross direction, bits 2 and 3 of the second
     // (u: y, z; v: x, z; w: x, y); each wall adds flatFactor · slipFactor / h^2
@@ -113,7 +123,9 @@ public:
     // exchange; planes and rows (point path: columns too) run backwards in
     // odd iterations (iterationCount counts from 1). Writes the component's
     // own cells and main coefficients; the caller exchanges the component
-    // after each sweep. Local; a zero pivot of a line is fatal.
+    // after each sweep. In the SIMPLEC Navier-Stokes variant it also renews
+    // the SIMPLEC denominators of the faces it solves. Local; a zero pivot
+    // of a line is fatal.
     void momentumSweep(int c, SweepState& step);
 
     // The pressure correction after the momentum step: p' from the FFT
@@ -133,9 +145,9 @@ public:
     // the run settings, the iteration variant, then the peak tracked memory
     // summed over the processes into peakMemory. An empty structure (no solid
     // voxel and, for Brinkman, no resistance) gives u, v, w = the body force
-    // and p = 0 without iterating. The SIMPLE variants (Navier-Stokes, and
-    // Stokes as the same iteration without convection) are built; SIMPLEC is
-    // refused. Collective.
+    // and p = 0 without iterating. The four variants (SIMPLE and SIMPLEC,
+    // Navier-Stokes, and Stokes as the same iteration without convection).
+    // Collective.
     int solve(OverlapVolumeB& grid, const pdesolver::DurozoZUVParams& params, bool emptyStructure,
               const std::array<std::shared_ptr<OverlapVolumeD>, 3>& inversePermeability = {});
 
@@ -159,7 +171,8 @@ public:
     // The SIMPLE iteration of the Navier-Stokes (and Navier-Stokes-Brinkman)
     // equations, or without convection of the Stokes equations, on all
     // processes in lock step: set-up, iterations of momentum
-    // step and pressure correction until convergence, a limit, a NaN residual
+    // step and pressure correction (SIMPLE or, with isSimplec, SIMPLEC)
+    // until convergence, a limit, a NaN residual
     // or the "stop" file; the final report line; p normalised. Returns true
     // when the right-hand side is all zero and nothing was iterated.
     // Collective. Restart input, intermediate files and restart saving are

@@ -90,6 +90,8 @@ bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIte
     for (OverlapVolumeD* f : {u.get(), v.get(), w.get(), p.get()})
         f->exchangeOverlap();
     const CoefficientSums sums = prepareCoefficients(grid, sources);
+    if (isSimplec)
+        buildSimplecDenominators(grid, params.relaxVelocity);
     for (OverlapVolumeB* b : {cellFlags.get(), couplingMaskU.get(), couplingMaskV.get(), couplingMaskW.get()})
         b->exchangeOverlap();
     std::uint64_t pores = sums.poreCells;
@@ -109,6 +111,21 @@ bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIte
     for (OverlapVolumeD* m : {mainCoeffU.get(), mainCoeffV.get(), mainCoeffW.get(), baseCoeffU.get(),
                               baseCoeffV.get(), baseCoeffW.get()})
         m->exchangeOverlap();
+    if (isSimplec)
+        for (OverlapVolumeD* m : {simplecDU.get(), simplecDV.get(), simplecDW.get()})
+            m->exchangeOverlap();
+
+    // The iteration line's prefix; the first line of the residual type
+    // writes its non-FFT form without padding.
+    auto prefix = [&](bool firstResidualLine) {
+        if (isSimplec)
+            logMessage(fftPhase ? "SIMPLEC-FFT %7d  " : firstResidualLine ? "SIMPLEC %7d  " : "SIMPLEC     %7d  ",
+                       iterationCount);
+        else if (firstResidualLine)
+            logMessage(fftPhase ? "SIMPLE-FFT %7d  " : "SIMPLE %7d  ", iterationCount);
+        else
+            logMessage(fftPhase ? "SIMPLE-FFT  %7d  " : "SIMPLE      %7d  ", iterationCount);
+    };
 
     const char* caption = "Residual";
     const char* label = "res.";
@@ -131,12 +148,12 @@ bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIte
             logMessage("The initial guess is the solution! \n");
             stoppingFlag = 0;
         } else {
-            logMessage(fftPhase ? "SIMPLE-FFT %7d  " : "SIMPLE %7d  ", iterationCount);
+            prefix(true);
             logMessage("norm of res. %1.2e   ", initialNorm);
             logMessage("scaled res. %1.2e\n", initialNorm / residualScale);
         }
     } else {
-        logMessage(fftPhase ? "SIMPLE-FFT  %7d  " : "SIMPLE      %7d  ", iterationCount);
+        prefix(false);
         logMessage("scaled res. %1.2e   ", initialNorm / residualScale);
         logMessage("%s %1.6e (%1.2e)\n", label, 1.0, 1.0);
     }
@@ -183,7 +200,7 @@ bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIte
         MPI_Allreduce(&step.residualSquareSum, &total, 1, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
         norm = std::sqrt(total);
         const double scaled = norm / residualScale;
-        logMessage(fftPhase ? "SIMPLE-FFT  %7d  " : "SIMPLE      %7d  ", iterationCount);
+        prefix(false);
 
         if (stoppingToleranceType == 1) {
             logMessage("norm of res. %1.2e   scaled res. %1.2e\n", norm, scaled);
