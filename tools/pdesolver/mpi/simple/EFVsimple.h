@@ -16,6 +16,7 @@
 namespace tessaro::pdesolver {
 class StoppingCriteria;
 class Vector;
+class s_field;
 }
 
 namespace tessaro::pdesolver::mpi {
@@ -164,6 +165,29 @@ public:
                                    bool pressureAsFloat, const std::array<std::uint32_t, 3>& blockExtent,
                                    const std::array<std::uint32_t, 6>& box);
 
+    // Collective: u, v, w and p from a restart file, converted to this run's
+    // scaling: a VAP1 file (name ending in ".vap", with its ".ivap" and
+    // ".ovap" regions) or the text restart set of an earlier run. Rank 0
+    // reads the whole grid with the serial solver's reader; every process
+    // takes its slab and the overlaps are exchanged. rescale 1 multiplies
+    // the velocities by scaleFactor, 2 divides them. A missing, foreign or
+    // truncated file is fatal on every process with the reader's text, which
+    // names the file.
+    void loadRestart(const std::string& fileName, int rescale, double scaleFactor);
+
+    // Collective: the four fields (the pressure slot first: p, or the
+    // continuity residual of an intermediate residual file) with this run's
+    // status and parameters as a velocity/pressure file, through the serial
+    // result writer on rank 0 after the slabs are gathered there. The writer
+    // fills a temporary beside the target and renames it when whole. An
+    // empty name writes nothing and communicates nothing; a writer failure is
+    // fatal on every process.
+    void saveRestart(const OverlapVolumeD& pf, const OverlapVolumeD& uf, const OverlapVolumeD& vf,
+                     const OverlapVolumeD& wf, const std::string& fileName, const OverlapVolumeB& grid);
+
+    // The construction record, for the serial file code of restarts.
+    pdesolver::EFVsimpleSetup serialSetup;
+
     double memoryEstimate = 0.0, diskEstimate = 0.0;
     bool estimateMemoryOnly = false;
     bool emptyStructure = false;
@@ -304,6 +328,17 @@ public:
 
 private:
     void fillLayers(std::uint64_t source, std::uint64_t first, std::uint64_t end);
+    // Collective: the whole field on rank 0 (x fastest, the serial order);
+    // null elsewhere.
+    std::unique_ptr<pdesolver::Vector> gatherToRoot(const OverlapVolumeD& field) const;
+    // Collective: every process's own planes of field from rank 0's whole
+    // field (x fastest; ignored elsewhere), then the overlaps exchanged.
+    void scatterFromRoot(const pdesolver::Vector* whole, OverlapVolumeD& field) const;
+    // Collective: the structure as the serial solver's grid on rank 0 (0
+    // pore, 1 solid), gathered once per run.
+    const pdesolver::s_field* rootStructure(const OverlapVolumeB& grid);
+    std::shared_ptr<pdesolver::s_field> rootStructureField;
+    const OverlapVolumeB* rootStructureSource = nullptr;
 };
 
 } // namespace tessaro::pdesolver::mpi

@@ -14,6 +14,7 @@
 #include <mpi.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 namespace tessaro::pdesolver::mpi {
@@ -55,14 +56,15 @@ bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIte
 {
     TimerScope timer("EFVsimple::EFVsolversource()");
     const std::string& output = params.solutionOutputFile;
-    const std::string controlName = (output.size() >= 4 ? output.substr(0, output.size() - 4) : output) + ".ctl";
-    if (!params.loadRestartFile.empty())
-        failOnEveryRank(rank, "LoadRestartFile: restart input is not available in the MPI build yet.\n");
-    if (params.writeResult || params.writeResidual)
-        failOnEveryRank(rank, "WriteIntermediateResult and WriteIntermediateResidual are not available in the MPI "
-                              "build yet.\n");
-    if (!params.doNotSaveRestart && !output.empty())
-        failOnEveryRank(rank, "Saving restart files is not available in the MPI build yet: set DoNotSaveRestart.\n");
+    rootStructureSource = nullptr;
+    // The intermediate names replace the last four characters (the
+    // extension) of the output name.
+    const std::string stem = output.size() >= 4 ? output.substr(0, output.size() - 4) : output;
+    auto numberedName = [&](const char* pattern) {
+        char suffix[64];
+        std::snprintf(suffix, sizeof suffix, pattern, iterationCount);
+        return stem + suffix;
+    };
 
     stoppingFlag = 1;
     iterationCount = 0;
@@ -89,6 +91,22 @@ bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIte
         inletFlux = static_cast<double>(openInlet) * inletVelocity;
     for (OverlapVolumeD* f : {u.get(), v.get(), w.get(), p.get()})
         f->exchangeOverlap();
+    if (!params.loadRestartFile.empty()) {
+        loadRestart(params.loadRestartFile, params.restartRescale, params.restartScaleFactor);
+        zeroSolidCells(grid);
+        for (OverlapVolumeD* f : {u.get(), v.get(), w.get(), p.get()})
+            f->exchangeOverlap();
+    }
+    // A continued run has passed its FFT phase.
+    if (specialCase && !params.loadRestartFile.empty())
+        fftPhase = false;
+    std::unique_ptr<OverlapVolumeD> residualFields[4];
+    if (params.writeResidual) {
+        for (auto& r : residualFields)
+            r = std::make_unique<OverlapVolumeD>(nx, ny, nz, lowerOverlapWidth, upperOverlapWidth);
+        step.residual = {residualFields[0].get(), residualFields[1].get(), residualFields[2].get()};
+        step.residualContinuity = residualFields[3].get();
+    }
     const CoefficientSums sums = prepareCoefficients(grid, sources);
     if (isSimplec)
         buildSimplecDenominators(grid, params.relaxVelocity);
@@ -179,6 +197,9 @@ bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIte
     }
 
     double norm = initialNorm;
+    int checkpoints = 0;
+    std::int64_t nextResult = params.resultInterval;
+    std::int64_t nextResidual = params.residualInterval;
     for (;;) {
         ++iterationCount;
         step.residualSquareSum = 0.0;
@@ -269,6 +290,16 @@ bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIte
             }
         }
 
+        if (params.writeResult && iterationCount == nextResult) {
+            saveRestart(*p, *u, *v, *w, numberedName("_Iter%05d.vap"), grid);
+            nextResult += params.resultInterval;
+        }
+        if (params.writeResidual && iterationCount == nextResidual) {
+            saveRestart(*residualFields[3], *residualFields[0], *residualFields[1], *residualFields[2],
+                        numberedName("_Resd_Iter%05d.vap"), grid);
+            nextResidual += params.residualInterval;
+        }
+
         if ((useTolerance || stoppingCriteria) && stoppingFlag == 0)
             break;
         if (std::isnan(norm)) {
@@ -296,7 +327,7 @@ bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIte
             logMessage("Ctrl file detected and read.\n");
             logMessage("Parameter changed:\n");
             logMessage("###############################\n");
-            readControlFile(controlName, alphaU, alphaP);
+            readControlFile(stem + ".ctl", alphaU, alphaP);
             if (rank == 0) {
                 std::error_code ec;
                 std::filesystem::remove("control", ec);
@@ -312,6 +343,12 @@ bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIte
         MPI_Bcast(&clocks[0], 1, MPI_DOUBLE, 0, MPI_COMM_WORLD);
         MPI_Bcast(&clocks[1], 1, MPI_DOUBLE, 0, MPI_COMM_WORLD);
         runtime = clocks[1];
+        if (!params.doNotSaveRestart && !output.empty() &&
+            clocks[0] >= static_cast<double>(checkpoints + 1) * params.restartSaveInterval) {
+            logMessage("Linear solver has been running for %1.2e seconds. Restart file is saved.\n", clocks[0]);
+            saveRestart(*p, *u, *v, *w, output, grid);
+            ++checkpoints;
+        }
         if ((useMaxTime && runtime >= params.maxRunTime) ||
             (useMaxIterations && iterationCount >= params.maxIterations))
             break;

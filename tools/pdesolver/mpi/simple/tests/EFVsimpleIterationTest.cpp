@@ -159,13 +159,5 @@ TEST(EFVsimpleIterationTest, DivergenceIsFatalOnEveryProcess)
     }
 }
 
-TEST(EFVsimpleIterationTest, FeaturesNotBuiltYetAreRefused)
-{
-    Plates plates(1.0);
-    pdesolver::SimpleIterationParams params = runParams(0.01);
-    params.loadRestartFile = "flow.vap";
-    EXPECT_THROW(plates.solver->EFVsolversource(*plates.grid, params), CollectiveError);
-}
-
 } // namespace
 } // namespace tessaro::pdesolver::mpi
