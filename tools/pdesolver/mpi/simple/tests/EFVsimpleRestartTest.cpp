@@ -274,6 +274,83 @@ TEST(EFVsimpleRestartTest, InterruptedRunContinuesToTheUninterruptedField)
     }
 }
 
+// A checkpoint written by a job of one process count continues a job of
+// another: the pair of ctest entries runs this test first with "write" (2
+// processes) and then with "read" (4 processes) on one shared folder. The
+// reading job starts from exactly the stored field (as the serial reader
+// sees it) and reaches the uninterrupted run's field. Skipped elsewhere.
+TEST(EFVsimpleRestartTest, CheckpointOfAnotherProcessCountContinuesTheRun)
+{
+    const char* share = std::getenv("TESSARO_RESTART_SHARE");
+    const char* mode = std::getenv("TESSARO_RESTART_SHARE_MODE");
+    if (share == nullptr || mode == nullptr)
+        GTEST_SKIP() << "runs only as the write/read pair of ctest entries";
+    const std::string file = (std::filesystem::path(share) / "flow.vap").string();
+    if (std::string(mode) == "write") {
+        if (worldRank() == 0)
+            std::filesystem::create_directories(share);
+        SlabRun first;
+        pdesolver::SimpleIterationParams cut = iterationParams();
+        cut.maxIterations = 60;
+        first.solver->EFVsolversource(*first.grid, cut);
+        first.solver->saveRestart(*first.solver->p, *first.solver->u, *first.solver->v, *first.solver->w, file,
+                                  *first.grid);
+        return;
+    }
+
+    SlabRun whole;
+    whole.solver->EFVsolversource(*whole.grid, iterationParams());
+    ASSERT_EQ(whole.solver->stoppingFlag, 0);
+
+    SlabRun start;
+    start.solver->loadRestart(file, 0, 1.0);
+    const std::uint64_t n = std::uint64_t(kNx) * kNy * kNz;
+    std::vector<double> serialValues(4 * n, 0.0);
+    if (worldRank() == 0) {
+        auto structure = simpletest::makeStructure(kNx, kNy, kNz, solidVoxel);
+        pdesolver::EFVsimpleSetup s = physicalSetup(1);
+        s.structure = structure.get();
+        pdesolver::EFVsimple serial(s);
+        const pdesolver::Vector* serialFields[4] = {&serial.u, &serial.v, &serial.w, &serial.p};
+        for (pdesolver::Vector* f : {&serial.u, &serial.v, &serial.w, &serial.p})
+            f->resize(n);
+        pdesolver::loadRestart(serial, file, 0, 1.0);
+        for (int f = 0; f < 4; ++f)
+            std::copy_n(serialFields[f]->data(), n, serialValues.data() + f * n);
+    }
+    MPI_Bcast(serialValues.data(), static_cast<int>(4 * n), MPI_DOUBLE, 0, MPI_COMM_WORLD);
+    const OverlapVolumeD* loaded[4] = {start.solver->u.get(), start.solver->v.get(), start.solver->w.get(),
+                                       start.solver->p.get()};
+    double startWorst = 0.0, startLargest = 0.0;
+    for (int f = 0; f < 4; ++f)
+        for (std::uint64_t i = 0; i < loaded[f]->ownPlanes(); ++i)
+            for (std::uint64_t j = 0; j < std::uint64_t(kNy); ++j)
+                for (std::uint64_t k = 0; k < std::uint64_t(kNz); ++k) {
+                    const std::uint64_t x = loaded[f]->firstPlane() + i;
+                    const double stored = serialValues[f * n + x + kNx * (j + std::uint64_t(kNy) * k)];
+                    startLargest = std::max(startLargest, std::fabs(stored));
+                    startWorst = std::max(startWorst, std::fabs(stored - *loaded[f]->at(loaded[f]->lowerOverlap() + i, j, k)));
+                }
+    EXPECT_GT(globalMax(startLargest), 1e-4);
+    EXPECT_LT(globalMax(startWorst), 1e-14);
+
+    SlabRun second;
+    pdesolver::SimpleIterationParams resumed = iterationParams();
+    resumed.loadRestartFile = file;
+    second.solver->EFVsolversource(*second.grid, resumed);
+    ASSERT_EQ(second.solver->stoppingFlag, 0);
+    EXPECT_LT(second.solver->iterationCount, whole.solver->iterationCount);
+    double worst = 0.0, largest = 0.0;
+    const OverlapVolumeD* mine[3] = {second.solver->u.get(), second.solver->v.get(), second.solver->w.get()};
+    const OverlapVolumeD* theirs[3] = {whole.solver->u.get(), whole.solver->v.get(), whole.solver->w.get()};
+    for (int f = 0; f < 3; ++f)
+        for (std::uint64_t e = 0; e < mine[f]->localCount(); ++e) {
+            largest = std::max(largest, std::fabs((*theirs[f])[e]));
+            worst = std::max(worst, std::fabs((*mine[f])[e] - (*theirs[f])[e]));
+        }
+    EXPECT_LT(globalMax(worst), 1e-9 * globalMax(largest));
+}
+
 // Missing, foreign and truncated restart files end every process, the text
 // naming the file.
 TEST(EFVsimpleRestartTest, MissingForeignOrTruncatedFileIsRefused)
