@@ -325,6 +325,9 @@ public:
     std::unique_ptr<OverlapVolumeD> baseCoeffU, baseCoeffV, baseCoeffW;
     std::unique_ptr<OverlapVolumeD> simplecDU, simplecDV, simplecDW;
     std::unique_ptr<OverlapVolumeD> simplecBaseU, simplecBaseV, simplecBaseW;
+    // Per-cell row residuals of the last iteration, present only during a
+    // run with intermediate residual output.
+    std::unique_ptr<OverlapVolumeD> residualU, residualV, residualW, residualContinuity;
 
 private:
     void fillLayers(std::uint64_t source, std::uint64_t first, std::uint64_t end);

@@ -100,12 +100,11 @@ bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIte
     // A continued run has passed its FFT phase.
     if (specialCase && !params.loadRestartFile.empty())
         fftPhase = false;
-    std::unique_ptr<OverlapVolumeD> residualFields[4];
     if (params.writeResidual) {
-        for (auto& r : residualFields)
-            r = std::make_unique<OverlapVolumeD>(nx, ny, nz, lowerOverlapWidth, upperOverlapWidth);
-        step.residual = {residualFields[0].get(), residualFields[1].get(), residualFields[2].get()};
-        step.residualContinuity = residualFields[3].get();
+        for (auto* r : {&residualU, &residualV, &residualW, &residualContinuity})
+            *r = std::make_unique<OverlapVolumeD>(nx, ny, nz, lowerOverlapWidth, upperOverlapWidth);
+        step.residual = {residualU.get(), residualV.get(), residualW.get()};
+        step.residualContinuity = residualContinuity.get();
     }
     const CoefficientSums sums = prepareCoefficients(grid, sources);
     if (isSimplec)
@@ -295,8 +294,8 @@ bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIte
             nextResult += params.resultInterval;
         }
         if (params.writeResidual && iterationCount == nextResidual) {
-            saveRestart(*residualFields[3], *residualFields[0], *residualFields[1], *residualFields[2],
-                        numberedName("_Resd_Iter%05d.vap"), grid);
+            saveRestart(*residualContinuity, *residualU, *residualV, *residualW, numberedName("_Resd_Iter%05d.vap"),
+                        grid);
             nextResidual += params.residualInterval;
         }
 
@@ -354,6 +353,8 @@ bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIte
             break;
     }
 
+    for (auto* r : {&residualU, &residualV, &residualW, &residualContinuity})
+        r->reset();
     if (stoppingFlag != 0) {
         if (iterationCount == params.maxIterations) {
             logMessage("###### Maximal iteration number is reached. And    #####\n");

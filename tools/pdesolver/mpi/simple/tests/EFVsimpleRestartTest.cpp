@@ -5,6 +5,7 @@
 
 #include "core/testsupport/TestDir.h"
 #include "tools/pdesolver/Vector.h"
+#include "tools/pdesolver/tests/LogCapture.h"
 #include "tools/pdesolver/mpi/core/CollectiveError.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
 #include "tools/pdesolver/simple/SimpleServices.h"
@@ -351,6 +352,45 @@ TEST(EFVsimpleRestartTest, CheckpointOfAnotherProcessCountContinuesTheRun)
     EXPECT_LT(globalMax(worst), 1e-9 * globalMax(largest));
 }
 
+// The intermediate residual file holds the rows' residuals: their norm over
+// all processes is the iteration's residual norm of the final line.
+TEST(EFVsimpleRestartTest, ResidualFileHoldsTheIterationsRowResiduals)
+{
+    OwnFolder folder("residual");
+    SlabRun run;
+    pdesolver::SimpleIterationParams params = iterationParams();
+    params.maxIterations = 40;
+    params.solutionOutputFile = "flow.vap";
+    params.writeResidual = true;
+    params.residualInterval = 40;
+    testing::LogCapture log;
+    run.solver->EFVsolversource(*run.grid, params);
+    EXPECT_EQ(run.solver->residualU, nullptr);
+    double norm = 0.0;
+    if (worldRank() == 0) {
+        const std::string text = log.take();
+        const std::size_t at = text.find("Relres= ");
+        ASSERT_NE(at, std::string::npos) << text;
+        norm = std::stod(text.substr(at + 8));
+    }
+    MPI_Bcast(&norm, 1, MPI_DOUBLE, 0, MPI_COMM_WORLD);
+
+    SlabRun back;
+    back.solver->loadRestart("flow_Resd_Iter00040.vap", 0, 1.0);
+    double local = 0.0;
+    for (const OverlapVolumeD* f : {back.solver->u.get(), back.solver->v.get(), back.solver->w.get(),
+                                    back.solver->p.get()})
+        for (std::uint64_t i = 0; i < f->ownPlanes(); ++i)
+            for (std::uint64_t e = 0; e < f->planeSize(); ++e) {
+                const double r = (*f)[(f->lowerOverlap() + i) * f->planeSize() + e];
+                local += r * r;
+            }
+    double sum = 0.0;
+    MPI_Allreduce(&local, &sum, 1, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+    EXPECT_GT(norm, 1e-8);
+    EXPECT_NEAR(std::sqrt(sum), norm, 1e-5 * norm);
+}
+
 // Missing, foreign and truncated restart files end every process, the text
 // naming the file.
 TEST(EFVsimpleRestartTest, MissingForeignOrTruncatedFileIsRefused)
@@ -364,8 +404,8 @@ TEST(EFVsimpleRestartTest, MissingForeignOrTruncatedFileIsRefused)
     if (worldRank() == 0) {
         std::ifstream in("good.vap", std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        testing::writeFile("cut.vap", bytes.substr(0, bytes.size() - 100));
-        testing::writeFile("foreign.vap", "Nx = 10\nthis is no field file\n");
+        ::tessaro::testing::writeFile("cut.vap", bytes.substr(0, bytes.size() - 100));
+        ::tessaro::testing::writeFile("foreign.vap", "Nx = 10\nthis is no field file\n");
     }
     for (const char* name : {"missing.vap", "foreign.vap", "cut.vap"}) {
         SlabRun run;
