@@ -224,6 +224,45 @@ TEST(EFVsimpleRestartTest, ReadsTheSerialSolversFile)
     EXPECT_LT(globalMax(worst), 1e-12);
 }
 
+// The text restart set of an earlier run (its deck, its result keys and its
+// raw field of p, u, v, w records, x fastest) loads on every process. The
+// set's values give U = 0.1, nu = 1 and the pressure scale 1, so the loaded
+// velocities are the stored ones / 0.1 and the pressures the stored ones.
+TEST(EFVsimpleRestartTest, ReadsTheTextRestartSet)
+{
+    OwnFolder folder("text");
+    const std::uint64_t n = std::uint64_t(kNx) * kNy * kNz;
+    if (worldRank() == 0) {
+        ::tessaro::testing::writeFile("old.pde", "PressureDifference 1\nPhysicalDensity 1000\nPhysicalViscosity 0.001\n"
+                                                 "FlowDirection x\nSolutionOutputFile old.ppc\nVoxelLength 1e-5\n");
+        ::tessaro::testing::writeFile("old.txt", "PhysicalPressureDifference 1\n");
+        std::string bytes(6, '\0');
+        for (std::uint64_t e = 0; e < n; ++e) {
+            const std::uint64_t x = e % kNx, y = (e / kNx) % kNy, z = e / (std::uint64_t(kNx) * kNy);
+            for (int f : {3, 0, 1, 2}) {
+                const double value = pattern(f, x, y, z);
+                bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+            }
+        }
+        ::tessaro::testing::writeFile("old.ppc", bytes);
+    }
+    const bool several = worldSize() > 1;
+    auto grid = std::make_shared<OverlapVolumeB>(kNx, kNy, kNz, several ? 2 : 0, several ? 1 : 0);
+    EFVsimple a(physicalSetup(0), grid);
+    a.allocateFlowFields();
+    a.loadRestart("old.ppc", 0, 1.0);
+    const OverlapVolumeD* fields[4] = {a.u.get(), a.v.get(), a.w.get(), a.p.get()};
+    const double scale[4] = {10.0, 10.0, 10.0, 1.0};
+    double worst = 0.0;
+    for (int f = 0; f < 4; ++f)
+        for (std::uint64_t i = 0; i < fields[f]->ownPlanes(); ++i)
+            for (std::uint64_t j = 0; j < a.ny; ++j)
+                for (std::uint64_t k = 0; k < a.nz; ++k)
+                    worst = std::max(worst, std::fabs(*fields[f]->at(a.lowerOverlapWidth + i, j, k) -
+                                                      scale[f] * pattern(f, a.slabFirst + i, j, k)));
+    EXPECT_LT(globalMax(worst), 1e-10);
+}
+
 // A run cut off after 60 iterations leaves its checkpoint and its
 // intermediate files; continued from either it reaches the field of the
 // uninterrupted run, in fewer iterations than that run took from zero.
@@ -255,8 +294,15 @@ TEST(EFVsimpleRestartTest, InterruptedRunContinuesToTheUninterruptedField)
         SlabRun second;
         pdesolver::SimpleIterationParams resumed = iterationParams();
         resumed.loadRestartFile = name;
+        pdesolver::testing::LogCapture log;
         second.solver->EFVsolversource(*second.grid, resumed);
         ASSERT_EQ(second.solver->stoppingFlag, 0) << name;
+        if (worldRank() == 0) {
+            // A continued Navier-Stokes run starts past its FFT phase.
+            const std::string text = log.take();
+            EXPECT_NE(text.find("SIMPLEC       0  norm of res."), std::string::npos) << text.substr(0, 400);
+            EXPECT_EQ(text.find("SIMPLEC-FFT"), std::string::npos);
+        }
         EXPECT_LT(second.solver->iterationCount, whole.solver->iterationCount) << name;
         double worst = 0.0, largest = 0.0;
         const OverlapVolumeD* mine[4] = {second.solver->u.get(), second.solver->v.get(), second.solver->w.get(),
