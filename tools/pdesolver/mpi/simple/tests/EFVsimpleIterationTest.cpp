@@ -159,5 +159,28 @@ TEST(EFVsimpleIterationTest, DivergenceIsFatalOnEveryProcess)
     }
 }
 
+// "control" makes every process take the relaxations of the output name's
+// ".ctl" file from the next iteration on; the file "control" is removed. A
+// velocity relaxation of 1.99 from the second iteration on makes this run
+// diverge, which the deck's 0.7 does not.
+TEST(EFVsimpleIterationTest, ControlFileChangesTheRelaxationsOfTheRunningIteration)
+{
+    if (worldRank() == 0) {
+        testing::writeFile("control", "");
+        testing::writeFile("flow.ctl", "RelaxationVelocity 1.99\n");
+    }
+    Plates plates(1.0);
+    pdesolver::SimpleIterationParams params = runParams(0.01);
+    params.solutionOutputFile = "flow.vap";
+    params.doNotSaveRestart = true;
+    EXPECT_THROW(plates.solver->EFVsolversource(*plates.grid, params), CollectiveError);
+    EXPECT_FALSE(std::filesystem::exists("control"));
+    std::filesystem::remove("flow.ctl");
+
+    Plates steady(1.0);
+    steady.solver->EFVsolversource(*steady.grid, params);
+    EXPECT_EQ(steady.solver->stoppingFlag, 0);
+}
+
 } // namespace
 } // namespace tessaro::pdesolver::mpi
