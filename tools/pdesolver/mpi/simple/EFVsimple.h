@@ -192,15 +192,16 @@ public:
     bool estimateMemoryOnly = false;
     bool emptyStructure = false;
 
-    // The SIMPLE iteration of the Navier-Stokes (and Navier-Stokes-Brinkman)
-    // equations, or without convection of the Stokes equations, on all
-    // processes in lock step: set-up, iterations of momentum
-    // step and pressure correction (SIMPLE or, with isSimplec, SIMPLEC)
-    // until convergence, a limit, a NaN residual
-    // or the "stop" file; the final report line; p normalised. Returns true
-    // when the right-hand side is all zero and nothing was iterated.
-    // Collective. Restart input, intermediate files and restart saving are
-    // not part of this build yet: asking for them is fatal at set-up.
+    // The SIMPLE or (isSimplec) SIMPLEC iteration of the Navier-Stokes (and
+    // Navier-Stokes-Brinkman) equations, or without convection of the Stokes
+    // equations, on all processes in lock step: set-up (with the restart
+    // file, when named, loaded after the start field; a continued run of a
+    // special case skips the FFT phase), iterations of momentum step and
+    // pressure correction until convergence, a limit, a NaN residual or the
+    // "stop" file, with the intermediate result and residual files and the
+    // timed checkpoints under the output name; the final report line; p
+    // normalised. Returns true when the right-hand side is all zero and
+    // nothing was iterated. Collective.
     bool EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIterationParams& params);
 
     // Collective: the quantity of the relative-change test from the mean

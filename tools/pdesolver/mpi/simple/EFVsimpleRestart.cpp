@@ -127,7 +127,7 @@ const pdesolver::s_field* EFVsimple::rootStructure(const OverlapVolumeB& grid)
 {
     if (rootStructureSource == &grid)
         return rootStructureField.get();
-    rootStructureSource = &grid;
+    rootStructureSource = nullptr;
     rootStructureField.reset();
     const int count = planeCount(planeSize, 1, rank);
     std::vector<std::uint8_t> plane(planeSize);
@@ -199,6 +199,7 @@ const pdesolver::s_field* EFVsimple::rootStructure(const OverlapVolumeB& grid)
         std::filesystem::remove(name, ec);
         rootStructureField = std::move(field);
     });
+    rootStructureSource = &grid;
     return rootStructureField.get();
 }
 
