@@ -109,8 +109,9 @@ TEST(EFVsimpleSerialTest, DistributedRunEqualsTheSerialSolver)
         // On one process the point relaxation with convection takes the
         // serial solver's path step by step, so SIMPLE and SIMPLEC each
         // stop at the serial iteration count.
-        if (worldSize() == 1 && c.navierStokes && !c.useTDMA)
+        if (worldSize() == 1 && c.navierStokes && !c.useTDMA) {
             EXPECT_EQ(a.iterationCount, static_cast<int>(serial.iterations)) << c.name;
+        }
 
         double largest = 0.0;
         double worst = 0.0;
