@@ -254,10 +254,47 @@ inline F correctOpacity(F a, F l)
     return select(a == one, one, one - fastExp2(l * fastLog2(one - a)));
 }
 
+// Lane counts and lane-wise loads and stores, for code written once for
+// all three widths.
+template <typename F>
+struct SRLanes;
+template <>
+struct SRLanes<SRFloat1>
+{
+    static constexpr int count = 1;
+    static SRFloat1 load(const float* p) { return p[0]; }
+    static void store(SRFloat1 a, float* p) { p[0] = a.v; }
+    static bool all(SRFloat1 m) { return m.bits() != 0; }
+    static bool any(SRFloat1 m) { return m.bits() != 0; }
+};
+template <>
+struct SRLanes<SRFloat4>
+{
+    static constexpr int count = 4;
+    static SRFloat4 load(const float* p) { return _mm_loadu_ps(p); }
+    static void store(SRFloat4 a, float* p) { _mm_storeu_ps(p, a.v); }
+    static bool all(SRFloat4 m) { return signMask(m) == 0xf; }
+    static bool any(SRFloat4 m) { return signMask(m) != 0; }
+};
+template <>
+struct SRLanes<SRFloat8>
+{
+    static constexpr int count = 8;
+    static SRFloat8 load(const float* p) { return {_mm_loadu_ps(p), _mm_loadu_ps(p + 4)}; }
+    static void store(SRFloat8 a, float* p)
+    {
+        _mm_storeu_ps(p, a.lo.v);
+        _mm_storeu_ps(p + 4, a.hi.v);
+    }
+    static bool all(SRFloat8 m) { return signMask(m) == 0xff; }
+    static bool any(SRFloat8 m) { return signMask(m) != 0; }
+};
+
 }  // namespace srlanes
 
 using srlanes::SRFloat1;
 using srlanes::SRFloat4;
 using srlanes::SRFloat8;
+using srlanes::SRLanes;
 
 }  // namespace tessaro

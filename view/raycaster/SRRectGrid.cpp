@@ -14,8 +14,7 @@ constexpr int kMaxCells = 32767;
 
 inline std::uint32_t packedValue(const std::uint32_t* words, std::uint64_t index, int bitsLog2, std::uint32_t mask)
 {
-    const std::uint64_t bit = index << bitsLog2;
-    return (words[bit >> 5] >> (bit & 31)) & mask;
+    return srPackedValue(words, index, bitsLog2, mask);
 }
 
 inline std::uint32_t packRange(std::uint32_t lo, std::uint32_t hi) { return (hi << 16) | lo; }
@@ -61,6 +60,8 @@ SRRectGrid::~SRRectGrid()
     std::free(yCoords);
     std::free(zCoords);
     std::free(minMaxTree);
+    std::free(lineLevels);
+    std::free(maskMixedNodes);
 }
 
 void SRRectGrid::allocateAxes()

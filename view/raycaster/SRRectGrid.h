@@ -6,6 +6,13 @@
 
 namespace tessaro {
 
+// Element e of a packed array of 2^bitsLog2-bit values.
+inline std::uint32_t srPackedValue(const std::uint32_t* words, std::uint64_t e, int bitsLog2, std::uint32_t mask)
+{
+    const std::uint64_t bit = e << bitsLog2;
+    return (words[bit >> 5] >> (bit & 31)) & mask;
+}
+
 // The render kernel of a rectilinear grid of nx x ny x nz cells (kind 5):
 // cell boundaries per axis, packed iso data (2, 4, 8 or 16 bits, layout 1
 // one value per cell, 2 one per node, 3 eight corner values per cell) and
@@ -64,6 +71,59 @@ public:
     }
     std::uint32_t treeSlot(std::uint64_t a) const;
 
+    // Ascending line positions in data units (null or 0 clears them):
+    // positions outside [0, largest iso value] are dropped and the list is
+    // bracketed by mirrored levels, so every value finds its interval by
+    // bisection. Returns the entry count minus 1 (0 when cleared).
+    int setLineTable(const float* positions, int count);
+    // Per-cell mask values of 1, 2, 4, 8 or 16 bits (null drops the mask);
+    // false for another width. Marks the tree nodes the mask varies in.
+    bool setMask(const std::uint32_t* data, int bits);
+
+    // The first parameter in [0, 1] at which the cubic a s^3 + b s^2 + c s
+    // + d (d already reduced by the isovalue) enters the solid: 0 when the
+    // start is solid, -1 when no root is found.
+    float findFirstCrossing(float a, float b, float c, float d) const;
+
+    // Per-cell blocks of the traversals, for 1, 4 and 8 rays that all lie
+    // in one cell. Positions, colours and corner sets are structures of
+    // lanes (x lanes, y lanes, z lanes). On a hit in a lane, tExit becomes
+    // the hit parameter; local, value and corners are or-ed in under the
+    // hit mask (the caller clears them), inverseWidths and colour (when not
+    // null) are replaced in hit lanes.
+    template <typename F>
+    void intersectCellValue(F& hitMask, const F origin[3], const F direction[3], F tEntry, F& tExit,
+                            const std::uint16_t cell[3], F corners[8], F local[3], F inverseWidths[3], F& value,
+                            F* colour) const;
+    template <typename F>
+    void intersectNodeValues(F& hitMask, const F origin[3], const F direction[3], F tEntry, F& tExit,
+                             const std::uint16_t cell[3], F corners[8], F local[3], F inverseWidths[3], F& value,
+                             F* colour) const;
+    template <typename F>
+    void intersectCornerValues(F& hitMask, const F origin[3], const F direction[3], F tEntry, F& tExit,
+                               const std::uint16_t cell[3], F corners[8], F local[3], F inverseWidths[3], F& value,
+                               F* colour) const;
+    // Coefficients a, b, c, d of the trilinear interpolant along
+    // entry + s * segment.
+    template <typename F>
+    void rayPolynomial(const F entry[3], const F segment[3], const F corners[8], F coefficients[4]) const;
+    template <typename F>
+    F trilinear(const F local[3], const F corners[8]) const;
+    // Unit normal from higher towards lower values; scale turns the local
+    // gradient into a world one (the cell's inverse widths). A zero
+    // gradient takes the normal of the cell face nearest the point.
+    template <typename F>
+    void cellNormal(const F corners[8], const F local[3], const F scale[3], F normal[3]) const;
+    template <typename F>
+    void sampleColor(const std::uint16_t cell[3], const F local[3], F value, F colour[4]) const;
+    bool surfaceMaskPasses(const std::uint16_t cell[3]) const;
+    bool volumeMaskPasses(const std::uint16_t cell[3]) const;
+    bool volumeMaskPassesInNode(const std::uint16_t cell[3], std::uint64_t node) const;
+    bool isSolid(float v) const
+    {
+        return (solidAbove || v <= isovalue) && (solidBelow || v >= isovalue);
+    }
+
     std::uint16_t nx = 0;
     std::uint16_t ny = 0;
     std::uint16_t nz = 0;
@@ -82,6 +142,31 @@ public:
     std::uint8_t solidAbove = 1;
     std::uint8_t solidBelow = 0;
     std::uint32_t* minMaxTree = nullptr;
+    const std::uint32_t* colorData = nullptr;
+    std::uint32_t colorMask = 0;
+    std::int32_t colorBitsLog2 = 0;
+    std::int32_t colorLayout = 0;
+    float colorScale = 0.0f;
+    const std::uint32_t* lineData = nullptr;
+    std::uint32_t lineMask = 0;
+    std::int32_t lineBitsLog2 = 0;
+    // Pairs: level, 1 / (next level - level).
+    float* lineLevels = nullptr;
+    std::uint32_t lineLevelCount = 0;
+    float lineColor[3] = {0.0f, 0.0f, 0.0f};
+    float lineOffset = 0.0f;
+    float lineSpacing = 1.0f;
+    float invLineSpacing = 1.0f;
+    float lineWidth = 0.05f;
+    float lineSharpness = 20.0f;
+    const std::uint32_t* maskData = nullptr;
+    std::uint32_t maskValueMask = 0;
+    std::int32_t maskBitsLog2 = 0;
+    // 1 surfaces, 2 volume rendering, 4 inverted.
+    std::int32_t maskFlags = 3;
+    // One bit per tree node (root 0, first child parent + 1, second child
+    // parent + cells of the first): 1 where the mask varies in the node.
+    std::uint32_t* maskMixedNodes = nullptr;
 
 private:
     void allocateAxes();
@@ -90,6 +175,14 @@ private:
     template <int Layout>
     std::uint32_t leafRangeOf(const Box& box) const;
     void writePair(std::uint64_t a, std::uint32_t lower, std::uint32_t upper);
+    template <int Layout, typename F>
+    void intersectTrilinear(F& hitMask, const F origin[3], const F direction[3], F tEntry, F& tExit,
+                            const std::uint16_t cell[3], F corners[8], F local[3], F inverseWidths[3], F& value,
+                            F* colour) const;
+    bool inMask(std::uint64_t cell) const;
+    // Returns bit 0 when some cell of the box is in the mask, bit 1 when
+    // some is not; marks the mixed nodes.
+    int markMixedNodes(const Box& box, std::uint64_t node);
 };
 
 }  // namespace tessaro

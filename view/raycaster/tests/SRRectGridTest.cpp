@@ -238,5 +238,377 @@ TEST(SRRectGridTest, GeometryAndRefusedInput)
     EXPECT_FLOAT_EQ(k.isoScale, 1.0f / 255.0f);
 }
 
+// A 4 x 2 x 2 grid of 8-bit node values rising by 50 per node along x, so
+// that the isosurface of 75 is the plane x = 1.5.
+struct RampGrid
+{
+    RampGrid() : grid(4, 2, 2)
+    {
+        std::vector<std::uint32_t> v;
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 5; ++i)
+                    v.push_back(std::uint32_t(50 * i));
+        words = pack(v, 8);
+        grid.setIsoData(words.data(), 8, 2);
+        grid.isovalue = 75.0f;
+    }
+    std::vector<std::uint32_t> words;
+    SRRectGrid grid;
+};
+
+template <typename F>
+F lanesOf(const std::vector<float>& v)
+{
+    return SRLanes<F>::load(v.data());
+}
+
+TEST(SRRectGridTest, RayPolynomialMatchesTheTrilinearInterpolant)
+{
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    SRRectGrid g(1, 1, 1);
+    for (int trial = 0; trial < 50; ++trial) {
+        SRFloat1 corners[8];
+        for (auto& c : corners)
+            c = 100.0f * u(rng);
+        const SRFloat1 entry[3] = {u(rng), u(rng), u(rng)};
+        const SRFloat1 segment[3] = {u(rng) - entry[0].v, u(rng) - entry[1].v, u(rng) - entry[2].v};
+        SRFloat1 k[4];
+        g.rayPolynomial(entry, segment, corners, k);
+        for (float t : {0.0f, 0.3f, 0.7f, 1.0f}) {
+            const SRFloat1 p[3] = {entry[0] + segment[0] * t, entry[1] + segment[1] * t, entry[2] + segment[2] * t};
+            const float poly = ((k[0].v * t + k[1].v) * t + k[2].v) * t + k[3].v;
+            ASSERT_NEAR(poly, g.trilinear(p, corners).v, 1e-3f) << trial << " " << t;
+        }
+    }
+}
+
+TEST(SRRectGridTest, FirstCrossingOfKnownPolynomials)
+{
+    RampGrid r;  // 8-bit data: the degree threshold is 255e-6
+    SRRectGrid& g = r.grid;
+    struct Case
+    {
+        float a, b, c, d;
+        float root;
+        float tolerance;
+    };
+    // Cubics are bracketed at their extrema and refined by four
+    // false-position estimates: good to a few hundredths of the cell, and
+    // always the first root, never a later one.
+    const Case cases[] = {
+        {0, 0, 1, -0.5f, 0.5f, 1e-6f},                 // linear
+        {0, 0, 1, -1.5f, -1.0f, 0},                    // linear, root beyond the cell
+        {0, -1, 2.25f, -0.5f, 0.25f, 1e-5f},           // -(s - 0.25)(s - 2)
+        {0, -1, 0, -0.5f, -1.0f, 0},                   // no real root
+        {1, -1.6f, 0.73f, -0.09f, 0.2f, 0.03f},        // (s - 0.2)(s - 0.5)(s - 0.9)
+        {1, -1.5f, 0.74f, -0.12f, 0.4f, 0.045f},       // (s - 0.4)(s - 0.5)(s - 0.6): below 0.44, the extremum
+        {-1, 1.4f, -0.45f, 0.0f, 0.0f, 0},             // starts on the surface: solid
+        {1, -9, 26, -24, -1.0f, 0},                    // (s - 2)(s - 3)(s - 4)
+        {-1, 1.5f, -0.56f, -0.06f, -1.0f, 0},          // maximum below 0 inside the cell
+        {0, 0, -1, 0.25f, 0.0f, 0},                    // already solid
+    };
+    for (const Case& c : cases) {
+        const float s = g.findFirstCrossing(c.a, c.b, c.c, c.d);
+        if (c.root < 0.0f)
+            EXPECT_LT(s, 0.0f) << c.a << " " << c.b << " " << c.c << " " << c.d;
+        else
+            EXPECT_NEAR(s, c.root, c.tolerance) << c.a << " " << c.b << " " << c.c << " " << c.d;
+    }
+    // Solid below: a start below the isovalue is solid.
+    g.solidAbove = 0;
+    g.solidBelow = 1;
+    EXPECT_EQ(g.findFirstCrossing(0, 0, 1, -0.5f), 0.0f);
+    EXPECT_NEAR(g.findFirstCrossing(0, 0, -1, 0.5f), 0.5f, 1e-6f);
+}
+
+// Rays in one cell, as one packet and ray by ray: the same bits except for
+// the normal's estimate.
+template <typename F>
+void expectPacketMatchesSingleRays(const SRRectGrid& g, int layout, const std::uint16_t cell[3],
+                                   const std::vector<float> o[3], const std::vector<float> d[3],
+                                   const std::vector<float>& t0, const std::vector<float>& t1)
+{
+    constexpr int n = SRLanes<F>::count;
+    F origin[3];
+    F dir[3];
+    for (int a = 0; a < 3; ++a) {
+        origin[a] = lanesOf<F>(o[a]);
+        dir[a] = lanesOf<F>(d[a]);
+    }
+    F hit = F::fromInt(0);
+    F tExit = lanesOf<F>(t1);
+    F corners[8];
+    F local[3];
+    F inv[3];
+    F value(0.0f);
+    F colour[4];
+    for (auto& c : corners)
+        c = F(0.0f);
+    for (int a = 0; a < 3; ++a)
+        local[a] = inv[a] = F(0.0f);
+    for (auto& c : colour)
+        c = F(0.0f);
+    auto run = [&](auto& h, auto* og, auto* dg, auto te, auto& tx, auto* co, auto* lo, auto* iw, auto& va, auto* cl) {
+        if (layout == 1)
+            g.intersectCellValue(h, og, dg, te, tx, cell, co, lo, iw, va, cl);
+        else if (layout == 2)
+            g.intersectNodeValues(h, og, dg, te, tx, cell, co, lo, iw, va, cl);
+        else
+            g.intersectCornerValues(h, og, dg, te, tx, cell, co, lo, iw, va, cl);
+    };
+    run(hit, origin, dir, lanesOf<F>(t0), tExit, corners, local, inv, value, colour);
+    for (int i = 0; i < n; ++i) {
+        SRFloat1 h1 = SRFloat1::fromInt(0);
+        SRFloat1 tx1 = t1[i];
+        SRFloat1 co1[8];
+        SRFloat1 lo1[3];
+        SRFloat1 iw1[3];
+        SRFloat1 va1 = 0.0f;
+        SRFloat1 cl1[4];
+        const SRFloat1 og1[3] = {o[0][i], o[1][i], o[2][i]};
+        const SRFloat1 dg1[3] = {d[0][i], d[1][i], d[2][i]};
+        run(h1, og1, dg1, SRFloat1(t0[i]), tx1, co1, lo1, iw1, va1, cl1);
+        ASSERT_EQ(h1.bits(), hit.intLane(i)) << "lane " << i;
+        if (!h1.bits())
+            continue;
+        EXPECT_EQ(tx1.bits(), tExit.intLane(i)) << "lane " << i;
+        EXPECT_EQ(va1.bits(), value.intLane(i)) << "lane " << i;
+        for (int a = 0; a < 3; ++a)
+            EXPECT_EQ(lo1[a].bits(), local[a].intLane(i)) << "lane " << i;
+        for (int ch = 0; ch < 4; ++ch)
+            EXPECT_EQ(cl1[ch].bits(), colour[ch].intLane(i)) << "lane " << i;
+        // Normals: exact in one lane, estimates in packets.
+        SRFloat1 n1[3];
+        g.cellNormal(co1, lo1, iw1, n1);
+        F nf[3];
+        g.cellNormal(corners, local, inv, nf);
+        for (int a = 0; a < 3; ++a)
+            EXPECT_NEAR(n1[a].v, nf[a][i], 2e-3f) << "lane " << i;
+    }
+}
+
+TEST(SRRectGridTest, SurfaceHitsAtTheAnalyticDistance)
+{
+    RampGrid r;
+    SRRectGrid& g = r.grid;
+    const std::uint16_t cell[3] = {1, 0, 0};
+    // Rays along +x through cell 1 (x in [1, 2]) meet x = 1.5 at t = 2.5.
+    const SRFloat1 origin[3] = {-1.0f, 0.5f, 0.25f};
+    const SRFloat1 dir[3] = {1.0f, 0.0f, 0.0f};
+    SRFloat1 hit = SRFloat1::fromInt(0);
+    SRFloat1 tExit = 3.0f;
+    SRFloat1 corners[8] = {};
+    SRFloat1 local[3] = {};
+    SRFloat1 inv[3] = {};
+    SRFloat1 value = 0.0f;
+    g.intersectNodeValues(hit, origin, dir, SRFloat1(2.0f), tExit, cell, corners, local, inv, value,
+                          static_cast<SRFloat1*>(nullptr));
+    ASSERT_NE(hit.bits(), 0);
+    EXPECT_NEAR(tExit.v, 2.5f, 1e-5f);
+    EXPECT_NEAR(local[0].v, 0.5f, 1e-5f);
+    EXPECT_EQ(value.v, 75.0f);
+    SRFloat1 n[3];
+    g.cellNormal(corners, local, inv, n);
+    EXPECT_NEAR(n[0].v, -1.0f, 1e-6f);  // towards lower values
+    EXPECT_NEAR(n[1].v, 0.0f, 1e-6f);
+    // Entering solid (cell 2, all values above 75): hit at the entry with
+    // the interpolated value there.
+    const std::uint16_t solid[3] = {2, 0, 0};
+    tExit = 4.0f;
+    value = 0.0f;
+    for (auto& c : corners)
+        c = 0.0f;
+    for (auto& l : local)
+        l = 0.0f;
+    g.intersectNodeValues(hit, origin, dir, SRFloat1(3.25f), tExit, solid, corners, local, inv, value,
+                          static_cast<SRFloat1*>(nullptr));
+    ASSERT_NE(hit.bits(), 0);
+    EXPECT_EQ(tExit.v, 3.25f);
+    EXPECT_NEAR(value.v, 112.5f, 1e-4f);
+    // Cell 0 holds only values below 75: no hit, nothing written.
+    const std::uint16_t empty[3] = {0, 0, 0};
+    tExit = 2.0f;
+    g.intersectNodeValues(hit, origin, dir, SRFloat1(1.0f), tExit, empty, corners, local, inv, value,
+                          static_cast<SRFloat1*>(nullptr));
+    EXPECT_EQ(hit.bits(), 0);
+    EXPECT_EQ(tExit.v, 2.0f);
+}
+
+TEST(SRRectGridTest, PacketsGiveTheSingleRayResults)
+{
+    RampGrid r;
+    SRRectGrid& g = r.grid;
+    const float table[8] = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.5f};
+    g.colorTable = table;
+    g.colorCount = 2;
+    g.colorData = g.isoData;
+    g.colorScale = 1.0f / 255.0f;
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    const std::uint16_t cell[3] = {1, 1, 0};
+    for (int layout : {2, 1}) {
+        if (layout == 1) {
+            // Cell values: cell (1, 1, 0) solid at 100.
+            std::vector<std::uint32_t> v(16, 10u);
+            v[(0 * 2 + 1) * 4 + 1] = 100u;
+            static std::vector<std::uint32_t> words;
+            words = pack(v, 8);
+            ASSERT_TRUE(g.setIsoData(words.data(), 8, 1));
+            g.colorData = g.isoData;
+        }
+        for (int trial = 0; trial < 20; ++trial) {
+            std::vector<float> o[3];
+            std::vector<float> d[3];
+            std::vector<float> t0;
+            std::vector<float> t1;
+            for (int i = 0; i < 8; ++i) {
+                // Start on the cell's lower x face, leave through the upper
+                // one; some lanes have their entry behind their exit.
+                const float y = 1.0f + u(rng);
+                const float z = u(rng);
+                const float dy = (u(rng) - 0.5f) * 0.2f;
+                const float dz = i == 3 ? -0.0f : (u(rng) - 0.5f) * 0.2f;
+                o[0].push_back(0.0f);
+                o[1].push_back(y - dy);
+                o[2].push_back(z - dz);
+                d[0].push_back(1.0f);
+                d[1].push_back(dy);
+                d[2].push_back(dz);
+                t0.push_back(i == 5 ? 2.5f : 1.0f);
+                t1.push_back(2.0f);
+            }
+            expectPacketMatchesSingleRays<SRFloat4>(g, layout, cell, o, d, t0, t1);
+            expectPacketMatchesSingleRays<SRFloat8>(g, layout, cell, o, d, t0, t1);
+        }
+    }
+}
+
+TEST(SRRectGridTest, SolidSidesOfCellValues)
+{
+    const std::vector<std::uint32_t> words = pack({0, 40, 50, 90}, 8);
+    SRRectGrid g(4, 1, 1);
+    ASSERT_TRUE(g.setIsoData(words.data(), 8, 1));
+    g.isovalue = 50.0f;
+    struct Case
+    {
+        bool above, below;
+        std::vector<bool> solid;
+    };
+    for (const Case& c : {Case{true, false, {false, false, true, true}}, Case{false, true, {true, true, true, false}},
+                          Case{true, true, {true, true, true, true}}, Case{false, false, {false, false, true, false}}}) {
+        g.solidAbove = c.above;
+        g.solidBelow = c.below;
+        for (std::uint16_t x = 0; x < 4; ++x) {
+            const std::uint16_t cell[3] = {x, 0, 0};
+            const SRFloat1 origin[3] = {-1.0f, 0.5f, 0.5f};
+            const SRFloat1 dir[3] = {1.0f, 0.0f, 0.0f};
+            SRFloat1 hit, tExit = float(x) + 2.0f, value = 0.0f;
+            SRFloat1 corners[8] = {}, local[3] = {}, inv[3] = {};
+            g.intersectCellValue(hit, origin, dir, SRFloat1(float(x) + 1.0f), tExit, cell, corners, local, inv, value,
+                                 static_cast<SRFloat1*>(nullptr));
+            EXPECT_EQ(hit.bits() != 0, c.solid[x]) << c.above << c.below << " cell " << x;
+            if (c.solid[x]) {
+                EXPECT_EQ(tExit.v, float(x) + 1.0f);
+                EXPECT_EQ(local[0].v, 0.0f);
+            }
+        }
+    }
+}
+
+TEST(SRRectGridTest, FlatCellsTakeTheFaceNormal)
+{
+    SRRectGrid g(1, 1, 1);
+    SRFloat4 corners[8];
+    for (auto& c : corners)
+        c = SRFloat4(7.0f);
+    const SRFloat4 local[3] = {SRFloat4(0.0f, 1.0f, 0.5f, 0.4f), SRFloat4(0.5f, 0.5f, 0.0f, 0.5f),
+                               SRFloat4(0.5f, 0.5f, 0.5f, 0.99f)};
+    const SRFloat4 scale[3] = {SRFloat4(1.0f), SRFloat4(1.0f), SRFloat4(1.0f)};
+    SRFloat4 n[3];
+    g.cellNormal(corners, local, scale, n);
+    const float expected[4][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 0, 1}};
+    for (int lane = 0; lane < 4; ++lane)
+        for (int a = 0; a < 3; ++a)
+            EXPECT_EQ(n[a][lane], expected[lane][a]) << lane << " " << a;
+    SRFloat1 c1[8];
+    for (auto& c : c1)
+        c = 3.0f;
+    const SRFloat1 l1[3] = {0.5f, 0.5f, 0.0f};
+    const SRFloat1 s1[3] = {1.0f, 1.0f, 1.0f};
+    SRFloat1 n1[3];
+    g.cellNormal(c1, l1, s1, n1);
+    EXPECT_EQ(n1[2].v, -1.0f);
+    EXPECT_EQ(n1[0].v, 0.0f);
+}
+
+TEST(SRRectGridTest, ContourLinesAndLineTable)
+{
+    RampGrid r;
+    SRRectGrid& g = r.grid;
+    g.uniformColor[0] = g.uniformColor[1] = g.uniformColor[2] = 1.0f;
+    g.lineColor[0] = 0.0f;
+    g.lineData = g.isoData;
+    g.lineOffset = 0.0f;
+    g.lineSpacing = 10.0f;
+    g.invLineSpacing = 0.1f;
+    const std::uint16_t cell[3] = {0, 0, 0};
+    const SRFloat4 local[3] = {SRFloat4(0.0f), SRFloat4(0.0f), SRFloat4(0.0f)};
+    SRFloat4 colour[4];
+    // On a level, within the full width, fading, and off the line.
+    g.sampleColor(cell, local, SRFloat4(30.0f, 30.3f, 30.75f, 35.0f), colour);
+    EXPECT_EQ(colour[0][0], 0.0f);
+    EXPECT_EQ(colour[0][1], 0.0f);
+    EXPECT_NEAR(colour[0][2], 0.5f, 1e-4f);
+    EXPECT_EQ(colour[0][3], 1.0f);
+    // At the isovalue the iso data draws no line.
+    g.sampleColor(cell, local, SRFloat4(75.0f), colour);
+    EXPECT_EQ(colour[0][0], 1.0f);
+
+    // Levels: the data reaches 200.
+    const float positions[] = {-1.0f, 20.0f, 50.0f, 300.0f};
+    EXPECT_EQ(g.setLineTable(positions, 4), 3);
+    ASSERT_EQ(g.lineLevelCount, 4u);
+    const float levels[4] = {-20.0f, 20.0f, 50.0f, 350.0f};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(g.lineLevels[2 * i], levels[i]);
+    EXPECT_FLOAT_EQ(g.lineLevels[3], 1.0f / 30.0f);
+    g.sampleColor(cell, local, SRFloat4(20.0f, 35.0f, 51.0f, 49.0f), colour);
+    EXPECT_EQ(colour[0][0], 0.0f);
+    EXPECT_EQ(colour[0][1], 1.0f);
+    EXPECT_EQ(colour[0][2], 0.0f);  // 1/300 of an interval from 50
+    EXPECT_NEAR(colour[0][3], 0.0f, 1e-6f);
+    EXPECT_EQ(g.setLineTable(nullptr, 0), 0);
+    EXPECT_EQ(g.lineLevels, nullptr);
+}
+
+TEST(SRRectGridTest, MaskTestsAndMixedNodes)
+{
+    SRRectGrid g(4, 1, 1);
+    const std::vector<std::uint32_t> iso = pack({1, 1, 1, 1}, 8);
+    ASSERT_TRUE(g.setIsoData(iso.data(), 8, 1));
+    const std::vector<std::uint32_t> mask = pack({1, 1, 0, 1}, 1);
+    EXPECT_FALSE(g.setMask(mask.data(), 3));
+    EXPECT_EQ(g.maskData, nullptr);
+    ASSERT_TRUE(g.setMask(mask.data(), 1));
+    const std::uint16_t in[3] = {1, 0, 0};
+    const std::uint16_t out[3] = {2, 0, 0};
+    EXPECT_TRUE(g.surfaceMaskPasses(in));
+    EXPECT_FALSE(g.surfaceMaskPasses(out));
+    EXPECT_FALSE(g.volumeMaskPasses(out));
+    // Tree: root 0 = [0, 4), node 1 = [0, 2), node 2 = [2, 4); the mask
+    // varies in the root and in node 2 only.
+    EXPECT_EQ(g.maskMixedNodes[0] & 0x7u, 0x5u);
+    EXPECT_TRUE(g.volumeMaskPassesInNode(out, 2));
+    EXPECT_TRUE(g.volumeMaskPassesInNode(in, 1));
+    g.maskFlags = 1 | 2 | 4;  // inverted
+    EXPECT_TRUE(g.surfaceMaskPasses(out));
+    EXPECT_FALSE(g.volumeMaskPassesInNode(in, 1));
+    g.maskFlags = 2;  // volume only
+    EXPECT_TRUE(g.surfaceMaskPasses(out));
+    EXPECT_FALSE(g.volumeMaskPasses(out));
+}
+
 }  // namespace
 }  // namespace tessaro
