@@ -83,6 +83,7 @@ inline SRFloat1 operator-(SRFloat1 a, SRFloat1 b) { return a.v - b.v; }
 inline SRFloat1 operator*(SRFloat1 a, SRFloat1 b) { return a.v * b.v; }
 inline SRFloat1& operator+=(SRFloat1& a, SRFloat1 b) { return a = a + b; }
 inline SRFloat1& operator*=(SRFloat1& a, SRFloat1 b) { return a = a * b; }
+inline SRFloat1 operator/(SRFloat1 a, SRFloat1 b) { return a.v / b.v; }
 inline SRFloat1 operator-(SRFloat1 a) { return SRFloat1::fromInt(a.bits() ^ std::int32_t(0x80000000u)); }
 inline SRFloat1 min(SRFloat1 a, SRFloat1 b) { return a.v < b.v ? a : b; }
 inline SRFloat1 max(SRFloat1 a, SRFloat1 b) { return a.v > b.v ? a : b; }
@@ -106,6 +107,8 @@ inline SRFloat1 floor(SRFloat1 a)
     const float t = float(std::int32_t(a.v));
     return t > a.v ? t - 1.0f : t;
 }
+// All ones where the sign bit is set (so -0.0 and negative NaNs count).
+inline SRFloat1 signLanes(SRFloat1 a) { return SRFloat1::fromInt(a.bits() >> 31); }
 inline int signMask(SRFloat1 a) { return int(std::uint32_t(a.bits()) >> 31); }
 inline SRFloat1 reciprocal(SRFloat1 a) { return 1.0f / a.v; }
 inline SRFloat1 reciprocalSqrt(SRFloat1 a);
@@ -116,6 +119,7 @@ inline SRFloat4 operator-(SRFloat4 a, SRFloat4 b) { return _mm_sub_ps(a.v, b.v);
 inline SRFloat4 operator*(SRFloat4 a, SRFloat4 b) { return _mm_mul_ps(a.v, b.v); }
 inline SRFloat4& operator+=(SRFloat4& a, SRFloat4 b) { return a = a + b; }
 inline SRFloat4& operator*=(SRFloat4& a, SRFloat4 b) { return a = a * b; }
+inline SRFloat4 operator/(SRFloat4 a, SRFloat4 b) { return _mm_div_ps(a.v, b.v); }
 inline SRFloat4 operator-(SRFloat4 a) { return _mm_xor_ps(a.v, _mm_set1_ps(-0.0f)); }
 inline SRFloat4 min(SRFloat4 a, SRFloat4 b) { return _mm_min_ps(a.v, b.v); }
 inline SRFloat4 max(SRFloat4 a, SRFloat4 b) { return _mm_max_ps(a.v, b.v); }
@@ -138,6 +142,7 @@ inline SRFloat4 floor(SRFloat4 a)
     const SRFloat4 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(a.v));
     return t - (SRFloat4(1.0f) & (t > a));
 }
+inline SRFloat4 signLanes(SRFloat4 a) { return _mm_castsi128_ps(_mm_srai_epi32(a.bits(), 31)); }
 inline int signMask(SRFloat4 a) { return _mm_movemask_ps(a.v); }
 // The hardware estimate (12 bits) refined by one Newton step.
 inline SRFloat4 reciprocal(SRFloat4 a)
@@ -154,6 +159,7 @@ inline SRFloat8 operator-(SRFloat8 a, SRFloat8 b) { return {a.lo - b.lo, a.hi - 
 inline SRFloat8 operator*(SRFloat8 a, SRFloat8 b) { return {a.lo * b.lo, a.hi * b.hi}; }
 inline SRFloat8& operator+=(SRFloat8& a, SRFloat8 b) { return a = a + b; }
 inline SRFloat8& operator*=(SRFloat8& a, SRFloat8 b) { return a = a * b; }
+inline SRFloat8 operator/(SRFloat8 a, SRFloat8 b) { return {a.lo / b.lo, a.hi / b.hi}; }
 inline SRFloat8 operator-(SRFloat8 a) { return {-a.lo, -a.hi}; }
 inline SRFloat8 min(SRFloat8 a, SRFloat8 b) { return {min(a.lo, b.lo), min(a.hi, b.hi)}; }
 inline SRFloat8 max(SRFloat8 a, SRFloat8 b) { return {max(a.lo, b.lo), max(a.hi, b.hi)}; }
@@ -172,6 +178,7 @@ inline SRFloat8 select(SRFloat8 m, SRFloat8 a, SRFloat8 b) { return {select(m.lo
 inline SRFloat8 intToFloat(SRFloat8 a) { return {intToFloat(a.lo), intToFloat(a.hi)}; }
 inline SRFloat8 floatToInt(SRFloat8 a) { return {floatToInt(a.lo), floatToInt(a.hi)}; }
 inline SRFloat8 floor(SRFloat8 a) { return {floor(a.lo), floor(a.hi)}; }
+inline SRFloat8 signLanes(SRFloat8 a) { return {signLanes(a.lo), signLanes(a.hi)}; }
 inline int signMask(SRFloat8 a) { return signMask(a.lo) | (signMask(a.hi) << 4); }
 inline SRFloat8 reciprocal(SRFloat8 a) { return {reciprocal(a.lo), reciprocal(a.hi)}; }
 inline SRFloat8 reciprocalSqrt(SRFloat8 a) { return {reciprocalSqrt(a.lo), reciprocalSqrt(a.hi)}; }

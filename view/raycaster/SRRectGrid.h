@@ -119,6 +119,32 @@ public:
     bool surfaceMaskPasses(const std::uint16_t cell[3]) const;
     bool volumeMaskPasses(const std::uint16_t cell[3]) const;
     bool volumeMaskPassesInNode(const std::uint16_t cell[3], std::uint64_t node) const;
+    // Whether the colour table gives zero opacity to every value between the
+    // normalised values a and b (without a table: the uniform alpha is 0).
+    bool isTransparentRange(float a, float b) const;
+    // Whether a node may hold a visible surface: its mask is not all
+    // rejected and its range reaches the solid side.
+    bool surfaceNodeVisible(const std::uint16_t lo[3], const std::uint16_t hi[3], std::uint64_t node, float minimum,
+                            float maximum) const;
+
+    // Traces rays through the grid front to back along the min/max tree.
+    // With a normal output: the first surface between tmin and tmax (tmax,
+    // colour and the normal, facing against the ray, are written on a hit).
+    // Without: the volume is composited into colour (accumulated opacity in
+    // alpha, colour not premultiplied) and tmax is cut where the opacity
+    // passes 0.99. forward is the camera's view direction, the normal of a
+    // hit at a ray's start. Returns all ones in the lanes that hit or became
+    // opaque. Nothing is allocated; any number of threads may trace at once.
+    template <typename F>
+    F traceRays(const float forward[3], const F origin[3], const F direction[3], F tmin, F& tmax, F colour[4],
+                F* normal) const;
+    template <typename F>
+    F castRay(const float forward[3], const F origin[3], const F direction[3], F tmin, F& tmax, F colour[4],
+              F* normal) const
+    {
+        return traceRays(forward, origin, direction, tmin, tmax, colour, normal);
+    }
+
     bool isSolid(float v) const
     {
         return (solidAbove || v <= isovalue) && (solidBelow || v >= isovalue);
@@ -175,6 +201,9 @@ private:
     template <int Layout>
     std::uint32_t leafRangeOf(const Box& box) const;
     void writePair(std::uint64_t a, std::uint32_t lower, std::uint32_t upper);
+    template <typename F, int Layout, bool Surface>
+    F walk(const float forward[3], const F origin[3], const F direction[3], F tmin, F& tmax, F colour[4],
+           F* normal) const;
     template <int Layout, typename F>
     void intersectTrilinear(F& hitMask, const F origin[3], const F direction[3], F tEntry, F& tExit,
                             const std::uint16_t cell[3], F corners[8], F local[3], F inverseWidths[3], F& value,

@@ -612,3 +612,353 @@ TEST(SRRectGridTest, MaskTestsAndMixedNodes)
 
 }  // namespace
 }  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+// The first solid cell along a ray by testing every cell of the grid: the
+// reference for the tree walk of cell data.
+struct ReferenceHit
+{
+    bool hit = false;
+    float t = 0.0f;
+    int face = 3;
+};
+
+ReferenceHit referenceSurfaceHit(const SRRectGrid& g, const Grid& data, const std::vector<std::uint32_t>* mask,
+                                 const float o[3], const float d[3], float tmin, float tmax)
+{
+    ReferenceHit best;
+    const float* coords[3] = {g.xCoords, g.yCoords, g.zCoords};
+    float inv[3];
+    for (int a = 0; a < 3; ++a)
+        inv[a] = 1.0f / (d[a] + 0.0f);
+    for (int z = 0; z < data.nz; ++z)
+        for (int y = 0; y < data.ny; ++y)
+            for (int x = 0; x < data.nx; ++x) {
+                const std::size_t cell = (std::size_t(z) * data.ny + y) * data.nx + x;
+                if (!g.isSolid(float(data.values[cell])))
+                    continue;
+                if (mask && (*mask)[cell] == 0)
+                    continue;
+                const int c[3] = {x, y, z};
+                float t0 = tmin;
+                float t1 = tmax;
+                int face = 3;
+                for (int a = 0; a < 3; ++a) {
+                    const float lo = std::max(coords[a][2 * c[a]], g.clippedBounds[a]);
+                    const float hi = std::min(coords[a][2 * (c[a] + 1)], g.clippedBounds[a + 3]);
+                    const bool pos = d[a] >= 0.0f;
+                    const float tn = ((pos ? lo : hi) - o[a]) * inv[a];
+                    const float tf = ((pos ? hi : lo) - o[a]) * inv[a];
+                    if (tn > t0) {
+                        t0 = tn;
+                        face = a;
+                    }
+                    if (tf < t1)
+                        t1 = tf;
+                    if (std::isnan(tn) || std::isnan(tf))
+                        t1 = -1.0f;  // on a cell plane: left to the edge-case test
+                }
+                if (t1 > t0 && (!best.hit || t0 < best.t))
+                    best = {true, t0, face};
+            }
+    return best;
+}
+
+TEST(SRRectGridTest, TreeWalkFindsTheFirstSolidCellOfEveryCellTest)
+{
+    struct Case
+    {
+        int nx, ny, nz, bits;
+        bool mask, clip, below;
+    };
+    const Case cases[] = {{1, 1, 1, 8, false, false, false},  {2, 2, 2, 2, false, false, false},
+                          {7, 5, 9, 4, true, false, false},   {7, 5, 9, 16, false, true, true},
+                          {16, 16, 16, 8, true, true, false}, {16, 16, 16, 2, false, false, true}};
+    const float forward[3] = {0.0f, 0.0f, -1.0f};
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    int seed = 100;
+    for (const Case& c : cases) {
+        // Sparse solid: about a fifth of the cells above the isovalue.
+        Grid data = randomGrid(c.nx, c.ny, c.nz, c.bits, 1, unsigned(seed++));
+        const std::uint32_t mask = c.bits == 16 ? 0xffffu : (1u << c.bits) - 1u;
+        for (auto& v : data.values)
+            v = u(rng) < 0.2f ? mask : 0u;
+        data.values[data.values.size() / 2] = c.below ? 0u : mask;
+        const std::vector<std::uint32_t> words = pack(data.values, c.bits);
+        SRRectGrid g(c.nx, c.ny, c.nz);
+        g.setSpacing(1.0, 1.5, 0.75);
+        ASSERT_TRUE(g.setIsoData(words.data(), c.bits, 1));
+        g.isovalue = float(mask) * 0.5f;
+        if (c.below) {
+            g.solidAbove = 0;
+            g.solidBelow = 1;
+        }
+        std::vector<std::uint32_t> maskValues;
+        std::vector<std::uint32_t> maskWords;
+        if (c.mask) {
+            for (std::size_t i = 0; i < data.values.size(); ++i)
+                maskValues.push_back(u(rng) < 0.7f ? 1u : 0u);
+            maskWords = pack(maskValues, 1);
+            ASSERT_TRUE(g.setMask(maskWords.data(), 1));
+        }
+        if (c.clip) {
+            const float box[6] = {0.3f, 0.8f, 0.1f, float(c.nx) - 1.3f, float(c.ny) * 1.5f - 0.7f, 50.0f};
+            g.setClipBox(box);
+        }
+        const float centre[3] = {0.5f * c.nx, 0.75f * c.ny, 0.375f * c.nz};
+        int hits = 0;
+        for (int ray = 0; ray < 3000; ++ray) {
+            float o[3];
+            float d[3];
+            const float dist = 30.0f;
+            for (int a = 0; a < 3; ++a)
+                d[a] = u(rng) - 0.5f;
+            if (ray % 5 == 0) {
+                // Axis-parallel, with a -0.0 among the zero components.
+                const int axis = ray % 3;
+                for (int a = 0; a < 3; ++a)
+                    d[a] = a == axis ? (ray % 2 ? 1.0f : -1.0f) : (ray % 4 ? -0.0f : 0.0f);
+            }
+            for (int a = 0; a < 3; ++a)
+                o[a] = centre[a] - dist * d[a] + (u(rng) - 0.5f) * float(std::max({c.nx, c.ny, c.nz})) * 1.2f;
+            if (ray % 7 == 0)  // starting inside the grid
+                for (int a = 0; a < 3; ++a)
+                    o[a] = centre[a] + (u(rng) - 0.5f) * 2.0f;
+            const float tmin = 0.0f;
+            const float tmax = 1e3f;
+            const ReferenceHit ref =
+                referenceSurfaceHit(g, data, c.mask ? &maskValues : nullptr, o, d, tmin, tmax);
+            SRFloat1 tm = tmax;
+            SRFloat1 colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            SRFloat1 normal[3] = {9.0f, 9.0f, 9.0f};
+            const SRFloat1 og[3] = {o[0], o[1], o[2]};
+            const SRFloat1 dg[3] = {d[0], d[1], d[2]};
+            const SRFloat1 hit = g.traceRays(forward, og, dg, SRFloat1(tmin), tm, colour, normal);
+            ASSERT_EQ(hit.bits() != 0, ref.hit) << "ray " << ray << " of " << c.nx << "x" << c.ny << "x" << c.nz;
+            if (!ref.hit) {
+                EXPECT_EQ(tm.v, tmax);
+                EXPECT_EQ(normal[0].v, 9.0f);
+                continue;
+            }
+            ++hits;
+            ASSERT_NEAR(tm.v, ref.t, 1e-5f * std::max(1.0f, std::abs(ref.t))) << "ray " << ray;
+            for (int a = 0; a < 3; ++a) {
+                const float expected =
+                    ref.face == 3 ? forward[a] : (a == ref.face ? (d[a] >= 0.0f ? -1.0f : 1.0f) : 0.0f);
+                // Normals face against the ray; -w does for a view along w.
+                const float flip = (ref.face == 3 && (-forward[0] * d[0] - forward[1] * d[1] - forward[2] * d[2]) >= 0)
+                                       ? 1.0f
+                                       : -1.0f;
+                const float want = ref.face == 3 ? flip * expected : expected;
+                ASSERT_EQ(normal[a].v, want) << "ray " << ray << " face " << ref.face << " axis " << a;
+            }
+        }
+        EXPECT_GT(hits, 10) << c.nx << "x" << c.ny << "x" << c.nz;
+    }
+}
+
+template <typename F>
+void comparePacket(const SRRectGrid& g, const float forward[3], const std::vector<float> o[3],
+                   const std::vector<float> d[3], bool surface, const std::string& what)
+{
+    constexpr int n = SRLanes<F>::count;
+    F og[3];
+    F dg[3];
+    for (int a = 0; a < 3; ++a) {
+        og[a] = SRLanes<F>::load(o[a].data());
+        dg[a] = SRLanes<F>::load(d[a].data());
+    }
+    F tm(1e3f);
+    F colour[4] = {F(0.0f), F(0.0f), F(0.0f), F(0.0f)};
+    F normal[3] = {F(0.0f), F(0.0f), F(0.0f)};
+    const F hit = g.traceRays(forward, og, dg, F(0.0f), tm, colour, surface ? normal : nullptr);
+    for (int i = 0; i < n; ++i) {
+        SRFloat1 tm1 = 1e3f;
+        SRFloat1 c1[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        SRFloat1 n1[3] = {0.0f, 0.0f, 0.0f};
+        const SRFloat1 og1[3] = {o[0][i], o[1][i], o[2][i]};
+        const SRFloat1 dg1[3] = {d[0][i], d[1][i], d[2][i]};
+        const SRFloat1 h1 = g.traceRays(forward, og1, dg1, SRFloat1(0.0f), tm1, c1, surface ? n1 : nullptr);
+        ASSERT_EQ(h1.bits(), hit.intLane(i)) << what << " lane " << i;
+        EXPECT_NEAR(tm1.v, tm[i], 1e-6f * std::abs(tm1.v)) << what << " lane " << i;
+        for (int ch = 0; ch < 4; ++ch)
+            EXPECT_NEAR(c1[ch].v, colour[ch][i], 1.0f / 255.0f) << what << " lane " << i << " channel " << ch;
+        if (surface && h1.bits())
+            for (int a = 0; a < 3; ++a)
+                EXPECT_NEAR(n1[a].v, normal[a][i], 2e-3f) << what << " lane " << i;
+    }
+}
+
+TEST(SRRectGridTest, PacketTracesEqualSingleRayTraces)
+{
+    std::mt19937 rng(33);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    const float forward[3] = {0.0f, 0.0f, -1.0f};
+    std::vector<float> table;
+    for (int i = 0; i < 16; ++i)
+        for (float c : {float(i) / 15.0f, 0.5f, 1.0f - float(i) / 15.0f, i < 4 ? 0.0f : 0.3f})
+            table.push_back(c);
+    for (int layout : {1, 2, 3}) {
+        // A ball of radius 5 in 12^3: values fall off from the centre.
+        const int n = 12;
+        Grid data{n, n, n, 8, layout, {}};
+        data.values.resize(data.valueCount());
+        for (std::size_t i = 0; i < data.values.size(); ++i) {
+            float p[3];
+            if (layout == 2) {
+                p[0] = float(i % (n + 1));
+                p[1] = float(i / (n + 1) % (n + 1));
+                p[2] = float(i / ((n + 1) * (n + 1)));
+            } else {
+                const std::size_t cell = layout == 3 ? i / 8 : i;
+                const int corner = layout == 3 ? int(i % 8) : 0;
+                p[0] = float(cell % n) + (layout == 3 ? float(corner & 1) : 0.5f);
+                p[1] = float(cell / n % n) + (layout == 3 ? float((corner >> 1) & 1) : 0.5f);
+                p[2] = float(cell / (n * n)) + (layout == 3 ? float(corner >> 2) : 0.5f);
+            }
+            const float r = std::sqrt((p[0] - 6) * (p[0] - 6) + (p[1] - 6) * (p[1] - 6) + (p[2] - 6) * (p[2] - 6));
+            data.values[i] = std::uint32_t(std::clamp(128.0f + 20.0f * (5.0f - r) + 10.0f * u(rng), 0.0f, 255.0f));
+        }
+        const std::vector<std::uint32_t> words = pack(data.values, 8);
+        SRRectGrid g(n, n, n);
+        ASSERT_TRUE(g.setIsoData(words.data(), 8, layout));
+        g.isovalue = 128.0f;
+        g.colorData = g.isoData;
+        g.colorLayout = layout;
+        g.colorMask = 255;
+        g.colorScale = 1.0f / 255.0f;
+        g.colorTable = table.data();
+        g.colorCount = 16;
+        g.threadCount = 4;
+        g.updatePreintegrationTable();
+        g.updateRangeTables();
+        for (int packet = 0; packet < 40; ++packet) {
+            // A 2x2 block of pixels (and a second block below it) seen from
+            // one eye; some blocks reach past the grid's edge.
+            const float eye[3] = {6.0f + 3.0f * (u(rng) - 0.5f), 6.0f + 3.0f * (u(rng) - 0.5f), 30.0f};
+            const float px = (u(rng) - 0.5f) * 0.9f;
+            const float py = (u(rng) - 0.5f) * 0.9f;
+            std::vector<float> o[3];
+            std::vector<float> d[3];
+            for (int lane = 0; lane < 8; ++lane) {
+                const float dx = px + 0.01f * float(lane & 1);
+                const float dy = py + 0.01f * float((lane >> 1) & 1) + 0.02f * float(lane >> 2);
+                for (int a = 0; a < 3; ++a)
+                    o[a].push_back(eye[a]);
+                d[0].push_back(dx);
+                d[1].push_back(dy);
+                d[2].push_back(-1.0f);
+            }
+            const std::string what = "layout " + std::to_string(layout) + " packet " + std::to_string(packet);
+            comparePacket<SRFloat4>(g, forward, o, d, true, what + " surface");
+            comparePacket<SRFloat8>(g, forward, o, d, true, what + " surface");
+            comparePacket<SRFloat4>(g, forward, o, d, false, what + " volume");
+            comparePacket<SRFloat8>(g, forward, o, d, false, what + " volume");
+        }
+    }
+}
+
+TEST(SRRectGridTest, ConstantSlabCompositesToItsAnalyticOpacity)
+{
+    // 10 x 4 x 4 cells; a ray along y crosses l = 4, that is l / d = 3.5
+    // opacity distances d (0.1 of the diagonal), so a slab of constant
+    // alpha a gives 1 - (1 - a)^(l / d).
+    for (int layout : {1, 2}) {
+        const int nx = 10, ny = 4, nz = 4;
+        Grid data{nx, ny, nz, 8, layout, {}};
+        data.values.assign(data.valueCount(), 200u);
+        // Layout 2 rises along y, so that no node has a uniform colour and
+        // every cell is pre-integrated on its own, the front value carried.
+        if (layout == 2)
+            for (std::size_t i = 0; i < data.values.size(); ++i)
+                data.values[i] = 100u + 25u * std::uint32_t(i / (nx + 1) % (ny + 1));
+        const std::vector<std::uint32_t> words = pack(data.values, 8);
+        SRRectGrid g(nx, ny, nz);
+        ASSERT_TRUE(g.setIsoData(words.data(), 8, layout));
+        std::vector<float> table;
+        auto setAlpha = [&](float alpha) {
+            table.clear();
+            for (int i = 0; i < 8; ++i)
+                for (float c : {float(i) / 7.0f, 0.0f, 0.0f, alpha})
+                    table.push_back(c);
+            if (layout == 2) {
+                g.colorTable = table.data();
+                g.colorCount = 8;
+                g.threadCount = 4;
+                g.updatePreintegrationTable();
+                g.updateRangeTables();
+            } else {
+                // No table: the root is taken whole with the uniform colour.
+                g.uniformColor[3] = alpha;
+            }
+        };
+        setAlpha(0.3f);
+        const float length = 4.0f;
+        const float expected = 1.0f - std::pow(0.7f, length / g.opacityDistance);
+        const SRFloat1 o[3] = {3.3f, -5.0f, 1.7f};
+        const SRFloat1 d[3] = {-0.0f, 1.0f, 0.0f};
+        SRFloat1 tm = 1e3f;
+        SRFloat1 c[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        const float forward[3] = {0, 0, -1};
+        const SRFloat1 hit = g.traceRays(forward, o, d, SRFloat1(0.0f), tm, c, static_cast<SRFloat1*>(nullptr));
+        EXPECT_NEAR(c[3].v, expected, 0.01f) << "layout " << layout;
+        EXPECT_EQ(hit.bits(), 0);
+        EXPECT_EQ(tm.v, 1e3f);
+        if (layout == 2)
+            EXPECT_GT(c[0].v, 0.0f);  // the colours of the values passed
+        // A denser slab becomes opaque and stops the ray inside.
+        setAlpha(0.9f);
+        tm = 1e3f;
+        for (auto& ch : c)
+            ch = 0.0f;
+        const SRFloat1 opaque = g.traceRays(forward, o, d, SRFloat1(0.0f), tm, c, static_cast<SRFloat1*>(nullptr));
+        EXPECT_NE(opaque.bits(), 0) << "layout " << layout;
+        EXPECT_GT(c[3].v, 0.99f);
+        EXPECT_LE(tm.v, 9.0f);
+        EXPECT_GT(tm.v, 5.0f);
+        // Zero opacity everywhere adds nothing.
+        setAlpha(0.0f);
+        tm = 1e3f;
+        for (auto& ch : c)
+            ch = 0.0f;
+        EXPECT_EQ(g.traceRays(forward, o, d, SRFloat1(0.0f), tm, c, static_cast<SRFloat1*>(nullptr)).bits(), 0);
+        EXPECT_EQ(c[3].v, 0.0f);
+    }
+}
+
+TEST(SRRectGridTest, TraceWithoutDataOrOutsideTheBoxWritesNothing)
+{
+    SRRectGrid g(4, 4, 4);
+    const float forward[3] = {0, 0, -1};
+    const SRFloat4 o[3] = {SRFloat4(2.0f), SRFloat4(2.0f), SRFloat4(10.0f)};
+    const SRFloat4 d[3] = {SRFloat4(0.0f), SRFloat4(0.0f), SRFloat4(-1.0f)};
+    SRFloat4 tm(100.0f);
+    SRFloat4 c[4] = {SRFloat4(0.5f), SRFloat4(0.5f), SRFloat4(0.5f), SRFloat4(0.5f)};
+    SRFloat4 n[3] = {SRFloat4(7.0f), SRFloat4(7.0f), SRFloat4(7.0f)};
+    EXPECT_EQ(signMask(g.traceRays(forward, o, d, SRFloat4(0.0f), tm, c, n)), 0);
+    EXPECT_EQ(tm[0], 100.0f);
+    EXPECT_EQ(n[0][0], 7.0f);
+    // A solid grid seen from outside, all lanes but one pointing away.
+    const std::vector<std::uint32_t> words = pack(std::vector<std::uint32_t>(64, 255u), 8);
+    ASSERT_TRUE(g.setIsoData(words.data(), 8, 1));
+    const SRFloat4 away[3] = {SRFloat4(0.0f), SRFloat4(0.0f), SRFloat4(-1.0f, 1.0f, 1.0f, 1.0f)};
+    const SRFloat4 hit = g.traceRays(forward, o, away, SRFloat4(0.0f), tm, c, n);
+    EXPECT_EQ(signMask(hit), 0b0001);
+    EXPECT_EQ(tm[0], 6.0f);
+    EXPECT_EQ(tm[1], 100.0f);
+    EXPECT_EQ(n[2][0], 1.0f);  // the top face, facing the ray
+    EXPECT_EQ(n[2][1], 7.0f);
+    // Starting inside a solid cell: the hit is at tmin with normal -w.
+    const SRFloat4 inside[3] = {SRFloat4(2.5f), SRFloat4(2.5f), SRFloat4(2.5f)};
+    tm = SRFloat4(100.0f);
+    EXPECT_EQ(signMask(g.traceRays(forward, inside, away, SRFloat4(0.25f), tm, c, n)), 0xf);
+    EXPECT_EQ(tm[3], 0.25f);
+    EXPECT_EQ(n[2][0], 1.0f);  // -w = (0, 0, 1), facing the ray going down
+    EXPECT_EQ(n[2][1], -1.0f);  // the same normal flipped for the rays going up
+}
+
+}  // namespace
+}  // namespace tessaro
