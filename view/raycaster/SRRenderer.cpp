@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
+#include <pthread.h>
+#include <semaphore.h>
 
 namespace tessaro {
+
+class SRRndr;
+extern "C" void* tileThreadMain(void* renderer);
 
 // The implementation object; it carries the front object's operations.
 class SRRndr
@@ -59,7 +63,23 @@ private:
         SRMatrix projectionModelView;
         SRVec3 lightObject;
     };
-    void traceRow(const Frame& f, int j) const;
+    void traceRow(const Frame& f, int j, int x0, int x1) const;
+    // Pixels [x, x + w) x [y, y + h) of the frame.
+    void renderTile(const Frame& f, int x, int y, int w, int h) const;
+    // The smallest power of two from 2 up for which the viewport has fewer
+    // than sixteen tiles per worker.
+    static int tileEdgeFor(int width, int height, int threads);
+
+public:
+    // Read by the worker entry and the front object.
+    void tileLoop(const Frame& f);
+    const Frame* frame = nullptr;
+    int tileEdge = 0;
+
+private:
+    // Guards nextTile: the workers take tiles in row order, bottom first.
+    sem_t tileCounter;
+    int nextTile = 0;
     bool occluded(const SRVec3& p, const SRVec3& l) const;
 };
 
@@ -90,12 +110,12 @@ bool SRRndr::occluded(const SRVec3& p, const SRVec3& l) const
     return false;
 }
 
-void SRRndr::traceRow(const Frame& f, int j) const
+void SRRndr::traceRow(const Frame& f, int j, int x0, int x1) const
 {
     const int w = viewport[2];
     const int h = viewport[3];
     const SRVec3 light = lightDirection();
-    for (int i = 0; i < w; ++i) {
+    for (int i = x0; i < x1; ++i) {
         const std::size_t p = std::size_t(j) * std::size_t(w) + std::size_t(i);
         const float nx = 2.0f * (float(i) + 0.5f) / float(w) - 1.0f;
         const float ny = 2.0f * (float(j) + 0.5f) / float(h) - 1.0f;
@@ -159,6 +179,48 @@ void SRRndr::traceRow(const Frame& f, int j) const
     }
 }
 
+void SRRndr::renderTile(const Frame& f, int x, int y, int w, int h) const
+{
+    for (int j = y; j < y + h; ++j)
+        traceRow(f, j, x, x + w);
+}
+
+int SRRndr::tileEdgeFor(int width, int height, int threads)
+{
+    const auto tiles = [&](int edge) {
+        return std::int64_t((height + edge - 1) / edge) * std::int64_t((width + edge - 1) / edge);
+    };
+    int edge = 2;
+    while (tiles(edge) >= 16 * std::int64_t(threads))
+        edge *= 2;
+    return edge;
+}
+
+void SRRndr::tileLoop(const Frame& f)
+{
+    const int w = viewport[2];
+    const int h = viewport[3];
+    const int columns = (w + tileEdge - 1) / tileEdge;
+    const int rows = (h + tileEdge - 1) / tileEdge;
+    for (;;) {
+        sem_wait(&tileCounter);
+        const int e = nextTile++;
+        sem_post(&tileCounter);
+        if (e >= columns * rows)
+            return;
+        const int x = tileEdge * (e % columns);
+        const int y = tileEdge * (e / columns);
+        renderTile(f, x, y, x + tileEdge >= w ? w - x : tileEdge, y + tileEdge >= h ? h - y : tileEdge);
+    }
+}
+
+extern "C" void* tileThreadMain(void* renderer)
+{
+    auto* r = static_cast<SRRndr*>(renderer);
+    r->tileLoop(*r->frame);
+    return nullptr;
+}
+
 bool SRRndr::render()
 {
     const int w = viewport[2];
@@ -181,17 +243,27 @@ bool SRRndr::render()
     }
     if (!drawKernels || (list.empty() && !overlay))
         return true;
-    const int threads = std::clamp(threadCount, 1, h);
-    std::vector<std::thread> workers;
-    const auto work = [&](int first) {
-        for (int j = first; j < h; j += threads)
-            traceRow(f, j);
-    };
-    for (int k = 1; k < threads; ++k)
-        workers.emplace_back(work, k);
-    work(0);
-    for (std::thread& t : workers)
-        t.join();
+    if (threadCount <= 1) {
+        tileEdge = 0;
+        renderTile(f, 0, 0, w, h);
+        return true;
+    }
+    tileEdge = tileEdgeFor(w, h, threadCount);
+    nextTile = 0;
+    frame = &f;
+    sem_init(&tileCounter, 0, 1);
+    std::vector<pthread_t> workers(static_cast<std::size_t>(threadCount));
+    std::vector<bool> started(workers.size(), false);
+    for (std::size_t k = 0; k < workers.size(); ++k)
+        started[k] = pthread_create(&workers[k], nullptr, tileThreadMain, this) == 0;
+    // Should no worker start, the tiles are still all drawn, here.
+    if (std::none_of(started.begin(), started.end(), [](bool b) { return b; }))
+        tileLoop(f);
+    for (std::size_t k = 0; k < workers.size(); ++k)
+        if (started[k])
+            pthread_join(workers[k], nullptr);
+    sem_destroy(&tileCounter);
+    frame = nullptr;
     return true;
 }
 
@@ -210,6 +282,7 @@ void SRRenderer::setThreadCount(int count)
         m_rndr->threadCount = count;
 }
 int SRRenderer::threadCount() const { return m_rndr->threadCount; }
+int SRRenderer::tileEdge() const { return m_rndr->tileEdge; }
 
 void SRRenderer::setProjectionMatrix(const float m[16]) { std::copy(m, m + 16, m_rndr->projection.begin()); }
 void SRRenderer::setModelViewMatrix(const float m[16]) { std::copy(m, m + 16, m_rndr->modelView.begin()); }

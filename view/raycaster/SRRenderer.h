@@ -35,6 +35,9 @@ public:
     bool shadows() const;
     void setThreadCount(int count);
     int threadCount() const;
+    // Side of the square tiles of the last frame in pixels (0: one thread
+    // drew the whole viewport). Workers take tiles from a shared counter.
+    int tileEdge() const;
 
     void setProjectionMatrix(const float m[16]);
     void setModelViewMatrix(const float m[16]);

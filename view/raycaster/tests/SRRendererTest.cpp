@@ -349,3 +349,47 @@ TEST(SRRendererTest, EmptyViewportRendersNothing)
 
 }  // namespace
 }  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+TEST(SRRendererTest, TilesOnAnyThreadCountGiveTheOneThreadPicture)
+{
+    struct Picture
+    {
+        std::vector<unsigned char> color;
+        std::vector<float> depth;
+        int edge;
+    };
+    auto draw = [](int threads, int w, int h) {
+        FloorScene scene;
+        scene.renderer.setShadows(true);
+        scene.renderer.setViewport(0, 0, w, h);
+        scene.renderer.setThreadCount(threads);
+        EXPECT_TRUE(scene.renderer.render());
+        const std::size_t n = std::size_t(w) * std::size_t(h);
+        return Picture{{scene.renderer.colorBuffer(), scene.renderer.colorBuffer() + 4 * n},
+                       {scene.renderer.depthBuffer(), scene.renderer.depthBuffer() + n},
+                       scene.renderer.tileEdge()};
+    };
+    const Picture one = draw(1, 100, 100);
+    EXPECT_EQ(one.edge, 0);
+    // 100 x 100 on 2 workers: edge 32 is the first with fewer than 32 tiles.
+    const Picture two = draw(2, 100, 100);
+    EXPECT_EQ(two.edge, 32);
+    EXPECT_EQ(two.color, one.color);
+    EXPECT_EQ(two.depth, one.depth);
+    for (int threads : {3, 7, 64}) {
+        const Picture many = draw(threads, 100, 100);
+        EXPECT_EQ(many.color, one.color) << threads;
+        EXPECT_EQ(many.depth, one.depth) << threads;
+    }
+    // 10 x 10 on 4 workers: 25 tiles of edge 2 are already fewer than 64.
+    EXPECT_EQ(draw(4, 10, 10).edge, 2);
+    EXPECT_EQ(draw(4, 10, 10).color, draw(1, 10, 10).color);
+    // An odd viewport has partial tiles at its right and top.
+    EXPECT_EQ(draw(5, 37, 23).color, draw(1, 37, 23).color);
+}
+
+}  // namespace
+}  // namespace tessaro
