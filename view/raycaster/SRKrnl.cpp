@@ -1,5 +1,7 @@
 #include "view/raycaster/SRKrnl.h"
 
+#include "view/raycaster/SRRectGrid.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -157,6 +159,40 @@ void SRKrnl::classifySegment(SRFloat8 sf, SRFloat8 sb, SRFloat8 l, SRFloat8 rgba
     }
     for (int ch = 0; ch < 4; ++ch)
         rgba[ch] = SRFloat8(lo[ch], hi[ch]);
+}
+
+namespace {
+
+template <typename F>
+F dispatchRay(const SRKrnl& k, const float forward[3], const F origin[3], const F direction[3], F tmin, F& tmax,
+              F colour[4], F* normal)
+{
+    switch (k.kind) {
+    case 5:
+        return static_cast<const SRRectGrid&>(k).castRay(forward, origin, direction, tmin, tmax, colour, normal);
+    default:
+        return F::fromInt(0);
+    }
+}
+
+}  // namespace
+
+SRFloat1 SRKrnl::castRay(const float forward[3], const SRFloat1 origin[3], const SRFloat1 direction[3],
+                         SRFloat1 tmin, SRFloat1& tmax, SRFloat1 colour[4], SRFloat1* normal) const
+{
+    return dispatchRay(*this, forward, origin, direction, tmin, tmax, colour, normal);
+}
+
+SRFloat4 SRKrnl::castRay(const float forward[3], const SRFloat4 origin[3], const SRFloat4 direction[3],
+                         SRFloat4 tmin, SRFloat4& tmax, SRFloat4 colour[4], SRFloat4* normal) const
+{
+    return dispatchRay(*this, forward, origin, direction, tmin, tmax, colour, normal);
+}
+
+SRFloat8 SRKrnl::castRay(const float forward[3], const SRFloat8 origin[3], const SRFloat8 direction[3],
+                         SRFloat8 tmin, SRFloat8& tmax, SRFloat8 colour[4], SRFloat8* normal) const
+{
+    return dispatchRay(*this, forward, origin, direction, tmin, tmax, colour, normal);
 }
 
 void SRKrnl::sampleColorTable(float* samples) const

@@ -50,6 +50,20 @@ public:
     void classifySegment(SRFloat4 sf, SRFloat4 sb, SRFloat4 l, SRFloat4 rgba[4]) const;
     void classifySegment(SRFloat8 sf, SRFloat8 sb, SRFloat8 l, SRFloat8 rgba[4]) const;
 
+    // The ray cast of 1, 4 or 8 rays, routed by kind to the concrete
+    // kernel: origin and direction as x, y, z lanes; tmin read; tmax cut
+    // where a ray stops; colour RGBA lanes; with a normal output the first
+    // surface (surface mode), without it the volume composited front to
+    // back (volume mode). forward is the camera's view direction. Returns
+    // all ones in the lanes that hit or became opaque; kinds without a
+    // kernel in this library never hit.
+    SRFloat1 castRay(const float forward[3], const SRFloat1 origin[3], const SRFloat1 direction[3], SRFloat1 tmin,
+                     SRFloat1& tmax, SRFloat1 colour[4], SRFloat1* normal) const;
+    SRFloat4 castRay(const float forward[3], const SRFloat4 origin[3], const SRFloat4 direction[3], SRFloat4 tmin,
+                     SRFloat4& tmax, SRFloat4 colour[4], SRFloat4* normal) const;
+    SRFloat8 castRay(const float forward[3], const SRFloat8 origin[3], const SRFloat8 direction[3], SRFloat8 tmin,
+                     SRFloat8& tmax, SRFloat8 colour[4], SRFloat8* normal) const;
+
     // Rebuild the derived tables from the colour table, or release them
     // when there is none. Every change of the colour table, the opacity
     // distance or the geometry calls both, pre-integration first.

@@ -232,6 +232,20 @@ TEST(SRKrnlTest, ClipBoxIntersectsTheBounds)
     float out[6];
     k.getBounds(out);
     EXPECT_EQ(out[4], 20.0f);
+    // Kinds without a kernel never hit and write nothing.
+    const float forward[3] = {0, 0, -1};
+    const SRFloat4 o[3] = {SRFloat4(5.0f), SRFloat4(5.0f), SRFloat4(5.0f)};
+    const SRFloat4 d[3] = {SRFloat4(0.0f), SRFloat4(0.0f), SRFloat4(-1.0f)};
+    SRFloat4 tmax(7.0f);
+    SRFloat4 colour[4];
+    SRFloat4 normal[3];
+    for (int kind : {0, 3, 6}) {
+        SRKrnl other(kind);
+        std::copy(b, b + 6, other.bounds);
+        std::copy(b, b + 6, other.clippedBounds);
+        EXPECT_EQ(signMask(other.castRay(forward, o, d, SRFloat4(0.0f), tmax, colour, normal)), 0) << kind;
+        EXPECT_EQ(tmax[0], 7.0f);
+    }
     // A fresh kernel is empty: min above max.
     SRKrnl e(1);
     EXPECT_GT(e.bounds[0], e.bounds[3]);

@@ -947,6 +947,11 @@ TEST(SRRectGridTest, TraceWithoutDataOrOutsideTheBoxWritesNothing)
     const SRFloat4 away[3] = {SRFloat4(0.0f), SRFloat4(0.0f), SRFloat4(-1.0f, 1.0f, 1.0f, 1.0f)};
     const SRFloat4 hit = g.traceRays(forward, o, away, SRFloat4(0.0f), tm, c, n);
     EXPECT_EQ(signMask(hit), 0b0001);
+    // The kernel base routes kind 5 to the grid.
+    SRFloat4 viaBase(100.0f);
+    const SRKrnl& base = g;
+    EXPECT_EQ(signMask(base.castRay(forward, o, away, SRFloat4(0.0f), viaBase, c, n)), 0b0001);
+    EXPECT_EQ(viaBase[0], 6.0f);
     EXPECT_EQ(tm[0], 6.0f);
     EXPECT_EQ(tm[1], 100.0f);
     EXPECT_EQ(n[2][0], 1.0f);  // the top face, facing the ray
