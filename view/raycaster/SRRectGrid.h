@@ -201,6 +201,22 @@ private:
     template <int Layout>
     std::uint32_t leafRangeOf(const Box& box) const;
     void writePair(std::uint64_t a, std::uint32_t lower, std::uint32_t upper);
+    template <typename F>
+    F traceSurfaceCellValues(const float forward[3], const F origin[3], const F direction[3], F tmin, F& tmax,
+                             F colour[4], F* normal) const;
+    template <typename F>
+    F traceSurfaceNodeValues(const float forward[3], const F origin[3], const F direction[3], F tmin, F& tmax,
+                             F colour[4], F* normal) const;
+    template <typename F>
+    F traceSurfaceCornerValues(const float forward[3], const F origin[3], const F direction[3], F tmin, F& tmax,
+                               F colour[4], F* normal) const;
+    template <typename F>
+    F traceVolumeCellValues(const F origin[3], const F direction[3], F tmin, F& tmax, F colour[4]) const;
+    template <typename F>
+    F traceVolumeNodeValues(const F origin[3], const F direction[3], F tmin, F& tmax, F colour[4]) const;
+    template <typename F>
+    F traceVolumeCornerValues(const F origin[3], const F direction[3], F tmin, F& tmax, F colour[4]) const;
+    // The walk shared by the six traversals.
     template <typename F, int Layout, bool Surface>
     F walk(const float forward[3], const F origin[3], const F direction[3], F tmin, F& tmax, F colour[4],
            F* normal) const;

@@ -409,6 +409,45 @@ F SRRectGrid::walk(const float forward[3], const F o[3], const F d[3], F tmin, F
 }
 
 template <typename F>
+F SRRectGrid::traceSurfaceCellValues(const float forward[3], const F o[3], const F d[3], F tmin, F& tmax,
+                                     F colour[4], F* normal) const
+{
+    return walk<F, 1, true>(forward, o, d, tmin, tmax, colour, normal);
+}
+
+template <typename F>
+F SRRectGrid::traceSurfaceNodeValues(const float forward[3], const F o[3], const F d[3], F tmin, F& tmax,
+                                     F colour[4], F* normal) const
+{
+    return walk<F, 2, true>(forward, o, d, tmin, tmax, colour, normal);
+}
+
+template <typename F>
+F SRRectGrid::traceSurfaceCornerValues(const float forward[3], const F o[3], const F d[3], F tmin, F& tmax,
+                                       F colour[4], F* normal) const
+{
+    return walk<F, 3, true>(forward, o, d, tmin, tmax, colour, normal);
+}
+
+template <typename F>
+F SRRectGrid::traceVolumeCellValues(const F o[3], const F d[3], F tmin, F& tmax, F colour[4]) const
+{
+    return walk<F, 1, false>(nullptr, o, d, tmin, tmax, colour, nullptr);
+}
+
+template <typename F>
+F SRRectGrid::traceVolumeNodeValues(const F o[3], const F d[3], F tmin, F& tmax, F colour[4]) const
+{
+    return walk<F, 2, false>(nullptr, o, d, tmin, tmax, colour, nullptr);
+}
+
+template <typename F>
+F SRRectGrid::traceVolumeCornerValues(const F o[3], const F d[3], F tmin, F& tmax, F colour[4]) const
+{
+    return walk<F, 3, false>(nullptr, o, d, tmin, tmax, colour, nullptr);
+}
+
+template <typename F>
 F SRRectGrid::traceRays(const float forward[3], const F origin[3], const F direction[3], F tmin, F& tmax,
                         F colour[4], F* normal) const
 {
@@ -416,14 +455,14 @@ F SRRectGrid::traceRays(const float forward[3], const F origin[3], const F direc
         return F::fromInt(0);
     switch (isoLayout) {
     case 1:
-        return normal ? walk<F, 1, true>(forward, origin, direction, tmin, tmax, colour, normal)
-                      : walk<F, 1, false>(forward, origin, direction, tmin, tmax, colour, nullptr);
+        return normal ? traceSurfaceCellValues(forward, origin, direction, tmin, tmax, colour, normal)
+                      : traceVolumeCellValues(origin, direction, tmin, tmax, colour);
     case 2:
-        return normal ? walk<F, 2, true>(forward, origin, direction, tmin, tmax, colour, normal)
-                      : walk<F, 2, false>(forward, origin, direction, tmin, tmax, colour, nullptr);
+        return normal ? traceSurfaceNodeValues(forward, origin, direction, tmin, tmax, colour, normal)
+                      : traceVolumeNodeValues(origin, direction, tmin, tmax, colour);
     case 3:
-        return normal ? walk<F, 3, true>(forward, origin, direction, tmin, tmax, colour, normal)
-                      : walk<F, 3, false>(forward, origin, direction, tmin, tmax, colour, nullptr);
+        return normal ? traceSurfaceCornerValues(forward, origin, direction, tmin, tmax, colour, normal)
+                      : traceVolumeCornerValues(origin, direction, tmin, tmax, colour);
     default:
         return F::fromInt(0);
     }
