@@ -3,14 +3,24 @@
 #include "view/raycaster/SRKrnl.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace tessaro {
 
-// Element e of a packed array of 2^bitsLog2-bit values.
+// Element e of a packed array of 2^bitsLog2-bit values, least significant
+// first in 32-bit words. Read by bytes (x86-64 is little-endian), so that
+// an array of 16-bit values of odd length is never read past its end and
+// needs no 4-byte alignment.
 inline std::uint32_t srPackedValue(const std::uint32_t* words, std::uint64_t e, int bitsLog2, std::uint32_t mask)
 {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(words);
+    if (bitsLog2 == 4) {
+        std::uint16_t v;
+        std::memcpy(&v, bytes + 2 * e, 2);
+        return v;
+    }
     const std::uint64_t bit = e << bitsLog2;
-    return (words[bit >> 5] >> (bit & 31)) & mask;
+    return (std::uint32_t(bytes[bit >> 3]) >> (bit & 7)) & mask;
 }
 
 // The render kernel of a rectilinear grid of nx x ny x nz cells (kind 5):
