@@ -393,3 +393,64 @@ TEST(SRRendererTest, TilesOnAnyThreadCountGiveTheOneThreadPicture)
 
 }  // namespace
 }  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+// The ball |x - c| <= 20 as 16-bit node data r0 - |x - c| around the
+// isovalue, in a 64^3 grid, drawn orthographically at 2 pixels per voxel.
+TEST(SRRendererTest, BallOfNodeDataHasItsAreaAndDepth)
+{
+    const int n = 64;
+    const float r0 = 20.0f;
+    const float c[3] = {31.3f, 32.6f, 30.9f};
+    std::vector<std::uint16_t> nodes;
+    for (int z = 0; z <= n; ++z)
+        for (int y = 0; y <= n; ++y)
+            for (int x = 0; x <= n; ++x) {
+                const float r = std::sqrt((x - c[0]) * (x - c[0]) + (y - c[1]) * (y - c[1]) + (z - c[2]) * (z - c[2]));
+                nodes.push_back(std::uint16_t(std::clamp(32768.0f + 1000.0f * (r0 - r), 0.0f, 65535.0f)));
+            }
+    SRRectilinearGrid grid(n, n, n);
+    grid.setThreadCount(3);
+    ASSERT_TRUE(grid.setIsoData(nodes.data(), 16, 2));
+    grid.setIsovalue(32768.0f);
+    SRRenderer renderer;
+    const float projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float s = 2.0f / float(n);
+    const float modelView[16] = {s, 0, 0, 0, 0, s, 0, 0, 0, 0, s, 0, -1, -1, -1, 1};
+    renderer.setProjectionMatrix(projection);
+    renderer.setModelViewMatrix(modelView);
+    const int w = 2 * n;
+    renderer.setViewport(0, 0, w, w);
+    SRKernel* list[] = {&grid};
+    renderer.setKernels(list, 1);
+    renderer.setThreadCount(3);
+    ASSERT_TRUE(renderer.render());
+    const unsigned char* colour = renderer.colorBuffer();
+    const float* depth = renderer.depthBuffer();
+    int covered = 0;
+    float worst = 0.0f;
+    for (int j = 0; j < w; ++j)
+        for (int i = 0; i < w; ++i) {
+            const std::size_t p = std::size_t(j) * w + i;
+            const float x = (float(i) + 0.5f) * 0.5f;
+            const float y = (float(j) + 0.5f) * 0.5f;
+            const float rho2 = (x - c[0]) * (x - c[0]) + (y - c[1]) * (y - c[1]);
+            if (colour[4 * p + 3] == 255)
+                ++covered;
+            // Away from the rim, where the depth is steep, the hit lies on
+            // the sphere: the near side is the low z side here.
+            if (rho2 < 0.8f * r0 * r0 && colour[4 * p + 3] == 255) {
+                const float z = c[2] - std::sqrt(r0 * r0 - rho2);
+                const float expected = 0.5f * (z * s - 1.0f) + 0.5f;
+                worst = std::max(worst, std::abs(depth[p] - expected) / (0.5f * s));
+            }
+        }
+    const float area = 3.14159265f * (2.0f * r0) * (2.0f * r0);
+    EXPECT_NEAR(float(covered), area, 0.02f * area);
+    EXPECT_LT(worst, 0.05f) << "largest depth error in voxels";
+}
+
+}  // namespace
+}  // namespace tessaro
