@@ -454,3 +454,58 @@ TEST(SRRendererTest, BallOfNodeDataHasItsAreaAndDepth)
 
 }  // namespace
 }  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+// A perspective view of a grid of random cells, with a bit field beside
+// it, drawn with and without 2x2 packets.
+TEST(SRRendererTest, PacketsDrawTheSingleRayPicture)
+{
+    const int n = 12;
+    std::vector<std::uint16_t> nodes;
+    std::uint32_t state = 7;
+    for (int i = 0; i < (n + 1) * (n + 1) * (n + 1); ++i) {
+        state = state * 1664525u + 1013904223u;
+        nodes.push_back(std::uint16_t(state >> 16));
+    }
+    SRRectilinearGrid grid(n, n, n);
+    ASSERT_TRUE(grid.setIsoData(nodes.data(), 16, 2));
+    grid.setIsovalue(50000.0f);
+    const std::vector<float> table = grayTable(8);
+    grid.setColorData(nodes.data(), 16, 2);
+    grid.setColorTable(table.data(), 8);
+    auto draw = [&](bool packets, int w, int h) {
+        SRRenderer renderer;
+        // glFrustum(-1, 1, -1, 1, 1, 100) looking down -z at the grid.
+        const float projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -101.0f / 99.0f, -1, 0, 0, -200.0f / 99.0f, 0};
+        const float modelView[16] = {1, 0, 0, 0, 0, 0.8f, 0.6f, 0, 0, -0.6f, 0.8f, 0, -6.1f, -4.0f, -25.0f, 1};
+        renderer.setProjectionMatrix(projection);
+        renderer.setModelViewMatrix(modelView);
+        renderer.setViewport(0, 0, w, h);
+        SRKernel* list[] = {&grid};
+        renderer.setKernels(list, 1);
+        renderer.setThreadCount(3);
+        renderer.setPackets(packets);
+        EXPECT_TRUE(renderer.render());
+        const std::size_t size = std::size_t(w) * std::size_t(h);
+        return std::make_pair(std::vector<unsigned char>(renderer.colorBuffer(), renderer.colorBuffer() + 4 * size),
+                              std::vector<float>(renderer.depthBuffer(), renderer.depthBuffer() + size));
+    };
+    for (const auto& [w, h] : {std::pair{64, 48}, std::pair{37, 23}}) {
+        const auto single = draw(false, w, h);
+        const auto packed = draw(true, w, h);
+        int covered = 0;
+        for (std::size_t p = 0; p < single.second.size(); ++p) {
+            ASSERT_EQ(single.first[4 * p + 3], packed.first[4 * p + 3]) << "pixel " << p;
+            covered += single.first[4 * p + 3] == 255;
+            EXPECT_NEAR(single.second[p], packed.second[p], 1e-6f * single.second[p]) << "pixel " << p;
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(int(single.first[4 * p + c]), int(packed.first[4 * p + c]), 1) << "pixel " << p;
+        }
+        EXPECT_GT(covered, int(single.second.size() / 10));
+    }
+}
+
+}  // namespace
+}  // namespace tessaro
