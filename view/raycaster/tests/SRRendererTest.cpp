@@ -458,8 +458,8 @@ TEST(SRRendererTest, BallOfNodeDataHasItsAreaAndDepth)
 namespace tessaro {
 namespace {
 
-// A perspective view of a grid of random cells, with a bit field beside
-// it, drawn with and without 2x2 packets.
+// A perspective view of a grid of random node values, drawn with and
+// without 2x2 packets, on an even and an odd viewport.
 TEST(SRRendererTest, PacketsDrawTheSingleRayPicture)
 {
     const int n = 12;
