@@ -33,8 +33,8 @@ void SRRectilinearGrid::setSpacing(float dx, float dy, float dz)
         return;
     m_grid->setSpacing(dx, dy, dz);
     setBounds({}, {float(m_grid->nx) * dx, float(m_grid->ny) * dy, float(m_grid->nz) * dz});
-    // The kernel's reference length stays the one the handle was given.
-    if (opacityDistance() != 1.0f)
+    // A reference length the handle was given outlives the geometry's.
+    if (m_opacityDistanceSet)
         settingsChanged(OpacityDistance);
     syncClip();
 }
@@ -58,6 +58,7 @@ void SRRectilinearGrid::settingsChanged(Setting what)
         g.updateRangeTables();
         break;
     case OpacityDistance:
+        m_opacityDistanceSet = true;
         g.opacityDistance = opacityDistance();
         g.invOpacityDistance = 1.0f / g.opacityDistance;
         g.updatePreintegrationTable();

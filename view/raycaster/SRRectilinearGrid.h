@@ -66,6 +66,7 @@ private:
 
     std::unique_ptr<SRRectGrid> m_grid;
     bool m_transparent = false;
+    bool m_opacityDistanceSet = false;
 };
 
 }  // namespace tessaro

@@ -509,3 +509,33 @@ TEST(SRRendererTest, PacketsDrawTheSingleRayPicture)
 
 }  // namespace
 }  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+// A handle's settings reach the kernel it owns, and a given opacity
+// distance survives a change of spacing.
+TEST(SRRectilinearGridTest, SettingsReachTheKernel)
+{
+    SRRectilinearGrid grid(4, 4, 4);
+    EXPECT_FLOAT_EQ(grid.kernel().opacityDistance, 0.1f * std::sqrt(48.0f));
+    grid.setOpacityDistance(1.0f);
+    grid.setSpacing(2.0f, 2.0f, 2.0f);
+    EXPECT_FLOAT_EQ(grid.kernel().opacityDistance, 1.0f);
+    EXPECT_FLOAT_EQ(grid.kernel().bounds[3], 8.0f);
+    grid.setThreadCount(3);
+    EXPECT_EQ(grid.kernel().threadCount, 3);
+    const std::vector<float> table = grayTable(4);
+    grid.setColorTable(table.data(), 4);
+    EXPECT_EQ(grid.kernel().colorCount, 4);
+    EXPECT_NE(grid.kernel().preintegrationTable, nullptr);
+    grid.setClipBox(1.0f, -5.0f, 2.0f, 6.0f, 3.0f, 50.0f);
+    const float clipped[6] = {1, 0, 2, 6, 3, 8};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FLOAT_EQ(grid.kernel().clippedBounds[i], clipped[i]) << i;
+    grid.setColorTable(nullptr, 0);
+    EXPECT_EQ(grid.kernel().preintegrationTable, nullptr);
+}
+
+}  // namespace
+}  // namespace tessaro
