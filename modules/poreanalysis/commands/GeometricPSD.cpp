@@ -6,7 +6,6 @@
 #include "core/settings/SettingsMap.h"
 #include "core/startup/NumberOfThreads.h"
 #include "modules/poreanalysis/commands/PoreSizeResults.h"
-#include "structure/files/VolumeFileTST.h"
 #include "structure/grid/VG.h"
 #include "structure/grid/distancemap/NewDistanceMap.h"
 #include "structure/grid/predicates/Functor.h"
@@ -101,30 +100,11 @@ void computeGeometricPSD(const PoreSizeParameters& parameters, SettingsMap& resu
             if (covered[std::size_t(i)])
                 ++g;
         }
-        if (parameters.writeStructureFiles) {
-            const int filled = parameters.release < 4 ? parameters.filledPoreID : poreIDs[1];
-            VG copy;
-            copy.copyFrom(grid);
-            for (int z = 0; z < nz; ++z)
-                for (int y = 0; y < ny; ++y)
-                    for (int x = 0; x < nx; ++x) {
-                        const std::size_t i = std::size_t(x + std::int64_t(nx) * (y + std::int64_t(ny) * z));
-                        if (covered[i])
-                            copy.set(x, y, z, static_cast<unsigned char>(filled));
-                        else if (isPore[copy.get(x, y, z) & 0x0F])
-                            copy.set(x, y, z, static_cast<unsigned char>(poreIDs[0]));
-                    }
-            const QString name = QStringLiteral("Pores_Diam_%1_Voxels.tst")
-                                     .arg(2.0 * r, digits + 3, 'f', 2, QLatin1Char('0'));
-            materials[std::size_t(poreIDs[0])] = parameters.fluidSmallPores;
-            materials[std::size_t(poreIDs[1])] = parameters.fluidLargePores;
-            VolumeFileTST file(name);
-            VolumeFileTST::MaterialList list;
-            std::copy(materials.begin(), materials.begin() + 16, list.begin());
-            file.setConstituentMaterials(list);
-            if (!file.writeStructure(copy, voxelLength))
-                throw FileWriteError(QStringLiteral("Could not open file '") + name + QStringLiteral("' for writing."));
-        }
+        if (parameters.writeStructureFiles)
+            writePoreStepStructure(grid, covered, isPore, poreIDs[0], poreIDs[1],
+                                   parameters.release < 4 ? parameters.filledPoreID : poreIDs[1], materials,
+                                   parameters.fluidSmallPores, parameters.fluidLargePores, 2.0 * r, digits,
+                                   voxelLength);
         // Covered solid voxels cannot occur: a sphere centre lies in the pore
         // space and every voxel within r of it too.
         const double fraction = double(g) / double(poreVoxels);
