@@ -1,0 +1,97 @@
+#include "modules/poreanalysis/dialogs/BubblePointDlg.h"
+#include "modules/poreanalysis/dialogs/OpenAndClosedPorosityDialog.h"
+
+#include "app/commands/tests/CmdTestSupport.h"
+#include "core/settings/SettingsMap.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+namespace tessaro {
+namespace {
+
+class PoreAnalysisDialogsTest : public testing::ProjectTest
+{
+protected:
+    static void settings(const QString& command, const char* text)
+    {
+        SettingsMap& current = SettingsStore::instance().current;
+        current.clear();
+        current.setPrefix(command);
+        ASSERT_TRUE(current.readString(QString::fromLatin1(text)));
+        current.resetPrefix();
+    }
+};
+
+TEST_F(PoreAnalysisDialogsTest, BubblePointAnglesAreCoupledAndChecked)
+{
+    settings("Lacuvar:BubblePoint", "ResultFileName bp.tsr\nContactAngle 20\nSurfaceTension 0.07275\nDirection 1\n");
+    BubblePointDlg dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Bubble Point");
+    EXPECT_EQ(dialog.fileNameEdit->text(), "bp.tsr");
+    EXPECT_EQ(dialog.nonWettingAngleEdit->text(), "160");
+    EXPECT_TRUE(dialog.directionButtons[1]->isChecked());
+
+    dialog.wettingAngleEdit->setText("30");
+    EXPECT_EQ(dialog.nonWettingAngleEdit->text(), "150");
+    dialog.nonWettingAngleEdit->setText("120");
+    EXPECT_EQ(dialog.wettingAngleEdit->text(), "60");
+    EXPECT_TRUE(dialog.checkInputs());
+
+    SettingsMap written;
+    dialog.writeToMap(written);
+    EXPECT_EQ(written.getDouble("ContactAngle"), 60.0);
+    EXPECT_EQ(written.getInt("Direction"), 1);
+    EXPECT_EQ(written.getString("ResultFileName"), "bp.tsr");
+
+    // A direction outside 0..2 leaves the buttons as they are.
+    SettingsMap odd;
+    ASSERT_TRUE(odd.readString("Direction 7\nContactAngle 95\nSurfaceTension 0\n"));
+    dialog.readFromMap(odd);
+    EXPECT_TRUE(dialog.directionButtons[1]->isChecked());
+    EXPECT_FALSE(dialog.checkInputs());
+    EXPECT_EQ(dialog.message, "Wetting phase contact angle must be in the interval [0,90].");
+    dialog.wettingAngleEdit->setText("45");
+    EXPECT_FALSE(dialog.checkInputs());
+    EXPECT_EQ(dialog.message, "Surface tension must be positive.");
+}
+
+TEST_F(PoreAnalysisDialogsTest, OpenAndClosedPorosityWritesWhatItShows)
+{
+    settings("Lacuvar:OpenAndClosedPorosity",
+             "ResultFileName oc.tsr\nPeriodicY 1\nNeighborhoodMode 1\nIntrusionDirectionXPlus true\n"
+             "IntrusionDirectionZMinus true\nWriteVG32 true\n");
+    OpenAndClosedPorosityDialog dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Open and Closed Porosity");
+    EXPECT_TRUE(dialog.periodic[1]->isChecked());
+    EXPECT_FALSE(dialog.periodic[0]->isChecked());
+    EXPECT_TRUE(dialog.neighbourhood[1]->isChecked());
+    EXPECT_EQ(dialog.inflow[1]->text(), "x=NX");
+    EXPECT_TRUE(dialog.inflow[1]->isChecked());
+    EXPECT_TRUE(dialog.inflow[4]->isChecked());
+    EXPECT_FALSE(dialog.writeFile->isChecked());
+
+    dialog.neighbourhood[2]->setChecked(true);
+    dialog.writeFile->setChecked(true);
+    SettingsMap written;
+    dialog.writeToMap(written);
+    EXPECT_EQ(written.getString("PeriodicY"), "1");
+    EXPECT_EQ(written.getString("PeriodicX"), "0");
+    EXPECT_EQ(written.getInt("NeighborhoodMode"), 2);
+    EXPECT_TRUE(written.getBool("IntrusionDirectionXPlus"));
+    EXPECT_FALSE(written.getBool("IntrusionDirectionZPlus"));
+    EXPECT_TRUE(written.getBool("WriteFile"));
+    EXPECT_EQ(written.getString("ResultFileName"), "oc.tsr");
+
+    // An unknown mode shows "Face".
+    SettingsMap odd;
+    ASSERT_TRUE(odd.readString("NeighborhoodMode 5\n"));
+    dialog.readFromMap(odd);
+    EXPECT_TRUE(dialog.neighbourhood[0]->isChecked());
+}
+
+}  // namespace
+}  // namespace tessaro
