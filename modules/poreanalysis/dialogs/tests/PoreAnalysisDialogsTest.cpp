@@ -1,10 +1,13 @@
 #include "modules/poreanalysis/dialogs/BubblePointDlg.h"
+#include "modules/poreanalysis/dialogs/ChordLengthDialog.h"
 #include "modules/poreanalysis/dialogs/OpenAndClosedPorosityDialog.h"
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "core/settings/SettingsMap.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -91,6 +94,40 @@ TEST_F(PoreAnalysisDialogsTest, OpenAndClosedPorosityWritesWhatItShows)
     ASSERT_TRUE(odd.readString("NeighborhoodMode 5\n"));
     dialog.readFromMap(odd);
     EXPECT_TRUE(dialog.neighbourhood[0]->isChecked());
+}
+
+TEST_F(PoreAnalysisDialogsTest, ChordLengthModeAndFixedFractions)
+{
+    settings("Lacuvar:ChordLengthDistribution",
+             "FileName chords.tsr\nChordMaterialID 0\nDirectionEnabledZ true\nPeriodicX true\n"
+             "Fractions 5,25\nPerVoxelChordLengthMode Max\n");
+    ChordLengthDialog dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Chord Length Distribution");
+    EXPECT_EQ(dialog.fileNameEdit->text(), "chords.tsr");
+    EXPECT_FALSE(dialog.directions[0]->isChecked());
+    EXPECT_TRUE(dialog.directions[2]->isChecked());
+    EXPECT_TRUE(dialog.periodic[0]->isChecked());
+    EXPECT_TRUE(dialog.perVoxelGroup->isChecked());
+    EXPECT_TRUE(dialog.maximumButton->isChecked());
+    SettingsMap written;
+    dialog.writeToMap(written);
+    EXPECT_EQ(written.getString("PerVoxelChordLengthMode"), "MAX");
+    EXPECT_EQ(written.getDoubleVector("Fractions"), (std::vector<double>{10, 50, 90}));
+    EXPECT_EQ(written.getString("DirectionEnabledZ"), "1");
+    EXPECT_EQ(written.getString("PeriodicY"), "0");
+
+    // "disabled" unchecks the group; switching it on enables the buttons, minimum selected.
+    SettingsMap off;
+    ASSERT_TRUE(off.readString("PerVoxelChordLengthMode disabled\n"));
+    dialog.readFromMap(off);
+    EXPECT_FALSE(dialog.perVoxelGroup->isChecked());
+    EXPECT_FALSE(dialog.minimumButton->isEnabled());
+    dialog.perVoxelGroup->setChecked(true);
+    EXPECT_TRUE(dialog.minimumButton->isEnabled());
+    EXPECT_TRUE(dialog.minimumButton->isChecked());
+    SettingsMap again;
+    dialog.writeToMap(again);
+    EXPECT_EQ(again.getString("PerVoxelChordLengthMode"), "MIN");
 }
 
 }  // namespace
