@@ -1,11 +1,20 @@
 #include "modules/poreanalysis/dialogs/BubblePointDlg.h"
 #include "modules/poreanalysis/dialogs/ChordLengthDialog.h"
 #include "modules/poreanalysis/dialogs/OpenAndClosedPorosityDialog.h"
+#include "modules/poreanalysis/dialogs/PoreSizeDlg.h"
+#include "modules/poreanalysis/dialogs/PorosimetryDlg.h"
+
+#include "app/core/TS.h"
+#include "gui/inputs/BoolInput.h"
+#include "gui/inputs/DoubleInput.h"
+#include "modules/materialdb/widgets/MaterialChooserInput.h"
+#include "structure/grid/VG.h"
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "core/settings/SettingsMap.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -128,6 +137,44 @@ TEST_F(PoreAnalysisDialogsTest, ChordLengthModeAndFixedFractions)
     SettingsMap again;
     dialog.writeToMap(again);
     EXPECT_EQ(again.getString("PerVoxelChordLengthMode"), "MIN");
+}
+
+TEST_F(PoreAnalysisDialogsTest, PoreSizeDialogsWriteFixedFractionsAndShowThePhysicalBinSize)
+{
+    auto vg = std::make_unique<VG>();
+    vg->resize(4, 4, 4);
+    TS::instance().setVG(std::move(vg), 1e-6);
+    settings("Lacuvar:PorosimetryPSD", "ResultFileName mip.tsr\nBinSize 2\nFractions 25,75\n");
+    PorosimetryDlg mip;
+    EXPECT_EQ(mip.windowTitle(), "Pore Size Distribution (Porosimetry)");
+    for (QCheckBox* side : mip.sides)
+        EXPECT_FALSE(side->isChecked());
+    EXPECT_FALSE(mip.smallPores->isEnabled());
+    mip.binSize->setValue(4.0);
+    EXPECT_TRUE(mip.physicalBinSize->text().startsWith("[Voxels] = ")) << mip.physicalBinSize->text().toStdString();
+    EXPECT_TRUE(mip.physicalBinSize->text().contains(QStringLiteral("4 \u00B5m")))
+        << mip.physicalBinSize->text().toStdString();
+    mip.sides[4]->setChecked(true);
+    mip.writeFiles->setChecked(true);
+    EXPECT_TRUE(mip.largePores->isEnabled());
+    SettingsMap written;
+    mip.writeToMap(written);
+    EXPECT_EQ(written.getDoubleVector("Fractions"), (std::vector<double>{10, 50, 90}));
+    EXPECT_EQ(written.getDouble("BinSize"), 4.0);
+    EXPECT_TRUE(written.getBool("IntrusionDirectionZMinus"));
+    EXPECT_FALSE(written.getBool("IntrusionDirectionZPlus"));
+    EXPECT_EQ(written.getString("ResultFileName"), "mip.tsr");
+
+    settings("Lacuvar:GeometricPSD", "ResultFileName psd.tsr\nBinSize 3\nPeriodicY true\nWriteAllTstFiles true\n");
+    PoreSizeDlg psd;
+    EXPECT_EQ(psd.windowTitle(), "Pore Size Distribution (Granulometry)");
+    EXPECT_TRUE(psd.periodic[1]->isChecked());
+    EXPECT_TRUE(psd.smallPores->isEnabled());
+    SettingsMap geometric;
+    psd.writeToMap(geometric);
+    EXPECT_EQ(geometric.getDouble("BinSize"), 3.0);
+    EXPECT_TRUE(geometric.getBool("PeriodicY"));
+    TS::instance().deleteVG();
 }
 
 }  // namespace
