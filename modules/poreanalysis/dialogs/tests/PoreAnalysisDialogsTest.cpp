@@ -1,5 +1,10 @@
 #include "modules/poreanalysis/dialogs/BubblePointDlg.h"
 #include "modules/poreanalysis/dialogs/ChordLengthDialog.h"
+#include "modules/poreanalysis/dialogs/ContactLineDlg.h"
+#include "modules/poreanalysis/dialogs/SurfaceAreaDlg.h"
+#include "gui/inputs/ComboInput.h"
+#include "gui/inputs/MaterialIDInput.h"
+#include "gui/inputs/MaterialInput.h"
 #include "modules/poreanalysis/dialogs/OpenAndClosedPorosityDialog.h"
 #include "modules/poreanalysis/dialogs/PoreSizeDlg.h"
 #include "modules/poreanalysis/dialogs/PorosimetryDlg.h"
@@ -175,6 +180,35 @@ TEST_F(PoreAnalysisDialogsTest, PoreSizeDialogsWriteFixedFractionsAndShowThePhys
     EXPECT_EQ(geometric.getDouble("BinSize"), 3.0);
     EXPECT_TRUE(geometric.getBool("PeriodicY"));
     TS::instance().deleteVG();
+}
+
+TEST_F(PoreAnalysisDialogsTest, SurfaceModeShowsItsMaterialRowsAndContactLineWritesThreeIDs)
+{
+    settings("Lacuvar:EstimateSurface", "ResultFileName s.tsr\nSurfaceMode BetweenMaterials\nMaterialID1 3\n");
+    SurfaceAreaDlg dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Estimate Surface Area");
+    EXPECT_FALSE(dialog.material1->isHidden());
+    EXPECT_FALSE(dialog.material2->isHidden());
+    EXPECT_TRUE(dialog.materialID1->isHidden());
+    dialog.mode->setCurrentIndex(3);
+    EXPECT_TRUE(dialog.material1->isHidden());
+    EXPECT_TRUE(dialog.material2->isHidden());
+    EXPECT_FALSE(dialog.materialID1->isHidden());
+    EXPECT_TRUE(dialog.materialID2->isHidden());
+    SettingsMap written;
+    dialog.writeToMap(written);
+    EXPECT_EQ(written.getString("SurfaceMode"), "ChosenMaterialID");
+    EXPECT_EQ(written.getInt("MaterialID1"), 3);
+
+    settings("Lacuvar:ThreePhaseLine", "ResultFileName line.tsr\nMaterialID1 2\nMaterialID2 5\nMaterialID3 7\n");
+    ContactLineDlg line;
+    EXPECT_EQ(line.windowTitle(), "Estimate Three-Phase Contact Line");
+    SettingsMap ids;
+    line.writeToMap(ids);
+    EXPECT_EQ(ids.getInt("MaterialID1"), 2);
+    EXPECT_EQ(ids.getInt("MaterialID2"), 5);
+    EXPECT_EQ(ids.getInt("MaterialID3"), 7);
+    EXPECT_EQ(ids.getString("ResultFileName"), "line.tsr");
 }
 
 }  // namespace
