@@ -1,6 +1,8 @@
 #include "modules/poreanalysis/dialogs/BubblePointDlg.h"
 #include "modules/poreanalysis/dialogs/ChordLengthDialog.h"
 #include "modules/poreanalysis/dialogs/ContactLineDlg.h"
+#include "modules/poreanalysis/dialogs/EuclideanDTDlg.h"
+#include "gui/inputs/MultiMaterialIDInput.h"
 #include "modules/poreanalysis/dialogs/SurfaceAreaDlg.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/MaterialIDInput.h"
@@ -209,6 +211,29 @@ TEST_F(PoreAnalysisDialogsTest, SurfaceModeShowsItsMaterialRowsAndContactLineWri
     EXPECT_EQ(ids.getInt("MaterialID2"), 5);
     EXPECT_EQ(ids.getInt("MaterialID3"), 7);
     EXPECT_EQ(ids.getString("ResultFileName"), "line.tsr");
+}
+
+TEST_F(PoreAnalysisDialogsTest, DistanceTransformShowsTheIDsOfGivenIDAndSignSetsHighResolution)
+{
+    settings("Lacuvar:EDT", "ResultFileName edt.tsr\nBackgroundMode GivenID\nBackgroundID 0,2\n");
+    EuclideanDTDlg dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Euclidean Distance Transform");
+    EXPECT_FALSE(dialog.backgroundIDs->isHidden());
+    dialog.backgroundMode->setCurrentIndex(0);
+    EXPECT_TRUE(dialog.backgroundIDs->isHidden());
+
+    EXPECT_FALSE(dialog.highRes->isChecked());
+    dialog.signedDistance->setChecked(true);
+    EXPECT_TRUE(dialog.highRes->isChecked());
+    EXPECT_FALSE(dialog.highRes->isEnabled());
+    dialog.signedDistance->setChecked(false);
+    EXPECT_TRUE(dialog.highRes->isEnabled());
+    EXPECT_TRUE(dialog.highRes->isChecked());
+    SettingsMap written;
+    dialog.writeToMap(written);
+    EXPECT_EQ(written.getString("BackgroundMode"), "Pore");
+    EXPECT_TRUE(written.getBool("HighRes"));
+    EXPECT_FALSE(written.getBool("Signed"));
 }
 
 }  // namespace
