@@ -14,6 +14,10 @@ export CCACHE_NOHASHDIR=1
 # The test targets share a precompiled header: without these the cache
 # refuses every unit that uses it.
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+# Qt's test library gives every test unit its absolute source and build
+# folders (read only by QFINDTESTDATA, which no test uses): left out of the
+# hash, or a clone in another folder misses for every widget test.
+export CCACHE_IGNOREOPTIONS="-DQT_TESTCASE_SOURCEDIR=* -DQT_TESTCASE_BUILDDIR=*"
 # Two build trees of objects: the default size of 5 GB would evict the first.
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-25G}
 

@@ -18,12 +18,16 @@ namespace {
 // A binary STL file of one triangle.
 QString writeTriangle(const char* name)
 {
+    // Four copies of one triangle: the reader refuses binary files of fewer
+    // than four records.
     std::string bytes(80, ' ');
-    const std::uint32_t count = 1;
+    const std::uint32_t count = 4;
     bytes.append(reinterpret_cast<const char*>(&count), 4);
     const float values[12] = {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0};
-    bytes.append(reinterpret_cast<const char*>(values), sizeof(values));
-    bytes.append(2, '\0');
+    for (std::uint32_t n = 0; n < count; ++n) {
+        bytes.append(reinterpret_cast<const char*>(values), sizeof(values));
+        bytes.append(2, '\0');
+    }
     const auto path = testing::testDir() / name;
     testing::writeFile(path, bytes);
     return QString::fromStdString(path.string());
@@ -86,7 +90,7 @@ TEST(LoadOrientationArrowsCmdTest, RunHandsTheMeshToTheDisplayOnlyInWindowMode)
     LoadOrientationArrowsCmd elastic("Tensivar");
     elastic.readParameters(map);
     ASSERT_TRUE(elastic.run());
-    EXPECT_EQ(display.triangles, (std::vector<std::size_t>{1, 0}));
+    EXPECT_EQ(display.triangles, (std::vector<std::size_t>{4, 0}));
     EXPECT_EQ(display.labels, (std::vector<bool>{true, false}));
 
     MeshDisplayHost::install(nullptr);
