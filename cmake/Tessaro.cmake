@@ -82,16 +82,15 @@ endfunction()
 # half the compile time. These libraries still compile file by file: their
 # sources share file-local names, a batch object would pull a library into a
 # link that does not declare it, or their units are so heavy in templates that
-# one batch would take minutes under the sanitizers.
+# one batch would take minutes under the sanitizers. Elsewhere a helper that
+# two sources share lives once in an internal header of the folder, and a
+# source that would pull in an undeclared library stays out of the batches
+# (SKIP_UNITY_BUILD_INCLUSION, set in its folder's CMakeLists.txt before the
+# library is declared).
 set(TESSARO_FILE_BY_FILE_LIBRARIES
-  tessaro_appcommands tessaro_appmacros tessaro_appstartup tessaro_distributions tessaro_elasticity
-  tessaro_elasticitycommands tessaro_elasticityreports tessaro_explicitjump tessaro_exportgui
-  tessaro_fftdriver tessaro_fftestimates tessaro_fftfields tessaro_fftimages tessaro_fftkernels
-  tessaro_fftlaws tessaro_fields tessaro_flowcommands tessaro_grid tessaro_guiwidgets
-  tessaro_manufacturingdb tessaro_manufacturingdbdialogs tessaro_materialchooser tessaro_materialdb
-  tessaro_mesh tessaro_objectediting tessaro_objectgenerators tessaro_objects tessaro_pdeoutput
-  tessaro_pdesolver tessaro_pdesolvers tessaro_solvercommands tessaro_solverinputwidgets
-  tessaro_timelinewidgets tessaro_view2d)
+  tessaro_explicitjump tessaro_fftfields tessaro_fftkernels tessaro_fftlaws tessaro_materialchooser
+  tessaro_materialdb tessaro_mesh tessaro_objectediting tessaro_pdeoutput tessaro_pdesolver tessaro_pdesolvers
+  tessaro_view2d)
 
 # Batches of the library's sources: files in the build tree that include up
 # to eight sources each by their path from the source root. CMake's own unity

@@ -1,6 +1,7 @@
 #include "app/commands/Cmd.h"
 
 #include "app/commands/CmdRecording.h"
+#include "app/commands/CurrentSettings.h"
 #include "app/core/TS.h"
 #include "core/startup/Config.h"
 #include "core/startup/MessageBox.h"
@@ -30,11 +31,6 @@ QByteArray utf8(const QString& text)
     return text.toUtf8();
 }
 
-SettingsMap& currentSettings()
-{
-    return SettingsStore::instance().current;
-}
-
 void changeToProjectFolder()
 {
     const QString folder = getProjectFolder();
@@ -44,7 +40,7 @@ void changeToProjectFolder()
 
 QString supportLine()
 {
-    SettingsMap& current = currentSettings();
+    SettingsMap& current = detail::currentSettings();
     const QString key = QStringLiteral("Tessaro:Preferences:SupportEMail");
     const QString address = current.contains(key) ? current.getString(key) : QStringLiteral("your support contact");
     return getLogFileName() + QStringLiteral("\nto ") + address + QLatin1Char('.');
@@ -205,7 +201,7 @@ bool Cmd::prepare(bool askBackup)
     try {
         return prepareGuarded(askBackup);
     } catch (...) {
-        currentSettings().resetPrefix();
+        detail::currentSettings().resetPrefix();
         m_errorMessage = textOfCurrentException();
         return false;
     }
@@ -214,7 +210,7 @@ bool Cmd::prepare(bool askBackup)
 bool Cmd::prepareGuarded(bool askBackup)
 {
     changeToProjectFolder();
-    SettingsMap& current = currentSettings();
+    SettingsMap& current = detail::currentSettings();
     if (!readFromCurrentSettings())
         return false;
 
@@ -242,7 +238,7 @@ bool Cmd::prepareGuarded(bool askBackup)
 
 bool Cmd::readFromCurrentSettings()
 {
-    SettingsMap& current = currentSettings();
+    SettingsMap& current = detail::currentSettings();
     // The current settings collect the misses of every reader, the window's
     // views and dialogs among them; only this command's own read may fail it.
     current.clearError();
@@ -307,7 +303,7 @@ bool Cmd::execute()
             m_errorMessage = textOfCurrentException();
         }
     }
-    currentSettings().resetPrefix();
+    detail::currentSettings().resetPrefix();
     if (recorder)
         recorder->setCommandRunning(wasRunning);
 
@@ -429,7 +425,7 @@ bool Cmd::extractParameters()
 {
     changeToProjectFolder();
     logDebug("Extracting data for %s.\n", utf8(getName()).constData());
-    SettingsMap& current = currentSettings();
+    SettingsMap& current = detail::currentSettings();
     if (!readFromCurrentSettings())
         return false;
     if (m_postProcessing ? !checkPostProcessingParameters() : !checkParameters())

@@ -2,6 +2,7 @@
 
 #include "app/commands/Cmd.h"
 #include "app/commands/CmdFactory.h"
+#include "app/commands/CurrentSettings.h"
 #include "app/commands/RenderingSwitch.h"
 #include "app/core/TS.h"
 #include "core/startup/Config.h"
@@ -50,11 +51,6 @@ std::vector<Entry> splitCommandList(const QString& text)
 void setWaitModeFromPreference()
 {
     messageBoxWaitMode = useWaitingTime;
-}
-
-SettingsMap& currentSettings()
-{
-    return SettingsStore::instance().current;
 }
 
 }  // namespace
@@ -139,7 +135,7 @@ void CmdQueue::setDescription(const QString& text, const SettingsMap* expertMap)
 
 void CmdQueue::mergeBlockIntoSettings(Cmd& cmd, SettingsMap& map)
 {
-    SettingsMap& current = currentSettings();
+    SettingsMap& current = detail::currentSettings();
     current.setPrefix(cmd.getName());
     map.resetPrefix();
     current.merge(&map);
@@ -245,7 +241,7 @@ void CmdQueue::extractToSettings()
                               QStringLiteral("Do you want to update the 'ConstituentMaterials'?"), MsgYes | MsgNo,
                               MsgYes) == MsgNo)
         copy.remove(QStringLiteral("ConstituentMaterials"));
-    SettingsMap& current = currentSettings();
+    SettingsMap& current = detail::currentSettings();
     current.setPrefix(cmd.getName());
     current.merge(&copy);
     current.resetPrefix();

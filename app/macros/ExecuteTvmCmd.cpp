@@ -2,18 +2,13 @@
 
 #include "app/commands/CmdFactory.h"
 #include "app/commands/CmdQueue.h"
+#include "app/macros/MacroCmdKeys.h"
 
 #include <QFileInfo>
 
 #include <stdexcept>
 
 namespace tessaro {
-
-namespace {
-
-const QString fileNameKey = QStringLiteral("FileName");
-
-}  // namespace
 
 QString macroRunDescription(const QString& path, const MacroFile& macro, const QStringList& values)
 {
@@ -53,11 +48,11 @@ bool ExecuteTvmCmd::readImpl(SettingsMap& map, Form form)
 {
     m_keys.clear();
     m_values.clear();
-    if (!map.contains(fileNameKey)) {
+    if (!map.contains(detail::macroFileNameKey)) {
         m_errorMessage = QStringLiteral("ExecuteMacro: Missing key 'FileName'");
         return false;
     }
-    m_macroPath = QFileInfo(map.getString(fileNameKey)).absoluteFilePath();
+    m_macroPath = QFileInfo(map.getString(detail::macroFileNameKey)).absoluteFilePath();
     try {
         m_macro.load(m_macroPath);
     } catch (const CmdError& error) {
@@ -78,7 +73,7 @@ bool ExecuteTvmCmd::readImpl(SettingsMap& map, Form form)
 
 bool ExecuteTvmCmd::writeImpl(SettingsMap& map, Form form)
 {
-    map.put(fileNameKey, m_macroPath, QString());
+    map.put(detail::macroFileNameKey, m_macroPath, QString());
     if (form == Form::Global)
         map.push(makeIdentifierFromFileName(m_macroPath));
     for (int i = 0; i < m_keys.size(); ++i)

@@ -2,6 +2,7 @@
 
 #include "app/commands/CmdQueue.h"
 #include "app/macros/ExecuteTvmCmd.h"
+#include "app/macros/MacroCmdKeys.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressData.h"
 
@@ -14,7 +15,6 @@ namespace tessaro {
 
 namespace {
 
-const QString fileNameKey = QStringLiteral("FileName");
 const QString continueKey = QStringLiteral("ContinueOnError");
 const QString valueListKey = QStringLiteral("ValueList");
 constexpr int firstReleaseWithContinue = 1;
@@ -82,11 +82,11 @@ bool VaryTvmCmd::readImpl(SettingsMap& map, Form form)
     m_valueLists.clear();
     m_keys.clear();
     m_coupling.clear();
-    if (!map.contains(fileNameKey)) {
+    if (!map.contains(detail::macroFileNameKey)) {
         m_errorMessage = QStringLiteral("ExecuteMacro: Missing key 'FileName'");
         return false;
     }
-    const QString given = map.getString(fileNameKey);
+    const QString given = map.getString(detail::macroFileNameKey);
     m_macroPath = QFileInfo::exists(given) ? QFileInfo(given).absoluteFilePath()
                                            : currentMacroFolder() + QLatin1Char('/') + given;
     m_continueOnError = getRelease() >= firstReleaseWithContinue ? map.getBool(continueKey) : false;
@@ -136,7 +136,7 @@ bool VaryTvmCmd::readImpl(SettingsMap& map, Form form)
 
 bool VaryTvmCmd::writeImpl(SettingsMap& map, Form form)
 {
-    map.put(fileNameKey, m_macroPath, QString());
+    map.put(detail::macroFileNameKey, m_macroPath, QString());
     if (getRelease() >= firstReleaseWithContinue)
         map.put(continueKey, m_continueOnError ? QStringLiteral("true") : QStringLiteral("false"), QString());
     if (form == Form::Global)
@@ -162,12 +162,12 @@ bool VaryTvmCmd::writeImpl(SettingsMap& map, Form form)
 void VaryTvmCmd::setQueuedParameters(SettingsMap& map)
 {
     const QString identifier = makeIdentifierFromFileName(
-        QFileInfo::exists(map.getString(fileNameKey, QString()))
-            ? QFileInfo(map.getString(fileNameKey, QString())).absoluteFilePath()
-            : currentMacroFolder() + QLatin1Char('/') + map.getString(fileNameKey, QString()));
+        QFileInfo::exists(map.getString(detail::macroFileNameKey, QString()))
+            ? QFileInfo(map.getString(detail::macroFileNameKey, QString())).absoluteFilePath()
+            : currentMacroFolder() + QLatin1Char('/') + map.getString(detail::macroFileNameKey, QString()));
     // A block written from a queue or recorded from the current settings
     // carries the identifier form; take it rather than fail on it.
-    const Form form = map.contains(fileNameKey) && map.childNames(false).contains(identifier) ? Form::Global
+    const Form form = map.contains(detail::macroFileNameKey) && map.childNames(false).contains(identifier) ? Form::Global
                                                                                                : Form::Macro;
     if (!readImpl(map, form))
         throw CmdError(QStringLiteral("Cmd Queue: error in reading map of ExecuteMacro command:\n") + getErrorMessage());

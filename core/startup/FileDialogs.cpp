@@ -8,7 +8,7 @@ namespace tessaro {
 
 namespace {
 
-FileDialogHost*& installedHost()
+FileDialogHost*& installedFileDialogHost()
 {
     static FileDialogHost* host = nullptr;
     return host;
@@ -18,12 +18,12 @@ FileDialogHost*& installedHost()
 
 FileDialogHost* FileDialogHost::instance()
 {
-    return installedHost();
+    return installedFileDialogHost();
 }
 
 void FileDialogHost::install(FileDialogHost* host)
 {
-    installedHost() = host;
+    installedFileDialogHost() = host;
 }
 
 QString filterExtension(const QString& filterEntry)

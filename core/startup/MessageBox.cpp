@@ -11,7 +11,7 @@ int waitingTime = 20;
 
 namespace {
 
-MessageBoxHost*& installedHost()
+MessageBoxHost*& installedMessageBoxHost()
 {
     static MessageBoxHost* host = nullptr;
     return host;
@@ -34,12 +34,12 @@ bool realBoxPossible()
 
 MessageBoxHost* MessageBoxHost::instance()
 {
-    return installedHost();
+    return installedMessageBoxHost();
 }
 
 void MessageBoxHost::install(MessageBoxHost* host)
 {
-    installedHost() = host;
+    installedMessageBoxHost() = host;
 }
 
 QWidget* programMainWindow()

@@ -2,6 +2,7 @@
 
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
+#include "generators/distributions/AngleUnits.h"
 #include "structure/objects/TadGeometry.h"
 
 #include <Eigen/Dense>
@@ -21,7 +22,6 @@ namespace {
 
 using Matrix = std::array<std::array<double, 3>, 3>;
 
-constexpr double kDegree = std::numbers::pi / 180.0;
 constexpr double kSmallest = 1e-6;
 constexpr double kLargest = 1e6;
 
@@ -55,7 +55,7 @@ void rotateMatrix(Matrix& m, double phi, double theta, double psi)
     Vec3<double> u;
     Vec3<double> v;
     Vec3<double> w;
-    eulerAnglesToAxes(phi * kDegree, theta * kDegree, psi * kDegree, u, v, w);
+    eulerAnglesToAxes(phi * detail::kDegree, theta * detail::kDegree, psi * detail::kDegree, u, v, w);
     Matrix r{};
     Matrix rt{};
     for (int i = 0; i < 3; ++i) {
@@ -285,9 +285,9 @@ bool anisotropyFromTensor(const std::vector<double>& tensor, double tolerance, d
         a1 = a2 = 0.0;
         return false;
     }
-    phi = p / kDegree;
-    theta = t / kDegree;
-    psi = s / kDegree;
+    phi = p / detail::kDegree;
+    theta = t / detail::kDegree;
+    psi = s / detail::kDegree;
 
     const double l2 = lambda[1];
     const double l3 = lambda[2];

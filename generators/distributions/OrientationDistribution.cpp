@@ -3,6 +3,7 @@
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "core/settings/SettingsMap.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
+#include "generators/distributions/AngleUnits.h"
 #include "generators/distributions/DirectionTensor.h"
 #include "structure/objects/TadGeometry.h"
 #include "structure/objects/VectorOps.h"
@@ -16,10 +17,9 @@ using namespace vecops;
 
 namespace {
 
-constexpr double kDegree = std::numbers::pi / 180.0;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-const QString kType = QStringLiteral("Type");
+const QString kOrientationType = QStringLiteral("Type");
 const QString kA1 = QStringLiteral("Anisotropy1");
 const QString kA2 = QStringLiteral("Anisotropy2");
 const QString kTensor = QStringLiteral("DirectionTensor");
@@ -132,7 +132,7 @@ void turn(double phi, double theta, double psi, V3& d, V3& e, V3& f)
     V3 a1;
     V3 a2;
     V3 a3;
-    eulerAnglesToAxes(phi * kDegree, theta * kDegree, psi * kDegree, a1, a2, a3);
+    eulerAnglesToAxes(phi * detail::kDegree, theta * detail::kDegree, psi * detail::kDegree, a1, a2, a3);
     d = rotateBy(d, a1, a2, a3);
     e = rotateBy(e, a1, a2, a3);
     f = rotateBy(f, a1, a2, a3);
@@ -183,9 +183,9 @@ bool OrientationDistribution::read(SettingsMap& map, int release)
 {
     anisotropyPending = false;
     if (release < 4) {
-        type = map.getInt(kType);
+        type = map.getInt(kOrientationType);
     } else {
-        const QString name = map.getString(kType);
+        const QString name = map.getString(kOrientationType);
         type = -1;
         for (int t = Isotropic; t <= InXYPlane; ++t)
             if (name == typeName(t))
@@ -215,7 +215,7 @@ bool OrientationDistribution::read(SettingsMap& map, int release)
 
 bool OrientationDistribution::write(SettingsMap& map) const
 {
-    map.put(kType, typeName(type), QString());
+    map.put(kOrientationType, typeName(type), QString());
     if (type == AnisotropicDirection) {
         writeAnisotropy(map, QStringLiteral("DirectionMode"), directionMode, anisotropy1, anisotropy2,
                         directionTensorEntries, phi, theta, psi);
@@ -287,7 +287,7 @@ void OrientationDistribution::draw(Vec3<double>& d, Vec3<double>& e, Vec3<double
             const V3 p = normalized(V3(d.y, -d.x, 0.0));
             const V3 q = cross(d, p);
             const double gamma = angleDistribution.draw();
-            const double angle = (gamma + 90.0) * kDegree;
+            const double angle = (gamma + 90.0) * detail::kDegree;
             e = p * std::sin(angle) + q * std::cos(angle);
             f = cross(d, e);
         }
@@ -301,7 +301,7 @@ void OrientationDistribution::draw(Vec3<double>& d, Vec3<double>& e, Vec3<double
         return;
     }
     case InXYPlane: {
-        const double gamma = inPlaneAngle.draw() * kDegree;
+        const double gamma = inPlaneAngle.draw() * detail::kDegree;
         d = V3(std::cos(gamma), std::sin(gamma), 0.0);
         const double beta = randomUniform(0.0, kTwoPi);
         spin(d, orientation::perpendicular(d), beta, e, f);

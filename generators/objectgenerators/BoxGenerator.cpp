@@ -10,14 +10,14 @@
 namespace tessaro {
 
 namespace {
-const CompactSizeKeys kKeys{QStringLiteral("LengthCoupling"),
+const CompactSizeKeys kBoxKeys{QStringLiteral("LengthCoupling"),
                             QStringLiteral("CoupledLengthDistribution"),
                             {QStringLiteral("Length1Distribution"), QStringLiteral("Length2Distribution"),
                              QStringLiteral("Length3Distribution")},
                             {QStringLiteral("Length1"), QStringLiteral("Length2"), QStringLiteral("Length3")}};
 }  // namespace
 
-BoxGenerator::BoxGenerator(int variant) : CompactShapeGenerator(variant, kKeys)
+BoxGenerator::BoxGenerator(int variant) : CompactShapeGenerator(variant, kBoxKeys)
 {
     for (ValueDistribution& d : sizes)
         d.setConstant(5e-6);

@@ -4,6 +4,7 @@
 #include "core/settings/SettingsMap.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
 #include "generators/fibresizes/FiberSizes.h"
+#include "generators/objectgenerators/FiberGeneratorDetail.h"
 #include "structure/fibres/FiberProfile.h"
 #include "structure/objects/CombinedObjectTAD.h"
 #include "structure/objects/Domain.h"
@@ -16,14 +17,6 @@
 namespace tessaro {
 
 namespace {
-
-const QString kRosettaFraction = QStringLiteral("AmplitudeFraction");
-
-bool roundedIn2012R1(const QString& type)
-{
-    return type == QLatin1String("Circular") || type == QLatin1String("Elliptical")
-           || type == QLatin1String("Angular") || type == QLatin1String("Rectangular");
-}
 
 double columnMax(const CoupledDistribution& d, std::size_t column)
 {
@@ -122,8 +115,8 @@ bool BundleShortFiberGenerator::readFromMap(SettingsMap& map, int release)
     if (release < Release2015 || usesCenter())
         generator::inBlock(map, keys::CenterDistribution, [&] { center.read(map, release); });
     readSizes(map);
-    profile.read(map, m_profileType, kRosettaFraction);
-    if (release == Release2012R1 && !roundedIn2012R1(m_profileType))
+    profile.read(map, m_profileType, detail::kAmplitudeFractionKey);
+    if (release == Release2012R1 && !detail::roundedIn2012R1(m_profileType))
         isRounded = false;
     else
         isRounded = map.getBool(keys::IsRounded);
@@ -137,7 +130,7 @@ bool BundleShortFiberGenerator::writeToMap(SettingsMap& map)
     if (usesCenter())
         generator::inBlock(map, keys::CenterDistribution, [&] { center.write(map); });
     writeSizes(map);
-    profile.write(map, m_profileType, kRosettaFraction);
+    profile.write(map, m_profileType, detail::kAmplitudeFractionKey);
     map.put(keys::IsRounded, isRounded);
     return true;
 }

@@ -5,6 +5,7 @@
 #include "core/settings/SettingsMap.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
 #include "generators/fibresizes/FiberSizes.h"
+#include "generators/objectgenerators/FiberGeneratorDetail.h"
 #include "structure/fibres/CurvedFiberTAD.h"
 #include "structure/fibres/FiberProfile.h"
 #include "structure/objects/Domain.h"
@@ -20,7 +21,6 @@ using namespace vecops;
 
 namespace {
 
-const QString kFraction = QStringLiteral("Fraction");
 const QString kCurl = QStringLiteral("Curl");
 
 bool hasAspect(const QString& type)
@@ -239,7 +239,7 @@ bool CurvedFiberGenerator::placeObject(BaseTAD& object, const Domain& domain)
 bool CurvedFiberGenerator::readFromMap(SettingsMap& map, int release)
 {
     readSizesAndFrame(map, release);
-    profile.read(map, m_profileType, kFraction);
+    profile.read(map, m_profileType, detail::kFractionKey);
     readCurl(map, release);
     return true;
 }
@@ -325,7 +325,7 @@ void CurvedFiberGenerator::writeCurl(SettingsMap& map)
 bool CurvedFiberGenerator::writeToMap(SettingsMap& map)
 {
     writeSizesAndFrame(map);
-    profile.write(map, m_profileType, kFraction);
+    profile.write(map, m_profileType, detail::kFractionKey);
     writeCurl(map);
     return true;
 }

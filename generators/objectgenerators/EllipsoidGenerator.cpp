@@ -8,14 +8,14 @@
 namespace tessaro {
 
 namespace {
-const CompactSizeKeys kKeys{QStringLiteral("DiameterCoupling"),
+const CompactSizeKeys kEllipsoidKeys{QStringLiteral("DiameterCoupling"),
                             QStringLiteral("CoupledDiameterDistribution"),
                             {QStringLiteral("Diameter1Distribution"), QStringLiteral("Diameter2Distribution"),
                              QStringLiteral("Diameter3Distribution")},
                             {QStringLiteral("Diameter1"), QStringLiteral("Diameter2"), QStringLiteral("Diameter3")}};
 }  // namespace
 
-EllipsoidGenerator::EllipsoidGenerator(int variant) : CompactShapeGenerator(variant, kKeys)
+EllipsoidGenerator::EllipsoidGenerator(int variant) : CompactShapeGenerator(variant, kEllipsoidKeys)
 {
     sizes[0].setConstant(2e-5);
     sizes[1].setConstant(2e-5);

@@ -1,6 +1,7 @@
 #include "generators/objectgenerators/FiberProfileSettings.h"
 
 #include "core/settings/SettingsMap.h"
+#include "generators/objectgenerators/FiberGeneratorDetail.h"
 #include "structure/fibres/FiberProfile.h"
 
 #include <algorithm>
@@ -10,12 +11,8 @@ namespace tessaro {
 
 namespace {
 
-bool is(const QString& type, const char* name)
-{
-    return type == QLatin1String(name);
-}
+using detail::isProfileType;
 
-const QString kFraction = QStringLiteral("Fraction");
 const QString kInner = QStringLiteral("InnerDiameterFraction");
 const QString kLeaves = QStringLiteral("NumberOfLeaves");
 const QString kEdges = QStringLiteral("NumberOfEdges");
@@ -26,19 +23,19 @@ const QString kValues = QStringLiteral("Values");
 
 void FiberProfileSettings::read(SettingsMap& map, const QString& type, const QString& rosettaFractionKey)
 {
-    if (is(type, "Hollow")) {
+    if (isProfileType(type, "Hollow")) {
         innerDiameterFraction = map.getDouble(kInner);
-    } else if (is(type, "Elliptical") || is(type, "Rectangular")) {
-        fraction = map.getDouble(kFraction);
-    } else if (is(type, "Rosetta")) {
+    } else if (isProfileType(type, "Elliptical") || isProfileType(type, "Rectangular")) {
+        fraction = map.getDouble(detail::kFractionKey);
+    } else if (isProfileType(type, "Rosetta")) {
         fraction = map.getDouble(rosettaFractionKey);
         numberOfLeaves = map.getUInt(kLeaves);
-    } else if (is(type, "Angular")) {
+    } else if (isProfileType(type, "Angular")) {
         numberOfEdges = map.getUInt(kEdges);
-    } else if (is(type, "Cellulose")) {
-        fraction = map.getDouble(kFraction);
+    } else if (isProfileType(type, "Cellulose")) {
+        fraction = map.getDouble(detail::kFractionKey);
         innerDiameterFraction = map.getDouble(kInner);
-    } else if (is(type, "Arbitrary")) {
+    } else if (isProfileType(type, "Arbitrary")) {
         angles = map.getDoubleVector(kAngles);
         values = map.getDoubleVector(kValues);
     }
@@ -46,19 +43,19 @@ void FiberProfileSettings::read(SettingsMap& map, const QString& type, const QSt
 
 void FiberProfileSettings::write(SettingsMap& map, const QString& type, const QString& rosettaFractionKey) const
 {
-    if (is(type, "Hollow")) {
+    if (isProfileType(type, "Hollow")) {
         map.put(kInner, innerDiameterFraction);
-    } else if (is(type, "Elliptical") || is(type, "Rectangular")) {
-        map.put(kFraction, fraction);
-    } else if (is(type, "Rosetta")) {
+    } else if (isProfileType(type, "Elliptical") || isProfileType(type, "Rectangular")) {
+        map.put(detail::kFractionKey, fraction);
+    } else if (isProfileType(type, "Rosetta")) {
         map.put(rosettaFractionKey, fraction);
         map.put(kLeaves, numberOfLeaves);
-    } else if (is(type, "Angular")) {
+    } else if (isProfileType(type, "Angular")) {
         map.put(kEdges, numberOfEdges);
-    } else if (is(type, "Cellulose")) {
-        map.put(kFraction, fraction);
+    } else if (isProfileType(type, "Cellulose")) {
+        map.put(detail::kFractionKey, fraction);
         map.put(kInner, innerDiameterFraction);
-    } else if (is(type, "Arbitrary")) {
+    } else if (isProfileType(type, "Arbitrary")) {
         map.put(kAngles, angles);
         map.put(kValues, values);
     }
@@ -66,7 +63,7 @@ void FiberProfileSettings::write(SettingsMap& map, const QString& type, const QS
 
 std::uint32_t FiberProfileSettings::count(const QString& type) const
 {
-    return is(type, "Rosetta") ? numberOfLeaves : numberOfEdges;
+    return isProfileType(type, "Rosetta") ? numberOfLeaves : numberOfEdges;
 }
 
 double FiberProfileSettings::dtexFactor(const QString& type, double specificWeight) const
@@ -85,13 +82,13 @@ std::vector<double> FiberProfileSettings::radii(double r) const
 
 double FiberProfileSettings::largestRadius(const QString& type, double r) const
 {
-    if (is(type, "Elliptical") || is(type, "Cellulose"))
+    if (isProfileType(type, "Elliptical") || isProfileType(type, "Cellulose"))
         return std::max(r, r * fraction);
-    if (is(type, "Rosetta"))
+    if (isProfileType(type, "Rosetta"))
         return (1.0 + fraction) * r;
-    if (is(type, "Rectangular"))
+    if (isProfileType(type, "Rectangular"))
         return std::sqrt(fraction * fraction * r * r + r * r);
-    if (is(type, "Arbitrary"))
+    if (isProfileType(type, "Arbitrary"))
         return values.empty() ? 0.0 : r * *std::max_element(values.begin(), values.end());
     return r;
 }

@@ -3,6 +3,7 @@
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "core/settings/SettingsMap.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
+#include "generators/objectgenerators/FiberGeneratorDetail.h"
 #include "structure/fibres/AngularFiberProfile.h"
 #include "structure/fibres/CelluloseFiberProfile.h"
 #include "structure/fibres/CircularFiberProfile.h"
@@ -24,32 +25,11 @@ using namespace vecops;
 
 namespace {
 
-constexpr double kMaxTwist = std::numbers::pi / 4.0;
-
 // Rodrigues: a cos psi + (t x a) sin psi + t (t.a)(1 - cos psi).
 V3 rotateAbout(const V3& a, const V3& t, double psi)
 {
     const double c = std::cos(psi);
     return a * c + cross(t, a) * std::sin(psi) + t * (dot(t, a) * (1.0 - c));
-}
-
-// The unit vector along v, or, when v vanishes, a unit vector perpendicular
-// to the direction, so that a profile never gets a zero axis.
-V3 unitOrPerpendicular(V3 v, const V3& direction)
-{
-    if (normalize(v) > 0.0 && std::isfinite(v.x + v.y + v.z))
-        return v;
-    const V3 ax = std::abs(direction.x) < 0.9 ? V3{1, 0, 0} : V3{0, 1, 0};
-    V3 p = cross(direction, ax);
-    if (normalize(p) == 0.0)
-        return V3{0, 0, 1};
-    return p;
-}
-
-// The part of o across t, made unit length.
-V3 across(const V3& o, const V3& t)
-{
-    return unitOrPerpendicular(o - t * dot(o, t), t);
 }
 
 }  // namespace
@@ -106,7 +86,7 @@ std::unique_ptr<FiberProfile> GeneralCurvedFiberGenerator::segmentProfile(double
 void GeneralCurvedFiberGenerator::updateTwist(double& twist) const
 {
     const double tau = torsionMaxChange * std::numbers::pi / 180.0;
-    twist = std::clamp(twist + randomUniform(-tau, tau), -kMaxTwist, kMaxTwist);
+    twist = std::clamp(twist + randomUniform(-tau, tau), -detail::kMaxTwist, detail::kMaxTwist);
 }
 
 std::unique_ptr<BaseTAD> GeneralCurvedFiberGenerator::createObject(const Domain& domain)
@@ -143,7 +123,7 @@ void GeneralCurvedFiberGenerator::spiral(GeneralFiberTAD& fibre, const Start& s,
         V3 t = next - previous;
         const double chord = normalize(t);
         const V3 rho = R * (std::cos(K * dPhi) * s.u + std::sin(K * dPhi) * s.w);
-        const V3 a = unitOrPerpendicular(cross(t, rho), t);
+        const V3 a = detail::unitOrPerpendicular(cross(t, rho), t);
         const V3 startAxis = normalized(rotateAbout(a, t, theta));
         updateTwist(omega);
         theta += omega;
@@ -171,7 +151,7 @@ void GeneralCurvedFiberGenerator::sine(GeneralFiberTAD& fibre, const Start& s, d
             const V3 next = point(k * wave.step);
             V3 t = next - previous;
             const double chord = normalize(t);
-            const V3 o1 = across(o, t);
+            const V3 o1 = detail::across(o, t);
             updateTwist(omega);
             const V3 o2 = rotateAbout(o1, t, omega);
             if (sign > 0)
@@ -208,7 +188,7 @@ void GeneralCurvedFiberGenerator::randomWalk(GeneralFiberTAD& fibre, const Start
                 fibre.prependSegment(next, p, segmentProfile(s.r, o2, o));
             travelled += step;
             const V3 turned = nextWalkDirection(v, previous, g);
-            o = across(o2, turned);
+            o = detail::across(o2, turned);
             previous = v;
             v = turned;
             p = next;

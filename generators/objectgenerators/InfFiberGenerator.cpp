@@ -3,6 +3,7 @@
 #include "core/settings/SettingsMap.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
 #include "generators/fibresizes/FiberSizes.h"
+#include "generators/objectgenerators/FiberGeneratorDetail.h"
 #include "structure/fibres/InfiniteFiberTAD.h"
 #include "structure/objects/Domain.h"
 
@@ -11,8 +12,6 @@
 namespace tessaro {
 
 namespace {
-
-const QString kRosettaFraction = QStringLiteral("Fraction");
 
 Vec3<double> offsetPoint(const Domain& domain, const Vec3<double>& offset)
 {
@@ -85,7 +84,7 @@ bool InfFiberGenerator::readFromMap(SettingsMap& map, int release)
         generator::inBlock(map, keys::DiameterDistribution, [&] { diameter.read(map); });
     }
     generator::inBlock(map, keys::OrientationDistribution, [&] { orientation.read(map, release); });
-    profile.read(map, m_profileType, kRosettaFraction);
+    profile.read(map, m_profileType, detail::kFractionKey);
     return true;
 }
 
@@ -100,7 +99,7 @@ bool InfFiberGenerator::writeToMap(SettingsMap& map)
         generator::inBlock(map, keys::DiameterDistribution, [&] { diameter.write(map); });
     }
     generator::inBlock(map, keys::OrientationDistribution, [&] { orientation.write(map); });
-    profile.write(map, m_profileType, kRosettaFraction);
+    profile.write(map, m_profileType, detail::kFractionKey);
     return true;
 }
 

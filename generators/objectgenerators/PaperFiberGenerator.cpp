@@ -6,6 +6,7 @@
 #include "core/settings/vocabulary/KeyVocabulary.h"
 #include "generators/distributions/OrientationDistribution.h"
 #include "generators/fibresizes/FiberSizes.h"
+#include "generators/objectgenerators/FiberGeneratorDetail.h"
 #include "generators/objectgenerators/InfFiberGenerator.h"
 #include "structure/fibres/CelluloseFiberProfile.h"
 #include "structure/fibres/CircularFiberProfile.h"
@@ -30,34 +31,13 @@ using namespace vecops;
 
 namespace {
 
-constexpr double kMaxTwist = std::numbers::pi / 4.0;
-constexpr double kDegree = std::numbers::pi / 180.0;
+using detail::isProfileType;
 
-bool is(const QString& type, const char* name)
-{
-    return type == QLatin1String(name);
-}
+constexpr double kDegree = std::numbers::pi / 180.0;
 
 bool hasTwoSizes(const QString& type)
 {
-    return is(type, "Elliptical") || is(type, "Cellulose") || is(type, "Rectangular");
-}
-
-// The unit vector along v, or a unit vector across the direction when v
-// vanishes, so that a profile never gets a zero axis.
-V3 unitOrPerpendicular(V3 v, const V3& direction)
-{
-    if (normalize(v) > 0.0 && std::isfinite(v.x + v.y + v.z))
-        return v;
-    V3 p = cross(direction, std::abs(direction.x) < 0.9 ? V3{1, 0, 0} : V3{0, 1, 0});
-    if (normalize(p) == 0.0)
-        return V3{0, 0, 1};
-    return p;
-}
-
-V3 across(const V3& o, const V3& t)
-{
-    return unitOrPerpendicular(o - t * dot(o, t), t);
+    return isProfileType(type, "Elliptical") || isProfileType(type, "Cellulose") || isProfileType(type, "Rectangular");
 }
 
 }  // namespace
@@ -107,15 +87,15 @@ std::unique_ptr<FiberProfile> PaperFiberGenerator::createSegmentProfile(double r
                                                                         const V3& a2) const
 {
     const QString& t = m_profileType;
-    if (is(t, "Circular"))
+    if (isProfileType(t, "Circular"))
         return std::make_unique<CircularFiberProfile>(r1, r1);
-    if (is(t, "Hollow"))
+    if (isProfileType(t, "Hollow"))
         return std::make_unique<HollowFiberProfile>(r1, r1, inner1, inner1);
-    if (is(t, "Elliptical"))
+    if (isProfileType(t, "Elliptical"))
         return std::make_unique<EllipticalFiberProfile>(r1, r2, r1, r2, a1, a2);
-    if (is(t, "Rectangular"))
+    if (isProfileType(t, "Rectangular"))
         return std::make_unique<RectangularFiberProfile>(2 * r1, 2 * r2, 2 * r1, 2 * r2, a1, a2);
-    if (is(t, "Cellulose"))
+    if (isProfileType(t, "Cellulose"))
         return std::make_unique<CelluloseFiberProfile>(r1, r2, r1, r2, inner1, inner2, inner1, inner2, a1, a2);
     return std::make_unique<CircularFiberProfile>(r1, r1);
 }
@@ -123,7 +103,7 @@ std::unique_ptr<FiberProfile> PaperFiberGenerator::createSegmentProfile(double r
 V3 PaperFiberGenerator::twistAxis(double& twist, const V3& t, const V3& a) const
 {
     const double tau = torsionMaxChange * kDegree;
-    twist = std::clamp(twist + randomUniform(-tau, tau), -kMaxTwist, kMaxTwist);
+    twist = std::clamp(twist + randomUniform(-tau, tau), -detail::kMaxTwist, detail::kMaxTwist);
     // Rodrigues' rotation of a about t.
     const double c = std::cos(twist);
     return a * c + cross(t, a) * std::sin(twist) + t * (dot(t, a) * (1.0 - c));
@@ -192,8 +172,8 @@ std::unique_ptr<BaseTAD> PaperFiberGenerator::createObject(const Domain& domain)
     const V3 z{0.0, 0.0, 1.0};
     const V3 c = cross(f.d, z);
     const double beta = (rotationAngle.draw() + 90.0) * kDegree;
-    f.lateral = unitOrPerpendicular(std::sin(beta) * c + std::cos(beta) * z, f.d);
-    f.vertical = unitOrPerpendicular(cross(f.lateral, f.d), f.d);
+    f.lateral = detail::unitOrPerpendicular(std::sin(beta) * c + std::cos(beta) * z, f.d);
+    f.vertical = detail::unitOrPerpendicular(cross(f.lateral, f.d), f.d);
     f.theta0 = torsionStartAngle.draw() * kDegree;
 
     auto base = createSegmentProfile(f.r1, f.r2, f.inner1, f.inner2, f.lateral, f.lateral);
@@ -258,7 +238,7 @@ void PaperFiberGenerator::walk(GeneralFiberTAD& fibre, const Draft& f, const Dom
                 eta[j] = noise.draw();
             }
             const V3 turned = normalized(2.0 * v - previous + eta);
-            o = across(o2, turned);
+            o = detail::across(o2, turned);
             previous = v;
             v = turned;
             p = next;
@@ -297,8 +277,8 @@ void PaperFiberGenerator::sine(GeneralFiberTAD& fibre, const Draft& f, const Dom
             const V3 next = point((segments + 1) * s);
             V3 t = next - previous;
             sum += normalize(t);
-            const V3 o1 = across(o, t);
-            const V3 o2 = unitOrPerpendicular(twistAxis(omega, t, o1), t);
+            const V3 o1 = detail::across(o, t);
+            const V3 o2 = detail::unitOrPerpendicular(twistAxis(omega, t, o1), t);
             if (sign > 0)
                 fibre.addSegment(previous, next, createSegmentProfile(f.r1, f.r2, f.inner1, f.inner2, o1, o2));
             else
@@ -334,16 +314,16 @@ void PaperFiberGenerator::readSizes(SettingsMap& map)
         generator::inBlock(map, QLatin1String(key), [&] { d.read(map); });
     };
     const QString& t = m_profileType;
-    if (is(t, "Cellulose") || is(t, "Elliptical")) {
+    if (isProfileType(t, "Cellulose") || isProfileType(t, "Elliptical")) {
         block("Diameter1Distribution", size1);
         block("Diameter2Distribution", size2);
-    } else if (is(t, "Rectangular")) {
+    } else if (isProfileType(t, "Rectangular")) {
         block("SideLength1Distribution", size1);
         block("SideLength2Distribution", size2);
-    } else if (is(t, "Circular")) {
+    } else if (isProfileType(t, "Circular")) {
         block("DiameterDistribution", size1);
     }
-    if (is(t, "Hollow") || is(t, "Cellulose"))
+    if (isProfileType(t, "Hollow") || isProfileType(t, "Cellulose"))
         block("FiberWallThickness", wallThickness);
 }
 
@@ -353,16 +333,16 @@ void PaperFiberGenerator::writeSizes(SettingsMap& map) const
         generator::inBlock(map, QLatin1String(key), [&] { d.write(map); });
     };
     const QString& t = m_profileType;
-    if (is(t, "Cellulose") || is(t, "Elliptical")) {
+    if (isProfileType(t, "Cellulose") || isProfileType(t, "Elliptical")) {
         block("Diameter1Distribution", size1);
         block("Diameter2Distribution", size2);
-    } else if (is(t, "Rectangular")) {
+    } else if (isProfileType(t, "Rectangular")) {
         block("SideLength1Distribution", size1);
         block("SideLength2Distribution", size2);
-    } else if (is(t, "Circular")) {
+    } else if (isProfileType(t, "Circular")) {
         block("DiameterDistribution", size1);
     }
-    if (is(t, "Hollow") || is(t, "Cellulose"))
+    if (isProfileType(t, "Hollow") || isProfileType(t, "Cellulose"))
         block("FiberWallThickness", wallThickness);
 }
 
@@ -494,7 +474,8 @@ bool PaperFiberGenerator::checkMinimalSize(const Domain& domain, QString& messag
         message = QStringLiteral("The segment-length of a curved fiber must be at least one voxel-length.");
         return false;
     }
-    if ((is(m_profileType, "Cellulose") || is(m_profileType, "Hollow")) && wallThickness.minValue() < h) {
+    if ((isProfileType(m_profileType, "Cellulose") || isProfileType(m_profileType, "Hollow"))
+        && wallThickness.minValue() < h) {
         message = QStringLiteral("The fiber wall thickness must be at least one voxel-length.");
         return false;
     }
@@ -514,7 +495,7 @@ bool PaperFiberGenerator::checkMaximalSize(const Domain& domain, bool planar, in
 
 bool PaperFiberGenerator::hasInnerMaterial() const
 {
-    return is(m_profileType, "Hollow") || is(m_profileType, "Cellulose");
+    return isProfileType(m_profileType, "Hollow") || isProfileType(m_profileType, "Cellulose");
 }
 
 }  // namespace tessaro

@@ -4,25 +4,13 @@
 #include "core/settings/SettingsMap.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
 #include "generators/fibresizes/FiberSizes.h"
+#include "generators/objectgenerators/FiberGeneratorDetail.h"
 #include "structure/fibres/FiniteFiberTAD.h"
 #include "structure/objects/Domain.h"
 
 #include <cmath>
 
 namespace tessaro {
-
-namespace {
-
-const QString kRosettaFraction = QStringLiteral("AmplitudeFraction");
-
-// Both ends rounded were read only for these profiles before release 2012R2.
-bool roundedIn2012R1(const QString& type)
-{
-    return type == QLatin1String("Circular") || type == QLatin1String("Elliptical")
-           || type == QLatin1String("Angular") || type == QLatin1String("Rectangular");
-}
-
-}  // namespace
 
 ShortFiberGenerator::ShortFiberGenerator(const QString& profileType, int variant)
     : m_profileType(profileType), m_variant(variant)
@@ -82,8 +70,8 @@ bool ShortFiberGenerator::readFromMap(SettingsMap& map, int release)
     generator::inBlock(map, keys::OrientationDistribution, [&] { orientation.read(map, release); });
     if (release < Release2015 || usesCenter())
         generator::inBlock(map, keys::CenterDistribution, [&] { center.read(map, release); });
-    profile.read(map, m_profileType, kRosettaFraction);
-    if (release == Release2012R1 && !roundedIn2012R1(m_profileType))
+    profile.read(map, m_profileType, detail::kAmplitudeFractionKey);
+    if (release == Release2012R1 && !detail::roundedIn2012R1(m_profileType))
         isRounded = false;
     else
         isRounded = map.getBool(keys::IsRounded);
@@ -97,7 +85,7 @@ bool ShortFiberGenerator::writeToMap(SettingsMap& map)
     generator::inBlock(map, keys::OrientationDistribution, [&] { orientation.write(map); });
     if (usesCenter())
         generator::inBlock(map, keys::CenterDistribution, [&] { center.write(map); });
-    profile.write(map, m_profileType, kRosettaFraction);
+    profile.write(map, m_profileType, detail::kAmplitudeFractionKey);
     map.put(keys::IsRounded, isRounded);
     return true;
 }

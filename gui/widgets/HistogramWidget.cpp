@@ -5,6 +5,7 @@
 #include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/UintInput.h"
+#include "gui/widgets/WidgetTexts.h"
 
 #include <QGridLayout>
 
@@ -15,10 +16,7 @@ namespace {
 const QString kAxisRangeItems = QStringLiteral("Automatic;Give Min. and Max. Value");
 const QString kAxisRangeKeys = QStringLiteral("Auto;MinMax");
 
-QString cubicMetre()
-{
-    return QStringLiteral("m") + QChar(0x00B3);
-}
+using detail::cubicMetre;
 
 void setShown(DoubleInput* input, bool shown)
 {

@@ -6,6 +6,7 @@
 #include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/UintInput.h"
+#include "gui/widgets/WidgetTexts.h"
 
 #include <QGridLayout>
 
@@ -13,10 +14,7 @@ namespace tessaro {
 
 namespace {
 
-QString cubicMetre()
-{
-    return QStringLiteral("m") + QChar(0x00B3);
-}
+using detail::cubicMetre;
 
 QString thresholdHeader(bool diameter)
 {

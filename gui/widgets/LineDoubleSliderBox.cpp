@@ -1,6 +1,7 @@
 #include "gui/widgets/LineDoubleSliderBox.h"
 
 #include "gui/widgets/SliderPercent.h"
+#include "gui/widgets/WidgetTexts.h"
 
 #include <QDoubleValidator>
 #include <QGridLayout>
@@ -15,10 +16,7 @@ namespace tessaro {
 
 namespace {
 
-QString exponentText(double value)
-{
-    return QString::number(value, 'e', 5);
-}
+using detail::exponentText;
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "gui/widgets/RangeSlider.h"
 #include "gui/widgets/SliderPercent.h"
+#include "gui/widgets/WidgetTexts.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -12,10 +13,7 @@ namespace tessaro {
 
 namespace {
 
-QString exponentText(double value)
-{
-    return QString::number(value, 'e', 5);
-}
+using detail::exponentText;
 
 }  // namespace
 

@@ -3,19 +3,13 @@
 #include "core/errors/CmdError.h"
 #include "core/settings/SettingsMap.h"
 #include "core/startup/MessageBox.h"
+#include "modules/manufacturingdb/SettingsText.h"
 
 #include <stdexcept>
 
 namespace tessaro {
 
-namespace {
-
-QString text(SettingsMap& map, const QString& key)
-{
-    return map.contains(key) ? map.getString(key) : QString();
-}
-
-}  // namespace
+using detail::textOrEmpty;
 
 ObjectValues::ObjectValues(int objectKind)
 {
@@ -37,10 +31,10 @@ void ObjectValues::takeValues(const TypeValues& other)
 bool ObjectValues::readMachine(SettingsMap& map)
 {
     try {
-        itemTypeDescription = text(map, QStringLiteral("Description"));
-        machineTypeName = text(map, QStringLiteral("MachineTypeName"));
-        m_typeName = text(map, QStringLiteral("MaterialTypeName"));
-        _itemName = text(map, QStringLiteral("Name"));
+        itemTypeDescription = textOrEmpty(map, QStringLiteral("Description"));
+        machineTypeName = textOrEmpty(map, QStringLiteral("MachineTypeName"));
+        m_typeName = textOrEmpty(map, QStringLiteral("MaterialTypeName"));
+        _itemName = textOrEmpty(map, QStringLiteral("Name"));
         map.push(QStringLiteral("MachineParameters"));
         const bool ok = readValues(map);
         map.pop(1);
@@ -54,8 +48,8 @@ bool ObjectValues::readMachine(SettingsMap& map)
 
 bool ObjectValues::readFunctionalValues(SettingsMap& map)
 {
-    machineTypeName = text(map, QStringLiteral("MachineTypeName"));
-    m_typeName = text(map, QStringLiteral("MaterialTypeName"));
+    machineTypeName = textOrEmpty(map, QStringLiteral("MachineTypeName"));
+    m_typeName = textOrEmpty(map, QStringLiteral("MaterialTypeName"));
     map.push(QStringLiteral("FunctionalParameters"));
     const bool ok = readValues(map);
     map.pop(1);
@@ -64,8 +58,8 @@ bool ObjectValues::readFunctionalValues(SettingsMap& map)
 
 bool ObjectValues::readStructuralValues(SettingsMap& map)
 {
-    machineTypeName = text(map, QStringLiteral("MachineTypeName"));
-    m_typeName = text(map, QStringLiteral("MaterialTypeName"));
+    machineTypeName = textOrEmpty(map, QStringLiteral("MachineTypeName"));
+    m_typeName = textOrEmpty(map, QStringLiteral("MaterialTypeName"));
     map.push(QStringLiteral("StructuralParameters"));
     const bool ok = readValues(map);
     map.pop(1);
@@ -84,10 +78,10 @@ bool ObjectValues::readMaterialFunctionalValues(SettingsMap& map)
 bool ObjectValues::readMaterialStructuralValues(SettingsMap& map)
 {
     map.push(QStringLiteral("Material"));
-    itemTypeDescription = text(map, QStringLiteral("Description"));
-    machineTypeName = text(map, QStringLiteral("MachineTypeName"));
-    m_typeName = text(map, QStringLiteral("MaterialTypeName"));
-    _itemName = text(map, QStringLiteral("Name"));
+    itemTypeDescription = textOrEmpty(map, QStringLiteral("Description"));
+    machineTypeName = textOrEmpty(map, QStringLiteral("MachineTypeName"));
+    m_typeName = textOrEmpty(map, QStringLiteral("MaterialTypeName"));
+    _itemName = textOrEmpty(map, QStringLiteral("Name"));
     _dirForWriting = QStringLiteral("Materials");
     map.push(QStringLiteral("StructuralParameters"));
     const bool ok = readValues(map);
@@ -98,10 +92,10 @@ bool ObjectValues::readMaterialStructuralValues(SettingsMap& map)
 bool ObjectValues::readMaterial(SettingsMap& map)
 {
     map.push(QStringLiteral("Material"));
-    itemTypeDescription = text(map, QStringLiteral("Description"));
-    m_typeName = text(map, QStringLiteral("MaterialTypeName"));
-    _itemName = text(map, QStringLiteral("Name"));
-    machineTypeName = text(map, QStringLiteral("MachineTypeName"));
+    itemTypeDescription = textOrEmpty(map, QStringLiteral("Description"));
+    m_typeName = textOrEmpty(map, QStringLiteral("MaterialTypeName"));
+    _itemName = textOrEmpty(map, QStringLiteral("Name"));
+    machineTypeName = textOrEmpty(map, QStringLiteral("MachineTypeName"));
     _dirForWriting = QStringLiteral("Materials");
     // All three run; the set ends with the structural values.
     const bool functional = readFunctionalValues(map);

@@ -7,24 +7,22 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/text/TextFormat.h"
 #include "modules/manufacturingdb/ItemKind.h"
+#include "modules/manufacturingdb/SettingsText.h"
 
 #include <algorithm>
 
 namespace tessaro {
 
+using detail::textOrEmpty;
+
 namespace {
 
 const char* const valueKindTexts[] = {"CONTINUOUS", "ORDINAL", "BOOLEAN"};
 
-QString text(SettingsMap& map, const QString& key)
-{
-    return map.contains(key) ? map.getString(key) : QString();
-}
-
 int count(SettingsMap& map)
 {
     bool ok = false;
-    const int n = text(map, QStringLiteral("ParamCount")).trimmed().toInt(&ok);
+    const int n = textOrEmpty(map, QStringLiteral("ParamCount")).trimmed().toInt(&ok);
     return ok ? n : 0;
 }
 
@@ -117,10 +115,10 @@ void TypeValues::copyDefinition(const TypeValues& other)
 bool TypeValues::readType(SettingsMap& map, const QString& nameKey, const QString& prefix, const QString& section)
 {
     map.push(prefix);
-    _itemName = text(map, nameKey);
+    _itemName = textOrEmpty(map, nameKey);
     if (prefix == QLatin1String("MaterialType"))
-        machineTypeName = text(map, QStringLiteral("MachineTypeName"));
-    itemTypeDescription = text(map, QStringLiteral("Description"));
+        machineTypeName = textOrEmpty(map, QStringLiteral("MachineTypeName"));
+    itemTypeDescription = textOrEmpty(map, QStringLiteral("Description"));
     if (!section.isEmpty())
         map.push(section);
     const int pushed = section.isEmpty() ? 1 : 2;
@@ -139,8 +137,8 @@ bool TypeValues::readType(SettingsMap& map, const QString& nameKey, const QStrin
     for (int i = 1; i <= n; ++i) {
         ItemParameter& p = parameter(i - 1);
         map.push(definitionBlock(i));
-        p.description = text(map, QStringLiteral("Description"));
-        p.name = text(map, QStringLiteral("Name"));
+        p.description = textOrEmpty(map, QStringLiteral("Description"));
+        p.name = textOrEmpty(map, QStringLiteral("Name"));
         if (p.name.isEmpty()) {
             map.pop(1 + pushed);
             showInformation(QStringLiteral("The file corresponding to type ") + _itemName +
@@ -148,12 +146,12 @@ bool TypeValues::readType(SettingsMap& map, const QString& nameKey, const QStrin
                             QString::number(i) + QStringLiteral(" does not contain a parameter name\n"));
             return false;
         }
-        p.unit = text(map, QStringLiteral("Unit"));
-        const QStringList range = text(map, QStringLiteral("Range")).split(QLatin1Char(','));
+        p.unit = textOrEmpty(map, QStringLiteral("Unit"));
+        const QStringList range = textOrEmpty(map, QStringLiteral("Range")).split(QLatin1Char(','));
         p.rangeMin = range.size() == 2 ? range[0] : QString();
         p.rangeMax = range.size() == 2 ? range[1] : QString();
-        p.typicalValue = text(map, QStringLiteral("TypicalValue"));
-        parseValueKind(text(map, QStringLiteral("ValType")), p.valueKind);
+        p.typicalValue = textOrEmpty(map, QStringLiteral("TypicalValue"));
+        parseValueKind(textOrEmpty(map, QStringLiteral("ValType")), p.valueKind);
         map.pop(1);
     }
     map.pop(pushed);
@@ -171,8 +169,8 @@ bool TypeValues::readValues(SettingsMap& map)
     for (int i = 1; i <= n; ++i) {
         ItemParameter& p = parameter(i - 1);
         map.push(QStringLiteral("Parameter") + twoDigitNumber(i));
-        p.name = text(map, QStringLiteral("Name"));
-        p.value = text(map, QStringLiteral("Value"));
+        p.name = textOrEmpty(map, QStringLiteral("Name"));
+        p.value = textOrEmpty(map, QStringLiteral("Value"));
         if (p.value.isEmpty())
             logDebug("%s", (QStringLiteral("Parameter ") + p.name + QStringLiteral("had no Value")).toUtf8().constData());
         map.pop(1);

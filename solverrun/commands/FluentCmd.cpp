@@ -8,6 +8,7 @@
 #include "core/text/TextFormat.h"
 #include "modules/materialdb/ConstituentMaterialsDataBase.h"
 #include "solverrun/commands/ConductivityResultPage.h"
+#include "solverrun/commands/DirectionWords.h"
 #include "solverrun/solvers/FluentSolver.h"
 #include "structure/grid/VG.h"
 
@@ -17,8 +18,8 @@ namespace tessaro {
 
 namespace {
 
-const char* const letters[3] = {"X", "Y", "Z"};
-const char* const suffixes[3] = {"_x", "_y", "_z"};
+using detail::letters;
+using detail::suffixes;
 
 const QString chosenFluid = keys::path(keys::ConstituentMaterials, keys::ChosenFluid);
 

@@ -14,6 +14,7 @@
 #include "modules/materialdb/DataBaseQueries.h"
 #include "modules/materialdb/MaterialDataBase.h"
 #include "solverrun/commands/ConductivityResultPage.h"
+#include "solverrun/commands/DirectionWords.h"
 #include "solverrun/commands/RestartFileCheck.h"
 #include "solverrun/solvers/HeatSolver.h"
 #include "solverrun/solvers/Solver.h"
@@ -28,9 +29,10 @@ namespace tessaro {
 
 namespace {
 
+using detail::suffixes;
+
 const char* const keyLetters[3] = {"X", "Y", "Z"};
 const char* const textLetters[3] = {"x", "y", "z"};
-const char* const suffixes[3] = {"_x", "_y", "_z"};
 
 QString key(const char* text)
 {

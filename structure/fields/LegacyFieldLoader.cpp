@@ -1,5 +1,6 @@
 #include "structure/fields/LegacyFieldLoader.h"
 
+#include "structure/fields/FieldFileLimits.h"
 #include "structure/fields/FieldValues.h"
 #include "structure/fields/VolumeField.h"
 #include "structure/fields/VolumeFieldLoad.h"
@@ -18,8 +19,6 @@
 namespace tessaro {
 
 namespace {
-
-constexpr std::int64_t maxExtent = 65535;
 
 // Closes the stream on every way out.
 struct Stream
@@ -54,7 +53,7 @@ bool checkCounts(VolumeFieldLoadParameters& cmd, const QString& fileName, std::i
                  std::int64_t nz)
 {
     for (std::int64_t n : {nx, ny, nz}) {
-        if (n < 1 || n > maxExtent) {
+        if (n < 1 || n > detail::maxFieldExtent) {
             report(cmd, fileName, QStringLiteral("voxel counts %1 x %2 x %3 are not between 1 and 65535.")
                                       .arg(nx).arg(ny).arg(nz));
             return false;

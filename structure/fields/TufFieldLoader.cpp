@@ -1,5 +1,6 @@
 #include "structure/fields/TufFieldLoader.h"
 
+#include "structure/fields/FieldFileLimits.h"
 #include "structure/fields/FieldValues.h"
 #include "structure/fields/VolumeField.h"
 #include "structure/fields/VolumeFieldComponents.h"
@@ -26,8 +27,6 @@
 namespace tessaro {
 
 namespace {
-
-constexpr std::int64_t maxExtent = 65535;
 
 int gridTypeOfText(const std::string& text)
 {
@@ -253,7 +252,7 @@ bool loadTufFields(VolumeFieldLoadParameters& cmd, VolumeFieldHost& host, const 
     file.setPrefix("");
     const std::int64_t counts[3] = {file.getInt64("Nx", 0), file.getInt64("Ny", 0), file.getInt64("Nz", 0)};
     for (std::int64_t c : counts) {
-        if (c > maxExtent || c < 0) {
+        if (c > detail::maxFieldExtent || c < 0) {
             cmd.errorText = fileName + QStringLiteral(": voxel counts above 65535 are not supported.");
             return false;
         }

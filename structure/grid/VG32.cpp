@@ -13,7 +13,7 @@ namespace tessaro {
 
 namespace {
 
-constexpr const char* kName = "VG32::VG32()";
+constexpr const char* kVG32ClassName = "VG32::VG32()";
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -21,13 +21,13 @@ struct FileCloser {
 
 }  // namespace
 
-VG32::VG32(std::int64_t nx, std::int64_t ny, std::int64_t nz) : PlainVoxelGrid(kName, nx, ny, nz) {}
+VG32::VG32(std::int64_t nx, std::int64_t ny, std::int64_t nz) : PlainVoxelGrid(kVG32ClassName, nx, ny, nz) {}
 
-VG32::VG32(const VGBase<unsigned int>& other) : PlainVoxelGrid(kName, other) {}
+VG32::VG32(const VGBase<unsigned int>& other) : PlainVoxelGrid(kVG32ClassName, other) {}
 
-VG32::VG32(const VG32& other) : PlainVoxelGrid(kName, static_cast<const VGBase<unsigned int>&>(other)) {}
+VG32::VG32(const VG32& other) : PlainVoxelGrid(kVG32ClassName, static_cast<const VGBase<unsigned int>&>(other)) {}
 
-VG32::VG32(const QString& lesFileName) : PlainVoxelGrid(kName)
+VG32::VG32(const QString& lesFileName) : PlainVoxelGrid(kVG32ClassName)
 {
     std::unique_ptr<std::FILE, FileCloser> file(openFile(lesFileName, QStringLiteral("r")));
     if (!file)

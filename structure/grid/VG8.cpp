@@ -5,16 +5,16 @@
 namespace tessaro {
 
 namespace {
-constexpr const char* kName = "VG8::VG8()";
+constexpr const char* kVG8ClassName = "VG8::VG8()";
 }
 
-VG8::VG8(std::int64_t nx, std::int64_t ny, std::int64_t nz) : PlainVoxelGrid(kName, nx, ny, nz) {}
+VG8::VG8(std::int64_t nx, std::int64_t ny, std::int64_t nz) : PlainVoxelGrid(kVG8ClassName, nx, ny, nz) {}
 
-VG8::VG8(const VGBase<unsigned char>& other) : PlainVoxelGrid(kName, other) {}
+VG8::VG8(const VGBase<unsigned char>& other) : PlainVoxelGrid(kVG8ClassName, other) {}
 
-VG8::VG8(const VG8& other) : PlainVoxelGrid(kName, static_cast<const VGBase<unsigned char>&>(other)) {}
+VG8::VG8(const VG8& other) : PlainVoxelGrid(kVG8ClassName, static_cast<const VGBase<unsigned char>&>(other)) {}
 
-VG8::VG8(const VG16& other) : PlainVoxelGrid(kName)
+VG8::VG8(const VG16& other) : PlainVoxelGrid(kVG8ClassName)
 {
     allocate(other.nx(), other.ny(), other.nz(), false);
     if (!m_data)

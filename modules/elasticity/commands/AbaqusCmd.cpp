@@ -2,6 +2,7 @@
 
 #include "app/core/TS.h"
 #include "core/startup/SettingsStore.h"
+#include "modules/elasticity/commands/ElasticityCmdKeys.h"
 #include "modules/elasticity/reports/WriteTensivarResults.h"
 #include "modules/elasticity/solvers/AbaqusSolver.h"
 #include "modules/elasticity/solvers/CurrentLaw.h"
@@ -12,22 +13,14 @@ namespace tessaro {
 
 namespace {
 
-const char* const loadCaseWords[6] = {"XX", "YY", "ZZ", "YZ", "XZ", "XY"};
-const char* const solutionKeys[6] = {"TensivarSolutionFileXX", "TensivarSolutionFileYY", "TensivarSolutionFileZZ",
-                                     "TensivarSolutionFileYZ", "TensivarSolutionFileXZ", "TensivarSolutionFileXY"};
+using detail::loadCaseWords;
+using detail::solutionKeys;
+using detail::key;
+using detail::materialKey;
+
 const char* const suffixes[6] = {"_xx", "_yy", "_zz", "_yz", "_xz", "_xy"};
 
-QString key(const char* text)
-{
-    return QLatin1String(text);
-}
-
-QString materialKey(int id)
-{
-    return QStringLiteral("Material%1").arg(id, 2, 10, QLatin1Char('0'));
-}
-
-PhysicsSelection writtenBlocks()
+PhysicsSelection blocksWithoutMechanics()
 {
     PhysicsSelection physics = PhysicsSelection::all();
     physics.mechanics = false;
@@ -122,7 +115,7 @@ bool AbaqusCmd::adjustParameters()
     {
         SettingsMap& global = SettingsStore::instance().current;
         const MaterialsSectionScope scope(global);
-        writeConstituentMaterials(global, m_materials, MaterialIdSet().set(), writtenBlocks());
+        writeConstituentMaterials(global, m_materials, MaterialIdSet().set(), blocksWithoutMechanics());
     }
     TS::instance().setConstituentMaterials(m_materials);
     const VG* grid = TS::instance().getVG();

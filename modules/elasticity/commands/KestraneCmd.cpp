@@ -5,6 +5,7 @@
 #include "app/generalcommands/RunShellCommandCmd.h"
 #include "core/startup/SettingsStore.h"
 #include "core/TSUtilityLib/Logger.h"
+#include "modules/elasticity/commands/ElasticityCmdKeys.h"
 #include "modules/elasticity/solvers/CurrentLaw.h"
 #include "modules/elasticity/solvers/KestraneSolver.h"
 #include "modules/materialdb/ConstituentMaterialsDataBase.h"
@@ -25,21 +26,14 @@ namespace tessaro {
 
 namespace {
 
+using detail::loadCaseWords;
+using detail::key;
+using detail::materialKey;
+
 const char* const commandNames[3] = {"Tensivar:SolveKestraneLD", "Tensivar:SolveKestraneVOX",
                                      "Tensivar:SolveKestraneAF"};
-const char* const loadCaseWords[6] = {"XX", "YY", "ZZ", "YZ", "XZ", "XY"};
 const char* const stressWords[7] = {"XX", "YY", "ZZ", "YZ", "XZ", "XY", "VonMises"};
 const char* const displacementWords[3] = {"U", "V", "W"};
-
-QString key(const char* text)
-{
-    return QLatin1String(text);
-}
-
-QString materialKey(int id)
-{
-    return QStringLiteral("Material%1").arg(id, 2, 10, QLatin1Char('0'));
-}
 
 QString g10(double value)
 {

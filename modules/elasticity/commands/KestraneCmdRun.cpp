@@ -2,6 +2,7 @@
 
 #include "app/core/TS.h"
 #include "core/TSUtilityLib/Logger.h"
+#include "modules/elasticity/commands/ElasticityCmdKeys.h"
 #include "modules/elasticity/reports/WriteTensivarResults.h"
 #include "modules/elasticity/solvers/KestraneSolver.h"
 #include "solverrun/solvers/SolverEstimates.h"
@@ -13,14 +14,10 @@ namespace tessaro {
 
 namespace {
 
-const char* const solutionSuffixes[6] = {"_xx", "_yy", "_zz", "_yz", "_xz", "_xy"};
-const char* const solutionKeys[6] = {"TensivarSolutionFileXX", "TensivarSolutionFileYY", "TensivarSolutionFileZZ",
-                                     "TensivarSolutionFileYZ", "TensivarSolutionFileXZ", "TensivarSolutionFileXY"};
+using detail::solutionKeys;
+using detail::key;
 
-QString key(const char* text)
-{
-    return QLatin1String(text);
-}
+const char* const solutionSuffixes[6] = {"_xx", "_yy", "_zz", "_yz", "_xz", "_xy"};
 
 // Components of a load step that load each direction; small: XX, YY, ZZ, YZ,
 // XZ, XY; large: XX, YY, ZZ, YZ, XZ, XY, ZY, ZX, YX.

@@ -3,6 +3,7 @@
 #include "app/core/TS.h"
 #include "core/startup/SettingsStore.h"
 #include "core/text/TextFormat.h"
+#include "modules/elasticity/commands/ElasticityCmdKeys.h"
 #include "modules/elasticity/solvers/KestraneConductivitySolver.h"
 #include "modules/materialdb/ConstituentMaterialsDataBase.h"
 #include "structure/grid/VG.h"
@@ -12,18 +13,11 @@ namespace tessaro {
 
 namespace {
 
-QString key(const char* text)
-{
-    return QLatin1String(text);
-}
-
-QString materialKey(int id)
-{
-    return QStringLiteral("Material%1").arg(id, 2, 10, QLatin1Char('0'));
-}
+using detail::key;
+using detail::materialKey;
 
 // Everything but the thermal block, as the conductivity command keeps it.
-PhysicsSelection writtenBlocks()
+PhysicsSelection blocksWithoutThermal()
 {
     PhysicsSelection physics = PhysicsSelection::all();
     physics.thermal = false;
@@ -95,7 +89,7 @@ bool KestraneConCmd::adjustParameters()
     {
         SettingsMap& global = SettingsStore::instance().current;
         const MaterialsSectionScope scope(global);
-        writeConstituentMaterials(global, m_materials, MaterialIdSet().set(), writtenBlocks());
+        writeConstituentMaterials(global, m_materials, MaterialIdSet().set(), blocksWithoutThermal());
     }
     TS::instance().setConstituentMaterials(m_materials);
     return true;

@@ -1,11 +1,14 @@
 #include "modules/elasticity/reports/WriteTensivarResults.h"
 
 #include "core/text/TextFormat.h"
+#include "modules/elasticity/reports/TensivarReportDetail.h"
 #include "structure/materials/elasticity/TensorReportUtils.h"
 
 namespace tessaro {
 
 namespace {
+
+using detail::allKnown;
 
 bool isKnown(const QString& principle, const LoadCaseFlags& known, int row, int column)
 {
@@ -22,8 +25,6 @@ double elementOf(const std::vector<std::vector<double>>& lists, std::size_t colu
         return 0.0;
     return lists[column][k];
 }
-
-const LoadCaseFlags allKnown{true, true, true, true, true, true};
 
 const char* const axesNote = "(The columns of the table give the PMA in the original coordinate system.)<br>";
 

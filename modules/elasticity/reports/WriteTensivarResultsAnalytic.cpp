@@ -2,6 +2,7 @@
 
 #include "core/settings/SettingsMap.h"
 #include "core/text/TextFormat.h"
+#include "modules/elasticity/reports/TensivarReportDetail.h"
 #include "structure/materials/elasticity/ElaConstants.h"
 #include "structure/materials/elasticity/ElaSymmetryEstimates.h"
 
@@ -9,21 +10,14 @@ namespace tessaro {
 
 namespace {
 
-const LoadCaseFlags allKnown{true, true, true, true, true, true};
+using detail::allKnown;
+using detail::planes;
+using detail::tensorAt;
+using detail::axesOf;
+using detail::readAxes;
 
 const char* const estimatePrefixes[3] = {"Voigt", "Reuss", "MoriTanaka"};
 const char* const estimateNames[3] = {"Voigt", "Reuss", "Mori-Tanaka"};
-const char* const planes[3] = {"XY", "XZ", "YZ"};
-
-ElaTensor tensorAt(const std::vector<ElaTensor>& tensors, std::size_t i)
-{
-    return i < tensors.size() ? tensors[i] : ElaTensor();
-}
-
-AxesMatrix axesOf(const Matrix3& basis)
-{
-    return AxesMatrix(basis.begin(), basis.end());
-}
 
 // What a report keeps of one stiffness: original-axes and PMA results.
 struct EstimateResults
@@ -44,15 +38,6 @@ void putBlock(const WriteTensivarResults& writer, SettingsMap& map, const char* 
     for (int k = 0; k < keys.size(); ++k)
         map.put(keys[k], std::size_t(k) < parameters.size() ? parameters[std::size_t(k)] : 0.0, units[k]);
     map.pop(1);
-}
-
-// The nine values of "PrincipalMaterialAxes" at the current prefix; missing ones 0.
-AxesMatrix readAxes(SettingsMap& map)
-{
-    const QString key = QStringLiteral("PrincipalMaterialAxes");
-    AxesMatrix axes = map.contains(key) ? map.getDoubleVector(key) : AxesMatrix();
-    axes.resize(9, 0.0);
-    return axes;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "core/settings/SettingsMap.h"
 #include "core/text/TextFormat.h"
+#include "modules/elasticity/reports/TensivarReportDetail.h"
 #include "structure/materials/elasticity/ElaConstants.h"
 #include "structure/materials/elasticity/ElaSymmetryEstimates.h"
 #include "structure/materials/elasticity/TensorReportUtils.h"
@@ -10,43 +11,20 @@ namespace tessaro {
 
 namespace {
 
-const LoadCaseFlags allKnown{true, true, true, true, true, true};
+using detail::allKnown;
+using detail::planes;
+using detail::tensorAt;
+using detail::axesOf;
+using detail::readAxes;
+using detail::doubleValue;
+using detail::doubleVector;
+
 const char* const prefixes[2] = {"Strain", "Energy"};
 const char* const principles[2] = {"strain", "energy"};
-const char* const planes[3] = {"XY", "XZ", "YZ"};
-
-ElaTensor tensorAt(const std::vector<ElaTensor>& tensors, std::size_t i)
-{
-    return i < tensors.size() ? tensors[i] : ElaTensor();
-}
 
 bool allSet(const LoadCaseFlags& flags)
 {
     return std::all_of(flags.begin(), flags.end(), [](bool f) { return f; });
-}
-
-AxesMatrix axesOf(const Matrix3& basis)
-{
-    return AxesMatrix(basis.begin(), basis.end());
-}
-
-AxesMatrix readAxes(SettingsMap& map)
-{
-    const QString key = QStringLiteral("PrincipalMaterialAxes");
-    AxesMatrix axes = map.contains(key) ? map.getDoubleVector(key) : AxesMatrix();
-    axes.resize(9, 0.0);
-    return axes;
-}
-
-// Missing keys read 0 or empty without marking the map with an error.
-double doubleValue(SettingsMap& map, const QString& key)
-{
-    return map.contains(key) ? map.getDouble(key) : 0.0;
-}
-
-std::vector<double> doubleVector(SettingsMap& map, const QString& key)
-{
-    return map.contains(key) ? map.getDoubleVector(key) : std::vector<double>();
 }
 
 // 100 |a - b| / |a| in percent.

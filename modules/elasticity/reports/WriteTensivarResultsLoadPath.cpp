@@ -2,6 +2,7 @@
 
 #include "core/settings/SettingsMap.h"
 #include "core/text/TextFormat.h"
+#include "modules/elasticity/reports/TensivarReportDetail.h"
 #include "structure/grid/VG.h"
 #include "structure/materials/MechanicalPropertiesTable.h"
 #include "structure/materials/elasticity/TensorReportUtils.h"
@@ -10,6 +11,9 @@
 namespace tessaro {
 
 namespace {
+
+using detail::doubleValue;
+using detail::doubleVector;
 
 // The six key names of the strain and stress triples.
 struct AverageKeys
@@ -69,16 +73,6 @@ MaterialLaw currentLaw(const MechanicalProperties& properties)
     if (i >= 0 && i < properties.count())
         return properties.entry(i);
     return MaterialLaw();
-}
-
-double doubleValue(SettingsMap& map, const QString& key)
-{
-    return map.contains(key) ? map.getDouble(key) : 0.0;
-}
-
-std::vector<double> doubleVector(SettingsMap& map, const QString& key)
-{
-    return map.contains(key) ? map.getDoubleVector(key) : std::vector<double>();
 }
 
 QString stringValue(SettingsMap& map, const QString& key)

@@ -12,6 +12,7 @@
 #include "core/TSUtilityLib/ProgressScope.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "core/TSUtilityLib/TimerScope.h"
+#include "modules/flow/commands/FlowCmdDetail.h"
 #include "modules/flow/commands/FlowReport.h"
 #include "modules/materialdb/ConstituentMaterialsDataBase.h"
 #include "modules/statistics/components/Connectivity.h"
@@ -33,30 +34,16 @@ namespace tessaro {
 
 namespace {
 
-const char* const letters[3] = {"X", "Y", "Z"};
-const char* const suffixes[3] = {"_x", "_y", "_z"};
+using detail::letters;
+using detail::suffixes;
+using detail::letter;
+using detail::g6;
+using detail::chosenFluidBlock;
+using detail::materialBlock;
+
 // Darcy in m^2 and the Gurley constant of 100 ml through 6.45 cm^2 at 1.22 kPa.
 constexpr double milliDarcy = 9.869233e-16;
 constexpr double gurleyFactor = 2.3426e-09;
-
-QString letter(int d)
-{
-    return QString::fromLatin1(letters[d]);
-}
-
-QString g6(double value)
-{
-    return QString::number(value, 'g', 6);
-}
-
-const QString chosenFluidBlock = keys::path(keys::ConstituentMaterials, keys::ChosenFluid);
-
-QString materialBlock(int id)
-{
-    const QString number = QStringLiteral("%1").arg(id, 2, 10, QLatin1Char('0'));
-    return keys::path(keys::ConstituentMaterials, keys::Material + number);
-}
-
 
 const char* const solverWords[2] = {"EJ", "DurozoZUV"};
 const char* const equationWords[4] = {"Stokes", "StokesBrinkman", "NavierStokes", "NavierStokesBrinkman"};

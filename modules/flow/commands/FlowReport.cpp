@@ -4,6 +4,7 @@
 #include "core/results/plots/PlotGroup.h"
 #include "core/settings/SettingsMap.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
+#include "modules/flow/commands/FlowCmdDetail.h"
 
 #include <QStringList>
 
@@ -11,10 +12,7 @@ namespace tessaro {
 
 namespace {
 
-QString g6(double value)
-{
-    return QString::number(value, 'g', 6);
-}
+using detail::g6;
 
 }  // namespace
 

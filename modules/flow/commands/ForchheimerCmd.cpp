@@ -5,6 +5,7 @@
 #include "core/results/plots/PlotBlock.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
 #include "core/TSUtilityLib/Logger.h"
+#include "modules/flow/commands/FlowCmdDetail.h"
 
 #include <QFileInfo>
 
@@ -15,10 +16,7 @@ namespace tessaro {
 
 namespace {
 
-QString g6(double value)
-{
-    return QString::number(value, 'g', 6);
-}
+using detail::g6;
 
 // A list value as its comma-separated entries, empty entries kept.
 QStringList entries(SettingsMap& map, const QString& key)

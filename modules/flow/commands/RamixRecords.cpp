@@ -4,6 +4,7 @@
 #include "app/core/TS.h"
 #include "core/results/Release.h"
 #include "core/results/ResultInfo.h"
+#include "modules/flow/commands/FlowCmdDetail.h"
 #include "solverrun/commands/RestartFileCheck.h"
 #include "core/settings/SettingsMap.h"
 #include "core/settings/vocabulary/KeyPath.h"
@@ -22,22 +23,13 @@ namespace tessaro {
 
 namespace {
 
+using detail::letters;
+using detail::suffixes;
+using detail::letter;
+using detail::chosenFluidBlock;
+using detail::materialBlock;
+
 const char* const directionWords[3] = {"x", "y", "z"};
-const char* const letters[3] = {"X", "Y", "Z"};
-const char* const suffixes[3] = {"_x", "_y", "_z"};
-
-QString letter(int d)
-{
-    return QString::fromLatin1(letters[d]);
-}
-
-QString materialBlock(int id)
-{
-    return keys::path(keys::ConstituentMaterials,
-                      keys::Material + QStringLiteral("%1").arg(id, 2, 10, QLatin1Char('0')));
-}
-
-const QString chosenFluidBlock = keys::path(keys::ConstituentMaterials, keys::ChosenFluid);
 
 }  // namespace
 

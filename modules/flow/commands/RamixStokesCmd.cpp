@@ -11,6 +11,7 @@
 #include "core/TSUtilityLib/ProgressScope.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "core/TSUtilityLib/TimerScope.h"
+#include "modules/flow/commands/FlowCmdDetail.h"
 #include "modules/flow/commands/FlowReport.h"
 #include "modules/materialdb/ConstituentMaterialsDataBase.h"
 #include "modules/statistics/components/Connectivity.h"
@@ -30,19 +31,10 @@ namespace tessaro {
 
 namespace {
 
-const char* const letters[3] = {"X", "Y", "Z"};
-const char* const suffixes[3] = {"_x", "_y", "_z"};
-
-QString letter(int d)
-{
-    return QString::fromLatin1(letters[d]);
-}
-
-QString g6(double value)
-{
-    return QString::number(value, 'g', 6);
-}
-
+using detail::letters;
+using detail::suffixes;
+using detail::letter;
+using detail::g6;
 
 PhysicsSelection flowPhysics(bool brinkman)
 {

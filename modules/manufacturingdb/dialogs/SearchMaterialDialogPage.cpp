@@ -212,19 +212,6 @@ QGroupBox* SearchMaterials::buildSearchGroup(const QString& groupTitle, const QS
     return box;
 }
 
-namespace {
-
-// The integer validator for ordinal and boolean parameters, the number
-// validator for continuous ones; owned by the edit.
-void setValidator(QLineEdit* edit, ValueKind kind)
-{
-    QValidator* validator = kind == Continuous ? numberValidator() : new QIntValidator;
-    validator->setParent(edit);
-    edit->setValidator(validator);
-}
-
-}  // namespace
-
 QLayout* SearchMaterials::createRangeRows(const QString& rowsTitle, const TypeValues& type,
                                           std::vector<ParameterRow>& rows, std::vector<QCheckBox*>& boxes)
 {
@@ -251,8 +238,8 @@ QLayout* SearchMaterials::createRangeRows(const QString& rowsTitle, const TypeVa
             row.firstEdit->setText(p.rangeMin);
             row.secondEdit->setText(p.rangeMax);
         }
-        setValidator(row.firstEdit, p.valueKind);
-        setValidator(row.secondEdit, p.valueKind);
+        setParameterValidator(row.firstEdit, p.valueKind);
+        setParameterValidator(row.secondEdit, p.valueKind);
         row.useBox = new QCheckBox;
         row.useBox->setToolTip(QStringLiteral("Check if this parameter has to be used in search"));
         boxes.push_back(row.useBox);
@@ -377,7 +364,7 @@ void SearchMaterials::viewMachineParameters()
 
 namespace {
 
-QString itemName(const QString& fileName)
+QString itemNameOfFile(const QString& fileName)
 {
     const int end = fileName.indexOf(QStringLiteral(".txt"));
     return end < 0 ? fileName : fileName.left(end);
@@ -392,7 +379,7 @@ void SearchMaterials::execute()
     int count = 0;
     try {
         for (const QString& file : listing) {
-            const QString name = itemName(file);
+            const QString name = itemNameOfFile(file);
             std::unique_ptr<SettingsMap> map = store()->findItem(QStringLiteral("Materials"), name);
             map->push(QStringLiteral("Material"));
             ObjectValues functional(0);
@@ -463,7 +450,7 @@ void SearchMachines::execute()
     int count = 0;
     try {
         for (const QString& file : listing) {
-            const QString name = itemName(file);
+            const QString name = itemNameOfFile(file);
             std::unique_ptr<SettingsMap> map = store()->findItem(QStringLiteral("Materials"), name);
             map->push(QStringLiteral("Material"));
             ObjectValues machine(1);

@@ -3,23 +3,21 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/text/TextFormat.h"
 #include "modules/manufacturingdb/ManufacturingDataBase.h"
+#include "modules/manufacturingdb/SettingsText.h"
 
 namespace tessaro {
+
+using detail::textOrEmpty;
 
 namespace {
 
 const char* const definitionColumns[] = {"Name", "ValType", "Description", "Unit", "Range", "TypicalValue"};
 const char* const valueColumns[] = {"Name", "Value"};
 
-QString text(SettingsMap& map, const QString& key)
-{
-    return map.contains(key) ? map.getString(key) : QString();
-}
-
 int paramCount(SettingsMap& map)
 {
     bool ok = false;
-    const int n = text(map, QStringLiteral("ParamCount")).trimmed().toInt(&ok);
+    const int n = textOrEmpty(map, QStringLiteral("ParamCount")).trimmed().toInt(&ok);
     return ok ? n : 0;
 }
 
@@ -76,7 +74,7 @@ void TreeModel::addDefinitionRow(QStandardItem* group, int i)
 {
     QList<QStandardItem*> cells;
     for (const char* column : definitionColumns)
-        cells << new QStandardItem(text(*m_map, QString::fromLatin1(column)));
+        cells << new QStandardItem(textOrEmpty(*m_map, QString::fromLatin1(column)));
     cells[1]->setEditable(false);
     group->insertRow(i - 1, cells);
 }
@@ -85,7 +83,7 @@ void TreeModel::addValueRow(QStandardItem* group, int i)
 {
     QList<QStandardItem*> cells;
     for (const char* column : valueColumns)
-        cells << new QStandardItem(text(*m_map, QString::fromLatin1(column)));
+        cells << new QStandardItem(textOrEmpty(*m_map, QString::fromLatin1(column)));
     group->insertRow(i - 1, cells);
 }
 
@@ -115,7 +113,7 @@ QString TreeModel::description()
 QString TreeModel::value(const QString& key)
 {
     m_map->resetPrefix();
-    return text(*m_map, prefix() + QLatin1Char(':') + key);
+    return textOrEmpty(*m_map, prefix() + QLatin1Char(':') + key);
 }
 
 void TreeModel::setDescription(const QString& description)

@@ -25,13 +25,6 @@ namespace tessaro {
 
 namespace {
 
-void setValidator(QLineEdit* edit, ValueKind kind)
-{
-    QValidator* validator = kind == Continuous ? numberValidator() : new QIntValidator;
-    validator->setParent(edit);
-    edit->setValidator(validator);
-}
-
 // Range labels and validator of a value row, as both dialogs build them.
 void setRange(ParameterRow& row, const ItemParameter& p)
 {
@@ -42,7 +35,7 @@ void setRange(ParameterRow& row, const ItemParameter& p)
         row.rangeStartLabel = new QLabel(QStringLiteral("Range:[") + p.rangeMin + QStringLiteral(","));
         row.rangeEndLabel = new QLabel(p.rangeMax + QStringLiteral("]"));
     }
-    setValidator(row.firstEdit, p.valueKind);
+    setParameterValidator(row.firstEdit, p.valueKind);
 }
 
 QLineEdit* sizeEdit(const QString& text, const QString& toolTip)
@@ -120,7 +113,7 @@ QGroupBox* CreateWeb::createPage(const TypeValues& first, const TypeValues* /*se
     grid->addWidget(new QLabel(QStringLiteral("Voxel length [*1.e-6] m")), n + 2, 0);
     voxelLengthEdit = new QLineEdit(QStringLiteral("6"));
     voxelLengthEdit->setToolTip(QStringLiteral("Change the voxel size if necessary"));
-    setValidator(voxelLengthEdit, Continuous);
+    setParameterValidator(voxelLengthEdit, Continuous);
     grid->addWidget(voxelLengthEdit, n + 2, 1);
 
     grid->addWidget(new QLabel(QStringLiteral("Image size [voxels] ")), n + 3, 0);

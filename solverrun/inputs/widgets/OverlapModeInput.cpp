@@ -14,9 +14,8 @@ namespace tessaro {
 
 namespace {
 
-const char* const keyWords[OverlapModeInput::ChoiceCount] = {"AllowOverlap",      "ProhibitOverlap",
-                                                              "RemoveOverlap",     "IsolationDistance",
-                                                              "ProhibitWithExisting", "ForceConnection"};
+const char* const overlapModeKeyWords[OverlapModeInput::ChoiceCount] = {
+    "AllowOverlap", "ProhibitOverlap", "RemoveOverlap", "IsolationDistance", "ProhibitWithExisting", "ForceConnection"};
 
 }  // namespace
 
@@ -89,7 +88,7 @@ QString OverlapModeInput::getOverlapMode() const
 {
     for (int i = 0; i < ChoiceCount; ++i) {
         if (offered[i] && radios[i]->isChecked())
-            return keyWords[i];
+            return overlapModeKeyWords[i];
     }
     return QString();
 }
@@ -97,7 +96,7 @@ QString OverlapModeInput::getOverlapMode() const
 void OverlapModeInput::setOverlapMode(const QString& keyWord)
 {
     for (int i = 0; i < ChoiceCount; ++i) {
-        if (offered[i] && keyWord == keyWords[i]) {
+        if (offered[i] && keyWord == overlapModeKeyWords[i]) {
             radios[i]->setChecked(true);
             return;
         }

@@ -13,8 +13,8 @@ namespace tessaro {
 
 namespace {
 
-const char* const keyWords[StopCriterionInput::CriterionCount] = {"NumberOfObjects", "SolidVolumePercentage",
-                                                                   "Grammage", "Density", "FillToRim"};
+const char* const stopCriterionKeyWords[StopCriterionInput::CriterionCount] = {
+    "NumberOfObjects", "SolidVolumePercentage", "Grammage", "Density", "FillToRim"};
 
 }  // namespace
 
@@ -74,7 +74,7 @@ QString StopCriterionInput::getCriterion() const
 {
     for (int i = 0; i < CriterionCount; ++i) {
         if (offered[i] && radios[i]->isChecked())
-            return keyWords[i];
+            return stopCriterionKeyWords[i];
     }
     return QString();
 }
@@ -82,7 +82,7 @@ QString StopCriterionInput::getCriterion() const
 void StopCriterionInput::setCriterion(const QString& keyWord)
 {
     for (int i = 0; i < CriterionCount; ++i) {
-        if (offered[i] && keyWord == keyWords[i]) {
+        if (offered[i] && keyWord == stopCriterionKeyWords[i]) {
             radios[i]->setChecked(true);
             return;
         }
@@ -102,7 +102,7 @@ void StopCriterionInput::write(SettingsMap& map)
         map.put(keys::NumberOfObjects, edits[Number]->text().toInt());
     for (int i = SolidVolumePercentage; i < FillToRim; ++i) {
         if (offered[i])
-            map.put(keyWords[i], edits[i]->text().toDouble());
+            map.put(stopCriterionKeyWords[i], edits[i]->text().toDouble());
     }
     if (runTimeOffered)
         map.put(keys::MaximalTime, runTimeEdit->text().toDouble());
@@ -115,7 +115,7 @@ void StopCriterionInput::read(SettingsMap& map)
         edits[Number]->setText(QString::number(map.getInt(keys::NumberOfObjects)));
     for (int i = SolidVolumePercentage; i < FillToRim; ++i) {
         if (offered[i])
-            edits[i]->setText(QString::number(map.getDouble(keyWords[i]), 'g', 6));
+            edits[i]->setText(QString::number(map.getDouble(stopCriterionKeyWords[i]), 'g', 6));
     }
     if (runTimeOffered)
         runTimeEdit->setText(QString::number(map.getDouble(keys::MaximalTime), 'g', 6));

@@ -16,7 +16,7 @@ namespace tessaro {
 namespace {
 
 constexpr int voigtSize = 6;
-constexpr std::size_t orthotropicConstants = 9;
+constexpr std::size_t kOrthotropicConstantCount = 9;
 constexpr std::size_t upperTriangleSize = 21;
 
 using Matrix6 = Eigen::Matrix<double, voigtSize, voigtSize>;
@@ -59,11 +59,11 @@ bool symmetricEigenvalues(const Eigen::MatrixXd& matrix, std::vector<double>& ei
 
 bool checkOrthotropicStiffness(std::vector<double> constants)
 {
-    if (constants.size() < orthotropicConstants) {
+    if (constants.size() < kOrthotropicConstantCount) {
         logDebug("   - the stiffness check needs 9 elastic constants, %zu given.\n", constants.size());
         return false;
     }
-    if (!allFinite(constants, orthotropicConstants)) {
+    if (!allFinite(constants, kOrthotropicConstantCount)) {
         logDebug("   - the elastic constants of the stiffness check are not finite.\n");
         return false;
     }

@@ -1,5 +1,6 @@
 #include "tools/fftsolver/driver/FiniteStrainRun.h"
 
+#include "tools/fftsolver/driver/NotAvailable.h"
 #include "tools/fftsolver/fields/AveragedResults.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
@@ -11,10 +12,7 @@ namespace tessaro::fft {
 
 namespace {
 
-[[noreturn]] void notAvailable(const std::string& what)
-{
-    fatalInputError(what + " is not available yet");
-}
+using detail::notAvailable;
 
 // FiniteStrainAverages holds the tensors row by row, the result writer by columns.
 AverageMatrix3 byColumns(const Tensor9& rows)

@@ -7,6 +7,7 @@
 #include "tools/fftsolver/driver/FiniteStrainOutputs.h"
 #include "tools/fftsolver/driver/FiniteStrainRun.h"
 #include "tools/fftsolver/driver/Logger.h"
+#include "tools/fftsolver/driver/NotAvailable.h"
 #include "tools/fftsolver/driver/ResumeState.h"
 #include "tools/fftsolver/driver/RunControl.h"
 #include "tools/fftsolver/driver/RunFields.h"
@@ -112,10 +113,7 @@ CurrentRecord& currentRecord()
     return current;
 }
 
-[[noreturn]] void notAvailable(const std::string& what)
-{
-    fatalInputError(what + " is not available yet");
-}
+using detail::notAvailable;
 
 MaterialColours coloursOf(const Geometry& geometry, const Keywords& keywords)
 {

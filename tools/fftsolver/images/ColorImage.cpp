@@ -1,5 +1,6 @@
 #include "tools/fftsolver/images/ColorImage.h"
 
+#include "tools/fftsolver/images/RationalRounding.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/FileNames.h"
 #include "tools/fftsolver/kernels/ElementKernels.h"
@@ -61,17 +62,6 @@ bool parseDouble(const std::string& word, double& value)
     char* end = nullptr;
     value = std::strtod(word.c_str(), &end);
     return end == word.c_str() + word.size() && errno != ERANGE;
-}
-
-// floor and ceiling of r * i in integers.
-std::uint64_t floorTimes(const boost::rational<std::uint64_t>& r, std::uint64_t i)
-{
-    return static_cast<std::uint64_t>((unsigned __int128)r.numerator() * i / r.denominator());
-}
-std::uint64_t ceilTimes(const boost::rational<std::uint64_t>& r, std::uint64_t i)
-{
-    const unsigned __int128 p = (unsigned __int128)r.numerator() * i;
-    return static_cast<std::uint64_t>((p + r.denominator() - 1) / r.denominator());
 }
 
 std::array<std::uint64_t, 2> localSlab(std::uint64_t extent)
@@ -149,7 +139,7 @@ void ColorImage<T>::setSize(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz
     }
     const auto reference = localSlab(referenceNx);
     const Ratio r(nx, referenceNx);
-    setSizeAndSlab(nx, floorTimes(r, reference[0]), ceilTimes(r, reference[1]), ny, nz);
+    setSizeAndSlab(nx, detail::floorTimes(r, reference[0]), detail::ceilTimes(r, reference[1]), ny, nz);
 }
 
 template <class T>

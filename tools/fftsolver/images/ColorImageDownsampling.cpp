@@ -1,5 +1,6 @@
 #include "tools/fftsolver/images/ColorImage.h"
 
+#include "tools/fftsolver/images/RationalRounding.h"
 #include "tools/fftsolver/kernels/ProcessLayer.h"
 
 #include <iostream>
@@ -11,25 +12,14 @@ namespace {
 
 using Ratio = boost::rational<std::uint64_t>;
 
-std::uint64_t floorTimes(const Ratio& r, std::uint64_t i)
-{
-    return static_cast<std::uint64_t>((unsigned __int128)r.numerator() * i / r.denominator());
-}
-
-std::uint64_t ceilTimes(const Ratio& r, std::uint64_t i)
-{
-    const unsigned __int128 p = (unsigned __int128)r.numerator() * i;
-    return static_cast<std::uint64_t>((p + r.denominator() - 1) / r.denominator());
-}
-
 // The fine index range [first, end) that coarse index X covers along an axis:
 // a fine voxel cut by a coarse boundary belongs to the blocks on both sides.
 struct AxisBlocks
 {
     Ratio ratio;
     std::uint64_t fineExtent;
-    std::uint64_t first(std::uint64_t X) const { return floorTimes(ratio, X); }
-    std::uint64_t end(std::uint64_t X) const { return std::min(ceilTimes(ratio, X + 1), fineExtent); }
+    std::uint64_t first(std::uint64_t X) const { return detail::floorTimes(ratio, X); }
+    std::uint64_t end(std::uint64_t X) const { return std::min(detail::ceilTimes(ratio, X + 1), fineExtent); }
 };
 
 }  // namespace
@@ -55,7 +45,7 @@ ColorImage<T> ColorImage<T>::downsampleBy(const std::array<Ratio, 3>& factors, b
     for (int a = 0; a < 3; ++a) {
         const Ratio& f = factors[a];
         // ceil(n / f) = ceil(n q / p) for f = p / q.
-        coarse[a] = ceilTimes(Ratio(f.denominator(), f.numerator()), n[a]);
+        coarse[a] = detail::ceilTimes(Ratio(f.denominator(), f.numerator()), n[a]);
         axes[a] = AxisBlocks{Ratio(n[a], coarse[a]), n[a]};
     }
 

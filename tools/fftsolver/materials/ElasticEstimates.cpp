@@ -1,5 +1,6 @@
 #include "tools/fftsolver/materials/ElasticEstimates.h"
 
+#include "tools/fftsolver/materials/EllipsoidConstants.h"
 #include "tools/fftsolver/tensors/VoigtMatrix.h"
 
 #include <Eigen/LU>
@@ -11,11 +12,10 @@ namespace tessaro::fft {
 namespace {
 
 constexpr int kColourCount = 16;
-constexpr double kFourPiThirds = 4.1887902047863905;
 
 double ellipsoidVolume(const Diameters& d)
 {
-    return kFourPiThirds * (d[0] / 2.0) * (d[1] / 2.0) * (d[2] / 2.0);
+    return detail::kFourPiThirds * (d[0] / 2.0) * (d[1] / 2.0) * (d[2] / 2.0);
 }
 
 double pieceWeight(const EstimateInclusion& inclusion)

@@ -1,5 +1,6 @@
 #include "tools/fftsolver/materials/EshelbyTensor.h"
 
+#include "tools/fftsolver/materials/EllipsoidConstants.h"
 #include "tools/fftsolver/tensors/VoigtMatrix.h"
 
 #include <Eigen/LU>
@@ -15,7 +16,6 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kFourPi = 12.566370614359172;
-constexpr double kFourPiThirds = 4.1887902047863905;
 constexpr double kFourPiFifths = 2.5132741228718345;
 constexpr double kEightPi = 25.132741228718345;
 
@@ -58,7 +58,7 @@ Integrals integralsOf(double a1, double a2, double a3)
     Integrals in{};
     if (a1 == a2 && a2 == a3) {
         for (int k = 0; k < 3; ++k) {
-            in.i[k] = kFourPiThirds;
+            in.i[k] = detail::kFourPiThirds;
             for (int l = 0; l < 3; ++l)
                 in.ij[k][l] = kFourPiFifths / (a1 * a1);
         }

@@ -1,5 +1,7 @@
 #include "view/video/widgets/StringView.h"
 
+#include "view/video/widgets/TimelinePositions.h"
+
 #include <QLineEdit>
 #include <QVariant>
 
@@ -10,10 +12,7 @@ namespace tessaro {
 
 namespace {
 
-int truncated(double position)
-{
-    return int(std::trunc(position));
-}
+using detail::truncated;
 
 bool isMainDot(const View1D_Dot* dot)
 {

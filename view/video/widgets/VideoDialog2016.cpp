@@ -4,6 +4,7 @@
 #include "view/video/PropertyManager.h"
 #include "view/video/PropertyView.h"
 #include "view/video/widgets/CreateVideoDialog.h"
+#include "view/video/widgets/TimelinePositions.h"
 #include "view/video/widgets/Timeline_Metric.h"
 #include "view/video/widgets/Timeline_Nominal.h"
 
@@ -36,10 +37,7 @@ namespace {
 
 const QString rendererData = QStringLiteral("RendererData");
 
-int truncated(double time)
-{
-    return int(std::trunc(time));
-}
+using detail::truncated;
 
 bool is3DViewCurrent()
 {

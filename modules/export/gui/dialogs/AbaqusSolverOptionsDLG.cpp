@@ -2,6 +2,7 @@
 
 #include "core/settings/SettingsMap.h"
 #include "core/startup/MessageBox.h"
+#include "modules/export/gui/dialogs/ComboSelection.h"
 #include "modules/materialdb/panels/PhysicsInput.h"
 
 #include <QCheckBox>
@@ -34,11 +35,7 @@ QLineEdit* doubleEdit()
     return edit;
 }
 
-void selectIndex(QComboBox* box, int index)
-{
-    if (index >= 0 && index < box->count())
-        box->setCurrentIndex(index);
-}
+using detail::selectIndex;
 
 }  // namespace
 

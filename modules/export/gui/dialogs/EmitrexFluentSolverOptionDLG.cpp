@@ -5,6 +5,7 @@
 #include "core/startup/MessageBox.h"
 #include "core/text/TextFormat.h"
 #include "gui/inputs/DoubleInput.h"
+#include "modules/export/gui/dialogs/ComboSelection.h"
 #include "modules/materialdb/panels/PhysicsInput.h"
 
 #include <QCheckBox>
@@ -57,11 +58,7 @@ QLineEdit* anyDoubleEdit()
     return edit;
 }
 
-void selectIndex(QComboBox* box, int index)
-{
-    if (index >= 0 && index < box->count())
-        box->setCurrentIndex(index);
-}
+using detail::selectIndex;
 
 int flag(bool b)
 {
