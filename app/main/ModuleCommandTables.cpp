@@ -22,6 +22,7 @@
 #include "generators/objectediting/commands/ScaleTadCmd.h"
 #include "generators/objectediting/commands/ShiftTadCmd.h"
 #include "generators/objectediting/commands/TadAddCmd.h"
+#include "generators/objectediting/commands/TadPileCmd.h"
 #include "generators/objectediting/commands/TadEditCmd.h"
 #include "generators/objectediting/commands/TadOrientationCmd.h"
 #include "generators/processing/commands/PackResultsCmd.h"
@@ -89,6 +90,10 @@ const CmdTableEntry generationCommands[] = {
     {"Psammel:DistributeTAD", [] { return static_cast<Cmd*>(new TadDistributeCmd(QStringLiteral("Psammel"))); }, false},
     {"Nemavo:DistributeTAD", [] { return static_cast<Cmd*>(new TadDistributeCmd(QStringLiteral("Nemavo"))); }, false},
     {"Fritane:DistributeTAD", [] { return static_cast<Cmd*>(new TadDistributeCmd(QStringLiteral("Fritane"))); }, false},
+    // The grain and foam modules share module 1 of the pile command.
+    {"Psammel:PileTAD", [] { return static_cast<Cmd*>(new TadPileCmd(1)); }, false},
+    {"Fritane:PileTAD", [] { return static_cast<Cmd*>(new TadPileCmd(1)); }, false},
+    {"Nemavo:PileTAD", [] { return static_cast<Cmd*>(new TadPileCmd(5)); }, false},
 };
 
 // The analytic-object edits work on a copy of the objects in memory.

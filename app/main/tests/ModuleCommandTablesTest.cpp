@@ -70,6 +70,20 @@ TEST(ModuleCommandTablesTest, ObjectEditNamesCreateTheirCommands)
         EXPECT_EQ(cmd->getName(), QString::fromLatin1(c.name));
         EXPECT_EQ(cmd->modifiesStructure(), c.structureEffect) << c.name;
     }
+    // The foam module's pile is module 1 and names itself as the grain module's.
+    const struct
+    {
+        const char* name;
+        const char* ownName;
+    } piles[] = {{"Psammel:PileTAD", "Psammel:PileTAD"},
+                 {"Fritane:PileTAD", "Psammel:PileTAD"},
+                 {"Nemavo:PileTAD", "Nemavo:PileTAD"}};
+    for (const auto& p : piles) {
+        const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(p.name));
+        ASSERT_NE(cmd, nullptr) << p.name;
+        EXPECT_EQ(cmd->name(), QString::fromLatin1(p.ownName));
+        EXPECT_EQ(cmd->modifiesStructure(), 2) << p.name;
+    }
     addAnalysisCommands();
     const std::unique_ptr<Cmd> orientation = createCmd(QStringLiteral("Substrel:TadOrientation"));
     ASSERT_NE(orientation, nullptr);

@@ -16,7 +16,7 @@ namespace tessaro {
 
 namespace {
 
-constexpr int kLargestCount = 32767;
+constexpr int kLargestSphereCount = 32767;
 
 QString positiveMessage(const char* key)
 {
@@ -169,7 +169,7 @@ bool CanceloSphereCmd::checkParameters()
         }
     }
     for (int n : {m_lattice.nx, m_lattice.ny, m_lattice.nz}) {
-        if (n <= 0 || n > kLargestCount) {
+        if (n <= 0 || n > kLargestSphereCount) {
             m_errorMessage =
                 QStringLiteral("The structure would have %1 x %2 x %3 voxels; each count must lie in 1 to 32767.")
                     .arg(m_lattice.nx)

@@ -20,7 +20,7 @@ namespace {
 
 // The run reads its values from the current settings under the command's
 // name, so the dialog puts them there first; a recorded macro carries them.
-void storeParameters(Cmd& cmd)
+void storeObjectEditParameters(Cmd& cmd)
 {
     SettingsMap& current = SettingsStore::instance().current;
     current.setPrefix(cmd.getName());
@@ -84,7 +84,7 @@ void TADSelectionDialog::deleteClicked()
 void TADSelectionDialog::materialClicked()
 {
     ReassignSelectedTadCmd cmd(m_materialID->currentIndex());
-    storeParameters(cmd);
+    storeObjectEditParameters(cmd);
     if (runInGui(cmd, true, QStringLiteral("Solidra")))
         markStructureModified();
 }

@@ -23,7 +23,7 @@ namespace {
 
 // The run reads its values from the current settings under the command's
 // name, so the dialog puts them there first; a recorded macro carries them.
-void storeParameters(Cmd& cmd)
+void storeVoxelEditParameters(Cmd& cmd)
 {
     SettingsMap& current = SettingsStore::instance().current;
     current.setPrefix(cmd.getName());
@@ -106,7 +106,7 @@ void VoxelSelectionDialog::clearClicked()
 void VoxelSelectionDialog::materialClicked()
 {
     ReassignSelectedVoxCmd cmd(m_newID->currentIndex(), m_component->isChecked());
-    storeParameters(cmd);
+    storeVoxelEditParameters(cmd);
     if (runInGui(cmd, true, QStringLiteral("Morvane")))
         markStructureModified();
 }
@@ -119,7 +119,7 @@ void VoxelSelectionDialog::dilateClicked()
     cmd.setReassignOnly(m_reassignOnly->isChecked());
     cmd.setRadius(m_radius->value());
     cmd.setApplyToComponent(m_component->isChecked());
-    storeParameters(cmd);
+    storeVoxelEditParameters(cmd);
     if (runInGui(cmd, true, QStringLiteral("Morvane"))) {
         markStructureModified();
         TS& core = TS::instance();

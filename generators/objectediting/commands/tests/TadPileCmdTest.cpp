@@ -1,6 +1,7 @@
 #include "generators/objectediting/commands/TadPileCmd.h"
 
 #include "app/core/TS.h"
+#include "core/resources/BuiltinDefaults.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
 #include "modules/materialdb/tests/DataBaseFixture.h"
@@ -233,6 +234,29 @@ TEST_F(TadPileCmdTest, StartFileObjectsSettleAllAtOnce)
     // Each sphere sank: none stays at its start height.
     for (std::size_t i = 0; i < objects.size(); ++i)
         EXPECT_GT(objects[i]->position().z, (5.0 + 6.0 * double(i)) * 1e-6) << i;
+}
+
+TEST_F(TadPileCmdTest, BuiltinBlocksPassTheChecks)
+{
+    for (const char* name : {"Psammel:PileTAD", "Nemavo:PileTAD"}) {
+        SettingsMap map;
+        QString error;
+        ASSERT_TRUE(BuiltinDefaults::read(map, error)) << error.toStdString();
+        map.setPrefix(QString::fromLatin1(name));
+        TadPileCmd cmd(QLatin1String(name).startsWith(QLatin1String("Psammel")) ? 1 : 5);
+        ASSERT_TRUE(cmd.readParameters(map)) << name << cmd.getErrorMessage().toStdString();
+        EXPECT_TRUE(cmd.checkParameters()) << name << cmd.getErrorMessage().toStdString();
+        EXPECT_EQ(cmd.stoppingCriterion(), "FillToRim");
+        EXPECT_EQ(cmd.probabilities().size(), QLatin1String(name).startsWith(QLatin1String("Psammel")) ? 2u : 1u);
+        // Written back, the block reads the same.
+        SettingsMap out;
+        cmd.writeParameters(out);
+        TadPileCmd again(cmd.name() == QLatin1String("Psammel:PileTAD") ? 1 : 5);
+        ASSERT_TRUE(again.readParameters(out));
+        SettingsMap twice;
+        again.writeParameters(twice);
+        EXPECT_EQ(out.toText(true, true), twice.toText(true, true));
+    }
 }
 
 TEST_F(TadPileCmdTest, OldBlocksConvertTheirModes)
