@@ -21,6 +21,7 @@
 #include "generators/objectediting/commands/RotateTadCmd.h"
 #include "generators/objectediting/commands/ScaleTadCmd.h"
 #include "generators/objectediting/commands/ShiftTadCmd.h"
+#include "generators/objectediting/commands/AnalyzeObjectsCmd.h"
 #include "generators/objectediting/commands/TadAddCmd.h"
 #include "generators/objectediting/commands/TadPileCmd.h"
 #include "generators/objectediting/commands/TadEditCmd.h"
@@ -243,6 +244,7 @@ const CmdTableEntry analysisCommands[] = {
      false},
     {"Substrel:SkeletonizeCmd", make<SkeletonizeCmd>, false},
     {"Substrel:TadOrientation", make<TadOrientationCmd>, false},
+    {"Substrel:AnalyzeObjects", make<AnalyzeObjectsCmd>, false},
 };
 
 // The video commands: the dialog's rotation, slice and image videos, and

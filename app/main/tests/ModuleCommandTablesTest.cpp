@@ -88,6 +88,10 @@ TEST(ModuleCommandTablesTest, ObjectEditNamesCreateTheirCommands)
     const std::unique_ptr<Cmd> orientation = createCmd(QStringLiteral("Substrel:TadOrientation"));
     ASSERT_NE(orientation, nullptr);
     EXPECT_EQ(orientation->modifiesStructure(), 0);
+    const std::unique_ptr<Cmd> analysis = createCmd(QStringLiteral("Substrel:AnalyzeObjects"));
+    ASSERT_NE(analysis, nullptr);
+    EXPECT_EQ(analysis->name(), QStringLiteral("Substrel:AnalyzeObjects"));
+    EXPECT_EQ(analysis->modifiesStructure(), 0);
 }
 
 TEST(ModuleCommandTablesTest, ResultNamesCreateCommandsThatLeaveTheStructure)
