@@ -24,6 +24,8 @@
 #include "generators/objectediting/commands/AnalyzeObjectsCmd.h"
 #include "generators/objectediting/commands/TadAddCmd.h"
 #include "generators/objectediting/commands/TadPileCmd.h"
+#include "generators/objectediting/commands/TadSedimentationGrowthCmd.h"
+#include "generators/objectediting/commands/TadSinterCmd.h"
 #include "generators/objectediting/commands/TadEditCmd.h"
 #include "generators/objectediting/commands/TadOrientationCmd.h"
 #include "generators/processing/commands/PackResultsCmd.h"
@@ -95,6 +97,13 @@ const CmdTableEntry generationCommands[] = {
     {"Psammel:PileTAD", [] { return static_cast<Cmd*>(new TadPileCmd(1)); }, false},
     {"Fritane:PileTAD", [] { return static_cast<Cmd*>(new TadPileCmd(1)); }, false},
     {"Nemavo:PileTAD", [] { return static_cast<Cmd*>(new TadPileCmd(5)); }, false},
+    {"Psammel:SinterTAD", [] { return static_cast<Cmd*>(new TadSinterCmd(QStringLiteral("Psammel"))); }, false},
+    {"Psammel:InflateTAD", [] { return static_cast<Cmd*>(new TadSinterCmd(QStringLiteral("Psammel"))); }, false},
+    {"Fritane:InflateTAD", [] { return static_cast<Cmd*>(new TadSinterCmd(QStringLiteral("Fritane"))); }, false},
+    {"Psammel:SedimentationGrowth",
+     [] { return static_cast<Cmd*>(new TadSedimentationGrowthCmd(QStringLiteral("Psammel"))); }, false},
+    {"Fritane:SedimentationGrowth",
+     [] { return static_cast<Cmd*>(new TadSedimentationGrowthCmd(QStringLiteral("Fritane"))); }, false},
 };
 
 // The analytic-object edits work on a copy of the objects in memory.

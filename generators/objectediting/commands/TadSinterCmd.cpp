@@ -28,7 +28,9 @@ namespace {
 // 1 / 1.005: the relative size of the pore structure after one step.
 constexpr double stepShrink = 0.9950248756218907;
 
-int freeMaterialID()
+}  // namespace
+
+int TadSinterCmd::firstFreeMaterialID()
 {
     const VG* vg = TS::instance().getVG();
     if (!vg)
@@ -38,8 +40,6 @@ int freeMaterialID()
             return id;
     return 16;
 }
-
-}  // namespace
 
 TadSinterCmd::TadSinterCmd(const QString& module) : m_name(module + QStringLiteral(":SinterTAD"))
 {
@@ -59,7 +59,7 @@ bool TadSinterCmd::readParameters(SettingsMap& map)
         m_materialToExclude = i("MaterialIDToExclude");
         m_exceedSVP = d("ExceedSVP");
         m_interfaceMaterial.read(map, release, QStringLiteral("Material"));
-        m_interfaceID = freeMaterialID();
+        m_interfaceID = firstFreeMaterialID();
     } else {
         m_sinterMode = QStringLiteral("SolidVolumePercentage");
         m_shrinkage = 0.0;

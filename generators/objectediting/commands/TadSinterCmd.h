@@ -38,6 +38,10 @@ public:
     // and the voxel's label is above the smallest such label.
     static bool isInterfaceVoxel(const VG32& labels, const Domain& domain, int x, int y, int z);
 
+    // The smallest ID 1 to 15 absent from the structure in memory, 16 when
+    // all occur, 1 without a structure.
+    static int firstFreeMaterialID();
+
     // Steps beyond this end a run in which the objects stop growing.
     static constexpr int maxSteps = 10000;
 
