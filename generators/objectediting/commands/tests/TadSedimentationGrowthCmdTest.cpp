@@ -1,6 +1,7 @@
 #include "generators/objectediting/commands/TadSedimentationGrowthCmd.h"
 
 #include "app/core/TS.h"
+#include "core/resources/BuiltinDefaults.h"
 #include "core/settings/SettingsMap.h"
 #include "generators/objectediting/EditableGeometry.h"
 #include "structure/grid/VG.h"
@@ -139,6 +140,31 @@ TEST_F(TadSedimentationGrowthCmdTest, RefusalsLeaveTheStructure)
     // A full target fills every voxel.
     ASSERT_TRUE(grow(growth(0, 100.0, 0), error)) << error.toStdString();
     EXPECT_EQ(TS::instance().getVG()->voxelCount(0), 0u);
+}
+
+}  // namespace tessaro
+
+namespace tessaro {
+
+TEST_F(TadSedimentationGrowthCmdTest, BuiltinBlockGrowsToEightyPercent)
+{
+    install(20, true, {{V(10, 10, 10), 4.0}}, {1});
+    SettingsMap map;
+    QString error;
+    ASSERT_TRUE(BuiltinDefaults::read(map, error)) << error.toStdString();
+    map.setPrefix(QStringLiteral("Psammel:SedimentationGrowth"));
+    TadSedimentationGrowthCmd cmd;
+    ASSERT_TRUE(cmd.readParameters(map));
+    ASSERT_TRUE(cmd.checkPreconditions()) << cmd.getErrorMessage().toStdString();
+    ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+    const VG& vg = *TS::instance().getVG();
+    const double solid = 1.0 - double(vg.voxelCount(0)) / 8000.0;
+    // The first squared distance whose ball reaches 80 %.
+    EXPECT_GE(solid, 0.8);
+    EXPECT_LT(solid, 0.9);
+    SettingsMap out;
+    cmd.writeParameters(out);
+    EXPECT_EQ(out.getString(QStringLiteral("MarkInterfaceVoxels")), "0");
 }
 
 }  // namespace tessaro
