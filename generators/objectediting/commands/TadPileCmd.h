@@ -65,7 +65,8 @@ private:
     bool prepareGrid(VG& grid, const Domain& pileDomain);
     void fillFloor(VG& grid, unsigned char label, const Domain& pileDomain) const;
     std::unique_ptr<BaseTAD> generateObject(int& generator, const Domain& domain,
-                                            const std::vector<double>& volumeFractions);
+                                            const std::vector<double>& volumeFractions,
+                                            const std::vector<double>& selection);
     void assignMaterials(VG& grid) const;
     int generatorMaterialID(int g) const;
     bool fromFile() const { return m_initialParticlePosition == QLatin1String("TadFile"); }

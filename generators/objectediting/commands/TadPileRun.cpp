@@ -109,7 +109,8 @@ bool TadPileCmd::prepareGrid(VG& grid, const Domain& pileDomain)
 }
 
 std::unique_ptr<BaseTAD> TadPileCmd::generateObject(int& generator, const Domain& domain,
-                                                    const std::vector<double>& volumeFractions)
+                                                    const std::vector<double>& volumeFractions,
+                                                    const std::vector<double>& selection)
 {
     const int n = int(m_generators.size());
     if (m_percentageType == 0) {
@@ -118,7 +119,7 @@ std::unique_ptr<BaseTAD> TadPileCmd::generateObject(int& generator, const Domain
     } else {
         generator = n - 1;
         for (int g = 0; g < n - 1; ++g) {
-            if (volumeFractions[std::size_t(g)] < m_probability[std::size_t(g)]) {
+            if (volumeFractions[std::size_t(g)] < selection[std::size_t(g)]) {
                 generator = g;
                 break;
             }
@@ -202,6 +203,8 @@ bool TadPileCmd::run()
     Voxelizer writer(grid.get(), nullptr, &pileDomain, pileThreads());
     writer.setOverlapCheck(0);
     writer.setOverlapMode(2);
+    // Weight shares become volume shares, which the piled fractions are.
+    const std::vector<double> selection = countProbabilities(m_percentageType, m_probability, m_specificWeight);
 
     if (!getResultName().isEmpty())
         QDir::setCurrent(getResultFolder());
@@ -281,7 +284,7 @@ bool TadPileCmd::run()
                 object = m_initialObjects[std::size_t(count)]->clone();
                 label = int(m_initialIDs[std::size_t(count)]);
             } else {
-                object = generateObject(g, pileDomain, now.fractions);
+                object = generateObject(g, pileDomain, now.fractions, selection);
                 if (!object)
                     return false;
                 label = g + 1;
@@ -449,11 +452,12 @@ bool TadPileCmd::run()
 
     std::vector<double> countShare(std::size_t(n), 0.0), volumeShare(std::size_t(n), 0.0), weightShare;
     if (!allAtOnce() && !fromFile()) {
-        const double solid = writer.solidVolumeFraction();
+        // Shares of the piled objects' voxels: the writer's solid fraction
+        // also holds the floor and any existing structure.
         double weightSum = 0.0;
         for (int g = 0; g < n; ++g) {
             countShare[std::size_t(g)] = count > 0 ? double(counts[std::size_t(g)]) / double(count) : 0.0;
-            volumeShare[std::size_t(g)] = solid > 0.0 ? writer.materialFraction(g + 1) / solid : 0.0;
+            volumeShare[std::size_t(g)] = now.fractions[std::size_t(g)];
         }
         if (m_percentageType == 2) {
             for (int g = 0; g < n; ++g) {

@@ -191,6 +191,39 @@ TEST_F(TadPileCmdTest, PiledSpheresAreInstalledWithoutOverlapAndRepeat)
     EXPECT_EQ(hashes[0], hashes[1]);
 }
 
+TEST_F(TadPileCmdTest, VolumeSharesAndTargetPercentageAreMetWithinHalfAnObject)
+{
+    SettingsMap map = pileParameters(32, 8, QStringLiteral("SolidVolumePercentage"), 15);
+    map.put(QStringLiteral("PercentageType"), 1);
+    map.put(QStringLiteral("NumberOfGenerators"), 2);
+    map.put(QStringLiteral("Generator1:Probability"), 0.5);
+    map.push(QStringLiteral("Generator2"));
+    map.put(QStringLiteral("MaterialID"), 2);
+    map.put(QStringLiteral("Probability"), 0.5);
+    map.put(QStringLiteral("SpecificWeight"), 2.58);
+    map.put(QStringLiteral("Type"), QStringLiteral("SphereGenerator"));
+    map.put(QStringLiteral("DiameterDistribution:Type"), 0);
+    map.put(QStringLiteral("DiameterDistribution:Value"), 6e-6);
+    map.pop(QStringLiteral("Generator2"));
+    TadPileCmd cmd(1);
+    ASSERT_TRUE(prepare(cmd, map)) << cmd.getErrorMessage().toStdString();
+    ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+    SettingsMap& r = cmd.getResultMap();
+    const double svp = r.getDouble(QStringLiteral("SolidVolumePercentage"));
+    // The last object stays only when it brings the percentage closer: the
+    // result lies within half the largest object's share of the target.
+    const double largest = 4.0 / 3.0 * std::numbers::pi * 64.0 / (32.0 * 32.0 * 32.0) * 100.0;
+    EXPECT_NEAR(svp, 15.0, 0.5 * largest * 1.05);
+    const VG* vg = TS::instance().getVG();
+    EXPECT_NEAR(100.0 * double(vg->voxelCount(1) + vg->voxelCount(2)) / (32.0 * 32.0 * 32.0), svp, 1e-6);
+    const std::vector<double> volume = r.getDoubleVector(QStringLiteral("VolumeProbabilities"));
+    ASSERT_EQ(volume.size(), 2u);
+    EXPECT_NEAR(volume[0], 0.5, 0.1);
+    // Shares of the objects alone, not of the floor below them.
+    EXPECT_NEAR(volume[0] + volume[1], 1.0, 1e-9);
+    EXPECT_NEAR(volume[0], double(vg->voxelCount(1)) / double(vg->voxelCount(1) + vg->voxelCount(2)), 1e-9);
+}
+
 TEST_F(TadPileCmdTest, StartFileIdsBecomeRanksInMaterialMode)
 {
     const QString file = writeStartFile({3, 1, 3, 7});
