@@ -170,6 +170,10 @@ void TadPileCmd::assignMaterials(VG& grid) const
 
 bool TadPileCmd::run()
 {
+    // A start file that could not be read leaves no objects and its message:
+    // piling nothing would report success for a failed read.
+    if (fromFile() && m_initialObjects.empty() && !m_errorMessage.isEmpty())
+        return false;
     ProgressScope scope(QStringLiteral("Pile tad-Objects"), 100);
     ProgressData& progress = ProgressData::instance();
     const int n = int(m_generators.size());

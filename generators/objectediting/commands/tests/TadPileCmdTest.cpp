@@ -251,6 +251,19 @@ TEST_F(TadPileCmdTest, StartFileIdsBecomeRanksInMaterialMode)
     }
 }
 
+TEST_F(TadPileCmdTest, UnreadableStartFileFailsTheRun)
+{
+    SettingsMap map = pileParameters(30, 8, QStringLiteral("FillToRim"), 0);
+    map.put(QStringLiteral("InitialParticlePosition"), QStringLiteral("TadFile"));
+    map.put(QStringLiteral("InitTadFileName"), QDir::current().absoluteFilePath(QStringLiteral("missing.tad")));
+    TadPileCmd cmd(1);
+    ASSERT_TRUE(prepare(cmd, map)) << cmd.getErrorMessage().toStdString();
+    EXPECT_TRUE(cmd.initialObjects().empty());
+    EXPECT_FALSE(cmd.run());
+    EXPECT_TRUE(cmd.getErrorMessage().startsWith(QStringLiteral("Could not open .tad file for reading:")))
+        << cmd.getErrorMessage().toStdString();
+}
+
 TEST_F(TadPileCmdTest, StartFileObjectsSettleAllAtOnce)
 {
     const QString file = writeStartFile({1, 2, 1});
