@@ -4,6 +4,7 @@
 #include "core/resources/BuiltinDefaults.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
+#include "core/startup/NumberOfThreads.h"
 #include "modules/materialdb/tests/DataBaseFixture.h"
 #include "structure/grid/VG.h"
 #include "structure/objects/BaseTAD.h"
@@ -158,10 +159,12 @@ TEST_F(TadPileCmdTest, ProbabilitiesAreNormalisedAndTheDomainMadePeriodic)
     EXPECT_TRUE(cmd.domain().periodic[2]);
 }
 
-TEST_F(TadPileCmdTest, PiledSpheresAreInstalledWithoutOverlapAndRepeat)
+TEST_F(TadPileCmdTest, PiledSpheresAreInstalledWithoutOverlapOnAnyThreadCount)
 {
     std::uint32_t hashes[2] = {};
+    const int threads[2] = {1, 8};
     for (int run = 0; run < 2; ++run) {
+        setNumberOfThreads(threads[run]);
         TadPileCmd cmd(1);
         ASSERT_TRUE(prepare(cmd, pileParameters(32, 8, QStringLiteral("NumberOfObjects"), 20)))
             << cmd.getErrorMessage().toStdString();
@@ -188,6 +191,7 @@ TEST_F(TadPileCmdTest, PiledSpheresAreInstalledWithoutOverlapAndRepeat)
         const double analytic = 20 * 4.0 / 3.0 * std::numbers::pi * 64.0;
         EXPECT_NEAR(double(solid) / analytic, 1.0, 0.05);
     }
+    setNumberOfThreads(1);
     EXPECT_EQ(hashes[0], hashes[1]);
 }
 
