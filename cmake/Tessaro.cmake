@@ -80,17 +80,18 @@ endfunction()
 # With TESSARO_UNITY_BUILD each library compiles as batches of its sources,
 # which parse the shared Qt, Eigen and standard headers once a batch: about
 # half the compile time. These libraries still compile file by file: their
-# sources share file-local names, or a batch object would pull a library into
-# a link that does not declare it.
+# sources share file-local names, a batch object would pull a library into a
+# link that does not declare it, or their units are so heavy in templates that
+# one batch would take minutes under the sanitizers.
 set(TESSARO_FILE_BY_FILE_LIBRARIES
   tessaro_appcommands tessaro_appmacros tessaro_appstartup tessaro_distributions tessaro_elasticity
   tessaro_elasticitycommands tessaro_elasticityreports tessaro_explicitjump tessaro_exportgui
-  tessaro_fftdriver tessaro_fftestimates tessaro_fftfields tessaro_fftimages tessaro_fftlaws
-  tessaro_fields tessaro_flowcommands tessaro_grid tessaro_guiwidgets tessaro_manufacturingdb
-  tessaro_manufacturingdbdialogs tessaro_materialchooser tessaro_materialdb tessaro_mesh
-  tessaro_objectediting tessaro_objectgenerators tessaro_objects tessaro_pdeoutput tessaro_pdesolver
-  tessaro_pdesolvers tessaro_solvercommands tessaro_solverinputwidgets tessaro_timelinewidgets
-  tessaro_view2d)
+  tessaro_fftdriver tessaro_fftestimates tessaro_fftfields tessaro_fftimages tessaro_fftkernels
+  tessaro_fftlaws tessaro_fields tessaro_flowcommands tessaro_grid tessaro_guiwidgets
+  tessaro_manufacturingdb tessaro_manufacturingdbdialogs tessaro_materialchooser tessaro_materialdb
+  tessaro_mesh tessaro_objectediting tessaro_objectgenerators tessaro_objects tessaro_pdeoutput
+  tessaro_pdesolver tessaro_pdesolvers tessaro_solvercommands tessaro_solverinputwidgets
+  tessaro_timelinewidgets tessaro_view2d)
 
 # tessaro_add_library(<name> [LAYER <layer>] SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
 # LAYER defaults to the layer of the folder (cmake/Layers.cmake).

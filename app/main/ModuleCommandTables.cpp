@@ -41,8 +41,15 @@
 #include "modules/flow/commands/RamixStokesCmd.h"
 #include "gui/results/commands/MatlabExecuteCmd.h"
 #include "modules/statistics/commands/ComputeResultNormCmd.h"
+#include "modules/poreanalysis/commands/AnalyzePorosityCmd.h"
+#include "modules/poreanalysis/commands/BubblePointCmd.h"
+#include "modules/poreanalysis/commands/ChordLengthCmd.h"
+#include "modules/poreanalysis/commands/LacuvarEDTCmd.h"
 #include "modules/poreanalysis/commands/LacuvarMIPCmd.h"
 #include "modules/poreanalysis/commands/LacuvarPSDCmd.h"
+#include "modules/poreanalysis/commands/LacuvarSurfaceCmd.h"
+#include "modules/poreanalysis/commands/OpenAndClosedPorosityCmd.h"
+#include "modules/poreanalysis/commands/ThreePhaseLineCmd.h"
 #include "modules/skeletons/commands/SkeletonizeCmd.h"
 #include "modules/statistics/commands/FiberParameterEstimatorCmd.h"
 #include "modules/statistics/commands/LoadOrientationArrowsCmd.h"
@@ -240,12 +247,21 @@ const CmdTableEntry resultCommands[] = {
     {"Substrel:ComputeResultNorm", make<ComputeResultNormCmd>, false},
 };
 
-// The pore size twins re-plot a stored distribution with new options.
+// The pore-space analysis commands; the twins re-plot a stored
+// distribution with new options.
 const CmdTableEntry analysisCommands[] = {
     {"Lacuvar:GeometricPSD", make<LacuvarPSDCmd>, false},
     {"Lacuvar:GeometricPSD:PostProcessing", make<LacuvarPSDCmd>, true},
     {"Lacuvar:PorosimetryPSD", make<LacuvarMIPCmd>, false},
     {"Lacuvar:PorosimetryPSD:PostProcessing", make<LacuvarMIPCmd>, true},
+    {"Lacuvar:ChordLengthDistribution", make<ChordLengthCmd>, false},
+    {"Lacuvar:ChordLengthDistribution:PostProcessing", make<ChordLengthCmd>, true},
+    {"Lacuvar:BubblePoint", make<BubblePointCmd>, false},
+    {"Lacuvar:EDT", make<LacuvarEDTCmd>, false},
+    {"Lacuvar:OpenAndClosedPorosity", make<OpenAndClosedPorosityCmd>, false},
+    {"Lacuvar:EstimateSurface", make<LacuvarSurfaceCmd>, false},
+    {"Lacuvar:ThreePhaseLine", make<ThreePhaseLineCmd>, false},
+    {"Lacuvar:AnalyzePorosity", make<AnalyzePorosityCmd>, false},
     {"Filomant:FiberParameterEstimator", make<FiberParameterEstimatorCmd>, false},
     {"Filomant:LoadOrientationArrows",
      [] { return static_cast<Cmd*>(new LoadOrientationArrowsCmd(QStringLiteral("Filomant"))); }, false},

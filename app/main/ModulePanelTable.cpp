@@ -6,6 +6,7 @@
 #include "gui/results/panels/TervaloGUI.h"
 #include "modules/elasticity/panels/TensivarGUI.h"
 #include "modules/flow/panels/HydreloGUI.h"
+#include "modules/poreanalysis/panels/LacuvarGUI.h"
 #include "view/controls/TabWidget2D.h"
 #include "view/controls/ViewControl3D.h"
 #include "view/overlays/pages/ArrowViewControl.h"
@@ -31,6 +32,7 @@ void registerModulePanels()
     registerModulePanel(QStringLiteral("Hydrelo"), [] { return new HydreloGUI; });
     registerModulePanel(QStringLiteral("Tervalo"), [] { return new TervaloGUI; });
     registerModulePanel(QStringLiteral("Tensivar"), [] { return new TensivarGUI; });
+    registerModulePanel(QStringLiteral("Lacuvar"), [] { return new LacuvarGUI; });
 }
 
 void registerViewControls()

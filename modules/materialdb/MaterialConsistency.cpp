@@ -377,4 +377,55 @@ bool checkMaterialConsistency(SettingsMap& section, int id, const ConstituentMat
     return valid;
 }
 
+bool checkFlowPropertiesInDataBase(const QString& fluidName, double temperature, double density, double viscosity,
+                                   SettingsMap& dataBase, QString& error)
+{
+    const QString saved = dataBase.currentPrefix();
+    dataBase.resetPrefix();
+    bool found = false;
+    bool result = true;
+    const double t = temperature - celsiusOffset;
+    for (int k = 1; dataBase.contains(keys::Material + QString::number(k)); ++k) {
+        const QString entryKey = keys::Material + QString::number(k);
+        if (PropertyMapAccess::text(dataBase, entryKey + QStringLiteral(":Name")) != fluidName)
+            continue;
+        found = true;
+        FluidProperties fluid;
+        dataBase.push(entryKey);
+        const bool read = readFlowFromDataBase(&dataBase, fluid);
+        dataBase.pop(1);
+        if (!read) {
+            error = QStringLiteral("No flow properties found for material '") + fluidName +
+                    QStringLiteral("' in your data-base!");
+            result = false;
+            continue;
+        }
+        fluid.setTemperature(t);
+        // A value without a temperature table is never out of range.
+        const bool table = fluid.state() == PropertyState::TempRange || fluid.state() == PropertyState::OutOfRange;
+        if (table && !(fluid.minTemperature() <= t && t <= fluid.maxTemperature())) {
+            error = outOfRangeText(t, QStringLiteral("fluid"), fluidName, fluid.minTemperature(),
+                                   fluid.maxTemperature());
+            error.chop(1);  // no line end here
+            result = false;
+            continue;
+        }
+        const double rho = fluid.density();
+        const double mu = fluid.viscosity();
+        if (!valuesAgree(density, rho) || !valuesAgree(viscosity, mu)) {
+            error = QStringLiteral("Flow properties (") + number(density) + QStringLiteral("kg/m^3, ") +
+                    number(viscosity) + QStringLiteral("kg/(ms)) of material '") + fluidName +
+                    QStringLiteral("' do not match with your data-base (") + number(rho) +
+                    QStringLiteral("kg/m^3, ") + number(mu) + QStringLiteral("kg/(ms))!");
+            result = false;
+        }
+    }
+    dataBase.setPrefix(saved);
+    if (!found) {
+        error = QStringLiteral("The fluid '") + fluidName + QStringLiteral("' was not found in your data-base!");
+        return false;
+    }
+    return result;
+}
+
 }  // namespace tessaro

@@ -18,4 +18,12 @@ bool checkMaterialConsistency(SettingsMap& section, int id, const ConstituentMat
                               SettingsMap* solidEntry, SettingsMap* fluidEntry, const PhysicsSelection& physics,
                               QString& reason);
 
+// Whether the data base holds the fluid (entries named exactly so) and its
+// "Flow" block agrees at the temperature (kelvin) with the given density
+// (kg/m^3) and dynamic viscosity (kg/(m s)) within the relative tolerance of
+// valuesAgree. On failure error is replaced by the reason; of several
+// entries with the name, the last failing one gives it.
+bool checkFlowPropertiesInDataBase(const QString& fluidName, double temperature, double density, double viscosity,
+                                   SettingsMap& dataBase, QString& error);
+
 }  // namespace tessaro

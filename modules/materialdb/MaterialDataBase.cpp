@@ -5,13 +5,13 @@
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
 #include "core/TSUtilityLib/Logger.h"
+#include "core/TSUtilityLib/ReplacementFile.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
 #include "structure/materials/PropertyMapAccess.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <vector>
 
@@ -234,11 +234,17 @@ void writeMaterialFile(const QString& folder, const QString& name, SettingsMap e
                          QStringLiteral("<Description>\n") + writtenDescription(description) +
                          QStringLiteral("\n</Description>\n\n<Material>\n") + entry.toText(true, false) +
                          QStringLiteral("</Material>\n");
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".txt");
     // Written beside the target and renamed over it, so that a failed write
-    // never leaves half a material behind.
-    QSaveFile file(folder + QLatin1Char('/') + name + QStringLiteral(".txt"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        file.cancelWriting();
+    // never leaves half a material behind nor loses the old one.
+    bool written = false;
+    if (isMaterialFileName(name)) {
+        ReplacementFile file(path, "w");
+        written = file.write(text.toUtf8()) && file.commit();
+        if (!written)
+            logDebug("Writing %s failed: %s\n", path.toUtf8().constData(), file.errorString().toUtf8().constData());
+    }
+    if (!written) {
         messageBoxCritical(nullptr, QStringLiteral("Write Material Data-Base"),
                            QStringLiteral("Could not write material '") + name + QStringLiteral("'!"), MsgOk, MsgOk);
     }
@@ -251,8 +257,16 @@ void deleteAllMaterialFiles(const QString& folder)
         dir.remove(fileName);
 }
 
+bool isMaterialFileName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
 void deleteMaterialFile(const QString& folder, const QString& name)
 {
+    if (!isMaterialFileName(name))
+        return;
     QFile::remove(folder + QLatin1Char('/') + name + QStringLiteral(".txt"));
 }
 

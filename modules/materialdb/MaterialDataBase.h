@@ -26,16 +26,23 @@ void setMaterialDataBaseLoaded(bool loaded);
 // The cached map as it stands; empty until the data base was first read.
 const SettingsMap& materialDataBaseMap();
 
+// A material name becomes a file name unchanged, so it must be one path
+// component: not empty, not "." or "..", without "/" or NUL. Anything else
+// would write or delete outside the data-base folder.
+bool isMaterialFileName(const QString& name);
+
 // Writes "<folder>/<name>.txt" (header, description, the remaining keys as
-// the "Material" block), replacing any file there; entry holds the entry's
-// keys without "Name". A file that cannot be created is reported in a
-// critical box and nothing is written. Clears the loaded flag.
+// the "Material" block), replacing any file there only once the new one is
+// complete; entry holds the entry's keys without "Name". A name that is not
+// one path component, or a file that cannot be written, is reported in a
+// critical box and nothing changes on disk. Clears the loaded flag.
 void writeMaterialFile(const QString& folder, const QString& name, SettingsMap entry);
 
 // Every plain "*.txt" file of the folder, also those that were never read
 // as materials.
 void deleteAllMaterialFiles(const QString& folder);
-// A missing file is no error.
+// A missing file is no error; a name that is not one path component
+// deletes nothing.
 void deleteMaterialFile(const QString& folder, const QString& name);
 
 }  // namespace tessaro

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace tessaro {
 
@@ -268,6 +269,11 @@ void IDX_mesh<T>::buildByMerging(const STLmesh<T>& soup, double tol)
     using namespace meshvec;
     if (soup.triangles.empty())
         return;
+    // A NaN tolerance leaves the search radius undefined.
+    if (std::isnan(tol)) {
+        logDebug("IDX_mesh: a merge tolerance that is not a number is refused\n");
+        return;
+    }
 
     tolerance = tol;
     detail::MergeGrid& grid = detail::threadMergeGrid();
@@ -308,6 +314,16 @@ void IDX_mesh<T>::buildByMerging(const STLmesh<T>& soup, double tol)
         } else {
             addFace(i0, i1, i2, soup.normals[t], label);
         }
+    }
+}
+
+template <typename T>
+void IDX_mesh<T>::flipOrientation()
+{
+    for (std::size_t f = 0; f < normals.size(); ++f) {
+        std::swap(faces[3 * f], faces[3 * f + 2]);
+        Vec3<T>& n = normals[f];
+        n = Vec3<T>(-n.x, -n.y, -n.z);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace tessaro {
@@ -51,8 +52,28 @@ public:
 
     // Both expect a freshly constructed mesh and append to it.
     void buildByHashing(const STLmesh<T>& soup);
-    // A negative tolerance selects the relative comparison of samePoint.
+    // A negative tolerance selects the relative comparison of samePoint; a
+    // NaN one is refused with a debug line and leaves the mesh as it was.
     void buildByMerging(const STLmesh<T>& soup, double tolerance);
+
+    // Every face's first and third index exchanged and its normal negated.
+    void flipOrientation();
+
+    // Appends the points and triangles of an OFF file (the first word is not
+    // checked, numbers may be split over lines at will, '#' starts a comment
+    // to the line end, each face is exactly a corner count of 3 and three
+    // indices, normals (0, 0, 0)). False with a
+    // debug line naming the file line for a file that cannot be opened, ends
+    // early, holds a non-number, a negative count, a non-finite coordinate, a
+    // face of other than three corners or an index outside the points; the
+    // mesh is then left as it was.
+    bool readOFF(const std::string& path);
+    // ASCII: "solid 0", per face the stored normal and the scaled points 0, 1,
+    // 2, then the trailer and a line end (the caller supplies "endsolid").
+    // Binary: the fixed header text, the count, per face the unit normal (zero
+    // for a zero normal), the scaled points as 32-bit floats and attribute 0.
+    // The file is replaced only when all of it was written; false otherwise.
+    bool writeSTL(const std::string& path, bool ascii, double scale, const std::string& trailer) const;
 
     // Per coordinate: within the relative bound K * 2^-23 * (|u| + |v|) when
     // the tolerance is negative, else within the tolerance.

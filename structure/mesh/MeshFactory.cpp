@@ -1,6 +1,7 @@
 #include "structure/mesh/MeshFactory.h"
 
 #include <cmath>
+#include <vector>
 
 namespace tessaro {
 
@@ -81,11 +82,77 @@ std::unique_ptr<STMesh<T>> createOrientedEllipsoidMesh(T cx, T cy, T cz, T rx, T
     return mesh;
 }
 
+template <typename T>
+std::unique_ptr<STMesh<T>> createBoxMesh(T x0, T y0, T z0, T sx, T sy, T sz)
+{
+    const T x1 = x0 + sx, y1 = y0 + sy, z1 = z0 + sz;
+    const Vec3<T> c[8] = {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0},
+                          {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}};
+    // Two per side, in the order y = y0, x = x1, y = y1, x = x0, z = z0, z = z1.
+    static constexpr int corners[12][3] = {{0, 1, 5}, {0, 5, 4}, {1, 2, 6}, {1, 6, 5},
+                                           {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7},
+                                           {0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}};
+    STLmesh<T> soup;
+    for (const auto& t : corners)
+        soup.addTriangle(Triangle<T>(c[t[0]], c[t[1]], c[t[2]]), -1);
+    auto mesh = std::make_unique<STMesh<T>>();
+    mesh->build(soup, true, -1.0);
+    return mesh;
+}
+
+template <typename T>
+std::unique_ptr<STMesh<T>> createSubdividedBoxMesh(T x0, T y0, T z0, T sx, T sy, T sz, int nx, int ny,
+                                                   int nz)
+{
+    const auto ticks = [](T origin, T side, int n) {
+        const T d = side / T(n);
+        std::vector<T> v(static_cast<std::size_t>(n) + 1);
+        for (int i = 0; i <= n; ++i)
+            v[static_cast<std::size_t>(i)] = T(i) * d + origin;
+        return v;
+    };
+    const std::vector<T> X = ticks(x0, sx, nx), Y = ticks(y0, sy, ny), Z = ticks(z0, sz, nz);
+    const auto P = [&](int i, int j, int k) {
+        return Vec3<T>(X[static_cast<std::size_t>(i)], Y[static_cast<std::size_t>(j)],
+                       Z[static_cast<std::size_t>(k)]);
+    };
+    STLmesh<T> soup;
+    const auto add = [&soup](const Vec3<T>& a, const Vec3<T>& b, const Vec3<T>& c) {
+        soup.addTriangle(Triangle<T>(a, b, c), -1);
+    };
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j) {
+            add(P(i, j, 0), P(i + 1, j + 1, 0), P(i + 1, j, 0));
+            add(P(i, j, 0), P(i, j + 1, 0), P(i + 1, j + 1, 0));
+            add(P(i, j, nz), P(i + 1, j, nz), P(i + 1, j + 1, nz));
+            add(P(i, j, nz), P(i + 1, j + 1, nz), P(i, j + 1, nz));
+        }
+    for (int j = 0; j < ny; ++j)
+        for (int k = 0; k < nz; ++k) {
+            add(P(0, j, k), P(0, j, k + 1), P(0, j + 1, k + 1));
+            add(P(0, j, k), P(0, j + 1, k + 1), P(0, j + 1, k));
+            add(P(nx, j, k), P(nx, j + 1, k + 1), P(nx, j, k + 1));
+            add(P(nx, j, k), P(nx, j + 1, k), P(nx, j + 1, k + 1));
+        }
+    for (int i = 0; i < nx; ++i)
+        for (int k = 0; k < nz; ++k) {
+            add(P(i, 0, k), P(i + 1, 0, k + 1), P(i, 0, k + 1));
+            add(P(i, 0, k), P(i + 1, 0, k), P(i + 1, 0, k + 1));
+            add(P(i, ny, k), P(i, ny, k + 1), P(i + 1, ny, k + 1));
+            add(P(i, ny, k), P(i + 1, ny, k + 1), P(i + 1, ny, k));
+        }
+    auto mesh = std::make_unique<STMesh<T>>();
+    mesh->build(soup, true, -1.0);
+    return mesh;
+}
+
 #define TESSARO_MESH_FACTORIES(T)                                                                    \
     template std::unique_ptr<STMesh<T>> createSphereMesh<T>(T, T, T, T, int);                        \
     template std::unique_ptr<STMesh<T>> createEllipsoidMesh<T>(T, T, T, T, T, T, T, T, int);         \
     template std::unique_ptr<STMesh<T>> createOrientedEllipsoidMesh<T>(                              \
-        T, T, T, T, T, T, const Vec3<T>&, const Vec3<T>&, const Vec3<T>&, int);
+        T, T, T, T, T, T, const Vec3<T>&, const Vec3<T>&, const Vec3<T>&, int);                     \
+    template std::unique_ptr<STMesh<T>> createBoxMesh<T>(T, T, T, T, T, T);                          \
+    template std::unique_ptr<STMesh<T>> createSubdividedBoxMesh<T>(T, T, T, T, T, T, int, int, int);
 
 TESSARO_MESH_FACTORIES(float)
 TESSARO_MESH_FACTORIES(double)

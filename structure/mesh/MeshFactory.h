@@ -38,6 +38,17 @@ std::unique_ptr<STMesh<T>> createEllipsoidMesh(T cx, T cy, T cz, T rx, T ry, T r
     return createOrientedEllipsoidMesh(cx, cy, cz, rx, ry, rz, a1, a2, a3, level);
 }
 
+// An axis-aligned box from its minimum corner and side lengths: 12 faces,
+// 8 points.
+template <typename T>
+std::unique_ptr<STMesh<T>> createBoxMesh(T x0, T y0, T z0, T sx, T sy, T sz);
+
+// The box with its sides cut into nx, ny, nz cells along x, y, z (each at
+// least 1), two triangles a cell: 4 (nx ny + ny nz + nx nz) faces.
+template <typename T>
+std::unique_ptr<STMesh<T>> createSubdividedBoxMesh(T x0, T y0, T z0, T sx, T sy, T sz, int nx, int ny,
+                                                   int nz);
+
 // The first three corners of every polygon as one triangle, merged into a new
 // mesh with the automatic tolerance. Works on any list of records with a
 // `corners` list of Vec3<double>; polygons with fewer than three corners

@@ -1,5 +1,6 @@
 #include "structure/mesh/MeshList.h"
 
+#include "core/TSUtilityLib/Logger.h"
 #include "core/results/BuildInfo.h"
 #include "structure/files/open/OpenFile.h"
 #include "structure/mesh/MeshFileHeaders.h"
@@ -119,8 +120,21 @@ Vec3<double> MeshList<T>::colorOf(unsigned material) const
 }
 
 template <typename T>
+bool MeshList<T>::coloursCover(bool partsWithoutFaces) const
+{
+    for (const Part& part : meshes)
+        if ((partsWithoutFaces || part->faceCount() != 0) && part->material >= colors.size()) {
+            logDebug("Mesh list: material %u has no colour; nothing written\n", unsigned(part->material));
+            return false;
+        }
+    return true;
+}
+
+template <typename T>
 bool MeshList<T>::writeOBJ(const QString& path, T scale)
 {
+    if (!coloursCover(false))
+        return false;
     const QFileInfo info(path);
     QString mtlName = firstDotBaseName(path) + QStringLiteral(".mtl");
     mtlName.replace(QLatin1Char(' '), QLatin1Char('_'));
@@ -166,6 +180,12 @@ bool MeshList<T>::writeSTL(const QString& path, bool ascii, T scale, bool splitB
         return closeFile(file);
     }
 
+    for (const Part& part : meshes)
+        if (part->material >= kMaterialFiles && part->faceCount() != 0) {
+            logDebug("Mesh list: material %u is above 15 and has no file of its own; nothing written\n",
+                     unsigned(part->material));
+            return false;
+        }
     std::array<std::uint64_t, kMaterialFiles> faceCounts{};
     for (const Part& part : meshes)
         if (part->material < kMaterialFiles)
@@ -185,13 +205,10 @@ bool MeshList<T>::writeSTL(const QString& path, bool ascii, T scale, bool splitB
         if (!ascii)
             writeSTLHeader(files[i], static_cast<std::uint32_t>(faceCounts[i]), unit);
     }
-    // Material numbers above 15 have no file; their parts are not written.
     for (std::size_t j = 0; j < meshes.size(); ++j) {
         const unsigned m = meshes[j]->material;
         if (m < kMaterialFiles && files[m])
             meshes[j]->writeSTL(files[m], static_cast<std::uint32_t>(j), ascii, scale, solidText(j));
-        else if (m >= kMaterialFiles && meshes[j]->faceCount() != 0)
-            ok = false;
     }
     for (std::FILE* file : files)
         if (file && !closeFile(file))
@@ -202,6 +219,8 @@ bool MeshList<T>::writeSTL(const QString& path, bool ascii, T scale, bool splitB
 template <typename T>
 bool MeshList<T>::writeVRML(const QString& path, T scale)
 {
+    if (!coloursCover(true))
+        return false;
     std::FILE* file = openFile(path, QStringLiteral("w"));
     if (!file)
         return false;
@@ -211,6 +230,34 @@ bool MeshList<T>::writeVRML(const QString& path, T scale)
         part->writeVRML(file, c.x, c.y, c.z, static_cast<double>(scale));
     }
     return closeFile(file);
+}
+
+template <typename T>
+std::uint32_t MeshList<T>::getNumberOfFaceGroups() const
+{
+    std::uint32_t n = 0;
+    for (const Part& part : meshes)
+        n += static_cast<std::uint32_t>(part->faceGroups.size());
+    return n;
+}
+
+template <typename T>
+void MeshList<T>::mergeByMaterial()
+{
+    std::vector<Part> result;
+    for (Part& part : meshes) {
+        if (part->faceCount() == 0)
+            continue;
+        auto same = std::find_if(result.begin(), result.end(),
+                                 [&part](const Part& kept) { return kept->material == part->material; });
+        if (same != result.end())
+            (*same)->merge(*part);
+        else
+            result.push_back(std::move(part));
+    }
+    meshes = std::move(result);
+    for (Part& part : meshes)
+        part->updateNormals();
 }
 
 template class MeshList<float>;

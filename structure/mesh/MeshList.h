@@ -41,6 +41,12 @@ public:
     // The largest label when the parts' labels are numbered one after another:
     // the sum of (maxLabel + 1) in 16-bit arithmetic, minus 1; -1 when empty.
     int getMaxLabel() const;
+    // Sum of the parts' face-group counts; it groups nothing itself.
+    std::uint32_t getNumberOfFaceGroups() const;
+    // One part per material number, at the place of its first part with
+    // faces; later parts of it are merged in, parts without faces dropped,
+    // and every remaining part gets fresh normals.
+    void mergeByMaterial();
     // The parts' common box, anchored at the origin: each coordinate starts
     // at 0 and only moves outwards.
     Vec3<T> getMin() const;
@@ -58,7 +64,9 @@ public:
     // One VRML 2.0 file, one shape per part.
     bool writeVRML(const QString& path, T scale);
     // Each writer skips a file that cannot be opened and goes on with the
-    // others; false when a file could not be opened or written.
+    // others; false when a file could not be opened or written. A material in
+    // use without a colour (OBJ, VRML) or above 15 (STL split by material)
+    // writes nothing and gives false with a debug line naming it.
 
     QString unit = QStringLiteral("micron");
     std::vector<Part> meshes;
@@ -68,6 +76,7 @@ public:
 
 private:
     Vec3<double> colorOf(unsigned material) const;
+    bool coloursCover(bool partsWithoutFaces) const;
 };
 
 extern template class MeshList<float>;

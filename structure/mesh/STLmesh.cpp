@@ -4,9 +4,11 @@
 #include "structure/files/open/OpenFile.h"
 #include "structure/mesh/MeshFileHeaders.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace tessaro {
 
@@ -37,6 +39,178 @@ void STLmesh<T>::addTriangle(const Triangle<T>& t, int label)
     }
 }
 
+template <typename T>
+void STLmesh<T>::addTriangle(const Triangle<T>& t, const Vec3<T>& normal, int label)
+{
+    addTriangle(t, label);
+    normals.back() = normal;
+}
+
+namespace {
+
+template <typename T>
+void growBox(Vec3<T>& lo, Vec3<T>& hi, const Vec3<T>& cornerLo, const Vec3<T>& cornerHi)
+{
+    for (int k = 0; k < 3; ++k) {
+        if (cornerLo[k] < lo[k])
+            lo[k] = cornerLo[k];
+        if (cornerHi[k] > hi[k])
+            hi[k] = cornerHi[k];
+    }
+}
+
+}  // namespace
+
+template <typename T>
+void STLmesh<T>::computeBoundingBox()
+{
+    const T M = std::numeric_limits<T>::max();
+    bbMin = Vec3<T>(M, M, M);
+    bbMax = Vec3<T>(-M, -M, -M);
+    for (const Triangle<T>& t : triangles)
+        growBox(bbMin, bbMax, t.minCorner(), t.maxCorner());
+}
+
+template <typename T>
+void STLmesh<T>::scale(const Vec3<T>& f)
+{
+    const auto mul = [&f](Vec3<T>& v) {
+        v.x *= f.x;
+        v.y *= f.y;
+        v.z *= f.z;
+    };
+    mul(bbMin);
+    mul(bbMax);
+    for (Triangle<T>& t : triangles) {
+        mul(t.p0);
+        mul(t.p1);
+        mul(t.p2);
+    }
+}
+
+template <typename T>
+void STLmesh<T>::append(STLmesh other, bool renumber)
+{
+    const bool wasEmpty = triangles.empty();
+    triangles.insert(triangles.end(), other.triangles.begin(), other.triangles.end());
+    growBox(bbMin, bbMax, other.bbMin, other.bbMax);
+    for (const Triangle<T>& t : other.triangles)
+        normals.push_back(t.normal());
+    if (other.hasLabels && (hasLabels || wasEmpty)) {
+        // With no label here yet there is nothing to shift above.
+        std::uint32_t offset = 0;
+        if (renumber && !labels.empty())
+            offset = 1u + *std::max_element(labels.begin(), labels.end());
+        hasLabels = true;
+        for (std::uint16_t l : other.labels)
+            labels.push_back(static_cast<std::uint16_t>((l + offset) & 0xFFFFu));
+    } else {
+        labels.clear();
+        hasLabels = false;
+    }
+}
+
+template <typename T>
+void STLmesh<T>::clear()
+{
+    triangles.clear();
+    normals.clear();
+    if (hasLabels)
+        labels.clear();
+}
+
+template <typename T>
+void STLmesh<T>::removeTriangle(std::size_t i)
+{
+    triangles.erase(triangles.begin() + static_cast<std::ptrdiff_t>(i));
+    normals.erase(normals.begin() + static_cast<std::ptrdiff_t>(i));
+    if (hasLabels)
+        labels.erase(labels.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+template <typename T>
+void STLmesh<T>::flip()
+{
+    for (Triangle<T>& t : triangles)
+        t = t.flipped();
+}
+
+template <typename T>
+STLmesh<T> STLmesh<T>::removeDuplicateTriangles() const
+{
+    const std::size_t n = triangles.size();
+    std::vector<bool> repeated(n, false);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j)
+            if (triangles[i].sameAs(triangles[j])) {
+                repeated[i] = true;
+                repeated[j] = true;
+            }
+    STLmesh result;
+    for (std::size_t i = 0; i < n; ++i)
+        if (!repeated[i])
+            result.addTriangle(triangles[i], -1);
+    return result;
+}
+
+namespace {
+
+// Removes every triangle with both a and b as corners and moves, in each other
+// triangle, the first corner that agrees with a or b (p0 a, p0 b, p1 a, ...)
+// to m.
+template <typename T>
+void collapseSweep(STLmesh<T>& soup, const Vec3<T>& a, const Vec3<T>& b, const Vec3<T>& m)
+{
+    std::size_t j = 0;
+    while (j < soup.triangles.size()) {
+        Triangle<T>& t = soup.triangles[j];
+        if (t.hasPoints(a, b)) {
+            soup.removeTriangle(j);
+            continue;
+        }
+        for (Vec3<T>* c : {&t.p0, &t.p1, &t.p2}) {
+            if (isEqual(*c, a) || isEqual(*c, b)) {
+                *c = m;
+                break;
+            }
+        }
+        ++j;
+    }
+}
+
+template <typename T>
+Vec3<T> midpoint(const Vec3<T>& a, const Vec3<T>& b)
+{
+    using namespace meshvec;
+    return b * T(0.5) + a * T(0.5);
+}
+
+}  // namespace
+
+template <typename T>
+typename STLmesh<T>::EdgeList STLmesh<T>::collapseShortEdges(T ratio)
+{
+    EdgeList list;
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+        Vec3<T> a;
+        Vec3<T> b;
+        if (!triangles[i].shortEdge(ratio, a, b))
+            continue;
+        list.emplace_back(a, b);
+        // Triangle i has both ends and goes; the one moving into its place
+        // waits for the next pass.
+        collapseSweep(*this, a, b, midpoint(a, b));
+    }
+    return list;
+}
+
+template <typename T>
+void STLmesh<T>::collapseEdges(EdgeList list)
+{
+    for (const auto& [a, b] : list)
+        collapseSweep(*this, a, b, midpoint(a, b));
+}
+
 namespace {
 
 void putFloat(unsigned char*& out, double value)
@@ -64,7 +238,9 @@ bool STLmesh<T>::writeSTL(const QString& path, bool ascii, T scale, const QStrin
     if (ascii) {
         std::fprintf(file, "solid 0\n");
         for (std::size_t i = 0; i < triangles.size(); ++i) {
-            const Vec3<T>& n = normals[i];
+            // The stored normal as a unit vector, in single precision as the file holds it.
+            const Vec3<T> u = meshvec::normalized(normals[i]);
+            const Vec3<float> n(float(u.x), float(u.y), float(u.z));
             std::fprintf(file, "  facet normal %le %le %le\n", double(n.x), double(n.y), double(n.z));
             std::fprintf(file, "    outer loop\n");
             for (const Vec3<T>& v : corners(i))
@@ -79,7 +255,7 @@ bool STLmesh<T>::writeSTL(const QString& path, bool ascii, T scale, const QStrin
         for (std::size_t i = 0; i < triangles.size(); ++i) {
             unsigned char record[50];
             unsigned char* out = record;
-            const Vec3<T>& n = normals[i];
+            const Vec3<T> n = meshvec::normalized(normals[i]);
             putFloat(out, double(n.x));
             putFloat(out, double(n.y));
             putFloat(out, double(n.z));

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace tessaro {
@@ -17,6 +18,9 @@ template <typename T>
 class STLmesh
 {
 public:
+    // Point pairs (a, b) of collapsed sides, in the order they were collapsed.
+    using EdgeList = std::vector<std::pair<Vec3<T>, Vec3<T>>>;
+
     STLmesh();
 
     // label -1 means no label; a stored label is the low 16 bits of label. The
@@ -39,6 +43,34 @@ public:
     Vec3<T>& getNormal(std::size_t i) { return normals[i]; }
     std::uint16_t getLabel(std::size_t i) const { return labels[i]; }
     bool labelsInUse() const { return hasLabels; }
+
+    // As addTriangle(t, label), then the stored normal is the given one, as it is.
+    void addTriangle(const Triangle<T>& t, const Vec3<T>& normal, int label);
+    // The box becomes tight around the corners held now.
+    void computeBoundingBox();
+    // Every corner and the box, componentwise; normals stay.
+    void scale(const Vec3<T>& f);
+    // Appends other's triangles with recomputed normals and grows the box by
+    // other's box. Labels survive only when both soups have them (or this one
+    // held nothing); renumber shifts other's labels above the largest here.
+    void append(STLmesh other, bool renumber);
+    // Triangles, normals and labels go; the flags, the box and the unit stay.
+    void clear();
+    // Later entries move down; the box stays. i must be valid.
+    void removeTriangle(std::size_t i);
+    // Reverses every winding; the stored normals keep their direction.
+    void flip();
+
+    // A new soup of the triangles that occur once (winding ignored): every
+    // copy of a repeated triangle is dropped. Normals recomputed, no labels,
+    // unit "micron". Quadratic in the triangle count.
+    STLmesh removeDuplicateTriangles() const;
+    // Collapses, triangle by triangle, the first side whose share of the
+    // perimeter is below ratio into its midpoint, in every triangle of the
+    // soup; returns the collapsed pairs so that neighbouring soups can follow
+    // with collapseEdges. Normals and the box are left as they were.
+    EdgeList collapseShortEdges(T ratio);
+    void collapseEdges(EdgeList list);
 
     std::vector<Triangle<T>> triangles;
     std::vector<Vec3<T>> normals;

@@ -3,11 +3,13 @@
 #include "structure/mesh/IDX_mesh.h"
 
 #include "core/TSUtilityLib/Logger.h"
+#include "structure/files/open/OpenFile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <stdexcept>
 
 namespace tessaro {
 
@@ -161,6 +163,89 @@ std::int64_t ST_Edge<T>::twinFace() const
 }
 
 template <typename T>
+Vec3<T> ST_Edge<T>::twinSideNormal() const
+{
+    if (twin == -1)
+        return Vec3<T>();
+    const ST_Edge<T>* t = owner->edge(static_cast<std::uint64_t>(twin));
+    return t ? t->sideNormal : Vec3<T>();
+}
+
+template <typename T>
+std::int64_t ST_Edge<T>::otherPoint(std::int64_t p) const
+{
+    const std::int64_t end = endPoint();
+    if (p == start)
+        return end;
+    if (p == end)
+        return start;
+    std::fprintf(stderr, " point not on edge\n");
+    return -1;
+}
+
+template <typename T>
+std::int64_t ST_Edge<T>::otherFace(std::int64_t f) const
+{
+    const std::int64_t across = twinFace();
+    if (f == across)
+        return face;
+    if (f == face)
+        return across;
+    std::fprintf(stderr, " face not at edge\n");
+    return -1;
+}
+
+template <typename T>
+T ST_Edge<T>::length() const
+{
+    const Vec3<T>* a = positionOf(owner, start);
+    const Vec3<T>* b = positionOf(owner, endPoint());
+    return (a && b) ? meshvec::length(*b - *a) : T(0);
+}
+
+template <typename T>
+void ST_Edge<T>::reverse()
+{
+    const std::int64_t end = endPoint();
+    sideNormal = twinSideNormal();
+    start = end;
+}
+
+template <typename T>
+bool ST_Edge<T>::replaceFace(std::int64_t oldFace, std::int64_t newFace)
+{
+    if (face != oldFace)
+        return false;
+    face = newFace;
+    return true;
+}
+
+template <typename T>
+bool ST_Point<T>::isLinkedTo(std::int64_t q) const
+{
+    return edgeWith(q) != -1;
+}
+
+template <typename T>
+std::int64_t ST_Point<T>::edgeTo(std::int64_t q) const
+{
+    for (std::int64_t e : edgeStar(false))
+        if (const ST_Edge<T>* edge = owner->edge(static_cast<std::uint64_t>(e)); edge && edge->endPoint() == q)
+            return e;
+    return -1;
+}
+
+template <typename T>
+std::int64_t ST_Point<T>::edgeWith(std::int64_t q) const
+{
+    for (std::int64_t e : edgeStar(false))
+        if (const ST_Edge<T>* edge = owner->edge(static_cast<std::uint64_t>(e));
+            edge && (edge->start == q || edge->endPoint() == q))
+            return e;
+    return -1;
+}
+
+template <typename T>
 std::int64_t ST_Face<T>::point1() const
 {
     return startOf(owner, edge1);
@@ -204,6 +289,61 @@ std::int64_t ST_Face<T>::findoppPt(std::int64_t e) const
         return point2();
     logDebug("ST_Face::findoppPt:  edge no %d not in face\n", static_cast<int>(e));
     return -1;
+}
+
+template <typename T>
+std::int64_t ST_Face<T>::GetEdge(std::int64_t a, std::int64_t b) const
+{
+    const std::int64_t p1 = point1(), p2 = point2(), p3 = point3();
+    const auto joins = [a, b](std::int64_t u, std::int64_t v) { return (a == u && b == v) || (a == v && b == u); };
+    if (joins(p3, p1))
+        return edge3;
+    if (joins(p1, p2))
+        return edge1;
+    if (joins(p2, p3))
+        return edge2;
+    logDebug("ERROR: Unkown Points for this Edge");
+    throw std::runtime_error("Edge not in triangle in ST_face/GetEdge");
+}
+
+template <typename T>
+std::int64_t ST_Face<T>::longestEdge() const
+{
+    std::int64_t best = edge1;
+    T longest = T(-1);
+    for (std::int64_t e : {edge1, edge2, edge3}) {
+        const ST_Edge<T>* edge = owner->edge(static_cast<std::uint64_t>(e));
+        const T l = edge ? edge->length() : T(0);
+        if (l > longest) {
+            longest = l;
+            best = e;
+        }
+    }
+    return best;
+}
+
+template <typename T>
+T ST_Face<T>::sideRatio() const
+{
+    const Vec3<T>* P1 = positionOf(owner, point1());
+    const Vec3<T>* P2 = positionOf(owner, point2());
+    const Vec3<T>* P3 = positionOf(owner, point3());
+    if (!P1 || !P2 || !P3)
+        return T(1e10);
+    const T a = length(*P3 - *P1), b = length(*P3 - *P2), c = length(*P1 - *P2);
+    const T m = std::min({a, b, c});
+    return m == T(0) ? T(1e10) : c / m;
+}
+
+template <typename T>
+bool ST_Face<T>::replaceEdge(std::int64_t oldEdge, std::int64_t newEdge)
+{
+    for (std::int64_t* slot : {&edge1, &edge2, &edge3})
+        if (*slot == oldEdge) {
+            *slot = newEdge;
+            return true;
+        }
+    return false;
 }
 
 template <typename T>
@@ -290,7 +430,10 @@ STMesh<T>::STMesh(const STMesh& other)
       principalCurvature2(other.principalCurvature2),
       principalDirection1(other.principalDirection1),
       principalDirection2(other.principalDirection2),
-      pointArea(other.pointArea)
+      pointArea(other.pointArea),
+      faceCurvature(other.faceCurvature),
+      faceArea(other.faceArea),
+      faceCurvatureValid(other.faceCurvatureValid)
 {
     for (auto& p : points)
         p.owner = this;
@@ -372,6 +515,10 @@ std::int64_t STMesh<T>::addEdge(const ST_Edge<T>& e)
 template <typename T>
 bool STMesh<T>::build(const STLmesh<T>& soup, bool checkOrientation, double tolerance)
 {
+    if (checkOrientation && std::isnan(tolerance)) {
+        logDebug("ST_mesh: a merge tolerance that is not a number is refused\n");
+        return false;
+    }
     bbMin = soup.getMin();
     bbMax = soup.getMax();
     IDX_mesh<T> idx;
@@ -462,6 +609,114 @@ void STMesh<T>::createFromIDX(const IDX_mesh<T>& idx)
     computeSideNormals();
     computeFaceAreas();
     computePointNormals();
+}
+
+template <typename T>
+std::int64_t STMesh<T>::findEdge(std::int64_t a, std::int64_t b) const
+{
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        if (edges[i].start == a && edges[i].endPoint() == b)
+            return static_cast<std::int64_t>(i);
+    return -1;
+}
+
+template <typename T>
+std::uint32_t STMesh<T>::insertEdge(std::int64_t f, std::int32_t a, std::int32_t b)
+{
+    const std::int64_t N = static_cast<std::int64_t>(edges.size());
+    ST_Point<T>& A = points[static_cast<std::size_t>(a)];
+    for (std::int64_t e : A.edgeStar(false)) {
+        ST_Edge<T>& edge = edges[static_cast<std::size_t>(e)];
+        if (edge.endPoint() == b)
+            ++repeatedEdgeCount;
+        if (edge.start == b)
+            edge.twin = N;
+    }
+    ST_Edge<T> created(a, f, this);
+    for (std::int64_t e : A.edgeStar(false))
+        if (edges[static_cast<std::size_t>(e)].face == f) {
+            edges[static_cast<std::size_t>(e)].next = N;
+            break;
+        }
+    const std::vector<std::int64_t> starB = points[static_cast<std::size_t>(b)].edgeStar(false);
+    for (std::int64_t e : starB)
+        if (edges[static_cast<std::size_t>(e)].face == f) {
+            created.next = e;
+            break;
+        }
+    for (std::int64_t e : starB) {
+        ST_Edge<T>& s = edges[static_cast<std::size_t>(e)];
+        if (s.face != f && s.start == b && s.endPoint() == a) {
+            s.twin = N;
+            created.twin = e;
+            break;
+        }
+    }
+    A.edge = N;
+    edges.push_back(created);
+    return static_cast<std::uint32_t>(N);
+}
+
+template <typename T>
+void STMesh<T>::setAllLabels(std::uint16_t n)
+{
+    hasLabels = true;
+    labels.assign(faces.size(), n);
+    maxLabel = n;
+}
+
+template <typename T>
+bool STMesh<T>::writeDebugFile(const QString& path) const
+{
+    std::FILE* file = openFile(path, QStringLiteral("wb"));
+    if (!file)
+        return false;
+    const auto i32 = [](std::int64_t v) { return static_cast<int>(static_cast<std::int32_t>(v)); };
+    std::fprintf(file, "Typ STL\n[Vertecies]\n");
+    for (const ST_Point<T>& p : points)
+        std::fprintf(file, "{%le;%le;%le}\n", double(p.pos.x), double(p.pos.y), double(p.pos.z));
+    std::fprintf(file, "[/Vertecies]\n[Edges]\n");
+    for (const ST_Edge<T>& e : edges)
+        std::fprintf(file, "{%d;%d;%d;%d}\n", i32(e.start), i32(e.endPoint()), i32(e.face), i32(e.twinFace()));
+    std::fprintf(file, "[/Edges]\n[Faces]\n");
+    for (const ST_Face<T>& f : faces)
+        std::fprintf(file, "{%d;%d;%d}\n", i32(f.edge1), i32(f.edge2), i32(f.edge3));
+    std::fprintf(file, "[/Faces]\n");
+    const bool ok = !std::ferror(file);
+    return std::fclose(file) == 0 && ok;
+}
+
+template <typename T>
+bool STMesh<T>::buildFromIDX(const IDX_mesh<T>& idx, bool link)
+{
+    bbMin = idx.getMin();
+    bbMax = idx.getMax();
+    if (link)
+        createFromIDX(idx);
+    material = static_cast<std::uint16_t>(idx.getMaterial());
+    return true;
+}
+
+template <typename T>
+std::int64_t STMesh<T>::findPoint(const Vec3<T>& p) const
+{
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (isEqual(points[i].pos, p))
+            return static_cast<std::int64_t>(i);
+    return -1;
+}
+
+template <typename T>
+std::int64_t STMesh<T>::findPointCoarse(const Vec3<T>& p) const
+{
+    logDebug("using coars seach\n");
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Vec3<T>& q = points[i].pos;
+        if (std::abs(double(q.x) - double(p.x)) < 1e-9 && std::abs(double(q.y) - double(p.y)) < 1e-9 &&
+            std::abs(double(q.z) - double(p.z)) < 1e-9)
+            return static_cast<std::int64_t>(i);
+    }
+    return -1;
 }
 
 template <typename T>
@@ -674,6 +929,25 @@ void STMesh<T>::groupFacesByComponent()
 }
 
 template <typename T>
+void STMesh<T>::groupFacesByLabel()
+{
+    if (!hasLabels)
+        return;
+    faceGroups.assign(static_cast<std::size_t>(maxLabel) + 1, {});
+    std::size_t ungrouped = 0;
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        const std::uint16_t label = i < labels.size() ? labels[i] : noLabel;
+        if (label > maxLabel) {
+            ++ungrouped;
+            continue;
+        }
+        faceGroups[label].push_back(static_cast<std::int32_t>(i));
+    }
+    if (ungrouped != 0)
+        logDebug("%zu faces without a label group left out\n", ungrouped);
+}
+
+template <typename T>
 void STMesh<T>::computePointCurvature()
 {
     const std::size_t n = points.size();
@@ -774,7 +1048,9 @@ void STMesh<T>::computePointCurvature()
                 area += areaOf(e.face) * (theta > right ? T(0.5) : T(0.25));
             }
         }
-        const T scaled = area * T(4) / T(3);
+        // The mixed areas tile the surface, so dividing by them gives the
+        // continuum H and K; a 4/3 scale on them gave 3/4 of 1/r on a sphere.
+        const T scaled = area;
         pointArea[i] = scaled;
         const Vec3<T> k = sum * (T(1) / (T(2) * scaled));
         curvatureNormal[i] = k;

@@ -7,11 +7,11 @@ namespace tessaro {
 
 void SRKernel::setColorTable(const float* rgba, int count)
 {
-    if (!rgba || count < 1) {
+    if (!rgba || count < 1)
         m_colorTable.clear();
-        return;
-    }
-    m_colorTable.assign(rgba, rgba + 4 * count);
+    else
+        m_colorTable.assign(rgba, rgba + 4 * count);
+    settingsChanged(ColorTable);
 }
 
 void SRKernel::setUniformColor(float r, float g, float b, float a)
@@ -20,12 +20,15 @@ void SRKernel::setUniformColor(float r, float g, float b, float a)
     m_uniform[1] = g;
     m_uniform[2] = b;
     m_uniform[3] = a;
+    settingsChanged(UniformColor);
 }
 
 void SRKernel::setOpacityDistance(float distance)
 {
-    if (distance > 0.0f && std::isfinite(distance))
-        m_opacityDistance = distance;
+    if (!(distance > 0.0f && std::isfinite(distance)))
+        return;
+    m_opacityDistance = distance;
+    settingsChanged(OpacityDistance);
 }
 
 void SRKernel::setClipBox(float x0, float y0, float z0, float x1, float y1, float z1)
@@ -34,6 +37,7 @@ void SRKernel::setClipBox(float x0, float y0, float z0, float x1, float y1, floa
     std::copy(box, box + 6, m_clip);
     m_hasClip = true;
     setBounds(m_boundsMin, m_boundsMax);
+    settingsChanged(ClipBox);
 }
 
 void SRKernel::setBounds(const SRVec3& lo, const SRVec3& hi)

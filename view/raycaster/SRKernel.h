@@ -26,13 +26,18 @@ public:
     SRKernel& operator=(const SRKernel&) = delete;
 
     int kind() const { return m_kind; }
-    void setThreadCount(int count) { m_threadCount = count < 1 ? 1 : count; }
+    void setThreadCount(int count)
+    {
+        m_threadCount = count < 1 ? 1 : count;
+        settingsChanged(Threads);
+    }
     int threadCount() const { return m_threadCount; }
     // Null or a count below 1 drops the table (the uniform colour is used).
     void setColorTable(const float* rgba, int count);
     const std::vector<float>& colorTable() const { return m_colorTable; }
     int colorCount() const { return int(m_colorTable.size() / 4); }
     void setUniformColor(float r, float g, float b, float a);
+    const float* uniformColor() const { return m_uniform; }
     // Values that are not positive are ignored.
     void setOpacityDistance(float distance);
     float opacityDistance() const { return m_opacityDistance; }
@@ -58,6 +63,16 @@ public:
     float segmentOpacity(float alpha, float length) const;
 
 protected:
+    enum Setting
+    {
+        ColorTable,
+        UniformColor,
+        OpacityDistance,
+        ClipBox,
+        Threads
+    };
+    // Lets a handle pass a changed setting on to the kernel it owns.
+    virtual void settingsChanged(Setting) {}
     void setBounds(const SRVec3& lo, const SRVec3& hi);
     // The clip box within the bounds along the ray; false when it misses.
     bool clipRay(const SRVec3& origin, const SRVec3& direction, float& tmin, float& tmax) const;

@@ -1,10 +1,16 @@
 #include "view/raycaster/SRRenderer.h"
 
+#include "view/raycaster/SRRectilinearGrid.h"
+
 #include <algorithm>
 #include <cmath>
-#include <thread>
+#include <pthread.h>
+#include <semaphore.h>
 
 namespace tessaro {
+
+class SRRndr;
+extern "C" void* tileThreadMain(void* renderer);
 
 // The implementation object; it carries the front object's operations.
 class SRRndr
@@ -58,8 +64,46 @@ private:
         SRMatrix inverse;
         SRMatrix projectionModelView;
         SRVec3 lightObject;
+        // The camera's view direction in object space.
+        float forward[3] = {0.0f, 0.0f, -1.0f};
     };
-    void traceRow(const Frame& f, int j) const;
+    // One pixel's ray and what it has met so far.
+    struct PixelRay
+    {
+        std::size_t p = 0;
+        float nx = 0.0f;
+        float ny = 0.0f;
+        SRVec3 nearPoint;
+        SRVec3 dir;
+        bool valid = false;
+        float limit = 1.0f;
+        float sceneDepth = 1.0f;
+        float best = 1.0f;
+        bool hit = false;
+        float rgb[3] = {0.0f, 0.0f, 0.0f};
+        SRVec3 normal;
+    };
+    PixelRay pixelRay(const Frame& f, int i, int j) const;
+    bool castOne(const Frame& f, const SRKernel* k, PixelRay& r) const;
+    void castPacket(const Frame& f, PixelRay r[4]) const;
+    void shade(const Frame& f, const PixelRay& r) const;
+    void traceRow(const Frame& f, int j, int x0, int x1) const;
+    // Pixels [x, x + w) x [y, y + h) of the frame.
+    void renderTile(const Frame& f, int x, int y, int w, int h) const;
+    // The smallest power of two from 2 up for which the viewport has fewer
+    // than sixteen tiles per worker.
+    static int tileEdgeFor(int width, int height, int threads);
+
+public:
+    // Read by the worker entry and the front object.
+    void tileLoop(const Frame& f);
+    const Frame* frame = nullptr;
+    int tileEdge = 0;
+
+private:
+    // Guards nextTile: the workers take tiles in row order, bottom first.
+    sem_t tileCounter;
+    int nextTile = 0;
     bool occluded(const SRVec3& p, const SRVec3& l) const;
 };
 
@@ -90,73 +134,205 @@ bool SRRndr::occluded(const SRVec3& p, const SRVec3& l) const
     return false;
 }
 
-void SRRndr::traceRow(const Frame& f, int j) const
+SRRndr::PixelRay SRRndr::pixelRay(const Frame& f, int i, int j) const
 {
     const int w = viewport[2];
     const int h = viewport[3];
-    const SRVec3 light = lightDirection();
-    for (int i = 0; i < w; ++i) {
-        const std::size_t p = std::size_t(j) * std::size_t(w) + std::size_t(i);
-        const float nx = 2.0f * (float(i) + 0.5f) / float(w) - 1.0f;
-        const float ny = 2.0f * (float(j) + 0.5f) / float(h) - 1.0f;
-        const SRVec3 nearPoint = unproject(f.inverse, nx, ny, -1.0f);
-        const SRVec3 farPoint = unproject(f.inverse, nx, ny, 1.0f);
-        const SRVec3 dir = farPoint - nearPoint;
-        const float dd = dot(dir, dir);
-        if (dd <= 0.0f)
+    PixelRay r;
+    r.p = std::size_t(j) * std::size_t(w) + std::size_t(i);
+    r.nx = 2.0f * (float(i) + 0.5f) / float(w) - 1.0f;
+    r.ny = 2.0f * (float(j) + 0.5f) / float(h) - 1.0f;
+    r.nearPoint = unproject(f.inverse, r.nx, r.ny, -1.0f);
+    const SRVec3 farPoint = unproject(f.inverse, r.nx, r.ny, 1.0f);
+    r.dir = farPoint - r.nearPoint;
+    const float dd = dot(r.dir, r.dir);
+    r.valid = dd > 0.0f;
+    if (!r.valid)
+        return r;
+    // The scene's depth limits the rays: what lies behind is hidden.
+    r.limit = 1.0f;
+    r.sceneDepth = useSceneBuffers ? depth[r.p] : 1.0f;
+    if (r.sceneDepth < 1.0f)
+        r.limit = dot(unproject(f.inverse, r.nx, r.ny, 2.0f * r.sceneDepth - 1.0f) - r.nearPoint, r.dir) / dd;
+    r.best = r.limit;
+    return r;
+}
+
+bool SRRndr::castOne(const Frame& f, const SRKernel* k, PixelRay& r) const
+{
+    float c[3];
+    SRVec3 n;
+    float t = 0.0f;
+    if (const auto* grid = dynamic_cast<const SRRectilinearGrid*>(k)) {
+        // Grids are traced by their kernel, with the camera's direction.
+        const SRFloat1 o[3] = {r.nearPoint.x, r.nearPoint.y, r.nearPoint.z};
+        const SRFloat1 d[3] = {r.dir.x, r.dir.y, r.dir.z};
+        SRFloat1 tmax = r.best;
+        SRFloat1 colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        SRFloat1 normal[3] = {0.0f, 0.0f, 0.0f};
+        if (!grid->kernel().castRay(f.forward, o, d, SRFloat1(0.0f), tmax, colour, normal).bits())
+            return false;
+        t = tmax.v;
+        for (int ch = 0; ch < 3; ++ch)
+            c[ch] = colour[ch].v;
+        n = {normal[0].v, normal[1].v, normal[2].v};
+    } else if (!k->castRay(r.nearPoint, r.dir, 0.0f, r.best, c, n, t) || t > r.best) {
+        return false;
+    }
+    r.best = t;
+    r.hit = true;
+    std::copy(c, c + 3, r.rgb);
+    r.normal = n;
+    return true;
+}
+
+void SRRndr::castPacket(const Frame& f, PixelRay r[4]) const
+{
+    for (SRKernel* k : list) {
+        const auto* grid = dynamic_cast<const SRRectilinearGrid*>(k);
+        if (!grid) {
+            for (int lane = 0; lane < 4; ++lane)
+                if (r[lane].valid)
+                    castOne(f, k, r[lane]);
             continue;
-        // The scene's depth limits the rays: what lies behind is hidden.
-        float limit = 1.0f;
-        const float sceneDepth = useSceneBuffers ? depth[p] : 1.0f;
-        if (sceneDepth < 1.0f)
-            limit = dot(unproject(f.inverse, nx, ny, 2.0f * sceneDepth - 1.0f) - nearPoint, dir) / dd;
-        float out[3] = {0.0f, 0.0f, 0.0f};
-        if (useSceneBuffers)
-            for (int c = 0; c < 3; ++c)
-                out[c] = float(color[4 * p + std::size_t(c)]) / 255.0f;
-        float best = limit;
-        bool hit = false;
-        float rgb[3] = {0.0f, 0.0f, 0.0f};
-        SRVec3 normal;
-        for (SRKernel* k : list) {
-            float c[3];
-            SRVec3 n;
-            float t = 0.0f;
-            if (k->castRay(nearPoint, dir, 0.0f, best, c, n, t) && t <= best) {
-                best = t;
-                hit = true;
-                std::copy(c, c + 3, rgb);
-                normal = n;
+        }
+        SRFloat4 o[3];
+        SRFloat4 d[3];
+        o[0] = SRFloat4(r[0].nearPoint.x, r[1].nearPoint.x, r[2].nearPoint.x, r[3].nearPoint.x);
+        o[1] = SRFloat4(r[0].nearPoint.y, r[1].nearPoint.y, r[2].nearPoint.y, r[3].nearPoint.y);
+        o[2] = SRFloat4(r[0].nearPoint.z, r[1].nearPoint.z, r[2].nearPoint.z, r[3].nearPoint.z);
+        d[0] = SRFloat4(r[0].dir.x, r[1].dir.x, r[2].dir.x, r[3].dir.x);
+        d[1] = SRFloat4(r[0].dir.y, r[1].dir.y, r[2].dir.y, r[3].dir.y);
+        d[2] = SRFloat4(r[0].dir.z, r[1].dir.z, r[2].dir.z, r[3].dir.z);
+        // An invalid lane gets an empty interval.
+        SRFloat4 tmax(r[0].valid ? r[0].best : -1.0f, r[1].valid ? r[1].best : -1.0f,
+                      r[2].valid ? r[2].best : -1.0f, r[3].valid ? r[3].best : -1.0f);
+        SRFloat4 colour[4];
+        SRFloat4 normal[3];
+        const int hits = signMask(grid->kernel().castRay(f.forward, o, d, SRFloat4(0.0f), tmax, colour, normal));
+        for (int lane = 0; lane < 4; ++lane) {
+            if (!((hits >> lane) & 1))
+                continue;
+            r[lane].best = tmax[lane];
+            r[lane].hit = true;
+            for (int ch = 0; ch < 3; ++ch)
+                r[lane].rgb[ch] = colour[ch][lane];
+            r[lane].normal = {normal[0][lane], normal[1][lane], normal[2][lane]};
+        }
+    }
+}
+
+void SRRndr::shade(const Frame& f, const PixelRay& r) const
+{
+    const SRVec3 light = lightDirection();
+    const std::size_t p = r.p;
+    float out[3] = {0.0f, 0.0f, 0.0f};
+    if (useSceneBuffers)
+        for (int c = 0; c < 3; ++c)
+            out[c] = float(color[4 * p + std::size_t(c)]) / 255.0f;
+    float outDepth = r.sceneDepth;
+    if (r.hit) {
+        const SRVec3 normal = r.normal;
+        const std::array<float, 4> ne = transform(modelView, normal.x, normal.y, normal.z, 0.0f);
+        SRVec3 n = normalized({ne[0], ne[1], ne[2]});
+        float lit = 1.0f;
+        const SRVec3 at = r.nearPoint + r.dir * r.best;
+        if (shadows && occluded(at + normal * 1e-3f, f.lightObject))
+            lit = 0.0f;
+        const float diffuse = std::max(0.0f, dot(n, light)) * lit;
+        const SRVec3 rr = n * (2.0f * dot(n, light)) - light;
+        const float highlight = dot(n, light) > 0.0f ? specular * std::pow(std::max(0.0f, rr.z), 16.0f) * lit : 0.0f;
+        for (int c = 0; c < 3; ++c)
+            out[c] = r.rgb[c] * (ambient + (1.0f - ambient) * diffuse) + highlight;
+        const std::array<float, 4> clip = transform(f.projectionModelView, at.x, at.y, at.z, 1.0f);
+        outDepth = clip[3] != 0.0f ? std::clamp(0.5f * clip[2] / clip[3] + 0.5f, 0.0f, 1.0f) : 0.0f;
+    }
+    if (overlay) {
+        float acc[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        overlay->composite(r.nearPoint, r.dir, 0.0f, r.best, acc);
+        for (int c = 0; c < 3; ++c)
+            out[c] = acc[c] + (1.0f - acc[3]) * out[c];
+    }
+    for (int c = 0; c < 3; ++c)
+        const_cast<SRRndr*>(this)->color[4 * p + std::size_t(c)] = toByte(out[c]);
+    if (r.hit || !useSceneBuffers)
+        const_cast<SRRndr*>(this)->color[4 * p + 3] = 255;
+    const_cast<SRRndr*>(this)->depth[p] = outDepth;
+}
+
+void SRRndr::traceRow(const Frame& f, int j, int x0, int x1) const
+{
+    for (int i = x0; i < x1; ++i) {
+        PixelRay r = pixelRay(f, i, j);
+        if (!r.valid)
+            continue;
+        for (SRKernel* k : list)
+            castOne(f, k, r);
+        shade(f, r);
+    }
+}
+
+void SRRndr::renderTile(const Frame& f, int x, int y, int w, int h) const
+{
+    int j = y;
+    if (packets) {
+        // 2x2 blocks, lanes (x, y), (x+1, y), (x, y+1), (x+1, y+1); an odd
+        // last row or column is traced ray by ray.
+        for (; j + 1 < y + h; j += 2) {
+            int i = x;
+            for (; i + 1 < x + w; i += 2) {
+                PixelRay r[4] = {pixelRay(f, i, j), pixelRay(f, i + 1, j), pixelRay(f, i, j + 1),
+                                 pixelRay(f, i + 1, j + 1)};
+                castPacket(f, r);
+                for (const PixelRay& ray : r)
+                    if (ray.valid)
+                        shade(f, ray);
+            }
+            if (i < x + w) {
+                traceRow(f, j, i, x + w);
+                traceRow(f, j + 1, i, x + w);
             }
         }
-        float outDepth = sceneDepth;
-        if (hit) {
-            const std::array<float, 4> ne = transform(modelView, normal.x, normal.y, normal.z, 0.0f);
-            SRVec3 n = normalized({ne[0], ne[1], ne[2]});
-            float lit = 1.0f;
-            const SRVec3 at = nearPoint + dir * best;
-            if (shadows && occluded(at + normal * 1e-3f, f.lightObject))
-                lit = 0.0f;
-            const float diffuse = std::max(0.0f, dot(n, light)) * lit;
-            const SRVec3 r = n * (2.0f * dot(n, light)) - light;
-            const float highlight = dot(n, light) > 0.0f ? specular * std::pow(std::max(0.0f, r.z), 16.0f) * lit : 0.0f;
-            for (int c = 0; c < 3; ++c)
-                out[c] = rgb[c] * (ambient + (1.0f - ambient) * diffuse) + highlight;
-            const std::array<float, 4> clip = transform(f.projectionModelView, at.x, at.y, at.z, 1.0f);
-            outDepth = clip[3] != 0.0f ? std::clamp(0.5f * clip[2] / clip[3] + 0.5f, 0.0f, 1.0f) : 0.0f;
-        }
-        if (overlay) {
-            float acc[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-            overlay->composite(nearPoint, dir, 0.0f, best, acc);
-            for (int c = 0; c < 3; ++c)
-                out[c] = acc[c] + (1.0f - acc[3]) * out[c];
-        }
-        for (int c = 0; c < 3; ++c)
-            const_cast<SRRndr*>(this)->color[4 * p + std::size_t(c)] = toByte(out[c]);
-        if (hit || !useSceneBuffers)
-            const_cast<SRRndr*>(this)->color[4 * p + 3] = 255;
-        const_cast<SRRndr*>(this)->depth[p] = outDepth;
     }
+    for (; j < y + h; ++j)
+        traceRow(f, j, x, x + w);
+}
+
+
+int SRRndr::tileEdgeFor(int width, int height, int threads)
+{
+    const auto tiles = [&](int edge) {
+        return std::int64_t((height + edge - 1) / edge) * std::int64_t((width + edge - 1) / edge);
+    };
+    int edge = 2;
+    while (tiles(edge) >= 16 * std::int64_t(threads))
+        edge *= 2;
+    return edge;
+}
+
+void SRRndr::tileLoop(const Frame& f)
+{
+    const int w = viewport[2];
+    const int h = viewport[3];
+    const int columns = (w + tileEdge - 1) / tileEdge;
+    const int rows = (h + tileEdge - 1) / tileEdge;
+    for (;;) {
+        sem_wait(&tileCounter);
+        const int e = nextTile++;
+        sem_post(&tileCounter);
+        if (e >= columns * rows)
+            return;
+        const int x = tileEdge * (e % columns);
+        const int y = tileEdge * (e / columns);
+        renderTile(f, x, y, x + tileEdge >= w ? w - x : tileEdge, y + tileEdge >= h ? h - y : tileEdge);
+    }
+}
+
+extern "C" void* tileThreadMain(void* renderer)
+{
+    auto* r = static_cast<SRRndr*>(renderer);
+    r->tileLoop(*r->frame);
+    return nullptr;
 }
 
 bool SRRndr::render()
@@ -175,23 +351,38 @@ bool SRRndr::render()
     const SRVec3 l = lightDirection();
     const std::array<float, 4> lo = transform(mvInverse, l.x, l.y, l.z, 0.0f);
     f.lightObject = normalized({lo[0], lo[1], lo[2]});
+    const std::array<float, 4> fo = transform(mvInverse, 0.0f, 0.0f, -1.0f, 0.0f);
+    const SRVec3 forward = normalized({fo[0], fo[1], fo[2]});
+    f.forward[0] = forward.x;
+    f.forward[1] = forward.y;
+    f.forward[2] = forward.z;
     if (!useSceneBuffers) {
         std::fill(color.begin(), color.end(), 0);
         std::fill(depth.begin(), depth.end(), 1.0f);
     }
     if (!drawKernels || (list.empty() && !overlay))
         return true;
-    const int threads = std::clamp(threadCount, 1, h);
-    std::vector<std::thread> workers;
-    const auto work = [&](int first) {
-        for (int j = first; j < h; j += threads)
-            traceRow(f, j);
-    };
-    for (int k = 1; k < threads; ++k)
-        workers.emplace_back(work, k);
-    work(0);
-    for (std::thread& t : workers)
-        t.join();
+    if (threadCount <= 1) {
+        tileEdge = 0;
+        renderTile(f, 0, 0, w, h);
+        return true;
+    }
+    tileEdge = tileEdgeFor(w, h, threadCount);
+    nextTile = 0;
+    frame = &f;
+    sem_init(&tileCounter, 0, 1);
+    std::vector<pthread_t> workers(static_cast<std::size_t>(threadCount));
+    std::vector<bool> started(workers.size(), false);
+    for (std::size_t k = 0; k < workers.size(); ++k)
+        started[k] = pthread_create(&workers[k], nullptr, tileThreadMain, this) == 0;
+    // Should no worker start, the tiles are still all drawn, here.
+    if (std::none_of(started.begin(), started.end(), [](bool b) { return b; }))
+        tileLoop(f);
+    for (std::size_t k = 0; k < workers.size(); ++k)
+        if (started[k])
+            pthread_join(workers[k], nullptr);
+    sem_destroy(&tileCounter);
+    frame = nullptr;
     return true;
 }
 
@@ -210,6 +401,7 @@ void SRRenderer::setThreadCount(int count)
         m_rndr->threadCount = count;
 }
 int SRRenderer::threadCount() const { return m_rndr->threadCount; }
+int SRRenderer::tileEdge() const { return m_rndr->tileEdge; }
 
 void SRRenderer::setProjectionMatrix(const float m[16]) { std::copy(m, m + 16, m_rndr->projection.begin()); }
 void SRRenderer::setModelViewMatrix(const float m[16]) { std::copy(m, m + 16, m_rndr->modelView.begin()); }

@@ -25,8 +25,9 @@ public:
     SRRenderer(const SRRenderer&) = delete;
     SRRenderer& operator=(const SRRenderer&) = delete;
 
-    // Packets and asynchronous frames are accepted settings; frames are
-    // traced ray by ray and render returns with the frame finished.
+    // With packets (the default) grids are traced in 2x2 pixel blocks, other
+    // kernels ray by ray. Asynchronous frames are an accepted setting:
+    // render returns with the frame finished.
     void setPackets(bool on);
     void setAsynchronous(bool on);
     void setUseSceneBuffers(bool on);
@@ -35,6 +36,9 @@ public:
     bool shadows() const;
     void setThreadCount(int count);
     int threadCount() const;
+    // Side of the square tiles of the last frame in pixels (0: one thread
+    // drew the whole viewport). Workers take tiles from a shared counter.
+    int tileEdge() const;
 
     void setProjectionMatrix(const float m[16]);
     void setModelViewMatrix(const float m[16]);

@@ -136,7 +136,11 @@ TEST(ModuleCommandTablesTest, AnalysisNamesCreateTheirCommandsAndTwins)
     } rows[] = {{"Lacuvar:GeometricPSD", false},          {"Lacuvar:GeometricPSD:PostProcessing", true},
                 {"Lacuvar:PorosimetryPSD", false},        {"Lacuvar:PorosimetryPSD:PostProcessing", true},
                 {"Filomant:FiberParameterEstimator", false}, {"Filomant:LoadOrientationArrows", false},
-                {"Tensivar:LoadPMA", false}};
+                {"Tensivar:LoadPMA", false},
+                {"Lacuvar:ChordLengthDistribution", false}, {"Lacuvar:ChordLengthDistribution:PostProcessing", true},
+                {"Lacuvar:BubblePoint", false},           {"Lacuvar:EDT", false},
+                {"Lacuvar:OpenAndClosedPorosity", false}, {"Lacuvar:EstimateSurface", false},
+                {"Lacuvar:ThreePhaseLine", false},        {"Lacuvar:AnalyzePorosity", false}};
     for (const auto& row : rows) {
         const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(row.name));
         ASSERT_NE(cmd, nullptr) << row.name;

@@ -24,7 +24,6 @@ namespace tessaro {
 
 namespace {
 
-constexpr int kLargestCylinderCount = 32767;
 const char* const kLengthKeys[3] = {"LengthX", "LengthY", "LengthZ"};
 
 }  // namespace
@@ -112,7 +111,7 @@ bool CanceloCylinderCmd::checkPreconditions()
                                  .arg(QLatin1String(axes[a]));
             return false;
         }
-        if (roundedCount(m_lengths[a] / m_voxelLength) > kLargestCylinderCount) {
+        if (roundedCount(m_lengths[a] / m_voxelLength) > kLargestCount) {
             m_errorMessage = QStringLiteral("The '%1' gives more than 32767 voxels.").arg(QLatin1String(kLengthKeys[a]));
             return false;
         }

@@ -25,8 +25,6 @@ namespace tessaro {
 
 namespace {
 
-constexpr int kLargestFoilCount = 32767;
-
 // The half size of slice t in 0..1 from the bottom (b) to the top (a) half
 // size; curved walls change slowly at the narrow end.
 double sliceHalfSize(double b, double a, double t, bool curved)
@@ -158,7 +156,7 @@ bool CanceloFoilCmd::checkPreconditions()
                               m_periodic ? m_cells[1] * m_deltaY : m_lengthY, m_inlet + m_layerHeight + m_outlet};
     for (double e : extent) {
         const double n = std::round(e / h);
-        if (!(n >= 1.0 && n <= kLargestFoilCount)) {
+        if (!(n >= 1.0 && n <= kLargestCount)) {
             m_errorMessage = QStringLiteral("Each voxel count of the foil must lie in 1 to 32767.");
             return false;
         }

@@ -16,8 +16,6 @@ namespace tessaro {
 
 namespace {
 
-constexpr int kLargestSphereCount = 32767;
-
 QString positiveMessage(const char* key)
 {
     return QStringLiteral("The '%1' must be positive.").arg(QLatin1String(key));
@@ -169,7 +167,7 @@ bool CanceloSphereCmd::checkParameters()
         }
     }
     for (int n : {m_lattice.nx, m_lattice.ny, m_lattice.nz}) {
-        if (n <= 0 || n > kLargestSphereCount) {
+        if (n <= 0 || n > kLargestCount) {
             m_errorMessage =
                 QStringLiteral("The structure would have %1 x %2 x %3 voxels; each count must lie in 1 to 32767.")
                     .arg(m_lattice.nx)

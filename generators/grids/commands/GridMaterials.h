@@ -9,6 +9,9 @@ namespace tessaro {
 
 class SettingsMap;
 
+// The most voxels a grid command makes along one axis.
+inline constexpr int kLargestCount = 32767;
+
 // The keys of a grid command's object materials: material blocks (and, in
 // release 2014 blocks, IDs), ID keys and the old ID keys of releases before
 // 2014, one per object kind.

@@ -5,6 +5,7 @@
 #include "generators/objectediting/commands/DeleteSelectedTadCmd.h"
 #include "generators/objectediting/commands/ReassignSelectedTadCmd.h"
 #include "generators/objectediting/dialogs/SelectionTable.h"
+#include "generators/objectediting/dialogs/StoreCommandParameters.h"
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/MaterialIDInput.h"
 #include "gui/windowhost/RunInGui.h"
@@ -15,20 +16,6 @@
 #include <QPushButton>
 
 namespace tessaro {
-
-namespace {
-
-// The run reads its values from the current settings under the command's
-// name, so the dialog puts them there first; a recorded macro carries them.
-void storeObjectEditParameters(Cmd& cmd)
-{
-    SettingsMap& current = SettingsStore::instance().current;
-    current.setPrefix(cmd.getName());
-    cmd.writeParameters(current);
-    current.resetPrefix();
-}
-
-}  // namespace
 
 TADSelectionDialog::TADSelectionDialog(QWidget* parent)
     : QDialog(parent, selectionPanelFlags)
@@ -84,7 +71,7 @@ void TADSelectionDialog::deleteClicked()
 void TADSelectionDialog::materialClicked()
 {
     ReassignSelectedTadCmd cmd(m_materialID->currentIndex());
-    storeObjectEditParameters(cmd);
+    storeCommandParameters(cmd);
     if (runInGui(cmd, true, QStringLiteral("Solidra")))
         markStructureModified();
 }

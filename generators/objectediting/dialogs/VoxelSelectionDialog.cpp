@@ -5,6 +5,7 @@
 #include "generators/objectediting/commands/DilateSelectedVoxCmd.h"
 #include "generators/objectediting/commands/ReassignSelectedVoxCmd.h"
 #include "generators/objectediting/dialogs/SelectionTable.h"
+#include "generators/objectediting/dialogs/StoreCommandParameters.h"
 #include "gui/inputs/BoolInput.h"
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/MaterialIDInput.h"
@@ -18,20 +19,6 @@
 #include <QPushButton>
 
 namespace tessaro {
-
-namespace {
-
-// The run reads its values from the current settings under the command's
-// name, so the dialog puts them there first; a recorded macro carries them.
-void storeVoxelEditParameters(Cmd& cmd)
-{
-    SettingsMap& current = SettingsStore::instance().current;
-    current.setPrefix(cmd.getName());
-    cmd.writeParameters(current);
-    current.resetPrefix();
-}
-
-}  // namespace
 
 namespace {
 
@@ -106,7 +93,7 @@ void VoxelSelectionDialog::clearClicked()
 void VoxelSelectionDialog::materialClicked()
 {
     ReassignSelectedVoxCmd cmd(m_newID->currentIndex(), m_component->isChecked());
-    storeVoxelEditParameters(cmd);
+    storeCommandParameters(cmd);
     if (runInGui(cmd, true, QStringLiteral("Morvane")))
         markStructureModified();
 }
@@ -119,7 +106,7 @@ void VoxelSelectionDialog::dilateClicked()
     cmd.setReassignOnly(m_reassignOnly->isChecked());
     cmd.setRadius(m_radius->value());
     cmd.setApplyToComponent(m_component->isChecked());
-    storeVoxelEditParameters(cmd);
+    storeCommandParameters(cmd);
     if (runInGui(cmd, true, QStringLiteral("Morvane"))) {
         markStructureModified();
         TS& core = TS::instance();

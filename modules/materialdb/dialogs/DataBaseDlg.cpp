@@ -190,6 +190,14 @@ void DataBaseDlg::addMaterial()
         messageBoxCritical(this, QStringLiteral("Error"), QStringLiteral("No material name is given!"), MsgOk, MsgOk);
         return;
     }
+    if (!isMaterialFileName(name)) {
+        messageBoxCritical(this, QStringLiteral("Error"),
+                           QStringLiteral("The material name '") + name +
+                               QStringLiteral("' is used as a file name: it must not be '.' or '..' and must not "
+                                              "hold a '/'."),
+                           MsgOk, MsgOk);
+        return;
+    }
     const QString key = entryKey(m_tree->materialCount() + 1);
     logDebug("%s is %s.\n", name.toUtf8().constData(), key.toUtf8().constData());
     // A new entry counts as written by this release, so that the type chosen
@@ -243,6 +251,8 @@ void DataBaseDlg::pickDBClicked()
     if (QMessageBox::question(this, QStringLiteral("Save Data-Base"),
                               QStringLiteral("Save Current Data-Base '") + m_folder + QStringLiteral("'?"),
                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
+        if (!checkTabs())
+            return;
         m_map = m_tabs->getMap();
         saveDataBase();
     }
@@ -277,8 +287,12 @@ void DataBaseDlg::saveDataBase()
 {
     setMaterialDataBaseLoaded(false);
     m_map.resetPrefix();
-    if (!m_map.contains(entryKey(1)))
-        deleteAllMaterialFiles(m_folder);
+    // An emptied data base removes the materials that were read, not every
+    // text file of the folder.
+    if (!m_map.contains(entryKey(1))) {
+        for (int k = 1; m_readMap.contains(entryKey(k)); ++k)
+            deleteMaterialFile(m_folder, m_readMap.getString(entryKey(k) + QStringLiteral(":Name"), QString()));
+    }
     // Deletions first, so that a material deleted and added again is kept.
     for (const QString& name : m_deleted) {
         deleteMaterialFile(m_folder, name);
@@ -299,8 +313,19 @@ void DataBaseDlg::saveDataBase()
     m_deleted.clear();
 }
 
+bool DataBaseDlg::checkTabs()
+{
+    const QString error = m_tabs->inputError();
+    if (error.isEmpty())
+        return true;
+    messageBoxCritical(this, QStringLiteral("Error"), error, MsgOk, MsgOk);
+    return false;
+}
+
 void DataBaseDlg::createDB()
 {
+    if (!checkTabs())
+        return;
     setMaterialDataBaseLoaded(false);
     m_map = m_tabs->getMap();
     saveDataBase();

@@ -58,6 +58,9 @@ public slots:
     void clickedCancel();
 
 private:
+    // False, with a critical box, while the tabs hold edits that cannot be stored.
+    bool checkTabs();
+
     void showTabsOrEmptyLabel();
 
     QLabel* m_folderLabel = nullptr;

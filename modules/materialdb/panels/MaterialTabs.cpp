@@ -711,6 +711,16 @@ void MaterialTabs::writeDiffusionBlock(SettingsMap& map)
     map.pop(1);
 }
 
+QString MaterialTabs::inputError() const
+{
+    if (m_key.isEmpty() || !m_propertyBoxes[1] || !m_propertyBoxes[1]->isChecked())
+        return QString();
+    const QString error = m_mechanics->inputError();
+    return error.isEmpty() ? error
+                           : QStringLiteral("Material '") + m_nameLabel->text() +
+                                 QStringLiteral("', mechanical properties:\n") + error;
+}
+
 SettingsMap MaterialTabs::getMap()
 {
     m_map.resetPrefix();

@@ -53,6 +53,8 @@ public:
     SettingsMap getMap();
     // The map and folder only; the pages stay until the next setMaterial.
     void setDataBase(const SettingsMap& map, const QString& folder);
+    // Why the shown entry's edits cannot be stored, empty when they can.
+    QString inputError() const;
     // Puts one full key (entry key, ":", inner key) and shows its entry.
     void setValue(const QString& key, const QString& value);
 

@@ -112,6 +112,11 @@ void MechanicsSelectorWidget::setFluidMode(bool on)
     m_editor->setFluidMode(on);
 }
 
+QString MechanicsSelectorWidget::inputError() const
+{
+    return m_editor->isHidden() ? QString() : m_editor->inputError();
+}
+
 void MechanicsSelectorWidget::SelectedChanged(int index)
 {
     if (index < 0)

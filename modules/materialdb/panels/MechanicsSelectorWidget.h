@@ -31,6 +31,8 @@ public:
     // Empty, not defined properties; the editor reset and hidden.
     void reset();
     void setFluidMode(bool on);
+    // The law editor's reason why the law on display cannot be stored.
+    QString inputError() const;
 
     MechanicsWidget* editor() const { return m_editor; }
     QGroupBox* selectionGroup() const { return m_group; }

@@ -1,17 +1,26 @@
 #include "modules/materialdb/panels/MechanicsWidget.h"
 
+#include "core/startup/Config.h"
+#include "core/startup/MessageBox.h"
+#include "core/TSUtilityLib/Logger.h"
 #include "core/settings/vocabulary/KeyPath.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
 #include "gui/widgets/ExtendedTableWidget.h"
+#include "gui/windowhost/WindowHost.h"
+#include "solverrun/process/ScriptManager.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QDoubleValidator>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidgetItem>
 
@@ -176,6 +185,13 @@ void MechanicsWidget::buildPages()
     umatGrid->addWidget(new QLabel(QStringLiteral("UMAT File (*.f,*.so)")), 1, 0);
     m_umatFile = new QLineEdit;
     umatGrid->addWidget(m_umatFile, 1, 1);
+    m_browse = new QPushButton(QStringLiteral("Browse..."));
+    umatGrid->addWidget(m_browse, 1, 2);
+    m_edit = new QPushButton(QStringLiteral("Edit"));
+    m_edit->setToolTip(QStringLiteral("Edit the selected .tmc file.\n") + textEditorHelpText());
+    umatGrid->addWidget(m_edit, 2, 2);
+    connect(m_browse, &QPushButton::clicked, this, &MechanicsWidget::browse);
+    connect(m_edit, &QPushButton::clicked, this, &MechanicsWidget::edit);
     umatGrid->addWidget(new QLabel(QStringLiteral("UMAT Material Law")), 3, 0);
     m_umatLawName = new QLineEdit;
     umatGrid->addWidget(m_umatLawName, 3, 1);
@@ -226,22 +242,106 @@ void MechanicsWidget::fillUmatTable(QTableWidget* table, const QStringList& name
     table->resizeColumnsToContents();
 }
 
+namespace {
+
+// A cell of blanks counts as empty.
+QString nonBlankCellText(const QTableWidget* table, int r, int c)
+{
+    const QTableWidgetItem* item = table->item(r, c);
+    return item && !item->text().trimmed().isEmpty() ? item->text() : QString();
+}
+
+}  // namespace
+
 void MechanicsWidget::readUmatTable(const QTableWidget* table, QStringList& names, std::vector<double>& values,
                                     QStringList& descriptions)
 {
-    // Empty cells are skipped column by column; a value that is no number reads as 0.
-    auto text = [table](int r, int c) {
-        const QTableWidgetItem* item = table->item(r, c);
-        return item ? item->text() : QString();
-    };
+    // Only whole rows are taken, so that the three lists stay aligned; a
+    // value that is no number reads as 0.
     for (int r = 0; r < table->rowCount(); ++r) {
-        if (const QString t = text(r, 0); !t.isEmpty())
-            names << t;
-        if (const QString t = text(r, 1); !t.isEmpty())
-            values.push_back(t.toDouble());
-        if (const QString t = text(r, 2); !t.isEmpty())
-            descriptions << t;
+        const QString name = nonBlankCellText(table, r, 0);
+        const QString value = nonBlankCellText(table, r, 1);
+        if (name.isEmpty() || value.isEmpty())
+            continue;
+        names << name;
+        values.push_back(value.toDouble());
+        descriptions << nonBlankCellText(table, r, 2);
     }
+    // Trailing empty descriptions carry nothing and no later row needs their place.
+    while (!descriptions.isEmpty() && descriptions.last().isEmpty())
+        descriptions.removeLast();
+}
+
+QString MechanicsWidget::umatTableError(const QTableWidget* table, const QString& title)
+{
+    for (int r = 0; r < table->rowCount(); ++r) {
+        const bool name = !nonBlankCellText(table, r, 0).isEmpty();
+        const bool value = !nonBlankCellText(table, r, 1).isEmpty();
+        const bool description = !nonBlankCellText(table, r, 2).isEmpty();
+        if (name == value && (name || !description))
+            continue;
+        const QString missing = !name ? QStringLiteral("a name") : QStringLiteral("a value");
+        return QStringLiteral("%1, row %2: the row needs %3, or leave the whole row empty.")
+            .arg(title)
+            .arg(r + 1)
+            .arg(missing);
+    }
+    return QString();
+}
+
+QString MechanicsWidget::inputError() const
+{
+    if (m_fluidMode || MaterialLaw::typeFromName(m_type->getCurrentKey()) != MaterialLawType::UMAT)
+        return QString();
+    QString error = umatTableError(m_umatParameters, QStringLiteral("Material Parameters"));
+    if (error.isEmpty())
+        error = umatTableError(m_umatStateVariables, QStringLiteral("State Variables"));
+    return error;
+}
+
+void MechanicsWidget::browse()
+{
+    const QString settings = Config::instance().settingsFolder();
+    QFileDialog chooser(WindowHost::instance(), QStringLiteral("Select File"), settings,
+                        QStringLiteral("UMAT Source & Precompiled (*.f *.so)"));
+    chooser.setFileMode(QFileDialog::ExistingFile);
+    chooser.setOption(QFileDialog::DontResolveSymlinks, true);
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        return;
+    const QString path = chooser.selectedFiles().first();
+    if (path.isEmpty())
+        return;
+    logDebug("File-Name: %s.\n", path.toUtf8().constData());
+    logDebug("Directory: %s.\n", settings.toUtf8().constData());
+    const QFileInfo info(path);
+    QString text = path;
+    if (info.isAbsolute() && !m_folder.isEmpty() && info.absolutePath().startsWith(m_folder)) {
+        text = info.absoluteFilePath();
+        if (text.startsWith(settings))
+            text.remove(0, settings.size());
+        while (text.startsWith(QLatin1Char('/')) || text.startsWith(QLatin1Char('\\')))
+            text.remove(0, 1);
+    }
+    m_umatFile->setText(text);
+}
+
+void MechanicsWidget::edit()
+{
+    QString path = m_umatFile->text();
+    if (path.isEmpty()) {
+        messageBoxInformation(nullptr, QStringLiteral("Data-Base Dialog"),
+                              QStringLiteral("No Fortran source files (*.f) is specified."), MsgOk, MsgOk);
+        return;
+    }
+    if (QFileInfo(path).suffix() != QLatin1String("f")) {
+        messageBoxInformation(nullptr, QStringLiteral("Data-Base Dialog"),
+                              QStringLiteral("You can only edit Fortran source files (*.f) with a text editor."),
+                              MsgOk, MsgOk);
+        return;
+    }
+    if (QFileInfo(path).isRelative())
+        path = Config::instance().settingsFolder() + QLatin1Char('/') + path;
+    openTextEditor(path);
 }
 
 void MechanicsWidget::elaModeChanged(int index)

@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QLineEdit;
+class QPushButton;
 class QTableWidget;
 class QTabWidget;
 
@@ -48,6 +49,10 @@ public:
     // An empty isotropic law.
     void reset();
     void setFluidMode(bool on);
+    // Why the inputs on display cannot be stored, empty when they can: a UMAT
+    // table row with a name but no value or a value but no name would shift
+    // the later entries of its column against their names.
+    QString inputError() const;
     // The name the next law() carries.
     const QString& lawName() const { return m_lawName; }
     void setLawName(const QString& name) { m_lawName = name; }
@@ -57,6 +62,18 @@ public:
     QWidget* page(Page p) const { return m_pages[p]; }
     // The 13 thermal-expansion inputs over all pages.
     const std::vector<DoubleInput*>& thermalExpansionInputs() const { return m_expansionInputs; }
+    QLineEdit* umatFileEdit() const { return m_umatFile; }
+    QPushButton* browseButton() const { return m_browse; }
+    QPushButton* editButton() const { return m_edit; }
+    QTableWidget* umatParameterTable() const { return m_umatParameters; }
+    QTableWidget* umatStateVariableTable() const { return m_umatStateVariables; }
+
+public slots:
+    // Chooses the UMAT file; one below the data-base folder is stored
+    // relative to the settings folder.
+    void browse();
+    // Opens a Fortran source (".f") in the text editor.
+    void edit();
 
 private slots:
     void elaModeChanged(int index);
@@ -80,8 +97,10 @@ private:
     static QTableWidget* addUmatTable(QTabWidget* tabs, const QString& title, const QString& nameHeader);
     static void fillUmatTable(QTableWidget* table, const QStringList& names, const std::vector<double>& values,
                               const QStringList& descriptions);
+    // Rows with a name and a value; a description stays with its row.
     static void readUmatTable(const QTableWidget* table, QStringList& names, std::vector<double>& values,
                               QStringList& descriptions);
+    static QString umatTableError(const QTableWidget* table, const QString& title);
 
     QString m_folder;
     QString m_lawName;
@@ -116,6 +135,8 @@ private:
     Inputs3 m_neo{};
     Inputs3 m_mooney{};
     QLineEdit* m_umatFile = nullptr;
+    QPushButton* m_browse = nullptr;
+    QPushButton* m_edit = nullptr;
     QLineEdit* m_umatLawName = nullptr;
     ComboInput* m_umatType = nullptr;
     DoubleInput* m_umatA = nullptr;

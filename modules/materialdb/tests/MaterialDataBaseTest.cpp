@@ -134,6 +134,54 @@ TEST_F(MaterialDataBaseTest, UnwritableMaterialIsReportedAndNothingIsLeft)
     EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
+TEST_F(MaterialDataBaseTest, NamesThatAreNoSingleFileNameAreNeitherWrittenNorDeleted)
+{
+    const std::filesystem::path parent = folder.parent_path() / (folder.filename().string() + "_parent");
+    const std::filesystem::path inner = parent / "db";
+    std::filesystem::create_directories(inner / "a");
+    testing::writeFile(parent / "x.txt", "outside");
+    testing::writeFile(inner / "a" / "b.txt", "inside a sub-folder");
+    const QString dir = QString::fromStdString(inner.string());
+    for (const char* name : {"../x", "a/b", ".", "..", ""}) {
+        SCOPED_TRACE(name);
+        testing::LogCapture log;
+        writeMaterialFile(dir, QString::fromLatin1(name), testing::mapOf(QStringLiteral("Type Solid")));
+        EXPECT_NE(log.qtext().indexOf(QStringLiteral("Could not write material '") + QString::fromLatin1(name) +
+                                      QStringLiteral("'!")),
+                  -1)
+            << log.text();
+        deleteMaterialFile(dir, QString::fromLatin1(name));
+    }
+    const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    EXPECT_FALSE(isMaterialFileName(nul));
+    writeMaterialFile(dir, nul, testing::mapOf(QStringLiteral("Type Solid")));
+    EXPECT_EQ(testing::readFile(parent / "x.txt"), "outside");
+    EXPECT_EQ(testing::readFile(inner / "a" / "b.txt"), "inside a sub-folder");
+    EXPECT_FALSE(std::filesystem::exists(parent / "db.txt"));
+    EXPECT_FALSE(std::filesystem::exists(parent / ".txt"));
+    EXPECT_FALSE(std::filesystem::exists(inner / ".txt"));
+    EXPECT_FALSE(std::filesystem::exists(inner / "..txt"));
+    EXPECT_FALSE(std::filesystem::exists(inner / "a.txt"));
+}
+
+TEST_F(MaterialDataBaseTest, ReplacingAMaterialLeavesNoTemporaryAndKeepsItsMode)
+{
+    addMaterial("Glass.txt", "Type Fluid");
+    std::filesystem::permissions(folder / "Glass.txt", std::filesystem::perms::owner_read |
+                                                           std::filesystem::perms::owner_write |
+                                                           std::filesystem::perms::group_read);
+    writeMaterialFile(QString::fromStdString(folder.string()), QStringLiteral("Glass"),
+                      testing::mapOf(QStringLiteral("Type Solid")));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"Glass.txt"});
+    EXPECT_EQ(std::filesystem::status(folder / "Glass.txt").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read);
+    EXPECT_EQ(dataBase().getString(QStringLiteral("Material1:Type")), QStringLiteral("Solid"));
+}
+
 TEST_F(MaterialDataBaseTest, DeletesOneOrEveryTextFile)
 {
     addMaterial("A.txt", "Type Solid");

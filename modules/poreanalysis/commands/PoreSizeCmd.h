@@ -27,6 +27,7 @@ public:
 protected:
     // "MIP" or "PSD": selects the report heading and the diameter label.
     virtual QString kind() const = 0;
+    void resetHistogramOptions() { m_options.setDefaults(); }
 
 private:
     // The distribution's own parameters travel unchanged: the computation

@@ -2,9 +2,15 @@
 
 #include "structure/mesh/tests/MeshTestSupport.h"
 
+#include "core/testsupport/TestDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace tessaro {
 namespace {
@@ -132,6 +138,126 @@ TEST(PolygonMeshTest, FirstThreeCornersOfEachPolygonFormAClosedMesh)
     EXPECT_EQ(mesh->pointCount(), 4u);
     EXPECT_EQ(mesh->faceCount(), 4u);
     testing::expectClosedSphereTopology(*mesh);
+}
+
+template <typename T>
+class BoxMeshTest : public ::testing::Test
+{
+};
+
+TYPED_TEST_SUITE(BoxMeshTest, CoordinateTypes);
+
+TYPED_TEST(BoxMeshTest, BoxesAreClosedWithOutwardAxisNormals)
+{
+    using T = TypeParam;
+    const T x0 = T(-1), y0 = T(2), z0 = T(0.5), sx = T(1), sy = T(2), sz = T(3);
+    const Vec3<T> centre(x0 + sx / 2, y0 + sy / 2, z0 + sz / 2);
+    struct Case
+    {
+        int nx, ny, nz;
+        std::size_t faces, points;
+    };
+    // (0, 0, 0) stands for the plain box.
+    const Case cases[] = {{0, 0, 0, 12, 8}, {1, 1, 1, 12, 8}, {2, 3, 4, 104, 54}, {5, 1, 2, 68, 36}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.nx << " " << c.ny << " " << c.nz);
+        auto mesh = c.nx == 0 ? createBoxMesh<T>(x0, y0, z0, sx, sy, sz)
+                              : createSubdividedBoxMesh<T>(x0, y0, z0, sx, sy, sz, c.nx, c.ny, c.nz);
+        EXPECT_EQ(mesh->faceCount(), c.faces);
+        EXPECT_EQ(mesh->pointCount(), c.points);
+        testing::expectClosedSphereTopology(*mesh);
+        EXPECT_NEAR(testing::signedVolume(*mesh), double(sx * sy * sz), 1e-5);
+        EXPECT_NEAR(testing::angleDeficitSum(*mesh), 4 * M_PI, 1e-9);
+        for (const auto& f : mesh->faces) {
+            Vec3<T> a, b, d;
+            f.corners(a, b, d);
+            const Vec3<T> outward = (a + b + d) * (T(1) / T(3)) - centre;
+            const int axis = std::abs(f.normal.x) == T(1) ? 0 : (std::abs(f.normal.y) == T(1) ? 1 : 2);
+            EXPECT_EQ(std::abs(f.normal[axis]), T(1));
+            EXPECT_GT(f.normal[axis] * outward[axis], T(0));
+        }
+        for (const auto& p : mesh->points) {
+            EXPECT_TRUE(p.pos.x == x0 || p.pos.x == x0 + sx || p.pos.y == y0 || p.pos.y == y0 + sy ||
+                        p.pos.z == z0 || p.pos.z == z0 + sz);
+        }
+    }
+}
+
+TEST(BoxMeshTest, OneCellBoxSplitsTwoSidesAlongTheOtherDiagonal)
+{
+    // Sides x = x0 and y = y1 of the subdivided box are cut along the other
+    // diagonal than those of the plain box; the others agree.
+    auto plain = createBoxMesh<double>(0, 0, 0, 1, 1, 1);
+    auto cells = createSubdividedBoxMesh<double>(0, 0, 0, 1, 1, 1, 1, 1, 1);
+    const auto diagonals = [](const STMesh<double>& mesh, int axis, double at) {
+        std::vector<std::pair<Vec3<double>, Vec3<double>>> out;
+        for (const auto& e : mesh.edges) {
+            const Vec3<double> a = mesh.points[std::size_t(e.start)].pos;
+            const Vec3<double> b = mesh.points[std::size_t(e.endPoint())].pos;
+            const Vec3<double> d = b - a;
+            const int zeros = (d.x == 0) + (d.y == 0) + (d.z == 0);
+            if (zeros == 1 && a[axis] == at && b[axis] == at &&
+                std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z))
+                out.emplace_back(a, b);
+        }
+        return out;
+    };
+    EXPECT_NE(diagonals(*plain, 0, 0.0), diagonals(*cells, 0, 0.0));
+    EXPECT_NE(diagonals(*plain, 1, 1.0), diagonals(*cells, 1, 1.0));
+    EXPECT_EQ(diagonals(*plain, 0, 1.0), diagonals(*cells, 0, 1.0));
+    EXPECT_EQ(diagonals(*plain, 2, 0.0), diagonals(*cells, 2, 0.0));
+}
+
+TEST(SphereMeshTest, GaussBonnetAndVolumeApproachTheBall)
+{
+    double previous = 0.0;
+    const double r = 3.0, ball = 4.0 / 3.0 * M_PI * r * r * r;
+    for (int level = 0; level <= 4; ++level) {
+        SCOPED_TRACE(level);
+        auto mesh = createSphereMesh<double>(1, 2, 3, r, level);
+        EXPECT_NEAR(testing::angleDeficitSum(*mesh), 4 * M_PI, 1e-9);
+        const double v = testing::signedVolume(*mesh);
+        EXPECT_GT(v, previous);
+        EXPECT_LT(v, ball);
+        previous = v;
+    }
+    EXPECT_NEAR(previous / ball, 1.0, 0.01);
+}
+
+TEST(MeshInvariantsTest, ClosedOutwardSurfacesKeepEulerAndGaussBonnet)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<std::unique_ptr<STMesh<double>>()> make;
+    };
+    const auto roundTrip = [](std::unique_ptr<STMesh<double>> mesh, bool ascii) {
+        const auto path = testing::testDir() / "roundtrip.stl";
+        mesh->toSTLmesh().writeSTL(QString::fromStdString(path.string()), ascii, 1.0, QStringLiteral("written by Tessaro"));
+        auto back = std::make_unique<STMesh<double>>();
+        back->readSTL(QString::fromStdString(path.string()), true, true, -1.0);
+        return back;
+    };
+    const Case cases[] = {
+        {"ellipsoid", [] { return createEllipsoidMesh<double>(1, 2, 3, 3, 2, 1, 0.3, 0.7, 3); }},
+        {"oriented ellipsoid",
+         [] {
+             return createOrientedEllipsoidMesh<double>(0, 0, 0, 1, 2, 3, Vec3<double>(0, 1, 0), Vec3<double>(0, 0, 1),
+                                                        Vec3<double>(1, 0, 0), 2);
+         }},
+        {"box", [] { return createBoxMesh<double>(-1, -2, -3, 2, 4, 6); }},
+        {"subdivided box", [] { return createSubdividedBoxMesh<double>(0, 0, 0, 1, 1, 1, 3, 2, 4); }},
+        {"binary round trip", [&] { return roundTrip(createSphereMesh<double>(0, 0, 0, 1, 3), false); }},
+        {"ASCII round trip", [&] { return roundTrip(createBoxMesh<double>(0, 0, 0, 1, 2, 3), true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto mesh = c.make();
+        ASSERT_GT(mesh->faceCount(), 0u);
+        testing::expectClosedSphereTopology(*mesh);
+        EXPECT_GT(testing::signedVolume(*mesh), 0.0);
+        EXPECT_NEAR(testing::angleDeficitSum(*mesh), 4 * M_PI, 1e-9);
+    }
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include "structure/mesh/MeshList.h"
 
+#include "structure/mesh/MeshFactory.h"
+#include "structure/mesh/tests/MeshTestSupport.h"
+
 #include "core/results/BuildInfo.h"
 #include "core/testsupport/TestDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -196,7 +200,17 @@ TEST(MeshListTest, VrmlWritesAShapePerPartInItsMaterialColour)
     list.setColors({V(0.25, 0.5, 0.75)});
     list.addMesh(strip(1, 0));
     list.addMesh(std::make_unique<STMesh<double>>());
-    list.getMesh(1)->material = 7;  // no colour entry: drawn red
+    list.getMesh(1)->material = 7;
+    // A material without a colour is refused, naming it, and nothing is written.
+    {
+        testing::LogCapture log;
+        EXPECT_FALSE(list.writeVRML(QStringLiteral("scene.wrl"), 1e-3));
+        EXPECT_EQ(log.count("material 7 has no colour"), 1);
+        EXPECT_FALSE(std::filesystem::exists("scene.wrl"));
+    }
+    std::vector<V> colours(8, V(1, 0, 0));
+    colours[0] = V(0.25, 0.5, 0.75);
+    list.setColors(colours);
     ASSERT_TRUE(list.writeVRML(QStringLiteral("scene.wrl"), 1e-3));
     const std::string text = readFile("scene.wrl");
     EXPECT_EQ(text.rfind(std::string("#VRML V2.0 utf8\n#written by Tessaro (") + BuildInfo::releaseText() +
@@ -218,6 +232,96 @@ TEST(MeshListTest, WritersReportFilesThatCannotBeOpened)
     EXPECT_FALSE(list.writeSTL(missing + QStringLiteral(".stl"), false, 1.0, true));
     EXPECT_FALSE(list.writeOBJ(missing + QStringLiteral(".obj"), 1.0));
     EXPECT_FALSE(list.writeVRML(missing + QStringLiteral(".wrl"), 1.0));
+}
+
+TEST(MeshListTest, MergeByMaterialJoinsPartsInFirstPlaceAndDropsEmptyOnes)
+{
+    MeshList<double> list;
+    const double x[3] = {0, 3, 6};
+    const std::uint16_t materials[3] = {2, 1, 2};
+    for (int i = 0; i < 3; ++i) {
+        auto part = createBoxMesh<double>(x[i], 0, 0, 1, 1, 1);
+        part->material = materials[i];
+        part->groupFacesByComponent();
+        list.addMesh(std::move(part));
+    }
+    auto empty = std::make_unique<STMesh<double>>();
+    empty->material = 4;
+    list.addMesh(std::move(empty));
+    EXPECT_EQ(list.getNumberOfFaceGroups(), 3u);
+    list.mergeByMaterial();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list.getMesh(0)->material, 2);
+    EXPECT_EQ(list.getMesh(0)->faceCount(), 24u);
+    EXPECT_EQ(list.getMesh(0)->pointCount(), 16u);
+    EXPECT_EQ(list.getMesh(1)->material, 1);
+    EXPECT_EQ(list.getMesh(1)->faceCount(), 12u);
+    // Fresh normals on the merged part: every face normal is a unit axis.
+    for (const auto& f : list.getMesh(0)->faces)
+        EXPECT_NEAR(std::abs(f.normal.x) + std::abs(f.normal.y) + std::abs(f.normal.z), 1.0, 1e-12);
+    MeshList<double> none;
+    none.mergeByMaterial();
+    EXPECT_EQ(none.size(), 0u);
+}
+
+TEST(MeshListTest, SplitFilesRefuseMaterialsAboveFifteen)
+{
+    MeshList<double> list;
+    list.addMesh(strip(1, 0));
+    list.getMesh(0)->material = 16;
+    testing::LogCapture log;
+    EXPECT_FALSE(list.writeSTL(QStringLiteral("big.stl"), false, 1.0, true));
+    EXPECT_EQ(log.count("material 16 is above 15"), 1);
+    EXPECT_FALSE(std::filesystem::exists("big_16.stl"));
+    EXPECT_FALSE(list.writeOBJ(QStringLiteral("big.obj"), 1.0));  // and it has no colour
+    EXPECT_TRUE(list.writeSTL(QStringLiteral("big.stl"), false, 1.0, false));
+}
+
+TEST(MeshListTest, ObjAndVrmlFilesAreReadByMeshioAndVtk)
+{
+    MeshList<double> list;
+    list.setColors({V(1, 0, 0), V(0, 1, 0)});
+    list.addMesh(createBoxMesh<double>(0, 0, 0, 1, 2, 3));
+    auto sphere = createSphereMesh<double>(5, 0, 0, 1, 2);
+    sphere->material = 1;
+    list.addMesh(std::move(sphere));
+    ASSERT_TRUE(list.writeOBJ(QStringLiteral("parts.obj"), 2.0));
+    ASSERT_TRUE(list.writeVRML(QStringLiteral("parts.wrl"), 2.0));
+    const QString dir = QString::fromStdString(testing::testDir().string());
+    if (testing::pythonHas("meshio")) {
+        bool ok = false;
+        const std::string out = testing::runPython(R"(
+import sys, io, meshio, numpy as np
+# The face lines separate their indices by ", " as the format here has it;
+# standard readers want blanks, so the commas go before meshio reads it.
+text = open(sys.argv[1]).read()
+lines = [l.replace(",", " ") if l.startswith("f ") else l for l in text.split("\n")]
+open(sys.argv[1] + ".std.obj", "w").write("\n".join(lines))
+m = meshio.read(sys.argv[1] + ".std.obj")
+tri = np.concatenate([c.data for c in m.cells if c.type == "triangle"])
+print(len(m.points), len(tri), "%.6f" % m.points[:, 0].max(), int(tri.max()))
+)", {dir + QStringLiteral("/parts.obj")}, ok);
+        ASSERT_TRUE(ok);
+        // 8 + 66 points, 12 + 128 triangles, x up to 2 * 6, indices across both parts.
+        EXPECT_EQ(QString::fromStdString(out).trimmed().toStdString(), "74 140 12.000000 73");
+        EXPECT_NE(testing::readFile(testing::testDir() / "parts.mtl").find("newmtl 1\nKa 0.000000e+00 1.000000e+00"),
+                  std::string::npos);
+    }
+    if (testing::pythonHas("vtk")) {
+        bool ok = false;
+        const std::string out = testing::runPython(R"(
+import sys, vtk
+imp = vtk.vtkVRMLImporter()
+imp.SetFileName(sys.argv[1])
+imp.Update()
+actors = imp.GetRenderer().GetActors()
+actors.InitTraversal()
+polys = [actors.GetNextActor().GetMapper().GetInput().GetNumberOfPolys() for i in range(actors.GetNumberOfItems())]
+print(" ".join(str(p) for p in polys))
+)", {dir + QStringLiteral("/parts.wrl")}, ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(QString::fromStdString(out).trimmed().toStdString(), "12 128");
+    }
 }
 
 }  // namespace

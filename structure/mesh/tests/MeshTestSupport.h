@@ -3,8 +3,13 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "structure/mesh/STMesh.h"
 
+#include <QProcess>
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -63,6 +68,65 @@ void expectClosedSphereTopology(const STMesh<T>& mesh)
     const auto F = static_cast<long long>(mesh.faceCount());
     EXPECT_EQ(V - E + F, 2);
     EXPECT_EQ(mesh.repeatedEdgeCount, 0u);
+}
+
+// Volume enclosed by the faces, by the divergence theorem over the corners
+// point3, point1, point2: positive when the normals point outwards.
+template <typename T>
+double signedVolume(const STMesh<T>& mesh)
+{
+    double v = 0.0;
+    for (const ST_Face<T>& f : mesh.faces) {
+        Vec3<T> a, b, c;
+        f.corners(a, b, c);
+        const Vec3<double> A(a.x, a.y, a.z), B(b.x, b.y, b.z), C(c.x, c.y, c.z);
+        v += meshvec::dot(A, meshvec::cross(B, C)) / 6.0;
+    }
+    return v;
+}
+
+// Sum over the points of 2 pi minus the angles of the faces around them.
+template <typename T>
+double angleDeficitSum(const STMesh<T>& mesh)
+{
+    std::vector<double> angles(mesh.pointCount(), 0.0);
+    for (const ST_Face<T>& f : mesh.faces) {
+        Vec3<T> P[3];
+        f.corners(P[0], P[1], P[2]);
+        const std::int64_t ids[3] = {f.point3(), f.point1(), f.point2()};
+        for (int k = 0; k < 3; ++k) {
+            const Vec3<double> a(P[k].x, P[k].y, P[k].z);
+            const Vec3<double> b(P[(k + 1) % 3].x, P[(k + 1) % 3].y, P[(k + 1) % 3].z);
+            const Vec3<double> c(P[(k + 2) % 3].x, P[(k + 2) % 3].y, P[(k + 2) % 3].z);
+            const Vec3<double> u = meshvec::normalized(meshvec::operator-(b, a));
+            const Vec3<double> w = meshvec::normalized(meshvec::operator-(c, a));
+            angles[static_cast<std::size_t>(ids[k])] += std::acos(std::clamp(meshvec::dot(u, w), -1.0, 1.0));
+        }
+    }
+    double sum = 0.0;
+    for (double a : angles)
+        sum += 2.0 * M_PI - a;
+    return sum;
+}
+
+// Whether Debian's interpreter imports the module.
+inline bool pythonHas(const char* module)
+{
+    const QString python = QStringLiteral(TESSARO_PYTHON);
+    return !python.isEmpty() &&
+           QProcess::execute(python, {QStringLiteral("-c"), QStringLiteral("import ") + QLatin1String(module)}) == 0;
+}
+
+// Runs code with the arguments; its standard output, ok false (and a
+// failure with its standard error) when it does not end with 0.
+inline std::string runPython(const std::string& code, const QStringList& arguments, bool& ok)
+{
+    QProcess process;
+    process.start(QStringLiteral(TESSARO_PYTHON), QStringList{QStringLiteral("-c"), QString::fromStdString(code)} + arguments);
+    ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!ok)
+        ADD_FAILURE() << process.readAllStandardError().toStdString();
+    return process.readAllStandardOutput().toStdString();
 }
 
 }  // namespace tessaro::testing

@@ -1,12 +1,21 @@
 #include "structure/mesh/STMesh.h"
 
+#include "structure/mesh/IDX_mesh.h"
+#include "structure/mesh/MeshFactory.h"
+
 #include "structure/mesh/tests/MeshTestSupport.h"
 
 #include "core/testsupport/TestDir.h"
 
 #include <gtest/gtest.h>
 
+#include "core/errors/Error.h"
+#include "structure/mesh/MeshTolerance.h"
+
 #include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
 #include <memory>
 
 namespace tessaro {
@@ -14,6 +23,7 @@ namespace {
 
 using V = Vec3<double>;
 using testing::LogCapture;
+using namespace meshvec;
 
 constexpr double pi = 3.14159265358979323846;
 
@@ -369,10 +379,11 @@ TEST(STMeshCurvatureTest, RegularTetrahedronHasItsKnownCurvature)
     mesh.computePointCurvature();
     EXPECT_EQ(log.count("checking surface consistency"), 1);
     const double L = 2 * std::sqrt(2.0);
-    // Mixed area: one face area (sqrt(3)/4 L^2) times 4/3; angle sum pi;
-    // |K| = 4 R / L^2 with R = L sqrt(3/8), so |H| = 2 R / L^2.
-    const double area = std::sqrt(3.0) / 4 * L * L * 4 / 3;
-    const double h = 2 * L * std::sqrt(3.0 / 8) / (L * L);
+    // Mixed area: a third of each of the three equilateral faces, one face
+    // area sqrt(3)/4 L^2; angle sum pi; |H| = 8 R / (3 L^2) with
+    // R = L sqrt(3/8) the distance of a corner from the centre.
+    const double area = std::sqrt(3.0) / 4 * L * L;
+    const double h = 8 * L * std::sqrt(3.0 / 8) / (3 * L * L);
     ASSERT_EQ(mesh.curvatureValid.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(mesh.curvatureValid[i], 1) << i;
@@ -416,6 +427,633 @@ TEST(STMeshCurvatureTest, FlatInteriorHasNoCurvature)
     EXPECT_EQ(interior, 9);
     EXPECT_EQ(log.count("edges  without rface"), 1);
     EXPECT_EQ(log.count("calculating curvature for 28 points"), 1);
+}
+
+TEST(STMeshTest, FindPointTakesTheLowestMatchWithinTheTolerance)
+{
+    STMesh<double> mesh;
+    for (const V& p : {V(0, 0, 0), V(1, 2, 3), V(1, 2, 3 + 1e-7), V(1, 2, 3 + 1e-12)})
+        mesh.points.emplace_back(p, &mesh);
+    EXPECT_EQ(mesh.findPoint(V(1, 2, 3 + 1e-7)), 1);  // 1e-7 is within 12 eps
+    EXPECT_EQ(mesh.findPoint(V(1, 2, 3.001)), -1);
+    LogCapture log;
+    EXPECT_EQ(mesh.findPointCoarse(V(1, 2, 3 + 1e-7)), 2);
+    EXPECT_EQ(mesh.findPointCoarse(V(0, 0, 1e-9)), -1);
+    EXPECT_EQ(mesh.findPointCoarse(V(0, 0, 5e-10)), 0);
+    EXPECT_EQ(log.count("using coars seach\n"), 3);
+
+    // The float mesh compares with 24 eps |meshCoordLow|: at 0 only exact.
+    STMesh<float> floats;
+    floats.points.emplace_back(Vec3<float>(1, 1, 1), &floats);
+    EXPECT_EQ(floats.findPoint(Vec3<float>(1, 1, 1.0000001f)), -1);
+    EXPECT_EQ(floats.findPoint(Vec3<float>(1, 1, 1)), 0);
+}
+
+TEST(STMeshTest, BuildFromIndexedMeshCopiesBoxMaterialAndOptionallyLinks)
+{
+    IDX_mesh<double> idx;
+    idx.buildByMerging(tetrahedron(), -1.0);
+    idx.setMaterial(7);
+    STMesh<double> bare;
+    EXPECT_TRUE(bare.buildFromIDX(idx, false));
+    EXPECT_EQ(bare.faceCount(), 0u);
+    EXPECT_EQ(bare.material, 7);
+    EXPECT_EQ(bare.getMin(), idx.getMin());
+    EXPECT_EQ(bare.getMax(), idx.getMax());
+    STMesh<double> linked;
+    EXPECT_TRUE(linked.buildFromIDX(idx, true));
+    EXPECT_EQ(linked.faceCount(), 4u);
+    EXPECT_EQ(twinPairs(linked), 6);
+    EXPECT_NEAR(testing::signedVolume(linked), 1.0 / 6.0, 1e-15);
+
+    // The reversed indexed mesh builds the inside-out tetrahedron.
+    const std::vector<std::int64_t> before = idx.faces;
+    EXPECT_EQ(idx.normal(0), V(0, 0, -1));
+    idx.flipOrientation();
+    for (std::size_t f = 0; f < 4; ++f) {
+        EXPECT_EQ(idx.corner(f, 0), before[3 * f + 2]);
+        EXPECT_EQ(idx.corner(f, 1), before[3 * f + 1]);
+        EXPECT_EQ(idx.corner(f, 2), before[3 * f]);
+    }
+    EXPECT_EQ(idx.normal(0), V(0, 0, 1));
+    STMesh<double> flipped;
+    flipped.buildFromIDX(idx, true);
+    EXPECT_EQ(twinPairs(flipped), 6);
+    EXPECT_NEAR(testing::signedVolume(flipped), -1.0 / 6.0, 1e-15);
+}
+
+TEST(STMeshTest, LabelGroupsCoverEveryLabelValueAndSkipUngroupedFaces)
+{
+    STLmesh<double> soup = tetrahedron();
+    soup.labels = {2, 0, 2, 0};
+    soup.hasLabels = true;
+    STMesh<double> mesh(soup);
+    ASSERT_EQ(mesh.maxLabel, 2);
+    mesh.groupFacesByLabel();
+    ASSERT_EQ(mesh.faceGroups.size(), 3u);
+    EXPECT_EQ(mesh.faceGroups[0], (std::vector<std::int32_t>{1, 3}));
+    EXPECT_TRUE(mesh.faceGroups[1].empty());
+    EXPECT_EQ(mesh.faceGroups[2], (std::vector<std::int32_t>{0, 2}));
+
+    mesh.labels[3] = STMesh<double>::noLabel;
+    LogCapture log;
+    mesh.groupFacesByLabel();
+    EXPECT_EQ(mesh.faceGroups[0], (std::vector<std::int32_t>{1}));
+    EXPECT_EQ(log.count("1 faces without a label group left out"), 1);
+
+    STMesh<double> unlabelled(tetrahedron());
+    unlabelled.faceGroups = {{9}};
+    unlabelled.groupFacesByLabel();
+    EXPECT_EQ(unlabelled.faceGroups, (std::vector<std::vector<std::int32_t>>{{9}}));
+}
+
+TEST(STMeshTest, FlipTurnsEveryFaceAndKeepsOrderLabelsAndMaterial)
+{
+    STLmesh<double> soup = tetrahedron();
+    soup.labels = {3, 1, 4, 1};
+    soup.hasLabels = true;
+    STMesh<double> mesh(soup);
+    mesh.material = 5;
+    const std::vector<std::uint16_t> labels = mesh.labels;
+    std::vector<std::vector<V>> cycles;
+    for (std::size_t i = 0; i < mesh.faceCount(); ++i) {
+        V a, b, c;
+        mesh.getTriangle(i, a, b, c);
+        cycles.push_back({a, b, c});
+    }
+    const std::vector<ST_Face<double>> before = mesh.faces;
+
+    mesh.flipOrientation();
+    ASSERT_EQ(mesh.faceCount(), 4u);
+    EXPECT_EQ(mesh.labels, labels);
+    EXPECT_EQ(mesh.material, 5);
+    EXPECT_EQ(twinPairs(mesh), 6);
+    EXPECT_NEAR(testing::signedVolume(mesh), -1.0 / 6.0, 1e-15);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const V n = before[i].normal;
+        EXPECT_EQ(mesh.faces[i].normal, V(-n.x, -n.y, -n.z));
+        V a, b, c;
+        mesh.getTriangle(i, a, b, c);
+        // The reversed cycle of the same corners.
+        const std::vector<V> reversed{cycles[i][2], cycles[i][1], cycles[i][0]};
+        bool found = false;
+        for (int r = 0; r < 3; ++r)
+            found = found || (a == reversed[r] && b == reversed[(r + 1) % 3] && c == reversed[(r + 2) % 3]);
+        EXPECT_TRUE(found) << i;
+    }
+
+    mesh.flipOrientation();
+    EXPECT_EQ(mesh.labels, labels);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(mesh.faces[i].normal, before[i].normal);
+        V a, b, c;
+        mesh.getTriangle(i, a, b, c);
+        EXPECT_EQ(std::vector<V>({a, b, c}), cycles[i]);
+    }
+}
+
+TEST(STMeshTest, IndexedFormAndTriangleListsKeepPointsFacesAndLabels)
+{
+    STLmesh<double> soup = tetrahedron();
+    STMesh<double> plain(soup);
+    plain.material = 9;
+    const auto idx = plain.toIDX_mesh();
+    EXPECT_FALSE(idx->labelsInUse());
+    EXPECT_EQ(idx->getMaterial(), 9);
+    ASSERT_EQ(idx->pointCount(), plain.pointCount());
+    for (std::size_t f = 0; f < plain.faceCount(); ++f) {
+        EXPECT_EQ(idx->corner(f, 0), plain.faces[f].point3());
+        EXPECT_EQ(idx->corner(f, 1), plain.faces[f].point1());
+        EXPECT_EQ(idx->corner(f, 2), plain.faces[f].point2());
+        EXPECT_EQ(idx->normal(f), plain.faces[f].normal);
+    }
+    soup.labels = {0, 6, 2, 6};
+    soup.hasLabels = true;
+    STMesh<double> labelled(soup);
+    EXPECT_EQ(labelled.toIDX_mesh()->labels, soup.labels);
+    EXPECT_EQ(labelled.toSTLmesh().labels, soup.labels);
+    EXPECT_FALSE(plain.toSTLmesh().labelsInUse());
+
+    // A soup of the mesh builds the same faces with the same corner cycles.
+    STMesh<double> again(plain.toSTLmesh());
+    ASSERT_EQ(again.faceCount(), plain.faceCount());
+    for (std::size_t f = 0; f < plain.faceCount(); ++f) {
+        V a, b, c, p, q, r;
+        plain.getTriangle(f, a, b, c);
+        again.getTriangle(f, p, q, r);
+        // A cyclic turn of the same corners.
+        EXPECT_TRUE((a == p && b == q && c == r) || (a == q && b == r && c == p) || (a == r && b == p && c == q))
+            << f;
+    }
+
+    EXPECT_EQ(createSTMesh<float>({})->pointCount(), 0u);
+    std::vector<TriangleListEntry> list;
+    for (const auto& t : soup.triangles)
+        list.push_back({{t.p0.x, t.p0.y, t.p0.z, t.p1.x, t.p1.y, t.p1.z, t.p2.x, t.p2.y, t.p2.z}, V()});
+    const auto listed = createSTMesh<float>(std::move(list));
+    EXPECT_EQ(listed->pointCount(), 4u);
+    EXPECT_EQ(listed->faceCount(), 4u);
+    EXPECT_TRUE(STMesh<double>().isEmpty());
+    STMesh<double> pointsOnly;
+    pointsOnly.points.emplace_back(V(), &pointsOnly);
+    EXPECT_TRUE(pointsOnly.isEmpty());
+    EXPECT_FALSE(plain.isEmpty());
+}
+
+template <typename T>
+class SphereCurvatureTest : public ::testing::Test
+{
+};
+
+using CoordinateTypes = ::testing::Types<float, double>;
+TYPED_TEST_SUITE(SphereCurvatureTest, CoordinateTypes);
+
+TYPED_TEST(SphereCurvatureTest, PointAndFaceCurvatureOfAFineSphereAreOneOverTheRadius)
+{
+    using T = TypeParam;
+    // Scaling by 1e-4 changes only the units inside the fit.
+    for (const double r : {2.5, 2.5e-4}) {
+        SCOPED_TRACE(r);
+        auto mesh = createSphereMesh<T>(T(1 * r), T(-2 * r), T(0.5 * r), T(r), 4);
+        mesh->updateNormals();
+        mesh->bbMax = Vec3<T>(T(3.5 * r), T(0.5 * r), T(3 * r));
+        mesh->computePointCurvature();
+        mesh->computeFaceCurvature();
+        double pointSum = 0, faceSum = 0;
+        int points = 0, faces = 0;
+        for (std::size_t i = 0; i < mesh->pointCount(); ++i)
+            if (mesh->curvatureValid[i]) {
+                pointSum += std::abs(double(mesh->meanCurvature[i]));
+                ++points;
+            }
+        for (std::size_t i = 0; i < mesh->faceCount(); ++i)
+            if (mesh->faceCurvatureIsValid(i)) {
+                EXPECT_LT(mesh->faceCurvature[i], T(0));
+                faceSum += double(mesh->faceCurvature[i]);
+                ++faces;
+            }
+        EXPECT_GT(points, int(mesh->pointCount()) * 9 / 10);
+        EXPECT_EQ(faces, int(mesh->faceCount()));
+        EXPECT_NEAR(pointSum / points * r, 1.0, 0.02);
+        EXPECT_NEAR(faceSum / faces * r, -1.0, 0.02);
+        double area = 0, mixed = 0, gauss = 0;
+        for (T a : mesh->faceArea)
+            area += double(a);
+        EXPECT_NEAR(area / (4 * pi * r * r), 1.0, 0.01);
+        // The points' mixed areas tile the surface; Gauss-Bonnet over them.
+        for (std::size_t i = 0; i < mesh->pointCount(); ++i) {
+            mixed += double(mesh->pointArea[i]);
+            gauss += double(mesh->gaussCurvature[i]) * double(mesh->pointArea[i]);
+        }
+        EXPECT_NEAR(mixed / area, 1.0, 1e-4);
+        EXPECT_NEAR(gauss, 4 * pi, 1e-3);
+    }
+}
+
+TEST(STMeshCurvatureTest, FlatFacesHaveNoCurvatureAndRimFacesNone)
+{
+    STLmesh<double> soup;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            soup.addTriangle(Triangle<double>(V(x, y, 0), V(x + 1, y, 0), V(x + 1, y + 1, 0)), -1);
+            soup.addTriangle(Triangle<double>(V(x, y, 0), V(x + 1, y + 1, 0), V(x, y + 1, 0)), -1);
+        }
+    STMesh<double> mesh(soup);
+    mesh.updateNormals();
+    mesh.computePointCurvature();
+    LogCapture log;
+    mesh.computeFaceCurvature();
+    EXPECT_EQ(log.count("calculating curvature for 32 faces\n"), 1);
+    EXPECT_EQ(log.count("done\n"), 1);
+    int valid = 0;
+    for (std::size_t i = 0; i < mesh.faceCount(); ++i) {
+        const ST_Face<double>& f = mesh.faces[i];
+        const bool inner = mesh.curvatureValid[std::size_t(f.point1())] && mesh.curvatureValid[std::size_t(f.point2())] &&
+                           mesh.curvatureValid[std::size_t(f.point3())];
+        EXPECT_EQ(mesh.faceCurvatureIsValid(i), inner) << i;
+        if (inner) {
+            ++valid;
+            EXPECT_NEAR(mesh.faceCurvature[i], 0.0, 1e-9);
+            EXPECT_NEAR(mesh.faceArea[i], 0.5, 1e-12);
+        }
+    }
+    EXPECT_GE(valid, 8);  // at least the faces among the inner points
+
+    // Two triangles: four points around each, too few for the fit, even
+    // with every point curvature taken as valid.
+    STLmesh<double> two;
+    two.addTriangle(Triangle<double>(V(0, 0, 0), V(1, 0, 0), V(1, 1, 0)), -1);
+    two.addTriangle(Triangle<double>(V(0, 0, 0), V(1, 1, 0), V(0, 1, 0)), -1);
+    STMesh<double> pair(two);
+    pair.curvatureValid.assign(pair.pointCount(), 1);
+    pair.computeFaceCurvature();
+    EXPECT_FALSE(pair.faceCurvatureIsValid(0));
+    EXPECT_FALSE(pair.faceCurvatureIsValid(1));
+}
+
+TEST(STMeshCurvatureTest, SmoothingAveragesValidNeighboursByArea)
+{
+    auto mesh = createSphereMesh<double>(0, 0, 0, 1, 2);
+    const std::size_t n = mesh->pointCount();
+    mesh->meanCurvature.assign(n, 0.7);
+    mesh->curvatureValid.assign(n, 1);
+    mesh->pointArea.assign(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i)
+        mesh->pointArea[i] = 1.0 + double(i % 3);
+    mesh->smoothPointCurvature();
+    for (double h : mesh->meanCurvature)
+        EXPECT_NEAR(h, 0.7, 1e-12);
+
+    // Point 0 keeps its value when invalid and does not reach its neighbours.
+    mesh->meanCurvature[0] = 100.0;
+    mesh->curvatureValid[0] = 0;
+    const std::int64_t neighbour = mesh->edges[std::size_t(mesh->points[0].edge)].endPoint();
+    mesh->meanCurvature[std::size_t(neighbour)] = 1.0;
+    std::vector<double> before = mesh->meanCurvature;
+    mesh->smoothPointCurvature();
+    EXPECT_EQ(mesh->meanCurvature[0], 100.0);
+    double s = mesh->pointArea[std::size_t(neighbour)] * 1.0, a = mesh->pointArea[std::size_t(neighbour)];
+    for (std::int64_t e : mesh->points[std::size_t(neighbour)].edgeStar(true)) {
+        const std::size_t j = std::size_t(mesh->edges[std::size_t(e)].endPoint());
+        if (j == 0)
+            continue;
+        s += mesh->pointArea[j] * before[j];
+        a += mesh->pointArea[j];
+    }
+    EXPECT_NEAR(mesh->meanCurvature[std::size_t(neighbour)], s / a, 1e-12);
+}
+
+TEST(STMeshTest, EdgeNavigationQueries)
+{
+    STMesh<double> mesh(tetrahedron());
+    const ST_Edge<double>& e = mesh.edges[0];
+    const std::int64_t end = e.endPoint();
+    EXPECT_EQ(e.otherPoint(e.start), end);
+    EXPECT_EQ(e.otherPoint(end), e.start);
+    EXPECT_EQ(e.otherFace(e.face), e.twinFace());
+    EXPECT_EQ(e.otherFace(e.twinFace()), e.face);
+    EXPECT_TRUE(e.hasPoint(end));
+    EXPECT_FALSE(e.isBorder());
+    EXPECT_EQ(e.twinSideNormal(), mesh.edges[std::size_t(e.twin)].sideNormal);
+    const V a = mesh.points[std::size_t(e.start)].pos, b = mesh.points[std::size_t(end)].pos;
+    EXPECT_DOUBLE_EQ(e.length(), std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z)));
+    std::int64_t off = -1;
+    for (std::int64_t q = 0; q < 4 && off == -1; ++q)
+        if (q != e.start && q != end)
+            off = q;
+    EXPECT_EQ(e.otherPoint(off), -1);
+    EXPECT_EQ(e.otherFace(99), -1);
+    const ST_Point<double>& p = mesh.points[std::size_t(e.start)];
+    ASSERT_NE(p.edgeTo(end), -1);
+    EXPECT_EQ(mesh.edges[std::size_t(p.edgeTo(end))].endPoint(), end);
+    EXPECT_TRUE(p.isLinkedTo(end));
+    EXPECT_NE(p.edgeWith(end), -1);
+    EXPECT_FALSE(p.isLinkedTo(e.start + 10));
+    ST_Edge<double> copy = e;
+    EXPECT_FALSE(copy.replaceFace(7, 8));
+    EXPECT_TRUE(copy.replaceFace(copy.face, 8));
+    EXPECT_EQ(copy.face, 8);
+    copy = e;
+    copy.next = -1;
+    copy.reverse();
+    EXPECT_EQ(copy.start, end);
+    EXPECT_EQ(copy.sideNormal, e.twinSideNormal());
+
+    STMesh<double> single;
+    single.build([] {
+        STLmesh<double> one;
+        one.addTriangle(Triangle<double>(V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)), -1);
+        return one;
+    }(), true, -1.0);
+    EXPECT_TRUE(single.edges[0].isBorder());
+    EXPECT_EQ(single.edges[0].otherFace(0), -1);
+    EXPECT_EQ(single.edges[0].twinSideNormal(), V());
+}
+
+TEST(STMeshMergeTest, MeshMergeWeldsPointsAndSharesEdges)
+{
+    STMesh<double> source(tetrahedron());
+    STMesh<double> target;
+    target.merge(source);
+    EXPECT_EQ(target.pointCount(), 4u);
+    EXPECT_EQ(target.faceCount(), 4u);
+    EXPECT_EQ(target.edgeCount(), 12u);
+    EXPECT_EQ(twinPairs(target), 6);
+    target.updateNormals();
+    EXPECT_NEAR(testing::signedVolume(target), 1.0 / 6.0, 1e-15);
+    // A copy of itself adds nothing.
+    target.merge(source);
+    EXPECT_EQ(target.pointCount(), 4u);
+    EXPECT_EQ(target.faceCount(), 4u);
+    EXPECT_EQ(target.edgeCount(), 12u);
+    // An empty source changes nothing.
+    target.merge(STMesh<double>());
+    EXPECT_EQ(target.faceCount(), 4u);
+}
+
+TEST(STMeshMergeTest, SoupMergeAddsFacesSetsTheRangeAndRefusesConflicts)
+{
+    STMesh<double> mesh(tetrahedron());
+    const STLmesh<double> soup = tetrahedron();
+    // Every existing face again, in another cyclic order: nothing added.
+    STLmesh<double> turned;
+    for (const auto& t : soup.triangles)
+        turned.addTriangle(Triangle<double>(t.p1, t.p2, t.p0), -1);
+    mesh.merge(turned);
+    EXPECT_EQ(mesh.faceCount(), 4u);
+    EXPECT_EQ(mesh.pointCount(), 4u);
+    EXPECT_EQ(meshCoordLow, 0.0);
+    EXPECT_EQ(meshCoordHigh, 1.0);
+
+    // A face over a side of an existing face in the same direction.
+    std::filesystem::remove("error.stl");
+    STLmesh<double> clash;
+    clash.addTriangle(Triangle<double>(soup.triangles[0].p0, soup.triangles[0].p1, V(-1, -1, -1)), -1);
+    EXPECT_THROW(mesh.merge(clash), Error);
+    EXPECT_TRUE(std::filesystem::exists("error.stl"));
+
+    // Two coinciding corners: logged and skipped.
+    STMesh<double> open;
+    STLmesh<double> degenerate;
+    degenerate.addTriangle(Triangle<double>(V(0, 0, 0), V(0, 0, 0), V(1, 0, 0)), -1);
+    LogCapture log;
+    open.merge(degenerate);
+    EXPECT_EQ(open.faceCount(), 0u);
+    EXPECT_EQ(log.count("Error: degenerated edge!"), 1);
+    EXPECT_EQ(log.count("Error: degenerated face!"), 1);
+
+    STMesh<double> nan;
+    EXPECT_THROW(nan.addPoint(V(0, std::nan(""), 0)), Error);
+    EXPECT_EQ(nan.pointCount(), 0u);
+    meshCoordLow = 0.0;
+    meshCoordHigh = 1.0;
+}
+
+TEST(STMeshMergeTest, LabelsAfterAMergeEndAtTheHighestInUse)
+{
+    STLmesh<double> soup = tetrahedron();
+    soup.labels = {2, 5, 2, 5};
+    soup.hasLabels = true;
+    STMesh<double> mesh(soup);
+    STLmesh<double> more;
+    more.addTriangle(Triangle<double>(V(5, 0, 0), V(6, 0, 0), V(5, 1, 0)), 3);
+    mesh.merge(more);
+    ASSERT_EQ(mesh.labels.size(), 5u);
+    EXPECT_EQ(mesh.labels[4], 3);
+    EXPECT_EQ(mesh.maxLabel, 5);
+    // An unlabelled mesh merged in gives noLabel faces, which are no label
+    // in use.
+    STMesh<double> plain(createBoxMesh<double>(10, 10, 10, 1, 1, 1)->toSTLmesh());
+    mesh.merge(plain);
+    EXPECT_EQ(mesh.labels.size(), 17u);
+    EXPECT_EQ(mesh.labels.back(), STMesh<double>::noLabel);
+    EXPECT_EQ(mesh.maxLabel, 5);
+    meshCoordLow = 0.0;
+    meshCoordHigh = 1.0;
+}
+
+TEST(STMeshTest, FaceSideQueriesAndEdits)
+{
+    STLmesh<double> soup;
+    soup.addTriangle(Triangle<double>(V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)), -1);
+    soup.addTriangle(Triangle<double>(V(5, 0, 0), V(7, 0, 0), V(6, 3, 0)), -1);
+    STMesh<double> mesh(soup);
+    const ST_Face<double>& right = mesh.faces[0];
+    EXPECT_EQ(right.GetEdge(right.point2(), right.point1()), right.edge1);
+    EXPECT_EQ(right.GetEdge(right.point3(), right.point1()), right.edge3);
+    EXPECT_EQ(right.GetEdge(right.point2(), right.point3()), right.edge2);
+    LogCapture log;
+    EXPECT_THROW(right.GetEdge(right.point1(), 99), std::runtime_error);
+    EXPECT_EQ(log.count("ERROR: Unkown Points for this Edge"), 1);
+    // point1 = (0,0,0): the hypotenuse is edge2, the side ratio |P1-P2| / 1.
+    EXPECT_EQ(mesh.points[std::size_t(right.point1())].pos, V(0, 0, 0));
+    EXPECT_EQ(right.longestEdge(), right.edge2);
+    EXPECT_DOUBLE_EQ(right.sideRatio(), 1.0);
+    const ST_Face<double>& isosceles = mesh.faces[1];
+    EXPECT_EQ(isosceles.longestEdge(), isosceles.edge2);  // edge2 and edge3 tie
+    EXPECT_DOUBLE_EQ(isosceles.sideRatio(), 1.0);          // |P1-P2| is the shortest
+
+    ST_Face<double> copy = mesh.faces[0];
+    EXPECT_TRUE(copy.replaceEdge(copy.edge2, 40));
+    EXPECT_EQ(copy.edge2, 40);
+    EXPECT_FALSE(copy.replaceEdge(41, 42));
+
+    const ST_Edge<double>& e = mesh.edges[0];
+    EXPECT_EQ(mesh.findEdge(e.start, e.endPoint()), 0);
+    EXPECT_EQ(mesh.findEdge(e.endPoint(), e.start), -1);  // no twin on an open triangle
+
+    mesh.setAllLabels(7);
+    EXPECT_EQ(mesh.labels, std::vector<std::uint16_t>(mesh.faceCount(), 7));
+    EXPECT_EQ(mesh.maxLabel, 7);
+    mesh.groupFacesByLabel();
+    EXPECT_EQ(mesh.faceGroups.size(), 8u);
+    EXPECT_EQ(mesh.faceGroups[7].size(), mesh.faceCount());
+}
+
+TEST(STMeshTest, InsertedEdgeIsTwinnedThroughTheStars)
+{
+    STLmesh<double> soup;
+    soup.addTriangle(Triangle<double>(V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)), -1);
+    STMesh<double> mesh(soup);
+    const std::int64_t a = mesh.edges[0].endPoint(), b = mesh.edges[0].start;
+    const std::uint32_t n = mesh.insertEdge(1, std::int32_t(a), std::int32_t(b));
+    ASSERT_EQ(n, 3u);
+    EXPECT_EQ(mesh.edges[3].start, a);
+    EXPECT_EQ(mesh.edges[3].face, 1);
+    EXPECT_EQ(mesh.edges[3].twin, 0);
+    EXPECT_EQ(mesh.edges[0].twin, 3);
+    EXPECT_EQ(mesh.edges[3].next, -1);  // face 1 has no other edge yet
+    EXPECT_EQ(mesh.points[std::size_t(a)].edge, 3);
+}
+
+TEST(STMeshTest, DebugDumpListsPointsEdgesAndFaces)
+{
+    STLmesh<double> soup;
+    soup.addTriangle(Triangle<double>(V(0, 0, 0), V(1, 0, 0), V(0, 2, 0)), -1);
+    STMesh<double> mesh(soup);
+    const auto path = testing::testDir() / "dump.txt";
+    ASSERT_TRUE(mesh.writeDebugFile(QString::fromStdString(path.string())));
+    EXPECT_EQ(testing::readFile(path),
+              "Typ STL\n[Vertecies]\n"
+              "{0.000000e+00;0.000000e+00;0.000000e+00}\n"
+              "{1.000000e+00;0.000000e+00;0.000000e+00}\n"
+              "{0.000000e+00;2.000000e+00;0.000000e+00}\n"
+              "[/Vertecies]\n[Edges]\n"
+              "{0;1;0;-1}\n{1;2;0;-1}\n{2;0;0;-1}\n"
+              "[/Edges]\n[Faces]\n{0;1;2}\n[/Faces]\n");
+    EXPECT_FALSE(mesh.writeDebugFile(QString::fromStdString((testing::testDir() / "no" / "dump.txt").string())));
+}
+
+// The unit tetrahedron with curvature data set by hand: point i has area
+// i + 1, H = 0.5 i, K = i; face i has curvature i - 1 and area 2.
+STMesh<double> tetrahedronWithCurvature()
+{
+    STMesh<double> mesh(tetrahedron());
+    const std::size_t n = mesh.pointCount();
+    mesh.curvatureValid.assign(n, 1);
+    mesh.curvatureValid[3] = 0;
+    mesh.pointArea = {1, 2, 3, 4};
+    mesh.meanCurvature = {0, 0.5, 1, 1.5};
+    mesh.gaussCurvature = {0, 1, 2, 3};
+    mesh.curvatureNormal.assign(n, V(0, 0, 1));
+    mesh.principalCurvature1.assign(n, 2);
+    mesh.principalCurvature2.assign(n, -2);
+    mesh.principalDirection1.assign(n, V(1, 0, 0));
+    mesh.principalDirection2.assign(n, V(0, 1, 0));
+    mesh.faceCurvature = {-1, 0, 1, 2};
+    mesh.faceArea = {2, 2, 2, 2};
+    mesh.faceCurvatureValid = {1, 1, 1, 0};
+    return mesh;
+}
+
+TEST(STMeshCurvatureTest, CurvatureFilesHoldTheWeightedMeansAndEveryRecord)
+{
+    const STMesh<double> mesh = tetrahedronWithCurvature();
+    const auto dir = testing::testDir();
+    ASSERT_TRUE(mesh.writePointCurvatureData(QString::fromStdString((dir / "p.txt").string())));
+    const std::string points = testing::readFile(dir / "p.txt");
+    // Means over the valid points 0..2: (0 + 1 + 3) / 6 and (0 + 2 + 6) / 6.
+    EXPECT_EQ(points.substr(0, points.find('\n', 2) + 1), "4\n0.666667 1.33333 6\n");
+    EXPECT_NE(points.find("\n0 1 0 2 1 0.5 0 0 1 1 2 -2 1 0 0 0 1 0\n"), std::string::npos) << points;
+    EXPECT_NE(points.find("\n0 0 1 4 0 1.5 0 0 1 3 2 -2 1 0 0 0 1 0\n4\n"), std::string::npos) << points;
+    // Every face of a tetrahedron has the fourth point as its only neighbour.
+    for (const auto& f : mesh.faces) {
+        const std::int64_t other = 6 - f.point1() - f.point2() - f.point3();
+        const std::string line = std::to_string(f.point3()) + " " + std::to_string(f.point1()) + " " +
+                                 std::to_string(f.point2()) + " " + std::to_string(other) + " \n";
+        EXPECT_NE(points.find(line), std::string::npos) << line;
+    }
+
+    ASSERT_TRUE(mesh.writeFaceCurvatureData(QString::fromStdString((dir / "f.txt").string())));
+    EXPECT_EQ(testing::readFile(dir / "f.txt"), "0 6\n4\n-1 2 -2\n0 2 0\n1 2 2\n0.0 0.0\n");
+
+    STMesh<double> none = tetrahedronWithCurvature();
+    none.faceCurvatureValid.assign(4, 0);
+    ASSERT_TRUE(none.writeFaceCurvatureData(QString::fromStdString((dir / "n.txt").string())));
+    EXPECT_EQ(testing::readFile(dir / "n.txt").substr(0, 4), "-nan");
+    EXPECT_FALSE(mesh.writeFaceCurvatureData(QString::fromStdString((dir / "no" / "f.txt").string())));
+}
+
+// The fields of line `row` (0-based after "sep=,") of a comma table.
+std::vector<double> csvRow(const std::string& text, int row)
+{
+    std::istringstream in(text);
+    std::string line;
+    std::getline(in, line);
+    for (int r = 0; r <= row; ++r)
+        std::getline(in, line);
+    std::vector<double> out;
+    std::istringstream fields(line);
+    std::string field;
+    while (std::getline(fields, field, ','))
+        out.push_back(std::stod(field));
+    return out;
+}
+
+TEST(STMeshCurvatureTest, DistributionIsAnAreaWeightedHistogramOverNineSigma)
+{
+    STMesh<double> mesh = tetrahedronWithCurvature();
+    const auto prefix = testing::testDir() / "faces";
+    // Face curvatures -1, 0, 1 with equal weight: mu 0, sigma sqrt(2/3).
+    ASSERT_TRUE(mesh.writeFaceCurvatureDistribution(QString::fromStdString(prefix.string())));
+    const double sigma = std::sqrt(2.0 / 3.0);
+    EXPECT_EQ(testing::readFile(prefix.string() + "_distr.txt"), "mu = 0.000000\nsigma = 0.816497\n");
+    const std::string prob = testing::readFile(prefix.string() + "_prob.csv");
+    ASSERT_EQ(prob.rfind("sep=,\n", 0), 0u);
+    const std::vector<double> grid = csvRow(prob, 0), bins = csvRow(prob, 1);
+    ASSERT_EQ(grid.size(), 64u);
+    ASSERT_EQ(bins.size(), 64u);
+    EXPECT_NEAR(grid[0], -9 * sigma, 1e-6);
+    EXPECT_NEAR(grid[63], 9 * sigma, 1e-6);
+    const auto bin = [sigma](double v) { return 1 + int((v + 9 * sigma) / (18 * sigma) * 63); };  // after the underflow
+    EXPECT_NEAR(bins[std::size_t(bin(-1))], 1.0 / 3, 1e-6);
+    EXPECT_NEAR(bins[std::size_t(bin(0))], 1.0 / 3, 1e-6);
+    EXPECT_NEAR(bins[std::size_t(bin(1))], 1.0 / 3, 1e-6);
+    EXPECT_EQ(bins[0], 0.0);
+    const std::vector<double> cumulative = csvRow(testing::readFile(prefix.string() + "_dens.csv"), 1);
+    ASSERT_EQ(cumulative.size(), 64u);
+    EXPECT_NEAR(cumulative[std::size_t(bin(0) - 1)], 1.0 / 3, 1e-6);  // below the bin of 0: only -1
+    EXPECT_NEAR(cumulative[63], 1.0, 1e-6);
+
+    // One value: sigma 0, everything in bin 31.
+    mesh.curvatureValid = {0, 1, 0, 0};
+    const auto single = testing::testDir() / "points";
+    ASSERT_TRUE(mesh.writePointCurvatureDistribution(QString::fromStdString(single.string())));
+    const std::vector<double> one = csvRow(testing::readFile(single.string() + "_prob.csv"), 1);
+    EXPECT_EQ(one[32], 1.0);
+    EXPECT_EQ(testing::readFile(single.string() + "_distr.txt"), "mu = -0.500000\nsigma = 0.000000\n");
+
+    // No sample: true and no file.
+    mesh.curvatureValid.assign(4, 0);
+    EXPECT_TRUE(mesh.writePointCurvatureDistribution(QString::fromStdString((testing::testDir() / "empty").string())));
+    EXPECT_FALSE(std::filesystem::exists(testing::testDir() / "empty_prob.csv"));
+}
+
+TEST(STMeshTest, ConsistencyCheckCountsLinkErrorsAndDumpsOpenMeshes)
+{
+    std::filesystem::remove("NonClosed.stl");
+    {
+        STMesh<double> closed(tetrahedron());
+        LogCapture log;
+        EXPECT_TRUE(closed.checkConsistency());
+        EXPECT_EQ(log.count("TwinErrors: 0\nLFaceErrors: 0\nNextErrors: 0\nPrefErrors: 0\n"), 1);
+        EXPECT_FALSE(std::filesystem::exists("NonClosed.stl"));
+    }
+    STLmesh<double> two;
+    two.addTriangle(Triangle<double>(V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)), -1);
+    two.addTriangle(Triangle<double>(V(5, 0, 0), V(6, 0, 0), V(0, 1, 1e-7)), -1);
+    STMesh<double> open;
+    open.build(two, false, -1.0);
+    LogCapture log;
+    EXPECT_FALSE(open.checkConsistency());
+    EXPECT_EQ(log.count("TwinErrors: 6\nLFaceErrors: 0\nNextErrors: 0\nPrefErrors: 0\n"), 1);
+    // (0, 1, 0) and (0, 1, 1e-7): both orders, within 1e-6 and within the tolerance.
+    EXPECT_EQ(log.count("maybe equal but not matched"), 2);
+    EXPECT_EQ(log.count("nearly but not matched"), 2);
+    EXPECT_TRUE(std::filesystem::exists("NonClosed.stl"));
+    STLmesh<double> dumped;
+    EXPECT_TRUE(dumped.readSTL(QStringLiteral("NonClosed.stl")));
+    EXPECT_EQ(dumped.triangles.size(), 2u);
 }
 
 }  // namespace

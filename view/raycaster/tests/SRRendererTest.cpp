@@ -349,3 +349,193 @@ TEST(SRRendererTest, EmptyViewportRendersNothing)
 
 }  // namespace
 }  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+TEST(SRRendererTest, TilesOnAnyThreadCountGiveTheOneThreadPicture)
+{
+    struct Picture
+    {
+        std::vector<unsigned char> color;
+        std::vector<float> depth;
+        int edge;
+    };
+    auto draw = [](int threads, int w, int h) {
+        FloorScene scene;
+        scene.renderer.setShadows(true);
+        scene.renderer.setViewport(0, 0, w, h);
+        scene.renderer.setThreadCount(threads);
+        EXPECT_TRUE(scene.renderer.render());
+        const std::size_t n = std::size_t(w) * std::size_t(h);
+        return Picture{{scene.renderer.colorBuffer(), scene.renderer.colorBuffer() + 4 * n},
+                       {scene.renderer.depthBuffer(), scene.renderer.depthBuffer() + n},
+                       scene.renderer.tileEdge()};
+    };
+    const Picture one = draw(1, 100, 100);
+    EXPECT_EQ(one.edge, 0);
+    // 100 x 100 on 2 workers: edge 32 is the first with fewer than 32 tiles.
+    const Picture two = draw(2, 100, 100);
+    EXPECT_EQ(two.edge, 32);
+    EXPECT_EQ(two.color, one.color);
+    EXPECT_EQ(two.depth, one.depth);
+    for (int threads : {3, 7, 64}) {
+        const Picture many = draw(threads, 100, 100);
+        EXPECT_EQ(many.color, one.color) << threads;
+        EXPECT_EQ(many.depth, one.depth) << threads;
+    }
+    // 10 x 10 on 4 workers: 25 tiles of edge 2 are already fewer than 64.
+    EXPECT_EQ(draw(4, 10, 10).edge, 2);
+    EXPECT_EQ(draw(4, 10, 10).color, draw(1, 10, 10).color);
+    // An odd viewport has partial tiles at its right and top.
+    EXPECT_EQ(draw(5, 37, 23).color, draw(1, 37, 23).color);
+}
+
+}  // namespace
+}  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+// The ball |x - c| <= 20 as 16-bit node data r0 - |x - c| around the
+// isovalue, in a 64^3 grid, drawn orthographically at 2 pixels per voxel.
+TEST(SRRendererTest, BallOfNodeDataHasItsAreaAndDepth)
+{
+    const int n = 64;
+    const float r0 = 20.0f;
+    const float c[3] = {31.3f, 32.6f, 30.9f};
+    std::vector<std::uint16_t> nodes;
+    for (int z = 0; z <= n; ++z)
+        for (int y = 0; y <= n; ++y)
+            for (int x = 0; x <= n; ++x) {
+                const float r = std::sqrt((x - c[0]) * (x - c[0]) + (y - c[1]) * (y - c[1]) + (z - c[2]) * (z - c[2]));
+                nodes.push_back(std::uint16_t(std::clamp(32768.0f + 1000.0f * (r0 - r), 0.0f, 65535.0f)));
+            }
+    SRRectilinearGrid grid(n, n, n);
+    grid.setThreadCount(3);
+    ASSERT_TRUE(grid.setIsoData(nodes.data(), 16, 2));
+    grid.setIsovalue(32768.0f);
+    SRRenderer renderer;
+    const float projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float s = 2.0f / float(n);
+    const float modelView[16] = {s, 0, 0, 0, 0, s, 0, 0, 0, 0, s, 0, -1, -1, -1, 1};
+    renderer.setProjectionMatrix(projection);
+    renderer.setModelViewMatrix(modelView);
+    const int w = 2 * n;
+    renderer.setViewport(0, 0, w, w);
+    SRKernel* list[] = {&grid};
+    renderer.setKernels(list, 1);
+    renderer.setThreadCount(3);
+    ASSERT_TRUE(renderer.render());
+    const unsigned char* colour = renderer.colorBuffer();
+    const float* depth = renderer.depthBuffer();
+    int covered = 0;
+    float worst = 0.0f;
+    for (int j = 0; j < w; ++j)
+        for (int i = 0; i < w; ++i) {
+            const std::size_t p = std::size_t(j) * w + i;
+            const float x = (float(i) + 0.5f) * 0.5f;
+            const float y = (float(j) + 0.5f) * 0.5f;
+            const float rho2 = (x - c[0]) * (x - c[0]) + (y - c[1]) * (y - c[1]);
+            if (colour[4 * p + 3] == 255)
+                ++covered;
+            // Away from the rim, where the depth is steep, the hit lies on
+            // the sphere: the near side is the low z side here.
+            if (rho2 < 0.8f * r0 * r0 && colour[4 * p + 3] == 255) {
+                const float z = c[2] - std::sqrt(r0 * r0 - rho2);
+                const float expected = 0.5f * (z * s - 1.0f) + 0.5f;
+                worst = std::max(worst, std::abs(depth[p] - expected) / (0.5f * s));
+            }
+        }
+    const float area = 3.14159265f * (2.0f * r0) * (2.0f * r0);
+    EXPECT_NEAR(float(covered), area, 0.02f * area);
+    EXPECT_LT(worst, 0.05f) << "largest depth error in voxels";
+}
+
+}  // namespace
+}  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+// A perspective view of a grid of random node values, drawn with and
+// without 2x2 packets, on an even and an odd viewport.
+TEST(SRRendererTest, PacketsDrawTheSingleRayPicture)
+{
+    const int n = 12;
+    std::vector<std::uint16_t> nodes;
+    std::uint32_t state = 7;
+    for (int i = 0; i < (n + 1) * (n + 1) * (n + 1); ++i) {
+        state = state * 1664525u + 1013904223u;
+        nodes.push_back(std::uint16_t(state >> 16));
+    }
+    SRRectilinearGrid grid(n, n, n);
+    ASSERT_TRUE(grid.setIsoData(nodes.data(), 16, 2));
+    grid.setIsovalue(50000.0f);
+    const std::vector<float> table = grayTable(8);
+    grid.setColorData(nodes.data(), 16, 2);
+    grid.setColorTable(table.data(), 8);
+    auto draw = [&](bool packets, int w, int h) {
+        SRRenderer renderer;
+        // glFrustum(-1, 1, -1, 1, 1, 100) looking down -z at the grid.
+        const float projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -101.0f / 99.0f, -1, 0, 0, -200.0f / 99.0f, 0};
+        const float modelView[16] = {1, 0, 0, 0, 0, 0.8f, 0.6f, 0, 0, -0.6f, 0.8f, 0, -6.1f, -4.0f, -25.0f, 1};
+        renderer.setProjectionMatrix(projection);
+        renderer.setModelViewMatrix(modelView);
+        renderer.setViewport(0, 0, w, h);
+        SRKernel* list[] = {&grid};
+        renderer.setKernels(list, 1);
+        renderer.setThreadCount(3);
+        renderer.setPackets(packets);
+        EXPECT_TRUE(renderer.render());
+        const std::size_t size = std::size_t(w) * std::size_t(h);
+        return std::make_pair(std::vector<unsigned char>(renderer.colorBuffer(), renderer.colorBuffer() + 4 * size),
+                              std::vector<float>(renderer.depthBuffer(), renderer.depthBuffer() + size));
+    };
+    for (const auto& [w, h] : {std::pair{64, 48}, std::pair{37, 23}}) {
+        const auto single = draw(false, w, h);
+        const auto packed = draw(true, w, h);
+        int covered = 0;
+        for (std::size_t p = 0; p < single.second.size(); ++p) {
+            ASSERT_EQ(single.first[4 * p + 3], packed.first[4 * p + 3]) << "pixel " << p;
+            covered += single.first[4 * p + 3] == 255;
+            EXPECT_NEAR(single.second[p], packed.second[p], 1e-6f * single.second[p]) << "pixel " << p;
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(int(single.first[4 * p + c]), int(packed.first[4 * p + c]), 1) << "pixel " << p;
+        }
+        EXPECT_GT(covered, int(single.second.size() / 10));
+    }
+}
+
+}  // namespace
+}  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+// A handle's settings reach the kernel it owns, and a given opacity
+// distance survives a change of spacing.
+TEST(SRRectilinearGridTest, SettingsReachTheKernel)
+{
+    SRRectilinearGrid grid(4, 4, 4);
+    EXPECT_FLOAT_EQ(grid.kernel().opacityDistance, 0.1f * std::sqrt(48.0f));
+    grid.setOpacityDistance(1.0f);
+    grid.setSpacing(2.0f, 2.0f, 2.0f);
+    EXPECT_FLOAT_EQ(grid.kernel().opacityDistance, 1.0f);
+    EXPECT_FLOAT_EQ(grid.kernel().bounds[3], 8.0f);
+    grid.setThreadCount(3);
+    EXPECT_EQ(grid.kernel().threadCount, 3);
+    const std::vector<float> table = grayTable(4);
+    grid.setColorTable(table.data(), 4);
+    EXPECT_EQ(grid.kernel().colorCount, 4);
+    EXPECT_NE(grid.kernel().preintegrationTable, nullptr);
+    grid.setClipBox(1.0f, -5.0f, 2.0f, 6.0f, 3.0f, 50.0f);
+    const float clipped[6] = {1, 0, 2, 6, 3, 8};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FLOAT_EQ(grid.kernel().clippedBounds[i], clipped[i]) << i;
+    grid.setColorTable(nullptr, 0);
+    EXPECT_EQ(grid.kernel().preintegrationTable, nullptr);
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -466,6 +466,8 @@ TEST_F(PostProcessingWidgetTest, StoredOptionsReachTheTwinsReaderAndTheUnbuiltTw
         SettingsMap input;
         // Checks the twin's reading of what the panel wrote into the global map.
         std::function<void(Cmd&)> check;
+        // The chord twin is built: its apply rewrites the report.
+        bool unbuilt = true;
     } rows[] = {
         {"Imbuvar:CapillaryPressure",
          "<Parameters>\nGraphType 1\nPhaseSelection WP\nPressureUnit PSI\nSaturationUnit %\n</Parameters>\n",
@@ -495,7 +497,8 @@ TEST_F(PostProcessingWidgetTest, StoredOptionsReachTheTwinsReaderAndTheUnbuiltTw
              EXPECT_EQ(chord.plotQuantity(), "NormalizedNumber");
              EXPECT_TRUE(chord.plotFlag(0));
              EXPECT_FALSE(chord.plotFlag(2));
-         }},
+         },
+         false},
         {"Substrel:ComponentAnalysis",
          "<Parameters>\n<Histogram>\nHistogramXAxis Diameter\nHistogramYAxis CumulativeCount\n"
          "HistogramMode MinMax\nMinimalValue 1e-06\nMaximalValue 2e-05\nNumberOfBins 4\n"
@@ -521,9 +524,11 @@ TEST_F(PostProcessingWidgetTest, StoredOptionsReachTheTwinsReaderAndTheUnbuiltTw
 
         BoxLog boxes;
         panel->applyButton()->click();
-        EXPECT_TRUE(boxes.text().contains("is not available in this build; the result file is left as it is."))
-            << boxes.text().toStdString();
-        EXPECT_EQ(bytes(stored.resultFilePath), before);
+        if (row.unbuilt) {
+            EXPECT_TRUE(boxes.text().contains("is not available in this build; the result file is left as it is."))
+                << boxes.text().toStdString();
+            EXPECT_EQ(bytes(stored.resultFilePath), before);
+        }
 
         std::unique_ptr<Cmd> twin = createCmd(row.command);
         ASSERT_NE(twin, nullptr);

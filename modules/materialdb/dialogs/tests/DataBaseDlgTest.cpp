@@ -1,26 +1,35 @@
 #include "modules/materialdb/dialogs/DataBaseDlg.h"
 
+#include "core/results/Release.h"
 #include "core/startup/SettingsStore.h"
 #include "core/testsupport/TestDir.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/inputs/ComboInput.h"
+#include "gui/inputs/TextInput.h"
 #include "modules/materialdb/MaterialDataBase.h"
 #include "modules/materialdb/panels/MaterialTabs.h"
+#include "modules/materialdb/panels/MechanicsSelectorWidget.h"
+#include "modules/materialdb/panels/MechanicsWidget.h"
 #include "modules/materialdb/tests/DataBaseFixture.h"
 #include "modules/materialdb/widgets/MaterialTreeView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidgetItem>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -151,9 +160,21 @@ TEST_F(DataBaseDlgTest, AddRefusesReservedDuplicateAndEmptyNames)
         {"Manual", "Read Material Data-Base\n The material names 'Manual' and 'Pore'"},
         {"Glass", "Error\n This material does already exist!"},
         {"", "Error\n No material name is given!"},
+        {"../x", "Error\n The material name '../x' is used as a file name"},
+        {"a/b", "Error\n The material name 'a/b' is used as a file name"},
+        {".", "Error\n The material name '.' is used as a file name"},
         {"manual", ""},
         {"glass", ""},
     };
+    const auto listing = [](const std::filesystem::path& dir) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto folderBefore = listing(folder);
+    const auto parentBefore = listing(folder.parent_path());
     DataBaseDlg dialog;
     int count = 3;
     for (const auto& c : cases) {
@@ -172,6 +193,14 @@ TEST_F(DataBaseDlgTest, AddRefusesReservedDuplicateAndEmptyNames)
             EXPECT_EQ(dialog.tabs()->shownKey(), QStringLiteral("Material%1").arg(count));
         }
     }
+    // The refused names left nothing behind; the accepted two are saved beside the others.
+    dialog.createDB();
+    EXPECT_EQ(listing(folder.parent_path()), parentBefore);
+    std::vector<std::string> expected = folderBefore;
+    expected.push_back("glass.txt");
+    expected.push_back("manual.txt");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listing(folder), expected);
 }
 
 TEST_F(DataBaseDlgTest, SaveWritesAddedAndEditedMaterialsOnly)
@@ -224,6 +253,39 @@ TEST_F(DataBaseDlgTest, CancelWritesNothing)
     EXPECT_EQ(fileText("Glass.txt").find("BuildDate"), std::string::npos);
 }
 
+TEST_F(DataBaseDlgTest, AUmatRowWithoutValueStopsTheSaveUntilItIsMended)
+{
+    DataBaseDlg dialog;
+    select(dialog, QStringLiteral("Glass"));
+    dialog.tabs()->propertyBox(1)->setChecked(true);
+    MechanicsSelectorWidget* mechanics = dialog.tabs()->mechanicsPage();
+    mechanics->addLawInput()->setText(QStringLiteral("user"));
+    mechanics->addButton()->click();
+    static_cast<QComboBox*>(mechanics->editor()->typeInput())->setCurrentIndex(MechanicsWidget::UmatPage);
+    QTableWidget* table = mechanics->editor()->umatParameterTable();
+    table->setRowCount(2);
+    table->setItem(0, 0, new QTableWidgetItem(QStringLiteral("yield")));
+    table->setItem(0, 1, new QTableWidgetItem(QStringLiteral("0.25")));
+    table->setItem(1, 0, new QTableWidgetItem(QStringLiteral("hardening")));
+
+    dialog.createDB();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(boxes.text().contains(QStringLiteral("Material 'Glass', mechanical properties:\nMaterial Parameters, "
+                                                     "row 2: the row needs a value")))
+        << boxes.text().toStdString();
+    EXPECT_EQ(fileText("Glass.txt").find("BuildDate"), std::string::npos);
+
+    table->setItem(1, 1, new QTableWidgetItem(QStringLiteral("1000")));
+    dialog.createDB();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    setMaterialDataBaseLoaded(false);
+    SettingsMap map = dataBase();
+    map.resetPrefix();
+    const QString text = map.toText(true, false);
+    EXPECT_TRUE(text.contains(QStringLiteral("yield"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("hardening"))) << text.toStdString();
+}
+
 TEST_F(DataBaseDlgTest, DeleteRenumbersAndTheSaveRemovesTheFile)
 {
     addMaterial("Zinc.txt", "Type Solid");
@@ -257,11 +319,13 @@ TEST_F(DataBaseDlgTest, DeleteRenumbersAndTheSaveRemovesTheFile)
     EXPECT_EQ(dataBase().getString(QStringLiteral("Material4:Name")), QStringLiteral("Zinc"));
 }
 
-TEST_F(DataBaseDlgTest, DeletingEveryMaterialShowsTheEmptyLabelAndEmptiesTheFolder)
+TEST_F(DataBaseDlgTest, DeletingEveryMaterialShowsTheEmptyLabelAndRemovesOnlyTheMaterialsRead)
 {
-    testing::writeFile(folder / "notes.txt", "not a material either");
+    // Its unclosed tag makes the reader skip it: it is no material.
+    testing::writeFile(folder / "notes.txt", "see <Glass> for the fibres");
     ModalAnswers answers;
     DataBaseDlg dialog;
+    ASSERT_EQ(dialog.tree()->materialCount(), 3);
     for (int i = 0; i < 4; ++i) {
         const int before = dialog.tree()->materialCount();
         if (before == 0)
@@ -273,7 +337,11 @@ TEST_F(DataBaseDlgTest, DeletingEveryMaterialShowsTheEmptyLabelAndEmptiesTheFold
     EXPECT_TRUE(dialog.tabs()->isHidden());
     EXPECT_FALSE(dialog.emptyLabel()->isHidden());
     dialog.createDB();
-    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    // Only the materials that were read go; other text files stay.
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"notes.txt"});
 }
 
 TEST_F(DataBaseDlgTest, DeleteWithoutACurrentMaterialChangesNothing)
@@ -333,6 +401,105 @@ TEST_F(DataBaseDlgTest, TheChoosersEditorOpensModallyOnTheNamedMaterial)
     });
     host.editMaterialDataBase(nullptr, QStringLiteral("Water"));
     EXPECT_EQ(shown, QStringLiteral("Water"));
+}
+
+// A folder as users keep it: a fluid with a table, a solid, a porous
+// material with per-fluid conductivities, a broken file and a reserved name.
+class DataBaseFilesTest : public testing::DataBaseFixture
+{
+protected:
+    void SetUp() override
+    {
+        DataBaseFixture::SetUp();
+        addMaterial("water.txt",
+                    "Type Fluid\nFlow:Parameter Temperature\nFlow:Temperature 0,100\nFlow:Density 999.8,958.4\n"
+                    "Flow:Viscosity 0.00179,0.000282",
+                    "2017", "Clean<br />water<br>");
+        addMaterial("Glass.txt", "Type Solid\nSolid:Parameter None\nSolid:Density 2500\n"
+                                 "Thermal:Parameter None\nThermal:Type Isotropic\nThermal:Conductivity 1");
+        addMaterial("felt.txt", "Type Porous\nSolid:Parameter None\nSolid:Density 300\n"
+                                "Thermal:Fluid1:Name Air\nThermal:Fluid1:Parameter None\n"
+                                "Thermal:Fluid1:Conductivity 0.04\nThermal:Fluid2:Name Water\n"
+                                "Thermal:Fluid2:Parameter None\nThermal:Fluid2:Conductivity 0.5");
+        testing::writeFile(folder / "Broken.txt", "<Material>\nType Solid\n</Header>\n");
+        addMaterial("Manual.txt", "Type Fluid");
+        testing::writeFile(folder / "notes.txt", "see <Felt> first");
+    }
+
+    static QStringList names(SettingsMap& map)
+    {
+        QStringList result;
+        for (int k = 1; map.contains(QStringLiteral("Material%1").arg(k)); ++k)
+            result << map.getString(QStringLiteral("Material%1:Name").arg(k));
+        return result;
+    }
+
+    // The parts of a written file after its header: description and map text.
+    std::string bodyOf(const std::string& file) const
+    {
+        const std::string text = testing::readFile(folder / file);
+        const std::size_t end = text.find("</Header>\n\n");
+        EXPECT_EQ(text.rfind("<Header>\n", 0), 0u) << text;
+        EXPECT_NE(text.find("Release                  " + releaseName(PresentRelease) + "\n"), std::string::npos)
+            << text;
+        return end == std::string::npos ? std::string() : text.substr(end + 11);
+    }
+};
+
+TEST_F(DataBaseFilesTest, ReadEditSaveAndReadAgain)
+{
+    BoxLog boxes;
+    SettingsMap first = readMaterialDataBase(true);
+    // Name order without regard to case; the broken file and the reserved name take no number.
+    EXPECT_EQ(names(first), (QStringList{"felt", "Glass", "water"}));
+    EXPECT_TRUE(boxes.text().contains(QStringLiteral("The material names 'Manual' and 'Undefined' are not allowed")))
+        << boxes.text().toStdString();
+    EXPECT_TRUE(boxes.text().contains(QStringLiteral("is closed by"))) << boxes.text().toStdString();
+    EXPECT_EQ(first.getString(QStringLiteral("Material3:Description")), QStringLiteral("Clean<br />water<br>"));
+    EXPECT_EQ(first.getString(QStringLiteral("Material1:Thermal:Fluid2:Name")), QStringLiteral("Water"));
+
+    {
+        ModalAnswers answers;
+        DataBaseDlg dialog;
+        dialog.nameEdit()->setText(QStringLiteral("Steel"));
+        dialog.addMaterial();
+        dialog.selectMaterial(QStringLiteral("Glass"));
+        answers.run([&] { dialog.delMaterial(); });
+        ASSERT_EQ(answers.boxTexts, QStringList{QStringLiteral("Delete Material: Delete the Material 'Glass'?")});
+        dialog.selectMaterial(QStringLiteral("water"));
+        dialog.createDB();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    }
+
+    EXPECT_FALSE(std::filesystem::exists(folder / "Glass.txt"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "notes.txt"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "Broken.txt"));
+    // Shown again, water is written back with its table; the description block holds the tabs' rich text.
+    for (const char* file : {"water.txt", "Steel.txt"}) {
+        SCOPED_TRACE(file);
+        const std::string body = bodyOf(file);
+        EXPECT_EQ(body.rfind("<Description>\n", 0), 0u) << body;
+        EXPECT_NE(body.find("\n</Description>\n\n<Material>\n"), std::string::npos) << body;
+        EXPECT_GE(body.size(), 12u);
+        EXPECT_EQ(body.substr(body.size() - 12), "</Material>\n");
+    }
+
+    setMaterialDataBaseLoaded(false);
+    SettingsMap second = readMaterialDataBase(false);
+    EXPECT_EQ(names(second), (QStringList{"felt", "Steel", "water"}));
+    // Entries keep their blocks through the save: (key now, key at the first read).
+    const std::pair<const char*, const char*> same[] = {
+        {"Material3:Flow:Density", "Material3:Flow:Density"},
+        {"Material3:Flow:Temperature", "Material3:Flow:Temperature"},
+        {"Material3:Flow:Viscosity", "Material3:Flow:Viscosity"},
+        {"Material1:Thermal:Fluid1:Conductivity", "Material1:Thermal:Fluid1:Conductivity"},
+        {"Material1:Thermal:Fluid2:Name", "Material1:Thermal:Fluid2:Name"},
+    };
+    for (const auto& [now, before] : same) {
+        SCOPED_TRACE(now);
+        EXPECT_FALSE(first.getString(QString::fromLatin1(before)).isEmpty());
+        EXPECT_EQ(second.getString(QString::fromLatin1(now)), first.getString(QString::fromLatin1(before)));
+    }
 }
 
 }  // namespace

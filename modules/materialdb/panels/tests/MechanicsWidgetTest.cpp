@@ -1,7 +1,19 @@
 #include "modules/materialdb/panels/MechanicsWidget.h"
 
+#include "core/startup/Config.h"
+#include "core/testsupport/TestDir.h"
+#include "gui/dialogs/tests/BoxLog.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QThread>
+#include <QTimer>
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -10,6 +22,9 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
 
 namespace tessaro {
 namespace {
@@ -197,8 +212,8 @@ MaterialLaw makeLaw(MaterialLawType type)
     law.setAnisotropicUmat(true);
     law.setPrecision("single");
     law.setParameterNames({"yield", "hardening", "rate"});
-    law.setParameterValues({0.25, 1e3});
-    law.setInternalNames({"plastic strain"});
+    law.setParameterValues({0.25, 1e3, 2.0});
+    law.setInternalNames({"plastic strain", "damage"});
     law.setInternalValues({0.0, 1.5});
     law.setInternalDescriptions({"equivalent"});
     return law;
@@ -322,6 +337,181 @@ TEST_F(MechanicsWidgetTest, IsotropicPageConvertsBetweenBothInputModes)
     EXPECT_EQ(widget.law().youngsModuli()[0], 100.0);
     EXPECT_EQ(widget.law().poissonRatios()[0], 0.25);
     EXPECT_EQ((QStringList{k->text(), g->text()}), (QStringList{"66.6667", "40"}));
+}
+
+// Rows of (name, value, description); nullptr leaves the cell without item.
+using Rows = std::vector<std::array<const char*, 3>>;
+
+void fillTable(QTableWidget* table, const Rows& rows)
+{
+    table->setRowCount(0);
+    table->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r)
+        for (int c = 0; c < 3; ++c)
+            if (const char* text = rows[std::size_t(r)][std::size_t(c)])
+                table->setItem(r, c, new QTableWidgetItem(QString::fromUtf8(text)));
+}
+
+TEST_F(MechanicsWidgetTest, UmatTablesKeepTheirRowsAlignedOrNameTheGap)
+{
+    const struct {
+        const char* what;
+        Rows rows;
+        bool stateVariables;
+        const char* error;  // empty: accepted
+        QStringList names;
+        std::vector<double> values;
+        QStringList descriptions;
+    } cases[] = {
+        {"empty rows dropped, a description keeps its row",
+         {{"yield", "0.25", nullptr}, {"", "", ""}, {"hardening", "1000", "MPa"}, {nullptr, nullptr, nullptr}},
+         false, "", {"yield", "hardening"}, {0.25, 1000.0}, {"", "MPa"}},
+        {"trailing empty descriptions are not stored",
+         {{"yield", "0.25", "start"}, {"rate", "2", " "}}, false, "", {"yield", "rate"}, {0.25, 2.0}, {"start"}},
+        {"a name without value",
+         {{"yield", "0.25", nullptr}, {"hardening", "", "MPa"}, {"rate", "2", nullptr}}, false,
+         "Material Parameters, row 2: the row needs a value, or leave the whole row empty.", {"yield", "rate"},
+         {0.25, 2.0}, {}},
+        {"a value without name", {{"", "1.5", nullptr}}, true,
+         "State Variables, row 1: the row needs a name, or leave the whole row empty.", {}, {}, {}},
+        {"a description alone", {{"a", "1", nullptr}, {nullptr, nullptr, "lost"}}, true,
+         "State Variables, row 2: the row needs a name, or leave the whole row empty.", {"a"}, {1.0}, {}},
+    };
+    selectType(Page::UmatPage);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        widget.reset();
+        selectType(Page::UmatPage);
+        QTableWidget* table = c.stateVariables ? widget.umatStateVariableTable() : widget.umatParameterTable();
+        fillTable(table, c.rows);
+        EXPECT_EQ(widget.inputError(), QString::fromUtf8(c.error));
+        const MaterialLaw law = widget.law();
+        EXPECT_EQ(c.stateVariables ? law.internalNames() : law.parameterNames(), c.names);
+        EXPECT_EQ(c.stateVariables ? law.internalValues() : law.parameterValues(), c.values);
+        EXPECT_EQ(c.stateVariables ? law.internalDescriptions() : law.parameterDescriptions(), c.descriptions);
+        if (!*c.error) {
+            // Shown again, the rows come back with their descriptions in place.
+            widget.setLaw(law, QStringLiteral("Solid"));
+            EXPECT_EQ(widget.law(), law);
+        }
+    }
+    // Other law types have no tables to check.
+    selectType(Page::IsotropicPage);
+    EXPECT_TRUE(widget.inputError().isEmpty());
+}
+
+TEST_F(MechanicsWidgetTest, AStoredLawWithUnequalListsShowsTheLongestAsRows)
+{
+    MaterialLaw law;
+    law.setType(MaterialLawType::UMAT);
+    law.setParameterNames({"a", "b", "c"});
+    law.setParameterValues({1.0, 2.0});
+    widget.setLaw(law, QStringLiteral("Solid"));
+    const QTableWidget* table = widget.umatParameterTable();
+    ASSERT_EQ(table->rowCount(), 3);
+    EXPECT_EQ(table->item(2, 0)->text(), QStringLiteral("c"));
+    EXPECT_EQ(table->item(2, 1), nullptr);
+    // The third row has no value: it is named, not silently shifted.
+    EXPECT_EQ(widget.inputError(),
+              QStringLiteral("Material Parameters, row 3: the row needs a value, or leave the whole row empty."));
+}
+
+class UmatFileTest : public MechanicsWidgetTest
+{
+protected:
+    void SetUp() override
+    {
+        settings = QDir::cleanPath(Config::instance().settingsFolder());
+        dataBase = settings + QStringLiteral("/MaterialDataBase");
+        std::filesystem::create_directories((dataBase + QStringLiteral("/laws")).toStdString());
+        testing::writeFile((dataBase + QStringLiteral("/laws/plastic.f")).toStdString(), "      END\n");
+        outside = QString::fromStdString((testing::testDir() / "elsewhere.so").string());
+        testing::writeFile(outside.toStdString(), "");
+    }
+
+    // Runs browse() with the file dialog answered by the path.
+    QString browseTo(const QString& path, MechanicsWidget& w)
+    {
+        QString caption, folder;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!chooser || !chooser->isVisible())
+                return;
+            caption = chooser->windowTitle();
+            folder = QDir::cleanPath(chooser->directory().absolutePath());
+            if (path.isEmpty()) {
+                chooser->reject();
+                return;
+            }
+            chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+            static_cast<QDialog*>(chooser)->done(QDialog::Accepted);
+        });
+        poll.start(10);
+        w.browse();
+        poll.stop();
+        EXPECT_EQ(caption, QStringLiteral("Select File"));
+        EXPECT_EQ(folder, settings);
+        return w.umatFileEdit()->text();
+    }
+
+    QString settings;
+    QString dataBase;
+    QString outside;
+};
+
+TEST_F(UmatFileTest, BrowseStoresAFileOfTheDataBaseRelativeToTheSettingsFolder)
+{
+    MechanicsWidget w(dataBase);
+    EXPECT_EQ(browseTo(dataBase + QStringLiteral("/laws/plastic.f"), w), QStringLiteral("MaterialDataBase/laws/plastic.f"));
+    EXPECT_EQ(browseTo(outside, w), outside);
+    // Cancel keeps the line.
+    EXPECT_EQ(browseTo(QString(), w), outside);
+}
+
+TEST_F(UmatFileTest, EditOpensOnlyFortranSourcesThroughTheDispatcher)
+{
+    // A recording stand-in for the editor of the dispatcher's "editor" script.
+    const std::filesystem::path bin = testing::testDir() / "editor-bin";
+    const std::filesystem::path record = testing::testDir() / "opened.txt";
+    std::filesystem::create_directories(bin);
+    testing::writeFile(bin / "xdg-open", "#!/usr/bin/env bash\nprintf '%s\\n' \"$@\" > '" + record.string() + "'\n");
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray(bin.c_str()) + ':' + path);
+
+    testing::BoxLog boxes;
+    MechanicsWidget w(dataBase);
+    const struct {
+        const char* file;
+        const char* box;  // empty: opened
+    } cases[] = {
+        {"", "No Fortran source files (*.f) is specified."},
+        {"MaterialDataBase/laws/plastic.F", "You can only edit Fortran source files (*.f) with a text editor."},
+        {"MaterialDataBase/laws/plastic.so", "You can only edit Fortran source files (*.f) with a text editor."},
+        {"MaterialDataBase/laws/plastic.f", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        boxes.clear();
+        std::filesystem::remove(record);
+        w.umatFileEdit()->setText(QString::fromUtf8(c.file));
+        w.editButton()->click();
+        if (*c.box) {
+            EXPECT_TRUE(boxes.text().contains(QStringLiteral("Data-Base Dialog"))) << boxes.text().toStdString();
+            EXPECT_TRUE(boxes.text().contains(QString::fromUtf8(c.box))) << boxes.text().toStdString();
+            QThread::msleep(100);
+            EXPECT_FALSE(std::filesystem::exists(record));
+        } else {
+            EXPECT_TRUE(boxes.text().isEmpty()) << boxes.text().toStdString();
+            QElapsedTimer clock;
+            clock.start();
+            while (testing::readFile(record).empty() && clock.elapsed() < 5000)
+                QThread::msleep(20);
+            EXPECT_EQ(testing::readFile(record), (settings + QStringLiteral("/") + QString::fromUtf8(c.file)).toStdString() + "\n");
+        }
+    }
+    qputenv("PATH", path);
 }
 
 }  // namespace

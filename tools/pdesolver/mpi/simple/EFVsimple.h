@@ -16,6 +16,7 @@
 namespace tessaro::pdesolver {
 class StoppingCriteria;
 class Vector;
+class s_field;
 }
 
 namespace tessaro::pdesolver::mpi {
@@ -74,6 +75,16 @@ public:
     // byte volumes and reduces the sums.
     CoefficientSums prepareCoefficients(const OverlapVolumeB& grid, const std::array<double, 3>& sources);
 
+    // SIMPLEC: the face denominators of every face between two pore cells of
+    // the own slab, d = a_base / alpha - (open couplings) / h^2 of the
+    // component's axis, falling back to a_base where d is not safely
+    // positive (as the serial solver does); with navierStokes also their
+    // static copies. Local; after prepareCoefficients.
+    void buildSimplecDenominators(const OverlapVolumeB& grid, double relaxVelocity);
+    // What links a p' difference to a velocity correction of component c:
+    // the main coefficients for SIMPLE, the SIMPLEC denominators for SIMPLEC.
+    OverlapVolumeD& correctionCoefficients(int c) const;
+
     // Wall term of a row from its 4-bit wall type: bits 0 and 1 the plus and
     // minus side of the first cross direction, bits 2 and 3 of the second
     // (u: y, z; v: x, z; w: x, y); each wall adds flatFactor · slipFactor / h^2
@@ -113,7 +124,9 @@ public:
     // exchange; planes and rows (point path: columns too) run backwards in
     // odd iterations (iterationCount counts from 1). Writes the component's
     // own cells and main coefficients; the caller exchanges the component
-    // after each sweep. Local; a zero pivot of a line is fatal.
+    // after each sweep. In the SIMPLEC Navier-Stokes variant it also renews
+    // the SIMPLEC denominators of the faces it solves. Local; a zero pivot
+    // of a line is fatal.
     void momentumSweep(int c, SweepState& step);
 
     // The pressure correction after the momentum step: p' from the FFT
@@ -133,9 +146,9 @@ public:
     // the run settings, the iteration variant, then the peak tracked memory
     // summed over the processes into peakMemory. An empty structure (no solid
     // voxel and, for Brinkman, no resistance) gives u, v, w = the body force
-    // and p = 0 without iterating. The SIMPLE variants (Navier-Stokes, and
-    // Stokes as the same iteration without convection) are built; SIMPLEC is
-    // refused. Collective.
+    // and p = 0 without iterating. The four variants (SIMPLE and SIMPLEC,
+    // Navier-Stokes, and Stokes as the same iteration without convection).
+    // Collective.
     int solve(OverlapVolumeB& grid, const pdesolver::DurozoZUVParams& params, bool emptyStructure,
               const std::array<std::shared_ptr<OverlapVolumeD>, 3>& inversePermeability = {});
 
@@ -152,18 +165,43 @@ public:
                                    bool pressureAsFloat, const std::array<std::uint32_t, 3>& blockExtent,
                                    const std::array<std::uint32_t, 6>& box);
 
+    // Collective: u, v, w and p from a restart file, converted to this run's
+    // scaling: a VAP1 file (name ending in ".vap", with its ".ivap" and
+    // ".ovap" regions) or the text restart set of an earlier run. Rank 0
+    // reads the whole grid with the serial solver's reader; every process
+    // takes its slab and the overlaps are exchanged. rescale 1 multiplies
+    // the velocities by scaleFactor, 2 divides them. A missing, foreign or
+    // truncated file is fatal on every process with the reader's text, which
+    // names the file.
+    void loadRestart(const std::string& fileName, int rescale, double scaleFactor);
+
+    // Collective: the four fields (the pressure slot first: p, or the
+    // continuity residual of an intermediate residual file) with this run's
+    // status and parameters as a velocity/pressure file, through the serial
+    // result writer on rank 0 after the slabs are gathered there. The writer
+    // fills a temporary beside the target and renames it when whole. An
+    // empty name writes nothing and communicates nothing; a writer failure is
+    // fatal on every process.
+    void saveRestart(const OverlapVolumeD& pf, const OverlapVolumeD& uf, const OverlapVolumeD& vf,
+                     const OverlapVolumeD& wf, const std::string& fileName, const OverlapVolumeB& grid);
+
+    // The construction record, for the serial file code of restarts.
+    pdesolver::EFVsimpleSetup serialSetup;
+
     double memoryEstimate = 0.0, diskEstimate = 0.0;
     bool estimateMemoryOnly = false;
     bool emptyStructure = false;
 
-    // The SIMPLE iteration of the Navier-Stokes (and Navier-Stokes-Brinkman)
-    // equations, or without convection of the Stokes equations, on all
-    // processes in lock step: set-up, iterations of momentum
-    // step and pressure correction until convergence, a limit, a NaN residual
-    // or the "stop" file; the final report line; p normalised. Returns true
-    // when the right-hand side is all zero and nothing was iterated.
-    // Collective. Restart input, intermediate files and restart saving are
-    // not part of this build yet: asking for them is fatal at set-up.
+    // The SIMPLE or (isSimplec) SIMPLEC iteration of the Navier-Stokes (and
+    // Navier-Stokes-Brinkman) equations, or without convection of the Stokes
+    // equations, on all processes in lock step: set-up (with the restart
+    // file, when named, loaded after the start field; a continued run of a
+    // special case skips the FFT phase), iterations of momentum step and
+    // pressure correction until convergence, a limit, a NaN residual or the
+    // "stop" file, with the intermediate result and residual files and the
+    // timed checkpoints under the output name; the final report line; p
+    // normalised. Returns true when the right-hand side is all zero and
+    // nothing was iterated. Collective.
     bool EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIterationParams& params);
 
     // Collective: the quantity of the relative-change test from the mean
@@ -288,9 +326,23 @@ public:
     std::unique_ptr<OverlapVolumeD> baseCoeffU, baseCoeffV, baseCoeffW;
     std::unique_ptr<OverlapVolumeD> simplecDU, simplecDV, simplecDW;
     std::unique_ptr<OverlapVolumeD> simplecBaseU, simplecBaseV, simplecBaseW;
+    // Per-cell row residuals of the last iteration, present only during a
+    // run with intermediate residual output.
+    std::unique_ptr<OverlapVolumeD> residualU, residualV, residualW, residualContinuity;
 
 private:
     void fillLayers(std::uint64_t source, std::uint64_t first, std::uint64_t end);
+    // Collective: the whole field on rank 0 (x fastest, the serial order);
+    // null elsewhere.
+    std::unique_ptr<pdesolver::Vector> gatherToRoot(const OverlapVolumeD& field) const;
+    // Collective: every process's own planes of field from rank 0's whole
+    // field (x fastest; ignored elsewhere), then the overlaps exchanged.
+    void scatterFromRoot(const pdesolver::Vector* whole, OverlapVolumeD& field) const;
+    // Collective: the structure as the serial solver's grid on rank 0 (0
+    // pore, 1 solid), gathered once per run.
+    const pdesolver::s_field* rootStructure(const OverlapVolumeB& grid);
+    std::shared_ptr<pdesolver::s_field> rootStructureField;
+    const OverlapVolumeB* rootStructureSource = nullptr;
 };
 
 } // namespace tessaro::pdesolver::mpi

@@ -61,9 +61,9 @@ void EFVsimple::allocateCoefficientFields(const std::array<std::shared_ptr<Overl
         simplecDV = doubles();
         simplecDW = doubles();
     }
-    // The fixed part of the main coefficients: the SIMPLE iteration rewrites
-    // the main coefficients from it in every sweep, for Stokes as well.
-    if (navierStokes || !isSimplec) {
+    // The fixed part of the main coefficients: the iteration rewrites the
+    // main coefficients from it in every sweep, for Stokes as well.
+    {
         OverlapVolumeD* mains[3] = {mainCoeffU.get(), mainCoeffV.get(), mainCoeffW.get()};
         std::unique_ptr<OverlapVolumeD>* bases[3] = {&baseCoeffU, &baseCoeffV, &baseCoeffW};
         for (int c = 0; c < 3; ++c) {

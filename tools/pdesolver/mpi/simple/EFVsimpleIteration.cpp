@@ -14,6 +14,7 @@
 #include <mpi.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 namespace tessaro::pdesolver::mpi {
@@ -55,14 +56,15 @@ bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIte
 {
     TimerScope timer("EFVsimple::EFVsolversource()");
     const std::string& output = params.solutionOutputFile;
-    const std::string controlName = (output.size() >= 4 ? output.substr(0, output.size() - 4) : output) + ".ctl";
-    if (!params.loadRestartFile.empty())
-        failOnEveryRank(rank, "LoadRestartFile: restart input is not available in the MPI build yet.\n");
-    if (params.writeResult || params.writeResidual)
-        failOnEveryRank(rank, "WriteIntermediateResult and WriteIntermediateResidual are not available in the MPI "
-                              "build yet.\n");
-    if (!params.doNotSaveRestart && !output.empty())
-        failOnEveryRank(rank, "Saving restart files is not available in the MPI build yet: set DoNotSaveRestart.\n");
+    rootStructureSource = nullptr;
+    // The intermediate names replace the last four characters (the
+    // extension) of the output name.
+    const std::string stem = output.size() >= 4 ? output.substr(0, output.size() - 4) : output;
+    auto numberedName = [&](const char* pattern) {
+        char suffix[64];
+        std::snprintf(suffix, sizeof suffix, pattern, iterationCount);
+        return stem + suffix;
+    };
 
     stoppingFlag = 1;
     iterationCount = 0;
@@ -89,7 +91,24 @@ bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIte
         inletFlux = static_cast<double>(openInlet) * inletVelocity;
     for (OverlapVolumeD* f : {u.get(), v.get(), w.get(), p.get()})
         f->exchangeOverlap();
+    if (!params.loadRestartFile.empty()) {
+        loadRestart(params.loadRestartFile, params.restartRescale, params.restartScaleFactor);
+        zeroSolidCells(grid);
+        for (OverlapVolumeD* f : {u.get(), v.get(), w.get(), p.get()})
+            f->exchangeOverlap();
+    }
+    // A continued run has passed its FFT phase.
+    if (specialCase && !params.loadRestartFile.empty())
+        fftPhase = false;
+    if (params.writeResidual) {
+        for (auto* r : {&residualU, &residualV, &residualW, &residualContinuity})
+            *r = std::make_unique<OverlapVolumeD>(nx, ny, nz, lowerOverlapWidth, upperOverlapWidth);
+        step.residual = {residualU.get(), residualV.get(), residualW.get()};
+        step.residualContinuity = residualContinuity.get();
+    }
     const CoefficientSums sums = prepareCoefficients(grid, sources);
+    if (isSimplec)
+        buildSimplecDenominators(grid, params.relaxVelocity);
     for (OverlapVolumeB* b : {cellFlags.get(), couplingMaskU.get(), couplingMaskV.get(), couplingMaskW.get()})
         b->exchangeOverlap();
     std::uint64_t pores = sums.poreCells;
@@ -109,6 +128,21 @@ bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIte
     for (OverlapVolumeD* m : {mainCoeffU.get(), mainCoeffV.get(), mainCoeffW.get(), baseCoeffU.get(),
                               baseCoeffV.get(), baseCoeffW.get()})
         m->exchangeOverlap();
+    if (isSimplec)
+        for (OverlapVolumeD* m : {simplecDU.get(), simplecDV.get(), simplecDW.get()})
+            m->exchangeOverlap();
+
+    // The iteration line's prefix; the first line of the residual type
+    // writes its non-FFT form without padding.
+    auto prefix = [&](bool firstResidualLine) {
+        if (isSimplec)
+            logMessage(fftPhase ? "SIMPLEC-FFT %7d  " : firstResidualLine ? "SIMPLEC %7d  " : "SIMPLEC     %7d  ",
+                       iterationCount);
+        else if (firstResidualLine)
+            logMessage(fftPhase ? "SIMPLE-FFT %7d  " : "SIMPLE %7d  ", iterationCount);
+        else
+            logMessage(fftPhase ? "SIMPLE-FFT  %7d  " : "SIMPLE      %7d  ", iterationCount);
+    };
 
     const char* caption = "Residual";
     const char* label = "res.";
@@ -131,12 +165,12 @@ bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIte
             logMessage("The initial guess is the solution! \n");
             stoppingFlag = 0;
         } else {
-            logMessage(fftPhase ? "SIMPLE-FFT %7d  " : "SIMPLE %7d  ", iterationCount);
+            prefix(true);
             logMessage("norm of res. %1.2e   ", initialNorm);
             logMessage("scaled res. %1.2e\n", initialNorm / residualScale);
         }
     } else {
-        logMessage(fftPhase ? "SIMPLE-FFT  %7d  " : "SIMPLE      %7d  ", iterationCount);
+        prefix(false);
         logMessage("scaled res. %1.2e   ", initialNorm / residualScale);
         logMessage("%s %1.6e (%1.2e)\n", label, 1.0, 1.0);
     }
@@ -162,6 +196,9 @@ bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIte
     }
 
     double norm = initialNorm;
+    int checkpoints = 0;
+    std::int64_t nextResult = params.resultInterval;
+    std::int64_t nextResidual = params.residualInterval;
     for (;;) {
         ++iterationCount;
         step.residualSquareSum = 0.0;
@@ -183,7 +220,7 @@ bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIte
         MPI_Allreduce(&step.residualSquareSum, &total, 1, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
         norm = std::sqrt(total);
         const double scaled = norm / residualScale;
-        logMessage(fftPhase ? "SIMPLE-FFT  %7d  " : "SIMPLE      %7d  ", iterationCount);
+        prefix(false);
 
         if (stoppingToleranceType == 1) {
             logMessage("norm of res. %1.2e   scaled res. %1.2e\n", norm, scaled);
@@ -252,6 +289,16 @@ bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIte
             }
         }
 
+        if (params.writeResult && iterationCount == nextResult) {
+            saveRestart(*p, *u, *v, *w, numberedName("_Iter%05d.vap"), grid);
+            nextResult += params.resultInterval;
+        }
+        if (params.writeResidual && iterationCount == nextResidual) {
+            saveRestart(*residualContinuity, *residualU, *residualV, *residualW, numberedName("_Resd_Iter%05d.vap"),
+                        grid);
+            nextResidual += params.residualInterval;
+        }
+
         if ((useTolerance || stoppingCriteria) && stoppingFlag == 0)
             break;
         if (std::isnan(norm)) {
@@ -279,7 +326,7 @@ bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIte
             logMessage("Ctrl file detected and read.\n");
             logMessage("Parameter changed:\n");
             logMessage("###############################\n");
-            readControlFile(controlName, alphaU, alphaP);
+            readControlFile(stem + ".ctl", alphaU, alphaP);
             if (rank == 0) {
                 std::error_code ec;
                 std::filesystem::remove("control", ec);
@@ -295,11 +342,19 @@ bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIte
         MPI_Bcast(&clocks[0], 1, MPI_DOUBLE, 0, MPI_COMM_WORLD);
         MPI_Bcast(&clocks[1], 1, MPI_DOUBLE, 0, MPI_COMM_WORLD);
         runtime = clocks[1];
+        if (!params.doNotSaveRestart && !output.empty() &&
+            clocks[0] >= static_cast<double>(checkpoints + 1) * params.restartSaveInterval) {
+            logMessage("Linear solver has been running for %1.2e seconds. Restart file is saved.\n", clocks[0]);
+            saveRestart(*p, *u, *v, *w, output, grid);
+            ++checkpoints;
+        }
         if ((useMaxTime && runtime >= params.maxRunTime) ||
             (useMaxIterations && iterationCount >= params.maxIterations))
             break;
     }
 
+    for (auto* r : {&residualU, &residualV, &residualW, &residualContinuity})
+        r->reset();
     if (stoppingFlag != 0) {
         if (iterationCount == params.maxIterations) {
             logMessage("###### Maximal iteration number is reached. And    #####\n");

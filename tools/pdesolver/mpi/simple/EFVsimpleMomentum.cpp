@@ -52,6 +52,20 @@ void EFVsimple::momentumSweep(int c, SweepState& step)
     OverlapVolumeD& main = c == 0 ? *mainCoeffU : c == 1 ? *mainCoeffV : *mainCoeffW;
     const OverlapVolumeD& base = c == 0 ? *baseCoeffU : c == 1 ? *baseCoeffV : *baseCoeffW;
     OverlapVolumeD* residual = step.residual[static_cast<std::size_t>(c)];
+    // SIMPLEC with convection: the denominator follows the rebuilt diagonal,
+    // d = (a_P - a_base) / alpha + d_static - sum of the convective couplings.
+    OverlapVolumeD* denominator = isSimplec && navierStokes ? &correctionCoefficients(c) : nullptr;
+    const OverlapVolumeD* staticDenominator =
+        denominator == nullptr ? nullptr : c == 0 ? simplecBaseU.get() : c == 1 ? simplecBaseV.get() : simplecBaseW.get();
+    auto storeDenominator = [&](const MomentumRow& row, double aP) {
+        if (denominator == nullptr)
+            return;
+        double sumC = 0.0;
+        for (double coeff : row.coeff)
+            sumC += coeff;
+        const double d = (aP - base[row.index]) / step.relaxation + (*staticDenominator)[row.index] - sumC;
+        (*denominator)[row.index] = d > 1e-8 * aP ? d : aP;
+    };
     const int a = c;
     const int cross[2] = {c == 0 ? 1 : 0, c == 2 ? 1 : 2};
     const unsigned rowBit = c == 0 ? 2U : c == 1 ? 8U : 32U;
@@ -201,6 +215,7 @@ void EFVsimple::momentumSweep(int c, SweepState& step)
                         aP += forchheimerCoefficient * 0.5 / numericalViscosity * speed;
                     }
                     main[row.index] = aP;
+                    storeDenominator(row, aP);
                     double C = 0.0;
                     for (int s = 0; s < 6; ++s)
                         C += row.coeff[s] * (s < 2 ? row.boundary[s] : row.stored[s]);
@@ -243,11 +258,13 @@ void EFVsimple::momentumSweep(int c, SweepState& step)
                     ld[k] = phiP;
                 } else if (row.fixedSymmetric || row.fixedInlet) {
                     main[row.index] = row.main;
+                    storeDenominator(row, row.main);
                     ld[k] = row.fixedSymmetric ? 0.0 : row.inletValue;
                     if (row.fixedInlet && c == 2)
                         phi[row.index] = row.inletValue;
                 } else {
                     main[row.index] = row.main;
+                    storeDenominator(row, row.main);
                     const std::uint8_t flags = (*cellFlags)[row.index];
                     // The z pair: own for w, the second cross pair for u and v.
                     const int top = a == 2 ? 0 : 4;

@@ -20,7 +20,7 @@ void EFVsimple::pressureCorrection(SweepState& step, FFTVolume& fft)
                               {symmetric[0] || vinPout[0], symmetric[1] || vinPout[1], symmetric[2] || vinPout[2]},
                               processCount == 1};
     OverlapVolumeD* velocity[3] = {u.get(), v.get(), w.get()};
-    OverlapVolumeD* mains[3] = {mainCoeffU.get(), mainCoeffV.get(), mainCoeffW.get()};
+    OverlapVolumeD* mains[3] = {&correctionCoefficients(0), &correctionCoefficients(1), &correctionCoefficients(2)};
     OverlapVolumeD& pc = *pCorrection;
     const Vector empty;
     const Vector& profile = step.outletProfile != nullptr ? *step.outletProfile : empty;
@@ -38,8 +38,14 @@ void EFVsimple::pressureCorrection(SweepState& step, FFTVolume& fft)
         setReferencePressureAtZero();
 
     if (!step.fftPhase) {
-        for (OverlapVolumeD* m : mains)
-            m->exchangeOverlap();
+        // The sweep reads the coefficients at the +x neighbour; SIMPLEC for
+        // Stokes keeps the denominators exchanged at set-up.
+        if (navierStokes || !isSimplec)
+            for (OverlapVolumeD* m : {mainCoeffU.get(), mainCoeffV.get(), mainCoeffW.get()})
+                m->exchangeOverlap();
+        if (isSimplec && navierStokes)
+            for (OverlapVolumeD* m : mains)
+                m->exchangeOverlap();
         const bool reversed = iterationCount % 2 == 1;
         const std::uint64_t own = pc.ownPlanes();
         double imbalance = 0.0;

@@ -97,11 +97,6 @@ int EFVsimple::solve(OverlapVolumeB& grid, const pdesolver::DurozoZUVParams& par
     flowAngleZX = params.flowAngleZX;
     flowAngleZY = params.flowAngleZY;
 
-    // SIMPLE for Stokes runs the same iteration without convection.
-    if (isSimplec)
-        failOnEveryRank(rank, "The %s variant of the MPI build's finite-volume solver is not available yet.\n",
-                        navierStokes ? "SIMPLEC Navier-Stokes" : "SIMPLEC Stokes");
-
     pdesolver::SimpleIterationParams it;
     it.bodyForce = {bodyForce[0] / numericalViscosity, bodyForce[1] / numericalViscosity,
                     bodyForce[2] / numericalViscosity};

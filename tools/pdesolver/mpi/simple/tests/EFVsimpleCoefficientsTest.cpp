@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -237,6 +238,50 @@ TEST(EFVsimpleCoefficientsTest, BrinkmanMarksPorousCellsOnTheDriversVolumes)
         EXPECT_EQ((*a.forchheimerCells)[e], x[0] >= 3 ? 1 : 0) << "x " << x[0];
         EXPECT_DOUBLE_EQ((*inverse[1])[e], (x[0] == 1 ? 0.0 : 0.5) + 6.0);
     });
+}
+
+// SIMPLEC denominators d = a / alpha - (open couplings) / h^2 between plates
+// (row y = 0 solid): an interior u face (a = 6, six couplings), the v face
+// above the first pore row (a = 6, five couplings) and the u face next to
+// the wall (a = 6 + 1 for the wall, five couplings); where d is not safely
+// positive (alpha = 1 in the interior) the face keeps a.
+TEST(EFVsimpleCoefficientsTest, SimplecDenominatorsFollowTheDiagonalWithTheirFallback)
+{
+    struct Face
+    {
+        int component;
+        std::uint64_t y;
+        double expected07, expected10;
+    };
+    const Face faces[] = {
+        {0, 3, 6.0 / 0.7 - 6.0, 6.0},
+        {1, 2, 6.0 / 0.7 - 5.0, 1.0},
+        {0, 1, 7.0 / 0.7 - 5.0, 2.0},
+    };
+    for (double alpha : {0.7, 1.0}) {
+        pdesolver::EFVsimpleSetup s;
+        s.force = {1.0, 0.0, 0.0};
+        s.variant = 1;
+        auto grid = makeStructure({10, 6, 3}, [](const Coordinates& x) { return x[1] == 0; });
+        EFVsimple a(s, grid);
+        a.allocateFlowFields();
+        a.allocateCoefficientFields();
+        a.prepareStructureAndDiagonal(*grid);
+        grid->exchangeOverlap();
+        a.prepareCoefficients(*grid, {1.0, 0.0, 0.0});
+        a.buildSimplecDenominators(*grid, alpha);
+        double worst = 0.0;
+        for (const Face& f : faces) {
+            const OverlapVolumeD& d = a.correctionCoefficients(f.component);
+            forOwnCells(d, [&](const Coordinates& x, std::uint64_t e) {
+                if (x[1] == f.y)
+                    worst = std::max(worst, std::fabs(d[e] - (alpha == 0.7 ? f.expected07 : f.expected10)));
+            });
+        }
+        double global = 0.0;
+        MPI_Allreduce(&worst, &global, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
+        EXPECT_LT(global, 1e-12) << alpha;
+    }
 }
 
 } // namespace

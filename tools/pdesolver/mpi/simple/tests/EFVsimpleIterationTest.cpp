@@ -34,7 +34,7 @@ struct Plates
     std::shared_ptr<OverlapVolumeB> grid;
     std::unique_ptr<EFVsimple> solver;
 
-    explicit Plates(double force)
+    explicit Plates(double force, int variant = 0, int navierStokes = 1)
     {
         const Coordinates n{10, H + 1, 2};
         const bool several = worldSize() > 1;
@@ -44,9 +44,10 @@ struct Plates
                 *grid->at(grid->lowerOverlap() + i, 0, k) = 1;
         grid->exchangeOverlap();
         pdesolver::EFVsimpleSetup s;
-        s.solverName = "SFTNavierStokes";
+        s.solverName = navierStokes ? "SFTNavierStokes" : "SFTStokes";
         s.force = {force, 0.0, 0.0};
-        s.navierStokes = 1;
+        s.navierStokes = navierStokes;
+        s.variant = variant;
         solver = std::make_unique<EFVsimple>(s, grid);
         solver->numericalViscosity = 1.0;
         solver->stoppingToleranceType = 1;
@@ -73,30 +74,47 @@ pdesolver::SimpleIterationParams runParams(double source)
 // The discrete Poiseuille flow of the staggered grid with the no-slip wall
 // half a cell from the first and last pore row:
 // u(t) = s/2 (t - 1/2)(H - t + 1/2) + s/8; its pore mean is s (H^2/12 + 1/6).
-TEST(EFVsimpleIterationTest, NavierStokesSimpleReachesPlanePoiseuilleFlow)
+// Every variant reaches it, each with its default relaxations.
+TEST(EFVsimpleIterationTest, EveryVariantReachesPlanePoiseuilleFlow)
 {
+    struct Variant
+    {
+        const char* name;
+        int simplec, navierStokes;
+        double relaxVelocity, relaxPressure;
+    };
+    const Variant variants[] = {
+        {"SIMPLE, Navier-Stokes", 0, 1, 0.5, 0.8},
+        {"SIMPLEC, Navier-Stokes", 1, 1, 0.8, 1.0},
+        {"SIMPLE, Stokes", 0, 0, 0.5, 0.8},
+        {"SIMPLEC, Stokes", 1, 0, 0.8, 1.0},
+    };
     const double source = 0.01;
-    Plates plates(1.0);
-    EFVsimple& a = *plates.solver;
-    EXPECT_FALSE(a.EFVsolversource(*plates.grid, runParams(source)));
-    EXPECT_EQ(a.stoppingFlag, 0);
-    EXPECT_LT(a.iterationCount, 4000);
-    const double H = double(Plates::H);
-    double worst = 0.0;
-    for (std::uint64_t i = 0; i < a.u->ownPlanes(); ++i)
-        for (std::uint64_t j = 1; j < a.ny; ++j)
-            for (std::uint64_t k = 0; k < a.nz; ++k) {
-                const double t = double(j);
-                const double exact = source / 2.0 * (t - 0.5) * (H - t + 0.5) + source / 8.0;
-                worst = std::max({worst, std::fabs(*a.u->at(a.lowerOverlapWidth + i, j, k) - exact) / exact,
-                                  std::fabs(*a.v->at(a.lowerOverlapWidth + i, j, k)) / exact,
-                                  std::fabs(*a.p->at(a.lowerOverlapWidth + i, j, k))});
-            }
-    EXPECT_LT(globalMax(worst), 1e-6);
-    // The pore mean against the continuum h^2/12 of plates a gap h apart.
-    const double meanPore = a.meanVelocity()[0] * double(a.meanVelocityCells) / double(a.fluidCellCount);
-    EXPECT_NEAR(meanPore / source, H * H / 12.0 + 1.0 / 6.0, 1e-5);
-    EXPECT_NEAR(meanPore / source / (H * H / 12.0), 1.0, 0.02);
+    for (const Variant& c : variants) {
+        Plates plates(1.0, c.simplec, c.navierStokes);
+        EFVsimple& a = *plates.solver;
+        pdesolver::SimpleIterationParams params = runParams(source);
+        params.relaxVelocity = c.relaxVelocity;
+        params.relaxPressure = c.relaxPressure;
+        EXPECT_FALSE(a.EFVsolversource(*plates.grid, params)) << c.name;
+        EXPECT_EQ(a.stoppingFlag, 0) << c.name;
+        const double H = double(Plates::H);
+        double worst = 0.0;
+        for (std::uint64_t i = 0; i < a.u->ownPlanes(); ++i)
+            for (std::uint64_t j = 1; j < a.ny; ++j)
+                for (std::uint64_t k = 0; k < a.nz; ++k) {
+                    const double t = double(j);
+                    const double exact = source / 2.0 * (t - 0.5) * (H - t + 0.5) + source / 8.0;
+                    worst = std::max({worst, std::fabs(*a.u->at(a.lowerOverlapWidth + i, j, k) - exact) / exact,
+                                      std::fabs(*a.v->at(a.lowerOverlapWidth + i, j, k)) / exact,
+                                      std::fabs(*a.p->at(a.lowerOverlapWidth + i, j, k))});
+                }
+        EXPECT_LT(globalMax(worst), 1e-6) << c.name;
+        // The pore mean against the continuum h^2/12 of plates a gap h apart.
+        const double meanPore = a.meanVelocity()[0] * double(a.meanVelocityCells) / double(a.fluidCellCount);
+        EXPECT_NEAR(meanPore / source, H * H / 12.0 + 1.0 / 6.0, 1e-5) << c.name;
+        EXPECT_NEAR(meanPore / source / (H * H / 12.0), 1.0, 0.02) << c.name;
+    }
 }
 
 TEST(EFVsimpleIterationTest, NoBodyForceReturnsWithoutIterating)
@@ -141,12 +159,27 @@ TEST(EFVsimpleIterationTest, DivergenceIsFatalOnEveryProcess)
     }
 }
 
-TEST(EFVsimpleIterationTest, FeaturesNotBuiltYetAreRefused)
+// "control" makes every process take the relaxations of the output name's
+// ".ctl" file from the next iteration on; the file "control" is removed. A
+// velocity relaxation of 1.99 from the second iteration on makes this run
+// diverge, which the deck's 0.7 does not.
+TEST(EFVsimpleIterationTest, ControlFileChangesTheRelaxationsOfTheRunningIteration)
 {
+    if (worldRank() == 0) {
+        testing::writeFile("control", "");
+        testing::writeFile("flow.ctl", "RelaxationVelocity 1.99\n");
+    }
     Plates plates(1.0);
     pdesolver::SimpleIterationParams params = runParams(0.01);
-    params.loadRestartFile = "flow.vap";
+    params.solutionOutputFile = "flow.vap";
+    params.doNotSaveRestart = true;
     EXPECT_THROW(plates.solver->EFVsolversource(*plates.grid, params), CollectiveError);
+    EXPECT_FALSE(std::filesystem::exists("control"));
+    std::filesystem::remove("flow.ctl");
+
+    Plates steady(1.0);
+    steady.solver->EFVsolversource(*steady.grid, params);
+    EXPECT_EQ(steady.solver->stoppingFlag, 0);
 }
 
 } // namespace

@@ -32,6 +32,7 @@ struct SerialCase
     int vinPout; // 0 none, 1 + axis
     int navierStokes = 1;
     int flowAxis = 0;
+    int variant = 0; // 1 SIMPLEC
 };
 
 // A periodic cell with a bar along z and a block, flow along x; every rank
@@ -47,6 +48,11 @@ TEST(EFVsimpleSerialTest, DistributedRunEqualsTheSerialSolver)
         {"Stokes, lines", true, 0, 1.0, 0, 0},
         {"flow along z", false, 0, 1.0, 0, 1, 2},
         {"Stokes along z, lines", true, 0, 1.0, 0, 0, 2},
+        {"SIMPLEC", false, 0, 1.0, 0, 1, 0, 1},
+        {"SIMPLEC, lines, power law", true, 1, 0.5, 0, 1, 0, 1},
+        {"SIMPLEC, velocity inlet x", false, 0, 1.0, 1, 1, 0, 1},
+        {"SIMPLEC Stokes", false, 0, 1.0, 0, 0, 0, 1},
+        {"SIMPLEC Stokes along z, lines", true, 0, 1.0, 0, 0, 2, 1},
     };
     for (const SerialCase& c : cases) {
         const int nx = 10, ny = 8, nz = 6;
@@ -59,6 +65,7 @@ TEST(EFVsimpleSerialTest, DistributedRunEqualsTheSerialSolver)
         s.structure = serialGrid.get();
         s.navierStokes = c.navierStokes;
         s.useTDMA = c.useTDMA;
+        s.variant = c.variant;
         s.voxelLength = simpletest::kL;
         s.viscosity = 1e-3;
         s.density = 1000.0;
@@ -99,6 +106,12 @@ TEST(EFVsimpleSerialTest, DistributedRunEqualsTheSerialSolver)
         params.numberOfCheckPoints = 1;
         a.EFVsolversource(*grid, params);
         ASSERT_EQ(a.stoppingFlag, 0) << c.name;
+        // On one process the point relaxation with convection takes the
+        // serial solver's path step by step, so SIMPLE and SIMPLEC each
+        // stop at the serial iteration count.
+        if (worldSize() == 1 && c.navierStokes && !c.useTDMA) {
+            EXPECT_EQ(a.iterationCount, static_cast<int>(serial.iterations)) << c.name;
+        }
 
         double largest = 0.0;
         double worst = 0.0;

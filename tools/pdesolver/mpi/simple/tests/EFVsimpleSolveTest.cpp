@@ -122,11 +122,21 @@ TEST(EFVsimpleSolveTest, SolveRunsTheNavierStokesVariantAndSumsThePeakMemory)
     EXPECT_GE(a.peakMemory, a.u->localCount() * 8);
 }
 
-TEST(EFVsimpleSolveTest, VariantsNotBuiltYetAreRefused)
+// The entry chooses the SIMPLEC iteration for Stokes and Navier-Stokes: it
+// converges and reports itself as SIMPLEC.
+TEST(EFVsimpleSolveTest, SolveRunsBothSimplecVariants)
 {
     for (int navierStokes : {0, 1}) {
         SolveRun run(10, 6, 2, true, navierStokes, 1);
-        EXPECT_THROW(run.solver->solve(*run.grid, run.params, false), CollectiveError);
+        testing::LogCapture log;
+        EXPECT_EQ(run.solver->solve(*run.grid, run.params, false), 0);
+        EXPECT_EQ(run.solver->stoppingFlag, 0) << navierStokes;
+        EXPECT_NE(run.solver->simplecDU, nullptr);
+        if (worldRank() == 0) {
+            const std::string text = log.take();
+            EXPECT_NE(text.find("SIMPLEC-FFT       1  "), std::string::npos) << text;
+            EXPECT_EQ(text.find("SIMPLE-FFT "), std::string::npos) << text;
+        }
     }
 }
 

@@ -263,7 +263,7 @@ TEST_F(STLDrawableTest, CurvatureRangeIsTheNinetyFifthPercentile)
 
 TEST_F(STLDrawableTest, MeanCurvatureModeEstimatesTheCurvatureAtTheRebuild)
 {
-    // A regular tetrahedron about the origin, edge 2 sqrt(2): |H| = 2 R / L^2
+    // A regular tetrahedron about the origin, edge 2 sqrt(2): |H| = 8 R / (3 L^2)
     // at every corner, all in the top bin, so the range is 1022/1024 of it.
     const V a(1, 1, 1), b(1, -1, -1), c(-1, 1, -1), d(-1, -1, 1);
     STLmesh<double> soup;
@@ -279,7 +279,7 @@ TEST_F(STLDrawableTest, MeanCurvatureModeEstimatesTheCurvatureAtTheRebuild)
     ASSERT_EQ(shown.curvatureValid, (std::vector<std::uint8_t>{1, 1, 1, 1}));
     const double L = 2 * std::sqrt(2.0);
     const double h = std::fabs(shown.meanCurvature[0]);
-    EXPECT_NEAR(h, 2 * L * std::sqrt(3.0 / 8) / (L * L), 1e-6);
+    EXPECT_NEAR(h, 8 * L * std::sqrt(3.0 / 8) / (3 * L * L), 1e-6);
     const float top = shown.meanCurvature[0] > 0 ? drawable.curvatureRangePos : -drawable.curvatureRangeNeg;
     EXPECT_NEAR(top, 1022.0 / 1024.0 * h, 1e-6);
 }

@@ -1,0 +1,53 @@
+#include "modules/materialdb/widgets/WettingModelInput.h"
+
+#include "core/settings/SettingsMap.h"
+#include "gui/inputs/InputGroup.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace tessaro {
+namespace {
+
+TEST(WettingModelInputTest, TheOtherPhaseTakesTheOppositeWettability)
+{
+    QWidget page;
+    InputGroup group(nullptr);
+    WettingModelInput row(&group);
+    row.addToLayout(new QGridLayout(&page), 0, 0);
+    page.show();
+
+    row.modelBox()->setCurrentIndex(1);
+    EXPECT_EQ(row.otherPhaseLabel()->text(), QStringLiteral("Wetting"));
+    SettingsMap map;
+    row.write(map);
+    EXPECT_EQ(map.getString(QStringLiteral("InvadingFluid:Wettability")), QStringLiteral("NonWetting"));
+
+    WettingModelInput back(nullptr);
+    map.put(QStringLiteral("InvadingFluid:Wettability"), QStringLiteral("Wetting"), QString());
+    back.read(map);
+    EXPECT_EQ(back.modelBox()->currentIndex(), 0);
+    EXPECT_EQ(back.otherPhaseLabel()->text(), QStringLiteral("Non-Wetting"));
+
+    row.setGUIMode(Fixed);
+    EXPECT_FALSE(row.modelBox()->isVisible());
+    EXPECT_TRUE(row.fixedLabel()->isVisible());
+    EXPECT_EQ(row.fixedLabel()->text(), QStringLiteral("Non-Wetting"));
+    row.setGUIMode(Hidden);
+    EXPECT_FALSE(row.fixedLabel()->isVisible());
+    EXPECT_FALSE(row.otherPhaseLabel()->isVisible());
+
+    // A map without the key leaves the wettability undefined, which the check names.
+    SettingsMap empty;
+    row.read(empty);
+    QString message;
+    EXPECT_FALSE(row.check(message));
+    EXPECT_EQ(message, QStringLiteral("Wettability must be Wetting or NonWetting."));
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,237 @@
+#include "modules/poreanalysis/commands/LacuvarEDTCmd.h"
+
+#include "app/commands/tests/CmdTestSupport.h"
+#include "app/core/TS.h"
+#include "core/TSTufLib/TufFile.h"
+#include "core/results/Release.h"
+#include "core/results/ResultInfo.h"
+#include "core/settings/SettingsMap.h"
+#include "core/testsupport/TestDir.h"
+#include "structure/grid/VG.h"
+#include "structure/materials/ConstituentMaterial.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace tessaro {
+namespace {
+
+const QString kName = QStringLiteral("Lacuvar:EDT");
+
+class LacuvarEDTCmdTest : public testing::ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        ConstituentMaterial pore = TS::instance().getConstituentMaterial(0);
+        pore.materialType = 0;
+        TS::instance().setConstituentMaterial(0, pore);
+        for (int id = 1; id < 16; ++id) {
+            ConstituentMaterial solid = TS::instance().getConstituentMaterial(id);
+            solid.materialType = 1;
+            TS::instance().setConstituentMaterial(id, solid);
+        }
+    }
+    void TearDown() override { TS::instance().deleteVG(); }
+
+    static void structure(int nx, int ny, int nz, const std::function<int(int, int, int)>& fill)
+    {
+        auto vg = std::make_unique<VG>();
+        vg->resize(nx, ny, nz);
+        for (int z = 0; z < nz; ++z)
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x)
+                    vg->set(x, y, z, static_cast<unsigned char>(fill(x, y, z)));
+        vg->gatherStatistics();
+        TS::instance().setVG(std::move(vg), 2e-6);
+    }
+
+    static QString prepare(const std::vector<std::pair<QString, QString>>& values, LacuvarEDTCmd& cmd)
+    {
+        SettingsMap& current = SettingsStore::instance().current;
+        current.clear();
+        current.setPrefix(kName);
+        current.put(QStringLiteral("ResultFileName"), QStringLiteral("edt.tsr"));
+        current.put(QStringLiteral("BackgroundMode"), QStringLiteral("Pore"));
+        for (const auto& [key, value] : values)
+            current.put(key, value);
+        current.resetPrefix();
+        return cmd.prepare(false) ? QString() : cmd.getErrorMessage();
+    }
+
+    // Runs the command and reads the distance image back.
+    std::vector<double> distances(const std::vector<std::pair<QString, QString>>& values)
+    {
+        LacuvarEDTCmd cmd;
+        EXPECT_EQ(prepare(values, cmd), QString());
+        EXPECT_TRUE(cmd.execute()) << cmd.getErrorMessage().toStdString();
+        ResultInfo info(project + QStringLiteral("/edt.tsr"));
+        EXPECT_EQ(info.getResultMap().getString("DistanceMapFile"), "edt.dst");
+        m_path = project + QStringLiteral("/edt/edt.dst");
+        TufFile file(m_path);
+        std::FILE* stream = file.open(TufFile::readMode);
+        EXPECT_TRUE(stream) << file.getErrorMessage();
+        if (!stream)
+            return {};
+        EXPECT_EQ(file.getVersionTag(), "DST1");
+        m_header = file.getHeaderLength();
+        m_highRes = file.get("Info:HighRes");
+        m_signed = file.get("Info:Signed");
+        const std::uint64_t n = std::uint64_t(file.getLong("Nx")) * std::uint64_t(file.getLong("Ny")) * std::uint64_t(file.getLong("Nz"));
+        std::vector<double> values2(n);
+        std::fseek(stream, m_header, SEEK_SET);
+        EXPECT_EQ(std::fread(values2.data(), sizeof(double), n, stream), n);
+        file.close();
+        return values2;
+    }
+
+    QString m_path;
+    std::int32_t m_header = 0;
+    std::string m_highRes, m_signed;
+};
+
+TEST_F(LacuvarEDTCmdTest, DistanceImageEqualsScipyExactEdtAlsoPeriodic)
+{
+    if (!TESSARO_PYTHON_HAS_NUMPY)
+        GTEST_SKIP() << "numpy is not available";
+    const int nx = 21, ny = 15, nz = 11;
+    std::mt19937 rng(9u);
+    std::vector<unsigned char> voxels(std::size_t(nx * ny * nz));
+    for (unsigned char& v : voxels)
+        v = rng() % 23 == 0 ? static_cast<unsigned char>(1 + rng() % 2) : 0;
+    structure(nx, ny, nz, [&](int x, int y, int z) { return voxels[std::size_t(x + nx * (y + ny * z))]; });
+    const QString dir = QString::fromStdString(testing::testDir().string());
+    QFile raw(dir + "/edt_voxels.raw");
+    ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
+    raw.write(reinterpret_cast<const char*>(voxels.data()), qint64(voxels.size()));
+    raw.close();
+    // Background = pore ID 0; the periodic reference tiles x three times.
+    const QString code = QStringLiteral(
+        "import sys, numpy as np\n"
+        "try:\n"
+        "    from scipy import ndimage\n"
+        "except ImportError:\n"
+        "    sys.exit(3)\n"
+        "a = np.fromfile(sys.argv[1], dtype=np.uint8).reshape(11, 15, 21) == 0\n"
+        "d = np.fromfile(sys.argv[2], dtype='<f8', offset=int(sys.argv[3])).reshape(11, 15, 21)\n"
+        "if sys.argv[4] == '1':\n"
+        "    ref = ndimage.distance_transform_edt(np.concatenate([a, a, a], axis=2))[:, :, 21:42]\n"
+        "else:\n"
+        "    ref = ndimage.distance_transform_edt(a)\n"
+        "assert np.array_equal(d, ref), np.abs(d - ref).max()\n");
+    for (const char* periodic : {"0", "1"}) {
+        SCOPED_TRACE(periodic);
+        const std::vector<double> d = distances({{"PeriodicX", periodic}});
+        ASSERT_FALSE(d.empty());
+        QProcess python;
+        python.start(QStringLiteral(TESSARO_PYTHON), {"-c", code, dir + "/edt_voxels.raw", m_path,
+                                                        QString::number(m_header), QLatin1String(periodic)});
+        ASSERT_TRUE(python.waitForFinished(60000));
+        if (python.exitCode() == 3)
+            GTEST_SKIP() << "scipy is not available";
+        EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    }
+}
+
+TEST_F(LacuvarEDTCmdTest, SingleVoxelNeighboursReadTheirCentreAndHalfVoxelDistances)
+{
+    structure(5, 5, 5, [](int x, int y, int z) { return x == 2 && y == 2 && z == 2 ? 1 : 0; });
+    const auto at = [](const std::vector<double>& d, int x, int y, int z) { return d[std::size_t(x + 5 * (y + 5 * z))]; };
+    struct Case
+    {
+        const char* highRes;
+        const char* isSigned;
+        double face, edge, corner, centre;
+    };
+    const Case cases[] = {
+        {"0", "0", 1.0, std::sqrt(2.0), std::sqrt(3.0), 0.0},
+        {"1", "0", 0.5, std::sqrt(2.0) / 2, std::sqrt(3.0) / 2, 0.0},
+        // Signed alone takes the half-voxel grid; the feature voxel is inside.
+        {"0", "1", 0.5, std::sqrt(2.0) / 2, std::sqrt(3.0) / 2, -0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.highRes) + c.isSigned);
+        const std::vector<double> d = distances({{"HighRes", c.highRes}, {"Signed", c.isSigned}});
+        ASSERT_EQ(d.size(), 125u);
+        EXPECT_DOUBLE_EQ(at(d, 3, 2, 2), c.face);
+        EXPECT_DOUBLE_EQ(at(d, 2, 1, 2), c.face);
+        EXPECT_DOUBLE_EQ(at(d, 3, 3, 2), c.edge);
+        EXPECT_DOUBLE_EQ(at(d, 1, 1, 1), c.corner);
+        EXPECT_DOUBLE_EQ(at(d, 2, 2, 2), c.centre);
+        EXPECT_EQ(m_highRes, c.highRes);
+        EXPECT_EQ(m_signed, c.isSigned);
+    }
+}
+
+TEST_F(LacuvarEDTCmdTest, AllFeatureSignedStructureMeasuresToTheOpenDomainFaces)
+{
+    // With no background the only surface is the non-periodic faces.
+    structure(6, 1, 1, [](int, int, int) { return 1; });
+    const std::vector<double> d = distances({{"BackgroundMode", "GivenID"}, {"BackgroundID", "7"}, {"Signed", "1"},
+                                             {"PeriodicY", "1"}, {"PeriodicZ", "1"}});
+    const double want[6] = {-0.5, -1.5, -2.5, -2.5, -1.5, -0.5};
+    ASSERT_EQ(d.size(), 6u);
+    for (int x = 0; x < 6; ++x)
+        EXPECT_DOUBLE_EQ(d[std::size_t(x)], want[x]) << x;
+}
+
+TEST_F(LacuvarEDTCmdTest, ChecksRefuseWithTheirTexts)
+{
+    structure(4, 4, 4, [](int x, int, int) { return x == 0 ? 1 : 0; });
+    const struct
+    {
+        std::vector<std::pair<QString, QString>> values;
+        const char* error;
+    } cases[] = {
+        {{{"BackgroundMode", "Solid"}}, "The 'BackgroundMode' must be 'GivenID' or 'Pore'."},
+        {{{"BackgroundMode", "GivenID"}, {"BackgroundID", ""}}, "No background material selected."},
+        {{{"BackgroundMode", "GivenID"}, {"BackgroundID", "0, 16"}},
+         "Background material ID 16 is outside the material IDs 0 to 15."},
+        {{{"BackgroundMode", "GivenID"}, {"BackgroundID", "0, 1"}},
+         "The structure has no solid voxel: distances are not defined."},
+        {{{"BackgroundMode", "GivenID"}, {"BackgroundID", "0"}}, ""},
+    };
+    for (const auto& c : cases) {
+        LacuvarEDTCmd cmd;
+        EXPECT_EQ(prepare(c.values, cmd), QString::fromLatin1(c.error)) << c.error;
+    }
+    structure(4, 4, 4, [](int, int, int) { return 0; });
+    LacuvarEDTCmd cmd;
+    EXPECT_EQ(prepare({}, cmd), "The structure has no solid voxel: distances are not defined.");
+    TS::instance().deleteVG();
+    LacuvarEDTCmd none;
+    EXPECT_EQ(prepare({}, none), "No geometry created yet.");
+}
+
+TEST_F(LacuvarEDTCmdTest, ParametersOf2014TakeTheBackgroundFromTheUnlistedMaterials)
+{
+    SettingsMap map;
+    ASSERT_TRUE(map.readString("FileName old.tsr\nMaterials 1,2\nBackgroundMode Pore\n"));
+    LacuvarEDTCmd cmd;
+    cmd.setRelease(Release2014);
+    ASSERT_TRUE(cmd.readParameters(map));
+    SettingsMap written;
+    cmd.writeParameters(written);
+    EXPECT_EQ(written.getString("BackgroundMode"), "GivenID");
+    EXPECT_EQ(written.getIntVector("BackgroundID"),
+              (std::vector<std::int32_t>{0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
+    LacuvarEDTCmd older;
+    older.setRelease(Release2013);
+    ASSERT_TRUE(older.readParameters(map));
+    SettingsMap olderWritten;
+    older.writeParameters(olderWritten);
+    EXPECT_EQ(olderWritten.getIntVector("BackgroundID"), (std::vector<std::int32_t>{0}));
+}
+
+}  // namespace
+}  // namespace tessaro

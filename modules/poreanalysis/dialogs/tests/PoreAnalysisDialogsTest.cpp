@@ -1,0 +1,240 @@
+#include "modules/poreanalysis/dialogs/BubblePointDlg.h"
+#include "modules/poreanalysis/dialogs/ChordLengthDialog.h"
+#include "modules/poreanalysis/dialogs/ContactLineDlg.h"
+#include "modules/poreanalysis/dialogs/EuclideanDTDlg.h"
+#include "gui/inputs/MultiMaterialIDInput.h"
+#include "modules/poreanalysis/dialogs/SurfaceAreaDlg.h"
+#include "gui/inputs/ComboInput.h"
+#include "gui/inputs/MaterialIDInput.h"
+#include "gui/inputs/MaterialInput.h"
+#include "modules/poreanalysis/dialogs/OpenAndClosedPorosityDialog.h"
+#include "modules/poreanalysis/dialogs/PoreSizeDlg.h"
+#include "modules/poreanalysis/dialogs/PorosimetryDlg.h"
+
+#include "app/core/TS.h"
+#include "gui/inputs/BoolInput.h"
+#include "gui/inputs/DoubleInput.h"
+#include "modules/materialdb/widgets/MaterialChooserInput.h"
+#include "structure/grid/VG.h"
+
+#include "app/commands/tests/CmdTestSupport.h"
+#include "core/settings/SettingsMap.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+namespace tessaro {
+namespace {
+
+class PoreAnalysisDialogsTest : public testing::ProjectTest
+{
+protected:
+    static void settings(const QString& command, const char* text)
+    {
+        SettingsMap& current = SettingsStore::instance().current;
+        current.clear();
+        current.setPrefix(command);
+        ASSERT_TRUE(current.readString(QString::fromLatin1(text)));
+        current.resetPrefix();
+    }
+};
+
+TEST_F(PoreAnalysisDialogsTest, BubblePointAnglesAreCoupledAndChecked)
+{
+    settings("Lacuvar:BubblePoint", "ResultFileName bp.tsr\nContactAngle 20\nSurfaceTension 0.07275\nDirection 1\n");
+    BubblePointDlg dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Bubble Point");
+    EXPECT_EQ(dialog.fileNameEdit->text(), "bp.tsr");
+    EXPECT_EQ(dialog.nonWettingAngleEdit->text(), "160");
+    EXPECT_TRUE(dialog.directionButtons[1]->isChecked());
+
+    dialog.wettingAngleEdit->setText("30");
+    EXPECT_EQ(dialog.nonWettingAngleEdit->text(), "150");
+    dialog.nonWettingAngleEdit->setText("120");
+    EXPECT_EQ(dialog.wettingAngleEdit->text(), "60");
+    EXPECT_TRUE(dialog.checkInputs());
+
+    SettingsMap written;
+    dialog.writeToMap(written);
+    EXPECT_EQ(written.getDouble("ContactAngle"), 60.0);
+    EXPECT_EQ(written.getInt("Direction"), 1);
+    EXPECT_EQ(written.getString("ResultFileName"), "bp.tsr");
+
+    // A direction outside 0..2 leaves the buttons as they are.
+    SettingsMap odd;
+    ASSERT_TRUE(odd.readString("Direction 7\nContactAngle 95\nSurfaceTension 0\n"));
+    dialog.readFromMap(odd);
+    EXPECT_TRUE(dialog.directionButtons[1]->isChecked());
+    EXPECT_FALSE(dialog.checkInputs());
+    EXPECT_EQ(dialog.message, "Wetting phase contact angle must be in the interval [0,90].");
+    dialog.wettingAngleEdit->setText("45");
+    EXPECT_FALSE(dialog.checkInputs());
+    EXPECT_EQ(dialog.message, "Surface tension must be positive.");
+}
+
+TEST_F(PoreAnalysisDialogsTest, OpenAndClosedPorosityWritesWhatItShows)
+{
+    settings("Lacuvar:OpenAndClosedPorosity",
+             "ResultFileName oc.tsr\nPeriodicY 1\nNeighborhoodMode 1\nIntrusionDirectionXPlus true\n"
+             "IntrusionDirectionZMinus true\nWriteVG32 true\n");
+    OpenAndClosedPorosityDialog dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Open and Closed Porosity");
+    EXPECT_TRUE(dialog.periodic[1]->isChecked());
+    EXPECT_FALSE(dialog.periodic[0]->isChecked());
+    EXPECT_TRUE(dialog.neighbourhood[1]->isChecked());
+    EXPECT_EQ(dialog.inflow[1]->text(), "x=NX");
+    EXPECT_TRUE(dialog.inflow[1]->isChecked());
+    EXPECT_TRUE(dialog.inflow[4]->isChecked());
+    EXPECT_FALSE(dialog.writeFile->isChecked());
+
+    dialog.neighbourhood[2]->setChecked(true);
+    dialog.writeFile->setChecked(true);
+    SettingsMap written;
+    dialog.writeToMap(written);
+    EXPECT_EQ(written.getString("PeriodicY"), "1");
+    EXPECT_EQ(written.getString("PeriodicX"), "0");
+    EXPECT_EQ(written.getInt("NeighborhoodMode"), 2);
+    EXPECT_TRUE(written.getBool("IntrusionDirectionXPlus"));
+    EXPECT_FALSE(written.getBool("IntrusionDirectionZPlus"));
+    EXPECT_TRUE(written.getBool("WriteFile"));
+    EXPECT_EQ(written.getString("ResultFileName"), "oc.tsr");
+
+    // An unknown mode shows "Face".
+    SettingsMap odd;
+    ASSERT_TRUE(odd.readString("NeighborhoodMode 5\n"));
+    dialog.readFromMap(odd);
+    EXPECT_TRUE(dialog.neighbourhood[0]->isChecked());
+}
+
+TEST_F(PoreAnalysisDialogsTest, ChordLengthModeAndFixedFractions)
+{
+    settings("Lacuvar:ChordLengthDistribution",
+             "FileName chords.tsr\nChordMaterialID 0\nDirectionEnabledZ true\nPeriodicX true\n"
+             "Fractions 5,25\nPerVoxelChordLengthMode Max\n");
+    ChordLengthDialog dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Chord Length Distribution");
+    EXPECT_EQ(dialog.fileNameEdit->text(), "chords.tsr");
+    EXPECT_FALSE(dialog.directions[0]->isChecked());
+    EXPECT_TRUE(dialog.directions[2]->isChecked());
+    EXPECT_TRUE(dialog.periodic[0]->isChecked());
+    EXPECT_TRUE(dialog.perVoxelGroup->isChecked());
+    EXPECT_TRUE(dialog.maximumButton->isChecked());
+    SettingsMap written;
+    dialog.writeToMap(written);
+    EXPECT_EQ(written.getString("PerVoxelChordLengthMode"), "MAX");
+    EXPECT_EQ(written.getDoubleVector("Fractions"), (std::vector<double>{10, 50, 90}));
+    EXPECT_EQ(written.getString("DirectionEnabledZ"), "1");
+    EXPECT_EQ(written.getString("PeriodicY"), "0");
+
+    // "disabled" unchecks the group; switching it on enables the buttons, minimum selected.
+    SettingsMap off;
+    ASSERT_TRUE(off.readString("PerVoxelChordLengthMode disabled\n"));
+    dialog.readFromMap(off);
+    EXPECT_FALSE(dialog.perVoxelGroup->isChecked());
+    EXPECT_FALSE(dialog.minimumButton->isEnabled());
+    dialog.perVoxelGroup->setChecked(true);
+    EXPECT_TRUE(dialog.minimumButton->isEnabled());
+    EXPECT_TRUE(dialog.minimumButton->isChecked());
+    SettingsMap again;
+    dialog.writeToMap(again);
+    EXPECT_EQ(again.getString("PerVoxelChordLengthMode"), "MIN");
+}
+
+TEST_F(PoreAnalysisDialogsTest, PoreSizeDialogsWriteFixedFractionsAndShowThePhysicalBinSize)
+{
+    auto vg = std::make_unique<VG>();
+    vg->resize(4, 4, 4);
+    TS::instance().setVG(std::move(vg), 1e-6);
+    settings("Lacuvar:PorosimetryPSD", "ResultFileName mip.tsr\nBinSize 2\nFractions 25,75\n");
+    PorosimetryDlg mip;
+    EXPECT_EQ(mip.windowTitle(), "Pore Size Distribution (Porosimetry)");
+    for (QCheckBox* side : mip.sides)
+        EXPECT_FALSE(side->isChecked());
+    EXPECT_FALSE(mip.smallPores->isEnabled());
+    mip.binSize->setValue(4.0);
+    EXPECT_TRUE(mip.physicalBinSize->text().startsWith("[Voxels] = ")) << mip.physicalBinSize->text().toStdString();
+    EXPECT_TRUE(mip.physicalBinSize->text().contains(QStringLiteral("4 \u00B5m")))
+        << mip.physicalBinSize->text().toStdString();
+    mip.sides[4]->setChecked(true);
+    mip.writeFiles->setChecked(true);
+    EXPECT_TRUE(mip.largePores->isEnabled());
+    SettingsMap written;
+    mip.writeToMap(written);
+    EXPECT_EQ(written.getDoubleVector("Fractions"), (std::vector<double>{10, 50, 90}));
+    EXPECT_EQ(written.getDouble("BinSize"), 4.0);
+    EXPECT_TRUE(written.getBool("IntrusionDirectionZMinus"));
+    EXPECT_FALSE(written.getBool("IntrusionDirectionZPlus"));
+    EXPECT_EQ(written.getString("ResultFileName"), "mip.tsr");
+
+    settings("Lacuvar:GeometricPSD", "ResultFileName psd.tsr\nBinSize 3\nPeriodicY true\nWriteAllTstFiles true\n");
+    PoreSizeDlg psd;
+    EXPECT_EQ(psd.windowTitle(), "Pore Size Distribution (Granulometry)");
+    EXPECT_TRUE(psd.periodic[1]->isChecked());
+    EXPECT_TRUE(psd.smallPores->isEnabled());
+    SettingsMap geometric;
+    psd.writeToMap(geometric);
+    EXPECT_EQ(geometric.getDouble("BinSize"), 3.0);
+    EXPECT_TRUE(geometric.getBool("PeriodicY"));
+    TS::instance().deleteVG();
+}
+
+TEST_F(PoreAnalysisDialogsTest, SurfaceModeShowsItsMaterialRowsAndContactLineWritesThreeIDs)
+{
+    settings("Lacuvar:EstimateSurface", "ResultFileName s.tsr\nSurfaceMode BetweenMaterials\nMaterialID1 3\n");
+    SurfaceAreaDlg dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Estimate Surface Area");
+    EXPECT_FALSE(dialog.material1->isHidden());
+    EXPECT_FALSE(dialog.material2->isHidden());
+    EXPECT_TRUE(dialog.materialID1->isHidden());
+    dialog.mode->setCurrentIndex(3);
+    EXPECT_TRUE(dialog.material1->isHidden());
+    EXPECT_TRUE(dialog.material2->isHidden());
+    EXPECT_FALSE(dialog.materialID1->isHidden());
+    EXPECT_TRUE(dialog.materialID2->isHidden());
+    SettingsMap written;
+    dialog.writeToMap(written);
+    EXPECT_EQ(written.getString("SurfaceMode"), "ChosenMaterialID");
+    EXPECT_EQ(written.getInt("MaterialID1"), 3);
+
+    settings("Lacuvar:ThreePhaseLine", "ResultFileName line.tsr\nMaterialID1 2\nMaterialID2 5\nMaterialID3 7\n");
+    ContactLineDlg line;
+    EXPECT_EQ(line.windowTitle(), "Estimate Three-Phase Contact Line");
+    SettingsMap ids;
+    line.writeToMap(ids);
+    EXPECT_EQ(ids.getInt("MaterialID1"), 2);
+    EXPECT_EQ(ids.getInt("MaterialID2"), 5);
+    EXPECT_EQ(ids.getInt("MaterialID3"), 7);
+    EXPECT_EQ(ids.getString("ResultFileName"), "line.tsr");
+}
+
+TEST_F(PoreAnalysisDialogsTest, DistanceTransformShowsTheIDsOfGivenIDAndSignSetsHighResolution)
+{
+    settings("Lacuvar:EDT", "ResultFileName edt.tsr\nBackgroundMode GivenID\nBackgroundID 0,2\n");
+    EuclideanDTDlg dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Euclidean Distance Transform");
+    EXPECT_FALSE(dialog.backgroundIDs->isHidden());
+    dialog.backgroundMode->setCurrentIndex(0);
+    EXPECT_TRUE(dialog.backgroundIDs->isHidden());
+
+    EXPECT_FALSE(dialog.highRes->isChecked());
+    dialog.signedDistance->setChecked(true);
+    EXPECT_TRUE(dialog.highRes->isChecked());
+    EXPECT_FALSE(dialog.highRes->isEnabled());
+    dialog.signedDistance->setChecked(false);
+    EXPECT_TRUE(dialog.highRes->isEnabled());
+    EXPECT_TRUE(dialog.highRes->isChecked());
+    SettingsMap written;
+    dialog.writeToMap(written);
+    EXPECT_EQ(written.getString("BackgroundMode"), "Pore");
+    EXPECT_TRUE(written.getBool("HighRes"));
+    EXPECT_FALSE(written.getBool("Signed"));
+}
+
+}  // namespace
+}  // namespace tessaro

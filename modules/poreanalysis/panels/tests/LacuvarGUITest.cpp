@@ -1,0 +1,109 @@
+#include "modules/poreanalysis/panels/LacuvarGUI.h"
+
+#include "app/commands/Cmd.h"
+#include "app/commands/CmdRecording.h"
+#include "app/commands/tests/CmdTestSupport.h"
+#include "app/core/TS.h"
+#include "structure/grid/VG.h"
+#include "structure/materials/ConstituentMaterial.h"
+#include "gui/dialogs/TDialog.h"
+#include "gui/dialogs/tests/BoxLog.h"
+#include "gui/mainwindow/widgets/GuiComboBox.h"
+#include "solverrun/widgets/ComputationBox.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace tessaro {
+namespace {
+
+using testing::BoxLog;
+
+struct Recorder : MacroRecorderHooks
+{
+    bool isRecording() override { return true; }
+    bool commandRunning() override { return running; }
+    void setCommandRunning(bool on) override { running = on; }
+    void recordCommand(Cmd& cmd, bool record) override
+    {
+        if (record && !running)
+            recorded << cmd.getName();
+    }
+    bool running = false;
+    QStringList recorded;
+};
+
+class LacuvarGUITest : public testing::ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        setMacroRecorder(&recorder);
+    }
+    void TearDown() override { setMacroRecorder(nullptr); }
+    Recorder recorder;
+};
+
+const std::vector<std::pair<int, const char*>> kRows = {
+    {0, "Lacuvar:GeometricPSD"},          {1, "Lacuvar:PorosimetryPSD"},       {3, "Lacuvar:EstimateSurface"},
+    {4, "Lacuvar:ThreePhaseLine"},        {5, "Lacuvar:OpenAndClosedPorosity"}, {6, "Lacuvar:ChordLengthDistribution"},
+    {7, "Lacuvar:BubblePoint"},           {8, "Lacuvar:EDT"},
+};
+
+TEST_F(LacuvarGUITest, EachEntryEditsAndCreatesItsCommand)
+{
+    LacuvarGUI panel;
+    EXPECT_EQ(panel.title(), "Lacuvar");
+    EXPECT_EQ(panel.analysisChoice()->getCurrentKey(), 0);
+    EXPECT_EQ(panel.analysisChoice()->comboBox()->currentText(), "Pore Size Distribution (Granulometry)");
+    EXPECT_EQ(panel.editButton(7)->text(), "Edit...");
+    BoxLog log;
+    for (const auto& [key, name] : kRows) {
+        std::unique_ptr<Cmd> command = LacuvarGUI::createCommand(key);
+        ASSERT_NE(command, nullptr) << key;
+        EXPECT_EQ(command->getName(), name);
+        QString opened;
+        QTimer::singleShot(0, [&opened] {
+            if (auto* dialog = qobject_cast<TDialog*>(QApplication::activeModalWidget())) {
+                opened = dialog->commandName();
+                dialog->reject();
+            }
+        });
+        panel.editButton(key)->click();
+        EXPECT_EQ(opened, name) << key;
+    }
+    EXPECT_EQ(LacuvarGUI::createCommand(2), nullptr);
+    EXPECT_EQ(LacuvarGUI::createCommand(9), nullptr);
+}
+
+TEST_F(LacuvarGUITest, RecordStatesTheChordFractionsAndRecordsTheSelectedCommand)
+{
+    SettingsMap& current = SettingsStore::instance().current;
+    current.put("Lacuvar:ChordLengthDistribution:Fractions", "5,25");
+    current.put("Lacuvar:GeometricPSD:BinSize", 2.0);
+    current.put("Lacuvar:GeometricPSD:ResultFileName", "psd.tsr");
+    auto vg = std::make_unique<VG>();
+    vg->resize(4, 4, 4);
+    vg->set(0, 0, 0, 1);
+    vg->gatherStatistics();
+    ConstituentMaterial solid = TS::instance().getConstituentMaterial(1);
+    solid.materialType = 1;
+    TS::instance().setConstituentMaterial(1, solid);
+    TS::instance().setVG(std::move(vg), 1e-6);
+    LacuvarGUI panel;
+    BoxLog log;
+    panel.computationBox()->recordButton()->click();
+    EXPECT_EQ(recorder.recorded, QStringList{"Lacuvar:GeometricPSD"}) << log.text().toStdString();
+    EXPECT_EQ(current.getDoubleVector("Lacuvar:ChordLengthDistribution:Fractions"), (std::vector<double>{10, 50, 90}));
+    EXPECT_FALSE(QFileInfo::exists(project + "/psd.tsr"));
+    TS::instance().deleteVG();
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,236 @@
+#include "structure/mesh/MeshCutter.h"
+
+#include "structure/mesh/Delaunay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+namespace tessaro {
+
+using namespace meshvec;
+
+namespace {
+
+constexpr double onPlane = 1e-8;
+constexpr double flatness = 1e-4;
+
+// Signed distance from the plane, 0 within the on-plane tolerance.
+double side(const Vec3<double>& p, double c, int axis)
+{
+    const double d = p[axis] - c;
+    return std::abs(d) < onPlane ? 0.0 : d;
+}
+
+// The crossing of the edge p-q with the plane, from the endpoints in a fixed
+// order so that both faces of an edge get the same bits.
+Vec3<double> crossing(Vec3<double> p, Vec3<double> q, double c, int axis)
+{
+    if (std::tie(q.x, q.y, q.z) < std::tie(p.x, p.y, p.z))
+        std::swap(p, q);
+    const double t = (c - p[axis]) / (q[axis] - p[axis]);
+    Vec3<double> x = p + (q - p) * t;
+    x[axis] = c;
+    return x;
+}
+
+// The part of the triangle on one side (sign 1 lower: d <= 0 kept, -1
+// upper) as a polygon in the triangle's winding.
+std::vector<Vec3<double>> clip(const Vec3<double> (&v)[3], const double (&d)[3], double sign, double c, int axis)
+{
+    std::vector<Vec3<double>> out;
+    for (int k = 0; k < 3; ++k) {
+        const int n = (k + 1) % 3;
+        const double dk = d[k] * sign, dn = d[n] * sign;
+        if (dk <= 0)
+            out.push_back(v[k]);
+        if ((dk < 0 && dn > 0) || (dk > 0 && dn < 0))
+            out.push_back(crossing(v[k], v[n], c, axis));
+    }
+    return out;
+}
+
+void addFan(STLmesh<double>& soup, const std::vector<Vec3<double>>& polygon, int label)
+{
+    for (std::size_t k = 1; k + 1 < polygon.size(); ++k) {
+        const Triangle<double> t(polygon[0], polygon[k], polygon[k + 1]);
+        if (t.normal() == Vec3<double>())
+            continue;
+        soup.addTriangle(t, label);
+    }
+}
+
+Point2 planar(const Vec3<double>& p, int axis)
+{
+    if (axis == 0)
+        return {p.y, p.z};
+    if (axis == 1)
+        return {p.x, p.z};
+    return {p.y, p.x};
+}
+
+// The normal of the planar (u, v) frame in space: u x v.
+Vec3<double> planeNormal(int axis)
+{
+    if (axis == 0)
+        return {1, 0, 0};
+    if (axis == 1)
+        return {0, -1, 0};
+    return {0, 0, -1};
+}
+
+bool isFlat(const STMesh<double>& half)
+{
+    const Vec3<double> lo = half.getMin(), hi = half.getMax();
+    return hi.x - lo.x < flatness || hi.y - lo.y < flatness || hi.z - lo.z < flatness;
+}
+
+}  // namespace
+
+std::vector<Vec3<double>> MeshCutter::liftToPlane(std::vector<Point2> points, double c, int axis)
+{
+    std::vector<Vec3<double>> out;
+    out.reserve(points.size());
+    for (const Point2& p : points) {
+        if (axis == 0)
+            out.emplace_back(c, p.x, p.y);
+        else if (axis == 1)
+            out.emplace_back(p.x, c, p.y);
+        else
+            out.emplace_back(p.y, p.x, c);
+    }
+    points.clear();
+    points.shrink_to_fit();
+    return out;
+}
+
+void MeshCutter::split(double c, int axis, std::unique_ptr<STMesh<double>>& lower,
+                       std::unique_ptr<STMesh<double>>& upper) const
+{
+    STLmesh<double> below, above;
+    for (std::size_t f = 0; f < mesh->faceCount(); ++f) {
+        Vec3<double> v[3];
+        mesh->getTriangle(f, v[0], v[1], v[2]);
+        const int label = mesh->hasLabels && f < mesh->labels.size() ? int(mesh->labels[f]) : -1;
+        const double d[3] = {side(v[0], c, axis), side(v[1], c, axis), side(v[2], c, axis)};
+        const bool anyAbove = d[0] > 0 || d[1] > 0 || d[2] > 0;
+        const bool anyBelow = d[0] < 0 || d[1] < 0 || d[2] < 0;
+        const Triangle<double> t(v[0], v[1], v[2]);
+        if (!anyAbove)
+            below.addTriangle(t, label);
+        if (!anyBelow)
+            above.addTriangle(t, label);
+        if (anyAbove && anyBelow) {
+            addFan(below, clip(v, d, 1.0, c, axis), label);
+            addFan(above, clip(v, d, -1.0, c, axis), label);
+        }
+    }
+    lower = std::make_unique<STMesh<double>>();
+    lower->build(below, true, -1.0);
+    upper = std::make_unique<STMesh<double>>();
+    upper->build(above, true, -1.0);
+}
+
+STLmesh<double> MeshCutter::buildCap(double c, int axis) const
+{
+    const Vec3<double> N = planeNormal(axis);
+    Vec3<double> a;
+    a[axis] = 1.0;
+    // Section segments, each running with the solid on its left in (u, v).
+    using Key = std::tuple<double, double, double>;
+    std::map<Key, Vec3<double>> next;
+    for (std::size_t f = 0; f < mesh->faceCount(); ++f) {
+        Vec3<double> v[3];
+        mesh->getTriangle(f, v[0], v[1], v[2]);
+        const double d[3] = {side(v[0], c, axis), side(v[1], c, axis), side(v[2], c, axis)};
+        // A side in the plane is taken once, from the face above it.
+        const int zeros = (d[0] == 0) + (d[1] == 0) + (d[2] == 0);
+        if (zeros == 3 || (zeros == 2 && d[0] + d[1] + d[2] < 0))
+            continue;
+        std::vector<Vec3<double>> ends;
+        for (int k = 0; k < 3; ++k) {
+            const int n = (k + 1) % 3;
+            if (d[k] == 0)
+                ends.push_back(v[k]);
+            if ((d[k] < 0 && d[n] > 0) || (d[k] > 0 && d[n] < 0))
+                ends.push_back(crossing(v[k], v[n], c, axis));
+        }
+        if (ends.size() != 2 || ends[0] == ends[1])
+            continue;
+        const Vec3<double> normal = Triangle<double>(v[0], v[1], v[2]).normal();
+        const Vec3<double> inward = (a * dot(normal, a) - normal);
+        const Vec3<double> along = cross(inward, N);
+        if (dot(ends[1] - ends[0], along) < 0)
+            std::swap(ends[0], ends[1]);
+        next[Key(ends[0].x, ends[0].y, ends[0].z)] = ends[1];
+    }
+
+    std::vector<std::vector<Point2>> loops;
+    while (!next.empty()) {
+        auto it = next.begin();
+        const Key start = it->first;
+        std::vector<Point2> loop{planar(Vec3<double>(std::get<0>(start), std::get<1>(start), std::get<2>(start)), axis)};
+        Vec3<double> at = it->second;
+        next.erase(it);
+        while (true) {
+            const Key key(at.x, at.y, at.z);
+            if (key == start)
+                break;
+            loop.push_back(planar(at, axis));
+            const auto found = next.find(key);
+            if (found == next.end())
+                break;
+            at = found->second;
+            next.erase(found);
+        }
+        if (loop.size() >= 3)
+            loops.push_back(std::move(loop));
+    }
+
+    STLmesh<double> cap;
+    if (loops.empty())
+        return cap;
+    const int label = mesh->hasLabels && !mesh->labels.empty() ? int(mesh->labels[0]) : -1;
+    Delaunay triangulation;
+    const std::vector<Vec3<double>> corners = liftToPlane(triangulation.triangulate(std::move(loops), nullptr), c, axis);
+    for (std::size_t i = 0; i + 2 < corners.size(); i += 3) {
+        const Triangle<double> t(corners[i], corners[i + 1], corners[i + 2]);
+        // The triangulation keeps faces of zero area where a section point
+        // lies on the line of two others; within rounding they are slivers
+        // that would use a side of the section twice, so they go.
+        const double doubled = length(cross(t.p1 - t.p0, t.p2 - t.p0));
+        const double longest =
+            std::max({dot(t.p1 - t.p0, t.p1 - t.p0), dot(t.p2 - t.p1, t.p2 - t.p1), dot(t.p0 - t.p2, t.p0 - t.p2)});
+        if (!(doubled > 1e-9 * longest))
+            continue;
+        cap.addTriangle(t, label);
+    }
+    return cap;
+}
+
+void MeshCutter::cutAndCap(double c, int axis, std::unique_ptr<STMesh<double>>& lower,
+                           std::unique_ptr<STMesh<double>>& upper) const
+{
+    split(c, axis, lower, upper);
+    if (isFlat(*lower)) {
+        lower = std::make_unique<STMesh<double>>();
+        return;
+    }
+    if (isFlat(*upper)) {
+        upper = std::make_unique<STMesh<double>>();
+        return;
+    }
+    STLmesh<double> cap = buildCap(c, axis);
+    if (axis == 1 || axis == 2) {
+        upper->merge(cap);
+        cap.flip();
+        lower->merge(cap);
+    } else if (axis == 0) {
+        lower->merge(cap);
+        cap.flip();
+        upper->merge(cap);
+    }
+}
+
+}  // namespace tessaro

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/numerics/Point2.h"
+#include "structure/mesh/STMesh.h"
+
+#include <memory>
+#include <vector>
+
+namespace tessaro {
+
+// Cuts one closed double mesh at an axis-aligned plane (axis 0, 1, 2 and the
+// coordinate c on it) into a lower and an upper half, each closed with the
+// cross-section. The mesh is borrowed and left unchanged.
+class MeshCutter
+{
+public:
+    explicit MeshCutter(STMesh<double>* mesh_) : mesh(mesh_) {}
+
+    // Planar points (the two coordinates beside the axis, for axis 2 as
+    // (y, x)) back in space: axis 0 (c, u, v), axis 1 (u, c, v), else (v, u, c).
+    static std::vector<Vec3<double>> liftToPlane(std::vector<Point2> points, double c, int axis);
+
+    // The faces below (at most touching) and above the plane as new meshes;
+    // faces that cross are divided at the plane, faces in it go to both. A
+    // corner within 1e-8 of the plane counts as on it. Labels follow the
+    // faces when the mesh has them.
+    void split(double c, int axis, std::unique_ptr<STMesh<double>>& lower,
+               std::unique_ptr<STMesh<double>>& upper) const;
+    // The cross-section as a soup: its closed loops, solid on their left,
+    // triangulated by the constrained Delaunay triangulation (outlines and
+    // holes need no nesting of their own) and lifted into the plane. The
+    // triangles face +x for axis 0, -y for axis 1 and -z for axis 2. Each
+    // carries the mesh's first face label when it has labels.
+    STLmesh<double> buildCap(double c, int axis) const;
+    // split, then the cap added to both halves (turned for one of them); a
+    // half thinner than 1e-4 along some axis becomes an empty mesh and
+    // neither half gets a cap.
+    void cutAndCap(double c, int axis, std::unique_ptr<STMesh<double>>& lower,
+                   std::unique_ptr<STMesh<double>>& upper) const;
+
+    STMesh<double>* mesh;
+    // Left to the export's cutting routines; empty after construction.
+    std::vector<std::int64_t> list;
+};
+
+}  // namespace tessaro

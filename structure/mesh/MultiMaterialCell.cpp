@@ -1,0 +1,210 @@
+#include "structure/mesh/MultiMaterialCell.h"
+
+#include "structure/mesh/PolygonTriangulation.h"
+
+#include <algorithm>
+#include <set>
+
+namespace tessaro {
+
+namespace {
+
+// Node offsets from the cell centre, by id - 1.
+constexpr double nodeOffset[18][3] = {
+    {0, .5, -.5}, {-.5, .5, 0}, {0, .5, .5},   {.5, .5, 0},  {.5, 0, -.5}, {-.5, 0, -.5},
+    {-.5, 0, .5}, {.5, 0, .5},  {0, -.5, -.5}, {-.5, -.5, 0}, {0, -.5, .5}, {.5, -.5, 0},
+    {0, .5, 0},   {0, 0, -.5},  {-.5, 0, 0},   {0, 0, .5},   {.5, 0, 0},   {0, -.5, 0}};
+
+// The edge node between two corners.
+int edgeNode(int a, int b)
+{
+    static constexpr int pairs[12][2] = {{2, 6}, {2, 3}, {3, 7}, {6, 7}, {4, 6}, {0, 2},
+                                         {1, 3}, {5, 7}, {0, 4}, {0, 1}, {1, 5}, {4, 5}};
+    for (int i = 0; i < 12; ++i)
+        if ((pairs[i][0] == a && pairs[i][1] == b) || (pairs[i][0] == b && pairs[i][1] == a))
+            return i + 1;
+    return 0;
+}
+
+// Faces in the order segments are made: centre node, corners counter-clockwise
+// from outside, edge segments (P, Q), corner cuts.
+struct FaceSpec
+{
+    int centre;
+    int ccw[4];
+    int edges[4][2];
+    int cuts[4];
+};
+
+constexpr FaceSpec faceSpecs[6] = {
+    {13, {6, 2, 3, 7}, {{6, 2}, {2, 3}, {3, 7}, {7, 6}}, {2, 3, 7, 6}},
+    {14, {4, 0, 2, 6}, {{4, 0}, {0, 2}, {2, 6}, {6, 4}}, {0, 2, 6, 4}},
+    {15, {3, 2, 0, 1}, {{2, 0}, {3, 2}, {1, 3}, {0, 1}}, {2, 3, 1, 0}},
+    {16, {3, 1, 5, 7}, {{1, 5}, {3, 1}, {7, 3}, {5, 7}}, {1, 3, 7, 5}},
+    {17, {5, 4, 6, 7}, {{5, 4}, {4, 6}, {6, 7}, {7, 5}}, {4, 6, 7, 5}},
+    {18, {0, 4, 5, 1}, {{0, 4}, {1, 0}, {5, 1}, {4, 5}}, {0, 1, 5, 4}},
+};
+
+}  // namespace
+
+int cornerCutLabel(int p, int s, int t, int o)
+{
+    if (p == o) {
+        if (s != t)
+            return p;
+        if (s == o)
+            return -1;
+        return std::min(p, s);
+    }
+    return s == t ? s : -1;
+}
+
+std::vector<Vec3<double>> appendPoints(std::vector<Vec3<double>> a, std::vector<Vec3<double>> b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+CellSegment* CellNode::segmentFor(int key) const
+{
+    for (CellSegment* s : segments)
+        if (s->labelAt(this) == key)
+            return s;
+    throw PolygonTriangulationError("a cell node has no segment with the label on its side");
+}
+
+CellNode* CellNode::otherEnd(int key) const
+{
+    const CellSegment* s = segmentFor(key);
+    return s->from == this ? s->to : s->from;
+}
+
+bool CellNode::touchesLabel(int key) const
+{
+    for (const CellSegment* s : segments)
+        if (s->first == key || s->second == key)
+            return true;
+    return false;
+}
+
+void CellFace::classify()
+{
+    const std::set<int> distinct{l0, l1, l2, l3};
+    flagged = distinct.size() >= 3 && l0 != l3 && l1 != l2;
+}
+
+MultiMaterialCell::MultiMaterialCell(const Vec3<double>& centre, int L, const std::array<int, 8>& corners)
+    : m_centre(centre), m_corners(corners), m_label(L)
+{
+    for (int id = 1; id <= 18; ++id) {
+        CellNode& n = node(id);
+        n.id = id;
+        n.faceCentre = id > 12;
+        const double* d = nodeOffset[id - 1];
+        n.position = Vec3<double>(centre.x + d[0], centre.y + d[1], centre.z + d[2]);
+    }
+    const auto label = [this](int corner) { return m_corners[static_cast<std::size_t>(corner)]; };
+    const auto add = [this](int from, int to, int first, int second) {
+        auto s = std::make_unique<CellSegment>();
+        s->from = &node(from);
+        s->to = &node(to);
+        s->first = first;
+        s->second = second;
+        m_segments.push_back(std::move(s));
+    };
+    for (const FaceSpec& f : faceSpecs) {
+        const bool star = diagonalsDiffer(label(f.ccw[0]), label(f.ccw[1]), label(f.ccw[2]), label(f.ccw[3]));
+        for (const auto& e : f.edges)
+            if (star && separates(label(e[0]), label(e[1])))
+                add(edgeNode(e[0], e[1]), f.centre, label(e[1]), label(e[0]));
+        for (int P : f.cuts) {
+            const int i = int(std::find(std::begin(f.ccw), std::end(f.ccw), P) - std::begin(f.ccw));
+            const int O = f.ccw[(i + 3) % 4], Q = f.ccw[(i + 1) % 4], R = f.ccw[(i + 2) % 4];
+            const int X = cornerCutLabel(label(P), label(O), label(Q), label(R));
+            if (X != label(P) && X != -1 && label(P) != -1 && (m_label == label(P) || m_label == X))
+                add(edgeNode(O, P), edgeNode(P, Q), label(P), X);
+        }
+    }
+    for (const auto& s : m_segments) {
+        s->from->segments.push_back(s.get());
+        s->to->segments.push_back(s.get());
+    }
+    // Order x-, x+, y-, y+, z-, z+ with (l0, l3) and (l1, l2) diagonal.
+    static constexpr int faceCorners[6][4] = {{1, 3, 0, 2}, {4, 6, 5, 7}, {1, 0, 5, 4},
+                                             {2, 3, 6, 7}, {0, 2, 4, 6}, {5, 7, 1, 3}};
+    static constexpr int faceCentres[6] = {15, 17, 18, 13, 14, 16};
+    for (int k = 0; k < 6; ++k) {
+        CellFace& f = m_faces[static_cast<std::size_t>(k)];
+        f.l0 = label(faceCorners[k][0]);
+        f.l1 = label(faceCorners[k][1]);
+        f.l2 = label(faceCorners[k][2]);
+        f.l3 = label(faceCorners[k][3]);
+        f.centre = faceCentres[k];
+        f.classify();
+        m_flagged += f.flagged ? 1 : 0;
+    }
+}
+
+std::vector<Vec3<double>> MultiMaterialCell::triangles()
+{
+    ++m_pass;
+    std::vector<Vec3<double>> result;
+    if (std::find(m_corners.begin(), m_corners.end(), m_label) == m_corners.end())
+        return result;
+    if (m_flagged > 2) {
+        for (const auto& s : m_segments) {
+            if (s->first == m_label)
+                result.insert(result.end(), {s->from->position, s->to->position, m_centre});
+            else if (s->second == m_label)
+                result.insert(result.end(), {s->to->position, s->from->position, m_centre});
+        }
+        return result;
+    }
+
+    // The two flagged faces, if any, are bridged through their centres; the
+    // faces are taken in the order x+, x-, y+, y-, z+, z-.
+    CellNode* U = nullptr;
+    CellNode* V = nullptr;
+    for (int k : {1, 0, 3, 2, 5, 4}) {
+        const CellFace& f = m_faces[static_cast<std::size_t>(k)];
+        if (!f.flagged)
+            continue;
+        if (!U)
+            U = &node(f.centre);
+        else if (!V)
+            V = &node(f.centre);
+    }
+    for (CellNode& N : m_nodes) {
+        if (N.stamp == m_pass || !N.touchesLabel(m_label) || N.faceCentre)
+            continue;
+        const CellSegment* S = N.segmentFor(m_label);
+        const int K = std::max(S->first, S->second);
+        N.stamp = m_pass;
+        std::vector<Vec3<double>> polygon{N.position};
+        CellNode* current = N.otherEnd(K);
+        current->stamp = m_pass;
+        // A consistent net closes within its 18 nodes and the bridge.
+        for (int steps = 0; current != &N; ++steps) {
+            if (steps > 40)
+                throw PolygonTriangulationError("a cell boundary loop does not close");
+            polygon.push_back(current->position);
+            if (current == U && V) {
+                polygon.push_back(V->position);
+                current = V->otherEnd(K);
+            } else if (current == V && U) {
+                polygon.push_back(U->position);
+                current = U->otherEnd(K);
+            } else {
+                current = current->otherEnd(K);
+            }
+            current->stamp = m_pass;
+        }
+        std::vector<Vec3<double>> tris = triangulateByDiagonals(std::move(polygon));
+        if (K != m_label)
+            std::reverse(tris.begin(), tris.end());
+        result = appendPoints(std::move(result), std::move(tris));
+    }
+    return result;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,109 @@
+#include "structure/mesh/MeshCutter.h"
+
+#include "structure/mesh/MeshFactory.h"
+#include "structure/mesh/tests/MeshTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tessaro {
+namespace {
+
+using V = Vec3<double>;
+
+TEST(MeshCutterTest, LiftPutsPlanarPointsBackOnThePlane)
+{
+    const std::vector<Point2> p{{1, 2}};
+    EXPECT_EQ(MeshCutter::liftToPlane(p, 5, 0)[0], V(5, 1, 2));
+    EXPECT_EQ(MeshCutter::liftToPlane(p, 5, 1)[0], V(1, 5, 2));
+    EXPECT_EQ(MeshCutter::liftToPlane(p, 5, 2)[0], V(2, 1, 5));
+    MeshCutter cutter(nullptr);
+    EXPECT_TRUE(cutter.list.empty());
+}
+
+// The cap of a ball of radius r whose height is h.
+double capVolume(double r, double h)
+{
+    return M_PI * h * h * (3 * r - h) / 3;
+}
+
+TEST(MeshCutterTest, CutSphereGivesTwoClosedHalvesOfTheCapVolumes)
+{
+    const double r = 2.0;
+    const V centre(0.3, -0.2, 0.1);
+    auto sphere = createSphereMesh<double>(centre.x, centre.y, centre.z, r, 4);
+    sphere->updateNormals();
+    const double whole = testing::signedVolume(*sphere);
+    struct Case
+    {
+        int axis;
+        double offset;  // from the centre
+    };
+    for (const Case& c : {Case{2, 0.61}, Case{2, -1.23}, Case{0, 0.37}, Case{1, -0.71}}) {
+        SCOPED_TRACE(::testing::Message() << c.axis << " " << c.offset);
+        MeshCutter cutter(sphere.get());
+        std::unique_ptr<STMesh<double>> lower, upper;
+        cutter.cutAndCap(centre[c.axis] + c.offset, c.axis, lower, upper);
+        testing::expectClosedSphereTopology(*lower);
+        testing::expectClosedSphereTopology(*upper);
+        const double vl = testing::signedVolume(*lower), vu = testing::signedVolume(*upper);
+        EXPECT_NEAR((vl + vu) / whole, 1.0, 1e-9);
+        const double ball = 4.0 / 3.0 * M_PI * r * r * r;
+        EXPECT_NEAR(vl / ball, capVolume(r, r + c.offset) / ball, 0.01);
+        EXPECT_NEAR(vu / ball, capVolume(r, r - c.offset) / ball, 0.01);
+        EXPECT_NEAR(testing::angleDeficitSum(*lower), 4 * M_PI, 1e-9);
+        EXPECT_EQ(sphere->faceCount(), 2048u);  // the cut mesh stays
+    }
+}
+
+TEST(MeshCutterTest, CubeHalvesAndPlanesBesideTheMesh)
+{
+    auto cube = createBoxMesh<double>(0, 0, 0, 1, 1, 1);
+    MeshCutter cutter(cube.get());
+    std::unique_ptr<STMesh<double>> lower, upper;
+    cutter.cutAndCap(0.5, 0, lower, upper);
+    testing::expectClosedSphereTopology(*lower);
+    testing::expectClosedSphereTopology(*upper);
+    EXPECT_NEAR(testing::signedVolume(*lower), 0.5, 1e-12);
+    EXPECT_NEAR(testing::signedVolume(*upper), 0.5, 1e-12);
+    EXPECT_NEAR(lower->getMax().x - lower->getMin().x, 0.5, 1e-12);
+
+    // A plane below the mesh: an empty lower half that is kept, no cap.
+    cutter.cutAndCap(-1.0, 2, lower, upper);
+    EXPECT_EQ(lower->faceCount(), 0u);
+    EXPECT_EQ(upper->faceCount(), 12u);
+    EXPECT_TRUE(cutter.buildCap(-1.0, 2).triangles.empty());
+
+    // A sliver below: the lower half is dropped and the upper one stays open.
+    cutter.cutAndCap(5e-5, 2, lower, upper);
+    EXPECT_EQ(lower->faceCount(), 0u);
+    EXPECT_EQ(lower->pointCount(), 0u);
+    std::size_t open = 0;
+    for (const auto& e : upper->edges)
+        open += e.twin == -1 ? 1 : 0;
+    EXPECT_GT(open, 0u);
+}
+
+TEST(MeshCutterTest, CapCoversTheSectionOfAHollowBox)
+{
+    // A box with a box-shaped hole: the section at z = 0.5 is a square ring.
+    auto outer = createBoxMesh<double>(0, 0, 0, 3, 3, 1);
+    auto inner = createBoxMesh<double>(1, 1, -0.5, 1, 1, 2);
+    inner->flipOrientation();
+    outer->merge(*inner);
+    outer->updateNormals();
+    MeshCutter cutter(outer.get());
+    const STLmesh<double> cap = cutter.buildCap(0.5, 2);
+    double area = 0;
+    for (const auto& t : cap.triangles) {
+        const V n = meshvec::cross(meshvec::operator-(t.p1, t.p0), meshvec::operator-(t.p2, t.p0));
+        EXPECT_LT(n.z, 0.0);  // faces -z for the z axis
+        area += -n.z / 2;
+        EXPECT_DOUBLE_EQ(t.p0.z, 0.5);
+    }
+    EXPECT_NEAR(area, 9.0 - 1.0, 1e-9);
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,445 @@
+#pragma once
+
+#include "tools/adaptivesolver/setup/Reporting.h"
+#include "tools/adaptivesolver/setup/RuntimeTimer.h"
+#include "tools/adaptivesolver/tree/AdaptiveTree.h"
+#include "tools/adaptivesolver/tree/ParallelSweep.h"
+
+#include <cstdint>
+#include <iostream>
+#include <limits>
+
+namespace tessaro::Ramix {
+
+// The cell record of the adaptation pass: global index, a spare field (0),
+// the place in the parent as a 27-neighbourhood index (the root's is 13,
+// so all its axes count as its own) and the box in voxels.
+template <typename Index>
+struct CellRef {
+    Index index = 0;
+    std::int16_t spare = 0;
+    std::uint8_t position = 13;
+    Box box;
+};
+
+// Callbacks as {function, user pointer}; the function fills the result slot
+// the caller supplies and returns it. Requests: bits 0-2 the axes the cell
+// asks to be split along. Masks: bits 0-7 the octants to leave empty.
+template <typename Tree>
+struct SplitRequest {
+    std::uint32_t& (*function)(void* user, std::uint32_t& result, const Tree& tree, const SweepItemContext& state,
+                               const CellRef<typename Tree::Index>& cell) = nullptr;
+    void* user = nullptr;
+};
+
+template <typename Tree>
+struct OctantMask {
+    std::uint32_t& (*function)(void* user, std::uint32_t& result, const Tree& tree,
+                               const CellRef<typename Tree::Index>& cell) = nullptr;
+    void* user = nullptr;
+};
+
+template <typename Tree>
+struct AdaptationParameter {
+    SplitRequest<Tree> request;
+    OctantMask<Tree> mask;
+    std::uint64_t group = 0;
+};
+
+// The axes of the triple, repeated in the three request groups.
+inline std::uint16_t directionMask(const DirectionTriple& d)
+{
+    const unsigned axes = (d.x != 0 ? 1u : 0u) | (d.y != 0 ? 2u : 0u) | (d.z != 0 ? 4u : 0u);
+    return static_cast<std::uint16_t>(axes | axes << 3 | axes << 6);
+}
+
+// Axis a when the box is at least 2 long on it and its midpoint lies at or
+// beyond a face of the reference box: the child halves there are one-sided.
+inline AxisSet axesToSplit(const Box& box, const Box& reference)
+{
+    AxisSet set;
+    for (int a = 0; a < 3; ++a) {
+        const int mid = (box.lower[a] + box.upper[a]) >> 1;
+        set[static_cast<std::size_t>(a)] =
+            box.extent(a) >= 2 && (mid <= reference.lower[a] || mid >= reference.upper[a]);
+    }
+    return set;
+}
+
+// The octants whose child of the natural split (halves along every axis
+// longer than a voxel) does not overlap the domain.
+inline OctantSet childrenOverlapping(const Box& box, const Box& domain)
+{
+    const AxisSet axes = box.splittableAxes(1);
+    OctantSet absent;
+    for (int o = 0; o < 8; ++o) {
+        const DirectionTriple d{static_cast<std::int8_t>(axes[0] ? (o & 1 ? 1 : -1) : 0),
+                                static_cast<std::int8_t>(axes[1] ? (o & 2 ? 1 : -1) : 0),
+                                static_cast<std::int8_t>(axes[2] ? (o & 4 ? 1 : -1) : 0), 0};
+        const Box child = box.half(d);
+        bool overlaps = true;
+        for (int a = 0; a < 3; ++a) {
+            overlaps = overlaps && child.lower[a] < domain.upper[a] && child.upper[a] > domain.lower[a];
+        }
+        absent[static_cast<std::size_t>(o)] = !overlaps;
+    }
+    return absent;
+}
+
+template <typename Tree>
+AxisSet axesBeyondBoundary(const Tree& tree, const Box& box)
+{
+    AxisSet set;
+    for (int a = 0; a < 3; ++a) {
+        set[static_cast<std::size_t>(a)] =
+            box.upper[a] > tree.boundary.domain.upper[a] || box.lower[a] < tree.boundary.domain.lower[a];
+    }
+    return set;
+}
+
+template <typename Tree>
+AxisSet axesShorterThanBoundary(const Tree& tree, const Box& box)
+{
+    AxisSet set;
+    for (int a = 0; a < 3; ++a) {
+        set[static_cast<std::size_t>(a)] = box.extent(a) < tree.boundary.domain.extent(a);
+    }
+    return set;
+}
+
+// Old solution values into the cells below a slot. The value transfer is
+// not part of the tree yet, so a tree holding values cannot be rebuilt.
+template <typename Tree>
+void transferCell(Tree&, const SweepItemContext&, const CellRef<typename Tree::Index>&, typename Tree::Index)
+{
+    reportError(true, "value transfer is not available yet");
+}
+
+// Slot s of the state's block takes the subtree of cell g (on the state's level).
+template <typename Tree>
+void copySubtreeToSlot(Tree& tree, SweepItemContext& state, typename Tree::Index g, typename Tree::Index s)
+{
+    using Index = typename Tree::Index;
+    const std::uint64_t b = state.block;
+    const std::uint16_t code = tree.childPattern[g];
+    tree.blockChildPattern[b][s] = static_cast<std::int16_t>(code);
+    tree.blockCellTag[b][s] = static_cast<std::int16_t>(tree.cellTag[g]);
+    const auto& row = childLists(code);
+    const Index first = tree.allocateSlots(b, static_cast<std::int16_t>(state.nodeLevel + 1), row.count);
+    tree.blockChildSlot[b][s] = first;
+    if (state.nodeLevel + 1 < tree.maxLevel) {
+        ++state.nodeLevel;
+        for (std::uint64_t k = 0; k < row.count; ++k) {
+            const std::uint64_t o = childOffset(row.entries[k]);
+            copySubtreeToSlot(tree, state, static_cast<Index>(tree.firstChild[g] + o), static_cast<Index>(first + o));
+        }
+        --state.nodeLevel;
+    }
+}
+
+// Slot d takes the union of cell g's subtree and slot a's (both of level
+// L): the fields of the two codes and the tags ORed, each child the merge
+// of the first child of either side in its place. Returns d's first child slot.
+template <typename Tree>
+typename Tree::Index mergeSubtreeToSlot(Tree& tree, std::uint64_t b, std::int16_t level, typename Tree::Index g,
+                                        typename Tree::Index a, typename Tree::Index d)
+{
+    using Index = typename Tree::Index;
+    const auto& tables = childPatternTables();
+    const auto codeG = tree.childPattern[g];
+    const auto codeA = static_cast<std::uint16_t>(tree.blockChildPattern[b][a]);
+    const auto code = static_cast<std::uint16_t>(codeG | codeA);
+    const Index firstA = tree.blockChildSlot[b][a];
+    tree.blockChildPattern[b][d] = static_cast<std::int16_t>(code);
+    tree.blockCellTag[b][d] = static_cast<std::int16_t>(tree.cellTag[g] | tree.blockCellTag[b][a]);
+    const auto& row = childLists(code);
+    const Index first = tree.allocateSlots(b, static_cast<std::int16_t>(level + 1), row.count);
+    tree.blockChildSlot[b][d] = first;
+    if (level + 1 < tree.maxLevel) {
+        for (std::uint64_t k = 0; k < row.count; ++k) {
+            const std::uint64_t o = childOffset(row.entries[k]);
+            const std::uint64_t v = childPosition(row.entries[k]);
+            const auto& fromG = tables.childrenTowardsLong[codeG][v];
+            const auto& fromA = tables.childrenTowardsLong[codeA][v];
+            const auto target = static_cast<Index>(first + o);
+            if (fromG.count > 0 && fromA.count > 0) {
+                mergeSubtreeToSlot(tree, b, static_cast<std::int16_t>(level + 1),
+                                   static_cast<Index>(tree.firstChild[g] + childOffset(fromG.entries[0])),
+                                   static_cast<Index>(firstA + childOffset(fromA.entries[0])), target);
+            } else if (fromG.count > 0) {
+                SweepItemContext state;
+                state.block = b;
+                state.nodeLevel = static_cast<std::int16_t>(level + 1);
+                copySubtreeToSlot(tree, state, static_cast<Index>(tree.firstChild[g] + childOffset(fromG.entries[0])),
+                                  target);
+            }
+            // Only slot a has a child there (or neither side has): the new
+            // child keeps the empty start it got; its octants fill in later cycles.
+        }
+    }
+    return first;
+}
+
+namespace detail {
+
+// The cell of a record: a CellRef's index, a stencil's entry 0.
+inline std::uint64_t recordIndex(const auto& record)
+{
+    if constexpr (requires { record.index[0]; }) {
+        return record.index[0];
+    } else {
+        return record.index;
+    }
+}
+
+// The pass over any cell record with an index, a position and a box:
+// ask(result, record) gives the cell's request bits, absentOctants(record)
+// the octants to leave empty, child(buffer, parent, entry) a child's record
+// (the state's level already raised).
+template <typename Tree, typename Record, typename Ask, typename Mask, typename Child>
+std::uint16_t& adaptRecord(Tree& tree, std::uint16_t& result, SweepItemContext& state, const Record& cell,
+                           const Ask& ask, const Mask& absentOctants, const Child& child, std::uint64_t group)
+{
+    using Index = typename Tree::Index;
+    const std::uint64_t b = state.block;
+    const std::int16_t level = state.nodeLevel;
+    const auto index = static_cast<Index>(recordIndex(cell));
+    const std::size_t k0 = tree.blockSplitLevel[b].size();
+    const auto own = static_cast<std::uint16_t>(cell.box.splittableAxes(1).to_ulong());
+    const std::uint16_t e =
+        directionMask(neighbourDirections27[cell.position]) & static_cast<std::uint16_t>(own | own << 3 | own << 6);
+    const bool finest = level >= tree.maxLevel;
+    const std::uint16_t tag = finest ? 0 : tree.cellTag[index];
+    const std::uint16_t old = finest ? kNoChildren : tree.childPattern[index];
+    result = tag;
+    if (group != 0) {
+        result = static_cast<std::uint16_t>(result & ~(7u << (3 * group)));
+    }
+    const auto& row = childLists(old);
+    bool asking = true;
+    if (row.count > 0) {
+        ++state.nodeLevel;
+        Record buffer;
+        for (std::uint64_t k = 0; k < row.count; ++k) {
+            std::uint16_t childResult = 0;
+            const Record& next = child(buffer, cell, row.entries[k]);
+            result = static_cast<std::uint16_t>(
+                result | adaptRecord(tree, childResult, state, next, ask, absentOctants, child, group));
+        }
+        --state.nodeLevel;
+        asking = group == 1;
+    }
+    if (asking) {
+        std::uint32_t asked = 0;
+        ask(asked, cell);
+        result = static_cast<std::uint16_t>(result | (asked & 7u) << (3 * group));
+    }
+    if (finest) {
+        return result;
+    }
+    const auto m = static_cast<std::uint16_t>(e & result);
+    AxisSet split((m | m >> 3 | m >> 6) & 7u);
+    split |= axesBeyondBoundary(tree, cell.box);
+    if (tree.octree) {
+        const AxisSet shorter = axesShorterThanBoundary(tree, cell.box);
+        if ((split & shorter).any()) {
+            split |= shorter;
+        }
+    }
+    const auto absent =
+        static_cast<std::uint16_t>((absentOctants(cell) & 0xffu) | childrenOverlapping(cell.box, tree.domain).to_ulong());
+    const auto code = static_cast<std::uint16_t>(absent | split.to_ulong() << 8 |
+                                                 axesToSplit(cell.box, tree.domain).to_ulong() << 11);
+    if (code == old) {
+        tree.cellTag[index] = m;
+        return result;
+    }
+
+    // Rebuild: what descendants registered in this call is dropped first,
+    // so no registered root lies below another.
+    for (std::size_t j = k0; j < tree.blockSplitLevel[b].size(); ++j) {
+        tree.removeSubtree(b, tree.blockSplitLevel[b][j], tree.blockSplitSlot[b][j]);
+        tree.blockBuckets[b][1].push_back(tree.blockSplitSlot[b][j]);
+    }
+    tree.blockSplitLevel[b].resize(k0);
+    tree.blockSplitCell[b].resize(k0);
+    tree.blockSplitSlot[b].resize(k0);
+    const Index h = tree.registerSplit(b, level, index, code, m);
+    ++state.nodeLevel;
+    if (row.count > 0 && state.nodeLevel != tree.maxLevel) {
+        const auto& tables = childPatternTables();
+        const auto& newRow = childLists(code);
+        for (std::uint64_t k = 0; k < newRow.count; ++k) {
+            const std::uint64_t o = childOffset(newRow.entries[k]);
+            const auto& before = tables.childrenTowardsLong[old][childPosition(newRow.entries[k])];
+            if (before.count == 0) {
+                // No old child in this place: the new child starts empty.
+                continue;
+            }
+            const auto slot = static_cast<Index>(h + o);
+            copySubtreeToSlot(tree, state, static_cast<Index>(tree.firstChild[index] + childOffset(before.entries[0])),
+                              slot);
+            if (before.count > 1) {
+                const Index spare = tree.allocateSlots(b, state.nodeLevel, 1);
+                for (std::uint64_t j = 1; j < before.count; ++j) {
+                    tree.blockChildPattern[b][spare] = tree.blockChildPattern[b][slot];
+                    tree.blockCellTag[b][spare] = tree.blockCellTag[b][slot];
+                    tree.blockChildSlot[b][spare] = tree.blockChildSlot[b][slot];
+                    mergeSubtreeToSlot(tree, b, state.nodeLevel,
+                                       static_cast<Index>(tree.firstChild[index] + childOffset(before.entries[j])),
+                                       spare, slot);
+                    tree.removeSubtree(b, state.nodeLevel, spare);
+                }
+                tree.addToBucket(b, state.nodeLevel, spare);
+            }
+        }
+    }
+    if (row.count > 0 && state.levelLimit >= tree.minLevel && tree.hasSolution()) {
+        CellRef<Index> ref;
+        ref.index = index;
+        ref.position = cell.position;
+        ref.box = cell.box;
+        transferCell(tree, state, ref, h);
+    }
+    --state.nodeLevel;
+    return result;
+}
+
+}  // namespace detail
+
+// The pass of one cell and its subtree: recomputes the child-pattern code
+// from the requests of the cell and its descendants, keeps the subtree when
+// the code stays (storing the tag) and otherwise registers the rebuilt
+// subtree in the block's work lists. Returns the unmasked request set.
+template <typename Tree>
+std::uint16_t& adaptCell(Tree& tree, std::uint16_t& result, SweepItemContext& state,
+                         const CellRef<typename Tree::Index>& cell, SplitRequest<Tree> request, OctantMask<Tree> mask,
+                         std::uint64_t group)
+{
+    using Index = typename Tree::Index;
+    const auto ask = [&](std::uint32_t& asked, const CellRef<Index>& c) { request.function(request.user, asked, tree, state, c); };
+    const auto absent = [&](const CellRef<Index>& c) {
+        std::uint32_t masked = 0;
+        if (mask.function != nullptr) {
+            mask.function(mask.user, masked, tree, c);
+        }
+        return masked;
+    };
+    const auto child = [&](CellRef<Index>& buffer, const CellRef<Index>& parent, ChildEntry entry) -> const CellRef<Index>& {
+        buffer.index = static_cast<Index>(tree.firstChild[parent.index] + static_cast<std::int8_t>(childOffset(entry)));
+        buffer.spare = 0;
+        buffer.position = static_cast<std::uint8_t>(childPosition(entry));
+        buffer.box = parent.box.half(neighbourDirections27[buffer.position]);
+        return buffer;
+    };
+    return detail::adaptRecord(tree, result, state, cell, ask, absent, child, group);
+}
+
+// The binding descent of the geometry plan: CellRef nodes with their voxel
+// boxes, beside them the block-unit boxes; binder(context, node, blockBox).
+template <typename Tree, typename Binder>
+void descendToTarget(const Tree& tree, SweepItemContext context, const CellRef<typename Tree::Index>& node,
+                     const Box& blockBox, Binder& binder)
+{
+    using Index = typename Tree::Index;
+    if (context.nodeLevel == context.levelLimit) {
+        binder(context, node, blockBox);
+        return;
+    }
+    ++context.nodeLevel;
+    const auto& row = childLists(tree.childPattern[node.index]);
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        CellRef<Index> child;
+        child.index = static_cast<Index>(tree.firstChild[node.index] + childOffset(row.entries[k]));
+        child.position = static_cast<std::uint8_t>(childPosition(row.entries[k]));
+        const DirectionTriple& d = neighbourDirections27[child.position];
+        child.box = node.box.half(d);
+        descendToTarget(tree, context, child, blockBox.half(d), binder);
+    }
+}
+
+// The geometry adaptation plan: one task per target-level cell, each
+// running the pass over its subtree in its block's work lists. The
+// parameter is copied into the tasks.
+template <typename Tree>
+void makeAdaptationPlan(ParallelSweep<Tree>& plan, const AdaptationParameter<Tree>& parameter)
+{
+    using Index = typename Tree::Index;
+    Tree& tree = plan.tree();
+    const auto work = [parameter](Tree& t, SweepItemContext& state, const CellRef<Index>& cell) {
+        std::uint16_t result = 0;
+        adaptCell(t, result, state, cell, parameter.request, parameter.mask, parameter.group);
+    };
+    auto binder = [&](const SweepItemContext& state, const CellRef<Index>& cell, const Box& box) {
+        plan.bindNode(cell, box, state, work);
+    };
+    CellRef<Index> root;
+    root.box = tree.cube;
+    descendToTarget(tree, plan.bindingContext(), root, tree.blockCube, binder);
+    plan.prepare();
+}
+
+// Whether a refinement cycle adds at least the growth fraction of the
+// live cells (0 / 0 does not, n / 0 does).
+struct GrowthCheck {
+    const double& growth;
+
+    template <typename Tree>
+    bool reached(const Tree& tree) const
+    {
+        std::array<typename Tree::Index, Tree::levelSlots> counts{};
+        tree.sumBlockNewCounts(counts);
+        std::uint64_t added = 0;
+        for (const auto c : counts) {
+            added += c;
+        }
+        return static_cast<double>(added) / static_cast<double>(tree.nodeCount()) >= growth;
+    }
+};
+
+namespace detail {
+
+template <typename Tree>
+bool cycleLoop(Tree& tree, ParallelSweep<Tree>& plan, std::uint64_t cycleLimit, const GrowthCheck* growth)
+{
+    RuntimeTimer timer("building");
+    std::cout << std::left;
+    bool changed = false;
+    for (std::uint64_t cycle = 0; cycle < cycleLimit; ++cycle) {
+        plan.levelLimit = static_cast<typename Tree::Index>(tree.maxLevel);
+        plan.run();
+        if (growth != nullptr && !growth->reached(tree)) {
+            for (std::uint64_t b = 0; b < tree.blockCount(); ++b) {
+                tree.clearBlockLists(b);
+            }
+            break;
+        }
+        const bool c = tree.applySplits();
+        changed = changed || c;
+        std::cout << "Number_of_Nodes " << tree.nodeCount() << std::endl;
+        if (!c) {
+            break;
+        }
+    }
+    return changed;
+}
+
+}  // namespace detail
+
+// Cycles of the plan until a commit changes nothing (or the limit).
+template <typename Tree>
+bool balanceLoop(Tree& tree, ParallelSweep<Tree>& plan,
+                 std::uint64_t cycleLimit = std::numeric_limits<std::uint64_t>::max())
+{
+    return detail::cycleLoop(tree, plan, cycleLimit, nullptr);
+}
+
+// As the balance loop, but a cycle that does not reach the growth is
+// discarded and ends the loop.
+template <typename Tree>
+bool refinementLoop(Tree& tree, ParallelSweep<Tree>& plan, const GrowthCheck& growth, std::uint64_t cycleLimit = 1)
+{
+    return detail::cycleLoop(tree, plan, cycleLimit, &growth);
+}
+
+}  // namespace tessaro::Ramix

@@ -1,0 +1,517 @@
+#include "tools/adaptivesolver/tree/AdaptiveTree.h"
+
+#include "tools/adaptivesolver/setup/Conversions.h"
+#include "tools/adaptivesolver/setup/ParallelDomain.h"
+#include "tools/adaptivesolver/setup/Reporting.h"
+#include "tools/adaptivesolver/setup/SettingsNode.h"
+#include "tools/adaptivesolver/tree/FaceTables.h"
+
+#include <algorithm>
+#include <bit>
+#include <iostream>
+#include <limits>
+
+namespace tessaro::Ramix {
+
+namespace {
+
+// A thread count below 1 would leave the pool without a worker that could
+// ever finish a plan, so it is read as 1.
+std::uint64_t readThreads(const SettingsNode& cells)
+{
+    const std::int32_t threads = fromString<std::int32_t>(readSetting(cells, "threads", "1"));
+    return threads < 1 ? 1u : static_cast<std::uint64_t>(threads);
+}
+
+Box readDomain(const SettingsNode& cells) { return fromString<Box>(readSetting(cells, "domain", "(0,0,0)(0,0,0)")); }
+
+void logBox(const char* label, const Box& box)
+{
+    std::cout << label;
+    printTriple(std::cout, box.lower);
+    printTriple(std::cout, box.upper);
+    std::cout << std::endl;
+}
+
+// Doubles per cell of each solution array, in slot order.
+template <bool Brinkman>
+constexpr std::array<std::size_t, Brinkman ? 11 : 10> arrayWidths()
+{
+    if constexpr (Brinkman) {
+        return {1, 1, 1, 2, 2, 2, 1, 1, 2, 2, 2};
+    } else {
+        return {1, 1, 1, 2, 2, 2, 1, 2, 2, 2};
+    }
+}
+
+}  // namespace
+
+Box cubeBox(const Box& box)
+{
+    const std::int16_t e = std::max({box.extent(0), box.extent(1), box.extent(2)});
+    std::int32_t s = 1;
+    while (s < e) {
+        s *= 2;
+    }
+    Box cube;
+    cube.upper[0] = cube.upper[1] = cube.upper[2] = static_cast<std::int16_t>(s);
+    return cube;
+}
+
+std::pair<double, double> readValuePair(const SettingsNode& node)
+{
+    std::string text = node.value("value", "");
+    const auto open = text.find('(');
+    if (open != std::string::npos) {
+        text.erase(0, open + 1);
+    }
+    const auto comma = text.find(',');
+    if (comma == std::string::npos) {
+        return {fromString<double>(text), 0.0};
+    }
+    return {fromString<double>(text.substr(0, comma)), fromString<double>(text.substr(comma + 1))};
+}
+
+std::pair<double, double> childPositionLookup(std::uint64_t code, int faceNumber, int component,
+                                              const std::array<double, 4>& table)
+{
+    const auto field = [&](std::uint64_t s) {
+        const std::uint64_t shift = (static_cast<std::uint64_t>(faceNumber - 1) * 10 + 2 * s) & 63;
+        return table[(code >> shift) & 3];
+    };
+    const auto& row = orthogonalPosition[static_cast<std::size_t>(faceNumber)];
+    return {field(row[static_cast<std::size_t>(2 * component + 1)]),
+            field(row[static_cast<std::size_t>(2 * component + 2)])};
+}
+
+template <typename I, bool B>
+AdaptiveTree<I, B>::AdaptiveTree(const SettingsNode& cells)
+    : domain(readDomain(cells))
+    , cube(cubeBox(domain))
+    , blockGrid(parallelDomain(domain, readThreads(cells)))
+    , blockCube(cubeBox(blockGrid))
+    , regular(parseBool(cells.value("regular", "false")))
+    , octree(parseBool(cells.value("octree", "false")))
+    , maxLevel(static_cast<std::int16_t>(std::countr_zero(static_cast<std::uint32_t>(cube.upper[0]))))
+    , minLevel(static_cast<std::int16_t>(maxLevel - fromString<std::int16_t>(cells.value("levels", "0"))))
+    , scheduler(readThreads(cells))
+    , boundary(cells)
+{
+    const auto blocks = static_cast<std::size_t>(blockGrid.volume());
+    blockNewCounts.assign(blocks, {});
+    blockSplitLevel.resize(blocks);
+    blockSplitCell.resize(blocks);
+    blockSplitSlot.resize(blocks);
+    blockChildSlot.resize(blocks);
+    blockChildPattern.resize(blocks);
+    blockCellTag.resize(blocks);
+    blockScratch.resize(blocks);
+    blockBuckets.resize(blocks);
+
+    meanVelocityX = readValuePair(cells.child("VelocityX"));
+    meanVelocityY = readValuePair(cells.child("VelocityY"));
+    meanVelocityZ = readValuePair(cells.child("VelocityZ"));
+    if constexpr (B) {
+        prescribedResistivity = fromString<double>(cells.child("Resistivity").value("value", ""));
+    }
+    pressureDrop = fromString<double>(cells.child("Pressure").value("value", ""));
+
+    buildChildPatternTables();
+    buildShapeTables();
+
+    levelBegin.fill(2);
+    levelEnd.fill(2);
+    levelBegin[0] = 0;
+    levelEnd[0] = 1;
+    levelCount[0] = 1;
+    const auto entries = static_cast<std::size_t>(levelEnd[static_cast<std::size_t>(maxLevel)]);
+    firstChild.assign(entries, 0);
+    childPattern.assign(entries, kNoChildren);
+    cellTag.assign(entries, 0);
+
+    logBox("domain ", domain);
+    logBox("domain_ceil_pow ", cube);
+    std::cout << "min_level " << minLevel << std::endl;
+    std::cout << "max_level " << maxLevel << std::endl;
+}
+
+template <typename I, bool B>
+std::uint64_t AdaptiveTree<I, B>::nodeCount() const
+{
+    std::uint64_t n = 0;
+    for (const Index c : levelCount) {
+        n += c;
+    }
+    return n;
+}
+
+template <typename I, bool B>
+std::uint64_t AdaptiveTree<I, B>::blockIndexOf(const Box& box) const
+{
+    bool inside = true;
+    for (int a = 0; a < 3; ++a) {
+        inside = inside && box.lower[a] < blockGrid.upper[a] && box.upper[a] > blockGrid.lower[a];
+    }
+    assertFailed(!inside, "Interval outside of tree blocks");
+    std::int64_t c[3];
+    std::int64_t n[3];
+    for (int a = 0; a < 3; ++a) {
+        c[a] = std::max(box.lower[a], blockGrid.lower[a]) - blockGrid.lower[a];
+        n[a] = blockGrid.extent(a);
+    }
+    return static_cast<std::uint64_t>((c[2] * n[1] + c[1]) * n[0] + c[0]);
+}
+
+namespace {
+
+template <typename T>
+T* allocated(std::vector<T>& storage, std::size_t count, std::size_t base)
+{
+    storage.assign(count, T{});
+    // The base may lie before the storage: element [cell] is the cell's value.
+    return count == 0 ? nullptr : storage.data() - base;
+}
+
+}  // namespace
+
+template <typename I, bool B>
+void AdaptiveTree<I, B>::allocateMarks()
+{
+    const auto low = static_cast<std::size_t>(std::max<std::int16_t>(minLevel, 0));
+    const auto top = static_cast<std::size_t>(maxLevel);
+    const auto base = static_cast<std::size_t>(levelBegin[low]);
+    cellMark = allocated(cellMarkStorage, top > low ? levelEnd[top - 1] - base : 0, base);
+    cellKind = allocated(cellKindStorage, levelEnd[top] - base, base);
+}
+
+template <typename I, bool B>
+void AdaptiveTree<I, B>::allocateSolution()
+{
+    const auto low = static_cast<std::size_t>(std::max<std::int16_t>(minLevel, 0));
+    const auto top = static_cast<std::size_t>(maxLevel);
+    const auto base = static_cast<std::size_t>(levelBegin[low]);
+    const std::size_t coarse = top > low ? levelEnd[top - 1] - base : 0;
+    const std::size_t all = levelEnd[top] - base;
+    coarseScalar = allocated(coarseScalarStorage, coarse, base);
+    coarseX = allocated(coarseXStorage, coarse, base);
+    coarseY = allocated(coarseYStorage, coarse, base);
+    coarseZ = allocated(coarseZStorage, coarse, base);
+    if constexpr (B) {
+        resistivity = allocated(resistivityStorage, all, base);
+    }
+    pressure = allocated(pressureStorage, all, base);
+    velocityX = allocated(velocityXStorage, all, base);
+    velocityY = allocated(velocityYStorage, all, base);
+    velocityZ = allocated(velocityZStorage, all, base);
+}
+
+template <typename I, bool B>
+bool AdaptiveTree<I, B>::hasSolution() const
+{
+    return !cellMarkStorage.empty() || !cellKindStorage.empty() || !coarseScalarStorage.empty() ||
+           !coarseXStorage.empty() || !coarseYStorage.empty() || !coarseZStorage.empty() ||
+           !resistivityStorage.empty() || !pressureStorage.empty() || !velocityXStorage.empty() ||
+           !velocityYStorage.empty() || !velocityZStorage.empty();
+}
+
+template <typename I, bool B>
+std::array<I, AdaptiveTree<I, B>::levelSlots>&
+AdaptiveTree<I, B>::sumBlockNewCounts(std::array<Index, levelSlots>& out) const
+{
+    out.fill(0);
+    for (const auto& counts : blockNewCounts) {
+        for (std::size_t l = 0; l < levelSlots; ++l) {
+            out[l] = static_cast<Index>(out[l] + counts[l]);
+        }
+    }
+    return out;
+}
+
+template <typename I, bool B>
+void AdaptiveTree<I, B>::checkIndexRoom(std::uint64_t cells) const
+{
+    // All-ones means "no cell", so the last usable index is one below it.
+    if constexpr (sizeof(Index) == 4) {
+        const std::uint64_t end = static_cast<std::uint64_t>(levelEnd[levelSlots - 1]) + cells;
+        reportError(end > std::uint64_t(std::numeric_limits<std::uint32_t>::max()) - 1,
+                    "Tree exceeds 32-bit cell indices, set UseLongIndex");
+    } else {
+        (void)cells;
+    }
+}
+
+template <typename I, bool B>
+bool AdaptiveTree<I, B>::applySplits()
+{
+    std::array<Index, levelSlots> totals{};
+    sumBlockNewCounts(totals);
+    std::uint64_t all = 0;
+    std::uint64_t grow = 0;
+    for (std::size_t l = 0; l < levelSlots; ++l) {
+        all += totals[l];
+        if (static_cast<std::int16_t>(l) < maxLevel) {
+            grow += totals[l];
+        }
+    }
+    checkIndexRoom(all);
+    firstChild.resize(firstChild.size() + grow, 0);
+    childPattern.resize(childPattern.size() + grow, 0);
+    cellTag.resize(cellTag.size() + grow, 0);
+
+    for (std::size_t i = levelSlots - 1; i >= 1; --i) {
+        Index shift = 0;
+        for (std::size_t l = 0; l < i; ++l) {
+            shift = static_cast<Index>(shift + totals[l]);
+        }
+        if (shift == 0) {
+            continue;
+        }
+        if (levelBegin[i] != levelEnd[i]) {
+            if (static_cast<std::int16_t>(i) < maxLevel) {
+                // Target and source may overlap: copy from the top down.
+                const auto from = firstChild.begin() + static_cast<std::ptrdiff_t>(levelBegin[i]);
+                const auto to = firstChild.begin() + static_cast<std::ptrdiff_t>(levelEnd[i]);
+                std::copy_backward(from, to, to + static_cast<std::ptrdiff_t>(shift));
+                const auto pFrom = childPattern.begin() + static_cast<std::ptrdiff_t>(levelBegin[i]);
+                const auto pTo = childPattern.begin() + static_cast<std::ptrdiff_t>(levelEnd[i]);
+                std::copy_backward(pFrom, pTo, pTo + static_cast<std::ptrdiff_t>(shift));
+                const auto tFrom = cellTag.begin() + static_cast<std::ptrdiff_t>(levelBegin[i]);
+                const auto tTo = cellTag.begin() + static_cast<std::ptrdiff_t>(levelEnd[i]);
+                std::copy_backward(tFrom, tTo, tTo + static_cast<std::ptrdiff_t>(shift));
+            }
+            for (Index c = levelBegin[i - 1]; c < levelEnd[i - 1]; ++c) {
+                firstChild[c] = static_cast<Index>(firstChild[c] + shift);
+            }
+        }
+        levelBegin[i] = static_cast<Index>(levelBegin[i] + shift);
+        levelEnd[i] = static_cast<Index>(levelEnd[i] + shift);
+    }
+
+    bool applied = false;
+    for (std::uint64_t b = 0; b < blockCount(); ++b) {
+        for (std::size_t j = 0; j < blockSplitLevel[b].size(); ++j) {
+            const std::int16_t level = blockSplitLevel[b][j];
+            const Index cell = static_cast<Index>(levelBegin[static_cast<std::size_t>(level)] + blockSplitCell[b][j]);
+            releaseSubtree(level, cell);
+            instantiateSubtree(level, cell, b, blockSplitSlot[b][j]);
+            applied = true;
+        }
+    }
+    for (std::size_t k = 0; k < solutionArrayCount; ++k) {
+        growSolutionArray(k, totals);
+    }
+    for (std::uint64_t b = 0; b < blockCount(); ++b) {
+        clearBlockLists(b);
+    }
+    return applied;
+}
+
+template <typename I, bool B>
+void AdaptiveTree<I, B>::releaseSubtree(std::int16_t level, Index cell)
+{
+    if (level >= maxLevel) {
+        return;
+    }
+    const ChildEntryList<8>& row = childLists(childPattern[cell]);
+    const std::uint64_t n = row.count;
+    if (n == 0) {
+        return;
+    }
+    const Index first = firstChild[cell];
+    for (std::uint64_t k = 0; k < n; ++k) {
+        releaseSubtree(static_cast<std::int16_t>(level + 1), static_cast<Index>(first + childOffset(row.entries[k])));
+    }
+    firstChild[cell] = none;
+    childPattern[cell] = kNoChildren;
+    cellTag[cell] = 0;
+    const auto child = static_cast<std::size_t>(level + 1);
+    levelCount[child] = static_cast<Index>(levelCount[child] - n);
+    freeSlots[child][n].push_back(static_cast<Index>(first - levelBegin[child]));
+}
+
+template <typename I, bool B>
+void AdaptiveTree<I, B>::instantiateSubtree(std::int16_t level, Index cell, std::uint64_t block, Index slot)
+{
+    if (level >= maxLevel) {
+        return;
+    }
+    const auto child = static_cast<std::size_t>(level + 1);
+    const auto code = static_cast<std::uint16_t>(blockChildPattern[block][slot]);
+    const ChildEntryList<8>& row = childLists(code);
+    // The commit makes room for every counted cell; running out means the
+    // counts were wrong, and a cell must not silently stay childless.
+    const bool fresh = row.count > 0 && freeSlots[child][row.count].empty();
+    assertFailed(fresh && static_cast<std::uint64_t>(levelEnd[child]) + row.count >
+                              static_cast<std::uint64_t>(levelBegin[child + 1]),
+                 "Tree level without room");
+    const Index first = allocateChildren(static_cast<std::int16_t>(level + 1), row.count);
+    firstChild[cell] = first;
+    childPattern[cell] = code;
+    cellTag[cell] = static_cast<std::uint16_t>(blockCellTag[block][slot]);
+    const Index firstSlot = blockChildSlot[block][slot];
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        const std::uint64_t o = childOffset(row.entries[k]);
+        instantiateSubtree(static_cast<std::int16_t>(level + 1), static_cast<Index>(first + o), block,
+                           static_cast<Index>(firstSlot + o));
+    }
+}
+
+template <typename I, bool B>
+I AdaptiveTree<I, B>::allocateChildren(std::int16_t level, std::uint64_t n)
+{
+    if (n == 0) {
+        return none;
+    }
+    const auto l = static_cast<std::size_t>(level);
+    levelCount[l] = static_cast<Index>(levelCount[l] + n);
+    Index first;
+    auto& released = freeSlots[l][n];
+    if (!released.empty()) {
+        first = static_cast<Index>(levelBegin[l] + released.back());
+        released.pop_back();
+    } else {
+        first = levelEnd[l];
+        levelEnd[l] = static_cast<Index>(levelEnd[l] + n);
+    }
+    if (level < maxLevel) {
+        for (std::uint64_t k = 0; k < n; ++k) {
+            firstChild[first + k] = none;
+            childPattern[first + k] = kNoChildren;
+            cellTag[first + k] = 0;
+        }
+    }
+    return first;
+}
+
+template <typename I, bool B>
+void AdaptiveTree<I, B>::clearBlockLists(std::uint64_t block)
+{
+    blockNewCounts[block].fill(0);
+    blockSplitLevel[block].clear();
+    blockSplitCell[block] = {};
+    blockSplitSlot[block] = {};
+    blockChildPattern[block] = {};
+    blockCellTag[block] = {};
+    blockChildSlot[block] = {};
+    for (auto& list : blockBuckets[block]) {
+        list.clear();
+    }
+}
+
+template <typename I, bool B>
+void AdaptiveTree<I, B>::growSolutionArray(std::size_t array, const std::array<Index, levelSlots>& totals)
+{
+    // Least form until the value transfer exists: empty arrays stay empty;
+    // an array with values cannot take new cells yet.
+    const std::size_t stored[] = {cellMarkStorage.size(),     cellKindStorage.size(),    coarseScalarStorage.size(),
+                                  coarseXStorage.size(),      coarseYStorage.size(),     coarseZStorage.size(),
+                                  resistivityStorage.size(),  pressureStorage.size(),    velocityXStorage.size(),
+                                  velocityYStorage.size(),    velocityZStorage.size()};
+    // The plain trees have no resistivity: skip its place.
+    const std::size_t place = (!B && array >= 6) ? array + 1 : array;
+    std::uint64_t added = 0;
+    for (const Index t : totals) {
+        added += t;
+    }
+    reportError(stored[place] != 0 && added != 0, "value transfer is not available yet");
+    for (auto& lists : blockScratch) {
+        lists[array] = {};
+    }
+}
+
+template <typename I, bool B>
+I AdaptiveTree<I, B>::registerSplit(std::uint64_t block, std::int16_t level, Index cell, std::uint16_t code,
+                                    std::uint16_t tag)
+{
+    const auto l = static_cast<std::size_t>(level);
+    blockSplitLevel[block].push_back(level);
+    blockSplitCell[block].push_back(static_cast<Index>(cell - levelBegin[l]));
+    const auto slot = static_cast<Index>(blockChildPattern[block].size());
+    blockSplitSlot[block].push_back(slot);
+    blockChildPattern[block].push_back(static_cast<std::int16_t>(code));
+    blockCellTag[block].push_back(static_cast<std::int16_t>(tag));
+    blockChildSlot[block].push_back(0);
+    const Index first = allocateSlots(block, static_cast<std::int16_t>(level + 1), childLists(code).count);
+    blockChildSlot[block][slot] = first;
+    return first;
+}
+
+template <typename I, bool B>
+I AdaptiveTree<I, B>::allocateSlots(std::uint64_t block, std::int16_t level, std::uint64_t n)
+{
+    const auto l = static_cast<std::size_t>(level);
+    blockNewCounts[block][l] = static_cast<Index>(blockNewCounts[block][l] + n);
+    if (n == 0) {
+        return none;
+    }
+    auto& buckets = blockBuckets[block];
+    if (level < maxLevel) {
+        Index first;
+        if (!buckets[n].empty()) {
+            first = buckets[n].back();
+            buckets[n].pop_back();
+        } else {
+            first = static_cast<Index>(blockChildPattern[block].size());
+            blockChildSlot[block].resize(blockChildSlot[block].size() + n, 0);
+            blockChildPattern[block].resize(blockChildPattern[block].size() + n, 0);
+            blockCellTag[block].resize(blockCellTag[block].size() + n, 0);
+        }
+        for (std::uint64_t k = 0; k < n; ++k) {
+            blockChildPattern[block][first + k] = kNoChildren;
+            blockCellTag[block][first + k] = 0;
+        }
+        return first;
+    }
+    if (!buckets[9 + n].empty()) {
+        const Index first = buckets[9 + n].back();
+        buckets[9 + n].pop_back();
+        return first;
+    }
+    if (maxLevel >= minLevel && hasSolution()) {
+        constexpr auto widths = arrayWidths<B>();
+        auto& scratch = blockScratch[block];
+        const auto first = static_cast<Index>(scratch[0].size() / widths[0]);
+        for (std::size_t k = 0; k < solutionArrayCount; ++k) {
+            scratch[k].resize(scratch[k].size() + n * widths[k], 0.0);
+        }
+        return first;
+    }
+    return 0;
+}
+
+template <typename I, bool B>
+void AdaptiveTree<I, B>::addToBucket(std::uint64_t block, std::int16_t level, Index slot)
+{
+    blockBuckets[block][level == maxLevel ? 10 : 1].push_back(slot);
+    const auto l = static_cast<std::size_t>(level);
+    blockNewCounts[block][l] = static_cast<Index>(blockNewCounts[block][l] - 1);
+}
+
+template <typename I, bool B>
+void AdaptiveTree<I, B>::removeSubtree(std::uint64_t block, std::int16_t level, Index slot)
+{
+    if (level >= maxLevel) {
+        return;
+    }
+    const ChildEntryList<8>& row = childLists(static_cast<std::uint16_t>(blockChildPattern[block][slot]));
+    if (row.count == 0) {
+        return;
+    }
+    const Index first = blockChildSlot[block][slot];
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        removeSubtree(block, static_cast<std::int16_t>(level + 1), static_cast<Index>(first + childOffset(row.entries[k])));
+    }
+    blockChildSlot[block][slot] = 0;
+    blockChildPattern[block][slot] = kNoChildren;
+    blockCellTag[block][slot] = 0;
+    const auto child = static_cast<std::size_t>(level + 1);
+    blockNewCounts[block][child] = static_cast<Index>(blockNewCounts[block][child] - row.count);
+    blockBuckets[block][(level + 1 == maxLevel ? 9 : 0) + row.count].push_back(first);
+}
+
+template class AdaptiveTree<std::uint32_t, false>;
+template class AdaptiveTree<std::uint32_t, true>;
+template class AdaptiveTree<std::uint64_t, false>;
+template class AdaptiveTree<std::uint64_t, true>;
+
+}  // namespace tessaro::Ramix

@@ -1,0 +1,193 @@
+#pragma once
+
+#include "tools/adaptivesolver/setup/BoundarySetup.h"
+#include "tools/adaptivesolver/setup/Interval.h"
+#include "tools/adaptivesolver/setup/NeighbourhoodTables.h"
+#include "tools/adaptivesolver/setup/TaskScheduler.h"
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace tessaro::Ramix {
+
+class SettingsNode;
+
+// The cube box of a box: [0, s) on every axis, s the smallest power of two
+// not below the largest extent (1 for an empty box), anchored at the origin.
+Box cubeBox(const Box& box);
+// The pair "(a,b)" of the node's "value" entry; (0,0) when it is missing.
+std::pair<double, double> readValuePair(const SettingsNode& node);
+
+// The offset of a child from its parent's first child, and its place in the
+// parent as a 27-neighbourhood index.
+inline std::uint64_t childOffset(ChildEntry entry) { return entry & 0xffu; }
+inline std::uint64_t childPosition(ChildEntry entry) { return entry >> 8; }
+// A row of children: entries {offset, position} and their count.
+using ChildList = ChildEntryList<8>;
+
+// The children of a child-pattern code, in ascending position.
+inline const ChildList& childLists(std::uint64_t pattern) { return childPatternTables().children[pattern]; }
+
+inline constexpr std::uint16_t kNoChildren = 255;
+
+// The adaptive tree: cells of all levels in one index space, level L in
+// [levelBegin[L], levelEnd[L]) with spare room behind it; a cell's children
+// are consecutive from firstChild, which of them exist is told by its
+// child-pattern code. Cells of maxLevel are voxel-sized and have no
+// structure entries. The per-block work lists are written by one plan task
+// each; everything else changes only on the thread that runs the plans,
+// between runs. Index is u32 (narrow trees) or u64 (wide trees); the
+// Brinkman trees carry one more solution array, the resistivity.
+template <typename IndexT, bool BrinkmanT>
+class AdaptiveTree {
+public:
+    using Index = IndexT;
+    using ValuePair = std::array<double, 2>;
+    static constexpr bool brinkman = BrinkmanT;
+    static constexpr Index none = static_cast<Index>(~Index(0));
+    // Index 1 is never a cell: face stencils use it for the outside.
+    static constexpr Index outside = 1;
+    static constexpr std::size_t levelSlots = 16;
+    static constexpr std::size_t solutionArrayCount = brinkman ? 11 : 10;
+
+    // Reads the "cells" node (the empty node gives every default), builds the
+    // block partition and the start-up tables, and logs the geometry lines.
+    explicit AdaptiveTree(const SettingsNode& cells);
+
+    AdaptiveTree(const AdaptiveTree&) = delete;
+    AdaptiveTree& operator=(const AdaptiveTree&) = delete;
+
+    Box domain;
+    Box cube;
+    Box blockGrid;
+    Box blockCube;
+    bool regular = false;
+    bool octree = false;
+    std::int16_t maxLevel = 0;
+    std::int16_t minLevel = 0;
+    TaskScheduler scheduler;
+    BoundarySetup boundary;
+
+    // Per block of blockGrid (x fastest), filled by the adaptation tasks.
+    std::vector<std::array<Index, levelSlots>> blockNewCounts;
+    std::vector<std::vector<std::int16_t>> blockSplitLevel;
+    std::vector<std::vector<Index>> blockSplitCell;
+    std::vector<std::vector<Index>> blockSplitSlot;
+    std::vector<std::vector<Index>> blockChildSlot;
+    std::vector<std::vector<std::int16_t>> blockChildPattern;
+    std::vector<std::vector<std::int16_t>> blockCellTag;
+    // Values of new voxel-level cells by slot, one list per solution array
+    // (a pair array keeps two doubles per slot).
+    std::vector<std::array<std::vector<double>, solutionArrayCount>> blockScratch;
+    // Nine free-slot lists by run length above the voxel level, then nine
+    // for the voxel level.
+    std::vector<std::array<std::vector<Index>, 18>> blockBuckets;
+
+    std::vector<Index> firstChild;
+    std::vector<std::uint16_t> childPattern;
+    std::vector<std::uint16_t> cellTag;
+
+    // Solution arrays: element [cell] for a global cell index; the base lies
+    // levelBegin[minLevel] elements before the storage, null when empty.
+    std::int32_t* cellMark = nullptr;
+    std::uint32_t* cellKind = nullptr;
+    double* coarseScalar = nullptr;
+    ValuePair* coarseX = nullptr;
+    ValuePair* coarseY = nullptr;
+    ValuePair* coarseZ = nullptr;
+    double* resistivity = nullptr;
+    double* pressure = nullptr;
+    ValuePair* velocityX = nullptr;
+    ValuePair* velocityY = nullptr;
+    ValuePair* velocityZ = nullptr;
+
+    std::vector<std::int32_t> cellMarkStorage;
+    std::vector<std::uint32_t> cellKindStorage;
+    std::vector<double> coarseScalarStorage;
+    std::vector<ValuePair> coarseXStorage;
+    std::vector<ValuePair> coarseYStorage;
+    std::vector<ValuePair> coarseZStorage;
+    std::vector<double> resistivityStorage;
+    std::vector<double> pressureStorage;
+    std::vector<ValuePair> velocityXStorage;
+    std::vector<ValuePair> velocityYStorage;
+    std::vector<ValuePair> velocityZStorage;
+
+    // The cell-kind table; the classification fills it.
+    std::int32_t kindCount = 0;
+    std::vector<std::uint8_t> kindFaceMask;
+    std::vector<std::uint8_t> kindBoundaryFaces;
+    std::vector<std::uint16_t> kindFaceRelation;
+    std::vector<std::uint64_t> kindNeighbourCode;
+    std::vector<std::uint16_t> kindShape;
+
+    double prescribedResistivity = 0.0;
+    double pressureDrop = 0.0;
+    std::pair<double, double> meanVelocityX{};
+    std::pair<double, double> meanVelocityY{};
+    std::pair<double, double> meanVelocityZ{};
+
+    // Per level and run length: released runs, relative to levelBegin,
+    // reused last in, first out.
+    std::array<std::array<std::vector<Index>, 9>, levelSlots> freeSlots{};
+    std::array<Index, levelSlots> levelBegin{};
+    std::array<Index, levelSlots> levelEnd{};
+    std::array<Index, levelSlots> levelCount{};
+
+    std::uint64_t blockCount() const { return blockNewCounts.size(); }
+    // The sum of levelCount: the "Number_of_Nodes" of the cycle loops.
+    std::uint64_t nodeCount() const;
+    // The number of the block of blockGrid that holds the box's lower corner
+    // clamped into the grid from below; a box that does not overlap the
+    // grid is the "Interval outside of tree blocks" assertion.
+    std::uint64_t blockIndexOf(const Box& box) const;
+    // The storage of cellMark and cellKind, and of the other solution arrays:
+    // levels minLevel (at least 0) to maxLevel - 1 or maxLevel, zeroed, with
+    // bases levelBegin[minLevel] elements before the storage.
+    void allocateMarks();
+    void allocateSolution();
+    // True when some solution array holds values.
+    bool hasSolution() const;
+
+    // Commit of an adaptation cycle: merges every block's work lists into
+    // the tree on the calling thread; true when some block held an entry.
+    bool applySplits();
+    std::array<Index, levelSlots>& sumBlockNewCounts(std::array<Index, levelSlots>& out) const;
+    void releaseSubtree(std::int16_t level, Index cell);
+    void instantiateSubtree(std::int16_t level, Index cell, std::uint64_t block, Index slot);
+    Index allocateChildren(std::int16_t level, std::uint64_t n);
+    void clearBlockLists(std::uint64_t block);
+    void growSolutionArray(std::size_t array, const std::array<Index, levelSlots>& totals);
+
+    // Slot surgery of the adaptation tasks: records that the cell (global
+    // index) of the level gets a new subtree whose root has the code and
+    // tag; returns the first child slot, to be filled by the caller.
+    Index registerSplit(std::uint64_t block, std::int16_t level, Index cell, std::uint16_t code, std::uint16_t tag);
+    Index allocateSlots(std::uint64_t block, std::int16_t level, std::uint64_t n);
+    void addToBucket(std::uint64_t block, std::int16_t level, Index slot);
+    void removeSubtree(std::uint64_t block, std::int16_t level, Index slot);
+
+private:
+    Index structureEnd() const;
+    void checkIndexRoom(std::uint64_t cells) const;
+};
+
+using NarrowTree = AdaptiveTree<std::uint32_t, false>;
+using NarrowBrinkmanTree = AdaptiveTree<std::uint32_t, true>;
+using WideTree = AdaptiveTree<std::uint64_t, false>;
+using WideBrinkmanTree = AdaptiveTree<std::uint64_t, true>;
+
+extern template class AdaptiveTree<std::uint32_t, false>;
+extern template class AdaptiveTree<std::uint32_t, true>;
+extern template class AdaptiveTree<std::uint64_t, false>;
+extern template class AdaptiveTree<std::uint64_t, true>;
+
+// The two halves of a face's packed neighbour code that describe the low
+// and high direction of velocity component c across face number a (1..6),
+// each turned into a relative size by the table.
+std::pair<double, double> childPositionLookup(std::uint64_t code, int faceNumber, int component,
+                                              const std::array<double, 4>& table);
+
+}  // namespace tessaro::Ramix

@@ -1,0 +1,201 @@
+#pragma once
+
+#include "tools/adaptivesolver/setup/Reporting.h"
+#include "tools/adaptivesolver/tree/Adaptation.h"
+#include "tools/adaptivesolver/tree/EdgeStencil.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+
+namespace tessaro::Ramix {
+
+// The ratio-analysis settings the balance requests read.
+struct RatioSettings {
+    std::int32_t aspectRatio = 0;
+    bool volumetric = false;
+};
+
+namespace detail {
+
+inline bool touches(const Box& a, const Box& b)
+{
+    for (int k = 0; k < 3; ++k) {
+        if (a.lower[k] > b.upper[k] || a.upper[k] < b.lower[k]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <typename Tree>
+std::int16_t levelOf(const Tree& tree, typename Tree::Index cell)
+{
+    std::int16_t level = 0;
+    while (level < tree.maxLevel && cell >= tree.levelBegin[static_cast<std::size_t>(level + 1)]) {
+        ++level;
+    }
+    return level;
+}
+
+// True when a cell of the target level below the neighbour (or the
+// neighbour itself there) touches the box and is less than half as long
+// along the axis.
+template <typename Tree>
+bool finerBelow(const Tree& tree, typename Tree::Index cell, std::int16_t level, const Box& box, std::int16_t target,
+                const Box& of, int axis)
+{
+    if (!touches(box, of)) {
+        return false;
+    }
+    if (level >= target || level >= tree.maxLevel) {
+        return 2 * box.extent(axis) < of.extent(axis);
+    }
+    const auto& row = childLists(tree.childPattern[cell]);
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        const auto child = static_cast<typename Tree::Index>(tree.firstChild[cell] + childOffset(row.entries[k]));
+        if (finerBelow(tree, child, static_cast<std::int16_t>(level + 1),
+                       box.half(neighbourDirections27[childPosition(row.entries[k])]), target, of, axis)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace detail
+
+// Level balance across stencil entry j along axis m: the cells of the
+// finest level range across direction j that touch the cell may be at most
+// twice as short along m.
+template <typename Tree>
+bool balanceAgainstNeighbour(const Tree& tree, const SweepItemContext& state,
+                             const EdgeStencil<typename Tree::Index>& record, std::size_t j, int axis)
+{
+    const auto n = record.index[j];
+    if (n == Tree::outside) {
+        return false;
+    }
+    return detail::finerBelow(tree, n, detail::levelOf(tree, n), record.boxes[j], state.levelLimit, record.box, axis);
+}
+
+// The balance request over the 7 or 19 stencil entries (faces, then edges
+// too): the axes along which the cell is to be split so that no touching
+// cell of the finest level range is less than half as long.
+template <int N, typename Tree>
+std::uint32_t& balanceRequest(const RatioSettings& settings, std::uint32_t& result, const Tree& tree,
+                              const SweepItemContext& state, const EdgeStencil<typename Tree::Index>& record)
+{
+    static_assert(N == 7 || N == 19, "the 27-point form needs corner entries");
+    // Only the level balance is built; the aspect balance needs the search
+    // below the neighbours that the stencil searches bring.
+    reportError(settings.aspectRatio != 0, "aspect_ratio balance is not available yet");
+    result = 0;
+    for (int m = 0; m < 3; ++m) {
+        if (record.box.extent(m) <= 2) {
+            continue;
+        }
+        for (std::size_t d = 1; d < 19; ++d) {
+            const DirectionTriple t = neighbourDirections19[d];
+            const bool face = (t.x != 0) + (t.y != 0) + (t.z != 0) == 1;
+            if ((N == 19 || face) && balanceAgainstNeighbour(tree, state, record, d, m)) {
+                result |= 1u << m;
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+template <typename Tree>
+std::uint32_t& balanceRequest7(const RatioSettings& settings, std::uint32_t& result, const Tree& tree,
+                               const SweepItemContext& state, const EdgeStencil<typename Tree::Index>& record)
+{
+    return balanceRequest<7>(settings, result, tree, state, record);
+}
+
+template <typename Tree>
+std::uint32_t& balanceRequest19(const RatioSettings& settings, std::uint32_t& result, const Tree& tree,
+                                const SweepItemContext& state, const EdgeStencil<typename Tree::Index>& record)
+{
+    return balanceRequest<19>(settings, result, tree, state, record);
+}
+
+// The binding descent of stencil-record plans.
+template <typename Tree, typename Binder>
+void descendEdgeStencilsWithBox(const Tree& tree, SweepItemContext context, const EdgeStencil<typename Tree::Index>& node,
+                                const Box& blockBox, Binder& binder)
+{
+    if (context.nodeLevel == context.levelLimit) {
+        binder(context, node, blockBox);
+        return;
+    }
+    ++context.nodeLevel;
+    const auto& row = childLists(tree.childPattern[node.index[0]]);
+    EdgeStencil<typename Tree::Index> child;
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        childStencil19(child, tree, context, node, row.entries[k]);
+        descendEdgeStencilsWithBox(tree, context, child, blockBox.half(neighbourDirections27[child.position]), binder);
+    }
+}
+
+// A balance plan: one task per target-level node, each running the balance
+// pass (request group 1) over its subtree with the request of the stencil size.
+template <typename Tree>
+void makeBalancePlan(ParallelSweep<Tree>& plan, const RatioSettings& settings, int neighbours)
+{
+    using Index = typename Tree::Index;
+    using Record = EdgeStencil<Index>;
+    Tree& tree = plan.tree();
+    const auto work = [settings, neighbours](Tree& t, SweepItemContext& state, const Record& node) {
+        const auto ask = [&](std::uint32_t& asked, const Record& r) {
+            neighbours == 1 ? balanceRequest7(settings, asked, t, state, r) : balanceRequest19(settings, asked, t, state, r);
+        };
+        // The balance keeps the octants the cell has, less those outside the domain.
+        const auto absent = [&](const Record& r) -> std::uint32_t {
+            const std::uint16_t code = t.childPattern[r.index[0]];
+            return r.index[0] >= t.levelBegin[static_cast<std::size_t>(t.maxLevel)] || code == kNoChildren ? 0u : code & 0xffu;
+        };
+        const auto child = [&](Record& buffer, const Record& parent, ChildEntry entry) -> const Record& {
+            return childStencil19(buffer, t, state, parent, entry);
+        };
+        std::uint16_t result = 0;
+        detail::adaptRecord(t, result, state, node, ask, absent, child, 1);
+    };
+    // Nothing above a task's node can take up its requests in this plan,
+    // so the node counts all its axes as its own, as the root does; else a
+    // single-child chain reaching a node would never split.
+    auto binder = [&](const SweepItemContext& state, const Record& node, const Box& box) {
+        Record own = node;
+        own.position = 13;
+        plan.bindNode(own, box, state, work);
+    };
+    descendEdgeStencilsWithBox(tree, plan.bindingContext(), rootEdgeStencil(tree), tree.blockCube, binder);
+    plan.prepare();
+}
+
+// A balance plan with the loop that runs it until a commit changes nothing.
+template <typename Tree>
+struct BalanceRunnable {
+    std::function<bool()> run;
+    std::unique_ptr<ParallelSweep<Tree>> plan;
+};
+
+// One runnable per "neighbors" value 1 or 2; other values make none.
+template <typename Tree>
+std::unique_ptr<BalanceRunnable<Tree>> makeBalanceRunnable(Tree& tree, const RatioSettings& settings, int neighbours,
+                                                           std::uint64_t cycleLimit = std::numeric_limits<std::uint64_t>::max())
+{
+    if (neighbours != 1 && neighbours != 2) {
+        return nullptr;
+    }
+    auto runnable = std::make_unique<BalanceRunnable<Tree>>();
+    runnable->plan = std::make_unique<ParallelSweep<Tree>>(tree, 1);
+    makeBalancePlan(*runnable->plan, settings, neighbours);
+    auto* plan = runnable->plan.get();
+    runnable->run = [&tree, plan, cycleLimit] { return balanceLoop(tree, *plan, cycleLimit); };
+    return runnable;
+}
+
+}  // namespace tessaro::Ramix

@@ -1,0 +1,310 @@
+#pragma once
+
+#include "tools/adaptivesolver/setup/DirectionTables.h"
+#include "tools/adaptivesolver/setup/Interval.h"
+#include "tools/adaptivesolver/tree/AdaptiveTree.h"
+#include "tools/adaptivesolver/tree/ParallelSweep.h"
+
+#include <array>
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace tessaro::Ramix {
+
+// A cell and its six face neighbours (-x, +x, -y, +y, -z, +z); index 1
+// marks the outside. Relation codes: the cell's own, then one per face.
+template <typename Index>
+struct FaceStencil {
+    Index cell = 0;
+    std::array<Index, 6> neighbours{};
+    std::array<std::uint16_t, 7> relation{};
+    std::uint16_t field = 0;
+};
+
+// A cell as the key descents hand around; the field is 0 where built here.
+template <typename Index>
+struct CellKey {
+    Index cell = 0;
+    std::uint16_t field = 0;
+};
+
+// Target-level face stencils by global cell index, over levels minLevel to
+// maxLevel; when optimize is off the descents build stencils on the way.
+template <typename Index>
+struct StencilStore {
+    bool optimize = true;
+    bool ready = false;
+    Index base = 0;
+    std::vector<FaceStencil<Index>> stencils;
+
+    const FaceStencil<Index>& at(Index cell) const { return stencils[cell - base]; }
+};
+
+// The root is its own neighbour across a periodic face; beyond any other
+// face lies the outside.
+template <typename Tree>
+FaceStencil<typename Tree::Index> rootFaceStencil(const Tree& tree)
+{
+    FaceStencil<typename Tree::Index> s;
+    for (std::size_t f = 0; f < 6; ++f) {
+        s.neighbours[f] = tree.boundary.faceTypes[f] <= 2 ? 0 : Tree::outside;
+    }
+    return s;
+}
+
+namespace detail {
+
+inline int component(const DirectionTriple& d, int axis) { return axis == 0 ? d.x : (axis == 1 ? d.y : d.z); }
+
+inline DirectionTriple withComponent(DirectionTriple d, int axis, int value)
+{
+    (axis == 0 ? d.x : (axis == 1 ? d.y : d.z)) = static_cast<std::int8_t>(value);
+    return d;
+}
+
+}  // namespace detail
+
+// The stencil of the child that the entry names, from its parent's: across
+// a face inside the parent the sibling there (the outside when that octant
+// is absent); across a face of the parent the parent's neighbour, replaced
+// by that neighbour's child next to the face when the neighbour lies on the
+// parent's level and has one there. The context's level is the child's.
+// Relation codes stay 0 in this form.
+template <typename Tree>
+FaceStencil<typename Tree::Index>& buildFaceStencil(FaceStencil<typename Tree::Index>& buffer, const Tree& tree,
+                                                    const SweepItemContext& state,
+                                                    const FaceStencil<typename Tree::Index>& parent, ChildEntry entry)
+{
+    using Index = typename Tree::Index;
+    const ChildPatternTables& tables = childPatternTables();
+    const Index first = tree.firstChild[parent.cell];
+    const std::uint16_t pattern = tree.childPattern[parent.cell];
+    const DirectionTriple place = neighbourDirections27[childPosition(entry)];
+    const auto parentLevel = static_cast<std::size_t>(state.nodeLevel - 1);
+    buffer = FaceStencil<Index>{};
+    buffer.cell = static_cast<Index>(first + childOffset(entry));
+    for (int f = 0; f < 6; ++f) {
+        const int axis = f / 2;
+        const int side = (f % 2) != 0 ? 1 : -1;
+        Index neighbour;
+        if (detail::component(place, axis) == -side) {
+            const ChildEntry sibling =
+                tables.childTowards[pattern][neighbourIndex(detail::withComponent(place, axis, side))];
+            neighbour = sibling == kNoChild ? Tree::outside : static_cast<Index>(first + childOffset(sibling));
+        } else {
+            neighbour = parent.neighbours[static_cast<std::size_t>(f)];
+            const bool onParentLevel = neighbour != Tree::outside &&
+                                       neighbour >= tree.levelBegin[parentLevel] &&
+                                       neighbour < tree.levelEnd[parentLevel] &&
+                                       static_cast<std::int16_t>(parentLevel) < tree.maxLevel;
+            if (onParentLevel) {
+                const ChildEntry across = tables.childTowards[tree.childPattern[neighbour]]
+                                                             [neighbourIndex(detail::withComponent(place, axis, -side))];
+                if (across != kNoChild) {
+                    neighbour = static_cast<Index>(tree.firstChild[neighbour] + childOffset(across));
+                }
+            }
+        }
+        buffer.neighbours[static_cast<std::size_t>(f)] = neighbour;
+    }
+    return buffer;
+}
+
+// Hands every target-level cell below the stencil's cell to the kernel,
+// building each stencil from its parent's; children in row order (forward)
+// or the reverse. The kernel is copied per level; the level is restored.
+template <bool Forward, typename Tree, typename Kernel>
+void descendBuiltOrdered(const Tree& tree, SweepItemContext& state, const FaceStencil<typename Tree::Index>& stencil,
+                         Kernel kernel)
+{
+    if (state.nodeLevel == state.levelLimit) {
+        kernel(stencil);
+        return;
+    }
+    ++state.nodeLevel;
+    const ChildEntryList<8>& row = childLists(tree.childPattern[stencil.cell]);
+    FaceStencil<typename Tree::Index> buffer;
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        const ChildEntry entry = row.entries[Forward ? k : row.count - 1 - k];
+        descendBuiltOrdered<Forward>(tree, state, buildFaceStencil(buffer, tree, state, stencil, entry), kernel);
+    }
+    --state.nodeLevel;
+}
+
+template <typename Tree, typename Kernel>
+void descendBuilt(const Tree& tree, SweepItemContext& state, const FaceStencil<typename Tree::Index>& stencil,
+                  Kernel kernel)
+{
+    descendBuiltOrdered<true>(tree, state, stencil, kernel);
+}
+
+template <typename Tree, typename Kernel>
+void descendBuiltReverse(const Tree& tree, SweepItemContext& state, const FaceStencil<typename Tree::Index>& stencil,
+                         Kernel kernel)
+{
+    descendBuiltOrdered<false>(tree, state, stencil, kernel);
+}
+
+// The kernel and the store that the stored descents hand along.
+template <typename Kernel, typename Index>
+struct StoredVisit {
+    Kernel& kernel;
+    const StencilStore<Index>& store;
+};
+
+// As the built descent, but the target cells' stencils come from the
+// store. Requires the cell to lie above the target level.
+template <bool Forward, typename Tree, typename Kernel>
+void descendStoredOrdered(const Tree& tree, SweepItemContext& state, typename Tree::Index cell,
+                          StoredVisit<Kernel, typename Tree::Index> visit)
+{
+    using Index = typename Tree::Index;
+    const ChildEntryList<8>& row = childLists(tree.childPattern[cell]);
+    const Index base = tree.firstChild[cell];
+    ++state.nodeLevel;
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        const Index child = static_cast<Index>(base + childOffset(row.entries[Forward ? k : row.count - 1 - k]));
+        if (state.nodeLevel == state.levelLimit) {
+            visit.kernel(visit.store.at(child));
+        } else {
+            descendStoredOrdered<Forward>(tree, state, child, visit);
+        }
+    }
+    --state.nodeLevel;
+}
+
+template <typename Tree, typename Kernel>
+void descendStored(const Tree& tree, SweepItemContext& state, typename Tree::Index cell,
+                   StoredVisit<Kernel, typename Tree::Index> visit)
+{
+    descendStoredOrdered<true>(tree, state, cell, visit);
+}
+
+template <typename Tree, typename Kernel>
+void descendStoredReverse(const Tree& tree, SweepItemContext& state, typename Tree::Index cell,
+                          StoredVisit<Kernel, typename Tree::Index> visit)
+{
+    descendStoredOrdered<false>(tree, state, cell, visit);
+}
+
+// The per-kernel dispatch of a sweep task: the root itself at the target
+// level, else the stored or built descent, forward when the item's flag is set.
+template <typename Tree, typename Kernel>
+void visitTargetCells(const StencilStore<typename Tree::Index>& store, const Tree& tree, SweepItemContext& state,
+                      const FaceStencil<typename Tree::Index>& root, Kernel& kernel)
+{
+    if (state.nodeLevel == state.levelLimit) {
+        kernel(root);
+    } else if (store.optimize) {
+        const StoredVisit<Kernel, typename Tree::Index> visit{kernel, store};
+        state.flag ? descendStored(tree, state, root.cell, visit) : descendStoredReverse(tree, state, root.cell, visit);
+    } else {
+        state.flag ? descendBuilt(tree, state, root, std::ref(kernel))
+                   : descendBuiltReverse(tree, state, root, std::ref(kernel));
+    }
+}
+
+// The binding descent of cell-key plans: hands binder(context, key, box)
+// every node of the target level with its box, halving the box per child.
+template <typename Tree, typename Binder>
+void descendToLevel(const Tree& tree, SweepItemContext context, CellKey<typename Tree::Index> node, const Box& box,
+                    Binder& binder)
+{
+    if (context.nodeLevel == context.levelLimit) {
+        binder(context, node, box);
+        return;
+    }
+    ++context.nodeLevel;
+    const ChildEntryList<8>& row = childLists(tree.childPattern[node.cell]);
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        const ChildEntry entry = row.entries[k];
+        const CellKey<typename Tree::Index> child{
+            static_cast<typename Tree::Index>(tree.firstChild[node.cell] + childOffset(entry)), 0};
+        descendToLevel(tree, context, child, box.half(neighbourDirections27[childPosition(entry)]), binder);
+    }
+}
+
+// The binding descent of face-stencil plans.
+template <typename Tree, typename Binder>
+void descendBuiltWithBox(const Tree& tree, SweepItemContext& context, const FaceStencil<typename Tree::Index>& node,
+                         const Box& box, Binder binder)
+{
+    if (context.nodeLevel == context.levelLimit) {
+        binder(context, node, box);
+        return;
+    }
+    ++context.nodeLevel;
+    const ChildEntryList<8>& row = childLists(tree.childPattern[node.cell]);
+    FaceStencil<typename Tree::Index> buffer;
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        const ChildEntry entry = row.entries[k];
+        const Box child = box.half(neighbourDirections27[childPosition(entry)]);
+        descendBuiltWithBox(tree, context, buildFaceStencil(buffer, tree, context, node, entry), child, binder);
+    }
+    --context.nodeLevel;
+}
+
+// Binds a plan whose tasks start from cell keys: work(tree, context, key).
+template <typename Tree, typename Work>
+void bindCells(ParallelSweep<Tree>& plan, const Work& work)
+{
+    const Tree& tree = plan.tree();
+    auto binder = [&](const SweepItemContext& state, const CellKey<typename Tree::Index>& key, const Box& box) {
+        plan.bindNode(key, box, state, work);
+    };
+    descendToLevel(tree, plan.bindingContext(), CellKey<typename Tree::Index>{0, 0}, tree.blockCube, binder);
+}
+
+// Binds a plan whose tasks start from face stencils: work(tree, context, stencil).
+template <typename Tree, typename Work>
+void bindFaceStencils(ParallelSweep<Tree>& plan, const Work& work)
+{
+    const Tree& tree = plan.tree();
+    SweepItemContext context = plan.bindingContext();
+    auto binder = [&](const SweepItemContext& state, const FaceStencil<typename Tree::Index>& stencil,
+                      const Box& box) { plan.bindNode(stencil, box, state, work); };
+    descendBuiltWithBox(tree, context, rootFaceStencil(tree), tree.blockCube, binder);
+}
+
+// Fills the store with the stencil of every cell from minLevel (at least 0)
+// to maxLevel, one plan run per level; with optimize off it only marks the
+// store ready, as the descents then build their stencils.
+template <typename Tree>
+void fillStencilStore(StencilStore<typename Tree::Index>& store, Tree& tree)
+{
+    using Index = typename Tree::Index;
+    store.stencils.clear();
+    if (store.optimize) {
+        const auto low = static_cast<std::size_t>(std::max<std::int16_t>(tree.minLevel, 0));
+        const auto high = static_cast<std::size_t>(tree.maxLevel);
+        store.base = tree.levelBegin[low];
+        store.stencils.assign(static_cast<std::size_t>(tree.levelEnd[high] - store.base), FaceStencil<Index>{});
+        const auto write = [target = &store](const FaceStencil<Index>& s) {
+            target->stencils[s.cell - target->base] = s;
+        };
+        ParallelSweep<Tree> plan(tree, 1);
+        bindFaceStencils(plan, [write](const Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
+            if (state.nodeLevel <= state.levelLimit) {
+                descendBuilt(t, state, root, write);
+            }
+        });
+        plan.prepare();
+        const auto bound = static_cast<std::size_t>(plan.targetLevel());
+        for (std::size_t level = low; level <= high; ++level) {
+            if (level < bound) {
+                // Above the plan's nodes: few cells, walked on this thread.
+                SweepItemContext state;
+                state.levelLimit = static_cast<std::int16_t>(level);
+                descendBuilt(tree, state, rootFaceStencil(tree), write);
+                continue;
+            }
+            plan.levelLimit = static_cast<Index>(level);
+            plan.run();
+        }
+    }
+    store.ready = true;
+}
+
+}  // namespace tessaro::Ramix

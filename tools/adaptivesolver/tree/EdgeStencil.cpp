@@ -1,0 +1,48 @@
+#include "tools/adaptivesolver/tree/EdgeStencil.h"
+
+namespace tessaro::Ramix {
+
+namespace {
+
+EdgeStencilSource makeSource()
+{
+    EdgeStencilSource table;
+    for (std::uint64_t position = 0; position < 27; ++position) {
+        const DirectionTriple c = neighbourDirections27[position];
+        const int cp[3] = {c.x, c.y, c.z};
+        for (std::uint64_t d = 1; d < 19; ++d) {
+            const DirectionTriple t = neighbourDirections19[d];
+            const int dp[3] = {t.x, t.y, t.z};
+            std::int8_t s[3];
+            std::int8_t q[3];
+            for (int a = 0; a < 3; ++a) {
+                if (cp[a] == 0 || dp[a] == 0) {
+                    // Across an unsplit axis: the near half of the next cell;
+                    // along the face: the child's own half.
+                    s[a] = static_cast<std::int8_t>(dp[a]);
+                    q[a] = static_cast<std::int8_t>(dp[a] != 0 ? -dp[a] : cp[a]);
+                } else if (dp[a] == cp[a]) {
+                    s[a] = static_cast<std::int8_t>(dp[a]);
+                    q[a] = static_cast<std::int8_t>(-cp[a]);
+                } else {
+                    s[a] = 0;
+                    q[a] = static_cast<std::int8_t>(dp[a]);
+                }
+            }
+            table.entries[position][d] = {
+                static_cast<std::uint8_t>(neighbourIndex19({s[0], s[1], s[2], 0})),
+                static_cast<std::uint8_t>(neighbourIndex({q[0], q[1], q[2], 0}))};
+        }
+    }
+    return table;
+}
+
+}  // namespace
+
+const EdgeStencilSource& edgeStencilSource()
+{
+    static const EdgeStencilSource table = makeSource();
+    return table;
+}
+
+}  // namespace tessaro::Ramix

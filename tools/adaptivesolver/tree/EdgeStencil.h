@@ -1,0 +1,107 @@
+#pragma once
+
+#include "tools/adaptivesolver/setup/DirectionTables.h"
+#include "tools/adaptivesolver/setup/Interval.h"
+#include "tools/adaptivesolver/setup/NeighbourhoodTables.h"
+#include "tools/adaptivesolver/tree/AdaptiveTree.h"
+#include "tools/adaptivesolver/tree/ParallelSweep.h"
+
+#include <array>
+#include <cstdint>
+
+namespace tessaro::Ramix {
+
+// The nineteen-point stencil record: entry 0 the cell, entry d (1..18, the
+// order of neighbourDirections19) the cell in direction d, or the coarser
+// cell covering that place; relation codes (0 until they are carried), the
+// cell's voxel box and its shape class. The balance requests also read the
+// cell's place in its parent and the boxes of the entries (a periodic image
+// in the cell's frame).
+template <typename Index>
+struct EdgeStencil {
+    std::array<Index, 19> index{};
+    std::array<std::uint16_t, 19> relation{};
+    Box box;
+    std::uint16_t shape = 0;
+    std::uint8_t position = 13;
+    std::array<Box, 19> boxes{};
+};
+
+// Per child position (27) and direction d (1..18): the entry s of the
+// parent's stencil in which the child's neighbour in direction d lies, and
+// the place q (27-neighbourhood) of that neighbour within s's cell: on an
+// axis the child halves, inwards is the sibling half, outwards the near half
+// of the next cell; on an axis it does not halve, the near half across d.
+struct EdgeStencilSource {
+    std::array<std::array<std::array<std::uint8_t, 2>, 19>, 27> entries{};
+};
+
+const EdgeStencilSource& edgeStencilSource();
+
+// The root's stencil: the root itself in every direction whose faces are
+// all periodic, the outside (1) in any other.
+template <typename Tree>
+EdgeStencil<typename Tree::Index> rootEdgeStencil(const Tree& tree)
+{
+    EdgeStencil<typename Tree::Index> s;
+    for (std::size_t d = 1; d < 19; ++d) {
+        const DirectionTriple t = neighbourDirections19[d];
+        const int c[3] = {t.x, t.y, t.z};
+        bool periodic = true;
+        for (int a = 0; a < 3; ++a) {
+            if (c[a] != 0) {
+                periodic = periodic && tree.boundary.faceTypes[static_cast<std::size_t>(2 * a + (c[a] > 0 ? 1 : 0))] <= 2;
+            }
+        }
+        s.index[d] = periodic ? 0 : Tree::outside;
+        Box image = tree.cube;
+        for (int a = 0; a < 3; ++a) {
+            const auto shift = static_cast<std::int16_t>(c[a] * tree.cube.extent(a));
+            image.lower[a] = static_cast<std::int16_t>(image.lower[a] + shift);
+            image.upper[a] = static_cast<std::int16_t>(image.upper[a] + shift);
+        }
+        s.boxes[d] = image;
+    }
+    s.box = s.boxes[0] = tree.cube;
+    s.shape = shapeOf({tree.maxLevel, tree.maxLevel, tree.maxLevel});
+    return s;
+}
+
+// The child's stencil from its parent's; the context's level is the child's.
+template <typename Tree>
+EdgeStencil<typename Tree::Index>& childStencil19(EdgeStencil<typename Tree::Index>& record, const Tree& tree,
+                                                  const SweepItemContext& state,
+                                                  const EdgeStencil<typename Tree::Index>& parent, ChildEntry entry)
+{
+    using Index = typename Tree::Index;
+    const ChildPatternTables& tables = childPatternTables();
+    const std::uint64_t position = childPosition(entry);
+    record.index[0] = static_cast<Index>(tree.firstChild[parent.index[0]] + static_cast<std::int8_t>(childOffset(entry)));
+    record.relation[0] = 0;
+    record.box = record.boxes[0] = parent.box.half(neighbourDirections27[position]);
+    record.position = static_cast<std::uint8_t>(position);
+    record.shape = shapeTables().halved[parent.shape][position];
+    const auto parentLevel = static_cast<std::size_t>(state.nodeLevel - 1);
+    const auto& row = edgeStencilSource().entries[position];
+    for (std::size_t d = 1; d < 19; ++d) {
+        Index n = parent.index[row[d][0]];
+        Box box = parent.boxes[row[d][0]];
+        const std::uint8_t q = row[d][1];
+        const bool onParentLevel = n != Tree::outside && n >= tree.levelBegin[parentLevel] &&
+                                   n < tree.levelEnd[parentLevel] &&
+                                   static_cast<std::int16_t>(parentLevel) < tree.maxLevel;
+        if (onParentLevel) {
+            const ChildEntry child = tables.childTowards[tree.childPattern[n]][q];
+            if (child != kNoChild) {
+                n = static_cast<Index>(tree.firstChild[n] + static_cast<std::int8_t>(childOffset(child)));
+                box = box.half(neighbourDirections27[childPosition(child)]);
+            }
+        }
+        record.index[d] = n;
+        record.boxes[d] = box;
+        record.relation[d] = 0;
+    }
+    return record;
+}
+
+}  // namespace tessaro::Ramix

@@ -1,0 +1,106 @@
+#include "tools/adaptivesolver/tree/GeometryProbes.h"
+
+namespace tessaro::Ramix {
+
+namespace {
+
+std::int64_t offsetIn(const Box& box, const VoxelPoint& p)
+{
+    for (int a = 0; a < 3; ++a) {
+        if (p[static_cast<std::size_t>(a)] < box.lower[a] || p[static_cast<std::size_t>(a)] >= box.upper[a]) {
+            return -1;
+        }
+    }
+    return ((std::int64_t(p[0] - box.lower[0]) * box.extent(1)) + (p[1] - box.lower[1])) * box.extent(2) +
+           (p[2] - box.lower[2]);
+}
+
+template <typename Value>
+bool variesAlong(const Box& box, int axis, Value value)
+{
+    const int first = axis == 0 ? 1 : 0;
+    const int second = axis == 2 ? 1 : 2;
+    VoxelPoint p{};
+    for (int u = box.lower[first]; u < box.upper[first]; ++u) {
+        for (int v = box.lower[second]; v < box.upper[second]; ++v) {
+            p[static_cast<std::size_t>(first)] = static_cast<std::int16_t>(u);
+            p[static_cast<std::size_t>(second)] = static_cast<std::int16_t>(v);
+            p[static_cast<std::size_t>(axis)] = box.lower[axis];
+            const auto start = value(p);
+            for (int t = box.lower[axis]; t < box.upper[axis]; ++t) {
+                p[static_cast<std::size_t>(axis)] = static_cast<std::int16_t>(t);
+                if (!(value(p) == start)) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool wrapPoint(const BoundarySetup& setup, VoxelPoint& point)
+{
+    for (std::size_t a = 0; a < 3; ++a) {
+        const std::int16_t lo = setup.domain.lower[a];
+        const std::int16_t hi = setup.domain.upper[a];
+        std::int16_t& p = point[a];
+        int type;
+        if (p < lo) {
+            type = setup.faceTypes[2 * a];
+        } else if (p >= hi) {
+            type = setup.faceTypes[2 * a + 1];
+        } else {
+            continue;
+        }
+        const bool low = p < lo;
+        if (type <= 2) {
+            p = static_cast<std::int16_t>(low ? p + (hi - lo) : p - (hi - lo));
+        } else if (type == 3) {
+            p = static_cast<std::int16_t>(low ? 2 * lo - p - 1 : 2 * hi - p - 1);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+int StructureGrid::value(VoxelPoint point) const
+{
+    if (!wrapPoint(boundary, point)) {
+        return static_cast<std::int16_t>(point[0] + point[1] + point[2]) & 2;
+    }
+    const std::int64_t k = offsetIn(box, point);
+    return k < 0 ? 1 : values[static_cast<std::size_t>(k)];
+}
+
+double FieldGrid::value(VoxelPoint point) const
+{
+    if (!wrapPoint(boundary, point)) {
+        return 0.0;
+    }
+    const std::int64_t k = offsetIn(box, point);
+    return k < 0 ? 0.0 : static_cast<double>(values[static_cast<std::size_t>(k)]);
+}
+
+bool GeometryCriterion::isOpen(const VoxelPoint& point) const
+{
+    if (structure && structure->value(point) != 0) {
+        return false;
+    }
+    // A NaN compares unequal to 0.0 and so counts as closed; -0.0 is open.
+    return !(field && field->value(point) != 0.0);
+}
+
+bool structureVariesAlong(const StructureGrid& grid, const Box& box, int axis)
+{
+    return variesAlong(box, axis, [&](const VoxelPoint& p) { return grid.value(p); });
+}
+
+bool fieldVariesAlong(const FieldGrid& grid, const Box& box, int axis)
+{
+    return variesAlong(box, axis, [&](const VoxelPoint& p) { return grid.value(p); });
+}
+
+}  // namespace tessaro::Ramix

@@ -1,0 +1,323 @@
+#pragma once
+
+#include "tools/adaptivesolver/results/FieldWriter.h"
+#include "tools/adaptivesolver/tree/AdaptiveTree.h"
+#include "tools/adaptivesolver/tree/Descent.h"
+#include "tools/adaptivesolver/tree/FaceTables.h"
+#include "tools/adaptivesolver/tree/ParallelSweep.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace tessaro::Ramix {
+
+// Seven pairs: the pressure factor (first of pair 0), then per velocity
+// component x, y, z the two pairs (A, B) that map a pair v to
+// (v.high B.first + v.low A.first, v.low B.second + v.high A.second).
+struct FaceTransform {
+    std::array<ValuePair, 7> pairs{};
+
+    ValuePair apply(int axis, const ValuePair& v) const
+    {
+        const ValuePair& a = pairs[static_cast<std::size_t>(1 + 2 * axis)];
+        const ValuePair& b = pairs[static_cast<std::size_t>(2 + 2 * axis)];
+        return {v[1] * b[0] + v[0] * a[0], v[0] * b[1] + v[1] * a[1]};
+    }
+};
+
+// Outflow terms by item and sweep parity.
+struct OutflowAccumulator {
+    std::array<std::vector<double>, 2> sums;
+};
+
+inline void accumulateFaceTerm(OutflowAccumulator& accumulator, const SweepItemContext& state, double value,
+                               double weight)
+{
+    auto& sums = accumulator.sums[state.sweep & 1];
+    if (sums.size() <= state.block) {
+        sums.resize(state.block + 1, 0.0);
+    }
+    sums[state.block] += weight * value;
+}
+
+// What the writer needs of the equation: the face transforms (row
+// 125 (f + 1) + relation code) and the outflow state of VinPoutOut faces.
+struct BoundaryContext {
+    std::vector<FaceTransform> transforms;
+    OutflowAccumulator outflow;
+    std::array<double, 2> outflowDivisor{1.0, 1.0};
+    std::array<double, 2> outflowOffset{};
+};
+
+namespace detail {
+
+template <typename Tree>
+FaceValues valuesOf(const Tree& tree, typename Tree::Index cell)
+{
+    return {tree.pressure[cell], tree.velocityX[cell], tree.velocityY[cell], tree.velocityZ[cell]};
+}
+
+inline void addInto(FaceValues& sum, const FaceValues& v)
+{
+    sum.pressure += v.pressure;
+    for (int a = 0; a < 3; ++a) {
+        sum.pair(a)[0] += v.pair(a)[0];
+        sum.pair(a)[1] += v.pair(a)[1];
+    }
+}
+
+// Adds the values of the cells of the target level below the cell that
+// touch the face f of the querying cell (they lie towards the opposite
+// face); returns the relation code of the last one (0 until codes are carried).
+template <typename Tree>
+std::uint16_t faceQuery(const Tree& tree, typename Tree::Index cell, std::int16_t level, std::int16_t target, int face,
+                        FaceValues& sum)
+{
+    if (level == target || level >= tree.maxLevel) {
+        addInto(sum, valuesOf(tree, cell));
+        return 0;
+    }
+    const DirectionTriple toward = faceDirections[static_cast<std::size_t>(face ^ 1)];
+    const auto& row = childPatternTables().childrenTowardsLong[tree.childPattern[cell]][neighbourIndex(toward)];
+    std::uint16_t code = 0;
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        code = faceQuery(tree, static_cast<typename Tree::Index>(tree.firstChild[cell] + childOffset(row.entries[k])),
+                         static_cast<std::int16_t>(level + 1), target, face, sum);
+    }
+    return code;
+}
+
+// The quadratic through (lo, fL), (0, f0), (hi, fH), less f0, at x.
+inline double correction(double x, double lo, double hi, double fL, double f0, double fH)
+{
+    return x * ((x - lo) / hi * (fH - f0) + (hi - x) / lo * (fL - f0)) / (hi - lo);
+}
+
+}  // namespace detail
+
+// Writes one cell of the target level into the writer's fields: a voxel
+// cell as it is; a larger cell through its children, interpolated
+// quadratically from the values behind its six faces (boundary faces by
+// their type), each child's values at the child's corner voxel.
+template <typename Tree>
+void writeCellSolution(FieldWriter& writer, const Tree& tree, BoundaryContext& context, const SweepItemContext& ctx,
+                       const FaceStencil<typename Tree::Index>& stencil, const Box& box)
+{
+    using Index = typename Tree::Index;
+    const Index cell = stencil.cell;
+    if (box.extent(0) == 1 && box.extent(1) == 1 && box.extent(2) == 1) {
+        writer.addPressure(box, tree.pressure[cell]);
+        writer.addVelocityZ(box, tree.velocityZ[cell]);
+        writer.addVelocityY(box, tree.velocityY[cell]);
+        writer.addVelocityX(box, tree.velocityX[cell]);
+        return;
+    }
+    const FaceValues own = detail::valuesOf(tree, cell);
+    const std::uint32_t kind = tree.cellKind[cell];
+    const std::uint16_t relation = tree.kindFaceRelation[kind];
+    const std::uint8_t faces = tree.kindBoundaryFaces[kind];
+    const std::uint64_t code = tree.kindNeighbourCode[kind];
+    std::array<FaceValues, 6> behind{};
+    for (int f = 0; f < 6; ++f) {
+        const int r = (relation >> (2 * f)) & 3;
+        const Index n = stencil.neighbours[static_cast<std::size_t>(f)];
+        FaceValues& b = behind[static_cast<std::size_t>(f)];
+        const auto row = [&](std::uint16_t c) -> const FaceTransform& {
+            return context.transforms[static_cast<std::size_t>(125 * (f + 1) + c)];
+        };
+        if (r == 0) {
+            b = detail::valuesOf(tree, n);
+        } else if (r == 1) {
+            b = detail::valuesOf(tree, n);
+            const FaceTransform& t = row(stencil.relation[static_cast<std::size_t>(f + 1)]);
+            for (int a = 0; a < 3; ++a) {
+                if (a != f / 2) {
+                    b.pair(a) = t.apply(a, b.pair(a));
+                }
+            }
+        } else if (r == 2) {
+            std::int16_t level = 0;
+            while (level + 1 < static_cast<std::int16_t>(Tree::levelSlots) && n >= tree.levelBegin[static_cast<std::size_t>(level + 1)]) {
+                ++level;
+            }
+            const std::uint16_t last = detail::faceQuery(tree, n, level, ctx.levelLimit, f, b);
+            const FaceTransform& t = row(last);
+            b.pressure *= t.pairs[0][0];
+            for (int a = 0; a < 3; ++a) {
+                b.pair(a) = t.apply(a, b.pair(a));
+            }
+        }
+    }
+    const bool fine = ctx.nodeLevel == tree.maxLevel;
+    for (int f = 0; f < 6; ++f) {
+        if (((faces >> f) & 1) == 0) {
+            continue;
+        }
+        const int a = f / 2;
+        FaceValues& b = behind[static_cast<std::size_t>(f)];
+        const auto& meanPair = a == 0 ? tree.meanVelocityX : (a == 1 ? tree.meanVelocityY : tree.meanVelocityZ);
+        const ValuePair mean{meanPair.first, meanPair.second};
+        switch (static_cast<BoundaryType>(tree.boundary.faceTypes[static_cast<std::size_t>(f)])) {
+        case BoundaryType::Periodic:
+            break;
+        case BoundaryType::PeriodicIn:
+            b.pressure += fine ? tree.pressureDrop : 0.0;
+            break;
+        case BoundaryType::PeriodicOut:
+            b.pressure -= fine ? tree.pressureDrop : 0.0;
+            break;
+        case BoundaryType::Symmetric:
+            b = own;
+            b.pair(a) = {0.0, 0.0};
+            break;
+        case BoundaryType::SymmetricIn:
+        case BoundaryType::SymmetricOut:
+            b = own;
+            b.pair(a) = {own.pair(a)[1], own.pair(a)[0]};
+            b.pressure = tree.boundary.faceTypes[static_cast<std::size_t>(f)] ==
+                                 static_cast<int>(BoundaryType::SymmetricIn)
+                             ? 2 * tree.pressureDrop - own.pressure
+                             : -own.pressure;
+            break;
+        case BoundaryType::VinPoutOut: {
+            b = own;
+            ValuePair q = own.pair(a);
+            if (ctx.layers > 1) {
+                if (fine) {
+                    const auto& e = shapeTables().shapes[tree.kindShape[kind]];
+                    const double area = std::ldexp(1.0, e[0] + e[1] + e[2] - e[static_cast<std::size_t>(a)]);
+                    accumulateFaceTerm(context.outflow, ctx, own.pair(a)[0], area);
+                    const std::size_t par = (ctx.sweep - 1) & 1;
+                    for (int k = 0; k < 2; ++k) {
+                        q[static_cast<std::size_t>(k)] = mean[static_cast<std::size_t>(k)] *
+                                                         (own.pair(a)[static_cast<std::size_t>(k)] - context.outflowOffset[par]) /
+                                                         context.outflowDivisor[par];
+                    }
+                }
+            }
+            b.pair(a) = {q[1], q[0]};
+            break;
+        }
+        case BoundaryType::VinPoutIn:
+            b = FaceValues{};
+            b.pressure = own.pressure;
+            b.pair(a) = fine ? mean : ValuePair{0.0, 0.0};
+            break;
+        case BoundaryType::NoSlip:
+            b = FaceValues{};
+            break;
+        }
+    }
+
+    const auto split = static_cast<std::uint16_t>(box.splittableAxes(1).to_ulong());
+    const auto& row =
+        childPatternTables().childrenTowardsLong[static_cast<std::size_t>(split) << 8][neighbourIndex(writer.region.sideOf(box))];
+    // Relative sizes of the face neighbours: field 0 of each face's group.
+    const auto centre = [&](int f) { return deltaFactors[(code >> (10 * f)) & 3]; };
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        const DirectionTriple d = neighbourOffset(childPosition(row.entries[k]));
+        const Box child = box.half(d);
+        const int dir[3] = {d.x, d.y, d.z};
+        double p = own.pressure;
+        for (int axis = 0; axis < 3; ++axis) {
+            if (dir[axis] != 0) {
+                p += detail::correction(dir[axis] / 4.0, -(centre(2 * axis) + 1) / 2, (centre(2 * axis + 1) + 1) / 2,
+                                        behind[static_cast<std::size_t>(2 * axis)].pressure, own.pressure,
+                                        behind[static_cast<std::size_t>(2 * axis + 1)].pressure);
+            }
+        }
+        writer.addPressure(child, p);
+        for (int j = 2; j >= 0; --j) {
+            const ValuePair& f0 = own.pair(j);
+            ValuePair v = f0;
+            for (int axis = 0; axis < 3; ++axis) {
+                if (dir[axis] == 0) {
+                    continue;
+                }
+                const ValuePair& fL = behind[static_cast<std::size_t>(2 * axis)].pair(j);
+                const ValuePair& fH = behind[static_cast<std::size_t>(2 * axis + 1)].pair(j);
+                if (axis != j) {
+                    const auto high = childPositionLookup(code, 2 * axis + 2, j, deltaFactors);
+                    const auto low = childPositionLookup(code, 2 * axis + 1, j, deltaFactors);
+                    v[0] += detail::correction(dir[axis] / 4.0, -(low.first + 1) / 2, (high.first + 1) / 2, fL[0], f0[0], fH[0]);
+                    v[1] += detail::correction(dir[axis] / 4.0, -(low.second + 1) / 2, (high.second + 1) / 2, fL[1], f0[1],
+                                               fH[1]);
+                } else if (dir[axis] < 0) {
+                    // Low child: its high face is the cell's midplane.
+                    const double w = childPositionLookup(code, 2 * j + 2, j, deltaFactorsUnit).first;
+                    v[1] += (-0.5) / (w + 1) * ((fL[1] - f0[1]) * -(w + 0.5) + (fH[1] - f0[1]) * 0.5 / w);
+                } else {
+                    const double w = -childPositionLookup(code, 2 * j + 1, j, deltaFactorsUnit).first;
+                    v[0] += 0.5 / (1 - w) * ((fL[0] - f0[0]) * 0.5 / w + (fH[0] - f0[0]) * (0.5 - w));
+                }
+            }
+            j == 2 ? writer.addVelocityZ(child, v) : (j == 1 ? writer.addVelocityY(child, v) : writer.addVelocityX(child, v));
+        }
+    }
+}
+
+// The writer's descent: the cells of the target level below the stencil's
+// cell with their voxel boxes.
+template <typename Tree, typename Kernel>
+void descendWithBoxes(const Tree& tree, SweepItemContext& state, const FaceStencil<typename Tree::Index>& stencil,
+                      const Box& box, Kernel& kernel)
+{
+    if (state.nodeLevel == state.levelLimit) {
+        kernel(state, stencil, box);
+        return;
+    }
+    ++state.nodeLevel;
+    const auto& row = childLists(tree.childPattern[stencil.cell]);
+    FaceStencil<typename Tree::Index> buffer;
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        const Box child = box.half(neighbourDirections27[childPosition(row.entries[k])]);
+        descendWithBoxes(tree, state, buildFaceStencil(buffer, tree, state, stencil, row.entries[k]), child, kernel);
+    }
+    --state.nodeLevel;
+}
+
+// A face stencil with its cell's voxel box: the node record of writer plans.
+template <typename Index>
+struct StencilBox {
+    FaceStencil<Index> stencil;
+    Box box;
+};
+
+// Binds a plan whose tasks start from a stencil and its voxel box:
+// work(tree, context, node).
+template <typename Tree, typename Work>
+void bindStencilBoxes(ParallelSweep<Tree>& plan, const Work& work)
+{
+    using Index = typename Tree::Index;
+    const Tree& tree = plan.tree();
+    SweepItemContext context = plan.bindingContext();
+    auto binder = [&](const SweepItemContext& state, const FaceStencil<Index>& stencil, const Box& blockBox) {
+        // The voxel box follows from the block box: a node of level L spans
+        // cube / 2^L voxels per block-box halving.
+        Box box;
+        const std::int32_t scale = tree.cube.upper[0] / tree.blockCube.upper[0];
+        for (int a = 0; a < 3; ++a) {
+            box.lower[a] = static_cast<std::int16_t>(blockBox.lower[a] * scale);
+            box.upper[a] = static_cast<std::int16_t>(blockBox.upper[a] * scale);
+        }
+        plan.bindNode(StencilBox<Index>{stencil, box}, blockBox, state, work);
+    };
+    descendBuiltWithBox(tree, context, rootFaceStencil(tree), tree.blockCube, binder);
+}
+
+// The writer's plan work: every target-level cell below the node into the writer.
+template <typename Tree>
+auto cellWriterWork(FieldWriter& writer, BoundaryContext& context)
+{
+    using Index = typename Tree::Index;
+    return [w = &writer, c = &context](const Tree& tree, SweepItemContext& state, const StencilBox<Index>& node) {
+        auto kernel = [&](const SweepItemContext& s, const FaceStencil<Index>& stencil, const Box& box) {
+            writeCellSolution(*w, tree, *c, s, stencil, box);
+        };
+        descendWithBoxes(tree, state, node.stencil, node.box, kernel);
+    };
+}
+
+}  // namespace tessaro::Ramix

@@ -1,0 +1,379 @@
+#include "tools/adaptivesolver/tree/Adaptation.h"
+#include "tools/adaptivesolver/tree/Balance.h"
+
+#include "tools/adaptivesolver/setup/Conversions.h"
+#include "tools/adaptivesolver/tree/tests/TreeFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace tessaro::Ramix {
+namespace {
+
+using testing::LiveCell;
+using testing::liveCells;
+using testing::makeTree;
+
+// A solid ball in an asymmetric box, x slowest as the structure grids keep it.
+struct Structure {
+    Box box;
+    std::vector<std::uint8_t> solid;
+
+    bool at(int x, int y, int z) const
+    {
+        return solid[static_cast<std::size_t>((x * box.upper[1] + y) * box.upper[2] + z)] != 0;
+    }
+
+    // Open and solid voxels both inside the box (clipped to the domain).
+    bool mixed(const Box& cell) const
+    {
+        bool open = false;
+        bool closed = false;
+        for (int x = cell.lower[0]; x < std::min(cell.upper[0], box.upper[0]); ++x) {
+            for (int y = cell.lower[1]; y < std::min(cell.upper[1], box.upper[1]); ++y) {
+                for (int z = cell.lower[2]; z < std::min(cell.upper[2], box.upper[2]); ++z) {
+                    (at(x, y, z) ? closed : open) = true;
+                }
+            }
+        }
+        return open && closed;
+    }
+};
+
+Structure ball(int nx, int ny, int nz)
+{
+    Structure s;
+    s.box.upper[0] = static_cast<std::int16_t>(nx);
+    s.box.upper[1] = static_cast<std::int16_t>(ny);
+    s.box.upper[2] = static_cast<std::int16_t>(nz);
+    for (int x = 0; x < nx; ++x) {
+        for (int y = 0; y < ny; ++y) {
+            for (int z = 0; z < nz; ++z) {
+                const double dx = x + 0.5 - 0.4 * nx;
+                const double dy = y + 0.5 - 0.5 * ny;
+                const double dz = z + 0.5 - 0.6 * nz;
+                s.solid.push_back(dx * dx + dy * dy + dz * dz < 0.1 * nx * nx ? 1 : 0);
+            }
+        }
+    }
+    return s;
+}
+
+template <typename Tree>
+std::uint32_t& splitMixed(void* user, std::uint32_t& result, const Tree&, const SweepItemContext&,
+                          const CellRef<typename Tree::Index>& cell)
+{
+    result = static_cast<const Structure*>(user)->mixed(cell.box) ? 7u : 0u;
+    return result;
+}
+
+template <typename Tree>
+std::uint32_t& splitAlongX(void*, std::uint32_t& result, const Tree&, const SweepItemContext&,
+                           const CellRef<typename Tree::Index>&)
+{
+    result = 1;
+    return result;
+}
+
+template <typename Tree>
+std::uint32_t& splitNothing(void*, std::uint32_t& result, const Tree&, const SweepItemContext&,
+                            const CellRef<typename Tree::Index>&)
+{
+    result = 0;
+    return result;
+}
+
+std::vector<std::string> numberLines(const std::string& log)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("Number_of_Nodes ", 0) == 0) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+// The geometry cycles on the ball: run until no commit changes the tree.
+template <typename Tree>
+std::unique_ptr<Tree> geometryTree(const Structure& s, int threads, std::string* log, const std::string& faces = "")
+{
+    auto tree = makeTree<Tree>("<domain>" + toString(s.box) + "</domain><threads>" + std::to_string(threads) +
+                               "</threads>" + faces);
+    AdaptationParameter<Tree> parameter;
+    parameter.request = {&splitMixed<Tree>, const_cast<Structure*>(&s)};
+    ::testing::internal::CaptureStdout();
+    for (int round = 0; round < 20; ++round) {
+        // Plans bind to the tree as it is, so each round builds its own.
+        ParallelSweep<Tree> plan(*tree, 1);
+        makeAdaptationPlan(plan, parameter);
+        if (!balanceLoop(*tree, plan, 1)) {
+            break;
+        }
+    }
+    *log = ::testing::internal::GetCapturedStdout();
+    return tree;
+}
+
+// Every level is a complete cover of the domain: each voxel once.
+template <typename Tree>
+void expectLevelsCover(const Tree& tree, const std::vector<LiveCell>& cells)
+{
+    const Box& d = tree.domain;
+    for (int level = 0; level <= tree.maxLevel; ++level) {
+        std::vector<int> cover(static_cast<std::size_t>(d.volume()), 0);
+        for (const LiveCell& c : cells) {
+            if (c.level != level) {
+                continue;
+            }
+            for (int x = c.box.lower[0]; x < std::min(c.box.upper[0], d.upper[0]); ++x) {
+                for (int y = c.box.lower[1]; y < std::min(c.box.upper[1], d.upper[1]); ++y) {
+                    for (int z = c.box.lower[2]; z < std::min(c.box.upper[2], d.upper[2]); ++z) {
+                        ++cover[static_cast<std::size_t>((x * d.upper[1] + y) * d.upper[2] + z)];
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(std::count(cover.begin(), cover.end(), 1), d.volume()) << "level " << level;
+    }
+}
+
+TEST(AdaptationTest, GeometryCyclesCoverTheDomainOnEveryLevelAndSplitOnlyMixedCells)
+{
+    const Structure s = ball(13, 9, 6);
+    std::string log;
+    const auto tree = geometryTree<NarrowTree>(s, 1, &log);
+    const std::vector<LiveCell> cells = liveCells(*tree);
+    EXPECT_EQ(tree->nodeCount(), cells.size());
+    expectLevelsCover(*tree, cells);
+    // Finest cells are uniform; a cell is split exactly where it was mixed.
+    int voxels = 0;
+    for (const LiveCell& c : cells) {
+        if (c.level == tree->maxLevel) {
+            EXPECT_FALSE(s.mixed(c.box)) << toString(c.box);
+            voxels += c.box.volume() == 1 ? 1 : 0;
+        } else {
+            const auto axes = tree->childPattern[c.index] >> 8 & 7;
+            const bool beyond = c.box.upper[0] > 13 || c.box.upper[1] > 9 || c.box.upper[2] > 6;
+            EXPECT_EQ(axes != 0, s.mixed(c.box) || beyond) << toString(c.box);
+        }
+    }
+    EXPECT_GT(voxels, 0);
+    const auto lines = numberLines(log);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.back(), "Number_of_Nodes " + std::to_string(tree->nodeCount()));
+    EXPECT_EQ(lines[lines.size() - 2], lines.back()) << "the last commit changes nothing";
+}
+
+TEST(AdaptationTest, WorkerCountsGiveTheSameTree)
+{
+    const Structure s = ball(16, 16, 16);
+    std::string log;
+    std::vector<std::pair<int, std::string>> reference;
+    for (const int threads : {1, 4, 8}) {
+        const auto tree = geometryTree<WideTree>(s, threads, &log);
+        std::vector<std::pair<int, std::string>> shape;
+        for (const LiveCell& c : liveCells(*tree)) {
+            shape.emplace_back(c.level, toString(c.box));
+        }
+        std::sort(shape.begin(), shape.end());
+        if (reference.empty()) {
+            reference = shape;
+        }
+        EXPECT_EQ(shape, reference) << threads << " threads";
+    }
+}
+
+TEST(AdaptationTest, WorkersOnTheSameBlockEdgeGiveTheSameNumbering)
+{
+    // 64^3 on 4, 6 and 8 workers: blocks of edge 16 each time.
+    const Structure s = ball(64, 64, 64);
+    std::string log;
+    std::vector<std::uint64_t> numbering;
+    for (const int threads : {4, 6, 8}) {
+        const auto tree = geometryTree<NarrowTree>(s, threads, &log);
+        ASSERT_EQ(toString(tree->blockGrid), "(0,0,0)(4,4,4)") << threads;
+        std::vector<std::uint64_t> order;
+        for (const LiveCell& c : liveCells(*tree)) {
+            order.push_back(c.index);
+        }
+        if (numbering.empty()) {
+            numbering = order;
+        }
+        EXPECT_EQ(order, numbering) << threads << " threads";
+    }
+    EXPECT_GT(numbering.size(), 10000u);
+}
+
+// Finest cells touching across a face (or, with edges, across a face or an
+// edge) differ at most by a factor of two along every axis on which the
+// larger one is longer than two voxels.
+template <typename Tree>
+void expectBalanced(const Tree& tree, bool edges)
+{
+    std::vector<Box> finest;
+    for (const LiveCell& c : liveCells(tree)) {
+        if (c.level == tree.maxLevel) {
+            finest.push_back(c.box);
+        }
+    }
+    int pairs = 0;
+    for (const Box& a : finest) {
+        for (const Box& b : finest) {
+            int overlapping = 0;
+            int touching = 0;
+            for (int k = 0; k < 3; ++k) {
+                if (a.lower[k] < b.upper[k] && b.lower[k] < a.upper[k]) {
+                    ++overlapping;
+                } else if (a.lower[k] == b.upper[k] || b.lower[k] == a.upper[k]) {
+                    ++touching;
+                }
+            }
+            const bool adjacent = overlapping + touching == 3 && (touching == 1 || (edges && touching == 2));
+            if (!adjacent) {
+                continue;
+            }
+            ++pairs;
+            for (int m = 0; m < 3; ++m) {
+                if (a.extent(m) > 2) {
+                    EXPECT_GE(2 * b.extent(m), a.extent(m)) << toString(a) << " beside " << toString(b) << " axis " << m;
+                }
+            }
+        }
+    }
+    EXPECT_GT(pairs, 100);
+}
+
+TEST(AdaptationTest, BalanceEvensOutTheFinestCellsOfTheGeometryTree)
+{
+    const Structure s = ball(24, 20, 16);
+    const std::string walls = "<(-1,0,0)>NoSlip</(-1,0,0)><(1,0,0)>NoSlip</(1,0,0)><(0,-1,0)>NoSlip</(0,-1,0)>"
+                              "<(0,1,0)>NoSlip</(0,1,0)><(0,0,-1)>NoSlip</(0,0,-1)><(0,0,1)>NoSlip</(0,0,1)>";
+    // Nineteen points on four workers is left out: there splits that the
+    // block nodes take up anisotropically use up the levels before some
+    // cells reach the size the balance asks for. For the same reason the
+    // balanced cover on four workers is not the one on one worker.
+    const std::pair<int, std::vector<int>> runs[] = {{1, {1, 4}}, {2, {1}}};
+    for (const auto& [neighbours, workers] : runs) {
+        for (const int threads : workers) {
+            std::string log;
+            const auto tree = geometryTree<NarrowTree>(s, threads, &log, walls);
+            const std::uint64_t before = tree->nodeCount();
+            RatioSettings settings;
+            auto runnable = makeBalanceRunnable(*tree, settings, neighbours);
+            ASSERT_TRUE(runnable);
+            ::testing::internal::CaptureStdout();
+            EXPECT_TRUE(runnable->run());
+            const auto lines = numberLines(::testing::internal::GetCapturedStdout());
+            ASSERT_GE(lines.size(), 2u);
+            EXPECT_EQ(lines[lines.size() - 2], lines.back());
+            EXPECT_GT(tree->nodeCount(), before);
+            EXPECT_EQ(tree->nodeCount(), liveCells(*tree).size());
+            expectLevelsCover(*tree, liveCells(*tree));
+            SCOPED_TRACE(std::to_string(threads) + " threads " + std::to_string(lines.size()) + " cycles");
+            expectBalanced(*tree, neighbours == 2);
+        }
+    }
+    EXPECT_FALSE(makeBalanceRunnable(*makeTree<NarrowTree>(""), RatioSettings{}, 4));
+}
+
+TEST(AdaptationTest, CoarseningMergesTheOldChildrenOfEachSide)
+{
+    const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(8,8,8)</domain>");
+    const auto first = tree->registerSplit(0, 0, 0, 0x0700, 0);
+    // Tags hold requests, so only x bits of the three groups: what is asked
+    // stays x, and the merged tags show which old children were merged.
+    const std::int16_t tags[8] = {1, 0, 8, 0, 64, 8, 0, 0};
+    for (std::uint32_t k = 0; k < 8; ++k) {
+        tree->blockChildPattern[0][first + k] = 0x0700;
+        tree->blockCellTag[0][first + k] = tags[k];
+        tree->blockChildSlot[0][first + k] = tree->allocateSlots(0, 2, 8);
+    }
+    ASSERT_TRUE(tree->applySplits());
+    ASSERT_EQ(tree->levelCount[2], 64u);
+
+    SweepItemContext state;
+    state.levelLimit = tree->maxLevel;
+    CellRef<std::uint32_t> root;
+    root.box = tree->cube;
+    std::uint16_t result = 0;
+    adaptCell(*tree, result, state, root, SplitRequest<NarrowTree>{&splitAlongX<NarrowTree>, nullptr},
+              OctantMask<NarrowTree>{}, 0);
+    EXPECT_EQ(state.nodeLevel, 0);
+    // One registered root only: the nested ones were dropped.
+    ASSERT_EQ(tree->blockSplitLevel[0].size(), 1u);
+    ASSERT_TRUE(tree->applySplits());
+    EXPECT_EQ(tree->childPattern[0], 0x0100);
+    EXPECT_EQ(tree->levelCount[1], 2u);
+    // Each half holds the eight merged children of its four old children;
+    // the tags are the ORs of the old tags of that side (octants 0, 2, 4, 6
+    // are low in x).
+    const std::uint32_t low = tree->firstChild[0];
+    EXPECT_EQ(tree->childPattern[low], 0x0700);
+    EXPECT_EQ(tree->cellTag[low], 1 | 8 | 64);
+    EXPECT_EQ(tree->cellTag[low + 1], 8);
+    EXPECT_EQ(tree->levelCount[2], 16u);
+    EXPECT_EQ(tree->nodeCount(), liveCells(*tree).size());
+}
+
+TEST(AdaptationTest, FinestCellsOnlyReportTheirRequest)
+{
+    const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(2,2,2)</domain>");
+    SweepItemContext state;
+    state.nodeLevel = tree->maxLevel;
+    state.levelLimit = tree->maxLevel;
+    CellRef<std::uint32_t> voxel;
+    voxel.index = 5;
+    voxel.position = 0;
+    voxel.box = fromString<Box>("(0,0,0)(1,1,1)");
+    std::uint16_t result = 0;
+    adaptCell(*tree, result, state, voxel, SplitRequest<NarrowTree>{&splitAlongX<NarrowTree>, nullptr},
+              OctantMask<NarrowTree>{}, 2);
+    EXPECT_EQ(result, 1 << 6);
+    EXPECT_TRUE(tree->blockSplitLevel[0].empty());
+}
+
+TEST(AdaptationTest, RefinementCommitsOnlyAtTheGrowthFraction)
+{
+    const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(8,8,8)</domain>");
+    AdaptationParameter<NarrowTree> parameter;
+    parameter.request = {&splitAlongX<NarrowTree>, nullptr};
+    {
+        ParallelSweep<NarrowTree> plan(*tree, 1);
+        makeAdaptationPlan(plan, parameter);
+        // The root's single split adds 2 cells to 1: growth 2.
+        const double growth = 2.5;
+        ::testing::internal::CaptureStdout();
+        EXPECT_FALSE(refinementLoop(*tree, plan, GrowthCheck{growth}));
+        EXPECT_TRUE(numberLines(::testing::internal::GetCapturedStdout()).empty());
+        EXPECT_EQ(tree->nodeCount(), 1u);
+        EXPECT_TRUE(tree->blockSplitLevel[0].empty());
+        EXPECT_EQ(tree->blockNewCounts[0][1], 0u);
+    }
+    {
+        ParallelSweep<NarrowTree> plan(*tree, 1);
+        makeAdaptationPlan(plan, parameter);
+        const double growth = 2.0;
+        ::testing::internal::CaptureStdout();
+        EXPECT_TRUE(refinementLoop(*tree, plan, GrowthCheck{growth}));
+        EXPECT_EQ(numberLines(::testing::internal::GetCapturedStdout()),
+                  std::vector<std::string>{"Number_of_Nodes 3"});
+    }
+    {
+        // Nothing asked, nothing changes: one line with the same count.
+        AdaptationParameter<NarrowTree> quiet;
+        quiet.request = {&splitNothing<NarrowTree>, nullptr};
+        const auto fresh = makeTree<NarrowTree>("<domain>(0,0,0)(1,1,1)</domain>");
+        ParallelSweep<NarrowTree> plan(*fresh, 1);
+        makeAdaptationPlan(plan, quiet);
+        ::testing::internal::CaptureStdout();
+        EXPECT_FALSE(balanceLoop(*fresh, plan));
+        EXPECT_EQ(numberLines(::testing::internal::GetCapturedStdout()),
+                  std::vector<std::string>{"Number_of_Nodes 1"});
+    }
+}
+
+}  // namespace
+}  // namespace tessaro::Ramix

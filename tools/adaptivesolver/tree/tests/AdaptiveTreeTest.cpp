@@ -1,0 +1,310 @@
+#include "tools/adaptivesolver/tree/AdaptiveTree.h"
+
+#include "tools/adaptivesolver/setup/Conversions.h"
+#include "tools/adaptivesolver/tree/tests/TreeFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include "tools/adaptivesolver/setup/Reporting.h"
+
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+
+namespace tessaro::Ramix {
+namespace {
+
+using testing::LiveCell;
+using testing::liveCells;
+using testing::makeTree;
+using testing::refineLeaves;
+
+template <typename Tree>
+class AdaptiveTreeTest : public ::testing::Test {};
+
+using TreeTypes = ::testing::Types<NarrowTree, NarrowBrinkmanTree, WideTree, WideBrinkmanTree>;
+TYPED_TEST_SUITE(AdaptiveTreeTest, TreeTypes);
+
+// The cells of every level, and the voxels the leaves cover.
+template <typename Tree>
+void expectSound(const Tree& tree)
+{
+    const std::vector<LiveCell> cells = liveCells(tree);
+    std::array<std::uint64_t, 16> perLevel{};
+    std::int64_t leafVolume = 0;
+    for (const LiveCell& c : cells) {
+        ++perLevel[static_cast<std::size_t>(c.level)];
+        if (c.level == tree.maxLevel || childLists(tree.childPattern[c.index]).count == 0) {
+            Box inside = c.box;
+            for (int a = 0; a < 3; ++a) {
+                inside.lower[a] = std::max(inside.lower[a], tree.domain.lower[a]);
+                inside.upper[a] = std::max(inside.lower[a], std::min(inside.upper[a], tree.domain.upper[a]));
+            }
+            leafVolume += inside.volume();
+        }
+    }
+    for (std::size_t l = 0; l < 16; ++l) {
+        EXPECT_EQ(tree.levelCount[l], perLevel[l]) << "level " << l;
+    }
+    EXPECT_EQ(tree.nodeCount(), cells.size());
+    // The leaves tile the domain: no voxel is lost or counted twice.
+    EXPECT_EQ(leafVolume, tree.domain.volume());
+    EXPECT_EQ(tree.firstChild.size(), static_cast<std::size_t>(tree.levelBegin[static_cast<std::size_t>(tree.maxLevel)]));
+}
+
+TYPED_TEST(AdaptiveTreeTest, ConstructorSetsTheInitialStateAndLogsTheGeometry)
+{
+    std::string log;
+    const auto tree = makeTree<TypeParam>(
+        "<domain>(0,0,0)(200,200,100)</domain><levels>3</levels><threads>1</threads>"
+        "<Pressure><value>2.5</value></Pressure><VelocityX><value>(0.5,0.25)</value></VelocityX>"
+        "<Resistivity><value>7</value></Resistivity><(1,0,0)>NoSlip</(1,0,0)>",
+        &log);
+    // The start-up tables' timer lines come only with the first tree.
+    std::string lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("start(", 0) != 0 && line.rfind("stop (", 0) != 0) {
+            lines += line + "\n";
+        }
+    }
+    EXPECT_EQ(lines,
+              "parallel_domain (0,0,0)(1,1,1)\nparallel_domain_ceil_pow (0,0,0)(1,1,1)\n"
+              "domain (0,0,0)(200,200,100)\ndomain_ceil_pow (0,0,0)(256,256,256)\nmin_level 5\nmax_level 8\n");
+    EXPECT_EQ(tree->maxLevel, 8);
+    EXPECT_EQ(tree->nodeCount(), 1u);
+    EXPECT_EQ(tree->levelBegin[1], 2u);
+    EXPECT_EQ(tree->levelEnd[1], 2u);
+    EXPECT_EQ(tree->firstChild.size(), 2u);
+    EXPECT_EQ(tree->childPattern[0], kNoChildren);
+    EXPECT_EQ(tree->blockCount(), 1u);
+    EXPECT_EQ(tree->pressureDrop, 2.5);
+    EXPECT_EQ(tree->meanVelocityX, std::make_pair(0.5, 0.25));
+    EXPECT_EQ(tree->meanVelocityY, std::make_pair(0.0, 0.0));
+    EXPECT_EQ(tree->prescribedResistivity, TypeParam::brinkman ? 7.0 : 0.0);
+    EXPECT_EQ(tree->boundary.faceTypes[1], 8);
+    EXPECT_EQ(tree->boundary.faceTypes[0], 0);
+    EXPECT_FALSE(tree->hasSolution());
+}
+
+TEST(AdaptiveTreeCubeTest, CubesAndLevelsOfSmallDomains)
+{
+    struct Case {
+        const char* cells;
+        const char* cube;
+        int maxLevel;
+        int minLevel;
+        std::size_t entries;
+    };
+    const Case cases[] = {
+        {"<domain>(0,0,0)(128,3,3)</domain>", "(0,0,0)(128,128,128)", 7, 7, 2},
+        {"<domain>(0,0,0)(1,1,1)</domain>", "(0,0,0)(1,1,1)", 0, 0, 1},
+        {"", "(0,0,0)(1,1,1)", 0, 0, 1},
+        {"<domain>(0,0,0)(8,5,3)</domain><levels>5</levels>", "(0,0,0)(8,8,8)", 3, -2, 2},
+        {"<domain>(4,4,4)(9,6,6)</domain>", "(0,0,0)(8,8,8)", 3, 3, 2},
+    };
+    for (const Case& c : cases) {
+        const auto tree = makeTree<NarrowTree>(c.cells);
+        EXPECT_EQ(toString(tree->cube), c.cube) << c.cells;
+        EXPECT_EQ(tree->maxLevel, c.maxLevel) << c.cells;
+        EXPECT_EQ(tree->minLevel, c.minLevel) << c.cells;
+        EXPECT_EQ(tree->firstChild.size(), c.entries) << c.cells;
+    }
+}
+
+TYPED_TEST(AdaptiveTreeTest, UniformRefinementCountsEightPerLevel)
+{
+    const auto tree = makeTree<TypeParam>("<domain>(0,0,0)(8,8,8)</domain><threads>2</threads>");
+    ASSERT_GT(tree->blockCount(), 1u);
+    std::uint64_t expected = 1;
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+        EXPECT_TRUE(refineLeaves(*tree));
+        expected += std::uint64_t(1) << (3 * cycle);
+        EXPECT_EQ(tree->levelCount[static_cast<std::size_t>(cycle)], std::uint64_t(1) << (3 * cycle));
+        EXPECT_EQ(tree->nodeCount(), expected);
+        expectSound(*tree);
+    }
+    // The voxel level is reached: nothing more to split, nothing changes.
+    EXPECT_FALSE(refineLeaves(*tree));
+    EXPECT_EQ(tree->nodeCount(), 585u);
+}
+
+TYPED_TEST(AdaptiveTreeTest, AsymmetricDomainRefinesToItsVoxels)
+{
+    const auto tree = makeTree<TypeParam>("<domain>(0,0,0)(7,5,3)</domain>");
+    while (refineLeaves(*tree)) {
+        expectSound(*tree);
+    }
+    std::uint64_t voxels = 0;
+    for (const LiveCell& c : liveCells(*tree)) {
+        if (c.level == tree->maxLevel) {
+            EXPECT_EQ(c.box.volume(), 1);
+            EXPECT_LT(c.box.lower[0], 7);
+            EXPECT_LT(c.box.lower[1], 5);
+            EXPECT_LT(c.box.lower[2], 3);
+            ++voxels;
+        }
+    }
+    EXPECT_EQ(voxels, 105u);
+}
+
+TYPED_TEST(AdaptiveTreeTest, CommitEdgeCases)
+{
+    using Index = typename TypeParam::Index;
+    const auto tree = makeTree<TypeParam>("<domain>(0,0,0)(8,8,8)</domain>");
+    // No entries: nothing moves, false.
+    EXPECT_FALSE(tree->applySplits());
+    EXPECT_EQ(tree->nodeCount(), 1u);
+
+    tree->registerSplit(0, 0, 0, 0x0700, 3);
+    EXPECT_TRUE(tree->applySplits());
+    const Index firstRun = tree->firstChild[0];
+    EXPECT_EQ(firstRun, 2u);
+    EXPECT_EQ(tree->cellTag[0], 3);
+    EXPECT_EQ(tree->levelCount[1], 8u);
+
+    // Two entries for the root in one cycle: the later subtree stands. The
+    // x-only split gets a fresh run; the released run of eight is kept.
+    tree->registerSplit(0, 0, 0, 0x0700, 0);
+    tree->registerSplit(0, 0, 0, 0x0100, 4);
+    EXPECT_TRUE(tree->applySplits());
+    EXPECT_EQ(tree->childPattern[0], 0x0100);
+    EXPECT_EQ(tree->cellTag[0], 4);
+    EXPECT_EQ(tree->levelCount[1], 2u);
+    expectSound(*tree);
+
+    // Splitting all axes again reuses the run of eight released last.
+    tree->registerSplit(0, 0, 0, 0x0700, 0);
+    EXPECT_TRUE(tree->applySplits());
+    EXPECT_EQ(tree->levelCount[1], 8u);
+    expectSound(*tree);
+    EXPECT_EQ(tree->firstChild[0], firstRun);
+
+    // A pattern without children: no children, the new code and tag.
+    tree->registerSplit(0, 0, 0, 0x01FF, 6);
+    EXPECT_TRUE(tree->applySplits());
+    EXPECT_EQ(tree->firstChild[0], TypeParam::none);
+    EXPECT_EQ(tree->childPattern[0], 0x01FF);
+    EXPECT_EQ(tree->cellTag[0], 6);
+    EXPECT_EQ(tree->nodeCount(), 1u);
+}
+
+TYPED_TEST(AdaptiveTreeTest, RandomCyclesKeepTheTreeSound)
+{
+    using Index = typename TypeParam::Index;
+    const auto tree = makeTree<TypeParam>("<domain>(0,0,0)(32,32,32)</domain><threads>3</threads>");
+    std::mt19937 random(7);
+    std::uint64_t deepest = 0;
+    for (int cycle = 0; cycle < 12; ++cycle) {
+        const std::vector<LiveCell> cells = liveCells(*tree);
+        // A task rebuilds whole subtrees, so no entry lies below another one.
+        std::vector<Box> chosen;
+        const auto within = [&](const Box& b) {
+            return std::any_of(chosen.begin(), chosen.end(), [&](const Box& c) {
+                return c.lower[0] <= b.lower[0] && c.lower[1] <= b.lower[1] && c.lower[2] <= b.lower[2] &&
+                       b.upper[0] <= c.upper[0] && b.upper[1] <= c.upper[1] && b.upper[2] <= c.upper[2];
+            });
+        };
+        for (const LiveCell& c : cells) {
+            const bool leaf = c.level < tree->maxLevel && childLists(tree->childPattern[c.index]).count == 0;
+            if (c.level >= tree->maxLevel || random() % (leaf ? 2 : 9) != 0 || within(c.box)) {
+                continue;
+            }
+            chosen.push_back(c.box);
+            // A new subtree of one or two levels; it may replace an old one.
+            const auto axes = static_cast<std::uint16_t>(1 + random() % 7);
+            const std::uint64_t block = random() % tree->blockCount();
+            const auto level = static_cast<std::int16_t>(c.level);
+            const Index first = tree->registerSplit(block, level, static_cast<Index>(c.index),
+                                                    static_cast<std::uint16_t>(axes << 8), 0);
+            const auto& row = childLists(static_cast<std::uint16_t>(axes << 8));
+            if (level + 2 <= tree->maxLevel && random() % 2 == 0) {
+                const Index slot = static_cast<Index>(first + childOffset(row.entries[random() % row.count]));
+                tree->blockChildPattern[block][slot] = 0x0700;
+                tree->blockChildSlot[block][slot] =
+                    tree->allocateSlots(block, static_cast<std::int16_t>(level + 2), 8);
+            }
+        }
+        tree->applySplits();
+        deepest = std::max<std::uint64_t>(deepest, tree->levelCount[4]);
+        expectSound(*tree);
+        for (std::uint64_t b = 0; b < tree->blockCount(); ++b) {
+            EXPECT_TRUE(tree->blockSplitCell[b].empty());
+            EXPECT_EQ(tree->blockNewCounts[b][1], 0u);
+        }
+    }
+    EXPECT_GT(deepest, 0u);
+}
+
+TEST(AdaptiveTreeSlotTest, RemovedSubtreesReturnTheirSlotsToTheBuckets)
+{
+    const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(8,8,8)</domain>");
+    const auto first = tree->registerSplit(0, 0, 0, 0x0700, 0);
+    tree->blockChildPattern[0][first] = 0x0100;
+    tree->blockChildSlot[0][first] = tree->allocateSlots(0, 2, 2);
+    EXPECT_EQ(tree->blockNewCounts[0][1], 8u);
+    EXPECT_EQ(tree->blockNewCounts[0][2], 2u);
+    const auto grand = tree->blockChildSlot[0][first];
+    tree->removeSubtree(0, 1, first);
+    EXPECT_EQ(tree->blockNewCounts[0][2], 0u);
+    EXPECT_EQ(tree->blockChildPattern[0][first], kNoChildren);
+    // The next run of two at that level comes from the bucket.
+    EXPECT_EQ(tree->allocateSlots(0, 2, 2), grand);
+    EXPECT_EQ(tree->allocateSlots(0, 2, 0), NarrowTree::none);
+    tree->clearBlockLists(0);
+    EXPECT_FALSE(tree->applySplits());
+    EXPECT_EQ(tree->nodeCount(), 1u);
+}
+
+TEST(AdaptiveTreeSlotTest, BlockIndexClampsTheLowerCorner)
+{
+    // 64^3 on four threads: a 4 x 4 x 4 block grid.
+    const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(64,64,64)</domain><threads>4</threads>");
+    ASSERT_EQ(toString(tree->blockGrid), "(0,0,0)(4,4,4)");
+    EXPECT_EQ(tree->blockIndexOf(fromString<Box>("(1,2,3)(2,3,4)")), 1u + 4 * (2 + 4 * 3));
+    EXPECT_EQ(tree->blockIndexOf(fromString<Box>("(-2,1,0)(2,2,2)")), 4u);
+    EXPECT_EQ(tree->blockIndexOf(fromString<Box>("(0,0,0)(4,4,4)")), 0u);
+}
+
+TEST(AdaptiveTreeFaultTest, CommitsThatCannotBeHeldAreFatal)
+{
+    const auto readError = [] {
+        std::ifstream in("error.txt");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    {
+        // Indices just below all-ones: eight more cells do not fit in 32 bits.
+        const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(8,8,8)</domain>");
+        for (std::size_t l = 2; l < 16; ++l) {
+            tree->levelBegin[l] = tree->levelEnd[l] = 0xFFFFFFF9u;
+        }
+        tree->registerSplit(0, 0, 0, 0x0700, 0);
+        ::testing::internal::CaptureStdout();
+        EXPECT_THROW(tree->applySplits(), FatalError);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(readError(), "Tree exceeds 32-bit cell indices, set UseLongIndex");
+        EXPECT_EQ(tree->nodeCount(), 1u);
+    }
+    {
+        // Counts below the cells an entry creates leave a level without room.
+        const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(8,8,8)</domain>");
+        tree->registerSplit(0, 0, 0, 0x0700, 0);
+        tree->blockNewCounts[0][1] = 4;
+        ::testing::internal::CaptureStdout();
+        EXPECT_THROW(tree->applySplits(), FatalError);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(readError(), "Assertion (Tree level without room) failed! Please report to the doridudez.");
+    }
+    {
+        const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(64,64,64)</domain><threads>4</threads>");
+        ::testing::internal::CaptureStdout();
+        EXPECT_THROW(tree->blockIndexOf(fromString<Box>("(4,0,0)(8,4,4)")), FatalError);
+        EXPECT_THROW(tree->blockIndexOf(fromString<Box>("(-4,0,0)(0,4,4)")), FatalError);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(readError(), "Assertion (Interval outside of tree blocks) failed! Please report to the doridudez.");
+    }
+}
+
+}  // namespace
+}  // namespace tessaro::Ramix

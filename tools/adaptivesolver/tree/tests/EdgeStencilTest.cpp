@@ -1,0 +1,150 @@
+#include "tools/adaptivesolver/tree/EdgeStencil.h"
+
+#include "tools/adaptivesolver/setup/Conversions.h"
+#include "tools/adaptivesolver/tree/tests/TreeFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+namespace tessaro::Ramix {
+namespace {
+
+using testing::LiveCell;
+using testing::liveCells;
+using testing::makeTree;
+using testing::refineLeaves;
+
+// Uniform to level 2, then three more levels near one corner.
+std::unique_ptr<WideTree> cornerTree(const std::string& faces)
+{
+    auto tree = makeTree<WideTree>("<domain>(0,0,0)(32,32,32)</domain>" + faces);
+    refineLeaves(*tree);
+    refineLeaves(*tree);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        for (const LiveCell& c : liveCells(*tree)) {
+            const bool leaf = c.level < tree->maxLevel && childLists(tree->childPattern[c.index]).count == 0;
+            if (leaf && c.box.lower[0] < 12 && c.box.lower[1] < 20) {
+                tree->registerSplit(0, static_cast<std::int16_t>(c.level), c.index, 0x0700, 0);
+            }
+        }
+        tree->applySplits();
+    }
+    return tree;
+}
+
+bool contains(const Box& outer, const Box& inner)
+{
+    for (int a = 0; a < 3; ++a) {
+        if (inner.lower[a] < outer.lower[a] || inner.upper[a] > outer.upper[a]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every entry of every cell's stencil covers the place next to the cell in
+// its direction (wrapped on periodic faces), lies on the cell's level or
+// above, and no child of it on a level not below the cell's would do.
+void expectStencilsCoverTheirPlaces(const WideTree& tree, bool periodic)
+{
+    std::map<std::uint64_t, LiveCell> cells;
+    for (const LiveCell& c : liveCells(tree)) {
+        cells[c.index] = c;
+    }
+    std::map<std::uint64_t, EdgeStencil<std::uint64_t>> stencils;
+    std::function<void(SweepItemContext&, const EdgeStencil<std::uint64_t>&)> walk =
+        [&](SweepItemContext& state, const EdgeStencil<std::uint64_t>& s) {
+            stencils[s.index[0]] = s;
+            if (state.nodeLevel >= tree.maxLevel) {
+                return;
+            }
+            const auto& row = childLists(tree.childPattern[s.index[0]]);
+            ++state.nodeLevel;
+            for (std::uint64_t k = 0; k < row.count; ++k) {
+                EdgeStencil<std::uint64_t> child;
+                walk(state, childStencil19(child, tree, state, s, row.entries[k]));
+            }
+            --state.nodeLevel;
+        };
+    SweepItemContext state;
+    walk(state, rootEdgeStencil(tree));
+    ASSERT_EQ(stencils.size(), cells.size());
+    const std::int16_t edge = tree.cube.upper[0];
+    int checked = 0;
+    for (const auto& [index, s] : stencils) {
+        const LiveCell& cell = cells[index];
+        EXPECT_EQ(s.box, cell.box);
+        const auto& e = shapeTables().shapes[s.shape];
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_EQ(1 << e[static_cast<std::size_t>(a)], cell.box.extent(a)) << index;
+        }
+        for (std::size_t d = 1; d < 19; ++d) {
+            const DirectionTriple t = neighbourDirections19[d];
+            const int c[3] = {t.x, t.y, t.z};
+            Box place = cell.box;
+            bool outside = false;
+            for (int a = 0; a < 3; ++a) {
+                const auto shift = static_cast<std::int16_t>(c[a] * cell.box.extent(a));
+                place.lower[a] = static_cast<std::int16_t>(place.lower[a] + shift);
+                place.upper[a] = static_cast<std::int16_t>(place.upper[a] + shift);
+                if (place.lower[a] < 0 || place.upper[a] > edge) {
+                    outside = true;
+                    const auto wrap = static_cast<std::int16_t>(place.lower[a] < 0 ? edge : -edge);
+                    place.lower[a] = static_cast<std::int16_t>(place.lower[a] + wrap);
+                    place.upper[a] = static_cast<std::int16_t>(place.upper[a] + wrap);
+                }
+            }
+            const std::uint64_t n = s.index[d];
+            if (outside && !periodic) {
+                EXPECT_EQ(n, WideTree::outside) << index << " d " << d;
+                continue;
+            }
+            ASSERT_TRUE(cells.count(n)) << index << " d " << d << " -> " << n;
+            const LiveCell& other = cells[n];
+            EXPECT_LE(other.level, cell.level);
+            EXPECT_TRUE(contains(other.box, place)) << index << " d " << d << " " << toString(other.box);
+            // The entry's box is the neighbour's, moved into the cell's frame.
+            for (int a = 0; a < 3; ++a) {
+                EXPECT_EQ((s.boxes[d].lower[a] - other.box.lower[a] + edge) % edge, 0) << index << " d " << d;
+                EXPECT_EQ(s.boxes[d].extent(a), other.box.extent(a)) << index << " d " << d;
+            }
+            if (other.level < cell.level && other.level < tree.maxLevel) {
+                const auto& row = childLists(tree.childPattern[n]);
+                for (std::uint64_t k = 0; k < row.count; ++k) {
+                    const Box child = other.box.half(neighbourDirections27[childPosition(row.entries[k])]);
+                    EXPECT_FALSE(contains(child, place)) << index << " d " << d << ": a finer cell covers it";
+                }
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 1000);
+}
+
+TEST(EdgeStencilTest, ChildStencilsFindTheCellsAroundThem)
+{
+    expectStencilsCoverTheirPlaces(*cornerTree(""), true);
+    expectStencilsCoverTheirPlaces(
+        *cornerTree("<(-1,0,0)>NoSlip</(-1,0,0)><(0,1,0)>Symmetric</(0,1,0)><(0,0,-1)>VinPoutIn</(0,0,-1)>"
+                    "<(1,0,0)>NoSlip</(1,0,0)><(0,-1,0)>Symmetric</(0,-1,0)><(0,0,1)>VinPoutOut</(0,0,1)>"),
+        false);
+}
+
+TEST(EdgeStencilTest, SourcesOfAChildInTheLowCorner)
+{
+    const auto& source = edgeStencilSource().entries[neighbourIndex({-1, -1, -1, 0})];
+    // -x leaves the parent: the parent's -x entry, its high-x half.
+    EXPECT_EQ(source[neighbourIndex19({-1, 0, 0, 0})][0], neighbourIndex19({-1, 0, 0, 0}));
+    EXPECT_EQ(source[neighbourIndex19({-1, 0, 0, 0})][1], neighbourIndex({1, -1, -1, 0}));
+    // +x stays inside: the parent itself, the sibling's place.
+    EXPECT_EQ(source[neighbourIndex19({1, 0, 0, 0})][0], 0u);
+    EXPECT_EQ(source[neighbourIndex19({1, 0, 0, 0})][1], neighbourIndex({1, -1, -1, 0}));
+    // The edge (-x, +y): the parent's -x entry, its high-x, high-y... place.
+    EXPECT_EQ(source[neighbourIndex19({-1, 1, 0, 0})][0], neighbourIndex19({-1, 0, 0, 0}));
+    EXPECT_EQ(source[neighbourIndex19({-1, 1, 0, 0})][1], neighbourIndex({1, 1, -1, 0}));
+}
+
+}  // namespace
+}  // namespace tessaro::Ramix

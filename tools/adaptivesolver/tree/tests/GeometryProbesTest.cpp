@@ -1,0 +1,98 @@
+#include "tools/adaptivesolver/tree/GeometryProbes.h"
+
+#include "tools/adaptivesolver/setup/Conversions.h"
+#include "tools/adaptivesolver/setup/SettingsNode.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace tessaro::Ramix {
+namespace {
+
+// A boundary box [0,8)^3 with the -x and +x faces of the given types.
+BoundarySetup boundary(const std::string& low, const std::string& high)
+{
+    const SettingsNode cells("cells", "<domain>(0,0,0)(8,8,8)</domain><(-1,0,0)>" + low + "</(-1,0,0)><(1,0,0)>" +
+                                          high + "</(1,0,0)>");
+    return BoundarySetup(cells);
+}
+
+TEST(GeometryProbesTest, WrapsAcrossPeriodicAndMirrorFacesOnly)
+{
+    struct Case {
+        const char* low;
+        const char* high;
+        std::int16_t x;
+        bool wrapped;
+        std::int16_t result;
+    };
+    const Case cases[] = {
+        {"Periodic", "Periodic", -1, true, 7},    {"PeriodicIn", "PeriodicOut", 8, true, 0},
+        {"Periodic", "Periodic", -9, true, -1},   {"Symmetric", "Symmetric", -1, true, 0},
+        {"Symmetric", "Symmetric", -3, true, 2},  {"Symmetric", "Symmetric", 8, true, 7},
+        {"SymmetricIn", "Periodic", -1, false, -1}, {"NoSlip", "NoSlip", 9, false, 9},
+        {"VinPoutIn", "VinPoutOut", 3, true, 3},
+    };
+    for (const Case& c : cases) {
+        VoxelPoint p{c.x, 2, 3};
+        EXPECT_EQ(wrapPoint(boundary(c.low, c.high), p), c.wrapped) << c.low << " " << c.x;
+        EXPECT_EQ(p[0], c.result) << c.low << " " << c.x;
+        EXPECT_EQ(p[1], 2);
+    }
+}
+
+TEST(GeometryProbesTest, StructureValuesBeyondTheFacesAndOutsideTheGrid)
+{
+    StructureGrid grid{fromString<Box>("(0,0,0)(8,8,4)"), std::vector<std::uint8_t>(256, 0), boundary("NoSlip", "Periodic")};
+    grid.values[(3 * 8 + 2) * 4 + 1] = 5;
+    EXPECT_EQ(grid.value({3, 2, 1}), 5);
+    EXPECT_EQ(grid.value({11, 2, 1}), 5) << "periodic +x";
+    // Stopped at the NoSlip face: the stripes of the coordinate sum.
+    EXPECT_EQ(grid.value({-1, 0, 0}), 2);
+    EXPECT_EQ(grid.value({-2, 0, 0}), 2);
+    EXPECT_EQ(grid.value({-3, 0, 0}), 0);
+    // Inside the boundary box, outside the grid's own box: structure.
+    EXPECT_EQ(grid.value({1, 1, 6}), 1);
+
+    GeometryCriterion criterion;
+    EXPECT_TRUE(criterion.isOpen({-5, 0, 0}));
+    criterion.structure = grid;
+    EXPECT_TRUE(criterion.isOpen({0, 0, 0}));
+    EXPECT_FALSE(criterion.isOpen({3, 2, 1}));
+    FieldGrid field{fromString<Box>("(0,0,0)(8,8,4)"), std::vector<float>(256, 0.0f), boundary("Periodic", "Periodic")};
+    field.values[0] = -0.0f;
+    field.values[1] = std::numeric_limits<float>::quiet_NaN();
+    criterion.field = field;
+    EXPECT_TRUE(criterion.isOpen({0, 0, 0})) << "-0.0 is open";
+    EXPECT_FALSE(criterion.isOpen({0, 0, 1})) << "NaN is closed";
+    EXPECT_EQ(field.value({0, 0, 5}), 0.0) << "outside the field box";
+}
+
+TEST(GeometryProbesTest, VariationAlongAnAxis)
+{
+    StructureGrid grid{fromString<Box>("(0,0,0)(4,4,4)"), std::vector<std::uint8_t>(64, 0), boundary("Periodic", "Periodic")};
+    // Each z line constant, lines differ: no variation along z, some along x.
+    for (int x = 0; x < 4; ++x) {
+        for (int y = 0; y < 4; ++y) {
+            for (int z = 0; z < 4; ++z) {
+                grid.values[static_cast<std::size_t>((x * 4 + y) * 4 + z)] = static_cast<std::uint8_t>(x == 2 ? 1 : 0);
+            }
+        }
+    }
+    const Box all = fromString<Box>("(0,0,0)(4,4,4)");
+    EXPECT_FALSE(structureVariesAlong(grid, all, 2));
+    EXPECT_FALSE(structureVariesAlong(grid, all, 1));
+    EXPECT_TRUE(structureVariesAlong(grid, all, 0));
+    EXPECT_FALSE(structureVariesAlong(grid, fromString<Box>("(1,0,0)(2,4,4)"), 0)) << "one voxel long";
+    EXPECT_FALSE(structureVariesAlong(grid, fromString<Box>("(0,0,0)(0,4,4)"), 0)) << "empty box";
+
+    FieldGrid field{all, std::vector<float>(64, 1.0f), boundary("Periodic", "Periodic")};
+    EXPECT_FALSE(fieldVariesAlong(field, all, 1));
+    field.values[5] = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE(fieldVariesAlong(field, fromString<Box>("(0,1,1)(1,2,2)"), 2)) << "a NaN is never uniform";
+}
+
+}  // namespace
+}  // namespace tessaro::Ramix

@@ -1,0 +1,329 @@
+#include "tools/adaptivesolver/tree/ParallelSweep.h"
+
+#include "tools/adaptivesolver/setup/Conversions.h"
+#include "tools/adaptivesolver/tree/Descent.h"
+#include "tools/adaptivesolver/tree/tests/TreeFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <random>
+
+namespace tessaro::Ramix {
+namespace {
+
+using testing::LiveCell;
+using testing::liveCells;
+using testing::makeTree;
+using testing::refineLeaves;
+
+// An adapted tree: uniform to level 2, then the cells near one corner
+// refined further, with a few non-cubic splits on the way.
+template <typename Tree>
+std::unique_ptr<Tree> adaptedTree(int threads, const char* faces = "", bool anisotropic = true)
+{
+    auto tree = makeTree<Tree>(std::string("<domain>(0,0,0)(32,32,32)</domain><levels>5</levels><threads>") +
+                               std::to_string(threads) +
+                               "</threads>" + faces);
+    refineLeaves(*tree);
+    refineLeaves(*tree);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        for (const LiveCell& c : liveCells(*tree)) {
+            const bool leaf = c.level < tree->maxLevel && childLists(tree->childPattern[c.index]).count == 0;
+            if (leaf && c.box.lower[0] < 12 && c.box.lower[1] < 20) {
+                const std::uint16_t code = (anisotropic && c.index % 3 == 0) ? 0x0300 : 0x0700;
+                tree->registerSplit(0, static_cast<std::int16_t>(c.level), static_cast<typename Tree::Index>(c.index),
+                                    code, 0);
+            }
+        }
+        tree->applySplits();
+    }
+    return tree;
+}
+
+template <typename Tree>
+std::vector<std::uint64_t> cellsOfLevel(const Tree& tree, int level)
+{
+    std::vector<std::uint64_t> cells;
+    for (const LiveCell& c : liveCells(tree)) {
+        if (c.level == level) {
+            cells.push_back(c.index);
+        }
+    }
+    return cells;
+}
+
+// Per block, the cells a plan's tasks handed to the kernel, in order; each
+// task writes only its own block's list.
+struct Visits {
+    std::vector<std::vector<std::uint64_t>> perBlock;
+    std::vector<std::uint64_t> sweeps;
+
+    std::vector<std::uint64_t> all() const
+    {
+        std::vector<std::uint64_t> cells;
+        for (const auto& list : perBlock) {
+            cells.insert(cells.end(), list.begin(), list.end());
+        }
+        return cells;
+    }
+};
+
+enum class Kind { Cells, Built, Stored };
+
+template <typename Tree>
+void bindVisits(ParallelSweep<Tree>& plan, Visits& visits, Kind kind, const StencilStore<typename Tree::Index>& store)
+{
+    using Index = typename Tree::Index;
+    visits.perBlock.assign(plan.tree().blockCount(), {});
+    visits.sweeps.assign(plan.size(), 0);
+    auto* v = &visits;
+    if (kind == Kind::Cells) {
+        bindCells(plan, [v](const Tree& tree, SweepItemContext& state, const CellKey<Index>& key) {
+            v->sweeps[state.block] = state.sweep;
+            // Through the built descent from a stencil of the key's cell only.
+            FaceStencil<Index> root;
+            root.cell = key.cell;
+            StencilStore<Index> none;
+            none.optimize = false;
+            auto kernel = [&](const FaceStencil<Index>& s) { v->perBlock[state.block].push_back(s.cell); };
+            visitTargetCells(none, tree, state, root, kernel);
+        });
+    } else {
+        const auto* s = &store;
+        const bool stored = kind == Kind::Stored;
+        bindFaceStencils(plan, [v, s, stored](const Tree& tree, SweepItemContext& state, const FaceStencil<Index>& root) {
+            v->sweeps[state.block] = state.sweep;
+            StencilStore<Index> built;
+            built.optimize = false;
+            auto kernel = [&](const FaceStencil<Index>& c) { v->perBlock[state.block].push_back(c.cell); };
+            visitTargetCells(stored ? *s : built, tree, state, root, kernel);
+        });
+    }
+    plan.prepare();
+}
+
+TEST(ParallelSweepTest, EveryPlanKindVisitsEachTargetCellOncePerRun)
+{
+    for (const int threads : {1, 3, 8}) {
+        auto tree = adaptedTree<NarrowTree>(threads);
+        StencilStore<std::uint32_t> store;
+        fillStencilStore(store, *tree);
+        for (const Kind kind : {Kind::Cells, Kind::Built, Kind::Stored}) {
+            ParallelSweep<NarrowTree> plan(*tree, 1);
+            Visits visits;
+            bindVisits(plan, visits, kind, store);
+            for (int level = plan.targetLevel(); level <= tree->maxLevel; ++level) {
+                for (auto& list : visits.perBlock) {
+                    list.clear();
+                }
+                plan.levelLimit = static_cast<std::uint32_t>(level);
+                plan.run();
+                std::vector<std::uint64_t> seen = visits.all();
+                std::vector<std::uint64_t> expected = cellsOfLevel(*tree, level);
+                std::sort(seen.begin(), seen.end());
+                std::sort(expected.begin(), expected.end());
+                EXPECT_EQ(seen, expected) << "threads " << threads << " level " << level;
+            }
+        }
+    }
+}
+
+TEST(ParallelSweepTest, ReverseRunsAreTheExactReverseAndStoredMatchesBuilt)
+{
+    auto tree = adaptedTree<WideTree>(4);
+    StencilStore<std::uint64_t> store;
+    fillStencilStore(store, *tree);
+    std::vector<std::vector<std::uint64_t>> forward;
+    for (const Kind kind : {Kind::Built, Kind::Stored}) {
+        ParallelSweep<WideTree> plan(*tree, 1);
+        Visits visits;
+        bindVisits(plan, visits, kind, store);
+        plan.levelLimit = static_cast<std::uint64_t>(tree->maxLevel);
+        plan.run();
+        const auto ahead = visits.perBlock;
+        if (forward.empty()) {
+            forward = ahead;
+        }
+        EXPECT_EQ(ahead, forward) << "stored and built kinds visit in the same order";
+        std::fill(plan.itemFlags.begin(), plan.itemFlags.end(), false);
+        for (auto& list : visits.perBlock) {
+            list.clear();
+        }
+        plan.run();
+        for (std::size_t b = 0; b < ahead.size(); ++b) {
+            std::vector<std::uint64_t> reversed(ahead[b].rbegin(), ahead[b].rend());
+            EXPECT_EQ(visits.perBlock[b], reversed) << "block " << b;
+        }
+    }
+    // Within a block the forward order is ascending at the voxel level of a
+    // uniform part of the tree: children come in index order.
+    ASSERT_FALSE(forward.empty());
+}
+
+TEST(ParallelSweepTest, BoundTasksSurviveRunsWhileTheSweepBaseAdvances)
+{
+    auto tree = adaptedTree<NarrowTree>(4);
+    ParallelSweep<NarrowTree> plan(*tree, 3);
+    for (std::uint64_t item = 0; item < plan.size(); ++item) {
+        plan.itemSweepOffset[item] = item / tree->blockCount();
+    }
+    std::vector<std::uint64_t> sweeps(plan.size(), 0);
+    std::vector<int> runs(plan.size(), 0);
+    auto* s = &sweeps;
+    auto* r = &runs;
+    const std::uint64_t blocks = tree->blockCount();
+    bindCells(plan, [s, r, blocks](const NarrowTree&, SweepItemContext& state, const CellKey<std::uint32_t>&) {
+        const std::uint64_t item = state.block + (state.sweep % state.layers) * blocks;
+        (*s)[item] = state.sweep;
+        ++(*r)[item];
+    });
+    plan.prepare();
+    EXPECT_EQ(plan.blockLevel, 2u);
+    for (std::uint64_t run = 0; run < 3; ++run) {
+        plan.levelLimit = static_cast<std::uint32_t>(tree->maxLevel);
+        plan.run();
+        EXPECT_EQ(plan.sweepBase, 3 * (run + 1));
+        for (std::uint64_t item = 0; item < plan.size(); ++item) {
+            EXPECT_EQ(sweeps[item], 3 * run + item / blocks) << "item " << item;
+            EXPECT_EQ(runs[item], static_cast<int>(run + 1)) << "item " << item;
+        }
+    }
+}
+
+TEST(ParallelSweepTest, ShallowTreesBindOnlyTheLowestBlockOfEachNode)
+{
+    // blockLevel 2 but the tree has levels 0 and 1: eight nodes, each
+    // spanning 2 x 2 x 2 blocks, bound in the items of their lowest block.
+    auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(64,64,64)</domain><threads>4</threads>");
+    refineLeaves(*tree);
+    ParallelSweep<NarrowTree> plan(*tree, 1);
+    EXPECT_EQ(plan.targetLevel(), 1);
+    bindCells(plan, [](const NarrowTree&, SweepItemContext&, const CellKey<std::uint32_t>&) {});
+    std::vector<std::uint64_t> bound;
+    for (std::uint64_t item = 0; item < plan.size(); ++item) {
+        if (plan.tasks[item]) {
+            bound.push_back(item);
+        }
+    }
+    EXPECT_EQ(bound, (std::vector<std::uint64_t>{0, 2, 8, 10, 32, 34, 40, 42}));
+    plan.prepare();
+    plan.run();
+}
+
+// The face neighbours of the stored stencils against the cells' boxes: the
+// neighbour across a face is the cell of the same level whose box touches
+// the face over its whole extent (periodic faces wrap; others lead outside),
+// or a coarser cell that covers the face; neighbours with the same face are mutual.
+template <typename Tree>
+void expectNeighboursMatchGeometry(const Tree& tree, bool periodic)
+{
+    using Index = typename Tree::Index;
+    StencilStore<Index> store;
+    // fillStencilStore needs a non-const tree for its plan's scheduler.
+    fillStencilStore(store, const_cast<Tree&>(tree));
+    std::map<std::uint64_t, LiveCell> byIndex;
+    for (const LiveCell& c : liveCells(tree)) {
+        byIndex[c.index] = c;
+    }
+    const std::int16_t edge = tree.cube.upper[0];
+    int sameLevel = 0;
+    for (const auto& [index, cell] : byIndex) {
+        const FaceStencil<Index>& s = store.at(static_cast<Index>(index));
+        ASSERT_EQ(s.cell, index);
+        for (int f = 0; f < 6; ++f) {
+            const int axis = f / 2;
+            const bool high = f % 2 != 0;
+            const Index n = s.neighbours[static_cast<std::size_t>(f)];
+            const bool boundary = high ? cell.box.upper[axis] == edge : cell.box.lower[axis] == 0;
+            if (boundary && !periodic) {
+                EXPECT_EQ(n, Tree::outside) << index << " face " << f;
+                continue;
+            }
+            ASSERT_TRUE(byIndex.count(n)) << index << " face " << f << " -> " << n;
+            const LiveCell& other = byIndex[n];
+            EXPECT_LE(other.level, cell.level);
+            // The neighbour's box lies across the face, wrapped on the cube.
+            const std::int16_t face = high ? cell.box.upper[axis] : cell.box.lower[axis];
+            const std::int16_t touching = high ? other.box.lower[axis] : other.box.upper[axis];
+            EXPECT_EQ((touching - face + edge) % edge, 0) << index << " face " << f;
+            for (int b = 0; b < 3; ++b) {
+                if (b != axis) {
+                    EXPECT_LE(other.box.lower[b], cell.box.lower[b]);
+                    EXPECT_GE(other.box.upper[b], cell.box.upper[b]);
+                }
+            }
+            bool sameFace = true;
+            for (int b = 0; b < 3; ++b) {
+                sameFace = sameFace && (b == axis || other.box.extent(b) == cell.box.extent(b));
+            }
+            if (sameFace) {
+                ++sameLevel;
+                EXPECT_EQ(store.at(n).neighbours[static_cast<std::size_t>(f ^ 1)], index)
+                    << index << " and " << n << " across face " << f;
+            }
+        }
+    }
+    EXPECT_GT(sameLevel, 0);
+}
+
+TEST(ParallelSweepTest, FaceStencilsFindTheirNeighbours)
+{
+    // Cubic cells only: there a level fixes the size, which is all the
+    // stencil builder looks at until relation codes are carried.
+    const auto periodic = adaptedTree<NarrowTree>(4, "", false);
+    expectNeighboursMatchGeometry(*periodic, true);
+    const auto walled = adaptedTree<WideBrinkmanTree>(
+        1, "<(-1,0,0)>NoSlip</(-1,0,0)><(1,0,0)>NoSlip</(1,0,0)><(0,-1,0)>Symmetric</(0,-1,0)>"
+           "<(0,1,0)>Symmetric</(0,1,0)><(0,0,-1)>VinPoutIn</(0,0,-1)><(0,0,1)>VinPoutOut</(0,0,1)>",
+        false);
+    expectNeighboursMatchGeometry(*walled, false);
+}
+
+TEST(ParallelSweepTest, ResultsAreTheSameOnOneAndSeveralThreads)
+{
+    // Each voxel-level cell records the boxes of its six neighbours. Block
+    // partition, pool size and cell numbering change with the thread
+    // count; what every cell sees must not.
+    using Seen = std::map<std::string, std::string>;
+    Seen reference;
+    for (const int threads : {1, 2, 5, 8}) {
+        auto tree = adaptedTree<NarrowTree>(threads);
+        std::vector<std::array<std::uint32_t, 6>> neighbours(tree->levelEnd[static_cast<std::size_t>(tree->maxLevel)]);
+        auto* out = &neighbours;
+        ParallelSweep<NarrowTree> plan(*tree, 1);
+        bindFaceStencils(plan, [out](const NarrowTree& t, SweepItemContext& state, const FaceStencil<std::uint32_t>& root) {
+            StencilStore<std::uint32_t> built;
+            built.optimize = false;
+            auto kernel = [&](const FaceStencil<std::uint32_t>& s) { (*out)[s.cell] = s.neighbours; };
+            visitTargetCells(built, t, state, root, kernel);
+        });
+        plan.prepare();
+        plan.levelLimit = static_cast<std::uint32_t>(tree->maxLevel);
+        plan.run();
+        std::map<std::uint64_t, Box> boxes;
+        for (const LiveCell& c : liveCells(*tree)) {
+            boxes[c.index] = c.box;
+        }
+        Seen seen;
+        for (const LiveCell& c : liveCells(*tree)) {
+            if (c.level == tree->maxLevel) {
+                std::string text;
+                for (const auto n : neighbours[c.index]) {
+                    text += boxes.count(n) ? toString(boxes[n]) : "outside";
+                }
+                seen[toString(c.box)] = text;
+            }
+        }
+        if (reference.empty()) {
+            reference = seen;
+        }
+        EXPECT_EQ(seen, reference) << threads << " threads";
+    }
+    EXPECT_GT(reference.size(), 100u);
+}
+
+}  // namespace
+}  // namespace tessaro::Ramix

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "tools/adaptivesolver/setup/SettingsNode.h"
+#include "tools/adaptivesolver/tree/AdaptiveTree.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tessaro::Ramix::testing {
+
+// A tree built from a "cells" node given as tagged text; its log lines go
+// into log.
+template <typename Tree>
+std::unique_ptr<Tree> makeTree(const std::string& cells, std::string* log = nullptr)
+{
+    const SettingsNode node("cells", cells);
+    ::testing::internal::CaptureStdout();
+    auto tree = std::make_unique<Tree>(node);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    if (log != nullptr) {
+        *log = out;
+    }
+    return tree;
+}
+
+struct LiveCell {
+    std::uint64_t index;
+    int level;
+    Box box;
+};
+
+// Every cell reached from the root, depth first in row order, with its
+// voxel box; checks that the children of each cell lie in the next level's
+// range, in consecutive indices, and that no index is reached twice.
+template <typename Tree>
+std::vector<LiveCell> liveCells(const Tree& tree)
+{
+    std::vector<LiveCell> cells;
+    std::set<std::uint64_t> seen;
+    std::function<void(std::uint64_t, int, const Box&)> walk = [&](std::uint64_t cell, int level, const Box& box) {
+        const auto l = static_cast<std::size_t>(level);
+        EXPECT_GE(cell, tree.levelBegin[l]) << "level " << level;
+        EXPECT_LT(cell, tree.levelEnd[l]) << "level " << level;
+        EXPECT_TRUE(seen.insert(cell).second) << "cell " << cell << " reached twice";
+        cells.push_back({cell, level, box});
+        if (level >= tree.maxLevel) {
+            return;
+        }
+        const auto& row = childLists(tree.childPattern[cell]);
+        for (std::uint64_t k = 0; k < row.count; ++k) {
+            EXPECT_EQ(childOffset(row.entries[k]), k);
+            walk(tree.firstChild[cell] + childOffset(row.entries[k]), level + 1,
+                 box.half(neighbourDirections27[childPosition(row.entries[k])]));
+        }
+    };
+    walk(0, 0, tree.cube);
+    return cells;
+}
+
+// The split of a cell into halves along every axis longer than a voxel,
+// with the octants that lie wholly outside the domain marked absent.
+inline std::uint16_t naturalSplit(const Box& box, const Box& domain)
+{
+    const AxisSet axes = box.splittableAxes(1);
+    std::uint16_t absent = 0;
+    for (int o = 0; o < 8; ++o) {
+        const DirectionTriple d{static_cast<std::int8_t>(axes[0] ? (o & 1 ? 1 : -1) : 0),
+                                static_cast<std::int8_t>(axes[1] ? (o & 2 ? 1 : -1) : 0),
+                                static_cast<std::int8_t>(axes[2] ? (o & 4 ? 1 : -1) : 0), 0};
+        const Box part = box.half(d);
+        bool overlaps = true;
+        for (int a = 0; a < 3; ++a) {
+            overlaps = overlaps && part.lower[a] < domain.upper[a] && part.upper[a] > domain.lower[a];
+        }
+        if (!overlaps) {
+            absent = static_cast<std::uint16_t>(absent | 1 << o);
+        }
+    }
+    return static_cast<std::uint16_t>(absent | axes.to_ulong() << 8);
+}
+
+// One cycle that splits every leaf above the voxel level naturally, the
+// split entries spread over the blocks; returns what the commit returns.
+template <typename Tree>
+bool refineLeaves(Tree& tree)
+{
+    std::uint64_t n = 0;
+    for (const LiveCell& c : liveCells(tree)) {
+        if (c.level < tree.maxLevel && childLists(tree.childPattern[c.index]).count == 0) {
+            tree.registerSplit(n++ % tree.blockCount(), static_cast<std::int16_t>(c.level),
+                               static_cast<typename Tree::Index>(c.index), naturalSplit(c.box, tree.domain), 0);
+        }
+    }
+    return tree.applySplits();
+}
+
+}  // namespace tessaro::Ramix::testing

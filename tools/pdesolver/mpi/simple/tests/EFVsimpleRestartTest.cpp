@@ -1,0 +1,474 @@
+// Restart files of the distributed solver: checkpoints and intermediate files
+// that the serial reader understands, continued runs, refused files.
+
+#include "tools/pdesolver/mpi/simple/EFVsimple.h"
+
+#include "core/testsupport/TestDir.h"
+#include "tools/pdesolver/Vector.h"
+#include "tools/pdesolver/tests/LogCapture.h"
+#include "tools/pdesolver/mpi/core/CollectiveError.h"
+#include "tools/pdesolver/mpi/core/SlabPartition.h"
+#include "tools/pdesolver/simple/SimpleServices.h"
+#include "tools/pdesolver/simple/tests/SimpleRunCases.h"
+
+#include <mpi.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tessaro::pdesolver::mpi {
+namespace {
+
+double globalMax(double local)
+{
+    double result = 0.0;
+    MPI_Allreduce(&local, &result, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
+    return result;
+}
+
+constexpr int kNx = 10, kNy = 8, kNz = 6;
+
+bool solidVoxel(int i, int j, int k)
+{
+    return (i >= 3 && i <= 4 && j >= 2 && j <= 4) || (i == 7 && j == 6 && k >= 1 && k <= 3);
+}
+
+// The physical set-up: with these values the restart scales give the
+// numerical viscosity 1 (U = sqrt(dp / f / rho / nx) = 0.1, nu = mu / U / L /
+// rho), the one the runs use.
+pdesolver::EFVsimpleSetup physicalSetup(int variant)
+{
+    pdesolver::EFVsimpleSetup s;
+    s.solverName = "SFTNavierStokes";
+    s.navierStokes = 1;
+    s.variant = variant;
+    s.voxelLength = 1e-5;
+    s.viscosity = 1e-3;
+    s.density = 1000.0;
+    s.pressureDifference = 1.0;
+    s.force = {0.01, 0.0, 0.0};
+    s.outputPrecisionFloat = 0;
+    return s;
+}
+
+struct SlabRun
+{
+    std::shared_ptr<OverlapVolumeB> grid;
+    std::unique_ptr<EFVsimple> solver;
+
+    explicit SlabRun(int variant = 1)
+    {
+        const bool several = worldSize() > 1;
+        grid = std::make_shared<OverlapVolumeB>(kNx, kNy, kNz, several ? 2 : 0, several ? 1 : 0);
+        for (std::uint64_t i = 0; i < grid->ownPlanes(); ++i)
+            for (int j = 0; j < kNy; ++j)
+                for (int k = 0; k < kNz; ++k)
+                    *grid->at(grid->lowerOverlap() + i, j, k) =
+                        solidVoxel(int(grid->firstPlane() + i), j, k) ? 1 : 0;
+        grid->exchangeOverlap();
+        solver = std::make_unique<EFVsimple>(physicalSetup(variant), grid);
+        solver->numericalViscosity = 1.0;
+        solver->stoppingToleranceType = 1;
+        solver->useMaxIterations = true;
+        solver->allocateFlowFields();
+        solver->allocateCoefficientFields();
+    }
+};
+
+pdesolver::SimpleIterationParams iterationParams()
+{
+    pdesolver::SimpleIterationParams params;
+    params.bodyForce = {0.01, 0.0, 0.0};
+    params.relaxVelocity = 0.7;
+    params.relaxPressure = 0.5;
+    params.maxIterations = 20000;
+    params.tolerance = 1e-12;
+    params.numberOfCheckPoints = 1;
+    return params;
+}
+
+// A value per cell and field that no transposition or plane shift keeps.
+double pattern(int f, std::uint64_t x, std::uint64_t y, std::uint64_t z)
+{
+    return 0.001 * double(f + 1) + 0.01 * double(x) + 0.1 * double(y) + double(z) + 0.5 * std::sin(double(x * y + z));
+}
+
+// Each test in a fresh folder of its own (inside the rank's folder), so that
+// a listing shows exactly what the test left.
+struct OwnFolder
+{
+    std::filesystem::path previous = std::filesystem::current_path();
+    explicit OwnFolder(const char* name)
+    {
+        std::filesystem::create_directory(name);
+        std::filesystem::current_path(name);
+    }
+    ~OwnFolder() { std::filesystem::current_path(previous); }
+};
+
+std::vector<std::string> folderEntries()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::current_path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The file the distributed writer leaves holds every cell where the serial
+// reader expects it, and the distributed reader gives every slab back.
+TEST(EFVsimpleRestartTest, CheckpointHoldsTheWholeFieldForBothReaders)
+{
+    OwnFolder folder("checkpoint");
+    SlabRun run;
+    EFVsimple& a = *run.solver;
+    OverlapVolumeD* fields[4] = {a.u.get(), a.v.get(), a.w.get(), a.p.get()};
+    for (int f = 0; f < 4; ++f)
+        for (std::uint64_t i = 0; i < fields[f]->ownPlanes(); ++i)
+            for (std::uint64_t j = 0; j < a.ny; ++j)
+                for (std::uint64_t k = 0; k < a.nz; ++k)
+                    *fields[f]->at(a.lowerOverlapWidth + i, j, k) = pattern(f, a.slabFirst + i, j, k);
+    a.zeroSolidCells(*run.grid);
+    for (OverlapVolumeD* field : fields)
+        field->exchangeOverlap();
+    a.saveRestart(*a.p, *a.u, *a.v, *a.w, "check.vap", *run.grid);
+    if (worldRank() == 0) {
+        // Renamed when whole: nothing but the file stays behind.
+        EXPECT_EQ(folderEntries(), std::vector<std::string>{"check.vap"});
+    }
+
+    SlabRun back;
+    EFVsimple& b = *back.solver;
+    b.loadRestart("check.vap", 0, 1.0);
+    double worst = 0.0, largest = 0.0;
+    const OverlapVolumeD* loaded[4] = {b.u.get(), b.v.get(), b.w.get(), b.p.get()};
+    for (int f = 0; f < 4; ++f)
+        for (std::uint64_t e = 0; e < fields[f]->localCount(); ++e) {
+            largest = std::max(largest, std::fabs((*fields[f])[e]));
+            worst = std::max(worst, std::fabs((*loaded[f])[e] - (*fields[f])[e]));
+        }
+    EXPECT_GT(globalMax(largest), 1.0);
+    EXPECT_LT(globalMax(worst), 1e-12);
+
+    // The serial reader on rank 0, its whole fields sent to every process
+    // to be compared with the slab that was written.
+    const std::uint64_t n = std::uint64_t(kNx) * kNy * kNz;
+    std::vector<double> serialValues(4 * n, 0.0);
+    if (worldRank() == 0) {
+        auto structure = simpletest::makeStructure(kNx, kNy, kNz, solidVoxel);
+        pdesolver::EFVsimpleSetup s = physicalSetup(1);
+        s.structure = structure.get();
+        pdesolver::EFVsimple serial(s);
+        const pdesolver::Vector* serialFields[4] = {&serial.u, &serial.v, &serial.w, &serial.p};
+        for (pdesolver::Vector* f : {&serial.u, &serial.v, &serial.w, &serial.p})
+            f->resize(n);
+        pdesolver::loadRestart(serial, "check.vap", 0, 1.0);
+        for (int f = 0; f < 4; ++f)
+            std::copy_n(serialFields[f]->data(), n, serialValues.data() + f * n);
+    }
+    MPI_Bcast(serialValues.data(), static_cast<int>(4 * n), MPI_DOUBLE, 0, MPI_COMM_WORLD);
+    double serialWorst = 0.0;
+    for (int f = 0; f < 4; ++f)
+        for (std::uint64_t i = 0; i < fields[f]->ownPlanes(); ++i)
+            for (std::uint64_t j = 0; j < a.ny; ++j)
+                for (std::uint64_t k = 0; k < a.nz; ++k) {
+                    const std::uint64_t x = a.slabFirst + i;
+                    const double stored = serialValues[f * n + x + kNx * (j + std::uint64_t(kNy) * k)];
+                    serialWorst = std::max(serialWorst, std::fabs(stored - *fields[f]->at(a.lowerOverlapWidth + i, j, k)));
+                }
+    EXPECT_LT(globalMax(serialWorst), 1e-12);
+}
+
+// A file the serial solver wrote restarts the distributed solver.
+TEST(EFVsimpleRestartTest, ReadsTheSerialSolversFile)
+{
+    OwnFolder folder("serial");
+    const std::uint64_t n = std::uint64_t(kNx) * kNy * kNz;
+    if (worldRank() == 0) {
+        auto structure = simpletest::makeStructure(kNx, kNy, kNz, [](int, int, int) { return false; });
+        pdesolver::EFVsimpleSetup s = physicalSetup(0);
+        s.structure = structure.get();
+        pdesolver::EFVsimple serial(s);
+        pdesolver::Vector* serialFields[4] = {&serial.u, &serial.v, &serial.w, &serial.p};
+        for (int f = 0; f < 4; ++f) {
+            serialFields[f]->resize(n);
+            for (int x = 0; x < kNx; ++x)
+                for (int y = 0; y < kNy; ++y)
+                    for (int z = 0; z < kNz; ++z)
+                        *serialFields[f]->at(std::uint64_t(x) + kNx * (y + std::uint64_t(kNy) * z)) = pattern(f, x, y, z);
+        }
+        serial.saveRestart(serial.p, serial.u, serial.v, serial.w, "serial.vap", *structure);
+    }
+    const bool several = worldSize() > 1;
+    auto grid = std::make_shared<OverlapVolumeB>(kNx, kNy, kNz, several ? 2 : 0, several ? 1 : 0);
+    EFVsimple a(physicalSetup(0), grid);
+    a.allocateFlowFields();
+    a.loadRestart("serial.vap", 0, 1.0);
+    const OverlapVolumeD* fields[4] = {a.u.get(), a.v.get(), a.w.get(), a.p.get()};
+    double worst = 0.0;
+    for (int f = 0; f < 4; ++f)
+        for (std::uint64_t i = 0; i < fields[f]->ownPlanes(); ++i)
+            for (std::uint64_t j = 0; j < a.ny; ++j)
+                for (std::uint64_t k = 0; k < a.nz; ++k)
+                    worst = std::max(worst, std::fabs(*fields[f]->at(a.lowerOverlapWidth + i, j, k) -
+                                                      pattern(f, a.slabFirst + i, j, k)));
+    EXPECT_LT(globalMax(worst), 1e-12);
+}
+
+// The text restart set of an earlier run (its deck, its result keys and its
+// raw field of p, u, v, w records, x fastest) loads on every process. The
+// set's values give U = 0.1, nu = 1 and the pressure scale 1, so the loaded
+// velocities are the stored ones / 0.1 and the pressures the stored ones.
+TEST(EFVsimpleRestartTest, ReadsTheTextRestartSet)
+{
+    OwnFolder folder("text");
+    const std::uint64_t n = std::uint64_t(kNx) * kNy * kNz;
+    if (worldRank() == 0) {
+        ::tessaro::testing::writeFile("old.pde", "PressureDifference 1\nPhysicalDensity 1000\nPhysicalViscosity 0.001\n"
+                                                 "FlowDirection x\nSolutionOutputFile old.ppc\nVoxelLength 1e-5\n");
+        ::tessaro::testing::writeFile("old.txt", "PhysicalPressureDifference 1\n");
+        std::string bytes(6, '\0');
+        for (std::uint64_t e = 0; e < n; ++e) {
+            const std::uint64_t x = e % kNx, y = (e / kNx) % kNy, z = e / (std::uint64_t(kNx) * kNy);
+            for (int f : {3, 0, 1, 2}) {
+                const double value = pattern(f, x, y, z);
+                bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+            }
+        }
+        ::tessaro::testing::writeFile("old.ppc", bytes);
+    }
+    const bool several = worldSize() > 1;
+    auto grid = std::make_shared<OverlapVolumeB>(kNx, kNy, kNz, several ? 2 : 0, several ? 1 : 0);
+    EFVsimple a(physicalSetup(0), grid);
+    a.allocateFlowFields();
+    a.loadRestart("old.ppc", 0, 1.0);
+    const OverlapVolumeD* fields[4] = {a.u.get(), a.v.get(), a.w.get(), a.p.get()};
+    const double scale[4] = {10.0, 10.0, 10.0, 1.0};
+    double worst = 0.0;
+    for (int f = 0; f < 4; ++f)
+        for (std::uint64_t i = 0; i < fields[f]->ownPlanes(); ++i)
+            for (std::uint64_t j = 0; j < a.ny; ++j)
+                for (std::uint64_t k = 0; k < a.nz; ++k)
+                    worst = std::max(worst, std::fabs(*fields[f]->at(a.lowerOverlapWidth + i, j, k) -
+                                                      scale[f] * pattern(f, a.slabFirst + i, j, k)));
+    EXPECT_LT(globalMax(worst), 1e-10);
+}
+
+// A run cut off after 60 iterations leaves its checkpoint and its
+// intermediate files; continued from either it reaches the field of the
+// uninterrupted run, in fewer iterations than that run took from zero.
+TEST(EFVsimpleRestartTest, InterruptedRunContinuesToTheUninterruptedField)
+{
+    OwnFolder folder("continued");
+    SlabRun whole;
+    whole.solver->EFVsolversource(*whole.grid, iterationParams());
+    ASSERT_EQ(whole.solver->stoppingFlag, 0);
+
+    SlabRun first;
+    pdesolver::SimpleIterationParams cut = iterationParams();
+    cut.maxIterations = 60;
+    cut.solutionOutputFile = "flow.vap";
+    cut.doNotSaveRestart = false;
+    cut.restartSaveInterval = 0.0; // a checkpoint after every iteration
+    cut.writeResult = true;
+    cut.resultInterval = 30;
+    cut.writeResidual = true;
+    cut.residualInterval = 40;
+    first.solver->EFVsolversource(*first.grid, cut);
+    EXPECT_EQ(first.solver->iterationCount, 60);
+    if (worldRank() == 0) {
+        EXPECT_EQ(folderEntries(), (std::vector<std::string>{"flow.vap", "flow_Iter00030.vap", "flow_Iter00060.vap",
+                                                             "flow_Resd_Iter00040.vap"}));
+    }
+
+    for (const char* name : {"flow.vap", "flow_Iter00060.vap"}) {
+        SlabRun second;
+        pdesolver::SimpleIterationParams resumed = iterationParams();
+        resumed.loadRestartFile = name;
+        pdesolver::testing::LogCapture log;
+        second.solver->EFVsolversource(*second.grid, resumed);
+        ASSERT_EQ(second.solver->stoppingFlag, 0) << name;
+        if (worldRank() == 0) {
+            // A continued Navier-Stokes run starts past its FFT phase.
+            const std::string text = log.take();
+            EXPECT_NE(text.find("SIMPLEC       0  norm of res."), std::string::npos) << text.substr(0, 400);
+            EXPECT_EQ(text.find("SIMPLEC-FFT"), std::string::npos);
+        }
+        EXPECT_LT(second.solver->iterationCount, whole.solver->iterationCount) << name;
+        double worst = 0.0, largest = 0.0;
+        const OverlapVolumeD* mine[4] = {second.solver->u.get(), second.solver->v.get(), second.solver->w.get(),
+                                         second.solver->p.get()};
+        const OverlapVolumeD* theirs[4] = {whole.solver->u.get(), whole.solver->v.get(), whole.solver->w.get(),
+                                           whole.solver->p.get()};
+        for (int f = 0; f < 4; ++f)
+            for (std::uint64_t e = 0; e < mine[f]->localCount(); ++e) {
+                if (f < 3)
+                    largest = std::max(largest, std::fabs((*theirs[f])[e]));
+                worst = std::max(worst, std::fabs((*mine[f])[e] - (*theirs[f])[e]));
+            }
+        largest = globalMax(largest);
+        EXPECT_GT(largest, 1e-3) << name;
+        EXPECT_LT(globalMax(worst), 1e-9 * largest) << name;
+    }
+}
+
+// A checkpoint written by a job of one process count continues a job of
+// another: the pair of ctest entries runs this test first with "write" (2
+// processes) and then with "read" (4 processes) on one shared folder. The
+// reading job starts from exactly the stored field (as the serial reader
+// sees it) and reaches the uninterrupted run's field. Skipped elsewhere.
+TEST(EFVsimpleRestartTest, CheckpointOfAnotherProcessCountContinuesTheRun)
+{
+    const char* share = std::getenv("TESSARO_RESTART_SHARE");
+    const char* mode = std::getenv("TESSARO_RESTART_SHARE_MODE");
+    if (share == nullptr || mode == nullptr)
+        GTEST_SKIP() << "runs only as the write/read pair of ctest entries";
+    const std::string file = (std::filesystem::path(share) / "flow.vap").string();
+    if (std::string(mode) == "write") {
+        if (worldRank() == 0)
+            std::filesystem::create_directories(share);
+        SlabRun first;
+        pdesolver::SimpleIterationParams cut = iterationParams();
+        cut.maxIterations = 60;
+        first.solver->EFVsolversource(*first.grid, cut);
+        first.solver->saveRestart(*first.solver->p, *first.solver->u, *first.solver->v, *first.solver->w, file,
+                                  *first.grid);
+        return;
+    }
+
+    SlabRun whole;
+    whole.solver->EFVsolversource(*whole.grid, iterationParams());
+    ASSERT_EQ(whole.solver->stoppingFlag, 0);
+
+    SlabRun start;
+    start.solver->loadRestart(file, 0, 1.0);
+    const std::uint64_t n = std::uint64_t(kNx) * kNy * kNz;
+    std::vector<double> serialValues(4 * n, 0.0);
+    if (worldRank() == 0) {
+        auto structure = simpletest::makeStructure(kNx, kNy, kNz, solidVoxel);
+        pdesolver::EFVsimpleSetup s = physicalSetup(1);
+        s.structure = structure.get();
+        pdesolver::EFVsimple serial(s);
+        const pdesolver::Vector* serialFields[4] = {&serial.u, &serial.v, &serial.w, &serial.p};
+        for (pdesolver::Vector* f : {&serial.u, &serial.v, &serial.w, &serial.p})
+            f->resize(n);
+        pdesolver::loadRestart(serial, file, 0, 1.0);
+        for (int f = 0; f < 4; ++f)
+            std::copy_n(serialFields[f]->data(), n, serialValues.data() + f * n);
+    }
+    MPI_Bcast(serialValues.data(), static_cast<int>(4 * n), MPI_DOUBLE, 0, MPI_COMM_WORLD);
+    const OverlapVolumeD* loaded[4] = {start.solver->u.get(), start.solver->v.get(), start.solver->w.get(),
+                                       start.solver->p.get()};
+    double startWorst = 0.0, startLargest = 0.0;
+    for (int f = 0; f < 4; ++f)
+        for (std::uint64_t i = 0; i < loaded[f]->ownPlanes(); ++i)
+            for (std::uint64_t j = 0; j < std::uint64_t(kNy); ++j)
+                for (std::uint64_t k = 0; k < std::uint64_t(kNz); ++k) {
+                    const std::uint64_t x = loaded[f]->firstPlane() + i;
+                    const double stored = serialValues[f * n + x + kNx * (j + std::uint64_t(kNy) * k)];
+                    startLargest = std::max(startLargest, std::fabs(stored));
+                    startWorst = std::max(startWorst, std::fabs(stored - *loaded[f]->at(loaded[f]->lowerOverlap() + i, j, k)));
+                }
+    EXPECT_GT(globalMax(startLargest), 1e-4);
+    EXPECT_LT(globalMax(startWorst), 1e-14);
+
+    SlabRun second;
+    pdesolver::SimpleIterationParams resumed = iterationParams();
+    resumed.loadRestartFile = file;
+    second.solver->EFVsolversource(*second.grid, resumed);
+    ASSERT_EQ(second.solver->stoppingFlag, 0);
+    EXPECT_LT(second.solver->iterationCount, whole.solver->iterationCount);
+    double worst = 0.0, largest = 0.0;
+    const OverlapVolumeD* mine[3] = {second.solver->u.get(), second.solver->v.get(), second.solver->w.get()};
+    const OverlapVolumeD* theirs[3] = {whole.solver->u.get(), whole.solver->v.get(), whole.solver->w.get()};
+    for (int f = 0; f < 3; ++f)
+        for (std::uint64_t e = 0; e < mine[f]->localCount(); ++e) {
+            largest = std::max(largest, std::fabs((*theirs[f])[e]));
+            worst = std::max(worst, std::fabs((*mine[f])[e] - (*theirs[f])[e]));
+        }
+    EXPECT_LT(globalMax(worst), 1e-9 * globalMax(largest));
+}
+
+// The intermediate residual file holds the rows' residuals: their norm over
+// all processes is the iteration's residual norm of the final line.
+TEST(EFVsimpleRestartTest, ResidualFileHoldsTheIterationsRowResiduals)
+{
+    OwnFolder folder("residual");
+    SlabRun run;
+    pdesolver::SimpleIterationParams params = iterationParams();
+    params.maxIterations = 40;
+    params.solutionOutputFile = "flow.vap";
+    params.writeResidual = true;
+    params.residualInterval = 40;
+    testing::LogCapture log;
+    run.solver->EFVsolversource(*run.grid, params);
+    EXPECT_EQ(run.solver->residualU, nullptr);
+    double norm = 0.0;
+    if (worldRank() == 0) {
+        const std::string text = log.take();
+        const std::size_t at = text.find("Relres= ");
+        ASSERT_NE(at, std::string::npos) << text;
+        norm = std::stod(text.substr(at + 8));
+    }
+    MPI_Bcast(&norm, 1, MPI_DOUBLE, 0, MPI_COMM_WORLD);
+
+    SlabRun back;
+    back.solver->loadRestart("flow_Resd_Iter00040.vap", 0, 1.0);
+    double local = 0.0;
+    for (const OverlapVolumeD* f : {back.solver->u.get(), back.solver->v.get(), back.solver->w.get(),
+                                    back.solver->p.get()})
+        for (std::uint64_t i = 0; i < f->ownPlanes(); ++i)
+            for (std::uint64_t e = 0; e < f->planeSize(); ++e) {
+                const double r = (*f)[(f->lowerOverlap() + i) * f->planeSize() + e];
+                local += r * r;
+            }
+    double sum = 0.0;
+    MPI_Allreduce(&local, &sum, 1, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+    EXPECT_GT(norm, 1e-8);
+    EXPECT_NEAR(std::sqrt(sum), norm, 1e-5 * norm);
+}
+
+// Missing, foreign and truncated restart files end every process, the text
+// naming the file.
+TEST(EFVsimpleRestartTest, MissingForeignOrTruncatedFileIsRefused)
+{
+    OwnFolder folder("refused");
+    {
+        SlabRun run;
+        run.solver->saveRestart(*run.solver->p, *run.solver->u, *run.solver->v, *run.solver->w, "good.vap",
+                                *run.grid);
+    }
+    if (worldRank() == 0) {
+        std::ifstream in("good.vap", std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ::tessaro::testing::writeFile("cut.vap", bytes.substr(0, bytes.size() - 100));
+        ::tessaro::testing::writeFile("foreign.vap", "Nx = 10\nthis is no field file\n");
+    }
+    for (const char* name : {"missing.vap", "foreign.vap", "cut.vap"}) {
+        SlabRun run;
+        pdesolver::SimpleIterationParams params = iterationParams();
+        params.loadRestartFile = name;
+        std::string text = "none";
+        try {
+            run.solver->EFVsolversource(*run.grid, params);
+        } catch (const CollectiveError& error) {
+            text = error.what();
+        }
+        ASSERT_NE(text, "none") << name;
+        if (worldRank() == 0) {
+            EXPECT_NE(text.find(name), std::string::npos) << text;
+        }
+    }
+}
+
+} // namespace
+} // namespace tessaro::pdesolver::mpi

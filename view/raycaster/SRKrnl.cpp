@@ -1,0 +1,338 @@
+#include "view/raycaster/SRKrnl.h"
+
+#include "view/raycaster/SRRectGrid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <pthread.h>
+#include <vector>
+
+namespace tessaro {
+
+namespace {
+
+constexpr float kFloatMax = 3.4028235e38f;
+
+int clampIndex(float scaled, int last)
+{
+    // Truncation of NaN or huge values is undefined in C++: clamp first.
+    if (!(scaled > 0.0f))
+        return 0;
+    if (scaled >= float(last))
+        return last;
+    return std::min(int(scaled), last);
+}
+
+template <typename F, int Lanes>
+void classifyLanes(const SRKrnl& k, F v, F rgba[4])
+{
+    alignas(16) float out[4][Lanes];
+    for (int lane = 0; lane < Lanes; ++lane) {
+        float c[4];
+        k.classify(v[lane], c);
+        for (int ch = 0; ch < 4; ++ch)
+            out[ch][lane] = c[ch];
+    }
+    for (int ch = 0; ch < 4; ++ch) {
+        if constexpr (Lanes == 1)
+            rgba[ch] = out[ch][0];
+        else if constexpr (Lanes == 4)
+            rgba[ch] = SRFloat4(_mm_load_ps(out[ch]));
+        else
+            rgba[ch] = SRFloat8(SRFloat4(_mm_load_ps(out[ch])), SRFloat4(_mm_load_ps(out[ch] + 4)));
+    }
+}
+
+struct PreintegrationBand
+{
+    SRKrnl* kernel;
+    const float* samples;
+    int first;
+    int end;
+};
+
+}  // namespace
+
+extern "C" void* preintegrationThreadMain(void* record)
+{
+    auto* band = static_cast<PreintegrationBand*>(record);
+    band->kernel->integrateRows(band->samples, band->first, band->end);
+    return nullptr;
+}
+
+SRKrnl::SRKrnl(int kindCode) : kind(kindCode)
+{
+    for (int a = 0; a < 3; ++a) {
+        bounds[a] = clippedBounds[a] = kFloatMax;
+        bounds[a + 3] = clippedBounds[a + 3] = -kFloatMax;
+    }
+}
+
+SRKrnl::~SRKrnl()
+{
+    std::free(uniformRangeTable);
+    std::free(transparentRangeTable);
+    std::free(preintegrationTable);
+}
+
+void SRKrnl::getBounds(float out[6]) const
+{
+    std::copy(bounds, bounds + 6, out);
+}
+
+void SRKrnl::setClipBox(const float box[6])
+{
+    for (int a = 0; a < 3; ++a) {
+        const float lo = box[a];
+        const float hi = box[a + 3];
+        clippedBounds[a] = lo > bounds[a] ? lo : bounds[a];
+        clippedBounds[a + 3] = hi < bounds[a + 3] ? hi : bounds[a + 3];
+    }
+}
+
+void SRKrnl::classify(float v, float rgba[4]) const
+{
+    if (!colorTable || colorCount < 1) {
+        std::copy(uniformColor, uniformColor + 4, rgba);
+        return;
+    }
+    const float* e = entry(clampIndex(v * float(colorCount), colorCount - 1));
+    std::copy(e, e + 4, rgba);
+}
+
+void SRKrnl::classify(SRFloat1 v, SRFloat1 rgba[4]) const { classifyLanes<SRFloat1, 1>(*this, v, rgba); }
+void SRKrnl::classify(SRFloat4 v, SRFloat4 rgba[4]) const { classifyLanes<SRFloat4, 4>(*this, v, rgba); }
+void SRKrnl::classify(SRFloat8 v, SRFloat8 rgba[4]) const { classifyLanes<SRFloat8, 8>(*this, v, rgba); }
+
+int SRKrnl::preintegrationIndex(float sf, float sb, float l) const
+{
+    const int i = clampIndex(sf * float(valueBins), valueBins - 1);
+    const int j = clampIndex(sb * float(valueBins), valueBins - 1);
+    const int k = clampIndex(l * float(lengthBins), lengthBins - 1);
+    return (i * valueBins + j) * lengthBins + k;
+}
+
+void SRKrnl::classifySegment(SRFloat1 sf, SRFloat1 sb, SRFloat1 l, SRFloat1 rgba[4]) const
+{
+    if (!colorTable || !preintegrationTable) {
+        for (int ch = 0; ch < 3; ++ch)
+            rgba[ch] = uniformColor[ch];
+        rgba[3] = correctOpacity(SRFloat1(uniformColor[3]), l);
+        return;
+    }
+    const float* e = preintegrationTable + 4 * std::size_t(preintegrationIndex(sf.v, sb.v, l.v));
+    for (int ch = 0; ch < 4; ++ch)
+        rgba[ch] = e[ch];
+}
+
+void SRKrnl::classifySegment(SRFloat4 sf, SRFloat4 sb, SRFloat4 l, SRFloat4 rgba[4]) const
+{
+    if (!colorTable || !preintegrationTable) {
+        for (int ch = 0; ch < 3; ++ch)
+            rgba[ch] = SRFloat4(uniformColor[ch]);
+        rgba[3] = correctOpacity(SRFloat4(uniformColor[3]), l);
+        return;
+    }
+    alignas(16) float out[4][4];
+    for (int lane = 0; lane < 4; ++lane) {
+        const float* e = preintegrationTable + 4 * std::size_t(preintegrationIndex(sf[lane], sb[lane], l[lane]));
+        for (int ch = 0; ch < 4; ++ch)
+            out[ch][lane] = e[ch];
+    }
+    for (int ch = 0; ch < 4; ++ch)
+        rgba[ch] = SRFloat4(_mm_load_ps(out[ch]));
+}
+
+void SRKrnl::classifySegment(SRFloat8 sf, SRFloat8 sb, SRFloat8 l, SRFloat8 rgba[4]) const
+{
+    SRFloat4 lo[4];
+    SRFloat4 hi[4];
+    classifySegment(sf.lo, sb.lo, l.lo, lo);
+    classifySegment(sf.hi, sb.hi, l.hi, hi);
+    // The uniform path of the eight-lane form truncates in its exponential.
+    if (!colorTable || !preintegrationTable) {
+        const SRFloat8 a = correctOpacity(SRFloat8(uniformColor[3]), l);
+        lo[3] = a.lo;
+        hi[3] = a.hi;
+    }
+    for (int ch = 0; ch < 4; ++ch)
+        rgba[ch] = SRFloat8(lo[ch], hi[ch]);
+}
+
+namespace {
+
+template <typename F>
+F dispatchRay(const SRKrnl& k, const float forward[3], const F origin[3], const F direction[3], F tmin, F& tmax,
+              F colour[4], F* normal)
+{
+    switch (k.kind) {
+    case 5:
+        return static_cast<const SRRectGrid&>(k).castRay(forward, origin, direction, tmin, tmax, colour, normal);
+    default:
+        return F::fromInt(0);
+    }
+}
+
+}  // namespace
+
+SRFloat1 SRKrnl::castRay(const float forward[3], const SRFloat1 origin[3], const SRFloat1 direction[3],
+                         SRFloat1 tmin, SRFloat1& tmax, SRFloat1 colour[4], SRFloat1* normal) const
+{
+    return dispatchRay(*this, forward, origin, direction, tmin, tmax, colour, normal);
+}
+
+SRFloat4 SRKrnl::castRay(const float forward[3], const SRFloat4 origin[3], const SRFloat4 direction[3],
+                         SRFloat4 tmin, SRFloat4& tmax, SRFloat4 colour[4], SRFloat4* normal) const
+{
+    return dispatchRay(*this, forward, origin, direction, tmin, tmax, colour, normal);
+}
+
+SRFloat8 SRKrnl::castRay(const float forward[3], const SRFloat8 origin[3], const SRFloat8 direction[3],
+                         SRFloat8 tmin, SRFloat8& tmax, SRFloat8 colour[4], SRFloat8* normal) const
+{
+    return dispatchRay(*this, forward, origin, direction, tmin, tmax, colour, normal);
+}
+
+void SRKrnl::sampleColorTable(float* samples) const
+{
+    const float step = 1.0f / float(valueBins);
+    for (int i = 0; i < valueBins; ++i)
+        classify(float(i) * step + step * 0.5f, samples + 4 * i);
+}
+
+void SRKrnl::updateRangeTables()
+{
+    if (!colorTable || colorCount < 1) {
+        std::free(uniformRangeTable);
+        std::free(transparentRangeTable);
+        uniformRangeTable = transparentRangeTable = nullptr;
+        return;
+    }
+    const std::size_t n = std::size_t(valueBins);
+    if (!uniformRangeTable) {
+        uniformRangeTable = static_cast<std::uint8_t*>(std::malloc(n * n));
+        if (!uniformRangeTable)
+            throw std::bad_alloc();
+    }
+    if (!transparentRangeTable) {
+        transparentRangeTable = static_cast<std::uint8_t*>(std::malloc(n * n));
+        if (!transparentRangeTable)
+            throw std::bad_alloc();
+    }
+    std::vector<float> s(4 * n);
+    sampleColorTable(s.data());
+    for (int i = 0; i < valueBins; ++i)
+        for (int j = 0; j < valueBins; ++j) {
+            const int lo = std::min(i, j);
+            const int hi = std::max(i, j);
+            bool transparent = s[4 * lo + 3] == 0.0f;
+            bool uniform = true;
+            for (int k = lo; k < hi && uniform; ++k) {
+                transparent = transparent && s[4 * (k + 1) + 3] == 0.0f;
+                if (!transparent)
+                    uniform = std::equal(&s[4 * k], &s[4 * k + 4], &s[4 * (k + 1)]);
+            }
+            uniformRangeTable[i * valueBins + j] = uniform ? 1 : 0;
+            transparentRangeTable[i * valueBins + j] = transparent ? 1 : 0;
+        }
+}
+
+void SRKrnl::updatePreintegrationTable()
+{
+    if (!colorTable || colorCount < 1) {
+        std::free(preintegrationTable);
+        preintegrationTable = nullptr;
+        return;
+    }
+    const std::size_t n = std::size_t(valueBins);
+    if (!preintegrationTable) {
+        preintegrationTable = static_cast<float*>(std::malloc(n * n * std::size_t(lengthBins) * 4 * sizeof(float)));
+        if (!preintegrationTable)
+            throw std::bad_alloc();
+    }
+    std::vector<float> s(4 * n);
+    sampleColorTable(s.data());
+    const int t = threadCount;
+    if (t <= 1) {
+        integrateRows(s.data(), 0, valueBins);
+        return;
+    }
+    std::vector<PreintegrationBand> bands(static_cast<std::size_t>(t));
+    std::vector<pthread_t> threads(static_cast<std::size_t>(t));
+    std::vector<bool> started(static_cast<std::size_t>(t), false);
+    int start = 0;
+    for (int b = 0; b < t; ++b) {
+        const int end = start + valueBins / t + (b < valueBins % t ? 1 : 0);
+        bands[b] = {this, s.data(), start, end};
+        start = end;
+        if (bands[b].first < bands[b].end)
+            started[b] = pthread_create(&threads[b], nullptr, preintegrationThreadMain, &bands[b]) == 0;
+    }
+    // A band whose thread could not start is built here, so that the table
+    // is complete whatever the system allowed.
+    for (int b = 0; b < t; ++b)
+        if (!started[b] && bands[b].first < bands[b].end)
+            integrateRows(s.data(), bands[b].first, bands[b].end);
+    for (int b = 0; b < t; ++b)
+        if (started[b])
+            pthread_join(threads[b], nullptr);
+}
+
+void SRKrnl::integrateRows(const float* samples, int firstFront, int endFront)
+{
+    const int n = valueBins;
+    const int m = lengthBins;
+    // log2(1 - alpha) of each sample, shared by all lengths.
+    std::vector<float> logTransparency(static_cast<std::size_t>(n));
+    std::vector<bool> opaque(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        opaque[i] = samples[4 * i + 3] == 1.0f;
+        logTransparency[i] = fastLog2(SRFloat1(1.0f - samples[4 * i + 3])).v;
+    }
+    const float e = cellDiagonal * invOpacityDistance;
+    const SRFloat4 offsetLo(1.0f, 2.0f, 3.0f, 4.0f);
+    const SRFloat4 offsetHi(5.0f, 6.0f, 7.0f, 8.0f);
+    const SRFloat4 one(1.0f);
+    const SRFloat4 two(2.0f);
+    const SRFloat4 huge(kFloatMax);
+    for (int f = firstFront; f < endFront; ++f)
+        for (int b = 0; b < n; ++b) {
+            const int count = std::abs(b - f) + 1;
+            const int dir = b >= f ? 1 : -1;
+            const float h = e / float(count * m);
+            float* row = preintegrationTable + 4 * (std::size_t(f * n + b) * std::size_t(m));
+            for (int g = 0; g + 8 <= m; g += 8) {
+                const SRFloat4 base{static_cast<float>(g)};
+                const SRFloat4 exponent[2] = {(base + offsetLo) * SRFloat4(h), (base + offsetHi) * SRFloat4(h)};
+                for (int half = 0; half < 2; ++half) {
+                    SRFloat4 acc(0.0f);
+                    SRFloat4 c[3] = {SRFloat4(0.0f), SRFloat4(0.0f), SRFloat4(0.0f)};
+                    for (int step = 0, i = f; step < count; ++step, i += dir) {
+                        const float* sample = samples + 4 * i;
+                        const SRFloat4 a =
+                            opaque[i] ? one : one - fastExp2(exponent[half] * SRFloat4(logTransparency[i]));
+                        const SRFloat4 w = (one - acc) * a;
+                        const SRFloat4 next = acc + w;
+                        const SRFloat4 r0 = _mm_rcp_ps(next.v);
+                        // The estimate of 1/0 is infinite: an empty path
+                        // keeps colour 0.
+                        const SRFloat4 r = andNot(r0 > huge, two * r0 - next * r0 * r0);
+                        for (int ch = 0; ch < 3; ++ch)
+                            c[ch] = (c[ch] * acc + SRFloat4(sample[ch]) * w) * r;
+                        acc = next;
+                    }
+                    alignas(16) float out[4][4];
+                    for (int ch = 0; ch < 3; ++ch)
+                        _mm_store_ps(out[ch], c[ch].v);
+                    _mm_store_ps(out[3], acc.v);
+                    for (int lane = 0; lane < 4; ++lane)
+                        for (int ch = 0; ch < 4; ++ch)
+                            row[4 * (g + 4 * half + lane) + ch] = out[ch][lane];
+                }
+            }
+        }
+}
+
+}  // namespace tessaro

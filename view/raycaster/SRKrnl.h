@@ -1,0 +1,111 @@
+#pragma once
+
+#include "view/raycaster/SRFloat.h"
+
+#include <cstdint>
+
+namespace tessaro {
+
+// The render kernel base: the transfer function (a colour table of RGBA
+// floats from a normalised value, or a uniform colour) with the tables
+// derived from it, the reference lengths of opacity, the bounds and the
+// clipped box, and the kind code of the concrete kernel.
+//
+// Colour-table alpha is the opacity of a path of length opacityDistance.
+// The pre-integration table holds, for a segment entering in value bin f,
+// leaving in bin b and of length (k + 1) / lengthBins cell diagonals, the
+// composited colour (divided by its opacity) and opacity. Building it costs
+// about 4.5e7 steps of eight lanes; it runs in bands of rows on threadCount
+// threads and gives the same bytes for any thread count.
+//
+// The tables are rebuilt on the thread that changes a setting; render
+// threads only read them, so no setting may change during a frame.
+class SRKrnl
+{
+public:
+    explicit SRKrnl(int kind);
+    virtual ~SRKrnl();
+    SRKrnl(const SRKrnl&) = delete;
+    SRKrnl& operator=(const SRKrnl&) = delete;
+
+    virtual bool isRenderable() const { return false; }
+
+    void getBounds(float out[6]) const;
+    // Per coordinate the tighter of clip and bound; a NaN leaves the bound;
+    // an empty result is kept and makes every ray miss.
+    void setClipBox(const float box[6]);
+
+    // Entry clamp(trunc(v * colorCount), 0, colorCount - 1) of the colour
+    // table, or the uniform colour; rgba receives 1 or 4 or 8 lanes per
+    // channel (R lanes, then G, B, A).
+    void classify(float v, float rgba[4]) const;
+    void classify(SRFloat1 v, SRFloat1 rgba[4]) const;
+    void classify(SRFloat4 v, SRFloat4 rgba[4]) const;
+    void classify(SRFloat8 v, SRFloat8 rgba[4]) const;
+    // The pre-integrated segment from front value sf to back value sb (both
+    // normalised) of length coordinate l (cell diagonals, 1 and more use the
+    // last bin); without a colour table the uniform colour with its alpha
+    // corrected for l.
+    void classifySegment(SRFloat1 sf, SRFloat1 sb, SRFloat1 l, SRFloat1 rgba[4]) const;
+    void classifySegment(SRFloat4 sf, SRFloat4 sb, SRFloat4 l, SRFloat4 rgba[4]) const;
+    void classifySegment(SRFloat8 sf, SRFloat8 sb, SRFloat8 l, SRFloat8 rgba[4]) const;
+
+    // The ray cast of 1, 4 or 8 rays, routed by kind to the concrete
+    // kernel: origin and direction as x, y, z lanes; tmin read; tmax cut
+    // where a ray stops; colour RGBA lanes; with a normal output the first
+    // surface (surface mode), without it the volume composited front to
+    // back (volume mode). forward is the camera's view direction. Returns
+    // all ones in the lanes that hit or became opaque; kinds without a
+    // kernel in this library never hit.
+    SRFloat1 castRay(const float forward[3], const SRFloat1 origin[3], const SRFloat1 direction[3], SRFloat1 tmin,
+                     SRFloat1& tmax, SRFloat1 colour[4], SRFloat1* normal) const;
+    SRFloat4 castRay(const float forward[3], const SRFloat4 origin[3], const SRFloat4 direction[3], SRFloat4 tmin,
+                     SRFloat4& tmax, SRFloat4 colour[4], SRFloat4* normal) const;
+    SRFloat8 castRay(const float forward[3], const SRFloat8 origin[3], const SRFloat8 direction[3], SRFloat8 tmin,
+                     SRFloat8& tmax, SRFloat8 colour[4], SRFloat8* normal) const;
+
+    // Rebuild the derived tables from the colour table, or release them
+    // when there is none. Every change of the colour table, the opacity
+    // distance or the geometry calls both, pre-integration first.
+    void updateRangeTables();
+    void updatePreintegrationTable();
+    // The pre-integration rows of front bins [firstFront, endFront) from the
+    // valueBins samples (RGBA each).
+    void integrateRows(const float* samples, int firstFront, int endFront);
+
+    // Fields, read by the concrete kernels and by the renderer's loops.
+    std::int32_t colorCount = 0;
+    float uniformColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    // Borrowed: the owner keeps it alive while it is set.
+    const float* colorTable = nullptr;
+    // Owned, valueBins x valueBins bytes: 1 where every sample between the
+    // two bins is the same colour (or all are transparent).
+    std::uint8_t* uniformRangeTable = nullptr;
+    // Owned, valueBins x valueBins bytes: 1 where every sample between the
+    // two bins has alpha 0.
+    std::uint8_t* transparentRangeTable = nullptr;
+    // Owned, valueBins x valueBins x lengthBins RGBA floats.
+    float* preintegrationTable = nullptr;
+    float opacityDistance = 1.0f;
+    float invOpacityDistance = 1.0f;
+    float cellDiagonal = 1.0f;
+    float invCellDiagonal = 1.0f;
+    float volumeDiagonal = 0.0f;
+    float invVolumeDiagonal = 0.0f;
+    float bounds[6];
+    float clippedBounds[6];
+    std::int32_t kind;
+    std::int32_t threadCount = 1;
+    std::int32_t lengthBins = 64;
+    std::int32_t valueBins = 256;
+    float maxValueBin = 255.0f;
+
+    // The samples s_i = classify((i + 0.5) / valueBins), RGBA each.
+    void sampleColorTable(float* samples) const;
+
+private:
+    const float* entry(int i) const { return colorTable + 4 * i; }
+    int preintegrationIndex(float sf, float sb, float l) const;
+};
+
+}  // namespace tessaro

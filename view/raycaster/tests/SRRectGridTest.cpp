@@ -1,0 +1,969 @@
+#include "view/raycaster/SRRectGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace tessaro {
+namespace {
+
+std::vector<std::uint32_t> pack(const std::vector<std::uint32_t>& values, int bits)
+{
+    std::vector<std::uint32_t> words((values.size() * std::size_t(bits) + 31) / 32 + 1, 0u);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        words[i * bits / 32] |= values[i] << (i * bits % 32);
+    return words;
+}
+
+struct Grid
+{
+    int nx, ny, nz;
+    int bits;
+    int layout;
+    std::vector<std::uint32_t> values;
+
+    std::size_t valueCount() const
+    {
+        const std::size_t cells = std::size_t(nx) * ny * nz;
+        return layout == 1 ? cells : layout == 3 ? 8 * cells : std::size_t(nx + 1) * (ny + 1) * (nz + 1);
+    }
+    // The true range of the cells of a box, read from the plain values.
+    void trueRange(const SRRectGrid::Box& b, std::uint32_t& lo, std::uint32_t& hi) const
+    {
+        lo = 0xffffffffu;
+        hi = 0;
+        auto take = [&](std::size_t i) {
+            lo = std::min(lo, values[i]);
+            hi = std::max(hi, values[i]);
+        };
+        for (int z = b.lo[2]; z < std::min<int>(b.hi[2], nz); ++z)
+            for (int y = b.lo[1]; y < b.hi[1]; ++y)
+                for (int x = b.lo[0]; x < b.hi[0]; ++x) {
+                    const std::size_t cell = (std::size_t(z) * ny + y) * nx + x;
+                    if (layout == 1)
+                        take(cell);
+                    else if (layout == 3)
+                        for (int c = 0; c < 8; ++c)
+                            take(cell * 8 + c);
+                    else
+                        for (int c = 0; c < 8; ++c)
+                            take((std::size_t(z + (c >> 2)) * (ny + 1) + y + ((c >> 1) & 1)) * (nx + 1) + x + (c & 1));
+                }
+    }
+};
+
+Grid randomGrid(int nx, int ny, int nz, int bits, int layout, unsigned seed)
+{
+    Grid g{nx, ny, nz, bits, layout, {}};
+    std::mt19937 rng(seed);
+    const std::uint32_t mask = bits == 16 ? 0xffffu : (1u << bits) - 1u;
+    // Smooth blobs with noise, so that boxes differ in range and many
+    // halves tie on their minima or maxima.
+    std::uniform_int_distribution<std::uint32_t> u(0, mask);
+    std::uniform_int_distribution<int> coin(0, 3);
+    g.values.resize(g.valueCount());
+    for (std::size_t i = 0; i < g.values.size(); ++i)
+        g.values[i] = coin(rng) == 0 ? u(rng) : (i / 7 % 2 ? mask / 3 : 0);
+    return g;
+}
+
+// Walks the implicit tree from the root with the reader's rule and checks
+// that every derived range contains the true range of its box.
+void checkTree(const SRRectGrid& k, const Grid& g, const std::string& what)
+{
+    const std::uint32_t even = k.isoMask - 1u;
+    std::uint32_t lo = 0;
+    std::uint32_t hi = 0;
+    g.trueRange(k.rootBox(), lo, hi);
+    ASSERT_EQ(k.treeSlot(0), lo) << what;
+    ASSERT_EQ(k.treeSlot(1), hi) << what;
+    struct Node
+    {
+        SRRectGrid::Box box;
+        std::uint64_t slot;
+        std::uint32_t lo, hi;
+    };
+    std::vector<Node> stack{{k.rootBox(), 2, lo, hi}};
+    std::uint64_t visited = 0;
+    while (!stack.empty()) {
+        const Node n = stack.back();
+        stack.pop_back();
+        std::uint32_t tlo = 0;
+        std::uint32_t thi = 0;
+        g.trueRange(n.box, tlo, thi);
+        ASSERT_LE(n.lo, tlo) << what << " slot " << n.slot;
+        ASSERT_GE(n.hi, thi) << what << " slot " << n.slot;
+        SRRectGrid::Box lower;
+        SRRectGrid::Box upper;
+        if (!SRRectGrid::splitBox(n.box, lower, upper)) {
+            ASSERT_EQ(SRRectGrid::cells(n.box), 2u) << what;
+            ASSERT_LT(n.box.lo[2], g.nz) << what << ": a leaf starts in the added layer";
+            continue;
+        }
+        ++visited;
+        ASSERT_EQ(SRRectGrid::cells(lower) % 2, 0u) << what;
+        const std::uint32_t a = k.treeSlot(n.slot);
+        const std::uint32_t b = k.treeSlot(n.slot + 1);
+        const bool lowerHasMin = a & 1u;
+        const bool lowerHasMax = b & 1u;
+        const std::uint32_t lowerLo = lowerHasMin ? (a & even) : n.lo;
+        const std::uint32_t upperLo = lowerHasMin ? n.lo : (a & even);
+        const std::uint32_t lowerHi = lowerHasMax ? (b | 1u) : n.hi;
+        const std::uint32_t upperHi = lowerHasMax ? n.hi : (b | 1u);
+        stack.push_back({lower, n.slot + 2, lowerLo, lowerHi});
+        stack.push_back({upper, n.slot + SRRectGrid::cells(lower), upperLo, upperHi});
+    }
+    // Each split box holds one pair: the tree fills every slot.
+    EXPECT_EQ(2 + 2 * visited, k.treeSlots()) << what;
+}
+
+TEST(SRRectGridTest, MinMaxTreeRangesContainTheTrueOnes)
+{
+    struct Case
+    {
+        int nx, ny, nz;
+    };
+    int seed = 1;
+    for (const Case& c : {Case{1, 1, 1}, Case{2, 2, 2}, Case{7, 5, 9}, Case{16, 16, 16}, Case{3, 1, 5}})
+        for (int bits : {2, 4, 8, 16})
+            for (int layout : {1, 2, 3}) {
+                const Grid g = randomGrid(c.nx, c.ny, c.nz, bits, layout, unsigned(seed++));
+                const std::vector<std::uint32_t> words = pack(g.values, bits);
+                SRRectGrid k(c.nx, c.ny, c.nz);
+                ASSERT_TRUE(k.setIsoData(words.data(), bits, layout));
+                checkTree(k, g,
+                          std::to_string(c.nx) + "x" + std::to_string(c.ny) + "x" + std::to_string(c.nz) + " bits " +
+                              std::to_string(bits) + " layout " + std::to_string(layout));
+            }
+}
+
+TEST(SRRectGridTest, SmallTreesHaveTheirDocumentedShape)
+{
+    // One cell: the root 1 x 1 x 2 is a leaf; slots 0 and 1 hold the value.
+    {
+        const std::vector<std::uint32_t> words = pack({9}, 4);
+        SRRectGrid k(1, 1, 1);
+        ASSERT_TRUE(k.setIsoData(words.data(), 4, 1));
+        EXPECT_EQ(k.treeSlots(), 2u);
+        EXPECT_EQ(k.rootBox().hi[2], 2);
+        EXPECT_EQ(k.treeSlot(0), 9u);
+        EXPECT_EQ(k.treeSlot(1), 9u);
+    }
+    // 2 x 2 x 2 cells: x first, then y, leaves along z.
+    SRRectGrid::Box root{{0, 0, 0}, {2, 2, 2}};
+    SRRectGrid::Box lower;
+    SRRectGrid::Box upper;
+    ASSERT_TRUE(SRRectGrid::splitBox(root, lower, upper));
+    EXPECT_EQ(lower.hi[0], 1);
+    SRRectGrid::Box l2;
+    SRRectGrid::Box u2;
+    ASSERT_TRUE(SRRectGrid::splitBox(lower, l2, u2));
+    EXPECT_EQ(l2.hi[1], 1);
+    EXPECT_FALSE(SRRectGrid::splitBox(l2, lower, upper));
+    EXPECT_EQ(l2.hi[2] - l2.lo[2], 2);
+    // Extents of 4 or more split at an even coordinate: 6 splits at 2.
+    SRRectGrid::Box wide{{0, 0, 0}, {6, 1, 1}};
+    ASSERT_TRUE(SRRectGrid::splitBox(wide, lower, upper));
+    EXPECT_EQ(lower.hi[0], 2);
+    // Equal halves: the flags name the lower half for both.
+    const std::vector<std::uint32_t> words = pack({4, 6, 4, 6}, 8);
+    SRRectGrid k(4, 1, 1);
+    ASSERT_TRUE(k.setIsoData(words.data(), 8, 1));
+    EXPECT_EQ(k.treeSlot(2), 5u);
+    EXPECT_EQ(k.treeSlot(3), 7u);
+}
+
+TEST(SRRectGridTest, TreeBytesDoNotDependOnThreads)
+{
+    for (int bits : {2, 16})
+        for (int layout : {1, 2}) {
+            const Grid g = randomGrid(16, 13, 11, bits, layout, 77u + unsigned(bits));
+            const std::vector<std::uint32_t> words = pack(g.values, bits);
+            SRRectGrid one(16, 13, 11);
+            ASSERT_TRUE(one.setIsoData(words.data(), bits, layout));
+            const std::size_t bytes = (one.treeSlots() * bits + 31) / 32 * 4;
+            for (int threads : {2, 3, 8, 1000}) {
+                SRRectGrid many(16, 13, 11);
+                many.threadCount = threads;
+                ASSERT_TRUE(many.setIsoData(words.data(), bits, layout));
+                EXPECT_EQ(std::memcmp(one.minMaxTree, many.minMaxTree, bytes), 0)
+                    << bits << " bits, layout " << layout << ", " << threads << " threads";
+            }
+        }
+}
+
+TEST(SRRectGridTest, GeometryAndRefusedInput)
+{
+    for (int bad : {0, 32768, 40000}) {
+        SRRectGrid k(bad, 4, 4);
+        EXPECT_TRUE(k.isEmpty()) << bad;
+        const std::vector<std::uint32_t> words(64, 0u);
+        EXPECT_FALSE(k.setIsoData(words.data(), 8, 1)) << bad;
+    }
+    SRRectGrid k(4, 2, 3);
+    EXPECT_EQ(k.kind, 5);
+    EXPECT_TRUE(k.isRenderable());
+    k.setSpacing(0.5, 2.0, 1.0);
+    const float expected[6] = {0, 0, 0, 2, 4, 3};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_FLOAT_EQ(k.bounds[i], expected[i]);
+        EXPECT_FLOAT_EQ(k.clippedBounds[i], expected[i]);
+    }
+    EXPECT_FLOAT_EQ(k.volumeDiagonal, std::sqrt(29.0f));
+    EXPECT_FLOAT_EQ(k.opacityDistance, 0.1f * std::sqrt(29.0f));
+    EXPECT_FLOAT_EQ(k.cellDiagonal, std::sqrt(5.25f));
+    EXPECT_FLOAT_EQ(k.yCoords[2 * 2], 4.0f);
+    EXPECT_FLOAT_EQ(k.yCoords[2 * 1 + 1], 0.5f);
+    const float x[5] = {-1, 0, 2, 3, 7};
+    const float y[3] = {5, 6, 6.5f};
+    const float z[4] = {0, 1, 2, 3};
+    k.setCoordinates(x, y, z);
+    EXPECT_FLOAT_EQ(k.bounds[0], -1.0f);
+    EXPECT_FLOAT_EQ(k.bounds[4], 6.5f);
+    EXPECT_FLOAT_EQ(k.xCoords[2 * 3 + 1], 0.25f);
+    EXPECT_FLOAT_EQ(k.cellDiagonal, std::sqrt(16.0f + 1.0f + 1.0f));
+    const std::vector<std::uint32_t> words(64, 0u);
+    EXPECT_FALSE(k.setIsoData(nullptr, 8, 1));
+    for (int bits : {1, 3, 32})
+        EXPECT_FALSE(k.setIsoData(words.data(), bits, 1)) << bits;
+    EXPECT_FALSE(k.setIsoData(words.data(), 8, 4));
+    EXPECT_EQ(k.minMaxTree, nullptr);
+    EXPECT_TRUE(k.setIsoData(words.data(), 8, 3));
+    EXPECT_EQ(k.isoMask, 255u);
+    EXPECT_FLOAT_EQ(k.isoScale, 1.0f / 255.0f);
+}
+
+// A 4 x 2 x 2 grid of 8-bit node values rising by 50 per node along x, so
+// that the isosurface of 75 is the plane x = 1.5.
+struct RampGrid
+{
+    RampGrid() : grid(4, 2, 2)
+    {
+        std::vector<std::uint32_t> v;
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 5; ++i)
+                    v.push_back(std::uint32_t(50 * i));
+        words = pack(v, 8);
+        grid.setIsoData(words.data(), 8, 2);
+        grid.isovalue = 75.0f;
+    }
+    std::vector<std::uint32_t> words;
+    SRRectGrid grid;
+};
+
+template <typename F>
+F lanesOf(const std::vector<float>& v)
+{
+    return SRLanes<F>::load(v.data());
+}
+
+TEST(SRRectGridTest, RayPolynomialMatchesTheTrilinearInterpolant)
+{
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    SRRectGrid g(1, 1, 1);
+    for (int trial = 0; trial < 50; ++trial) {
+        SRFloat1 corners[8];
+        for (auto& c : corners)
+            c = 100.0f * u(rng);
+        const SRFloat1 entry[3] = {u(rng), u(rng), u(rng)};
+        const SRFloat1 segment[3] = {u(rng) - entry[0].v, u(rng) - entry[1].v, u(rng) - entry[2].v};
+        SRFloat1 k[4];
+        g.rayPolynomial(entry, segment, corners, k);
+        for (float t : {0.0f, 0.3f, 0.7f, 1.0f}) {
+            const SRFloat1 p[3] = {entry[0] + segment[0] * t, entry[1] + segment[1] * t, entry[2] + segment[2] * t};
+            const float poly = ((k[0].v * t + k[1].v) * t + k[2].v) * t + k[3].v;
+            ASSERT_NEAR(poly, g.trilinear(p, corners).v, 1e-3f) << trial << " " << t;
+        }
+    }
+}
+
+TEST(SRRectGridTest, FirstCrossingOfKnownPolynomials)
+{
+    RampGrid r;  // 8-bit data: the degree threshold is 255e-6
+    SRRectGrid& g = r.grid;
+    struct Case
+    {
+        float a, b, c, d;
+        float root;
+        float tolerance;
+    };
+    // Cubics are bracketed at their extrema and refined by four
+    // false-position estimates: good to a few hundredths of the cell, and
+    // always the first root, never a later one.
+    const Case cases[] = {
+        {0, 0, 1, -0.5f, 0.5f, 1e-6f},                 // linear
+        {0, 0, 1, -1.5f, -1.0f, 0},                    // linear, root beyond the cell
+        {0, -1, 2.25f, -0.5f, 0.25f, 1e-5f},           // -(s - 0.25)(s - 2)
+        {0, -1, 0, -0.5f, -1.0f, 0},                   // no real root
+        {1, -1.6f, 0.73f, -0.09f, 0.2f, 0.03f},        // (s - 0.2)(s - 0.5)(s - 0.9)
+        {1, -1.5f, 0.74f, -0.12f, 0.4f, 0.045f},       // (s - 0.4)(s - 0.5)(s - 0.6): below 0.44, the extremum
+        {-1, 1.4f, -0.45f, 0.0f, 0.0f, 0},             // starts on the surface: solid
+        {1, -9, 26, -24, -1.0f, 0},                    // (s - 2)(s - 3)(s - 4)
+        {-1, 1.5f, -0.56f, -0.06f, -1.0f, 0},          // maximum below 0 inside the cell
+        {0, 0, -1, 0.25f, 0.0f, 0},                    // already solid
+    };
+    for (const Case& c : cases) {
+        const float s = g.findFirstCrossing(c.a, c.b, c.c, c.d);
+        if (c.root < 0.0f)
+            EXPECT_LT(s, 0.0f) << c.a << " " << c.b << " " << c.c << " " << c.d;
+        else
+            EXPECT_NEAR(s, c.root, c.tolerance) << c.a << " " << c.b << " " << c.c << " " << c.d;
+    }
+    // Solid below: a start below the isovalue is solid.
+    g.solidAbove = 0;
+    g.solidBelow = 1;
+    EXPECT_EQ(g.findFirstCrossing(0, 0, 1, -0.5f), 0.0f);
+    EXPECT_NEAR(g.findFirstCrossing(0, 0, -1, 0.5f), 0.5f, 1e-6f);
+}
+
+// Rays in one cell, as one packet and ray by ray: the same bits except for
+// the normal's estimate.
+template <typename F>
+void expectPacketMatchesSingleRays(const SRRectGrid& g, int layout, const std::uint16_t cell[3],
+                                   const std::vector<float> o[3], const std::vector<float> d[3],
+                                   const std::vector<float>& t0, const std::vector<float>& t1)
+{
+    constexpr int n = SRLanes<F>::count;
+    F origin[3];
+    F dir[3];
+    for (int a = 0; a < 3; ++a) {
+        origin[a] = lanesOf<F>(o[a]);
+        dir[a] = lanesOf<F>(d[a]);
+    }
+    F hit = F::fromInt(0);
+    F tExit = lanesOf<F>(t1);
+    F corners[8];
+    F local[3];
+    F inv[3];
+    F value(0.0f);
+    F colour[4];
+    for (auto& c : corners)
+        c = F(0.0f);
+    for (int a = 0; a < 3; ++a)
+        local[a] = inv[a] = F(0.0f);
+    for (auto& c : colour)
+        c = F(0.0f);
+    auto run = [&](auto& h, auto* og, auto* dg, auto te, auto& tx, auto* co, auto* lo, auto* iw, auto& va, auto* cl) {
+        if (layout == 1)
+            g.intersectCellValue(h, og, dg, te, tx, cell, co, lo, iw, va, cl);
+        else if (layout == 2)
+            g.intersectNodeValues(h, og, dg, te, tx, cell, co, lo, iw, va, cl);
+        else
+            g.intersectCornerValues(h, og, dg, te, tx, cell, co, lo, iw, va, cl);
+    };
+    run(hit, origin, dir, lanesOf<F>(t0), tExit, corners, local, inv, value, colour);
+    for (int i = 0; i < n; ++i) {
+        SRFloat1 h1 = SRFloat1::fromInt(0);
+        SRFloat1 tx1 = t1[i];
+        SRFloat1 co1[8];
+        SRFloat1 lo1[3];
+        SRFloat1 iw1[3];
+        SRFloat1 va1 = 0.0f;
+        SRFloat1 cl1[4];
+        const SRFloat1 og1[3] = {o[0][i], o[1][i], o[2][i]};
+        const SRFloat1 dg1[3] = {d[0][i], d[1][i], d[2][i]};
+        run(h1, og1, dg1, SRFloat1(t0[i]), tx1, co1, lo1, iw1, va1, cl1);
+        ASSERT_EQ(h1.bits(), hit.intLane(i)) << "lane " << i;
+        if (!h1.bits())
+            continue;
+        EXPECT_EQ(tx1.bits(), tExit.intLane(i)) << "lane " << i;
+        EXPECT_EQ(va1.bits(), value.intLane(i)) << "lane " << i;
+        for (int a = 0; a < 3; ++a)
+            EXPECT_EQ(lo1[a].bits(), local[a].intLane(i)) << "lane " << i;
+        for (int ch = 0; ch < 4; ++ch)
+            EXPECT_EQ(cl1[ch].bits(), colour[ch].intLane(i)) << "lane " << i;
+        // Normals: exact in one lane, estimates in packets.
+        SRFloat1 n1[3];
+        g.cellNormal(co1, lo1, iw1, n1);
+        F nf[3];
+        g.cellNormal(corners, local, inv, nf);
+        for (int a = 0; a < 3; ++a)
+            EXPECT_NEAR(n1[a].v, nf[a][i], 2e-3f) << "lane " << i;
+    }
+}
+
+TEST(SRRectGridTest, SurfaceHitsAtTheAnalyticDistance)
+{
+    RampGrid r;
+    SRRectGrid& g = r.grid;
+    const std::uint16_t cell[3] = {1, 0, 0};
+    // Rays along +x through cell 1 (x in [1, 2]) meet x = 1.5 at t = 2.5.
+    const SRFloat1 origin[3] = {-1.0f, 0.5f, 0.25f};
+    const SRFloat1 dir[3] = {1.0f, 0.0f, 0.0f};
+    SRFloat1 hit = SRFloat1::fromInt(0);
+    SRFloat1 tExit = 3.0f;
+    SRFloat1 corners[8] = {};
+    SRFloat1 local[3] = {};
+    SRFloat1 inv[3] = {};
+    SRFloat1 value = 0.0f;
+    g.intersectNodeValues(hit, origin, dir, SRFloat1(2.0f), tExit, cell, corners, local, inv, value,
+                          static_cast<SRFloat1*>(nullptr));
+    ASSERT_NE(hit.bits(), 0);
+    EXPECT_NEAR(tExit.v, 2.5f, 1e-5f);
+    EXPECT_NEAR(local[0].v, 0.5f, 1e-5f);
+    EXPECT_EQ(value.v, 75.0f);
+    SRFloat1 n[3];
+    g.cellNormal(corners, local, inv, n);
+    EXPECT_NEAR(n[0].v, -1.0f, 1e-6f);  // towards lower values
+    EXPECT_NEAR(n[1].v, 0.0f, 1e-6f);
+    // Entering solid (cell 2, all values above 75): hit at the entry with
+    // the interpolated value there.
+    const std::uint16_t solid[3] = {2, 0, 0};
+    tExit = 4.0f;
+    value = 0.0f;
+    for (auto& c : corners)
+        c = 0.0f;
+    for (auto& l : local)
+        l = 0.0f;
+    g.intersectNodeValues(hit, origin, dir, SRFloat1(3.25f), tExit, solid, corners, local, inv, value,
+                          static_cast<SRFloat1*>(nullptr));
+    ASSERT_NE(hit.bits(), 0);
+    EXPECT_EQ(tExit.v, 3.25f);
+    EXPECT_NEAR(value.v, 112.5f, 1e-4f);
+    // Cell 0 holds only values below 75: no hit, nothing written.
+    const std::uint16_t empty[3] = {0, 0, 0};
+    tExit = 2.0f;
+    g.intersectNodeValues(hit, origin, dir, SRFloat1(1.0f), tExit, empty, corners, local, inv, value,
+                          static_cast<SRFloat1*>(nullptr));
+    EXPECT_EQ(hit.bits(), 0);
+    EXPECT_EQ(tExit.v, 2.0f);
+}
+
+TEST(SRRectGridTest, PacketsGiveTheSingleRayResults)
+{
+    RampGrid r;
+    SRRectGrid& g = r.grid;
+    const float table[8] = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.5f};
+    g.colorTable = table;
+    g.colorCount = 2;
+    g.colorData = g.isoData;
+    g.colorScale = 1.0f / 255.0f;
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    const std::uint16_t cell[3] = {1, 1, 0};
+    for (int layout : {2, 1}) {
+        if (layout == 1) {
+            // Cell values: cell (1, 1, 0) solid at 100.
+            std::vector<std::uint32_t> v(16, 10u);
+            v[(0 * 2 + 1) * 4 + 1] = 100u;
+            static std::vector<std::uint32_t> words;
+            words = pack(v, 8);
+            ASSERT_TRUE(g.setIsoData(words.data(), 8, 1));
+            g.colorData = g.isoData;
+        }
+        for (int trial = 0; trial < 20; ++trial) {
+            std::vector<float> o[3];
+            std::vector<float> d[3];
+            std::vector<float> t0;
+            std::vector<float> t1;
+            for (int i = 0; i < 8; ++i) {
+                // Start on the cell's lower x face, leave through the upper
+                // one; some lanes have their entry behind their exit.
+                const float y = 1.0f + u(rng);
+                const float z = u(rng);
+                const float dy = (u(rng) - 0.5f) * 0.2f;
+                const float dz = i == 3 ? -0.0f : (u(rng) - 0.5f) * 0.2f;
+                o[0].push_back(0.0f);
+                o[1].push_back(y - dy);
+                o[2].push_back(z - dz);
+                d[0].push_back(1.0f);
+                d[1].push_back(dy);
+                d[2].push_back(dz);
+                t0.push_back(i == 5 ? 2.5f : 1.0f);
+                t1.push_back(2.0f);
+            }
+            expectPacketMatchesSingleRays<SRFloat4>(g, layout, cell, o, d, t0, t1);
+            expectPacketMatchesSingleRays<SRFloat8>(g, layout, cell, o, d, t0, t1);
+        }
+    }
+}
+
+TEST(SRRectGridTest, SolidSidesOfCellValues)
+{
+    const std::vector<std::uint32_t> words = pack({0, 40, 50, 90}, 8);
+    SRRectGrid g(4, 1, 1);
+    ASSERT_TRUE(g.setIsoData(words.data(), 8, 1));
+    g.isovalue = 50.0f;
+    struct Case
+    {
+        bool above, below;
+        std::vector<bool> solid;
+    };
+    for (const Case& c : {Case{true, false, {false, false, true, true}}, Case{false, true, {true, true, true, false}},
+                          Case{true, true, {true, true, true, true}}, Case{false, false, {false, false, true, false}}}) {
+        g.solidAbove = c.above;
+        g.solidBelow = c.below;
+        for (std::uint16_t x = 0; x < 4; ++x) {
+            const std::uint16_t cell[3] = {x, 0, 0};
+            const SRFloat1 origin[3] = {-1.0f, 0.5f, 0.5f};
+            const SRFloat1 dir[3] = {1.0f, 0.0f, 0.0f};
+            SRFloat1 hit, tExit = float(x) + 2.0f, value = 0.0f;
+            SRFloat1 corners[8] = {}, local[3] = {}, inv[3] = {};
+            g.intersectCellValue(hit, origin, dir, SRFloat1(float(x) + 1.0f), tExit, cell, corners, local, inv, value,
+                                 static_cast<SRFloat1*>(nullptr));
+            EXPECT_EQ(hit.bits() != 0, c.solid[x]) << c.above << c.below << " cell " << x;
+            if (c.solid[x]) {
+                EXPECT_EQ(tExit.v, float(x) + 1.0f);
+                EXPECT_EQ(local[0].v, 0.0f);
+            }
+        }
+    }
+}
+
+TEST(SRRectGridTest, FlatCellsTakeTheFaceNormal)
+{
+    SRRectGrid g(1, 1, 1);
+    SRFloat4 corners[8];
+    for (auto& c : corners)
+        c = SRFloat4(7.0f);
+    const SRFloat4 local[3] = {SRFloat4(0.0f, 1.0f, 0.5f, 0.4f), SRFloat4(0.5f, 0.5f, 0.0f, 0.5f),
+                               SRFloat4(0.5f, 0.5f, 0.5f, 0.99f)};
+    const SRFloat4 scale[3] = {SRFloat4(1.0f), SRFloat4(1.0f), SRFloat4(1.0f)};
+    SRFloat4 n[3];
+    g.cellNormal(corners, local, scale, n);
+    const float expected[4][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 0, 1}};
+    for (int lane = 0; lane < 4; ++lane)
+        for (int a = 0; a < 3; ++a)
+            EXPECT_EQ(n[a][lane], expected[lane][a]) << lane << " " << a;
+    SRFloat1 c1[8];
+    for (auto& c : c1)
+        c = 3.0f;
+    const SRFloat1 l1[3] = {0.5f, 0.5f, 0.0f};
+    const SRFloat1 s1[3] = {1.0f, 1.0f, 1.0f};
+    SRFloat1 n1[3];
+    g.cellNormal(c1, l1, s1, n1);
+    EXPECT_EQ(n1[2].v, -1.0f);
+    EXPECT_EQ(n1[0].v, 0.0f);
+}
+
+TEST(SRRectGridTest, ContourLinesAndLineTable)
+{
+    RampGrid r;
+    SRRectGrid& g = r.grid;
+    g.uniformColor[0] = g.uniformColor[1] = g.uniformColor[2] = 1.0f;
+    g.lineColor[0] = 0.0f;
+    g.lineData = g.isoData;
+    g.lineOffset = 0.0f;
+    g.lineSpacing = 10.0f;
+    g.invLineSpacing = 0.1f;
+    const std::uint16_t cell[3] = {0, 0, 0};
+    const SRFloat4 local[3] = {SRFloat4(0.0f), SRFloat4(0.0f), SRFloat4(0.0f)};
+    SRFloat4 colour[4];
+    // On a level, within the full width, fading, and off the line.
+    g.sampleColor(cell, local, SRFloat4(30.0f, 30.3f, 30.75f, 35.0f), colour);
+    EXPECT_EQ(colour[0][0], 0.0f);
+    EXPECT_EQ(colour[0][1], 0.0f);
+    EXPECT_NEAR(colour[0][2], 0.5f, 1e-4f);
+    EXPECT_EQ(colour[0][3], 1.0f);
+    // At the isovalue the iso data draws no line.
+    g.sampleColor(cell, local, SRFloat4(75.0f), colour);
+    EXPECT_EQ(colour[0][0], 1.0f);
+
+    // Levels: the data reaches 200.
+    const float positions[] = {-1.0f, 20.0f, 50.0f, 300.0f};
+    EXPECT_EQ(g.setLineTable(positions, 4), 3);
+    ASSERT_EQ(g.lineLevelCount, 4u);
+    const float levels[4] = {-20.0f, 20.0f, 50.0f, 350.0f};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(g.lineLevels[2 * i], levels[i]);
+    EXPECT_FLOAT_EQ(g.lineLevels[3], 1.0f / 30.0f);
+    g.sampleColor(cell, local, SRFloat4(20.0f, 35.0f, 51.0f, 49.0f), colour);
+    EXPECT_EQ(colour[0][0], 0.0f);
+    EXPECT_EQ(colour[0][1], 1.0f);
+    EXPECT_EQ(colour[0][2], 0.0f);  // 1/300 of an interval from 50
+    EXPECT_NEAR(colour[0][3], 0.0f, 1e-6f);
+    EXPECT_EQ(g.setLineTable(nullptr, 0), 0);
+    EXPECT_EQ(g.lineLevels, nullptr);
+}
+
+TEST(SRRectGridTest, MaskTestsAndMixedNodes)
+{
+    SRRectGrid g(4, 1, 1);
+    const std::vector<std::uint32_t> iso = pack({1, 1, 1, 1}, 8);
+    ASSERT_TRUE(g.setIsoData(iso.data(), 8, 1));
+    const std::vector<std::uint32_t> mask = pack({1, 1, 0, 1}, 1);
+    EXPECT_FALSE(g.setMask(mask.data(), 3));
+    EXPECT_EQ(g.maskData, nullptr);
+    ASSERT_TRUE(g.setMask(mask.data(), 1));
+    const std::uint16_t in[3] = {1, 0, 0};
+    const std::uint16_t out[3] = {2, 0, 0};
+    EXPECT_TRUE(g.surfaceMaskPasses(in));
+    EXPECT_FALSE(g.surfaceMaskPasses(out));
+    EXPECT_FALSE(g.volumeMaskPasses(out));
+    // Tree: root 0 = [0, 4), node 1 = [0, 2), node 2 = [2, 4); the mask
+    // varies in the root and in node 2 only.
+    EXPECT_EQ(g.maskMixedNodes[0] & 0x7u, 0x5u);
+    EXPECT_TRUE(g.volumeMaskPassesInNode(out, 2));
+    EXPECT_TRUE(g.volumeMaskPassesInNode(in, 1));
+    g.maskFlags = 1 | 2 | 4;  // inverted
+    EXPECT_TRUE(g.surfaceMaskPasses(out));
+    EXPECT_FALSE(g.volumeMaskPassesInNode(in, 1));
+    g.maskFlags = 2;  // volume only
+    EXPECT_TRUE(g.surfaceMaskPasses(out));
+    EXPECT_FALSE(g.volumeMaskPasses(out));
+}
+
+}  // namespace
+}  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+// The first solid cell along a ray by testing every cell of the grid: the
+// reference for the tree walk of cell data.
+struct ReferenceHit
+{
+    bool hit = false;
+    float t = 0.0f;
+    int face = 3;
+};
+
+ReferenceHit referenceSurfaceHit(const SRRectGrid& g, const Grid& data, const std::vector<std::uint32_t>* mask,
+                                 const float o[3], const float d[3], float tmin, float tmax)
+{
+    ReferenceHit best;
+    const float* coords[3] = {g.xCoords, g.yCoords, g.zCoords};
+    float inv[3];
+    for (int a = 0; a < 3; ++a)
+        inv[a] = 1.0f / (d[a] + 0.0f);
+    for (int z = 0; z < data.nz; ++z)
+        for (int y = 0; y < data.ny; ++y)
+            for (int x = 0; x < data.nx; ++x) {
+                const std::size_t cell = (std::size_t(z) * data.ny + y) * data.nx + x;
+                if (!g.isSolid(float(data.values[cell])))
+                    continue;
+                if (mask && (*mask)[cell] == 0)
+                    continue;
+                const int c[3] = {x, y, z};
+                float t0 = tmin;
+                float t1 = tmax;
+                int face = 3;
+                for (int a = 0; a < 3; ++a) {
+                    const float lo = std::max(coords[a][2 * c[a]], g.clippedBounds[a]);
+                    const float hi = std::min(coords[a][2 * (c[a] + 1)], g.clippedBounds[a + 3]);
+                    const bool pos = d[a] >= 0.0f;
+                    const float tn = ((pos ? lo : hi) - o[a]) * inv[a];
+                    const float tf = ((pos ? hi : lo) - o[a]) * inv[a];
+                    if (tn > t0) {
+                        t0 = tn;
+                        face = a;
+                    }
+                    if (tf < t1)
+                        t1 = tf;
+                    if (std::isnan(tn) || std::isnan(tf))
+                        t1 = -1.0f;  // on a cell plane: left to the edge-case test
+                }
+                if (t1 > t0 && (!best.hit || t0 < best.t))
+                    best = {true, t0, face};
+            }
+    return best;
+}
+
+TEST(SRRectGridTest, TreeWalkFindsTheFirstSolidCellOfEveryCellTest)
+{
+    struct Case
+    {
+        int nx, ny, nz, bits;
+        bool mask, clip, below;
+    };
+    const Case cases[] = {{1, 1, 1, 8, false, false, false},  {2, 2, 2, 2, false, false, false},
+                          {7, 5, 9, 4, true, false, false},   {7, 5, 9, 16, false, true, true},
+                          {16, 16, 16, 8, true, true, false}, {16, 16, 16, 2, false, false, true}};
+    const float forward[3] = {0.0f, 0.0f, -1.0f};
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    int seed = 100;
+    for (const Case& c : cases) {
+        // Sparse solid: about a fifth of the cells above the isovalue.
+        Grid data = randomGrid(c.nx, c.ny, c.nz, c.bits, 1, unsigned(seed++));
+        const std::uint32_t mask = c.bits == 16 ? 0xffffu : (1u << c.bits) - 1u;
+        for (auto& v : data.values)
+            v = u(rng) < 0.2f ? mask : 0u;
+        data.values[data.values.size() / 2] = c.below ? 0u : mask;
+        const std::vector<std::uint32_t> words = pack(data.values, c.bits);
+        SRRectGrid g(c.nx, c.ny, c.nz);
+        g.setSpacing(1.0, 1.5, 0.75);
+        ASSERT_TRUE(g.setIsoData(words.data(), c.bits, 1));
+        g.isovalue = float(mask) * 0.5f;
+        if (c.below) {
+            g.solidAbove = 0;
+            g.solidBelow = 1;
+        }
+        std::vector<std::uint32_t> maskValues;
+        std::vector<std::uint32_t> maskWords;
+        if (c.mask) {
+            for (std::size_t i = 0; i < data.values.size(); ++i)
+                maskValues.push_back(u(rng) < 0.7f ? 1u : 0u);
+            maskWords = pack(maskValues, 1);
+            ASSERT_TRUE(g.setMask(maskWords.data(), 1));
+        }
+        if (c.clip) {
+            const float box[6] = {0.3f, 0.8f, 0.1f, float(c.nx) - 1.3f, float(c.ny) * 1.5f - 0.7f, 50.0f};
+            g.setClipBox(box);
+        }
+        const float centre[3] = {0.5f * c.nx, 0.75f * c.ny, 0.375f * c.nz};
+        int hits = 0;
+        for (int ray = 0; ray < 3000; ++ray) {
+            float o[3];
+            float d[3];
+            const float dist = 30.0f;
+            for (int a = 0; a < 3; ++a)
+                d[a] = u(rng) - 0.5f;
+            if (ray % 5 == 0) {
+                // Axis-parallel, with a -0.0 among the zero components.
+                const int axis = ray % 3;
+                for (int a = 0; a < 3; ++a)
+                    d[a] = a == axis ? (ray % 2 ? 1.0f : -1.0f) : (ray % 4 ? -0.0f : 0.0f);
+            }
+            for (int a = 0; a < 3; ++a)
+                o[a] = centre[a] - dist * d[a] + (u(rng) - 0.5f) * float(std::max({c.nx, c.ny, c.nz})) * 1.2f;
+            if (ray % 7 == 0)  // starting inside the grid
+                for (int a = 0; a < 3; ++a)
+                    o[a] = centre[a] + (u(rng) - 0.5f) * 2.0f;
+            const float tmin = 0.0f;
+            const float tmax = 1e3f;
+            const ReferenceHit ref =
+                referenceSurfaceHit(g, data, c.mask ? &maskValues : nullptr, o, d, tmin, tmax);
+            SRFloat1 tm = tmax;
+            SRFloat1 colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            SRFloat1 normal[3] = {9.0f, 9.0f, 9.0f};
+            const SRFloat1 og[3] = {o[0], o[1], o[2]};
+            const SRFloat1 dg[3] = {d[0], d[1], d[2]};
+            const SRFloat1 hit = g.traceRays(forward, og, dg, SRFloat1(tmin), tm, colour, normal);
+            ASSERT_EQ(hit.bits() != 0, ref.hit) << "ray " << ray << " of " << c.nx << "x" << c.ny << "x" << c.nz;
+            if (!ref.hit) {
+                EXPECT_EQ(tm.v, tmax);
+                EXPECT_EQ(normal[0].v, 9.0f);
+                continue;
+            }
+            ++hits;
+            ASSERT_NEAR(tm.v, ref.t, 1e-5f * std::max(1.0f, std::abs(ref.t))) << "ray " << ray;
+            for (int a = 0; a < 3; ++a) {
+                const float expected =
+                    ref.face == 3 ? forward[a] : (a == ref.face ? (d[a] >= 0.0f ? -1.0f : 1.0f) : 0.0f);
+                // Normals face against the ray; -w does for a view along w.
+                const float flip = (ref.face == 3 && (-forward[0] * d[0] - forward[1] * d[1] - forward[2] * d[2]) >= 0)
+                                       ? 1.0f
+                                       : -1.0f;
+                const float want = ref.face == 3 ? flip * expected : expected;
+                ASSERT_EQ(normal[a].v, want) << "ray " << ray << " face " << ref.face << " axis " << a;
+            }
+        }
+        EXPECT_GT(hits, 10) << c.nx << "x" << c.ny << "x" << c.nz;
+    }
+}
+
+template <typename F>
+void comparePacket(const SRRectGrid& g, const float forward[3], const std::vector<float> o[3],
+                   const std::vector<float> d[3], bool surface, const std::string& what)
+{
+    constexpr int n = SRLanes<F>::count;
+    F og[3];
+    F dg[3];
+    for (int a = 0; a < 3; ++a) {
+        og[a] = SRLanes<F>::load(o[a].data());
+        dg[a] = SRLanes<F>::load(d[a].data());
+    }
+    F tm(1e3f);
+    F colour[4] = {F(0.0f), F(0.0f), F(0.0f), F(0.0f)};
+    F normal[3] = {F(0.0f), F(0.0f), F(0.0f)};
+    const F hit = g.traceRays(forward, og, dg, F(0.0f), tm, colour, surface ? normal : nullptr);
+    for (int i = 0; i < n; ++i) {
+        SRFloat1 tm1 = 1e3f;
+        SRFloat1 c1[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        SRFloat1 n1[3] = {0.0f, 0.0f, 0.0f};
+        const SRFloat1 og1[3] = {o[0][i], o[1][i], o[2][i]};
+        const SRFloat1 dg1[3] = {d[0][i], d[1][i], d[2][i]};
+        const SRFloat1 h1 = g.traceRays(forward, og1, dg1, SRFloat1(0.0f), tm1, c1, surface ? n1 : nullptr);
+        ASSERT_EQ(h1.bits(), hit.intLane(i)) << what << " lane " << i;
+        EXPECT_NEAR(tm1.v, tm[i], 1e-6f * std::abs(tm1.v)) << what << " lane " << i;
+        for (int ch = 0; ch < 4; ++ch)
+            EXPECT_NEAR(c1[ch].v, colour[ch][i], 1.0f / 255.0f) << what << " lane " << i << " channel " << ch;
+        if (surface && h1.bits())
+            for (int a = 0; a < 3; ++a)
+                EXPECT_NEAR(n1[a].v, normal[a][i], 2e-3f) << what << " lane " << i;
+    }
+}
+
+TEST(SRRectGridTest, PacketTracesEqualSingleRayTraces)
+{
+    std::mt19937 rng(33);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    const float forward[3] = {0.0f, 0.0f, -1.0f};
+    std::vector<float> table;
+    for (int i = 0; i < 16; ++i)
+        for (float c : {float(i) / 15.0f, 0.5f, 1.0f - float(i) / 15.0f, i < 4 ? 0.0f : 0.3f})
+            table.push_back(c);
+    for (int layout : {1, 2, 3}) {
+        // A ball of radius 5 in 12^3: values fall off from the centre.
+        const int n = 12;
+        Grid data{n, n, n, 8, layout, {}};
+        data.values.resize(data.valueCount());
+        for (std::size_t i = 0; i < data.values.size(); ++i) {
+            float p[3];
+            if (layout == 2) {
+                p[0] = float(i % (n + 1));
+                p[1] = float(i / (n + 1) % (n + 1));
+                p[2] = float(i / ((n + 1) * (n + 1)));
+            } else {
+                const std::size_t cell = layout == 3 ? i / 8 : i;
+                const int corner = layout == 3 ? int(i % 8) : 0;
+                p[0] = float(cell % n) + (layout == 3 ? float(corner & 1) : 0.5f);
+                p[1] = float(cell / n % n) + (layout == 3 ? float((corner >> 1) & 1) : 0.5f);
+                p[2] = float(cell / (n * n)) + (layout == 3 ? float(corner >> 2) : 0.5f);
+            }
+            const float r = std::sqrt((p[0] - 6) * (p[0] - 6) + (p[1] - 6) * (p[1] - 6) + (p[2] - 6) * (p[2] - 6));
+            data.values[i] = std::uint32_t(std::clamp(128.0f + 20.0f * (5.0f - r) + 10.0f * u(rng), 0.0f, 255.0f));
+        }
+        const std::vector<std::uint32_t> words = pack(data.values, 8);
+        SRRectGrid g(n, n, n);
+        ASSERT_TRUE(g.setIsoData(words.data(), 8, layout));
+        g.isovalue = 128.0f;
+        g.colorData = g.isoData;
+        g.colorLayout = layout;
+        g.colorMask = 255;
+        g.colorScale = 1.0f / 255.0f;
+        g.colorTable = table.data();
+        g.colorCount = 16;
+        g.threadCount = 4;
+        g.updatePreintegrationTable();
+        g.updateRangeTables();
+        for (int packet = 0; packet < 40; ++packet) {
+            // A 2x2 block of pixels (and a second block below it) seen from
+            // one eye; some blocks reach past the grid's edge.
+            const float eye[3] = {6.0f + 3.0f * (u(rng) - 0.5f), 6.0f + 3.0f * (u(rng) - 0.5f), 30.0f};
+            const float px = (u(rng) - 0.5f) * 0.9f;
+            const float py = (u(rng) - 0.5f) * 0.9f;
+            std::vector<float> o[3];
+            std::vector<float> d[3];
+            for (int lane = 0; lane < 8; ++lane) {
+                const float dx = px + 0.01f * float(lane & 1);
+                const float dy = py + 0.01f * float((lane >> 1) & 1) + 0.02f * float(lane >> 2);
+                for (int a = 0; a < 3; ++a)
+                    o[a].push_back(eye[a]);
+                d[0].push_back(dx);
+                d[1].push_back(dy);
+                d[2].push_back(-1.0f);
+            }
+            const std::string what = "layout " + std::to_string(layout) + " packet " + std::to_string(packet);
+            comparePacket<SRFloat4>(g, forward, o, d, true, what + " surface");
+            comparePacket<SRFloat8>(g, forward, o, d, true, what + " surface");
+            comparePacket<SRFloat4>(g, forward, o, d, false, what + " volume");
+            comparePacket<SRFloat8>(g, forward, o, d, false, what + " volume");
+        }
+    }
+}
+
+TEST(SRRectGridTest, ConstantSlabCompositesToItsAnalyticOpacity)
+{
+    // 10 x 4 x 4 cells; a ray along y crosses l = 4, that is l / d = 3.5
+    // opacity distances d (0.1 of the diagonal), so a slab of constant
+    // alpha a gives 1 - (1 - a)^(l / d).
+    for (int layout : {1, 2}) {
+        const int nx = 10, ny = 4, nz = 4;
+        Grid data{nx, ny, nz, 8, layout, {}};
+        data.values.assign(data.valueCount(), 200u);
+        // Layout 2 rises along y, so that no node has a uniform colour and
+        // every cell is pre-integrated on its own, the front value carried.
+        if (layout == 2)
+            for (std::size_t i = 0; i < data.values.size(); ++i)
+                data.values[i] = 100u + 25u * std::uint32_t(i / (nx + 1) % (ny + 1));
+        const std::vector<std::uint32_t> words = pack(data.values, 8);
+        SRRectGrid g(nx, ny, nz);
+        ASSERT_TRUE(g.setIsoData(words.data(), 8, layout));
+        std::vector<float> table;
+        auto setAlpha = [&](float alpha) {
+            table.clear();
+            for (int i = 0; i < 8; ++i)
+                for (float c : {float(i) / 7.0f, 0.0f, 0.0f, alpha})
+                    table.push_back(c);
+            if (layout == 2) {
+                g.colorTable = table.data();
+                g.colorCount = 8;
+                g.threadCount = 4;
+                g.updatePreintegrationTable();
+                g.updateRangeTables();
+            } else {
+                // No table: the root is taken whole with the uniform colour.
+                g.uniformColor[3] = alpha;
+            }
+        };
+        setAlpha(0.3f);
+        const float length = 4.0f;
+        const float expected = 1.0f - std::pow(0.7f, length / g.opacityDistance);
+        const SRFloat1 o[3] = {3.3f, -5.0f, 1.7f};
+        const SRFloat1 d[3] = {-0.0f, 1.0f, 0.0f};
+        SRFloat1 tm = 1e3f;
+        SRFloat1 c[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        const float forward[3] = {0, 0, -1};
+        const SRFloat1 hit = g.traceRays(forward, o, d, SRFloat1(0.0f), tm, c, static_cast<SRFloat1*>(nullptr));
+        EXPECT_NEAR(c[3].v, expected, 0.01f) << "layout " << layout;
+        EXPECT_EQ(hit.bits(), 0);
+        EXPECT_EQ(tm.v, 1e3f);
+        if (layout == 2)
+            EXPECT_GT(c[0].v, 0.0f);  // the colours of the values passed
+        // A denser slab becomes opaque and stops the ray inside.
+        setAlpha(0.9f);
+        tm = 1e3f;
+        for (auto& ch : c)
+            ch = 0.0f;
+        const SRFloat1 opaque = g.traceRays(forward, o, d, SRFloat1(0.0f), tm, c, static_cast<SRFloat1*>(nullptr));
+        EXPECT_NE(opaque.bits(), 0) << "layout " << layout;
+        EXPECT_GT(c[3].v, 0.99f);
+        EXPECT_LE(tm.v, 9.0f);
+        EXPECT_GT(tm.v, 5.0f);
+        // Zero opacity everywhere adds nothing.
+        setAlpha(0.0f);
+        tm = 1e3f;
+        for (auto& ch : c)
+            ch = 0.0f;
+        EXPECT_EQ(g.traceRays(forward, o, d, SRFloat1(0.0f), tm, c, static_cast<SRFloat1*>(nullptr)).bits(), 0);
+        EXPECT_EQ(c[3].v, 0.0f);
+    }
+}
+
+TEST(SRRectGridTest, TraceWithoutDataOrOutsideTheBoxWritesNothing)
+{
+    SRRectGrid g(4, 4, 4);
+    const float forward[3] = {0, 0, -1};
+    const SRFloat4 o[3] = {SRFloat4(2.0f), SRFloat4(2.0f), SRFloat4(10.0f)};
+    const SRFloat4 d[3] = {SRFloat4(0.0f), SRFloat4(0.0f), SRFloat4(-1.0f)};
+    SRFloat4 tm(100.0f);
+    SRFloat4 c[4] = {SRFloat4(0.5f), SRFloat4(0.5f), SRFloat4(0.5f), SRFloat4(0.5f)};
+    SRFloat4 n[3] = {SRFloat4(7.0f), SRFloat4(7.0f), SRFloat4(7.0f)};
+    EXPECT_EQ(signMask(g.traceRays(forward, o, d, SRFloat4(0.0f), tm, c, n)), 0);
+    EXPECT_EQ(tm[0], 100.0f);
+    EXPECT_EQ(n[0][0], 7.0f);
+    // A solid grid seen from outside, all lanes but one pointing away.
+    const std::vector<std::uint32_t> words = pack(std::vector<std::uint32_t>(64, 255u), 8);
+    ASSERT_TRUE(g.setIsoData(words.data(), 8, 1));
+    const SRFloat4 away[3] = {SRFloat4(0.0f), SRFloat4(0.0f), SRFloat4(-1.0f, 1.0f, 1.0f, 1.0f)};
+    const SRFloat4 hit = g.traceRays(forward, o, away, SRFloat4(0.0f), tm, c, n);
+    EXPECT_EQ(signMask(hit), 0b0001);
+    // The kernel base routes kind 5 to the grid.
+    SRFloat4 viaBase(100.0f);
+    const SRKrnl& base = g;
+    EXPECT_EQ(signMask(base.castRay(forward, o, away, SRFloat4(0.0f), viaBase, c, n)), 0b0001);
+    EXPECT_EQ(viaBase[0], 6.0f);
+    EXPECT_EQ(tm[0], 6.0f);
+    EXPECT_EQ(tm[1], 100.0f);
+    EXPECT_EQ(n[2][0], 1.0f);  // the top face, facing the ray
+    EXPECT_EQ(n[2][1], 7.0f);
+    // Starting inside a solid cell: the hit is at tmin with normal -w.
+    const SRFloat4 inside[3] = {SRFloat4(2.5f), SRFloat4(2.5f), SRFloat4(2.5f)};
+    tm = SRFloat4(100.0f);
+    EXPECT_EQ(signMask(g.traceRays(forward, inside, away, SRFloat4(0.25f), tm, c, n)), 0xf);
+    EXPECT_EQ(tm[3], 0.25f);
+    EXPECT_EQ(n[2][0], 1.0f);  // -w = (0, 0, 1), facing the ray going down
+    EXPECT_EQ(n[2][1], -1.0f);  // the same normal flipped for the rays going up
+}
+
+}  // namespace
+}  // namespace tessaro
