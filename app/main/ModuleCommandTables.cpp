@@ -21,7 +21,11 @@
 #include "generators/objectediting/commands/RotateTadCmd.h"
 #include "generators/objectediting/commands/ScaleTadCmd.h"
 #include "generators/objectediting/commands/ShiftTadCmd.h"
+#include "generators/objectediting/commands/AnalyzeObjectsCmd.h"
 #include "generators/objectediting/commands/TadAddCmd.h"
+#include "generators/objectediting/commands/TadPileCmd.h"
+#include "generators/objectediting/commands/TadSedimentationGrowthCmd.h"
+#include "generators/objectediting/commands/TadSinterCmd.h"
 #include "generators/objectediting/commands/TadEditCmd.h"
 #include "generators/objectediting/commands/TadOrientationCmd.h"
 #include "generators/processing/commands/PackResultsCmd.h"
@@ -96,6 +100,17 @@ const CmdTableEntry generationCommands[] = {
     {"Psammel:DistributeTAD", [] { return static_cast<Cmd*>(new TadDistributeCmd(QStringLiteral("Psammel"))); }, false},
     {"Nemavo:DistributeTAD", [] { return static_cast<Cmd*>(new TadDistributeCmd(QStringLiteral("Nemavo"))); }, false},
     {"Fritane:DistributeTAD", [] { return static_cast<Cmd*>(new TadDistributeCmd(QStringLiteral("Fritane"))); }, false},
+    // The grain and foam modules share module 1 of the pile command.
+    {"Psammel:PileTAD", [] { return static_cast<Cmd*>(new TadPileCmd(1)); }, false},
+    {"Fritane:PileTAD", [] { return static_cast<Cmd*>(new TadPileCmd(1)); }, false},
+    {"Nemavo:PileTAD", [] { return static_cast<Cmd*>(new TadPileCmd(5)); }, false},
+    {"Psammel:SinterTAD", [] { return static_cast<Cmd*>(new TadSinterCmd(QStringLiteral("Psammel"))); }, false},
+    {"Psammel:InflateTAD", [] { return static_cast<Cmd*>(new TadSinterCmd(QStringLiteral("Psammel"))); }, false},
+    {"Fritane:InflateTAD", [] { return static_cast<Cmd*>(new TadSinterCmd(QStringLiteral("Fritane"))); }, false},
+    {"Psammel:SedimentationGrowth",
+     [] { return static_cast<Cmd*>(new TadSedimentationGrowthCmd(QStringLiteral("Psammel"))); }, false},
+    {"Fritane:SedimentationGrowth",
+     [] { return static_cast<Cmd*>(new TadSedimentationGrowthCmd(QStringLiteral("Fritane"))); }, false},
 };
 
 // The analytic-object edits work on a copy of the objects in memory.
@@ -254,6 +269,7 @@ const CmdTableEntry analysisCommands[] = {
      false},
     {"Substrel:SkeletonizeCmd", make<SkeletonizeCmd>, false},
     {"Substrel:TadOrientation", make<TadOrientationCmd>, false},
+    {"Substrel:AnalyzeObjects", make<AnalyzeObjectsCmd>, false},
 };
 
 // The video commands: the dialog's rotation, slice and image videos, and

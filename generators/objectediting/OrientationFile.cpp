@@ -20,8 +20,6 @@
 
 namespace tessaro {
 
-namespace {
-
 bool writeTofFile(const QString& fileName, const Domain& domain, const std::vector<float>& angles, QString& error)
 {
     TufFile file(fileName);
@@ -56,8 +54,6 @@ bool writeTofFile(const QString& fileName, const Domain& domain, const std::vect
     }
     return true;
 }
-
-}  // namespace
 
 bool writeOrientationFile(const OrientationFileSettings& settings, const Domain& domain,
                           const std::vector<const BaseTAD*>& objects, const std::vector<int>& materialIds,

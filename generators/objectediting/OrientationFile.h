@@ -39,6 +39,11 @@ struct OrientationFileSettings
 // the progress data (checked once per z slice), or when the objects cannot be
 // voxelized; false also when the file cannot be written. Costs one 32-bit
 // label grid and 12 bytes per voxel.
+// Writes angles (phi, theta, psi per voxel, z outermost, then y, then x) as
+// the orientation file of the domain. False, with the reason, when the file
+// cannot be made or written.
+bool writeTofFile(const QString& fileName, const Domain& domain, const std::vector<float>& angles, QString& error);
+
 bool writeOrientationFile(const OrientationFileSettings& settings, const Domain& domain,
                           const std::vector<const BaseTAD*>& objects, const std::vector<int>& materialIds,
                           const VG* structure, std::array<bool, 16>& flags, QString& error);

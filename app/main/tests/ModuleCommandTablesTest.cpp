@@ -70,10 +70,33 @@ TEST(ModuleCommandTablesTest, ObjectEditNamesCreateTheirCommands)
         EXPECT_EQ(cmd->getName(), QString::fromLatin1(c.name));
         EXPECT_EQ(cmd->modifiesStructure(), c.structureEffect) << c.name;
     }
+    // The foam module's pile is module 1 and names itself as the grain module's;
+    // the inflation is the sinter command under the module's word.
+    const struct
+    {
+        const char* name;
+        const char* ownName;
+    } piles[] = {{"Psammel:PileTAD", "Psammel:PileTAD"},
+                 {"Fritane:PileTAD", "Psammel:PileTAD"},
+                 {"Nemavo:PileTAD", "Nemavo:PileTAD"},
+                 {"Psammel:SinterTAD", "Psammel:SinterTAD"},
+                 {"Psammel:InflateTAD", "Psammel:SinterTAD"},
+                 {"Fritane:InflateTAD", "Fritane:SinterTAD"},
+                 {"Psammel:SedimentationGrowth", "Psammel:SedimentationGrowth"},
+                 {"Fritane:SedimentationGrowth", "Fritane:SedimentationGrowth"}};
+    for (const auto& p : piles) {
+        const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(p.name));
+        ASSERT_NE(cmd, nullptr) << p.name;
+        EXPECT_EQ(cmd->name(), QString::fromLatin1(p.ownName));
+    }
     addAnalysisCommands();
     const std::unique_ptr<Cmd> orientation = createCmd(QStringLiteral("Substrel:TadOrientation"));
     ASSERT_NE(orientation, nullptr);
     EXPECT_EQ(orientation->modifiesStructure(), 0);
+    const std::unique_ptr<Cmd> analysis = createCmd(QStringLiteral("Substrel:AnalyzeObjects"));
+    ASSERT_NE(analysis, nullptr);
+    EXPECT_EQ(analysis->name(), QStringLiteral("Substrel:AnalyzeObjects"));
+    EXPECT_EQ(analysis->modifiesStructure(), 0);
 }
 
 TEST(ModuleCommandTablesTest, ResultNamesCreateCommandsThatLeaveTheStructure)

@@ -1,22 +1,194 @@
 #include "generators/objectediting/commands/AnalyzeObjectsCmd.h"
 
-#include "app/commands/tests/HistogramTwinChecks.h"
+#include "app/core/TS.h"
+#include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
+#include "core/testsupport/TestDir.h"
+#include "structure/grid/VG.h"
+#include "structure/grid/VG32.h"
+#include "structure/objects/BoxTAD.h"
+#include "structure/objects/Domain.h"
+#include "structure/tadfile/TadFile.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
 
 namespace tessaro {
 namespace {
 
-TEST(AnalyzeObjectsCmdTest, ReadsTheHistogramBlockOfItsTwin)
+// Axis-aligned boxes of whole voxels (h = 1 um) in a non-periodic 20^3
+// domain: A and B share a 4 x 4 face, C overlaps B by 2 x 4 x 4 voxels, D
+// stands alone.
+struct Arrangement
 {
-    histogramtwin::expectReadsTheHistogramBlock<AnalyzeObjectsCmd>("Substrel:AnalyzeObjects");
+    QString file;
+};
+
+std::unique_ptr<BoxTAD> box(double x0, double y0, double z0, double lx, double ly, double lz)
+{
+    const double h = 1e-6;
+    return std::make_unique<BoxTAD>(Vec3<double>((x0 + lx / 2) * h, (y0 + ly / 2) * h, (z0 + lz / 2) * h),
+                                    Vec3<double>(1, 0, 0), Vec3<double>(0, 1, 0), lx * h, ly * h, lz * h, 0.0, 0);
 }
 
-TEST(AnalyzeObjectsCmdTest, UnbuiltStepsRefuseAndLeaveTheMapsAlone)
+Domain analysisDomain()
 {
-    histogramtwin::expectUnbuiltStepsRefuse<AnalyzeObjectsCmd>("Substrel:AnalyzeObjects");
+    Domain d;
+    d.setByVoxelNumber({0, 0, 0}, 20, 20, 20, 1e-6, {false, false, false});
+    return d;
 }
+
+QString writeArrangement()
+{
+    const QString name = QDir::current().absoluteFilePath(QStringLiteral("boxes.tad"));
+    TadFile file(name);
+    EXPECT_TRUE(file.open(0, Release2017));
+    file.setDomain(analysisDomain());
+    file.writeObject(*box(2, 2, 2, 4, 4, 4), 1, false);   // A: x 2..6
+    file.writeObject(*box(6, 2, 2, 4, 4, 4), 1, false);   // B: x 6..10, touches A
+    file.writeObject(*box(8, 2, 2, 4, 4, 4), 2, false);   // C: x 8..12, overlaps B over x 8..10
+    file.writeObject(*box(14, 14, 14, 3, 3, 3), 1, false); // D: alone
+    EXPECT_TRUE(file.close()) << file.getErrorMessage().toStdString();
+    return name;
+}
+
+SettingsMap parameters(const QString& tad, int overlapMode)
+{
+    SettingsMap map;
+    map.put(QStringLiteral("ObjectMode"), 0);
+    map.put(QStringLiteral("AnalyzeContacts"), true);
+    map.put(QStringLiteral("AnalyzeObjectVolume"), true);
+    map.put(QStringLiteral("ResultFileName"), QStringLiteral("Analysis.tsr"));
+    map.put(QStringLiteral("TadMode"), 0);
+    map.put(QStringLiteral("MaterialMode"), 0);
+    map.put(QStringLiteral("MaterialID"), 1);
+    map.put(QStringLiteral("OverlapMode"), overlapMode);
+    map.put(QStringLiteral("WriteVG32"), true);
+    map.put(QStringLiteral("TADFileName"), tad);
+    analysisDomain().write(map, Release2017, QStringLiteral("Domain"));
+    map.put(QStringLiteral("Histogram:HistogramXAxis"), QStringLiteral("Volume"));
+    map.put(QStringLiteral("Histogram:HistogramYAxis"), QStringLiteral("RelativeCount"));
+    map.put(QStringLiteral("Histogram:HistogramMode"), QStringLiteral("Automatic"));
+    map.put(QStringLiteral("Histogram:NumberOfBins"), 4);
+    return map;
+}
+
+class AnalyzeObjectsCmdTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { QDir::setCurrent(QString::fromStdString(testing::testDir().string())); }
+};
 
 }  // namespace
+
+TEST_F(AnalyzeObjectsCmdTest, CountsOverlapsContactsAndVolumesOfAKnownArrangement)
+{
+    const QString tad = writeArrangement();
+    AnalyzeObjectsCmd cmd;
+    SettingsMap map = parameters(tad, 0);
+    ASSERT_TRUE(cmd.readParameters(map));
+    ASSERT_TRUE(cmd.checkPreconditions()) << cmd.getErrorMessage().toStdString();
+    ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+    SettingsMap& r = cmd.getResultMap();
+    EXPECT_EQ(r.getInt(QStringLiteral("NumberOfTadObjects")), 4);
+    EXPECT_EQ(r.getInt(QStringLiteral("NumberOfAnalyzedTadObjects")), 4);
+    // Four objects and one overlap region.
+    EXPECT_EQ(r.getInt(QStringLiteral("NumberOfObjects")), 5);
+    EXPECT_EQ(r.getInt(QStringLiteral("NumberOfOverlaps")), 1);
+    // 2 x 4 x 4 overlap voxels of 8000.
+    EXPECT_NEAR(r.getDouble(QStringLiteral("OverlapSolidVolumePercentage")), 100.0 * 32 / 8000, 1e-9);
+    // Contacts: A-B (16 faces), B-overlap (16), overlap-C (16).
+    EXPECT_EQ(r.getInt(QStringLiteral("TotalNumberOfContacts")), 3);
+    EXPECT_EQ(r.getInt(QStringLiteral("TotalContactFaces")), 48);
+    EXPECT_EQ(r.getInt(QStringLiteral("MinimumContactFaces")), 16);
+    EXPECT_EQ(r.getInt(QStringLiteral("MaximumContactFaces")), 16);
+    const std::vector<double> volumes = r.getDoubleVector(QStringLiteral("ObjectVolume"));
+    ASSERT_EQ(volumes.size(), 5u);
+    double total = 0.0;
+    for (double v : volumes)
+        total += v;
+    // A 64, B 32 outside the overlap, overlap 32, C 32, D 27 voxels.
+    EXPECT_NEAR(total / 1e-18, 64 + 32 + 32 + 32 + 27, 1e-6);
+    EXPECT_NEAR(r.getDouble(QStringLiteral("MinimalObjectVolume")) / 1e-18, 27, 1e-9);
+    EXPECT_NEAR(r.getDouble(QStringLiteral("MaximalObjectVolume")) / 1e-18, 64, 1e-9);
+    const QString folder = QDir::currentPath();
+    for (const char* file : {"Analysis.oci", "Analysis.ooi", "Analysis_objectVolume.txt", "Analysis.t32",
+                             "Analysis.leS", "objectsAndOverlap.tst"})
+        EXPECT_TRUE(QFile::exists(QString::fromLatin1(file))) << file << " in " << folder.toStdString();
+
+    // The stored label grid reads back as a label-file analysis with the same count.
+    double h = 0.0;
+    VG32 labels(QStringLiteral("Analysis.t32"), h);
+    EXPECT_EQ(AnalyzeObjectsCmd::countLabels(labels), 5u);
+    EXPECT_DOUBLE_EQ(h, 1e-6);
+    double fraction = 0.0;
+    const auto structure = AnalyzeObjectsCmd::makeOverlapStructure(labels, 4, fraction);
+    EXPECT_EQ(structure->get(8, 3, 3), 2);
+    EXPECT_EQ(structure->get(3, 3, 3), 1);
+    EXPECT_EQ(structure->get(0, 0, 0), 0);
+}
+
+TEST_F(AnalyzeObjectsCmdTest, OldWinsLeavesNoOverlapLabels)
+{
+    const QString tad = writeArrangement();
+    AnalyzeObjectsCmd cmd;
+    SettingsMap map = parameters(tad, 1);
+    ASSERT_TRUE(cmd.readParameters(map));
+    ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+    SettingsMap& r = cmd.getResultMap();
+    EXPECT_EQ(r.getInt(QStringLiteral("NumberOfObjects")), 4);
+    EXPECT_DOUBLE_EQ(r.getDouble(QStringLiteral("OverlapSolidVolumePercentage")), 0.0);
+    EXPECT_FALSE(r.contains(QStringLiteral("NumberOfOverlaps")));
+    // A-B and B-C, 16 faces each.
+    EXPECT_EQ(r.getInt(QStringLiteral("TotalNumberOfContacts")), 2);
+}
+
+TEST_F(AnalyzeObjectsCmdTest, RefusalsBeforeAnyResult)
+{
+    struct Case
+    {
+        unsigned mode;
+        const char* file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {1, "grid.T32", "Unknown file ending T32."},
+        {1, "missing.t32", "Error while reading the *.t32 file."},
+        {0, "missing.tad", "Could not open .tad file missing.tad for reading."},
+    };
+    for (const Case& c : cases) {
+        SettingsMap map = parameters(QString::fromLatin1(c.file), 0);
+        map.put(QStringLiteral("ObjectMode"), int(c.mode));
+        map.put(QStringLiteral("FileName"), QString::fromLatin1(c.file));
+        AnalyzeObjectsCmd cmd;
+        ASSERT_TRUE(cmd.readParameters(map));
+        EXPECT_FALSE(cmd.run());
+        EXPECT_EQ(cmd.getErrorMessage().toStdString(), c.message);
+    }
+    SettingsMap bad = parameters(QString(), 0);
+    bad.put(QStringLiteral("Histogram:NumberOfBins"), 0);
+    AnalyzeObjectsCmd cmd;
+    cmd.readParameters(bad);
+    EXPECT_FALSE(cmd.checkPreconditions());
+}
+
+TEST_F(AnalyzeObjectsCmdTest, OldMapsReadColourKeys)
+{
+    SettingsMap map = parameters(QString(), 0);
+    map.put(QStringLiteral("ColorMode"), 1);
+    map.put(QStringLiteral("Color"), 3);
+    AnalyzeObjectsCmd cmd;
+    cmd.setRelease(Release2013);
+    map.remove(QStringLiteral("Domain"));
+    analysisDomain().write(map, Release2013, QStringLiteral("World"));
+    ASSERT_TRUE(cmd.readParameters(map));
+    SettingsMap out;
+    cmd.setRelease(Release2017);
+    cmd.writeParameters(out);
+    EXPECT_EQ(out.getInt(QStringLiteral("MaterialMode")), 1);
+    EXPECT_EQ(out.getInt(QStringLiteral("MaterialID")), 3);
+}
+
 }  // namespace tessaro

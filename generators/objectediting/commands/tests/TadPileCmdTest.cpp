@@ -1,0 +1,331 @@
+#include "generators/objectediting/commands/TadPileCmd.h"
+
+#include "app/core/TS.h"
+#include "core/resources/BuiltinDefaults.h"
+#include "core/results/Release.h"
+#include "core/settings/SettingsMap.h"
+#include "core/startup/NumberOfThreads.h"
+#include "modules/materialdb/tests/DataBaseFixture.h"
+#include "structure/grid/VG.h"
+#include "structure/objects/BaseTAD.h"
+#include "structure/objects/SphereTAD.h"
+#include "structure/tadfile/TadFile.h"
+#include "structure/voxelizer/Voxelizer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <cmath>
+#include <numbers>
+
+namespace tessaro {
+namespace {
+
+// A periodic cube of n voxels of 1 um, spheres of a constant diameter (in
+// voxels) falling along z.
+SettingsMap pileParameters(int n, double diameter, const QString& criterion, double target)
+{
+    SettingsMap map;
+    Domain domain;
+    domain.setByVoxelNumber({0, 0, 0}, n, n, n, 1e-6, {true, true, true});
+    domain.write(map, Release2017, QStringLiteral("Domain"));
+    map.put(QStringLiteral("OverlapMode"), QStringLiteral("ProhibitOverlap"));
+    map.put(QStringLiteral("StoppingCriterion"), criterion);
+    map.put(QStringLiteral("NumberOfObjects"), int(target));
+    map.put(QStringLiteral("SolidVolumePercentage"), target);
+    map.put(QStringLiteral("InitialParticlePosition"), QStringLiteral("InflowPlane"));
+    map.put(QStringLiteral("PileMode"), QStringLiteral("ObjectAfterObject"));
+    map.put(QStringLiteral("PercentageType"), 0);
+    map.put(QStringLiteral("MaxNumberOfTrials"), 100);
+    map.put(QStringLiteral("Direction"), 2);
+    map.put(QStringLiteral("ShiftMaxAngle"), 89.0);
+    map.put(QStringLiteral("NumberOfShifts"), 40);
+    map.put(QStringLiteral("RotationMaxAngle"), 5.0);
+    map.put(QStringLiteral("NumberOfRotations"), 20);
+    map.put(QStringLiteral("CheckStabilityShift"), 1);
+    map.put(QStringLiteral("SaveTadStep"), 50);
+    map.put(QStringLiteral("RandomSeed"), 46);
+    map.put(QStringLiteral("SaveStructure"), false);
+    map.put(QStringLiteral("MaterialMode"), QStringLiteral("MaterialID"));
+    map.put(QStringLiteral("MaterialIDMode"), QStringLiteral("MaterialIDPerObjectType"));
+    map.put(QStringLiteral("ResultFileName"), QStringLiteral("Pile.tsr"));
+    map.put(QStringLiteral("NumberOfGenerators"), 1);
+    map.push(QStringLiteral("Generator1"));
+    map.put(QStringLiteral("MaterialID"), 1);
+    map.put(QStringLiteral("Probability"), 1.0);
+    map.put(QStringLiteral("SpecificWeight"), 2.58);
+    map.put(QStringLiteral("Type"), QStringLiteral("SphereGenerator"));
+    map.put(QStringLiteral("DiameterDistribution:Type"), 0);
+    map.put(QStringLiteral("DiameterDistribution:Value"), diameter * 1e-6);
+    map.pop(QStringLiteral("Generator1"));
+    return map;
+}
+
+bool prepare(TadPileCmd& cmd, SettingsMap map)
+{
+    return cmd.readParameters(map) && cmd.checkParameters() && cmd.checkPreconditions() && cmd.adjustParameters();
+}
+
+// Writes spheres of radius 2 um on a diagonal with the given IDs.
+QString writeStartFile(const std::vector<unsigned char>& ids)
+{
+    const QString name = QDir::current().absoluteFilePath(QStringLiteral("start.tad"));
+    TadFile file(name);
+    EXPECT_TRUE(file.open(0, Release2017));
+    Domain domain;
+    domain.setByVoxelNumber({0, 0, 0}, 30, 30, 30, 1e-6, {true, true, true});
+    file.setDomain(domain);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const double c = (5.0 + 6.0 * double(i)) * 1e-6;
+        file.writeObject(SphereTAD({c, c, c}, 2e-6), ids[i], false);
+    }
+    EXPECT_TRUE(file.close()) << file.getErrorMessage().toStdString();
+    return name;
+}
+
+class TadPileCmdTest : public testing::DataBaseFixture
+{
+};
+
+}  // namespace
+
+TEST_F(TadPileCmdTest, NamesFollowTheModule)
+{
+    EXPECT_EQ(TadPileCmd(1).name(), "Psammel:PileTAD");
+    EXPECT_EQ(TadPileCmd(5).name(), "Nemavo:PileTAD");
+    EXPECT_EQ(TadPileCmd(5).modifiesStructure(), 2);
+}
+
+TEST_F(TadPileCmdTest, ChecksRefuseWithTheirMessages)
+{
+    struct Case
+    {
+        const char* key;
+        QString value;
+        double number;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Direction", {}, 3, "Direction has to be either 0 (=X), 1 (=Y) or 2 (=Z)."},
+        {"Direction", {}, -1, "Direction has to be either 0 (=X), 1 (=Y) or 2 (=Z)."},
+        {"ShiftMaxAngle", {}, 90.5, "The maximal Shift / Rotation Angle must be between 0 and 90 degrees."},
+        {"ShiftMaxAngle", {}, 90.0, ""},
+        {"IsolationDistance", {}, -1e-9, "The isolation distance is not allowed to be negative."},
+        {"IsolationDistance", {}, 0.0, ""},
+        {"PileMode", QStringLiteral("AllObjectsAtOnce"), 0,
+         "For the pile mode 'AllObjectsAtOnce' the initial particle position mode must be 'TadFile'."},
+        {"StoppingCriterion", QStringLiteral("Often"), 0,
+         "The 'StoppingCriterion' must be 'NumberOfObjects', 'SolidVolumePercentage', 'Grammage', 'Density' or "
+         "'FillToRim'."},
+        {"MatrixDensity", {}, 2.58,
+         "If the 'StoppingCriterion' is 'Density' or 'Grammage' the density of the objects is not allowed to be "
+         "equal to the 'MatrixDensity'."},
+    };
+    for (const Case& c : cases) {
+        SettingsMap map = pileParameters(30, 8, QStringLiteral("NumberOfObjects"), 5);
+        if (c.value.isEmpty())
+            map.put(QString::fromLatin1(c.key), c.number);
+        else
+            map.put(QString::fromLatin1(c.key), c.value);
+        if (QLatin1String(c.key) == QLatin1String("MatrixDensity"))
+            map.put(QStringLiteral("StoppingCriterion"), QStringLiteral("Grammage"));
+        TadPileCmd cmd(1);
+        ASSERT_TRUE(cmd.readParameters(map)) << cmd.getErrorMessage().toStdString();
+        EXPECT_EQ(cmd.checkParameters(), std::string(c.message).empty()) << c.key;
+        EXPECT_EQ(cmd.getErrorMessage().toStdString(), c.message) << c.key;
+    }
+}
+
+TEST_F(TadPileCmdTest, ProbabilitiesAreNormalisedAndTheDomainMadePeriodic)
+{
+    SettingsMap map = pileParameters(30, 8, QStringLiteral("NumberOfObjects"), 5);
+    map.put(QStringLiteral("Generator1:Probability"), 0.5);
+    map.put(QStringLiteral("NumberOfGenerators"), 2);
+    map.push(QStringLiteral("Generator2"));
+    map.put(QStringLiteral("MaterialID"), 2);
+    map.put(QStringLiteral("Probability"), 0.25);
+    map.put(QStringLiteral("SpecificWeight"), 2.58);
+    map.put(QStringLiteral("Type"), QStringLiteral("SphereGenerator"));
+    map.put(QStringLiteral("DiameterDistribution:Type"), 0);
+    map.put(QStringLiteral("DiameterDistribution:Value"), 6e-6);
+    map.pop(QStringLiteral("Generator2"));
+    map.put(QStringLiteral("Domain:PeriodicZ"), false);
+    TadPileCmd cmd(1);
+    ASSERT_TRUE(prepare(cmd, map)) << cmd.getErrorMessage().toStdString();
+    ASSERT_EQ(cmd.probabilities().size(), 2u);
+    EXPECT_NEAR(cmd.probabilities()[0], 2.0 / 3.0, 1e-12);
+    EXPECT_NEAR(cmd.probabilities()[1], 1.0 / 3.0, 1e-12);
+    EXPECT_TRUE(cmd.domain().periodic[2]);
+}
+
+TEST_F(TadPileCmdTest, PiledSpheresAreInstalledWithoutOverlapOnAnyThreadCount)
+{
+    std::uint32_t hashes[2] = {};
+    const int threads[2] = {1, 8};
+    for (int run = 0; run < 2; ++run) {
+        setNumberOfThreads(threads[run]);
+        TadPileCmd cmd(1);
+        ASSERT_TRUE(prepare(cmd, pileParameters(32, 8, QStringLiteral("NumberOfObjects"), 20)))
+            << cmd.getErrorMessage().toStdString();
+        ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+        const VG* vg = TS::instance().getVG();
+        ASSERT_TRUE(vg);
+        EXPECT_EQ(vg->nz(), 32);
+        hashes[run] = vg->dataHash();
+        const auto objects = TS::instance().getTADObjects();
+        ASSERT_EQ(objects.size(), 20u);
+        EXPECT_EQ(cmd.getResultMap().getInt(QStringLiteral("NumberOfObjects")), 20);
+        // Written afresh with the overlap check, every sphere finds its voxels free.
+        VG fresh;
+        fresh.resize(32, 32, 32);
+        Voxelizer check(&fresh, nullptr, &cmd.domain(), 1);
+        check.setOverlapCheck(1);
+        std::int64_t solid = 0;
+        for (const BaseTAD* o : objects) {
+            EXPECT_TRUE(check.addToVG(o, 1, 1));
+            solid += check.countObjectVoxels(o);
+        }
+        EXPECT_EQ(std::int64_t(vg->voxelCount(1)), solid);
+        // The analytic volume against the voxels.
+        const double analytic = 20 * 4.0 / 3.0 * std::numbers::pi * 64.0;
+        EXPECT_NEAR(double(solid) / analytic, 1.0, 0.05);
+    }
+    setNumberOfThreads(1);
+    EXPECT_EQ(hashes[0], hashes[1]);
+}
+
+TEST_F(TadPileCmdTest, VolumeSharesAndTargetPercentageAreMetWithinHalfAnObject)
+{
+    SettingsMap map = pileParameters(32, 8, QStringLiteral("SolidVolumePercentage"), 15);
+    map.put(QStringLiteral("PercentageType"), 1);
+    map.put(QStringLiteral("NumberOfGenerators"), 2);
+    map.put(QStringLiteral("Generator1:Probability"), 0.5);
+    map.push(QStringLiteral("Generator2"));
+    map.put(QStringLiteral("MaterialID"), 2);
+    map.put(QStringLiteral("Probability"), 0.5);
+    map.put(QStringLiteral("SpecificWeight"), 2.58);
+    map.put(QStringLiteral("Type"), QStringLiteral("SphereGenerator"));
+    map.put(QStringLiteral("DiameterDistribution:Type"), 0);
+    map.put(QStringLiteral("DiameterDistribution:Value"), 6e-6);
+    map.pop(QStringLiteral("Generator2"));
+    TadPileCmd cmd(1);
+    ASSERT_TRUE(prepare(cmd, map)) << cmd.getErrorMessage().toStdString();
+    ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+    SettingsMap& r = cmd.getResultMap();
+    const double svp = r.getDouble(QStringLiteral("SolidVolumePercentage"));
+    // The last object stays only when it brings the percentage closer: the
+    // result lies within half the largest object's share of the target.
+    const double largest = 4.0 / 3.0 * std::numbers::pi * 64.0 / (32.0 * 32.0 * 32.0) * 100.0;
+    EXPECT_NEAR(svp, 15.0, 0.5 * largest * 1.05);
+    const VG* vg = TS::instance().getVG();
+    EXPECT_NEAR(100.0 * double(vg->voxelCount(1) + vg->voxelCount(2)) / (32.0 * 32.0 * 32.0), svp, 1e-6);
+    const std::vector<double> volume = r.getDoubleVector(QStringLiteral("VolumeProbabilities"));
+    ASSERT_EQ(volume.size(), 2u);
+    EXPECT_NEAR(volume[0], 0.5, 0.1);
+    // Shares of the objects alone, not of the floor below them.
+    EXPECT_NEAR(volume[0] + volume[1], 1.0, 1e-9);
+    EXPECT_NEAR(volume[0], double(vg->voxelCount(1)) / double(vg->voxelCount(1) + vg->voxelCount(2)), 1e-9);
+}
+
+TEST_F(TadPileCmdTest, StartFileIdsBecomeRanksInMaterialMode)
+{
+    const QString file = writeStartFile({3, 1, 3, 7});
+    for (const bool materialMode : {true, false}) {
+        SettingsMap map = pileParameters(30, 8, QStringLiteral("FillToRim"), 0);
+        map.put(QStringLiteral("InitialParticlePosition"), QStringLiteral("TadFile"));
+        map.put(QStringLiteral("InitTadFileName"), file);
+        map.put(QStringLiteral("SaveTadStep"), 1);
+        if (materialMode)
+            map.put(QStringLiteral("MaterialMode"), QStringLiteral("Material"));
+        TadPileCmd cmd(1);
+        ASSERT_TRUE(prepare(cmd, map)) << cmd.getErrorMessage().toStdString();
+        EXPECT_EQ(cmd.stoppingCriterion(), "NumberOfObjects");
+        EXPECT_EQ(cmd.numberOfObjects(), 4);
+        const std::vector<unsigned> expected =
+            materialMode ? std::vector<unsigned>{2, 1, 2, 3} : std::vector<unsigned>{3, 1, 3, 7};
+        EXPECT_EQ(cmd.initialMaterialIDs(), expected);
+        if (!materialMode) {
+            const std::vector<std::int32_t> ids = cmd.constituentMaterials().getMaterialIDs();
+            ASSERT_EQ(ids.size(), 4u);
+            EXPECT_EQ(ids[1], 3);
+            EXPECT_EQ(ids[2], 1);
+            EXPECT_EQ(ids[3], 7);
+        }
+    }
+}
+
+TEST_F(TadPileCmdTest, UnreadableStartFileFailsTheRun)
+{
+    SettingsMap map = pileParameters(30, 8, QStringLiteral("FillToRim"), 0);
+    map.put(QStringLiteral("InitialParticlePosition"), QStringLiteral("TadFile"));
+    map.put(QStringLiteral("InitTadFileName"), QDir::current().absoluteFilePath(QStringLiteral("missing.tad")));
+    TadPileCmd cmd(1);
+    ASSERT_TRUE(prepare(cmd, map)) << cmd.getErrorMessage().toStdString();
+    EXPECT_TRUE(cmd.initialObjects().empty());
+    EXPECT_FALSE(cmd.run());
+    EXPECT_TRUE(cmd.getErrorMessage().startsWith(QStringLiteral("Could not open .tad file for reading:")))
+        << cmd.getErrorMessage().toStdString();
+}
+
+TEST_F(TadPileCmdTest, StartFileObjectsSettleAllAtOnce)
+{
+    const QString file = writeStartFile({1, 2, 1});
+    SettingsMap map = pileParameters(30, 8, QStringLiteral("FillToRim"), 0);
+    map.put(QStringLiteral("InitialParticlePosition"), QStringLiteral("TadFile"));
+    map.put(QStringLiteral("PileMode"), QStringLiteral("AllObjectsAtOnce"));
+    map.put(QStringLiteral("InitTadFileName"), file);
+    map.put(QStringLiteral("SaveTadStep"), 1);
+    TadPileCmd cmd(1);
+    ASSERT_TRUE(prepare(cmd, map)) << cmd.getErrorMessage().toStdString();
+    ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+    const auto objects = TS::instance().getTADObjects();
+    ASSERT_EQ(objects.size(), 3u);
+    // Each sphere sank: none stays at its start height.
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        EXPECT_GT(objects[i]->position().z, (5.0 + 6.0 * double(i)) * 1e-6) << i;
+}
+
+TEST_F(TadPileCmdTest, BuiltinBlocksPassTheChecks)
+{
+    for (const char* name : {"Psammel:PileTAD", "Nemavo:PileTAD"}) {
+        SettingsMap map;
+        QString error;
+        ASSERT_TRUE(BuiltinDefaults::read(map, error)) << error.toStdString();
+        map.setPrefix(QString::fromLatin1(name));
+        TadPileCmd cmd(QLatin1String(name).startsWith(QLatin1String("Psammel")) ? 1 : 5);
+        ASSERT_TRUE(cmd.readParameters(map)) << name << cmd.getErrorMessage().toStdString();
+        EXPECT_TRUE(cmd.checkParameters()) << name << cmd.getErrorMessage().toStdString();
+        EXPECT_EQ(cmd.stoppingCriterion(), "FillToRim");
+        EXPECT_EQ(cmd.probabilities().size(), QLatin1String(name).startsWith(QLatin1String("Psammel")) ? 2u : 1u);
+        // Written back, the block reads the same.
+        SettingsMap out;
+        cmd.writeParameters(out);
+        TadPileCmd again(cmd.name() == QLatin1String("Psammel:PileTAD") ? 1 : 5);
+        ASSERT_TRUE(again.readParameters(out));
+        SettingsMap twice;
+        again.writeParameters(twice);
+        EXPECT_EQ(out.toText(true, true), twice.toText(true, true));
+    }
+}
+
+TEST_F(TadPileCmdTest, OldBlocksConvertTheirModes)
+{
+    SettingsMap map = pileParameters(30, 8, QStringLiteral("NumberOfObjects"), 5);
+    map.put(QStringLiteral("InitialParticlePosition"), 2);
+    map.put(QStringLiteral("FixedNumber"), true);
+    TadPileCmd cmd(1);
+    cmd.setRelease(Release2012R1);
+    map.remove(QStringLiteral("Domain"));
+    Domain domain;
+    domain.setByVoxelNumber({0, 0, 0}, 30, 30, 30, 1e-6, {true, true, true});
+    domain.write(map, Release2012R1, QStringLiteral("World"));
+    ASSERT_TRUE(cmd.readParameters(map)) << cmd.getErrorMessage().toStdString();
+    SettingsMap out;
+    cmd.writeParameters(out);
+    EXPECT_EQ(out.getString(QStringLiteral("InitialParticlePosition")), "TadFile");
+    EXPECT_EQ(out.getString(QStringLiteral("PileMode")), "AllObjectsAtOnce");
+    EXPECT_EQ(out.getString(QStringLiteral("StoppingCriterion")), "NumberOfObjects");
+}
+
+}  // namespace tessaro

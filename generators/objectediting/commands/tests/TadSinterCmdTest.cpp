@@ -1,0 +1,205 @@
+#include "generators/objectediting/commands/TadSinterCmd.h"
+
+#include "app/core/TS.h"
+#include "core/resources/BuiltinDefaults.h"
+#include "core/settings/SettingsMap.h"
+#include "generators/objectediting/EditableGeometry.h"
+#include "structure/grid/VG.h"
+#include "structure/grid/VG32.h"
+#include "structure/objects/SphereTAD.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace tessaro {
+namespace {
+
+using V = Vec3<double>;
+
+// Spheres of the given radii (voxels, h = 1) in a periodic 40^3 pore domain,
+// installed as the objects in memory with their structure.
+void installSpheres(const std::vector<std::pair<V, double>>& spheres)
+{
+    Domain d;
+    d.setByVoxelNumber(V(0, 0, 0), 40, 40, 40, 1.0, {true, true, true});
+    ConstituentMaterial pore;
+    pore.setPore();
+    d.setMatrixMaterial(pore);
+    std::vector<std::unique_ptr<BaseTAD>> list;
+    for (const auto& s : spheres)
+        list.push_back(std::make_unique<SphereTAD>(s.first, s.second));
+    TadGeometry g(d, std::vector<int>(list.size(), 1), list);
+    QString error;
+    ASSERT_TRUE(g.voxelizeAsCurrent(false, error)) << error.toStdString();
+}
+
+SettingsMap sinterParameters(const QString& mode, double target, bool interface)
+{
+    SettingsMap map;
+    map.put(QStringLiteral("SinterMode"), mode);
+    map.put(QStringLiteral("Shrinkage"), target);
+    map.put(QStringLiteral("ExceedSVP"), target);
+    map.put(QStringLiteral("MarkInterfaceVoxels"), interface);
+    map.put(QStringLiteral("RandomSeed"), 2);
+    map.put(QStringLiteral("TadMode"), 1);
+    ConstituentMaterial manual;
+    manual.setManualSolid();
+    manual.write(map, QStringLiteral("Material"));
+    return map;
+}
+
+bool sinter(SettingsMap map, QString& error)
+{
+    TadSinterCmd cmd;
+    const bool ok = cmd.readParameters(map) && cmd.checkParameters() && cmd.checkPreconditions() && cmd.run();
+    error = cmd.getErrorMessage();
+    return ok;
+}
+
+std::int64_t solidVoxels(const VG& vg)
+{
+    std::int64_t n = 0;
+    for (int z = 0; z < vg.nz(); ++z)
+        for (int y = 0; y < vg.ny(); ++y)
+            for (int x = 0; x < vg.nx(); ++x)
+                n += vg.get(x, y, z) != 0;
+    return n;
+}
+
+class TadSinterCmdTest : public ::testing::Test
+{
+protected:
+    // The core becomes the structure host on first use.
+    void SetUp() override { TS::instance(); }
+    void TearDown() override { TS::instance().clearTAD(); }
+};
+
+}  // namespace
+
+TEST_F(TadSinterCmdTest, ShrinkageTenTakesTwentyTwoStepsAndGrowsAnIsolatedSphere)
+{
+    const double r = 8.0;
+    const V c(20.3, 20.1, 19.7);
+    installSpheres({{c, r}});
+    QString error;
+    ASSERT_TRUE(sinter(sinterParameters(QStringLiteral("Shrinkage"), 10, false), error)) << error.toStdString();
+    double e = 1.0;
+    for (int k = 0; k < 22; ++k)
+        e *= 0.9950248756218907;
+    EXPECT_DOUBLE_EQ(TS::instance().getVoxelLength(), e);
+    // Step 1 voxelizes the sphere as it is; 21 steps grow it.
+    double grown = r;
+    for (int k = 1; k < 22; ++k)
+        grown *= 1.005;
+    const double expected = 4.0 / 3.0 * std::numbers::pi * grown * grown * grown;
+    const std::int64_t voxels = solidVoxels(*TS::instance().getVG());
+    EXPECT_NEAR(double(voxels) / expected, 1.0, 0.02);
+    // Exactly the voxel centres of the grown sphere.
+    std::int64_t inside = 0;
+    for (int z = 0; z < 40; ++z)
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const double dx = x + 0.5 - c.x, dy = y + 0.5 - c.y, dz = z + 0.5 - c.z;
+                inside += dx * dx + dy * dy + dz * dz <= grown * grown;
+            }
+    EXPECT_NEAR(double(voxels), double(inside), 2.0);
+}
+
+TEST_F(TadSinterCmdTest, NeckOfTwoTouchingSpheresGrowsWithTheShrinkage)
+{
+    std::int64_t last = -1;
+    for (double shrinkage : {1.0, 3.0, 6.0, 10.0}) {
+        installSpheres({{V(14, 20, 20), 6.0}, {V(26, 20, 20), 6.0}});
+        QString error;
+        ASSERT_TRUE(sinter(sinterParameters(QStringLiteral("Shrinkage"), shrinkage, false), error))
+            << error.toStdString();
+        // The neck: the solid voxels of the contact plane.
+        const VG& vg = *TS::instance().getVG();
+        std::int64_t neck = 0;
+        for (int z = 0; z < 40; ++z)
+            for (int y = 0; y < 40; ++y)
+                neck += vg.get(19, y, z) != 0;
+        EXPECT_GT(neck, last) << shrinkage;
+        last = neck;
+    }
+}
+
+TEST_F(TadSinterCmdTest, InterfaceVoxelsLieOnTheHigherLabelOnly)
+{
+    // Labels 2 | 3 side by side in a non-periodic row, empty around.
+    VG32 labels(4, 1, 1);
+    labels.set(1, 0, 0, 2);
+    labels.set(2, 0, 0, 3);
+    Domain d;
+    d.setByVoxelNumber(V(0, 0, 0), 4, 1, 1, 1.0, {false, false, false});
+    EXPECT_FALSE(TadSinterCmd::isInterfaceVoxel(labels, d, 0, 0, 0));  // empty, label 0
+    EXPECT_TRUE(TadSinterCmd::isInterfaceVoxel(labels, d, 1, 0, 0));   // next to pore
+    EXPECT_TRUE(TadSinterCmd::isInterfaceVoxel(labels, d, 2, 0, 0));
+    // Periodic in x and filled: only the higher label marks the boundary.
+    VG32 full(2, 1, 1);
+    full.set(0, 0, 0, 2);
+    full.set(1, 0, 0, 3);
+    Domain p;
+    p.setByVoxelNumber(V(0, 0, 0), 2, 1, 1, 1.0, {true, false, false});
+    EXPECT_FALSE(TadSinterCmd::isInterfaceVoxel(full, p, 0, 0, 0));
+    EXPECT_TRUE(TadSinterCmd::isInterfaceVoxel(full, p, 1, 0, 0));
+}
+
+TEST_F(TadSinterCmdTest, RefusesBadModesAndFullShrinkage)
+{
+    struct Case
+    {
+        const char* mode;
+        double target;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"shrinkage", 10, "The 'SinterMode' must be 'SolidVolumePercentage' or 'Shrinkage'."},
+        {"Shrinkage", 100, "The 'Shrinkage' must be below 100 %."},
+    };
+    for (const Case& c : cases) {
+        TadSinterCmd cmd;
+        SettingsMap map = sinterParameters(QString::fromLatin1(c.mode), c.target, false);
+        ASSERT_TRUE(cmd.readParameters(map));
+        EXPECT_FALSE(cmd.checkParameters());
+        EXPECT_EQ(cmd.getErrorMessage().toStdString(), c.message);
+    }
+    TadSinterCmd empty;
+    SettingsMap map = sinterParameters(QStringLiteral("Shrinkage"), 10, false);
+    TS::instance().clearTAD();
+    empty.readParameters(map);
+    EXPECT_FALSE(empty.checkPreconditions());
+    EXPECT_EQ(empty.getErrorMessage().toStdString(), "No TAD data in memory.");
+}
+
+TEST_F(TadSinterCmdTest, BuiltinBlockShrinksByTwentyPercent)
+{
+    installSpheres({{V(20, 20, 20), 5.0}});
+    SettingsMap map;
+    QString error;
+    ASSERT_TRUE(BuiltinDefaults::read(map, error)) << error.toStdString();
+    map.setPrefix(QStringLiteral("Psammel:SinterTAD"));
+    TadSinterCmd cmd;
+    ASSERT_TRUE(cmd.readParameters(map));
+    ASSERT_TRUE(cmd.checkParameters()) << cmd.getErrorMessage().toStdString();
+    ASSERT_TRUE(cmd.checkPreconditions()) << cmd.getErrorMessage().toStdString();
+    // The spheres use ID 1: the interface takes the first free one.
+    EXPECT_EQ(cmd.interfaceMaterialID(), 2);
+    ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+    EXPECT_LE(TS::instance().getVoxelLength(), 0.8);
+    EXPECT_GT(TS::instance().getVoxelLength(), 0.8 * 0.9950248756218907);
+    EXPECT_GT(TS::instance().getVG()->voxelCount(2), 0u);
+}
+
+TEST_F(TadSinterCmdTest, TargetPercentageStopsAfterTheStepThatReachesIt)
+{
+    installSpheres({{V(20, 20, 20), 8.0}});
+    QString error;
+    // The sphere alone holds about 3.4 % of the domain.
+    ASSERT_TRUE(sinter(sinterParameters(QStringLiteral("SolidVolumePercentage"), 1.0, false), error));
+    EXPECT_DOUBLE_EQ(TS::instance().getVoxelLength(), 0.9950248756218907);
+}
+
+}  // namespace tessaro

@@ -1,0 +1,352 @@
+#include "generators/objectediting/TadPile.h"
+
+#include "core/startup/NumberOfThreads.h"
+#include "core/TSUtilityLib/RandomNumberGenerator.h"
+#include "structure/fibres/CircularFiberProfile.h"
+#include "structure/fibres/FiniteFiberTAD.h"
+#include "structure/grid/VG.h"
+#include "structure/grid/VG32.h"
+#include "structure/objects/Domain.h"
+#include "structure/objects/EllipsoidTAD.h"
+#include "structure/objects/SphereTAD.h"
+#include "structure/voxelizer/Voxelizer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <numbers>
+
+using namespace tessaro;
+
+namespace {
+
+using V = Vec3<double>;
+
+// A pile domain of n x n cross-section, periodic across, with height voxels
+// above the floor layer, which holds 15.
+struct PileBox
+{
+    Domain domain;
+    VG grid;
+
+    PileBox(int n, int height)
+    {
+        domain.setByVoxelNumber(V(0, 0, 0), n, n, height + 1, 1.0, {true, true, false});
+        grid.resize(n, n, height + 1);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+                grid.set(x, y, height, 15);
+    }
+    int floor() const { return grid.nz() - 1; }
+};
+
+struct Settings
+{
+    double isolation = 0.0;
+    int shifts = 60;
+    int rotations = 0;
+    double shiftAngle = 89.0;
+    double rotationAngle = 0.0;
+    unsigned trials = 100;
+    int mode = 0;
+};
+
+std::unique_ptr<TadPile> engine(PileBox& box, const Settings& s)
+{
+    std::vector<V> points;
+    return std::make_unique<TadPile>(box.domain, box.grid, s.isolation, 0, s.shifts, s.rotations, s.shiftAngle,
+                                     s.rotationAngle, s.trials, s.mode, points, 2, 0, 1);
+}
+
+// Piles copies made by make until the engine finds no start place or count
+// objects lie; each settled object is written into the grid.
+std::vector<std::unique_ptr<BaseTAD>> pile(PileBox& box, const Settings& s, int count,
+                                           const std::function<std::unique_ptr<BaseTAD>()>& make)
+{
+    auto pileEngine = engine(box, s);
+    Voxelizer writer(&box.grid, nullptr, &box.domain, getNumberOfThreads());
+    std::vector<std::unique_ptr<BaseTAD>> settled;
+    while (static_cast<int>(settled.size()) < count) {
+        QString error;
+        bool moved = false;
+        auto object = pileEngine->pileObject(make(), error, moved);
+        if (!object) {
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            break;
+        }
+        EXPECT_TRUE(writer.addToVG(object.get(), 1, static_cast<std::int32_t>(settled.size()) + 1));
+        settled.push_back(std::move(object));
+    }
+    return settled;
+}
+
+// Voxel centres inside an object, by its own inside test, wrapped across the
+// periodic axes; z beyond the grid is left out.
+template <class F>
+void forEachInside(const BaseTAD& object, const PileBox& box, double reach, F f)
+{
+    const V c = object.position();
+    const int n = box.grid.nx();
+    for (int z = int(std::floor(c.z - reach)); z <= int(std::ceil(c.z + reach)); ++z) {
+        if (z < 0 || z >= box.grid.nz())
+            continue;
+        for (int y = int(std::floor(c.y - reach)); y <= int(std::ceil(c.y + reach)); ++y)
+            for (int x = int(std::floor(c.x - reach)); x <= int(std::ceil(c.x + reach)); ++x)
+                if (object.contains(V(x + 0.5, y + 0.5, z + 0.5)))
+                    f(((x % n) + n) % n, ((y % n) + n) % n, z);
+    }
+}
+
+// Labels of the settled objects (i + 1), the floor as -1 at its layer.
+VG32 labelGrid(const PileBox& box, const std::vector<std::unique_ptr<BaseTAD>>& objects, double reach)
+{
+    VG32 labels(box.grid.nx(), box.grid.ny(), box.grid.nz());
+    for (int y = 0; y < box.grid.ny(); ++y)
+        for (int x = 0; x < box.grid.nx(); ++x)
+            labels.set(x, y, box.floor(), 0xFFFFFFFFu);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        forEachInside(*objects[i], box, reach, [&](int x, int y, int z) {
+            EXPECT_EQ(labels.get(x, y, z), 0u) << "object " << i << " overlaps at " << x << " " << y << " " << z;
+            labels.set(x, y, z, static_cast<unsigned>(i + 1));
+        });
+    }
+    return labels;
+}
+
+// Whether the object moved down by one voxel would meet another object or the floor.
+bool blockedOneVoxelDown(const BaseTAD& object, unsigned label, const PileBox& box, const VG32& labels,
+                         double reach)
+{
+    auto lowered = object.clone();
+    lowered->translate(V(0, 0, 1));
+    bool blocked = false;
+    forEachInside(*lowered, box, reach, [&](int x, int y, int z) {
+        const unsigned l = labels.get(x, y, z);
+        blocked = blocked || (l != 0 && l != label);
+    });
+    return blocked || lowered->position().z + reach > box.grid.nz() + 1;
+}
+
+class ThreadCount : public ::testing::Test
+{
+protected:
+    void TearDown() override { setNumberOfThreads(1); }
+};
+
+}  // namespace
+
+TEST(TADOverlapChecker, SortMovesOnlyTiltsAndKeepsEqualOnesInPlace)
+{
+    TADOverlapChecker checker;
+    checker.shiftCandidates = {{0.3f, 1.0f, 5.0f}, {0.1f, 2.0f, 6.0f}, {0.3f, 3.0f, 7.0f}, {0.0f, 4.0f, 8.0f}};
+    checker.sortCandidates();
+    const float tilts[] = {0.0f, 0.1f, 0.3f, 0.3f};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(checker.shiftCandidates[i].tilt, tilts[i]);
+        EXPECT_EQ(checker.shiftCandidates[i].azimuth, float(i + 1));
+        EXPECT_EQ(checker.shiftCandidates[i].length, float(i + 5));
+    }
+}
+
+TEST(TADOverlapChecker, ShiftVectorAndRotationMatrixFollowTheirAxes)
+{
+    TADOverlapChecker checker;
+    checker.pileAxis = 2;
+    checker.secondAxis = 0;
+    checker.thirdAxis = 1;
+    const V straight = checker.shiftVector({0.0f, 1.2f, 2.0f});
+    EXPECT_DOUBLE_EQ(straight.z, 2.0);
+    EXPECT_DOUBLE_EQ(straight.x, 0.0);
+    const V sideways = checker.shiftVector({float(std::numbers::pi / 2), float(std::numbers::pi / 2), 1.0f});
+    EXPECT_NEAR(sideways.y, 1.0, 1e-6);
+    EXPECT_NEAR(sideways.x, 0.0, 1e-6);
+    EXPECT_NEAR(sideways.z, 0.0, 1e-6);
+
+    const auto identity = TADOverlapChecker::rotationMatrix({0.7f, 1.1f, 0.0f});
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_DOUBLE_EQ(identity[i][j], i == j ? 1.0 : 0.0);
+    // A quarter turn about z (polar angle 0) takes x to y.
+    const auto quarter = TADOverlapChecker::rotationMatrix({0.0f, 0.0f, float(std::numbers::pi / 2)});
+    EXPECT_NEAR(quarter[1][0], 1.0, 1e-6);
+    EXPECT_NEAR(quarter[0][0], 0.0, 1e-6);
+    EXPECT_NEAR(quarter[0][1], -1.0, 1e-6);
+    EXPECT_NEAR(quarter[2][2], 1.0, 1e-6);
+}
+
+TEST(TADOverlapChecker, TakesTheFirstFreeCandidateAndRefusesTheFloorWithAllowedOverlap)
+{
+    PileBox box(10, 10);
+    TADOverlapChecker checker;
+    checker.grid = &box.grid;
+    checker.domain = &box.domain;
+    SphereTAD sphere(V(5, 5, 3), 2.0);
+    checker.object = &sphere;
+    checker.usePoints = true;
+    checker.shiftCandidates = {{0.5f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}};
+    checker.run();
+    ASSERT_TRUE(checker.result);
+    // Sorted first: the straight fall.
+    EXPECT_DOUBLE_EQ(checker.result->position().z, 4.0);
+
+    // A point blocks the copy that would contain it.
+    checker.relevantPoints = {V(5.5, 5.5, 5.5)};
+    checker.shiftCandidates = {{0.0f, 0.0f, 1.0f}};
+    checker.run();
+    EXPECT_FALSE(checker.result);
+
+    // Allowed overlap: a copy reaching into the floor layer counts as overlap.
+    // The overlap check alone accepts the lowered copy, which dips into the floor.
+    SphereTAD low(V(5, 5, 7.8), 2.0);
+    Voxelizer plain(&box.grid, nullptr, &box.domain, 1);
+    plain.setOverlapCheck(2);
+    plain.setIsolationDistance(-1.0);
+    auto lowered = low.clone();
+    lowered->translate(V(0, 0, 1));
+    ASSERT_TRUE(plain.checkOverlap(lowered.get()));
+    checker.object = &low;
+    checker.usePoints = false;
+    checker.isolationDistance = -1.0;
+    checker.shiftCandidates = {{0.0f, 0.0f, 1.0f}};
+    checker.run();
+    EXPECT_FALSE(checker.result);
+}
+
+TEST(TadPile, OneSphereFallsExactlyOntoTheFloor)
+{
+    // Without shifts the sphere falls straight; with them it may only slide
+    // down. Either way one more voxel would meet the floor.
+    for (int shifts : {0, 60}) {
+        seedRandom(7);
+        PileBox box(30, 40);
+        Settings s;
+        s.shifts = shifts;
+        auto settled = pile(box, s, 1, [] { return std::make_unique<SphereTAD>(V(0, 0, 0), 5.0); });
+        ASSERT_EQ(settled.size(), 1u);
+        const V c = settled[0]->position();
+        // The inflow plane is z = 0 and the fall goes in whole voxels.
+        if (shifts == 0) {
+            EXPECT_DOUBLE_EQ(c.z, std::round(c.z));
+        }
+        const VG32 labels = labelGrid(box, settled, 6.0);
+        EXPECT_TRUE(blockedOneVoxelDown(*settled[0], 1, box, labels, 6.0));
+        // The lowest voxel centre it holds is in the layer above the floor.
+        int lowest = -1;
+        forEachInside(*settled[0], box, 6.0, [&](int, int, int z) { lowest = std::max(lowest, z); });
+        EXPECT_EQ(lowest, box.floor() - 1);
+    }
+}
+
+TEST(TadPile, RefusalsNameTheirCause)
+{
+    PileBox box(20, 20);
+    struct Case
+    {
+        double radius;
+        Settings settings;
+        V position;
+        const char* error;
+    };
+    Settings noTrials;
+    noTrials.trials = 0;
+    Settings ownPlaceWithOverlap;
+    ownPlaceWithOverlap.mode = 2;
+    ownPlaceWithOverlap.isolation = -1.0;
+    const Case cases[] = {
+        {20.0, Settings{}, V(0, 0, 0),
+         "Object does not fit in the domain, try larger voxel length or increase the domain size."},
+        {0.1, Settings{}, V(0.1, 0.1, 0.1),
+         "Object is to small to be piled with the current resolution, try smaller voxel length."},
+        {3.0, noTrials, V(0, 0, 0), ""},
+        // Already within the last layer above the floor.
+        {3.0, ownPlaceWithOverlap, V(10, 10, 17.8), "Initial position of the object is impossible."},
+    };
+    for (const Case& c : cases) {
+        auto pileEngine = engine(box, c.settings);
+        QString error;
+        bool moved = true;
+        EXPECT_FALSE(pileEngine->pileObject(std::make_unique<SphereTAD>(c.position, c.radius), error, moved));
+        EXPECT_EQ(error.toStdString(), c.error);
+    }
+}
+
+TEST(TadPile, MonodisperseSpheresFormARandomLoosePacking)
+{
+    // Spheres of 10 voxels in a periodic box six diameters wide, filled to
+    // the rim.
+    seedRandom(11);
+    PileBox box(60, 80);
+    const double r = 5.0;
+    auto settled = pile(box, Settings{}, 100000, [&] { return std::make_unique<SphereTAD>(V(0, 0, 0), r); });
+    ASSERT_GT(settled.size(), 200u);
+
+    const VG32 labels = labelGrid(box, settled, r + 1);
+    std::int64_t solid = 0, band = 0;
+    // The bulk, away from the ordered layers on the floor and the rough top.
+    for (int z = 15; z < box.floor() - 15; ++z)
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 60; ++x, ++band)
+                solid += labels.get(x, y, z) != 0;
+    const double fraction = double(solid) / double(band);
+    RecordProperty("BulkFraction", std::to_string(fraction));
+    std::printf("bulk fraction %.4f of %zu spheres\n", fraction, settled.size());
+    EXPECT_GT(fraction, 0.54);
+    EXPECT_LT(fraction, 0.62);
+
+    std::int64_t voxels = 0;
+    for (std::size_t i = 0; i < settled.size(); ++i) {
+        EXPECT_TRUE(blockedOneVoxelDown(*settled[i], unsigned(i + 1), box, labels, r + 1)) << "object " << i;
+        forEachInside(*settled[i], box, r + 1, [&](int, int, int z) { voxels += z < box.floor(); });
+        EXPECT_GE(settled[i]->position().z + r, 0.0);
+    }
+    // Analytic against voxel volume.
+    const double analytic = settled.size() * 4.0 / 3.0 * std::numbers::pi * r * r * r;
+    EXPECT_NEAR(double(voxels) / analytic, 1.0, 0.02);
+}
+
+TEST_F(ThreadCount, SeededPileIsTheSameOnOneAndEightThreads)
+{
+    std::vector<std::vector<V>> runs;
+    for (int threads : {1, 8}) {
+        setNumberOfThreads(threads);
+        seedRandom(3);
+        PileBox box(30, 30);
+        Settings s;
+        s.rotations = 5;
+        s.rotationAngle = 30.0;
+        int k = 0;
+        auto settled = pile(box, s, 30, [&] {
+            // Spheres and ellipsoids: the point test and the turned copies.
+            if (k++ % 2 == 0)
+                return std::unique_ptr<BaseTAD>(std::make_unique<SphereTAD>(V(0, 0, 0), 3.0));
+            return std::unique_ptr<BaseTAD>(
+                std::make_unique<EllipsoidTAD>(V(0, 0, 0), V(1, 0, 0), V(0, 1, 0), 4.0, 2.5, 2.0));
+        });
+        ASSERT_EQ(settled.size(), 30u);
+        std::vector<V> positions;
+        for (const auto& o : settled)
+            positions.push_back(o->position());
+        runs.push_back(positions);
+    }
+    for (std::size_t i = 0; i < runs[0].size(); ++i)
+        EXPECT_EQ(runs[0][i], runs[1][i]) << "object " << i;
+}
+
+TEST(TadPile, FibresTurnIntoPlaceWithoutOverlap)
+{
+    seedRandom(5);
+    PileBox box(30, 30);
+    Settings s;
+    s.rotations = 10;
+    s.rotationAngle = 45.0;
+    auto settled = pile(box, s, 20, [] {
+        return std::make_unique<FiniteFiberTAD>(V(-6, 0, 0), V(6, 0, 0), 0, 0,
+                                                std::make_unique<CircularFiberProfile>(1.5));
+    });
+    ASSERT_EQ(settled.size(), 20u);
+    const VG32 labels = labelGrid(box, settled, 8.0);
+    for (std::size_t i = 0; i < settled.size(); ++i)
+        forEachInside(*settled[i], box, 8.0, [&](int, int, int z) { EXPECT_LT(z, box.floor()); });
+}
