@@ -12,6 +12,7 @@
 #include "modules/materialdb/DataBaseQueries.h"
 #include "modules/materialdb/MaterialDataBase.h"
 #include "modules/materialdb/PropertyBlockReaders.h"
+#include "modules/materialdb/panels/SetAllFluidsHost.h"
 #include "structure/grid/VG.h"
 
 #include <QCheckBox>
@@ -175,6 +176,9 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
     hideMaterialsButton->setFixedWidth(20);
     hideMaterialsButton->setToolTip(QStringLiteral("Show all materials. <-> Show all materials in structure."));
     m_hideButtonGuard = hideMaterialsButton;
+    setAllFluidsButton = new QPushButton(QStringLiteral("Set all Fluids to ..."));
+    setAllFluidsButton->setToolTip(QStringLiteral("Set all fluids of the constituent materials to the chosen material."));
+    m_setAllFluidsGuard = setAllFluidsButton;
 
     m_scroll = new QScrollArea;
     m_scroll->setWidgetResizable(true);
@@ -194,6 +198,7 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
     connect(chosenFluid, &QComboBox::currentIndexChanged, this, &PhysicsInput::chosenFluidChanged);
     connect(temperatureBox, qOverload<double>(&TemperatureUnitBox::temperatureChanged), this, &PhysicsInput::tempChanged);
     connect(hideMaterialsButton, &QPushButton::clicked, this, &PhysicsInput::hideMaterialsClicked);
+    connect(setAllFluidsButton, &QPushButton::clicked, this, &PhysicsInput::setAllFluids);
     for (int id = 0; id < materialCount; ++id)
         redraw(id);
     updateAllMaterials();
@@ -204,6 +209,7 @@ PhysicsInput::~PhysicsInput()
     // Widgets that were never placed on a page have no parent to free them.
     deleteUnplacedPart(m_scroll);
     deleteUnplacedPart(m_hideButtonGuard);
+    deleteUnplacedPart(m_setAllFluidsGuard);
     deleteUnplacedPart(m_noFluidGuard);
     deleteUnplacedPart(m_temperatureGuard);
     deleteUnplacedPart(m_chosenFluidGuard);
@@ -468,6 +474,8 @@ void PhysicsInput::addToLayout(QGridLayout* grid, int row, int column)
 {
     auto* temperatureGrid = new QGridLayout;
     temperatureBox->addToLayout(temperatureGrid, 0, 0);
+    grid->addWidget(setAllFluidsButton, row, column + 3, 1, 4);
+    setPartVisible(setAllFluidsButton, m_chooseFluid);
     grid->addLayout(temperatureGrid, row + 5, column + 1);
     grid->addWidget(new QLabel(QStringLiteral("     ")), row + 5, column + 2);
     grid->addWidget(hideMaterialsButton, row + 10, column, Qt::AlignTop);
@@ -772,6 +780,41 @@ void PhysicsInput::chosenFluidChanged()
             continue;
         useMarks[id]->setChecked(true);
     }
+}
+
+void PhysicsInput::setAllFluids()
+{
+    SetAllFluidsHost* host = SetAllFluidsHost::instance();
+    if (!host)
+        return;
+    QList<QStringList> entries(m_dataBaseEntries.begin(), m_dataBaseEntries.end());
+    QString name;
+    FluidProperties chosen;
+    if (!host->chooseFluid(m_scroll ? m_scroll->window() : nullptr, m_fluidNameList, entries, m_dataBaseFluids, name,
+                           chosen))
+        return;
+    // A data-base fluid brings its data-base record, as choosing it in a row does.
+    if (name != QLatin1String("Manual")) {
+        for (std::size_t e = 0; e < m_dataBaseEntries.size(); ++e) {
+            if (m_dataBaseEntries[e].value(0) == QLatin1String("Fluid") && m_dataBaseEntries[e].value(1) == name) {
+                chosen = m_dataBaseFluids[e];
+                break;
+            }
+        }
+    }
+    for (int id = 0; id < materialCount; ++id) {
+        ConstituentMaterial& material = m_materials[std::size_t(id)];
+        if (material.materialType != 0 && material.materialType != 2)
+            continue;
+        material.hasFluid = 1;
+        material.fluidName = name;
+        FluidProperties& fluid = m_rows[std::size_t(id)].fluid;
+        const double temperature = fluid.temperature();
+        fluid = chosen;
+        fluid.setTemperature(temperature);
+        redraw(id);
+    }
+    setChooseFluidTypes();
 }
 
 }  // namespace tessaro

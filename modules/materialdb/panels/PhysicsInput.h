@@ -111,6 +111,8 @@ public:
     std::array<QCheckBox*, materialCount> useMarks{};
     // "+" while only the structure's materials are listed, "-" while all are.
     QPushButton* hideMaterialsButton = nullptr;
+    // Shown with chooseFluid; runs the installed set-all-fluids host.
+    QPushButton* setAllFluidsButton = nullptr;
     QLabel* noGeometryLabel = nullptr;
 
     // Shows or hides the rows by the structure in memory and the
@@ -122,6 +124,10 @@ public slots:
     void tempChanged(double celsius);
     void setChooseFluidTypes();
     void chosenFluidChanged();
+    // Gives every pore and porous ID the fluid chosen in the set-all-fluids
+    // dialog: a data-base fluid with its data-base record, or "Manual" with
+    // the typed values. Solid and undefined IDs, and a cancel, change nothing.
+    void setAllFluids();
 
 private:
     enum Kind { SolidDensity, Fluid, Permeability, Mechanics, Thermal, Electrical, Diffusion, KindCount };
@@ -166,6 +172,7 @@ private:
     // Guarded: the page the panel is placed on may be freed first.
     QPointer<QScrollArea> m_scroll;
     QPointer<QPushButton> m_hideButtonGuard;
+    QPointer<QPushButton> m_setAllFluidsGuard;
     QPointer<QLabel> m_noFluidGuard;
     QPointer<QWidget> m_temperatureGuard;
     QPointer<QWidget> m_chosenFluidGuard;

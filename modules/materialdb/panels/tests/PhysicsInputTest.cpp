@@ -4,6 +4,8 @@
 #include "core/settings/SettingsMap.h"
 #include "modules/materialdb/ConstituentMaterialsDataBase.h"
 #include "modules/materialdb/DataBaseMaterialsHost.h"
+#include "modules/materialdb/panels/SetAllFluidsHost.h"
+#include "core/results/Release.h"
 #include "core/startup/SettingsStore.h"
 #include "structure/grid/VG.h"
 #include "modules/materialdb/tests/DataBaseFixture.h"
@@ -366,6 +368,117 @@ TEST_F(PhysicsInputDataBaseTest, DataBaseViewListsEntriesAndItsFluidNames)
     const std::vector<QStringList> expected = {{"Fluid", "Air"}, {"Solid", "Glass"}, {"Fluid", "Water"}};
     EXPECT_EQ(panel->dataBaseEntries(), expected);
     EXPECT_EQ(panel->fluidNameList(), QStringLiteral("Manual;Air;Water"));
+}
+
+// Answers the set-all-fluids dialog as a user would, recording what it was offered.
+class ChosenFluidHost : public SetAllFluidsHost
+{
+public:
+    bool chooseFluid(QWidget*, const QString& fluidNameList, const QList<QStringList>& entries,
+                     const std::vector<FluidProperties>& fluids, QString& name, FluidProperties& fluid) override
+    {
+        offeredNames = fluidNameList;
+        offeredEntries = entries;
+        offeredFluids = fluids.size();
+        if (!accept)
+            return false;
+        name = answerName;
+        fluid = answerFluid;
+        return true;
+    }
+
+    bool accept = true;
+    QString answerName;
+    FluidProperties answerFluid;
+    QString offeredNames;
+    QList<QStringList> offeredEntries;
+    std::size_t offeredFluids = 0;
+};
+
+TEST_F(PhysicsInputDataBaseTest, SetAllFluidsFillsEveryPoreAndPorousIdAndCancelChangesNothing)
+{
+    addMaterial("Water.txt", "Type Fluid\nFlow:Parameter None\nFlow:Density 998 [kg/m^3]\nFlow:Viscosity 0.00089");
+    addMaterial("Glass.txt", "Type Solid");
+    SettingsMap input = materialsMap();
+    input.push(QStringLiteral("ConstituentMaterials"));
+    manualSolid().write(input, QStringLiteral("Material03"));
+    input.pop(1);
+
+    const struct {
+        const char* name;
+        bool accept;
+        double density;
+        double viscosity;
+        const char* expectedName;
+        double expectedDensity;
+        double expectedViscosity;
+    } cases[] = {
+        {"Manual", true, 1000.0, 0.001, "Manual", 1000.0, 0.001},
+        // A data-base fluid brings its data-base record, whatever the dialog typed.
+        {"Water", true, 1.0, 1.0, "Water", 998.0, 0.00089},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChosenFluidHost host;
+        host.accept = c.accept;
+        host.answerName = QString::fromLatin1(c.name);
+        host.answerFluid.setValues(c.density, c.viscosity);
+        SetAllFluidsHost::install(&host);
+        InputGroup group(nullptr);
+        // The Brinkman option set: porous materials take part in the fluid choice.
+        auto* panel = new PhysicsInput(&group, QStringLiteral("ConstituentMaterials"), false, true, true, false, false,
+                                       false, false, true, true, false, false);
+        QWidget page;
+        panel->addToLayout(new QGridLayout(&page), 0, 0);
+        panel->readMaterialDataBase();
+        panel->read(input);
+        const MaterialTable before = panel->materials();
+        panel->setAllFluidsButton->click();
+        SetAllFluidsHost::install(nullptr);
+
+        EXPECT_EQ(host.offeredNames, QStringLiteral("Manual;Water"));
+        EXPECT_EQ(host.offeredEntries, (QList<QStringList>{{"Solid", "Glass"}, {"Fluid", "Water"}}));
+        EXPECT_EQ(host.offeredFluids, 2u);
+        SettingsMap out;
+        panel->write(out);
+        out.push(QStringLiteral("ConstituentMaterials"));
+        for (int id : {0, 1, 2}) {
+            SCOPED_TRACE(id);
+            const ConstituentMaterial& m = panel->materials()[std::size_t(id)];
+            EXPECT_EQ(m.hasFluid, 1);
+            EXPECT_EQ(m.fluidName, QString::fromLatin1(c.expectedName));
+            EXPECT_EQ(m.materialType, before[std::size_t(id)].materialType);
+            FluidProperties written;
+            written.read(out, PresentRelease, QStringLiteral("Material%1:FluidProperties").arg(id, 2, 10, QLatin1Char('0')));
+            EXPECT_DOUBLE_EQ(written.density(), c.expectedDensity);
+            EXPECT_DOUBLE_EQ(written.viscosity(), c.expectedViscosity);
+        }
+        // The solid and the undefined IDs are not touched.
+        EXPECT_EQ(panel->materials()[3], before[3]);
+        EXPECT_EQ(panel->materials()[4], before[4]);
+        EXPECT_FALSE(out.contains(QStringLiteral("Material03:FluidProperties")));
+        // One fluid now: the chosen-fluid selector offers one entry over the three IDs.
+        EXPECT_EQ(panel->fluidEntryNames(), QStringList{QString::fromLatin1(c.expectedName)});
+        EXPECT_EQ(panel->fluidEntryIDs(), (std::vector<std::vector<int>>{{0, 1, 2}}));
+    }
+
+    ChosenFluidHost cancel;
+    cancel.accept = false;
+    SetAllFluidsHost::install(&cancel);
+    InputGroup group(nullptr);
+    auto* panel = new PhysicsInput(&group, QStringLiteral("ConstituentMaterials"), false, true, true, false, false,
+                                   false, false, true, true, false, false);
+    QWidget page;
+    panel->addToLayout(new QGridLayout(&page), 0, 0);
+    panel->readMaterialDataBase();
+    panel->read(input);
+    SettingsMap before;
+    panel->write(before);
+    panel->setAllFluids();
+    SetAllFluidsHost::install(nullptr);
+    SettingsMap after;
+    panel->write(after);
+    EXPECT_EQ(after.toText(false, true).toStdString(), before.toText(false, true).toStdString());
 }
 
 // The core around the data-base side, with a structure of IDs 0 and 2 only
