@@ -13,6 +13,8 @@
 #include "modules/materialdb/MaterialDataBase.h"
 #include "modules/materialdb/PropertyBlockReaders.h"
 #include "modules/materialdb/panels/SetAllFluidsHost.h"
+#include "modules/materialdb/widgets/DataBaseEditorHost.h"
+#include "gui/windowhost/WindowHost.h"
 #include "structure/grid/VG.h"
 
 #include <QCheckBox>
@@ -179,6 +181,9 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
     setAllFluidsButton = new QPushButton(QStringLiteral("Set all Fluids to ..."));
     setAllFluidsButton->setToolTip(QStringLiteral("Set all fluids of the constituent materials to the chosen material."));
     m_setAllFluidsGuard = setAllFluidsButton;
+    editDataBaseButton = new QPushButton(QStringLiteral("Edit Material Data-Base"));
+    editDataBaseButton->setToolTip(QStringLiteral("Click here to edit the constituent material data-base."));
+    m_editDataBaseGuard = editDataBaseButton;
 
     m_scroll = new QScrollArea;
     m_scroll->setWidgetResizable(true);
@@ -199,6 +204,7 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
     connect(temperatureBox, qOverload<double>(&TemperatureUnitBox::temperatureChanged), this, &PhysicsInput::tempChanged);
     connect(hideMaterialsButton, &QPushButton::clicked, this, &PhysicsInput::hideMaterialsClicked);
     connect(setAllFluidsButton, &QPushButton::clicked, this, &PhysicsInput::setAllFluids);
+    connect(editDataBaseButton, &QPushButton::clicked, this, &PhysicsInput::editMaterialDataBase);
     for (int id = 0; id < materialCount; ++id)
         redraw(id);
     updateAllMaterials();
@@ -210,6 +216,7 @@ PhysicsInput::~PhysicsInput()
     deleteUnplacedPart(m_scroll);
     deleteUnplacedPart(m_hideButtonGuard);
     deleteUnplacedPart(m_setAllFluidsGuard);
+    deleteUnplacedPart(m_editDataBaseGuard);
     deleteUnplacedPart(m_noFluidGuard);
     deleteUnplacedPart(m_temperatureGuard);
     deleteUnplacedPart(m_chosenFluidGuard);
@@ -478,6 +485,7 @@ void PhysicsInput::addToLayout(QGridLayout* grid, int row, int column)
     setPartVisible(setAllFluidsButton, m_chooseFluid);
     grid->addLayout(temperatureGrid, row + 5, column + 1);
     grid->addWidget(new QLabel(QStringLiteral("     ")), row + 5, column + 2);
+    grid->addWidget(editDataBaseButton, row + 5, column + 3, 1, 4);
     grid->addWidget(hideMaterialsButton, row + 10, column, Qt::AlignTop);
     grid->addWidget(m_scroll, row + 10, column + 1, 1, 6);
     if (m_noPropertyTab) {
@@ -649,6 +657,17 @@ void PhysicsInput::readMaterialDataBase()
         dataBase.pop(entryKey);
     }
     m_fluidNameList = fluidNames.join(QLatin1Char(';'));
+}
+
+void PhysicsInput::editMaterialDataBase()
+{
+    DataBaseEditorHost* editor = DataBaseEditorHost::instance();
+    if (!editor)
+        return;
+    editor->editMaterialDataBase(WindowHost::instance(), QString());
+    // Whatever the editor's result: it may have saved before a cancel.
+    readMaterialDataBase();
+    setChooseFluidTypes();
 }
 
 void PhysicsInput::hideMaterialsClicked()

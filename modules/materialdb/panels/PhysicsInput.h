@@ -113,6 +113,7 @@ public:
     QPushButton* hideMaterialsButton = nullptr;
     // Shown with chooseFluid; runs the installed set-all-fluids host.
     QPushButton* setAllFluidsButton = nullptr;
+    QPushButton* editDataBaseButton = nullptr;
     QLabel* noGeometryLabel = nullptr;
 
     // Shows or hides the rows by the structure in memory and the
@@ -120,6 +121,9 @@ public:
     void updateAllMaterials();
 
 public slots:
+    // Runs the installed data-base editor, then reads the data base view
+    // again and renews the fluid choice; without an editor it does nothing.
+    void editMaterialDataBase();
     void hideMaterialsClicked();
     void tempChanged(double celsius);
     void setChooseFluidTypes();
@@ -173,6 +177,7 @@ private:
     QPointer<QScrollArea> m_scroll;
     QPointer<QPushButton> m_hideButtonGuard;
     QPointer<QPushButton> m_setAllFluidsGuard;
+    QPointer<QPushButton> m_editDataBaseGuard;
     QPointer<QLabel> m_noFluidGuard;
     QPointer<QWidget> m_temperatureGuard;
     QPointer<QWidget> m_chosenFluidGuard;

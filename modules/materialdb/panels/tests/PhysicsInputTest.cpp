@@ -5,6 +5,7 @@
 #include "modules/materialdb/ConstituentMaterialsDataBase.h"
 #include "modules/materialdb/DataBaseMaterialsHost.h"
 #include "modules/materialdb/panels/SetAllFluidsHost.h"
+#include "modules/materialdb/widgets/DataBaseEditorHost.h"
 #include "core/results/Release.h"
 #include "core/startup/SettingsStore.h"
 #include "structure/grid/VG.h"
@@ -20,6 +21,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace tessaro {
 namespace {
@@ -368,6 +371,47 @@ TEST_F(PhysicsInputDataBaseTest, DataBaseViewListsEntriesAndItsFluidNames)
     const std::vector<QStringList> expected = {{"Fluid", "Air"}, {"Solid", "Glass"}, {"Fluid", "Water"}};
     EXPECT_EQ(panel->dataBaseEntries(), expected);
     EXPECT_EQ(panel->fluidNameList(), QStringLiteral("Manual;Air;Water"));
+}
+
+// Stands for the data-base editor: saves one more fluid, as a user would.
+class AddingEditor : public DataBaseEditorHost
+{
+public:
+    void editMaterialDataBase(QWidget*, const QString& material) override
+    {
+        asked << material;
+        add();
+        setMaterialDataBaseLoaded(false);
+    }
+    std::function<void()> add;
+    QStringList asked;
+};
+
+TEST_F(PhysicsInputDataBaseTest, EditButtonRunsTheEditorAndReadsTheDataBaseAgain)
+{
+    addMaterial("Water.txt", "Type Fluid\nFlow:Parameter None\nFlow:Density 998 [kg/m^3]\nFlow:Viscosity 0.001");
+    InputGroup group(nullptr);
+    auto* panel = new PhysicsInput(&group, QStringLiteral("ConstituentMaterials"), false, true, false, false, false,
+                                   false, false, true, false, false, false);
+    QWidget page;
+    panel->addToLayout(new QGridLayout(&page), 0, 0);
+    panel->readMaterialDataBase();
+    EXPECT_EQ(panel->editDataBaseButton->text(), QStringLiteral("Edit Material Data-Base"));
+
+    // Without an editor the button does nothing.
+    addMaterial("Air.txt", "Type Fluid\nFlow:Parameter None\nFlow:Density 1.2 [kg/m^3]\nFlow:Viscosity 1.8e-5");
+    setMaterialDataBaseLoaded(false);
+    panel->editDataBaseButton->click();
+    EXPECT_EQ(panel->fluidNameList(), QStringLiteral("Manual;Water"));
+
+    AddingEditor editor;
+    editor.add = [&] { addMaterial("Oil.txt", "Type Fluid\nFlow:Parameter None\nFlow:Density 870 [kg/m^3]"); };
+    DataBaseEditorHost::install(&editor);
+    panel->editDataBaseButton->click();
+    DataBaseEditorHost::install(nullptr);
+    EXPECT_EQ(editor.asked, QStringList{QString()});
+    EXPECT_EQ(panel->fluidNameList(), QStringLiteral("Manual;Air;Oil;Water"));
+    EXPECT_EQ(panel->dataBaseEntries().size(), 3u);
 }
 
 // Answers the set-all-fluids dialog as a user would, recording what it was offered.
