@@ -14,6 +14,7 @@
 #include "modules/materialdb/PropertyBlockReaders.h"
 #include "modules/materialdb/panels/SetAllFluidsHost.h"
 #include "modules/materialdb/widgets/DataBaseEditorHost.h"
+#include "modules/materialdb/widgets/MaterialChooserInput.h"
 #include "gui/windowhost/WindowHost.h"
 #include "structure/grid/VG.h"
 
@@ -154,8 +155,12 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
     for (int id = 0; id < materialCount; ++id) {
         idLabels[id] = new QLabel(QStringLiteral("%1").arg(id, 2, 10, QLatin1Char('0')));
         grid->addWidget(idLabels[id], id + 1, 1);
-        materialLabels[id] = new QLabel;
-        grid->addWidget(materialLabels[id], id + 1, 2);
+        // No group and no key: the panel writes the materials itself.
+        materialChoosers[id] = new MaterialChooserInput(QString(), QString(), true, true, true, true, QString());
+        materialChoosers[id]->setMaterialID(true, id);
+        materialChoosers[id]->addToLayout(grid, id + 1, 1);
+        connect(materialChoosers[id], qOverload<int>(&MaterialChooserInput::materialChanged), this,
+                &PhysicsInput::materialChanged);
         useMarks[id] = new QCheckBox;
         useMarks[id]->setEnabled(false);
         grid->addWidget(useMarks[id], id + 1, 6, 1, 3);
@@ -275,7 +280,7 @@ QWidget* PhysicsInput::buildPropertyPage(Kind kind)
 void PhysicsInput::redraw(int id)
 {
     const ConstituentMaterial& material = m_materials[std::size_t(id)];
-    materialLabels[id]->setText(material.displayName(true));
+    materialChoosers[id]->slotSetMaterial(material);
     Row& row = m_rows[std::size_t(id)];
     auto show = [&](Kind kind, const QString& value, const QString& range) {
         QLabel* label = row.display[kind];
@@ -636,6 +641,7 @@ void PhysicsInput::readMaterialDataBase()
 {
     m_dataBaseEntries.clear();
     m_dataBaseFluids.clear();
+    m_dataBaseRecords.clear();
     SettingsMap dataBase = tessaro::readMaterialDataBase(false);
     QStringList fluidNames{QStringLiteral("Manual")};
     for (int c = 1;; ++c) {
@@ -648,12 +654,24 @@ void PhysicsInput::readMaterialDataBase()
         readMaterialType(&dataBase, type);
         logDebug("Material%d, Type: %s, %s.\n", c, name.toUtf8().constData(), type.toUtf8().constData());
         m_dataBaseEntries.push_back({type, name});
+        const QString releaseText =
+            dataBase.contains(QStringLiteral("Release")) ? dataBase.getString(QStringLiteral("Release")) : QStringLiteral("2013");
+        const int release = parseRelease(releaseText.toStdString());
         FluidProperties fluid;
+        DataBaseRecords records;
         if (type == QLatin1String("Fluid")) {
-            readFlowFromDataBase(&dataBase, fluid);
+            records.hasDensityOrFluid = readFlowFromDataBase(&dataBase, fluid);
             fluidNames << name;
+        } else {
+            records.hasDensityOrFluid = readSolidDensityFromDataBase(&dataBase, records.density);
         }
+        records.hasPermeability = readPermeabilityFromDataBase(&dataBase, records.permeability);
+        records.hasThermal =
+            readConductivityFromDataBase(QStringLiteral("Thermal"), &dataBase, records.thermal, release, type);
+        records.hasElectrical =
+            readConductivityFromDataBase(QStringLiteral("Electrical"), &dataBase, records.electrical, release, type);
         m_dataBaseFluids.push_back(fluid);
+        m_dataBaseRecords.push_back(records);
         dataBase.pop(entryKey);
     }
     m_fluidNameList = fluidNames.join(QLatin1Char(';'));
@@ -686,8 +704,7 @@ void PhysicsInput::updateAllMaterials()
         // IDs the structure does not use are greyed, or left out while only
         // the structure's materials are listed.
         const bool hidden = m_structureMaterialsOnly && !present;
-        materialLabels[id]->setEnabled(present);
-        materialLabels[id]->setHidden(hidden);
+        materialChoosers[id]->setGUIMode(hidden ? Hidden : present ? Active : Inactive);
         idLabels[id]->setHidden(hidden);
         useMarks[id]->setVisible(m_chooseFluid && !hidden);
         for (int kind = 0; kind < KindCount; ++kind) {
@@ -833,6 +850,200 @@ void PhysicsInput::setAllFluids()
         fluid.setTemperature(temperature);
         redraw(id);
     }
+    setChooseFluidTypes();
+}
+
+void PhysicsInput::findDataBaseIndices(MaterialChooserInput* chooser, int& soDBIndex, int& poDBIndex,
+                                       int& flDBIndex)
+{
+    soDBIndex = poDBIndex = flDBIndex = -1;
+    ConstituentMaterial material = chooser->getMaterial();
+    auto find = [&](const QString& name) {
+        for (std::size_t e = 0; e < m_dataBaseEntries.size(); ++e) {
+            if (m_dataBaseEntries[e].value(1) == name)
+                return int(e);
+        }
+        return -1;
+    };
+    const QString manual = QStringLiteral("Manual");
+    bool changed = false;
+    if (material.materialType == 1 && material.hasSolid == 1 && material.solidName != manual) {
+        soDBIndex = find(material.solidName);
+        if (soDBIndex < 0) {
+            material.setManualSolid();
+            changed = true;
+        }
+    }
+    if (material.materialType == 2 && material.hasSolid == 1 && material.solidName != manual) {
+        poDBIndex = find(material.solidName);
+        if (poDBIndex < 0) {
+            material.setManualPorous();
+            changed = true;
+        }
+    }
+    if (material.materialType != 1 && material.hasFluid == 1 && material.fluidName != manual) {
+        flDBIndex = find(material.fluidName);
+        if (flDBIndex < 0) {
+            material.setManualFluid();
+            changed = true;
+        }
+    }
+    // The values shown stay: the nested run of materialChanged finds a
+    // manual material and keeps them.
+    if (changed)
+        chooser->setMaterial(material);
+}
+
+namespace {
+
+// The record's values at its temperature as one constant manual row.
+template <typename Record, typename Values>
+void keepAsManual(Record& record, const Values& values)
+{
+    const double temperature = record.temperature();
+    record.reset();
+    record.setTable({{20.0, values}});
+    record.setState(PropertyState::Manual);
+    record.setTemperature(temperature);
+}
+
+template <typename Record>
+void installKeepingTemperature(Record& record, const Record& from)
+{
+    const double temperature = record.temperature();
+    record = from;
+    record.setTemperature(temperature);
+}
+
+template <typename Record, typename Values>
+void fixedValue(Record& record, const Values& values)
+{
+    keepAsManual(record, values);
+    record.setState(PropertyState::FixedTemp);
+}
+
+ConductivityProperty::Values conductivityValues(ConductivityProperty& k)
+{
+    return {k.value(0), k.value(1), k.value(2)};
+}
+
+}  // namespace
+
+void PhysicsInput::materialChanged(int id)
+{
+    if (id < 0 || id >= materialCount)
+        return;
+    MaterialChooserInput* chooser = materialChoosers[std::size_t(id)];
+    int so = -1;
+    int po = -1;
+    int fl = -1;
+    findDataBaseIndices(chooser, so, po, fl);
+    const ConstituentMaterial material = chooser->getMaterial();
+    m_materials[std::size_t(id)] = material;
+    Row& row = m_rows[std::size_t(id)];
+    const QString manual = QStringLiteral("Manual");
+    const int type = material.materialType;
+    const bool solidGiven = material.hasSolid == 1 && (type == 1 || type == 2);
+    const bool fluidGiven = material.hasFluid == 1 && (type == 0 || type == 2);
+    const bool manualSolid = material.solidName == manual;
+    const bool manualFluid = material.fluidName == manual;
+    const int solidEntry = type == 1 ? so : po;
+
+    if (type == 0) {
+        fixedValue(row.density, 0.0);
+    } else if (solidGiven && manualSolid) {
+        keepAsManual(row.density, row.density.value());
+    } else if (solidGiven && solidEntry >= 0
+               && (type == 2 || m_dataBaseRecords[std::size_t(solidEntry)].hasDensityOrFluid)) {
+        installKeepingTemperature(row.density, m_dataBaseRecords[std::size_t(solidEntry)].density);
+    } else {
+        notDefinedKeepingTemperature(row.density);
+    }
+
+    if (fluidGiven && manualFluid)
+        keepAsManual(row.fluid, FluidProperties::Values{row.fluid.density(), row.fluid.viscosity()});
+    else if (fluidGiven && fl >= 0 && m_dataBaseRecords[std::size_t(fl)].hasDensityOrFluid)
+        installKeepingTemperature(row.fluid, m_dataBaseFluids[std::size_t(fl)]);
+    else
+        notDefinedKeepingTemperature(row.fluid);
+
+    if (type == 1) {
+        fixedValue(row.permeability, PermeabilityProperty::Values{0.0, 0.0, 0.0});
+        row.permeability.setType(QStringLiteral("Isotropic"));
+    } else if (type == 2 && solidGiven && manualSolid) {
+        const QString shownType = row.permeability.type();
+        keepAsManual(row.permeability, PermeabilityProperty::Values{row.permeability.component(0),
+                                                                    row.permeability.component(1),
+                                                                    row.permeability.component(2)});
+        row.permeability.setType(shownType);
+    } else if (type == 2 && solidGiven && po >= 0 && m_dataBaseRecords[std::size_t(po)].hasPermeability) {
+        installKeepingTemperature(row.permeability, m_dataBaseRecords[std::size_t(po)].permeability);
+    } else {
+        notDefinedKeepingTemperature(row.permeability);
+    }
+
+    auto conductivity = [&](ConductivityProperty& k, bool thermal) {
+        const QString unit = thermal ? QStringLiteral("W/(m K)") : QStringLiteral("S/m");
+        auto listOf = [&](int entry) -> ConductivityList* {
+            if (entry < 0)
+                return nullptr;
+            DataBaseRecords& records = m_dataBaseRecords[std::size_t(entry)];
+            if (!(thermal ? records.hasThermal : records.hasElectrical))
+                return nullptr;
+            ConductivityList& list = thermal ? records.thermal : records.electrical;
+            return list.count() > 0 ? &list : nullptr;
+        };
+        auto install = [&](const ConductivityProperty& from) {
+            installKeepingTemperature(k, from);
+            k.setUnit(unit);
+        };
+        auto keep = [&] {
+            const QString shownType = k.type();
+            keepAsManual(k, conductivityValues(k));
+            k.setType(shownType);
+            k.setUnit(unit);
+        };
+        if (type == 0 && fluidGiven) {
+            if (manualFluid)
+                keep();
+            else if (ConductivityList* list = listOf(fl))
+                install(list->entry(0));
+            else
+                notDefinedKeepingTemperature(k);
+        } else if (type == 0) {
+            fixedValue(k, ConductivityProperty::Values{0.0, 0.0, 0.0});
+            k.setUnit(unit);
+        } else if (type == 1 && solidGiven) {
+            if (manualSolid)
+                keep();
+            else if (ConductivityList* list = listOf(so))
+                install(list->entry(0));
+            else
+                notDefinedKeepingTemperature(k);
+        } else if (type == 2 && solidGiven) {
+            ConductivityList* list = manualSolid ? nullptr : listOf(po);
+            if (manualSolid || (fluidGiven && manualFluid))
+                keep();
+            else if (list)
+                // A porous entry holds one conductivity per fluid that fills it.
+                install(list->findOrAdd(fluidGiven ? material.fluidName : QStringLiteral("None")));
+            else
+                notDefinedKeepingTemperature(k);
+        } else {
+            notDefinedKeepingTemperature(k);
+        }
+    };
+    conductivity(row.thermal, true);
+    conductivity(row.electrical, false);
+
+    if ((type == 2 && solidGiven) || (type == 0 && fluidGiven))
+        keepAsManual(row.diffusion, row.diffusion.value());
+    else if (type == 1)
+        fixedValue(row.diffusion, 0.0);
+    else
+        notDefinedKeepingTemperature(row.diffusion);
+
+    redraw(id);
     setChooseFluidTypes();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/inputs/DialogInput.h"
+#include "structure/materials/ConductivityList.h"
 #include "structure/materials/ConductivityProperty.h"
 #include "structure/materials/ConstituentMaterialsHost.h"
 #include "structure/materials/DensityProperty.h"
@@ -27,6 +28,7 @@ namespace tessaro {
 
 class ComboInput;
 class InputGroup;
+class MaterialChooserInput;
 class TemperatureUnitBox;
 
 // The constituent-materials panel of the solver dialogs: per material ID 0 to
@@ -35,10 +37,10 @@ class TemperatureUnitBox;
 // that the simulation uses. The panel writes, reads and checks itself as a
 // member of its dialog's input group, under its key prefix.
 //
-// Materials and property values are shown read-only, as the map (the
-// structure's constituent materials with their data-base values) gives them:
-// this panel holds no material chooser and no value edits, and it offers no
-// contact-angle or two-phase parts. With mechanics the elastic-properties tab
+// Each ID's material is chosen in its row; the property values follow the
+// material from the data base view and are shown read-only, as records:
+// this panel holds no value edits yet, and it offers no contact-angle or
+// two-phase parts. With mechanics the elastic-properties tab
 // shows each ID's current material law and the panel carries the law lists.
 class PhysicsInput : public QObject, public DialogInput
 {
@@ -107,7 +109,7 @@ public:
     QTabWidget* propertyTabs = nullptr;
     QTabWidget* materialTabs = nullptr;
     std::array<QLabel*, materialCount> idLabels{};
-    std::array<QLabel*, materialCount> materialLabels{};
+    std::array<MaterialChooserInput*, materialCount> materialChoosers{};
     std::array<QCheckBox*, materialCount> useMarks{};
     // "+" while only the structure's materials are listed, "-" while all are.
     QPushButton* hideMaterialsButton = nullptr;
@@ -116,11 +118,20 @@ public:
     QPushButton* editDataBaseButton = nullptr;
     QLabel* noGeometryLabel = nullptr;
 
+    // The entries of the data base view named like the chooser's solid (a
+    // solid or a porous material) and fluid, -1 for none. A name the data
+    // base does not hold turns the chooser's material into a manual one.
+    void findDataBaseIndices(MaterialChooserInput* chooser, int& soDBIndex, int& poDBIndex, int& flDBIndex);
+
     // Shows or hides the rows by the structure in memory and the
     // show-structure-materials-only flag, then renews the fluid choice.
     void updateAllMaterials();
 
 public slots:
+    // Takes the ID's chosen material and gives the ID's records the values
+    // the material implies: fixed zeros, the data base's, or, for a manual
+    // material, the values shown as constants. The laws are left as read.
+    void materialChanged(int id);
     // Runs the installed data-base editor, then reads the data base view
     // again and renews the fluid choice; without an editor it does nothing.
     void editMaterialDataBase();
@@ -187,8 +198,20 @@ private:
     std::vector<FluidProperties> m_fluidEntries;
     std::vector<std::vector<int>> m_fluidIDs;
 
+    // The data base view: per entry its records and whether it holds them.
+    struct DataBaseRecords {
+        DensityProperty density;
+        PermeabilityProperty permeability;
+        ConductivityList thermal;
+        ConductivityList electrical;
+        bool hasDensityOrFluid = false;
+        bool hasPermeability = false;
+        bool hasThermal = false;
+        bool hasElectrical = false;
+    };
     std::vector<QStringList> m_dataBaseEntries;
     std::vector<FluidProperties> m_dataBaseFluids;
+    std::vector<DataBaseRecords> m_dataBaseRecords;
     QString m_fluidNameList;
 };
 

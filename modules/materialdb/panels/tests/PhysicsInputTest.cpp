@@ -6,6 +6,7 @@
 #include "modules/materialdb/DataBaseMaterialsHost.h"
 #include "modules/materialdb/panels/SetAllFluidsHost.h"
 #include "modules/materialdb/widgets/DataBaseEditorHost.h"
+#include "modules/materialdb/widgets/MaterialChooserInput.h"
 #include "core/results/Release.h"
 #include "core/startup/SettingsStore.h"
 #include "structure/grid/VG.h"
@@ -373,6 +374,93 @@ TEST_F(PhysicsInputDataBaseTest, DataBaseViewListsEntriesAndItsFluidNames)
     EXPECT_EQ(panel->fluidNameList(), QStringLiteral("Manual;Air;Water"));
 }
 
+ConstituentMaterial porous(const QString& solid, const QString& fluidName)
+{
+    ConstituentMaterial m;
+    m.setManualPorous();
+    m.solidName = solid;
+    m.fluidName = fluidName;
+    m.hasFluid = fluidName == QLatin1String("Undefined") ? 0 : 1;
+    return m;
+}
+
+TEST_F(PhysicsInputDataBaseTest, AChosenMaterialBringsTheValuesOfItsKind)
+{
+    addMaterial("Water.txt", "Type Fluid\nFlow:Parameter Temperature\nFlow:Temperature 0,100\n"
+                             "Flow:Density 999.8,958.4\nFlow:Viscosity 0.00179,0.000282");
+    addMaterial("Glass.txt", "Type Solid\nSolid:Parameter None\nSolid:Density 2500\n"
+                             "Thermal:Parameter None\nThermal:Type Isotropic\nThermal:Conductivity 1");
+    addMaterial("Felt.txt", "Type Porous\nSolid:Parameter None\nSolid:Density 300\n"
+                            "Thermal:Fluid1:Name Air\nThermal:Fluid1:Parameter None\nThermal:Fluid1:Type Isotropic\n"
+                            "Thermal:Fluid1:Conductivity 0.04\nThermal:Fluid2:Name Water\n"
+                            "Thermal:Fluid2:Parameter None\nThermal:Fluid2:Type Isotropic\n"
+                            "Thermal:Fluid2:Conductivity 0.5");
+    InputGroup group(nullptr);
+    auto* panel = new PhysicsInput(&group, QStringLiteral("ConstituentMaterials"), true, true, true, false, false,
+                                   true, true, true, true, false, false);
+    QWidget page;
+    panel->addToLayout(new QGridLayout(&page), 0, 0);
+    panel->readMaterialDataBase();
+    panel->tempChanged(50.0);
+
+    ConstituentMaterial water;
+    water.makeFluid(QStringLiteral("Water"));
+    ConstituentMaterial glass;
+    glass.makeSolid(QStringLiteral("Glass"));
+    ConstituentMaterial empty;
+    empty.setPore();
+    const struct {
+        int id;
+        ConstituentMaterial material;
+        const char* density;
+        const char* fluid;
+        const char* permeability;
+        const char* thermal;
+        const char* diffusion;
+    } cases[] = {
+        // The fluid's table at 50 degrees: the mean of its two rows.
+        {0, water, "0", "979.1, 0.001036", "not defined", "not defined", "0"},
+        {1, glass, "2500", "not defined", "0, 0, 0", "1, 1, 1", "0"},
+        // A porous entry keeps one conductivity per fluid that fills it.
+        {2, porous(QStringLiteral("Felt"), QStringLiteral("Water")), "300", "979.1, 0.001036", "not defined",
+         "0.5, 0.5, 0.5", "0"},
+        {3, empty, "0", "not defined", "not defined", "0, 0, 0", "not defined"},
+        {4, ConstituentMaterial(), "not defined", "not defined", "not defined", "not defined", "not defined"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        panel->materialChoosers[std::size_t(c.id)]->setMaterial(c.material);
+        EXPECT_EQ(panel->materials()[std::size_t(c.id)], c.material);
+        EXPECT_EQ(panel->rowTexts(QStringLiteral("Solid Density"), c.id).value(0), QString::fromLatin1(c.density));
+        EXPECT_EQ(panel->rowTexts(QStringLiteral("Fluid Density/Viscosity"), c.id).value(0),
+                  QString::fromLatin1(c.fluid));
+        EXPECT_EQ(panel->rowTexts(QStringLiteral("Permeability"), c.id).value(0),
+                  QString::fromLatin1(c.permeability));
+        EXPECT_EQ(panel->rowTexts(QStringLiteral("Thermal Conductivity"), c.id).value(0),
+                  QString::fromLatin1(c.thermal));
+        EXPECT_EQ(panel->rowTexts(QStringLiteral("Diffusion Coefficient"), c.id).value(0),
+                  QString::fromLatin1(c.diffusion));
+    }
+    EXPECT_EQ(panel->rowTexts(QStringLiteral("Fluid Density/Viscosity"), 0).value(1), QStringLiteral("0 , 100"));
+    // The pores of Water (a pore and the porous Felt) form one entry of the fluid choice.
+    EXPECT_EQ(panel->fluidEntryNames(), QStringList{"Water"});
+    EXPECT_EQ(panel->fluidEntryIDs().front(), (std::vector<int>{0, 2}));
+
+    // A name the data base does not hold becomes a manual material; the values shown stay, as constants.
+    ConstituentMaterial basalt;
+    basalt.makeSolid(QStringLiteral("Basalt"));
+    panel->materialChoosers[1]->setMaterial(basalt);
+    EXPECT_EQ(panel->materials()[1].solidName, QStringLiteral("Manual"));
+    EXPECT_EQ(panel->materialChoosers[1]->getMaterial().solidName, QStringLiteral("Manual"));
+    EXPECT_EQ(panel->rowTexts(QStringLiteral("Solid Density"), 1), (QStringList{"2500", "-"}));
+    EXPECT_EQ(panel->rowTexts(QStringLiteral("Thermal Conductivity"), 1).value(0), QStringLiteral("1, 1, 1"));
+
+    SettingsMap out;
+    panel->write(out);
+    out.push(QStringLiteral("ConstituentMaterials"));
+    EXPECT_DOUBLE_EQ(out.getDouble(QStringLiteral("Material02:SolidProperties:Density")), 300.0);
+}
+
 // Stands for the data-base editor: saves one more fluid, as a user would.
 class AddingEditor : public DataBaseEditorHost
 {
@@ -570,10 +658,16 @@ protected:
         return panel;
     }
 
+    // The inactive look of an ID the structure does not use.
+    static bool greyed(PhysicsInput* panel, int id)
+    {
+        return panel->materialChoosers[std::size_t(id)]->palette().color(QPalette::ButtonText) == QColor(125, 125, 125);
+    }
+
     // Hidden by the panel, not merely by an unshown page.
     static bool rowHidden(PhysicsInput* panel, int id)
     {
-        return panel->idLabels[std::size_t(id)]->isHidden() && panel->materialLabels[std::size_t(id)]->isHidden();
+        return panel->idLabels[std::size_t(id)]->isHidden() && panel->materialChoosers[std::size_t(id)]->isHidden();
     }
 
     StructureHost host;
@@ -606,7 +700,7 @@ TEST_F(PhysicsInputStructureTest, PlusMinusButtonListsTheStructuresMaterialsOrAl
     for (int id = 0; id < PhysicsInput::materialCount; ++id) {
         EXPECT_FALSE(rowHidden(panel, id)) << id;
         // Absent IDs stay greyed.
-        EXPECT_EQ(panel->materialLabels[std::size_t(id)]->isEnabled(), id == 0 || id == 2) << id;
+        EXPECT_EQ(greyed(panel, id), !(id == 0 || id == 2)) << id;
     }
     EXPECT_EQ(panel->fluidEntryIDs(), (std::vector<std::vector<int>>{{0}, {1}, {2}}));
 
@@ -624,7 +718,7 @@ TEST_F(PhysicsInputStructureTest, WithoutAStructureThePlusSaysSoAndHidesTheIds)
     EXPECT_TRUE(panel->noGeometryLabel->isHidden());
     for (int id = 0; id < PhysicsInput::materialCount; ++id) {
         EXPECT_FALSE(rowHidden(panel, id)) << id;
-        EXPECT_FALSE(panel->materialLabels[std::size_t(id)]->isEnabled()) << id;
+        EXPECT_TRUE(greyed(panel, id)) << id;
     }
     panel->hideMaterialsButton->click();
     EXPECT_EQ(panel->hideMaterialsButton->text(), QStringLiteral("+"));
