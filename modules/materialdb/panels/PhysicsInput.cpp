@@ -26,6 +26,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <utility>
@@ -666,6 +667,7 @@ void PhysicsInput::readMaterialDataBase()
             records.hasDensityOrFluid = readSolidDensityFromDataBase(&dataBase, records.density);
         }
         records.hasPermeability = readPermeabilityFromDataBase(&dataBase, records.permeability);
+        records.hasMechanics = readMechanicsFromDataBase(&dataBase, records.mechanics);
         records.hasThermal =
             readConductivityFromDataBase(QStringLiteral("Thermal"), &dataBase, records.thermal, release, type);
         records.hasElectrical =
@@ -685,6 +687,8 @@ void PhysicsInput::editMaterialDataBase()
     editor->editMaterialDataBase(WindowHost::instance(), QString());
     // Whatever the editor's result: it may have saved before a cancel.
     readMaterialDataBase();
+    for (int id = 0; id < materialCount; ++id)
+        materialChanged(id);
     setChooseFluidTypes();
 }
 
@@ -1036,6 +1040,8 @@ void PhysicsInput::materialChanged(int id)
     conductivity(row.thermal, true);
     conductivity(row.electrical, false);
 
+    setMechanicalProperties(id, material, so, po, fl);
+
     if ((type == 2 && solidGiven) || (type == 0 && fluidGiven))
         keepAsManual(row.diffusion, row.diffusion.value());
     else if (type == 1)
@@ -1045,6 +1051,45 @@ void PhysicsInput::materialChanged(int id)
 
     redraw(id);
     setChooseFluidTypes();
+}
+
+void PhysicsInput::setMechanicalProperties(int i, const ConstituentMaterial& ma, int soDBIndex, int poDBIndex,
+                                           int /*flDBIndex*/)
+{
+    MechanicalProperties& current = m_rows[std::size_t(i)].mechanics;
+    auto oneLaw = [](PropertyState state) {
+        MaterialLaw law;
+        law.setType(MaterialLawType::Isotropic);
+        law.setState(state);
+        MechanicalProperties laws;
+        laws.add(law);
+        laws.setCurrentIndex(0);
+        return laws;
+    };
+    const bool solidGiven = ma.hasSolid == 1 && (ma.materialType == 1 || ma.materialType == 2);
+    const int entry = ma.materialType == 1 ? soDBIndex : poDBIndex;
+    MechanicalProperties result;
+    if (ma.materialType == 0) {
+        result = oneLaw(PropertyState::FixedTemp);
+    } else if (solidGiven && ma.solidName == QLatin1String("Manual")) {
+        const int k = current.currentIndex();
+        MaterialLaw law = k >= 0 && k < current.count() ? current.entry(k) : MaterialLaw();
+        law.setState(PropertyState::Manual);
+        result.add(law);
+        result.setCurrentIndex(0);
+    } else if (solidGiven && entry >= 0 && m_dataBaseRecords[std::size_t(entry)].hasMechanics
+               && m_dataBaseRecords[std::size_t(entry)].mechanics.count() > 0) {
+        result = m_dataBaseRecords[std::size_t(entry)].mechanics;
+        // An entry with fewer laws than the selected index selects its last law.
+        const int k = std::clamp(current.currentIndex(), 0, result.count() - 1);
+        result.setCurrentIndex(k);
+        MaterialLaw law = result.entry(k);
+        law.setState(PropertyState::FixedTemp);
+        result.setCurrent(law);
+    } else {
+        result = oneLaw(PropertyState::NotDefined);
+    }
+    current = result;
 }
 
 }  // namespace tessaro

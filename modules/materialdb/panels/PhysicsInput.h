@@ -130,10 +130,14 @@ public:
 public slots:
     // Takes the ID's chosen material and gives the ID's records the values
     // the material implies: fixed zeros, the data base's, or, for a manual
-    // material, the values shown as constants. The laws are left as read.
+    // material, the values shown as constants.
     void materialChanged(int id);
+    // The laws of ID i for material ma: a fixed zero law for a pore, the
+    // data base entry's laws with the selected one kept (its last law when
+    // it has fewer), the current law of a manual solid.
+    void setMechanicalProperties(int i, const ConstituentMaterial& ma, int soDBIndex, int poDBIndex, int flDBIndex);
     // Runs the installed data-base editor, then reads the data base view
-    // again and renews the fluid choice; without an editor it does nothing.
+    // again and refreshes every ID from it; without an editor it does nothing.
     void editMaterialDataBase();
     void hideMaterialsClicked();
     void tempChanged(double celsius);
@@ -204,7 +208,9 @@ private:
         PermeabilityProperty permeability;
         ConductivityList thermal;
         ConductivityList electrical;
+        MechanicalProperties mechanics;
         bool hasDensityOrFluid = false;
+        bool hasMechanics = false;
         bool hasPermeability = false;
         bool hasThermal = false;
         bool hasElectrical = false;

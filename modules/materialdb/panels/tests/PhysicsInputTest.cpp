@@ -461,6 +461,73 @@ TEST_F(PhysicsInputDataBaseTest, AChosenMaterialBringsTheValuesOfItsKind)
     EXPECT_DOUBLE_EQ(out.getDouble(QStringLiteral("Material02:SolidProperties:Density")), 300.0);
 }
 
+TEST_F(PhysicsInputDataBaseTest, AChosenSolidBringsItsLawsAndKeepsTheSelectedOne)
+{
+    addMaterial("Steel.txt", "Type Solid\nElasticity:MaterialLaw1:Type Isotropic\n"
+                             "Elasticity:MaterialLaw1:YoungsModulus 200\nElasticity:MaterialLaw2:Type Orthotropic");
+    addMaterial("Glass.txt", "Type Solid\nSolid:Parameter None\nSolid:Density 2500");
+    InputGroup group(nullptr);
+    auto* panel = new PhysicsInput(&group, QStringLiteral("ConstituentMaterials"), false, false, false, true, false,
+                                   false, false, false, false, false, false);
+    QWidget page;
+    panel->addToLayout(new QGridLayout(&page), 0, 0);
+    panel->readMaterialDataBase();
+
+    // ID 1 holds three manual laws with the third selected.
+    SettingsMap input;
+    input.push(QStringLiteral("ConstituentMaterials"));
+    manualSolid().write(input, QStringLiteral("Material01"));
+    MechanicalProperties three;
+    for (int k = 0; k < 3; ++k) {
+        MaterialLaw law;
+        law.setType(MaterialLawType::Isotropic);
+        law.setState(PropertyState::Manual);
+        three.add(law);
+    }
+    three.setCurrentIndex(2);
+    three.write(input, QStringLiteral("Material01:MechanicalProperties"));
+    input.pop(1);
+    panel->read(input);
+    ASSERT_EQ(panel->mechanics(1).currentIndex(), 2);
+
+    ConstituentMaterial steel;
+    steel.makeSolid(QStringLiteral("Steel"));
+    ConstituentMaterial glass;
+    glass.makeSolid(QStringLiteral("Glass"));
+    ConstituentMaterial pore;
+    pore.setPore();
+    panel->materialChoosers[0]->setMaterial(steel);
+    panel->materialChoosers[1]->setMaterial(steel);
+    panel->materialChoosers[2]->setMaterial(pore);
+    panel->materialChoosers[3]->setMaterial(glass);
+
+    const struct {
+        int id;
+        int count;
+        int current;
+        PropertyState state;
+        MaterialLawType type;
+    } cases[] = {
+        {0, 2, 0, PropertyState::FixedTemp, MaterialLawType::Isotropic},
+        // Fewer laws than the selected index: the last law.
+        {1, 2, 1, PropertyState::FixedTemp, MaterialLawType::Orthotropic},
+        {2, 1, 0, PropertyState::FixedTemp, MaterialLawType::Isotropic},
+        {3, 1, 0, PropertyState::NotDefined, MaterialLawType::Isotropic},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const MechanicalProperties& laws = panel->mechanics(c.id);
+        ASSERT_EQ(laws.count(), c.count);
+        ASSERT_EQ(laws.currentIndex(), c.current);
+        EXPECT_EQ(laws.entry(c.current).state(), c.state);
+        EXPECT_EQ(laws.entry(c.current).type(), c.type);
+    }
+    EXPECT_EQ(panel->mechanics(0).entry(0).youngsModuli()[0], 200.0);
+    EXPECT_EQ(panel->rowTexts(QStringLiteral("Mechanical Prop."), 3).value(0), QStringLiteral("not defined"));
+    QString message;
+    EXPECT_TRUE(panel->check(message)) << message.toStdString();
+}
+
 // Stands for the data-base editor: saves one more fluid, as a user would.
 class AddingEditor : public DataBaseEditorHost
 {
@@ -492,14 +559,24 @@ TEST_F(PhysicsInputDataBaseTest, EditButtonRunsTheEditorAndReadsTheDataBaseAgain
     panel->editDataBaseButton->click();
     EXPECT_EQ(panel->fluidNameList(), QStringLiteral("Manual;Water"));
 
+    ConstituentMaterial water;
+    water.makeFluid(QStringLiteral("Water"));
+    panel->materialChoosers[0]->setMaterial(water);
+    EXPECT_EQ(panel->rowTexts(QStringLiteral("Fluid Density/Viscosity"), 0).value(0), QStringLiteral("998, 0.001"));
+
     AddingEditor editor;
-    editor.add = [&] { addMaterial("Oil.txt", "Type Fluid\nFlow:Parameter None\nFlow:Density 870 [kg/m^3]"); };
+    editor.add = [&] {
+        addMaterial("Oil.txt", "Type Fluid\nFlow:Parameter None\nFlow:Density 870 [kg/m^3]");
+        addMaterial("Water.txt", "Type Fluid\nFlow:Parameter None\nFlow:Density 990 [kg/m^3]\nFlow:Viscosity 0.001");
+    };
     DataBaseEditorHost::install(&editor);
     panel->editDataBaseButton->click();
     DataBaseEditorHost::install(nullptr);
     EXPECT_EQ(editor.asked, QStringList{QString()});
     EXPECT_EQ(panel->fluidNameList(), QStringLiteral("Manual;Air;Oil;Water"));
     EXPECT_EQ(panel->dataBaseEntries().size(), 3u);
+    // The IDs follow the edited data base.
+    EXPECT_EQ(panel->rowTexts(QStringLiteral("Fluid Density/Viscosity"), 0).value(0), QStringLiteral("990, 0.001"));
 }
 
 // Answers the set-all-fluids dialog as a user would, recording what it was offered.
