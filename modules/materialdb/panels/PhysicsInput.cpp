@@ -47,6 +47,16 @@ QString number(double v)
     return QString::number(v, 'g', 6);
 }
 
+QString degreesCelsius()
+{
+    return QString(QChar(0xb0)) + QLatin1Char('C');
+}
+
+QString rangeHeaderText(const QString& unit)
+{
+    return QStringLiteral("Temp. Range [") + unit + QLatin1Char(']');
+}
+
 // The record's values at its temperature, or why there are none.
 template <typename Record, typename Values>
 QString valueText(Record& record, Values values)
@@ -61,14 +71,20 @@ QString valueText(Record& record, Values values)
     }
 }
 
-// The record's temperature range, '-' for values without one.
+// Unit 0 kelvin, 1 degrees Celsius, 2 degrees Fahrenheit.
+double temperatureInUnit(double celsius, int unit)
+{
+    return unit == 0 ? celsius + 273.15 : unit == 2 ? celsius * 1.8 + 32.0 : celsius;
+}
+
+// The record's temperature range in the unit, '-' for values without one.
 template <typename Record>
-QString rangeText(const Record& record)
+QString rangeText(const Record& record, int unit)
 {
     if (record.state() != PropertyState::TempRange && record.state() != PropertyState::OutOfRange)
         return QStringLiteral("-");
-    const QString low = number(record.minTemperature());
-    const QString high = number(record.maxTemperature());
+    const QString low = number(temperatureInUnit(record.minTemperature(), unit));
+    const QString high = number(temperatureInUnit(record.maxTemperature(), unit));
     return low == high ? low : low + QStringLiteral(" , ") + high;
 }
 
@@ -126,6 +142,8 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
     m_structureMaterialsOnly = host && host->structure();
     if (parentGroup)
         parentGroup->add(this);
+    m_mechanicsOnly = withMechanics && !(withSolidDensity || withFluid || withPermeability || withElectricalConductivity
+                                         || withThermalConductivity || withDiffusion || withContactAngle);
     m_noPropertyTab = !(withSolidDensity || withFluid || withPermeability || withMechanics
                         || withElectricalConductivity || withThermalConductivity || withDiffusion
                         || withContactAngle);
@@ -208,6 +226,10 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
 
     connect(chosenFluid, &QComboBox::currentIndexChanged, this, &PhysicsInput::chosenFluidChanged);
     connect(temperatureBox, qOverload<double>(&TemperatureUnitBox::temperatureChanged), this, &PhysicsInput::tempChanged);
+    connect(temperatureBox, qOverload<const QString&>(&TemperatureUnitBox::temperatureUnitChanged), this,
+            &PhysicsInput::tempUnitChanged);
+    // The ranges start in the box's unit, which announces only changes.
+    tempUnitChanged(temperatureBox->unitName());
     connect(hideMaterialsButton, &QPushButton::clicked, this, &PhysicsInput::hideMaterialsClicked);
     connect(setAllFluidsButton, &QPushButton::clicked, this, &PhysicsInput::setAllFluids);
     connect(editDataBaseButton, &QPushButton::clicked, this, &PhysicsInput::editMaterialDataBase);
@@ -264,8 +286,10 @@ QWidget* PhysicsInput::buildPropertyPage(Kind kind)
                                           "Diffusivity [m^2/s]"};
     grid->addWidget(new QLabel(QString::fromLatin1(headers[kind])), 0, 0);
     // Laws hold no temperature range: their second column is the constants.
-    const QString rangeHeader = QStringLiteral("Temp. Range [") + QChar(0xb0) + QStringLiteral("C]");
-    grid->addWidget(new QLabel(kind == Mechanics ? QStringLiteral("Parameters") : rangeHeader), 0, 1);
+    auto* rangeHeader = new QLabel(kind == Mechanics ? QStringLiteral("Parameters") : rangeHeaderText(degreesCelsius()));
+    if (kind != Mechanics)
+        m_rangeHeaders.push_back(rangeHeader);
+    grid->addWidget(rangeHeader, 0, 1);
     for (int id = 0; id < materialCount; ++id) {
         auto* value = new QLabel;
         value->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Preferred);
@@ -290,16 +314,16 @@ void PhysicsInput::redraw(int id)
         label->setText(value);
         row.range[kind]->setText(range);
     };
-    show(SolidDensity, valueText(row.density, [&] { return number(row.density.value()); }), rangeText(row.density));
+    show(SolidDensity, valueText(row.density, [&] { return number(row.density.value()); }), rangeText(row.density, m_temperatureUnit));
     show(Fluid, valueText(row.fluid, [&] { return number(row.fluid.density()) + ", " + number(row.fluid.viscosity()); }),
-         rangeText(row.fluid));
+         rangeText(row.fluid, m_temperatureUnit));
     show(Permeability,
          valueText(row.permeability,
                    [&] {
                        return number(row.permeability.component(0)) + ", " + number(row.permeability.component(1))
                               + ", " + number(row.permeability.component(2));
                    }),
-         rangeText(row.permeability));
+         rangeText(row.permeability, m_temperatureUnit));
     auto conductivity = [&](ConductivityProperty& k) {
         return valueText(k, [&] { return number(k.value(0)) + ", " + number(k.value(1)) + ", " + number(k.value(2)); });
     };
@@ -308,9 +332,9 @@ void PhysicsInput::redraw(int id)
         show(Mechanics, lawTypeText(row.mechanics.entry(current)), lawValuesText(row.mechanics.entry(current)));
     else
         show(Mechanics, QStringLiteral("not defined"), QStringLiteral("-"));
-    show(Thermal, conductivity(row.thermal), rangeText(row.thermal));
-    show(Electrical, conductivity(row.electrical), rangeText(row.electrical));
-    show(Diffusion, valueText(row.diffusion, [&] { return number(row.diffusion.value()); }), rangeText(row.diffusion));
+    show(Thermal, conductivity(row.thermal), rangeText(row.thermal, m_temperatureUnit));
+    show(Electrical, conductivity(row.electrical), rangeText(row.electrical, m_temperatureUnit));
+    show(Diffusion, valueText(row.diffusion, [&] { return number(row.diffusion.value()); }), rangeText(row.diffusion, m_temperatureUnit));
 }
 
 QString PhysicsInput::perIdKey(int id)
@@ -494,6 +518,9 @@ void PhysicsInput::addToLayout(QGridLayout* grid, int row, int column)
     grid->addWidget(editDataBaseButton, row + 5, column + 3, 1, 4);
     grid->addWidget(hideMaterialsButton, row + 10, column, Qt::AlignTop);
     grid->addWidget(m_scroll, row + 10, column + 1, 1, 6);
+    // Laws and contact angles hold no temperature.
+    if (m_mechanicsOnly || m_withContactAngle)
+        temperatureBox->hide();
     if (m_noPropertyTab) {
         temperatureBox->hide();
         m_noPropertyNote = new QLabel(QStringLiteral("(The chosen fluid only defines the pores for the simulation.)"));
@@ -1090,6 +1117,15 @@ void PhysicsInput::setMechanicalProperties(int i, const ConstituentMaterial& ma,
         result = oneLaw(PropertyState::NotDefined);
     }
     current = result;
+}
+
+void PhysicsInput::tempUnitChanged(const QString& unit)
+{
+    m_temperatureUnit = unit == QLatin1String("K") ? 0 : unit == degreesCelsius() ? 1 : 2;
+    for (QLabel* header : m_rangeHeaders)
+        header->setText(rangeHeaderText(unit));
+    for (int id = 0; id < materialCount; ++id)
+        redraw(id);
 }
 
 }  // namespace tessaro

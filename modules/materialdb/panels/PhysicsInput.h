@@ -88,6 +88,8 @@ public:
     const std::vector<QStringList>& dataBaseEntries() const { return m_dataBaseEntries; }
 
     bool noPropertyTab() const { return m_noPropertyTab; }
+    // Mechanics is the only property tab: the temperature box is hidden.
+    bool mechanicsOnly() const { return m_mechanicsOnly; }
     // Set at construction when a structure is in memory; toggled by the
     // "+"/"-" button.
     bool structureMaterialsOnly() const { return m_structureMaterialsOnly; }
@@ -141,6 +143,9 @@ public slots:
     void editMaterialDataBase();
     void hideMaterialsClicked();
     void tempChanged(double celsius);
+    // The temperature ranges shown in the unit ("K", degrees Celsius or
+    // Fahrenheit), their headers relabelled.
+    void tempUnitChanged(const QString& unit);
     void setChooseFluidTypes();
     void chosenFluidChanged();
     // Gives every pore and porous ID the fluid chosen in the set-all-fluids
@@ -182,6 +187,8 @@ private:
     bool m_twoPhase;
     bool m_withContactAngle;
     bool m_noPropertyTab = false;
+    bool m_mechanicsOnly = false;
+    int m_temperatureUnit = 1;
     bool m_structureMaterialsOnly = false;
 
     InputGroup* m_mainGroup = nullptr;
@@ -197,6 +204,7 @@ private:
     QPointer<QWidget> m_temperatureGuard;
     QPointer<QWidget> m_chosenFluidGuard;
     QLabel* m_noPropertyNote = nullptr;
+    std::vector<QLabel*> m_rangeHeaders;
 
     QStringList m_fluidNames;
     std::vector<FluidProperties> m_fluidEntries;

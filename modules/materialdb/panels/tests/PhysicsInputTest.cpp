@@ -13,8 +13,10 @@
 #include "modules/materialdb/tests/DataBaseFixture.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/InputGroup.h"
+#include "gui/inputs/TemperatureUnitBox.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -401,6 +403,7 @@ TEST_F(PhysicsInputDataBaseTest, AChosenMaterialBringsTheValuesOfItsKind)
     QWidget page;
     panel->addToLayout(new QGridLayout(&page), 0, 0);
     panel->readMaterialDataBase();
+    panel->temperatureBox->unitBox->setCurrentIndex(1);
     panel->tempChanged(50.0);
 
     ConstituentMaterial water;
@@ -526,6 +529,46 @@ TEST_F(PhysicsInputDataBaseTest, AChosenSolidBringsItsLawsAndKeepsTheSelectedOne
     EXPECT_EQ(panel->rowTexts(QStringLiteral("Mechanical Prop."), 3).value(0), QStringLiteral("not defined"));
     QString message;
     EXPECT_TRUE(panel->check(message)) << message.toStdString();
+}
+
+TEST_F(PhysicsInputDataBaseTest, RangesFollowTheTemperatureUnitAndLawsHideTheTemperature)
+{
+    addMaterial("Water.txt", "Type Fluid\nFlow:Parameter Temperature\nFlow:Temperature 0,100\n"
+                             "Flow:Density 999.8,958.4\nFlow:Viscosity 0.00179,0.000282");
+    InputGroup group(nullptr);
+    auto* panel = new PhysicsInput(&group, QStringLiteral("ConstituentMaterials"), false, true, false, false, false,
+                                   false, false, true, false, false, false);
+    QWidget page;
+    panel->addToLayout(new QGridLayout(&page), 0, 0);
+    panel->readMaterialDataBase();
+    ConstituentMaterial water;
+    water.makeFluid(QStringLiteral("Water"));
+    panel->materialChoosers[0]->setMaterial(water);
+    const QString degree(QChar(0xb0));
+    const struct {
+        int item;
+        QString unit;
+        const char* range;
+    } cases[] = {{2, degree + "F", "32 , 212"}, {1, degree + "C", "0 , 100"}, {0, QStringLiteral("K"), "273.15 , 373.15"}};
+    auto* fluidPage = panel->propertyTabs->widget(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        panel->temperatureBox->unitBox->setCurrentIndex(c.item);
+        EXPECT_EQ(panel->rowTexts(QStringLiteral("Fluid Density/Viscosity"), 0).value(1), QString::fromLatin1(c.range));
+        QStringList headers;
+        for (QLabel* label : fluidPage->findChildren<QLabel*>())
+            headers << label->text();
+        EXPECT_TRUE(headers.contains(QStringLiteral("Temp. Range [") + c.unit + "]")) << headers.join('|').toStdString();
+    }
+    EXPECT_FALSE(panel->mechanicsOnly());
+    EXPECT_FALSE(panel->temperatureBox->isHidden());
+
+    auto* laws = new PhysicsInput(&group, QStringLiteral("ConstituentMaterials"), false, false, false, true, false,
+                                  false, false, false, false, false, false);
+    QWidget lawsPage;
+    laws->addToLayout(new QGridLayout(&lawsPage), 0, 0);
+    EXPECT_TRUE(laws->mechanicsOnly());
+    EXPECT_TRUE(laws->temperatureBox->isHidden());
 }
 
 // Stands for the data-base editor: saves one more fluid, as a user would.
