@@ -448,6 +448,10 @@ TEST_F(PhysicsInputDataBaseTest, AChosenMaterialBringsTheValuesOfItsKind)
     // The pores of Water (a pore and the porous Felt) form one entry of the fluid choice.
     EXPECT_EQ(panel->fluidEntryNames(), QStringList{"Water"});
     EXPECT_EQ(panel->fluidEntryIDs().front(), (std::vector<int>{0, 2}));
+    EXPECT_EQ(panel->chosenFluid->getCurrentKey(), QStringLiteral("Water"));
+    EXPECT_TRUE(panel->useMarks[0]->isChecked());
+    EXPECT_TRUE(panel->useMarks[2]->isChecked());
+    EXPECT_FALSE(panel->useMarks[1]->isChecked());
 
     // A name the data base does not hold becomes a manual material; the values shown stay, as constants.
     ConstituentMaterial basalt;
