@@ -245,7 +245,7 @@ void MechanicsWidget::fillUmatTable(QTableWidget* table, const QStringList& name
 namespace {
 
 // A cell of blanks counts as empty.
-QString umatCellText(const QTableWidget* table, int r, int c)
+QString cellText(const QTableWidget* table, int r, int c)
 {
     const QTableWidgetItem* item = table->item(r, c);
     return item && !item->text().trimmed().isEmpty() ? item->text() : QString();
@@ -259,13 +259,13 @@ void MechanicsWidget::readUmatTable(const QTableWidget* table, QStringList& name
     // Only whole rows are taken, so that the three lists stay aligned; a
     // value that is no number reads as 0.
     for (int r = 0; r < table->rowCount(); ++r) {
-        const QString name = umatCellText(table, r, 0);
-        const QString value = umatCellText(table, r, 1);
+        const QString name = cellText(table, r, 0);
+        const QString value = cellText(table, r, 1);
         if (name.isEmpty() || value.isEmpty())
             continue;
         names << name;
         values.push_back(value.toDouble());
-        descriptions << umatCellText(table, r, 2);
+        descriptions << cellText(table, r, 2);
     }
     // Trailing empty descriptions carry nothing and no later row needs their place.
     while (!descriptions.isEmpty() && descriptions.last().isEmpty())
@@ -275,9 +275,9 @@ void MechanicsWidget::readUmatTable(const QTableWidget* table, QStringList& name
 QString MechanicsWidget::umatTableError(const QTableWidget* table, const QString& title)
 {
     for (int r = 0; r < table->rowCount(); ++r) {
-        const bool name = !umatCellText(table, r, 0).isEmpty();
-        const bool value = !umatCellText(table, r, 1).isEmpty();
-        const bool description = !umatCellText(table, r, 2).isEmpty();
+        const bool name = !cellText(table, r, 0).isEmpty();
+        const bool value = !cellText(table, r, 1).isEmpty();
+        const bool description = !cellText(table, r, 2).isEmpty();
         if (name == value && (name || !description))
             continue;
         const QString missing = !name ? QStringLiteral("a name") : QStringLiteral("a value");
