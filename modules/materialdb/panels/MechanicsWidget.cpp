@@ -245,7 +245,7 @@ void MechanicsWidget::fillUmatTable(QTableWidget* table, const QStringList& name
 namespace {
 
 // A cell of blanks counts as empty.
-QString cellText(const QTableWidget* table, int r, int c)
+QString nonBlankCellText(const QTableWidget* table, int r, int c)
 {
     const QTableWidgetItem* item = table->item(r, c);
     return item && !item->text().trimmed().isEmpty() ? item->text() : QString();
@@ -259,13 +259,13 @@ void MechanicsWidget::readUmatTable(const QTableWidget* table, QStringList& name
     // Only whole rows are taken, so that the three lists stay aligned; a
     // value that is no number reads as 0.
     for (int r = 0; r < table->rowCount(); ++r) {
-        const QString name = cellText(table, r, 0);
-        const QString value = cellText(table, r, 1);
+        const QString name = nonBlankCellText(table, r, 0);
+        const QString value = nonBlankCellText(table, r, 1);
         if (name.isEmpty() || value.isEmpty())
             continue;
         names << name;
         values.push_back(value.toDouble());
-        descriptions << cellText(table, r, 2);
+        descriptions << nonBlankCellText(table, r, 2);
     }
     // Trailing empty descriptions carry nothing and no later row needs their place.
     while (!descriptions.isEmpty() && descriptions.last().isEmpty())
@@ -275,9 +275,9 @@ void MechanicsWidget::readUmatTable(const QTableWidget* table, QStringList& name
 QString MechanicsWidget::umatTableError(const QTableWidget* table, const QString& title)
 {
     for (int r = 0; r < table->rowCount(); ++r) {
-        const bool name = !cellText(table, r, 0).isEmpty();
-        const bool value = !cellText(table, r, 1).isEmpty();
-        const bool description = !cellText(table, r, 2).isEmpty();
+        const bool name = !nonBlankCellText(table, r, 0).isEmpty();
+        const bool value = !nonBlankCellText(table, r, 1).isEmpty();
+        const bool description = !nonBlankCellText(table, r, 2).isEmpty();
         if (name == value && (name || !description))
             continue;
         const QString missing = !name ? QStringLiteral("a name") : QStringLiteral("a value");
