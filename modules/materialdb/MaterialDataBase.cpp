@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <vector>
@@ -24,6 +25,11 @@ const QString readTitle = QStringLiteral("Read Material Data-Base");
 struct Cache {
     SettingsMap map;
     bool loaded = false;
+    // The file each material of the last folder read came from: a file such
+    // as "c.TXT" keeps its name as the material name, so "<name>.txt" would
+    // be another file.
+    QString folder;
+    QHash<QString, QString> fileNames;
 };
 
 Cache& cache()
@@ -106,7 +112,7 @@ void warn(bool showMessages, int type, const QString& text)
 
 // One material file into entry k of the result; false when it is skipped.
 bool readMaterialFile(const QString& folder, const QString& fileName, SettingsMap& result, int k,
-                      bool showMessages)
+                      bool showMessages, QHash<QString, QString>& fileNames)
 {
     const QString name = QString(fileName).remove(QStringLiteral(".txt"));
     if (name == QLatin1String("Manual") || name == QLatin1String("Undefined")) {
@@ -156,7 +162,20 @@ bool readMaterialFile(const QString& folder, const QString& fileName, SettingsMa
     result.merge(&material);
     result.put(QStringLiteral("Description"), description, QString());
     result.pop(1);
+    if (!fileNames.contains(name))
+        fileNames.insert(name, fileName);
     return true;
+}
+
+// Where the material of that name lives: the file it was read from when the
+// folder is the one last read, else "<name>.txt".
+QString materialFilePath(const QString& folder, const QString& name)
+{
+    const Cache& c = cache();
+    const auto it = c.fileNames.constFind(name);
+    if (it != c.fileNames.constEnd() && QDir::cleanPath(folder) == c.folder)
+        return folder + QLatin1Char('/') + *it;
+    return folder + QLatin1Char('/') + name + QStringLiteral(".txt");
 }
 
 }  // namespace
@@ -178,6 +197,8 @@ SettingsMap readMaterialDataBase(bool showMessages)
         return c.map;
 
     const QString folder = materialDataBasePath();
+    c.folder = QDir::cleanPath(folder);
+    c.fileNames.clear();
     const QStringList files =
         QDir(folder).entryList({QStringLiteral("*.txt")}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
                                QDir::Name | QDir::IgnoreCase);
@@ -191,7 +212,7 @@ SettingsMap readMaterialDataBase(bool showMessages)
     SettingsMap result;
     int k = 0;
     for (const QString& fileName : files) {
-        if (readMaterialFile(folder, fileName, result, k + 1, showMessages))
+        if (readMaterialFile(folder, fileName, result, k + 1, showMessages, c.fileNames))
             ++k;
     }
     c.map = result;
@@ -234,7 +255,7 @@ void writeMaterialFile(const QString& folder, const QString& name, SettingsMap e
                          QStringLiteral("<Description>\n") + writtenDescription(description) +
                          QStringLiteral("\n</Description>\n\n<Material>\n") + entry.toText(true, false) +
                          QStringLiteral("</Material>\n");
-    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".txt");
+    const QString path = materialFilePath(folder, name);
     // Written beside the target and renamed over it, so that a failed write
     // never leaves half a material behind nor loses the old one.
     bool written = false;
@@ -267,7 +288,7 @@ void deleteMaterialFile(const QString& folder, const QString& name)
 {
     if (!isMaterialFileName(name))
         return;
-    QFile::remove(folder + QLatin1Char('/') + name + QStringLiteral(".txt"));
+    QFile::remove(materialFilePath(folder, name));
 }
 
 }  // namespace tessaro

@@ -31,7 +31,7 @@ const SettingsMap& materialDataBaseMap();
 // would write or delete outside the data-base folder.
 bool isMaterialFileName(const QString& name);
 
-// Writes "<folder>/<name>.txt" (header, description, the remaining keys as
+// Writes the material's file (header, description, the remaining keys as
 // the "Material" block), replacing any file there only once the new one is
 // complete; entry holds the entry's keys without "Name". A name that is not
 // one path component, or a file that cannot be written, is reported in a
@@ -43,6 +43,9 @@ void writeMaterialFile(const QString& folder, const QString& name, SettingsMap e
 void deleteAllMaterialFiles(const QString& folder);
 // A missing file is no error; a name that is not one path component
 // deletes nothing.
+// Both the writer and this act on the file the material was read from when
+// the folder is the one last read (a "c.TXT" stays "c.TXT"), else on
+// "<folder>/<name>.txt".
 void deleteMaterialFile(const QString& folder, const QString& name);
 
 }  // namespace tessaro

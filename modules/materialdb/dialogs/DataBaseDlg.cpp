@@ -19,6 +19,9 @@
 #include <QPushButton>
 #include <QSplitter>
 
+#include <utility>
+#include <vector>
+
 namespace tessaro {
 
 namespace {
@@ -48,6 +51,28 @@ QString entryText(SettingsMap& map, const QString& key)
     const QString text = map.toText(false, false);
     map.pop(1);
     return text;
+}
+
+// Moves an entry's values under another key, value text and unit as they
+// stand. Going through map text instead would cut a value such as the
+// description "Clean<br />water<br>" at its markup.
+void moveMaterialEntry(SettingsMap& map, const QString& from, const QString& to)
+{
+    map.push(from);
+    const QStringList paths = map.keys(false);
+    std::vector<std::pair<QString, QString>> values;
+    for (const QString& path : paths) {
+        bool found = false;
+        const QString value = map.valueText(path, found);
+        values.emplace_back(value, map.getUnit(path));
+    }
+    map.pop(1);
+    map.remove(to);
+    map.push(to);
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        map.put(paths[i], values[std::size_t(i)].first, values[std::size_t(i)].second);
+    map.pop(1);
+    map.remove(from);
 }
 
 }  // namespace
@@ -231,13 +256,7 @@ void DataBaseDlg::delMaterial()
     m_map.remove(entryKey(i + 1));
     for (int k = i + 1; m_map.contains(entryKey(k + 1)); ++k) {
         logDebug("Database has %s.\n", entryKey(k + 1).toUtf8().constData());
-        m_map.push(entryKey(k + 1));
-        std::unique_ptr<SettingsMap> entry = m_map.makeSubMap();
-        m_map.pop(1);
-        m_map.push(entryKey(k));
-        m_map.merge(entry.get());
-        m_map.pop(1);
-        m_map.remove(entryKey(k + 1));
+        moveMaterialEntry(m_map, entryKey(k + 1), entryKey(k));
     }
     updateTree();
     m_tabs->setDataBase(m_map, m_folder);

@@ -106,4 +106,17 @@ void SetAllFluidsDialog::clickedOk()
     accept();
 }
 
+bool SetAllFluidsDialogHost::chooseFluid(QWidget* parent, const QString& fluidNameList,
+                                         const QList<QStringList>& entries, const std::vector<FluidProperties>& fluids,
+                                         QString& name, FluidProperties& fluid)
+{
+    SetAllFluidsDialog dialog(fluidNameList, entries, fluids, parent);
+    dialog.exec();
+    if (!dialog.accepted())
+        return false;
+    name = dialog.chosenFluidName();
+    fluid = dialog.chosenFluidProperties();
+    return true;
+}
+
 }  // namespace tessaro

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/dialogs/TSDialog.h"
+#include "modules/materialdb/panels/SetAllFluidsHost.h"
 #include "structure/materials/FluidProperties.h"
 
 #include <QList>
@@ -59,6 +60,15 @@ private:
     DoubleInput* m_density = nullptr;
     DoubleInput* m_dynamic = nullptr;
     DoubleInput* m_kinematic = nullptr;
+};
+
+// The dialog as the constituent-materials panel runs it; the program
+// installs one.
+class SetAllFluidsDialogHost : public SetAllFluidsHost
+{
+public:
+    bool chooseFluid(QWidget* parent, const QString& fluidNameList, const QList<QStringList>& entries,
+                     const std::vector<FluidProperties>& fluids, QString& name, FluidProperties& fluid) override;
 };
 
 }  // namespace tessaro

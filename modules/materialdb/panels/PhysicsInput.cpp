@@ -12,6 +12,10 @@
 #include "modules/materialdb/DataBaseQueries.h"
 #include "modules/materialdb/MaterialDataBase.h"
 #include "modules/materialdb/PropertyBlockReaders.h"
+#include "modules/materialdb/panels/SetAllFluidsHost.h"
+#include "modules/materialdb/widgets/DataBaseEditorHost.h"
+#include "modules/materialdb/widgets/MaterialChooserInput.h"
+#include "gui/windowhost/WindowHost.h"
 #include "structure/grid/VG.h"
 
 #include <QCheckBox>
@@ -22,6 +26,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <utility>
@@ -42,6 +47,16 @@ QString number(double v)
     return QString::number(v, 'g', 6);
 }
 
+QString degreesCelsius()
+{
+    return QString(QChar(0xb0)) + QLatin1Char('C');
+}
+
+QString rangeHeaderText(const QString& unit)
+{
+    return QStringLiteral("Temp. Range [") + unit + QLatin1Char(']');
+}
+
 // The record's values at its temperature, or why there are none.
 template <typename Record, typename Values>
 QString valueText(Record& record, Values values)
@@ -56,14 +71,20 @@ QString valueText(Record& record, Values values)
     }
 }
 
-// The record's temperature range, '-' for values without one.
+// Unit 0 kelvin, 1 degrees Celsius, 2 degrees Fahrenheit.
+double temperatureInUnit(double celsius, int unit)
+{
+    return unit == 0 ? celsius + 273.15 : unit == 2 ? celsius * 1.8 + 32.0 : celsius;
+}
+
+// The record's temperature range in the unit, '-' for values without one.
 template <typename Record>
-QString rangeText(const Record& record)
+QString rangeText(const Record& record, int unit)
 {
     if (record.state() != PropertyState::TempRange && record.state() != PropertyState::OutOfRange)
         return QStringLiteral("-");
-    const QString low = number(record.minTemperature());
-    const QString high = number(record.maxTemperature());
+    const QString low = number(temperatureInUnit(record.minTemperature(), unit));
+    const QString high = number(temperatureInUnit(record.maxTemperature(), unit));
     return low == high ? low : low + QStringLiteral(" , ") + high;
 }
 
@@ -121,6 +142,8 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
     m_structureMaterialsOnly = host && host->structure();
     if (parentGroup)
         parentGroup->add(this);
+    m_mechanicsOnly = withMechanics && !(withSolidDensity || withFluid || withPermeability || withElectricalConductivity
+                                         || withThermalConductivity || withDiffusion || withContactAngle);
     m_noPropertyTab = !(withSolidDensity || withFluid || withPermeability || withMechanics
                         || withElectricalConductivity || withThermalConductivity || withDiffusion
                         || withContactAngle);
@@ -151,8 +174,12 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
     for (int id = 0; id < materialCount; ++id) {
         idLabels[id] = new QLabel(QStringLiteral("%1").arg(id, 2, 10, QLatin1Char('0')));
         grid->addWidget(idLabels[id], id + 1, 1);
-        materialLabels[id] = new QLabel;
-        grid->addWidget(materialLabels[id], id + 1, 2);
+        // No group and no key: the panel writes the materials itself.
+        materialChoosers[id] = new MaterialChooserInput(QString(), QString(), true, true, true, true, QString());
+        materialChoosers[id]->setMaterialID(true, id);
+        materialChoosers[id]->addToLayout(grid, id + 1, 1);
+        connect(materialChoosers[id], qOverload<int>(&MaterialChooserInput::materialChanged), this,
+                &PhysicsInput::materialChanged);
         useMarks[id] = new QCheckBox;
         useMarks[id]->setEnabled(false);
         grid->addWidget(useMarks[id], id + 1, 6, 1, 3);
@@ -175,6 +202,12 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
     hideMaterialsButton->setFixedWidth(20);
     hideMaterialsButton->setToolTip(QStringLiteral("Show all materials. <-> Show all materials in structure."));
     m_hideButtonGuard = hideMaterialsButton;
+    setAllFluidsButton = new QPushButton(QStringLiteral("Set all Fluids to ..."));
+    setAllFluidsButton->setToolTip(QStringLiteral("Set all fluids of the constituent materials to the chosen material."));
+    m_setAllFluidsGuard = setAllFluidsButton;
+    editDataBaseButton = new QPushButton(QStringLiteral("Edit Material Data-Base"));
+    editDataBaseButton->setToolTip(QStringLiteral("Click here to edit the constituent material data-base."));
+    m_editDataBaseGuard = editDataBaseButton;
 
     m_scroll = new QScrollArea;
     m_scroll->setWidgetResizable(true);
@@ -193,7 +226,13 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
 
     connect(chosenFluid, &QComboBox::currentIndexChanged, this, &PhysicsInput::chosenFluidChanged);
     connect(temperatureBox, qOverload<double>(&TemperatureUnitBox::temperatureChanged), this, &PhysicsInput::tempChanged);
+    connect(temperatureBox, qOverload<const QString&>(&TemperatureUnitBox::temperatureUnitChanged), this,
+            &PhysicsInput::tempUnitChanged);
+    // The ranges start in the box's unit, which announces only changes.
+    tempUnitChanged(temperatureBox->unitName());
     connect(hideMaterialsButton, &QPushButton::clicked, this, &PhysicsInput::hideMaterialsClicked);
+    connect(setAllFluidsButton, &QPushButton::clicked, this, &PhysicsInput::setAllFluids);
+    connect(editDataBaseButton, &QPushButton::clicked, this, &PhysicsInput::editMaterialDataBase);
     for (int id = 0; id < materialCount; ++id)
         redraw(id);
     updateAllMaterials();
@@ -204,6 +243,8 @@ PhysicsInput::~PhysicsInput()
     // Widgets that were never placed on a page have no parent to free them.
     deleteUnplacedPart(m_scroll);
     deleteUnplacedPart(m_hideButtonGuard);
+    deleteUnplacedPart(m_setAllFluidsGuard);
+    deleteUnplacedPart(m_editDataBaseGuard);
     deleteUnplacedPart(m_noFluidGuard);
     deleteUnplacedPart(m_temperatureGuard);
     deleteUnplacedPart(m_chosenFluidGuard);
@@ -245,8 +286,10 @@ QWidget* PhysicsInput::buildPropertyPage(Kind kind)
                                           "Diffusivity [m^2/s]"};
     grid->addWidget(new QLabel(QString::fromLatin1(headers[kind])), 0, 0);
     // Laws hold no temperature range: their second column is the constants.
-    const QString rangeHeader = QStringLiteral("Temp. Range [") + QChar(0xb0) + QStringLiteral("C]");
-    grid->addWidget(new QLabel(kind == Mechanics ? QStringLiteral("Parameters") : rangeHeader), 0, 1);
+    auto* rangeHeader = new QLabel(kind == Mechanics ? QStringLiteral("Parameters") : rangeHeaderText(degreesCelsius()));
+    if (kind != Mechanics)
+        m_rangeHeaders.push_back(rangeHeader);
+    grid->addWidget(rangeHeader, 0, 1);
     for (int id = 0; id < materialCount; ++id) {
         auto* value = new QLabel;
         value->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Preferred);
@@ -262,7 +305,7 @@ QWidget* PhysicsInput::buildPropertyPage(Kind kind)
 void PhysicsInput::redraw(int id)
 {
     const ConstituentMaterial& material = m_materials[std::size_t(id)];
-    materialLabels[id]->setText(material.displayName(true));
+    materialChoosers[id]->slotSetMaterial(material);
     Row& row = m_rows[std::size_t(id)];
     auto show = [&](Kind kind, const QString& value, const QString& range) {
         QLabel* label = row.display[kind];
@@ -271,16 +314,16 @@ void PhysicsInput::redraw(int id)
         label->setText(value);
         row.range[kind]->setText(range);
     };
-    show(SolidDensity, valueText(row.density, [&] { return number(row.density.value()); }), rangeText(row.density));
+    show(SolidDensity, valueText(row.density, [&] { return number(row.density.value()); }), rangeText(row.density, m_temperatureUnit));
     show(Fluid, valueText(row.fluid, [&] { return number(row.fluid.density()) + ", " + number(row.fluid.viscosity()); }),
-         rangeText(row.fluid));
+         rangeText(row.fluid, m_temperatureUnit));
     show(Permeability,
          valueText(row.permeability,
                    [&] {
                        return number(row.permeability.component(0)) + ", " + number(row.permeability.component(1))
                               + ", " + number(row.permeability.component(2));
                    }),
-         rangeText(row.permeability));
+         rangeText(row.permeability, m_temperatureUnit));
     auto conductivity = [&](ConductivityProperty& k) {
         return valueText(k, [&] { return number(k.value(0)) + ", " + number(k.value(1)) + ", " + number(k.value(2)); });
     };
@@ -289,9 +332,9 @@ void PhysicsInput::redraw(int id)
         show(Mechanics, lawTypeText(row.mechanics.entry(current)), lawValuesText(row.mechanics.entry(current)));
     else
         show(Mechanics, QStringLiteral("not defined"), QStringLiteral("-"));
-    show(Thermal, conductivity(row.thermal), rangeText(row.thermal));
-    show(Electrical, conductivity(row.electrical), rangeText(row.electrical));
-    show(Diffusion, valueText(row.diffusion, [&] { return number(row.diffusion.value()); }), rangeText(row.diffusion));
+    show(Thermal, conductivity(row.thermal), rangeText(row.thermal, m_temperatureUnit));
+    show(Electrical, conductivity(row.electrical), rangeText(row.electrical, m_temperatureUnit));
+    show(Diffusion, valueText(row.diffusion, [&] { return number(row.diffusion.value()); }), rangeText(row.diffusion, m_temperatureUnit));
 }
 
 QString PhysicsInput::perIdKey(int id)
@@ -468,10 +511,16 @@ void PhysicsInput::addToLayout(QGridLayout* grid, int row, int column)
 {
     auto* temperatureGrid = new QGridLayout;
     temperatureBox->addToLayout(temperatureGrid, 0, 0);
+    grid->addWidget(setAllFluidsButton, row, column + 3, 1, 4);
+    setPartVisible(setAllFluidsButton, m_chooseFluid);
     grid->addLayout(temperatureGrid, row + 5, column + 1);
     grid->addWidget(new QLabel(QStringLiteral("     ")), row + 5, column + 2);
+    grid->addWidget(editDataBaseButton, row + 5, column + 3, 1, 4);
     grid->addWidget(hideMaterialsButton, row + 10, column, Qt::AlignTop);
     grid->addWidget(m_scroll, row + 10, column + 1, 1, 6);
+    // Laws and contact angles hold no temperature.
+    if (m_mechanicsOnly || m_withContactAngle)
+        temperatureBox->hide();
     if (m_noPropertyTab) {
         temperatureBox->hide();
         m_noPropertyNote = new QLabel(QStringLiteral("(The chosen fluid only defines the pores for the simulation.)"));
@@ -620,6 +669,7 @@ void PhysicsInput::readMaterialDataBase()
 {
     m_dataBaseEntries.clear();
     m_dataBaseFluids.clear();
+    m_dataBaseRecords.clear();
     SettingsMap dataBase = tessaro::readMaterialDataBase(false);
     QStringList fluidNames{QStringLiteral("Manual")};
     for (int c = 1;; ++c) {
@@ -632,15 +682,41 @@ void PhysicsInput::readMaterialDataBase()
         readMaterialType(&dataBase, type);
         logDebug("Material%d, Type: %s, %s.\n", c, name.toUtf8().constData(), type.toUtf8().constData());
         m_dataBaseEntries.push_back({type, name});
+        const QString releaseText =
+            dataBase.contains(QStringLiteral("Release")) ? dataBase.getString(QStringLiteral("Release")) : QStringLiteral("2013");
+        const int release = parseRelease(releaseText.toStdString());
         FluidProperties fluid;
+        DataBaseRecords records;
         if (type == QLatin1String("Fluid")) {
-            readFlowFromDataBase(&dataBase, fluid);
+            records.hasDensityOrFluid = readFlowFromDataBase(&dataBase, fluid);
             fluidNames << name;
+        } else {
+            records.hasDensityOrFluid = readSolidDensityFromDataBase(&dataBase, records.density);
         }
+        records.hasPermeability = readPermeabilityFromDataBase(&dataBase, records.permeability);
+        records.hasMechanics = readMechanicsFromDataBase(&dataBase, records.mechanics);
+        records.hasThermal =
+            readConductivityFromDataBase(QStringLiteral("Thermal"), &dataBase, records.thermal, release, type);
+        records.hasElectrical =
+            readConductivityFromDataBase(QStringLiteral("Electrical"), &dataBase, records.electrical, release, type);
         m_dataBaseFluids.push_back(fluid);
+        m_dataBaseRecords.push_back(records);
         dataBase.pop(entryKey);
     }
     m_fluidNameList = fluidNames.join(QLatin1Char(';'));
+}
+
+void PhysicsInput::editMaterialDataBase()
+{
+    DataBaseEditorHost* editor = DataBaseEditorHost::instance();
+    if (!editor)
+        return;
+    editor->editMaterialDataBase(WindowHost::instance(), QString());
+    // Whatever the editor's result: it may have saved before a cancel.
+    readMaterialDataBase();
+    for (int id = 0; id < materialCount; ++id)
+        materialChanged(id);
+    setChooseFluidTypes();
 }
 
 void PhysicsInput::hideMaterialsClicked()
@@ -659,8 +735,7 @@ void PhysicsInput::updateAllMaterials()
         // IDs the structure does not use are greyed, or left out while only
         // the structure's materials are listed.
         const bool hidden = m_structureMaterialsOnly && !present;
-        materialLabels[id]->setEnabled(present);
-        materialLabels[id]->setHidden(hidden);
+        materialChoosers[id]->setGUIMode(hidden ? Hidden : present ? Active : Inactive);
         idLabels[id]->setHidden(hidden);
         useMarks[id]->setVisible(m_chooseFluid && !hidden);
         for (int kind = 0; kind < KindCount; ++kind) {
@@ -772,6 +847,285 @@ void PhysicsInput::chosenFluidChanged()
             continue;
         useMarks[id]->setChecked(true);
     }
+}
+
+void PhysicsInput::setAllFluids()
+{
+    SetAllFluidsHost* host = SetAllFluidsHost::instance();
+    if (!host)
+        return;
+    QList<QStringList> entries(m_dataBaseEntries.begin(), m_dataBaseEntries.end());
+    QString name;
+    FluidProperties chosen;
+    if (!host->chooseFluid(m_scroll ? m_scroll->window() : nullptr, m_fluidNameList, entries, m_dataBaseFluids, name,
+                           chosen))
+        return;
+    // A data-base fluid brings its data-base record, as choosing it in a row does.
+    if (name != QLatin1String("Manual")) {
+        for (std::size_t e = 0; e < m_dataBaseEntries.size(); ++e) {
+            if (m_dataBaseEntries[e].value(0) == QLatin1String("Fluid") && m_dataBaseEntries[e].value(1) == name) {
+                chosen = m_dataBaseFluids[e];
+                break;
+            }
+        }
+    }
+    for (int id = 0; id < materialCount; ++id) {
+        ConstituentMaterial& material = m_materials[std::size_t(id)];
+        if (material.materialType != 0 && material.materialType != 2)
+            continue;
+        material.hasFluid = 1;
+        material.fluidName = name;
+        FluidProperties& fluid = m_rows[std::size_t(id)].fluid;
+        const double temperature = fluid.temperature();
+        fluid = chosen;
+        fluid.setTemperature(temperature);
+        redraw(id);
+    }
+    setChooseFluidTypes();
+}
+
+void PhysicsInput::findDataBaseIndices(MaterialChooserInput* chooser, int& soDBIndex, int& poDBIndex,
+                                       int& flDBIndex)
+{
+    soDBIndex = poDBIndex = flDBIndex = -1;
+    ConstituentMaterial material = chooser->getMaterial();
+    auto find = [&](const QString& name) {
+        for (std::size_t e = 0; e < m_dataBaseEntries.size(); ++e) {
+            if (m_dataBaseEntries[e].value(1) == name)
+                return int(e);
+        }
+        return -1;
+    };
+    const QString manual = QStringLiteral("Manual");
+    bool changed = false;
+    if (material.materialType == 1 && material.hasSolid == 1 && material.solidName != manual) {
+        soDBIndex = find(material.solidName);
+        if (soDBIndex < 0) {
+            material.setManualSolid();
+            changed = true;
+        }
+    }
+    if (material.materialType == 2 && material.hasSolid == 1 && material.solidName != manual) {
+        poDBIndex = find(material.solidName);
+        if (poDBIndex < 0) {
+            material.setManualPorous();
+            changed = true;
+        }
+    }
+    if (material.materialType != 1 && material.hasFluid == 1 && material.fluidName != manual) {
+        flDBIndex = find(material.fluidName);
+        if (flDBIndex < 0) {
+            material.setManualFluid();
+            changed = true;
+        }
+    }
+    // The values shown stay: the nested run of materialChanged finds a
+    // manual material and keeps them.
+    if (changed)
+        chooser->setMaterial(material);
+}
+
+namespace {
+
+// The record's values at its temperature as one constant manual row.
+template <typename Record, typename Values>
+void keepAsManual(Record& record, const Values& values)
+{
+    const double temperature = record.temperature();
+    record.reset();
+    record.setTable({{20.0, values}});
+    record.setState(PropertyState::Manual);
+    record.setTemperature(temperature);
+}
+
+template <typename Record>
+void installKeepingTemperature(Record& record, const Record& from)
+{
+    const double temperature = record.temperature();
+    record = from;
+    record.setTemperature(temperature);
+}
+
+template <typename Record, typename Values>
+void fixedValue(Record& record, const Values& values)
+{
+    keepAsManual(record, values);
+    record.setState(PropertyState::FixedTemp);
+}
+
+ConductivityProperty::Values conductivityValues(ConductivityProperty& k)
+{
+    return {k.value(0), k.value(1), k.value(2)};
+}
+
+}  // namespace
+
+void PhysicsInput::materialChanged(int id)
+{
+    if (id < 0 || id >= materialCount)
+        return;
+    MaterialChooserInput* chooser = materialChoosers[std::size_t(id)];
+    int so = -1;
+    int po = -1;
+    int fl = -1;
+    findDataBaseIndices(chooser, so, po, fl);
+    const ConstituentMaterial material = chooser->getMaterial();
+    m_materials[std::size_t(id)] = material;
+    Row& row = m_rows[std::size_t(id)];
+    const QString manual = QStringLiteral("Manual");
+    const int type = material.materialType;
+    const bool solidGiven = material.hasSolid == 1 && (type == 1 || type == 2);
+    const bool fluidGiven = material.hasFluid == 1 && (type == 0 || type == 2);
+    const bool manualSolid = material.solidName == manual;
+    const bool manualFluid = material.fluidName == manual;
+    const int solidEntry = type == 1 ? so : po;
+
+    if (type == 0) {
+        fixedValue(row.density, 0.0);
+    } else if (solidGiven && manualSolid) {
+        keepAsManual(row.density, row.density.value());
+    } else if (solidGiven && solidEntry >= 0
+               && (type == 2 || m_dataBaseRecords[std::size_t(solidEntry)].hasDensityOrFluid)) {
+        installKeepingTemperature(row.density, m_dataBaseRecords[std::size_t(solidEntry)].density);
+    } else {
+        notDefinedKeepingTemperature(row.density);
+    }
+
+    if (fluidGiven && manualFluid)
+        keepAsManual(row.fluid, FluidProperties::Values{row.fluid.density(), row.fluid.viscosity()});
+    else if (fluidGiven && fl >= 0 && m_dataBaseRecords[std::size_t(fl)].hasDensityOrFluid)
+        installKeepingTemperature(row.fluid, m_dataBaseFluids[std::size_t(fl)]);
+    else
+        notDefinedKeepingTemperature(row.fluid);
+
+    if (type == 1) {
+        fixedValue(row.permeability, PermeabilityProperty::Values{0.0, 0.0, 0.0});
+        row.permeability.setType(QStringLiteral("Isotropic"));
+    } else if (type == 2 && solidGiven && manualSolid) {
+        const QString shownType = row.permeability.type();
+        keepAsManual(row.permeability, PermeabilityProperty::Values{row.permeability.component(0),
+                                                                    row.permeability.component(1),
+                                                                    row.permeability.component(2)});
+        row.permeability.setType(shownType);
+    } else if (type == 2 && solidGiven && po >= 0 && m_dataBaseRecords[std::size_t(po)].hasPermeability) {
+        installKeepingTemperature(row.permeability, m_dataBaseRecords[std::size_t(po)].permeability);
+    } else {
+        notDefinedKeepingTemperature(row.permeability);
+    }
+
+    auto conductivity = [&](ConductivityProperty& k, bool thermal) {
+        const QString unit = thermal ? QStringLiteral("W/(m K)") : QStringLiteral("S/m");
+        auto listOf = [&](int entry) -> ConductivityList* {
+            if (entry < 0)
+                return nullptr;
+            DataBaseRecords& records = m_dataBaseRecords[std::size_t(entry)];
+            if (!(thermal ? records.hasThermal : records.hasElectrical))
+                return nullptr;
+            ConductivityList& list = thermal ? records.thermal : records.electrical;
+            return list.count() > 0 ? &list : nullptr;
+        };
+        auto install = [&](const ConductivityProperty& from) {
+            installKeepingTemperature(k, from);
+            k.setUnit(unit);
+        };
+        auto keep = [&] {
+            const QString shownType = k.type();
+            keepAsManual(k, conductivityValues(k));
+            k.setType(shownType);
+            k.setUnit(unit);
+        };
+        if (type == 0 && fluidGiven) {
+            if (manualFluid)
+                keep();
+            else if (ConductivityList* list = listOf(fl))
+                install(list->entry(0));
+            else
+                notDefinedKeepingTemperature(k);
+        } else if (type == 0) {
+            fixedValue(k, ConductivityProperty::Values{0.0, 0.0, 0.0});
+            k.setUnit(unit);
+        } else if (type == 1 && solidGiven) {
+            if (manualSolid)
+                keep();
+            else if (ConductivityList* list = listOf(so))
+                install(list->entry(0));
+            else
+                notDefinedKeepingTemperature(k);
+        } else if (type == 2 && solidGiven) {
+            ConductivityList* list = manualSolid ? nullptr : listOf(po);
+            if (manualSolid || (fluidGiven && manualFluid))
+                keep();
+            else if (list)
+                // A porous entry holds one conductivity per fluid that fills it.
+                install(list->findOrAdd(fluidGiven ? material.fluidName : QStringLiteral("None")));
+            else
+                notDefinedKeepingTemperature(k);
+        } else {
+            notDefinedKeepingTemperature(k);
+        }
+    };
+    conductivity(row.thermal, true);
+    conductivity(row.electrical, false);
+
+    setMechanicalProperties(id, material, so, po, fl);
+
+    if ((type == 2 && solidGiven) || (type == 0 && fluidGiven))
+        keepAsManual(row.diffusion, row.diffusion.value());
+    else if (type == 1)
+        fixedValue(row.diffusion, 0.0);
+    else
+        notDefinedKeepingTemperature(row.diffusion);
+
+    redraw(id);
+    setChooseFluidTypes();
+}
+
+void PhysicsInput::setMechanicalProperties(int i, const ConstituentMaterial& ma, int soDBIndex, int poDBIndex,
+                                           int /*flDBIndex*/)
+{
+    MechanicalProperties& current = m_rows[std::size_t(i)].mechanics;
+    auto oneLaw = [](PropertyState state) {
+        MaterialLaw law;
+        law.setType(MaterialLawType::Isotropic);
+        law.setState(state);
+        MechanicalProperties laws;
+        laws.add(law);
+        laws.setCurrentIndex(0);
+        return laws;
+    };
+    const bool solidGiven = ma.hasSolid == 1 && (ma.materialType == 1 || ma.materialType == 2);
+    const int entry = ma.materialType == 1 ? soDBIndex : poDBIndex;
+    MechanicalProperties result;
+    if (ma.materialType == 0) {
+        result = oneLaw(PropertyState::FixedTemp);
+    } else if (solidGiven && ma.solidName == QLatin1String("Manual")) {
+        const int k = current.currentIndex();
+        MaterialLaw law = k >= 0 && k < current.count() ? current.entry(k) : MaterialLaw();
+        law.setState(PropertyState::Manual);
+        result.add(law);
+        result.setCurrentIndex(0);
+    } else if (solidGiven && entry >= 0 && m_dataBaseRecords[std::size_t(entry)].hasMechanics
+               && m_dataBaseRecords[std::size_t(entry)].mechanics.count() > 0) {
+        result = m_dataBaseRecords[std::size_t(entry)].mechanics;
+        // An entry with fewer laws than the selected index selects its last law.
+        const int k = std::clamp(current.currentIndex(), 0, result.count() - 1);
+        result.setCurrentIndex(k);
+        MaterialLaw law = result.entry(k);
+        law.setState(PropertyState::FixedTemp);
+        result.setCurrent(law);
+    } else {
+        result = oneLaw(PropertyState::NotDefined);
+    }
+    current = result;
+}
+
+void PhysicsInput::tempUnitChanged(const QString& unit)
+{
+    m_temperatureUnit = unit == QLatin1String("K") ? 0 : unit == degreesCelsius() ? 1 : 2;
+    for (QLabel* header : m_rangeHeaders)
+        header->setText(rangeHeaderText(unit));
+    for (int id = 0; id < materialCount; ++id)
+        redraw(id);
 }
 
 }  // namespace tessaro

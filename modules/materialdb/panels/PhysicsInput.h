@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/inputs/DialogInput.h"
+#include "structure/materials/ConductivityList.h"
 #include "structure/materials/ConductivityProperty.h"
 #include "structure/materials/ConstituentMaterialsHost.h"
 #include "structure/materials/DensityProperty.h"
@@ -27,6 +28,7 @@ namespace tessaro {
 
 class ComboInput;
 class InputGroup;
+class MaterialChooserInput;
 class TemperatureUnitBox;
 
 // The constituent-materials panel of the solver dialogs: per material ID 0 to
@@ -35,10 +37,10 @@ class TemperatureUnitBox;
 // that the simulation uses. The panel writes, reads and checks itself as a
 // member of its dialog's input group, under its key prefix.
 //
-// Materials and property values are shown read-only, as the map (the
-// structure's constituent materials with their data-base values) gives them:
-// this panel holds no material chooser and no value edits, and it offers no
-// contact-angle or two-phase parts. With mechanics the elastic-properties tab
+// Each ID's material is chosen in its row; the property values follow the
+// material from the data base view and are shown read-only, as records:
+// this panel holds no value edits yet, and it offers no contact-angle or
+// two-phase parts. With mechanics the elastic-properties tab
 // shows each ID's current material law and the panel carries the law lists.
 class PhysicsInput : public QObject, public DialogInput
 {
@@ -86,6 +88,8 @@ public:
     const std::vector<QStringList>& dataBaseEntries() const { return m_dataBaseEntries; }
 
     bool noPropertyTab() const { return m_noPropertyTab; }
+    // Mechanics is the only property tab: the temperature box is hidden.
+    bool mechanicsOnly() const { return m_mechanicsOnly; }
     // Set at construction when a structure is in memory; toggled by the
     // "+"/"-" button.
     bool structureMaterialsOnly() const { return m_structureMaterialsOnly; }
@@ -107,21 +111,47 @@ public:
     QTabWidget* propertyTabs = nullptr;
     QTabWidget* materialTabs = nullptr;
     std::array<QLabel*, materialCount> idLabels{};
-    std::array<QLabel*, materialCount> materialLabels{};
+    std::array<MaterialChooserInput*, materialCount> materialChoosers{};
     std::array<QCheckBox*, materialCount> useMarks{};
     // "+" while only the structure's materials are listed, "-" while all are.
     QPushButton* hideMaterialsButton = nullptr;
+    // Shown with chooseFluid; runs the installed set-all-fluids host.
+    QPushButton* setAllFluidsButton = nullptr;
+    QPushButton* editDataBaseButton = nullptr;
     QLabel* noGeometryLabel = nullptr;
+
+    // The entries of the data base view named like the chooser's solid (a
+    // solid or a porous material) and fluid, -1 for none. A name the data
+    // base does not hold turns the chooser's material into a manual one.
+    void findDataBaseIndices(MaterialChooserInput* chooser, int& soDBIndex, int& poDBIndex, int& flDBIndex);
 
     // Shows or hides the rows by the structure in memory and the
     // show-structure-materials-only flag, then renews the fluid choice.
     void updateAllMaterials();
 
 public slots:
+    // Takes the ID's chosen material and gives the ID's records the values
+    // the material implies: fixed zeros, the data base's, or, for a manual
+    // material, the values shown as constants.
+    void materialChanged(int id);
+    // The laws of ID i for material ma: a fixed zero law for a pore, the
+    // data base entry's laws with the selected one kept (its last law when
+    // it has fewer), the current law of a manual solid.
+    void setMechanicalProperties(int i, const ConstituentMaterial& ma, int soDBIndex, int poDBIndex, int flDBIndex);
+    // Runs the installed data-base editor, then reads the data base view
+    // again and refreshes every ID from it; without an editor it does nothing.
+    void editMaterialDataBase();
     void hideMaterialsClicked();
     void tempChanged(double celsius);
+    // The temperature ranges shown in the unit ("K", degrees Celsius or
+    // Fahrenheit), their headers relabelled.
+    void tempUnitChanged(const QString& unit);
     void setChooseFluidTypes();
     void chosenFluidChanged();
+    // Gives every pore and porous ID the fluid chosen in the set-all-fluids
+    // dialog: a data-base fluid with its data-base record, or "Manual" with
+    // the typed values. Solid and undefined IDs, and a cancel, change nothing.
+    void setAllFluids();
 
 private:
     enum Kind { SolidDensity, Fluid, Permeability, Mechanics, Thermal, Electrical, Diffusion, KindCount };
@@ -157,6 +187,8 @@ private:
     bool m_twoPhase;
     bool m_withContactAngle;
     bool m_noPropertyTab = false;
+    bool m_mechanicsOnly = false;
+    int m_temperatureUnit = 1;
     bool m_structureMaterialsOnly = false;
 
     InputGroup* m_mainGroup = nullptr;
@@ -166,17 +198,34 @@ private:
     // Guarded: the page the panel is placed on may be freed first.
     QPointer<QScrollArea> m_scroll;
     QPointer<QPushButton> m_hideButtonGuard;
+    QPointer<QPushButton> m_setAllFluidsGuard;
+    QPointer<QPushButton> m_editDataBaseGuard;
     QPointer<QLabel> m_noFluidGuard;
     QPointer<QWidget> m_temperatureGuard;
     QPointer<QWidget> m_chosenFluidGuard;
     QLabel* m_noPropertyNote = nullptr;
+    std::vector<QLabel*> m_rangeHeaders;
 
     QStringList m_fluidNames;
     std::vector<FluidProperties> m_fluidEntries;
     std::vector<std::vector<int>> m_fluidIDs;
 
+    // The data base view: per entry its records and whether it holds them.
+    struct DataBaseRecords {
+        DensityProperty density;
+        PermeabilityProperty permeability;
+        ConductivityList thermal;
+        ConductivityList electrical;
+        MechanicalProperties mechanics;
+        bool hasDensityOrFluid = false;
+        bool hasMechanics = false;
+        bool hasPermeability = false;
+        bool hasThermal = false;
+        bool hasElectrical = false;
+    };
     std::vector<QStringList> m_dataBaseEntries;
     std::vector<FluidProperties> m_dataBaseFluids;
+    std::vector<DataBaseRecords> m_dataBaseRecords;
     QString m_fluidNameList;
 };
 

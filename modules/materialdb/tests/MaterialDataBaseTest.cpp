@@ -182,6 +182,24 @@ TEST_F(MaterialDataBaseTest, ReplacingAMaterialLeavesNoTemporaryAndKeepsItsMode)
     EXPECT_EQ(dataBase().getString(QStringLiteral("Material1:Type")), QStringLiteral("Solid"));
 }
 
+TEST_F(MaterialDataBaseTest, MaterialOfAnUpperCaseFileIsWrittenAndDeletedInThatFile)
+{
+    addMaterial("c.TXT", "Type Solid");
+    addMaterial("d.txt", "Type Solid");
+    ASSERT_EQ(dataBase().getString(QStringLiteral("Material1:Name")), QStringLiteral("c.TXT"));
+    const QString dir = QString::fromStdString(folder.string());
+    writeMaterialFile(dir, QStringLiteral("c.TXT"), testing::mapOf(QStringLiteral("Type Fluid")));
+    EXPECT_FALSE(std::filesystem::exists(folder / "c.TXT.txt"));
+    SettingsMap map = dataBase();
+    EXPECT_EQ(map.getString(QStringLiteral("Material1:Name")), QStringLiteral("c.TXT"));
+    EXPECT_EQ(map.getString(QStringLiteral("Material1:Type")), QStringLiteral("Fluid"));
+    EXPECT_EQ(map.getString(QStringLiteral("Material2:Name")), QStringLiteral("d"));
+    EXPECT_FALSE(map.contains(QStringLiteral("Material3")));
+    deleteMaterialFile(dir, QStringLiteral("c.TXT"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "c.TXT"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "d.txt"));
+}
+
 TEST_F(MaterialDataBaseTest, DeletesOneOrEveryTextFile)
 {
     addMaterial("A.txt", "Type Solid");

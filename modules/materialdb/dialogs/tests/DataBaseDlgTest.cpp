@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidgetItem>
 
@@ -487,6 +488,10 @@ TEST_F(DataBaseFilesTest, ReadEditSaveAndReadAgain)
     setMaterialDataBaseLoaded(false);
     SettingsMap second = readMaterialDataBase(false);
     EXPECT_EQ(names(second), (QStringList{"felt", "Steel", "water"}));
+    // Moved up by the deletion of Glass, water keeps both lines of its description.
+    QTextDocument description;
+    description.setHtml(second.getString(QStringLiteral("Material3:Description")));
+    EXPECT_EQ(description.toPlainText().trimmed(), QStringLiteral("Clean\nwater"));
     // Entries keep their blocks through the save: (key now, key at the first read).
     const std::pair<const char*, const char*> same[] = {
         {"Material3:Flow:Density", "Material3:Flow:Density"},

@@ -9,6 +9,7 @@
 #include "modules/materialdb/ConstituentMaterialsDataBase.h"
 #include "modules/materialdb/PhysicsSelection.h"
 #include "modules/materialdb/panels/PhysicsInput.h"
+#include "modules/materialdb/widgets/MaterialChooserInput.h"
 #include "modules/materialdb/tests/DataBaseFixture.h"
 #include "structure/grid/VG.h"
 #include "structure/materials/commands/SetPhysicsCmd.h"
@@ -104,8 +105,9 @@ TEST_F(PhysicsDLGTest, ShowsOnePanelWithEveryIdAndTheWindowsKinds)
     PhysicsInput* panel = dialog->panel();
     ASSERT_NE(panel, nullptr);
     for (int id = 0; id < PhysicsInput::materialCount; ++id)
-        ASSERT_NE(panel->materialLabels[std::size_t(id)], nullptr) << id;
-    EXPECT_EQ(panel->materialLabels[1]->text(), panel->materials()[1].displayName(true));
+        ASSERT_NE(panel->materialChoosers[std::size_t(id)], nullptr) << id;
+    EXPECT_EQ(panel->materialChoosers[1]->getMaterial(), panel->materials()[1]);
+    EXPECT_EQ(panel->materialChoosers[1]->text(), panel->materials()[1].displayName(true) + QStringLiteral(" ..."));
     EXPECT_EQ(panel->materials()[1].solidName, QStringLiteral("Glass"));
     EXPECT_EQ(panel->materials()[2].solidName, QStringLiteral("Manual"));
     // Seven property kinds, no chosen-fluid selector.
@@ -127,11 +129,11 @@ TEST_F(PhysicsDLGTest, ListsEveryIdAlsoWithAStructureInMemory)
     EXPECT_FALSE(panel->structureMaterialsOnly());
     EXPECT_EQ(panel->hideMaterialsButton->text(), QStringLiteral("-"));
     for (int id = 0; id < PhysicsInput::materialCount; ++id)
-        EXPECT_FALSE(panel->materialLabels[std::size_t(id)]->isHidden()) << id;
+        EXPECT_FALSE(panel->materialChoosers[std::size_t(id)]->isHidden()) << id;
     // The structure uses ID 0 alone: "+" leaves the other IDs out.
     panel->hideMaterialsButton->click();
-    EXPECT_FALSE(panel->materialLabels[0]->isHidden());
-    EXPECT_TRUE(panel->materialLabels[1]->isHidden());
+    EXPECT_FALSE(panel->materialChoosers[0]->isHidden());
+    EXPECT_TRUE(panel->materialChoosers[1]->isHidden());
     dialog.reset();
     ConstituentMaterialsHost::install(nullptr);
     TS::instance().setVG(nullptr);

@@ -4,7 +4,11 @@
 #include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/FixedEdit.h"
 
+#include <QApplication>
 #include <QPushButton>
+#include <QTimer>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +78,50 @@ TEST_F(SetAllFluidsDialogTest, CancelChoosesNothing)
     dialog.clickedCancel();
     EXPECT_FALSE(dialog.accepted());
     EXPECT_TRUE(dialog.chosenFluidName().isEmpty());
+}
+
+// Runs the host while a poll answers the dialog once it is shown modally.
+bool runHost(const std::function<void(SetAllFluidsDialog&)>& answer, QString& name, FluidProperties& fluid)
+{
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<SetAllFluidsDialog*>(QApplication::activeModalWidget());
+            dialog && dialog->isVisible())
+            answer(*dialog);
+    });
+    poll.start(10);
+    SetAllFluidsDialogHost host;
+    const bool accepted = host.chooseFluid(nullptr, QStringLiteral("Manual;Water"),
+                                           {{QStringLiteral("Fluid"), QStringLiteral("Water")}},
+                                           {FluidProperties()}, name, fluid);
+    poll.stop();
+    return accepted;
+}
+
+TEST(SetAllFluidsDialogHostTest, GivesTheAcceptedChoiceAndNothingOnCancel)
+{
+    QString name = QStringLiteral("untouched");
+    FluidProperties fluid;
+    fluid.setValues(1.0, 2.0);
+    EXPECT_FALSE(runHost([](SetAllFluidsDialog& dialog) { dialog.reject(); }, name, fluid));
+    EXPECT_EQ(name, QStringLiteral("untouched"));
+    EXPECT_EQ(fluid.density(), 1.0);
+
+    double kinematic = 0.0;
+    EXPECT_TRUE(runHost(
+        [&](SetAllFluidsDialog& dialog) {
+            dialog.fluidInput()->setCurrentIndex(0);
+            dialog.densityInput()->setValue(1000.0);
+            dialog.dynamicViscosityInput()->setValue(0.001);
+            dialog.dynamicViscosityChanged();
+            kinematic = dialog.kinematicViscosityInput()->getValue();
+            dialog.clickedOk();
+        },
+        name, fluid));
+    EXPECT_DOUBLE_EQ(kinematic, 1e-6);
+    EXPECT_EQ(name, QStringLiteral("Manual"));
+    EXPECT_DOUBLE_EQ(fluid.density(), 1000.0);
+    EXPECT_DOUBLE_EQ(fluid.viscosity(), 0.001);
 }
 
 }  // namespace

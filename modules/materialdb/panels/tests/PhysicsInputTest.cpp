@@ -4,13 +4,19 @@
 #include "core/settings/SettingsMap.h"
 #include "modules/materialdb/ConstituentMaterialsDataBase.h"
 #include "modules/materialdb/DataBaseMaterialsHost.h"
+#include "modules/materialdb/panels/SetAllFluidsHost.h"
+#include "modules/materialdb/widgets/DataBaseEditorHost.h"
+#include "modules/materialdb/widgets/MaterialChooserInput.h"
+#include "core/results/Release.h"
 #include "core/startup/SettingsStore.h"
 #include "structure/grid/VG.h"
 #include "modules/materialdb/tests/DataBaseFixture.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/InputGroup.h"
+#include "gui/inputs/TemperatureUnitBox.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -18,6 +24,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace tessaro {
 namespace {
@@ -368,6 +376,367 @@ TEST_F(PhysicsInputDataBaseTest, DataBaseViewListsEntriesAndItsFluidNames)
     EXPECT_EQ(panel->fluidNameList(), QStringLiteral("Manual;Air;Water"));
 }
 
+ConstituentMaterial porous(const QString& solid, const QString& fluidName)
+{
+    ConstituentMaterial m;
+    m.setManualPorous();
+    m.solidName = solid;
+    m.fluidName = fluidName;
+    m.hasFluid = fluidName == QLatin1String("Undefined") ? 0 : 1;
+    return m;
+}
+
+TEST_F(PhysicsInputDataBaseTest, AChosenMaterialBringsTheValuesOfItsKind)
+{
+    addMaterial("Water.txt", "Type Fluid\nFlow:Parameter Temperature\nFlow:Temperature 0,100\n"
+                             "Flow:Density 999.8,958.4\nFlow:Viscosity 0.00179,0.000282");
+    addMaterial("Glass.txt", "Type Solid\nSolid:Parameter None\nSolid:Density 2500\n"
+                             "Thermal:Parameter None\nThermal:Type Isotropic\nThermal:Conductivity 1");
+    addMaterial("Felt.txt", "Type Porous\nSolid:Parameter None\nSolid:Density 300\n"
+                            "Thermal:Fluid1:Name Air\nThermal:Fluid1:Parameter None\nThermal:Fluid1:Type Isotropic\n"
+                            "Thermal:Fluid1:Conductivity 0.04\nThermal:Fluid2:Name Water\n"
+                            "Thermal:Fluid2:Parameter None\nThermal:Fluid2:Type Isotropic\n"
+                            "Thermal:Fluid2:Conductivity 0.5");
+    InputGroup group(nullptr);
+    auto* panel = new PhysicsInput(&group, QStringLiteral("ConstituentMaterials"), true, true, true, false, false,
+                                   true, true, true, true, false, false);
+    QWidget page;
+    panel->addToLayout(new QGridLayout(&page), 0, 0);
+    panel->readMaterialDataBase();
+    panel->temperatureBox->unitBox->setCurrentIndex(1);
+    panel->tempChanged(50.0);
+
+    ConstituentMaterial water;
+    water.makeFluid(QStringLiteral("Water"));
+    ConstituentMaterial glass;
+    glass.makeSolid(QStringLiteral("Glass"));
+    ConstituentMaterial empty;
+    empty.setPore();
+    const struct {
+        int id;
+        ConstituentMaterial material;
+        const char* density;
+        const char* fluid;
+        const char* permeability;
+        const char* thermal;
+        const char* diffusion;
+    } cases[] = {
+        // The fluid's table at 50 degrees: the mean of its two rows.
+        {0, water, "0", "979.1, 0.001036", "not defined", "not defined", "0"},
+        {1, glass, "2500", "not defined", "0, 0, 0", "1, 1, 1", "0"},
+        // A porous entry keeps one conductivity per fluid that fills it.
+        {2, porous(QStringLiteral("Felt"), QStringLiteral("Water")), "300", "979.1, 0.001036", "not defined",
+         "0.5, 0.5, 0.5", "0"},
+        {3, empty, "0", "not defined", "not defined", "0, 0, 0", "not defined"},
+        {4, ConstituentMaterial(), "not defined", "not defined", "not defined", "not defined", "not defined"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        panel->materialChoosers[std::size_t(c.id)]->setMaterial(c.material);
+        EXPECT_EQ(panel->materials()[std::size_t(c.id)], c.material);
+        EXPECT_EQ(panel->rowTexts(QStringLiteral("Solid Density"), c.id).value(0), QString::fromLatin1(c.density));
+        EXPECT_EQ(panel->rowTexts(QStringLiteral("Fluid Density/Viscosity"), c.id).value(0),
+                  QString::fromLatin1(c.fluid));
+        EXPECT_EQ(panel->rowTexts(QStringLiteral("Permeability"), c.id).value(0),
+                  QString::fromLatin1(c.permeability));
+        EXPECT_EQ(panel->rowTexts(QStringLiteral("Thermal Conductivity"), c.id).value(0),
+                  QString::fromLatin1(c.thermal));
+        EXPECT_EQ(panel->rowTexts(QStringLiteral("Diffusion Coefficient"), c.id).value(0),
+                  QString::fromLatin1(c.diffusion));
+    }
+    EXPECT_EQ(panel->rowTexts(QStringLiteral("Fluid Density/Viscosity"), 0).value(1), QStringLiteral("0 , 100"));
+    // The pores of Water (a pore and the porous Felt) form one entry of the fluid choice.
+    EXPECT_EQ(panel->fluidEntryNames(), QStringList{"Water"});
+    EXPECT_EQ(panel->fluidEntryIDs().front(), (std::vector<int>{0, 2}));
+    EXPECT_EQ(panel->chosenFluid->getCurrentKey(), QStringLiteral("Water"));
+    EXPECT_TRUE(panel->useMarks[0]->isChecked());
+    EXPECT_TRUE(panel->useMarks[2]->isChecked());
+    EXPECT_FALSE(panel->useMarks[1]->isChecked());
+
+    // A name the data base does not hold becomes a manual material; the values shown stay, as constants.
+    ConstituentMaterial basalt;
+    basalt.makeSolid(QStringLiteral("Basalt"));
+    panel->materialChoosers[1]->setMaterial(basalt);
+    EXPECT_EQ(panel->materials()[1].solidName, QStringLiteral("Manual"));
+    EXPECT_EQ(panel->materialChoosers[1]->getMaterial().solidName, QStringLiteral("Manual"));
+    EXPECT_EQ(panel->rowTexts(QStringLiteral("Solid Density"), 1), (QStringList{"2500", "-"}));
+    EXPECT_EQ(panel->rowTexts(QStringLiteral("Thermal Conductivity"), 1).value(0), QStringLiteral("1, 1, 1"));
+
+    SettingsMap out;
+    panel->write(out);
+    out.push(QStringLiteral("ConstituentMaterials"));
+    EXPECT_DOUBLE_EQ(out.getDouble(QStringLiteral("Material02:SolidProperties:Density")), 300.0);
+}
+
+TEST_F(PhysicsInputDataBaseTest, AChosenSolidBringsItsLawsAndKeepsTheSelectedOne)
+{
+    addMaterial("Steel.txt", "Type Solid\nElasticity:MaterialLaw1:Type Isotropic\n"
+                             "Elasticity:MaterialLaw1:YoungsModulus 200\nElasticity:MaterialLaw2:Type Orthotropic");
+    addMaterial("Glass.txt", "Type Solid\nSolid:Parameter None\nSolid:Density 2500");
+    InputGroup group(nullptr);
+    auto* panel = new PhysicsInput(&group, QStringLiteral("ConstituentMaterials"), false, false, false, true, false,
+                                   false, false, false, false, false, false);
+    QWidget page;
+    panel->addToLayout(new QGridLayout(&page), 0, 0);
+    panel->readMaterialDataBase();
+
+    // ID 1 holds three manual laws with the third selected.
+    SettingsMap input;
+    input.push(QStringLiteral("ConstituentMaterials"));
+    manualSolid().write(input, QStringLiteral("Material01"));
+    MechanicalProperties three;
+    for (int k = 0; k < 3; ++k) {
+        MaterialLaw law;
+        law.setType(MaterialLawType::Isotropic);
+        law.setState(PropertyState::Manual);
+        three.add(law);
+    }
+    three.setCurrentIndex(2);
+    three.write(input, QStringLiteral("Material01:MechanicalProperties"));
+    input.pop(1);
+    panel->read(input);
+    ASSERT_EQ(panel->mechanics(1).currentIndex(), 2);
+
+    ConstituentMaterial steel;
+    steel.makeSolid(QStringLiteral("Steel"));
+    ConstituentMaterial glass;
+    glass.makeSolid(QStringLiteral("Glass"));
+    ConstituentMaterial pore;
+    pore.setPore();
+    panel->materialChoosers[0]->setMaterial(steel);
+    panel->materialChoosers[1]->setMaterial(steel);
+    panel->materialChoosers[2]->setMaterial(pore);
+    panel->materialChoosers[3]->setMaterial(glass);
+
+    const struct {
+        int id;
+        int count;
+        int current;
+        PropertyState state;
+        MaterialLawType type;
+    } cases[] = {
+        {0, 2, 0, PropertyState::FixedTemp, MaterialLawType::Isotropic},
+        // Fewer laws than the selected index: the last law.
+        {1, 2, 1, PropertyState::FixedTemp, MaterialLawType::Orthotropic},
+        {2, 1, 0, PropertyState::FixedTemp, MaterialLawType::Isotropic},
+        {3, 1, 0, PropertyState::NotDefined, MaterialLawType::Isotropic},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const MechanicalProperties& laws = panel->mechanics(c.id);
+        ASSERT_EQ(laws.count(), c.count);
+        ASSERT_EQ(laws.currentIndex(), c.current);
+        EXPECT_EQ(laws.entry(c.current).state(), c.state);
+        EXPECT_EQ(laws.entry(c.current).type(), c.type);
+    }
+    EXPECT_EQ(panel->mechanics(0).entry(0).youngsModuli()[0], 200.0);
+    EXPECT_EQ(panel->rowTexts(QStringLiteral("Mechanical Prop."), 3).value(0), QStringLiteral("not defined"));
+    QString message;
+    EXPECT_TRUE(panel->check(message)) << message.toStdString();
+}
+
+TEST_F(PhysicsInputDataBaseTest, RangesFollowTheTemperatureUnitAndLawsHideTheTemperature)
+{
+    addMaterial("Water.txt", "Type Fluid\nFlow:Parameter Temperature\nFlow:Temperature 0,100\n"
+                             "Flow:Density 999.8,958.4\nFlow:Viscosity 0.00179,0.000282");
+    InputGroup group(nullptr);
+    auto* panel = new PhysicsInput(&group, QStringLiteral("ConstituentMaterials"), false, true, false, false, false,
+                                   false, false, true, false, false, false);
+    QWidget page;
+    panel->addToLayout(new QGridLayout(&page), 0, 0);
+    panel->readMaterialDataBase();
+    ConstituentMaterial water;
+    water.makeFluid(QStringLiteral("Water"));
+    panel->materialChoosers[0]->setMaterial(water);
+    const QString degree(QChar(0xb0));
+    const struct {
+        int item;
+        QString unit;
+        const char* range;
+    } cases[] = {{2, degree + "F", "32 , 212"}, {1, degree + "C", "0 , 100"}, {0, QStringLiteral("K"), "273.15 , 373.15"}};
+    auto* fluidPage = panel->propertyTabs->widget(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        panel->temperatureBox->unitBox->setCurrentIndex(c.item);
+        EXPECT_EQ(panel->rowTexts(QStringLiteral("Fluid Density/Viscosity"), 0).value(1), QString::fromLatin1(c.range));
+        QStringList headers;
+        for (QLabel* label : fluidPage->findChildren<QLabel*>())
+            headers << label->text();
+        EXPECT_TRUE(headers.contains(QStringLiteral("Temp. Range [") + c.unit + "]")) << headers.join('|').toStdString();
+    }
+    EXPECT_FALSE(panel->mechanicsOnly());
+    EXPECT_FALSE(panel->temperatureBox->isHidden());
+
+    auto* laws = new PhysicsInput(&group, QStringLiteral("ConstituentMaterials"), false, false, false, true, false,
+                                  false, false, false, false, false, false);
+    QWidget lawsPage;
+    laws->addToLayout(new QGridLayout(&lawsPage), 0, 0);
+    EXPECT_TRUE(laws->mechanicsOnly());
+    EXPECT_TRUE(laws->temperatureBox->isHidden());
+}
+
+// Stands for the data-base editor: saves one more fluid, as a user would.
+class AddingEditor : public DataBaseEditorHost
+{
+public:
+    void editMaterialDataBase(QWidget*, const QString& material) override
+    {
+        asked << material;
+        add();
+        setMaterialDataBaseLoaded(false);
+    }
+    std::function<void()> add;
+    QStringList asked;
+};
+
+TEST_F(PhysicsInputDataBaseTest, EditButtonRunsTheEditorAndReadsTheDataBaseAgain)
+{
+    addMaterial("Water.txt", "Type Fluid\nFlow:Parameter None\nFlow:Density 998 [kg/m^3]\nFlow:Viscosity 0.001");
+    InputGroup group(nullptr);
+    auto* panel = new PhysicsInput(&group, QStringLiteral("ConstituentMaterials"), false, true, false, false, false,
+                                   false, false, true, false, false, false);
+    QWidget page;
+    panel->addToLayout(new QGridLayout(&page), 0, 0);
+    panel->readMaterialDataBase();
+    EXPECT_EQ(panel->editDataBaseButton->text(), QStringLiteral("Edit Material Data-Base"));
+
+    // Without an editor the button does nothing.
+    addMaterial("Air.txt", "Type Fluid\nFlow:Parameter None\nFlow:Density 1.2 [kg/m^3]\nFlow:Viscosity 1.8e-5");
+    setMaterialDataBaseLoaded(false);
+    panel->editDataBaseButton->click();
+    EXPECT_EQ(panel->fluidNameList(), QStringLiteral("Manual;Water"));
+
+    ConstituentMaterial water;
+    water.makeFluid(QStringLiteral("Water"));
+    panel->materialChoosers[0]->setMaterial(water);
+    EXPECT_EQ(panel->rowTexts(QStringLiteral("Fluid Density/Viscosity"), 0).value(0), QStringLiteral("998, 0.001"));
+
+    AddingEditor editor;
+    editor.add = [&] {
+        addMaterial("Oil.txt", "Type Fluid\nFlow:Parameter None\nFlow:Density 870 [kg/m^3]");
+        addMaterial("Water.txt", "Type Fluid\nFlow:Parameter None\nFlow:Density 990 [kg/m^3]\nFlow:Viscosity 0.001");
+    };
+    DataBaseEditorHost::install(&editor);
+    panel->editDataBaseButton->click();
+    DataBaseEditorHost::install(nullptr);
+    EXPECT_EQ(editor.asked, QStringList{QString()});
+    EXPECT_EQ(panel->fluidNameList(), QStringLiteral("Manual;Air;Oil;Water"));
+    EXPECT_EQ(panel->dataBaseEntries().size(), 3u);
+    // The IDs follow the edited data base.
+    EXPECT_EQ(panel->rowTexts(QStringLiteral("Fluid Density/Viscosity"), 0).value(0), QStringLiteral("990, 0.001"));
+}
+
+// Answers the set-all-fluids dialog as a user would, recording what it was offered.
+class ChosenFluidHost : public SetAllFluidsHost
+{
+public:
+    bool chooseFluid(QWidget*, const QString& fluidNameList, const QList<QStringList>& entries,
+                     const std::vector<FluidProperties>& fluids, QString& name, FluidProperties& fluid) override
+    {
+        offeredNames = fluidNameList;
+        offeredEntries = entries;
+        offeredFluids = fluids.size();
+        if (!accept)
+            return false;
+        name = answerName;
+        fluid = answerFluid;
+        return true;
+    }
+
+    bool accept = true;
+    QString answerName;
+    FluidProperties answerFluid;
+    QString offeredNames;
+    QList<QStringList> offeredEntries;
+    std::size_t offeredFluids = 0;
+};
+
+TEST_F(PhysicsInputDataBaseTest, SetAllFluidsFillsEveryPoreAndPorousIdAndCancelChangesNothing)
+{
+    addMaterial("Water.txt", "Type Fluid\nFlow:Parameter None\nFlow:Density 998 [kg/m^3]\nFlow:Viscosity 0.00089");
+    addMaterial("Glass.txt", "Type Solid");
+    SettingsMap input = materialsMap();
+    input.push(QStringLiteral("ConstituentMaterials"));
+    manualSolid().write(input, QStringLiteral("Material03"));
+    input.pop(1);
+
+    const struct {
+        const char* name;
+        bool accept;
+        double density;
+        double viscosity;
+        const char* expectedName;
+        double expectedDensity;
+        double expectedViscosity;
+    } cases[] = {
+        {"Manual", true, 1000.0, 0.001, "Manual", 1000.0, 0.001},
+        // A data-base fluid brings its data-base record, whatever the dialog typed.
+        {"Water", true, 1.0, 1.0, "Water", 998.0, 0.00089},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChosenFluidHost host;
+        host.accept = c.accept;
+        host.answerName = QString::fromLatin1(c.name);
+        host.answerFluid.setValues(c.density, c.viscosity);
+        SetAllFluidsHost::install(&host);
+        InputGroup group(nullptr);
+        // The Brinkman option set: porous materials take part in the fluid choice.
+        auto* panel = new PhysicsInput(&group, QStringLiteral("ConstituentMaterials"), false, true, true, false, false,
+                                       false, false, true, true, false, false);
+        QWidget page;
+        panel->addToLayout(new QGridLayout(&page), 0, 0);
+        panel->readMaterialDataBase();
+        panel->read(input);
+        const MaterialTable before = panel->materials();
+        panel->setAllFluidsButton->click();
+        SetAllFluidsHost::install(nullptr);
+
+        EXPECT_EQ(host.offeredNames, QStringLiteral("Manual;Water"));
+        EXPECT_EQ(host.offeredEntries, (QList<QStringList>{{"Solid", "Glass"}, {"Fluid", "Water"}}));
+        EXPECT_EQ(host.offeredFluids, 2u);
+        SettingsMap out;
+        panel->write(out);
+        out.push(QStringLiteral("ConstituentMaterials"));
+        for (int id : {0, 1, 2}) {
+            SCOPED_TRACE(id);
+            const ConstituentMaterial& m = panel->materials()[std::size_t(id)];
+            EXPECT_EQ(m.hasFluid, 1);
+            EXPECT_EQ(m.fluidName, QString::fromLatin1(c.expectedName));
+            EXPECT_EQ(m.materialType, before[std::size_t(id)].materialType);
+            FluidProperties written;
+            written.read(out, PresentRelease, QStringLiteral("Material%1:FluidProperties").arg(id, 2, 10, QLatin1Char('0')));
+            EXPECT_DOUBLE_EQ(written.density(), c.expectedDensity);
+            EXPECT_DOUBLE_EQ(written.viscosity(), c.expectedViscosity);
+        }
+        // The solid and the undefined IDs are not touched.
+        EXPECT_EQ(panel->materials()[3], before[3]);
+        EXPECT_EQ(panel->materials()[4], before[4]);
+        EXPECT_FALSE(out.contains(QStringLiteral("Material03:FluidProperties")));
+        // One fluid now: the chosen-fluid selector offers one entry over the three IDs.
+        EXPECT_EQ(panel->fluidEntryNames(), QStringList{QString::fromLatin1(c.expectedName)});
+        EXPECT_EQ(panel->fluidEntryIDs(), (std::vector<std::vector<int>>{{0, 1, 2}}));
+    }
+
+    ChosenFluidHost cancel;
+    cancel.accept = false;
+    SetAllFluidsHost::install(&cancel);
+    InputGroup group(nullptr);
+    auto* panel = new PhysicsInput(&group, QStringLiteral("ConstituentMaterials"), false, true, true, false, false,
+                                   false, false, true, true, false, false);
+    QWidget page;
+    panel->addToLayout(new QGridLayout(&page), 0, 0);
+    panel->readMaterialDataBase();
+    panel->read(input);
+    SettingsMap before;
+    panel->write(before);
+    panel->setAllFluids();
+    SetAllFluidsHost::install(nullptr);
+    SettingsMap after;
+    panel->write(after);
+    EXPECT_EQ(after.toText(false, true).toStdString(), before.toText(false, true).toStdString());
+}
+
 // The core around the data-base side, with a structure of IDs 0 and 2 only
 // once filled.
 class StructureHost : public DataBaseMaterialsHost
@@ -413,10 +782,16 @@ protected:
         return panel;
     }
 
+    // The inactive look of an ID the structure does not use.
+    static bool greyed(PhysicsInput* panel, int id)
+    {
+        return panel->materialChoosers[std::size_t(id)]->palette().color(QPalette::ButtonText) == QColor(125, 125, 125);
+    }
+
     // Hidden by the panel, not merely by an unshown page.
     static bool rowHidden(PhysicsInput* panel, int id)
     {
-        return panel->idLabels[std::size_t(id)]->isHidden() && panel->materialLabels[std::size_t(id)]->isHidden();
+        return panel->idLabels[std::size_t(id)]->isHidden() && panel->materialChoosers[std::size_t(id)]->isHidden();
     }
 
     StructureHost host;
@@ -449,7 +824,7 @@ TEST_F(PhysicsInputStructureTest, PlusMinusButtonListsTheStructuresMaterialsOrAl
     for (int id = 0; id < PhysicsInput::materialCount; ++id) {
         EXPECT_FALSE(rowHidden(panel, id)) << id;
         // Absent IDs stay greyed.
-        EXPECT_EQ(panel->materialLabels[std::size_t(id)]->isEnabled(), id == 0 || id == 2) << id;
+        EXPECT_EQ(greyed(panel, id), !(id == 0 || id == 2)) << id;
     }
     EXPECT_EQ(panel->fluidEntryIDs(), (std::vector<std::vector<int>>{{0}, {1}, {2}}));
 
@@ -467,7 +842,7 @@ TEST_F(PhysicsInputStructureTest, WithoutAStructureThePlusSaysSoAndHidesTheIds)
     EXPECT_TRUE(panel->noGeometryLabel->isHidden());
     for (int id = 0; id < PhysicsInput::materialCount; ++id) {
         EXPECT_FALSE(rowHidden(panel, id)) << id;
-        EXPECT_FALSE(panel->materialLabels[std::size_t(id)]->isEnabled()) << id;
+        EXPECT_TRUE(greyed(panel, id)) << id;
     }
     panel->hideMaterialsButton->click();
     EXPECT_EQ(panel->hideMaterialsButton->text(), QStringLiteral("+"));
