@@ -38,6 +38,7 @@
 #include "view/viewers/colormaps/editor/InstallColorDialog.h"
 #include "gui/windowhost/RunInGui.h"
 #include "modules/materialdb/dialogs/DataBaseDlg.h"
+#include "modules/materialdb/dialogs/SetAllFluidsDialog.h"
 #include "gui/mainwindow/UpdateCheck.h"
 #include "core/results/commands/LoadTadCmd.h"
 #include "gui/results/viewer/ResultViewerWindows.h"
@@ -435,6 +436,9 @@ int runApplication(int argc, char** argv)
     // The material chooser edits the data base only where a window can show the editor.
     static DataBaseDlgHost materialEditor;
     DataBaseEditorHost::install(options.gui ? &materialEditor : nullptr);
+    // The materials panel's "Set all Fluids to ..." asks through a dialog.
+    static SetAllFluidsDialogHost setAllFluids;
+    SetAllFluidsHost::install(options.gui ? &setAllFluids : nullptr);
 
     // Step 16: their success is ignored.
     auto preferences = std::make_unique<PreferencesCmd>();
@@ -536,6 +540,7 @@ int runApplication(int argc, char** argv)
     uninstallCameraPoseHost();
     ScriptDialogHost::install(nullptr);
     DataBaseEditorHost::install(nullptr);
+    SetAllFluidsHost::install(nullptr);
     return queueCode != 0 ? queueCode : loopCode;
 }
 
