@@ -1,5 +1,10 @@
 #include "gui/generatorwidgets/GeneratorWidgetFactory.h"
 
+#include "gui/generatorwidgets/BoxGeneratorWidget.h"
+#include "gui/generatorwidgets/CombinedGeneratorWidget.h"
+#include "gui/generatorwidgets/EllipsoidGeneratorWidget.h"
+#include "gui/generatorwidgets/PlanarPolyhedronGeneratorWidget.h"
+#include "gui/generatorwidgets/PyramidGeneratorWidget.h"
 #include "gui/generatorwidgets/SphereGeneratorWidget.h"
 
 #include <QHash>
@@ -10,6 +15,16 @@ GeneratorSettingsWidget* createGeneratorWidget(const QString& generatorName, int
 {
     if (generatorName == QLatin1String("SphereGenerator"))
         return new SphereGeneratorWidget(mode);
+    if (generatorName == QLatin1String("EllipsoidGenerator"))
+        return new EllipsoidGeneratorWidget(mode);
+    if (generatorName == QLatin1String("BoxGenerator"))
+        return new BoxGeneratorWidget(mode);
+    if (generatorName == QLatin1String("PyramidGenerator"))
+        return new PyramidGeneratorWidget(mode);
+    if (generatorName == QLatin1String("PlanarPolyhedronGenerator"))
+        return new PlanarPolyhedronGeneratorWidget(mode);
+    if (generatorName == QLatin1String("CombinedGenerator"))
+        return new CombinedGeneratorWidget(mode);
     return nullptr;
 }
 

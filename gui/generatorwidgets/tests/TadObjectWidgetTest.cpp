@@ -2,13 +2,17 @@
 
 #include "core/settings/SettingsMap.h"
 #include "core/startup/MessageBox.h"
+#include "generators/distributions/widgets/CoupledDistributionWidget.h"
 #include "generators/distributions/widgets/ValueDistributionWidget.h"
 #include "gui/dialogs/tests/BoxLog.h"
+#include "gui/generatorwidgets/BoxGeneratorWidget.h"
+#include "gui/generatorwidgets/GeneratorSettingsWidget.h"
 #include "gui/generatorwidgets/GeneratorTableWidget.h"
 #include "gui/generatorwidgets/GeneratorWidgetFactory.h"
 #include "gui/generatorwidgets/SphereGeneratorWidget.h"
 #include "gui/inputs/DoubleInput.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -100,6 +104,57 @@ TEST(TadObjectWidgetTest, ListRoundTripsAndShowsLengthsInTheUnit)
             EXPECT_EQ(again.toText(true, true), first) << "mode " << mode << " factor " << c.factor;
         }
     }
+}
+
+// Every solid type with a settings widget, in both solid modes and units:
+// write, read into a fresh list, write again gives the same block.
+TEST(TadObjectWidgetTest, EverySolidTypeRoundTrips)
+{
+    for (int mode : {0, 1}) {
+        for (double factor : {1.0, 1000.0, 1e6}) {
+            TadObjectWidget source(mode);
+            QStringList built;
+            for (int i = 0; i < source.generatorNames().size(); ++i) {
+                if (source.addGenerator(i))
+                    built << source.generatorNames()[i];
+            }
+            for (const char* name : {"SphereGenerator", "EllipsoidGenerator", "BoxGenerator", "PyramidGenerator",
+                                     "PlanarPolyhedronGenerator", "CombinedGenerator"})
+                EXPECT_TRUE(built.contains(name)) << name;
+            source.setUnit("u", factor);
+            SettingsMap map;
+            source.writeToMap(map);
+            for (int k = 0; k < built.size(); ++k)
+                EXPECT_EQ(map.getString(QStringLiteral("Generator%1:Type").arg(k + 1)), built[k]);
+
+            TadObjectWidget copy(mode);
+            copy.setUnit("u", factor);
+            QString error;
+            ASSERT_TRUE(copy.readFromMap(map, error)) << error.toStdString();
+            ASSERT_EQ(copy.rowCount(), built.size());
+            SettingsMap again;
+            copy.writeToMap(again);
+            EXPECT_EQ(again.toText(true, true), map.toText(true, true)) << "mode " << mode << " factor " << factor;
+        }
+    }
+}
+
+TEST(TadObjectWidgetTest, CoupledLengthsReplaceTheSeparateOnes)
+{
+    BoxGeneratorWidget box(0);
+    EXPECT_TRUE(box.coupledInput->isHidden());
+    box.coupleBox->setChecked(true);
+    EXPECT_FALSE(box.coupledInput->isHidden());
+    EXPECT_TRUE(box.sizeInputs[0]->isHidden());
+    SettingsMap map;
+    box.writeToMap(map);
+    EXPECT_TRUE(map.getBool("LengthCoupling"));
+    EXPECT_TRUE(map.contains("CoupledLengthDistribution"));
+
+    BoxGeneratorWidget copy(1);
+    copy.readFromMap(&map);
+    EXPECT_TRUE(copy.coupleBox->isChecked());
+    EXPECT_FALSE(copy.coupledInput->isHidden());
 }
 
 TEST(TadObjectWidgetTest, AddButtonKeepsTheLimitOfTheMode)
