@@ -2,6 +2,7 @@
 
 #include "gui/generatorwidgets/BoxGeneratorWidget.h"
 #include "gui/generatorwidgets/CombinedGeneratorWidget.h"
+#include "gui/generatorwidgets/ConvexPolyhedronGeneratorWidget.h"
 #include "gui/generatorwidgets/EllipsoidGeneratorWidget.h"
 #include "gui/generatorwidgets/PlanarPolyhedronGeneratorWidget.h"
 #include "gui/generatorwidgets/PyramidGeneratorWidget.h"
@@ -23,6 +24,8 @@ GeneratorSettingsWidget* createGeneratorWidget(const QString& generatorName, int
         return new PyramidGeneratorWidget(mode);
     if (generatorName == QLatin1String("PlanarPolyhedronGenerator"))
         return new PlanarPolyhedronGeneratorWidget(mode);
+    if (generatorName == QLatin1String("ConvexPolyhedronGenerator"))
+        return new ConvexPolyhedronGeneratorWidget(mode);
     if (generatorName == QLatin1String("CombinedGenerator"))
         return new CombinedGeneratorWidget(mode);
     return nullptr;

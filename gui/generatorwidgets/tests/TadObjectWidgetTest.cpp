@@ -6,6 +6,7 @@
 #include "generators/distributions/widgets/ValueDistributionWidget.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/generatorwidgets/BoxGeneratorWidget.h"
+#include "gui/generatorwidgets/ConvexPolyhedronGeneratorWidget.h"
 #include "gui/generatorwidgets/GeneratorSettingsWidget.h"
 #include "gui/generatorwidgets/GeneratorTableWidget.h"
 #include "gui/generatorwidgets/GeneratorWidgetFactory.h"
@@ -119,7 +120,8 @@ TEST(TadObjectWidgetTest, EverySolidTypeRoundTrips)
                     built << source.generatorNames()[i];
             }
             for (const char* name : {"SphereGenerator", "EllipsoidGenerator", "BoxGenerator", "PyramidGenerator",
-                                     "PlanarPolyhedronGenerator", "CombinedGenerator"})
+                                     "PlanarPolyhedronGenerator", "ConvexPolyhedronGenerator",
+                                     "CombinedGenerator"})
                 EXPECT_TRUE(built.contains(name)) << name;
             source.setUnit("u", factor);
             SettingsMap map;
@@ -155,6 +157,24 @@ TEST(TadObjectWidgetTest, CoupledLengthsReplaceTheSeparateOnes)
     copy.readFromMap(&map);
     EXPECT_TRUE(copy.coupleBox->isChecked());
     EXPECT_FALSE(copy.coupledInput->isHidden());
+}
+
+TEST(TadObjectWidgetTest, ConvexPolyhedronKeepsItsEnclosingObject)
+{
+    for (int index = 0; index < 4; ++index) {
+        ConvexPolyhedronGeneratorWidget source(0);
+        source.enclosingBox->setCurrentIndex(index);
+        SettingsMap map;
+        source.writeToMap(map);
+        ConvexPolyhedronGeneratorWidget copy(0);
+        copy.readFromMap(&map);
+        EXPECT_EQ(copy.enclosingBox->currentIndex(), index);
+        EXPECT_EQ(copy.sizeInputs[1]->isHidden(), index == 0 || index == 3) << index;
+        EXPECT_EQ(copy.lengthInput->isHidden(), index != 3) << index;
+        SettingsMap again;
+        copy.writeToMap(again);
+        EXPECT_EQ(again.toText(true, true), map.toText(true, true)) << index;
+    }
 }
 
 TEST(TadObjectWidgetTest, AddButtonKeepsTheLimitOfTheMode)
