@@ -1,8 +1,10 @@
 #include "gui/objecteditors/ObjectEditorFactory.h"
 
 #include "gui/objecteditors/BoxTadWidget.h"
+#include "gui/objecteditors/ConvexPolyhedronTadWidget.h"
 #include "gui/objecteditors/EllipsoidTadWidget.h"
 #include "gui/objecteditors/HollowSphereTadWidget.h"
+#include "gui/objecteditors/PlanarPolyhedronTadWidget.h"
 #include "gui/objecteditors/SphereTadWidget.h"
 #include "gui/objecteditors/TriangleTadWidget.h"
 
@@ -18,6 +20,10 @@ TadSettingsWidget* createObjectEditor(const QString& typeName, int id)
         return new EllipsoidTadWidget(id);
     if (typeName == QLatin1String("Box"))
         return new BoxTadWidget(id);
+    if (typeName == QLatin1String("PlanarPolyhedron"))
+        return new PlanarPolyhedronTadWidget(id);
+    if (typeName == QLatin1String("ConvexPolyhedron"))
+        return new ConvexPolyhedronTadWidget(id);
     if (typeName == QLatin1String("Triangle"))
         return new TriangleTadWidget(id);
     return nullptr;

@@ -37,6 +37,10 @@ void fillSample(TadSingleObjectWidget& list)
     ConstituentMaterial solid;
     solid.setManualSolid();
     ASSERT_TRUE(list.addObject(box, solid, message, true)) << message.toStdString();
+    // Every type with an editor, with its defaults.
+    for (const char* type : {"Sphere", "HollowSphere", "Ellipsoid", "Box", "Triangle", "PlanarPolyhedron",
+                             "ConvexPolyhedron"})
+        ASSERT_TRUE(list.addObjectOfType(TadSingleObjectWidget::typeNames().indexOf(type), false)) << type;
 }
 
 QString blockText(TadSingleObjectWidget& list)
@@ -63,7 +67,7 @@ TEST(TadSingleObjectWidgetTest, ObjectListRoundTripsInEveryMaterialModeAndUnit)
             copy.setUnit("u", factor);
             QString message;
             ASSERT_TRUE(copy.readFromMap(map, message)) << message.toStdString();
-            ASSERT_EQ(copy.rowCount(), 2);
+            ASSERT_EQ(copy.rowCount(), 9);
             SettingsMap again;
             copy.writeToMap(again);
             EXPECT_EQ(again.toText(true, true), first) << "mode " << mode << " factor " << factor;
@@ -96,7 +100,7 @@ TEST(TadSingleObjectWidgetTest, MaterialKeysFollowTheMaterialMode)
     fillSample(byId);
     SettingsMap map;
     byId.writeToMap(map);
-    EXPECT_EQ(map.getInt("NumberOfObjects"), 2);
+    EXPECT_EQ(map.getInt("NumberOfObjects"), 9);
     EXPECT_EQ(map.getInt("Object1:MaterialID"), 3);
     EXPECT_EQ(map.getString("Object1:Type"), "Sphere");
     EXPECT_EQ(map.getString("Object2:Type"), "Box");
