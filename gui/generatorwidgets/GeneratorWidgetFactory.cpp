@@ -4,6 +4,7 @@
 #include "gui/generatorwidgets/CombinedGeneratorWidget.h"
 #include "gui/generatorwidgets/ConvexPolyhedronGeneratorWidget.h"
 #include "gui/generatorwidgets/EllipsoidGeneratorWidget.h"
+#include "gui/generatorwidgets/PaperGeneratorWidget.h"
 #include "gui/generatorwidgets/PlanarPolyhedronGeneratorWidget.h"
 #include "gui/generatorwidgets/PyramidGeneratorWidget.h"
 #include "gui/generatorwidgets/SphereGeneratorWidget.h"
@@ -28,6 +29,12 @@ GeneratorSettingsWidget* createGeneratorWidget(const QString& generatorName, int
         return new ConvexPolyhedronGeneratorWidget(mode);
     if (generatorName == QLatin1String("CombinedGenerator"))
         return new CombinedGeneratorWidget(mode);
+    for (const char* length : {"Short", "Infinite"}) {
+        for (const char* profile : {"Circular", "Elliptical", "Cellulose", "Rectangular"}) {
+            if (generatorName == QStringLiteral("%1%2PaperFiberGenerator").arg(QLatin1String(length), QLatin1String(profile)))
+                return new PaperGeneratorWidget(mode, QString::fromLatin1(profile), QString::fromLatin1(length));
+        }
+    }
     return nullptr;
 }
 
