@@ -1,9 +1,11 @@
 #include "gui/objecteditors/ObjectEditorFactory.h"
 
 #include "gui/objecteditors/BoxTadWidget.h"
+#include "gui/objecteditors/CombinedTadWidget.h"
 #include "gui/objecteditors/ConvexPolyhedronTadWidget.h"
 #include "gui/objecteditors/EllipsoidTadWidget.h"
 #include "gui/objecteditors/HollowSphereTadWidget.h"
+#include "gui/objecteditors/IntersectedTadWidget.h"
 #include "gui/objecteditors/PlanarPolyhedronTadWidget.h"
 #include "gui/objecteditors/SphereTadWidget.h"
 #include "gui/objecteditors/TriangleTadWidget.h"
@@ -26,6 +28,10 @@ TadSettingsWidget* createObjectEditor(const QString& typeName, int id)
         return new ConvexPolyhedronTadWidget(id);
     if (typeName == QLatin1String("Triangle"))
         return new TriangleTadWidget(id);
+    if (typeName == QLatin1String("CombinedObject"))
+        return new CombinedTadWidget(id);
+    if (typeName == QLatin1String("IntersectedObject"))
+        return new IntersectedTadWidget(id);
     return nullptr;
 }
 

@@ -39,7 +39,7 @@ void fillSample(TadSingleObjectWidget& list)
     ASSERT_TRUE(list.addObject(box, solid, message, true)) << message.toStdString();
     // Every type with an editor, with its defaults.
     for (const char* type : {"Sphere", "HollowSphere", "Ellipsoid", "Box", "Triangle", "PlanarPolyhedron",
-                             "ConvexPolyhedron"})
+                             "ConvexPolyhedron", "CombinedObject", "IntersectedObject"})
         ASSERT_TRUE(list.addObjectOfType(TadSingleObjectWidget::typeNames().indexOf(type), false)) << type;
 }
 
@@ -67,7 +67,7 @@ TEST(TadSingleObjectWidgetTest, ObjectListRoundTripsInEveryMaterialModeAndUnit)
             copy.setUnit("u", factor);
             QString message;
             ASSERT_TRUE(copy.readFromMap(map, message)) << message.toStdString();
-            ASSERT_EQ(copy.rowCount(), 9);
+            ASSERT_EQ(copy.rowCount(), 11);
             SettingsMap again;
             copy.writeToMap(again);
             EXPECT_EQ(again.toText(true, true), first) << "mode " << mode << " factor " << factor;
@@ -100,7 +100,7 @@ TEST(TadSingleObjectWidgetTest, MaterialKeysFollowTheMaterialMode)
     fillSample(byId);
     SettingsMap map;
     byId.writeToMap(map);
-    EXPECT_EQ(map.getInt("NumberOfObjects"), 9);
+    EXPECT_EQ(map.getInt("NumberOfObjects"), 11);
     EXPECT_EQ(map.getInt("Object1:MaterialID"), 3);
     EXPECT_EQ(map.getString("Object1:Type"), "Sphere");
     EXPECT_EQ(map.getString("Object2:Type"), "Box");
@@ -240,6 +240,8 @@ TEST(TadSingleObjectWidgetTest, FactoryComparesNamesExactly)
     EXPECT_EQ(sphere->objectId(), 4);
     std::unique_ptr<TadSettingsWidget> box(createObjectEditor("Box", 0));
     EXPECT_NE(qobject_cast<BoxTadWidget*>(box.get()), nullptr);
+    std::unique_ptr<TadSettingsWidget> combined(createObjectEditor("CombinedObject", 0));
+    EXPECT_NE(combined, nullptr);
     EXPECT_EQ(createObjectEditor("sphere", 0), nullptr);
     EXPECT_EQ(createObjectEditor("Pyramid", 0), nullptr);
 }
