@@ -4,6 +4,7 @@
 #include "gui/generatorwidgets/CombinedGeneratorWidget.h"
 #include "gui/generatorwidgets/ConvexPolyhedronGeneratorWidget.h"
 #include "gui/generatorwidgets/EllipsoidGeneratorWidget.h"
+#include "gui/generatorwidgets/HollowSphereGeneratorWidget.h"
 #include "gui/generatorwidgets/PaperGeneratorWidget.h"
 #include "gui/generatorwidgets/PlanarPolyhedronGeneratorWidget.h"
 #include "gui/generatorwidgets/PyramidGeneratorWidget.h"
@@ -17,6 +18,8 @@ GeneratorSettingsWidget* createGeneratorWidget(const QString& generatorName, int
 {
     if (generatorName == QLatin1String("SphereGenerator"))
         return new SphereGeneratorWidget(mode);
+    if (generatorName == QLatin1String("HollowSphereGenerator"))
+        return new HollowSphereGeneratorWidget(mode);
     if (generatorName == QLatin1String("EllipsoidGenerator"))
         return new EllipsoidGeneratorWidget(mode);
     if (generatorName == QLatin1String("BoxGenerator"))

@@ -7,6 +7,8 @@
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/generatorwidgets/BoxGeneratorWidget.h"
 #include "gui/generatorwidgets/ConvexPolyhedronGeneratorWidget.h"
+#include "gui/generatorwidgets/HollowSphereGeneratorWidget.h"
+#include "generators/distributions/widgets/CenterDistributionWidget.h"
 #include "gui/generatorwidgets/GeneratorSettingsWidget.h"
 #include "gui/generatorwidgets/GeneratorTableWidget.h"
 #include "gui/generatorwidgets/GeneratorWidgetFactory.h"
@@ -119,7 +121,7 @@ TEST(TadObjectWidgetTest, EverySolidTypeRoundTrips)
                 if (source.addGenerator(i))
                     built << source.generatorNames()[i];
             }
-            for (const char* name : {"SphereGenerator", "EllipsoidGenerator", "BoxGenerator", "PyramidGenerator",
+            for (const char* name : {"SphereGenerator", "HollowSphereGenerator", "EllipsoidGenerator", "BoxGenerator", "PyramidGenerator",
                                      "PlanarPolyhedronGenerator", "ConvexPolyhedronGenerator",
                                      "CombinedGenerator"})
                 EXPECT_TRUE(built.contains(name)) << name;
@@ -139,6 +141,24 @@ TEST(TadObjectWidgetTest, EverySolidTypeRoundTrips)
             EXPECT_EQ(again.toText(true, true), map.toText(true, true)) << "mode " << mode << " factor " << factor;
         }
     }
+}
+
+TEST(TadObjectWidgetTest, HollowSphereKeepsAChangedCentre)
+{
+    HollowSphereGeneratorWidget source(0);
+    CenterDistribution box = source.center->getDistribution();
+    box.mode = CenterDistribution::InBox;
+    box.setBox(1e-6, 4e-6, 2e-6, 5e-6, 3e-6, 6e-6);
+    source.center->setDistribution(box);
+    SettingsMap map;
+    source.writeToMap(map);
+    HollowSphereGeneratorWidget copy(0);
+    copy.readFromMap(&map);
+    EXPECT_EQ(copy.center->getDistribution().mode, CenterDistribution::InBox);
+    SettingsMap again;
+    copy.writeToMap(again);
+    EXPECT_EQ(again.toText(true, true), map.toText(true, true));
+    EXPECT_NE(map.toText(true, true).indexOf("CenterDistribution"), -1);
 }
 
 TEST(TadObjectWidgetTest, CoupledLengthsReplaceTheSeparateOnes)
