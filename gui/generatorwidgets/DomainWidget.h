@@ -76,6 +76,8 @@ public:
     // analytic objects), remembering the user's values the first time;
     // !use: give the remembered values back.
     void useCurrentStructure(bool use, bool withPeriodicity);
+    // From the first take-over until it is given back or a read drops it.
+    bool snapshotValid() const { return m_snapshot.valid; }
 
     bool materialChooserShown = false;
     bool overlapShown = false;

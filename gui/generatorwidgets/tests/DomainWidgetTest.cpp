@@ -408,6 +408,21 @@ TEST_F(DomainWidgetTest, WithoutAStructureTheTakeOverShowsAnEmptyReadOnlyDomain)
     EXPECT_TRUE(widget->periodicX->mirror->isVisible());
 }
 
+TEST_F(DomainWidgetTest, ReadingDropsTheSnapshotOfATakeOver)
+{
+    widget->setVoxelCounts(8, 9, 10);
+    EXPECT_FALSE(widget->snapshotValid());
+    widget->useCurrentStructure(true, true);
+    EXPECT_TRUE(widget->snapshotValid());
+    SettingsMap map;
+    widget->readFromMap(map);
+    EXPECT_FALSE(widget->snapshotValid());
+    widget->setVoxelCounts(4, 4, 4);
+    // Nothing is given back any more.
+    widget->useCurrentStructure(false, true);
+    EXPECT_EQ(widget->nx->value(), 4);
+}
+
 TEST_F(DomainWidgetTest, TakeOverFollowsTheStructureInMemoryAndGivesTheValuesBack)
 {
     Domain domain;

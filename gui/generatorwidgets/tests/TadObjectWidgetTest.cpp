@@ -1,0 +1,355 @@
+#include "gui/generatorwidgets/TadObjectWidget.h"
+
+#include "core/settings/SettingsMap.h"
+#include "core/startup/MessageBox.h"
+#include "generators/distributions/widgets/CoupledDistributionWidget.h"
+#include "generators/distributions/widgets/ValueDistributionWidget.h"
+#include "gui/dialogs/tests/BoxLog.h"
+#include "gui/generatorwidgets/BoxGeneratorWidget.h"
+#include "gui/generatorwidgets/ConvexPolyhedronGeneratorWidget.h"
+#include "gui/generatorwidgets/HollowSphereGeneratorWidget.h"
+#include "generators/distributions/widgets/CenterDistributionWidget.h"
+#include "gui/generatorwidgets/GeneratorSettingsWidget.h"
+#include "gui/generatorwidgets/GeneratorTableWidget.h"
+#include "gui/generatorwidgets/GeneratorWidgetFactory.h"
+#include "gui/generatorwidgets/SphereGeneratorWidget.h"
+#include "gui/inputs/DoubleInput.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+namespace tessaro {
+namespace {
+
+using testing::BoxLog;
+
+// Answers every box with OK, as a user who accepts the offer.
+class AcceptingHost : public MessageBoxHost
+{
+public:
+    AcceptingHost() : m_previous(MessageBoxHost::instance()) { MessageBoxHost::install(this); }
+    ~AcceptingHost() override { MessageBoxHost::install(m_previous); }
+    bool canShowBox() const override { return true; }
+    unsigned int showBox(int, QWidget*, const QString& title, const QString&, unsigned int, unsigned int,
+                         bool) override
+    {
+        titles << title;
+        return MsgOk;
+    }
+    QWidget* mainWindow() const override { return nullptr; }
+    void setMainWindow(QWidget*) override {}
+    QStringList titles;
+
+private:
+    MessageBoxHost* m_previous;
+};
+
+SphereGeneratorWidget* sphereRow(TadObjectWidget& list, int row)
+{
+    return qobject_cast<SphereGeneratorWidget*>(list.settingsWidget(row));
+}
+
+void setPercentages(TadObjectWidget& list, std::initializer_list<const char*> texts)
+{
+    int row = 0;
+    for (const char* text : texts) {
+        ASSERT_TRUE(list.addGenerator(0));
+        list.rowWidget(row++)->percentageEdit->setText(QString::fromLatin1(text));
+    }
+}
+
+TEST(TadObjectWidgetTest, ListRoundTripsAndShowsLengthsInTheUnit)
+{
+    struct Case
+    {
+        double factor;
+        const char* shown;
+    };
+    for (int mode : {0, 1}) {
+        for (const Case& c : {Case{1.0, "2.5e-05"}, Case{1000.0, "0.025"}, Case{1e6, "25"}}) {
+            TadObjectWidget source(mode);
+            ASSERT_TRUE(source.addGenerator(0));
+            ASSERT_TRUE(source.addGenerator(0));
+            ValueDistribution d;
+            d.setConstant(2.5e-5);
+            sphereRow(source, 1)->diameter->setDistribution(d);
+            source.rowWidget(0)->percentageEdit->setText("25");
+            source.rowWidget(1)->percentageEdit->setText("75");
+            source.percentageKindBox->setCurrentIndex(1);
+            source.setUnit("u", c.factor);
+            EXPECT_EQ(sphereRow(source, 1)->diameter->summaryLine->text(), c.shown);
+
+            SettingsMap map;
+            map.push("Gen");
+            source.writeToMap(map);
+            map.resetPrefix();
+            const QString first = map.toText(true, true);
+            EXPECT_DOUBLE_EQ(map.getDouble("Gen:Generator1:Probability"), 0.25);
+            EXPECT_EQ(map.getString("Gen:Generator2:Type"), "SphereGenerator");
+
+            TadObjectWidget copy(mode);
+            copy.setUnit("u", c.factor);
+            map.push("Gen");
+            QString error;
+            ASSERT_TRUE(copy.readFromMap(map, error)) << error.toStdString();
+            EXPECT_EQ(copy.rowWidget(0)->percentageEdit->text(), "25");
+            EXPECT_EQ(sphereRow(copy, 1)->diameter->summaryLine->text(), c.shown);
+            SettingsMap again;
+            again.push("Gen");
+            copy.writeToMap(again);
+            again.resetPrefix();
+            EXPECT_EQ(again.toText(true, true), first) << "mode " << mode << " factor " << c.factor;
+        }
+    }
+}
+
+// Every solid type with a settings widget, in both solid modes and units:
+// write, read into a fresh list, write again gives the same block.
+TEST(TadObjectWidgetTest, EverySolidTypeRoundTrips)
+{
+    for (int mode : {0, 1}) {
+        for (double factor : {1.0, 1000.0, 1e6}) {
+            TadObjectWidget source(mode);
+            QStringList built;
+            for (int i = 0; i < source.generatorNames().size(); ++i) {
+                if (source.addGenerator(i))
+                    built << source.generatorNames()[i];
+            }
+            for (const char* name : {"SphereGenerator", "HollowSphereGenerator", "EllipsoidGenerator", "BoxGenerator", "PyramidGenerator",
+                                     "PlanarPolyhedronGenerator", "ConvexPolyhedronGenerator",
+                                     "CombinedGenerator"})
+                EXPECT_TRUE(built.contains(name)) << name;
+            source.setUnit("u", factor);
+            SettingsMap map;
+            source.writeToMap(map);
+            for (int k = 0; k < built.size(); ++k)
+                EXPECT_EQ(map.getString(QStringLiteral("Generator%1:Type").arg(k + 1)), built[k]);
+
+            TadObjectWidget copy(mode);
+            copy.setUnit("u", factor);
+            QString error;
+            ASSERT_TRUE(copy.readFromMap(map, error)) << error.toStdString();
+            ASSERT_EQ(copy.rowCount(), built.size());
+            SettingsMap again;
+            copy.writeToMap(again);
+            EXPECT_EQ(again.toText(true, true), map.toText(true, true)) << "mode " << mode << " factor " << factor;
+        }
+    }
+}
+
+TEST(TadObjectWidgetTest, HollowSphereKeepsAChangedCentre)
+{
+    HollowSphereGeneratorWidget source(0);
+    CenterDistribution box = source.center->getDistribution();
+    box.mode = CenterDistribution::InBox;
+    box.setBox(1e-6, 4e-6, 2e-6, 5e-6, 3e-6, 6e-6);
+    source.center->setDistribution(box);
+    SettingsMap map;
+    source.writeToMap(map);
+    HollowSphereGeneratorWidget copy(0);
+    copy.readFromMap(&map);
+    EXPECT_EQ(copy.center->getDistribution().mode, CenterDistribution::InBox);
+    SettingsMap again;
+    copy.writeToMap(again);
+    EXPECT_EQ(again.toText(true, true), map.toText(true, true));
+    EXPECT_NE(map.toText(true, true).indexOf("CenterDistribution"), -1);
+}
+
+TEST(TadObjectWidgetTest, CoupledLengthsReplaceTheSeparateOnes)
+{
+    BoxGeneratorWidget box(0);
+    EXPECT_TRUE(box.coupledInput->isHidden());
+    box.coupleBox->setChecked(true);
+    EXPECT_FALSE(box.coupledInput->isHidden());
+    EXPECT_TRUE(box.sizeInputs[0]->isHidden());
+    SettingsMap map;
+    box.writeToMap(map);
+    EXPECT_TRUE(map.getBool("LengthCoupling"));
+    EXPECT_TRUE(map.contains("CoupledLengthDistribution"));
+
+    BoxGeneratorWidget copy(1);
+    copy.readFromMap(&map);
+    EXPECT_TRUE(copy.coupleBox->isChecked());
+    EXPECT_FALSE(copy.coupledInput->isHidden());
+}
+
+TEST(TadObjectWidgetTest, ConvexPolyhedronKeepsItsEnclosingObject)
+{
+    for (int index = 0; index < 4; ++index) {
+        ConvexPolyhedronGeneratorWidget source(0);
+        source.enclosingBox->setCurrentIndex(index);
+        SettingsMap map;
+        source.writeToMap(map);
+        ConvexPolyhedronGeneratorWidget copy(0);
+        copy.readFromMap(&map);
+        EXPECT_EQ(copy.enclosingBox->currentIndex(), index);
+        EXPECT_EQ(copy.sizeInputs[1]->isHidden(), index == 0 || index == 3) << index;
+        EXPECT_EQ(copy.lengthInput->isHidden(), index != 3) << index;
+        SettingsMap again;
+        copy.writeToMap(again);
+        EXPECT_EQ(again.toText(true, true), map.toText(true, true)) << index;
+    }
+}
+
+TEST(TadObjectWidgetTest, AddButtonKeepsTheLimitOfTheMode)
+{
+    struct Case
+    {
+        int mode;
+        int limit;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, 4, "Only 4 object types are allowed."},
+                          Case{1, 14, "Only 14 object types are allowed."}}) {
+        BoxLog log;
+        TadObjectWidget list(c.mode);
+        for (int i = 0; i < c.limit; ++i)
+            list.addGenerator();
+        ASSERT_EQ(list.rowCount(), c.limit);
+        EXPECT_TRUE(log.text().isEmpty());
+        list.addGenerator();
+        EXPECT_EQ(list.rowCount(), c.limit);
+        EXPECT_EQ(log.text(), BoxLog::box("Information", "Add Object Type", c.text));
+    }
+    TadObjectWidget list(1);
+    EXPECT_EQ(list.generatorNames().size(), 15);
+    EXPECT_FALSE(list.addGenerator(-1));
+    EXPECT_FALSE(list.addGenerator(15));
+    EXPECT_EQ(list.rowCount(), 0);
+}
+
+TEST(TadObjectWidgetTest, PercentagesAreCheckedAndNormalisedOnRequest)
+{
+    {
+        TadObjectWidget list(0);
+        setPercentages(list, {"50", "50.0005"});
+        QString message;
+        EXPECT_TRUE(list.check(message));
+        EXPECT_TRUE(message.isEmpty());
+    }
+    {
+        BoxLog log;
+        TadObjectWidget list(0);
+        setPercentages(list, {"50", "40"});
+        QString message;
+        EXPECT_FALSE(list.check(message));
+        EXPECT_EQ(message, "Percentages do not add to to 100. Correct values.");
+        EXPECT_EQ(list.rowWidget(0)->percentageEdit->text(), "50");
+    }
+    {
+        AcceptingHost host;
+        TadObjectWidget list(0);
+        setPercentages(list, {"50", "40"});
+        QString message;
+        EXPECT_TRUE(list.check(message));
+        EXPECT_EQ(host.titles, QStringList{"Create Tad"});
+        EXPECT_EQ(list.rowWidget(0)->percentageEdit->text(), "55.5556");
+        EXPECT_EQ(list.rowWidget(1)->percentageEdit->text(), "44.4444");
+    }
+    {
+        // Accepting the adjustment of all-zero percentages would divide by 0.
+        AcceptingHost host;
+        TadObjectWidget list(0);
+        setPercentages(list, {"0", "0"});
+        QString message;
+        EXPECT_FALSE(list.check(message));
+        EXPECT_EQ(message, "Percentages do not add to to 100. Correct values.");
+        EXPECT_EQ(list.rowWidget(0)->percentageEdit->text(), "0");
+    }
+    {
+        TadObjectWidget list(0);
+        list.percentageKindBox->setCurrentIndex(2);
+        setPercentages(list, {"50", "-1"});
+        QString message;
+        EXPECT_FALSE(list.check(message));
+        EXPECT_EQ(message, "The weight percentage of object type 2 must be positive.");
+    }
+    {
+        TadObjectWidget list(0);
+        setPercentages(list, {"100"});
+        list.rowWidget(0)->setSpecificWeight(0.0);
+        QString message;
+        EXPECT_TRUE(list.check(message));
+        list.setDensityRequired(true);
+        EXPECT_FALSE(list.check(message));
+        EXPECT_EQ(message, "The 'Density' of object type 1 must be greater zero.");
+    }
+}
+
+TEST(TadObjectWidgetTest, UnknownGeneratorStopsReadingAndKeepsThePrefix)
+{
+    SettingsMap map;
+    map.push("Block");
+    map.put("NumberOfGenerators", 2);
+    map.put("Generator1:Type", "SphereGenerator");
+    map.put("Generator1:Probability", 1.0);
+    map.put("Generator2:Type", "ShortCircularPaperFiberGenerator");
+    const QString before = map.currentPrefix();
+    TadObjectWidget list(0);
+    QString error;
+    EXPECT_FALSE(list.readFromMap(map, error));
+    EXPECT_EQ(error, "Generator number 2 could not be initialized");
+    EXPECT_EQ(list.rowCount(), 1);
+    EXPECT_EQ(map.currentPrefix(), before);
+
+    SettingsMap empty;
+    EXPECT_TRUE(list.readFromMap(empty, error));
+    EXPECT_EQ(list.rowCount(), 0);
+}
+
+TEST(TadObjectWidgetTest, RemovingARowRenumbersTheOthers)
+{
+    TadObjectWidget list(0);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(list.addGenerator(0));
+    list.rowWidget(0)->removeButton->click();
+    ASSERT_EQ(list.rowCount(), 2);
+    EXPECT_EQ(list.rowWidget(0)->row(), 0);
+    EXPECT_EQ(list.rowWidget(1)->row(), 1);
+    list.rowWidget(1)->removeButton->click();
+    EXPECT_EQ(list.rowCount(), 1);
+}
+
+TEST(TadObjectWidgetTest, WeightPercentagesShowTheDensity)
+{
+    TadObjectWidget list(0);
+    ASSERT_TRUE(list.addGenerator(0));
+    EXPECT_TRUE(list.rowWidget(0)->densityInput->isHidden());
+    QSignalSpy spy(&list, &TadObjectWidget::ShowTemp);
+    list.percentageKindBox->setCurrentIndex(2);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_TRUE(spy.at(0).at(0).toBool());
+    EXPECT_FALSE(list.rowWidget(0)->densityInput->isHidden());
+    EXPECT_EQ(list.rowWidget(0)->percentageLabel->text(), "Weight [%]");
+    // Collapsing hides it even while densities are needed.
+    list.rowWidget(0)->viewButton->click();
+    EXPECT_TRUE(list.rowWidget(0)->densityInput->isHidden());
+    EXPECT_EQ(list.table->rowHeight(0), list.collapsedRowHeight);
+    list.rowWidget(0)->viewButton->click();
+    EXPECT_FALSE(list.rowWidget(0)->densityInput->isHidden());
+}
+
+TEST(TadObjectWidgetTest, IconTableNamesThePictures)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"SphereGenerator", ":/Sphere"},
+        {"HollowSphereGenerator", ":/HollowSphere"},
+        {"ShortArbitraryFiberGenerator", ":/ShortArbitrary"},
+        {"InfiniteRosettaFiberGenerator", ":/RosettaCrossSection"},
+        {"GeneralCurvedCelluloseFiberGenerator", ":/CelluloseCrossSection"},
+        {"BundleShortEllipticalFiberGenerator", ":/EllipticalBundle"},
+        {"InfiniteCellulosePaperFiberGenerator", ":/CelluloseCrossSection"},
+        {"NoSuchGenerator", ":/DefaultObject"},
+    };
+    for (const auto& [name, icon] : cases)
+        EXPECT_EQ(generatorIcon(name), icon) << name;
+}
+
+}  // namespace
+}  // namespace tessaro

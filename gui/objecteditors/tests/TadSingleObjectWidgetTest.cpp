@@ -1,0 +1,250 @@
+#include "gui/objecteditors/TadSingleObjectWidget.h"
+
+#include "core/settings/SettingsMap.h"
+#include "gui/inputs/ComboInput.h"
+#include "gui/inputs/MaterialIDInput.h"
+#include "gui/objecteditors/BoxTadWidget.h"
+#include "gui/objecteditors/ObjectEditorFactory.h"
+#include "gui/objecteditors/SphereTadWidget.h"
+#include "gui/objecteditors/TadImageWidget.h"
+#include "gui/objecteditors/TadSettingsWidget.h"
+#include "gui/objecteditors/TadTableWidget.h"
+#include "structure/objects/BoxTAD.h"
+#include "structure/objects/SphereTAD.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tessaro {
+namespace {
+
+// Every row's editor type, once as a sphere and once as a turned box with
+// lengths that 6 digits would not carry.
+void fillSample(TadSingleObjectWidget& list)
+{
+    QString message;
+    SphereTAD sphere({1e-6, 2e-6, 3e-6}, 1.25e-5);
+    ASSERT_TRUE(list.addObject(sphere, 3, message, false)) << message.toStdString();
+    BoxTAD box({5e-6, 0, 0}, {1, 1, 0}, {-1, 1, 0.5}, 1.2345678e-5, 2e-5, 3e-5, 0.0, 0);
+    ConstituentMaterial solid;
+    solid.setManualSolid();
+    ASSERT_TRUE(list.addObject(box, solid, message, true)) << message.toStdString();
+    // Every type with an editor, with its defaults.
+    for (const char* type : {"Sphere", "HollowSphere", "Ellipsoid", "Box", "Triangle", "PlanarPolyhedron",
+                             "ConvexPolyhedron", "CombinedObject", "IntersectedObject"})
+        ASSERT_TRUE(list.addObjectOfType(TadSingleObjectWidget::typeNames().indexOf(type), false)) << type;
+}
+
+QString blockText(TadSingleObjectWidget& list)
+{
+    SettingsMap map;
+    map.push("Objects");
+    EXPECT_TRUE(list.writeToMap(map));
+    map.resetPrefix();
+    return map.toText(true, true);
+}
+
+TEST(TadSingleObjectWidgetTest, ObjectListRoundTripsInEveryMaterialModeAndUnit)
+{
+    for (int mode = 0; mode < 3; ++mode) {
+        for (double factor : {1.0, 1000.0, 1e6}) {
+            TadSingleObjectWidget source(false, mode);
+            fillSample(source);
+            source.setUnit("u", factor);
+            SettingsMap map;
+            ASSERT_TRUE(source.writeToMap(map));
+            const QString first = map.toText(true, true);
+
+            TadSingleObjectWidget copy(false, mode);
+            copy.setUnit("u", factor);
+            QString message;
+            ASSERT_TRUE(copy.readFromMap(map, message)) << message.toStdString();
+            ASSERT_EQ(copy.rowCount(), 11);
+            SettingsMap again;
+            copy.writeToMap(again);
+            EXPECT_EQ(again.toText(true, true), first) << "mode " << mode << " factor " << factor;
+        }
+    }
+}
+
+TEST(TadSingleObjectWidgetTest, UnitFactorsShowLengthsExactly)
+{
+    struct Case
+    {
+        double factor;
+        QString shown;
+    };
+    for (const Case& c : {Case{1.0, "2.5e-05"}, Case{1000.0, "0.025"}, Case{1e6, "25"}}) {
+        TadSingleObjectWidget list(false, 1);
+        QString message;
+        SphereTAD sphere({0, 0, 0}, 1.25e-5);
+        ASSERT_TRUE(list.addObject(sphere, 1, message, false));
+        list.setUnit("u", c.factor);
+        auto* editor = qobject_cast<SphereTadWidget*>(list.settingsWidget(0));
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->diameter->text(), c.shown);
+    }
+}
+
+TEST(TadSingleObjectWidgetTest, MaterialKeysFollowTheMaterialMode)
+{
+    TadSingleObjectWidget byId(false, 1);
+    fillSample(byId);
+    SettingsMap map;
+    byId.writeToMap(map);
+    EXPECT_EQ(map.getInt("NumberOfObjects"), 11);
+    EXPECT_EQ(map.getInt("Object1:MaterialID"), 3);
+    EXPECT_EQ(map.getString("Object1:Type"), "Sphere");
+    EXPECT_EQ(map.getString("Object2:Type"), "Box");
+    EXPECT_FALSE(map.contains("Object1:Material:Type"));
+
+    TadSingleObjectWidget chosen(false, 2);
+    fillSample(chosen);
+    chosen.rowWidget(0)->setMaterialMode("MaterialID");
+    SettingsMap mixed;
+    chosen.writeToMap(mixed);
+    EXPECT_EQ(mixed.getString("Object1:MaterialMode"), "MaterialID");
+    EXPECT_EQ(mixed.getString("Object2:MaterialMode"), "Material");
+    EXPECT_TRUE(mixed.contains("Object2:Material:Type"));
+}
+
+TEST(TadSingleObjectWidgetTest, UnknownTypeStopsReadingAndKeepsThePrefix)
+{
+    SettingsMap map;
+    map.push("List");
+    map.put("NumberOfObjects", 2);
+    map.put("Object1:Type", "Sphere");
+    map.put("Object1:MaterialID", 2);
+    map.put("Object2:Type", "Pyramid");
+    const QString before = map.currentPrefix();
+    TadSingleObjectWidget list(false, 1);
+    QString message;
+    EXPECT_FALSE(list.readFromMap(map, message));
+    EXPECT_EQ(message, "Object number 2 could not be initialized");
+    EXPECT_EQ(list.rowCount(), 1);
+    EXPECT_EQ(list.materialID(0), 2);
+    EXPECT_EQ(map.currentPrefix(), before);
+
+    TadSingleObjectWidget other(false, 1);
+    EXPECT_FALSE(other.addObjectOfType(44, false));
+    EXPECT_FALSE(other.addObjectOfType(-1, false));
+    EXPECT_EQ(other.rowCount(), 0);
+}
+
+TEST(TadSingleObjectWidgetTest, RemoveDependsOnTheCreateRow)
+{
+    TadSingleObjectWidget withCreate(false, 1);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(withCreate.addObjectOfType(0, false));
+    QSignalSpy deleted(&withCreate, &TadSingleObjectWidget::deleted);
+    withCreate.rowWidget(1)->removeButton->click();
+    EXPECT_EQ(withCreate.rowCount(), 2);
+    ASSERT_EQ(deleted.count(), 1);
+    EXPECT_EQ(deleted.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(withCreate.rowWidget(1)->row(), 1);
+    // The editor keeps the id it was made with.
+    EXPECT_EQ(withCreate.settingsWidget(1)->objectId(), 2);
+
+    TadSingleObjectWidget withoutCreate(true, 1);
+    ASSERT_TRUE(withoutCreate.addObjectOfType(3, false));
+    ASSERT_TRUE(withoutCreate.addObjectOfType(3, false));
+    QSignalSpy demanded(&withoutCreate, &TadSingleObjectWidget::deleteDemanded);
+    withoutCreate.rowWidget(1)->removeButton->click();
+    EXPECT_EQ(withoutCreate.rowCount(), 2);
+    ASSERT_EQ(demanded.count(), 1);
+    EXPECT_EQ(demanded.at(0).at(0).toInt(), 1);
+}
+
+TEST(TadSingleObjectWidgetTest, CollapsedRowExpandsOnItsTitle)
+{
+    TadSingleObjectWidget list(false, 1);
+    ASSERT_TRUE(list.addObjectOfType(3, true));
+    TadTableWidget* cell = list.rowWidget(0);
+    EXPECT_EQ(cell->titleButton->text(), "Box...");
+    EXPECT_TRUE(cell->removeButton->isHidden());
+    EXPECT_TRUE(cell->materialIdInput->isHidden());
+    EXPECT_EQ(list.table->rowHeight(0), list.minimisedRowHeight);
+    EXPECT_EQ(list.imageWidget(0)->height(), 0);
+    // Minimised rows of mode 1 wear the colour of their material ID.
+    EXPECT_NE(cell->titleButton->palette().color(QPalette::Button), cell->palette().color(QPalette::Button));
+
+    QSignalSpy spy(cell, &TadTableWidget::viewModeChanged);
+    cell->titleButton->click();
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(1).toBool(), true);
+    EXPECT_EQ(cell->titleButton->text(), "Box");
+    EXPECT_FALSE(cell->removeButton->isHidden());
+    EXPECT_EQ(list.table->rowHeight(0), list.expandedRowHeight);
+    EXPECT_EQ(list.imageWidget(0)->height(), list.imageWidget(0)->width());
+}
+
+TEST(TadSingleObjectWidgetTest, CreateAppendsTheChosenTypeWithManualMaterialAndId1)
+{
+    TadSingleObjectWidget list(false, 0);
+    QSignalSpy added(&list, &TadSingleObjectWidget::added);
+    list.typeBox->setCurrentIndex(0);
+    list.addTad();
+    ASSERT_EQ(list.rowCount(), 1);
+    EXPECT_EQ(added.count(), 1);
+    EXPECT_EQ(list.materialID(0), 1);
+    EXPECT_EQ(list.getMaterial(0).solidName, "Manual");
+    EXPECT_EQ(list.imageWidget(0)->file(), ":/Sphere");
+    EXPECT_EQ(list.getMaterial(5).materialType, 3);
+    EXPECT_EQ(list.materialID(5), 0);
+
+    list.setRowNumbering(1001);
+    EXPECT_EQ(list.table->verticalHeaderItem(0)->text(), "1001");
+}
+
+TEST(TadSingleObjectWidgetTest, EditsReachTheHostWithTheObjectId)
+{
+    TadSingleObjectWidget list(false, 1);
+    ASSERT_TRUE(list.addObjectOfType(0, false));
+    QSignalSpy spy(&list, &TadSingleObjectWidget::objectEdited);
+    qobject_cast<SphereTadWidget*>(list.settingsWidget(0))->diameter->setText("3e-5");
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 0);
+}
+
+TEST(TadSingleObjectWidgetTest, IconTableNamesThePictures)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Sphere", ":/Sphere"},
+        {"PlanarPolyhedron", ":/PlanPolyhedron"},
+        {"ShortRosettaFiber", ":/ShortRosetta"},
+        {"InfiniteHollowFiber", ":/HollowCrossSection"},
+        {"GeneralCurvedCelluloseFiber", ":/CelluloseCrossSection"},
+        {"CurvedAngularFiber", ":/AngularCrossSection"},
+        {"GeneralShortCircularFiber", ":/DefaultObject"},
+        {"IntersectedObject", ":/DefaultObject"},
+        {"HollowSphere", ":/DefaultObject"},
+    };
+    for (const auto& [type, file] : cases)
+        EXPECT_EQ(TadSingleObjectWidget::iconFile(type), file) << type;
+    EXPECT_EQ(TadSingleObjectWidget::typeNames().size(), 44);
+    EXPECT_EQ(TadSingleObjectWidget::typeNames().last(), "IntersectedObject");
+}
+
+TEST(TadSingleObjectWidgetTest, FactoryComparesNamesExactly)
+{
+    std::unique_ptr<TadSettingsWidget> sphere(createObjectEditor("Sphere", 4));
+    ASSERT_NE(qobject_cast<SphereTadWidget*>(sphere.get()), nullptr);
+    EXPECT_EQ(sphere->objectId(), 4);
+    std::unique_ptr<TadSettingsWidget> box(createObjectEditor("Box", 0));
+    EXPECT_NE(qobject_cast<BoxTadWidget*>(box.get()), nullptr);
+    std::unique_ptr<TadSettingsWidget> combined(createObjectEditor("CombinedObject", 0));
+    EXPECT_NE(combined, nullptr);
+    EXPECT_EQ(createObjectEditor("sphere", 0), nullptr);
+    EXPECT_EQ(createObjectEditor("Pyramid", 0), nullptr);
+}
+
+}  // namespace
+}  // namespace tessaro
