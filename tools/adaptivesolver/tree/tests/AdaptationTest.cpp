@@ -251,11 +251,7 @@ TEST(AdaptationTest, BalanceEvensOutTheFinestCellsOfTheGeometryTree)
     const Structure s = ball(24, 20, 16);
     const std::string walls = "<(-1,0,0)>NoSlip</(-1,0,0)><(1,0,0)>NoSlip</(1,0,0)><(0,-1,0)>NoSlip</(0,-1,0)>"
                               "<(0,1,0)>NoSlip</(0,1,0)><(0,0,-1)>NoSlip</(0,0,-1)><(0,0,1)>NoSlip</(0,0,1)>";
-    // Nineteen points on four workers is left out: there splits that the
-    // block nodes take up anisotropically use up the levels before some
-    // cells reach the size the balance asks for. For the same reason the
-    // balanced cover on four workers is not the one on one worker.
-    const std::pair<int, std::vector<int>> runs[] = {{1, {1, 4}}, {2, {1}}};
+    const std::pair<int, std::vector<int>> runs[] = {{1, {1, 4}}, {2, {1, 4}}};
     for (const auto& [neighbours, workers] : runs) {
         for (const int threads : workers) {
             std::string log;
@@ -277,6 +273,36 @@ TEST(AdaptationTest, BalanceEvensOutTheFinestCellsOfTheGeometryTree)
         }
     }
     EXPECT_FALSE(makeBalanceRunnable(*makeTree<NarrowTree>(""), RatioSettings{}, 4));
+}
+
+// The balance is a fixed point of the tree, not of the block partition:
+// one, four and eight workers give the same tree, cell by cell in walk
+// order (the numbering follows the block edge, so it is not compared).
+TEST(AdaptationTest, BalancedTreeIsTheSameOnEveryWorkerCount)
+{
+    const Structure s = ball(24, 20, 16);
+    for (const int neighbours : {1, 2}) {
+        std::vector<std::pair<int, std::string>> reference;
+        for (const int threads : {1, 4, 8}) {
+            std::string log;
+            const auto tree = geometryTree<NarrowTree>(s, threads, &log);
+            auto runnable = makeBalanceRunnable(*tree, RatioSettings{}, neighbours);
+            ::testing::internal::CaptureStdout();
+            runnable->run();
+            ::testing::internal::GetCapturedStdout();
+            std::vector<std::pair<int, std::string>> cells;
+            for (const LiveCell& c : liveCells(*tree)) {
+                cells.emplace_back(c.level, toString(c.box));
+            }
+            SCOPED_TRACE(std::to_string(neighbours) + " neighbours, " + std::to_string(threads) + " threads");
+            expectBalanced(*tree, neighbours == 2);
+            if (reference.empty()) {
+                reference = cells;
+            }
+            EXPECT_EQ(cells.size(), reference.size());
+            EXPECT_TRUE(cells == reference);
+        }
+    }
 }
 
 TEST(AdaptationTest, CoarseningMergesTheOldChildrenOfEachSide)
