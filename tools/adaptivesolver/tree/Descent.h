@@ -307,4 +307,78 @@ void fillStencilStore(StencilStore<typename Tree::Index>& store, Tree& tree)
     store.ready = true;
 }
 
+// The cells of the target level below the stencil's cell with their voxel boxes.
+template <typename Tree, typename Kernel>
+void descendWithBoxes(const Tree& tree, SweepItemContext& state, const FaceStencil<typename Tree::Index>& stencil,
+                      const Box& box, Kernel& kernel)
+{
+    if (state.nodeLevel == state.levelLimit) {
+        kernel(state, stencil, box);
+        return;
+    }
+    ++state.nodeLevel;
+    const auto& row = childLists(tree.childPattern[stencil.cell]);
+    FaceStencil<typename Tree::Index> buffer;
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        const Box child = box.half(neighbourDirections27[childPosition(row.entries[k])]);
+        descendWithBoxes(tree, state, buildFaceStencil(buffer, tree, state, stencil, row.entries[k]), child, kernel);
+    }
+    --state.nodeLevel;
+}
+
+// As descendWithBoxes, entering only the children that overlap the part box.
+template <typename Tree, typename Kernel>
+void descendWithBoxesToward(const Tree& tree, SweepItemContext& state, const FaceStencil<typename Tree::Index>& stencil,
+                            const Box& box, const Box& part, Kernel& kernel)
+{
+    if (state.nodeLevel == state.levelLimit) {
+        kernel(state, stencil, box);
+        return;
+    }
+    ++state.nodeLevel;
+    const auto& row = childLists(tree.childPattern[stencil.cell]);
+    FaceStencil<typename Tree::Index> buffer;
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        const Box child = box.half(neighbourDirections27[childPosition(row.entries[k])]);
+        bool overlaps = true;
+        for (int a = 0; a < 3; ++a) {
+            overlaps = overlaps && child.lower[a] < part.upper[a] && part.lower[a] < child.upper[a];
+        }
+        if (overlaps) {
+            descendWithBoxesToward(tree, state, buildFaceStencil(buffer, tree, state, stencil, row.entries[k]), child,
+                                   part, kernel);
+        }
+    }
+    --state.nodeLevel;
+}
+
+// A face stencil with its cell's voxel box: the node record of writer and slab plans.
+template <typename Index>
+struct StencilBox {
+    FaceStencil<Index> stencil;
+    Box box;
+};
+
+// Binds a plan whose tasks start from a stencil and its voxel box:
+// work(tree, context, node).
+template <typename Tree, typename Work>
+void bindStencilBoxes(ParallelSweep<Tree>& plan, const Work& work)
+{
+    using Index = typename Tree::Index;
+    const Tree& tree = plan.tree();
+    SweepItemContext context = plan.bindingContext();
+    auto binder = [&](const SweepItemContext& state, const FaceStencil<Index>& stencil, const Box& blockBox) {
+        // The voxel box follows from the block box: a node of level L spans
+        // cube / 2^L voxels per block-box halving.
+        Box box;
+        const std::int32_t scale = tree.cube.upper[0] / tree.blockCube.upper[0];
+        for (int a = 0; a < 3; ++a) {
+            box.lower[a] = static_cast<std::int16_t>(blockBox.lower[a] * scale);
+            box.upper[a] = static_cast<std::int16_t>(blockBox.upper[a] * scale);
+        }
+        plan.bindNode(StencilBox<Index>{stencil, box}, blockBox, state, work);
+    };
+    descendBuiltWithBox(tree, context, rootFaceStencil(tree), tree.blockCube, binder);
+}
+
 }  // namespace tessaro::Ramix
