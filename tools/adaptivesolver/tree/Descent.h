@@ -92,7 +92,12 @@ FaceStencil<typename Tree::Index>& buildFaceStencil(FaceStencil<typename Tree::I
         if (detail::component(place, axis) == -side) {
             const ChildEntry sibling =
                 tables.childTowards[pattern][neighbourIndex(detail::withComponent(place, axis, side))];
-            neighbour = sibling == kNoChild ? Tree::outside : static_cast<Index>(first + childOffset(sibling));
+            // Along a one-sided axis the lookup also yields the child on
+            // the near side; when the far octant is absent the face borders
+            // the outside.
+            const bool across = sibling != kNoChild &&
+                                detail::component(neighbourDirections27[childPosition(sibling)], axis) == side;
+            neighbour = across ? static_cast<Index>(first + childOffset(sibling)) : Tree::outside;
         } else {
             neighbour = parent.neighbours[static_cast<std::size_t>(f)];
             const bool onParentLevel = neighbour != Tree::outside &&
@@ -102,7 +107,9 @@ FaceStencil<typename Tree::Index>& buildFaceStencil(FaceStencil<typename Tree::I
             if (onParentLevel) {
                 const ChildEntry across = tables.childTowards[tree.childPattern[neighbour]]
                                                              [neighbourIndex(detail::withComponent(place, axis, -side))];
-                if (across != kNoChild) {
+                // Only a child on the neighbour's near side touches the face.
+                if (across != kNoChild &&
+                    detail::component(neighbourDirections27[childPosition(across)], axis) != side) {
                     neighbour = static_cast<Index>(tree.firstChild[neighbour] + childOffset(across));
                 }
             }
