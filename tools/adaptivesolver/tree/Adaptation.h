@@ -9,6 +9,7 @@
 #include <functional>
 #include <iostream>
 #include <limits>
+#include <memory>
 
 namespace tessaro::Ramix {
 
@@ -465,6 +466,27 @@ template <typename Tree>
 bool refinementLoop(Tree& tree, ParallelSweep<Tree>& plan, const GrowthCheck& growth, std::uint64_t cycleLimit = 1)
 {
     return detail::cycleLoop(tree, plan, cycleLimit, &growth);
+}
+
+// One adaptation cycle per call, with a plan bound once: its tasks start
+// from the target-level cells of the tree as it was built and descend to
+// maxLevel on every run. The smoothing kernel brings its request (the size
+// threshold it reads between calls) in the parameter.
+template <typename Tree>
+struct SingleCycleRunnable {
+    std::function<bool()> run;
+    std::unique_ptr<ParallelSweep<Tree>> plan;
+};
+
+template <typename Tree>
+std::unique_ptr<SingleCycleRunnable<Tree>> makeSingleCycleRunnable(Tree& tree, const AdaptationParameter<Tree>& parameter)
+{
+    auto runnable = std::make_unique<SingleCycleRunnable<Tree>>();
+    auto* self = runnable.get();
+    runnable->run = [&tree, self] { return balanceLoop(tree, *self->plan, 1); };
+    runnable->plan = std::make_unique<ParallelSweep<Tree>>(tree, 1);
+    makeAdaptationPlan(*runnable->plan, parameter);
+    return runnable;
 }
 
 }  // namespace tessaro::Ramix

@@ -374,6 +374,44 @@ TEST(AdaptationTest, FaceStencilNeighboursCoverTheFacesOfPartlySplitCells)
     EXPECT_GT(checked, 150);
 }
 
+// Built on the root alone, the runnable's one task sits in block 0 and
+// starts from the root each call; one cycle and one line per call, and the
+// calls reach the tree that plans rebuilt every round reach.
+TEST(AdaptationTest, SingleCycleRunnableRunsOneCyclePerCallFromTheRoot)
+{
+    const Structure s = ball(24, 20, 16);
+    std::string log;
+    const auto reference = geometryTree<NarrowTree>(s, 4, &log);
+    auto tree = makeTree<NarrowTree>("<domain>" + toString(s.box) + "</domain><threads>4</threads>");
+    AdaptationParameter<NarrowTree> parameter;
+    parameter.request = {&splitMixed<NarrowTree>, const_cast<Structure*>(&s)};
+    auto runnable = makeSingleCycleRunnable(*tree, parameter);
+    ASSERT_GT(tree->blockCount(), 1u);
+    for (std::uint64_t item = 0; item < runnable->plan->size(); ++item) {
+        EXPECT_EQ(static_cast<bool>(runnable->plan->tasks[item]), item == 0) << item;
+    }
+    int changed = 0;
+    for (int call = 0; call < 12; ++call) {
+        ::testing::internal::CaptureStdout();
+        const bool c = runnable->run();
+        EXPECT_EQ(numberLines(::testing::internal::GetCapturedStdout()).size(), 1u);
+        changed += c;
+        if (!c) {
+            break;
+        }
+    }
+    EXPECT_EQ(changed, tree->maxLevel);
+    std::vector<std::pair<int, std::string>> cells;
+    std::vector<std::pair<int, std::string>> expected;
+    for (const LiveCell& c : liveCells(*tree)) {
+        cells.emplace_back(c.level, toString(c.box));
+    }
+    for (const LiveCell& c : liveCells(*reference)) {
+        expected.emplace_back(c.level, toString(c.box));
+    }
+    EXPECT_TRUE(cells == expected);
+}
+
 TEST(AdaptationTest, CoarseningMergesTheOldChildrenOfEachSide)
 {
     const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(8,8,8)</domain>");
