@@ -164,6 +164,24 @@ private:
     Tree& tree_;
 };
 
+// The generic constructors: the caller's plan, constructed with its layer
+// count, is bound by the plan kind's descent, bind(plan), from its root
+// record, and prepared. Owners that need links add them afterwards and
+// prepare again.
+template <typename Plan, typename Bind>
+Plan& makeLayeredPlan(Plan& plan, const Bind& bind)
+{
+    bind(plan);
+    plan.prepare();
+    return plan;
+}
+
+template <typename Plan, typename Bind>
+Plan& makeBlockPlan(Plan& plan, const Bind& bind)
+{
+    return makeLayeredPlan(plan, bind);
+}
+
 // The ordered plan: every item waits for each neighbouring item (the six
 // face neighbours and itself, on the layer below, its own and the layer
 // above, all wrapped periodically) that has a smaller order number. The

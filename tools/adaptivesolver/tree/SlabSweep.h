@@ -102,9 +102,10 @@ public:
         const std::uint64_t slabs = e * p;
         const std::int32_t edge = tree.cube.extent(2) / tree.blockCube.extent(2);
         SlabSweepPlan* self = this;
-        bindStencilBoxes(sweep, [self, routine](Tree& t, SweepItemContext& state, const StencilBox<Index>& node) {
+        const auto work = [self, routine](Tree& t, SweepItemContext& state, const StencilBox<Index>& node) {
             self->runBlock(t, state, node, routine);
-        });
+        };
+        makeLayeredPlan(sweep, [&work](ParallelSweep<Tree>& plan) { bindStencilBoxes(plan, work); });
         sweep.orderFronts(tree.blockGrid, false);
         sweep.dropCrossLayerLinks();
         const std::uint64_t n = sweep.size();
