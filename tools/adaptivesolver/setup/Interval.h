@@ -96,6 +96,30 @@ struct Interval {
         }
         return {c[0], c[1], c[2], 0};
     }
+
+    // Calls visitor(point) for every point of the box, the first axis of
+    // the order [first, last) outermost and the last innermost; point is the
+    // caller's buffer. The visitor is passed down by value. Returns false.
+    template <typename Visitor>
+    bool forEachPoint(const int* first, const int* last, std::array<T, N>& point, Visitor visitor) const
+    {
+        const int a = *first;
+        if (first + 1 == last) {
+            point[static_cast<std::size_t>(a)] = lower[a];
+            for (int i = lower[a]; i < upper[a]; ++i) {
+                point[static_cast<std::size_t>(a)] = static_cast<T>(i);
+                visitor(point);
+            }
+            return false;
+        }
+        for (int i = lower[a]; i < upper[a]; ++i) {
+            point[static_cast<std::size_t>(a)] = static_cast<T>(i);
+            if (forEachPoint(first + 1, last, point, visitor)) {
+                return true;
+            }
+        }
+        return false;
+    }
 };
 
 using Box = Interval<3, std::int16_t>;

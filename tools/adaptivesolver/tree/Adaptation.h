@@ -6,8 +6,10 @@
 #include "tools/adaptivesolver/tree/ParallelSweep.h"
 
 #include <cstdint>
+#include <functional>
 #include <iostream>
 #include <limits>
+#include <memory>
 
 namespace tessaro::Ramix {
 
@@ -192,51 +194,23 @@ inline std::uint64_t recordIndex(const auto& record)
     }
 }
 
-// The pass over any cell record with an index, a position and a box:
-// ask(result, record) gives the cell's request bits, absentOctants(record)
-// the octants to leave empty, child(buffer, parent, entry) a child's record
-// (the state's level already raised).
-template <typename Tree, typename Record, typename Ask, typename Mask, typename Child>
-std::uint16_t& adaptRecord(Tree& tree, std::uint16_t& result, SweepItemContext& state, const Record& cell,
-                           const Ask& ask, const Mask& absentOctants, const Child& child, std::uint64_t group)
+// The decision of a cell above the voxel level once its request set is
+// known: keeps the code (storing the tag) or registers the rebuilt subtree
+// in the state's block; dropBelow() first drops what the cell's
+// descendants registered in this run, so no registered root lies below another.
+template <typename Tree, typename Record, typename Mask, typename Drop>
+void settleRecord(Tree& tree, std::uint16_t result, SweepItemContext& state, const Record& cell,
+                  const Mask& absentOctants, const Drop& dropBelow)
 {
     using Index = typename Tree::Index;
     const std::uint64_t b = state.block;
     const std::int16_t level = state.nodeLevel;
     const auto index = static_cast<Index>(recordIndex(cell));
-    const std::size_t k0 = tree.blockSplitLevel[b].size();
     const auto own = static_cast<std::uint16_t>(cell.box.splittableAxes(1).to_ulong());
     const std::uint16_t e =
         directionMask(neighbourDirections27[cell.position]) & static_cast<std::uint16_t>(own | own << 3 | own << 6);
-    const bool finest = level >= tree.maxLevel;
-    const std::uint16_t tag = finest ? 0 : tree.cellTag[index];
-    const std::uint16_t old = finest ? kNoChildren : tree.childPattern[index];
-    result = tag;
-    if (group != 0) {
-        result = static_cast<std::uint16_t>(result & ~(7u << (3 * group)));
-    }
+    const std::uint16_t old = tree.childPattern[index];
     const auto& row = childLists(old);
-    bool asking = true;
-    if (row.count > 0) {
-        ++state.nodeLevel;
-        Record buffer;
-        for (std::uint64_t k = 0; k < row.count; ++k) {
-            std::uint16_t childResult = 0;
-            const Record& next = child(buffer, cell, row.entries[k]);
-            result = static_cast<std::uint16_t>(
-                result | adaptRecord(tree, childResult, state, next, ask, absentOctants, child, group));
-        }
-        --state.nodeLevel;
-        asking = group == 1;
-    }
-    if (asking) {
-        std::uint32_t asked = 0;
-        ask(asked, cell);
-        result = static_cast<std::uint16_t>(result | (asked & 7u) << (3 * group));
-    }
-    if (finest) {
-        return result;
-    }
     const auto m = static_cast<std::uint16_t>(e & result);
     AxisSet split((m | m >> 3 | m >> 6) & 7u);
     split |= axesBeyondBoundary(tree, cell.box);
@@ -252,18 +226,9 @@ std::uint16_t& adaptRecord(Tree& tree, std::uint16_t& result, SweepItemContext& 
                                                  axesToSplit(cell.box, tree.domain).to_ulong() << 11);
     if (code == old) {
         tree.cellTag[index] = m;
-        return result;
+        return;
     }
-
-    // Rebuild: what descendants registered in this call is dropped first,
-    // so no registered root lies below another.
-    for (std::size_t j = k0; j < tree.blockSplitLevel[b].size(); ++j) {
-        tree.removeSubtree(b, tree.blockSplitLevel[b][j], tree.blockSplitSlot[b][j]);
-        tree.blockBuckets[b][1].push_back(tree.blockSplitSlot[b][j]);
-    }
-    tree.blockSplitLevel[b].resize(k0);
-    tree.blockSplitCell[b].resize(k0);
-    tree.blockSplitSlot[b].resize(k0);
+    dropBelow();
     const Index h = tree.registerSplit(b, level, index, code, m);
     ++state.nodeLevel;
     if (row.count > 0 && state.nodeLevel != tree.maxLevel) {
@@ -302,6 +267,60 @@ std::uint16_t& adaptRecord(Tree& tree, std::uint16_t& result, SweepItemContext& 
         transferCell(tree, state, ref, h);
     }
     --state.nodeLevel;
+}
+
+// The request set a cell starts from: its tag, less the group's own bits,
+// which are asked afresh.
+inline std::uint16_t startingResult(std::uint16_t tag, std::uint64_t group)
+{
+    return group != 0 ? static_cast<std::uint16_t>(tag & ~(7u << (3 * group))) : tag;
+}
+
+// The pass over any cell record with an index, a position and a box:
+// ask(result, record) gives the cell's request bits, absentOctants(record)
+// the octants to leave empty, child(buffer, parent, entry) a child's record
+// (the state's level already raised).
+template <typename Tree, typename Record, typename Ask, typename Mask, typename Child>
+std::uint16_t& adaptRecord(Tree& tree, std::uint16_t& result, SweepItemContext& state, const Record& cell,
+                           const Ask& ask, const Mask& absentOctants, const Child& child, std::uint64_t group)
+{
+    const std::uint64_t b = state.block;
+    const auto index = static_cast<typename Tree::Index>(recordIndex(cell));
+    const std::size_t k0 = tree.blockSplitLevel[b].size();
+    const bool finest = state.nodeLevel >= tree.maxLevel;
+    result = startingResult(finest ? 0 : tree.cellTag[index], group);
+    const auto& row = childLists(finest ? kNoChildren : tree.childPattern[index]);
+    bool asking = true;
+    if (row.count > 0) {
+        ++state.nodeLevel;
+        Record buffer;
+        for (std::uint64_t k = 0; k < row.count; ++k) {
+            std::uint16_t childResult = 0;
+            const Record& next = child(buffer, cell, row.entries[k]);
+            result = static_cast<std::uint16_t>(
+                result | adaptRecord(tree, childResult, state, next, ask, absentOctants, child, group));
+        }
+        --state.nodeLevel;
+        asking = group == 1;
+    }
+    if (asking) {
+        std::uint32_t asked = 0;
+        ask(asked, cell);
+        result = static_cast<std::uint16_t>(result | (asked & 7u) << (3 * group));
+    }
+    if (finest) {
+        return result;
+    }
+    const auto drop = [&] {
+        for (std::size_t j = k0; j < tree.blockSplitLevel[b].size(); ++j) {
+            tree.removeSubtree(b, tree.blockSplitLevel[b][j], tree.blockSplitSlot[b][j]);
+            tree.blockBuckets[b][1].push_back(tree.blockSplitSlot[b][j]);
+        }
+        tree.blockSplitLevel[b].resize(k0);
+        tree.blockSplitCell[b].resize(k0);
+        tree.blockSplitSlot[b].resize(k0);
+    };
+    settleRecord(tree, result, state, cell, absentOctants, drop);
     return result;
 }
 
@@ -400,14 +419,21 @@ struct GrowthCheck {
 namespace detail {
 
 template <typename Tree>
-bool cycleLoop(Tree& tree, ParallelSweep<Tree>& plan, std::uint64_t cycleLimit, const GrowthCheck* growth)
+bool cycleLoop(Tree& tree, ParallelSweep<Tree>& plan, std::uint64_t cycleLimit, const GrowthCheck* growth,
+               const std::function<void()>& beforeRun = {}, const std::function<void()>& afterRun = {})
 {
     RuntimeTimer timer("building");
     std::cout << std::left;
     bool changed = false;
     for (std::uint64_t cycle = 0; cycle < cycleLimit; ++cycle) {
+        if (beforeRun) {
+            beforeRun();
+        }
         plan.levelLimit = static_cast<typename Tree::Index>(tree.maxLevel);
         plan.run();
+        if (afterRun) {
+            afterRun();
+        }
         if (growth != nullptr && !growth->reached(tree)) {
             for (std::uint64_t b = 0; b < tree.blockCount(); ++b) {
                 tree.clearBlockLists(b);
@@ -440,6 +466,27 @@ template <typename Tree>
 bool refinementLoop(Tree& tree, ParallelSweep<Tree>& plan, const GrowthCheck& growth, std::uint64_t cycleLimit = 1)
 {
     return detail::cycleLoop(tree, plan, cycleLimit, &growth);
+}
+
+// One adaptation cycle per call, with a plan bound once: its tasks start
+// from the target-level cells of the tree as it was built and descend to
+// maxLevel on every run. The smoothing kernel brings its request (the size
+// threshold it reads between calls) in the parameter.
+template <typename Tree>
+struct SingleCycleRunnable {
+    std::function<bool()> run;
+    std::unique_ptr<ParallelSweep<Tree>> plan;
+};
+
+template <typename Tree>
+std::unique_ptr<SingleCycleRunnable<Tree>> makeSingleCycleRunnable(Tree& tree, const AdaptationParameter<Tree>& parameter)
+{
+    auto runnable = std::make_unique<SingleCycleRunnable<Tree>>();
+    auto* self = runnable.get();
+    runnable->run = [&tree, self] { return balanceLoop(tree, *self->plan, 1); };
+    runnable->plan = std::make_unique<ParallelSweep<Tree>>(tree, 1);
+    makeAdaptationPlan(*runnable->plan, parameter);
+    return runnable;
 }
 
 }  // namespace tessaro::Ramix

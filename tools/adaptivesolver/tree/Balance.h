@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace tessaro::Ramix {
 
@@ -141,45 +142,140 @@ void descendEdgeStencilsWithBox(const Tree& tree, SweepItemContext context, cons
 }
 
 // A balance plan: one task per target-level node, each running the balance
-// pass (request group 1) over its subtree with the request of the stencil size.
+// pass (request group 1) over its subtree with the request of the stencil
+// size, its node at its own place in its parent, and keeping the node's
+// request set for the pass above the target level.
 template <typename Tree>
-void makeBalancePlan(ParallelSweep<Tree>& plan, const RatioSettings& settings, int neighbours)
+struct BalancePlan : ParallelSweep<Tree> {
+    using Record = EdgeStencil<typename Tree::Index>;
+
+    explicit BalancePlan(Tree& tree) : ParallelSweep<Tree>(tree, 1) {}
+
+    RatioSettings settings;
+    int neighbours = 1;
+    std::int16_t target = 0;
+    // Per block: the request set of the node its task ran.
+    std::vector<std::uint16_t> nodeResults;
+    bool stale = false;
+
+    void ask(std::uint32_t& asked, const Tree& tree, const SweepItemContext& state, const Record& r) const
+    {
+        neighbours == 1 ? balanceRequest7(settings, asked, tree, state, r) : balanceRequest19(settings, asked, tree, state, r);
+    }
+
+    // The balance keeps the octants the cell has, less those outside the domain.
+    static std::uint32_t absent(const Tree& tree, const Record& r)
+    {
+        const std::uint16_t code = tree.childPattern[r.index[0]];
+        return r.index[0] >= tree.levelBegin[static_cast<std::size_t>(tree.maxLevel)] || code == kNoChildren ? 0u
+                                                                                                             : code & 0xffu;
+    }
+
+    // Binds one task to each node of the target level; again after a cycle
+    // that rebuilt cells above it, whose old records then point at released
+    // cells. The plan has no links, so its roots stay.
+    void bind()
+    {
+        Tree& tree = this->tree();
+        for (auto& task : this->tasks) {
+            task = nullptr;
+        }
+        nodeResults.assign(tree.blockCount(), 0);
+        BalancePlan* owner = this;
+        const auto work = [owner](Tree& t, SweepItemContext& state, const Record& node) {
+            const auto ask = [&](std::uint32_t& asked, const Record& r) { owner->ask(asked, t, state, r); };
+            const auto mask = [&](const Record& r) { return absent(t, r); };
+            const auto child = [&](Record& buffer, const Record& parent, ChildEntry entry) -> const Record& {
+                return childStencil19(buffer, t, state, parent, entry);
+            };
+            std::uint16_t result = 0;
+            detail::adaptRecord(t, result, state, node, ask, mask, child, 1);
+            // Each block's item runs one task: no two tasks write one slot.
+            owner->nodeResults[state.block] = result;
+        };
+        auto binder = [&](const SweepItemContext& state, const Record& node, const Box& box) {
+            this->bindNode(node, box, state, work);
+        };
+        const SweepItemContext context = this->bindingContext();
+        target = context.levelLimit;
+        descendEdgeStencilsWithBox(tree, context, rootEdgeStencil(tree), tree.blockCube, binder);
+        stale = false;
+    }
+
+    // Before a run: rebinds when the last commit rebuilt cells above the target level.
+    void refresh()
+    {
+        if (stale) {
+            bind();
+        }
+    }
+
+    // The pass over the cells above the target level, on the calling thread
+    // after a run: each such cell takes up the requests of its nodes along
+    // the axes it owns, exactly as a single task from the root would. A cell
+    // that is rebuilt drops what the blocks below it registered in the run.
+    void settleAboveTarget()
+    {
+        Tree& tree = this->tree();
+        if (target == 0) {
+            return;
+        }
+        SweepItemContext state;
+        state.levelLimit = static_cast<std::int16_t>(this->levelLimit & 0xffff);
+        std::vector<std::uint64_t> blocks;
+        settle(tree, state, rootEdgeStencil(tree), tree.blockCube, blocks);
+    }
+
+private:
+    std::uint16_t settle(Tree& tree, SweepItemContext& state, const Record& node, const Box& blockBox,
+                         std::vector<std::uint64_t>& blocks)
+    {
+        if (state.nodeLevel == target) {
+            const std::uint64_t block = tree.blockIndexOf(blockBox);
+            blocks.push_back(block);
+            return nodeResults[block];
+        }
+        const std::size_t below = blocks.size();
+        const auto index = node.index[0];
+        std::uint16_t result = detail::startingResult(tree.cellTag[index], 1);
+        const auto& row = childLists(tree.childPattern[index]);
+        ++state.nodeLevel;
+        for (std::uint64_t k = 0; k < row.count; ++k) {
+            Record child;
+            childStencil19(child, tree, state, node, row.entries[k]);
+            result = static_cast<std::uint16_t>(
+                result | settle(tree, state, child, blockBox.half(neighbourDirections27[child.position]), blocks));
+        }
+        --state.nodeLevel;
+        std::uint32_t asked = 0;
+        ask(asked, tree, state, node);
+        result = static_cast<std::uint16_t>(result | (asked & 7u) << 3);
+        state.block = tree.blockIndexOf(blockBox);
+        const auto drop = [&] {
+            stale = true;
+            for (std::size_t j = below; j < blocks.size(); ++j) {
+                tree.clearBlockLists(blocks[j]);
+            }
+        };
+        detail::settleRecord(tree, result, state, node, [&](const Record& r) { return absent(tree, r); }, drop);
+        return result;
+    }
+};
+
+template <typename Tree>
+void makeBalancePlan(BalancePlan<Tree>& balance, const RatioSettings& settings, int neighbours)
 {
-    using Index = typename Tree::Index;
-    using Record = EdgeStencil<Index>;
-    Tree& tree = plan.tree();
-    const auto work = [settings, neighbours](Tree& t, SweepItemContext& state, const Record& node) {
-        const auto ask = [&](std::uint32_t& asked, const Record& r) {
-            neighbours == 1 ? balanceRequest7(settings, asked, t, state, r) : balanceRequest19(settings, asked, t, state, r);
-        };
-        // The balance keeps the octants the cell has, less those outside the domain.
-        const auto absent = [&](const Record& r) -> std::uint32_t {
-            const std::uint16_t code = t.childPattern[r.index[0]];
-            return r.index[0] >= t.levelBegin[static_cast<std::size_t>(t.maxLevel)] || code == kNoChildren ? 0u : code & 0xffu;
-        };
-        const auto child = [&](Record& buffer, const Record& parent, ChildEntry entry) -> const Record& {
-            return childStencil19(buffer, t, state, parent, entry);
-        };
-        std::uint16_t result = 0;
-        detail::adaptRecord(t, result, state, node, ask, absent, child, 1);
-    };
-    // Nothing above a task's node can take up its requests in this plan,
-    // so the node counts all its axes as its own, as the root does; else a
-    // single-child chain reaching a node would never split.
-    auto binder = [&](const SweepItemContext& state, const Record& node, const Box& box) {
-        Record own = node;
-        own.position = 13;
-        plan.bindNode(own, box, state, work);
-    };
-    descendEdgeStencilsWithBox(tree, plan.bindingContext(), rootEdgeStencil(tree), tree.blockCube, binder);
-    plan.prepare();
+    balance.settings = settings;
+    balance.neighbours = neighbours;
+    balance.bind();
+    balance.prepare();
 }
 
 // A balance plan with the loop that runs it until a commit changes nothing.
 template <typename Tree>
 struct BalanceRunnable {
     std::function<bool()> run;
-    std::unique_ptr<ParallelSweep<Tree>> plan;
+    std::unique_ptr<BalancePlan<Tree>> plan;
 };
 
 // One runnable per "neighbors" value 1 or 2; other values make none.
@@ -191,10 +287,13 @@ std::unique_ptr<BalanceRunnable<Tree>> makeBalanceRunnable(Tree& tree, const Rat
         return nullptr;
     }
     auto runnable = std::make_unique<BalanceRunnable<Tree>>();
-    runnable->plan = std::make_unique<ParallelSweep<Tree>>(tree, 1);
+    runnable->plan = std::make_unique<BalancePlan<Tree>>(tree);
     makeBalancePlan(*runnable->plan, settings, neighbours);
     auto* plan = runnable->plan.get();
-    runnable->run = [&tree, plan, cycleLimit] { return balanceLoop(tree, *plan, cycleLimit); };
+    runnable->run = [&tree, plan, cycleLimit] {
+        return detail::cycleLoop(tree, *plan, cycleLimit, nullptr, [plan] { plan->refresh(); },
+                                 [plan] { plan->settleAboveTarget(); });
+    };
     return runnable;
 }
 

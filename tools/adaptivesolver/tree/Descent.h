@@ -92,7 +92,12 @@ FaceStencil<typename Tree::Index>& buildFaceStencil(FaceStencil<typename Tree::I
         if (detail::component(place, axis) == -side) {
             const ChildEntry sibling =
                 tables.childTowards[pattern][neighbourIndex(detail::withComponent(place, axis, side))];
-            neighbour = sibling == kNoChild ? Tree::outside : static_cast<Index>(first + childOffset(sibling));
+            // Along a one-sided axis the lookup also yields the child on
+            // the near side; when the far octant is absent the face borders
+            // the outside.
+            const bool across = sibling != kNoChild &&
+                                detail::component(neighbourDirections27[childPosition(sibling)], axis) == side;
+            neighbour = across ? static_cast<Index>(first + childOffset(sibling)) : Tree::outside;
         } else {
             neighbour = parent.neighbours[static_cast<std::size_t>(f)];
             const bool onParentLevel = neighbour != Tree::outside &&
@@ -102,7 +107,9 @@ FaceStencil<typename Tree::Index>& buildFaceStencil(FaceStencil<typename Tree::I
             if (onParentLevel) {
                 const ChildEntry across = tables.childTowards[tree.childPattern[neighbour]]
                                                              [neighbourIndex(detail::withComponent(place, axis, -side))];
-                if (across != kNoChild) {
+                // Only a child on the neighbour's near side touches the face.
+                if (across != kNoChild &&
+                    detail::component(neighbourDirections27[childPosition(across)], axis) != side) {
                     neighbour = static_cast<Index>(tree.firstChild[neighbour] + childOffset(across));
                 }
             }
@@ -305,6 +312,80 @@ void fillStencilStore(StencilStore<typename Tree::Index>& store, Tree& tree)
         }
     }
     store.ready = true;
+}
+
+// The cells of the target level below the stencil's cell with their voxel boxes.
+template <typename Tree, typename Kernel>
+void descendWithBoxes(const Tree& tree, SweepItemContext& state, const FaceStencil<typename Tree::Index>& stencil,
+                      const Box& box, Kernel& kernel)
+{
+    if (state.nodeLevel == state.levelLimit) {
+        kernel(state, stencil, box);
+        return;
+    }
+    ++state.nodeLevel;
+    const auto& row = childLists(tree.childPattern[stencil.cell]);
+    FaceStencil<typename Tree::Index> buffer;
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        const Box child = box.half(neighbourDirections27[childPosition(row.entries[k])]);
+        descendWithBoxes(tree, state, buildFaceStencil(buffer, tree, state, stencil, row.entries[k]), child, kernel);
+    }
+    --state.nodeLevel;
+}
+
+// As descendWithBoxes, entering only the children that overlap the part box.
+template <typename Tree, typename Kernel>
+void descendWithBoxesToward(const Tree& tree, SweepItemContext& state, const FaceStencil<typename Tree::Index>& stencil,
+                            const Box& box, const Box& part, Kernel& kernel)
+{
+    if (state.nodeLevel == state.levelLimit) {
+        kernel(state, stencil, box);
+        return;
+    }
+    ++state.nodeLevel;
+    const auto& row = childLists(tree.childPattern[stencil.cell]);
+    FaceStencil<typename Tree::Index> buffer;
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        const Box child = box.half(neighbourDirections27[childPosition(row.entries[k])]);
+        bool overlaps = true;
+        for (int a = 0; a < 3; ++a) {
+            overlaps = overlaps && child.lower[a] < part.upper[a] && part.lower[a] < child.upper[a];
+        }
+        if (overlaps) {
+            descendWithBoxesToward(tree, state, buildFaceStencil(buffer, tree, state, stencil, row.entries[k]), child,
+                                   part, kernel);
+        }
+    }
+    --state.nodeLevel;
+}
+
+// A face stencil with its cell's voxel box: the node record of writer and slab plans.
+template <typename Index>
+struct StencilBox {
+    FaceStencil<Index> stencil;
+    Box box;
+};
+
+// Binds a plan whose tasks start from a stencil and its voxel box:
+// work(tree, context, node).
+template <typename Tree, typename Work>
+void bindStencilBoxes(ParallelSweep<Tree>& plan, const Work& work)
+{
+    using Index = typename Tree::Index;
+    const Tree& tree = plan.tree();
+    SweepItemContext context = plan.bindingContext();
+    auto binder = [&](const SweepItemContext& state, const FaceStencil<Index>& stencil, const Box& blockBox) {
+        // The voxel box follows from the block box: a node of level L spans
+        // cube / 2^L voxels per block-box halving.
+        Box box;
+        const std::int32_t scale = tree.cube.upper[0] / tree.blockCube.upper[0];
+        for (int a = 0; a < 3; ++a) {
+            box.lower[a] = static_cast<std::int16_t>(blockBox.lower[a] * scale);
+            box.upper[a] = static_cast<std::int16_t>(blockBox.upper[a] * scale);
+        }
+        plan.bindNode(StencilBox<Index>{stencil, box}, blockBox, state, work);
+    };
+    descendBuiltWithBox(tree, context, rootFaceStencil(tree), tree.blockCube, binder);
 }
 
 }  // namespace tessaro::Ramix

@@ -9,6 +9,22 @@
 
 namespace tessaro::Ramix {
 
+// One cell a classification kernel examined, with the kind fields it found
+// for it (as the tree's cell-kind table keeps them); each block keeps a
+// list of them, appended to one at a time.
+template <typename Index>
+struct CellKindRecord {
+    Index cell = 0;
+    std::uint8_t kindFaceMask = 0;
+    std::uint8_t kindBoundaryFaces = 0;
+    std::uint16_t kindFaceRelation = 0;
+    std::uint64_t kindNeighbourCode = 0;
+    std::uint16_t kindShape = 0;
+};
+
+template <typename Index>
+using CellKindList = std::vector<CellKindRecord<Index>>;
+
 // Per kind: the scalar 1.0 when any neighbour is known, and per face 1.0
 // when a neighbour cell lies across it (field 0 of its group not 0), 0.0
 // when the boundary value sits on the face. Recorded as "Table"/"NoSlip".

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "tools/adaptivesolver/setup/DirectionTables.h"
 #include "tools/adaptivesolver/setup/Interval.h"
 #include "tools/adaptivesolver/setup/TaskGraph.h"
 #include "tools/adaptivesolver/setup/TaskScheduler.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <utility>
@@ -107,6 +109,34 @@ public:
         }
     }
 
+    // The item of the block next to the point in direction d (0 the block
+    // itself, then -x, +x, -y, +y, -z, +z) on the layer, both wrapped
+    // periodically into the box and the plan's layers.
+    std::uint64_t neighbourItem(std::int32_t layer, const Box& box, const std::array<std::int16_t, 3>& point, int d) const
+    {
+        const DirectionTriple& t = axisDirections[static_cast<std::size_t>(d)];
+        const int step[3] = {t.x, t.y, t.z};
+        std::int64_t q[3];
+        for (int a = 0; a < 3; ++a) {
+            q[a] = static_cast<std::int16_t>(point[static_cast<std::size_t>(a)] + step[a]);
+            if (q[a] < box.lower[a]) {
+                q[a] += box.extent(a);
+            } else if (q[a] >= box.upper[a]) {
+                q[a] -= box.extent(a);
+            }
+        }
+        if (layer >= static_cast<std::int32_t>(layers)) {
+            layer = 0;
+        } else if (layer < 0) {
+            layer = static_cast<std::int32_t>(layers) - 1;
+        }
+        const std::int64_t ex = box.extent(0);
+        const std::int64_t ey = box.extent(1);
+        const std::int64_t ez = box.extent(2);
+        return static_cast<std::uint64_t>(((q[2] - box.lower[2]) * ey + (q[1] - box.lower[1])) * ex + (q[0] - box.lower[0]) +
+                                          layer * ex * ey * ez);
+    }
+
     // One run: every item once, then the next run's sweep numbers.
     void run()
     {
@@ -132,6 +162,128 @@ private:
     };
 
     Tree& tree_;
+};
+
+// The generic constructors: the caller's plan, constructed with its layer
+// count, is bound by the plan kind's descent, bind(plan), from its root
+// record, and prepared. Owners that need links add them afterwards and
+// prepare again.
+template <typename Plan, typename Bind>
+Plan& makeLayeredPlan(Plan& plan, const Bind& bind)
+{
+    bind(plan);
+    plan.prepare();
+    return plan;
+}
+
+template <typename Plan, typename Bind>
+Plan& makeBlockPlan(Plan& plan, const Bind& bind)
+{
+    return makeLayeredPlan(plan, bind);
+}
+
+// The ordered plan: every item waits for each neighbouring item (the six
+// face neighbours and itself, on the layer below, its own and the layer
+// above, all wrapped periodically) that has a smaller order number. The
+// numbers follow diagonal fronts x + y + z through the grid, continued over
+// the layers; with permute the fronts run in a changed order and each item
+// gets a flag for its traversal direction.
+template <typename Tree>
+class ParallelSweepBuffers : public ParallelSweep<Tree> {
+public:
+    using BlockPoint = std::array<std::int16_t, 3>;
+    using ParallelSweep<Tree>::ParallelSweep;
+
+    std::vector<BlockPoint> itemPoint;
+    std::vector<std::uint64_t> itemOrder;
+
+    // Numbers, offsets, flags and links of the items over box (the tree's
+    // blockGrid); the items must exist. Prepares the graph.
+    void orderFronts(const Box& box, bool permute)
+    {
+        const std::uint64_t n = this->size();
+        itemPoint.resize(n);
+        itemOrder.resize(n);
+        std::uint64_t mn = static_cast<std::uint64_t>(box.extent(0));
+        std::uint64_t big = mn;
+        for (int a = 1; a < 3; ++a) {
+            mn = std::min<std::uint64_t>(mn, static_cast<std::uint64_t>(box.extent(a)));
+            big = std::max<std::uint64_t>(big, static_cast<std::uint64_t>(box.extent(a)));
+        }
+        const std::uint64_t offset = mn - 1;
+        const std::uint64_t layerCount = this->layers;
+        const std::uint64_t span = big * layerCount;
+        std::vector<std::uint64_t> perm(2 * big);
+        std::vector<bool> forward(2 * big, true);
+        for (std::uint64_t k = 0; k < 2 * big; ++k) {
+            perm[k] = k;
+        }
+        if (permute) {
+            const std::uint64_t h = (big + 1) / 2;
+            std::vector<std::uint64_t> even(big);
+            std::vector<std::uint64_t> odd(big);
+            for (std::uint64_t k = 0; k < big; ++k) {
+                even[k] = 2 * k;
+                odd[k] = 2 * big - 1 - 2 * k;
+            }
+            std::uint64_t k = 0;
+            for (std::uint64_t j = 0; j < h; ++j) perm[k++] = even[j];
+            for (std::uint64_t j = h; j < big; ++j) perm[k++] = odd[j];
+            for (std::uint64_t j = 0; j < h; ++j) perm[k++] = odd[j];
+            for (std::uint64_t j = h; j < big; ++j) perm[k++] = even[j];
+            for (k = 0; k < 2 * big; ++k) {
+                forward[k] = perm[k] % 2 == 0;
+            }
+        }
+        const auto eachPoint = [&](const auto& visit) {
+            for (std::uint64_t j = 0; j < layerCount; ++j) {
+                BlockPoint p{};
+                for (p[0] = box.lower[0]; p[0] < box.upper[0]; ++p[0]) {
+                    for (p[1] = box.lower[1]; p[1] < box.upper[1]; ++p[1]) {
+                        for (p[2] = box.lower[2]; p[2] < box.upper[2]; ++p[2]) {
+                            visit(j, p);
+                        }
+                    }
+                }
+            }
+        };
+        eachPoint([&](std::uint64_t j, const BlockPoint& p) {
+            const std::uint64_t a = this->neighbourItem(static_cast<std::int32_t>(j), box, p, 0);
+            itemPoint[a] = p;
+            const auto s = static_cast<std::int16_t>(p[0] + p[1] + p[2]);
+            const std::uint64_t w = (big * j + span - offset + static_cast<std::uint64_t>(static_cast<std::int64_t>(s))) % span;
+            this->itemSweepOffset[a] = w / big;
+            itemOrder[a] = w / (2 * big) * (2 * big) + perm[w % (2 * big)];
+            this->itemFlags[a] = forward[w % (2 * big)];
+        });
+        eachPoint([&](std::uint64_t j, const BlockPoint& p) {
+            const std::uint64_t a = this->neighbourItem(static_cast<std::int32_t>(j), box, p, 0);
+            for (int d = 0; d < 7; ++d) {
+                for (int t = -1; t <= 1; ++t) {
+                    const std::uint64_t m = this->neighbourItem(static_cast<std::int32_t>(j) + t, box, p, d);
+                    if (itemOrder[m] > itemOrder[a]) {
+                        this->successors[a].push_back(m);
+                    } else if (itemOrder[m] < itemOrder[a]) {
+                        this->predecessors[a].push_back(m);
+                    }
+                }
+            }
+        });
+        this->prepare();
+    }
+
+    // Keeps only the links between items of one block layer (same z) that
+    // are not the same block.
+    void dropCrossLayerLinks()
+    {
+        for (std::uint64_t j = 0; j < itemPoint.size(); ++j) {
+            const auto crossing = [&](std::uint64_t k) {
+                return itemPoint[k][2] != itemPoint[j][2] || itemPoint[k] == itemPoint[j];
+            };
+            std::erase_if(this->successors[j], crossing);
+            std::erase_if(this->predecessors[j], crossing);
+        }
+    }
 };
 
 }  // namespace tessaro::Ramix

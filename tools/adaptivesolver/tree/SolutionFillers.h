@@ -4,9 +4,11 @@
 #include "tools/adaptivesolver/tree/AdaptiveTree.h"
 #include "tools/adaptivesolver/tree/FaceTables.h"
 #include "tools/adaptivesolver/tree/ParallelReduction.h"
+#include "tools/adaptivesolver/tree/SlabSweep.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace tessaro::Ramix {
@@ -178,6 +180,28 @@ void fillFromResistivityFile(Tree& tree, const ResistivityReader& reader, const 
         scalar[c] = sum;
     }
     scalar[c] *= table.kindFactors[tree.cellKind[c]];
+}
+
+// Runs a filler, fill(tree, node), over the cells of the level inside the
+// domain, slab by slab; begin (the file-input steps' slab read) runs before
+// each slab's cells. The file steps run it once per level from maxLevel
+// down, so coarse cells restrict from filled children.
+template <typename Tree, typename Fill>
+void fillBySlabs(Tree& tree, const Fill& fill, std::int16_t level, typename SlabSweepPlan<Tree>::SlabBody begin = {},
+                 std::uint64_t voxelLimit = 100000000u)
+{
+    using Index = typename Tree::Index;
+    std::function<void(const Tree&, SweepItemContext&, const StencilBox<Index>&, const Box&)> routine;
+    SlabSweepPlan<Tree> plan(
+        tree, [&routine](const Tree& t, SweepItemContext& s, const StencilBox<Index>& n, const Box& b) { routine(t, s, n, b); },
+        begin, {}, voxelLimit);
+    routine = slabCellRoutine(plan, [&tree, &fill](const SweepItemContext& s, const FaceStencil<Index>& stencil,
+                                                   const Box& box) {
+        fill(tree, FillNode<Index>{stencil.cell, s.nodeLevel, box});
+    });
+    plan.region = tree.domain;
+    plan.sweep.levelLimit = static_cast<Index>(level);
+    plan.run();
 }
 
 }  // namespace tessaro::Ramix

@@ -5,6 +5,7 @@
 #include "tools/adaptivesolver/tree/Descent.h"
 #include "tools/adaptivesolver/tree/FaceTables.h"
 #include "tools/adaptivesolver/tree/ParallelSweep.h"
+#include "tools/adaptivesolver/tree/SlabSweep.h"
 
 #include <array>
 #include <cmath>
@@ -258,55 +259,6 @@ void writeCellSolution(FieldWriter& writer, const Tree& tree, BoundaryContext& c
     }
 }
 
-// The writer's descent: the cells of the target level below the stencil's
-// cell with their voxel boxes.
-template <typename Tree, typename Kernel>
-void descendWithBoxes(const Tree& tree, SweepItemContext& state, const FaceStencil<typename Tree::Index>& stencil,
-                      const Box& box, Kernel& kernel)
-{
-    if (state.nodeLevel == state.levelLimit) {
-        kernel(state, stencil, box);
-        return;
-    }
-    ++state.nodeLevel;
-    const auto& row = childLists(tree.childPattern[stencil.cell]);
-    FaceStencil<typename Tree::Index> buffer;
-    for (std::uint64_t k = 0; k < row.count; ++k) {
-        const Box child = box.half(neighbourDirections27[childPosition(row.entries[k])]);
-        descendWithBoxes(tree, state, buildFaceStencil(buffer, tree, state, stencil, row.entries[k]), child, kernel);
-    }
-    --state.nodeLevel;
-}
-
-// A face stencil with its cell's voxel box: the node record of writer plans.
-template <typename Index>
-struct StencilBox {
-    FaceStencil<Index> stencil;
-    Box box;
-};
-
-// Binds a plan whose tasks start from a stencil and its voxel box:
-// work(tree, context, node).
-template <typename Tree, typename Work>
-void bindStencilBoxes(ParallelSweep<Tree>& plan, const Work& work)
-{
-    using Index = typename Tree::Index;
-    const Tree& tree = plan.tree();
-    SweepItemContext context = plan.bindingContext();
-    auto binder = [&](const SweepItemContext& state, const FaceStencil<Index>& stencil, const Box& blockBox) {
-        // The voxel box follows from the block box: a node of level L spans
-        // cube / 2^L voxels per block-box halving.
-        Box box;
-        const std::int32_t scale = tree.cube.upper[0] / tree.blockCube.upper[0];
-        for (int a = 0; a < 3; ++a) {
-            box.lower[a] = static_cast<std::int16_t>(blockBox.lower[a] * scale);
-            box.upper[a] = static_cast<std::int16_t>(blockBox.upper[a] * scale);
-        }
-        plan.bindNode(StencilBox<Index>{stencil, box}, blockBox, state, work);
-    };
-    descendBuiltWithBox(tree, context, rootFaceStencil(tree), tree.blockCube, binder);
-}
-
 // The writer's plan work: every target-level cell below the node into the writer.
 template <typename Tree>
 auto cellWriterWork(FieldWriter& writer, BoundaryContext& context)
@@ -318,6 +270,28 @@ auto cellWriterWork(FieldWriter& writer, BoundaryContext& context)
         };
         descendWithBoxes(tree, state, node.stencil, node.box, kernel);
     };
+}
+
+// Writes the cells of the level inside the writer's region, slab by slab;
+// the slab bodies (null for in-memory fields) load and store each slab.
+template <typename Tree>
+void writeCellsBySlabs(Tree& tree, FieldWriter& writer, BoundaryContext& context, std::int16_t level,
+                       typename SlabSweepPlan<Tree>::SlabBody begin = {}, typename SlabSweepPlan<Tree>::SlabBody end = {},
+                       std::uint64_t voxelLimit = 100000000u)
+{
+    using Index = typename Tree::Index;
+    std::function<void(const Tree&, SweepItemContext&, const StencilBox<Index>&, const Box&)> routine;
+    SlabSweepPlan<Tree> plan(
+        tree, [&routine](const Tree& t, SweepItemContext& s, const StencilBox<Index>& n, const Box& b) { routine(t, s, n, b); },
+        begin, end, voxelLimit);
+    const Tree& view = tree;
+    routine = slabCellRoutine(plan, [&writer, &context, &view](const SweepItemContext& s, const FaceStencil<Index>& stencil,
+                                                               const Box& box) {
+        writeCellSolution(writer, view, context, s, stencil, box);
+    });
+    plan.region = writer.region;
+    plan.sweep.levelLimit = static_cast<Index>(level);
+    plan.run();
 }
 
 }  // namespace tessaro::Ramix

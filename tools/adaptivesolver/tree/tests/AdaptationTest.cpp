@@ -1,11 +1,13 @@
 #include "tools/adaptivesolver/tree/Adaptation.h"
 #include "tools/adaptivesolver/tree/Balance.h"
+#include "tools/adaptivesolver/tree/Descent.h"
 
 #include "tools/adaptivesolver/setup/Conversions.h"
 #include "tools/adaptivesolver/tree/tests/TreeFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 
 namespace tessaro::Ramix {
@@ -65,6 +67,15 @@ std::uint32_t& splitMixed(void* user, std::uint32_t& result, const Tree&, const 
                           const CellRef<typename Tree::Index>& cell)
 {
     result = static_cast<const Structure*>(user)->mixed(cell.box) ? 7u : 0u;
+    return result;
+}
+
+// Mixed cells in the lower z half split along x only.
+template <typename Tree>
+std::uint32_t& splitMixedPartly(void* user, std::uint32_t& result, const Tree&, const SweepItemContext&,
+                                const CellRef<typename Tree::Index>& cell)
+{
+    result = static_cast<const Structure*>(user)->mixed(cell.box) ? (cell.box.lower[2] < 8 ? 1u : 7u) : 0u;
     return result;
 }
 
@@ -251,11 +262,7 @@ TEST(AdaptationTest, BalanceEvensOutTheFinestCellsOfTheGeometryTree)
     const Structure s = ball(24, 20, 16);
     const std::string walls = "<(-1,0,0)>NoSlip</(-1,0,0)><(1,0,0)>NoSlip</(1,0,0)><(0,-1,0)>NoSlip</(0,-1,0)>"
                               "<(0,1,0)>NoSlip</(0,1,0)><(0,0,-1)>NoSlip</(0,0,-1)><(0,0,1)>NoSlip</(0,0,1)>";
-    // Nineteen points on four workers is left out: there splits that the
-    // block nodes take up anisotropically use up the levels before some
-    // cells reach the size the balance asks for. For the same reason the
-    // balanced cover on four workers is not the one on one worker.
-    const std::pair<int, std::vector<int>> runs[] = {{1, {1, 4}}, {2, {1}}};
+    const std::pair<int, std::vector<int>> runs[] = {{1, {1, 4}}, {2, {1, 4}}};
     for (const auto& [neighbours, workers] : runs) {
         for (const int threads : workers) {
             std::string log;
@@ -277,6 +284,132 @@ TEST(AdaptationTest, BalanceEvensOutTheFinestCellsOfTheGeometryTree)
         }
     }
     EXPECT_FALSE(makeBalanceRunnable(*makeTree<NarrowTree>(""), RatioSettings{}, 4));
+}
+
+// The balance is a fixed point of the tree, not of the block partition:
+// one, four and eight workers give the same tree, cell by cell in walk
+// order (the numbering follows the block edge, so it is not compared).
+TEST(AdaptationTest, BalancedTreeIsTheSameOnEveryWorkerCount)
+{
+    const Structure s = ball(24, 20, 16);
+    for (const int neighbours : {1, 2}) {
+        std::vector<std::pair<int, std::string>> reference;
+        for (const int threads : {1, 4, 8}) {
+            std::string log;
+            const auto tree = geometryTree<NarrowTree>(s, threads, &log);
+            auto runnable = makeBalanceRunnable(*tree, RatioSettings{}, neighbours);
+            ::testing::internal::CaptureStdout();
+            runnable->run();
+            ::testing::internal::GetCapturedStdout();
+            std::vector<std::pair<int, std::string>> cells;
+            for (const LiveCell& c : liveCells(*tree)) {
+                cells.emplace_back(c.level, toString(c.box));
+            }
+            SCOPED_TRACE(std::to_string(neighbours) + " neighbours, " + std::to_string(threads) + " threads");
+            expectBalanced(*tree, neighbours == 2);
+            if (reference.empty()) {
+                reference = cells;
+            }
+            EXPECT_EQ(cells.size(), reference.size());
+            EXPECT_TRUE(cells == reference);
+        }
+    }
+}
+
+// Cells split along some axes only, and cells beside absent octants: the
+// neighbour a built face stencil names across each face touches that face
+// and covers all of it.
+TEST(AdaptationTest, FaceStencilNeighboursCoverTheFacesOfPartlySplitCells)
+{
+    const Structure s = ball(24, 20, 16);
+    const std::string walls = "<(-1,0,0)>NoSlip</(-1,0,0)><(1,0,0)>NoSlip</(1,0,0)><(0,-1,0)>NoSlip</(0,-1,0)>"
+                              "<(0,1,0)>NoSlip</(0,1,0)><(0,0,-1)>NoSlip</(0,0,-1)><(0,0,1)>NoSlip</(0,0,1)>";
+    const auto tree = makeTree<NarrowTree>("<domain>" + toString(s.box) + "</domain>" + walls);
+    AdaptationParameter<NarrowTree> parameter;
+    parameter.request = {&splitMixedPartly<NarrowTree>, const_cast<Structure*>(&s)};
+    ::testing::internal::CaptureStdout();
+    for (int round = 0; round < 20; ++round) {
+        ParallelSweep<NarrowTree> plan(*tree, 1);
+        makeAdaptationPlan(plan, parameter);
+        if (!balanceLoop(*tree, plan, 1)) {
+            break;
+        }
+    }
+    ::testing::internal::GetCapturedStdout();
+    std::map<std::uint64_t, Box> boxes;
+    int partly = 0;
+    for (const LiveCell& c : liveCells(*tree)) {
+        boxes[c.index] = c.box;
+        if (c.level < tree->maxLevel && childLists(tree->childPattern[c.index]).count > 1) {
+            partly += ((tree->childPattern[c.index] >> 8) & 7u) != c.box.splittableAxes(1).to_ulong();
+        }
+    }
+    int checked = 0;
+    for (std::int16_t level = 1; level <= tree->maxLevel; ++level) {
+        SweepItemContext context;
+        context.levelLimit = level;
+        auto check = [&](const SweepItemContext&, const FaceStencil<std::uint32_t>& stencil, const Box& box) {
+            ASSERT_EQ(boxes.at(stencil.cell), box);
+            for (int f = 0; f < 6; ++f) {
+                const auto n = stencil.neighbours[static_cast<std::size_t>(f)];
+                if (n == NarrowTree::outside) {
+                    continue;
+                }
+                const int a = f / 2;
+                const Box& nb = boxes.at(n);
+                const bool touches = f % 2 != 0 ? nb.lower[a] == box.upper[a] : nb.upper[a] == box.lower[a];
+                bool covers = touches;
+                for (int b = 0; b < 3; ++b) {
+                    if (b != a) {
+                        covers = covers && nb.lower[b] <= box.lower[b] && nb.upper[b] >= box.upper[b];
+                    }
+                }
+                EXPECT_TRUE(covers) << toString(box) << " face " << f << ": " << toString(nb);
+                ++checked;
+            }
+        };
+        descendBuiltWithBox(*tree, context, rootFaceStencil(*tree), tree->cube, check);
+    }
+    EXPECT_GT(partly, 10);
+    EXPECT_GT(checked, 150);
+}
+
+// Built on the root alone, the runnable's one task sits in block 0 and
+// starts from the root each call; one cycle and one line per call, and the
+// calls reach the tree that plans rebuilt every round reach.
+TEST(AdaptationTest, SingleCycleRunnableRunsOneCyclePerCallFromTheRoot)
+{
+    const Structure s = ball(24, 20, 16);
+    std::string log;
+    const auto reference = geometryTree<NarrowTree>(s, 4, &log);
+    auto tree = makeTree<NarrowTree>("<domain>" + toString(s.box) + "</domain><threads>4</threads>");
+    AdaptationParameter<NarrowTree> parameter;
+    parameter.request = {&splitMixed<NarrowTree>, const_cast<Structure*>(&s)};
+    auto runnable = makeSingleCycleRunnable(*tree, parameter);
+    ASSERT_GT(tree->blockCount(), 1u);
+    for (std::uint64_t item = 0; item < runnable->plan->size(); ++item) {
+        EXPECT_EQ(static_cast<bool>(runnable->plan->tasks[item]), item == 0) << item;
+    }
+    int changed = 0;
+    for (int call = 0; call < 12; ++call) {
+        ::testing::internal::CaptureStdout();
+        const bool c = runnable->run();
+        EXPECT_EQ(numberLines(::testing::internal::GetCapturedStdout()).size(), 1u);
+        changed += c;
+        if (!c) {
+            break;
+        }
+    }
+    EXPECT_EQ(changed, tree->maxLevel);
+    std::vector<std::pair<int, std::string>> cells;
+    std::vector<std::pair<int, std::string>> expected;
+    for (const LiveCell& c : liveCells(*tree)) {
+        cells.emplace_back(c.level, toString(c.box));
+    }
+    for (const LiveCell& c : liveCells(*reference)) {
+        expected.emplace_back(c.level, toString(c.box));
+    }
+    EXPECT_TRUE(cells == expected);
 }
 
 TEST(AdaptationTest, CoarseningMergesTheOldChildrenOfEachSide)

@@ -193,6 +193,30 @@ TEST(ParallelSweepTest, BoundTasksSurviveRunsWhileTheSweepBaseAdvances)
     }
 }
 
+TEST(ParallelSweepTest, LayeredConstructorBindsEveryLayerOfEachNodesBlock)
+{
+    auto tree = adaptedTree<NarrowTree>(4);
+    const std::uint64_t blocks = tree->blockCount();
+    ParallelSweep<NarrowTree> plan(*tree, 25);
+    std::vector<std::int64_t> layersSeen;
+    makeLayeredPlan(plan, [&](ParallelSweep<NarrowTree>& p) {
+        bindCells(p, [](const NarrowTree&, SweepItemContext&, const CellKey<std::uint32_t>&) {});
+        layersSeen.push_back(static_cast<std::int64_t>(p.bindingContext().layers));
+    });
+    EXPECT_EQ(layersSeen, std::vector<std::int64_t>{1});
+    ASSERT_EQ(plan.size(), 25 * blocks);
+    EXPECT_EQ(plan.layers, 25u);
+    EXPECT_EQ(plan.sweepBase, 0u);
+    EXPECT_EQ(plan.roots.size(), plan.size());
+    for (std::uint64_t item = 0; item < plan.size(); ++item) {
+        // Every block holds a node of the target level in this tree.
+        EXPECT_EQ(static_cast<bool>(plan.tasks[item]), static_cast<bool>(plan.tasks[item % blocks])) << item;
+        EXPECT_EQ(plan.itemSweepOffset[item], 0u);
+        EXPECT_TRUE(plan.itemFlags[item]);
+    }
+    EXPECT_TRUE(static_cast<bool>(plan.tasks[0]));
+}
+
 TEST(ParallelSweepTest, ShallowTreesBindOnlyTheLowestBlockOfEachNode)
 {
     // blockLevel 2 but the tree has levels 0 and 1: eight nodes, each

@@ -184,18 +184,10 @@ TEST(SolutionFillersTest, ARegularTreeFilledFromAVoxelFieldWritesItBack)
             }
         }
     }
-    {
-        ParallelSweep<NarrowTree> plan(*tree, 1);
-        bindStencilBoxes(plan, [&](NarrowTree& t, SweepItemContext& state, const StencilBox<std::uint32_t>& node) {
-            auto kernel = [&](const SweepItemContext& s, const FaceStencil<std::uint32_t>& stencil, const Box& b) {
-                fillFromFieldFile(t, reader, table, FillNode<std::uint32_t>{stencil.cell, s.nodeLevel, b});
-            };
-            descendWithBoxes(t, state, node.stencil, node.box, kernel);
-        });
-        plan.prepare();
-        plan.levelLimit = static_cast<std::uint32_t>(tree->maxLevel);
-        plan.run();
-    }
+    fillBySlabs(
+        *tree,
+        [&](NarrowTree& t, const FillNode<std::uint32_t>& node) { fillFromFieldFile(t, reader, table, node); },
+        tree->maxLevel, {}, 1);
     std::array<std::vector<float>, 4> fields;
     FieldWriter writer;
     writer.contactBox = writer.region = writer.wrapBox = tree->domain;
@@ -212,11 +204,7 @@ TEST(SolutionFillersTest, ARegularTreeFilledFromAVoxelFieldWritesItBack)
         }
     }
     BoundaryContext context;
-    ParallelSweep<NarrowTree> plan(*tree, 1);
-    bindStencilBoxes(plan, cellWriterWork<NarrowTree>(writer, context));
-    plan.prepare();
-    plan.levelLimit = static_cast<std::uint32_t>(tree->maxLevel);
-    plan.run();
+    writeCellsBySlabs(*tree, writer, context, tree->maxLevel, {}, {}, 1);
     for (std::size_t k = 0; k < 64; ++k) {
         EXPECT_EQ(fields[3][k], static_cast<float>(pressure[k]));
         for (std::size_t a = 0; a < 3; ++a) {

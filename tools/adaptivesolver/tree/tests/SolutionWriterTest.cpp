@@ -97,11 +97,8 @@ void equalNeighbourKind(Tree& tree)
 template <typename Tree>
 void writeLevel(Tree& tree, Output& out, BoundaryContext& context, int level)
 {
-    ParallelSweep<Tree> plan(tree, 1);
-    bindStencilBoxes(plan, cellWriterWork<Tree>(out.writer, context));
-    plan.prepare();
-    plan.levelLimit = static_cast<typename Tree::Index>(level);
-    plan.run();
+    // One-voxel slabs: cells taller than a slab are written once all the same.
+    writeCellsBySlabs(tree, out.writer, context, static_cast<std::int16_t>(level), {}, {}, 1);
 }
 
 TEST(SolutionWriterTest, RegularTreeWritesTheVoxelFieldBack)

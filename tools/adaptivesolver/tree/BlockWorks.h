@@ -1,0 +1,159 @@
+#pragma once
+
+#include "tools/adaptivesolver/tree/Adaptation.h"
+#include "tools/adaptivesolver/tree/ParallelSweep.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace tessaro::Ramix {
+
+// The per-block results of a reduction plan, one entry per block item,
+// combined by the plan's owner after the run.
+struct ReductionResult {
+    std::vector<double> first;
+    std::vector<double> second;
+    std::vector<double> third;
+    std::vector<double> fourth;
+    Box regionA;
+    Box regionB;
+    std::vector<std::int64_t> layerStart;
+    std::vector<std::vector<double>> layerValues;
+
+    explicit ReductionResult(std::uint64_t items)
+        : first(items), second(items), third(items), fourth(items), layerStart(items), layerValues(items)
+    {
+    }
+};
+
+namespace detail {
+
+inline bool overlapsStrictly(const Box& a, const Box& b)
+{
+    for (int k = 0; k < 3; ++k) {
+        if (!(a.lower[k] < b.upper[k] && a.upper[k] > b.lower[k])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+inline double crossArea(const Box& box, int axis)
+{
+    double area = 1.0;
+    for (int k = 0; k < 3; ++k) {
+        if (k != axis) {
+            area *= box.extent(k);
+        }
+    }
+    return area;
+}
+
+// The cells of the state's level limit below the node with their boxes;
+// with a region only the children that overlap it.
+template <typename Tree, typename Visit>
+void descendCellBoxes(const Tree& tree, SweepItemContext& state, const CellRef<typename Tree::Index>& node,
+                      const Box* region, const Visit& visit)
+{
+    if (state.nodeLevel == state.levelLimit) {
+        visit(node);
+        return;
+    }
+    ++state.nodeLevel;
+    const auto& row = childLists(tree.childPattern[node.index]);
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        CellRef<typename Tree::Index> child;
+        child.index = static_cast<typename Tree::Index>(tree.firstChild[node.index] + childOffset(row.entries[k]));
+        child.spare = state.nodeLevel;
+        child.position = static_cast<std::uint8_t>(childPosition(row.entries[k]));
+        child.box = node.box.half(neighbourDirections27[child.position]);
+        if (region == nullptr || overlapsStrictly(child.box, *region)) {
+            descendCellBoxes(tree, state, child, region, visit);
+        }
+    }
+    --state.nodeLevel;
+}
+
+}  // namespace detail
+
+// Binds a plan whose tasks start from cell-box records: work(tree, context, node).
+template <typename Tree, typename Work>
+void bindCellBoxes(ParallelSweep<Tree>& plan, const Work& work)
+{
+    auto binder = [&](const SweepItemContext& state, const CellRef<typename Tree::Index>& node, const Box& box) {
+        plan.bindNode(node, box, state, work);
+    };
+    CellRef<typename Tree::Index> root;
+    root.box = plan.tree().cube;
+    descendToTarget(plan.tree(), plan.bindingContext(), root, plan.tree().blockCube, binder);
+}
+
+// The plane reduction of one block: area-weighted pressure and area of the
+// cells that meet each of the two regions, area across the axis.
+template <typename Tree>
+void reduceBlockPlanes(ReductionResult& result, int axis, const Tree& tree, SweepItemContext& ctx,
+                       const CellRef<typename Tree::Index>& node)
+{
+    std::array<double, 4> sums{};
+    const Box* regions[2] = {&result.regionA, &result.regionB};
+    for (int r = 0; r < 2; ++r) {
+        if (!detail::overlapsStrictly(node.box, *regions[r])) {
+            continue;
+        }
+        detail::descendCellBoxes(tree, ctx, node, regions[r], [&](const CellRef<typename Tree::Index>& cell) {
+            const double area = detail::crossArea(cell.box, axis);
+            sums[static_cast<std::size_t>(2 * r)] += area * tree.pressure[cell.index];
+            sums[static_cast<std::size_t>(2 * r + 1)] += area;
+        });
+    }
+    result.first[ctx.block] = sums[0];
+    result.second[ctx.block] = sums[1];
+    result.third[ctx.block] = sums[2];
+    result.fourth[ctx.block] = sums[3];
+}
+
+// The layer profile of one block along the axis: per layer of the node's
+// box within the domain, the cross areas of the cells covering it. A cell
+// reaching past the block's layers adds only to those it covers.
+template <typename Tree>
+void reduceBlockLayers(ReductionResult& result, int axis, const Tree& tree, SweepItemContext& ctx,
+                       const CellRef<typename Tree::Index>& node)
+{
+    const std::int32_t lo = std::max(node.box.lower[axis], tree.domain.lower[axis]);
+    const std::int32_t hi = std::min(node.box.upper[axis], tree.domain.upper[axis]);
+    result.layerStart[ctx.block] = lo;
+    auto& values = result.layerValues[ctx.block];
+    values.assign(static_cast<std::size_t>(std::max(0, hi - lo)), 0.0);
+    detail::descendCellBoxes(tree, ctx, node, nullptr, [&](const CellRef<typename Tree::Index>& cell) {
+        const double area = detail::crossArea(cell.box, axis);
+        const std::int32_t from = std::max<std::int32_t>(cell.box.lower[axis], lo);
+        const std::int32_t to = std::min<std::int32_t>(cell.box.upper[axis], hi);
+        for (std::int32_t k = from; k < to; ++k) {
+            values[static_cast<std::size_t>(k - lo)] += area;
+        }
+    });
+}
+
+// Visitor of a block-point walk: for a point of the slab box (upper bound
+// excluded), the point's index in the slab box at its index in the grid,
+// both x fastest.
+template <typename Tree>
+void recordSlabIndex(const Box& slab, std::vector<std::uint64_t>& output, const Tree& tree,
+                     const std::array<std::int16_t, 3>& p)
+{
+    for (int a = 0; a < 3; ++a) {
+        if (p[static_cast<std::size_t>(a)] < slab.lower[a] || p[static_cast<std::size_t>(a)] >= slab.upper[a]) {
+            return;
+        }
+    }
+    const auto linear = [&](const Box& b) {
+        return static_cast<std::uint64_t>(((p[2] - b.lower[2]) * static_cast<std::int64_t>(b.extent(1)) + (p[1] - b.lower[1])) *
+                                              b.extent(0) +
+                                          (p[0] - b.lower[0]));
+    };
+    output[linear(tree.blockGrid)] = linear(slab);
+}
+
+}  // namespace tessaro::Ramix

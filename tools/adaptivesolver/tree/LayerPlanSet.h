@@ -1,0 +1,62 @@
+#pragma once
+
+#include "tools/adaptivesolver/setup/Interval.h"
+#include "tools/adaptivesolver/setup/TaskGraph.h"
+#include "tools/adaptivesolver/setup/TaskScheduler.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tessaro::Ramix {
+
+// One task graph per layer of a box, run strictly layer after layer, whose
+// tasks call the bound callback with their own sub-box and item number.
+// The loaded runs bring one layer of a file into memory at a time: load
+// (and store) are the file object's operations for the layer's box.
+struct LayerPlanSet {
+    using Callback = std::function<void(const Box&, std::uint64_t)>;
+
+    std::vector<Box> intervals;
+    Callback callback;
+    std::vector<std::unique_ptr<TaskGraph>> plans;
+
+    void run(Callback call)
+    {
+        bind(std::move(call));
+        for (std::size_t i = 0; i < intervals.size(); ++i) {
+            plans[i]->pool().run(*plans[i]);
+        }
+    }
+
+    void runLoaded(Callback call, const std::function<void(const Box&)>& load)
+    {
+        bind(std::move(call));
+        for (std::size_t i = 0; i < intervals.size(); ++i) {
+            load(intervals[i]);
+            plans[i]->pool().run(*plans[i]);
+        }
+    }
+
+    // As runLoaded, writing each layer back before the next is loaded.
+    void runLoadedStored(Callback call, const std::function<void(const Box&)>& load,
+                         const std::function<void(const Box&)>& store)
+    {
+        bind(std::move(call));
+        for (std::size_t i = 0; i < intervals.size(); ++i) {
+            load(intervals[i]);
+            plans[i]->pool().run(*plans[i]);
+            store(intervals[i]);
+        }
+    }
+
+private:
+    void bind(Callback call)
+    {
+        callback = nullptr;
+        callback = std::move(call);
+    }
+};
+
+}  // namespace tessaro::Ramix

@@ -1,0 +1,130 @@
+#include "tools/adaptivesolver/tree/BlockWorks.h"
+
+#include "tools/adaptivesolver/setup/Conversions.h"
+#include "tools/adaptivesolver/tree/tests/TreeFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace tessaro::Ramix {
+namespace {
+
+using testing::liveCells;
+using testing::makeTree;
+using testing::refineLeaves;
+using Ref = CellRef<std::uint32_t>;
+
+Box zPlane(int z)
+{
+    Box b;
+    b.upper[0] = 8;
+    b.upper[1] = 4;
+    b.lower[2] = static_cast<std::int16_t>(z);
+    b.upper[2] = static_cast<std::int16_t>(z + 1);
+    return b;
+}
+
+// A full 8 x 4 x 6 tree over several blocks with solution values on the two
+// finest levels, pressure 10 + z at the voxels.
+std::unique_ptr<NarrowTree> layeredTree()
+{
+    auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(8,4,6)</domain><threads>2</threads><levels>1</levels>");
+    while (refineLeaves(*tree)) {
+    }
+    tree->allocateSolution();
+    for (const auto& c : liveCells(*tree)) {
+        if (c.level == tree->maxLevel) {
+            tree->pressure[c.index] = 10.0 + c.box.lower[2];
+        }
+    }
+    return tree;
+}
+
+TEST(BlockWorksTest, PlaneAndLayerReductionsAddUpToTheDomainCrossSection)
+{
+    const auto tree = layeredTree();
+    // Blocks of two voxels: both levels lie at or below the plans' nodes.
+    ASSERT_EQ(toString(tree->blockGrid), "(0,0,0)(4,2,3)");
+    for (const int up : {0, 1}) {
+        const auto level = static_cast<std::int16_t>(tree->maxLevel - up);
+        ParallelSweep<NarrowTree> planes(*tree, 1);
+        ReductionResult planeResult(planes.size());
+        planeResult.regionA = zPlane(0);
+        planeResult.regionB = zPlane(5);
+        bindCellBoxes(planes, [&](const NarrowTree& t, SweepItemContext& ctx, const Ref& node) {
+            reduceBlockPlanes(planeResult, 2, t, ctx, node);
+        });
+        planes.prepare();
+        planes.levelLimit = static_cast<std::uint32_t>(level);
+        planes.run();
+        std::array<double, 4> total{};
+        int untouched = 0;
+        for (std::uint64_t b = 0; b < planes.size(); ++b) {
+            total[0] += planeResult.first[b];
+            total[1] += planeResult.second[b];
+            total[2] += planeResult.third[b];
+            total[3] += planeResult.fourth[b];
+            untouched += planeResult.second[b] == 0.0 && planeResult.fourth[b] == 0.0 && planeResult.first[b] == 0.0;
+        }
+        SCOPED_TRACE("level " + std::to_string(level));
+        EXPECT_EQ(total[1], 32.0);
+        EXPECT_EQ(total[3], 32.0);
+        if (up == 0) {
+            EXPECT_EQ(total[0], 32.0 * 10.0);
+            EXPECT_EQ(total[2], 32.0 * 15.0);
+        }
+        EXPECT_GT(untouched, 0);
+
+        ParallelSweep<NarrowTree> layers(*tree, 1);
+        ReductionResult layerResult(layers.size());
+        bindCellBoxes(layers, [&](const NarrowTree& t, SweepItemContext& ctx, const Ref& node) {
+            reduceBlockLayers(layerResult, 2, t, ctx, node);
+        });
+        layers.prepare();
+        layers.levelLimit = static_cast<std::uint32_t>(level);
+        layers.run();
+        std::map<std::int64_t, double> profile;
+        for (std::uint64_t b = 0; b < layers.size(); ++b) {
+            for (std::size_t k = 0; k < layerResult.layerValues[b].size(); ++k) {
+                profile[layerResult.layerStart[b] + static_cast<std::int64_t>(k)] += layerResult.layerValues[b][k];
+            }
+        }
+        ASSERT_EQ(profile.size(), 6u);
+        for (const auto& [z, area] : profile) {
+            EXPECT_EQ(area, 32.0) << "layer " << z;
+        }
+    }
+}
+
+TEST(BlockWorksTest, SlabIndicesOfTheBlockPointsInsideTheSlab)
+{
+    const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(64,64,64)</domain><threads>8</threads>");
+    ASSERT_EQ(toString(tree->blockGrid), "(0,0,0)(4,4,4)");
+    Box slab;
+    slab.lower[0] = 1;
+    slab.upper[0] = 3;
+    slab.upper[1] = 4;
+    slab.lower[2] = 2;
+    slab.upper[2] = 3;
+    std::vector<std::uint64_t> output(64, 999);
+    const int order[3] = {0, 1, 2};
+    std::array<std::int16_t, 3> point{};
+    tree->blockGrid.forEachPoint(order, order + 3, point,
+                                 [&](const std::array<std::int16_t, 3>& p) { recordSlabIndex(slab, output, *tree, p); });
+    int recorded = 0;
+    for (int x = 0; x < 4; ++x) {
+        for (int y = 0; y < 4; ++y) {
+            for (int z = 0; z < 4; ++z) {
+                const auto g = static_cast<std::size_t>((z * 4 + y) * 4 + x);
+                const bool inside = x >= 1 && x < 3 && z == 2;
+                EXPECT_EQ(output[g], inside ? static_cast<std::uint64_t>(y * 2 + (x - 1)) : 999u) << x << y << z;
+                recorded += inside;
+            }
+        }
+    }
+    EXPECT_EQ(recorded, 8);
+}
+
+}  // namespace
+}  // namespace tessaro::Ramix

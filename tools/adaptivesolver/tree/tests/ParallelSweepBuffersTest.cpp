@@ -1,0 +1,171 @@
+#include "tools/adaptivesolver/tree/ParallelSweep.h"
+
+#include "tools/adaptivesolver/setup/Conversions.h"
+#include "tools/adaptivesolver/tree/AdaptiveTree.h"
+#include "tools/adaptivesolver/tree/tests/TreeFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace tessaro::Ramix {
+namespace {
+
+using testing::makeTree;
+using Plan = ParallelSweepBuffers<NarrowTree>;
+
+std::size_t countOf(const std::vector<std::uint64_t>& list, std::uint64_t value)
+{
+    return static_cast<std::size_t>(std::count(list.begin(), list.end(), value));
+}
+
+// A 4 x 4 x 4 block grid (64^3 voxels, eight workers).
+std::unique_ptr<NarrowTree> cubeGrid()
+{
+    auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(64,64,64)</domain><threads>8</threads>");
+    EXPECT_EQ(toString(tree->blockGrid), "(0,0,0)(4,4,4)");
+    return tree;
+}
+
+TEST(ParallelSweepBuffersTest, FrontsOfOneLayerFollowTheDiagonalsWithEveryLinkThreeTimes)
+{
+    const auto tree = cubeGrid();
+    Plan plan(*tree, 1);
+    plan.orderFronts(tree->blockGrid, false);
+    const Box& g = tree->blockGrid;
+    for (std::int16_t x = 0; x < 4; ++x) {
+        for (std::int16_t y = 0; y < 4; ++y) {
+            for (std::int16_t z = 0; z < 4; ++z) {
+                const std::uint64_t a = plan.neighbourItem(0, g, {x, y, z}, 0);
+                ASSERT_EQ(a, static_cast<std::uint64_t>(x + 4 * y + 16 * z));
+                EXPECT_EQ(plan.itemPoint[a], (Plan::BlockPoint{x, y, z}));
+                EXPECT_EQ(plan.itemOrder[a], static_cast<std::uint64_t>((x + y + z + 1) % 4));
+                EXPECT_EQ(plan.itemSweepOffset[a], 0u);
+                EXPECT_TRUE(plan.itemFlags[a]);
+                for (int d = 1; d <= 6; ++d) {
+                    const std::uint64_t n = plan.neighbourItem(0, g, {x, y, z}, d);
+                    const auto& list = plan.itemOrder[n] > plan.itemOrder[a] ? plan.successors[a] : plan.predecessors[a];
+                    EXPECT_EQ(countOf(list, n), 3u) << d;
+                }
+                EXPECT_EQ(plan.successors[a].size() + plan.predecessors[a].size(), 18u);
+            }
+        }
+    }
+    // Across the periodic wrap the last block runs first.
+    EXPECT_EQ(plan.itemOrder[plan.neighbourItem(0, g, {3, 0, 0}, 0)], 0u);
+    EXPECT_EQ(plan.itemOrder[plan.neighbourItem(0, g, {0, 0, 0}, 0)], 1u);
+    EXPECT_EQ(countOf(plan.successors[3], 0), 3u);
+    EXPECT_EQ(countOf(plan.predecessors[0], 3), 3u);
+}
+
+TEST(ParallelSweepBuffersTest, PermutedFrontsOverTwoLayers)
+{
+    const auto tree = cubeGrid();
+    Plan plan(*tree, 2);
+    plan.orderFronts(tree->blockGrid, true);
+    // M = 4: perm (0, 2, 3, 1, 7, 5, 4, 6), forward (1, 1, 0, 0, 0, 0, 1, 1).
+    const std::uint64_t perm[8] = {0, 2, 3, 1, 7, 5, 4, 6};
+    const bool forward[8] = {true, true, false, false, false, false, true, true};
+    for (std::int32_t j = 0; j < 2; ++j) {
+        for (std::int16_t x = 0; x < 4; ++x) {
+            for (std::int16_t z = 0; z < 4; ++z) {
+                const std::uint64_t a = plan.neighbourItem(j, tree->blockGrid, {x, 1, z}, 0);
+                const std::uint64_t w = static_cast<std::uint64_t>(4 * j + 8 - 3 + x + 1 + z) % 8;
+                EXPECT_EQ(plan.itemOrder[a], perm[w]);
+                EXPECT_EQ(plan.itemFlags[a], forward[w]);
+                EXPECT_EQ(plan.itemSweepOffset[a], w / 4);
+            }
+        }
+    }
+    // Layer steps wrap: layer 2 is layer 0, layer -1 is layer 1.
+    EXPECT_EQ(plan.neighbourItem(2, tree->blockGrid, {1, 2, 3}, 0), plan.neighbourItem(0, tree->blockGrid, {1, 2, 3}, 0));
+    EXPECT_EQ(plan.neighbourItem(-1, tree->blockGrid, {1, 2, 3}, 0), plan.neighbourItem(1, tree->blockGrid, {1, 2, 3}, 0));
+}
+
+TEST(ParallelSweepBuffersTest, ShortGridEdgesLinkTwiceOrNotAtAll)
+{
+    // One worker: a single block is its own neighbour everywhere.
+    const auto single = makeTree<NarrowTree>("<domain>(0,0,0)(8,8,8)</domain>");
+    Plan one(*single, 1);
+    one.orderFronts(single->blockGrid, false);
+    EXPECT_TRUE(one.successors[0].empty());
+    EXPECT_TRUE(one.predecessors[0].empty());
+    EXPECT_EQ(one.roots, std::vector<std::uint64_t>{0});
+
+    // Two blocks along z: both neighbours along z are the same block, so
+    // with one layer its link is listed six times.
+    const auto flat = makeTree<NarrowTree>("<domain>(0,0,0)(64,64,16)</domain><threads>8</threads>");
+    const Box g = flat->blockGrid;
+    ASSERT_EQ(g.extent(2), 2);
+    Plan plan(*flat, 1);
+    plan.orderFronts(g, false);
+    for (std::int16_t z = 0; z < 2; ++z) {
+        const std::uint64_t a = plan.neighbourItem(0, g, {1, 0, z}, 0);
+        const std::uint64_t n = plan.neighbourItem(0, g, {1, 0, z}, 5);
+        ASSERT_EQ(n, plan.neighbourItem(0, g, {1, 0, z}, 6));
+        const auto& list = plan.itemOrder[n] > plan.itemOrder[a] ? plan.successors[a] : plan.predecessors[a];
+        EXPECT_EQ(countOf(list, n), 6u);
+    }
+}
+
+TEST(ParallelSweepBuffersTest, FaceNeighboursNeverRunAtOnce)
+{
+    const auto tree = cubeGrid();
+    for (const std::uint64_t layers : {1u, 3u}) {
+        Plan plan(*tree, layers);
+        plan.orderFronts(tree->blockGrid, layers == 3);
+        std::vector<std::atomic<int>> running(plan.size());
+        std::atomic<int> clashes{0};
+        std::atomic<int> runs{0};
+        for (std::uint64_t item = 0; item < plan.size(); ++item) {
+            plan.tasks[item] = [&, item] {
+                running[item] = 1;
+                const auto p = plan.itemPoint[item];
+                const auto layer = static_cast<std::int32_t>(item / tree->blockCount());
+                for (int d = 1; d <= 6; ++d) {
+                    if (running[plan.neighbourItem(layer, tree->blockGrid, p, d)] != 0) {
+                        ++clashes;
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                running[item] = 0;
+                ++runs;
+            };
+        }
+        for (int r = 0; r < 3; ++r) {
+            plan.run();
+        }
+        EXPECT_EQ(clashes, 0) << layers;
+        EXPECT_EQ(runs, static_cast<int>(3 * plan.size()));
+        EXPECT_EQ(plan.sweepBase, 3 * layers);
+    }
+}
+
+TEST(ParallelSweepBuffersTest, DroppingCrossLayerLinksKeepsTheXAndYNeighboursOfOneLayer)
+{
+    const auto tree = cubeGrid();
+    Plan plan(*tree, 2);
+    plan.orderFronts(tree->blockGrid, false);
+    plan.dropCrossLayerLinks();
+    std::size_t kept = 0;
+    for (std::uint64_t j = 0; j < plan.size(); ++j) {
+        for (const auto* list : {&plan.successors[j], &plan.predecessors[j]}) {
+            for (const std::uint64_t k : *list) {
+                EXPECT_EQ(plan.itemPoint[k][2], plan.itemPoint[j][2]);
+                EXPECT_NE(plan.itemPoint[k], plan.itemPoint[j]);
+                ++kept;
+            }
+        }
+        for (const std::uint64_t k : plan.successors[j]) {
+            EXPECT_EQ(countOf(plan.predecessors[k], j), countOf(plan.successors[j], k));
+        }
+    }
+    EXPECT_GT(kept, 0u);
+    plan.prepare();
+}
+
+}  // namespace
+}  // namespace tessaro::Ramix
