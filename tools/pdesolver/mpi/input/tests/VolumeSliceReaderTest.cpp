@@ -1,8 +1,6 @@
 #include "tools/pdesolver/mpi/input/VolumeSliceReader.h"
 
-#include "core/testsupport/TestDir.h"
-#include "tools/pdesolver/mpi/core/CollectiveError.h"
-#include "tools/pdesolver/mpi/core/SlabPartition.h"
+#include "tools/pdesolver/mpi/input/tests/InputFiles.h"
 #include "tools/pdesolver/s_field.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +17,8 @@ namespace tessaro::pdesolver::mpi {
 namespace {
 
 using Flags = VolumeSliceReader::AxisFlags;
+using testfiles::collectiveErrorOf;
+using testfiles::writeOnRoot;
 
 // A structure of nx × ny × nz voxels, value of (x, y, z) at z + nz (y + ny x).
 struct Volume
@@ -42,20 +42,14 @@ Volume randomVolume(std::uint32_t nx, std::uint32_t ny, std::uint32_t nz, unsign
     return vol;
 }
 
-void put32(std::string& s, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-}
-
 // Binary form: header, then every z row as (count, value) runs.
 std::string tstBytes(const Volume& vol)
 {
     std::string s = "tst1";
-    put32(s, 0);
-    put32(s, vol.nx);
-    put32(s, vol.ny);
-    put32(s, vol.nz);
+    testfiles::appendLittleEndian<std::uint32_t>(s, 0);
+    testfiles::appendLittleEndian<std::uint32_t>(s, vol.nx);
+    testfiles::appendLittleEndian<std::uint32_t>(s, vol.ny);
+    testfiles::appendLittleEndian<std::uint32_t>(s, vol.nz);
     for (std::uint32_t x = 0; x < vol.nx; ++x)
         for (std::uint32_t y = 0; y < vol.ny; ++y) {
             const std::uint8_t* row = &vol.v[(std::size_t(x) * vol.ny + y) * vol.nz];
@@ -78,25 +72,6 @@ std::string lesText(const Volume& vol)
     for (std::uint8_t b : vol.v)
         s += std::to_string(b) + " ";
     return s + "\n";
-}
-
-// Only rank 0 reads the structure: it alone writes it, in its own folder.
-void writeOnRoot(const std::string& name, const std::string& bytes)
-{
-    if (worldRank() == 0)
-        testing::writeFile(testing::testDir() / name, bytes);
-    MPI_Barrier(MPI_COMM_WORLD);
-}
-
-template <typename F>
-std::string collectiveErrorOf(F&& f)
-{
-    try {
-        f();
-    } catch (const CollectiveError& error) {
-        return std::string("thrown:") + error.what();
-    }
-    return "";
 }
 
 struct Case
