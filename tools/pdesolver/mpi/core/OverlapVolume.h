@@ -76,6 +76,8 @@ public:
 private:
     // Slab bounds of all processes and the plane and element counts.
     void computeBounds();
+    // The exchange when some slab of the ring is thinner than an overlap.
+    void exchangeByPlanes(bool sendLowerSide, bool sendUpperSide);
 
     std::uint64_t m_nx;
     std::uint64_t m_ny;
@@ -88,6 +90,7 @@ private:
     int m_rank = 0;
     int m_processCount = 1;
     std::vector<std::uint64_t> m_bounds;
+    bool m_thin = false; // a slab of the ring is thinner than an overlap
     std::unique_ptr<T[]> m_data;
 };
 
