@@ -27,12 +27,13 @@ namespace tessaro::pdesolver::mpi {
 // and one pencil. Every operation that communicates is collective: all
 // processes call it in the same order, also those that own no plane.
 //
-// Only periodic axes (boundary type 0) are built; the SIMPLE solver uses
-// nothing else. Other types are refused by the constructor.
+// x and y are periodic; z is periodic (type 0) or zero outside the grid
+// through sine transforms (type 1: zero on the nodes one cell outside both
+// ends, type 2: odd about the end faces). Other types are refused.
 class FFTVolume
 {
 public:
-    // Fatal through logError: a boundary type other than 0, a failed
+    // Fatal through logError: a boundary type not built, a failed
     // allocation ("FFTVolume fail to allocate memory %lu!\n"), a plane block
     // too large for one MPI message, a plan the FFT library cannot make.
     FFTVolume(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, double hx, double hy, double hz, bool estimate,
@@ -102,12 +103,15 @@ private:
     // Divides the gathered pencil of global row c by the eigenvalue sums; the
     // zero mode is only normalised.
     void scalePencil(std::uint64_t c);
+    void scalePencilSine(std::uint64_t c);
+    bool sineZ() const { return m_typeZ == 1 || m_typeZ == 2; }
     void checkSize(const OverlapVolumeD& field) const;
     double* plane(std::uint64_t i) { return m_data + m_nyp * m_nzp * i; }
 
     std::uint64_t m_nx, m_ny, m_nz;
     double m_hx, m_hy, m_hz;
     int m_mirrorAxis;
+    int m_typeZ = 0;
     int m_rank = 0;
     int m_size = 1;
     std::vector<std::uint64_t> m_counts;
@@ -126,6 +130,8 @@ private:
     fftw_plan m_planYBackward = nullptr;
     fftw_plan m_planXForward = nullptr;
     fftw_plan m_planXBackward = nullptr;
+    fftw_plan m_planZSineForward = nullptr; // sine z only
+    fftw_plan m_planZSineBackward = nullptr;
     std::vector<double> m_eigX, m_eigY, m_eigZ;
 };
 
