@@ -5,6 +5,7 @@
 #include <fftw3.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdint>
 #include <vector>
 
@@ -82,6 +83,49 @@ public:
     // Own values <- source's own planes; the same size check.
     void copyFromOverlap(const OverlapVolumeD& source);
 
+    // Own values become the central difference of field along x, y or z:
+    // (next - previous) · 0.5 / h, periodic in y and z, the overlap planes in
+    // x (periodic with one process). field is scratch: copyToOverlap first.
+    // Collective.
+    void centralDifferenceX(OverlapVolumeD& field, double h);
+    void centralDifferenceY(OverlapVolumeD& field, double h);
+    void centralDifferenceZ(OverlapVolumeD& field, double h);
+    // Own values += (field(q) - field(q - e_axis)) / h, axis 0, 1, 2; the
+    // previous x plane of the first own plane is field's lower overlap (plane
+    // nx - 1 with one process). Another axis changes nothing. Local.
+    void addBackwardDifference(const OverlapVolumeD& field, double h, int axis);
+    void shift(double c);
+    // Ramp along axis d between the end values a and b (delta = b - a):
+    // value · delta + a + (q + 0.5) · delta · h, and its inverse; another axis
+    // only scales. Local.
+    void addRamp(int d, double a, double b);
+    void removeRamp(int d, double a, double b);
+    // Means over the end faces of the unmirrored half (the mirrored axis
+    // counts n / 2). Collective.
+    double meanLowerFaceX() const;
+    double meanUpperFaceX() const;
+    double meanLowerFaceY() const;
+    double meanUpperFaceY() const;
+    double meanLowerFaceZ() const;
+    double meanUpperFaceZ() const;
+    // Layer means along an axis over the unmirrored half, into out (resized).
+    // Collective.
+    void profileX(std::vector<double>& out) const;
+    void profileY(std::vector<double>& out) const;
+    void profileZ(std::vector<double>& out) const;
+    // Own values minus the global mean over nx · ny · nz. Collective.
+    void subtractMean();
+    // Sum of the own values; no communication.
+    double localSum() const;
+    // P + 1 entries: the first plane of every process, then nx.
+    void slabOffsets(std::vector<std::uint64_t>& offsets) const { offsets = m_offsets; }
+    // The box [x0, x1) × [y0, y1) × [z0, z1) to file on rank 0, x fastest,
+    // as floats or doubles, gathered one z plane at a time (tag 4). Every
+    // write is checked: the result is rank 0's success, on every process.
+    // Collective; the other processes' file is not used.
+    bool write(std::FILE* file, bool asFloat, std::uint64_t x0, std::uint64_t x1, std::uint64_t y0,
+               std::uint64_t y1, std::uint64_t z0, std::uint64_t z1) const;
+
     std::uint64_t nx() const { return m_nx; }
     std::uint64_t ny() const { return m_ny; }
     std::uint64_t nz() const { return m_nz; }
@@ -106,6 +150,11 @@ private:
     void scalePencilSine(std::uint64_t c);
     bool sineZ() const { return m_typeZ == 1 || m_typeZ == 2; }
     void checkSize(const OverlapVolumeD& field) const;
+    // Extent of axis a over the unmirrored half.
+    std::uint64_t halfExtent(int a) const;
+    template <typename F>
+    double ownSum(F&& selected) const;
+    void centralDifference(OverlapVolumeD& field, double h, int axis);
     double* plane(std::uint64_t i) { return m_data + m_nyp * m_nzp * i; }
 
     std::uint64_t m_nx, m_ny, m_nz;

@@ -100,6 +100,7 @@ public:
 
     // Before the entries are added: keep one value per entry (zero-filled).
     void keepValues(bool keep);
+    bool keepsValues() const { return m_kept != nullptr; }
     void addEntry(std::uint64_t x, std::uint64_t y, std::uint64_t z, double value = 0.0);
     // scatter with the kept values as the vector. Collective.
     void scatterKept(double weight);
