@@ -17,6 +17,8 @@ namespace {
 // Tags of the two sides of the exchange.
 constexpr int lowerSideTag = 6;
 constexpr int upperSideTag = 5;
+// Planes gathered to rank 0.
+constexpr int wholeGatherTag = 4;
 // Overlap plane j of the plane-by-plane exchange: thinPlaneTag + j.
 constexpr int thinPlaneTag = 100;
 
@@ -180,6 +182,29 @@ void OverlapVolume<T>::broadcastSlice(std::uint64_t plane, T* buffer) const
                 buffer[k * m_ny + j] = m_data[index(l, j, k)];
     }
     broadcastBytes(buffer, planeSize() * sizeof(T), owner);
+}
+
+template <typename T>
+void OverlapVolume<T>::gatherWhole(T* target) const
+{
+    std::vector<T> plane((m_rank == 0 ? m_nx : m_ownPlanes) * m_ny);
+    for (std::uint64_t z = 0; z < m_nz; ++z) {
+        for (std::uint64_t i = 0; i < m_ownPlanes; ++i)
+            for (std::uint64_t y = 0; y < m_ny; ++y)
+                plane[i * m_ny + y] = m_data[index(m_lowerOverlap + i, y, z)];
+        if (m_rank != 0) {
+            sendBytes(plane.data(), plane.size() * sizeof(T), 0, wholeGatherTag);
+            continue;
+        }
+        for (int r = 1; r < m_processCount; ++r) {
+            const auto ir = static_cast<std::size_t>(r);
+            receiveBytes(plane.data() + m_bounds[ir] * m_ny, (m_bounds[ir + 1] - m_bounds[ir]) * m_ny * sizeof(T), r,
+                         wholeGatherTag);
+        }
+        for (std::uint64_t x = 0; x < m_nx; ++x)
+            for (std::uint64_t y = 0; y < m_ny; ++y)
+                target[x + m_nx * (y + m_ny * z)] = plane[x * m_ny + y];
+    }
 }
 
 template <typename T>

@@ -1,5 +1,7 @@
 #include "tools/pdesolver/mpi/input/PatchReaders.h"
 
+#include "tools/pdesolver/mpi/input/KinvPatchLoading.h"
+
 #include "tools/pdesolver/MemoryTracker.h"
 #include "tools/pdesolver/mpi/input/tests/InputFiles.h"
 
@@ -77,6 +79,35 @@ TEST(PatchReadersTest, KinvPatchesInOrderHoldEveryRecordOnEveryProcess)
         const auto second = skipping.getPatch(1, 4);
         EXPECT_EQ(second->k1[0], records[4].k1);
     }
+}
+
+// Records land in the slab that owns their plane and make the voxel pore
+// there; voxels without a record keep zero components and their material.
+TEST(PatchReadersTest, PatchesFillTheOwnCellVolumesAndOpenTheirVoxels)
+{
+    const std::uint64_t X = 5, Y = 2, Z = 3;
+    const std::vector<KinvRecord> records = {{0, 1.0, 2.0, 3.0}, {4 + X * (1 + Y * 2), 4.0, 5.0, 6.0}, {7, 7.5, 8.5, 9.5}};
+    writeOnRoot("load.bin", kinvFile(X, Y, Z, records));
+    const std::uint64_t overlap = worldSize() > 1 ? 1 : 0;
+    OverlapVolumeB structure(X, Y, Z, worldSize() > 1 ? 2 : 0, overlap);
+    for (std::uint64_t i = 0; i < structure.localCount(); ++i)
+        structure[i] = 3;
+    OverlapVolumeD kx(X, Y, Z, overlap, overlap), ky(X, Y, Z, overlap, overlap), kz(X, Y, Z, overlap, overlap);
+    loadKinvPatches("load.bin", structure, {&kx, &ky, &kz});
+    for (std::uint64_t i = 0; i < structure.ownPlanes(); ++i)
+        for (std::uint64_t y = 0; y < Y; ++y)
+            for (std::uint64_t z = 0; z < Z; ++z) {
+                const std::uint64_t x = structure.firstPlane() + i;
+                const std::uint64_t v = x + X * (y + Y * z);
+                const KinvRecord* hit = nullptr;
+                for (const KinvRecord& r : records)
+                    if (std::uint64_t(r.v) == v)
+                        hit = &r;
+                EXPECT_EQ(*structure.at(structure.lowerOverlap() + i, y, z), hit ? 0 : 3) << v;
+                EXPECT_EQ(*kx.at(kx.lowerOverlap() + i, y, z), hit ? hit->k1 : 0.0) << v;
+                EXPECT_EQ(*ky.at(ky.lowerOverlap() + i, y, z), hit ? hit->k2 : 0.0) << v;
+                EXPECT_EQ(*kz.at(kz.lowerOverlap() + i, y, z), hit ? hit->k3 : 0.0) << v;
+            }
 }
 
 TEST(PatchReadersTest, PiecesAreTrackedWhileTheyLive)
