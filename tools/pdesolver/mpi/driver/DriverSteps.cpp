@@ -47,6 +47,26 @@ const MpiEquation* findMpiEquation(const char* name)
     return nullptr;
 }
 
+AddedLayers flowLayers(int flowDirection, bool addInletOut, std::uint32_t inletLength, std::uint32_t outletLength,
+                       const std::array<bool, 3>& noSlip)
+{
+    AddedLayers a;
+    const auto d = static_cast<std::size_t>(flowDirection);
+    if (addInletOut && d < 3) {
+        a.layers[d] = inletLength;
+        a.layers[d + 3] = outletLength;
+        a.inletOpen[d] = inletLength != 0;
+        a.outletOpen[d] = outletLength != 0;
+    }
+    // The wall replaces the inlet: its layer must stay solid.
+    for (std::size_t axis = 0; axis < 3; ++axis)
+        if (noSlip[axis]) {
+            a.layers[axis] = 1;
+            a.inletOpen[axis] = false;
+        }
+    return a;
+}
+
 void broadcastDeck(const char* deckName, StringMap& deck)
 {
     const int rank = worldRank();

@@ -36,6 +36,20 @@ inline bool isFlowEquation(int code)
     return code == 0 || (code >= 6 && code <= 9);
 }
 
+// The layers a flow run adds around the structure file: with addInletOut
+// the flow axis gets inletLength in front and outletLength behind, then
+// every no-slip axis exactly one layer in front (replacing an inlet there).
+// Inlet and outlet layers of the flow axis stay pore when their length is
+// not 0.
+struct AddedLayers
+{
+    std::array<std::uint32_t, 6> layers{}; // low x, y, z, high x, y, z
+    std::array<bool, 3> inletOpen{};
+    std::array<bool, 3> outletOpen{};
+};
+AddedLayers flowLayers(int flowDirection, bool addInletOut, std::uint32_t inletLength, std::uint32_t outletLength,
+                       const std::array<bool, 3>& noSlip);
+
 // Collective: rank 0 reads the deck file into a map and writes it back as
 // text; the text's length and the text with its terminator are broadcast and
 // every process parses its own map from it. A deck rank 0 cannot open ends

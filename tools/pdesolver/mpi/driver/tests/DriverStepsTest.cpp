@@ -73,6 +73,32 @@ TEST(DriverStepsTest, EquationTableHasTheMpiCodesAndNoExplicitJumpBrinkman)
     EXPECT_FALSE(findMpiEquation("STOKES_DUROZOZUV")->brinkman);
 }
 
+TEST(DriverStepsTest, FlowLayersPutInletOutletAndOneWallLayer)
+{
+    struct Case
+    {
+        int direction;
+        bool addInletOut;
+        std::uint32_t in, out;
+        std::array<bool, 3> noSlip;
+        std::array<std::uint32_t, 6> layers;
+        std::array<bool, 3> inletOpen, outletOpen;
+    };
+    const Case cases[] = {
+        {0, true, 3, 4, {false, true, false}, {3, 1, 0, 4, 0, 0}, {true, false, false}, {true, false, false}},
+        {0, true, 0, 4, {}, {0, 0, 0, 4, 0, 0}, {false, false, false}, {true, false, false}},
+        {2, false, 3, 4, {false, false, true}, {0, 0, 1, 0, 0, 0}, {}, {}},
+        // A wall on the flow axis replaces its inlet layers, which then stay solid.
+        {1, true, 5, 2, {false, true, false}, {0, 1, 0, 0, 2, 0}, {false, false, false}, {false, true, false}},
+    };
+    for (const Case& c : cases) {
+        const AddedLayers a = flowLayers(c.direction, c.addInletOut, c.in, c.out, c.noSlip);
+        EXPECT_EQ(a.layers, c.layers);
+        EXPECT_EQ(a.inletOpen, c.inletOpen);
+        EXPECT_EQ(a.outletOpen, c.outletOpen);
+    }
+}
+
 TEST(DriverStepsTest, DeckReadByRootReachesEveryProcess)
 {
     writeRootFile("run.pde", "Equation HEAT\nNumberOfProcesses 3\nProjectDirectory /some where\n");
