@@ -33,10 +33,11 @@ double* allocateDoubles(std::uint64_t count)
     return p;
 }
 
-void requirePlan(fftw_plan plan)
+void requirePlan(fftw_plan plan, const char* transform, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz)
 {
     if (plan == nullptr)
-        logError("FFTVolume: the FFT library could not create a transform plan!\n");
+        logError("FFTVolume: the FFT library could not create the %s plan for %lu x %lu x %lu!\n", transform,
+                 static_cast<unsigned long>(nx), static_cast<unsigned long>(ny), static_cast<unsigned long>(nz));
 }
 
 void destroyPlan(fftw_plan& plan)
@@ -140,43 +141,47 @@ void FFTVolume::makePlans()
 
     m_planZForward = fftw_plan_many_dft_r2c(1, &n[2], rows, m_data, nullptr, 1, rowLength, complexView(m_data),
                                             nullptr, 1, pairs, planeFlags);
-    requirePlan(m_planZForward);
+    requirePlan(m_planZForward, "forward z", m_nx, m_ny, m_nz);
     m_planZBackward = fftw_plan_many_dft_c2r(1, &n[2], rows, complexView(m_data), nullptr, 1, pairs, m_data,
                                              nullptr, 1, rowLength, planeFlags);
-    requirePlan(m_planZBackward);
+    requirePlan(m_planZBackward, "backward z", m_nx, m_ny, m_nz);
     if (sineZ()) {
         const fftw_r2r_kind forwardKind = m_typeZ == 1 ? FFTW_RODFT00 : FFTW_RODFT10;
         const fftw_r2r_kind backwardKind = m_typeZ == 1 ? FFTW_RODFT00 : FFTW_RODFT01;
         m_planZSineForward = fftw_plan_many_r2r(1, &n[2], rows, m_data, nullptr, 1, rowLength, m_data, nullptr, 1,
                                                 rowLength, &forwardKind, planeFlags);
-        requirePlan(m_planZSineForward);
+        requirePlan(m_planZSineForward, "forward sine z", m_nx, m_ny, m_nz);
         m_planZSineBackward = fftw_plan_many_r2r(1, &n[2], rows, m_data, nullptr, 1, rowLength, m_data, nullptr, 1,
                                                  rowLength, &backwardKind, planeFlags);
-        requirePlan(m_planZSineBackward);
+        requirePlan(m_planZSineBackward, "backward sine z", m_nx, m_ny, m_nz);
         // Each z column of sine coefficients is one real transform along y:
-        // coefficient m of column k lands at the doubles 2 (m nzp + k).
-        const int columns = static_cast<int>(m_nz);
-        m_planYForward = fftw_plan_many_dft_r2c(1, &n[1], columns, m_data, nullptr, rowLength, 1, complexView(m_data),
-                                                nullptr, rowLength, 1, planeFlags);
-        requirePlan(m_planYForward);
-        m_planYBackward = fftw_plan_many_dft_c2r(1, &n[1], columns, complexView(m_data), nullptr, rowLength, 1,
-                                                 m_data, nullptr, rowLength, 1, planeFlags);
-        requirePlan(m_planYBackward);
+        // coefficient m of column k lands at the doubles 2 (m nzp + k). Of
+        // length 1 it only moves each value into its pair, which the FFT
+        // library cannot plan in place; the shared kernels do that.
+        if (m_ny > 1) {
+            const int columns = static_cast<int>(m_nz);
+            m_planYForward = fftw_plan_many_dft_r2c(1, &n[1], columns, m_data, nullptr, rowLength, 1,
+                                                    complexView(m_data), nullptr, rowLength, 1, planeFlags);
+            requirePlan(m_planYForward, "forward y", m_nx, m_ny, m_nz);
+            m_planYBackward = fftw_plan_many_dft_c2r(1, &n[1], columns, complexView(m_data), nullptr, rowLength, 1,
+                                                     m_data, nullptr, rowLength, 1, planeFlags);
+            requirePlan(m_planYBackward, "backward y", m_nx, m_ny, m_nz);
+        }
     } else {
         m_planYForward = fftw_plan_many_dft(1, &n[1], pairs, complexView(m_data), nullptr, pairs, 1,
                                             complexView(m_data), nullptr, pairs, 1, FFTW_FORWARD, planeFlags);
-        requirePlan(m_planYForward);
+        requirePlan(m_planYForward, "forward y", m_nx, m_ny, m_nz);
         m_planYBackward = fftw_plan_many_dft(1, &n[1], pairs, complexView(m_data), nullptr, pairs, 1,
                                              complexView(m_data), nullptr, pairs, 1, FFTW_BACKWARD, planeFlags);
-        requirePlan(m_planYBackward);
+        requirePlan(m_planYBackward, "backward y", m_nx, m_ny, m_nz);
     }
     // Made on the pencil they run on.
     m_planXForward = fftw_plan_many_dft(1, &n[0], pairs, complexView(m_pencil), nullptr, pairs, 1,
                                         complexView(m_pencil), nullptr, pairs, 1, FFTW_FORWARD, m_planFlags);
-    requirePlan(m_planXForward);
+    requirePlan(m_planXForward, "forward x", m_nx, m_ny, m_nz);
     m_planXBackward = fftw_plan_many_dft(1, &n[0], pairs, complexView(m_pencil), nullptr, pairs, 1,
                                          complexView(m_pencil), nullptr, pairs, 1, FFTW_BACKWARD, m_planFlags);
-    requirePlan(m_planXBackward);
+    requirePlan(m_planXBackward, "backward x", m_nx, m_ny, m_nz);
 }
 
 void FFTVolume::initEigenvalues()
@@ -225,7 +230,10 @@ bool FFTVolume::applyPoisson(bool forward, bool backward)
         if (forward && i < own) {
             if (sineZ()) {
                 fftw_execute_r2r(m_planZSineForward, plane(i), plane(i));
-                fftw_execute_dft_r2c(m_planYForward, plane(i), complexView(plane(i)));
+                if (m_planYForward)
+                    fftw_execute_dft_r2c(m_planYForward, plane(i), complexView(plane(i)));
+                else
+                    kernels::spreadToPairs(plane(i), static_cast<std::int64_t>(m_nz));
             } else {
                 fftw_execute_dft_r2c(m_planZForward, plane(i), complexView(plane(i)));
                 fftw_execute_dft(m_planYForward, complexView(plane(i)), complexView(plane(i)));
@@ -261,7 +269,10 @@ bool FFTVolume::applyPoisson(bool forward, bool backward)
         transposePlane(i);
         if (backward && i < own) {
             if (sineZ()) {
-                fftw_execute_dft_c2r(m_planYBackward, complexView(plane(i)), plane(i));
+                if (m_planYBackward)
+                    fftw_execute_dft_c2r(m_planYBackward, complexView(plane(i)), plane(i));
+                else
+                    kernels::gatherFromPairs(plane(i), static_cast<std::int64_t>(m_nz));
                 fftw_execute_r2r(m_planZSineBackward, plane(i), plane(i));
             } else {
                 fftw_execute_dft(m_planYBackward, complexView(plane(i)), complexView(plane(i)));

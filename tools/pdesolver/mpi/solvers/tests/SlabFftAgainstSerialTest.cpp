@@ -32,8 +32,9 @@ TEST(SlabFftAgainstSerialTest, SameSolutionAsTheSerialVolumeForEveryZKind)
         std::uint64_t nx, ny, nz;
         double hx, hy, hz;
     };
-    // Odd extents, and nx = 7 or 10, not divisible by 3 or 4 processes.
-    for (const Grid g : {Grid{7, 5, 9, 1.0, 0.7, 1.3}, Grid{10, 6, 4, 0.5, 1.0, 2.0}, Grid{3, 7, 5, 1.0, 1.0, 1.0}}) {
+    // Odd extents, nx = 7 or 10, not divisible by 3 or 4 processes, and a
+    // single y row.
+    for (const Grid g : {Grid{7, 5, 9, 1.0, 0.7, 1.3}, Grid{10, 6, 4, 0.5, 1.0, 2.0}, Grid{3, 7, 5, 1.0, 1.0, 1.0}, Grid{5, 1, 4, 1.0, 1.0, 0.8}}) {
         for (int kind : {0, 1, 2}) {
             SCOPED_TRACE(::testing::Message() << g.nx << "x" << g.ny << "x" << g.nz << " kind " << kind);
             std::vector<double> f(g.nx * g.ny * g.nz);
