@@ -42,6 +42,12 @@ public:
     // the storage order). plane < nx is the caller's duty.
     void broadcastSlice(std::uint64_t plane, T* buffer) const;
 
+    // Collective: the whole field on rank 0 only, value (x, y, z) of target
+    // at x + nx · (y + ny · z) (x fastest, the files' order), gathered one z
+    // plane at a time (tag 4, rank order); target (nx · ny · nz values) is
+    // used on rank 0 only. Rank 0 needs one plane of extra memory.
+    void gatherWhole(T* target) const;
+
     // Sum over the own planes in storage order, one accumulator; 0 on a
     // process without own planes. Local.
     double localSum() const;
@@ -76,6 +82,8 @@ public:
 private:
     // Slab bounds of all processes and the plane and element counts.
     void computeBounds();
+    // The exchange when some slab of the ring is thinner than an overlap.
+    void exchangeByPlanes(bool sendLowerSide, bool sendUpperSide);
 
     std::uint64_t m_nx;
     std::uint64_t m_ny;
@@ -88,6 +96,7 @@ private:
     int m_rank = 0;
     int m_processCount = 1;
     std::vector<std::uint64_t> m_bounds;
+    bool m_thin = false; // a slab of the ring is thinner than an overlap
     std::unique_ptr<T[]> m_data;
 };
 

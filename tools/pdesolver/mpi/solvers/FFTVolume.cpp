@@ -33,10 +33,11 @@ double* allocateDoubles(std::uint64_t count)
     return p;
 }
 
-void requirePlan(fftw_plan plan)
+void requirePlan(fftw_plan plan, const char* transform, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz)
 {
     if (plan == nullptr)
-        logError("FFTVolume: the FFT library could not create a transform plan!\n");
+        logError("FFTVolume: the FFT library could not create the %s plan for %lu x %lu x %lu!\n", transform,
+                 static_cast<unsigned long>(nx), static_cast<unsigned long>(ny), static_cast<unsigned long>(nz));
 }
 
 void destroyPlan(fftw_plan& plan)
@@ -72,12 +73,15 @@ FFTVolume::FFTVolume(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, doubl
     , m_hz(hz)
     , m_mirrorAxis(mirrorAxis)
 {
+    // The transforms along x and y are periodic; only z has the sine forms.
     const int types[3] = {typeX, typeY, typeZ};
     for (int a = 0; a < 3; ++a) {
-        if (types[a] != 0)
-            logError("FFTVolume: boundary type %d of axis %c is not available in the MPI build (only 0, periodic)!\n",
-                     types[a], "xyz"[a]);
+        const bool available = types[a] == 0 || (a == 2 && (types[a] == 1 || types[a] == 2));
+        if (!available)
+            logError("FFTVolume: boundary type %d of axis %c is not available in the MPI build!\n", types[a],
+                     "xyz"[a]);
     }
+    m_typeZ = typeZ;
     m_planFlags = estimate ? FFTW_ESTIMATE : FFTW_MEASURE;
     m_rank = worldRank();
     m_size = worldSize();
@@ -117,6 +121,8 @@ FFTVolume::~FFTVolume()
     destroyPlan(m_planYBackward);
     destroyPlan(m_planXForward);
     destroyPlan(m_planXBackward);
+    destroyPlan(m_planZSineForward);
+    destroyPlan(m_planZSineBackward);
     fftw_free(m_data);
     fftw_free(m_planeBuffer);
     fftw_free(m_pencil);
@@ -135,28 +141,56 @@ void FFTVolume::makePlans()
 
     m_planZForward = fftw_plan_many_dft_r2c(1, &n[2], rows, m_data, nullptr, 1, rowLength, complexView(m_data),
                                             nullptr, 1, pairs, planeFlags);
-    requirePlan(m_planZForward);
+    requirePlan(m_planZForward, "forward z", m_nx, m_ny, m_nz);
     m_planZBackward = fftw_plan_many_dft_c2r(1, &n[2], rows, complexView(m_data), nullptr, 1, pairs, m_data,
                                              nullptr, 1, rowLength, planeFlags);
-    requirePlan(m_planZBackward);
-    m_planYForward = fftw_plan_many_dft(1, &n[1], pairs, complexView(m_data), nullptr, pairs, 1,
-                                        complexView(m_data), nullptr, pairs, 1, FFTW_FORWARD, planeFlags);
-    requirePlan(m_planYForward);
-    m_planYBackward = fftw_plan_many_dft(1, &n[1], pairs, complexView(m_data), nullptr, pairs, 1,
-                                         complexView(m_data), nullptr, pairs, 1, FFTW_BACKWARD, planeFlags);
-    requirePlan(m_planYBackward);
+    requirePlan(m_planZBackward, "backward z", m_nx, m_ny, m_nz);
+    if (sineZ()) {
+        const fftw_r2r_kind forwardKind = m_typeZ == 1 ? FFTW_RODFT00 : FFTW_RODFT10;
+        const fftw_r2r_kind backwardKind = m_typeZ == 1 ? FFTW_RODFT00 : FFTW_RODFT01;
+        m_planZSineForward = fftw_plan_many_r2r(1, &n[2], rows, m_data, nullptr, 1, rowLength, m_data, nullptr, 1,
+                                                rowLength, &forwardKind, planeFlags);
+        requirePlan(m_planZSineForward, "forward sine z", m_nx, m_ny, m_nz);
+        m_planZSineBackward = fftw_plan_many_r2r(1, &n[2], rows, m_data, nullptr, 1, rowLength, m_data, nullptr, 1,
+                                                 rowLength, &backwardKind, planeFlags);
+        requirePlan(m_planZSineBackward, "backward sine z", m_nx, m_ny, m_nz);
+        // Each z column of sine coefficients is one real transform along y:
+        // coefficient m of column k lands at the doubles 2 (m nzp + k). Of
+        // length 1 it only moves each value into its pair, which the FFT
+        // library cannot plan in place; the shared kernels do that.
+        if (m_ny > 1) {
+            const int columns = static_cast<int>(m_nz);
+            m_planYForward = fftw_plan_many_dft_r2c(1, &n[1], columns, m_data, nullptr, rowLength, 1,
+                                                    complexView(m_data), nullptr, rowLength, 1, planeFlags);
+            requirePlan(m_planYForward, "forward y", m_nx, m_ny, m_nz);
+            m_planYBackward = fftw_plan_many_dft_c2r(1, &n[1], columns, complexView(m_data), nullptr, rowLength, 1,
+                                                     m_data, nullptr, rowLength, 1, planeFlags);
+            requirePlan(m_planYBackward, "backward y", m_nx, m_ny, m_nz);
+        }
+    } else {
+        m_planYForward = fftw_plan_many_dft(1, &n[1], pairs, complexView(m_data), nullptr, pairs, 1,
+                                            complexView(m_data), nullptr, pairs, 1, FFTW_FORWARD, planeFlags);
+        requirePlan(m_planYForward, "forward y", m_nx, m_ny, m_nz);
+        m_planYBackward = fftw_plan_many_dft(1, &n[1], pairs, complexView(m_data), nullptr, pairs, 1,
+                                             complexView(m_data), nullptr, pairs, 1, FFTW_BACKWARD, planeFlags);
+        requirePlan(m_planYBackward, "backward y", m_nx, m_ny, m_nz);
+    }
     // Made on the pencil they run on.
     m_planXForward = fftw_plan_many_dft(1, &n[0], pairs, complexView(m_pencil), nullptr, pairs, 1,
                                         complexView(m_pencil), nullptr, pairs, 1, FFTW_FORWARD, m_planFlags);
-    requirePlan(m_planXForward);
+    requirePlan(m_planXForward, "forward x", m_nx, m_ny, m_nz);
     m_planXBackward = fftw_plan_many_dft(1, &n[0], pairs, complexView(m_pencil), nullptr, pairs, 1,
                                          complexView(m_pencil), nullptr, pairs, 1, FFTW_BACKWARD, m_planFlags);
-    requirePlan(m_planXBackward);
+    requirePlan(m_planXBackward, "backward x", m_nx, m_ny, m_nz);
 }
 
 void FFTVolume::initEigenvalues()
 {
-    m_normalisation = static_cast<double>(m_nx) * static_cast<double>(m_ny) * static_cast<double>(m_nz);
+    // Period of z: nz, or that of its odd extension (2 nz + 2 about the
+    // points outside both ends, 2 nz about the half-way points).
+    const std::uint64_t lz = m_typeZ == 1 ? 2 * m_nz + 2 : (m_typeZ == 2 ? 2 * m_nz : m_nz);
+    const std::uint64_t sz = sineZ() ? 1 : 0;
+    m_normalisation = static_cast<double>(m_nx) * static_cast<double>(m_ny) * static_cast<double>(lz);
     // lambda(f) = (2/h^2) N (cos(2 pi f / l) - 1), the eigenvalue of the
     // periodic second difference times the N of the unnormalised transforms.
     auto lambda = [this](std::uint64_t f, std::uint64_t l, double h) {
@@ -166,11 +200,13 @@ void FFTVolume::initEigenvalues()
     for (std::uint64_t e = 0; e < m_nx; ++e)
         m_eigX[e] = lambda(e, m_nx, m_hx);
     m_eigY.resize(m_nyp);
+    // Sine z: row e of a plane holds y-frequency e / 2 (Data layout of the
+    // in-place real transform along y).
     for (std::uint64_t e = 0; e < m_nyp; ++e)
-        m_eigY[e] = lambda(e, m_ny, m_hy);
-    m_eigZ.resize(m_nzp / 2);
-    for (std::uint64_t e = 0; e < m_nzp / 2; ++e)
-        m_eigZ[e] = lambda(e, m_nz, m_hz);
+        m_eigY[e] = lambda(sineZ() ? e / 2 : e, m_ny, m_hy);
+    m_eigZ.resize(sineZ() ? m_nzp : m_nzp / 2);
+    for (std::uint64_t e = 0; e < m_eigZ.size(); ++e)
+        m_eigZ[e] = lambda(e + sz, lz, m_hz);
 }
 
 void FFTVolume::clear()
@@ -192,8 +228,16 @@ bool FFTVolume::applyPoisson(bool forward, bool backward)
     const std::uint64_t own = localCount();
     for (std::uint64_t i = 0; i < m_maxCount; ++i) {
         if (forward && i < own) {
-            fftw_execute_dft_r2c(m_planZForward, plane(i), complexView(plane(i)));
-            fftw_execute_dft(m_planYForward, complexView(plane(i)), complexView(plane(i)));
+            if (sineZ()) {
+                fftw_execute_r2r(m_planZSineForward, plane(i), plane(i));
+                if (m_planYForward)
+                    fftw_execute_dft_r2c(m_planYForward, plane(i), complexView(plane(i)));
+                else
+                    kernels::spreadToPairs(plane(i), static_cast<std::int64_t>(m_nz));
+            } else {
+                fftw_execute_dft_r2c(m_planZForward, plane(i), complexView(plane(i)));
+                fftw_execute_dft(m_planYForward, complexView(plane(i)), complexView(plane(i)));
+            }
         }
         transposePlane(i);
     }
@@ -212,7 +256,10 @@ bool FFTVolume::applyPoisson(bool forward, bool backward)
         forPencilRows([this](const double* row, double* pencilRow) { std::copy(row, row + m_nzp, pencilRow); });
         if (forward)
             fftw_execute_dft(m_planXForward, complexView(m_pencil), complexView(m_pencil));
-        scalePencil(c);
+        if (sineZ())
+            scalePencilSine(c);
+        else
+            scalePencil(c);
         if (backward)
             fftw_execute_dft(m_planXBackward, complexView(m_pencil), complexView(m_pencil));
         forPencilRows([this](double* row, const double* pencilRow) { std::copy(pencilRow, pencilRow + m_nzp, row); });
@@ -221,8 +268,16 @@ bool FFTVolume::applyPoisson(bool forward, bool backward)
     for (std::uint64_t i = 0; i < m_maxCount; ++i) {
         transposePlane(i);
         if (backward && i < own) {
-            fftw_execute_dft(m_planYBackward, complexView(plane(i)), complexView(plane(i)));
-            fftw_execute_dft_c2r(m_planZBackward, complexView(plane(i)), plane(i));
+            if (sineZ()) {
+                if (m_planYBackward)
+                    fftw_execute_dft_c2r(m_planYBackward, complexView(plane(i)), plane(i));
+                else
+                    kernels::gatherFromPairs(plane(i), static_cast<std::int64_t>(m_nz));
+                fftw_execute_r2r(m_planZSineBackward, plane(i), plane(i));
+            } else {
+                fftw_execute_dft(m_planYBackward, complexView(plane(i)), complexView(plane(i)));
+                fftw_execute_dft_c2r(m_planZBackward, complexView(plane(i)), plane(i));
+            }
         }
     }
     return true;
@@ -237,6 +292,14 @@ void FFTVolume::scalePencil(std::uint64_t c)
         m_pencil[0] /= m_normalisation;
         m_pencil[1] /= m_normalisation;
     }
+}
+
+void FFTVolume::scalePencilSine(std::uint64_t c)
+{
+    // Row c holds column pairs (c mod 2) nzp/2 ... of y-frequency c / 2; no
+    // zero mode, the sine frequencies start at 1.
+    kernels::divideRow(m_pencil, static_cast<std::int64_t>(m_nzp), static_cast<std::int64_t>(m_nx), m_eigX.data(),
+                       m_eigY[c], m_eigZ.data() + (c % 2) * (m_nzp / 2));
 }
 
 void FFTVolume::addDivergence(const OverlapVolumeD& u, const OverlapVolumeD& v, const OverlapVolumeD& w, double hx,

@@ -5,6 +5,7 @@
 #include <fftw3.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdint>
 #include <vector>
 
@@ -27,12 +28,13 @@ namespace tessaro::pdesolver::mpi {
 // and one pencil. Every operation that communicates is collective: all
 // processes call it in the same order, also those that own no plane.
 //
-// Only periodic axes (boundary type 0) are built; the SIMPLE solver uses
-// nothing else. Other types are refused by the constructor.
+// x and y are periodic; z is periodic (type 0) or zero outside the grid
+// through sine transforms (type 1: zero on the nodes one cell outside both
+// ends, type 2: odd about the end faces). Other types are refused.
 class FFTVolume
 {
 public:
-    // Fatal through logError: a boundary type other than 0, a failed
+    // Fatal through logError: a boundary type not built, a failed
     // allocation ("FFTVolume fail to allocate memory %lu!\n"), a plane block
     // too large for one MPI message, a plan the FFT library cannot make.
     FFTVolume(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, double hx, double hy, double hz, bool estimate,
@@ -81,6 +83,49 @@ public:
     // Own values <- source's own planes; the same size check.
     void copyFromOverlap(const OverlapVolumeD& source);
 
+    // Own values become the central difference of field along x, y or z:
+    // (next - previous) · 0.5 / h, periodic in y and z, the overlap planes in
+    // x (periodic with one process). field is scratch: copyToOverlap first.
+    // Collective.
+    void centralDifferenceX(OverlapVolumeD& field, double h);
+    void centralDifferenceY(OverlapVolumeD& field, double h);
+    void centralDifferenceZ(OverlapVolumeD& field, double h);
+    // Own values += (field(q) - field(q - e_axis)) / h, axis 0, 1, 2; the
+    // previous x plane of the first own plane is field's lower overlap (plane
+    // nx - 1 with one process). Another axis changes nothing. Local.
+    void addBackwardDifference(const OverlapVolumeD& field, double h, int axis);
+    void shift(double c);
+    // Ramp along axis d between the end values a and b (delta = b - a):
+    // value · delta + a + (q + 0.5) · delta · h, and its inverse; another axis
+    // only scales. Local.
+    void addRamp(int d, double a, double b);
+    void removeRamp(int d, double a, double b);
+    // Means over the end faces of the unmirrored half (the mirrored axis
+    // counts n / 2). Collective.
+    double meanLowerFaceX() const;
+    double meanUpperFaceX() const;
+    double meanLowerFaceY() const;
+    double meanUpperFaceY() const;
+    double meanLowerFaceZ() const;
+    double meanUpperFaceZ() const;
+    // Layer means along an axis over the unmirrored half, into out (resized).
+    // Collective.
+    void profileX(std::vector<double>& out) const;
+    void profileY(std::vector<double>& out) const;
+    void profileZ(std::vector<double>& out) const;
+    // Own values minus the global mean over nx · ny · nz. Collective.
+    void subtractMean();
+    // Sum of the own values; no communication.
+    double localSum() const;
+    // P + 1 entries: the first plane of every process, then nx.
+    void slabOffsets(std::vector<std::uint64_t>& offsets) const { offsets = m_offsets; }
+    // The box [x0, x1) × [y0, y1) × [z0, z1) to file on rank 0, x fastest,
+    // as floats or doubles, gathered one z plane at a time (tag 4). Every
+    // write is checked: the result is rank 0's success, on every process.
+    // Collective; the other processes' file is not used.
+    bool write(std::FILE* file, bool asFloat, std::uint64_t x0, std::uint64_t x1, std::uint64_t y0,
+               std::uint64_t y1, std::uint64_t z0, std::uint64_t z1) const;
+
     std::uint64_t nx() const { return m_nx; }
     std::uint64_t ny() const { return m_ny; }
     std::uint64_t nz() const { return m_nz; }
@@ -102,12 +147,20 @@ private:
     // Divides the gathered pencil of global row c by the eigenvalue sums; the
     // zero mode is only normalised.
     void scalePencil(std::uint64_t c);
+    void scalePencilSine(std::uint64_t c);
+    bool sineZ() const { return m_typeZ == 1 || m_typeZ == 2; }
     void checkSize(const OverlapVolumeD& field) const;
+    // Extent of axis a over the unmirrored half.
+    std::uint64_t halfExtent(int a) const;
+    template <typename F>
+    double ownSum(F&& selected) const;
+    void centralDifference(OverlapVolumeD& field, double h, int axis);
     double* plane(std::uint64_t i) { return m_data + m_nyp * m_nzp * i; }
 
     std::uint64_t m_nx, m_ny, m_nz;
     double m_hx, m_hy, m_hz;
     int m_mirrorAxis;
+    int m_typeZ = 0;
     int m_rank = 0;
     int m_size = 1;
     std::vector<std::uint64_t> m_counts;
@@ -126,6 +179,8 @@ private:
     fftw_plan m_planYBackward = nullptr;
     fftw_plan m_planXForward = nullptr;
     fftw_plan m_planXBackward = nullptr;
+    fftw_plan m_planZSineForward = nullptr; // sine z only
+    fftw_plan m_planZSineBackward = nullptr;
     std::vector<double> m_eigX, m_eigY, m_eigZ;
 };
 

@@ -119,12 +119,24 @@ TYPED_TEST(OverlapVolumeTest, ExchangeFillsBothOverlapsFromThePeriodicRing)
     }
 }
 
-// A process of the ring with one plane cannot fill an overlap of two.
-TYPED_TEST(OverlapVolumeTest, RefusesAnOverlapWiderThanASlab)
+// Slabs thinner than an overlap (fewer planes than processes among them)
+// take their overlap planes from several processes, still periodically.
+TYPED_TEST(OverlapVolumeTest, ThinSlabsTakeOverlapPlanesFromSeveralProcesses)
 {
     const auto processes = static_cast<std::uint64_t>(worldSize());
-    EXPECT_THROW(OverlapVolume<TypeParam>(2 * processes - 1, ny, nz, 2, 1), FatalError);
-    EXPECT_NO_THROW(OverlapVolume<TypeParam>(2 * processes, ny, nz, 2, 1));
+    for (const std::uint64_t planes : {2 * processes - 1, std::uint64_t(1), std::uint64_t(2)}) {
+        OverlapVolume<TypeParam> v(planes, ny, nz, 2, 1);
+        fillOwnPlanes(v, TypeParam(255));
+        v.exchangeOverlap();
+        if (v.ownPlanes() == 0)
+            continue;
+        const std::uint64_t first = v.firstPlane();
+        for (std::uint64_t l = 0; l < 2; ++l)
+            EXPECT_TRUE(holdsPlane(v, l, (first + 2 * planes - 2 + l) % planes)) << planes << " planes";
+        for (std::uint64_t l = 0; l < v.ownPlanes(); ++l)
+            EXPECT_TRUE(holdsPlane(v, 2 + l, first + l));
+        EXPECT_TRUE(holdsPlane(v, 2 + v.ownPlanes(), (first + v.ownPlanes()) % planes)) << planes << " planes";
+    }
 }
 
 TYPED_TEST(OverlapVolumeTest, ExchangeOfOneSideLeavesTheOtherOverlap)
@@ -169,6 +181,24 @@ TYPED_TEST(OverlapVolumeTest, BroadcastSliceGivesEveryProcessThePlaneTransposed)
                     ASSERT_EQ(slice[k * ny + j], cellValue<TypeParam>(g, j, k))
                         << "plane " << g << " of " << planes << " at (" << j << ", " << k << ")";
         }
+    }
+}
+
+// Rank 0 receives the whole field x fastest, thin slabs and processes
+// without planes included.
+TYPED_TEST(OverlapVolumeTest, GatherWholeAssemblesTheFieldOnRankZero)
+{
+    for (const std::uint64_t planes : {nx, std::uint64_t(2)}) {
+        OverlapVolume<TypeParam> v(planes, ny, nz, 1, 1);
+        fillOwnPlanes(v, TypeParam(255));
+        std::vector<TypeParam> whole(worldRank() == 0 ? planes * ny * nz : 0);
+        v.gatherWhole(whole.data());
+        if (worldRank() != 0)
+            continue;
+        for (std::uint64_t z = 0; z < nz; ++z)
+            for (std::uint64_t y = 0; y < ny; ++y)
+                for (std::uint64_t x = 0; x < planes; ++x)
+                    EXPECT_EQ(whole[x + planes * (y + ny * z)], cellValue<TypeParam>(x, y, z)) << x << y << z;
     }
 }
 

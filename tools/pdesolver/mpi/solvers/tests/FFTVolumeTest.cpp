@@ -281,7 +281,10 @@ TEST(FFTVolumeTest, RefusesAFieldOfAnotherSize)
     } catch (const FatalError& error) {
         EXPECT_STREQ(error.what(), "The size of FFT volume is not equal to Overlap volume!\n");
     }
-    EXPECT_THROW(FFTVolume(4, 4, 4, 1, 1, 1, true, 0, 0, 1, 0), FatalError);
+    // Sine forms exist along z only, and no type beyond 2.
+    EXPECT_THROW(FFTVolume(4, 4, 4, 1, 1, 1, true, 1, 0, 0, 0), FatalError);
+    EXPECT_THROW(FFTVolume(4, 4, 4, 1, 1, 1, true, 0, 2, 0, 0), FatalError);
+    EXPECT_THROW(FFTVolume(4, 4, 4, 1, 1, 1, true, 0, 0, 3, 0), FatalError);
 }
 
 } // namespace
