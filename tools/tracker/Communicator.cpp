@@ -1,10 +1,28 @@
 #include "tools/tracker/Communicator.h"
 
+#include "tools/tracker/TrackerError.h"
+
 #include <cstdlib>
+#include <string>
 
 namespace tessaro::tracker {
 
 Communicator::~Communicator() = default;
+
+bool SerialCommunicator::exchangesMessages() const
+{
+    return false;
+}
+
+Communicator::Request SerialCommunicator::startSend(const void*, std::size_t, int destination, int)
+{
+    throw Error("A single-process run has no process " + std::to_string(destination) + " to send to.");
+}
+
+void SerialCommunicator::wait(Request& request)
+{
+    request = noRequest;
+}
 
 int SerialCommunicator::rank() const
 {

@@ -12,7 +12,15 @@ namespace tessaro::tracker {
 class Communicator
 {
 public:
+    // A pending point-to-point send; noRequest when there is none.
+    using Request = std::int64_t;
+    static constexpr Request noRequest = -1;
+
     virtual ~Communicator();
+
+    // True where particles can move to other processes (the MPI build, also
+    // with one process).
+    virtual bool exchangesMessages() const = 0;
 
     virtual int rank() const = 0;
     virtual int size() const = 0;
@@ -22,6 +30,11 @@ public:
     virtual void barrier() = 0;
     // The largest value over all processes.
     virtual std::int64_t maximum(std::int64_t value) = 0;
+    // Not collective: starts sending bytes to destination; data must stay
+    // untouched until wait has returned for the request.
+    virtual Request startSend(const void* data, std::size_t bytes, int destination, int tag) = 0;
+    // Returns once the send is complete; request becomes noRequest.
+    virtual void wait(Request& request) = 0;
     // Ends every process of the run; not collective.
     [[noreturn]] virtual void abortRun(int code) = 0;
 
@@ -36,6 +49,10 @@ public:
 class SerialCommunicator final : public Communicator
 {
 public:
+    bool exchangesMessages() const override;
+    // Throws Error: there is no other process.
+    Request startSend(const void* data, std::size_t bytes, int destination, int tag) override;
+    void wait(Request& request) override;
     int rank() const override;
     int size() const override;
     void broadcast(void* data, std::size_t bytes, int root) override;

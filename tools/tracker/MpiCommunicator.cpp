@@ -20,10 +20,50 @@ void checkMpi(int code, const char* operation)
 
 }  // namespace
 
-MpiCommunicator::MpiCommunicator()
+struct MpiCommunicator::Pending
+{
+    std::map<Request, MPI_Request> requests;
+    Request next = 0;
+};
+
+MpiCommunicator::MpiCommunicator() : m_pending(std::make_unique<Pending>())
 {
     checkMpi(MPI_Comm_rank(MPI_COMM_WORLD, &m_rank), "MPI_Comm_rank");
     checkMpi(MPI_Comm_size(MPI_COMM_WORLD, &m_size), "MPI_Comm_size");
+}
+
+MpiCommunicator::~MpiCommunicator()
+{
+    for (auto& entry : m_pending->requests)
+        MPI_Wait(&entry.second, MPI_STATUS_IGNORE);
+}
+
+bool MpiCommunicator::exchangesMessages() const
+{
+    return true;
+}
+
+Communicator::Request MpiCommunicator::startSend(const void* data, std::size_t bytes, int destination, int tag)
+{
+    if (bytes > static_cast<std::size_t>(INT_MAX))
+        throw Error("A message of " + std::to_string(bytes) + " bytes is too large for one send.");
+    MPI_Request request = MPI_REQUEST_NULL;
+    checkMpi(MPI_Isend(data, static_cast<int>(bytes), MPI_BYTE, destination, tag, MPI_COMM_WORLD, &request),
+             "MPI_Isend");
+    const Request id = m_pending->next++;
+    m_pending->requests.emplace(id, request);
+    return id;
+}
+
+void MpiCommunicator::wait(Request& request)
+{
+    auto it = m_pending->requests.find(request);
+    request = noRequest;
+    if (it == m_pending->requests.end())
+        return;
+    MPI_Request handle = it->second;
+    m_pending->requests.erase(it);
+    checkMpi(MPI_Wait(&handle, MPI_STATUS_IGNORE), "MPI_Wait");
 }
 
 int MpiCommunicator::rank() const

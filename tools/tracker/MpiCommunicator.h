@@ -2,6 +2,9 @@
 
 #include "tools/tracker/Communicator.h"
 
+#include <map>
+#include <memory>
+
 namespace tessaro::tracker {
 
 // The world communicator of an MPI run. MPI must be initialised before the
@@ -10,6 +13,14 @@ class MpiCommunicator final : public Communicator
 {
 public:
     MpiCommunicator();
+    // Waits for every send still pending.
+    ~MpiCommunicator() override;
+    MpiCommunicator(const MpiCommunicator&) = delete;
+    MpiCommunicator& operator=(const MpiCommunicator&) = delete;
+
+    bool exchangesMessages() const override;
+    Request startSend(const void* data, std::size_t bytes, int destination, int tag) override;
+    void wait(Request& request) override;
 
     int rank() const override;
     int size() const override;
@@ -21,6 +32,9 @@ public:
 private:
     int m_rank = 0;
     int m_size = 1;
+    // MPI's own request handles, kept out of the header.
+    struct Pending;
+    std::unique_ptr<Pending> m_pending;
 };
 
 }  // namespace tessaro::tracker

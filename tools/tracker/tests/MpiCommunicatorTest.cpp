@@ -3,6 +3,7 @@
 #include "tools/tracker/LocalWorld.h"
 
 #include <gtest/gtest.h>
+#include <mpi.h>
 
 #include <numeric>
 #include <vector>
@@ -22,6 +23,23 @@ TEST(MpiCommunicatorTest, BroadcastsFromAnyRootAndFindsTheMaximum)
         EXPECT_EQ(values.back(), root * 10.0 + 999.0);
     }
     EXPECT_EQ(comm.maximum(comm.rank() * 3), (comm.size() - 1) * 3);
+    comm.barrier();
+}
+
+TEST(MpiCommunicatorTest, SendsArriveOnceWaitedFor)
+{
+    MpiCommunicator comm;
+    const int to = (comm.rank() + 1) % comm.size();
+    const int from = (comm.rank() + comm.size() - 1) % comm.size();
+    std::int64_t sent[2] = {comm.rank(), 7};
+    Communicator::Request request = comm.startSend(sent, sizeof sent, to, 3);
+    EXPECT_NE(request, Communicator::noRequest);
+    std::int64_t got[2] = {-1, -1};
+    MPI_Recv(got, static_cast<int>(sizeof got), MPI_BYTE, from, 3, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    comm.wait(request);
+    EXPECT_EQ(request, Communicator::noRequest);
+    EXPECT_EQ(got[0], from);
+    EXPECT_EQ(got[1], 7);
     comm.barrier();
 }
 
