@@ -1,6 +1,6 @@
 #include "tools/tracker/Communicator.h"
 
-#include "tools/tracker/TrackerError.h"
+#include "tools/tracker/Error.h"
 
 #include <cstdlib>
 #include <string>

@@ -4,7 +4,7 @@
 #include "structure/objects/Domain.h"
 #include "tools/tracker/Communicator.h"
 #include "tools/tracker/LocalWorld.h"
-#include "tools/tracker/TrackerError.h"
+#include "tools/tracker/Error.h"
 
 #include <algorithm>
 #include <cstdio>

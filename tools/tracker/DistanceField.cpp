@@ -3,7 +3,7 @@
 #include "structure/grid/VG.h"
 #include "structure/grid/distancemap/NewDistanceMap.h"
 #include "structure/grid/predicates/Functor.h"
-#include "tools/tracker/TrackerError.h"
+#include "tools/tracker/Error.h"
 
 #include <omp.h>
 

@@ -6,7 +6,7 @@
 #include "modules/particles/VelocityField.h"
 #include "tools/tracker/Communicator.h"
 #include "tools/tracker/LocalWorld.h"
-#include "tools/tracker/TrackerError.h"
+#include "tools/tracker/Error.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "tools/tracker/LocalWorld.h"
 
 #include "core/TSUtilityLib/Logger.h"
-#include "tools/tracker/TrackerError.h"
+#include "tools/tracker/Error.h"
 
 #include <array>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "tools/tracker/MpiCommunicator.h"
 
-#include "tools/tracker/TrackerError.h"
+#include "tools/tracker/Error.h"
 
 #include <mpi.h>
 

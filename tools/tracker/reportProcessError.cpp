@@ -2,7 +2,7 @@
 
 #include "core/TSUtilityLib/Logger.h"
 #include "tools/tracker/Communicator.h"
-#include "tools/tracker/TrackerError.h"
+#include "tools/tracker/Error.h"
 
 #include <cstdio>
 

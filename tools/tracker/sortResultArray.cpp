@@ -2,7 +2,7 @@
 
 #include "core/TSTufLib/TufFile.h"
 #include "tools/tracker/ParticlePositionRow.h"
-#include "tools/tracker/TrackerError.h"
+#include "tools/tracker/Error.h"
 
 #include <unistd.h>
 

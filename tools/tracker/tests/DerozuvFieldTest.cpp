@@ -4,7 +4,7 @@
 #include "core/TSTufLib/TufImageWriter.h"
 #include "core/TSTufLib/TufStructArray.h"
 #include "tools/tracker/LocalWorld.h"
-#include "tools/tracker/TrackerError.h"
+#include "tools/tracker/Error.h"
 #include "tools/tracker/tests/TestCommunicator.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "modules/particles/PressureField.h"
 #include "modules/particles/VelocityField.h"
 #include "tools/tracker/LocalWorld.h"
-#include "tools/tracker/TrackerError.h"
+#include "tools/tracker/Error.h"
 #include "tools/tracker/tests/TestCommunicator.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "tools/tracker/LocalWorld.h"
 
-#include "tools/tracker/TrackerError.h"
+#include "tools/tracker/Error.h"
 
 #include <gtest/gtest.h>
 

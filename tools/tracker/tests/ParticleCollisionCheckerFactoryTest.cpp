@@ -1,7 +1,7 @@
 #include "tools/tracker/ParticleCollisionCheckerFactory.h"
 
 #include "structure/grid/VG.h"
-#include "tools/tracker/TrackerError.h"
+#include "tools/tracker/Error.h"
 
 #include <gtest/gtest.h>
 

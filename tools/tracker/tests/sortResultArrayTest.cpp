@@ -5,7 +5,7 @@
 #include "core/TSTufLib/TufStructArray.h"
 #include "core/testsupport/TestDir.h"
 #include "tools/tracker/ParticlePositionRow.h"
-#include "tools/tracker/TrackerError.h"
+#include "tools/tracker/Error.h"
 
 #include <gtest/gtest.h>
 

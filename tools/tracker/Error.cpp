@@ -1,4 +1,4 @@
-#include "tools/tracker/TrackerError.h"
+#include "tools/tracker/Error.h"
 
 namespace tessaro::tracker {
 
