@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tessaro::tracker {
+
+enum class ResultRowKind
+{
+    ParticleWithNormals,    // ParticlePositionRow, 104 bytes
+    ParticleWithoutNormals, // ParticlePositionRowNoNormal, 80 bytes
+    CollisionCounts         // CollisionCountRow, 68 bytes
+};
+
+// 2^28 - 16 bytes of rows per run.
+inline constexpr std::size_t sortRunBufferBytes = 268435440;
+// Run files merged at once; more runs are merged in passes.
+inline constexpr std::size_t sortMaxOpenRuns = 64;
+
+// Puts struct array arrayNumber (1-based) of the finished container at path
+// into the order of its rows (particleRowLess or collisionCountRowLess),
+// without loading it whole: sorted runs of runBufferBytes go to temporary
+// files in the container's folder, named after the process and the call, and
+// are merged into a copy of the container that is renamed over it once
+// complete. Header and every byte outside the array stay as they are.
+//
+// A container without rows is left alone. Every failure (container not
+// readable as tag, fewer rows in the file than its header states, a run file
+// that cannot be made, a short read or write, the rename) throws Error naming
+// the file; the container then keeps its unsorted content, and no run or
+// temporary file is left behind on any path. Single-threaded; runBufferBytes
+// is smaller only in tests.
+void sortResultArray(const std::string& path, const std::string& tag, std::int32_t arrayNumber, ResultRowKind kind,
+                     std::size_t runBufferBytes = sortRunBufferBytes);
+
+}  // namespace tessaro::tracker
