@@ -56,8 +56,10 @@ TEST(ParticleManagerTest, ExchangeBlocksOncePerDestinationAlsoForOneProcess)
             EXPECT_TRUE(store.outgoing[static_cast<std::size_t>(d)].empty());
             // Records in their default state: zero vectors and counters.
             const ParticleTransferRecord& last = store.sendBuffers[static_cast<std::size_t>(d)][127];
-            EXPECT_EQ(last.row.position[2], 0.0);
-            EXPECT_EQ(last.row.collisionNormal[0], 0.0);
+            // The rows are packed: "+" reads a member by value, as a reference to it
+            // may be misaligned.
+            EXPECT_EQ(+last.row.position[2], 0.0);
+            EXPECT_EQ(+last.row.collisionNormal[0], 0.0);
             EXPECT_EQ(last.counts.byColor[15], 0);
             EXPECT_EQ(last.generator().state(), RandomNumberGenerator().state());
         }
@@ -107,7 +109,7 @@ TEST(ParticleManagerTest, TransferRecordCarriesItsThreeParts)
     RandomNumberGenerator g;
     g.seed(99, true);
     const ParticleTransferRecord r(row, counts, g);
-    EXPECT_EQ(r.row.id, 42);
+    EXPECT_EQ(+r.row.id, 42);
     EXPECT_EQ(r.counts.byColor[3], 7);
     EXPECT_EQ(r.generator().state(), g.state());
     RandomNumberGenerator a = r.generator();

@@ -93,7 +93,9 @@ TEST(TrackerJobTest, NJobsGiveNResultsAndNSignalsFromPrivateCopies)
         const auto id = static_cast<int>(r->rows[0].id);
         ++seen[static_cast<std::size_t>(id)];
         // Each job advanced only its own copy of the context: 1 + 50 steps.
-        EXPECT_EQ(r->rows[0].collisionCount, 51);
+        // The rows are packed: "+" reads a member by value, as a reference to it
+        // may be misaligned.
+        EXPECT_EQ(+r->rows[0].collisionCount, 51);
         EXPECT_EQ(r->counts.byColor[1], id);
         EXPECT_EQ(r->recorder.timeStep, 0.5);
         EXPECT_EQ(r->recorder.distanceStep, 2.0);

@@ -179,10 +179,12 @@ TEST(sortResultArrayTest, OrdersByIdThenTimeForEveryRowKind)
     sortResultArray(particlePath, "TPP1", 1, ResultRowKind::ParticleWithoutNormals, 2 * sizeof(particles[0]));
     const auto sorted = arrayRows<ParticlePositionRowNoNormal>(testing::readFile(particlePath),
                                                                arrayOffset(particlePath, "TPP1"), 3);
-    EXPECT_EQ(sorted[0].id, -1);
-    EXPECT_EQ(sorted[1].id, 5);
-    EXPECT_EQ(sorted[1].time, 1.0);
-    EXPECT_EQ(sorted[2].time, 2.0);
+    // The rows are packed: "+" reads a member by value, as a reference to it
+    // may be misaligned.
+    EXPECT_EQ(+sorted[0].id, -1);
+    EXPECT_EQ(+sorted[1].id, 5);
+    EXPECT_EQ(+sorted[1].time, 1.0);
+    EXPECT_EQ(+sorted[2].time, 2.0);
 
     // IDs 3, -2, 0: unsigned order puts -2 last.
     std::vector<CollisionCountRow> counts(3);
@@ -196,10 +198,10 @@ TEST(sortResultArrayTest, OrdersByIdThenTimeForEveryRowKind)
     sortResultArray(countPath, "DCI1", 1, ResultRowKind::CollisionCounts, sizeof(CollisionCountRow));
     const auto sortedCounts =
         arrayRows<CollisionCountRow>(testing::readFile(countPath), arrayOffset(countPath, "DCI1"), 3);
-    EXPECT_EQ(sortedCounts[0].id, 0);
-    EXPECT_EQ(sortedCounts[1].id, 3);
-    EXPECT_EQ(sortedCounts[2].id, -2);
-    EXPECT_EQ(sortedCounts[2].color[14], 7);
+    EXPECT_EQ(+sortedCounts[0].id, 0);
+    EXPECT_EQ(+sortedCounts[1].id, 3);
+    EXPECT_EQ(+sortedCounts[2].id, -2);
+    EXPECT_EQ(+sortedCounts[2].color[14], 7);
     EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"counts.dci", "plain.tpp"}));
 }
 

@@ -700,7 +700,8 @@ TEST_F(PhysicsInputDataBaseTest, SetAllFluidsFillsEveryPoreAndPorousIdAndCancelC
         out.push(QStringLiteral("ConstituentMaterials"));
         for (int id : {0, 1, 2}) {
             SCOPED_TRACE(id);
-            const ConstituentMaterial& m = panel->materials()[std::size_t(id)];
+            // materials() returns a copy: keep the record, not a reference into it.
+            const ConstituentMaterial m = panel->materials()[std::size_t(id)];
             EXPECT_EQ(m.hasFluid, 1);
             EXPECT_EQ(m.fluidName, QString::fromLatin1(c.expectedName));
             EXPECT_EQ(m.materialType, before[std::size_t(id)].materialType);
