@@ -30,4 +30,12 @@ QString fileReadErrorText(const QString& fileName, const QString& found, const Q
            + QStringLiteral(", expected ") + expected + QLatin1Char('.');
 }
 
+QString fileReadErrorText(const QString& fileName, const QString& detail)
+{
+    QString text = QStringLiteral("Error while reading file '") + fileName + QStringLiteral("'.");
+    if (!detail.isEmpty())
+        text += QLatin1Char('\n') + detail;
+    return text;
+}
+
 } // namespace tessaro

@@ -53,5 +53,8 @@ QString fileWriteErrorText(const QString& fileName, const QString& detail = QStr
 // The text of FileReadError: "Error while reading file '<name>': <found>,
 // expected <expected>."; what was found and what the format requires.
 QString fileReadErrorText(const QString& fileName, const QString& found, const QString& expected);
+// "Error while reading file '<name>'." followed on a new line by the detail
+// when there is one.
+QString fileReadErrorText(const QString& fileName, const QString& detail);
 
 } // namespace tessaro

@@ -31,6 +31,9 @@ protected:
     // Looks up the concrete plug-in's exported functions.
     virtual bool resolveFunctions() = 0;
     void* symbol(const char* name) const;
+    // For resolveFunctions: the text load reports when resolving fails.
+    void appendErrorText(const QString& text) { m_errorText += text; }
+    void setErrorText(const QString& text) { m_errorText = text; }
 
 private:
     using Hook = void (*)();

@@ -2,8 +2,8 @@
 
 #include "core/TSTufLib/TufFile.h"
 #include "core/TSUtilityLib/Logger.h"
-#include "modules/particles/PressureField.h"
-#include "modules/particles/VelocityField.h"
+#include "modules/particles/PressureGrid.h"
+#include "modules/particles/VelocityGrid.h"
 #include "tools/tracker/Communicator.h"
 #include "tools/tracker/LocalWorld.h"
 #include "tools/tracker/Error.h"
@@ -80,7 +80,7 @@ void scatterSlices(std::FILE* in, const std::string& file, int c, const LocalWor
 
 template <typename T>
 void scatterVelocity(std::FILE* in, const std::string& file, int c, int first, const LocalWorld& world,
-                     Communicator& comm, VelocityField& velocity)
+                     Communicator& comm, VelocityGrid& velocity)
 {
     scatterSlices<T>(in, file, c, world, comm, [&](std::int64_t i, const T* v) {
         auto& out = velocity.values[static_cast<std::size_t>(i)];
@@ -90,7 +90,7 @@ void scatterVelocity(std::FILE* in, const std::string& file, int c, int first, c
 }
 
 void scatterVelocity(bool isDouble, std::FILE* in, const std::string& file, int c, int first,
-                     const LocalWorld& world, Communicator& comm, VelocityField& velocity)
+                     const LocalWorld& world, Communicator& comm, VelocityGrid& velocity)
 {
     if (isDouble)
         scatterVelocity<double>(in, file, c, first, world, comm, velocity);
@@ -98,7 +98,7 @@ void scatterVelocity(bool isDouble, std::FILE* in, const std::string& file, int 
         scatterVelocity<float>(in, file, c, first, world, comm, velocity);
 }
 
-void resizeToLocal(VelocityField& velocity, const LocalWorld& world)
+void resizeToLocal(VelocityGrid& velocity, const LocalWorld& world)
 {
     velocity.resize(world.localWorld.getNX(), world.localWorld.getNY(), world.localWorld.getNZ());
 }
@@ -174,7 +174,7 @@ private:
     TufFile m_container;
 };
 
-void finishVelocity(VelocityField& velocity, std::int32_t grid, const char* line)
+void finishVelocity(VelocityGrid& velocity, std::int32_t grid, const char* line)
 {
     if (grid == 1)
         velocity.toNodeValues();
@@ -184,7 +184,7 @@ void finishVelocity(VelocityField& velocity, std::int32_t grid, const char* line
 
 }  // namespace
 
-void FlowFieldLoader::load(VelocityField& velocity, PressureField& pressure, const std::string& file,
+void FlowFieldLoader::load(VelocityGrid& velocity, PressureGrid& pressure, const std::string& file,
                            const LocalWorld& world, Communicator& comm)
 {
     logDebug("FlowFieldLoader::load(%s) Velocity and Pressure\n", file.c_str());
@@ -222,7 +222,7 @@ void FlowFieldLoader::load(VelocityField& velocity, PressureField& pressure, con
     finishVelocity(velocity, flags[2], "Velocity interpolation type set to %d\n");
 }
 
-void FlowFieldLoader::load(VelocityField& velocity, const std::string& file, const LocalWorld& world,
+void FlowFieldLoader::load(VelocityGrid& velocity, const std::string& file, const LocalWorld& world,
                            Communicator& comm)
 {
     logDebug("FlowFieldLoader::load(%s)\n", file.c_str());
@@ -235,7 +235,7 @@ void FlowFieldLoader::load(VelocityField& velocity, const std::string& file, con
         loadMom(velocity, file, world, comm);
 }
 
-void FlowFieldLoader::loadVap(VelocityField& velocity, const std::string& file, const LocalWorld& world,
+void FlowFieldLoader::loadVap(VelocityGrid& velocity, const std::string& file, const LocalWorld& world,
                               Communicator& comm)
 {
     logDebug("FlowFieldLoader::loadVap(%s)\n", file.c_str());
@@ -259,7 +259,7 @@ void FlowFieldLoader::loadVap(VelocityField& velocity, const std::string& file, 
     finishVelocity(velocity, flags[1], "Interpolation type set to %d\n");
 }
 
-void FlowFieldLoader::loadMom(VelocityField& velocity, const std::string& file, const LocalWorld& world,
+void FlowFieldLoader::loadMom(VelocityGrid& velocity, const std::string& file, const LocalWorld& world,
                               Communicator& comm)
 {
     logDebug("FlowFieldLoader::loadMom(%s)\n", file.c_str());

@@ -3,8 +3,8 @@
 #include <string>
 
 namespace tessaro {
-class PressureField;
-class VelocityField;
+class PressureGrid;
+class VelocityGrid;
 }  // namespace tessaro
 
 namespace tessaro::tracker {
@@ -22,13 +22,13 @@ class LocalWorld;
 namespace FlowFieldLoader {
 
 // A VAP1 container with the images "Velocity" and "Pressure".
-void load(VelocityField& velocity, PressureField& pressure, const std::string& file, const LocalWorld& world,
+void load(VelocityGrid& velocity, PressureGrid& pressure, const std::string& file, const LocalWorld& world,
           Communicator& comm);
 // By the name's suffix (after the last dot, case-sensitive): "vap" reads a
 // VAP1 container, anything else a moments file.
-void load(VelocityField& velocity, const std::string& file, const LocalWorld& world, Communicator& comm);
-void loadVap(VelocityField& velocity, const std::string& file, const LocalWorld& world, Communicator& comm);
-void loadMom(VelocityField& velocity, const std::string& file, const LocalWorld& world, Communicator& comm);
+void load(VelocityGrid& velocity, const std::string& file, const LocalWorld& world, Communicator& comm);
+void loadVap(VelocityGrid& velocity, const std::string& file, const LocalWorld& world, Communicator& comm);
+void loadMom(VelocityGrid& velocity, const std::string& file, const LocalWorld& world, Communicator& comm);
 
 }  // namespace FlowFieldLoader
 

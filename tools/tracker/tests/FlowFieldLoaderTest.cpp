@@ -3,8 +3,8 @@
 #include "core/TSTufLib/TufFile.h"
 #include "core/TSTufLib/TufImageWriter.h"
 #include "core/TSTufLib/TufStructArray.h"
-#include "modules/particles/PressureField.h"
-#include "modules/particles/VelocityField.h"
+#include "modules/particles/PressureGrid.h"
+#include "modules/particles/VelocityGrid.h"
 #include "tools/tracker/LocalWorld.h"
 #include "tools/tracker/Error.h"
 #include "tools/tracker/tests/TestCommunicator.h"
@@ -81,9 +81,9 @@ void writeMoments(const std::string& path)
 }
 
 // The whole field as one process would hold it.
-VelocityField wholeField(bool toNodes)
+VelocityGrid wholeField(bool toNodes)
 {
-    VelocityField f;
+    VelocityGrid f;
     f.resize(flowNx, flowNy, flowNz);
     for (int z = 0; z < flowNz; ++z)
         for (int y = 0; y < flowNy; ++y)
@@ -98,8 +98,8 @@ VelocityField wholeField(bool toNodes)
 // Every local voxel holds the value of the global voxel it stands for. The
 // node conversion of a cut slab wraps within the slab, so its first layer
 // along the cut (an overlap layer) is left out of the comparison.
-void expectSlabOfWhole(const VelocityField& local, const LocalWorld& world, const VelocityField& whole,
-                       bool toNodes, const PressureField* pressure = nullptr)
+void expectSlabOfWhole(const VelocityGrid& local, const LocalWorld& world, const VelocityGrid& whole,
+                       bool toNodes, const PressureGrid* pressure = nullptr)
 {
     ASSERT_EQ(local.nx, world.localWorld.getNX());
     ASSERT_EQ(local.ny, world.localWorld.getNY());
@@ -127,8 +127,8 @@ TEST(FlowFieldLoaderTest, SlabsThroughRankZeroSlicesEqualTheWholeField)
     if (comm->size() > 1) {
         ASSERT_TRUE(world.isCut());
     }
-    const VelocityField centred = wholeField(true);
-    const VelocityField staggered = wholeField(false);
+    const VelocityGrid centred = wholeField(true);
+    const VelocityGrid staggered = wholeField(false);
     struct Case
     {
         const char* name;
@@ -146,14 +146,14 @@ TEST(FlowFieldLoaderTest, SlabsThroughRankZeroSlicesEqualTheWholeField)
                 writeVap<float>(file, c.grid);
         }
         const bool toNodes = std::string(c.grid) == "center";
-        const VelocityField& whole = toNodes ? centred : staggered;
-        VelocityField velocity;
-        PressureField pressure;
+        const VelocityGrid& whole = toNodes ? centred : staggered;
+        VelocityGrid velocity;
+        PressureGrid pressure;
         FlowFieldLoader::load(velocity, pressure, file, world, *comm);
         EXPECT_EQ(velocity.mode, toNodes ? 1 : 2);
         expectSlabOfWhole(velocity, world, whole, toNodes, &pressure);
 
-        VelocityField alone;
+        VelocityGrid alone;
         FlowFieldLoader::load(alone, file, world, *comm);  // by the suffix: loadVap
         EXPECT_EQ(alone.mode, toNodes ? 1 : 2);
         expectSlabOfWhole(alone, world, whole, toNodes);
@@ -168,7 +168,7 @@ TEST(FlowFieldLoaderTest, SlabsThroughRankZeroSlicesEqualTheWholeField)
             else
                 writeMoments<float>(file);
         }
-        VelocityField velocity;
+        VelocityGrid velocity;
         FlowFieldLoader::load(velocity, file, world, *comm);
         EXPECT_EQ(velocity.mode, 1);
         expectSlabOfWhole(velocity, world, centred, true);
@@ -184,8 +184,8 @@ TEST(FlowFieldLoaderTest, RefusesBadFilesBeforeAnyBroadcast)
         GTEST_SKIP() << "rank 0's errors end an MPI run through its abort";
     const LocalWorld world(flowNx, flowNy, flowNz, 1e-6, 2, 0.0, 0, 1);
     const LocalWorld other(flowNx, flowNy + 1, flowNz, 1e-6, 2, 0.0, 0, 1);
-    VelocityField velocity;
-    PressureField pressure;
+    VelocityGrid velocity;
+    PressureGrid pressure;
     auto message = [&](auto&& call) {
         try {
             call();

@@ -1,0 +1,94 @@
+/* Test libraries of the particle UDF interface, one source compiled in
+ * several variants. Plain C, so that it also shows the records header to
+ * be C. */
+#include "modules/particles/ParticleUDFRecords.h"
+
+#define EXPORT __attribute__((visibility("default")))
+
+static int g_entryCount = 0;
+
+EXPORT void udf_entryMessage(void)
+{
+    ++g_entryCount;
+}
+
+EXPORT int test_entryCount(void)
+{
+    return g_entryCount;
+}
+
+#if defined(TEST_COLLISION) || defined(TEST_PASS_THROUGH)
+EXPORT int32_t udf_numberOfMaterialParameters(void)
+{
+    return 2;
+}
+#endif
+
+#if defined(TEST_NAMED)
+EXPORT const char* udf_nameOfMaterialParameters(uint32_t index)
+{
+    return index == 0 ? "Stickiness" : "Bounce";
+}
+#endif
+
+#if defined(TEST_COLLISION)
+/* Traps with code 40 one normal length off the contact, at rest; reports the
+ * touched material in the velocity so that a test sees the records arrive. */
+EXPORT CollisionResultUDF udf_collision(const ParticleRecordUDF* particle, const CollisionRecordUDF* collision,
+                                        const double* parameters)
+{
+    CollisionResultUDF result;
+    for (int i = 0; i < 3; ++i)
+        result.position[i] = particle->position[i] + collision->normal[i];
+    result.velocity[0] = collision->materialID;
+    result.velocity[1] = parameters[0];
+    result.velocity[2] = particle->collisions[collision->materialID] + particle->status;
+    result.status = 40;
+    return result;
+}
+#endif
+
+#if defined(TEST_PASS_THROUGH)
+EXPORT double udf_passThrough(const PassThroughRecordUDF* data, const double* parameters)
+{
+    return parameters[0] * data->volumeFraction + data->collisionRadius + data->laterPoint[2] + data->duration;
+}
+#endif
+
+#if defined(TEST_MOTION) || defined(TEST_MOTION_2015)
+EXPORT double udf_friction(const MotionRecordUDF* motion)
+{
+    return motion->mass * 2.0;
+}
+
+EXPORT ForceUDF udf_force(const MotionRecordUDF* motion)
+{
+    ForceUDF f = {motion->radius, motion->fluidDensity, motion->temperature};
+    return f;
+}
+#endif
+
+#if defined(TEST_MOTION)
+EXPORT double udf_diffusivity(const MotionRecordUDF* motion, int32_t materialID)
+{
+    return motion->meanFreePath * materialID;
+}
+#endif
+
+#if defined(TEST_MOTION_2015)
+EXPORT double udf_gamma(void)
+{
+    return 0.0;
+}
+#endif
+
+#if defined(TEST_ENTER)
+EXPORT void udf_enterParticle(const ParticleRecordUDF* particle, const DomainRecordUDF* domain, void* deposit,
+                              void* structure)
+{
+    (void)structure;
+    float* field = (float*)deposit;
+    int i = (int)(particle->position[0] / domain->voxelLength);
+    field[i] += (float)particle->multiplicity;
+}
+#endif
