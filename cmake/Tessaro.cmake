@@ -262,8 +262,15 @@ function(tessaro_add_tests name)
     # Every test compiles with OpenMP on, as most already do through their
     # libraries, so that one precompiled header fits them all (it records
     # _OPENMP; no test header branches on it), and sees Eigen, which it holds.
-    target_precompile_headers(${name} REUSE_FROM tessaro_test_precompiled)
-    target_link_libraries(${name} PRIVATE OpenMP::OpenMP_CXX Eigen3::Eigen)
+    # Widget tests take the header that holds Qt Widgets as well.
+    if(ARG_SOURCES MATCHES "tessaro_testsupport_gui")
+      find_package(Qt6 REQUIRED COMPONENTS Widgets)
+      target_precompile_headers(${name} REUSE_FROM tessaro_test_precompiled_gui)
+      target_link_libraries(${name} PRIVATE OpenMP::OpenMP_CXX Eigen3::Eigen Qt6::Widgets)
+    else()
+      target_precompile_headers(${name} REUSE_FROM tessaro_test_precompiled)
+      target_link_libraries(${name} PRIVATE OpenMP::OpenMP_CXX Eigen3::Eigen)
+    endif()
   else()
     target_compile_options(${name} PRIVATE -include core/testsupport/TestPaths.h)
   endif()
