@@ -92,6 +92,18 @@ set(TESSARO_FILE_BY_FILE_LIBRARIES
   tessaro_materialdb tessaro_mesh tessaro_objectediting tessaro_pdeoutput tessaro_pdesolver tessaro_pdesolvers
   tessaro_view2d)
 
+# Test programs whose units still share file-local names.
+set(TESSARO_FILE_BY_FILE_TESTS
+  tessaro_appmacros_tests tessaro_appstartup_tests tessaro_distributions_tests tessaro_elasticityreports_tests
+  tessaro_elasticitysolvers_tests tessaro_explicitjump_tests tessaro_fftanalytic_tests tessaro_fftdriver_tests
+  tessaro_fftestimates_tests tessaro_fftfields_tests tessaro_fftinput_tests tessaro_fftkernels_tests
+  tessaro_fftlaws_tests tessaro_fields_tests tessaro_files_tests tessaro_materialchooser_tests
+  tessaro_materialpanels_tests tessaro_materials_tests tessaro_numerics_tests tessaro_objectediting_tests
+  tessaro_objecteditingcommands_tests tessaro_objectgenerators_tests tessaro_objects_tests
+  tessaro_pdesolver_tests tessaro_pdesolvers_tests tessaro_poreanalysiscommands_tests tessaro_ramixsetup_tests
+  tessaro_ramixtree_tests tessaro_remote_tests tessaro_remotecommands_tests tessaro_settings_tests
+  tessaro_skeletons_tests tessaro_solverinputwidgets_tests)
+
 # Batches of the library's sources: files in the build tree that include up
 # to eight sources each by their path from the source root. CMake's own unity
 # files name the sources by absolute path, so that a clone in another folder
@@ -120,10 +132,29 @@ function(_tessaro_batch_sources target out_var)
   set(batches)
   set(content "")
   set(inBatch 0)
+  set(batchBytes 0)
   set(index 0)
   foreach(source IN LISTS batched)
     get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${path}")
+    # A caller may bound a batch by its sources' bytes too.
+    if(_tessaro_batch_bytes AND inBatch GREATER 0)
+      file(SIZE "${path}" size)
+      math(EXPR projected "${batchBytes} + ${size}")
+      if(projected GREATER _tessaro_batch_bytes)
+        set(file "${CMAKE_CURRENT_BINARY_DIR}/${target}_batches/batch_${index}.cpp")
+        file(CONFIGURE OUTPUT "${file}" CONTENT "${content}" @ONLY)
+        list(APPEND batches "${file}")
+        set(content "")
+        set(inBatch 0)
+        set(batchBytes 0)
+        math(EXPR index "${index} + 1")
+      endif()
+    endif()
+    if(_tessaro_batch_bytes)
+      file(SIZE "${path}" size)
+      math(EXPR batchBytes "${batchBytes} + ${size}")
+    endif()
     string(APPEND content "#include \"${rel}\"\n")
     math(EXPR inBatch "${inBatch} + 1")
     if(inBatch EQUAL 8)
@@ -132,6 +163,7 @@ function(_tessaro_batch_sources target out_var)
       list(APPEND batches "${file}")
       set(content "")
       set(inBatch 0)
+      set(batchBytes 0)
       math(EXPR index "${index} + 1")
     endif()
   endforeach()
@@ -207,9 +239,21 @@ function(tessaro_add_tests name)
       if(found)
         message(FATAL_ERROR "${source}: find test data through TESSARO_SOURCE_DIR, not QFINDTESTDATA")
       endif()
+      # moc reads a unit that declares its own QObject: it stays out of the batches.
+      file(STRINGS "${CMAKE_CURRENT_SOURCE_DIR}/${source}" found REGEX "Q_OBJECT|\\.moc\"")
+      if(found)
+        set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
     endif()
   endforeach()
-  add_executable(${name} ${ARG_SOURCES})
+  set(sources ${ARG_SOURCES})
+  if(TESSARO_UNITY_BUILD AND NOT name IN_LIST TESSARO_FILE_BY_FILE_TESTS)
+    # Test units are smaller and lighter than library units: batches are
+    # bounded by size as well, so that none grows past a minute.
+    set(_tessaro_batch_bytes 60000)
+    _tessaro_batch_sources(${name} sources ${ARG_SOURCES})
+  endif()
+  add_executable(${name} ${sources})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
   _tessaro_target_defaults(${name})
   target_compile_options(${name} PRIVATE ${TESSARO_TEST_COMPILE_OPTIONS})
@@ -218,8 +262,15 @@ function(tessaro_add_tests name)
     # Every test compiles with OpenMP on, as most already do through their
     # libraries, so that one precompiled header fits them all (it records
     # _OPENMP; no test header branches on it), and sees Eigen, which it holds.
-    target_precompile_headers(${name} REUSE_FROM tessaro_test_precompiled)
-    target_link_libraries(${name} PRIVATE OpenMP::OpenMP_CXX Eigen3::Eigen)
+    # Widget tests take the header that holds Qt Widgets as well.
+    if(ARG_SOURCES MATCHES "tessaro_testsupport_gui")
+      find_package(Qt6 REQUIRED COMPONENTS Widgets)
+      target_precompile_headers(${name} REUSE_FROM tessaro_test_precompiled_gui)
+      target_link_libraries(${name} PRIVATE OpenMP::OpenMP_CXX Eigen3::Eigen Qt6::Widgets)
+    else()
+      target_precompile_headers(${name} REUSE_FROM tessaro_test_precompiled)
+      target_link_libraries(${name} PRIVATE OpenMP::OpenMP_CXX Eigen3::Eigen)
+    endif()
   else()
     target_compile_options(${name} PRIVATE -include core/testsupport/TestPaths.h)
   endif()

@@ -1,6 +1,7 @@
 // The operations of DiscretizedElasticMaterial over all voxels of the law or
-// over files: means, eigenvalue extremes, the all-voxel initialisation, the
-// dispatch by problem formulation and the internal-variable files.
+// over files: means, the all-voxel initialisation, the dispatch by problem
+// formulation and the internal-variable files (the eigenvalue extremes are
+// in DiscretizedElasticMaterialExtremes.cpp).
 
 #include "tools/fftsolver/geometry/Geometry.h"
 #include "tools/fftsolver/geometry/InternalVariables.h"
@@ -12,9 +13,8 @@
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/ProcessLayer.h"
 #include "tools/fftsolver/materials/DiscretizedElasticMaterial.h"
+#include "tools/fftsolver/materials/DiscretizedElasticMaterialSupport.h"
 #include "tools/fftsolver/output/VtiReader.h"
-
-#include <Eigen/Eigenvalues>
 
 #include <algorithm>
 #include <iostream>
@@ -25,52 +25,14 @@ namespace tessaro::fft {
 namespace {
 
 using Kernels = kernels::DiscretizedElasticMaterial;
-using kernels::MinMax;
-
-constexpr double kLargestDouble = std::numeric_limits<double>::max();
-constexpr double kLowestDouble = std::numeric_limits<double>::lowest();
-
-VoigtVector voigtOf(const Eigen::Matrix<double, 6, 1>& v)
-{
-    return VoigtVector(v);
-}
-
-Tensor3x3 tensorOf(const Eigen::Matrix<double, 9, 1>& v)
-{
-    return Tensor3x3(v);
-}
-
-// The per-process sums become the sums of all processes.
-template <typename Matrix>
-void reduceOverProcesses(Matrix& m)
-{
-    mpiAllReduce(nullptr, m.data(), static_cast<int>(m.size()), 0, 0, 0);
-}
-
-void reduceOverProcesses(double& v)
-{
-    mpiAllReduce(nullptr, &v, 1, 0, 0, 0);
-}
+using detail::reduceOverProcesses;
+using detail::tensorOf;
+using detail::voigtOf;
+using detail::voxelsOf;
 
 [[noreturn]] void unknownFormulation(const std::string& name)
 {
     fatalInputError("\nUnknwon problem formulation " + name);
-}
-
-}  // namespace
-
-// ---- voxel walk ---------------------------------------------------------
-
-namespace {
-
-kernels::MaterialVoxels voxelsOf(const Geometry& geometry, unsigned char colour, const QuadratureRule& rule)
-{
-    kernels::MaterialVoxels law;
-    law.colour = colour;
-    law.pointCount = rule.pointCount;
-    law.weights = rule.weights.data();
-    law.colours = geometry.realVoxelImage().byteView();
-    return law;
 }
 
 }  // namespace
@@ -197,116 +159,6 @@ VoigtMatrix DiscretizedElasticMaterial::getCVoigtInverseAverageDeformationGradie
             return Eigen::Matrix<double, 9, 9>(dSdEOfDeformation(q, x, y, z, tensorOf(a), tensorOf(b)));
         });
     return voigtMeanOfTangentSum(sum, m_geometry->realVoxelImage().countColor(m_colour));
-}
-
-// ---- eigenvalue extremes ------------------------------------------------------
-
-namespace {
-
-// The shared extremes start at the largest and the lowest double, so a law
-// without points reports those; a maximum starting at the smallest positive
-// double would hide negative eigenvalues of an unstable tangent.
-void finishExtremes(const MinMax& range, double& minimum, double& maximum)
-{
-    minimum = range.minimum;
-    maximum = range.maximum;
-    reduceOverProcesses(minimum);
-    reduceOverProcesses(maximum);
-}
-
-MinMax startExtremes()
-{
-    MinMax range;
-    range.minimum = kLargestDouble;
-    range.maximum = kLowestDouble;
-    return range;
-}
-
-}  // namespace
-
-void DiscretizedElasticMaterial::getMinMaxEigenvalueStrain(const FieldView& reference, const FieldView& field,
-                                                           double& minimum, double& maximum)
-{
-    MinMax range = startExtremes();
-    if (m_geometry)
-        Kernels::stiffnessEigenvalueRangeKernel(voxelsOf(*m_geometry, m_colour, *m_quadratureRule), reference, field,
-                                                range, [this](auto q, auto x, auto y, auto z, const auto& a,
-                                                              const auto& b) {
-                                                    return Eigen::Matrix<double, 6, 6>(
-                                                        getCVoigtOfVoxel(q, x, y, z, voigtOf(a), voigtOf(b))
-                                                            .entries());
-                                                });
-    finishExtremes(range, minimum, maximum);
-}
-
-void DiscretizedElasticMaterial::getMinMaxEigenvalueStress(const FieldView& reference, const FieldView& field,
-                                                           double& minimum, double& maximum)
-{
-    MinMax range = startExtremes();
-    if (m_geometry)
-        Kernels::complianceEigenvalueRangeKernel(voxelsOf(*m_geometry, m_colour, *m_quadratureRule), reference,
-                                                 field, range, [this](auto q, auto x, auto y, auto z, const auto& a,
-                                                                      const auto& b) {
-                                                     return Eigen::Matrix<double, 6, 6>(
-                                                         getCVoigtInverseOfVoxel(q, x, y, z, voigtOf(a), voigtOf(b))
-                                                             .entries());
-                                                 });
-    finishExtremes(range, minimum, maximum);
-}
-
-void DiscretizedElasticMaterial::getMinMaxEigenvaluePolarisation(const FieldView&, const FieldView&, double&, double&)
-{
-    missing("getMinMaxEigenvaluePolarisation", true);
-}
-
-void DiscretizedElasticMaterial::getMinMaxEigenvalueEigenstrain(const FieldView&, const FieldView&, double&, double&)
-{
-    missing("getMinMaxEigenvalueEigenstrain", true);
-}
-
-void DiscretizedElasticMaterial::getMinMaxEigenvalueDeformationGradient(const FieldView& reference,
-                                                                        const FieldView& field, double& minimum,
-                                                                        double& maximum)
-{
-    MinMax range = startExtremes();
-    if (m_geometry) {
-        // The symmetric solver, which reads the lower triangle of dP/dF only;
-        // one partial per x-plane, merged in plane order. Compute-bound: the
-        // planes go to whichever thread is free.
-        using Matrix9 = Eigen::Matrix<double, 9, 9>;
-        const kernels::MaterialVoxels law = voxelsOf(*m_geometry, m_colour, *m_quadratureRule);
-        const ByteImageView& c = law.colours;
-        IndexPartials<MinMax> partials(c.sliceBegin, c.sliceEnd, MinMax{});
-        runKernelDynamic(c.sliceBegin, c.sliceEnd, [&](Index x) {
-            Eigen::SelfAdjointEigenSolver<Matrix9> solver;
-            MinMax plane;
-            Kernels::forEachOwnVoxel(law, {x, x + 1}, [&](Index, Index y, Index z) {
-                for (Index q = 0; q < field.pointCount; ++q) {
-                    Matrix9x9 t;
-                    dPdF(q, x, y, z, tensorOf(Eigen::Map<const Eigen::Matrix<double, 9, 1>>(reference.point(x, y, z, q))),
-                         tensorOf(Eigen::Map<const Eigen::Matrix<double, 9, 1>>(field.point(x, y, z, q))), t);
-                    solver.compute(Matrix9(t), Eigen::EigenvaluesOnly);
-                    if (solver.info() != Eigen::Success)
-                        continue;
-                    plane.add(solver.eigenvalues()[0]);
-                    plane.add(solver.eigenvalues()[8]);
-                }
-            });
-            partials[x] = plane;
-        });
-        for (Index x = c.sliceBegin; x < c.sliceEnd; ++x)
-            range.merge(partials[x]);
-    }
-    finishExtremes(range, minimum, maximum);
-}
-
-void DiscretizedElasticMaterial::getMinMaxStretchDeformationGradient(const FieldView&, const FieldView& field,
-                                                                     double& minimum, double& maximum)
-{
-    MinMax range = startExtremes();
-    if (m_geometry)
-        Kernels::inverseStretchRangeKernel(voxelsOf(*m_geometry, m_colour, *m_quadratureRule), field, range);
-    finishExtremes(range, minimum, maximum);
 }
 
 // ---- all-voxel initialisation and dispatch -------------------------------------
