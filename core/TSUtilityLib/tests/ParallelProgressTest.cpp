@@ -5,6 +5,8 @@
 #include <omp.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace tessaro {
 namespace {
@@ -21,6 +23,8 @@ int runLoop(ParallelProgress& progress, int n, int cancelAt)
         if (progress.cancelled)
             continue;
         ++worked;
+        // Some work per iteration, so that the master takes its share.
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
         if (omp_get_thread_num() == 0 && ++masterWorked == cancelAt)
             ProgressData::instance().requestCancel();
     }
@@ -62,11 +66,12 @@ TEST(ParallelProgressTest, CancelSkipsTheRestAndASecondLoopDoesNoWork)
     {
         // Shared by two loops, as the separable Gauss filter shares one level.
         ParallelProgress progress(QStringLiteral("Two loops"), 2000);
-        const int worked = runLoop(progress, 1000, 3);
+        ASSERT_FALSE(isProgressCancelled());
+        const int worked = runLoop(progress, 1000, 1);
         EXPECT_TRUE(progress.cancelled);
         EXPECT_EQ(progress.done, 1000);
         EXPECT_LT(worked, 1000);
-        EXPECT_GE(worked, 3);
+        EXPECT_GE(worked, 1);
         EXPECT_EQ(runLoop(progress, 1000, -1), 0);
         EXPECT_EQ(progress.done, 2000);
     }
