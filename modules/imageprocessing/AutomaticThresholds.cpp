@@ -78,6 +78,80 @@ int nearestCluster(const KMeansPoint& p, const std::vector<KMeansCluster>& clust
     return result;
 }
 
+// Evenly spaced points as the initial centres, then every point to its
+// nearest centre.
+void kMeansInitialise(std::vector<KMeansPoint>& points, std::vector<KMeansCluster>& clusters)
+{
+    const int m = int(points.size());
+    const int k = int(clusters.size());
+    const double step = double(m) / double(k + 1);
+    for (int j = 1; j * step < m - step / 2.0 && j <= k; ++j) {
+        const long index = std::lround(j * step - 1.0);
+        clusters[j - 1].centre = points[std::size_t(std::clamp(index, 0L, long(m - 1)))].grey;
+    }
+    for (auto& p : points)
+        p.cluster = nearestCluster(p, clusters);
+}
+
+// Weighted Lloyd passes until at most M / 1024 points move in a pass.
+std::vector<KMeansCluster> kMeansIterate(std::vector<KMeansPoint>& points, int k)
+{
+    std::vector<KMeansCluster> clusters(static_cast<std::size_t>(k));
+    kMeansInitialise(points, clusters);
+    const int m = int(points.size());
+    std::vector<double> sums(static_cast<std::size_t>(k));
+    int changes = 0;
+    do {
+        for (int c = 0; c < k; ++c) {
+            clusters[c].weight = 0;
+            sums[c] = 0.0;
+        }
+        for (const auto& p : points) {
+            clusters[p.cluster].weight = std::int64_t(double(clusters[p.cluster].weight) + p.weight);
+            sums[p.cluster] += p.grey * p.weight;
+        }
+        for (int c = 0; c < k; ++c)
+            clusters[c].centre = clusters[c].weight != 0 ? sums[c] / double(clusters[c].weight)
+                                                         : std::numeric_limits<double>::quiet_NaN();
+        changes = 0;
+        for (auto& p : points) {
+            const int c = nearestCluster(p, clusters);
+            if (c != p.cluster) {
+                p.cluster = c;
+                ++changes;
+            }
+        }
+    } while (changes > m / 1024);
+    return clusters;
+}
+
+// Smallest and largest grey value of the points of cluster i; false for a
+// cluster without points, which has no range.
+bool clusterGreyRange(const std::vector<KMeansPoint>& points, int i, std::pair<std::int32_t, std::int32_t>& range)
+{
+    bool found = false;
+    for (const auto& p : points) {
+        if (p.cluster != i)
+            continue;
+        const auto g = std::int32_t(p.grey);
+        range = found ? std::make_pair(std::min(range.first, g), std::max(range.second, g)) : std::make_pair(g, g);
+        found = true;
+    }
+    return found;
+}
+
+// The k ranges by ascending smallest value; false when a cluster is empty.
+bool sortedClusterRanges(const std::vector<KMeansPoint>& points, int k,
+                         std::vector<std::pair<std::int32_t, std::int32_t>>& ranges)
+{
+    ranges.assign(static_cast<std::size_t>(k), {0, 0});
+    for (int i = 0; i < k; ++i)
+        if (!clusterGreyRange(points, i, ranges[i]))
+            return false;
+    std::stable_sort(ranges.begin(), ranges.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return true;
+}
+
 }  // namespace
 
 int thresholdModeFromName(const QString& name)
@@ -172,58 +246,11 @@ KMeansResult kMeansThresholds(int classCount)
     if (m < k)
         return result;
 
-    std::vector<KMeansCluster> clusters(static_cast<std::size_t>(k));
-    const double step = double(m) / double(k + 1);
-    for (int j = 1; j * step < m - step / 2.0 && j <= k; ++j) {
-        const long index = std::lround(j * step - 1.0);
-        clusters[j - 1].centre = points[std::size_t(std::clamp(index, 0L, long(m - 1)))].grey;
-    }
-    for (auto& p : points)
-        p.cluster = nearestCluster(p, clusters);
-
-    std::vector<double> sums(static_cast<std::size_t>(k));
-    int changes = 0;
-    do {
-        for (int c = 0; c < k; ++c) {
-            clusters[c].weight = 0;
-            sums[c] = 0.0;
-        }
-        for (const auto& p : points) {
-            clusters[p.cluster].weight = std::int64_t(double(clusters[p.cluster].weight) + p.weight);
-            sums[p.cluster] += p.grey * p.weight;
-        }
-        for (int c = 0; c < k; ++c)
-            clusters[c].centre = clusters[c].weight != 0 ? sums[c] / double(clusters[c].weight)
-                                                         : std::numeric_limits<double>::quiet_NaN();
-        changes = 0;
-        for (auto& p : points) {
-            const int c = nearestCluster(p, clusters);
-            if (c != p.cluster) {
-                p.cluster = c;
-                ++changes;
-            }
-        }
-    } while (changes > m / 1024);
-
-    // Grey range per cluster; a cluster without points has none, and then the
-    // thresholds cannot be formed.
-    std::vector<std::pair<std::int32_t, std::int32_t>> ranges(std::size_t(k), {0, -1});
-    std::vector<bool> used(std::size_t(k), false);
-    for (const auto& p : points) {
-        const auto g = std::int32_t(p.grey);
-        auto& r = ranges[p.cluster];
-        if (!used[p.cluster]) {
-            r = {g, g};
-            used[p.cluster] = true;
-        } else {
-            r.first = std::min(r.first, g);
-            r.second = std::max(r.second, g);
-        }
-    }
-    if (std::find(used.begin(), used.end(), false) != used.end())
+    // The points carry their final clusters; the centres are not needed.
+    kMeansIterate(points, k);
+    std::vector<std::pair<std::int32_t, std::int32_t>> ranges;
+    if (!sortedClusterRanges(points, k, ranges))
         return result;
-    std::stable_sort(ranges.begin(), ranges.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
     for (int i = 0; i + 1 < k; ++i)
         result.thresholds[i] = double((ranges[i + 1].first + ranges[i].second) / 2);
     return result;

@@ -37,6 +37,18 @@ void logThresholds(const char* title, const std::vector<double>& values)
         logMessage("th[%d] = %d\n", int(i), int(values[i]));
 }
 
+void copyGrayValuesToField(VolumeField& field)
+{
+    const int nx = int(field.nx), ny = int(field.ny), nz = int(field.nz);
+    float* values = field.values.get();
+    // The field has the image's extents, so no index needs clamping.
+#pragma omp parallel for schedule(static)
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x)
+                values[(std::int64_t(z) * ny + y) * nx + x] = float(GrayValueImage::value(x, y, z));
+}
+
 // The grey value of every voxel of the current image, as a centred field.
 std::unique_ptr<VolumeField> grayValueField()
 {
@@ -46,12 +58,7 @@ std::unique_ptr<VolumeField> grayValueField()
     field->setUnit(QStringLiteral("gray bit value"));
     field->setBoundaryConditions({VolumeField::PERIODIC, VolumeField::PERIODIC, VolumeField::PERIODIC});
     field->setMainDirection(0);
-    float* values = field->values.get();
-#pragma omp parallel for schedule(static)
-    for (int z = 0; z < nz; ++z)
-        for (int y = 0; y < ny; ++y)
-            for (int x = 0; x < nx; ++x)
-                values[(std::int64_t(z) * ny + y) * nx + x] = float(GrayValueImage::value(x, y, z));
+    copyGrayValuesToField(*field);
     field->updateRange();
     return field;
 }
