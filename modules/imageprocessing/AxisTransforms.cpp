@@ -19,7 +19,7 @@ struct TransformInfo
     bool permutes;
 };
 
-TransformInfo info(AxisTransform t)
+TransformInfo transformInfo(AxisTransform t)
 {
     switch (t) {
     case AxisTransform::FlipX: return {"Flip X", "Flip X was cancelled.", {0, 1, 2}, false};
@@ -38,7 +38,7 @@ TransformInfo info(AxisTransform t)
 
 bool transformImage(AxisTransform transform, QString& error)
 {
-    const TransformInfo t = info(transform);
+    const TransformInfo t = transformInfo(transform);
     const std::array<int, 3> n = {GrayValueImage::nx(), GrayValueImage::ny(), GrayValueImage::nz()};
     const std::array<int, 3> m = {n[t.extentFrom[0]], n[t.extentFrom[1]], n[t.extentFrom[2]]};
     if (t.permutes)

@@ -54,7 +54,7 @@ std::uint16_t sourceValue(bool fromPrevious, int x, int y, int z)
 }
 
 // Image mode targets the new current image, structure mode the result grid.
-void prepare(bool toStructure, std::unique_ptr<VG>& result, Extents& e)
+void prepareTarget(bool toStructure, std::unique_ptr<VG>& result, Extents& e)
 {
     if (toStructure) {
         e = imagekernel::currentExtents();
@@ -93,7 +93,7 @@ HysteresisParameters::HysteresisParameters(std::int32_t lower, std::int32_t uppe
 bool hysteresisThreshold(HysteresisParameters& params, QString& error)
 {
     Extents e;
-    prepare(params.toStructure, params.result, e);
+    prepareTarget(params.toStructure, params.result, e);
     const bool fromPrevious = !params.toStructure;
     ProgressScope scope(QStringLiteral("Filtering"), e.nz);
     logDebug("filtering...");
@@ -141,7 +141,7 @@ bool hysteresisThreshold(HysteresisParameters& params, QString& error)
 bool phansalkarThreshold(PhansalkarParameters& params, QString& error)
 {
     Extents e;
-    prepare(params.toStructure, params.result, e);
+    prepareTarget(params.toStructure, params.result, e);
     const bool fromPrevious = !params.toStructure;
     const double maxValue = e.wide ? 65535.0 : 255.0;
     const auto offsets = imagekernel::ballOffsets(params.radius);
