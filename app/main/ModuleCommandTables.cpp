@@ -41,6 +41,26 @@
 #include "modules/flow/commands/RamixStokesCmd.h"
 #include "gui/results/commands/MatlabExecuteCmd.h"
 #include "modules/statistics/commands/ComputeResultNormCmd.h"
+#include "modules/imageprocessing/commands/ChangeImageSizeCmd.h"
+#include "modules/imageprocessing/commands/DownSamplingCmd.h"
+#include "modules/imageprocessing/commands/GaussFilterCmd.h"
+#include "modules/imageprocessing/commands/HysteresisFilterCmd.h"
+#include "modules/imageprocessing/commands/ImageDownSamplingCmd.h"
+#include "modules/imageprocessing/commands/ImageProcessingFlipXCmd.h"
+#include "modules/imageprocessing/commands/ImageProcessingFlipXYCmd.h"
+#include "modules/imageprocessing/commands/ImageProcessingFlipXZCmd.h"
+#include "modules/imageprocessing/commands/ImageProcessingFlipYCmd.h"
+#include "modules/imageprocessing/commands/ImageProcessingFlipYZCmd.h"
+#include "modules/imageprocessing/commands/ImageProcessingFlipZCmd.h"
+#include "modules/imageprocessing/commands/ImageProcessingRotateLeftCmd.h"
+#include "modules/imageprocessing/commands/ImageProcessingRotateRightCmd.h"
+#include "modules/imageprocessing/commands/ImageProcessingUndoCmd.h"
+#include "modules/imageprocessing/commands/ImageScalingCmd.h"
+#include "modules/imageprocessing/commands/ImageThresholdingCmd.h"
+#include "modules/imageprocessing/commands/MeanFilterCmd.h"
+#include "modules/imageprocessing/commands/MedianFilterCmd.h"
+#include "modules/imageprocessing/commands/PhansalkarFilterCmd.h"
+#include "modules/imageprocessing/commands/SharpenFilterCmd.h"
 #include "modules/poreanalysis/commands/AnalyzePorosityCmd.h"
 #include "modules/poreanalysis/commands/BubblePointCmd.h"
 #include "modules/poreanalysis/commands/ChordLengthCmd.h"
@@ -247,6 +267,30 @@ const CmdTableEntry resultCommands[] = {
     {"Substrel:ComputeResultNorm", make<ComputeResultNormCmd>, false},
 };
 
+// The image commands work on the grey-value image store.
+const CmdTableEntry imageProcessingCommands[] = {
+    {"ImageProcessing:GaussFilter", make<GaussFilterCmd>, false},
+    {"ImageProcessing:MeanFilter", make<MeanFilterCmd>, false},
+    {"ImageProcessing:MedianFilter", make<MedianFilterCmd>, false},
+    {"ImageProcessing:SharpenFilter", make<SharpenFilterCmd>, false},
+    {"ImageProcessing:HysteresisFilter", make<HysteresisFilterCmd>, false},
+    {"ImageProcessing:PhansalkarFilter", make<PhansalkarFilterCmd>, false},
+    {"ImageProcessing:Thresholding", make<ImageThresholdingCmd>, false},
+    {"ImageProcessing:Undo", make<ImageProcessingUndoCmd>, false},
+    {"ImageProcessing:ChangeImageSize", make<ChangeImageSizeCmd>, false},
+    {"ImageProcessing:DownSampling", make<DownSamplingCmd>, false},
+    {"ImageProcessing:SizeDownSampling", make<ImageDownSamplingCmd>, false},
+    {"ImageProcessing:Scaling", make<ImageScalingCmd>, false},
+    {"ImageProcessing:FlipX", make<ImageProcessingFlipXCmd>, false},
+    {"ImageProcessing:FlipY", make<ImageProcessingFlipYCmd>, false},
+    {"ImageProcessing:FlipZ", make<ImageProcessingFlipZCmd>, false},
+    {"ImageProcessing:FlipXY", make<ImageProcessingFlipXYCmd>, false},
+    {"ImageProcessing:FlipXZ", make<ImageProcessingFlipXZCmd>, false},
+    {"ImageProcessing:FlipYZ", make<ImageProcessingFlipYZCmd>, false},
+    {"ImageProcessing:RotateLeft", make<ImageProcessingRotateLeftCmd>, false},
+    {"ImageProcessing:RotateRight", make<ImageProcessingRotateRightCmd>, false},
+};
+
 // The pore-space analysis commands; the twins re-plot a stored
 // distribution with new options.
 const CmdTableEntry analysisCommands[] = {
@@ -295,6 +339,7 @@ void addResultCommands()
 void addAnalysisCommands()
 {
     addCommandTable(analysisCommands, std::size(analysisCommands));
+    addCommandTable(imageProcessingCommands, std::size(imageProcessingCommands));
 }
 
 void addSolverCommands()

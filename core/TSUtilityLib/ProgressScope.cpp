@@ -14,4 +14,15 @@ ProgressScope::~ProgressScope()
     progress.pop();
 }
 
+void advanceProgress(std::int64_t& counter)
+{
+    ++counter;
+    ProgressData::instance().setValue(counter);
+}
+
+bool isProgressCancelled()
+{
+    return ProgressData::instance().isCancelled();
+}
+
 } // namespace tessaro

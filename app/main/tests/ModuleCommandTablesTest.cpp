@@ -181,5 +181,23 @@ TEST(ModuleCommandTablesTest, ElasticityNamesCreateTheirVariants)
     }
 }
 
+TEST(ModuleCommandTablesTest, ImageProcessingNamesCreateCommandsThatTakeTheStructureBackup)
+{
+    addAnalysisCommands();
+    for (const char* name :
+         {"ImageProcessing:GaussFilter", "ImageProcessing:MeanFilter", "ImageProcessing:MedianFilter",
+          "ImageProcessing:SharpenFilter", "ImageProcessing:HysteresisFilter", "ImageProcessing:PhansalkarFilter",
+          "ImageProcessing:Thresholding", "ImageProcessing:Undo", "ImageProcessing:ChangeImageSize",
+          "ImageProcessing:DownSampling", "ImageProcessing:SizeDownSampling", "ImageProcessing:Scaling",
+          "ImageProcessing:FlipX", "ImageProcessing:FlipY", "ImageProcessing:FlipZ", "ImageProcessing:FlipXY",
+          "ImageProcessing:FlipXZ", "ImageProcessing:FlipYZ", "ImageProcessing:RotateLeft",
+          "ImageProcessing:RotateRight"}) {
+        const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(name));
+        ASSERT_NE(cmd, nullptr) << name;
+        EXPECT_EQ(cmd->getName(), QString::fromLatin1(name));
+        EXPECT_EQ(cmd->modifiesStructure(), 1) << name;
+    }
+}
+
 }  // namespace
 }  // namespace tessaro

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/commands/Cmd.h"
+#include "modules/imageprocessing/AxisTransforms.h"
+#include "modules/imageprocessing/commands/ImageCommandChecks.h"
+
+namespace tessaro {
+
+// "ImageProcessing:FlipXY": exchanges the x and y axes of the image. No parameters and no checks;
+// the run refuses an empty store.
+class ImageProcessingFlipXYCmd : public Cmd
+{
+public:
+    int modifiesStructure() override { return 1; }
+    QString name() override { return QStringLiteral("ImageProcessing:FlipXY"); }
+    bool run() override
+    {
+        return imagecommand::requireImage(m_errorMessage) && transformImage(AxisTransform::FlipXY, m_errorMessage);
+    }
+    bool checkPreconditions() override { return true; }
+    bool checkParameters() override { return true; }
+    bool readParameters(SettingsMap&) override { return true; }
+    bool writeParameters(SettingsMap&) override { return true; }
+};
+
+}  // namespace tessaro

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "app/commands/Cmd.h"
+
+namespace tessaro {
+
+// "ImageProcessing:MeanFilter": the mean over a ball; refuses a negative "Radius".
+class MeanFilterCmd : public Cmd
+{
+public:
+    int modifiesStructure() override { return 1; }
+    QString name() override { return QStringLiteral("ImageProcessing:MeanFilter"); }
+    bool run() override;
+    bool checkPreconditions() override;
+    bool checkParameters() override;
+    bool readParameters(SettingsMap& map) override;
+    bool writeParameters(SettingsMap& map) override;
+
+    int radius = 0;
+};
+
+}  // namespace tessaro

@@ -1,0 +1,162 @@
+// The commands that give the image new extents, depth or voxel length.
+#include "modules/imageprocessing/commands/ChangeImageSizeCmd.h"
+#include "modules/imageprocessing/commands/DownSamplingCmd.h"
+#include "modules/imageprocessing/commands/ImageDownSamplingCmd.h"
+#include "modules/imageprocessing/commands/ImageScalingCmd.h"
+
+#include "modules/imageprocessing/ImageResampling.h"
+#include "modules/imageprocessing/commands/ImageCommandChecks.h"
+
+namespace tessaro {
+
+using namespace imagecommand;
+
+namespace {
+
+const char* const kAxisLetters[3] = {"X", "Y", "Z"};
+
+QString axisKey(const char* stem, int axis)
+{
+    return QLatin1String(stem) + QLatin1String(kAxisLetters[axis]);
+}
+
+}  // namespace
+
+bool ChangeImageSizeCmd::checkPreconditions()
+{
+    for (int a = 0; a < 3; ++a)
+        if (length[a] <= 0) {
+            m_errorMessage = QStringLiteral("The '") + axisKey("CutLength", a) + QStringLiteral("' must be larger than 0.");
+            return false;
+        }
+    return requireImage(m_errorMessage);
+}
+
+bool ChangeImageSizeCmd::checkParameters() { return true; }
+
+bool ChangeImageSizeCmd::readParameters(SettingsMap& map)
+{
+    for (int a = 0; a < 3; ++a)
+        start[a] = map.getInt(axisKey("CutStart", a));
+    for (int a = 0; a < 3; ++a)
+        length[a] = map.getInt(axisKey("CutLength", a));
+    if (getRelease() >= Release2015)
+        for (int& s : start)
+            --s;
+    return true;
+}
+
+bool ChangeImageSizeCmd::writeParameters(SettingsMap& map)
+{
+    for (int a = 0; a < 3; ++a)
+        map.put(axisKey("CutStart", a), start[a] + 1);
+    for (int a = 0; a < 3; ++a)
+        map.put(axisKey("CutLength", a), length[a]);
+    return true;
+}
+
+bool ChangeImageSizeCmd::run() { return changeImageSize(start, length, m_errorMessage); }
+
+bool DownSamplingCmd::checkPreconditions() { return requireImage(m_errorMessage); }
+
+bool DownSamplingCmd::checkParameters()
+{
+    if (minimum != maximum)
+        return true;
+    m_errorMessage = QStringLiteral("'MinGrayValue' and 'MaxGrayValue' must differ, but both are %1.").arg(minimum);
+    return false;
+}
+
+bool DownSamplingCmd::readParameters(SettingsMap& map)
+{
+    minimum = static_cast<std::uint16_t>(map.getInt(QStringLiteral("MinGrayValue")));
+    maximum = static_cast<std::uint16_t>(map.getInt(QStringLiteral("MaxGrayValue")));
+    return true;
+}
+
+bool DownSamplingCmd::writeParameters(SettingsMap& map)
+{
+    map.put(QStringLiteral("MinGrayValue"), int(minimum));
+    map.put(QStringLiteral("MaxGrayValue"), int(maximum));
+    return true;
+}
+
+bool DownSamplingCmd::run() { return sampleTo8Bit(minimum, maximum, m_errorMessage); }
+
+bool ImageDownSamplingCmd::checkPreconditions()
+{
+    if (factor <= 1) {
+        m_errorMessage = QStringLiteral("The downsampling factor must be at least 2");
+        return false;
+    }
+    return requireImage(m_errorMessage);
+}
+
+bool ImageDownSamplingCmd::checkParameters() { return true; }
+
+bool ImageDownSamplingCmd::readParameters(SettingsMap& map)
+{
+    factor = map.getInt(QStringLiteral("Factor"));
+    mode = map.getInt(QStringLiteral("Mode"));
+    return true;
+}
+
+bool ImageDownSamplingCmd::writeParameters(SettingsMap& map)
+{
+    map.put(QStringLiteral("Factor"), factor);
+    map.put(QStringLiteral("Mode"), mode);
+    return true;
+}
+
+bool ImageDownSamplingCmd::run() { return downsampleImage(factor, mode, m_errorMessage); }
+
+bool ImageScalingCmd::checkPreconditions() { return requireImage(m_errorMessage); }
+
+bool ImageScalingCmd::checkParameters()
+{
+    // A length of 0 divides the extents by zero.
+    if (!requirePositive("NewVoxelLength", newVoxelLength, m_errorMessage))
+        return false;
+    for (int a = 0; a < 3; ++a)
+        if (oldVoxelLength[a] <= 0.0) {
+            m_errorMessage = QStringLiteral("'%1' must be larger than 0, but is %2.")
+                                 .arg(axisKey("OldVoxelLength", a))
+                                 .arg(oldVoxelLength[a]);
+            return false;
+        }
+    return true;
+}
+
+bool ImageScalingCmd::readParameters(SettingsMap& map)
+{
+    newVoxelLength = map.getDouble(QStringLiteral("NewVoxelLength"));
+    for (int a = 0; a < 3; ++a)
+        oldVoxelLength[a] = map.getDouble(axisKey("OldVoxelLength", a));
+    // Obsolete; read so that the block is taken whole.
+    if (getRelease() <= Release2012R2)
+        map.getInt(QStringLiteral("Precision"), 0);
+    scaleFunction.clear();
+    if (getRelease() >= Release2017 && map.contains(QStringLiteral("ScaleFunction")))
+        scaleFunction = map.getString(QStringLiteral("ScaleFunction"));
+    return true;
+}
+
+bool ImageScalingCmd::writeParameters(SettingsMap& map)
+{
+    map.put(QStringLiteral("NewVoxelLength"), newVoxelLength);
+    for (int a = 0; a < 3; ++a)
+        map.put(axisKey("OldVoxelLength", a), oldVoxelLength[a]);
+    map.put(QStringLiteral("ScaleFunction"), scaleFunction);
+    return true;
+}
+
+bool ImageScalingCmd::run()
+{
+    if (scaleFunction == QLatin1String("Nearest"))
+        return scaleImageNearest(newVoxelLength, oldVoxelLength[0], oldVoxelLength[1], oldVoxelLength[2],
+                                 m_errorMessage);
+    return scaleImageTriLinear(newVoxelLength, oldVoxelLength[0], oldVoxelLength[1], oldVoxelLength[2],
+                               m_errorMessage);
+}
+
+}  // namespace tessaro

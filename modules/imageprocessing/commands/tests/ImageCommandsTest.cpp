@@ -1,0 +1,161 @@
+#include "modules/imageprocessing/commands/GaussFilterCmd.h"
+#include "modules/imageprocessing/commands/HysteresisFilterCmd.h"
+#include "modules/imageprocessing/commands/ImageProcessingUndoCmd.h"
+#include "modules/imageprocessing/commands/MeanFilterCmd.h"
+#include "modules/imageprocessing/commands/MedianFilterCmd.h"
+#include "modules/imageprocessing/commands/PhansalkarFilterCmd.h"
+#include "modules/imageprocessing/commands/SharpenFilterCmd.h"
+
+#include "modules/imageprocessing/SmoothingFilters.h"
+#include "modules/imageprocessing/tests/ImageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace tessaro {
+namespace {
+
+using namespace imagetest;
+
+class ImageCommandsTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { GrayValueImage::clear(); }
+};
+
+// Reads the block into the command and runs its checks.
+bool check(Cmd& cmd, const char* block)
+{
+    SettingsMap map;
+    EXPECT_TRUE(map.readString(QString::fromLatin1(block))) << block;
+    EXPECT_TRUE(cmd.readParameters(map));
+    return cmd.checkParameters() && cmd.checkPreconditions();
+}
+
+TEST_F(ImageCommandsTest, NamesEffectsAndParameterBlocksRoundTrip)
+{
+    struct Case
+    {
+        std::function<std::unique_ptr<Cmd>()> make;
+        const char* name;
+        const char* block;
+    };
+    const Case cases[] = {
+        {[] { return std::make_unique<GaussFilterCmd>(); }, "ImageProcessing:GaussFilter", "Radius 3\nSigma 1.5\n"},
+        {[] { return std::make_unique<MeanFilterCmd>(); }, "ImageProcessing:MeanFilter", "Radius 2\n"},
+        {[] { return std::make_unique<MedianFilterCmd>(); }, "ImageProcessing:MedianFilter", "Radius 4\n"},
+        {[] { return std::make_unique<SharpenFilterCmd>(); }, "ImageProcessing:SharpenFilter",
+         "Radius 2\nFilterStrength 70\nThreshold 5\n"},
+        {[] { return std::make_unique<HysteresisFilterCmd>(); }, "ImageProcessing:HysteresisFilter",
+         "LowerThreshold 20\nUpperThreshold 90\n"},
+        {[] { return std::make_unique<PhansalkarFilterCmd>(); }, "ImageProcessing:PhansalkarFilter",
+         "Radius 5\nPhansalkarK 0.3\nPhansalkarR 0.6\n"},
+        {[] { return std::make_unique<ImageProcessingUndoCmd>(); }, "ImageProcessing:Undo", ""},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<Cmd> cmd = c.make();
+        EXPECT_EQ(cmd->name(), QString::fromLatin1(c.name));
+        EXPECT_EQ(cmd->modifiesStructure(), 1) << c.name;
+        SettingsMap in;
+        ASSERT_TRUE(in.readString(QString::fromLatin1(c.block)));
+        ASSERT_TRUE(cmd->readParameters(in));
+        SettingsMap out;
+        ASSERT_TRUE(cmd->writeParameters(out));
+        std::unique_ptr<Cmd> again = c.make();
+        ASSERT_TRUE(again->readParameters(out));
+        SettingsMap twice;
+        ASSERT_TRUE(again->writeParameters(twice));
+        EXPECT_EQ(twice.toText(false, false), out.toText(false, false)) << c.name;
+        EXPECT_EQ(out.toText(false, false).isEmpty(), QString::fromLatin1(c.block).isEmpty()) << c.name;
+    }
+}
+
+TEST_F(ImageCommandsTest, ChecksRefuseMissingImagesAndOpenParameters)
+{
+    struct Case
+    {
+        std::function<std::unique_ptr<Cmd>()> make;
+        const char* block;
+        bool withImage;
+        const char* message;  // empty: passes
+    };
+    const auto gauss = [] { return std::make_unique<GaussFilterCmd>(); };
+    const auto median = [] { return std::make_unique<MedianFilterCmd>(); };
+    const auto mean = [] { return std::make_unique<MeanFilterCmd>(); };
+    const auto sharpen = [] { return std::make_unique<SharpenFilterCmd>(); };
+    const auto hysteresis = [] { return std::make_unique<HysteresisFilterCmd>(); };
+    const auto phansalkar = [] { return std::make_unique<PhansalkarFilterCmd>(); };
+    const Case cases[] = {
+        {gauss, "Radius 2\nSigma 1\n", false, "No gray-value image is loaded."},
+        {gauss, "Radius 2\nSigma 1\n", true, ""},
+        {gauss, "Radius 0\nSigma 0.1\n", true, ""},
+        {gauss, "Radius -1\nSigma 1\n", true, "'Radius' must not be negative, but is -1."},
+        {gauss, "Radius 2\nSigma 0\n", true, "'Sigma' must be larger than 0, but is 0."},
+        {median, "Radius -2\n", true, "'Radius' must not be negative, but is -2."},
+        {mean, "Radius -3\n", true, "'Radius' must not be negative, but is -3."},
+        {sharpen, "Radius 0\nFilterStrength 50\n", true, "'Radius' must be larger than 0, but is 0."},
+        {hysteresis, "LowerThreshold 60\nUpperThreshold 50\n", true,
+         "'LowerThreshold' has to be smaller than or equal to 'UpperThreshold'."},
+        {hysteresis, "LowerThreshold 50\nUpperThreshold 50\n", true, ""},
+        {phansalkar, "Radius 1\nPhansalkarK 0.2\nPhansalkarR 0.5\n", true, ""},
+        {phansalkar, "Radius 1\nPhansalkarK 0.5\nPhansalkarR 0.5\n", true, ""},
+        {phansalkar, "Radius 1\nPhansalkarK 0.19\nPhansalkarR 0.5\n", true,
+         "For parameter K only the range from 0.2 to 0.5 is allowed."},
+        {phansalkar, "Radius 1\nPhansalkarK 0.51\nPhansalkarR 0.5\n", true,
+         "For parameter K only the range from 0.2 to 0.5 is allowed."},
+        {phansalkar, "Radius -1\nPhansalkarK 0.3\nPhansalkarR 0.5\n", true, "'Radius' must not be negative, but is -1."},
+    };
+    for (const Case& c : cases) {
+        GrayValueImage::clear();
+        if (c.withImage)
+            loadImage(4, 4, 4, false, pattern8);
+        std::unique_ptr<Cmd> cmd = c.make();
+        const bool ok = check(*cmd, c.block);
+        EXPECT_EQ(ok, *c.message == '\0') << c.block;
+        EXPECT_EQ(cmd->getErrorMessage(), QString::fromLatin1(c.message)) << c.block;
+    }
+}
+
+TEST_F(ImageCommandsTest, FilterThenUndoGivesTheImageBackOnce)
+{
+    loadImage(6, 5, 4, true, pattern16);
+    const std::vector<int> input = currentValues();
+    GaussFilterCmd gauss;
+    ASSERT_TRUE(check(gauss, "Radius 2\nSigma 1.2\n"));
+    ASSERT_TRUE(gauss.run());
+    EXPECT_NE(currentValues(), input);
+
+    ImageProcessingUndoCmd undo;
+    ASSERT_TRUE(undo.run());
+    EXPECT_EQ(currentValues(), input);
+    ImageProcessingUndoCmd again;
+    EXPECT_FALSE(again.run());
+    EXPECT_EQ(again.getErrorMessage(), QStringLiteral("Nothing to undo. "));
+    EXPECT_EQ(currentValues(), input);
+}
+
+TEST_F(ImageCommandsTest, CancelledCommandFailsWithItsMessageAndKeepsTheImage)
+{
+    loadImage(6, 5, 4, false, pattern8);
+    const std::vector<int> input = currentValues();
+    MedianFilterCmd median;
+    ASSERT_TRUE(check(median, "Radius 1\n"));
+    {
+        PressedCancel cancel;
+        EXPECT_FALSE(median.run());
+    }
+    EXPECT_EQ(median.getErrorMessage(), QStringLiteral("median filter was cancelled"));
+    EXPECT_EQ(currentValues(), input);
+    // The run of the image-mode hysteresis command: 255 / 0 with the input as undo.
+    HysteresisFilterCmd hysteresis;
+    ASSERT_TRUE(check(hysteresis, "LowerThreshold 100\nUpperThreshold 200\n"));
+    ASSERT_TRUE(hysteresis.run());
+    for (const int v : currentValues())
+        EXPECT_TRUE(v == 0 || v == 255) << v;
+    EXPECT_EQ(previousValues(), input);
+}
+
+}  // namespace
+}  // namespace tessaro
