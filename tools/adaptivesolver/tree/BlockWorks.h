@@ -57,8 +57,11 @@ template <typename Tree, typename Visit>
 void descendCellBoxes(const Tree& tree, SweepItemContext& state, const CellRef<typename Tree::Index>& node,
                       const Box* region, const Visit& visit)
 {
-    if (state.nodeLevel == state.levelLimit) {
-        visit(node);
+    // A level above the bound nodes has no cells below them to visit.
+    if (state.nodeLevel >= state.levelLimit) {
+        if (state.nodeLevel == state.levelLimit) {
+            visit(node);
+        }
         return;
     }
     ++state.nodeLevel;
