@@ -152,6 +152,42 @@ TEST(GeometryAnalysisTest, PartitionsComeFirstOnSeveralWorkers)
     EXPECT_EQ(slab.finest.size(), 16u * 6u);
 }
 
+// Four to eight workers on 64^3 all cut blocks of edge 16: the analysed
+// and balanced tree is the same, cell for cell and number for number.
+TEST(GeometryAnalysisTest, WorkersOnOneBlockEdgeBuildTheSameBalancedTree)
+{
+    // Three rods along x, y and z through a 64^3 cube.
+    writeStructure("rods.tst", 64, [](int x, int y, int z) {
+        const auto near = [](int a, int b, int ca, int cb) { return (a - ca) * (a - ca) + (b - cb) * (b - cb) < 30; };
+        return near(y, z, 20, 40) || near(x, z, 45, 12) || near(x, y, 30, 50);
+    });
+    for (const std::string neighbours : {"1", "2"}) {
+        std::vector<std::pair<std::uint64_t, std::string>> reference;
+        std::vector<std::uint16_t> referenceCodes;
+        for (const int threads : {4, 6, 8}) {
+            Analysed a = analyse(64, threads, inputNode(64, "rods.tst", 0));
+            ASSERT_EQ(toString(a.tree->blockGrid), "(0,0,0)(4,4,4)") << threads;
+            ::testing::internal::CaptureStdout();
+            RatioBalance<NarrowTree> ratio(*a.tree, SettingsNode("ratio", "<neighbors>" + neighbours + "</neighbors>"));
+            ratio.run(*a.tree);
+            ::testing::internal::GetCapturedStdout();
+            std::vector<std::pair<std::uint64_t, std::string>> cells;
+            for (const LiveCell& c : liveCells(*a.tree)) {
+                cells.emplace_back(c.index, toString(c.box));
+            }
+            const std::vector<std::uint16_t> codes(a.tree->childPattern.begin(), a.tree->childPattern.end());
+            SCOPED_TRACE(neighbours + " neighbours, " + std::to_string(threads) + " threads");
+            EXPECT_GT(cells.size(), 4681u);
+            if (reference.empty()) {
+                reference = cells;
+                referenceCodes = codes;
+            }
+            EXPECT_TRUE(cells == reference);
+            EXPECT_TRUE(codes == referenceCodes);
+        }
+    }
+}
+
 TEST(GeometryAnalysisTest, GeometryInputReadsLevelsEntriesAndLimits)
 {
     Box cube;
