@@ -225,6 +225,40 @@ MeanVelocityReduction<Tree>::MeanVelocityReduction(Tree& tree)
     makeMeanVelocityPlan(plan, this);
 }
 
+// Running maxima of a kernel's four values over the cells of a walk; the
+// maxima start at 0, and a NaN neither replaces a value nor is replaced.
+template <typename Kernel, typename Index>
+struct KernelMaxVisitor {
+    const Kernel& kernel;
+    const SweepItemContext& context;
+    std::array<double, 4>& maxima;
+
+    void operator()(const FaceStencil<Index>& stencil) const
+    {
+        const std::array<double, 4> v = kernel(context, stencil);
+        for (std::size_t k = 0; k < 4; ++k) {
+            if (v[k] > maxima[k]) {
+                maxima[k] = v[k];
+            }
+        }
+    }
+};
+
+// The four-value maximum reduction of one block: kernel(context, stencil)
+// over the cells of the level limit below the node.
+template <typename Tree, typename Kernel>
+void reduceBlockMaxima(ReductionResult& result, const Kernel& kernel, const Tree& tree, SweepItemContext& ctx,
+                       const FaceStencil<typename Tree::Index>& node)
+{
+    std::array<double, 4> maxima{};
+    const KernelMaxVisitor<Kernel, typename Tree::Index> visitor{kernel, ctx, maxima};
+    detail::descendStencilsToLimit(tree, ctx, node, visitor);
+    result.first[ctx.block] = maxima[0];
+    result.second[ctx.block] = maxima[1];
+    result.third[ctx.block] = maxima[2];
+    result.fourth[ctx.block] = maxima[3];
+}
+
 // The largest cell edge of one level.
 template <typename Tree>
 class MaxEdgeReduction {
@@ -349,6 +383,32 @@ struct StructureRaster {
                 for (std::int64_t z = points.lower[2]; z < points.upper[2]; ++z) {
                     data[static_cast<std::size_t>(index(x, y, z))] = value;
                 }
+            }
+        }
+    }
+
+    // The structure byte of the voxel (grid bytes z fastest over the grid's
+    // box) on the voxel's 4 x 4 x 4 raster points.
+    void paintVoxel(const Box& gridBox, const std::vector<std::uint8_t>& grid, const std::array<std::int16_t, 3>& p)
+    {
+        const std::int64_t at = ((p[0] - gridBox.lower[0]) * std::int64_t(gridBox.extent(1)) + (p[1] - gridBox.lower[1]))
+                * gridBox.extent(2)
+            + (p[2] - gridBox.lower[2]);
+        Box points;
+        for (std::size_t a = 0; a < 3; ++a) {
+            points.lower[a] = static_cast<std::int16_t>(4 * p[a]);
+            points.upper[a] = static_cast<std::int16_t>(4 * p[a] + 4);
+        }
+        fillBox(points, grid[static_cast<std::size_t>(at)]);
+    }
+
+    // Marks a raster point outside the box with 14.
+    void markOutside(const Box& inside, const std::array<std::int16_t, 3>& p)
+    {
+        for (std::size_t a = 0; a < 3; ++a) {
+            if (p[a] < inside.lower[a] || p[a] >= inside.upper[a]) {
+                data[static_cast<std::size_t>(index(p[0], p[1], p[2]))] = 14;
+                return;
             }
         }
     }

@@ -143,6 +143,60 @@ TEST(ResultPlansTest, OutlinesPaintAShellPerCell)
     EXPECT_EQ(std::count(image.data.begin(), image.data.end(), 0), 16 * 8);
 }
 
+// Kernel maxima per block, combined: the largest value of each of the four
+// over the level, never below 0, and a NaN kept out.
+TEST(ResultPlansTest, KernelMaximaOfALevel)
+{
+    auto tree = regularTree("(0,0,0)(8,4,4)", 4);
+    const auto kernel = [](const SweepItemContext&, const FaceStencil<std::uint32_t>& s) {
+        const double c = static_cast<double>(s.cell);
+        return std::array<double, 4>{c, -c - 1.0, s.cell % 7 == 0 ? std::nan("") : 1.0 / (1.0 + c), 0.5};
+    };
+    ReductionResult result(tree->blockCount());
+    ParallelSweep<NarrowTree> plan(*tree, 1);
+    bindFaceStencils(plan, [&](const NarrowTree& t, SweepItemContext& state, const FaceStencil<std::uint32_t>& node) {
+        reduceBlockMaxima(result, kernel, t, state, node);
+    });
+    plan.prepare();
+    plan.levelLimit = static_cast<std::uint32_t>(tree->maxLevel);
+    plan.run();
+    double first = 0.0;
+    double third = 0.0;
+    for (const LiveCell& c : liveCells(*tree)) {
+        if (c.level == tree->maxLevel) {
+            first = std::max(first, static_cast<double>(c.index));
+            if (c.index % 7 != 0) {
+                third = std::max(third, 1.0 / (1.0 + static_cast<double>(c.index)));
+            }
+        }
+    }
+    const auto largest = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
+    EXPECT_EQ(largest(result.first), first);
+    EXPECT_EQ(largest(result.second), 0.0);
+    EXPECT_EQ(largest(result.third), third);
+    EXPECT_EQ(largest(result.fourth), 0.5);
+}
+
+TEST(ResultPlansTest, RasterPaintsVoxelsAndMarksTheOutside)
+{
+    StructureRaster raster;
+    raster.box = fromString<Box>("(0,0,0)(8,4,4)");
+    raster.data.assign(128, 0);
+    const Box grid = fromString<Box>("(0,0,0)(2,1,1)");
+    const std::vector<std::uint8_t> bytes{3, 9};
+    raster.paintVoxel(grid, bytes, {1, 0, 0});
+    EXPECT_EQ(std::count(raster.data.begin(), raster.data.end(), 9), 64);
+    EXPECT_EQ(raster.data[static_cast<std::size_t>(raster.index(4, 3, 3))], 9);
+    EXPECT_EQ(raster.data[static_cast<std::size_t>(raster.index(3, 3, 3))], 0);
+    const Box inside = fromString<Box>("(0,0,0)(8,4,2)");
+    for (std::int16_t z = 0; z < 4; ++z) {
+        raster.markOutside(inside, {0, 0, z});
+    }
+    EXPECT_EQ(raster.data[static_cast<std::size_t>(raster.index(0, 0, 1))], 0);
+    EXPECT_EQ(raster.data[static_cast<std::size_t>(raster.index(0, 0, 2))], 14);
+    EXPECT_EQ(std::count(raster.data.begin(), raster.data.end(), 14), 2);
+}
+
 // The store plan writes, level by level, the stencils the face-stencil
 // store of the solver holds, cell by cell.
 TEST(ResultPlansTest, StencilStorePlanFillsTheStencilsOfALevel)
