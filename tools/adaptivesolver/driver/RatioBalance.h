@@ -23,26 +23,25 @@ public:
         settings_.aspectRatio = fromString<std::int32_t>(ratio.value("aspect_ratio", "0"));
         settings_.volumetric = parseBool(ratio.value("volumetric", "false"));
         const auto neighbours = fromString<std::uint64_t>(ratio.value("neighbors", "1"));
-        // The request over all 26 neighbours needs the corner stencil
-        // records, which are not built yet.
-        reportError(neighbours == 3, "balanceRequest27 is not available yet");
         if (neighbours == 1) {
             faceSweep_ = makeBalanceRunnable(tree, settings_, 1);
         } else if (neighbours == 2) {
             edgeSweep_ = makeBalanceRunnable(tree, settings_, 2);
+        } else if (neighbours == 3) {
+            cornerSweep_ = makeBalanceRunnable(tree, settings_, 3);
         }
     }
 
     std::int32_t aspectRatio() const { return settings_.aspectRatio; }
     bool volumetric() const { return settings_.volumetric; }
-    bool hasSweep() const { return faceSweep_ || edgeSweep_; }
+    bool hasSweep() const { return faceSweep_ || edgeSweep_ || cornerSweep_; }
 
     // Runs the sweep until a commit changes nothing, then sizes the
     // per-cell structure arrays for the new cell count.
     void run(Tree& tree)
     {
         RuntimeTimer timer("RatioAnalysis", "Input");
-        for (auto* sweep : {faceSweep_.get(), edgeSweep_.get()}) {
+        for (auto* sweep : {faceSweep_.get(), edgeSweep_.get(), cornerSweep_.get()}) {
             if (sweep != nullptr) {
                 sweep->run();
             }
@@ -54,6 +53,7 @@ private:
     RatioSettings settings_;
     std::unique_ptr<BalanceRunnable<Tree>> faceSweep_;
     std::unique_ptr<BalanceRunnable<Tree>> edgeSweep_;
+    std::unique_ptr<BalanceRunnable<Tree>> cornerSweep_;
 };
 
 }  // namespace tessaro::Ramix

@@ -222,28 +222,32 @@ TEST(GeometryAnalysisTest, GeometryInputReadsLevelsEntriesAndLimits)
     }
 }
 
-// The face balance evens out the slabs beside the interface: no finest
-// cell longer than two voxels is more than twice as long along an axis as
-// a finest cell it shares a face with. Without a sweep the tree stays, but
-// the structure arrays are sized all the same.
+// The balance evens out the slabs beside the interface: no finest cell
+// longer than two voxels is more than twice as long along an axis as a
+// finest cell it touches across a face (1), a face or an edge (2), or a
+// face, an edge or a corner (3). Without a sweep the tree stays, but the
+// structure arrays are sized all the same.
 TEST(GeometryAnalysisTest, RatioBalanceEvensOutTheSlabs)
 {
-    writeStructure("slab.tst", 16, [](int x, int, int) { return x < 5; });
-    for (const std::string neighbours : {"0", "1", "4"}) {
+    writeStructure("slab.tst", 16, [](int x, int y, int) { return x < 5 && y < 9; });
+    std::vector<std::uint64_t> counts;
+    for (const int neighbours : {0, 1, 2, 3, 4}) {
         Analysed a = analyse(16, 1, inputNode(16, "slab.tst", 0));
         const auto before = a.tree->nodeCount();
         ::testing::internal::CaptureStdout();
-        RatioBalance<NarrowTree> ratio(*a.tree, SettingsNode("ratio", "<neighbors>" + neighbours + "</neighbors>"));
+        RatioBalance<NarrowTree> ratio(*a.tree,
+                                       SettingsNode("ratio", "<neighbors>" + std::to_string(neighbours) + "</neighbors>"));
         ratio.run(*a.tree);
         ::testing::internal::GetCapturedStdout();
         SCOPED_TRACE(neighbours);
         EXPECT_NE(a.tree->cellKind, nullptr);
-        if (neighbours != "1") {
+        if (neighbours == 0 || neighbours == 4) {
             EXPECT_FALSE(ratio.hasSweep());
             EXPECT_EQ(a.tree->nodeCount(), before);
             continue;
         }
         EXPECT_GT(a.tree->nodeCount(), before);
+        counts.push_back(a.tree->nodeCount());
         std::vector<Box> finest;
         for (const LiveCell& c : liveCells(*a.tree)) {
             if (c.level == a.tree->maxLevel) {
@@ -255,10 +259,13 @@ TEST(GeometryAnalysisTest, RatioBalanceEvensOutTheSlabs)
                 int overlapping = 0;
                 int touching = 0;
                 for (int k = 0; k < 3; ++k) {
-                    overlapping += p.lower[k] < q.upper[k] && q.lower[k] < p.upper[k];
-                    touching += p.lower[k] == q.upper[k] || q.lower[k] == p.upper[k];
+                    if (p.lower[k] < q.upper[k] && q.lower[k] < p.upper[k]) {
+                        ++overlapping;
+                    } else if (p.lower[k] == q.upper[k] || q.lower[k] == p.upper[k]) {
+                        ++touching;
+                    }
                 }
-                if (overlapping == 2 && touching == 1) {
+                if (overlapping + touching == 3 && touching >= 1 && touching <= neighbours) {
                     for (int m = 0; m < 3; ++m) {
                         if (p.extent(m) > 2) {
                             EXPECT_GE(2 * q.extent(m), p.extent(m)) << toString(p) << " beside " << toString(q);
@@ -268,11 +275,10 @@ TEST(GeometryAnalysisTest, RatioBalanceEvensOutTheSlabs)
             }
         }
     }
-    const auto root = makeTree<NarrowTree>("");
-    ::testing::internal::CaptureStdout();
-    EXPECT_THROW(RatioBalance<NarrowTree>(*root, SettingsNode("ratio", "<neighbors>3</neighbors>")), FatalError);
-    ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(tessaro::testing::readFile("error.txt"), "balanceRequest27 is not available yet");
+    // Each larger neighbourhood asks for at least as much.
+    ASSERT_EQ(counts.size(), 3u);
+    EXPECT_LE(counts[0], counts[1]);
+    EXPECT_LE(counts[1], counts[2]);
 }
 
 }  // namespace
