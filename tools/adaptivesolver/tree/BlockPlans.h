@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/adaptivesolver/tree/Adaptation.h"
 #include "tools/adaptivesolver/tree/Descent.h"
 #include "tools/adaptivesolver/tree/ParallelSweep.h"
 #include "tools/adaptivesolver/tree/ResultPlans.h"
@@ -62,6 +63,51 @@ void descendRecordsWithBox(const Tree& tree, SweepItemContext context, const Ste
         descendRecordsWithBox(tree, context, childStencilRecord(child, tree, context, node, entry),
                               blockBox.half(neighbourDirections27[childPosition(entry)]), binder);
     }
+}
+
+// The solution-driven pass: the adaptation pass over seven-point records,
+// asking request(result slot, tree, copy of the state, record) for the
+// axes a cell is to be split along (the flow kernels supply it) and
+// keeping the octants each cell already leaves absent, so a solution cycle
+// changes which octants are present only outside the domain.
+template <typename Tree, typename Request>
+std::uint16_t& adaptCellBySolution(Tree& tree, std::uint16_t& result, SweepItemContext& state,
+                                   const StencilRecord<typename Tree::Index>& record, const Request& request,
+                                   std::uint64_t group)
+{
+    using Record = StencilRecord<typename Tree::Index>;
+    const auto ask = [&](std::uint32_t& asked, const Record& r) {
+        const SweepItemContext copy = state;
+        request(asked, tree, copy, r);
+    };
+    const auto absent = [&](const Record& r) { return static_cast<std::uint32_t>(tree.childPattern[r.stencil.cell] & 0xffu); };
+    const auto child = [&](Record& buffer, const Record& parent, ChildEntry entry) -> const Record& {
+        return childStencilRecord(buffer, tree, state, parent, entry);
+    };
+    return detail::adaptRecord(tree, result, state, record, ask, absent, child, group);
+}
+
+template <typename Tree, typename Binder>
+void descendRecordsWithBox(const Tree& tree, SweepItemContext context, const StencilRecord<typename Tree::Index>& node,
+                           const Box& blockBox, Binder binder);
+
+// The refinement adaptation plan: one task per target-level node, each
+// running the solution-driven pass (group 2) over its subtree in its
+// block's work lists; run by the refinement loop.
+template <typename Tree, typename Request>
+ParallelSweep<Tree>& makeRefinementAdaptationPlan(ParallelSweep<Tree>& plan, const Request& request)
+{
+    using Record = StencilRecord<typename Tree::Index>;
+    const auto work = [request](Tree& t, SweepItemContext& state, const Record& node) {
+        std::uint16_t result = 0;
+        adaptCellBySolution(t, result, state, node, request, 2);
+    };
+    return makeBlockPlan(plan, [&](ParallelSweep<Tree>& p) {
+        auto binder = [&](const SweepItemContext& state, const Record& node, const Box& box) {
+            p.bindNode(node, box, state, work);
+        };
+        descendRecordsWithBox(p.tree(), p.bindingContext(), rootStencilRecord(p.tree()), p.tree().blockCube, binder);
+    });
 }
 
 // The root's face stencil with the cube's shape class in its field.
