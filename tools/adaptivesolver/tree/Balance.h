@@ -2,6 +2,7 @@
 
 #include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/tree/Adaptation.h"
+#include "tools/adaptivesolver/tree/BlockWorks.h"
 #include "tools/adaptivesolver/tree/EdgeStencil.h"
 
 #include <array>
@@ -147,6 +148,29 @@ void descendEdgeStencilsWithBox(const Tree& tree, SweepItemContext context, cons
         childStencil(child, tree, context, node, row.entries[k]);
         descendEdgeStencilsWithBox(tree, context, child, blockBox.half(neighbourDirections27[child.position]), binder);
     }
+}
+
+// The eight-layer stencil plan: eight items per block (layer j of block b
+// at item b + j x blocks), each bound to the block's node record; item j
+// runs operation(record) on the cells of the level limit below the node's
+// child at octant (sweep & 7)'s corner. The caller adds the barrier items
+// and links that order the layers, and sets each item's sweep offset to
+// its layer.
+template <typename Tree, typename Operation>
+ParallelSweep<Tree>& makeStencilPlan(ParallelSweep<Tree>& plan, const Operation& operation)
+{
+    using Record = EdgeStencil<typename Tree::Index>;
+    assertFailed(plan.layers != 8, "Stencil plan of eight layers");
+    const auto work = [operation](const Tree& t, SweepItemContext& state, const Record& node) {
+        Operation op = operation;
+        descendOctant(op, t, state, node);
+    };
+    return makeLayeredPlan(plan, [&](ParallelSweep<Tree>& p) {
+        auto binder = [&](const SweepItemContext& state, const Record& node, const Box& box) {
+            p.bindNode(node, box, state, work);
+        };
+        descendEdgeStencilsWithBox(p.tree(), p.bindingContext(), rootEdgeStencil(p.tree()), p.tree().blockCube, binder);
+    });
 }
 
 // A balance plan: one task per target-level node, each running the balance

@@ -1,10 +1,12 @@
 #include "tools/adaptivesolver/tree/BlockWorks.h"
+#include "tools/adaptivesolver/tree/Balance.h"
 
 #include "tools/adaptivesolver/setup/Conversions.h"
 #include "tools/adaptivesolver/tree/tests/TreeFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 
 namespace tessaro::Ramix {
@@ -218,6 +220,44 @@ TEST(BlockWorksTest, OctantItemsVisitEveryCellOnce)
             EXPECT_EQ(visits.size(), cells);
         }
     }
+}
+
+// The eight-layer plan on four workers: with each item's sweep offset its
+// layer, every run visits each cell of the level once, below the nodes of
+// every block.
+TEST(BlockWorksTest, EightLayerStencilPlanVisitsEachCellOncePerRun)
+{
+    auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(16,16,8)</domain><threads>4</threads>");
+    while (refineLeaves(*tree)) {
+    }
+    std::vector<std::atomic<int>> visits(tree->levelEnd[static_cast<std::size_t>(tree->maxLevel)]);
+    const auto count = [&visits](const EdgeStencil<std::uint32_t>& s) { ++visits[s.index[0]]; };
+    ParallelSweep<NarrowTree> plan(*tree, 8);
+    makeStencilPlan(plan, count);
+    const std::uint64_t blocks = tree->blockCount();
+    for (std::uint64_t item = 0; item < plan.size(); ++item) {
+        plan.itemSweepOffset[item] = item / blocks;
+    }
+    const std::int16_t target = plan.targetLevel();
+    ASSERT_LT(target, tree->maxLevel);
+    for (int run = 1; run <= 2; ++run) {
+        for (std::int16_t level = static_cast<std::int16_t>(target + 1); level <= tree->maxLevel; ++level) {
+            for (auto& v : visits) {
+                v = 0;
+            }
+            plan.levelLimit = static_cast<std::uint32_t>(level);
+            plan.run();
+            std::size_t cells = 0;
+            for (const auto& c : liveCells(*tree)) {
+                if (c.level == level) {
+                    ++cells;
+                    EXPECT_EQ(visits[c.index].load(), 1) << "run " << run << " level " << level;
+                }
+            }
+            EXPECT_EQ(cells, tree->levelCount[static_cast<std::size_t>(level)]);
+        }
+    }
+    EXPECT_EQ(plan.sweepBase, 8u * 2u * static_cast<std::uint64_t>(tree->maxLevel - target));
 }
 
 }  // namespace
