@@ -151,7 +151,12 @@ TEST_F(RamixProgramTest, BadDecksEndWithExitCodeOne)
         {"run.pde", "NumberOfThreads 0\nNumberOfProcesses 0\n", "NumberOfThreads must not be zero"},
         {"run.pde", "NumberOfThreads 1\n", "Could not open TST file"},
         {"run.pde", "GeometryDescriptionFile none.tst\n", "Could not open TST file"},
+        {"run.pde",
+         "ProjectDirectory " + folder_.string()
+             + "\nGeometryDescriptionFile open.tst\nPhysicalViscosity 0.001\nMaxCellSize 7\n",
+         "MaxCellSize must lie between 0 and 6, not 7"},
     };
+    writeOpenStructure(folder_ / "open.tst", 8);
     for (const Case& c : cases) {
         fs::remove(folder_ / "error.txt");
         writeFile(folder_ / c.deck, c.contents);
