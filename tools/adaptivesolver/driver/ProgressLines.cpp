@@ -14,7 +14,7 @@ namespace {
 // "(" a "," b "," c ")", each number right-aligned in the width.
 void writeTriple(std::ostream& out, const std::array<double, 3>& v, int width)
 {
-    out << "(" << std::setw(width) << v[0] << "," << std::setw(width) << v[1] << "," << std::setw(width) << v[2]
+    out << std::right << "(" << std::setw(width) << v[0] << "," << std::setw(width) << v[1] << "," << std::setw(width) << v[2]
         << ")";
 }
 
@@ -50,7 +50,8 @@ void StoppingCriteria::printIteration() const
         tolerance[i] = directionTolerance_[i].empty() ? 0.0 : directionTolerance_[i].back();
         error[i] = directionError_[i].empty() ? 0.0 : directionError_[i].back();
     }
-    std::cout << "Ramix it " << std::setw(8) << static_cast<std::uint64_t>(currentPosition()) << " " << shortcut_
+    // The cycle loops leave the stream left-adjusted; these widths align right.
+    std::cout << std::right << "Ramix it " << std::setw(8) << static_cast<std::uint64_t>(currentPosition()) << " " << shortcut_
               << " ";
     writeTriple(std::cout, raw, 12);
     if (useTolerance_) {
@@ -104,7 +105,7 @@ void StoppingCriteria::printProgress() const
 
 void StoppingCriteria::printRefinement() const
 {
-    std::cout << "Ramix rf " << std::setw(8) << cellHistory_.size() - 1 << " cells " << std::setw(10)
+    std::cout << std::right << "Ramix rf " << std::setw(8) << cellHistory_.size() - 1 << " cells " << std::setw(10)
               << cellHistory_.back();
     if (!growthHistory_.empty()) {
         std::cout << " growth " << growthHistory_.back();

@@ -3,6 +3,7 @@
 #include "tools/adaptivesolver/setup/Conversions.h"
 #include "tools/adaptivesolver/setup/LogMap.h"
 
+#include <exception>
 #include <iostream>
 
 namespace tessaro::Ramix {
@@ -24,13 +25,14 @@ RuntimeTimer::RuntimeTimer(std::string name)
 RuntimeTimer::RuntimeTimer(std::string name, std::string category)
     : name_(std::move(name))
     , category_(std::move(category))
+    , unwinding_(std::uncaught_exceptions())
 {
     start();
 }
 
 RuntimeTimer::~RuntimeTimer()
 {
-    if (!stopped_) {
+    if (!stopped_ && std::uncaught_exceptions() == unwinding_) {
         try {
             stop();
         } catch (...) {

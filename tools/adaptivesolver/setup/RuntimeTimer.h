@@ -28,6 +28,9 @@ private:
     std::string name_;
     std::string category_;
     bool stopped_ = false;
+    // Exceptions in flight at construction: a timer that a fatal error
+    // unwinds writes no stop line, so the error stays the last line.
+    int unwinding_ = 0;
 };
 
 }  // namespace tessaro::Ramix

@@ -187,7 +187,9 @@ namespace detail {
 // The cell of a record: a CellRef's index, a stencil's entry 0.
 inline std::uint64_t recordIndex(const auto& record)
 {
-    if constexpr (requires { record.index[0]; }) {
+    if constexpr (requires { record.stencil.cell; }) {
+        return record.stencil.cell;
+    } else if constexpr (requires { record.index[0]; }) {
         return record.index[0];
     } else {
         return record.index;

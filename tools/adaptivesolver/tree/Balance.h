@@ -2,6 +2,7 @@
 
 #include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/tree/Adaptation.h"
+#include "tools/adaptivesolver/tree/BlockWorks.h"
 #include "tools/adaptivesolver/tree/EdgeStencil.h"
 
 #include <array>
@@ -70,9 +71,9 @@ bool finerBelow(const Tree& tree, typename Tree::Index cell, std::int16_t level,
 // Level balance across stencil entry j along axis m: the cells of the
 // finest level range across direction j that touch the cell may be at most
 // twice as short along m.
-template <typename Tree>
-bool balanceAgainstNeighbour(const Tree& tree, const SweepItemContext& state,
-                             const EdgeStencil<typename Tree::Index>& record, std::size_t j, int axis)
+template <typename Tree, typename Record>
+bool balanceAgainstNeighbour(const Tree& tree, const SweepItemContext& state, const Record& record, std::size_t j,
+                             int axis)
 {
     const auto n = record.index[j];
     if (n == Tree::outside) {
@@ -81,14 +82,15 @@ bool balanceAgainstNeighbour(const Tree& tree, const SweepItemContext& state,
     return detail::finerBelow(tree, n, detail::levelOf(tree, n), record.boxes[j], state.levelLimit, record.box, axis);
 }
 
-// The balance request over the 7 or 19 stencil entries (faces, then edges
-// too): the axes along which the cell is to be split so that no touching
-// cell of the finest level range is less than half as long.
-template <int N, typename Tree>
+// The balance request over the 7, 19 or 27 stencil entries (faces, then
+// edges, then corners too): the axes along which the cell is to be split so
+// that no touching cell of the finest level range is less than half as long.
+// The 7-point form reads the face entries of a 19-point record.
+template <int N, typename Tree, typename Record>
 std::uint32_t& balanceRequest(const RatioSettings& settings, std::uint32_t& result, const Tree& tree,
-                              const SweepItemContext& state, const EdgeStencil<typename Tree::Index>& record)
+                              const SweepItemContext& state, const Record& record)
 {
-    static_assert(N == 7 || N == 19, "the 27-point form needs corner entries");
+    static_assert(N == 7 || N == static_cast<int>(Record::size));
     // Only the level balance is built; the aspect balance needs the search
     // below the neighbours that the stencil searches bring.
     reportError(settings.aspectRatio != 0, "aspect_ratio balance is not available yet");
@@ -97,10 +99,10 @@ std::uint32_t& balanceRequest(const RatioSettings& settings, std::uint32_t& resu
         if (record.box.extent(m) <= 2) {
             continue;
         }
-        for (std::size_t d = 1; d < 19; ++d) {
-            const DirectionTriple t = neighbourDirections19[d];
+        for (std::size_t d = 1; d < Record::size; ++d) {
+            const DirectionTriple t = stencilDirections<Record::size>()[d];
             const bool face = (t.x != 0) + (t.y != 0) + (t.z != 0) == 1;
-            if ((N == 19 || face) && balanceAgainstNeighbour(tree, state, record, d, m)) {
+            if ((N != 7 || face) && balanceAgainstNeighbour(tree, state, record, d, m)) {
                 result |= 1u << m;
                 break;
             }
@@ -123,10 +125,17 @@ std::uint32_t& balanceRequest19(const RatioSettings& settings, std::uint32_t& re
     return balanceRequest<19>(settings, result, tree, state, record);
 }
 
+template <typename Tree>
+std::uint32_t& balanceRequest27(const RatioSettings& settings, std::uint32_t& result, const Tree& tree,
+                                const SweepItemContext& state, const EdgeStencil<typename Tree::Index, 27>& record)
+{
+    return balanceRequest<27>(settings, result, tree, state, record);
+}
+
 // The binding descent of stencil-record plans.
-template <typename Tree, typename Binder>
-void descendEdgeStencilsWithBox(const Tree& tree, SweepItemContext context, const EdgeStencil<typename Tree::Index>& node,
-                                const Box& blockBox, Binder& binder)
+template <typename Tree, typename Record, typename Binder>
+void descendEdgeStencilsWithBox(const Tree& tree, SweepItemContext context, const Record& node, const Box& blockBox,
+                                Binder& binder)
 {
     if (context.nodeLevel == context.levelLimit) {
         binder(context, node, blockBox);
@@ -134,20 +143,43 @@ void descendEdgeStencilsWithBox(const Tree& tree, SweepItemContext context, cons
     }
     ++context.nodeLevel;
     const auto& row = childLists(tree.childPattern[node.index[0]]);
-    EdgeStencil<typename Tree::Index> child;
+    Record child;
     for (std::uint64_t k = 0; k < row.count; ++k) {
-        childStencil19(child, tree, context, node, row.entries[k]);
+        childStencil(child, tree, context, node, row.entries[k]);
         descendEdgeStencilsWithBox(tree, context, child, blockBox.half(neighbourDirections27[child.position]), binder);
     }
+}
+
+// The eight-layer stencil plan: eight items per block (layer j of block b
+// at item b + j x blocks), each bound to the block's node record; item j
+// runs operation(record) on the cells of the level limit below the node's
+// child at octant (sweep & 7)'s corner. The caller adds the barrier items
+// and links that order the layers, and sets each item's sweep offset to
+// its layer.
+template <typename Tree, typename Operation>
+ParallelSweep<Tree>& makeStencilPlan(ParallelSweep<Tree>& plan, const Operation& operation)
+{
+    using Record = EdgeStencil<typename Tree::Index>;
+    assertFailed(plan.layers != 8, "Stencil plan of eight layers");
+    const auto work = [operation](const Tree& t, SweepItemContext& state, const Record& node) {
+        Operation op = operation;
+        descendOctant(op, t, state, node);
+    };
+    return makeLayeredPlan(plan, [&](ParallelSweep<Tree>& p) {
+        auto binder = [&](const SweepItemContext& state, const Record& node, const Box& box) {
+            p.bindNode(node, box, state, work);
+        };
+        descendEdgeStencilsWithBox(p.tree(), p.bindingContext(), rootEdgeStencil(p.tree()), p.tree().blockCube, binder);
+    });
 }
 
 // A balance plan: one task per target-level node, each running the balance
 // pass (request group 1) over its subtree with the request of the stencil
 // size, its node at its own place in its parent, and keeping the node's
 // request set for the pass above the target level.
-template <typename Tree>
+template <typename Tree, std::size_t N = 19>
 struct BalancePlan : ParallelSweep<Tree> {
-    using Record = EdgeStencil<typename Tree::Index>;
+    using Record = EdgeStencil<typename Tree::Index, N>;
 
     explicit BalancePlan(Tree& tree) : ParallelSweep<Tree>(tree, 1) {}
 
@@ -160,7 +192,12 @@ struct BalancePlan : ParallelSweep<Tree> {
 
     void ask(std::uint32_t& asked, const Tree& tree, const SweepItemContext& state, const Record& r) const
     {
-        neighbours == 1 ? balanceRequest7(settings, asked, tree, state, r) : balanceRequest19(settings, asked, tree, state, r);
+        if constexpr (N == 27) {
+            balanceRequest27(settings, asked, tree, state, r);
+        } else {
+            neighbours == 1 ? balanceRequest7(settings, asked, tree, state, r)
+                            : balanceRequest19(settings, asked, tree, state, r);
+        }
     }
 
     // The balance keeps the octants the cell has, less those outside the domain.
@@ -186,7 +223,7 @@ struct BalancePlan : ParallelSweep<Tree> {
             const auto ask = [&](std::uint32_t& asked, const Record& r) { owner->ask(asked, t, state, r); };
             const auto mask = [&](const Record& r) { return absent(t, r); };
             const auto child = [&](Record& buffer, const Record& parent, ChildEntry entry) -> const Record& {
-                return childStencil19(buffer, t, state, parent, entry);
+                return childStencil(buffer, t, state, parent, entry);
             };
             std::uint16_t result = 0;
             detail::adaptRecord(t, result, state, node, ask, mask, child, 1);
@@ -198,7 +235,7 @@ struct BalancePlan : ParallelSweep<Tree> {
         };
         const SweepItemContext context = this->bindingContext();
         target = context.levelLimit;
-        descendEdgeStencilsWithBox(tree, context, rootEdgeStencil(tree), tree.blockCube, binder);
+        descendEdgeStencilsWithBox(tree, context, rootEdgeStencil<Tree, N>(tree), tree.blockCube, binder);
         stale = false;
     }
 
@@ -223,7 +260,7 @@ struct BalancePlan : ParallelSweep<Tree> {
         SweepItemContext state;
         state.levelLimit = static_cast<std::int16_t>(this->levelLimit & 0xffff);
         std::vector<std::uint64_t> blocks;
-        settle(tree, state, rootEdgeStencil(tree), tree.blockCube, blocks);
+        settle(tree, state, rootEdgeStencil<Tree, N>(tree), tree.blockCube, blocks);
     }
 
 private:
@@ -242,7 +279,7 @@ private:
         ++state.nodeLevel;
         for (std::uint64_t k = 0; k < row.count; ++k) {
             Record child;
-            childStencil19(child, tree, state, node, row.entries[k]);
+            childStencil(child, tree, state, node, row.entries[k]);
             result = static_cast<std::uint16_t>(
                 result | settle(tree, state, child, blockBox.half(neighbourDirections27[child.position]), blocks));
         }
@@ -262,8 +299,8 @@ private:
     }
 };
 
-template <typename Tree>
-void makeBalancePlan(BalancePlan<Tree>& balance, const RatioSettings& settings, int neighbours)
+template <typename Tree, std::size_t N>
+void makeBalancePlan(BalancePlan<Tree, N>& balance, const RatioSettings& settings, int neighbours)
 {
     balance.settings = settings;
     balance.neighbours = neighbours;
@@ -272,29 +309,45 @@ void makeBalancePlan(BalancePlan<Tree>& balance, const RatioSettings& settings, 
 }
 
 // A balance plan with the loop that runs it until a commit changes nothing.
+// The plan's kind follows the stencil size; it is kept through its base,
+// the shared pointer deleting it as the kind it was made.
 template <typename Tree>
 struct BalanceRunnable {
     std::function<bool()> run;
-    std::unique_ptr<BalancePlan<Tree>> plan;
+    std::shared_ptr<ParallelSweep<Tree>> plan;
 };
 
-// One runnable per "neighbors" value 1 or 2; other values make none.
+namespace detail {
+
+template <typename Tree, std::size_t N>
+std::unique_ptr<BalanceRunnable<Tree>> balanceRunnable(Tree& tree, const RatioSettings& settings, int neighbours,
+                                                       std::uint64_t cycleLimit)
+{
+    auto runnable = std::make_unique<BalanceRunnable<Tree>>();
+    auto plan = std::make_shared<BalancePlan<Tree, N>>(tree);
+    makeBalancePlan(*plan, settings, neighbours);
+    runnable->plan = plan;
+    auto* p = plan.get();
+    runnable->run = [&tree, p, cycleLimit] {
+        return cycleLoop(tree, *p, cycleLimit, nullptr, [p] { p->refresh(); }, [p] { p->settleAboveTarget(); });
+    };
+    return runnable;
+}
+
+}  // namespace detail
+
+// One runnable per "neighbors" value 1, 2 or 3; other values make none.
 template <typename Tree>
 std::unique_ptr<BalanceRunnable<Tree>> makeBalanceRunnable(Tree& tree, const RatioSettings& settings, int neighbours,
                                                            std::uint64_t cycleLimit = std::numeric_limits<std::uint64_t>::max())
 {
-    if (neighbours != 1 && neighbours != 2) {
-        return nullptr;
+    if (neighbours == 1 || neighbours == 2) {
+        return detail::balanceRunnable<Tree, 19>(tree, settings, neighbours, cycleLimit);
     }
-    auto runnable = std::make_unique<BalanceRunnable<Tree>>();
-    runnable->plan = std::make_unique<BalancePlan<Tree>>(tree);
-    makeBalancePlan(*runnable->plan, settings, neighbours);
-    auto* plan = runnable->plan.get();
-    runnable->run = [&tree, plan, cycleLimit] {
-        return detail::cycleLoop(tree, *plan, cycleLimit, nullptr, [plan] { plan->refresh(); },
-                                 [plan] { plan->settleAboveTarget(); });
-    };
-    return runnable;
+    if (neighbours == 3) {
+        return detail::balanceRunnable<Tree, 27>(tree, settings, neighbours, cycleLimit);
+    }
+    return nullptr;
 }
 
 }  // namespace tessaro::Ramix

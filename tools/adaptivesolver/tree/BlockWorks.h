@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/adaptivesolver/tree/Adaptation.h"
+#include "tools/adaptivesolver/tree/EdgeStencil.h"
 #include "tools/adaptivesolver/tree/ParallelSweep.h"
 
 #include <algorithm>
@@ -57,8 +58,11 @@ template <typename Tree, typename Visit>
 void descendCellBoxes(const Tree& tree, SweepItemContext& state, const CellRef<typename Tree::Index>& node,
                       const Box* region, const Visit& visit)
 {
-    if (state.nodeLevel == state.levelLimit) {
-        visit(node);
+    // A level above the bound nodes has no cells below them to visit.
+    if (state.nodeLevel >= state.levelLimit) {
+        if (state.nodeLevel == state.levelLimit) {
+            visit(node);
+        }
         return;
     }
     ++state.nodeLevel;
@@ -90,6 +94,44 @@ void bindCellBoxes(ParallelSweep<Tree>& plan, const Work& work)
     descendToTarget(plan.tree(), plan.bindingContext(), root, plan.tree().blockCube, binder);
 }
 
+// Cross-section-weighted pressure and cross-section of the cells cut by a
+// plane; the area is the product of the extents off the axis.
+template <typename Tree>
+struct PlanePressureVisitor {
+    int axis;
+    double& pressureSum;
+    double& areaSum;
+    const Tree& tree;
+
+    void operator()(const CellRef<typename Tree::Index>& cell) const
+    {
+        const double area = detail::crossArea(cell.box, axis);
+        pressureSum += area * tree.pressure[cell.index];
+        areaSum += area;
+    }
+};
+
+// Adds a cell's cross-section to every slice it covers of its block's
+// profile along the axis; slices outside the block's range (cut to the
+// domain) have no entry and are skipped.
+struct AreaProfileVisitor {
+    int axis;
+    std::int64_t base;
+    std::vector<double>& profile;
+
+    template <typename Index>
+    void operator()(const CellRef<Index>& cell) const
+    {
+        const double area = detail::crossArea(cell.box, axis);
+        const std::int64_t from = std::max<std::int64_t>(cell.box.lower[axis], base);
+        const std::int64_t to =
+            std::min<std::int64_t>(cell.box.upper[axis], base + static_cast<std::int64_t>(profile.size()));
+        for (std::int64_t k = from; k < to; ++k) {
+            profile[static_cast<std::size_t>(k - base)] += area;
+        }
+    }
+};
+
 // The plane reduction of one block: area-weighted pressure and area of the
 // cells that meet each of the two regions, area across the axis.
 template <typename Tree>
@@ -102,11 +144,9 @@ void reduceBlockPlanes(ReductionResult& result, int axis, const Tree& tree, Swee
         if (!detail::overlapsStrictly(node.box, *regions[r])) {
             continue;
         }
-        detail::descendCellBoxes(tree, ctx, node, regions[r], [&](const CellRef<typename Tree::Index>& cell) {
-            const double area = detail::crossArea(cell.box, axis);
-            sums[static_cast<std::size_t>(2 * r)] += area * tree.pressure[cell.index];
-            sums[static_cast<std::size_t>(2 * r + 1)] += area;
-        });
+        const PlanePressureVisitor<Tree> visitor{axis, sums[static_cast<std::size_t>(2 * r)],
+                                                 sums[static_cast<std::size_t>(2 * r + 1)], tree};
+        detail::descendCellBoxes(tree, ctx, node, regions[r], visitor);
     }
     result.first[ctx.block] = sums[0];
     result.second[ctx.block] = sums[1];
@@ -126,14 +166,8 @@ void reduceBlockLayers(ReductionResult& result, int axis, const Tree& tree, Swee
     result.layerStart[ctx.block] = lo;
     auto& values = result.layerValues[ctx.block];
     values.assign(static_cast<std::size_t>(std::max(0, hi - lo)), 0.0);
-    detail::descendCellBoxes(tree, ctx, node, nullptr, [&](const CellRef<typename Tree::Index>& cell) {
-        const double area = detail::crossArea(cell.box, axis);
-        const std::int32_t from = std::max<std::int32_t>(cell.box.lower[axis], lo);
-        const std::int32_t to = std::min<std::int32_t>(cell.box.upper[axis], hi);
-        for (std::int32_t k = from; k < to; ++k) {
-            values[static_cast<std::size_t>(k - lo)] += area;
-        }
-    });
+    const AreaProfileVisitor visitor{axis, lo, values};
+    detail::descendCellBoxes(tree, ctx, node, nullptr, visitor);
 }
 
 // Visitor of a block-point walk: for a point of the slab box (upper bound
@@ -154,6 +188,71 @@ void recordSlabIndex(const Box& slab, std::vector<std::uint64_t>& output, const 
                                           (p[0] - b.lower[0]));
     };
     output[linear(tree.blockGrid)] = linear(slab);
+}
+
+// The search visitor across face f (1..6): marks subfield i of that face's
+// 10-bit field in the code (2 = a voxel-level or marked cell lies there).
+template <typename Tree>
+void markAcrossSubfield(const Tree& tree, std::uint64_t face, std::uint64_t& code, std::uint64_t subfield,
+                        typename Tree::Index cell)
+{
+    if (cell >= tree.levelBegin[static_cast<std::size_t>(tree.maxLevel)] || tree.cellMark[cell] != 0) {
+        const std::uint64_t shift = ((face - 1) * 10 + 2 * subfield) & 63u;
+        code = (code & ~(std::uint64_t(3) << shift)) | (std::uint64_t(2) << shift);
+    }
+}
+
+// The 27-neighbourhood index of each octant's corner direction (bit 0 of
+// the octant the upper x half, bit 1 y, bit 2 z).
+inline constexpr std::array<std::uint8_t, 8> octantCorner = {13, 14, 16, 17, 22, 23, 25, 26};
+
+namespace detail {
+
+template <typename Tree, typename Operation>
+void descendEdgeStencilsToLimit(const Tree& tree, SweepItemContext& state, const EdgeStencil<typename Tree::Index>& node,
+                                Operation& operation)
+{
+    if (state.nodeLevel >= state.levelLimit) {
+        if (state.nodeLevel == state.levelLimit) {
+            operation(node);
+        }
+        return;
+    }
+    ++state.nodeLevel;
+    const auto& row = childLists(tree.childPattern[node.index[0]]);
+    EdgeStencil<typename Tree::Index> child;
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        descendEdgeStencilsToLimit(tree, state, childStencil19(child, tree, state, node, row.entries[k]), operation);
+    }
+    --state.nodeLevel;
+}
+
+}  // namespace detail
+
+// The block work of the eight-layer stencil plan: item j of a block takes
+// the child of the block's root cell at octant j's corner (sweep & 7) and
+// runs the operation on the cells of the level limit below it. Along an
+// axis the root does not split, the child reaches both corners; only the
+// octant lower on that axis takes it, so every cell is visited once.
+template <typename Tree, typename Operation>
+void descendOctant(Operation& operation, const Tree& tree, SweepItemContext ctx,
+                   const EdgeStencil<typename Tree::Index>& node)
+{
+    ++ctx.nodeLevel;
+    if (ctx.nodeLevel > ctx.levelLimit) {
+        return;
+    }
+    const std::uint64_t octant = ctx.sweep & 7u;
+    const std::uint16_t pattern = tree.childPattern[node.index[0]];
+    if ((octant & ~(static_cast<std::uint64_t>(pattern) >> 8) & 7u) != 0) {
+        return;
+    }
+    const ChildEntry e = childPatternTables().childTowards[pattern][octantCorner[octant]];
+    if (e == kNoChild || childLists(pattern).count == 0) {
+        return;
+    }
+    EdgeStencil<typename Tree::Index> child;
+    detail::descendEdgeStencilsToLimit(tree, ctx, childStencil19(child, tree, ctx, node, e), operation);
 }
 
 }  // namespace tessaro::Ramix

@@ -4,14 +4,15 @@ namespace tessaro::Ramix {
 
 namespace {
 
-EdgeStencilSource makeSource()
+template <std::size_t N>
+StencilSource<N> makeSource()
 {
-    EdgeStencilSource table;
+    StencilSource<N> table;
     for (std::uint64_t position = 0; position < 27; ++position) {
         const DirectionTriple c = neighbourDirections27[position];
         const int cp[3] = {c.x, c.y, c.z};
-        for (std::uint64_t d = 1; d < 19; ++d) {
-            const DirectionTriple t = neighbourDirections19[d];
+        for (std::uint64_t d = 1; d < N; ++d) {
+            const DirectionTriple t = stencilDirections<N>()[d];
             const int dp[3] = {t.x, t.y, t.z};
             std::int8_t s[3];
             std::int8_t q[3];
@@ -30,7 +31,8 @@ EdgeStencilSource makeSource()
                 }
             }
             table.entries[position][d] = {
-                static_cast<std::uint8_t>(neighbourIndex19({s[0], s[1], s[2], 0})),
+                static_cast<std::uint8_t>(N == 19 ? neighbourIndex19({s[0], s[1], s[2], 0})
+                                                  : neighbourIndex({s[0], s[1], s[2], 0})),
                 static_cast<std::uint8_t>(neighbourIndex({q[0], q[1], q[2], 0}))};
         }
     }
@@ -41,7 +43,13 @@ EdgeStencilSource makeSource()
 
 const EdgeStencilSource& edgeStencilSource()
 {
-    static const EdgeStencilSource table = makeSource();
+    static const EdgeStencilSource table = makeSource<19>();
+    return table;
+}
+
+const StencilSource<27>& cornerStencilSource()
+{
+    static const StencilSource<27> table = makeSource<27>();
     return table;
 }
 

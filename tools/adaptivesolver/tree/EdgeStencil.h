@@ -16,36 +16,63 @@ namespace tessaro::Ramix {
 // cell covering that place; relation codes (0 until they are carried), the
 // cell's voxel box and its shape class. The balance requests also read the
 // cell's place in its parent and the boxes of the entries (a periodic image
-// in the cell's frame).
-template <typename Index>
+// in the cell's frame). With N = 27 the same record over all 26 neighbours,
+// in the order of neighbourDirections27.
+template <typename Index, std::size_t N = 19>
 struct EdgeStencil {
-    std::array<Index, 19> index{};
-    std::array<std::uint16_t, 19> relation{};
+    static constexpr std::size_t size = N;
+    std::array<Index, N> index{};
+    std::array<std::uint16_t, N> relation{};
     Box box;
     std::uint16_t shape = 0;
     std::uint8_t position = 13;
-    std::array<Box, 19> boxes{};
+    std::array<Box, N> boxes{};
 };
+
+template <std::size_t N>
+const std::array<DirectionTriple, N>& stencilDirections()
+{
+    static_assert(N == 19 || N == 27);
+    if constexpr (N == 19) {
+        return neighbourDirections19;
+    } else {
+        return neighbourDirections27;
+    }
+}
 
 // Per child position (27) and direction d (1..18): the entry s of the
 // parent's stencil in which the child's neighbour in direction d lies, and
 // the place q (27-neighbourhood) of that neighbour within s's cell: on an
 // axis the child halves, inwards is the sibling half, outwards the near half
 // of the next cell; on an axis it does not halve, the near half across d.
-struct EdgeStencilSource {
-    std::array<std::array<std::array<std::uint8_t, 2>, 19>, 27> entries{};
+template <std::size_t N>
+struct StencilSource {
+    std::array<std::array<std::array<std::uint8_t, 2>, N>, 27> entries{};
 };
+using EdgeStencilSource = StencilSource<19>;
 
 const EdgeStencilSource& edgeStencilSource();
+// The same over the 26 neighbours.
+const StencilSource<27>& cornerStencilSource();
+
+template <std::size_t N>
+const StencilSource<N>& stencilSource()
+{
+    if constexpr (N == 19) {
+        return edgeStencilSource();
+    } else {
+        return cornerStencilSource();
+    }
+}
 
 // The root's stencil: the root itself in every direction whose faces are
 // all periodic, the outside (1) in any other.
-template <typename Tree>
-EdgeStencil<typename Tree::Index> rootEdgeStencil(const Tree& tree)
+template <typename Tree, std::size_t N = 19>
+EdgeStencil<typename Tree::Index, N> rootEdgeStencil(const Tree& tree)
 {
-    EdgeStencil<typename Tree::Index> s;
-    for (std::size_t d = 1; d < 19; ++d) {
-        const DirectionTriple t = neighbourDirections19[d];
+    EdgeStencil<typename Tree::Index, N> s;
+    for (std::size_t d = 1; d < N; ++d) {
+        const DirectionTriple t = stencilDirections<N>()[d];
         const int c[3] = {t.x, t.y, t.z};
         bool periodic = true;
         for (int a = 0; a < 3; ++a) {
@@ -68,10 +95,10 @@ EdgeStencil<typename Tree::Index> rootEdgeStencil(const Tree& tree)
 }
 
 // The child's stencil from its parent's; the context's level is the child's.
-template <typename Tree>
-EdgeStencil<typename Tree::Index>& childStencil19(EdgeStencil<typename Tree::Index>& record, const Tree& tree,
-                                                  const SweepItemContext& state,
-                                                  const EdgeStencil<typename Tree::Index>& parent, ChildEntry entry)
+template <typename Tree, std::size_t N>
+EdgeStencil<typename Tree::Index, N>& childStencil(EdgeStencil<typename Tree::Index, N>& record, const Tree& tree,
+                                                   const SweepItemContext& state,
+                                                   const EdgeStencil<typename Tree::Index, N>& parent, ChildEntry entry)
 {
     using Index = typename Tree::Index;
     const ChildPatternTables& tables = childPatternTables();
@@ -82,8 +109,8 @@ EdgeStencil<typename Tree::Index>& childStencil19(EdgeStencil<typename Tree::Ind
     record.position = static_cast<std::uint8_t>(position);
     record.shape = shapeTables().halved[parent.shape][position];
     const auto parentLevel = static_cast<std::size_t>(state.nodeLevel - 1);
-    const auto& row = edgeStencilSource().entries[position];
-    for (std::size_t d = 1; d < 19; ++d) {
+    const auto& row = stencilSource<N>().entries[position];
+    for (std::size_t d = 1; d < N; ++d) {
         Index n = parent.index[row[d][0]];
         Box box = parent.boxes[row[d][0]];
         const std::uint8_t q = row[d][1];
@@ -102,6 +129,14 @@ EdgeStencil<typename Tree::Index>& childStencil19(EdgeStencil<typename Tree::Ind
         record.relation[d] = 0;
     }
     return record;
+}
+
+template <typename Tree>
+EdgeStencil<typename Tree::Index>& childStencil19(EdgeStencil<typename Tree::Index>& record, const Tree& tree,
+                                                  const SweepItemContext& state,
+                                                  const EdgeStencil<typename Tree::Index>& parent, ChildEntry entry)
+{
+    return childStencil(record, tree, state, parent, entry);
 }
 
 }  // namespace tessaro::Ramix

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 
 namespace tessaro::Ramix {
@@ -70,26 +72,71 @@ TEST_F(RamixProgramTest, WrongArgumentCountsPrintTheUsageAsAFatalError)
     }
 }
 
-TEST_F(RamixProgramTest, DeckRunReachesTheConfigurationWithTheLogOpen)
+// An all-pore structure file of n^3 voxels: runs of 255 voxels of the
+// pore material 0.
+void writeOpenStructure(const fs::path& path, std::uint32_t n)
 {
-    tessaro::Ramix::testing::writeTstHeader((folder_ / "s.tst").string(), 64, 64, 64);
+    tessaro::Ramix::testing::writeTstHeader(path.string(), n, n, n);
+    std::string runs;
+    for (std::uint64_t left = std::uint64_t(n) * n * n; left > 0; left -= std::min<std::uint64_t>(left, 255)) {
+        runs += static_cast<char>(std::min<std::uint64_t>(left, 255));
+        runs += '\0';
+    }
+    writeFile(path, readFile(path) + runs);
+}
+
+// The last "Number_of_Nodes" count of the output.
+std::string lastNodeCount(const std::vector<std::string>& out)
+{
+    std::string count;
+    for (const std::string& line : out) {
+        if (line.rfind("Number_of_Nodes ", 0) == 0) {
+            count = line.substr(16);
+        }
+    }
+    return count;
+}
+
+// The run builds its tree from the structure file (partitions of the four
+// workers, then the geometry, then the face balance) and ends at the first
+// stage that is not built yet, as a fatal error that the log ends with.
+TEST_F(RamixProgramTest, DeckRunBuildsTheTreeAndStopsAtTheFirstMissingStage)
+{
+    writeOpenStructure(folder_ / "s.tst", 64);
     writeFile(folder_ / "run.pde",
               "ProjectDirectory " + folder_.string()
                   + "\nGeometryDescriptionFile s.tst\nLogFileName FlowSolver.log\nNumberOfThreads 4\n"
-                    "EstimateMemoryOnly 1\n");
+                    "EstimateMemoryOnly 1\nPhysicalViscosity 0.001\n");
     const ProgramRun run = runProgram(folder_, {"run.pde"});
     EXPECT_EQ(run.exitCode, 1);
     const auto out = lines(run.output);
-    ASSERT_EQ(out.size(), 5u) << run.output;
+    ASSERT_GT(out.size(), 5u) << run.output;
     EXPECT_EQ(out[1], "execute run.pde");
     EXPECT_EQ(out[2], "Maximal_Number_of_Threads \t4");
     EXPECT_EQ(out[3], "Equation Stokes");
-    // Until the tree set-up exists a run ends here, never with a result.
-    EXPECT_EQ(out[4], "Error: AdaptiveTree is not available yet!");
-    EXPECT_EQ(readFile(folder_ / "error.txt"), "AdaptiveTree is not available yet");
-    EXPECT_EQ(readFile(folder_ / "FlowSolver.log"),
-              "Equation Stokes\nError: AdaptiveTree is not available yet!\n");
+    EXPECT_EQ(out[4], "parallel_domain (0,0,0)(4,4,4)");
+    const auto at = [&](const std::string& line) { return std::find(out.begin(), out.end(), line) - out.begin(); };
+    EXPECT_LT(at("start(GeometryAnalysis)"), at("Number_of_Nodes 73"));
+    EXPECT_LT(at("Number_of_Nodes 73"), at("start(RatioAnalysis)"));
+    EXPECT_LT(at("start(RatioAnalysis)"), static_cast<std::ptrdiff_t>(out.size()));
+    EXPECT_EQ(out.back(), "Error: InterpolationTable is not available yet!");
+    EXPECT_EQ(readFile(folder_ / "error.txt"), "InterpolationTable is not available yet");
+    const std::string log = readFile(folder_ / "FlowSolver.log");
+    EXPECT_EQ(log.substr(0, 16), "Equation Stokes\n");
+    EXPECT_EQ(log.substr(log.size() - 49), "\nError: InterpolationTable is not available yet!\n");
     EXPECT_TRUE(fs::exists(folder_ / "FlowSolver.xml"));
+}
+
+// "Regular" refines the 16^3 cube to voxels: 1 + 8 + ... + 4096 cells.
+TEST_F(RamixProgramTest, RegularDeckBuildsTheFullOctree)
+{
+    writeOpenStructure(folder_ / "s.tst", 16);
+    writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                       + "\nGeometryDescriptionFile s.tst\nNumberOfThreads 2\nRegular 1\n"
+                                         "PhysicalViscosity 0.001\n");
+    const ProgramRun run = runProgram(folder_, {"run.pde"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(lastNodeCount(lines(run.output)), "4681");
 }
 
 TEST_F(RamixProgramTest, BadDecksEndWithExitCodeOne)
@@ -104,7 +151,12 @@ TEST_F(RamixProgramTest, BadDecksEndWithExitCodeOne)
         {"run.pde", "NumberOfThreads 0\nNumberOfProcesses 0\n", "NumberOfThreads must not be zero"},
         {"run.pde", "NumberOfThreads 1\n", "Could not open TST file"},
         {"run.pde", "GeometryDescriptionFile none.tst\n", "Could not open TST file"},
+        {"run.pde",
+         "ProjectDirectory " + folder_.string()
+             + "\nGeometryDescriptionFile open.tst\nPhysicalViscosity 0.001\nMaxCellSize 7\n",
+         "MaxCellSize must lie between 0 and 6, not 7"},
     };
+    writeOpenStructure(folder_ / "open.tst", 8);
     for (const Case& c : cases) {
         fs::remove(folder_ / "error.txt");
         writeFile(folder_ / c.deck, c.contents);

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <iostream>
 
 namespace tessaro::Ramix {
 namespace {
@@ -219,6 +220,8 @@ TEST(RamixStoppingCriteriaTest, ErrorBoundLinesAndProgressPercentages)
     StoppingCriteria c(node);
     c.recordCheck(8);
     c.update({0, 0, 0}, 1.0);
+    // In a run the balance loops have left the stream left-adjusted.
+    std::cout << std::left;
     ::testing::internal::CaptureStdout();
     c.printIteration();
     for (int n = 0; n < 3; ++n) {

@@ -1,4 +1,5 @@
 #include "tools/adaptivesolver/setup/RuntimeTimer.h"
+#include "tools/adaptivesolver/setup/Reporting.h"
 
 #include "tools/adaptivesolver/setup/Conversions.h"
 #include "tools/adaptivesolver/setup/LogMap.h"
@@ -55,6 +56,21 @@ TEST(RuntimeTimerTest, CategoryOtherEmptyCategoryAndEmptyName)
     EXPECT_FALSE(logMap().hasChild("Runtime:Other"));
     EXPECT_FALSE(logMap().hasChild("Debug:Runtime:NoCategory"));
     EXPECT_FALSE(logMap().hasChild("Debug:Runtime:Input:"));
+}
+
+// A fatal error that unwinds a running timer leaves its line last: the
+// timer neither prints nor records; one stopped before the error has.
+TEST(RuntimeTimerTest, TimerUnwoundByAnErrorStaysSilent)
+{
+    ::testing::internal::CaptureStdout();
+    try {
+        RuntimeTimer unwound("UnwoundOfTest", "Other");
+        throw FatalError("fatal");
+    } catch (const FatalError&) {
+    }
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "start(UnwoundOfTest)\n");
+    EXPECT_FALSE(logMap().hasChild("Debug:Runtime:UnwoundOfTest"));
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "tools/adaptivesolver/tree/Adaptation.h"
 #include "tools/adaptivesolver/tree/Balance.h"
+#include "tools/adaptivesolver/tree/BlockPlans.h"
 #include "tools/adaptivesolver/tree/Descent.h"
 
 #include "tools/adaptivesolver/setup/Conversions.h"
 #include "tools/adaptivesolver/tree/tests/TreeFixtures.h"
+
+#include "core/testsupport/TestDir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,7 @@ namespace {
 using testing::LiveCell;
 using testing::liveCells;
 using testing::makeTree;
+using testing::refineLeaves;
 
 // A solid ball in an asymmetric box, x slowest as the structure grids keep it.
 struct Structure {
@@ -506,6 +510,94 @@ TEST(AdaptationTest, RefinementCommitsOnlyAtTheGrowthFraction)
         EXPECT_EQ(numberLines(::testing::internal::GetCapturedStdout()),
                   std::vector<std::string>{"Number_of_Nodes 1"});
     }
+}
+
+template <typename Tree>
+std::uint32_t& splitAbove4(void*, std::uint32_t& result, const Tree&, const SweepItemContext&,
+                           const CellRef<typename Tree::Index>& cell)
+{
+    result = cell.box.extent(0) > 4 ? 7u : 0u;
+    return result;
+}
+
+// The solution-driven pass around a point on a tree of 4^3 cells (their
+// single-child chains reach the voxel level): cells whose box holds the
+// point ask for all three axes. Refinement cycles (growth 0) cut down to
+// the voxel there, leave the cells away from it as they were, and keep the
+// requests in group 2 of the tags.
+TEST(AdaptationTest, SolutionCyclesRefineAroundThePoint)
+{
+    auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(16,16,16)</domain><threads>4</threads>");
+    AdaptationParameter<NarrowTree> parameter;
+    parameter.request = {&splitAbove4<NarrowTree>, nullptr};
+    ::testing::internal::CaptureStdout();
+    for (int round = 0; round < 8; ++round) {
+        ParallelSweep<NarrowTree> plan(*tree, 1);
+        makeAdaptationPlan(plan, parameter);
+        if (!balanceLoop(*tree, plan, 1)) {
+            break;
+        }
+    }
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(tree->levelCount[2], 64u);
+    const std::uint64_t before = tree->nodeCount();
+    const auto request = [](std::uint32_t& result, const NarrowTree&, const SweepItemContext&,
+                            const StencilRecord<std::uint32_t>& r) -> std::uint32_t& {
+        bool inside = true;
+        for (int a = 0; a < 3; ++a) {
+            inside = inside && r.box.lower[a] <= 3 && 3 < r.box.upper[a];
+        }
+        result = inside ? 7u : 0u;
+        return result;
+    };
+    const double growth = 0.0;
+    ::testing::internal::CaptureStdout();
+    for (int cycle = 0; cycle < 8; ++cycle) {
+        ParallelSweep<NarrowTree> plan(*tree, 1);
+        makeRefinementAdaptationPlan(plan, request);
+        if (!refinementLoop(*tree, plan, GrowthCheck{growth})) {
+            break;
+        }
+    }
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_GT(tree->nodeCount(), before);
+    bool voxel = false;
+    for (const LiveCell& c : liveCells(*tree)) {
+        bool inside = true;
+        for (int a = 0; a < 3; ++a) {
+            inside = inside && c.box.lower[a] <= 3 && 3 < c.box.upper[a];
+        }
+        if (c.level == 2 && inside) {
+            // The plan's nodes (level 2 on four workers) keep group 2.
+            EXPECT_NE(tree->cellTag[c.index] & (7u << 6), 0u);
+        }
+        if (c.level != tree->maxLevel) {
+            continue;
+        }
+        if (inside) {
+            voxel = c.box.extent(0) == 1 && c.box.extent(1) == 1 && c.box.extent(2) == 1;
+        } else if (c.box.lower[0] >= 8 || c.box.lower[1] >= 8 || c.box.lower[2] >= 8) {
+            // Away from the point the cells stay at the size the tree had.
+            EXPECT_EQ(c.box.extent(0), 4) << toString(c.box);
+        }
+    }
+    EXPECT_TRUE(voxel);
+
+    // A tree that holds values cannot be rebuilt until the transfer exists.
+    tree->allocateMarks();
+    tree->allocateSolution();
+    tree->pressure[tree->levelBegin[static_cast<std::size_t>(tree->maxLevel)]] = 1.0;
+    const auto everything = [](std::uint32_t& result, const NarrowTree&, const SweepItemContext&,
+                               const StencilRecord<std::uint32_t>&) -> std::uint32_t& {
+        result = 7u;
+        return result;
+    };
+    ParallelSweep<NarrowTree> plan(*tree, 1);
+    makeRefinementAdaptationPlan(plan, everything);
+    ::testing::internal::CaptureStdout();
+    EXPECT_THROW(refinementLoop(*tree, plan, GrowthCheck{growth}), FatalError);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(tessaro::testing::readFile("error.txt"), "value transfer is not available yet");
 }
 
 }  // namespace

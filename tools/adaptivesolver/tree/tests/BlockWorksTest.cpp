@@ -1,10 +1,12 @@
 #include "tools/adaptivesolver/tree/BlockWorks.h"
+#include "tools/adaptivesolver/tree/Balance.h"
 
 #include "tools/adaptivesolver/setup/Conversions.h"
 #include "tools/adaptivesolver/tree/tests/TreeFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 
 namespace tessaro::Ramix {
@@ -124,6 +126,138 @@ TEST(BlockWorksTest, SlabIndicesOfTheBlockPointsInsideTheSlab)
         }
     }
     EXPECT_EQ(recorded, 8);
+}
+
+TEST(BlockWorksTest, PlaneAndProfileVisitorsWeighByTheCrossSection)
+{
+    auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(8,4,2)</domain><levels>3</levels>");
+    tree->allocateMarks();
+    tree->allocateSolution();
+    tree->pressure[0] = 1.5;
+    Ref cell;
+    cell.box = fromString<Box>("(0,0,0)(8,4,2)");
+    double pressure = 0.0;
+    double area = 0.0;
+    PlanePressureVisitor<NarrowTree>{0, pressure, area, *tree}(cell);
+    EXPECT_EQ(area, 8.0);
+    EXPECT_EQ(pressure, 12.0);
+
+    // Axis z, slices from base 4: a cell over z 6..10 adds to slices 2 to 5,
+    // one reaching past either end of the profile only to those it covers.
+    std::vector<double> profile(4, 0.0);
+    const AreaProfileVisitor visitor{2, 4, profile};
+    cell.box = fromString<Box>("(0,0,6)(2,3,10)");
+    visitor(cell);
+    EXPECT_EQ(profile, (std::vector<double>{0.0, 0.0, 6.0, 6.0}));
+    cell.box = fromString<Box>("(0,0,0)(1,1,5)");
+    visitor(cell);
+    EXPECT_EQ(profile, (std::vector<double>{1.0, 0.0, 6.0, 6.0}));
+}
+
+TEST(BlockWorksTest, SubfieldMarksOfVoxelAndMarkedCells)
+{
+    auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(4,4,4)</domain><levels>2</levels>");
+    while (refineLeaves(*tree)) {
+    }
+    tree->allocateMarks();
+    const std::uint32_t voxel = tree->levelBegin[static_cast<std::size_t>(tree->maxLevel)];
+    const std::uint32_t coarse = tree->levelBegin[1];
+    struct Case {
+        std::uint32_t cell;
+        std::int32_t mark;
+        std::uint64_t face;
+        std::uint64_t subfield;
+        std::uint64_t code;
+    };
+    const Case cases[] = {
+        {voxel, 0, 1, 0, 2},                     // the voxel level counts unmarked
+        {coarse, 0, 1, 0, 0},                    // an unmarked coarser cell does not
+        {coarse, 5, 6, 4, std::uint64_t(2) << 58},
+        {coarse, -1, 7, 3, std::uint64_t(2) << 2},  // the shift wraps at 64
+    };
+    for (const Case& c : cases) {
+        tree->cellMark[coarse] = c.mark;
+        std::uint64_t code = 0;
+        markAcrossSubfield(*tree, c.face, code, c.subfield, c.cell);
+        EXPECT_EQ(code, c.code) << c.face << " " << c.subfield;
+    }
+    // A field already at 3 becomes 2, its neighbours stay.
+    std::uint64_t code = 0xfu;
+    markAcrossSubfield(*tree, 1, code, 0, voxel);
+    EXPECT_EQ(code, 0xeu);
+}
+
+// Each of the eight octant items takes one corner child of the root; the
+// items together visit every cell of the level once, also below a root
+// that is split along x only.
+TEST(BlockWorksTest, OctantItemsVisitEveryCellOnce)
+{
+    for (const bool partly : {false, true}) {
+        auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(4,4,4)</domain>");
+        if (partly) {
+            tree->registerSplit(0, 0, 0, 0x1fc, 0);
+            tree->applySplits();
+            ASSERT_EQ(childLists(tree->childPattern[0]).count, 2u);
+        }
+        while (refineLeaves(*tree)) {
+        }
+        for (std::int16_t level = 1; level <= tree->maxLevel; ++level) {
+            std::map<std::uint32_t, int> visits;
+            auto count = [&](const EdgeStencil<std::uint32_t>& s) { ++visits[s.index[0]]; };
+            SweepItemContext context;
+            context.levelLimit = level;
+            for (std::uint64_t sweep = 0; sweep < 8; ++sweep) {
+                context.sweep = sweep;
+                descendOctant(count, *tree, context, rootEdgeStencil(*tree));
+            }
+            std::size_t cells = 0;
+            for (const auto& c : liveCells(*tree)) {
+                if (c.level == level) {
+                    ++cells;
+                    EXPECT_EQ(visits[static_cast<std::uint32_t>(c.index)], 1) << partly << " level " << level;
+                }
+            }
+            EXPECT_EQ(visits.size(), cells);
+        }
+    }
+}
+
+// The eight-layer plan on four workers: with each item's sweep offset its
+// layer, every run visits each cell of the level once, below the nodes of
+// every block.
+TEST(BlockWorksTest, EightLayerStencilPlanVisitsEachCellOncePerRun)
+{
+    auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(16,16,8)</domain><threads>4</threads>");
+    while (refineLeaves(*tree)) {
+    }
+    std::vector<std::atomic<int>> visits(tree->levelEnd[static_cast<std::size_t>(tree->maxLevel)]);
+    const auto count = [&visits](const EdgeStencil<std::uint32_t>& s) { ++visits[s.index[0]]; };
+    ParallelSweep<NarrowTree> plan(*tree, 8);
+    makeStencilPlan(plan, count);
+    const std::uint64_t blocks = tree->blockCount();
+    for (std::uint64_t item = 0; item < plan.size(); ++item) {
+        plan.itemSweepOffset[item] = item / blocks;
+    }
+    const std::int16_t target = plan.targetLevel();
+    ASSERT_LT(target, tree->maxLevel);
+    for (int run = 1; run <= 2; ++run) {
+        for (std::int16_t level = static_cast<std::int16_t>(target + 1); level <= tree->maxLevel; ++level) {
+            for (auto& v : visits) {
+                v = 0;
+            }
+            plan.levelLimit = static_cast<std::uint32_t>(level);
+            plan.run();
+            std::size_t cells = 0;
+            for (const auto& c : liveCells(*tree)) {
+                if (c.level == level) {
+                    ++cells;
+                    EXPECT_EQ(visits[c.index].load(), 1) << "run " << run << " level " << level;
+                }
+            }
+            EXPECT_EQ(cells, tree->levelCount[static_cast<std::size_t>(level)]);
+        }
+    }
+    EXPECT_EQ(plan.sweepBase, 8u * 2u * static_cast<std::uint64_t>(tree->maxLevel - target));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <string>
 
 namespace tessaro::Ramix {
 namespace {
@@ -47,15 +48,17 @@ bool contains(const Box& outer, const Box& inner)
 // Every entry of every cell's stencil covers the place next to the cell in
 // its direction (wrapped on periodic faces), lies on the cell's level or
 // above, and no child of it on a level not below the cell's would do.
+template <std::size_t N = 19>
 void expectStencilsCoverTheirPlaces(const WideTree& tree, bool periodic)
 {
+    using Record = EdgeStencil<std::uint64_t, N>;
     std::map<std::uint64_t, LiveCell> cells;
     for (const LiveCell& c : liveCells(tree)) {
         cells[c.index] = c;
     }
-    std::map<std::uint64_t, EdgeStencil<std::uint64_t>> stencils;
-    std::function<void(SweepItemContext&, const EdgeStencil<std::uint64_t>&)> walk =
-        [&](SweepItemContext& state, const EdgeStencil<std::uint64_t>& s) {
+    std::map<std::uint64_t, Record> stencils;
+    std::function<void(SweepItemContext&, const Record&)> walk =
+        [&](SweepItemContext& state, const Record& s) {
             stencils[s.index[0]] = s;
             if (state.nodeLevel >= tree.maxLevel) {
                 return;
@@ -63,13 +66,13 @@ void expectStencilsCoverTheirPlaces(const WideTree& tree, bool periodic)
             const auto& row = childLists(tree.childPattern[s.index[0]]);
             ++state.nodeLevel;
             for (std::uint64_t k = 0; k < row.count; ++k) {
-                EdgeStencil<std::uint64_t> child;
-                walk(state, childStencil19(child, tree, state, s, row.entries[k]));
+                Record child;
+                walk(state, childStencil(child, tree, state, s, row.entries[k]));
             }
             --state.nodeLevel;
         };
     SweepItemContext state;
-    walk(state, rootEdgeStencil(tree));
+    walk(state, rootEdgeStencil<WideTree, N>(tree));
     ASSERT_EQ(stencils.size(), cells.size());
     const std::int16_t edge = tree.cube.upper[0];
     int checked = 0;
@@ -80,8 +83,8 @@ void expectStencilsCoverTheirPlaces(const WideTree& tree, bool periodic)
         for (int a = 0; a < 3; ++a) {
             EXPECT_EQ(1 << e[static_cast<std::size_t>(a)], cell.box.extent(a)) << index;
         }
-        for (std::size_t d = 1; d < 19; ++d) {
-            const DirectionTriple t = neighbourDirections19[d];
+        for (std::size_t d = 1; d < N; ++d) {
+            const DirectionTriple t = stencilDirections<N>()[d];
             const int c[3] = {t.x, t.y, t.z};
             Box place = cell.box;
             bool outside = false;
@@ -125,11 +128,13 @@ void expectStencilsCoverTheirPlaces(const WideTree& tree, bool periodic)
 
 TEST(EdgeStencilTest, ChildStencilsFindTheCellsAroundThem)
 {
+    const std::string walls = "<(-1,0,0)>NoSlip</(-1,0,0)><(0,1,0)>Symmetric</(0,1,0)><(0,0,-1)>VinPoutIn</(0,0,-1)>"
+                              "<(1,0,0)>NoSlip</(1,0,0)><(0,-1,0)>Symmetric</(0,-1,0)><(0,0,1)>VinPoutOut</(0,0,1)>";
     expectStencilsCoverTheirPlaces(*cornerTree(""), true);
-    expectStencilsCoverTheirPlaces(
-        *cornerTree("<(-1,0,0)>NoSlip</(-1,0,0)><(0,1,0)>Symmetric</(0,1,0)><(0,0,-1)>VinPoutIn</(0,0,-1)>"
-                    "<(1,0,0)>NoSlip</(1,0,0)><(0,-1,0)>Symmetric</(0,-1,0)><(0,0,1)>VinPoutOut</(0,0,1)>"),
-        false);
+    expectStencilsCoverTheirPlaces(*cornerTree(walls), false);
+    // The records over all 26 neighbours, corners included.
+    expectStencilsCoverTheirPlaces<27>(*cornerTree(""), true);
+    expectStencilsCoverTheirPlaces<27>(*cornerTree(walls), false);
 }
 
 TEST(EdgeStencilTest, SourcesOfAChildInTheLowCorner)

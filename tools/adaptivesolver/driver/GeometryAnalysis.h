@@ -1,0 +1,130 @@
+#pragma once
+
+#include "tools/adaptivesolver/driver/GeometryInput.h"
+#include "tools/adaptivesolver/setup/RuntimeTimer.h"
+#include "tools/adaptivesolver/tree/Adaptation.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace tessaro::Ramix {
+
+namespace detail {
+
+// Partition axis rule: the longest axes while they exceed the partition edge.
+struct PartitionRule {
+    std::int16_t edge[3]{};
+
+    template <typename Tree>
+    static std::uint32_t& request(void* user, std::uint32_t& result, const Tree&, const SweepItemContext&,
+                                  const CellRef<typename Tree::Index>& cell)
+    {
+        const auto* rule = static_cast<const PartitionRule*>(user);
+        const std::int16_t longest = std::max({cell.box.extent(0), cell.box.extent(1), cell.box.extent(2)});
+        result = 0;
+        for (int a = 0; a < 3; ++a) {
+            if (cell.box.extent(a) == longest && cell.box.extent(a) > rule->edge[a]) {
+                result |= 1u << a;
+            }
+        }
+        return result;
+    }
+};
+
+// Geometry axis rule: axes along which a cell holding a closed voxel sees
+// the material change (within the embed margin), all axes on a regular
+// grid, and every axis longer than the largest cell size.
+struct GeometryRule {
+    const GeometryInput* input = nullptr;
+    Box domain;
+    bool regular = false;
+    std::int16_t largest = 64;
+
+    template <typename Tree>
+    static std::uint32_t& request(void* user, std::uint32_t& result, const Tree&, const SweepItemContext&,
+                                  const CellRef<typename Tree::Index>& cell)
+    {
+        const auto* rule = static_cast<const GeometryRule*>(user);
+        Box clipped;
+        for (int a = 0; a < 3; ++a) {
+            clipped.lower[a] = std::max(cell.box.lower[a], rule->domain.lower[a]);
+            clipped.upper[a] = std::min(cell.box.upper[a], rule->domain.upper[a]);
+        }
+        std::uint32_t candidates = 0;
+        for (int a = 0; a < 3; ++a) {
+            if (clipped.extent(a) > 1) {
+                candidates |= 1u << a;
+            }
+        }
+        if (!rule->regular && candidates != 0) {
+            const GeometryInput& input = *rule->input;
+            if (!input.containsClosed(clipped)) {
+                candidates = 0;
+            } else {
+                Box widened = clipped;
+                for (int a = 0; a < 3; ++a) {
+                    widened.lower[a] = static_cast<std::int16_t>(widened.lower[a] - input.structureEmbed);
+                    widened.upper[a] = static_cast<std::int16_t>(widened.upper[a] + input.structureEmbed);
+                }
+                for (int a = 0; a < 3; ++a) {
+                    if (!input.structureSource->changesAlong(widened, a)) {
+                        candidates &= ~(1u << a);
+                    }
+                }
+            }
+        }
+        for (int a = 0; a < 3; ++a) {
+            if (cell.box.extent(a) > rule->largest) {
+                candidates |= 1u << a;
+            }
+        }
+        result = candidates;
+        return result;
+    }
+};
+
+// One pass: a plan bound to the tree as it is now, run once and committed.
+template <typename Tree, typename Rule>
+bool refinementPass(Tree& tree, Rule& rule)
+{
+    AdaptationParameter<Tree> parameter;
+    parameter.request = {&Rule::template request<Tree>, &rule};
+    ParallelSweep<Tree> plan(tree, 1);
+    makeAdaptationPlan(plan, parameter);
+    return balanceLoop(tree, plan, 1);
+}
+
+}  // namespace detail
+
+// Refines a tree that holds the root alone down to the partitions of the
+// parallel domain, then down to voxel size wherever the geometry needs it:
+// one pass per level, ending early after a pass that changes nothing. The
+// children outside the domain stay absent (the adaptation pass drops them);
+// the open marks of the child rule are not stored, nothing reads them yet.
+template <typename Tree>
+void GeometryAnalysis(const GeometryInput& input, Tree& tree)
+{
+    RuntimeTimer timer("GeometryAnalysis", "Input");
+    if (tree.nodeCount() == 1) {
+        detail::PartitionRule partition;
+        for (int a = 0; a < 3; ++a) {
+            const std::int16_t blocks = tree.blockCube.extent(a);
+            partition.edge[a] = blocks > 0 ? static_cast<std::int16_t>(tree.cube.extent(a) / blocks) : tree.cube.extent(a);
+        }
+        for (std::int64_t pass = 0; pass < input.levels; ++pass) {
+            detail::refinementPass(tree, partition);
+        }
+    }
+    detail::GeometryRule geometry;
+    geometry.input = &input;
+    geometry.domain = tree.domain;
+    geometry.regular = tree.regular;
+    geometry.largest = static_cast<std::int16_t>(1 << (6 - input.maxCellSize));
+    for (std::int64_t pass = input.levels; pass < tree.maxLevel; ++pass) {
+        if (!detail::refinementPass(tree, geometry)) {
+            break;
+        }
+    }
+}
+
+}  // namespace tessaro::Ramix

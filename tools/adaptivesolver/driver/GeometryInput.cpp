@@ -1,0 +1,71 @@
+#include "tools/adaptivesolver/driver/GeometryInput.h"
+
+#include "tools/adaptivesolver/setup/Conversions.h"
+#include "tools/adaptivesolver/setup/Reporting.h"
+#include "tools/adaptivesolver/setup/SettingsNode.h"
+
+#include <algorithm>
+#include <string>
+
+namespace tessaro::Ramix {
+
+GeometryInput::GeometryInput(const Box& partitionCube, const SettingsNode& input)
+{
+    std::int16_t edge = 0;
+    for (int a = 0; a < 3; ++a) {
+        edge = std::max(edge, partitionCube.extent(a));
+    }
+    for (int bit = 0; edge != 0 && ((edge >> bit) & 1) == 0; ++bit) {
+        levels = bit + 1;
+    }
+    const std::string size = input.value("max_cell_size", "0");
+    maxCellSize = fromString<std::int32_t>(size);
+    // Outside 0 to 6 the limit 2^(6 - size) would be a fraction or wrap.
+    reportError(maxCellSize < 0 || maxCellSize > 6, "MaxCellSize must lie between 0 and 6, not " + size);
+
+    const auto count = fromString<std::uint64_t>(input.value("geometrys", "0"));
+    for (std::uint64_t k = 1; k <= count; ++k) {
+        const SettingsNode& entry = input.child("geometry" + std::to_string(k));
+        if (entry.children().empty()) {
+            continue;
+        }
+        const SettingsNode& source = *entry.children().front();
+        if (source.name() == "tst") {
+            structureEmbed = fromString<std::int16_t>(source.value("embed", "1"));
+            structureSource = std::make_unique<StructureSource>(source);
+        } else if (source.name() == "tfr") {
+            resistivityEmbed = fromString<std::int16_t>(source.value("embed", "1"));
+            // The flow-resistivity file reader belongs to the result code
+            // that is not built yet: a Brinkman geometry stops here.
+            reportError(true, "ResistivitySource is not available yet");
+        }
+    }
+}
+
+bool GeometryInput::containsClosed(const Box& box) const
+{
+    if (!structureSource) {
+        return false;
+    }
+    const Box& s = structureSource->interval();
+    Box b;
+    for (int a = 0; a < 3; ++a) {
+        b.lower[a] = std::max(box.lower[a], s.lower[a]);
+        b.upper[a] = std::min(box.upper[a], s.upper[a]);
+        if (b.upper[a] <= b.lower[a]) {
+            return false;
+        }
+    }
+    for (int x = b.lower[0]; x < b.upper[0]; ++x) {
+        for (int y = b.lower[1]; y < b.upper[1]; ++y) {
+            for (int z = b.lower[2]; z < b.upper[2]; ++z) {
+                if (structureSource->isSolid(x, y, z)) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace tessaro::Ramix

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "tools/adaptivesolver/results/StructureSource.h"
+#include "tools/adaptivesolver/setup/Interval.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace tessaro::Ramix {
+
+class SettingsNode;
+
+// The geometry description of a run ("input" node): the partition level,
+// the largest cell size and the sources of the numbered "geometry" list.
+// It lives only for the geometry analysis, which reads the sources.
+struct GeometryInput {
+    // partitionCube: the power-of-two cube of the parallel domain, whose
+    // largest edge gives the number of halvings down to one partition.
+    GeometryInput(const Box& partitionCube, const SettingsNode& input);
+
+    std::int64_t levels = 0;
+    // A cell is split on every axis longer than 2^(6 - maxCellSize).
+    std::int64_t maxCellSize = 0;
+    std::unique_ptr<StructureSource> structureSource;
+    std::int16_t structureEmbed = 0;
+    std::int16_t resistivityEmbed = 0;
+
+    // Whether a voxel of the box is closed: solid in the structure source
+    // (voxels outside the source's box are open).
+    bool containsClosed(const Box& box) const;
+};
+
+}  // namespace tessaro::Ramix

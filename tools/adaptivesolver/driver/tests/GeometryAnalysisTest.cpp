@@ -1,0 +1,285 @@
+#include "tools/adaptivesolver/driver/GeometryAnalysis.h"
+#include "tools/adaptivesolver/driver/GeometryInput.h"
+#include "tools/adaptivesolver/driver/RatioBalance.h"
+
+#include "tools/adaptivesolver/setup/Conversions.h"
+#include "tools/adaptivesolver/setup/SettingsNode.h"
+#include "tools/adaptivesolver/tree/tests/TreeFixtures.h"
+
+#include "core/testsupport/TestDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tessaro::Ramix {
+namespace {
+
+using testing::LiveCell;
+using testing::liveCells;
+using testing::makeTree;
+
+// A structure file of the solid predicate over n^3 voxels (material 1
+// solid, 0 the default pore), as run-length pairs z fastest.
+void writeStructure(const std::string& path, int n, const std::function<bool(int, int, int)>& solid)
+{
+    std::string bytes = "TST-Mark";
+    for (int k = 0; k < 3; ++k) {
+        for (int b = 0; b < 4; ++b) {
+            bytes += static_cast<char>((n >> (8 * b)) & 0xff);
+        }
+    }
+    for (int x = 0; x < n; ++x) {
+        for (int y = 0; y < n; ++y) {
+            for (int z = 0; z < n; ++z) {
+                bytes += '\x01';
+                bytes += solid(x, y, z) ? '\x01' : '\x00';
+            }
+        }
+    }
+    tessaro::testing::writeFile(path, bytes);
+}
+
+std::string inputNode(int n, const std::string& file, int maxCellSize, int embed = 1)
+{
+    const std::string box = "(0,0,0)(" + std::to_string(n) + "," + std::to_string(n) + "," + std::to_string(n) + ")";
+    const std::string geometry = file.empty() ? "<geometrys>0</geometrys>"
+                                              : "<geometrys>1</geometrys><geometry1><tst><name>" + file
+                                                    + "</name><interval>" + box + "</interval><embed>"
+                                                    + std::to_string(embed) + "</embed></tst></geometry1>";
+    return "<max_cell_size>" + std::to_string(maxCellSize) + "</max_cell_size>" + geometry;
+}
+
+// The finest-level cells as box texts, and the tree after the analysis.
+struct Analysed {
+    std::unique_ptr<NarrowTree> tree;
+    std::multiset<std::string> finest;
+};
+
+Analysed analyse(int n, int threads, const std::string& input, bool regular = false)
+{
+    const std::string box = "(0,0,0)(" + std::to_string(n) + "," + std::to_string(n) + "," + std::to_string(n) + ")";
+    Analysed a;
+    a.tree = makeTree<NarrowTree>("<domain>" + box + "</domain><threads>" + std::to_string(threads)
+                                  + "</threads><regular>" + (regular ? "true" : "false") + "</regular>");
+    ::testing::internal::CaptureStdout();
+    {
+        const GeometryInput geometry(a.tree->blockCube, SettingsNode("input", input));
+        GeometryAnalysis(geometry, *a.tree);
+    }
+    ::testing::internal::GetCapturedStdout();
+    for (const LiveCell& c : liveCells(*a.tree)) {
+        if (c.level == a.tree->maxLevel) {
+            a.finest.insert(toString(c.box));
+        }
+    }
+    return a;
+}
+
+std::string slabX(int lower, int upper)
+{
+    return "(" + std::to_string(lower) + ",0,0)(" + std::to_string(upper) + ",16,16)";
+}
+
+// Solid below x = 5 in 16^3: only cells that hold solid and see the
+// material change along x are halved, and only along x, down to the
+// voxel-thin slabs at the interface.
+TEST(GeometryAnalysisTest, MaterialChangeSplitsOnlyAlongItsAxis)
+{
+    writeStructure("slab.tst", 16, [](int x, int, int) { return x < 5; });
+    const Analysed a = analyse(16, 1, inputNode(16, "slab.tst", 0));
+    EXPECT_EQ(a.finest, (std::multiset<std::string>{slabX(0, 4), slabX(4, 5), slabX(5, 6), slabX(6, 8), slabX(8, 16)}));
+    // With no margin the solid cell [0,4) does not see the change at 5 and
+    // [4,8) still does: the same slabs.
+    const Analysed tight = analyse(16, 1, inputNode(16, "slab.tst", 0, 0));
+    EXPECT_EQ(tight.finest, a.finest);
+}
+
+// The largest cell edge is 2^(6 - max_cell_size); "regular" refines every
+// cell in the domain to voxels whatever the geometry.
+TEST(GeometryAnalysisTest, CellSizeLimitAndRegularGrid)
+{
+    struct Case {
+        int maxCellSize;
+        bool regular;
+        std::size_t finest;
+        int edge;
+    };
+    const Case cases[] = {{0, false, 1, 16}, {3, false, 8, 8}, {4, false, 64, 4}, {6, false, 4096, 1},
+                          {0, true, 4096, 1}};
+    for (const Case& c : cases) {
+        const Analysed a = analyse(16, 1, inputNode(16, "", c.maxCellSize), c.regular);
+        SCOPED_TRACE(std::to_string(c.maxCellSize) + (c.regular ? " regular" : ""));
+        EXPECT_EQ(a.finest.size(), c.finest);
+        for (const LiveCell& cell : liveCells(*a.tree)) {
+            if (cell.level == a.tree->maxLevel) {
+                EXPECT_EQ(cell.box.extent(0), c.edge);
+                EXPECT_EQ(cell.box.extent(1), c.edge);
+                EXPECT_EQ(cell.box.extent(2), c.edge);
+            }
+        }
+    }
+    EXPECT_EQ(analyse(16, 1, inputNode(16, "", 0), true).tree->nodeCount(), 4681u);
+}
+
+// Four workers make 4 x 4 x 4 partitions: the root is cut down to them
+// first, whatever the geometry, then the geometry refines inside them.
+TEST(GeometryAnalysisTest, PartitionsComeFirstOnSeveralWorkers)
+{
+    const Analysed open = analyse(16, 4, inputNode(16, "", 0));
+    ASSERT_EQ(toString(open.tree->blockGrid), "(0,0,0)(4,4,4)");
+    EXPECT_EQ(open.finest.size(), 64u);
+    EXPECT_EQ(open.tree->levelCount[1], 8u);
+    EXPECT_EQ(open.tree->levelCount[2], 64u);
+    for (const std::string& box : open.finest) {
+        const Box b = fromString<Box>(box);
+        EXPECT_EQ(b.extent(0), 4);
+        EXPECT_EQ(b.extent(1), 4);
+        EXPECT_EQ(b.extent(2), 4);
+    }
+    writeStructure("slab.tst", 16, [](int x, int, int) { return x < 5; });
+    const Analysed slab = analyse(16, 4, inputNode(16, "slab.tst", 0));
+    // The partitions of x in [4,8) hold the interface and are cut along x.
+    std::size_t thin = 0;
+    for (const std::string& box : slab.finest) {
+        thin += fromString<Box>(box).extent(0) == 1;
+    }
+    EXPECT_EQ(thin, 32u);
+    EXPECT_EQ(slab.finest.size(), 16u * 6u);
+}
+
+// Four to eight workers on 64^3 all cut blocks of edge 16: the analysed
+// and balanced tree is the same, cell for cell and number for number.
+TEST(GeometryAnalysisTest, WorkersOnOneBlockEdgeBuildTheSameBalancedTree)
+{
+    // Three rods along x, y and z through a 64^3 cube.
+    writeStructure("rods.tst", 64, [](int x, int y, int z) {
+        const auto near = [](int a, int b, int ca, int cb) { return (a - ca) * (a - ca) + (b - cb) * (b - cb) < 30; };
+        return near(y, z, 20, 40) || near(x, z, 45, 12) || near(x, y, 30, 50);
+    });
+    for (const std::string neighbours : {"1", "2"}) {
+        std::vector<std::pair<std::uint64_t, std::string>> reference;
+        std::vector<std::uint16_t> referenceCodes;
+        for (const int threads : {4, 6, 8}) {
+            Analysed a = analyse(64, threads, inputNode(64, "rods.tst", 0));
+            ASSERT_EQ(toString(a.tree->blockGrid), "(0,0,0)(4,4,4)") << threads;
+            ::testing::internal::CaptureStdout();
+            RatioBalance<NarrowTree> ratio(*a.tree, SettingsNode("ratio", "<neighbors>" + neighbours + "</neighbors>"));
+            ratio.run(*a.tree);
+            ::testing::internal::GetCapturedStdout();
+            std::vector<std::pair<std::uint64_t, std::string>> cells;
+            for (const LiveCell& c : liveCells(*a.tree)) {
+                cells.emplace_back(c.index, toString(c.box));
+            }
+            const std::vector<std::uint16_t> codes(a.tree->childPattern.begin(), a.tree->childPattern.end());
+            SCOPED_TRACE(neighbours + " neighbours, " + std::to_string(threads) + " threads");
+            EXPECT_GT(cells.size(), 4681u);
+            if (reference.empty()) {
+                reference = cells;
+                referenceCodes = codes;
+            }
+            EXPECT_TRUE(cells == reference);
+            EXPECT_TRUE(codes == referenceCodes);
+        }
+    }
+}
+
+TEST(GeometryAnalysisTest, GeometryInputReadsLevelsEntriesAndLimits)
+{
+    Box cube;
+    for (int a = 0; a < 3; ++a) {
+        cube.upper[a] = 8;
+    }
+    EXPECT_EQ(GeometryInput(cube, SettingsNode("input", "")).levels, 3);
+    cube.upper[1] = 1;
+    cube.upper[0] = 1;
+    cube.upper[2] = 1;
+    const GeometryInput none(cube, SettingsNode("input", "<geometrys>1</geometrys><geometry1><vap/></geometry1>"));
+    EXPECT_EQ(none.levels, 0);
+    EXPECT_EQ(none.maxCellSize, 0);
+    EXPECT_FALSE(none.structureSource);
+    EXPECT_EQ(none.structureEmbed, 0);
+
+    struct Bad {
+        std::string input;
+        std::string error;
+    };
+    const Bad bad[] = {
+        {"<max_cell_size>7</max_cell_size>", "MaxCellSize must lie between 0 and 6, not 7"},
+        {"<max_cell_size>-1</max_cell_size>", "MaxCellSize must lie between 0 and 6, not -1"},
+        {"<geometrys>1</geometrys><geometry1><tfr><name>r.tfr</name></tfr></geometry1>",
+         "ResistivitySource is not available yet"},
+    };
+    for (const Bad& b : bad) {
+        ::testing::internal::CaptureStdout();
+        EXPECT_THROW(GeometryInput(cube, SettingsNode("input", b.input)), FatalError);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(tessaro::testing::readFile("error.txt"), b.error);
+    }
+}
+
+// The balance evens out the slabs beside the interface: no finest cell
+// longer than two voxels is more than twice as long along an axis as a
+// finest cell it touches across a face (1), a face or an edge (2), or a
+// face, an edge or a corner (3). Without a sweep the tree stays, but the
+// structure arrays are sized all the same.
+TEST(GeometryAnalysisTest, RatioBalanceEvensOutTheSlabs)
+{
+    writeStructure("slab.tst", 16, [](int x, int y, int) { return x < 5 && y < 9; });
+    std::vector<std::uint64_t> counts;
+    for (const int neighbours : {0, 1, 2, 3, 4}) {
+        Analysed a = analyse(16, 1, inputNode(16, "slab.tst", 0));
+        const auto before = a.tree->nodeCount();
+        ::testing::internal::CaptureStdout();
+        RatioBalance<NarrowTree> ratio(*a.tree,
+                                       SettingsNode("ratio", "<neighbors>" + std::to_string(neighbours) + "</neighbors>"));
+        ratio.run(*a.tree);
+        ::testing::internal::GetCapturedStdout();
+        SCOPED_TRACE(neighbours);
+        EXPECT_NE(a.tree->cellKind, nullptr);
+        if (neighbours == 0 || neighbours == 4) {
+            EXPECT_FALSE(ratio.hasSweep());
+            EXPECT_EQ(a.tree->nodeCount(), before);
+            continue;
+        }
+        EXPECT_GT(a.tree->nodeCount(), before);
+        counts.push_back(a.tree->nodeCount());
+        std::vector<Box> finest;
+        for (const LiveCell& c : liveCells(*a.tree)) {
+            if (c.level == a.tree->maxLevel) {
+                finest.push_back(c.box);
+            }
+        }
+        for (const Box& p : finest) {
+            for (const Box& q : finest) {
+                int overlapping = 0;
+                int touching = 0;
+                for (int k = 0; k < 3; ++k) {
+                    if (p.lower[k] < q.upper[k] && q.lower[k] < p.upper[k]) {
+                        ++overlapping;
+                    } else if (p.lower[k] == q.upper[k] || q.lower[k] == p.upper[k]) {
+                        ++touching;
+                    }
+                }
+                if (overlapping + touching == 3 && touching >= 1 && touching <= neighbours) {
+                    for (int m = 0; m < 3; ++m) {
+                        if (p.extent(m) > 2) {
+                            EXPECT_GE(2 * q.extent(m), p.extent(m)) << toString(p) << " beside " << toString(q);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    // Each larger neighbourhood asks for at least as much.
+    ASSERT_EQ(counts.size(), 3u);
+    EXPECT_LE(counts[0], counts[1]);
+    EXPECT_LE(counts[1], counts[2]);
+}
+
+}  // namespace
+}  // namespace tessaro::Ramix

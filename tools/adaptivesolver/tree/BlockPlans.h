@@ -1,0 +1,236 @@
+#pragma once
+
+#include "tools/adaptivesolver/tree/Adaptation.h"
+#include "tools/adaptivesolver/tree/Descent.h"
+#include "tools/adaptivesolver/tree/ParallelSweep.h"
+#include "tools/adaptivesolver/tree/ResultPlans.h"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+namespace tessaro::Ramix {
+
+// The plans of the solver objects and the refinement step that start from
+// stencil records: the seven-point record (face stencil, place in the
+// parent, voxel box) and the face stencil whose trailing field carries the
+// cell's shape class; with their roots, binding descents and the block-sum
+// plan.
+
+template <typename Index>
+struct StencilRecord {
+    FaceStencil<Index> stencil;
+    std::uint8_t position = 13;
+    Box box;
+};
+
+template <typename Tree>
+StencilRecord<typename Tree::Index> rootStencilRecord(const Tree& tree)
+{
+    StencilRecord<typename Tree::Index> r;
+    r.stencil = rootFaceStencil(tree);
+    r.box = tree.cube;
+    return r;
+}
+
+// The child's record: its face stencil, its place and its halved box.
+template <typename Tree>
+StencilRecord<typename Tree::Index>& childStencilRecord(StencilRecord<typename Tree::Index>& buffer, const Tree& tree,
+                                                        const SweepItemContext& state,
+                                                        const StencilRecord<typename Tree::Index>& parent,
+                                                        ChildEntry entry)
+{
+    buildFaceStencil(buffer.stencil, tree, state, parent.stencil, entry);
+    buffer.position = static_cast<std::uint8_t>(childPosition(entry));
+    buffer.box = parent.box.half(neighbourDirections27[buffer.position]);
+    return buffer;
+}
+
+template <typename Tree, typename Binder>
+void descendRecordsWithBox(const Tree& tree, SweepItemContext context, const StencilRecord<typename Tree::Index>& node,
+                           const Box& blockBox, Binder binder)
+{
+    if (context.nodeLevel == context.levelLimit) {
+        binder(context, node, blockBox);
+        return;
+    }
+    ++context.nodeLevel;
+    const auto& row = childLists(tree.childPattern[node.stencil.cell]);
+    StencilRecord<typename Tree::Index> child;
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        const ChildEntry entry = row.entries[k];
+        descendRecordsWithBox(tree, context, childStencilRecord(child, tree, context, node, entry),
+                              blockBox.half(neighbourDirections27[childPosition(entry)]), binder);
+    }
+}
+
+// The solution-driven pass: the adaptation pass over seven-point records,
+// asking request(result slot, tree, copy of the state, record) for the
+// axes a cell is to be split along (the flow kernels supply it) and
+// keeping the octants each cell already leaves absent, so a solution cycle
+// changes which octants are present only outside the domain.
+template <typename Tree, typename Request>
+std::uint16_t& adaptCellBySolution(Tree& tree, std::uint16_t& result, SweepItemContext& state,
+                                   const StencilRecord<typename Tree::Index>& record, const Request& request,
+                                   std::uint64_t group)
+{
+    using Record = StencilRecord<typename Tree::Index>;
+    const auto ask = [&](std::uint32_t& asked, const Record& r) {
+        const SweepItemContext copy = state;
+        request(asked, tree, copy, r);
+    };
+    const auto absent = [&](const Record& r) { return static_cast<std::uint32_t>(tree.childPattern[r.stencil.cell] & 0xffu); };
+    const auto child = [&](Record& buffer, const Record& parent, ChildEntry entry) -> const Record& {
+        return childStencilRecord(buffer, tree, state, parent, entry);
+    };
+    return detail::adaptRecord(tree, result, state, record, ask, absent, child, group);
+}
+
+template <typename Tree, typename Binder>
+void descendRecordsWithBox(const Tree& tree, SweepItemContext context, const StencilRecord<typename Tree::Index>& node,
+                           const Box& blockBox, Binder binder);
+
+// The refinement adaptation plan: one task per target-level node, each
+// running the solution-driven pass (group 2) over its subtree in its
+// block's work lists; run by the refinement loop.
+template <typename Tree, typename Request>
+ParallelSweep<Tree>& makeRefinementAdaptationPlan(ParallelSweep<Tree>& plan, const Request& request)
+{
+    using Record = StencilRecord<typename Tree::Index>;
+    const auto work = [request](Tree& t, SweepItemContext& state, const Record& node) {
+        std::uint16_t result = 0;
+        adaptCellBySolution(t, result, state, node, request, 2);
+    };
+    return makeBlockPlan(plan, [&](ParallelSweep<Tree>& p) {
+        auto binder = [&](const SweepItemContext& state, const Record& node, const Box& box) {
+            p.bindNode(node, box, state, work);
+        };
+        descendRecordsWithBox(p.tree(), p.bindingContext(), rootStencilRecord(p.tree()), p.tree().blockCube, binder);
+    });
+}
+
+// The root's face stencil with the cube's shape class in its field.
+template <typename Tree>
+FaceStencil<typename Tree::Index> rootShapedStencil(const Tree& tree)
+{
+    FaceStencil<typename Tree::Index> s = rootFaceStencil(tree);
+    s.field = rootShapedKey(tree).shape;
+    return s;
+}
+
+template <typename Tree>
+FaceStencil<typename Tree::Index>& childShapedStencil(FaceStencil<typename Tree::Index>& buffer, const Tree& tree,
+                                                      const SweepItemContext& state,
+                                                      const FaceStencil<typename Tree::Index>& parent, ChildEntry entry)
+{
+    buildFaceStencil(buffer, tree, state, parent, entry);
+    buffer.field = shapeTables().halved[parent.field][childPosition(entry)];
+    return buffer;
+}
+
+template <typename Tree, typename Binder>
+void descendShapedWithBox(const Tree& tree, SweepItemContext context, const FaceStencil<typename Tree::Index>& node,
+                          const Box& blockBox, Binder binder)
+{
+    if (context.nodeLevel == context.levelLimit) {
+        binder(context, node, blockBox);
+        return;
+    }
+    ++context.nodeLevel;
+    const auto& row = childLists(tree.childPattern[node.cell]);
+    FaceStencil<typename Tree::Index> child;
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        const ChildEntry entry = row.entries[k];
+        descendShapedWithBox(tree, context, childShapedStencil(child, tree, context, node, entry),
+                             blockBox.half(neighbourDirections27[childPosition(entry)]), binder);
+    }
+}
+
+// Volume-weighted sums of a kernel's four values over the cells of a walk,
+// the volume from the stencil's shape class.
+template <typename Kernel, typename Index>
+struct KernelSumVisitor {
+    const Kernel& kernel;
+    const SweepItemContext& context;
+    std::array<double, 4>& sums;
+
+    void operator()(const FaceStencil<Index>& stencil) const
+    {
+        const std::array<double, 4> v = kernel(context, stencil);
+        const double w = shapeVolume(stencil.field);
+        for (std::size_t k = 0; k < 4; ++k) {
+            sums[k] += w * v[k];
+        }
+    }
+};
+
+// The block-sum plan of a solver object: per block three pairs (both
+// halves the same sum) and one scalar of the kernel's volume-weighted sums
+// over the cells of the level limit. kernel(context, stencil) gives four
+// values.
+template <typename Tree, typename Kernel>
+class BlockSumPlan : public ParallelSweep<Tree> {
+public:
+    using Pair = std::array<double, 2>;
+
+    BlockSumPlan(Tree& tree, Kernel kernel)
+        : ParallelSweep<Tree>(tree, 1)
+        , firstPairs(tree.blockCount())
+        , secondPairs(tree.blockCount())
+        , thirdPairs(tree.blockCount())
+        , scalars(tree.blockCount())
+        , kernel_(std::move(kernel))
+    {
+        BlockSumPlan* self = this;
+        makeBlockPlan(static_cast<ParallelSweep<Tree>&>(*this), [self](ParallelSweep<Tree>& p) {
+            const auto work = [self](const Tree& t, SweepItemContext& state, const FaceStencil<typename Tree::Index>& node) {
+                self->runBlock(t, state, node);
+            };
+            auto binder = [&](const SweepItemContext& state, const FaceStencil<typename Tree::Index>& node,
+                              const Box& box) { p.bindNode(node, box, state, work); };
+            descendShapedWithBox(p.tree(), p.bindingContext(), rootShapedStencil(p.tree()), p.tree().blockCube, binder);
+        });
+    }
+
+    void runBlock(const Tree& tree, SweepItemContext& state, const FaceStencil<typename Tree::Index>& node)
+    {
+        std::array<double, 4> sums{};
+        const KernelSumVisitor<Kernel, typename Tree::Index> visitor{kernel_, state, sums};
+        descendShaped(tree, state, node, visitor);
+        const std::uint64_t b = state.block;
+        firstPairs[b] = {sums[0], sums[0]};
+        secondPairs[b] = {sums[1], sums[1]};
+        thirdPairs[b] = {sums[2], sums[2]};
+        scalars[b] = sums[3];
+    }
+
+    std::vector<Pair> firstPairs;
+    std::vector<Pair> secondPairs;
+    std::vector<Pair> thirdPairs;
+    std::vector<double> scalars;
+
+private:
+    template <typename Visit>
+    static void descendShaped(const Tree& tree, SweepItemContext& state, const FaceStencil<typename Tree::Index>& node,
+                              const Visit& visit)
+    {
+        if (state.nodeLevel >= state.levelLimit) {
+            if (state.nodeLevel == state.levelLimit) {
+                visit(node);
+            }
+            return;
+        }
+        ++state.nodeLevel;
+        const auto& row = childLists(tree.childPattern[node.cell]);
+        FaceStencil<typename Tree::Index> child;
+        for (std::uint64_t k = 0; k < row.count; ++k) {
+            descendShaped(tree, state, childShapedStencil(child, tree, state, node, row.entries[k]), visit);
+        }
+        --state.nodeLevel;
+    }
+
+    Kernel kernel_;
+};
+
+}  // namespace tessaro::Ramix

@@ -1,0 +1,257 @@
+#include "tools/adaptivesolver/tree/ResultPlans.h"
+
+#include "tools/adaptivesolver/setup/Conversions.h"
+#include "tools/adaptivesolver/tree/tests/TreeFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace tessaro::Ramix {
+namespace {
+
+using testing::LiveCell;
+using testing::liveCells;
+using testing::makeTree;
+using testing::refineLeaves;
+
+// A tree refined to voxels over the domain, with its solution arrays.
+// "levels" solution levels below the finest carry values too.
+std::unique_ptr<NarrowTree> regularTree(const std::string& domain, int threads, int levels = 0)
+{
+    auto tree = makeTree<NarrowTree>("<domain>" + domain + "</domain><threads>" + std::to_string(threads)
+                                     + "</threads><levels>" + std::to_string(levels) + "</levels>");
+    while (refineLeaves(*tree)) {
+    }
+    tree->allocateMarks();
+    tree->allocateSolution();
+    return tree;
+}
+
+double centre(const Box& b, int a) { return 0.5 * (b.lower[a] + b.upper[a]); }
+
+// Velocities linear in the cell centre: the volume-weighted mean over the
+// cells of any level that covers the domain exactly is the mean of the
+// field over the domain, (lower + upper) / 2 per axis.
+TEST(ResultPlansTest, MeanVelocityIsTheVolumeWeightedMeanOfALevel)
+{
+    for (const int threads : {1, 4}) {
+        auto tree = regularTree("(0,0,0)(8,8,8)", threads, 3);
+        ASSERT_EQ(tree->minLevel, 0);
+        for (const LiveCell& c : liveCells(*tree)) {
+            tree->velocityX[c.index] = {centre(c.box, 0), centre(c.box, 0)};
+            tree->velocityY[c.index] = {2.0 * centre(c.box, 1), 0.0};
+            tree->velocityZ[c.index] = {-centre(c.box, 2), -centre(c.box, 2)};
+        }
+        MeanVelocityReduction<NarrowTree> reduction(*tree);
+        // Below the bound nodes' level a run visits nothing.
+        if (reduction.plan.targetLevel() > 0) {
+            EXPECT_EQ(reduction.run(0)[1], 0.0);
+        }
+        for (std::int16_t level = reduction.plan.targetLevel(); level <= tree->maxLevel; ++level) {
+            const auto mean = reduction.run(level);
+            SCOPED_TRACE(std::to_string(threads) + " threads, level " + std::to_string(level));
+            EXPECT_NEAR(mean[0], -4.0, 1e-12);
+            EXPECT_NEAR(mean[1], 4.0, 1e-12);
+            EXPECT_NEAR(mean[2], 4.0, 1e-12);
+        }
+    }
+    // Shape (1, 1, 0): a 2 x 2 x 1 cell weighs 4.
+    EXPECT_EQ(shapeVolume(shapeOf({1, 1, 0})), 4.0);
+    EXPECT_EQ(shapeVolume(shapeOf({3, 2, 0})), 32.0);
+}
+
+TEST(ResultPlansTest, MaxEdgeOfALevelAndOfPartlySplitTrees)
+{
+    auto tree = regularTree("(0,0,0)(16,16,16)", 4);
+    MaxEdgeReduction<NarrowTree> reduction(*tree);
+    for (std::int16_t level = reduction.plan.targetLevel(); level <= tree->maxLevel; ++level) {
+        EXPECT_EQ(reduction.run(level), 16 >> level) << level;
+    }
+    // A flat domain: the cube's cells stay 16 long along x at level 2.
+    auto flat = regularTree("(0,0,0)(16,4,2)", 1);
+    MaxEdgeReduction<NarrowTree> flatReduction(*flat);
+    EXPECT_EQ(flatReduction.run(2), 4);
+    EXPECT_EQ(flatReduction.run(flat->maxLevel), 1);
+}
+
+// Factors 2 and 0.5 are exact: two runs restore every value bit for bit;
+// the pressure drop follows each factor.
+TEST(ResultPlansTest, RescalingTwiceByInverseFactorsRestoresTheSolution)
+{
+    auto tree = regularTree("(0,0,0)(4,4,4)", 4);
+    std::vector<double> before;
+    for (const LiveCell& c : liveCells(*tree)) {
+        if (c.level == tree->maxLevel) {
+            tree->pressure[c.index] = 0.1 * c.box.lower[0] + 0.3;
+            tree->velocityX[c.index] = {0.7 * c.box.lower[1], 0.2};
+            tree->velocityZ[c.index] = {0.0, 1.0 / 3.0};
+            before.push_back(tree->pressure[c.index]);
+        }
+    }
+    tree->pressureDrop = 3.0;
+    VelocityRescaler<NarrowTree> rescaler(*tree);
+    rescaler.target = 2.0;
+    rescaler.run(tree->maxLevel, 1.0);
+    EXPECT_EQ(tree->pressureDrop, 6.0);
+    std::size_t k = 0;
+    for (const LiveCell& c : liveCells(*tree)) {
+        if (c.level == tree->maxLevel) {
+            EXPECT_EQ(tree->pressure[c.index], 2.0 * before[k++]);
+            EXPECT_EQ(tree->velocityZ[c.index][1], 2.0 / 3.0);
+        }
+    }
+    rescaler.target = 0.5;
+    rescaler.run(tree->maxLevel, 1.0);
+    EXPECT_EQ(tree->pressureDrop, 3.0);
+    k = 0;
+    for (const LiveCell& c : liveCells(*tree)) {
+        if (c.level == tree->maxLevel) {
+            EXPECT_EQ(tree->pressure[c.index], before[k++]);
+            EXPECT_EQ(tree->velocityX[c.index][0], 0.7 * c.box.lower[1]);
+            EXPECT_EQ(tree->velocityZ[c.index][1], 1.0 / 3.0);
+        }
+    }
+}
+
+TEST(ResultPlansTest, OutlinesPaintAShellPerCell)
+{
+    StructureRaster raster;
+    raster.box = fromString<Box>("(0,0,0)(8,8,8)");
+    raster.data.assign(512, 7);
+    CellRef<std::uint32_t> cell;
+    cell.box = fromString<Box>("(1,1,1)(2,2,2)");
+    OutlineVisitor{raster}(cell);
+    EXPECT_EQ(std::count(raster.data.begin(), raster.data.end(), 15), 56);
+    EXPECT_EQ(std::count(raster.data.begin(), raster.data.end(), 0), 8);
+    EXPECT_EQ(raster.data[static_cast<std::size_t>(raster.index(4, 4, 4))], 15);
+    EXPECT_EQ(raster.data[static_cast<std::size_t>(raster.index(5, 6, 5))], 0);
+    EXPECT_EQ(raster.data[static_cast<std::size_t>(raster.index(3, 4, 4))], 7);
+
+    // Every voxel of a 4 x 2 x 2 domain at the voxel level: one shell each.
+    auto tree = regularTree("(0,0,0)(4,2,2)", 2);
+    StructureRaster image;
+    image.box = fromString<Box>("(0,0,0)(16,8,8)");
+    image.data.assign(16 * 8 * 8, 1);
+    ParallelSweep<NarrowTree> plan(*tree, 1);
+    makeOutlinePlan(plan, &image);
+    plan.levelLimit = static_cast<std::uint32_t>(tree->maxLevel);
+    plan.run();
+    EXPECT_EQ(std::count(image.data.begin(), image.data.end(), 15), 16 * 56);
+    EXPECT_EQ(std::count(image.data.begin(), image.data.end(), 0), 16 * 8);
+}
+
+// Kernel maxima per block, combined: the largest value of each of the four
+// over the level, never below 0, and a NaN kept out.
+TEST(ResultPlansTest, KernelMaximaOfALevel)
+{
+    auto tree = regularTree("(0,0,0)(8,4,4)", 4);
+    const auto kernel = [](const SweepItemContext&, const FaceStencil<std::uint32_t>& s) {
+        const double c = static_cast<double>(s.cell);
+        return std::array<double, 4>{c, -c - 1.0, s.cell % 7 == 0 ? std::nan("") : 1.0 / (1.0 + c), 0.5};
+    };
+    ReductionResult result(tree->blockCount());
+    ParallelSweep<NarrowTree> plan(*tree, 1);
+    bindFaceStencils(plan, [&](const NarrowTree& t, SweepItemContext& state, const FaceStencil<std::uint32_t>& node) {
+        reduceBlockMaxima(result, kernel, t, state, node);
+    });
+    plan.prepare();
+    plan.levelLimit = static_cast<std::uint32_t>(tree->maxLevel);
+    plan.run();
+    double first = 0.0;
+    double third = 0.0;
+    for (const LiveCell& c : liveCells(*tree)) {
+        if (c.level == tree->maxLevel) {
+            first = std::max(first, static_cast<double>(c.index));
+            if (c.index % 7 != 0) {
+                third = std::max(third, 1.0 / (1.0 + static_cast<double>(c.index)));
+            }
+        }
+    }
+    const auto largest = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
+    EXPECT_EQ(largest(result.first), first);
+    EXPECT_EQ(largest(result.second), 0.0);
+    EXPECT_EQ(largest(result.third), third);
+    EXPECT_EQ(largest(result.fourth), 0.5);
+}
+
+TEST(ResultPlansTest, RasterPaintsVoxelsAndMarksTheOutside)
+{
+    StructureRaster raster;
+    raster.box = fromString<Box>("(0,0,0)(8,4,4)");
+    raster.data.assign(128, 0);
+    const Box grid = fromString<Box>("(0,0,0)(2,1,1)");
+    const std::vector<std::uint8_t> bytes{3, 9};
+    raster.paintVoxel(grid, bytes, {1, 0, 0});
+    EXPECT_EQ(std::count(raster.data.begin(), raster.data.end(), 9), 64);
+    EXPECT_EQ(raster.data[static_cast<std::size_t>(raster.index(4, 3, 3))], 9);
+    EXPECT_EQ(raster.data[static_cast<std::size_t>(raster.index(3, 3, 3))], 0);
+    const Box inside = fromString<Box>("(0,0,0)(8,4,2)");
+    for (std::int16_t z = 0; z < 4; ++z) {
+        raster.markOutside(inside, {0, 0, z});
+    }
+    EXPECT_EQ(raster.data[static_cast<std::size_t>(raster.index(0, 0, 1))], 0);
+    EXPECT_EQ(raster.data[static_cast<std::size_t>(raster.index(0, 0, 2))], 14);
+    EXPECT_EQ(std::count(raster.data.begin(), raster.data.end(), 14), 2);
+}
+
+// The store plan writes, level by level, the stencils the face-stencil
+// store of the solver holds, cell by cell.
+TEST(ResultPlansTest, StencilStorePlanFillsTheStencilsOfALevel)
+{
+    auto tree = regularTree("(0,0,0)(8,4,4)", 4);
+    StencilStore<std::uint32_t> reference;
+    fillStencilStore(reference, *tree);
+    StencilStore<std::uint32_t> store;
+    store.base = reference.base;
+    store.stencils.assign(reference.stencils.size(), FaceStencil<std::uint32_t>{});
+    for (auto& s : store.stencils) {
+        s.field = 9;
+        s.cell = 1;
+    }
+    ParallelSweep<NarrowTree> plan(*tree, 1);
+    makeStencilStorePlan(plan, &store);
+    plan.levelLimit = static_cast<std::uint32_t>(tree->maxLevel);
+    plan.run();
+    std::size_t filled = 0;
+    for (std::size_t k = 0; k < store.stencils.size(); ++k) {
+        const auto& s = store.stencils[k];
+        if (s.cell == 1) {
+            continue;
+        }
+        ++filled;
+        EXPECT_EQ(s.cell, reference.stencils[k].cell);
+        EXPECT_EQ(s.neighbours, reference.stencils[k].neighbours);
+        EXPECT_EQ(s.field, 9);
+    }
+    EXPECT_EQ(filled, 128u);
+}
+
+// Layer profiles of a full level: every layer of the domain along the axis
+// carries the domain's cross-section, summed over the blocks.
+TEST(ResultPlansTest, LayerProfilePlanCoversEachLayerOnce)
+{
+    auto tree = regularTree("(0,0,0)(8,6,4)", 4);
+    for (const int axis : {0, 2}) {
+        ReductionResult result(tree->blockCount());
+        ParallelSweep<NarrowTree> plan(*tree, 1);
+        makeLayerProfilePlan(plan, &result, axis);
+        plan.levelLimit = static_cast<std::uint32_t>(tree->maxLevel);
+        plan.run();
+        std::vector<double> layers(static_cast<std::size_t>(tree->domain.extent(axis)), 0.0);
+        for (std::uint64_t b = 0; b < tree->blockCount(); ++b) {
+            for (std::size_t i = 0; i < result.layerValues[b].size(); ++i) {
+                layers[static_cast<std::size_t>(result.layerStart[b]) + i] += result.layerValues[b][i];
+            }
+        }
+        const double area = 8.0 * 6.0 * 4.0 / tree->domain.extent(axis);
+        for (const double v : layers) {
+            EXPECT_EQ(v, area) << "axis " << axis;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tessaro::Ramix
