@@ -163,7 +163,7 @@ TEST_F(PackerRunTest, WritesTheTsdCountsPerMaterialAndKeepsANonCubicBoxOverlapFr
     EXPECT_EQ(line, "sphere: contacts");
     for (std::size_t i = 0; i < p.centres.size(); ++i) {
         ASSERT_TRUE(std::getline(cni, line));
-        char head[16];
+        char head[32];
         std::snprintf(head, sizeof head, "%3zu:", i + 1);
         std::string want = head;
         for (const int j : expected[i]) {
@@ -241,6 +241,28 @@ TEST_F(PackerRunTest, PilesSpheresAtRestOnTheFloor)
     std::printf("bulk density %f, height %f d\n", bulk, top / d);
     EXPECT_GT(bulk, 0.56);
     EXPECT_LT(bulk, 0.60);
+}
+
+TEST_F(PackerRunTest, SettlesAPackingUnderGravity)
+{
+    keys["Gravity"] = "1";
+    keys["PackingDensity"] = "0.5";
+    keys["LogFileName"] = "run.log";
+    const ProgramRun r = run();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("[DEBUG] it       0 for sedimentation"), std::string::npos);
+    const Packing p = readPacking(folder / "packing.tad");
+    ASSERT_EQ(p.centres.size(), 300u);
+    // result.txt keeps the density of the packing before it settled.
+    EXPECT_GE(resultDensity(), 0.5);
+    EXPECT_NEAR(resultDensity(), solidFraction(p), 1e-6);
+    EXPECT_GE(smallestContactRatio(p, {true, true, true}), 1.0 - 1e-7);
+    // Settling moves spheres down: the mean height falls below the middle.
+    double meanZ = 0.0;
+    for (const auto& c : p.centres)
+        meanZ += c.z / p.box[2];
+    EXPECT_LT(meanZ / 300.0, 0.5);
+    EXPECT_TRUE(fs::exists(folder / "run.log"));
 }
 
 TEST_F(PackerRunTest, ConvertsTrajectoriesIntoTheTwoContainers)
