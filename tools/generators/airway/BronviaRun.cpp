@@ -132,7 +132,16 @@ WorldBox computeWorldBox(const std::vector<Segment>& segments, std::size_t n, do
 void writeObjectFile(std::FILE* f, const std::vector<Segment>& segments, std::size_t n, const WorldBox& box,
                      double voxelLength)
 {
-    std::fprintf(f, "NumberOfObjects %lu\n", static_cast<unsigned long>(n));
+    // Tubes of zero length (an end outside the lungs laid back onto its
+    // start) or zero diameter hold no material, and the object readers
+    // refuse them: they are left out, the others numbered on.
+    const auto degenerate = [](const Segment& s) {
+        return !(s.diameter > 0.0) || (s.start.x == s.end.x && s.start.y == s.end.y && s.start.z == s.end.z);
+    };
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        written += degenerate(segments[i]) ? 0 : 1;
+    std::fprintf(f, "NumberOfObjects %lu\n", static_cast<unsigned long>(written));
     std::fprintf(f, "World:NX %d\n", box.nx);
     std::fprintf(f, "World:NY %d\n", box.ny);
     std::fprintf(f, "World:NZ %d\n", box.nz);
@@ -148,9 +157,12 @@ void writeObjectFile(std::FILE* f, const std::vector<Segment>& segments, std::si
         const double c = a == 0 ? q.x : (a == 1 ? q.y : q.z);
         return (c * kScale + offset[a]) * kMetres;
     };
+    unsigned number = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const Segment& s = segments[i];
-        const unsigned number = static_cast<unsigned>(i + 1);
+        if (degenerate(s))
+            continue;
+        ++number;
         std::fprintf(f, "<Object%u>\n", number);
         std::fprintf(f, "  Type ShortCircularFiber\n");
         std::fprintf(f, "  Color 1\n");

@@ -23,7 +23,8 @@ struct WorldBox
 WorldBox computeWorldBox(const std::vector<Segment>& segments, std::size_t n, double voxelLength);
 
 // Writes the first n segments as "ShortCircularFiber" objects in the older
-// analytic-object text form, lengths in metres.
+// analytic-object text form, lengths in metres; tubes of zero length or zero
+// diameter are left out.
 void writeObjectFile(std::FILE* file, const std::vector<Segment>& segments, std::size_t n, const WorldBox& box,
                      double voxelLength);
 

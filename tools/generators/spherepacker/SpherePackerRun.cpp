@@ -378,7 +378,8 @@ int run(int argc, char** argv)
         writeConvergence(s);
     }
 
-    if (s.gravity || s.packMode == 1) {
+    // Other pack modes read the keys of pack mode 1 but neither pack nor settle.
+    if ((s.gravity && s.packMode == 0) || s.packMode == 1) {
         if (!settleSpheres(s, set))
             return 0;
     }

@@ -148,6 +148,20 @@ TEST(AirwayGrowthTest, WorldBoxTruncatesAsTheFileReadersExpect)
     EXPECT_NE(text.find("  Radius 6.000000e-04\n"), std::string::npos);
     EXPECT_NE(text.find("<Object1>\n  Type ShortCircularFiber\n  Color 1\n"), std::string::npos);
     EXPECT_NE(text.find("  FiberEndType2 2\n</Object1>\n\n"), std::string::npos);
+
+    // Tubes of zero length or diameter are left out and the rest numbered on.
+    segments.push_back({segments[0].end, segments[0].end, segments[0].diameter});
+    segments.push_back({segments[0].end, {0.0, 0.0, 0.0}, 0.0});
+    segments.push_back(segments[0]);
+    f = std::tmpfile();
+    writeObjectFile(f, segments, 4, wide, 1e-5);
+    std::rewind(f);
+    text.assign(8192, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), f));
+    std::fclose(f);
+    EXPECT_EQ(text.rfind("NumberOfObjects 2\n", 0), 0u);
+    EXPECT_NE(text.find("</Object2>\n"), std::string::npos);
+    EXPECT_EQ(text.find("<Object3>"), std::string::npos);
 }
 
 } // namespace

@@ -67,7 +67,10 @@ TEST(BronviaRunTest, WritesTheSameReadableTreeOnEveryRun)
     const auto trachea = file.readObject(0);
     ASSERT_TRUE(trachea) << file.getErrorMessage().toStdString();
     EXPECT_NEAR(trachea->radius(), 0.9 * 30 * 0.0003, 1e-9);
-    EXPECT_EQ(file.loadObjectBlock(objects - 1), 1);
+    for (int i = 1; i < objects; ++i) {
+        ASSERT_TRUE(file.readObject(i)) << "object " << i + 1 << ": " << file.getErrorMessage().toStdString();
+        ASSERT_EQ(file.loadObjectBlock(i), 1);
+    }
     file.close();
 }
 
