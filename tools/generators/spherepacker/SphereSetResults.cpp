@@ -36,9 +36,8 @@ double pairGap(const SphereSet& set, const PackerSettings& s, std::size_t i, std
 }
 
 // The contact pairs without visiting all pairs: a cell list whose cells are
-// at least as wide as the largest contact reach. Empty optional (false) when
-// a periodic axis has fewer than 3 cells, where the cell list would count
-// neighbours twice.
+// at least as wide as the largest contact reach. False when a periodic axis
+// has fewer than 3 cells, where the cell list would count neighbours twice.
 bool contactsByCells(const SphereSet& set, const PackerSettings& s, double scale,
                      std::vector<std::vector<std::int32_t>>& lists, std::uint32_t& pairs)
 {
@@ -122,7 +121,10 @@ void SphereSet::writeResults(const PackerSettings& s) const
     const int digits = n == 0 ? 1 : static_cast<int>(std::log10(static_cast<double>(n))) + 1;
 
     const bool tpc = s.twoPointCorrelation > 0;
-    if (tpc || !s.analyzeContacts || !contactsByCells(*this, s, scale, lists, pairs)) {
+    // All pairs only for the .tpc file, or for contacts the cell list cannot
+    // find; no pair at all when neither file is asked for.
+    const bool allPairs = tpc || (s.analyzeContacts && !contactsByCells(*this, s, scale, lists, pairs));
+    if (allPairs) {
         lists.assign(n, {});
         pairs = 0;
         std::unique_ptr<OutputFile> tpcFile;
