@@ -23,15 +23,13 @@ void BinLevel::init(int k, int binsX, int binsY, int binsZ)
     if (count > 0x7fffffff)
         logError("RozoDezovaz error: %lld bins on level %d are too many!\n", static_cast<long long>(count), k);
     binCount = static_cast<int>(count);
-    ownLists.assign(static_cast<std::size_t>(binCount), {});
-    otherLists.assign(static_cast<std::size_t>(binCount), {});
+    clear();
     logDebug("Initializing %d 3d bins (%d x %d x %d) \n", binCount, nx2, ny2, nz2);
 }
 
 void BinLevel::addToBin(bool own, int x, int y, int z, std::int32_t sphere)
 {
-    auto& lists = own ? ownLists : otherLists;
-    lists[static_cast<std::size_t>(index(x, y, z))].push_back(sphere);
+    (own ? pendingOwn : pendingOther).push_back({index(x, y, z), sphere});
 }
 
 void BinLevel::insertSphere(SphereSet& set, const PackerSettings& settings, std::int32_t sphere)
@@ -72,19 +70,41 @@ void BinLevel::insertSphere(SphereSet& set, const PackerSettings& settings, std:
                 addToBin(own, options[0][ix], options[1][iy], options[2][iz], sphere);
 }
 
+namespace {
+
+// Stable counting sort of the pending entries by bin.
+void layOut(const std::vector<BinLevel::Entry>& pending, int binCount, std::vector<std::int32_t>& start,
+            std::vector<std::int32_t>& entries, std::vector<std::int32_t>& cursor)
+{
+    start.assign(static_cast<std::size_t>(binCount) + 1, 0);
+    for (const auto& e : pending)
+        ++start[static_cast<std::size_t>(e.bin) + 1];
+    for (std::size_t b = 1; b < start.size(); ++b)
+        start[b] += start[b - 1];
+    cursor.assign(start.begin(), start.end() - 1);
+    entries.resize(pending.size());
+    for (const auto& e : pending)
+        entries[static_cast<std::size_t>(cursor[static_cast<std::size_t>(e.bin)]++)] = e.sphere;
+}
+
+} // namespace
+
+void BinLevel::seal()
+{
+    layOut(pendingOwn, binCount, ownStart, ownEntries, cursor);
+    layOut(pendingOther, binCount, otherStart, otherEntries, cursor);
+}
+
 void BinLevel::clear()
 {
-    for (auto& list : ownLists)
-        list.clear();
-    for (auto& list : otherLists)
-        list.clear();
+    pendingOwn.clear();
+    pendingOther.clear();
+    seal();
 }
 
 void BinLevel::release()
 {
-    ownLists = {};
-    otherLists = {};
-    binCount = 0;
+    *this = BinLevel();
 }
 
 void rebuildBins(std::vector<BinLevel>& levels, SphereSet& set, const PackerSettings& settings, bool reassign)
@@ -94,6 +114,7 @@ void rebuildBins(std::vector<BinLevel>& levels, SphereSet& set, const PackerSett
     for (auto k = levels.size(); k-- > 0;) {
         for (std::uint32_t i = 0; i < set.count; ++i)
             levels[k].insertSphere(set, settings, static_cast<std::int32_t>(i));
+        levels[k].seal();
     }
 }
 

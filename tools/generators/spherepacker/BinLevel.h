@@ -15,12 +15,27 @@ struct SphereSet;
 // taken at its position shifted by the box edge. Own lists hold the spheres
 // of this level, other lists the spheres of all other levels.
 //
-// Lists keep their storage between refills (clear() only resets lengths), so
-// refilling every iteration allocates nothing once they have grown.
+// The lists of all bins lie in one array per kind (entries of bin b from
+// start[b] to start[b + 1]), filled in insertion order by a counting sort
+// once every sphere is entered (seal()): the neighbour walk then reads
+// memory that stays in cache, where one heap block per bin did not. Storage
+// is kept between refills, so refilling every iteration allocates nothing
+// once it has grown.
 struct BinLevel
 {
-    std::vector<std::vector<std::int32_t>> ownLists;
-    std::vector<std::vector<std::int32_t>> otherLists;
+    struct Entry
+    {
+        std::int32_t bin;
+        std::int32_t sphere;
+    };
+
+    std::vector<std::int32_t> ownStart;
+    std::vector<std::int32_t> ownEntries;
+    std::vector<std::int32_t> otherStart;
+    std::vector<std::int32_t> otherEntries;
+    std::vector<Entry> pendingOwn;
+    std::vector<Entry> pendingOther;
+    std::vector<std::int32_t> cursor;
     int nx = 0;
     int ny = 0;
     int nz = 0;
@@ -33,12 +48,33 @@ struct BinLevel
     // binsX, binsY, binsZ are the level-0 counts.
     void init(int k, int binsX, int binsY, int binsZ);
     int index(int x, int y, int z) const { return x + nx2 * (y + ny2 * z); }
+    // Appends the sphere to the chosen list of the bin; seen after seal().
     void addToBin(bool own, int x, int y, int z, std::int32_t sphere);
     // Enters the sphere into its bin and every ghost copy of it; records the
     // bin in the sphere set when the sphere belongs to this level.
     void insertSphere(SphereSet& set, const PackerSettings& settings, std::int32_t sphere);
+    // Lays the entries added since the last clear() out per bin.
+    void seal();
     void clear();
     void release();
+
+    struct List
+    {
+        const std::int32_t* first;
+        const std::int32_t* last;
+        const std::int32_t* begin() const { return first; }
+        const std::int32_t* end() const { return last; }
+        std::size_t size() const { return static_cast<std::size_t>(last - first); }
+    };
+    List own(int bin) const { return list(ownStart, ownEntries, bin); }
+    List other(int bin) const { return list(otherStart, otherEntries, bin); }
+
+private:
+    static List list(const std::vector<std::int32_t>& start, const std::vector<std::int32_t>& entries, int bin)
+    {
+        const auto b = static_cast<std::size_t>(bin);
+        return {entries.data() + start[b], entries.data() + start[b + 1]};
+    }
 };
 
 // With reassign, gives every sphere its level first; then enters every sphere

@@ -32,12 +32,12 @@ void forEachNeighbour(const SphereSet& set, const BinLevel& bins, const double e
             for (int dz = -1; dz <= 1; ++dz) {
                 const int z = c[2] + dz;
                 const double sz = z == 0 ? -edge[2] : (z == n[2] + 1 ? edge[2] : 0.0);
-                const auto b = static_cast<std::size_t>(bins.index(x, y, z));
-                for (const std::int32_t j : bins.ownLists[b]) {
+                const int b = bins.index(x, y, z);
+                for (const std::int32_t j : bins.own(b)) {
                     const auto& p = set.positions[static_cast<std::size_t>(j)];
                     visit(static_cast<std::size_t>(j), p.x + sx, p.y + sy, p.z + sz, true);
                 }
-                for (const std::int32_t j : bins.otherLists[b]) {
+                for (const std::int32_t j : bins.other(b)) {
                     const auto& p = set.positions[static_cast<std::size_t>(j)];
                     visit(static_cast<std::size_t>(j), p.x + sx, p.y + sy, p.z + sz, false);
                 }

@@ -130,23 +130,27 @@ TEST(BinLevelTest, EntersSpheresAndTheirGhostCopies)
     set.assignLevels(s);
     level.insertSphere(set, s, 0);
     level.insertSphere(set, s, 1);
+    level.seal();
     EXPECT_EQ(set.binX[0], 1);
     EXPECT_EQ(set.binY[0], 1);
     EXPECT_EQ(set.binX[1], 3);
     // Sphere 0: x 1 and its mirror 5, y 1 and both mirrors 0 and 2, z 3 alone.
     int copies0 = 0;
     int copies1 = 0;
-    for (const auto& list : level.ownLists) {
+    for (int b = 0; b < level.binCount; ++b) {
+        const auto list = level.own(b);
         copies0 += static_cast<int>(std::count(list.begin(), list.end(), 0));
         copies1 += static_cast<int>(std::count(list.begin(), list.end(), 1));
+        EXPECT_EQ(level.other(b).size(), 0u);
     }
     EXPECT_EQ(copies0, 6);
     EXPECT_EQ(copies1, 3);
     for (int y : {0, 1, 2})
-        EXPECT_EQ(level.ownLists[static_cast<std::size_t>(level.index(5, y, 3))], (std::vector<std::int32_t>{0}));
+        EXPECT_EQ(std::vector<std::int32_t>(level.own(level.index(5, y, 3)).begin(), level.own(level.index(5, y, 3)).end()),
+                  (std::vector<std::int32_t>{0}));
     level.clear();
-    for (const auto& list : level.ownLists)
-        EXPECT_TRUE(list.empty());
+    for (int b = 0; b < level.binCount; ++b)
+        EXPECT_EQ(level.own(b).size(), 0u);
 }
 
 TEST(BinLevelTest, SmallSpheresGoToFinerLevels)
