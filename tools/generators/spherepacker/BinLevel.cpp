@@ -87,19 +87,43 @@ void layOut(const std::vector<BinLevel::Entry>& pending, int binCount, std::vect
         entries[static_cast<std::size_t>(cursor[static_cast<std::size_t>(e.bin)]++)] = e.sphere;
 }
 
+void copySpheres(const std::vector<std::int32_t>& entries, const SphereSet& set, const std::vector<double>& alpha,
+                 std::vector<BinLevel::Copy>& copies)
+{
+    copies.resize(entries.size());
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const auto j = static_cast<std::size_t>(entries[k]);
+        const auto& p = set.positions[j];
+        copies[k] = {p.x, p.y, p.z, set.radii[j], j < alpha.size() ? alpha[j] : 0.0};
+    }
+}
+
 } // namespace
 
-void BinLevel::seal()
+void BinLevel::seal(const SphereSet& set, const std::vector<double>& alpha)
 {
     layOut(pendingOwn, binCount, ownStart, ownEntries, cursor);
     layOut(pendingOther, binCount, otherStart, otherEntries, cursor);
+    copySpheres(ownEntries, set, alpha, ownCopies);
+    copySpheres(otherEntries, set, alpha, otherCopies);
+}
+
+void BinLevel::refresh(const SphereSet& set, const std::vector<double>& alpha)
+{
+    copySpheres(ownEntries, set, alpha, ownCopies);
+    copySpheres(otherEntries, set, alpha, otherCopies);
 }
 
 void BinLevel::clear()
 {
     pendingOwn.clear();
     pendingOther.clear();
-    seal();
+    ownStart.assign(static_cast<std::size_t>(binCount) + 1, 0);
+    otherStart.assign(static_cast<std::size_t>(binCount) + 1, 0);
+    ownEntries.clear();
+    otherEntries.clear();
+    ownCopies.clear();
+    otherCopies.clear();
 }
 
 void BinLevel::release()
@@ -114,7 +138,7 @@ void rebuildBins(std::vector<BinLevel>& levels, SphereSet& set, const PackerSett
     for (auto k = levels.size(); k-- > 0;) {
         for (std::uint32_t i = 0; i < set.count; ++i)
             levels[k].insertSphere(set, settings, static_cast<std::int32_t>(i));
-        levels[k].seal();
+        levels[k].seal(set, settings.alpha);
     }
 }
 

@@ -33,6 +33,19 @@ struct BinLevel
     std::vector<std::int32_t> ownEntries;
     std::vector<std::int32_t> otherStart;
     std::vector<std::int32_t> otherEntries;
+    // A copy of what the pair loops read of each entry's sphere, in entry
+    // order: the loops then stream through memory instead of gathering from
+    // the sphere arrays in index order, which is the cost of an iteration.
+    struct Copy
+    {
+        double x;
+        double y;
+        double z;
+        double radius;
+        double alpha;
+    };
+    std::vector<Copy> ownCopies;
+    std::vector<Copy> otherCopies;
     std::vector<Entry> pendingOwn;
     std::vector<Entry> pendingOther;
     std::vector<std::int32_t> cursor;
@@ -53,8 +66,12 @@ struct BinLevel
     // Enters the sphere into its bin and every ghost copy of it; records the
     // bin in the sphere set when the sphere belongs to this level.
     void insertSphere(SphereSet& set, const PackerSettings& settings, std::int32_t sphere);
-    // Lays the entries added since the last clear() out per bin.
-    void seal();
+    // Lays the entries added since the last clear() out per bin, with copies
+    // of their spheres' positions, radii and alphas (0 without one).
+    // Radii and alphas change only at the density checks, positions only at
+    // the moves: seal() after a move, refresh() after a check.
+    void seal(const SphereSet& set, const std::vector<double>& alpha);
+    void refresh(const SphereSet& set, const std::vector<double>& alpha);
     void clear();
     void release();
 
@@ -68,6 +85,12 @@ struct BinLevel
     };
     List own(int bin) const { return list(ownStart, ownEntries, bin); }
     List other(int bin) const { return list(otherStart, otherEntries, bin); }
+    // Index of the first entry of a bin in ownEntries / ownCopies.
+    std::size_t ownFirst(int bin) const { return static_cast<std::size_t>(ownStart[static_cast<std::size_t>(bin)]); }
+    std::size_t otherFirst(int bin) const
+    {
+        return static_cast<std::size_t>(otherStart[static_cast<std::size_t>(bin)]);
+    }
 
 private:
     static List list(const std::vector<std::int32_t>& start, const std::vector<std::int32_t>& entries, int bin)

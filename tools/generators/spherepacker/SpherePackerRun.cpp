@@ -256,6 +256,8 @@ PackingEnd packSpheres(PackerSettings& s, SphereSet& set, int& it)
                     s.step *= 0.5;
                 s.lastDensity = 0.0;
             }
+            for (auto& level : levels)
+                level.refresh(set, s.alpha);
         }
         computeAllForces(levels, set, s);
         set.move(s, s.step);

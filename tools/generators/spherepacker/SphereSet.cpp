@@ -17,7 +17,8 @@ namespace {
 constexpr double kSpherePi = 3.14159265358979323846;
 
 // Walks the 27 bins around sphere i's own bin (x outermost, each axis -1 to
-// +1) and calls visit(j, shifted position of j, fromOwnList) for every entry.
+// +1) and calls visit(j, copy of j, shift, fromOwnList) for every entry; the
+// copy holds j's position (unshifted), radius and alpha.
 template <typename Visit>
 void forEachNeighbour(const SphereSet& set, const BinLevel& bins, const double edge[3], std::size_t i, Visit&& visit)
 {
@@ -32,15 +33,14 @@ void forEachNeighbour(const SphereSet& set, const BinLevel& bins, const double e
             for (int dz = -1; dz <= 1; ++dz) {
                 const int z = c[2] + dz;
                 const double sz = z == 0 ? -edge[2] : (z == n[2] + 1 ? edge[2] : 0.0);
+                const Vec3<double> shift(sx, sy, sz);
                 const int b = bins.index(x, y, z);
-                for (const std::int32_t j : bins.own(b)) {
-                    const auto& p = set.positions[static_cast<std::size_t>(j)];
-                    visit(static_cast<std::size_t>(j), p.x + sx, p.y + sy, p.z + sz, true);
-                }
-                for (const std::int32_t j : bins.other(b)) {
-                    const auto& p = set.positions[static_cast<std::size_t>(j)];
-                    visit(static_cast<std::size_t>(j), p.x + sx, p.y + sy, p.z + sz, false);
-                }
+                std::size_t k = bins.ownFirst(b);
+                for (const std::int32_t j : bins.own(b))
+                    visit(static_cast<std::size_t>(j), bins.ownCopies[k++], shift, true);
+                k = bins.otherFirst(b);
+                for (const std::int32_t j : bins.other(b))
+                    visit(static_cast<std::size_t>(j), bins.otherCopies[k++], shift, false);
             }
         }
     }
@@ -124,21 +124,24 @@ void SphereSet::computeForces(const PackerSettings& settings, const BinLevel& bi
         if (level[i] != bins.level)
             continue;
         const Vec3<double> pi = positions[i];
-        forEachNeighbour(*this, bins, edge, i, [&](std::size_t j, double x, double y, double z, bool own) {
+        const double ri = radii[i];
+        const double ai = alpha[i];
+        forEachNeighbour(*this, bins, edge, i, [&](std::size_t j, const BinLevel::Copy& q, const Vec3<double>& shift,
+                                                   bool own) {
             if (own && j <= i)
                 return;
-            const double dx = pi.x - x;
-            const double dy = pi.y - y;
-            const double dz = pi.z - z;
+            const double dx = pi.x - (q.x + shift.x);
+            const double dy = pi.y - (q.y + shift.y);
+            const double dz = pi.z - (q.z + shift.z);
             const double dist = std::sqrt(dx * dx + dy * dy + dz * dz);
             if (dist == 0.0)
                 return;
-            const double gap = std::max(0.0, dist - (radii[i] + radii[j]));
+            const double gap = std::max(0.0, dist - (ri + q.radius));
             if (gap > range)
                 return;
             // Repulsion of at most 1 at contact, falling linearly to 0 at the
             // force range and the faster the larger alpha is.
-            const double f = -(range - gap) / range * std::exp(-(alpha[i] + alpha[j]) / 2.0 * gap) / dist;
+            const double f = -(range - gap) / range * std::exp(-(ai + q.alpha) / 2.0 * gap) / dist;
             forces[i].x -= f * dx;
             forces[i].y -= f * dy;
             forces[i].z -= f * dz;
@@ -158,13 +161,15 @@ void SphereSet::minDistanceRatio(const PackerSettings& settings, const BinLevel&
         if (level[i] != bins.level)
             continue;
         const Vec3<double> pi = positions[i];
-        forEachNeighbour(*this, bins, edge, i, [&](std::size_t j, double x, double y, double z, bool own) {
+        const double ri = radii[i];
+        forEachNeighbour(*this, bins, edge, i, [&](std::size_t j, const BinLevel::Copy& q, const Vec3<double>& shift,
+                                                   bool own) {
             if (own && j >= i)
                 return;
-            const double dx = pi.x - x;
-            const double dy = pi.y - y;
-            const double dz = pi.z - z;
-            running = std::min(running, std::sqrt(dx * dx + dy * dy + dz * dz) / (radii[i] + radii[j]));
+            const double dx = pi.x - (q.x + shift.x);
+            const double dy = pi.y - (q.y + shift.y);
+            const double dz = pi.z - (q.z + shift.z);
+            running = std::min(running, std::sqrt(dx * dx + dy * dy + dz * dz) / (ri + q.radius));
         });
     }
     if (rescale && running < std::numeric_limits<double>::max()) {

@@ -130,7 +130,7 @@ TEST(BinLevelTest, EntersSpheresAndTheirGhostCopies)
     set.assignLevels(s);
     level.insertSphere(set, s, 0);
     level.insertSphere(set, s, 1);
-    level.seal();
+    level.seal(set, {});
     EXPECT_EQ(set.binX[0], 1);
     EXPECT_EQ(set.binY[0], 1);
     EXPECT_EQ(set.binX[1], 3);
