@@ -291,7 +291,7 @@ TEST_F(PackerRunTest, ConvertsTrajectoriesIntoTheTwoContainers)
     TufFile tpp(folder / "particles.tpp");
     ASSERT_TRUE(tpp.openTyped(TufFile::readMode, "TPP2")) << tpp.getErrorMessage();
     EXPECT_EQ(tpp.getLong("Array1:NumberOfRows"), 30);
-    std::FILE* f = tpp.seekToArray(0);
+    std::FILE* f = tpp.seekToArray(1);
     ASSERT_TRUE(f);
     unsigned char row[80];
     ASSERT_EQ(std::fread(row, 1, sizeof row, f), sizeof row);
