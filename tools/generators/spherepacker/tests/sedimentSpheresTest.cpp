@@ -92,6 +92,20 @@ TEST(sedimentSpheresTest, ASphereRightOnTopRollsOffInSomeDirection)
     EXPECT_GE(pile.gap(0, 1), 0.0);
 }
 
+TEST(sedimentSpheresTest, RestsWhenTheContactsGiveNoDirection)
+{
+    // Pack mode 0, where spheres still to drop count as contacts: sphere 1
+    // lands right on sphere 0 and touches sphere 2 right above it. Both
+    // contacts lie on its vertical, so there is no way to roll: it stays.
+    Pile pile({{5.0, 5.0, 1.0, 1.0}, {5.0, 5.0, 4.0, 1.0}, {5.0, 5.0, 3.002 + 2.005, 1.0}});
+    pile.s.packMode = 0;
+    ASSERT_TRUE(sedimentSpheres(pile.set, pile.s, pile.neighbours, pile.grid));
+    EXPECT_EQ(pile.neighbours[1], (std::vector<std::int32_t>{0, 2}));
+    EXPECT_EQ(pile.set.positions[1].x, 5.0);
+    EXPECT_EQ(pile.set.positions[1].y, 5.0);
+    EXPECT_NEAR(pile.set.positions[1].z, 3.0 + 1.0 / 500.0, 1e-12);
+}
+
 TEST(sedimentSpheresTest, SortsByFallingHeightKeepingTies)
 {
     std::vector<std::int32_t> indices = {0, 1, 2, 3, 4};
