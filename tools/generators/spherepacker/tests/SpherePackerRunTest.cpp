@@ -1,0 +1,402 @@
+#include "tools/generators/spherepacker/tests/PackerTestSupport.h"
+
+#include "core/TSTufLib/TufFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStringList>
+
+#include <cstring>
+#include <thread>
+
+namespace tessaro::packer {
+namespace {
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+const char* const packerProgram = TESSARO_SPHERE_PACKER_PROGRAM;
+
+struct ProgramRun
+{
+    int exitCode = -1;
+    std::string output;
+};
+
+ProgramRun runPacker(const fs::path& folder, const QStringList& arguments, int timeoutMs = 120000)
+{
+    QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(folder.string()));
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QString::fromUtf8(packerProgram), arguments);
+    EXPECT_TRUE(process.waitForFinished(timeoutMs));
+    ProgramRun run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.output = process.readAll().toStdString();
+    return run;
+}
+
+// A fresh folder with a pack mode 0 deck of equal spheres and its .tsd.
+class PackerRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = fs::current_path() / (std::string(info->test_suite_name()) + "_" + info->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        keys = {{"PackMode", "0"},
+                {"SphereVolumeDistribution", "spheres.tsd"},
+                {"SolutionOutputFile", "packing"},
+                {"NumberOfBalls", "300"},
+                {"RandomSeed", "11"},
+                {"SaveTwoPointCorelationFile", "0"},
+                {"AnalyzeCniContacts", "0"},
+                {"NX", "100"},
+                {"NY", "100"},
+                {"NZ", "100"},
+                {"MaximalTime", "0.02"},
+                {"MaxNumberOfSteps", "100000"},
+                {"PackingDensity", "0.55"},
+                {"FileComment", "a test packing"},
+                {"ConstituentMaterial:Material01:Type", "Solid"},
+                {"ConstituentMaterial:Material01:Name", "Glass"}};
+        tsd = "0.0001 300 1\n";
+    }
+
+    ProgramRun run(int timeoutMs = 120000)
+    {
+        writeText(folder / "deck.pde", deckText(keys));
+        writeText(folder / "spheres.tsd", tsd);
+        return runPacker(folder, {QStringLiteral("deck.pde")}, timeoutMs);
+    }
+
+    double resultDensity() const { return std::stod(readText(folder / "result.txt")); }
+
+    fs::path folder;
+    std::map<std::string, std::string> keys;
+    std::string tsd;
+};
+
+TEST_F(PackerRunTest, PacksEqualSpheresOverlapFreeToTheTarget)
+{
+    keys["NumberOfBalls"] = "1000";
+    keys["PackingDensity"] = "0.60";
+    keys["MaximalTime"] = "0.05";
+    tsd = "0.0001 1000 1\n";
+    const ProgramRun r = run();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const Packing p = readPacking(folder / "packing.tad");
+    ASSERT_EQ(p.centres.size(), 1000u);
+    EXPECT_GE(resultDensity(), 0.60);
+    // result.txt is the solid fraction of the written file; the closest pair
+    // touches and none overlaps.
+    EXPECT_NEAR(resultDensity(), solidFraction(p), 1e-6);
+    const double closest = smallestContactRatio(p, {true, true, true});
+    EXPECT_GE(closest, 1.0 - 1e-7);
+    EXPECT_LT(closest, 1.0 + 1e-6);
+    // Every sphere keeps its diameter in metres; the box follows the packing.
+    for (const double r : p.radii)
+        ASSERT_NEAR(r, 5e-5, 1e-15);
+    EXPECT_EQ(p.voxels, (std::array<int, 3>{100, 100, 100}));
+    const std::string convergence = readText(folder / "convergence.txt");
+    EXPECT_EQ(convergence.rfind("ConvergenceNames time, packing-density\nConvergenceUnits s, 1\nConvergenceSteps "
+                                "0.000000e+00, ",
+                                0),
+              0u);
+}
+
+TEST_F(PackerRunTest, WritesTheTsdCountsPerMaterialAndKeepsANonCubicBoxOverlapFree)
+{
+    keys["NumberOfBalls"] = "400";
+    keys["NX"] = "100";
+    keys["NY"] = "50";
+    keys["NZ"] = "150";
+    keys["AnalyzeCniContacts"] = "1";
+    keys["ContactDistance"] = "1e-5";
+    tsd = "0.0001 250 1\n0.00005 150 3\n";
+    const ProgramRun r = run();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const Packing p = readPacking(folder / "packing.tad");
+    ASSERT_EQ(p.centres.size(), 400u);
+    EXPECT_EQ(std::count(p.materials.begin(), p.materials.end(), 1), 250);
+    EXPECT_EQ(std::count(p.materials.begin(), p.materials.end(), 3), 150);
+    EXPECT_NEAR(p.box[1] / p.box[0], 0.5, 1e-9);
+    EXPECT_NEAR(p.box[2] / p.box[0], 1.5, 1e-9);
+    EXPECT_GE(smallestContactRatio(p, {true, true, true}), 1.0 - 1e-7);
+    EXPECT_NEAR(resultDensity(), solidFraction(p), 1e-6);
+
+    // The contact file lists exactly the pairs closer than the contact
+    // distance, the nearest image taken with each axis's own edge.
+    std::vector<std::vector<int>> expected(p.centres.size());
+    int pairs = 0;
+    for (std::size_t i = 0; i < p.centres.size(); ++i) {
+        for (std::size_t j = i + 1; j < p.centres.size(); ++j) {
+            double d2 = 0.0;
+            for (int a = 0; a < 3; ++a) {
+                double d = std::fabs(p.centres[i][a] - p.centres[j][a]);
+                d = std::min(d, p.box[static_cast<std::size_t>(a)] - d);
+                d2 += d * d;
+            }
+            if (1e-5 > std::sqrt(d2) - p.radii[i] - p.radii[j]) {
+                expected[i].push_back(static_cast<int>(j) + 1);
+                expected[j].push_back(static_cast<int>(i) + 1);
+                ++pairs;
+            }
+        }
+    }
+    std::istringstream cni(readText(folder / "packing.cni"));
+    std::string line;
+    std::getline(cni, line);
+    EXPECT_EQ(line.rfind("// .cni file recorded on ", 0), 0u);
+    std::getline(cni, line);
+    EXPECT_EQ(line, "// a test packing");
+    std::getline(cni, line);
+    EXPECT_EQ(line, "contactDistance        = 1.00e-05");
+    std::getline(cni, line);
+    EXPECT_EQ(line, "numberOfContactst      = " + std::to_string(pairs));
+    ASSERT_GT(pairs, 400);
+    std::getline(cni, line);
+    std::getline(cni, line);
+    EXPECT_EQ(line, "sphere: contacts");
+    for (std::size_t i = 0; i < p.centres.size(); ++i) {
+        ASSERT_TRUE(std::getline(cni, line));
+        char head[32];
+        std::snprintf(head, sizeof head, "%3zu:", i + 1);
+        std::string want = head;
+        for (const int j : expected[i]) {
+            std::snprintf(head, sizeof head, " %3d", j);
+            want += head;
+        }
+        ASSERT_EQ(line, want);
+    }
+}
+
+TEST_F(PackerRunTest, ARestartWithoutStepsGivesTheSameSpheres)
+{
+    ASSERT_EQ(run().exitCode, 0);
+    const Packing first = readPacking(folder / "packing.tad");
+    fs::rename(folder / "packing.tad", folder / "first.tad");
+    fs::rename(folder / "restart.txt", folder / "first.txt");
+    keys["RestartFromFile"] = "1";
+    keys["RestartTADFileName"] = "first.tad";
+    keys["RestartTXTFileName"] = "first.txt";
+    keys["MaxNumberOfSteps"] = "0";
+    keys["RandomSeed"] = "99";
+    const ProgramRun r = run();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const Packing again = readPacking(folder / "packing.tad");
+    ASSERT_EQ(again.centres.size(), first.centres.size());
+    for (std::size_t i = 0; i < first.centres.size(); ++i) {
+        for (int a = 0; a < 3; ++a)
+            ASSERT_NEAR(again.centres[i][a], first.centres[i][a], 1e-9 * first.box[0]) << i;
+        ASSERT_NEAR(again.radii[i], first.radii[i], 1e-12);
+        ASSERT_EQ(again.materials[i], first.materials[i]);
+    }
+    // The restart keeps the seed of the run it continues.
+    EXPECT_EQ(readText(folder / "restart.txt").rfind("Stipavo-Restart-Informations: 11 ", 0), 0u);
+}
+
+TEST_F(PackerRunTest, PilesSpheresAtRestOnTheFloor)
+{
+    // Sequential deposition of equal spheres on a floor 10 diameters square.
+    keys = {{"PackMode", "1"},           {"SphereVolumeDistribution", "spheres.tsd"},
+            {"SolutionOutputFile", "pile"}, {"NumberOfBalls", "2000"},
+            {"RandomSeed", "5"},          {"NX", "100"},
+            {"NY", "100"},                 {"VoxelLength", "1e-5"},
+            {"RandomStart", "1"}};
+    tsd = "0.0001 2000 2\n";
+    const ProgramRun r = run();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(readText(folder / "result.txt"), "0.000000\n");
+    EXPECT_FALSE(fs::exists(folder / "convergence.txt"));
+    const Packing p = readPacking(folder / "pile.tad");
+    ASSERT_EQ(p.centres.size(), 2000u);
+    const double d = 1e-4;
+    // Periodic in x and y only; the lift of each landing keeps a gap of a
+    // fraction of a per mille.
+    EXPECT_GE(smallestContactRatio(p, {true, true, false}), 1.0 - 1e-7);
+    double top = 0.0;
+    for (std::size_t i = 0; i < p.centres.size(); ++i) {
+        ASSERT_GE(p.centres[i].z - p.radii[i], -1e-12);
+        top = std::max(top, p.centres[i].z + p.radii[i]);
+    }
+    EXPECT_EQ(p.voxels[2], static_cast<int>(top / 1e-5) + 1);
+    // Bulk density between 2 d above the floor and 2 d below the top: the
+    // volume of the spheres' parts inside the slab over the slab.
+    const double z0 = 2 * d;
+    const double z1 = top - 2 * d;
+    ASSERT_GT(z1 - z0, 2 * d);
+    double inside = 0.0;
+    for (std::size_t i = 0; i < p.centres.size(); ++i) {
+        const double r = p.radii[i];
+        const auto cap = [r](double h) { return 3.14159265358979323846 * h * h * (3 * r - h) / 3.0; };
+        const double lo = std::clamp(z0 - (p.centres[i].z - r), 0.0, 2 * r);
+        const double hi = std::clamp(z1 - (p.centres[i].z - r), 0.0, 2 * r);
+        inside += cap(hi) - cap(lo);
+    }
+    const double bulk = inside / (p.box[0] * p.box[1] * (z1 - z0));
+    std::printf("bulk density %f, height %f d\n", bulk, top / d);
+    EXPECT_GT(bulk, 0.56);
+    EXPECT_LT(bulk, 0.60);
+}
+
+TEST_F(PackerRunTest, SettlesAPackingUnderGravity)
+{
+    keys["Gravity"] = "1";
+    keys["PackingDensity"] = "0.5";
+    keys["LogFileName"] = "run.log";
+    const ProgramRun r = run();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("[DEBUG] it       0 for sedimentation"), std::string::npos);
+    const Packing p = readPacking(folder / "packing.tad");
+    ASSERT_EQ(p.centres.size(), 300u);
+    // result.txt keeps the density of the packing before it settled.
+    EXPECT_GE(resultDensity(), 0.5);
+    EXPECT_NEAR(resultDensity(), solidFraction(p), 1e-6);
+    EXPECT_GE(smallestContactRatio(p, {true, true, true}), 1.0 - 1e-7);
+    // Settling moves spheres down: the mean height falls below the middle.
+    double meanZ = 0.0;
+    for (const auto& c : p.centres)
+        meanZ += c.z / p.box[2];
+    EXPECT_LT(meanZ / 300.0, 0.5);
+    EXPECT_TRUE(fs::exists(folder / "run.log"));
+}
+
+TEST_F(PackerRunTest, ConvertsTrajectoriesIntoTheTwoContainers)
+{
+    keys["NumberOfBalls"] = "30";
+    keys["WriteTrajectory"] = "1";
+    keys["PackingDensity"] = "0.4";
+    tsd = "0.0001 10 1\n0.00008 20 2\n";
+    const ProgramRun r = run();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().rfind("SphereTrajectory", 0), std::string::npos);
+
+    TufFile tpt(folder / "trajectories.tpt");
+    ASSERT_TRUE(tpt.openTyped(TufFile::readMode, "TPT2")) << tpt.getErrorMessage();
+    EXPECT_EQ(tpt.getLong("Array1:NumberOfRows"), 30);
+    const std::int64_t rows = tpt.getLong("Array2:NumberOfRows");
+    EXPECT_GE(rows, 60); // iteration 1 and the end record every sphere
+    EXPECT_EQ(std::string(tpt.get("Info:ParticleType1:Probability")), "0.3333333333");
+    EXPECT_EQ(std::string(tpt.get("Info:ParticleType2:Material")), "2");
+    EXPECT_EQ(std::string(tpt.get("Array2:ColumnNames")), "ID,Position X,Position Y,Position Z,Time,Status,Radius");
+    const std::uint64_t header = static_cast<std::uint64_t>(tpt.getHeaderLength());
+    tpt.close();
+    EXPECT_EQ(fs::file_size(folder / "trajectories.tpt"), header + 30 * 8 + static_cast<std::uint64_t>(rows) * 48);
+
+    TufFile tpp(folder / "particles.tpp");
+    ASSERT_TRUE(tpp.openTyped(TufFile::readMode, "TPP2")) << tpp.getErrorMessage();
+    EXPECT_EQ(tpp.getLong("Array1:NumberOfRows"), 30);
+    std::FILE* f = tpp.seekToArray(1);
+    ASSERT_TRUE(f);
+    unsigned char row[80];
+    ASSERT_EQ(std::fread(row, 1, sizeof row, f), sizeof row);
+    std::int32_t id = 0;
+    std::int32_t type = 0;
+    double radius = 0.0;
+    std::memcpy(&id, row, 4);
+    std::memcpy(&type, row + 4, 4);
+    std::memcpy(&radius, row + 72, 8);
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(type, 1);
+    // The text records hold six decimals of the internal unit.
+    EXPECT_NEAR(radius, 5e-5, 5e-9);
+    tpp.close();
+}
+
+TEST_F(PackerRunTest, AStopFileEndsTheRunWithResults)
+{
+    keys["NumberOfBalls"] = "2000";
+    keys["PackingDensity"] = "0.64";
+    keys["MaximalTime"] = "0.05";
+    tsd = "0.0001 2000 1\n";
+    // A stop file left from an earlier run does not stop this one.
+    writeText(folder / "stop", "");
+    keys["ProjectDirectory"] = folder.string();
+    writeText(folder / "deck.pde", deckText(keys));
+    writeText(folder / "spheres.tsd", tsd);
+    QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(folder.string()));
+    process.start(QString::fromUtf8(packerProgram), {QStringLiteral("deck.pde")});
+    ASSERT_TRUE(process.waitForStarted());
+    std::string output;
+    while (output.find("###PROGRESS### 0") == std::string::npos && output.find("it      64") == std::string::npos &&
+           process.state() == QProcess::Running) {
+        process.waitForReadyRead(1000);
+        output += process.readAllStandardOutput().toStdString();
+    }
+    writeText(folder / "stop", "");
+    ASSERT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_FALSE(fs::exists(folder / "stop"));
+    EXPECT_FALSE(fs::exists(folder / "convergence.txt"));
+    const Packing p = readPacking(folder / "packing.tad");
+    ASSERT_EQ(p.centres.size(), 2000u);
+    EXPECT_LT(resultDensity(), 0.64);
+    EXPECT_GE(smallestContactRatio(p, {true, true, true}), 1.0 - 1e-7);
+}
+
+struct ErrorCase
+{
+    const char* name;
+    std::map<std::string, std::string> changes;
+    std::string tsd;
+    std::string message;
+};
+
+TEST_F(PackerRunTest, ReportsErrorsThroughErrorTxtWithExitCode1)
+{
+    const std::vector<ErrorCase> cases = {
+        {"unequal count", {{"NumberOfBalls", "301"}}, "0.0001 300 1\n",
+         "RozoDezovaz error: NumberOfBalls is 301, but the size distribution spheres.tsd holds 300 spheres!\n"},
+        {"no class", {}, "0 300 1\n0.0001 0 1\n", "RozoDezovaz error: size distribution file spheres.tsd holds no size class!\n"},
+        {"no tsd", {{"SphereVolumeDistribution", "missing.tsd"}}, "",
+         "RozoDezovaz error: size distribution file missing.tsd not found!\n"},
+        {"no restart", {{"RestartFromFile", "1"}, {"RestartTXTFileName", "none.txt"}}, "0.0001 300 1\n",
+         "RozoDezovaz error: Could not open restart file none.txt for reading\n"},
+        {"short restart",
+         {{"RestartFromFile", "1"}, {"RestartTXTFileName", "r.txt"}, {"RestartTADFileName", "r.tad"}},
+         "0.0001 300 1\n", "RozoDezovaz error: restart file r.tad holds 2 objects, 300 spheres expected\n"},
+        {"unwritable result", {{"SolutionOutputFile", "no/such/folder/packing"}}, "0.0001 300 1\n",
+         "RozoDezovaz error: could not write result file no/such/folder/packing.tad"},
+    };
+    // A restart .tad with two spheres for the short-restart case.
+    {
+        TadFile tad(QString::fromStdString((folder / "r.tad").string()));
+        ASSERT_TRUE(tad.open(0, 5));
+        Domain domain;
+        domain.setByVoxelNumber(Vec3<double>(0, 0, 0), 10, 10, 10, 1e-5, {true, true, true});
+        ASSERT_TRUE(tad.setDomain(domain));
+        for (int k = 0; k < 2; ++k)
+            ASSERT_TRUE(tad.writeObject(SphereTAD(Vec3<double>(2e-5 + k * 4e-5, 5e-5, 5e-5), 1e-5), 1, true));
+        ASSERT_TRUE(tad.close());
+        writeText(folder / "r.txt", "Stipavo-Restart-Informations: 1 0.001 1.0 1.0\n8 8 ");
+    }
+    const auto base = keys;
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        keys = base;
+        for (const auto& [k, v] : c.changes)
+            keys[k] = v;
+        tsd = c.tsd;
+        fs::remove(folder / "error.txt");
+        const ProgramRun r = run();
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        const std::string error = readText(folder / "error.txt");
+        EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+        EXPECT_NE(r.output.find(c.message), std::string::npos);
+    }
+    const ProgramRun none = runPacker(folder, {});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(readText(folder / "error.txt"), "No input file specified!\n");
+    const ProgramRun missing = runPacker(folder, {QStringLiteral("absent.pde")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(readText(folder / "error.txt"), "RozoDezovaz error: input file absent.pde not found!\n");
+}
+
+} // namespace
+} // namespace tessaro::packer
