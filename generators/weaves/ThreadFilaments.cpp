@@ -31,7 +31,9 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 // The polar position of an offset (lateral a, vertical b) in radius factors
 // of the free sizes sa = W - d and sb = H - d; the angle is measured from the
-// vertical, so that sin gives the lateral and cos the vertical part.
+// vertical, so that sin gives the lateral and cos the vertical part. Below
+// the centre the angle is pi - asin, not asin + pi: the latter would mirror
+// the lower filaments sideways onto the places of others.
 void polarOffset(double a, double b, double sa, double sb, double& radius, double& angle)
 {
     const double ra = sa != 0.0 ? a / sa : 0.0;
@@ -39,7 +41,7 @@ void polarOffset(double a, double b, double sa, double sb, double& radius, doubl
     radius = sa != 0.0 ? std::sqrt(ra * ra + rb * rb) : 0.0;
     angle = radius != 0.0 ? std::asin(std::clamp(a / (radius * sa), -1.0, 1.0)) : 0.0;
     if (b < 0.0)
-        angle += std::numbers::pi;
+        angle = std::numbers::pi - angle;
 }
 
 }  // namespace
