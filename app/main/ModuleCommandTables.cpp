@@ -33,6 +33,8 @@
 #include "generators/processing/commands/RetracoFinishedCmd.h"
 #include "generators/randomstructure/commands/TadCreateCmd.h"
 #include "generators/randomstructure/TadCreateRules.h"
+#include "generators/weaves/commands/SimpleWeaveCmd.h"
+#include "generators/weaves/commands/TextavoCmd2.h"
 #include "modules/elasticity/commands/AbaqusCmd.h"
 #include "modules/elasticity/commands/KestraneCmd.h"
 #include "modules/elasticity/commands/KestraneConCmd.h"
@@ -111,6 +113,10 @@ const CmdTableEntry generationCommands[] = {
      [] { return static_cast<Cmd*>(new TadSedimentationGrowthCmd(QStringLiteral("Psammel"))); }, false},
     {"Fritane:SedimentationGrowth",
      [] { return static_cast<Cmd*>(new TadSedimentationGrowthCmd(QStringLiteral("Fritane"))); }, false},
+    {"Textavo:Plain", [] { return static_cast<Cmd*>(new Textavo::SimpleWeaveCmd(0)); }, false},
+    {"Textavo:Twill", [] { return static_cast<Cmd*>(new Textavo::SimpleWeaveCmd(1)); }, false},
+    {"Textavo:Satin", [] { return static_cast<Cmd*>(new Textavo::SimpleWeaveCmd(2)); }, false},
+    {"Textavo:FreeWeave", make<Textavo::TextavoCmd2>, false},
 };
 
 // The analytic-object edits work on a copy of the objects in memory.

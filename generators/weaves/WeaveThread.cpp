@@ -222,10 +222,8 @@ void WeaveThread::arcCrossings()
     }
 }
 
-bool WeaveThread::calculate()
+std::vector<ThreadPoint> WeaveThread::editedPoints() const
 {
-    if (pointEdits.pointShiftX.size() < curvePoints.size())
-        pointEdits.resizeShifts(curvePoints.size());
     const auto shift = [](const std::vector<double>& v, std::size_t k) { return k < v.size() ? v[k] : 0.0; };
     std::vector<ThreadPoint> edited;
     for (std::size_t k = 0; k < curvePoints.size(); ++k) {
@@ -238,6 +236,7 @@ bool WeaveThread::calculate()
         p.z += shift(pointEdits.pointShiftZ, k);
         edited.push_back(p);
     }
+    // An added point needs all three coordinates.
     const std::size_t added = std::min({pointEdits.addedPointsX.size(), pointEdits.addedPointsY.size(),
                                         pointEdits.addedPointsZ.size()});
     for (std::size_t m = 0; m < added; ++m) {
@@ -248,6 +247,32 @@ bool WeaveThread::calculate()
         p.isControl = true;
         edited.push_back(p);
     }
+    return edited;
+}
+
+int WeaveThread::editProblem() const
+{
+    bool any = false;
+    double lo = 0.0, hi = 0.0;
+    for (const ThreadPoint& p : editedPoints()) {
+        if (!p.isControl)
+            continue;
+        const double c = p.coordinate(axis);
+        lo = any ? std::min(lo, c) : c;
+        hi = any ? std::max(hi, c) : c;
+        any = true;
+    }
+    if (!any || controlPoints.empty())
+        return 1;
+    return hi - lo < period ? 0 : 2;
+}
+
+bool WeaveThread::calculate()
+{
+    for (std::vector<double>* v : {&pointEdits.pointShiftX, &pointEdits.pointShiftY, &pointEdits.pointShiftZ})
+        if (v->size() < curvePoints.size())
+            v->resize(curvePoints.size(), 0.0);
+    std::vector<ThreadPoint> edited = editedPoints();
     const bool anyControl =
         std::any_of(edited.begin(), edited.end(), [](const ThreadPoint& p) { return p.isControl; });
     // Without a control point there is nothing to close the period with.

@@ -67,6 +67,12 @@ public:
     // Fits both curves; false, with a warning, when the edits leave no point
     // (the curves stay as they were).
     bool calculate();
+    // The curve points the edits leave (shifted, without the deleted ones)
+    // followed by the added points, in that order.
+    std::vector<ThreadPoint> editedPoints() const;
+    // What the edits do to the height knots: 0 nothing wrong, 1 no control
+    // point left, 2 knots spread over one period or more.
+    int editProblem() const;
 
     double heightAt(double s) const { return heightCurve.value(s); }
     double lateralAt(double s) const { return lateralCurve.value(s); }
