@@ -1,6 +1,7 @@
 #include "generators/weaves/commands/TextavoCmd2.h"
 
 #include "generators/weaves/commands/tests/WeaveCmdFixture.h"
+#include "structure/objects/Domain.h"
 
 #include <gtest/gtest.h>
 
