@@ -39,7 +39,9 @@ TEST(ModuleCommandTablesTest, DistributionNamesCreateCommandsReportingTheirModul
 TEST(ModuleCommandTablesTest, WeaveNamesCreateCommandsThatReplaceTheStructure)
 {
     addGenerationCommands();
-    for (const char* name : {"Textavo:Plain", "Textavo:Twill", "Textavo:Satin", "Textavo:FreeWeave"}) {
+    for (const char* name : {"Textavo:Plain", "Textavo:Twill", "Textavo:Satin", "Textavo:FreeWeave",
+                             "Textavo:PlainMonofil", "Textavo:TwillRegMultifil", "Textavo:SatinDutchWeave",
+                             "Textavo:PlainRanMultifil"}) {
         const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(name));
         ASSERT_NE(cmd, nullptr) << name;
         EXPECT_EQ(cmd->getName(), QString::fromLatin1(name));
