@@ -1,6 +1,7 @@
 #include "generators/weaves/ThreadType.h"
 
 #include "core/settings/SettingsMap.h"
+#include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "structure/fibres/GeneralFiberTAD.h"
 
 #include <gtest/gtest.h>
@@ -328,6 +329,49 @@ TEST(ThreadType, FibreEndsAlignToTheThreadAxis)
     t.addSegmentTo(*skew);
     t.alignFiberEnds(*skew, aligned);
     EXPECT_FALSE(aligned);
+}
+
+}  // namespace
+}  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+// The random arrangement pushes the filaments apart inside the elliptical
+// cross-section; the radius factors and angles then give back those places,
+// on either side of the centre.
+TEST(ThreadType, RandomMultifilamentsLieApartInsideTheThread)
+{
+    ThreadType t;
+    t.type = QStringLiteral("Multifil");
+    t.width = 8e-5;
+    t.height = 5e-5;
+    t.filamentDiameter = 1e-5;
+    t.filamentNumber = 12;
+    seedRandom(7, true);
+    QString messages;
+    t.prepareFilament(0, 1e-3, 1e-6, 0, messages);
+    ASSERT_EQ(t.filamentRadii.size(), 12u);
+    ASSERT_EQ(t.filamentAngles.size(), 12u);
+    const double d = t.filamentDiameter;
+    std::vector<std::pair<double, double>> centres;
+    for (std::size_t k = 0; k < 12; ++k) {
+        const double y = std::sin(t.filamentAngles[k]) * t.filamentRadii[k] * (t.width - d);
+        const double z = std::cos(t.filamentAngles[k]) * t.filamentRadii[k] * (t.height - d);
+        centres.emplace_back(y, z);
+        // Within the outline shrunk by half a filament, up to a voxel.
+        const double a = (t.width - d) / 2 + 1e-6, b = (t.height - d) / 2 + 1e-6;
+        EXPECT_LE((y / a) * (y / a) + (z / b) * (z / b), 1.0) << k;
+    }
+    // Apart to within the voxel of the overlap count.
+    for (std::size_t i = 0; i < centres.size(); ++i)
+        for (std::size_t j = i + 1; j < centres.size(); ++j)
+            EXPECT_GE(std::hypot(centres[i].first - centres[j].first, centres[i].second - centres[j].second), d - 2e-6)
+                << i << " " << j;
+    // Later filaments reuse the arrangement.
+    t.prepareFilament(3, 1e-3, 1e-6, 3, messages);
+    EXPECT_EQ(t.primaryRadius, t.filamentRadii[3]);
+    EXPECT_EQ(t.primaryAngle, t.filamentAngles[3]);
 }
 
 }  // namespace
