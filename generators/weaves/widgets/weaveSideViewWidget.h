@@ -3,6 +3,9 @@
 #include "generators/weaves/ThreadPointEdits.h"
 #include "generators/weaves/WeaveThread.h"
 
+#include <QDialog>
+#include <QPointF>
+#include <QSpinBox>
 #include <QWidget>
 
 #include <vector>
@@ -61,8 +64,27 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void resetDrag();
+    void leftPressSide(double mx, double my);
+    void middlePressSide(double mx, double my);
+    void middlePressFront(double mx, double my);
+    // Holds the last point under the mouse; true when one is held.
+    bool grabPoint(double mx, double my);
+    void moveHeldPoint(double mx, double my);
+    static bool hit(double mx, double my, double px, double py);
+    // The weft threads listed at the current weft position.
+    std::vector<std::size_t> sliceWefts() const;
+    // The threads whose points the top view shows, and whether they are warps.
+    std::vector<std::size_t> topViewThreads(bool& warps) const;
+    // Pixel position of a curve or added point of a thread in the current view.
+    QPointF pixelOf(const ThreadPoint& q, const ThreadPointEdits& e, std::size_t k, bool warp) const;
+    QPointF addedPixelOf(const ThreadPointEdits& e, std::size_t k, bool warp) const;
+
     void drawWarp(QPainter& p);
     void drawWeft(QPainter& p);
     void drawWeftPoints(QPainter& p);
@@ -112,6 +134,22 @@ private:
     static constexpr unsigned minimumSize = 400;
     static constexpr unsigned pointRadius = 2;
     double zoomFactor = 1.0;
+};
+
+// The choice of the weft thread that gets a point added in the side view
+// when several threads lie at one weft position.
+class SideViewOptionsDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    SideViewOptionsDlg(const std::vector<unsigned>& candidates, int initial);
+
+    int threadNumber = 0;
+    QSpinBox* spinBox = nullptr;
+
+public slots:
+    void threadNumberChanged(int value) { threadNumber = value; }
 };
 
 }  // namespace tessaro::Textavo
