@@ -5,6 +5,7 @@
 #include "structure/fibres/GeneralFiberTAD.h"
 #include "structure/objects/CombinedObjectTAD.h"
 #include "structure/objects/Domain.h"
+#include "structure/voxelizer/VoxelStacks.h"
 
 #include <QDir>
 
@@ -266,6 +267,12 @@ TEST_F(SimpleWeaveCmdTest, InflowAndOldMaterialIDs)
     EXPECT_GT(vg->sliceCount('Z', 2, -1), 0u);
     EXPECT_GT(vg->voxelCount(3), 0u);
     EXPECT_EQ(TS::instance().getDomain()->OverlapMode, 0);
+    // The object statistics moved with the cropped and embedded slices.
+    const VoxelStacks* stats = TS::instance().getTADStats();
+    ASSERT_NE(stats, nullptr);
+    EXPECT_EQ(stats->zCounts().size(), std::size_t(vg->nz()));
+    for (int z = 0; z < vg->nz(); ++z)
+        EXPECT_EQ(stats->sliceCount(2, z) > 0, vg->sliceCount('Z', z, -1) > 0) << z;
 }
 
 TEST_F(SimpleWeaveCmdTest, TooCoarseVoxelsKeepTheStructure)
