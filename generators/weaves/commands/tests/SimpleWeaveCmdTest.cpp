@@ -290,6 +290,34 @@ TEST_F(SimpleWeaveCmdTest, TooCoarseVoxelsKeepTheStructure)
     EXPECT_EQ(TS::instance().getVG(), before);
 }
 
+// A bundle of width 5 d_f holds at most 19 filaments, rows 5, 4, 4, 3, 3:
+// each warp becomes one combined object of 19 fibres of diameter d_f.
+TEST_F(SimpleWeaveCmdTest, BundleWarpsBecomeCombinedFilaments)
+{
+    const double df = 2e-5;
+    SettingsMap map = roundThreads("Textavo:Plain", 2.5e-6);
+    map.push(QStringLiteral("WarpThreadType"));
+    map.put(QStringLiteral("Type"), QStringLiteral("Bundle"));
+    map.put(QStringLiteral("ThreadWidth"), 5 * df);
+    map.put(QStringLiteral("FilamentDiameter"), df);
+    map.put(QStringLiteral("FilamentNumber"), 30);
+    map.pop(1);
+    SimpleWeaveCmd cmd(0);
+    QString error;
+    ASSERT_TRUE(readCheckRun(cmd, map, error)) << error.toStdString();
+    const std::vector<BaseTAD*> objects = TS::instance().getTADObjects();
+    ASSERT_EQ(objects.size(), 4u);
+    for (std::size_t k = 2; k < 4; ++k) {
+        const auto* warp = dynamic_cast<const CombinedObjectTAD*>(objects[k]);
+        ASSERT_NE(warp, nullptr);
+        EXPECT_EQ(warp->getObjects().size(), 19u);
+    }
+    // Filaments are thinner than the thread: less solid than the round weave.
+    const double svf = std::numbers::pi * d * 1.1442566390619129 / (4 * p);
+    EXPECT_GT(solidFraction(), 0.3 * svf);
+    EXPECT_LT(solidFraction(), svf);
+}
+
 TEST_F(SimpleWeaveCmdTest, BuiltInDefaultsRunWithNamedMaterials)
 {
     for (const auto& [command, kind] : {std::pair{"Textavo:Plain", 0}, {"Textavo:Twill", 1}, {"Textavo:Satin", 2}}) {
