@@ -33,6 +33,9 @@
 #include "generators/processing/commands/RetracoFinishedCmd.h"
 #include "generators/randomstructure/commands/TadCreateCmd.h"
 #include "generators/randomstructure/TadCreateRules.h"
+#include "generators/weaves/commands/SimpleWeaveCmd.h"
+#include "generators/weaves/commands/TextavoCmd.h"
+#include "generators/weaves/commands/TextavoCmd2.h"
 #include "modules/elasticity/commands/AbaqusCmd.h"
 #include "modules/elasticity/commands/KestraneCmd.h"
 #include "modules/elasticity/commands/KestraneConCmd.h"
@@ -131,6 +134,23 @@ const CmdTableEntry generationCommands[] = {
      [] { return static_cast<Cmd*>(new TadSedimentationGrowthCmd(QStringLiteral("Psammel"))); }, false},
     {"Fritane:SedimentationGrowth",
      [] { return static_cast<Cmd*>(new TadSedimentationGrowthCmd(QStringLiteral("Fritane"))); }, false},
+    {"Textavo:Plain", [] { return static_cast<Cmd*>(new Textavo::SimpleWeaveCmd(0)); }, false},
+    {"Textavo:Twill", [] { return static_cast<Cmd*>(new Textavo::SimpleWeaveCmd(1)); }, false},
+    {"Textavo:Satin", [] { return static_cast<Cmd*>(new Textavo::SimpleWeaveCmd(2)); }, false},
+    {"Textavo:FreeWeave", make<Textavo::TextavoCmd2>, false},
+    // The older weave commands by weave pattern and thread kind.
+    {"Textavo:PlainMonofil", [] { return static_cast<Cmd*>(new Textavo::TextavoCmd(0, 0)); }, false},
+    {"Textavo:PlainRanMultifil", [] { return static_cast<Cmd*>(new Textavo::TextavoCmd(0, 1)); }, false},
+    {"Textavo:PlainRegMultifil", [] { return static_cast<Cmd*>(new Textavo::TextavoCmd(0, 2)); }, false},
+    {"Textavo:PlainDutchWeave", [] { return static_cast<Cmd*>(new Textavo::TextavoCmd(0, 3)); }, false},
+    {"Textavo:TwillMonofil", [] { return static_cast<Cmd*>(new Textavo::TextavoCmd(1, 0)); }, false},
+    {"Textavo:TwillRanMultifil", [] { return static_cast<Cmd*>(new Textavo::TextavoCmd(1, 1)); }, false},
+    {"Textavo:TwillRegMultifil", [] { return static_cast<Cmd*>(new Textavo::TextavoCmd(1, 2)); }, false},
+    {"Textavo:TwillDutchWeave", [] { return static_cast<Cmd*>(new Textavo::TextavoCmd(1, 3)); }, false},
+    {"Textavo:SatinMonofil", [] { return static_cast<Cmd*>(new Textavo::TextavoCmd(2, 0)); }, false},
+    {"Textavo:SatinRanMultifil", [] { return static_cast<Cmd*>(new Textavo::TextavoCmd(2, 1)); }, false},
+    {"Textavo:SatinRegMultifil", [] { return static_cast<Cmd*>(new Textavo::TextavoCmd(2, 2)); }, false},
+    {"Textavo:SatinDutchWeave", [] { return static_cast<Cmd*>(new Textavo::TextavoCmd(2, 3)); }, false},
 };
 
 // The analytic-object edits work on a copy of the objects in memory.

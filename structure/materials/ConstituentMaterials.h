@@ -39,6 +39,9 @@ public:
     void setMaterials(std::vector<ConstituentMaterial> newMaterials, std::vector<std::int32_t> ids);
 
     bool checkMaterialIDLimit(QString& message) const;
+    // With shared on, an object material equal to the first (matrix) entry
+    // takes the matrix's ID in the next assignment by object type.
+    void setMatrixShared(bool shared) { shareFirstMaterialID = shared; }
 
     std::vector<std::int32_t> getMaterialIDs() const { return materialIDs; }
     std::vector<ConstituentMaterial> getMaterials() const { return materials; }

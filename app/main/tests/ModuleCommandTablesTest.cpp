@@ -36,6 +36,19 @@ TEST(ModuleCommandTablesTest, DistributionNamesCreateCommandsReportingTheirModul
     }
 }
 
+TEST(ModuleCommandTablesTest, WeaveNamesCreateCommandsThatReplaceTheStructure)
+{
+    addGenerationCommands();
+    for (const char* name : {"Textavo:Plain", "Textavo:Twill", "Textavo:Satin", "Textavo:FreeWeave",
+                             "Textavo:PlainMonofil", "Textavo:TwillRegMultifil", "Textavo:SatinDutchWeave",
+                             "Textavo:PlainRanMultifil"}) {
+        const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(name));
+        ASSERT_NE(cmd, nullptr) << name;
+        EXPECT_EQ(cmd->getName(), QString::fromLatin1(name));
+        EXPECT_EQ(cmd->modifiesStructure(), 2) << name;
+    }
+}
+
 TEST(ModuleCommandTablesTest, EditNamesCreateCommandsThatChangeTheStructureInPlace)
 {
     addGenerationCommands();

@@ -133,6 +133,18 @@ TEST_F(ConstituentMaterialsTest, AssignsIdsByMode)
     }
 }
 
+TEST_F(ConstituentMaterialsTest, MatrixSharedGivesEqualObjectsTheMatrixID)
+{
+    const ConstituentMaterial a = solid("Glass");
+    const ConstituentMaterial b = solid("PET");
+    for (const bool shared : {true, false}) {
+        ConstituentMaterials cm;
+        cm.setMatrixShared(shared);
+        cm.assignMaterialIDs({a, b, a, b});
+        EXPECT_EQ(cm.getMaterialIDs(), shared ? (IDs{0, 1, 0, 2}) : (IDs{0, 1, 2, 3})) << shared;
+    }
+}
+
 TEST_F(ConstituentMaterialsTest, AddsToStructureMaterials)
 {
     const ConstituentMaterial glass = solid("Glass");

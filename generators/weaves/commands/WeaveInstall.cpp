@@ -1,0 +1,134 @@
+#include "generators/weaves/commands/WeaveInstall.h"
+
+#include "core/TSUtilityLib/Logger.h"
+#include "core/TSUtilityLib/ProgressData.h"
+#include "core/startup/NumberOfThreads.h"
+#include "generators/weaves/WeaveModel.h"
+#include "structure/grid/VG.h"
+#include "structure/grid/ops/VGOperations.h"
+#include "structure/objects/BaseTAD.h"
+#include "structure/objects/Domain.h"
+#include "structure/voxelizer/StructureHost.h"
+#include "structure/voxelizer/VoxelStacks.h"
+#include "structure/voxelizer/Voxelizer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaro::Textavo {
+
+namespace {
+
+// Halves away from zero.
+std::int64_t nearestCount(double v)
+{
+    return static_cast<std::int64_t>(std::llround(v));
+}
+
+// The object statistics of the voxelized grid, moved in z as the grid was
+// cropped and embedded: slice z of the old grid is slice z + shift now.
+std::unique_ptr<VoxelStacks> shiftedStacks(const VoxelStacks& old, int nx, int ny, int nz, int shift)
+{
+    auto stacks = std::make_unique<VoxelStacks>(nx, ny, nz);
+    stacks->changeObjectCount(old.objectCount());
+    const std::vector<std::uint32_t> counts[3] = {old.xCounts(), old.yCounts(), old.zCounts()};
+    for (int axis = 0; axis < 3; ++axis) {
+        const int n = axis == 0 ? nx : (axis == 1 ? ny : nz);
+        for (std::size_t k = 0; k < counts[axis].size(); ++k) {
+            const std::int64_t to = std::int64_t(k) + (axis == 2 ? shift : 0);
+            if (to >= 0 && to < n && counts[axis][k] != 0)
+                stacks->changeSliceCount(axis, std::size_t(to), int(counts[axis][k]));
+        }
+    }
+    return stacks;
+}
+
+}  // namespace
+
+bool installWeave(const WeaveModel& model, std::vector<std::unique_ptr<BaseTAD>> objects,
+                  const std::vector<std::int32_t>& ids, bool periodic, const WeaveInstallation& s, int& weaveVoxels,
+                  QString& error)
+{
+    const double h = s.voxelLength;
+    double minZ = 0.0;
+    const double Lx = model.lengthX() * model.numberSymCellsX;
+    const double Ly = model.lengthY() * model.numberSymCellsY;
+    const double Lz = 2.0 * model.heightRange(minZ);
+    const std::int64_t nx = nearestCount(Lx / h);
+    const std::int64_t ny = nearestCount(Ly / h);
+    const std::int64_t nz = nearestCount(Lz / h);
+    if (nx <= 0 || ny <= 0 || nz <= 0) {
+        error = QStringLiteral(
+            "The length of the domain must be at least one voxel in each direction! Reduce the voxel length.");
+        return false;
+    }
+    const std::array<bool, 3> periodicity{periodic, periodic, false};
+    auto domain = std::make_unique<Domain>();
+    domain->setByLength(Vec3<double>(0, 0, 0), Vec3<double>(Lx, Ly, Lz), h, periodicity);
+    auto grid = std::make_unique<VG>();
+    grid->resize(nx, ny, nz);
+    Voxelizer voxelizer(grid.get(), nullptr, domain.get(), std::clamp(getNumberOfThreads(), 1, Voxelizer::maxThreads));
+    voxelizer.setOverlapCheck(0);
+    voxelizer.setGivenMaterial(unsigned(s.overlapID));
+    voxelizer.setOverlapMode(s.byMaterial ? 3 : 0);
+    // The weave fills the middle half of the height.
+    const Vec3<double> lift(0.0, 0.0, Lz / 4.0 - minZ);
+    for (std::size_t k = 0; k < objects.size(); ++k) {
+        objects[k]->translate(lift);
+        const std::int32_t id = k < ids.size() ? ids[k] : 0;
+        voxelizer.addToVG(objects[k].get(), static_cast<unsigned char>(id & 0xff), std::int32_t(k + 1));
+    }
+    ProgressData::instance().setValue(3);
+    grid->gatherStatistics();
+
+    int top = 0;
+    for (std::int64_t z = nz - 1; z >= 0; --z) {
+        if (grid->sliceCount('Z', z, -1) != 0) {
+            top = int(z);
+            break;
+        }
+    }
+    int bottom = 0;
+    if (top > 1) {
+        bottom = top - 1;
+        for (int z = 1; z < top; ++z) {
+            if (grid->sliceCount('Z', z, -1) != 0) {
+                bottom = z;
+                break;
+            }
+        }
+    }
+    if (s.logSlices)
+        logDebug("Slice to and bottom (%d,%d).\n", top, bottom);
+    VGOperations operations(true);
+    operations.crop(grid.get(), 0, 0, 0, 0, bottom, int(nz) - top - 1);
+    weaveVoxels = grid->nz();
+    const int inflowVoxels = static_cast<int>(s.inflowRegion / h);
+    const int outflowVoxels = static_cast<int>(s.outflowRegion / h);
+    operations.embed(grid.get(), 0, 0, 0, 0, inflowVoxels, outflowVoxels, 0);
+    ProgressData::instance().setValue(4);
+
+    const int finalNz = grid->nz();
+    domain->setByLength(Vec3<double>(0, 0, 0), Vec3<double>(Lx, Ly, finalNz * h), h, periodicity);
+    domain->OverlapMaterialID = s.overlapID;
+    domain->OverlapMode = s.byMaterial ? 3 : 0;
+    const Vec3<double> shift(0.0, 0.0, (inflowVoxels - bottom) * h);
+    for (auto& o : objects)
+        o->translate(shift);
+
+    grid->gatherStatistics();
+    StructureHost& core = StructureHost::current();
+    core.setVG(std::move(grid), h);
+    core.setTADStats(shiftedStacks(voxelizer.getStacks(), int(nx), int(ny), finalNz, inflowVoxels - bottom));
+    std::vector<int> objectIDs(ids.begin(), ids.end());
+    core.setCurrentTad(std::move(objects), objectIDs, std::move(domain), 0);
+    return true;
+}
+
+QString weaveHeightText(int weaveVoxels, double voxelLength)
+{
+    return QStringLiteral("<h3> Weave Height: </h3>") + QString::number(weaveVoxels) + QStringLiteral(" Voxel<br>") +
+           QString::number(weaveVoxels * voxelLength, 'g', 6) + QStringLiteral(" m<br>");
+}
+
+}  // namespace tessaro::Textavo

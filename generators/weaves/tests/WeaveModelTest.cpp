@@ -1,0 +1,242 @@
+#include "generators/weaves/WeaveModel.h"
+
+#include "core/settings/SettingsMap.h"
+#include "generators/weaves/SimpleWeaveDiagram.h"
+#include "generators/weaves/tests/WeaveFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace tessaro {
+namespace {
+
+using weavetest::fitAll;
+using weavetest::roundThread;
+using weavetest::simpleWeave;
+
+constexpr double d = 100e-6;
+constexpr double p = 200e-6;
+
+TEST(WeaveModel, PlainWeaveWarpFollowsPeriodicSplineThroughArcPoints)
+{
+    WeaveModel m = simpleWeave(0, roundThread(d), roundThread(d), p, p, 2.5e-6);
+    fitAll(m);
+    ASSERT_EQ(m.levelDistances.size(), 2u);
+    EXPECT_NEAR(m.levelDistances[0], d, 1e-15);
+    const WeaveThread& warp = m.warpThreads[0];
+    // Every crossing between two level changes: arc point, crossing, arc point.
+    EXPECT_EQ(warp.getCurvePoints().size(), 6u);
+    // scipy.interpolate.CubicSpline(bc_type="periodic") through the crossings
+    // at d/2 and 3d/2 and arc points at pi/7 on circles of radius d.
+    const double expected[][2] = {{0.0, 5e-05},
+                                  {1e-05, 5.049157089533655e-05},
+                                  {5e-05, 6.330840543280698e-05},
+                                  {1e-04, 1e-04},
+                                  {1.5e-04, 1.36691594567193e-04},
+                                  {2.5e-04, 1.3669159456719302e-04},
+                                  {3.3e-04, 7.624503961903564e-05}};
+    for (const auto& e : expected)
+        EXPECT_NEAR(warp.heightAt(e[0]), e[1], 1e-11) << "s = " << e[0];
+    // The second warp is the first shifted by one pitch, and both stay at
+    // their x.
+    EXPECT_NEAR(m.warpThreads[1].heightAt(p), warp.heightAt(0.0), 1e-12);
+    EXPECT_NEAR(warp.lateralAt(1.234e-4), 0.0, 1e-15);
+    EXPECT_NEAR(m.warpThreads[1].lateralAt(3e-5), p, 1e-15);
+    // The crimp (thread length over cell length) of that curve is 1.14426.
+    double length = 0.0;
+    const int steps = 20000;
+    for (int k = 0; k < steps; ++k) {
+        const double s0 = 2 * p * k / steps, s1 = 2 * p * (k + 1) / steps;
+        length += std::hypot(s1 - s0, warp.heightAt(s1) - warp.heightAt(s0));
+    }
+    EXPECT_NEAR(length / (2 * p), 1.1442566390619129, 1e-5);
+    double minZ = 1.0;
+    EXPECT_NEAR(m.heightRange(minZ), 2 * d, 1e-12);
+    EXPECT_NEAR(minZ, 0.0, 1e-12);
+}
+
+TEST(WeaveModel, PlainWeaveWeftsAlternateOverAndUnder)
+{
+    WeaveModel m = simpleWeave(0, roundThread(d), roundThread(d), p, p, 2.5e-6);
+    fitAll(m);
+    // Diagram 0,1,1,0: warp 0 below weft 0, warp 1 above it.
+    const WeaveThread& weft0 = m.weftThreads[0][0];
+    const WeaveThread& weft1 = m.weftThreads[0][1];
+    EXPECT_NEAR(weft0.heightAt(0.0), 1.5 * d, 1e-12);
+    EXPECT_NEAR(weft0.heightAt(p), 0.5 * d, 1e-12);
+    EXPECT_NEAR(weft1.heightAt(0.0), 0.5 * d, 1e-12);
+    EXPECT_NEAR(weft1.heightAt(p), 1.5 * d, 1e-12);
+    EXPECT_NEAR(weft1.lateralAt(0.7 * p), p, 1e-15);
+    EXPECT_NEAR(m.warpThreads[0].heightAt(0.0), 0.5 * d, 1e-12);
+    EXPECT_NEAR(m.warpThreads[1].heightAt(0.0), 1.5 * d, 1e-12);
+}
+
+TEST(WeaveModel, CrossingShareFollowsCrimpFactor)
+{
+    // crimp 0, no overlap: a 2 mm warp over a 1 mm weft lies 0.5 mm above the
+    // weft layer centre and the weft dips 1 mm.
+    ThreadType warp = roundThread(2e-3);
+    ThreadType weft = roundThread(1e-3);
+    WeaveModel m = simpleWeave(0, weft, warp, 5e-3, 5e-3, 1e-4);
+    const double Z0 = m.levelHeight(0);
+    EXPECT_NEAR(m.crossingOffset(0, 0, 2e-3, 0.0), 0.5e-3, 1e-15);
+    // Warp 1 lies above weft 0 (diagram entry 2 is 1).
+    EXPECT_NEAR(m.warpThreads[1].getControlPoints()[0].z - Z0, 0.5e-3, 1e-15);
+    EXPECT_NEAR(Z0 - m.weftThreads[0][0].getControlPoints()[1].z, 1e-3, 1e-15);
+    // Straight weft with crimp 1, straight warp with crimp -1.
+    for (double crimp : {1.0, -1.0}) {
+        WeaveModel c = simpleWeave(0, weft, warp, 5e-3, 5e-3, 1e-4, 1, 1, 1, crimp);
+        fitAll(c);
+        const WeaveThread& t = crimp > 0 ? c.weftThreads[0][0] : c.warpThreads[0];
+        EXPECT_NEAR(t.heightAt(0.0), t.heightAt(5e-3), 1e-12) << crimp;
+        EXPECT_NEAR(t.heightAt(0.0), t.heightAt(2.7e-3), 1e-12) << crimp;
+    }
+}
+
+TEST(WeaveModel, SimpleWeaveDiagrams)
+{
+    const struct
+    {
+        int kind, shift;
+        std::vector<std::int32_t> diagram;
+    } cases[] = {
+        {0, 5, {0, 1, 1, 0}},
+        {1, 1, {0, 1, 1, 0, 0, 0, 1, 1, 1, 0, 0, 1, 1, 1, 0, 0}},
+        {1, -1, {0, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0, 0, 1, 0, 0, 1}},
+        {3, 1, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(simpleWeaveDiagram(c.kind, 2, 2, 4, c.shift), c.diagram) << c.kind << " " << c.shift;
+    const std::vector<std::int32_t> satin = simpleWeaveDiagram(2, 2, 2, 4, 2);
+    ASSERT_EQ(satin.size(), 25u);
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j)
+            EXPECT_EQ(satin[std::size_t(j + 5 * i)], (2 * i + j) % 5 == 4 ? 1 : 0) << i << "," << j;
+    EXPECT_EQ(simpleWeaveRepeat(1, 3, 2, 4), 5);
+    EXPECT_EQ(simpleWeaveRepeat(2, 3, 2, 7), 8);
+}
+
+TEST(WeaveModel, ReadingFillsCountsAndLists)
+{
+    SettingsMap map;
+    map.put(QStringLiteral("NumberWeftThreads"), 1);
+    map.put(QStringLiteral("NumberWarpThreads"), 0);
+    map.put(QStringLiteral("WeftThreadActive"), QStringLiteral("NONE"));
+    map.put(QStringLiteral("WeftLayerShift"), 0.001);
+    map.put(QStringLiteral("WarpLayerShift"), 0.5);
+    WeaveModel m;
+    ASSERT_TRUE(m.readFromMap(map, 2));
+    EXPECT_EQ(m.numberWeftThreads, 2u);
+    EXPECT_EQ(m.numberWarpThreads, 2u);
+    EXPECT_EQ(m.numberWeftLayers, 1u);
+    EXPECT_EQ(m.weftThreads.size(), 1u);
+    EXPECT_EQ(m.weaveDiagram, std::vector<std::int32_t>(4, 0));
+    EXPECT_EQ(m.weftThreadActive, std::vector<bool>(2, true));
+    // Release 2013 maps knew no warp shift and shifted the upper layers only.
+    EXPECT_EQ(m.warpLayerShift, 0.0);
+    EXPECT_EQ(m.weftLayerShift, (std::vector<double>{0.0, 0.001}));
+    EXPECT_EQ(m.weftPitch.size(), 2u);
+    EXPECT_EQ(m.weftLateralDeformation.size(), 4u);
+
+    WeaveModel again;
+    again.readFromMap(map, 5);
+    EXPECT_EQ(again.warpLayerShift, 0.5);
+    EXPECT_EQ(again.weftLayerShift, (std::vector<double>{0.001}));
+
+    SettingsMap written;
+    WeaveModel empty;
+    empty.writeToMap(written);
+    EXPECT_EQ(written.getString(QStringLiteral("WeaveDiagram")), QStringLiteral("NONE"));
+    m.weaveDiagram = {0, 1, 1, 0, 2};
+    m.writeToMap(written);
+    WeaveModel back;
+    back.readFromMap(written, 5);
+    EXPECT_EQ(back.weaveDiagram, (std::vector<std::int32_t>{0, 1, 1, 0, 2}));
+    EXPECT_EQ(back.weftPitch, m.weftPitch);
+}
+
+TEST(WeaveModel, LevelsAvoidMissingWeftThreads)
+{
+    // Two layers, the upper weft at position 0 missing: a warp at the top
+    // there drops one level; one at the bottom under a missing lower weft
+    // rises one level.
+    SettingsMap map;
+    map.put(QStringLiteral("NumberWeftThreads"), 2);
+    map.put(QStringLiteral("NumberWarpThreads"), 2);
+    map.put(QStringLiteral("NumberWeftLayers"), 2);
+    map.put(QStringLiteral("WeaveDiagram"), QStringLiteral("2,0,1,2"));
+    map.put(QStringLiteral("WeftThreadActive"), QStringLiteral("1,1,0,1"));
+    WeaveModel m;
+    m.readFromMap(map, 5);
+    m.adjustCrossingLevels();
+    // The second warp then rises past the missing weft (the rule inverts the
+    // change mark, so this pass ends unmarked and the levels stay).
+    EXPECT_EQ(m.crossingLevels, (std::vector<std::int32_t>{1, 0, 2, 2}));
+    EXPECT_EQ(m.weaveDiagram, (std::vector<std::int32_t>{2, 0, 1, 2}));
+
+    map.put(QStringLiteral("WeaveDiagram"), QStringLiteral("0,2,1,1"));
+    map.put(QStringLiteral("WeftThreadActive"), QStringLiteral("0,1,1,1"));
+    m.readFromMap(map, 5);
+    m.adjustCrossingLevels();
+    EXPECT_EQ(m.crossingLevels[0], 1);
+}
+
+TEST(WeaveModel, InactiveWeftIsNoControlPointOfTheWarp)
+{
+    SettingsMap map;
+    map.put(QStringLiteral("NumberWeftThreads"), 4);
+    map.put(QStringLiteral("NumberWarpThreads"), 2);
+    map.put(QStringLiteral("NumberWeftLayers"), 1);
+    map.put(QStringLiteral("WeaveDiagram"), QStringLiteral("0,1,0,1,1,0,1,0"));
+    map.put(QStringLiteral("WeftThreadActive"), QStringLiteral("1,1,0,1"));
+    map.put(QStringLiteral("WeftPitch"), QStringLiteral("0.001,0.001,0.001,0.001"));
+    map.put(QStringLiteral("WarpPitch"), QStringLiteral("0.001,0.001"));
+    WeaveModel m;
+    m.readFromMap(map, 5);
+    const std::vector<ThreadType> types{roundThread(3e-4)};
+    m.setWeftThreads(types, {}, {}, {});
+    m.setWarpThreads(types, {}, {}, {});
+    m.adjustCrossingLevels();
+    m.computeLevelDistances();
+    m.computeWeftPoints();
+    m.computeWarpPoints();
+    const auto& points = m.warpThreads[0].getControlPoints();
+    ASSERT_EQ(points.size(), 4u);
+    EXPECT_FALSE(points[2].isControl);
+    EXPECT_TRUE(points[1].isControl);
+    double minZ = 0.0;
+    fitAll(m);
+    // The missing weft is no thread: it is left out of the height.
+    EXPECT_GT(m.heightRange(minZ), 0.0);
+}
+
+TEST(WeaveModel, WholeVoxelsToleratesRounding)
+{
+    EXPECT_EQ(wholeVoxels(400e-6, 2e-6), 200u);
+    EXPECT_TRUE(isWholeVoxels(400e-6, 2e-6));
+    EXPECT_EQ(wholeVoxels(4e-6 * 3.5, 4e-6), 4u);
+    EXPECT_FALSE(isWholeVoxels(4e-6 * 3.5, 4e-6));
+    EXPECT_EQ(wholeVoxels(0.0, 1e-6), 1u);
+}
+
+TEST(WeaveModel, LateralDeformationsPullGroupEnds)
+{
+    // Twill 2/2: every warp lies at the same level over two neighbouring
+    // wefts, so each weft is at the end of such a pair under each warp.
+    WeaveModel m = simpleWeave(1, roundThread(d), roundThread(d), p, p, 2.5e-6);
+    std::vector<double> weft, warp;
+    m.computeLateralDeformations(1e-5, 2e-5, weft, warp);
+    ASSERT_EQ(weft.size(), 16u);
+    ASSERT_EQ(warp.size(), 16u);
+    // Weft 0 at warp 0: level 0; weft 3 (previous) has 0, weft 1 has 1.
+    EXPECT_EQ(weft[0], -1e-5);
+    // Weft 1 at warp 0: level 1, previous 0, next 1.
+    EXPECT_EQ(weft[4], 1e-5);
+    for (double v : warp)
+        EXPECT_TRUE(v == 2e-5 || v == -2e-5);
+}
+
+}  // namespace
+}  // namespace tessaro

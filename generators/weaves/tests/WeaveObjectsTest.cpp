@@ -1,0 +1,158 @@
+#include "generators/weaves/WeaveModel.h"
+
+#include "generators/weaves/tests/WeaveFixtures.h"
+#include "structure/fibres/GeneralFiberTAD.h"
+#include "structure/objects/CombinedObjectTAD.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaro {
+namespace {
+
+using weavetest::roundThread;
+using weavetest::simpleWeave;
+
+constexpr double d = 100e-6;
+constexpr double p = 200e-6;
+
+// The fibres of an object: itself, or the parts of a combined object.
+std::vector<const GeneralFiberTAD*> fibresOf(const BaseTAD& o)
+{
+    if (const auto* f = dynamic_cast<const GeneralFiberTAD*>(&o))
+        return {f};
+    std::vector<const GeneralFiberTAD*> out;
+    if (const auto* c = dynamic_cast<const CombinedObjectTAD*>(&o))
+        for (const BaseTAD* part : c->getObjects())
+            out.push_back(dynamic_cast<const GeneralFiberTAD*>(part));
+    return out;
+}
+
+TEST(WeaveObjects, PlainWeaveCopiesAndPeriodicity)
+{
+    const struct
+    {
+        unsigned cellsX, cellsY;
+        double h;
+        bool periodic;
+        std::size_t objects;
+    } cases[] = {
+        {1, 1, 2.5e-6, true, 4},
+        // 400 µm at 2 µm is 200 voxels, although 0.0004 / 0.000002 is not.
+        {1, 1, 2e-6, true, 4},
+        {2, 3, 2.5e-6, true, 2 * 3 + 2 * 2},
+        // 400 µm at 3 µm: not whole, one extra cell on every side.
+        {1, 1, 3e-6, false, 2 * 3 + 2 * 3},
+    };
+    for (const auto& c : cases) {
+        WeaveModel m = simpleWeave(0, roundThread(d), roundThread(d), p, p, c.h, 1, c.cellsX, c.cellsY);
+        std::vector<std::unique_ptr<BaseTAD>> objects;
+        std::vector<std::int32_t> ids;
+        bool periodic = !c.periodic;
+        m.makeObjects(objects, ids, 0.0, 0.0, periodic);
+        EXPECT_EQ(periodic, c.periodic) << c.h;
+        ASSERT_EQ(objects.size(), c.objects) << c.h;
+        EXPECT_EQ(ids.size(), objects.size());
+        const int copiesX = int(c.cellsX) + (c.periodic ? 0 : 2);
+        const int copiesY = int(c.cellsY) + (c.periodic ? 0 : 2);
+        const double offset = c.periodic ? 0.0 : 2 * p;
+        for (std::size_t k = 0; k < objects.size(); ++k) {
+            const bool weft = k < std::size_t(2 * copiesY);
+            const auto fibres = fibresOf(*objects[k]);
+            ASSERT_EQ(fibres.size(), 1u);
+            const std::vector<Vec3<double>> points = fibres[0]->getPoints();
+            // Each thread copy runs through all cells along it, from the
+            // domain's face to the opposite one.
+            const int axis = weft ? 0 : 1;
+            const double along = 2 * p * (weft ? copiesX : copiesY);
+            EXPECT_NEAR(points.front()[axis], -offset, 1e-12) << k;
+            EXPECT_NEAR(points.back()[axis], along - offset, 1e-12) << k;
+            EXPECT_NEAR(points.front().z, points.back().z, 1e-12) << k;
+            EXPECT_NEAR(points.front()[1 - axis], points.back()[1 - axis], 1e-12) << k;
+        }
+    }
+}
+
+TEST(WeaveObjects, NonWholeCellIsCoveredWithOneCellMargin)
+{
+    // lengthX = 4 voxels, lengthY = 3.5 voxels.
+    const double h = 1e-5;
+    WeaveModel m = simpleWeave(0, roundThread(5e-6), roundThread(5e-6), 1.75e-5, 2e-5, h);
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    std::vector<std::int32_t> ids;
+    bool periodic = true;
+    m.makeObjects(objects, ids, 0.0, 0.0, periodic);
+    EXPECT_FALSE(periodic);
+    double lo[2] = {1.0, 1.0}, hi[2] = {-1.0, -1.0};
+    for (const auto& o : objects)
+        for (const GeneralFiberTAD* f : fibresOf(*o))
+            for (const Vec3<double>& q : f->getPoints())
+                for (int a = 0; a < 2; ++a) {
+                    lo[a] = std::min(lo[a], q[a]);
+                    hi[a] = std::max(hi[a], q[a]);
+                }
+    EXPECT_NEAR(lo[0], -4e-5, 1e-12);
+    EXPECT_NEAR(hi[0], 8e-5, 1e-12);
+    EXPECT_NEAR(lo[1], -3.5e-5, 1e-12);
+    EXPECT_NEAR(hi[1], 7e-5, 1e-12);
+    // 3 copies across each of the 4 threads.
+    EXPECT_EQ(objects.size(), 12u);
+}
+
+TEST(WeaveObjects, FilamentsOfACopyAreCombined)
+{
+    ThreadType rope;
+    rope.type = QStringLiteral("Rope");
+    rope.ropeType = QStringLiteral("1x7");
+    rope.filamentDiameter = d / 3;
+    rope.width = rope.height = d;
+    rope.filamentNumber = 7;
+    rope.materialID = 5;
+    ThreadType mono = roundThread(d);
+    mono.materialID = 2;
+    WeaveModel m = simpleWeave(0, mono, rope, p, p, 2.5e-6, 1, 2, 1);
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    std::vector<std::int32_t> ids;
+    bool periodic = false;
+    m.makeObjects(objects, ids, 0.0, 0.0, periodic);
+    EXPECT_TRUE(periodic);
+    // Wefts: one copy across each, one fibre. Warps: 2 copies across, 7 each.
+    ASSERT_EQ(objects.size(), 2u + 2u * 2u);
+    EXPECT_EQ(ids, (std::vector<std::int32_t>{2, 2, 5, 5, 5, 5}));
+    EXPECT_EQ(fibresOf(*objects[0]).size(), 1u);
+    for (std::size_t k = 2; k < objects.size(); ++k) {
+        const auto fibres = fibresOf(*objects[k]);
+        ASSERT_EQ(fibres.size(), 7u);
+        // Every filament centre stays within the rope outline shrunk by half a
+        // filament: (D - d_f) / 2 = d_f from the thread's centre line.
+        for (const GeneralFiberTAD* f : fibres) {
+            for (const Vec3<double>& q : f->getPoints()) {
+                const long i = std::lround(q.x / p);
+                const double zc = m.warpThreads[std::size_t(i % 2)].heightAt(q.y);
+                EXPECT_LE(std::hypot(q.x - double(i) * p, q.z - zc), d / 3 + 1e-12);
+            }
+        }
+    }
+}
+
+TEST(WeaveObjects, InactiveWeftMakesNoObjectAndShearMovesWefts)
+{
+    WeaveModel m = simpleWeave(0, roundThread(d), roundThread(d), p, p, 2.5e-6);
+    m.weftThreadActive = {true, false};
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    std::vector<std::int32_t> ids;
+    bool periodic = false;
+    const double shear = 3e-5;
+    m.makeObjects(objects, ids, shear, 0.0, periodic);
+    ASSERT_EQ(objects.size(), 3u);
+    const auto points = fibresOf(*objects[0])[0]->getPoints();
+    // One cell along x shifts the weft by the shear.
+    EXPECT_NEAR(points.back().y - points.front().y, shear, 1e-12);
+    const auto warp = fibresOf(*objects[1])[0]->getPoints();
+    EXPECT_NEAR(warp.back().x - warp.front().x, 0.0, 1e-12);
+}
+
+}  // namespace
+}  // namespace tessaro

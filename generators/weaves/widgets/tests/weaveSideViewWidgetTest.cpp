@@ -1,0 +1,212 @@
+#include "generators/weaves/widgets/weaveSideViewWidget.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace tessaro {
+namespace {
+
+using Textavo::weaveSideViewWidget;
+
+QImage rendered(weaveSideViewWidget& w)
+{
+    w.updateSize();
+    QImage image(w.size(), QImage::Format_ARGB32);
+    image.fill(QColor(255, 0, 255));
+    w.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    return image;
+}
+
+ThreadPoint point(double x, double y, double z, bool control)
+{
+    ThreadPoint p;
+    p.x = x;
+    p.y = y;
+    p.z = z;
+    p.isControl = control;
+    return p;
+}
+
+TEST(weaveSideViewWidgetTest, SizeFollowsAspectAndZoom)
+{
+    const struct
+    {
+        int view;
+        double y, x, zoom;
+        int w, h;
+    } cases[] = {{0, 3, 1, 1.0, 1200, 400}, {0, 10, 1, 1.0, 4000, 400}, {0, 3, 1, 0.5, 600, 200},
+                 {1, 1, 0.5, 1.0, 600, 1200}, {2, 4, 1, 1.0, 400, 1600}};
+    for (const auto& c : cases) {
+        weaveSideViewWidget w;
+        w.setDomain(1.5, 0.5, c.y, c.x);
+        w.setViewDirection(c.view);
+        w.setZoom(c.zoom);
+        EXPECT_EQ(w.width(), c.w) << c.view << " " << c.y << " " << c.zoom;
+        EXPECT_EQ(w.height(), c.h) << c.view << " " << c.y << " " << c.zoom;
+    }
+}
+
+TEST(weaveSideViewWidgetTest, PaintsNothingWithoutExtents)
+{
+    weaveSideViewWidget w;
+    w.resize(400, 400);
+    QImage image(w.size(), QImage::Format_ARGB32);
+    image.fill(QColor(255, 0, 255));
+    w.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    EXPECT_EQ(image.pixelColor(200, 200), QColor(255, 0, 255));
+}
+
+// Looking along y: two warp cross-sections; the first one also appears
+// shifted by the widget width, so its right half shows at the left edge and
+// its left half at the right edge.
+TEST(weaveSideViewWidgetTest, CrossSectionsAndTheirPeriodicCopy)
+{
+    weaveSideViewWidget w;
+    w.setDomain(1.0, 0.0, 1.0, 1.0);
+    w.setViewDirection(1);
+    w.warpThreadCount = 2;
+    w.setWarpData({}, {}, {{}, {}}, {0.2, 0.2}, {0.2, 0.2}, {false, true}, {{}, {}}, {{0.0, 0.5}}, {{0.5, 0.5}},
+                  {0.0, 0.5});
+    const QImage image = rendered(w);
+    ASSERT_EQ(image.width(), 1200);
+    EXPECT_EQ(image.pixelColor(600, 600), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(5, 600), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(1195, 600), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(300, 600), QColor(Qt::white));
+    // The rectangular second warp fills its corners, the elliptical first does not.
+    EXPECT_EQ(image.pixelColor(600 - 115, 600 - 115), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(1200 - 115, 600 - 115), QColor(Qt::white));
+}
+
+// Looking along x: only control points that are not deleted get a marker.
+TEST(weaveSideViewWidgetTest, MarksShownControlPoints)
+{
+    weaveSideViewWidget w;
+    w.setDomain(1.0, 0.0, 1.0, 1.0);
+    ThreadPointEdits edits;
+    edits.deletedPoints = {2};
+    edits.pointShiftZ = {0.1, 0.0, 0.0};
+    edits.addedPointsX = {0.0};
+    edits.addedPointsY = {0.9};
+    edits.addedPointsZ = {0.5};
+    w.setWarpData({std::vector<double>(100, 0.2)}, {std::vector<double>(100, 0.0)},
+                  {{point(0, 0.5, 0.4, true), point(0, 0.25, 0.5, false), point(0, 0.75, 0.5, true)}}, {0.05}, {0.05},
+                  {false}, {edits}, {}, {}, {0.0});
+    const QImage image = rendered(w);
+    ASSERT_EQ(image.height(), 1200);
+    // The shifted control point at z = 0.5, the warp's centre line at 0.2.
+    EXPECT_EQ(image.pixelColor(600, 600), QColor(Qt::green));
+    EXPECT_EQ(image.pixelColor(300, 600), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(900, 600), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(1080, 600), QColor(Qt::yellow));
+    EXPECT_EQ(image.pixelColor(300, 960), QColor(Qt::red));
+}
+
+}  // namespace
+}  // namespace tessaro
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QSignalSpy>
+
+namespace tessaro {
+namespace {
+
+void send(QWidget& w, QEvent::Type type, Qt::MouseButton button, double x, double y)
+{
+    QMouseEvent event(type, QPointF(x, y), QPointF(x, y), button, button, Qt::NoModifier);
+    QApplication::sendEvent(&w, &event);
+}
+
+// Looking along x at warp 0 over one weft position of two layers.
+struct SideView
+{
+    weaveSideViewWidget w;
+    SideView()
+    {
+        w.setDomain(1.0, 0.0, 1.0, 1.0);
+        w.weftThreadCount = 1;
+        w.weftLayerCount = 2;
+        w.weaveDiagram = {1};
+        w.weftActive = {true, true};
+        w.setWarpData({std::vector<double>(100, 0.2)}, {std::vector<double>(100, 0.0)},
+                      {{point(0.0, 0.5, 0.5, true), point(0.0, 0.25, 0.5, false)}}, {0.05}, {0.05}, {false}, {{}},
+                      {}, {}, {0.125});
+        w.setWeftData({}, {}, {{}, {}}, {0.1, 0.1}, {0.2, 0.2}, {false, false}, {{}, {}}, {{0.5, 0.5}},
+                      {{0.3, 0.7}}, {0.5}, {{0, 1}}, {{0, 0}});
+        w.updateSize();
+    }
+};
+
+TEST(weaveSideViewWidgetTest, LeftClickSetsLevelOrTogglesWeft)
+{
+    SideView s;
+    QSignalSpy diagram(&s.w, &weaveSideViewWidget::diagramEdited);
+    QSignalSpy active(&s.w, &weaveSideViewWidget::activeThreadsEdited);
+    const struct
+    {
+        double y;
+        unsigned level;
+        int diagramSignals;
+    } clicks[] = {{1000, 0, 1}, {600, 1, 2}, {100, 2, 3}, {105, 2, 3}};
+    for (const auto& c : clicks) {
+        send(s.w, QEvent::MouseButtonPress, Qt::LeftButton, 600, c.y);
+        EXPECT_EQ(s.w.getWeaveDiagram(), std::vector<unsigned>{c.level}) << c.y;
+        EXPECT_EQ(diagram.count(), c.diagramSignals) << c.y;
+    }
+    // Inside a cross-section the weft thread is switched off instead.
+    send(s.w, QEvent::MouseButtonPress, Qt::LeftButton, 600, 840);
+    EXPECT_EQ(s.w.getWeftActive(), (std::vector<bool>{false, true}));
+    EXPECT_EQ(active.count(), 1);
+    EXPECT_EQ(s.w.getWeaveDiagram(), std::vector<unsigned>{2});
+}
+
+TEST(weaveSideViewWidgetTest, MiddleClickDeletesOrAddsPoints)
+{
+    SideView s;
+    QSignalSpy deleted(&s.w, &weaveSideViewWidget::pointDeleted);
+    QSignalSpy changed(&s.w, &weaveSideViewWidget::pointPositionChanged);
+    // Within 4 pixels of the control point: deleted.
+    send(s.w, QEvent::MouseButtonPress, Qt::MiddleButton, 603, 597);
+    EXPECT_EQ(s.w.getWarpEdits()[0].deletedPoints, std::vector<std::uint32_t>{0});
+    EXPECT_EQ(deleted.count(), 1);
+    // A point without its control flag is not hit: a point is added there.
+    send(s.w, QEvent::MouseButtonPress, Qt::MiddleButton, 300, 600);
+    ThreadPointEdits e = s.w.getWarpEdits()[0];
+    ASSERT_EQ(e.addedPointsX.size(), 1u);
+    EXPECT_DOUBLE_EQ(e.addedPointsX[0], 0.125);
+    EXPECT_DOUBLE_EQ(e.addedPointsY[0], 0.25);
+    EXPECT_DOUBLE_EQ(e.addedPointsZ[0], 0.5);
+    EXPECT_EQ(changed.count(), 1);
+    // The added point is hit next time and removed.
+    send(s.w, QEvent::MouseButtonPress, Qt::MiddleButton, 301, 601);
+    EXPECT_TRUE(s.w.getWarpEdits()[0].addedPointsX.empty());
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST(weaveSideViewWidgetTest, RightDragMovesTheHeldPoint)
+{
+    SideView s;
+    QSignalSpy changed(&s.w, &weaveSideViewWidget::pointPositionChanged);
+    // Before any right press nothing can be held.
+    send(s.w, QEvent::MouseMove, Qt::NoButton, 600, 600);
+    send(s.w, QEvent::MouseButtonRelease, Qt::RightButton, 600, 600);
+    EXPECT_EQ(changed.count(), 0);
+    send(s.w, QEvent::MouseButtonPress, Qt::RightButton, 10, 10);
+    send(s.w, QEvent::MouseMove, Qt::RightButton, 601, 600);
+    send(s.w, QEvent::MouseMove, Qt::RightButton, 720, 480);
+    const ThreadPointEdits e = s.w.getWarpEdits()[0];
+    ASSERT_GE(e.pointShiftY.size(), 1u);
+    EXPECT_DOUBLE_EQ(e.pointShiftY[0], 0.1);
+    EXPECT_DOUBLE_EQ(e.pointShiftZ[0], 0.1);
+    send(s.w, QEvent::MouseButtonRelease, Qt::RightButton, 720, 480);
+    EXPECT_EQ(changed.count(), 1);
+    // A left press stops the dragging until the next right press.
+    send(s.w, QEvent::MouseButtonPress, Qt::LeftButton, 5, 5);
+    send(s.w, QEvent::MouseMove, Qt::RightButton, 900, 300);
+    EXPECT_DOUBLE_EQ(s.w.getWarpEdits()[0].pointShiftY[0], 0.1);
+}
+
+}  // namespace
+}  // namespace tessaro
