@@ -33,6 +33,7 @@
 #include "generators/processing/commands/RetracoFinishedCmd.h"
 #include "generators/randomstructure/commands/TadCreateCmd.h"
 #include "generators/randomstructure/TadCreateRules.h"
+#include "modules/diffusion/commands/LaplaceDiffCmd.h"
 #include "modules/elasticity/commands/AbaqusCmd.h"
 #include "modules/elasticity/commands/KestraneCmd.h"
 #include "modules/elasticity/commands/KestraneConCmd.h"
@@ -162,6 +163,7 @@ const CmdTableEntry solverCommands[] = {
     {"Caldovar:SolveCalorvo", makeWithMode<ZezizudoCmd, ZezizudoCmd::Thermal>, false},
     {"Caldovar:SolveVoltavar", makeWithMode<ZezizudoCmd, ZezizudoCmd::Electrical>, false},
     {"Osmivar:SimulateDiffusion", makeWithMode<ZezizudoCmd, ZezizudoCmd::Diffusion>, false},
+    {"Osmivar:LaplaceDiffusion", make<LaplaceDiffCmd>, false},
     {"Hydrelo:SolveFluent", makeWithMode<FluentCmd, 0>, false},
     {"Caldovar:SolveFluent", makeWithMode<FluentCmd, 1>, false},
 };
