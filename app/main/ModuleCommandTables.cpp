@@ -33,6 +33,7 @@
 #include "generators/processing/commands/RetracoFinishedCmd.h"
 #include "generators/randomstructure/commands/TadCreateCmd.h"
 #include "generators/randomstructure/TadCreateRules.h"
+#include "modules/acoustics/commands/SonivarCmd.h"
 #include "modules/diffusion/commands/LaplaceDiffCmd.h"
 #include "modules/elasticity/commands/AbaqusCmd.h"
 #include "modules/elasticity/commands/KestraneCmd.h"
@@ -164,6 +165,8 @@ const CmdTableEntry solverCommands[] = {
     {"Caldovar:SolveVoltavar", makeWithMode<ZezizudoCmd, ZezizudoCmd::Electrical>, false},
     {"Osmivar:SimulateDiffusion", makeWithMode<ZezizudoCmd, ZezizudoCmd::Diffusion>, false},
     {"Osmivar:LaplaceDiffusion", make<LaplaceDiffCmd>, false},
+    {"Sonivar:DelaneyBazley", makeWithMode<Sonivar::SonivarCmd, 0>, false},
+    {"Sonivar:AllardJohnson", makeWithMode<Sonivar::SonivarCmd, 1>, false},
     {"Hydrelo:SolveFluent", makeWithMode<FluentCmd, 0>, false},
     {"Caldovar:SolveFluent", makeWithMode<FluentCmd, 1>, false},
 };
