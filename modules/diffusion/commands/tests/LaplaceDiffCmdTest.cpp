@@ -171,6 +171,47 @@ TEST_F(LaplaceDiffusion, DuctAlongYReportsItsColumnOnly)
     EXPECT_TRUE(!fs::exists(folder) || fs::is_empty(folder));
 }
 
+// A simple cubic array of insulating spheres (one sphere per 24^3 cell) at a
+// solid fraction near 0.1: the array's diffusivity lies within 2 % of the
+// Hashin-Shtrikman bound 2 eps / (3 - eps) of the porosity eps, and the
+// cubic symmetry gives the same value in all three directions.
+TEST_F(LaplaceDiffusion, SphereArrayMeetsHashinShtrikmanInEveryDirection)
+{
+    const int n = 24;
+    auto vg = std::make_unique<VG>();
+    vg->resize(n, n, n);
+    const double radius = 0.2879 * n;  // (4/3) pi R^3 = 0.1 n^3
+    for (int z = 0; z < n; ++z)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const double dx = x + 0.5 - n / 2.0;
+                const double dy = y + 0.5 - n / 2.0;
+                const double dz = z + 0.5 - n / 2.0;
+                vg->set(x, y, z, dx * dx + dy * dy + dz * dz < radius * radius ? 1 : 0);
+            }
+    vg->gatherStatistics();
+    const double porosity = vg->volumeFraction(0);
+    ASSERT_NEAR(porosity, 0.9, 0.01);
+    TS::instance().setVG(std::move(vg), 1e-6);
+    settings(exactRun + "DirectionEnabledX 1\nDirectionEnabledY 1\nDirectionEnabledZ 1\nFileName HS.tsr\n"
+                        "ConcentrationIn 1\nDiscardTemporaryFiles 1\n");
+    LaplaceDiffCmd cmd;
+    ASSERT_TRUE(cmd.prepare(false)) << cmd.getErrorMessage().toStdString();
+    ASSERT_TRUE(cmd.execute()) << cmd.getErrorMessage().toStdString();
+    const ResultInfo info(QString::fromStdString((project / "HS.tsr").string()));
+    ASSERT_TRUE(info.isValid());
+    SettingsMap results = info.getResultMap();
+    const double bound = 2 * porosity / (3 - porosity);
+    const double d33 = results.getDouble("Diffusivity33");
+    EXPECT_NEAR(d33, bound, 0.02 * bound);
+    EXPECT_LT(d33, bound);
+    EXPECT_NEAR(results.getDouble("Diffusivity11"), d33, 1e-3);
+    EXPECT_NEAR(results.getDouble("Diffusivity22"), d33, 1e-3);
+    EXPECT_NEAR(results.getDouble("Diffusivity12"), 0.0, 1e-3);
+    EXPECT_NEAR(results.getDouble("TortuosityFactorX"), porosity / results.getDouble("Diffusivity11"), 1e-6);
+    EXPECT_NEAR(results.getDouble("GeometricTortuosityY"), std::sqrt(results.getDouble("TortuosityFactorY")), 1e-9);
+}
+
 TEST_F(LaplaceDiffusion, ReportMarksMissingValuesUnknown)
 {
     SettingsMap results;
