@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/commands/Cmd.h"
+#include "structure/grid/VGBase.h"
 #include "structure/grid/predicates/Functor.h"
 #include "structure/materials/ConstituentMaterial.h"
 #include "structure/materials/ContactAngleProperty.h"
@@ -112,6 +113,16 @@ public:
     // CmdError when the file cannot be opened.
     void writeSaturationState(const VGT<short>& firstStep, const VG& grid, const std::vector<double>& pressures,
                               const std::vector<double>& saturations, bool drainage);
+
+    // Mean curvature (1/m) and capillary pressure (Pa) of one radius step:
+    // "Classic" from the radius by Young-Laplace, the measured methods from
+    // the triangulated interface of the phases (1 non-wetting, 2 wetting)
+    // at the radius in the distance map (squared voxel distances to the
+    // solid). A step without a valid mesh sample keeps the Young-Laplace
+    // values of its radius.
+    void evaluateInterfaceCurvature(const QString& prefix, double radius, const VGBase<unsigned char>& phases,
+                                    const VGBase<unsigned int>& squaredDistance, double& curvature, double& pressure);
+    double curvatureClipValue() const { return m_curvatureClipValue; }
 
     // The Young-Laplace pressure 2 sigma cos(theta) / r of a radius in metres.
     double youngLaplacePressure(double radiusMetres) const;

@@ -496,6 +496,71 @@ TEST_F(CapillaryPressure, SaturationStateThatCannotBeOpenedFails)
     }
 }
 
+TEST_F(CapillaryPressure, ClassicCurvatureIsYoungLaplace)
+{
+    VG phases;
+    phases.resize(2, 2, 2);
+    VGT<unsigned int> distance(2, 2, 2);
+    struct Case
+    {
+        const char* angle;
+        double factor;  // cos theta in the constant mode, 1 otherwise
+    };
+    const std::string schulz = "ContactAngleMode MULTIPLE_CA_SCHULZ\n";
+    for (const Case& c : {Case{"ContactAngleMode CONSTANT_CA\nContactAngle 40\n", std::cos(40 * M_PI / 180)},
+                          Case{"ContactAngleMode MULTIPLE_CA_SCHULZ\n", 1.0}}) {
+        SCOPED_TRACE(c.angle);
+        CapillaryPressureCmd cmd;
+        ASSERT_TRUE(read(cmd, runKeys + airWaterMaterials(c.angle)));
+        double curvature = 0;
+        double pressure = 0;
+        cmd.evaluateInterfaceCurvature("Drainage", 4.0, phases, distance, curvature, pressure);
+        EXPECT_DOUBLE_EQ(curvature, 1.0 / 4e-6);
+        EXPECT_DOUBLE_EQ(pressure, 2 * 0.07275 * c.factor / 4e-6);
+    }
+}
+
+// The interface 15 voxels from the wall of a spherical pore of radius 24 is a
+// sphere of radius rho = 9 voxels: its measured mean curvature is 1/rho
+// (the reported value carries the factor 1.25), the pressure follows it, and
+// the clip bound "ByRadius" is stored back. Without a mesh sample the radius
+// decides.
+TEST_F(CapillaryPressure, MeasuredCurvatureOfASphericalInterface)
+{
+    const int n = 52;
+    const double pore = 24.0;
+    const double c = (n - 1) / 2.0;
+    VG phases;
+    phases.resize(n, n, n);
+    VGT<unsigned int> distance(n, n, n);
+    for (int z = 0; z < n; ++z)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const double d = pore - std::sqrt((x - c) * (x - c) + (y - c) * (y - c) + (z - c) * (z - c));
+                phases.set(x, y, z, d > 0 ? 1 : 0);
+                distance.set(x, y, z, d > 0 ? unsigned(std::lround(d * d)) : 0u);
+            }
+    std::string text = runKeys + airWaterMaterials();
+    text.replace(text.find("CurvatureMethod Classic"), 23,
+                 "CurvatureMethod TrueCurv_PB\nCurvatureClipMethod ByRadius\nCurvatureClipValue 0\n");
+    CapillaryPressureCmd cmd;
+    ASSERT_TRUE(read(cmd, text));
+    const double h = 1e-6;
+    const double r = 15.0;
+    const double rho = (pore - r) * h;
+    double curvature = 0;
+    double pressure = 0;
+    cmd.evaluateInterfaceCurvature("Imbibition", r, phases, distance, curvature, pressure);
+    EXPECT_NEAR(curvature / 1.25, 1.0 / rho, 0.05 / rho);
+    EXPECT_DOUBLE_EQ(pressure, 2 * 0.07275 * std::cos(40 * M_PI / 180) * curvature);
+    EXPECT_DOUBLE_EQ(cmd.curvatureClipValue(), -1.0 / (r * h));
+
+    // A radius beyond the pore leaves no interface: Young-Laplace of r.
+    cmd.evaluateInterfaceCurvature("Imbibition", 30.0, phases, distance, curvature, pressure);
+    EXPECT_DOUBLE_EQ(curvature, 1.0 / (30.0 * h));
+    EXPECT_DOUBLE_EQ(pressure, cmd.youngLaplacePressure(30.0 * h));
+}
+
 TEST_F(CapillaryPressure, RunWaitsForThePoreMorphologyProcesses)
 {
     CapillaryPressureCmd cmd;
