@@ -561,6 +561,37 @@ TEST_F(CapillaryPressure, MeasuredCurvatureOfASphericalInterface)
     EXPECT_DOUBLE_EQ(pressure, cmd.youngLaplacePressure(30.0 * h));
 }
 
+// Keys an old parameter set lacks keep the built-in defaults of a new command.
+TEST_F(CapillaryPressure, OlderSetsKeepTheBuiltInDefaultsOfMissingKeys)
+{
+    CapillaryPressureCmd cmd;
+    ASSERT_TRUE(read(cmd, "Mode 3\nStepSize 2\nFileName Old.tsr\nNeighborhoodMode 6\nWriteAllTstFiles 1\n"
+                          "NonWettingPhaseReservoir 1,0,0,0,0,0\nWettingPhaseReservoir 0,1,0,0,0,0\n"
+                          "<ConstituentMaterials>\nContactAngle 30\nSurfaceTension 0.05\nColors 2,3,4,5\n"
+                          "</ConstituentMaterials>\n",
+                     Release2012R2));
+    SettingsMap written;
+    ASSERT_TRUE(cmd.writeParameters(written));
+    EXPECT_EQ(written.getString("MinimalPressure"), "150");
+    EXPECT_EQ(written.getString("SaturationRadiusMin"), "1");
+    EXPECT_EQ(written.getString("SaturationRadiusMax"), "10");
+    EXPECT_EQ(written.getString("SaturationRadiusEnabled"), "false");
+    EXPECT_EQ(written.getString("CurvatureMethod"), "Classic");
+    EXPECT_EQ(written.getString("StepSize"), "2");
+    EXPECT_EQ(written.getString("NeighborhoodMode"), "6");
+    EXPECT_EQ(written.getString("ConstituentMaterials:ContactAngle"), "30");
+    EXPECT_EQ(cmd.phaseIDs(), (std::array<unsigned, 4>{2, 3, 4, 5}));
+}
+
+TEST_F(CapillaryPressure, StepFileThatCannotBeWrittenFails)
+{
+    CapillaryPressureCmd cmd;
+    ASSERT_TRUE(read(cmd, runKeys + airWaterMaterials()));
+    VG grid;
+    grid.resize(1, 1, 1);
+    EXPECT_THROW(cmd.writeStepStructure("missing/Drainage", 1.0, grid, grid, {4, 5, 6, 7}, 0), FileWriteError);
+}
+
 TEST_F(CapillaryPressure, RunWaitsForThePoreMorphologyProcesses)
 {
     CapillaryPressureCmd cmd;
