@@ -163,6 +163,12 @@ TEST_F(SonivarCommand, DelanyBazleyReportsOnlyPorosityAndResistivity)
 TEST_F(SonivarCommand, OneFluidCheckCountsManualFluidsByTheirValues)
 {
     setStructure(4, 4, 4, [](int x, int, int) { return x == 0 ? 1 : x == 1 ? 2 : 0; });
+    // The check reads the pore types of the structure's own material records.
+    std::array<ConstituentMaterial, 16> records;
+    records[0].makeFluid("Manual");
+    records[1].makeSolid("Manual");
+    records[2].makeFluid("Manual");
+    TS::instance().setConstituentMaterials(records);
     struct Case
     {
         const char* name;
