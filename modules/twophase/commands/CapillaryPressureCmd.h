@@ -124,6 +124,28 @@ public:
                                     const VGBase<unsigned int>& squaredDistance, double& curvature, double& pressure);
     double curvatureClipValue() const { return m_curvatureClipValue; }
 
+    // Pore-morphology building blocks of the drainage and imbibition
+    // processes (the processes themselves wait for the component
+    // reassignment). Grids are 4-bit structure grids unless noted.
+
+    // W = structure with every material of the wetting or the non-wetting
+    // fluid merged into the smallest such ID and that ID swapped with 0.
+    void prepareWorkingStructure(const VG& structure, VG& working);
+    // Reservoir layers of trunc(2 gamma cos(theta) / (p_min h)) pore voxels
+    // on the non-wetting reservoir faces when "ExtendDomain" is set.
+    void addReservoirs(const VG& grid, VG& extended, int& nx, int& ny, int& nz) const;
+    // The sphere radius against solid material id in the multiple-angle modes.
+    double effectiveRadius(float radius, int material) const;
+    // P = 1 where a sphere of the radius fits (M > floor(r^2)), else 0.
+    void findDrainageCentres(const VG& domain, VG& phases, const VGBase<unsigned int>& squaredDistance,
+                             float radius) const;
+    // Every pore voxel within trunc(r r) of a centre (value 1) becomes 1.
+    void growDrainageRegion(const VG& domain, VG& phases, float radius) const;
+    void drainageRadiusRange(int variant, const VG& domain, unsigned maxSquared, double& start, double& maxRadius,
+                             int& steps) const;
+    void imbibitionRadiusRange(int variant, const VG& working, unsigned maxSquared, double& start, double& maxRadius,
+                               int& steps) const;
+
     // The Young-Laplace pressure 2 sigma cos(theta) / r of a radius in metres.
     double youngLaplacePressure(double radiusMetres) const;
 

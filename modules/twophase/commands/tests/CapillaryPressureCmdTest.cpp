@@ -592,6 +592,145 @@ TEST_F(CapillaryPressure, StepFileThatCannotBeWrittenFails)
     EXPECT_THROW(cmd.writeStepStructure("missing/Drainage", 1.0, grid, grid, {4, 5, 6, 7}, 0), FileWriteError);
 }
 
+TEST_F(CapillaryPressure, EffectiveRadiusOfTheContactAngleModels)
+{
+    const std::string rnvk = "ContactAngleMode MULTIPLE_CA_RNVK\n<Material01>\n<ContactAngle>\nContactAngle 60\n"
+                             "SolidCurvatureType Straight\n</ContactAngle>\n</Material01>\n<Material02>\n"
+                             "<ContactAngle>\nContactAngle 60\nSolidCurvatureType Curved\nSolidCurvatureRadius 3\n"
+                             "</ContactAngle>\n</Material02>\n";
+    const std::string schulz = "ContactAngleMode MULTIPLE_CA_SCHULZ\n<Material01>\n<ContactAngle>\nContactAngle 60\n"
+                               "</ContactAngle>\n</Material01>\n";
+    struct Case
+    {
+        std::string angle;
+        int material;
+        double expected;
+    };
+    const Case cases[] = {
+        {"ContactAngleMode CONSTANT_CA\nContactAngle 60\n", 1, 4.0},
+        {schulz, 1, 2.0},
+        {rnvk, 1, 2.0},
+        // sqrt(r^2 + h^2 + 2 r h cos theta) - h with r = 4, h = 3.
+        {rnvk, 2, std::sqrt(16.0 + 9.0 + 12.0) - 3.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.angle + std::to_string(c.material));
+        CapillaryPressureCmd cmd;
+        ASSERT_TRUE(read(cmd, runKeys + airWaterMaterials(c.angle)));
+        EXPECT_NEAR(cmd.effectiveRadius(4.0f, c.material), c.expected, 1e-9);
+    }
+}
+
+// The working structure merges both fluids into ID 0; the reservoir layers
+// follow Young-Laplace at the minimal pressure on the non-wetting faces.
+TEST_F(CapillaryPressure, WorkingStructureAndReservoirLayers)
+{
+    setStructure(4, 3, 2, [](int x, int, int) { return x == 0 ? 1 : x == 1 ? 4 : 0; });
+    std::string text = runKeys + airWaterMaterials();
+    text.insert(text.find("ContactAngleMode"), material(4, "Type Fluid\nName Water\n"));
+    text.replace(text.find("ExtendDomain false"), 18, "ExtendDomain true");
+    text.replace(text.find("MinimalPressure 150"), 19, "MinimalPressure 10000");
+    CapillaryPressureCmd cmd;
+    ASSERT_TRUE(read(cmd, text));
+    VG working;
+    cmd.prepareWorkingStructure(*TS::instance().getVG(), working);
+    EXPECT_EQ(working.get(0, 0, 0), 1);
+    EXPECT_EQ(working.get(1, 0, 0), 0);
+    EXPECT_EQ(working.get(2, 0, 0), 0);
+
+    VG extended;
+    int nx = 0, ny = 0, nz = 0;
+    cmd.addReservoirs(working, extended, nx, ny, nz);
+    // trunc(2 * 0.07275 * cos 40 / (1e4 * 1e-6)) = 11 layers on z+ only.
+    const int t = int(std::trunc(2 * 0.07275 * std::cos(40 * M_PI / 180) / (1e4 * 1e-6)));
+    EXPECT_EQ(t, 11);
+    EXPECT_EQ(nx, 4);
+    EXPECT_EQ(ny, 3);
+    EXPECT_EQ(nz, 2 + t);
+    EXPECT_EQ(extended.get(0, 0, 1), 1);
+    EXPECT_EQ(extended.get(0, 0, 2 + t - 1), 0);
+}
+
+// One centre in an empty box grows into the lattice ball of radius 3: the
+// 123 lattice points with x^2 + y^2 + z^2 <= 9.
+TEST_F(CapillaryPressure, CentresAndGrowthInTheConstantAngleMode)
+{
+    CapillaryPressureCmd cmd;
+    ASSERT_TRUE(read(cmd, runKeys + airWaterMaterials()));
+    const int n = 11;
+    VG domain;
+    domain.resize(n, n, n);
+    domain.clear();
+    VGT<unsigned int> distance(n, n, n);
+    distance.set(5, 5, 5, 10);  // the only voxel farther than floor(3^2) = 9
+    distance.set(5, 5, 4, 9);
+    VG phases;
+    phases.resize(n, n, n);
+    cmd.findDrainageCentres(domain, phases, distance, 3.0f);
+    EXPECT_EQ(phases.get(5, 5, 5), 1);
+    EXPECT_EQ(phases.get(5, 5, 4), 0);
+    cmd.growDrainageRegion(domain, phases, 3.0f);
+    phases.gatherStatistics();
+    EXPECT_EQ(phases.voxelCount(1), 123u);
+    // Solid voxels never join the region.
+    domain.set(5, 5, 7, 1);
+    cmd.findDrainageCentres(domain, phases, distance, 3.0f);
+    cmd.growDrainageRegion(domain, phases, 3.0f);
+    phases.gatherStatistics();
+    EXPECT_EQ(phases.voxelCount(1), 122u);
+}
+
+TEST_F(CapillaryPressure, RadiusRangesOfDrainageAndImbibition)
+{
+    VG domain;
+    domain.resize(4, 4, 4);
+    domain.clear();
+    domain.set(0, 0, 0, 1);
+    domain.gatherStatistics();
+    {
+        std::string text = runKeys + airWaterMaterials();
+        text.replace(text.find("StepSize 1"), 10, "StepSize 0.75");
+        CapillaryPressureCmd cmd;
+        ASSERT_TRUE(read(cmd, text));
+        double start = 0, maxRadius = 0;
+        int steps = 0;
+        // q = sqrt(30): start ceil(q / 0.75) 0.75 = 6, steps ceil(q / 0.75) = 8.
+        cmd.drainageRadiusRange(0, domain, 30, start, maxRadius, steps);
+        EXPECT_DOUBLE_EQ(maxRadius, std::sqrt(30.0));
+        EXPECT_DOUBLE_EQ(start, 6.0);
+        EXPECT_EQ(steps, 8);
+        // Imbibition in the constant mode: from 0 to sqrt(a).
+        cmd.imbibitionRadiusRange(1, domain, 30, start, maxRadius, steps);
+        EXPECT_DOUBLE_EQ(start, 0.0);
+        EXPECT_DOUBLE_EQ(maxRadius, std::sqrt(30.0));
+        EXPECT_EQ(steps, 8);
+    }
+    {
+        // SCHULZ with 60 degrees: a sphere of q / cos 60 = 2 q still reaches q.
+        std::string text = runKeys + airWaterMaterials("ContactAngleMode MULTIPLE_CA_SCHULZ\n<Material01>\n"
+                                                       "<ContactAngle>\nContactAngle 60\n</ContactAngle>\n"
+                                                       "</Material01>\n");
+        text.replace(text.find("SaturationRadiusEnabled 0"), 25, "SaturationRadiusEnabled 1");
+        CapillaryPressureCmd cmd;
+        ASSERT_TRUE(read(cmd, text));
+        double start = 0, maxRadius = 0;
+        int steps = 0;
+        // Drainage II ignores the window for its start.
+        cmd.drainageRadiusRange(1, domain, 16, start, maxRadius, steps);
+        EXPECT_NEAR(maxRadius, 8.0, 1e-9);
+        EXPECT_DOUBLE_EQ(start, 8.0);
+        EXPECT_EQ(steps, 7);  // from 8 down to the window's minimum 1
+        // Drainage I with the window: from its maximum.
+        cmd.drainageRadiusRange(0, domain, 16, start, maxRadius, steps);
+        EXPECT_DOUBLE_EQ(start, 10.0);
+        EXPECT_DOUBLE_EQ(maxRadius, 10.0);
+        // Imbibition: effective radii b cos 60 = b / 2 reach sqrt(16) = 4 at b = 8.
+        cmd.imbibitionRadiusRange(0, domain, 16, start, maxRadius, steps);
+        EXPECT_DOUBLE_EQ(start, 1.0);
+        EXPECT_DOUBLE_EQ(maxRadius, 10.0);
+    }
+}
+
 TEST_F(CapillaryPressure, RunWaitsForThePoreMorphologyProcesses)
 {
     CapillaryPressureCmd cmd;
