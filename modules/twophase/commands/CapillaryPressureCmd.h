@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace tessaro {
@@ -145,6 +146,10 @@ public:
                              int& steps) const;
     void imbibitionRadiusRange(int variant, const VG& working, unsigned maxSquared, double& start, double& maxRadius,
                                int& steps) const;
+    // Mean length (voxels) of the chords outside the displacement's pore
+    // space along x, y and z of the structure in memory, periodic; empty
+    // without such a chord. A solid line without end counts no chord.
+    std::optional<double> mediumChordLength() const;
 
     // The Young-Laplace pressure 2 sigma cos(theta) / r of a radius in metres.
     double youngLaplacePressure(double radiusMetres) const;

@@ -2,7 +2,9 @@
 
 #include "app/core/TS.h"
 #include "core/TSUtilityLib/Logger.h"
+#include "modules/poreanalysis/ChordRayCaster.h"
 #include "structure/grid/VG.h"
+#include "structure/grid/VGT.h"
 #include "structure/grid/distancemap/NewDistanceMap.h"
 
 #include <omp.h>
@@ -205,6 +207,37 @@ void CapillaryPressureCmd::imbibitionRadiusRange(int variant, const VG& working,
         maxRadius = m_contactAngleMode == ConstantAngle ? std::sqrt(a) : double(b);
     steps = int(std::ceil((maxRadius - start) / m_stepSize));
     logMessage("max pore size: %f, running imbibition for radii: [%f - %f]\n", std::sqrt(a), start, maxRadius);
+}
+
+std::optional<double> CapillaryPressureCmd::mediumChordLength() const
+{
+    const VG* structure = TS::instance().getVG();
+    if (!structure)
+        return std::nullopt;
+    const EqualToPore pore(*this);
+    VGT<unsigned char> mask(structure->nx(), structure->ny(), structure->nz());
+    for (int z = 0; z < structure->nz(); ++z)
+        for (int y = 0; y < structure->ny(); ++y)
+            for (int x = 0; x < structure->nx(); ++x)
+                mask.set(x, y, z, pore.test(structure->get(x, y, z)) ? 0 : 1);
+    double sum = 0.0;
+    std::uint64_t count = 0;
+    const int directions[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (const auto& d : directions) {
+        ChordRayCaster caster(mask, d[0], d[1], d[2], true, true, true);
+        std::vector<ChordSegment> segments;
+        std::uint64_t voxels = 0;
+        while (caster.nextRay(segments, voxels))
+            for (const ChordSegment& s : segments)
+                // Length 0 marks a line that never leaves the medium.
+                if (s.value == 1 && s.length > 0) {
+                    sum += s.length;
+                    ++count;
+                }
+    }
+    if (count == 0)
+        return std::nullopt;
+    return sum / double(count);
 }
 
 }  // namespace tessaro

@@ -731,6 +731,38 @@ TEST_F(CapillaryPressure, RadiusRangesOfDrainageAndImbibition)
     }
 }
 
+TEST_F(CapillaryPressure, MediumChordLengthOfSlabsAndCubes)
+{
+    struct Case
+    {
+        const char* name;
+        int n;
+        std::function<int(int, int, int)> id;
+        double expected;
+    };
+    const Case cases[] = {
+        // Solid slabs 3 thick across x: chords of 3 along x; along y and z the
+        // solid lines never end and count nothing.
+        {"slabs", 8, [](int x, int, int) { return x < 3 ? 1 : 0; }, 3.0},
+        // A solid 2^3 cube: chords of 2 along every axis.
+        {"cube", 6, [](int x, int y, int z) { return x < 2 && y < 2 && z < 2 ? 2 : 0; }, 2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setStructure(c.n, c.n, c.n, c.id);
+        CapillaryPressureCmd cmd;
+        ASSERT_TRUE(read(cmd, runKeys + airWaterMaterials()));
+        const std::optional<double> length = cmd.mediumChordLength();
+        ASSERT_TRUE(length.has_value());
+        EXPECT_DOUBLE_EQ(*length, c.expected);
+    }
+    // All pore: no chord of the medium.
+    setStructure(4, 4, 4, [](int, int, int) { return 0; });
+    CapillaryPressureCmd open;
+    ASSERT_TRUE(read(open, runKeys + airWaterMaterials()));
+    EXPECT_FALSE(open.mediumChordLength().has_value());
+}
+
 TEST_F(CapillaryPressure, RunWaitsForThePoreMorphologyProcesses)
 {
     CapillaryPressureCmd cmd;
