@@ -142,6 +142,10 @@ public:
                              float radius) const;
     // Every pore voxel within trunc(r r) of a centre (value 1) becomes 1.
     void growDrainageRegion(const VG& domain, VG& phases, float radius) const;
+    // As the drainage centres, with 0 in solid and 2 in the remaining pore.
+    void findImbibitionCentres(const VG& domain, VG& phases, const VGBase<unsigned int>& squaredDistance,
+                               float radius) const;
+    void growImbibitionRegion(const VG& domain, VG& phases, float radius) const;
     void drainageRadiusRange(int variant, const VG& domain, unsigned maxSquared, double& start, double& maxRadius,
                              int& steps) const;
     void imbibitionRadiusRange(int variant, const VG& working, unsigned maxSquared, double& start, double& maxRadius,

@@ -147,6 +147,48 @@ void CapillaryPressureCmd::growDrainageRegion(const VG& domain, VG& phases, floa
                     phases.set(x, y, z, 1);
 }
 
+void CapillaryPressureCmd::findImbibitionCentres(const VG& domain, VG& phases,
+                                                 const VGBase<unsigned int>& squaredDistance, float radius) const
+{
+    const int nx = domain.nx();
+    const int ny = domain.ny();
+    const int nz = domain.nz();
+    if (m_contactAngleMode == ConstantAngle) {
+        const unsigned bound = unsigned(std::floor(double(radius) * double(radius)));
+        for (int z = 0; z < nz; ++z)
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x)
+                    phases.set(x, y, z, squaredDistance.get(x, y, z) > bound ? 1 : domain.get(x, y, z) != 0 ? 0 : 2);
+        return;
+    }
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x)
+                phases.set(x, y, z, 1);
+    const std::array<bool, 16> present = presentIDs(domain);
+    for (int i = 1; i < 16; ++i) {
+        if (!present[std::size_t(i)])
+            continue;
+        NewDistanceMap<unsigned char> toMaterial(omp_get_max_threads());
+        toMaterial.compute(&domain, {false, false, false}, Equals<unsigned char>(i));
+        const double f = effectiveRadius(radius, i);
+        const unsigned bound = unsigned(std::floor(f * f));
+        for (int z = 0; z < nz; ++z)
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x) {
+                    if (domain.get(x, y, z) != 0)
+                        phases.set(x, y, z, 0);
+                    else if (toMaterial.get(x, y, z) <= bound)
+                        phases.set(x, y, z, 2);
+                }
+    }
+}
+
+void CapillaryPressureCmd::growImbibitionRegion(const VG& domain, VG& phases, float radius) const
+{
+    growDrainageRegion(domain, phases, radius);
+}
+
 void CapillaryPressureCmd::drainageRadiusRange(int variant, const VG& domain, unsigned maxSquared, double& start,
                                                double& maxRadius, int& steps) const
 {

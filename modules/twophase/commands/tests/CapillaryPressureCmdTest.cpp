@@ -678,6 +678,16 @@ TEST_F(CapillaryPressure, CentresAndGrowthInTheConstantAngleMode)
     cmd.growDrainageRegion(domain, phases, 3.0f);
     phases.gatherStatistics();
     EXPECT_EQ(phases.voxelCount(1), 122u);
+
+    // Imbibition marks the rest of the pore wetting and the solid 0.
+    cmd.findImbibitionCentres(domain, phases, distance, 3.0f);
+    EXPECT_EQ(phases.get(5, 5, 7), 0);
+    EXPECT_EQ(phases.get(0, 0, 0), 2);
+    cmd.growImbibitionRegion(domain, phases, 3.0f);
+    phases.gatherStatistics();
+    EXPECT_EQ(phases.voxelCount(1), 122u);
+    EXPECT_EQ(phases.voxelCount(0), 1u);
+    EXPECT_EQ(phases.voxelCount(2), std::uint64_t(n * n * n - 123));
 }
 
 TEST_F(CapillaryPressure, RadiusRangesOfDrainageAndImbibition)
