@@ -8,6 +8,9 @@
 #include "structure/grid/VG.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -364,6 +367,50 @@ TEST_F(LaplaceDiffusion, EstimateLeavesNoResultAndNamesNoFileName)
     EXPECT_FALSE(fs::exists(project / "Big.tsr"));
     const fs::path folder = project / "Big_MemoryEstimate";
     EXPECT_TRUE(!fs::exists(folder) || fs::is_empty(folder));
+}
+
+// The desktop application in command-line mode runs a macro that makes an
+// empty structure and computes its diffusivity in z: an open box gives
+// D33 = 1 and kappa = 1.
+TEST(LaplaceDiffusionProgram, MacroRunsTheCommandOnTheCommandLine)
+{
+    const QString folder = QString::fromStdString((testDir() / "laplaceprogram").string());
+    QDir().mkpath(folder);
+    QFile macro(folder + "/Laplace.tmc");
+    ASSERT_TRUE(macro.open(QIODevice::WriteOnly | QIODevice::Text));
+    macro.write("<Header>\n  Release 2017\n</Header>\n<Macro>\nTessaro:MakeEmptyGeometry {\n  <Domain>\n"
+                "    VoxelLength 1e-06\n    DomainMode VoxelNumber\n    NX 6\n    NY 6\n    NZ 6\n"
+                "    <Material>\n      Name Manual\n      Type Fluid\n    </Material>\n    HollowMaterialID 0\n"
+                "  </Domain>\n}\nOsmivar:LaplaceDiffusion {\n  FileName Open.tsr\n  UseResidual true\n"
+                "  Residual 1e-11\n  Tolerance 0.001\n  UseTolerance true\n  MaxNumberOfIterations 2000\n"
+                "  MaximalSolverRunTime 1 [h]\n  RestartSaveIntervalTime 6 [h]\n  DirectionEnabledZ 1\n"
+                "  ConcentrationIn 1\n  ConcentrationOut 0\n  TangentialBcXInZ Periodic\n"
+                "  TangentialBcYInZ Periodic\n  <Parallelization>\n    Mode SEQUENTIAL\n  </Parallelization>\n"
+                "  <ConstituentMaterials>\n"
+                "    <ChosenFluid>\n      Fluid Manual\n    </ChosenFluid>\n    <Material00>\n      Type Fluid\n"
+                "      Name Manual\n    </Material00>\n  </ConstituentMaterials>\n}\n</Macro>\n");
+    macro.close();
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TESSARO_SETTINGS_DIR", folder + "/settings");
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QString::fromUtf8(TESSARO_APP_PROGRAM), {"-s", "Laplace.tmc"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString output = QString::fromUtf8(process.readAll());
+    EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("Successfully executed Osmivar:LaplaceDiffusion.")) << output.toStdString();
+    const ResultInfo info(folder + "/Open.tsr");
+    ASSERT_TRUE(info.isValid()) << output.toStdString();
+    EXPECT_EQ(info.getCommandName(), "Osmivar:LaplaceDiffusion");
+    SettingsMap results = info.getResultMap();
+    EXPECT_NEAR(results.getDouble("Diffusivity33"), 1.0, 1e-6);
+    EXPECT_NEAR(results.getDouble("TortuosityFactorZ"), 1.0, 1e-6);
+    EXPECT_EQ(results.getString("SolverResultFileZ"), "Open_z.txt");
+    EXPECT_FALSE(results.contains("Diffusivity11"));
 }
 
 }  // namespace
