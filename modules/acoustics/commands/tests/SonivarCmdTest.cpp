@@ -3,11 +3,15 @@
 #include "app/core/TS.h"
 #include "core/results/ResultInfo.h"
 #include "core/startup/Config.h"
+#include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
 #include "core/testsupport/TestDir.h"
 #include "structure/grid/VG.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -194,6 +198,50 @@ TEST_F(SonivarCommand, OneFluidCheckCountsManualFluidsByTheirValues)
     setStructure(4, 4, 4, [](int x, int, int) { return x == 0 ? 1 : 0; });
     SonivarCmd absent(0);
     EXPECT_TRUE(absent.prepare(false)) << absent.getErrorMessage().toStdString();
+}
+
+// A fluid denser than 5 kg/m^3 asks whether to go on; exactly 5 does not.
+TEST_F(SonivarCommand, DenseFluidAsksBeforeRunning)
+{
+    setStructure(4, 4, 4, [](int x, int, int) { return x == 0 ? 1 : 0; });
+    struct Case
+    {
+        double density;
+        unsigned answer;
+        bool asked;
+        bool prepared;
+    };
+    for (const Case& c : {Case{5.0, MsgNo, false, true}, Case{5.0001, MsgYes, true, true},
+                          Case{5.0001, MsgNo, true, false}}) {
+        SCOPED_TRACE(c.density);
+        char chosen[96];
+        std::snprintf(chosen, sizeof chosen, "<ChosenFluid>\nFluid Manual\nDensity %.6g\nViscosity 1.8e-5\n</ChosenFluid>\n",
+                      c.density);
+        settings("Sonivar:DelaneyBazley", exactRun + "DirectionEnabledZ 1\nFileName D.tsr\n",
+                 "Temperature 293.15\n" + manualFluid(0, c.density, mu) + block(1, "Type Solid\nName Manual\n")
+                     + chosen);
+        SonivarCmd cmd(0);
+        QStringList boxes;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&boxes, &c] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            boxes << box->windowTitle() + ": " + box->text();
+            box->done(static_cast<int>(c.answer));
+        });
+        poll.start(10);
+        Config::instance().setMode(true, true);
+        const bool prepared = cmd.prepare(false);
+        Config::instance().setMode(false, false);
+        poll.stop();
+        EXPECT_EQ(prepared, c.prepared) << cmd.getErrorMessage().toStdString();
+        ASSERT_EQ(boxes.size(), c.asked ? 1 : 0);
+        if (c.asked)
+            EXPECT_TRUE(boxes[0].startsWith("Sonivar: The Sonivar models work for the fluid 'Air'!")) << boxes[0].toStdString();
+        if (!c.prepared)
+            EXPECT_EQ(cmd.getErrorMessage(), "Sonivar was stopped (fluid density to large).");
+    }
 }
 
 TEST_F(SonivarCommand, ChecksAndTheFluidOfOlderReleases)
