@@ -36,6 +36,8 @@
 #include "generators/weaves/commands/SimpleWeaveCmd.h"
 #include "generators/weaves/commands/TextavoCmd.h"
 #include "generators/weaves/commands/TextavoCmd2.h"
+#include "modules/acoustics/commands/SonivarCmd.h"
+#include "modules/diffusion/commands/LaplaceDiffCmd.h"
 #include "modules/elasticity/commands/AbaqusCmd.h"
 #include "modules/elasticity/commands/KestraneCmd.h"
 #include "modules/elasticity/commands/KestraneConCmd.h"
@@ -202,6 +204,9 @@ const CmdTableEntry solverCommands[] = {
     {"Caldovar:SolveCalorvo", makeWithMode<ZezizudoCmd, ZezizudoCmd::Thermal>, false},
     {"Caldovar:SolveVoltavar", makeWithMode<ZezizudoCmd, ZezizudoCmd::Electrical>, false},
     {"Osmivar:SimulateDiffusion", makeWithMode<ZezizudoCmd, ZezizudoCmd::Diffusion>, false},
+    {"Osmivar:LaplaceDiffusion", make<LaplaceDiffCmd>, false},
+    {"Sonivar:DelaneyBazley", makeWithMode<Sonivar::SonivarCmd, 0>, false},
+    {"Sonivar:AllardJohnson", makeWithMode<Sonivar::SonivarCmd, 1>, false},
     {"Hydrelo:SolveFluent", makeWithMode<FluentCmd, 0>, false},
     {"Caldovar:SolveFluent", makeWithMode<FluentCmd, 1>, false},
 };

@@ -27,6 +27,11 @@ double ValueChoices::convert(const QString& keyword, double value) const
     return value * factor + offset;
 }
 
+QString ValueChoices::label(const QString& keyword) const
+{
+    return texts.value(keywords.indexOf(keyword));
+}
+
 ValueChoices phaseChoices()
 {
     return ValueChoices({"Non-Wetting Saturation", "Wetting Saturation"}, {"NWP", "WP"}, {1.0, -1.0}, {0.0, 1.0});

@@ -20,6 +20,8 @@ struct ValueChoices
     std::pair<double, double> factorAndOffset(const QString& keyword) const;
     // value * factor + offset of the key word's choice.
     double convert(const QString& keyword, double value) const;
+    // The shown text of the key word's choice; empty when no choice has it.
+    QString label(const QString& keyword) const;
 
     QStringList texts;
     QStringList keywords;

@@ -478,7 +478,8 @@ TEST_F(PostProcessingWidgetTest, StoredOptionsReachTheTwinsReaderAndTheUnbuiltTw
              EXPECT_EQ(cp.phaseSelection(), "WP");
              EXPECT_EQ(cp.pressureUnit(), "PSI");
              EXPECT_EQ(cp.saturationUnit(), "%");
-         }},
+         },
+         false},
         {"Imbuvar:RelativeElectricConductivity",
          "<Parameters>\nGraphType 0\nPhaseSelection WP\nElectricalConductivityUnit RELATIVE\n"
          "SaturationUnit %\n</Parameters>\n",

@@ -83,7 +83,7 @@ TEST(CapillaryPressureCmdTest, ReadsAndWritesThePostProcessingOptions)
     EXPECT_EQ(cmd.getPostProcessingFile(), "");
 }
 
-TEST(CapillaryPressureCmdTest, UnbuiltStepsFailWithAMessage)
+TEST(CapillaryPressureCmdTest, UnbuiltRunFailsWithAMessageAndAnEmptyCurveStillPlots)
 {
     CapillaryPressureCmd cmd;
     EXPECT_FALSE(cmd.run());
@@ -91,8 +91,9 @@ TEST(CapillaryPressureCmdTest, UnbuiltStepsFailWithAMessage)
     SettingsMap result;
     SettingsMap post;
     QString page = "kept";
-    EXPECT_FALSE(cmd.postProcess(result, post, page));
-    EXPECT_EQ(page, "kept");
+    EXPECT_TRUE(cmd.postProcess(result, post, page));
+    EXPECT_NE(page, "kept");
+    EXPECT_EQ(post.getInt("Plots:NumberOfPlots"), 1);
 }
 
 TEST(RelativePropCmdTest, EachPropertyOffersItsUnits)

@@ -1,0 +1,403 @@
+#include "modules/twophase/commands/InterfaceTriangulation.h"
+
+#include "app/core/TS.h"
+#include "core/TSUtilityLib/Logger.h"
+#include "modules/twophase/commands/CapillaryPressureCmd.h"
+
+#include <QElapsedTimer>
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <map>
+#include <numeric>
+
+namespace tessaro {
+
+namespace interface {
+
+namespace {
+
+constexpr int cellCorner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                  {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+constexpr int cellEdge[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                                 {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+constexpr int cellFace[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4}, {3, 2, 6, 7}, {0, 3, 7, 4}, {1, 2, 6, 5}};
+
+int edgeJoining(int a, int b)
+{
+    for (int k = 0; k < 12; ++k)
+        if ((cellEdge[k][0] == a && cellEdge[k][1] == b) || (cellEdge[k][0] == b && cellEdge[k][1] == a))
+            return k;
+    return -1;
+}
+
+// The edge and triangle tables of marching cubes, derived from the cube at
+// first use: bit c of a pattern is set when corner c lies above the
+// iso-value. The cut edges of every face are linked into closed loops; on a
+// face whose corners alternate, the corners of the smaller side (above with
+// at most 4 corners above, else below) are cut off, as the tabulated
+// classic cases do, so no cell needs more than 5 triangles. Every loop is
+// fanned from its first edge, turned so that its normal points to the
+// corners below; the caller's (e1, e3, e2) order then faces the corners
+// above.
+struct CubeTables
+{
+    std::array<int, 256> edges{};
+    std::array<std::array<signed char, 16>, 256> triangles{};
+};
+
+CubeTables buildCubeTables()
+{
+    CubeTables t;
+    for (int pattern = 0; pattern < 256; ++pattern) {
+        const auto above = [pattern](int c) { return ((pattern >> c) & 1) != 0; };
+        int mask = 0;
+        for (int k = 0; k < 12; ++k)
+            if (above(cellEdge[k][0]) != above(cellEdge[k][1]))
+                mask |= 1 << k;
+        t.edges[std::size_t(pattern)] = mask;
+        const bool cutAbove = __builtin_popcount(unsigned(pattern)) <= 4;
+        std::array<std::vector<int>, 12> links;
+        const auto link = [&links](int a, int b) {
+            links[std::size_t(a)].push_back(b);
+            links[std::size_t(b)].push_back(a);
+        };
+        for (const auto& face : cellFace) {
+            int cut[4];
+            int cuts = 0;
+            for (int j = 0; j < 4; ++j)
+                if (above(face[j]) != above(face[(j + 1) % 4]))
+                    cut[cuts++] = edgeJoining(face[j], face[(j + 1) % 4]);
+            if (cuts == 2)
+                link(cut[0], cut[1]);
+            else if (cuts == 4)
+                for (int j = 0; j < 4; ++j)
+                    if (above(face[j]) == cutAbove)
+                        link(edgeJoining(face[(j + 3) % 4], face[j]), edgeJoining(face[j], face[(j + 1) % 4]));
+        }
+        std::array<bool, 12> seen{};
+        std::size_t out = 0;
+        auto& row = t.triangles[std::size_t(pattern)];
+        for (int start = 0; start < 12; ++start) {
+            if (!((mask >> start) & 1) || seen[std::size_t(start)])
+                continue;
+            std::vector<int> loop{start};
+            seen[std::size_t(start)] = true;
+            int previous = -1;
+            int current = start;
+            for (;;) {
+                const std::vector<int>& next = links[std::size_t(current)];
+                const int step = next[0] != previous ? next[0] : next[1];
+                if (step == start)
+                    break;
+                loop.push_back(step);
+                seen[std::size_t(step)] = true;
+                previous = current;
+                current = step;
+            }
+            // Newell's normal of the loop of edge midpoints against the sum of
+            // the directions from the corner above to the corner below.
+            const auto mid = [](int e, int axis) {
+                return 0.5 * (cellCorner[cellEdge[e][0]][axis] + cellCorner[cellEdge[e][1]][axis]);
+            };
+            double normal[3] = {0, 0, 0};
+            double down[3] = {0, 0, 0};
+            for (std::size_t i = 0; i < loop.size(); ++i) {
+                const int a = loop[i];
+                const int b = loop[(i + 1) % loop.size()];
+                for (int axis = 0; axis < 3; ++axis) {
+                    const int u = (axis + 1) % 3;
+                    const int v = (axis + 2) % 3;
+                    normal[axis] += (mid(a, u) - mid(b, u)) * (mid(a, v) + mid(b, v));
+                }
+                const int high = above(cellEdge[a][0]) ? cellEdge[a][0] : cellEdge[a][1];
+                const int low = high == cellEdge[a][0] ? cellEdge[a][1] : cellEdge[a][0];
+                for (int axis = 0; axis < 3; ++axis)
+                    down[axis] += cellCorner[low][axis] - cellCorner[high][axis];
+            }
+            if (normal[0] * down[0] + normal[1] * down[1] + normal[2] * down[2] < 0)
+                std::reverse(loop.begin() + 1, loop.end());
+            for (std::size_t i = 1; i + 1 < loop.size(); ++i) {
+                row[out++] = static_cast<signed char>(loop[0]);
+                row[out++] = static_cast<signed char>(loop[i]);
+                row[out++] = static_cast<signed char>(loop[i + 1]);
+            }
+        }
+        std::fill(row.begin() + std::ptrdiff_t(out), row.end(), static_cast<signed char>(-1));
+    }
+    return t;
+}
+
+const CubeTables& cubeTables()
+{
+    static const CubeTables tables = buildCubeTables();
+    return tables;
+}
+
+std::uint64_t fnv1a(const std::array<std::int32_t, 3>& p)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (std::int32_t v : p) {
+        const std::uint32_t u = std::uint32_t(v);
+        for (int byte = 0; byte < 4; ++byte) {
+            h ^= (u >> (8 * byte)) & 0xffu;
+            h *= 1099511628211ull;
+        }
+    }
+    return h;
+}
+
+}  // namespace
+
+std::uint64_t EdgeKey::hash() const
+{
+    return fnv1a(a) * fnv1a(b);
+}
+
+EdgeKey EdgeKey::empty()
+{
+    constexpr std::int32_t m = std::numeric_limits<std::int32_t>::min();
+    return EdgeKey{{m, m, m}, {m, m, m}};
+}
+
+void EdgeMap::clear()
+{
+    m_slots.assign(32, Slot{EdgeKey::empty(), -1});
+    m_count = 0;
+}
+
+std::size_t EdgeMap::slotOf(const EdgeKey& key) const
+{
+    // Linear probing; the table is never more than half full.
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = std::size_t(key.hash()) & mask;
+    while (!(m_slots[i].key == EdgeKey::empty()) && !(m_slots[i].key == key))
+        i = (i + 1) & mask;
+    return i;
+}
+
+std::int64_t EdgeMap::find(const EdgeKey& key) const
+{
+    const Slot& s = m_slots[slotOf(key)];
+    return s.key == EdgeKey::empty() ? -1 : s.index;
+}
+
+void EdgeMap::insert(const EdgeKey& key, std::int64_t index)
+{
+    if (2 * (m_count + 1) >= m_slots.size()) {
+        std::vector<Slot> old(2 * m_slots.size(), Slot{EdgeKey::empty(), -1});
+        old.swap(m_slots);
+        m_count = 0;
+        for (const Slot& s : old)
+            if (!(s.key == EdgeKey::empty()))
+                insert(s.key, s.index);
+    }
+    Slot& s = m_slots[slotOf(key)];
+    if (s.key == EdgeKey::empty())
+        ++m_count;
+    s = Slot{key, index};
+}
+
+std::array<float, 3> interpolateVertex(double iso, const std::array<float, 3>& p, const std::array<float, 3>& q,
+                                       double a, double b)
+{
+    if (std::abs(iso - a) < 1e-5)
+        return p;
+    if (std::abs(iso - b) < 1e-5)
+        return q;
+    if (std::abs(a - b) < 1e-5)
+        return {0.5f * (p[0] + q[0]), 0.5f * (p[1] + q[1]), 0.5f * (p[2] + q[2])};
+    const float t = float((iso - a) / (b - a));
+    return {p[0] + t * (q[0] - p[0]), p[1] + t * (q[1] - p[1]), p[2] + t * (q[2] - p[2])};
+}
+
+void triangulateCell(ThreadMesh& mesh, int x, int y, int z, const double values[8], const int phases[8], double iso)
+{
+    const CubeTables& tables = cubeTables();
+    int pattern = 0;
+    for (int c = 0; c < 8; ++c)
+        if (values[c] > iso)
+            pattern |= 1 << c;
+    const int mask = tables.edges[std::size_t(pattern)];
+    if (mask == 0)
+        return;
+    const auto fluid = [](int phase) { return phase == 1 || phase == 2; };
+    std::int64_t vertex[12];
+    bool valid[12];
+    for (int e = 0; e < 12; ++e) {
+        if (!((mask >> e) & 1))
+            continue;
+        const int c0 = cellEdge[e][0];
+        const int c1 = cellEdge[e][1];
+        valid[e] = fluid(phases[c0]) && fluid(phases[c1]);
+        const EdgeKey key{{x + cellCorner[c0][0], y + cellCorner[c0][1], z + cellCorner[c0][2]},
+                          {x + cellCorner[c1][0], y + cellCorner[c1][1], z + cellCorner[c1][2]}};
+        std::int64_t index = mesh.edges.find(key);
+        if (index < 0) {
+            const std::array<float, 3> p{float(key.a[0]), float(key.a[1]), float(key.a[2])};
+            const std::array<float, 3> q{float(key.b[0]), float(key.b[1]), float(key.b[2])};
+            const std::array<float, 3> v = interpolateVertex(iso, p, q, values[c0], values[c1]);
+            index = std::int64_t(mesh.vertices.size() / 3);
+            mesh.vertices.insert(mesh.vertices.end(), v.begin(), v.end());
+            mesh.edges.insert(key, index);
+        }
+        vertex[e] = index;
+    }
+    const signed char* row = tables.triangles[std::size_t(pattern)].data();
+    for (int i = 0; i < 15 && row[i] != -1; i += 3) {
+        const int e1 = row[i];
+        const int e2 = row[i + 1];
+        const int e3 = row[i + 2];
+        if (valid[e1] && valid[e2] && valid[e3])
+            mesh.triangles.insert(mesh.triangles.end(), {vertex[e1], vertex[e3], vertex[e2]});
+    }
+}
+
+std::int64_t mergeThreadMesh(ThreadMesh& target, const ThreadMesh& source)
+{
+    std::vector<std::int64_t> mapped(source.vertices.size() / 3, -1);
+    std::int64_t merged = 0;
+    source.edges.forEach([&](const EdgeKey& key, std::int64_t index) {
+        const std::int64_t existing = target.edges.find(key);
+        if (existing >= 0) {
+            mapped[std::size_t(index)] = existing;
+            ++merged;
+            return;
+        }
+        const std::int64_t next = std::int64_t(target.vertices.size() / 3);
+        target.edges.insert(key, next);
+        const float* v = &source.vertices[3 * std::size_t(index)];
+        target.vertices.insert(target.vertices.end(), v, v + 3);
+        mapped[std::size_t(index)] = next;
+    });
+    for (std::int64_t i : source.triangles)
+        target.triangles.push_back(mapped[std::size_t(i)]);
+    return merged;
+}
+
+void removeSkinnyTriangles(ThreadMesh& mesh)
+{
+    std::map<std::int64_t, std::int64_t> remap;
+    float* v = mesh.vertices.data();
+    for (std::size_t t = 0; t + 2 < mesh.triangles.size(); t += 3)
+        for (int k = 0; k < 3; ++k) {
+            const std::int64_t i = mesh.triangles[t + std::size_t(k)];
+            const std::int64_t j = mesh.triangles[t + std::size_t((k + 1) % 3)];
+            float* p = v + 3 * i;
+            float* q = v + 3 * j;
+            const double dx = p[0] - q[0];
+            const double dy = p[1] - q[1];
+            const double dz = p[2] - q[2];
+            if (std::sqrt(dx * dx + dy * dy + dz * dz) >= 0.2)
+                continue;
+            remap[std::max(i, j)] = std::min(i, j);
+            for (int a = 0; a < 3; ++a) {
+                const float m = 0.5f * (p[a] + q[a]);
+                p[a] = m;
+                q[a] = m;
+            }
+        }
+    const auto follow = [&remap](std::int64_t i) {
+        for (auto it = remap.find(i); it != remap.end(); it = remap.find(i))
+            i = it->second;
+        return i;
+    };
+    std::vector<std::int64_t> kept;
+    kept.reserve(mesh.triangles.size());
+    for (std::size_t t = 0; t + 2 < mesh.triangles.size(); t += 3) {
+        const std::int64_t a = follow(mesh.triangles[t]);
+        const std::int64_t b = follow(mesh.triangles[t + 1]);
+        const std::int64_t c = follow(mesh.triangles[t + 2]);
+        if (a != b && b != c && a != c)
+            kept.insert(kept.end(), {a, b, c});
+    }
+    mesh.triangles.swap(kept);
+}
+
+}  // namespace interface
+
+void triangulateInterface(const CapillaryPressureCmd& command, const QString& fileName,
+                          const VGBase<float>& distance, const VGBase<unsigned char>& phases, double iso,
+                          TriangleSoup& soup, int threads)
+{
+    using namespace interface;
+    const int nx = distance.nx();
+    const int ny = distance.ny();
+    const int nz = distance.nz();
+    const int count = threads > 0 ? threads : omp_get_max_threads();
+    std::vector<ThreadMesh> meshes(std::size_t(std::max(count, 1)));
+    logDebug("------------------\nbegin triangulation\n");
+    QElapsedTimer clock;
+    clock.start();
+
+    std::exception_ptr failure;
+#pragma omp parallel for schedule(static) num_threads(count)
+    for (int z = -1; z < nz; ++z) {
+        ThreadMesh& mesh = meshes[std::size_t(omp_get_thread_num())];
+        try {
+            for (int y = -1; y < ny; ++y)
+                for (int x = -1; x < nx; ++x) {
+                    const bool inside = x >= 0 && y >= 0 && z >= 0;
+                    // Across a cell the distance changes by less than 1.9.
+                    if (inside && std::abs(double(distance.get(x, y, z)) - iso) > 1.9)
+                        continue;
+                    double values[8];
+                    int codes[8];
+                    for (int c = 0; c < 8; ++c) {
+                        const int cx = x + cellCorner[c][0];
+                        const int cy = y + cellCorner[c][1];
+                        const int cz = z + cellCorner[c][2];
+                        const bool in = cx >= 0 && cy >= 0 && cz >= 0 && cx < nx && cy < ny && cz < nz;
+                        values[c] = in ? double(distance.get(cx, cy, cz)) : 0.0;
+                        codes[c] = in ? int(phases.get(cx, cy, cz)) : 0;
+                    }
+                    triangulateCell(mesh, x, y, z, values, codes, iso);
+                }
+        } catch (...) {
+#pragma omp critical(interfaceFailure)
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    logMessage("triangulation phase: %d ms\n", int(clock.restart()));
+
+    ThreadMesh& mesh = meshes[0];
+    for (std::size_t t = 1; t < meshes.size(); ++t) {
+        const std::int64_t merged = mergeThreadMesh(mesh, meshes[t]);
+        logMessage("merge count = %d\n", int(merged));
+        meshes[t] = ThreadMesh();
+    }
+    mesh.edges.clear();
+    logMessage("merge phase: %d ms\n", int(clock.restart()));
+    if (command.removeSkinnyTriangles())
+        removeSkinnyTriangles(mesh);
+    logDebug("surface %s: %lld triangles\n", fileName.toUtf8().constData(),
+             static_cast<long long>(mesh.triangles.size() / 3));
+
+    const double h = TS::instance().getVoxelLength();
+    const std::int64_t first = soup.pointCount();
+    for (std::size_t i = 0; i + 2 < mesh.vertices.size(); i += 3)
+        soup.addPoint(float(mesh.vertices[i] * h), float(mesh.vertices[i + 1] * h), float(mesh.vertices[i + 2] * h));
+    for (std::size_t t = 0; t + 2 < mesh.triangles.size(); t += 3) {
+        double c[3][3];
+        for (int k = 0; k < 3; ++k)
+            for (int a = 0; a < 3; ++a)
+                c[k][a] = double(mesh.vertices[3 * std::size_t(mesh.triangles[t + std::size_t(k)]) + std::size_t(a)]) * h;
+        const double u[3] = {c[1][0] - c[0][0], c[1][1] - c[0][1], c[1][2] - c[0][2]};
+        const double w[3] = {c[2][0] - c[0][0], c[2][1] - c[0][1], c[2][2] - c[0][2]};
+        double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        const float normal[3] = {length > 0 ? float(n[0] / length) : 0.0f, length > 0 ? float(n[1] / length) : 0.0f,
+                                 length > 0 ? float(n[2] / length) : 0.0f};
+        soup.addTriangle(first + mesh.triangles[t], first + mesh.triangles[t + 1], first + mesh.triangles[t + 2],
+                         normal, soup.keepsLabels ? 0 : -1);
+    }
+}
+
+}  // namespace tessaro

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "structure/grid/VGBase.h"
+#include "structure/mesh/TriangleSoup.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace tessaro {
+
+class CapillaryPressureCmd;
+template <class T>
+class VGT;
+
+// The fluid-fluid interface of one radius step as a triangle mesh: the
+// marching-cubes iso-surface of the distance-to-solid field (voxels) at the
+// iso-value, kept only in cells whose edges join two fluid voxels (phase 1
+// non-wetting or 2 wetting), so the mesh has holes at solid walls. Each
+// thread meshes its own z slabs with vertices shared through edge keys; the
+// partial meshes are merged through the same keys, so the merged mesh does
+// not depend on the thread count. Output in metres, one unit normal per
+// triangle pointing to the larger distance (away from the solid).
+namespace interface {
+
+// A cell edge as its two integer end points, equal in either order.
+struct EdgeKey
+{
+    std::array<std::int32_t, 3> a;
+    std::array<std::int32_t, 3> b;
+
+    bool operator==(const EdgeKey& other) const
+    {
+        return (a == other.a && b == other.b) || (a == other.b && b == other.a);
+    }
+    // Product of the FNV-1a hashes of both end points: the same in either order.
+    std::uint64_t hash() const;
+    static EdgeKey empty();
+};
+
+// Open addressing from edge key to vertex index; 32 slots at the start,
+// doubled before the load reaches one half.
+class EdgeMap
+{
+public:
+    EdgeMap() { clear(); }
+    void clear();
+    // The index stored for key, or -1.
+    std::int64_t find(const EdgeKey& key) const;
+    void insert(const EdgeKey& key, std::int64_t index);
+    std::size_t size() const { return m_count; }
+    std::size_t capacity() const { return m_slots.size(); }
+    template <class F>
+    void forEach(F&& f) const
+    {
+        for (const Slot& s : m_slots)
+            if (!(s.key == EdgeKey::empty()))
+                f(s.key, s.index);
+    }
+
+private:
+    struct Slot
+    {
+        EdgeKey key;
+        std::int64_t index;
+    };
+    std::size_t slotOf(const EdgeKey& key) const;
+    std::vector<Slot> m_slots;
+    std::size_t m_count = 0;
+};
+
+struct ThreadMesh
+{
+    std::vector<float> vertices;
+    std::vector<std::int64_t> triangles;
+    EdgeMap edges;
+};
+
+// The iso-point on the edge from p (value a) to q (value b).
+std::array<float, 3> interpolateVertex(double iso, const std::array<float, 3>& p, const std::array<float, 3>& q,
+                                       double a, double b);
+// Marching cubes of the cell with base (x, y, z) into mesh.
+void triangulateCell(ThreadMesh& mesh, int x, int y, int z, const double values[8], const int phases[8], double iso);
+// Appends source to target, unifying vertices of equal edge keys; returns how
+// many were unified.
+std::int64_t mergeThreadMesh(ThreadMesh& target, const ThreadMesh& source);
+// Collapses edges shorter than 0.2 voxels and drops the degenerate triangles.
+void removeSkinnyTriangles(ThreadMesh& mesh);
+
+}  // namespace interface
+
+// The interface of a step into soup (metres, voxel length of the structure in
+// memory). fileName only names the surface in the log; the caller writes it.
+void triangulateInterface(const CapillaryPressureCmd& command, const QString& fileName,
+                          const VGBase<float>& distance, const VGBase<unsigned char>& phases, double iso,
+                          TriangleSoup& soup, int threads = 0);
+
+}  // namespace tessaro

@@ -1,0 +1,252 @@
+#include "modules/twophase/commands/InterfaceTriangulation.h"
+
+#include "app/core/TS.h"
+#include "core/settings/SettingsMap.h"
+#include "modules/twophase/commands/CapillaryPressureCmd.h"
+#include "structure/grid/VG.h"
+#include "structure/grid/VGT.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <utility>
+
+namespace tessaro {
+namespace {
+
+using namespace interface;
+
+const double h = 1e-6;
+
+void setVoxelLength()
+{
+    auto vg = std::make_unique<VG>();
+    vg->resize(2, 2, 2);
+    vg->gatherStatistics();
+    TS::instance().setVG(std::move(vg), h);
+}
+
+// Distance to the wall of a spherical pore of radius R around the grid centre.
+VGT<float> poreDistance(int n, double radius)
+{
+    VGT<float> field(n, n, n);
+    const double c = (n - 1) / 2.0;
+    for (int z = 0; z < n; ++z)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+                field.set(x, y, z, float(radius - std::sqrt((x - c) * (x - c) + (y - c) * (y - c) + (z - c) * (z - c))));
+    return field;
+}
+
+// The expert switch off: the plain marching-cubes surface. The collapse of
+// short edges follows the vertex order and may leave an edge with more than
+// two triangles.
+void keepSkinnyTriangles(CapillaryPressureCmd& cmd)
+{
+    SettingsMap expert;
+    expert.put("RemoveSkinnyTriangles", false);
+    cmd.readExpertSettings(expert);
+}
+
+VGT<unsigned char> phases(int n, unsigned char code)
+{
+    VGT<unsigned char> grid(n, n, n);
+    grid.fill(code);
+    return grid;
+}
+
+// A closed iso-sphere of radius rho = R - r: its vertices lie on the sphere,
+// area and enclosed volume match the sphere's, every edge has two triangles
+// and the normals face the centre (the larger distance).
+TEST(InterfaceTriangulationTest, SphereInAPoreIsClosedAndFacesTheCentre)
+{
+    setVoxelLength();
+    const int n = 24;
+    const double pore = 11.0;
+    const double r = 3.0;
+    const double rho = pore - r - 1e-4;
+    const VGT<float> field = poreDistance(n, pore);
+    const VGT<unsigned char> fluid = phases(n, 1);
+    CapillaryPressureCmd cmd;
+    keepSkinnyTriangles(cmd);
+    TriangleSoup soup;
+    triangulateInterface(cmd, "Drainage_r3.stl", field, fluid, r + 1e-4, soup, 1);
+    ASSERT_GT(soup.triangleCount(), 100);
+
+    const double c = (n - 1) / 2.0 * h;
+    double area = 0.0;
+    double volume = 0.0;
+    std::map<std::pair<std::int64_t, std::int64_t>, int> edgeUse;
+    for (std::int64_t t = 0; t < soup.triangleCount(); ++t) {
+        double p[3][3];
+        for (int k = 0; k < 3; ++k) {
+            const std::int64_t i = soup.triangles[std::size_t(3 * t + k)];
+            for (int a = 0; a < 3; ++a)
+                p[k][a] = soup.vertices[std::size_t(3 * i + a)] - c;
+            const std::int64_t j = soup.triangles[std::size_t(3 * t + (k + 1) % 3)];
+            ++edgeUse[{std::min(i, j), std::max(i, j)}];
+        }
+        const double u[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+        const double w[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+        const double cross[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+        area += 0.5 * std::sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]);
+        volume += (p[0][0] * cross[0] + p[0][1] * cross[1] + p[0][2] * cross[2]) / 6.0;
+        // The stored normal is the unit normal of the corners.
+        const float* normal = &soup.normals[std::size_t(3 * t)];
+        const double length = std::sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]);
+        for (int a = 0; a < 3; ++a)
+            EXPECT_NEAR(normal[a], cross[a] / length, 1e-3);
+    }
+    for (std::int64_t i = 0; i < soup.pointCount(); ++i) {
+        double d2 = 0.0;
+        for (int a = 0; a < 3; ++a)
+            d2 += std::pow(soup.vertices[std::size_t(3 * i + a)] - c, 2);
+        // Unused corners of skipped triangles never occur here: all fluid.
+        EXPECT_NEAR(std::sqrt(d2) / h, rho, 0.05) << i;
+    }
+    const double sphereArea = 4 * M_PI * rho * rho * h * h;
+    const double sphereVolume = 4.0 / 3.0 * M_PI * rho * rho * rho * h * h * h;
+    EXPECT_NEAR(area, sphereArea, 0.02 * sphereArea);
+    // Facing the centre: the enclosed volume comes out negative.
+    EXPECT_NEAR(-volume, sphereVolume, 0.02 * sphereVolume);
+    for (const auto& [edge, uses] : edgeUse)
+        EXPECT_EQ(uses, 2) << edge.first << "-" << edge.second;
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_NEAR(soup.minimum[std::size_t(a)], c - rho * h, 0.05 * h);
+        EXPECT_NEAR(soup.maximum[std::size_t(a)], c + rho * h, 0.05 * h);
+    }
+    EXPECT_TRUE(soup.labels.empty());
+
+    // With the collapse of short edges the surface keeps its size.
+    CapillaryPressureCmd cleaning;
+    TriangleSoup cleaned;
+    triangulateInterface(cleaning, "Drainage_r3.stl", field, fluid, r + 1e-4, cleaned, 1);
+    EXPECT_LT(cleaned.triangleCount(), soup.triangleCount());
+    double cleanedArea = 0.0;
+    for (std::int64_t t = 0; t < cleaned.triangleCount(); ++t) {
+        const float* p[3];
+        for (int k = 0; k < 3; ++k)
+            p[k] = &cleaned.vertices[std::size_t(3 * cleaned.triangles[std::size_t(3 * t + k)])];
+        const double u[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+        const double w[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+        cleanedArea += 0.5 * std::sqrt(std::pow(u[1] * w[2] - u[2] * w[1], 2) + std::pow(u[2] * w[0] - u[0] * w[2], 2)
+                                       + std::pow(u[0] * w[1] - u[1] * w[0], 2));
+    }
+    EXPECT_NEAR(cleanedArea, sphereArea, 0.03 * sphereArea);
+}
+
+// The slabs of several threads merge into the mesh of one thread.
+TEST(InterfaceTriangulationTest, ThreadsMergeIntoTheSameSurface)
+{
+    setVoxelLength();
+    const int n = 20;
+    const VGT<float> field = poreDistance(n, 9.0);
+    const VGT<unsigned char> fluid = phases(n, 2);
+    CapillaryPressureCmd cmd;
+    keepSkinnyTriangles(cmd);
+    const auto corners = [](const TriangleSoup& soup) {
+        std::vector<std::array<float, 9>> list;
+        for (std::int64_t t = 0; t < soup.triangleCount(); ++t) {
+            std::array<std::array<float, 3>, 3> p;
+            for (int k = 0; k < 3; ++k)
+                for (int a = 0; a < 3; ++a)
+                    p[std::size_t(k)][std::size_t(a)] =
+                        soup.vertices[std::size_t(3 * soup.triangles[std::size_t(3 * t + k)] + a)];
+            // Rotate so the smallest corner comes first; the winding stays.
+            const std::size_t s = std::size_t(std::min_element(p.begin(), p.end()) - p.begin());
+            std::array<float, 9> row;
+            for (std::size_t k = 0; k < 3; ++k)
+                std::copy(p[(s + k) % 3].begin(), p[(s + k) % 3].end(), row.begin() + std::ptrdiff_t(3 * k));
+            list.push_back(row);
+        }
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    TriangleSoup one;
+    triangulateInterface(cmd, "one", field, fluid, 4.0001, one, 1);
+    TriangleSoup four;
+    triangulateInterface(cmd, "four", field, fluid, 4.0001, four, 4);
+    EXPECT_EQ(four.pointCount(), one.pointCount());
+    EXPECT_EQ(corners(four), corners(one));
+}
+
+TEST(InterfaceTriangulationTest, SolidCornersAndFarRadiiGiveNoTriangles)
+{
+    setVoxelLength();
+    const int n = 16;
+    const VGT<float> field = poreDistance(n, 7.0);
+    CapillaryPressureCmd cmd;
+    // Every voxel solid (phase 0): the iso-surface crosses cells, no triangle.
+    TriangleSoup solid;
+    triangulateInterface(cmd, "solid", field, phases(n, 0), 3.0001, solid, 2);
+    EXPECT_EQ(solid.triangleCount(), 0);
+    EXPECT_GT(solid.pointCount(), 0);
+    // Half the box solid: triangles only where all corners are fluid.
+    VGT<unsigned char> half = phases(n, 1);
+    for (int z = 0; z < n; ++z)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n / 2; ++x)
+                half.set(x, y, z, 0);
+    TriangleSoup cut;
+    triangulateInterface(cmd, "cut", field, half, 3.0001, cut, 2);
+    ASSERT_GT(cut.triangleCount(), 0);
+    for (std::int64_t i : cut.triangles)
+        EXPECT_GE(cut.vertices[std::size_t(3 * i)], float((n / 2) * h) - 1e-12f);
+    // A radius beyond every distance: nothing at all.
+    TriangleSoup none;
+    triangulateInterface(cmd, "none", field, phases(n, 1), 50.0, none, 2);
+    EXPECT_EQ(none.pointCount(), 0);
+    EXPECT_EQ(none.triangleCount(), 0);
+}
+
+TEST(InterfaceTriangulationTest, VertexInterpolationSnapsNearCorners)
+{
+    const std::array<float, 3> p{0, 0, 0};
+    const std::array<float, 3> q{1, 0, 0};
+    const struct
+    {
+        double iso, a, b, x;
+    } cases[] = {
+        {0.5, 0.0, 1.0, 0.5}, {0.25, 0.0, 1.0, 0.25}, {2.000001, 2.0, 3.0, 0.0},
+        {2.999995, 2.0, 3.0, 1.0}, {1.0, 1.000001 + 1e-5, 1.000001 + 1.5e-5, 0.5},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(interpolateVertex(c.iso, p, q, c.a, c.b)[0], c.x, 1e-6) << c.iso;
+}
+
+TEST(InterfaceTriangulationTest, EdgeKeysAreUnorderedAndTheMapGrows)
+{
+    const EdgeKey ab{{1, 2, 3}, {1, 2, 4}};
+    const EdgeKey ba{{1, 2, 4}, {1, 2, 3}};
+    EXPECT_EQ(ab, ba);
+    EXPECT_EQ(ab.hash(), ba.hash());
+    EdgeMap map;
+    EXPECT_EQ(map.capacity(), 32u);
+    for (int i = 0; i < 100; ++i)
+        map.insert(EdgeKey{{i, 0, 0}, {i + 1, 0, 0}}, i);
+    EXPECT_EQ(map.size(), 100u);
+    EXPECT_GE(map.capacity(), 256u);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(map.find(EdgeKey{{i + 1, 0, 0}, {i, 0, 0}}), i);
+    EXPECT_EQ(map.find(EdgeKey{{0, 1, 0}, {0, 2, 0}}), -1);
+}
+
+TEST(InterfaceTriangulationTest, ShortEdgesCollapseTheirTriangles)
+{
+    ThreadMesh mesh;
+    // Triangle 0 has an edge of 0.1 between vertices 1 and 2; triangle 1
+    // shares vertex 2 and keeps its shape with vertex 2 moved onto 1.
+    mesh.vertices = {0, 0, 0, 1, 0, 0, 1.1f, 0, 0, 1, 1, 0};
+    mesh.triangles = {0, 1, 2, 0, 2, 3};
+    removeSkinnyTriangles(mesh);
+    ASSERT_EQ(mesh.triangles.size(), 3u);
+    EXPECT_EQ(mesh.triangles, (std::vector<std::int64_t>{0, 1, 3}));
+    EXPECT_FLOAT_EQ(mesh.vertices[3], 1.05f);
+    EXPECT_FLOAT_EQ(mesh.vertices[6], 1.05f);
+}
+
+}  // namespace
+}  // namespace tessaro
