@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <random>
@@ -132,6 +133,9 @@ struct SweepResult
     std::int64_t triangles = 0;
     std::int64_t degenerate = 0;
     std::uint64_t edgeBalance = 0;
+    // A sum over cells of a hash of their coordinate bits in emission order:
+    // equal digests before and after a speed change show unchanged results.
+    std::uint64_t digest = 0;
     double signedVolume = 0;
 };
 
@@ -158,6 +162,14 @@ SweepResult sweep(const LabelVolume& v, int label, bool check)
                         mine.triangles += std::int64_t(t.size() / 3);
                         if (!check)
                             continue;
+                        std::uint64_t cellDigest = 0;
+                        for (const Vec3<double>& p : t)
+                            for (double c : {p.x, p.y, p.z}) {
+                                std::uint64_t bits;
+                                std::memcpy(&bits, &c, sizeof bits);
+                                cellDigest = mix(cellDigest ^ bits);
+                            }
+                        mine.digest += cellDigest;
                         for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
                             const std::uint64_t a = pointKey(t[i]), b = pointKey(t[i + 1]), d = pointKey(t[i + 2]);
                             if (a == b || b == d || a == d)
@@ -187,6 +199,7 @@ SweepResult sweep(const LabelVolume& v, int label, bool check)
         total.triangles += p.triangles;
         total.degenerate += p.degenerate;
         total.edgeBalance += p.edgeBalance;
+        total.digest += p.digest;
         total.signedVolume += p.signedVolume;
     }
     return total;
@@ -272,6 +285,7 @@ bool extraction(const LabelVolume& v, const QTemporaryDir& dir)
                 (long long)checked.triangles, valueOf(ref, "triangles"));
     std::printf("  closed and consistently oriented: %s, degenerate triangles: %lld\n", closed ? "yes" : "NO",
                 (long long)checked.degenerate);
+    std::printf("  triangle digest %016llx\n", (unsigned long long)checked.digest);
     std::printf("  enclosed volume %.0f for %lld solid voxels: %s\n", checked.signedVolume, (long long)solid,
                 volumeOk ? "plausible" : "WRONG");
     std::printf("  MultiMaterialCell sweep     %9.3f s\n", ours);
