@@ -3,7 +3,7 @@
 #include "structure/mesh/PolygonTriangulation.h"
 
 #include <algorithm>
-#include <set>
+#include <cassert>
 
 namespace tessaro {
 
@@ -67,7 +67,7 @@ std::vector<Vec3<double>> appendPoints(std::vector<Vec3<double>> a, std::vector<
 
 CellSegment* CellNode::segmentFor(int key) const
 {
-    for (CellSegment* s : segments)
+    for (CellSegment* s : segments())
         if (s->labelAt(this) == key)
             return s;
     throw PolygonTriangulationError("a cell node has no segment with the label on its side");
@@ -81,7 +81,7 @@ CellNode* CellNode::otherEnd(int key) const
 
 bool CellNode::touchesLabel(int key) const
 {
-    for (const CellSegment* s : segments)
+    for (const CellSegment* s : segments())
         if (s->first == key || s->second == key)
             return true;
     return false;
@@ -89,8 +89,9 @@ bool CellNode::touchesLabel(int key) const
 
 void CellFace::classify()
 {
-    const std::set<int> distinct{l0, l1, l2, l3};
-    flagged = distinct.size() >= 3 && l0 != l3 && l1 != l2;
+    // Each label counts when it differs from every one before it.
+    const int distinct = 1 + (l1 != l0) + (l2 != l0 && l2 != l1) + (l3 != l0 && l3 != l1 && l3 != l2);
+    flagged = distinct >= 3 && l0 != l3 && l1 != l2;
 }
 
 MultiMaterialCell::MultiMaterialCell(const Vec3<double>& centre, int L, const std::array<int, 8>& corners)
@@ -105,12 +106,13 @@ MultiMaterialCell::MultiMaterialCell(const Vec3<double>& centre, int L, const st
     }
     const auto label = [this](int corner) { return m_corners[static_cast<std::size_t>(corner)]; };
     const auto add = [this](int from, int to, int first, int second) {
-        auto s = std::make_unique<CellSegment>();
-        s->from = &node(from);
-        s->to = &node(to);
-        s->first = first;
-        s->second = second;
-        m_segments.push_back(std::move(s));
+        assert(m_segmentCount < m_segments.size());
+        CellSegment& s = m_segments[m_segmentCount];
+        s.from = &node(from);
+        s.to = &node(to);
+        s.first = first;
+        s.second = second;
+        m_segmentOrder[m_segmentCount++] = &s;
     };
     for (const FaceSpec& f : faceSpecs) {
         const bool star = diagonalsDiffer(label(f.ccw[0]), label(f.ccw[1]), label(f.ccw[2]), label(f.ccw[3]));
@@ -125,9 +127,9 @@ MultiMaterialCell::MultiMaterialCell(const Vec3<double>& centre, int L, const st
                 add(edgeNode(O, P), edgeNode(P, Q), label(P), X);
         }
     }
-    for (const auto& s : m_segments) {
-        s->from->segments.push_back(s.get());
-        s->to->segments.push_back(s.get());
+    for (CellSegment* s : segments()) {
+        s->from->addSegment(s);
+        s->to->addSegment(s);
     }
     // Order x-, x+, y-, y+, z-, z+ with (l0, l3) and (l1, l2) diagonal.
     static constexpr int faceCorners[6][4] = {{1, 3, 0, 2}, {4, 6, 5, 7}, {1, 0, 5, 4},
@@ -152,7 +154,8 @@ std::vector<Vec3<double>> MultiMaterialCell::triangles()
     if (std::find(m_corners.begin(), m_corners.end(), m_label) == m_corners.end())
         return result;
     if (m_flagged > 2) {
-        for (const auto& s : m_segments) {
+        result.reserve(3 * m_segmentCount);
+        for (const CellSegment* s : segments()) {
             if (s->first == m_label)
                 result.insert(result.end(), {s->from->position, s->to->position, m_centre});
             else if (s->second == m_label)
