@@ -81,6 +81,8 @@ void splitByDiagonals(std::vector<Vec3<double>>& scratch, std::size_t begin, std
                       std::vector<Vec3<double>>& out)
 {
     const auto at = [&](std::size_t k) -> const Vec3<double>& { return scratch[begin + k]; };
+    // k < 2n: the cyclic index without a division.
+    const auto wrap = [n](std::size_t k) { return k >= n ? k - n : k; };
     if (n == 3) {
         for (std::size_t k = 0; k < 3; ++k)
             out.push_back(at(k));
@@ -95,7 +97,7 @@ void splitByDiagonals(std::vector<Vec3<double>>& scratch, std::size_t begin, std
     Vec3<double> N;
     for (std::size_t k = 0; k < n; ++k) {
         const Vec3<double>& a = at(k);
-        const Vec3<double>& b = at((k + 1) % n);
+        const Vec3<double>& b = at(wrap(k + 1));
         N += normalized(cross(b - a, centre - a)) * triangleArea(a, b, centre);
     }
     const double nl = length(N);
@@ -112,18 +114,18 @@ void splitByDiagonals(std::vector<Vec3<double>>& scratch, std::size_t begin, std
         straight = longFlags.data();
     }
     for (std::size_t j = 0; j < n; ++j)
-        straight[j] = isStraightThrough(at((j + n - 1) % n), at(j), at((j + 1) % n));
+        straight[j] = isStraightThrough(at(wrap(j + n - 1)), at(j), at(wrap(j + 1)));
     // splitScore of the part from vertex first over m vertices, cyclically.
     const auto score = [&](const Vec3<double>& M, std::size_t first, std::size_t m, double len) {
         double d = 9999.0;
         if (m >= 3) {
-            d = std::abs(dot(at((first + 1) % n) - centre, M));
+            d = std::abs(dot(at(wrap(first + 1)) - centre, M));
             for (std::size_t j = 2; j + 1 < m; ++j)
-                d = std::min(d, std::abs(dot(at((first + j) % n) - centre, M)));
+                d = std::min(d, std::abs(dot(at(wrap(first + j)) - centre, M)));
         }
         double s = d / len;
         for (std::size_t j = 1; j + 1 < m; ++j)
-            if (straight[(first + j) % n])
+            if (straight[wrap(first + j)])
                 s -= 50;
         return s;
     };
@@ -161,7 +163,7 @@ void splitByDiagonals(std::vector<Vec3<double>>& scratch, std::size_t begin, std
     }
     const std::size_t beginB = scratch.size();
     for (std::size_t j = 0; j < sizeB; ++j) {
-        const Vec3<double> p = at((bk + j) % n);
+        const Vec3<double> p = at(wrap(bk + j));
         scratch.push_back(p);
     }
     splitByDiagonals(scratch, beginA, sizeA, out);
