@@ -365,8 +365,5 @@ int main(int argc, char** argv)
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
         return 1;
-    } catch (int) {
-        std::fprintf(stderr, "error: a cell triangulation failed\n");
-        return 1;
     }
 }
