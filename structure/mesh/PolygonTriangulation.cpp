@@ -92,7 +92,7 @@ void splitByDiagonals(std::vector<Vec3<double>>& scratch, std::size_t begin, std
     Vec3<double> centre;
     for (std::size_t k = 0; k < n; ++k)
         centre += at(k);
-    // The count goes through single precision as the design has it; exact below 2^24.
+    // The count passes through single precision, as it always has; exact below 2^24.
     centre = centre * (1.0 / double(static_cast<long>(static_cast<float>(n))));
     Vec3<double> N;
     for (std::size_t k = 0; k < n; ++k) {
