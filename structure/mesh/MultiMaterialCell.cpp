@@ -3,7 +3,7 @@
 #include "structure/mesh/PolygonTriangulation.h"
 
 #include <algorithm>
-#include <set>
+#include <cassert>
 
 namespace tessaro {
 
@@ -16,10 +16,10 @@ constexpr double nodeOffset[18][3] = {
     {0, .5, 0},   {0, 0, -.5},  {-.5, 0, 0},   {0, 0, .5},   {.5, 0, 0},   {0, -.5, 0}};
 
 // The edge node between two corners.
-int edgeNode(int a, int b)
+constexpr int edgeNode(int a, int b)
 {
-    static constexpr int pairs[12][2] = {{2, 6}, {2, 3}, {3, 7}, {6, 7}, {4, 6}, {0, 2},
-                                         {1, 3}, {5, 7}, {0, 4}, {0, 1}, {1, 5}, {4, 5}};
+    constexpr int pairs[12][2] = {{2, 6}, {2, 3}, {3, 7}, {6, 7}, {4, 6}, {0, 2},
+                                  {1, 3}, {5, 7}, {0, 4}, {0, 1}, {1, 5}, {4, 5}};
     for (int i = 0; i < 12; ++i)
         if ((pairs[i][0] == a && pairs[i][1] == b) || (pairs[i][0] == b && pairs[i][1] == a))
             return i + 1;
@@ -45,6 +45,47 @@ constexpr FaceSpec faceSpecs[6] = {
     {18, {0, 4, 5, 1}, {{0, 4}, {1, 0}, {5, 1}, {4, 5}}, {0, 1, 5, 4}},
 };
 
+// The face table resolved once: corner numbers and node ids of every
+// candidate segment, so that a cell only compares labels.
+struct EdgeCandidate
+{
+    int P, Q, node;
+};
+struct CutCandidate
+{
+    int P, O, Q, R, from, to;
+};
+struct FaceCandidates
+{
+    int centre;
+    int ccw[4];
+    EdgeCandidate edges[4];
+    CutCandidate cuts[4];
+};
+
+constexpr std::array<FaceCandidates, 6> resolveFaces()
+{
+    std::array<FaceCandidates, 6> out{};
+    for (int k = 0; k < 6; ++k) {
+        const FaceSpec& f = faceSpecs[k];
+        FaceCandidates& c = out[static_cast<std::size_t>(k)];
+        c.centre = f.centre;
+        for (int j = 0; j < 4; ++j) {
+            c.ccw[j] = f.ccw[j];
+            c.edges[j] = {f.edges[j][0], f.edges[j][1], edgeNode(f.edges[j][0], f.edges[j][1])};
+            const int P = f.cuts[j];
+            int i = 0;
+            while (f.ccw[i] != P)
+                ++i;
+            const int O = f.ccw[(i + 3) % 4], Q = f.ccw[(i + 1) % 4], R = f.ccw[(i + 2) % 4];
+            c.cuts[j] = {P, O, Q, R, edgeNode(O, P), edgeNode(P, Q)};
+        }
+    }
+    return out;
+}
+
+constexpr std::array<FaceCandidates, 6> faceCandidates = resolveFaces();
+
 }  // namespace
 
 int cornerCutLabel(int p, int s, int t, int o)
@@ -67,7 +108,7 @@ std::vector<Vec3<double>> appendPoints(std::vector<Vec3<double>> a, std::vector<
 
 CellSegment* CellNode::segmentFor(int key) const
 {
-    for (CellSegment* s : segments)
+    for (CellSegment* s : segments())
         if (s->labelAt(this) == key)
             return s;
     throw PolygonTriangulationError("a cell node has no segment with the label on its side");
@@ -81,7 +122,7 @@ CellNode* CellNode::otherEnd(int key) const
 
 bool CellNode::touchesLabel(int key) const
 {
-    for (const CellSegment* s : segments)
+    for (const CellSegment* s : segments())
         if (s->first == key || s->second == key)
             return true;
     return false;
@@ -89,8 +130,9 @@ bool CellNode::touchesLabel(int key) const
 
 void CellFace::classify()
 {
-    const std::set<int> distinct{l0, l1, l2, l3};
-    flagged = distinct.size() >= 3 && l0 != l3 && l1 != l2;
+    // Each label counts when it differs from every one before it.
+    const int distinct = 1 + (l1 != l0) + (l2 != l0 && l2 != l1) + (l3 != l0 && l3 != l1 && l3 != l2);
+    flagged = distinct >= 3 && l0 != l3 && l1 != l2;
 }
 
 MultiMaterialCell::MultiMaterialCell(const Vec3<double>& centre, int L, const std::array<int, 8>& corners)
@@ -105,29 +147,32 @@ MultiMaterialCell::MultiMaterialCell(const Vec3<double>& centre, int L, const st
     }
     const auto label = [this](int corner) { return m_corners[static_cast<std::size_t>(corner)]; };
     const auto add = [this](int from, int to, int first, int second) {
-        auto s = std::make_unique<CellSegment>();
-        s->from = &node(from);
-        s->to = &node(to);
-        s->first = first;
-        s->second = second;
-        m_segments.push_back(std::move(s));
+        assert(m_segmentCount < m_segments.size());
+        CellSegment& s = m_segments[m_segmentCount];
+        s.from = &node(from);
+        s.to = &node(to);
+        s.first = first;
+        s.second = second;
+        m_segmentOrder[m_segmentCount++] = &s;
     };
-    for (const FaceSpec& f : faceSpecs) {
-        const bool star = diagonalsDiffer(label(f.ccw[0]), label(f.ccw[1]), label(f.ccw[2]), label(f.ccw[3]));
-        for (const auto& e : f.edges)
-            if (star && separates(label(e[0]), label(e[1])))
-                add(edgeNode(e[0], e[1]), f.centre, label(e[1]), label(e[0]));
-        for (int P : f.cuts) {
-            const int i = int(std::find(std::begin(f.ccw), std::end(f.ccw), P) - std::begin(f.ccw));
-            const int O = f.ccw[(i + 3) % 4], Q = f.ccw[(i + 1) % 4], R = f.ccw[(i + 2) % 4];
-            const int X = cornerCutLabel(label(P), label(O), label(Q), label(R));
-            if (X != label(P) && X != -1 && label(P) != -1 && (m_label == label(P) || m_label == X))
-                add(edgeNode(O, P), edgeNode(P, Q), label(P), X);
+    for (const FaceCandidates& f : faceCandidates) {
+        // A star face has no corner cuts: with both diagonals differing every
+        // corner's cut label is -1.
+        if (diagonalsDiffer(label(f.ccw[0]), label(f.ccw[1]), label(f.ccw[2]), label(f.ccw[3]))) {
+            for (const EdgeCandidate& e : f.edges)
+                if (separates(label(e.P), label(e.Q)))
+                    add(e.node, f.centre, label(e.Q), label(e.P));
+            continue;
+        }
+        for (const CutCandidate& c : f.cuts) {
+            const int X = cornerCutLabel(label(c.P), label(c.O), label(c.Q), label(c.R));
+            if (X != label(c.P) && X != -1 && label(c.P) != -1 && (m_label == label(c.P) || m_label == X))
+                add(c.from, c.to, label(c.P), X);
         }
     }
-    for (const auto& s : m_segments) {
-        s->from->segments.push_back(s.get());
-        s->to->segments.push_back(s.get());
+    for (CellSegment* s : segments()) {
+        s->from->addSegment(s);
+        s->to->addSegment(s);
     }
     // Order x-, x+, y-, y+, z-, z+ with (l0, l3) and (l1, l2) diagonal.
     static constexpr int faceCorners[6][4] = {{1, 3, 0, 2}, {4, 6, 5, 7}, {1, 0, 5, 4},
@@ -152,7 +197,8 @@ std::vector<Vec3<double>> MultiMaterialCell::triangles()
     if (std::find(m_corners.begin(), m_corners.end(), m_label) == m_corners.end())
         return result;
     if (m_flagged > 2) {
-        for (const auto& s : m_segments) {
+        result.reserve(3 * m_segmentCount);
+        for (const CellSegment* s : segments()) {
             if (s->first == m_label)
                 result.insert(result.end(), {s->from->position, s->to->position, m_centre});
             else if (s->second == m_label)
@@ -180,7 +226,10 @@ std::vector<Vec3<double>> MultiMaterialCell::triangles()
         const CellSegment* S = N.segmentFor(m_label);
         const int K = std::max(S->first, S->second);
         N.stamp = m_pass;
-        std::vector<Vec3<double>> polygon{N.position};
+        // Room for the walk and for the splits of a cell-sized loop.
+        std::vector<Vec3<double>> polygon;
+        polygon.reserve(64);
+        polygon.push_back(N.position);
         CellNode* current = N.otherEnd(K);
         current->stamp = m_pass;
         // A consistent net closes within its 18 nodes and the bridge.

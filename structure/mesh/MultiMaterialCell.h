@@ -3,7 +3,8 @@
 #include "structure/mesh/MeshVector.h"
 
 #include <array>
-#include <memory>
+#include <cassert>
+#include <span>
 #include <vector>
 
 namespace tessaro {
@@ -20,11 +21,23 @@ struct CellNode
     CellSegment* segmentFor(int key) const;
     bool touchesLabel(int key) const;
 
-    std::vector<CellSegment*> segments;
+    // An edge node lies on two faces with at most two segments each, a face
+    // centre on one face with at most four: no heap for them.
+    std::span<CellSegment* const> segments() const { return {m_segments.data(), m_segmentCount}; }
+    void addSegment(CellSegment* s)
+    {
+        assert(m_segmentCount < m_segments.size());
+        m_segments[m_segmentCount++] = s;
+    }
+
     Vec3<double> position;
     bool faceCentre = false;
     int id = 0;
     int stamp = 0;
+
+private:
+    std::array<CellSegment*, 4> m_segments{};
+    std::size_t m_segmentCount = 0;
 };
 
 // Seen from outside the cell, the first label lies right of the direction
@@ -72,14 +85,20 @@ public:
 
     bool separates(int a, int b) const { return a != b && (a == m_label || b == m_label) && a != -1 && b != -1; }
     int flaggedFaces() const { return m_flagged; }
-    const std::vector<std::unique_ptr<CellSegment>>& segments() const { return m_segments; }
+    // In creation order.
+    std::span<CellSegment* const> segments() const { return {m_segmentOrder.data(), m_segmentCount}; }
 
 private:
     CellNode& node(int id) { return m_nodes[static_cast<std::size_t>(id - 1)]; }
 
     Vec3<double> m_centre;
     std::array<CellNode, 18> m_nodes;
-    std::vector<std::unique_ptr<CellSegment>> m_segments;
+    // A face divided by a star has no corner cuts, so it has at most four
+    // segments: 24 per cell, held in place because the export makes millions
+    // of cells.
+    std::array<CellSegment, 24> m_segments;
+    std::array<CellSegment*, 24> m_segmentOrder{};
+    std::size_t m_segmentCount = 0;
     std::array<int, 8> m_corners;
     int m_label;
     int m_flagged = 0;

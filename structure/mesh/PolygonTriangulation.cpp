@@ -1,5 +1,6 @@
 #include "structure/mesh/PolygonTriangulation.h"
 
+#include <array>
 #include <cmath>
 
 namespace tessaro {
@@ -68,6 +69,109 @@ double splitScore(const Vec3<double>& centre, const Vec3<double>& cutNormal, std
     return score;
 }
 
+namespace {
+
+// The polygon scratch[begin, begin + n), finite and of three or more points,
+// split as triangulateByDiagonals does it, with the triangles appended to
+// out. Sub-polygons go to the end of scratch and are addressed by index, as
+// scratch grows. The arithmetic is that of splitScore, in the same order; a
+// vertex's straightness depends only on its two neighbours, which are the
+// same in every part that holds it as an inner point, so it is found once.
+void splitByDiagonals(std::vector<Vec3<double>>& scratch, std::size_t begin, std::size_t n,
+                      std::vector<Vec3<double>>& out)
+{
+    const auto at = [&](std::size_t k) -> const Vec3<double>& { return scratch[begin + k]; };
+    // k < 2n: the cyclic index without a division.
+    const auto wrap = [n](std::size_t k) { return k >= n ? k - n : k; };
+    if (n == 3) {
+        for (std::size_t k = 0; k < 3; ++k)
+            out.push_back(at(k));
+        return;
+    }
+
+    Vec3<double> centre;
+    for (std::size_t k = 0; k < n; ++k)
+        centre += at(k);
+    // The count passes through single precision, as it always has; exact below 2^24.
+    centre = centre * (1.0 / double(static_cast<long>(static_cast<float>(n))));
+    Vec3<double> N;
+    for (std::size_t k = 0; k < n; ++k) {
+        const Vec3<double>& a = at(k);
+        const Vec3<double>& b = at(wrap(k + 1));
+        N += normalized(cross(b - a, centre - a)) * triangleArea(a, b, centre);
+    }
+    const double nl = length(N);
+    if (!(nl > 0) || !std::isfinite(nl))
+        throw PolygonTriangulationError("a degenerate polygon has no normal");
+    N = N * (1.0 / nl);
+
+    // Cell loops are short: their flags stay off the heap.
+    std::array<char, 64> shortFlags{};
+    std::vector<char> longFlags;
+    char* straight = shortFlags.data();
+    if (n > shortFlags.size()) {
+        longFlags.resize(n);
+        straight = longFlags.data();
+    }
+    for (std::size_t j = 0; j < n; ++j)
+        straight[j] = isStraightThrough(at(wrap(j + n - 1)), at(j), at(wrap(j + 1)));
+    // splitScore of the part from vertex first over m vertices, cyclically.
+    const auto score = [&](const Vec3<double>& M, std::size_t first, std::size_t m, double len) {
+        double d = 9999.0;
+        if (m >= 3) {
+            d = std::abs(dot(at(wrap(first + 1)) - centre, M));
+            for (std::size_t j = 2; j + 1 < m; ++j)
+                d = std::min(d, std::abs(dot(at(wrap(first + j)) - centre, M)));
+        }
+        double s = d / len;
+        for (std::size_t j = 1; j + 1 < m; ++j)
+            if (straight[wrap(first + j)])
+                s -= 50;
+        return s;
+    };
+
+    double best = -99999.0;
+    std::size_t bi = 0, bk = 0;
+    bool found = false;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t k = i; k < n; ++k) {
+            if (k - i < 2 || (i == 0 && k == n - 1))
+                continue;
+            if (!diagonalCrossesPlane(centre, N, at(i), at(k)))
+                continue;
+            // Part A runs from i to k, part B from k round to i.
+            const std::size_t sizeA = k - i + 1, sizeB = n - k + i + 1;
+            if (sizeA < 3 || sizeB < 3)
+                continue;
+            const double len = length(at(k) - at(i));
+            const Vec3<double> M = cross(N, at(i) - at(k));
+            const double s = score(M, i, sizeA, len) + score(M, k, sizeB, len);
+            if (s > best) {
+                best = s;
+                bi = i;
+                bk = k;
+                found = true;
+            }
+        }
+    if (!found)
+        throw PolygonTriangulationError("no diagonal of the polygon passes the plane test");
+    const std::size_t sizeA = bk - bi + 1, sizeB = n - bk + bi + 1;
+    const std::size_t beginA = scratch.size();
+    for (std::size_t j = 0; j < sizeA; ++j) {
+        const Vec3<double> p = at(bi + j);
+        scratch.push_back(p);
+    }
+    const std::size_t beginB = scratch.size();
+    for (std::size_t j = 0; j < sizeB; ++j) {
+        const Vec3<double> p = at(wrap(bk + j));
+        scratch.push_back(p);
+    }
+    splitByDiagonals(scratch, beginA, sizeA, out);
+    splitByDiagonals(scratch, beginB, sizeB, out);
+}
+
+}  // namespace
+
 std::vector<Vec3<double>> triangulateByDiagonals(std::vector<Vec3<double>> polygon)
 {
     const std::size_t n = polygon.size();
@@ -78,56 +182,11 @@ std::vector<Vec3<double>> triangulateByDiagonals(std::vector<Vec3<double>> polyg
             throw PolygonTriangulationError("a polygon point is not finite");
     if (n == 3)
         return polygon;
-
-    Vec3<double> centre;
-    for (const Vec3<double>& p : polygon)
-        centre += p;
-    // The count goes through single precision as the design has it; exact below 2^24.
-    centre = centre * (1.0 / double(static_cast<long>(static_cast<float>(n))));
-    Vec3<double> N;
-    for (std::size_t k = 0; k < n; ++k) {
-        const Vec3<double>& a = polygon[k];
-        const Vec3<double>& b = polygon[(k + 1) % n];
-        N += normalized(cross(b - a, centre - a)) * triangleArea(a, b, centre);
-    }
-    const double nl = length(N);
-    if (!(nl > 0) || !std::isfinite(nl))
-        throw PolygonTriangulationError("a degenerate polygon has no normal");
-    N = N * (1.0 / nl);
-
-    double best = -99999.0;
-    std::size_t bi = 0, bk = 0;
-    bool found = false;
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t k = i; k < n; ++k) {
-            if (k - i < 2 || (i == 0 && k == n - 1))
-                continue;
-            if (!diagonalCrossesPlane(centre, N, polygon[i], polygon[k]))
-                continue;
-            std::vector<Vec3<double>> A(polygon.begin() + long(i), polygon.begin() + long(k) + 1);
-            std::vector<Vec3<double>> B(polygon.begin() + long(k), polygon.end());
-            B.insert(B.end(), polygon.begin(), polygon.begin() + long(i) + 1);
-            if (A.size() < 3 || B.size() < 3)
-                continue;
-            const double len = length(polygon[k] - polygon[i]);
-            const Vec3<double> M = cross(N, polygon[i] - polygon[k]);
-            const double score = splitScore(centre, M, std::move(A), len) + splitScore(centre, M, std::move(B), len);
-            if (score > best) {
-                best = score;
-                bi = i;
-                bk = k;
-                found = true;
-            }
-        }
-    if (!found)
-        throw PolygonTriangulationError("no diagonal of the polygon passes the plane test");
-    std::vector<Vec3<double>> A(polygon.begin() + long(bi), polygon.begin() + long(bk) + 1);
-    std::vector<Vec3<double>> B(polygon.begin() + long(bk), polygon.end());
-    B.insert(B.end(), polygon.begin(), polygon.begin() + long(bi) + 1);
-    std::vector<Vec3<double>> result = triangulateByDiagonals(std::move(A));
-    const std::vector<Vec3<double>> rest = triangulateByDiagonals(std::move(B));
-    result.insert(result.end(), rest.begin(), rest.end());
-    return result;
+    std::vector<Vec3<double>> out;
+    out.reserve(3 * (n - 2));
+    polygon.reserve(n * (n + 3) / 2 + 8);
+    splitByDiagonals(polygon, 0, n, out);
+    return out;
 }
 
 }  // namespace tessaro
