@@ -12,7 +12,7 @@ packages=(
   qt6-base-dev libeigen3-dev libfftw3-dev
   libboost-dev zlib1g-dev
   libgtest-dev libgmock-dev
-  python3 python3-numpy python3-scipy python3-meshio python3-vtk9 python3-pil
+  python3 python3-numpy python3-scipy python3-skimage python3-meshio python3-vtk9 python3-pil
   python3-dev
   pybind11-dev
   openmpi-bin libopenmpi-dev
