@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -876,6 +878,91 @@ TEST(ComponentGraphTest, LabelGridsCountsAndTable)
     EXPECT_EQ(testing::readFile(path), expected);
     EXPECT_EQ(expected.substr(0, 52), "        0        0        0        0      200     0\n")
         << "the pore comes first: 8 x 6 x 5 voxels less 8 bar voxels in each of 5 slices";
+}
+
+// 128³ structures of random straight fibres (length 32, radius 2.5) and of Boolean
+// spheres (radius 3 to 6): the label grid written as .t32 and read by numpy
+// equals scipy's labels up to a permutation, for 6, 18 and 26 neighbours.
+TEST(ComponentGraphTest, LabelGridOfFibresAndSpheresMatchesScipy)
+{
+    const QString python = QStringLiteral(TESSARO_PYTHON);
+    if (python.isEmpty() || QProcess::execute(python, {"-c", "import scipy.ndimage"}) != 0)
+        GTEST_SKIP() << "scipy is not available to " << TESSARO_PYTHON;
+    constexpr int n = 128;
+    std::mt19937 rng(2024);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+
+    auto fibres = [&] {
+        VG vg;
+        vg.resize(n, n, n);
+        constexpr double half = 16.0, radius = 2.5;
+        for (int f = 0; f < 120; ++f) {
+            const double p[3] = {u(rng) * n, u(rng) * n, u(rng) * n};
+            double d[3] = {u(rng) - 0.5, u(rng) - 0.5, u(rng) - 0.5};
+            const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            for (double& c : d)
+                c /= len;
+            int lo[3], hi[3];
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = std::max(0, int(std::floor(p[a] - half * std::abs(d[a]) - radius)));
+                hi[a] = std::min(n - 1, int(std::ceil(p[a] + half * std::abs(d[a]) + radius)));
+            }
+            for (int z = lo[2]; z <= hi[2]; ++z)
+                for (int y = lo[1]; y <= hi[1]; ++y)
+                    for (int x = lo[0]; x <= hi[0]; ++x) {
+                        const double v[3] = {x - p[0], y - p[1], z - p[2]};
+                        const double t = std::clamp(v[0] * d[0] + v[1] * d[1] + v[2] * d[2], -half, half);
+                        const double w[3] = {v[0] - t * d[0], v[1] - t * d[1], v[2] - t * d[2]};
+                        if (w[0] * w[0] + w[1] * w[1] + w[2] * w[2] <= radius * radius)
+                            vg.set(x, y, z, 1);
+                    }
+        }
+        return vg;
+    };
+    auto spheres = [&] {
+        VG vg;
+        vg.resize(n, n, n);
+        for (int s = 0; s < 400; ++s) {
+            const int c[3] = {int(u(rng) * n), int(u(rng) * n), int(u(rng) * n)};
+            const int r = 3 + int(u(rng) * 4);
+            for (int z = std::max(0, c[2] - r); z <= std::min(n - 1, c[2] + r); ++z)
+                for (int y = std::max(0, c[1] - r); y <= std::min(n - 1, c[1] + r); ++y)
+                    for (int x = std::max(0, c[0] - r); x <= std::min(n - 1, c[0] + r); ++x)
+                        if ((x - c[0]) * (x - c[0]) + (y - c[1]) * (y - c[1]) + (z - c[2]) * (z - c[2]) <= r * r)
+                            vg.set(x, y, z, 1);
+        }
+        return vg;
+    };
+    const std::pair<const char*, VG> structures[] = {{"fibres", fibres()}, {"spheres", spheres()}};
+    for (const auto& [name, vg] : structures) {
+        std::string bytes(std::size_t(n) * n * n, '\0');
+        for (int z = 0; z < n; ++z)
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x)
+                    bytes[(std::size_t(z) * n + y) * n + x] = char(vg.get(x, y, z));
+        const std::filesystem::path raw = testing::testDir() / "structure.raw";
+        testing::writeFile(raw, bytes);
+        for (int connectivity = 0; connectivity <= 2; ++connectivity) {
+            SCOPED_TRACE(std::string(name) + ", connectivity " + std::to_string(connectivity));
+            VG source(vg);
+            ComponentGraph graph(source, false, false, false, connectivity);
+            graph.setColourMap({-1, 1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1});
+            graph.build(false);
+            const std::unique_ptr<VG32> labels = graph.labelComponents(graph.getComponents(), 1);
+            const QString t32 = QString::fromStdString((testing::testDir() / "labels.t32").string());
+            ASSERT_TRUE(labels->writeT32File(t32, 1e-6));
+            QProcess process;
+            process.start(python, {QString::fromUtf8(TESSARO_SOURCE_DIR) +
+                                       QStringLiteral("/modules/statistics/components/tests/t32_reference.py"),
+                                   QString::fromStdString(raw.string()), t32, QString::number(n), QString::number(n),
+                                   QString::number(n), QString::number(connectivity + 1)});
+            ASSERT_TRUE(process.waitForFinished(120000));
+            ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+            const std::size_t count = process.readAllStandardOutput().trimmed().toULongLong();
+            EXPECT_EQ(graph.size(), count);
+            EXPECT_GT(count, 5u);
+        }
+    }
 }
 
 }  // namespace
