@@ -53,6 +53,7 @@
 #include "modules/skeletons/commands/SkeletonizeCmd.h"
 #include "modules/statistics/commands/FiberParameterEstimatorCmd.h"
 #include "modules/statistics/commands/LoadOrientationArrowsCmd.h"
+#include "modules/statistics/commands/StructureInformationCmd.h"
 #include "solverrun/commands/FluentCmd.h"
 #include "solverrun/commands/ZezizudoCmd.h"
 #include "structure/fields/commands/DeleteVolumeFieldCmd.h"
@@ -267,6 +268,7 @@ const CmdTableEntry analysisCommands[] = {
      [] { return static_cast<Cmd*>(new LoadOrientationArrowsCmd(QStringLiteral("Filomant"))); }, false},
     {"Tensivar:LoadPMA", [] { return static_cast<Cmd*>(new LoadOrientationArrowsCmd(QStringLiteral("Tensivar"))); },
      false},
+    {"Substrel:StructureInformation", make<StructureInformationCmd>, false},
     {"Substrel:SkeletonizeCmd", make<SkeletonizeCmd>, false},
     {"Substrel:TadOrientation", make<TadOrientationCmd>, false},
     {"Substrel:AnalyzeObjects", make<AnalyzeObjectsCmd>, false},
