@@ -40,6 +40,7 @@
 #include "modules/flow/commands/ForchheimerCmd.h"
 #include "modules/flow/commands/RamixStokesCmd.h"
 #include "gui/results/commands/MatlabExecuteCmd.h"
+#include "modules/statistics/commands/ComponentAnalysisCmd.h"
 #include "modules/statistics/commands/ComputeResultNormCmd.h"
 #include "modules/poreanalysis/commands/AnalyzePorosityCmd.h"
 #include "modules/poreanalysis/commands/BubblePointCmd.h"
@@ -269,6 +270,8 @@ const CmdTableEntry analysisCommands[] = {
     {"Tensivar:LoadPMA", [] { return static_cast<Cmd*>(new LoadOrientationArrowsCmd(QStringLiteral("Tensivar"))); },
      false},
     {"Substrel:StructureInformation", make<StructureInformationCmd>, false},
+    {"Substrel:ComponentAnalysis", make<ComponentAnalysisCmd>, false},
+    {"Substrel:ComponentAnalysis:PostProcessing", make<ComponentAnalysisCmd>, true},
     {"Substrel:SkeletonizeCmd", make<SkeletonizeCmd>, false},
     {"Substrel:TadOrientation", make<TadOrientationCmd>, false},
     {"Substrel:AnalyzeObjects", make<AnalyzeObjectsCmd>, false},

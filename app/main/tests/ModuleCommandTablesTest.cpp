@@ -141,7 +141,8 @@ TEST(ModuleCommandTablesTest, AnalysisNamesCreateTheirCommandsAndTwins)
                 {"Lacuvar:BubblePoint", false},           {"Lacuvar:EDT", false},
                 {"Lacuvar:OpenAndClosedPorosity", false}, {"Lacuvar:EstimateSurface", false},
                 {"Lacuvar:ThreePhaseLine", false},        {"Lacuvar:AnalyzePorosity", false},
-                {"Substrel:StructureInformation", false}};
+                {"Substrel:StructureInformation", false},  {"Substrel:ComponentAnalysis", false},
+                {"Substrel:ComponentAnalysis:PostProcessing", true}};
     for (const auto& row : rows) {
         const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(row.name));
         ASSERT_NE(cmd, nullptr) << row.name;
