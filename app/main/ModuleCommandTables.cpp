@@ -55,6 +55,7 @@
 #include "modules/statistics/commands/FiberParameterEstimatorCmd.h"
 #include "modules/statistics/commands/LoadOrientationArrowsCmd.h"
 #include "modules/statistics/commands/StructureInformationCmd.h"
+#include "modules/statistics/commands/TwoDimStatisticsCmd.h"
 #include "solverrun/commands/FluentCmd.h"
 #include "solverrun/commands/ZezizudoCmd.h"
 #include "structure/fields/commands/DeleteVolumeFieldCmd.h"
@@ -270,6 +271,7 @@ const CmdTableEntry analysisCommands[] = {
     {"Tensivar:LoadPMA", [] { return static_cast<Cmd*>(new LoadOrientationArrowsCmd(QStringLiteral("Tensivar"))); },
      false},
     {"Substrel:StructureInformation", make<StructureInformationCmd>, false},
+    {"Substrel:2DStatistics", make<TwoDimStatisticsCmd>, false},
     {"Substrel:ComponentAnalysis", make<ComponentAnalysisCmd>, false},
     {"Substrel:ComponentAnalysis:PostProcessing", make<ComponentAnalysisCmd>, true},
     {"Substrel:SkeletonizeCmd", make<SkeletonizeCmd>, false},
