@@ -52,6 +52,7 @@
 #include "modules/poreanalysis/commands/OpenAndClosedPorosityCmd.h"
 #include "modules/poreanalysis/commands/ThreePhaseLineCmd.h"
 #include "modules/skeletons/commands/SkeletonizeCmd.h"
+#include "modules/statistics/commands/FiberDiameterEstimatorCmd.h"
 #include "modules/statistics/commands/FiberParameterEstimatorCmd.h"
 #include "modules/statistics/commands/LoadOrientationArrowsCmd.h"
 #include "modules/statistics/commands/StructureInformationCmd.h"
@@ -266,6 +267,7 @@ const CmdTableEntry analysisCommands[] = {
     {"Lacuvar:ThreePhaseLine", make<ThreePhaseLineCmd>, false},
     {"Lacuvar:AnalyzePorosity", make<AnalyzePorosityCmd>, false},
     {"Filomant:FiberParameterEstimator", make<FiberParameterEstimatorCmd>, false},
+    {"Filomant:FiberDiameterEstimator", make<FiberDiameterEstimatorCmd>, false},
     {"Filomant:LoadOrientationArrows",
      [] { return static_cast<Cmd*>(new LoadOrientationArrowsCmd(QStringLiteral("Filomant"))); }, false},
     {"Tensivar:LoadPMA", [] { return static_cast<Cmd*>(new LoadOrientationArrowsCmd(QStringLiteral("Tensivar"))); },

@@ -142,7 +142,7 @@ TEST(ModuleCommandTablesTest, AnalysisNamesCreateTheirCommandsAndTwins)
                 {"Lacuvar:OpenAndClosedPorosity", false}, {"Lacuvar:EstimateSurface", false},
                 {"Lacuvar:ThreePhaseLine", false},        {"Lacuvar:AnalyzePorosity", false},
                 {"Substrel:StructureInformation", false},  {"Substrel:ComponentAnalysis", false},
-                {"Substrel:2DStatistics", false},
+                {"Substrel:2DStatistics", false},          {"Filomant:FiberDiameterEstimator", false},
                 {"Substrel:ComponentAnalysis:PostProcessing", true}};
     for (const auto& row : rows) {
         const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(row.name));

@@ -260,8 +260,9 @@ TEST(ConnectivityTest, MarkGivesUnconnectedPassableComponentsANonPassableId)
         EXPECT_EQ(marking, c.marking);
         const bool anyPassable = c.passable[0];
         EXPECT_EQ(vg.get(path.voxels[0][1], path.voxels[0][2], 0), c.channelMarked ? c.marking : 0);
-        if (c.pocket)
+        if (c.pocket) {
             EXPECT_EQ(vg.get(1, 1, 1), anyPassable ? c.marking : 0);
+        }
         EXPECT_EQ(vg.get(0, 0, 0), 1) << "impassable voxels are never marked";
     }
 
