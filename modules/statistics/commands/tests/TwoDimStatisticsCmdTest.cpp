@@ -6,6 +6,7 @@
 #include "core/results/ResultInfo.h"
 #include "core/settings/SettingsMap.h"
 #include "structure/grid/VG.h"
+#include "structure/objects/SphereTAD.h"
 
 #include <QFile>
 
@@ -225,6 +226,49 @@ TEST_F(TwoDimStatisticsCmdTest, SelectedMaterialsWeighOnlyTheirIDs)
     ASSERT_EQ(g.size(), 30u);
     EXPECT_DOUBLE_EQ(g[0], 0.0);
     EXPECT_NEAR(g[5], 4.0, 1e-12);
+}
+
+TEST_F(TwoDimStatisticsCmdTest, ObjectNumbersCountEachObjectOncePerLine)
+{
+    // 20³ voxels of 1 µm: spheres A and C overlap along z at x = y = 5, B
+    // stands apart. Shared voxels count for neither object.
+    auto vg = std::make_unique<VG>();
+    vg->resize(20, 20, 20);
+    vg->gatherStatistics();
+    TS::instance().setVG(std::move(vg), H);
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    objects.push_back(std::make_unique<SphereTAD>(Vec3<double>(5.5e-6, 5.5e-6, 6.5e-6), 3e-6));
+    objects.push_back(std::make_unique<SphereTAD>(Vec3<double>(14.5e-6, 14.5e-6, 10.5e-6), 3e-6));
+    objects.push_back(std::make_unique<SphereTAD>(Vec3<double>(5.5e-6, 5.5e-6, 11.5e-6), 3e-6));
+    TS::instance().setTADObjects(std::move(objects));
+    TS::instance().setTADMaterialIDs({1, 2, 1});
+    TS::instance().setTADState(0);
+
+    TwoDimStatisticsCmd cmd;
+    ASSERT_TRUE(runWith(cmd, "StatisticMode NumberOfObjects\nDirectionX false\nDirectionY false\n"))
+        << cmd.getErrorMessage().toStdString();
+    TufFile file(folder() + "/2DStats_Z.num");
+    ASSERT_TRUE(file.open(TufFile::readMode));
+    EXPECT_STREQ(file.get("Image1:Types"), "int32");
+    std::vector<std::int32_t> n(400);
+    ASSERT_EQ(std::fread(n.data(), sizeof(std::int32_t), n.size(), file.seekToImage(1)), n.size());
+    file.close();
+    EXPECT_EQ(n[5 + 20 * 5], 2) << "A and C on one line";
+    EXPECT_EQ(n[14 + 20 * 14], 1);
+    EXPECT_EQ(n[0], 0);
+    EXPECT_DOUBLE_EQ(ResultInfo(project + "/2DStatistics.tsr").getResultMap().getDouble("NumberMaximalValueZ"), 2.0);
+    const std::string text = testing::readFile((folder() + "/2DStats_NumOfOb_Z.txt").toStdString());
+    EXPECT_NE(text.find(" 2\n"), std::string::npos);
+
+    // Only material 2 (sphere B) selected; then no material at all.
+    TwoDimStatisticsCmd selected;
+    ASSERT_TRUE(runWith(selected, "StatisticMode NumberOfObjects\nMaterialMode SelectedMaterials\nMaterialIDs 2\n"
+                                  "DirectionX false\nDirectionY false\n"));
+    EXPECT_DOUBLE_EQ(ResultInfo(project + "/2DStatistics.tsr").getResultMap().getDouble("NumberMaximalValueZ"), 1.0);
+    TwoDimStatisticsCmd none;
+    EXPECT_FALSE(runWith(none, "StatisticMode NumberOfObjects\nMaterialMode SelectedMaterials\nMaterialIDs 7\n"));
+    EXPECT_EQ(none.getErrorMessage(), "No object with the selected color was found.");
+    TS::instance().clearTAD();
 }
 
 }  // namespace
