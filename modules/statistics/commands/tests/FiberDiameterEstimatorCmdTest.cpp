@@ -151,5 +151,18 @@ TEST_F(FiberDiameterEstimatorCmdTest, MaterialNotFoundOrAlone)
     EXPECT_EQ(none.getErrorMessage(), "You need a structure in memory to do this.");
 }
 
+TEST_F(FiberDiameterEstimatorCmdTest, OldBlocksKeepTheCurrentSelection)
+{
+    SettingsMap map;
+    ASSERT_TRUE(map.readString("ResultFileName d.tsr\nAnalyzeMode Pore\n"));
+    for (const int release : {int(Release2014), int(Release2015)}) {
+        FiberDiameterEstimatorCmd cmd;
+        cmd.setRelease(release);
+        ASSERT_TRUE(cmd.readParameters(map));
+        EXPECT_EQ(cmd.getResultFileName(), "d.tsr");
+        EXPECT_EQ(cmd.selection().analyzeMode, release == Release2014 ? "Solid" : "Pore") << release;
+    }
+}
+
 }  // namespace
 }  // namespace tessaro
