@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,18 @@ TEST(WatershedTest, CancelStopsOnlyWhenCancellable)
         EXPECT_EQ(message, cancellable ? QStringLiteral("Cancelled!") : QString());
         EXPECT_EQ(labels.get(0, 0, 0), cancellable ? 0u : 3u);
     }
+}
+
+TEST(WatershedTest, RefusesSeedsWithoutABucketAndGridsOfOtherExtents)
+{
+    const auto map = flatMap(4, 4, 1, 1);
+    Watershed watershed(*map, {false, false, false}, 1, 1);
+    QString message;
+    VG32 labels(4, 4, 1);
+    labels.set(1, 1, 0, 4);  // basin 1 of a run with one basin
+    EXPECT_THROW(watershed.run(labels, message, false), std::invalid_argument);
+    VG32 other(4, 3, 1);
+    EXPECT_THROW(watershed.run(other, message, false), std::invalid_argument);
 }
 
 // Twenty balls of radius 6.5 in four chains of five along x; balls of a
