@@ -45,6 +45,7 @@
 #include "modules/flow/commands/ForchheimerCmd.h"
 #include "modules/flow/commands/RamixStokesCmd.h"
 #include "gui/results/commands/MatlabExecuteCmd.h"
+#include "modules/statistics/commands/ComponentAnalysisCmd.h"
 #include "modules/statistics/commands/ComputeResultNormCmd.h"
 #include "modules/imageprocessing/commands/ChangeImageSizeCmd.h"
 #include "modules/imageprocessing/commands/DownSamplingCmd.h"
@@ -76,8 +77,11 @@
 #include "modules/poreanalysis/commands/OpenAndClosedPorosityCmd.h"
 #include "modules/poreanalysis/commands/ThreePhaseLineCmd.h"
 #include "modules/skeletons/commands/SkeletonizeCmd.h"
+#include "modules/statistics/commands/FiberDiameterEstimatorCmd.h"
 #include "modules/statistics/commands/FiberParameterEstimatorCmd.h"
 #include "modules/statistics/commands/LoadOrientationArrowsCmd.h"
+#include "modules/statistics/commands/StructureInformationCmd.h"
+#include "modules/statistics/commands/TwoDimStatisticsCmd.h"
 #include "solverrun/commands/FluentCmd.h"
 #include "solverrun/commands/ZezizudoCmd.h"
 #include "structure/fields/commands/DeleteVolumeFieldCmd.h"
@@ -332,10 +336,15 @@ const CmdTableEntry analysisCommands[] = {
     {"Lacuvar:ThreePhaseLine", make<ThreePhaseLineCmd>, false},
     {"Lacuvar:AnalyzePorosity", make<AnalyzePorosityCmd>, false},
     {"Filomant:FiberParameterEstimator", make<FiberParameterEstimatorCmd>, false},
+    {"Filomant:FiberDiameterEstimator", make<FiberDiameterEstimatorCmd>, false},
     {"Filomant:LoadOrientationArrows",
      [] { return static_cast<Cmd*>(new LoadOrientationArrowsCmd(QStringLiteral("Filomant"))); }, false},
     {"Tensivar:LoadPMA", [] { return static_cast<Cmd*>(new LoadOrientationArrowsCmd(QStringLiteral("Tensivar"))); },
      false},
+    {"Substrel:StructureInformation", make<StructureInformationCmd>, false},
+    {"Substrel:2DStatistics", make<TwoDimStatisticsCmd>, false},
+    {"Substrel:ComponentAnalysis", make<ComponentAnalysisCmd>, false},
+    {"Substrel:ComponentAnalysis:PostProcessing", make<ComponentAnalysisCmd>, true},
     {"Substrel:SkeletonizeCmd", make<SkeletonizeCmd>, false},
     {"Substrel:TadOrientation", make<TadOrientationCmd>, false},
     {"Substrel:AnalyzeObjects", make<AnalyzeObjectsCmd>, false},

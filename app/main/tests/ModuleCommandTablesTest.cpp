@@ -153,7 +153,10 @@ TEST(ModuleCommandTablesTest, AnalysisNamesCreateTheirCommandsAndTwins)
                 {"Lacuvar:ChordLengthDistribution", false}, {"Lacuvar:ChordLengthDistribution:PostProcessing", true},
                 {"Lacuvar:BubblePoint", false},           {"Lacuvar:EDT", false},
                 {"Lacuvar:OpenAndClosedPorosity", false}, {"Lacuvar:EstimateSurface", false},
-                {"Lacuvar:ThreePhaseLine", false},        {"Lacuvar:AnalyzePorosity", false}};
+                {"Lacuvar:ThreePhaseLine", false},        {"Lacuvar:AnalyzePorosity", false},
+                {"Substrel:StructureInformation", false},  {"Substrel:ComponentAnalysis", false},
+                {"Substrel:2DStatistics", false},          {"Filomant:FiberDiameterEstimator", false},
+                {"Substrel:ComponentAnalysis:PostProcessing", true}};
     for (const auto& row : rows) {
         const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(row.name));
         ASSERT_NE(cmd, nullptr) << row.name;

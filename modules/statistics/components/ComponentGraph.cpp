@@ -2,6 +2,7 @@
 
 #include "modules/statistics/components/ComponentGraphWorker.h"
 #include "structure/grid/VG.h"
+#include "structure/grid/VG32.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/TSUtilityLib/ProgressScope.h"
@@ -303,34 +304,6 @@ std::unique_ptr<VG> ComponentGraph::extractComponent(std::size_t index, int mate
     return out;
 }
 
-namespace {
-
-// Collects the voxels of one colour reached by the fill, each once.
-struct CollectVisitor
-{
-    const SourceWindow* window = nullptr;
-    std::uint8_t colour = 0;
-    std::vector<std::uint64_t>* visited = nullptr;
-    std::vector<std::array<std::uint16_t, 3>>* voxels = nullptr;
-
-    bool claim(int x, int y, int z) const
-    {
-        if (window->colour(x, y, z) != colour)
-            return false;
-        const std::uint64_t i = (std::uint64_t(z) * std::uint64_t(window->ny) + std::uint64_t(y)) * std::uint64_t(window->nx)
-                                + std::uint64_t(x);
-        std::uint64_t& word = (*visited)[i >> 6];
-        const std::uint64_t bit = std::uint64_t{1} << (i & 63);
-        if (word & bit)
-            return false;
-        word |= bit;
-        voxels->push_back({std::uint16_t(x), std::uint16_t(y), std::uint16_t(z)});
-        return true;
-    }
-};
-
-}  // namespace
-
 int ComponentGraph::countComponents(bool poreAsOne, const std::vector<int>& poreIds) const
 {
     int others = 0;
@@ -346,18 +319,115 @@ int ComponentGraph::countComponents(bool poreAsOne, const std::vector<int>& pore
 
 std::vector<std::array<std::uint16_t, 3>> ComponentGraph::componentVoxels(const Component& c) const
 {
-    const std::uint64_t total = std::uint64_t(m_window.nx) * std::uint64_t(m_window.ny) * std::uint64_t(m_window.nz);
-    std::vector<std::uint64_t> visited(std::size_t((total + 63) / 64), 0);
-    std::vector<std::array<std::uint16_t, 3>> voxels;
-    voxels.reserve(std::size_t(c.volume));
-    CollectVisitor visitor;
-    visitor.window = &m_window;
-    visitor.colour = std::uint8_t(c.colour);
-    visitor.visited = &visited;
-    visitor.voxels = &voxels;
+    std::vector<VoxelCoord> coords;
+    coords.reserve(std::size_t(c.volume));
     Worker worker(*this, false);
-    worker.floodFill(c.seed[0], c.seed[1], c.seed[2], visitor);
+    worker.floodFillCollect(c.seed[0], c.seed[1], c.seed[2],
+                            CollectVisitor(&m_window, std::uint8_t(c.colour), false, &coords));
+    std::vector<std::array<std::uint16_t, 3>> voxels;
+    voxels.reserve(coords.size());
+    for (const VoxelCoord& v : coords)
+        voxels.push_back({std::uint16_t(v.x), std::uint16_t(v.y), std::uint16_t(v.z)});
     return voxels;
+}
+
+void ComponentGraph::dissolveSmallComponents(std::uint32_t maxVolume, int colourFilter, VG& target) const
+{
+    for (const Component& c : m_components) {
+        if ((colourFilter != -1 && colourFilter != c.colour) || c.volume > maxVolume || c.neighbours.empty())
+            continue;
+        std::array<std::uint64_t, 16> sums{};
+        for (const auto& [other, count] : c.neighbours)
+            sums[static_cast<std::size_t>(m_components[static_cast<std::size_t>(other)].colour & 0x0F)] +=
+                static_cast<std::uint64_t>(count);
+        std::size_t best = 0;
+        for (std::size_t k = 1; k < 16; ++k)
+            if (sums[k] > sums[best])
+                best = k;
+        assignComponent(c, static_cast<int>(best), &target);
+    }
+}
+
+void ComponentGraph::countByColour(std::vector<int> colours, std::uint64_t& outside, std::uint64_t& inside) const
+{
+    outside = 0;
+    inside = 0;
+    for (const Component& c : m_components) {
+        if (std::find(colours.begin(), colours.end(), c.colour) != colours.end())
+            ++inside;
+        else
+            ++outside;
+    }
+}
+
+std::uint64_t ComponentGraph::countComponentsOutside(const std::vector<int>& colours) const
+{
+    std::uint64_t outside = 0, inside = 0;
+    countByColour(colours, outside, inside);
+    return outside;
+}
+
+std::uint64_t ComponentGraph::countComponentsIn(const std::vector<int>& colours) const
+{
+    std::uint64_t outside = 0, inside = 0;
+    countByColour(colours, outside, inside);
+    return inside;
+}
+
+namespace {
+
+// One label fill per entry on all cores; skip(i) leaves entry i out. The
+// fills only read the graph's tables, so one worker serves every thread.
+template <class Skip>
+std::unique_ptr<VG32> labelEntries(const ComponentGraph& graph, const std::vector<ComponentGraph::Component>& list,
+                                   std::int64_t firstLabel, Skip skip)
+{
+    const SourceWindow& w = graph.window();
+    auto labels = std::make_unique<VG32>(w.nx, w.ny, w.nz);
+    const ComponentGraph::Worker worker(graph, false);
+    const auto count = static_cast<std::int64_t>(list.size());
+    std::exception_ptr error;
+#pragma omp parallel for schedule(static)
+    for (std::int64_t i = 0; i < count; ++i) {
+        if (skip(list[static_cast<std::size_t>(i)]))
+            continue;
+        try {
+            worker.labelComponent(*labels, list[static_cast<std::size_t>(i)],
+                                  static_cast<std::int32_t>(firstLabel + i));
+        } catch (...) {
+#pragma omp critical(tessaro_label_entries_error)
+            if (!error)
+                error = std::current_exception();
+        }
+    }
+    if (error)
+        std::rethrow_exception(error);
+    return labels;
+}
+
+}  // namespace
+
+std::unique_ptr<VG32> ComponentGraph::labelComponents(std::vector<Component> list, int firstLabel) const
+{
+    return labelEntries(*this, list, firstLabel, [](const Component&) { return false; });
+}
+
+std::unique_ptr<VG32> ComponentGraph::labelComponentsExcept(std::vector<Component> list, int skip,
+                                                            std::vector<int> colours) const
+{
+    const bool leaveOut = (skip & 0xFF) != 0 && !colours.empty();
+    return labelEntries(*this, list, 1, [&](const Component& c) {
+        return leaveOut && std::find(colours.begin(), colours.end(), c.colour) != colours.end();
+    });
+}
+
+void ComponentGraph::writeTable(std::FILE* file) const
+{
+    for (std::size_t i = 0; i < m_components.size(); ++i) {
+        const Component& c = m_components[i];
+        std::fprintf(file, " %8d %8d %8d %8d %8d    %2d\n", static_cast<int>(i), int(c.seed[0]), int(c.seed[1]),
+                     int(c.seed[2]), static_cast<std::int32_t>(static_cast<std::uint32_t>(c.volume)), c.colour);
+    }
 }
 
 std::unique_ptr<VG> ComponentGraph::labelGrid() const

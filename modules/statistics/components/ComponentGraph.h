@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <map>
@@ -11,6 +12,7 @@
 namespace tessaro {
 
 class VG;
+class VG32;
 
 // The graph's view of its source structure: a box window of a VG and the
 // colour (class) of every material ID. Coordinates are window coordinates.
@@ -90,6 +92,12 @@ public:
     bool touchesAllBoundaries(const Component& c, bool xMinus, bool xPlus, bool yMinus, bool yPlus, bool zMinus,
                               bool zPlus) const;
     bool touchesAnyFace(const Component& c) const;
+    // The structure processing's name for touchesAllBoundaries.
+    bool touchesAllFaces(const Component& c, bool xMinus, bool xPlus, bool yMinus, bool yPlus, bool zMinus,
+                         bool zPlus) const
+    {
+        return touchesAllBoundaries(c, xMinus, xPlus, yMinus, yPlus, zMinus, zPlus);
+    }
 
     // Whether the component joins the faces as the six roles (FaceRole) ask.
     bool percolates(const std::array<int, 6>& roles, const Component& c) const;
@@ -99,6 +107,33 @@ public:
     // written when value equals the component's colour.
     void assignComponent(const Component& c, int value, VG* target) const;
     void assignComponents(std::vector<Component> list, int material) const;
+    // Every component of colour colourFilter (-1: any) with at most maxVolume
+    // voxels and at least one neighbour takes the colour it touches most,
+    // summed over its contacts (the lowest colour on equal sums), written into
+    // target (the window's extents). Needs a graph built with contacts; the
+    // neighbours count with their colours as labelled.
+    void dissolveSmallComponents(std::uint32_t maxVolume, int colourFilter, VG& target) const;
+    void absorbSmallComponents(std::uint32_t maxVolume, int colourFilter, VG& target) const
+    {
+        dissolveSmallComponents(maxVolume, colourFilter, target);
+    }
+
+    // Components whose colour is not in colours into outside, the others into
+    // inside; both start at 0.
+    void countByColour(std::vector<int> colours, std::uint64_t& outside, std::uint64_t& inside) const;
+    std::uint64_t countComponentsOutside(const std::vector<int>& colours) const;
+    std::uint64_t countComponentsIn(const std::vector<int>& colours) const;
+    // A label grid of the window's extents: the voxels of list entry i hold
+    // firstLabel + i, all others 0. One fill per entry on all cores.
+    std::unique_ptr<VG32> labelComponents(std::vector<Component> list, int firstLabel) const;
+    // As labelComponents with labels i + 1, leaving out (0) the entries whose
+    // colour is in colours when the lowest byte of skip is set and colours is
+    // not empty.
+    std::unique_ptr<VG32> labelComponentsExcept(std::vector<Component> list, int skip,
+                                                std::vector<int> colours) const;
+    // One line per component: index, seed x, y, z, volume (low 32 bits, signed), colour.
+    void writeTable(std::FILE* file) const;
+
     // Components whose colour is not among poreIds, plus those among them
     // (one when poreAsOne is set and there is at least one).
     int countComponents(bool poreAsOne, const std::vector<int>& poreIds) const;

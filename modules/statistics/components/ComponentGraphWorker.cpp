@@ -1,6 +1,7 @@
 #include "modules/statistics/components/ComponentGraphWorker.h"
 
 #include "structure/grid/VG.h"
+#include "structure/grid/VG32.h"
 
 #include <algorithm>
 #include <bit>
@@ -10,6 +11,56 @@
 #include <utility>
 
 namespace tessaro {
+
+VoxelBitSet::VoxelBitSet(std::uint64_t nx_, std::uint64_t ny_, std::uint64_t nz_)
+    : nx(nx_), ny(ny_), nz(nz_), words(static_cast<std::size_t>((nx_ * ny_ * nz_ + 31) / 32), 0u)
+{
+}
+
+bool LabelVisitor::claim(int x, int y, int z) const
+{
+    if (window->colour(x, y, z) != colour)
+        return false;
+    const auto value = static_cast<unsigned int>(label);
+    if (labels->get(x, y, z) == value)
+        return false;
+    labels->set(x, y, z, value);
+    return true;
+}
+
+CollectVisitor::CollectVisitor(const SourceWindow* window_, std::uint8_t colour_, bool nonZero_,
+                               std::vector<VoxelCoord>* out_)
+    : window(window_),
+      colour(colour_),
+      nonZero(nonZero_),
+      visited(std::uint64_t(window_->nx), std::uint64_t(window_->ny), std::uint64_t(window_->nz)),
+      out(out_)
+{
+}
+
+bool CollectVisitor::claim(int x, int y, int z)
+{
+    if (visited.test(x, y, z))
+        return false;
+    std::uint8_t c = window->colour(x, y, z);
+    if (nonZero)
+        c = c != 0 ? 1 : 0;
+    if (c != colour)
+        return false;
+    visited.set(x, y, z);
+    out->push_back({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(z)});
+    return true;
+}
+
+void ComponentGraph::Worker::labelComponent(VG32& labels, const Component& c, std::int32_t label) const
+{
+    LabelVisitor visitor;
+    visitor.window = &m_graph->window();
+    visitor.labels = &labels;
+    visitor.colour = static_cast<std::uint8_t>(c.colour);
+    visitor.label = label;
+    floodFillLabel(c.seed[0], c.seed[1], c.seed[2], visitor);
+}
 
 bool AssignVisitor::claim(int x, int y, int z) const
 {

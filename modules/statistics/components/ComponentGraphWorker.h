@@ -35,6 +35,62 @@ struct AssignVisitor
     bool claim(int x, int y, int z) const;
 };
 
+// One bit per window voxel, bit (z * ny + y) * nx + x, packed into 32-bit
+// words; all clear when created.
+struct VoxelBitSet
+{
+    VoxelBitSet(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz);
+
+    bool test(int x, int y, int z) const
+    {
+        const std::uint64_t i = index(x, y, z);
+        return (words[i >> 5] >> (i & 31)) & 1u;
+    }
+    void set(int x, int y, int z)
+    {
+        const std::uint64_t i = index(x, y, z);
+        words[i >> 5] |= std::uint32_t{1} << (i & 31);
+    }
+    std::uint64_t index(int x, int y, int z) const
+    {
+        return (std::uint64_t(z) * ny + std::uint64_t(y)) * nx + std::uint64_t(x);
+    }
+
+    std::uint64_t nx;
+    std::uint64_t ny;
+    std::uint64_t nz;
+    std::vector<std::uint32_t> words;
+};
+
+// Claims voxels of one colour whose label differs from its own and writes the
+// label; fills of different components touch disjoint voxels, so they may
+// share one grid across threads.
+struct LabelVisitor
+{
+    const SourceWindow* window = nullptr;
+    VG32* labels = nullptr;
+    std::uint8_t colour = 0;
+    std::int32_t label = 0;
+
+    bool claim(int x, int y, int z) const;
+};
+
+// Claims each voxel once whose colour (with nonZero: 1 for every colour but
+// 0, else 0) equals colour, and appends it to the caller's list.
+struct CollectVisitor
+{
+    CollectVisitor(const SourceWindow* window, std::uint8_t colour, bool nonZero,
+                   std::vector<VoxelCoord>* out);
+
+    bool claim(int x, int y, int z);
+
+    const SourceWindow* window;
+    std::uint8_t colour;
+    bool nonZero;
+    VoxelBitSet visited;
+    std::vector<VoxelCoord>* out;
+};
+
 // One maximal run of voxels of one selected colour in a row of a slice.
 struct SliceRun
 {
@@ -95,6 +151,10 @@ public:
     template <class Visitor>
     void floodFill(int x, int y, int z, Visitor& visitor) const;
     void floodFillAssign(int x, int y, int z, AssignVisitor visitor) const { floodFill(x, y, z, visitor); }
+    void floodFillLabel(int x, int y, int z, LabelVisitor visitor) const { floodFill(x, y, z, visitor); }
+    // Works on its own copy: the visited bits go with it, the list stays.
+    void floodFillCollect(int x, int y, int z, CollectVisitor visitor) const { floodFill(x, y, z, visitor); }
+    void labelComponent(VG32& labels, const Component& c, std::int32_t label) const;
 
 private:
     struct Offset

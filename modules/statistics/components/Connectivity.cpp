@@ -4,8 +4,11 @@
 #include "modules/statistics/components/ComponentGraph.h"
 #include "structure/grid/VG.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace tessaro {
 
@@ -64,12 +67,22 @@ std::uint16_t presentMaterials(const VG& vg)
     return static_cast<std::uint16_t>(present);
 }
 
-}  // namespace
-
-bool checkConnectivity(VG& vg, const std::array<int, 6>& roles, const std::array<bool, 16>& passable,
-                       int connectivity)
+// One procedure behind the three path tests. present: bit m set when material
+// m occurs. The marking material is the highest absent ID that is not
+// passable, else the highest ID that is not passable: a passable one would
+// share the passable colour, so the fill could not tell written voxels from
+// unwritten ones. -1 when every ID is passable, and then nothing is written.
+bool runConnectivityTest(VG& vg, const std::array<int, 6>& roles, const std::array<bool, 16>& passable,
+                         int connectivity, std::uint16_t present, bool mark, int& marking)
 {
-    vg.gatherStatistics();
+    marking = -1;
+    for (int m = 15; m >= 0 && marking < 0; --m)
+        if (!passable[std::size_t(m)] && (present & (1u << m)) == 0)
+            marking = m;
+    for (int m = 15; m >= 0 && marking < 0; --m)
+        if (!passable[std::size_t(m)])
+            marking = m;
+
     int highestPassable = -1;
     for (int m = 0; m < 16; ++m)
         if (passable[static_cast<std::size_t>(m)])
@@ -86,60 +99,82 @@ bool checkConnectivity(VG& vg, const std::array<int, 6>& roles, const std::array
     graph.build(false);
     logMessage("graph done\n");
 
-    for (const ComponentGraph::Component& c : graph.getComponents())
+    bool flows = false;
+    std::vector<ComponentGraph::Component> unconnected;
+    for (const ComponentGraph::Component& c : graph.getComponents()) {
         if (graph.percolates(roles, c))
-            return true;
-    return false;
+            flows = true;
+        else if (mark && marking >= 0)
+            unconnected.push_back(c);
+    }
+    if (mark && marking >= 0)
+        graph.assignComponents(std::move(unconnected), marking);
+    return flows;
+}
+
+std::uint16_t countedMaterials(const VG& vg)
+{
+    std::uint16_t present = 0;
+    for (int m = 0; m < 16; ++m)
+        if (vg.voxelCount(m) > 0)
+            present = static_cast<std::uint16_t>(present | (1u << m));
+    return present;
+}
+
+}  // namespace
+
+bool checkConnectivity(VG& vg, const std::array<int, 6>& roles, const std::array<bool, 16>& passable,
+                       int connectivity)
+{
+    vg.gatherStatistics();
+    int marking = -1;
+    return runConnectivityTest(vg, roles, passable, connectivity, countedMaterials(vg), false, marking);
+}
+
+bool checkConnectivityAndMark(VG& vg, const std::array<int, 6>& roles, const std::array<bool, 16>& passable,
+                              int connectivity, int* markingMaterial)
+{
+    vg.gatherStatistics();
+    int marking = -1;
+    const bool flows = runConnectivityTest(vg, roles, passable, connectivity, countedMaterials(vg), true, marking);
+    if (markingMaterial)
+        *markingMaterial = marking;
+    return flows;
 }
 
 bool checkConnectivityMarkClosed(VG& vg, const std::array<int, 6>& codes, const std::array<bool, 16>& fluid,
                                  int /*option*/, int& closedPoresId)
 {
-    int highestFluid = -1;
-    for (int m = 0; m < 16; ++m)
-        if (fluid[std::size_t(m)])
-            highestFluid = m;
-    if (highestFluid < 0)
+    if (std::none_of(fluid.begin(), fluid.end(), [](bool f) { return f; }))
         return false;
-
-    // The statistics are gathered once, at the end, after any relabelling.
-    const std::uint16_t present = presentMaterials(vg);
-    int closed = -1;
-    for (int m = 15; m >= 0 && closed < 0; --m)
-        if ((present & (1u << m)) == 0)
-            closed = m;
-    for (int m = 15; m >= 0 && closed < 0; --m)
-        if (!fluid[std::size_t(m)])
-            closed = m;
-
     // The path test's roles: the two faces of each periodic axis are
-    // periodic faces, every other face keeps its code.
+    // periodic faces, every other face keeps its code. The statistics are
+    // gathered once, at the end, after any relabelling.
     std::array<int, 6> roles{};
     for (std::size_t f = 0; f < 6; ++f)
         roles[f] = codes[f] == 0 ? PeriodicFace : codes[f] == 2 ? Inlet : codes[f] == 3 ? Outlet : ClosedFace;
-    ComponentGraph graph(vg, codes[0] == 0, codes[2] == 0, codes[4] == 0, 0);
-    std::array<int, 16> map{};
-    for (std::size_t m = 0; m < 16; ++m)
-        map[m] = fluid[m] ? highestFluid : -1;
-    graph.setColourMap(map);
-    graph.build(false);
-
-    bool flows = false;
-    std::vector<ComponentGraph::Component> closedComponents;
-    for (const ComponentGraph::Component& c : graph.getComponents()) {
-        if (c.colour != highestFluid)
-            continue;
-        if (graph.percolates(roles, c))
-            flows = true;
-        else
-            closedComponents.push_back(c);
-    }
-    closedPoresId = closed;
-    if (closed >= 0)
-        for (const ComponentGraph::Component& c : closedComponents)
-            graph.assignComponent(c, closed, nullptr);
+    const bool flows = runConnectivityTest(vg, roles, fluid, 0, presentMaterials(vg), true, closedPoresId);
     vg.gatherStatistics();
     return flows;
+}
+
+void reassignUnconnectedComponents(VG& vg, const std::array<bool, 6>& faces, std::uint32_t material,
+                                   int newMaterial, int connectivity, bool periodicX, bool periodicY, bool periodicZ)
+{
+    const bool periodic[3] = {periodicX, periodicY, periodicZ};
+    std::array<bool, 6> selected{};
+    for (std::size_t f = 0; f < 6; ++f)
+        selected[f] = faces[f] && !periodic[f / 2];
+    ComponentGraph graph(vg, periodicX, periodicY, periodicZ, connectivity);
+    graph.build(false);
+    std::vector<ComponentGraph::Component> list;
+    for (const ComponentGraph::Component& c : graph.getComponents()) {
+        const bool matches = material <= 15 ? std::uint32_t(c.colour) == material : c.colour != 0;
+        if (matches && !graph.touchesBoundary(c, selected[0], selected[1], selected[2], selected[3], selected[4],
+                                              selected[5]))
+            list.push_back(c);
+    }
+    graph.assignComponents(std::move(list), newMaterial);
 }
 
 }  // namespace tessaro

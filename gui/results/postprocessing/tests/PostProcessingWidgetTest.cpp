@@ -511,7 +511,8 @@ TEST_F(PostProcessingWidgetTest, StoredOptionsReachTheTwinsReaderAndTheUnbuiltTw
              EXPECT_EQ(h.getYAxis(), "CumulativeCount");
              EXPECT_EQ(h.getNumberOfBins(), 4);
              EXPECT_DOUBLE_EQ(h.getMaximalValue(), 2e-05);
-         }},
+         },
+         false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.command);

@@ -1,9 +1,21 @@
 #include "modules/statistics/commands/ComponentAnalysisCmd.h"
 
+#include "app/commands/tests/CmdTestSupport.h"
 #include "app/commands/tests/HistogramTwinChecks.h"
+#include "app/core/TS.h"
+#include "core/results/ResultInfo.h"
 #include "core/settings/SettingsMap.h"
+#include "structure/files/VolumeFileTST.h"
+#include "structure/grid/VG.h"
+#include "structure/grid/VG32.h"
 
-#include <gtest/gtest.h>
+#include <QFile>
+#include <QProcess>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <random>
 
 namespace tessaro {
 namespace {
@@ -13,9 +25,252 @@ TEST(ComponentAnalysisCmdTest, ReadsTheHistogramBlockOfItsTwin)
     histogramtwin::expectReadsTheHistogramBlock<ComponentAnalysisCmd>("Substrel:ComponentAnalysis");
 }
 
-TEST(ComponentAnalysisCmdTest, UnbuiltStepsRefuseAndLeaveTheMapsAlone)
+class ComponentAnalysisRunTest : public testing::DefaultsProjectTest
 {
-    histogramtwin::expectUnbuiltStepsRefuse<ComponentAnalysisCmd>("Substrel:ComponentAnalysis");
+protected:
+    void TearDown() override
+    {
+        TS::instance().deleteVG();
+        DefaultsProjectTest::TearDown();
+    }
+
+    static void structure(int nx, int ny, int nz, const std::function<int(int, int, int)>& id)
+    {
+        auto vg = std::make_unique<VG>();
+        vg->resize(nx, ny, nz);
+        for (int z = 0; z < nz; ++z)
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x)
+                    vg->set(x, y, z, static_cast<unsigned char>(id(x, y, z)));
+        vg->gatherStatistics();
+        TS::instance().setVG(std::move(vg), 1e-6);
+        // ID 0 pore, every other ID a solid.
+        ConstituentMaterial pore;
+        pore.setPore();
+        TS::instance().setConstituentMaterial(0, pore);
+        for (int m = 1; m < 16; ++m) {
+            ConstituentMaterial solid;
+            solid.makeSolid(QStringLiteral("S%1").arg(m));
+            TS::instance().setConstituentMaterial(m, solid);
+        }
+    }
+
+    // The command's own block from the built-in defaults with the changes.
+    ResultInfo runWith(const QString& changes)
+    {
+        SettingsMap map = SettingsStore::instance().current;
+        map.push("Substrel:ComponentAnalysis");
+        SettingsMap extra;
+        EXPECT_TRUE(extra.readString(changes));
+        for (const QString& key : extra.keys(false))
+            map.put(key, extra.getString(key));
+        ComponentAnalysisCmd cmd;
+        EXPECT_TRUE(cmd.readParameters(map));
+        EXPECT_TRUE(cmd.checkPreconditions());
+        EXPECT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+        return ResultInfo(project + "/ConnectedComponents.tsr");
+    }
+
+    QString folder() const { return project + "/ConnectedComponents"; }
+};
+
+TEST_F(ComponentAnalysisRunTest, CountsMeasuresAndWritesTheComponents)
+{
+    // Two touching solid blocks of IDs 1 and 2, an edge-touching block of ID
+    // 1, and a bar of ID 3 across the x faces split at x = 5.
+    auto id = [](int x, int y, int z) {
+        if (z < 2 && y < 2 && x < 2)
+            return 1;
+        if (z < 2 && y < 2 && x >= 2 && x < 4)
+            return 2;
+        if (z >= 2 && z < 4 && y >= 2 && y < 4 && x < 2)
+            return 1;
+        if (z == 6 && y == 6 && x != 5)
+            return 3;
+        return 0;
+    };
+    struct Case
+    {
+        const char* name;
+        const char* changes;
+        unsigned counted, material, pore;
+        bool materialIds;
+        std::vector<std::int32_t> zSlices;
+    };
+    const Case cases[] = {
+        {"pore / solid, faces", "", 4, 4, 1, false, {1, 1, 1, 1, 0, 0, 2, 0}},
+        {"pore / solid, edges", "NeighborhoodMode 1\n", 3, 3, 1, false, {1, 1, 1, 1, 0, 0, 2, 0}},
+        {"material IDs", "ComponentMode 1\n", 5, 5, 1, true, {2, 2, 1, 1, 0, 0, 2, 0}},
+        {"periodic x joins the bar", "PeriodicX true\n", 3, 3, 1, false, {1, 1, 1, 1, 0, 0, 1, 0}},
+        {"pore counted", "CountPore true\n", 5, 4, 1, false, {2, 2, 2, 2, 1, 1, 3, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        structure(8, 8, 8, id);
+        const ResultInfo info = runWith(c.changes);
+        ASSERT_TRUE(info.isValid());
+        SettingsMap r = info.getResultMap();
+        EXPECT_EQ(r.getULongLong("NumberOfCountedComponents"), c.counted);
+        EXPECT_EQ(r.getULongLong("NumberOfMaterialComponents"), c.material);
+        EXPECT_EQ(r.getULongLong("NumberOfPoreComponents"), c.pore);
+        EXPECT_EQ(r.contains("ComponentMaterialID"), c.materialIds);
+        const std::vector<double> volumes = r.getDoubleVector("ComponentVolume");
+        ASSERT_EQ(volumes.size(), c.counted);
+        double sum = 0;
+        for (double v : volumes)
+            sum += v;
+        // Numbers travel with 10 significant digits.
+        EXPECT_NEAR(r.getDouble("MeanComponentVolume"), sum / c.counted, 1e-9 * sum / c.counted);
+        EXPECT_EQ(r.getIntVector("NumberOf2DComponentsZDirection"), c.zSlices);
+        double zSum = 0;
+        for (int k : c.zSlices)
+            zSum += k;
+        EXPECT_NEAR(r.getDouble("MeanNumberOf2DComponentsZDirection"), zSum / 8, 1e-9);
+        const std::string table = testing::readFile((folder() + "/components.txt").toStdString());
+        EXPECT_EQ(table.rfind("component   seed_x   seed_y   seed_z   volume color\n", 0), 0u);
+        EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), long(c.material + c.pore + 1));
+        EXPECT_TRUE(QFile::exists(folder() + "/components.tst"));
+        EXPECT_FALSE(QFile::exists(folder() + "/ConnectedComponents.t32"));
+        EXPECT_TRUE(info.getInfoPage().contains(QStringLiteral("Number of Counted Components: %1<br>").arg(c.counted)));
+    }
+}
+
+TEST_F(ComponentAnalysisRunTest, PoreAndSolidTellPoreComponentsByColour)
+{
+    // IDs 0 and 1 are both pore; two separate blocks of solid ID 2.
+    structure(8, 4, 4, [](int x, int, int z) { return z == 1 && (x == 1 || x == 5) ? 2 : x < 4 ? 0 : 1; });
+    ConstituentMaterial pore;
+    pore.setPore();
+    TS::instance().setConstituentMaterial(1, pore);
+    SettingsMap r = runWith("").getResultMap();
+    EXPECT_EQ(r.getULongLong("NumberOfMaterialComponents"), 2u);
+    EXPECT_EQ(r.getULongLong("NumberOfPoreComponents"), 1u) << "IDs 0 and 1 form one pore space";
+    EXPECT_EQ(r.getIntVector("PoreMaterialIDs"), (std::vector<std::int32_t>{0, 1}));
+    EXPECT_EQ(r.getDoubleVector("ComponentVolume").size(), 2u);
+}
+
+TEST_F(ComponentAnalysisRunTest, PoreOnlyCountsNothing)
+{
+    structure(5, 4, 3, [](int, int, int) { return 0; });
+    const ResultInfo info = runWith("WriteVG32 true\n");
+    SettingsMap r = info.getResultMap();
+    EXPECT_EQ(r.getULongLong("NumberOfCountedComponents"), 0u);
+    EXPECT_EQ(r.getULongLong("NumberOfPoreComponents"), 1u);
+    EXPECT_TRUE(r.getDoubleVector("ComponentVolume").empty());
+    EXPECT_EQ(r.getDouble("MinimalComponentVolume"), 0.0);
+    EXPECT_TRUE(std::isnan(r.getDouble("MeanComponentVolume")));
+    double h = 0;
+    VG32 labels(folder() + "/ConnectedComponents.t32", h);
+    ASSERT_TRUE(labels.hasData());
+    for (std::int64_t i = 0; i < labels.size(); ++i)
+        ASSERT_EQ(labels.data()[i], 0u);
+}
+
+TEST_F(ComponentAnalysisRunTest, LabelsBeyondFifteenFoldIntoTheStructureFile)
+{
+    // 32 separate voxels of ID 1 on even (x, y) of one slice.
+    structure(16, 8, 1, [](int x, int y, int) { return x % 2 == 0 && y % 2 == 0 ? 1 : 0; });
+    runWith("");
+    VolumeFileTST file(folder() + "/components.tst");
+    const std::unique_ptr<VG> folded = file.readVG();
+    ASSERT_NE(folded, nullptr);
+    // Components in order of their first voxel: the first solid voxel, then
+    // the pore (position 1, label 2, left 0), then the other solid voxels.
+    for (int k = 0; k < 32; ++k) {
+        const int l = k == 0 ? 1 : k + 2;
+        const int x = 2 * (k % 8), y = 2 * (k / 8);
+        EXPECT_EQ(folded->get(x, y, 0), l < 16 ? l : l % 15 + 1) << "label " << l;
+    }
+    EXPECT_EQ(folded->get(1, 0, 0), 0);
+}
+
+TEST_F(ComponentAnalysisRunTest, OldBlocksReadTheirOwnKeys)
+{
+    SettingsMap map;
+    ASSERT_TRUE(map.readString("FileName old.tsr\nResultFileName new.tsr\nWriteVG32 false\nCountPore true\n"
+                               "CountBackground true\n<Histogram>\nNumberOfBins 4\n</Histogram>\n"));
+    ComponentAnalysisCmd first;
+    first.setRelease(Release2012R1);
+    ASSERT_TRUE(first.readParameters(map));
+    EXPECT_EQ(first.getResultFileName(), "old.tsr");
+    EXPECT_EQ(first.runHistogram().getMode(), "Automatic");
+    EXPECT_EQ(first.runHistogram().getNumberOfBins(), 4);
+    SettingsMap written;
+    first.writeParameters(written);
+    EXPECT_TRUE(written.getBool("WriteVG32"));
+    EXPECT_FALSE(written.getBool("CountPore"));
+
+    ComponentAnalysisCmd old;
+    old.setRelease(Release2014);
+    SettingsMap noPore;
+    ASSERT_TRUE(noPore.readString("ResultFileName new.tsr\nCountPore false\nCountBackground true\n"));
+    ASSERT_TRUE(old.readParameters(noPore));
+    SettingsMap oldWritten;
+    old.writeParameters(oldWritten);
+    EXPECT_TRUE(oldWritten.getBool("CountPore")) << "2014 reads CountBackground";
+    EXPECT_EQ(old.getResultFileName(), "new.tsr");
+}
+
+TEST_F(ComponentAnalysisRunTest, PostProcessingWithDiameterWritesDiameterBounds)
+{
+    ComponentAnalysisCmd cmd;
+    SettingsMap parameters;
+    ASSERT_TRUE(parameters.readString("PostProcessingFile x.tsr\n<Histogram>\nHistogramXAxis Diameter\n"
+                                      "HistogramYAxis RelativeCount\nHistogramMode Automatic\nMinimalValue 0\n"
+                                      "MaximalValue 1\nNumberOfBins 2\nXAxisRange Auto\nYAxisRange Auto\n"
+                                      "</Histogram>\n"));
+    ASSERT_TRUE(cmd.readPostProcessingParameters(parameters));
+    SettingsMap result;
+    result.put("ComponentVolume", std::vector<double>{1e-18, 8e-18});
+    result.put("NumberOfCountedComponents", 2);
+    result.put("NumberOfMaterialComponents", 2);
+    result.put("NumberOfPoreComponents", 0);
+    for (const char* key : {"MinimalComponentVolume", "MaximalComponentVolume", "MeanComponentVolume",
+                            "MeanNumberOf2DComponentsXDirection", "MeanNumberOf2DComponentsYDirection",
+                            "MeanNumberOf2DComponentsZDirection"})
+        result.put(key, 1.0);
+    SettingsMap post;
+    QString page;
+    ASSERT_TRUE(cmd.postProcess(result, post, page));
+    EXPECT_EQ(result.getUnit("PostProcessing:MinDiameter"), "m");
+    EXPECT_EQ(result.getDoubleVector("PostProcessing:MaxDiameter").size(), 2u);
+    const std::vector<double> counts = result.getDoubleVector("PostProcessing:RelCountProbability");
+    ASSERT_EQ(counts.size(), 2u);
+    EXPECT_DOUBLE_EQ(counts[0] + counts[1], 1.0);
+    EXPECT_EQ(post.getString("Plots:Plot1:XAxisUnit"), "m");
+    EXPECT_EQ(post.getString("Plots:Plot1:Graph1:DrawStyle"), "Bars");
+    EXPECT_TRUE(page.contains("<h3> File Information: </h3>"));
+}
+
+TEST_F(ComponentAnalysisRunTest, LabelGridMatchesScipy)
+{
+    const QString python = QStringLiteral(TESSARO_PYTHON);
+    if (python.isEmpty() || QProcess::execute(python, {"-c", "import scipy.ndimage"}) != 0)
+        GTEST_SKIP() << "scipy is not available to " << TESSARO_PYTHON;
+    constexpr int n = 24;
+    std::mt19937 rng(5);
+    std::bernoulli_distribution solid(0.25);
+    std::string bytes(std::size_t(n) * n * n, '\0');
+    std::vector<int> ids(bytes.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        ids[i] = solid(rng) ? 1 + int(i % 3) : 0;
+        bytes[i] = char(ids[i]);
+    }
+    structure(n, n, n, [&](int x, int y, int z) { return ids[(std::size_t(z) * n + y) * n + x]; });
+    const ResultInfo info = runWith("WriteVG32 true\nNeighborhoodMode 2\n");
+    const std::filesystem::path raw = testing::testDir() / "components.raw";
+    testing::writeFile(raw, bytes);
+    QProcess process;
+    process.start(python, {QString::fromUtf8(TESSARO_SOURCE_DIR) +
+                               QStringLiteral("/modules/statistics/components/tests/t32_reference.py"),
+                           QString::fromStdString(raw.string()), folder() + "/ConnectedComponents.t32",
+                           QString::number(n), QString::number(n), QString::number(n), QStringLiteral("3")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const unsigned count = process.readAllStandardOutput().trimmed().toUInt();
+    EXPECT_EQ(info.getResultMap().getULongLong("NumberOfCountedComponents"), count);
+    EXPECT_GT(count, 3u);
+    EXPECT_TRUE(QFile::exists(folder() + "/ConnectedComponents.leS"));
 }
 
 }  // namespace

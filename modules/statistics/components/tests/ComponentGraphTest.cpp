@@ -1,6 +1,8 @@
 #include "modules/statistics/components/ComponentGraph.h"
 
 #include "core/testsupport/TestDir.h"
+#include "modules/statistics/components/ComponentGraphWorker.h"
+#include "structure/grid/VG32.h"
 #include "structure/grid/VG.h"
 
 #include <QFile>
@@ -10,7 +12,10 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <random>
@@ -718,6 +723,246 @@ TEST(ComponentGraphTest, CountsLabelsListsAndWritesItsComponents)
         return n;
     }());
     EXPECT_GT(text.count("->"), 0);
+}
+
+
+VG rowGrid(const std::vector<std::vector<int>>& rows)
+{
+    VG vg;
+    vg.resize(int(rows[0].size()), int(rows.size()), 1);
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        for (std::size_t x = 0; x < rows[y].size(); ++x)
+            vg.set(int(x), int(y), 0, static_cast<unsigned char>(rows[y][x]));
+    return vg;
+}
+
+TEST(ComponentGraphTest, DissolvesSmallComponentsIntoTheColourTheyTouchMost)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::vector<int>> rows;
+        std::uint32_t maxVolume;
+        int filter;
+        std::vector<std::vector<int>> expected;
+    };
+    const Case cases[] = {
+        {"equal contacts: the lower colour", {{1, 2, 3}}, 5, 2, {{1, 1, 3}}},
+        {"sums per colour over several components", {{1, 2, 3}, {3, 2, 3}}, 5, 2, {{1, 3, 3}, {3, 3, 3}}},
+        {"larger than the largest count", {{1, 2, 2, 3}}, 1, 2, {{1, 2, 2, 3}}},
+        {"another colour filtered", {{1, 2, 3}}, 5, 1, {{2, 2, 3}}},
+        {"every colour, neighbours as labelled", {{1, 2, 3}}, 5, -1, {{2, 1, 2}}},
+        {"no neighbour", {{2, 2}}, 5, -1, {{2, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VG vg = rowGrid(c.rows);
+        VG target(vg);
+        ComponentGraph graph(vg, false, false, false, 0);
+        graph.build(true);
+        graph.absorbSmallComponents(c.maxVolume, c.filter, target);
+        for (std::size_t y = 0; y < c.expected.size(); ++y)
+            for (std::size_t x = 0; x < c.expected[y].size(); ++x) {
+                EXPECT_EQ(target.get(int(x), int(y), 0), c.expected[y][x]) << x << ", " << y;
+                EXPECT_EQ(vg.get(int(x), int(y), 0), c.rows[y][x]) << "the source is left alone";
+            }
+    }
+}
+
+TEST(ComponentGraphTest, BitSetPacksVoxelsIntoThirtyTwoBitWords)
+{
+    VoxelBitSet bits(5, 4, 3);
+    EXPECT_EQ(bits.words.size(), 2u);
+    bits.set(1, 1, 1);  // (1 * 4 + 1) * 5 + 1 = 26
+    bits.set(2, 2, 2);  // (2 * 4 + 2) * 5 + 2 = 52
+    EXPECT_EQ(bits.words[0], 1u << 26);
+    EXPECT_EQ(bits.words[1], 1u << 20);
+    EXPECT_TRUE(bits.test(2, 2, 2));
+    EXPECT_FALSE(bits.test(1, 2, 2));
+}
+
+TEST(ComponentGraphTest, LabelAndCollectFillsClaimWhatTheirVisitorsAsk)
+{
+    // Material 1 at x = 0, 1 and 4, material 2 at x = 2; only 1 is selected.
+    VG vg = rowGrid({{1, 1, 2, 0, 1}});
+    ComponentGraph graph(vg, false, false, false, 0);
+    graph.setColourMap({-1, 1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1});
+    graph.build(false);
+    ASSERT_EQ(graph.size(), 2u);
+    const ComponentGraph::Worker worker(graph, false);
+
+    // The non-zero test follows the touching voxel of material 2, seed first.
+    std::vector<VoxelCoord> list;
+    worker.floodFillCollect(0, 0, 0, CollectVisitor(&graph.window(), 1, true, &list));
+    ASSERT_EQ(list.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(list[std::size_t(i)].x, i);
+    list.clear();
+    worker.floodFillCollect(0, 0, 0, CollectVisitor(&graph.window(), 1, false, &list));
+    EXPECT_EQ(list.size(), 2u);
+    list.clear();
+    worker.floodFillCollect(3, 0, 0, CollectVisitor(&graph.window(), 0, true, &list));
+    EXPECT_EQ(list.size(), 1u) << "colour 0 collects the pore only";
+    list.clear();
+    worker.floodFillCollect(2, 0, 0, CollectVisitor(&graph.window(), 2, true, &list));
+    EXPECT_TRUE(list.empty()) << "the non-zero test never matches colour 2";
+
+    VG32 labels(5, 1, 1);
+    LabelVisitor label{&graph.window(), &labels, 1, 7};
+    worker.floodFillLabel(1, 0, 0, label);
+    const unsigned expected[5] = {7, 7, 0, 0, 0};
+    for (int x = 0; x < 5; ++x)
+        EXPECT_EQ(labels.get(x, 0, 0), expected[x]);
+    // A seed already holding the label, or of another colour, claims nothing.
+    labels.set(4, 0, 0, 7);
+    labels.set(0, 0, 0, 3);
+    worker.floodFillLabel(4, 0, 0, label);
+    worker.floodFillLabel(2, 0, 0, label);
+    EXPECT_EQ(labels.get(0, 0, 0), 3u);
+    EXPECT_EQ(labels.get(2, 0, 0), 0u);
+}
+
+TEST(ComponentGraphTest, LabelGridsCountsAndTable)
+{
+    std::unique_ptr<VG> vg = barsGrid();
+    ComponentGraph graph(*vg, false, false, false, 0);
+    graph.build(false);
+    const auto& list = graph.getComponents();
+    ASSERT_EQ(list.size(), 4u);
+
+    for (const std::vector<int>& colours : {std::vector<int>{}, {0}, {1}, {1, 2}, {0, 1, 2}, {5}}) {
+        std::uint64_t outside = 9, inside = 9;
+        graph.countByColour(colours, outside, inside);
+        std::uint64_t in = 0;
+        for (const auto& c : list)
+            in += std::find(colours.begin(), colours.end(), c.colour) != colours.end();
+        EXPECT_EQ(inside, in);
+        EXPECT_EQ(outside, list.size() - in);
+        EXPECT_EQ(graph.countComponentsIn(colours), in);
+        EXPECT_EQ(graph.countComponentsOutside(colours), list.size() - in);
+    }
+
+    // Every voxel of entry i holds first + i; the grid agrees with the
+    // components' own voxel lists.
+    auto expectLabels = [&](const VG32& labels, const std::function<unsigned(std::size_t)>& labelOf) {
+        std::uint64_t labelled = 0;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            for (const auto& v : graph.componentVoxels(list[i]))
+                EXPECT_EQ(labels.get(v[0], v[1], v[2]), labelOf(i));
+        for (std::int64_t k = 0; k < labels.size(); ++k)
+            labelled += labels.data()[k] != 0;
+        std::uint64_t expected = 0;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            expected += labelOf(i) != 0 ? list[i].volume : 0;
+        EXPECT_EQ(labelled, expected);
+    };
+    expectLabels(*graph.labelComponents(list, 5), [](std::size_t i) { return unsigned(5 + i); });
+    expectLabels(*graph.labelComponents({}, 5), [](std::size_t) { return 0u; });
+    expectLabels(*graph.labelComponentsExcept(list, 1, {0}),
+                 [&](std::size_t i) { return list[i].colour == 0 ? 0u : unsigned(i + 1); });
+    expectLabels(*graph.labelComponentsExcept(list, 1, {}), [](std::size_t i) { return unsigned(i + 1); });
+    expectLabels(*graph.labelComponentsExcept(list, 0x100, {0}), [](std::size_t i) { return unsigned(i + 1); });
+
+    const std::filesystem::path path = testing::testDir() / "table.txt";
+    std::FILE* file = std::fopen(path.string().c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    graph.writeTable(file);
+    std::fclose(file);
+    std::string expected;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, " %8d %8d %8d %8d %8d    %2d\n", int(i), list[i].seed[0], list[i].seed[1],
+                      list[i].seed[2], int(list[i].volume), list[i].colour);
+        expected += line;
+    }
+    EXPECT_EQ(testing::readFile(path), expected);
+    EXPECT_EQ(expected.substr(0, 52), "        0        0        0        0      200     0\n")
+        << "the pore comes first: 8 x 6 x 5 voxels less 8 bar voxels in each of 5 slices";
+}
+
+// 128³ structures of random straight fibres (length 32, radius 2.5) and of Boolean
+// spheres (radius 3 to 6): the label grid written as .t32 and read by numpy
+// equals scipy's labels up to a permutation, for 6, 18 and 26 neighbours.
+TEST(ComponentGraphTest, LabelGridOfFibresAndSpheresMatchesScipy)
+{
+    const QString python = QStringLiteral(TESSARO_PYTHON);
+    if (python.isEmpty() || QProcess::execute(python, {"-c", "import scipy.ndimage"}) != 0)
+        GTEST_SKIP() << "scipy is not available to " << TESSARO_PYTHON;
+    constexpr int n = 128;
+    std::mt19937 rng(2024);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+
+    auto fibres = [&] {
+        VG vg;
+        vg.resize(n, n, n);
+        constexpr double half = 16.0, radius = 2.5;
+        for (int f = 0; f < 120; ++f) {
+            const double p[3] = {u(rng) * n, u(rng) * n, u(rng) * n};
+            double d[3] = {u(rng) - 0.5, u(rng) - 0.5, u(rng) - 0.5};
+            const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            for (double& c : d)
+                c /= len;
+            int lo[3], hi[3];
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = std::max(0, int(std::floor(p[a] - half * std::abs(d[a]) - radius)));
+                hi[a] = std::min(n - 1, int(std::ceil(p[a] + half * std::abs(d[a]) + radius)));
+            }
+            for (int z = lo[2]; z <= hi[2]; ++z)
+                for (int y = lo[1]; y <= hi[1]; ++y)
+                    for (int x = lo[0]; x <= hi[0]; ++x) {
+                        const double v[3] = {x - p[0], y - p[1], z - p[2]};
+                        const double t = std::clamp(v[0] * d[0] + v[1] * d[1] + v[2] * d[2], -half, half);
+                        const double w[3] = {v[0] - t * d[0], v[1] - t * d[1], v[2] - t * d[2]};
+                        if (w[0] * w[0] + w[1] * w[1] + w[2] * w[2] <= radius * radius)
+                            vg.set(x, y, z, 1);
+                    }
+        }
+        return vg;
+    };
+    auto spheres = [&] {
+        VG vg;
+        vg.resize(n, n, n);
+        for (int s = 0; s < 400; ++s) {
+            const int c[3] = {int(u(rng) * n), int(u(rng) * n), int(u(rng) * n)};
+            const int r = 3 + int(u(rng) * 4);
+            for (int z = std::max(0, c[2] - r); z <= std::min(n - 1, c[2] + r); ++z)
+                for (int y = std::max(0, c[1] - r); y <= std::min(n - 1, c[1] + r); ++y)
+                    for (int x = std::max(0, c[0] - r); x <= std::min(n - 1, c[0] + r); ++x)
+                        if ((x - c[0]) * (x - c[0]) + (y - c[1]) * (y - c[1]) + (z - c[2]) * (z - c[2]) <= r * r)
+                            vg.set(x, y, z, 1);
+        }
+        return vg;
+    };
+    const std::pair<const char*, VG> structures[] = {{"fibres", fibres()}, {"spheres", spheres()}};
+    for (const auto& [name, vg] : structures) {
+        std::string bytes(std::size_t(n) * n * n, '\0');
+        for (int z = 0; z < n; ++z)
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x)
+                    bytes[(std::size_t(z) * n + y) * n + x] = char(vg.get(x, y, z));
+        const std::filesystem::path raw = testing::testDir() / "structure.raw";
+        testing::writeFile(raw, bytes);
+        for (int connectivity = 0; connectivity <= 2; ++connectivity) {
+            SCOPED_TRACE(std::string(name) + ", connectivity " + std::to_string(connectivity));
+            VG source(vg);
+            ComponentGraph graph(source, false, false, false, connectivity);
+            graph.setColourMap({-1, 1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1});
+            graph.build(false);
+            const std::unique_ptr<VG32> labels = graph.labelComponents(graph.getComponents(), 1);
+            const QString t32 = QString::fromStdString((testing::testDir() / "labels.t32").string());
+            ASSERT_TRUE(labels->writeT32File(t32, 1e-6));
+            QProcess process;
+            process.start(python, {QString::fromUtf8(TESSARO_SOURCE_DIR) +
+                                       QStringLiteral("/modules/statistics/components/tests/t32_reference.py"),
+                                   QString::fromStdString(raw.string()), t32, QString::number(n), QString::number(n),
+                                   QString::number(n), QString::number(connectivity + 1)});
+            ASSERT_TRUE(process.waitForFinished(120000));
+            ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+            const std::size_t count = process.readAllStandardOutput().trimmed().toULongLong();
+            EXPECT_EQ(graph.size(), count);
+            EXPECT_GT(count, 5u);
+        }
+    }
 }
 
 }  // namespace

@@ -218,5 +218,116 @@ TEST(ConnectivityTest, MarkClosedRelabelsClosedPoresAndLeavesCurrentStatistics)
     }
 }
 
+// The marking material is the highest absent ID that is not passable, else
+// the highest ID that is not passable; a passable free ID is never chosen,
+// since marking with it would leave the component passable.
+TEST(ConnectivityTest, MarkGivesUnconnectedPassableComponentsANonPassableId)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<Path()> path;
+        bool pocket;  // a closed pore at (1, 1, 1), away from the channel
+        Roles roles;
+        std::array<bool, 16> passable;
+        bool flows;
+        int marking;
+        bool channelMarked;
+    };
+    const Case cases[] = {
+        {"through channel and pocket", [] { return straight(N); }, true, Roles::InletOutletPeriodicElsewhere,
+         passableIds({0}), true, 15, false},
+        {"channel ending before the outlet", [] { return straight(N - 1); }, false,
+         Roles::InletOutletPeriodicElsewhere, passableIds({0}), false, 15, true},
+        {"free ID 15 is passable", [] { return straight(N); }, true, Roles::InletOutletClosedElsewhere,
+         passableIds({0, 15}), true, 14, false},
+        {"straight channel around periodic z", [] { return straight(N); }, true, Roles::PeriodicInletOutlet,
+         passableIds({0}), true, 15, false},
+        {"slanted channel around periodic z", slanted, false, Roles::PeriodicInletOutlet, passableIds({0}), false,
+         15, true},
+        {"nothing passable", [] { return straight(N); }, true, Roles::InletOutletClosedElsewhere, passableIds({}),
+         false, 15, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int axis = 2;
+        const Path path = c.path();
+        VG vg = solidWithPath(path, axis);
+        if (c.pocket)
+            vg.set(1, 1, 1, 0);
+        int marking = 99;
+        EXPECT_EQ(checkConnectivityAndMark(vg, roles(c.roles, axis), c.passable, 0, &marking), c.flows);
+        EXPECT_EQ(marking, c.marking);
+        const bool anyPassable = c.passable[0];
+        EXPECT_EQ(vg.get(path.voxels[0][1], path.voxels[0][2], 0), c.channelMarked ? c.marking : 0);
+        if (c.pocket) {
+            EXPECT_EQ(vg.get(1, 1, 1), anyPassable ? c.marking : 0);
+        }
+        EXPECT_EQ(vg.get(0, 0, 0), 1) << "impassable voxels are never marked";
+    }
+
+    // Every ID passable: no marking material, nothing changes.
+    VG vg = solidWithPath(straight(N - 1), 2);
+    const std::uint32_t before = vg.dataHash();
+    std::array<bool, 16> all{};
+    all.fill(true);
+    int marking = 99;
+    EXPECT_TRUE(checkConnectivityAndMark(vg, roles(Roles::InletOutletClosedElsewhere, 2), all, 0, &marking));
+    EXPECT_EQ(marking, -1);
+    EXPECT_EQ(vg.dataHash(), before);
+}
+
+TEST(ConnectivityTest, ReassignsComponentsThatTouchNoSelectedFace)
+{
+    // Material 1 in pore 0: a plate on x = 0, a bar on z = nz - 1, a block
+    // inside; one voxel of material 2 inside. The x = nx - 1 face stays pore.
+    auto grid = [] {
+        VG vg;
+        vg.resize(9, 8, 7);
+        for (int z = 1; z < 6; ++z)
+            for (int y = 1; y < 3; ++y)
+                vg.set(0, y, z, 1);
+        for (int x = 2; x < 5; ++x)
+            vg.set(x, 6, 6, 1);
+        vg.set(4, 3, 3, 1);
+        vg.set(5, 3, 3, 1);
+        vg.set(6, 5, 2, 2);
+        return vg;
+    };
+    using F = std::array<bool, 6>;
+    const F all{true, true, true, true, true, true};
+    struct Case
+    {
+        const char* name;
+        F faces;
+        std::uint32_t material;
+        std::array<bool, 3> periodic;
+        bool plate, bar, block, other;  // reassigned?
+    };
+    const Case cases[] = {
+        {"every face", all, 1, {false, false, false}, false, false, true, false},
+        {"only x-", {true, false, false, false, false, false}, 1, {false, false, false}, false, true, true, false},
+        {"only z+", {false, false, false, false, false, true}, 1, {false, false, false}, true, false, true, false},
+        {"no face", {}, 1, {false, false, false}, true, true, true, false},
+        {"x periodic drops the x faces", {true, true, false, false, false, false}, 1, {true, false, false}, true,
+         true, true, false},
+        {"every solid material", all, 16, {false, false, false}, false, false, true, true},
+        {"minus one as every solid", all, std::uint32_t(-1), {false, false, false}, false, false, true, true},
+        {"material 2 only", all, 2, {false, false, false}, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VG vg = grid();
+        reassignUnconnectedComponents(vg, c.faces, c.material, 9, 0, c.periodic[0], c.periodic[1], c.periodic[2]);
+        EXPECT_EQ(vg.get(0, 1, 1), c.plate ? 9 : 1);
+        EXPECT_EQ(vg.get(0, 2, 5), c.plate ? 9 : 1);
+        EXPECT_EQ(vg.get(3, 6, 6), c.bar ? 9 : 1);
+        EXPECT_EQ(vg.get(4, 3, 3), c.block ? 9 : 1);
+        EXPECT_EQ(vg.get(5, 3, 3), c.block ? 9 : 1);
+        EXPECT_EQ(vg.get(6, 5, 2), c.other ? 9 : 2);
+        EXPECT_EQ(vg.get(8, 0, 0), 0) << "the pore touches faces and is never reassigned here";
+    }
+}
+
 }  // namespace
 }  // namespace tessaro

@@ -1,0 +1,329 @@
+#include "modules/statistics/commands/ComponentAnalysisCmd.h"
+
+#include "app/core/TS.h"
+#include "core/errors/CmdError.h"
+#include "core/settings/SettingsMap.h"
+#include "modules/statistics/components/ComponentGraph.h"
+#include "structure/files/VolumeFileTST.h"
+#include "structure/grid/VG.h"
+#include "structure/grid/VG32.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+
+namespace tessaro {
+
+namespace {
+
+const QString kHistogramBlock = QStringLiteral("Histogram");
+
+}  // namespace
+
+bool ComponentAnalysisCmd::readParameters(SettingsMap& map)
+{
+    // A missing key reads as 0, false or empty text.
+    const int release = getRelease();
+    m_periodic[0] = map.getBool(QStringLiteral("PeriodicX"), false);
+    m_periodic[1] = map.getBool(QStringLiteral("PeriodicY"), false);
+    m_periodic[2] = map.getBool(QStringLiteral("PeriodicZ"), false);
+    m_neighborhoodMode = map.getInt(QStringLiteral("NeighborhoodMode"), 0);
+    m_componentMode = map.getInt(QStringLiteral("ComponentMode"), 0);
+    map.push(kHistogramBlock);
+    const int bins = map.getInt(QStringLiteral("NumberOfBins"), 0);
+    if (release == Release2012R1) {
+        map.pop(1);
+        setResultFileName(map.getString(QStringLiteral("FileName"), QString()));
+        m_writeVG32 = true;
+        m_countPore = false;
+        m_histogram = HistogramSettings(QStringLiteral("Volume"), QStringLiteral("RelativeCount"),
+                                        QStringLiteral("Automatic"), 0.0, 1.0, bins, QStringLiteral("Auto"),
+                                        QStringLiteral("Auto"), 0.0, 1.0, 0.0, 1.0);
+        return true;
+    }
+    const QString xAxis = map.getString(QStringLiteral("HistogramXAxis"), QString());
+    const QString yAxis = map.getString(QStringLiteral("HistogramYAxis"), QString());
+    const QString mode = map.getString(QStringLiteral("HistogramMode"), QString());
+    const double minimal = map.getDouble(QStringLiteral("MinimalValue"), 0.0);
+    const double maximal = map.getDouble(QStringLiteral("MaximalValue"), 0.0);
+    map.pop(1);
+    m_histogram = HistogramSettings(xAxis, yAxis, mode, minimal, maximal, bins, QStringLiteral("Auto"),
+                                    QStringLiteral("Auto"), 0.0, 1.0, 0.0, 1.0);
+    m_writeVG32 = map.getBool(QStringLiteral("WriteVG32"), false);
+    setResultFileName(map.getString(QStringLiteral("ResultFileName"), QString()));
+    // The pore flag changed its name with release 2015.
+    m_countPore = map.getBool(release <= Release2014 ? QStringLiteral("CountBackground") : QStringLiteral("CountPore"),
+                              false);
+    return true;
+}
+
+bool ComponentAnalysisCmd::writeParameters(SettingsMap& map)
+{
+    map.put(QStringLiteral("ResultFileName"), getResultFileName(), QString());
+    map.put(QStringLiteral("PeriodicX"), m_periodic[0]);
+    map.put(QStringLiteral("PeriodicY"), m_periodic[1]);
+    map.put(QStringLiteral("PeriodicZ"), m_periodic[2]);
+    map.put(QStringLiteral("NeighborhoodMode"), m_neighborhoodMode);
+    map.put(QStringLiteral("ComponentMode"), m_componentMode);
+    map.put(QStringLiteral("CountPore"), m_countPore);
+    map.put(QStringLiteral("WriteVG32"), m_writeVG32);
+    map.push(kHistogramBlock);
+    m_histogram.write(map);
+    map.pop(1);
+    return true;
+}
+
+bool ComponentAnalysisCmd::readPostProcessingParameters(SettingsMap& map)
+{
+    setPostProcessingFile(map.getString(QStringLiteral("PostProcessingFile"), QString()));
+    map.push(kHistogramBlock);
+    m_postHistogram.read(map);
+    map.pop(1);
+    return true;
+}
+
+bool ComponentAnalysisCmd::writePostProcessingParameters(SettingsMap& map)
+{
+    map.put(QStringLiteral("PostProcessingFile"), getPostProcessingFile());
+    map.push(kHistogramBlock);
+    m_postHistogram.write(map);
+    map.pop(1);
+    return true;
+}
+
+bool ComponentAnalysisCmd::checkPreconditions()
+{
+    if (!TS::instance().getVG()) {
+        m_errorMessage = QStringLiteral("No geometry in memory to analyze.");
+        return false;
+    }
+    return true;
+}
+
+double ComponentAnalysisCmd::countSliceComponents(int direction, int slices, VG& structure,
+                                                  std::vector<std::int32_t>& counts)
+{
+    const int nx = structure.nx(), ny = structure.ny(), nz = structure.nz();
+    double sum = 0.0;
+    counts.clear();
+    for (int i = 0; i < slices; ++i) {
+        ComponentGraph graph(structure, m_poreIDs, m_componentMode == 0, m_periodic[0], m_periodic[1], m_periodic[2],
+                             m_neighborhoodMode);
+        if (direction == 0)
+            graph.setWindow(i, 0, 0, 1, ny, nz);
+        else if (direction == 1)
+            graph.setWindow(0, i, 0, nx, 1, nz);
+        else
+            graph.setWindow(0, 0, i, nx, ny, 1);
+        graph.build(false);
+        std::uint64_t count = graph.countComponentsOutside(m_poreColours);
+        if (m_countPore)
+            count += graph.countComponentsIn(m_poreColours);
+        counts.push_back(static_cast<std::int32_t>(count));
+        sum += static_cast<double>(count);
+    }
+    return sum / slices;
+}
+
+bool ComponentAnalysisCmd::analyze(const QString& folder)
+{
+    VG& vg = *TS::instance().getVG();
+    const double h = TS::instance().getVoxelLength();
+    const int extents[3] = {vg.nx(), vg.ny(), vg.nz()};
+    m_poreIDs = structurePoreIDs();
+    // With pore / solid every pore ID has colour 0 and every other ID colour
+    // 1, so colour 0 alone marks the pore components; compared with the pore
+    // IDs themselves, a pore ID 1 would count the solid as pore.
+    m_poreColours = m_componentMode == 0 ? std::vector<int>{0} : m_poreIDs;
+
+    std::vector<std::int32_t> sliceCounts[3];
+    double sliceMeans[3] = {};
+    for (int d = 0; d < 3; ++d)
+        sliceMeans[d] = countSliceComponents(d, extents[d], vg, sliceCounts[d]);
+
+    ComponentGraph graph(vg, m_poreIDs, m_componentMode == 0, m_periodic[0], m_periodic[1], m_periodic[2],
+                         m_neighborhoodMode);
+    graph.build(false);
+
+    const QString tablePath = folder + QStringLiteral("/components.txt");
+    std::FILE* table = std::fopen(QFile::encodeName(tablePath).constData(), "w");
+    if (!table) {
+        m_errorMessage = QStringLiteral("Could not open file '") + tablePath + QStringLiteral("' for writing.");
+        return false;
+    }
+    std::fprintf(table, "component   seed_x   seed_y   seed_z   volume color\n");
+    graph.writeTable(table);
+    const bool tableWritten = std::ferror(table) == 0;
+    if (std::fclose(table) != 0 || !tableWritten) {
+        m_errorMessage = QStringLiteral("Error while writing file '") + tablePath + QStringLiteral("'.");
+        return false;
+    }
+
+    const std::uint64_t materialComponents = graph.countComponentsOutside(m_poreColours);
+    const std::uint64_t poreComponents = graph.countComponentsIn(m_poreColours);
+    const std::uint64_t counted = materialComponents + (m_countPore ? poreComponents : 0);
+    std::vector<double> volumes;
+    std::vector<std::int32_t> colours;
+    double sum = 0.0, smallest = 0.0, largest = 0.0;
+    const double voxelVolume = h * h * h;
+    for (const ComponentGraph::Component& c : graph.getComponents()) {
+        const bool pore = std::find(m_poreColours.begin(), m_poreColours.end(), c.colour) != m_poreColours.end();
+        if (pore && !m_countPore)
+            continue;
+        const double v = static_cast<double>(c.volume) * voxelVolume;
+        if (volumes.empty()) {
+            smallest = largest = v;
+        } else {
+            smallest = std::min(smallest, v);
+            largest = std::max(largest, v);
+        }
+        volumes.push_back(v);
+        colours.push_back(c.colour);
+        sum += v;
+    }
+    const double mean = counted > 0 ? sum / static_cast<double>(counted) : std::numeric_limits<double>::quiet_NaN();
+
+    const std::unique_ptr<VG32> labels =
+        graph.labelComponentsExcept(graph.getComponents(), m_countPore ? 0 : 1, m_poreColours);
+    const QString base = folder + QLatin1Char('/') + QFileInfo(getResultName()).fileName();
+    if (m_writeVG32) {
+        if (!labels->writeLesFile(base + QStringLiteral(".leS")))
+            throw FileWriteError(QStringLiteral("Error while writing file '") + base + QStringLiteral(".leS'."));
+        if (!labels->writeT32File(base + QStringLiteral(".t32"), h))
+            throw FileWriteError(QStringLiteral("Error while writing file '") + base + QStringLiteral(".t32'."));
+    }
+
+    // Labels beyond 15 fold into 1..15, so neighbours in the list differ.
+    VG folded;
+    folded.resize(extents[0], extents[1], extents[2]);
+    for (int z = 0; z < extents[2]; ++z)
+        for (int y = 0; y < extents[1]; ++y)
+            for (int x = 0; x < extents[0]; ++x) {
+                const unsigned l = labels->get(x, y, z);
+                folded.set(x, y, z, static_cast<unsigned char>(l < 16 ? l : l % 15 + 1));
+            }
+    folded.gatherStatistics();
+    const QString tstPath = folder + QStringLiteral("/components.tst");
+    VolumeFileTST tst(tstPath);
+    tst.setConstituentMaterials(VolumeFileTST::MaterialList{});
+    if (!tst.writeStructure(folded, h))
+        throw FileWriteError(QStringLiteral("Error while writing file '") + tstPath + QStringLiteral("'."));
+
+    const QString one = QStringLiteral("1"), cubic = QStringLiteral("m^3");
+    m_results.put(QStringLiteral("NumberOfCountedComponents"), static_cast<unsigned long long>(counted), one);
+    m_results.put(QStringLiteral("NumberOfMaterialComponents"), static_cast<unsigned long long>(materialComponents),
+                  one);
+    m_results.put(QStringLiteral("NumberOfPoreComponents"), static_cast<unsigned long long>(poreComponents), one);
+    m_results.put(QStringLiteral("PoreMaterialIDs"), std::vector<std::int32_t>(m_poreIDs.begin(), m_poreIDs.end()),
+                  one);
+    m_results.put(QStringLiteral("ComponentVolume"), volumes, cubic);
+    if (m_componentMode != 0)
+        m_results.put(QStringLiteral("ComponentMaterialID"), colours);
+    m_results.put(QStringLiteral("MinimalComponentVolume"), smallest, cubic);
+    m_results.put(QStringLiteral("MaximalComponentVolume"), largest, cubic);
+    m_results.put(QStringLiteral("MeanComponentVolume"), mean, cubic);
+    const char* axes[3] = {"X", "Y", "Z"};
+    for (int d = 0; d < 3; ++d) {
+        const QString axis = QString::fromLatin1(axes[d]);
+        m_results.put(QStringLiteral("NumberOf2DComponents%1Direction").arg(axis), sliceCounts[d], one);
+        m_results.put(QStringLiteral("MeanNumberOf2DComponents%1Direction").arg(axis), sliceMeans[d], one);
+    }
+    return true;
+}
+
+bool ComponentAnalysisCmd::run()
+{
+    const QString folder = getResultFolder();
+    saveResultStructure();
+    m_results.clear();
+    if (!analyze(folder))
+        return false;
+    m_postHistogram = m_histogram;
+    SettingsMap postProcessing;
+    QString page;
+    postProcess(m_results, postProcessing, page);
+    return writeResultFileFull(m_results, nullptr, &postProcessing, page);
+}
+
+bool ComponentAnalysisCmd::postProcess(SettingsMap& resultMap, SettingsMap& postProcessingMap, QString& infoPage)
+{
+    const std::vector<double> volumes = resultMap.getDoubleVector(QStringLiteral("ComponentVolume"));
+    const std::uint64_t counted = resultMap.getULongLong(QStringLiteral("NumberOfCountedComponents"));
+    const std::uint64_t material = resultMap.getULongLong(QStringLiteral("NumberOfMaterialComponents"));
+    const std::uint64_t pore = resultMap.getULongLong(QStringLiteral("NumberOfPoreComponents"));
+    const double smallest = resultMap.getDouble(QStringLiteral("MinimalComponentVolume"));
+    const double largest = resultMap.getDouble(QStringLiteral("MaximalComponentVolume"));
+    const double mean = resultMap.getDouble(QStringLiteral("MeanComponentVolume"));
+    double sliceMeans[3];
+    const char* axes[3] = {"X", "Y", "Z"};
+    for (int d = 0; d < 3; ++d)
+        sliceMeans[d] = resultMap.getDouble(
+            QStringLiteral("MeanNumberOf2DComponents%1Direction").arg(QString::fromLatin1(axes[d])));
+
+    std::vector<double> counts, lower, upper;
+    m_postHistogram.computeHistogram(counts, lower, upper, volumes);
+
+    postProcessingMap.clear();
+    postProcessingMap.push(QStringLiteral("Parameters:Histogram"));
+    m_postHistogram.write(postProcessingMap);
+    postProcessingMap.pop(2);
+    std::vector<double> centres(counts.size());
+    for (std::size_t k = 0; k < counts.size(); ++k)
+        centres[k] = (lower[k] + upper[k]) / 2.0;
+    const QString xUnit = m_postHistogram.getXAxisUnit();
+    postProcessingMap.push(QStringLiteral("Plots"));
+    postProcessingMap.put(QStringLiteral("NumberOfPlots"), 1);
+    postProcessingMap.push(QStringLiteral("Plot1"));
+    postProcessingMap.put(QStringLiteral("PlotTitle"), QStringLiteral("Volume Histogram"));
+    postProcessingMap.put(QStringLiteral("XAxisLabel"), m_postHistogram.getXAxisTitle());
+    postProcessingMap.put(QStringLiteral("YAxisLabel"), m_postHistogram.getYAxisTitle());
+    postProcessingMap.put(QStringLiteral("XAxisUnit"), xUnit);
+    postProcessingMap.put(QStringLiteral("YAxisUnit"), QStringLiteral("1"));
+    postProcessingMap.put(QStringLiteral("XAxisRange"), m_postHistogram.getXAxisRange());
+    postProcessingMap.put(QStringLiteral("YAxisRange"), m_postHistogram.getYAxisRange());
+    postProcessingMap.put(QStringLiteral("XAxisMinValue"), m_postHistogram.getXAxisMinValue());
+    postProcessingMap.put(QStringLiteral("XAxisMaxValue"), m_postHistogram.getXAxisMaxValue());
+    postProcessingMap.put(QStringLiteral("YAxisMinValue"), m_postHistogram.getYAxisMinValue());
+    postProcessingMap.put(QStringLiteral("YAxisMaxValue"), m_postHistogram.getYAxisMaxValue());
+    postProcessingMap.put(QStringLiteral("NumberOfGraphs"), 1);
+    postProcessingMap.push(QStringLiteral("Graph1"));
+    postProcessingMap.put(QStringLiteral("DrawStyle"), QStringLiteral("Bars"));
+    postProcessingMap.put(QStringLiteral("GraphTitle"), QStringLiteral("None"));
+    postProcessingMap.put(QStringLiteral("XValues"), centres);
+    postProcessingMap.put(QStringLiteral("YValues"), counts);
+    postProcessingMap.pop(3);
+
+    const QString axis = m_postHistogram.getXAxis() == QLatin1String("Volume") ? QStringLiteral("Volume")
+                                                                               : QStringLiteral("Diameter");
+    resultMap.push(QStringLiteral("PostProcessing"));
+    resultMap.put(QStringLiteral("Min") + axis, lower, xUnit);
+    resultMap.put(QStringLiteral("Max") + axis, upper, xUnit);
+    resultMap.put(m_postHistogram.getYAxisKey(), counts, QStringLiteral("1"));
+    resultMap.pop(1);
+
+    auto g6 = [](double v) { return QString::number(v, 'g', 6); };
+    infoPage = QStringLiteral("<h3>Number of 3D Components: </h3>");
+    infoPage += QStringLiteral("Number of Counted Components: %1<br>").arg(counted);
+    infoPage += QStringLiteral("Number of Material Components: %1<br>").arg(material);
+    infoPage += QStringLiteral("Number of Pore Components: %1").arg(pore);
+    infoPage += QStringLiteral("<h3>Number of Components per 2D-Slice: </h3>");
+    infoPage += QStringLiteral("Mean Number in X-Direction: ") + g6(sliceMeans[0]) + QStringLiteral("<br>");
+    infoPage += QStringLiteral("Mean Number in Y-Direction: ") + g6(sliceMeans[1]) + QStringLiteral("<br>");
+    infoPage += QStringLiteral("Mean Number in Z-Direction: ") + g6(sliceMeans[2]);
+    infoPage += QStringLiteral("<h3>The Component Volume: </h3>");
+    infoPage += QStringLiteral("The Minimal Volume: ") + g6(smallest) + QStringLiteral(" m<SUP>3</SUP><br>");
+    infoPage += QStringLiteral("The Maximal Volume: ") + g6(largest) + QStringLiteral(" m<SUP>3</SUP><br>");
+    infoPage += QStringLiteral("The Mean Volume: ") + g6(mean) + QStringLiteral(" m<SUP>3</SUP>");
+    infoPage += m_postHistogram.makeHtmlReport(counts, lower, upper);
+    infoPage += QStringLiteral("<h3> File Information: </h3>");
+    infoPage += QStringLiteral("- the *.leS- / *.t32-file contain the geometry with components numbers<br>");
+    infoPage += QStringLiteral("- components.txt contains the information about the components.");
+    return true;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,275 @@
+#include "modules/statistics/commands/TwoDimStatisticsCmd.h"
+
+#include "app/commands/tests/CmdTestSupport.h"
+#include "app/core/TS.h"
+#include "core/TSTufLib/TufFile.h"
+#include "core/results/ResultInfo.h"
+#include "core/settings/SettingsMap.h"
+#include "structure/grid/VG.h"
+#include "structure/objects/SphereTAD.h"
+
+#include <QFile>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace tessaro {
+namespace {
+
+constexpr double H = 1e-6;
+
+class TwoDimStatisticsCmdTest : public testing::DefaultsProjectTest
+{
+protected:
+    void TearDown() override
+    {
+        TS::instance().deleteVG();
+        DefaultsProjectTest::TearDown();
+    }
+
+    // 6 x 5 x 4: ID 1 (1000 kg/m^3) where x < 2, ID 2 (2000 kg/m^3) where
+    // x = 5 and z < 2, pore elsewhere.
+    static void structure()
+    {
+        auto vg = std::make_unique<VG>();
+        vg->resize(6, 5, 4);
+        for (int z = 0; z < 4; ++z)
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < 6; ++x)
+                    vg->set(x, y, z, x < 2 ? 1 : x == 5 && z < 2 ? 2 : 0);
+        vg->gatherStatistics();
+        TS::instance().setVG(std::move(vg), H);
+        ConstituentMaterial pore;
+        pore.setPore();
+        TS::instance().setConstituentMaterial(0, pore);
+    }
+
+    static void materials(StatisticsMaterials& m)
+    {
+        m.materials[0].setPore();
+        m.materials[1].makeSolid(QStringLiteral("A"));
+        m.materials[2].makeSolid(QStringLiteral("B"));
+        m.densities[1].setValue(1000.0);
+        m.densities[2].setValue(2000.0);
+    }
+
+    // The command's block from the defaults with the changes.
+    bool runWith(TwoDimStatisticsCmd& cmd, const QString& changes)
+    {
+        SettingsMap map = SettingsStore::instance().current;
+        map.push("Substrel:2DStatistics");
+        SettingsMap extra;
+        EXPECT_TRUE(extra.readString(changes));
+        for (const QString& key : extra.keys(false))
+            map.put(key, extra.getString(key));
+        EXPECT_TRUE(cmd.readParameters(map));
+        materials(cmd.materials());
+        cmd.setResultFileName("2DStatistics.tsr");
+        return cmd.checkPreconditions() && cmd.run();
+    }
+
+    QString folder() const { return project + "/2DStatistics"; }
+
+    // The values of a .tvf file, x fastest over its header extents.
+    static std::vector<double> tvfValues(const QString& path, int& nx, int& ny, int& nz)
+    {
+        TufFile file(path);
+        if (!file.open(TufFile::readMode))
+            return {};
+        nx = std::atoi(file.get("Nx"));
+        ny = std::atoi(file.get("Ny"));
+        nz = std::atoi(file.get("Nz"));
+        std::vector<double> values(std::size_t(nx) * ny * nz);
+        if (std::fread(values.data(), sizeof(double), values.size(), file.seekToImage(1)) != values.size())
+            values.clear();
+        file.close();
+        return values;
+    }
+};
+
+TEST_F(TwoDimStatisticsCmdTest, GrammageMapsSumToTheMass)
+{
+    structure();
+    TwoDimStatisticsCmd cmd;
+    ASSERT_TRUE(runWith(cmd, "")) << cmd.getErrorMessage().toStdString();
+    // mass = 40 voxels of 1000 plus 10 of 2000 kg/m^3, h^3 each.
+    const double mass = (40 * 1000.0 + 10 * 2000.0) * H * H * H;
+    const int extents[3] = {6, 5, 4};
+    for (int d = 0; d < 3; ++d) {
+        const char dir = "XYZ"[d];
+        SCOPED_TRACE(dir);
+        int nx = 0, ny = 0, nz = 0;
+        const std::vector<double> g = tvfValues(folder() + "/2DStats_" + QLatin1Char(dir) + ".tvf", nx, ny, nz);
+        ASSERT_FALSE(g.empty());
+        EXPECT_EQ((d == 0 ? nx : d == 1 ? ny : nz), 1);
+        EXPECT_EQ(nx * ny * nz * extents[d], 120);
+        double sum = 0;
+        for (double v : g)
+            sum += v;
+        // g/m^2 over pixels of h^2.
+        EXPECT_NEAR(sum / 1000.0 * H * H, mass, 1e-12 * mass);
+    }
+    // Along z the column (5, y) holds two voxels of 2000 kg/m^3: 4 g/m^2.
+    int nx = 0, ny = 0, nz = 0;
+    const std::vector<double> gz = tvfValues(folder() + "/2DStats_Z.tvf", nx, ny, nz);
+    EXPECT_NEAR(gz[5], 2 * 2000.0 * H * 1000.0, 1e-12);
+    EXPECT_NEAR(gz[0], 4 * 1000.0 * H * 1000.0, 1e-12);
+
+    ResultInfo info(project + "/2DStatistics.tsr");
+    SettingsMap r = info.getResultMap();
+    EXPECT_DOUBLE_EQ(r.getDouble("GrammageMaximalValueZ"), 4.0);
+    EXPECT_DOUBLE_EQ(r.getDouble("GrammageMinimalValueZ"), 0.0);
+    EXPECT_EQ(r.getUnit("GrammageMeanValueZ"), "g/m^2");
+    EXPECT_EQ(r.getUInt("ZDirImageSize1"), 6u);
+    EXPECT_EQ(r.getUInt("ZDirImageSize2"), 5u);
+    const std::vector<double> p = r.getDoubleVector("GrammageHistogramProbabilitiesZ");
+    ASSERT_EQ(p.size(), 10u);
+    double total = 0;
+    for (double v : p)
+        total += v;
+    EXPECT_NEAR(total, 1.0, 1e-12);
+    EXPECT_EQ(r.getDoubleVector("GrammageHistogramValuesZ").size(), 11u);
+    EXPECT_EQ(r.getInt("RasterLength"), 1);
+    EXPECT_TRUE(info.getInfoPage().contains("<h3>Z-Direction Grammage:</h3>\n"));
+    // The text file: x, y in metres and the value, a blank line after each row.
+    const std::string text = testing::readFile((folder() + "/2DStats_Grammage_Z.txt").toStdString());
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6 * 5 + 6);
+}
+
+TEST_F(TwoDimStatisticsCmdTest, SolidFractionMapsCoarsenAndUniformMaps)
+{
+    structure();
+    TwoDimStatisticsCmd cmd;
+    ASSERT_TRUE(runWith(cmd, "StatisticMode SolidVolumeFraction\nLengthMode GivenLength\nLength 2\n"
+                             "DirectionX false\nDirectionY false\n"))
+        << cmd.getErrorMessage().toStdString();
+    int nx = 0, ny = 0, nz = 0;
+    const std::vector<double> svf = tvfValues(folder() + "/2DStats_Z.tvf", nx, ny, nz);
+    // 6 x 5 pixels in blocks of 2: 3 x 2, the last row of y dropped.
+    ASSERT_EQ(nx, 3);
+    ASSERT_EQ(ny, 2);
+    EXPECT_DOUBLE_EQ(svf[0], 1.0);
+    EXPECT_DOUBLE_EQ(svf[1], 0.0);
+    EXPECT_DOUBLE_EQ(svf[2], 0.25);  // x = 4, 5: half the blocks' columns half solid
+    ResultInfo info(project + "/2DStatistics.tsr");
+    SettingsMap r = info.getResultMap();
+    EXPECT_EQ(r.getInt("RasterLength"), 2);
+    EXPECT_FALSE(r.contains("XDirImageSize1"));
+    EXPECT_NEAR(r.getDouble("SVFMeanValue"), (1.0 + 0.0 + 0.25) / 3, 1e-9);
+
+    // Lines along x: 3 of 6 solid where z < 2, 2 of 6 elsewhere; the
+    // maximum falls into the last bin.
+    TwoDimStatisticsCmd lines;
+    ASSERT_TRUE(runWith(lines, "StatisticMode SolidVolumeFraction\nDirectionY false\nDirectionZ false\n"));
+    SettingsMap x = ResultInfo(project + "/2DStatistics.tsr").getResultMap();
+    const std::vector<double> p = x.getDoubleVector("SVFHistogramProbabilitiesX");
+    ASSERT_EQ(p.size(), 10u);
+    EXPECT_NEAR(p[0], 0.5, 1e-12);
+    EXPECT_NEAR(p[9], 0.5, 1e-12);
+    const std::vector<double> edges = x.getDoubleVector("SVFHistogramValuesX");
+    EXPECT_NEAR(edges.front(), 1.0 / 3, 1e-9);
+    EXPECT_NEAR(edges.back(), 0.5, 1e-9);
+    EXPECT_NEAR(x.getDouble("SVFStandardDeviationX"), 1.0 / 12, 1e-9);
+}
+
+TEST_F(TwoDimStatisticsCmdTest, BrokenParametersAreRefusedWithTheirMessages)
+{
+    struct Case
+    {
+        const char* changes;
+        QString message;
+    };
+    const Case cases[] = {
+        {"StatisticMode Volume\n",
+         "The StatisticMode must be 'Grammage', 'SolidVolumeFraction' or 'NumberOfObjects'."},
+        {"MaterialMode Some\n", "The MaterialMode must be 'AllMaterials' or 'SelectedMaterials'."},
+        {"LengthMode Meters\n", "The LengthMode must be 'VoxelLength' or 'GivenLength'."},
+        {"StatisticMode NumberOfObjects\n", "No analytic data in memory to analyze the number of objects."},
+        {"LengthMode GivenLength\nLength 0\n", "The raster length in voxel must be positive."},
+        {"LengthMode GivenLength\nLength 5\n",
+         "The raster length must be smaller than the minimal perpendicular domain size in voxel."},
+        {"NumberOfBins 0\n", "The NumberOfBins must be at least 1."},
+    };
+    structure();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.changes);
+        TwoDimStatisticsCmd cmd;
+        EXPECT_FALSE(runWith(cmd, c.changes));
+        EXPECT_EQ(cmd.getErrorMessage(), c.message);
+        EXPECT_FALSE(QFile::exists(project + "/2DStatistics.tsr"));
+    }
+    // Only z: the limit is min(nx, ny) = 5, so 5 passes.
+    TwoDimStatisticsCmd onlyZ;
+    EXPECT_TRUE(runWith(onlyZ, "LengthMode GivenLength\nLength 5\nDirectionX false\nDirectionY false\n"))
+        << onlyZ.getErrorMessage().toStdString();
+}
+
+TEST_F(TwoDimStatisticsCmdTest, UnwritableMapFileFailsTheRun)
+{
+    structure();
+    // A folder in the place of the text file.
+    QDir().mkpath(folder() + "/2DStats_Grammage_X.txt");
+    TwoDimStatisticsCmd cmd;
+    EXPECT_FALSE(runWith(cmd, ""));
+    EXPECT_TRUE(cmd.getErrorMessage().contains("2DStats_Grammage_X.txt")) << cmd.getErrorMessage().toStdString();
+}
+
+TEST_F(TwoDimStatisticsCmdTest, SelectedMaterialsWeighOnlyTheirIDs)
+{
+    structure();
+    TwoDimStatisticsCmd cmd;
+    ASSERT_TRUE(runWith(cmd, "MaterialMode SelectedMaterials\nMaterialIDs 2\nDirectionX false\nDirectionY false\n"));
+    int nx = 0, ny = 0, nz = 0;
+    const std::vector<double> g = tvfValues(folder() + "/2DStats_Z.tvf", nx, ny, nz);
+    ASSERT_EQ(g.size(), 30u);
+    EXPECT_DOUBLE_EQ(g[0], 0.0);
+    EXPECT_NEAR(g[5], 4.0, 1e-12);
+}
+
+TEST_F(TwoDimStatisticsCmdTest, ObjectNumbersCountEachObjectOncePerLine)
+{
+    // 20³ voxels of 1 µm: spheres A and C overlap along z at x = y = 5, B
+    // stands apart. Shared voxels count for neither object.
+    auto vg = std::make_unique<VG>();
+    vg->resize(20, 20, 20);
+    vg->gatherStatistics();
+    TS::instance().setVG(std::move(vg), H);
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    objects.push_back(std::make_unique<SphereTAD>(Vec3<double>(5.5e-6, 5.5e-6, 6.5e-6), 3e-6));
+    objects.push_back(std::make_unique<SphereTAD>(Vec3<double>(14.5e-6, 14.5e-6, 10.5e-6), 3e-6));
+    objects.push_back(std::make_unique<SphereTAD>(Vec3<double>(5.5e-6, 5.5e-6, 11.5e-6), 3e-6));
+    TS::instance().setTADObjects(std::move(objects));
+    TS::instance().setTADMaterialIDs({1, 2, 1});
+    TS::instance().setTADState(0);
+
+    TwoDimStatisticsCmd cmd;
+    ASSERT_TRUE(runWith(cmd, "StatisticMode NumberOfObjects\nDirectionX false\nDirectionY false\n"))
+        << cmd.getErrorMessage().toStdString();
+    TufFile file(folder() + "/2DStats_Z.num");
+    ASSERT_TRUE(file.open(TufFile::readMode));
+    EXPECT_STREQ(file.get("Image1:Types"), "int32");
+    std::vector<std::int32_t> n(400);
+    ASSERT_EQ(std::fread(n.data(), sizeof(std::int32_t), n.size(), file.seekToImage(1)), n.size());
+    file.close();
+    EXPECT_EQ(n[5 + 20 * 5], 2) << "A and C on one line";
+    EXPECT_EQ(n[14 + 20 * 14], 1);
+    EXPECT_EQ(n[0], 0);
+    EXPECT_DOUBLE_EQ(ResultInfo(project + "/2DStatistics.tsr").getResultMap().getDouble("NumberMaximalValueZ"), 2.0);
+    const std::string text = testing::readFile((folder() + "/2DStats_NumOfOb_Z.txt").toStdString());
+    EXPECT_NE(text.find(" 2\n"), std::string::npos);
+
+    // Only material 2 (sphere B) selected; then no material at all.
+    TwoDimStatisticsCmd selected;
+    ASSERT_TRUE(runWith(selected, "StatisticMode NumberOfObjects\nMaterialMode SelectedMaterials\nMaterialIDs 2\n"
+                                  "DirectionX false\nDirectionY false\n"));
+    EXPECT_DOUBLE_EQ(ResultInfo(project + "/2DStatistics.tsr").getResultMap().getDouble("NumberMaximalValueZ"), 1.0);
+    TwoDimStatisticsCmd none;
+    EXPECT_FALSE(runWith(none, "StatisticMode NumberOfObjects\nMaterialMode SelectedMaterials\nMaterialIDs 7\n"));
+    EXPECT_EQ(none.getErrorMessage(), "No object with the selected color was found.");
+    TS::instance().clearTAD();
+}
+
+}  // namespace
+}  // namespace tessaro
