@@ -211,4 +211,8 @@ void SRRectilinearGrid::composite(const SRVec3& origin, const SRVec3& direction,
         rgba[c] = acc[c].v * acc[3].v;
 }
 
+const SRKrnl* SRRectilinearGrid::renderKernel() const { return m_grid.get(); }
+
+void SRRectilinearGrid::bounds(float out[6]) const { m_grid->getBounds(out); }
+
 }  // namespace tessaro

@@ -52,6 +52,8 @@ public:
     // The render kernel, for the renderer's packet loops.
     const SRRectGrid& kernel() const { return *m_grid; }
 
+    const SRKrnl* renderKernel() const override;
+    void bounds(float out[6]) const override;
     bool isTransparent() const override { return m_transparent; }
     bool castRay(const SRVec3& origin, const SRVec3& direction, float tmin, float tmax, float rgb[3],
                  SRVec3& normal, float& t) const override;
