@@ -564,7 +564,7 @@ bool SRRndr::castOne(const SRKernel* k, const float origin[3], const float dir[3
         SRFloat1 n[3] = {0.0f, 0.0f, 0.0f};
         if (normal)
             n[0] = normal[0], n[1] = normal[1], n[2] = normal[2];
-        const bool hit = krnl->castRay(m_forward, o, d, SRFloat1(tmin), t, c, normal ? n : nullptr).bits() != 0;
+        const bool hit = krnl->castRay(m_forward, o, d, SRFloat1(tmin), t, c, normal ? n : nullptr, this).bits() != 0;
         if (!normal || hit) {
             for (int ch = 0; ch < 4; ++ch)
                 colour[ch] = c[ch].v;
@@ -622,7 +622,7 @@ void SRRndr::castKernels(Ray* rays, int lanes) const
             SRFloat4 tmax(rays[0].far, rays[1].far, rays[2].far, rays[3].far);
             SRFloat4 c[4];
             SRFloat4 n[3];
-            const int hits = signMask(krnl->castRay(m_forward, o, d, tmin, tmax, c, n));
+            const int hits = signMask(krnl->castRay(m_forward, o, d, tmin, tmax, c, n, this));
             for (int l = 0; l < 4; ++l) {
                 if (!((hits >> l) & 1))
                     continue;

@@ -159,18 +159,20 @@ TEST(SRBitFieldTest, TransparencyOpacityFollowsPathLength)
     field.setTransparencyMethod(false);
     ASSERT_TRUE(field.isTransparent());
     float rgba[4] = {0, 0, 0, 0};
-    // One voxel of length 1: 1 - 0.5^(1 / 0.5).
+    // One voxel of length 1: 1 - 0.5^(1 / 0.5), through the fast power.
     field.composite({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 2.0f, rgba);
-    EXPECT_NEAR(rgba[3], 0.75f, 1e-5f);
-    EXPECT_NEAR(rgba[0], 0.75f, 1e-5f);
-    // Surfaces: the first material counts once, the second once more.
+    EXPECT_NEAR(rgba[3], 0.75f, 2e-3f);
+    EXPECT_NEAR(rgba[0], 0.75f, 2e-3f);
+    // Surfaces: a layer where the first material begins, one where the
+    // second begins, and one where the run leaves into empty space.
     field.setTransparencyMethod(true);
     float surf[4] = {0, 0, 0, 0};
     field.composite({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 100.0f, surf);
-    EXPECT_NEAR(surf[3], 0.75f, 1e-5f);
+    EXPECT_NEAR(surf[3], 0.875f, 1e-5f);
+    // Cut inside the run of the first material: its entry and the end.
     float one[4] = {0, 0, 0, 0};
     field.composite({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 2.5f, one);
-    EXPECT_NEAR(one[3], 0.5f, 1e-5f);
+    EXPECT_NEAR(one[3], 0.75f, 1e-5f);
 }
 
 TEST(SRRectilinearGridTest, IsosurfaceOfALinearFieldAndItsSides)
@@ -264,6 +266,7 @@ struct SlabScene
 
     explicit SlabScene(int w = 16, int h = 8)
     {
+        field.setThreadCount(4);
         field.setData(8, 8, 1, words.data(), 4);
         field.setIndexedColors(true);
         field.setColorTable(table.data(), 16);
@@ -537,6 +540,7 @@ struct ShadowScene
             for (int x : {7, 8})
                 labels[std::size_t((2 * 16 + y) * 16 + x)] = 8;
         words = pack4(labels);
+        field.setThreadCount(4);
         field.setData(16, 16, 3, words.data(), 4);
         field.setIndexedColors(true);
         field.setColorTable(table.data(), 16);
