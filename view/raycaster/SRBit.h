@@ -71,6 +71,15 @@ public:
     std::uint32_t castRay(const SRRndr* ctx, const float forward[3], const float origin[3], const float dir[3],
                           float tNear, float& tFar, float* colour, float* hitNormal) const;
 
+    // Four rays sharing one descent of the tree; rows of four lanes (x, y, z
+    // rows of origins and directions; R, G, B, A rows of colour; x, y, z
+    // rows of the normal). result receives per lane what castRay returns.
+    // Lanes whose direction signs differ from the others on some axis are
+    // traced one by one. Lanes not live at the start are never written.
+    void castRay4(const SRRndr* ctx, const float forward[3], const float origin[3][4], const float dir[3][4],
+                  const float tNear[4], float tFar[4], float (*colour)[4], float (*hitNormal)[4],
+                  std::uint32_t result[4]) const;
+
     // Switches and mask, written by the front object after setVolume.
     std::uint8_t allVisible = 0;
     std::uint8_t colourByValue = 0;

@@ -249,7 +249,6 @@ F dispatchRay(const SRKrnl& k, const float forward[3], const F origin[3], const 
 {
     switch (k.kind) {
     case 1: {
-        // Ray by ray: the lanes do not share the descent yet.
         constexpr int lanes = sizeof(F) / 4;
         alignas(16) float o[3][lanes], d[3][lanes], c[4][lanes], n[3][lanes], t0[lanes], t1[lanes];
         alignas(16) std::int32_t m[lanes];
@@ -263,15 +262,52 @@ F dispatchRay(const SRKrnl& k, const float forward[3], const F origin[3], const 
                 c[ch][l] = colour[ch][l];
             t0[l] = tmin[l];
             t1[l] = tmax[l];
-            const float ol[3] = {o[0][l], o[1][l], o[2][l]};
-            const float dl[3] = {d[0][l], d[1][l], d[2][l]};
-            float cl[4] = {c[0][l], c[1][l], c[2][l], c[3][l]};
-            float nl[3] = {n[0][l], n[1][l], n[2][l]};
-            bitRay(static_cast<const SRBit&>(k), ctx, forward, ol, dl, t0[l], t1[l], cl, normal ? nl : nullptr, m[l]);
+        }
+        const auto& bit = static_cast<const SRBit&>(k);
+        if constexpr (lanes == 1) {
+            float cl[4] = {c[0][0], c[1][0], c[2][0], c[3][0]};
+            float nl[3] = {n[0][0], n[1][0], n[2][0]};
+            const float ol[3] = {o[0][0], o[1][0], o[2][0]};
+            const float dl[3] = {d[0][0], d[1][0], d[2][0]};
+            bitRay(bit, ctx, forward, ol, dl, t0[0], t1[0], cl, normal ? nl : nullptr, m[0]);
             for (int ch = 0; ch < 4; ++ch)
-                c[ch][l] = cl[ch];
+                c[ch][0] = cl[ch];
             for (int a = 0; a < 3; ++a)
-                n[a][l] = nl[a];
+                n[a][0] = nl[a];
+        } else {
+            // Groups of four share a descent; eight lanes are two groups.
+            for (int g = 0; g < lanes; g += 4) {
+                float og[3][4], dg[3][4], cg[4][4], ng[3][4], t0g[4], t1g[4];
+                for (int l = 0; l < 4; ++l) {
+                    for (int a = 0; a < 3; ++a) {
+                        og[a][l] = o[a][g + l];
+                        dg[a][l] = d[a][g + l];
+                        ng[a][l] = n[a][g + l];
+                    }
+                    for (int ch = 0; ch < 4; ++ch)
+                        cg[ch][l] = c[ch][g + l];
+                    t0g[l] = t0[g + l];
+                    t1g[l] = t1[g + l];
+                }
+                std::uint32_t r[4];
+                bit.castRay4(ctx, forward, og, dg, t0g, t1g, cg, normal ? ng : nullptr, r);
+                for (int l = 0; l < 4; ++l) {
+                    for (int a = 0; a < 3; ++a)
+                        n[a][g + l] = ng[a][l];
+                    t1[g + l] = t1g[l];
+                    const float alpha = std::bit_cast<float>(r[l]);
+                    for (int ch = 0; ch < 4; ++ch)
+                        c[ch][g + l] = cg[ch][l];
+                    if (normal) {
+                        m[g + l] = std::int32_t(r[l]);
+                        continue;
+                    }
+                    if (bit.shadingEnabled)
+                        for (int ch = 0; ch < 3; ++ch)
+                            c[ch][g + l] = alpha > 0.0f ? cg[ch][l] / alpha : 0.0f;
+                    m[g + l] = alpha > 0.99f ? -1 : 0;
+                }
+            }
         }
         tmax = loadLanes<F>(t1);
         for (int ch = 0; ch < 4; ++ch)

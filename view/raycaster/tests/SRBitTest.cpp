@@ -619,6 +619,80 @@ TEST(SRBitTest, PacketsThroughTheKernelBaseAndCopiesAnswerAsSingleRays)
     }
 }
 
+// 2x2 blocks of rays from one eye, all lanes in one octant (-0.0 and 0.0
+// components included): one shared descent answers as the four rays do.
+TEST(SRBitTest, PacketsOfOneOctantShareADescentAndAnswerAsSingleRays)
+{
+    const Volume vol = randomVolume(16, 16, 16, 4, 21);
+    SRBit k;
+    k.threadCount = 2;
+    ASSERT_TRUE(k.setVolume(vol.n, vol.words.data(), 4));
+    const std::vector<float> table = indexTable(16, 0.3f);
+    k.colorTable = table.data();
+    k.colorCount = 16;
+    k.colourByValue = 1;
+    k.opacityDistance = 1.0f;
+    k.invOpacityDistance = 1.0f;
+    k.clippedBounds[1] = 2.5f;
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> u(0.05f, 1.0f);
+    const float fwd[3] = {0, 0, -1};
+    int hits = 0;
+    for (int kind = 0; kind < 3; ++kind) {
+        k.shadingEnabled = kind == 1;
+        for (int r = 0; r < 400; ++r) {
+            const int octant = r % 8;
+            float o[3][4];
+            float d[3][4];
+            const float eye[3] = {8.0f + 14.0f * (u(rng) - 0.5f), 8.0f + 14.0f * (u(rng) - 0.5f), 8.0f + 14.0f * (u(rng) - 0.5f)};
+            const int flat = int(rng() % 6);  // an axis with zero components when below 3
+            for (int a = 0; a < 3; ++a) {
+                const bool neg = (octant >> (2 - a)) & 1;
+                for (int l = 0; l < 4; ++l) {
+                    o[a][l] = eye[a];
+                    const float m = a == flat ? 0.0f : u(rng);
+                    d[a][l] = neg ? -m : m;
+                }
+            }
+            const float tNear[4] = {0.0f, 0.0f, 0.0f, 30.0f};  // lane 3 is never live
+            float tFar[4] = {30.0f, 30.0f, 30.0f, 30.0f};
+            float colour[4][4] = {};
+            float normal[3][4] = {};
+            std::uint32_t result[4];
+            k.castRay4(nullptr, fwd, o, d, tNear, tFar, colour, kind == 0 ? normal : nullptr, result);
+            for (int l = 0; l < 4; ++l) {
+                const float ol[3] = {o[0][l], o[1][l], o[2][l]};
+                const float dl[3] = {d[0][l], d[1][l], d[2][l]};
+                float far = 30.0f;
+                float c[4] = {};
+                float n[4] = {};
+                const std::uint32_t single = k.castRay(nullptr, fwd, ol, dl, tNear[l], far, c, kind == 0 ? n : nullptr);
+                if (kind == 0) {
+                    ASSERT_EQ(result[l], single) << r << " lane " << l;
+                    hits += single != 0;
+                    if (!single)
+                        continue;
+                    EXPECT_EQ(tFar[l], far);
+                    EXPECT_EQ(colour[0][l], c[0]);
+                    for (int a = 0; a < 3; ++a)
+                        EXPECT_EQ(normal[a][l], n[a]) << r << " lane " << l;
+                    continue;
+                }
+                const float a = std::bit_cast<float>(single);
+                const float pa = std::bit_cast<float>(result[l]);
+                // A lane keeps compositing past 0.99 while another is below it.
+                if (a < 0.99f) {
+                    EXPECT_EQ(pa, a) << kind << " " << r << " lane " << l;
+                    EXPECT_EQ(colour[1][l], c[1]);
+                } else {
+                    EXPECT_GE(pa, 0.99f);
+                }
+            }
+        }
+    }
+    EXPECT_GT(hits, 200);
+}
+
 TEST(SRBitTest, BitFieldHandleFeedsItsKernel)
 {
     const Volume vol(3, 1, 1, 4, {0, 5, 9});
