@@ -4,6 +4,7 @@
 #include "view/raycaster/SRRectGrid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -315,7 +316,10 @@ F dispatchRay(const SRKrnl& k, const float forward[3], const F origin[3], const 
         if (normal)
             for (int a = 0; a < 3; ++a)
                 normal[a] = loadLanes<F>(n[a]);
-        return loadLanes<F>(reinterpret_cast<const float*>(m));
+        alignas(16) float maskLanes[lanes];
+        for (int l = 0; l < lanes; ++l)
+            maskLanes[l] = std::bit_cast<float>(m[l]);
+        return loadLanes<F>(maskLanes);
     }
     case 5:
         return static_cast<const SRRectGrid&>(k).castRay(forward, origin, direction, tmin, tmax, colour, normal);

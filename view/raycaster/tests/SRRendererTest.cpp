@@ -230,6 +230,21 @@ TEST(SRRectilinearGridTest, MaskHidesCellsAndColourFollowsTheTable)
     ASSERT_TRUE(grid.setMask(mask, 1));
     ASSERT_TRUE(grid.castRay({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 100.0f, rgb, n, t));
     EXPECT_NEAR(t, 4.0f, 1e-3f);
+    // Inverted, only the masked-out cell shows; without the surface bit
+    // the mask does not decide.
+    struct Mode
+    {
+        int mode;
+        float t;
+    };
+    for (const Mode m : {Mode{5, 3.0f}, Mode{2, 3.0f}, Mode{3, 4.0f}}) {
+        grid.setMaskMode(m.mode);
+        ASSERT_TRUE(grid.castRay({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 100.0f, rgb, n, t)) << m.mode;
+        EXPECT_NEAR(t, m.t, 1e-3f) << m.mode;
+    }
+    const float red[3] = {1.0f, 0.0f, 0.0f};
+    grid.setLineColor(red);
+    EXPECT_EQ(grid.kernel().lineColor[0], 1.0f);
     EXPECT_FALSE(grid.setIsoData(cells.data(), 8, 1));
     SRRectilinearGrid tooLarge(32768, 1, 1);
     EXPECT_TRUE(tooLarge.isEmpty());
