@@ -221,8 +221,9 @@ TEST(SRBitTest, LookupNeverReadsPastTheColourTable)
         std::uint32_t value = 0;
         const std::uint16_t voxel[3] = {c.x, 0, 0};
         ASSERT_EQ(k.lookupVoxel(colour, voxel, value), c.occupied) << c.x;
-        if (c.occupied)
+        if (c.occupied) {
             EXPECT_FLOAT_EQ(colour[0], c.red) << c.x << " " << c.byValue;
+        }
     }
     // A visible mask of 0 hides everything; all visible shows value 0 too.
     k.visibleMask = 0;
@@ -396,10 +397,12 @@ TEST(SRBitTest, FirstHitMatchesAWalkOverEveryVoxel)
                 EXPECT_EQ(normal[a], expected) << r << " axis " << a;
             }
         }
-        if (s.visible != 0xFFFF0000u)
-            EXPECT_GT(hits, s.rays / 20) << s.nx << " bits " << s.bits;
-        else
+        // A mask of bits beyond every value hides them all.
+        const int least = s.visible == 0xFFFF0000u ? 0 : s.rays / 20 + 1;
+        EXPECT_GE(hits, least) << s.nx << " bits " << s.bits;
+        if (least == 0) {
             EXPECT_EQ(hits, 0);
+        }
     }
 }
 
