@@ -503,6 +503,38 @@ TEST(SRRendererTest, LightSettingsAndTheirVectors)
     EXPECT_NEAR(r.lightPosition()[0], 0.0f, 1e-6f);
 }
 
+TEST(SRRendererTest, ACopyTakesTheSettingsButNotTheMatricesOrPlanes)
+{
+    SRRndr r;
+    r.setAmbient(0.4f);
+    r.setShininess(64.0f);
+    r.setThreadCount(3);
+    r.setShadows(true);
+    r.setShadeOverlay(true);
+    const int vp[4] = {0, 0, 8, 4};
+    r.setViewport(vp);
+    r.setProjectionMatrix(frustum(0.1f, 1.0f, 100.0f).data());
+    r.setModelViewMatrix(shifted(1, 2, 3).data());
+    r.colorBuffer()[0] = 9;
+    SRRndr copy(r);
+    SRRndr assigned;
+    assigned = r;
+    for (SRRndr* c : {&copy, &assigned}) {
+        EXPECT_FLOAT_EQ(c->litAmbient()[0], 0.4f);
+        EXPECT_FLOAT_EQ(c->shininess(), 64.0f);
+        EXPECT_EQ(c->threadCount(), 3);
+        EXPECT_TRUE(c->shadows());
+        EXPECT_EQ(c->capacity(), 32);
+        EXPECT_EQ(c->viewport()[2], 8);
+        EXPECT_EQ(c->modelViewMatrix()[12], 0.0f);
+        ASSERT_NE(c->colorBuffer(), nullptr);
+        EXPECT_NE(c->colorBuffer(), r.colorBuffer());
+        EXPECT_EQ(c->colorBuffer()[0], 0);
+    }
+    assigned = assigned;
+    EXPECT_EQ(assigned.capacity(), 32);
+}
+
 TEST(SRRendererTest, SceneDepthRangeOfTheVisiblePartOfTheBox)
 {
     struct Case
