@@ -336,7 +336,8 @@ TEST(SRBitTest, FirstHitMatchesAWalkOverEveryVoxel)
 {
     const HitSetting settings[] = {
         {1, 1, 1, 4, 0, false, false, 400},  {4, 1, 1, 2, 0, false, false, 400},
-        {2, 2, 1, 1, 0, false, false, 400},  {7, 5, 9, 4, 0, false, false, 1500},
+        {2, 2, 1, 1, 0, false, false, 400},  {2, 2, 2, 8, 0, false, true, 400},
+        {7, 5, 9, 4, 0, false, false, 1500},
         {7, 5, 9, 4, 0, true, true, 1500},   {16, 16, 16, 8, 0x0F, false, false, 1500},
         {16, 16, 16, 16, 0, false, true, 1500}, {32, 32, 32, 1, 0, false, false, 300},
         {32, 32, 32, 2, 2, false, true, 300}, {32, 32, 32, 4, 0, false, false, 300},
