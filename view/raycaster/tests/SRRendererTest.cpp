@@ -401,6 +401,38 @@ TEST(SRRendererTest, OverlayBlendsOverTheScene)
     EXPECT_FLOAT_EQ(renderer.depthBuffer()[0], 1.0f);
 }
 
+// The bit field with surface transparency as the overlay: its entry and
+// exit layers are lit by the renderer, with the light fixed at 45 degrees
+// in view coordinates, and blended as their opacity-weighted mean.
+TEST(SRRendererTest, ShadedLayersOfAnOverlayAreLitByTheRenderer)
+{
+    std::vector<float> red(16 * 4, 0.0f);
+    red[4] = 1.0f;
+    red[7] = 0.5f;
+    const std::vector<std::uint32_t> one = pack4({1});
+    SRBitField overlay;
+    ASSERT_TRUE(overlay.setData(1, 1, 1, one.data(), 4));
+    overlay.setIndexedColors(true);
+    overlay.setColorTable(red.data(), 16);
+    overlay.setTransparencyMethod(true);
+    SRRenderer renderer;
+    renderer.setProjectionMatrix(frustum(0.01f, 1.0f, 100.0f).data());
+    renderer.setKernel(&overlay);
+    const float light[3] = {1.0f, 0.0f, 1.0f};
+    renderer.setLightDirection(light);
+    renderer.setModelViewMatrix(shifted(-0.5f, -0.5f, -5.0f).data());
+    renderer.setViewport(0, 0, 1, 1);
+    renderer.setAmbient(0.2f);
+    renderer.setSpecular(0.0f);
+    renderer.colorBuffer()[2] = 200;
+    ASSERT_TRUE(renderer.render());
+    // Two layers of alpha 0.5 give 0.75; each is lit by a + (1 - a) cos 45.
+    const float q = 0.2f + 0.8f * std::sqrt(0.5f);
+    EXPECT_NEAR(renderer.colorBuffer()[0], toByte(0.75f * q), 1);
+    EXPECT_NEAR(renderer.colorBuffer()[2], toByte(0.25f * 200.0f / 255.0f), 1);
+    EXPECT_NEAR(renderer.colorBuffer()[3], toByte(0.75f), 1);
+}
+
 // Lights the point (0, 0, -10) seen along -z from the eye at the origin,
 // where the light sits (no offset).
 TEST(SRRendererTest, ShadeFollowsTheLightingFormula)
