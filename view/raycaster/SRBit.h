@@ -66,9 +66,9 @@ public:
     // One ray: origin + t dir for t in [tNear, tFar]. With a normal output
     // the first hit (tFar becomes its distance, the result all ones); else
     // the composite (the result is the accumulated opacity as a float).
-    // forward is the camera's view direction, ctx the renderer that shades
+    // viewDirection is the camera's forward vector, ctx the renderer that shades
     // (null: colours unlit).
-    std::uint32_t castRay(const SRRndr* ctx, const float forward[3], const float origin[3], const float dir[3],
+    std::uint32_t castRay(const SRRndr* ctx, const float viewDirection[3], const float origin[3], const float dir[3],
                           float tNear, float& tFar, float* colour, float* hitNormal) const;
 
     // Four rays sharing one descent of the tree; rows of four lanes (x, y, z
@@ -76,7 +76,7 @@ public:
     // rows of the normal). result receives per lane what castRay returns.
     // Lanes whose direction signs differ from the others on some axis are
     // traced one by one. Lanes not live at the start are never written.
-    void castRay4(const SRRndr* ctx, const float forward[3], const float origin[3][4], const float dir[3][4],
+    void castRay4(const SRRndr* ctx, const float viewDirection[3], const float origin[3][4], const float dir[3][4],
                   const float tNear[4], float tFar[4], float (*colour)[4], float (*hitNormal)[4],
                   std::uint32_t result[4]) const;
 

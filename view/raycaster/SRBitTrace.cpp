@@ -269,36 +269,49 @@ std::uint32_t traceOctant(const SRBit& k, const SRRndr* ctx, const float forward
     return t.run(tNear, tFar, colour, hitNormal);
 }
 
-template <int Kind>
-std::uint32_t traceKind(int octant, const SRBit& k, const SRRndr* ctx, const float forward[3], const float origin[3],
-                        const float dir[3], float tNear, float& tFar, float* colour, float* hitNormal)
+// The 24 routines: 8 octants of each kind.
+template <int Octant>
+std::uint32_t traceFirstHit(const SRBit& k, const SRRndr* ctx, const float viewDirection[3], const float origin[3],
+                            const float dir[3], float tNear, float& tFar, float* colour, float* hitNormal)
 {
-    switch (octant) {
-    case 0: return traceOctant<0, Kind>(k, ctx, forward, origin, dir, tNear, tFar, colour, hitNormal);
-    case 1: return traceOctant<1, Kind>(k, ctx, forward, origin, dir, tNear, tFar, colour, hitNormal);
-    case 2: return traceOctant<2, Kind>(k, ctx, forward, origin, dir, tNear, tFar, colour, hitNormal);
-    case 3: return traceOctant<3, Kind>(k, ctx, forward, origin, dir, tNear, tFar, colour, hitNormal);
-    case 4: return traceOctant<4, Kind>(k, ctx, forward, origin, dir, tNear, tFar, colour, hitNormal);
-    case 5: return traceOctant<5, Kind>(k, ctx, forward, origin, dir, tNear, tFar, colour, hitNormal);
-    case 6: return traceOctant<6, Kind>(k, ctx, forward, origin, dir, tNear, tFar, colour, hitNormal);
-    default: return traceOctant<7, Kind>(k, ctx, forward, origin, dir, tNear, tFar, colour, hitNormal);
-    }
+    return traceOctant<Octant, kFirstHit>(k, ctx, viewDirection, origin, dir, tNear, tFar, colour, hitNormal);
 }
+
+template <int Octant>
+std::uint32_t traceShaded(const SRBit& k, const SRRndr* ctx, const float viewDirection[3], const float origin[3],
+                          const float dir[3], float tNear, float& tFar, float* colour, float*)
+{
+    return traceOctant<Octant, kShaded>(k, ctx, viewDirection, origin, dir, tNear, tFar, colour, nullptr);
+}
+
+template <int Octant>
+std::uint32_t traceUnshaded(const SRBit& k, const SRRndr* ctx, const float viewDirection[3], const float origin[3],
+                            const float dir[3], float tNear, float& tFar, float* colour, float*)
+{
+    return traceOctant<Octant, kUnshaded>(k, ctx, viewDirection, origin, dir, tNear, tFar, colour, nullptr);
+}
+
+using BitRoutine = std::uint32_t (*)(const SRBit&, const SRRndr*, const float*, const float*, const float*, float,
+                                     float&, float*, float*);
+
+constexpr BitRoutine kFirstHitRoutines[8] = {traceFirstHit<0>, traceFirstHit<1>, traceFirstHit<2>, traceFirstHit<3>,
+                                             traceFirstHit<4>, traceFirstHit<5>, traceFirstHit<6>, traceFirstHit<7>};
+constexpr BitRoutine kShadedRoutines[8] = {traceShaded<0>, traceShaded<1>, traceShaded<2>, traceShaded<3>,
+                                           traceShaded<4>, traceShaded<5>, traceShaded<6>, traceShaded<7>};
+constexpr BitRoutine kUnshadedRoutines[8] = {traceUnshaded<0>, traceUnshaded<1>, traceUnshaded<2>, traceUnshaded<3>,
+                                             traceUnshaded<4>, traceUnshaded<5>, traceUnshaded<6>, traceUnshaded<7>};
 
 }  // namespace
 
-std::uint32_t SRBit::castRay(const SRRndr* ctx, const float forward[3], const float origin[3], const float dir[3],
+std::uint32_t SRBit::castRay(const SRRndr* ctx, const float viewDirection[3], const float origin[3], const float dir[3],
                              float tNear, float& tFar, float* colour, float* hitNormal) const
 {
     if (!voxels || !nodeValues || !nodeMixed || !coordStore)
         return 0;
     // The sign bits: -0.0 is negative.
     const int octant = (std::signbit(dir[0]) ? 4 : 0) | (std::signbit(dir[1]) ? 2 : 0) | (std::signbit(dir[2]) ? 1 : 0);
-    if (hitNormal)
-        return traceKind<kFirstHit>(octant, *this, ctx, forward, origin, dir, tNear, tFar, colour, hitNormal);
-    if (shadingEnabled)
-        return traceKind<kShaded>(octant, *this, ctx, forward, origin, dir, tNear, tFar, colour, nullptr);
-    return traceKind<kUnshaded>(octant, *this, ctx, forward, origin, dir, tNear, tFar, colour, nullptr);
+    const BitRoutine* kind = hitNormal ? kFirstHitRoutines : (shadingEnabled ? kShadedRoutines : kUnshadedRoutines);
+    return kind[octant](*this, ctx, viewDirection, origin, dir, tNear, tFar, colour, hitNormal);
 }
 
 }  // namespace tessaro

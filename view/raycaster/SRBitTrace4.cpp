@@ -334,26 +334,47 @@ void tracePacketOctant(const SRBit& k, const SRRndr* ctx, const float forward[3]
     t.run(tNear, tFar, colour, hitNormal, result);
 }
 
-template <int Kind>
-void tracePacketKind(int octant, const SRBit& k, const SRRndr* ctx, const float forward[3], const float origin[3][4],
-                     const float dir[3][4], const float tNear[4], float tFar[4], float (*colour)[4],
-                     float (*hitNormal)[4], std::uint32_t result[4])
+template <int Octant>
+void traceFirstHit4(const SRBit& k, const SRRndr* ctx, const float viewDirection[3], const float origin[3][4],
+                    const float dir[3][4], const float tNear[4], float tFar[4], float (*colour)[4],
+                    float (*hitNormal)[4], std::uint32_t result[4])
 {
-    switch (octant) {
-    case 0: tracePacketOctant<0, Kind>(k, ctx, forward, origin, dir, tNear, tFar, colour, hitNormal, result); break;
-    case 1: tracePacketOctant<1, Kind>(k, ctx, forward, origin, dir, tNear, tFar, colour, hitNormal, result); break;
-    case 2: tracePacketOctant<2, Kind>(k, ctx, forward, origin, dir, tNear, tFar, colour, hitNormal, result); break;
-    case 3: tracePacketOctant<3, Kind>(k, ctx, forward, origin, dir, tNear, tFar, colour, hitNormal, result); break;
-    case 4: tracePacketOctant<4, Kind>(k, ctx, forward, origin, dir, tNear, tFar, colour, hitNormal, result); break;
-    case 5: tracePacketOctant<5, Kind>(k, ctx, forward, origin, dir, tNear, tFar, colour, hitNormal, result); break;
-    case 6: tracePacketOctant<6, Kind>(k, ctx, forward, origin, dir, tNear, tFar, colour, hitNormal, result); break;
-    default: tracePacketOctant<7, Kind>(k, ctx, forward, origin, dir, tNear, tFar, colour, hitNormal, result); break;
-    }
+    tracePacketOctant<Octant, kPacketFirstHit>(k, ctx, viewDirection, origin, dir, tNear, tFar, colour, hitNormal,
+                                               result);
 }
+
+template <int Octant>
+void traceShaded4(const SRBit& k, const SRRndr* ctx, const float viewDirection[3], const float origin[3][4],
+                  const float dir[3][4], const float tNear[4], float tFar[4], float (*colour)[4], float (*)[4],
+                  std::uint32_t result[4])
+{
+    tracePacketOctant<Octant, kPacketShaded>(k, ctx, viewDirection, origin, dir, tNear, tFar, colour, nullptr, result);
+}
+
+template <int Octant>
+void traceUnshaded4(const SRBit& k, const SRRndr* ctx, const float viewDirection[3], const float origin[3][4],
+                    const float dir[3][4], const float tNear[4], float tFar[4], float (*colour)[4], float (*)[4],
+                    std::uint32_t result[4])
+{
+    tracePacketOctant<Octant, kPacketUnshaded>(k, ctx, viewDirection, origin, dir, tNear, tFar, colour, nullptr,
+                                               result);
+}
+
+using BitPacketRoutine = void (*)(const SRBit&, const SRRndr*, const float*, const float (*)[4], const float (*)[4],
+                                  const float*, float*, float (*)[4], float (*)[4], std::uint32_t*);
+
+constexpr BitPacketRoutine kFirstHit4Routines[8] = {traceFirstHit4<0>, traceFirstHit4<1>, traceFirstHit4<2>,
+                                                    traceFirstHit4<3>, traceFirstHit4<4>, traceFirstHit4<5>,
+                                                    traceFirstHit4<6>, traceFirstHit4<7>};
+constexpr BitPacketRoutine kShaded4Routines[8] = {traceShaded4<0>, traceShaded4<1>, traceShaded4<2>, traceShaded4<3>,
+                                                  traceShaded4<4>, traceShaded4<5>, traceShaded4<6>, traceShaded4<7>};
+constexpr BitPacketRoutine kUnshaded4Routines[8] = {traceUnshaded4<0>, traceUnshaded4<1>, traceUnshaded4<2>,
+                                                    traceUnshaded4<3>, traceUnshaded4<4>, traceUnshaded4<5>,
+                                                    traceUnshaded4<6>, traceUnshaded4<7>};
 
 }  // namespace
 
-void SRBit::castRay4(const SRRndr* ctx, const float forward[3], const float origin[3][4], const float dir[3][4],
+void SRBit::castRay4(const SRRndr* ctx, const float viewDirection[3], const float origin[3][4], const float dir[3][4],
                      const float tNear[4], float tFar[4], float (*colour)[4], float (*hitNormal)[4],
                      std::uint32_t result[4]) const
 {
@@ -379,7 +400,7 @@ void SRBit::castRay4(const SRRndr* ctx, const float forward[3], const float orig
             if (hitNormal)
                 for (int a = 0; a < 3; ++a)
                     n[a] = hitNormal[a][l];
-            result[l] = castRay(ctx, forward, ol, dl, tNear[l], far, colour ? c : nullptr, hitNormal ? n : nullptr);
+            result[l] = castRay(ctx, viewDirection, ol, dl, tNear[l], far, colour ? c : nullptr, hitNormal ? n : nullptr);
             tFar[l] = far;
             if (colour)
                 for (int ch = 0; ch < 4; ++ch)
@@ -391,14 +412,9 @@ void SRBit::castRay4(const SRRndr* ctx, const float forward[3], const float orig
         return;
     }
     const int octant = (masks[0] ? 4 : 0) | (masks[1] ? 2 : 0) | (masks[2] ? 1 : 0);
-    if (hitNormal)
-        tracePacketKind<kPacketFirstHit>(octant, *this, ctx, forward, origin, dir, tNear, tFar, colour, hitNormal,
-                                         result);
-    else if (shadingEnabled)
-        tracePacketKind<kPacketShaded>(octant, *this, ctx, forward, origin, dir, tNear, tFar, colour, nullptr, result);
-    else
-        tracePacketKind<kPacketUnshaded>(octant, *this, ctx, forward, origin, dir, tNear, tFar, colour, nullptr,
-                                         result);
+    const BitPacketRoutine* kind =
+        hitNormal ? kFirstHit4Routines : (shadingEnabled ? kShaded4Routines : kUnshaded4Routines);
+    kind[octant](*this, ctx, viewDirection, origin, dir, tNear, tFar, colour, hitNormal, result);
 }
 
 }  // namespace tessaro
