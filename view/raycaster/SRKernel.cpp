@@ -40,6 +40,14 @@ void SRKernel::setClipBox(float x0, float y0, float z0, float x1, float y1, floa
     settingsChanged(ClipBox);
 }
 
+void SRKernel::bounds(float out[6]) const
+{
+    for (int a = 0; a < 3; ++a) {
+        out[a] = m_boundsMin[a];
+        out[a + 3] = m_boundsMax[a];
+    }
+}
+
 void SRKernel::setBounds(const SRVec3& lo, const SRVec3& hi)
 {
     m_boundsMin = lo;

@@ -7,6 +7,8 @@
 
 namespace tessaro {
 
+class SRKrnl;
+
 // A data object handed to the ray caster. Voxel data is borrowed, never
 // copied: the owner keeps it alive while the kernel is set. The colour table
 // is copied (RGBA floats); its alpha is the opacity of a path of length
@@ -48,6 +50,12 @@ public:
     const SRVec3& clippedMax() const { return m_clipMax; }
     const SRVec3& boundsMin() const { return m_boundsMin; }
     const SRVec3& boundsMax() const { return m_boundsMax; }
+
+    // The render kernel the handle owns, or null for a handle that still
+    // traces by its own castRay and composite.
+    virtual const SRKrnl* renderKernel() const { return nullptr; }
+    // Lower x, y, z, then upper x, y, z.
+    virtual void bounds(float out[6]) const;
 
     // Composited (overlay) rather than opaque when traced alone.
     virtual bool isTransparent() const { return false; }

@@ -1,10 +1,13 @@
 #include "view/raycaster/SRKrnl.h"
 
+#include "view/raycaster/SRBit.h"
 #include "view/raycaster/SRRectGrid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <pthread.h>
 #include <vector>
@@ -75,6 +78,49 @@ SRKrnl::~SRKrnl()
     std::free(uniformRangeTable);
     std::free(transparentRangeTable);
     std::free(preintegrationTable);
+}
+
+namespace {
+
+template <typename T>
+T* duplicated(const T* source, std::size_t count)
+{
+    if (!source)
+        return nullptr;
+    T* copy = static_cast<T*>(std::malloc(count * sizeof(T)));
+    if (copy)
+        std::memcpy(copy, source, count * sizeof(T));
+    return copy;
+}
+
+}  // namespace
+
+void SRKrnl::copyFrom(const SRKrnl& o)
+{
+    if (this == &o)
+        return;
+    std::free(uniformRangeTable);
+    std::free(transparentRangeTable);
+    std::free(preintegrationTable);
+    const std::size_t n = std::size_t(o.valueBins);
+    uniformRangeTable = duplicated(o.uniformRangeTable, n * n);
+    transparentRangeTable = duplicated(o.transparentRangeTable, n * n);
+    preintegrationTable = duplicated(o.preintegrationTable, n * n * std::size_t(o.lengthBins) * 4);
+    colorCount = o.colorCount;
+    std::copy(o.uniformColor, o.uniformColor + 4, uniformColor);
+    colorTable = o.colorTable;
+    opacityDistance = o.opacityDistance;
+    invOpacityDistance = o.invOpacityDistance;
+    cellDiagonal = o.cellDiagonal;
+    invCellDiagonal = o.invCellDiagonal;
+    volumeDiagonal = o.volumeDiagonal;
+    invVolumeDiagonal = o.invVolumeDiagonal;
+    std::copy(o.bounds, o.bounds + 6, bounds);
+    std::copy(o.clippedBounds, o.clippedBounds + 6, clippedBounds);
+    threadCount = o.threadCount;
+    lengthBins = o.lengthBins;
+    valueBins = o.valueBins;
+    maxValueBin = o.maxValueBin;
 }
 
 void SRKrnl::getBounds(float out[6]) const
@@ -164,10 +210,117 @@ void SRKrnl::classifySegment(SRFloat8 sf, SRFloat8 sb, SRFloat8 l, SRFloat8 rgba
 namespace {
 
 template <typename F>
+F loadLanes(const float* v);
+template <>
+SRFloat1 loadLanes<SRFloat1>(const float* v)
+{
+    return SRFloat1(v[0]);
+}
+template <>
+SRFloat4 loadLanes<SRFloat4>(const float* v)
+{
+    return SRFloat4(v[0], v[1], v[2], v[3]);
+}
+template <>
+SRFloat8 loadLanes<SRFloat8>(const float* v)
+{
+    return SRFloat8(SRFloat4(v[0], v[1], v[2], v[3]), SRFloat4(v[4], v[5], v[6], v[7]));
+}
+
+// The bit kernel's colour is a premultiplied sum in its shaded kind; the
+// kernels' contract is the opacity-weighted mean.
+void bitRay(const SRBit& bit, const SRRndr* ctx, const float forward[3], const float o[3], const float d[3],
+            float tmin, float& tmax, float colour[4], float* normal, std::int32_t& mask)
+{
+    const std::uint32_t r = bit.castRay(ctx, forward, o, d, tmin, tmax, colour, normal);
+    if (normal) {
+        mask = std::int32_t(r);
+        return;
+    }
+    const float a = std::bit_cast<float>(r);
+    if (bit.shadingEnabled)
+        for (int ch = 0; ch < 3; ++ch)
+            colour[ch] = a > 0.0f ? colour[ch] / a : 0.0f;
+    mask = a > 0.99f ? -1 : 0;
+}
+
+template <typename F>
 F dispatchRay(const SRKrnl& k, const float forward[3], const F origin[3], const F direction[3], F tmin, F& tmax,
-              F colour[4], F* normal)
+              F colour[4], F* normal, const SRRndr* ctx)
 {
     switch (k.kind) {
+    case 1: {
+        constexpr int lanes = sizeof(F) / 4;
+        alignas(16) float o[3][lanes], d[3][lanes], c[4][lanes], n[3][lanes], t0[lanes], t1[lanes];
+        alignas(16) std::int32_t m[lanes];
+        for (int l = 0; l < lanes; ++l) {
+            for (int a = 0; a < 3; ++a) {
+                o[a][l] = origin[a][l];
+                d[a][l] = direction[a][l];
+                n[a][l] = normal ? normal[a][l] : 0.0f;
+            }
+            for (int ch = 0; ch < 4; ++ch)
+                c[ch][l] = colour[ch][l];
+            t0[l] = tmin[l];
+            t1[l] = tmax[l];
+        }
+        const auto& bit = static_cast<const SRBit&>(k);
+        if constexpr (lanes == 1) {
+            float cl[4] = {c[0][0], c[1][0], c[2][0], c[3][0]};
+            float nl[3] = {n[0][0], n[1][0], n[2][0]};
+            const float ol[3] = {o[0][0], o[1][0], o[2][0]};
+            const float dl[3] = {d[0][0], d[1][0], d[2][0]};
+            bitRay(bit, ctx, forward, ol, dl, t0[0], t1[0], cl, normal ? nl : nullptr, m[0]);
+            for (int ch = 0; ch < 4; ++ch)
+                c[ch][0] = cl[ch];
+            for (int a = 0; a < 3; ++a)
+                n[a][0] = nl[a];
+        } else {
+            // Groups of four share a descent; eight lanes are two groups.
+            for (int g = 0; g < lanes; g += 4) {
+                float og[3][4], dg[3][4], cg[4][4], ng[3][4], t0g[4], t1g[4];
+                for (int l = 0; l < 4; ++l) {
+                    for (int a = 0; a < 3; ++a) {
+                        og[a][l] = o[a][g + l];
+                        dg[a][l] = d[a][g + l];
+                        ng[a][l] = n[a][g + l];
+                    }
+                    for (int ch = 0; ch < 4; ++ch)
+                        cg[ch][l] = c[ch][g + l];
+                    t0g[l] = t0[g + l];
+                    t1g[l] = t1[g + l];
+                }
+                std::uint32_t r[4];
+                bit.castRay4(ctx, forward, og, dg, t0g, t1g, cg, normal ? ng : nullptr, r);
+                for (int l = 0; l < 4; ++l) {
+                    for (int a = 0; a < 3; ++a)
+                        n[a][g + l] = ng[a][l];
+                    t1[g + l] = t1g[l];
+                    const float alpha = std::bit_cast<float>(r[l]);
+                    for (int ch = 0; ch < 4; ++ch)
+                        c[ch][g + l] = cg[ch][l];
+                    if (normal) {
+                        m[g + l] = std::int32_t(r[l]);
+                        continue;
+                    }
+                    if (bit.shadingEnabled)
+                        for (int ch = 0; ch < 3; ++ch)
+                            c[ch][g + l] = alpha > 0.0f ? cg[ch][l] / alpha : 0.0f;
+                    m[g + l] = alpha > 0.99f ? -1 : 0;
+                }
+            }
+        }
+        tmax = loadLanes<F>(t1);
+        for (int ch = 0; ch < 4; ++ch)
+            colour[ch] = loadLanes<F>(c[ch]);
+        if (normal)
+            for (int a = 0; a < 3; ++a)
+                normal[a] = loadLanes<F>(n[a]);
+        alignas(16) float maskLanes[lanes];
+        for (int l = 0; l < lanes; ++l)
+            maskLanes[l] = std::bit_cast<float>(m[l]);
+        return loadLanes<F>(maskLanes);
+    }
     case 5:
         return static_cast<const SRRectGrid&>(k).castRay(forward, origin, direction, tmin, tmax, colour, normal);
     default:
@@ -178,21 +331,21 @@ F dispatchRay(const SRKrnl& k, const float forward[3], const F origin[3], const 
 }  // namespace
 
 SRFloat1 SRKrnl::castRay(const float forward[3], const SRFloat1 origin[3], const SRFloat1 direction[3],
-                         SRFloat1 tmin, SRFloat1& tmax, SRFloat1 colour[4], SRFloat1* normal) const
+                         SRFloat1 tmin, SRFloat1& tmax, SRFloat1 colour[4], SRFloat1* normal, const SRRndr* ctx) const
 {
-    return dispatchRay(*this, forward, origin, direction, tmin, tmax, colour, normal);
+    return dispatchRay(*this, forward, origin, direction, tmin, tmax, colour, normal, ctx);
 }
 
 SRFloat4 SRKrnl::castRay(const float forward[3], const SRFloat4 origin[3], const SRFloat4 direction[3],
-                         SRFloat4 tmin, SRFloat4& tmax, SRFloat4 colour[4], SRFloat4* normal) const
+                         SRFloat4 tmin, SRFloat4& tmax, SRFloat4 colour[4], SRFloat4* normal, const SRRndr* ctx) const
 {
-    return dispatchRay(*this, forward, origin, direction, tmin, tmax, colour, normal);
+    return dispatchRay(*this, forward, origin, direction, tmin, tmax, colour, normal, ctx);
 }
 
 SRFloat8 SRKrnl::castRay(const float forward[3], const SRFloat8 origin[3], const SRFloat8 direction[3],
-                         SRFloat8 tmin, SRFloat8& tmax, SRFloat8 colour[4], SRFloat8* normal) const
+                         SRFloat8 tmin, SRFloat8& tmax, SRFloat8 colour[4], SRFloat8* normal, const SRRndr* ctx) const
 {
-    return dispatchRay(*this, forward, origin, direction, tmin, tmax, colour, normal);
+    return dispatchRay(*this, forward, origin, direction, tmin, tmax, colour, normal, ctx);
 }
 
 void SRKrnl::sampleColorTable(float* samples) const

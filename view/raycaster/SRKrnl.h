@@ -6,6 +6,8 @@
 
 namespace tessaro {
 
+class SRRndr;
+
 // The render kernel base: the transfer function (a colour table of RGBA
 // floats from a normalised value, or a uniform colour) with the tables
 // derived from it, the reference lengths of opacity, the bounds and the
@@ -54,15 +56,16 @@ public:
     // kernel: origin and direction as x, y, z lanes; tmin read; tmax cut
     // where a ray stops; colour RGBA lanes; with a normal output the first
     // surface (surface mode), without it the volume composited front to
-    // back (volume mode). forward is the camera's view direction. Returns
+    // back (volume mode). forward is the camera's view direction, ctx the
+    // renderer whose lighting kernels may use for their samples. Returns
     // all ones in the lanes that hit or became opaque; kinds without a
     // kernel in this library never hit.
     SRFloat1 castRay(const float forward[3], const SRFloat1 origin[3], const SRFloat1 direction[3], SRFloat1 tmin,
-                     SRFloat1& tmax, SRFloat1 colour[4], SRFloat1* normal) const;
+                     SRFloat1& tmax, SRFloat1 colour[4], SRFloat1* normal, const SRRndr* ctx = nullptr) const;
     SRFloat4 castRay(const float forward[3], const SRFloat4 origin[3], const SRFloat4 direction[3], SRFloat4 tmin,
-                     SRFloat4& tmax, SRFloat4 colour[4], SRFloat4* normal) const;
+                     SRFloat4& tmax, SRFloat4 colour[4], SRFloat4* normal, const SRRndr* ctx = nullptr) const;
     SRFloat8 castRay(const float forward[3], const SRFloat8 origin[3], const SRFloat8 direction[3], SRFloat8 tmin,
-                     SRFloat8& tmax, SRFloat8 colour[4], SRFloat8* normal) const;
+                     SRFloat8& tmax, SRFloat8 colour[4], SRFloat8* normal, const SRRndr* ctx = nullptr) const;
 
     // Rebuild the derived tables from the colour table, or release them
     // when there is none. Every change of the colour table, the opacity
@@ -99,6 +102,10 @@ public:
     std::int32_t lengthBins = 64;
     std::int32_t valueBins = 256;
     float maxValueBin = 255.0f;
+
+    // Every field of other, with tables of this kernel's own holding the
+    // same bytes (the colour table stays borrowed by both). The kind stays.
+    void copyFrom(const SRKrnl& other);
 
     // The samples s_i = classify((i + 0.5) / valueBins), RGBA each.
     void sampleColorTable(float* samples) const;

@@ -211,4 +211,12 @@ void SRRectilinearGrid::composite(const SRVec3& origin, const SRVec3& direction,
         rgba[c] = acc[c].v * acc[3].v;
 }
 
+void SRRectilinearGrid::setMaskMode(int mode) { m_grid->maskFlags = mode; }
+
+void SRRectilinearGrid::setLineColor(const float rgb[3]) { std::copy(rgb, rgb + 3, m_grid->lineColor); }
+
+const SRKrnl* SRRectilinearGrid::renderKernel() const { return m_grid.get(); }
+
+void SRRectilinearGrid::bounds(float out[6]) const { m_grid->getBounds(out); }
+
 }  // namespace tessaro

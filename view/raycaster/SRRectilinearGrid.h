@@ -34,6 +34,12 @@ public:
     void setLineSpacing(float offset, float spacing);
     // One bit per cell, x fastest; null drops the mask.
     bool setMask(const std::uint32_t* bits, int bitsPerValue);
+    // 1: the mask decides where surfaces may be hit, 2: which cells take
+    // part in volume compositing, 4: cells whose mask is 0 pass instead.
+    // Default 3.
+    void setMaskMode(int mode);
+    // Colour of contour lines (default black).
+    void setLineColor(const float rgb[3]);
     // In the 16-bit units of the iso data.
     void setIsovalue(float value);
     float isovalue() const;
@@ -52,6 +58,8 @@ public:
     // The render kernel, for the renderer's packet loops.
     const SRRectGrid& kernel() const { return *m_grid; }
 
+    const SRKrnl* renderKernel() const override;
+    void bounds(float out[6]) const override;
     bool isTransparent() const override { return m_transparent; }
     bool castRay(const SRVec3& origin, const SRVec3& direction, float tmin, float tmax, float rgb[3],
                  SRVec3& normal, float& t) const override;

@@ -15,8 +15,16 @@ class SRRndr;
 // pixel (i, j) at i + j * width, row 0 at the bottom. With scene buffers in
 // use every ray starts from the colour and depth already in the planes, so
 // the picture of other drawables is kept where it lies in front.
-// Failures are boolean results; invalid settings are ignored. Kernels are
-// borrowed: they must outlive their use and not change during render.
+//
+// The camera is a perspective one, as OpenGL gives it (the near and far
+// planes come from the projection). Surfaces are lit by one point light at
+// a sideways offset from the eye, or by a fixed direction; shadows come
+// from a shadow depth plane and from shadow rays through the kernels.
+//
+// In asynchronous mode a frame runs on a thread of its own while the
+// setters and getters address the other of two slots; swapBuffers flips
+// them. Kernels are borrowed: they must outlive their use and not change
+// while a frame runs. All work goes to an implementation object, SRRndr.
 class SRRenderer
 {
 public:
@@ -25,15 +33,17 @@ public:
     SRRenderer(const SRRenderer&) = delete;
     SRRenderer& operator=(const SRRenderer&) = delete;
 
-    // With packets (the default) grids are traced in 2x2 pixel blocks, other
-    // kernels ray by ray. Asynchronous frames are an accepted setting:
-    // render returns with the frame finished.
+    // 2x2 packets of rays share the kernels' walks (off by default).
     void setPackets(bool on);
     void setAsynchronous(bool on);
     void setUseSceneBuffers(bool on);
     void setDrawKernels(bool on);
     void setShadows(bool on);
     bool shadows() const;
+    void setShadeOverlay(bool on);
+    // Used instead of the scene's colour when scene buffers are off.
+    void setBackgroundColor(float r, float g, float b, float a);
+    // Values below 1 are ignored.
     void setThreadCount(int count);
     int threadCount() const;
     // Side of the square tiles of the last frame in pixels (0: one thread
@@ -41,43 +51,75 @@ public:
     int tileEdge() const;
 
     void setProjectionMatrix(const float m[16]);
+    // After the projection: it places the light from the scene's depth.
     void setModelViewMatrix(const float m[16]);
-    const SRMatrix& projectionMatrix() const;
-    const SRMatrix& modelViewMatrix() const;
-    // The planes are resized to w x h (contents kept only when the size is
-    // unchanged); a size below 1 gives empty planes.
+    SRMatrix projectionMatrix() const;
+    SRMatrix modelViewMatrix() const;
+    const float* lightViewMatrix() const;
+    const float* lightProjectionMatrix() const;
+    const float* lightPosition() const;
+    // The planes grow to w x h pixels when they are smaller; their contents
+    // are then cleared (colour 0, depth 1).
     void setViewport(int x, int y, int w, int h);
+    int reserve(int pixels);
     int viewportX() const;
     int viewportY() const;
     int width() const;
     int height() const;
+    float setSceneBounds(const float bounds[6]);
+    void sceneBounds(float out[6]) const;
+    void boxProjectionMatrix(float out[16]) const;
 
-    // The overlay kernel, or null for none.
-    void setKernel(SRKernel* kernel);
-    // The opaque kernels; null or a count below 1 empties the list.
+    // The overlay kernel, or null for none; returns the scene diagonal.
+    float setKernel(SRKernel* kernel);
+    // The opaque kernels; null or a count below 1 empties the list and
+    // leaves the scene bounds as they were.
     void setKernels(SRKernel* const* kernels, int count);
     SRKernel* kernel() const;
     const std::vector<SRKernel*>& kernels() const;
+    // Each kernel of the list and the overlay in turn.
+    void setClipBox(const float box[6]);
+    void setKernelColor(float r, float g, float b, float a);
+    void setColorTable(const float* rgba, int count);
 
-    // The light: its direction in eye space leans by the offset and stands
-    // the further towards the viewer the larger the distance.
     void setLightDistance(float distance);
     void setLightOffset(float x, float y);
+    // Unit direction in view coordinates; null or zero returns to the
+    // point light.
+    void setLightDirection(const float* direction);
     void setSpecular(float specular);
     void setAmbient(float ambient);
-    // Light direction in eye coordinates, unit length.
-    SRVec3 lightDirection() const;
+    float setShadowFactor(float factor);
+    // Kept only within [0, 128].
+    void setShininess(float shininess);
+    float shininess() const;
+    const float* litAmbient() const;
+    const float* litDiffuse() const;
+    const float* litSpecular() const;
+    const float* shadowAmbient() const;
+    const float* shadowDiffuse() const;
+    const float* specular4() const;
+    static const float* ones4();
+    static const float* unitW4();
 
     unsigned char* colorBuffer();
     float* depthBuffer();
+    unsigned char* shadowColorBuffer();
+    float* shadowDepthBuffer();
 
-    // Traces one frame; false when there is nothing to trace into (empty
-    // viewport or singular matrices).
+    // Traces one frame and returns with it finished; false when nothing
+    // could be traced (empty viewport, planes not allocated, singular
+    // model-view), and then nothing is written.
     bool render();
-    // Frames are finished when render returns; nothing to wait for.
+    void start();
     void wait();
+    int swapBuffers();
+
+    SRRndr& implementation() { return *m_rndr; }
 
 private:
+    std::vector<SRKernel*> m_list;
+    SRKernel* m_overlay = nullptr;
     std::unique_ptr<SRRndr> m_rndr;
 };
 

@@ -1,11 +1,16 @@
 #include "view/raycaster/SRBitField.h"
 #include "view/raycaster/SRCellWalk.h"
 #include "view/raycaster/SRRectilinearGrid.h"
+#include "view/raycaster/SRMat4.h"
 #include "view/raycaster/SRRenderer.h"
+#include "view/raycaster/SRRndr.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace tessaro {
@@ -154,18 +159,20 @@ TEST(SRBitFieldTest, TransparencyOpacityFollowsPathLength)
     field.setTransparencyMethod(false);
     ASSERT_TRUE(field.isTransparent());
     float rgba[4] = {0, 0, 0, 0};
-    // One voxel of length 1: 1 - 0.5^(1 / 0.5).
+    // One voxel of length 1: 1 - 0.5^(1 / 0.5), through the fast power.
     field.composite({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 2.0f, rgba);
-    EXPECT_NEAR(rgba[3], 0.75f, 1e-5f);
-    EXPECT_NEAR(rgba[0], 0.75f, 1e-5f);
-    // Surfaces: the first material counts once, the second once more.
+    EXPECT_NEAR(rgba[3], 0.75f, 2e-3f);
+    EXPECT_NEAR(rgba[0], 0.75f, 2e-3f);
+    // Surfaces: a layer where the first material begins, one where the
+    // second begins, and one where the run leaves into empty space.
     field.setTransparencyMethod(true);
     float surf[4] = {0, 0, 0, 0};
     field.composite({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 100.0f, surf);
-    EXPECT_NEAR(surf[3], 0.75f, 1e-5f);
+    EXPECT_NEAR(surf[3], 0.875f, 1e-5f);
+    // Cut inside the run of the first material: its entry and the end.
     float one[4] = {0, 0, 0, 0};
     field.composite({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 2.5f, one);
-    EXPECT_NEAR(one[3], 0.5f, 1e-5f);
+    EXPECT_NEAR(one[3], 0.75f, 1e-5f);
 }
 
 TEST(SRRectilinearGridTest, IsosurfaceOfALinearFieldAndItsSides)
@@ -223,97 +230,154 @@ TEST(SRRectilinearGridTest, MaskHidesCellsAndColourFollowsTheTable)
     ASSERT_TRUE(grid.setMask(mask, 1));
     ASSERT_TRUE(grid.castRay({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 100.0f, rgb, n, t));
     EXPECT_NEAR(t, 4.0f, 1e-3f);
+    // Inverted, only the masked-out cell shows; without the surface bit
+    // the mask does not decide.
+    struct Mode
+    {
+        int mode;
+        float t;
+    };
+    for (const Mode m : {Mode{5, 3.0f}, Mode{2, 3.0f}, Mode{3, 4.0f}}) {
+        grid.setMaskMode(m.mode);
+        ASSERT_TRUE(grid.castRay({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 100.0f, rgb, n, t)) << m.mode;
+        EXPECT_NEAR(t, m.t, 1e-3f) << m.mode;
+    }
+    const float red[3] = {1.0f, 0.0f, 0.0f};
+    grid.setLineColor(red);
+    EXPECT_EQ(grid.kernel().lineColor[0], 1.0f);
     EXPECT_FALSE(grid.setIsoData(cells.data(), 8, 1));
     SRRectilinearGrid tooLarge(32768, 1, 1);
     EXPECT_TRUE(tooLarge.isEmpty());
 }
 
-// Orthographic picture (glOrtho -1..1) of a 3 x 1 x 3 field: a floor of
-// three voxels and one block on the middle voxel's column at z = 2.
-struct FloorScene
+// glFrustum(-s n, s n, -s n, s n, n, f): s is the slope of the view's edges.
+std::array<float, 16> frustum(float s, float n, float f)
 {
-    std::vector<std::uint32_t> words;
+    return {1 / s, 0, 0, 0, 0, 1 / s, 0, 0, 0, 0, -(f + n) / (f - n), -1, 0, 0, -2 * f * n / (f - n), 0};
+}
+
+std::array<float, 16> shifted(float x, float y, float z) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}; }
+
+// The window depth of view distance d, as OpenGL's depth range gives it.
+float windowDepth(float d, float n, float f) { return (f / (f - n)) * (1.0f - n / d); }
+
+int toByte(float v) { return int(v * 255.0f + 0.5f); }
+
+// Slope of the centre of pixel i of w across a view of edge slope s.
+float pixelSlope(int i, int w, float s) { return -s + (float(i) + 0.5f) * 2.0f * s / float(w); }
+
+// A slab of label 8 (0.5, 0.5, 1) of 8 x 8 x 1 voxels whose top face lies
+// 9 in front of the eye and fills the view; specular off, the light at the
+// eye unless a test moves it.
+struct SlabScene
+{
+    static constexpr float kSlope = 0.1f;
+    static constexpr float kNear = 1.0f;
+    static constexpr float kFar = 100.0f;
+    std::vector<std::uint32_t> words = pack4(std::vector<int>(64, 8));
     std::vector<float> table = grayTable(16);
     SRBitField field;
     SRRenderer renderer;
 
-    FloorScene()
+    explicit SlabScene(int w = 16, int h = 8)
     {
-        std::vector<int> labels(9, 0);
-        labels[0] = labels[1] = labels[2] = 8;  // z = 0
-        labels[2 * 3 + 1] = 8;                  // x = 1, z = 2
-        words = pack4(labels);
-        field.setData(3, 1, 3, words.data(), 4);
+        field.setThreadCount(4);
+        field.setData(8, 8, 1, words.data(), 4);
         field.setIndexedColors(true);
         field.setColorTable(table.data(), 16);
-        const float projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};
-        // x: 0..3 -> -1..1, y: 0..1 -> -1..1, z: 0..3 -> -0.75..0.75.
-        const float modelView[16] = {2.0f / 3, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0.5f, 0, -1, -1, -0.75f, 1};
-        renderer.setProjectionMatrix(projection);
-        renderer.setModelViewMatrix(modelView);
-        renderer.setViewport(0, 0, 3, 1);
+        renderer.setProjectionMatrix(frustum(kSlope, kNear, kFar).data());
         SRKernel* list[] = {&field};
         renderer.setKernels(list, 1);
+        renderer.setModelViewMatrix(shifted(-4, -4, -10).data());
+        renderer.setViewport(0, 0, w, h);
         renderer.setSpecular(0.0f);
-        renderer.setAmbient(0.3f);
-        // Light leaning 45 degrees towards +x in eye space.
-        renderer.setLightOffset(1.0f, 0.0f);
-        renderer.setLightDistance(0.0f);
-        renderer.setThreadCount(2);
+        renderer.setAmbient(0.2f);
     }
 };
 
-TEST(SRRendererTest, DepthAndLightingOfAnOrthographicPicture)
+TEST(SRRendererTest, SurfaceDepthAndLightFromTheEye)
 {
-    FloorScene scene;
-    ASSERT_TRUE(scene.renderer.render());
-    const float* depth = scene.renderer.depthBuffer();
-    // Top of the block at eye z 0.75, of the floor at -0.25.
-    EXPECT_NEAR(depth[0], 0.625f, 1e-5f);
-    EXPECT_NEAR(depth[1], 0.125f, 1e-5f);
-    EXPECT_NEAR(depth[2], 0.625f, 1e-5f);
-    // Red of label 8 is 0.5; lit by cos 45 degrees over ambient 0.3.
-    const unsigned char* color = scene.renderer.colorBuffer();
-    const int lit = int(std::lround(0.5 * (0.3 + 0.7 * std::sqrt(0.5)) * 255));
-    EXPECT_EQ(color[0], lit);
-    EXPECT_EQ(color[4], lit);
-    EXPECT_EQ(color[8], lit);
-    EXPECT_EQ(color[3], 255);
-}
-
-TEST(SRRendererTest, ShadowsDarkenOnlyWhatTheBlockHides)
-{
-    FloorScene scene;
-    scene.renderer.setShadows(true);
-    ASSERT_TRUE(scene.renderer.shadows());
-    ASSERT_TRUE(scene.renderer.render());
-    const unsigned char* color = scene.renderer.colorBuffer();
-    const int lit = int(std::lround(0.5 * (0.3 + 0.7 * std::sqrt(0.5)) * 255));
-    // The light comes from +x: the block shades the floor voxel at x = 0.
-    EXPECT_EQ(color[0], int(std::lround(0.5 * 0.3 * 255)));
-    EXPECT_EQ(color[4], lit);
-    EXPECT_EQ(color[8], lit);
-}
-
-TEST(SRRendererTest, SceneInFrontIsKeptAndTheOverlayBlends)
-{
-    FloorScene scene;
-    float* depth = scene.renderer.depthBuffer();
-    unsigned char* color = scene.renderer.colorBuffer();
-    for (int p = 0; p < 3; ++p) {
-        depth[p] = p == 1 ? 0.05f : 1.0f;
-        color[4 * p] = 10;
-        color[4 * p + 1] = 20;
-        color[4 * p + 2] = 30;
+    const int w = 16;
+    const int h = 8;
+    SlabScene scene(w, h);
+    for (int threads : {1, 3}) {
+        scene.renderer.setThreadCount(threads);
+        ASSERT_TRUE(scene.renderer.render());
+        const unsigned char* colour = scene.renderer.colorBuffer();
+        const float* depth = scene.renderer.depthBuffer();
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i) {
+                const std::size_t p = std::size_t(j * w + i);
+                const float x = pixelSlope(i, w, SlabScene::kSlope);
+                const float y = pixelSlope(j, h, SlabScene::kSlope);
+                // The face normal against the direction to the eye.
+                const float q = 0.2f + 0.8f / std::sqrt(x * x + y * y + 1.0f);
+                EXPECT_NEAR(colour[4 * p], toByte(0.5f * q), 1) << i << " " << j;
+                EXPECT_NEAR(colour[4 * p + 2], toByte(q), 1) << i << " " << j;
+                EXPECT_EQ(colour[4 * p + 3], 255);
+                EXPECT_NEAR(depth[p], windowDepth(9.0f, SlabScene::kNear, SlabScene::kFar), 1e-6f);
+            }
     }
-    ASSERT_TRUE(scene.renderer.render());
-    EXPECT_EQ(color[4], 10);
-    EXPECT_EQ(color[5], 20);
-    EXPECT_FLOAT_EQ(depth[1], 0.05f);
-    EXPECT_NEAR(depth[0], 0.625f, 1e-5f);
+    // Head on, the half vector is the normal and the power of 1 is 1: the
+    // highlight adds k (1 - c) to each channel.
+    SlabScene one(1, 1);
+    one.renderer.setSpecular(0.5f);
+    ASSERT_TRUE(one.renderer.render());
+    EXPECT_EQ(one.renderer.colorBuffer()[0], toByte(0.75f));
+    EXPECT_EQ(one.renderer.colorBuffer()[2], 255);
+}
 
-    // A transparent overlay over the background only: alpha 0.5 of a
-    // unit-length path through one voxel, opacity distance 1.
+TEST(SRRendererTest, SceneDepthLimitsTheRaysAndBackgroundFillsMisses)
+{
+    struct Case
+    {
+        float sceneDepth;
+        bool drawn;
+        float expectedDepth;
+    };
+    const float slab = windowDepth(9.0f, SlabScene::kNear, SlabScene::kFar);
+    const Case cases[] = {
+        {1.0f, true, slab},
+        {0.0f, false, 0.0f},
+        {windowDepth(5.0f, SlabScene::kNear, SlabScene::kFar), false,
+         windowDepth(5.0f, SlabScene::kNear, SlabScene::kFar)},
+        {windowDepth(20.0f, SlabScene::kNear, SlabScene::kFar), true, slab},
+    };
+    for (const Case& c : cases) {
+        SlabScene scene(1, 1);
+        unsigned char* colour = scene.renderer.colorBuffer();
+        colour[0] = 10;
+        colour[1] = 20;
+        colour[2] = 30;
+        colour[3] = 40;
+        scene.renderer.depthBuffer()[0] = c.sceneDepth;
+        ASSERT_TRUE(scene.renderer.render());
+        if (c.drawn) {
+            EXPECT_EQ(colour[0], toByte(0.5f)) << c.sceneDepth;
+            EXPECT_EQ(colour[3], 255);
+        } else {
+            EXPECT_EQ(colour[0], 10) << c.sceneDepth;
+            EXPECT_EQ(colour[2], 30);
+            EXPECT_EQ(colour[3], 40);
+        }
+        EXPECT_NEAR(scene.renderer.depthBuffer()[0], c.expectedDepth, 1e-6f) << c.sceneDepth;
+    }
+    // Scene buffers off: the slab moved out of sight leaves the background.
+    SlabScene scene(2, 2);
+    scene.renderer.setUseSceneBuffers(false);
+    scene.renderer.setBackgroundColor(0.0f, 1.0f, 0.0f, 1.0f);
+    scene.renderer.setModelViewMatrix(shifted(50, 0, -10).data());
+    ASSERT_TRUE(scene.renderer.render());
+    for (int p = 0; p < 4; ++p) {
+        EXPECT_EQ(scene.renderer.colorBuffer()[4 * p], 0);
+        EXPECT_EQ(scene.renderer.colorBuffer()[4 * p + 1], 255);
+        EXPECT_FLOAT_EQ(scene.renderer.depthBuffer()[p], 1.0f);
+    }
+}
+
+TEST(SRRendererTest, OverlayBlendsOverTheScene)
+{
+    // One red voxel of alpha 0.5, a path of its opacity distance on axis.
     std::vector<float> red(16 * 4, 0.0f);
     red[4] = 1.0f;
     red[7] = 0.5f;
@@ -325,33 +389,344 @@ TEST(SRRendererTest, SceneInFrontIsKeptAndTheOverlayBlends)
     overlay.setOpacityDistance(1.0f);
     overlay.setTransparencyMethod(false);
     SRRenderer renderer;
-    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};
-    // The voxel fills the whole view, 1 deep: object 0..1 -> eye -1..1, -0.5..0.5.
-    const float modelView[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, -1, -1, -0.5f, 1};
-    renderer.setProjectionMatrix(identity);
-    renderer.setModelViewMatrix(modelView);
+    renderer.setProjectionMatrix(frustum(0.01f, 1.0f, 100.0f).data());
+    EXPECT_FLOAT_EQ(renderer.setKernel(&overlay), std::sqrt(3.0f));
+    renderer.setModelViewMatrix(shifted(-0.5f, -0.5f, -5.0f).data());
     renderer.setViewport(0, 0, 1, 1);
     renderer.colorBuffer()[2] = 200;
-    renderer.setKernel(&overlay);
     ASSERT_TRUE(renderer.render());
     EXPECT_EQ(renderer.colorBuffer()[0], 128);
     EXPECT_EQ(renderer.colorBuffer()[2], 100);
+    EXPECT_EQ(renderer.colorBuffer()[3], 128);
     EXPECT_FLOAT_EQ(renderer.depthBuffer()[0], 1.0f);
 }
 
-TEST(SRRendererTest, EmptyViewportRendersNothing)
+// The bit field with surface transparency as the overlay: its entry and
+// exit layers are lit by the renderer, with the light fixed at 45 degrees
+// in view coordinates, and blended as their opacity-weighted mean.
+TEST(SRRendererTest, ShadedLayersOfAnOverlayAreLitByTheRenderer)
+{
+    std::vector<float> red(16 * 4, 0.0f);
+    red[4] = 1.0f;
+    red[7] = 0.5f;
+    const std::vector<std::uint32_t> one = pack4({1});
+    SRBitField overlay;
+    ASSERT_TRUE(overlay.setData(1, 1, 1, one.data(), 4));
+    overlay.setIndexedColors(true);
+    overlay.setColorTable(red.data(), 16);
+    overlay.setTransparencyMethod(true);
+    SRRenderer renderer;
+    renderer.setProjectionMatrix(frustum(0.01f, 1.0f, 100.0f).data());
+    renderer.setKernel(&overlay);
+    const float light[3] = {1.0f, 0.0f, 1.0f};
+    renderer.setLightDirection(light);
+    renderer.setModelViewMatrix(shifted(-0.5f, -0.5f, -5.0f).data());
+    renderer.setViewport(0, 0, 1, 1);
+    renderer.setAmbient(0.2f);
+    renderer.setSpecular(0.0f);
+    renderer.colorBuffer()[2] = 200;
+    ASSERT_TRUE(renderer.render());
+    // Two layers of alpha 0.5 give 0.75; each is lit by a + (1 - a) cos 45.
+    const float q = 0.2f + 0.8f * std::sqrt(0.5f);
+    EXPECT_NEAR(renderer.colorBuffer()[0], toByte(0.75f * q), 1);
+    EXPECT_NEAR(renderer.colorBuffer()[2], toByte(0.25f * 200.0f / 255.0f), 1);
+    EXPECT_NEAR(renderer.colorBuffer()[3], toByte(0.75f), 1);
+}
+
+// Lights the point (0, 0, -10) seen along -z from the eye at the origin,
+// where the light sits (no offset).
+TEST(SRRendererTest, ShadeFollowsTheLightingFormula)
+{
+    struct Case
+    {
+        float ambient;
+        float specular;
+        bool shadows;
+        float normal[4];
+        float lit;
+        float shadowed;
+        float back;
+    };
+    const float s60 = std::sqrt(3.0f) / 2.0f;
+    const float c = 0.5f;
+    const Case cases[] = {
+        // D = 0.5: q = 0.2 + 0.8 * 0.5, q' = 0.2 + 0.8 * 0.2 * 0.5.
+        {0.2f, 0.0f, true, {0, s60, 0.5f, 1}, 0.6f * c, 0.28f * c, 0.0f},
+        // Facing away: ambient only, and the shadowed side with shadows on.
+        {0.2f, 0.0f, true, {0, 0, -1, 1}, 0.2f * c, 0.2f * c, 1.0f},
+        {0.2f, 0.0f, false, {0, 0, -1, 1}, 0.2f * c, 9.0f, 0.0f},
+        // No surface: nothing changes.
+        {0.2f, 0.0f, true, {0, 0, 1, 0}, 9.0f, 9.0f, 0.0f},
+        // Ambient 1 without highlight: the colour itself on both sides.
+        {1.0f, 0.0f, true, {0, s60, 0.5f, 1}, c, c, 0.0f},
+        // Head on with k = 0.5: c + (1 - c) k lit, q' c + (1 - q' c) s k shadowed.
+        {0.2f, 0.5f, true, {0, 0, 1, 1}, c + (1 - c) * 0.5f, 0.36f * c + (1 - 0.36f * c) * 0.1f, 0.0f},
+    };
+    for (const Case& k : cases) {
+        SRRndr r;
+        r.setProjectionMatrix(frustum(0.1f, 1.0f, 100.0f).data());
+        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        r.setModelViewMatrix(identity);
+        r.setAmbient(k.ambient);
+        r.setSpecular(k.specular);
+        r.setShadows(k.shadows);
+        const float dir[3] = {0, 0, -1};
+        const float p[3] = {0, 0, -10};
+        const float colour[4] = {c, c, c, 0.7f};
+        float lit[4] = {9, 9, 9, 9};
+        float shadowed[4] = {9, 9, 9, 9};
+        EXPECT_EQ(r.shade(dir, p, k.normal, colour, lit, shadowed), k.back);
+        EXPECT_NEAR(lit[0], k.lit, 1e-6f) << k.ambient << " " << k.normal[2];
+        EXPECT_NEAR(shadowed[1], k.shadowed, 1e-6f) << k.ambient << " " << k.normal[2];
+        EXPECT_FLOAT_EQ(lit[3], k.normal[3] == 0.0f ? 9.0f : 0.7f);
+    }
+}
+
+TEST(SRRendererTest, LightSettingsAndTheirVectors)
+{
+    SRRndr r;
+    EXPECT_FLOAT_EQ(r.setShadowFactor(0.5f), 0.8f * 0.5f);
+    r.setAmbient(0.25f);
+    EXPECT_FLOAT_EQ(r.litAmbient()[0], 0.25f);
+    EXPECT_FLOAT_EQ(r.litDiffuse()[1], 0.75f);
+    EXPECT_FLOAT_EQ(r.shadowDiffuse()[2], 0.75f * 0.5f);
+    EXPECT_FLOAT_EQ(r.shadowSpecular()[0], 0.5f);
+    EXPECT_FLOAT_EQ(r.litDiffuse()[3], 1.0f);
+    r.setSpecular(0.3f);
+    EXPECT_FLOAT_EQ(r.specular4()[2], 0.3f);
+    r.setShininess(128.0f);
+    EXPECT_FLOAT_EQ(r.shininess(), 128.0f);
+    r.setShininess(128.5f);
+    r.setShininess(-1.0f);
+    EXPECT_FLOAT_EQ(r.shininess(), 128.0f);
+
+    // The light: offset (1, 0) by distance factor 0.5 of the box's middle
+    // depth 20 stands at x = 10 of the camera; turned by the camera.
+    const float box[6] = {-0.1f, -0.1f, -30.0f, 0.1f, 0.1f, -10.0f};
+    r.setSceneBounds(box);
+    r.setProjectionMatrix(frustum(0.1f, 1.0f, 100.0f).data());
+    const float turned[16] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1};  // view = world turned about y
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    r.setModelViewMatrix(identity);
+    EXPECT_NEAR(r.sceneBoxNear(), 10.0f, 1e-4f);
+    EXPECT_NEAR(r.sceneBoxFar(), 30.0f, 1e-4f);
+    r.setLightOffset(1.0f, 0.0f);
+    r.setLightDistance(0.5f);
+    EXPECT_NEAR(r.lightPosition()[0], 10.0f, 1e-4f);
+    EXPECT_NEAR(r.lightPosition()[1], 0.0f, 1e-6f);
+    EXPECT_NEAR(r.lightPosition()[2], 0.0f, 1e-6f);
+    // The light's view puts the light at its origin.
+    float at[4];
+    SRMat4::transform(r.lightViewMatrix(), r.lightPosition(), at);
+    EXPECT_NEAR(at[0], 0.0f, 1e-4f);
+    EXPECT_NEAR(at[2], 0.0f, 1e-4f);
+    r.setModelViewMatrix(turned);
+    // The box lies beside the eye in this view, so the projection's depths
+    // place the light, and the light turns with the camera.
+    float inverse[16];
+    SRMat4::invert(turned, inverse);
+    const float offset[4] = {0.5f * 0.5f * (1.0f + 100.0f), 0, 0, 1};
+    float expected[4];
+    SRMat4::transform(inverse, offset, expected);
+    for (int a = 0; a < 3; ++a)
+        EXPECT_NEAR(r.lightPosition()[a], expected[a], 1e-3f) << a;
+    r.setLightOffset(0.0f, 0.0f);
+    EXPECT_NEAR(r.lightPosition()[2], 0.0f, 1e-6f);
+    EXPECT_NEAR(r.lightPosition()[0], 0.0f, 1e-6f);
+}
+
+TEST(SRRendererTest, ACopyTakesTheSettingsButNotTheMatricesOrPlanes)
+{
+    SRRndr r;
+    r.setAmbient(0.4f);
+    r.setShininess(64.0f);
+    r.setThreadCount(3);
+    r.setShadows(true);
+    r.setShadeOverlay(true);
+    const int vp[4] = {0, 0, 8, 4};
+    r.setViewport(vp);
+    r.setProjectionMatrix(frustum(0.1f, 1.0f, 100.0f).data());
+    r.setModelViewMatrix(shifted(1, 2, 3).data());
+    r.colorBuffer()[0] = 9;
+    SRRndr copy(r);
+    SRRndr assigned;
+    assigned = r;
+    for (SRRndr* c : {&copy, &assigned}) {
+        EXPECT_FLOAT_EQ(c->litAmbient()[0], 0.4f);
+        EXPECT_FLOAT_EQ(c->shininess(), 64.0f);
+        EXPECT_EQ(c->threadCount(), 3);
+        EXPECT_TRUE(c->shadows());
+        EXPECT_EQ(c->capacity(), 32);
+        EXPECT_EQ(c->viewport()[2], 8);
+        EXPECT_EQ(c->modelViewMatrix()[12], 0.0f);
+        ASSERT_NE(c->colorBuffer(), nullptr);
+        EXPECT_NE(c->colorBuffer(), r.colorBuffer());
+        EXPECT_EQ(c->colorBuffer()[0], 0);
+    }
+    assigned = assigned;
+    EXPECT_EQ(assigned.capacity(), 32);
+}
+
+TEST(SRRendererTest, SceneDepthRangeOfTheVisiblePartOfTheBox)
+{
+    struct Case
+    {
+        float box[6];
+        float near;
+        float far;
+    };
+    const Case cases[] = {
+        {{-0.1f, -0.1f, -30, 0.1f, 0.1f, -10}, 10, 30},
+        // Through the near plane.
+        {{-0.01f, -0.01f, -5, 0.01f, 0.01f, 0.5f}, 1, 5},
+        // Wider than the view at every depth.
+        {{-100, -100, -20, 100, 100, -10}, 10, 20},
+        // Beside the view axis: seen from depth 10 on, where x = 0.1 d.
+        {{1, -0.1f, -30, 2, 0.1f, -5}, 10, 30},
+        // Outside the view, behind the far plane, empty.
+        {{5, -0.1f, -30, 6, 0.1f, -5}, 1, 100},
+        {{-1, -1, -300, 1, 1, -200}, 1, 100},
+        {{1, 1, 1, -1, -1, -1}, 1, 100},
+    };
+    const std::array<float, 16> p = frustum(0.1f, 1.0f, 100.0f);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (const Case& c : cases) {
+        float near = 0.0f;
+        float far = 0.0f;
+        SRRndr::sceneDepthRange(c.box, identity, p.data(), near, far);
+        EXPECT_NEAR(near, c.near, 1e-3f * c.near) << c.box[0] << " " << c.box[2];
+        EXPECT_NEAR(far, c.far, 1e-3f * c.far) << c.box[0] << " " << c.box[2];
+    }
+}
+
+// A floor of 16 x 16 voxels (top at z = 1) and a 2 x 2 block on its middle
+// (z = 2..3), seen from z = 20 down the z axis; the light stands 3.7 to +x
+// of the eye, so the block's shadow falls on the floor to its -x side.
+struct ShadowScene
+{
+    static constexpr float kSlope = 0.3f;
+    std::vector<std::uint32_t> words;
+    std::vector<float> table = grayTable(16);
+    SRBitField field;
+    SRRenderer renderer;
+
+    ShadowScene()
+    {
+        std::vector<int> labels(16 * 16 * 3, 0);
+        for (int v = 0; v < 256; ++v)
+            labels[std::size_t(v)] = 8;
+        for (int y : {7, 8})
+            for (int x : {7, 8})
+                labels[std::size_t((2 * 16 + y) * 16 + x)] = 8;
+        words = pack4(labels);
+        field.setThreadCount(4);
+        field.setData(16, 16, 3, words.data(), 4);
+        field.setIndexedColors(true);
+        field.setColorTable(table.data(), 16);
+        renderer.setProjectionMatrix(frustum(kSlope, 1.0f, 100.0f).data());
+        SRKernel* list[] = {&field};
+        renderer.setKernels(list, 1);
+        renderer.setModelViewMatrix(shifted(-8, -8, -20).data());
+        // Three rows: the shadow map reads two rows of texels.
+        renderer.setViewport(0, 0, 64, 3);
+        renderer.setSpecular(0.0f);
+        renderer.setAmbient(0.2f);
+        renderer.setShadowFactor(0.2f);
+        // The box is seen from depth 17 to 20: the light stands 0.2 * 18.5 aside.
+        renderer.setLightOffset(1.0f, 0.0f);
+        renderer.setLightDistance(0.2f);
+        renderer.setShadows(true);
+    }
+
+    // Red of the floor pixel i lit, or in shadow, by the light's direction.
+    static float floorRed(int i, bool inShadow)
+    {
+        const float x = 8.0f + 19.0f * pixelSlope(i, 64, kSlope);
+        const float l[3] = {8.0f + 3.7f - x, 0.0f, 19.0f};
+        const float d = l[2] / std::sqrt(l[0] * l[0] + l[2] * l[2]);
+        return 0.5f * (0.2f + 0.8f * (inShadow ? 0.2f : 1.0f) * d);
+    }
+};
+
+TEST(SRRendererTest, ShadowRaysAndTheShadowPlanes)
+{
+    // Row 1 looks along y = 8. Pixel 24 sees the floor at x = 6.66, behind the block from the light;
+    // pixel 9 sees it at x = 4.0 and pixel 50 at 13.5, both in the light.
+    ShadowScene scene;
+    EXPECT_NEAR(scene.renderer.lightPosition()[0], 8.0f + 3.7f, 1e-3f);
+    ASSERT_TRUE(scene.renderer.render());
+    const unsigned char* colour = scene.renderer.colorBuffer();
+    EXPECT_NEAR(colour[4 * (64 + 24)], toByte(ShadowScene::floorRed(24, true)), 1);
+    EXPECT_NEAR(colour[4 * (64 + 9)], toByte(ShadowScene::floorRed(9, false)), 1);
+    EXPECT_NEAR(colour[4 * (64 + 50)], toByte(ShadowScene::floorRed(50, false)), 1);
+    scene.renderer.setShadows(false);
+    ASSERT_TRUE(scene.renderer.render());
+    EXPECT_NEAR(colour[4 * (64 + 24)], toByte(ShadowScene::floorRed(24, false)), 1);
+
+    // The shadow depth plane starts at 1 and casts no shadow; filled with
+    // depths at the light's near plane it shadows everything in view. A
+    // pixel that the kernels leave to the scene then takes the scene's
+    // colour in shadow, which is the scene colour while the client has not
+    // filled the shadow colour plane.
+    ShadowScene mapped;
+    float* shadowDepth = mapped.renderer.shadowDepthBuffer();
+    ASSERT_NE(shadowDepth, nullptr);
+    EXPECT_EQ(shadowDepth[3 * 64 - 1], 1.0f);
+    std::fill(shadowDepth, shadowDepth + 3 * 64, 0.0f);
+    unsigned char* scene0 = mapped.renderer.colorBuffer();
+    // In front of the floor, within the light's depth range.
+    const float front = windowDepth(18.0f, 1.0f, 100.0f);
+    mapped.renderer.depthBuffer()[64 + 40] = front;
+    scene0[4 * (64 + 40)] = 77;
+    ASSERT_TRUE(mapped.renderer.render());
+    EXPECT_NEAR(scene0[4 * (64 + 9)], toByte(ShadowScene::floorRed(9, true)), 1);
+    EXPECT_EQ(scene0[4 * (64 + 40)], 77);
+    // Filled by the client, the shadow colour plane is the scene in shadow.
+    ShadowScene filled;
+    std::fill(filled.renderer.shadowDepthBuffer(), filled.renderer.shadowDepthBuffer() + 3 * 64, 0.0f);
+    filled.renderer.depthBuffer()[64 + 40] = front;
+    filled.renderer.colorBuffer()[4 * (64 + 40)] = 77;
+    filled.renderer.shadowColorBuffer()[4 * (64 + 40)] = 33;
+    ASSERT_TRUE(filled.renderer.render());
+    EXPECT_EQ(filled.renderer.colorBuffer()[4 * (64 + 40)], 33);
+    // With a fixed light direction there are no shadows at all.
+    ShadowScene fixed;
+    const float down[3] = {0.0f, 0.0f, 1.0f};
+    fixed.renderer.setLightDirection(down);
+    fixed.renderer.setModelViewMatrix(shifted(-8, -8, -20).data());
+    ASSERT_TRUE(fixed.renderer.render());
+    EXPECT_NEAR(fixed.renderer.colorBuffer()[4 * (64 + 24)], toByte(0.5f), 1);
+}
+
+TEST(SRRendererTest, PlanesAndFramesThatCannotBeDrawn)
 {
     SRRenderer renderer;
+    EXPECT_EQ(renderer.reserve(0), -1);
+    EXPECT_EQ(renderer.reserve(-3), -1);
     renderer.setViewport(0, 0, 0, 5);
     EXPECT_EQ(renderer.colorBuffer(), nullptr);
     EXPECT_FALSE(renderer.render());
+
+    SlabScene scene(8, 8);
+    unsigned char* colour = scene.renderer.colorBuffer();
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(colour) % 16, 0u);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(scene.renderer.depthBuffer()) % 16, 0u);
+    // A smaller viewport keeps the planes.
+    scene.renderer.setViewport(0, 0, 4, 4);
+    EXPECT_EQ(scene.renderer.colorBuffer(), colour);
+    // A singular model-view draws nothing and says so.
+    colour[0] = 42;
+    const float zero[16] = {};
+    scene.renderer.setModelViewMatrix(zero);
+    EXPECT_FALSE(scene.renderer.render());
+    EXPECT_EQ(colour[0], 42);
+    EXPECT_FLOAT_EQ(scene.renderer.depthBuffer()[0], 1.0f);
+    // A viewport beyond what the planes can hold draws nothing either.
+    scene.renderer.setModelViewMatrix(shifted(-4, -4, -10).data());
+    scene.renderer.setViewport(0, 0, 65536, 65536);
+    EXPECT_FALSE(scene.renderer.render());
+    EXPECT_EQ(colour[0], 42);
 }
-
-}  // namespace
-}  // namespace tessaro
-
-namespace tessaro {
-namespace {
 
 TEST(SRRendererTest, TilesOnAnyThreadCountGiveTheOneThreadPicture)
 {
@@ -361,44 +736,64 @@ TEST(SRRendererTest, TilesOnAnyThreadCountGiveTheOneThreadPicture)
         std::vector<float> depth;
         int edge;
     };
-    auto draw = [](int threads, int w, int h) {
-        FloorScene scene;
-        scene.renderer.setShadows(true);
+    auto draw = [](int threads, int w, int h, bool packets) {
+        ShadowScene scene;
         scene.renderer.setViewport(0, 0, w, h);
         scene.renderer.setThreadCount(threads);
+        scene.renderer.setPackets(packets);
         EXPECT_TRUE(scene.renderer.render());
         const std::size_t n = std::size_t(w) * std::size_t(h);
         return Picture{{scene.renderer.colorBuffer(), scene.renderer.colorBuffer() + 4 * n},
                        {scene.renderer.depthBuffer(), scene.renderer.depthBuffer() + n},
                        scene.renderer.tileEdge()};
     };
-    const Picture one = draw(1, 100, 100);
+    const Picture one = draw(1, 100, 100, false);
     EXPECT_EQ(one.edge, 0);
     // 100 x 100 on 2 workers: edge 32 is the first with fewer than 32 tiles.
-    const Picture two = draw(2, 100, 100);
+    const Picture two = draw(2, 100, 100, false);
     EXPECT_EQ(two.edge, 32);
     EXPECT_EQ(two.color, one.color);
     EXPECT_EQ(two.depth, one.depth);
     for (int threads : {3, 7, 64}) {
-        const Picture many = draw(threads, 100, 100);
+        const Picture many = draw(threads, 100, 100, threads == 3);
         EXPECT_EQ(many.color, one.color) << threads;
         EXPECT_EQ(many.depth, one.depth) << threads;
     }
     // 10 x 10 on 4 workers: 25 tiles of edge 2 are already fewer than 64.
-    EXPECT_EQ(draw(4, 10, 10).edge, 2);
-    EXPECT_EQ(draw(4, 10, 10).color, draw(1, 10, 10).color);
-    // An odd viewport has partial tiles at its right and top.
-    EXPECT_EQ(draw(5, 37, 23).color, draw(1, 37, 23).color);
+    EXPECT_EQ(draw(4, 10, 10, false).edge, 2);
+    // An odd viewport has partial tiles at its right and top, and blocks of
+    // packets cut at the tiles' edges.
+    EXPECT_EQ(draw(5, 37, 23, true).color, draw(1, 37, 23, false).color);
 }
 
-}  // namespace
-}  // namespace tessaro
+TEST(SRRendererTest, AsynchronousFramesDrawThePreparedSlot)
+{
+    SlabScene sync(16, 8);
+    ASSERT_TRUE(sync.renderer.render());
+    const std::vector<unsigned char> expected(sync.renderer.colorBuffer(), sync.renderer.colorBuffer() + 4 * 128);
 
-namespace tessaro {
-namespace {
+    SlabScene scene(16, 8);
+    SRRenderer& r = scene.renderer;
+    r.setAsynchronous(true);
+    // The other slot is prepared while nothing runs, then shown to the frame.
+    r.setProjectionMatrix(frustum(SlabScene::kSlope, SlabScene::kNear, SlabScene::kFar).data());
+    r.setModelViewMatrix(shifted(-4, -4, -10).data());
+    std::fill(r.depthBuffer(), r.depthBuffer() + 128, 1.0f);
+    std::fill(r.colorBuffer(), r.colorBuffer() + 4 * 128, 0);
+    r.swapBuffers();
+    r.start();
+    // Two starts in a row: the second joins the first.
+    r.start();
+    r.wait();
+    r.swapBuffers();
+    EXPECT_EQ(std::vector<unsigned char>(r.colorBuffer(), r.colorBuffer() + 4 * 128), expected);
+    EXPECT_TRUE(r.render());
+    r.setAsynchronous(false);
+}
 
-// The ball |x - c| <= 20 as 16-bit node data r0 - |x - c| around the
-// isovalue, in a 64^3 grid, drawn orthographically at 2 pixels per voxel.
+// The ball r0 - |x - c| of 16-bit node data on 64^3 cells, centred in a
+// perspective view at distance 150: it covers pi rho^2 pixels, and its
+// depth is that of the ray-sphere hit.
 TEST(SRRendererTest, BallOfNodeDataHasItsAreaAndDepth)
 {
     const int n = 64;
@@ -415,39 +810,46 @@ TEST(SRRendererTest, BallOfNodeDataHasItsAreaAndDepth)
     grid.setThreadCount(3);
     ASSERT_TRUE(grid.setIsoData(nodes.data(), 16, 2));
     grid.setIsovalue(32768.0f);
+    const float slope = std::tan(10.0f * 3.14159265f / 180.0f);
+    const float d = 150.0f;
+    const float near = 100.0f;
+    const float far = 250.0f;
     SRRenderer renderer;
-    const float projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    const float s = 2.0f / float(n);
-    const float modelView[16] = {s, 0, 0, 0, 0, s, 0, 0, 0, 0, s, 0, -1, -1, -1, 1};
-    renderer.setProjectionMatrix(projection);
-    renderer.setModelViewMatrix(modelView);
-    const int w = 2 * n;
-    renderer.setViewport(0, 0, w, w);
+    renderer.setProjectionMatrix(frustum(slope, near, far).data());
     SRKernel* list[] = {&grid};
     renderer.setKernels(list, 1);
+    renderer.setModelViewMatrix(shifted(-c[0], -c[1], -c[2] - d).data());
+    const int w = 128;
+    renderer.setViewport(0, 0, w, w);
     renderer.setThreadCount(3);
+    renderer.setPackets(true);
     ASSERT_TRUE(renderer.render());
     const unsigned char* colour = renderer.colorBuffer();
     const float* depth = renderer.depthBuffer();
+    const float a = far * near / (near - far);
+    const float b = far / (far - near);
     int covered = 0;
     float worst = 0.0f;
     for (int j = 0; j < w; ++j)
         for (int i = 0; i < w; ++i) {
             const std::size_t p = std::size_t(j) * w + i;
-            const float x = (float(i) + 0.5f) * 0.5f;
-            const float y = (float(j) + 0.5f) * 0.5f;
-            const float rho2 = (x - c[0]) * (x - c[0]) + (y - c[1]) * (y - c[1]);
-            if (colour[4 * p + 3] == 255)
-                ++covered;
-            // Away from the rim, where the depth is steep, the hit lies on
-            // the sphere: the near side is the low z side here.
-            if (rho2 < 0.8f * r0 * r0 && colour[4 * p + 3] == 255) {
-                const float z = c[2] - std::sqrt(r0 * r0 - rho2);
-                const float expected = 0.5f * (z * s - 1.0f) + 0.5f;
-                worst = std::max(worst, std::abs(depth[p] - expected) / (0.5f * s));
-            }
+            if (colour[4 * p + 3] != 255)
+                continue;
+            ++covered;
+            // Ray (x, y, -1) against the sphere at (0, 0, -d): t^2 |v|^2 - 2 t d + d^2 - r0^2 = 0.
+            const float x = pixelSlope(i, w, slope);
+            const float y = pixelSlope(j, w, slope);
+            const float vv = x * x + y * y + 1.0f;
+            const float disc = d * d - vv * (d * d - r0 * r0);
+            // Away from the rim, where the depth is steep.
+            if (disc < 0.2f * r0 * r0 * vv)
+                continue;
+            const float t = (d - std::sqrt(disc)) / vv;
+            const float measured = a / (depth[p] - b);
+            worst = std::max(worst, std::abs(measured - t) * std::sqrt(vv));
         }
-    const float area = 3.14159265f * (2.0f * r0) * (2.0f * r0);
+    const float rho = 0.5f * float(w) * (r0 / std::sqrt(d * d - r0 * r0)) / slope;
+    const float area = 3.14159265f * rho * rho;
     EXPECT_NEAR(float(covered), area, 0.02f * area);
     EXPECT_LT(worst, 0.05f) << "largest depth error in voxels";
 }

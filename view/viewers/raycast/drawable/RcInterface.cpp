@@ -125,6 +125,9 @@ void RcInterface::updateVolume()
         lightVolume.reset();
         ProgressData& progress = ProgressData::instance();
         progress.push(QStringLiteral("Updating Volume Rendering"), 4);
+        // The kernels of the old scene may be gone: the renderer lets go of
+        // the list before it reads the bounds of a new overlay.
+        m_renderer->setKernels(nullptr, 0);
         m_renderer->setKernel(nullptr);
         std::vector<SRKernel*> list;
         list.reserve(20);

@@ -1,5 +1,6 @@
 #include "app/core/TS.h"
 #include "core/settings/SettingsMap.h"
+#include "core/startup/tests/LogCapture.h"
 #include "gui/inputs/MultiMaterialIDInput.h"
 #include "gui/widgets/EditDoubleSliderBox.h"
 #include "gui/widgets/LineDoubleSliderBox.h"
@@ -187,6 +188,25 @@ TEST_F(RcKernelsTest, LabelsFollowVisibilityAndPackLikeASequentialLoop)
     EXPECT_EQ(kernel.poreCode(), 0);
     EXPECT_FALSE(field->allSolid());
     EXPECT_EQ(field->label(0, 0, 0), 0);
+}
+
+TEST_F(RcKernelsTest, AStructureTooLargeForTheVoxelViewIsRefusedWithALogLine)
+{
+    TS::instance().createEmptyStructure(32768, 1, 1, 1e-6);
+    emit TS::instance().GeometryChanged();
+    emit TS::instance().VGChanged();
+    RcVGKernel& kernel = rcInterfaceVGVars();
+    tessaro::testing::LogCapture log;
+    kernel.slotVGChanged();
+    EXPECT_EQ(kernel.bitField(), nullptr);
+    EXPECT_FALSE(kernel.isReady());
+    EXPECT_NE(log.text().find("at most 32767 voxels"), std::string::npos) << log.text();
+    // One voxel less is drawn.
+    TS::instance().createEmptyStructure(32767, 1, 1, 1e-6);
+    emit TS::instance().VGChanged();
+    kernel.slotVGChanged();
+    ASSERT_NE(kernel.bitField(), nullptr);
+    EXPECT_EQ(kernel.bitField()->nx(), 32767);
 }
 
 TEST_F(RcKernelsTest, SceneListPutsTheVoxelKernelWhereItsMethodSays)

@@ -1,0 +1,424 @@
+#include "view/raycaster/SRBit.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <new>
+#include <pthread.h>
+
+namespace tessaro {
+
+namespace {
+
+// Argument of a build thread; it lives in the parent's call until the join.
+struct OccupancyTreeTask
+{
+    std::uint64_t nodeIndex;
+    SRBit* kernel;
+    const std::uint16_t* box;
+    std::int32_t threads;
+    std::uint32_t result;
+};
+
+constexpr std::uint32_t kMixedBit = 0x80000000u;
+
+// The split of a box: the longest axis (x before y before z on ties), its
+// middle and the voxel count of the lower child.
+struct BoxSplit
+{
+    int axis;
+    std::uint16_t mid;
+    std::uint64_t lowerCount;
+};
+
+BoxSplit splitOf(const std::uint16_t lo[3], const std::uint16_t hi[3])
+{
+    const std::uint64_t ext[3] = {std::uint64_t(hi[0] - lo[0]), std::uint64_t(hi[1] - lo[1]),
+                                  std::uint64_t(hi[2] - lo[2])};
+    int a = 0;
+    if (ext[1] > ext[a])
+        a = 1;
+    if (ext[2] > ext[a])
+        a = 2;
+    const auto mid = std::uint16_t((unsigned(lo[a]) + unsigned(hi[a])) >> 1);
+    const std::uint64_t others = ext[(a + 1) % 3] * ext[(a + 2) % 3];
+    return {a, mid, std::uint64_t(mid - lo[a]) * others};
+}
+
+}  // namespace
+
+extern "C" void* occupancyTreeThread(void* record)
+{
+    auto* task = static_cast<OccupancyTreeTask*>(record);
+    std::uint16_t box[6];
+    std::copy(task->box, task->box + 6, box);
+    task->result = task->kernel->buildOccupancyTree(task->nodeIndex, box, task->threads);
+    return nullptr;
+}
+
+SRBit::SRBit() : SRKrnl(1) {}
+
+SRBit::SRBit(int nx, int ny, int nz) : SRKrnl(1)
+{
+    if (setDimensions(nx, ny, nz))
+        unitCoordinates();
+}
+
+SRBit::SRBit(const SRBit& other) : SRKrnl(1)
+{
+    copyFrom(other);
+    copyVolume(other);
+}
+
+SRBit& SRBit::assign(const SRBit& other)
+{
+    if (this == &other)
+        return *this;
+    releaseVolume();
+    resetVolume();
+    copyFrom(other);
+    copyVolume(other);
+    return *this;
+}
+
+SRBit::~SRBit()
+{
+    releaseVolume();
+    resetVolume();
+}
+
+void SRBit::releaseVolume()
+{
+    delete[] nodeValues;
+    delete[] nodeMixed;
+    delete[] coordStore;
+    nodeValues = nullptr;
+    nodeMixed = nullptr;
+    coordStore = nullptr;
+}
+
+void SRBit::resetVolume()
+{
+    allVisible = colourByValue = shadingEnabled = 0;
+    bitsPerVoxel = bitShift = valueMask = visibleMask = 0;
+    voxelCount = 0;
+    dimX = dimY = dimZ = 0;
+    voxels = nullptr;
+    nodeMixed = nodeValues = nullptr;
+    coordStore = nullptr;
+    axisCoords[0] = axisCoords[1] = axisCoords[2] = nullptr;
+}
+
+void SRBit::copyVolume(const SRBit& o)
+{
+    dimX = o.dimX;
+    dimY = o.dimY;
+    dimZ = o.dimZ;
+    if (o.coordStore) {
+        const std::size_t n = std::size_t(dimX) + dimY + dimZ + 3;
+        coordStore = new float[n];
+        std::copy(o.coordStore, o.coordStore + n, coordStore);
+        axisCoords[0] = coordStore;
+        axisCoords[1] = coordStore + dimX + 1;
+        axisCoords[2] = coordStore + dimX + dimY + 2;
+    }
+    voxelCount = o.voxelCount;
+    bitsPerVoxel = o.bitsPerVoxel;
+    bitShift = o.bitShift;
+    valueMask = o.valueMask;
+    visibleMask = o.visibleMask;
+    allVisible = o.allVisible;
+    colourByValue = o.colourByValue;
+    shadingEnabled = o.shadingEnabled;
+    voxels = o.voxels;
+    const std::uint64_t valueWords = (voxelCount * bitsPerVoxel + 31) / 32;
+    const std::uint64_t mixedWords = (voxelCount + 31) / 32;
+    if (o.nodeValues) {
+        nodeValues = new (std::nothrow) std::uint32_t[valueWords];
+        if (nodeValues)
+            std::copy(o.nodeValues, o.nodeValues + valueWords, nodeValues);
+    }
+    if (o.nodeMixed) {
+        nodeMixed = new (std::nothrow) std::uint32_t[mixedWords];
+        if (nodeMixed)
+            std::copy(o.nodeMixed, o.nodeMixed + mixedWords, nodeMixed);
+    }
+}
+
+bool SRBit::setDimensions(int nx, int ny, int nz)
+{
+    const auto ok = [](int n) { return n >= 1 && n <= 32767; };
+    if (!ok(nx) || !ok(ny) || !ok(nz)) {
+        dimX = dimY = dimZ = 0;
+        voxelCount = 0;
+        return false;
+    }
+    dimX = std::uint16_t(nx);
+    dimY = std::uint16_t(ny);
+    dimZ = std::uint16_t(nz);
+    voxelCount = std::uint64_t(nx) * std::uint64_t(ny) * std::uint64_t(nz);
+    return true;
+}
+
+void SRBit::unitCoordinates()
+{
+    delete[] coordStore;
+    coordStore = new float[std::size_t(dimX) + dimY + dimZ + 3];
+    axisCoords[0] = coordStore;
+    axisCoords[1] = coordStore + dimX + 1;
+    axisCoords[2] = coordStore + dimX + dimY + 2;
+    const std::uint16_t dims[3] = {dimX, dimY, dimZ};
+    for (int a = 0; a < 3; ++a)
+        for (int k = 0; k <= dims[a]; ++k)
+            axisCoords[a][k] = float(k);
+    for (int a = 0; a < 3; ++a) {
+        bounds[a] = clippedBounds[a] = axisCoords[a][0];
+        bounds[a + 3] = clippedBounds[a + 3] = axisCoords[a][dims[a]];
+    }
+}
+
+bool SRBit::setVolume(const int dims[3], const std::uint32_t* words, int bits)
+{
+    releaseVolume();
+    resetVolume();
+    int shift = -1;
+    switch (bits) {
+    case 1: shift = 0; break;
+    case 2: shift = 1; break;
+    case 4: shift = 2; break;
+    case 8: shift = 3; break;
+    case 16: shift = 4; break;
+    default: break;
+    }
+    if (!words || shift < 0 || !setDimensions(dims[0], dims[1], dims[2])) {
+        dimX = dimY = dimZ = 0;
+        voxelCount = 0;
+        return false;
+    }
+    bitShift = std::uint32_t(shift);
+    bitsPerVoxel = std::uint32_t(bits);
+    valueMask = (1u << bits) - 1u;
+    visibleMask = valueMask;
+    voxels = words;
+    unitCoordinates();
+    nodeValues = new (std::nothrow) std::uint32_t[(voxelCount * bitsPerVoxel + 31) / 32];
+    nodeMixed = new (std::nothrow) std::uint32_t[(voxelCount + 31) / 32];
+    if (!nodeValues || !nodeMixed) {
+        delete[] nodeValues;
+        delete[] nodeMixed;
+        nodeValues = nodeMixed = nullptr;
+        return false;
+    }
+    // Every internal node is written by the build; entry 0 belongs to none.
+    nodeValues[0] &= ~valueMask;
+    nodeMixed[0] &= ~1u;
+    const std::uint16_t box[6] = {0, 0, 0, dimX, dimY, dimZ};
+    buildOccupancyTree(1, box, threadCount);
+    return true;
+}
+
+bool SRBit::setSpacing(float sx, float sy, float sz)
+{
+    if (dimX == 0 || !coordStore)
+        return false;
+    const float s[3] = {sx, sy, sz};
+    const std::uint16_t dims[3] = {dimX, dimY, dimZ};
+    for (int a = 0; a < 3; ++a)
+        for (int k = 0; k <= dims[a]; ++k)
+            axisCoords[a][k] = float(k) * s[a];
+    coordinatesChanged();
+    return true;
+}
+
+void SRBit::setCoordinates(const float* xs, const float* ys, const float* zs)
+{
+    if (dimX == 0 || !coordStore || !xs || !ys || !zs)
+        return;
+    std::copy(xs, xs + dimX + 1, axisCoords[0]);
+    std::copy(ys, ys + dimY + 1, axisCoords[1]);
+    std::copy(zs, zs + dimZ + 1, axisCoords[2]);
+    coordinatesChanged();
+}
+
+void SRBit::coordinatesChanged()
+{
+    const std::uint16_t dims[3] = {dimX, dimY, dimZ};
+    for (int a = 0; a < 3; ++a) {
+        bounds[a] = clippedBounds[a] = axisCoords[a][0];
+        bounds[a + 3] = clippedBounds[a + 3] = axisCoords[a][dims[a]];
+    }
+    const float dx = bounds[3] - bounds[0];
+    const float dy = bounds[4] - bounds[1];
+    const float dz = bounds[5] - bounds[2];
+    volumeDiagonal = std::sqrt(dx * dx + dy * dy + dz * dz);
+    invVolumeDiagonal = 1.0f / volumeDiagonal;
+    opacityDistance = 0.1f * volumeDiagonal;
+    invOpacityDistance = float(1.0 / double(opacityDistance));
+    updatePreintegrationTable();
+    updateRangeTables();
+}
+
+std::uint32_t SRBit::voxelValue(std::uint64_t i) const
+{
+    return (voxels[i >> (5 - bitShift)] >> ((i << bitShift) & 31u)) & valueMask;
+}
+
+std::uint32_t SRBit::nodeValue(std::uint64_t n) const
+{
+    return (nodeValues[n >> (5 - bitShift)] >> ((n << bitShift) & 31u)) & valueMask;
+}
+
+bool SRBit::nodeIsMixed(std::uint64_t n) const { return (nodeMixed[n >> 5] >> (n & 31u)) & 1u; }
+
+void SRBit::writeNode(std::uint64_t n, std::uint32_t summary)
+{
+    // Neighbouring entries may belong to a subtree on another thread.
+    const std::uint32_t off = (n << bitShift) & 31u;
+    std::atomic_ref<std::uint32_t> values(nodeValues[n >> (5 - bitShift)]);
+    values.fetch_and(~(valueMask << off));
+    values.fetch_or((summary & valueMask) << off);
+    std::atomic_ref<std::uint32_t> mixed(nodeMixed[n >> 5]);
+    if (summary & kMixedBit)
+        mixed.fetch_or(1u << (n & 31u));
+    else
+        mixed.fetch_and(~(1u << (n & 31u)));
+}
+
+bool SRBit::lookupVoxel(float* colourOut, const std::uint16_t voxel[3], std::uint32_t& valueOut) const
+{
+    const std::uint64_t i = (std::uint64_t(dimY) * voxel[2] + voxel[1]) * dimX + voxel[0];
+    std::uint32_t value = voxelValue(i);
+    valueOut = value;
+    if (!allVisible) {
+        value &= visibleMask;
+        valueOut = value;
+        if (value == 0)
+            return false;
+    }
+    if (!colourOut)
+        return true;
+    if (colourByValue && colorTable && colorCount > 0) {
+        const float* e = colorTable + 4 * std::size_t(std::min<std::uint32_t>(value, std::uint32_t(colorCount - 1)));
+        std::copy(e, e + 4, colourOut);
+        return true;
+    }
+    if (!colourByValue && value != 0 && colorTable && colorCount > 0) {
+        float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        int n = 0;
+        const int last = std::min<int>(int(bitsPerVoxel), colorCount);
+        for (int j = 0; j < last; ++j)
+            if ((value >> j) & 1u) {
+                for (int k = 0; k < 4; ++k)
+                    sum[k] += colorTable[4 * j + k];
+                ++n;
+            }
+        if (n > 0) {
+            static constexpr float kReciprocals[16] = {1.0f,        0.5f,        1.0f / 3,  0.25f,
+                                                       0.2f,        1.0f / 6,    1.0f / 7,  0.125f,
+                                                       1.0f / 9,    0.1f,        1.0f / 11, 1.0f / 12,
+                                                       1.0f / 13,   1.0f / 14,   1.0f / 15, 0.0625f};
+            for (int k = 0; k < 4; ++k)
+                colourOut[k] = sum[k] * kReciprocals[n - 1];
+            return true;
+        }
+    }
+    std::copy(uniformColor, uniformColor + 4, colourOut);
+    return true;
+}
+
+std::uint32_t SRBit::buildOccupancyTree(std::uint64_t n, const std::uint16_t box[6], int threads)
+{
+    if (threads <= 1)
+        return buildOccupancySubtree(n, box);
+    const std::uint16_t* lo = box;
+    const std::uint16_t* hi = box + 3;
+    const std::uint64_t v = std::uint64_t(hi[0] - lo[0]) * std::uint64_t(hi[1] - lo[1]) * std::uint64_t(hi[2] - lo[2]);
+    if (v == 0)
+        return 0;
+    if (v == 1)
+        return voxelValue((std::uint64_t(dimY) * lo[2] + lo[1]) * dimX + lo[0]);
+    const BoxSplit s = splitOf(lo, hi);
+    std::uint16_t lower[6];
+    std::uint16_t upper[6];
+    std::copy(box, box + 6, lower);
+    std::copy(box, box + 6, upper);
+    lower[3 + s.axis] = s.mid;
+    upper[s.axis] = s.mid;
+    const int half = threads / 2;
+    OccupancyTreeTask task{n + 1, this, lower, half, 0};
+    pthread_t thread;
+    const bool started = pthread_create(&thread, nullptr, occupancyTreeThread, &task) == 0;
+    const std::uint32_t right = buildOccupancyTree(n + s.lowerCount, upper, threads - half);
+    // A thread that cannot start leaves its subtree to this one.
+    if (started)
+        pthread_join(thread, nullptr);
+    else
+        task.result = buildOccupancyTree(n + 1, lower, half);
+    const std::uint32_t left = task.result;
+    const bool mixed = left != right || (left & kMixedBit);
+    const std::uint32_t summary = left | right | (mixed ? kMixedBit : 0u);
+    writeNode(n, summary);
+    return summary;
+}
+
+std::uint32_t SRBit::buildOccupancySubtree(std::uint64_t node, const std::uint16_t box[6])
+{
+    struct Pending
+    {
+        std::uint64_t node;
+        std::uint64_t lowerCount;
+        std::uint32_t axis;
+        std::uint32_t left;
+        std::uint16_t savedHi;
+        std::uint16_t savedLo;
+        std::uint8_t visited;
+    };
+    // The depth is at most 45 for 32767 voxels an axis.
+    Pending stack[64];
+    int sp = 0;
+    std::uint16_t lo[3] = {box[0], box[1], box[2]};
+    std::uint16_t hi[3] = {box[3], box[4], box[5]};
+    std::uint64_t n = node;
+    std::uint32_t result = 0;
+    for (;;) {
+        // Down the lower children to a single voxel.
+        for (;;) {
+            const std::uint64_t v =
+                std::uint64_t(hi[0] - lo[0]) * std::uint64_t(hi[1] - lo[1]) * std::uint64_t(hi[2] - lo[2]);
+            if (v <= 1) {
+                result = v == 0 ? 0u : voxelValue((std::uint64_t(dimY) * lo[2] + lo[1]) * dimX + lo[0]);
+                break;
+            }
+            const BoxSplit s = splitOf(lo, hi);
+            stack[sp++] = {n, s.lowerCount, std::uint32_t(s.axis), 0u, hi[s.axis], lo[s.axis], 0};
+            hi[s.axis] = s.mid;
+            n = n + 1;
+        }
+        // Up while the upper children are done.
+        bool descend = false;
+        while (sp > 0) {
+            Pending& top = stack[sp - 1];
+            const int a = int(top.axis);
+            if (!top.visited) {
+                top.visited = 1;
+                top.left = result;
+                const auto mid = std::uint16_t((unsigned(top.savedLo) + unsigned(top.savedHi)) >> 1);
+                hi[a] = top.savedHi;
+                lo[a] = mid;
+                n = top.node + top.lowerCount;
+                descend = true;
+                break;
+            }
+            const std::uint32_t left = top.left;
+            const bool mixed = left != result || (left & kMixedBit);
+            result = left | result | (mixed ? kMixedBit : 0u);
+            writeNode(top.node, result);
+            lo[a] = top.savedLo;
+            --sp;
+        }
+        if (!descend)
+            return result;
+    }
+}
+
+}  // namespace tessaro

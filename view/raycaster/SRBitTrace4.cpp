@@ -1,0 +1,420 @@
+#include "view/raycaster/SRBit.h"
+
+#include "view/raycaster/SRFloat.h"
+#include "view/raycaster/SRRndr.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+namespace tessaro {
+
+namespace {
+
+enum BitPacketKind
+{
+    kPacketFirstHit,
+    kPacketShaded,
+    kPacketUnshaded
+};
+
+struct BitPacketNode
+{
+    float t0[4];
+    float t1[4];
+    float entryCode[4];
+    float exitCode[4];
+    std::uint64_t node;
+    std::uint16_t lo[3];
+    std::uint16_t hi[3];
+};
+
+// The four-ray walk: one descent of the tree for all lanes, each with its
+// own interval; a node is entered when any live lane needs it. A NaN plane
+// distance (a parallel lane on the plane) counts as lying before the lane,
+// as in the single-ray walk, so a packet answers as its four rays do.
+template <int Octant, int Kind>
+struct BitPacketTrace
+{
+    static constexpr bool kNeg[3] = {(Octant & 4) != 0, (Octant & 2) != 0, (Octant & 1) != 0};
+
+    const SRBit& k;
+    const SRRndr* ctx;
+    const float* forward;
+    const float (*o)[4];
+    const float (*d)[4];
+    float inv[3][4];
+
+    void faceNormal(float code, float n[3]) const
+    {
+        const int c = int(code);
+        for (int a = 0; a < 3; ++a)
+            n[a] = c == 3 ? -forward[a] : (a == c ? (kNeg[a] ? 1.0f : -1.0f) : 0.0f);
+    }
+
+    void shadeLayer(int l, float t, float code, const float c[4], float out[4]) const
+    {
+        std::copy(c, c + 4, out);
+        if (!ctx)
+            return;
+        const float dl[3] = {d[0][l], d[1][l], d[2][l]};
+        float p[3];
+        for (int a = 0; a < 3; ++a)
+            p[a] = o[a][l] + t * d[a][l];
+        float n[4];
+        faceNormal(code, n);
+        n[3] = 1.0f;
+        float shadowed[4];
+        std::copy(c, c + 4, shadowed);
+        ctx->shade(dl, p, n, c, out, shadowed);
+    }
+
+    static void composite(const float s[4], float acc[4][4], int l)
+    {
+        const float f = (1.0f - acc[3][l]) * s[3];
+        for (int ch = 0; ch < 3; ++ch)
+            acc[ch][l] += s[ch] * f;
+        acc[3][l] += f;
+    }
+
+    void run(const float tNear[4], float tFar[4], float (*colour)[4], float (*hitNormal)[4],
+             std::uint32_t result[4]) const
+    {
+        constexpr float kInf = std::numeric_limits<float>::infinity();
+        BitPacketNode cur;
+        bool startLive[4];
+        bool live[4];
+        bool any = false;
+        for (int l = 0; l < 4; ++l) {
+            result[l] = 0;
+            float t0 = tNear[l];
+            float t1 = tFar[l];
+            float ec = 3.0f;
+            float xc = 3.0f;
+            for (int a = 0; a < 3; ++a) {
+                const float entry = kNeg[a] ? k.clippedBounds[a + 3] : k.clippedBounds[a];
+                const float exit = kNeg[a] ? k.clippedBounds[a] : k.clippedBounds[a + 3];
+                float tIn = (entry - o[a][l]) * inv[a][l];
+                float tOut = (exit - o[a][l]) * inv[a][l];
+                if (std::isnan(tIn))
+                    tIn = kInf;
+                if (std::isnan(tOut))
+                    tOut = -kInf;
+                if (tIn > t0) {
+                    t0 = tIn;
+                    ec = float(a);
+                }
+                if (tOut < t1) {
+                    t1 = tOut;
+                    xc = float(a);
+                }
+            }
+            cur.t0[l] = t0;
+            cur.t1[l] = t1;
+            cur.entryCode[l] = ec;
+            cur.exitCode[l] = xc;
+            startLive[l] = live[l] = t0 < t1;
+            any = any || startLive[l];
+        }
+        if (!any)
+            return;
+        cur.node = 1;
+        cur.lo[0] = cur.lo[1] = cur.lo[2] = 0;
+        cur.hi[0] = k.dimX;
+        cur.hi[1] = k.dimY;
+        cur.hi[2] = k.dimZ;
+
+        float acc[4][4] = {};
+        float prev[4][3];
+        float prevValue[4];
+        float prevColour[4][4] = {};
+        float prevExitT[4];
+        float prevExitCode[4];
+        for (int l = 0; l < 4; ++l) {
+            prev[l][0] = prev[l][1] = prev[l][2] = 65536.0f;
+            prevValue[l] = 65536.0f;
+            prevExitT[l] = cur.t0[l];
+            prevExitCode[l] = 3.0f;
+        }
+        const auto finishColour = [&]() {
+            for (int l = 0; l < 4; ++l) {
+                if (!startLive[l])
+                    continue;
+                if (colour)
+                    for (int ch = 0; ch < 4; ++ch)
+                        colour[ch][l] = acc[ch][l];
+                result[l] = std::bit_cast<std::uint32_t>(acc[3][l]);
+            }
+        };
+        const auto allOpaque = [&]() {
+            for (int l = 0; l < 4; ++l)
+                if (startLive[l] && acc[3][l] < 0.99f)
+                    return false;
+            return true;
+        };
+
+        BitPacketNode stack[64];
+        int sp = 0;
+        for (;;) {
+            const int ext[3] = {cur.hi[0] - cur.lo[0], cur.hi[1] - cur.lo[1], cur.hi[2] - cur.lo[2]};
+            int K = 0;
+            if (ext[1] > ext[K])
+                K = 1;
+            if (ext[2] > ext[K])
+                K = 2;
+            bool leaf = ext[K] == 1;
+            if (!leaf && Kind == kPacketUnshaded && !k.nodeIsMixed(cur.node))
+                leaf = true;
+            bool resume = false;
+            if (leaf) {
+                resume = true;
+                const bool anyLive = live[0] || live[1] || live[2] || live[3];
+                float c[4];
+                std::uint32_t v = 0;
+                const bool wantColour = Kind != kPacketFirstHit || colour;
+                if (anyLive && k.lookupVoxel(wantColour ? c : nullptr, cur.lo, v)) {
+                    if constexpr (Kind == kPacketFirstHit) {
+                        for (int l = 0; l < 4; ++l) {
+                            if (!live[l])
+                                continue;
+                            if (colour) {
+                                for (int ch = 0; ch < 4; ++ch)
+                                    colour[ch][l] = c[ch];
+                                float n[3];
+                                faceNormal(cur.entryCode[l], n);
+                                for (int a = 0; a < 3; ++a)
+                                    hitNormal[a][l] = n[a];
+                            }
+                            tFar[l] = cur.t0[l];
+                            result[l] = 0xFFFFFFFFu;
+                        }
+                        if (result[0] && result[1] && result[2] && result[3])
+                            return;
+                    } else if constexpr (Kind == kPacketShaded) {
+                        const float x[3] = {float(cur.lo[0]), float(cur.lo[1]), float(cur.lo[2])};
+                        for (int l = 0; l < 4; ++l) {
+                            if (!live[l])
+                                continue;
+                            const float dist = std::abs(prev[l][0] - x[0]) + std::abs(prev[l][1] - x[1]) +
+                                               std::abs(prev[l][2] - x[2]);
+                            const bool gap = dist != 1.0f;
+                            const bool newRun = gap || float(v) != prevValue[l];
+                            if (colour) {
+                                float s[4];
+                                if (gap) {
+                                    shadeLayer(l, prevExitT[l], prevExitCode[l], prevColour[l], s);
+                                    composite(s, acc, l);
+                                }
+                                if (newRun) {
+                                    shadeLayer(l, cur.t0[l], cur.entryCode[l], c, s);
+                                    composite(s, acc, l);
+                                }
+                            } else {
+                                if (gap)
+                                    acc[3][l] += (1.0f - acc[3][l]) * prevColour[l][3];
+                                if (newRun)
+                                    acc[3][l] += (1.0f - acc[3][l]) * c[3];
+                            }
+                        }
+                        if (allOpaque()) {
+                            finishColour();
+                            return;
+                        }
+                        for (int l = 0; l < 4; ++l) {
+                            if (!live[l])
+                                continue;
+                            prevExitCode[l] = cur.exitCode[l];
+                            prevExitT[l] = cur.t1[l];
+                            std::copy(c, c + 4, prevColour[l]);
+                            prevValue[l] = float(v);
+                            std::copy(x, x + 3, prev[l]);
+                        }
+                    } else {
+                        for (int l = 0; l < 4; ++l) {
+                            if (!live[l])
+                                continue;
+                            if (colour) {
+                                const float ratio = (cur.t1[l] - cur.t0[l]) * k.invOpacityDistance;
+                                const float a = correctOpacity(SRFloat1(c[3]), SRFloat1(ratio)).v;
+                                const float q = (1.0f - acc[3][l]) * a;
+                                const float total = acc[3][l] + q;
+                                for (int ch = 0; ch < 3; ++ch)
+                                    acc[ch][l] = total > 0.0f ? (acc[3][l] * acc[ch][l] + q * c[ch]) / total : 0.0f;
+                                acc[3][l] = total;
+                            } else {
+                                acc[3][l] += (1.0f - acc[3][l]) * c[3];
+                            }
+                        }
+                        if (!colour && allOpaque()) {
+                            finishColour();
+                            return;
+                        }
+                    }
+                }
+            } else if (!k.allVisible && (k.nodeValue(cur.node) & k.visibleMask) == 0) {
+                resume = true;
+            }
+            if (!resume) {
+                const int mid = (cur.lo[K] + cur.hi[K]) >> 1;
+                const float plane = k.axisCoords[K][mid];
+                float p[4];
+                bool before = false;
+                bool after = false;
+                for (int l = 0; l < 4; ++l) {
+                    p[l] = (plane - o[K][l]) * inv[K][l];
+                    if (std::isnan(p[l]))
+                        p[l] = -kInf;
+                    before = before || (live[l] && cur.t0[l] < p[l]);
+                    after = after || (live[l] && p[l] < cur.t1[l]);
+                }
+                const std::uint64_t lowerCount =
+                    std::uint64_t(mid - cur.lo[K]) * std::uint64_t(ext[(K + 1) % 3]) * std::uint64_t(ext[(K + 2) % 3]);
+                BitPacketNode lower = cur;
+                lower.node = cur.node + 1;
+                lower.hi[K] = std::uint16_t(mid);
+                BitPacketNode upper = cur;
+                upper.node = cur.node + lowerCount;
+                upper.lo[K] = std::uint16_t(mid);
+                const BitPacketNode& nearChild = kNeg[K] ? upper : lower;
+                const BitPacketNode& farChild = kNeg[K] ? lower : upper;
+                if (!before) {
+                    cur = farChild;
+                } else if (!after) {
+                    cur = nearChild;
+                } else {
+                    BitPacketNode deferred = farChild;
+                    for (int l = 0; l < 4; ++l) {
+                        deferred.entryCode[l] = p[l] <= cur.t0[l] ? cur.entryCode[l] : float(K);
+                        deferred.t0[l] = std::max(p[l], cur.t0[l]);
+                    }
+                    stack[sp++] = deferred;
+                    const BitPacketNode old = cur;
+                    cur = nearChild;
+                    for (int l = 0; l < 4; ++l) {
+                        cur.exitCode[l] = old.t1[l] <= p[l] ? old.exitCode[l] : float(K);
+                        cur.t1[l] = std::min(p[l], old.t1[l]);
+                        live[l] = live[l] && cur.t0[l] < cur.t1[l];
+                    }
+                }
+                continue;
+            }
+            if (sp == 0)
+                break;
+            cur = stack[--sp];
+            for (int l = 0; l < 4; ++l) {
+                cur.t1[l] = std::min(cur.t1[l], tFar[l]);
+                live[l] = cur.t0[l] < cur.t1[l];
+            }
+        }
+        if constexpr (Kind != kPacketFirstHit) {
+            if constexpr (Kind == kPacketShaded) {
+                if (colour)
+                    for (int l = 0; l < 4; ++l)
+                        if (startLive[l]) {
+                            float s[4];
+                            shadeLayer(l, prevExitT[l], prevExitCode[l], prevColour[l], s);
+                            composite(s, acc, l);
+                        }
+            }
+            finishColour();
+        }
+    }
+};
+
+template <int Octant, int Kind>
+void tracePacketOctant(const SRBit& k, const SRRndr* ctx, const float forward[3], const float origin[3][4],
+                       const float dir[3][4], const float tNear[4], float tFar[4], float (*colour)[4],
+                       float (*hitNormal)[4], std::uint32_t result[4])
+{
+    BitPacketTrace<Octant, Kind> t{k, ctx, forward, origin, dir, {}};
+    for (int a = 0; a < 3; ++a)
+        for (int l = 0; l < 4; ++l)
+            t.inv[a][l] = 1.0f / dir[a][l];
+    t.run(tNear, tFar, colour, hitNormal, result);
+}
+
+template <int Octant>
+void traceFirstHit4(const SRBit& k, const SRRndr* ctx, const float viewDirection[3], const float origin[3][4],
+                    const float dir[3][4], const float tNear[4], float tFar[4], float (*colour)[4],
+                    float (*hitNormal)[4], std::uint32_t result[4])
+{
+    tracePacketOctant<Octant, kPacketFirstHit>(k, ctx, viewDirection, origin, dir, tNear, tFar, colour, hitNormal,
+                                               result);
+}
+
+template <int Octant>
+void traceShaded4(const SRBit& k, const SRRndr* ctx, const float viewDirection[3], const float origin[3][4],
+                  const float dir[3][4], const float tNear[4], float tFar[4], float (*colour)[4], float (*)[4],
+                  std::uint32_t result[4])
+{
+    tracePacketOctant<Octant, kPacketShaded>(k, ctx, viewDirection, origin, dir, tNear, tFar, colour, nullptr, result);
+}
+
+template <int Octant>
+void traceUnshaded4(const SRBit& k, const SRRndr* ctx, const float viewDirection[3], const float origin[3][4],
+                    const float dir[3][4], const float tNear[4], float tFar[4], float (*colour)[4], float (*)[4],
+                    std::uint32_t result[4])
+{
+    tracePacketOctant<Octant, kPacketUnshaded>(k, ctx, viewDirection, origin, dir, tNear, tFar, colour, nullptr,
+                                               result);
+}
+
+using BitPacketRoutine = void (*)(const SRBit&, const SRRndr*, const float*, const float (*)[4], const float (*)[4],
+                                  const float*, float*, float (*)[4], float (*)[4], std::uint32_t*);
+
+constexpr BitPacketRoutine kFirstHit4Routines[8] = {traceFirstHit4<0>, traceFirstHit4<1>, traceFirstHit4<2>,
+                                                    traceFirstHit4<3>, traceFirstHit4<4>, traceFirstHit4<5>,
+                                                    traceFirstHit4<6>, traceFirstHit4<7>};
+constexpr BitPacketRoutine kShaded4Routines[8] = {traceShaded4<0>, traceShaded4<1>, traceShaded4<2>, traceShaded4<3>,
+                                                  traceShaded4<4>, traceShaded4<5>, traceShaded4<6>, traceShaded4<7>};
+constexpr BitPacketRoutine kUnshaded4Routines[8] = {traceUnshaded4<0>, traceUnshaded4<1>, traceUnshaded4<2>,
+                                                    traceUnshaded4<3>, traceUnshaded4<4>, traceUnshaded4<5>,
+                                                    traceUnshaded4<6>, traceUnshaded4<7>};
+
+}  // namespace
+
+void SRBit::castRay4(const SRRndr* ctx, const float viewDirection[3], const float origin[3][4], const float dir[3][4],
+                     const float tNear[4], float tFar[4], float (*colour)[4], float (*hitNormal)[4],
+                     std::uint32_t result[4]) const
+{
+    std::fill(result, result + 4, 0u);
+    if (!voxels || !nodeValues || !nodeMixed || !coordStore)
+        return;
+    int masks[3] = {0, 0, 0};
+    for (int a = 0; a < 3; ++a)
+        for (int l = 0; l < 4; ++l)
+            masks[a] |= std::signbit(dir[a][l]) ? 1 << l : 0;
+    const bool mixed = std::any_of(masks, masks + 3, [](int m) { return m != 0 && m != 15; });
+    if (mixed) {
+        // Lane by lane, each from its own origin.
+        for (int l = 0; l < 4; ++l) {
+            const float ol[3] = {origin[0][l], origin[1][l], origin[2][l]};
+            const float dl[3] = {dir[0][l], dir[1][l], dir[2][l]};
+            float far = tFar[l];
+            float c[4] = {};
+            float n[4] = {};
+            if (colour)
+                for (int ch = 0; ch < 4; ++ch)
+                    c[ch] = colour[ch][l];
+            if (hitNormal)
+                for (int a = 0; a < 3; ++a)
+                    n[a] = hitNormal[a][l];
+            result[l] = castRay(ctx, viewDirection, ol, dl, tNear[l], far, colour ? c : nullptr, hitNormal ? n : nullptr);
+            tFar[l] = far;
+            if (colour)
+                for (int ch = 0; ch < 4; ++ch)
+                    colour[ch][l] = c[ch];
+            if (hitNormal)
+                for (int a = 0; a < 3; ++a)
+                    hitNormal[a][l] = n[a];
+        }
+        return;
+    }
+    const int octant = (masks[0] ? 4 : 0) | (masks[1] ? 2 : 0) | (masks[2] ? 1 : 0);
+    const BitPacketRoutine* kind =
+        hitNormal ? kFirstHit4Routines : (shadingEnabled ? kShaded4Routines : kUnshaded4Routines);
+    kind[octant](*this, ctx, viewDirection, origin, dir, tNear, tFar, colour, hitNormal, result);
+}
+
+}  // namespace tessaro

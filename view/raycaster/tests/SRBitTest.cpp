@@ -1,0 +1,727 @@
+#include "view/raycaster/SRBit.h"
+
+#include "view/raycaster/SRBitField.h"
+#include "view/raycaster/SRFloat.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace tessaro {
+namespace {
+
+// Values packed b bits each, x fastest, least significant first.
+std::vector<std::uint32_t> packBits(const std::vector<std::uint32_t>& values, int bits)
+{
+    std::vector<std::uint32_t> words((values.size() * std::size_t(bits) + 31) / 32 + 1, 0u);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        words[i * bits / 32] |= values[i] << (i * bits % 32);
+    return words;
+}
+
+// A table of n entries whose red is the index, so a colour names its value.
+std::vector<float> indexTable(int n, float alpha = 0.5f)
+{
+    std::vector<float> t;
+    for (int i = 0; i < n; ++i)
+        for (float c : {float(i), 0.25f, 0.75f, alpha})
+            t.push_back(c);
+    return t;
+}
+
+struct Volume
+{
+    int n[3];
+    int bits;
+    std::vector<std::uint32_t> values;
+    std::vector<std::uint32_t> words;
+
+    Volume(int nx, int ny, int nz, int b, std::vector<std::uint32_t> v)
+        : n{nx, ny, nz}, bits(b), values(std::move(v)), words(packBits(values, b))
+    {
+    }
+};
+
+// Random values with runs: a tenth of the voxels set, and a solid block.
+Volume randomVolume(int nx, int ny, int nz, int bits, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    const std::uint32_t mask = bits == 32 ? ~0u : (1u << bits) - 1u;
+    std::vector<std::uint32_t> v(std::size_t(nx) * ny * nz, 0u);
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x) {
+                std::uint32_t value = 0;
+                if (rng() % 10 == 0)
+                    value = 1u + rng() % mask;
+                if (x < nx / 2 && y < ny / 3 && z >= nz / 2)
+                    value = mask;
+                // Small volumes: every other voxel on a checkerboard.
+                if (nx * ny * nz < 64 && (x + y + z) % 2 == 0)
+                    value = mask;
+                v[(std::size_t(z) * ny + y) * nx + x] = value;
+            }
+    return Volume(nx, ny, nz, bits, std::move(v));
+}
+
+// The tree as defined, walked recursively over the voxels: every internal
+// node's OR and "not all equal".
+struct TreeCheck
+{
+    const Volume& vol;
+    const SRBit& k;
+    int wrongValues = 0;
+    int wrongMixed = 0;
+    std::uint64_t nodes = 0;
+
+    std::uint32_t value(int x, int y, int z) const
+    {
+        return vol.values[(std::size_t(z) * vol.n[1] + y) * vol.n[0] + x];
+    }
+
+    void visit(std::uint64_t node, const int lo[3], const int hi[3])
+    {
+        const int ext[3] = {hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]};
+        if (std::int64_t(ext[0]) * ext[1] * ext[2] <= 1)
+            return;
+        std::uint32_t orValue = 0;
+        bool mixed = false;
+        for (int z = lo[2]; z < hi[2]; ++z)
+            for (int y = lo[1]; y < hi[1]; ++y)
+                for (int x = lo[0]; x < hi[0]; ++x) {
+                    orValue |= value(x, y, z);
+                    mixed = mixed || value(x, y, z) != value(lo[0], lo[1], lo[2]);
+                }
+        ++nodes;
+        wrongValues += k.nodeValue(node) != orValue;
+        wrongMixed += k.nodeIsMixed(node) != mixed;
+        int a = 0;
+        if (ext[1] > ext[a])
+            a = 1;
+        if (ext[2] > ext[a])
+            a = 2;
+        const int mid = (lo[a] + hi[a]) / 2;
+        int lowerHi[3] = {hi[0], hi[1], hi[2]};
+        int upperLo[3] = {lo[0], lo[1], lo[2]};
+        lowerHi[a] = mid;
+        upperLo[a] = mid;
+        const std::uint64_t lowerCount = std::uint64_t(mid - lo[a]) * ext[(a + 1) % 3] * ext[(a + 2) % 3];
+        visit(node + 1, lo, lowerHi);
+        visit(node + lowerCount, upperLo, hi);
+    }
+};
+
+TEST(SRBitTest, TreeNodesHoldTheOrAndTheMixedBitOfTheirVoxels)
+{
+    const Volume vol = randomVolume(33, 17, 9, 4, 11);
+    std::vector<std::vector<std::uint32_t>> bytes;
+    for (int threads : {1, 2, 3, 8}) {
+        SRBit k;
+        k.threadCount = threads;
+        ASSERT_TRUE(k.setVolume(vol.n, vol.words.data(), 4));
+        TreeCheck check{vol, k};
+        const int lo[3] = {0, 0, 0};
+        check.visit(1, lo, vol.n);
+        EXPECT_EQ(check.nodes, 33u * 17u * 9u - 1u);
+        EXPECT_EQ(check.wrongValues, 0) << threads;
+        EXPECT_EQ(check.wrongMixed, 0) << threads;
+        // Entries 0 .. V - 1 of both arrays, byte for byte.
+        std::vector<std::uint32_t> entries;
+        for (std::uint64_t n = 0; n < k.voxelCount; ++n)
+            entries.push_back(k.nodeValue(n) | (std::uint32_t(k.nodeIsMixed(n)) << 31));
+        bytes.push_back(entries);
+    }
+    for (std::size_t i = 1; i < bytes.size(); ++i)
+        EXPECT_EQ(bytes[i], bytes[0]) << i;
+
+    // 4 x 1 x 1: the root splits x at 2 into nodes 2 and 3.
+    const Volume line(4, 1, 1, 8, {0, 7, 7, 7});
+    SRBit k;
+    ASSERT_TRUE(k.setVolume(line.n, line.words.data(), 8));
+    EXPECT_EQ(k.nodeValue(1), 7u);
+    EXPECT_TRUE(k.nodeIsMixed(1));
+    EXPECT_EQ(k.nodeValue(2), 7u);
+    EXPECT_TRUE(k.nodeIsMixed(2));
+    EXPECT_EQ(k.nodeValue(3), 7u);
+    EXPECT_FALSE(k.nodeIsMixed(3));
+    EXPECT_EQ(k.nodeValue(0), 0u);
+}
+
+TEST(SRBitTest, VolumeSetUpAndItsFailures)
+{
+    const Volume vol(2, 2, 2, 4, std::vector<std::uint32_t>(8, 1));
+    SRBit k;
+    const int bad[][3] = {{0, 1, 1}, {-1, 1, 1}, {32768, 1, 1}, {1, 1, 32768}};
+    for (const auto& dims : bad)
+        EXPECT_FALSE(k.setVolume(dims, vol.words.data(), 4));
+    EXPECT_FALSE(k.setVolume(vol.n, vol.words.data(), 3));
+    k.allVisible = k.colourByValue = k.shadingEnabled = 1;
+    EXPECT_FALSE(k.setVolume(vol.n, nullptr, 4));
+    EXPECT_EQ(k.allVisible + k.colourByValue + k.shadingEnabled, 0);
+    const float o[3] = {-1, 0.5f, 0.5f};
+    const float d[3] = {1, 0, 0};
+    const float fwd[3] = {1, 0, 0};
+    float far = 10.0f;
+    float colour[4] = {};
+    float normal[4] = {};
+    EXPECT_EQ(k.castRay(nullptr, fwd, o, d, 0.0f, far, colour, normal), 0u);
+    EXPECT_EQ(far, 10.0f);
+    ASSERT_TRUE(k.setVolume(vol.n, vol.words.data(), 4));
+    EXPECT_EQ(k.visibleMask, 15u);
+
+    // Spacing (0.5, 1, 2) on 10^3: bounds, diagonal and opacity distance.
+    const Volume big(10, 10, 10, 1, std::vector<std::uint32_t>(1000, 1));
+    SRBit s;
+    ASSERT_TRUE(s.setVolume(big.n, big.words.data(), 1));
+    ASSERT_TRUE(s.setSpacing(0.5f, 1.0f, 2.0f));
+    const float expected[6] = {0, 0, 0, 5, 10, 20};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FLOAT_EQ(s.bounds[i], expected[i]);
+    EXPECT_FLOAT_EQ(s.volumeDiagonal, std::sqrt(525.0f));
+    EXPECT_FLOAT_EQ(s.opacityDistance, 0.1f * std::sqrt(525.0f));
+    SRBit none;
+    EXPECT_FALSE(none.setSpacing(1, 1, 1));
+}
+
+TEST(SRBitTest, LookupNeverReadsPastTheColourTable)
+{
+    const Volume vol(4, 1, 1, 16, {5, 20, 0, 3});
+    SRBit k;
+    ASSERT_TRUE(k.setVolume(vol.n, vol.words.data(), 16));
+    const std::vector<float> table = indexTable(4);
+    k.colorTable = table.data();
+    k.colorCount = 4;
+    struct Case
+    {
+        std::uint16_t x;
+        bool byValue;
+        bool occupied;
+        float red;
+    };
+    const Case cases[] = {
+        // By bits: 5 = entries 0 and 2; 20 = bits 2 and 4, bit 4 beyond the table.
+        {0, false, true, 1.0f},
+        {1, false, true, 2.0f},
+        {3, false, true, 0.5f},
+        // By value: 20 is beyond the table and takes its last entry.
+        {1, true, true, 3.0f},
+        {3, true, true, 3.0f},
+        {0, true, true, 3.0f},
+        {2, true, false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        k.colourByValue = c.byValue;
+        float colour[4] = {-1, -1, -1, -1};
+        std::uint32_t value = 0;
+        const std::uint16_t voxel[3] = {c.x, 0, 0};
+        ASSERT_EQ(k.lookupVoxel(colour, voxel, value), c.occupied) << c.x;
+        if (c.occupied) {
+            EXPECT_FLOAT_EQ(colour[0], c.red) << c.x << " " << c.byValue;
+        }
+    }
+    // A visible mask of 0 hides everything; all visible shows value 0 too.
+    k.visibleMask = 0;
+    std::uint32_t value = 0;
+    const std::uint16_t first[3] = {0, 0, 0};
+    const std::uint16_t empty[3] = {2, 0, 0};
+    EXPECT_FALSE(k.lookupVoxel(nullptr, first, value));
+    k.allVisible = 1;
+    EXPECT_TRUE(k.lookupVoxel(nullptr, empty, value));
+    EXPECT_EQ(value, 0u);
+}
+
+// The ray against every voxel: the occupied voxel whose interval with the
+// clip box and [tNear, tFar] begins first, with the axis that begins it.
+struct Reference
+{
+    bool hit = false;
+    float t = 0.0f;
+    int axis = 3;
+    bool unique = true;
+    float red = 0.0f;
+};
+
+void slab(float lo, float hi, float o, float inv, bool neg, float& t0, float& t1)
+{
+    float a = (lo - o) * inv;
+    float b = (hi - o) * inv;
+    if (neg)
+        std::swap(a, b);
+    t0 = std::isnan(a) ? std::numeric_limits<float>::infinity() : a;
+    t1 = std::isnan(b) ? -std::numeric_limits<float>::infinity() : b;
+}
+
+Reference referenceHit(const SRBit& k, const float o[3], const float d[3], float tNear, float tFar)
+{
+    Reference best;
+    const float inv[3] = {1.0f / d[0], 1.0f / d[1], 1.0f / d[2]};
+    const bool neg[3] = {std::signbit(d[0]), std::signbit(d[1]), std::signbit(d[2])};
+    float clip0[3];
+    float clip1[3];
+    for (int a = 0; a < 3; ++a)
+        slab(k.clippedBounds[a], k.clippedBounds[a + 3], o[a], inv[a], neg[a], clip0[a], clip1[a]);
+    for (std::uint16_t z = 0; z < k.dimZ; ++z)
+        for (std::uint16_t y = 0; y < k.dimY; ++y)
+            for (std::uint16_t x = 0; x < k.dimX; ++x) {
+                const std::uint16_t v[3] = {x, y, z};
+                float t0 = tNear;
+                float t1 = tFar;
+                float enter[4] = {tNear, 0, 0, 0};
+                for (int a = 0; a < 3; ++a) {
+                    float c0;
+                    float c1;
+                    slab(k.axisCoords[a][v[a]], k.axisCoords[a][v[a] + 1], o[a], inv[a], neg[a], c0, c1);
+                    enter[a + 1] = std::max(c0, clip0[a]);
+                    t0 = std::max(t0, enter[a + 1]);
+                    t1 = std::min({t1, c1, clip1[a]});
+                }
+                if (!(t0 < t1))
+                    continue;
+                float colour[4];
+                std::uint32_t value = 0;
+                if (!k.lookupVoxel(colour, v, value))
+                    continue;
+                if (best.hit && !(t0 < best.t)) {
+                    best.unique = best.unique && t0 != best.t;
+                    continue;
+                }
+                const bool tie = best.hit && best.t == t0;
+                best = {true, t0, 3, !tie, colour[0]};
+                int ties = 0;
+                for (int a = 0; a < 3; ++a)
+                    if (enter[a + 1] == t0 && enter[a + 1] > tNear) {
+                        best.axis = a;
+                        ++ties;
+                    }
+                best.unique = best.unique && ties <= 1;
+            }
+    return best;
+}
+
+// Directions with axis-parallel, -0.0 and +0.0 components among them.
+void randomRay(std::mt19937& rng, const SRBit& k, float o[3], float d[3])
+{
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (int a = 0; a < 3; ++a) {
+        const float lo = k.bounds[a];
+        const float hi = k.bounds[a + 3];
+        o[a] = lo + (hi - lo) * (0.5f + 0.9f * u(rng));
+        d[a] = u(rng);
+        switch (rng() % 8) {
+        case 0: d[a] = 0.0f; break;
+        case 1: d[a] = -0.0f; break;
+        default: break;
+        }
+    }
+    if (d[0] == 0.0f && d[1] == 0.0f && d[2] == 0.0f)
+        d[rng() % 3] = std::signbit(d[0]) ? -1.0f : 1.0f;
+}
+
+struct HitSetting
+{
+    int nx, ny, nz, bits;
+    unsigned visible;  // 0 keeps the value mask
+    bool allVisible;
+    bool clip;
+    int rays;
+};
+
+TEST(SRBitTest, FirstHitMatchesAWalkOverEveryVoxel)
+{
+    const HitSetting settings[] = {
+        {1, 1, 1, 4, 0, false, false, 400},  {4, 1, 1, 2, 0, false, false, 400},
+        {2, 2, 1, 1, 0, false, false, 400},  {2, 2, 2, 8, 0, false, true, 400},
+        {7, 5, 9, 4, 0, false, false, 1500},
+        {7, 5, 9, 4, 0, true, true, 1500},   {16, 16, 16, 8, 0x0F, false, false, 1500},
+        {16, 16, 16, 16, 0, false, true, 1500}, {32, 32, 32, 1, 0, false, false, 300},
+        {32, 32, 32, 2, 2, false, true, 300}, {32, 32, 32, 4, 0, false, false, 300},
+        {16, 16, 16, 4, 0xFFFF0000u, false, false, 200},
+    };
+    std::mt19937 rng(5);
+    for (const HitSetting& s : settings) {
+        const Volume vol = randomVolume(s.nx, s.ny, s.nz, s.bits, unsigned(s.nx * 7 + s.bits));
+        SRBit k;
+        k.threadCount = 3;
+        ASSERT_TRUE(k.setVolume(vol.n, vol.words.data(), s.bits));
+        // Uneven spacing on one axis.
+        std::vector<float> xs(std::size_t(s.nx) + 1);
+        for (int i = 0; i <= s.nx; ++i)
+            xs[std::size_t(i)] = float(i) + 0.25f * float(i % 3);
+        std::vector<float> ys(std::size_t(s.ny) + 1);
+        std::vector<float> zs(std::size_t(s.nz) + 1);
+        for (int i = 0; i <= s.ny; ++i)
+            ys[std::size_t(i)] = float(i);
+        for (int i = 0; i <= s.nz; ++i)
+            zs[std::size_t(i)] = 0.5f * float(i);
+        k.setCoordinates(xs.data(), ys.data(), zs.data());
+        const std::vector<float> table = indexTable(1 << std::min(s.bits, 8));
+        k.colorTable = table.data();
+        k.colorCount = int(table.size() / 4);
+        k.colourByValue = 1;
+        k.allVisible = s.allVisible;
+        if (s.visible)
+            k.visibleMask = s.visible & k.valueMask;
+        if (s.clip) {
+            k.clippedBounds[0] = xs[1] + 0.3f;
+            k.clippedBounds[4] = ys[std::size_t(s.ny)] - 0.6f;
+        }
+        const float fwd[3] = {0.0f, 0.0f, -1.0f};
+        int hits = 0;
+        for (int r = 0; r < s.rays; ++r) {
+            float o[3];
+            float d[3];
+            randomRay(rng, k, o, d);
+            const float tNear = (r % 5 == 0) ? 0.0f : -100.0f;
+            float far = 100.0f;
+            float colour[4] = {};
+            float normal[4] = {7, 7, 7, 7};
+            const bool hit = k.castRay(nullptr, fwd, o, d, tNear, far, colour, normal) != 0;
+            const Reference ref = referenceHit(k, o, d, tNear, 100.0f);
+            ASSERT_EQ(hit, ref.hit) << s.nx << " bits " << s.bits << " ray " << r;
+            if (!hit)
+                continue;
+            ++hits;
+            EXPECT_NEAR(far, ref.t, 1e-5f * std::max(1.0f, std::abs(ref.t))) << r;
+            EXPECT_EQ(normal[3], 7.0f);
+            if (!ref.unique)
+                continue;
+            EXPECT_EQ(colour[0], ref.red) << r;
+            for (int a = 0; a < 3; ++a) {
+                const float expected =
+                    ref.axis == 3 ? -fwd[a] : (a == ref.axis ? (std::signbit(d[a]) ? 1.0f : -1.0f) : 0.0f);
+                EXPECT_EQ(normal[a], expected) << r << " axis " << a;
+            }
+        }
+        // A mask of bits beyond every value hides them all.
+        const int least = s.visible == 0xFFFF0000u ? 0 : s.rays / 20 + 1;
+        EXPECT_GE(hits, least) << s.nx << " bits " << s.bits;
+        if (least == 0) {
+            EXPECT_EQ(hits, 0);
+        }
+    }
+}
+
+TEST(SRBitTest, ParallelRaysOnAPlaneNeitherLoopNorLeaveTheVolume)
+{
+    const Volume vol(2, 1, 1, 4, {3, 5});
+    SRBit k;
+    ASSERT_TRUE(k.setVolume(vol.n, vol.words.data(), 4));
+    const std::vector<float> table = indexTable(16);
+    k.colorTable = table.data();
+    k.colorCount = 16;
+    k.colourByValue = 1;
+    const float fwd[3] = {0, 0, -1};
+    struct Case
+    {
+        float ox;
+        float dx;
+        bool hit;
+    };
+    // On the split plane x = 1 the ray runs in one of the two voxels; on
+    // the clip plane x = 0 or x = 2 it counts as outside.
+    const Case cases[] = {{1.0f, 0.0f, true}, {1.0f, -0.0f, true}, {0.0f, 0.0f, false},
+                          {2.0f, -0.0f, false}, {0.5f, -0.0f, true}};
+    for (const Case& c : cases) {
+        const float o[3] = {c.ox, -1.0f, 0.5f};
+        const float d[3] = {c.dx, 1.0f, 0.0f};
+        float far = 10.0f;
+        float colour[4] = {};
+        float normal[4] = {};
+        EXPECT_EQ(k.castRay(nullptr, fwd, o, d, 0.0f, far, colour, normal) != 0, c.hit) << c.ox;
+        if (c.hit) {
+            EXPECT_TRUE(colour[0] == 3.0f || colour[0] == 5.0f);
+            EXPECT_FLOAT_EQ(far, 1.0f);
+        }
+    }
+    // Started inside an occupied voxel: the hit is at tNear, facing the viewer.
+    const float o[3] = {0.5f, 0.5f, 0.5f};
+    const float d[3] = {1, 0.1f, 0.2f};
+    float far = 10.0f;
+    float colour[4] = {};
+    float normal[4] = {};
+    ASSERT_NE(k.castRay(nullptr, fwd, o, d, 0.0f, far, colour, normal), 0u);
+    EXPECT_EQ(far, 0.0f);
+    EXPECT_EQ(normal[2], 1.0f);
+    // Without a colour record only tFar changes.
+    float keep[4] = {9, 9, 9, 9};
+    far = 10.0f;
+    const float outside[3] = {-1.0f, 0.5f, 0.5f};
+    ASSERT_NE(k.castRay(nullptr, fwd, outside, d, 0.0f, far, nullptr, keep), 0u);
+    EXPECT_FLOAT_EQ(far, 1.0f);
+    EXPECT_EQ(keep[0], 9.0f);
+}
+
+TEST(SRBitTest, ShadedLayersWhereRunsBeginAndEnd)
+{
+    struct Case
+    {
+        std::vector<std::uint32_t> values;
+        int layers;
+    };
+    const Case cases[] = {
+        {{1, 1, 1}, 2},     // one run: entry and exit
+        {{1, 2, 2}, 3},     // a value change adds an entry layer
+        {{1, 0, 1}, 4},     // a gap: two runs
+        {{1, 0, 0}, 2},
+        {{0, 0, 0}, 0},
+    };
+    const std::vector<float> table = indexTable(4, 0.5f);
+    for (const Case& c : cases) {
+        const Volume vol(3, 1, 1, 2, c.values);
+        SRBit k;
+        ASSERT_TRUE(k.setVolume(vol.n, vol.words.data(), 2));
+        k.colorTable = table.data();
+        k.colorCount = 4;
+        k.colourByValue = 1;
+        k.shadingEnabled = 1;
+        const float o[3] = {-1.0f, 0.5f, 0.5f};
+        const float d[3] = {1.0f, 0.0f, 0.0f};
+        const float fwd[3] = {1, 0, 0};
+        float far = 10.0f;
+        float colour[4] = {};
+        const float a = std::bit_cast<float>(k.castRay(nullptr, fwd, o, d, 0.0f, far, colour, nullptr));
+        const float expected = 1.0f - std::pow(0.5f, float(c.layers));
+        EXPECT_NEAR(a, expected, 1e-6f) << c.layers;
+        EXPECT_NEAR(colour[3], expected, 1e-6f);
+        // Premultiplied: green 0.25 of every layer.
+        EXPECT_NEAR(colour[1], 0.25f * expected, 1e-6f);
+    }
+    // Voxels that share only an edge are separate runs: (0, 0) and (1, 1)
+    // with the ray crossing the empty (1, 0) between them.
+    const Volume diag(2, 2, 1, 2, {1, 0, 0, 1});
+    SRBit k;
+    ASSERT_TRUE(k.setVolume(diag.n, diag.words.data(), 2));
+    k.colorTable = table.data();
+    k.colorCount = 4;
+    k.colourByValue = 1;
+    k.shadingEnabled = 1;
+    const float o[3] = {-0.5f, 0.25f, 0.5f};
+    const float d[3] = {1.0f, 0.6f, 0.0f};
+    const float fwd[3] = {1, 0, 0};
+    float far = 10.0f;
+    float colour[4] = {};
+    const float a = std::bit_cast<float>(k.castRay(nullptr, fwd, o, d, 0.0f, far, colour, nullptr));
+    EXPECT_NEAR(a, 1.0f - std::pow(0.5f, 4.0f), 1e-6f);
+}
+
+TEST(SRBitTest, UnshadedOpacityFollowsTheLengthCrossed)
+{
+    // A uniform block is one sample; the same voxels one by one (every
+    // other row of another value, so that no node along the ray is
+    // uniform) are eight.
+    const int n = 8;
+    std::vector<std::uint32_t> same(n * n * n, 3);
+    std::vector<std::uint32_t> striped(n * n * n, 3);
+    for (std::size_t i = 0; i < striped.size(); ++i)
+        if ((i / n) % 2)
+            striped[i] = 2;
+    const Volume uniform(n, n, n, 2, same);
+    const Volume mixed(n, n, n, 2, striped);
+    std::vector<float> table = indexTable(4, 0.1f);
+    table[4 * 2 + 3] = 0.1f;
+    // The corrected opacity of the fast power, as the kernel base defines it.
+    const auto corrected = [](float a, float ratio) {
+        return 1.0f - fastExp2(SRFloat1(ratio) * fastLog2(SRFloat1(1.0f - a))).v;
+    };
+    const float one = corrected(0.1f, 4.0f);
+    const float eighth = corrected(0.1f, 0.5f);
+    float byVoxel = 0.0f;
+    for (int i = 0; i < n; ++i)
+        byVoxel += (1.0f - byVoxel) * eighth;
+    for (const Volume* vol : {&uniform, &mixed}) {
+        SRBit k;
+        ASSERT_TRUE(k.setVolume(vol->n, vol->words.data(), 2));
+        k.colorTable = table.data();
+        k.colorCount = 4;
+        k.colourByValue = 1;
+        k.opacityDistance = 2.0f;
+        k.invOpacityDistance = 0.5f;
+        const float o[3] = {-1.0f, 3.5f, 3.5f};
+        const float d[3] = {1.0f, 0.0f, 0.0f};
+        const float fwd[3] = {1, 0, 0};
+        float far = 100.0f;
+        float colour[4] = {};
+        const float a = std::bit_cast<float>(k.castRay(nullptr, fwd, o, d, 0.0f, far, colour, nullptr));
+        // One sample of length 8, or eight of length 1, at opacity 0.1 per
+        // distance 2; the fast power stays within 0.025 of the exact one.
+        EXPECT_NEAR(a, vol == &uniform ? one : byVoxel, 1e-6f);
+        EXPECT_NEAR(a, 1.0f - std::pow(0.9f, 4.0f), 0.025f);
+        EXPECT_NEAR(colour[3], a, 1e-7f);
+        // The opacity-weighted mean of green 0.25 is 0.25.
+        EXPECT_NEAR(colour[1], 0.25f, 1e-5f);
+    }
+    // Nothing gathered: colour 0, not 0 / 0.
+    const Volume clear(1, 1, 1, 2, {1});
+    SRBit k;
+    ASSERT_TRUE(k.setVolume(clear.n, clear.words.data(), 2));
+    const std::vector<float> transparent = indexTable(4, 0.0f);
+    k.colorTable = transparent.data();
+    k.colorCount = 4;
+    k.colourByValue = 1;
+    const float o[3] = {-1.0f, 0.5f, 0.5f};
+    const float d[3] = {1.0f, 0.0f, 0.0f};
+    const float fwd[3] = {1, 0, 0};
+    float far = 100.0f;
+    float colour[4] = {5, 5, 5, 5};
+    EXPECT_EQ(std::bit_cast<float>(k.castRay(nullptr, fwd, o, d, 0.0f, far, colour, nullptr)), 0.0f);
+    EXPECT_EQ(colour[0], 0.0f);
+    EXPECT_EQ(colour[3], 0.0f);
+}
+
+TEST(SRBitTest, PacketsThroughTheKernelBaseAndCopiesAnswerAsSingleRays)
+{
+    const Volume vol = randomVolume(7, 5, 9, 4, 3);
+    SRBit k;
+    ASSERT_TRUE(k.setVolume(vol.n, vol.words.data(), 4));
+    const std::vector<float> table = indexTable(16);
+    k.colorTable = table.data();
+    k.colorCount = 16;
+    k.colourByValue = 1;
+    SRBit copy(k);
+    SRBit assigned;
+    assigned = k;
+    assigned = assigned;
+    EXPECT_NE(copy.nodeValues, k.nodeValues);
+    std::mt19937 rng(9);
+    const float fwd[3] = {0, 0, -1};
+    for (int r = 0; r < 200; ++r) {
+        float o[4][3];
+        float d[4][3];
+        for (int l = 0; l < 4; ++l)
+            randomRay(rng, k, o[l], d[l]);
+        SRFloat4 po[3];
+        SRFloat4 pd[3];
+        for (int a = 0; a < 3; ++a) {
+            po[a] = SRFloat4(o[0][a], o[1][a], o[2][a], o[3][a]);
+            pd[a] = SRFloat4(d[0][a], d[1][a], d[2][a], d[3][a]);
+        }
+        SRFloat4 tmax(100.0f);
+        SRFloat4 colour[4];
+        SRFloat4 normal[3];
+        const int mask = signMask(k.SRKrnl::castRay(fwd, po, pd, SRFloat4(0.0f), tmax, colour, normal));
+        for (int l = 0; l < 4; ++l) {
+            for (const SRBit* kernel : {&k, &copy, &assigned}) {
+                float far = 100.0f;
+                float c[4] = {};
+                float n[4] = {};
+                const bool hit = kernel->castRay(nullptr, fwd, o[l], d[l], 0.0f, far, c, n) != 0;
+                ASSERT_EQ(hit, ((mask >> l) & 1) != 0) << r << " lane " << l;
+                if (!hit)
+                    continue;
+                EXPECT_EQ(far, tmax[l]);
+                EXPECT_EQ(c[0], colour[0][l]);
+                for (int a = 0; a < 3; ++a)
+                    EXPECT_EQ(n[a], normal[a][l]);
+            }
+        }
+    }
+}
+
+// 2x2 blocks of rays from one eye, all lanes in one octant (-0.0 and 0.0
+// components included): one shared descent answers as the four rays do.
+TEST(SRBitTest, PacketsOfOneOctantShareADescentAndAnswerAsSingleRays)
+{
+    const Volume vol = randomVolume(16, 16, 16, 4, 21);
+    SRBit k;
+    k.threadCount = 2;
+    ASSERT_TRUE(k.setVolume(vol.n, vol.words.data(), 4));
+    const std::vector<float> table = indexTable(16, 0.3f);
+    k.colorTable = table.data();
+    k.colorCount = 16;
+    k.colourByValue = 1;
+    k.opacityDistance = 1.0f;
+    k.invOpacityDistance = 1.0f;
+    k.clippedBounds[1] = 2.5f;
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> u(0.05f, 1.0f);
+    const float fwd[3] = {0, 0, -1};
+    int hits = 0;
+    for (int kind = 0; kind < 3; ++kind) {
+        k.shadingEnabled = kind == 1;
+        for (int r = 0; r < 400; ++r) {
+            const int octant = r % 8;
+            float o[3][4];
+            float d[3][4];
+            const float eye[3] = {8.0f + 14.0f * (u(rng) - 0.5f), 8.0f + 14.0f * (u(rng) - 0.5f), 8.0f + 14.0f * (u(rng) - 0.5f)};
+            const int flat = int(rng() % 6);  // an axis with zero components when below 3
+            for (int a = 0; a < 3; ++a) {
+                const bool neg = (octant >> (2 - a)) & 1;
+                for (int l = 0; l < 4; ++l) {
+                    o[a][l] = eye[a];
+                    const float m = a == flat ? 0.0f : u(rng);
+                    d[a][l] = neg ? -m : m;
+                }
+            }
+            const float tNear[4] = {0.0f, 0.0f, 0.0f, 30.0f};  // lane 3 is never live
+            float tFar[4] = {30.0f, 30.0f, 30.0f, 30.0f};
+            float colour[4][4] = {};
+            float normal[3][4] = {};
+            std::uint32_t result[4];
+            k.castRay4(nullptr, fwd, o, d, tNear, tFar, colour, kind == 0 ? normal : nullptr, result);
+            for (int l = 0; l < 4; ++l) {
+                const float ol[3] = {o[0][l], o[1][l], o[2][l]};
+                const float dl[3] = {d[0][l], d[1][l], d[2][l]};
+                float far = 30.0f;
+                float c[4] = {};
+                float n[4] = {};
+                const std::uint32_t single = k.castRay(nullptr, fwd, ol, dl, tNear[l], far, c, kind == 0 ? n : nullptr);
+                if (kind == 0) {
+                    ASSERT_EQ(result[l], single) << r << " lane " << l;
+                    hits += single != 0;
+                    if (!single)
+                        continue;
+                    EXPECT_EQ(tFar[l], far);
+                    EXPECT_EQ(colour[0][l], c[0]);
+                    for (int a = 0; a < 3; ++a)
+                        EXPECT_EQ(normal[a][l], n[a]) << r << " lane " << l;
+                    continue;
+                }
+                const float a = std::bit_cast<float>(single);
+                const float pa = std::bit_cast<float>(result[l]);
+                // A lane keeps compositing past 0.99 while another is below it.
+                if (a < 0.99f) {
+                    EXPECT_EQ(pa, a) << kind << " " << r << " lane " << l;
+                    EXPECT_EQ(colour[1][l], c[1]);
+                } else {
+                    EXPECT_GE(pa, 0.99f);
+                }
+            }
+        }
+    }
+    EXPECT_GT(hits, 200);
+}
+
+TEST(SRBitTest, BitFieldHandleFeedsItsKernel)
+{
+    const Volume vol(3, 1, 1, 4, {0, 5, 9});
+    SRBitField field;
+    ASSERT_TRUE(field.setData(3, 1, 1, vol.words.data(), 4));
+    field.setIndexedColors(true);
+    field.setAllSolid(false);
+    field.setLabelMask(0x1);
+    const std::vector<float> table = indexTable(16);
+    field.setColorTable(table.data(), 16);
+    EXPECT_EQ(field.kernel().visibleMask, 1u);
+    EXPECT_EQ(field.kernel().colourByValue, 1);
+    float rgb[3];
+    SRVec3 n;
+    float t = 0.0f;
+    // Label 5 & 1 = 1 is visible; the masked value picks the entry.
+    ASSERT_TRUE(field.castRay({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 100.0f, rgb, n, t));
+    EXPECT_FLOAT_EQ(t, 2.0f);
+    EXPECT_FLOAT_EQ(rgb[0], 1.0f);
+    SRBitField copy(field);
+    ASSERT_TRUE(copy.castRay({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 100.0f, rgb, n, t));
+    EXPECT_FLOAT_EQ(t, 2.0f);
+    copy = field;
+    EXPECT_EQ(copy.nx(), 3);
+}
+
+}  // namespace
+}  // namespace tessaro
