@@ -7,6 +7,10 @@
 
 namespace tessaro::weavetest {
 
+// Thread diameter and spacing of the fixtures' weaves.
+inline constexpr double d = 100e-6;
+inline constexpr double p = 200e-6;
+
 inline ThreadType roundThread(double d, double stiffness = 0.0)
 {
     ThreadType t;

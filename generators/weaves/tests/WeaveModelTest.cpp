@@ -16,8 +16,8 @@ using weavetest::fitAll;
 using weavetest::roundThread;
 using weavetest::simpleWeave;
 
-constexpr double d = 100e-6;
-constexpr double p = 200e-6;
+using weavetest::d;
+using weavetest::p;
 
 TEST(WeaveModel, PlainWeaveWarpFollowsPeriodicSplineThroughArcPoints)
 {

@@ -15,8 +15,8 @@ namespace {
 using weavetest::roundThread;
 using weavetest::simpleWeave;
 
-constexpr double d = 100e-6;
-constexpr double p = 200e-6;
+using weavetest::d;
+using weavetest::p;
 
 // The fibres of an object: itself, or the parts of a combined object.
 std::vector<const GeneralFiberTAD*> fibresOf(const BaseTAD& o)

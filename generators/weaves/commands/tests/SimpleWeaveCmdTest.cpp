@@ -17,8 +17,8 @@ namespace {
 
 using Textavo::SimpleWeaveCmd;
 
-constexpr double d = 100e-6;
-constexpr double p = 200e-6;
+using weavetest::d;
+using weavetest::p;
 
 class SimpleWeaveCmdTest : public weavetest::WeaveCmdTest
 {

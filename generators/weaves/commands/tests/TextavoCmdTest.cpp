@@ -14,8 +14,8 @@ namespace {
 
 using Textavo::TextavoCmd;
 
-constexpr double d = 100e-6;
-constexpr double p = 200e-6;
+using weavetest::d;
+using weavetest::p;
 
 class TextavoCmdTest : public weavetest::WeaveCmdTest
 {

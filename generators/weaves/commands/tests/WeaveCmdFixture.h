@@ -11,6 +11,10 @@
 
 namespace tessaro::weavetest {
 
+// Thread diameter and spacing of the fixtures' weaves.
+inline constexpr double d = 100e-6;
+inline constexpr double p = 200e-6;
+
 // A project folder of its own, the built-in defaults as current settings and
 // the core installed as the materials host.
 class WeaveCmdTest : public testing::DefaultsProjectTest
