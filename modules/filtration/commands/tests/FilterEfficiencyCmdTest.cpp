@@ -615,15 +615,23 @@ TEST_F(FilterEfficiencyCmdTest, RunWritesTheTrackerInputsAndStopsWithoutTheTrack
     ASSERT_EQ(start.numberOfParticles(), 20u);
     ParticleRecord r{};
     for (std::int64_t i = 0; start.readParticle(r) == 1; ++i) {
-        EXPECT_EQ(r.id, i);
-        EXPECT_EQ(r.type, i / 10);
-        EXPECT_GE(r.position[0], 0.0);
-        EXPECT_LT(r.position[0], 6e-6);
-        EXPECT_GE(r.position[1], 0.0);
-        EXPECT_LT(r.position[1], 5e-6);
-        EXPECT_DOUBLE_EQ(r.position[2], 1e-6);
-        EXPECT_EQ(r.status, -1);
-        EXPECT_EQ(r.multiplicity, 1);
+        // Copies: the record is packed, so its members do not bind to references.
+        const std::int64_t id = r.id;
+        const std::int32_t type = r.type;
+        const double x = r.position[0];
+        const double y = r.position[1];
+        const double z = r.position[2];
+        const std::int32_t status = r.status;
+        const std::int32_t multiplicity = r.multiplicity;
+        EXPECT_EQ(id, i);
+        EXPECT_EQ(type, i / 10);
+        EXPECT_GE(x, 0.0);
+        EXPECT_LT(x, 6e-6);
+        EXPECT_GE(y, 0.0);
+        EXPECT_LT(y, 5e-6);
+        EXPECT_DOUBLE_EQ(z, 1e-6);
+        EXPECT_EQ(status, -1);
+        EXPECT_EQ(multiplicity, 1);
     }
     start.close();
 }
