@@ -39,6 +39,7 @@
 #include "modules/acoustics/commands/SonivarCmd.h"
 #include "modules/diffusion/commands/LaplaceDiffCmd.h"
 #include "modules/elasticity/commands/AbaqusCmd.h"
+#include "modules/filtration/commands/FilterEfficiencyCmd.h"
 #include "modules/elasticity/commands/KestraneCmd.h"
 #include "modules/elasticity/commands/KestraneConCmd.h"
 #include "modules/flow/commands/DORizizeCmd.h"
@@ -352,6 +353,10 @@ const CmdTableEntry analysisCommands[] = {
 
 // The video commands: the dialog's rotation, slice and image videos, and
 // the per-frame load and the key-frame video of the timeline editor.
+const CmdTableEntry filtrationCommands[] = {
+    {"Colamer:Efficiency", make<FilterEfficiencyCmd>, false},
+};
+
 const CmdTableEntry videoCommands[] = {
     {"Emitrex:ExportMPGCmd", make<ExportMPGCmd>, false},
     {"Tessaro:LoadForVideoCMD", make<LoadForVideoCMD>, false},
@@ -381,6 +386,7 @@ void addSolverCommands()
     addCommandTable(solverCommands, std::size(solverCommands));
     addCommandTable(flowCommands, std::size(flowCommands));
     addCommandTable(elasticityCommands, std::size(elasticityCommands));
+    addCommandTable(filtrationCommands, std::size(filtrationCommands));
 }
 
 void addGenerationCommands()

@@ -7,6 +7,7 @@
 #include "modules/filtration/ResistivityModel.h"
 #include "modules/particles/VolumeFractionFile.h"
 #include "modules/poreanalysis/PercolationPathFinder.h"
+#include "solverrun/solvers/ResistivityFileHeader.h"
 #include "structure/files/VolumeFileTST.h"
 #include "structure/grid/VG.h"
 
@@ -256,29 +257,8 @@ void VolumeFractionField::readVolumeFractionFile(const QString& fileName)
 
 void VolumeFractionField::writeResistivityFile(const QString& fileName, double viscosity) const
 {
-    SettingsMap header;
-    header.put("Nx", nx);
-    header.put("Ny", ny);
-    header.put("Nz", nz);
-    header.put("VoxelLength", domain.voxelLength());
-    header.put("NumberOfImages", 1);
-    header.put("NamesOfImages", "Flow Resistivity");
-    header.put("EntriesOfImages", "1");
-    header.push("Image1");
-    header.put("Names", "Isotropic Flow Resistivity");
-    header.put("Types", "float");
-    header.put("Units", "kg/s/m^3");
-    header.put("Grids", "center");
-    header.put("Meaning", "scalar");
-    header.pop(1);
-    SettingsMap info;
-    info.push("Info");
-    info.put("Viscosity", viscosity);
-    info.pop(1);
-
     TufFile container(fileName);
-    container.setHeader(header);
-    container.setHeader(info);
+    putResistivityFileHeader(container, nx, ny, nz, domain.voxelLength(), viscosity, true);
     std::FILE* out = container.openTyped(TufFile::writeMode, "TFR1");
     if (out == nullptr)
         throw FileOpenError(fileOpenErrorText(fileName, QString::fromStdString(container.getErrorMessage())));

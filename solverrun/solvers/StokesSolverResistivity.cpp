@@ -1,6 +1,7 @@
 #include "solverrun/solvers/StokesSolver.h"
 
 #include "app/commands/CmdError.h"
+#include "solverrun/solvers/ResistivityFileHeader.h"
 #include "structure/voxelizer/StructureHost.h"
 #include "core/startup/FileDialogs.h"
 #include "core/TSTufLib/TufFile.h"
@@ -31,6 +32,25 @@ std::string repeated(const char* word, int count)
 }
 
 }  // namespace
+
+void putResistivityFileHeader(TufFile& file, int nx, int ny, int nz, double voxelLength, double viscosity,
+                              bool isotropic)
+{
+    const int entries = isotropic ? 1 : 6;
+    file.put("Nx", static_cast<std::int32_t>(nx));
+    file.put("Ny", static_cast<std::int32_t>(ny));
+    file.put("Nz", static_cast<std::int32_t>(nz));
+    file.put("VoxelLength", g10(voxelLength));
+    file.put("NumberOfImages", "1");
+    file.put("NamesOfImages", "Flow Resistivity");
+    file.put("EntriesOfImages", isotropic ? "1" : "6");
+    file.put("Image1:Names", isotropic ? "Isotropic Flow Resistivity" : "XX,YY,ZZ,YZ,XZ,XY");
+    file.put("Image1:Types", repeated("float", entries));
+    file.put("Image1:Units", repeated("kg/s/m^3", entries));
+    file.put("Image1:Grids", repeated("center", entries));
+    file.put("Image1:Meaning", isotropic ? "scalar" : "tensor");
+    file.put("Info:Viscosity", g10(viscosity));
+}
 
 double StokesSolver::densityFactor(double relativeDensity) const
 {
@@ -116,19 +136,7 @@ void StokesSolver::writeFlowResistivityFile(const VG& structure, double voxelLen
     const int entries = isotropic ? 1 : 6;
 
     TufFile file(target);
-    file.put("Nx", static_cast<std::int32_t>(nx));
-    file.put("Ny", static_cast<std::int32_t>(ny));
-    file.put("Nz", static_cast<std::int32_t>(nz));
-    file.put("VoxelLength", g10(voxelLength));
-    file.put("NumberOfImages", "1");
-    file.put("NamesOfImages", "Flow Resistivity");
-    file.put("EntriesOfImages", isotropic ? "1" : "6");
-    file.put("Image1:Names", isotropic ? "Isotropic Flow Resistivity" : "XX,YY,ZZ,YZ,XZ,XY");
-    file.put("Image1:Types", repeated("float", entries));
-    file.put("Image1:Units", repeated("kg/s/m^3", entries));
-    file.put("Image1:Grids", repeated("center", entries));
-    file.put("Image1:Meaning", isotropic ? "scalar" : "tensor");
-    file.put("Info:Viscosity", g10(viscosity));
+    putResistivityFileHeader(file, nx, ny, nz, voxelLength, viscosity, isotropic);
     std::FILE* stream = file.openTyped(TufFile::writeMode, "TFR1");
     if (!stream)
         throw FileOpenError(QString::fromStdString(file.getErrorMessage()));

@@ -197,6 +197,17 @@ TEST(ModuleCommandTablesTest, ElasticityNamesCreateTheirVariants)
     }
 }
 
+TEST(ModuleCommandTablesTest, FiltrationNameCreatesTheEfficiencyCommand)
+{
+    addSolverCommands();
+    const std::unique_ptr<Cmd> cmd = createCmd(QStringLiteral("Colamer:Efficiency"));
+    ASSERT_NE(cmd, nullptr);
+    EXPECT_EQ(cmd->getName(), QStringLiteral("Colamer:Efficiency"));
+    EXPECT_EQ(cmd->getModuleName(), QStringLiteral("Colamer"));
+    EXPECT_EQ(cmd->modifiesStructure(), 0);
+    EXPECT_EQ(cmd->getResultFileName(), QStringLiteral("FilterEfficiency.tsr"));
+}
+
 TEST(ModuleCommandTablesTest, ImageProcessingNamesCreateCommandsThatTakeTheStructureBackup)
 {
     addAnalysisCommands();
