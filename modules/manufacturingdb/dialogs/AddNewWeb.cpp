@@ -215,8 +215,8 @@ void AddNewWeb::_onSave()
     resultMap.resetPrefix();
     map->resetPrefix();
     std::unique_ptr<SettingsMap> copy = map->makeSubMap();
-    copy->writeFile(store->path() + QStringLiteral("/Materials/") + webName + QStringLiteral(".txt"), true, false);
-    accept();
+    if (store->writeItemFile(*copy, QStringLiteral("Materials"), webName))
+        accept();
 }
 
 }  // namespace tessaro
