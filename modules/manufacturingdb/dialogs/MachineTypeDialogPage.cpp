@@ -132,6 +132,13 @@ void MachineTypeDialogPage::onAdd()
         delete editor;
         editor = nullptr;
         return;
+    } catch (const std::runtime_error& e) {
+        // A type the editor cannot take; nothing may leave this slot.
+        messageBoxCritical(this, QStringLiteral("Read manufacturing data base "), QString::fromUtf8(e.what()), MsgOk,
+                           MsgOk);
+        delete editor;
+        editor = nullptr;
+        return;
     }
     store().readAll();
     fillCombo(itemCombo, store().listItemFiles(itemKindToDirectory(itemKind)), itemKind);
