@@ -132,9 +132,18 @@ int ManufacturingDataBase::kindIndex(const QString& folder) const
     return 0;
 }
 
+bool ManufacturingDataBase::isValidItemName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QChar(u'\0'));
+}
+
 std::unique_ptr<SettingsMap> ManufacturingDataBase::findItem(const QString& folder, const QString& name) const
 {
     const QString wanted = itemNameOf(name);
+    if (!isValidItemName(wanted))
+        throw std::runtime_error((QStringLiteral("Invalid item name '") + name + QStringLiteral("' in ") + folder)
+                                     .toStdString());
     const int d = kindIndex(folder);
     const QStringList files = listItemFiles(folder);
     const std::vector<SettingsMap>& list = m_items[static_cast<std::size_t>(d)];
@@ -155,6 +164,12 @@ std::unique_ptr<SettingsMap> ManufacturingDataBase::findItem(const QString& fold
 
 SettingsMap* ManufacturingDataBase::addItem(const QString& folder, const QString& name)
 {
+    if (!isValidItemName(name)) {
+        messageBoxCritical(nullptr, storeTitle,
+                           QStringLiteral("Invalid item name '") + name + QStringLiteral("' in ") + folder, MsgOk,
+                           MsgOk);
+        return nullptr;
+    }
     const int a = kindIndex(folder);
     if (indexOfItem(folder, name) == -1) {
         std::vector<SettingsMap>& list = m_items[static_cast<std::size_t>(a)];
@@ -169,6 +184,9 @@ SettingsMap* ManufacturingDataBase::addItem(const QString& folder, const QString
 
 void ManufacturingDataBase::removeItem(const QString& folder, const QString& name)
 {
+    if (!isValidItemName(name))
+        throw std::runtime_error((QStringLiteral("Invalid item name '") + name + QStringLiteral("' in ") + folder)
+                                     .toStdString());
     findItem(folder, name);
     const int a = kindIndex(folder);
     logDebug("Remove item %s from directory %s .\n", name.toUtf8().constData(), folder.toUtf8().constData());
@@ -186,11 +204,19 @@ QString ManufacturingDataBase::itemPath(const QString& folder, const QString& na
     return m_path + QLatin1Char('/') + folder + QLatin1Char('/') + name + QStringLiteral(".txt");
 }
 
-void ManufacturingDataBase::writeItemFile(SettingsMap& map, const QString& folder, const QString& name) const
+bool ManufacturingDataBase::writeItemFile(SettingsMap& map, const QString& folder, const QString& name) const
 {
-    const QString file = itemPath(folder, name);
-    QFile::remove(file);
-    map.writeFile(file, true, false);
+    if (!isValidItemName(name)) {
+        messageBoxCritical(nullptr, storeTitle,
+                           QStringLiteral("Invalid item name '") + name + QStringLiteral("' in ") + folder, MsgOk,
+                           MsgOk);
+        return false;
+    }
+    // writeFile replaces the file only once the new text is complete.
+    if (map.writeFile(itemPath(folder, name), true, false))
+        return true;
+    messageBoxCritical(nullptr, QStringLiteral("Write manufacturing data base"), map.errorText(), MsgOk, MsgOk);
+    return false;
 }
 
 int ManufacturingDataBase::machineTypeParamCount(const QString& name) const
@@ -212,6 +238,10 @@ int ManufacturingDataBase::structuralParamCount(const QString& name) const
 
 bool ManufacturingDataBase::removeDirectoryRecursively(const QString& folder)
 {
+    // A link given as the folder goes, not the tree it points at.
+    const QFileInfo self(folder);
+    if (self.isSymLink())
+        return QFile::remove(folder);
     QDir dir(folder);
     if (!dir.exists())
         return true;

@@ -41,14 +41,22 @@ public:
     int indexOfItem(const QString& folder, const QString& name) const;
     // Reports and answers 0 for an unknown kind folder.
     int kindIndex(const QString& folder) const;
-    // A copy the caller owns; std::runtime_error when absent.
+    // An item name becomes a file and a folder name inside a kind folder, so
+    // it may not be empty, "." or "..", nor hold "/" or NUL.
+    static bool isValidItemName(const QString& name);
+
+    // A copy the caller owns; std::runtime_error when absent or the name is invalid.
     std::unique_ptr<SettingsMap> findItem(const QString& folder, const QString& name) const;
-    // A new empty map owned by the store; null (and a box) when the name exists.
+    // A new empty map owned by the store; null (and a box) when the name exists
+    // or is invalid.
     SettingsMap* addItem(const QString& folder, const QString& name);
-    // Removes the map and deletes the file; std::runtime_error when absent.
+    // Removes the map and deletes the file; std::runtime_error when absent or
+    // the name is invalid.
     void removeItem(const QString& folder, const QString& name);
-    // Replaces the item's file by the whole map; failures stay in the map's error text.
-    void writeItemFile(SettingsMap& map, const QString& folder, const QString& name) const;
+    // Replaces the item's file by the whole map; the old file stays when the
+    // write fails. A failure or an invalid name gives false and a box naming
+    // the file (the text stays in the map's error text too).
+    bool writeItemFile(SettingsMap& map, const QString& folder, const QString& name) const;
 
     int machineTypeParamCount(const QString& name) const;
     int functionalParamCount(const QString& name) const;

@@ -182,7 +182,8 @@ void AddMaterialTypeVal::_onSave()
     map->resetPrefix();
     std::unique_ptr<SettingsMap> copy = map->makeSubMap();
     const QString kindFolder = store->path() + QStringLiteral("/MaterialTypes");
-    copy->writeFile(kindFolder + QLatin1Char('/') + name + QStringLiteral(".txt"), true, false);
+    if (!store->writeItemFile(*copy, QStringLiteral("MaterialTypes"), name))
+        return;
     if (QFileInfo::exists(kindFolder + QLatin1Char('/') + name)) {
         showInformation(QStringLiteral("Sub-directory  with the name ") + name + QStringLiteral(" exists in ") +
                         QStringLiteral("MaterialTypes"));

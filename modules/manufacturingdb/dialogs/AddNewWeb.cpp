@@ -42,6 +42,12 @@ AddNewWeb::AddNewWeb(QWidget* parent, ManufacturingDataBase* dataBase, const QSt
     copy.resetPrefix();
     if (!check.readEmbeddedType(copy))
         throw std::runtime_error((QStringLiteral("Can not read the web type ") + webTypeName).toStdString());
+    // Value blocks are numbered with two digits.
+    if (store->structuralParamCount(webTypeName) > 99 || store->functionalParamCount(webTypeName) > 99 ||
+        store->machineTypeParamCount(relatedMachineType) > 99)
+        throw std::runtime_error((QStringLiteral("The web type ") + webTypeName +
+                                  QStringLiteral(" has more than 99 parameters in a set"))
+                                     .toStdString());
 }
 
 bool AddNewWeb::buildDialog()
@@ -215,8 +221,8 @@ void AddNewWeb::_onSave()
     resultMap.resetPrefix();
     map->resetPrefix();
     std::unique_ptr<SettingsMap> copy = map->makeSubMap();
-    copy->writeFile(store->path() + QStringLiteral("/Materials/") + webName + QStringLiteral(".txt"), true, false);
-    accept();
+    if (store->writeItemFile(*copy, QStringLiteral("Materials"), webName))
+        accept();
 }
 
 }  // namespace tessaro

@@ -344,8 +344,8 @@ void InputMachineTypeVal::_onSave()
     stored->merge(&resultMap);
     stored->resetPrefix();
     std::unique_ptr<SettingsMap> copy = stored->makeSubMap();
-    copy->writeFile(store->path() + QStringLiteral("/MachineTypes/") + itemName + QStringLiteral(".txt"), true, false);
-    accept();
+    if (store->writeItemFile(*copy, QStringLiteral("MachineTypes"), itemName))
+        accept();
 }
 
 void InputMachineTypeVal::_onCancel()

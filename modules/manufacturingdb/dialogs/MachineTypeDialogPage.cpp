@@ -107,11 +107,8 @@ void MachineTypeDialogPage::onAdd()
     if (names->exec() != QDialog::Accepted)
         return;
     const NameAndType chosen = names->result();
-    if (chosen.name.isEmpty())
-        return;
     // The name becomes a file and folder name inside the kind folder.
-    if (chosen.name == QLatin1String(".") || chosen.name == QLatin1String("..") ||
-        chosen.name.contains(QLatin1Char('/')) || chosen.name.contains(QLatin1Char('\\'))) {
+    if (!ManufacturingDataBase::isValidItemName(chosen.name)) {
         showInformation(QStringLiteral("The name ") + chosen.name +
                         QStringLiteral(" cannot be a file name. Please choose an other name."));
         return;
@@ -135,6 +132,13 @@ void MachineTypeDialogPage::onAdd()
         delete editor;
         editor = nullptr;
         return;
+    } catch (const std::runtime_error& e) {
+        // A type the editor cannot take; nothing may leave this slot.
+        messageBoxCritical(this, QStringLiteral("Read manufacturing data base "), QString::fromUtf8(e.what()), MsgOk,
+                           MsgOk);
+        delete editor;
+        editor = nullptr;
+        return;
     }
     store().readAll();
     fillCombo(itemCombo, store().listItemFiles(itemKindToDirectory(itemKind)), itemKind);
@@ -143,7 +147,7 @@ void MachineTypeDialogPage::onAdd()
 void MachineTypeDialogPage::removeItemFolder(const QString& name) const
 {
     // A name like ".." would take the whole data base with it.
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/')))
+    if (!ManufacturingDataBase::isValidItemName(name))
         return;
     ManufacturingDataBase::removeDirectoryRecursively(store().path() + QLatin1Char('/') +
                                                       itemKindToDirectory(itemKind) + QLatin1Char('/') + name);

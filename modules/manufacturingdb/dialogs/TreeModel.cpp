@@ -151,8 +151,7 @@ void TreeModel::save()
     // The file is named by the item's "Name"; a name that would leave the
     // kind folder is not written.
     const QString itemName = name();
-    if (itemName.isEmpty() || itemName == QLatin1String(".") || itemName == QLatin1String("..") ||
-        itemName.contains(QLatin1Char('/'))) {
+    if (!ManufacturingDataBase::isValidItemName(itemName)) {
         logDebug("Item name '%s' is no file name; nothing written.\n", itemName.toUtf8().constData());
         return;
     }

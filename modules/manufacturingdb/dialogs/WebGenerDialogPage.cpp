@@ -19,6 +19,7 @@
 #include <QRadioButton>
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace tessaro {
@@ -135,6 +136,11 @@ QGroupBox* CreateWeb::createPage(const TypeValues& first, const TypeValues* /*se
 
 QString CreateWeb::scriptPath() const
 {
+    // The type name may come from a web's file: only a stored web type of a
+    // valid name gives a script inside the data base.
+    if (!ManufacturingDataBase::isValidItemName(typeName) ||
+        store()->indexOfItem(QStringLiteral("MaterialTypes"), typeName) == -1)
+        return QString();
     return store()->path() + QStringLiteral("/MaterialTypes/") + typeName + QStringLiteral("/generate.py");
 }
 
@@ -148,8 +154,14 @@ QStringList CreateWeb::scriptArguments() const
 
 void CreateWeb::execute()
 {
+    const QString script = scriptPath();
+    if (script.isEmpty()) {
+        messageBoxCritical(this, QStringLiteral("Generation failed"),
+                           QStringLiteral("Unknown web type '") + typeName + QStringLiteral("'!"), MsgOk, MsgOk);
+        return;
+    }
     try {
-        PythonInterpreter::instance().runScript(scriptPath(), scriptArguments(), nullptr);
+        PythonInterpreter::instance().runScript(script, scriptArguments(), nullptr);
     } catch (const std::runtime_error& e) {
         messageBoxCritical(this, QStringLiteral("Generation failed"), QString::fromUtf8(e.what()), MsgOk, MsgOk);
     }
@@ -229,7 +241,8 @@ ObjectValues CreateWebUsingMachines::readWebMachine(const QString& webName) cons
 QString CreateWebUsingMachines::findClosestNeighbor()
 {
     QString best;
-    double bestDistance = 1e10;
+    QString first;
+    double bestDistance = std::numeric_limits<double>::infinity();
     int candidates = 0;
     for (const QString& file : store()->listItemFiles(QStringLiteral("Materials"))) {
         const int end = file.indexOf(QStringLiteral(".txt"));
@@ -237,7 +250,8 @@ QString CreateWebUsingMachines::findClosestNeighbor()
         const ObjectValues machine = readWebMachine(name);
         if (machine.getMachineTypeName() != typeName)
             continue;
-        ++candidates;
+        if (candidates++ == 0)
+            first = name;
         // Strictly closer only: of equal distances the web listed first stays.
         const double distance = machineDistance(machine);
         if (distance < bestDistance) {
@@ -249,9 +263,10 @@ QString CreateWebUsingMachines::findClosestNeighbor()
         showInformation(QStringLiteral("There is no machine data of type ") + typeName);
         return QString();
     }
-    // Candidates that all lie beyond the start distance give no web.
+    // Distances that overflow to infinity or are no number still give a web:
+    // the first listed.
     if (best.isEmpty())
-        return QString();
+        best = first;
     showNeighborValues(readWebMachine(best), best);
     return best;
 }

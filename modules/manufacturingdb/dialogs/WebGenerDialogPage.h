@@ -38,7 +38,8 @@ public:
     // length, the image size and the structural values, as typed.
     void execute() override;
 
-    // "<data base>/MaterialTypes/<type>/generate.py".
+    // "<data base>/MaterialTypes/<type>/generate.py"; empty unless the type
+    // is a stored web type of a valid item name.
     QString scriptPath() const;
     // Voxel length, nx, ny, nz, then one text per structural row.
     QStringList scriptArguments() const;
@@ -64,8 +65,9 @@ public:
     // Finds the closest web and opens its web type's generation dialog.
     void execute() override;
 
-    // The web whose machine of this type lies closest to the entered values;
-    // empty (after a note) when no web has such a machine.
+    // The web whose machine of this type lies closest to the entered values
+    // (of equal distances the first listed); empty (after a note) when no web
+    // has such a machine.
     QString findClosestNeighbor();
     // Euclidean distance of the entered values to a machine's values.
     double machineDistance(const TypeValues& machine) const;

@@ -101,6 +101,65 @@ TEST_F(ManufacturingDataBaseTest, AddsWritesAndRemovesItems)
     EXPECT_TRUE(exists("MachineTypes/Carding.txt"));
 }
 
+TEST_F(ManufacturingDataBaseTest, NamesThatWouldLeaveTheKindFolderAreRefused)
+{
+    write("outside.txt", "<MachineType>\n  Name outside\n</MachineType>\n");
+    ManufacturingDataBase store;
+    store.init(path());
+    const QString kind = QStringLiteral("MachineTypes");
+    const QString bad[] = {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("../outside"),
+                           QStringLiteral("a/b"), QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b")};
+    for (const QString& name : bad) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(ManufacturingDataBase::isValidItemName(name));
+        testing::LogCapture log;
+        EXPECT_EQ(store.addItem(kind, name), nullptr);
+        EXPECT_NE(log.qtext().indexOf(QStringLiteral("Invalid item name")), -1) << log.text();
+        EXPECT_THROW(store.findItem(kind, name), std::runtime_error);
+        EXPECT_THROW(store.removeItem(kind, name), std::runtime_error);
+        SettingsMap map;
+        map.put(QStringLiteral("MachineType:Name"), QStringLiteral("x"));
+        EXPECT_FALSE(store.writeItemFile(map, kind, name));
+    }
+    EXPECT_EQ(store.itemsOf(0).size(), 2u);
+    EXPECT_EQ(read("outside.txt"), "<MachineType>\n  Name outside\n</MachineType>\n");
+    EXPECT_FALSE(exists("MachineTypes/..txt"));
+    EXPECT_FALSE(exists("MachineTypes/.txt"));
+    for (const char* good : {"Carding", "a.b", "..a", "name with spaces"})
+        EXPECT_TRUE(ManufacturingDataBase::isValidItemName(QString::fromUtf8(good))) << good;
+}
+
+TEST_F(ManufacturingDataBaseTest, FailedWriteNamesTheFileAndKeepsTheOldOne)
+{
+    // The file's name fits, its temporary sibling's does not (over 255 bytes):
+    // the write fails for any user.
+    const std::string name(240, 'n');
+    write("MachineTypes/" + name + ".txt", "old\n");
+    ManufacturingDataBase store;
+    store.init(path());
+    SettingsMap map;
+    map.put(QStringLiteral("MachineType:Name"), QStringLiteral("new"));
+    testing::LogCapture log;
+    EXPECT_FALSE(store.writeItemFile(map, QStringLiteral("MachineTypes"), QString::fromStdString(name)));
+    EXPECT_NE(log.qtext().indexOf(QStringLiteral("Write manufacturing data base")), -1) << log.text();
+    EXPECT_NE(log.qtext().indexOf(path() + QStringLiteral("/MachineTypes/") + QString::fromStdString(name) +
+                                  QStringLiteral(".txt")),
+              -1)
+        << log.text();
+    EXPECT_EQ(read("MachineTypes/" + name + ".txt"), "old\n");
+    EXPECT_TRUE(store.writeItemFile(map, QStringLiteral("MachineTypes"), QStringLiteral("Fine")));
+    EXPECT_TRUE(exists("MachineTypes/Fine.txt"));
+}
+
+TEST_F(ManufacturingDataBaseTest, AFolderGivenAsALinkLosesOnlyTheLink)
+{
+    write("target/keep.txt", "x");
+    std::filesystem::create_directory_symlink(folder / "target", folder / "link");
+    EXPECT_TRUE(ManufacturingDataBase::removeDirectoryRecursively(path() + QStringLiteral("/link")));
+    EXPECT_FALSE(std::filesystem::is_symlink(folder / "link"));
+    EXPECT_TRUE(exists("target/keep.txt"));
+}
+
 TEST_F(ManufacturingDataBaseTest, UnknownKindFolderIsReportedAndUsesTheFirstList)
 {
     ManufacturingDataBase store;

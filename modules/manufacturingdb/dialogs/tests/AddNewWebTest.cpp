@@ -226,5 +226,34 @@ TEST_F(AddNewWebTest, AddOfTheWebPageOpensTheWebWindowOfTheChosenType)
     EXPECT_EQ(page->combo()->count(), 2);
 }
 
+TEST_F(AddNewWebTest, AWebTypeWithMoreThan99ParametersIsRefused)
+{
+    std::string blocks;
+    for (int i = 1; i <= 100; ++i)
+        blocks += "    <Parameter" + std::string(i < 10 ? "0" : "") + std::to_string(i) +
+                  ">\n      Name P" + std::to_string(i) + "\n      ValType CONTINUOUS\n      Range \"0,1\"\n    </Parameter" +
+                  std::string(i < 10 ? "0" : "") + std::to_string(i) + ">\n";
+    write("MaterialTypes/Wide.txt",
+          "<MaterialType>\n  Name Wide\n  MachineTypeName Carding\n  Description \"\"\n"
+          "  <FunctionalParameters>\n    ParamCount 1\n    <Parameter01>\n      Name F\n"
+          "      ValType CONTINUOUS\n      Range \"0,1\"\n    </Parameter01>\n  </FunctionalParameters>\n"
+          "  <StructuralParameters>\n    ParamCount 100\n" +
+              blocks + "  </StructuralParameters>\n</MaterialType>\n");
+    dialog = std::make_unique<QV_DBdialog>();
+    MaterialDialogPage* page = dialog->webs();
+    Answers answers;
+    answers.answers = {[](QDialog* d) {
+        auto* names = qobject_cast<NameTypeInputDialog*>(d);
+        ASSERT_NE(names, nullptr);
+        names->typeInput->setCurrentText(QStringLiteral("Wide"));
+        names->nameField->setText(QStringLiteral("Web9"));
+        names->okButton->click();
+    }};
+    answers.expected = {&NameTypeInputDialog::staticMetaObject};
+    answers.run([&] { page->addButton()->click(); });
+    EXPECT_EQ(answers.boxes, QStringList{"The web type Wide has more than 99 parameters in a set"});
+    EXPECT_FALSE(exists("Materials/Web9.txt"));
+}
+
 }  // namespace
 }  // namespace tessaro

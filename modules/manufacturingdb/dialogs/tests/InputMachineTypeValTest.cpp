@@ -17,6 +17,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 
 namespace tessaro {
@@ -222,9 +224,24 @@ TEST_F(InputMachineTypeValTest, AddReachesTheFileAndTheList)
     };
     EXPECT_EQ(addNamed(QStringLiteral("Carding"), nullptr),
               (QStringList{": The item with name Carding already exists. Please choose an other name."}));
-    EXPECT_EQ(addNamed(QStringLiteral("../Out"), nullptr),
-              (QStringList{": The name ../Out cannot be a file name. Please choose an other name."}));
-    EXPECT_FALSE(exists("Out.txt"));
+    const auto tree = [this] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            names.push_back(entry.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto before = tree();
+    const QString badNames[] = {QStringLiteral("../Out"), QString(), QStringLiteral("."), QStringLiteral(".."),
+                                QStringLiteral("a/b"), QStringLiteral("Out") + QChar(u'\0')};
+    for (const QString& bad : badNames) {
+        // An editor that opened anyway is closed, so the run ends without the box.
+        EXPECT_EQ(addNamed(bad, [](QDialog* editorShown) { editorShown->reject(); }),
+                  (QStringList{QStringLiteral(": The name ") + bad +
+                               QStringLiteral(" cannot be a file name. Please choose an other name.")}))
+            << bad.toStdString();
+    }
+    EXPECT_EQ(tree(), before);
 
     const QStringList boxes = addNamed(QStringLiteral("Loom"), [](QDialog* d) {
         auto* e = qobject_cast<InputMachineTypeVal*>(d);

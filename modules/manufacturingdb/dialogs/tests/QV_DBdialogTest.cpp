@@ -21,7 +21,9 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <filesystem>
 #include <functional>
+#include <regex>
 #include <stdexcept>
 
 namespace tessaro {
@@ -231,6 +233,36 @@ TEST_F(QV_DBdialogTest, DeleteAsksThenRemovesFileFolderAndEntry)
     answers.run([&] { dialog.webTypes()->onDelete(); });
     EXPECT_EQ(answers.boxTexts, QStringList{"Delete item: Delete the MaterialType 'NONE'?"});
     EXPECT_NE(log.qtext().indexOf(QStringLiteral("MaterialType did not exist")), -1);
+    EXPECT_EQ(entries(dialog.webTypes()->combo()), (QStringList{"NONE", "Felt"}));
+}
+
+TEST_F(QV_DBdialogTest, DeletingAWebTypeLeavesWhatItsLinksPointAt)
+{
+    const std::string type = "<MaterialType>\n  Name NAME\n  MachineTypeName Carding\n  Description \"\"\n"
+                             "  <FunctionalParameters>\n    ParamCount 0\n  </FunctionalParameters>\n"
+                             "  <StructuralParameters>\n    ParamCount 0\n  </StructuralParameters>\n"
+                             "</MaterialType>\n";
+    for (const std::string name : {"T", "U"})
+        write("MaterialTypes/" + name + ".txt", std::regex_replace(type, std::regex("NAME"), name));
+    write("MaterialTypes/T/generate.py", "x");
+    write("kept/inside.txt", "x");
+    write("keptToo/inside.txt", "x");
+    std::filesystem::create_directory_symlink(folder / "kept", folder / "MaterialTypes/T/link");
+    // A type folder that is itself a link.
+    std::filesystem::create_directory_symlink(folder / "keptToo", folder / "MaterialTypes/U");
+    QV_DBdialog dialog;
+    ModalAnswers answers;
+    for (const char* name : {"T", "U"}) {
+        choose(dialog.webTypes(), QString::fromUtf8(name));
+        answers.run([&] { dialog.webTypes()->onDelete(); });
+    }
+    EXPECT_FALSE(exists("MaterialTypes/T.txt"));
+    EXPECT_FALSE(exists("MaterialTypes/T"));
+    EXPECT_FALSE(exists("MaterialTypes/U.txt"));
+    EXPECT_FALSE(std::filesystem::is_symlink(folder / "MaterialTypes/U"));
+    EXPECT_TRUE(exists("kept/inside.txt"));
+    EXPECT_TRUE(exists("keptToo/inside.txt"));
+    EXPECT_TRUE(exists("MaterialTypes/Felt.txt"));
     EXPECT_EQ(entries(dialog.webTypes()->combo()), (QStringList{"NONE", "Felt"}));
 }
 

@@ -197,6 +197,16 @@ TEST_F(SearchAndGenerationTest, ClosestWebOfTheMachineTypeFillsAGenerationDialog
     EXPECT_EQ(machines->webDialog->windowTitle(), QStringLiteral("Structural parameters corresponding to Web1"));
     EXPECT_EQ(machines->webDialog->structuralRows[0].firstEdit->text(), QStringLiteral("1.5"));
 
+    // Candidates all farther than 1e10, or at distances that overflow, still give a web.
+    const struct {
+        const char* speed;
+        const char* closest;
+    } farAway[] = {{"1e11", "Web2"}, {"-1e11", "Web1"}, {"1e200", "Web1"}};
+    for (const auto& c : farAway) {
+        machines->structuralRows[0].firstEdit->setText(QString::fromUtf8(c.speed));
+        EXPECT_EQ(machines->findClosestNeighbor(), QString::fromUtf8(c.closest)) << c.speed;
+    }
+
     page->typeCombo->setCurrentText(QStringLiteral("Spunbond"));
     page->openButton->click();
     QString name = QStringLiteral("x");
@@ -228,6 +238,23 @@ TEST_F(SearchAndGenerationTest, GenerationHandsTheTypedValuesToTheWebTypesScript
     EXPECT_EQ(boxesDuring([&] { create->executeButton->click(); }),
               (QStringList{"Generation failed: Python script file '" + create->scriptPath() +
                            "' does not exist or is not readable!"}));
+}
+
+TEST_F(SearchAndGenerationTest, OnlyAStoredWebTypeOfAValidNameGivesTheScript)
+{
+    // Scripts a type name from a web's file could reach outside the types.
+    const std::string argvFile = (folder / "ran.txt").string();
+    const std::string script = "open(r'" + argvFile + "', 'w').write('ran')\n";
+    write("Evil/generate.py", script);
+    write("MaterialTypes/Unlisted/generate.py", script);
+    for (const char* type : {"../Evil", "..", "Unlisted", ""}) {
+        CreateWeb create(dialog->generation(), QString::fromUtf8(type));
+        EXPECT_EQ(create.scriptPath(), QString()) << type;
+        EXPECT_EQ(boxesDuring([&] { create.execute(); }),
+                  (QStringList{QStringLiteral("Generation failed: Unknown web type '") + QString::fromUtf8(type) +
+                               QStringLiteral("'!")}));
+        EXPECT_FALSE(exists("ran.txt")) << type;
+    }
 }
 
 QString cellText(const QTableWidget* table, int row, int column)

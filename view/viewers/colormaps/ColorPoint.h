@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include <cstdint>
+
+namespace tessaro {
+
+// How the segment from a colour point to its next point is blended; the
+// values are the ones the editors keep, the names the ones stored.
+enum ColorInterpolation : std::int32_t { HsvInterpolation = 0, RgbInterpolation = 1, LabInterpolation = 2 };
+
+// "HSV", "RGB" or "LAB"; any other value is taken as HSV.
+QString interpolationName(std::int32_t mode);
+// "RGB" and "LAB" as written (case matters); anything else is HSV.
+std::int32_t interpolationFromName(const QString& name);
+
+// One point of a colour transfer function on the discrete position axis
+// 0..Size. The owner keeps the points ordered by position and the
+// previous/next links matching that order; a point owns neither neighbour.
+struct ColorPoint
+{
+    QColor color{0, 0, 0};
+    std::int32_t position = 0;
+    // Pixel column in the editor, refreshed by its paint; 0 until then.
+    std::int32_t x = 0;
+    ColorPoint* previous = nullptr;
+    ColorPoint* next = nullptr;
+    std::int32_t interpolationMode = HsvInterpolation;
+
+    // The colour at pixel column x between this point and the next, by this
+    // point's mode; this point's colour without a next point or when both
+    // share a column.
+    QColor colorAt(int column) const;
+};
+
+}  // namespace tessaro
