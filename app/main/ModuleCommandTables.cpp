@@ -42,6 +42,11 @@
 #include "gui/results/commands/MatlabExecuteCmd.h"
 #include "modules/statistics/commands/ComputeResultNormCmd.h"
 #include "modules/imageprocessing/commands/ChangeImageSizeCmd.h"
+#include "modules/import/commands/GetGrayValueImageCmd.h"
+#include "modules/import/commands/GrayValuesSeriesCmd.h"
+#include "modules/import/commands/HistogramCmd.h"
+#include "modules/import/commands/ImportSeriesCmd.h"
+#include "modules/import/commands/IngrevoCmd.h"
 #include "modules/imageprocessing/commands/DownSamplingCmd.h"
 #include "modules/imageprocessing/commands/GaussFilterCmd.h"
 #include "modules/imageprocessing/commands/HysteresisFilterCmd.h"
@@ -267,6 +272,15 @@ const CmdTableEntry resultCommands[] = {
     {"Substrel:ComputeResultNorm", make<ComputeResultNormCmd>, false},
 };
 
+// The structure and grey-value imports of volume files and image stacks.
+const CmdTableEntry importCommands[] = {
+    {"Ingrevo:Import", make<IngrevoCmd>, false},
+    {"Ingrevo:ImportSeries", make<ImportSeriesCmd>, false},
+    {"Ingrevo:GetGrayValueImage", make<GetGrayValueImageCmd>, false},
+    {"Ingrevo:GetGrayValueImageSeries", make<GrayValuesSeriesCmd>, false},
+    {"Ingrevo:Histogram", make<HistogramCmd>, false},
+};
+
 // The image commands work on the grey-value image store.
 const CmdTableEntry imageProcessingCommands[] = {
     {"ImageProcessing:GaussFilter", make<GaussFilterCmd>, false},
@@ -340,6 +354,7 @@ void addAnalysisCommands()
 {
     addCommandTable(analysisCommands, std::size(analysisCommands));
     addCommandTable(imageProcessingCommands, std::size(imageProcessingCommands));
+    addCommandTable(importCommands, std::size(importCommands));
 }
 
 void addSolverCommands()
