@@ -42,10 +42,12 @@
 #include "gui/results/commands/MatlabExecuteCmd.h"
 #include "modules/statistics/commands/ComputeResultNormCmd.h"
 #include "modules/imageprocessing/commands/ChangeImageSizeCmd.h"
+#include "modules/import/commands/AddTadFileCmd.h"
 #include "modules/import/commands/GetGrayValueImageCmd.h"
 #include "modules/import/commands/GrayValuesSeriesCmd.h"
 #include "modules/import/commands/HistogramCmd.h"
 #include "modules/import/commands/ImportSeriesCmd.h"
+#include "modules/import/commands/ImportTadCmd.h"
 #include "modules/import/commands/IngrevoCmd.h"
 #include "modules/imageprocessing/commands/DownSamplingCmd.h"
 #include "modules/imageprocessing/commands/GaussFilterCmd.h"
@@ -279,6 +281,8 @@ const CmdTableEntry importCommands[] = {
     {"Ingrevo:GetGrayValueImage", make<GetGrayValueImageCmd>, false},
     {"Ingrevo:GetGrayValueImageSeries", make<GrayValuesSeriesCmd>, false},
     {"Ingrevo:Histogram", make<HistogramCmd>, false},
+    {"Ingrevo:ImportTad", make<ImportTadCmd>, false},
+    {"Solidra:AddTadFile", make<AddTadFileCmd>, false},
 };
 
 // The image commands work on the grey-value image store.
