@@ -5,6 +5,7 @@
 #include "app/core/TS.h"
 #include "app/core/TadFileWriting.h"
 #include "core/results/Release.h"
+#include "core/startup/SettingsStore.h"
 #include "structure/grid/VG.h"
 #include "structure/objects/BoxTAD.h"
 
@@ -189,6 +190,20 @@ TEST_F(TadFileCmdsTest, AddTadFileAddsShiftedObjectsToTheStructureInMemory)
     for (int id = 2; id <= 3; ++id)
         EXPECT_EQ(std::count(after.begin(), after.end(), id), 64) << id;
     EXPECT_EQ(TS::instance().getTADObjects().size(), 5u);
+}
+
+TEST_F(TadFileCmdsTest, BuiltinDefaultsOfAddTadFileAreEmptyAndZero)
+{
+    SettingsMap& current = SettingsStore::instance().current;
+    ASSERT_TRUE(current.contains(QStringLiteral("Solidra:AddTadFile:TADFileName")));
+    current.setPrefix(QStringLiteral("Solidra:AddTadFile"));
+    AddTadFileCmd cmd;
+    cmd.shiftX = cmd.psi = 7.0;
+    ASSERT_TRUE(cmd.readParameters(current));
+    current.resetPrefix();
+    EXPECT_TRUE(cmd.fileName.isEmpty());
+    for (double v : {cmd.psi, cmd.theta, cmd.phi, cmd.shiftX, cmd.shiftY, cmd.shiftZ})
+        EXPECT_EQ(v, 0.0);
 }
 
 }  // namespace
