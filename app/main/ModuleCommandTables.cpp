@@ -47,8 +47,10 @@
 #include "modules/import/commands/GrayValuesSeriesCmd.h"
 #include "modules/import/commands/HistogramCmd.h"
 #include "modules/import/commands/ImportSeriesCmd.h"
+#include "modules/import/commands/ImportStlCmd.h"
 #include "modules/import/commands/ImportTadCmd.h"
 #include "modules/import/commands/IngrevoCmd.h"
+#include "modules/import/commands/LoadStlCmd.h"
 #include "modules/imageprocessing/commands/DownSamplingCmd.h"
 #include "modules/imageprocessing/commands/GaussFilterCmd.h"
 #include "modules/imageprocessing/commands/HysteresisFilterCmd.h"
@@ -283,6 +285,8 @@ const CmdTableEntry importCommands[] = {
     {"Ingrevo:Histogram", make<HistogramCmd>, false},
     {"Ingrevo:ImportTad", make<ImportTadCmd>, false},
     {"Solidra:AddTadFile", make<AddTadFileCmd>, false},
+    {"Ingrevo:ImportSTL", make<ImportStlCmd>, false},
+    {"Ingrevo:LoadStl", make<LoadStlCmd>, false},
 };
 
 // The image commands work on the grey-value image store.

@@ -260,7 +260,9 @@ TEST(ModuleCommandTablesTest, ImportNamesCreateTheirCommands)
                     {"Ingrevo:GetGrayValueImageSeries", 1},
                     {"Ingrevo:Histogram", 0},
                     {"Ingrevo:ImportTad", 2},
-                    {"Solidra:AddTadFile", 1}};
+                    {"Solidra:AddTadFile", 1},
+                    {"Ingrevo:ImportSTL", 2},
+                    {"Ingrevo:LoadStl", 1}};
     for (const auto& c : commands) {
         const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(c.name));
         ASSERT_NE(cmd, nullptr) << c.name;
