@@ -5,6 +5,7 @@
 #include "modules/imageprocessing/GrayValueImage.h"
 #include "modules/import/commands/tests/ImportTestSupport.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -198,6 +199,15 @@ TEST_F(GrayValueFileCmdsTest, HistogramEqualsNumpyBincount)
             ASSERT_EQ(counts[i], std::int32_t(expected[i])) << i;
         }
     }
+    // A file shorter than its extents is reported, not written as an empty histogram.
+    HistogramCmd shortFile;
+    const int tall[3] = {6, 5, 9};
+    const QString result = testPath("short") + ".tsr";
+    EXPECT_FALSE(runCmd(shortFile, block(testPath("g8") + ".raw", 6, 5, 9, start, tall, 7,
+                                         QStringLiteral("IsRawFile 1\nResultFileName %1\n").arg(result))));
+    EXPECT_EQ(shortFile.getErrorMessage(),
+              QStringLiteral("Unable to read file '") + testPath("g8") + QStringLiteral(".raw'."));
+    EXPECT_FALSE(QFileInfo::exists(result));
     HistogramCmd missing;
     EXPECT_FALSE(runCmd(missing, block(testPath("none.raw"), 6, 5, 4, start, length, 0, QString())));
     EXPECT_EQ(missing.getErrorMessage(), QStringLiteral("File '") + testPath("none.raw") + QStringLiteral("' does not exist."));

@@ -219,6 +219,8 @@ TEST_F(IngrevoCmdTest, StructureFileRoundTripsWithItsVoxelLengthAndMaterials)
     materials[0].setPore();
     for (std::size_t i = 1; i < materials.size(); ++i)
         materials[i].setManualSolid();
+    materials[2].information = QStringLiteral("second");
+    materials[3].setPore();
     writer.setConstituentMaterials(materials);
     ASSERT_TRUE(writer.writeStructure(grid, 3e-6));
 
@@ -233,9 +235,34 @@ TEST_F(IngrevoCmdTest, StructureFileRoundTripsWithItsVoxelLengthAndMaterials)
         expected.push_back(i % 4);
     EXPECT_EQ(structureVoxels(), expected);
     EXPECT_DOUBLE_EQ(TS::instance().getVoxelLength(), 3e-6);
+    // The file's own materials reach the core.
+    EXPECT_EQ(TS::instance().getConstituentMaterial(2).information.toStdString(), "second");
+    EXPECT_EQ(TS::instance().getConstituentMaterial(3).materialType, 0);
+    EXPECT_EQ(TS::instance().getConstituentMaterial(1).materialType, 1);
     SettingsMap written;
     ASSERT_TRUE(cmd->writeParameters(written));
     EXPECT_EQ(written.getString(QStringLiteral("VoxelLength")).toStdString(), "FILE");
+}
+
+TEST_F(IngrevoCmdTest, StructureFileWithoutMaterialsTakesTheDefaultAnswer)
+{
+    VG grid;
+    grid.resize(2, 1, 1);
+    grid.set(1, 0, 0, 3);
+    const QString path = testPath("bare.tst");
+    VolumeFileTST writer(path);
+    ASSERT_TRUE(writer.writeStructure(grid, 1e-6));
+    TS::instance().setConstituentMaterials(std::vector<ConstituentMaterial>(16));
+    const int start[3] = {1, 1, 1};
+    const int length[3] = {2, 1, 1};
+    QString block = rawBlock(path, 2, 1, 1, start, length, 0, QStringLiteral("NONE"));
+    block.replace(QStringLiteral("IsRawFile 1"), QStringLiteral("IsRawFile 0"));
+    ASSERT_TRUE(runBlock(block)) << cmd->getErrorMessage().toStdString();
+    EXPECT_EQ(structureVoxels(), (std::vector<int>{0, 3}));
+    // Without a window the question answers Yes: ID 0 a pore, the others manual solids.
+    EXPECT_EQ(TS::instance().getConstituentMaterial(0).materialType, 0);
+    for (int id = 1; id < 16; ++id)
+        EXPECT_EQ(TS::instance().getConstituentMaterial(id).materialType, 1) << id;
 }
 
 }  // namespace

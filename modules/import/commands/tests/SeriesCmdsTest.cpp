@@ -49,6 +49,12 @@ ap = rng.integers(0, 256, size=(2, 3, 4), dtype=np.uint8)
 for i in range(2):
     Image.fromarray(ap[i], mode='L').save('png/a%03d.png' % i)
 out['png'] = np.stack([np.asarray(Image.open('png/a%03d.png' % i)) for i in range(2)]).ravel().tolist()
+rgb = np.zeros((1, 4, 3), dtype=np.uint8)
+rgb[0, 0] = [255, 0, 0]
+rgb[0, 1] = [0, 255, 0]
+rgb[0, 2] = [0, 0, 255]
+rgb[0, 3] = [255, 255, 255]
+Image.fromarray(rgb, mode='RGB').save('png/colour.png')
 os.makedirs('mixed', exist_ok=True)
 tifffile.imwrite('mixed/m0.tif', a16[0])
 tifffile.imwrite('mixed/m1.tif', a16[1, :5])
@@ -228,6 +234,15 @@ TEST_F(SeriesCmdsTest, PatternsAndFoldersListTheirFiles)
     EXPECT_EQ(folder.fileNames(), (QStringList{testPath("t8/img1.tif"), testPath("t8/img10.tif"), testPath("t8/img2.tif")}));
     EXPECT_EQ(folder.first(), 0);
     EXPECT_EQ(folder.last(), 2);
+}
+
+TEST_F(SeriesCmdsTest, ColourPixelsGiveWeightedGreyValues)
+{
+    GrayValuesSeriesCmd cmd;
+    ASSERT_TRUE(runCmd(cmd, block(testPath("png/colour.png"), 1, 1, 4, 1, 0, 0, false)))
+        << cmd.getErrorMessage().toStdString();
+    // (11 red + 16 green + 5 blue) / 32, rounded down.
+    EXPECT_EQ(image(), (std::vector<int>{87, 127, 39, 255}));
 }
 
 TEST_F(SeriesCmdsTest, MaterialOfClosesIntervalsAbove)
