@@ -184,8 +184,9 @@ TEST_F(TadFileCmdsTest, AddTadFileAddsShiftedObjectsToTheStructureInMemory)
         for (int y = 0; y < kN; ++y)
             for (int x = 0; x < kN; ++x) {
                 const std::size_t i = std::size_t(voxelIndex(x, y, z));
-                if (before[i] != 0)
+                if (before[i] != 0) {
                     EXPECT_NE(after[i], 0) << x << " " << y << " " << z;
+                }
             }
     for (int id = 2; id <= 3; ++id)
         EXPECT_EQ(std::count(after.begin(), after.end(), id), 64) << id;
