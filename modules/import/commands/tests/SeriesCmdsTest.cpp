@@ -5,6 +5,7 @@
 #include "modules/imageprocessing/GrayValueImage.h"
 #include "modules/import/ImageStackReader.h"
 #include "modules/import/commands/tests/ImportTestSupport.h"
+#include "structure/files/Histogram.h"
 #include "structure/grid/VG.h"
 
 #include <QJsonArray>
@@ -243,6 +244,30 @@ TEST_F(SeriesCmdsTest, ColourPixelsGiveWeightedGreyValues)
         << cmd.getErrorMessage().toStdString();
     // (11 red + 16 green + 5 blue) / 32, rounded down.
     EXPECT_EQ(image(), (std::vector<int>{87, 127, 39, 255}));
+}
+
+// 8-bit stacks count their grey values, 16-bit stacks their high bytes, into
+// the 256 bins.
+TEST_F(SeriesCmdsTest, HistogramRequestsCountIntoTheEightBitBins)
+{
+    const struct {
+        const char* key;
+        const char* file;
+        int first, last, sx, sy, lx, ly;
+        int shift;
+    } cases[] = {{"t8", "t8/img1.tif", 0, 0, 1, 1, 5, 4, 0}, {"t16", "t16/slice####.tif", 7, 9, 2, 3, 6, 3, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const bool all = std::string(c.key) == "t8";
+        ImageStackReader reader(all, c.first, c.last, c.sx, c.sy, c.lx, c.ly, testPath(c.file));
+        QString error;
+        ASSERT_TRUE(reader.read(error)) << error.toStdString();
+        std::vector<std::uint64_t> expected(256, 0);
+        for (int v : values(c.key))
+            ++expected[std::size_t(v >> c.shift)];
+        for (int bin = 0; bin < 256; ++bin)
+            ASSERT_EQ(reader.histogram().coarseCount(bin), expected[std::size_t(bin)]) << bin;
+    }
 }
 
 TEST_F(SeriesCmdsTest, MaterialOfClosesIntervalsAbove)
