@@ -49,6 +49,15 @@
 #include "modules/statistics/commands/ComponentAnalysisCmd.h"
 #include "modules/statistics/commands/ComputeResultNormCmd.h"
 #include "modules/imageprocessing/commands/ChangeImageSizeCmd.h"
+#include "modules/import/commands/AddTadFileCmd.h"
+#include "modules/import/commands/GetGrayValueImageCmd.h"
+#include "modules/import/commands/GrayValuesSeriesCmd.h"
+#include "modules/import/commands/HistogramCmd.h"
+#include "modules/import/commands/ImportSeriesCmd.h"
+#include "modules/import/commands/ImportStlCmd.h"
+#include "modules/import/commands/ImportTadCmd.h"
+#include "modules/import/commands/IngrevoCmd.h"
+#include "modules/import/commands/LoadStlCmd.h"
 #include "modules/imageprocessing/commands/DownSamplingCmd.h"
 #include "modules/imageprocessing/commands/GaussFilterCmd.h"
 #include "modules/imageprocessing/commands/HysteresisFilterCmd.h"
@@ -297,6 +306,19 @@ const CmdTableEntry resultCommands[] = {
     {"Substrel:ComputeResultNorm", make<ComputeResultNormCmd>, false},
 };
 
+// The structure and grey-value imports of volume files and image stacks.
+const CmdTableEntry importCommands[] = {
+    {"Ingrevo:Import", make<IngrevoCmd>, false},
+    {"Ingrevo:ImportSeries", make<ImportSeriesCmd>, false},
+    {"Ingrevo:GetGrayValueImage", make<GetGrayValueImageCmd>, false},
+    {"Ingrevo:GetGrayValueImageSeries", make<GrayValuesSeriesCmd>, false},
+    {"Ingrevo:Histogram", make<HistogramCmd>, false},
+    {"Ingrevo:ImportTad", make<ImportTadCmd>, false},
+    {"Solidra:AddTadFile", make<AddTadFileCmd>, false},
+    {"Ingrevo:ImportSTL", make<ImportStlCmd>, false},
+    {"Ingrevo:LoadStl", make<LoadStlCmd>, false},
+};
+
 // The image commands work on the grey-value image store.
 const CmdTableEntry imageProcessingCommands[] = {
     {"ImageProcessing:GaussFilter", make<GaussFilterCmd>, false},
@@ -379,6 +401,7 @@ void addAnalysisCommands()
 {
     addCommandTable(analysisCommands, std::size(analysisCommands));
     addCommandTable(imageProcessingCommands, std::size(imageProcessingCommands));
+    addCommandTable(importCommands, std::size(importCommands));
 }
 
 void addSolverCommands()

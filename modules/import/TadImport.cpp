@@ -11,9 +11,13 @@
 #include "modules/materialdb/ConstituentMaterialsDataBase.h"
 #include "modules/materialdb/DataBaseQueries.h"
 #include "structure/grid/VG.h"
+#include "structure/objects/TadGeometry.h"
 #include "structure/tadfile/TadFile.h"
 #include "structure/voxelizer/Voxelizer.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <exception>
 
 namespace tessaro {
@@ -109,6 +113,67 @@ void installMaterials(const ImportedTad& geometry)
     StructureHost::current().setConstituentMaterials(geometry.materials);
 }
 
+bool voxelizeObjects(const ImportedTad& geometry, const QString& fileName, std::int32_t firstNumber,
+                     std::vector<bool>* kept, std::unique_ptr<VG>& grid, VoxelStacks& stacks, QString& errorText)
+{
+    const Domain& domain = *geometry.domain;
+    auto result = std::make_unique<VG>();
+    try {
+        result->resize(domain.getNX(), domain.getNY(), domain.getNZ());
+        Voxelizer voxelizer(result.get(), nullptr, &domain, StructureHost::current().numberOfThreads());
+        const int mode = domain.OverlapMode;
+        voxelizer.setOverlapMode(mode >= 1 && mode <= 3 ? mode : 0);
+        if (mode == 3)
+            voxelizer.setGivenMaterial(unsigned(domain.OverlapMaterialID));
+        // Material IDs 0..14: an object that changes none of them left no trace.
+        auto fractions = [&voxelizer] {
+            std::array<double, 15> f{};
+            for (int id = 0; id < 15; ++id)
+                f[std::size_t(id)] = voxelizer.materialFraction(id);
+            return f;
+        };
+        std::array<double, 15> reference{};
+        if (kept) {
+            kept->assign(geometry.objects.size(), true);
+            reference = fractions();
+        }
+        for (std::size_t i = 0; i < geometry.objects.size(); ++i) {
+            const std::int32_t number = firstNumber + std::int32_t(i);
+            if (!voxelizer.addToVG(geometry.objects[i].get(), static_cast<unsigned char>(geometry.materialIDs[i]),
+                                   number)) {
+                errorText = QStringLiteral("Object ") + QString::number(number) + QStringLiteral(" of '") + fileName
+                            + QStringLiteral("' cannot be voxelized.");
+                return false;
+            }
+            if (kept) {
+                const std::array<double, 15> now = fractions();
+                (*kept)[i] = now != reference;
+                reference = now;
+            }
+            if (isProgressCancelled()) {
+                errorText = QStringLiteral("Cancelled.");
+                return false;
+            }
+        }
+        stacks = voxelizer.getStacks();
+    } catch (const std::exception& e) {
+        errorText = QString::fromUtf8(e.what());
+        return false;
+    }
+    if (kept) {
+        std::vector<std::unique_ptr<BaseTAD>> hollow;
+        for (std::size_t i = 0; i < geometry.objects.size(); ++i)
+            if ((*kept)[i])
+                hollow.push_back(geometry.objects[i]->clone());
+        voxelizeCavities(*result, domain, hollow);
+    } else {
+        voxelizeCavities(*result, domain, geometry.objects);
+    }
+    result->gatherStatistics();
+    grid = std::move(result);
+    return true;
+}
+
 }  // namespace
 
 std::uint64_t freeMemoryKB()
@@ -148,31 +213,54 @@ bool readTadGeometry(const QString& fileName, int release, const Domain* domain,
 bool voxelizeTadGeometry(const ImportedTad& geometry, const QString& fileName, std::unique_ptr<VG>& grid,
                          VoxelStacks& stacks, QString& errorText)
 {
-    const Domain& domain = *geometry.domain;
-    auto result = std::make_unique<VG>();
-    try {
-        result->resize(domain.getNX(), domain.getNY(), domain.getNZ());
-        Voxelizer voxelizer(result.get(), nullptr, &domain, StructureHost::current().numberOfThreads());
-        const int mode = domain.OverlapMode;
-        voxelizer.setOverlapMode(mode >= 1 && mode <= 3 ? mode : 0);
-        if (mode == 3)
-            voxelizer.setGivenMaterial(unsigned(domain.OverlapMaterialID));
-        for (std::size_t i = 0; i < geometry.objects.size(); ++i) {
-            if (!voxelizer.addToVG(geometry.objects[i].get(), static_cast<unsigned char>(geometry.materialIDs[i]),
-                                   std::int32_t(i + 1))) {
-                errorText = QStringLiteral("Object ") + QString::number(i + 1) + QStringLiteral(" of '") + fileName
-                            + QStringLiteral("' cannot be voxelized.");
-                return false;
-            }
-        }
-        stacks = voxelizer.getStacks();
-    } catch (const std::exception& e) {
-        errorText = QString::fromUtf8(e.what());
-        return false;
+    return voxelizeObjects(geometry, fileName, 1, nullptr, grid, stacks, errorText);
+}
+
+bool voxelizeTadSelection(ImportedTad& geometry, const TadImportParameters& parameters, const QString& fileName,
+                          std::unique_ptr<VG>& grid, VoxelStacks& stacks, QString& errorText)
+{
+    std::size_t first = 0;
+    if (!parameters.importComplete && !geometry.objects.empty()) {
+        // A start beyond the file selects its last object.
+        const std::size_t count = geometry.objects.size();
+        first = std::min(std::size_t(std::max(parameters.startNumber, 1)) - 1, count - 1);
+        const std::size_t end = std::clamp(std::size_t(std::max(parameters.endNumber, 1)), first + 1, count);
+        geometry.objects.erase(geometry.objects.begin() + std::ptrdiff_t(end), geometry.objects.end());
+        geometry.materialIDs.erase(geometry.materialIDs.begin() + std::ptrdiff_t(end), geometry.materialIDs.end());
+        geometry.objects.erase(geometry.objects.begin(), geometry.objects.begin() + std::ptrdiff_t(first));
+        geometry.materialIDs.erase(geometry.materialIDs.begin(), geometry.materialIDs.begin() + std::ptrdiff_t(first));
     }
-    voxelizeCavities(*result, domain, geometry.objects);
-    result->gatherStatistics();
-    grid = std::move(result);
+    if (parameters.psi != 0.0 || parameters.theta != 0.0 || parameters.phi != 0.0) {
+        const double toRadians = M_PI / 180.0;
+        Vec3<double> u, v, w;
+        eulerAnglesToAxes(parameters.phi * toRadians, parameters.theta * toRadians, parameters.psi * toRadians, u, v,
+                          w);
+        const Domain& domain = *geometry.domain;
+        // Half the extent from the coordinate origin: the domain origin is not added.
+        const Vec3<double> extent =
+            domain.DomainMode == 0
+                ? Vec3<double>(domain.getNX() * domain.voxelLength(), domain.getNY() * domain.voxelLength(),
+                               domain.getNZ() * domain.voxelLength())
+                : domain.lengths();
+        const Vec3<double> centre(extent.x / 2.0, extent.y / 2.0, extent.z / 2.0);
+        for (auto& object : geometry.objects)
+            object->rotate(u, v, w, false, centre);
+    }
+    std::vector<bool> kept;
+    if (!voxelizeObjects(geometry, fileName, std::int32_t(first + 1),
+                         parameters.keepOnlyObjectsInStructure ? &kept : nullptr, grid, stacks, errorText))
+        return false;
+    if (parameters.keepOnlyObjectsInStructure) {
+        std::size_t j = 0;
+        for (std::size_t i = 0; i < geometry.objects.size(); ++i)
+            if (kept[i]) {
+                geometry.objects[j] = std::move(geometry.objects[i]);
+                geometry.materialIDs[j] = geometry.materialIDs[i];
+                ++j;
+            }
+        geometry.objects.resize(j);
+        geometry.materialIDs.resize(j);
+    }
     return true;
 }
 
@@ -195,11 +283,17 @@ void installTadGeometry(ImportedTad& geometry, std::unique_ptr<VG> grid, VoxelSt
 
 bool importTadGeometry(const QString& fileName, int release, const Domain& domain, QString& errorText)
 {
+    return importTadGeometry(fileName, release, domain, TadImportParameters::all(), errorText);
+}
+
+bool importTadGeometry(const QString& fileName, int release, const Domain& domain,
+                       const TadImportParameters& parameters, QString& errorText)
+{
     ImportedTad geometry;
     std::unique_ptr<VG> grid;
     VoxelStacks stacks;
     if (!readTadGeometry(fileName, release, &domain, geometry, errorText)
-        || !voxelizeTadGeometry(geometry, fileName, grid, stacks, errorText))
+        || !voxelizeTadSelection(geometry, parameters, fileName, grid, stacks, errorText))
         return false;
     installTadGeometry(geometry, std::move(grid), stacks, QStringLiteral("ImportTad"), fileName);
     return true;

@@ -30,6 +30,24 @@ struct ImportedTad {
     MaterialIdSet changedMaterialIDs;
 };
 
+// What of a file's objects an import voxelizes: with importComplete all of
+// them, else the objects startNumber..endNumber (counted from 1, limited to
+// the file); each rotated by the z-x-z Euler angles (degrees) about half the
+// domain extent when an angle is not 0; with keepOnlyObjectsInStructure only
+// the objects that change the grid's material fractions are kept.
+struct TadImportParameters {
+    double psi;
+    double theta;
+    double phi;
+    bool importComplete;
+    std::int32_t startNumber;
+    std::int32_t endNumber;
+    bool keepOnlyObjectsInStructure;
+
+    // Every object, unrotated, all kept.
+    static TadImportParameters all() { return {0.0, 0.0, 0.0, true, 0, 0, false}; }
+};
+
 // Free physical memory in KB (total minus used).
 std::uint64_t freeMemoryKB();
 
@@ -48,6 +66,12 @@ bool readTadGeometry(const QString& fileName, int release, const Domain* domain,
 bool voxelizeTadGeometry(const ImportedTad& geometry, const QString& fileName, std::unique_ptr<VG>& grid,
                          VoxelStacks& stacks, QString& errorText);
 
+// Keeps the objects of the range, rotates them and voxelizes them; with
+// keepOnlyObjectsInStructure the objects that leave no trace in the grid are
+// dropped from the geometry. False with the reason in errorText.
+bool voxelizeTadSelection(ImportedTad& geometry, const TadImportParameters& parameters, const QString& fileName,
+                          std::unique_ptr<VG>& grid, VoxelStacks& stacks, QString& errorText);
+
 // Hands grid, objects, domain, object statistics and materials to the core
 // and records the structure's file with its origin label. The geometry's
 // objects and domain belong to the core afterwards.
@@ -57,5 +81,7 @@ void installTadGeometry(ImportedTad& geometry, std::unique_ptr<VG> grid, VoxelSt
 // The whole import with the given domain: read, voxelize and install as
 // "ImportTad". On failure the core is unchanged.
 bool importTadGeometry(const QString& fileName, int release, const Domain& domain, QString& errorText);
+bool importTadGeometry(const QString& fileName, int release, const Domain& domain,
+                       const TadImportParameters& parameters, QString& errorText);
 
 }  // namespace tessaro

@@ -226,5 +226,77 @@ TEST(ModuleCommandTablesTest, ImageProcessingNamesCreateCommandsThatTakeTheStruc
     }
 }
 
+// Every image command the factory creates keeps its parameter block: a block
+// it has read once writes, reads and writes again unchanged (a fresh
+// command may lack the blocks its reader fills in, such as Material00). The flips and rotations have
+// no checks and no parameters at all, so a macro block of theirs stays empty.
+TEST(ModuleCommandTablesTest, ImageCommandsKeepTheirParameterBlocks)
+{
+    addAnalysisCommands();
+    const struct
+    {
+        const char* name;
+        bool bare;
+    } commands[] = {{"ImageProcessing:GaussFilter", false},  {"ImageProcessing:MeanFilter", false},
+                    {"ImageProcessing:MedianFilter", false}, {"ImageProcessing:SharpenFilter", false},
+                    {"ImageProcessing:HysteresisFilter", false}, {"ImageProcessing:PhansalkarFilter", false},
+                    {"ImageProcessing:Thresholding", false}, {"ImageProcessing:Undo", false},
+                    {"ImageProcessing:ChangeImageSize", false}, {"ImageProcessing:DownSampling", false},
+                    {"ImageProcessing:SizeDownSampling", false}, {"ImageProcessing:Scaling", false},
+                    {"ImageProcessing:FlipX", true},         {"ImageProcessing:FlipY", true},
+                    {"ImageProcessing:FlipZ", true},         {"ImageProcessing:FlipXY", true},
+                    {"ImageProcessing:FlipXZ", true},        {"ImageProcessing:FlipYZ", true},
+                    {"ImageProcessing:RotateLeft", true},    {"ImageProcessing:RotateRight", true}};
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<Cmd> first = createCmd(QString::fromLatin1(c.name));
+        const std::unique_ptr<Cmd> second = createCmd(QString::fromLatin1(c.name));
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        SettingsMap written;
+        ASSERT_TRUE(first->writeParameters(written));
+        SettingsMap copy = written;
+        ASSERT_TRUE(second->readParameters(copy));
+        SettingsMap rewritten;
+        ASSERT_TRUE(second->writeParameters(rewritten));
+        const std::unique_ptr<Cmd> third = createCmd(QString::fromLatin1(c.name));
+        SettingsMap again = rewritten;
+        ASSERT_TRUE(third->readParameters(again));
+        SettingsMap last;
+        ASSERT_TRUE(third->writeParameters(last));
+        EXPECT_EQ(last.toText(true, false).toStdString(), rewritten.toText(true, false).toStdString());
+        if (c.bare) {
+            EXPECT_TRUE(written.toText(true, false).trimmed().isEmpty()) << written.toText(true, false).toStdString();
+            // No image is loaded: the flips still have nothing to refuse.
+            EXPECT_TRUE(first->checkPreconditions());
+            EXPECT_TRUE(first->checkParameters());
+        }
+    }
+}
+
+TEST(ModuleCommandTablesTest, ImportNamesCreateTheirCommands)
+{
+    addAnalysisCommands();
+    const struct
+    {
+        const char* name;
+        int structureEffect;
+    } commands[] = {{"Ingrevo:Import", 2},
+                    {"Ingrevo:ImportSeries", 2},
+                    {"Ingrevo:GetGrayValueImage", 1},
+                    {"Ingrevo:GetGrayValueImageSeries", 1},
+                    {"Ingrevo:Histogram", 0},
+                    {"Ingrevo:ImportTad", 2},
+                    {"Solidra:AddTadFile", 1},
+                    {"Ingrevo:ImportSTL", 2},
+                    {"Ingrevo:LoadStl", 1}};
+    for (const auto& c : commands) {
+        const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(c.name));
+        ASSERT_NE(cmd, nullptr) << c.name;
+        EXPECT_EQ(cmd->getName(), QString::fromLatin1(c.name));
+        EXPECT_EQ(cmd->modifiesStructure(), c.structureEffect) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace tessaro

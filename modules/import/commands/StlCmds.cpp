@@ -1,0 +1,193 @@
+#include "modules/import/commands/ImportStlCmd.h"
+#include "modules/import/commands/LoadStlCmd.h"
+#include "modules/import/commands/StlSurfaceHost.h"
+
+#include "app/core/TS.h"
+#include "core/results/Release.h"
+#include "core/TSUtilityLib/Logger.h"
+#include "structure/grid/VG.h"
+#include "structure/mesh/STMesh.h"
+#include "structure/mesh/VoxelizeMesh.h"
+
+#include <QFileInfo>
+
+namespace tessaro {
+
+namespace {
+
+StlSurfaceHost* g_stlSurfaceHost = nullptr;
+
+bool stlFileExists(const QString& fileName, QString& error)
+{
+    if (QFileInfo::exists(fileName))
+        return true;
+    error = QStringLiteral("File \"") + fileName + QStringLiteral("\"does not exist.");
+    return false;
+}
+
+// Null when the file holds no face it can read.
+std::unique_ptr<STMesh<float>> readStlSurface(const QString& fileName)
+{
+    auto mesh = std::make_unique<STMesh<float>>();
+    if (!mesh->readSTL(fileName, true, true, -1.0) || mesh->faceCount() == 0)
+        return nullptr;
+    return mesh;
+}
+
+const QString kNoWindow = QStringLiteral("no MainWnd instance, can't access stl representation");
+
+}  // namespace
+
+StlSurfaceHost* StlSurfaceHost::current()
+{
+    return g_stlSurfaceHost;
+}
+
+void StlSurfaceHost::install(StlSurfaceHost* host)
+{
+    g_stlSurfaceHost = host;
+}
+
+bool ImportStlCmd::readParameters(SettingsMap& map)
+{
+    fileName = map.getString(QStringLiteral("FileName"));
+    voxelLength = map.getDouble(QStringLiteral("VoxelLength"));
+    originX = map.getDouble(QStringLiteral("OriginX"));
+    originY = map.getDouble(QStringLiteral("OriginY"));
+    originZ = map.getDouble(QStringLiteral("OriginZ"));
+    dimensionX = map.getInt(QStringLiteral("DimensionX"));
+    dimensionY = map.getInt(QStringLiteral("DimensionY"));
+    dimensionZ = map.getInt(QStringLiteral("DimensionZ"));
+    mode = map.getInt(QStringLiteral("STLSurface"));
+    scalingFactor = getRelease() >= Release2012R2 ? map.getDouble(QStringLiteral("ScalingFactor")) : 1.0;
+    voxelizeComponents = getRelease() >= Release2014 && map.getBool(QStringLiteral("VoxelizeComponents"));
+    return true;
+}
+
+bool ImportStlCmd::writeParameters(SettingsMap& map)
+{
+    map.put(QStringLiteral("FileName"), fileName);
+    map.put(QStringLiteral("VoxelLength"), voxelLength);
+    map.put(QStringLiteral("OriginX"), originX);
+    map.put(QStringLiteral("OriginY"), originY);
+    map.put(QStringLiteral("OriginZ"), originZ);
+    map.put(QStringLiteral("DimensionX"), dimensionX);
+    map.put(QStringLiteral("DimensionY"), dimensionY);
+    map.put(QStringLiteral("DimensionZ"), dimensionZ);
+    map.put(QStringLiteral("STLSurface"), mode);
+    if (getRelease() >= Release2012R2)
+        map.put(QStringLiteral("ScalingFactor"), scalingFactor);
+    map.put(QStringLiteral("VoxelizeComponents"), int(voxelizeComponents));
+    return true;
+}
+
+bool ImportStlCmd::checkPreconditions()
+{
+    return stlFileExists(fileName, m_errorMessage);
+}
+
+bool ImportStlCmd::checkParameters()
+{
+    if (!(voxelLength > 0.0)) {
+        m_errorMessage = QStringLiteral("The voxel length must be larger than zero.");
+        return false;
+    }
+    // The grid is made before anything is read; the cut-out must hold a voxel.
+    if (mode != ImportSurface && (dimensionX < 1 || dimensionY < 1 || dimensionZ < 1)) {
+        m_errorMessage = QStringLiteral("The voxel numbers must be larger than zero.");
+        return false;
+    }
+    if (mode < ImportVoxels || mode > ImportSurface) {
+        m_errorMessage = QStringLiteral("The 'STLSurface' must be 0, 1 or 2.");
+        return false;
+    }
+    return true;
+}
+
+bool ImportStlCmd::run()
+{
+    StlSurfaceHost* host = StlSurfaceHost::current();
+    // Fails before the structure changes, so no run ends half done.
+    if (mode == ImportSurface && !host) {
+        m_errorMessage = kNoWindow;
+        return false;
+    }
+    std::unique_ptr<STMesh<float>> mesh = readStlSurface(fileName);
+    if (!mesh) {
+        m_errorMessage = QStringLiteral("Unable to read file.");
+        return false;
+    }
+    TS& core = TS::instance();
+    const double h = voxelLength;
+    if (mode != ImportSurface) {
+        auto grid = std::make_unique<VG>();
+        grid->resize(dimensionX, dimensionY, dimensionZ);
+        const Vec3<float> offset(float(originX + h / 2), float(originY + h / 2), float(originZ + h / 2));
+        voxelizeMesh<float>(*mesh, *grid, float(h), offset, voxelizeComponents);
+        grid->gatherStatistics();
+        core.setStructureFile(QStringLiteral("Ingrevo"), fileName);
+        core.setVG(std::move(grid), scalingFactor * h);
+    } else if (!core.getVG()) {
+        auto grid = std::make_unique<VG>();
+        grid->resize(dimensionX, dimensionY, dimensionZ);
+        core.setVG(std::move(grid));
+        core.setVoxelLength(scalingFactor * h);
+    }
+    if (mode == ImportVoxels)
+        return true;
+    if (!host) {
+        logMessage("The surface of '%s' is not shown: no window shows surfaces.\n", qPrintable(fileName));
+        return true;
+    }
+    host->showSurface(std::move(mesh), h, Vec3<double>(originX, originY, originZ));
+    return true;
+}
+
+bool LoadStlCmd::readParameters(SettingsMap& map)
+{
+    fileName = map.getString(QStringLiteral("FileName"));
+    showMeanCurvature = map.getBool(QStringLiteral("ShowMeanCurvature"));
+    smoothSteps = map.getInt(QStringLiteral("SmoothSteps"));
+    autoRange = map.getBool(QStringLiteral("AutoRange"));
+    minNegCurvature = float(map.getDouble(QStringLiteral("MinNegCurvature")));
+    maxPosCurvature = float(map.getDouble(QStringLiteral("MaxPosCurvature")));
+    return true;
+}
+
+bool LoadStlCmd::writeParameters(SettingsMap& map)
+{
+    map.put(QStringLiteral("FileName"), fileName);
+    map.put(QStringLiteral("ShowMeanCurvature"), int(showMeanCurvature));
+    map.put(QStringLiteral("SmoothSteps"), smoothSteps);
+    map.put(QStringLiteral("AutoRange"), int(autoRange));
+    map.put(QStringLiteral("MinNegCurvature"), double(minNegCurvature));
+    map.put(QStringLiteral("MaxPosCurvature"), double(maxPosCurvature));
+    return true;
+}
+
+bool LoadStlCmd::checkPreconditions()
+{
+    return stlFileExists(fileName, m_errorMessage);
+}
+
+bool LoadStlCmd::run()
+{
+    StlSurfaceHost* host = StlSurfaceHost::current();
+    if (!host) {
+        m_errorMessage = kNoWindow;
+        return false;
+    }
+    std::unique_ptr<STMesh<float>> mesh = readStlSurface(fileName);
+    if (!mesh) {
+        m_errorMessage = QStringLiteral("Unable to read file.");
+        return false;
+    }
+    const double h = TS::instance().getVoxelLength();
+    if (showMeanCurvature)
+        host->showCurvature(std::move(mesh), h, smoothSteps, autoRange, minNegCurvature, maxPosCurvature);
+    else
+        host->showSurface(std::move(mesh), h, Vec3<double>(0.0, 0.0, 0.0));
+    return true;
+}
+
+}  // namespace tessaro

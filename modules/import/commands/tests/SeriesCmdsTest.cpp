@@ -1,0 +1,283 @@
+#include "modules/import/commands/GrayValuesSeriesCmd.h"
+#include "modules/import/commands/ImportSeriesCmd.h"
+
+#include "app/core/TS.h"
+#include "modules/imageprocessing/GrayValueImage.h"
+#include "modules/import/ImageStackReader.h"
+#include "modules/import/commands/tests/ImportTestSupport.h"
+#include "structure/files/Histogram.h"
+#include "structure/grid/VG.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tessaro {
+namespace {
+
+using importtest::testPath;
+
+// tifffile and PIL write the stacks; the answer holds what tifffile and PIL
+// read back, cut as numpy slices, and numpy's threshold rule.
+const char* const kStackScript = R"(
+import json, os
+import numpy as np, tifffile
+from PIL import Image
+rng = np.random.default_rng(3)
+out = {}
+os.makedirs('t16', exist_ok=True)
+a16 = rng.integers(0, 65536, size=(3, 6, 9), dtype=np.uint16)
+for i in range(3):
+    tifffile.imwrite('t16/slice%04d.tif' % (7 + i), a16[i])
+r16 = np.stack([tifffile.imread('t16/slice%04d.tif' % (7 + i)) for i in range(3)])
+out['t16'] = r16[:, 2:5, 1:7].ravel().tolist()
+os.makedirs('t8', exist_ok=True)
+a8 = rng.integers(0, 256, size=(3, 4, 5), dtype=np.uint8)
+a8[0, 0, :4] = [100, 101, 200, 201]
+for name, s in zip(['img1', 'img10', 'img2'], a8):
+    tifffile.imwrite('t8/%s.tif' % name, s)
+r8 = np.stack([tifffile.imread('t8/%s.tif' % n) for n in ['img1', 'img10', 'img2']])
+out['t8'] = r8.ravel().tolist()
+out['t8ids'] = np.digitize(r8, [100, 200], right=True).ravel().tolist()
+os.makedirs('png', exist_ok=True)
+ap = rng.integers(0, 256, size=(2, 3, 4), dtype=np.uint8)
+for i in range(2):
+    Image.fromarray(ap[i], mode='L').save('png/a%03d.png' % i)
+out['png'] = np.stack([np.asarray(Image.open('png/a%03d.png' % i)) for i in range(2)]).ravel().tolist()
+rgb = np.zeros((1, 4, 3), dtype=np.uint8)
+rgb[0, 0] = [255, 0, 0]
+rgb[0, 1] = [0, 255, 0]
+rgb[0, 2] = [0, 0, 255]
+rgb[0, 3] = [255, 255, 255]
+Image.fromarray(rgb, mode='RGB').save('png/colour.png')
+os.makedirs('mixed', exist_ok=True)
+tifffile.imwrite('mixed/m0.tif', a16[0])
+tifffile.imwrite('mixed/m1.tif', a16[1, :5])
+tifffile.imwrite('mixed/m2.tif', a16[1].astype(np.uint8))
+print(json.dumps(out))
+)";
+
+class SeriesCmdsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!importtest::pythonHas("numpy, tifffile, PIL"))
+            return;
+        bool ok = false;
+        const std::string out = importtest::runPython(kStackScript, ok);
+        if (ok)
+            expected = new QJsonObject(QJsonDocument::fromJson(QByteArray::fromStdString(out)).object());
+    }
+    static void TearDownTestSuite()
+    {
+        delete expected;
+        expected = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!expected)
+            GTEST_SKIP() << "numpy, tifffile or PIL is not available to " << TESSARO_PYTHON;
+        TS::instance().deleteVG();
+    }
+    void TearDown() override
+    {
+        GrayValueImage::clear();
+        TS::instance().deleteVG();
+    }
+
+    static std::vector<int> values(const char* key)
+    {
+        std::vector<int> v;
+        for (const QJsonValue& x : (*expected)[QLatin1String(key)].toArray())
+            v.push_back(x.toInt());
+        return v;
+    }
+    template <typename C>
+    static bool runCmd(C& cmd, const QString& block)
+    {
+        SettingsMap map;
+        EXPECT_TRUE(map.readString(block)) << block.toStdString();
+        EXPECT_TRUE(cmd.readParameters(map));
+        return cmd.checkPreconditions() && cmd.checkParameters() && cmd.run();
+    }
+    static QString block(const QString& file, int sx, int sy, int lx, int ly, int first, int last, bool all,
+                         const QString& extra = QString())
+    {
+        return QStringLiteral("FileName %1\nCutStartX %2\nCutStartY %3\nCutLengthX %4\nCutLengthY %5\n"
+                              "VoxelLength 5e-06\nFirstImage %6\nLastImage %7\nAllFilesInDirectory %8\n")
+                   .arg(file)
+                   .arg(sx)
+                   .arg(sy)
+                   .arg(lx)
+                   .arg(ly)
+                   .arg(first)
+                   .arg(last)
+                   .arg(all ? QStringLiteral("true") : QStringLiteral("false")) +
+               extra;
+    }
+    static std::vector<int> image()
+    {
+        std::vector<int> v;
+        for (int z = 0; z < GrayValueImage::nz(); ++z)
+            for (int y = 0; y < GrayValueImage::ny(); ++y)
+                for (int x = 0; x < GrayValueImage::nx(); ++x)
+                    v.push_back(GrayValueImage::value(x, y, z));
+        return v;
+    }
+
+    static QJsonObject* expected;
+};
+
+QJsonObject* SeriesCmdsTest::expected = nullptr;
+
+TEST_F(SeriesCmdsTest, GreyValueStacksEqualWhatTifffileAndPilRead)
+{
+    struct Case {
+        const char* what;
+        const char* file;
+        int sx, sy, lx, ly, first, last;
+        bool all;
+        bool sixteen;
+        int nx, ny, nz;
+    } cases[] = {
+        {"t16", "t16/slice####.tif", 2, 3, 6, 3, 7, 9, false, true, 6, 3, 3},
+        {"t8", "t8/img1.tif", 1, 1, 5, 4, 40, 2, true, false, 5, 4, 3},
+        {"png", "png/a###.png", 1, 1, 4, 3, 0, 1, false, false, 4, 3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GrayValuesSeriesCmd cmd;
+        ASSERT_TRUE(runCmd(cmd, block(testPath(c.file), c.sx, c.sy, c.lx, c.ly, c.first, c.last, c.all)))
+            << cmd.getErrorMessage().toStdString();
+        EXPECT_EQ(GrayValueImage::is16Bit(), c.sixteen);
+        EXPECT_EQ(GrayValueImage::nx(), c.nx);
+        EXPECT_EQ(GrayValueImage::ny(), c.ny);
+        EXPECT_EQ(GrayValueImage::nz(), c.nz);
+        EXPECT_DOUBLE_EQ(GrayValueImage::voxelLength(), 5e-06);
+        EXPECT_EQ(image(), values(c.what));
+    }
+}
+
+TEST_F(SeriesCmdsTest, StructureStackFollowsTheThresholdRule)
+{
+    ImportSeriesCmd cmd;
+    ASSERT_TRUE(runCmd(cmd, block(testPath("t8/img1.tif"), 1, 1, 5, 4, 0, 0, true, QStringLiteral("ThresholdValue 100,200\n"))))
+        << cmd.getErrorMessage().toStdString();
+    const VG* grid = TS::instance().getVG();
+    ASSERT_NE(grid, nullptr);
+    std::vector<int> ids;
+    for (int z = 0; z < grid->nz(); ++z)
+        for (int y = 0; y < grid->ny(); ++y)
+            for (int x = 0; x < grid->nx(); ++x)
+                ids.push_back(grid->get(x, y, z));
+    EXPECT_EQ(ids, values("t8ids"));
+    EXPECT_DOUBLE_EQ(TS::instance().getVoxelLength(), 5e-06);
+}
+
+TEST_F(SeriesCmdsTest, RefusesStacksThatDoNotFit)
+{
+    testing::writeFile(testing::testDir() / "t8" / "x.RAW", "xx");
+    struct Case {
+        const char* what;
+        QString file;
+        int first, last;
+        int lx, ly;
+        std::string error;
+    } cases[] = {
+        {"size", testPath("mixed/m#.tif"), 0, 1, 9, 6,
+         "Inconsistent input image sizes. Image " + testPath("mixed/m1.tif").toStdString() +
+             " has different image size than first image.\n"},
+        {"raw", testPath("t8/x.RAW"), 0, 0, 1, 1, "RAW files not supported."},
+        {"missing", testPath("t8/img#.tif"), 3, 3, 1, 1, "Could not find file '" + testPath("t8/img3.tif").toStdString() + "'."},
+        {"empty", testPath("t8/img#.tif"), 3, 2, 1, 1, "No files found to read.\n"},
+        {"cut", testPath("t8/img1.tif"), 0, 0, 6, 1, "Cutting length out of range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GrayValuesSeriesCmd cmd;
+        EXPECT_FALSE(runCmd(cmd, block(c.file, 1, 1, c.lx, c.ly, c.first, c.last, false)));
+        EXPECT_EQ(cmd.getErrorMessage().toStdString(), c.error);
+        EXPECT_FALSE(GrayValueImage::hasCurrent());
+    }
+    // A stack that mixes bit depths is refused at the first image that differs.
+    ImageStackReader mixed(ImageStackReader::GrayValueMode, false, testPath("mixed/m#.tif"), 0, 2, 1, 1, 9, 6, {},
+                           {});
+    testing::writeFile(testing::testDir() / "mixed" / "m1.tif", testing::readFile(testing::testDir() / "mixed" / "m2.tif"));
+    QString error;
+    EXPECT_FALSE(mixed.read(error));
+    EXPECT_EQ(error.toStdString(), "Inconsistent input image bit depths. Image " +
+                                       testPath("mixed/m1.tif").toStdString() +
+                                       " has different bit depth than first image.\n");
+}
+
+TEST_F(SeriesCmdsTest, PatternsAndFoldersListTheirFiles)
+{
+    ImageStackReader pattern(ImageStackReader::GrayValueMode, false, QStringLiteral("d/slice####.tif"), 7, 9, 1, 1, 1,
+                             1, {}, {});
+    EXPECT_EQ(pattern.fileNames(),
+              (QStringList{QStringLiteral("d/slice0007.tif"), QStringLiteral("d/slice0008.tif"),
+                           QStringLiteral("d/slice0009.tif")}));
+    ImageStackReader runs(ImageStackReader::GrayValueMode, false, QStringLiteral("a##b#.png"), 3, 3, 1, 1, 1, 1, {},
+                          {});
+    EXPECT_EQ(runs.fileNames(), QStringList{QStringLiteral("a003b003.png")});
+    ImageStackReader single(ImageStackReader::GrayValueMode, false, QStringLiteral("one.png"), 4, 9, 1, 1, 1, 1, {},
+                            {});
+    EXPECT_EQ(single.fileNames(), QStringList{QStringLiteral("one.png")});
+    EXPECT_EQ(single.last(), 0);
+    ImageStackReader folder(ImageStackReader::GrayValueMode, true, testPath("t8/img2.tif"), 5, 1, 1, 1, 1, 1, {}, {});
+    EXPECT_EQ(folder.fileNames(), (QStringList{testPath("t8/img1.tif"), testPath("t8/img10.tif"), testPath("t8/img2.tif")}));
+    EXPECT_EQ(folder.first(), 0);
+    EXPECT_EQ(folder.last(), 2);
+}
+
+TEST_F(SeriesCmdsTest, ColourPixelsGiveWeightedGreyValues)
+{
+    GrayValuesSeriesCmd cmd;
+    ASSERT_TRUE(runCmd(cmd, block(testPath("png/colour.png"), 1, 1, 4, 1, 0, 0, false)))
+        << cmd.getErrorMessage().toStdString();
+    // (11 red + 16 green + 5 blue) / 32, rounded down.
+    EXPECT_EQ(image(), (std::vector<int>{87, 127, 39, 255}));
+}
+
+// 8-bit stacks count their grey values, 16-bit stacks their high bytes, into
+// the 256 bins.
+TEST_F(SeriesCmdsTest, HistogramRequestsCountIntoTheEightBitBins)
+{
+    const struct {
+        const char* key;
+        const char* file;
+        int first, last, sx, sy, lx, ly;
+        int shift;
+    } cases[] = {{"t8", "t8/img1.tif", 0, 0, 1, 1, 5, 4, 0}, {"t16", "t16/slice####.tif", 7, 9, 2, 3, 6, 3, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const bool all = std::string(c.key) == "t8";
+        ImageStackReader reader(all, c.first, c.last, c.sx, c.sy, c.lx, c.ly, testPath(c.file));
+        QString error;
+        ASSERT_TRUE(reader.read(error)) << error.toStdString();
+        std::vector<std::uint64_t> expected(256, 0);
+        for (int v : values(c.key))
+            ++expected[std::size_t(v >> c.shift)];
+        for (int bin = 0; bin < 256; ++bin)
+            ASSERT_EQ(reader.histogram().coarseCount(bin), expected[std::size_t(bin)]) << bin;
+    }
+}
+
+TEST_F(SeriesCmdsTest, MaterialOfClosesIntervalsAbove)
+{
+    ImageStackReader reader(ImageStackReader::StructureMode, false, QStringLiteral("x.png"), 0, 0, 1, 1, 1, 1,
+                            {100, 200}, {0, 1, 2});
+    const std::pair<std::uint32_t, int> table[] = {{0, 0}, {100, 0}, {101, 1}, {200, 1}, {201, 2}, {65535, 2}};
+    for (const auto& [grey, id] : table)
+        EXPECT_EQ(reader.materialOf(grey), id) << grey;
+}
+
+}  // namespace
+}  // namespace tessaro

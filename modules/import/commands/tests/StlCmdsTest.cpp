@@ -1,0 +1,186 @@
+#include "modules/import/commands/ImportStlCmd.h"
+#include "modules/import/commands/LoadStlCmd.h"
+
+#include "app/core/TS.h"
+#include "modules/import/commands/tests/ImportTestSupport.h"
+#include "structure/grid/VG.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace tessaro {
+namespace {
+
+using importtest::testPath;
+
+// meshio writes closed UV spheres with outward faces; numpy counts the voxel
+// centres inside the union of the exact spheres. The pair is ASCII: a binary
+// file's attribute words would label both spheres as one object.
+const char* const kSphereScript = R"(
+import numpy as np, meshio
+def sphere(c, r, nt=48, npf=96):
+    pts = [[c[0], c[1], c[2] + r], [c[0], c[1], c[2] - r]]
+    for i in range(1, nt):
+        t = np.pi * i / nt
+        for j in range(npf):
+            p = 2 * np.pi * j / npf
+            pts.append([c[0] + r * np.sin(t) * np.cos(p), c[1] + r * np.sin(t) * np.sin(p), c[2] + r * np.cos(t)])
+    ring = lambda i, j: 2 + (i - 1) * npf + j % npf
+    tris = []
+    for j in range(npf):
+        tris.append([0, ring(1, j), ring(1, j + 1)])
+        tris.append([1, ring(nt - 1, j + 1), ring(nt - 1, j)])
+    for i in range(1, nt - 1):
+        for j in range(npf):
+            a, b, c2, d = ring(i, j), ring(i, j + 1), ring(i + 1, j), ring(i + 1, j + 1)
+            tris += [[a, c2, d], [a, d, b]]
+    pts, tris = np.array(pts), np.array(tris)
+    n = np.cross(pts[tris[:, 1]] - pts[tris[:, 0]], pts[tris[:, 2]] - pts[tris[:, 0]])
+    out = np.einsum('ij,ij->i', n, pts[tris].mean(axis=1) - np.array(c)) > 0
+    tris[~out] = tris[~out][:, [0, 2, 1]]
+    return pts, tris
+p, t = sphere((0.0, 0.0, 0.0), 10.0)
+meshio.write('ball-bin.stl', meshio.Mesh(p, [('triangle', t)]), file_format='stl', binary=True)
+meshio.write('ball-ascii.stl', meshio.Mesh(p, [('triangle', t)]), file_format='stl', binary=False)
+p1, t1 = sphere((-3.0, 0.0, 0.0), 7.0)
+p2, t2 = sphere((3.0, 0.0, 0.0), 7.0)
+meshio.write('pair.stl', meshio.Mesh(np.vstack([p1, p2]), [('triangle', np.vstack([t1, t2 + len(p1)]))]),
+             file_format='stl', binary=False)
+h = 0.5
+c = -12.0 + h / 2 + h * np.arange(48)
+z, y, x = np.meshgrid(c, c, c, indexing='ij')
+inside = ((x + 3) ** 2 + y ** 2 + z ** 2 <= 49) | ((x - 3) ** 2 + y ** 2 + z ** 2 <= 49)
+print(int(inside.sum()))
+)";
+
+class StlCmdsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!importtest::pythonHas("numpy, meshio"))
+            return;
+        bool ok = false;
+        const std::string out = importtest::runPython(kSphereScript, ok);
+        if (ok)
+            unionVoxels = std::stol(out);
+    }
+    void SetUp() override
+    {
+        if (unionVoxels < 0)
+            GTEST_SKIP() << "numpy or meshio is not available to " << TESSARO_PYTHON;
+        TS::instance().deleteVG();
+    }
+    void TearDown() override { TS::instance().deleteVG(); }
+
+    static bool runImport(ImportStlCmd& cmd, const QString& file, int mode, bool components,
+                          const QString& extra = QString())
+    {
+        SettingsMap map;
+        EXPECT_TRUE(map.readString(QStringLiteral("FileName %1\nVoxelLength 0.5\nOriginX -12\nOriginY -12\n"
+                                                  "OriginZ -12\nDimensionX 48\nDimensionY 48\nDimensionZ 48\n"
+                                                  "ScalingFactor 0.001\nSTLSurface %2\nVoxelizeComponents %3\n")
+                                       .arg(file)
+                                       .arg(mode)
+                                       .arg(int(components)) +
+                                   extra));
+        EXPECT_TRUE(cmd.readParameters(map));
+        return cmd.checkPreconditions() && cmd.checkParameters() && cmd.run();
+    }
+    static long solidVoxels()
+    {
+        const VG* g = TS::instance().getVG();
+        long n = 0;
+        for (int z = 0; z < g->nz(); ++z)
+            for (int y = 0; y < g->ny(); ++y)
+                for (int x = 0; x < g->nx(); ++x)
+                    n += g->get(x, y, z) != 0;
+        return n;
+    }
+
+    static long unionVoxels;
+};
+
+long StlCmdsTest::unionVoxels = -1;
+
+TEST_F(StlCmdsTest, SphereImportsToItsVolumeFromBinaryAndAscii)
+{
+    // Radius 10 file units at 0.5 per voxel: 20 voxels.
+    const double expected = 4.0 / 3.0 * M_PI * 20.0 * 20.0 * 20.0;
+    for (const char* file : {"ball-bin.stl", "ball-ascii.stl"}) {
+        SCOPED_TRACE(file);
+        ImportStlCmd cmd;
+        ASSERT_TRUE(runImport(cmd, testPath(file), ImportStlCmd::ImportVoxels, false))
+            << cmd.getErrorMessage().toStdString();
+        EXPECT_NEAR(double(solidVoxels()), expected, 0.02 * expected);
+        EXPECT_DOUBLE_EQ(TS::instance().getVoxelLength(), 0.0005);
+    }
+}
+
+TEST_F(StlCmdsTest, OverlappingComponentsGiveTheirUnion)
+{
+    ImportStlCmd cmd;
+    ASSERT_TRUE(runImport(cmd, testPath("pair.stl"), ImportStlCmd::ImportVoxels, true))
+        << cmd.getErrorMessage().toStdString();
+    EXPECT_NEAR(double(solidVoxels()), double(unionVoxels), 0.02 * double(unionVoxels));
+}
+
+TEST_F(StlCmdsTest, FailuresLeaveTheStructure)
+{
+    auto stored = std::make_unique<VG>();
+    stored->resize(3, 3, 3);
+    TS::instance().setVG(std::move(stored), 1e-6);
+    testing::writeFile(testing::testDir() / "junk.stl", "this is no surface\n");
+    struct Case {
+        const char* what;
+        QString file;
+        int mode;
+        QString extra;
+        std::string error;
+    } cases[] = {
+        {"junk", testPath("junk.stl"), ImportStlCmd::ImportVoxels, QString(), "Unable to read file."},
+        {"missing", testPath("none.stl"), ImportStlCmd::ImportVoxels, QString(),
+         "File \"" + testPath("none.stl").toStdString() + "\"does not exist."},
+        {"no window", testPath("ball-bin.stl"), ImportStlCmd::ImportSurface, QString(),
+         "no MainWnd instance, can't access stl representation"},
+        {"voxel length", testPath("ball-bin.stl"), ImportStlCmd::ImportVoxels, QStringLiteral("VoxelLength 0\n"),
+         "The voxel length must be larger than zero."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportStlCmd cmd;
+        EXPECT_FALSE(runImport(cmd, c.file, c.mode, false, c.extra));
+        EXPECT_EQ(cmd.getErrorMessage().toStdString(), c.error);
+        ASSERT_NE(TS::instance().getVG(), nullptr);
+        EXPECT_EQ(TS::instance().getVG()->nx(), 3);
+        EXPECT_DOUBLE_EQ(TS::instance().getVoxelLength(), 1e-6);
+    }
+    // Without a window the voxels of mode 1 still come in.
+    ImportStlCmd both;
+    ASSERT_TRUE(runImport(both, testPath("ball-bin.stl"), ImportStlCmd::ImportVoxelsAndSurface, false))
+        << both.getErrorMessage().toStdString();
+    EXPECT_EQ(TS::instance().getVG()->nx(), 48);
+    LoadStlCmd load;
+    load.fileName = testPath("ball-bin.stl");
+    EXPECT_TRUE(load.checkPreconditions());
+    EXPECT_FALSE(load.run());
+}
+
+TEST_F(StlCmdsTest, OldBlocksImportUnscaledAndByFaces)
+{
+    ImportStlCmd cmd;
+    cmd.setRelease(Release2012R1);
+    SettingsMap map;
+    ASSERT_TRUE(map.readString(QStringLiteral("ScalingFactor 0.001\nVoxelizeComponents 1\nVoxelLength 0.5\n")));
+    ASSERT_TRUE(cmd.readParameters(map));
+    EXPECT_EQ(cmd.scalingFactor, 1.0);
+    EXPECT_FALSE(cmd.voxelizeComponents);
+    SettingsMap written;
+    ASSERT_TRUE(cmd.writeParameters(written));
+    EXPECT_FALSE(written.contains(QStringLiteral("ScalingFactor")));
+}
+
+}  // namespace
+}  // namespace tessaro
