@@ -24,6 +24,11 @@ void SerialCommunicator::wait(Request& request)
     request = noRequest;
 }
 
+void SerialCommunicator::receive(void*, std::size_t, int source, int)
+{
+    throw Error("A single-process run has no process " + std::to_string(source) + " to receive from.");
+}
+
 int SerialCommunicator::rank() const
 {
     return 0;

@@ -21,6 +21,7 @@ public:
     bool exchangesMessages() const override;
     Request startSend(const void* data, std::size_t bytes, int destination, int tag) override;
     void wait(Request& request) override;
+    void receive(void* data, std::size_t bytes, int source, int tag) override;
 
     int rank() const override;
     int size() const override;

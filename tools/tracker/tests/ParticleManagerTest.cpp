@@ -29,6 +29,7 @@ public:
         waited.push_back(request);
         request = noRequest;
     }
+    void receive(void*, std::size_t, int, int) override {}
     [[noreturn]] void abortRun(int) override { std::abort(); }
 
     std::vector<Request> waited;
