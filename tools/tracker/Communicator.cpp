@@ -29,6 +29,11 @@ void SerialCommunicator::receive(void*, std::size_t, int source, int)
     throw Error("A single-process run has no process " + std::to_string(source) + " to receive from.");
 }
 
+bool SerialCommunicator::probe(int, int&, std::size_t&)
+{
+    return false;
+}
+
 int SerialCommunicator::rank() const
 {
     return 0;

@@ -79,6 +79,20 @@ void MpiCommunicator::receive(void* data, std::size_t bytes, int source, int tag
                     " but received " + std::to_string(count) + ".");
 }
 
+bool MpiCommunicator::probe(int tag, int& source, std::size_t& bytes)
+{
+    int waiting = 0;
+    MPI_Status status;
+    checkMpi(MPI_Iprobe(MPI_ANY_SOURCE, tag, MPI_COMM_WORLD, &waiting, &status), "MPI_Iprobe");
+    if (!waiting)
+        return false;
+    int count = 0;
+    checkMpi(MPI_Get_count(&status, MPI_BYTE, &count), "MPI_Get_count");
+    source = status.MPI_SOURCE;
+    bytes = static_cast<std::size_t>(count);
+    return true;
+}
+
 int MpiCommunicator::rank() const
 {
     return m_rank;

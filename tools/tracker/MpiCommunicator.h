@@ -22,6 +22,7 @@ public:
     Request startSend(const void* data, std::size_t bytes, int destination, int tag) override;
     void wait(Request& request) override;
     void receive(void* data, std::size_t bytes, int source, int tag) override;
+    bool probe(int tag, int& source, std::size_t& bytes) override;
 
     int rank() const override;
     int size() const override;

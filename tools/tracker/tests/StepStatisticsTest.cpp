@@ -54,6 +54,7 @@ public:
         ASSERT_EQ(message.bytes.size(), bytes);
         std::memcpy(data, message.bytes.data(), bytes);
     }
+    bool probe(int, int&, std::size_t&) override { return false; }
     [[noreturn]] void abortRun(int) override { std::abort(); }
 
     struct Message
