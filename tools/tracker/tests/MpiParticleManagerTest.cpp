@@ -71,10 +71,10 @@ TEST(MpiParticleManagerTest, InitialParticlesReachTheOwnersOfTheirSlabsWithTheir
     RandomNumberGenerator generator;
     while (store.takeNextParticle(row, counts, generator)) {
         const Vec3<double> position(row.position[0], row.position[1], row.position[2]);
-        EXPECT_EQ(world.ownerRank(position), rank) << row.id;
+        EXPECT_EQ(world.ownerRank(position), rank) << +row.id;
         RandomNumberGenerator fresh;
         fresh.seed(5u * 1000000u + static_cast<std::uint64_t>(row.id), true);
-        EXPECT_EQ(generator.state(), fresh.state()) << row.id;
+        EXPECT_EQ(generator.state(), fresh.state()) << +row.id;
     }
     comm.barrier();
 }

@@ -248,14 +248,14 @@ TEST(ParticleManagerTest, ResultFileAppearsSortedOnlyWhenFinished)
         EXPECT_EQ(header % 512, 0u);
         const std::vector<ParticleRecord> rows = readWithDesktopReader(path, c.normals);
         ASSERT_EQ(rows.size(), 3u);
-        EXPECT_EQ(rows[0].id, 3);
-        EXPECT_EQ(rows[1].id, 7);
-        EXPECT_EQ(rows[1].time, 0.5);
-        EXPECT_EQ(rows[2].time, 2.0);
-        EXPECT_EQ(rows[0].multiplicity, 5);
-        EXPECT_EQ(rows[0].status, 32);
-        EXPECT_EQ(rows[0].position[2], 5e-5);
-        EXPECT_EQ(rows[0].collisionNormal[1], c.normals ? 1.0 : 0.0);
+        EXPECT_EQ(+rows[0].id, 3);
+        EXPECT_EQ(+rows[1].id, 7);
+        EXPECT_EQ(+rows[1].time, 0.5);
+        EXPECT_EQ(+rows[2].time, 2.0);
+        EXPECT_EQ(+rows[0].multiplicity, 5);
+        EXPECT_EQ(+rows[0].status, 32);
+        EXPECT_EQ(+rows[0].position[2], 5e-5);
+        EXPECT_EQ(+rows[0].collisionNormal[1], c.normals ? 1.0 : 0.0);
         bool sortTimed = false;
         for (const TimerTableEntry& record : timerTableSnapshot())
             sortTimed |= record.name == "Sorting TPP file" && record.detail == "SortFinalPositions";
@@ -298,16 +298,16 @@ TEST(ParticleManagerTest, InitialParticlesGoOntoTheStackWithTheirOwnGenerators)
     RandomNumberGenerator generator;
     std::vector<std::int64_t> ids;
     while (store.takeNextParticle(row, counts, generator)) {
-        ids.push_back(row.id);
+        ids.push_back(+row.id);
         RandomNumberGenerator expected;
         expected.seed(17u * 1000000u + static_cast<std::uint64_t>(row.id), true);
-        EXPECT_EQ(generator.state(), expected.state()) << row.id;
+        EXPECT_EQ(generator.state(), expected.state()) << +row.id;
         for (std::int32_t n : counts.byColor)
             EXPECT_EQ(n, 0);
         // The file's normal is not read; the stored multiplicity is kept.
-        EXPECT_EQ(row.collisionNormal[0], 0.0);
-        EXPECT_EQ(row.collisionCount, 4);
-        EXPECT_EQ(row.multiplicity, row.id == 1 ? 0 : (row.id == 2 ? 5 : 1));
+        EXPECT_EQ(+row.collisionNormal[0], 0.0);
+        EXPECT_EQ(+row.collisionCount, 4);
+        EXPECT_EQ(+row.multiplicity, +row.id == 1 ? 0 : (+row.id == 2 ? 5 : 1));
     }
     EXPECT_EQ(ids, (std::vector<std::int64_t>{3, 2, 1}));  // last in, first out
 }
