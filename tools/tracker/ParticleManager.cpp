@@ -50,6 +50,16 @@ TufStructArray positionRowColumns(bool withNormals)
     return columns;
 }
 
+TufStructArray collisionCountColumns()
+{
+    TufStructArray columns(sizeof(CollisionCountRow));
+    columns.addField<std::int64_t>(offsetof(CollisionCountRow, id), "ID", "1");
+    for (std::uint64_t n = 1; n <= 15; ++n)
+        columns.addField<std::int32_t>(offsetof(CollisionCountRow, color) + 4 * (n - 1), "Color" + std::to_string(n),
+                                       "1");
+    return columns;
+}
+
 std::uint64_t countedMultiplicity(std::int32_t multiplicity)
 {
     return static_cast<std::uint64_t>(std::max<std::int32_t>(1, multiplicity));
@@ -91,6 +101,7 @@ ParticleManager::~ParticleManager()
     receiveBuffer.reset();
     sendBuffers.clear();
     particleWriter.reset();
+    countWriter.reset();
     countStream = nullptr;
     countFile.reset();
     particleStream = nullptr;
@@ -155,11 +166,64 @@ void ParticleManager::finishParticlesFile()
                     withNormals ? ResultRowKind::ParticleWithNormals : ResultRowKind::ParticleWithoutNormals);
 }
 
+void ParticleManager::openCollisionsFile(const std::string& fileName)
+{
+    if (rank != 0)
+        return;
+    countWriter.reset();
+    countStream = nullptr;
+    countFile = std::make_unique<TufFile>(fileName);
+    countPath = fileName;
+    countRowsWritten = 0;
+    // Room for the array's keys, which get the count of rows written at the
+    // end.
+    countFile->setHeaderLength(1024);
+    countStream = countFile->openTyped(TufFile::writeMode, "DCI1");
+    if (countStream == nullptr) {
+        const std::string reason = countFile->getErrorMessage();
+        countFile.reset();
+        throw Error("Error opening file" + reason);
+    }
+    countWriter = countFile->makeArrayWriter("Collision Count", {collisionCountColumns()});
+    logDebug("File '%s' opened for writing.\n", fileName.c_str());
+}
+
+void ParticleManager::writeCollisionRow(std::int64_t id, const CollisionCounts& counts)
+{
+    if (!countWriter)
+        return;
+    CollisionCountRow row{};
+    row.id = id;
+    std::memcpy(row.color, counts.byColor + 1, sizeof row.color);
+    countWriter->write(1, {&row});
+    ++countRowsWritten;
+}
+
+void ParticleManager::finishCollisionsFile()
+{
+    if (!countFile)
+        return;
+    // The rows actually written: deposits add rows of their own, so the
+    // initial particle count need not be the file's.
+    if (countWriter)
+        countWriter->updateFileHeader(countRowsWritten);
+    const bool written = countFile->close();
+    const std::string reason = countFile->getErrorMessage();
+    countWriter.reset();
+    countStream = nullptr;
+    countFile.reset();
+    if (!written)
+        throw Error("Error writing file " + countPath + ": " + reason);
+    TimerScope sorting("Sorting DCI file", "SortCollisionCounts");
+    sortResultArray(countPath, "DCI1", 1, ResultRowKind::CollisionCounts);
+}
+
 void ParticleManager::closeAndSortResults()
 {
     if (rank != 0)
         return;
     finishParticlesFile();
+    finishCollisionsFile();
 }
 
 void ParticleManager::readInitialParticles(const std::string& fileName, std::int64_t randomSeed)
@@ -242,10 +306,12 @@ void ParticleManager::routeParticle(const ParticlePositionRow& row, const Collis
                                     const RandomNumberGenerator& generator, std::int32_t owner)
 {
     if (owner == rank || !hasExchange()) {
-        if (row.status < 8)
+        if (row.status < 8) {
             pushResident(row, counts, generator);
-        else
+        } else {
             writeFinishedParticle(row);
+            writeCollisionRow(row.id, counts);
+        }
         return;
     }
     if (owner < 0 || owner >= processCount)
@@ -293,10 +359,12 @@ void ParticleManager::receiveParticles()
         const std::size_t count = bytes / sizeof(ParticleTransferRecord);
         for (std::size_t i = 0; i < count; ++i) {
             const ParticleTransferRecord& record = receiveBuffer[i];
-            if (record.row.status < 8)
+            if (record.row.status < 8) {
                 pushResident(record.row, record.counts, record.generator());
-            else
+            } else {
                 writeFinishedParticle(record.row);
+                writeCollisionRow(record.row.id, record.counts);
+            }
         }
     }
 }

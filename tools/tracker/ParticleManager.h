@@ -59,8 +59,15 @@ public:
     // Appends one ended particle and adds max(1, Multiplicity) to the
     // finished count; nothing unless the file is open here.
     void writeFinishedParticle(const ParticlePositionRow& row);
-    // Finishes the position file (the row count goes into its header,
-    // the name appears only now) and sorts it by ID, then Time.
+    // The collision-count file ("DCI1", array "Collision Count"), on rank 0
+    // only: per ended particle its ID and the collisions with material IDs
+    // 1 to 15. Error "Error opening file" + the container's text.
+    void openCollisionsFile(const std::string& fileName);
+    // Nothing unless the file is open here.
+    void writeCollisionRow(std::int64_t id, const CollisionCounts& counts);
+    // Finishes the position file and the collision-count file (the row
+    // counts written go into their headers; the names appear only now) and
+    // sorts them: positions by ID, then Time; counts by ID.
     void closeAndSortResults();
 
     // Every process, once before the run: rank 0 reads the initial particles
@@ -117,11 +124,14 @@ public:
     std::FILE* particleStream = nullptr;  // borrowed from particleFile
     std::FILE* countStream = nullptr;     // borrowed from countFile
     std::shared_ptr<TufArrayWriter> particleWriter;
+    std::shared_ptr<TufArrayWriter> countWriter;
+    std::uint64_t countRowsWritten = 0;
 
 private:
     void pushResident(const ParticlePositionRow& row, const CollisionCounts& counts,
                       const RandomNumberGenerator& generator);
     void finishParticlesFile();
+    void finishCollisionsFile();
 
     Communicator& m_comm;
 };

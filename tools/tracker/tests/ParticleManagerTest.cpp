@@ -387,5 +387,47 @@ TEST(ParticleManagerTest, ParticlesOfOtherProcessesTravelInFullBatchesOrOneBuffe
     EXPECT_EQ(comm.sends[4].tag, 21);
 }
 
+TEST(ParticleManagerTest, EndedParticlesReachBothResultFilesSortedByID)
+{
+    SerialCommunicator comm;
+    LocalWorld world(8, 8, 8, 1e-6, 2, 0.0, 0, 1);
+    {
+        ParticleManager store(0, 1, &world, comm);
+        store.openParticlesFile("ended.tpp", ParticleDistribution(), false);
+        store.openCollisionsFile("ended.dci");
+        for (std::int64_t id : {12, 4, 9}) {
+            CollisionCounts counts;
+            for (int m = 0; m < 16; ++m)
+                counts.byColor[m] = static_cast<std::int32_t>(100 * id + m);
+            store.routeParticle(finishedRow(id, 1.0, 1), counts, RandomNumberGenerator(), 0);
+        }
+        // A moving particle stays on the stack and in no file.
+        ParticlePositionRow moving = finishedRow(30, 1.0, 1);
+        moving.status = 0;
+        store.routeParticle(moving, CollisionCounts{}, RandomNumberGenerator(), 0);
+        EXPECT_FALSE(std::filesystem::exists("ended.dci"));
+        store.closeAndSortResults();
+    }
+    TufFile header("ended.dci");
+    ASSERT_NE(header.openTyped(TufFile::readMode, "DCI1"), nullptr) << header.getErrorMessage();
+    EXPECT_EQ(header.getInt64("Array1:NumberOfRows", -1), 3);
+    EXPECT_EQ(header.getInt64("Array1:NumberOfColumns", -1), 16);
+    header.close();
+
+    const std::string bytes = testing::readFile("ended.dci");
+    ASSERT_GT(bytes.size(), 3 * sizeof(CollisionCountRow));
+    const std::size_t data = bytes.size() - 3 * sizeof(CollisionCountRow);
+    const std::int64_t expectedIds[] = {4, 9, 12};
+    for (int r = 0; r < 3; ++r) {
+        CollisionCountRow row;
+        std::memcpy(&row, bytes.data() + data + r * sizeof row, sizeof row);
+        EXPECT_EQ(+row.id, expectedIds[r]);
+        // Material IDs 1 to 15; 0 is not stored.
+        EXPECT_EQ(+row.color[0], 100 * expectedIds[r] + 1);
+        EXPECT_EQ(+row.color[14], 100 * expectedIds[r] + 15);
+    }
+    EXPECT_EQ(readWithDesktopReader("ended.tpp", false).size(), 3u);
+}
+
 }  // namespace
 }  // namespace tessaro::tracker
