@@ -58,8 +58,9 @@ TEST(MpiParticleManagerTest, InitialParticlesReachTheOwnersOfTheirSlabsWithTheir
     for (int i = 0; i < initialCount; ++i)
         if (world.ownerRank(Vec3<double>(initialX(i), 3 * voxel, 0.5 * voxel)) == rank)
             ++expected;
-    if (size > 1)
+    if (size > 1) {
         EXPECT_LT(expected, static_cast<std::size_t>(initialCount));
+    }
     while (store.residentRows.size() < expected)
         store.receiveParticles();
     comm.barrier();

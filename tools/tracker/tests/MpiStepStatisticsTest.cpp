@@ -39,10 +39,11 @@ TEST(MpiStepStatisticsTest, RankZeroHoldsEveryRanksSecondsInRankOrder)
         odd.push_back(r % 2 == 1 ? 0.5 : 0.0);
     }
     EXPECT_EQ(gathered.at("Common"), common);
-    if (comm.size() > 1)
+    if (comm.size() > 1) {
         EXPECT_EQ(gathered.at("Odd ranks"), odd);
-    else
+    } else {
         EXPECT_EQ(gathered.count("Odd ranks"), 0u);
+    }
 }
 
 }  // namespace

@@ -103,8 +103,9 @@ TEST(TrajectoryWriterTest, WritesTypesAndSortedThinnedPoints)
             EXPECT_EQ(+row.status, expected[r].status) << r;
             EXPECT_EQ(+row.position[0], static_cast<float>(1e-6 * expected[r].time)) << r;
             EXPECT_EQ(+row.position[2], -3e-5f) << r;
-            if (multiplicity)
+            if (multiplicity) {
                 EXPECT_EQ(+row.multiplicity, expected[r].multiplicity) << r;
+            }
         }
     }
 }

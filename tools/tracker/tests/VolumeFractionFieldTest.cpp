@@ -80,9 +80,10 @@ TEST(VolumeFractionFieldTest, FloatAndDoubleFilesFillTheOwnSlabAsFloats)
             for (int y = 0; y < fieldNy; ++y)
                 for (int x = 0; x < fieldNx; ++x) {
                     std::int32_t lx = 0;
-                    if (world.localIndexX(x, lx))
+                    if (world.localIndexX(x, lx)) {
                         EXPECT_EQ(field.value(lx, y, z), static_cast<double>(static_cast<float>(fraction(x, y, z))))
                             << name << " " << x << " " << y << " " << z;
+                    }
                 }
     }
 }
@@ -101,8 +102,9 @@ TEST(VolumeFractionFieldTest, NoFileNameMeansNoDepositYet)
 TEST(VolumeFractionFieldTest, AFileOfOtherExtentsIsRefusedNamingBoth)
 {
     auto comm = makeTestCommunicator();
-    if (comm->size() > 1)
+    if (comm->size() > 1) {
         GTEST_SKIP() << "only rank 0 checks, the others would wait for its slices";
+    }
     const LocalWorld world(fieldNx, fieldNy, fieldNz, 1e-6, 2, 0.0, 0, 1);
     std::vector<float> values(static_cast<std::size_t>((fieldNx + 1) * fieldNy * fieldNz), 0.5f);
     VolumeFractionFile::write("wide.tvf", fieldNx + 1, fieldNy, fieldNz, 1e-6, values.data());

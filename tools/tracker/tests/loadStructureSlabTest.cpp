@@ -100,11 +100,14 @@ TEST(loadStructureSlabTest, EveryProcessHoldsItsSlabWhateverTheRunsOfALine)
 TEST(loadStructureSlabTest, BrokenFilesAreRefusedNamingThem)
 {
     auto comm = makeTestCommunicator();
-    if (comm->size() > 1)
+    if (comm->size() > 1) {
         GTEST_SKIP() << "only rank 0 reads, the others would wait for its lines";
+    }
     const LocalWorld world(slabNx, slabNy, slabNz, 1e-6, 2, 0.0, 0, 1);
     std::string tooLong = structureFile(mergedRuns);
-    tooLong.replace(20, 2, std::string("\x08\x01", 2));  // 8 voxels in a line of 7
+    // The first run becomes 8 voxels in a line of 7.
+    tooLong[20] = '\x08';
+    tooLong[21] = '\x01';
     testing::writeFile("tooLong.gdt", tooLong);
     const std::string whole = structureFile(mergedRuns);
     testing::writeFile("short.gdt", whole.substr(0, whole.size() - 1));
