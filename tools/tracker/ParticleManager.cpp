@@ -10,6 +10,7 @@
 #include "modules/particles/ParticleDistribution.h"
 #include "tools/tracker/Error.h"
 #include "tools/tracker/LocalWorld.h"
+#include "tools/tracker/TrackerJob.h"
 #include "tools/tracker/sortResultArray.h"
 
 #include <algorithm>
@@ -321,6 +322,39 @@ void ParticleManager::routeParticle(const ParticlePositionRow& row, const Collis
     buffer.emplace_back(row, counts, generator);
     if (buffer.size() >= static_cast<std::size_t>(batchSize))
         flushOutgoing(owner);
+}
+
+void ParticleManager::returnJobResult(const JobResult& result)
+{
+    for (const ParticlePositionRow& row : result.rows) {
+        std::int32_t owner = 0;
+        if (row.status <= 7 && domain) {
+            const Vec3<double> position(row.position[0], row.position[1], row.position[2]);
+            owner = domain->ownerRank(position);
+        }
+        routeParticle(row, result.counts, result.generator, owner);
+    }
+}
+
+void ParticleManager::sendAll(bool queueBusy)
+{
+    if (!hasExchange()) {
+        finished = particlesDone == particlesTotal;
+        return;
+    }
+    receiveParticles();
+    if (!queueBusy) {
+        logDebug("sendAll() called\n");
+        waitForParticles();
+    }
+    if (rank != 0) {
+        finished = receiveFlag(runFinishedTag);
+        return;
+    }
+    if (particlesDone == particlesTotal) {
+        sendFlagToAll(runFinishedTag);
+        finished = true;
+    }
 }
 
 bool ParticleManager::flushOutgoing(std::int32_t process)

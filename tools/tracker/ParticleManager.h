@@ -20,6 +20,7 @@ class TufFile;
 namespace tessaro::tracker {
 
 class LocalWorld;
+struct JobResult;
 
 // The per-process store of particles and, on rank 0, the writer of the
 // result containers. This part holds the members and their set-up and
@@ -86,6 +87,16 @@ public:
     // that process's outgoing buffer, sent when it holds batchSize records.
     void routeParticle(const ParticlePositionRow& row, const CollisionCounts& counts,
                        const RandomNumberGenerator& generator, std::int32_t owner);
+    // Files the rows a finished job hands back, in order, with the job's
+    // counters and generator: a moving row to the owner of its position, an
+    // ended one to rank 0.
+    void returnJobResult(const JobResult& result);
+    // The exchange step of every pass of the run loop: files waiting
+    // particles; when the pool has no queued job, flushes one buffer or
+    // waits; then decides whether the run is over (rank 0: every particle
+    // ended, told to the others with tag 21; other ranks: told so).
+    // Without message exchange only the count decides.
+    void sendAll(bool queueBusy);
     // Sends the outgoing buffer of process (tag 18) after the previous send
     // to it has completed; false when the buffer was empty.
     bool flushOutgoing(std::int32_t process);

@@ -7,6 +7,7 @@
 #include "modules/particles/ParticleFile.h"
 #include "tools/tracker/Error.h"
 #include "tools/tracker/LocalWorld.h"
+#include "tools/tracker/TrackerJob.h"
 
 #include <gtest/gtest.h>
 
@@ -427,6 +428,57 @@ TEST(ParticleManagerTest, EndedParticlesReachBothResultFilesSortedByID)
         EXPECT_EQ(+row.color[14], 100 * expectedIds[r] + 15);
     }
     EXPECT_EQ(readWithDesktopReader("ended.tpp", false).size(), 3u);
+}
+
+TEST(ParticleManagerTest, JobResultsAreFiledAndTheRunEndsWhenEveryParticleHasEnded)
+{
+    SerialCommunicator comm;
+    LocalWorld world(8, 8, 8, 1e-6, 2, 0.0, 0, 1);
+    ParticleManager store(0, 1, &world, comm);
+    store.openParticlesFile("job.tpp", ParticleDistribution(), false);
+    store.particlesTotal = 4;  // as the initial file counted them
+
+    JobResult result{TrajectoryRecorder(0.0, 0.0, false)};
+    result.rows = {finishedRow(1, 0.5, 1), finishedRow(1, 2.0, 1)};
+    result.rows[0].status = 36;  // a deposit on the way
+    result.rows[1].status = 8;
+    store.returnJobResult(result);
+    EXPECT_EQ(store.rowsWritten, 2u);
+    store.sendAll(false);
+    EXPECT_FALSE(store.finished);
+
+    // A particle that goes on moving stays here with the job's generator.
+    JobResult moving{TrajectoryRecorder(0.0, 0.0, false)};
+    moving.rows = {finishedRow(2, 1.0, 2)};
+    moving.rows[0].status = 3;
+    moving.generator.seed(11, true);
+    store.returnJobResult(moving);
+    ASSERT_EQ(store.residentRows.size(), 1u);
+    EXPECT_EQ(store.residentGenerators[0].state(), moving.generator.state());
+    store.sendAll(false);
+    EXPECT_FALSE(store.finished);
+
+    moving.rows[0].status = 12;
+    store.returnJobResult(moving);
+    store.sendAll(true);
+    EXPECT_TRUE(store.finished);
+}
+
+TEST(ParticleManagerTest, RankZeroTellsEveryProcessThatTheRunIsOver)
+{
+    RoutingCommunicator comm(3);
+    LocalWorld world(8, 8, 8, 1e-6, 2, 0.0, 0, 3);
+    ParticleManager store(0, 3, &world, comm);
+    store.particlesTotal = 1;
+    store.sendAll(true);
+    EXPECT_FALSE(store.finished);
+    EXPECT_TRUE(comm.sends.empty());
+    store.particlesDone = 1;
+    store.sendAll(true);
+    EXPECT_TRUE(store.finished);
+    ASSERT_EQ(comm.sends.size(), 2u);
+    EXPECT_EQ(comm.sends[0].tag, 21);
+    EXPECT_EQ(comm.sends[1].destination, 2);
 }
 
 }  // namespace
