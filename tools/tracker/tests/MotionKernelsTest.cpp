@@ -108,6 +108,11 @@ TEST(MotionKernelsTest, TimeStepsTakeTheTightestBound)
     // A fast flow takes over from the diffusive step.
     EXPECT_DOUBLE_EQ(pointTimeStep(input, p, Vector3{0, 0, 10.0}, 0), 0.1 * h / 10.0);
 
+    // No diffusivity: no diffusive bound instead of an endless step.
+    MotionParameters still = p;
+    still.diffusivity[2] = 0.0;
+    EXPECT_DOUBLE_EQ(pointTimeStep(input, still, none, 2), 1.0);
+
     input.brownianMotion = false;
     struct Case
     {

@@ -91,5 +91,16 @@ TEST(ThreadPoolTest, WorkersRecordTheirBusyAndIdleTimeUnderTheirKeys)
     clearTimerTable();
 }
 
+TEST(ThreadPoolTest, ACountBelowOneStillGetsOneWorker)
+{
+    // No worker at all would leave every job queued and the run waiting.
+    std::atomic<int> done{0};
+    {
+        ThreadPool pool(0);
+        pool.submit([&done] { done.fetch_add(1); });
+    }
+    EXPECT_EQ(done.load(), 1);
+}
+
 }  // namespace
 }  // namespace tessaro::tracker
