@@ -89,4 +89,22 @@ void printTimerTable()
     }
 }
 
+std::vector<TimerTableEntry> timerTableSnapshot()
+{
+    std::lock_guard<std::mutex> lock(tableMutex());
+    std::vector<TimerTableEntry> entries;
+    entries.reserve(table().size());
+    for (const auto& [key, entry] : table()) {
+        TimerTableEntry copy;
+        copy.name = key;
+        copy.hasDetail = entry.detail != nullptr;
+        if (copy.hasDetail)
+            copy.detail = entry.detail;
+        copy.total = entry.total;
+        copy.calls = entry.calls;
+        entries.push_back(std::move(copy));
+    }
+    return entries;
+}
+
 } // namespace tessaro

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace tessaro {
 
@@ -27,5 +29,20 @@ private:
 // command and prints it, one debug line per section in name order, after it.
 void clearTimerTable();
 void printTimerTable();
+
+// One section of the timer table as it stood when copied.
+struct TimerTableEntry
+{
+    std::string name;
+    std::string detail;
+    bool hasDetail = false;
+    std::int64_t total = 0; // 100-nanosecond ticks
+    std::uint64_t calls = 0;
+};
+
+// A copy taken under the table's mutex, in name order, so that a report can
+// format (and exchange) it without holding the lock that scopes ending on
+// other threads wait for.
+std::vector<TimerTableEntry> timerTableSnapshot();
 
 } // namespace tessaro

@@ -24,6 +24,16 @@ void SerialCommunicator::wait(Request& request)
     request = noRequest;
 }
 
+void SerialCommunicator::receive(void*, std::size_t, int source, int)
+{
+    throw Error("A single-process run has no process " + std::to_string(source) + " to receive from.");
+}
+
+bool SerialCommunicator::probe(int, int&, std::size_t&)
+{
+    return false;
+}
+
 int SerialCommunicator::rank() const
 {
     return 0;

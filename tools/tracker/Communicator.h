@@ -35,6 +35,12 @@ public:
     virtual Request startSend(const void* data, std::size_t bytes, int destination, int tag) = 0;
     // Returns once the send is complete; request becomes noRequest.
     virtual void wait(Request& request) = 0;
+    // Not collective: blocks until a message of exactly bytes with tag has
+    // arrived from source.
+    virtual void receive(void* data, std::size_t bytes, int source, int tag) = 0;
+    // Not collective: true when a message with tag from any process is
+    // waiting, with its sender and size; does not receive it.
+    virtual bool probe(int tag, int& source, std::size_t& bytes) = 0;
     // Ends every process of the run; not collective.
     [[noreturn]] virtual void abortRun(int code) = 0;
 
@@ -53,6 +59,10 @@ public:
     // Throws Error: there is no other process.
     Request startSend(const void* data, std::size_t bytes, int destination, int tag) override;
     void wait(Request& request) override;
+    // Throws Error: there is no other process.
+    void receive(void* data, std::size_t bytes, int source, int tag) override;
+    // Nothing ever waits.
+    bool probe(int tag, int& source, std::size_t& bytes) override;
     int rank() const override;
     int size() const override;
     void broadcast(void* data, std::size_t bytes, int root) override;

@@ -66,6 +66,33 @@ void MpiCommunicator::wait(Request& request)
     checkMpi(MPI_Wait(&handle, MPI_STATUS_IGNORE), "MPI_Wait");
 }
 
+void MpiCommunicator::receive(void* data, std::size_t bytes, int source, int tag)
+{
+    if (bytes > static_cast<std::size_t>(INT_MAX))
+        throw Error("A message of " + std::to_string(bytes) + " bytes is too large for one receive.");
+    MPI_Status status;
+    checkMpi(MPI_Recv(data, static_cast<int>(bytes), MPI_BYTE, source, tag, MPI_COMM_WORLD, &status), "MPI_Recv");
+    int count = 0;
+    checkMpi(MPI_Get_count(&status, MPI_BYTE, &count), "MPI_Get_count");
+    if (static_cast<std::size_t>(count) != bytes)
+        throw Error("Expected a message of " + std::to_string(bytes) + " bytes from process " + std::to_string(source) +
+                    " but received " + std::to_string(count) + ".");
+}
+
+bool MpiCommunicator::probe(int tag, int& source, std::size_t& bytes)
+{
+    int waiting = 0;
+    MPI_Status status;
+    checkMpi(MPI_Iprobe(MPI_ANY_SOURCE, tag, MPI_COMM_WORLD, &waiting, &status), "MPI_Iprobe");
+    if (!waiting)
+        return false;
+    int count = 0;
+    checkMpi(MPI_Get_count(&status, MPI_BYTE, &count), "MPI_Get_count");
+    source = status.MPI_SOURCE;
+    bytes = static_cast<std::size_t>(count);
+    return true;
+}
+
 int MpiCommunicator::rank() const
 {
     return m_rank;

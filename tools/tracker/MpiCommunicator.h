@@ -21,6 +21,8 @@ public:
     bool exchangesMessages() const override;
     Request startSend(const void* data, std::size_t bytes, int destination, int tag) override;
     void wait(Request& request) override;
+    void receive(void* data, std::size_t bytes, int source, int tag) override;
+    bool probe(int tag, int& source, std::size_t& bytes) override;
 
     int rank() const override;
     int size() const override;

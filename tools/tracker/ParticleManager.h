@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace tessaro {
+class ParticleDistribution;
 class TufArrayWriter;
 class TufFile;
 }  // namespace tessaro
@@ -19,6 +20,7 @@ class TufFile;
 namespace tessaro::tracker {
 
 class LocalWorld;
+struct JobResult;
 
 // The per-process store of particles and, on rank 0, the writer of the
 // result containers. This part holds the members and their set-up and
@@ -34,20 +36,85 @@ class ParticleManager
 public:
     static constexpr std::int32_t defaultBatchSize = 128;
 
-    ParticleManager(std::int32_t rank, std::int32_t processCount, const LocalWorld* domain, Communicator& comm);
-    // Waits for every pending send before its block is freed; a container
-    // still open (a run cut short) is closed by its own destructor.
+    // Message tags of the particle exchange.
+    static constexpr int particlesTag = 18;
+    static constexpr int initialParticlesSentTag = 19;
+    static constexpr int runFinishedTag = 21;
+
+    ParticleManager(std::int32_t rank, std::int32_t processCount, LocalWorld* domain, Communicator& comm);
+    // Waits for every pending send before its block is freed. A result file
+    // still open when a failure unwinds the run (a stop file, an error) is
+    // discarded by its container, so no half-written file appears under the
+    // result name: the rows go to a temporary until the file is finished.
     ~ParticleManager();
     ParticleManager(const ParticleManager&) = delete;
     ParticleManager& operator=(const ParticleManager&) = delete;
 
     bool hasExchange() const { return m_comm.exchangesMessages(); }
 
+    // The particle position file ("TPP1", array "ParticlePositions"), on
+    // rank 0 only; other ranks return at once. Rows are 104 bytes with the
+    // collision normals and 80 without. Error "Error opening file" + the
+    // container's text when it cannot be created.
+    void openParticlesFile(const std::string& fileName, const ParticleDistribution& types, bool normals);
+    // Appends one ended particle and adds max(1, Multiplicity) to the
+    // finished count; nothing unless the file is open here.
+    void writeFinishedParticle(const ParticlePositionRow& row);
+    // The collision-count file ("DCI1", array "Collision Count"), on rank 0
+    // only: per ended particle its ID and the collisions with material IDs
+    // 1 to 15. Error "Error opening file" + the container's text.
+    void openCollisionsFile(const std::string& fileName);
+    // Nothing unless the file is open here.
+    void writeCollisionRow(std::int64_t id, const CollisionCounts& counts);
+    // Finishes the position file and the collision-count file (the row
+    // counts written go into their headers; the names appear only now) and
+    // sorts them: positions by ID, then Time; counts by ID.
+    void closeAndSortResults();
+
+    // Every process, once before the run: rank 0 reads the initial particles
+    // (the collision normals of the file are not read), gives each zeroed
+    // counters and a generator seeded hashed with randomSeed * 1e6 + ID and
+    // routes it to the owner of its position; then it flushes once and tells
+    // every other process that all are sent. Other ranks receive until told.
+    // Error for a file that cannot be read as "TPP1" and for a particle that
+    // has already ended (Status above 7).
+    void readInitialParticles(const std::string& fileName, std::int64_t randomSeed);
+
+    // False when the local stack is empty, else its last particle.
+    bool takeNextParticle(ParticlePositionRow& row, CollisionCounts& counts, RandomNumberGenerator& generator);
+    // A moving particle of this process goes onto the local stack, an ended
+    // one into the result file (rank 0); a particle of another process into
+    // that process's outgoing buffer, sent when it holds batchSize records.
+    void routeParticle(const ParticlePositionRow& row, const CollisionCounts& counts,
+                       const RandomNumberGenerator& generator, std::int32_t owner);
+    // Files the rows a finished job hands back, in order, with the job's
+    // counters and generator: a moving row to the owner of its position, an
+    // ended one to rank 0.
+    void returnJobResult(const JobResult& result);
+    // The exchange step of every pass of the run loop: files waiting
+    // particles; when the pool has no queued job, flushes one buffer or
+    // waits; then decides whether the run is over (rank 0: every particle
+    // ended, told to the others with tag 21; other ranks: told so).
+    // Without message exchange only the count decides.
+    void sendAll(bool queueBusy);
+    // Sends the outgoing buffer of process (tag 18) after the previous send
+    // to it has completed; false when the buffer was empty.
+    bool flushOutgoing(std::int32_t process);
+    // Flushes the first non-empty buffer in process order, or sleeps 100 ms
+    // (timed step "Waiting for particles", WaitForParticles).
+    void waitForParticles();
+    // Files every particle message that is waiting.
+    void receiveParticles();
+    // The one-int control messages: 1 with tag to every other process in rank
+    // order; whether a waiting message with tag holds 1 (false when none).
+    void sendFlagToAll(int tag);
+    bool receiveFlag(int tag);
+
     std::vector<ParticlePositionRow> residentRows;
     std::vector<CollisionCounts> residentCounts;
     std::vector<RandomNumberGenerator> residentGenerators;
     bool withNormals = false;
-    const LocalWorld* domain = nullptr;
+    LocalWorld* domain = nullptr;
     std::int32_t rank = 0;
     std::int32_t processCount = 1;
     std::uint64_t rowsWritten = 0;
@@ -68,8 +135,15 @@ public:
     std::FILE* particleStream = nullptr;  // borrowed from particleFile
     std::FILE* countStream = nullptr;     // borrowed from countFile
     std::shared_ptr<TufArrayWriter> particleWriter;
+    std::shared_ptr<TufArrayWriter> countWriter;
+    std::uint64_t countRowsWritten = 0;
 
 private:
+    void pushResident(const ParticlePositionRow& row, const CollisionCounts& counts,
+                      const RandomNumberGenerator& generator);
+    void finishParticlesFile();
+    void finishCollisionsFile();
+
     Communicator& m_comm;
 };
 

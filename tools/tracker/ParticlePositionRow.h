@@ -45,8 +45,29 @@ struct CollisionCountRow
     std::int32_t color[15];
 };
 
+// A stored trajectory point ("TPT4", array "ParticleTrajectories"):
+// positions narrowed to float, the status to one byte.
+struct TrajectoryRow
+{
+    std::int64_t id;
+    float position[3];  // m
+    double time;        // s
+    std::int8_t status;
+};
+
+struct TrajectoryRowWithMultiplicity
+{
+    std::int64_t id;
+    float position[3];
+    double time;
+    std::int8_t status;
+    std::int32_t multiplicity;
+};
+
 #pragma pack(pop)
 
+static_assert(sizeof(TrajectoryRow) == 29);
+static_assert(sizeof(TrajectoryRowWithMultiplicity) == 33);
 static_assert(sizeof(ParticlePositionRow) == 104);
 static_assert(sizeof(ParticlePositionRowNoNormal) == 80);
 static_assert(sizeof(CollisionCountRow) == 68);

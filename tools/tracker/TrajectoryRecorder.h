@@ -28,6 +28,16 @@ struct TrajectoryRecorder
     {
     }
 
+    // Thins the raw points into sampledPoints and empties the raw list:
+    // the first and last raw point are kept, a point every timeStep is
+    // interpolated, a raw point is kept where the path since the last kept
+    // point exceeds distanceStep, and with writeAllCollisions every point
+    // of a status other than 0. Each call works on the points gathered since
+    // the previous one.
+    void resample();
+    // resample, then the kept points.
+    const std::vector<TrajectoryPoint>& resampledPoints();
+
     double timeStep = 0.0;
     double distanceStep = 0.0;
     bool writeAllCollisions = false;

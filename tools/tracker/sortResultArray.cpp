@@ -297,6 +297,13 @@ void sortResultArray(const std::string& path, const std::string& tag, std::int32
     case ResultRowKind::CollisionCounts:
         sortRows<CollisionCountRow>(path, tag, arrayNumber, runBufferBytes, collisionCountRowLess);
         return;
+    case ResultRowKind::Trajectory:
+        sortRows<TrajectoryRow>(path, tag, arrayNumber, runBufferBytes, particleRowLess<TrajectoryRow>);
+        return;
+    case ResultRowKind::TrajectoryWithMultiplicity:
+        sortRows<TrajectoryRowWithMultiplicity>(path, tag, arrayNumber, runBufferBytes,
+                                                particleRowLess<TrajectoryRowWithMultiplicity>);
+        return;
     }
 }
 

@@ -10,7 +10,9 @@ enum class ResultRowKind
 {
     ParticleWithNormals,    // ParticlePositionRow, 104 bytes
     ParticleWithoutNormals, // ParticlePositionRowNoNormal, 80 bytes
-    CollisionCounts         // CollisionCountRow, 68 bytes
+    CollisionCounts,        // CollisionCountRow, 68 bytes
+    Trajectory,             // TrajectoryRow, 29 bytes
+    TrajectoryWithMultiplicity // TrajectoryRowWithMultiplicity, 33 bytes
 };
 
 // 2^28 - 16 bytes of rows per run.

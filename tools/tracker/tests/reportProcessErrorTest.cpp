@@ -26,6 +26,8 @@ public:
     std::int64_t maximum(std::int64_t value) override { return value; }
     Request startSend(const void*, std::size_t, int, int) override { return noRequest; }
     void wait(Request& request) override { request = noRequest; }
+    void receive(void*, std::size_t, int, int) override {}
+    bool probe(int, int&, std::size_t&) override { return false; }
     [[noreturn]] void abortRun(int code) override { std::_Exit(code); }
 
 private:

@@ -1,0 +1,62 @@
+#include "tools/tracker/TrackerEntry.h"
+
+#include "core/TSUtilityLib/Logger.h"
+#include "core/TSUtilityLib/Timer.h"
+#include "tools/tracker/Communicator.h"
+#include "tools/tracker/Error.h"
+#include "tools/tracker/StepStatistics.h"
+#include "tools/tracker/reportProcessError.h"
+
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+namespace tessaro::tracker {
+
+int runTrackerEntry(int argc, char** argv, Communicator& comm, const TrackerRun& run)
+{
+    const int rank = comm.rank();
+    setLogRank(rank);
+    setLogFile("Tracker.log");
+    setDebugToConsole(true);
+    setDebugToFile(true);
+    setExitOnError(false);
+
+    if (argc != 2) {
+        logMessage("\nTracker: wrong number of arguments.\n  syntax: Tracker <input file>\n");
+        return 2;
+    }
+    if (rank == 0) {
+        std::error_code ignored;
+        std::filesystem::remove("stop", ignored);
+    }
+    Timer::addRecord(QStringLiteral("<no description>"));
+
+    // The report is made outside the handlers, so that the handler's own
+    // allocations are not what a bad_alloc report depends on.
+    std::string failure;
+    bool failed = true;
+    try {
+        run(rank, comm.size(), argv[1]);
+        failed = false;
+    } catch (const Error& error) {
+        failure = error.what();
+    } catch (const std::bad_alloc&) {
+        failure = "Could not allocate enough memory.";
+    } catch (const std::exception& error) {
+        failure = error.what();
+    } catch (...) {
+        failure = "unknown error";
+    }
+    if (failed)
+        reportProcessError(comm, failure);
+
+    logDebug("Time needed:  %1.2e s\n", Timer::elapsedSeconds());
+    printStepReport(comm);
+    logMessage("<LogMap>\n");
+    printLogMap(comm);
+    logMessage("</LogMap>\n");
+    return 0;
+}
+
+}  // namespace tessaro::tracker
