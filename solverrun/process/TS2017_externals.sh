@@ -70,6 +70,15 @@ run() {
   exec "$@"
 }
 
+# OpenMP workers that spin while they wait take the cores another job needs,
+# so two solvers on one machine each run several times slower. Unless the
+# caller chose a policy, the solvers wait passively.
+waitPolicy() {
+  if [ -z "${OMP_WAIT_POLICY+set}" ] && [ -z "${GOMP_SPINCOUNT+set}" ]; then
+    export OMP_WAIT_POLICY=PASSIVE
+  fi
+}
+
 # A solver started under mpirun with the machine file when one was written.
 runMpi() {
   local np=$1
@@ -81,7 +90,13 @@ runMpi() {
     [ -f "$machineFile" ] || fail "the machine file '$machineFile' does not exist in '$workingFolder'"
     hostfile=(--hostfile "$machineFile")
   fi
-  run "$mpirun" "${hostfile[@]}" -np "$np" "$@"
+  # mpirun passes its environment to local ranks only; remote ranks get the
+  # wait policy by name.
+  local forward=()
+  for name in OMP_WAIT_POLICY GOMP_SPINCOUNT; do
+    [ -n "${!name+set}" ] && forward+=(-x "$name")
+  done
+  run "$mpirun" "${hostfile[@]}" "${forward[@]}" -np "$np" "$@"
 }
 
 solverArgs() {
@@ -90,6 +105,7 @@ solverArgs() {
   processes=${args[1]:-1}
   machineFile=${args[3]:-SCRIPT}
   [[ "$processes" =~ ^[0-9]+$ ]] && [ "$processes" -ge 1 ] || fail "invalid number of processes '$processes'"
+  waitPolicy
 }
 
 serial() {

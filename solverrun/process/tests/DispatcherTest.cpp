@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace tessaro {
 namespace {
@@ -45,6 +48,40 @@ protected:
 
     fs::path bin;
     fs::path work;
+};
+
+// Sets or clears the two OpenMP wait variables for one test and puts back
+// what ctest gave the process.
+class WaitEnvironment
+{
+public:
+    WaitEnvironment(const char* policy, const char* spinCount)
+    {
+        set("OMP_WAIT_POLICY", policy);
+        set("GOMP_SPINCOUNT", spinCount);
+    }
+    ~WaitEnvironment()
+    {
+        for (const auto& [name, value] : m_saved) {
+            if (value)
+                qputenv(name, *value);
+            else
+                qunsetenv(name);
+        }
+    }
+    WaitEnvironment(const WaitEnvironment&) = delete;
+    WaitEnvironment& operator=(const WaitEnvironment&) = delete;
+
+private:
+    void set(const char* name, const char* value)
+    {
+        m_saved.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        if (value)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    }
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> m_saved;
 };
 
 TEST_F(Dispatcher, RunsTheSerialSolverInTheWorkingFolder)
@@ -108,8 +145,33 @@ echo "$1" > "rank_${OMPI_COMM_WORLD_RANK}.txt"
     EXPECT_FALSE(fs::exists(work / "rank_3.txt"));
 }
 
+TEST_F(Dispatcher, SolversWaitPassivelyUnlessTheCallerChoseAPolicy)
+{
+    fakeProgram("TS2017PdeSolver64", R"(printf '%s|%s\n' "${OMP_WAIT_POLICY-unset}" "${GOMP_SPINCOUNT-unset}" > wait.txt
+)");
+    struct Case
+    {
+        const char* policy;
+        const char* spinCount;
+        const char* seen;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "PASSIVE|unset\n"},
+        {"ACTIVE", nullptr, "ACTIVE|unset\n"},
+        {nullptr, "5000", "unset|5000\n"},
+    };
+    for (const Case& c : cases) {
+        const WaitEnvironment environment(c.policy, c.spinCount);
+        ScriptManager manager({QStringLiteral("local"), QStringLiteral("diffusion"), QStringLiteral("d.pde"),
+                               QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("SCRIPT")});
+        ASSERT_TRUE(manager.run()) << manager.getErrorMessage().toStdString();
+        EXPECT_EQ(readFile(work / "wait.txt"), c.seen) << (c.policy ? c.policy : "-") << (c.spinCount ? c.spinCount : "-");
+    }
+}
+
 TEST_F(Dispatcher, MpiScriptsAddTheHostfileOnlyWhenAMachineFileIsGiven)
 {
+    const WaitEnvironment environment(nullptr, nullptr);
     // A stand-in for mpirun records how it was called.
     fakeProgram("mpirun", "printf '%s\\n' \"$@\" > mpirun_args.txt\n");
     fakeProgram("TS2017PdeSolver64MsMpi", "exit 0\n");
@@ -119,12 +181,19 @@ TEST_F(Dispatcher, MpiScriptsAddTheHostfileOnlyWhenAMachineFileIsGiven)
     ScriptManager remote({QStringLiteral("remote"), QStringLiteral("stokes_fi_parallel"), QStringLiteral("my deck.pde"),
                           QStringLiteral("4"), QStringLiteral("2"), QStringLiteral("machines.txt")});
     ASSERT_TRUE(remote.run()) << remote.getErrorMessage().toStdString();
-    EXPECT_EQ(readFile(work / "mpirun_args.txt"), "--hostfile\nmachines.txt\n-np\n4\n" + solver + "\nmy deck.pde\n");
+    EXPECT_EQ(readFile(work / "mpirun_args.txt"),
+              "--hostfile\nmachines.txt\n-x\nOMP_WAIT_POLICY\n-np\n4\n" + solver + "\nmy deck.pde\n");
 
     ScriptManager local({QStringLiteral("local"), QStringLiteral("durozozuv_parallel"), QStringLiteral("Flow.pde"),
                          QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("SCRIPT")});
     ASSERT_TRUE(local.run()) << local.getErrorMessage().toStdString();
-    EXPECT_EQ(readFile(work / "mpirun_args.txt"), "-np\n2\n" + solver + "\nFlow.pde\n");
+    EXPECT_EQ(readFile(work / "mpirun_args.txt"), "-x\nOMP_WAIT_POLICY\n-np\n2\n" + solver + "\nFlow.pde\n");
+
+    // A spin count the caller set reaches the remote ranks instead.
+    const WaitEnvironment spinning(nullptr, "20000");
+    ASSERT_TRUE(remote.run()) << remote.getErrorMessage().toStdString();
+    EXPECT_EQ(readFile(work / "mpirun_args.txt"),
+              "--hostfile\nmachines.txt\n-x\nGOMP_SPINCOUNT\n-np\n4\n" + solver + "\nmy deck.pde\n");
 }
 
 TEST_F(Dispatcher, EditorRunsDetached)

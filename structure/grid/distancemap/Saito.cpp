@@ -1,5 +1,7 @@
 #include "structure/grid/distancemap/Saito.h"
 
+#include "structure/grid/distancemap/SaitoRow.h"
+
 #include <algorithm>
 #include <type_traits>
 
@@ -75,8 +77,7 @@ void SaitoWorker<T, N>::allocateBuffers()
     for (std::size_t i = 0; i < L; ++i)
         m_odd[i] = static_cast<std::int32_t>(2 * i + 1);
     m_rowFeature.assign(static_cast<std::size_t>(m_nx), 0);
-    if constexpr (keepsValue<T, N>)
-        m_rowValue.assign(static_cast<std::size_t>(m_nx), T{});
+    m_rowValue.assign(static_cast<std::size_t>(m_nx), T{});
 }
 
 template <class T, class N>
@@ -100,16 +101,12 @@ void SaitoWorker<T, N>::firstPhase()
         std::min<std::int64_t>(std::int64_t(m_nx) + m_ny + m_nz, saito::kMaxRun));
     unsigned char* feature = m_rowFeature.data();
     T* value = m_rowValue.data();
+    const saito::RowReader<T> reader(m_grid, m_functor);
 
     for (int z = m_z0; z <= m_z1; ++z) {
         for (int y = 0; y < m_ny; ++y) {
             const std::int64_t rowBase = (std::int64_t(m_ny) * z + y) * m_nx;
-            for (int p = 0; p < m_nx; ++p) {
-                const T v = m_grid.get(p, y, z);
-                feature[p] = m_functor.test(v) ? 1 : 0;
-                if constexpr (keepsValue<T, N>)
-                    value[p] = v;
-            }
+            reader.read(y, z, m_nx, value, feature);
             N* nr = nullptr;
             if constexpr (saito::keepsNearest<N>)
                 nr = m_nearest + rowBase;

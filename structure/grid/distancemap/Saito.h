@@ -76,7 +76,7 @@ private:
     std::vector<N> m_nearestColumn;
     std::vector<N> m_nearestLine;
     std::vector<std::int32_t> m_odd;
-    // The feature flags (and, for values, the voxel values) of one x row.
+    // The feature flags and the voxel values of one x row.
     std::vector<unsigned char> m_rowFeature;
     std::vector<T> m_rowValue;
     std::exception_ptr m_failure;

@@ -1,7 +1,10 @@
 // Times NewDistanceMap on a cube of random straight fibres with all cores and
 // with one, next to scipy.ndimage.distance_transform_edt on the same grid when
 // the interpreter has scipy, and checks that the two maps agree.
-// Usage: distancemap_benchmark [extent]   (default 512)
+// The peer's time is the floor; each figure is printed with its ratio to it,
+// the part count and the machine's load average.
+// Usage: distancemap_benchmark [extent] [parts]   (default 512, the cores
+// this process may run on)
 
 #include "structure/grid/distancemap/NewDistanceMap.h"
 #include "structure/grid/VG8.h"
@@ -12,6 +15,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -19,7 +24,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fstream>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -66,6 +73,26 @@ void fillFibres(VG8& grid, unsigned seed)
     }
 }
 
+// The first three fields of /proc/loadavg: the other work on a shared machine.
+std::string loadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+// The cores of the affinity mask, so a run under taskset splits into as many
+// parts as it has cores.
+int affinityCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 double secondsOf(NewDistanceMap<unsigned char>& map, const VG8& grid)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -74,7 +101,15 @@ double secondsOf(NewDistanceMap<unsigned char>& map, const VG8& grid)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-int run(int extent)
+double bestOf3(NewDistanceMap<unsigned char>& map, const VG8& grid)
+{
+    double best = 1e30;
+    for (int i = 0; i < 3; ++i)
+        best = std::min(best, secondsOf(map, grid));
+    return best;
+}
+
+int run(int extent, int cores)
 {
     VG8 grid(extent, extent, extent);
     fillFibres(grid, 2017);
@@ -83,14 +118,13 @@ int run(int extent)
         solid += grid.data()[i] != 0;
     std::printf("grid %d^3 of random fibres, solid fraction %.3f\n", extent, double(solid) / double(grid.size()));
 
-    const int cores = std::max(1u, std::thread::hardware_concurrency());
     NewDistanceMap<unsigned char> map(cores);
-    double best = 1e30;
-    for (int i = 0; i < 3; ++i)
-        best = std::min(best, secondsOf(map, grid));
-    std::printf("NewDistanceMap, %d parts: %.3f s (best of 3)\n", cores, best);
+    const double best = bestOf3(map, grid);
+    std::printf("NewDistanceMap, %d parts: %.3f s (best of 3), load %s\n", cores, best, loadAverage().c_str());
     NewDistanceMap<unsigned char> serial(1);
-    std::printf("NewDistanceMap, 1 part:   %.3f s\n", secondsOf(serial, grid));
+    const double one = bestOf3(serial, grid);
+    std::printf("NewDistanceMap, 1 part:   %.3f s (best of 3), load %s\n", one, loadAverage().c_str());
+    std::printf("speed-up of %d parts over 1: %.1fx\n", cores, best > 0 ? one / best : 0.0);
     std::fflush(stdout);
 
     const QString python = QStringLiteral(TESSARO_PYTHON);
@@ -116,8 +150,10 @@ int run(int extent)
         throw std::runtime_error("scipy run failed: " + process.readAllStandardError().toStdString());
     const QByteArray report = process.readAllStandardOutput().trimmed();
     const double scipySeconds = report.startsWith("seconds=") ? report.mid(8).toDouble() : 0.0;
-    std::printf("scipy.ndimage.distance_transform_edt: %.3f s\n", scipySeconds);
-    std::printf("speed-up over scipy: %.1fx\n", best > 0 ? scipySeconds / best : 0.0);
+    std::printf("scipy.ndimage.distance_transform_edt (floor): %.3f s, load %s\n", scipySeconds,
+                loadAverage().c_str());
+    if (scipySeconds > 0)
+        std::printf("ratio to the floor: %d parts %.3f, 1 part %.3f\n", cores, best / scipySeconds, one / scipySeconds);
 
     QFile result(out);
     if (!result.open(QIODevice::ReadOnly))
@@ -139,7 +175,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "extent must be a positive number\n");
             return 1;
         }
-        return run(extent);
+        const int parts = argc > 2 ? std::atoi(argv[2]) : affinityCores();
+        if (parts < 1) {
+            std::fprintf(stderr, "parts must be a positive number\n");
+            return 1;
+        }
+        return run(extent, parts);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
         return 1;

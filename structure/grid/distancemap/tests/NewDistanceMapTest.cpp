@@ -3,7 +3,9 @@
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/testsupport/TestDir.h"
 #include "structure/grid/VG32.h"
+#include "structure/grid/VG.h"
 #include "structure/grid/VG8.h"
+#include "structure/grid/VGT.h"
 
 #include <QProcess>
 #include <QString>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -282,6 +285,107 @@ TEST(NewDistanceMapTest, DistanceMapOfADistanceMapFindsSphereCentres)
         ASSERT_TRUE(second.compute(&first, p, fartherThanTwo));
         for (std::int64_t i = 0; i < second.size(); ++i)
             ASSERT_EQ(std::int64_t(second.at(i)), expected[i]) << "voxel " << i;
+    }
+}
+
+// A grid class the distance map does not know, read through get() only.
+template <class T>
+class ListedGrid final : public VGBase<T>
+{
+public:
+    ListedGrid(int nx, int ny, int nz) : m_nx(nx), m_ny(ny), m_nz(nz), m_values(std::size_t(nx) * ny * nz) {}
+    T get(int x, int y, int z) const override { return m_values[at(x, y, z)]; }
+    void set(int x, int y, int z, T value) override { m_values[at(x, y, z)] = value; }
+    int nx() const override { return m_nx; }
+    int ny() const override { return m_ny; }
+    int nz() const override { return m_nz; }
+    std::int64_t size() const override { return std::int64_t(m_values.size()); }
+
+private:
+    std::size_t at(int x, int y, int z) const { return (std::size_t(m_ny) * z + y) * m_nx + x; }
+    int m_nx, m_ny, m_nz;
+    std::vector<T> m_values;
+};
+
+// A feature test the distance map does not know.
+template <class T>
+class OddValue final : public Functor<T>
+{
+public:
+    bool test(T value) const override { return (value & 1) != 0; }
+};
+
+struct ReaderCase {
+    const char* name;
+    std::unique_ptr<VGBase<unsigned char>> grid;
+};
+
+// Every grid class and feature test, each read row by row in its own typed
+// loop, gives the brute-force distances of the same voxels.
+TEST(NewDistanceMapTest, EveryGridClassAndFeatureTestGivesTheBruteForceDistances)
+{
+    // Odd nx puts a row end in the low half of a packed byte.
+    const int nx = 9, ny = 4, nz = 5;
+    std::mt19937 rng(11);
+    std::vector<unsigned char> ids(std::size_t(nx) * ny * nz);
+    for (unsigned char& id : ids)
+        id = static_cast<unsigned char>(rng() % 16);
+
+    std::vector<ReaderCase> grids;
+    auto packed = std::make_unique<VG>();
+    packed->resize(nx, ny, nz);
+    grids.push_back({"VG", std::move(packed)});
+    grids.push_back({"VG8", std::make_unique<VG8>(nx, ny, nz)});
+    grids.push_back({"VGT", std::make_unique<VGT<unsigned char>>(nx, ny, nz)});
+    grids.push_back({"listed", std::make_unique<ListedGrid<unsigned char>>(nx, ny, nz)});
+    for (ReaderCase& c : grids)
+        for (int z = 0, i = 0; z < nz; ++z)
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x, ++i)
+                    c.grid->set(x, y, z, ids[i]);
+
+    const unsigned char poreFlags[IsPore::MaterialCount] = {1, 0, 1, 0, 0, 1};
+    const NonZero<unsigned char> nonZero;
+    const Zero<unsigned char> zero;
+    const Equals<unsigned char> three(3);
+    const UnEqual<unsigned char> notThree(3);
+    const GreaterThan<unsigned char> aboveTwelve(12);
+    const IsPore pore(poreFlags);
+    const OddValue<unsigned char> odd;
+    const std::pair<const char*, const Functor<unsigned char>*> tests[] = {
+        {"NonZero", &nonZero}, {"Zero", &zero},   {"Equals", &three}, {"UnEqual", &notThree},
+        {"GreaterThan", &aboveTwelve}, {"IsPore", &pore}, {"odd", &odd},
+    };
+    const ListedGrid<unsigned char>& reference = static_cast<const ListedGrid<unsigned char>&>(*grids.back().grid);
+    for (const auto& [testName, functor] : tests) {
+        const std::vector<std::int64_t> expected = bruteForce<unsigned char>(reference, {true, false, false}, *functor);
+        ASSERT_GT(features<unsigned char>(reference, *functor).size(), 0u) << testName;
+        for (const ReaderCase& c : grids) {
+            NewDistanceMap<unsigned char> map(2);
+            ASSERT_TRUE(map.compute(c.grid.get(), {true, false, false}, *functor));
+            for (std::int64_t i = 0; i < map.size(); ++i)
+                ASSERT_EQ(std::int64_t(map.at(i)), expected[i]) << c.name << " " << testName << " voxel " << i;
+        }
+    }
+
+    // The 32-bit classes, with values past 16 bits against the threshold.
+    VGT<unsigned int> typed(nx, ny, nz);
+    ListedGrid<unsigned int> listed(nx, ny, nz);
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x) {
+                const unsigned int v = static_cast<unsigned int>(rng() % 200000u);
+                typed.set(x, y, z, v);
+                listed.set(x, y, z, v);
+            }
+    const GreaterThan<unsigned int> above(150000);
+    const std::vector<std::int64_t> expected = bruteForce<unsigned int>(listed, {false, true, true}, above);
+    for (const VGBase<unsigned int>* grid : {static_cast<const VGBase<unsigned int>*>(&typed),
+                                             static_cast<const VGBase<unsigned int>*>(&listed)}) {
+        NewDistanceMap<unsigned int> map(3);
+        ASSERT_TRUE(map.compute(grid, {false, true, true}, above));
+        for (std::int64_t i = 0; i < map.size(); ++i)
+            ASSERT_EQ(std::int64_t(map.at(i)), expected[i]) << "voxel " << i;
     }
 }
 

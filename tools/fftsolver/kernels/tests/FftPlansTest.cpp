@@ -163,6 +163,39 @@ TEST_F(FftPlansTest, MeasuringKeepsTheValuesOfAFilledField)
     }
 }
 
+// The planner only picks an algorithm: the measured plan gives the estimated
+// plan's coefficients to rounding.
+TEST_F(FftPlansTest, MeasuredAndEstimatedPlansGiveTheSameCoefficients)
+{
+    struct Case { std::uint64_t nx, ny, nz, c; };
+    for (const Case& c : {Case{24, 20, 18, 6}, Case{15, 12, 9, 3}}) {
+        FieldView estimated = fftFieldLayout(nullptr, c.nx, c.ny, c.nz, c.c);
+        FieldView measured = estimated;
+        FftStorage estimatedStorage(estimated.size);
+        FftStorage measuredStorage(measured.size);
+        estimated.data = estimatedStorage.data();
+        measured.data = measuredStorage.data();
+        fill(estimated);
+        fill(measured);
+        FftPlanState estimatedPlans;
+        FftPlanState measuredPlans;
+        createPlans(estimated, estimatedPlans, "Estimate");
+        createPlans(measured, measuredPlans, "Measure");
+        transformTimed(estimated, estimatedPlans);
+        transformTimed(measured, measuredPlans);
+        double largest = 0.0;
+        double worst = 0.0;
+        for (std::uint64_t n = 0; n < estimated.size; ++n) {
+            largest = std::max(largest, std::abs(estimated.data[n]));
+            worst = std::max(worst, std::abs(estimated.data[n] - measured.data[n]));
+        }
+        EXPECT_GT(largest, 1.0);
+        EXPECT_LE(worst, 1e-12 * largest) << c.nx << "x" << c.ny << "x" << c.nz;
+        destroyPlans(estimatedPlans);
+        destroyPlans(measuredPlans);
+    }
+}
+
 TEST_F(FftPlansTest, ZeroExtentGivesPlansCreatedWithoutPlans)
 {
     FieldView f = fftFieldLayout(nullptr, 6, 0, 5, 6);
