@@ -9,6 +9,7 @@
 #include "gui/gridstructures/dialogs/CanceloCylindricalGridOptionsDLG.h"
 #include "gui/gridstructures/dialogs/CanceloFoilGridOptionsDLG.h"
 #include "gui/gridstructures/dialogs/CanceloSphericalGridOptionsDLG.h"
+#include "gui/gridstructures/dialogs/GridUnitCellDlg.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
 #include "gui/windowhost/RunInGui.h"
 #include "solverrun/widgets/ComputationBox.h"
@@ -93,9 +94,8 @@ void CanceloGUI::edit()
         CanceloCylindricalGridOptionsDLG dialog;
         dialog.exec();
     } else if (mode == 2) {
-        // The user-defined grid's dialog is not part of this build.
-        messageBoxInformation(this, canceloWord,
-                              QStringLiteral("The settings of the user defined grid cannot be edited here."));
+        GridUnitCellDlg dialog;
+        dialog.exec();
     } else {
         CanceloFoilGridOptionsDLG dialog;
         dialog.exec();

@@ -58,6 +58,10 @@ protected:
     {
         DefaultsProjectTest::SetUp();
         addCommandTable(canceloTestCommands, std::size(canceloTestCommands));
+        // The object table edits no fibres yet: spheres stand in for them.
+        for (int k = 1; k <= 3; ++k)
+            SettingsStore::instance().current.put(QStringLiteral("Cancelo:UserDefinedGrid:Object%1:Type").arg(k),
+                                                  "Sphere");
         SettingsStore::instance().startupSettings.remove(modeKey);
         setMacroRecorder(&recorder);
     }
@@ -67,12 +71,23 @@ protected:
     static QString openedBy(CanceloGUI& panel)
     {
         QString opened;
-        QTimer::singleShot(0, [&opened] {
-            if (auto* dialog = qobject_cast<TDialog*>(QApplication::activeModalWidget())) {
+        // Any other modal window (a message box) is closed too, so that a
+        // failing case cannot hang the test.
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [&opened, &closer] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            if (auto* dialog = qobject_cast<TDialog*>(modal)) {
                 opened = dialog->commandName();
+                closer.stop();
                 dialog->reject();
+            } else {
+                modal->close();
             }
         });
+        closer.start();
         panel.edit();
         return opened;
     }
@@ -98,7 +113,7 @@ TEST_F(CanceloGUITest, EditOpensTheDialogOfTheModeAndTheFoilPastTheTable)
 {
     CanceloGUI panel;
     const std::pair<int, const char*> modes[] = {
-        {0, "Cancelo:SphereGrid"}, {1, "Cancelo:CylinderGrid"}, {3, "Cancelo:FoilGrid"}, {7, "Cancelo:FoilGrid"}};
+        {0, "Cancelo:SphereGrid"}, {1, "Cancelo:CylinderGrid"}, {2, "Cancelo:UserDefinedGrid"}, {3, "Cancelo:FoilGrid"}, {7, "Cancelo:FoilGrid"}};
     for (const auto& [mode, command] : modes) {
         panel.mode = mode;
         EXPECT_EQ(openedBy(panel), command) << mode;
