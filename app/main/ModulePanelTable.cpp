@@ -1,7 +1,9 @@
 #include "app/main/ModulePanelTable.h"
 
 #include "app/macros/panels/SpontaGUI.h"
+#include "generators/weaves/panels/TextavoGUI.h"
 #include "gui/mainwindow/ModulePanels.h"
+#include "gui/gridstructures/panels/CanceloGUI.h"
 #include "gui/mainwindow/panels/CaseStudyGUI.h"
 #include "gui/results/panels/TervaloGUI.h"
 #include "modules/elasticity/panels/TensivarGUI.h"
@@ -33,6 +35,8 @@ void registerModulePanels()
     registerModulePanel(QStringLiteral("Tervalo"), [] { return new TervaloGUI; });
     registerModulePanel(QStringLiteral("Tensivar"), [] { return new TensivarGUI; });
     registerModulePanel(QStringLiteral("Lacuvar"), [] { return new LacuvarGUI; });
+    registerModulePanel(QStringLiteral("Textavo"), [] { return new Textavo::TextavoGUI; });
+    registerModulePanel(QStringLiteral("Cancelo"), [] { return new CanceloGUI; });
 }
 
 void registerViewControls()

@@ -4,6 +4,8 @@
 #include "app/macros/panels/SpontaGUI.h"
 #include "app/main/Startup.h"
 #include "core/startup/MessageBox.h"
+#include "generators/weaves/panels/TextavoGUI.h"
+#include "gui/gridstructures/panels/CanceloGUI.h"
 #include "gui/mainwindow/MainWnd.h"
 #include "gui/mainwindow/ModulePanels.h"
 #include "gui/mainwindow/StatusBox.h"
@@ -86,6 +88,8 @@ TEST_F(WindowShellTest, StartupBuildsTheStatusPanelAndTheModulePanelsWithOneShow
     auto* flow = qobject_cast<QGroupBox*>(window->modulePanel("Hydrelo"));
     ASSERT_NE(flow, nullptr);
     EXPECT_EQ(flow->title(), "Hydrelo");
+    EXPECT_NE(qobject_cast<Textavo::TextavoGUI*>(window->modulePanel("Textavo")), nullptr);
+    EXPECT_NE(qobject_cast<CanceloGUI*>(window->modulePanel("Cancelo")), nullptr);
     // The installed case studies, one page each.
     auto* studies = qobject_cast<CaseStudyGUI*>(window->modulePanel("Case Studies"));
     ASSERT_NE(studies, nullptr);

@@ -1,0 +1,118 @@
+#include "generators/weaves/panels/TextavoGUI.h"
+
+#include "app/commands/Cmd.h"
+#include "app/commands/CmdRecording.h"
+#include "app/commands/tests/CmdTestSupport.h"
+#include "app/core/TS.h"
+#include "gui/dialogs/TDialog.h"
+#include "gui/dialogs/tests/BoxLog.h"
+#include "gui/mainwindow/widgets/GuiComboBox.h"
+#include "solverrun/widgets/ComputationBox.h"
+#include "structure/grid/VG.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace tessaro {
+namespace {
+
+using Textavo::TextavoGUI;
+
+struct WeaveRecorder : MacroRecorderHooks
+{
+    bool isRecording() override { return true; }
+    bool commandRunning() override { return running; }
+    void setCommandRunning(bool on) override { running = on; }
+    void recordCommand(Cmd& cmd, bool record) override
+    {
+        if (record && !running)
+            recorded << cmd.getName();
+    }
+    bool running = false;
+    QStringList recorded;
+};
+
+class TextavoGUITest : public testing::DefaultsProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        DefaultsProjectTest::SetUp();
+        SettingsStore::instance().startupSettings.remove(modeKey);
+        setMacroRecorder(&recorder);
+    }
+    void TearDown() override { setMacroRecorder(nullptr); }
+
+    const QString modeKey = QStringLiteral("Textavo:GUI:WeaveMode");
+    WeaveRecorder recorder;
+};
+
+TEST_F(TextavoGUITest, StoredModeIsRestoredAndEveryChangeIsStored)
+{
+    TextavoGUI panel;
+    EXPECT_EQ(panel.title(), "Textavo");
+    EXPECT_EQ(panel.weaveMode, 0);
+    EXPECT_EQ(panel.modeBox()->getCurrentKey(), 0);
+    EXPECT_EQ(panel.editButton(0), nullptr);
+    // While a macro records, the run button also records.
+    EXPECT_EQ(panel.computationBox(3)->runButton()->text(), "Generate && Record");
+
+    panel.modeBox()->selectKey(2);
+    EXPECT_EQ(panel.weaveMode, 2);
+    EXPECT_EQ(SettingsStore::instance().startupSettings.getInt(modeKey), 2);
+    TextavoGUI again;
+    EXPECT_EQ(again.weaveMode, 2);
+    EXPECT_EQ(again.modeBox()->getCurrentKey(), 2);
+
+    // A mode outside the table opens and runs nothing.
+    SettingsStore::instance().startupSettings.put(modeKey, 9);
+    TextavoGUI outside;
+    EXPECT_EQ(outside.weaveMode, 9);
+    outside.compute(false);
+    EXPECT_TRUE(recorder.recorded.isEmpty());
+}
+
+TEST_F(TextavoGUITest, EditOpensTheSimpleWeaveDialogOfTheMode)
+{
+    TextavoGUI panel;
+    const std::pair<int, const char*> modes[] = {{1, "Textavo:Plain"}, {2, "Textavo:Twill"}, {3, "Textavo:Satin"}};
+    for (const auto& [mode, command] : modes) {
+        panel.modeBox()->selectKey(mode);
+        QString opened;
+        QTimer::singleShot(0, [&opened] {
+            if (auto* dialog = qobject_cast<TDialog*>(QApplication::activeModalWidget())) {
+                opened = dialog->commandName();
+                dialog->reject();
+            }
+        });
+        panel.editButton(mode)->click();
+        EXPECT_EQ(opened, command) << mode;
+    }
+}
+
+TEST_F(TextavoGUITest, RecordKeepsTheStructureAndGenerateNamesAndBuildsIt)
+{
+    testing::BoxLog boxes;
+    TextavoGUI panel;
+    panel.modeBox()->selectKey(4);
+    const QString origin = TS::instance().getStructureOrigin();
+    panel.computationBox(4)->recordButton()->click();
+    EXPECT_EQ(recorder.recorded, QStringList{"Textavo:FreeWeave"}) << boxes.text().toStdString();
+    EXPECT_EQ(TS::instance().getStructureOrigin(), origin);
+    EXPECT_EQ(TS::instance().getVG(), nullptr);
+
+    // A coarse plain weave: 200 um pitch at 20 um voxels.
+    SettingsStore::instance().current.put("Textavo:Plain:VoxelLength", 2e-5);
+    panel.modeBox()->selectKey(1);
+    panel.computationBox(1)->runButton()->click();
+    ASSERT_NE(TS::instance().getVG(), nullptr) << boxes.text().toStdString();
+    EXPECT_EQ(TS::instance().getVG()->nx(), 20);
+    EXPECT_EQ(TS::instance().getVG()->ny(), 20);
+    EXPECT_EQ(TS::instance().getStructureOrigin(), "Textavo");
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,115 @@
+#include "gui/gridstructures/dialogs/CanceloFoilGridOptionsDLG.h"
+
+#include "app/commands/tests/CmdTestSupport.h"
+#include "core/settings/SettingsMap.h"
+#include "gui/dialogs/tests/BoxLog.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+namespace tessaro {
+namespace {
+
+using Foil = CanceloFoilGridOptionsDLG;
+
+class CanceloFoilGridOptionsDLGTest : public testing::DefaultsProjectTest
+{
+protected:
+    static SettingsMap& current() { return SettingsStore::instance().current; }
+    static double stored(const char* key) { return current().getDouble(QStringLiteral("Cancelo:FoilGrid:") + key); }
+};
+
+TEST_F(CanceloFoilGridOptionsDLGTest, PeriodicDefaultsCountWholeHoleCells)
+{
+    Foil dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Perforated Foil Options");
+    EXPECT_EQ(dialog.foilType->currentIndex(), 1);
+    EXPECT_EQ(dialog.countSpins[0]->value(), 80);
+    EXPECT_EQ(dialog.countSpins[1]->value(), 80);
+    EXPECT_EQ(dialog.countSpins[2]->value(), 24);
+    // 2e-05 m in micrometres.
+    EXPECT_EQ(dialog.widthDisplay->text(), "20");
+    EXPECT_EQ(dialog.lengthDisplay->text(), "20");
+    EXPECT_EQ(dialog.heightDisplay->text(), "6");
+    EXPECT_TRUE(dialog.edits[Foil::RowShift]->isHidden());
+    EXPECT_TRUE(dialog.rotationEdit->isHidden());
+    EXPECT_TRUE(dialog.edits[Foil::WidthX]->isHidden());
+    EXPECT_FALSE(dialog.cellsXSpin->isHidden());
+
+    dialog.cellsXSpin->setValue(3);
+    EXPECT_EQ(dialog.countSpins[0]->value(), 120);
+    dialog.edits[Foil::SpacingY]->setText("12.5");
+    EXPECT_EQ(dialog.countSpins[1]->value(), 100);
+
+    dialog.foilType->setCurrentIndex(0);
+    EXPECT_EQ(dialog.countSpins[0]->value(), 200);
+    EXPECT_EQ(dialog.countSpins[1]->value(), 200);
+    EXPECT_EQ(dialog.edits[Foil::WidthX]->text(), "50");
+    EXPECT_FALSE(dialog.edits[Foil::WidthX]->isHidden());
+    EXPECT_FALSE(dialog.edits[Foil::RowShift]->isHidden());
+    EXPECT_TRUE(dialog.cellsXSpin->isHidden());
+
+    dialog.squareHoles->setChecked(true);
+    dialog.clickedOk();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(current().getInt("Cancelo:FoilGrid:IsPeriodic"), 0);
+    EXPECT_EQ(current().getInt("Cancelo:FoilGrid:NumberSymCellsX"), 3);
+    EXPECT_EQ(current().getInt("Cancelo:FoilGrid:HoleIsSquare"), 1);
+    EXPECT_EQ(current().getInt("Cancelo:FoilGrid:Unit"), 2);
+    EXPECT_EQ(current().getString("Cancelo:FoilGrid:MaterialMode"), "Material");
+    EXPECT_DOUBLE_EQ(stored("DeltaY"), 1.25e-05);
+    EXPECT_DOUBLE_EQ(stored("LengthX"), 5e-05);
+    EXPECT_EQ(current().getString("Cancelo:FoilGrid:FoilMaterial:Name"), "Steel (A36)");
+}
+
+TEST_F(CanceloFoilGridOptionsDLGTest, VoxelUnitShowsVoxelsAndStillWritesMetres)
+{
+    Foil dialog;
+    dialog.unitCombo->setCurrentIndex(3);
+    EXPECT_EQ(dialog.edits[Foil::Voxel]->text(), "1");
+    EXPECT_EQ(dialog.edits[Foil::SpacingX]->text(), "40");
+    EXPECT_EQ(dialog.unitLabels[Foil::SpacingX]->text(), "Voxel");
+    EXPECT_FALSE(dialog.edits[Foil::Voxel]->isEnabled());
+    EXPECT_EQ(dialog.countSpins[0]->value(), 80);
+    dialog.clickedOk();
+    EXPECT_DOUBLE_EQ(stored("DeltaX"), 1e-05);
+    EXPECT_DOUBLE_EQ(stored("VoxelLength"), 2.5e-07);
+    EXPECT_EQ(current().getInt("Cancelo:FoilGrid:Unit"), 3);
+
+    // Back to millimetres with the same members: no drift.
+    dialog.unitCombo->setCurrentIndex(1);
+    EXPECT_EQ(dialog.edits[Foil::SpacingX]->text(), "0.01");
+    EXPECT_TRUE(dialog.edits[Foil::Voxel]->isEnabled());
+    EXPECT_DOUBLE_EQ(dialog.length(Foil::Voxel), 2.5e-07);
+}
+
+TEST_F(CanceloFoilGridOptionsDLGTest, OkRefusesHoleSpacingsThatAreNotPositive)
+{
+    const struct
+    {
+        const char* x;
+        const char* y;
+        const char* message;
+    } cases[] = {{"0", "10", "The 'Hole Spacing in X' must be positive."},
+                 {"10", "-1", "The 'Hole Spacing in Y' must be positive."},
+                 {"-2", "-1", "The 'Hole Spacing in X' must be positive."}};
+    for (const auto& c : cases) {
+        Foil dialog;
+        dialog.edits[Foil::SpacingX]->setText(c.x);
+        dialog.edits[Foil::SpacingY]->setText(c.y);
+        testing::BoxLog boxes;
+        dialog.clickedOk();
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(boxes.text(), testing::BoxLog::box("Warning", "Wrong Choice of Parameters", c.message));
+        EXPECT_DOUBLE_EQ(stored("DeltaX"), 1e-05);
+        EXPECT_DOUBLE_EQ(stored("DeltaY"), 1e-05);
+    }
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,131 @@
+#include "gui/gridstructures/dialogs/GridUnitCellDlg.h"
+
+#include "app/commands/tests/CmdTestSupport.h"
+#include "core/settings/SettingsMap.h"
+#include "gui/dialogs/tests/BoxLog.h"
+#include "gui/inputs/ComboInput.h"
+#include "gui/inputs/DoubleInput.h"
+#include "gui/inputs/LengthUnitBox.h"
+#include "gui/objecteditors/TadSingleObjectWidget.h"
+#include "modules/materialdb/widgets/MaterialChooserInput.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+namespace tessaro {
+namespace {
+
+class GridUnitCellDlgTest : public testing::DefaultsProjectTest
+{
+protected:
+    // The object table edits no fibres yet: glass spheres stand in for the
+    // three default fibres.
+    void SetUp() override
+    {
+        DefaultsProjectTest::SetUp();
+        for (int k = 1; k <= 3; ++k)
+            current().put(QStringLiteral("Cancelo:UserDefinedGrid:Object%1:Type").arg(k), "Sphere");
+    }
+    static SettingsMap& current() { return SettingsStore::instance().current; }
+};
+
+TEST_F(GridUnitCellDlgTest, RectangularDefaultsBuildTheDomainFromWholeCells)
+{
+    GridUnitCellDlg dialog;
+    EXPECT_EQ(dialog.windowTitle(), "User Defined Grid Options");
+    EXPECT_TRUE(dialog.rectangular->isChecked());
+    EXPECT_EQ(dialog.objects->rowCount(), 3);
+    EXPECT_NEAR(dialog.lengths[0]->getValue(), 0.00015, 1e-12);
+    EXPECT_NEAR(dialog.lengths[2]->getValue(), 0.0003, 1e-12);
+    EXPECT_EQ(dialog.countSpins[0]->value(), 150);
+    EXPECT_EQ(dialog.countSpins[1]->value(), 150);
+    EXPECT_EQ(dialog.countSpins[2]->value(), 300);
+    EXPECT_EQ(dialog.basis[0][0]->text(), "50");
+    EXPECT_FALSE(dialog.basis[0][1]->isEnabled());
+
+    dialog.cellSpins[2]->setValue(2);
+    EXPECT_NEAR(dialog.lengths[2]->getValue(), 0.0002, 1e-12);
+    EXPECT_EQ(dialog.countSpins[2]->value(), 200);
+
+    dialog.unitBox->setCurrentIndex(1);
+    EXPECT_EQ(dialog.countLabels[0]->text(), "0.15mm");
+    EXPECT_EQ(dialog.basis[0][0]->text(), "0.05");
+    EXPECT_EQ(dialog.basisCaptions[1]->text(), "Basis Vector 2 [mm]");
+
+    dialog.rectangular->setChecked(false);
+    EXPECT_TRUE(dialog.basis[0][1]->isEnabled());
+    EXPECT_TRUE(dialog.cellSpins[0]->isHidden());
+    static_cast<QLineEdit*>(dialog.lengths[0])->setText("0.1");
+    EXPECT_EQ(dialog.countSpins[0]->value(), 100);
+    dialog.basis[1][0]->setText("0.01");
+
+    dialog.clickedOk();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const QString p = QStringLiteral("Cancelo:UserDefinedGrid:");
+    EXPECT_EQ(current().getInt(p + "Unit"), 1);
+    EXPECT_FALSE(current().getBool(p + "CubicGrid"));
+    const Vec3<double> b2 = current().getVec3(p + "BasisVector2");
+    EXPECT_DOUBLE_EQ(b2.x, 1e-05);
+    EXPECT_DOUBLE_EQ(b2.y, 5e-05);
+    EXPECT_DOUBLE_EQ(current().getDouble(p + "LengthX"), 1e-04);
+    EXPECT_EQ(current().getInt(p + "NumberSymCellsZ"), 2);
+    EXPECT_EQ(current().getInt(p + "NumberOfObjects"), 3);
+    EXPECT_EQ(current().getString(p + "MaterialMode"), "Material");
+}
+
+TEST_F(GridUnitCellDlgTest, OkRefusesZeroBasisVectorsAndDomainsInOrder)
+{
+    const struct
+    {
+        int row;  // basis row set to zero, or -1
+        bool flatDomain;
+        const char* message;
+    } cases[] = {{1, false, "The length of basis-vector 2 must be larger than 0."},
+                 {0, true, "The length of basis-vector 1 must be larger than 0."},
+                 {2, false, "The length of basis-vector 3 must be larger than 0."},
+                 {-1, true, "The domain lengths must be larger than 0."}};
+    for (const auto& c : cases) {
+        GridUnitCellDlg dialog;
+        dialog.rectangular->setChecked(false);
+        if (c.row >= 0)
+            for (QLineEdit* edit : dialog.basis[c.row])
+                edit->setText("0");
+        if (c.flatDomain)
+            static_cast<QLineEdit*>(dialog.lengths[1])->setText("0");
+        testing::BoxLog boxes;
+        dialog.clickedOk();
+        EXPECT_NE(dialog.result(), QDialog::Accepted) << c.message;
+        EXPECT_EQ(boxes.text(), testing::BoxLog::box("Warning", "Wrong Choice of Parameters", c.message));
+        EXPECT_TRUE(current().getBool("Cancelo:UserDefinedGrid:CubicGrid"));
+    }
+}
+
+TEST_F(GridUnitCellDlgTest, MaterialIdsFollowTheModeAndTheObjects)
+{
+    GridUnitCellDlg dialog;
+    // Three glass fibres of one type: one ID per type gives them all ID 1.
+    EXPECT_EQ(dialog.objects->materialID(0), 1);
+    EXPECT_EQ(dialog.objects->materialID(2), 1);
+    EXPECT_TRUE(dialog.overlapMaterial->label->text().startsWith("Overlap Material (ID "));
+    EXPECT_GT(dialog.overlapMaterial->materialID(), 0);
+    dialog.idMode->setCurrentIndex(1);
+    EXPECT_EQ(dialog.objects->materialID(0), 1);
+    EXPECT_EQ(dialog.overlapMaterial->label->text(),
+              QStringLiteral("Overlap Material (ID %1)").arg(dialog.overlapMaterial->materialID(), 2, 10, QLatin1Char('0')));
+}
+
+TEST_F(GridUnitCellDlgTest, ObjectsTheTableCannotReadFailTheLoad)
+{
+    current().put("Cancelo:UserDefinedGrid:Object2:Type", "Pyramid");
+    testing::BoxLog boxes;
+    GridUnitCellDlg dialog;
+    EXPECT_EQ(boxes.text(), testing::BoxLog::box("Warning", "Cannot load settings",
+                                                 "StringMap is corrupt:\nObject number 2 could not be initialized"));
+}
+
+}  // namespace
+}  // namespace tessaro
