@@ -599,9 +599,11 @@ TEST_F(FlowCommand, MpiModeStartsTheParallelScriptsWithTheMachineFile)
             EXPECT_FALSE(command.execute());
             const QString error = command.getErrorMessage();
             if (installed) {
-                // mpirun got the machine file, two processes, the solver and the deck.
+                // mpirun got the machine file, the solvers' wait policy for the remote ranks, two
+                // processes, the solver and the deck.
                 const std::string args = read(folder / "mpirun_args.txt");
-                EXPECT_EQ(args, "--hostfile\nmachines.txt\n-np\n2\n" + (fakes / "TS2017PdeSolver64MsMpi").string()
+                EXPECT_EQ(args, "--hostfile\nmachines.txt\n-x\nOMP_WAIT_POLICY\n-np\n2\n"
+                                    + (fakes / "TS2017PdeSolver64MsMpi").string()
                                     + "\n" + stem + "_x.pde\n");
                 EXPECT_TRUE(error.contains("no ranks here")) << error.toStdString();
             } else {
