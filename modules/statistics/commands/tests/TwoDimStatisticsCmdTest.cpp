@@ -18,7 +18,7 @@
 namespace tessaro {
 namespace {
 
-constexpr double kMapVoxelLength = 1e-6;
+constexpr double kVoxelLength = 1e-6;
 
 class TwoDimStatisticsCmdTest : public testing::DefaultsProjectTest
 {
@@ -40,7 +40,7 @@ protected:
                 for (int x = 0; x < 6; ++x)
                     vg->set(x, y, z, x < 2 ? 1 : x == 5 && z < 2 ? 2 : 0);
         vg->gatherStatistics();
-        TS::instance().setVG(std::move(vg), kMapVoxelLength);
+        TS::instance().setVG(std::move(vg), kVoxelLength);
         ConstituentMaterial pore;
         pore.setPore();
         TS::instance().setConstituentMaterial(0, pore);
@@ -95,7 +95,7 @@ TEST_F(TwoDimStatisticsCmdTest, GrammageMapsSumToTheMass)
     TwoDimStatisticsCmd cmd;
     ASSERT_TRUE(runWith(cmd, "")) << cmd.getErrorMessage().toStdString();
     // mass = 40 voxels of 1000 plus 10 of 2000 kg/m^3, h^3 each.
-    const double mass = (40 * 1000.0 + 10 * 2000.0) * kMapVoxelLength * kMapVoxelLength * kMapVoxelLength;
+    const double mass = (40 * 1000.0 + 10 * 2000.0) * kVoxelLength * kVoxelLength * kVoxelLength;
     const int extents[3] = {6, 5, 4};
     for (int d = 0; d < 3; ++d) {
         const char dir = "XYZ"[d];
@@ -109,13 +109,13 @@ TEST_F(TwoDimStatisticsCmdTest, GrammageMapsSumToTheMass)
         for (double v : g)
             sum += v;
         // g/m^2 over pixels of h^2.
-        EXPECT_NEAR(sum / 1000.0 * kMapVoxelLength * kMapVoxelLength, mass, 1e-12 * mass);
+        EXPECT_NEAR(sum / 1000.0 * kVoxelLength * kVoxelLength, mass, 1e-12 * mass);
     }
     // Along z the column (5, y) holds two voxels of 2000 kg/m^3: 4 g/m^2.
     int nx = 0, ny = 0, nz = 0;
     const std::vector<double> gz = tvfValues(folder() + "/2DStats_Z.tvf", nx, ny, nz);
-    EXPECT_NEAR(gz[5], 2 * 2000.0 * kMapVoxelLength * 1000.0, 1e-12);
-    EXPECT_NEAR(gz[0], 4 * 1000.0 * kMapVoxelLength * 1000.0, 1e-12);
+    EXPECT_NEAR(gz[5], 2 * 2000.0 * kVoxelLength * 1000.0, 1e-12);
+    EXPECT_NEAR(gz[0], 4 * 1000.0 * kVoxelLength * 1000.0, 1e-12);
 
     ResultInfo info(project + "/2DStatistics.tsr");
     SettingsMap r = info.getResultMap();
@@ -235,7 +235,7 @@ TEST_F(TwoDimStatisticsCmdTest, ObjectNumbersCountEachObjectOncePerLine)
     auto vg = std::make_unique<VG>();
     vg->resize(20, 20, 20);
     vg->gatherStatistics();
-    TS::instance().setVG(std::move(vg), kMapVoxelLength);
+    TS::instance().setVG(std::move(vg), kVoxelLength);
     std::vector<std::unique_ptr<BaseTAD>> objects;
     objects.push_back(std::make_unique<SphereTAD>(Vec3<double>(5.5e-6, 5.5e-6, 6.5e-6), 3e-6));
     objects.push_back(std::make_unique<SphereTAD>(Vec3<double>(14.5e-6, 14.5e-6, 10.5e-6), 3e-6));
