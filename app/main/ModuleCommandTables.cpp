@@ -92,6 +92,7 @@
 #include "modules/statistics/commands/LoadOrientationArrowsCmd.h"
 #include "modules/statistics/commands/StructureInformationCmd.h"
 #include "modules/statistics/commands/TwoDimStatisticsCmd.h"
+#include "modules/statistics/commands/WriteStatsCmd.h"
 #include "solverrun/commands/FluentCmd.h"
 #include "solverrun/commands/ZezizudoCmd.h"
 #include "structure/fields/commands/DeleteVolumeFieldCmd.h"
@@ -366,6 +367,7 @@ const CmdTableEntry analysisCommands[] = {
      false},
     {"Substrel:StructureInformation", make<StructureInformationCmd>, false},
     {"Substrel:2DStatistics", make<TwoDimStatisticsCmd>, false},
+    {"Substrel:SaveStatistics", make<WriteStatsCmd>, false},
     {"Substrel:ComponentAnalysis", make<ComponentAnalysisCmd>, false},
     {"Substrel:ComponentAnalysis:PostProcessing", make<ComponentAnalysisCmd>, true},
     {"Substrel:SkeletonizeCmd", make<SkeletonizeCmd>, false},

@@ -156,7 +156,7 @@ TEST(ModuleCommandTablesTest, AnalysisNamesCreateTheirCommandsAndTwins)
                 {"Lacuvar:ThreePhaseLine", false},        {"Lacuvar:AnalyzePorosity", false},
                 {"Substrel:StructureInformation", false},  {"Substrel:ComponentAnalysis", false},
                 {"Substrel:2DStatistics", false},          {"Filomant:FiberDiameterEstimator", false},
-                {"Substrel:ComponentAnalysis:PostProcessing", true}};
+                {"Substrel:ComponentAnalysis:PostProcessing", true}, {"Substrel:SaveStatistics", false}};
     for (const auto& row : rows) {
         const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(row.name));
         ASSERT_NE(cmd, nullptr) << row.name;

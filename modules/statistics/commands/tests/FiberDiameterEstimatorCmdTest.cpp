@@ -13,7 +13,7 @@
 namespace tessaro {
 namespace {
 
-constexpr double H = 1e-6;
+constexpr double kDiameterVoxelLength = 1e-6;
 
 class FiberDiameterEstimatorCmdTest : public testing::ProjectTest
 {
@@ -38,7 +38,7 @@ protected:
                             vg->set(x, y, z, 1);
                     }
         vg->gatherStatistics();
-        TS::instance().setVG(std::move(vg), H);
+        TS::instance().setVG(std::move(vg), kDiameterVoxelLength);
         solidAndPore();
     }
 
@@ -137,7 +137,7 @@ TEST_F(FiberDiameterEstimatorCmdTest, MaterialNotFoundOrAlone)
                     for (int x = 0; x < 4; ++x)
                         vg->set(x, y, z, 1);
         vg->gatherStatistics();
-        TS::instance().setVG(std::move(vg), H);
+        TS::instance().setVG(std::move(vg), kDiameterVoxelLength);
         solidAndPore();
         FiberDiameterEstimatorCmd cmd;
         cmd.setResultFileName("diameter.tsr");

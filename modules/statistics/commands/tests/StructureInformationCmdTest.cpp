@@ -14,8 +14,8 @@
 namespace tessaro {
 namespace {
 
-constexpr int NX = 10, NY = 8, NZ = 5;
-constexpr double H = 2e-6;
+constexpr int INFO_NX = 10, INFO_NY = 8, INFO_NZ = 5;
+constexpr double kInfoVoxelLength = 2e-6;
 
 class StructureInformationCmdTest : public testing::DefaultsProjectTest
 {
@@ -30,10 +30,10 @@ protected:
     static void structure(double voxelLength, const std::function<int(int)>& idOfX)
     {
         auto vg = std::make_unique<VG>();
-        vg->resize(NX, NY, NZ);
-        for (int z = 0; z < NZ; ++z)
-            for (int y = 0; y < NY; ++y)
-                for (int x = 0; x < NX; ++x)
+        vg->resize(INFO_NX, INFO_NY, INFO_NZ);
+        for (int z = 0; z < INFO_NZ; ++z)
+            for (int y = 0; y < INFO_NY; ++y)
+                for (int x = 0; x < INFO_NX; ++x)
                     vg->set(x, y, z, static_cast<unsigned char>(idOfX(x)));
         vg->gatherStatistics();
         TS::instance().setVG(std::move(vg), voxelLength);
@@ -64,26 +64,27 @@ protected:
 
 TEST_F(StructureInformationCmdTest, PorosityMassAndGrammageFromTheVolumeFractions)
 {
-    structure(H, layered);
+    structure(kInfoVoxelLength, layered);
     StructureInformationCmd cmd;
     materials(cmd.materials());
     const ResultInfo info = runCmd(cmd);
     ASSERT_TRUE(info.isValid());
     SettingsMap r = info.getResultMap();
 
-    const double v = NX * NY * NZ * H * H * H;
+    const double v = INFO_NX * INFO_NY * INFO_NZ * kInfoVoxelLength * kInfoVoxelLength * kInfoVoxelLength;
     const double mass = v * (0.2 * 1380.0 + 0.1 * 1380.0 + 0.2 * 900.0);
     auto rel = [](double a, double b) { return std::abs(a - b) / std::abs(b); };
     EXPECT_LT(rel(r.getDouble("Porosity"), 0.5), 1e-10);
     EXPECT_LT(rel(r.getDouble("SolidVolumeFraction"), 0.5), 1e-10);
     EXPECT_LT(rel(r.getDouble("Mass"), mass), 1e-9);
     EXPECT_LT(rel(r.getDouble("Density"), mass / v), 1e-9);
-    EXPECT_LT(rel(r.getDouble("GrammageXDirection"), mass / (NY * NZ * H * H)), 1e-9);
-    EXPECT_LT(rel(r.getDouble("GrammageYDirection"), mass / (NX * NZ * H * H)), 1e-9);
-    EXPECT_LT(rel(r.getDouble("GrammageZDirection"), mass / (NX * NY * H * H)), 1e-9);
+    const double face = kInfoVoxelLength * kInfoVoxelLength;
+    EXPECT_LT(rel(r.getDouble("GrammageXDirection"), mass / (INFO_NY * INFO_NZ * face)), 1e-9);
+    EXPECT_LT(rel(r.getDouble("GrammageYDirection"), mass / (INFO_NX * INFO_NZ * face)), 1e-9);
+    EXPECT_LT(rel(r.getDouble("GrammageZDirection"), mass / (INFO_NX * INFO_NY * face)), 1e-9);
     EXPECT_EQ(r.getInt("NumberOfTadObjects"), 0);
-    EXPECT_EQ(r.getInt("NX"), NX);
-    EXPECT_EQ(r.getInt("NZ"), NZ);
+    EXPECT_EQ(r.getInt("NX"), INFO_NX);
+    EXPECT_EQ(r.getInt("NZ"), INFO_NZ);
     EXPECT_EQ(r.getUnit("Mass"), "kg");
 
     // The two IDs of one name share an entry; the per-ID keys stay apart.
@@ -107,7 +108,7 @@ TEST_F(StructureInformationCmdTest, PorosityMassAndGrammageFromTheVolumeFraction
 
 TEST_F(StructureInformationCmdTest, PoreOnlyAndZeroVoxelLength)
 {
-    structure(H, [](int) { return 0; });
+    structure(kInfoVoxelLength, [](int) { return 0; });
     StructureInformationCmd pores;
     materials(pores.materials());
     SettingsMap r = runCmd(pores).getResultMap();
@@ -178,7 +179,7 @@ TEST_F(StructureInformationCmdTest, PreconditionsNameTheFirstUnusableMaterial)
          [](StatisticsMaterials& m) { m.densities[1].setState(PropertyState::OutOfRange); },
          "The 'Temperature' is out of the range for which the density is defined for material 'PET'."},
     };
-    structure(H, layered);
+    structure(kInfoVoxelLength, layered);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StructureInformationCmd cmd;
