@@ -92,7 +92,9 @@ set(TESSARO_FILE_BY_FILE_LIBRARIES
   tessaro_materialdb tessaro_mesh tessaro_objectediting tessaro_pdeoutput tessaro_pdesolver tessaro_pdesolvers
   tessaro_view2d)
 
-# Test programs whose units still share file-local names.
+# Test programs whose units still share file-local names. Elsewhere the test
+# units of one program compile in batches too, so their file-local names must
+# differ across the folder's test files: a new file moves the batch bounds.
 set(TESSARO_FILE_BY_FILE_TESTS
   tessaro_appmacros_tests tessaro_appstartup_tests tessaro_distributions_tests tessaro_elasticityreports_tests
   tessaro_elasticitysolvers_tests tessaro_explicitjump_tests tessaro_fftanalytic_tests tessaro_fftdriver_tests
