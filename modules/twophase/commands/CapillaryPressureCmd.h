@@ -246,6 +246,9 @@ private:
     int m_mergedFluidID = 0;
     int m_closedPoreID = 16;
     QString m_runFolder;
+    // Set when a distance map stopped at a cancel: its values are unusable,
+    // so the step that needed it is not recorded.
+    mutable bool m_distanceCancelled = false;
 
     std::vector<double> m_radiusMetres;
     std::vector<double> m_radiusVoxels;

@@ -33,16 +33,19 @@ std::uint64_t countValue(const VG& grid, unsigned value)
 }
 
 // Every voxel of value into whose squared distance to the nearest voxel of
-// value from is at most bound gets value to (non-periodic).
-void dilateInto(VG& grid, unsigned from, unsigned bound, unsigned into, unsigned to)
+// value from is at most bound gets value to (non-periodic). False when the
+// distance map stopped at a cancel; the grid is then left as it was.
+bool dilateInto(VG& grid, unsigned from, unsigned bound, unsigned into, unsigned to)
 {
     if (countValue(grid, from) == 0)
-        return;
+        return true;
     NewDistanceMap<unsigned char> distance(omp_get_max_threads());
-    distance.compute(&grid, {false, false, false}, Equals<unsigned char>(int(from)));
+    if (!distance.compute(&grid, {false, false, false}, Equals<unsigned char>(int(from))))
+        return false;
     phasePass(grid, [&](int x, int y, int z, unsigned v) {
         return v == into && distance.get(x, y, z) <= bound ? to : v;
     });
+    return true;
 }
 
 }  // namespace
@@ -65,7 +68,8 @@ void CapillaryPressureCmd::incrementalImbibitionStep(VG& phases, double radius, 
         for (int y = 0; y < ny; ++y)
             for (int x = 0; x < nx; ++x)
                 embedded.set(x + layer[0], y + layer[2], z + layer[4], phases.get(x, y, z));
-    dilateInto(embedded, incrementalWetting, unsigned(bandWidth * bandWidth), 1, 2);
+    if (!dilateInto(embedded, incrementalWetting, unsigned(bandWidth * bandWidth), 1, 2))
+        m_distanceCancelled = true;
     VG t;
     t.resize(nx, ny, nz);
     for (int z = 0; z < nz; ++z)
@@ -87,9 +91,11 @@ void CapillaryPressureCmd::incrementalImbibitionStep(VG& phases, double radius, 
     // 7-10: advance by the radius from the band, then erode by the radius from
     // the non-wetting side; what stays cut off from the reservoir drops out.
     const unsigned bound = unsigned(std::floor(radius * radius));
-    dilateInto(t, 2, bound, 0, incrementalWetting);
+    if (!dilateInto(t, 2, bound, 0, incrementalWetting))
+        m_distanceCancelled = true;
     reassignUnconnected(t, m_wettingReservoir, incrementalWetting, 13);
-    dilateInto(t, 0, bound, incrementalWetting, 0);
+    if (!dilateInto(t, 0, bound, incrementalWetting, 0))
+        m_distanceCancelled = true;
     reassignUnconnected(t, m_wettingReservoir, incrementalWetting, 0);
     replaceValue(t, 13, 0);
     replaceValue(t, 2, 1);
@@ -108,7 +114,7 @@ bool CapillaryPressureCmd::runIncrementalImbibition()
     unsigned maxSquared = 0;
     {
         NewDistanceMap<unsigned char> distance(omp_get_max_threads());
-        distance.compute(&working, {false, false, false}, NonZero<unsigned char>());
+        m_distanceCancelled = !distance.compute(&working, {false, false, false}, NonZero<unsigned char>());
         for (int z = 0; z < working.nz(); ++z)
             for (int y = 0; y < working.ny(); ++y)
                 for (int x = 0; x < working.nx(); ++x)
@@ -128,9 +134,15 @@ bool CapillaryPressureCmd::runIncrementalImbibition()
     std::uint64_t last = 0;
     // The step index is stored in the 16-bit first-step field.
     for (int k = 0; r < maxRadius && k <= std::numeric_limits<short>::max(); ++k) {
-        if (isProgressCancelled() || last >= poreVoxels)
+        if (m_distanceCancelled || isProgressCancelled() || last >= poreVoxels)
             break;
+        VG before(phases);
         incrementalImbibitionStep(phases, r, 7, k);
+        if (m_distanceCancelled) {
+            // The interrupted step is dropped; the grid returns to the last recorded one.
+            phasePass(phases, [&](int x, int y, int z, unsigned) { return before.get(x, y, z); });
+            break;
+        }
         if (m_writeAllStepFiles) {
             enterRunFolder();
             const QString fileName = QStringLiteral("Imbibition") + QStringLiteral("_it%1").arg(k, 5, 10, QLatin1Char('0'))

@@ -164,7 +164,8 @@ void CapillaryPressureCmd::findDrainageCentres(const VG& domain, VG& phases, con
         if (!present[std::size_t(i)])
             continue;
         NewDistanceMap<unsigned char> toMaterial(omp_get_max_threads());
-        toMaterial.compute(&domain, {false, false, false}, Equals<unsigned char>(i));
+        if (!toMaterial.compute(&domain, {false, false, false}, Equals<unsigned char>(i)))
+            m_distanceCancelled = true;
         const double f = effectiveRadius(radius, i);
         const unsigned bound = unsigned(std::floor(f * f));
         for (int z = 0; z < nz; ++z)
@@ -180,7 +181,8 @@ void CapillaryPressureCmd::findDrainageCentres(const VG& domain, VG& phases, con
 void CapillaryPressureCmd::growDrainageRegion(const VG& domain, VG& phases, float radius) const
 {
     NewDistanceMap<unsigned char> toCentres(omp_get_max_threads());
-    toCentres.compute(&phases, {false, false, false}, Equals<unsigned char>(1));
+    if (!toCentres.compute(&phases, {false, false, false}, Equals<unsigned char>(1)))
+        m_distanceCancelled = true;
     const unsigned bound = unsigned(std::trunc(double(radius) * double(radius)));
     for (int z = 0; z < domain.nz(); ++z)
         for (int y = 0; y < domain.ny(); ++y)
@@ -212,7 +214,8 @@ void CapillaryPressureCmd::findImbibitionCentres(const VG& domain, VG& phases,
         if (!present[std::size_t(i)])
             continue;
         NewDistanceMap<unsigned char> toMaterial(omp_get_max_threads());
-        toMaterial.compute(&domain, {false, false, false}, Equals<unsigned char>(i));
+        if (!toMaterial.compute(&domain, {false, false, false}, Equals<unsigned char>(i)))
+            m_distanceCancelled = true;
         const double f = effectiveRadius(radius, i);
         const unsigned bound = unsigned(std::floor(f * f));
         for (int z = 0; z < nz; ++z)

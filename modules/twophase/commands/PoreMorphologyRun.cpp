@@ -126,7 +126,7 @@ bool CapillaryPressureCmd::runDrainage(int variant)
     const InnerBox box{layers[0], layers[2], layers[4], working.nx(), working.ny(), working.nz()};
 
     NewDistanceMap<unsigned char> distance(omp_get_max_threads());
-    distance.compute(&domain, {false, false, false}, NonZero<unsigned char>());
+    m_distanceCancelled = !distance.compute(&domain, {false, false, false}, NonZero<unsigned char>());
     const unsigned maxSquared = largestValue(distance);
 
     VG phases(domain);
@@ -172,7 +172,7 @@ bool CapillaryPressureCmd::runDrainage(int variant)
     }
 
     std::uint32_t hash = 0;
-    for (int k = 0;; ++k) {
+    for (int k = 0; !m_distanceCancelled; ++k) {
         const float radius = float(r);
         findDrainageCentres(domain, phases, distance, radius);
         if (inclusions) {
@@ -206,6 +206,8 @@ bool CapillaryPressureCmd::runDrainage(int variant)
             setWhere(phases, markers, 3, 3);
         }
         phasePass(phases, [&](int x, int y, int z, unsigned p) { return firstStep.get(x, y, z) != -1 ? 1u : p; });
+        if (m_distanceCancelled)
+            break;
 
         if (m_writeAllStepFiles) {
             enterRunFolder();
@@ -268,7 +270,7 @@ bool CapillaryPressureCmd::runImbibition(int variant)
     const InnerBox box{layers[0], layers[2], layers[4], working.nx(), working.ny(), working.nz()};
 
     NewDistanceMap<unsigned char> distance(omp_get_max_threads());
-    distance.compute(&domain, {false, false, false}, NonZero<unsigned char>());
+    m_distanceCancelled = !distance.compute(&domain, {false, false, false}, NonZero<unsigned char>());
     const unsigned maxSquared = largestValue(distance);
 
     VG phases(domain);
@@ -315,7 +317,7 @@ bool CapillaryPressureCmd::runImbibition(int variant)
 
     const bool boundedLoop = m_radiusWindow || m_contactAngleMode != ConstantAngle;
     std::uint32_t hash = 0;
-    for (int k = 0;; ++k) {
+    for (int k = 0; !m_distanceCancelled; ++k) {
         const float radius = float(r);
         findImbibitionCentres(domain, phases, distance, radius);
         growImbibitionRegion(domain, phases, radius);
@@ -336,6 +338,8 @@ bool CapillaryPressureCmd::runImbibition(int variant)
         }
         if (fromReservoir)
             setWhere(phases, markers, 3, 3);
+        if (m_distanceCancelled)
+            break;
 
         if (m_writeAllStepFiles) {
             enterRunFolder();
