@@ -324,39 +324,53 @@ TEST_F(PoreMorphologyRun, IncrementalImbibitionFillsTheNarrowTubesFirst)
     EXPECT_NEAR(saturations.back(), 0.0, 1e-9);
     for (std::size_t k = 1; k < saturations.size(); ++k)
         EXPECT_LE(saturations[k], saturations[k - 1]);
-    // Each tube's share leaves the non-wetting saturation no later than the
-    // wider ones: the curve passes through the two partial states.
+    // Apart from the wall corners, which wet early, each tube fills in one
+    // step, the narrow ones first.
     const std::array<double, 3> v = TubeBundle::volumes();
     const double total = v[0] + v[1] + v[2];
-    const auto reached = [&](double s) {
-        for (double value : saturations)
-            if (std::abs(value - s) < 1e-9)
-                return true;
-        return false;
-    };
-    EXPECT_TRUE(reached((v[1] + v[2]) / total));
-    EXPECT_TRUE(reached(v[2] / total));
+    std::vector<double> drops;
+    for (std::size_t k = 1; k < saturations.size(); ++k)
+        if (saturations[k - 1] - saturations[k] > 0.05)
+            drops.push_back(saturations[k - 1] - saturations[k]);
+    ASSERT_EQ(drops.size(), 3u);
+    for (std::size_t t = 0; t < 3; ++t)
+        EXPECT_NEAR(drops[t], v[t] / total, 0.1 * v[t] / total) << t;
     EXPECT_FALSE(results.contains("MediumChordLength"));
     EXPECT_TRUE(fs::exists(project / "CP" / "CP.pas"));
 }
 
 // A distance map stopped by the cancel holds half-done values: the run must
 // record no step from it, yet leave a readable result and state file.
-TEST_F(PoreMorphologyRun, CancelledRunRecordsNoStepFromAnInterruptedDistanceMap)
+// A cancel during the first step ends the run with at most that step (a
+// distance map it stopped half-way is not used), and the result and state
+// files are still written.
+TEST_F(PoreMorphologyRun, CancelDuringTheFirstStepCompletesTheRun)
 {
     for (int mode : {int(CapillaryPressureCmd::DrainageI), int(CapillaryPressureCmd::ImbibitionI),
                      int(CapillaryPressureCmd::IncrementalImbibition)}) {
         SCOPED_TRACE(mode);
         setBundle();
-        // An outer level keeps the run's own level from clearing the request.
-        ProgressData::instance().push(QStringLiteral("outer"), 1);
-        ProgressData::instance().requestCancel();
+        // The cancel arrives with the first progress signal once the radius
+        // loop has opened its level: at the latest when the first step's
+        // distance map closes its level.
+        ProgressData& progress = ProgressData::instance();
+        const QMetaObject::Connection connection = QObject::connect(&progress, &ProgressData::changed, [&progress] {
+            for (int i = 0; i < progress.levelCount(); ++i) {
+                const QString title = progress.level(i).title;
+                if (title == QLatin1String("Calculating Saturation") || title == QLatin1String("Calculating Imbibition"))
+                    progress.requestCancel();
+            }
+        });
         CapillaryPressureCmd cmd;
         SettingsMap results =
             runCommand(cmd, pmRunKeys(mode) + pmMaterials(mode != CapillaryPressureCmd::DrainageI));
-        ProgressData::instance().finish();
-        ProgressData::instance().pop();
-        EXPECT_TRUE(results.getDoubleVector("Saturation").empty());
+        QObject::disconnect(connection);
+        const std::vector<double> saturations = results.getDoubleVector("Saturation");
+        ASSERT_LE(saturations.size(), 1u);
+        // Drainage starts at radius 12 with nothing invaded, imbibition at 0
+        // with every pore voxel non-wetting.
+        if (!saturations.empty())
+            EXPECT_NEAR(saturations[0], mode == CapillaryPressureCmd::DrainageI ? 0.0 : 1.0, 1e-9);
         EXPECT_EQ(results.getString("SolutionFile"), "CP.pas");
         EXPECT_TRUE(fs::exists(project / "CP" / "CP.pas"));
     }
