@@ -77,6 +77,10 @@ void CapillaryPressureCmd::enterRunFolder() const
 
 bool CapillaryPressureCmd::run()
 {
+    if (!TS::instance().getVG()) {
+        m_errorMessage = QStringLiteral("You need a structure in memory to do this.");
+        return false;
+    }
     m_runFolder = getResultFolder();
     enterRunFolder();
     saveResultStructure();
