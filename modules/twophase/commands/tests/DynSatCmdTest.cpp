@@ -155,8 +155,9 @@ TEST_F(DynamicSaturation, ChecksAngleStructureAndPoreMaterial)
         DynSatCmd cmd;
         ASSERT_TRUE(readDynSat(cmd, "FileName DS.tsr\nContactAngle " + std::to_string(c.angle) + "\n"));
         EXPECT_EQ(cmd.checkParameters(), c.accepted) << c.angle;
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_EQ(cmd.getErrorMessage(), "Wetting phase contact angle must be between 0 and 90 degrees.");
+        }
     }
     DynSatCmd defaults;
     ASSERT_TRUE(readDynSat(defaults, "FileName DS.tsr\n"));

@@ -237,8 +237,9 @@ TEST_F(PoreMorphologyRun, TubeBundleDrainsAndImbibesAtTheYoungLaplacePressureOfE
                 }
             }
             EXPECT_NEAR(saturations[k], expected, 1e-9) << "r = " << r;
-            if (r > 0)
+            if (r > 0) {
                 EXPECT_NEAR(pressures[k], 2 * 0.07275 * std::cos(40 * M_PI / 180) / (r * 1e-6), 1e-6 * pressures[k]);
+            }
         }
         EXPECT_EQ(results.getString("WettingPhaseID"), c.waterInvades ? "2" : "0");
         EXPECT_EQ(results.getString("NonWettingPhaseID"), c.waterInvades ? "0" : "2");
@@ -369,8 +370,9 @@ TEST_F(PoreMorphologyRun, CancelDuringTheFirstStepCompletesTheRun)
         ASSERT_LE(saturations.size(), 1u);
         // Drainage starts at radius 12 with nothing invaded, imbibition at 0
         // with every pore voxel non-wetting.
-        if (!saturations.empty())
+        if (!saturations.empty()) {
             EXPECT_NEAR(saturations[0], mode == CapillaryPressureCmd::DrainageI ? 0.0 : 1.0, 1e-9);
+        }
         EXPECT_EQ(results.getString("SolutionFile"), "CP.pas");
         EXPECT_TRUE(fs::exists(project / "CP" / "CP.pas"));
     }
