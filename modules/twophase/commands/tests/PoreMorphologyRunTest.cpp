@@ -14,6 +14,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -342,6 +345,53 @@ TEST_F(PoreMorphologyRun, IncrementalImbibitionFillsTheNarrowTubesFirst)
 
 // A distance map stopped by the cancel holds half-done values: the run must
 // record no step from it, yet leave a readable result and state file.
+// Reservoir layers of trunc(2 gamma cos(theta) / (p_min h)) = 3 voxels at
+// z-: the state file covers the grid that "TstDomain" names, and the
+// saturation counts the original domain only.
+TEST_F(PoreMorphologyRun, ReservoirLayersAndTheDomainOfTheStateFile)
+{
+    const std::string layers = "ExtendDomain true\nMinimalPressure 31845\n";
+    std::uintmax_t sizes[2] = {0, 0};
+    std::vector<double> curves[2];
+    const char* domains[2] = {"Original", "Extended"};
+    for (int d = 0; d < 2; ++d) {
+        SCOPED_TRACE(domains[d]);
+        setBundle();
+        CapillaryPressureCmd cmd;
+        SettingsMap results = runCommand(cmd, pmRunKeys(CapillaryPressureCmd::DrainageI,
+                                                        layers + "TstDomain " + domains[d] + "\n")
+                                                  + pmMaterials(false));
+        curves[d] = results.getDoubleVector("Saturation");
+        sizes[d] = fs::file_size(project / "CP" / "CP.pas");
+        if (d == 0) {
+            // The pressures come first after the header, one float per voxel:
+            // 0 in solid, which no step invades, so each solid voxel must be
+            // matched with its own first step, not with a layer voxel's.
+            const std::size_t n = std::size_t(TubeBundle::nx) * TubeBundle::ny * TubeBundle::nz;
+            std::ifstream in(project / "CP" / "CP.pas", std::ios::binary);
+            std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            ASSERT_GE(bytes.size(), 8 * n);
+            const char* data = bytes.data() + bytes.size() - 8 * n;
+            std::size_t zeros = 0;
+            std::size_t solid = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                float value = 0;
+                std::memcpy(&value, data + 4 * i, 4);
+                zeros += value == 0.0f ? 1 : 0;
+                const int x = int(i % TubeBundle::nx);
+                const int y = int((i / TubeBundle::nx) % TubeBundle::ny);
+                solid += TubeBundle::tubeOf(x, y) < 0 ? 1 : 0;
+            }
+            EXPECT_EQ(zeros, solid);
+        }
+        ASSERT_FALSE(curves[d].empty());
+        EXPECT_NEAR(curves[d].back(), 1.0, 1e-9);
+    }
+    EXPECT_EQ(curves[0], curves[1]);
+    // Two floats per voxel of the three extra layers.
+    EXPECT_EQ(sizes[1] - sizes[0], std::uintmax_t(2 * 4 * TubeBundle::nx * TubeBundle::ny * 3));
+}
+
 // A cancel during the first step ends the run with at most that step (a
 // distance map it stopped half-way is not used), and the result and state
 // files are still written.
