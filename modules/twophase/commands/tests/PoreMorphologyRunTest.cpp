@@ -345,6 +345,89 @@ TEST_F(PoreMorphologyRun, IncrementalImbibitionFillsTheNarrowTubesFirst)
 
 // A distance map stopped by the cancel holds half-done values: the run must
 // record no step from it, yet leave a readable result and state file.
+// A simple cubic packing of solid spheres (radius 5, spacing 12, 24^3):
+// drainage curves rise to full non-wetting saturation, or with trapping to
+// a residual wetting phase; the open packing traps no non-wetting phase.
+TEST_F(PoreMorphologyRun, SpherePackingCurvesAreMonotoneAndEndAtTheirResidual)
+{
+    const struct
+    {
+        int mode;
+        bool waterInvades;
+        double last;  // negative: a residual in (0, 1)
+    } cases[] = {{CapillaryPressureCmd::DrainageI, false, 1.0},
+                 {CapillaryPressureCmd::DrainageII, false, -1.0},
+                 {CapillaryPressureCmd::ImbibitionI, true, 0.0},
+                 {CapillaryPressureCmd::ImbibitionIII, true, 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        setGrid(24, 24, 24, [](int x, int y, int z) {
+            const auto near = [](int v) { return (v + 6) % 12 - 6; };
+            const int dx = near(x);
+            const int dy = near(y);
+            const int dz = near(z);
+            return dx * dx + dy * dy + dz * dz <= 25 ? 1 : 0;
+        });
+        CapillaryPressureCmd cmd;
+        SettingsMap results =
+            runCommand(cmd, pmRunKeys(c.mode, "WriteAllTstFiles false\n") + pmMaterials(c.waterInvades));
+        const std::vector<double> s = results.getDoubleVector("Saturation");
+        ASSERT_GE(s.size(), 2u);
+        for (std::size_t k = 1; k < s.size(); ++k) {
+            if (c.waterInvades) {
+                EXPECT_LE(s[k], s[k - 1] + 1e-12) << k;
+            } else {
+                EXPECT_GE(s[k], s[k - 1] - 1e-12) << k;
+            }
+        }
+        if (c.last >= 0) {
+            EXPECT_NEAR(s.back(), c.last, 1e-9);
+        } else {
+            EXPECT_GT(s.back(), 0.0);
+            EXPECT_LT(s.back(), 1.0);
+        }
+    }
+}
+
+// A chamber of radius 6 beside a tube of radius 2 from z- (non-wetting
+// reservoir) to z+ (wetting): once the tube has imbibed, the chamber's
+// non-wetting phase is cut off and stays.
+TEST_F(PoreMorphologyRun, ImbibitionIIITrapsTheNonWettingPhaseOfAChamber)
+{
+    double chamber = 0.0;
+    double pore = 0.0;
+    const auto inTube = [](int x, int y) { return (x - 4) * (x - 4) + (y - 7) * (y - 7) <= 4; };
+    const auto id = [inTube](int x, int y, int z) {
+        const int dx = x - 11;
+        const int dy = y - 7;
+        const int dz = z - 10;
+        return inTube(x, y) || dx * dx + dy * dy + dz * dz <= 36 ? 0 : 1;
+    };
+    for (int z = 0; z < 20; ++z)
+        for (int y = 0; y < 15; ++y)
+            for (int x = 0; x < 19; ++x)
+                if (id(x, y, z) == 0) {
+                    pore += 1;
+                    chamber += inTube(x, y) ? 0 : 1;
+                }
+    for (int mode : {int(CapillaryPressureCmd::ImbibitionI), int(CapillaryPressureCmd::ImbibitionIII)}) {
+        SCOPED_TRACE(mode);
+        setGrid(19, 15, 20, id);
+        CapillaryPressureCmd cmd;
+        SettingsMap results = runCommand(cmd, pmRunKeys(mode, "WriteAllTstFiles false\n") + pmMaterials(true));
+        const std::vector<double> s = results.getDoubleVector("Saturation");
+        ASSERT_FALSE(s.empty());
+        if (mode == CapillaryPressureCmd::ImbibitionI) {
+            EXPECT_NEAR(s.back(), 0.0, 1e-9);
+        } else {
+            // At least the chamber outside the tube's cross-section, less
+            // the lattice corners along its wall, stays non-wetting.
+            EXPECT_GT(s.back(), 0.8 * chamber / pore);
+            EXPECT_LT(s.back(), 1.0);
+        }
+    }
+}
+
 // Reservoir layers of trunc(2 gamma cos(theta) / (p_min h)) = 3 voxels at
 // z-: the state file covers the grid that "TstDomain" names, and the
 // saturation counts the original domain only.
