@@ -1,6 +1,5 @@
 #include "modules/twophase/commands/CapillaryPressureCmd.h"
 
-#include "app/commands/UnbuiltSteps.h"
 #include "app/core/TS.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
 #include "core/startup/SettingsStore.h"
@@ -421,13 +420,6 @@ bool CapillaryPressureCmd::adjustParameters()
     }
     TS::instance().setConstituentMaterials(m_materials);
     return true;
-}
-
-bool CapillaryPressureCmd::run()
-{
-    // The pore-morphology processes need the component reassignment of the
-    // statistics module, which this build does not have yet.
-    return refuseUnbuiltRun(name(), m_errorMessage);
 }
 
 }  // namespace tessaro

@@ -26,11 +26,11 @@ class VGT;
 // saturation, mean curvature) and rewrites the result file, so a stopped
 // run still leaves a readable curve.
 //
-// Built here: the parameter set of every release, its checks, the choice of
-// the four phase IDs, the curve rows with the result file, step structure
-// and saturation state (.pas) files, and the post-processing of a stored
-// curve. The pore-morphology processes wait for the component reassignment
-// of the statistics module; run() refuses until they exist.
+// run() saves the structure with the results and runs the process of
+// "Mode" in the result folder: the sphere-based drainage (I, II) and
+// imbibition (I to III) or the incremental imbibition. Grids are 4-bit, the
+// first-step field 16-bit; each radius step costs one to four distance maps
+// and a few whole-grid passes plus the component relabelling.
 class CapillaryPressureCmd : public Cmd
 {
 public:
@@ -125,12 +125,23 @@ public:
                                     const VGBase<unsigned int>& squaredDistance, double& curvature, double& pressure);
     double curvatureClipValue() const { return m_curvatureClipValue; }
 
-    // Pore-morphology building blocks of the drainage and imbibition
-    // processes (the processes themselves wait for the component
-    // reassignment). Grids are 4-bit structure grids unless noted.
+    // The pore-morphology processes; true when the result file was completed.
+    // A cancel ends the radius loop after a completed step and completes the
+    // run with the steps done.
+    bool runDrainage(int variant);
+    bool runImbibition(int variant);
+    bool runIncrementalImbibition();
+    // One growth step of the wetting phase (12) of G (0 non-wetting pore,
+    // 1 solid) from the wetting reservoir faces by radius, band width voxels
+    // of wetted solid around the wetting phase.
+    void incrementalImbibitionStep(VG& phases, double radius, int bandWidth, int step) const;
+
+    // Building blocks of the processes. Grids are 4-bit structure grids.
 
     // W = structure with every material of the wetting or the non-wetting
-    // fluid merged into the smallest such ID and that ID swapped with 0.
+    // fluid merged into the smallest such ID and that ID swapped with 0;
+    // with "ConsiderClosedPorosity" the pore components that reach no
+    // reservoir face take the closed-pore ID.
     void prepareWorkingStructure(const VG& structure, VG& working);
     // Reservoir layers of trunc(2 gamma cos(theta) / (p_min h)) pore voxels
     // on the non-wetting reservoir faces when "ExtendDomain" is set.
@@ -186,6 +197,17 @@ private:
     void deriveFluidNames();
     void choosePhaseIDs();
     bool isDrainage() const { return m_mode == DrainageI || m_mode == DrainageII; }
+    // Layers of the six faces (x-, x+, y-, y+, z-, z+) that addReservoirs adds.
+    std::array<int, 6> reservoirLayers() const;
+    // The components of material that touch none of the faces become
+    // newMaterial, with the run's neighbourhood and periodicity.
+    void reassignUnconnected(VG& grid, const std::array<bool, 6>& faces, unsigned material, int newMaterial) const;
+    // The closing keys of a process, the saved structure and the completed
+    // result file.
+    bool finishProcess(const VGT<short>& firstStep, const VG& grid, bool drainage, bool chordLength);
+    // Step files and the .pas file are written into the result folder, which
+    // the result file writer leaves as the current folder's project folder.
+    void enterRunFolder() const;
 
     int m_mode = 0;
     int m_contactAngleMode = 0;
@@ -223,6 +245,10 @@ private:
     bool m_removeSkinnyTriangles = true;
     int m_mergedFluidID = 0;
     int m_closedPoreID = 16;
+    QString m_runFolder;
+    // Set when a distance map stopped at a cancel: its values are unusable,
+    // so the step that needed it is not recorded.
+    mutable bool m_distanceCancelled = false;
 
     std::vector<double> m_radiusMetres;
     std::vector<double> m_radiusVoxels;

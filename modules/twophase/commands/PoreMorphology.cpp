@@ -3,6 +3,7 @@
 #include "app/core/TS.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "modules/poreanalysis/ChordRayCaster.h"
+#include "modules/statistics/components/Connectivity.h"
 #include "structure/grid/VG.h"
 #include "structure/grid/VGT.h"
 #include "structure/grid/distancemap/NewDistanceMap.h"
@@ -59,10 +60,45 @@ void CapillaryPressureCmd::prepareWorkingStructure(const VG& structure, VG& work
         for (int y = 0; y < structure.ny(); ++y)
             for (int x = 0; x < structure.nx(); ++x)
                 working.set(x, y, z, map[structure.get(x, y, z) & 15u]);
+
+    m_closedPoreID = noPhaseID;
+    if (m_closedPorosity) {
+        const std::array<bool, 16> present = presentIDs(structure);
+        const auto isPhaseID = [this](int id) {
+            return std::find(m_phaseIDs.begin(), m_phaseIDs.end(), unsigned(id)) != m_phaseIDs.end();
+        };
+        int closedID = int(noPhaseID);
+        for (int i = 15; i >= 0; --i)
+            if (!present[std::size_t(i)] && !isPhaseID(i))
+                closedID = i;
+        // An unfilled pore material of the structure is where closed pores go.
+        for (int i = 0; i < 16; ++i) {
+            const ConstituentMaterial& m = m_materials[std::size_t(i)];
+            if (present[std::size_t(i)] && m.materialType == 0 && !m.hasFluid)
+                closedID = i;
+        }
+        m_closedPoreID = closedID;
+        std::array<bool, 6> faces{};
+        bool anyFace = false;
+        for (std::size_t f = 0; f < 6; ++f) {
+            faces[f] = m_wettingReservoir[f] || m_nonWettingReservoir[f];
+            anyFace = anyFace || faces[f];
+        }
+        if (anyFace && closedID < 16)
+            reassignUnconnected(working, faces, 0, closedID);
+    }
     working.gatherStatistics();
 }
 
-void CapillaryPressureCmd::addReservoirs(const VG& grid, VG& extended, int& nx, int& ny, int& nz) const
+void CapillaryPressureCmd::reassignUnconnected(VG& grid, const std::array<bool, 6>& faces, unsigned material,
+                                               int newMaterial) const
+{
+    // "NeighborhoodMode" 0 is 6 neighbours, 2 is 26, as the relabelling counts.
+    reassignUnconnectedComponents(grid, faces, material, newMaterial, m_neighborhood == 0 ? 0 : 2, m_periodic[0],
+                                  m_periodic[1], m_periodic[2]);
+}
+
+std::array<int, 6> CapillaryPressureCmd::reservoirLayers() const
 {
     int t = 0;
     if (m_extendDomain && m_minimalPressure > 0.0) {
@@ -72,6 +108,12 @@ void CapillaryPressureCmd::addReservoirs(const VG& grid, VG& extended, int& nx, 
     std::array<int, 6> layers{};
     for (std::size_t f = 0; f < 6; ++f)
         layers[f] = m_nonWettingReservoir[f] ? t : 0;
+    return layers;
+}
+
+void CapillaryPressureCmd::addReservoirs(const VG& grid, VG& extended, int& nx, int& ny, int& nz) const
+{
+    const std::array<int, 6> layers = reservoirLayers();
     nx = grid.nx() + layers[0] + layers[1];
     ny = grid.ny() + layers[2] + layers[3];
     nz = grid.nz() + layers[4] + layers[5];
@@ -122,7 +164,8 @@ void CapillaryPressureCmd::findDrainageCentres(const VG& domain, VG& phases, con
         if (!present[std::size_t(i)])
             continue;
         NewDistanceMap<unsigned char> toMaterial(omp_get_max_threads());
-        toMaterial.compute(&domain, {false, false, false}, Equals<unsigned char>(i));
+        if (!toMaterial.compute(&domain, {false, false, false}, Equals<unsigned char>(i)))
+            m_distanceCancelled = true;
         const double f = effectiveRadius(radius, i);
         const unsigned bound = unsigned(std::floor(f * f));
         for (int z = 0; z < nz; ++z)
@@ -138,7 +181,8 @@ void CapillaryPressureCmd::findDrainageCentres(const VG& domain, VG& phases, con
 void CapillaryPressureCmd::growDrainageRegion(const VG& domain, VG& phases, float radius) const
 {
     NewDistanceMap<unsigned char> toCentres(omp_get_max_threads());
-    toCentres.compute(&phases, {false, false, false}, Equals<unsigned char>(1));
+    if (!toCentres.compute(&phases, {false, false, false}, Equals<unsigned char>(1)))
+        m_distanceCancelled = true;
     const unsigned bound = unsigned(std::trunc(double(radius) * double(radius)));
     for (int z = 0; z < domain.nz(); ++z)
         for (int y = 0; y < domain.ny(); ++y)
@@ -170,7 +214,8 @@ void CapillaryPressureCmd::findImbibitionCentres(const VG& domain, VG& phases,
         if (!present[std::size_t(i)])
             continue;
         NewDistanceMap<unsigned char> toMaterial(omp_get_max_threads());
-        toMaterial.compute(&domain, {false, false, false}, Equals<unsigned char>(i));
+        if (!toMaterial.compute(&domain, {false, false, false}, Equals<unsigned char>(i)))
+            m_distanceCancelled = true;
         const double f = effectiveRadius(radius, i);
         const unsigned bound = unsigned(std::floor(f * f));
         for (int z = 0; z < nz; ++z)

@@ -773,12 +773,5 @@ TEST_F(CapillaryPressure, MediumChordLengthOfSlabsAndCubes)
     EXPECT_FALSE(open.mediumChordLength().has_value());
 }
 
-TEST_F(CapillaryPressure, RunWaitsForThePoreMorphologyProcesses)
-{
-    CapillaryPressureCmd cmd;
-    EXPECT_FALSE(cmd.run());
-    EXPECT_NE(cmd.getErrorMessage().indexOf("Imbuvar:CapillaryPressure"), -1);
-}
-
 }  // namespace
 }  // namespace tessaro

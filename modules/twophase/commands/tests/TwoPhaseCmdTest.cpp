@@ -4,6 +4,7 @@
 #include "modules/twophase/commands/RelativePermCmd.h"
 #include "modules/twophase/commands/ValueChoices.h"
 
+#include "app/core/TS.h"
 #include "core/settings/SettingsMap.h"
 
 #include <gtest/gtest.h>
@@ -83,11 +84,12 @@ TEST(CapillaryPressureCmdTest, ReadsAndWritesThePostProcessingOptions)
     EXPECT_EQ(cmd.getPostProcessingFile(), "");
 }
 
-TEST(CapillaryPressureCmdTest, UnbuiltRunFailsWithAMessageAndAnEmptyCurveStillPlots)
+TEST(CapillaryPressureCmdTest, RunWithoutStructureFailsWithAMessageAndAnEmptyCurveStillPlots)
 {
+    TS::instance().deleteVG();
     CapillaryPressureCmd cmd;
     EXPECT_FALSE(cmd.run());
-    EXPECT_NE(cmd.getErrorMessage().indexOf("Imbuvar:CapillaryPressure"), -1);
+    EXPECT_EQ(cmd.getErrorMessage(), "You need a structure in memory to do this.");
     SettingsMap result;
     SettingsMap post;
     QString page = "kept";

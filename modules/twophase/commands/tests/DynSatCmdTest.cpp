@@ -1,0 +1,200 @@
+#include "modules/twophase/commands/DynSatCmd.h"
+
+#include "app/core/TS.h"
+#include "structure/materials/ConstituentMaterial.h"
+#include "core/results/ResultInfo.h"
+#include "core/settings/SettingsMap.h"
+#include "core/startup/Config.h"
+#include "core/testsupport/TestDir.h"
+#include "structure/grid/VG.h"
+#include "structure/grid/VGT.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tessaro {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DynamicSaturation : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Config::instance().setMode(false, false);
+        static int counter = 0;
+        project = tessaro::testing::testDir() / ("dynsat" + std::to_string(++counter));
+        fs::create_directories(project);
+        setProjectFolder(QString::fromStdString(project.string()));
+        QDir::setCurrent(QString::fromStdString(project.string()));
+    }
+
+    static void setDynSatGrid(int nx, int ny, int nz, const std::function<int(int, int, int)>& id)
+    {
+        auto vg = std::make_unique<VG>();
+        vg->resize(nx, ny, nz);
+        for (int z = 0; z < nz; ++z)
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x)
+                    vg->set(x, y, z, static_cast<unsigned char>(id(x, y, z)));
+        vg->gatherStatistics();
+        TS::instance().setVG(std::move(vg), 1e-6);
+        // Pore in ID 0, solid everywhere else.
+        std::vector<ConstituentMaterial> materials(16);
+        for (std::size_t i = 1; i < materials.size(); ++i)
+            materials[i].setManualSolid();
+        materials[0].setPore();
+        TS::instance().setConstituentMaterials(materials);
+    }
+
+    bool readDynSat(DynSatCmd& cmd, const std::string& text)
+    {
+        SettingsMap map;
+        EXPECT_TRUE(map.readString(QString::fromStdString(text)));
+        return cmd.readParameters(map);
+    }
+
+    fs::path project;
+};
+
+// Tubes of radii 4, 7 and 11 along z; tube voxels lie within R^2 of the axis.
+int dynSatTube(int x, int y)
+{
+    const int centres[3] = {6, 20, 41};
+    const int radii[3] = {4, 7, 11};
+    for (int t = 0; t < 3; ++t)
+        if ((x - centres[t]) * (x - centres[t]) + (y - 12) * (y - 12) <= radii[t] * radii[t])
+            return t;
+    return -1;
+}
+
+TEST_F(DynamicSaturation, BundleBreaksThroughInTheWidestTubeAtItsYoungLaplacePressure)
+{
+    const int nz = 8;
+    setDynSatGrid(54, 25, nz, [](int x, int y, int) { return dynSatTube(x, y) >= 0 ? 0 : 1; });
+    double volumes[3] = {0, 0, 0};
+    for (int y = 0; y < 25; ++y)
+        for (int x = 0; x < 54; ++x)
+            if (dynSatTube(x, y) >= 0)
+                volumes[dynSatTube(x, y)] += nz;
+    DynSatCmd cmd;
+    ASSERT_TRUE(readDynSat(cmd, "FileName DS.tsr\nContactAngle 30\nSurfaceTension 0.07\nDirection 5\n"));
+    ASSERT_TRUE(cmd.checkPreconditions()) << cmd.getErrorMessage().toStdString();
+    ASSERT_TRUE(cmd.checkParameters());
+    ASSERT_TRUE(cmd.run());
+
+    SettingsMap results = ResultInfo(QString::fromStdString((project / "DS.tsr").string())).getResultMap();
+    // The widest tube's axis lies at squared distance 122 from the solid (the
+    // smallest lattice value above 11^2); its balls fill that tube alone.
+    const double total = volumes[0] + volumes[1] + volumes[2];
+    EXPECT_NEAR(results.getDouble("BubblePointSaturation"), volumes[2] / total, 1e-9);
+    const std::vector<double> saturations = results.getDoubleVector("Saturation");
+    const std::vector<double> pressures = results.getDoubleVector("Pressure");
+    ASSERT_FALSE(saturations.empty());
+    ASSERT_EQ(saturations.size(), pressures.size());
+    const double youngLaplace = 2 * 0.07 * std::cos(30 * M_PI / 180) / (std::sqrt(122.0) * 1e-6);
+    EXPECT_NEAR(pressures.front(), youngLaplace, 1e-9 * youngLaplace);
+    // Every pore voxel is reached; the curve skips gains of 0.01 or less at
+    // an unchanged radius, so its last point lies within 0.01 of full.
+    EXPECT_GT(saturations.back(), 0.99 - 1e-9);
+    EXPECT_LE(saturations.back(), 1.0);
+    for (std::size_t k = 1; k < saturations.size(); ++k)
+        EXPECT_GE(saturations[k], saturations[k - 1]);
+
+    const fs::path folder = project / "DS";
+    EXPECT_TRUE(fs::exists(folder / "BubblePoint.tst"));
+    // Two floats per voxel after the container's header.
+    ASSERT_TRUE(fs::exists(folder / "DS.pas"));
+    EXPECT_GE(fs::file_size(folder / "DS.pas"), std::uintmax_t(2 * 4 * 54 * 25 * nz));
+    std::ifstream curve(folder / "DS_pcsw.txt");
+    std::string header;
+    std::getline(curve, header);
+    EXPECT_EQ(header, "  Saturation     Pressure");
+    std::size_t lines = 0;
+    for (std::string line; std::getline(curve, line);)
+        ++lines;
+    EXPECT_EQ(lines, saturations.size());
+}
+
+TEST_F(DynamicSaturation, WithoutBreakthroughTheCurveStaysAndNoBubblePointIsReported)
+{
+    // A tube closed two layers below the opposite face.
+    setDynSatGrid(12, 12, 10, [](int x, int y, int z) {
+        return (x - 6) * (x - 6) + (y - 6) * (y - 6) <= 9 && z < 8 ? 0 : 1;
+    });
+    DynSatCmd cmd;
+    ASSERT_TRUE(readDynSat(cmd, "FileName DS.tsr\nContactAngle 0\nSurfaceTension 0.07\nDirection 5\n"));
+    ASSERT_TRUE(cmd.run());
+    const ResultInfo info(QString::fromStdString((project / "DS.tsr").string()));
+    SettingsMap results = info.getResultMap();
+    EXPECT_FALSE(results.contains("BubblePointSaturation"));
+    EXPECT_FALSE(results.getDoubleVector("Saturation").empty());
+    EXPECT_FALSE(fs::exists(project / "DS" / "BubblePoint.tst"));
+    EXPECT_TRUE(fs::exists(project / "DS" / "DS_pcsw.txt"));
+    EXPECT_TRUE(info.getInfoPage().contains("no bubble point"));
+}
+
+TEST_F(DynamicSaturation, ChecksAngleStructureAndPoreMaterial)
+{
+    setDynSatGrid(4, 4, 4, [](int x, int, int) { return x == 0 ? 1 : 0; });
+    const struct
+    {
+        double angle;
+        bool accepted;
+    } angles[] = {{0.0, true}, {90.0, true}, {-0.5, false}, {90.5, false}};
+    for (const auto& c : angles) {
+        DynSatCmd cmd;
+        ASSERT_TRUE(readDynSat(cmd, "FileName DS.tsr\nContactAngle " + std::to_string(c.angle) + "\n"));
+        EXPECT_EQ(cmd.checkParameters(), c.accepted) << c.angle;
+        if (!c.accepted) {
+            EXPECT_EQ(cmd.getErrorMessage(), "Wetting phase contact angle must be between 0 and 90 degrees.");
+        }
+    }
+    DynSatCmd defaults;
+    ASSERT_TRUE(readDynSat(defaults, "FileName DS.tsr\n"));
+    EXPECT_EQ(defaults.direction(), 4);
+    EXPECT_DOUBLE_EQ(defaults.surfaceTension(), 0.07275);
+    const DynSatCmd fresh;
+    EXPECT_EQ(fresh.direction(), 0);
+    EXPECT_DOUBLE_EQ(fresh.surfaceTension(), 1.0);
+
+    DynSatCmd cmd;
+    EXPECT_TRUE(cmd.checkPreconditions()) << cmd.getErrorMessage().toStdString();
+    TS::instance().deleteVG();
+    EXPECT_FALSE(cmd.checkPreconditions());
+    EXPECT_EQ(cmd.getErrorMessage(), "You need a structure in memory to do this.");
+}
+
+// Between equal squared distances the neighbour nearer the inlet goes first;
+// an open slab from z = 0 invades layer by layer.
+TEST_F(DynamicSaturation, EqualDistancesAdvanceFromTheInletLayerByLayer)
+{
+    setDynSatGrid(3, 3, 6, [](int x, int y, int) { return x == 1 && y == 1 ? 0 : 1; });
+    const VG& grid = *TS::instance().getVG();
+    DynSatCmd cmd;
+    ASSERT_TRUE(readDynSat(cmd, "FileName DS.tsr\nDirection 5\n"));
+    VGT<unsigned int> distance(3, 3, 6);
+    for (int z = 0; z < 6; ++z)
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 3; ++x)
+                distance.set(x, y, z, grid.get(x, y, z) == 0 ? 1u : 0u);
+    const DynSatCmd::Invasion invasion = cmd.invade(grid, distance);
+    for (int z = 0; z < 6; ++z)
+        EXPECT_EQ(invasion.track[std::size_t(1 + 3 * (1 + 3 * z))], z);
+    EXPECT_EQ(invasion.bubbleTrack, 5);
+    // Radius-1 balls hold only their own voxel: one more voxel per track.
+    for (std::size_t t = 0; t < invasion.cumulative.size(); ++t)
+        EXPECT_EQ(invasion.cumulative[t], t + 1);
+}
+
+}  // namespace
+}  // namespace tessaro
