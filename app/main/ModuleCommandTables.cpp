@@ -46,6 +46,8 @@
 #include "modules/flow/commands/ForchheimerCmd.h"
 #include "modules/flow/commands/RamixStokesCmd.h"
 #include "gui/results/commands/MatlabExecuteCmd.h"
+#include "modules/twophase/commands/CapillaryPressureCmd.h"
+#include "modules/twophase/commands/DynSatCmd.h"
 #include "modules/statistics/commands/ComponentAnalysisCmd.h"
 #include "modules/statistics/commands/ComputeResultNormCmd.h"
 #include "modules/imageprocessing/commands/ChangeImageSizeCmd.h"
@@ -368,6 +370,9 @@ const CmdTableEntry analysisCommands[] = {
     {"Substrel:StructureInformation", make<StructureInformationCmd>, false},
     {"Substrel:2DStatistics", make<TwoDimStatisticsCmd>, false},
     {"Substrel:SaveStatistics", make<WriteStatsCmd>, false},
+    {"Imbuvar:CapillaryPressure", make<CapillaryPressureCmd>, false},
+    {"Imbuvar:CapillaryPressure:PostProcessing", make<CapillaryPressureCmd>, true},
+    {"Imbuvar:DynamicSaturation", make<DynSatCmd>, false},
     {"Substrel:ComponentAnalysis", make<ComponentAnalysisCmd>, false},
     {"Substrel:ComponentAnalysis:PostProcessing", make<ComponentAnalysisCmd>, true},
     {"Substrel:SkeletonizeCmd", make<SkeletonizeCmd>, false},

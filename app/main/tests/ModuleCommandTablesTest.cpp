@@ -156,7 +156,9 @@ TEST(ModuleCommandTablesTest, AnalysisNamesCreateTheirCommandsAndTwins)
                 {"Lacuvar:ThreePhaseLine", false},        {"Lacuvar:AnalyzePorosity", false},
                 {"Substrel:StructureInformation", false},  {"Substrel:ComponentAnalysis", false},
                 {"Substrel:2DStatistics", false},          {"Filomant:FiberDiameterEstimator", false},
-                {"Substrel:ComponentAnalysis:PostProcessing", true}, {"Substrel:SaveStatistics", false}};
+                {"Substrel:ComponentAnalysis:PostProcessing", true}, {"Substrel:SaveStatistics", false},
+                {"Imbuvar:CapillaryPressure", false},      {"Imbuvar:CapillaryPressure:PostProcessing", true},
+                {"Imbuvar:DynamicSaturation", false}};
     for (const auto& row : rows) {
         const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(row.name));
         ASSERT_NE(cmd, nullptr) << row.name;
