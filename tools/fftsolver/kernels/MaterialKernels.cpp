@@ -1,30 +1,10 @@
+// The inverse-stretch range; the general eigen solves of the tangents are in
+// MaterialEigenvalues6.cpp and MaterialEigenvalues9.cpp, one instantiation a
+// unit, since each takes most of a minute to compile under the sanitizers.
+
 #include "tools/fftsolver/kernels/MaterialKernels.h"
 
 namespace tessaro::fft::kernels {
-
-namespace {
-
-template <int N>
-bool realParts(const Eigen::Matrix<double, N, N>& m, Eigen::Matrix<double, N, 1>& out)
-{
-    Eigen::EigenSolver<Eigen::Matrix<double, N, N>> solver(m, false);
-    if (solver.info() != Eigen::Success)
-        return false;
-    out = solver.eigenvalues().real();
-    return true;
-}
-
-}  // namespace
-
-bool realPartsOfEigenvalues(const Matrix6& m, Eigen::Matrix<double, 6, 1>& out)
-{
-    return realParts<6>(m, out);
-}
-
-bool realPartsOfEigenvalues(const Matrix9& m, Eigen::Matrix<double, 9, 1>& out)
-{
-    return realParts<9>(m, out);
-}
 
 void DiscretizedElasticMaterial::inverseStretchRangeKernel(const MaterialVoxels& law,
                                                            const FieldView& deformationGradient, MinMax& range)
