@@ -309,7 +309,7 @@ float SRRndr::shade(const float dir[3], const float p[3], const float n[4], cons
     }
     const float nl = n[0] * l[0] + n[1] * l[1] + n[2] * l[2];
     const float diffuse = std::max(nl, 0.0f);
-    float spec = 0.0f;
+    float highlight = 0.0f;
     if (m_specular > 0.0f && nl > 0.0f) {
         const float vl = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
         float hv[3];
@@ -320,17 +320,17 @@ float SRRndr::shade(const float dir[3], const float p[3], const float n[4], cons
         // The fast power reads the bits of its base: only a positive one
         // has a logarithm.
         if (nh > 0.0f)
-            spec = m_specular * std::clamp(fastPow(SRFloat1(nh), SRFloat1(m_shininess)).v, 0.0f, 1.0f);
+            highlight = m_specular * std::clamp(fastPow(SRFloat1(nh), SRFloat1(m_shininess)).v, 0.0f, 1.0f);
     }
     const float q = m_ambient + (1.0f - m_ambient) * diffuse;
     for (int k = 0; k < 3; ++k)
-        lit[k] = q * c[k] + (1.0f - q * c[k]) * spec;
+        lit[k] = q * c[k] + (1.0f - q * c[k]) * highlight;
     lit[3] = c[3];
     if (!m_shadows)
         return 0.0f;
     const float qs = m_ambient + (1.0f - m_ambient) * m_shadowFactor * diffuse;
     for (int k = 0; k < 3; ++k)
-        shadowed[k] = qs * c[k] + (1.0f - qs * c[k]) * m_shadowFactor * spec;
+        shadowed[k] = qs * c[k] + (1.0f - qs * c[k]) * m_shadowFactor * highlight;
     shadowed[3] = c[3];
     return nl <= 0.0f ? 1.0f : 0.0f;
 }
