@@ -325,11 +325,12 @@ std::vector<FoamConnection> findConnections(const std::vector<FoamNode>& nodes)
                     marked[la.size() < lb.size() ? at[a] : at[b]] = true;
             }
         }
-        std::size_t kept = 0;
+        std::vector<FoamConnection> kept;
+        kept.reserve(connections.size());
         for (std::size_t c = 0; c < connections.size(); ++c)
             if (!marked[c])
-                connections[kept++] = std::move(connections[c]);
-        connections.resize(kept);
+                kept.push_back(std::move(connections[c]));
+        connections = std::move(kept);
     }
 
     // Dead ends carry no load in the skeleton.
