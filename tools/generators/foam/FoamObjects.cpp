@@ -22,6 +22,11 @@ namespace {
 
 constexpr int kRoundedEnd = 2;
 constexpr int kThinnedSegments = 10;
+// The object reader refuses a fibre radius of 0, which a cavity thicker than
+// its strut or a strut thinned to a point at its middle would get: such radii
+// are raised to a picometre, which fills or carves no voxel at any voxel
+// length in use, so the file stays readable and keeps every object.
+constexpr double kReadableRadius = 1e-12;
 // Triangles of a face tilted more than this against its mean normal make
 // the face too folded to stand for one wall.
 constexpr double kMaxFaceTiltDegrees = 60.0;
@@ -39,7 +44,9 @@ std::unique_ptr<BaseTAD> thinnedFibre(const V3& a, const V3& b, double r, double
     const double len = length(d);
     const V3 u = len > 0.0 ? d * (1.0 / len) : V3();
     auto fibre = std::make_unique<GeneralFiberTAD>(kRoundedEnd, kRoundedEnd, QStringLiteral("Circular"));
-    const auto radiusAt = [&](double q) { return std::max(0.0, r * (1.0 - (1.0 - q * q) * thinning) - wall); };
+    const auto radiusAt = [&](double q) {
+        return std::max(kReadableRadius, r * (1.0 - (1.0 - q * q) * thinning) - wall);
+    };
     for (int s = 0; s < kThinnedSegments; ++s) {
         const V3 p0 = a + u * (len * s / kThinnedSegments);
         const V3 p1 = a + u * (len * (s + 1) / kThinnedSegments);
@@ -61,11 +68,11 @@ ObjectList makeStrutObjects(FoamParameters& p, const Vec3<double>& a, const Vec3
     const bool hollow = p.hollow();
     ObjectList objects;
     if (p.edgeThinning == 0.0) {
-        objects.push_back(std::make_unique<FiniteFiberTAD>(a, b, kRoundedEnd, kRoundedEnd,
-                                                           std::make_unique<CircularFiberProfile>(r)));
+        objects.push_back(std::make_unique<FiniteFiberTAD>(
+            a, b, kRoundedEnd, kRoundedEnd, std::make_unique<CircularFiberProfile>(std::max(kReadableRadius, r))));
         if (hollow)
             objects.push_back(std::make_unique<FiniteFiberTAD>(
-                a, b, kRoundedEnd, kRoundedEnd, std::make_unique<CircularFiberProfile>(std::max(0.0, r - w))));
+                a, b, kRoundedEnd, kRoundedEnd, std::make_unique<CircularFiberProfile>(std::max(kReadableRadius, r - w))));
     } else {
         objects.push_back(thinnedFibre(a, b, r, p.edgeThinning, 0.0));
         if (hollow)

@@ -52,13 +52,16 @@ TEST(FoamObjectsTest, ThinnedStrutTapersWithTheSquareOfThePosition)
         const FiniteFiberTAD& segment = fibre.segment(s);
         const double q0 = 0.2 * s - 1.0;
         const double q1 = 0.2 * (s + 1) - 1.0;
-        // r (1 - (1 - q^2) t) with r = 1, t = 1: q^2.
-        EXPECT_NEAR(circular(segment).radius1(), q0 * q0, 1e-12) << s;
-        EXPECT_NEAR(circular(segment).radius2(), q1 * q1, 1e-12) << s;
+        // r (1 - (1 - q^2) t) with r = 1, t = 1: q^2; never 0, which the
+        // object reader refuses.
+        EXPECT_NEAR(circular(segment).radius1(), q0 * q0, 1e-11) << s;
+        EXPECT_NEAR(circular(segment).radius2(), q1 * q1, 1e-11) << s;
+        EXPECT_GT(circular(segment).radius1(), 0.0) << s;
+        EXPECT_GT(circular(segment).radius2(), 0.0) << s;
         EXPECT_NEAR(distance(segment.getStartPoint(), V(1 + s, 2, 3)), 0.0, 1e-12) << s;
         EXPECT_NEAR(distance(segment.getEndPoint(), V(2 + s, 2, 3)), 0.0, 1e-12) << s;
     }
-    EXPECT_NEAR(circular(fibre.segment(5)).radius1(), 0.0, 1e-12);
+    EXPECT_NEAR(circular(fibre.segment(5)).radius1(), 0.0, 1e-11);
     EXPECT_NEAR(circular(fibre.segment(6)).radius1(), 0.04, 1e-12);
 }
 
@@ -87,7 +90,8 @@ TEST(FoamObjectsTest, OnlyTheExactTextGivesHollowStrutsAndTheirCavities)
         const FiniteFiberTAD* start = c.thinning == 0.0
                                           ? &dynamic_cast<const FiniteFiberTAD&>(*objects[1])
                                           : &dynamic_cast<const GeneralFiberTAD&>(*objects[1]).segment(0);
-        EXPECT_NEAR(circular(*start).radius1(), c.cavityRadius, 1e-12) << c.shape << " " << c.wall;
+        EXPECT_NEAR(circular(*start).radius1(), c.cavityRadius, 1e-11) << c.shape << " " << c.wall;
+        EXPECT_GT(circular(*start).radius1(), 0.0) << c.shape << " " << c.wall;
     }
 }
 
