@@ -98,9 +98,11 @@ public:
 private:
     [[noreturn]] void fail()
     {
-        logError("RuziriDevo error: could not write the output file %s: %s\n", m_name.c_str(),
-                 m_file.getErrorMessage().toLocal8Bit().constData());
-        throw FatalError("unreachable");
+        const std::string text = "RuziriDevo error: could not write the output file " + m_name + ": " +
+                                 m_file.getErrorMessage().toLocal8Bit().toStdString() + "\n";
+        logError("%s", text.c_str());
+        // Reached only with exit on error off; the foam must not go on.
+        throw FatalError(text);
     }
 
     std::string m_name;
@@ -324,7 +326,7 @@ int run(int argc, char** argv)
     }
     readFoamDeck(p.deckName.c_str(), p);
     checkFoamParameters(p);
-    seedRandom(static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.randomSeed)), true);
+    seedRandom(static_cast<std::uint64_t>(static_cast<std::int64_t>(p.randomSeed)), true);
     if (p.regular)
         generateRegularFoam(p);
     else

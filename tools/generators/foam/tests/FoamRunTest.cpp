@@ -326,6 +326,7 @@ TEST_F(FoamRunTest, DeckAndBasisErrorsEndWithTheirMessageAndExitCodeOne)
         {"NumberSymCellsZ", "0", "The number of symmetry cells must be positive."},
         {"Outlet", "-1e-6", "The inlet and the outlet are not allowed to be negative!"},
         {"RegularFoam", "false", "RuziriDevo error: could not open .tad file missing.tad!"},
+        {"TADFileName", "nodir/foam.tad", "RuziriDevo error: could not write the output file nodir/foam.tad"},
     };
     keys["InputFileName"] = "missing.tad";
     for (const Case& c : cases) {
@@ -431,6 +432,14 @@ TEST_F(FoamRunTest, RandomFoamWithoutNodesCountsNothing)
     EXPECT_EQ(values.at("NumberOfPoreConnections"), "0");
     EXPECT_EQ(values.at("ConnectionsPerNode"), "nan");
     EXPECT_TRUE(readFoam(folder / "foam.tad").objects.empty());
+
+    // A results file that cannot be opened is an error, not a silent success.
+    fs::remove(folder / "results.txt");
+    fs::create_directory(folder / "results.txt");
+    const ProgramRun blocked = run();
+    EXPECT_EQ(blocked.exitCode, 1);
+    EXPECT_NE(blocked.output.find("RuziriDevo error: could not open results.txt for writing!"), std::string::npos)
+        << blocked.output;
 }
 
 }  // namespace
