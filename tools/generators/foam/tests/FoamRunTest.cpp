@@ -32,6 +32,7 @@ namespace fs = std::filesystem;
 using V = Vec3<double>;
 
 const char* const foamProgram = TESSARO_FOAM_PROGRAM;
+const char* const packerProgram = TESSARO_SPHERE_PACKER_PROGRAM;
 
 void writeText(const fs::path& path, const std::string& text)
 {
@@ -122,17 +123,18 @@ protected:
                 {"NumberSymCellsZ", "2"}};
     }
 
-    ProgramRun run(const QStringList& arguments = {QStringLiteral("deck.txt")})
+    ProgramRun run(const QStringList& arguments = {QStringLiteral("deck.txt")}, const char* program = foamProgram,
+                   const std::map<std::string, std::string>* deckKeys = nullptr)
     {
         std::string deck;
-        for (const auto& [key, value] : keys)
+        for (const auto& [key, value] : deckKeys ? *deckKeys : keys)
             deck += key + " " + value + "\n";
         writeText(folder / "deck.txt", deck);
         QProcess process;
         process.setWorkingDirectory(QString::fromStdString(folder.string()));
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QString::fromUtf8(foamProgram), arguments);
-        EXPECT_TRUE(process.waitForFinished(120000));
+        process.start(QString::fromUtf8(program), arguments);
+        EXPECT_TRUE(process.waitForFinished(300000));
         ProgramRun r;
         r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         r.output = process.readAll().toStdString();
@@ -410,6 +412,39 @@ TEST_F(FoamRunTest, RandomFoamOnBodyCentredSpheresIsTheKelvinFoam)
     ASSERT_EQ(again.exitCode, 0) << again.output;
     EXPECT_TRUE(withoutStamp(readText(folder / "foam.tad")) == first);
     EXPECT_EQ(readText(folder / "results.txt"), results);
+}
+
+// The cells of a random close packing of equal spheres (density 0.62, 200
+// spheres of about 23 voxels) meet mostly four at a strut end, as in real
+// foams; merged junctions of five cells lift the mean a little above 4.
+TEST_F(FoamRunTest, RandomFoamOnThePackersClosePackingHasAboutFourConnectionsPerNode)
+{
+    const std::map<std::string, std::string> packerDeck = {
+        {"PackMode", "0"},        {"SphereVolumeDistribution", "spheres.tsd"},
+        {"SolutionOutputFile", "packing"},
+        {"NumberOfBalls", "200"}, {"RandomSeed", "11"},
+        {"SaveTwoPointCorelationFile", "0"},
+        {"AnalyzeCniContacts", "0"},
+        {"NX", "128"},            {"NY", "128"},
+        {"NZ", "128"},            {"MaximalTime", "0.01"},
+        {"MaxNumberOfSteps", "100000"},
+        {"PackingDensity", "0.62"}};
+    writeText(folder / "spheres.tsd", "0.0001 200 1\n");
+    const ProgramRun packed = run({QStringLiteral("deck.txt")}, packerProgram, &packerDeck);
+    ASSERT_EQ(packed.exitCode, 0) << packed.output;
+    ASSERT_GT(std::stod(readText(folder / "result.txt")), 0.615);
+
+    keys["RegularFoam"] = "false";
+    keys["InputFileName"] = "packing.tad";
+    keys["DiameterDistribution:Value"] = "1e-6";
+    const ProgramRun r = run();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const auto values = resultKeys(readText(folder / "results.txt"));
+    const double perNode = std::stod(values.at("ConnectionsPerNode"));
+    EXPECT_GE(perNode, 3.6);
+    EXPECT_LE(perNode, 4.2);
+    // About 14 walls per cell, each shared by two cells.
+    EXPECT_NEAR(std::stod(values.at("NumberOfPoreConnections")) / 200.0, 7.0, 1.0);
 }
 
 TEST_F(FoamRunTest, RandomFoamWithoutNodesCountsNothing)
