@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <new>
 
@@ -244,11 +245,12 @@ std::vector<FoamTouchingPair> findTouchingNodes(const std::vector<FoamNode>& nod
 
 std::vector<std::int32_t> findDelNodes(const std::vector<FoamNode>& nodes, const std::vector<FoamTouchingPair>& pairs)
 {
+    std::map<std::int32_t, const FoamNode*> index;
+    for (const FoamNode& n : nodes)
+        index.emplace(n.id, &n);
     const auto byId = [&](std::int32_t id) -> const FoamNode* {
-        for (const FoamNode& n : nodes)
-            if (n.id == id)
-                return &n;
-        return nullptr;
+        const auto it = index.find(id);
+        return it == index.end() ? nullptr : it->second;
     };
     std::vector<std::int32_t> ids;
     for (const FoamTouchingPair& pair : pairs) {
@@ -292,71 +294,97 @@ void computeNodeCentres(std::vector<FoamNode>& nodes, const Domain& domain)
 
 std::vector<FoamConnection> findConnections(const std::vector<FoamNode>& nodes)
 {
-    std::vector<FoamConnection> connections;
+    // Connections by node indices, with each node's connections in list
+    // order; removal only marks, so the order of the rest stays.
+    struct Candidate
+    {
+        std::size_t first;
+        std::size_t second;
+        std::vector<std::uint32_t> common;
+    };
+    std::vector<Candidate> candidates;
+    std::vector<std::vector<std::size_t>> at(nodes.size());
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         for (std::size_t j = i + 1; j < nodes.size(); ++j) {
             std::vector<std::uint32_t> common;
             for (std::uint32_t l : nodes[i].labels)
                 if (contains(nodes[j].labels, l))
                     common.push_back(l);
-            if (common.size() >= 3)
-                connections.push_back({nodes[i], nodes[j], std::move(common)});
+            if (common.size() >= 3) {
+                at[i].push_back(candidates.size());
+                at[j].push_back(candidates.size());
+                candidates.push_back({i, j, std::move(common)});
+            }
         }
     }
-    const auto touches = [](const FoamConnection& c, std::int32_t id) {
-        return c.first.id == id || c.second.id == id;
-    };
+    std::vector<bool> removed(candidates.size(), false);
 
     // A connection whose cells are a subset of another's at the same node
-    // runs along the same strut; the richer one stays.
-    for (const FoamNode& node : nodes) {
-        std::vector<std::size_t> at;
-        for (std::size_t c = 0; c < connections.size(); ++c)
-            if (touches(connections[c], node.id))
-                at.push_back(c);
-        std::vector<bool> marked(connections.size(), false);
-        for (std::size_t a = 0; a < at.size(); ++a) {
-            for (std::size_t b = a + 1; b < at.size(); ++b) {
-                const auto& la = connections[at[a]].commonLabels;
-                const auto& lb = connections[at[b]].commonLabels;
+    // runs along the same strut; the richer one stays. The marks of a node
+    // take effect after all its pairs.
+    for (std::size_t n = 0; n < nodes.size(); ++n) {
+        std::vector<std::size_t> live;
+        for (std::size_t c : at[n])
+            if (!removed[c])
+                live.push_back(c);
+        std::vector<std::size_t> marked;
+        for (std::size_t a = 0; a < live.size(); ++a) {
+            for (std::size_t b = a + 1; b < live.size(); ++b) {
+                const auto& la = candidates[live[a]].common;
+                const auto& lb = candidates[live[b]].common;
                 if (la.size() == lb.size())
                     continue;
                 if (la.size() < lb.size() ? isSubset(la, lb) : isSubset(lb, la))
-                    marked[la.size() < lb.size() ? at[a] : at[b]] = true;
+                    marked.push_back(la.size() < lb.size() ? live[a] : live[b]);
             }
         }
-        std::vector<FoamConnection> kept;
-        kept.reserve(connections.size());
-        for (std::size_t c = 0; c < connections.size(); ++c)
-            if (!marked[c])
-                kept.push_back(std::move(connections[c]));
-        connections = std::move(kept);
+        for (std::size_t c : marked)
+            removed[c] = true;
     }
 
-    // Dead ends carry no load in the skeleton.
-    for (bool removed = true; removed;) {
-        removed = false;
-        for (const FoamNode& node : nodes) {
-            std::size_t count = 0;
-            std::size_t which = 0;
-            for (std::size_t c = 0; c < connections.size(); ++c) {
-                if (touches(connections[c], node.id)) {
-                    ++count;
-                    which = c;
-                }
-            }
-            if (count == 1) {
-                connections.erase(connections.begin() + std::ptrdiff_t(which));
-                removed = true;
-            }
+    // Dead ends carry no load in the skeleton; a removal counts at once for
+    // the nodes after it.
+    std::vector<std::size_t> count(nodes.size(), 0);
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        if (!removed[c]) {
+            ++count[candidates[c].first];
+            ++count[candidates[c].second];
         }
     }
+    for (bool any = true; any;) {
+        any = false;
+        for (std::size_t n = 0; n < nodes.size(); ++n) {
+            if (count[n] != 1)
+                continue;
+            for (std::size_t c : at[n]) {
+                if (removed[c])
+                    continue;
+                removed[c] = true;
+                --count[candidates[c].first];
+                --count[candidates[c].second];
+                break;
+            }
+            any = true;
+        }
+    }
+
+    std::vector<FoamConnection> connections;
+    for (std::size_t c = 0; c < candidates.size(); ++c)
+        if (!removed[c])
+            connections.push_back(
+                {nodes[candidates[c].first], nodes[candidates[c].second], std::move(candidates[c].common)});
     logDebug("Number of Connections: %lu.\n", static_cast<unsigned long>(connections.size()));
     return connections;
 }
 
 std::vector<FoamFace> findFaces(const std::vector<FoamNode>& nodes)
 {
+    // The nodes of each label in node-list order; the nodes of a pair of
+    // labels are the merge of the two lists.
+    std::map<std::uint32_t, std::vector<std::size_t>> byLabel;
+    for (std::size_t n = 0; n < nodes.size(); ++n)
+        for (std::uint32_t l : nodes[n].labels)
+            byLabel[l].push_back(n);
     std::vector<FoamFace> faces;
     std::map<std::pair<std::uint32_t, std::uint32_t>, bool> done;
     for (const FoamNode& node : nodes) {
@@ -368,15 +396,18 @@ std::vector<FoamFace> findFaces(const std::vector<FoamNode>& nodes)
                 const std::uint32_t lower = node.labels[b];
                 if (!done.emplace(std::make_pair(lower, higher), true).second)
                     continue;
+                const auto& h = byLabel[higher];
+                const auto& l = byLabel[lower];
+                std::vector<std::size_t> both;
+                std::set_intersection(h.begin(), h.end(), l.begin(), l.end(), std::back_inserter(both));
+                if (both.size() < 3)
+                    continue;
                 FoamFace face;
-                for (const FoamNode& other : nodes)
-                    if (contains(other.labels, higher) && contains(other.labels, lower))
-                        face.nodes.push_back(other);
-                if (face.nodes.size() >= 3) {
-                    face.lowerLabel = lower;
-                    face.higherLabel = higher;
-                    faces.push_back(std::move(face));
-                }
+                for (std::size_t n : both)
+                    face.nodes.push_back(nodes[n]);
+                face.lowerLabel = lower;
+                face.higherLabel = higher;
+                faces.push_back(std::move(face));
             }
         }
     }

@@ -189,8 +189,11 @@ TEST_F(FoamRunTest, RegularFoamHasTheKelvinCountsWithAndWithoutLayers)
         keys["Inlet"] = c.inlet;
         keys["Outlet"] = c.outlet;
         keys["ProfileShape"] = c.profile;
+        // A stop file left over from an earlier run is removed, never obeyed.
+        writeText(folder / "stop", "");
         const ProgramRun r = run();
         ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_FALSE(fs::exists(folder / "stop"));
         EXPECT_NE(r.output.find("###PROGRESS### 100"), std::string::npos);
         const FoamFile f = readFoam(folder / "foam.tad");
         ASSERT_TRUE(f.domain);
@@ -382,8 +385,13 @@ TEST_F(FoamRunTest, RandomFoamOnBodyCentredSpheresIsTheKelvinFoam)
 {
     writeBodyCentredBasis(3, 16, 1e-6);
     keys["ProfileShape"] = "Hollow";
+    keys["LogFileName"] = "foam.log";
     const ProgramRun r = run();
     ASSERT_EQ(r.exitCode, 0) << r.output;
+    // With a log file the network's statistics lines are written there too.
+    const std::string log = readText(folder / "foam.log");
+    EXPECT_NE(log.find("# RuziriDevo for Windows version 1.1."), std::string::npos);
+    EXPECT_NE(log.find("[DEBUG] Number of Connections: "), std::string::npos) << log;
     const std::string results = readText(folder / "results.txt");
     const auto values = resultKeys(results);
     ASSERT_EQ(values.size(), 4u) << results;
