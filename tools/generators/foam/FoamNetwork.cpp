@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <map>
@@ -221,9 +222,63 @@ std::vector<FoamTouchingPair> findTouchingNodes(const std::vector<FoamNode>& nod
         }
         return s;
     };
+    // Positions lie on voxels; two within sqrt(3) h differ by at most one
+    // voxel per axis, so they fall into the same or neighbouring bins of two
+    // voxels (wrapped on every axis, as the distance is). The bins only pick
+    // the candidates; the test and the pair order are those of all pairs.
+    const std::int64_t n[3] = {domain.getNX(), domain.getNY(), domain.getNZ()};
+    std::int64_t bins[3];
+    bool binned = h > 0.0;
+    for (int a = 0; a < 3; ++a) {
+        bins[a] = (n[a] + 1) / 2;
+        binned = binned && bins[a] >= 3;
+    }
+    const auto binOf = [&](const V3& p, int a) {
+        const std::int64_t b = std::llround(p[a] / h) / 2;
+        return ((b % bins[a]) + bins[a]) % bins[a];
+    };
+    const auto key = [&](std::int64_t x, std::int64_t y, std::int64_t z) { return (z * bins[1] + y) * bins[0] + x; };
+    std::map<std::int64_t, std::vector<std::size_t>> nodesInBin;
+    std::vector<std::vector<std::array<std::int64_t, 3>>> binsOfNode(nodes.size());
+    if (binned) {
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            for (const V3& p : nodes[i].positions) {
+                const std::array<std::int64_t, 3> b{binOf(p, 0), binOf(p, 1), binOf(p, 2)};
+                if (std::find(binsOfNode[i].begin(), binsOfNode[i].end(), b) != binsOfNode[i].end())
+                    continue;
+                binsOfNode[i].push_back(b);
+                nodesInBin[key(b[0], b[1], b[2])].push_back(i);
+            }
+        }
+    }
+    std::vector<std::size_t> candidates;
+    const auto collectCandidates = [&](std::size_t i) {
+        candidates.clear();
+        if (!binned) {
+            for (std::size_t j = i + 1; j < nodes.size(); ++j)
+                candidates.push_back(j);
+            return;
+        }
+        for (const auto& b : binsOfNode[i])
+            for (std::int64_t dx = -1; dx <= 1; ++dx)
+                for (std::int64_t dy = -1; dy <= 1; ++dy)
+                    for (std::int64_t dz = -1; dz <= 1; ++dz) {
+                        const auto w = [&](std::int64_t c, int a) { return (c + bins[a]) % bins[a]; };
+                        const auto it = nodesInBin.find(key(w(b[0] + dx, 0), w(b[1] + dy, 1), w(b[2] + dz, 2)));
+                        if (it == nodesInBin.end())
+                            continue;
+                        for (std::size_t j : it->second)
+                            if (j > i)
+                                candidates.push_back(j);
+                    }
+        std::sort(candidates.begin(), candidates.end());
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    };
+
     std::vector<FoamTouchingPair> pairs;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-        for (std::size_t j = i + 1; j < nodes.size(); ++j) {
+        collectCandidates(i);
+        for (std::size_t j : candidates) {
             bool touching = false;
             for (const V3& p : nodes[i].positions) {
                 for (const V3& q : nodes[j].positions) {
