@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -230,6 +231,33 @@ TEST_F(FoamRunTest, RegularFoamHasTheKelvinCountsWithAndWithoutLayers)
         EXPECT_NEAR(lowest, layers ? inlet : -G / 4, 1e-12);
         EXPECT_NEAR(highest, inlet + 2 * G, 1e-12);
     }
+}
+
+// Each candidate face is closed with the deck's probability, drawn from the
+// seeded generator: the seed alone decides which.
+TEST_F(FoamRunTest, ClosedProbabilityAndSeedDecideWhichFacesClose)
+{
+    const auto faceCentres = [&]() {
+        std::vector<std::array<double, 3>> centres;
+        for (const auto& object : readFoam(folder / "foam.tad").objects)
+            if (dynamic_cast<const PlanarPolyhedronTAD*>(object.get()))
+                centres.push_back({object->position().x, object->position().y, object->position().z});
+        return centres;
+    };
+    keys["ClosedProbability"] = "0";
+    ASSERT_EQ(run().exitCode, 0);
+    EXPECT_TRUE(faceCentres().empty());
+
+    keys["ClosedProbability"] = "0.5";
+    ASSERT_EQ(run().exitCode, 0);
+    const auto first = faceCentres();
+    // 112 candidates at one half: 56, four standard deviations 21.
+    EXPECT_NEAR(double(first.size()), 56.0, 21.0);
+    ASSERT_EQ(run().exitCode, 0);
+    EXPECT_EQ(faceCentres(), first);
+    keys["RandomSeed"] = "6";
+    ASSERT_EQ(run().exitCode, 0);
+    EXPECT_NE(faceCentres(), first);
 }
 
 // Thinning 1 takes a strut to a point at its middle and a wall thicker than
