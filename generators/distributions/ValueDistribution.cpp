@@ -62,7 +62,7 @@ void take(SettingsMap& map, const QString& key, std::vector<int>& out)
 // The constant, uniform, gaussian and table types are kept alike by the real
 // and the integer distribution; only the value type differs.
 template <typename Distribution>
-void readSharedType(Distribution& d, SettingsMap& map)
+void readSharedType(Distribution& d, SettingsMap& map, bool normalize = true)
 {
     switch (d.type) {
     case Distribution::Constant:
@@ -80,7 +80,8 @@ void readSharedType(Distribution& d, SettingsMap& map)
     case Distribution::Table:
         take(map, kProbability, d.probabilities);
         take(map, kValue, d.values);
-        distribution::normalizeProbabilities(d.probabilities);
+        if (normalize)
+            distribution::normalizeProbabilities(d.probabilities);
         break;
     default:
         break;
@@ -185,9 +186,19 @@ int tableIndex(const std::vector<double>& probabilities, std::size_t count, doub
 
 }  // namespace distribution
 
-bool ValueDistribution::read(SettingsMap& map)
+bool ValueDistribution::read(SettingsMap& map, ReadMode mode)
 {
     type = map.getInt(kType);
+    if (mode == ReadMode::Older) {
+        if (type < Constant || type > LogNormal) {
+            *this = ValueDistribution();
+            return true;
+        }
+        if (type != LogNormal) {
+            readSharedType(*this, map, false);
+            return true;
+        }
+    }
     if (type == LogNormal || type == TruncatedLogNormal) {
         logMean = map.getDouble(kMean);
         logStandardDeviation = map.getDouble(kStd);

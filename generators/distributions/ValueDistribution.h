@@ -21,7 +21,11 @@ public:
     // Attempts of a truncated log-normal draw before it gives up.
     static constexpr int MaxTruncatedAttempts = 1000000;
 
-    bool read(SettingsMap& map);
+    // Older decks: table probabilities used as written (not rescaled to sum
+    // 1), and a type beyond log-normal reads nothing and draws 0 for ever.
+    enum class ReadMode { Current, Older };
+
+    bool read(SettingsMap& map, ReadMode mode = ReadMode::Current);
     bool write(SettingsMap& map) const;
 
     double draw();

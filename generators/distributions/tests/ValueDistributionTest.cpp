@@ -147,6 +147,48 @@ TEST(ValueDistributionTest, TablesDrawByProbabilityAfterNormalizing)
     EXPECT_EQ(empty.draw(), 0.0);
 }
 
+TEST(ValueDistributionTest, OlderReadModeKeepsTablesAsWrittenAndZeroesUnknownTypes)
+{
+    SettingsMap map;
+    // Probabilities 0.2 and 0.3 as written: a draw above 0.5 reaches no entry.
+    map.readString(QStringLiteral("Type 3\nProbability 0.2,0.3\nValue 7,9\n"));
+    ValueDistribution table;
+    table.read(map, ValueDistribution::ReadMode::Older);
+    ASSERT_EQ(table.probabilities.size(), 2u);
+    EXPECT_DOUBLE_EQ(table.probabilities[0], 0.2);
+    EXPECT_DOUBLE_EQ(table.probabilities[1], 0.3);
+    seedRandom(5, true);
+    int zeros = 0;
+    for (int i = 0; i < 20000; ++i)
+        zeros += table.draw() == 0.0 ? 1 : 0;
+    EXPECT_NEAR(zeros / 20000.0, 0.5, 0.015);
+
+    // Log-normal is clamped to its bounds as in the current mode.
+    map.readString(QStringLiteral("Type 4\nMeanValue 1\nStandardDeviation 1\nLowerBound 0.9\nUpperBound 1.1\n"));
+    ValueDistribution logNormal;
+    logNormal.read(map, ValueDistribution::ReadMode::Older);
+    EXPECT_EQ(logNormal.type, ValueDistribution::LogNormal);
+    for (int i = 0; i < 200; ++i) {
+        const double x = logNormal.draw();
+        EXPECT_GE(x, 0.9);
+        EXPECT_LE(x, 1.1);
+    }
+
+    // Truncated log-normal and unknown types are a constant 0 that draws nothing.
+    for (const char* text : {"Type 5\nMeanValue 1\nStandardDeviation 1\nLowerBound 0.9\nUpperBound 1.1\n",
+                             "Type 9\nValue 4\n", "Type -1\nValue 4\n"}) {
+        map.readString(QString::fromLatin1(text));
+        ValueDistribution d;
+        d.value = 3.0;
+        d.read(map, ValueDistribution::ReadMode::Older);
+        const RandomNumberGenerator before = randomGeneratorState();
+        EXPECT_EQ(d.draw(), 0.0) << text;
+        const double afterDraw = randomUnit();
+        setRandomGeneratorState(before);
+        EXPECT_EQ(afterDraw, randomUnit()) << text;
+    }
+}
+
 TEST(ValueDistributionTest, DrawsConsumeTheirFixedNumberOfSteps)
 {
     ValueDistribution d;

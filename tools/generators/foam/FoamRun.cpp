@@ -1,0 +1,436 @@
+#include "tools/generators/foam/FoamRun.h"
+
+#include "tools/generators/foam/FoamNetwork.h"
+#include "tools/generators/foam/FoamObjects.h"
+#include "tools/generators/foam/KelvinCell.h"
+
+#include "core/TSUtilityLib/Logger.h"
+#include "core/TSUtilityLib/RandomNumberGenerator.h"
+#include "core/errors/FatalError.h"
+#include "core/results/Release.h"
+#include "core/settings/SettingsMap.h"
+#include "structure/grid/VG32.h"
+#include "structure/objects/BaseTAD.h"
+#include "structure/objects/Domain.h"
+#include "structure/tadfile/TadFile.h"
+
+#include <QString>
+
+#include <clocale>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <system_error>
+
+namespace tessaro::foam {
+
+namespace {
+
+constexpr int kMaterialCount = 16;
+constexpr int kOverlapNewMaterial = 1;
+
+std::string textOf(SettingsMap& map, const char* key)
+{
+    return map.getString(QLatin1String(key)).toLocal8Bit().toStdString();
+}
+
+void readDistribution(SettingsMap& map, const char* key, ValueDistribution& d)
+{
+    const QString prefix = QLatin1String(key);
+    map.push(prefix);
+    d.read(map, ValueDistribution::ReadMode::Older);
+    map.pop(prefix);
+}
+
+void writeBanner()
+{
+    const std::string rule(64, '#');
+    const std::time_t now = std::time(nullptr);
+    const char* started = std::ctime(&now);
+    logMessage("%s\n#\n# RuziriDevo for Windows version 1.1.\n#\n%s\n#\n", rule.c_str(), rule.c_str());
+    logMessage("# Revision of %s %s\n#\n%s\n#\n", __DATE__, __TIME__, rule.c_str());
+    logMessage("# Foam generator of the Tessaro structure generators.\n#\n");
+    logMessage("# Regular Kelvin-cell foams and random foams from pore objects.\n#\n");
+    logMessage("%s\n# Start of run: %s%s\n", rule.c_str(), started ? started : "\n", rule.c_str());
+}
+
+std::vector<ConstituentMaterial> outputMaterials(const FoamParameters& p)
+{
+    std::vector<ConstituentMaterial> materials(kMaterialCount);
+    materials[0] = p.matrixMaterial;
+    materials[1] = p.strutMaterial;
+    materials[2] = p.faceMaterial;
+    return materials;
+}
+
+unsigned char materialByte(std::int32_t id)
+{
+    return static_cast<unsigned char>(id & 0xff);
+}
+
+// Writes to a temporary beside the target, so a failed run leaves no foam
+// file that looks complete.
+class FoamOutput
+{
+public:
+    FoamOutput(const FoamParameters& p, const Domain& domain) : m_name(p.outputFile), m_file(QString::fromLocal8Bit(p.outputFile.c_str()))
+    {
+        std::vector<ConstituentMaterial> materials = outputMaterials(p);
+        if (!m_file.open(0, Release2017) || !m_file.setDomain(domain) || !m_file.setConstituentMaterials(materials))
+            fail();
+    }
+
+    void write(const BaseTAD& object, std::int32_t materialID)
+    {
+        if (!m_file.writeObject(object, materialByte(materialID), true))
+            fail();
+    }
+
+    void close()
+    {
+        if (!m_file.close())
+            fail();
+    }
+
+private:
+    [[noreturn]] void fail()
+    {
+        const std::string text = "RuziriDevo error: could not write the output file " + m_name + ": " +
+                                 m_file.getErrorMessage().toLocal8Bit().toStdString() + "\n";
+        logError("%s", text.c_str());
+        // Reached only with exit on error off; the foam must not go on.
+        throw FatalError(text);
+    }
+
+    std::string m_name;
+    TadFile m_file;
+};
+
+// The struts first, then the cavities of hollow struts with ID 0: with the
+// domain's "NewMaterial" overlap a cavity written later carves its strut.
+void writeStrutObjects(FoamOutput& out, const ObjectList& objects, const std::vector<int>& kinds,
+                       const FoamParameters& p)
+{
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        if (kinds[i] == StrutOuter)
+            out.write(*objects[i], p.strutMaterialID);
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        if (kinds[i] == StrutCavity)
+            out.write(*objects[i], 0);
+}
+
+void appendObjects(ObjectList& all, ObjectList&& more)
+{
+    for (auto& object : more)
+        all.push_back(std::move(object));
+}
+
+void generateRegularFoam(FoamParameters& p)
+{
+    logProgress(0, 0.0, 0.0);
+    const Vec3<double>& g = p.gridLengths;
+    const bool layers = p.layers();
+    Domain domain;
+    const Vec3<double> lengths(p.cellsX * g.x, p.cellsY * g.y, p.cellsZ * g.z + p.inlet + p.outlet);
+    domain.setByLength(Vec3<double>(0.0, 0.0, 0.0), lengths, p.voxelLength, {true, true, !layers});
+    logDebug("Kelvin-Structure domain size = (%le, %le, %le).\n", lengths.x, lengths.y, lengths.z);
+    domain.OverlapMode = kOverlapNewMaterial;
+    domain.setMatrixMaterial(p.matrixMaterial);
+
+    std::vector<Vec3<double>> vertices = kelvinCellVertices();
+    logProgress(10, 0.0, 0.0);
+    PolylineList mainStruts;
+    PolylineList topStruts;
+    kelvinCellStruts(mainStruts, topStruts, vertices, g, p.inlet, p.outlet);
+    logProgress(20, 0.0, 0.0);
+    PolylineList mainFaces;
+    PolylineList topFaces;
+    kelvinCellFaces(mainFaces, topFaces, g);
+    logProgress(30, 0.0, 0.0);
+
+    FoamOutput out(p, domain);
+    const auto offsetOf = [&](int i, int j, int k) {
+        return Vec3<double>(i * g.x, j * g.y, k * g.z + p.inlet);
+    };
+    // Faces 11 and 12 of the bottom layer reach into the empty inlet layer.
+    constexpr std::size_t kBelowFaceA = 11;
+    constexpr std::size_t kBelowFaceB = 12;
+    if (p.closedCells) {
+        for (int i = 0; i < p.cellsX; ++i) {
+            for (int j = 0; j < p.cellsY; ++j) {
+                for (int k = 0; k < p.cellsZ; ++k) {
+                    const Vec3<double> offset = offsetOf(i, j, k);
+                    const auto closeFace = [&](const Polyline& face) {
+                        if (randomUnit() < p.closedProbability) {
+                            Polyline polygon = face;
+                            out.write(*makeKelvinFaceObject(p, polygon, offset), p.faceMaterialID);
+                        }
+                    };
+                    for (std::size_t l = 0; l < mainFaces.size(); ++l) {
+                        if ((l == kBelowFaceA || l == kBelowFaceB) && k == 0 && layers)
+                            continue;
+                        closeFace(mainFaces[l]);
+                    }
+                    if (k == p.cellsZ - 1 && layers)
+                        for (const Polyline& face : topFaces)
+                            closeFace(face);
+                }
+            }
+        }
+    }
+    logProgress(70, 0.0, 0.0);
+
+    ObjectList struts;
+    std::vector<int> kinds;
+    for (int i = 0; i < p.cellsX; ++i) {
+        for (int j = 0; j < p.cellsY; ++j) {
+            for (int k = 0; k < p.cellsZ; ++k) {
+                const Vec3<double> offset = offsetOf(i, j, k);
+                for (const Polyline& s : mainStruts)
+                    appendObjects(struts, makeStrutObjects(p, s[0], s[1], offset, kinds));
+                if (k == p.cellsZ - 1 && layers)
+                    for (const Polyline& s : topStruts)
+                        appendObjects(struts, makeStrutObjects(p, s[0], s[1], offset, kinds));
+            }
+        }
+    }
+    writeStrutObjects(out, struts, kinds, p);
+    out.close();
+}
+
+struct BasisObjects
+{
+    std::unique_ptr<Domain> domain;
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    std::vector<int> materialIDs;
+};
+
+BasisObjects readBasisObjects(const FoamParameters& p)
+{
+    const char* name = p.basisFile.c_str();
+    TadFile tad(QString::fromLocal8Bit(name));
+    BasisObjects basis;
+    if (!tad.open(1, Release2017) || !(basis.domain = tad.domain()))
+        logError("RuziriDevo error: could not open .tad file %s!\n", name);
+    const int n = tad.numberOfObjects();
+    for (int i = 0; i < n; ++i) {
+        std::unique_ptr<BaseTAD> object = tad.readObject(i);
+        const int id = tad.loadObjectBlock(i);
+        // A missing block would leave its cell without a seed and every later
+        // label shifted; refused rather than guessed.
+        if (!object || id < 0)
+            logError("RuziriDevo error: could not read object %d of .tad file %s: %s\n", i + 1, name,
+                     tad.getErrorMessage().toLocal8Bit().constData());
+        basis.objects.push_back(std::move(object));
+        basis.materialIDs.push_back(id);
+    }
+    tad.close();
+    return basis;
+}
+
+void writeResults(std::size_t nodes, std::size_t connections, std::size_t faces)
+{
+    SettingsMap results;
+    results.put(QStringLiteral("NumberOfNodes"), static_cast<unsigned int>(nodes));
+    results.put(QStringLiteral("NumberOfConnections"), static_cast<unsigned int>(connections));
+    const double perNode = 2.0 * static_cast<double>(static_cast<unsigned int>(connections)) /
+                           static_cast<double>(static_cast<unsigned int>(nodes));
+    results.put(QStringLiteral("ConnectionsPerNode"), QString::number(perNode, 'g', 10));
+    results.put(QStringLiteral("NumberOfPoreConnections"), static_cast<unsigned int>(faces));
+    std::FILE* file = std::fopen("results.txt", "w");
+    if (!file)
+        logError("RuziriDevo error: could not open results.txt for writing!\n");
+    const bool written = results.write(file, false, false);
+    const bool failed = std::ferror(file) != 0;
+    if (std::fclose(file) != 0 || failed || !written)
+        logError("RuziriDevo error: could not write results.txt!\n");
+}
+
+void generateRandomFoam(FoamParameters& p)
+{
+    logProgress(0, 0.0, 0.0);
+    BasisObjects basis = readBasisObjects(p);
+    Domain& domain = *basis.domain;
+    p.voxelLength = domain.voxelLength();
+    domain.OverlapMode = kOverlapNewMaterial;
+    domain.setMatrixMaterial(p.matrixMaterial);
+
+    unsigned int maximum = 0;
+    std::unique_ptr<ElevationMap> elevation =
+        buildElevationMap(domain, basis.objects, basis.materialIDs, p.numberOfThreads, maximum);
+    logProgress(10, 0.0, 0.0);
+    std::vector<std::int32_t> xs;
+    std::vector<std::int32_t> ys;
+    std::vector<std::int32_t> zs;
+    seedVoxels(basis.objects, domain, xs, ys, zs);
+    logProgress(20, 0.0, 0.0);
+    std::unique_ptr<VG32> labels = labelCells(*elevation, maximum, domain, basis.objects.size(), xs, ys, zs);
+    elevation.reset();
+    logProgress(40, 0.0, 0.0);
+    std::vector<FoamNode> nodes = findNodes(*labels, domain);
+    labels.reset();
+    logProgress(60, 0.0, 0.0);
+    const std::vector<FoamTouchingPair> touching = findTouchingNodes(nodes, domain);
+    const std::vector<std::int32_t> del = findDelNodes(nodes, touching);
+    logProgress(70, 0.0, 0.0);
+    removeNodes(del, nodes);
+    logProgress(80, 0.0, 0.0);
+    computeNodeCentres(nodes, domain);
+    std::vector<FoamConnection> connections = findConnections(nodes);
+    logProgress(90, 0.0, 0.0);
+    std::vector<FoamFace> faces = findFaces(nodes);
+
+    FoamOutput out(p, domain);
+    if (p.closedCells) {
+        for (FoamFace& face : faces) {
+            if (p.closedProbability > randomUnit()) {
+                FoamFace copy = face;
+                bool accepted = false;
+                const ObjectList triangles = makeFaceTriangles(p, std::move(copy), domain, accepted);
+                if (accepted)
+                    for (const auto& triangle : triangles)
+                        out.write(*triangle, p.faceMaterialID);
+            }
+        }
+    }
+    ObjectList struts;
+    std::vector<int> kinds;
+    for (const FoamConnection& c : connections) {
+        const Vec3<double> a = c.first.centre;
+        Vec3<double> b = c.second.centre;
+        nearestImage(b, a, domain);
+        appendObjects(struts, makeStrutObjects(p, a, b, Vec3<double>(), kinds));
+    }
+    writeStrutObjects(out, struts, kinds, p);
+    out.close();
+    writeResults(nodes.size(), connections.size(), faces.size());
+    logProgress(100, 0.0, 0.0);
+}
+
+int run(int argc, char** argv)
+{
+    if (argc < 2) {
+        logMessage("No input file specified!\n");
+        logError("No input file specified!\n");
+    }
+    FoamParameters p;
+    p.deckName = argv[1];
+    logDebug("The input file is: %s!\n", p.deckName.c_str());
+    std::error_code ignored;
+    if (std::filesystem::exists("stop", ignored)) {
+        std::filesystem::remove("stop", ignored);
+        logDebug("Old stop file found and deleted.\n");
+    }
+    readFoamDeck(p.deckName.c_str(), p);
+    checkFoamParameters(p);
+    seedRandom(static_cast<std::uint64_t>(static_cast<std::int64_t>(p.randomSeed)), true);
+    if (p.regular)
+        generateRegularFoam(p);
+    else
+        generateRandomFoam(p);
+    logProgress(100, 0.0, 0.0);
+    return 0;
+}
+
+}  // namespace
+
+void readFoamDeck(const char* deckName, FoamParameters& p)
+{
+    SettingsMap map;
+    if (!map.readFile(QString::fromLocal8Bit(deckName)))
+        logError("RuziriDevo error: input file %s not found!\n", deckName);
+    map.clearError();
+
+    if (map.contains(QStringLiteral("ProjectDirectory"))) {
+        std::error_code ignored;
+        std::filesystem::current_path(textOf(map, "ProjectDirectory"), ignored);
+    } else {
+        logMessage("No working directory specified.\n");
+    }
+    if (map.contains(QStringLiteral("LogFileName"))) {
+        const std::string name = textOf(map, "LogFileName");
+        std::remove(name.c_str());
+        setLogFile(name.c_str());
+        setDebugToConsole(true);
+        logMessage("Log file name: %s\n", name.c_str());
+    } else {
+        setLogFile(nullptr);
+        setDebugToConsole(false);
+        logMessage("No log file specified!\n");
+    }
+    writeBanner();
+
+    p.numberOfThreads = map.getInt(QStringLiteral("NumberOfThreads"));
+    p.regular = map.getBool(QStringLiteral("RegularFoam"));
+    p.closedCells = map.getBool(QStringLiteral("ClosedCellFoam"));
+    p.closedProbability = map.getDouble(QStringLiteral("ClosedProbability"));
+    p.randomSeed = map.getInt(QStringLiteral("RandomSeed"));
+    p.edgeThinning = map.getDouble(QStringLiteral("EdgeThinning"));
+    p.profileShape = textOf(map, "ProfileShape");
+    readDistribution(map, "DiameterDistribution", p.diameter);
+    readDistribution(map, "CellWallThicknessDistribution", p.cellWallThickness);
+    readDistribution(map, "EdgeWallThicknessDistribution", p.edgeWallThickness);
+    p.strutMaterialID = map.getInt(QStringLiteral("StrutMaterialID"));
+    p.faceMaterialID = map.getInt(QStringLiteral("FaceMaterialID"));
+    p.matrixMaterial.read(map, Release2017, QStringLiteral("MatrixMaterial"));
+    p.strutMaterial.read(map, Release2017, QStringLiteral("StrutMaterial"));
+    p.faceMaterial.read(map, Release2017, QStringLiteral("FaceMaterial"));
+    p.outputFile = textOf(map, "TADFileName");
+    if (p.regular) {
+        p.gridLengths = Vec3<double>(map.getDouble(QStringLiteral("GridLengthX")),
+                                     map.getDouble(QStringLiteral("GridLengthY")),
+                                     map.getDouble(QStringLiteral("GridLengthZ")));
+        p.voxelLength = map.getDouble(QStringLiteral("VoxelLength"));
+        p.inlet = map.getDouble(QStringLiteral("Inlet"));
+        p.outlet = map.getDouble(QStringLiteral("Outlet"));
+        p.cellsX = map.getInt(QStringLiteral("NumberSymCellsX"));
+        p.cellsY = map.getInt(QStringLiteral("NumberSymCellsY"));
+        p.cellsZ = map.getInt(QStringLiteral("NumberSymCellsZ"));
+        p.basisFile.clear();
+        if (p.inlet < 0.0 || p.outlet < 0.0)
+            logError("The inlet and the outlet are not allowed to be negative!\n");
+    } else {
+        p.basisFile = textOf(map, "InputFileName");
+        p.gridLengths = Vec3<double>();
+        p.voxelLength = p.inlet = p.outlet = 0.0;
+        p.cellsX = p.cellsY = p.cellsZ = 0;
+    }
+}
+
+void checkFoamParameters(const FoamParameters& p)
+{
+    if (!(p.numberOfThreads > 0))
+        logError("The number of threads must be larger than 0.\n");
+    if (p.edgeThinning < 0.0 || p.edgeThinning > 1.0)
+        logError("The thinning factor must be in the range [0,1].\n");
+    if (!p.regular)
+        return;
+    if (!(p.gridLengths.x > 0.0 && p.gridLengths.y > 0.0 && p.gridLengths.z > 0.0))
+        logError("The grid length must be positive.\n");
+    if (!(p.voxelLength > 0.0))
+        logError("The voxel length must be positive.\n");
+    if (!(p.cellsX > 0 && p.cellsY > 0 && p.cellsZ > 0))
+        logError("The number of symmetry cells must be positive.\n");
+}
+
+int runFoamGenerator(int argc, char** argv)
+{
+    std::setlocale(LC_ALL, "C");
+    try {
+        return run(argc, argv);
+    } catch (const FatalError& e) {
+        reportFatalError(e.what());
+    } catch (const std::bad_alloc&) {
+        reportFatalError("RuziriDevo error: not enough memory!\n");
+    } catch (const std::exception& e) {
+        reportFatalError(std::string("RuziriDevo error: ") + e.what() + "\n");
+    } catch (...) {
+        reportFatalError("RuziriDevo error: unknown failure\n");
+    }
+    return 1;
+}
+
+}  // namespace tessaro::foam
