@@ -18,6 +18,7 @@
 #include "tools/tracker/ParticlePositionRow.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -36,6 +37,7 @@ struct Options
     int nz = 24;
     double voxelLength = 1e-5;
     float flowSpeed = 0.0625f;  // m/s along z, exact in float
+    float crossSpeed = 0.0f;    // m/s along y
     // A solid layer across the channel at this z (none when negative).
     int wallAt = -1;
     int particles = 18;
@@ -59,8 +61,10 @@ inline void writeFlow(const std::filesystem::path& path, const Options& o)
 {
     const std::size_t cells = static_cast<std::size_t>(o.nx) * o.ny * o.nz;
     std::vector<float> velocity(3 * cells, 0.0f);
-    for (std::size_t c = 0; c < cells; ++c)
+    for (std::size_t c = 0; c < cells; ++c) {
+        velocity[3 * c + 1] = o.crossSpeed;
         velocity[3 * c + 2] = o.flowSpeed;
+    }
     TufFile f(path.string());
     f.setHeaderLength(4096);
     ASSERT_NE(f.openTyped(TufFile::writeMode, "VAP1"), nullptr) << f.getErrorMessage();
@@ -147,9 +151,11 @@ struct ProgramRun
     std::string output;
 };
 
-inline ProgramRun run(const QString& program, const QStringList& arguments, const std::filesystem::path& folder)
+inline ProgramRun run(const QString& program, const QStringList& arguments, const std::filesystem::path& folder,
+                      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.setWorkingDirectory(QString::fromStdString(folder.string()));
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
