@@ -15,6 +15,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace tessaro::tracker {
 namespace {
@@ -363,6 +365,130 @@ TEST(MotionEngineTest, AParticleOverlappingTheGeometryAtItsStartIsNotMoved)
     EXPECT_EQ(result.rows.back().status, 40);
     EXPECT_EQ(result.rows.back().position[2], start.z);
     EXPECT_EQ(result.rows.back().time, 0.0);
+}
+
+// Porous material 3 in the layer 10 <= z < 14.
+int porousLayer(int, int, int z)
+{
+    return z >= 10 && z < 14 ? 3 : 0;
+}
+
+void passThrough(ParticleSimulationInput& in, PassThroughModel model, std::vector<double> parameters)
+{
+    in.usePassThroughModel = true;
+    in.distribution.types[0].passThroughModel[3] = model;
+    in.distribution.types[0].passThroughParameters[3] = std::move(parameters);
+}
+
+TEST(MotionEngineTest, PassProbabilitiesOfTheSimpleModels)
+{
+    struct Case
+    {
+        PassThroughModel model;
+        double expected;
+    };
+    // CONST_EFFICIENCY with η = 0.5 and L = 1 mm passes 2 mm with 0.25.
+    for (const Case c : {Case{PassThroughModel::ConstEfficiency, 0.25}, Case{PassThroughModel::AllPass, 1.0},
+                         Case{PassThroughModel::Impassable, 0.0}, Case{PassThroughModel::Unknown, 1.0}}) {
+        const Scene scene(4, 4, 20, porousLayer, {},
+                          [&](ParticleSimulationInput& in) { passThrough(in, c.model, {1e-3, 0.5}); });
+        const TrackedParticle p = scene.particle({}, 0);
+        const double probability =
+            scene.engine->passProbability(p, 3, {0.0, 0.0, 1e-3}, 0.0, {0.0, 0.0, 3e-3}, 0.1, {1, 1, 11}, 1e-6);
+        EXPECT_DOUBLE_EQ(probability, c.expected);
+    }
+}
+
+TEST(MotionEngineTest, AMultipliedParticleLosesTheShareItsDrawsAbsorb)
+{
+    // Half a voxel through the layer with L = h, η = 0.5: P = 0.5^0.5.
+    const Scene scene(4, 4, 20, porousLayer, {},
+                      [](ParticleSimulationInput& in) { passThrough(in, PassThroughModel::ConstEfficiency, {voxel, 0.5}); });
+    const double probability = std::sqrt(0.5);
+    const Vector3 start{2 * voxel, 2 * voxel, 11.2 * voxel};
+    const Vector3 v{0.0, 0.0, 0.01};
+    const double t1 = 0.5 * voxel / v.z;
+    bool partly = false;
+    for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+        TrackedParticle p = scene.particle(start, 0, seed);
+        p.row.multiplicity = 10;
+        RandomNumberGenerator draws = p.generator;
+        int absorbed = 0;
+        for (int i = 0; i < 10; ++i)
+            absorbed += draws.unit() > probability ? 1 : 0;
+        const bool gone = scene.engine->passThroughSmall(p, 0.0, t1, start, v, 3.0);
+        EXPECT_EQ(p.generator.state(), draws.state());
+        if (absorbed == 10) {
+            EXPECT_TRUE(gone);
+            EXPECT_EQ(+p.row.multiplicity, 10);
+            continue;
+        }
+        EXPECT_FALSE(gone);
+        EXPECT_EQ(+p.row.multiplicity, 10 - absorbed);
+        ASSERT_EQ(p.depositionEvents.size(), absorbed > 0 ? 1u : 0u);
+        if (absorbed > 0) {
+            partly = true;
+            EXPECT_EQ(p.depositionEvents[0].count, absorbed);
+            EXPECT_DOUBLE_EQ(p.depositionEvents[0].time, 3.0 + t1);
+            EXPECT_DOUBLE_EQ(p.depositionEvents[0].position.z, start.z + v.z * t1);
+        }
+    }
+    EXPECT_TRUE(partly);
+
+    // A pore voxel without deposits never absorbs, and draws nothing.
+    TrackedParticle open = scene.particle({2 * voxel, 2 * voxel, 5.2 * voxel}, 0);
+    const std::uint64_t before = open.generator.state();
+    EXPECT_FALSE(scene.engine->passThroughSmall(open, 0.0, t1, open.position(), v, 0.0));
+    EXPECT_EQ(open.generator.state(), before);
+}
+
+TEST(MotionEngineTest, LargeParticlesSampleTheirCrossSectionTwoHundredTimesTheirRadiusInVoxels)
+{
+    struct Case
+    {
+        double radius;  // voxels
+        int samples;
+    };
+    for (const Case c : {Case{0.02, 10}, Case{0.2, 40}}) {
+        const Scene scene(4, 4, 20, porousLayer, {}, [&](ParticleSimulationInput& in) {
+            passThrough(in, PassThroughModel::ConstEfficiency, {voxel, 0.5});
+            in.distribution.types[0].collisionRadius = c.radius * voxel;
+        });
+        const Vector3 start{2 * voxel, 2 * voxel, 11.2 * voxel};
+        TrackedParticle p = scene.particle(start, 0);
+        ParticleCollisionChecker checker = scene.factory->createChecker(c.radius);
+        RandomNumberGenerator draws = p.generator;
+        // Three draws per sample, one for the particle's fate.
+        for (int i = 0; i < 3 * c.samples + 1; ++i)
+            draws.unit();
+        scene.engine->passThroughLarge(p, checker, 0.0, 1e-4, start, {0.0, 0.0, 0.01}, c.radius * voxel, 0.0);
+        EXPECT_EQ(p.generator.state(), draws.state()) << c.radius;
+    }
+}
+
+TEST(MotionEngineTest, AParticleThroughAPorousLayerKeepsItsMultiplicityInItsRows)
+{
+    // Four voxels of L = 4h with η = 0.5: each real particle passes with 0.5.
+    constexpr int multiplicity = 2000;
+    const Scene scene(4, 4, 20, porousLayer, {0.0, 0.0, 0.0625}, [](ParticleSimulationInput& in) {
+        passThrough(in, PassThroughModel::ConstEfficiency, {4 * voxel, 0.5});
+    });
+    TrackedParticle p = scene.particle({2 * voxel, 2 * voxel, 2 * voxel}, -1);
+    p.row.multiplicity = multiplicity;
+    const JobResult result = scene.track(p);
+    int total = 0;
+    for (std::size_t i = 0; i + 1 < result.rows.size(); ++i) {
+        EXPECT_EQ(result.rows[i].status, 36);
+        EXPECT_GE(result.rows[i].position[2], 10 * voxel * (1.0 - 1e-12));
+        EXPECT_LE(result.rows[i].position[2], 14 * voxel * (1.0 + 1e-12));
+        total += result.rows[i].multiplicity;
+    }
+    const ParticlePositionRow& last = result.rows.back();
+    ASSERT_EQ(last.status, 8);
+    total += last.multiplicity;
+    EXPECT_EQ(total, multiplicity);
+    // Binomial: 1000 ± 22.
+    EXPECT_NEAR(last.multiplicity, multiplicity / 2, 5 * std::sqrt(multiplicity * 0.25));
 }
 
 }  // namespace
