@@ -1,4 +1,4 @@
-#include "tools/TS2017Tracker64/tests/TinyTrackerDeck.h"
+#include "tools/tracker/tests/TinyTrackerDeck.h"
 
 #include <gtest/gtest.h>
 

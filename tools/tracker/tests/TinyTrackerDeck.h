@@ -43,6 +43,9 @@ struct Options
     int particles = 18;
     int processes = 1;
     int threads = 2;
+    // The collision model of material 1 and its library.
+    CollisionModel wallModel = CollisionModel::Caught;
+    QString wallLibrary;
 };
 
 inline void writeStructure(const std::filesystem::path& path, const Options& o)
@@ -137,6 +140,9 @@ inline std::filesystem::path writeCase(const std::filesystem::path& folder, cons
     type.depositionRadius = 1e-6;
     type.density = 1000.0;
     in.distribution.types = {type};
+    in.distribution.materialIDs = {1};
+    in.distribution.collisionModel[1] = o.wallModel;
+    in.distribution.collisionUDFFile[1] = o.wallLibrary;
 
     SettingsMap map;
     in.write(map);
