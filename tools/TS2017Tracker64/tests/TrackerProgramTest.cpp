@@ -29,12 +29,12 @@ TEST(TrackerProgramTest, EveryParticleThroughAnOpenChannelPasses)
     ASSERT_EQ(particles.size(), static_cast<std::size_t>(options.particles));
     for (std::size_t i = 0; i < particles.size(); ++i) {
         const ParticleRecord& p = particles[i];
-        EXPECT_EQ(p.id, static_cast<std::int64_t>(i + 1)) << "sorted by ID";
-        EXPECT_EQ(p.status, 8) << p.id;
-        EXPECT_EQ(p.collisionCount, 0);
+        EXPECT_EQ(+p.id, static_cast<std::int64_t>(i + 1)) << "sorted by ID";
+        EXPECT_EQ(+p.status, 8) << +p.id;
+        EXPECT_EQ(+p.collisionCount, 0);
         const double outlet = options.nz * options.voxelLength;
-        EXPECT_NEAR(p.position[2], outlet, 1e-9 * outlet);
-        EXPECT_NEAR(p.time, (outlet - 0.5 * options.voxelLength) / options.flowSpeed, 1e-9);
+        EXPECT_NEAR(+p.position[2], outlet, 1e-9 * outlet);
+        EXPECT_NEAR(+p.time, (outlet - 0.5 * options.voxelLength) / options.flowSpeed, 1e-9);
     }
     const auto counts = tinydeck::readCounts(folder / "CollisionCount.dci");
     ASSERT_EQ(counts.size(), particles.size());
@@ -63,10 +63,10 @@ TEST(TrackerProgramTest, ParticlesOnAStraightLineIntoAWallAreCaughtOnIt)
     ASSERT_EQ(particles.size(), static_cast<std::size_t>(options.particles));
     const double radius = 1e-6;
     for (const ParticleRecord& p : particles) {
-        EXPECT_EQ(p.status, 35) << p.id;
-        EXPECT_EQ(p.collisionCount, 1);
+        EXPECT_EQ(+p.status, 35) << +p.id;
+        EXPECT_EQ(+p.collisionCount, 1);
         // The sphere touches the wall's face z = 10h with its collision radius.
-        EXPECT_NEAR(p.position[2], 10 * options.voxelLength - radius, 1e-12);
+        EXPECT_NEAR(+p.position[2], 10 * options.voxelLength - radius, 1e-12);
     }
     const auto counts = tinydeck::readCounts(folder / "CollisionCount.dci");
     ASSERT_EQ(counts.size(), particles.size());

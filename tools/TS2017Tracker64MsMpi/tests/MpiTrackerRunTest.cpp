@@ -23,6 +23,11 @@ tinydeck::ProgramRun runMpi(const fs::path& folder, int ranks)
     environment.insert(QStringLiteral("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM"), QStringLiteral("1"));
     environment.insert(QStringLiteral("OMPI_MCA_rmaps_base_oversubscribe"), QStringLiteral("1"));
     environment.insert(QStringLiteral("OMP_NUM_THREADS"), QStringLiteral("1"));
+    // The MPI library keeps its own allocations past MPI_Finalize, which a
+    // sanitizer build's leak checker would report as the program's.
+    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       sanitizer.isEmpty() ? QStringLiteral("detect_leaks=0") : sanitizer + QStringLiteral(":detect_leaks=0"));
     return tinydeck::run(QString::fromUtf8(TESSARO_MPIEXEC),
                          {QStringLiteral("-np"), QString::number(ranks), QString::fromUtf8(mpiTrackerProgram),
                           QStringLiteral("tracker.pde")},
@@ -65,16 +70,16 @@ TEST(MpiTrackerRunTest, SeveralProcessesGiveTheRowsOfOne)
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const ParticleRecord& a = rows[i];
             const ParticleRecord& b = expected[i];
-            EXPECT_EQ(a.id, b.id);
-            EXPECT_EQ(a.type, b.type);
-            EXPECT_EQ(a.status, b.status);
-            EXPECT_EQ(a.status, 8);
-            EXPECT_EQ(a.collisionCount, b.collisionCount);
-            EXPECT_EQ(a.multiplicity, b.multiplicity);
-            EXPECT_TRUE(near(a.time, b.time)) << a.id << ": " << a.time << " vs " << b.time;
+            EXPECT_EQ(+a.id, +b.id);
+            EXPECT_EQ(+a.type, +b.type);
+            EXPECT_EQ(+a.status, +b.status);
+            EXPECT_EQ(+a.status, 8);
+            EXPECT_EQ(+a.collisionCount, +b.collisionCount);
+            EXPECT_EQ(+a.multiplicity, +b.multiplicity);
+            EXPECT_TRUE(near(+a.time, +b.time)) << +a.id << ": " << +a.time << " vs " << +b.time;
             for (int c = 0; c < 3; ++c) {
-                EXPECT_TRUE(near(a.position[c], b.position[c])) << a.id << " position " << c;
-                EXPECT_TRUE(near(a.velocity[c], b.velocity[c])) << a.id << " velocity " << c;
+                EXPECT_TRUE(near(+a.position[c], +b.position[c])) << +a.id << " position " << c;
+                EXPECT_TRUE(near(+a.velocity[c], +b.velocity[c])) << +a.id << " velocity " << c;
             }
         }
         const auto counts = tinydeck::readCounts(folder / "CollisionCount.dci");

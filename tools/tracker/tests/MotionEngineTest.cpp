@@ -117,7 +117,7 @@ TEST(MotionEngineTest, AParticleReleasedWithTheFluidStaysOnItsStreamline)
     const JobResult result = scene.track(p);
 
     ASSERT_EQ(result.rows.size(), 1u);
-    EXPECT_EQ(result.rows[0].status, 8);
+    EXPECT_EQ(+result.rows[0].status, 8);
     const auto& points = result.recorder.rawPoints;
     ASSERT_GT(points.size(), 100u);
     for (const TrajectoryPoint& point : points) {
@@ -128,8 +128,8 @@ TEST(MotionEngineTest, AParticleReleasedWithTheFluidStaysOnItsStreamline)
     }
     // It ends on the outlet plane, at the time the flow takes to get there.
     const double outlet = 40 * voxel;
-    EXPECT_NEAR(result.rows[0].position[2], outlet, 1e-12 * outlet);
-    EXPECT_NEAR(result.rows[0].time, (outlet - start.z) / u.z, 1e-12 * outlet / u.z);
+    EXPECT_NEAR(+result.rows[0].position[2], outlet, 1e-12 * outlet);
+    EXPECT_NEAR(+result.rows[0].time, (outlet - start.z) / u.z, 1e-12 * outlet / u.z);
 }
 
 TEST(MotionEngineTest, APointParticleAlsoPassesAnOutletWithoutLength)
@@ -146,8 +146,8 @@ TEST(MotionEngineTest, APointParticleAlsoPassesAnOutletWithoutLength)
     for (double z : {0.1, 0.37, 0.5}) {
         TrackedParticle p = scene.particle({1.5 * voxel, 1.5 * voxel, z * voxel}, -1);
         const JobResult result = scene.track(p);
-        EXPECT_EQ(result.rows.back().status, 8) << z;
-        EXPECT_NEAR(result.rows.back().time, (20 - z) * voxel / u.z, 1e-9 * 20 * voxel / u.z);
+        EXPECT_EQ(+result.rows.back().status, 8) << z;
+        EXPECT_NEAR(+result.rows.back().time, (20 - z) * voxel / u.z, 1e-9 * 20 * voxel / u.z);
     }
 }
 
@@ -167,10 +167,10 @@ TEST(MotionEngineTest, AParticleAtRestTakesUpTheFluidVelocity)
     TrackedParticle p = scene.particle({2 * voxel, 2 * voxel, 1 * voxel}, 0);
     const JobResult result = scene.track(p);
     const ParticlePositionRow& row = result.rows.back();
-    EXPECT_EQ(row.status, 12);
-    EXPECT_EQ(row.time, 50.0 * tau);
-    EXPECT_NEAR(row.velocity[2], u.z, 1e-9 * u.z);
-    EXPECT_EQ(row.velocity[0], 0.0);
+    EXPECT_EQ(+row.status, 12);
+    EXPECT_EQ(+row.time, 50.0 * tau);
+    EXPECT_NEAR(+row.velocity[2], u.z, 1e-9 * u.z);
+    EXPECT_EQ(+row.velocity[0], 0.0);
 }
 
 TEST(MotionEngineTest, BrownianSpheresSpreadWithStokesEinsteinDiffusivity)
@@ -200,7 +200,7 @@ TEST(MotionEngineTest, BrownianSpheresSpreadWithStokesEinsteinDiffusivity)
         TrackedParticle p = scene.particle(start, 0, 100 + static_cast<std::uint64_t>(n));
         const JobResult result = scene.track(p);
         const ParticlePositionRow& row = result.rows.back();
-        ASSERT_EQ(row.status, 12);
+        ASSERT_EQ(+row.status, 12);
         const Vector3 x{row.position[0] - start.x, row.position[1] - start.y, row.position[2] - start.z};
         msd += dot(x, x);
     }
@@ -304,14 +304,14 @@ TEST(MotionEngineTest, ASphereOnAStraightLineIntoAWallIsCaughtWhereItTouches)
     TrackedParticle p = scene.particle({3 * voxel, 3 * voxel, 2 * voxel}, -1);
     const JobResult result = scene.track(p);
     const ParticlePositionRow& row = result.rows.back();
-    EXPECT_EQ(row.status, 35);
-    EXPECT_EQ(row.collisionCount, 1);
+    EXPECT_EQ(+row.status, 35);
+    EXPECT_EQ(+row.collisionCount, 1);
     EXPECT_EQ(result.counts.byColor[1], 1);
-    EXPECT_EQ(row.collisionNormal[2], -1.0);
+    EXPECT_EQ(+row.collisionNormal[2], -1.0);
     // Touching at 20h − rc, then moved to rest at its deposition radius.
-    EXPECT_NEAR(row.position[2], 20 * voxel - rc + (rc - rd), 1e-9 * voxel);
-    EXPECT_EQ(row.position[0], 3 * voxel);
-    EXPECT_EQ(row.velocity[2], 0.0);
+    EXPECT_NEAR(+row.position[2], 20 * voxel - rc + (rc - rd), 1e-9 * voxel);
+    EXPECT_EQ(+row.position[0], 3 * voxel);
+    EXPECT_EQ(+row.velocity[2], 0.0);
 }
 
 TEST(MotionEngineTest, StatusesAtTheEndsOfTheDomain)
@@ -329,11 +329,11 @@ TEST(MotionEngineTest, StatusesAtTheEndsOfTheDomain)
         p.type.density = 1e12;
         p.setVelocity(c.velocity);
         const JobResult result = scene.track(p);
-        EXPECT_EQ(result.rows.back().status, c.status);
+        EXPECT_EQ(+result.rows.back().status, c.status);
         if (c.status == 8)
-            EXPECT_NEAR(result.rows.back().position[2], c.endZ * voxel, 1e-9 * voxel);
+            EXPECT_NEAR(+result.rows.back().position[2], c.endZ * voxel, 1e-9 * voxel);
         else
-            EXPECT_LT(result.rows.back().position[2], 0.0);
+            EXPECT_LT(+result.rows.back().position[2], 0.0);
     }
 }
 
@@ -346,10 +346,10 @@ TEST(MotionEngineTest, WithoutMotionTheStepLimitEndsTheParticle)
     TrackedParticle p = scene.particle({2 * voxel, 2 * voxel, 3 * voxel}, -1);
     const JobResult result = scene.track(p);
     const ParticlePositionRow& row = result.rows.back();
-    EXPECT_EQ(row.status, 12);
-    EXPECT_EQ(row.position[2], 3 * voxel);
+    EXPECT_EQ(+row.status, 12);
+    EXPECT_EQ(+row.position[2], 3 * voxel);
     // 24 steps of h·1e6 each: nothing bounds the time step.
-    EXPECT_DOUBLE_EQ(row.time, 24 * voxel / 1e-6);
+    EXPECT_DOUBLE_EQ(+row.time, 24 * voxel / 1e-6);
 }
 
 TEST(MotionEngineTest, AParticleOverlappingTheGeometryAtItsStartIsNotMoved)
@@ -362,9 +362,9 @@ TEST(MotionEngineTest, AParticleOverlappingTheGeometryAtItsStartIsNotMoved)
     TrackedParticle p = scene.particle(start, 0);
     EXPECT_NEAR(scene.engine->overlapDepth(start, p), 0.5 - 0.2, 1e-12);
     const JobResult result = scene.track(p);
-    EXPECT_EQ(result.rows.back().status, 40);
-    EXPECT_EQ(result.rows.back().position[2], start.z);
-    EXPECT_EQ(result.rows.back().time, 0.0);
+    EXPECT_EQ(+result.rows.back().status, 40);
+    EXPECT_EQ(+result.rows.back().position[2], start.z);
+    EXPECT_EQ(+result.rows.back().time, 0.0);
 }
 
 // Porous material 3 in the layer 10 <= z < 14.
@@ -478,17 +478,17 @@ TEST(MotionEngineTest, AParticleThroughAPorousLayerKeepsItsMultiplicityInItsRows
     const JobResult result = scene.track(p);
     int total = 0;
     for (std::size_t i = 0; i + 1 < result.rows.size(); ++i) {
-        EXPECT_EQ(result.rows[i].status, 36);
-        EXPECT_GE(result.rows[i].position[2], 10 * voxel * (1.0 - 1e-12));
-        EXPECT_LE(result.rows[i].position[2], 14 * voxel * (1.0 + 1e-12));
+        EXPECT_EQ(+result.rows[i].status, 36);
+        EXPECT_GE(+result.rows[i].position[2], 10 * voxel * (1.0 - 1e-12));
+        EXPECT_LE(+result.rows[i].position[2], 14 * voxel * (1.0 + 1e-12));
         total += result.rows[i].multiplicity;
     }
     const ParticlePositionRow& last = result.rows.back();
-    ASSERT_EQ(last.status, 8);
+    ASSERT_EQ(+last.status, 8);
     total += last.multiplicity;
     EXPECT_EQ(total, multiplicity);
     // Binomial: 1000 ± 22.
-    EXPECT_NEAR(last.multiplicity, multiplicity / 2, 5 * std::sqrt(multiplicity * 0.25));
+    EXPECT_NEAR(+last.multiplicity, multiplicity / 2, 5 * std::sqrt(multiplicity * 0.25));
 }
 
 }  // namespace
