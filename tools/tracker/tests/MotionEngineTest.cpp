@@ -3,6 +3,8 @@
 #include "modules/particles/PressureGrid.h"
 #include "modules/particles/VelocityGrid.h"
 #include "structure/grid/VG.h"
+#include "structure/plugins/Plugin.h"
+#include "tools/tracker/Error.h"
 #include "tools/tracker/DerozuvField.h"
 #include "tools/tracker/DistanceField.h"
 #include "tools/tracker/LocalWorld.h"
@@ -490,6 +492,90 @@ TEST(MotionEngineTest, AParticleThroughAPorousLayerKeepsItsMultiplicityInItsRows
     // Binomial: 1000 ± 22.
     EXPECT_NEAR(+last.multiplicity, multiplicity / 2, 5 * std::sqrt(multiplicity * 0.25));
 }
+
+#ifdef TESSARO_TEST_UDF_DIR
+// The particle inputs' test libraries; the plug-in folder is theirs.
+class MotionEngineLibraryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { Plugin::setPluginFolder(QString::fromUtf8(TESSARO_TEST_UDF_DIR)); }
+    void TearDown() override { Plugin::setPluginFolder(QString()); }
+
+    static QString library(const char* name)
+    {
+        return QString::fromUtf8(TESSARO_TEST_UDF_DIR) + QLatin1Char('/') + QLatin1String(name) + ".so";
+    }
+};
+
+TEST_F(MotionEngineLibraryTest, TheMotionLibraryGivesFrictionDiffusivityAndForce)
+{
+    // The library: friction 2·m, diffusivity λ·ID, force (r, ρ_f, T).
+    const Scene scene(4, 4, 8, open, {}, [](ParticleSimulationInput& in) {
+        in.useParticleMotionUDF = true;
+        in.particleMotionUDFFileName = library("motion");
+    });
+    const TrackedParticle p = scene.particle({}, 0);
+    const MotionParameters parameters = scene.engine->motionParameters(p);
+    EXPECT_DOUBLE_EQ(parameters.friction, 2.0 * parameters.mass);
+    EXPECT_DOUBLE_EQ(parameters.diffusivity[5], 5.0 * scene.input.cunninghamLambda);
+    EXPECT_TRUE(scene.engine->forceActive());
+    const Vector3 f = scene.engine->force({}, parameters, particleFluidData(p.type, scene.input));
+    EXPECT_EQ(f.x, 1e-6);
+    EXPECT_EQ(f.y, 1.2);
+    EXPECT_EQ(f.z, 293.0);
+
+    const std::string failure = [] {
+        try {
+            const Scene missing(4, 4, 8, open, {}, [](ParticleSimulationInput& in) {
+                in.useParticleMotionUDF = true;
+                in.particleMotionUDFFileName = library("nothing");
+            });
+        } catch (const Error& error) {
+            return std::string(error.what());
+        }
+        return std::string("no error");
+    }();
+    EXPECT_NE(failure, "no error");
+    EXPECT_FALSE(failure.empty());
+}
+
+TEST_F(MotionEngineLibraryTest, TheContactLibraryDecidesStatusPositionAndVelocity)
+{
+    const Scene scene(8, 8, 8, wallAtX4, {}, [](ParticleSimulationInput& in) {
+        ParticleType& type = in.distribution.types[0];
+        type.collisionModel[1] = CollisionModel::Udf;
+        type.collisionUDFFile[1] = library("collision_named");
+        type.collisionParameters[1] = {0.25};
+    });
+    TrackedParticle p = scene.particle({3.9 * voxel, 2 * voxel, 2 * voxel}, 0);
+    const Vector3 n{-1.0, 0.0, 0.0};
+    // The library traps with 40 one normal off the contact and reports the
+    // material, its first parameter and the count plus the status it got.
+    const std::int32_t status =
+        p.collide({4, 2, 2}, 1, n, 3, *scene.world, scene.engine->collisionUDFs(), 77);
+    EXPECT_EQ(status, 40);
+    EXPECT_DOUBLE_EQ(p.position().x, 3.9 * voxel - 1.0);
+    EXPECT_EQ(p.velocity().x, 1.0);
+    EXPECT_EQ(p.velocity().y, 0.25);
+    EXPECT_EQ(p.velocity().z, 1.0 + 3.0);
+}
+
+TEST_F(MotionEngineLibraryTest, ThePassThroughLibraryGivesTheProbability)
+{
+    const Scene scene(4, 4, 20, porousLayer, {}, [](ParticleSimulationInput& in) {
+        ParticleType& type = in.distribution.types[0];
+        in.usePassThroughModel = true;
+        type.passThroughModel[3] = PassThroughModel::Udf;
+        type.passThroughUDFFile[3] = library("passthrough");
+        type.passThroughUDFParameters[3] = {2.0};
+    });
+    const TrackedParticle p = scene.particle({}, 0);
+    // 2·φ + collision radius + end z + duration, φ = 0 here.
+    const double probability =
+        scene.engine->passProbability(p, 3, {0.0, 0.0, 1e-4}, 0.25, {0.0, 0.0, 1.1e-4}, 0.75, {1, 1, 10}, 1e-6);
+    EXPECT_DOUBLE_EQ(probability, 1e-6 + 1.1e-4 + 0.5);
+}
+#endif
 
 }  // namespace
 }  // namespace tessaro::tracker
