@@ -493,6 +493,42 @@ TEST(MotionEngineTest, AParticleThroughAPorousLayerKeepsItsMultiplicityInItsRows
     EXPECT_NEAR(+last.multiplicity, multiplicity / 2, 5 * std::sqrt(multiplicity * 0.25));
 }
 
+TEST(MotionEngineTest, AStuckParticleSlidesWhenTheFlowPullsHarderThanItsAdhesion)
+{
+    // The flow runs along the wall x = 4h with a small part into it; a
+    // Hamaker contact without restitution always sticks first.
+    const Vector3 u{0.004, 0.0, 0.0625};
+    struct Case
+    {
+        double hamaker;  // J
+        std::int32_t status;
+    };
+    // Adhesion A·r/(6·z0²): 1e-40 J gives 1e-27 N against a wall force of
+    // about 1e-12 N; 1e-10 J gives 100 N.
+    for (const Case c : {Case{1e-40, 8}, Case{1e-10, 32}}) {
+        SCOPED_TRACE(c.hamaker);
+        const Scene scene(8, 4, 30, wallAtX4, u, [&](ParticleSimulationInput& in) {
+            in.slidingOn = true;
+            in.distribution.types[0].collisionModel[1] = CollisionModel::Hamaker;
+            in.distribution.types[0].collisionParameters[1] = {0.0, c.hamaker};
+        });
+        TrackedParticle p = scene.particle({3.5 * voxel, 2 * voxel, 1 * voxel}, -1);
+        const JobResult result = scene.track(p);
+        const ParticlePositionRow row = result.rows.back();
+        EXPECT_EQ(+row.status, c.status);
+        EXPECT_GE(+row.collisionCount, 1);
+        // Never into the wall: at most touching it with the collision radius.
+        EXPECT_LE(+row.position[0], 4 * voxel - 1e-6 + 1e-12);
+        if (c.status == 8) {
+            // It kept touching the wall on its way to the outlet.
+            EXPECT_GT(+row.collisionCount, 10);
+        } else {
+            EXPECT_EQ(+row.collisionCount, 1);
+            EXPECT_NEAR(+row.position[0], 4 * voxel - 1e-6, 1e-12);
+        }
+    }
+}
+
 #ifdef TESSARO_TEST_UDF_DIR
 // The particle inputs' test libraries; the plug-in folder is theirs.
 class MotionEngineLibraryTest : public ::testing::Test
