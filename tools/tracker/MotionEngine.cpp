@@ -9,6 +9,7 @@
 #include "tools/tracker/DistanceField.h"
 #include "tools/tracker/Error.h"
 #include "tools/tracker/LocalWorld.h"
+#include "tools/tracker/ParticleStatus.h"
 #include "tools/tracker/TrackedParticle.h"
 #include "tools/tracker/TrackerJob.h"
 #include "tools/tracker/VolumeFractionField.h"
@@ -28,12 +29,6 @@ constexpr double twoThirdsPi = 12.566370614359172 / 6.0;
 constexpr double contactDistance = 4e-10;
 // Raw trajectory points a job holds before it thins them.
 constexpr std::size_t rawPointLimit = 1000000;
-constexpr std::int32_t statusOverlapping = 40;
-constexpr std::int32_t statusPassed = 8;
-constexpr std::int32_t statusUpstream = 9;
-constexpr std::int32_t statusLimit = 12;
-constexpr std::int32_t statusStuck = 32;
-constexpr std::int32_t statusAbsorbed = 36;
 constexpr std::int32_t depositMaterial = 14;
 constexpr std::int32_t typePore = 0;
 constexpr std::int32_t typeSolid = 1;
@@ -49,12 +44,12 @@ Vector3 toVector3(const Vec3<double>& v)
     return {v.x, v.y, v.z};
 }
 
-double component(const Vector3& v, int axis)
+double axisValue(const Vector3& v, int axis)
 {
     return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
 }
 
-void setComponent(Vector3& v, int axis, double value)
+void setAxisValue(Vector3& v, int axis, double value)
 {
     (axis == 0 ? v.x : (axis == 1 ? v.y : v.z)) = value;
 }
@@ -210,7 +205,7 @@ void MotionEngine::trackParticle(TrackedParticle& particle, ParticleCollisionChe
     if (overlapDepth(particle.position(), particle) > 1e-10) {
         const Vector3 p = particle.position() / h;
         logDebug(" %d at (%g,%g,%g) initially overlaps.\n", static_cast<int>(particle.row.id), p.x, p.y, p.z);
-        status = statusOverlapping;
+        status = particleStatus::overlapping;
     }
 
     for (;;) {
@@ -219,7 +214,7 @@ void MotionEngine::trackParticle(TrackedParticle& particle, ParticleCollisionChe
             if (result.recorder.rawPoints.size() > rawPointLimit)
                 result.recorder.resample();
         }
-        if (status == statusOverlapping)
+        if (status == particleStatus::overlapping)
             break;
 
         const Vector3 p = particle.position();
@@ -230,7 +225,7 @@ void MotionEngine::trackParticle(TrackedParticle& particle, ParticleCollisionChe
         const std::int32_t m = materialAtClamped(voxel);
 
         Vector3 v;
-        if (status == 0) {
+        if (status == particleStatus::moving) {
             if (particle.hasRadius) {
                 dt = timeStep(m_input, parameters, particle.velocity(), u, f, forces, m);
                 v = velocityFinite(m_input, parameters, particle.velocity(), u, f, forces, dt, m, particle.generator);
@@ -245,7 +240,7 @@ void MotionEngine::trackParticle(TrackedParticle& particle, ParticleCollisionChe
             if (dt <= 0.0)
                 dt = particle.hasRadius ? timeStep(m_input, parameters, v, u, f, forces, m)
                                         : pointTimeStep(m_input, parameters, u, m);
-            status = 0;
+            status = particleStatus::moving;
         }
 
         const StepResult r = step(particle, checker, p, s, dt, v, collisionRadius, t, n);
@@ -257,17 +252,17 @@ void MotionEngine::trackParticle(TrackedParticle& particle, ParticleCollisionChe
         particle.row.time = t;
         n = r.normal;
 
-        const double along = component(r.position, flowAxis);
+        const double along = axisValue(r.position, flowAxis);
         if (along < inlet)
-            status = statusUpstream;
+            status = particleStatus::upstream;
         else if (along >= outlet)
-            status = statusPassed;
+            status = particleStatus::passed;
         else
-            status = 0;
+            status = particleStatus::moving;
 
         if (r.absorbed) {
             dt -= a;
-            status = statusAbsorbed;
+            status = particleStatus::absorbed;
         } else if (r.hit) {
             std::int32_t hitMaterial = materialAt(r.hitVoxel);
             if (hitMaterial == 0)
@@ -277,7 +272,7 @@ void MotionEngine::trackParticle(TrackedParticle& particle, ParticleCollisionChe
             dt -= a;
             bool offset = true;
             const auto material = static_cast<std::size_t>(hitMaterial);
-            if (m_input.slidingOn && status == statusStuck &&
+            if (m_input.slidingOn && status == particleStatus::stuck &&
                 particle.type.collisionModel[material] == CollisionModel::Hamaker) {
                 const Vector3 x = particle.position() + n * contactDistance;
                 if (overlapDepth(x, particle) != 0.0) {
@@ -290,37 +285,40 @@ void MotionEngine::trackParticle(TrackedParticle& particle, ParticleCollisionChe
                     const double adhesion = particle.type.hamakerConstant(hitMaterial) * 2.0 * r0 / 12.0 /
                                             (contactDistance * contactDistance);
                     if (wall.norm() > adhesion) {
-                        status = 1;
+                        status = particleStatus::bounced;
                         particle.setPosition(x);
                         particle.setVelocity(withoutPartAlong(fluidVelocity(x), w));
                     }
                 }
             }
-            if (offset && status >= statusStuck && status <= statusOverlapping && status != statusAbsorbed)
+            // A trapped particle rests at its deposition radius.
+            const bool trapped = status >= particleStatus::stuck && status <= particleStatus::overlapping &&
+                                 status != particleStatus::absorbed;
+            if (offset && trapped)
                 particle.setPosition(particle.position() -
                                      n * (collisionRadius - particle.type.depositionRadius));
         }
-        if (status > 7)
+        if (status > particleStatus::lastMoving)
             break;
 
         ++k;
         if (m_input.useMaximalTime) {
             if (t >= m_input.maximalTime) {
                 t = m_input.maximalTime;
-                status = statusLimit;
+                status = particleStatus::limitReached;
                 break;
             }
         } else if (k >= m_input.maximalNumberOfTimeSteps) {
-            status = statusLimit;
+            status = particleStatus::limitReached;
             break;
         }
         if (m_world.leavesCore(toVec3(particle.position())))
             break;
     }
 
-    if (m_input.storeTrajectories && status > 7)
+    if (m_input.storeTrajectories && status > particleStatus::lastMoving)
         addPoint(status);
-    if (status < 7)
+    if (status < particleStatus::lastMoving)
         particle.setPosition(particle.position() + s);
 
     for (const DepositionEvent& event : particle.depositionEvents) {
@@ -332,7 +330,7 @@ void MotionEngine::trackParticle(TrackedParticle& particle, ParticleCollisionChe
         row.collisionNormal[1] = n.y;
         row.collisionNormal[2] = n.z;
         row.time = event.time;
-        row.status = statusAbsorbed;
+        row.status = particleStatus::absorbed;
         row.multiplicity = event.count;
         result.rows.push_back(row);
     }
@@ -366,7 +364,7 @@ bool MotionEngine::beyondFlowEnds(const Vector3& position) const
     const double inlet = m_world.world.origin[axis];
     const std::int32_t count = axis == 0 ? m_world.world.getNX()
                                          : (axis == 1 ? m_world.world.getNY() : m_world.world.getNZ());
-    const double along = component(position, axis);
+    const double along = axisValue(position, axis);
     return along >= inlet + count * h - m_input.outletLength * h || along < inlet;
 }
 
@@ -388,7 +386,7 @@ MotionEngine::StepResult MotionEngine::step(TrackedParticle& particle, ParticleC
         if (i0[axis] == i1[axis])
             continue;
         const std::int32_t b = std::max(i0[axis], i1[axis]);
-        times[count++] = (b * h + world.origin[axis] - component(p, axis)) / component(v, axis);
+        times[count++] = (b * h + world.origin[axis] - axisValue(p, axis)) / axisValue(v, axis);
     }
     std::sort(times, times + count);
 
@@ -460,9 +458,9 @@ MotionEngine::PieceResult MotionEngine::subStepPoint(const TrackedParticle& part
             const int axis = face / 2;
             const bool upper = face % 2 == 1;
             const double plane = local.origin[axis] + (raw[axis] + (upper ? 1 : 0)) * h;
-            if (std::abs(component(end, axis) - plane) <= g) {
+            if (std::abs(axisValue(end, axis) - plane) <= g) {
                 r.normal = {};
-                setComponent(r.normal, axis, upper ? 1.0 : -1.0);
+                setAxisValue(r.normal, axis, upper ? 1.0 : -1.0);
                 break;
             }
         }
@@ -510,8 +508,8 @@ MotionEngine::PieceResult MotionEngine::subStepFinite(const TrackedParticle& par
                     continue;
                 differs[axis] = true;
                 planes[axis] = local.origin[axis] + (box[axis] < raw[axis] ? box[axis] + 1 : box[axis]) * h;
-                const double e = component(p, axis) - planes[axis];
-                const double va = component(v, axis);
+                const double e = axisValue(p, axis) - planes[axis];
+                const double va = axisValue(v, axis);
                 sum += va * va;
                 lin += 2.0 * va * e;
                 constant += e * e;
@@ -539,7 +537,7 @@ MotionEngine::PieceResult MotionEngine::subStepFinite(const TrackedParticle& par
             Vector3 nearest = centre;
             for (int axis = 0; axis < 3; ++axis)
                 if (differs[axis])
-                    setComponent(nearest, axis, planes[axis]);
+                    setAxisValue(nearest, axis, planes[axis]);
             r.normal = unitOrZero(centre - nearest);
         }
     }
@@ -612,7 +610,7 @@ Vector3 MotionEngine::wallForce(const Vector3& x, double r) const
     Vector3 f;
     for (int axis = 0; axis < 3; ++axis) {
         Vector3 e;
-        setComponent(e, axis, 1.0);
+        setAxisValue(e, axis, 1.0);
         const double dp = m_pressure && m_pressure->count > 0
                               ? m_pressure->pressureDifference(toVec3(x), r, toVec3(e), m_world.localWorld)
                               : 0.0;
@@ -622,14 +620,14 @@ Vector3 MotionEngine::wallForce(const Vector3& x, double r) const
                 continue;
             for (double sign : {-1.0, 1.0}) {
                 Vector3 d;
-                setComponent(d, other, sign);
+                setAxisValue(d, other, sign);
                 const Vector3 probe = x + d * (r + h);
                 std::array<std::int32_t, 3> voxel{};
                 if (localVoxel(probe, voxel))
-                    shear += mu * component(fluidVelocity(probe), axis) / h;
+                    shear += mu * axisValue(fluidVelocity(probe), axis) / h;
             }
         }
-        setComponent(f, axis, twoThirdsPi * r * r * (dp + shear));
+        setAxisValue(f, axis, twoThirdsPi * r * r * (dp + shear));
     }
     return f;
 }

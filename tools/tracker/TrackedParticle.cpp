@@ -5,6 +5,7 @@
 #include "modules/particles/ParticleDistribution.h"
 #include "tools/tracker/Error.h"
 #include "tools/tracker/LocalWorld.h"
+#include "tools/tracker/ParticleStatus.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,11 +22,6 @@ constexpr double hamakerContactDistance = 4e-10;
 constexpr double surfaceReleaseOffset = 4e-10;
 // Contacts within one voxel length after which a particle counts as stalled.
 constexpr std::int32_t sameSpotLimit = 1000;
-constexpr std::int32_t statusCaught = 35;
-constexpr std::int32_t statusStuck = 32;
-constexpr std::int32_t statusSieved = 34;
-constexpr std::int32_t statusBounced = 1;
-constexpr std::int32_t firstTrappedStatus = 32;
 
 // The width of the narrowest window that holds five of the ten values c_i and
 // c_i + P: how far apart the last five contacts lie on an axis, periodic.
@@ -139,7 +135,7 @@ std::int32_t TrackedParticle::collide(const std::array<std::int32_t, 3>& hitVoxe
     if (model == CollisionModel::Hamaker) {
         if (criticalVelocity[k] > e * v.norm()) {
             setVelocity({});
-            return finishCollision(statusStuck, trapCode, world);
+            return finishCollision(particleStatus::stuck, trapCode, world);
         }
         model = CollisionModel::Sieving;
     }
@@ -161,9 +157,9 @@ std::int32_t TrackedParticle::collide(const std::array<std::int32_t, 3>& hitVoxe
         }
         if (wedged && farthest < 1e-4 * h * h) {
             setVelocity({});
-            status = statusSieved;
+            status = particleStatus::sieved;
         } else {
-            status = statusBounced;
+            status = particleStatus::bounced;
         }
     } else if (model == CollisionModel::Udf) {
         CollisionUDF* udf = udfs.getCollisionUDF(type.collisionUDFFile[k]);
@@ -194,20 +190,20 @@ std::int32_t TrackedParticle::collide(const std::array<std::int32_t, 3>& hitVoxe
         outVelocity = {out.velocity[0], out.velocity[1], out.velocity[2]};
     } else {
         setVelocity({});
-        return statusCaught;
+        return particleStatus::caught;
     }
 
     status = finishCollision(status, trapCode, world);
     if (udfVelocity)
         setVelocity(outVelocity);
-    else if (status < firstTrappedStatus)
+    else if (status < particleStatus::stuck)
         setVelocity(e * (v - 2.0 * dot(v, n) * n));
     return status;
 }
 
 std::int32_t TrackedParticle::finishCollision(std::int32_t status, std::int32_t trapCode, const LocalWorld& world)
 {
-    if (status >= firstTrappedStatus)
+    if (status >= particleStatus::stuck)
         return status;
     const double h = world.localWorld.voxelLength();
     const Vector3 p = position();

@@ -46,7 +46,7 @@ namespace {
 
 using Job = TrackerJob<const MotionEngine, TrackedParticle>;
 
-std::string text(const QString& s)
+std::string fileNameOf(const QString& s)
 {
     return s.toStdString();
 }
@@ -123,13 +123,13 @@ int Tracker::run(Communicator& comm)
     const double h = input.voxelLength;
     const double maxRadius = input.distribution.maxCollisionRadius();
     std::int32_t n[3];
-    structureExtents(text(input.geometryFileName), rank, comm, n);
+    structureExtents(fileNameOf(input.geometryFileName), rank, comm, n);
     LocalWorld world(n[0], n[1], n[2], h, input.flowDirection, maxRadius, rank, processCount);
 
     auto grid = std::make_shared<VG>();
     {
         TimerScope step("Loading volume", "ReadTST");
-        loadStructureSlab(*grid, text(input.geometryFileName), world, comm);
+        loadStructureSlab(*grid, fileNameOf(input.geometryFileName), world, comm);
     }
     logMessage("Voxel structure loaded, size %d,%d,%d.\n", grid->nx(), grid->ny(), grid->nz());
 
@@ -143,7 +143,7 @@ int Tracker::run(Communicator& comm)
     auto derozuv = std::make_unique<DerozuvField>();
     if (input.withDerozuv) {
         TimerScope step("Loading derozuv field", "ReadDErozuv");
-        loadDerozuvField(*derozuv, text(input.derozuvFileName), world, comm);
+        loadDerozuvField(*derozuv, fileNameOf(input.derozuvFileName), world, comm);
         logMessage("Electrostatic field loaded.\n");
     }
 
@@ -152,16 +152,16 @@ int Tracker::run(Communicator& comm)
     if (!input.diffusionOnly) {
         TimerScope step("Loading flow field", "ReadVAP");
         if (input.slidingOn)
-            FlowFieldLoader::load(*velocity, *pressure, text(input.momentsFileName), world, comm);
+            FlowFieldLoader::load(*velocity, *pressure, fileNameOf(input.momentsFileName), world, comm);
         else
-            FlowFieldLoader::load(*velocity, text(input.momentsFileName), world, comm);
+            FlowFieldLoader::load(*velocity, fileNameOf(input.momentsFileName), world, comm);
     }
     logMessage("Flow field loaded.\n");
 
     auto fractions = std::make_unique<VolumeFractionField>();
     if (input.usePassThroughModel) {
         TimerScope step("Loading volume fraction field", "ReadTVF");
-        if (fractions->load(text(input.volumeFractionFileName), world, comm))
+        if (fractions->load(fileNameOf(input.volumeFractionFileName), world, comm))
             logMessage("Volume fraction field loaded.\n");
         else
             logMessage("Volume fraction is in the intial state: all set to zero!\n");
@@ -171,17 +171,17 @@ int Tracker::run(Communicator& comm)
                               std::move(derozuv), std::move(fractions));
 
     ParticleManager store(rank, processCount, &world, comm);
-    store.readInitialParticles(text(input.initialParticlesFileName), input.randomSeed);
+    store.readInitialParticles(fileNameOf(input.initialParticlesFileName), input.randomSeed);
     TrajectoryWriter writer(rank, processCount, input.writeMultiplicity, comm);
     if (input.storeTrajectories)
-        writer.setInitialParticlesFile(text(input.initialParticlesFileName));
+        writer.setInitialParticlesFile(fileNameOf(input.initialParticlesFileName));
 
     comm.barrier();
-    store.openParticlesFile(text(input.particlesFileName), input.distribution, input.writeCollisionNormal);
+    store.openParticlesFile(fileNameOf(input.particlesFileName), input.distribution, input.writeCollisionNormal);
     if (input.storeCollisions)
-        store.openCollisionsFile(text(input.collisionsFileName));
+        store.openCollisionsFile(fileNameOf(input.collisionsFileName));
     if (input.storeTrajectories)
-        writer.openTrajectoryFile(text(input.trajectoriesFileName), input.distribution);
+        writer.openTrajectoryFile(fileNameOf(input.trajectoriesFileName), input.distribution);
     inputStep.reset();
     logMessage("Particle and trajectory system set up, now starting the simulation.\n");
 
