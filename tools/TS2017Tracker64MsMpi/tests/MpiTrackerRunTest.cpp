@@ -26,8 +26,8 @@ tinydeck::ProgramRun runMpi(const fs::path& folder, int ranks)
     // The MPI library keeps its own allocations past MPI_Finalize, which a
     // sanitizer build's leak checker would report as the program's.
     const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       sanitizer.isEmpty() ? QStringLiteral("detect_leaks=0") : sanitizer + QStringLiteral(":detect_leaks=0"));
+    const QString noLeaks = QStringLiteral("detect_leaks=0");
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), sanitizer.isEmpty() ? noLeaks : sanitizer + ':' + noLeaks);
     return tinydeck::run(QString::fromUtf8(TESSARO_MPIEXEC),
                          {QStringLiteral("-np"), QString::number(ranks), QString::fromUtf8(mpiTrackerProgram),
                           QStringLiteral("tracker.pde")},

@@ -17,6 +17,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A result file without its header's creation time, which differs from run
+// to run.
+std::string withoutDate(std::string bytes)
+{
+    const std::size_t at = bytes.find("DateOfCreation ");
+    if (at != std::string::npos)
+        bytes.erase(at, bytes.find('\n', at) - at);
+    return bytes;
+}
+
 std::string failureOf(const std::function<void()>& action)
 {
     try {
@@ -96,9 +106,9 @@ TEST_F(TrackerRunTest, OneAndSeveralWorkersWriteTheSameFiles)
     options.threads = 4;
     ASSERT_EQ(runCase(four, options, false), "no error");
     for (const char* name : {"TrackerFinalParticles.tpp", "CollisionCount.dci", "Trajectories.tpt"}) {
-        const std::string bytes = testing::readFile(one / name);
-        EXPECT_FALSE(bytes.empty());
-        EXPECT_EQ(bytes, testing::readFile(four / name)) << name;
+        const std::string bytes = withoutDate(testing::readFile(one / name));
+        EXPECT_GT(bytes.size(), 1000u);
+        EXPECT_EQ(bytes, withoutDate(testing::readFile(four / name))) << name;
     }
 }
 
