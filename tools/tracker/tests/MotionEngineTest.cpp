@@ -31,8 +31,9 @@ struct Scene
 {
     using Material = std::function<int(int, int, int)>;
 
+    // electric: a uniform field of the electrostatic input, V/m.
     Scene(int nx, int ny, int nz, const Material& material, const Vector3& flow,
-          const std::function<void(ParticleSimulationInput&)>& adjust = {})
+          const std::function<void(ParticleSimulationInput&)>& adjust = {}, const Vector3& electric = {})
     {
         input.voxelLength = voxel;
         input.flowDirection = 2;
@@ -67,9 +68,15 @@ struct Scene
         for (auto& value : velocity->values)
             value = {{float(flow.x), float(flow.y), float(flow.z)}};
         auto distance = std::make_unique<DistanceField>(*structure, 2);
+        auto derozuv = std::make_unique<DerozuvField>();
+        if (electric.norm() > 0.0) {
+            derozuv->resize(nx, ny, nz);
+            for (auto& value : derozuv->values)
+                value = {{float(electric.x), float(electric.y), float(electric.z)}};
+        }
         engine = std::make_unique<MotionEngine>(input, *world, grid, std::move(velocity),
                                                 std::make_unique<PressureGrid>(), std::move(distance),
-                                                std::make_unique<DerozuvField>(),
+                                                std::move(derozuv),
                                                 std::make_unique<VolumeFractionField>());
         factory = std::make_unique<ParticleCollisionCheckerFactory>(grid, true, true, false,
                                                                      input.distribution.maxCollisionRadius() / voxel);
@@ -208,6 +215,27 @@ TEST(MotionEngineTest, BrownianSpheresSpreadWithStokesEinsteinDiffusivity)
     }
     msd /= particles;
     EXPECT_NEAR(msd / (6.0 * d * time), 1.0, 0.05);
+}
+
+TEST(MotionEngineTest, AChargedParticleDriftsAtChargeTimesFieldOverFriction)
+{
+    const Vector3 field{0.0, 0.0, 1024.0};
+    const double charge = 1e-17;
+    const Scene scene(4, 4, 8, open, {}, [&](ParticleSimulationInput& in) {
+        in.withDerozuv = true;
+        in.maximalNumberOfTimeSteps = 200;
+        in.distribution.types[0].charge = charge;
+    }, field);
+    TrackedParticle p = scene.particle({2 * voxel, 2 * voxel, 2 * voxel}, 0);
+    const MotionParameters parameters = scene.engine->motionParameters(p);
+    EXPECT_TRUE(scene.engine->forceActive());
+    const JobResult result = scene.track(p);
+    const ParticlePositionRow row = result.rows.back();
+    ASSERT_EQ(+row.status, 12);
+    // The steady state of m·dv/dt = −f·v + q·E.
+    const double drift = charge * field.z / parameters.friction;
+    EXPECT_NEAR(+row.velocity[2], drift, 1e-9 * drift);
+    EXPECT_EQ(+row.velocity[0], 0.0);
 }
 
 // Solid voxels at x >= 4 (material 1), open elsewhere.
