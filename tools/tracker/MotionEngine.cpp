@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace tessaro::tracker {
@@ -386,9 +387,15 @@ MotionEngine::StepResult MotionEngine::step(TrackedParticle& particle, ParticleC
         if (i0[axis] == i1[axis])
             continue;
         const std::int32_t b = std::max(i0[axis], i1[axis]);
-        times[count++] = (b * h + world.origin[axis] - axisValue(p, axis)) / axisValue(v, axis);
+        // Kept inside the step: a start on the face itself may round to a
+        // crossing a hair before it.
+        const double crossing = (b * h + world.origin[axis] - axisValue(p, axis)) / axisValue(v, axis);
+        times[count++] = std::clamp(crossing, 0.0, dt);
     }
-    std::sort(times, times + count);
+    // At most five entries: an insertion sort.
+    for (int i = 1; i < count; ++i)
+        for (int j = i; j > 0 && times[j] < times[j - 1]; --j)
+            std::swap(times[j], times[j - 1]);
 
     const bool large = particle.hasRadius &&
                        2.0 * collisionRadius > m_input.maxDiameterOfSmallParticles * h;
