@@ -91,6 +91,32 @@ TEST(MpiTrackerRunTest, SeveralProcessesGiveTheRowsOfOne)
     }
 }
 
+// Particles that stay in their slab are not re-wrapped: their rows are the
+// serial rows bit for bit.
+TEST(MpiTrackerRunTest, ParticlesThatStayInTheirSlabGiveTheSameBytes)
+{
+    tinydeck::Options options;
+    options.ny = 20;
+    options.wallAt = 15;
+    options.particles = 24;
+    const fs::path serialFolder = fs::absolute("serialWall");
+    tinydeck::writeCase(serialFolder, options);
+    ASSERT_EQ(tinydeck::run(QString::fromUtf8(trackerProgram), {QStringLiteral("tracker.pde")}, serialFolder).exitCode,
+              0);
+    options.processes = 2;
+    const fs::path folder = fs::absolute("mpiWall");
+    tinydeck::writeCase(folder, options);
+    const tinydeck::ProgramRun run = runMpi(folder, 2);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const auto expected = tinydeck::readParticles(serialFolder / "TrackerFinalParticles.tpp");
+    const auto rows = tinydeck::readParticles(folder / "TrackerFinalParticles.tpp");
+    ASSERT_EQ(rows.size(), expected.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(+rows[i].status, 35);
+        EXPECT_EQ(std::memcmp(&rows[i], &expected[i], sizeof(ParticleRecord)), 0) << +rows[i].id;
+    }
+}
+
 TEST(MpiTrackerRunTest, ADeckForMoreProcessesFailsOnEveryProcess)
 {
     tinydeck::Options options;
