@@ -429,6 +429,23 @@ TEST(MotionEngineTest, PassProbabilitiesOfTheSimpleModels)
     }
 }
 
+TEST(MotionEngineTest, AParticleAtRestInAnAbsorbingVoxelIsAbsorbedAtItsRate)
+{
+    // exp(−(R/s)·d) with d = s·Δt is exp(−R·Δt), also at s = 0.
+    const Scene scene(4, 4, 20, porousLayer, {}, [](ParticleSimulationInput& in) {
+        passThrough(in, PassThroughModel::ConstAbsorption, {});
+        in.distribution.types[0].passThroughTableX[3] = {0.0, 1.0};
+        in.distribution.types[0].passThroughTableY[3] = {20.0, 30.0};
+    });
+    const TrackedParticle p = scene.particle({}, 0);
+    const Vector3 at{0.0, 0.0, 1.1e-4};
+    EXPECT_NEAR(scene.engine->passProbability(p, 3, at, 0.5, at, 0.55, {1, 1, 11}, 1e-6), std::exp(-20.0 * 0.05),
+                1e-15);
+    const Vector3 later{0.0, 0.0, 1.1e-4 + 0.025};
+    EXPECT_NEAR(scene.engine->passProbability(p, 3, at, 0.5, later, 0.55, {1, 1, 11}, 1e-6), std::exp(-25.0 * 0.05),
+                1e-15);
+}
+
 TEST(MotionEngineTest, AMultipliedParticleLosesTheShareItsDrawsAbsorb)
 {
     // Half a voxel through the layer with L = h, η = 0.5: P = 0.5^0.5.

@@ -230,6 +230,10 @@ TEST(TrackedParticleTest, PassThroughRatesInterpolateAndExtrapolateTheTable)
     type.passThroughTableX[5] = {0.1, 0.4};
     type.passThroughTableY[5] = {0.5, 0.75};
     type.passThroughModel[6] = PassThroughModel::Clogging;
+    // A table of one point has no slope: its rate holds for every speed.
+    type.passThroughModel[7] = PassThroughModel::ConstAbsorption;
+    type.passThroughTableX[7] = {1.0};
+    type.passThroughTableY[7] = {4.0};
     const TrackedParticle p(rowOfType(0, 0), CollisionCounts{}, RandomNumberGenerator{}, distribution);
 
     const double speeds[] = {0.5, 1.0, 1.5, 2.0, 3.0, -1.5};
@@ -239,6 +243,8 @@ TEST(TrackedParticleTest, PassThroughRatesInterpolateAndExtrapolateTheTable)
     // At X_j a layer of thickness L passes with probability 1 − η_j.
     EXPECT_NEAR(std::exp(-p.rateAt(5, 0.1) * 2e-3 / 0.1), 0.5, 1e-14);
     EXPECT_NEAR(std::exp(-p.rateAt(5, 0.4) * 2e-3 / 0.4), 0.25, 1e-14);
+    EXPECT_EQ(p.rateAt(7, 0.5), 4.0);
+    EXPECT_EQ(p.rateAt(7, 3.0), 4.0);
     // Empty tables cannot give a rate.
     EXPECT_THROW(p.rateAt(6, 1.0), std::out_of_range);
     EXPECT_THROW(p.rateAt(1, 1.0), std::out_of_range);

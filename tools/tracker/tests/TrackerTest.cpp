@@ -81,6 +81,16 @@ TEST_F(TrackerRunTest, AStopFileCancelsTheRunWithoutResultFiles)
     EXPECT_FALSE(fs::exists(folder / "Trajectories.tpt"));
 }
 
+TEST_F(TrackerRunTest, ARunWithoutParticlesEndsWithEmptyResultFiles)
+{
+    tinydeck::Options options;
+    options.particles = 0;
+    const fs::path folder = fs::absolute("empty");
+    EXPECT_EQ(runCase(folder, options, false), "no error");
+    EXPECT_TRUE(fs::exists(folder / "TrackerFinalParticles.tpp"));
+    EXPECT_TRUE(tinydeck::readParticles(folder / "TrackerFinalParticles.tpp").empty());
+}
+
 TEST_F(TrackerRunTest, AFailureInAWorkerReachesTheRun)
 {
     // Every particle meets the wall, whose library model has no library.
