@@ -37,7 +37,7 @@ int runTrackerEntry(int argc, char** argv, Communicator& comm, const TrackerRun&
     std::string failure;
     bool failed = true;
     try {
-        run(rank, comm.size(), argv[1]);
+        run(comm, rank, comm.size(), argv[1]);
         failed = false;
     } catch (const Error& error) {
         failure = error.what();

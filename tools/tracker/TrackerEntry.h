@@ -7,9 +7,9 @@ namespace tessaro::tracker {
 
 class Communicator;
 
-// Builds, runs and destroys the run object for (rank, process count, deck
-// path); throws on failure.
-using TrackerRun = std::function<void(int rank, int processCount, const std::string& deckPath)>;
+// Builds, runs and destroys the run object for (communicator, rank, process
+// count, deck path); throws on failure. The programs pass runTracker.
+using TrackerRun = std::function<void(Communicator& comm, int rank, int processCount, const std::string& deckPath)>;
 
 // The common entry of both tracker programs once the process layer is up
 // (the MPI program starts MPI and its types before and finalises after).

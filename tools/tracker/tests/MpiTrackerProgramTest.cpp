@@ -38,7 +38,7 @@ TEST(MpiTrackerProgramTest, EveryRankRunsAndRankZeroReportsEachRanksSeconds)
 
     int seenRank = -1;
     int seenCount = -1;
-    const int code = enterMpi({"Tracker", "tracker.pde"}, [&](int r, int count, const std::string&) {
+    const int code = enterMpi({"Tracker", "tracker.pde"}, [&](Communicator&, int r, int count, const std::string&) {
         seenRank = r;
         seenCount = count;
         TimerScope step("Reading the tracker deck", "Input");
@@ -70,7 +70,7 @@ TEST(MpiTrackerProgramTest, EveryRankRunsAndRankZeroReportsEachRanksSeconds)
 TEST(MpiTrackerProgramTest, AWrongArgumentCountReturns2OnEveryRank)
 {
     bool ran = false;
-    EXPECT_EQ(enterMpi({"Tracker"}, [&ran](int, int, const std::string&) { ran = true; }), 2);
+    EXPECT_EQ(enterMpi({"Tracker"}, [&ran](Communicator&, int, int, const std::string&) { ran = true; }), 2);
     EXPECT_FALSE(ran);
 }
 

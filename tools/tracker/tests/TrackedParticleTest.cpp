@@ -1,11 +1,14 @@
 #include "tools/tracker/TrackedParticle.h"
 
+#include "modules/particles/CollisionUDFManager.h"
 #include "modules/particles/ParticleDistribution.h"
 #include "tools/tracker/Error.h"
+#include "tools/tracker/LocalWorld.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 
 namespace tessaro::tracker {
 namespace {
@@ -109,6 +112,142 @@ TEST(TrackedParticleTest, StartStatusesTakeTheFluidVelocity)
     bounced.applyStartStatus({}, shear);
     EXPECT_EQ(+bounced.row.status, 3);
     EXPECT_EQ(bounced.velocity().x, 0.7);
+}
+
+// One type colliding with material 1 by the given model (restitution 0.5).
+ParticleDistribution colliding(CollisionModel model)
+{
+    ParticleDistribution distribution;
+    distribution.radiusMode = ParticleVarMode::PerType;
+    ParticleType type;
+    type.radius = 1e-6;
+    type.density = 1000.0;
+    type.collisionModel[1] = model;
+    type.collisionParameters[1] = {0.5, 1e-20};
+    distribution.types = {type};
+    return distribution;
+}
+
+constexpr double cell = 1e-5;
+
+TEST(TrackedParticleTest, ContactsAreCaughtStuckOrBouncedByTheModel)
+{
+    const LocalWorld world(8, 8, 8, cell, 2, 0.0, 0, 1);
+    CollisionUDFManager udfs;
+    const Vector3 normal{0.0, 0.0, -1.0};
+    struct Case
+    {
+        CollisionModel model;
+        double speed;  // towards the wall, m/s
+        std::int32_t status;
+        double afterZ;  // velocity along z after the contact
+    };
+    // Hamaker with e = 0.5 and a sticking speed of 1 m/s: 1.9 m/s sticks
+    // (1 > 0.95), 2.1 m/s bounces with half the reflected velocity.
+    const Case cases[] = {
+        {CollisionModel::Caught, 3.0, 35, 0.0},    {CollisionModel::Hamaker, 1.9, 32, 0.0},
+        {CollisionModel::Hamaker, 2.1, 1, -1.05},  {CollisionModel::Sieving, 2.0, 1, -1.0},
+        {CollisionModel::Unknown, 2.0, 35, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        TrackedParticle p(rowOfType(0, 0), CollisionCounts{}, RandomNumberGenerator{}, colliding(c.model));
+        p.criticalVelocity[1] = 1.0;
+        p.setVelocity({0.3, 0.0, c.speed});
+        const std::int32_t status = p.collide({2, 2, 5}, 1, normal, 0, world, udfs, 77);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(+p.row.collisionCount, 1);
+        EXPECT_EQ(p.counts.byColor[1], 1);
+        EXPECT_DOUBLE_EQ(p.velocity().z, c.afterZ);
+        // The tangential part keeps e times its value on a bounce.
+        EXPECT_DOUBLE_EQ(p.velocity().x, c.status == 1 ? 0.15 : 0.0);
+    }
+}
+
+TEST(TrackedParticleTest, AParticleWedgedBetweenTwoWallsIsSieved)
+{
+    const LocalWorld world(8, 8, 8, cell, 2, 0.0, 0, 1);
+    CollisionUDFManager udfs;
+    TrackedParticle p(rowOfType(0, 0), CollisionCounts{}, RandomNumberGenerator{}, colliding(CollisionModel::Sieving));
+    // Walls at x voxels 2 and 4, touched in turn from within 0.005 h.
+    for (int k = 0; k < 5; ++k) {
+        p.setPosition({3.5 * cell + 0.001 * k * cell, 3.5 * cell, 3.5 * cell});
+        p.setVelocity({k % 2 ? 1.0 : -1.0, 0.0, 0.0});
+        const Vector3 normal{k % 2 ? -1.0 : 1.0, 0.0, 0.0};
+        const std::int32_t status = p.collide({k % 2 ? 4 : 2, 3, 3}, 1, normal, 0, world, udfs, 77);
+        // The first four contacts still remember the empty history.
+        EXPECT_EQ(status, k < 4 ? 1 : 34) << k;
+    }
+    EXPECT_EQ(p.velocity().norm(), 0.0);
+}
+
+TEST(TrackedParticleTest, AParticleBouncingAtOneSpotEndsWithTheStalledCode)
+{
+    const LocalWorld world(8, 8, 8, cell, 2, 0.0, 0, 1);
+    CollisionUDFManager udfs;
+    TrackedParticle p(rowOfType(0, 0), CollisionCounts{}, RandomNumberGenerator{}, colliding(CollisionModel::Sieving));
+    p.setPosition({3.5 * cell, 3.5 * cell, 3.5 * cell});
+    // One wall (span 0): never sieved. The first contact starts the spot;
+    // the counter then passes 1000 on the 1003rd.
+    for (int k = 1; k <= 1003; ++k) {
+        p.setVelocity({0.0, 0.0, 1.0});
+        const std::int32_t status = p.collide({3, 3, 4}, 1, {0.0, 0.0, -1.0}, 0, world, udfs, 77);
+        if (k < 1003) {
+            ASSERT_EQ(status, 1) << k;
+        } else {
+            EXPECT_EQ(status, 77);
+        }
+    }
+    // A contact more than a voxel length away starts a new spot.
+    p.setPosition({5.5 * cell, 3.5 * cell, 3.5 * cell});
+    EXPECT_EQ(p.collide({5, 3, 4}, 1, {0.0, 0.0, -1.0}, 0, world, udfs, 77), 1);
+    EXPECT_EQ(p.sameSpotCount, 0);
+}
+
+TEST(TrackedParticleTest, TheLibraryModelWithoutALibraryIsAnError)
+{
+    const LocalWorld world(8, 8, 8, cell, 2, 0.0, 0, 1);
+    CollisionUDFManager udfs;
+    TrackedParticle p(rowOfType(0, 0), CollisionCounts{}, RandomNumberGenerator{}, colliding(CollisionModel::Udf));
+    try {
+        p.collide({2, 2, 5}, 1, {0.0, 0.0, -1.0}, 0, world, udfs, 77);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& error) {
+        EXPECT_STREQ(error.what(), "Could not find collison UDF.");
+    }
+}
+
+TEST(TrackedParticleTest, PassThroughRatesInterpolateAndExtrapolateTheTable)
+{
+    ParticleDistribution distribution = colliding(CollisionModel::Caught);
+    ParticleType& type = distribution.types[0];
+    type.passThroughModel[3] = PassThroughModel::ConstAbsorption;
+    type.passThroughTableX[3] = {1.0, 2.0};
+    type.passThroughTableY[3] = {10.0, 20.0};
+    // Efficiencies η_j at speeds X_j over the thickness L = 2 mm.
+    type.passThroughModel[5] = PassThroughModel::VelocityDepEfficiency;
+    type.passThroughParameters[5] = {2e-3};
+    type.passThroughTableX[5] = {0.1, 0.4};
+    type.passThroughTableY[5] = {0.5, 0.75};
+    type.passThroughModel[6] = PassThroughModel::Clogging;
+    // A table of one point has no slope: its rate holds for every speed.
+    type.passThroughModel[7] = PassThroughModel::ConstAbsorption;
+    type.passThroughTableX[7] = {1.0};
+    type.passThroughTableY[7] = {4.0};
+    const TrackedParticle p(rowOfType(0, 0), CollisionCounts{}, RandomNumberGenerator{}, distribution);
+
+    const double speeds[] = {0.5, 1.0, 1.5, 2.0, 3.0, -1.5};
+    const double rates[] = {5.0, 10.0, 15.0, 20.0, 30.0, 15.0};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_DOUBLE_EQ(p.rateAt(3, speeds[i]), rates[i]) << speeds[i];
+    // At X_j a layer of thickness L passes with probability 1 − η_j.
+    EXPECT_NEAR(std::exp(-p.rateAt(5, 0.1) * 2e-3 / 0.1), 0.5, 1e-14);
+    EXPECT_NEAR(std::exp(-p.rateAt(5, 0.4) * 2e-3 / 0.4), 0.25, 1e-14);
+    EXPECT_EQ(p.rateAt(7, 0.5), 4.0);
+    EXPECT_EQ(p.rateAt(7, 3.0), 4.0);
+    // Empty tables cannot give a rate.
+    EXPECT_THROW(p.rateAt(6, 1.0), std::out_of_range);
+    EXPECT_THROW(p.rateAt(1, 1.0), std::out_of_range);
 }
 
 }  // namespace

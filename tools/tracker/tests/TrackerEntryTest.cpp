@@ -53,7 +53,7 @@ TEST_F(TrackerEntryTest, AWrongArgumentCountPrintsTheUsageAndReturns2)
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"Tracker"}, std::vector<std::string>{"Tracker", "tracker.pde", "extra"}}) {
         bool ran = false;
-        EXPECT_EQ(enter(arguments, [&ran](int, int, const std::string&) { ran = true; }), 2);
+        EXPECT_EQ(enter(arguments, [&ran](Communicator&, int, int, const std::string&) { ran = true; }), 2);
         EXPECT_FALSE(ran);
         EXPECT_NE(testing::readFile("Tracker.log").find("Tracker: wrong number of arguments.\n  syntax: Tracker <input file>\n"),
                   std::string::npos);
@@ -68,7 +68,7 @@ TEST_F(TrackerEntryTest, ACompletedRunRemovesAnOldStopFileAndEndsWithTheReports)
     int seenCount = -1;
     std::string seenDeck;
     bool stopFileSeen = true;
-    const int code = enter({"Tracker", "run/tracker.pde"}, [&](int rank, int count, const std::string& deck) {
+    const int code = enter({"Tracker", "run/tracker.pde"}, [&](Communicator&, int rank, int count, const std::string& deck) {
         seenRank = rank;
         seenCount = count;
         seenDeck = deck;
@@ -120,7 +120,7 @@ TEST_F(TrackerEntryTest, FailuresEndTheProcessWithTheirMessageAndCode1)
         {[] { throw Error(std::string(1500, 'e')); }, std::string(1023, 'e')},
     };
     for (const Case& c : cases) {
-        EXPECT_EXIT(enter({"Tracker", "tracker.pde"}, [&c](int, int, const std::string&) { c.fail(); }),
+        EXPECT_EXIT(enter({"Tracker", "tracker.pde"}, [&c](Communicator&, int, int, const std::string&) { c.fail(); }),
                     ::testing::ExitedWithCode(1), "");
         const std::string errors = testing::readFile("error.txt");
         EXPECT_EQ(errors.find(c.message), 0u) << c.message.substr(0, 40);

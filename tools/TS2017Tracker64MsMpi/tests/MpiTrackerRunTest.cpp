@@ -1,0 +1,134 @@
+#include "tools/tracker/tests/TinyTrackerDeck.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+namespace tessaro::tracker {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const mpiTrackerProgram = TESSARO_MPI_TRACKER_PROGRAM;
+const char* const trackerProgram = TESSARO_TRACKER_PROGRAM;
+
+tinydeck::ProgramRun runMpi(const fs::path& folder, int ranks)
+{
+    // A root login needs Open MPI's consent; a busy machine may have fewer
+    // free cores than ranks.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("OMPI_ALLOW_RUN_AS_ROOT"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("OMPI_MCA_rmaps_base_oversubscribe"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("OMP_NUM_THREADS"), QStringLiteral("1"));
+    // The MPI library keeps its own allocations past MPI_Finalize, which a
+    // sanitizer build's leak checker would report as the program's.
+    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    const QString noLeaks = QStringLiteral("detect_leaks=0");
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), sanitizer.isEmpty() ? noLeaks : sanitizer + ':' + noLeaks);
+    return tinydeck::run(QString::fromUtf8(TESSARO_MPIEXEC),
+                         {QStringLiteral("-np"), QString::number(ranks), QString::fromUtf8(mpiTrackerProgram),
+                          QStringLiteral("tracker.pde")},
+                         folder, environment);
+}
+
+bool near(double a, double b)
+{
+    return std::abs(a - b) <= 1e-9 * std::max({std::abs(a), std::abs(b), 1e-300});
+}
+
+// Particles drift across the periodic cross axis while the flow carries them
+// through the channel: on several processes they pass from slab to slab.
+TEST(MpiTrackerRunTest, SeveralProcessesGiveTheRowsOfOne)
+{
+    tinydeck::Options options;
+    options.ny = 20;
+    options.crossSpeed = 0.125f;
+    options.particles = 30;
+    const fs::path serialFolder = fs::absolute("serial");
+    tinydeck::writeCase(serialFolder, options);
+    const tinydeck::ProgramRun serial =
+        tinydeck::run(QString::fromUtf8(trackerProgram), {QStringLiteral("tracker.pde")}, serialFolder);
+    ASSERT_EQ(serial.exitCode, 0) << serial.output;
+    const auto expected = tinydeck::readParticles(serialFolder / "TrackerFinalParticles.tpp");
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(options.particles));
+    const auto expectedCounts = tinydeck::readCounts(serialFolder / "CollisionCount.dci");
+
+    for (int ranks : {2, 3}) {
+        SCOPED_TRACE(ranks);
+        options.processes = ranks;
+        const fs::path folder = fs::absolute("mpi" + std::to_string(ranks));
+        tinydeck::writeCase(folder, options);
+        const tinydeck::ProgramRun run = runMpi(folder, ranks);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find("Runtime:MPI:SolveTotal"), std::string::npos) << run.output;
+
+        const auto rows = tinydeck::readParticles(folder / "TrackerFinalParticles.tpp");
+        ASSERT_EQ(rows.size(), expected.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const ParticleRecord& a = rows[i];
+            const ParticleRecord& b = expected[i];
+            EXPECT_EQ(+a.id, +b.id);
+            EXPECT_EQ(+a.type, +b.type);
+            EXPECT_EQ(+a.status, +b.status);
+            EXPECT_EQ(+a.status, 8);
+            EXPECT_EQ(+a.collisionCount, +b.collisionCount);
+            EXPECT_EQ(+a.multiplicity, +b.multiplicity);
+            EXPECT_TRUE(near(+a.time, +b.time)) << +a.id << ": " << +a.time << " vs " << +b.time;
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_TRUE(near(+a.position[c], +b.position[c])) << +a.id << " position " << c;
+                EXPECT_TRUE(near(+a.velocity[c], +b.velocity[c])) << +a.id << " velocity " << c;
+            }
+        }
+        const auto counts = tinydeck::readCounts(folder / "CollisionCount.dci");
+        ASSERT_EQ(counts.size(), expectedCounts.size());
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            EXPECT_EQ(+counts[i].id, +expectedCounts[i].id);
+            EXPECT_EQ(std::memcmp(&counts[i], &expectedCounts[i], sizeof(CollisionCountRow)), 0);
+        }
+    }
+}
+
+// Particles that stay in their slab are not re-wrapped: their rows are the
+// serial rows bit for bit.
+TEST(MpiTrackerRunTest, ParticlesThatStayInTheirSlabGiveTheSameBytes)
+{
+    tinydeck::Options options;
+    options.ny = 20;
+    options.wallAt = 15;
+    options.particles = 24;
+    const fs::path serialFolder = fs::absolute("serialWall");
+    tinydeck::writeCase(serialFolder, options);
+    ASSERT_EQ(tinydeck::run(QString::fromUtf8(trackerProgram), {QStringLiteral("tracker.pde")}, serialFolder).exitCode,
+              0);
+    options.processes = 2;
+    const fs::path folder = fs::absolute("mpiWall");
+    tinydeck::writeCase(folder, options);
+    const tinydeck::ProgramRun run = runMpi(folder, 2);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const auto expected = tinydeck::readParticles(serialFolder / "TrackerFinalParticles.tpp");
+    const auto rows = tinydeck::readParticles(folder / "TrackerFinalParticles.tpp");
+    ASSERT_EQ(rows.size(), expected.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(+rows[i].status, 35);
+        EXPECT_EQ(std::memcmp(&rows[i], &expected[i], sizeof(ParticleRecord)), 0) << +rows[i].id;
+    }
+}
+
+TEST(MpiTrackerRunTest, ADeckForMoreProcessesFailsOnEveryProcess)
+{
+    tinydeck::Options options;
+    options.processes = 4;
+    const fs::path folder = fs::absolute("count");
+    tinydeck::writeCase(folder, options);
+    const tinydeck::ProgramRun run = runMpi(folder, 2);
+    EXPECT_NE(run.exitCode, 0);
+    const std::string errors = testing::readFile(folder / "error.txt");
+    EXPECT_NE(errors.find("4 MPI processes are requested but 2 started"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(folder / "TrackerFinalParticles.tpp"));
+}
+
+}  // namespace
+}  // namespace tessaro::tracker
