@@ -194,10 +194,6 @@ function(tessaro_add_library name)
   set_property(GLOBAL APPEND PROPERTY TESSARO_PRECOMPILED_LIBRARIES ${name})
 endfunction()
 
-# Gives every library the precompiled header that fits what it links (Qt
-# Core, Qt Widgets or neither; OpenMP or not): called once, after every folder has been
-# added, since a library's links are known only then. Libraries that link MPI
-# compile with -pthread, which no variant has: they parse their headers.
 # The targets whose compile flags reach a target's units: what it links and,
 # through each of those, their interface links (link-only ones carry none).
 function(_tessaro_compile_usage target out)
@@ -222,6 +218,11 @@ function(_tessaro_compile_usage target out)
   set(${out} "${seen}" PARENT_SCOPE)
 endfunction()
 
+# Gives every library the precompiled header that fits what it links (Qt Core,
+# Qt Widgets or neither; OpenMP or not; Eigen or not): called once, after
+# every folder has been added, since a library's links are known only then.
+# Libraries that link MPI compile with -pthread, which no variant has: they
+# parse their headers.
 function(tessaro_precompile_library_headers)
   if(NOT TESSARO_PRECOMPILE_LIBRARY_HEADERS)
     return()
@@ -241,6 +242,9 @@ function(tessaro_precompile_library_headers)
     endif()
     if("OpenMP::OpenMP_CXX" IN_LIST links)
       string(APPEND variant _omp)
+    endif()
+    if(variant MATCHES "^core" AND "Eigen3::Eigen" IN_LIST links)
+      string(APPEND variant _eigen)
     endif()
     target_precompile_headers(${library} REUSE_FROM tessaro_precompiled_${variant})
     # A header that does not fit is skipped silently otherwise.
