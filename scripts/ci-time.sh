@@ -3,7 +3,8 @@
 # fresh clone of HEAD with an empty compiler cache, pinned to a number of
 # cores; then, with --warm, once more in a second fresh clone in another
 # folder with the cache the first run filled. Prints each run's phase times,
-# ctest's totals, the machine's load and the slowest build steps.
+# ctest's totals, the machine's load and the slowest build steps, and keeps
+# each test phase's timings in the form of scripts/test-costs.
 #   scripts/ci-time.sh [--cores N] [--warm] [--slowest K]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,6 +31,14 @@ export CCACHE_DIR="$work/ccache"
 mkdir -p "$CCACHE_DIR"
 ccache --max-size=25G >/dev/null
 commit=$(git -C "$root" rev-parse --short HEAD)
+
+# The tests of one phase of ci.log that took a second or more, slowest first,
+# as "name seconds": the form of scripts/test-costs/<tree>.txt.
+test_costs() {
+  awk -v from="$2" -v to="$3" '$0 == from { on = 1; next } $0 == to { on = 0 }
+       on && /Test +#[0-9]+:/ { for (i = 1; i <= NF; i++) if ($i == "sec" && $(i - 1) >= 1.0) print $4, $(i - 1) }' "$1" |
+    sort -k2,2 -rn
+}
 
 # Wall-clock seconds of one step of a .ninja_log (format v5: start, end, mtime,
 # output, hash; times in ms), slowest first, one line per output.
@@ -72,6 +81,9 @@ run() {
       slowest_steps "$logs/$tree.ninja_log"
     fi
   done
+  test_costs "$logs/ci.log" "== release tests ==" "== sanitizer build ==" > "$logs/test-costs-release.txt"
+  test_costs "$logs/ci.log" "== sanitizer tests ==" "" > "$logs/test-costs-asan.txt"
+  echo "test timings (for scripts/test-costs/): $logs/test-costs-release.txt, $logs/test-costs-asan.txt"
   echo "log: $logs/ci.log"
   return $rc
 }

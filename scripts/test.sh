@@ -25,10 +25,23 @@ keep_log() {
     cp "$root/build/$1/.ninja_log" "$TESSARO_BUILD_LOGS/$1.ninja_log"
   fi
 }
+# A fresh tree has no test timings, and ctest then starts the long tests
+# wherever they fall in the list: the last ones run alone at the end. Seeded
+# with recorded timings (scripts/test-costs, refreshed from a run's log by
+# scripts/ci-time.sh) it starts them first; ctest keeps its own from then on.
+seed_test_costs() {
+  local data="$root/build/$1/Testing/Temporary/CTestCostData.txt"
+  if [ ! -f "$data" ]; then
+    mkdir -p "$(dirname "$data")"
+    awk 'NF == 2 { print $1, 1, $2 }' "$root/scripts/test-costs/$1.txt" > "$data"
+  fi
+}
 release_tests() {
+  seed_test_costs release
   ctest --test-dir "$root/build/release" --output-on-failure --no-tests=error --timeout 300 -j "$jobs"
 }
 sanitizer_tests() {
+  seed_test_costs asan
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$root/build/asan" --output-on-failure --no-tests=error --timeout 300 -j "$jobs" -L unit
 }

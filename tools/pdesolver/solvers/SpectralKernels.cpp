@@ -146,13 +146,13 @@ void divideSlots(double* buffer, std::int64_t nx, std::int64_t ny, const double*
 {
     for (std::int64_t kz = 0; kz < countZ; ++kz) {
         for (std::int64_t ky = 0; ky < countY; ++ky) {
-            double* slots = buffer + 2 * gridIndex(0, ky, kz, nx, ny);
+            double* row = buffer + 2 * gridIndex(0, ky, kz, nx, ny);
             for (std::int64_t kx = 0; kx < countX; ++kx) {
                 double d = eigenX[kx] + eigenY[ky] + eigenZ[kz];
                 if (d == 0.0)
                     d = 1.0;
-                slots[2 * kx] /= d;
-                slots[2 * kx + 1] /= d;
+                row[2 * kx] /= d;
+                row[2 * kx + 1] /= d;
             }
         }
     }
