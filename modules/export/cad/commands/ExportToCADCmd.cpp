@@ -6,6 +6,7 @@
 #include "core/TSUtilityLib/ProgressScope.h"
 #include "modules/export/cad/CadExportHost.h"
 #include "modules/export/cad/FacetMesh.h"
+#include "modules/export/cad/MeshFiles.h"
 #include "modules/export/cad/VoxelLabels.h"
 #include "modules/export/cad/VoxelSurfaces.h"
 #include "solverrun/process/ScriptManager.h"
@@ -445,7 +446,7 @@ bool ExportToCADCmd::writeMeshList(MeshList<double>& meshes)
         ok = meshes.writeSTL(path, writeASCII, _lengthScaling, meshes.size() > 1);
     } else if (fileFormat == QLatin1String("obj")) {
         path = resultName + QStringLiteral(".obj");
-        ok = meshes.writeOBJ(path, _lengthScaling);
+        ok = writeObjFile(meshes, path, _lengthScaling);
     } else {
         path = resultName + QStringLiteral(".wrl");
         ok = meshes.writeVRML(path, _lengthScaling);

@@ -114,22 +114,42 @@ std::unique_ptr<VG> ball()
     });
 }
 
+// The voxels of a material and their face neighbours.
+// The surfaces close outside the grid, so the dilation also takes the layer
+// around it.
+long dilatedCount(const VG& vg, int material)
+{
+    long n = 0;
+    const int d[7][3] = {{0, 0, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (int z = -1; z <= vg.nz(); ++z)
+        for (int y = -1; y <= vg.ny(); ++y)
+            for (int x = -1; x <= vg.nx(); ++x) {
+                bool near = false;
+                for (const auto& o : d) {
+                    const int i = x + o[0], j = y + o[1], k = z + o[2];
+                    near = near || (vg.contains(i, j, k) && vg.get(i, j, k) == material);
+                }
+                n += near;
+            }
+    return n;
+}
+
 class ExportToCADCmdTest : public testing::DefaultsProjectTest
 {
 protected:
     void SetUp() override
     {
         DefaultsProjectTest::SetUp();
-        put("ExportAnalytic", "false");
-        put("ExportVoxels", "true");
-        put("Unit", "m");
+        set("ExportAnalytic", "false");
+        set("ExportVoxels", "true");
+        set("Unit", "m");
     }
     void TearDown() override
     {
         QDir::setCurrent(project);
         TS::instance().deleteVG();
     }
-    static void put(const QString& key, const QString& value)
+    static void set(const QString& key, const QString& value)
     {
         SettingsStore::instance().current.put(QStringLiteral("Emitrex:CAD:") + key, value);
     }
@@ -224,11 +244,11 @@ TEST_F(ExportToCADCmdTest, ChecksRefuseWithTheirTexts)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key.toStdString());
         SettingsStore::instance().current = SettingsStore::instance().builtinDefaults;
-        put("ExportAnalytic", c.key.startsWith("Analytic") ? "true" : "false");
-        put("ExportVoxels", "true");
-        put(c.key, c.value);
+        set("ExportAnalytic", c.key.startsWith("Analytic") ? "true" : "false");
+        set("ExportVoxels", "true");
+        set(c.key, c.value);
         if (c.value == "ONE")
-            put("Voxels:MaterialID", "16");
+            set("Voxels:MaterialID", "16");
         ExportToCADCmd cmd;
         EXPECT_FALSE(cmd.prepare(false));
         EXPECT_EQ(cmd.getErrorMessage(), c.error);
@@ -236,8 +256,8 @@ TEST_F(ExportToCADCmdTest, ChecksRefuseWithTheirTexts)
     TS::instance().deleteVG();
     ExportToCADCmd cmd;
     SettingsStore::instance().current = SettingsStore::instance().builtinDefaults;
-    put("ExportAnalytic", "false");
-    put("ExportVoxels", "true");
+    set("ExportAnalytic", "false");
+    set("ExportVoxels", "true");
     EXPECT_FALSE(cmd.prepare(false));
     EXPECT_EQ(cmd.getErrorMessage(), QStringLiteral("No geometry in memory to export."));
 }
@@ -264,9 +284,9 @@ TEST_F(ExportToCADCmdTest, VoxelSurfacesAreClosedOutwardAndEncloseTheVoxels)
         const VG& vg = *TS::instance().getVG();
         for (int mode = 0; mode <= 3; ++mode) {
             SCOPED_TRACE(std::string(f.name) + " mode " + std::to_string(mode));
-            put("Voxels:STLMode", QString::number(mode));
-            put("Voxels:ExportMode", "SOLID");
-            put("Voxels:Kernel", "1");
+            set("Voxels:STLMode", QString::number(mode));
+            set("Voxels:ExportMode", "SOLID");
+            set("Voxels:Kernel", "1");
             ExportToCADCmd cmd;
             ASSERT_TRUE(runExport(cmd)) << cmd.getErrorMessage().toStdString();
             QStringList paths;
@@ -285,8 +305,10 @@ TEST_F(ExportToCADCmdTest, VoxelSurfacesAreClosedOutwardAndEncloseTheVoxels)
                 const double volume = e.value("vtkVolume").toDouble();
                 if (mode == 0)
                     EXPECT_NEAR(volume, voxels, 1e-6 * voxels);
-                else if (mode == 2)
-                    EXPECT_NEAR(volume, voxels, 0.2 * voxels);
+                else if (mode == 2) {
+                    EXPECT_GT(volume, voxels);
+                    EXPECT_LT(volume, double(dilatedCount(vg, material)) * kH * kH * kH);
+                }
                 else
                     EXPECT_NEAR(volume, voxels, (material == 1 && f.files.size() == 1 ? 0.005 : 0.01) * voxels);
             }
@@ -294,6 +316,105 @@ TEST_F(ExportToCADCmdTest, VoxelSurfacesAreClosedOutwardAndEncloseTheVoxels)
             QDir(project + "/ExportCAD").removeRecursively();
         }
     }
+}
+
+// One surface, three formats: the unit scales the coordinates and is named in
+// the STL header; OBJ (meshio and VTK) and VRML (VTK's importer) hold the
+// triangles of the STL file.
+TEST_F(ExportToCADCmdTest, FormatsAgreeAndTheUnitScales)
+{
+    if (!peerAvailable())
+        GTEST_SKIP() << "meshio or vtk is not available to " << TESSARO_PYTHON;
+    TS::instance().setVG(block(), kH);
+    useMaterials();
+    set("Voxels:ExportMode", "SOLID");
+    set("Unit", "mm");
+    const char* formats[] = {"stl", "obj", "wrl"};
+    QStringList paths;
+    for (const char* format : formats) {
+        set("FileFormat", QLatin1String(format));
+        ExportToCADCmd cmd;
+        ASSERT_TRUE(runExport(cmd)) << cmd.getErrorMessage().toStdString();
+        paths << result(QStringLiteral("ExportCAD.") + QLatin1String(format));
+        QDir::setCurrent(project);
+    }
+    const QByteArray header = bytes(paths[0]).left(80);
+    EXPECT_TRUE(header.startsWith("STL file by Tessaro 2017, build ")) << header.constData();
+    EXPECT_TRUE(header.contains(", unit = mm\n")) << header.constData();
+    EXPECT_TRUE(QFileInfo::exists(result("ExportCAD.mtl")));
+    const QJsonObject peers = readWithPeers(paths);
+    const QJsonObject stl = peers.value(paths[0]).toObject();
+    const QJsonObject obj = peers.value(paths[1]).toObject();
+    const QJsonObject wrl = peers.value(paths[2]).toObject();
+    // The block ends at 21 voxels of 1 micron: 0.021 mm.
+    EXPECT_NEAR(stl.value("max").toDouble(), 0.021, 1e-9);
+    EXPECT_NEAR(obj.value("max").toDouble(), 0.021, 1e-9);
+    const double volume = 8000.0 * 1e-9;  // 20^3 voxels of (1e-3 mm)^3
+    for (const QJsonObject& e : {stl, obj, wrl}) {
+        EXPECT_EQ(e.value("vtk").toInt(), stl.value("meshio").toInt());
+        EXPECT_NEAR(e.value("vtkVolume").toDouble(), volume, 0.005 * volume);
+    }
+    EXPECT_EQ(obj.value("meshio").toInt(), stl.value("meshio").toInt());
+    EXPECT_EQ(obj.value("bad").toInt(), 0);
+}
+
+// A converted format writes the VRML file and hands its name and the target's
+// to the converter through the dispatcher, in this order; without a converter
+// the run fails with the dispatcher's text and the VRML file stays.
+TEST_F(ExportToCADCmdTest, ConvertedFormatsRunTheConverterOnTheVrmlFile)
+{
+    TS::instance().setVG(block(), kH);
+    set("FileFormat", "x_t");
+    set("Voxels:STLMode", "0");
+    const QByteArray path = qgetenv("PATH");
+    {
+        ExportToCADCmd cmd;
+        EXPECT_FALSE(runExport(cmd));
+        EXPECT_TRUE(cmd.getErrorMessage().contains("'vodaziz'")) << cmd.getErrorMessage().toStdString();
+        EXPECT_TRUE(cmd.getErrorMessage().contains("not installed")) << cmd.getErrorMessage().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(result("ExportCAD.wrl")));
+    }
+    QDir::setCurrent(project);
+    const QString fakes = project + QStringLiteral("/fakes");
+    put(fakes + "/vodaziz", "#!/bin/sh\nprintf '%s\\n' \"$@\" > vodaziz-arguments.txt\n");
+    QFile(fakes + "/vodaziz").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("PATH", fakes.toUtf8() + ":" + path);
+    ExportToCADCmd cmd;
+    const bool ok = runExport(cmd);
+    qputenv("PATH", path);
+    ASSERT_TRUE(ok) << cmd.getErrorMessage().toStdString();
+    EXPECT_EQ(bytes(result("vodaziz-arguments.txt")), QByteArray("ExportCAD.wrl\nExportCAD.x_t\n"));
+}
+
+TEST_F(ExportToCADCmdTest, AFileThatCannotBeWrittenFailsTheExport)
+{
+    TS::instance().setVG(block(), kH);
+    useMaterials();
+    set("Voxels:ExportMode", "SOLID");
+    set("Voxels:STLMode", "0");
+    // A folder where the file should go cannot be opened for writing.
+    QDir().mkpath(result("ExportCAD.stl"));
+    ExportToCADCmd cmd;
+    EXPECT_FALSE(runExport(cmd));
+    EXPECT_EQ(cmd.getErrorMessage(), QStringLiteral("Could not write file '") + result("ExportCAD.stl") + "'.");
+}
+
+TEST_F(ExportToCADCmdTest, OneMaterialAndInvalidModes)
+{
+    TS::instance().setVG(ball(), kH);
+    set("Voxels:ExportMode", "ONE");
+    set("Voxels:MaterialID", "5");
+    set("Voxels:STLMode", "0");
+    ExportToCADCmd absent;
+    ASSERT_TRUE(runExport(absent)) << absent.getErrorMessage().toStdString();
+    // Nothing to triangulate: an empty file is still written.
+    EXPECT_EQ(bytes(result("ExportCAD.stl")).size(), 84);
+    QDir::setCurrent(project);
+    set("Voxels:STLMode", "7");
+    set("Voxels:MaterialID", "1");
+    ExportToCADCmd bad;
+    EXPECT_FALSE(runExport(bad));
+    EXPECT_EQ(bad.getErrorMessage(), QStringLiteral("cancelled"));
 }
 
 }  // namespace

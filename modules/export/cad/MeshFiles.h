@@ -1,0 +1,22 @@
+#pragma once
+
+#include "structure/mesh/MeshList.h"
+
+#include <QString>
+
+namespace tessaro {
+
+// The OBJ file of a mesh list with its material library beside it (the
+// file's base name up to its first dot, blanks made "_", plus ".mtl"): per
+// part with faces "o", "usemtl", its scaled points and one face line of three
+// 1-based vertex numbers separated by blanks, numbered on through the file.
+// Standard readers take the face lines only with blank separators, so the
+// export writes its own rather than the mesh list's comma-separated form.
+// False when either file cannot be opened, written or closed, or a part's
+// material has no colour.
+bool writeObjFile(const MeshList<double>& meshes, const QString& path, double scale);
+
+// The name of the material library of an OBJ path, without folder.
+QString objMaterialLibraryName(const QString& objPath);
+
+}  // namespace tessaro
