@@ -40,6 +40,7 @@
 #include "modules/diffusion/commands/LaplaceDiffCmd.h"
 #include "modules/elasticity/commands/AbaqusCmd.h"
 #include "modules/filtration/commands/FilterEfficiencyCmd.h"
+#include "modules/export/cad/commands/ExportToCADCmd.h"
 #include "modules/elasticity/commands/KestraneCmd.h"
 #include "modules/elasticity/commands/KestraneConCmd.h"
 #include "modules/flow/commands/DORizizeCmd.h"
@@ -386,6 +387,10 @@ const CmdTableEntry filtrationCommands[] = {
     {"Colamer:Efficiency", make<FilterEfficiencyCmd>, false},
 };
 
+const CmdTableEntry exportCommands[] = {
+    {"Emitrex:CAD", make<ExportToCADCmd>, false},
+};
+
 const CmdTableEntry videoCommands[] = {
     {"Emitrex:ExportMPGCmd", make<ExportMPGCmd>, false},
     {"Tessaro:LoadForVideoCMD", make<LoadForVideoCMD>, false},
@@ -409,6 +414,7 @@ void addAnalysisCommands()
     addCommandTable(analysisCommands, std::size(analysisCommands));
     addCommandTable(imageProcessingCommands, std::size(imageProcessingCommands));
     addCommandTable(importCommands, std::size(importCommands));
+    addCommandTable(exportCommands, std::size(exportCommands));
 }
 
 void addSolverCommands()
