@@ -16,7 +16,13 @@
 #include "structure/mesh/MeshList.h"
 #include "structure/objects/BaseTAD.h"
 
+#include "core/startup/MessageBox.h"
+
 #include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
 #include <QFileInfo>
 
 namespace tessaro {
@@ -333,37 +339,51 @@ bool ExportToCADCmd::run()
     }
     if (!preview)
         QDir::setCurrent(getResultFolder());
+    warningText.clear();
     const QString baseName = QFileInfo(getResultFileName()).completeBaseName();
     logDebug("The file format is = %s\n", fileFormat.toUtf8().constData());
     readStructureGrid();
     _lengthScaling = getLengthUnit(unit);
+    const QString extension = fileFormat == QLatin1String("stl")   ? QStringLiteral(".stl")
+                              : fileFormat == QLatin1String("obj") ? QStringLiteral(".obj")
+                                                                   : QStringLiteral(".wrl");
 
+    objectMeshes = MeshList<double>();
+    objectMeshes.unit = unit;
+    objectVrmlFile.clear();
     if (exportAnalytic) {
-        m_errorMessage = QStringLiteral("The export of analytic objects is not available yet.");
-        return false;
+        if (analyticExportMode == 2) {
+            m_errorMessage = QStringLiteral("The export mode 'PartitionOfUnity' is not available yet.");
+            return false;
+        }
+        const bool ok = prepareObjects() && exportObjects(extension);
+        clearPreparedObjects();
+        if (!ok)
+            return false;
     }
-    if (exportVoxels && !exportVoxelSurfaces())
+    MeshList<double> voxels;
+    voxels.unit = unit;
+    if (exportVoxels && !exportVoxelSurfaces(voxels))
+        return false;
+    if ((exportAnalytic || exportVoxels) && !writeResults(voxels))
         return false;
 
     const bool ownFormat = fileFormat == QLatin1String("wrl") || fileFormat == QLatin1String("stl") ||
                            fileFormat == QLatin1String("obj");
     // A preview writes no VRML file to convert.
-    if (!ownFormat && !preview)
-        return runConverter(baseName);
+    if (!ownFormat && !preview && !runConverter(baseName))
+        return false;
+    if (!warningText.isEmpty())
+        messageBoxWarning(nullptr, QStringLiteral("Warning"), warningText, MsgOk, MsgOk);
     return true;
 }
 
-bool ExportToCADCmd::exportVoxelSurfaces()
+bool ExportToCADCmd::exportVoxelSurfaces(MeshList<double>& meshes)
 {
     const VG& structure = *TS::instance().getVG();
-    MeshList<double> meshes;
-    meshes.unit = unit;
-    MaterialColourTable colours(16, Vec3<double>(1.0, 0.0, 0.0));
-    if (const CadExportHost* host = CadExportHost::instance())
-        for (int m = 0; m < 16; ++m)
-            colours[static_cast<std::size_t>(m)] =
-                Vec3<double>(host->materialColor(m, 0) / 255.0, host->materialColor(m, 1) / 255.0,
-                             host->materialColor(m, 2) / 255.0);
+    MaterialColourTable colours;
+    for (int m = 0; m < 16; ++m)
+        colours.push_back(getMaterialColor(m));
 
     std::vector<int> present;
     for (int m = 0; m < 16; ++m)
@@ -424,16 +444,64 @@ bool ExportToCADCmd::exportVoxelSurfaces()
     labels.reset();
     meshes.setColors(std::move(colours));
 
+    return true;
+}
+
+bool ExportToCADCmd::writeResults(MeshList<double>& voxels)
+{
+    // Per-material voxel files stay apart; everything else goes into one
+    // list, so that no step replaces the file of an earlier one.
+    const bool splitVoxels = fileFormat == QLatin1String("stl") && voxels.size() > 1 && !preview;
+    MeshList<double> all;
+    all.unit = unit;
+    all.colors.clear();
+    std::size_t colourCount = 16;
+    for (const auto& part : objectMeshes.meshes)
+        colourCount = std::max<std::size_t>(colourCount, part->material + 1u);
+    for (std::size_t m = 0; m < colourCount; ++m)
+        all.colors.push_back(getMaterialColor(static_cast<int>(m)));
+    for (auto& part : objectMeshes.meshes)
+        all.addMesh(std::move(part));
+    objectMeshes.meshes.clear();
+    if (!splitVoxels)
+        for (auto& part : voxels.meshes)
+            all.addMesh(std::move(part));
+
     if (preview) {
         CadExportHost* host = CadExportHost::instance();
         if (!host) {
             m_errorMessage = QStringLiteral("No 3D view to show the preview in.");
             return false;
         }
-        host->previewMeshes(std::move(meshes), TS::instance().getVoxelLength());
+        host->previewMeshes(std::move(all), TS::instance().getVoxelLength());
         return true;
     }
-    return writeMeshList(meshes);
+    if (splitVoxels) {
+        const QString path = getResultName() + QStringLiteral(".stl");
+        if (!voxels.writeSTL(path, writeASCII, _lengthScaling, true)) {
+            m_errorMessage = couldNotWrite(path);
+            return false;
+        }
+        if (all.size() == 0)
+            return true;
+    }
+    if (!objectVrmlFile.isEmpty()) {
+        // The unprocessed objects are in the file already: the other shapes follow.
+        std::FILE* file = std::fopen(QFile::encodeName(objectVrmlFile).constData(), "ab");
+        bool ok = file != nullptr;
+        for (const auto& part : all.meshes) {
+            if (!ok)
+                break;
+            const Vec3<double>& c = all.colors[part->material];
+            ok = part->writeVRML(file, c.x, c.y, c.z, _lengthScaling);
+        }
+        if (file)
+            ok = std::fclose(file) == 0 && ok;
+        if (!ok)
+            m_errorMessage = couldNotWrite(objectVrmlFile);
+        return ok;
+    }
+    return writeMeshList(all);
 }
 
 bool ExportToCADCmd::writeMeshList(MeshList<double>& meshes)
@@ -443,7 +511,7 @@ bool ExportToCADCmd::writeMeshList(MeshList<double>& meshes)
     bool ok = false;
     if (fileFormat == QLatin1String("stl")) {
         path = resultName + QStringLiteral(".stl");
-        ok = meshes.writeSTL(path, writeASCII, _lengthScaling, meshes.size() > 1);
+        ok = meshes.writeSTL(path, writeASCII, _lengthScaling, false);
     } else if (fileFormat == QLatin1String("obj")) {
         path = resultName + QStringLiteral(".obj");
         ok = writeObjFile(meshes, path, _lengthScaling);

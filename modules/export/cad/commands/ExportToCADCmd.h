@@ -3,6 +3,8 @@
 #include "app/commands/Cmd.h"
 #include "modules/export/cad/CadRecords.h"
 
+#include "structure/mesh/MeshList.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -13,8 +15,6 @@ namespace tessaro {
 
 class BaseTAD;
 class VG32;
-template <typename T>
-class MeshList;
 
 // "Emitrex:CAD": what is in memory as a triangulated surface file for CAD and
 // meshing programs. The voxel structure becomes one closed surface per
@@ -101,14 +101,45 @@ public:
 
     std::vector<BaseTAD*> preparedObjects;
     std::vector<int> preparedMaterialIds;
+    // What the steps could not export, shown in a box titled "Warning" at the end.
+    QString warningText;
+
+    // The objects to export as copies: the chosen number range, combined
+    // objects of added parts split into their parts, infinite fibres cut 2r
+    // beyond the domain and finite fibres divided into short segments.
+    // False with "cancelled".
+    bool prepareObjects();
+    int getEllipsoidQuality(const BaseTAD& object) const;
+    int getFiberQuality(const BaseTAD& object) const;
+    // The surface of a copy moved into the periodic domain; empty when a
+    // coordinate is not finite.
+    FacetList triangulateObject(const BaseTAD& object, int quality) const;
+    // Red, green, blue in 0..1 of the view's colour of the material; red
+    // without a view.
+    static Vec3<double> getMaterialColor(int material);
 
 private:
+    // Mode 0 or 1 of the analytic export into objectMeshes, or for VRML
+    // unprocessed straight into the file; false on cancel.
+    bool exportObjects(const QString& extension);
+    bool writeResults(MeshList<double>& voxels);
+    // The pair's quality of an object: q1, or in mode "SizeDependent" the
+    // value between q1 and q2 that its radius takes in the radius range.
+    int qualityFor(const BaseTAD& object, int q1, int q2) const;
+    // By kind: spheres, hollow spheres and ellipsoids take the ellipsoid pair.
+    int qualityOf(const BaseTAD& object) const;
     void readStructureGrid();
-    bool exportVoxelSurfaces();
+    bool exportVoxelSurfaces(MeshList<double>& meshes);
     // Writes the list in the chosen format under the result name; false with
     // the error text when a file could not be written.
     bool writeMeshList(MeshList<double>& meshes);
     bool runConverter(const QString& baseName);
+
+    // The object surfaces of this run, written with the voxel surfaces into
+    // one file per format.
+    MeshList<double> objectMeshes;
+    // The unprocessed objects went straight into this VRML file.
+    QString objectVrmlFile;
 };
 
 }  // namespace tessaro

@@ -5,6 +5,9 @@
 #include "core/startup/SettingsStore.h"
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterial.h"
+#include "structure/objects/Domain.h"
+#include "structure/objects/SphereTAD.h"
+#include "structure/objects/SurfaceTAD.h"
 
 #include <QDir>
 #include <QFile>
@@ -415,6 +418,96 @@ TEST_F(ExportToCADCmdTest, OneMaterialAndInvalidModes)
     ExportToCADCmd bad;
     EXPECT_FALSE(runExport(bad));
     EXPECT_EQ(bad.getErrorMessage(), QStringLiteral("cancelled"));
+}
+
+// The triangle count of a binary STL file.
+quint32 stlCount(const QByteArray& file)
+{
+    if (file.size() < 84)
+        return 0;
+    quint32 n = 0;
+    for (int i = 3; i >= 0; --i)
+        n = n << 8 | static_cast<unsigned char>(file[80 + i]);
+    return n;
+}
+
+class ExportToCADObjectsTest : public ExportToCADCmdTest
+{
+protected:
+    // A sphere of radius 3 um through the +x face of a 10 um box, periodic in
+    // x, and two objects that cannot be meshed.
+    void SetUp() override
+    {
+        ExportToCADCmdTest::SetUp();
+        TS::instance().setVG(structure(10, [](int, int, int) { return static_cast<unsigned char>(0); }), kH);
+        std::vector<std::unique_ptr<BaseTAD>> objects;
+        objects.push_back(std::make_unique<SphereTAD>(Vec3<double>(9e-6, 5e-6, 5e-6), 3e-6));
+        objects.push_back(std::make_unique<SurfaceTAD>());
+        objects.push_back(std::make_unique<SurfaceTAD>());
+        auto domain = std::make_unique<Domain>();
+        domain->setByVoxelNumber(Vec3<double>(0, 0, 0), 10, 10, 10, kH, {true, false, false});
+        setCurrentTad(std::move(objects), {1, 2, 2}, std::move(domain), 0);
+        set("ExportAnalytic", "true");
+        set("ExportVoxels", "false");
+    }
+    void TearDown() override
+    {
+        setCurrentTad({}, {}, nullptr, 2);
+        ExportToCADCmdTest::TearDown();
+    }
+    quint32 exportedTriangles(const char* mode)
+    {
+        set("Analytic:AnalyticExportMode", QLatin1String(mode));
+        ExportToCADCmd cmd;
+        EXPECT_TRUE(runExport(cmd)) << cmd.getErrorMessage().toStdString();
+        // Both unmeshable objects are of one type: named once.
+        EXPECT_EQ(cmd.warningText, QStringLiteral("Errors for the following tad-types: Surface."));
+        QDir::setCurrent(project);
+        return stlCount(bytes(result("ExportCAD.stl")));
+    }
+};
+
+// Cut to the periodic domain the sphere gains two caps; the core's objects
+// stay as they were.
+TEST_F(ExportToCADObjectsTest, ObjectsAreMeshedWholeOrCutAndFailuresNamedOnce)
+{
+    const quint32 whole = exportedTriangles("Unprocessed");
+    EXPECT_GT(whole, 0u);
+    const quint32 cut = exportedTriangles("CutToDomain");
+    EXPECT_GT(cut, whole);
+    ASSERT_EQ(getTadObjects().size(), 3u);
+    EXPECT_EQ(getTadObjects()[0]->position(), Vec3<double>(9e-6, 5e-6, 5e-6));
+    set("Analytic:AnalyticExportMode", "PartitionOfUnity");
+    ExportToCADCmd open;
+    EXPECT_FALSE(runExport(open));
+}
+
+// Objects and voxels in one run share one file: the STL count covers both,
+// and the VRML file holds the objects' own shapes followed by the voxel
+// surface.
+TEST_F(ExportToCADObjectsTest, SeveralKindsShareOneFile)
+{
+    set("Analytic:AnalyticExportMode", "Unprocessed");
+    const quint32 objects = exportedTriangles("Unprocessed");
+    TS::instance().getVG()->set(0, 0, 0, 1);
+    TS::instance().getVG()->gatherStatistics();
+    useMaterials();
+    set("ExportVoxels", "true");
+    set("Voxels:ExportMode", "SOLID");
+    set("Voxels:STLMode", "0");
+    const quint32 both = exportedTriangles("Unprocessed");
+    EXPECT_EQ(both, objects + 12u);
+
+    set("FileFormat", "wrl");
+    ExportToCADCmd cmd;
+    ASSERT_TRUE(runExport(cmd)) << cmd.getErrorMessage().toStdString();
+    const QByteArray vrml = bytes(result("ExportCAD.wrl"));
+    EXPECT_TRUE(vrml.startsWith("#VRML V2.0 utf8\n"));
+    const int sphere = vrml.indexOf("Sphere { radius");
+    const int faces = vrml.indexOf("IndexedFaceSet");
+    EXPECT_GE(sphere, 0);
+    EXPECT_GT(faces, sphere);
+    EXPECT_EQ(vrml.count("#VRML"), 1);
 }
 
 }  // namespace
