@@ -5,6 +5,11 @@
 #include "core/startup/SettingsStore.h"
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterial.h"
+#include "structure/fibres/CircularFiberProfile.h"
+#include "structure/fibres/FiberChainTAD.h"
+#include "structure/fibres/FiniteFiberTAD.h"
+#include "structure/fibres/InfiniteFiberTAD.h"
+#include "structure/objects/CombinedObjectTAD.h"
 #include "structure/objects/Domain.h"
 #include "structure/objects/SphereTAD.h"
 #include "structure/objects/SurfaceTAD.h"
@@ -508,6 +513,55 @@ TEST_F(ExportToCADObjectsTest, SeveralKindsShareOneFile)
     EXPECT_GE(sphere, 0);
     EXPECT_GT(faces, sphere);
     EXPECT_EQ(vrml.count("#VRML"), 1);
+}
+
+// Combined objects of added parts become their parts, a finite fibre a
+// polyline of segments no longer than 2r, an infinite fibre a polyline ending
+// 2r beyond the box; other objects are copied as they are. The number range
+// picks positions start - 1 to end - 1.
+TEST_F(ExportToCADObjectsTest, PreparationSplitsCombinationsAndDividesFibres)
+{
+    const double r = 0.5e-6;
+    const Vec3<double> x(1, 0, 0), y(0, 1, 0);
+    auto added = std::make_unique<CombinedObjectTAD>(Vec3<double>(5e-6, 5e-6, 5e-6), 1.0, x, y);
+    auto subtracted = std::make_unique<CombinedObjectTAD>(Vec3<double>(5e-6, 5e-6, 5e-6), 1.0, x, y);
+    for (int i = 0; i < 3; ++i)
+        added->addObject(std::make_unique<SphereTAD>(Vec3<double>(i * 1e-6, 0, 0), r), true);
+    subtracted->addObject(std::make_unique<SphereTAD>(Vec3<double>(0, 0, 0), 2 * r), true);
+    subtracted->addObject(std::make_unique<SphereTAD>(Vec3<double>(0, 0, 0), r), false);
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    objects.push_back(std::move(added));
+    objects.push_back(std::move(subtracted));
+    objects.push_back(std::make_unique<SphereTAD>(Vec3<double>(2e-6, 2e-6, 2e-6), r));
+    objects.push_back(std::make_unique<FiniteFiberTAD>(Vec3<double>(1e-6, 5e-6, 5e-6), Vec3<double>(6e-6, 5e-6, 5e-6),
+                                                       0, 0, std::make_unique<CircularFiberProfile>(r)));
+    objects.push_back(std::make_unique<InfiniteFiberTAD>(Vec3<double>(5e-6, 5e-6, 5e-6), x,
+                                                         std::make_unique<CircularFiberProfile>(r)));
+    auto domain = std::make_unique<Domain>();
+    domain->setByVoxelNumber(Vec3<double>(0, 0, 0), 10, 10, 10, kH, {false, false, false});
+    setCurrentTad(std::move(objects), {4, 5, 6, 7, 8}, std::move(domain), 0);
+
+    ExportToCADCmd all;
+    ASSERT_TRUE(all.prepareObjects());
+    EXPECT_EQ(all.preparedMaterialIds, (std::vector<int>{4, 4, 4, 5, 6, 7, 8}));
+    ASSERT_EQ(all.preparedObjects.size(), 7u);
+    EXPECT_TRUE(all.preparedObjects[3]->typeName().startsWith("Combi"));
+    const auto* finite = dynamic_cast<const FiberChainTAD*>(all.preparedObjects[5]);
+    ASSERT_NE(finite, nullptr) << all.preparedObjects[5]->typeName().toStdString();
+    EXPECT_EQ(finite->getPoints().size(), 6u);  // 5 um in segments of at most 1 um
+    const auto* infinite = dynamic_cast<const FiberChainTAD*>(all.preparedObjects[6]);
+    ASSERT_NE(infinite, nullptr) << all.preparedObjects[6]->typeName().toStdString();
+    EXPECT_NEAR(infinite->getPoints().front().x, -2 * r, 1e-12);
+    EXPECT_NEAR(infinite->getPoints().back().x, 10e-6 + 2 * r, 1e-12);
+
+    ExportToCADCmd range;
+    range.exportObjectNumber = true;
+    range.tadStartNumber = 2;
+    range.tadEndNumber = 4;
+    ASSERT_TRUE(range.prepareObjects());
+    EXPECT_EQ(range.preparedMaterialIds, (std::vector<int>{5, 6, 7}));
+    EXPECT_EQ(getTadObjects().size(), 5u);
+    EXPECT_TRUE(getTadObjects()[3]->typeName().contains("Short")) << getTadObjects()[3]->typeName().toStdString();
 }
 
 }  // namespace
