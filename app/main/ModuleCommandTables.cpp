@@ -41,6 +41,8 @@
 #include "modules/elasticity/commands/AbaqusCmd.h"
 #include "modules/filtration/commands/FilterEfficiencyCmd.h"
 #include "modules/export/cad/commands/ExportToCADCmd.h"
+#include "modules/export/commands/ExportAvizoCmd.h"
+#include "modules/export/commands/ExportStackCmd.h"
 #include "modules/elasticity/commands/KestraneCmd.h"
 #include "modules/elasticity/commands/KestraneConCmd.h"
 #include "modules/flow/commands/DORizizeCmd.h"
@@ -389,6 +391,8 @@ const CmdTableEntry filtrationCommands[] = {
 
 const CmdTableEntry exportCommands[] = {
     {"Emitrex:CAD", make<ExportToCADCmd>, false},
+    {"Emitrex:Avizo", make<ExportAvizoCmd>, false},
+    {"Emitrex:Stack", make<ExportStackCmd>, false},
 };
 
 const CmdTableEntry videoCommands[] = {
