@@ -1,5 +1,6 @@
 #include "modules/export/cad/MeshFiles.h"
 
+#include "core/results/BuildInfo.h"
 #include "structure/mesh/MeshFileHeaders.h"
 
 #include <QFile>
@@ -29,6 +30,35 @@ bool closedCleanly(ObjFile& file)
 }
 
 }  // namespace
+
+bool writeStlFile(const std::vector<const STLmesh<double>*>& meshes, const QString& path, bool ascii, double scale,
+                  const QString& unit)
+{
+    STLmesh<double> merged;
+    // An empty soup carries no labels and would make the merge drop everyone's.
+    for (const STLmesh<double>* mesh : meshes)
+        if (!mesh->triangles.empty())
+            merged.append(*mesh, false);
+    merged.unit = unit;
+    const QString comment = QStringLiteral("written by Tessaro ") + QLatin1String(BuildInfo::releaseText()) +
+                            QStringLiteral(" build ") + QLatin1String(BuildInfo::revision()) +
+                            QStringLiteral(", unit = ") + unit + QStringLiteral("\n");
+    return merged.writeSTL(path, ascii, scale, comment);
+}
+
+bool writeFacetGroupsSTL(FacetGroups& groups, const QString& path, bool ascii, double scale, const QString& unit)
+{
+    std::vector<STLmesh<double>> meshes(groups.groups.size());
+    std::vector<const STLmesh<double>*> list;
+    for (std::size_t k = 0; k < groups.groups.size(); ++k) {
+        const int label = groups.labelOf(k);
+        for (const Facet& f : groups.groups[k])
+            meshes[k].addTriangle(Triangle<double>(f.corners[0], f.corners[1], f.corners[2]), label);
+        list.push_back(&meshes[k]);
+    }
+    groups = FacetGroups();
+    return writeStlFile(list, path, ascii, scale, unit);
+}
 
 QString objMaterialLibraryName(const QString& objPath)
 {
