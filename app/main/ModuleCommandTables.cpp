@@ -41,6 +41,7 @@
 #include "modules/elasticity/commands/AbaqusCmd.h"
 #include "modules/filtration/commands/FilterEfficiencyCmd.h"
 #include "modules/export/cad/commands/ExportToCADCmd.h"
+#include "modules/export/commands/ExportAbaqusBeamsCmd.h"
 #include "modules/export/commands/ExportAbaqusCmd.h"
 #include "modules/export/commands/ExportAvizoCmd.h"
 #include "modules/export/commands/ExportStackCmd.h"
@@ -393,6 +394,7 @@ const CmdTableEntry filtrationCommands[] = {
 const CmdTableEntry exportCommands[] = {
     {"Emitrex:CAD", make<ExportToCADCmd>, false},
     {"Emitrex:Abaqus", make<ExportAbaqusCmd>, false},
+    {"Emitrex:AbaqusBeams", make<ExportAbaqusBeamsCmd>, false},
     {"Emitrex:Avizo", make<ExportAvizoCmd>, false},
     {"Emitrex:Stack", make<ExportStackCmd>, false},
 };
