@@ -45,6 +45,7 @@
 #include "modules/export/commands/ExportAbaqusCmd.h"
 #include "modules/export/commands/ExportAvizoCmd.h"
 #include "modules/export/commands/ExportStackCmd.h"
+#include "modules/export/commands/ExportToTADCmd.h"
 #include "modules/elasticity/commands/KestraneCmd.h"
 #include "modules/elasticity/commands/KestraneConCmd.h"
 #include "modules/flow/commands/DORizizeCmd.h"
@@ -120,6 +121,12 @@ template <typename T>
 Cmd* make()
 {
     return new T;
+}
+
+template <bool MainName>
+Cmd* makeExportToTAD()
+{
+    return new ExportToTADCmd(MainName);
 }
 
 // The field commands use the core that the program registers as field host.
@@ -397,6 +404,8 @@ const CmdTableEntry exportCommands[] = {
     {"Emitrex:AbaqusBeams", make<ExportAbaqusBeamsCmd>, false},
     {"Emitrex:Avizo", make<ExportAvizoCmd>, false},
     {"Emitrex:Stack", make<ExportStackCmd>, false},
+    {"Emitrex:TAD", makeExportToTAD<true>, false},
+    {"Emitrex:TADToTAD", makeExportToTAD<false>, false},
 };
 
 const CmdTableEntry videoCommands[] = {
