@@ -1,5 +1,7 @@
 #include "modules/export/cad/CadRecords.h"
 
+#include "core/TSUtilityLib/Logger.h"
+
 namespace tessaro {
 
 namespace {
@@ -15,7 +17,11 @@ bool matchesExportModeName(int mode, const QString& text)
 
 QString exportModeName(int mode)
 {
-    return QLatin1String(kExportModeNames[mode >= 0 && mode <= 2 ? mode : 0]);
+    if (mode < 0 || mode > 2) {
+        logMessage("Error: unknown export mode\n");
+        return QLatin1String(kExportModeNames[0]);
+    }
+    return QLatin1String(kExportModeNames[mode]);
 }
 
 }  // namespace tessaro

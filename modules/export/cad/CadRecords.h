@@ -54,7 +54,7 @@ enum class AnalyticExportMode : int
 // Exactly the mode's text ("Unprocessed", "CutToDomain", "PartitionOfUnity"),
 // case-sensitive and untrimmed; false for every value outside 0..2.
 bool matchesExportModeName(int mode, const QString& text);
-// The mode's text; "Unprocessed" for a value outside 0..2.
+// The mode's text; "Unprocessed", and a logged error, for a value outside 0..2.
 QString exportModeName(int mode);
 
 // A facet with the three corners in this order.

@@ -356,7 +356,8 @@ bool ExportToCADCmd::run()
             m_errorMessage = QStringLiteral("The export mode 'PartitionOfUnity' is not available yet.");
             return false;
         }
-        const bool ok = prepareObjects() && exportObjects(extension);
+        const bool ok = prepareObjects() && (analyticExportMode == 0 ? exportObjectsUnprocessed(extension)
+                                                                      : exportObjectsCutToDomain(extension));
         clearPreparedObjects();
         if (!ok)
             return false;

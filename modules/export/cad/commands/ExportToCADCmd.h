@@ -119,9 +119,13 @@ public:
     static Vec3<double> getMaterialColor(int material);
 
 private:
-    // Mode 0 or 1 of the analytic export into objectMeshes, or for VRML
-    // unprocessed straight into the file; false on cancel.
-    bool exportObjects(const QString& extension);
+    // Mode "Unprocessed": every object's own surface into objectMeshes, or
+    // for VRML each object's own VRML straight into the file. Mode
+    // "CutToDomain": the closed pieces of every surface cut at the domain box.
+    // False on cancel.
+    bool exportObjectsUnprocessed(const QString& extension) { return exportObjects(extension, 0); }
+    bool exportObjectsCutToDomain(const QString& extension) { return exportObjects(extension, 1); }
+    bool exportObjects(const QString& extension, int mode);
     bool writeResults(MeshList<double>& voxels);
     // The pair's quality of an object: q1, or in mode "SizeDependent" the
     // value between q1 and q2 that its radius takes in the radius range.

@@ -180,9 +180,9 @@ FacetList ExportToCADCmd::triangulateObject(const BaseTAD& object, int quality) 
     return facets;
 }
 
-bool ExportToCADCmd::exportObjects(const QString& extension)
+bool ExportToCADCmd::exportObjects(const QString& extension, int mode)
 {
-    const bool vrml = extension == QLatin1String(".wrl") && !preview && analyticExportMode == 0;
+    const bool vrml = extension == QLatin1String(".wrl") && !preview && mode == 0;
     std::FILE* file = nullptr;
     if (vrml) {
         objectVrmlFile = getResultName() + extension;
@@ -233,7 +233,7 @@ bool ExportToCADCmd::exportObjects(const QString& extension)
         }
         FacetList facets = triangulateObject(object, qualityOf(object));
         const auto label = static_cast<std::uint16_t>(i);
-        if (analyticExportMode == 0) {
+        if (mode == 0) {
             std::unique_ptr<STMesh<double>> mesh = fromFacets(std::move(facets));
             mesh->setAllLabels(label);
             mesh->material = static_cast<std::uint16_t>(m);
