@@ -44,6 +44,7 @@
 #include "modules/export/commands/ExportAbaqusBeamsCmd.h"
 #include "modules/export/commands/ExportAbaqusCmd.h"
 #include "modules/export/commands/ExportAvizoCmd.h"
+#include "modules/export/commands/ExportFluentCmd.h"
 #include "modules/export/commands/ExportStackCmd.h"
 #include "modules/export/commands/ExportToTADCmd.h"
 #include "modules/elasticity/commands/KestraneCmd.h"
@@ -121,6 +122,12 @@ template <typename T>
 Cmd* make()
 {
     return new T;
+}
+
+template <int Mode>
+Cmd* makeExportFluent()
+{
+    return new ExportFluentCmd(Mode);
 }
 
 template <bool MainName>
@@ -403,6 +410,8 @@ const CmdTableEntry exportCommands[] = {
     {"Emitrex:Abaqus", make<ExportAbaqusCmd>, false},
     {"Emitrex:AbaqusBeams", make<ExportAbaqusBeamsCmd>, false},
     {"Emitrex:Avizo", make<ExportAvizoCmd>, false},
+    {"Emitrex:FluentFlow", makeExportFluent<0>, false},
+    {"Emitrex:FluentHeat", makeExportFluent<1>, false},
     {"Emitrex:Stack", make<ExportStackCmd>, false},
     {"Emitrex:TAD", makeExportToTAD<true>, false},
     {"Emitrex:TADToTAD", makeExportToTAD<false>, false},
