@@ -41,6 +41,7 @@
 #include "modules/elasticity/commands/AbaqusCmd.h"
 #include "modules/filtration/commands/FilterEfficiencyCmd.h"
 #include "modules/export/cad/commands/ExportToCADCmd.h"
+#include "modules/export/commands/EmitrexQandOCmd.h"
 #include "modules/export/commands/ExportAbaqusBeamsCmd.h"
 #include "modules/export/commands/ExportAbaqusCmd.h"
 #include "modules/export/commands/ExportAvizoCmd.h"
@@ -409,6 +410,7 @@ const CmdTableEntry exportCommands[] = {
     {"Emitrex:CAD", make<ExportToCADCmd>, false},
     {"Emitrex:Abaqus", make<ExportAbaqusCmd>, false},
     {"Emitrex:AbaqusBeams", make<ExportAbaqusBeamsCmd>, false},
+    {"Emitrex:QandO", make<EmitrexQandOCmd>, false},
     {"Emitrex:Avizo", make<ExportAvizoCmd>, false},
     {"Emitrex:FluentFlow", makeExportFluent<0>, false},
     {"Emitrex:FluentHeat", makeExportFluent<1>, false},
