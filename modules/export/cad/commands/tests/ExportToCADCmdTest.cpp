@@ -1,5 +1,7 @@
 #include "modules/export/cad/commands/ExportToCADCmd.h"
 
+#include "modules/export/cad/CadExportHost.h"
+
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
 #include "core/startup/SettingsStore.h"
@@ -423,6 +425,49 @@ TEST_F(ExportToCADCmdTest, OneMaterialAndInvalidModes)
     ExportToCADCmd bad;
     EXPECT_FALSE(runExport(bad));
     EXPECT_EQ(bad.getErrorMessage(), QStringLiteral("cancelled"));
+}
+
+// A view that records what it is asked to show.
+class RecordingView : public CadExportHost
+{
+public:
+    int materialColor(int material, int channel) const override { return channel == 0 ? 17 * material : 0; }
+    void previewMeshes(MeshList<double> meshes, double scale) override
+    {
+        shown = std::move(meshes);
+        shownScale = scale;
+        ++calls;
+    }
+    MeshList<double> shown;
+    double shownScale = 0.0;
+    int calls = 0;
+};
+
+// A preview hands the surfaces in the view's colours to the view and writes
+// nothing, nor starts the converter (there is none here); without a view it
+// fails.
+TEST_F(ExportToCADCmdTest, PreviewShowsTheSurfacesInsteadOfWritingThem)
+{
+    TS::instance().setVG(ball(), kH);
+    set("FileFormat", "x_t");
+    ExportToCADCmd lonely(true);
+    EXPECT_FALSE(runExport(lonely));
+    EXPECT_EQ(lonely.getErrorMessage(), QStringLiteral("No 3D view to show the preview in."));
+
+    RecordingView view;
+    CadExportHost::install(&view);
+    ExportToCADCmd cmd(true);
+    const bool ok = runExport(cmd);
+    CadExportHost::install(nullptr);
+    ASSERT_TRUE(ok) << cmd.getErrorMessage().toStdString();
+    EXPECT_EQ(view.calls, 1);
+    ASSERT_EQ(view.shown.size(), 2u);
+    EXPECT_EQ(view.shown.getMesh(0)->material, 1);
+    EXPECT_EQ(view.shown.getMesh(1)->material, 2);
+    ASSERT_GE(view.shown.colors.size(), 3u);
+    EXPECT_DOUBLE_EQ(view.shown.colors[2].x, 34.0 / 255.0);
+    EXPECT_DOUBLE_EQ(view.shownScale, kH);
+    EXPECT_FALSE(QFileInfo::exists(project + "/ExportCAD"));
 }
 
 // The triangle count of a binary STL file.
