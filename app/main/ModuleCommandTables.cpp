@@ -40,6 +40,14 @@
 #include "modules/diffusion/commands/LaplaceDiffCmd.h"
 #include "modules/elasticity/commands/AbaqusCmd.h"
 #include "modules/filtration/commands/FilterEfficiencyCmd.h"
+#include "modules/export/cad/commands/ExportToCADCmd.h"
+#include "modules/export/commands/EmitrexQandOCmd.h"
+#include "modules/export/commands/ExportAbaqusBeamsCmd.h"
+#include "modules/export/commands/ExportAbaqusCmd.h"
+#include "modules/export/commands/ExportAvizoCmd.h"
+#include "modules/export/commands/ExportFluentCmd.h"
+#include "modules/export/commands/ExportStackCmd.h"
+#include "modules/export/commands/ExportToTADCmd.h"
 #include "modules/elasticity/commands/KestraneCmd.h"
 #include "modules/elasticity/commands/KestraneConCmd.h"
 #include "modules/flow/commands/DORizizeCmd.h"
@@ -115,6 +123,18 @@ template <typename T>
 Cmd* make()
 {
     return new T;
+}
+
+template <int Mode>
+Cmd* makeExportFluent()
+{
+    return new ExportFluentCmd(Mode);
+}
+
+template <bool MainName>
+Cmd* makeExportToTAD()
+{
+    return new ExportToTADCmd(MainName);
 }
 
 // The field commands use the core that the program registers as field host.
@@ -386,6 +406,19 @@ const CmdTableEntry filtrationCommands[] = {
     {"Colamer:Efficiency", make<FilterEfficiencyCmd>, false},
 };
 
+const CmdTableEntry exportCommands[] = {
+    {"Emitrex:CAD", make<ExportToCADCmd>, false},
+    {"Emitrex:Abaqus", make<ExportAbaqusCmd>, false},
+    {"Emitrex:AbaqusBeams", make<ExportAbaqusBeamsCmd>, false},
+    {"Emitrex:QandO", make<EmitrexQandOCmd>, false},
+    {"Emitrex:Avizo", make<ExportAvizoCmd>, false},
+    {"Emitrex:FluentFlow", makeExportFluent<0>, false},
+    {"Emitrex:FluentHeat", makeExportFluent<1>, false},
+    {"Emitrex:Stack", make<ExportStackCmd>, false},
+    {"Emitrex:TAD", makeExportToTAD<true>, false},
+    {"Emitrex:TADToTAD", makeExportToTAD<false>, false},
+};
+
 const CmdTableEntry videoCommands[] = {
     {"Emitrex:ExportMPGCmd", make<ExportMPGCmd>, false},
     {"Tessaro:LoadForVideoCMD", make<LoadForVideoCMD>, false},
@@ -409,6 +442,7 @@ void addAnalysisCommands()
     addCommandTable(analysisCommands, std::size(analysisCommands));
     addCommandTable(imageProcessingCommands, std::size(imageProcessingCommands));
     addCommandTable(importCommands, std::size(importCommands));
+    addCommandTable(exportCommands, std::size(exportCommands));
 }
 
 void addSolverCommands()

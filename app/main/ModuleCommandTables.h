@@ -14,7 +14,7 @@ void addGenerationCommands();
 void addSolverCommands();
 // The result-norm command and the command that runs Matlab on results.
 void addResultCommands();
-// The pore space and structure statistics commands.
+// The pore space and structure statistics commands, and the export commands.
 void addAnalysisCommands();
 // The video commands the video dialog and macros run.
 void addVideoCommands();

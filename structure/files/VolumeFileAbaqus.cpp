@@ -162,33 +162,29 @@ bool VolumeFileAbaqus::write()
         const auto node = [f](Int n, double x, double y, double z) {
             std::fprintf(f, "%10lld,%20.12f,%20.12f,%20.12f\n", n, x, y, z);
         };
-        std::fprintf(f, "*NODE\n");
-        node(1, 0, 0, 0);
-        node(N, 0, 0, Lz);
-        node(ny * N + 1, 0, Ly, 0);
-        node(O, 0, Ly, Lz);
-        node(nx * O + 1, Lx, 0, 0);
-        node(nx * O + N, Lx, 0, Lz);
-        node(nx * O + ny * N + 1, Lx, Ly, 0);
-        node(T, Lx, Ly, Lz);
+        // Every node and element is listed: the generation keywords (*NGEN,
+        // *NFILL, *ELGEN) are not expanded by every reader of the format.
+        // Node (i, j, k) is 1 + k + N j + O i, element (i, j, k) 1 + k + nz j + ny nz i.
+        std::fprintf(f, "*NODE, NSET = NALL\n");
+        for (Int i = 0; i <= nx; ++i)
+            for (Int j = 0; j <= ny; ++j)
+                for (Int k = 0; k <= nz; ++k)
+                    node(1 + k + N * j + O * i, double(i) * h, double(j) * h, double(k) * h);
         if (m_periodic) {
             std::fprintf(f, "**Reference points\n*Node\n");
             node(T + 1, -h, 0, 0);
             node(T + 2, 0, -h, 0);
             node(T + 3, 0, 0, -h);
         }
-        std::fprintf(f, "*NGEN, NSET = Y0Z0\n%10lld,%10lld,%10lld\n", 1LL, nx * O + 1, O);
-        std::fprintf(f, "*NGEN, NSET = Y1Z0\n%10lld,%10lld,%10lld\n", ny * N + 1, nx * O + ny * N + 1, O);
-        std::fprintf(f, "*NFILL, NSET = Z0\n      Y0Z0,      Y1Z0,  %10lld,%10lld\n", ny, N);
-        std::fprintf(f, "*NGEN, NSET = Y0Z1\n%10lld,%10lld,%10lld\n", N, nx * O + N, O);
-        std::fprintf(f, "*NGEN, NSET = Y1Z1\n%10lld,%10lld,%10lld\n", O, T, O);
-        std::fprintf(f, "*NFILL, NSET = Z1\n      Y0Z1,      Y1Z1,  %10lld,%10lld\n", ny, N);
-        std::fprintf(f, "*NFILL, NSET = NALL\n        Z0,        Z1,  %10lld,%10lld\n", nz, 1LL);
-        std::fprintf(f, "*ELEMENT, TYPE=C3D8\n%10lld,%10lld,%10lld,%10lld,%10lld,%10lld,%10lld,%10lld,%10lld\n", 1LL,
-                     1LL, O + 1, O + N + 1, N + 1, 2LL, O + 2, O + N + 2, N + 2);
-        std::fprintf(f, "*ELGEN, ELSET = ALLELEMENTS\n%10lld,%10lld,%10lld,%10lld,%10lld,%10lld,%10lld,%10lld,%10lld,"
-                        "%10lld\n",
-                     1LL, nz, 1LL, 1LL, ny, N, nz, nx, O, ny * nz);
+        std::fprintf(f, "*ELEMENT, TYPE=C3D8, ELSET = ALLELEMENTS\n");
+        for (Int i = 0; i < nx; ++i)
+            for (Int j = 0; j < ny; ++j)
+                for (Int k = 0; k < nz; ++k) {
+                    const Int n = 1 + k + N * j + O * i;
+                    std::fprintf(f, "%10lld,%10lld,%10lld,%10lld,%10lld,%10lld,%10lld,%10lld,%10lld\n",
+                                 1 + k + nz * j + ny * nz * i, n, n + O, n + O + N, n + N, n + 1, n + O + 1,
+                                 n + O + N + 1, n + N + 1);
+                }
         int group = 0;
         for (int id = 0; id < 16; ++id) {
             if (!present[id])

@@ -152,3 +152,28 @@ TEST(VolumeFieldDisplay, SmoothingWeighsTheSelectedNeighbourhood)
 
 }  // namespace
 }  // namespace tessaro
+
+namespace tessaro {
+
+// A full 3^3 block of the mask: the centre sees all 27 weights, a corner
+// voxel only its 8 neighbours inside the box, since outside counts as 0.
+TEST(VolumeFieldDisplay, ZeroOutsideSmoothingDropsAtTheBoundary)
+{
+    const std::array<double, 4> weights{8191.875, 4095.9375, 2047.96875, 1023.984375};
+    std::array<unsigned char, 16> table{};
+    for (int i = 1; i < 16; ++i)
+        table[static_cast<std::size_t>(i)] = 1;
+    const int n = 3;
+    std::vector<unsigned char> mask(n * n * n, 1);
+    auto field = smoothRepresentation(mask.data(), n, n, n, table, weights);
+    auto at = [&](int x, int y, int z) { return field->values[x + n * (y + n * z)]; };
+    EXPECT_FLOAT_EQ(at(1, 1, 1), 65535.0f);
+    EXPECT_FLOAT_EQ(at(0, 0, 0), float(weights[0] + 3 * weights[1] + 3 * weights[2] + weights[3]));
+    EXPECT_FLOAT_EQ(at(1, 0, 1), float(weights[0] + 5 * weights[1] + 8 * weights[2] + 4 * weights[3]));
+    // Mask value 0 maps to 0 through the table.
+    mask[13] = 0;
+    field = smoothRepresentation(mask.data(), n, n, n, table, weights);
+    EXPECT_FLOAT_EQ(field->values[13], float(65535.0 - weights[0]));
+}
+
+}  // namespace tessaro

@@ -76,16 +76,14 @@ TEST(VolumeFileAbaqusTest, WritesTheLatticeElementsAndFaceSetsOfThePeriodicMesh)
     ASSERT_TRUE(deck.writeStructure(*grid, 1.0));
     const std::string mesh = readFile(testDir() / "model.msh");
     // N = 3, O = 9, T = 36.
-    for (const char* line : {"*NODE", "         1,      0.000000000000,      0.000000000000,      0.000000000000",
+    for (const char* line : {"         1,      0.000000000000,      0.000000000000,      0.000000000000",
                              "        36,      0.003000000000,      0.002000000000,      0.002000000000",
                              "        37,     -0.001000000000,      0.000000000000,      0.000000000000",
-                             "*NGEN, NSET = Y1Z1", "         9,        36,         9",
-                             "      Y0Z1,      Y1Z1,           2,         3",
-                             "        Z0,        Z1,           2,         1",
+                             "*NODE, NSET = NALL", "*ELEMENT, TYPE=C3D8, ELSET = ALLELEMENTS",
                              "         1,         1,        10,        13,         4,         2,        11,        14,"
                              "         5",
-                             "         1,         2,         1,         1,         2,         3,         2,         3,"
-                             "         9,         4",
+                             "        12,        23,        32,        35,        26,        24,        33,        36,"
+                             "        27",
                              "**GROUP:          2 ELEMENTS:          2 ", "*ELSET, ELSET = elsetNr3", "       6,      11,",
                              "*NSET, NSET = FACE_4, GENERATE", "         7,         8,         1"})
         EXPECT_TRUE(hasLine(mesh, line)) << line;
@@ -113,50 +111,26 @@ TEST(VolumeFileAbaqusTest, GeneratedMeshCoversEveryVoxelWithItsCube)
     ASSERT_TRUE(deck.writeStructure(*grid, 1.0));
     const std::vector<unsigned char> voxels = testing::voxelsOf(*grid);
     testing::writeFile(testDir() / "cube.ids", std::string(voxels.begin(), voxels.end()));
-    // Expands the node and element generation as the solver does, then checks
-    // that element e of voxel (i, j, k) spans the cube of that voxel and that
-    // the element sets partition the elements by material ID.
+    // Reads the listed nodes and elements, then checks that element e of voxel
+    // (i, j, k) spans the cube of that voxel and that the element sets
+    // partition the elements by material ID.
     const QString problem = runPython(QStringLiteral(R"(
 import numpy as np
 lines = open('cube.msh').read().split('\n')
 nx, ny, nz, h = 5, 3, 4, 0.5
 nodes = {}
-sets = {}
-def data(i):
-    return [x for x in lines[i + 1].replace(' ', '').split(',') if x]
-for i, l in enumerate(lines):
-    if l.startswith('*NODE'):
-        for r in lines[i + 1:i + 9]:
-            f = r.split(',')
-            nodes[int(f[0])] = np.array([float(v) for v in f[1:]])
-for i, l in enumerate(lines):
-    if l.startswith('*NGEN'):
-        a, b, s = map(int, data(i))
-        name = l.split('=')[1].strip()
-        d = (b - a) // s
-        for t in range(d + 1):
-            nodes[a + t * s] = nodes[a] + (nodes[b] - nodes[a]) * t / d
-        sets[name] = list(range(a, b + 1, s))
-    elif l.startswith('*NFILL'):
-        f = data(i)
-        s1, s2, n, inc = sets[f[0]], sets[f[1]], int(f[2]), int(f[3])
-        name = l.split('=')[1].strip()
-        sets[name] = []
-        for p, q in zip(s1, s2):
-            for t in range(n + 1):
-                nodes[p + t * inc] = nodes[p] + (nodes[q] - nodes[p]) * t / n
-                sets[name].append(p + t * inc)
+def block(head):
+    i = next(n for n, l in enumerate(lines) if l.startswith(head)) + 1
+    rows = []
+    while i < len(lines) and lines[i] and not lines[i].startswith('*'):
+        rows.append([x for x in lines[i].replace(' ', '').split(',') if x])
+        i += 1
+    return rows
+for r in block('*NODE'):
+    nodes[int(r[0])] = np.array([float(v) for v in r[1:]])
 assert len(nodes) == (nx + 1) * (ny + 1) * (nz + 1), len(nodes)
-i = lines.index('*ELEMENT, TYPE=C3D8')
-master = list(map(int, data(i)))
-g = list(map(int, data(lines.index('*ELGEN, ELSET = ALLELEMENTS'))))
-_, n1, ni1, ei1, n2, ni2, ei2, n3, ni3, ei3 = g
-elements = {}
-for a in range(n3):
-    for b in range(n2):
-        for c in range(n1):
-            e = master[0] + c * ei1 + b * ei2 + a * ei3
-            elements[e] = [m + c * ni1 + b * ni2 + a * ni3 for m in master[1:]]
+elements = {int(r[0]): [int(v) for v in r[1:]] for r in block('*ELEMENT, TYPE=C3D8')}
+assert len(elements) == nx * ny * nz
 ids = np.fromfile('cube.ids', dtype=np.uint8).reshape(nz, ny, nx)
 for x in range(nx):
     for y in range(ny):
@@ -183,6 +157,25 @@ for x in range(nx):
     for y in range(ny):
         for z in range(nz):
             assert owner[1 + z + nz * y + ny * nz * x] == ids[z, y, x]
+try:
+    import meshio
+except ImportError:
+    meshio = None
+if meshio is not None:
+    # meshio takes a multi-line GENERATE set for one triple and refuses it, so
+    # it reads the nodes, elements and element sets before the face sets.
+    text = open('cube.msh').read()
+    open('cube-mesh.inp', 'w').write(text[:text.index('*NSET')])
+    m = meshio.read('cube-mesh.inp', file_format='abaqus')
+    hexa = np.vstack([c.data for c in m.cells if c.type == 'hexahedron'])
+    assert len(m.points) == (nx + 1) * (ny + 1) * (nz + 1), len(m.points)
+    assert len(hexa) == nx * ny * nz, len(hexa)
+    span = m.points[hexa].max(axis=1) - m.points[hexa].min(axis=1)
+    assert abs(np.prod(span, axis=1).sum() - nx * ny * nz * h ** 3) < 1e-9
+    for m_id in range(16):
+        count = int((ids == m_id).sum())
+        if count:
+            assert sum(len(x) for x in m.cell_sets['elsetNr%d' % m_id]) == count, m_id
 )"));
     EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
 }

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "app/commands/Cmd.h"
+#include "modules/export/cad/CadRecords.h"
+
+#include "structure/mesh/MeshList.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tessaro {
+
+class BaseTAD;
+class VG32;
+
+// "Emitrex:CAD": what is in memory as a triangulated surface file for CAD and
+// meshing programs. The voxel structure becomes one closed surface per
+// material ID in STL (ASCII or binary), OBJ with its material library or
+// VRML 2.0; X_T, IGS, STP and SAT are made from the VRML file by the external
+// converter "vodaziz" run through the dispatcher. Created for preview it shows
+// the voxel surfaces in the 3D view instead of writing them. Coordinates are
+// metres until written; the file's unit scales them.
+class ExportToCADCmd : public Cmd
+{
+public:
+    explicit ExportToCADCmd(bool preview = false);
+    ~ExportToCADCmd() override;
+
+    int modifiesStructure() override { return 0; }
+    QString name() override { return QStringLiteral("Emitrex:CAD"); }
+    bool run() override;
+    bool checkPreconditions() override;
+    bool adjustParameters() override;
+    bool checkParameters() override;
+    bool readParameters(SettingsMap& map) override;
+    bool writeParameters(SettingsMap& map) override;
+
+    // The factor of a metre in the unit: "m" 1, "mm" 1000, "micron" 1e6; any
+    // other text becomes "m".
+    static double getLengthUnit(QString& unit);
+    // 0 "Unprocessed", 1 "CutToDomain", 2 "PartitionOfUnity"; any other text
+    // is logged and gives 0.
+    static int parseExportMode(const QString& text);
+    void clearPreparedObjects();
+
+    enum VoxelExportMode
+    {
+        ExportSolid = 0,
+        ExportOne = 1,
+        ExportAll = 2,
+    };
+
+    bool preview = false;
+    QString fileFormat;
+    bool writeASCII = false;
+    QString unit;
+    bool exportAnalytic = false;
+    int analyticExportMode = 0;
+    QString qualityMode;
+    int fiberQuality1 = 0;
+    int fiberQuality2 = 0;
+    int ellipsoidQuality1 = 0;
+    int ellipsoidQuality2 = 0;
+    bool exportObjectNumber = false;
+    unsigned tadStartNumber = 0;
+    unsigned tadEndNumber = 0;
+    bool onlyOneMaterialID = false;
+    int analyticMaterialID = 0;
+    bool exportVoxels = false;
+    int stlMode = 0;
+    int kernel = 0;
+    int isovalue = 0;
+    bool avoidRepeatingEdges = false;
+    double stlShrinkOffset = 0.0;
+    int voxelExportMode = ExportAll;
+    // The voxel MaterialID of mode "ONE"; the voxel export sets it to each
+    // material it exports.
+    int voxelMaterialID = 0;
+    bool exportParticles = false;
+    bool exportTrajectories = false;
+    QString trajectoryDiameterMode;
+    double trajectoryDiameter = 0.0;
+    bool exportStreamlines = false;
+    double streamlineDiameter = 0.0;
+    int particleQuality = 0;
+    int trajectoryQuality = 0;
+    int streamlineQuality = 0;
+
+    // Set at the start of every run.
+    double _lengthScaling = 1.0;
+    std::uint32_t nx = 0;
+    std::uint32_t ny = 0;
+    std::uint32_t nz = 0;
+    double voxelLength = 0.0;
+    // Smallest and largest object radius, for the size-dependent quality.
+    double radiusMin = 0.0;
+    double radiusMax = 0.0;
+
+    std::vector<BaseTAD*> preparedObjects;
+    std::vector<int> preparedMaterialIds;
+    // What the steps could not export, shown in a box titled "Warning" at the end.
+    QString warningText;
+
+    // The objects to export as copies: the chosen number range, combined
+    // objects of added parts split into their parts, infinite fibres cut 2r
+    // beyond the domain and finite fibres divided into short segments.
+    // False with "cancelled".
+    bool prepareObjects();
+    int getEllipsoidQuality(const BaseTAD& object) const;
+    int getFiberQuality(const BaseTAD& object) const;
+    // The surface of a copy moved into the periodic domain; empty when a
+    // coordinate is not finite.
+    FacetList triangulateObject(const BaseTAD& object, int quality) const;
+    // Red, green, blue in 0..1 of the view's colour of the material; red
+    // without a view.
+    static Vec3<double> getMaterialColor(int material);
+
+private:
+    // Mode "Unprocessed": every object's own surface into objectMeshes, or
+    // for VRML each object's own VRML straight into the file. Mode
+    // "CutToDomain": the closed pieces of every surface cut at the domain box.
+    // False on cancel.
+    bool exportObjectsUnprocessed(const QString& extension) { return exportObjects(extension, 0); }
+    bool exportObjectsCutToDomain(const QString& extension) { return exportObjects(extension, 1); }
+    bool exportObjects(const QString& extension, int mode);
+    bool writeResults(MeshList<double>& voxels);
+    // The pair's quality of an object: q1, or in mode "SizeDependent" the
+    // value between q1 and q2 that its radius takes in the radius range.
+    int qualityFor(const BaseTAD& object, int q1, int q2) const;
+    // By kind: spheres, hollow spheres and ellipsoids take the ellipsoid pair.
+    int qualityOf(const BaseTAD& object) const;
+    void readStructureGrid();
+    bool exportVoxelSurfaces(MeshList<double>& meshes);
+    // Writes the list in the chosen format under the result name; false with
+    // the error text when a file could not be written.
+    bool writeMeshList(MeshList<double>& meshes);
+    bool runConverter(const QString& baseName);
+
+    // The object surfaces of this run, written with the voxel surfaces into
+    // one file per format.
+    MeshList<double> objectMeshes;
+    // The unprocessed objects went straight into this VRML file.
+    QString objectVrmlFile;
+};
+
+}  // namespace tessaro

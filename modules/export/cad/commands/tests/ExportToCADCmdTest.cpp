@@ -1,0 +1,613 @@
+#include "modules/export/cad/commands/ExportToCADCmd.h"
+
+#include "modules/export/cad/CadExportHost.h"
+
+#include "app/commands/tests/CmdTestSupport.h"
+#include "app/core/TS.h"
+#include "core/startup/SettingsStore.h"
+#include "structure/grid/VG.h"
+#include "structure/materials/ConstituentMaterial.h"
+#include "structure/fibres/CircularFiberProfile.h"
+#include "structure/fibres/FiberChainTAD.h"
+#include "structure/fibres/FiniteFiberTAD.h"
+#include "structure/fibres/InfiniteFiberTAD.h"
+#include "structure/objects/CombinedObjectTAD.h"
+#include "structure/objects/Domain.h"
+#include "structure/objects/SphereTAD.h"
+#include "structure/objects/SurfaceTAD.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace tessaro {
+namespace {
+
+// Reads each mesh file with meshio and with VTK's reader (STL, OBJ) or
+// importer (VRML); prints per file the triangle counts of both, the directed
+// edges that break a closed consistently wound surface, the signed volume
+// (positive for outward normals) and VTK's enclosed volume.
+const char* const kPeerScript = R"(
+import sys, json, numpy as np, meshio, vtk
+from vtk.util.numpy_support import vtk_to_numpy
+def vtk_poly(path):
+    if path.endswith('.wrl'):
+        imp = vtk.vtkVRMLImporter(); imp.SetFileName(path); imp.Update()
+        app = vtk.vtkAppendPolyData()
+        actors = imp.GetRenderer().GetActors(); actors.InitTraversal()
+        for _ in range(actors.GetNumberOfItems()):
+            app.AddInputData(actors.GetNextActor().GetMapper().GetInput())
+        app.Update(); return app.GetOutput()
+    r = vtk.vtkSTLReader() if path.endswith('.stl') else vtk.vtkOBJReader()
+    r.SetFileName(path); r.Update(); return r.GetOutput()
+out = {}
+for path in sys.argv[1:]:
+    poly = vtk_poly(path)
+    tri = vtk.vtkTriangleFilter(); tri.SetInputData(poly); tri.Update()
+    mass = vtk.vtkMassProperties(); mass.SetInputData(tri.GetOutput()); mass.Update()
+    entry = {'vtk': int(poly.GetNumberOfPolys()), 'vtkVolume': mass.GetVolume()}
+    if not path.endswith('.wrl'):
+        m = meshio.read(path)
+        cells = np.vstack([c.data for c in m.cells if c.type == 'triangle'])
+        pts = np.asarray(m.points, dtype=float)
+        key = np.round(pts / np.abs(pts).max() * 1e7).astype(np.int64)
+        _, ids = np.unique(key, axis=0, return_inverse=True)
+        t = ids.reshape(-1)[cells]
+        entry['meshio'] = int(len(cells))
+        edges = {}
+        for a, b, c in t:
+            for e in ((a, b), (b, c), (c, a)):
+                edges[e] = edges.get(e, 0) + 1
+        entry['bad'] = sum(1 for e, n in edges.items() if n != 1 or edges.get((e[1], e[0]), 0) != 1)
+        p = pts[cells]
+        entry['signed'] = float(np.einsum('ij,ij->i', p[:, 0], np.cross(p[:, 1], p[:, 2])).sum() / 6)
+        entry['max'] = float(pts.max())
+    out[path] = entry
+print(json.dumps(out))
+)";
+
+bool peerAvailable()
+{
+    if (!TESSARO_PYTHON_HAS_NUMPY)
+        return false;
+    QProcess p;
+    p.start(QStringLiteral(TESSARO_PYTHON), {QStringLiteral("-c"), QStringLiteral("import meshio, vtk")});
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QJsonObject readWithPeers(const QStringList& files)
+{
+    QProcess p;
+    p.start(QStringLiteral(TESSARO_PYTHON), QStringList{QStringLiteral("-c"), QLatin1String(kPeerScript)} + files);
+    EXPECT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+constexpr double kH = 1e-6;
+
+std::unique_ptr<VG> structure(int n, const std::function<unsigned char(int, int, int)>& label)
+{
+    auto vg = std::make_unique<VG>();
+    vg->resize(n, n, n);
+    for (int z = 0; z < n; ++z)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+                vg->set(x, y, z, label(x, y, z));
+    vg->gatherStatistics();
+    return vg;
+}
+
+// A 20^3 block of material 1 with one layer of pore around it.
+std::unique_ptr<VG> block()
+{
+    return structure(22, [](int x, int y, int z) {
+        const auto in = [](int v) { return v >= 1 && v <= 20; };
+        return static_cast<unsigned char>(in(x) && in(y) && in(z) ? 1 : 0);
+    });
+}
+
+// A voxel ball of radius 10 (material 1) in material 2.
+std::unique_ptr<VG> ball()
+{
+    return structure(24, [](int x, int y, int z) {
+        const double dx = x + 0.5 - 12, dy = y + 0.5 - 12, dz = z + 0.5 - 12;
+        return static_cast<unsigned char>(dx * dx + dy * dy + dz * dz <= 100.0 ? 1 : 2);
+    });
+}
+
+// The voxels of a material and their face neighbours.
+// The surfaces close outside the grid, so the dilation also takes the layer
+// around it.
+long dilatedCount(const VG& vg, int material)
+{
+    long n = 0;
+    const int d[7][3] = {{0, 0, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (int z = -1; z <= vg.nz(); ++z)
+        for (int y = -1; y <= vg.ny(); ++y)
+            for (int x = -1; x <= vg.nx(); ++x) {
+                bool near = false;
+                for (const auto& o : d) {
+                    const int i = x + o[0], j = y + o[1], k = z + o[2];
+                    near = near || (vg.contains(i, j, k) && vg.get(i, j, k) == material);
+                }
+                n += near;
+            }
+    return n;
+}
+
+class ExportToCADCmdTest : public testing::DefaultsProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        DefaultsProjectTest::SetUp();
+        set("ExportAnalytic", "false");
+        set("ExportVoxels", "true");
+        set("Unit", "m");
+    }
+    void TearDown() override
+    {
+        QDir::setCurrent(project);
+        TS::instance().deleteVG();
+    }
+    static void set(const QString& key, const QString& value)
+    {
+        SettingsStore::instance().current.put(QStringLiteral("Emitrex:CAD:") + key, value);
+    }
+    // Material 0 is pore, every other one solid.
+    static void useMaterials()
+    {
+        std::vector<ConstituentMaterial> materials(16);
+        materials[0].setPore();
+        for (std::size_t m = 1; m < 16; ++m)
+            materials[m].makeSolid(QStringLiteral("Manual"));
+        TS::instance().setConstituentMaterials(materials);
+    }
+    static bool runExport(ExportToCADCmd& cmd) { return cmd.prepare(false) && cmd.execute(); }
+    QString result(const QString& name) const { return project + QStringLiteral("/ExportCAD/") + name; }
+};
+
+TEST_F(ExportToCADCmdTest, DefaultsRoundTripAndOlderReleasesUseTheirKeys)
+{
+    SettingsMap& current = SettingsStore::instance().current;
+    current.push(QStringLiteral("Emitrex:CAD"));
+    ExportToCADCmd cmd;
+    ASSERT_TRUE(cmd.readParameters(current));
+    current.resetPrefix();
+    EXPECT_EQ(cmd.fileFormat, QStringLiteral("stl"));
+    EXPECT_EQ(cmd.stlMode, 3);
+    EXPECT_EQ(cmd.analyticExportMode, 1);
+    EXPECT_EQ(cmd.voxelExportMode, ExportToCADCmd::ExportAll);
+    EXPECT_EQ(cmd.getResultFileName(), QStringLiteral("ExportCAD.tsr"));
+    SettingsMap written;
+    ASSERT_TRUE(cmd.writeParameters(written));
+    ExportToCADCmd again;
+    ASSERT_TRUE(again.readParameters(written));
+    SettingsMap rewritten;
+    again.writeParameters(rewritten);
+    EXPECT_EQ(written.toText(false, true), rewritten.toText(false, true));
+    EXPECT_FALSE(written.contains(QStringLiteral("Voxels:Kernel")));
+    EXPECT_FALSE(written.contains(QStringLiteral("Voxels:MaterialID")));
+
+    SettingsMap old;
+    ASSERT_TRUE(old.readString(QStringLiteral("<Analytic>\nFiberQuality 10\nEllipsoidQuality 1\nCutToDomain true\n"
+                                              "OnlyOneColor true\nColor 4\n</Analytic>\n<Voxels>\nExportMode ONE\n"
+                                              "Color 3\nSTLMode 2\nKernel 1\n</Voxels>\n")));
+    ExportToCADCmd legacy;
+    legacy.setRelease(Release2013);
+    ASSERT_TRUE(legacy.readParameters(old));
+    EXPECT_EQ(legacy.fiberQuality1, 10);
+    EXPECT_EQ(legacy.fiberQuality2, 10);
+    EXPECT_EQ(legacy.ellipsoidQuality1, 1);
+    EXPECT_EQ(legacy.ellipsoidQuality2, 1);
+    EXPECT_EQ(legacy.qualityMode, QStringLiteral("Fixed"));
+    EXPECT_EQ(legacy.particleQuality, 1);
+    EXPECT_EQ(legacy.trajectoryQuality, 10);
+    EXPECT_EQ(legacy.streamlineQuality, 10);
+    EXPECT_EQ(legacy.analyticExportMode, 1);
+    EXPECT_TRUE(legacy.onlyOneMaterialID);
+    EXPECT_EQ(legacy.analyticMaterialID, 4);
+    EXPECT_EQ(legacy.voxelExportMode, ExportToCADCmd::ExportOne);
+    EXPECT_EQ(legacy.voxelMaterialID, 3);
+    EXPECT_EQ(legacy.kernel, 1);
+
+    SettingsMap lower;
+    ASSERT_TRUE(lower.readString(QStringLiteral("<Voxels>\nExportMode solid\n</Voxels>\n")));
+    ExportToCADCmd solid;
+    solid.readParameters(lower);
+    EXPECT_EQ(solid.voxelExportMode, ExportToCADCmd::ExportAll);
+
+    QString unit = QStringLiteral("inch");
+    EXPECT_EQ(ExportToCADCmd::getLengthUnit(unit), 1.0);
+    EXPECT_EQ(unit, QStringLiteral("m"));
+    unit = QStringLiteral("micron");
+    EXPECT_EQ(ExportToCADCmd::getLengthUnit(unit), 1e6);
+    EXPECT_EQ(ExportToCADCmd::parseExportMode(QStringLiteral("PartitionOfUnity")), 2);
+    EXPECT_EQ(ExportToCADCmd::parseExportMode(QStringLiteral("cuttodomain")), 0);
+}
+
+TEST_F(ExportToCADCmdTest, ChecksRefuseWithTheirTexts)
+{
+    TS::instance().setVG(block(), kH);
+    struct Case
+    {
+        QString key, value, error;
+    } cases[] = {
+        {"Analytic:FiberQuality2", "3", "The minimal value for the 'FiberQuality' is 4."},
+        {"Analytic:QualityMode", "fixed", "The 'QualityMode' must be 'Fixed' or 'SizeDependent'."},
+        {"ExportAnalytic", "true", "No tad-data in memory to export."},
+        {"Voxels:ExportMode", "ONE", "The 'MaterialID' of the voxel export must lie between 0 and 15."},
+        {"ExportTrajectories", "true", "no active particles to export!"},
+        {"ExportStreamlines", "true", "No active streamlines to export."},
+        {"Unit", "cm", "The unit must be m, mm or micron."},
+        {"FileFormat", "ply", "The file format ply is not supported."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key.toStdString());
+        SettingsStore::instance().current = SettingsStore::instance().builtinDefaults;
+        set("ExportAnalytic", c.key.startsWith("Analytic") ? "true" : "false");
+        set("ExportVoxels", "true");
+        set(c.key, c.value);
+        if (c.value == "ONE")
+            set("Voxels:MaterialID", "16");
+        ExportToCADCmd cmd;
+        EXPECT_FALSE(cmd.prepare(false));
+        EXPECT_EQ(cmd.getErrorMessage(), c.error);
+    }
+    TS::instance().deleteVG();
+    ExportToCADCmd cmd;
+    SettingsStore::instance().current = SettingsStore::instance().builtinDefaults;
+    set("ExportAnalytic", "false");
+    set("ExportVoxels", "true");
+    EXPECT_FALSE(cmd.prepare(false));
+    EXPECT_EQ(cmd.getErrorMessage(), QStringLiteral("No geometry in memory to export."));
+}
+
+// Every surface type of both fixtures: meshio and VTK read the same triangle
+// counts, every surface is closed and wound outward, and it encloses the
+// voxel volume (exactly for square faces).
+TEST_F(ExportToCADCmdTest, VoxelSurfacesAreClosedOutwardAndEncloseTheVoxels)
+{
+    if (!peerAvailable())
+        GTEST_SKIP() << "meshio or vtk is not available to " << TESSARO_PYTHON;
+    struct Fixture
+    {
+        const char* name;
+        std::function<std::unique_ptr<VG>()> make;
+        QStringList files;
+    } fixtures[] = {
+        {"block", block, {"ExportCAD.stl"}},
+        {"ball", ball, {"ExportCAD_1.stl", "ExportCAD_2.stl"}},
+    };
+    for (const Fixture& f : fixtures) {
+        TS::instance().setVG(f.make(), kH);
+        useMaterials();
+        const VG& vg = *TS::instance().getVG();
+        for (int mode = 0; mode <= 3; ++mode) {
+            SCOPED_TRACE(std::string(f.name) + " mode " + std::to_string(mode));
+            set("Voxels:STLMode", QString::number(mode));
+            set("Voxels:ExportMode", "SOLID");
+            set("Voxels:Kernel", "1");
+            ExportToCADCmd cmd;
+            ASSERT_TRUE(runExport(cmd)) << cmd.getErrorMessage().toStdString();
+            QStringList paths;
+            for (const QString& file : f.files)
+                paths << result(file);
+            const QJsonObject peers = readWithPeers(paths);
+            for (const QString& path : paths) {
+                SCOPED_TRACE(path.toStdString());
+                const QJsonObject e = peers.value(path).toObject();
+                const int material = f.files.size() == 1 ? 1 : path.endsWith("_1.stl") ? 1 : 2;
+                const double voxels = double(vg.voxelCount(material)) * kH * kH * kH;
+                EXPECT_GT(e.value("meshio").toInt(), 0);
+                EXPECT_EQ(e.value("meshio").toInt(), e.value("vtk").toInt());
+                EXPECT_EQ(e.value("bad").toInt(), 0);
+                EXPECT_GT(e.value("signed").toDouble(), 0.0);
+                const double volume = e.value("vtkVolume").toDouble();
+                if (mode == 0)
+                    EXPECT_NEAR(volume, voxels, 1e-6 * voxels);
+                else if (mode == 2) {
+                    EXPECT_GT(volume, voxels);
+                    EXPECT_LT(volume, double(dilatedCount(vg, material)) * kH * kH * kH);
+                }
+                else
+                    EXPECT_NEAR(volume, voxels, (material == 1 && f.files.size() == 1 ? 0.005 : 0.01) * voxels);
+            }
+            QDir::setCurrent(project);
+            QDir(project + "/ExportCAD").removeRecursively();
+        }
+    }
+}
+
+// One surface, three formats: the unit scales the coordinates and is named in
+// the STL header; OBJ (meshio and VTK) and VRML (VTK's importer) hold the
+// triangles of the STL file.
+TEST_F(ExportToCADCmdTest, FormatsAgreeAndTheUnitScales)
+{
+    if (!peerAvailable())
+        GTEST_SKIP() << "meshio or vtk is not available to " << TESSARO_PYTHON;
+    TS::instance().setVG(block(), kH);
+    useMaterials();
+    set("Voxels:ExportMode", "SOLID");
+    set("Unit", "mm");
+    const char* formats[] = {"stl", "obj", "wrl"};
+    QStringList paths;
+    for (const char* format : formats) {
+        set("FileFormat", QLatin1String(format));
+        ExportToCADCmd cmd;
+        ASSERT_TRUE(runExport(cmd)) << cmd.getErrorMessage().toStdString();
+        paths << result(QStringLiteral("ExportCAD.") + QLatin1String(format));
+        QDir::setCurrent(project);
+    }
+    const QByteArray header = bytes(paths[0]).left(80);
+    EXPECT_TRUE(header.startsWith("STL file by Tessaro 2017, build ")) << header.constData();
+    EXPECT_TRUE(header.contains(", unit = mm\n")) << header.constData();
+    EXPECT_TRUE(QFileInfo::exists(result("ExportCAD.mtl")));
+    const QJsonObject peers = readWithPeers(paths);
+    const QJsonObject stl = peers.value(paths[0]).toObject();
+    const QJsonObject obj = peers.value(paths[1]).toObject();
+    const QJsonObject wrl = peers.value(paths[2]).toObject();
+    // The block ends at 21 voxels of 1 micron: 0.021 mm.
+    EXPECT_NEAR(stl.value("max").toDouble(), 0.021, 1e-9);
+    EXPECT_NEAR(obj.value("max").toDouble(), 0.021, 1e-9);
+    const double volume = 8000.0 * 1e-9;  // 20^3 voxels of (1e-3 mm)^3
+    for (const QJsonObject& e : {stl, obj, wrl}) {
+        EXPECT_EQ(e.value("vtk").toInt(), stl.value("meshio").toInt());
+        EXPECT_NEAR(e.value("vtkVolume").toDouble(), volume, 0.005 * volume);
+    }
+    EXPECT_EQ(obj.value("meshio").toInt(), stl.value("meshio").toInt());
+    EXPECT_EQ(obj.value("bad").toInt(), 0);
+}
+
+// A converted format writes the VRML file and hands its name and the target's
+// to the converter through the dispatcher, in this order; without a converter
+// the run fails with the dispatcher's text and the VRML file stays.
+TEST_F(ExportToCADCmdTest, ConvertedFormatsRunTheConverterOnTheVrmlFile)
+{
+    TS::instance().setVG(block(), kH);
+    set("FileFormat", "x_t");
+    set("Voxels:STLMode", "0");
+    const QByteArray path = qgetenv("PATH");
+    {
+        ExportToCADCmd cmd;
+        EXPECT_FALSE(runExport(cmd));
+        EXPECT_TRUE(cmd.getErrorMessage().contains("'vodaziz'")) << cmd.getErrorMessage().toStdString();
+        EXPECT_TRUE(cmd.getErrorMessage().contains("not installed")) << cmd.getErrorMessage().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(result("ExportCAD.wrl")));
+    }
+    QDir::setCurrent(project);
+    const QString fakes = project + QStringLiteral("/fakes");
+    put(fakes + "/vodaziz", "#!/bin/sh\nprintf '%s\\n' \"$@\" > vodaziz-arguments.txt\n");
+    QFile(fakes + "/vodaziz").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("PATH", fakes.toUtf8() + ":" + path);
+    ExportToCADCmd cmd;
+    const bool ok = runExport(cmd);
+    qputenv("PATH", path);
+    ASSERT_TRUE(ok) << cmd.getErrorMessage().toStdString();
+    EXPECT_EQ(bytes(result("vodaziz-arguments.txt")), QByteArray("ExportCAD.wrl\nExportCAD.x_t\n"));
+}
+
+TEST_F(ExportToCADCmdTest, AFileThatCannotBeWrittenFailsTheExport)
+{
+    TS::instance().setVG(block(), kH);
+    useMaterials();
+    set("Voxels:ExportMode", "SOLID");
+    set("Voxels:STLMode", "0");
+    // A folder where the file should go cannot be opened for writing.
+    QDir().mkpath(result("ExportCAD.stl"));
+    ExportToCADCmd cmd;
+    EXPECT_FALSE(runExport(cmd));
+    EXPECT_EQ(cmd.getErrorMessage(), QStringLiteral("Could not write file '") + result("ExportCAD.stl") + "'.");
+}
+
+TEST_F(ExportToCADCmdTest, OneMaterialAndInvalidModes)
+{
+    TS::instance().setVG(ball(), kH);
+    set("Voxels:ExportMode", "ONE");
+    set("Voxels:MaterialID", "5");
+    set("Voxels:STLMode", "0");
+    ExportToCADCmd absent;
+    ASSERT_TRUE(runExport(absent)) << absent.getErrorMessage().toStdString();
+    // Nothing to triangulate: an empty file is still written.
+    EXPECT_EQ(bytes(result("ExportCAD.stl")).size(), 84);
+    QDir::setCurrent(project);
+    set("Voxels:STLMode", "7");
+    set("Voxels:MaterialID", "1");
+    ExportToCADCmd bad;
+    EXPECT_FALSE(runExport(bad));
+    EXPECT_EQ(bad.getErrorMessage(), QStringLiteral("cancelled"));
+}
+
+// A view that records what it is asked to show.
+class RecordingView : public CadExportHost
+{
+public:
+    int materialColor(int material, int channel) const override { return channel == 0 ? 17 * material : 0; }
+    void previewMeshes(MeshList<double> meshes, double scale) override
+    {
+        shown = std::move(meshes);
+        shownScale = scale;
+        ++calls;
+    }
+    MeshList<double> shown;
+    double shownScale = 0.0;
+    int calls = 0;
+};
+
+// A preview hands the surfaces in the view's colours to the view and writes
+// nothing, nor starts the converter (there is none here); without a view it
+// fails.
+TEST_F(ExportToCADCmdTest, PreviewShowsTheSurfacesInsteadOfWritingThem)
+{
+    TS::instance().setVG(ball(), kH);
+    set("FileFormat", "x_t");
+    ExportToCADCmd lonely(true);
+    EXPECT_FALSE(runExport(lonely));
+    EXPECT_EQ(lonely.getErrorMessage(), QStringLiteral("No 3D view to show the preview in."));
+
+    RecordingView view;
+    CadExportHost::install(&view);
+    ExportToCADCmd cmd(true);
+    const bool ok = runExport(cmd);
+    CadExportHost::install(nullptr);
+    ASSERT_TRUE(ok) << cmd.getErrorMessage().toStdString();
+    EXPECT_EQ(view.calls, 1);
+    ASSERT_EQ(view.shown.size(), 2u);
+    EXPECT_EQ(view.shown.getMesh(0)->material, 1);
+    EXPECT_EQ(view.shown.getMesh(1)->material, 2);
+    ASSERT_GE(view.shown.colors.size(), 3u);
+    EXPECT_DOUBLE_EQ(view.shown.colors[2].x, 34.0 / 255.0);
+    EXPECT_DOUBLE_EQ(view.shownScale, kH);
+    EXPECT_FALSE(QFileInfo::exists(project + "/ExportCAD"));
+}
+
+// The triangle count of a binary STL file.
+quint32 stlCount(const QByteArray& file)
+{
+    if (file.size() < 84)
+        return 0;
+    quint32 n = 0;
+    for (int i = 3; i >= 0; --i)
+        n = n << 8 | static_cast<unsigned char>(file[80 + i]);
+    return n;
+}
+
+class ExportToCADObjectsTest : public ExportToCADCmdTest
+{
+protected:
+    // A sphere of radius 3 um through the +x face of a 10 um box, periodic in
+    // x, and two objects that cannot be meshed.
+    void SetUp() override
+    {
+        ExportToCADCmdTest::SetUp();
+        TS::instance().setVG(structure(10, [](int, int, int) { return static_cast<unsigned char>(0); }), kH);
+        std::vector<std::unique_ptr<BaseTAD>> objects;
+        objects.push_back(std::make_unique<SphereTAD>(Vec3<double>(9e-6, 5e-6, 5e-6), 3e-6));
+        objects.push_back(std::make_unique<SurfaceTAD>());
+        objects.push_back(std::make_unique<SurfaceTAD>());
+        auto domain = std::make_unique<Domain>();
+        domain->setByVoxelNumber(Vec3<double>(0, 0, 0), 10, 10, 10, kH, {true, false, false});
+        setCurrentTad(std::move(objects), {1, 2, 2}, std::move(domain), 0);
+        set("ExportAnalytic", "true");
+        set("ExportVoxels", "false");
+    }
+    void TearDown() override
+    {
+        setCurrentTad({}, {}, nullptr, 2);
+        ExportToCADCmdTest::TearDown();
+    }
+    quint32 exportedTriangles(const char* mode)
+    {
+        set("Analytic:AnalyticExportMode", QLatin1String(mode));
+        ExportToCADCmd cmd;
+        EXPECT_TRUE(runExport(cmd)) << cmd.getErrorMessage().toStdString();
+        // Both unmeshable objects are of one type: named once.
+        EXPECT_EQ(cmd.warningText, QStringLiteral("Errors for the following tad-types: Surface."));
+        QDir::setCurrent(project);
+        return stlCount(bytes(result("ExportCAD.stl")));
+    }
+};
+
+// Cut to the periodic domain the sphere gains two caps; the core's objects
+// stay as they were.
+TEST_F(ExportToCADObjectsTest, ObjectsAreMeshedWholeOrCutAndFailuresNamedOnce)
+{
+    const quint32 whole = exportedTriangles("Unprocessed");
+    EXPECT_GT(whole, 0u);
+    const quint32 cut = exportedTriangles("CutToDomain");
+    EXPECT_GT(cut, whole);
+    ASSERT_EQ(getTadObjects().size(), 3u);
+    EXPECT_EQ(getTadObjects()[0]->position(), Vec3<double>(9e-6, 5e-6, 5e-6));
+    set("Analytic:AnalyticExportMode", "PartitionOfUnity");
+    ExportToCADCmd open;
+    EXPECT_FALSE(runExport(open));
+}
+
+// Objects and voxels in one run share one file: the STL count covers both,
+// and the VRML file holds the objects' own shapes followed by the voxel
+// surface.
+TEST_F(ExportToCADObjectsTest, SeveralKindsShareOneFile)
+{
+    set("Analytic:AnalyticExportMode", "Unprocessed");
+    const quint32 objects = exportedTriangles("Unprocessed");
+    TS::instance().getVG()->set(0, 0, 0, 1);
+    TS::instance().getVG()->gatherStatistics();
+    useMaterials();
+    set("ExportVoxels", "true");
+    set("Voxels:ExportMode", "SOLID");
+    set("Voxels:STLMode", "0");
+    const quint32 both = exportedTriangles("Unprocessed");
+    EXPECT_EQ(both, objects + 12u);
+
+    set("FileFormat", "wrl");
+    ExportToCADCmd cmd;
+    ASSERT_TRUE(runExport(cmd)) << cmd.getErrorMessage().toStdString();
+    const QByteArray vrml = bytes(result("ExportCAD.wrl"));
+    EXPECT_TRUE(vrml.startsWith("#VRML V2.0 utf8\n"));
+    const int sphere = vrml.indexOf("Sphere { radius");
+    const int faces = vrml.indexOf("IndexedFaceSet");
+    EXPECT_GE(sphere, 0);
+    EXPECT_GT(faces, sphere);
+    EXPECT_EQ(vrml.count("#VRML"), 1);
+}
+
+// Combined objects of added parts become their parts, a finite fibre a
+// polyline of segments no longer than 2r, an infinite fibre a polyline ending
+// 2r beyond the box; other objects are copied as they are. The number range
+// picks positions start - 1 to end - 1.
+TEST_F(ExportToCADObjectsTest, PreparationSplitsCombinationsAndDividesFibres)
+{
+    const double r = 0.5e-6;
+    const Vec3<double> x(1, 0, 0), y(0, 1, 0);
+    auto added = std::make_unique<CombinedObjectTAD>(Vec3<double>(5e-6, 5e-6, 5e-6), 1.0, x, y);
+    auto subtracted = std::make_unique<CombinedObjectTAD>(Vec3<double>(5e-6, 5e-6, 5e-6), 1.0, x, y);
+    for (int i = 0; i < 3; ++i)
+        added->addObject(std::make_unique<SphereTAD>(Vec3<double>(i * 1e-6, 0, 0), r), true);
+    subtracted->addObject(std::make_unique<SphereTAD>(Vec3<double>(0, 0, 0), 2 * r), true);
+    subtracted->addObject(std::make_unique<SphereTAD>(Vec3<double>(0, 0, 0), r), false);
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    objects.push_back(std::move(added));
+    objects.push_back(std::move(subtracted));
+    objects.push_back(std::make_unique<SphereTAD>(Vec3<double>(2e-6, 2e-6, 2e-6), r));
+    objects.push_back(std::make_unique<FiniteFiberTAD>(Vec3<double>(1e-6, 5e-6, 5e-6), Vec3<double>(6e-6, 5e-6, 5e-6),
+                                                       0, 0, std::make_unique<CircularFiberProfile>(r)));
+    objects.push_back(std::make_unique<InfiniteFiberTAD>(Vec3<double>(5e-6, 5e-6, 5e-6), x,
+                                                         std::make_unique<CircularFiberProfile>(r)));
+    auto domain = std::make_unique<Domain>();
+    domain->setByVoxelNumber(Vec3<double>(0, 0, 0), 10, 10, 10, kH, {false, false, false});
+    setCurrentTad(std::move(objects), {4, 5, 6, 7, 8}, std::move(domain), 0);
+
+    ExportToCADCmd all;
+    ASSERT_TRUE(all.prepareObjects());
+    EXPECT_EQ(all.preparedMaterialIds, (std::vector<int>{4, 4, 4, 5, 6, 7, 8}));
+    ASSERT_EQ(all.preparedObjects.size(), 7u);
+    EXPECT_TRUE(all.preparedObjects[3]->typeName().startsWith("Combi"));
+    const auto* finite = dynamic_cast<const FiberChainTAD*>(all.preparedObjects[5]);
+    ASSERT_NE(finite, nullptr) << all.preparedObjects[5]->typeName().toStdString();
+    EXPECT_EQ(finite->getPoints().size(), 6u);  // 5 um in segments of at most 1 um
+    const auto* infinite = dynamic_cast<const FiberChainTAD*>(all.preparedObjects[6]);
+    ASSERT_NE(infinite, nullptr) << all.preparedObjects[6]->typeName().toStdString();
+    EXPECT_NEAR(infinite->getPoints().front().x, -2 * r, 1e-12);
+    EXPECT_NEAR(infinite->getPoints().back().x, 10e-6 + 2 * r, 1e-12);
+
+    ExportToCADCmd range;
+    range.exportObjectNumber = true;
+    range.tadStartNumber = 2;
+    range.tadEndNumber = 4;
+    ASSERT_TRUE(range.prepareObjects());
+    EXPECT_EQ(range.preparedMaterialIds, (std::vector<int>{5, 6, 7}));
+    EXPECT_EQ(getTadObjects().size(), 5u);
+    EXPECT_TRUE(getTadObjects()[3]->typeName().contains("Short")) << getTadObjects()[3]->typeName().toStdString();
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,178 @@
+#include "modules/export/commands/EmitrexQandOCmd.h"
+
+#include "app/commands/tests/CmdTestSupport.h"
+#include "app/core/TS.h"
+#include "structure/fibres/CircularFiberProfile.h"
+#include "structure/fibres/CurvedFiberTAD.h"
+#include "structure/fibres/EllipticalFiberProfile.h"
+#include "structure/fibres/FiniteFiberTAD.h"
+#include "structure/grid/VG.h"
+#include "structure/objects/Domain.h"
+#include "structure/objects/SphereTAD.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace tessaro {
+namespace {
+
+using V = Vec3<double>;
+
+struct Point
+{
+    double v[8];
+    std::int32_t material;
+};
+
+// The fibres of a binary fibre file; empty when its size disagrees with its
+// counts.
+std::vector<std::vector<Point>> parse(const QByteArray& data)
+{
+    std::vector<std::vector<Point>> fibres;
+    std::int32_t n = 0;
+    if (data.size() < 4)
+        return fibres;
+    std::memcpy(&n, data.constData(), 4);
+    qsizetype at = 4;
+    for (int i = 0; i < n; ++i) {
+        std::int32_t m = 0;
+        std::memcpy(&m, data.constData() + at, 4);
+        at += 4;
+        std::vector<Point> points(static_cast<std::size_t>(m));
+        for (Point& p : points) {
+            std::memcpy(p.v, data.constData() + at, 64);
+            std::memcpy(&p.material, data.constData() + at + 64, 4);
+            at += 68;
+        }
+        fibres.push_back(points);
+    }
+    if (at != data.size())
+        fibres.clear();
+    return fibres;
+}
+
+std::unique_ptr<BaseTAD> fibre(const V& a, const V& b, std::unique_ptr<FiberProfile> profile)
+{
+    return std::make_unique<FiniteFiberTAD>(a, b, 0, 0, std::move(profile));
+}
+
+class EmitrexQandOCmdTest : public testing::ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        auto vg = std::make_unique<VG>();
+        vg->resize(4, 4, 4);
+        TS::instance().setVG(std::move(vg), 1.0);
+    }
+    void TearDown() override
+    {
+        setCurrentTad({}, {}, nullptr, 2);
+        TS::instance().deleteVG();
+    }
+    static void load(std::vector<std::unique_ptr<BaseTAD>> objects, std::vector<int> ids)
+    {
+        auto domain = std::make_unique<Domain>();
+        domain->setByVoxelNumber(V(-5, -5, -5), 10, 10, 10, 1.0, {false, false, false});
+        setCurrentTad(std::move(objects), ids, std::move(domain), 0);
+    }
+};
+
+// Straight fibres: circular along z (direction (0, 1, 0)), elliptical with
+// the larger axis along d1 and across it (d1 x t), circular along -z (the
+// object layer's perpendicular, t x (1, 0, 0), rather than a zero vector).
+TEST_F(EmitrexQandOCmdTest, StraightFibresWriteTheirSections)
+{
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    objects.push_back(fibre(V(0, 0, 0), V(0, 0, 2), std::make_unique<CircularFiberProfile>(1.0)));
+    objects.push_back(fibre(V(0, 0, 0), V(0, 0, 2), std::make_unique<EllipticalFiberProfile>(2.0, 1.0, V(1, 0, 0))));
+    objects.push_back(fibre(V(0, 0, 0), V(0, 0, 2), std::make_unique<EllipticalFiberProfile>(1.0, 2.0, V(1, 0, 0))));
+    objects.push_back(fibre(V(0, 0, 2), V(0, 0, 0), std::make_unique<CircularFiberProfile>(0.5)));
+    load(std::move(objects), {1, 2, 3, 4});
+    EmitrexQandOCmd cmd;
+    cmd.fileName = project + QStringLiteral("/fibres.bin");
+    ASSERT_TRUE(cmd.checkParameters() && cmd.checkPreconditions()) << cmd.getErrorMessage().toStdString();
+    ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+    const QByteArray data = bytes(cmd.fileName);
+    EXPECT_EQ(data.size(), 4 + 4 * (4 + 68 * 2));
+    const auto fibres = parse(data);
+    ASSERT_EQ(fibres.size(), 4u);
+    struct Expect
+    {
+        double dx, dy, dz, radius, eccentricity;
+    } expected[] = {{0, 1, 0, 1, 0}, {1, 0, 0, 2, std::sqrt(0.75)}, {0, -1, 0, 2, std::sqrt(0.75)}, {0, -1, 0, 0.5, 0}};
+    for (std::size_t f = 0; f < 4; ++f) {
+        ASSERT_EQ(fibres[f].size(), 2u);
+        for (const Point& p : fibres[f]) {
+            SCOPED_TRACE(f);
+            EXPECT_NEAR(p.v[3], expected[f].dx, 1e-12);
+            EXPECT_NEAR(p.v[4], expected[f].dy, 1e-12);
+            EXPECT_NEAR(p.v[5], expected[f].dz, 1e-12);
+            EXPECT_DOUBLE_EQ(p.v[6], expected[f].radius);
+            EXPECT_NEAR(p.v[7], expected[f].eccentricity, 1e-12);
+            EXPECT_EQ(p.material, int(f) + 1);
+        }
+    }
+    EXPECT_DOUBLE_EQ(fibres[0][1].v[2], 2.0);
+}
+
+// A bent circular fibre: the inner point takes the normalised sum of the
+// perpendiculars of its two segments.
+TEST_F(EmitrexQandOCmdTest, CurvedFibresAverageTheDirectionsOfTheirSegments)
+{
+    auto bent = std::make_unique<CurvedFiberTAD>(0, 0, std::make_unique<CircularFiberProfile>(0.25));
+    bent->addSegment(V(0, 0, 0), V(1, 0, 0));
+    bent->addSegment(V(1, 0, 0), V(1, 1, 0));
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    objects.push_back(std::move(bent));
+    load(std::move(objects), {6});
+    EmitrexQandOCmd cmd;
+    cmd.fileName = project + QStringLiteral("/bent.bin");
+    ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+    const auto fibres = parse(bytes(cmd.fileName));
+    ASSERT_EQ(fibres.size(), 1u);
+    ASSERT_EQ(fibres[0].size(), 3u);
+    const double h = std::sqrt(0.5);
+    const double directions[3][3] = {{0, -1, 0}, {h, -h, 0}, {1, 0, 0}};
+    for (std::size_t j = 0; j < 3; ++j) {
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(fibres[0][j].v[3 + c], directions[j][c], 1e-12) << j;
+        EXPECT_DOUBLE_EQ(fibres[0][j].v[6], 0.25);
+        EXPECT_EQ(fibres[0][j].material, 6);
+    }
+    EXPECT_DOUBLE_EQ(fibres[0][2].v[1], 1.0);
+}
+
+TEST_F(EmitrexQandOCmdTest, RefusesWhatTheFileCannotHold)
+{
+    EmitrexQandOCmd cmd;
+    cmd.fileName = project + QStringLiteral("/fibres.BIN");
+    EXPECT_FALSE(cmd.checkParameters());
+    EXPECT_EQ(cmd.getErrorMessage(), QStringLiteral("The file suffix must be 'tad' or 'bin'."));
+    EXPECT_FALSE(cmd.checkPreconditions());
+    EXPECT_EQ(cmd.getErrorMessage(), QStringLiteral("No analytic data (TAD) in memory to export."));
+
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    objects.push_back(fibre(V(0, 0, 0), V(0, 0, 2), std::make_unique<CircularFiberProfile>(1.0)));
+    objects.push_back(std::make_unique<SphereTAD>(V(0, 0, 0), 1.0));
+    load(std::move(objects), {1, 1});
+    cmd.fileName = project + QStringLiteral("/fibres.bin");
+    EXPECT_FALSE(cmd.run());
+    EXPECT_EQ(cmd.getErrorMessage(), QStringLiteral("Sphere currently not supported."));
+    EXPECT_FALSE(QFileInfo::exists(cmd.fileName));
+
+    std::vector<std::unique_ptr<BaseTAD>> one;
+    one.push_back(fibre(V(0, 0, 0), V(0, 0, 2), std::make_unique<CircularFiberProfile>(1.0)));
+    load(std::move(one), {1});
+    cmd.periodicCopiesX = 1;
+    EXPECT_FALSE(cmd.run());
+    EXPECT_FALSE(cmd.getErrorMessage().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(cmd.fileName));
+    TS::instance().setTADState(1);
+    EXPECT_FALSE(cmd.checkPreconditions());
+    EXPECT_EQ(cmd.getErrorMessage(), QStringLiteral("TAD data must match VG to do this (green dot)."));
+}
+
+}  // namespace
+}  // namespace tessaro
