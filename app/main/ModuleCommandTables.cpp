@@ -6,6 +6,9 @@
 #include "generators/grids/commands/CanceloFoilCmd.h"
 #include "generators/grids/commands/CanceloSphereCmd.h"
 #include "generators/grids/commands/GridUnitCellCmd.h"
+#include "generators/layers/commands/AddVolumeCmd.h"
+#include "generators/layers/commands/AttachCmd.h"
+#include "generators/layers/commands/SubtractVolumeCmd.h"
 #include "generators/objectediting/commands/ChangeTadMaterialCmd.h"
 #include "generators/objectediting/commands/CoarsenFibersCmd.h"
 #include "generators/objectediting/commands/CutFibersToWorldCmd.h"
@@ -196,6 +199,9 @@ const CmdTableEntry objectEditCommands[] = {
     {"Cancelo:CylinderGrid", make<CanceloCylinderCmd>, false},
     {"Cancelo:FoilGrid", make<CanceloFoilCmd>, false},
     {"Cancelo:UserDefinedGrid", make<GridUnitCellCmd>, false},
+    {"Lamivo:Attach", make<AttachCmd>, false},
+    {"Lamivo:Add", make<AddVolumeCmd>, false},
+    {"Lamivo:Subtract", make<SubtractVolumeCmd>, false},
 };
 
 // Result folders are cleaned, packed and unpacked by the processing commands.
