@@ -10,6 +10,7 @@
 #include "generators/layers/commands/AttachCmd.h"
 #include "generators/layers/commands/SubtractVolumeCmd.h"
 #include "generators/objectediting/commands/ChangeTadMaterialCmd.h"
+#include "generators/paper/commands/ChartaneCmd.h"
 #include "generators/objectediting/commands/CoarsenFibersCmd.h"
 #include "generators/objectediting/commands/CutFibersToWorldCmd.h"
 #include "generators/objectediting/commands/DeleteSelectedTadCmd.h"
@@ -202,6 +203,7 @@ const CmdTableEntry objectEditCommands[] = {
     {"Lamivo:Attach", make<AttachCmd>, false},
     {"Lamivo:Add", make<AddVolumeCmd>, false},
     {"Lamivo:Subtract", make<SubtractVolumeCmd>, false},
+    {"Chartane:LayDown", make<ChartaneCmd>, false},
 };
 
 // Result folders are cleaned, packed and unpacked by the processing commands.
