@@ -11,6 +11,7 @@
 #include "generators/layers/commands/SubtractVolumeCmd.h"
 #include "generators/objectediting/commands/ChangeTadMaterialCmd.h"
 #include "generators/paper/commands/ChartaneCmd.h"
+#include "generators/paper/commands/ChartaneFillerCmd.h"
 #include "generators/objectediting/commands/CoarsenFibersCmd.h"
 #include "generators/objectediting/commands/CutFibersToWorldCmd.h"
 #include "generators/objectediting/commands/DeleteSelectedTadCmd.h"
@@ -204,6 +205,7 @@ const CmdTableEntry objectEditCommands[] = {
     {"Lamivo:Add", make<AddVolumeCmd>, false},
     {"Lamivo:Subtract", make<SubtractVolumeCmd>, false},
     {"Chartane:LayDown", make<ChartaneCmd>, false},
+    {"Chartane:Filler", make<ChartaneFillerCmd>, false},
 };
 
 // Result folders are cleaned, packed and unpacked by the processing commands.
