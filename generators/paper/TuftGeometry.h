@@ -13,6 +13,7 @@ namespace tessaro {
 
 class BaseTAD;
 class Domain;
+class VG;
 
 // The geometry of a tuft mask cell: profile curves across (width, y) and
 // along (length, x) a raised element, the inner and outer surfaces they span
@@ -72,6 +73,16 @@ std::vector<MaskTriangle> createMaskTriangles(const BezierCurve& widthCurve, con
 // pairs; the result is the same.
 std::vector<std::unique_ptr<BaseTAD>> createTriangleObjects(const std::vector<MaskTriangle>& triangles,
                                                             double voxelLength);
+
+// The mask grid of one cell (the mask domain's extents): 1 below the inner
+// surface, 0 in the paper layer between the surfaces, 2 above the outer one.
+// Each surface's plates are voxelized and closed (dilated and eroded by the
+// squared radius K, from 6 on) until no pore path crosses them along z; K
+// beyond the cell's squared diagonal in voxels gives up. None when the layer
+// does not separate the bottom from the top.
+std::unique_ptr<VG> createMaskGrid(const Domain& maskDomain, const BezierCurve& innerWidth,
+                                   const BezierCurve& innerLength, const BezierCurve& outerWidth,
+                                   const BezierCurve& outerLength, const TuftShape& shape, double voxelLength);
 
 // The element of a point: x and y are wrapped into the cell in place (about
 // the domain's origin), ix and iy count cells modulo the cell counts; with

@@ -1,5 +1,6 @@
 #include "generators/paper/TuftGeometry.h"
 
+#include "structure/grid/VG.h"
 #include "structure/objects/BaseTAD.h"
 #include "structure/objects/Domain.h"
 
@@ -214,6 +215,55 @@ TEST(TuftGeometryTest, ElementIndexWrapsAndSplitsStaggeredCells)
         EXPECT_GE(p.y, 0.0);
         EXPECT_LT(p.y, 0.006);
     }
+}
+
+// A 40 x 30 voxel cell with a tuft 1.4 mm high: every column runs from
+// below the inner surface (1) through the paper layer (0) to above the outer
+// surface (2), never back.
+TEST(TuftGeometryTest, MaskGridSeparatesBelowFromAboveByThePaperLayer)
+{
+    const double h = 1e-4;
+    const double L = 0.004, W = 0.003;
+    TuftShape s = shape("Regular");
+    s.length = L;
+    s.width = W;
+    const BezierCurve innerWidth = makeTuftCurve(W, {0.0016, 0.0016}, {0.0, 0.001}, 3);
+    const BezierCurve outerWidth = makeTuftCurve(W, {0.002, 0.002}, {0.0004, 0.0014}, 3);
+    const BezierCurve innerLength = makeTuftCurve(L, {0.0024, 0.0024}, {0.0, 0.001}, 3);
+    const BezierCurve outerLength = makeTuftCurve(L, {0.0028, 0.0028}, {0.0004, 0.0014}, 3);
+    const double H = tuftHeight(outerWidth, outerLength);
+    Domain domain;
+    domain.setByVoxelNumber(V3(0, 0, 0), 40, 30, int((h + H) / h), h, {true, true, false});
+    const std::unique_ptr<VG> mask = createMaskGrid(domain, innerWidth, innerLength, outerWidth, outerLength, s, h);
+    ASSERT_NE(mask, nullptr);
+    ASSERT_EQ(mask->nx(), 40);
+    ASSERT_EQ(mask->nz(), domain.getNZ());
+    const auto rank = [](int v) { return v == 1 ? 0 : (v == 0 ? 1 : 2); };
+    std::uint64_t layer = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            EXPECT_EQ(mask->get(x, y, 0), 1);
+            EXPECT_EQ(mask->get(x, y, mask->nz() - 1), 2);
+            for (int z = 1; z < mask->nz(); ++z) {
+                ASSERT_LE(mask->get(x, y, z), 2);
+                EXPECT_LE(rank(mask->get(x, y, z - 1)), rank(mask->get(x, y, z))) << x << " " << y << " " << z;
+            }
+            for (int z = 0; z < mask->nz(); ++z)
+                layer += mask->get(x, y, z) == 0;
+        }
+    // The layer is about 4 voxels thick over the whole cell.
+    EXPECT_GT(layer, 40u * 30 * 2);
+    // The tuft rises in the middle: the layer sits higher at the centre than at the border.
+    const auto layerBottom = [&](int x, int y) {
+        int z = 0;
+        while (z < mask->nz() && mask->get(x, y, z) == 1)
+            ++z;
+        return z;
+    };
+    EXPECT_GT(layerBottom(20, 15), layerBottom(0, 0) + 2);
+
+    // Equal surfaces leave no layer between them: no mask.
+    EXPECT_EQ(createMaskGrid(domain, outerWidth, outerLength, outerWidth, outerLength, s, h), nullptr);
 }
 
 }  // namespace
