@@ -12,6 +12,7 @@
 #include "generators/objectediting/commands/ChangeTadMaterialCmd.h"
 #include "generators/paper/commands/ChartaneCmd.h"
 #include "generators/paper/commands/ChartaneFillerCmd.h"
+#include "generators/paper/commands/PatternMaskCmd.h"
 #include "generators/paper/commands/PatternMaskCmd2.h"
 #include "generators/objectediting/commands/CoarsenFibersCmd.h"
 #include "generators/objectediting/commands/CutFibersToWorldCmd.h"
@@ -208,6 +209,7 @@ const CmdTableEntry objectEditCommands[] = {
     {"Chartane:LayDown", make<ChartaneCmd>, false},
     {"Chartane:Filler", make<ChartaneFillerCmd>, false},
     {"Chartane:Mask2", make<PatternMaskCmd2>, false},
+    {"Chartane:Mask", make<PatternMaskCmd>, false},
 };
 
 // Result folders are cleaned, packed and unpacked by the processing commands.

@@ -256,12 +256,20 @@ std::vector<MaskTriangle> createMaskTriangles(const BezierCurve& widthCurve, con
 std::vector<std::unique_ptr<BaseTAD>> createTriangleObjects(const std::vector<MaskTriangle>& triangles,
                                                             double voxelLength)
 {
+    return createTriangleObjects(triangles, std::vector<double>(triangles.size(), 2.0 * voxelLength));
+}
+
+std::vector<std::unique_ptr<BaseTAD>> createTriangleObjects(const std::vector<MaskTriangle>& triangles,
+                                                            const std::vector<double>& thicknesses)
+{
     std::vector<std::unique_ptr<BaseTAD>> objects;
-    for (const MaskTriangle& t : triangles) {
+    const auto thickness = [&thicknesses](std::size_t k) { return k < thicknesses.size() ? thicknesses[k] : 0.0; };
+    for (std::size_t k = 0; k < triangles.size(); ++k) {
+        const MaskTriangle& t = triangles[k];
         const V3 m((t.v[0].x + t.v[1].x + t.v[2].x) / 3.0, (t.v[0].y + t.v[1].y + t.v[2].y) / 3.0,
                    (t.v[0].z + t.v[1].z + t.v[2].z) / 3.0);
         objects.push_back(std::make_unique<TriangleTAD>(m, minus(t.v[0], m), minus(t.v[1], m), minus(t.v[2], m),
-                                                        2.0 * voxelLength, t.normal()));
+                                                        thickness(k), t.normal()));
     }
     // Triangles by each of their vertices; exact equality, as the seams need.
     std::map<VertexKey, std::vector<std::size_t>> byVertex;
@@ -285,9 +293,11 @@ std::vector<std::unique_ptr<BaseTAD>> createTriangleObjects(const std::vector<Ma
             for (const V3& v : triangles[k].v)
                 if (v == triangles[l].v[0] || v == triangles[l].v[1] || v == triangles[l].v[2])
                     shared.push_back(v);
-            if (shared.size() == 2)
+            if (shared.size() == 2) {
+                const double radius = std::max(thickness(k), thickness(l)) / 2.0;
                 objects.push_back(std::make_unique<FiniteFiberTAD>(shared[0], shared[1], 0, 0,
-                                                                   std::make_unique<CircularFiberProfile>(voxelLength)));
+                                                                   std::make_unique<CircularFiberProfile>(radius)));
+            }
         }
     }
     return objects;

@@ -73,6 +73,10 @@ std::vector<MaskTriangle> createMaskTriangles(const BezierCurve& widthCurve, con
 // pairs; the result is the same.
 std::vector<std::unique_ptr<BaseTAD>> createTriangleObjects(const std::vector<MaskTriangle>& triangles,
                                                             double voxelLength);
+// The same with a thickness per triangle: a seam's diameter is the larger of
+// its two triangles' thicknesses.
+std::vector<std::unique_ptr<BaseTAD>> createTriangleObjects(const std::vector<MaskTriangle>& triangles,
+                                                            const std::vector<double>& thicknesses);
 
 // The mask grid of one cell (the mask domain's extents): 1 below the inner
 // surface, 0 in the paper layer between the surfaces, 2 above the outer one.
