@@ -4,6 +4,7 @@
 #include "generators/paper/commands/ChartaneCmd.h"
 #include "structure/grid/VG.h"
 #include "structure/objects/BaseTAD.h"
+#include "structure/materials/ConstituentMaterialsHost.h"
 #include "structure/objects/SphereTAD.h"
 
 
@@ -299,6 +300,46 @@ TEST_F(ChartaneCmdTest, FullGridDoublesAndKeepsThePaperInOnePiece)
     for (int z = 0; z < grid.nz(); ++z)
         EXPECT_LT(grid.sliceFraction('Z', z, 0), 1.0) << z;
     EXPECT_NEAR(structureGrammage(grid, 2e-6), result.getDouble("Grammage"), 1e-3 * result.getDouble("Grammage"));
+}
+
+// Fibres laid onto a slab in memory: without KeepStructure the result holds
+// the new fibres alone, with it the slab as well.
+TEST_F(ChartaneCmdTest, InExistingLaysOntoTheStructureAndKeepsItOnlyWhenAsked)
+{
+    ConstituentMaterialsHost::install(&TS::instance());
+    quick();
+    set("Domain:NX", "60");
+    set("Domain:NY", "60");
+    set("FiberType1:LengthDistribution:Value", "1e-4");
+    set("StoppingCriterion", "NumberOfObjects");
+    set("NumberOfObjects", "3");
+    set("SaveStructure", "false");
+    set("InExisting", "true");
+    const std::uint64_t slab = 60 * 60 * 3;
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        auto grid = std::make_unique<VG>();
+        grid->resize(60, 60, 8);
+        for (int z = 5; z < 8; ++z)
+            for (int y = 0; y < 60; ++y)
+                for (int x = 0; x < 60; ++x)
+                    grid->set(x, y, z, 1);
+        grid->gatherStatistics();
+        TS::instance().setVG(std::move(grid), 2e-6);
+        set("KeepStructure", keep ? "true" : "false");
+        ChartaneCmd cmd;
+        ASSERT_TRUE(run(cmd)) << cmd.getErrorMessage().toStdString();
+        EXPECT_EQ(cmd.modifiesStructure(), 1);
+        SettingsMap& result = cmd.getResultMap();
+        EXPECT_EQ(result.getInt("NumberOfFibers"), 3);
+        const VG& paper = *TS::instance().getVG();
+        std::uint64_t solid = 0;
+        for (int id = 1; id < 16; ++id)
+            solid += paper.voxelCount(id);
+        const double fibres = result.getDouble("Grammage") / (2e-6 * 1.5e6);  // voxels per column
+        EXPECT_NEAR(double(solid - (keep ? slab : 0)), fibres * 3600, 0.01 * fibres * 3600);
+    }
+    ConstituentMaterialsHost::install(nullptr);
 }
 
 TEST_F(ChartaneCmdTest, OneStraightFibreIsAsThickAsItsDiameter)
