@@ -180,8 +180,15 @@ bool ChartaneCmd::run()
         const VG* current = core.getVG();
         const Domain* currentDomain = core.getDomain();
         const Vec3<double> origin = currentDomain ? currentDomain->origin : Vec3<double>(0, 0, 0);
+        // Only the geometry follows the structure: the overlap and hollow IDs
+        // of the material set-up and the matrix material stay.
+        const Domain options(m_domain);
         m_domain.setByVoxelNumber(origin, current->nx(), current->ny(), current->nz() + 1, core.getVoxelLength(),
                                   m_domain.periodic);
+        m_domain.OverlapMode = options.OverlapMode;
+        m_domain.OverlapMaterialID = options.OverlapMaterialID;
+        m_domain.HollowMaterialID = options.HollowMaterialID;
+        m_domain.setMatrixMaterial(options.getMatrixMaterial());
     }
     {
         const Vec3<double> l = m_domain.lengths();

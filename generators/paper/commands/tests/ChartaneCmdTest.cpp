@@ -332,6 +332,9 @@ TEST_F(ChartaneCmdTest, InExistingLaysOntoTheStructureAndKeepsItOnlyWhenAsked)
         EXPECT_EQ(cmd.modifiesStructure(), 1);
         SettingsMap& result = cmd.getResultMap();
         EXPECT_EQ(result.getInt("NumberOfFibers"), 3);
+        // The domain takes the structure's size but keeps the material set-up.
+        EXPECT_EQ(TS::instance().getDomain()->OverlapMode, 3);
+        EXPECT_EQ(TS::instance().getDomain()->getNX(), 60);
         const VG& paper = *TS::instance().getVG();
         std::uint64_t solid = 0;
         for (int id = 1; id < 16; ++id)
