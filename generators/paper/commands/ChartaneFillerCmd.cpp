@@ -22,8 +22,9 @@ namespace tessaro {
 
 namespace {
 
+// Work-grid values of a filler (8) over free space, and (OR-ed, mode 1) over
+// the centre material (10); over other solid it gives 9, which stays solid.
 constexpr unsigned char kFiller = 8;
-constexpr unsigned char kFillerOverSolid = 9;
 constexpr unsigned char kFillerOverCenter = 10;
 // Draws for one filler before the run gives up; a full pore space (or no
 // centre voxel left) would otherwise keep drawing for ever.
