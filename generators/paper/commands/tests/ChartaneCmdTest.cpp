@@ -226,6 +226,16 @@ TEST(ChartaneDropRule, RemovesTheLastFibreOnlyWhenTheOneBeforeWasStrictlyCloser)
     EXPECT_FALSE(removesLastFiber(0.0, 30.0, 20.0, 1));  // one fibre stays
 }
 
+// An object file's text without the line that records when it was written.
+QByteArray withoutCreationTime(const QByteArray& text)
+{
+    QByteArray kept;
+    for (const QByteArray& line : text.split('\n'))
+        if (!line.contains("CreationTime"))
+            kept += line + '\n';
+    return kept;
+}
+
 // Grammage of the structure in memory: solid voxels v^3 at 1.5 g/cm^3 per area.
 double structureGrammage(const VG& grid, double v)
 {
@@ -266,13 +276,17 @@ TEST_F(ChartaneCmdTest, SameSeedGivesTheSamePaper)
 {
     quick();
     set("Grammage", "3");
-    set("SaveStructure", "false");
     ChartaneCmd first;
     ASSERT_TRUE(run(first)) << first.getErrorMessage().toStdString();
     const std::uint32_t hash = TS::instance().getVG()->dataHash();
+    const QString tad = first.getResultFolder() + "/" + first.structureFileName();
+    ASSERT_TRUE(tad.endsWith(".tad")) << tad.toStdString();
+    const QByteArray objects = bytes(tad);
+    ASSERT_FALSE(objects.isEmpty());
     ChartaneCmd again;
     ASSERT_TRUE(run(again)) << again.getErrorMessage().toStdString();
     EXPECT_EQ(TS::instance().getVG()->dataHash(), hash);
+    EXPECT_EQ(withoutCreationTime(bytes(tad)), withoutCreationTime(objects));
     set("RandomSeed", "204");
     ChartaneCmd other;
     ASSERT_TRUE(run(other)) << other.getErrorMessage().toStdString();
