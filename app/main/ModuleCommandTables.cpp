@@ -6,7 +6,14 @@
 #include "generators/grids/commands/CanceloFoilCmd.h"
 #include "generators/grids/commands/CanceloSphereCmd.h"
 #include "generators/grids/commands/GridUnitCellCmd.h"
+#include "generators/layers/commands/AddVolumeCmd.h"
+#include "generators/layers/commands/AttachCmd.h"
+#include "generators/layers/commands/SubtractVolumeCmd.h"
 #include "generators/objectediting/commands/ChangeTadMaterialCmd.h"
+#include "generators/paper/commands/ChartaneCmd.h"
+#include "generators/paper/commands/ChartaneFillerCmd.h"
+#include "generators/paper/commands/PatternMaskCmd.h"
+#include "generators/paper/commands/PatternMaskCmd2.h"
 #include "generators/objectediting/commands/CoarsenFibersCmd.h"
 #include "generators/objectediting/commands/CutFibersToWorldCmd.h"
 #include "generators/objectediting/commands/DeleteSelectedTadCmd.h"
@@ -216,6 +223,13 @@ const CmdTableEntry objectEditCommands[] = {
     {"Cancelo:CylinderGrid", make<CanceloCylinderCmd>, false},
     {"Cancelo:FoilGrid", make<CanceloFoilCmd>, false},
     {"Cancelo:UserDefinedGrid", make<GridUnitCellCmd>, false},
+    {"Lamivo:Attach", make<AttachCmd>, false},
+    {"Lamivo:Add", make<AddVolumeCmd>, false},
+    {"Lamivo:Subtract", make<SubtractVolumeCmd>, false},
+    {"Chartane:LayDown", make<ChartaneCmd>, false},
+    {"Chartane:Filler", make<ChartaneFillerCmd>, false},
+    {"Chartane:Mask2", make<PatternMaskCmd2>, false},
+    {"Chartane:Mask", make<PatternMaskCmd>, false},
 };
 
 // Result folders are cleaned, packed and unpacked by the processing commands.

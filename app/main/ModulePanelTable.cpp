@@ -1,6 +1,7 @@
 #include "app/main/ModulePanelTable.h"
 
 #include "app/macros/panels/SpontaGUI.h"
+#include "generators/layers/panels/LamivoGUI.h"
 #include "generators/weaves/panels/TextavoGUI.h"
 #include "gui/mainwindow/ModulePanels.h"
 #include "gui/gridstructures/panels/CanceloGUI.h"
@@ -37,6 +38,7 @@ void registerModulePanels()
     registerModulePanel(QStringLiteral("Lacuvar"), [] { return new LacuvarGUI; });
     registerModulePanel(QStringLiteral("Textavo"), [] { return new Textavo::TextavoGUI; });
     registerModulePanel(QStringLiteral("Cancelo"), [] { return new CanceloGUI; });
+    registerModulePanel(QStringLiteral("Lamivo"), [] { return new LamivoGUI; });
 }
 
 void registerViewControls()

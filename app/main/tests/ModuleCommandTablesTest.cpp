@@ -75,6 +75,9 @@ TEST(ModuleCommandTablesTest, ObjectEditNamesCreateTheirCommands)
                     {"Solidra:AddPeriodicCopies", 1}, {"Solidra:CoarsenFibers", 1},
                     {"Cancelo:SphereGrid", 2}, {"Cancelo:CylinderGrid", 2},
                     {"Cancelo:FoilGrid", 2}, {"Cancelo:UserDefinedGrid", 2},
+                    {"Lamivo:Attach", 1}, {"Lamivo:Add", 1}, {"Lamivo:Subtract", 1},
+                    {"Chartane:LayDown", 2}, {"Chartane:Filler", 1},
+                    {"Chartane:Mask2", 1}, {"Chartane:Mask", 1},
                     {"Solidra:DeleteSelectedTad", 1}, {"Solidra:ReassignSelectedTad", 1},
                     {"Morvane:ReassignSelectedVox", 1}, {"Morvane:DilateSelectedVox", 1}};
     for (const auto& c : commands) {

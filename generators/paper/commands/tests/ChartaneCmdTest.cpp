@@ -1,0 +1,376 @@
+#include "app/commands/tests/CmdTestSupport.h"
+#include "app/core/TS.h"
+#include "core/results/Release.h"
+#include "generators/paper/commands/ChartaneCmd.h"
+#include "structure/grid/VG.h"
+#include "structure/objects/BaseTAD.h"
+#include "structure/materials/ConstituentMaterialsHost.h"
+#include "structure/objects/SphereTAD.h"
+
+
+#include <cmath>
+#include <numbers>
+
+namespace tessaro {
+namespace {
+
+constexpr const char* kBlock = "Chartane:LayDown";
+
+class ChartaneCmdTest : public testing::DefaultsProjectTest
+{
+protected:
+    void TearDown() override
+    {
+        TS::instance().deleteVG();
+        DefaultsProjectTest::TearDown();
+    }
+
+    static SettingsMap& current() { return SettingsStore::instance().current; }
+    static void set(const QString& key, const QString& value)
+    {
+        current().put(QStringLiteral("%1:%2").arg(kBlock, key), value);
+    }
+    static QString mapText(ChartaneCmd& cmd)
+    {
+        SettingsMap map;
+        cmd.writeParameters(map);
+        return map.toText(true, false);
+    }
+    // A quick lay-down: few trials per fibre keep a test within seconds.
+    static void quick()
+    {
+        set("NumberOfShifts", "4");
+        set("NumberOfRotations", "2");
+        set("NumberOfDeformations", "5");
+        set("RecordIntermediateResult", "false");
+    }
+    static bool run(ChartaneCmd& cmd) { return cmd.prepare(true) && cmd.execute(); }
+};
+
+TEST_F(ChartaneCmdTest, BuiltInBlockReadsWritesAndReadsBackToTheSameText)
+{
+    ChartaneCmd first;
+    current().setPrefix(kBlock);
+    ASSERT_TRUE(first.readParameters(current())) << first.getErrorMessage().toStdString();
+    current().resetPrefix();
+    const QString text = mapText(first);
+    EXPECT_TRUE(text.contains("ShortCircularPaperFiberGenerator"));
+    SettingsMap written;
+    first.writeParameters(written);
+    ChartaneCmd second;
+    ASSERT_TRUE(second.readParameters(written));
+    EXPECT_EQ(mapText(second), text);
+    EXPECT_EQ(first.domain().getNZ(), 1);
+    EXPECT_EQ(first.modifiesStructure(), 2);
+}
+
+TEST_F(ChartaneCmdTest, OlderMapsAreConverted)
+{
+    SettingsMap map;
+    map.put("NumberOfFiberTypes", 1);
+    map.put("FiberType1:Material", 3);
+    map.put("FiberType1:SpecificWeight", 1500.0);
+    map.put("FiberType1:Type", "ShortCircularPaperFiberGenerator");
+    map.put("StoppingCriterion", "Number");
+    ChartaneCmd old;
+    old.setRelease(Release2014);
+    ASSERT_TRUE(old.readParameters(map)) << old.getErrorMessage().toStdString();
+    SettingsMap written;
+    old.writeParameters(written);
+    EXPECT_EQ(written.getString("MaterialMode"), "MaterialID");
+    EXPECT_EQ(written.getInt("FiberType1:MaterialID"), 4);
+    EXPECT_DOUBLE_EQ(written.getDouble("FiberType1:SpecificWeight"), 1.5);
+    EXPECT_EQ(written.getString("StoppingCriterion"), "NumberOfObjects");
+
+    SettingsMap r2;
+    r2.put("LengthX", 0.001);
+    r2.put("LengthY", 0.002);
+    r2.put("VoxelLength", 1e-5);
+    ChartaneCmd older;
+    older.setRelease(Release2012R2);
+    ASSERT_TRUE(older.readParameters(r2));
+    EXPECT_EQ(older.domain().getNX(), 100);
+    EXPECT_EQ(older.domain().getNY(), 200);
+    EXPECT_EQ(older.domain().getNZ(), 150);
+    EXPECT_EQ(older.domain().periodic, (std::array<bool, 3>{true, true, false}));
+
+    ChartaneCmd oldest;
+    oldest.setRelease(Release2012R1);
+    EXPECT_FALSE(oldest.readParameters(r2));
+    EXPECT_EQ(oldest.getErrorMessage(),
+              "Chartane in Tessaro2013 and later is not compatible with macros from the 12R1 release.");
+
+    map.put("FiberType1:Type", "NoSuchGenerator");
+    ChartaneCmd unknown;
+    unknown.setRelease(Release2014);
+    EXPECT_FALSE(unknown.readParameters(map));
+    EXPECT_EQ(unknown.getErrorMessage(), "Could not create fiber generator no 1");
+}
+
+TEST_F(ChartaneCmdTest, ChecksRefuseUnusableParameters)
+{
+    const struct {
+        const char* key;
+        const char* value;
+        const char* message;
+    } cases[] = {
+        {"NumberOfFiberTypes", "0", "The number of fiber types must be positive and is limited to 3."},
+        {"MaterialIDMode", "PerType", "The 'MaterialIDMode' must be 'MaterialIDPerObjectType' or 'MaterialIDPerMaterial'."},
+        {"MaterialMode", "material", "The 'MaterialMode' must be 'Material' or 'MaterialID'."},
+        {"StoppingCriterion", "SolidVolumePercentage", "The stopping criterium must be 'NumberOfObjects' or 'Grammage'."},
+        {"OverlapMode", "None", "The overlap mode must be 'ProhibitOverlap' or 'IsolationDistance'."},
+        // The longest fibre equal to the domain side is too long.
+        {"FiberType1:LengthDistribution:Value", "0.0004",
+         "For lay-down the maximal fiber length must be smaller than the domain size in X- and Y-direction."},
+        {"InExisting", "true", "You need a structure in memory to do this."},
+    };
+    const SettingsMap defaults = current();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        current() = defaults;
+        set(c.key, c.value);
+        ChartaneCmd cmd;
+        EXPECT_FALSE(cmd.prepare(true));
+        EXPECT_EQ(cmd.getErrorMessage().toStdString(), c.message);
+    }
+    current() = defaults;
+    set("NumberOfFiberTypes", "4");
+    ChartaneCmd four;
+    EXPECT_FALSE(four.prepare(true));
+}
+
+TEST_F(ChartaneCmdTest, AdjustingMakesTheDomainPeriodicInThePlaneOnly)
+{
+    set("Domain:PeriodicX", "false");
+    set("Domain:PeriodicZ", "true");
+    set("KeepStructure", "true");
+    ChartaneCmd cmd;
+    ASSERT_TRUE(cmd.prepare(true)) << cmd.getErrorMessage().toStdString();
+    EXPECT_EQ(cmd.domain().periodic, (std::array<bool, 3>{true, true, false}));
+    // KeepStructure without InExisting is dropped before the run.
+    EXPECT_EQ(cmd.modifiesStructure(), 2);
+    EXPECT_EQ(cmd.domain().OverlapMode, 3);
+    EXPECT_EQ(cmd.fiberMaterialID(0), 1);
+}
+
+TEST_F(ChartaneCmdTest, InitialHeightIsAQuarterOfTheSidesCappedAt200)
+{
+    const struct {
+        int nx, ny, nz;
+    } cases[] = {{500, 500, 200}, {400, 400, 200}, {200, 200, 100}, {30, 10, 10}};
+    for (const auto& c : cases) {
+        set("Domain:NX", QString::number(c.nx));
+        set("Domain:NY", QString::number(c.ny));
+        ChartaneCmd cmd;
+        current().setPrefix(kBlock);
+        ASSERT_TRUE(cmd.readParameters(current()));
+        current().resetPrefix();
+        cmd.initDomainHeight();
+        EXPECT_EQ(cmd.domain().getNZ(), c.nz) << c.nx << " " << c.ny;
+    }
+}
+
+TEST_F(ChartaneCmdTest, GridDoublingAndCropKeepTheirContentInPlace)
+{
+    set("Domain:NX", "4");
+    set("Domain:NY", "3");
+    set("InExisting", "true");
+    ChartaneCmd cmd;
+    current().setPrefix(kBlock);
+    ASSERT_TRUE(cmd.readParameters(current()));
+    current().resetPrefix();
+    auto grid = std::make_unique<VG>();
+    grid->resize(4, 3, 1);  // the domain's nz after reading
+    grid->set(1, 1, 0, 8);
+    grid = cmd.enlargeGrid(std::move(grid));
+    ASSERT_EQ(grid->nz(), 2);
+    EXPECT_EQ(cmd.domain().getNZ(), 2);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(grid->get(x, y, 1), 8);  // the new plane
+            EXPECT_EQ(grid->get(x, y, 0), 0);  // the old top was the old plane
+        }
+    // The structure under the plane moves up with it, directly under the new plane.
+    grid->set(2, 1, 0, 8);
+    grid = cmd.enlargeGrid(std::move(grid));
+    ASSERT_EQ(grid->nz(), 4);
+    EXPECT_EQ(grid->get(2, 1, 2), 8);
+    EXPECT_EQ(grid->get(2, 1, 0), 0);
+    EXPECT_EQ(grid->get(0, 0, 2), 0);
+    EXPECT_EQ(grid->get(0, 0, 3), 8);
+    // The crop removes the plane and the two empty slices below the structure.
+    cmd.cropToPaperHeight(*grid, {});
+    ASSERT_EQ(grid->nz(), 1);
+    EXPECT_EQ(grid->get(2, 1, 0), 8);
+    EXPECT_EQ(grid->get(0, 0, 0), 0);
+    EXPECT_EQ(cmd.domain().getNZ(), 1);
+
+    // Only the plane: nothing is left.
+    VG plane;
+    plane.resize(4, 3, 5);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            plane.set(x, y, 4, 8);
+    SphereTAD sphere(Vec3<double>(1e-6, 1e-6, 9e-6), 1e-6);
+    cmd.cropToPaperHeight(plane, {&sphere});
+    EXPECT_EQ(plane.nz(), 0);
+    EXPECT_EQ(cmd.domain().getNZ(), 0);
+    EXPECT_NEAR(sphere.position().z, 9e-6 - 4 * 2e-6, 1e-12);
+}
+
+TEST(ChartaneDropRule, RemovesTheLastFibreOnlyWhenTheOneBeforeWasStrictlyCloser)
+{
+    EXPECT_TRUE(removesLastFiber(19.75, 20.75, 20.0, 5));
+    EXPECT_FALSE(removesLastFiber(19.5, 20.5, 20.0, 5));
+    EXPECT_FALSE(removesLastFiber(19.9, 20.05, 20.0, 5));
+    EXPECT_FALSE(removesLastFiber(0.0, 30.0, 20.0, 1));  // one fibre stays
+}
+
+// An object file's text without the line that records when it was written.
+QByteArray withoutCreationTime(const QByteArray& text)
+{
+    QByteArray kept;
+    for (const QByteArray& line : text.split('\n'))
+        if (!line.contains("CreationTime"))
+            kept += line + '\n';
+    return kept;
+}
+
+// Grammage of the structure in memory: solid voxels v^3 at 1.5 g/cm^3 per area.
+double structureGrammage(const VG& grid, double v)
+{
+    std::int64_t solid = 0;
+    for (int z = 0; z < grid.nz(); ++z)
+        for (int y = 0; y < grid.ny(); ++y)
+            for (int x = 0; x < grid.nx(); ++x)
+                solid += grid.get(x, y, z) != 0;
+    return double(solid) * v * v * v * 1.5e6 / (grid.nx() * v * grid.ny() * v);
+}
+
+TEST_F(ChartaneCmdTest, LaysDownToTheTargetGrammage)
+{
+    quick();
+    set("Grammage", "20");
+    set("SaveStructure", "false");
+    ChartaneCmd cmd;
+    ASSERT_TRUE(run(cmd)) << cmd.getErrorMessage().toStdString();
+    SettingsMap& result = cmd.getResultMap();
+    const double v = 2e-6;
+    // One fibre: rho pi d^2 L / 4 per area.
+    const double fibre = 1.5e6 * std::numbers::pi * 1.2e-5 * 1.2e-5 * 3.7e-4 / 4.0 / (4e-4 * 4e-4);
+    EXPECT_NEAR(fibre, 0.39, 0.01);
+    const double grammage = result.getDouble("Grammage");
+    EXPECT_NEAR(grammage, 20.0, 0.6 * fibre);
+    const VG& grid = *TS::instance().getVG();
+    EXPECT_NEAR(structureGrammage(grid, v), grammage, 0.005 * grammage);
+    EXPECT_EQ(grid.nx(), 200);
+    EXPECT_EQ(grid.ny(), 200);
+    // Cropped: solid in the bottom and the top slice.
+    EXPECT_LT(grid.sliceFraction('Z', 0, 0), 1.0);
+    EXPECT_LT(grid.sliceFraction('Z', grid.nz() - 1, 0), 1.0);
+    EXPECT_EQ(int(getTadObjects().size()), result.getInt("NumberOfFibers"));
+    EXPECT_EQ(TS::instance().getDomain()->getNZ(), grid.nz());
+}
+
+TEST_F(ChartaneCmdTest, SameSeedGivesTheSamePaper)
+{
+    quick();
+    set("Grammage", "3");
+    ChartaneCmd first;
+    ASSERT_TRUE(run(first)) << first.getErrorMessage().toStdString();
+    const std::uint32_t hash = TS::instance().getVG()->dataHash();
+    const QString tad = first.getResultFolder() + "/" + first.structureFileName();
+    ASSERT_TRUE(tad.endsWith(".tad")) << tad.toStdString();
+    const QByteArray objects = bytes(tad);
+    ASSERT_FALSE(objects.isEmpty());
+    ChartaneCmd again;
+    ASSERT_TRUE(run(again)) << again.getErrorMessage().toStdString();
+    EXPECT_EQ(TS::instance().getVG()->dataHash(), hash);
+    EXPECT_EQ(withoutCreationTime(bytes(tad)), withoutCreationTime(objects));
+    set("RandomSeed", "204");
+    ChartaneCmd other;
+    ASSERT_TRUE(run(other)) << other.getErrorMessage().toStdString();
+    EXPECT_NE(TS::instance().getVG()->dataHash(), hash);
+}
+
+// A 120 um square starts 30 slices high; 60 fibres of 100 um need more, so
+// the grid doubles and the fibres laid so far move up with the plane: the
+// paper has no empty slice inside.
+TEST_F(ChartaneCmdTest, FullGridDoublesAndKeepsThePaperInOnePiece)
+{
+    quick();
+    set("Domain:NX", "60");
+    set("Domain:NY", "60");
+    set("FiberType1:LengthDistribution:Value", "1e-4");
+    set("StoppingCriterion", "NumberOfObjects");
+    set("NumberOfObjects", "60");
+    set("SaveStructure", "false");
+    ChartaneCmd cmd;
+    ASSERT_TRUE(run(cmd)) << cmd.getErrorMessage().toStdString();
+    SettingsMap& result = cmd.getResultMap();
+    EXPECT_EQ(result.getInt("NumberOfFibers"), 60);
+    const VG& grid = *TS::instance().getVG();
+    EXPECT_GT(grid.nz(), 30);
+    for (int z = 0; z < grid.nz(); ++z)
+        EXPECT_LT(grid.sliceFraction('Z', z, 0), 1.0) << z;
+    EXPECT_NEAR(structureGrammage(grid, 2e-6), result.getDouble("Grammage"), 1e-3 * result.getDouble("Grammage"));
+}
+
+// Fibres laid onto a slab in memory: without KeepStructure the result holds
+// the new fibres alone, with it the slab as well.
+TEST_F(ChartaneCmdTest, InExistingLaysOntoTheStructureAndKeepsItOnlyWhenAsked)
+{
+    ConstituentMaterialsHost::install(&TS::instance());
+    quick();
+    set("Domain:NX", "60");
+    set("Domain:NY", "60");
+    set("FiberType1:LengthDistribution:Value", "1e-4");
+    set("StoppingCriterion", "NumberOfObjects");
+    set("NumberOfObjects", "3");
+    set("SaveStructure", "false");
+    set("InExisting", "true");
+    const std::uint64_t slab = 60 * 60 * 3;
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        auto grid = std::make_unique<VG>();
+        grid->resize(60, 60, 8);
+        for (int z = 5; z < 8; ++z)
+            for (int y = 0; y < 60; ++y)
+                for (int x = 0; x < 60; ++x)
+                    grid->set(x, y, z, 1);
+        grid->gatherStatistics();
+        TS::instance().setVG(std::move(grid), 2e-6);
+        set("KeepStructure", keep ? "true" : "false");
+        ChartaneCmd cmd;
+        ASSERT_TRUE(run(cmd)) << cmd.getErrorMessage().toStdString();
+        EXPECT_EQ(cmd.modifiesStructure(), 1);
+        SettingsMap& result = cmd.getResultMap();
+        EXPECT_EQ(result.getInt("NumberOfFibers"), 3);
+        // The domain takes the structure's size but keeps the material set-up.
+        EXPECT_EQ(TS::instance().getDomain()->OverlapMode, 3);
+        EXPECT_EQ(TS::instance().getDomain()->getNX(), 60);
+        const VG& paper = *TS::instance().getVG();
+        std::uint64_t solid = 0;
+        for (int id = 1; id < 16; ++id)
+            solid += paper.voxelCount(id);
+        const double fibres = result.getDouble("Grammage") / (2e-6 * 1.5e6);  // voxels per column
+        EXPECT_NEAR(double(solid - (keep ? slab : 0)), fibres * 3600, 0.01 * fibres * 3600);
+    }
+    ConstituentMaterialsHost::install(nullptr);
+}
+
+TEST_F(ChartaneCmdTest, OneStraightFibreIsAsThickAsItsDiameter)
+{
+    quick();
+    set("StoppingCriterion", "NumberOfObjects");
+    set("NumberOfObjects", "1");
+    set("FiberType1:OscillationMode", "2");
+    set("SaveStructure", "false");
+    ChartaneCmd cmd;
+    ASSERT_TRUE(run(cmd)) << cmd.getErrorMessage().toStdString();
+    EXPECT_EQ(cmd.getResultMap().getInt("NumberOfFibers"), 1);
+    EXPECT_NEAR(TS::instance().getVG()->nz(), 6, 1);  // 12 um at 2 um
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,165 @@
+#include "app/commands/tests/CmdTestSupport.h"
+#include "app/core/TS.h"
+#include "generators/paper/commands/ChartaneFillerCmd.h"
+#include "structure/materials/ConstituentMaterialsHost.h"
+#include "structure/grid/VG.h"
+#include "structure/objects/BaseTAD.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace tessaro {
+namespace {
+
+// The core stands in as the materials host, as the application installs it.
+class ChartaneFillerCmdTest : public testing::DefaultsProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        DefaultsProjectTest::SetUp();
+        ConstituentMaterialsHost::install(&TS::instance());
+    }
+    void TearDown() override
+    {
+        ConstituentMaterialsHost::install(nullptr);
+        TS::instance().deleteVG();
+        DefaultsProjectTest::TearDown();
+    }
+    static void set(const char* key, const QString& value)
+    {
+        SettingsStore::instance().current.put(QStringLiteral("Chartane:Filler:") + key, value);
+    }
+    // n^3 voxels of 2 um; value(x, y, z) gives each voxel's ID.
+    template <typename F>
+    static void structure(int n, F value)
+    {
+        auto grid = std::make_unique<VG>();
+        grid->resize(n, n, n);
+        for (int z = 0; z < n; ++z)
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x)
+                    grid->set(x, y, z, static_cast<unsigned char>(value(x, y, z)));
+        grid->gatherStatistics();
+        TS::instance().setVG(std::move(grid), 2e-6);
+    }
+    static bool run(ChartaneFillerCmd& cmd) { return cmd.prepare(true) && cmd.execute(); }
+    static double fraction(int id)
+    {
+        const VG& g = *TS::instance().getVG();
+        return double(g.voxelCount(id)) / (double(g.nx()) * g.ny() * g.nz());
+    }
+};
+
+// 10 g/m^2 at 1500 kg/m^3 over Lz = 1e-4 m: 6.667 % of the volume. The
+// structure is a 50-cube with a solid slab at z 20..29 that the fillers must
+// leave alone.
+TEST_F(ChartaneFillerCmdTest, FillsThePoreSpaceToTheGrammageWithoutCoveringSolid)
+{
+    structure(50, [](int, int, int z) { return z >= 20 && z < 30 ? 1 : 0; });
+    set("StoppingCriterion", "Grammage");
+    set("Grammage", "10");
+    set("Density", "1500");
+    set("FillingDiameter:Type", "0");
+    set("FillingDiameter:Value", "1e-5");
+    ChartaneFillerCmd cmd;
+    ASSERT_TRUE(run(cmd)) << cmd.getErrorMessage().toStdString();
+    EXPECT_NEAR(cmd.fillerVolumePercentage(1e-4), 100.0 / 15.0, 1e-9);
+    const int id = cmd.fillerMaterialID();
+    ASSERT_EQ(id, 2);  // the first ID the structure does not use
+    const double oneFiller = 4.0 / 3.0 * std::numbers::pi * std::pow(5e-6, 3) / std::pow(1e-4, 3);
+    EXPECT_GE(fraction(id), 1.0 / 15.0 - 1e-12);
+    EXPECT_LT(fraction(id), 1.0 / 15.0 + oneFiller);
+    const VG& grid = *TS::instance().getVG();
+    for (int z = 20; z < 30; ++z)
+        for (int y = 0; y < 50; ++y)
+            for (int x = 0; x < 50; ++x)
+                ASSERT_EQ(grid.get(x, y, z), 1) << x << " " << y << " " << z;
+    const std::vector<BaseTAD*> objects = getTadObjects();
+    ASSERT_FALSE(objects.empty());
+    EXPECT_EQ(objects.front()->typeName(), "Sphere");
+}
+
+TEST_F(ChartaneFillerCmdTest, CentredFillersReplaceTheCentreMaterial)
+{
+    // A 4-voxel-thick layer of centre material 3 inside solid 1.
+    structure(30, [](int, int, int z) { return z >= 13 && z < 17 ? 3 : (z >= 10 && z < 20 ? 1 : 0); });
+    set("FillerMode", "1");
+    set("CenterMaterialID", "3");
+    set("SolidVolumePercentage", "2");
+    set("FillingDiameter:Type", "0");
+    set("FillingDiameter:Value", "4e-6");
+    ChartaneFillerCmd cmd;
+    ASSERT_TRUE(run(cmd)) << cmd.getErrorMessage().toStdString();
+    EXPECT_EQ(TS::instance().getVG()->voxelCount(3), 0u);
+    EXPECT_GT(fraction(cmd.fillerMaterialID()), 0.0);
+    for (const BaseTAD* filler : getTadObjects()) {
+        const double z = filler->position().z / 2e-6;
+        EXPECT_GE(z, 13.0);
+        EXPECT_LT(z, 17.0);
+    }
+}
+
+TEST_F(ChartaneFillerCmdTest, FullPoreSpaceEndsWithTheError)
+{
+    structure(8, [](int x, int y, int z) { return x == 4 && y == 4 && z == 4 ? 0 : 1; });
+    set("SolidVolumePercentage", "10");
+    set("FillingDiameter:Type", "0");
+    set("FillingDiameter:Value", "1e-5");
+    const std::uint32_t before = TS::instance().getVG()->dataHash();
+    ChartaneFillerCmd cmd;
+    EXPECT_FALSE(run(cmd));
+    EXPECT_EQ(cmd.getErrorMessage(), "Unable to reach the specified stopping criterion!");
+    EXPECT_EQ(TS::instance().getVG()->dataHash(), before);
+}
+
+TEST_F(ChartaneFillerCmdTest, ZeroTargetKeepsTheStructure)
+{
+    structure(6, [](int x, int, int) { return x < 2 ? 1 : 0; });
+    set("SolidVolumePercentage", "0");
+    const std::uint32_t before = TS::instance().getVG()->dataHash();
+    ChartaneFillerCmd cmd;
+    ASSERT_TRUE(run(cmd)) << cmd.getErrorMessage().toStdString();
+    EXPECT_EQ(TS::instance().getVG()->dataHash(), before);
+}
+
+TEST_F(ChartaneFillerCmdTest, ChecksRefuseUnusableParameters)
+{
+    ChartaneFillerCmd none;
+    EXPECT_FALSE(run(none));
+    EXPECT_EQ(none.getErrorMessage(), "You need a structure to add filler.");
+
+    structure(6, [](int, int, int) { return 0; });
+    set("CenterMaterialID", "5");
+    const SettingsMap defaults = SettingsStore::instance().current;
+    const struct {
+        const char* key;
+        const char* value;
+        const char* message;
+    } cases[] = {
+        {"MaterialMode", "Materials", "The 'MaterialMode' must be 'Material' or 'MaterialID'."},
+        {"FillingDiameter:LowerBound", "0", "The minimal filling diameter must be larger than 0."},
+        {"SolidVolumePercentage", "101", "The solid volume percentage must be in the range 0 to 100."},
+        {"FillerMode", "1", "No material with 'CenterMaterial' in geometry."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        SettingsStore::instance().current = defaults;
+        set(c.key, c.value);
+        ChartaneFillerCmd cmd;
+        EXPECT_FALSE(run(cmd));
+        EXPECT_EQ(cmd.getErrorMessage().toStdString(), c.message);
+    }
+    SettingsStore::instance().current = defaults;
+    set("StoppingCriterion", "Svp");
+    ChartaneFillerCmd svp;
+    SettingsStore::instance().current.setPrefix("Chartane:Filler");
+    svp.readParameters(SettingsStore::instance().current);
+    SettingsStore::instance().current.resetPrefix();
+    SettingsMap written;
+    svp.writeParameters(written);
+    EXPECT_EQ(written.getString("StoppingCriterion"), "SolidVolumePercentage");
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,209 @@
+#include "app/commands/tests/CmdTestSupport.h"
+#include "app/core/TS.h"
+#include "generators/paper/commands/PatternMaskCmd.h"
+#include "structure/grid/VG.h"
+#include "structure/materials/ConstituentMaterialsHost.h"
+#include "structure/objects/BaseTAD.h"
+#include "structure/objects/Domain.h"
+#include "structure/objects/SphereTAD.h"
+
+#include <cmath>
+
+namespace tessaro {
+namespace {
+
+class PatternMaskCmdTest : public testing::DefaultsProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        DefaultsProjectTest::SetUp();
+        ConstituentMaterialsHost::install(&TS::instance());
+        // A coarse mask: 0.1 mm voxels, one 2 x 1 mm cell, 1 mm high.
+        set("VoxelLength", "1e-4");
+        set("PitchX", "0.002");
+        set("PitchY", "0.001");
+        set("Height", "0.001");
+        set("MaskLengthX", "0.001");
+        set("MaskLengthY", "0.0005");
+        set("MaskHeight", "0.0006");
+        set("ThicknessBottom", "0.0001");
+        set("ThicknessMiddle", "0.0002");
+        set("ThicknessTop", "0.0001");
+    }
+    void TearDown() override
+    {
+        ConstituentMaterialsHost::install(nullptr);
+        TS::instance().deleteVG();
+        DefaultsProjectTest::TearDown();
+    }
+    static void set(const char* key, const QString& value)
+    {
+        SettingsStore::instance().current.put(QStringLiteral("Chartane:Mask:") + key, value);
+    }
+    static void read(PatternMaskCmd& cmd)
+    {
+        SettingsMap& current = SettingsStore::instance().current;
+        current.setPrefix("Chartane:Mask");
+        cmd.readParameters(current);
+        current.resetPrefix();
+    }
+    static bool run(PatternMaskCmd& cmd) { return cmd.prepare(true) && cmd.execute(); }
+};
+
+TEST_F(PatternMaskCmdTest, RidgeRunsThroughTheCellWithOneRidgeBeyondEachSide)
+{
+    set("Pattern", "Ridge");
+    set("DeformationX", "7");
+    PatternMaskCmd cmd;
+    read(cmd);
+    EXPECT_EQ(cmd.maskNX(), 20);
+    EXPECT_EQ(cmd.maskNY(), 10);
+    EXPECT_EQ(cmd.maskNZ(), 10);
+    ASSERT_EQ(cmd.elementCenters().size(), 3u);
+    const double P = 0.001;
+    EXPECT_NEAR(cmd.elementCenters()[0].y, -P / 2, 1e-15);
+    EXPECT_NEAR(cmd.elementCenters()[1].y, P / 2, 1e-15);
+    EXPECT_NEAR(cmd.elementCenters()[2].y, 3 * P / 2, 1e-15);
+    // Endless along x: the height does not change along the ridge.
+    EXPECT_NEAR(cmd.maskHeight(0.0, 0.0007), cmd.maskHeight(0.0019, 0.0007), 1e-12);
+    SettingsMap written;
+    cmd.writeParameters(written);
+    EXPECT_FALSE(written.contains("MaskLengthX"));
+    EXPECT_FALSE(written.contains("DeformationX"));
+}
+
+// A steep, small element: the others (one pitch away) add nothing, so the
+// element's outline is half way up the bump and its centre at the top.
+TEST_F(PatternMaskCmdTest, HeightIsBasePlusLogisticBumps)
+{
+    set("Steepness", "60");
+    set("MaskLengthX", "0.0004");
+    set("MaskLengthY", "0.0002");
+    PatternMaskCmd cmd;
+    read(cmd);
+    ASSERT_EQ(cmd.elementCenters().size(), 9u);
+    const Vec3<double> c = cmd.elementCenters()[4];  // the cell's own centre
+    EXPECT_NEAR(c.x, 0.001, 1e-15);
+    EXPECT_NEAR(c.y, 0.0005, 1e-15);
+    const double base = (0.001 - 0.0006) / 2 + 0.00005;
+    const double rise = 0.0006 - 0.00005 - 0.00005;
+    EXPECT_NEAR(cmd.maskHeight(c.x + 0.0002, c.y), base + rise / 2, 1e-9);
+    EXPECT_NEAR(cmd.maskHeight(c.x, c.y + 0.0001), base + rise / 2, 1e-9);
+    EXPECT_NEAR(cmd.maskHeight(c.x, c.y), base + rise, rise * 1e-9);
+    EXPECT_NEAR(cmd.maskHeight(0.0, 0.0), base, rise * 1e-6);
+
+    MaskTriangle low{{Vec3<double>(0, 0, base), Vec3<double>(1, 0, base), Vec3<double>(0, 1, base)}};
+    MaskTriangle top{{Vec3<double>(0, 0, base + rise), Vec3<double>(1, 0, base + rise), Vec3<double>(0, 1, base + rise)}};
+    MaskTriangle half{{Vec3<double>(0, 0, base + rise / 2), Vec3<double>(1, 0, base + rise / 2),
+                       Vec3<double>(0, 1, base + rise / 2)}};
+    EXPECT_NEAR(cmd.triangleThickness(low), 0.0001, 1e-15);
+    EXPECT_NEAR(cmd.triangleThickness(top), 0.0001, 1e-15);
+    EXPECT_NEAR(cmd.triangleThickness(half), 0.0002, 1e-15);
+
+    // No rise (M = Tb/2 + Tt/2): the base thickness, not a division by zero.
+    set("MaskHeight", "0.0001");
+    PatternMaskCmd flat;
+    read(flat);
+    EXPECT_EQ(flat.triangleThickness(half), 0.0001);
+}
+
+TEST_F(PatternMaskCmdTest, HomogenousMaskIsAThickSurfaceThatRisesOverTheElement)
+{
+    set("Pattern", "Regular");
+    set("MaskMode", "Homogenous");
+    PatternMaskCmd cmd;
+    ASSERT_TRUE(run(cmd)) << cmd.getErrorMessage().toStdString();
+    const VG& grid = *TS::instance().getVG();
+    ASSERT_EQ(grid.nx(), 20);
+    ASSERT_EQ(grid.ny(), 10);
+    ASSERT_EQ(grid.nz(), 10);
+    const auto lowest = [&](int x, int y) {
+        int z = 0;
+        while (z < grid.nz() && grid.get(x, y, z) == 0)
+            ++z;
+        return z;
+    };
+    // Every column holds the medium; it sits higher over the element.
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            EXPECT_LT(lowest(x, y), grid.nz()) << x << " " << y;
+    EXPECT_GT(lowest(10, 5), lowest(0, 0) + 2);
+    EXPECT_EQ(grid.voxelCount(0) + grid.voxelCount(1), 2000u);
+    EXPECT_FALSE(getTadObjects().empty());
+}
+
+TEST_F(PatternMaskCmdTest, LayerHeightPlacesPointsInsideTheColumnsMaterial)
+{
+    PatternMaskCmd cmd;
+    read(cmd);
+    Domain domain;
+    domain.setByVoxelNumber(Vec3<double>(0, 0, 0), 4, 4, 10, 1e-4, {true, true, false});
+    VG mask;
+    mask.resize(4, 4, 10);
+    mask.set(1, 1, 6, 1);
+    for (int z = 2; z <= 4; ++z)
+        mask.set(2, 2, z, 1);
+    EXPECT_EQ(cmd.maskLayerHeight(Vec3<double>(5e-5, 5e-5, 7e-4), 0.3, domain, mask), 7e-4);
+    EXPECT_NEAR(cmd.maskLayerHeight(Vec3<double>(1.5e-4, 1.5e-4, 0), 0.25, domain, mask), (6 + 0.25) * 1e-4, 1e-15);
+    // Wrapped periodically: one cell to the right is the same column.
+    EXPECT_NEAR(cmd.maskLayerHeight(Vec3<double>(6.5e-4, 2.5e-4, 0), 0.5, domain, mask), (2 + 0.5 * 3) * 1e-4,
+                1e-15);
+}
+
+TEST_F(PatternMaskCmdTest, FiberModeMovesObjectsIntoTheMask)
+{
+    // The structure in memory: the mask's 20 x 10 columns, one sphere.
+    Domain domain;
+    domain.setByVoxelNumber(Vec3<double>(0, 0, 0), 20, 10, 4, 1e-4, {true, true, false});
+    TS::createEmptyStructure(domain);
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    objects.push_back(std::make_unique<SphereTAD>(Vec3<double>(1.05e-3, 5.5e-4, 1e-4), 1e-4));
+    setCurrentTad(std::move(objects), {1}, std::make_unique<Domain>(domain), 1);
+    set("Pattern", "Regular");
+    set("MaskMode", "Fiber");
+    PatternMaskCmd cmd;
+    ASSERT_TRUE(run(cmd)) << cmd.getErrorMessage().toStdString();
+    const std::vector<BaseTAD*> moved = getTadObjects();
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(TS::instance().getVG()->nz(), 10);
+    // Over the element the medium lies in the upper half of the 1 mm.
+    EXPECT_GT(moved[0]->position().z, 4e-4);
+    EXPECT_LT(moved[0]->position().z, 1e-3);
+}
+
+TEST_F(PatternMaskCmdTest, ChecksRefuseUnusableParameters)
+{
+    const struct {
+        const char* key;
+        const char* value;
+        const char* message;
+    } cases[] = {
+        {"MaskMode", "homogenous", "The mask-mode must be 'Homogenous' or 'Fiber'."},
+        {"NumberSymCellsY", "0", "The number of symmetry cells in y-direction must be larger than 0."},
+        {"MaskHeight", "-1", "The height must be larger than 0.0."},
+        {"ThicknessMiddle", "0.0007", "The medium thickness cannot be larger than the height."},
+        {"ThicknessTop", "5e-5", "The medium thickness cannot be smaller than the voxel-length."},
+        {"Pattern", "Square", "The pattern must be 'Regular', 'Staggered', 'SmallCircle' or 'Ridge'."},
+        {"Steepness", "0", "The steepness must be positive."},
+        {"MaskMode", "Fiber", "You need tad-data in memory to use the mask-mode 'Fiber'."},
+    };
+    const SettingsMap defaults = SettingsStore::instance().current;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        SettingsStore::instance().current = defaults;
+        set(c.key, c.value);
+        PatternMaskCmd cmd;
+        EXPECT_FALSE(cmd.prepare(true));
+        EXPECT_EQ(cmd.getErrorMessage().toStdString(), c.message);
+    }
+    // Thicknesses equal to the mask height or the voxel length pass.
+    SettingsStore::instance().current = defaults;
+    set("ThicknessBottom", "0.0006");
+    set("ThicknessTop", "1e-4");
+    PatternMaskCmd edges;
+    EXPECT_TRUE(edges.prepare(true)) << edges.getErrorMessage().toStdString();
+}
+
+}  // namespace
+}  // namespace tessaro
