@@ -40,6 +40,7 @@
 #include "modules/diffusion/commands/LaplaceDiffCmd.h"
 #include "modules/elasticity/commands/AbaqusCmd.h"
 #include "modules/filtration/commands/FilterEfficiencyCmd.h"
+#include "modules/filtration/commands/FilterLifeTimeCmd.h"
 #include "modules/elasticity/commands/KestraneCmd.h"
 #include "modules/elasticity/commands/KestraneConCmd.h"
 #include "modules/flow/commands/DORizizeCmd.h"
@@ -384,6 +385,8 @@ const CmdTableEntry analysisCommands[] = {
 // the per-frame load and the key-frame video of the timeline editor.
 const CmdTableEntry filtrationCommands[] = {
     {"Colamer:Efficiency", make<FilterEfficiencyCmd>, false},
+    {"Colamer:LifeTimeSinglePass", [] { return static_cast<Cmd*>(new FilterLifeTimeCmd(false)); }, false},
+    {"Colamer:LifeTimeMultiPass", [] { return static_cast<Cmd*>(new FilterLifeTimeCmd(true)); }, false},
 };
 
 const CmdTableEntry videoCommands[] = {
