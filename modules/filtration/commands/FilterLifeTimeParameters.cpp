@@ -27,7 +27,7 @@ QString ltListText(const QStringList& names, int index)
 void ltReadProcesses(SettingsMap& map, int release, ParallelData& parallel)
 {
     if (release < Release2015)
-        parallel.setNumberOfProcesses(map.getInt("NumberOfProcesses"));
+        parallel.setNumberOfProcesses(map.getInt("NumberOfProcesses", 0));
     else
         parallel.read(map);
 }
@@ -156,10 +156,10 @@ void FilterLifeTimeCmd::readMaterials(SettingsMap& map, int release)
 {
     if (release < Release2017) {
         map.push("ProcessData");
-        temperature = map.getDouble("Temperature");
-        density = map.getDouble("Density");
-        viscosity = map.getDouble("Viscosity");
-        fluidName = release > Release2013 ? map.getString("FluidType") : QStringLiteral("Manual");
+        temperature = map.getDouble("Temperature", 0.0);
+        density = map.getDouble("Density", 0.0);
+        viscosity = map.getDouble("Viscosity", 0.0);
+        fluidName = release > Release2013 ? map.getString("FluidType", QString()) : QStringLiteral("Manual");
         map.pop(1);
         materials[0].makeFluid(fluidName);
         fluidProperties[0].setValues(density, viscosity);
@@ -169,7 +169,7 @@ void FilterLifeTimeCmd::readMaterials(SettingsMap& map, int release)
         return;
     }
     map.push("ConstituentMaterials");
-    temperature = map.getDouble("Temperature");
+    temperature = map.getDouble("Temperature", 0.0);
     for (int i = 0; i < 16; ++i) {
         const std::size_t s = std::size_t(i);
         materials[s].read(map, release, ltMaterialKey(i));
@@ -177,11 +177,11 @@ void FilterLifeTimeCmd::readMaterials(SettingsMap& map, int release)
             fluidProperties[s].read(map, release, ltMaterialKey(i) + ":FluidProperties");
     }
     map.push("ChosenFluid");
-    fluidName = map.getString("Fluid");
-    density = map.getDouble("Density");
-    viscosity = map.getDouble("Viscosity");
+    fluidName = map.getString("Fluid", QString());
+    density = map.getDouble("Density", 0.0);
+    viscosity = map.getDouble("Viscosity", 0.0);
     map.pop(2);
-    usePassThroughModel = map.getBool("UsePassThroughModel");
+    usePassThroughModel = map.getBool("UsePassThroughModel", false);
 }
 
 bool FilterLifeTimeCmd::readParameters(SettingsMap& map)
@@ -192,9 +192,9 @@ bool FilterLifeTimeCmd::readParameters(SettingsMap& map)
     readMaterials(map, rel);
 
     map.push("ProcessData");
-    batchesPerFlowField = map.getInt("BatchesPerFlowField");
-    useDErozuv = map.getBool("UseDErozuv");
-    surfaceCharge = map.getDouble("ElectrostaticSurfaceCharge");
+    batchesPerFlowField = map.getInt("BatchesPerFlowField", 0);
+    useDErozuv = map.getBool("UseDErozuv", false);
+    surfaceCharge = map.getDouble("ElectrostaticSurfaceCharge", 0.0);
     experiment.reset();
     if (rel < Release2014) {
         if (multiPass)
@@ -210,32 +210,32 @@ bool FilterLifeTimeCmd::readParameters(SettingsMap& map)
         desiredVFPerBatch = 0.0;
         particlesPerBatch = 0;
     } else {
-        timeStepMode = map.getInt("TimeStepMode");
-        desiredVFPerBatch = map.getDouble("DesiredVFPerBatch");
-        particlesPerBatch = map.getULongLong("ParticlesPerBatch");
+        timeStepMode = map.getInt("TimeStepMode", 0);
+        desiredVFPerBatch = map.getDouble("DesiredVFPerBatch", 0.0);
+        particlesPerBatch = map.contains("ParticlesPerBatch") ? map.getULongLong("ParticlesPerBatch") : 0;
     }
-    timePerBatch = map.getDouble("TimePerBatch");
+    timePerBatch = map.getDouble("TimePerBatch", 0.0);
     if (rel > Release2013) {
-        maxPressureDropIncrease = map.getDouble("MaxPressureDropIncrease");
-        maximalTime = map.getDouble("MaxTime");
-        useMaxPressureDropIncrease = map.getBool("UseMaxPressureDropIncrease");
-        useMaxTime = map.getBool("UseMaxTime");
-        useMaxFlowRateDecay = map.getBool("UseMaxFlowRateDecay");
-        maxFlowRateDecay = map.getDouble("MaxFlowRateDecay");
+        maxPressureDropIncrease = map.getDouble("MaxPressureDropIncrease", 0.0);
+        maximalTime = map.getDouble("MaxTime", 0.0);
+        useMaxPressureDropIncrease = map.getBool("UseMaxPressureDropIncrease", false);
+        useMaxTime = map.getBool("UseMaxTime", false);
+        useMaxFlowRateDecay = map.getBool("UseMaxFlowRateDecay", false);
+        maxFlowRateDecay = map.getDouble("MaxFlowRateDecay", 0.0);
     } else {
-        maxPressureDropIncrease = map.getDouble("PressureDropIncreaseValue");
-        maximalTime = map.getDouble("TimeValue");
+        maxPressureDropIncrease = map.getDouble("PressureDropIncreaseValue", 0.0);
+        maximalTime = map.getDouble("TimeValue", 0.0);
         useMaxTime = true;
         useMaxPressureDropIncrease = true;
         useMaxFlowRateDecay = false;
         maxFlowRateDecay = 100.0;
     }
-    boundaryConditionType = rel < Release2014 ? 0 : map.getInt("BoundaryConditionType");
+    boundaryConditionType = rel < Release2014 ? 0 : map.getInt("BoundaryConditionType", 0);
     map.pop(1);
 
     particleDistribution.read(map, rel, true);
     if (rel < Release2015) {
-        particleDistribution.surfaceCharge = map.getDouble("ProcessData:ElectrostaticSurfaceCharge");
+        particleDistribution.surfaceCharge = map.getDouble("ProcessData:ElectrostaticSurfaceCharge", 0.0);
         trackerParallel.read(map);
         flowParallel.read(map);
         derozuvParallel.read(map);
@@ -252,66 +252,66 @@ bool FilterLifeTimeCmd::readParameters(SettingsMap& map)
     map.push("FilterSolver");
     ltReadProcesses(map, rel, trackerParallel);
     if (rel < Release2013)
-        timeStepScaling = map.getDouble("TimeStepScaling");
-    writeCollisionPoints = map.getBool("WriteCollisionPoints");
-    writeTrajectoryFile = map.getBool("WriteTrajectoryFile");
-    trajectoryPrecision = map.getDouble("TrajectoryPrecision");
-    cunninghamCorrection = map.getBool("CunninghamCorrection");
-    cunninghamLambda = map.getDouble("CunninghamLambda");
+        timeStepScaling = map.getDouble("TimeStepScaling", 1.0);
+    writeCollisionPoints = map.getBool("WriteCollisionPoints", false);
+    writeTrajectoryFile = map.getBool("WriteTrajectoryFile", false);
+    trajectoryPrecision = map.getDouble("TrajectoryPrecision", 0.0);
+    cunninghamCorrection = map.getBool("CunninghamCorrection", false);
+    cunninghamLambda = map.getDouble("CunninghamLambda", 0.0);
     map.pop(1);
 
     map.push("DErozuvSolver");
     ltReadProcesses(map, rel, derozuvParallel);
-    dirichletBoundaryOffset = map.getInt("DirichletBoundaryOffset");
+    dirichletBoundaryOffset = map.getInt("DirichletBoundaryOffset", 0);
     map.pop(1);
 
     map.push("FlowSolver");
     ltReadProcesses(map, rel, flowParallel);
-    initialFlowPDE = int(flowEquationNames().indexOf(map.getString("InitialFlowPDE")));
-    iterativeFlowPDE = int(flowEquationNames().indexOf(map.getString("IterativeFlowPDE")));
+    initialFlowPDE = int(flowEquationNames().indexOf(map.getString("InitialFlowPDE", QString())));
+    iterativeFlowPDE = int(flowEquationNames().indexOf(map.getString("IterativeFlowPDE", QString())));
     const auto solverIndex = [&](const QString& text) {
         if (rel <= Release2013 && text == "ZAZ")
             return int(SolverSimpleFFT);
         return int(flowSolverNames().indexOf(text));
     };
-    initialFlowSolver = solverIndex(map.getString("InitialFlowSolver"));
-    iterativeFlowSolver = solverIndex(map.getString("IterativeFlowSolver"));
+    initialFlowSolver = solverIndex(map.getString("InitialFlowSolver", QString()));
+    iterativeFlowSolver = solverIndex(map.getString("IterativeFlowSolver", QString()));
     readSolverBlocks(map, rel);
     map.pop(1);
 
-    brownianMotion = map.getBool("BrownianMotion");
+    brownianMotion = map.getBool("BrownianMotion", false);
     if (rel > Release2015) {
-        useParticleMotionUDF = map.getBool("UseParticleMotionUDF");
-        particleMotionUDFFileName = map.getString("ParticleMotionUDFFileName");
+        useParticleMotionUDF = map.getBool("UseParticleMotionUDF", false);
+        particleMotionUDFFileName = map.getString("ParticleMotionUDFFileName", QString());
     } else {
-        useParticleMotionUDF = map.getBool("UseFilterUDF");
-        particleMotionUDFFileName = map.getString("FilterUDFFileName");
+        useParticleMotionUDF = map.getBool("UseFilterUDF", false);
+        particleMotionUDFFileName = map.getString("FilterUDFFileName", QString());
     }
-    initialParticlePosition = map.getDouble("InitialParticlePosition");
-    randomSeed = map.getInt("RandomSeed");
-    reEntrainment = map.getBool("ReEntrainment");
-    reEntrainSieved = reEntrainment && map.getBool("ReEntrainSieved");
-    reEntrainmentHamaker = map.getDouble("ReEntrainmentHamaker");
-    slidingOn = map.getBool("SlidingOn");
+    initialParticlePosition = map.getDouble("InitialParticlePosition", 0.0);
+    randomSeed = map.getInt("RandomSeed", 0);
+    reEntrainment = map.getBool("ReEntrainment", false);
+    reEntrainSieved = reEntrainment && map.getBool("ReEntrainSieved", false);
+    reEntrainmentHamaker = map.getDouble("ReEntrainmentHamaker", 0.0);
+    slidingOn = map.getBool("SlidingOn", false);
     if (map.contains("ResultFileName"))
-        setResultFileName(map.getString("ResultFileName"));
-    continuePreviousRun = map.getBool("ContinuePreviousRun");
+        setResultFileName(map.getString("ResultFileName", QString()));
+    continuePreviousRun = map.getBool("ContinuePreviousRun", false);
 
     if (rel < Release2013) {
         keepAllFiles = true;
     } else {
-        keepAllFiles = map.getBool("KeepAllFiles");
-        keepTPPMode = map.getInt("KeepTPPMode");
-        keepTVFMode = map.getInt("KeepTVFMode");
-        keepVAPMode = map.getInt("KeepVAPMode");
+        keepAllFiles = map.getBool("KeepAllFiles", false);
+        keepTPPMode = map.getInt("KeepTPPMode", 0);
+        keepTVFMode = map.getInt("KeepTVFMode", 0);
+        keepVAPMode = map.getInt("KeepVAPMode", 0);
         if (rel < Release2015) {
             keepTSTMode = 0;
             keepESTMode = keepVAPMode;
             keepInitTPPMode = keepTPPMode;
         } else {
-            keepInitTPPMode = map.getInt("KeepInitTPPMode");
-            keepTSTMode = map.getInt("KeepTSTMode");
-            keepESTMode = map.getInt("KeepESTMode");
+            keepInitTPPMode = map.getInt("KeepInitTPPMode", 0);
+            keepTSTMode = map.getInt("KeepTSTMode", 0);
+            keepESTMode = map.getInt("KeepESTMode", 0);
         }
     }
     if (rel < Release2014) {
@@ -320,10 +320,10 @@ bool FilterLifeTimeCmd::readParameters(SettingsMap& map)
         particleMultiplicity = false;
         maxNumberOfTrajectoriesPerType = 100000;
     } else {
-        useGhostParticles = map.getBool("UseGhostParticles");
-        numberOfGhostParticles = map.getInt("NumberOfGhostParticles");
-        particleMultiplicity = map.getBool("ParticleMultiplicity");
-        maxNumberOfTrajectoriesPerType = map.getInt("MaxNumberOfTrajectoriesPerType");
+        useGhostParticles = map.getBool("UseGhostParticles", false);
+        numberOfGhostParticles = map.getInt("NumberOfGhostParticles", 0);
+        particleMultiplicity = map.getBool("ParticleMultiplicity", false);
+        maxNumberOfTrajectoriesPerType = map.getInt("MaxNumberOfTrajectoriesPerType", 0);
     }
     return true;
 }
@@ -333,13 +333,13 @@ void FilterLifeTimeCmd::readSolverBlocks(SettingsMap& map, int release)
     if (usesSolver(SolverEJ)) {
         map.push("EJ");
         ejOptions.read(map, release);
-        ejSlipLength = map.getDouble("SlipLength");
+        ejSlipLength = map.getDouble("SlipLength", 0.0);
         map.pop(1);
     }
     if (usesSolver(SolverSimpleFFT)) {
         map.push(release > Release2013 ? "DurozoZUV" : "ZAZ");
         durozoZUVOptions.read(map, release);
-        durozoZUVSlipLength = map.getDouble("SlipLength");
+        durozoZUVSlipLength = map.getDouble("SlipLength", 0.0);
         map.pop(1);
     }
     if (usesSolver(SolverRamix)) {

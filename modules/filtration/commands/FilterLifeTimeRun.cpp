@@ -201,7 +201,7 @@ bool FilterLifeTimeCmd::run()
             log = old.getLogMap();
             ltSetBatchPrefix(log, 1);
             SettingsMap previous = old.getResultMap();
-            const int last = previous.getInt("NumberOfBatches");
+            const int last = previous.getInt("NumberOfBatches", 0);
             int r = -1;
             for (int k = last + 1; k >= 0 && r < 0; --k) {
                 const QString b = ltTimeBlock(k) + ":";
@@ -218,8 +218,8 @@ bool FilterLifeTimeCmd::run()
                                + "'. No time >= 0 has all restart information.");
             logDebug("Restarting from point 'Time%d'\n", r);
             record = previous;
-            p0 = record.getDouble(ltTimeBlock(0) + ":PressureDrop");
-            u0 = record.getDouble(ltTimeBlock(0) + ":MeanVelocity");
+            p0 = record.getDouble(ltTimeBlock(0) + ":PressureDrop", 0.0);
+            u0 = record.getDouble(ltTimeBlock(0) + ":MeanVelocity", 0.0);
             record.push(ltTimeBlock(r));
             t = record.getDouble("Time");
             if (t >= maximalTime) {
@@ -238,7 +238,7 @@ bool FilterLifeTimeCmd::run()
             }
             experiment->readRestartState(record);
             nextParticleId = record.getULongLong("NextParticleID");
-            p = record.getDouble("PressureDrop");
+            p = record.getDouble("PressureDrop", 0.0);
             if (r > 0) {
                 currentVolumeFractionFile = ltAbsolute(resultFolder, record.getString("VolumeFractionsFile"));
                 volumeFractionField->readVolumeFractionFile(currentVolumeFractionFile);
