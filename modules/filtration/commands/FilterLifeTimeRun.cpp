@@ -117,7 +117,8 @@ void FilterLifeTimeCmd::writeIntermediateResult(SettingsMap& record)
 bool FilterLifeTimeCmd::run()
 {
     // --- set-up ---
-    const QString resultFile = QFileInfo(getResultFileName()).absoluteFilePath();
+    const QString project = getProjectFolder();
+    const QString resultFile = QDir(project.isEmpty() ? QDir::currentPath() : project).absoluteFilePath(getResultFileName());
     if (useParticleMotionUDF)
         makeUdfLibraryPath(particleMotionUDFFileName);
     const QString resultFolder = getResultFolder();
