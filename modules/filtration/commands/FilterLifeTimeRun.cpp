@@ -56,6 +56,15 @@ QString ltAbsolute(const QString& resultFolder, const QString& relative)
     return QDir(resultFolder).absoluteFilePath(relative);
 }
 
+// Closes the run's progress level however the run ends.
+struct LtProgressLevel
+{
+    LtProgressLevel() { ProgressData::instance().push("Colamer-Media", 100); }
+    ~LtProgressLevel() { ProgressData::instance().pop(); }
+    LtProgressLevel(const LtProgressLevel&) = delete;
+    LtProgressLevel& operator=(const LtProgressLevel&) = delete;
+};
+
 double ltNorm(const Vec3<double>& v)
 {
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
@@ -169,8 +178,7 @@ bool FilterLifeTimeCmd::run()
         multi->advance(d, std::vector<double>(particleDistribution.types.size(), 0.0));
         t = d;
     }
-    ProgressData& progress = ProgressData::instance();
-    progress.push("Colamer-Media", 100);
+    const LtProgressLevel progressLevel;
 
     logDebug("   - set fluid %s.\n", qPrintable(fluidName));
     ConstituentMaterial pore;
@@ -295,7 +303,6 @@ bool FilterLifeTimeCmd::run()
                 QFile::remove(currentFlowFieldFile);
                 if (!QFile::copy(initialFlowFileName, currentFlowFieldFile)) {
                     m_errorMessage = "Could not copy " + initialFlowFileName + " to " + currentFlowFieldFile;
-                    progress.pop();
                     return false;
                 }
                 p = readInitialFlowPressureDrop();
@@ -310,7 +317,6 @@ bool FilterLifeTimeCmd::run()
                     QFile::remove("Derozuv.est");
                     if (!QFile::copy(loadInitialDErozuvFileName, "Derozuv.est")) {
                         m_errorMessage = "Could not copy " + loadInitialDErozuvFileName + " to " + "DErozuv.est";
-                        progress.pop();
                         return false;
                     }
                 } else {
@@ -456,8 +462,7 @@ bool FilterLifeTimeCmd::run()
     SettingsMap plots;
     addLifeTimePlots(plots, record, !experiment->isConstantFlow());
     const bool written = writeResultFileFull(record, nullptr, &plots, lifeTimeReport(record));
-    progress.finish();
-    progress.pop();
+    ProgressData::instance().finish();
     return written;
 }
 

@@ -828,13 +828,13 @@ TEST_F(FilterLifeTimeCmdTest, MultiplicityAndGhostsSetTheTrackedCounts)
         EXPECT_EQ(cmd->nextParticleId, 5 + c.tracked) << c.name;
         for (std::size_t i = 0; i < written.size(); i += std::max<std::size_t>(1, written.size() / 50)) {
             const ParticleRecord& p = written[i];
-            EXPECT_EQ(p.id, std::int64_t(5 + i));
-            EXPECT_EQ(p.multiplicity, i < c.ghostCount ? 0 : c.weight) << c.name << " " << i;
-            EXPECT_EQ(p.status, -1);
-            EXPECT_DOUBLE_EQ(p.time, 3.0);
-            EXPECT_DOUBLE_EQ(p.position[2], 1e-6);
-            EXPECT_GE(p.position[0], 0.0);
-            EXPECT_LT(p.position[0], 8e-6);
+            EXPECT_EQ(std::int64_t(p.id), std::int64_t(5 + i));
+            EXPECT_EQ(int(p.multiplicity), i < c.ghostCount ? 0 : c.weight) << c.name << " " << i;
+            EXPECT_EQ(int(p.status), -1);
+            EXPECT_DOUBLE_EQ(double(p.time), 3.0);
+            EXPECT_DOUBLE_EQ(double(p.position[2]), 1e-6);
+            EXPECT_GE(double(p.position[0]), 0.0);
+            EXPECT_LT(double(p.position[0]), 8e-6);
         }
     }
 }
@@ -855,17 +855,17 @@ TEST_F(FilterLifeTimeCmdTest, BatchStartsWithTheCarriedOverParticlesThenDrawsTyp
     ASSERT_TRUE(cmd->writeBatchParticles("start.tpp", 1.0, 2.0, {moving, fresh}));
     const std::vector<ParticleRecord> written = ltReadParticles("start.tpp");
     ASSERT_EQ(written.size(), 4002u);
-    EXPECT_EQ(written[0].status, 0);
-    EXPECT_DOUBLE_EQ(written[0].time, 2.0);
-    EXPECT_DOUBLE_EQ(written[0].position[2], 5e-6);
-    EXPECT_EQ(written[1].status, -1);
+    EXPECT_EQ(int(written[0].status), 0);
+    EXPECT_DOUBLE_EQ(double(written[0].time), 2.0);
+    EXPECT_DOUBLE_EQ(double(written[0].position[2]), 5e-6);
+    EXPECT_EQ(int(written[1].status), -1);
     std::size_t first = 0;
     for (std::size_t i = 2; i < written.size(); ++i)
         first += written[i].type == 0 ? 1 : 0;
     // Shares 0.25 and 0.75: 1000 of 4000 expected, binomial sd 27.
     EXPECT_NEAR(double(first), 1000.0, 4 * 27.4);
     for (std::size_t i = 3; i < written.size(); ++i)
-        EXPECT_LE(written[i - 1].type, written[i].type) << "grouped by type";
+        EXPECT_LE(int(written[i - 1].type), int(written[i].type)) << "grouped by type";
 }
 
 TEST_F(FilterLifeTimeCmdTest, FullInletDeletesTheBatchFileAndReportsIt)
@@ -919,7 +919,7 @@ TEST_F(FilterLifeTimeCmdTest, DepositsTrappedParticlesAndCarriesMovingOnesOver)
     std::vector<ParticleRecord> carried;
     cmd->depositParticles("final.tpp", carried);
     ASSERT_EQ(carried.size(), 1u);
-    EXPECT_EQ(carried[0].id, 3);
+    EXPECT_EQ(std::int64_t(carried[0].id), 3);
     // In voxel volumes: r = 0.2 and 0.1 voxels.
     const double sphere = 4.0 / 3.0 * std::numbers::pi;
     EXPECT_NEAR(cmd->volumeFractionField->sliceSum(10), 3 * sphere * 0.008, 1e-6);
@@ -929,7 +929,7 @@ TEST_F(FilterLifeTimeCmdTest, DepositsTrappedParticlesAndCarriesMovingOnesOver)
     std::vector<ParticleRecord> moving;
     cmd->readCarriedOverParticles("final.tpp", moving);
     ASSERT_EQ(moving.size(), 1u);
-    EXPECT_EQ(moving[0].id, 3);
+    EXPECT_EQ(std::int64_t(moving[0].id), 3);
 
     cmd->updateDepositedParticleFiles("final.tpp", "still.tpp", "all.tpp");
     std::vector<std::int64_t> ids;

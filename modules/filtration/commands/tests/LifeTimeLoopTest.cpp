@@ -180,12 +180,17 @@ protected:
     void TearDown() override { qputenv("PATH", savedPath); }
 
     // Reads, checks and runs the command into resultFile.
-    SettingsMap run(const QString& resultFile, double maxTime, bool resume)
+    SettingsMap run(const QString& resultFile, double maxTime, bool resume, bool multi = false)
     {
         QDir::setCurrent(project);
         SettingsMap map;
-        EXPECT_TRUE(map.readString(loopBlock(maxTime)));
-        FilterLifeTimeCmd cmd(false);
+        QString block = loopBlock(maxTime);
+        if (multi)
+            block.replace("LifeTimeSinglePass", "LifeTimeMultiPass")
+                .replace("Type SinglePassConstFlow", "Type MultiPass\nParticleMass 0.002\nReservoirVolume 1\n"
+                                                     "SuspensionVolume 0\nUpstreamOut 25\nDownstreamOut 25");
+        EXPECT_TRUE(map.readString(block));
+        FilterLifeTimeCmd cmd(multi);
         map.push(cmd.name());
         cmd.readParameters(map);
         SettingsMap expert;
@@ -232,9 +237,9 @@ TEST_F(LifeTimeLoopTest, EveryBatchBalancesItsParticlesAndDeposit)
         EXPECT_EQ(fresh, 48u) << k;
         for (const ParticleRecord& p : start)
             if (p.status == -1) {
-                EXPECT_EQ(p.id, nextId++) << k;
-                EXPECT_DOUBLE_EQ(p.position[2], 1e-6);
-                EXPECT_DOUBLE_EQ(p.time, 0.125 * (k - 1));
+                EXPECT_EQ(std::int64_t(p.id), nextId++) << k;
+                EXPECT_DOUBLE_EQ(double(p.position[2]), 1e-6);
+                EXPECT_DOUBLE_EQ(double(p.time), 0.125 * (k - 1));
             }
         const std::size_t deposited = loopCount(end, 32);
         const std::size_t timeout = loopCount(end, 12);
@@ -308,6 +313,37 @@ TEST_F(LifeTimeLoopTest, ContinuedRunEndsWithTheResultOfAnUninterruptedOne)
         }
         whole.pop(1);
         continued.pop(1);
+    }
+}
+
+// The reservoir of one type without fresh suspension: each step of t
+// minutes keeps c (1 - q t / v) + (q - s) t (1 - e) c / v, with q the pump
+// flow, s the sampling flow and e the batch's efficiency; the run starts
+// with one step at e = 0.
+TEST_F(LifeTimeLoopTest, MultiPassReservoirFollowsTheBatchEfficiencies)
+{
+    SettingsMap record = run("Multi.tsr", 0.375, false, true);
+    ASSERT_EQ(record.getInt("NumberOfBatches", -1), 2);
+    const double q = 60.0;
+    const double s = 0.05;
+    const double v = 1.0;
+    const double t = 0.125 / 60.0;
+    const double c0 = 0.002 / (0.002 / 1000.0 + v);
+    const auto step = [&](double c, double e) { return c * (1.0 - q * t / v) + (q - s) * t * (1.0 - e) * c / v; };
+    EXPECT_DOUBLE_EQ(record.getDouble("Time0:Time", -1.0), 0.125) << "the initial step";
+    double c = step(c0, 0.0);
+    const auto upstream = [&record](int k) {
+        const std::vector<double> values = record.getDoubleVector(QString("Time%1:UpstreamConcentrations").arg(k));
+        return values.empty() ? -1.0 : values[0];
+    };
+    EXPECT_NEAR(upstream(0), c, 1e-9 * c);
+    for (int k = 1; k <= 2; ++k) {
+        const std::vector<double> e = record.getDoubleVector(QString("Batch%1:Virtual:FilterEfficiencyPerType").arg(k));
+        ASSERT_EQ(e.size(), 1u);
+        EXPECT_GT(e[0], 0.2) << "half the new particles are trapped";
+        c = step(c, e[0]);
+        EXPECT_NEAR(upstream(k), c, 1e-9 * c) << k;
+        EXPECT_DOUBLE_EQ(record.getDouble(QString("Time%1:Time").arg(k), -1.0), 0.125 * (k + 1));
     }
 }
 
