@@ -6,12 +6,15 @@
 #include "core/settings/SettingsMap.h"
 #include "core/testsupport/TestDir.h"
 #include "core/TSTufLib/TufFile.h"
+#include "core/TSTufLib/TufImageWriter.h"
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "modules/filtration/FilterExperiments.h"
 #include "modules/filtration/ResistivityModel.h"
 #include "modules/filtration/VolumeFractionField.h"
 #include "modules/particles/ParticleFile.h"
 #include "modules/particles/ParticleSimulationInput.h"
+#include "modules/particles/PressureGrid.h"
+#include "modules/particles/VelocityGrid.h"
 #include "structure/grid/VG.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -1043,6 +1047,114 @@ TEST_F(FilterLifeTimeCmdTest, BatchDurationByModeNeverPassesTheFinalTime)
     EXPECT_DOUBLE_EQ(cmd->batchDuration(0.5, 0.0, 1e-30), 0.1) << "at least 10 particles";
     EXPECT_NEAR(cmd->batchDuration(0.01, 0.0, volume), 0.01 * 500.0 * 0.5 / 0.1, 0.01)
         << "packing at least 0.1";
+}
+
+// A uniform flow U along x gives no pressure difference, and each of the
+// four probes across x sees the shear mu U / h: |f| = 4 (2 pi / 3) r^2 mu U / h.
+TEST_F(FilterLifeTimeCmdTest, ReEntrainmentTearsOffParticlesWhoseFlowForceBeatsTheirAdhesion)
+{
+    auto cmd = setUpRun(1);
+    const int n = 8 * 8 * 20;
+    const float u = 0.01f;
+    {
+        std::vector<float> velocity(3 * std::size_t(n), 0.0f);
+        for (int i = 0; i < n; ++i)
+            velocity[3 * std::size_t(i)] = u;
+        std::vector<float> pressure(std::size_t(n), 0.0f);
+        TufFile f(QString("uniform.vap"));
+        f.setHeaderLength(4096);
+        ASSERT_NE(f.openTyped(TufFile::writeMode, "VAP1"), nullptr);
+        f.put("Nx", "8");
+        f.put("Ny", "8");
+        f.put("Nz", "20");
+        TufStructArray v(3 * sizeof(float));
+        v.addField<float>("VelocityX", "m/s");
+        v.addField<float>("VelocityY", "m/s");
+        v.addField<float>("VelocityZ", "m/s");
+        auto w = f.makeImageWriter("Velocity", {v}, 8, 8, 20, {"left", "bottom", "front"}, true);
+        w->write(std::uint64_t(n), {velocity.data()});
+        w->updateFileHeader();
+        TufStructArray pa(sizeof(float));
+        pa.addField<float>("Pressure", "Pa");
+        auto wp = f.makeImageWriter("Pressure", {pa}, 8, 8, 20, {"center"}, true);
+        wp->write(std::uint64_t(n), {pressure.data()});
+        wp->updateFileHeader();
+        ASSERT_TRUE(f.close()) << f.getErrorMessage();
+    }
+    const double r = 5e-7;
+    const double mu = cmd->viscosity;
+    const double expected = 4.0 * (2.0 * std::numbers::pi / 3.0) * r * r * mu * double(u) / 1e-6;
+    // Pulled along its surface, pushed onto it, and a sieved one.
+    struct Placed
+    {
+        std::int64_t id;
+        int status;
+        double x, y;
+        std::array<double, 3> normal;
+    };
+    const Placed placed[] = {{1, 32, 2.5e-6, 2.5e-6, {0, 0, 1}},
+                             {2, 32, 5.5e-6, 2.5e-6, {-1, 0, 0}},
+                             {3, 34, 2.5e-6, 5.5e-6, {0, 0, 1}}};
+    std::vector<ParticleRecord> deposit;
+    for (const Placed& c : placed) {
+        ParticleRecord p{};
+        p.id = c.id;
+        p.type = 0;
+        p.status = c.status;
+        p.multiplicity = 1;
+        p.position[0] = c.x;
+        p.position[1] = c.y;
+        p.position[2] = 5.5e-6;
+        for (std::size_t k = 0; k < 3; ++k)
+            p.collisionNormal[k] = c.normal[k];
+        deposit.push_back(p);
+    }
+    {
+        VelocityGrid velocity;
+        PressureGrid pressure;
+        QString message;
+        ASSERT_TRUE(velocity.readVAP("uniform.vap", message)) << message.toStdString();
+        ASSERT_TRUE(pressure.readVAP("uniform.vap", message)) << message.toStdString();
+        const Vec3<double> f = cmd->depositedParticleForce(deposit[0], pressure, velocity);
+        EXPECT_NEAR(f.x, expected, 1e-6 * expected);
+        EXPECT_NEAR(f.y, 0.0, 1e-9 * expected);
+        EXPECT_NEAR(f.z, 0.0, 1e-9 * expected);
+    }
+    cmd->reEntrainment = true;
+    {
+        ParticleFile out("all.tpp", cmd->particleDistribution);
+        out.open(ParticleFile::writeMode, true);
+        for (const ParticleRecord& p : deposit) {
+            out.writeParticle(p);
+            cmd->volumeFractionField->addParticle({p.position[0], p.position[1], p.position[2]}, r, 1);
+        }
+        out.close();
+    }
+    VolumeFractionField kept(*cmd->structure, cmd->domain, *cmd->resistivityModel, cmd->materials);
+    for (std::size_t i = 1; i < deposit.size(); ++i)
+        kept.addParticle({deposit[i].position[0], deposit[i].position[1], deposit[i].position[2]}, r, 1);
+    // Adhesion H 2r / (12 z0^2) just below the flow force.
+    cmd->reEntrainmentHamaker = 0.5 * expected * 12.0 * 4e-10 * 4e-10 / (2.0 * r);
+    std::vector<ParticleRecord> torn;
+    EXPECT_TRUE(cmd->reEntrainParticles("all.tpp", "still.tpp", "uniform.vap", torn));
+    ASSERT_EQ(torn.size(), 1u);
+    EXPECT_EQ(std::int64_t(torn[0].id), 1);
+    EXPECT_EQ(int(torn[0].status), -2);
+    std::vector<std::int64_t> still;
+    for (const ParticleRecord& p : ltReadParticles("still.tpp", true))
+        still.push_back(p.id);
+    EXPECT_EQ(still, (std::vector<std::int64_t>{2, 3}));
+    EXPECT_NEAR(cmd->volumeFractionField->sum(), kept.sum(), 1e-6);
+    // Sieved particles go too when allowed; a stronger adhesion keeps all.
+    cmd->reEntrainSieved = true;
+    torn.clear();
+    EXPECT_TRUE(cmd->reEntrainParticles("all.tpp", "still.tpp", "uniform.vap", torn));
+    EXPECT_EQ(torn.size(), 2u);
+    cmd->reEntrainmentHamaker *= 4.0;
+    torn.clear();
+    EXPECT_FALSE(cmd->reEntrainParticles("all.tpp", "still.tpp", "uniform.vap", torn));
+    EXPECT_EQ(ltReadParticles("still.tpp", true).size(), 3u);
+    EXPECT_THROW(cmd->reEntrainParticles("all.tpp", "still.tpp", "missing.vap", torn), FileOpenError);
 }
 
 // --- report ---
