@@ -28,7 +28,7 @@ namespace {
 // goes whole into its voxel and the deposit volume is exact. 2 mg/l of dust
 // at 60 l/min over 100 cm^2 give 48 particles per 0.125 s batch through
 // the 8 x 8 um inlet.
-QString loopBlock(double maxTime)
+QString loopBlock(double maxTime, int batchesPerFlow)
 {
     return QString(R"(
 <Colamer>
@@ -50,7 +50,7 @@ QString loopBlock(double maxTime)
     </ChosenFluid>
   </ConstituentMaterials>
   <ProcessData>
-    BatchesPerFlowField 100
+    BatchesPerFlowField %2
     Type SinglePassConstFlow
     FilterArea 100
     PumpFlowRate 60
@@ -72,6 +72,15 @@ QString loopBlock(double maxTime)
     <Parallelization>
       Mode SEQUENTIAL
     </Parallelization>
+    <EJ>
+      UseResidual true
+      Residual 1e-6
+      UseTolerance false
+      MaxNumberOfIterations 20000
+      MaximalSolverRunTime 1
+      UseMaxTime false
+      UseMaxIterations true
+    </EJ>
   </FlowSolver>
   <FilterSolver>
     <Parallelization>
@@ -117,7 +126,8 @@ QString loopBlock(double maxTime)
 </LifeTimeSinglePass>
 </Colamer>
 )")
-        .arg(maxTime);
+        .arg(maxTime)
+        .arg(batchesPerFlow);
 }
 
 std::vector<ParticleRecord> loopParticles(const QString& name)
@@ -179,12 +189,21 @@ protected:
 
     void TearDown() override { qputenv("PATH", savedPath); }
 
+    void linkFlowSolver()
+    {
+        ASSERT_TRUE(QFile::link(QFileInfo(QString::fromUtf8(TESSARO_PDE_SOLVER)).absoluteFilePath(),
+                                project + "/bin/TS2017PdeSolver64"));
+    }
+
     // Reads, checks and runs the command into resultFile.
-    SettingsMap run(const QString& resultFile, double maxTime, bool resume, bool multi = false)
+    // Without flowFromFile the flow solver solves every batchesPerFlow
+    // batches.
+    SettingsMap run(const QString& resultFile, double maxTime, bool resume, bool multi = false,
+                    int batchesPerFlow = 100, bool flowFromFile = true)
     {
         QDir::setCurrent(project);
         SettingsMap map;
-        QString block = loopBlock(maxTime);
+        QString block = loopBlock(maxTime, batchesPerFlow);
         if (multi)
             block.replace("LifeTimeSinglePass", "LifeTimeMultiPass")
                 .replace("Type SinglePassConstFlow", "Type MultiPass\nParticleMass 0.002\nReservoirVolume 1\n"
@@ -195,7 +214,7 @@ protected:
         cmd.readParameters(map);
         SettingsMap expert;
         expert.put("DoNotRunFinalFlow", true);
-        expert.put("FlowSolver:InitialFlowFromFile", true);
+        expert.put("FlowSolver:InitialFlowFromFile", flowFromFile);
         expert.put("FlowSolver:InitialFlowFileName", project + "/Initial.vap");
         cmd.readExpertSettings(expert);
         cmd.setResultFileName(resultFile);
@@ -345,6 +364,34 @@ TEST_F(LifeTimeLoopTest, MultiPassReservoirFollowsTheBatchEfficiencies)
         EXPECT_NEAR(upstream(k), c, 1e-9 * c) << k;
         EXPECT_DOUBLE_EQ(record.getDouble(QString("Time%1:Time").arg(k), -1.0), 0.125 * (k + 1));
     }
+}
+
+// Flow solves at the starts of batches 1 and 4 only; a run stopped after
+// batch 3 without its final flow solves that flow when it continues.
+TEST_F(LifeTimeLoopTest, FlowIsSolvedEveryThirdBatchAndWhenARunContinuesAtSuchAPoint)
+{
+    linkFlowSolver();
+    SettingsMap whole = run("Whole.tsr", 0.625, false, false, 3, false);
+    ASSERT_EQ(whole.getInt("NumberOfBatches", -1), 5);
+    for (int k = 0; k <= 5; ++k)
+        EXPECT_EQ(whole.contains(QString("Time%1:PressureDrop").arg(k)), k == 0 || k == 3) << k;
+    const double p0 = whole.getDouble("Time0:PressureDrop", 0.0);
+    const double p3 = whole.getDouble("Time3:PressureDrop", 0.0);
+    EXPECT_GT(p0, 0.0);
+    EXPECT_GE(p3, p0 * (1.0 - 1e-9)) << "the deposit never lowers the pressure drop";
+    EXPECT_EQ(whole.getString("Time3:MomentsFile", QString()), "Batch00004/FlowField.vap");
+    EXPECT_TRUE(whole.getBool("Time0:FlowAccuracyReached", false));
+    EXPECT_TRUE(QFileInfo::exists(project + "/Whole/Batch00004/FlowResults.txt"));
+    EXPECT_FALSE(QFileInfo::exists(project + "/Whole/Batch00002/FlowResults.txt"));
+
+    SettingsMap first = run("Parts.tsr", 0.375, false, false, 3, false);
+    EXPECT_FALSE(first.contains("Time3:PressureDrop")) << "no final flow";
+    SettingsMap continued = run("Parts.tsr", 0.625, true, false, 3, false);
+    EXPECT_EQ(continued.getInt("NumberOfBatches", -1), 5);
+    EXPECT_NEAR(continued.getDouble("Time3:PressureDrop", 0.0), p3, 1e-9 * p3);
+    EXPECT_EQ(continued.getString("Time3:MomentsFile", QString()), "Batch00004/FlowField.vap");
+    EXPECT_EQ(continued.getDoubleVector("Time3:LayeredPressureValues").size(),
+              whole.getDoubleVector("Time3:LayeredPressureValues").size());
 }
 
 }  // namespace
