@@ -55,6 +55,7 @@
 #include "modules/export/commands/ExportFluentCmd.h"
 #include "modules/export/commands/ExportStackCmd.h"
 #include "modules/export/commands/ExportToTADCmd.h"
+#include "modules/filtration/commands/FilterLifeTimeCmd.h"
 #include "modules/elasticity/commands/KestraneCmd.h"
 #include "modules/elasticity/commands/KestraneConCmd.h"
 #include "modules/flow/commands/DORizizeCmd.h"
@@ -418,6 +419,8 @@ const CmdTableEntry analysisCommands[] = {
 // the per-frame load and the key-frame video of the timeline editor.
 const CmdTableEntry filtrationCommands[] = {
     {"Colamer:Efficiency", make<FilterEfficiencyCmd>, false},
+    {"Colamer:LifeTimeSinglePass", [] { return static_cast<Cmd*>(new FilterLifeTimeCmd(false)); }, false},
+    {"Colamer:LifeTimeMultiPass", [] { return static_cast<Cmd*>(new FilterLifeTimeCmd(true)); }, false},
 };
 
 const CmdTableEntry exportCommands[] = {

@@ -202,15 +202,24 @@ TEST(ModuleCommandTablesTest, ElasticityNamesCreateTheirVariants)
     }
 }
 
-TEST(ModuleCommandTablesTest, FiltrationNameCreatesTheEfficiencyCommand)
+TEST(ModuleCommandTablesTest, FiltrationNamesCreateTheirCommands)
 {
     addSolverCommands();
-    const std::unique_ptr<Cmd> cmd = createCmd(QStringLiteral("Colamer:Efficiency"));
-    ASSERT_NE(cmd, nullptr);
-    EXPECT_EQ(cmd->getName(), QStringLiteral("Colamer:Efficiency"));
-    EXPECT_EQ(cmd->getModuleName(), QStringLiteral("Colamer"));
-    EXPECT_EQ(cmd->modifiesStructure(), 0);
-    EXPECT_EQ(cmd->getResultFileName(), QStringLiteral("FilterEfficiency.tsr"));
+    const struct
+    {
+        const char* name;
+        const char* resultFile;
+    } rows[] = {{"Colamer:Efficiency", "FilterEfficiency.tsr"},
+                {"Colamer:LifeTimeSinglePass", "FilterLifeTime-SinglePass.tsr"},
+                {"Colamer:LifeTimeMultiPass", "FilterLifeTime-MultiPass.tsr"}};
+    for (const auto& row : rows) {
+        const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(row.name));
+        ASSERT_NE(cmd, nullptr) << row.name;
+        EXPECT_EQ(cmd->getName(), QString::fromLatin1(row.name));
+        EXPECT_EQ(cmd->getModuleName(), QStringLiteral("Colamer"));
+        EXPECT_EQ(cmd->modifiesStructure(), 0) << row.name;
+        EXPECT_EQ(cmd->getResultFileName(), QString::fromLatin1(row.resultFile)) << row.name;
+    }
 }
 
 TEST(ModuleCommandTablesTest, ImageProcessingNamesCreateCommandsThatTakeTheStructureBackup)
