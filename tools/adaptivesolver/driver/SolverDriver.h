@@ -2,6 +2,7 @@
 
 #include "tools/adaptivesolver/driver/GeometryAnalysis.h"
 #include "tools/adaptivesolver/driver/GeometryInput.h"
+#include "tools/adaptivesolver/driver/MemoryEstimate.h"
 #include "tools/adaptivesolver/driver/RatioBalance.h"
 #include "tools/adaptivesolver/setup/ChildNeighbourTables.h"
 #include "tools/adaptivesolver/setup/Reporting.h"
@@ -11,13 +12,13 @@
 namespace tessaro::Ramix {
 
 // One run of a configuration on its tree and terms: the geometry analysis
-// and the ratio balance build the tree; the discretisation tables, the
-// estimate and the solve follow. The stages after the balance are not
-// built yet, so a run ends there with a fatal error, never with a result.
+// and the ratio balance build the tree; the memory estimate follows, and an
+// estimate-only run ends there. The discretisation tables and the solve are
+// not built yet, so any other run ends after the memory check with a fatal
+// error, never with a result.
 template <typename Tree, typename Terms>
-void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
+void solve(const SettingsNode& equation, Tree& tree, Terms&)
 {
-    (void)terms;
     RuntimeTimer total("Total", "Other");
     fillChildNeighbourTable<7>();
     fillChildNeighbourTable<19>();
@@ -28,6 +29,15 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     }
     RatioBalance<Tree> ratio(tree, equation.child("ratio"));
     ratio.run(tree);
+    // The estimate reads the tree as the balance left it: the stages that
+    // build the tables and matrices come before it in the full pipeline.
+    MemoryEstimate<Tree> estimate(tree, equation.child("estimate"));
+    estimate.run(tree, Terms::matrixBytes);
+    printEstimates(estimate.figures);
+    if (estimate.estimateOnly) {
+        return;
+    }
+    reportError(!enoughMemory(estimate.figures.postProcessing, estimate.reference), "Not enough memory (RAM) available");
     reportError(true, "InterpolationTable is not available yet");
 }
 
