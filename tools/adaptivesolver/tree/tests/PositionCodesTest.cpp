@@ -1,5 +1,7 @@
 #include "tools/adaptivesolver/tree/PositionCodes.h"
 
+#include "tools/adaptivesolver/results/InterpolationTable.h"
+
 #include "tools/adaptivesolver/setup/DirectionTables.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +135,23 @@ TEST(PositionCodesTest, FarDirectionsOfTheNineteenPointStencil)
         EXPECT_EQ(far[i * n], neighbourIndex({static_cast<std::int8_t>(-d.x), static_cast<std::int8_t>(-d.y),
                                               static_cast<std::int8_t>(-d.z), 0}))
             << i;
+    }
+}
+
+// The first 125 codes are those with digits in row 0 only: the relative
+// positions of the interpolation table and of the face transforms.
+TEST(PositionCodesTest, TheFirstCodesAreTheRelativePositions)
+{
+    const auto& records = positionCodeTables().PositionCodeRecords;
+    const auto& positions = relativePositionTable();
+    for (std::size_t code = 0; code < positions.size(); ++code) {
+        const DirectionTriple row0{records[code].digit(0, 0), records[code].digit(0, 1), records[code].digit(0, 2), 0};
+        EXPECT_EQ(row0, positions[code]) << code;
+        for (int row = 1; row < 4; ++row) {
+            for (int axis = 0; axis < 3; ++axis) {
+                EXPECT_EQ(records[code].digit(row, axis), 0) << code;
+            }
+        }
     }
 }
 
