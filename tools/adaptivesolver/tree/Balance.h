@@ -210,7 +210,7 @@ struct BalancePlan : ParallelSweep<Tree> {
 
     // Binds one task to each node of the target level; again after a cycle
     // that rebuilt cells above it, whose old records then point at released
-    // cells. The plan has no links, so its roots stay.
+    // cells. The plan has no links, so its start items stay.
     void bind()
     {
         Tree& tree = this->tree();

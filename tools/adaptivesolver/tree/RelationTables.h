@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace tessaro::Ramix {
 
@@ -82,6 +83,8 @@ inline int relationClass(std::uint64_t r, int axis)
 inline constexpr const std::array<double, 4>& neighbourSizeCentre = deltaFactors;
 inline constexpr const std::array<double, 4>& neighbourSizeFace = deltaFactorsUnit;
 inline constexpr const std::array<const char*, 9>& boundaryNames = boundaryTypeNames;
+// Per 27-direction the octants inside its region.
+inline constexpr const std::array<std::vector<std::uint64_t>, 27>& octantsToward = octantLists;
 
 // Per face number 1..6 the field of the face's group in the packed
 // neighbour code that gives the spacing across it: the field of the face's

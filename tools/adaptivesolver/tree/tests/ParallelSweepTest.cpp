@@ -207,7 +207,7 @@ TEST(ParallelSweepTest, LayeredConstructorBindsEveryLayerOfEachNodesBlock)
     ASSERT_EQ(plan.size(), 25 * blocks);
     EXPECT_EQ(plan.layers, 25u);
     EXPECT_EQ(plan.sweepBase, 0u);
-    EXPECT_EQ(plan.roots.size(), plan.size());
+    EXPECT_EQ(plan.startItems.size(), plan.size());
     for (std::uint64_t item = 0; item < plan.size(); ++item) {
         // Every block holds a node of the target level in this tree.
         EXPECT_EQ(static_cast<bool>(plan.tasks[item]), static_cast<bool>(plan.tasks[item % blocks])) << item;
