@@ -5,6 +5,7 @@
 #include "tools/adaptivesolver/tree/ParallelSweep.h"
 #include "tools/adaptivesolver/tree/RelationTables.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -25,9 +26,9 @@ bool isComputational(const Tree& tree, typename Tree::Index cell)
     if (cell >= tree.levelBegin[static_cast<std::size_t>(tree.maxLevel)]) {
         return true;
     }
-    // Marks exist from minLevel on; the outside has none.
-    return cell != Tree::outside && cell >= tree.levelBegin[static_cast<std::size_t>(tree.minLevel)] &&
-           tree.cellMark[cell] != 0;
+    // Marks exist from minLevel (at least 0) on; the outside has none.
+    const auto low = static_cast<std::size_t>(std::max<std::int16_t>(tree.minLevel, 0));
+    return cell != Tree::outside && cell >= tree.levelBegin[low] && tree.cellMark[cell] != 0;
 }
 
 // Cells below `limit` (the first index of the level limit's range) are
