@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/adaptivesolver/results/FieldWriter.h"
+#include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/tree/AdaptiveTree.h"
 #include "tools/adaptivesolver/tree/Descent.h"
 #include "tools/adaptivesolver/tree/FaceTables.h"
@@ -127,7 +128,10 @@ void writeCellSolution(FieldWriter& writer, const Tree& tree, BoundaryContext& c
         const Index n = stencil.neighbours[static_cast<std::size_t>(f)];
         FaceValues& b = behind[static_cast<std::size_t>(f)];
         const auto row = [&](std::uint16_t c) -> const FaceTransform& {
-            return context.transforms[static_cast<std::size_t>(125 * (f + 1) + c)];
+            // Rows exist for the codes of one level's difference only.
+            const auto at = static_cast<std::size_t>(125 * (f + 1) + c);
+            assertFailed(c >= 125 || at >= context.transforms.size(), "Face transform of a relation code");
+            return context.transforms[at];
         };
         if (r == 0) {
             b = detail::valuesOf(tree, n);
