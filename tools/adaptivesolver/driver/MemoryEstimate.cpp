@@ -91,7 +91,8 @@ void recordStaticTables()
                           bytesOf(patterns.childrenTowardsLong) + bytesOf(patterns.childTowards));
     recordDebugMemory("Travel", "Table",
                       sizeof(childNeighbourTable7) + sizeof(childNeighbourTable19) + sizeof(childNeighbourTable27));
-    recordDebugMemory("Visit", "Table", bytesOf(buildFarDirections19()));
+    recordDebugMemory("Visit", "Table",
+                      bytesOf(fourStepDirections7()) + bytesOf(buildFarDirections19()) + bytesOf(fourStepDirections27()));
     recordDebugMemory("Vectors", "Table",
                       sizeof(faceDirections) + sizeof(axisDirections) + sizeof(neighbourDirections27) +
                           sizeof(neighbourDirections19) + sizeof(oppositeDirection) + sizeof(directionSum) +

@@ -103,6 +103,8 @@ inline void buildRelationTables()
     buildShapeTables();
     buildPositionCodeTables();
     buildFarDirections19();
+    fourStepDirections7();
+    fourStepDirections27();
 }
 
 }  // namespace tessaro::Ramix

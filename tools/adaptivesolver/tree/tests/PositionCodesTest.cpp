@@ -155,5 +155,37 @@ TEST(PositionCodesTest, TheFirstCodesAreTheRelativePositions)
     }
 }
 
+// The four-step tables of the 27 directions and of the seven axis
+// directions (taken opposite) are one table read two ways; the nineteen-
+// point one is the 27 one for the opposite directions.
+TEST(PositionCodesTest, FourStepTablesAgreeWithEachOther)
+{
+    const std::size_t n = PositionCodeTrie::kCodes;
+    const auto& t27 = fourStepDirections27();
+    const auto& t7 = fourStepDirections7();
+    const auto& t19 = buildFarDirections19();
+    ASSERT_EQ(t27.size(), 27 * n);
+    ASSERT_EQ(t7.size(), 7 * n);
+    const auto opposite = [](const DirectionTriple& d) {
+        return neighbourIndex({static_cast<std::int8_t>(-d.x), static_cast<std::int8_t>(-d.y), static_cast<std::int8_t>(-d.z), 0});
+    };
+    for (std::size_t s = 0; s < n; ++s) {
+        for (std::size_t r = 0; r < 7; ++r) {
+            ASSERT_EQ(t7[r * n + s], t27[opposite(axisDirections[r]) * n + s]) << r << " " << s;
+        }
+        for (std::size_t i = 0; i < 19; ++i) {
+            ASSERT_EQ(t19[i * n + s], t27[opposite(neighbourDirections19[i]) * n + s]) << i << " " << s;
+        }
+        for (std::size_t i = 0; i < 27; ++i) {
+            ASSERT_LT(t27[i * n + s], 27u);
+        }
+    }
+    // From code 0, four whole steps along +x end in +x; along the corner
+    // (+x, -y, +z) in that corner.
+    EXPECT_EQ(t27[neighbourIndex({1, 0, 0, 0}) * n], neighbourIndex({1, 0, 0, 0}));
+    EXPECT_EQ(t27[neighbourIndex({1, -1, 1, 0}) * n], neighbourIndex({1, -1, 1, 0}));
+    EXPECT_EQ(t7[0], 0u);
+}
+
 }  // namespace
 }  // namespace tessaro::Ramix
