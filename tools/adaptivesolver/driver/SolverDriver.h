@@ -2,22 +2,27 @@
 
 #include "tools/adaptivesolver/driver/GeometryAnalysis.h"
 #include "tools/adaptivesolver/driver/GeometryInput.h"
+#include "tools/adaptivesolver/driver/MemoryEstimate.h"
 #include "tools/adaptivesolver/driver/RatioBalance.h"
+#include "tools/adaptivesolver/results/FlowFaces.h"
+#include "tools/adaptivesolver/results/InterpolationTable.h"
 #include "tools/adaptivesolver/setup/ChildNeighbourTables.h"
 #include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/setup/RuntimeTimer.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
 
+#include <memory>
+
 namespace tessaro::Ramix {
 
 // One run of a configuration on its tree and terms: the geometry analysis
-// and the ratio balance build the tree; the discretisation tables, the
-// estimate and the solve follow. The stages after the balance are not
-// built yet, so a run ends there with a fatal error, never with a result.
+// and the ratio balance build the tree; the memory estimate follows, and an
+// estimate-only run ends there. The scheme table and the solve are not
+// built yet, so any other run ends after the memory check with a fatal
+// error, never with a result.
 template <typename Tree, typename Terms>
-void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
+void solve(const SettingsNode& equation, Tree& tree, Terms&)
 {
-    (void)terms;
     RuntimeTimer total("Total", "Other");
     fillChildNeighbourTable<7>();
     fillChildNeighbourTable<19>();
@@ -28,7 +33,19 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     }
     RatioBalance<Tree> ratio(tree, equation.child("ratio"));
     ratio.run(tree);
-    reportError(true, "InterpolationTable is not available yet");
+    // The table holder of the terms stage.
+    const std::unique_ptr<InterpolationTable> interpolation = makeInterpolationTable(Tree::brinkman);
+    const FlowFaces flowFaces(tree.blockGrid, tree.boundary.flowAxis);
+    // The estimate reads the tree as the balance left it: the scheme table
+    // and the matrices come before it in the full pipeline.
+    MemoryEstimate<Tree> estimate(tree, equation.child("estimate"));
+    estimate.run(tree, Terms::matrixBytes);
+    printEstimates(estimate.figures);
+    if (estimate.estimateOnly) {
+        return;
+    }
+    reportError(!enoughMemory(estimate.figures.postProcessing, estimate.reference), "Not enough memory (RAM) available");
+    reportError(true, "SchemeTable is not available yet");
 }
 
 }  // namespace tessaro::Ramix

@@ -24,7 +24,7 @@ BoundarySetup::BoundarySetup(const SettingsNode& cells)
         const int type = boundaryTypeOf(cells.value(toString(faceDirection(f)), "Periodic"));
         faceTypes[static_cast<std::size_t>(f)] = type;
         if (type == static_cast<int>(BoundaryType::VinPoutOut)) {
-            outletFace = static_cast<std::uint64_t>(f) + 1;
+            vinPoutOutFace = static_cast<std::uint64_t>(f) + 1;
         }
         const std::string letter = axisLetter(f / 2);
         recordSetting("BoundaryCondition" + letter, boundaryFamilyNames[static_cast<std::size_t>(type)]);

@@ -24,7 +24,7 @@ struct BoundarySetup {
 
     std::uint64_t flowAxis = 0;
     // 1 + the last face of type "VinPoutOut"; 0 when there is none.
-    std::uint64_t outletFace = 0;
+    std::uint64_t vinPoutOutFace = 0;
     Box domain;
     std::array<std::int32_t, 6> faceTypes{};
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -39,6 +40,9 @@ class EquationTerms {
 public:
     static constexpr bool kNavier = Kind == TermsKind::NavierStokes || Kind == TermsKind::NavierStokesBrinkman;
     static constexpr bool kBrinkman = Kind == TermsKind::StokesBrinkman || Kind == TermsKind::NavierStokesBrinkman;
+    // Bytes of one scheme's coefficient record: 56 doubles, 4 more for the
+    // Brinkman pairs, 58 more for the convection terms.
+    static constexpr std::uint64_t matrixBytes = 8 * (56 + (kBrinkman ? 4 : 0) + (kNavier ? 58 : 0));
 
     explicit EquationTerms(const SettingsNode& terms);
 

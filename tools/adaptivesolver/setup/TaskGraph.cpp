@@ -39,10 +39,10 @@ void TaskGraph::addDependency(std::uint64_t a, std::uint64_t b)
 
 void TaskGraph::prepare()
 {
-    roots.clear();
+    startItems.clear();
     for (std::uint64_t n = 0; n < predecessors.size(); ++n) {
         if (predecessors[n].empty()) {
-            roots.push_back(n);
+            startItems.push_back(n);
         }
     }
     for (std::uint64_t a = 0; a < successors.size(); ++a) {

@@ -27,8 +27,8 @@ public:
     void addNodes(std::uint64_t nodeCount);
     // b runs after a.
     void addDependency(std::uint64_t a, std::uint64_t b);
-    // Computes the roots; a relation recorded on one side only is the
-    // "Parallelization" assertion.
+    // Computes the start items (those without predecessors); a relation
+    // recorded on one side only is the "Parallelization" assertion.
     void prepare();
 
     std::uint64_t size() const { return tasks.size(); }
@@ -38,7 +38,7 @@ public:
     std::vector<Task> tasks;
     std::vector<std::vector<std::uint64_t>> predecessors;
     std::vector<std::vector<std::uint64_t>> successors;
-    std::vector<std::uint64_t> roots;
+    std::vector<std::uint64_t> startItems;
     // One heap cell each, so growing the graph never moves a counter.
     std::vector<std::unique_ptr<std::atomic<std::uint64_t>>> counters;
 

@@ -31,7 +31,7 @@ void TaskScheduler::run(TaskGraph& graph)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         failure_ = nullptr;
-        ready_.insert(ready_.end(), graph.roots.begin(), graph.roots.end());
+        ready_.insert(ready_.end(), graph.startItems.begin(), graph.startItems.end());
     }
     work_.notify_all();
     std::exception_ptr failure;

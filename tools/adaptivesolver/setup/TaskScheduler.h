@@ -13,14 +13,14 @@ namespace tessaro::Ramix {
 class TaskGraph;
 
 // The worker pool of a run: runs one prepared TaskGraph at a time to
-// completion. The main thread only queues the roots and waits. A finished
+// completion. The main thread only queues the start items and waits. A finished
 // item with one newly ready successor goes on with it on the same worker;
 // other workers are woken only when more than one item became ready.
 // When a task throws (a fatal error), no further items are handed out and
 // run rethrows the first exception on the calling thread.
 class TaskScheduler {
 public:
-    // At least one worker is started, so that a run with roots can finish.
+    // At least one worker is started, so that a run with start items can finish.
     explicit TaskScheduler(std::uint64_t workerCount);
     ~TaskScheduler();
 

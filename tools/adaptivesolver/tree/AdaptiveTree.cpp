@@ -5,6 +5,7 @@
 #include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
 #include "tools/adaptivesolver/tree/FaceTables.h"
+#include "tools/adaptivesolver/tree/RelationTables.h"
 
 #include <algorithm>
 #include <bit>
@@ -116,8 +117,7 @@ AdaptiveTree<I, B>::AdaptiveTree(const SettingsNode& cells)
     }
     pressureDrop = fromString<double>(cells.child("Pressure").value("value", ""));
 
-    buildChildPatternTables();
-    buildShapeTables();
+    buildRelationTables();
 
     levelBegin.fill(2);
     levelEnd.fill(2);

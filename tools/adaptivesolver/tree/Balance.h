@@ -4,8 +4,11 @@
 #include "tools/adaptivesolver/tree/Adaptation.h"
 #include "tools/adaptivesolver/tree/BlockWorks.h"
 #include "tools/adaptivesolver/tree/EdgeStencil.h"
+#include "tools/adaptivesolver/tree/SlabSweep.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -66,7 +69,138 @@ bool finerBelow(const Tree& tree, typename Tree::Index cell, std::int16_t level,
     return false;
 }
 
+inline int edgeLog(const Box& b, int axis) { return std::countr_zero(static_cast<unsigned>(b.extent(axis))); }
+
+// The cells of the target level below the cell (its box in the stencil
+// cell's frame) that overlap the region: visit(box).
+template <typename Tree, typename Visit>
+void visitTargetBoxes(const Tree& tree, typename Tree::Index cell, std::int16_t level, const Box& box, std::int16_t target,
+                      const Box& region, const Visit& visit)
+{
+    if (!overlapsStrictly(box, region)) {
+        return;
+    }
+    if (level >= target || level >= tree.maxLevel) {
+        visit(box);
+        return;
+    }
+    const auto& row = childLists(tree.childPattern[cell]);
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        visitTargetBoxes(tree, static_cast<typename Tree::Index>(tree.firstChild[cell] + childOffset(row.entries[k])),
+                         static_cast<std::int16_t>(level + 1), box.half(neighbourDirections27[childPosition(row.entries[k])]),
+                         target, region, visit);
+    }
+}
+
+// The half of a box toward a direction, on each axis the direction has.
+inline Box halfToward(const Box& box, const DirectionTriple& d) { return box.half(d); }
+
+inline DirectionTriple opposite(const DirectionTriple& d)
+{
+    return {static_cast<std::int8_t>(-d.x), static_cast<std::int8_t>(-d.y), static_cast<std::int8_t>(-d.z), 0};
+}
+
 }  // namespace detail
+
+// The aspect limit of a leaf against the cell (own): with D the cell's
+// log2 edge along m and k = max(4 - r, 1), the leaf must not be shorter
+// than D - k along an axis on which the cell is shorter than the domain,
+// nor than D - 4 along any axis.
+inline bool exceedsAspect(const Box& own, const Box& leaf, const Box& domain, int m, std::int32_t ratio)
+{
+    const int d = detail::edgeLog(own, m);
+    const int k = std::max(4 - ratio, 1);
+    for (int i = 0; i < 3; ++i) {
+        const int t = detail::edgeLog(leaf, i);
+        const bool shorterThanDomain = own.extent(i) < domain.extent(i);
+        if ((t + k < d && shorterThanDomain) || t + 4 < d) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The own-cell test toward entry j: the target-level cells of the cell's
+// own part toward j, or the cell itself when it is of the target level.
+template <typename Tree, typename Record>
+bool checkFinest(const Tree& tree, const RatioSettings& settings, const Record& record, int m)
+{
+    return exceedsAspect(record.box, record.box, tree.domain, m, settings.aspectRatio);
+}
+
+template <typename Tree, typename Record>
+bool searchBalanceBelow(const Tree& tree, const RatioSettings& settings, const SweepItemContext& state,
+                        const Record& record, std::size_t j, int m)
+{
+    bool exceeds = false;
+    const Box part = detail::halfToward(record.box, stencilDirections<Record::size>()[j]);
+    detail::visitTargetBoxes(tree, record.index[0], state.nodeLevel, record.box, state.levelLimit, part,
+                             [&](const Box& leaf) {
+                                 exceeds = exceeds || exceedsAspect(record.box, leaf, tree.domain, m, settings.aspectRatio);
+                             });
+    return exceeds;
+}
+
+// The aspect test across entry j for axis m with the margin u: the
+// neighbour's target-level cells next to the shared face (all of it when
+// volumetric) may be at most 2^u shorter along m than the cell, and where
+// the face runs along m, the cells on its two halves must agree in shape
+// across the other axes.
+template <typename Tree, typename Record>
+bool aspectAgainstNeighbour(const Tree& tree, const RatioSettings& settings, const SweepItemContext& state,
+                            const Record& record, std::size_t j, int m, int margin)
+{
+    const auto n = record.index[j];
+    if (n == Tree::outside) {
+        return false;
+    }
+    const int own = detail::edgeLog(record.box, m);
+    const auto fails = [&](const Box& a, const Box& b) {
+        if (own > detail::edgeLog(a, m) + margin || own > detail::edgeLog(b, m) + margin) {
+            return true;
+        }
+        for (int i = 0; i < 3; ++i) {
+            if (i != m && detail::edgeLog(a, i) != detail::edgeLog(b, i)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const Box& box = record.boxes[j];
+    const std::int16_t level = detail::levelOf(tree, n);
+    if (level >= state.levelLimit) {
+        return fails(box, box);
+    }
+    const DirectionTriple d = stencilDirections<Record::size>()[j];
+    const Box base = settings.volumetric ? box : detail::halfToward(box, detail::opposite(d));
+    const int dm = m == 0 ? d.x : (m == 1 ? d.y : d.z);
+    Box regionA = base;
+    Box regionB = base;
+    if (dm == 0) {
+        DirectionTriple low{0, 0, 0, 0};
+        (m == 0 ? low.x : (m == 1 ? low.y : low.z)) = -1;
+        regionA = base.half(low);
+        regionB = base.half(detail::opposite(low));
+    }
+    std::vector<Box> cellsA;
+    std::vector<Box> cellsB;
+    detail::visitTargetBoxes(tree, n, level, box, state.levelLimit, regionA, [&](const Box& c) { cellsA.push_back(c); });
+    detail::visitTargetBoxes(tree, n, level, box, state.levelLimit, regionB, [&](const Box& c) { cellsB.push_back(c); });
+    // Pair each cell of the first half with the cells facing it on the
+    // second, one half-extent further along m.
+    const auto shift = static_cast<std::int16_t>(regionB.lower[m] - regionA.lower[m]);
+    for (const Box& a : cellsA) {
+        Box mirrored = detail::boxCut(a, regionA);
+        mirrored.lower[m] = static_cast<std::int16_t>(mirrored.lower[m] + shift);
+        mirrored.upper[m] = static_cast<std::int16_t>(mirrored.upper[m] + shift);
+        for (const Box& b : cellsB) {
+            if (detail::overlapsStrictly(b, mirrored) && fails(a, b)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 // Level balance across stencil entry j along axis m: the cells of the
 // finest level range across direction j that touch the cell may be at most
@@ -82,6 +216,49 @@ bool balanceAgainstNeighbour(const Tree& tree, const SweepItemContext& state, co
     return detail::finerBelow(tree, n, detail::levelOf(tree, n), record.boxes[j], state.levelLimit, record.box, axis);
 }
 
+// The aspect balance: per stencil entry a margin u (0 for the face
+// through the domain face that the cell alone touches when the ratio is
+// positive, else 1; 1 for edges and corners), then per axis m longer than
+// u + 1 voxels the own-cell test when the entry lies along m and the test
+// across the entry.
+template <int N, typename Tree, typename Record>
+std::uint32_t& aspectRequest(const RatioSettings& settings, std::uint32_t& result, const Tree& tree,
+                             const SweepItemContext& state, const Record& record)
+{
+    int side[3];
+    for (int a = 0; a < 3; ++a) {
+        side[a] = (record.box.upper[a] == tree.domain.upper[a] ? 1 : 0) - (record.box.lower[a] == tree.domain.lower[a] ? 1 : 0);
+    }
+    const bool coarse = state.nodeLevel < state.levelLimit;
+    for (std::size_t j = 1; j < Record::size; ++j) {
+        const DirectionTriple t = stencilDirections<Record::size>()[j];
+        const int c[3] = {t.x, t.y, t.z};
+        const int axes = (c[0] != 0) + (c[1] != 0) + (c[2] != 0);
+        if (N == 7 && axes != 1) {
+            continue;
+        }
+        int margin = 1;
+        if (settings.aspectRatio > 0 && axes == 1) {
+            const int a = c[0] != 0 ? 0 : (c[1] != 0 ? 1 : 2);
+            margin = side[a] == c[a] ? 0 : 1;
+        }
+        for (int m = 0; m < 3; ++m) {
+            if ((result >> m) & 1u || record.box.extent(m) <= margin + 1) {
+                continue;
+            }
+            if (c[m] != 0 && (coarse ? searchBalanceBelow(tree, settings, state, record, j, m)
+                                     : checkFinest(tree, settings, record, m))) {
+                result |= 1u << m;
+                continue;
+            }
+            if (aspectAgainstNeighbour(tree, settings, state, record, j, m, margin)) {
+                result |= 1u << m;
+            }
+        }
+    }
+    return result;
+}
+
 // The balance request over the 7, 19 or 27 stencil entries (faces, then
 // edges, then corners too): the axes along which the cell is to be split so
 // that no touching cell of the finest level range is less than half as long.
@@ -91,10 +268,10 @@ std::uint32_t& balanceRequest(const RatioSettings& settings, std::uint32_t& resu
                               const SweepItemContext& state, const Record& record)
 {
     static_assert(N == 7 || N == static_cast<int>(Record::size));
-    // Only the level balance is built; the aspect balance needs the search
-    // below the neighbours that the stencil searches bring.
-    reportError(settings.aspectRatio != 0, "aspect_ratio balance is not available yet");
     result = 0;
+    if (settings.aspectRatio != 0) {
+        return aspectRequest<N>(settings, result, tree, state, record);
+    }
     for (int m = 0; m < 3; ++m) {
         if (record.box.extent(m) <= 2) {
             continue;
@@ -210,7 +387,7 @@ struct BalancePlan : ParallelSweep<Tree> {
 
     // Binds one task to each node of the target level; again after a cycle
     // that rebuilt cells above it, whose old records then point at released
-    // cells. The plan has no links, so its roots stay.
+    // cells. The plan has no links, so its start items stay.
     void bind()
     {
         Tree& tree = this->tree();

@@ -4,6 +4,7 @@
 #include "tools/adaptivesolver/setup/Interval.h"
 #include "tools/adaptivesolver/tree/AdaptiveTree.h"
 #include "tools/adaptivesolver/tree/ParallelSweep.h"
+#include "tools/adaptivesolver/tree/RelationTables.h"
 
 #include <array>
 #include <algorithm>
@@ -70,8 +71,10 @@ inline DirectionTriple withComponent(DirectionTriple d, int axis, int value)
 // a face inside the parent the sibling there (the outside when that octant
 // is absent); across a face of the parent the parent's neighbour, replaced
 // by that neighbour's child next to the face when the neighbour lies on the
-// parent's level and has one there. The context's level is the child's.
-// Relation codes stay 0 in this form.
+// parent's level and has one there. Each relation code is the source
+// entry's, seen from the child's place in the source cell, then one level
+// down when the child of the source is taken. The context's level is the
+// child's.
 template <typename Tree>
 FaceStencil<typename Tree::Index>& buildFaceStencil(FaceStencil<typename Tree::Index>& buffer, const Tree& tree,
                                                     const SweepItemContext& state,
@@ -89,32 +92,42 @@ FaceStencil<typename Tree::Index>& buildFaceStencil(FaceStencil<typename Tree::I
         const int axis = f / 2;
         const int side = (f % 2) != 0 ? 1 : -1;
         Index neighbour;
+        std::uint16_t relation;
         if (detail::component(place, axis) == -side) {
-            const ChildEntry sibling =
-                tables.childTowards[pattern][neighbourIndex(detail::withComponent(place, axis, side))];
+            const std::uint64_t q = neighbourIndex(detail::withComponent(place, axis, side));
+            const ChildEntry sibling = tables.childTowards[pattern][q];
             // Along a one-sided axis the lookup also yields the child on
             // the near side; when the far octant is absent the face borders
             // the outside.
             const bool across = sibling != kNoChild &&
                                 detail::component(neighbourDirections27[childPosition(sibling)], axis) == side;
             neighbour = across ? static_cast<Index>(first + childOffset(sibling)) : Tree::outside;
+            relation = relationMap(0, relationPlace(q, childPosition(entry)));
+            if (across) {
+                relation = relationStep(relation, childPosition(sibling));
+            }
         } else {
+            const std::uint64_t q = neighbourIndex(detail::withComponent(place, axis, -side));
             neighbour = parent.neighbours[static_cast<std::size_t>(f)];
+            relation = relationMap(parent.relation[static_cast<std::size_t>(f + 1)], relationPlace(q, childPosition(entry)));
+            // The neighbour need not be shaped like the parent: its child
+            // over the face is found from where the child's footprint lies in it.
             const bool onParentLevel = neighbour != Tree::outside &&
                                        neighbour >= tree.levelBegin[parentLevel] &&
                                        neighbour < tree.levelEnd[parentLevel] &&
                                        static_cast<std::int16_t>(parentLevel) < tree.maxLevel;
             if (onParentLevel) {
-                const ChildEntry across = tables.childTowards[tree.childPattern[neighbour]]
-                                                             [neighbourIndex(detail::withComponent(place, axis, -side))];
+                const ChildEntry across = tables.childTowards[tree.childPattern[neighbour]][relationPlaceInEntry(relation)];
                 // Only a child on the neighbour's near side touches the face.
                 if (across != kNoChild &&
                     detail::component(neighbourDirections27[childPosition(across)], axis) != side) {
                     neighbour = static_cast<Index>(tree.firstChild[neighbour] + childOffset(across));
+                    relation = relationStep(relation, childPosition(across));
                 }
             }
         }
         buffer.neighbours[static_cast<std::size_t>(f)] = neighbour;
+        buffer.relation[static_cast<std::size_t>(f + 1)] = relation;
     }
     return buffer;
 }

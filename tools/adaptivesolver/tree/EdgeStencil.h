@@ -5,6 +5,7 @@
 #include "tools/adaptivesolver/setup/NeighbourhoodTables.h"
 #include "tools/adaptivesolver/tree/AdaptiveTree.h"
 #include "tools/adaptivesolver/tree/ParallelSweep.h"
+#include "tools/adaptivesolver/tree/RelationTables.h"
 
 #include <array>
 #include <cstdint>
@@ -13,7 +14,8 @@ namespace tessaro::Ramix {
 
 // The nineteen-point stencil record: entry 0 the cell, entry d (1..18, the
 // order of neighbourDirections19) the cell in direction d, or the coarser
-// cell covering that place; relation codes (0 until they are carried), the
+// cell covering that place; relation codes (where the entry lies and how
+// large it is, RelationTables.h), the
 // cell's voxel box and its shape class. The balance requests also read the
 // cell's place in its parent and the boxes of the entries (a periodic image
 // in the cell's frame). With N = 27 the same record over all 26 neighbours,
@@ -114,19 +116,21 @@ EdgeStencil<typename Tree::Index, N>& childStencil(EdgeStencil<typename Tree::In
         Index n = parent.index[row[d][0]];
         Box box = parent.boxes[row[d][0]];
         const std::uint8_t q = row[d][1];
+        std::uint16_t relation = relationMap(parent.relation[row[d][0]], relationPlace(q, position));
         const bool onParentLevel = n != Tree::outside && n >= tree.levelBegin[parentLevel] &&
                                    n < tree.levelEnd[parentLevel] &&
                                    static_cast<std::int16_t>(parentLevel) < tree.maxLevel;
         if (onParentLevel) {
-            const ChildEntry child = tables.childTowards[tree.childPattern[n]][q];
+            const ChildEntry child = tables.childTowards[tree.childPattern[n]][relationPlaceInEntry(relation)];
             if (child != kNoChild) {
                 n = static_cast<Index>(tree.firstChild[n] + static_cast<std::int8_t>(childOffset(child)));
                 box = box.half(neighbourDirections27[childPosition(child)]);
+                relation = relationStep(relation, childPosition(child));
             }
         }
         record.index[d] = n;
         record.boxes[d] = box;
-        record.relation[d] = 0;
+        record.relation[d] = relation;
     }
     return record;
 }

@@ -2,6 +2,7 @@
 
 #include "tools/adaptivesolver/setup/NeighbourhoodTables.h"
 #include "tools/adaptivesolver/tree/FaceTables.h"
+#include "tools/adaptivesolver/tree/RelationTables.h"
 
 #include <array>
 #include <cstdint>
@@ -34,10 +35,6 @@ std::vector<Tuples>& noSlipFaceTable(std::vector<Tuples>& table, const Tree& tre
 template <typename Tree>
 std::vector<double>& noSlipKindTable(std::vector<double>& table, const Tree& tree);
 
-// Per face number (1..6) the field of the face's group that gives the
-// spacing to the neighbour: the face's own field.
-inline constexpr std::array<std::uint64_t, 7> neighbourFieldSelect{0, 0, 0, 0, 0, 0, 0};
-
 namespace detail {
 
 // Edge of the cell along the axis and the distances to the centres behind
@@ -48,11 +45,10 @@ void spacing(const Tree& tree, std::uint64_t cell, int axis, double& h, double& 
 {
     const std::uint32_t kind = tree.cellKind[cell];
     const std::uint64_t code = tree.kindNeighbourCode[kind];
-    const auto e = shapeTables().shapes[tree.kindShape[kind]][static_cast<std::size_t>(axis)];
-    h = static_cast<double>(static_cast<std::uint16_t>(1u << e));
+    h = static_cast<double>(static_cast<std::uint16_t>(1u << edgeExponent(tree.kindShape[kind], axis)));
     const auto size = [&](int face) {
-        const std::uint64_t shift = (static_cast<std::uint64_t>(face - 1) * 10 + 2 * neighbourFieldSelect[static_cast<std::size_t>(face)]) & 63;
-        return deltaFactors[(code >> shift) & 3];
+        const std::uint64_t shift = (static_cast<std::uint64_t>(face - 1) * 10 + 2 * neighbourFieldSelect(face)) & 63;
+        return neighbourSizeCentre[(code >> shift) & 3];
     };
     sLow = size(2 * axis + 1);
     sHigh = size(2 * axis + 2);

@@ -211,25 +211,66 @@ const PositionCodeTables& positionCodeTables()
     return *tablesSlot();
 }
 
+namespace {
+
+// Per listed direction (a 27-index) and code: the 27-direction of the
+// +-2 row-0 digits after four whole-cell steps along it.
+std::vector<std::uint64_t> fourStepTable(const std::vector<std::uint64_t>& steps)
+{
+    const PositionCodeTables& t = positionCodeTables();
+    const std::size_t n = PositionCodeTrie::kCodes;
+    std::vector<std::uint64_t> far(steps.size() * n, 0);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        for (std::size_t s = 0; s < n; ++s) {
+            std::uint16_t c = static_cast<std::uint16_t>(s);
+            for (int step = 0; step < 4; ++step) {
+                c = t.NeighbourPositionCodeTable[c][steps[i]];
+            }
+            far[i * n + s] = t.NeighbourStepDirection[c];
+        }
+    }
+    return far;
+}
+
+std::uint64_t oppositeIndex(const DirectionTriple& d)
+{
+    return neighbourIndex({static_cast<std::int8_t>(-d.x), static_cast<std::int8_t>(-d.y), static_cast<std::int8_t>(-d.z), 0});
+}
+
+}  // namespace
+
 const std::vector<std::uint64_t>& buildFarDirections19()
 {
     static const std::vector<std::uint64_t> table = [] {
-        const PositionCodeTables& t = positionCodeTables();
-        const std::size_t n = PositionCodeTrie::kCodes;
-        std::vector<std::uint64_t> far(19 * n, 0);
-        for (std::size_t i = 0; i < 19; ++i) {
-            const DirectionTriple d = neighbourDirections19[i];
-            const std::uint64_t m = neighbourIndex({static_cast<std::int8_t>(-d.x), static_cast<std::int8_t>(-d.y),
-                                                    static_cast<std::int8_t>(-d.z), 0});
-            for (std::size_t s = 0; s < n; ++s) {
-                std::uint16_t c = static_cast<std::uint16_t>(s);
-                for (int step = 0; step < 4; ++step) {
-                    c = t.NeighbourPositionCodeTable[c][m];
-                }
-                far[i * n + s] = t.NeighbourStepDirection[c];
-            }
+        std::vector<std::uint64_t> steps;
+        for (const DirectionTriple& d : neighbourDirections19) {
+            steps.push_back(oppositeIndex(d));
         }
-        return far;
+        return fourStepTable(steps);
+    }();
+    return table;
+}
+
+const std::vector<std::uint64_t>& fourStepDirections27()
+{
+    static const std::vector<std::uint64_t> table = [] {
+        std::vector<std::uint64_t> steps(27);
+        for (std::uint64_t i = 0; i < 27; ++i) {
+            steps[i] = i;
+        }
+        return fourStepTable(steps);
+    }();
+    return table;
+}
+
+const std::vector<std::uint64_t>& fourStepDirections7()
+{
+    static const std::vector<std::uint64_t> table = [] {
+        std::vector<std::uint64_t> steps;
+        for (const DirectionTriple& d : axisDirections) {
+            steps.push_back(oppositeIndex(d));
+        }
+        return fourStepTable(steps);
     }();
     return table;
 }

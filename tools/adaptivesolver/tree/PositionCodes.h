@@ -53,6 +53,10 @@ struct PositionCodeTables {
     std::vector<std::uint64_t> ChildStepDirection;
 };
 
+// The neighbour automaton of the traversals: its states are the codes,
+// its steps the whole-cell step table.
+using NeighbourAutomaton = PositionCodeTables;
+
 // Builds the tables on the first call (timer "Word", category "Input");
 // later calls return at once.
 void buildPositionCodeTables();
@@ -62,5 +66,11 @@ const PositionCodeTables& positionCodeTables();
 // the row-0 digits -2 or +2 after four whole-cell steps against direction i.
 // Entry (i, s) at i x 35937 + s.
 const std::vector<std::uint64_t>& buildFarDirections19();
+
+// The same after four whole-cell steps along each 27-direction i itself
+// (entry i x 35937 + s), and along the opposite of each of the seven
+// axis directions (own, -x, +x, -y, +y, -z, +z; entry r x 35937 + s).
+const std::vector<std::uint64_t>& fourStepDirections27();
+const std::vector<std::uint64_t>& fourStepDirections7();
 
 }  // namespace tessaro::Ramix

@@ -3,6 +3,7 @@
 #include "tools/adaptivesolver/setup/NeighbourhoodTables.h"
 #include "tools/adaptivesolver/tree/BlockWorks.h"
 #include "tools/adaptivesolver/tree/Descent.h"
+#include "tools/adaptivesolver/tree/ParallelReduction.h"
 #include "tools/adaptivesolver/tree/ParallelSweep.h"
 
 #include <algorithm>
@@ -512,5 +513,52 @@ VelocityRescaler<Tree>::VelocityRescaler(Tree& tree)
 {
     makeRescalePlan(plan, this);
 }
+
+// The profile of the cells' cross-sections along an axis at one level:
+// per voxel layer of the domain the summed cross-sections of the cells
+// covering it, over the domain's cross-section. Blocks are folded in block
+// order, so the profile does not depend on the thread count.
+template <typename Tree>
+class LayerProfileReduction : public ParallelReduction {
+public:
+    LayerProfileReduction(Tree& tree, int axis)
+        : plan(tree, 1)
+        , result(std::max<std::uint64_t>(tree.blockCount(), 1))
+    {
+        const int a = (axis + 1) % 3;
+        const int b = (axis + 2) % 3;
+        area = static_cast<double>(tree.domain.extent(a)) * static_cast<double>(tree.domain.extent(b));
+        firstLayer = tree.domain.lower[axis];
+        values.assign(static_cast<std::size_t>(std::max(0, static_cast<int>(tree.domain.extent(axis)))), 0.0);
+        makeLayerProfilePlan(plan, &result, axis);
+    }
+
+    // The mean of the profile (0 for an empty domain).
+    double run(std::int16_t level)
+    {
+        std::fill(values.begin(), values.end(), 0.0);
+        for (auto& list : result.layerValues) {
+            list.clear();
+        }
+        plan.levelLimit = static_cast<typename Tree::Index>(level);
+        plan.run();
+        for (std::size_t block = 0; block < result.layerValues.size(); ++block) {
+            const auto& list = result.layerValues[block];
+            for (std::size_t j = 0; j < list.size(); ++j) {
+                values[static_cast<std::size_t>(result.layerStart[block] - firstLayer) + j] += list[j];
+            }
+        }
+        double sum = 0.0;
+        for (double& v : values) {
+            v /= area;
+            sum += v;
+        }
+        return values.empty() ? 0.0 : sum / static_cast<double>(values.size());
+    }
+
+    ParallelSweep<Tree> plan;
+    ReductionResult result;
+    double area = 0.0;
+};
 
 }  // namespace tessaro::Ramix

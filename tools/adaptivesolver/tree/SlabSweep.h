@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/adaptivesolver/results/BlockField.h"
 #include "tools/adaptivesolver/tree/Descent.h"
 #include "tools/adaptivesolver/tree/ParallelSweep.h"
 
@@ -194,6 +195,54 @@ auto slabCellRoutine(const SlabSweepPlan<Tree>& plan, const Visit& visit)
         };
         descendWithBoxesToward(tree, state, node.stencil, node.box, part, kernel);
     };
+}
+
+// Slab bodies of the plans that stream a field file (the plan's task
+// wrapper has already skipped slabs that are empty or miss the region).
+// The writer's begin body: the slab cut to the region, its interior at 0
+// and its two border layers read back, so a layer shared by two slabs
+// keeps what the other slab added.
+template <typename Tree, typename File>
+void loadSlab(SlabSweepPlan<Tree>& plan, std::uint64_t i, File& file)
+{
+    const Box cut = detail::boxCut(plan.slabBoxes[i], plan.region);
+    file.block.allocate(*file.layout, cut);
+    readFieldFile(file.block, *file.layout, file.path, false);
+}
+
+template <typename Tree, typename File>
+void storeSlab(SlabSweepPlan<Tree>& plan, std::uint64_t i, const File& file)
+{
+    (void)plan;
+    (void)i;
+    writeFieldFile(file.block, *file.layout, file.path);
+}
+
+// The begin bodies of the file-input steps: the reader learns the slab's
+// box, then loads it whole (a velocity/pressure file) or with its own slab
+// read (a flow-resistivity file).
+template <typename Tree, typename Reader>
+void loadVapSlab(SlabSweepPlan<Tree>& plan, std::uint64_t i, Reader& reader)
+{
+    reader.box = detail::boxCut(plan.slabBoxes[i], plan.region);
+    reader.file.block.allocate(*reader.file.layout, reader.box);
+    readFieldFile(reader.file.block, *reader.file.layout, reader.file.path, true);
+}
+
+template <typename Tree, typename Reader>
+void loadTfrSlab(SlabSweepPlan<Tree>& plan, std::uint64_t i, Reader& reader)
+{
+    reader.box = detail::boxCut(plan.slabBoxes[i], plan.region);
+    reader.readSlab(reader.box);
+}
+
+// One run of a slab plan over the region at the level.
+template <typename Tree>
+void runSweepPlan(SlabSweepPlan<Tree>& plan, const Box& region, std::int16_t level)
+{
+    plan.region = region;
+    plan.sweep.levelLimit = static_cast<typename Tree::Index>(level);
+    plan.run();
 }
 
 }  // namespace tessaro::Ramix

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "tools/adaptivesolver/results/FieldWriter.h"
+#include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/tree/AdaptiveTree.h"
 #include "tools/adaptivesolver/tree/Descent.h"
 #include "tools/adaptivesolver/tree/FaceTables.h"
 #include "tools/adaptivesolver/tree/ParallelSweep.h"
+#include "tools/adaptivesolver/tree/RelationTables.h"
 #include "tools/adaptivesolver/tree/SlabSweep.h"
 
 #include <array>
@@ -126,7 +128,10 @@ void writeCellSolution(FieldWriter& writer, const Tree& tree, BoundaryContext& c
         const Index n = stencil.neighbours[static_cast<std::size_t>(f)];
         FaceValues& b = behind[static_cast<std::size_t>(f)];
         const auto row = [&](std::uint16_t c) -> const FaceTransform& {
-            return context.transforms[static_cast<std::size_t>(125 * (f + 1) + c)];
+            // Rows exist for the codes of one level's difference only.
+            const auto at = static_cast<std::size_t>(125 * (f + 1) + c);
+            assertFailed(c >= 125 || at >= context.transforms.size(), "Face transform of a relation code");
+            return context.transforms[at];
         };
         if (r == 0) {
             b = detail::valuesOf(tree, n);
@@ -187,8 +192,9 @@ void writeCellSolution(FieldWriter& writer, const Tree& tree, BoundaryContext& c
             ValuePair q = own.pair(a);
             if (ctx.layers > 1) {
                 if (fine) {
-                    const auto& e = shapeTables().shapes[tree.kindShape[kind]];
-                    const double area = std::ldexp(1.0, e[0] + e[1] + e[2] - e[static_cast<std::size_t>(a)]);
+                    const std::uint16_t shape = tree.kindShape[kind];
+                    const double area = std::ldexp(1.0, edgeExponent(shape, 0) + edgeExponent(shape, 1) +
+                                                            edgeExponent(shape, 2) - edgeExponent(shape, a));
                     accumulateFaceTerm(context.outflow, ctx, own.pair(a)[0], area);
                     const std::size_t par = (ctx.sweep - 1) & 1;
                     for (int k = 0; k < 2; ++k) {
@@ -214,9 +220,9 @@ void writeCellSolution(FieldWriter& writer, const Tree& tree, BoundaryContext& c
 
     const auto split = static_cast<std::uint16_t>(box.splittableAxes(1).to_ulong());
     const auto& row =
-        childPatternTables().childrenTowardsLong[static_cast<std::size_t>(split) << 8][neighbourIndex(writer.region.sideOf(box))];
+        childOverlapLists(static_cast<std::size_t>(split) << 8, neighbourIndex(writer.region.sideOf(box)));
     // Relative sizes of the face neighbours: field 0 of each face's group.
-    const auto centre = [&](int f) { return deltaFactors[(code >> (10 * f)) & 3]; };
+    const auto centre = [&](int f) { return neighbourSizeCentre[(code >> (10 * f)) & 3]; };
     for (std::uint64_t k = 0; k < row.count; ++k) {
         const DirectionTriple d = neighbourOffset(childPosition(row.entries[k]));
         const Box child = box.half(d);
@@ -240,17 +246,17 @@ void writeCellSolution(FieldWriter& writer, const Tree& tree, BoundaryContext& c
                 const ValuePair& fL = behind[static_cast<std::size_t>(2 * axis)].pair(j);
                 const ValuePair& fH = behind[static_cast<std::size_t>(2 * axis + 1)].pair(j);
                 if (axis != j) {
-                    const auto high = childPositionLookup(code, 2 * axis + 2, j, deltaFactors);
-                    const auto low = childPositionLookup(code, 2 * axis + 1, j, deltaFactors);
+                    const auto high = childPositionLookup(code, 2 * axis + 2, j, neighbourSizeCentre);
+                    const auto low = childPositionLookup(code, 2 * axis + 1, j, neighbourSizeCentre);
                     v[0] += detail::correction(dir[axis] / 4.0, -(low.first + 1) / 2, (high.first + 1) / 2, fL[0], f0[0], fH[0]);
                     v[1] += detail::correction(dir[axis] / 4.0, -(low.second + 1) / 2, (high.second + 1) / 2, fL[1], f0[1],
                                                fH[1]);
                 } else if (dir[axis] < 0) {
                     // Low child: its high face is the cell's midplane.
-                    const double w = childPositionLookup(code, 2 * j + 2, j, deltaFactorsUnit).first;
+                    const double w = childPositionLookup(code, 2 * j + 2, j, neighbourSizeFace).first;
                     v[1] += (-0.5) / (w + 1) * ((fL[1] - f0[1]) * -(w + 0.5) + (fH[1] - f0[1]) * 0.5 / w);
                 } else {
-                    const double w = -childPositionLookup(code, 2 * j + 1, j, deltaFactorsUnit).first;
+                    const double w = -childPositionLookup(code, 2 * j + 1, j, neighbourSizeFace).first;
                     v[0] += 0.5 / (1 - w) * ((fL[0] - f0[0]) * 0.5 / w + (fH[0] - f0[0]) * (0.5 - w));
                 }
             }

@@ -97,10 +97,10 @@ std::string lastNodeCount(const std::vector<std::string>& out)
     return count;
 }
 
-// The run builds its tree from the structure file (partitions of the four
-// workers, then the geometry, then the face balance) and ends at the first
-// stage that is not built yet, as a fatal error that the log ends with.
-TEST_F(RamixProgramTest, DeckRunBuildsTheTreeAndStopsAtTheFirstMissingStage)
+// An estimate-only run builds its tree from the structure file
+// (partitions of the four workers, then the geometry, then the face
+// balance), writes the level lines and the estimates and ends normally.
+TEST_F(RamixProgramTest, EstimateOnlyRunEndsAfterTheEstimate)
 {
     writeOpenStructure(folder_ / "s.tst", 64);
     writeFile(folder_ / "run.pde",
@@ -108,7 +108,8 @@ TEST_F(RamixProgramTest, DeckRunBuildsTheTreeAndStopsAtTheFirstMissingStage)
                   + "\nGeometryDescriptionFile s.tst\nLogFileName FlowSolver.log\nNumberOfThreads 4\n"
                     "EstimateMemoryOnly 1\nPhysicalViscosity 0.001\n");
     const ProgramRun run = runProgram(folder_, {"run.pde"});
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_FALSE(fs::exists(folder_ / "error.txt"));
     const auto out = lines(run.output);
     ASSERT_GT(out.size(), 5u) << run.output;
     EXPECT_EQ(out[1], "execute run.pde");
@@ -116,15 +117,66 @@ TEST_F(RamixProgramTest, DeckRunBuildsTheTreeAndStopsAtTheFirstMissingStage)
     EXPECT_EQ(out[3], "Equation Stokes");
     EXPECT_EQ(out[4], "parallel_domain (0,0,0)(4,4,4)");
     const auto at = [&](const std::string& line) { return std::find(out.begin(), out.end(), line) - out.begin(); };
+    const auto end = static_cast<std::ptrdiff_t>(out.size());
     EXPECT_LT(at("start(GeometryAnalysis)"), at("Number_of_Nodes 73"));
     EXPECT_LT(at("Number_of_Nodes 73"), at("start(RatioAnalysis)"));
-    EXPECT_LT(at("start(RatioAnalysis)"), static_cast<std::ptrdiff_t>(out.size()));
-    EXPECT_EQ(out.back(), "Error: InterpolationTable is not available yet!");
-    EXPECT_EQ(readFile(folder_ / "error.txt"), "InterpolationTable is not available yet");
+    // One line per level 0..6, after the balance; together they hold the
+    // nodes that the last cycle reported.
+    const auto level0 = at("Level 0 \t1");
+    ASSERT_LT(level0, end) << run.output;
+    EXPECT_LT(at("start(RatioAnalysis)"), level0);
+    std::uint64_t nodes = 0;
+    for (std::ptrdiff_t i = 0; i <= 6; ++i) {
+        const std::string& line = out[static_cast<std::size_t>(level0 + i)];
+        const std::string head = "Level " + std::to_string(i) + " \t";
+        ASSERT_EQ(line.substr(0, head.size()), head);
+        nodes += std::stoull(line.substr(head.size()));
+    }
+    EXPECT_EQ(std::to_string(nodes), lastNodeCount(out));
+    // Disk: (64^3 + 256) x 16 bytes; solve memory: 1.1 times the total.
+    EXPECT_LT(at("###EstimatedDiskSpace### 4100 KB"), end) << run.output;
     const std::string log = readFile(folder_ / "FlowSolver.log");
+    const auto total = log.find("Memory:TotalEstimate");
+    ASSERT_NE(total, std::string::npos);
+    const auto bytes = std::stoull(log.substr(log.find_first_not_of(' ', total + 20)));
+    EXPECT_LT(at("###EstimatedMemoryRequirement### " +
+                 std::to_string(static_cast<std::uint64_t>(static_cast<double>(bytes) * 1.1) / 1024) + " KB"),
+              end)
+        << run.output;
     EXPECT_EQ(log.substr(0, 16), "Equation Stokes\n");
-    EXPECT_EQ(log.substr(log.size() - 49), "\nError: InterpolationTable is not available yet!\n");
+    EXPECT_EQ(out.back(), "</LogMap>");
     EXPECT_TRUE(fs::exists(folder_ / "FlowSolver.xml"));
+}
+
+// A full run goes on to the memory check and ends at the first stage that
+// is not built yet, as a fatal error that the log ends with; a reference
+// memory of 1 KB fails the check first.
+TEST_F(RamixProgramTest, FullRunsStopAtTheMemoryCheckOrTheFirstMissingStage)
+{
+    writeOpenStructure(folder_ / "s.tst", 16);
+    struct Case {
+        std::string extra;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"", "SchemeTable is not available yet"},
+        {"ReferenceMemoryUsage 1\n", "Not enough memory (RAM) available"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(folder_ / "error.txt");
+        writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                           + "\nGeometryDescriptionFile s.tst\nLogFileName FlowSolver.log\n"
+                                             "NumberOfThreads 2\nPhysicalViscosity 0.001\n" + c.extra);
+        const ProgramRun run = runProgram(folder_, {"run.pde"});
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        const auto out = lines(run.output);
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.back(), "Error: " + c.error + "!");
+        EXPECT_NE(std::find(out.begin(), out.end(), "###EstimatedDiskSpace### 68 KB"), out.end()) << run.output;
+        EXPECT_EQ(readFile(folder_ / "error.txt"), c.error);
+        const std::string log = readFile(folder_ / "FlowSolver.log");
+        EXPECT_EQ(log.substr(log.size() - c.error.size() - 10), "\nError: " + c.error + "!\n");
+    }
 }
 
 // "Regular" refines the 16^3 cube to voxels: 1 + 8 + ... + 4096 cells.

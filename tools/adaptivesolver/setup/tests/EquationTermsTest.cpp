@@ -76,7 +76,7 @@ TEST(EquationTermsTest, BoundarySetupRecordsFamiliesAndLayers)
     EXPECT_EQ(a.faceTypes[0], 7);
     EXPECT_EQ(a.faceTypes[1], 6);
     EXPECT_EQ(a.faceTypes[4], 0);
-    EXPECT_EQ(a.outletFace, 2u);
+    EXPECT_EQ(a.vinPoutOutFace, 2u);
     EXPECT_EQ(a.domain.upper[1], 8);
     EXPECT_EQ(recordedSetting("BoundaryConditionX"), "VinPout");
     EXPECT_EQ(recordedSetting("BoundaryConditionY"), "NoSlip");  // the upper face's family
@@ -89,7 +89,7 @@ TEST(EquationTermsTest, BoundarySetupRecordsFamiliesAndLayers)
     EXPECT_EQ(b.faceTypes[2], 1);
     EXPECT_EQ(b.faceTypes[3], 2);
     EXPECT_EQ(b.faceTypes[0], 0);
-    EXPECT_EQ(b.outletFace, 0u);
+    EXPECT_EQ(b.vinPoutOutFace, 0u);
     EXPECT_EQ(recordedSetting("BoundaryConditionY"), "Periodic");
     EXPECT_EQ(recordedSetting("InletLengthY"), "12");
     EXPECT_EQ(recordedSetting("InletLengthX"), "0");

@@ -51,7 +51,7 @@ TEST(TaskSchedulerTest, DiamondRunsThriceInOrderWithoutReset)
         graph.addDependency(1, 3);
         graph.addDependency(2, 3);
         graph.prepare();
-        EXPECT_EQ(graph.roots, std::vector<std::uint64_t>{0});
+        EXPECT_EQ(graph.startItems, std::vector<std::uint64_t>{0});
         for (int r = 0; r < 3; ++r) {
             pool.run(graph);
         }
@@ -86,7 +86,7 @@ TEST(TaskSchedulerTest, ChainsEmptyTasksAndIndependentNodes)
         independent.tasks[n] = [&runs, n] { ++runs[n]; };
     }
     independent.prepare();
-    EXPECT_EQ(independent.roots.size(), 4096u);
+    EXPECT_EQ(independent.startItems.size(), 4096u);
     pool.run(independent);
     pool.run(independent);
     for (const auto& r : runs) {

@@ -290,6 +290,76 @@ TEST(AdaptationTest, BalanceEvensOutTheFinestCellsOfTheGeometryTree)
     EXPECT_FALSE(makeBalanceRunnable(*makeTree<NarrowTree>(""), RatioSettings{}, 4));
 }
 
+// The aspect limit against the cell's own edge along m: 2^k with
+// k = max(4 - r, 1) on the axes where the cell is shorter than the domain,
+// 16 on any axis.
+TEST(AdaptationTest, AspectLimitsOfALeafAgainstItsCell)
+{
+    const Box domain = fromString<Box>("(0,0,0)(64,64,64)");
+    const Box wideY = fromString<Box>("(0,0,0)(64,8,64)");
+    struct Case {
+        const char* own;
+        const char* leaf;
+        int m;
+        std::int32_t ratio;
+        bool exceeds;
+    };
+    const Case cases[] = {
+        {"(0,0,0)(8,4,8)", "(0,0,0)(8,4,8)", 0, 3, false},   // twice as long: allowed with 3
+        {"(0,0,0)(16,4,8)", "(0,0,0)(16,4,8)", 0, 3, true},  // four times: not
+        {"(0,0,0)(16,4,8)", "(0,0,0)(16,4,8)", 0, 2, false},
+        {"(0,0,0)(32,1,8)", "(0,0,0)(32,1,8)", 0, -2, true},  // beyond 16 on any axis
+        {"(0,0,0)(16,1,8)", "(0,0,0)(16,1,8)", 0, -2, false},
+        // Measured against the leaf's edges: a cell of 8 with a leaf of 1.
+        {"(0,0,0)(8,8,8)", "(0,0,0)(1,8,8)", 0, 1, false},
+        {"(0,0,0)(8,8,8)", "(0,0,0)(2,2,2)", 0, 3, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(exceedsAspect(fromString<Box>(c.own), fromString<Box>(c.leaf), domain, c.m, c.ratio), c.exceeds)
+            << c.own << " " << c.leaf << " ratio " << c.ratio;
+    }
+    // A cell spanning the domain along y is not held to its ratio against y.
+    EXPECT_FALSE(exceedsAspect(fromString<Box>("(0,0,0)(64,8,64)"), fromString<Box>("(0,0,0)(64,8,64)"), wideY, 0, 3));
+    EXPECT_TRUE(exceedsAspect(fromString<Box>("(0,0,0)(64,8,64)"), fromString<Box>("(0,0,0)(64,8,64)"), domain, 0, 3));
+}
+
+// With an aspect ratio r the finest cells end at most 2^max(4 - r, 1) times
+// longer along one axis than along another on which they are shorter than
+// the domain, and at most 16 times longer against any axis (brute force
+// over all finest cells).
+TEST(AdaptationTest, AspectBalanceLimitsTheElongationOfTheFinestCells)
+{
+    const Structure s = ball(24, 20, 16);
+    for (const int ratio : {1, 2, 3}) {
+        std::string log;
+        const auto tree = geometryTree<NarrowTree>(s, 2, &log);
+        RatioSettings settings;
+        settings.aspectRatio = ratio;
+        auto runnable = makeBalanceRunnable(*tree, settings, 1);
+        ASSERT_TRUE(runnable);
+        ::testing::internal::CaptureStdout();
+        EXPECT_TRUE(runnable->run());
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(tree->nodeCount(), liveCells(*tree).size());
+        const int limit = 1 << std::max(4 - ratio, 1);
+        int finest = 0;
+        for (const LiveCell& c : liveCells(*tree)) {
+            if (c.level != tree->maxLevel) {
+                continue;
+            }
+            ++finest;
+            for (int m = 0; m < 3; ++m) {
+                for (int i = 0; i < 3; ++i) {
+                    const int bound = c.box.extent(i) < tree->domain.extent(i) ? limit : 16;
+                    EXPECT_LE(c.box.extent(m), bound * c.box.extent(i))
+                        << toString(c.box) << " ratio " << ratio << " axes " << m << " " << i;
+                }
+            }
+        }
+        EXPECT_GT(finest, 100);
+    }
+}
+
 // The balance is a fixed point of the tree, not of the block partition:
 // one, four and eight workers give the same tree, cell by cell in walk
 // order (the numbering follows the block edge, so it is not compared).

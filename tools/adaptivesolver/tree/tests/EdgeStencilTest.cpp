@@ -18,7 +18,7 @@ using testing::makeTree;
 using testing::refineLeaves;
 
 // Uniform to level 2, then three more levels near one corner.
-std::unique_ptr<WideTree> cornerTree(const std::string& faces)
+std::unique_ptr<WideTree> cornerTree(const std::string& faces, bool anisotropic = false)
 {
     auto tree = makeTree<WideTree>("<domain>(0,0,0)(32,32,32)</domain>" + faces);
     refineLeaves(*tree);
@@ -27,7 +27,10 @@ std::unique_ptr<WideTree> cornerTree(const std::string& faces)
         for (const LiveCell& c : liveCells(*tree)) {
             const bool leaf = c.level < tree->maxLevel && childLists(tree->childPattern[c.index]).count == 0;
             if (leaf && c.box.lower[0] < 12 && c.box.lower[1] < 20) {
-                tree->registerSplit(0, static_cast<std::int16_t>(c.level), c.index, 0x0700, 0);
+                // Some cells split along x and y only, so that cells of one
+                // level differ in shape.
+                const std::uint16_t code = anisotropic && c.index % 3 == 0 ? 0x0300 : 0x0700;
+                tree->registerSplit(0, static_cast<std::int16_t>(c.level), c.index, code, 0);
             }
         }
         tree->applySplits();
@@ -49,7 +52,7 @@ bool contains(const Box& outer, const Box& inner)
 // its direction (wrapped on periodic faces), lies on the cell's level or
 // above, and no child of it on a level not below the cell's would do.
 template <std::size_t N = 19>
-void expectStencilsCoverTheirPlaces(const WideTree& tree, bool periodic)
+void expectStencilsCoverTheirPlaces(const WideTree& tree, bool periodic, bool cubes = true)
 {
     using Record = EdgeStencil<std::uint64_t, N>;
     std::map<std::uint64_t, LiveCell> cells;
@@ -113,7 +116,12 @@ void expectStencilsCoverTheirPlaces(const WideTree& tree, bool periodic)
                 EXPECT_EQ((s.boxes[d].lower[a] - other.box.lower[a] + edge) % edge, 0) << index << " d " << d;
                 EXPECT_EQ(s.boxes[d].extent(a), other.box.extent(a)) << index << " d " << d;
             }
-            if (other.level < cell.level && other.level < tree.maxLevel) {
+            // The relation code tells that box: size and offset per axis.
+            EXPECT_EQ(testing::decodeRelation(s.relation[d], cell.box, t), s.boxes[d])
+                << index << " d " << d << " code " << s.relation[d];
+            // Where cells of one level differ in shape, an entry may stay
+            // two levels up: a stencil only descends from the parent's level.
+            if (cubes && other.level < cell.level && other.level < tree.maxLevel) {
                 const auto& row = childLists(tree.childPattern[n]);
                 for (std::uint64_t k = 0; k < row.count; ++k) {
                     const Box child = other.box.half(neighbourDirections27[childPosition(row.entries[k])]);
@@ -135,6 +143,8 @@ TEST(EdgeStencilTest, ChildStencilsFindTheCellsAroundThem)
     // The records over all 26 neighbours, corners included.
     expectStencilsCoverTheirPlaces<27>(*cornerTree(""), true);
     expectStencilsCoverTheirPlaces<27>(*cornerTree(walls), false);
+    expectStencilsCoverTheirPlaces(*cornerTree("", true), true, false);
+    expectStencilsCoverTheirPlaces<27>(*cornerTree(walls, true), false, false);
 }
 
 TEST(EdgeStencilTest, SourcesOfAChildInTheLowCorner)

@@ -1,4 +1,4 @@
-#include "tools/adaptivesolver/tree/LayerPlanSet.h"
+#include "tools/adaptivesolver/results/LayerPlanSet.h"
 
 #include <gtest/gtest.h>
 

@@ -93,7 +93,7 @@ TEST(ParallelSweepBuffersTest, ShortGridEdgesLinkTwiceOrNotAtAll)
     one.orderFronts(single->blockGrid, false);
     EXPECT_TRUE(one.successors[0].empty());
     EXPECT_TRUE(one.predecessors[0].empty());
-    EXPECT_EQ(one.roots, std::vector<std::uint64_t>{0});
+    EXPECT_EQ(one.startItems, std::vector<std::uint64_t>{0});
 
     // Two blocks along z: both neighbours along z are the same block, so
     // with one layer its link is listed six times.

@@ -207,7 +207,7 @@ TEST(ParallelSweepTest, LayeredConstructorBindsEveryLayerOfEachNodesBlock)
     ASSERT_EQ(plan.size(), 25 * blocks);
     EXPECT_EQ(plan.layers, 25u);
     EXPECT_EQ(plan.sweepBase, 0u);
-    EXPECT_EQ(plan.roots.size(), plan.size());
+    EXPECT_EQ(plan.startItems.size(), plan.size());
     for (std::uint64_t item = 0; item < plan.size(); ++item) {
         // Every block holds a node of the target level in this tree.
         EXPECT_EQ(static_cast<bool>(plan.tasks[item]), static_cast<bool>(plan.tasks[item % blocks])) << item;
@@ -240,9 +240,9 @@ TEST(ParallelSweepTest, ShallowTreesBindOnlyTheLowestBlockOfEachNode)
 // The face neighbours of the stored stencils against the cells' boxes: the
 // neighbour across a face is the cell of the same level whose box touches
 // the face over its whole extent (periodic faces wrap; others lead outside),
-// or a coarser cell that covers the face; neighbours with the same face are mutual.
+// or a coarser cell that covers the face.
 template <typename Tree>
-void expectNeighboursMatchGeometry(const Tree& tree, bool periodic)
+void expectNeighboursMatchGeometry(const Tree& tree, bool periodic, bool cubes = true)
 {
     using Index = typename Tree::Index;
     StencilStore<Index> store;
@@ -279,9 +279,20 @@ void expectNeighboursMatchGeometry(const Tree& tree, bool periodic)
                     EXPECT_GE(other.box.upper[b], cell.box.upper[b]);
                 }
             }
-            bool sameFace = true;
+            // The relation code gives the neighbour's box (up to the wrap).
+            const Box coded = testing::decodeRelation(s.relation[static_cast<std::size_t>(f + 1)], cell.box,
+                                                      faceDirections[static_cast<std::size_t>(f)]);
             for (int b = 0; b < 3; ++b) {
-                sameFace = sameFace && (b == axis || other.box.extent(b) == cell.box.extent(b));
+                EXPECT_EQ(coded.extent(b), other.box.extent(b)) << index << " face " << f;
+                EXPECT_EQ((coded.lower[b] - other.box.lower[b] + edge) % edge, 0) << index << " face " << f;
+            }
+            // In a tree of cubes one level is one shape, and neighbours of it
+            // see each other. (Elsewhere a cell's neighbour may lie two
+            // levels up though a cell of its own shape lies across: a
+            // stencil only descends from the parent's level.)
+            bool sameFace = cubes;
+            for (int b = 0; b < 3; ++b) {
+                sameFace = sameFace && other.box.extent(b) == cell.box.extent(b);
             }
             if (sameFace) {
                 ++sameLevel;
@@ -290,15 +301,16 @@ void expectNeighboursMatchGeometry(const Tree& tree, bool periodic)
             }
         }
     }
-    EXPECT_GT(sameLevel, 0);
+    EXPECT_EQ(sameLevel > 0, cubes);
 }
 
 TEST(ParallelSweepTest, FaceStencilsFindTheirNeighbours)
 {
-    // Cubic cells only: there a level fixes the size, which is all the
-    // stencil builder looks at until relation codes are carried.
     const auto periodic = adaptedTree<NarrowTree>(4, "", false);
     expectNeighboursMatchGeometry(*periodic, true);
+    // Cells split along some axes only: neighbours coarser along one axis
+    // and as large along another.
+    expectNeighboursMatchGeometry(*adaptedTree<WideTree>(2, "", true), true, false);
     const auto walled = adaptedTree<WideBrinkmanTree>(
         1, "<(-1,0,0)>NoSlip</(-1,0,0)><(1,0,0)>NoSlip</(1,0,0)><(0,-1,0)>Symmetric</(0,-1,0)>"
            "<(0,1,0)>Symmetric</(0,1,0)><(0,0,-1)>VinPoutIn</(0,0,-1)><(0,0,1)>VinPoutOut</(0,0,1)>",

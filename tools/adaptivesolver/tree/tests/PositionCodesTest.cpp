@@ -1,5 +1,7 @@
 #include "tools/adaptivesolver/tree/PositionCodes.h"
 
+#include "tools/adaptivesolver/results/InterpolationTable.h"
+
 #include "tools/adaptivesolver/setup/DirectionTables.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +136,55 @@ TEST(PositionCodesTest, FarDirectionsOfTheNineteenPointStencil)
                                               static_cast<std::int8_t>(-d.z), 0}))
             << i;
     }
+}
+
+// The first 125 codes are those with digits in row 0 only: the relative
+// positions of the interpolation table and of the face transforms.
+TEST(PositionCodesTest, TheFirstCodesAreTheRelativePositions)
+{
+    const auto& records = positionCodeTables().PositionCodeRecords;
+    const auto& positions = relativePositionTable();
+    for (std::size_t code = 0; code < positions.size(); ++code) {
+        const DirectionTriple row0{records[code].digit(0, 0), records[code].digit(0, 1), records[code].digit(0, 2), 0};
+        EXPECT_EQ(row0, positions[code]) << code;
+        for (int row = 1; row < 4; ++row) {
+            for (int axis = 0; axis < 3; ++axis) {
+                EXPECT_EQ(records[code].digit(row, axis), 0) << code;
+            }
+        }
+    }
+}
+
+// The four-step tables of the 27 directions and of the seven axis
+// directions (taken opposite) are one table read two ways; the nineteen-
+// point one is the 27 one for the opposite directions.
+TEST(PositionCodesTest, FourStepTablesAgreeWithEachOther)
+{
+    const std::size_t n = PositionCodeTrie::kCodes;
+    const auto& t27 = fourStepDirections27();
+    const auto& t7 = fourStepDirections7();
+    const auto& t19 = buildFarDirections19();
+    ASSERT_EQ(t27.size(), 27 * n);
+    ASSERT_EQ(t7.size(), 7 * n);
+    const auto opposite = [](const DirectionTriple& d) {
+        return neighbourIndex({static_cast<std::int8_t>(-d.x), static_cast<std::int8_t>(-d.y), static_cast<std::int8_t>(-d.z), 0});
+    };
+    for (std::size_t s = 0; s < n; ++s) {
+        for (std::size_t r = 0; r < 7; ++r) {
+            ASSERT_EQ(t7[r * n + s], t27[opposite(axisDirections[r]) * n + s]) << r << " " << s;
+        }
+        for (std::size_t i = 0; i < 19; ++i) {
+            ASSERT_EQ(t19[i * n + s], t27[opposite(neighbourDirections19[i]) * n + s]) << i << " " << s;
+        }
+        for (std::size_t i = 0; i < 27; ++i) {
+            ASSERT_LT(t27[i * n + s], 27u);
+        }
+    }
+    // From code 0, four whole steps along +x end in +x; along the corner
+    // (+x, -y, +z) in that corner.
+    EXPECT_EQ(t27[neighbourIndex({1, 0, 0, 0}) * n], neighbourIndex({1, 0, 0, 0}));
+    EXPECT_EQ(t27[neighbourIndex({1, -1, 1, 0}) * n], neighbourIndex({1, -1, 1, 0}));
+    EXPECT_EQ(t7[0], 0u);
 }
 
 }  // namespace

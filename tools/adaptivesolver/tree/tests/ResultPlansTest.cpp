@@ -253,5 +253,23 @@ TEST(ResultPlansTest, LayerProfilePlanCoversEachLayerOnce)
     }
 }
 
+// At the voxel level the cells cover every layer of the domain once, so
+// each normalised layer value is 1; a domain off the origin starts its
+// layers at its lower bound. Blocks fold in order: 1 and 4 threads agree.
+TEST(ResultPlansTest, LayerProfileReductionIsTheCoveredShareOfEachLayer)
+{
+    for (const char* domain : {"(0,0,0)(8,6,4)", "(2,1,0)(7,6,3)"}) {
+        for (const int threads : {1, 4}) {
+            auto tree = regularTree(domain, threads);
+            LayerProfileReduction<NarrowTree> profile(*tree, 0);
+            EXPECT_EQ(profile.firstLayer, tree->domain.lower[0]);
+            EXPECT_EQ(profile.run(tree->maxLevel), 1.0) << domain;
+            EXPECT_EQ(profile.values, std::vector<double>(static_cast<std::size_t>(tree->domain.extent(0)), 1.0));
+            // A second run starts from zero again.
+            EXPECT_EQ(profile.run(tree->maxLevel), 1.0);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tessaro::Ramix

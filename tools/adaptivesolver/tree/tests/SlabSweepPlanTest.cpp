@@ -1,9 +1,16 @@
 #include "tools/adaptivesolver/tree/SlabSweep.h"
 
+#include "tools/adaptivesolver/results/FieldFile.h"
+#include "tools/adaptivesolver/setup/SettingsNode.h"
+
+#include "core/testsupport/TestDir.h"
+
 #include "tools/adaptivesolver/setup/Conversions.h"
 #include "tools/adaptivesolver/tree/tests/TreeFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <atomic>
 #include <mutex>
@@ -153,6 +160,48 @@ TEST(SlabSweepPlanTest, SlabsOpenOneAtATimeAndTheirCellsTileTheRegion)
             }
         }
         EXPECT_EQ(plan.sweep.sweepBase, 8u);
+    }
+}
+
+// The writer's pattern: every slab reads back its two border layers, adds
+// its own points and writes all layers back, so a file that starts at 0
+// ends with exactly one contribution per voxel, also in the layers that
+// two slabs share; the velocity image is not touched.
+TEST(SlabSweepPlanTest, StreamedSlabsAddEachVoxelOnceIntoTheFile)
+{
+    auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(16,16,14)</domain><threads>4</threads>");
+    // Down to the blocks, as the geometry analysis leaves every tree.
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_TRUE(refineLeaves(*tree));
+    }
+    const std::string path = (tessaro::testing::testDir() / "stream.vap").string();
+    const std::uint64_t cells = 16 * 16 * 14;
+    tessaro::testing::writeFile(path, std::string(16 + 16 * cells, '\0'));
+    const SettingsNode node("field", "<name>" + path + "</name><interval>(0,0,0)(16,16,14)</interval><headerlength>16"
+                                     "</headerlength><images>2</images><image1><fields>3</fields><field1>VelocityX"
+                                     "</field1><field2>VelocityY</field2><field3>VelocityZ</field3><enabled>1</enabled>"
+                                     "</image1><image2><fields>1</fields><field1>Pressure</field1><enabled>1</enabled>"
+                                     "</image2>");
+    FieldFile file(node);
+    using Index = std::uint32_t;
+    const auto add = [&file](const NarrowTree&, SweepItemContext&, const StencilBox<Index>&, const Box& part) {
+        const int order[3] = {0, 1, 2};
+        std::array<std::int16_t, 3> point{};
+        part.forEachPoint(order, order + 3, point, [&file](const std::array<std::int16_t, 3>& p) { file.pressureAt(p) += 1.0f; });
+    };
+    SlabSweepPlan<NarrowTree> plan(
+        *tree, add, [&file](SlabSweepPlan<NarrowTree>& p, std::uint64_t i) { loadSlab(p, i, file); },
+        [&file](SlabSweepPlan<NarrowTree>& p, std::uint64_t i) { storeSlab(p, i, file); }, 200);
+    ASSERT_GT(plan.slabBoxes.size(), 4u);
+    runSweepPlan(plan, tree->domain, 0);
+    const std::string bytes = tessaro::testing::readFile(path);
+    ASSERT_EQ(bytes.size(), 16 + 16 * cells);
+    std::vector<float> values(4 * cells);
+    std::memcpy(values.data(), bytes.data() + 16, 16 * cells);
+    EXPECT_EQ(std::vector<float>(values.begin(), values.begin() + 3 * cells), std::vector<float>(3 * cells, 0.0f));
+    for (std::uint64_t z = 0; z < 14; ++z) {
+        const auto layer = values.begin() + static_cast<std::ptrdiff_t>(3 * cells + 256 * z);
+        EXPECT_EQ(std::vector<float>(layer, layer + 256), std::vector<float>(256, 1.0f)) << "layer " << z;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "tools/adaptivesolver/setup/SettingsNode.h"
 #include "tools/adaptivesolver/tree/AdaptiveTree.h"
+#include "tools/adaptivesolver/tree/PositionCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,38 @@ std::vector<LiveCell> liveCells(const Tree& tree)
     };
     walk(0, 0, tree.cube);
     return cells;
+}
+
+// The box a relation code says the entry in direction d has, in the frame
+// of the stencil cell's box: the place next to the cell in direction d,
+// widened back through the code's halves (+-2 digits, row 0 the outermost)
+// or halved toward a +-1 digit.
+inline Box decodeRelation(std::uint16_t code, const Box& cell, const DirectionTriple& d)
+{
+    const PositionCodeRecord& r = positionCodeTables().PositionCodeRecords[code];
+    const int dir[3] = {d.x, d.y, d.z};
+    Box box = cell;
+    for (int a = 0; a < 3; ++a) {
+        const int w = cell.extent(a);
+        int lower = cell.lower[a] + dir[a] * w;
+        int upper = cell.upper[a] + dir[a] * w;
+        const int first = r.digit(0, a);
+        if (first == 1 || first == -1) {
+            (first > 0 ? lower : upper) = (lower + upper) / 2;
+        } else {
+            int rows = 0;
+            while (rows < 4 && r.digit(rows, a) != 0) {
+                ++rows;
+            }
+            for (int row = rows - 1; row >= 0; --row) {
+                const int width = upper - lower;
+                (r.digit(row, a) > 0 ? lower : upper) += r.digit(row, a) > 0 ? -width : width;
+            }
+        }
+        box.lower[a] = static_cast<std::int16_t>(lower);
+        box.upper[a] = static_cast<std::int16_t>(upper);
+    }
+    return box;
 }
 
 // The split of a cell into halves along every axis longer than a voxel,

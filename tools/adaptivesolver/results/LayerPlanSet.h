@@ -51,6 +51,22 @@ struct LayerPlanSet {
         }
     }
 
+    // The same with the layers of a field file: each layer's box is loaded
+    // into the file's block before its graph runs (and, for the stored run,
+    // the block is written back after it).
+    template <typename File>
+    void runLoaded(Callback call, File& source)
+    {
+        runLoaded(std::move(call), [&source](const Box& layer) { source.load(layer); });
+    }
+
+    template <typename File>
+    void runLoadedStored(Callback call, File& source, File& target)
+    {
+        runLoadedStored(std::move(call), [&source](const Box& layer) { source.load(layer); },
+                        [&target](const Box&) { target.store(); });
+    }
+
 private:
     void bind(Callback call)
     {

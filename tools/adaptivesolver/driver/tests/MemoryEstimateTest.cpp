@@ -1,0 +1,91 @@
+#include "tools/adaptivesolver/driver/MemoryEstimate.h"
+
+#include <gtest/gtest.h>
+
+namespace tessaro::Ramix {
+namespace {
+
+// A 10^3 domain in a 16 cube, one block layer, a 32-bit plain tree.
+EstimateInputs smallRun()
+{
+    EstimateInputs in;
+    in.accounted = 1000;
+    in.sliceMean = 0.5;
+    in.volume = 1000;
+    in.cells = 10;
+    in.allCells = 20;
+    in.extentX = 10;
+    in.extentY = 10;
+    in.cubeZ = 16;
+    in.blocksZ = 1;
+    in.blockCubeZ = 1;
+    in.treeEntryBytes = 6;
+    in.cellBytes = 60;
+    in.neighbourBytes = 440;
+    return in;
+}
+
+TEST(MemoryEstimateTest, ExtrapolatesTheFinalTreeFromTheFinestCells)
+{
+    // H = 500 voxels, a = 62 cells; b = 62 + 8 - 20, c = 62 - 10; one slab
+    // per block layer: 16 / 1 + 1 = 17 planes of 10 x 10 x 16 bytes.
+    const MemoryFigures f = extrapolateMemory(smallRun());
+    const double p = 16.0 * 100 * 17 + 6 * 50 + 60 * 52 - 440 + 1000;
+    EXPECT_EQ(f.solve, 1100u);
+    EXPECT_NEAR(static_cast<double>(f.postProcessing), p * 1.2, 1.0);
+    EXPECT_EQ(f.disk, (1000u + 256u) * 16u);
+}
+
+TEST(MemoryEstimateTest, EdgeCasesOfTheFigures)
+{
+    // Discard: no extrapolation, no factor, no disk.
+    EstimateInputs in = smallRun();
+    in.discard = true;
+    in.scale = 3.0;
+    MemoryFigures f = extrapolateMemory(in);
+    EXPECT_EQ(f.solve, 1000u);
+    EXPECT_EQ(f.postProcessing, 1000u);
+    EXPECT_EQ(f.disk, 0u);
+
+    // The extrapolation below the accounted total: the total counts.
+    in = smallRun();
+    in.accounted = 1000000000;
+    in.sliceMean = 0.0;
+    in.neighbourBytes = 1000000;
+    in.scale = 2.0;
+    f = extrapolateMemory(in);
+    EXPECT_NEAR(static_cast<double>(f.solve), 2.2e9, 1.0);
+    EXPECT_NEAR(static_cast<double>(f.postProcessing), 2.4e9, 1.0);
+
+    // A 100^3 domain takes 16,004,096 bytes of disk.
+    in = smallRun();
+    in.volume = 1000000;
+    EXPECT_EQ(extrapolateMemory(in).disk, 16004096u);
+
+    // Slabs are thinned by powers of two until one holds at most 1e8
+    // voxels: 1e9 / 2 layers needs 8, so 1024 / (8 x 2) + 1 planes.
+    in = EstimateInputs{};
+    in.volume = 1000000000;
+    in.extentX = 1000;
+    in.extentY = 1000;
+    in.cubeZ = 1024;
+    in.blocksZ = 2;
+    in.blockCubeZ = 2;
+    EXPECT_NEAR(static_cast<double>(extrapolateMemory(in).postProcessing), 16e6 * 65 * 1.2, 1.0);
+}
+
+// A tree with more cells than the extrapolation gives (all-pore trees
+// whose finest level is sparse) must not wrap around to an absurd figure.
+TEST(MemoryEstimateTest, ATreeLargerThanItsExtrapolationAddsNothing)
+{
+    EstimateInputs in = smallRun();
+    in.sliceMean = 0.01;
+    in.allCells = 5000;
+    in.cells = 4000;
+    in.neighbourBytes = 0;
+    const MemoryFigures f = extrapolateMemory(in);
+    EXPECT_NEAR(static_cast<double>(f.postProcessing), (16.0 * 100 * 17 + 1000) * 1.2, 1.0);
+}
+
+}  // namespace
+}  // namespace tessaro::Ramix

@@ -1,0 +1,124 @@
+#include "tools/adaptivesolver/results/FieldLayout.h"
+
+#include "tools/adaptivesolver/setup/Conversions.h"
+#include "tools/adaptivesolver/setup/SettingsNode.h"
+
+#include <sstream>
+
+namespace tessaro::Ramix {
+
+namespace {
+
+// The first blank-separated word is "true" or "1".
+bool enabledFlag(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string word;
+    in >> word;
+    return word == "true" || word == "1";
+}
+
+}  // namespace
+
+std::uint64_t FieldLayout::fileOffset(std::size_t image, const std::array<std::int64_t, 3>& p) const
+{
+    const auto linear = static_cast<std::uint64_t>(box.periodicLinearIndex(p));
+    return imageOffsets[image] + 4 * fieldCounts[image] * linear;
+}
+
+template <typename Found>
+void FieldLayout::read(const SettingsNode& node, std::uint64_t header, const Box& fileBox,
+                       const std::vector<Recognised>& names, const Found& found)
+{
+    box = fileBox;
+    headerLength = header;
+    direction = fromString<std::uint64_t>(node.value("direction", "0"));
+    imageOffsets = {headerLength};
+    const auto n = static_cast<std::size_t>(fromString<std::uint64_t>(node.value("images", "")));
+    imageNames.assign(n, {});
+    fieldNames.assign(n, {});
+    units.assign(n, {});
+    gridPositions.assign(n, {});
+    fieldCounts.assign(n, 0);
+    enabled.assign(n, false);
+    const auto cells = static_cast<std::uint64_t>(box.volume());
+    for (std::size_t i = 0; i < n; ++i) {
+        const SettingsNode& image = node.child("image" + std::to_string(i + 1));
+        const auto count = static_cast<std::size_t>(fromString<std::uint64_t>(image.value("fields", "")));
+        fieldCounts[i] = count;
+        fieldNames[i].assign(count, {});
+        units[i].assign(count, {});
+        gridPositions[i].assign(count, {});
+        imageNames[i] = image.value("name", "");
+        enabled[i] = enabledFlag(image.value("enabled", ""));
+        for (std::size_t j = 0; j < count; ++j) {
+            const std::string v = image.value("field" + std::to_string(j + 1), "");
+            const Recognised* match = nullptr;
+            for (const Recognised& r : names) {
+                if (v == r.name) {
+                    match = &r;
+                }
+            }
+            if (match != nullptr) {
+                fieldNames[i][j] = match->name;
+                units[i][j] = match->unit;
+                gridPositions[i][j] = match->position;
+                found(*match, i, j);
+            }
+        }
+        imageOffsets.push_back(imageOffsets[i] + count * cells * 4);
+    }
+}
+
+FlowFieldLayout::FlowFieldLayout(const SettingsNode& node, std::uint64_t header, const Box& fileBox)
+{
+    const std::vector<Recognised> names{{"Pressure", "Pa", {0, 0, 0, 0}},
+                                        {"VelocityX", "m/s", {-1, 0, 0, 0}},
+                                        {"VelocityY", "m/s", {0, -1, 0, 0}},
+                                        {"VelocityZ", "m/s", {0, 0, -1, 0}}};
+    read(node, header, fileBox, names, [this, &names](const Recognised& r, std::size_t i, std::size_t j) {
+        const auto k = static_cast<std::size_t>(&r - names.data());
+        if (k == 0) {
+            pressureImage = i;
+            pressureField = j;
+        } else {
+            velocityImage[k - 1] = i;
+            velocityField[k - 1] = j;
+        }
+    });
+    cellWeights.fill(1.0);
+    // A face inside the box takes half from each of its two cells; one on
+    // the box's lower side all of the cell inside, one on the upper side
+    // nothing from the cell below it.
+    for (std::size_t c = 0; c < 64; ++c) {
+        const auto pair = [c](int axis) {
+            return std::array<double, 2>{((c >> (2 * axis)) & 1u) != 0 ? 1.0 : 0.5,
+                                         ((c >> (2 * axis + 1)) & 1u) != 0 ? 0.0 : 0.5};
+        };
+        faceWeightsX[c] = pair(0);
+        faceWeightsY[c] = pair(1);
+        faceWeightsZ[c] = pair(2);
+    }
+}
+
+ScalarFieldLayout::ScalarFieldLayout(const SettingsNode& node, std::uint64_t header, const Box& fileBox,
+                                     const Recognised& name)
+{
+    read(node, header, fileBox, {name}, [this](const Recognised&, std::size_t i, std::size_t j) {
+        valueImage = i;
+        valueField = j;
+    });
+    cellWeights.fill(1.0);
+}
+
+PressureFieldLayout::PressureFieldLayout(const SettingsNode& node, std::uint64_t header, const Box& fileBox)
+    : ScalarFieldLayout(node, header, fileBox, {"Pressure", "Pa", {0, 0, 0, 0}})
+{
+}
+
+ResistivityFieldLayout::ResistivityFieldLayout(const SettingsNode& node, std::uint64_t header, const Box& fileBox)
+    : ScalarFieldLayout(node, header, fileBox, {"Resistivity", "kg/s/m^3", {0, 0, 0, 0}})
+{
+}
+
+}  // namespace tessaro::Ramix

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "tools/adaptivesolver/tree/AdaptiveTree.h"
+#include "tools/adaptivesolver/tree/Descent.h"
+#include "tools/adaptivesolver/tree/ParallelSweep.h"
+
+#include <cstdint>
+
+namespace tessaro::Ramix {
+
+// Set for the child-pattern codes that split an axis: such a cell is
+// refined, so it is not one cell of the computational grid. An unsplit
+// code (one child with the parent's box) keeps its cell whole.
+inline bool childPatternFlag(std::uint64_t pattern) { return ((pattern >> 8) & 7u) != 0; }
+
+// Marks a cell of the grid: 1 unless its code splits or, when its children
+// carry marks (they lie above maxLevel), one of them is unmarked. The
+// children must be marked first: the plan runs from the finest level up.
+template <typename Tree>
+void markGridCell(const Tree& tree, const SweepItemContext& ctx, const CellKey<typename Tree::Index>& key)
+{
+    std::int32_t mark = childPatternFlag(tree.childPattern[key.cell]) ? 0 : 1;
+    if (mark != 0 && ctx.nodeLevel + 1 < tree.maxLevel) {
+        const ChildEntryList<8>& row = childLists(tree.childPattern[key.cell]);
+        for (std::uint64_t k = 0; k < row.count; ++k) {
+            if (tree.cellMark[tree.firstChild[key.cell] + childOffset(row.entries[k])] == 0) {
+                mark = 0;
+            }
+        }
+    }
+    tree.cellMark[key.cell] = mark;
+}
+
+// markGridCell on every cell of the level limit below the key's cell,
+// depth first in row order.
+template <typename Tree>
+void descendKeys(const Tree& tree, SweepItemContext& ctx, const CellKey<typename Tree::Index>& key)
+{
+    if (ctx.nodeLevel >= ctx.levelLimit) {
+        if (ctx.nodeLevel == ctx.levelLimit) {
+            markGridCell(tree, ctx, key);
+        }
+        return;
+    }
+    ++ctx.nodeLevel;
+    const ChildEntryList<8>& row = childLists(tree.childPattern[key.cell]);
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        descendKeys(tree, ctx,
+                    CellKey<typename Tree::Index>{
+                        static_cast<typename Tree::Index>(tree.firstChild[key.cell] + childOffset(row.entries[k])), 0});
+    }
+    --ctx.nodeLevel;
+}
+
+// The cell-mark plan: each block item marks the cells of the level limit
+// below its node. Its tasks write the marks of their own cells only.
+template <typename Tree>
+ParallelSweep<Tree>& makeCellMarkPlan(ParallelSweep<Tree>& plan)
+{
+    return makeBlockPlan(plan, [](ParallelSweep<Tree>& p) {
+        bindCells(p, [](const Tree& tree, SweepItemContext& ctx, const CellKey<typename Tree::Index>& key) {
+            descendKeys(tree, ctx, key);
+        });
+    });
+}
+
+// Marks the grid cells of the levels minLevel (at least 0) to maxLevel - 1,
+// finest first; levels above the plan's nodes on the calling thread.
+template <typename Tree>
+void markGridCells(Tree& tree)
+{
+    if (tree.cellMark == nullptr) {
+        return;
+    }
+    ParallelSweep<Tree> plan(tree, 1);
+    makeCellMarkPlan(plan);
+    const std::int16_t bound = plan.targetLevel();
+    const std::int16_t low = std::max<std::int16_t>(tree.minLevel, 0);
+    for (std::int16_t level = static_cast<std::int16_t>(tree.maxLevel - 1); level >= low; --level) {
+        if (level < bound) {
+            // Above the plan's nodes: few cells, marked on this thread.
+            SweepItemContext ctx;
+            ctx.levelLimit = level;
+            descendKeys(tree, ctx, CellKey<typename Tree::Index>{0, 0});
+            continue;
+        }
+        plan.levelLimit = static_cast<typename Tree::Index>(level);
+        plan.run();
+    }
+}
+
+}  // namespace tessaro::Ramix

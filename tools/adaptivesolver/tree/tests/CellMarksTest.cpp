@@ -1,0 +1,72 @@
+#include "tools/adaptivesolver/tree/CellMarks.h"
+
+#include "tools/adaptivesolver/tree/tests/TreeFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace tessaro::Ramix {
+namespace {
+
+using testing::LiveCell;
+using testing::liveCells;
+using testing::makeTree;
+
+// A cell is a grid cell when nothing below it splits: its subtree is a
+// chain of single children down to the voxel level.
+template <typename Tree>
+bool wholeDownToVoxels(const Tree& tree, std::uint64_t cell, int level)
+{
+    if (level >= tree.maxLevel) {
+        return true;
+    }
+    const std::uint16_t code = tree.childPattern[cell];
+    if (((code >> 8) & 7u) != 0) {
+        return false;
+    }
+    const auto& row = childLists(code);
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        if (!wholeDownToVoxels(tree, tree.firstChild[cell] + childOffset(row.entries[k]), level + 1)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A 16^3 tree split fully to level 2, then below each level-2 cell either
+// a chain of unsplit single children or a full split once more; the marks
+// of every level match the subtree rule, for one and several threads.
+TEST(CellMarksTest, GridCellsAreThoseWhoseSubtreeDoesNotSplit)
+{
+    for (const int threads : {1, 3}) {
+        auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(16,16,16)</domain><levels>4</levels><threads>" +
+                                         std::to_string(threads) + "</threads>");
+        for (int level = 0; level < tree->maxLevel; ++level) {
+            for (const LiveCell& c : liveCells(*tree)) {
+                if (c.level != level || childLists(tree->childPattern[c.index]).count != 0) {
+                    continue;
+                }
+                const bool split = level < 2 || (level == 2 && c.index % 2 == 0);
+                tree->registerSplit(0, static_cast<std::int16_t>(level), static_cast<std::uint32_t>(c.index),
+                                    split ? 0x0700 : 0x0000, 0);
+            }
+            tree->applySplits();
+        }
+        tree->allocateMarks();
+        markGridCells(*tree);
+        int marked = 0;
+        for (const LiveCell& c : liveCells(*tree)) {
+            if (c.level >= tree->maxLevel) {
+                continue;
+            }
+            const bool expected = wholeDownToVoxels(*tree, c.index, c.level);
+            EXPECT_EQ(tree->cellMark[c.index] != 0, expected) << c.index << " level " << c.level;
+            marked += expected ? 1 : 0;
+        }
+        EXPECT_GT(marked, 0);
+    }
+}
+
+}  // namespace
+}  // namespace tessaro::Ramix
