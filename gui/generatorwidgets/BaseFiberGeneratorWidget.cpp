@@ -6,11 +6,17 @@
 #include "generators/distributions/widgets/IntValueDistributionWidget.h"
 #include "generators/distributions/widgets/OrientationDistributionWidget.h"
 #include "generators/distributions/widgets/ValueDistributionWidget.h"
+#include "generators/distributions/widgets/ValueDistributionInput.h"
+#include "generators/objectgenerators/CurvedFiberGenerator.h"
 #include "generators/objectgenerators/FiberProfileSettings.h"
 #include "generators/objectgenerators/FiberSizeSettings.h"
 #include "gui/inputs/BoolInput.h"
+#include "gui/inputs/ComboInput.h"
+#include "gui/inputs/DoubleInput.h"
+#include "gui/inputs/Vector3dInput.h"
 
 #include <QCheckBox>
+#include <QDoubleValidator>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -264,6 +270,181 @@ QWidget* BaseFiberGeneratorWidget::buildBundlePage(const QString& kind)
     return page;
 }
 
+QWidget* BaseFiberGeneratorWidget::buildCurlPage()
+{
+    m_curlPageBuilt = true;
+    const QString m = QStringLiteral("m");
+    auto* page = new QWidget(this);
+    auto* grid = new QGridLayout(page);
+    curlMode = new ComboInput(QStringLiteral("Curl Mode"), QStringLiteral("CurlMode"),
+                              QStringLiteral("Spiral;Sine;Random"), QString());
+    curlMode->setItems(QStringLiteral("Spiral;Sine;Random"), QStringLiteral("Spiral;Sine;Random"));
+    curlMode->addToLayout(grid, 0, 0);
+
+    const auto distribution = [this](const char* name, const char* key, int mask) {
+        auto* input = new ValueDistributionInput(QString::fromLatin1(name), QString::fromLatin1(key), 1.0,
+                                                 QStringLiteral("m"), mask);
+        input->setParent(this);
+        return input;
+    };
+    spiralGroup = new QWidget(page);
+    auto* spiral = new QGridLayout(spiralGroup);
+    spiralDiameter = distribution("Spiral Diameter", "SpiralDiameter", 31);
+    spiralShift = distribution("Spiral Shift", "SpiralShift", 31);
+    spiralDiameter->addToLayout(spiral, 0, 0);
+    spiralShift->addToLayout(spiral, 1, 0);
+
+    sineGroup = new QWidget(page);
+    auto* sine = new QGridLayout(sineGroup);
+    sineLength1 = distribution("Sine Length 1", "SineLength1", 15);
+    sineLength2 = distribution("Sine Length 2", "SineLength2", 15);
+    sineAmplitude1 = distribution("Sine Amplitude 1", "SineAmplitude1", 15);
+    sineAmplitude2 = distribution("Sine Amplitude 2", "SineAmplitude2", 15);
+    int row = 0;
+    for (ValueDistributionInput* input : {sineLength1, sineLength2, sineAmplitude1, sineAmplitude2})
+        input->addToLayout(sine, row++, 0);
+
+    randomGroup = new QWidget(page);
+    auto* random = new QGridLayout(randomGroup);
+    segmentLength = new DoubleInput(QStringLiteral("Segment Length"), QStringLiteral("SegmentLength"), m, QString(),
+                                    QString());
+    segmentLength->addToLayout(random, 1, 0);
+    isotropic = new QCheckBox(QStringLiteral("Isotropic"), randomGroup);
+    random->addWidget(isotropic, 2, 0);
+    const char* directions[3] = {"x-direction", "y-direction", "z-direction"};
+    for (int i = 0; i < 3; ++i) {
+        directionLabels[i] = new QLabel(QString::fromLatin1(directions[i]), randomGroup);
+        random->addWidget(directionLabels[i], 2, i + 1);
+    }
+    allDirectionsLabel = new QLabel(QStringLiteral("all-directions"), randomGroup);
+    random->addWidget(allDirectionsLabel, 2, 1);
+    const char* labels[3] = {"Local Straightness [0:1]", "Global Straightness [0:1]", "Randomness"};
+    const char* keys[3] = {"LocalStraightness", "GlobalStraightness", "StandardDeviation"};
+    const char* checks[3] = {"min0;max1", "min0;max1", "min0"};
+    const QString tips[3] = {
+        QStringLiteral("0: Fiber tends to keep local curvature\n1: Fiber tends to keep local direction."),
+        QStringLiteral("0: No globally preferred direction.\n1: Fiber orientation is globally preferred direction\n"
+                       "   (for anisotropic fiber directions)"),
+        QStringLiteral("The standard deviation of the Gaussian distribution")};
+    for (int i = 0; i < 3; ++i) {
+        scalarInputs[i] = new DoubleInput(QString::fromLatin1(labels[i]), QString::fromLatin1(keys[i]), QString(),
+                                          tips[i], QString::fromLatin1(checks[i]));
+        vectorInputs[i] = new Vector3dInput(QString::fromLatin1(labels[i]), QString::fromLatin1(keys[i]), QString(),
+                                            tips[i], QString::fromLatin1(checks[i]));
+        scalarInputs[i]->addToLayout(random, 3 + i, 0);
+        vectorInputs[i]->addToLayout(random, 3 + i, 0);
+    }
+
+    grid->addWidget(spiralGroup, 1, 0, 1, 3);
+    grid->addWidget(sineGroup, 1, 0, 1, 3);
+    grid->addWidget(randomGroup, 1, 0, 1, 3);
+    connect(isotropic, &QCheckBox::toggled, this, &BaseFiberGeneratorWidget::isotropicClicked);
+    connect(curlMode, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &BaseFiberGeneratorWidget::curlModeChanged);
+    return page;
+}
+
+QWidget* BaseFiberGeneratorWidget::buildTorsionPage()
+{
+    auto* page = new QWidget(this);
+    auto* grid = new QGridLayout(page);
+    torsionStartAngle = new ValueDistributionInput(QStringLiteral("Torsion Start Angle"), QString(), 1.0, degreeSign(), 11);
+    torsionStartAngle->setParent(this);
+    torsionStartAngle->addToLayout(grid, 0, 0);
+    if (torsionStartAngle->summaryLine)
+        torsionStartAngle->summaryLine->setToolTip(
+            QStringLiteral("Profile orientation difference from start to end of one fiber segment."));
+    auto* label = new QLabel(QStringLiteral("Max Torsion Change [%1]").arg(degreeSign()), page);
+    maxTorsionChange = new QLineEdit(page);
+    maxTorsionChange->setValidator(new QDoubleValidator(maxTorsionChange));
+    maxTorsionChange->setToolTip(QStringLiteral("The maximal profile orientation change for one fiber segment."));
+    grid->addWidget(label, 1, 0);
+    grid->addWidget(maxTorsionChange, 1, 1);
+    return page;
+}
+
+void BaseFiberGeneratorWidget::curlModeChanged()
+{
+    spiralGroup->hide();
+    sineGroup->hide();
+    randomGroup->hide();
+    const int item = curlMode->currentIndex();
+    if (item == 0)
+        spiralGroup->show();
+    else if (item == 1)
+        sineGroup->show();
+    else
+        randomGroup->show();
+}
+
+void BaseFiberGeneratorWidget::isotropicClicked(bool checked)
+{
+    for (QLabel* label : directionLabels)
+        label->setVisible(!checked);
+    allDirectionsLabel->setVisible(checked);
+    for (int i = 0; i < 3; ++i) {
+        if (checked) {
+            vectorInputs[i]->setGUIMode(Hidden);
+            scalarInputs[i]->setValue(vectorInputs[i]->getValue().x);
+            scalarInputs[i]->setGUIMode(Active);
+        } else {
+            scalarInputs[i]->setGUIMode(Hidden);
+            const double v = scalarInputs[i]->getValue();
+            vectorInputs[i]->setValue({v, v, v});
+            vectorInputs[i]->setGUIMode(Active);
+        }
+    }
+}
+
+void BaseFiberGeneratorWidget::showCurl(const CurvedFiberGenerator& g)
+{
+    showProfile(g.profile);
+    center->setDistribution(g.center);
+    orientation->setDistribution(g.orientation);
+    segmentLength->setValue(g.segmentLength);
+    const int item = g.curlMode == QLatin1String("Spiral") ? 0 : g.curlMode == QLatin1String("Sine") ? 1 : 2;
+    curlMode->setCurrentIndex(item);
+    segmentLength->setValue(g.segmentLength);
+    isotropic->setChecked(g.isotropic);
+    spiralDiameter->setDistribution(g.spiralDiameter);
+    spiralShift->setDistribution(g.spiralShift);
+    const Vec3<double> vectors[3] = {g.localStraightness, g.globalStraightness, g.standardDeviation};
+    for (int i = 0; i < 3; ++i) {
+        scalarInputs[i]->setValue(vectors[i].x);
+        vectorInputs[i]->setValue(vectors[i]);
+    }
+    sineLength1->setDistribution(g.sineLength1);
+    sineLength2->setDistribution(g.sineLength2);
+    sineAmplitude1->setDistribution(g.sineAmplitude1);
+    sineAmplitude2->setDistribution(g.sineAmplitude2);
+    curlModeChanged();
+}
+
+void BaseFiberGeneratorWidget::takeCurl(CurvedFiberGenerator& g) const
+{
+    g.profile = profileSettings();
+    g.center = center->getDistribution();
+    g.orientation = orientation->getDistribution();
+    Vec3<double>* vectors[3] = {&g.localStraightness, &g.globalStraightness, &g.standardDeviation};
+    for (int i = 0; i < 3; ++i) {
+        if (isotropic->isChecked()) {
+            const double v = scalarInputs[i]->getValue();
+            *vectors[i] = {v, v, v};
+        } else {
+            *vectors[i] = vectorInputs[i]->getValue();
+        }
+    }
+    g.curlMode = curlMode->currentText();
+    g.isotropic = isotropic->isChecked();
+    g.segmentLength = segmentLength->getValue();
+    g.spiralDiameter = spiralDiameter->getDistribution();
+    g.spiralShift = spiralShift->getDistribution();
+    g.sineLength1 = sineLength1->getDistribution();
+    g.sineLength2 = sineLength2->getDistribution();
+    g.sineAmplitude1 = sineAmplitude1->getDistribution();
+    g.sineAmplitude2 = sineAmplitude2->getDistribution();
+}
+
 void BaseFiberGeneratorWidget::finishConstruction()
 {
     dtex->hide();
@@ -417,6 +598,12 @@ void BaseFiberGeneratorWidget::setUnit(double factor, const QString& unit)
     center->setUnit(factor, unit);
     coupledDiameter->setUnits({factor, factor}, {unit, unit});
     coupledDtex->setUnits({1.0, factor}, {dtexUnit, unit});
+    if (m_curlPageBuilt) {
+        for (ValueDistributionInput* input :
+             {spiralDiameter, spiralShift, sineLength1, sineLength2, sineAmplitude1, sineAmplitude2})
+            input->setUnit(unit, factor);
+        segmentLength->setUnit(unit, factor);
+    }
     if (m_bundlePageBuilt) {
         bundleCenter->setUnit(factor, unit);
         bundleDiameter1->setUnit(factor, unit);

@@ -16,6 +16,11 @@ namespace tessaro {
 
 class BoolInput;
 class CenterDistributionWidget;
+class ComboInput;
+class CurvedFiberGenerator;
+class DoubleInput;
+class ValueDistributionInput;
+class Vector3dInput;
 class CoupledDistributionWidget;
 class IntValueDistributionWidget;
 class OrientationDistributionWidget;
@@ -77,9 +82,34 @@ public:
     CenterDistributionWidget* bundleCenter = nullptr;
     BoolInput* removeOverlap = nullptr;
 
+    // The curl page of the curved fibres.
+    ComboInput* curlMode = nullptr;
+    QWidget* spiralGroup = nullptr;
+    QWidget* sineGroup = nullptr;
+    QWidget* randomGroup = nullptr;
+    ValueDistributionInput* spiralDiameter = nullptr;
+    ValueDistributionInput* spiralShift = nullptr;
+    ValueDistributionInput* sineLength1 = nullptr;
+    ValueDistributionInput* sineLength2 = nullptr;
+    ValueDistributionInput* sineAmplitude1 = nullptr;
+    ValueDistributionInput* sineAmplitude2 = nullptr;
+    DoubleInput* segmentLength = nullptr;
+    QCheckBox* isotropic = nullptr;
+    QLabel* directionLabels[3] = {};
+    QLabel* allDirectionsLabel = nullptr;
+    // Local straightness, global straightness, randomness: one value for all
+    // directions, or one per direction.
+    DoubleInput* scalarInputs[3] = {};
+    Vector3dInput* vectorInputs[3] = {};
+    // The torsion page of the general curved fibres.
+    ValueDistributionInput* torsionStartAngle = nullptr;
+    QLineEdit* maxTorsionChange = nullptr;
+
 public slots:
     void setSpecificWeight(double density) override;
     void coupledChanged(int state);
+    void isotropicClicked(bool checked);
+    void curlModeChanged();
 
 protected:
     // "Circular" ... "Arbitrary"; any other name is taken as "Circular".
@@ -89,6 +119,13 @@ protected:
     QWidget* buildFiberPage(const QString& fibreKind, int mode);
     // kind "Infinite" or "Finite".
     QWidget* buildBundlePage(const QString& kind);
+    QWidget* buildCurlPage();
+    QWidget* buildTorsionPage();
+    // Everything of a curved generator but the thickness, in the order in
+    // which the check box signals may run.
+    void showCurl(const CurvedFiberGenerator& generator);
+    void takeCurl(CurvedFiberGenerator& generator) const;
+
     // The common end of construction: the dtex input hidden, the generator's
     // defaults shown, the single diameter input visible.
     void finishConstruction();

@@ -5,7 +5,9 @@
 #include "gui/generatorwidgets/BundleShortFiberGeneratorWidget.h"
 #include "gui/generatorwidgets/CombinedGeneratorWidget.h"
 #include "gui/generatorwidgets/ConvexPolyhedronGeneratorWidget.h"
+#include "gui/generatorwidgets/CurvedFiberGeneratorWidget.h"
 #include "gui/generatorwidgets/EllipsoidGeneratorWidget.h"
+#include "gui/generatorwidgets/GeneralCurvedFiberGeneratorWidget.h"
 #include "gui/generatorwidgets/HollowSphereGeneratorWidget.h"
 #include "gui/generatorwidgets/InfFiberGeneratorWidget.h"
 #include "gui/generatorwidgets/PaperGeneratorWidget.h"
@@ -43,6 +45,14 @@ GeneratorSettingsWidget* createGeneratorWidget(const QString& generatorName, int
             return new InfFiberGeneratorWidget(p);
         if (generatorName == QStringLiteral("Short%1FiberGenerator").arg(p))
             return new ShortFiberGeneratorWidget(p, mode);
+    }
+    for (const char* profile : {"Circular", "Hollow", "Rosetta", "Angular"}) {
+        if (generatorName == QStringLiteral("Curved%1FiberGenerator").arg(QLatin1String(profile)))
+            return new CurvedFiberGeneratorWidget(QString::fromLatin1(profile));
+    }
+    for (const char* profile : {"Elliptical", "Cellulose", "Rectangular"}) {
+        if (generatorName == QStringLiteral("GeneralCurved%1FiberGenerator").arg(QLatin1String(profile)))
+            return new GeneralCurvedFiberGeneratorWidget(QString::fromLatin1(profile));
     }
     for (const char* profile : {"Circular", "Elliptical", "Rosetta"}) {
         const QString p = QString::fromLatin1(profile);

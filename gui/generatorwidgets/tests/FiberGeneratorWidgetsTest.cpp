@@ -1,5 +1,7 @@
 #include "gui/generatorwidgets/BundleInfFiberGeneratorWidget.h"
 #include "gui/generatorwidgets/BundleShortFiberGeneratorWidget.h"
+#include "gui/generatorwidgets/CurvedFiberGeneratorWidget.h"
+#include "gui/generatorwidgets/GeneralCurvedFiberGeneratorWidget.h"
 #include "gui/generatorwidgets/GeneratorWidgetFactory.h"
 #include "gui/generatorwidgets/InfFiberGeneratorWidget.h"
 #include "gui/generatorwidgets/ShortFiberGeneratorWidget.h"
@@ -8,7 +10,11 @@
 #include "generators/distributions/widgets/CenterDistributionWidget.h"
 #include "generators/distributions/widgets/CoupledDistributionWidget.h"
 #include "generators/distributions/widgets/OrientationDistributionWidget.h"
+#include "generators/distributions/widgets/ValueDistributionInput.h"
 #include "generators/distributions/widgets/ValueDistributionWidget.h"
+#include "gui/inputs/ComboInput.h"
+#include "gui/inputs/DoubleInput.h"
+#include "gui/inputs/Vector3dInput.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -31,7 +37,7 @@ std::string fibreBlock(GeneratorSettingsWidget& widget)
     return map.toText(true, true).toStdString();
 }
 
-QStringList straightFibreTypes()
+QStringList fibreTypes()
 {
     QStringList types;
     for (const char* p : {"Circular", "Hollow", "Rosetta", "Elliptical", "Cellulose", "Rectangular", "Angular",
@@ -42,12 +48,16 @@ QStringList straightFibreTypes()
         types << QStringLiteral("BundleInfinite%1FiberGenerator").arg(p);
     for (const char* p : {"Circular", "Elliptical"})
         types << QStringLiteral("BundleShort%1FiberGenerator").arg(p);
+    for (const char* p : {"Circular", "Hollow", "Rosetta", "Angular"})
+        types << QStringLiteral("Curved%1FiberGenerator").arg(p);
+    for (const char* p : {"Elliptical", "Cellulose", "Rectangular"})
+        types << QStringLiteral("GeneralCurved%1FiberGenerator").arg(p);
     return types;
 }
 
-TEST(FiberGeneratorWidgetsTest, EveryStraightFibreTypeRoundTripsInEveryUnitAndThicknessKind)
+TEST(FiberGeneratorWidgetsTest, EveryFibreTypeRoundTripsInEveryUnitAndThicknessKind)
 {
-    for (const QString& type : straightFibreTypes()) {
+    for (const QString& type : fibreTypes()) {
         for (double factor : {1.0, 1000.0, 1e6}) {
             for (bool byDtex : {false, true}) {
                 std::unique_ptr<GeneratorSettingsWidget> source(createGeneratorWidget(type, 2));
@@ -236,6 +246,61 @@ TEST(FiberGeneratorWidgetsTest, UnitShowsLengthsExactly)
         EXPECT_EQ(widget.length->summaryLine->text(), shown) << factor;
         EXPECT_DOUBLE_EQ(widget.length->getDistribution().value, 2.5e-5);
     }
+}
+
+TEST(FiberGeneratorWidgetsTest, CurvedFibreStartsOnARandomIsotropicCurl)
+{
+    CurvedFiberGeneratorWidget widget("Rosetta");
+    EXPECT_EQ(widget.tabText(1), "Curl");
+    EXPECT_EQ(widget.curlMode->currentText(), "Random");
+    EXPECT_FALSE(widget.randomGroup->isHidden());
+    EXPECT_TRUE(widget.spiralGroup->isHidden());
+    EXPECT_TRUE(widget.isotropic->isChecked());
+    EXPECT_FALSE(widget.allDirectionsLabel->isHidden());
+    EXPECT_TRUE(widget.directionLabels[0]->isHidden());
+    EXPECT_FALSE(widget.center->isHidden());
+    EXPECT_EQ(widget.couple->text(), "Couple Diameter / Dtex and Length");
+
+    widget.scalarInputs[0]->setValue(0.3);
+    widget.scalarInputs[1]->setValue(0.0);
+    widget.scalarInputs[2]->setValue(0.1);
+    widget.isotropic->setChecked(false);
+    EXPECT_EQ(widget.vectorInputs[0]->getValue(), (Vec3<double>{0.3, 0.3, 0.3}));
+    EXPECT_EQ(widget.vectorInputs[1]->getValue(), (Vec3<double>{0, 0, 0}));
+    EXPECT_EQ(widget.vectorInputs[2]->getValue(), (Vec3<double>{0.1, 0.1, 0.1}));
+    widget.vectorInputs[0]->setValue({0.4, 0.2, 0.1});
+    SettingsMap map;
+    widget.writeToMap(map);
+    EXPECT_EQ(map.getVec3("Curl:LocalStraightness"), (Vec3<double>{0.4, 0.2, 0.1}));
+    widget.isotropic->setChecked(true);
+    EXPECT_DOUBLE_EQ(widget.scalarInputs[0]->getValue(), 0.4);
+
+    widget.curlMode->setCurrentIndex(0);
+    EXPECT_FALSE(widget.spiralGroup->isHidden());
+    EXPECT_TRUE(widget.randomGroup->isHidden());
+    widget.setUnit(1e6, "um");
+    EXPECT_EQ(widget.spiralDiameter->summaryLine->text(), "25");
+}
+
+TEST(FiberGeneratorWidgetsTest, UnknownCurlModeReadsAsRandomAndBadTorsionTextAsZero)
+{
+    GeneralCurvedFiberGeneratorWidget widget("Elliptical");
+    EXPECT_EQ(widget.count(), 3);
+    widget.curlMode->setCurrentIndex(1);
+    widget.maxTorsionChange->setText("-");
+    SettingsMap map;
+    widget.writeToMap(map);
+    EXPECT_EQ(map.getDouble("TorsionMaxChange", -1.0), 0.0);
+    const std::string block = map.toText(true, true).toStdString();
+    EXPECT_NE(block.find("Sine"), std::string::npos) << block;
+
+    GeneralCurvedFiberGeneratorWidget copy("Elliptical");
+    copy.readFromMap(&map);
+    EXPECT_EQ(copy.curlMode->currentText(), "Sine");
+    EXPECT_FALSE(copy.sineGroup->isHidden());
+    map.put("Curl:CurlMode", "Wavy");
+    copy.readFromMap(&map);
+    EXPECT_EQ(copy.curlMode->currentText(), "Random");
 }
 
 }  // namespace
