@@ -1,0 +1,140 @@
+#include "gui/objecteditors/dialogs/TadAddDialog.h"
+#include "gui/objecteditors/dialogs/TadDeleteDialog.h"
+#include "gui/objecteditors/dialogs/TadEditDialog.h"
+
+#include "app/commands/tests/CmdTestSupport.h"
+#include "app/core/TS.h"
+#include "core/settings/SettingsMap.h"
+#include "gui/dialogs/tests/BoxLog.h"
+#include "gui/inputs/ComboInput.h"
+#include "gui/objecteditors/TadSingleObjectWidget.h"
+#include "gui/objecteditors/SphereTadWidget.h"
+#include "structure/objects/BoxTAD.h"
+#include "structure/objects/Domain.h"
+#include "structure/objects/SphereTAD.h"
+#include "structure/objects/SurfaceTAD.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+namespace tessaro {
+namespace {
+
+class ObjectEditDialogsTest : public testing::DefaultsProjectTest
+{
+protected:
+    void TearDown() override { setCurrentTad({}, {}, nullptr, 2); }
+
+    // Spheres of growing radius with material IDs 1, 2, 1, 2, ...
+    static void putSpheres(int n)
+    {
+        std::vector<std::unique_ptr<BaseTAD>> objects;
+        std::vector<int> ids;
+        for (int i = 0; i < n; ++i) {
+            objects.push_back(std::make_unique<SphereTAD>(Vec3<double>{1e-5, 1e-5, 1e-5}, 1e-6 * (i + 1)));
+            ids.push_back(1 + i % 2);
+        }
+        setCurrentTad(std::move(objects), ids, std::make_unique<Domain>(), 2);
+    }
+};
+
+TEST_F(ObjectEditDialogsTest, EditDialogShowsAtMostAThousandObjects)
+{
+    for (int n : {1000, 1001}) {
+        putSpheres(n);
+        TadEditDialog dialog;
+        EXPECT_EQ(dialog.objects->rowCount(), 1000) << n;
+        EXPECT_EQ(dialog.rangeRow->isHidden(), n == 1000) << n;
+        EXPECT_EQ(dialog.countLabel->text(), QStringLiteral("(Number of Objects: %1)").arg(n));
+        EXPECT_EQ(dialog.last, 1000);
+    }
+}
+
+TEST_F(ObjectEditDialogsTest, PendingEditsAreWrittenAndResetToNone)
+{
+    putSpheres(3);
+    TadEditDialog dialog;
+    ASSERT_EQ(dialog.objects->rowCount(), 3);
+    dialog.removeTad(2);
+    dialog.objects->setMaterialID(0, 5);
+    dialog.changeTadMaterialID(0);
+    dialog.objects->setMaterialID(0, 6);
+    dialog.changeTadMaterialID(0);
+    auto* sphere = qobject_cast<SphereTadWidget*>(dialog.objects->settingsWidget(1));
+    ASSERT_NE(sphere, nullptr);
+    sphere->diameter->setText("4e-6");
+    sphere->diameter->setText("5e-6");
+    SettingsMap map;
+    dialog.writeToMap(map);
+    EXPECT_EQ(map.getString("RemoveTadObjects"), "3");
+    EXPECT_EQ(map.getString("ChangeMaterialIndex"), "1");
+    EXPECT_EQ(map.getString("ChangeToMaterialID"), "6");
+    EXPECT_EQ(map.getString("ChangeObjectIndex"), "2");
+    EXPECT_EQ(map.getString("Object1:Type"), "Sphere");
+    EXPECT_FALSE(map.contains("Object2:Type"));
+
+    dialog.resetTad();
+    SettingsMap reset;
+    dialog.writeToMap(reset);
+    for (const char* key : {"RemoveTadObjects", "ChangeMaterialIndex", "ChangeToMaterialID", "ChangeObjectIndex"})
+        EXPECT_EQ(reset.getString(key), "NONE") << key;
+    EXPECT_EQ(dialog.objects->materialID(0), 1);
+
+    // A new dialog starts without the stored changes.
+    SettingsStore::instance().current.put("Solidra:TadEdit:RemoveTadObjects", "1,2");
+    TadEditDialog again;
+    EXPECT_TRUE(again.removed.empty());
+}
+
+TEST_F(ObjectEditDialogsTest, ObjectWithoutEditorKeepsItsRowSoLaterRowsStayAligned)
+{
+    testing::BoxLog boxes;
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    objects.push_back(std::make_unique<SphereTAD>(Vec3<double>{0, 0, 0}, 1e-6));
+    objects.push_back(std::make_unique<SurfaceTAD>());
+    objects.push_back(std::make_unique<SphereTAD>(Vec3<double>{0, 0, 0}, 3e-6));
+    setCurrentTad(std::move(objects), {1, 2, 3}, std::make_unique<Domain>(), 2);
+    TadEditDialog dialog;
+    ASSERT_EQ(dialog.objects->rowCount(), 3);
+    EXPECT_TRUE(boxes.text().contains("Tad object 2 with type Surface can not be shown in the GUI!"))
+        << boxes.text().toStdString();
+    // Row 2 is object 3: its material ID and its edits land there.
+    EXPECT_EQ(dialog.objects->materialID(2), 3);
+    dialog.removeTad(2);
+    EXPECT_EQ(dialog.removed, std::vector<int>{3});
+    SettingsMap map;
+    dialog.objects->writeToMap(map);
+    EXPECT_EQ(map.getInt("NumberOfObjects"), 2);
+}
+
+TEST_F(ObjectEditDialogsTest, DeleteDialogOffersTheTypesInMemoryInOrder)
+{
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    objects.push_back(std::make_unique<SphereTAD>(Vec3<double>{0, 0, 0}, 1e-6));
+    objects.push_back(std::make_unique<BoxTAD>(Vec3<double>{0, 0, 0}, Vec3<double>{1, 0, 0}, Vec3<double>{0, 1, 0},
+                                               1e-6, 1e-6, 1e-6, 0.0, 0));
+    objects.push_back(std::make_unique<SphereTAD>(Vec3<double>{0, 0, 0}, 2e-6));
+    setCurrentTad(std::move(objects), {1, 1, 1}, std::make_unique<Domain>(), 2);
+    TadDeleteDialog dialog;
+    ASSERT_EQ(dialog.type->count(), 2);
+    EXPECT_EQ(dialog.type->itemText(0), "Sphere");
+    EXPECT_EQ(dialog.type->itemText(1), "Box");
+}
+
+TEST_F(ObjectEditDialogsTest, AddDialogWithoutStructureCannotKeepIt)
+{
+    SettingsStore::instance().current.put("Solidra:TadAdd:KeepStructure", true);
+    TadAddDialog dialog;
+    EXPECT_FALSE(dialog.addToCurrent->isEnabled());
+    EXPECT_FALSE(dialog.addToCurrent->isChecked());
+    SettingsMap map;
+    dialog.writeToMap(map);
+    EXPECT_FALSE(map.getBool("KeepStructure"));
+}
+
+}  // namespace
+}  // namespace tessaro
