@@ -5,6 +5,7 @@
 #include "gui/dialogs/ModuleDialogs.h"
 #include "gui/generatorwidgets/panels/NemavoGUI.h"
 #include "gui/generatorwidgets/panels/PsammelGUI.h"
+#include "gui/generatorwidgets/panels/SolidraGUI.h"
 #include "generators/weaves/panels/TextavoGUI.h"
 #include "gui/mainwindow/ModulePanels.h"
 #include "gui/gridstructures/panels/CanceloGUI.h"
@@ -46,6 +47,7 @@ void registerModulePanels()
     registerModulePanel(QStringLiteral("Cancelo"), [] { return new CanceloGUI; });
     registerModulePanel(QStringLiteral("Nemavo"), [] { return new NemavoGUI; });
     registerModulePanel(QStringLiteral("Psammel"), [] { return new PsammelGUI; });
+    registerModulePanel(QStringLiteral("Solidra"), [] { return new SolidraGUI; });
     // The dialogs the generator panels open by command name.
     for (const char* module : {"Nemavo", "Psammel"}) {
         const QString word = QString::fromLatin1(module);

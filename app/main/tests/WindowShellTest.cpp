@@ -7,6 +7,7 @@
 #include "generators/weaves/panels/TextavoGUI.h"
 #include "gui/generatorwidgets/panels/NemavoGUI.h"
 #include "gui/generatorwidgets/panels/PsammelGUI.h"
+#include "gui/generatorwidgets/panels/SolidraGUI.h"
 #include "gui/gridstructures/panels/CanceloGUI.h"
 #include "gui/mainwindow/MainWnd.h"
 #include "gui/mainwindow/ModulePanels.h"
@@ -94,6 +95,7 @@ TEST_F(WindowShellTest, StartupBuildsTheStatusPanelAndTheModulePanelsWithOneShow
     EXPECT_NE(qobject_cast<CanceloGUI*>(window->modulePanel("Cancelo")), nullptr);
     EXPECT_NE(qobject_cast<NemavoGUI*>(window->modulePanel("Nemavo")), nullptr);
     EXPECT_NE(qobject_cast<PsammelGUI*>(window->modulePanel("Psammel")), nullptr);
+    EXPECT_NE(qobject_cast<SolidraGUI*>(window->modulePanel("Solidra")), nullptr);
     // The installed case studies, one page each.
     auto* studies = qobject_cast<CaseStudyGUI*>(window->modulePanel("Case Studies"));
     ASSERT_NE(studies, nullptr);

@@ -91,7 +91,9 @@ protected:
 
 TEST_F(GeneratorPanelsTest, StartUpKeysChooseTheEntryAndChangesAreStored)
 {
-    SettingsStore::instance().startupSettings.put("Nemavo:GUI:Mode", 1);
+    // Without stored settings the fibre panel opens on "Create".
+    SettingsStore& store = SettingsStore::instance();
+    store.startupSettings.put("Nemavo:GUI:Mode", store.builtinDefaults.getInt("Nemavo:GUI:Mode", 0));
     NemavoGUI fibres;
     EXPECT_EQ(fibres.title(), "Nemavo");
     EXPECT_EQ(fibres.mode, 1);
