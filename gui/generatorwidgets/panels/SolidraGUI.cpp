@@ -8,9 +8,12 @@
 #include "core/text/TextFormat.h"
 #include "gui/dialogs/ModuleDialogs.h"
 #include "gui/dialogs/SimpleDialog.h"
+#include "gui/objecteditors/dialogs/EditDomainDialog.h"
+#include "gui/objecteditors/dialogs/PerDomainCopiesDialog.h"
 #include "gui/objecteditors/dialogs/TadAddDialog.h"
 #include "gui/objecteditors/dialogs/TadDeleteDialog.h"
 #include "gui/objecteditors/dialogs/TadEditDialog.h"
+#include "gui/objecteditors/dialogs/TadShiftDialog.h"
 #include "gui/widgets/HelpButton.h"
 #include "gui/windowhost/RunInGui.h"
 #include "solverrun/widgets/ComputationBox.h"
@@ -184,9 +187,19 @@ void SolidraGUI::edit()
         dialog.exec();
         return;
     }
+    case 2: {
+        EditDomainDialog dialog;
+        dialog.exec();
+        return;
+    }
     case 5:
     case 6:
         return;
+    case 8: {
+        PerDomainCopiesDialog dialog;
+        dialog.exec();
+        return;
+    }
     default:
         openRegistered(QString::fromLatin1(solidraOperations[operations->currentIndex()].command));
     }
@@ -238,7 +251,8 @@ void SolidraGUI::scaleEdit()
 
 void SolidraGUI::shiftEdit()
 {
-    openRegistered(QStringLiteral("Solidra:ShiftTad"));
+    TadShiftDialog dialog;
+    dialog.exec();
 }
 
 void SolidraGUI::rotateEdit()

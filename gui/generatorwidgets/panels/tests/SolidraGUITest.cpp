@@ -88,9 +88,9 @@ TEST_F(SolidraGUITest, UnlandedOperationsOnlyReport)
 {
     testing::BoxLog boxes;
     SolidraGUI panel;
-    panel.operations->setCurrentIndex(8);
+    panel.operations->setCurrentIndex(7);
     panel.edit();
-    EXPECT_TRUE(boxes.text().contains("The dialog of 'Solidra:PeriodicDomainCopies' is not available."))
+    EXPECT_TRUE(boxes.text().contains("The dialog of 'Solidra:RemoveTadOverlap' is not available."))
         << boxes.text().toStdString();
 }
 

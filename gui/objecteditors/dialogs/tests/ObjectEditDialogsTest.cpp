@@ -1,12 +1,19 @@
+#include "gui/objecteditors/dialogs/EditDomainDialog.h"
+#include "gui/objecteditors/dialogs/PerDomainCopiesDialog.h"
 #include "gui/objecteditors/dialogs/TadAddDialog.h"
 #include "gui/objecteditors/dialogs/TadDeleteDialog.h"
 #include "gui/objecteditors/dialogs/TadEditDialog.h"
+#include "gui/objecteditors/dialogs/TadShiftDialog.h"
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
 #include "core/settings/SettingsMap.h"
 #include "gui/dialogs/tests/BoxLog.h"
+#include "gui/generatorwidgets/DomainWidget.h"
 #include "gui/inputs/ComboInput.h"
+#include "gui/inputs/DoubleInput.h"
+#include "gui/inputs/LengthUnitBox.h"
+#include "gui/inputs/UintInput.h"
 #include "gui/objecteditors/TadSingleObjectWidget.h"
 #include "gui/objecteditors/SphereTadWidget.h"
 #include "structure/objects/BoxTAD.h"
@@ -134,6 +141,45 @@ TEST_F(ObjectEditDialogsTest, AddDialogWithoutStructureCannotKeepIt)
     SettingsMap map;
     dialog.writeToMap(map);
     EXPECT_FALSE(map.getBool("KeepStructure"));
+}
+
+TEST_F(ObjectEditDialogsTest, ShiftVectorIsStoredInMetresWhateverTheUnit)
+{
+    SettingsStore::instance().current.put("Solidra:ShiftTad:ShiftVector", Vec3<double>(1e-6, -2e-6, 2.5e-5));
+    SettingsStore::instance().current.put("Solidra:ShiftTad:Unit", 2);
+    TadShiftDialog dialog;
+    EXPECT_EQ(dialog.unitBox->currentIndex(), 2);
+    EXPECT_EQ(dialog.shift[2]->text(), "25");
+    static_cast<QLineEdit*>(dialog.shift[0])->setText("3");
+    SettingsMap map;
+    dialog.writeToMap(map);
+    const Vec3<double> v = map.getVec3("ShiftVector");
+    EXPECT_DOUBLE_EQ(v.x, 3e-6);
+    EXPECT_DOUBLE_EQ(v.y, -2e-6);
+    EXPECT_DOUBLE_EQ(v.z, 2.5e-5);
+    EXPECT_EQ(map.getInt("Unit"), 2);
+}
+
+TEST_F(ObjectEditDialogsTest, DomainDialogOpensOnTheDomainInMemory)
+{
+    auto inMemory = std::make_unique<Domain>();
+    inMemory->setByVoxelNumber({0, 0, 0}, 7, 8, 9, 2e-6, {false, false, false});
+    setCurrentTad({}, {}, std::move(inMemory), 2);
+    EditDomainDialog dialog;
+    const Domain shown = dialog.domain->getDomain();
+    EXPECT_EQ(shown.getNX(), 7);
+    EXPECT_EQ(shown.getNZ(), 9);
+}
+
+TEST_F(ObjectEditDialogsTest, PeriodicCopiesAreTheGroupsKeys)
+{
+    PerDomainCopiesDialog dialog;
+    dialog.copies[1]->setValue(3);
+    SettingsMap map;
+    dialog.writeToMap(map);
+    EXPECT_EQ(map.getInt("PeriodicCopiesY"), 3);
+    EXPECT_TRUE(map.contains("PeriodicCopiesX"));
+    EXPECT_TRUE(dialog.checkInputs()) << dialog.message.toStdString();
 }
 
 }  // namespace
