@@ -7,6 +7,9 @@
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
+#include "generators/objectediting/commands/TadAddCmd.h"
+#include "structure/grid/VG.h"
+#include "structure/materials/ConstituentMaterialsHost.h"
 #include "core/settings/SettingsMap.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/generatorwidgets/DomainWidget.h"
@@ -141,6 +144,38 @@ TEST_F(ObjectEditDialogsTest, AddDialogWithoutStructureCannotKeepIt)
     SettingsMap map;
     dialog.writeToMap(map);
     EXPECT_FALSE(map.getBool("KeepStructure"));
+}
+
+TEST_F(ObjectEditDialogsTest, AddDialogBlockWithAllTypesInstallsThemWithTheirMaterialIds)
+{
+    ConstituentMaterialsHost::install(&TS::instance());
+    TadAddDialog dialog;
+    dialog.objects->clear(false);
+    const QStringList& types = TadSingleObjectWidget::typeNames();
+    for (int t = 0; t < types.size(); ++t) {
+        ASSERT_TRUE(dialog.objects->addObjectOfType(t, true)) << types[t].toStdString();
+        dialog.objects->setMaterialID(t, 1 + t % 15);
+    }
+    dialog.domain->setVoxelLength(1e-6);
+    dialog.domain->setVoxelCounts(40, 40, 40);
+    SettingsMap map;
+    dialog.writeToMap(map);
+
+    TadAddCmd cmd;
+    const bool ran = cmd.readParameters(map) && cmd.checkParameters() && cmd.checkPreconditions() && cmd.run();
+    ConstituentMaterialsHost::install(nullptr);
+    ASSERT_TRUE(ran) << cmd.getErrorMessage().toStdString();
+    const std::vector<BaseTAD*> installed = getTadObjects();
+    ASSERT_EQ(installed.size(), std::size_t(types.size()));
+    std::vector<int> expected;
+    for (int t = 0; t < types.size(); ++t) {
+        EXPECT_EQ(installed[std::size_t(t)]->typeName(), types[t]);
+        expected.push_back(1 + t % 15);
+    }
+    EXPECT_EQ(getTadMaterialIds(), expected);
+    // The domain's matrix is material 0 wherever no object lies.
+    ASSERT_NE(TS::instance().getVG(), nullptr);
+    EXPECT_GT(TS::instance().getVG()->voxelCount(0), 0u);
 }
 
 TEST_F(ObjectEditDialogsTest, ShiftVectorIsStoredInMetresWhateverTheUnit)
