@@ -10,6 +10,7 @@
 #include "gui/dialogs/SimpleDialog.h"
 #include "gui/objecteditors/dialogs/EditDomainDialog.h"
 #include "gui/objecteditors/dialogs/PerDomainCopiesDialog.h"
+#include "gui/objecteditors/dialogs/RemoveTadOverlapDialog.h"
 #include "gui/objecteditors/dialogs/TadAddDialog.h"
 #include "gui/objecteditors/dialogs/TadDeleteDialog.h"
 #include "gui/objecteditors/dialogs/TadEditDialog.h"
@@ -195,6 +196,11 @@ void SolidraGUI::edit()
     case 5:
     case 6:
         return;
+    case 7: {
+        RemoveTadOverlapDialog dialog;
+        dialog.exec();
+        return;
+    }
     case 8: {
         PerDomainCopiesDialog dialog;
         dialog.exec();

@@ -88,9 +88,9 @@ TEST_F(SolidraGUITest, UnlandedOperationsOnlyReport)
 {
     testing::BoxLog boxes;
     SolidraGUI panel;
-    panel.operations->setCurrentIndex(7);
+    panel.operations->setCurrentIndex(3);
     panel.edit();
-    EXPECT_TRUE(boxes.text().contains("The dialog of 'Solidra:RemoveTadOverlap' is not available."))
+    EXPECT_TRUE(boxes.text().contains("The dialog of 'Solidra:AddTadFile' is not available."))
         << boxes.text().toStdString();
 }
 

@@ -1,5 +1,6 @@
 #include "gui/objecteditors/dialogs/EditDomainDialog.h"
 #include "gui/objecteditors/dialogs/PerDomainCopiesDialog.h"
+#include "gui/objecteditors/dialogs/RemoveTadOverlapDialog.h"
 #include "gui/objecteditors/dialogs/TadAddDialog.h"
 #include "gui/objecteditors/dialogs/TadDeleteDialog.h"
 #include "gui/objecteditors/dialogs/TadEditDialog.h"
@@ -13,6 +14,7 @@
 #include "core/settings/SettingsMap.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/generatorwidgets/DomainWidget.h"
+#include "gui/inputs/BoolInput.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/LengthUnitBox.h"
@@ -214,6 +216,25 @@ TEST_F(ObjectEditDialogsTest, PeriodicCopiesAreTheGroupsKeys)
     dialog.writeToMap(map);
     EXPECT_EQ(map.getInt("PeriodicCopiesY"), 3);
     EXPECT_TRUE(map.contains("PeriodicCopiesX"));
+    EXPECT_TRUE(dialog.checkInputs()) << dialog.message.toStdString();
+}
+
+TEST_F(ObjectEditDialogsTest, OverlapRemovalGreysTheInputsOfSwitchedOffMoves)
+{
+    SettingsMap& current = SettingsStore::instance().current;
+    current.put("Solidra:RemoveTadOverlap:AllowShift", false);
+    current.put("Solidra:RemoveTadOverlap:UseIsolationDistance", true);
+    RemoveTadOverlapDialog dialog;
+    EXPECT_FALSE(dialog.allowShift->isChecked());
+    EXPECT_TRUE(dialog.useIsolationDistance->isChecked());
+    SettingsMap map;
+    dialog.writeToMap(map);
+    EXPECT_FALSE(map.getBool("AllowShift"));
+    EXPECT_TRUE(map.getBool("UseIsolationDistance"));
+    dialog.maximalAngle->setValue(95);
+    EXPECT_FALSE(dialog.checkInputs());
+    dialog.maximalAngle->setValue(45);
+    dialog.allowDeformation->setChecked(false);
     EXPECT_TRUE(dialog.checkInputs()) << dialog.message.toStdString();
 }
 
