@@ -1,3 +1,4 @@
+#include "gui/objecteditors/dialogs/CoarsenFiberDialog.h"
 #include "gui/objecteditors/dialogs/EditDomainDialog.h"
 #include "gui/objecteditors/dialogs/PerDomainCopiesDialog.h"
 #include "gui/objecteditors/dialogs/RemoveTadOverlapDialog.h"
@@ -27,6 +28,7 @@
 #include "structure/objects/SurfaceTAD.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -236,6 +238,32 @@ TEST_F(ObjectEditDialogsTest, OverlapRemovalGreysTheInputsOfSwitchedOffMoves)
     dialog.maximalAngle->setValue(45);
     dialog.allowDeformation->setChecked(false);
     EXPECT_TRUE(dialog.checkInputs()) << dialog.message.toStdString();
+}
+
+TEST_F(ObjectEditDialogsTest, CoarseningRescalesOnlyTheLengthAndMixesTheSwitchForms)
+{
+    SettingsMap& current = SettingsStore::instance().current;
+    current.put("Solidra:CoarsenFibers:Unit", 2);
+    current.put("Solidra:CoarsenFibers:ThresholdLength", 2.5e-5);
+    current.put("Solidra:CoarsenFibers:ThresholdAngle", 10.0);
+    current.put("Solidra:CoarsenFibers:UseThresholdAngle", 1);
+    current.put("Solidra:CoarsenFibers:UseThresholdLength", true);
+    CoarsenFiberDialog dialog;
+    EXPECT_EQ(dialog.length->text(), "25");
+    EXPECT_TRUE(dialog.useAngle->isChecked());
+    EXPECT_TRUE(dialog.useLength->isChecked());
+    EXPECT_FALSE(dialog.torsion->isEnabled());
+    dialog.unitBox->setCurrentIndex(1);
+    EXPECT_EQ(dialog.length->text(), "0.025");
+    EXPECT_EQ(dialog.lengthUnit->text(), "mm");
+    EXPECT_EQ(dialog.angle->text(), "10");
+    SettingsMap map;
+    dialog.writeToMap(map);
+    EXPECT_DOUBLE_EQ(map.getDouble("ThresholdLength"), 2.5e-5);
+    EXPECT_EQ(map.getString("UseThresholdAngle"), "1");
+    EXPECT_EQ(map.getString("UseThresholdLength"), "true");
+    EXPECT_EQ(map.getString("UseThresholdTorsion"), "false");
+    EXPECT_EQ(map.getInt("Unit"), 1);
 }
 
 }  // namespace
