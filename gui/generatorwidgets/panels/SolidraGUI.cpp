@@ -8,6 +8,7 @@
 #include "core/text/TextFormat.h"
 #include "gui/dialogs/ModuleDialogs.h"
 #include "gui/dialogs/SimpleDialog.h"
+#include "gui/objecteditors/dialogs/AddTadFileDialog.h"
 #include "gui/objecteditors/dialogs/CoarsenFiberDialog.h"
 #include "gui/objecteditors/dialogs/EditDomainDialog.h"
 #include "gui/objecteditors/dialogs/PerDomainCopiesDialog.h"
@@ -191,6 +192,11 @@ void SolidraGUI::edit()
     }
     case 2: {
         EditDomainDialog dialog;
+        dialog.exec();
+        return;
+    }
+    case 3: {
+        AddTadFileDialog dialog;
         dialog.exec();
         return;
     }

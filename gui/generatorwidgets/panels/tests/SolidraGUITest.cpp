@@ -84,13 +84,14 @@ TEST_F(SolidraGUITest, ScaleRunsWithTheStoredFactorAndMarksTheTitle)
     EXPECT_TRUE(TS::instance().getTitle().endsWith(" (modified)")) << TS::instance().getTitle().toStdString();
 }
 
-TEST_F(SolidraGUITest, UnlandedOperationsOnlyReport)
+TEST_F(SolidraGUITest, QuickOperationWithoutCommandOnlyReports)
 {
     testing::BoxLog boxes;
     SolidraGUI panel;
-    panel.operations->setCurrentIndex(3);
-    panel.edit();
-    EXPECT_TRUE(boxes.text().contains("The dialog of 'Solidra:AddTadFile' is not available."))
+    panel.operations->setCurrentIndex(1);
+    // Only the scale command is in this test's factory.
+    panel.quickButtons[2]->click();
+    EXPECT_TRUE(boxes.text().contains("The command 'Solidra:RotateTad' is not available."))
         << boxes.text().toStdString();
 }
 

@@ -1,3 +1,4 @@
+#include "gui/objecteditors/dialogs/AddTadFileDialog.h"
 #include "gui/objecteditors/dialogs/CoarsenFiberDialog.h"
 #include "gui/objecteditors/dialogs/EditDomainDialog.h"
 #include "gui/objecteditors/dialogs/PerDomainCopiesDialog.h"
@@ -264,6 +265,23 @@ TEST_F(ObjectEditDialogsTest, CoarseningRescalesOnlyTheLengthAndMixesTheSwitchFo
     EXPECT_EQ(map.getString("UseThresholdLength"), "true");
     EXPECT_EQ(map.getString("UseThresholdTorsion"), "false");
     EXPECT_EQ(map.getInt("Unit"), 1);
+}
+
+TEST_F(ObjectEditDialogsTest, FileShiftIsShownInTheDialogsUnitAndStoredInMetres)
+{
+    SettingsMap& current = SettingsStore::instance().current;
+    current.put("Solidra:AddTadFile:Unit", 1);
+    current.put("Solidra:AddTadFile:ShiftX", 2e-5);
+    current.put("Solidra:AddTadFile:KeepStructure", false);
+    AddTadFileDialog dialog;
+    EXPECT_EQ(dialog.shift[0]->text(), "0.02");
+    EXPECT_EQ(dialog.shiftLabel->text(), "Shift [mm]");
+    dialog.unitBox->setCurrentIndex(0);
+    EXPECT_EQ(dialog.shift[0]->text(), "2e-05");
+    SettingsMap map;
+    dialog.writeToMap(map);
+    EXPECT_DOUBLE_EQ(map.getDouble("ShiftX"), 2e-5);
+    EXPECT_TRUE(map.getBool("KeepStructure"));
 }
 
 }  // namespace
