@@ -2,6 +2,11 @@
 
 #include "app/macros/panels/SpontaGUI.h"
 #include "generators/layers/panels/LamivoGUI.h"
+#include "generators/distribute/widgets/TadDistributeDialog.h"
+#include "gui/dialogs/ModuleDialogs.h"
+#include "gui/generatorwidgets/panels/NemavoGUI.h"
+#include "gui/generatorwidgets/panels/PsammelGUI.h"
+#include "gui/generatorwidgets/panels/SolidraGUI.h"
 #include "generators/weaves/panels/TextavoGUI.h"
 #include "gui/mainwindow/ModulePanels.h"
 #include "gui/gridstructures/panels/CanceloGUI.h"
@@ -24,7 +29,10 @@
 #include "view/viewers/raycast/drawable/RcInterface.h"
 #include "view/viewers/raycast/pages/RcViewControl.h"
 
+#include <QDialog>
 #include <QTabWidget>
+
+#include <memory>
 
 namespace tessaro {
 
@@ -39,6 +47,15 @@ void registerModulePanels()
     registerModulePanel(QStringLiteral("Textavo"), [] { return new Textavo::TextavoGUI; });
     registerModulePanel(QStringLiteral("Cancelo"), [] { return new CanceloGUI; });
     registerModulePanel(QStringLiteral("Lamivo"), [] { return new LamivoGUI; });
+    registerModulePanel(QStringLiteral("Nemavo"), [] { return new NemavoGUI; });
+    registerModulePanel(QStringLiteral("Psammel"), [] { return new PsammelGUI; });
+    registerModulePanel(QStringLiteral("Solidra"), [] { return new SolidraGUI; });
+    // The dialogs the generator panels open by command name.
+    for (const char* module : {"Nemavo", "Psammel"}) {
+        const QString word = QString::fromLatin1(module);
+        registerModuleDialog(word + QStringLiteral(":DistributeTAD"),
+                             [word] { return std::unique_ptr<QDialog>(new TadDistributeDialog(word)); });
+    }
 }
 
 void registerViewControls()

@@ -1,13 +1,19 @@
 #include "gui/generatorwidgets/GeneratorWidgetFactory.h"
 
 #include "gui/generatorwidgets/BoxGeneratorWidget.h"
+#include "gui/generatorwidgets/BundleInfFiberGeneratorWidget.h"
+#include "gui/generatorwidgets/BundleShortFiberGeneratorWidget.h"
 #include "gui/generatorwidgets/CombinedGeneratorWidget.h"
 #include "gui/generatorwidgets/ConvexPolyhedronGeneratorWidget.h"
+#include "gui/generatorwidgets/CurvedFiberGeneratorWidget.h"
 #include "gui/generatorwidgets/EllipsoidGeneratorWidget.h"
+#include "gui/generatorwidgets/GeneralCurvedFiberGeneratorWidget.h"
 #include "gui/generatorwidgets/HollowSphereGeneratorWidget.h"
+#include "gui/generatorwidgets/InfFiberGeneratorWidget.h"
 #include "gui/generatorwidgets/PaperGeneratorWidget.h"
 #include "gui/generatorwidgets/PlanarPolyhedronGeneratorWidget.h"
 #include "gui/generatorwidgets/PyramidGeneratorWidget.h"
+#include "gui/generatorwidgets/ShortFiberGeneratorWidget.h"
 #include "gui/generatorwidgets/SphereGeneratorWidget.h"
 
 #include <QHash>
@@ -32,6 +38,29 @@ GeneratorSettingsWidget* createGeneratorWidget(const QString& generatorName, int
         return new ConvexPolyhedronGeneratorWidget(mode);
     if (generatorName == QLatin1String("CombinedGenerator"))
         return new CombinedGeneratorWidget(mode);
+    for (const char* profile :
+         {"Circular", "Hollow", "Rosetta", "Elliptical", "Cellulose", "Rectangular", "Angular", "Arbitrary"}) {
+        const QString p = QString::fromLatin1(profile);
+        if (generatorName == QStringLiteral("Infinite%1FiberGenerator").arg(p))
+            return new InfFiberGeneratorWidget(p);
+        if (generatorName == QStringLiteral("Short%1FiberGenerator").arg(p))
+            return new ShortFiberGeneratorWidget(p, mode);
+    }
+    for (const char* profile : {"Circular", "Hollow", "Rosetta", "Angular"}) {
+        if (generatorName == QStringLiteral("Curved%1FiberGenerator").arg(QLatin1String(profile)))
+            return new CurvedFiberGeneratorWidget(QString::fromLatin1(profile));
+    }
+    for (const char* profile : {"Elliptical", "Cellulose", "Rectangular"}) {
+        if (generatorName == QStringLiteral("GeneralCurved%1FiberGenerator").arg(QLatin1String(profile)))
+            return new GeneralCurvedFiberGeneratorWidget(QString::fromLatin1(profile));
+    }
+    for (const char* profile : {"Circular", "Elliptical", "Rosetta"}) {
+        const QString p = QString::fromLatin1(profile);
+        if (generatorName == QStringLiteral("BundleInfinite%1FiberGenerator").arg(p))
+            return new BundleInfFiberGeneratorWidget(p);
+        if (p != QLatin1String("Rosetta") && generatorName == QStringLiteral("BundleShort%1FiberGenerator").arg(p))
+            return new BundleShortFiberGeneratorWidget(p, mode);
+    }
     for (const char* length : {"Short", "Infinite"}) {
         for (const char* profile : {"Circular", "Elliptical", "Cellulose", "Rectangular"}) {
             if (generatorName == QStringLiteral("%1%2PaperFiberGenerator").arg(QLatin1String(length), QLatin1String(profile)))

@@ -229,10 +229,16 @@ bool TadSingleObjectWidget::readFromMap(SettingsMap& map, QString& message)
 
 bool TadSingleObjectWidget::writeToMap(SettingsMap& map)
 {
-    map.put(QStringLiteral("NumberOfObjects"), rowCount());
+    int objects = 0;
+    for (int i = 0; i < rowCount(); ++i)
+        objects += rowWidget(i) && settingsWidget(i) ? 1 : 0;
+    map.put(QStringLiteral("NumberOfObjects"), objects);
+    int written = 0;
     for (int i = 0; i < rowCount(); ++i) {
-        map.push(QStringLiteral("Object%1").arg(i + 1));
         TadTableWidget* cell = rowWidget(i);
+        if (!cell || !settingsWidget(i))
+            continue;
+        map.push(QStringLiteral("Object%1").arg(++written));
         bool asMaterial = m_materialMode == 0;
         if (m_materialMode == 2) {
             const QString mm = cell->materialModeText();
@@ -253,7 +259,18 @@ bool TadSingleObjectWidget::writeToMap(SettingsMap& map)
 
 void TadSingleObjectWidget::rowToMap(int row, SettingsMap& map)
 {
-    settingsWidget(row)->writeToMap(map);
+    if (TadSettingsWidget* editor = settingsWidget(row))
+        editor->writeToMap(map);
+}
+
+void TadSingleObjectWidget::addGapRow(const QString& text)
+{
+    const int row = table->rowCount();
+    table->insertRow(row);
+    auto* label = new QLabel(text);
+    label->setEnabled(false);
+    table->setCellWidget(row, 2, label);
+    table->setRowHeight(row, minimisedRowHeight);
 }
 
 int TadSingleObjectWidget::rowCount() const

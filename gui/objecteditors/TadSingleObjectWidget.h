@@ -41,7 +41,12 @@ public:
     bool readFromMap(SettingsMap& map, QString& message);
     bool writeToMap(SettingsMap& map);
     // The row must exist.
+    // Nothing for a gap row.
     void rowToMap(int row, SettingsMap& map);
+    // A disabled row that only shows text, holding the place of an object
+    // without an editor so that later rows keep their numbers. Gap rows are
+    // left out of writeToMap.
+    void addGapRow(const QString& text);
 
     int rowCount() const;
     TadTableWidget* rowWidget(int row) const;

@@ -5,6 +5,9 @@
 #include "app/main/Startup.h"
 #include "core/startup/MessageBox.h"
 #include "generators/weaves/panels/TextavoGUI.h"
+#include "gui/generatorwidgets/panels/NemavoGUI.h"
+#include "gui/generatorwidgets/panels/PsammelGUI.h"
+#include "gui/generatorwidgets/panels/SolidraGUI.h"
 #include "gui/gridstructures/panels/CanceloGUI.h"
 #include "gui/mainwindow/MainWnd.h"
 #include "gui/mainwindow/ModulePanels.h"
@@ -90,6 +93,9 @@ TEST_F(WindowShellTest, StartupBuildsTheStatusPanelAndTheModulePanelsWithOneShow
     EXPECT_EQ(flow->title(), "Hydrelo");
     EXPECT_NE(qobject_cast<Textavo::TextavoGUI*>(window->modulePanel("Textavo")), nullptr);
     EXPECT_NE(qobject_cast<CanceloGUI*>(window->modulePanel("Cancelo")), nullptr);
+    EXPECT_NE(qobject_cast<NemavoGUI*>(window->modulePanel("Nemavo")), nullptr);
+    EXPECT_NE(qobject_cast<PsammelGUI*>(window->modulePanel("Psammel")), nullptr);
+    EXPECT_NE(qobject_cast<SolidraGUI*>(window->modulePanel("Solidra")), nullptr);
     // The installed case studies, one page each.
     auto* studies = qobject_cast<CaseStudyGUI*>(window->modulePanel("Case Studies"));
     ASSERT_NE(studies, nullptr);

@@ -37,11 +37,12 @@ void fillSample(TadSingleObjectWidget& list)
     ConstituentMaterial solid;
     solid.setManualSolid();
     ASSERT_TRUE(list.addObject(box, solid, message, true)) << message.toStdString();
-    // Every type with an editor, with its defaults.
-    for (const char* type : {"Sphere", "HollowSphere", "Ellipsoid", "Box", "Triangle", "PlanarPolyhedron",
-                             "ConvexPolyhedron", "CombinedObject", "IntersectedObject"})
-        ASSERT_TRUE(list.addObjectOfType(TadSingleObjectWidget::typeNames().indexOf(type), false)) << type;
+    // Every one of the 44 types, with its defaults.
+    for (int type = 0; type < TadSingleObjectWidget::typeNames().size(); ++type)
+        ASSERT_TRUE(list.addObjectOfType(type, false)) << TadSingleObjectWidget::typeNames()[type].toStdString();
 }
+
+constexpr int sampleRows = 46;
 
 QString blockText(TadSingleObjectWidget& list)
 {
@@ -67,10 +68,11 @@ TEST(TadSingleObjectWidgetTest, ObjectListRoundTripsInEveryMaterialModeAndUnit)
             copy.setUnit("u", factor);
             QString message;
             ASSERT_TRUE(copy.readFromMap(map, message)) << message.toStdString();
-            ASSERT_EQ(copy.rowCount(), 11);
+            ASSERT_EQ(copy.rowCount(), sampleRows);
             SettingsMap again;
             copy.writeToMap(again);
-            EXPECT_EQ(again.toText(true, true), first) << "mode " << mode << " factor " << factor;
+            EXPECT_EQ(again.toText(true, true).toStdString(), first.toStdString())
+                << "mode " << mode << " factor " << factor;
         }
     }
 }
@@ -100,7 +102,7 @@ TEST(TadSingleObjectWidgetTest, MaterialKeysFollowTheMaterialMode)
     fillSample(byId);
     SettingsMap map;
     byId.writeToMap(map);
-    EXPECT_EQ(map.getInt("NumberOfObjects"), 11);
+    EXPECT_EQ(map.getInt("NumberOfObjects"), sampleRows);
     EXPECT_EQ(map.getInt("Object1:MaterialID"), 3);
     EXPECT_EQ(map.getString("Object1:Type"), "Sphere");
     EXPECT_EQ(map.getString("Object2:Type"), "Box");
@@ -242,6 +244,14 @@ TEST(TadSingleObjectWidgetTest, FactoryComparesNamesExactly)
     EXPECT_NE(qobject_cast<BoxTadWidget*>(box.get()), nullptr);
     std::unique_ptr<TadSettingsWidget> combined(createObjectEditor("CombinedObject", 0));
     EXPECT_NE(combined, nullptr);
+    // Every fibre name, and only those, gets a fibre editor.
+    for (const QString& type : TadSingleObjectWidget::typeNames()) {
+        std::unique_ptr<TadSettingsWidget> editor(createObjectEditor(type, 1));
+        EXPECT_NE(editor, nullptr) << type.toStdString();
+    }
+    EXPECT_EQ(createObjectEditor("ShortCircularFibre", 0), nullptr);
+    EXPECT_EQ(createObjectEditor("GeneralInfiniteCircularFiber", 0), nullptr);
+    EXPECT_EQ(createObjectEditor("ShortFiber", 0), nullptr);
     EXPECT_EQ(createObjectEditor("sphere", 0), nullptr);
     EXPECT_EQ(createObjectEditor("Pyramid", 0), nullptr);
 }

@@ -22,14 +22,6 @@ namespace {
 class GridUnitCellDlgTest : public testing::DefaultsProjectTest
 {
 protected:
-    // The object table edits no fibres yet: glass spheres stand in for the
-    // three default fibres.
-    void SetUp() override
-    {
-        DefaultsProjectTest::SetUp();
-        for (int k = 1; k <= 3; ++k)
-            current().put(QStringLiteral("Cancelo:UserDefinedGrid:Object%1:Type").arg(k), "Sphere");
-    }
     static SettingsMap& current() { return SettingsStore::instance().current; }
 };
 

@@ -58,10 +58,6 @@ protected:
     {
         DefaultsProjectTest::SetUp();
         addCommandTable(canceloTestCommands, std::size(canceloTestCommands));
-        // The object table edits no fibres yet: spheres stand in for them.
-        for (int k = 1; k <= 3; ++k)
-            SettingsStore::instance().current.put(QStringLiteral("Cancelo:UserDefinedGrid:Object%1:Type").arg(k),
-                                                  "Sphere");
         SettingsStore::instance().startupSettings.remove(modeKey);
         setMacroRecorder(&recorder);
     }
