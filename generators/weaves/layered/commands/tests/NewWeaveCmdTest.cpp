@@ -1,1 +1,223 @@
+#include "generators/weaves/layered/commands/NewWeaveCmd.h"
+
+#include "app/commands/tests/CmdTestSupport.h"
+#include "app/core/TS.h"
+#include "core/TSUtilityLib/Logger.h"
+#include "core/startup/NumberOfThreads.h"
+#include "core/startup/SettingsStore.h"
+#include "generators/weaves/layered/GeneratorModel.h"
+#include "generators/weaves/layered/ModelBase.h"
+#include "generators/weaves/layered/ShotSequence.h"
+#include "generators/weaves/layered/tests/WeaveExamples.h"
+#include "structure/fibres/GeneralFiberTAD.h"
+#include "structure/files/VolumeFileTST.h"
+#include "structure/grid/VG.h"
+#include "structure/materials/ConstituentMaterialsHost.h"
+#include "structure/objects/Domain.h"
+
+#include <QDir>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tessaro::Textavo::NewWeave {
+namespace {
+
+class NewWeaveCmdTest : public testing::DefaultsProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        DefaultsProjectTest::SetUp();
+        ConstituentMaterialsHost::install(&TS::instance());
+    }
+    void TearDown() override
+    {
+        ConstituentMaterialsHost::install(nullptr);
+        TS::instance().deleteVG();
+        DefaultsProjectTest::TearDown();
+    }
+
+    static SettingsMap builtIn()
+    {
+        SettingsMap map = SettingsStore::instance().builtinDefaults;
+        map.setPrefix(QStringLiteral("Textavo:NewWeave"));
+        return map;
+    }
+
+    static bool runWith(NewWeaveCmd& cmd, SettingsMap& map, QString& error)
+    {
+        const bool ok = cmd.readParameters(map) && cmd.checkParameters() && cmd.checkPreconditions() && cmd.run();
+        error = cmd.getErrorMessage();
+        return ok;
+    }
+
+    bool exists(const QString& name) const { return QFileInfo::exists(project + QLatin1Char('/') + name); }
+};
+
+// Mean z index of the voxels of one ID in the voxel column (x, y).
+double meanZ(const VG& vg, int x, int y, unsigned char id)
+{
+    double sum = 0.0;
+    int n = 0;
+    for (int z = 0; z < vg.nz(); ++z) {
+        if (vg.get(x, y, z) == id) {
+            sum += z;
+            ++n;
+        }
+    }
+    return n == 0 ? std::nan("") : sum / n;
+}
+
+TEST_F(NewWeaveCmdTest, BuiltInPlainWeave)
+{
+    SettingsMap map = builtIn();
+    NewWeaveCmd cmd;
+    QString error;
+    ASSERT_TRUE(runWith(cmd, map, error)) << error.toStdString();
+    const VG* vg = TS::instance().getVG();
+    ASSERT_NE(vg, nullptr);
+    // 2 x 0.5 mm and 2 x 0.667 mm at 20 um.
+    EXPECT_EQ(vg->nx(), 50);
+    EXPECT_EQ(vg->ny(), 67);
+    const Domain* domain = TS::instance().getDomain();
+    ASSERT_NE(domain, nullptr);
+    EXPECT_TRUE(domain->periodic[0]);
+    EXPECT_TRUE(domain->periodic[1]);
+    EXPECT_FALSE(domain->periodic[2]);
+    EXPECT_EQ(domain->OverlapMode, 0);
+    EXPECT_EQ(TS::instance().getTADMaterialIDs(), (std::vector<int>{1, 1, 5, 5}));
+
+    // No result file: the files carry the command's name, in the project folder.
+    EXPECT_TRUE(exists(QStringLiteral("NewWeave.tad")));
+    EXPECT_TRUE(exists(QStringLiteral("NewWeave.tst")));
+    EXPECT_FALSE(exists(QStringLiteral(".tad")));
+    EXPECT_FALSE(exists(QStringLiteral(".tst")));
+    EXPECT_TRUE(QDir(project).entryList({QStringLiteral("*.tsr")}, QDir::Files).isEmpty());
+    EXPECT_FALSE(exists(QStringLiteral("foo.txt")));
+
+    VolumeFileTST file(project + QStringLiteral("/NewWeave.tst"));
+    const std::unique_ptr<VG> stored = file.readVG();
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), vg->size());
+
+    // At every crossing (row r at y = r / 1500 m, column c at x = c / 2000
+    // m) the warp (ID 5) lies below the weft (ID 1) where the matrix holds 0.
+    const BindingModel& model = cmd.model();
+    for (std::size_t r = 0; r < 2; ++r) {
+        for (std::size_t c = 0; c < 2; ++c) {
+            const int x = int(std::lround((double(c) / 2000.0) / 2e-5)) + 1;
+            const int y = int(std::lround((double(r) / 1500.0) / 2e-5)) + 1;
+            const double warp = meanZ(*stored, x, y, 5);
+            const double weft = meanZ(*stored, x, y, 1);
+            ASSERT_FALSE(std::isnan(warp) || std::isnan(weft)) << r << c;
+            EXPECT_EQ(warp < weft, model.getMatrixEntry(r, c) == 0) << r << c;
+        }
+    }
+}
+
+TEST_F(NewWeaveCmdTest, WritesOneSnapshotPerIteration)
+{
+    SettingsMap map = builtIn();
+    map.put(QStringLiteral("SolverSettings:NumIterations"), 3);
+    map.put(QStringLiteral("SolverSettings:WriteDebugOutput"), 1);
+    NewWeaveCmd cmd;
+    QString error;
+    ASSERT_TRUE(runWith(cmd, map, error)) << error.toStdString();
+    for (const char* name : {"iteration_0.tst", "iteration_1.tst", "iteration_2.tst"})
+        EXPECT_TRUE(exists(QString::fromLatin1(name))) << name;
+    EXPECT_FALSE(exists(QStringLiteral("iteration_3.tst")));
+    EXPECT_EQ(TS::instance().getTADObjects().size(), 4u);
+}
+
+TEST_F(NewWeaveCmdTest, DomainOfNoVoxelsFailsAndKeepsTheStructure)
+{
+    SettingsMap map = builtIn();
+    map.put(QStringLiteral("GlobalSettings:VoxelLength"), 0.01);
+    NewWeaveCmd cmd;
+    QString error;
+    try {
+        runWith(cmd, map, error);
+        ADD_FAILURE() << "no error";
+    } catch (const CmdError& e) {
+        EXPECT_EQ(e.getMessage(),
+                  QStringLiteral("The length of the domain must be at least one voxel in each direction! Reduce the "
+                                 "voxel length."));
+    }
+    EXPECT_EQ(TS::instance().getVG(), nullptr);
+    EXPECT_TRUE(TS::instance().getTADObjects().empty());
+}
+
+TEST_F(NewWeaveCmdTest, ResultFileNamesTheFilesInItsFolder)
+{
+    SettingsMap map = builtIn();
+    map.put(QStringLiteral("SolverSettings:NumIterations"), 2);
+    NewWeaveCmd cmd;
+    cmd.setResultFileName(QStringLiteral("Fabric.tsr"));
+    QString error;
+    ASSERT_TRUE(runWith(cmd, map, error)) << error.toStdString();
+    EXPECT_TRUE(exists(QStringLiteral("Fabric/Fabric.tad")));
+    EXPECT_TRUE(exists(QStringLiteral("Fabric/Fabric.tst")));
+    EXPECT_TRUE(exists(QStringLiteral("Fabric.tsr")));
+}
+
+TEST_F(NewWeaveCmdTest, ParameterBlockSurvivesARoundTrip)
+{
+    BindingModel example;
+    examples::dialogExample(example);
+    SettingsMap first;
+    example.writeKeys(first);
+    NewWeaveCmd cmd;
+    ASSERT_TRUE(cmd.readParameters(first));
+    SettingsMap second;
+    cmd.writeParameters(second);
+    EXPECT_EQ(second.toText(true, false), first.toText(true, false));
+}
+
+// The dialog's example at 100 iterations: for every crossing the warp's place
+// among the weft layers is the matrix entry.
+TEST_F(NewWeaveCmdTest, ExampleWarpsPassAtTheirLevels)
+{
+    BindingModel model;
+    examples::dialogExample(model);
+    GeneratorModel generator(model, nullptr);
+    const double rowSpacing = model.getWeftModel()->minThreadSpacing();
+    const auto wefts = generator.objectsOfMaterial(1);
+    const auto warps = generator.objectsOfMaterial(6);
+    const auto weftShots = model.getWeftModel()->getSequence()->getShots();
+    ASSERT_EQ(wefts.size(), weftShots.size());
+    ASSERT_EQ(warps.size(), 12u);
+    // The weft's height where it meets the warp: its point nearest in x.
+    const auto zAt = [](const BaseTAD* o, double x) {
+        const auto pts = dynamic_cast<const GeneralFiberTAD*>(o)->getPoints();
+        std::size_t best = 0;
+        for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
+            if (std::abs(pts[k].x - x) < std::abs(pts[best].x - x))
+                best = k;
+        }
+        return pts[best].z;
+    };
+    int checked = 0;
+    for (std::size_t c = 0; c < 12; ++c) {
+        const auto pts = dynamic_cast<const GeneralFiberTAD*>(warps[c])->getPoints();
+        for (std::size_t w = 0; w < weftShots.size(); ++w) {
+            const std::size_t r = std::size_t(model.getWeftModel()->getSequence()->shotOffsets(w).at(0).first);
+            const double y = double(r) * rowSpacing;
+            std::size_t nearest = 0;
+            for (std::size_t k = 0; k < pts.size(); ++k) {
+                if (std::abs(pts[k].y - y) < std::abs(pts[nearest].y - y))
+                    nearest = k;
+            }
+            const bool warpAbove = pts[nearest].z > zAt(wefts[w], pts[nearest].x);
+            const std::uint64_t layer = weftShots[w].layerIndex;
+            EXPECT_EQ(warpAbove, layer < std::uint64_t(model.getMatrixEntry(r, c))) << r << " " << c << " " << layer;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 12 * 24);
+}
+
+}  // namespace
+}  // namespace tessaro::Textavo::NewWeave
