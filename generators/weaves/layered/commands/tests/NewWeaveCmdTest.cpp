@@ -176,16 +176,53 @@ TEST_F(NewWeaveCmdTest, ParameterBlockSurvivesARoundTrip)
     EXPECT_EQ(second.toText(true, false), first.toText(true, false));
 }
 
-// The dialog's example at 100 iterations: for every crossing the warp's place
-// among the weft layers is the matrix entry.
-TEST_F(NewWeaveCmdTest, ExampleWarpsPassAtTheirLevels)
+// The dialog's example (wefts of slot A, ID 1; warps of slot B, ID 6).
+class NewWeaveExampleTest : public NewWeaveCmdTest
 {
-    BindingModel model;
-    examples::dialogExample(model);
-    GeneratorModel generator(model, nullptr);
+protected:
+    // Runs the command on the example and returns the share of the thread
+    // voxels that hold both IDs (1 | 6 = 7).
+    double overlapShare(std::uint64_t iterations)
+    {
+        BindingModel example;
+        examples::dialogExample(example);
+        GlobalSettings g = example.getGlobalSettings();
+        g.voxelLength = 2.5e-5;
+        example.setGlobalSettings(g);
+        SolverSettings s = example.getSolverSettings();
+        s.numIterations = iterations;
+        example.setSolverSettings(s);
+        SettingsMap map;
+        example.writeKeys(map);
+        QString error;
+        if (!runWith(cmd, map, error)) {
+            ADD_FAILURE() << error.toStdString();
+            return 1.0;
+        }
+        const VG* vg = TS::instance().getVG();
+        const double threads = double(vg->size() - vg->voxelCount(0));
+        return double(vg->voxelCount(7)) / threads;
+    }
+    NewWeaveCmd cmd;
+};
+
+// For every crossing the warp's place among the weft layers is the matrix
+// entry, and the relaxation pulls the threads apart.
+TEST_F(NewWeaveExampleTest, WarpsPassAtTheirLevelsAndThreadsSeparate)
+{
+    const double relaxed = overlapShare(100);
+    EXPECT_LT(relaxed, 0.02);
+    EXPECT_GT(relaxed, 0.0);
+
+    const BindingModel& model = cmd.model();
     const double rowSpacing = model.getWeftModel()->minThreadSpacing();
-    const auto wefts = generator.objectsOfMaterial(1);
-    const auto warps = generator.objectsOfMaterial(6);
+    std::vector<const BaseTAD*> wefts;
+    std::vector<const BaseTAD*> warps;
+    const auto objects = TS::instance().getTADObjects();
+    const auto ids = TS::instance().getTADMaterialIDs();
+    ASSERT_EQ(objects.size(), ids.size());
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        (ids[i] == 1 ? wefts : warps).push_back(objects[i]);
     const auto weftShots = model.getWeftModel()->getSequence()->getShots();
     ASSERT_EQ(wefts.size(), weftShots.size());
     ASSERT_EQ(warps.size(), 12u);
@@ -217,6 +254,9 @@ TEST_F(NewWeaveCmdTest, ExampleWarpsPassAtTheirLevels)
         }
     }
     EXPECT_EQ(checked, 12 * 24);
+
+    const double start = overlapShare(0);
+    EXPECT_LT(relaxed, start);
 }
 
 }  // namespace
