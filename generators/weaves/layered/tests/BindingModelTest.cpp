@@ -1,12 +1,16 @@
 #include "generators/weaves/layered/BindingModel.h"
 
+#include "core/TSUtilityLib/Logger.h"
 #include "core/settings/SettingsMap.h"
 #include "generators/weaves/layered/ModelBase.h"
 #include "generators/weaves/layered/ShotSequence.h"
 
 #include "generators/weaves/layered/tests/WeaveExamples.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -199,6 +203,36 @@ TEST(BindingModelTest, EmptyMatrixRowsAreWrittenAsNone)
     SettingsMap map;
     m.writeKeys(map);
     EXPECT_EQ(map.getString(QStringLiteral("BindingMatrix:Row1")), QStringLiteral("NONE"));
+}
+
+}  // namespace
+}  // namespace tessaro::Textavo::NewWeave
+
+namespace tessaro::Textavo::NewWeave {
+namespace {
+
+// The dump of the block being read replaces any "foo.txt": only while debug
+// output goes to the log.
+TEST(BindingModelTest, ParameterDumpOnlyWithDebugToTheLog)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    BindingModel m;
+    m.getWeftModel()->setLayers(layers(1, 2));
+    m.getWarpModel()->setLayers(layers(1, 2));
+    SettingsMap map;
+    m.writeKeys(map);
+    const bool wasOn = LoggerPriv::instance().debugToFile();
+    setDebugToFile(false);
+    BindingModel().readKeys(map);
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("foo.txt")));
+    setDebugToFile(true);
+    BindingModel().readKeys(map);
+    setDebugToFile(wasOn);
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral("foo.txt")));
+    QDir::setCurrent(previous);
 }
 
 }  // namespace

@@ -10,13 +10,13 @@
 #include "generators/weaves/layered/ShotSequence.h"
 #include "generators/weaves/layered/tests/WeaveExamples.h"
 #include "structure/fibres/GeneralFiberTAD.h"
-#include "structure/files/VolumeFileTST.h"
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterialsHost.h"
 #include "structure/objects/Domain.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -57,20 +57,6 @@ protected:
     bool exists(const QString& name) const { return QFileInfo::exists(project + QLatin1Char('/') + name); }
 };
 
-// Mean z index of the voxels of one ID in the voxel column (x, y).
-double meanZ(const VG& vg, int x, int y, unsigned char id)
-{
-    double sum = 0.0;
-    int n = 0;
-    for (int z = 0; z < vg.nz(); ++z) {
-        if (vg.get(x, y, z) == id) {
-            sum += z;
-            ++n;
-        }
-    }
-    return n == 0 ? std::nan("") : sum / n;
-}
-
 TEST_F(NewWeaveCmdTest, BuiltInPlainWeave)
 {
     SettingsMap map = builtIn();
@@ -97,24 +83,52 @@ TEST_F(NewWeaveCmdTest, BuiltInPlainWeave)
     EXPECT_FALSE(exists(QStringLiteral(".tst")));
     EXPECT_TRUE(QDir(project).entryList({QStringLiteral("*.tsr")}, QDir::Files).isEmpty());
     EXPECT_FALSE(exists(QStringLiteral("foo.txt")));
+}
 
-    VolumeFileTST file(project + QStringLiteral("/NewWeave.tst"));
-    const std::unique_ptr<VG> stored = file.readVG();
-    ASSERT_TRUE(stored);
-    ASSERT_EQ(stored->size(), vg->size());
-
-    // At every crossing (row r at y = r / 1500 m, column c at x = c / 2000
-    // m) the warp (ID 5) lies below the weft (ID 1) where the matrix holds 0.
-    const BindingModel& model = cmd.model();
+// The structure file read with numpy: at every crossing (row r at y = r /
+// 1500 m, column c at x = c / 2000 m) the warp (ID 5) lies below the weft
+// (ID 1) exactly where the matrix holds 0.
+TEST_F(NewWeaveCmdTest, PlainWeaveFileReadByNumpy)
+{
+    SettingsMap map = builtIn();
+    NewWeaveCmd cmd;
+    QString error;
+    ASSERT_TRUE(runWith(cmd, map, error)) << error.toStdString();
+    const QString script = QStringLiteral(
+        "import struct, sys\n"
+        "try:\n"
+        "    import numpy\n"
+        "except ImportError:\n"
+        "    print('NO-NUMPY'); sys.exit(0)\n"
+        "data = open('NewWeave.tst', 'rb').read()\n"
+        "assert data[:4] == b'tst1'\n"
+        "offset, nx, ny, nz = struct.unpack('<4I', data[4:20])\n"
+        "runs = numpy.frombuffer(data[20:offset], dtype=numpy.uint8).reshape(-1, 2)\n"
+        "v = numpy.repeat(runs[:, 1], runs[:, 0].astype(numpy.int64)).reshape(nx, ny, nz)\n"
+        "out = [nx, ny, nz]\n"
+        "z = numpy.arange(nz)\n"
+        "for r in range(2):\n"
+        "    for c in range(2):\n"
+        "        col = v[int(round(c * 0.0005 / 2e-5)) + 1, int(round(r / 1500.0 / 2e-5)) + 1]\n"
+        "        warp, weft = z[col == 5], z[col == 1]\n"
+        "        out.append(int(warp.size > 0 and weft.size > 0 and warp.mean() < weft.mean()))\n"
+        "print(' '.join(str(x) for x in out))\n");
+    QProcess python;
+    python.setWorkingDirectory(project);
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    const QString output = QString::fromUtf8(python.readAllStandardOutput()).trimmed();
+    if (output == QLatin1String("NO-NUMPY"))
+        GTEST_SKIP() << "numpy is not installed";
+    const QStringList values = output.split(QLatin1Char(' '));
+    ASSERT_EQ(values.size(), 7) << python.readAllStandardError().toStdString();
+    EXPECT_EQ(values[0].toInt(), 50);
+    EXPECT_EQ(values[1].toInt(), 67);
+    const VG* vg = TS::instance().getVG();
+    EXPECT_EQ(values[2].toInt(), vg->nz());
     for (std::size_t r = 0; r < 2; ++r) {
-        for (std::size_t c = 0; c < 2; ++c) {
-            const int x = int(std::lround((double(c) / 2000.0) / 2e-5)) + 1;
-            const int y = int(std::lround((double(r) / 1500.0) / 2e-5)) + 1;
-            const double warp = meanZ(*stored, x, y, 5);
-            const double weft = meanZ(*stored, x, y, 1);
-            ASSERT_FALSE(std::isnan(warp) || std::isnan(weft)) << r << c;
-            EXPECT_EQ(warp < weft, model.getMatrixEntry(r, c) == 0) << r << c;
-        }
+        for (std::size_t c = 0; c < 2; ++c)
+            EXPECT_EQ(values[int(3 + 2 * r + c)].toInt(), cmd.model().getMatrixEntry(r, c) == 0 ? 1 : 0) << r << c;
     }
 }
 
