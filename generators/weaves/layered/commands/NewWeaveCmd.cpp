@@ -89,6 +89,35 @@ std::unique_ptr<Domain> NewWeaveCmd::makeDomain(const Vec3<double>& extent, doub
     return domain;
 }
 
+void NewWeaveCmd::writeTadFile(const QString& tadName, const Domain& domain,
+                               const std::vector<std::unique_ptr<BaseTAD>>& objects, const std::vector<int>& ids)
+{
+    // The materials of the structure in memory before this run's result.
+    TadFile file(tadName);
+    bool ok = file.open(0, getRelease()) && file.setDomain(domain) && file.setConstituentMaterials(structureMaterials());
+    for (std::size_t i = 0; ok && i < objects.size(); ++i)
+        ok = file.writeObject(*objects[i], static_cast<unsigned char>(ids[i]), true);
+    if (!file.close() || !ok)
+        throw CmdError(QStringLiteral("Could not write file '") + tadName + QStringLiteral("': ") +
+                       file.getErrorMessage());
+    StructureHost::current().setStructureFile(kOrigin, tadName);
+}
+
+std::unique_ptr<VoxelStacks> NewWeaveCmd::voxelize(VG& grid, const Domain& domain,
+                                                   const std::vector<std::unique_ptr<BaseTAD>>& objects,
+                                                   const std::vector<int>& ids) const
+{
+    Voxelizer voxelizer(&grid, nullptr, &domain, std::clamp(getNumberOfThreads(), 1, Voxelizer::maxThreads));
+    voxelizer.setOverlapCheck(0);
+    voxelizer.setOverlapMode(0);
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        voxelizer.addToVG(objects[i].get(), static_cast<unsigned char>(ids[i]), std::int32_t(i));
+    VoxelStacks columns = voxelizer.getStacks();
+    auto stacks = std::make_unique<VoxelStacks>(grid.nx(), grid.ny(), grid.nz());
+    stacks->assign(columns);
+    return stacks;
+}
+
 void NewWeaveCmd::writeStructure(const Vec3<double>& extent, const QString& tadName, const QString& tstName,
                                  bool install, std::vector<std::unique_ptr<BaseTAD>> objects,
                                  const std::vector<int>& ids)
@@ -102,28 +131,12 @@ void NewWeaveCmd::writeStructure(const Vec3<double>& extent, const QString& tadN
     const int nz = domain->getNZ();
     StructureHost& core = StructureHost::current();
 
-    if (!tadName.isEmpty()) {
-        TadFile file(tadName);
-        bool ok = file.open(0, getRelease()) && file.setDomain(*domain) &&
-                  file.setConstituentMaterials(structureMaterials());
-        for (std::size_t i = 0; ok && i < objects.size(); ++i)
-            ok = file.writeObject(*objects[i], static_cast<unsigned char>(ids[i]), true);
-        if (!file.close() || !ok)
-            throw CmdError(QStringLiteral("Could not write file '") + tadName + QStringLiteral("': ") +
-                           file.getErrorMessage());
-        core.setStructureFile(kOrigin, tadName);
-    }
+    if (!tadName.isEmpty())
+        writeTadFile(tadName, *domain, objects, ids);
 
     auto grid = std::make_unique<VG>();
     grid->resize(nx, ny, nz);
-    Voxelizer voxelizer(grid.get(), nullptr, domain.get(), std::clamp(getNumberOfThreads(), 1, Voxelizer::maxThreads));
-    voxelizer.setOverlapCheck(0);
-    voxelizer.setOverlapMode(0);
-    for (std::size_t i = 0; i < objects.size(); ++i)
-        voxelizer.addToVG(objects[i].get(), static_cast<unsigned char>(ids[i]), std::int32_t(i));
-    VoxelStacks columns = voxelizer.getStacks();
-    auto stacks = std::make_unique<VoxelStacks>(nx, ny, nz);
-    stacks->assign(columns);
+    std::unique_ptr<VoxelStacks> stacks = voxelize(*grid, *domain, objects, ids);
 
     if (!tstName.isEmpty()) {
         VolumeFileTST file(tstName);

@@ -13,6 +13,8 @@
 namespace tessaro {
 class BaseTAD;
 class Domain;
+class VG;
+class VoxelStacks;
 }  // namespace tessaro
 
 namespace tessaro::Textavo::NewWeave {
@@ -51,6 +53,13 @@ public:
 
 private:
     std::unique_ptr<Domain> makeDomain(const Vec3<double>& extent, double h) const;
+    void writeTadFile(const QString& tadName, const Domain& domain, const std::vector<std::unique_ptr<BaseTAD>>& objects,
+                      const std::vector<int>& ids);
+    // Bitwise OR of the IDs where objects overlap; the per-column object
+    // intervals become the core's object statistics.
+    std::unique_ptr<VoxelStacks> voxelize(VG& grid, const Domain& domain,
+                                          const std::vector<std::unique_ptr<BaseTAD>>& objects,
+                                          const std::vector<int>& ids) const;
 
     BindingModel m_model;
     // Selects overlap mode 0 of domain and voxelizer.

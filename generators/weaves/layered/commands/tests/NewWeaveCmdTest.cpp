@@ -275,3 +275,27 @@ TEST_F(NewWeaveExampleTest, WarpsPassAtTheirLevelsAndThreadsSeparate)
 
 }  // namespace
 }  // namespace tessaro::Textavo::NewWeave
+
+namespace tessaro::Textavo::NewWeave {
+namespace {
+
+// A structure file that cannot be written fails the run (without a result
+// file nothing else would tell) and installs nothing.
+TEST_F(NewWeaveCmdTest, UnwritableStructureFileFails)
+{
+    ASSERT_TRUE(QDir(project).mkdir(QStringLiteral("NewWeave.tst")));
+    SettingsMap map = builtIn();
+    map.put(QStringLiteral("SolverSettings:NumIterations"), 1);
+    NewWeaveCmd cmd;
+    QString error;
+    try {
+        runWith(cmd, map, error);
+        ADD_FAILURE() << "no error";
+    } catch (const CmdError& e) {
+        EXPECT_EQ(e.getMessage(), QStringLiteral("Could not write file 'NewWeave.tst'."));
+    }
+    EXPECT_EQ(TS::instance().getVG(), nullptr);
+}
+
+}  // namespace
+}  // namespace tessaro::Textavo::NewWeave
