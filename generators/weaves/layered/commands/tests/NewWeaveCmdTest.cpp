@@ -90,16 +90,14 @@ TEST_F(NewWeaveCmdTest, BuiltInPlainWeave)
 // (ID 1) exactly where the matrix holds 0.
 TEST_F(NewWeaveCmdTest, PlainWeaveFileReadByNumpy)
 {
+    if (!TESSARO_PYTHON_HAS_NUMPY)
+        GTEST_SKIP() << "no Python with numpy";
     SettingsMap map = builtIn();
     NewWeaveCmd cmd;
     QString error;
     ASSERT_TRUE(runWith(cmd, map, error)) << error.toStdString();
     const QString script = QStringLiteral(
-        "import struct, sys\n"
-        "try:\n"
-        "    import numpy\n"
-        "except ImportError:\n"
-        "    print('NO-NUMPY'); sys.exit(0)\n"
+        "import struct, numpy\n"
         "data = open('NewWeave.tst', 'rb').read()\n"
         "assert data[:4] == b'tst1'\n"
         "offset, nx, ny, nz = struct.unpack('<4I', data[4:20])\n"
@@ -115,11 +113,9 @@ TEST_F(NewWeaveCmdTest, PlainWeaveFileReadByNumpy)
         "print(' '.join(str(x) for x in out))\n");
     QProcess python;
     python.setWorkingDirectory(project);
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script});
+    python.start(QString::fromUtf8(TESSARO_PYTHON), {QStringLiteral("-c"), script});
     ASSERT_TRUE(python.waitForFinished(30000));
     const QString output = QString::fromUtf8(python.readAllStandardOutput()).trimmed();
-    if (output == QLatin1String("NO-NUMPY"))
-        GTEST_SKIP() << "numpy is not installed";
     const QStringList values = output.split(QLatin1Char(' '));
     ASSERT_EQ(values.size(), 7) << python.readAllStandardError().toStdString();
     EXPECT_EQ(values[0].toInt(), 50);
