@@ -190,6 +190,48 @@ std::vector<std::pair<std::uint64_t, double>> ShotSequence::shotOffsets(std::siz
     return result;
 }
 
+std::vector<ShotInfo> ShotSequence::shotRecords(int currentRow, int currentColumn) const
+{
+    const std::size_t row = std::size_t(std::max(currentRow, 0));
+    const std::size_t column = std::size_t(std::max(currentColumn, 0));
+    std::vector<ShotInfo> records;
+    records.reserve(shots.size());
+    for (std::size_t i = 0; i < shots.size(); ++i) {
+        const Shot& s = shots[i];
+        const double x = model->crossingOffset(column, s, row);
+        const std::int32_t t = truncated(x);
+        ShotInfo r;
+        r.present = true;
+        r.editable = i < repeatCount;
+        r.shotIndex = i;
+        r.stackIndex = s.stackIndex;
+        r.column = wrappedColumn(positionCount, t, s.stackIndex);
+        r.layerIndex = s.layerIndex;
+        r.repeatCount = repeatCount;
+        r.sequenceIndex = s.sequenceIndex;
+        r.materialIndex = s.materialIndex;
+        r.fraction = x - t;
+        r.individualShift = s.individualShift;
+        records.push_back(r);
+    }
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        for (std::size_t j = i + 1; j < records.size(); ++j) {
+            if (records[i].column == records[j].column && records[i].layerIndex == records[j].layerIndex)
+                records[i].conflict = records[j].conflict = true;
+        }
+    }
+    return records;
+}
+
+ShotInfo ShotSequence::findShotRecord(int currentRow, int currentColumn, std::uint64_t column, std::uint64_t layer) const
+{
+    for (const ShotInfo& r : shotRecords(currentRow, currentColumn)) {
+        if (r.column == column && r.layerIndex == layer)
+            return r;
+    }
+    return {};
+}
+
 void ShotSequence::emitAllChanged()
 {
     emit orderingChanged(ordering);

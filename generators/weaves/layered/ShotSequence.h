@@ -1,6 +1,7 @@
 #pragma once
 
 #include "generators/weaves/layered/ModelRecords.h"
+#include "generators/weaves/layered/ShotInfo.h"
 #include "generators/weaves/layered/ShotSequenceOrdering.h"
 
 #include <QObject>
@@ -40,6 +41,11 @@ public:
     // (column, fraction) per crossing offset of the shot, in thread spacings.
     std::vector<std::pair<std::uint64_t, double>> shotOffsets(std::size_t shot) const;
     void emitAllChanged();
+    // One display record per shot for the current cell (row counted from the
+    // bottom, column; -1 stands for 0), conflicts marked.
+    std::vector<ShotInfo> shotRecords(int currentRow, int currentColumn) const;
+    // The first record of that column and layer, or the empty record.
+    ShotInfo findShotRecord(int currentRow, int currentColumn, std::uint64_t column, std::uint64_t layer) const;
 
     // At the prefix of the owning model's block.
     void readKeys(SettingsMap& map);
