@@ -241,3 +241,20 @@ TEST(WeaveSolverTest, SameBitsForAnyThreadCount)
 
 }  // namespace
 }  // namespace tessaro::Textavo::NewWeave
+
+namespace tessaro::Textavo::NewWeave {
+namespace {
+
+// A repeat count of 0 would leave the output threads a single point each.
+TEST(WeaveSolverTest, RefusesZeroUnitCells)
+{
+    BindingModel model;
+    examples::plainWeave(model);
+    GlobalSettings g = model.getGlobalSettings();
+    g.cellsInWarpDir = 0;
+    model.setGlobalSettings(g);
+    EXPECT_THROW(WeaveSolver{model}, std::logic_error);
+}
+
+}  // namespace
+}  // namespace tessaro::Textavo::NewWeave
