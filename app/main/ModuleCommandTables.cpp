@@ -43,6 +43,7 @@
 #include "generators/weaves/commands/SimpleWeaveCmd.h"
 #include "generators/weaves/commands/TextavoCmd.h"
 #include "generators/weaves/commands/TextavoCmd2.h"
+#include "generators/weaves/layered/commands/NewWeaveCmd.h"
 #include "modules/acoustics/commands/SonivarCmd.h"
 #include "modules/diffusion/commands/LaplaceDiffCmd.h"
 #include "modules/elasticity/commands/AbaqusCmd.h"
@@ -185,6 +186,7 @@ const CmdTableEntry generationCommands[] = {
     {"Textavo:Twill", [] { return static_cast<Cmd*>(new Textavo::SimpleWeaveCmd(1)); }, false},
     {"Textavo:Satin", [] { return static_cast<Cmd*>(new Textavo::SimpleWeaveCmd(2)); }, false},
     {"Textavo:FreeWeave", make<Textavo::TextavoCmd2>, false},
+    {"Textavo:NewWeave", make<Textavo::NewWeave::NewWeaveCmd>, false},
     // The older weave commands by weave pattern and thread kind.
     {"Textavo:PlainMonofil", [] { return static_cast<Cmd*>(new Textavo::TextavoCmd(0, 0)); }, false},
     {"Textavo:PlainRanMultifil", [] { return static_cast<Cmd*>(new Textavo::TextavoCmd(0, 1)); }, false},

@@ -39,7 +39,7 @@ TEST(ModuleCommandTablesTest, DistributionNamesCreateCommandsReportingTheirModul
 TEST(ModuleCommandTablesTest, WeaveNamesCreateCommandsThatReplaceTheStructure)
 {
     addGenerationCommands();
-    for (const char* name : {"Textavo:Plain", "Textavo:Twill", "Textavo:Satin", "Textavo:FreeWeave",
+    for (const char* name : {"Textavo:Plain", "Textavo:Twill", "Textavo:Satin", "Textavo:FreeWeave", "Textavo:NewWeave",
                              "Textavo:PlainMonofil", "Textavo:TwillRegMultifil", "Textavo:SatinDutchWeave",
                              "Textavo:PlainRanMultifil"}) {
         const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(name));

@@ -1,0 +1,260 @@
+#include "generators/weaves/layered/WeaveSolver.h"
+
+#include "generators/weaves/layered/BindingModel.h"
+#include "generators/weaves/layered/GeneratorModel.h"
+#include "generators/weaves/layered/ModelBase.h"
+#include "generators/weaves/layered/tests/WeaveExamples.h"
+#include "structure/fibres/GeneralFiberTAD.h"
+#include "structure/objects/BaseTAD.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tessaro::Textavo::NewWeave {
+namespace {
+
+using V3 = Vec3<double>;
+
+void expectNear(const V3& a, const V3& b, double tol = 1e-12)
+{
+    EXPECT_NEAR(a.x, b.x, tol);
+    EXPECT_NEAR(a.y, b.y, tol);
+    EXPECT_NEAR(a.z, b.z, tol);
+}
+
+TEST(WeaveSolverTest, SegmentPenetrationCases)
+{
+    const V3 a(0, 0, 0);
+    const V3 b(1, 0, 0);
+    const struct
+    {
+        V3 p;
+        double d;
+        V3 push;
+    } cases[] = {
+        {{0.5, 0.25, 0}, 1.0, {0, 0.75, 0}},      // inside: to distance d
+        {{0.0, 0, 0.5}, 1.0, {0, 0, 0.5}},        // foot on the segment's end counts
+        {{1.5, 0.1, 0}, 1.0, {0, 0, 0}},          // foot beyond the end
+        {{0.5, 1.0, 0}, 1.0, {0, 0, 0}},          // exactly at the contact distance
+        {{0.5, 2.0, 0}, 1.0, {0, 0, 0}},          // farther
+        {{0.5, 0, 0}, 1.0, {0, 0, 0}},            // on the axis: no direction
+    };
+    for (const auto& c : cases)
+        expectNear(segmentPenetration(a, b, c.p, c.d), c.push);
+    expectNear(segmentPenetration(a, a, V3(0, 0.5, 0), 1.0), V3());
+}
+
+TEST(WeaveSolverTest, ProjectsOntoTheLine)
+{
+    expectNear(projectOntoLine(V3(0, 0, 0), V3(2, 2, 0), V3(2, 0, 1)), V3(1, 1, 0));
+    expectNear(projectOntoLine(V3(0, 0, 0), V3(1, 0, 0), V3(3, 0, 0)), V3(3, 0, 0));
+    expectNear(projectOntoLine(V3(1, 1, 1), V3(1, 1, 1), V3(0, 2, 0)), V3(0, 2, 0));
+}
+
+class PlainWeaveSolver : public ::testing::Test
+{
+protected:
+    void SetUp() override { examples::plainWeave(model); }
+    BindingModel model;
+};
+
+TEST_F(PlainWeaveSolver, BuildsThreadsFromTheModel)
+{
+    WeaveSolver solver(model);
+    const auto& t = solver.threads();
+    ASSERT_EQ(t.size(), 4u);
+    const double rs = 1.0 / 1500.0;
+    const double ss = 1.0 / 2000.0;
+    EXPECT_DOUBLE_EQ(solver.cellLengthX(), 2 * ss);
+    EXPECT_DOUBLE_EQ(solver.cellLengthY(), 2 * rs);
+    // Levels 0 and 0.6 mm; the weft layer midway, each thread offset by
+    // 0.001 spacing per thread built before it.
+    ASSERT_EQ(t[1].pts.size(), 1u);
+    EXPECT_EQ(t[1].kind, 0);
+    EXPECT_EQ(t[1].row, 1);
+    expectNear(t[1].pts[0], V3(0, rs + 0.001 * rs, 3e-4 + 0.001 * rs));
+    EXPECT_DOUBLE_EQ(t[1].radius, 2e-4);
+    // Warp 0 (thread 2) passes row 0 at level 0 and row 1 at level 1, where
+    // it changes level at the y of the weft it wraps.
+    EXPECT_EQ(t[2].kind, 1);
+    EXPECT_EQ(t[2].materialNumber, 4);
+    ASSERT_EQ(t[2].pts.size(), 2u);
+    expectNear(t[2].pts[0], V3(0.002 * ss, 0, 0.002 * rs));
+    expectNear(t[2].pts[1], V3(0.002 * ss, rs, 6e-4 + 0.002 * rs));
+    ASSERT_EQ(t[2].crossings.size(), 2u);
+    EXPECT_EQ(t[2].crossings[0].weft, 0u);
+    EXPECT_EQ(t[2].crossings[1].weft, 1u);
+}
+
+TEST_F(PlainWeaveSolver, CrimpFactorSharesThePush)
+{
+    for (double crimp : {1.0, -1.0, 0.0}) {
+        GlobalSettings g = model.getGlobalSettings();
+        g.crimpFactor = crimp;
+        model.setGlobalSettings(g);
+        WeaveSolver solver(model);
+        // Resample so that every thread has segments, then push once.
+        for (auto& t : solver.mutableThreads())
+            solver.refineThread(t, 5e-5);
+        const auto before = solver.threads();
+        solver.removeCollisions(0.6);
+        bool weftMoved = false;
+        bool warpMoved = false;
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            const bool moved = !(before[i].pts == solver.threads()[i].pts);
+            (before[i].kind == 0 ? weftMoved : warpMoved) |= moved;
+        }
+        EXPECT_EQ(weftMoved, crimp != 1.0) << crimp;
+        EXPECT_EQ(warpMoved, crimp != -1.0) << crimp;
+    }
+}
+
+TEST_F(PlainWeaveSolver, ResamplingSteps)
+{
+    WeaveSolver solver(model);
+    WeaveSolver::Thread weft = solver.threads()[0];
+    const double lx = solver.cellLengthX();
+    // The single start point's closing segment (Lx) is halved per call.
+    solver.refineThread(weft, lx / 3);
+    ASSERT_EQ(weft.pts.size(), 2u);
+    EXPECT_DOUBLE_EQ(weft.pts[1].x, lx / 2);
+    solver.refineThread(weft, lx / 3);
+    EXPECT_EQ(weft.pts.size(), 4u);
+
+    // A run 0.5 apart with limit 0.8 keeps only its first point, although
+    // later points of the run lie farther than 0.8 from it.
+    WeaveSolver::Thread t = weft;
+    const double r = 1e-5;
+    t.pts = {V3(0, 0, 0), V3(0.5 * r, 0, 0), V3(r, 0, 0), V3(1.5 * r, 0, 0), V3(lx / 2, 0, 0)};
+    solver.thinThread(t, 0.8 * r);
+    ASSERT_EQ(t.pts.size(), 2u);
+    EXPECT_EQ(t.pts[1].x, lx / 2);
+    // Thinning never leaves a thread without points.
+    t.pts = {V3(0, 0, 0)};
+    solver.thinThread(t, 2 * lx);
+    EXPECT_EQ(t.pts.size(), 1u);
+    solver.straightenThread(t, 0.2, 1.0);
+    EXPECT_EQ(t.pts.size(), 1u);
+}
+
+TEST_F(PlainWeaveSolver, ShiftsOnlyThreadsWhollyOutsideTheCell)
+{
+    WeaveSolver solver(model);
+    auto& t = solver.mutableThreads();
+    const double lx = solver.cellLengthX();
+    t[2].pts = {V3(-1e-5, 0, 0), V3(-2e-5, 1e-4, 0)};
+    t[3].pts = {V3(-1e-5, 0, 0), V3(1e-5, 1e-4, 0)};
+    solver.shiftIntoCell();
+    EXPECT_DOUBLE_EQ(t[2].pts[0].x, lx - 1e-5);
+    EXPECT_DOUBLE_EQ(t[3].pts[0].x, -1e-5);
+}
+
+TEST_F(PlainWeaveSolver, OutputRepeatsTheCell)
+{
+    GlobalSettings g = model.getGlobalSettings();
+    g.cellsInWeftDir = 3;
+    g.cellsInWarpDir = 2;
+    model.setGlobalSettings(g);
+    SolverSettings s;
+    s.numIterations = 0;
+    WeaveSolver solver(model);
+    solver.solve(s, nullptr);
+    const auto result = solver.lastResult();
+    ASSERT_TRUE(result);
+    // Two wefts (ID 1) twice along y, two warps (ID 5) three times along x.
+    EXPECT_EQ(result->objects[1].size(), 4u);
+    EXPECT_EQ(result->objects[5].size(), 6u);
+    EXPECT_TRUE(result->objects[0].empty());
+    const double lx = solver.cellLengthX();
+    const double ly = solver.cellLengthY();
+    const auto* weft = dynamic_cast<const GeneralFiberTAD*>(result->objects[1][0].get());
+    ASSERT_NE(weft, nullptr);
+    // The unrefined weft: its point, its three images and the end piece
+    // past the closing point by a tenth of the last segment.
+    const auto pts = weft->getPoints();
+    ASSERT_EQ(pts.size(), 5u);
+    EXPECT_NEAR(pts[3].x, 3 * lx, 1e-15);
+    EXPECT_NEAR(pts[4].x, 3 * lx + 0.1 * lx, 1e-15);
+    const auto* copy = dynamic_cast<const GeneralFiberTAD*>(result->objects[1][1].get());
+    EXPECT_NEAR(copy->getPoints()[0].y - pts[0].y, ly, 1e-15);
+    const auto* warp = dynamic_cast<const GeneralFiberTAD*>(result->objects[5][2].get());
+    EXPECT_NEAR(warp->getPoints()[0].x - dynamic_cast<const GeneralFiberTAD*>(result->objects[5][0].get())->getPoints()[0].x,
+                2 * lx, 1e-15);
+    // Highest thread centre (warp 1 at level 1) plus its radius.
+    const double top = solver.threads()[3].pts[0].z + 1e-4;
+    EXPECT_DOUBLE_EQ(result->zMax, std::max(top, solver.threads()[2].pts[1].z + 1e-4));
+    EXPECT_DOUBLE_EQ(solver.domainExtent().z, result->zMax);
+    EXPECT_DOUBLE_EQ(solver.domainExtent().x, 3 * lx);
+}
+
+TEST_F(PlainWeaveSolver, GeneratorModelPlacesTheFabricBetweenTheMargins)
+{
+    GlobalSettings g = model.getGlobalSettings();
+    g.inlet = 1e-4;
+    g.outlet = 3e-4;
+    model.setGlobalSettings(g);
+    SolverSettings s;
+    s.numIterations = 5;
+    model.setSolverSettings(s);
+    WeaveSolver reference(model);
+    reference.solve(s, nullptr);
+    const double thickness = reference.lastResult()->zMax - reference.lastResult()->zMin;
+
+    GeneratorModel generator(model, nullptr);
+    EXPECT_DOUBLE_EQ(generator.result().zMin, 1e-4);
+    EXPECT_NEAR(generator.domainSize().z, 1e-4 + thickness + 3e-4, 1e-15);
+    // The lowest thread surface, without the end pieces past the cell.
+    double lowest = 1.0;
+    for (int id : {1, 5}) {
+        const double r = id == 1 ? 2e-4 : 1e-4;
+        for (BaseTAD* o : generator.objectsOfMaterial(id)) {
+            const auto pts = dynamic_cast<GeneralFiberTAD*>(o)->getPoints();
+            for (std::size_t k = 0; k + 1 < pts.size(); ++k)
+                lowest = std::min(lowest, pts[k].z - r);
+        }
+    }
+    EXPECT_NEAR(lowest, 1e-4, 1e-12);
+    EXPECT_TRUE(generator.objectsOfMaterial(0).empty());
+}
+
+TEST(WeaveSolverTest, SameBitsForAnyThreadCount)
+{
+    BindingModel model;
+    examples::dialogExample(model);
+    SolverSettings s;
+    s.numIterations = 12;
+    std::vector<std::vector<WeaveSolver::Thread>> runs;
+    for (int threads : {1, 8}) {
+        WeaveSolver solver(model);
+        solver.setThreadCount(threads);
+        solver.solve(s, nullptr);
+        runs.push_back(solver.threads());
+    }
+    ASSERT_EQ(runs[0].size(), 36u);
+    for (std::size_t i = 0; i < runs[0].size(); ++i) {
+        ASSERT_EQ(runs[0][i].pts.size(), runs[1][i].pts.size()) << i;
+        for (std::size_t k = 0; k < runs[0][i].pts.size(); ++k)
+            ASSERT_TRUE(runs[0][i].pts[k] == runs[1][i].pts[k]) << i << " " << k;
+    }
+}
+
+}  // namespace
+}  // namespace tessaro::Textavo::NewWeave
+
+namespace tessaro::Textavo::NewWeave {
+namespace {
+
+// A repeat count of 0 would leave the output threads a single point each.
+TEST(WeaveSolverTest, RefusesZeroUnitCells)
+{
+    BindingModel model;
+    examples::plainWeave(model);
+    GlobalSettings g = model.getGlobalSettings();
+    g.cellsInWarpDir = 0;
+    model.setGlobalSettings(g);
+    EXPECT_THROW(WeaveSolver{model}, std::logic_error);
+}
+
+}  // namespace
+}  // namespace tessaro::Textavo::NewWeave
