@@ -228,6 +228,67 @@ TEST_F(TwoSpheres, MeshioReadsEveryRegionStl)
     EXPECT_EQ(out, expected + "\n");
 }
 
+double totalVolume(const RegionComposer& c)
+{
+    double v = 0.0;
+    for (int L = 0; L < 2; ++L)
+        for (std::size_t i = 0; i < c.regions(L).size(); ++i)
+            v += meshVolume(*c.regions(L).getMesh(static_cast<int>(i)));
+    return v;
+}
+
+TEST(RegionComposerTest, ThirdObjectCutsAnObjectAndAnOverlapRegion)
+{
+    RegionComposer c;
+    c.addSurface(sphere(kCentreA, 1.0, 3));
+    c.addSurface(sphere(kCentreB, 1.0, 3));
+    const double before = totalVolume(c);
+    // Cuts A only, B only and their overlap.
+    const ComposerSoup d = sphere(V3(0.41, 0.83, 0.12), 0.8, 3);
+    c.addSurface(d);
+    ASSERT_EQ(c.regions(0).size(), 3u);
+    ASSERT_EQ(c.regions(1).size(), 4u);
+    const std::map<RegionId, RegionId> expected = {{{0, 0}, {1, 1}}, {{0, 1}, {1, 2}}, {{1, 0}, {1, 3}}};
+    EXPECT_TRUE(c.regionMap() == expected);
+    for (int L = 0; L < 2; ++L)
+        for (std::size_t i = 0; i < c.regions(L).size(); ++i)
+            expectClosed(*c.regions(L).getMesh(static_cast<int>(i)), "region");
+    // The new object's space is its own region plus the overlaps made for it.
+    const double onlyD = meshVolume(*c.regions(0).getMesh(2));
+    double newOverlaps = 0.0;
+    for (int i = 1; i < 4; ++i)
+        newOverlaps += meshVolume(*c.regions(1).getMesh(i));
+    const double vd = soupVolume(d);
+    EXPECT_NEAR(onlyD + newOverlaps, vd, 0.005 * vd);
+    EXPECT_NEAR(totalVolume(c), before + onlyD, 0.005 * before);
+}
+
+TEST(RegionComposerTest, CollapsedEdgesKeepSharedInterfacesIdentical)
+{
+    RegionComposer c;
+    c.addSurface(sphere(kCentreA, 1.0, 2));
+    c.addSurface(sphere(kCentreB, 1.0, 2));
+    std::size_t facesBefore = 0, facesAfter = 0;
+    ComposerSoup all;
+    for (int L = 0; L < 2; ++L)
+        for (std::size_t i = 0; i < c.regions(L).size(); ++i)
+            facesBefore += c.regions(L).getMesh(static_cast<int>(i))->faceCount();
+    c.collapseShortEdges(0.03);
+    for (int L = 0; L < 2; ++L)
+        for (std::size_t i = 0; i < c.regions(L).size(); ++i) {
+            const ComposerMesh& m = *c.regions(L).getMesh(static_cast<int>(i));
+            facesAfter += m.faceCount();
+            expectClosed(m, "collapsed region");
+            all.append(m.toSTLmesh(), false);
+        }
+    EXPECT_LT(facesAfter, facesBefore);
+    // Interfaces cancel only when both sides moved alike: what is left is
+    // the closed surface of the union.
+    const ComposerMesh outer(removeDoubleTriangles(all));
+    expectClosed(outer, "union");
+    EXPECT_NEAR(meshVolume(outer), totalVolume(c), 1e-9);
+}
+
 TEST(RegionComposerTest, PoreSpaceIsTheBoxMinusTheUnion)
 {
     RegionComposer c;
