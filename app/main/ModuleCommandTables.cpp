@@ -79,6 +79,7 @@
 #include "modules/imageprocessing/commands/MedianFilterCmd.h"
 #include "modules/imageprocessing/commands/PhansalkarFilterCmd.h"
 #include "modules/imageprocessing/commands/SharpenFilterCmd.h"
+#include "modules/imageprocessing/commands/WaterShedFilterCmd.h"
 #include "modules/poreanalysis/commands/AnalyzePorosityCmd.h"
 #include "modules/poreanalysis/commands/BubblePointCmd.h"
 #include "modules/poreanalysis/commands/ChordLengthCmd.h"
@@ -330,6 +331,7 @@ const CmdTableEntry imageProcessingCommands[] = {
     {"ImageProcessing:SharpenFilter", make<SharpenFilterCmd>, false},
     {"ImageProcessing:HysteresisFilter", make<HysteresisFilterCmd>, false},
     {"ImageProcessing:PhansalkarFilter", make<PhansalkarFilterCmd>, false},
+    {"ImageProcessing:WaterShed", make<WaterShedFilterCmd>, false},
     {"ImageProcessing:Thresholding", make<ImageThresholdingCmd>, false},
     {"ImageProcessing:Undo", make<ImageProcessingUndoCmd>, false},
     {"ImageProcessing:ChangeImageSize", make<ChangeImageSizeCmd>, false},

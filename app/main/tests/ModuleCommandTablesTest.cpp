@@ -216,7 +216,7 @@ TEST(ModuleCommandTablesTest, ImageProcessingNamesCreateCommandsThatTakeTheStruc
     for (const char* name :
          {"ImageProcessing:GaussFilter", "ImageProcessing:MeanFilter", "ImageProcessing:MedianFilter",
           "ImageProcessing:SharpenFilter", "ImageProcessing:HysteresisFilter", "ImageProcessing:PhansalkarFilter",
-          "ImageProcessing:Thresholding", "ImageProcessing:Undo", "ImageProcessing:ChangeImageSize",
+          "ImageProcessing:WaterShed", "ImageProcessing:Thresholding", "ImageProcessing:Undo", "ImageProcessing:ChangeImageSize",
           "ImageProcessing:DownSampling", "ImageProcessing:SizeDownSampling", "ImageProcessing:Scaling",
           "ImageProcessing:FlipX", "ImageProcessing:FlipY", "ImageProcessing:FlipZ", "ImageProcessing:FlipXY",
           "ImageProcessing:FlipXZ", "ImageProcessing:FlipYZ", "ImageProcessing:RotateLeft",
@@ -242,7 +242,7 @@ TEST(ModuleCommandTablesTest, ImageCommandsKeepTheirParameterBlocks)
     } commands[] = {{"ImageProcessing:GaussFilter", false},  {"ImageProcessing:MeanFilter", false},
                     {"ImageProcessing:MedianFilter", false}, {"ImageProcessing:SharpenFilter", false},
                     {"ImageProcessing:HysteresisFilter", false}, {"ImageProcessing:PhansalkarFilter", false},
-                    {"ImageProcessing:Thresholding", false}, {"ImageProcessing:Undo", false},
+                    {"ImageProcessing:WaterShed", false},    {"ImageProcessing:Thresholding", false}, {"ImageProcessing:Undo", false},
                     {"ImageProcessing:ChangeImageSize", false}, {"ImageProcessing:DownSampling", false},
                     {"ImageProcessing:SizeDownSampling", false}, {"ImageProcessing:Scaling", false},
                     {"ImageProcessing:FlipX", true},         {"ImageProcessing:FlipY", true},

@@ -4,6 +4,7 @@
 #include "modules/imageprocessing/commands/MeanFilterCmd.h"
 #include "modules/imageprocessing/commands/MedianFilterCmd.h"
 #include "modules/imageprocessing/commands/PhansalkarFilterCmd.h"
+#include "modules/imageprocessing/commands/WaterShedFilterCmd.h"
 #include "modules/imageprocessing/commands/SharpenFilterCmd.h"
 
 #include "modules/imageprocessing/SmoothingFilters.h"
@@ -52,6 +53,7 @@ TEST_F(ImageCommandsTest, NamesEffectsAndParameterBlocksRoundTrip)
          "LowerThreshold 20\nUpperThreshold 90\n"},
         {[] { return std::make_unique<PhansalkarFilterCmd>(); }, "ImageProcessing:PhansalkarFilter",
          "Radius 5\nPhansalkarK 0.3\nPhansalkarR 0.6\n"},
+        {[] { return std::make_unique<WaterShedFilterCmd>(); }, "ImageProcessing:WaterShed", "Radius 3\n"},
         {[] { return std::make_unique<ImageProcessingUndoCmd>(); }, "ImageProcessing:Undo", ""},
     };
     for (const Case& c : cases) {
@@ -87,7 +89,10 @@ TEST_F(ImageCommandsTest, ChecksRefuseMissingImagesAndOpenParameters)
     const auto sharpen = [] { return std::make_unique<SharpenFilterCmd>(); };
     const auto hysteresis = [] { return std::make_unique<HysteresisFilterCmd>(); };
     const auto phansalkar = [] { return std::make_unique<PhansalkarFilterCmd>(); };
+    const auto watershed = [] { return std::make_unique<WaterShedFilterCmd>(); };
     const Case cases[] = {
+        {watershed, "Radius 1\n", false, "No gray-value image is loaded."},
+        {watershed, "Radius -4\n", true, ""},
         {gauss, "Radius 2\nSigma 1\n", false, "No gray-value image is loaded."},
         {gauss, "Radius 2\nSigma 1\n", true, ""},
         {gauss, "Radius 0\nSigma 0.1\n", true, ""},
