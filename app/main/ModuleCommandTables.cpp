@@ -77,6 +77,7 @@
 #include "modules/imageprocessing/commands/ImageThresholdingCmd.h"
 #include "modules/imageprocessing/commands/MeanFilterCmd.h"
 #include "modules/imageprocessing/commands/MedianFilterCmd.h"
+#include "modules/imageprocessing/commands/NLMFilterCmd.h"
 #include "modules/imageprocessing/commands/PhansalkarFilterCmd.h"
 #include "modules/imageprocessing/commands/SharpenFilterCmd.h"
 #include "modules/imageprocessing/commands/WaterShedFilterCmd.h"
@@ -329,6 +330,7 @@ const CmdTableEntry imageProcessingCommands[] = {
     {"ImageProcessing:MeanFilter", make<MeanFilterCmd>, false},
     {"ImageProcessing:MedianFilter", make<MedianFilterCmd>, false},
     {"ImageProcessing:SharpenFilter", make<SharpenFilterCmd>, false},
+    {"ImageProcessing:NLMFilter", make<NLMFilterCmd>, false},
     {"ImageProcessing:HysteresisFilter", make<HysteresisFilterCmd>, false},
     {"ImageProcessing:PhansalkarFilter", make<PhansalkarFilterCmd>, false},
     {"ImageProcessing:WaterShed", make<WaterShedFilterCmd>, false},

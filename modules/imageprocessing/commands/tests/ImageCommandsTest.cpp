@@ -3,6 +3,7 @@
 #include "modules/imageprocessing/commands/ImageProcessingUndoCmd.h"
 #include "modules/imageprocessing/commands/MeanFilterCmd.h"
 #include "modules/imageprocessing/commands/MedianFilterCmd.h"
+#include "modules/imageprocessing/commands/NLMFilterCmd.h"
 #include "modules/imageprocessing/commands/PhansalkarFilterCmd.h"
 #include "modules/imageprocessing/commands/WaterShedFilterCmd.h"
 #include "modules/imageprocessing/commands/SharpenFilterCmd.h"
@@ -54,6 +55,8 @@ TEST_F(ImageCommandsTest, NamesEffectsAndParameterBlocksRoundTrip)
         {[] { return std::make_unique<PhansalkarFilterCmd>(); }, "ImageProcessing:PhansalkarFilter",
          "Radius 5\nPhansalkarK 0.3\nPhansalkarR 0.6\n"},
         {[] { return std::make_unique<WaterShedFilterCmd>(); }, "ImageProcessing:WaterShed", "Radius 3\n"},
+        {[] { return std::make_unique<NLMFilterCmd>(); }, "ImageProcessing:NLMFilter",
+         "PatchRadius 1\nWindowRadius 3\nFilterStrength 0.5\n"},
         {[] { return std::make_unique<ImageProcessingUndoCmd>(); }, "ImageProcessing:Undo", ""},
     };
     for (const Case& c : cases) {
@@ -90,9 +93,18 @@ TEST_F(ImageCommandsTest, ChecksRefuseMissingImagesAndOpenParameters)
     const auto hysteresis = [] { return std::make_unique<HysteresisFilterCmd>(); };
     const auto phansalkar = [] { return std::make_unique<PhansalkarFilterCmd>(); };
     const auto watershed = [] { return std::make_unique<WaterShedFilterCmd>(); };
+    const auto nlm = [] { return std::make_unique<NLMFilterCmd>(); };
     const Case cases[] = {
         {watershed, "Radius 1\n", false, "No gray-value image is loaded."},
         {watershed, "Radius -4\n", true, ""},
+        {nlm, "PatchRadius 1\nWindowRadius 3\nFilterStrength 0.5\n", false, "No gray-value image is loaded."},
+        {nlm, "PatchRadius 0\nWindowRadius 0\nFilterStrength 0.5\n", true, ""},
+        {nlm, "PatchRadius -1\nWindowRadius 3\nFilterStrength 0.5\n", true,
+         "'PatchRadius' must not be negative, but is -1."},
+        {nlm, "PatchRadius 1\nWindowRadius -2\nFilterStrength 0.5\n", true,
+         "'WindowRadius' must not be negative, but is -2."},
+        {nlm, "PatchRadius 1\nWindowRadius 3\nFilterStrength 0\n", true,
+         "'FilterStrength' must be larger than 0, but is 0."},
         {gauss, "Radius 2\nSigma 1\n", false, "No gray-value image is loaded."},
         {gauss, "Radius 2\nSigma 1\n", true, ""},
         {gauss, "Radius 0\nSigma 0.1\n", true, ""},
