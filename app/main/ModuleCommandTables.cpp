@@ -79,6 +79,9 @@
 #include "modules/imageprocessing/commands/MedianFilterCmd.h"
 #include "modules/imageprocessing/commands/NLMFilterCmd.h"
 #include "modules/imageprocessing/commands/PhansalkarFilterCmd.h"
+#include "modules/imageprocessing/commands/Save2DImagesCmd.h"
+#include "modules/imageprocessing/commands/SaveImageCmd.h"
+#include "modules/imageprocessing/commands/SavetoTrwCmd.h"
 #include "modules/imageprocessing/commands/SharpenFilterCmd.h"
 #include "modules/imageprocessing/commands/WaterShedFilterCmd.h"
 #include "modules/poreanalysis/commands/AnalyzePorosityCmd.h"
@@ -336,6 +339,9 @@ const CmdTableEntry imageProcessingCommands[] = {
     {"ImageProcessing:WaterShed", make<WaterShedFilterCmd>, false},
     {"ImageProcessing:Thresholding", make<ImageThresholdingCmd>, false},
     {"ImageProcessing:Undo", make<ImageProcessingUndoCmd>, false},
+    {"ImageProcessing:SaveImage", make<SaveImageCmd>, false},
+    {"ImageProcessing:SavetoTrw", make<SavetoTrwCmd>, false},
+    {"ImageProcessing:Save2DImagesCmd", make<Save2DImagesCmd>, false},
     {"ImageProcessing:ChangeImageSize", make<ChangeImageSizeCmd>, false},
     {"ImageProcessing:DownSampling", make<DownSamplingCmd>, false},
     {"ImageProcessing:SizeDownSampling", make<ImageDownSamplingCmd>, false},

@@ -244,6 +244,8 @@ TEST(ModuleCommandTablesTest, ImageCommandsKeepTheirParameterBlocks)
                     {"ImageProcessing:MedianFilter", false}, {"ImageProcessing:SharpenFilter", false},
                     {"ImageProcessing:HysteresisFilter", false}, {"ImageProcessing:PhansalkarFilter", false},
                     {"ImageProcessing:WaterShed", false},    {"ImageProcessing:NLMFilter", false},
+                    {"ImageProcessing:SaveImage", false},    {"ImageProcessing:SavetoTrw", false},
+                    {"ImageProcessing:Save2DImagesCmd", false},
                     {"ImageProcessing:Thresholding", false}, {"ImageProcessing:Undo", false},
                     {"ImageProcessing:ChangeImageSize", false}, {"ImageProcessing:DownSampling", false},
                     {"ImageProcessing:SizeDownSampling", false}, {"ImageProcessing:Scaling", false},
