@@ -73,6 +73,8 @@
 #include "modules/imageprocessing/commands/ImageProcessingRotateLeftCmd.h"
 #include "modules/imageprocessing/commands/ImageProcessingRotateRightCmd.h"
 #include "modules/imageprocessing/commands/ImageProcessingUndoCmd.h"
+#include "modules/imageprocessing/commands/ImageRotatePCACmd.h"
+#include "modules/imageprocessing/commands/ImageRotationCmd.h"
 #include "modules/imageprocessing/commands/ImageScalingCmd.h"
 #include "modules/imageprocessing/commands/ImageThresholdingCmd.h"
 #include "modules/imageprocessing/commands/MeanFilterCmd.h"
@@ -354,6 +356,8 @@ const CmdTableEntry imageProcessingCommands[] = {
     {"ImageProcessing:FlipYZ", make<ImageProcessingFlipYZCmd>, false},
     {"ImageProcessing:RotateLeft", make<ImageProcessingRotateLeftCmd>, false},
     {"ImageProcessing:RotateRight", make<ImageProcessingRotateRightCmd>, false},
+    {"ImageProcessing:Rotation", make<ImageRotationCmd>, false},
+    {"ImageProcessing:PCARotation", make<ImageRotatePCACmd>, false},
 };
 
 // The pore-space analysis commands; the twins re-plot a stored

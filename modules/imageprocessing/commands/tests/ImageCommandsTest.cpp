@@ -1,12 +1,14 @@
 #include "modules/imageprocessing/commands/GaussFilterCmd.h"
 #include "modules/imageprocessing/commands/HysteresisFilterCmd.h"
 #include "modules/imageprocessing/commands/ImageProcessingUndoCmd.h"
+#include "modules/imageprocessing/commands/ImageRotatePCACmd.h"
+#include "modules/imageprocessing/commands/ImageRotationCmd.h"
 #include "modules/imageprocessing/commands/MeanFilterCmd.h"
 #include "modules/imageprocessing/commands/MedianFilterCmd.h"
 #include "modules/imageprocessing/commands/NLMFilterCmd.h"
 #include "modules/imageprocessing/commands/PhansalkarFilterCmd.h"
-#include "modules/imageprocessing/commands/WaterShedFilterCmd.h"
 #include "modules/imageprocessing/commands/SharpenFilterCmd.h"
+#include "modules/imageprocessing/commands/WaterShedFilterCmd.h"
 
 #include "modules/imageprocessing/SmoothingFilters.h"
 #include "modules/imageprocessing/tests/ImageTestSupport.h"
@@ -55,6 +57,9 @@ TEST_F(ImageCommandsTest, NamesEffectsAndParameterBlocksRoundTrip)
         {[] { return std::make_unique<PhansalkarFilterCmd>(); }, "ImageProcessing:PhansalkarFilter",
          "Radius 5\nPhansalkarK 0.3\nPhansalkarR 0.6\n"},
         {[] { return std::make_unique<WaterShedFilterCmd>(); }, "ImageProcessing:WaterShed", "Radius 3\n"},
+        {[] { return std::make_unique<ImageRotationCmd>(); }, "ImageProcessing:Rotation",
+         "Psi 10\nTheta 20\nPhi 30\nAutoResize 1\n"},
+        {[] { return std::make_unique<ImageRotatePCACmd>(); }, "ImageProcessing:PCARotation", "Threshold 50\n"},
         {[] { return std::make_unique<NLMFilterCmd>(); }, "ImageProcessing:NLMFilter",
          "PatchRadius 1\nWindowRadius 3\nFilterStrength 0.5\n"},
         {[] { return std::make_unique<ImageProcessingUndoCmd>(); }, "ImageProcessing:Undo", ""},
@@ -132,6 +137,19 @@ TEST_F(ImageCommandsTest, ChecksRefuseMissingImagesAndOpenParameters)
         const bool ok = check(*cmd, c.block);
         EXPECT_EQ(ok, *c.message == '\0') << c.block;
         EXPECT_EQ(cmd->getErrorMessage(), QString::fromLatin1(c.message)) << c.block;
+    }
+}
+
+TEST_F(ImageCommandsTest, RotationBlocksBefore2015NeverResize)
+{
+    for (const int release : {int(Release2014), int(Release2015)}) {
+        loadImage(40, 20, 10, false, pattern8);
+        ImageRotationCmd rotation;
+        rotation.setRelease(release);
+        ASSERT_TRUE(check(rotation, "Psi 0\nTheta 0\nPhi 45\nAutoResize 1\n"));
+        ASSERT_TRUE(rotation.run());
+        EXPECT_EQ(GrayValueImage::nx(), release == Release2014 ? 40 : 44) << release;
+        EXPECT_EQ(GrayValueImage::ny(), release == Release2014 ? 20 : 44) << release;
     }
 }
 
