@@ -85,6 +85,7 @@
 #include "modules/imageprocessing/commands/SaveImageCmd.h"
 #include "modules/imageprocessing/commands/SavetoTrwCmd.h"
 #include "modules/imageprocessing/commands/SharpenFilterCmd.h"
+#include "modules/imageprocessing/commands/StraightenCmd.h"
 #include "modules/imageprocessing/commands/WaterShedFilterCmd.h"
 #include "modules/poreanalysis/commands/AnalyzePorosityCmd.h"
 #include "modules/poreanalysis/commands/BubblePointCmd.h"
@@ -358,6 +359,7 @@ const CmdTableEntry imageProcessingCommands[] = {
     {"ImageProcessing:RotateRight", make<ImageProcessingRotateRightCmd>, false},
     {"ImageProcessing:Rotation", make<ImageRotationCmd>, false},
     {"ImageProcessing:PCARotation", make<ImageRotatePCACmd>, false},
+    {"ImageProcessing:Straightening", make<StraightenCmd>, false},
 };
 
 // The pore-space analysis commands; the twins re-plot a stored

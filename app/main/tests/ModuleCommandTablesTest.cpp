@@ -221,7 +221,8 @@ TEST(ModuleCommandTablesTest, ImageProcessingNamesCreateCommandsThatTakeTheStruc
           "ImageProcessing:DownSampling", "ImageProcessing:SizeDownSampling", "ImageProcessing:Scaling",
           "ImageProcessing:FlipX", "ImageProcessing:FlipY", "ImageProcessing:FlipZ", "ImageProcessing:FlipXY",
           "ImageProcessing:FlipXZ", "ImageProcessing:FlipYZ", "ImageProcessing:RotateLeft",
-          "ImageProcessing:RotateRight", "ImageProcessing:Rotation", "ImageProcessing:PCARotation"}) {
+          "ImageProcessing:RotateRight", "ImageProcessing:Rotation", "ImageProcessing:PCARotation",
+          "ImageProcessing:Straightening"}) {
         const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(name));
         ASSERT_NE(cmd, nullptr) << name;
         EXPECT_EQ(cmd->getName(), QString::fromLatin1(name));
@@ -246,7 +247,7 @@ TEST(ModuleCommandTablesTest, ImageCommandsKeepTheirParameterBlocks)
                     {"ImageProcessing:WaterShed", false},    {"ImageProcessing:NLMFilter", false},
                     {"ImageProcessing:SaveImage", false},    {"ImageProcessing:SavetoTrw", false},
                     {"ImageProcessing:Save2DImagesCmd", false}, {"ImageProcessing:Rotation", false},
-                    {"ImageProcessing:PCARotation", false},
+                    {"ImageProcessing:PCARotation", false},  {"ImageProcessing:Straightening", false},
                     {"ImageProcessing:Thresholding", false}, {"ImageProcessing:Undo", false},
                     {"ImageProcessing:ChangeImageSize", false}, {"ImageProcessing:DownSampling", false},
                     {"ImageProcessing:SizeDownSampling", false}, {"ImageProcessing:Scaling", false},

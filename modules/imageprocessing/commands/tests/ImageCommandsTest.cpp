@@ -8,6 +8,7 @@
 #include "modules/imageprocessing/commands/NLMFilterCmd.h"
 #include "modules/imageprocessing/commands/PhansalkarFilterCmd.h"
 #include "modules/imageprocessing/commands/SharpenFilterCmd.h"
+#include "modules/imageprocessing/commands/StraightenCmd.h"
 #include "modules/imageprocessing/commands/WaterShedFilterCmd.h"
 
 #include "modules/imageprocessing/SmoothingFilters.h"
@@ -60,6 +61,10 @@ TEST_F(ImageCommandsTest, NamesEffectsAndParameterBlocksRoundTrip)
         {[] { return std::make_unique<ImageRotationCmd>(); }, "ImageProcessing:Rotation",
          "Psi 10\nTheta 20\nPhi 30\nAutoResize 1\n"},
         {[] { return std::make_unique<ImageRotatePCACmd>(); }, "ImageProcessing:PCARotation", "Threshold 50\n"},
+        {[] { return std::make_unique<StraightenCmd>(); }, "ImageProcessing:Straightening",
+         "Normal Auto\nSurfaceDegree 3\nThreshold Auto\n"},
+        {[] { return std::make_unique<StraightenCmd>(); }, "ImageProcessing:Straightening",
+         "Normal Y\nSurfaceDegree 2\nThreshold 77\n"},
         {[] { return std::make_unique<NLMFilterCmd>(); }, "ImageProcessing:NLMFilter",
          "PatchRadius 1\nWindowRadius 3\nFilterStrength 0.5\n"},
         {[] { return std::make_unique<ImageProcessingUndoCmd>(); }, "ImageProcessing:Undo", ""},
@@ -99,10 +104,13 @@ TEST_F(ImageCommandsTest, ChecksRefuseMissingImagesAndOpenParameters)
     const auto phansalkar = [] { return std::make_unique<PhansalkarFilterCmd>(); };
     const auto watershed = [] { return std::make_unique<WaterShedFilterCmd>(); };
     const auto nlm = [] { return std::make_unique<NLMFilterCmd>(); };
+    const auto straighten = [] { return std::make_unique<StraightenCmd>(); };
     const Case cases[] = {
         {watershed, "Radius 1\n", false, "No gray-value image is loaded."},
         {watershed, "Radius -4\n", true, ""},
         {nlm, "PatchRadius 1\nWindowRadius 3\nFilterStrength 0.5\n", false, "No gray-value image is loaded."},
+        {straighten, "Normal Q\nSurfaceDegree 1\nThreshold 5\n", true, ""},
+        {straighten, "Normal Z\nSurfaceDegree 0\nThreshold Auto\n", true, "'SurfaceDegree' must be at least 1, but is 0."},
         {nlm, "PatchRadius 0\nWindowRadius 0\nFilterStrength 0.5\n", true, ""},
         {nlm, "PatchRadius -1\nWindowRadius 3\nFilterStrength 0.5\n", true,
          "'PatchRadius' must not be negative, but is -1."},
