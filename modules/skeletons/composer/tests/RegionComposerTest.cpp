@@ -373,6 +373,54 @@ TEST(RegionComposerTest, FailedTriangulationIsDumpedAndTheFaceDropped)
     EXPECT_LT(faces, 2 * b.triangles.size());
 }
 
+TEST(RegionComposerTest, ClosedCutAroundADiscSplitsOffOnePatch)
+{
+    meshCoordLow = 0.0;
+    meshCoordHigh = 4.0;
+    ComposerSoup grid;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            const V3 a(i, j, 0), b(i + 1, j, 0), c(i + 1, j + 1, 0), d(i, j + 1, 0);
+            grid.addTriangle(ComposerTriangle(a, b, c), -1);
+            grid.addTriangle(ComposerTriangle(a, c, d), -1);
+        }
+    ComposerMesh mesh;
+    ASSERT_TRUE(mesh.build(grid, true, -1.0));
+    mesh.labelComponents();
+    mesh.groupFacesByComponent();
+    ASSERT_EQ(mesh.faceGroups.size(), 1u);
+    // The loop around the 2 x 2 cells in the middle, along grid edges.
+    CutLine loop;
+    loop.points = {V3(1, 1, 0), V3(2, 1, 0), V3(3, 1, 0), V3(3, 2, 0), V3(3, 3, 0), V3(2, 3, 0), V3(1, 3, 0),
+                   V3(1, 2, 0)};
+    loop.closed = 1;
+    CutLists cuts(mesh.faceCount());
+    cuts[0].push_back(loop);
+    RegionComposer c;
+    testing::LogCapture log;
+    c.splitAlongCuts(cuts, mesh);
+    EXPECT_EQ(log.count("decomposing a loop"), 1);
+    ASSERT_EQ(mesh.faceGroups.size(), 2u);
+    EXPECT_EQ(mesh.faceGroups[0].size() + mesh.faceGroups[1].size(), 32u);
+    EXPECT_TRUE(mesh.faceGroups[0].size() == 8u || mesh.faceGroups[1].size() == 8u);
+}
+
+TEST(RegionComposerTest, FilingForARegionWithoutOverlapThrows)
+{
+    RegionComposer c;
+    CutLine cut;
+    cut.own = RegionId{0, 5};
+    cut.other = RegionId{-1, -1};
+    ComposerSoup patch;
+    patch.addTriangle(ComposerTriangle(V3(0, 0, 0), V3(1, 0, 0), V3(0, 1, 0)), -1);
+    try {
+        c.filePatch(cut, patch);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::out_of_range& e) {
+        EXPECT_STREQ(e.what(), "invalid map<K, T> key");
+    }
+}
+
 TEST(RegionComposerTest, SegmentAgainstTriangle)
 {
     meshCoordLow = 0.0;
