@@ -2,10 +2,9 @@
 
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ParallelProgress.h"
+#include "core/numerics/LinearSolvers.h"
 #include "modules/imageprocessing/ImageKernel.h"
 #include "modules/imageprocessing/ImageRotation.h"
-
-#include <Eigen/QR>
 
 #include <cmath>
 
@@ -167,19 +166,24 @@ bool straightenImage(const StraightenParams& params, QString& error)
     logDebug("Matrix A\n");
     logDebug("Solve LSF Problem to determine the plane...\n");
     if (points.size() >= static_cast<std::size_t>(terms)) {
-        Eigen::MatrixXd A(static_cast<Eigen::Index>(points.size()), terms);
-        Eigen::VectorXd b(static_cast<Eigen::Index>(points.size()));
+        const int P = static_cast<int>(points.size());
+        matrix A(P, terms);
+        VectorX b(P), x(terms), rDiag(terms), beta(terms);
+        for (int k = 0; k < terms; ++k)
+            x[k] = 1.0;
         std::vector<double> row(static_cast<std::size_t>(terms));
-        for (std::size_t r = 0; r < points.size(); ++r) {
-            const std::size_t i = points[r];
+        for (int r = 0; r < P; ++r) {
+            const std::size_t i = points[static_cast<std::size_t>(r)];
             basis(D, double(i / s.nV), double(i % s.nV), row.data());
             for (int k = 0; k < terms; ++k)
-                A(static_cast<Eigen::Index>(r), k) = row[static_cast<std::size_t>(k)];
-            b(static_cast<Eigen::Index>(r)) = centre[i];
+                A[r][k] = row[static_cast<std::size_t>(k)];
+            b[r] = centre[i];
         }
-        const Eigen::VectorXd x = A.colPivHouseholderQr().solve(b);
-        for (int k = 0; k < terms; ++k)
-            c[static_cast<std::size_t>(k)] = x(k);
+        const LinearSolverOptions options;
+        // A singular fit leaves the start values; the solvers log why.
+        if (QR(options, A, rDiag, beta, 0) && leastSquares(options, A, rDiag, beta, x, b, 0))
+            for (int k = 0; k < terms; ++k)
+                c[static_cast<std::size_t>(k)] = x[k];
     } else {
         logDebug("Only %d material columns for %d coefficients: the surface keeps its start values.\n",
                  static_cast<int>(points.size()), terms);
