@@ -30,7 +30,7 @@ struct Moments
     double m[3][3] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
 };
 
-bool passes(std::uint16_t v, unsigned int threshold, bool inclusive)
+bool aboveThreshold(std::uint16_t v, unsigned int threshold, bool inclusive)
 {
     return inclusive ? v >= threshold : v > threshold;
 }
@@ -41,7 +41,7 @@ Moments sliceMoments(const Extents& e, int z, unsigned int threshold, bool inclu
     Moments s;
     for (int y = 0; y < e.ny; ++y)
         for (int x = 0; x < e.nx; ++x) {
-            if (!passes(GrayValueImage::value(x, y, z), threshold, inclusive))
+            if (!aboveThreshold(GrayValueImage::value(x, y, z), threshold, inclusive))
                 continue;
             s.count += 1.0;
             const double p[3] = {double(x), double(y), double(z)};
@@ -56,7 +56,7 @@ Moments sliceMoments(const Extents& e, int z, unsigned int threshold, bool inclu
 }
 
 // Slices added in slice order, so the totals do not depend on the threads.
-Moments total(const std::vector<Moments>& slices)
+Moments sumOfSlices(const std::vector<Moments>& slices)
 {
     Moments t;
     for (const Moments& s : slices) {
@@ -226,7 +226,7 @@ bool estimateOrientation(unsigned int threshold, bool planeMode, OrientationEsti
         if (progress.cancelled)
             return false;
     }
-    const Moments first = total(slices);
+    const Moments first = sumOfSlices(slices);
     if (first.count == 0.0) {
         logMessage("no voxel above the threshold %u: no orientation.\n", threshold);
         return true;
@@ -245,7 +245,7 @@ bool estimateOrientation(unsigned int threshold, bool planeMode, OrientationEsti
         if (progress.cancelled)
             return false;
     }
-    Moments second = total(slices);
+    Moments second = sumOfSlices(slices);
     for (auto& row : second.m)
         for (double& m : row)
             m /= first.count;
@@ -336,7 +336,7 @@ void pcaOrientation(int threshold)
     std::vector<Moments> slices(static_cast<std::size_t>(e.nz));
     for (int z = 0; z < e.nz; ++z)
         slices[static_cast<std::size_t>(z)] = sliceMoments(e, z, t, true, nullptr);
-    const Moments first = total(slices);
+    const Moments first = sumOfSlices(slices);
     if (first.count == 0.0) {
         logMessage("PCA: no voxel at or above the threshold %d.\n", threshold);
         return;
@@ -345,7 +345,7 @@ void pcaOrientation(int threshold)
     logMessage("PCA mean coordinates: %f, %f, %f\n", mean[0], mean[1], mean[2]);
     for (int z = 0; z < e.nz; ++z)
         slices[static_cast<std::size_t>(z)] = sliceMoments(e, z, t, true, mean);
-    Moments second = total(slices);
+    Moments second = sumOfSlices(slices);
     for (auto& row : second.m)
         for (double& m : row)
             m /= first.count;
