@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -173,6 +174,55 @@ TEST(NonLocalMeansFilterTest, EqualsANumpyTranscription)
         }
         EXPECT_GT(changed, 0) << c.name;  // the fixture really filters
     }
+}
+
+// A noisy two-level phantom: the filter lowers the noise at least as much
+// as the peer's non-local means with a comparable patch and window.
+TEST(NonLocalMeansFilterTest, LowersNoiseAsMuchAsThePeer)
+{
+    QProcess probe;
+    probe.start(QStringLiteral(TESSARO_PYTHON), {QStringLiteral("-c"), QStringLiteral("import skimage.restoration")});
+    if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
+        GTEST_SKIP() << "python3 scikit-image is not installed";
+    QProcess python;
+    python.start(QStringLiteral(TESSARO_PYTHON), {QStringLiteral("-c"), QStringLiteral(R"(
+import numpy as np
+from skimage.restoration import denoise_nl_means
+rng = np.random.default_rng(5)
+z, y, x = np.indices((24, 24, 24))
+clean = np.where(x < 12, 60.0, 180.0)
+noisy = np.clip(np.rint(clean + rng.normal(0, 12, clean.shape)), 0, 255)
+noisy.astype(np.uint8).tofile('noisy.raw')
+# Stored as integers the way the filter stores its results: truncated.
+d = np.floor(denoise_nl_means(noisy / 255, patch_size=3, patch_distance=3, h=0.8 * 12 / 255, sigma=12 / 255) * 255)
+inner = (slice(4, -4),) * 3
+print(np.std((noisy - clean)[inner]), np.std((d - clean)[inner]))
+)")});
+    ASSERT_TRUE(python.waitForFinished(120000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const QStringList noise = QString::fromLatin1(python.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(noise.size(), 2);
+    QFile f(QStringLiteral("noisy.raw"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray raw = f.readAll();
+    ASSERT_EQ(raw.size(), 24 * 24 * 24);
+    loadImage(24, 24, 24, false,
+              [&](int x, int y, int z) { return static_cast<unsigned char>(raw[(z * 24 + y) * 24 + x]); });
+    NLMFilterParams params(1, 3, 0.3);
+    QString error;
+    ASSERT_TRUE(nlmFilter(params, error));
+    double sum = 0.0;
+    int n = 0;
+    for (int z = 4; z < 20; ++z)
+        for (int y = 4; y < 20; ++y)
+            for (int x = 4; x < 20; ++x) {
+                const double d = GrayValueImage::value(x, y, z) - (x < 12 ? 60.0 : 180.0);
+                sum += d * d;
+                ++n;
+            }
+    const double ours = std::sqrt(sum / n);
+    EXPECT_LT(noise[1].toDouble(), 0.2 * noise[0].toDouble());  // the peer really denoises
+    EXPECT_LE(ours, noise[1].toDouble());
 }
 
 }  // namespace
