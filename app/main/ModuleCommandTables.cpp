@@ -90,12 +90,20 @@
 #include "modules/imageprocessing/commands/ImageProcessingRotateLeftCmd.h"
 #include "modules/imageprocessing/commands/ImageProcessingRotateRightCmd.h"
 #include "modules/imageprocessing/commands/ImageProcessingUndoCmd.h"
+#include "modules/imageprocessing/commands/ImageRotatePCACmd.h"
+#include "modules/imageprocessing/commands/ImageRotationCmd.h"
 #include "modules/imageprocessing/commands/ImageScalingCmd.h"
 #include "modules/imageprocessing/commands/ImageThresholdingCmd.h"
 #include "modules/imageprocessing/commands/MeanFilterCmd.h"
 #include "modules/imageprocessing/commands/MedianFilterCmd.h"
+#include "modules/imageprocessing/commands/NLMFilterCmd.h"
 #include "modules/imageprocessing/commands/PhansalkarFilterCmd.h"
+#include "modules/imageprocessing/commands/Save2DImagesCmd.h"
+#include "modules/imageprocessing/commands/SaveImageCmd.h"
+#include "modules/imageprocessing/commands/SavetoTrwCmd.h"
 #include "modules/imageprocessing/commands/SharpenFilterCmd.h"
+#include "modules/imageprocessing/commands/StraightenCmd.h"
+#include "modules/imageprocessing/commands/WaterShedFilterCmd.h"
 #include "modules/poreanalysis/commands/AnalyzePorosityCmd.h"
 #include "modules/poreanalysis/commands/BubblePointCmd.h"
 #include "modules/poreanalysis/commands/ChordLengthCmd.h"
@@ -365,10 +373,15 @@ const CmdTableEntry imageProcessingCommands[] = {
     {"ImageProcessing:MeanFilter", make<MeanFilterCmd>, false},
     {"ImageProcessing:MedianFilter", make<MedianFilterCmd>, false},
     {"ImageProcessing:SharpenFilter", make<SharpenFilterCmd>, false},
+    {"ImageProcessing:NLMFilter", make<NLMFilterCmd>, false},
     {"ImageProcessing:HysteresisFilter", make<HysteresisFilterCmd>, false},
     {"ImageProcessing:PhansalkarFilter", make<PhansalkarFilterCmd>, false},
+    {"ImageProcessing:WaterShed", make<WaterShedFilterCmd>, false},
     {"ImageProcessing:Thresholding", make<ImageThresholdingCmd>, false},
     {"ImageProcessing:Undo", make<ImageProcessingUndoCmd>, false},
+    {"ImageProcessing:SaveImage", make<SaveImageCmd>, false},
+    {"ImageProcessing:SavetoTrw", make<SavetoTrwCmd>, false},
+    {"ImageProcessing:Save2DImagesCmd", make<Save2DImagesCmd>, false},
     {"ImageProcessing:ChangeImageSize", make<ChangeImageSizeCmd>, false},
     {"ImageProcessing:DownSampling", make<DownSamplingCmd>, false},
     {"ImageProcessing:SizeDownSampling", make<ImageDownSamplingCmd>, false},
@@ -381,6 +394,9 @@ const CmdTableEntry imageProcessingCommands[] = {
     {"ImageProcessing:FlipYZ", make<ImageProcessingFlipYZCmd>, false},
     {"ImageProcessing:RotateLeft", make<ImageProcessingRotateLeftCmd>, false},
     {"ImageProcessing:RotateRight", make<ImageProcessingRotateRightCmd>, false},
+    {"ImageProcessing:Rotation", make<ImageRotationCmd>, false},
+    {"ImageProcessing:PCARotation", make<ImageRotatePCACmd>, false},
+    {"ImageProcessing:Straightening", make<StraightenCmd>, false},
 };
 
 // The pore-space analysis commands; the twins re-plot a stored

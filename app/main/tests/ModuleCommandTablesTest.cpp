@@ -228,11 +228,13 @@ TEST(ModuleCommandTablesTest, ImageProcessingNamesCreateCommandsThatTakeTheStruc
     for (const char* name :
          {"ImageProcessing:GaussFilter", "ImageProcessing:MeanFilter", "ImageProcessing:MedianFilter",
           "ImageProcessing:SharpenFilter", "ImageProcessing:HysteresisFilter", "ImageProcessing:PhansalkarFilter",
-          "ImageProcessing:Thresholding", "ImageProcessing:Undo", "ImageProcessing:ChangeImageSize",
+          "ImageProcessing:WaterShed", "ImageProcessing:NLMFilter", "ImageProcessing:Thresholding",
+          "ImageProcessing:Undo", "ImageProcessing:ChangeImageSize",
           "ImageProcessing:DownSampling", "ImageProcessing:SizeDownSampling", "ImageProcessing:Scaling",
           "ImageProcessing:FlipX", "ImageProcessing:FlipY", "ImageProcessing:FlipZ", "ImageProcessing:FlipXY",
           "ImageProcessing:FlipXZ", "ImageProcessing:FlipYZ", "ImageProcessing:RotateLeft",
-          "ImageProcessing:RotateRight"}) {
+          "ImageProcessing:RotateRight", "ImageProcessing:Rotation", "ImageProcessing:PCARotation",
+          "ImageProcessing:Straightening"}) {
         const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(name));
         ASSERT_NE(cmd, nullptr) << name;
         EXPECT_EQ(cmd->getName(), QString::fromLatin1(name));
@@ -254,6 +256,10 @@ TEST(ModuleCommandTablesTest, ImageCommandsKeepTheirParameterBlocks)
     } commands[] = {{"ImageProcessing:GaussFilter", false},  {"ImageProcessing:MeanFilter", false},
                     {"ImageProcessing:MedianFilter", false}, {"ImageProcessing:SharpenFilter", false},
                     {"ImageProcessing:HysteresisFilter", false}, {"ImageProcessing:PhansalkarFilter", false},
+                    {"ImageProcessing:WaterShed", false},    {"ImageProcessing:NLMFilter", false},
+                    {"ImageProcessing:SaveImage", false},    {"ImageProcessing:SavetoTrw", false},
+                    {"ImageProcessing:Save2DImagesCmd", false}, {"ImageProcessing:Rotation", false},
+                    {"ImageProcessing:PCARotation", false},  {"ImageProcessing:Straightening", false},
                     {"ImageProcessing:Thresholding", false}, {"ImageProcessing:Undo", false},
                     {"ImageProcessing:ChangeImageSize", false}, {"ImageProcessing:DownSampling", false},
                     {"ImageProcessing:SizeDownSampling", false}, {"ImageProcessing:Scaling", false},

@@ -1,10 +1,15 @@
 #include "modules/imageprocessing/commands/GaussFilterCmd.h"
 #include "modules/imageprocessing/commands/HysteresisFilterCmd.h"
 #include "modules/imageprocessing/commands/ImageProcessingUndoCmd.h"
+#include "modules/imageprocessing/commands/ImageRotatePCACmd.h"
+#include "modules/imageprocessing/commands/ImageRotationCmd.h"
 #include "modules/imageprocessing/commands/MeanFilterCmd.h"
 #include "modules/imageprocessing/commands/MedianFilterCmd.h"
+#include "modules/imageprocessing/commands/NLMFilterCmd.h"
 #include "modules/imageprocessing/commands/PhansalkarFilterCmd.h"
 #include "modules/imageprocessing/commands/SharpenFilterCmd.h"
+#include "modules/imageprocessing/commands/StraightenCmd.h"
+#include "modules/imageprocessing/commands/WaterShedFilterCmd.h"
 
 #include "modules/imageprocessing/SmoothingFilters.h"
 #include "modules/imageprocessing/tests/ImageTestSupport.h"
@@ -52,6 +57,16 @@ TEST_F(ImageCommandsTest, NamesEffectsAndParameterBlocksRoundTrip)
          "LowerThreshold 20\nUpperThreshold 90\n"},
         {[] { return std::make_unique<PhansalkarFilterCmd>(); }, "ImageProcessing:PhansalkarFilter",
          "Radius 5\nPhansalkarK 0.3\nPhansalkarR 0.6\n"},
+        {[] { return std::make_unique<WaterShedFilterCmd>(); }, "ImageProcessing:WaterShed", "Radius 3\n"},
+        {[] { return std::make_unique<ImageRotationCmd>(); }, "ImageProcessing:Rotation",
+         "Psi 10\nTheta 20\nPhi 30\nAutoResize 1\n"},
+        {[] { return std::make_unique<ImageRotatePCACmd>(); }, "ImageProcessing:PCARotation", "Threshold 50\n"},
+        {[] { return std::make_unique<StraightenCmd>(); }, "ImageProcessing:Straightening",
+         "Normal Auto\nSurfaceDegree 3\nThreshold Auto\n"},
+        {[] { return std::make_unique<StraightenCmd>(); }, "ImageProcessing:Straightening",
+         "Normal Y\nSurfaceDegree 2\nThreshold 77\n"},
+        {[] { return std::make_unique<NLMFilterCmd>(); }, "ImageProcessing:NLMFilter",
+         "PatchRadius 1\nWindowRadius 3\nFilterStrength 0.5\n"},
         {[] { return std::make_unique<ImageProcessingUndoCmd>(); }, "ImageProcessing:Undo", ""},
     };
     for (const Case& c : cases) {
@@ -87,7 +102,22 @@ TEST_F(ImageCommandsTest, ChecksRefuseMissingImagesAndOpenParameters)
     const auto sharpen = [] { return std::make_unique<SharpenFilterCmd>(); };
     const auto hysteresis = [] { return std::make_unique<HysteresisFilterCmd>(); };
     const auto phansalkar = [] { return std::make_unique<PhansalkarFilterCmd>(); };
+    const auto watershed = [] { return std::make_unique<WaterShedFilterCmd>(); };
+    const auto nlm = [] { return std::make_unique<NLMFilterCmd>(); };
+    const auto straighten = [] { return std::make_unique<StraightenCmd>(); };
     const Case cases[] = {
+        {watershed, "Radius 1\n", false, "No gray-value image is loaded."},
+        {watershed, "Radius -4\n", true, ""},
+        {nlm, "PatchRadius 1\nWindowRadius 3\nFilterStrength 0.5\n", false, "No gray-value image is loaded."},
+        {straighten, "Normal Q\nSurfaceDegree 1\nThreshold 5\n", true, ""},
+        {straighten, "Normal Z\nSurfaceDegree 0\nThreshold Auto\n", true, "'SurfaceDegree' must be at least 1, but is 0."},
+        {nlm, "PatchRadius 0\nWindowRadius 0\nFilterStrength 0.5\n", true, ""},
+        {nlm, "PatchRadius -1\nWindowRadius 3\nFilterStrength 0.5\n", true,
+         "'PatchRadius' must not be negative, but is -1."},
+        {nlm, "PatchRadius 1\nWindowRadius -2\nFilterStrength 0.5\n", true,
+         "'WindowRadius' must not be negative, but is -2."},
+        {nlm, "PatchRadius 1\nWindowRadius 3\nFilterStrength 0\n", true,
+         "'FilterStrength' must be larger than 0, but is 0."},
         {gauss, "Radius 2\nSigma 1\n", false, "No gray-value image is loaded."},
         {gauss, "Radius 2\nSigma 1\n", true, ""},
         {gauss, "Radius 0\nSigma 0.1\n", true, ""},
@@ -115,6 +145,19 @@ TEST_F(ImageCommandsTest, ChecksRefuseMissingImagesAndOpenParameters)
         const bool ok = check(*cmd, c.block);
         EXPECT_EQ(ok, *c.message == '\0') << c.block;
         EXPECT_EQ(cmd->getErrorMessage(), QString::fromLatin1(c.message)) << c.block;
+    }
+}
+
+TEST_F(ImageCommandsTest, RotationBlocksBefore2015NeverResize)
+{
+    for (const int release : {int(Release2014), int(Release2015)}) {
+        loadImage(40, 20, 10, false, pattern8);
+        ImageRotationCmd rotation;
+        rotation.setRelease(release);
+        ASSERT_TRUE(check(rotation, "Psi 0\nTheta 0\nPhi 45\nAutoResize 1\n"));
+        ASSERT_TRUE(rotation.run());
+        EXPECT_EQ(GrayValueImage::nx(), release == Release2014 ? 40 : 44) << release;
+        EXPECT_EQ(GrayValueImage::ny(), release == Release2014 ? 20 : 44) << release;
     }
 }
 

@@ -1,0 +1,84 @@
+#include "modules/imageprocessing/WatershedFilter.h"
+
+#include "core/TSUtilityLib/RandomNumberGenerator.h"
+#include "modules/imageprocessing/tests/ImageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace tessaro {
+namespace {
+
+using imagetest::currentValues;
+using imagetest::loadImage;
+using imagetest::previousValues;
+
+struct HalvesCase
+{
+    const char* name;
+    int nx, ny, nz;
+    bool wide;
+    int low, high;
+};
+
+// Two flat halves split at x = nx / 2: every voxel ends with the value of
+// its seed, or 0 as an unresolved interface. Interface voxels near the plane
+// may go to either side (ties are drawn at random), so only the bulk of each
+// half is held to its own value.
+TEST(WatershedFilterTest, FlatHalvesKeepTheirSeedValues)
+{
+    const HalvesCase cases[] = {
+        {"8 bit", 24, 12, 12, false, 50, 200},
+        {"16 bit", 24, 12, 12, true, 500, 40000},
+        {"one slice", 24, 16, 1, false, 50, 200},
+    };
+    for (const HalvesCase& k : cases) {
+        const int split = k.nx / 2;
+        loadImage(k.nx, k.ny, k.nz, k.wide, [&](int x, int, int) { return x < split ? k.low : k.high; });
+        const std::vector<int> before = currentValues();
+        QString error;
+        ASSERT_TRUE(watershedFilter(WatershedFilterParams{}, error)) << k.name;
+        const std::vector<int> after = currentValues();
+        EXPECT_EQ(previousValues(), before) << k.name;
+        std::size_t own = 0, total = 0, i = 0;
+        for (int z = 0; z < k.nz; ++z)
+            for (int y = 0; y < k.ny; ++y)
+                for (int x = 0; x < k.nx; ++x, ++i) {
+                    const int v = after[i];
+                    ASSERT_TRUE(v == 0 || v == k.low || v == k.high) << k.name << ": " << v;
+                    ++total;
+                    own += v == (x < split ? k.low : k.high);
+                }
+        EXPECT_GE(double(own), 0.9 * double(total)) << k.name;
+    }
+}
+
+TEST(WatershedFilterTest, ConstantImageStaysConstant)
+{
+    for (bool wide : {false, true}) {
+        loadImage(14, 13, 12, wide, [](int, int, int) { return 77; });
+        QString error;
+        ASSERT_TRUE(watershedFilter(WatershedFilterParams{}, error));
+        for (int v : currentValues())
+            ASSERT_EQ(v, 77);
+    }
+}
+
+TEST(WatershedFilterTest, RadiusHasNoEffect)
+{
+    const auto pattern = [](int x, int y, int z) { return (x / 6 + y / 5 + z / 7) % 3 * 60 + 20; };
+    std::vector<int> results[2];
+    const int radii[2] = {1, 20};
+    for (int r = 0; r < 2; ++r) {
+        loadImage(20, 18, 16, false, pattern);
+        seedRandom(7);  // the flood draws ties between basins
+        QString error;
+        ASSERT_TRUE(watershedFilter(WatershedFilterParams{radii[r]}, error));
+        results[r] = currentValues();
+    }
+    EXPECT_EQ(results[0], results[1]);
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,510 @@
+#include "modules/skeletons/composer/RegionComposer.h"
+
+#include "structure/mesh/MeshTolerance.h"
+#include "structure/mesh/tests/MeshTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <stdexcept>
+
+namespace tessaro {
+namespace {
+
+using namespace meshvec;
+using V3 = Vec3<double>;
+
+// Icosahedron subdivided `levels` times, projected onto the sphere, outward.
+ComposerSoup sphere(const V3& centre, double r, int levels)
+{
+    const double g = (1.0 + std::sqrt(5.0)) / 2.0;
+    std::vector<V3> p = {{-1, g, 0}, {1, g, 0}, {-1, -g, 0}, {1, -g, 0}, {0, -1, g}, {0, 1, g},
+                         {0, -1, -g}, {0, 1, -g}, {g, 0, -1}, {g, 0, 1}, {-g, 0, -1}, {-g, 0, 1}};
+    std::vector<std::array<int, 3>> f = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11},
+                                         {1, 5, 9},  {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
+                                         {3, 9, 4},  {3, 4, 2},  {3, 2, 6},   {3, 6, 8},  {3, 8, 9},
+                                         {4, 9, 5},  {2, 4, 11}, {6, 2, 10},  {8, 6, 7},  {9, 8, 1}};
+    for (V3& q : p)
+        normalize(q);
+    for (int l = 0; l < levels; ++l) {
+        std::map<std::pair<int, int>, int> mid;
+        const auto midpoint = [&](int a, int b) {
+            const auto key = std::minmax(a, b);
+            if (auto it = mid.find(key); it != mid.end())
+                return it->second;
+            p.push_back(normalized(p[a] + p[b]));
+            return mid[key] = static_cast<int>(p.size()) - 1;
+        };
+        std::vector<std::array<int, 3>> next;
+        for (const auto& t : f) {
+            const int a = midpoint(t[0], t[1]), b = midpoint(t[1], t[2]), c = midpoint(t[2], t[0]);
+            next.push_back({t[0], a, c});
+            next.push_back({t[1], b, a});
+            next.push_back({t[2], c, b});
+            next.push_back({a, b, c});
+        }
+        f = std::move(next);
+    }
+    ComposerSoup soup;
+    for (const auto& t : f)
+        soup.addTriangle(ComposerTriangle(centre + p[t[0]] * r, centre + p[t[1]] * r, centre + p[t[2]] * r), -1);
+    return soup;
+}
+
+// The twelve outward triangles of the box [lo, hi].
+ComposerSoup boxSurface(const V3& lo, const V3& hi)
+{
+    const auto c = [&](int i) { return V3(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z); };
+    const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    ComposerSoup soup;
+    for (const auto& q : quads) {
+        soup.addTriangle(ComposerTriangle(c(q[0]), c(q[1]), c(q[2])), -1);
+        soup.addTriangle(ComposerTriangle(c(q[0]), c(q[2]), c(q[3])), -1);
+    }
+    return soup;
+}
+
+double soupVolume(const ComposerSoup& soup)
+{
+    double v = 0.0;
+    for (const ComposerTriangle& t : soup.triangles)
+        v += dot(t.p0, cross(t.p1, t.p2)) / 6.0;
+    return v;
+}
+
+double meshVolume(const ComposerMesh& m)
+{
+    return soupVolume(m.toSTLmesh());
+}
+
+// Every edge has a twin running back, no edge is used twice.
+void expectClosed(const ComposerMesh& m, const char* what)
+{
+    ASSERT_GT(m.faceCount(), 0u) << what;
+    for (std::size_t i = 0; i < m.edgeCount(); ++i) {
+        const ST_Edge<double>& e = m.edges[i];
+        ASSERT_GE(e.twin, 0) << what << ": edge " << i << " is open";
+        const ST_Edge<double>& t = m.edges[static_cast<std::size_t>(e.twin)];
+        EXPECT_EQ(t.twin, static_cast<std::int64_t>(i)) << what;
+        EXPECT_EQ(t.start, e.endPoint()) << what;
+    }
+    EXPECT_EQ(m.repeatedEdgeCount, 0u) << what;
+}
+
+// Volume of the lens of two spheres of radius r whose centres are d apart.
+double lensVolume(double r, double d)
+{
+    return std::numbers::pi * (4.0 * r + d) * (2.0 * r - d) * (2.0 * r - d) / 12.0;
+}
+
+const V3 kCentreA(0.0, 0.0, 0.0);
+const V3 kCentreB(0.93, 0.11, 0.07);
+
+TEST(RegionComposerTest, FirstInsertionBecomesObjectRegionZero)
+{
+    RegionComposer c;
+    const ComposerSoup a = sphere(kCentreA, 1.0, 2);
+    c.addSurface(a);
+    EXPECT_EQ(c.objectCounter(), 1);
+    ASSERT_EQ(c.regions(0).size(), 1u);
+    EXPECT_EQ(c.regions(1).size(), 0u);
+    EXPECT_EQ(c.regions(0).getMesh(0)->faceCount(), a.triangles.size());
+    EXPECT_NEAR(meshVolume(*c.regions(0).getMesh(0)), soupVolume(a), 1e-12);
+}
+
+TEST(RegionComposerTest, DisjointAndNestedObjectsMakeNoOverlap)
+{
+    struct Case
+    {
+        const char* name;
+        V3 centre;
+        double radius;
+    };
+    const Case cases[] = {{"disjoint", V3(3.0, 0.2, 0.0), 1.0}, {"nested", V3(0.1, 0.0, 0.05), 0.4}};
+    for (const Case& k : cases) {
+        RegionComposer c;
+        c.addSurface(sphere(kCentreA, 1.0, 2));
+        const ComposerSoup b = sphere(k.centre, k.radius, 2);
+        c.addSurface(b);
+        EXPECT_EQ(c.regions(0).size(), 2u) << k.name;
+        EXPECT_EQ(c.regions(1).size(), 0u) << k.name;
+        EXPECT_TRUE(c.regionMap().empty()) << k.name;
+        EXPECT_NEAR(meshVolume(*c.regions(0).getMesh(1)), soupVolume(b), 1e-12) << k.name;
+    }
+}
+
+TEST(RegionComposerTest, AddObjectScalesCoordinates)
+{
+    const ComposerSoup a = sphere(kCentreA, 1.0, 1);
+    std::vector<TriangleListEntry> entries;
+    for (const ComposerTriangle& t : a.triangles)
+        entries.push_back({{t.p0.x, t.p0.y, t.p0.z, t.p1.x, t.p1.y, t.p1.z, t.p2.x, t.p2.y, t.p2.z}, V3(9, 9, 9)});
+    RegionComposer c;
+    c.addObject(entries, 17, 2.0);
+    EXPECT_NEAR(meshVolume(*c.regions(0).getMesh(0)), 8.0 * soupVolume(a), 1e-9);
+}
+
+// Two overlapping spheres, inserted once for all tests that read the result.
+class TwoSpheres : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        a = new ComposerSoup(sphere(kCentreA, 1.0, 3));
+        b = new ComposerSoup(sphere(kCentreB, 1.0, 3));
+        composer = new RegionComposer;
+        composer->addSurface(*a);
+        composer->addSurface(*b);
+    }
+    static void TearDownTestSuite()
+    {
+        delete composer;
+        delete a;
+        delete b;
+    }
+    static ComposerSoup* a;
+    static ComposerSoup* b;
+    static RegionComposer* composer;
+};
+ComposerSoup* TwoSpheres::a = nullptr;
+ComposerSoup* TwoSpheres::b = nullptr;
+RegionComposer* TwoSpheres::composer = nullptr;
+
+TEST_F(TwoSpheres, GiveTwoObjectRegionsAndOneClosedOutwardOverlap)
+{
+    ASSERT_EQ(composer->regions(0).size(), 2u);
+    ASSERT_EQ(composer->regions(1).size(), 1u);
+    ASSERT_EQ(composer->regionMap().size(), 1u);
+    EXPECT_TRUE((composer->regionMap().begin()->first == RegionId{0, 0}));
+    EXPECT_TRUE((composer->regionMap().begin()->second == RegionId{1, 0}));
+    expectClosed(*composer->regions(0).getMesh(0), "A only");
+    expectClosed(*composer->regions(0).getMesh(1), "B only");
+    expectClosed(*composer->regions(1).getMesh(0), "overlap");
+    for (int L = 0; L < 2; ++L)
+        for (std::size_t i = 0; i < composer->regions(L).size(); ++i)
+            EXPECT_GT(meshVolume(*composer->regions(L).getMesh(static_cast<int>(i))), 0.0);
+}
+
+TEST_F(TwoSpheres, PartVolumesSumToTheWholeAndTheLens)
+{
+    const double onlyA = meshVolume(*composer->regions(0).getMesh(0));
+    const double onlyB = meshVolume(*composer->regions(0).getMesh(1));
+    const double overlap = meshVolume(*composer->regions(1).getMesh(0));
+    const double va = soupVolume(*a), vb = soupVolume(*b);
+    EXPECT_NEAR(onlyA + overlap, va, 0.005 * va);
+    EXPECT_NEAR(onlyB + overlap, vb, 0.005 * vb);
+    const double lens = lensVolume(1.0, length(kCentreB - kCentreA));
+    EXPECT_NEAR(overlap, lens, 0.02 * lens);
+}
+
+TEST_F(TwoSpheres, MeshioReadsEveryRegionStl)
+{
+    if (!testing::pythonHas("meshio"))
+        GTEST_SKIP() << "python3 meshio is not installed";
+    QStringList files;
+    std::vector<std::size_t> counts;
+    for (int L = 0; L < 2; ++L)
+        for (std::size_t i = 0; i < composer->regions(L).size(); ++i) {
+            const QString name = QStringLiteral("region_%1_%2.stl").arg(L).arg(i);
+            const ComposerSoup soup = composer->regions(L).getMesh(static_cast<int>(i))->toSTLmesh();
+            ASSERT_TRUE(soup.writeSTL(name, true, 1.0, QStringLiteral("test")));
+            files << QDir::current().absoluteFilePath(name);
+            counts.push_back(soup.triangles.size());
+        }
+    bool ok = false;
+    const std::string out = testing::runPython(
+        "import sys, meshio\n"
+        "print(' '.join(str(len(meshio.read(f, file_format='stl').cells_dict['triangle'])) for f in sys.argv[1:]))\n",
+        files, ok);
+    ASSERT_TRUE(ok);
+    std::string expected;
+    for (std::size_t n : counts)
+        expected += (expected.empty() ? "" : " ") + std::to_string(n);
+    EXPECT_EQ(out, expected + "\n");
+}
+
+double totalVolume(const RegionComposer& c)
+{
+    double v = 0.0;
+    for (int L = 0; L < 2; ++L)
+        for (std::size_t i = 0; i < c.regions(L).size(); ++i)
+            v += meshVolume(*c.regions(L).getMesh(static_cast<int>(i)));
+    return v;
+}
+
+TEST(RegionComposerTest, ThirdObjectCutsAnObjectAndAnOverlapRegion)
+{
+    RegionComposer c;
+    c.addSurface(sphere(kCentreA, 1.0, 3));
+    c.addSurface(sphere(kCentreB, 1.0, 3));
+    const double before = totalVolume(c);
+    // Cuts A only, B only and their overlap.
+    const ComposerSoup d = sphere(V3(0.41, 0.83, 0.12), 0.8, 3);
+    c.addSurface(d);
+    ASSERT_EQ(c.regions(0).size(), 3u);
+    ASSERT_EQ(c.regions(1).size(), 4u);
+    const std::map<RegionId, RegionId> expected = {{{0, 0}, {1, 1}}, {{0, 1}, {1, 2}}, {{1, 0}, {1, 3}}};
+    EXPECT_TRUE(c.regionMap() == expected);
+    for (int L = 0; L < 2; ++L)
+        for (std::size_t i = 0; i < c.regions(L).size(); ++i)
+            expectClosed(*c.regions(L).getMesh(static_cast<int>(i)), "region");
+    // The new object's space is its own region plus the overlaps made for it.
+    const double onlyD = meshVolume(*c.regions(0).getMesh(2));
+    double newOverlaps = 0.0;
+    for (int i = 1; i < 4; ++i)
+        newOverlaps += meshVolume(*c.regions(1).getMesh(i));
+    const double vd = soupVolume(d);
+    EXPECT_NEAR(onlyD + newOverlaps, vd, 0.005 * vd);
+    EXPECT_NEAR(totalVolume(c), before + onlyD, 0.005 * before);
+}
+
+TEST(RegionComposerTest, CollapsedEdgesKeepSharedInterfacesIdentical)
+{
+    RegionComposer c;
+    c.addSurface(sphere(kCentreA, 1.0, 2));
+    c.addSurface(sphere(kCentreB, 1.0, 2));
+    std::size_t facesBefore = 0, facesAfter = 0;
+    ComposerSoup all;
+    for (int L = 0; L < 2; ++L)
+        for (std::size_t i = 0; i < c.regions(L).size(); ++i)
+            facesBefore += c.regions(L).getMesh(static_cast<int>(i))->faceCount();
+    c.collapseShortEdges(0.03);
+    for (int L = 0; L < 2; ++L)
+        for (std::size_t i = 0; i < c.regions(L).size(); ++i) {
+            const ComposerMesh& m = *c.regions(L).getMesh(static_cast<int>(i));
+            facesAfter += m.faceCount();
+            expectClosed(m, "collapsed region");
+            all.append(m.toSTLmesh(), false);
+        }
+    EXPECT_LT(facesAfter, facesBefore);
+    // Interfaces cancel only when both sides moved alike: what is left is
+    // the closed surface of the union.
+    const ComposerMesh outer(removeDoubleTriangles(all));
+    expectClosed(outer, "union");
+    EXPECT_NEAR(meshVolume(outer), totalVolume(c), 1e-9);
+}
+
+TEST(RegionComposerTest, PoreSpaceIsTheBoxMinusTheUnion)
+{
+    RegionComposer c;
+    const ComposerSoup a = sphere(kCentreA, 1.0, 2);
+    const ComposerSoup b = sphere(kCentreB, 1.0, 2);
+    c.addSurface(a);
+    c.addSurface(b);
+    double united = 0.0;
+    for (int L = 0; L < 2; ++L)
+        for (std::size_t i = 0; i < c.regions(L).size(); ++i)
+            united += meshVolume(*c.regions(L).getMesh(static_cast<int>(i)));
+    const V3 lo(-2.0, -1.5, -1.5), hi(3.0, 2.0, 1.5);
+    c.createPoreSpace(boxSurface(lo, hi));
+    ASSERT_NE(c.poreSpace(), nullptr);
+    const double box = (hi.x - lo.x) * (hi.y - lo.y) * (hi.z - lo.z);
+    EXPECT_NEAR(soupVolume(*c.poreSpace()), box - united, 1e-9 * box);
+    const ComposerMesh pore(*c.poreSpace());
+    expectClosed(pore, "pore space");
+
+    const auto list = c.toMeshList({7, 8}, 3);
+    ASSERT_EQ(list->size(), 4u);
+    EXPECT_EQ(list->getMesh(0)->material, 7);
+    EXPECT_EQ(list->getMesh(1)->material, 8);
+    EXPECT_EQ(list->getMesh(2)->material, 3);
+    EXPECT_EQ(list->getMesh(3)->material, 0);
+}
+
+TEST(RegionComposerTest, PoreSpaceClipsARegionThatLeavesTheBox)
+{
+    RegionComposer c;
+    c.addSurface(sphere(V3(0.0, 0.0, 0.0), 1.0, 3));
+    // The plane x = 0.37 cuts the sphere: the cap inside is a segment of height 1.37.
+    const V3 lo(-2.0, -2.0, -2.0), hi(0.37, 2.0, 2.0);
+    c.createPoreSpace(boxSurface(lo, hi));
+    const ComposerMesh& clipped = *c.regions(0).getMesh(0);
+    expectClosed(clipped, "clipped region");
+    for (const ST_Point<double>& p : clipped.points)
+        EXPECT_LE(p.pos.x, 0.37 + 1e-9);
+    const double h = 1.37;
+    const double segment = std::numbers::pi * h * h * (3.0 - h) / 3.0;
+    EXPECT_NEAR(meshVolume(clipped), segment, 0.02 * segment);
+    const double box = (hi.x - lo.x) * (hi.y - lo.y) * (hi.z - lo.z);
+    EXPECT_NEAR(soupVolume(*c.poreSpace()), box - meshVolume(clipped), 1e-9 * box);
+}
+
+TEST(RegionComposerTest, WithoutPoreSpaceNoMaterialZeroMeshAndMissingIdThrows)
+{
+    RegionComposer c;
+    c.addSurface(sphere(kCentreA, 1.0, 1));
+    c.addSurface(sphere(V3(4.0, 0.0, 0.0), 1.0, 1));
+    const auto list = c.toMeshList({5, 6}, 2);
+    ASSERT_EQ(list->size(), 2u);
+    EXPECT_EQ(list->getMesh(0)->material, 5);
+    EXPECT_EQ(list->getMesh(1)->material, 6);
+    EXPECT_THROW(c.toMeshList({5}, 2), std::runtime_error);
+}
+
+TEST(RegionComposerTest, FailedTriangulationIsDumpedAndTheFaceDropped)
+{
+    RegionComposer c;
+    c.addSurface(sphere(kCentreA, 1.0, 1));
+    c.setTriangulator([](std::vector<std::vector<Point2>>, const std::vector<unsigned char>&, bool) -> std::vector<Point2> {
+        throw std::runtime_error("forced");
+    });
+    const ComposerSoup b = sphere(kCentreB, 1.0, 1);
+    c.addSurface(b);
+    const QStringList dumps = QDir::current().entryList({QStringLiteral("error_tri_*")}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(dumps.isEmpty());
+    EXPECT_TRUE(dumps.filter(QStringLiteral("error_tri_-1_-1_1_")).size() > 0) << dumps.join(' ').toStdString();
+    EXPECT_TRUE(dumps.filter(QStringLiteral("error_tri_0_0_1_")).size() > 0) << dumps.join(' ').toStdString();
+    for (const QString& name : dumps.filter(QStringLiteral(".cf"))) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readLine().startsWith("Typ Constraind Delauny input\n"));
+        EXPECT_TRUE(QFile::exists(QString(name).replace(QStringLiteral(".cf"), QStringLiteral(".stl"))));
+    }
+    // The cut faces are gone: fewer faces than the two spheres had.
+    std::size_t faces = 0;
+    for (int L = 0; L < 2; ++L)
+        for (std::size_t i = 0; i < c.regions(L).size(); ++i)
+            faces += c.regions(L).getMesh(static_cast<int>(i))->faceCount();
+    EXPECT_LT(faces, 2 * b.triangles.size());
+}
+
+TEST(RegionComposerTest, ClosedCutAroundADiscSplitsOffOnePatch)
+{
+    meshCoordLow = 0.0;
+    meshCoordHigh = 4.0;
+    ComposerSoup grid;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            const V3 a(i, j, 0), b(i + 1, j, 0), c(i + 1, j + 1, 0), d(i, j + 1, 0);
+            grid.addTriangle(ComposerTriangle(a, b, c), -1);
+            grid.addTriangle(ComposerTriangle(a, c, d), -1);
+        }
+    ComposerMesh mesh;
+    ASSERT_TRUE(mesh.build(grid, true, -1.0));
+    mesh.labelComponents();
+    mesh.groupFacesByComponent();
+    ASSERT_EQ(mesh.faceGroups.size(), 1u);
+    // The loop around the 2 x 2 cells in the middle, along grid edges.
+    CutLine loop;
+    loop.points = {V3(1, 1, 0), V3(2, 1, 0), V3(3, 1, 0), V3(3, 2, 0), V3(3, 3, 0), V3(2, 3, 0), V3(1, 3, 0),
+                   V3(1, 2, 0)};
+    loop.closed = 1;
+    CutLists cuts(mesh.faceCount());
+    cuts[0].push_back(loop);
+    RegionComposer c;
+    testing::LogCapture log;
+    c.splitAlongCuts(cuts, mesh);
+    EXPECT_EQ(log.count("decomposing a loop"), 1);
+    ASSERT_EQ(mesh.faceGroups.size(), 2u);
+    EXPECT_EQ(mesh.faceGroups[0].size() + mesh.faceGroups[1].size(), 32u);
+    EXPECT_TRUE(mesh.faceGroups[0].size() == 8u || mesh.faceGroups[1].size() == 8u);
+}
+
+TEST(RegionComposerTest, FilingForARegionWithoutOverlapThrows)
+{
+    RegionComposer c;
+    CutLine cut;
+    cut.own = RegionId{0, 5};
+    cut.other = RegionId{-1, -1};
+    ComposerSoup patch;
+    patch.addTriangle(ComposerTriangle(V3(0, 0, 0), V3(1, 0, 0), V3(0, 1, 0)), -1);
+    try {
+        c.filePatch(cut, patch);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::out_of_range& e) {
+        EXPECT_STREQ(e.what(), "invalid map<K, T> key");
+    }
+}
+
+TEST(RegionComposerTest, SegmentAgainstTriangle)
+{
+    meshCoordLow = 0.0;
+    meshCoordHigh = 1.0;
+    const ComposerTriangle t(V3(0, 0, 0), V3(1, 0, 0), V3(0, 1, 0));
+    struct Case
+    {
+        const char* name;
+        V3 s, e;
+        bool hit;
+        int edge;
+    };
+    const Case cases[] = {
+        {"inside", V3(0.2, 0.2, -1), V3(0.2, 0.2, 1), true, -1},
+        {"parallel in the plane", V3(-1, 0.2, 0), V3(2, 0.2, 0), false, 0},
+        {"ends on the plane", V3(0.2, 0.2, 1), V3(0.2, 0.2, 0), true, -1},
+        {"stops short", V3(0.2, 0.2, 1), V3(0.2, 0.2, 1e-6), false, 0},
+        {"side t0-t1", V3(0.5, 0, -1), V3(0.5, 0, 1), true, 3},
+        {"side t2-t0", V3(0, 0.5, -1), V3(0, 0.5, 1), true, 2},
+        {"side t1-t2", V3(0.5, 0.5, -1), V3(0.5, 0.5, 1), true, 1},
+        {"corner t2", V3(0, 1, -1), V3(0, 1, 1), true, 1},
+        {"outside", V3(0.8, 0.8, -1), V3(0.8, 0.8, 1), false, 0},
+    };
+    for (const Case& k : cases) {
+        V3 p;
+        int edge = 0;
+        ASSERT_EQ(segmentHitsTriangle(t, k.s, k.e, p, edge), k.hit) << k.name;
+        if (k.hit) {
+            EXPECT_EQ(edge, k.edge) << k.name;
+        }
+    }
+}
+
+TEST(RegionComposerTest, TrianglesCutRules)
+{
+    meshCoordLow = -1.0;
+    meshCoordHigh = 1.0;
+    const ComposerTriangle a(V3(0, 0, 0), V3(1, 0, 0), V3(0, 1, 0));
+    // Pierces a's interior.
+    EXPECT_TRUE(trianglesCut(a, ComposerTriangle(V3(0.2, 0.2, -1), V3(0.3, 0.2, 1), V3(0.2, 0.3, 1))));
+    // Shares only a's corner t0: no cut.
+    EXPECT_FALSE(trianglesCut(a, ComposerTriangle(V3(0, 0, 0), V3(-1, 0, 1), V3(0, -1, 1))));
+    // Coplanar and overlapping: never a cut.
+    EXPECT_FALSE(trianglesCut(a, ComposerTriangle(V3(0.1, 0.1, 0), V3(2, 0.1, 0), V3(0.1, 2, 0))));
+    // b's corner touches a's interior: a cut.
+    EXPECT_TRUE(trianglesCut(a, ComposerTriangle(V3(0.2, 0.2, 0), V3(0.2, 0.2, 1), V3(0.3, 0.3, 1))));
+}
+
+TEST(RegionComposerTest, RemoveDoubleTrianglesDropsEveryCopy)
+{
+    meshCoordLow = 0.0;
+    meshCoordHigh = 3.0;
+    const ComposerTriangle t(V3(0, 0, 0), V3(1, 0, 0), V3(0, 1, 0));
+    const ComposerTriangle u(V3(2, 0, 0), V3(3, 0, 0), V3(2, 1, 0));
+    const ComposerTriangle w(V3(0, 0, 2), V3(1, 0, 2), V3(0, 1, 2));
+    ComposerSoup soup;
+    soup.addTriangle(u, -1);
+    soup.addTriangle(t, -1);
+    soup.addTriangle(w, -1);
+    soup.addTriangle(t.flipped(), -1);
+    const ComposerSoup out = removeDoubleTriangles(soup);
+    ASSERT_EQ(out.triangles.size(), 2u);
+    EXPECT_TRUE(sameTriangle(out.triangles[0], u));
+    EXPECT_TRUE(sameTriangle(out.triangles[1], w));
+    EXPECT_TRUE(hasCornerPair(t, t.p1, t.p1));
+}
+
+TEST(RegionComposerTest, DelaunayInputDumps)
+{
+    const std::vector<std::vector<Point2>> input = {{{0, 0}, {1, 0}, {0, 1}}, {{0.2, 0.2}}};
+    writeDelaunayInputText("dump.cf", input);
+    QFile f(QStringLiteral("dump.cf"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().toStdString(),
+              "Typ Constraind Delauny input\n[Vertecies0]\n"
+              "{0.000000e+00;0.000000e+00;0.000000e+00}\n{1.000000e+00;0.000000e+00;0.000000e+00}\n"
+              "{0.000000e+00;0.000000e+00;1.000000e+00}\n[/Vertecies0]\n"
+              "[Vertecies1]\n{2.000000e-01;0.000000e+00;2.000000e-01}\n[/Vertecies1]\n");
+    writeDelaunayInputSTL(input, "dump.stl");
+    ComposerSoup read;
+    ASSERT_TRUE(read.readSTL(QStringLiteral("dump.stl")));
+    // Two segment slivers and the closing one; the one-point polyline adds none.
+    EXPECT_EQ(read.triangles.size(), 3u);
+}
+
+}  // namespace
+}  // namespace tessaro
