@@ -94,35 +94,40 @@ int runInFolder(const std::string& folder)
     return code;
 }
 
-// A Stokes deck gives the serial program's permeability and stopping flag.
-TEST(MpiSimpleEquationRunTest, StokesDeckGivesTheSerialPermeability)
+// Stokes and Navier-Stokes decks give the serial program's permeability and
+// stopping flag.
+TEST(MpiSimpleEquationRunTest, FlowDecksGiveTheSerialPermeability)
 {
-    const std::string folder = sharedFolder("stokes");
-    const std::string serialFolder = folder + "-serial";
-    double serialK = 0.0;
-    if (worldRank() == 0) {
-        fs::remove_all(serialFolder);
-        fs::create_directories(serialFolder);
-        for (const std::string& f : {folder, serialFolder}) {
-            tessaro::testing::writeFile(fs::path(f) / "d.pde", stokesDeck.with("ProjectDirectory", f).text());
-            tessaro::testing::writeFile(fs::path(f) / "s.leS", bumpText());
+    for (const char* equation : {"STOKES_DUROZOZUV", "NAVIERSTOKES_DUROZOZUV"}) {
+        const std::string folder = sharedFolder(equation);
+        const std::string serialFolder = folder + "-serial";
+        double serialK = 0.0;
+        if (worldRank() == 0) {
+            fs::remove_all(serialFolder);
+            fs::create_directories(serialFolder);
+            for (const std::string& f : {folder, serialFolder}) {
+                tessaro::testing::writeFile(fs::path(f) / "d.pde",
+                                            stokesDeck.with("Equation", equation).with("ProjectDirectory", f).text());
+                tessaro::testing::writeFile(fs::path(f) / "s.leS", bumpText());
+            }
+            const pdesolver::testing::ProgramResult serial =
+                pdesolver::testing::runProgram(TESSARO_PDESOLVER_PROGRAM, serialFolder, {"d.pde"});
+            EXPECT_EQ(serial.exitCode, 0) << equation << serial.err;
+            serialK = std::stod("0" + valueOf(tessaro::testing::readFile(fs::path(serialFolder) / "results.txt"),
+                                              "PhysicalFlowPermeabilitiesX"));
         }
-        const pdesolver::testing::ProgramResult serial =
-            pdesolver::testing::runProgram(TESSARO_PDESOLVER_PROGRAM, serialFolder, {"d.pde"});
-        ASSERT_EQ(serial.exitCode, 0) << serial.err;
-        serialK = std::stod(valueOf(tessaro::testing::readFile(fs::path(serialFolder) / "results.txt"),
-                                    "PhysicalFlowPermeabilitiesX"));
+        MPI_Barrier(MPI_COMM_WORLD);
+        ASSERT_EQ(runInFolder(folder), 0) << equation;
+        if (worldRank() != 0)
+            continue;
+        const std::string results = tessaro::testing::readFile(fs::path(folder) / "results.txt");
+        const double K = std::stod("0" + valueOf(results, "PhysicalFlowPermeabilitiesX"));
+        EXPECT_GT(serialK, 1e-14) << equation;
+        EXPECT_NEAR(K, serialK, 1e-7 * serialK) << equation;
+        EXPECT_EQ(valueOf(results, "StoppingCriteriaFlag"), "0") << equation;
+        EXPECT_EQ(tessaro::testing::readFile(fs::path(folder) / "out.vap").substr(0, 15), "TufVersion VAP1")
+            << equation;
     }
-    MPI_Barrier(MPI_COMM_WORLD);
-    ASSERT_EQ(runInFolder(folder), 0);
-    if (worldRank() != 0)
-        return;
-    const std::string results = tessaro::testing::readFile(fs::path(folder) / "results.txt");
-    const double K = std::stod(valueOf(results, "PhysicalFlowPermeabilitiesX"));
-    EXPECT_GT(serialK, 0.0);
-    EXPECT_NEAR(K, serialK, 1e-7 * serialK);
-    EXPECT_EQ(valueOf(results, "StoppingCriteriaFlag"), "0");
-    EXPECT_EQ(tessaro::testing::readFile(fs::path(folder) / "out.vap").substr(0, 15), "TufVersion VAP1");
 }
 
 // A deck asking for another process count ends every process with the
@@ -137,10 +142,11 @@ TEST(MpiSimpleEquationRunTest, AnotherProcessCountIsRefused)
     }
     MPI_Barrier(MPI_COMM_WORLD);
     EXPECT_EQ(runInFolder(folder), 1);
-    if (worldRank() == 0)
+    if (worldRank() == 0) {
         EXPECT_NE(tessaro::testing::readFile(fs::path(folder) / "error.txt")
                       .find("4 MPI processes are requested but " + std::to_string(worldSize()) + " started"),
                   std::string::npos);
+    }
 }
 
 } // namespace
