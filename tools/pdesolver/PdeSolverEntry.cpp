@@ -19,6 +19,11 @@ namespace tessaro::pdesolver {
 
 int runPdeSolver(int argc, char** argv, const EquationRunFactory& factory)
 {
+    return runPdeSolver([&] { return std::make_unique<SolverRun>(argc, argv, factory); });
+}
+
+int runPdeSolver(const std::function<std::unique_ptr<SolverRun>()>& makeRun)
+{
     // First, before the solver's threads exist: they all keep the two
     // signals blocked.
     installSignalWindUp();
@@ -38,7 +43,7 @@ int runPdeSolver(int argc, char** argv, const EquationRunFactory& factory)
     // The one place where a fatal error of the run is reported: library code
     // throws, so destructors run on the way here.
     try {
-        run = std::make_unique<SolverRun>(argc, argv, factory);
+        run = makeRun();
         run->solveEquation();
         run->writeResults();
         run.reset();

@@ -163,6 +163,22 @@ SolverRun::SolverRun(int argc, char** argv, const EquationRunFactory& factory)
     logMap = QStringLiteral("<LogMap>\n");
 
     readDeck(argc, argv);
+    completeInput(factory);
+}
+
+SolverRun::SolverRun(const StringMap& parsedDeck, const std::string& deckName, const EquationRunFactory& factory)
+{
+    Timer::addRecord(QStringLiteral("<no description>"));
+    phaseMark = 0.0;
+    logMap = QStringLiteral("<LogMap>\n");
+
+    deck = parsedDeck;
+    applyDeck(deckName.c_str());
+    completeInput(factory);
+}
+
+void SolverRun::completeInput(const EquationRunFactory& factory)
+{
     readThreads();
     removeStaleStopFile();
 
@@ -274,6 +290,11 @@ void SolverRun::readDeck(int argc, char** argv)
     }
     deck.read(file, true);
     std::fclose(file);
+    applyDeck(deckName);
+}
+
+void SolverRun::applyDeck(const char* deckName)
+{
     std::error_code ec;
     deckPath = fs::absolute(deckName, ec).string();
     input = std::make_unique<DeckInput>(deck, deckName, deckPath);

@@ -58,6 +58,10 @@ class SolverRun
 {
 public:
     SolverRun(int argc, char** argv, const EquationRunFactory& factory);
+    // The same input phase on a deck map parsed elsewhere (the MPI build
+    // reads the file on one process and hands its text to every other);
+    // deckName is the file's name as given on the command line.
+    SolverRun(const StringMap& parsedDeck, const std::string& deckName, const EquationRunFactory& factory);
     // Never throws.
     ~SolverRun();
 
@@ -204,6 +208,8 @@ public:
 
 private:
     void readDeck(int argc, char** argv);
+    void applyDeck(const char* deckName);
+    void completeInput(const EquationRunFactory& factory);
     void applyProjectDirectory();
     void openLogFile();
     void printBanner() const;

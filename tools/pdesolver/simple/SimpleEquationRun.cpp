@@ -20,7 +20,7 @@ bool SimpleEquationRun::stopped() const
     return m_solver && m_solver->flag == 16;
 }
 
-void SimpleEquationRun::initSolver(SolverRun& run)
+EFVsimpleSetup simpleSetupOf(SolverRun& run)
 {
     EFVsimpleSetup s;
     s.solverName = run.solverName;
@@ -57,10 +57,10 @@ void SimpleEquationRun::initSolver(SolverRun& run)
     s.inletLength = static_cast<std::uint64_t>(run.inletLength);
     s.outletLength = static_cast<std::uint64_t>(run.outletLength);
     s.numThreads = static_cast<std::uint32_t>(run.numberOfThreads);
-    m_solver = std::make_unique<EFVsimple>(s);
+    return s;
 }
 
-double SimpleEquationRun::solve(SolverRun& run)
+DurozoZUVParams durozoParamsOf(SolverRun& run)
 {
     DurozoZUVParams d;
     d.flowAngleZX = run.flowAngleZX;
@@ -101,7 +101,17 @@ double SimpleEquationRun::solve(SolverRun& run)
     d.writeResult = run.writeIntermediateResult;
     d.resultInterval = run.writeIntermediateResultInterval;
     d.fixedIntegers = run.simpleFixedIntegers;
-    runDurozoZUV(*m_solver, *run.structure, d);
+    return d;
+}
+
+void SimpleEquationRun::initSolver(SolverRun& run)
+{
+    m_solver = std::make_unique<EFVsimple>(simpleSetupOf(run));
+}
+
+double SimpleEquationRun::solve(SolverRun& run)
+{
+    runDurozoZUV(*m_solver, *run.structure, durozoParamsOf(run));
     return m_solver->memoryEstimate;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "tools/pdesolver/EquationRun.h"
+#include "tools/pdesolver/simple/EFVsimple.h"
+#include "tools/pdesolver/simple/runDurozoZUV.h"
 
 #include <memory>
 
@@ -29,6 +31,11 @@ public:
 private:
     std::unique_ptr<EFVsimple> m_solver;
 };
+
+// The solver's construction record and its run settings from the run
+// record, shared with the MPI build's flow run.
+EFVsimpleSetup simpleSetupOf(SolverRun& run);
+DurozoZUVParams durozoParamsOf(SolverRun& run);
 
 // The run of a finite-volume flow equation code (7 to 10), else null.
 std::unique_ptr<EquationRun> createSimpleFlowRun(int equationCode);

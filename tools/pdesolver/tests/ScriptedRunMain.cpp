@@ -107,7 +107,25 @@ private:
 
 int main(int argc, char** argv)
 {
-    return tessaro::pdesolver::runPdeSolver(argc, argv, [](int) {
+    const tessaro::pdesolver::EquationRunFactory factory = [](int) {
         return std::make_unique<tessaro::pdesolver::ScriptedRun>();
-    });
+    };
+    // "--parsed-deck d.pde": the deck reaches the record as a map parsed from
+    // the file's text, as the MPI build hands it to every process.
+    if (argc == 3 && std::string(argv[1]) == "--parsed-deck") {
+        return tessaro::pdesolver::runPdeSolver([&] {
+            std::string text;
+            if (std::FILE* file = std::fopen(argv[2], "rb")) {
+                char buffer[4096];
+                std::size_t n = 0;
+                while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+                    text.append(buffer, n);
+                std::fclose(file);
+            }
+            tessaro::StringMap deck;
+            deck.readBuffer(text.c_str(), static_cast<std::int32_t>(text.size()), true);
+            return std::make_unique<tessaro::pdesolver::SolverRun>(deck, std::string(argv[2]), factory);
+        });
+    }
+    return tessaro::pdesolver::runPdeSolver(argc, argv, factory);
 }

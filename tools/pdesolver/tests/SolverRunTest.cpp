@@ -313,6 +313,61 @@ TEST(SolverRunTest, CommandLineErrorsEndWithExitCodeOne)
     EXPECT_EQ(missing.errorTxt, missing.err);
 }
 
+// Output lines without their clock readings: dates and seconds differ
+// between two runs of one deck.
+std::string withoutClock(const std::string& out)
+{
+    std::string kept;
+    std::size_t start = 0;
+    while (start < out.size()) {
+        std::size_t end = out.find('\n', start);
+        end = end == std::string::npos ? out.size() : end + 1;
+        const std::string line = out.substr(start, end - start);
+        if (line.find("(S)") == std::string::npos && line.find("Runtime") == std::string::npos &&
+            line.find(" s)") == std::string::npos && line.find(">>>") == std::string::npos)
+            kept += line;
+        start = end;
+    }
+    return kept;
+}
+
+// A deck map parsed from the file's text goes through the same input phase
+// as the file itself: the same record, the same messages, the same errors.
+TEST(SolverRunTest, ParsedDeckMapRunsAsTheDeckFile)
+{
+    struct Case
+    {
+        const char* name;
+        std::string deck;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"ParsedSimple", simpleDeck.with("ScriptPrintRecord", "1").text(), 0},
+        {"ParsedHeat", heatDeck.with("ScriptPrintRecord", "1").with("LogFileName", "run.log").text(), 0},
+        {"ParsedUnknownEquation", heatDeck.with("Equation", "HOT").text(), 1},
+        {"ParsedNoStructure", heatDeck.with("GeometryDescriptionFile", "none.leS").text(), 1},
+    };
+    for (const Case& c : cases) {
+        const fs::path fileFolder = prepareFolder(std::string(c.name) + "File", c.deck);
+        const fs::path mapFolder = prepareFolder(std::string(c.name) + "Map", c.deck);
+        const ProgramResult fromFile = runProgram(scripted, fileFolder, {"d.pde"});
+        const ProgramResult fromMap = runProgram(scripted, mapFolder, {"--parsed-deck", "d.pde"});
+        EXPECT_EQ(fromFile.exitCode, c.exitCode) << c.name << fromFile.err;
+        EXPECT_EQ(fromMap.exitCode, c.exitCode) << c.name << fromMap.err;
+        EXPECT_EQ(fromMap.err, fromFile.err) << c.name;
+        EXPECT_EQ(fromMap.errorTxt, fromFile.errorTxt) << c.name;
+        if (c.exitCode == 0) {
+            const std::string kept = withoutClock(fromMap.out) + withoutClock(readFile(mapFolder / "run.log"));
+            EXPECT_NE(kept.find("script: solver of code"), std::string::npos) << c.name;
+        } else {
+            EXPECT_FALSE(fromMap.errorTxt.empty()) << c.name;
+        }
+        EXPECT_EQ(withoutClock(fromMap.out), withoutClock(fromFile.out)) << c.name;
+        EXPECT_EQ(withoutClock(readFile(mapFolder / "run.log")), withoutClock(readFile(fileFolder / "run.log")))
+            << c.name;
+    }
+}
+
 TEST(SolverRunTest, AllocationFailureIsReportedAsSuch)
 {
     const ProgramResult r = runDeck("Exhaust", heatDeck.with("ScriptExhaustMemory", "1").text());

@@ -330,11 +330,12 @@ public:
     // run with intermediate residual output.
     std::unique_ptr<OverlapVolumeD> residualU, residualV, residualW, residualContinuity;
 
-private:
-    void fillLayers(std::uint64_t source, std::uint64_t first, std::uint64_t end);
     // Collective: the whole field on rank 0 (x fastest, the serial order);
     // null elsewhere.
     std::unique_ptr<pdesolver::Vector> gatherToRoot(const OverlapVolumeD& field) const;
+
+private:
+    void fillLayers(std::uint64_t source, std::uint64_t first, std::uint64_t end);
     // Collective: every process's own planes of field from rank 0's whole
     // field (x fastest; ignored elsewhere), then the overlaps exchanged.
     void scatterFromRoot(const pdesolver::Vector* whole, OverlapVolumeD& field) const;

@@ -274,23 +274,30 @@ void EFVsimple::momentumSweep(int c, SweepState& step)
                         if (f != top && f != bottom)
                             C += row.coeff[f] * row.stored[f];
                     lb[k] = row.main;
+                    // At a Symmetric or VinPout end of z the neighbour beyond
+                    // is the cell itself, as in the point rows: that face keeps
+                    // its boundary value in Dsum and its convective term
+                    // (own pair on the boundary value, cross pair on the
+                    // stored one) on the right-hand side, and couples nothing
+                    // in the cyclic line.
+                    const bool closedZ = symmetric[2] || vinPout[2];
+                    const bool endB = closedZ && k == 0;
+                    const bool endT = closedZ && k + 1 == nz;
                     // The z pair moves from Dsum into the line; a flat z has
                     // none in Dsum, so nothing leaves it.
-                    const double zPair = flat[2] ? 0.0 : (row.boundary[top] + row.boundary[bottom]) / hz2;
-                    ld[k] = row.diffusion - zPair + C + row.source;
-                    la[k] = (flags & 32U) ? -(1.0 / hz2 + row.coeff[bottom]) : 0.0;
-                    lc[k] = (flags & 16U) ? -(1.0 / hz2 + row.coeff[top]) : 0.0;
-                    if (symmetric[2] && k == 0)
-                        la[k] += 1.0 / hz2;
-                    if (vinPout[2] && k == 0)
-                        la[k] = 0.0;
-                    if (symmetric[2] && k + 1 == nz)
-                        lc[k] += 1.0 / hz2;
-                    if (vinPout[2] && k + 1 == nz) {
-                        lc[k] = 0.0;
-                        if (c == 2)
-                            ld[k] += profileAt(2, P);
+                    double zPair = 0.0;
+                    if (!flat[2]) {
+                        if (!endT)
+                            zPair += row.boundary[top] / hz2;
+                        if (!endB)
+                            zPair += row.boundary[bottom] / hz2;
                     }
+                    for (int f : {top, bottom})
+                        if ((f == top && endT) || (f == bottom && endB))
+                            C += row.coeff[f] * (a == 2 ? row.boundary[f] : row.stored[f]);
+                    ld[k] = row.diffusion - zPair + C + row.source;
+                    la[k] = (flags & 32U) && !endB ? -(1.0 / hz2 + row.coeff[bottom]) : 0.0;
+                    lc[k] = (flags & 16U) && !endT ? -(1.0 / hz2 + row.coeff[top]) : 0.0;
                 }
                 const double r = row.fixedInlet ? 0.0
                                                 : ld[k] - lc[k] * phi[row.storedT] - la[k] * phi[row.storedB] -

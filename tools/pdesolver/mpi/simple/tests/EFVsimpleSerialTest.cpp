@@ -44,6 +44,8 @@ TEST(EFVsimpleSerialTest, DistributedRunEqualsTheSerialSolver)
         {"lines, power law", true, 1, 0.5, 0},
         {"velocity inlet x", false, 0, 1.0, 1},
         {"velocity inlet z", false, 0, 1.0, 3},
+        {"velocity inlet z, lines", true, 0, 1.0, 3},
+        {"velocity inlet z, lines, power law", true, 1, 0.5, 3},
         {"Stokes", false, 0, 1.0, 0, 0},
         {"Stokes, lines", true, 0, 1.0, 0, 0},
         {"flow along z", false, 0, 1.0, 0, 1, 2},

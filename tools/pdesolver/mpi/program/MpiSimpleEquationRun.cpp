@@ -1,0 +1,135 @@
+#include "tools/pdesolver/mpi/program/MpiSimpleEquationRun.h"
+
+#include "core/TSTufLib/StringMap.h"
+#include "core/TSUtilityLib/Logger.h"
+#include "core/TSUtilityLib/SystemInfo.h"
+#include "tools/pdesolver/FlowRunOutput.h"
+#include "tools/pdesolver/PdeSolverEntry.h"
+#include "tools/pdesolver/SolverRun.h"
+#include "tools/pdesolver/Vector.h"
+#include "tools/pdesolver/mpi/core/CollectiveChecks.h"
+#include "tools/pdesolver/mpi/core/MpiProgram.h"
+#include "tools/pdesolver/mpi/core/SlabPartition.h"
+#include "tools/pdesolver/mpi/driver/DriverSteps.h"
+#include "tools/pdesolver/mpi/simple/EFVsimple.h"
+#include "tools/pdesolver/output/FlowOutput.h"
+#include "tools/pdesolver/s_field.h"
+#include "tools/pdesolver/simple/SimpleEquationRun.h"
+
+#include <mpi.h>
+
+#include <filesystem>
+
+namespace tessaro::pdesolver::mpi {
+
+MpiSimpleEquationRun::MpiSimpleEquationRun() = default;
+MpiSimpleEquationRun::~MpiSimpleEquationRun() = default;
+
+bool MpiSimpleEquationRun::stopped() const
+{
+    return m_solver && m_solver->stoppingFlag == 16;
+}
+
+void MpiSimpleEquationRun::initSolver(SolverRun& run)
+{
+    // The mirrored domain is cut back by the serial run's driver, which this
+    // run does not share yet.
+    if (run.mirrorDomain != 0)
+        logError("Error in solver: MirrorDomain is not available in the MPI build of %s\n",
+                 run.equationName.c_str());
+    const s_field& structure = *run.structure;
+    const bool several = worldSize() > 1;
+    m_grid = std::make_shared<OverlapVolumeB>(structure.nx(), structure.ny(), structure.nz(), several ? 2 : 0,
+                                              several ? 1 : 0);
+    for (std::uint64_t i = 0; i < m_grid->ownPlanes(); ++i)
+        for (std::uint64_t j = 0; j < structure.ny(); ++j)
+            for (std::uint64_t k = 0; k < structure.nz(); ++k)
+                *m_grid->at(m_grid->lowerOverlap() + i, j, k) = structure.get(m_grid->firstPlane() + i, j, k);
+    m_grid->exchangeOverlap();
+    m_solver = std::make_unique<EFVsimple>(simpleSetupOf(run), m_grid);
+}
+
+double MpiSimpleEquationRun::solve(SolverRun& run)
+{
+    const s_field& structure = *run.structure;
+    bool empty = true;
+    for (std::uint64_t e = 0; e < structure.size() && empty; ++e)
+        empty = structure.at(e) == 0;
+    DurozoZUVParams params = durozoParamsOf(run);
+    // The free-disk decision is rank 0's.
+    unsigned long long freeBytes = params.freeDiskBytes;
+    MPI_Bcast(&freeBytes, 1, MPI_UNSIGNED_LONG_LONG, 0, MPI_COMM_WORLD);
+    params.freeDiskBytes = freeBytes;
+    m_solver->solve(*m_grid, params, empty, {});
+    return m_solver->memoryEstimate;
+}
+
+std::int64_t MpiSimpleEquationRun::writeResults(SolverRun& run)
+{
+    EFVsimple& s = *m_solver;
+    std::unique_ptr<Vector> p = s.gatherToRoot(*s.p);
+    std::unique_ptr<Vector> u = s.gatherToRoot(*s.u);
+    std::unique_ptr<Vector> v = s.gatherToRoot(*s.v);
+    std::unique_ptr<Vector> w = s.gatherToRoot(*s.w);
+    int failed = 0;
+    std::string message;
+    if (worldRank() == 0) {
+        try {
+            FlowOutput::Inputs in = flowOutputInputs(run);
+            in.p = p.get();
+            in.u = u.get();
+            in.v = v.get();
+            in.w = w.get();
+            in.stoppingFlag = s.stoppingFlag;
+            in.iterations = s.iterationCount;
+            in.runtime = s.runtime;
+            in.memoryUsage = s.peakMemory;
+            FlowOutput output(in);
+            std::error_code ec;
+            const std::string folder = std::filesystem::current_path(ec).string();
+            output.writeFlowField(run.solutionOutputFile, run.outputPrecisionFloat != 0, run.velocityInterpolation,
+                                  run.enforceZeroOnCorner != 0, run.meanVelocity, run.meanVelocityFixed,
+                                  run.writeLayeredPressure, freeDiskSpaceKB(folder) * 1024);
+            output.writeResults(run.resultsFile, run.writeLayeredPressure, &s.progressHistory,
+                                run.errorCriteria.get());
+        } catch (const std::exception& e) {
+            failed = 1;
+            message = e.what();
+        }
+    }
+    // A writer failure on rank 0 ends every process alike.
+    MPI_Bcast(&failed, 1, MPI_INT, 0, MPI_COMM_WORLD);
+    if (failed)
+        failOnEveryRank(worldRank(), "%s", worldRank() == 0 ? message.c_str() : "");
+    return s.iterationCount;
+}
+
+std::unique_ptr<EquationRun> createMpiEquationRun(int equationCode)
+{
+    if (equationCode == 7 || equationCode == 9)
+        return std::make_unique<MpiSimpleEquationRun>();
+    return nullptr;
+}
+
+int runMpiPdeSolverRanks(int argc, char** argv)
+{
+    return runOnAllRanks([&] {
+        const int count = argc;
+        char** arguments = argv;
+        if (count < 2 || !arguments || !arguments[1])
+            failOnEveryRank(worldRank(), "Solver expects configuration file as an argument.\n");
+        StringMap deck;
+        broadcastDeck(arguments[1], deck);
+        if (deck.contains("NumberOfProcesses"))
+            checkProcessCount(static_cast<int>(deck.getLong("NumberOfProcesses", 0)), worldSize());
+        const std::string deckName = arguments[1];
+        return runPdeSolver([&] { return std::make_unique<SolverRun>(deck, deckName, createMpiEquationRun); });
+    });
+}
+
+int runMpiPdeSolver(int argc, char** argv)
+{
+    return runMpiProgram(argc, argv, [](int count, char** arguments) { return runMpiPdeSolverRanks(count, arguments); });
+}
+
+} // namespace tessaro::pdesolver::mpi

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "tools/pdesolver/EquationRun.h"
+#include "tools/pdesolver/mpi/core/OverlapVolume.h"
+
+#include <memory>
+
+namespace tessaro::pdesolver::mpi {
+
+class EFVsimple;
+
+// The distributed run of STOKES_DUROZOZUV and NAVIERSTOKES_DUROZOZUV once
+// every process holds the deck and the structure: each takes its x slab,
+// the processes iterate in lock step, and rank 0 writes the flow field and
+// the results from the gathered fields with the serial writer, so that the
+// files are the serial program's. Collective in every step.
+class MpiSimpleEquationRun : public EquationRun
+{
+public:
+    MpiSimpleEquationRun();
+    ~MpiSimpleEquationRun() override;
+
+    void initSolver(SolverRun& run) override;
+    double solve(SolverRun& run) override;
+    std::int64_t writeResults(SolverRun& run) override;
+    bool writesResultsFile() const override { return true; }
+    bool stopped() const override;
+
+private:
+    std::shared_ptr<OverlapVolumeB> m_grid;
+    std::unique_ptr<EFVsimple> m_solver;
+};
+
+// The runs of the MPI program: the finite-volume flow codes without
+// Brinkman terms (7 and 9), else null.
+std::unique_ptr<EquationRun> createMpiEquationRun(int equationCode);
+
+// The MPI program: MPI start, the deck read by rank 0 and handed to every
+// process, the process count check, the run record's phases on every
+// process, MPI end. Returns the exit code.
+int runMpiPdeSolver(int argc, char** argv);
+// The same inside a started MPI job (every process calls it).
+int runMpiPdeSolverRanks(int argc, char** argv);
+
+} // namespace tessaro::pdesolver::mpi

@@ -1,0 +1,153 @@
+// The MPI program's flow run against the serial program on one deck.
+
+#include "tools/pdesolver/mpi/program/MpiSimpleEquationRun.h"
+
+#include "core/testsupport/TestDir.h"
+#include "tools/pdesolver/mpi/core/SlabPartition.h"
+#include "tools/pdesolver/tests/ProgramRun.h"
+
+#include <mpi.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tessaro::pdesolver::mpi {
+namespace {
+
+namespace fs = std::filesystem;
+
+// 5 x 1 x 9 voxels: a plate at z = 0 and a bump at x = 2 on it; the flow
+// runs along x, across the slabs of every process count.
+std::string bumpText()
+{
+    std::string text = "5 1 9\n";
+    for (int i = 0; i < 5; ++i)
+        for (int k = 0; k < 9; ++k)
+            text += k == 0 || (i == 2 && k <= 2) ? "1 " : "0 ";
+    return text + "\n";
+}
+
+const pdesolver::testing::Deck stokesDeck = {
+    {"Equation", "STOKES_DUROZOZUV"},
+    {"GeometryDescriptionFile", "s.leS"},
+    {"FlowDirection", "x"},
+    {"MaxIterationNumber", "20000"},
+    {"UseMaxIterations", "true"},
+    {"StoppingTolerance", "1e-12"},
+    {"StoppingToleranceType", "Residual"},
+    {"NumberOfCheckPoints", "1"},
+    {"RelaxationVelocity", "0.7"},
+    {"RelaxationPressure", "0.3"},
+    {"VoxelLength", "1e-6"},
+    {"PhysicalViscosity", "1e-3"},
+    {"PhysicalDensity", "1000"},
+    {"PressureDifference", "0.2"},
+    {"SolutionOutputFile", "out.vap"},
+    {"ResultsFileName", "results.txt"},
+};
+
+std::string valueOf(const std::string& text, const std::string& key)
+{
+    std::size_t at = 0;
+    while ((at = text.find(key + " ", at)) != std::string::npos) {
+        if (at == 0 || text[at - 1] == '\n') {
+            const std::size_t start = text.find_first_not_of(' ', at + key.size());
+            return text.substr(start, text.find('\n', start) - start);
+        }
+        at += key.size();
+    }
+    return {};
+}
+
+// Rank 0's folder, known to every process.
+std::string sharedFolder(const std::string& name)
+{
+    std::string path;
+    if (worldRank() == 0) {
+        const fs::path folder = tessaro::testing::testDir() / name;
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        path = fs::absolute(folder).string();
+    }
+    int length = static_cast<int>(path.size());
+    MPI_Bcast(&length, 1, MPI_INT, 0, MPI_COMM_WORLD);
+    path.resize(static_cast<std::size_t>(length));
+    MPI_Bcast(path.data(), length, MPI_CHAR, 0, MPI_COMM_WORLD);
+    return path;
+}
+
+// Every process runs the program body in the run folder, as mpirun started
+// in that folder would.
+int runInFolder(const std::string& folder)
+{
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    std::string program = "TS2017PdeSolver64MsMpi";
+    std::string deck = (fs::path(folder) / "d.pde").string();
+    char* argv[] = {program.data(), deck.data(), nullptr};
+    const int code = runMpiPdeSolverRanks(2, argv);
+    fs::current_path(before);
+    return code;
+}
+
+// Stokes and Navier-Stokes decks give the serial program's permeability and
+// stopping flag.
+TEST(MpiSimpleEquationRunTest, FlowDecksGiveTheSerialPermeability)
+{
+    for (const char* equation : {"STOKES_DUROZOZUV", "NAVIERSTOKES_DUROZOZUV"}) {
+        const std::string folder = sharedFolder(equation);
+        const std::string serialFolder = folder + "-serial";
+        double serialK = 0.0;
+        if (worldRank() == 0) {
+            fs::remove_all(serialFolder);
+            fs::create_directories(serialFolder);
+            for (const std::string& f : {folder, serialFolder}) {
+                tessaro::testing::writeFile(fs::path(f) / "d.pde",
+                                            stokesDeck.with("Equation", equation).with("ProjectDirectory", f).text());
+                tessaro::testing::writeFile(fs::path(f) / "s.leS", bumpText());
+            }
+            const pdesolver::testing::ProgramResult serial =
+                pdesolver::testing::runProgram(TESSARO_PDESOLVER_PROGRAM, serialFolder, {"d.pde"});
+            EXPECT_EQ(serial.exitCode, 0) << equation << serial.err;
+            serialK = std::stod("0" + valueOf(tessaro::testing::readFile(fs::path(serialFolder) / "results.txt"),
+                                              "PhysicalFlowPermeabilitiesX"));
+        }
+        MPI_Barrier(MPI_COMM_WORLD);
+        ASSERT_EQ(runInFolder(folder), 0) << equation;
+        if (worldRank() != 0)
+            continue;
+        const std::string results = tessaro::testing::readFile(fs::path(folder) / "results.txt");
+        const double K = std::stod("0" + valueOf(results, "PhysicalFlowPermeabilitiesX"));
+        EXPECT_GT(serialK, 1e-14) << equation;
+        EXPECT_NEAR(K, serialK, 1e-7 * serialK) << equation;
+        EXPECT_EQ(valueOf(results, "StoppingCriteriaFlag"), "0") << equation;
+        EXPECT_EQ(tessaro::testing::readFile(fs::path(folder) / "out.vap").substr(0, 15), "TufVersion VAP1")
+            << equation;
+    }
+}
+
+// A deck asking for another process count ends every process with the
+// count in "error.txt".
+TEST(MpiSimpleEquationRunTest, AnotherProcessCountIsRefused)
+{
+    const std::string folder = sharedFolder("count");
+    if (worldRank() == 0) {
+        tessaro::testing::writeFile(fs::path(folder) / "d.pde",
+                                    stokesDeck.with("ProjectDirectory", folder).with("NumberOfProcesses", "4").text());
+        tessaro::testing::writeFile(fs::path(folder) / "s.leS", bumpText());
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    EXPECT_EQ(runInFolder(folder), 1);
+    if (worldRank() == 0) {
+        EXPECT_NE(tessaro::testing::readFile(fs::path(folder) / "error.txt")
+                      .find("4 MPI processes are requested but " + std::to_string(worldSize()) + " started"),
+                  std::string::npos);
+    }
+}
+
+} // namespace
+} // namespace tessaro::pdesolver::mpi

@@ -1,0 +1,82 @@
+#include "tools/pdesolver/mpi/solvers/Linear_system.h"
+
+#include "core/TSUtilityLib/Logger.h"
+#include "tools/pdesolver/TimerScope.h"
+
+#include <mpi.h>
+
+namespace tessaro::pdesolver::mpi {
+
+namespace {
+
+// The record's distributed vectors; the local blocks carry the kernels.
+class DistributedKrylovSpace
+{
+public:
+    using V = DVector;
+
+    explicit DistributedKrylovSpace(Linear_system& system)
+        : m_system(system)
+    {
+    }
+
+    DVector& x() { return *m_system.x; }
+    const DVector& b() const { return *m_system.b; }
+    std::uint64_t localLength() const { return m_system.b->localCount(); }
+    DVector make() const { return DVector(m_system.b->globalLength()); }
+    static void copy(DVector& target, const DVector& source) { target.copyFrom(source); }
+    static void zero(DVector& v) { v.fill(0.0); }
+    // The caller's x is the initial guess.
+    static void setInitialGuess() {}
+    void apply(const DVector& in, DVector& out)
+    {
+        if (m_system.op == nullptr)
+            logError("call null function to apply matrix!\n");
+        m_system.op->apply(in, out);
+    }
+    bool hasOperator() const { return m_system.op != nullptr; }
+    double effectiveValue(const DVector& iterate) { return m_system.op->effectiveValue(iterate); }
+    void saveRestart(const DVector& iterate, double residual, double change)
+    {
+        if (m_system.op != nullptr)
+            m_system.op->saveRestart(iterate, residual, change);
+    }
+    static double maxRatio(const DVector& a, const DVector& d) { return a.maxRatio(d); }
+    static double clock()
+    {
+        double seconds = worldRank() == 0 ? krylovloop::wallSeconds() : 0.0;
+        MPI_Bcast(&seconds, 1, MPI_DOUBLE, 0, MPI_COMM_WORLD);
+        return seconds;
+    }
+    static bool takeStop()
+    {
+        int stop = worldRank() == 0 && krylovloop::takeStopFile() ? 1 : 0;
+        MPI_Bcast(&stop, 1, MPI_INT, 0, MPI_COMM_WORLD);
+        return stop != 0;
+    }
+
+private:
+    Linear_system& m_system;
+};
+
+} // namespace
+
+int Linear_system::bicgstab_solver()
+{
+    if (!ready || x == nullptr || !b)
+        return 0;
+    TimerScope timer("Linear_system::bicgstab_solver");
+    DistributedKrylovSpace space(*this);
+    return bicgstabLoop(space);
+}
+
+int Linear_system::minres_solver()
+{
+    if (x == nullptr || !b)
+        return 0;
+    TimerScope timer("Linear_system::minres_solver");
+    DistributedKrylovSpace space(*this);
+    return minresLoop(space);
+}
+
+} // namespace tessaro::pdesolver::mpi

@@ -1,0 +1,210 @@
+// The distributed Krylov solvers against known solutions and against the
+// serial record on the same system.
+
+#include "tools/pdesolver/mpi/solvers/Linear_system.h"
+
+#include "core/testsupport/TestDir.h"
+#include "tools/pdesolver/Vector.h"
+#include "tools/pdesolver/solvers/ApplyMatrix.h"
+#include "tools/pdesolver/solvers/Linear_system.h"
+
+#include <mpi.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+namespace tessaro::pdesolver::mpi {
+namespace {
+
+// The cyclic tridiagonal matrix (lower, diagonal, upper) on whole vectors.
+struct Tridiagonal
+{
+    double lower, diagonal, upper;
+
+    std::vector<double> times(const std::vector<double>& v) const
+    {
+        const std::size_t n = v.size();
+        std::vector<double> out(n);
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = lower * v[(i + n - 1) % n] + diagonal * v[i] + upper * v[(i + 1) % n];
+        return out;
+    }
+};
+
+std::vector<double> gathered(const DVector& v)
+{
+    const int size = v.processCount();
+    std::vector<int> counts(static_cast<std::size_t>(size)), displs(static_cast<std::size_t>(size));
+    for (int r = 0; r < size; ++r) {
+        displs[static_cast<std::size_t>(r)] = static_cast<int>(v.offsets()[static_cast<std::size_t>(r)]);
+        counts[static_cast<std::size_t>(r)] =
+            static_cast<int>(v.offsets()[static_cast<std::size_t>(r) + 1] - v.offsets()[static_cast<std::size_t>(r)]);
+    }
+    std::vector<double> whole(v.globalLength());
+    MPI_Allgatherv(v.data(), static_cast<int>(v.localCount()), MPI_DOUBLE, whole.data(), counts.data(),
+                   displs.data(), MPI_DOUBLE, MPI_COMM_WORLD);
+    return whole;
+}
+
+// The effective value: the mean of the unknowns.
+class DistributedTridiagonal : public ApplyMatrix
+{
+public:
+    explicit DistributedTridiagonal(Tridiagonal m)
+        : m_matrix(m)
+    {
+    }
+    void apply(const DVector& in, DVector& out) override
+    {
+        const std::vector<double> product = m_matrix.times(gathered(in));
+        for (std::uint64_t i = 0; i < out.localCount(); ++i)
+            out[i] = product[out.firstIndex() + i];
+    }
+    double effectiveValue(const DVector& x) override
+    {
+        const std::vector<double> whole = gathered(x);
+        double sum = 0.0;
+        for (double value : whole)
+            sum += value;
+        return sum / static_cast<double>(whole.size());
+    }
+    void saveRestart(const DVector&, double, double) override {}
+
+private:
+    Tridiagonal m_matrix;
+};
+
+class SerialTridiagonal : public pdesolver::ApplyMatrix
+{
+public:
+    explicit SerialTridiagonal(Tridiagonal m)
+        : m_matrix(m)
+    {
+    }
+    void apply(const Vector& in, Vector& out) override
+    {
+        const std::vector<double> product = m_matrix.times(std::vector<double>(in.data(), in.data() + in.count()));
+        for (std::uint64_t i = 0; i < out.count(); ++i)
+            *out.at(i) = product[i];
+    }
+    double effectiveValue(const Vector& x) override
+    {
+        double sum = 0.0;
+        for (std::uint64_t i = 0; i < x.count(); ++i)
+            sum += *x.at(i);
+        return sum / static_cast<double>(x.count());
+    }
+    void saveRestart(const Vector&, double, double) override {}
+
+private:
+    Tridiagonal m_matrix;
+};
+
+double exactEntry(std::uint64_t i)
+{
+    return std::sin(0.3 * static_cast<double>(i)) + 0.5;
+}
+
+// n = 37 is divisible by none of the rank counts; the unsymmetric matrix
+// goes to BiCGSTAB, the symmetric one to MINRES, each monitored on the
+// residual and on the effective value.
+TEST(Linear_systemTest, SolvesAsTheSerialRecordOnEveryProcessCount)
+{
+    struct Case
+    {
+        const char* name;
+        Tridiagonal matrix;
+        bool minres;
+        int monitorType;
+    };
+    const Case cases[] = {
+        {"BiCGSTAB, residual", {-1.3, 2.5, -0.7}, false, 0},
+        {"BiCGSTAB, effective value", {-1.3, 2.5, -0.7}, false, 3},
+        {"MINRES, residual", {-1.0, 2.2, -1.0}, true, 0},
+    };
+    const std::uint64_t n = 37;
+    for (const Case& c : cases) {
+        std::vector<double> exact(n);
+        for (std::uint64_t i = 0; i < n; ++i)
+            exact[i] = exactEntry(i);
+        const std::vector<double> rhs = c.matrix.times(exact);
+
+        pdesolver::Linear_system serial;
+        SerialTridiagonal serialOp(c.matrix);
+        serial.op = &serialOp;
+        serial.b.resize(n);
+        for (std::uint64_t i = 0; i < n; ++i)
+            *serial.b.at(i) = rhs[i];
+        serial.ready = true;
+        serial.maxIterations = 200;
+        serial.tolerance = c.monitorType == 0 ? 1e-12 : 1e-13;
+        serial.monitorType = c.monitorType;
+        serial.checkInterval = 1;
+        ASSERT_EQ(c.minres ? serial.minres_solver() : serial.bicgstab_solver(), 1) << c.name;
+        ASSERT_EQ(serial.status, 0) << c.name;
+
+        Linear_system system;
+        DistributedTridiagonal op(c.matrix);
+        DVector x(n);
+        system.op = &op;
+        system.x = &x;
+        system.b = std::make_unique<DVector>(n);
+        for (std::uint64_t i = 0; i < system.b->localCount(); ++i)
+            (*system.b)[i] = rhs[system.b->firstIndex() + i];
+        system.ready = true;
+        system.maxIterations = 200;
+        system.tolerance = serial.tolerance;
+        system.monitorType = c.monitorType;
+        system.checkInterval = 1;
+        ASSERT_EQ(c.minres ? system.minres_solver() : system.bicgstab_solver(), 1) << c.name;
+        EXPECT_EQ(system.status, 0) << c.name;
+        // The global sums differ from the serial ones in rounding only.
+        EXPECT_NEAR(system.iterations, serial.iterations, 1) << c.name;
+        EXPECT_GT(system.iterations, 3) << c.name;
+        const std::vector<double> whole = gathered(x);
+        for (std::uint64_t i = 0; i < n; ++i) {
+            EXPECT_NEAR(whole[i], exact[i], 1e-9) << c.name << " at " << i;
+            EXPECT_NEAR(whole[i], *serial.x.at(i), 1e-9) << c.name << " at " << i;
+        }
+        int mine = system.iterations, least = 0, most = 0;
+        MPI_Allreduce(&mine, &least, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD);
+        MPI_Allreduce(&mine, &most, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
+        EXPECT_EQ(least, most) << c.name;
+    }
+}
+
+// Only rank 0's folder holds "stop": every process ends after the first
+// iteration with status 16.
+TEST(Linear_systemTest, StopFileOnRankZeroEndsEveryProcess)
+{
+    if (worldRank() == 0)
+        testing::writeFile("stop", "");
+    MPI_Barrier(MPI_COMM_WORLD);
+    const Tridiagonal matrix{-1.3, 2.5, -0.7};
+    const std::uint64_t n = 37;
+    std::vector<double> exact(n);
+    for (std::uint64_t i = 0; i < n; ++i)
+        exact[i] = exactEntry(i);
+    const std::vector<double> rhs = matrix.times(exact);
+    Linear_system system;
+    DistributedTridiagonal op(matrix);
+    DVector x(n);
+    system.op = &op;
+    system.x = &x;
+    system.b = std::make_unique<DVector>(n);
+    for (std::uint64_t i = 0; i < system.b->localCount(); ++i)
+        (*system.b)[i] = rhs[system.b->firstIndex() + i];
+    system.ready = true;
+    system.maxIterations = 200;
+    system.tolerance = 1e-12;
+    ASSERT_EQ(system.bicgstab_solver(), 1);
+    EXPECT_EQ(system.status, 16);
+    EXPECT_EQ(system.iterations, 1);
+    EXPECT_FALSE(std::filesystem::exists("stop"));
+}
+
+} // namespace
+} // namespace tessaro::pdesolver::mpi
