@@ -6,10 +6,13 @@
 #include "tools/adaptivesolver/setup/LogMap.h"
 #include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/setup/RuntimeTimer.h"
+#include "tools/adaptivesolver/setup/TaskGraph.h"
+#include "tools/adaptivesolver/setup/TaskScheduler.h"
 #include "tools/adaptivesolver/tree/FaceTables.h"
 #include "tools/adaptivesolver/tree/KindTables.h"
 #include "tools/adaptivesolver/tree/RelationTables.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <iostream>
@@ -124,6 +127,62 @@ private:
 public:
     // One list per partition; a collection task writes only its own.
     std::vector<CellKindList<Index>> partitionLists;
+};
+
+// The scheme sweep on the task graph: per partition one collection task
+// that fills the partition's list with the records of one level, in groups
+// of `groupSize` partitions; each group is followed by one merge task, and
+// the next group's collections wait for it, so merges never overlap a
+// collection and the indices do not depend on the thread count.
+template <typename Tree>
+class SchemeSweep {
+public:
+    using Index = typename Tree::Index;
+    using Collect = std::function<void(std::uint64_t partition, std::int16_t level, CellKindList<Index>& list)>;
+
+    SchemeSweep(SchemeTable<Tree>& table, TaskScheduler& pool, std::uint64_t groupSize, Collect collect)
+        : collect_(std::move(collect))
+        , graph_(0, pool)
+    {
+        const std::uint64_t partitions = table.partitionLists.size();
+        const std::uint64_t group = groupSize == 0 ? 1 : groupSize;
+        std::uint64_t previousMerge = 0;
+        bool first = true;
+        for (std::uint64_t begin = 0; begin < partitions; begin += group) {
+            const std::uint64_t end = std::min(partitions, begin + group);
+            const std::uint64_t base = graph_.size();
+            graph_.addNodes(base + (end - begin) + 1);
+            const std::uint64_t merge = base + (end - begin);
+            for (std::uint64_t p = begin; p < end; ++p) {
+                const std::uint64_t node = base + (p - begin);
+                graph_.tasks[node] = [this, &table, p] { collect_(p, level_, table.partitionLists[p]); };
+                if (!first) {
+                    graph_.addDependency(previousMerge, node);
+                }
+                graph_.addDependency(node, merge);
+            }
+            graph_.tasks[merge] = [&table] { SchemeTable<Tree>::mergePartition(table, table.tree()); };
+            previousMerge = merge;
+            first = false;
+        }
+        graph_.prepare();
+    }
+
+    SchemeSweep(const SchemeSweep&) = delete;
+    SchemeSweep& operator=(const SchemeSweep&) = delete;
+
+    void run(std::int16_t level)
+    {
+        level_ = level;
+        if (graph_.size() != 0) {
+            graph_.pool().run(graph_);
+        }
+    }
+
+private:
+    Collect collect_;
+    TaskGraph graph_;
+    std::int16_t level_ = 0;
 };
 
 // The extents of scheme j: the cell's edges from its shape, and per face

@@ -47,9 +47,15 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     }
     reportError(!enoughMemory(estimate.figures.postProcessing, estimate.reference), "Not enough memory (RAM) available");
     const bool equalization = parseBool(equation.child("solver").value("equalization", "false"));
+    std::unique_ptr<SchemeSweep<Tree>> schemeSweep;
     SchemeTable<Tree> schemes(
         tree, equalization, [](SchemeTable<Tree>&, std::int16_t) { reportError(true, "coarse sweep is not available yet"); },
-        [](SchemeTable<Tree>&, std::int16_t) { reportError(true, "classifyCellFaces is not available yet"); });
+        [&](SchemeTable<Tree>&, std::int16_t level) { schemeSweep->run(level); });
+    schemeSweep = std::make_unique<SchemeSweep<Tree>>(
+        schemes, tree.scheduler, tree.scheduler.workerCount(),
+        [](std::uint64_t, std::int16_t, CellKindList<typename Tree::Index>&) {
+            reportError(true, "classifyCellFaces is not available yet");
+        });
     schemes.build();
     terms.constructMatrix(tree);
     reportError(true, "RefinementControl is not available yet");

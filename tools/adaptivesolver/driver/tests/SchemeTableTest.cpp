@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tessaro::Ramix {
@@ -112,6 +116,65 @@ TEST(SchemeTableTest, OneLevelRunsNoCoarseSweep)
     EXPECT_TRUE(coarse.empty());
     EXPECT_EQ(collected, (std::vector<int>{3}));
     EXPECT_EQ(tree.kindCount, 2);
+}
+
+// A tree whose scheme-index writes check that no collection runs beside.
+struct WatchedTree : KindTree {
+    struct Watched {
+        std::uint32_t* kinds;
+        const std::atomic<int>* collecting;
+        std::atomic<bool>* overlap;
+        std::uint32_t& operator[](std::uint32_t cell) const
+        {
+            if (collecting->load() != 0) {
+                overlap->store(true);
+            }
+            return kinds[cell];
+        }
+    };
+    Watched cellKind{};
+};
+
+// Four threads, seven partitions in groups of three: the merges never run
+// beside a collection, and the indices are those of first appearance in
+// partition order on every run.
+TEST(SchemeTableTest, GroupedSweepMergesAfterEachGroupDeterministically)
+{
+    using Watched = SchemeTable<WatchedTree>;
+    std::atomic<int> collecting{0};
+    std::atomic<bool> overlap{false};
+    WatchedTree tree;
+    tree.blocks = 7;
+    tree.maxLevel = 1;
+    tree.cellKind = {tree.kinds.data(), &collecting, &overlap};
+    TaskScheduler pool(4);
+    // Partition p holds cell p with key 10 - (p % 3) on level 1, and cell
+    // 7 + p with the all-zero key on level 0.
+    const auto collect = [&](std::uint64_t p, std::int16_t level, CellKindList<std::uint32_t>& list) {
+        ++collecting;
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        list.push_back(level == 1 ? cell(static_cast<std::uint32_t>(p), 10 - p % 3)
+                                  : cell(static_cast<std::uint32_t>(7 + p), 0));
+        --collecting;
+    };
+    for (int round = 0; round < 3; ++round) {
+        std::unique_ptr<SchemeSweep<WatchedTree>> sweep;
+        Watched table(tree, false, [](Watched&, std::int16_t) {},
+                      [&](Watched&, std::int16_t level) { sweep->run(level); });
+        sweep = std::make_unique<SchemeSweep<WatchedTree>>(table, pool, 3, collect);
+        ::testing::internal::CaptureStdout();
+        table.build();
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(tree.kindNeighbourCode, (std::vector<std::uint64_t>{0, 10, 9, 8}));
+        for (std::uint32_t p = 0; p < 7; ++p) {
+            EXPECT_EQ(tree.kinds[p], 1 + p % 3) << p;
+            EXPECT_EQ(tree.kinds[7 + p], 0u);
+        }
+        for (const auto& list : table.partitionLists) {
+            EXPECT_TRUE(list.empty());
+        }
+    }
+    EXPECT_FALSE(overlap.load());
 }
 
 // Every 2-bit field of every face: same-sized neighbours.
