@@ -61,7 +61,7 @@ void RefinementControl::findThreshold(std::int16_t level, double prescribedPress
     const RuntimeTimer timer("FindThreshold", "Input");
     const std::vector<std::array<double, 4>> maxima = gradients_(level);
     for (std::size_t k = 0; k < 4; ++k) {
-        // The first maximum in partition order; a NaN partition is passed over.
+        // The first maximum in partition order: a later equal value does not replace it.
         bool first = true;
         for (const auto& partition : maxima) {
             if (first || partition[k] > thresholds[k]) {
