@@ -4,6 +4,7 @@
 #include "tools/adaptivesolver/driver/GeometryInput.h"
 #include "tools/adaptivesolver/driver/MemoryEstimate.h"
 #include "tools/adaptivesolver/driver/RatioBalance.h"
+#include "tools/adaptivesolver/driver/SchemeTable.h"
 #include "tools/adaptivesolver/results/FlowFaces.h"
 #include "tools/adaptivesolver/results/InterpolationTable.h"
 #include "tools/adaptivesolver/setup/ChildNeighbourTables.h"
@@ -17,11 +18,11 @@ namespace tessaro::Ramix {
 
 // One run of a configuration on its tree and terms: the geometry analysis
 // and the ratio balance build the tree; the memory estimate follows, and an
-// estimate-only run ends there. The scheme table and the solve are not
-// built yet, so any other run ends after the memory check with a fatal
-// error, never with a result.
+// estimate-only run ends there. Then the scheme table and the matrices;
+// the cell classification that feeds the table's sweeps is not built yet,
+// so such a run ends there with a fatal error, never with a result.
 template <typename Tree, typename Terms>
-void solve(const SettingsNode& equation, Tree& tree, Terms&)
+void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
 {
     RuntimeTimer total("Total", "Other");
     fillChildNeighbourTable<7>();
@@ -45,7 +46,19 @@ void solve(const SettingsNode& equation, Tree& tree, Terms&)
         return;
     }
     reportError(!enoughMemory(estimate.figures.postProcessing, estimate.reference), "Not enough memory (RAM) available");
-    reportError(true, "SchemeTable is not available yet");
+    const bool equalization = parseBool(equation.child("solver").value("equalization", "false"));
+    std::unique_ptr<SchemeSweep<Tree>> schemeSweep;
+    SchemeTable<Tree> schemes(
+        tree, equalization, [](SchemeTable<Tree>&, std::int16_t) { reportError(true, "coarse sweep is not available yet"); },
+        [&](SchemeTable<Tree>&, std::int16_t level) { schemeSweep->run(level); });
+    schemeSweep = std::make_unique<SchemeSweep<Tree>>(
+        schemes, tree.scheduler, tree.scheduler.workerCount(),
+        [](std::uint64_t, std::int16_t, CellKindList<typename Tree::Index>&) {
+            reportError(true, "classifyCellFaces is not available yet");
+        });
+    schemes.build();
+    terms.constructMatrix(tree);
+    reportError(true, "RefinementControl is not available yet");
 }
 
 }  // namespace tessaro::Ramix

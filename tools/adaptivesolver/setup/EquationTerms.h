@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tessaro::Ramix {
 
@@ -42,7 +43,10 @@ public:
     static constexpr bool kBrinkman = Kind == TermsKind::StokesBrinkman || Kind == TermsKind::NavierStokesBrinkman;
     // Bytes of one scheme's coefficient record: 56 doubles, 4 more for the
     // Brinkman pairs, 58 more for the convection terms.
-    static constexpr std::uint64_t matrixBytes = 8 * (56 + (kBrinkman ? 4 : 0) + (kNavier ? 58 : 0));
+    static constexpr std::size_t matrixDoubles = 56 + (kBrinkman ? 4 : 0) + (kNavier ? 58 : 0);
+    static constexpr std::uint64_t matrixBytes = 8 * matrixDoubles;
+    // One scheme's coefficients, read as pairs (lower face first).
+    using SchemeMatrix = std::array<double, matrixDoubles>;
 
     explicit EquationTerms(const SettingsNode& terms);
 
@@ -52,11 +56,19 @@ public:
     const std::array<double, 9>& density() const { return density_; }
     const std::array<double, 9>& viscosity() const { return viscosity_; }
 
+    // Rebuilds the matrix vector from the tree's scheme arrays, one record
+    // per scheme; record 0 stays all zero. Defined with the scheme table
+    // (driver/SchemeMatrix.h), which knows the tree.
+    template <typename Tree>
+    void constructMatrix(const Tree& tree);
+    const std::vector<SchemeMatrix>& matrix() const { return matrix_; }
+
 private:
     double voxelLength_ = 1.0;
     RelaxationFactors relaxation_;
     std::array<double, 9> density_{};
     std::array<double, 9> viscosity_{};
+    std::vector<SchemeMatrix> matrix_;
 };
 
 extern template class EquationTerms<TermsKind::Stokes>;

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace tessaro::Ramix {
+
+class SettingsNode;
+
+// What the driver's refinement checks need: the growth factor, the two
+// sweeps (handed in: the gradient sweep gives the largest per-partition
+// gradients at a level, the refinement sweep refines once and says whether
+// the tree changed), the four gradient thresholds and the threshold groups
+// of the "image" entries.
+class RefinementControl {
+public:
+    // Threshold slots, in their stored order.
+    enum Slot { GradientPressure, GradientVelocityZ, GradientVelocityY, GradientVelocityX };
+    // Per partition the four maxima, in slot order.
+    using GradientSweep = std::function<std::vector<std::array<double, 4>>(std::int16_t level)>;
+    using RefinementSweep = std::function<bool()>;
+
+    RefinementControl(const SettingsNode& refinement, GradientSweep gradients, RefinementSweep refine);
+
+    // One group from an image entry: its "field" list names the slots, its
+    // "threshold" (default 0.5) is the group's factor.
+    void addImage(const SettingsNode& entry);
+    static void readImages(const SettingsNode& refinement, RefinementControl& control);
+
+    // Thresholds from the largest gradients at the level, scaled by the
+    // groups and with the pressure floor 3 dp / extent; printed before and
+    // after.
+    void findThreshold(std::int16_t level, double prescribedPressure, double flowExtent);
+    template <typename Tree>
+    void findThreshold(const Tree& tree)
+    {
+        findThreshold(tree.maxLevel, tree.pressureDrop,
+                      static_cast<double>(tree.domain.extent(static_cast<int>(tree.boundary.flowAxis))));
+    }
+
+    // One refinement pass; a change sets growth to 0.
+    bool flowAnalysis();
+
+    double growth = 0.15;
+    std::array<double, 4> thresholds{};
+    std::vector<double> groupFactors;
+    std::vector<std::vector<Slot>> groups;
+
+private:
+    GradientSweep gradients_;
+    RefinementSweep refine_;
+};
+
+}  // namespace tessaro::Ramix

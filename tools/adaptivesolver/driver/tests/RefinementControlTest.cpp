@@ -1,0 +1,95 @@
+#include "tools/adaptivesolver/driver/RefinementControl.h"
+
+#include "tools/adaptivesolver/setup/SettingsNode.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace tessaro::Ramix {
+namespace {
+
+// The deck's two images: the three velocities, then the pressure.
+const std::string kImages = "<images>2</images>"
+                            "<image1><fields>3</fields><field1>GradientVelocityX</field1>"
+                            "<field2>GradientVelocityY</field2><field3>GradientVelocityZ</field3>"
+                            "<threshold>0.5</threshold></image1>"
+                            "<image2><fields>1</fields><field1>GradientPressure</field1>"
+                            "<threshold>0.25</threshold></image2>";
+
+using Maxima = std::vector<std::array<double, 4>>;
+
+// The printed threshold lines, without the timer's lines around them.
+std::string thresholdsOf(RefinementControl& control, double pressure, double extent)
+{
+    ::testing::internal::CaptureStdout();
+    control.findThreshold(3, pressure, extent);
+    std::istringstream out(::testing::internal::GetCapturedStdout());
+    std::string kept;
+    for (std::string line; std::getline(out, line);) {
+        if (line.rfind("Gradient", 0) == 0) {
+            kept += line + "\n";
+        }
+    }
+    return kept;
+}
+
+TEST(RefinementControlTest, ThresholdsFromTheLargestGradientsThenGroupsThenPressureFloor)
+{
+    std::int16_t measuredAt = -1;
+    // Per partition: pressure, velocity z, y, x.
+    const Maxima maxima = {{2, 1, -1, 4}, {5, 3, 0.5, 2}};
+    RefinementControl control(SettingsNode("refinement", kImages),
+                              [&](std::int16_t level) { measuredAt = level; return maxima; },
+                              [] { return false; });
+    ASSERT_EQ(control.groups.size(), 2u);
+    // Group 1: c = 4, so all velocities 2; group 2: 5 x 0.25. The floor
+    // 3 x 1 / 16 stays below.
+    EXPECT_EQ(thresholdsOf(control, 1.0, 16.0),
+              "GradientPressure 5\nGradientVelocityZ 3\nGradientVelocityY 0.5\nGradientVelocityX 4\n"
+              "GradientPressure 1.25\nGradientVelocityZ 2\nGradientVelocityY 2\nGradientVelocityX 2\n");
+    EXPECT_EQ(measuredAt, 3);
+    // A large pressure drop over a short flow extent lifts the pressure threshold.
+    thresholdsOf(control, 8.0, 4.0);
+    EXPECT_DOUBLE_EQ(control.thresholds[RefinementControl::GradientPressure], 6.0);
+    EXPECT_DOUBLE_EQ(control.thresholds[RefinementControl::GradientVelocityX], 2.0);
+}
+
+TEST(RefinementControlTest, GroupEdgeCases)
+{
+    // A slot named twice, an unknown name, all maxima negative: c starts
+    // at 0, so the group's slots become 0; slots outside a group keep the
+    // raw maxima; no prescribed pressure, no floor.
+    const std::string images = "<images>1</images><image1><fields>3</fields><field1>GradientPressure</field1>"
+                               "<field2>Foo</field2><field3>GradientPressure</field3>"
+                               "<threshold>2</threshold></image1>";
+    RefinementControl control(SettingsNode("refinement", images),
+                              [](std::int16_t) { return Maxima{{-3, -1, -2, -4}}; }, [] { return false; });
+    EXPECT_EQ(control.groups[0].size(), 2u);
+    thresholdsOf(control, 0.0, 8.0);
+    EXPECT_EQ(control.thresholds, (std::array<double, 4>{0, -1, -2, -4}));
+
+    // No images: the raw maxima.
+    RefinementControl plain(SettingsNode("refinement", ""), [](std::int16_t) { return Maxima{{1, 2, 3, 4}}; },
+                            [] { return false; });
+    thresholdsOf(plain, 0.0, 8.0);
+    EXPECT_EQ(plain.thresholds, (std::array<double, 4>{1, 2, 3, 4}));
+}
+
+TEST(RefinementControlTest, AChangingRefinementStopsTheGrowth)
+{
+    bool changes = false;
+    int runs = 0;
+    RefinementControl control(SettingsNode("refinement", "<growth>0.3</growth>"),
+                              [](std::int16_t) { return Maxima{}; }, [&] { ++runs; return changes; });
+    EXPECT_FALSE(control.flowAnalysis());
+    EXPECT_DOUBLE_EQ(control.growth, 0.3);
+    changes = true;
+    EXPECT_TRUE(control.flowAnalysis());
+    EXPECT_EQ(control.growth, 0.0);
+    EXPECT_EQ(runs, 2);
+}
+
+}  // namespace
+}  // namespace tessaro::Ramix
