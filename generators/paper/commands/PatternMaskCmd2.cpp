@@ -202,9 +202,9 @@ bool PatternMaskCmd2::checkPreconditions()
     if (m_pattern != QLatin1String("Ridge") && m_elementShape != QLatin1String("Ellipse") &&
         (m_cornerRadius < 0.0 || m_cornerRadius > 1.0))
         return fail(QStringLiteral("The 'CornerRadius' must be in the range from 0 to 1."));
-    // The fibre deformation along the potential is not part of this command yet.
-    if (fiberMode())
-        return fail(QStringLiteral("The 'MaskMode' 'Fiber' is not available in this version."));
+    // Shifting the fibres toward the element borders is not part of this command yet.
+    if (fiberMode() && m_bwRedistribution && (m_autoBWRedistribution || m_relativeRedistribution > 0.0))
+        return fail(QStringLiteral("The basis-weight redistribution is not available in this version."));
     return true;
 }
 
@@ -270,6 +270,8 @@ bool PatternMaskCmd2::run()
             "Cound not create mask, probably the thickness of the mask is thinner than one voxel length.");
         return false;
     }
+    if (fiberMode())
+        return runFibers(domain, std::move(mask), height);
     // The tuft wall becomes the solid.
     for (int z = 0; z < mask->nz(); ++z)
         for (int y = 0; y < mask->ny(); ++y)
