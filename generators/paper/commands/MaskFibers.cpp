@@ -479,8 +479,9 @@ std::array<double, 16> solidDensities(SettingsMap& settings)
     return densities;
 }
 
-// Loads the image "Potential" of a solver output file; null when missing.
-std::unique_ptr<VolumeField> readPotential(const QString& fileName)
+}  // namespace maskfibres
+
+std::unique_ptr<VolumeField> readPotentialField(const QString& fileName, const VG& mask)
 {
     class Host : public VolumeFieldHost
     {
@@ -503,13 +504,36 @@ std::unique_ptr<VolumeField> readPotential(const QString& fileName)
     } catch (const std::exception&) {
         return nullptr;
     }
+    std::unique_ptr<VolumeField> potential;
     for (auto& f : fields)
-        if (f && f->getName() == QLatin1String("Potential") && f->count > 0)
-            return std::move(f);
-    return nullptr;
+        if (f && f->getName() == QLatin1String("Potential") && f->count > 0) {
+            potential = std::move(f);
+            break;
+        }
+    if (!potential)
+        return nullptr;
+    // Anchor on the region below the paper (value 1); without one, on the
+    // bottom slice.
+    double sum = 0.0, bottom = 0.0;
+    std::uint64_t n = 0;
+    const std::int64_t nx = potential->nx, ny = potential->ny, nz = potential->nz;
+    for (std::int64_t z = 0; z < nz; ++z)
+        for (std::int64_t y = 0; y < ny; ++y)
+            for (std::int64_t x = 0; x < nx; ++x) {
+                const double value = potential->values[std::size_t((z * ny + y) * nx + x)];
+                if (z == 0)
+                    bottom += value;
+                if (x < mask.nx() && y < mask.ny() && z < mask.nz() && mask.get(int(x), int(y), int(z)) == 1) {
+                    sum += value;
+                    ++n;
+                }
+            }
+    const double shift = n > 0 ? sum / double(n) : bottom / double(std::max<std::int64_t>(1, nx * ny));
+    for (std::int64_t i = 0; i < potential->count; ++i)
+        potential->values[std::size_t(i)] = float(potential->values[std::size_t(i)] - shift);
+    potential->updateRange();
+    return potential;
 }
-
-}  // namespace maskfibres
 
 bool PatternMaskCmd2::runFibers(const Domain& cellDomain, std::unique_ptr<VG> mask, double height)
 {
@@ -539,7 +563,7 @@ bool PatternMaskCmd2::runFibers(const Domain& cellDomain, std::unique_ptr<VG> ma
         }
         potentialFile = (getResultName().isEmpty() ? QStringLiteral("Mask2") : getResultName()) + QStringLiteral(".hht");
     }
-    std::unique_ptr<VolumeField> potential = readPotential(potentialFile);
+    std::unique_ptr<VolumeField> potential = readPotentialField(potentialFile, *mask);
     if (!potential) {
         m_errorMessage = QStringLiteral("Error while reading the potential file.\n");
         return false;

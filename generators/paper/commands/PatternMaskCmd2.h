@@ -22,6 +22,10 @@ double meanHeight(const std::vector<Vec3<double>>& points);
 // 0 for fewer than two points.
 double meanSegmentLength(const std::vector<Vec3<double>>& points);
 std::vector<double> heightDeviations(const std::vector<Vec3<double>>& points);
+// The image "Potential" of a solver output file, shifted so that its mean on
+// the mask's value 1 is 0; null when it cannot be read. The solver's field
+// holds the jump of 1 across the grid, its level is free.
+std::unique_ptr<VolumeField> readPotentialField(const QString& fileName, const VG& mask);
 
 // "Chartane:Mask2": tufted paper on a periodic pattern of raised elements
 // whose cross-sections across (width) and along (length) are polygonal

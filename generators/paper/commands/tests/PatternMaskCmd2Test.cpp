@@ -1,10 +1,19 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
 #include "core/results/Release.h"
+#include "core/testsupport/TestPaths.h"
+#include "generators/paper/commands/ChartaneCmd.h"
 #include "generators/paper/commands/PatternMaskCmd2.h"
+#include "structure/fields/VolumeField.h"
+#include "structure/fibres/FiberChainTAD.h"
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterialsHost.h"
+#include "structure/objects/BaseTAD.h"
 #include "structure/objects/Domain.h"
+
+#include <QDir>
+
+#include <cmath>
 
 namespace tessaro {
 namespace {
@@ -143,6 +152,155 @@ TEST_F(PatternMaskCmd2Test, ParameterBlocksByReleaseAndMode)
     EXPECT_EQ(again.getString("ElementShape"), "Diamond");
     EXPECT_TRUE(again.getBool("FibersOnMask"));
     EXPECT_TRUE(again.contains("SVFRegion3"));
+}
+
+
+// Fibres of a laid paper carried into the paper layer of a ridge mask whose
+// guiding potential the console solver computes.
+class PatternMaskCmd2FiberTest : public PatternMaskCmd2Test
+{
+protected:
+    void SetUp() override
+    {
+        PatternMaskCmd2Test::SetUp();
+        static bool pathSet = false;
+        if (!pathSet) {
+            qputenv("PATH", QByteArray(TESSARO_PDESOLVER_DIR) + ':' + qgetenv("PATH"));
+            pathSet = true;
+        }
+        // One cell of 40 x 40 voxels of 2 um: the paper layer is about twelve
+        // voxels thick between an inner surface from 0 to 27 um and an outer
+        // one from 24 to 51 um, room for fibres of three voxels.
+        set("VoxelLength", "2e-6");
+        set("Length", "8e-5");
+        set("Width", "8e-5");
+        set("NumberSymCellsX", "1");
+        set("NumberSymCellsY", "1");
+        set("Pattern", "Ridge");
+        set("Polygonal:TuftInnerWidth", "4.27e-5,4.27e-5");
+        set("Polygonal:TuftInnerWidthHeight", "0,2.67e-5");
+        set("Polygonal:TuftOuterWidth", "5.33e-5,5.33e-5");
+        set("Polygonal:TuftOuterWidthHeight", "2.4e-5,5.07e-5");
+        set("Polygonal:TuftInnerLength", "4.8e-5,4.8e-5");
+        set("Polygonal:TuftInnerLengthHeight", "0,2.67e-5");
+        set("Polygonal:TuftOuterLength", "5.6e-5,5.6e-5");
+        set("Polygonal:TuftOuterLengthHeight", "2.4e-5,5.07e-5");
+        set("MaskMode", "Fiber");
+        set("ResultFileName", "Tuft.tsr");
+        for (const char* key : {"FibersOnMask"})
+            set(key, "true");
+        for (const char* key : {"LoadPotentialFile", "PreserveBasisWeight", "BWRedistribution",
+                                "AutoBWRedistribution", "UseShapeVariations"})
+            set(key, "false");
+        set("FileName", "");
+        for (const char* key : {"RelativeRedistribution", "SVFRegion2", "SVFRegion3", "CornerRadius",
+                                "HeightVariation", "WidthVariation", "LengthVariation"})
+            set(key, "0");
+        set("HeightRegion1", "1e-5");
+        set("HeightRegion2", "2e-5");
+    }
+    // The same paper every time: 4 fibres of 6 um x 60 um on a 40 x 40 plane.
+    static void layPaper()
+    {
+        const auto lay = [](const char* key, const char* value) {
+            SettingsStore::instance().current.put(QStringLiteral("Chartane:LayDown:") + key, value);
+        };
+        lay("Domain:NX", "40");
+        lay("Domain:NY", "40");
+        lay("FiberType1:LengthDistribution:Value", "6e-5");
+        lay("StoppingCriterion", "NumberOfObjects");
+        lay("NumberOfObjects", "4");
+        lay("FiberType1:DiameterDistribution:Value", "6e-6");
+        lay("SaveStructure", "false");
+        lay("RecordIntermediateResult", "false");
+        lay("NumberOfShifts", "4");
+        lay("NumberOfRotations", "2");
+        lay("NumberOfDeformations", "5");
+        ChartaneCmd cmd;
+        ASSERT_TRUE(cmd.prepare(true) && cmd.execute()) << cmd.getErrorMessage().toStdString();
+        ASSERT_EQ(TS::instance().getVG()->nx(), 40);
+    }
+    std::unique_ptr<VG> cellMask(PatternMaskCmd2& cmd) const
+    {
+        const BezierCurve ow = cmd.outerWidthCurve(), ol = cmd.outerLengthCurve();
+        return createMaskGrid(cmd.maskDomain(tuftHeight(ow, ol)), cmd.innerWidthCurve(), cmd.innerLengthCurve(), ow,
+                              ol, cmd.shape(), 2e-6);
+    }
+};
+
+TEST_F(PatternMaskCmd2FiberTest, FibresFollowTheSolvedPotentialIntoThePaperLayer)
+{
+    layPaper();
+    PatternMaskCmd2 cmd;
+    ASSERT_TRUE(run(cmd)) << cmd.getErrorMessage().toStdString();
+    const std::unique_ptr<VG> mask = cellMask(cmd);
+    ASSERT_NE(mask, nullptr);
+    const int nx = mask->nx(), ny = mask->ny(), nz = mask->nz();
+    const QString hht = cmd.getResultFolder() + "/Tuft.hht";
+    std::unique_ptr<VolumeField> potential = readPotentialField(hht, *mask);
+    ASSERT_NE(potential, nullptr) << hht.toStdString();
+    ASSERT_EQ(potential->nx, nx);
+    ASSERT_EQ(potential->ny, ny);
+    ASSERT_EQ(potential->nz, nz);
+    EXPECT_TRUE(QFileInfo::exists(cmd.getResultFolder() + "/mask.tst"));
+    const auto V = [&](int x, int y, int z) { return potential->values[std::size_t((z * ny + y) * nx + x)]; };
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x)
+            for (int z = 0; z < nz; ++z) {
+                const int m = mask->get(x, y, z);
+                if (m == 1)
+                    ASSERT_NEAR(V(x, y, z), 0.0, 0.01) << x << " " << y << " " << z;
+                if (m == 2)
+                    ASSERT_NEAR(V(x, y, z), 1.0, 0.01) << x << " " << y << " " << z;
+                if (z > 0)
+                    ASSERT_GE(V(x, y, z), V(x, y, z - 1) - 0.01) << x << " " << y << " " << z;
+            }
+
+    // Every fibre point lies within one voxel of a paper voxel (value 0).
+    const double v = 2e-6;
+    const std::vector<BaseTAD*> fibres = getTadObjects();
+    ASSERT_EQ(fibres.size(), 4u);
+    int points = 0;
+    for (const BaseTAD* fibre : fibres) {
+        const auto* chain = dynamic_cast<const FiberChainTAD*>(fibre);
+        ASSERT_NE(chain, nullptr);
+        for (const Vec3<double>& p : chain->getPoints()) {
+            const int ix = int(std::floor(p.x / v)), iy = int(std::floor(p.y / v)), iz = int(std::floor(p.z / v));
+            bool near = false;
+            for (int dz = -1; dz <= 1 && !near; ++dz)
+                for (int dy = -1; dy <= 1 && !near; ++dy)
+                    for (int dx = -1; dx <= 1 && !near; ++dx) {
+                        const int z = iz + dz;
+                        if (z < 0 || z >= nz)
+                            continue;
+                        const int x = ((ix + dx) % nx + nx) % nx, y = ((iy + dy) % ny + ny) % ny;
+                        near = mask->get(x, y, z) == 0;
+                    }
+            EXPECT_TRUE(near) << p.x << " " << p.y << " " << p.z;
+            ++points;
+        }
+    }
+    EXPECT_GT(points, 8);
+    EXPECT_EQ(TS::instance().getVG()->nz(), nz);
+    const double start = cmd.getResultMap().getDouble("StartGrammage");
+    EXPECT_GT(start, 0.0);
+
+    // The same paper and levels again, on the stored potential, now thinned
+    // back to at most the start's grammage.
+    const double stretched = cmd.getResultMap().getDouble("Grammage");
+    layPaper();
+    set("LoadPotentialFile", "true");
+    set("FileName", hht);
+    set("PreserveBasisWeight", "true");
+    set("ResultFileName", "Thinned.tsr");
+    PatternMaskCmd2 thinned;
+    ASSERT_TRUE(run(thinned)) << thinned.getErrorMessage().toStdString();
+    SettingsMap& result = thinned.getResultMap();
+    EXPECT_DOUBLE_EQ(result.getDouble("StartGrammage"), start);
+    EXPECT_LE(result.getDouble("Grammage"), start);
+    EXPECT_GE(result.getDouble("Grammage"), 0.96 * start);
+    EXPECT_LT(result.getDouble("Grammage"), stretched);
+    EXPECT_FALSE(QFileInfo::exists(thinned.getResultFolder() + "/Thinned.hht"));
 }
 
 }  // namespace
