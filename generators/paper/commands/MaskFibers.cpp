@@ -387,8 +387,14 @@ void PatternMaskCmd2::thinFibers(const Domain& domain, std::vector<std::unique_p
 {
     if (!(target > 0.0))
         return;
-    double previous = -1.0;
+    // Passes in a row without a lower grammage before the thinning gives up:
+    // one pass takes at most 2 % of a radius, which a voxel grid may not show,
+    // but 50 passes take a third.
+    constexpr int kStalePasses = 50;
+    double best = -1.0;
+    int stale = 0;
     for (;;) {
+        bool thinned = false;
         for (auto& object : fibres) {
             auto* fibre = dynamic_cast<GeneralFiberTAD*>(object.get());
             if (!fibre || fibre->numberOfSegments() == 0)
@@ -406,6 +412,7 @@ void PatternMaskCmd2::thinFibers(const Domain& domain, std::vector<std::unique_p
                     break;
                 }
                 const double f = 1.0 - 0.02 * std::fabs(s.direction().z);
+                thinned = thinned || f < 1.0;
                 r1[std::size_t(i)] = c->radius1() * f;
                 r2[std::size_t(i)] = (c->isTapered() ? c->radius2() : c->radius1()) * f;
             }
@@ -444,13 +451,18 @@ void PatternMaskCmd2::thinFibers(const Domain& domain, std::vector<std::unique_p
         logDebug("   -gEnd = %lf (%lf).\n", gEnd, target);
         if (gEnd <= target)
             break;
-        // Only steep segments thin: once a pass no longer lowers the grammage
-        // the target cannot be reached.
-        if (previous >= 0.0 && gEnd >= previous) {
+        // Only steep segments thin: without them, or when the passes no longer
+        // lower the grammage, the target cannot be reached.
+        if (best < 0.0 || gEnd < best) {
+            best = gEnd;
+            stale = 0;
+        } else {
+            ++stale;
+        }
+        if (!thinned || stale >= kStalePasses) {
             logDebug("   - thinning stopped: the grammage no longer decreases.\n");
             break;
         }
-        previous = gEnd;
     }
 }
 

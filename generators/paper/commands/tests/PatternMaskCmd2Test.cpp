@@ -5,7 +5,11 @@
 #include "generators/paper/commands/ChartaneCmd.h"
 #include "generators/paper/commands/PatternMaskCmd2.h"
 #include "structure/fields/VolumeField.h"
+#include "structure/fibres/CircularFiberProfile.h"
 #include "structure/fibres/FiberChainTAD.h"
+#include "structure/fibres/GeneralFiberTAD.h"
+#include "modules/statistics/mass/MassStatistics.h"
+#include "structure/voxelizer/Voxelizer.h"
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterialsHost.h"
 #include "structure/objects/BaseTAD.h"
@@ -301,6 +305,117 @@ TEST_F(PatternMaskCmd2FiberTest, FibresFollowTheSolvedPotentialIntoThePaperLayer
     EXPECT_GE(result.getDouble("Grammage"), 0.96 * start);
     EXPECT_LT(result.getDouble("Grammage"), stretched);
     EXPECT_FALSE(QFileInfo::exists(thinned.getResultFolder() + "/Thinned.hht"));
+}
+
+// A column of 4 x 4 x 10 voxels of 1 um: value 1 in the bottom slice, paper
+// above, a potential rising by 1/8 per slice.
+class MaskGuidanceTest : public PatternMaskCmd2Test
+{
+protected:
+    void SetUp() override
+    {
+        PatternMaskCmd2Test::SetUp();
+        SettingsMap map;
+        map.put("VoxelLength", v);
+        cmd.readParameters(map);
+        mask.resize(4, 4, 10);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                mask.set(x, y, 0, 1);
+        mask.gatherStatistics();
+        for (int z = 0; z < 10; ++z)
+            for (int i = 0; i < 16; ++i)
+                field.values[std::size_t(z * 16 + i)] = float(z) / 8.0f;
+        domain.setByVoxelNumber(Vec3<double>(0, 0, 1e-5), 4, 4, 10, v, {true, true, false});
+    }
+    static constexpr double v = 1e-6;
+    PatternMaskCmd2 cmd;
+    VG mask;
+    VolumeField field{4, 4, 10, VolumeField::CENTERED};
+    Domain domain;
+};
+
+TEST_F(MaskGuidanceTest, MarchStopsAtTheFirstVoxelOfTheLevel)
+{
+    const struct {
+        double level;
+        double z;  // above the domain's origin
+    } cases[] = {{0.5, 4 * v}, {0.3, 3 * v}, {0.0, 0.0}, {-0.2, 0.0}, {0.99, 8 * v}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        // x beyond the domain: the displacement keeps the unwrapped position.
+        const std::vector<Vec3<double>> out =
+            cmd.projectToLevel({{5.5 * v, 1.5 * v, 1e-5 + 7 * v}}, domain, field, mask, c.level);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_NEAR(out[0].x, 5.5 * v, 1e-12);
+        EXPECT_NEAR(out[0].y, 1.5 * v, 1e-12);
+        EXPECT_NEAR(out[0].z, 1e-5 + c.z, 1e-12);
+    }
+}
+
+TEST_F(MaskGuidanceTest, LongSegmentIsSplitOnItsLevelWithTheMeanDeviation)
+{
+    auto fibre = std::make_unique<GeneralFiberTAD>(0, 0, std::make_unique<CircularFiberProfile>(0.5 * v));
+    // At 4.5 um the midpoint is on level 0.5 already; 2.6 um above it, level
+    // 0.5 is reached again at voxel 4 going down.
+    fibre->addSegment({0.5 * v, 0.5 * v, 1e-5 + 4.5 * v}, {0.5 * v, 3.5 * v, 1e-5 + 9.7 * v},
+                      std::make_unique<CircularFiberProfile>(0.5 * v));
+    std::vector<double> deviations{0.2, 0.4};
+    const double length = std::hypot(3 * v, 5.2 * v);
+    std::unique_ptr<BaseTAD> kept = cmd.splitLongSegments(std::move(fibre), 0.49 * length, domain, field, mask, 0.5,
+                                                          deviations);
+    const std::vector<Vec3<double>> points = generalFiberPoints(*kept);
+    ASSERT_EQ(points.size(), 3u);
+    ASSERT_EQ(deviations.size(), 3u);
+    EXPECT_DOUBLE_EQ(deviations[1], 0.3);
+    EXPECT_NEAR(points[1].x, 0.5 * v, 1e-12);
+    EXPECT_NEAR(points[1].y, 2.0 * v, 1e-12);
+    // The midpoint 7.1 um walks down in steps of 1 um until its voxel's level
+    // is at most 0.5: 7.1 -> 6.1 -> 5.1 -> 4.1 (voxel 4).
+    EXPECT_NEAR(points[1].z, 1e-5 + 4.1 * v, 1e-9);
+    EXPECT_DOUBLE_EQ(meanSegmentLength({points[0], points[0]}), 0.0);
+}
+
+// A steep fibre is thinned until the grammage is at most the target; a flat
+// one cannot be thinned and the passes stop instead of running on.
+TEST_F(MaskGuidanceTest, ThinningReachesTheTargetOrStops)
+{
+    std::array<ConstituentMaterial, 16> materials;
+    materials[1].setManualSolid();
+    std::array<double, 16> densities{};
+    densities[1] = 1500.0;
+    Domain box;
+    box.setByVoxelNumber(Vec3<double>(0, 0, 0), 24, 24, 24, v, {true, true, false});
+    const auto grammage = [&](const std::vector<std::unique_ptr<BaseTAD>>& fibres) {
+        VG grid;
+        grid.resize(24, 24, 24);
+        Voxelizer voxelizer(&grid, nullptr, &box, 1);
+        voxelizer.addToVG(fibres[0].get(), 1, 1);
+        grid.gatherStatistics();
+        return 1000.0 * MassStatistics(grid, v, materials, densities).arealMasses().z;
+    };
+    for (const bool steep : {true, false}) {
+        SCOPED_TRACE(steep);
+        auto fibre = std::make_unique<GeneralFiberTAD>(0, 0, std::make_unique<CircularFiberProfile>(5 * v));
+        if (steep)
+            fibre->addSegment({12 * v, 12 * v, 1 * v}, {12 * v, 12 * v, 23 * v},
+                              std::make_unique<CircularFiberProfile>(5 * v));
+        else
+            fibre->addSegment({1 * v, 12 * v, 12 * v}, {23 * v, 12 * v, 12 * v},
+                              std::make_unique<CircularFiberProfile>(5 * v));
+        std::vector<std::unique_ptr<BaseTAD>> fibres;
+        fibres.push_back(std::move(fibre));
+        const double start = grammage(fibres);
+        const double target = 0.9 * start;
+        cmd.thinFibers(box, fibres, {1}, materials, densities, target);
+        const double end = grammage(fibres);
+        if (steep) {
+            EXPECT_LE(end, target);
+            EXPECT_GE(end, 0.8 * start);
+        } else {
+            EXPECT_DOUBLE_EQ(end, start);
+        }
+    }
 }
 
 }  // namespace
