@@ -8,6 +8,7 @@
 #include "solverrun/solvers/HeatSolver.h"
 #include "solverrun/solvers/SolverEstimates.h"
 #include "structure/fibres/CircularFiberProfile.h"
+#include "structure/fibres/CurvedFiberTAD.h"
 #include "structure/fibres/GeneralFiberTAD.h"
 #include "structure/fields/TufFieldLoader.h"
 #include "structure/fields/VolumeField.h"
@@ -447,7 +448,7 @@ void PatternMaskCmd2::thinFibers(const Domain& domain, std::vector<std::unique_p
                 voxelizer.addToVG(fibres[j].get(), static_cast<unsigned char>(ids[j]), std::int32_t(j + 1));
         }
         grid.gatherStatistics();
-        const double gEnd = 1000.0 * MassStatistics(grid, m_voxelLength, materials, densities).arealMasses().z;
+        const double gEnd = MassStatistics(grid, m_voxelLength, materials, densities).arealMasses().z;
         logDebug("   -gEnd = %lf (%lf).\n", gEnd, target);
         if (gEnd <= target)
             break;
@@ -567,29 +568,53 @@ bool PatternMaskCmd2::runFibers(const Domain& cellDomain, std::unique_ptr<VG> ma
             return false;
         }
     }
+    std::vector<std::unique_ptr<BaseTAD>> fibres;
+    std::vector<int> ids;
+    copyCoreTADObjects(fibres, ids);
+    for (auto& object : fibres) {
+        if (dynamic_cast<GeneralFiberTAD*>(object.get()))
+            continue;
+        const auto* curved = dynamic_cast<const CurvedFiberTAD*>(object.get());
+        if (!curved) {
+            m_errorMessage = QStringLiteral("Only 'CurvedFiber' and 'GeneralFiber' are allowed.");
+            return false;
+        }
+        // One segment per straight piece, each with the curved fibre's profile.
+        const int n = curved->numberOfSegments();
+        auto general = std::make_unique<GeneralFiberTAD>(n > 0 ? curved->segment(0).endType1() : 0,
+                                                         n > 0 ? curved->segment(n - 1).endType2() : 0,
+                                                         curved->profile().clone());
+        for (int i = 0; i < n; ++i)
+            general->addSegment(curved->segment(i).getStartPoint(), curved->segment(i).getEndPoint(),
+                                curved->profile().clone());
+        general->updateOrientations();
+        general->updateJointPlanes();
+        object = std::move(general);
+    }
     QString potentialFile = m_fileName;
     if (!m_loadPotentialFile) {
         if (!computePotential(*mask)) {
             m_errorMessage = QStringLiteral("Not enough memory!");
             return false;
         }
-        potentialFile = (getResultName().isEmpty() ? QStringLiteral("Mask2") : getResultName()) + QStringLiteral(".hht");
+        potentialFile = getResultName().isEmpty() ? QStringLiteral("Mask2.hht")
+                                                  : getResultFolder() + QLatin1Char('/') + getResultName() +
+                                                        QStringLiteral(".hht");
     }
+    logDebug("open file: %s.\n", qPrintable(potentialFile));
     std::unique_ptr<VolumeField> potential = readPotentialField(potentialFile, *mask);
     if (!potential) {
         m_errorMessage = QStringLiteral("Error while reading the potential file.\n");
         return false;
     }
 
-    std::vector<std::unique_ptr<BaseTAD>> fibres;
-    std::vector<int> ids;
-    copyCoreTADObjects(fibres, ids);
     const VG& before = *core.getVG();
     std::array<ConstituentMaterial, 16> materials;
     for (int id = 0; id < 16; ++id)
         materials[std::size_t(id)] = core.getConstituentMaterial(id);
     const std::array<double, 16> densities = solidDensities(core.currentSettings());
-    const double startGrammage = 1000.0 * MassStatistics(before, v, materials, densities).arealMasses().z;
+    const double startGrammage = MassStatistics(before, v, materials, densities).arealMasses().z;
+    logDebug("start grammage: %lf.\n", startGrammage);
 
     // The fibres keep their x-y extent; the height becomes the mask's.
     Domain domain = *core.getDomain();
@@ -629,13 +654,25 @@ bool PatternMaskCmd2::runFibers(const Domain& cellDomain, std::unique_ptr<VG> ma
             voxelizer.addToVG(fibres[i].get(), static_cast<unsigned char>(ids[i]), std::int32_t(i + 1));
     }
     grid->gatherStatistics();
-    const double endGrammage = 1000.0 * MassStatistics(*grid, v, materials, densities).arealMasses().z;
-    m_logMap.put(QStringLiteral("StartGrammage"), startGrammage, QStringLiteral("g/m^2"));
-    m_logMap.put(QStringLiteral("Grammage"), endGrammage, QStringLiteral("g/m^2"));
-    m_logMap.put(QStringLiteral("FiberSVF"), total);
-    m_logMap.put(QStringLiteral("FiberSVFRegion1"), regions[0]);
-    m_logMap.put(QStringLiteral("FiberSVFRegion2"), regions[1]);
-    m_logMap.put(QStringLiteral("FiberSVFRegion3"), regions[2]);
+    const double endGrammage = MassStatistics(*grid, v, materials, densities).arealMasses().z;
+    m_logMap.put(QStringLiteral("TuftSVFTotal"), total, QStringLiteral("1"));
+    if (m_bwRedistribution) {
+        m_logMap.put(QStringLiteral("RelativeRedistribution"), 0.0, QStringLiteral("1"));
+        m_logMap.put(QStringLiteral("TuftSVFRegion1"), regions[0], QStringLiteral("1"));
+        m_logMap.put(QStringLiteral("TuftSVFRegion2"), regions[1], QStringLiteral("1"));
+        m_logMap.put(QStringLiteral("TuftSVFRegion3"), regions[2], QStringLiteral("1"));
+    }
+    m_logMap.put(QStringLiteral("GrammageStart"), startGrammage, QStringLiteral("kg/m^2"));
+    m_logMap.put(QStringLiteral("GrammageEnd"), endGrammage, QStringLiteral("kg/m^2"));
+    {
+        std::vector<ConstituentMaterial> list(materials.begin(), materials.end());
+        QString errorText;
+        const QString name = m_bwRedistribution ? QStringLiteral("RelShift_0.000.tad") : QStringLiteral("FiberTuft.tad");
+        if (!writeResultTadFile(name, domain, list, fibres, ids, getRelease(), errorText)) {
+            m_errorMessage = errorText;
+            return false;
+        }
+    }
     core.setVG(std::move(grid), v);
     installGeneratedObjects(2, domain, fibres, ids);
     return writeResultFile(m_logMap, QString());

@@ -247,6 +247,7 @@ TEST_F(PatternMaskCmd2FiberTest, FibresFollowTheSolvedPotentialIntoThePaperLayer
     ASSERT_EQ(potential->ny, ny);
     ASSERT_EQ(potential->nz, nz);
     EXPECT_TRUE(QFileInfo::exists(cmd.getResultFolder() + "/mask.tst"));
+    EXPECT_TRUE(QFileInfo::exists(cmd.getResultFolder() + "/FiberTuft.tad"));
     const auto V = [&](int x, int y, int z) { return potential->values[std::size_t((z * ny + y) * nx + x)]; };
     for (int y = 0; y < ny; ++y)
         for (int x = 0; x < nx; ++x)
@@ -286,12 +287,12 @@ TEST_F(PatternMaskCmd2FiberTest, FibresFollowTheSolvedPotentialIntoThePaperLayer
     }
     EXPECT_GT(points, 8);
     EXPECT_EQ(TS::instance().getVG()->nz(), nz);
-    const double start = cmd.getResultMap().getDouble("StartGrammage");
+    const double start = cmd.getResultMap().getDouble("GrammageStart");
     EXPECT_GT(start, 0.0);
 
     // The same paper and levels again, on the stored potential, now thinned
     // back to at most the start's grammage.
-    const double stretched = cmd.getResultMap().getDouble("Grammage");
+    const double stretched = cmd.getResultMap().getDouble("GrammageEnd");
     layPaper();
     set("LoadPotentialFile", "true");
     set("FileName", hht);
@@ -300,10 +301,10 @@ TEST_F(PatternMaskCmd2FiberTest, FibresFollowTheSolvedPotentialIntoThePaperLayer
     PatternMaskCmd2 thinned;
     ASSERT_TRUE(run(thinned)) << thinned.getErrorMessage().toStdString();
     SettingsMap& result = thinned.getResultMap();
-    EXPECT_DOUBLE_EQ(result.getDouble("StartGrammage"), start);
-    EXPECT_LE(result.getDouble("Grammage"), start);
-    EXPECT_GE(result.getDouble("Grammage"), 0.96 * start);
-    EXPECT_LT(result.getDouble("Grammage"), stretched);
+    EXPECT_DOUBLE_EQ(result.getDouble("GrammageStart"), start);
+    EXPECT_LE(result.getDouble("GrammageEnd"), start);
+    EXPECT_GE(result.getDouble("GrammageEnd"), 0.96 * start);
+    EXPECT_LT(result.getDouble("GrammageEnd"), stretched);
     EXPECT_FALSE(QFileInfo::exists(thinned.getResultFolder() + "/Thinned.hht"));
 }
 
@@ -392,7 +393,7 @@ TEST_F(MaskGuidanceTest, ThinningReachesTheTargetOrStops)
         Voxelizer voxelizer(&grid, nullptr, &box, 1);
         voxelizer.addToVG(fibres[0].get(), 1, 1);
         grid.gatherStatistics();
-        return 1000.0 * MassStatistics(grid, v, materials, densities).arealMasses().z;
+        return MassStatistics(grid, v, materials, densities).arealMasses().z;
     };
     for (const bool steep : {true, false}) {
         SCOPED_TRACE(steep);
