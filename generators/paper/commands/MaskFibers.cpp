@@ -621,30 +621,111 @@ bool PatternMaskCmd2::runFibers(const Domain& cellDomain, std::unique_ptr<VG> ma
     domain.setNZ(cellDomain.getNZ());
     domain.origin.z = 0.0;
     std::vector<std::vector<double>> deviations(fibres.size());
+    std::vector<double> levels(fibres.size(), 0.0);
+    logDebug("deform fibers to be on the mask ...\n");
     for (std::size_t i = 0; i < fibres.size(); ++i) {
-        const double level = randomUniform(0.001, 0.999);
+        levels[i] = randomUniform(0.001, 0.999);
         const std::vector<V3> points = generalFiberPoints(*fibres[i]);
         if (points.empty())
             continue;
         deviations[i] = heightDeviations(points);
         const double meanLength = meanSegmentLength(points);
-        setFiberPoints(*fibres[i], projectToLevel(points, domain, *potential, *mask, level));
-        fibres[i] = splitLongSegments(std::move(fibres[i]), meanLength, domain, *potential, *mask, level, deviations[i]);
+        setFiberPoints(*fibres[i], projectToLevel(points, domain, *potential, *mask, levels[i]));
+        fibres[i] = splitLongSegments(std::move(fibres[i]), meanLength, domain, *potential, *mask, levels[i],
+                                      deviations[i]);
     }
-    if (!m_fibersOnMask) {
-        for (std::size_t i = 0; i < fibres.size(); ++i) {
-            std::vector<V3> points = generalFiberPoints(*fibres[i]);
-            if (points.empty() || deviations[i].size() != points.size())
-                continue;
-            for (std::size_t k = 0; k < points.size(); ++k)
-                points[k].z += deviations[i][k];
-            setFiberPoints(*fibres[i], points);
+    const bool searching = m_bwRedistribution && m_autoBWRedistribution;
+    if (searching)
+        logDebug("Requested Relative SVF per Region (1,2,3) = (1.000,%.3lf,%.3lf).\n", m_svfRegion2, m_svfRegion3);
+    // A requested share of 0 is compared absolutely: dividing by it would
+    // make every error infinite.
+    const auto relativeError = [](double got, double wanted) {
+        return wanted != 0.0 ? std::fabs(got - wanted) / wanted : std::fabs(got);
+    };
+    std::vector<std::unique_ptr<BaseTAD>> best;
+    double bestError = 1000000.0, bestShift = 0.0;
+    for (int trial = 1;; ++trial) {
+        std::vector<std::unique_ptr<BaseTAD>> work;
+        std::vector<std::vector<double>> workDeviations = deviations;
+        for (const auto& f : fibres)
+            work.push_back(f->clone());
+        double shift = 0.0;
+        if (m_bwRedistribution)
+            shift = m_autoBWRedistribution ? (trial - 1) * 0.025 : m_relativeRedistribution;
+        if (shift > 0.0) {
+            logDebug("redistribute BW, rel shift = %lf ...\n", shift);
+            for (std::size_t i = 0; i < work.size(); ++i) {
+                const std::vector<V3> points = generalFiberPoints(*work[i]);
+                if (points.empty())
+                    continue;
+                const double meanLength = meanSegmentLength(points);
+                setFiberPoints(*work[i], shiftTowardBorder(points, domain, *potential, *mask, levels[i], shift));
+                work[i] = splitLongSegments(std::move(work[i]), meanLength, domain, *potential, *mask, levels[i],
+                                            workDeviations[i]);
+                smoothBends(*work[i], meanLength);
+            }
         }
+        if (!m_fibersOnMask) {
+            for (std::size_t i = 0; i < work.size(); ++i) {
+                std::vector<V3> points = generalFiberPoints(*work[i]);
+                if (points.empty() || workDeviations[i].size() != points.size())
+                    continue;
+                for (std::size_t k = 0; k < points.size(); ++k)
+                    points[k].z += workDeviations[i][k];
+                setFiberPoints(*work[i], points);
+            }
+        }
+        if (m_preserveBasisWeight) {
+            logDebug("fiber thinning ...\n");
+            thinFibers(domain, work, ids, materials, densities, startGrammage);
+        }
+        double total = 0.0;
+        const std::array<double, 3> svf = measureFiberSVF(*mask, domain, work, total);
+        const double rel2 = svf[0] > 0.0 ? svf[1] / svf[0] : 0.0, rel3 = svf[0] > 0.0 ? svf[2] / svf[0] : 0.0;
+        const double error =
+            m_bwRedistribution ? relativeError(rel3, m_svfRegion3) + relativeError(rel2, m_svfRegion2) : 0.0;
+        if (trial == 1 || error < bestError) {
+            best.clear();
+            for (const auto& f : work)
+                best.push_back(f->clone());
+            bestError = error;
+            bestShift = shift;
+        }
+        logDebug("   - Total Tuft SVF = %.3lf.\n", total);
+        if (m_bwRedistribution) {
+            logDebug("   - SVF per Region (1,2,3)          = (%.3lf,%.3lf,%.3lf).\n", svf[0], svf[1], svf[2]);
+            logDebug("   - Relative SVF per Region (1,2,3) = (1.000,%.3lf,%.3lf).\n", rel2, rel3);
+            logDebug("   - Minimal SVF Error = %.2lf, best shift = %lf.\n", bestError, bestShift);
+            const QString section = QStringLiteral("BWRedistributionStep%1").arg(trial, 3, 10, QLatin1Char('0'));
+            if (searching)
+                m_logMap.push(section);
+            const QString one = QStringLiteral("1");
+            m_logMap.put(QStringLiteral("RelativeRedistribution"), shift, one);
+            m_logMap.put(QStringLiteral("TuftSVFTotal"), total, one);
+            m_logMap.put(QStringLiteral("TuftSVFRegion1"), svf[0], one);
+            m_logMap.put(QStringLiteral("TuftSVFRegion2"), svf[1], one);
+            m_logMap.put(QStringLiteral("TuftSVFRegion3"), svf[2], one);
+            m_logMap.put(QStringLiteral("RelativeSVFRegion1"), 1.0, one);
+            m_logMap.put(QStringLiteral("RelativeSVFRegion2"), rel2, one);
+            m_logMap.put(QStringLiteral("RelativeSVFRegion3"), rel3, one);
+            m_logMap.put(QStringLiteral("RelativeSVFError"), error, one);
+            if (searching)
+                m_logMap.pop(section);
+        } else {
+            m_logMap.put(QStringLiteral("TuftSVFTotal"), total, QStringLiteral("1"));
+        }
+        std::vector<ConstituentMaterial> list(materials.begin(), materials.end());
+        QString errorText;
+        const QString name = m_bwRedistribution ? QStringLiteral("RelShift_%1.tad").arg(shift, 0, 'f', 3)
+                                                : QStringLiteral("FiberTuft.tad");
+        if (!writeResultTadFile(name, domain, list, work, ids, getRelease(), errorText)) {
+            m_errorMessage = errorText;
+            return false;
+        }
+        if (!m_bwRedistribution || !m_autoBWRedistribution || shift >= 0.8)
+            break;
     }
-    if (m_preserveBasisWeight)
-        thinFibers(domain, fibres, ids, materials, densities, startGrammage);
-    double total = 0.0;
-    const std::array<double, 3> regions = measureFiberSVF(*mask, domain, fibres, total);
+    fibres = std::move(best);
 
     auto grid = std::make_unique<VG>();
     grid->resize(domain.getNX(), domain.getNY(), domain.getNZ());
@@ -655,27 +736,176 @@ bool PatternMaskCmd2::runFibers(const Domain& cellDomain, std::unique_ptr<VG> ma
     }
     grid->gatherStatistics();
     const double endGrammage = MassStatistics(*grid, v, materials, densities).arealMasses().z;
-    m_logMap.put(QStringLiteral("TuftSVFTotal"), total, QStringLiteral("1"));
-    if (m_bwRedistribution) {
-        m_logMap.put(QStringLiteral("RelativeRedistribution"), 0.0, QStringLiteral("1"));
-        m_logMap.put(QStringLiteral("TuftSVFRegion1"), regions[0], QStringLiteral("1"));
-        m_logMap.put(QStringLiteral("TuftSVFRegion2"), regions[1], QStringLiteral("1"));
-        m_logMap.put(QStringLiteral("TuftSVFRegion3"), regions[2], QStringLiteral("1"));
-    }
     m_logMap.put(QStringLiteral("GrammageStart"), startGrammage, QStringLiteral("kg/m^2"));
     m_logMap.put(QStringLiteral("GrammageEnd"), endGrammage, QStringLiteral("kg/m^2"));
-    {
-        std::vector<ConstituentMaterial> list(materials.begin(), materials.end());
-        QString errorText;
-        const QString name = m_bwRedistribution ? QStringLiteral("RelShift_0.000.tad") : QStringLiteral("FiberTuft.tad");
-        if (!writeResultTadFile(name, domain, list, fibres, ids, getRelease(), errorText)) {
-            m_errorMessage = errorText;
-            return false;
-        }
-    }
     core.setVG(std::move(grid), v);
     installGeneratedObjects(2, domain, fibres, ids);
     return writeResultFile(m_logMap, QString());
+}
+
+}  // namespace tessaro
+
+namespace tessaro {
+
+namespace maskfibres {
+
+double bendAngle(const Vec3<double>& a, const Vec3<double>& b, const Vec3<double>& c)
+{
+    const V3 u = unit(sub(b, a)), w = unit(sub(c, b));
+    const double cosine = std::clamp(u.x * w.x + u.y * w.y + u.z * w.z, -1.0, 1.0);
+    return std::acos(cosine) * 180.0 / 3.14159265358979323846;
+}
+
+// Distance of p from the line through a along d.
+double lineDistance(const V3& p, const V3& a, const V3& d)
+{
+    const V3 q = sub(p, a);
+    return std::fabs(q.x * d.y - q.y * d.x) / std::hypot(d.x, d.y);
+}
+
+}  // namespace maskfibres
+
+double PatternMaskCmd2::cellCoordinate(Vec3<double>& point, double& borderDistance) const
+{
+    const double L = m_length, W = m_width;
+    if (L > 0.0)
+        point.x -= std::floor(point.x / L) * L;
+    if (W > 0.0)
+        point.y -= std::floor(point.y / W) * W;
+    point.z = 0.0;
+    const double x = point.x, y = point.y;
+    if (m_pattern == QLatin1String("Ridge")) {
+        borderDistance = 0.0;
+        return std::min(y, W - y) / (W / 2.0);
+    }
+    if (m_pattern == QLatin1String("Regular")) {
+        const double l = std::min(x, L - x), u = std::min(y, W - y);
+        borderDistance = std::min(l, u);
+        return (u / (W / 2.0)) * (l / (L / 2.0));
+    }
+    const V3 p(x, y, 0.0), bottom(L / 2.0, 0.0, 0.0), top(L / 2.0, W, 0.0);
+    const V3 rising(L / 2.0, W / 2.0, 0.0), falling(-L / 2.0, W / 2.0, 0.0);
+    const double rho = lineDistance(V3(L / 2.0, W / 2.0, 0.0), bottom, rising);
+    const double k1 = std::min(lineDistance(p, bottom, rising), lineDistance(p, top, rising));
+    const double k2 = std::min(lineDistance(p, bottom, falling), lineDistance(p, top, falling));
+    const double s1 = k1 / rho, s2 = k2 / rho;
+    borderDistance = std::min(k1, k2);
+    return std::min((s1 * s2 + s2) * (s1 * s2 + s2), (s1 * s2 + s1) * (s1 * s2 + s1)) / 4.0;
+}
+
+Vec3<double> PatternMaskCmd2::descentDirection(const Vec3<double>& point) const
+{
+    V3 p = point;
+    double d = 0.0;
+    const double c0 = cellCoordinate(p, d);
+    const double r = std::min(m_voxelLength, d / 4.0);
+    double best = 0.0;
+    bool found = false;
+    V3 offset(0, 0, 0);
+    for (int i = 0; i < 200; ++i) {
+        const double phi = randomUniform(0.0, 2.0 * 3.14159265358979323846);
+        const V3 step(r * std::cos(phi), r * std::sin(phi), 0.0);
+        V3 candidate = add(p, step);
+        double unused = 0.0;
+        const double decrease = c0 - cellCoordinate(candidate, unused);
+        if (decrease >= best) {
+            best = decrease;
+            offset = step;
+            found = true;
+        }
+    }
+    return found ? unit(offset) : V3(0, 0, 0);
+}
+
+Vec3<double> PatternMaskCmd2::levelTangent(const std::array<int, 3>& idx, const Vec3<double>& point,
+                                           const Domain& domain, const VolumeField& potential) const
+{
+    const V3 g = potentialGradient(idx, domain, potential, 1);
+    V3 t(0, 0, 0);
+    if (g.x != 0.0 || g.y != 0.0) {
+        const V3 h = unit(V3(g.y, -g.x, 0.0));
+        t = unit(V3(g.y * h.z - g.z * h.y, g.z * h.x - g.x * h.z, g.x * h.y - g.y * h.x));
+    }
+    return std::fabs(t.z) < 0.05 ? descentDirection(point) : t;
+}
+
+std::vector<Vec3<double>> PatternMaskCmd2::shiftTowardBorder(const std::vector<Vec3<double>>& points,
+                                                             const Domain& domain, const VolumeField& potential,
+                                                             const VG& mask, double level, double shift) const
+{
+    const double v = m_voxelLength, height = domain.lengths().z;
+    std::vector<V3> out;
+    out.reserve(points.size());
+    for (const V3& P : points) {
+        V3 L = wrapIntoDomain(P, domain);
+        const V3 L0 = L;
+        std::array<int, 3> idx = voxelIndex(L, v, mask);
+        double d = 0.0;
+        V3 cell = L;
+        double c = cellCoordinate(cell, d);
+        V3 T = levelTangent(idx, L, domain, potential);
+        double m = std::min(d / 4.0, v);
+        if (c > 0.001 && c > (1.0 - shift) * c) {
+            const double target = (1.0 - shift) * c;
+            int counter = 0;
+            while (c > 0.001) {
+                L = add(L, mul(T, m));
+                L.z = std::clamp(L.z, 0.0, height);
+                idx = voxelIndex(L, v, mask);
+                const double lambda = levelAt(idx, potential, mask);
+                const int z = std::clamp(idx[2], 0, mask.nz() - 1);
+                const bool fromField = z != mask.nz() - 1 && mask.get(idx[0], idx[1], z) == 0;
+                if (!(fromField && lambda != 0.0 && lambda != 1.0 && std::fabs(lambda - level) < 0.05)) {
+                    moveToLevel(L, lambda, level, domain, potential, mask);
+                    L.z = std::clamp(L.z, 0.0, height);
+                    idx = voxelIndex(L, v, mask);
+                }
+                T = levelTangent(idx, L, domain, potential);
+                cell = L;
+                c = cellCoordinate(cell, d);
+                m = std::min(d / 4.0, v);
+                if (++counter > 100000) {
+                    logDebug("      - stopped: max counter reached!\n");
+                    break;
+                }
+                if (c <= target)
+                    break;
+            }
+        }
+        out.push_back(add(P, sub(L, L0)));
+    }
+    return out;
+}
+
+void PatternMaskCmd2::smoothBends(BaseTAD& fibre, double meanLength) const
+{
+    auto* general = dynamic_cast<GeneralFiberTAD*>(&fibre);
+    if (!general)
+        return;
+    for (int round = 0; round < 25; ++round) {
+        std::vector<V3> P = generalFiberPoints(*general);
+        bool changed = false;
+        for (std::size_t j = 0; P.size() > 2 && j + 2 < P.size(); ++j) {
+            const double theta = bendAngle(P[j], P[j + 1], P[j + 2]);
+            if (!(theta > 45.0))
+                continue;
+            const V3 a = unit(sub(P[j + 1], P[j])), e = unit(sub(P[j + 2], P[j + 1]));
+            const V3 n = unit(sub(e, a));
+            const double reach = 0.1 * std::min(norm(sub(P[j + 1], P[j])), norm(sub(P[j + 2], P[j + 1])));
+            const V3 Q = add(P[j + 1], mul(n, reach));
+            const double smoothed = bendAngle(P[j], Q, P[j + 2]);
+            if (theta > smoothed) {
+                P[j + 1] = Q;
+                changed = true;
+            } else {
+                logDebug("   - the new angle is larger than the old: (new,old) = (%lf,%lf)!\n", smoothed, theta);
+            }
+        }
+        setFiberPoints(*general, P);
+        general->coarsen(meanLength / 2.0, 2.5, 0.0, true, true, false);
+        if (!changed)
+            break;
+    }
 }
 
 }  // namespace tessaro

@@ -202,9 +202,6 @@ bool PatternMaskCmd2::checkPreconditions()
     if (m_pattern != QLatin1String("Ridge") && m_elementShape != QLatin1String("Ellipse") &&
         (m_cornerRadius < 0.0 || m_cornerRadius > 1.0))
         return fail(QStringLiteral("The 'CornerRadius' must be in the range from 0 to 1."));
-    // Shifting the fibres toward the element borders is not part of this command yet.
-    if (fiberMode() && m_bwRedistribution && (m_autoBWRedistribution || m_relativeRedistribution > 0.0))
-        return fail(QStringLiteral("The basis-weight redistribution is not available in this version."));
     return true;
 }
 

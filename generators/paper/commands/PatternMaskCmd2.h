@@ -67,6 +67,16 @@ public:
     // its level reaches the target.
     void moveToLevel(Vec3<double>& local, double current, double target, const Domain& domain,
                      const VolumeField& potential, const VG& mask) const;
+    // Cell coordinate in [0, 1] (0 on the cell border, 1 at an element
+    // centre); x and y are brought into the cell in place, z set to 0.
+    double cellCoordinate(Vec3<double>& point, double& borderDistance) const;
+    Vec3<double> descentDirection(const Vec3<double>& point) const;
+    Vec3<double> levelTangent(const std::array<int, 3>& idx, const Vec3<double>& point, const Domain& domain,
+                              const VolumeField& potential) const;
+    std::vector<Vec3<double>> shiftTowardBorder(const std::vector<Vec3<double>>& points, const Domain& domain,
+                                                const VolumeField& potential, const VG& mask, double level,
+                                                double shift) const;
+    void smoothBends(BaseTAD& fibre, double meanLength) const;
     static void setFiberPoints(BaseTAD& fibre, const std::vector<Vec3<double>>& points);
     void insertLevelMidpoint(GeneralFiberTAD& fibre, int segment, const Vec3<double>& start, const Vec3<double>& end,
                              const Domain& domain, const VolumeField& potential, const VG& mask, double level) const;

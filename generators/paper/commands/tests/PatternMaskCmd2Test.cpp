@@ -419,5 +419,84 @@ TEST_F(MaskGuidanceTest, ThinningReachesTheTargetOrStops)
     }
 }
 
+TEST_F(MaskGuidanceTest, CellCoordinateIsOneAtTheCentreAndZeroOnTheBorder)
+{
+    const double L = 4e-6, W = 2e-6;
+    const struct {
+        const char* pattern;
+        double x, y, c, d;
+    } cases[] = {
+        {"Ridge", 0.3 * L, W / 4, 0.5, 0.0},
+        {"Ridge", -0.3 * L, W + W / 4, 0.5, 0.0},
+        {"Regular", L / 2, W / 2, 1.0, W / 2},
+        {"Regular", L / 4, W / 2, 0.5, L / 4},
+        {"Regular", 0.0, W / 3, 0.0, 0.0},
+        {"Staggered", L / 2, W / 2, 1.0, L * W / 4 / std::hypot(L / 2, W / 2)},
+        {"Staggered", 3 * L / 4, W / 4, 0.0, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " " + std::to_string(c.x) + " " + std::to_string(c.y));
+        SettingsMap map;
+        map.put("VoxelLength", v);
+        map.put("Length", L);
+        map.put("Width", W);
+        map.put("Pattern", c.pattern);
+        PatternMaskCmd2 cell;
+        cell.readParameters(map);
+        Vec3<double> p(c.x, c.y, 7e-6);
+        double d = -1.0;
+        EXPECT_NEAR(cell.cellCoordinate(p, d), c.c, 1e-9);
+        EXPECT_NEAR(d, c.d, 1e-15);
+        EXPECT_GE(p.x, 0.0);
+        EXPECT_LE(p.x, L);
+        EXPECT_GE(p.y, 0.0);
+        EXPECT_LE(p.y, W);
+        EXPECT_EQ(p.z, 0.0);
+    }
+}
+
+// A bend above 45 degrees is opened up; 45 degrees itself stays.
+TEST_F(MaskGuidanceTest, SharpBendsAreSmoothedAndFortyFiveDegreesStay)
+{
+    for (const bool sharp : {true, false}) {
+        SCOPED_TRACE(sharp);
+        GeneralFiberTAD fibre(0, 0, std::make_unique<CircularFiberProfile>(0.2 * v));
+        const Vec3<double> a(0, 0, 0), b(4 * v, 0, 0), c = sharp ? Vec3<double>(4 * v, 4 * v, 0)
+                                                                 : Vec3<double>(8 * v, 4 * v, 0);
+        fibre.addSegment(a, b, std::make_unique<CircularFiberProfile>(0.2 * v));
+        fibre.addSegment(b, c, std::make_unique<CircularFiberProfile>(0.2 * v));
+        cmd.smoothBends(fibre, 4 * v);
+        const std::vector<Vec3<double>> points = generalFiberPoints(fibre);
+        ASSERT_EQ(points.size(), 3u);
+        const Vec3<double> u(points[1].x - points[0].x, points[1].y - points[0].y, 0);
+        const Vec3<double> w(points[2].x - points[1].x, points[2].y - points[1].y, 0);
+        const double angle = std::acos((u.x * w.x + u.y * w.y) / std::hypot(u.x, u.y) / std::hypot(w.x, w.y)) *
+                             180.0 / 3.14159265358979323846;
+        if (sharp) {
+            EXPECT_LE(angle, 45.0);
+            EXPECT_LT(points[1].x, 4 * v);
+            EXPECT_GT(points[1].y, 0.0);
+        } else {
+            EXPECT_NEAR(angle, 45.0, 1e-9);
+            EXPECT_EQ(points[1].x, 4 * v);
+        }
+    }
+}
+
+TEST_F(MaskGuidanceTest, NoShiftOrAPointOnTheBorderStaysWhereItIs)
+{
+    SettingsMap map;
+    map.put("VoxelLength", v);
+    map.put("Length", 4 * v);
+    map.put("Width", 4 * v);
+    map.put("Pattern", "Regular");
+    PatternMaskCmd2 cell;
+    cell.readParameters(map);
+    const std::vector<Vec3<double>> points{{1.5 * v, 2.5 * v, 1e-5 + 4.5 * v}, {0.0, 1.5 * v, 1e-5 + 4.5 * v}};
+    for (const double s : {0.0, -0.3})
+        EXPECT_EQ(cell.shiftTowardBorder(points, domain, field, mask, 0.5, s), points) << s;
+    EXPECT_EQ(cell.shiftTowardBorder({points[1]}, domain, field, mask, 0.5, 0.5)[0], points[1]);
+}
+
 }  // namespace
 }  // namespace tessaro
