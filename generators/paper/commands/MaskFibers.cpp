@@ -775,7 +775,9 @@ double PatternMaskCmd2::cellCoordinate(Vec3<double>& point, double& borderDistan
     point.z = 0.0;
     const double x = point.x, y = point.y;
     if (m_pattern == QLatin1String("Ridge")) {
-        borderDistance = 0.0;
+        // The distance to the ridge's border lines: with none the steps
+        // toward them would have no length.
+        borderDistance = std::min(y, W - y);
         return std::min(y, W - y) / (W / 2.0);
     }
     if (m_pattern == QLatin1String("Regular")) {

@@ -290,6 +290,20 @@ TEST_F(PatternMaskCmd2FiberTest, FibresFollowTheSolvedPotentialIntoThePaperLayer
     const double start = cmd.getResultMap().getDouble("GrammageStart");
     EXPECT_GT(start, 0.0);
 
+    // The ridge's cell coordinate: 1 on its crest line, 0 on its borders.
+    const auto meanCellCoordinate = [] {
+        double sum = 0.0;
+        int n = 0;
+        for (const BaseTAD* fibre : getTadObjects())
+            for (const Vec3<double>& p : dynamic_cast<const FiberChainTAD&>(*fibre).getPoints()) {
+                const double y = p.y - std::floor(p.y / 8e-5) * 8e-5;
+                sum += std::min(y, 8e-5 - y) / 4e-5;
+                ++n;
+            }
+        return n > 0 ? sum / n : 0.0;
+    };
+    const double onLevels = meanCellCoordinate();
+
     // The same paper and levels again, on the stored potential, now thinned
     // back to at most the start's grammage.
     const double stretched = cmd.getResultMap().getDouble("GrammageEnd");
@@ -306,6 +320,22 @@ TEST_F(PatternMaskCmd2FiberTest, FibresFollowTheSolvedPotentialIntoThePaperLayer
     EXPECT_GE(result.getDouble("GrammageEnd"), 0.96 * start);
     EXPECT_LT(result.getDouble("GrammageEnd"), stretched);
     EXPECT_FALSE(QFileInfo::exists(thinned.getResultFolder() + "/Thinned.hht"));
+
+    // Shifted halfway toward the borders inside their level surfaces.
+    layPaper();
+    set("PreserveBasisWeight", "false");
+    set("BWRedistribution", "true");
+    set("RelativeRedistribution", "0.5");
+    set("ResultFileName", "Shifted.tsr");
+    PatternMaskCmd2 shifted;
+    ASSERT_TRUE(run(shifted)) << shifted.getErrorMessage().toStdString();
+    EXPECT_LT(meanCellCoordinate(), onLevels - 0.1);
+    EXPECT_TRUE(QFileInfo::exists(shifted.getResultFolder() + "/RelShift_0.500.tad"));
+    EXPECT_DOUBLE_EQ(shifted.getResultMap().getDouble("RelativeRedistribution"), 0.5);
+    const double regions = shifted.getResultMap().getDouble("TuftSVFRegion1") +
+                           shifted.getResultMap().getDouble("TuftSVFRegion2") +
+                           shifted.getResultMap().getDouble("TuftSVFRegion3");
+    EXPECT_GT(regions, 0.0);
 }
 
 // A column of 4 x 4 x 10 voxels of 1 um: value 1 in the bottom slice, paper
@@ -426,8 +456,8 @@ TEST_F(MaskGuidanceTest, CellCoordinateIsOneAtTheCentreAndZeroOnTheBorder)
         const char* pattern;
         double x, y, c, d;
     } cases[] = {
-        {"Ridge", 0.3 * L, W / 4, 0.5, 0.0},
-        {"Ridge", -0.3 * L, W + W / 4, 0.5, 0.0},
+        {"Ridge", 0.3 * L, W / 4, 0.5, W / 4},
+        {"Ridge", -0.3 * L, W + W / 4, 0.5, W / 4},
         {"Regular", L / 2, W / 2, 1.0, W / 2},
         {"Regular", L / 4, W / 2, 0.5, L / 4},
         {"Regular", 0.0, W / 3, 0.0, 0.0},
