@@ -74,6 +74,30 @@ std::vector<Vec3<double>> generalFiberPoints(const BaseTAD& object)
     return {};
 }
 
+std::vector<Vec3<double>> fiberPoints(const BaseTAD& object)
+{
+    if (const auto* chain = dynamic_cast<const FiberChainTAD*>(&object))
+        return chain->getPoints();
+    return {object.position()};
+}
+
+void setObjectPoints(BaseTAD& object, const std::vector<Vec3<double>>& points)
+{
+    if (dynamic_cast<FiberChainTAD*>(&object)) {
+        PatternMaskCmd2::setFiberPoints(object, points);
+        return;
+    }
+    if (points.empty())
+        return;
+    const V3 at = object.position();
+    object.translate(sub(points[0], at));
+}
+
+double meanFiberHeight(const BaseTAD& object)
+{
+    return meanHeight(fiberPoints(object));
+}
+
 double meanHeight(const std::vector<Vec3<double>>& points)
 {
     if (points.empty())

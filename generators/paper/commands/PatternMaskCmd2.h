@@ -18,7 +18,13 @@ class ConstituentMaterial;
 
 // Points of a general fibre: every segment's start and the last segment's end.
 std::vector<Vec3<double>> generalFiberPoints(const BaseTAD& object);
+// The points of a curved or general fibre; of any other object its reference point.
+std::vector<Vec3<double>> fiberPoints(const BaseTAD& object);
+// A fibre takes the points (and re-aligns its profiles and joints); any other
+// object is moved by the first point minus its reference point.
+void setObjectPoints(BaseTAD& object, const std::vector<Vec3<double>>& points);
 double meanHeight(const std::vector<Vec3<double>>& points);
+double meanFiberHeight(const BaseTAD& object);
 // 0 for fewer than two points.
 double meanSegmentLength(const std::vector<Vec3<double>>& points);
 std::vector<double> heightDeviations(const std::vector<Vec3<double>>& points);

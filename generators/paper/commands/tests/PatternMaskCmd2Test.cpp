@@ -405,6 +405,10 @@ TEST_F(MaskGuidanceTest, LongSegmentIsSplitOnItsLevelWithTheMeanDeviation)
     // is at most 0.5: 7.1 -> 6.1 -> 5.1 -> 4.1 (voxel 4).
     EXPECT_NEAR(points[1].z, 1e-5 + 4.1 * v, 1e-9);
     EXPECT_DOUBLE_EQ(meanSegmentLength({points[0], points[0]}), 0.0);
+    EXPECT_NEAR(meanFiberHeight(*kept), (points[0].z + points[1].z + points[2].z) / 3, 1e-18);
+    const std::vector<double> d = heightDeviations(points);
+    EXPECT_NEAR(d[0] + d[1] + d[2], 0.0, 1e-18);
+    EXPECT_NEAR(d[2] - d[0], points[2].z - points[0].z, 1e-18);
 }
 
 // A steep fibre is thinned until the grammage is at most the target; a flat
