@@ -199,12 +199,12 @@ bool PatternMaskCmd2::checkPreconditions()
                 return fail(QStringLiteral("The 'LengthVariation' is not allowed to be negative."));
         }
     }
+    // The per-tuft shape variations of the fibre mode are not part of this command yet.
+    if (fiberMode() && m_useShapeVariations)
+        return fail(QStringLiteral("The tuft shape variations are not available in this version."));
     if (m_pattern != QLatin1String("Ridge") && m_elementShape != QLatin1String("Ellipse") &&
         (m_cornerRadius < 0.0 || m_cornerRadius > 1.0))
         return fail(QStringLiteral("The 'CornerRadius' must be in the range from 0 to 1."));
-    // The fibre deformation along the potential is not part of this command yet.
-    if (fiberMode())
-        return fail(QStringLiteral("The 'MaskMode' 'Fiber' is not available in this version."));
     return true;
 }
 
@@ -270,6 +270,8 @@ bool PatternMaskCmd2::run()
             "Cound not create mask, probably the thickness of the mask is thinner than one voxel length.");
         return false;
     }
+    if (fiberMode())
+        return runFibers(domain, std::move(mask), height);
     // The tuft wall becomes the solid.
     for (int z = 0; z < mask->nz(); ++z)
         for (int y = 0; y < mask->ny(); ++y)

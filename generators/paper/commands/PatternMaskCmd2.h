@@ -4,9 +4,34 @@
 #include "generators/paper/TuftGeometry.h"
 #include "solverrun/solvers/ParallelData.h"
 
+#include <array>
+#include <memory>
 #include <vector>
 
 namespace tessaro {
+
+class BaseTAD;
+class GeneralFiberTAD;
+class VG;
+class VolumeField;
+class ConstituentMaterial;
+
+// Points of a general fibre: every segment's start and the last segment's end.
+std::vector<Vec3<double>> generalFiberPoints(const BaseTAD& object);
+// The points of a curved or general fibre; of any other object its reference point.
+std::vector<Vec3<double>> fiberPoints(const BaseTAD& object);
+// A fibre takes the points (and re-aligns its profiles and joints); any other
+// object is moved by the first point minus its reference point.
+void setObjectPoints(BaseTAD& object, const std::vector<Vec3<double>>& points);
+double meanHeight(const std::vector<Vec3<double>>& points);
+double meanFiberHeight(const BaseTAD& object);
+// 0 for fewer than two points.
+double meanSegmentLength(const std::vector<Vec3<double>>& points);
+std::vector<double> heightDeviations(const std::vector<Vec3<double>>& points);
+// The image "Potential" of a solver output file, shifted so that its mean on
+// the mask's value 1 is 0; null when it cannot be read. The solver's field
+// holds the jump of 1 across the grid, its level is free.
+std::unique_ptr<VolumeField> readPotentialField(const QString& fileName, const VG& mask);
 
 // "Chartane:Mask2": tufted paper on a periodic pattern of raised elements
 // whose cross-sections across (width) and along (length) are polygonal
@@ -32,7 +57,49 @@ public:
     // The one-cell domain for a tuft of height h: origin 0, periodic in x and y.
     Domain maskDomain(double tuftHeight) const;
 
+    // Fibre guidance along the potential of the mask grid (values 0 paper,
+    // 1 below, 2 above): the potential rises from 0 to 1 across the paper.
+    bool computePotential(VG& mask);
+    static Vec3<double> wrapIntoDomain(Vec3<double> p, const Domain& domain);
+    static std::array<int, 3> voxelIndex(const Vec3<double>& local, double voxelLength, const VG& mask);
+    // Level of a voxel: 1 on the top layer and on value 2, 0 on value 1, else
+    // the potential there; indices clamped.
+    static double levelAt(const std::array<int, 3>& idx, const VolumeField& potential, const VG& mask);
+    static Vec3<double> potentialGradient(const std::array<int, 3>& idx, const Domain& domain,
+                                          const VolumeField& potential, int mode);
+    std::vector<Vec3<double>> projectToLevel(std::vector<Vec3<double>> points, const Domain& domain,
+                                             const VolumeField& potential, const VG& mask, double level) const;
+    // Local point (domain origin subtracted) walked along the gradient until
+    // its level reaches the target.
+    void moveToLevel(Vec3<double>& local, double current, double target, const Domain& domain,
+                     const VolumeField& potential, const VG& mask) const;
+    // Cell coordinate in [0, 1] (0 on the cell border, 1 at an element
+    // centre); x and y are brought into the cell in place, z set to 0.
+    double cellCoordinate(Vec3<double>& point, double& borderDistance) const;
+    Vec3<double> descentDirection(const Vec3<double>& point) const;
+    Vec3<double> levelTangent(const std::array<int, 3>& idx, const Vec3<double>& point, const Domain& domain,
+                              const VolumeField& potential) const;
+    std::vector<Vec3<double>> shiftTowardBorder(const std::vector<Vec3<double>>& points, const Domain& domain,
+                                                const VolumeField& potential, const VG& mask, double level,
+                                                double shift) const;
+    void smoothBends(BaseTAD& fibre, double meanLength) const;
+    static void setFiberPoints(BaseTAD& fibre, const std::vector<Vec3<double>>& points);
+    void insertLevelMidpoint(GeneralFiberTAD& fibre, int segment, const Vec3<double>& start, const Vec3<double>& end,
+                             const Domain& domain, const VolumeField& potential, const VG& mask, double level) const;
+    std::unique_ptr<BaseTAD> splitLongSegments(std::unique_ptr<BaseTAD> fibre, double meanLength, const Domain& domain,
+                                               const VolumeField& potential, const VG& mask, double level,
+                                               std::vector<double>& deviations) const;
+    // Fractions of fibre volume in the three height regions; total: of the
+    // whole grid.
+    std::array<double, 3> measureFiberSVF(const VG& mask, const Domain& domain,
+                                          const std::vector<std::unique_ptr<BaseTAD>>& fibres, double& total) const;
+    // Thins steep segments pass by pass until the grammage is at most the target.
+    void thinFibers(const Domain& domain, std::vector<std::unique_ptr<BaseTAD>>& fibres, const std::vector<int>& ids,
+                    const std::array<ConstituentMaterial, 16>& materials, const std::array<double, 16>& densities,
+                    double target) const;
+
 private:
+    bool runFibers(const Domain& cellDomain, std::unique_ptr<VG> mask, double tuftHeight);
     bool fiberMode() const { return m_maskMode == QLatin1String("Fiber"); }
 
     int m_randomSeed = 0;

@@ -1,10 +1,23 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
 #include "core/results/Release.h"
+#include "core/testsupport/TestPaths.h"
+#include "generators/paper/commands/ChartaneCmd.h"
 #include "generators/paper/commands/PatternMaskCmd2.h"
+#include "structure/fields/VolumeField.h"
+#include "structure/fibres/CircularFiberProfile.h"
+#include "structure/fibres/FiberChainTAD.h"
+#include "structure/fibres/GeneralFiberTAD.h"
+#include "modules/statistics/mass/MassStatistics.h"
+#include "structure/voxelizer/Voxelizer.h"
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterialsHost.h"
+#include "structure/objects/BaseTAD.h"
 #include "structure/objects/Domain.h"
+
+#include <QDir>
+
+#include <cmath>
 
 namespace tessaro {
 namespace {
@@ -143,6 +156,380 @@ TEST_F(PatternMaskCmd2Test, ParameterBlocksByReleaseAndMode)
     EXPECT_EQ(again.getString("ElementShape"), "Diamond");
     EXPECT_TRUE(again.getBool("FibersOnMask"));
     EXPECT_TRUE(again.contains("SVFRegion3"));
+}
+
+
+// Fibres of a laid paper carried into the paper layer of a ridge mask whose
+// guiding potential the console solver computes.
+class PatternMaskCmd2FiberTest : public PatternMaskCmd2Test
+{
+protected:
+    void SetUp() override
+    {
+        PatternMaskCmd2Test::SetUp();
+        static bool pathSet = false;
+        if (!pathSet) {
+            qputenv("PATH", QByteArray(TESSARO_PDESOLVER_DIR) + ':' + qgetenv("PATH"));
+            pathSet = true;
+        }
+        // One cell of 40 x 40 voxels of 2 um: the paper layer is about twelve
+        // voxels thick between an inner surface from 0 to 27 um and an outer
+        // one from 24 to 51 um, room for fibres of three voxels.
+        set("VoxelLength", "2e-6");
+        set("Length", "8e-5");
+        set("Width", "8e-5");
+        set("NumberSymCellsX", "1");
+        set("NumberSymCellsY", "1");
+        set("Pattern", "Ridge");
+        set("Polygonal:TuftInnerWidth", "4.27e-5,4.27e-5");
+        set("Polygonal:TuftInnerWidthHeight", "0,2.67e-5");
+        set("Polygonal:TuftOuterWidth", "5.33e-5,5.33e-5");
+        set("Polygonal:TuftOuterWidthHeight", "2.4e-5,5.07e-5");
+        set("Polygonal:TuftInnerLength", "4.8e-5,4.8e-5");
+        set("Polygonal:TuftInnerLengthHeight", "0,2.67e-5");
+        set("Polygonal:TuftOuterLength", "5.6e-5,5.6e-5");
+        set("Polygonal:TuftOuterLengthHeight", "2.4e-5,5.07e-5");
+        set("MaskMode", "Fiber");
+        set("ResultFileName", "Tuft.tsr");
+        for (const char* key : {"FibersOnMask"})
+            set(key, "true");
+        for (const char* key : {"LoadPotentialFile", "PreserveBasisWeight", "BWRedistribution",
+                                "AutoBWRedistribution", "UseShapeVariations"})
+            set(key, "false");
+        set("FileName", "");
+        for (const char* key : {"RelativeRedistribution", "SVFRegion2", "SVFRegion3", "CornerRadius",
+                                "HeightVariation", "WidthVariation", "LengthVariation"})
+            set(key, "0");
+        set("HeightRegion1", "1e-5");
+        set("HeightRegion2", "2e-5");
+    }
+    // The same paper every time: 4 fibres of 6 um x 60 um on a 40 x 40 plane.
+    static void layPaper()
+    {
+        const auto lay = [](const char* key, const char* value) {
+            SettingsStore::instance().current.put(QStringLiteral("Chartane:LayDown:") + key, value);
+        };
+        lay("Domain:NX", "40");
+        lay("Domain:NY", "40");
+        lay("FiberType1:LengthDistribution:Value", "6e-5");
+        lay("StoppingCriterion", "NumberOfObjects");
+        lay("NumberOfObjects", "4");
+        lay("FiberType1:DiameterDistribution:Value", "6e-6");
+        lay("SaveStructure", "false");
+        lay("RecordIntermediateResult", "false");
+        lay("NumberOfShifts", "4");
+        lay("NumberOfRotations", "2");
+        lay("NumberOfDeformations", "5");
+        ChartaneCmd cmd;
+        ASSERT_TRUE(cmd.prepare(true) && cmd.execute()) << cmd.getErrorMessage().toStdString();
+        ASSERT_EQ(TS::instance().getVG()->nx(), 40);
+    }
+    std::unique_ptr<VG> cellMask(PatternMaskCmd2& cmd) const
+    {
+        const BezierCurve ow = cmd.outerWidthCurve(), ol = cmd.outerLengthCurve();
+        return createMaskGrid(cmd.maskDomain(tuftHeight(ow, ol)), cmd.innerWidthCurve(), cmd.innerLengthCurve(), ow,
+                              ol, cmd.shape(), 2e-6);
+    }
+};
+
+TEST_F(PatternMaskCmd2FiberTest, FibresFollowTheSolvedPotentialIntoThePaperLayer)
+{
+    layPaper();
+    PatternMaskCmd2 cmd;
+    ASSERT_TRUE(run(cmd)) << cmd.getErrorMessage().toStdString();
+    const std::unique_ptr<VG> mask = cellMask(cmd);
+    ASSERT_NE(mask, nullptr);
+    const int nx = mask->nx(), ny = mask->ny(), nz = mask->nz();
+    const QString hht = cmd.getResultFolder() + "/Tuft.hht";
+    std::unique_ptr<VolumeField> potential = readPotentialField(hht, *mask);
+    ASSERT_NE(potential, nullptr) << hht.toStdString();
+    ASSERT_EQ(potential->nx, nx);
+    ASSERT_EQ(potential->ny, ny);
+    ASSERT_EQ(potential->nz, nz);
+    EXPECT_TRUE(QFileInfo::exists(cmd.getResultFolder() + "/mask.tst"));
+    EXPECT_TRUE(QFileInfo::exists(cmd.getResultFolder() + "/FiberTuft.tad"));
+    const auto V = [&](int x, int y, int z) { return potential->values[std::size_t((z * ny + y) * nx + x)]; };
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x)
+            for (int z = 0; z < nz; ++z) {
+                const int m = mask->get(x, y, z);
+                if (m == 1)
+                    ASSERT_NEAR(V(x, y, z), 0.0, 0.01) << x << " " << y << " " << z;
+                if (m == 2)
+                    ASSERT_NEAR(V(x, y, z), 1.0, 0.01) << x << " " << y << " " << z;
+                if (z > 0)
+                    ASSERT_GE(V(x, y, z), V(x, y, z - 1) - 0.01) << x << " " << y << " " << z;
+            }
+
+    // Every fibre point lies within one voxel of a paper voxel (value 0).
+    const double v = 2e-6;
+    const std::vector<BaseTAD*> fibres = getTadObjects();
+    ASSERT_EQ(fibres.size(), 4u);
+    int points = 0;
+    for (const BaseTAD* fibre : fibres) {
+        const auto* chain = dynamic_cast<const FiberChainTAD*>(fibre);
+        ASSERT_NE(chain, nullptr);
+        for (const Vec3<double>& p : chain->getPoints()) {
+            const int ix = int(std::floor(p.x / v)), iy = int(std::floor(p.y / v)), iz = int(std::floor(p.z / v));
+            bool near = false;
+            for (int dz = -1; dz <= 1 && !near; ++dz)
+                for (int dy = -1; dy <= 1 && !near; ++dy)
+                    for (int dx = -1; dx <= 1 && !near; ++dx) {
+                        const int z = iz + dz;
+                        if (z < 0 || z >= nz)
+                            continue;
+                        const int x = ((ix + dx) % nx + nx) % nx, y = ((iy + dy) % ny + ny) % ny;
+                        near = mask->get(x, y, z) == 0;
+                    }
+            EXPECT_TRUE(near) << p.x << " " << p.y << " " << p.z;
+            ++points;
+        }
+    }
+    EXPECT_GT(points, 8);
+    EXPECT_EQ(TS::instance().getVG()->nz(), nz);
+    const double start = cmd.getResultMap().getDouble("GrammageStart");
+    EXPECT_GT(start, 0.0);
+
+    // The ridge's cell coordinate: 1 on its crest line, 0 on its borders.
+    const auto meanCellCoordinate = [] {
+        double sum = 0.0;
+        int n = 0;
+        for (const BaseTAD* fibre : getTadObjects())
+            for (const Vec3<double>& p : dynamic_cast<const FiberChainTAD&>(*fibre).getPoints()) {
+                const double y = p.y - std::floor(p.y / 8e-5) * 8e-5;
+                sum += std::min(y, 8e-5 - y) / 4e-5;
+                ++n;
+            }
+        return n > 0 ? sum / n : 0.0;
+    };
+    const double onLevels = meanCellCoordinate();
+
+    // The same paper and levels again, on the stored potential, now thinned
+    // back to at most the start's grammage.
+    const double stretched = cmd.getResultMap().getDouble("GrammageEnd");
+    layPaper();
+    set("LoadPotentialFile", "true");
+    set("FileName", hht);
+    set("PreserveBasisWeight", "true");
+    set("ResultFileName", "Thinned.tsr");
+    PatternMaskCmd2 thinned;
+    ASSERT_TRUE(run(thinned)) << thinned.getErrorMessage().toStdString();
+    SettingsMap& result = thinned.getResultMap();
+    EXPECT_DOUBLE_EQ(result.getDouble("GrammageStart"), start);
+    EXPECT_LE(result.getDouble("GrammageEnd"), start);
+    EXPECT_GE(result.getDouble("GrammageEnd"), 0.96 * start);
+    EXPECT_LT(result.getDouble("GrammageEnd"), stretched);
+    EXPECT_FALSE(QFileInfo::exists(thinned.getResultFolder() + "/Thinned.hht"));
+
+    // Shifted halfway toward the borders inside their level surfaces.
+    layPaper();
+    set("PreserveBasisWeight", "false");
+    set("BWRedistribution", "true");
+    set("RelativeRedistribution", "0.5");
+    set("ResultFileName", "Shifted.tsr");
+    PatternMaskCmd2 shifted;
+    ASSERT_TRUE(run(shifted)) << shifted.getErrorMessage().toStdString();
+    EXPECT_LT(meanCellCoordinate(), onLevels - 0.1);
+    EXPECT_TRUE(QFileInfo::exists(shifted.getResultFolder() + "/RelShift_0.500.tad"));
+    EXPECT_DOUBLE_EQ(shifted.getResultMap().getDouble("RelativeRedistribution"), 0.5);
+    const double regions = shifted.getResultMap().getDouble("TuftSVFRegion1") +
+                           shifted.getResultMap().getDouble("TuftSVFRegion2") +
+                           shifted.getResultMap().getDouble("TuftSVFRegion3");
+    EXPECT_GT(regions, 0.0);
+}
+
+// A column of 4 x 4 x 10 voxels of 1 um: value 1 in the bottom slice, paper
+// above, a potential rising by 1/8 per slice.
+class MaskGuidanceTest : public PatternMaskCmd2Test
+{
+protected:
+    void SetUp() override
+    {
+        PatternMaskCmd2Test::SetUp();
+        SettingsMap map;
+        map.put("VoxelLength", v);
+        cmd.readParameters(map);
+        mask.resize(4, 4, 10);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                mask.set(x, y, 0, 1);
+        mask.gatherStatistics();
+        for (int z = 0; z < 10; ++z)
+            for (int i = 0; i < 16; ++i)
+                field.values[std::size_t(z * 16 + i)] = float(z) / 8.0f;
+        domain.setByVoxelNumber(Vec3<double>(0, 0, 1e-5), 4, 4, 10, v, {true, true, false});
+    }
+    static constexpr double v = 1e-6;
+    PatternMaskCmd2 cmd;
+    VG mask;
+    VolumeField field{4, 4, 10, VolumeField::CENTERED};
+    Domain domain;
+};
+
+TEST_F(MaskGuidanceTest, MarchStopsAtTheFirstVoxelOfTheLevel)
+{
+    const struct {
+        double level;
+        double z;  // above the domain's origin
+    } cases[] = {{0.5, 4 * v}, {0.3, 3 * v}, {0.0, 0.0}, {-0.2, 0.0}, {0.99, 8 * v}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        // x beyond the domain: the displacement keeps the unwrapped position.
+        const std::vector<Vec3<double>> out =
+            cmd.projectToLevel({{5.5 * v, 1.5 * v, 1e-5 + 7 * v}}, domain, field, mask, c.level);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_NEAR(out[0].x, 5.5 * v, 1e-12);
+        EXPECT_NEAR(out[0].y, 1.5 * v, 1e-12);
+        EXPECT_NEAR(out[0].z, 1e-5 + c.z, 1e-12);
+    }
+}
+
+TEST_F(MaskGuidanceTest, LongSegmentIsSplitOnItsLevelWithTheMeanDeviation)
+{
+    auto fibre = std::make_unique<GeneralFiberTAD>(0, 0, std::make_unique<CircularFiberProfile>(0.5 * v));
+    // At 4.5 um the midpoint is on level 0.5 already; 2.6 um above it, level
+    // 0.5 is reached again at voxel 4 going down.
+    fibre->addSegment({0.5 * v, 0.5 * v, 1e-5 + 4.5 * v}, {0.5 * v, 3.5 * v, 1e-5 + 9.7 * v},
+                      std::make_unique<CircularFiberProfile>(0.5 * v));
+    std::vector<double> deviations{0.2, 0.4};
+    const double length = std::hypot(3 * v, 5.2 * v);
+    std::unique_ptr<BaseTAD> kept = cmd.splitLongSegments(std::move(fibre), 0.49 * length, domain, field, mask, 0.5,
+                                                          deviations);
+    const std::vector<Vec3<double>> points = generalFiberPoints(*kept);
+    ASSERT_EQ(points.size(), 3u);
+    ASSERT_EQ(deviations.size(), 3u);
+    EXPECT_DOUBLE_EQ(deviations[1], 0.3);
+    EXPECT_NEAR(points[1].x, 0.5 * v, 1e-12);
+    EXPECT_NEAR(points[1].y, 2.0 * v, 1e-12);
+    // The midpoint 7.1 um walks down in steps of 1 um until its voxel's level
+    // is at most 0.5: 7.1 -> 6.1 -> 5.1 -> 4.1 (voxel 4).
+    EXPECT_NEAR(points[1].z, 1e-5 + 4.1 * v, 1e-9);
+    EXPECT_DOUBLE_EQ(meanSegmentLength({points[0], points[0]}), 0.0);
+    EXPECT_NEAR(meanFiberHeight(*kept), (points[0].z + points[1].z + points[2].z) / 3, 1e-18);
+    const std::vector<double> d = heightDeviations(points);
+    EXPECT_NEAR(d[0] + d[1] + d[2], 0.0, 1e-18);
+    EXPECT_NEAR(d[2] - d[0], points[2].z - points[0].z, 1e-18);
+}
+
+// A steep fibre is thinned until the grammage is at most the target; a flat
+// one cannot be thinned and the passes stop instead of running on.
+TEST_F(MaskGuidanceTest, ThinningReachesTheTargetOrStops)
+{
+    std::array<ConstituentMaterial, 16> materials;
+    materials[1].setManualSolid();
+    std::array<double, 16> densities{};
+    densities[1] = 1500.0;
+    Domain box;
+    box.setByVoxelNumber(Vec3<double>(0, 0, 0), 24, 24, 24, v, {true, true, false});
+    const auto grammage = [&](const std::vector<std::unique_ptr<BaseTAD>>& fibres) {
+        VG grid;
+        grid.resize(24, 24, 24);
+        Voxelizer voxelizer(&grid, nullptr, &box, 1);
+        voxelizer.addToVG(fibres[0].get(), 1, 1);
+        grid.gatherStatistics();
+        return MassStatistics(grid, v, materials, densities).arealMasses().z;
+    };
+    for (const bool steep : {true, false}) {
+        SCOPED_TRACE(steep);
+        auto fibre = std::make_unique<GeneralFiberTAD>(0, 0, std::make_unique<CircularFiberProfile>(5 * v));
+        if (steep)
+            fibre->addSegment({12 * v, 12 * v, 1 * v}, {12 * v, 12 * v, 23 * v},
+                              std::make_unique<CircularFiberProfile>(5 * v));
+        else
+            fibre->addSegment({1 * v, 12 * v, 12 * v}, {23 * v, 12 * v, 12 * v},
+                              std::make_unique<CircularFiberProfile>(5 * v));
+        std::vector<std::unique_ptr<BaseTAD>> fibres;
+        fibres.push_back(std::move(fibre));
+        const double start = grammage(fibres);
+        const double target = 0.9 * start;
+        cmd.thinFibers(box, fibres, {1}, materials, densities, target);
+        const double end = grammage(fibres);
+        if (steep) {
+            EXPECT_LE(end, target);
+            EXPECT_GE(end, 0.8 * start);
+        } else {
+            EXPECT_DOUBLE_EQ(end, start);
+        }
+    }
+}
+
+TEST_F(MaskGuidanceTest, CellCoordinateIsOneAtTheCentreAndZeroOnTheBorder)
+{
+    const double L = 4e-6, W = 2e-6;
+    const struct {
+        const char* pattern;
+        double x, y, c, d;
+    } cases[] = {
+        {"Ridge", 0.3 * L, W / 4, 0.5, W / 4},
+        {"Ridge", -0.3 * L, W + W / 4, 0.5, W / 4},
+        {"Regular", L / 2, W / 2, 1.0, W / 2},
+        {"Regular", L / 4, W / 2, 0.5, L / 4},
+        {"Regular", 0.0, W / 3, 0.0, 0.0},
+        {"Staggered", L / 2, W / 2, 1.0, L * W / 4 / std::hypot(L / 2, W / 2)},
+        {"Staggered", 3 * L / 4, W / 4, 0.0, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " " + std::to_string(c.x) + " " + std::to_string(c.y));
+        SettingsMap map;
+        map.put("VoxelLength", v);
+        map.put("Length", L);
+        map.put("Width", W);
+        map.put("Pattern", c.pattern);
+        PatternMaskCmd2 cell;
+        cell.readParameters(map);
+        Vec3<double> p(c.x, c.y, 7e-6);
+        double d = -1.0;
+        EXPECT_NEAR(cell.cellCoordinate(p, d), c.c, 1e-9);
+        EXPECT_NEAR(d, c.d, 1e-15);
+        EXPECT_GE(p.x, 0.0);
+        EXPECT_LE(p.x, L);
+        EXPECT_GE(p.y, 0.0);
+        EXPECT_LE(p.y, W);
+        EXPECT_EQ(p.z, 0.0);
+    }
+}
+
+// A bend above 45 degrees is opened up; 45 degrees itself stays.
+TEST_F(MaskGuidanceTest, SharpBendsAreSmoothedAndFortyFiveDegreesStay)
+{
+    for (const bool sharp : {true, false}) {
+        SCOPED_TRACE(sharp);
+        GeneralFiberTAD fibre(0, 0, std::make_unique<CircularFiberProfile>(0.2 * v));
+        const Vec3<double> a(0, 0, 0), b(4 * v, 0, 0), c = sharp ? Vec3<double>(4 * v, 4 * v, 0)
+                                                                 : Vec3<double>(8 * v, 4 * v, 0);
+        fibre.addSegment(a, b, std::make_unique<CircularFiberProfile>(0.2 * v));
+        fibre.addSegment(b, c, std::make_unique<CircularFiberProfile>(0.2 * v));
+        cmd.smoothBends(fibre, 4 * v);
+        const std::vector<Vec3<double>> points = generalFiberPoints(fibre);
+        ASSERT_EQ(points.size(), 3u);
+        const Vec3<double> u(points[1].x - points[0].x, points[1].y - points[0].y, 0);
+        const Vec3<double> w(points[2].x - points[1].x, points[2].y - points[1].y, 0);
+        const double angle = std::acos((u.x * w.x + u.y * w.y) / std::hypot(u.x, u.y) / std::hypot(w.x, w.y)) *
+                             180.0 / 3.14159265358979323846;
+        if (sharp) {
+            EXPECT_LE(angle, 45.0);
+            EXPECT_LT(points[1].x, 4 * v);
+            EXPECT_GT(points[1].y, 0.0);
+        } else {
+            EXPECT_NEAR(angle, 45.0, 1e-9);
+            EXPECT_EQ(points[1].x, 4 * v);
+        }
+    }
+}
+
+TEST_F(MaskGuidanceTest, NoShiftOrAPointOnTheBorderStaysWhereItIs)
+{
+    SettingsMap map;
+    map.put("VoxelLength", v);
+    map.put("Length", 4 * v);
+    map.put("Width", 4 * v);
+    map.put("Pattern", "Regular");
+    PatternMaskCmd2 cell;
+    cell.readParameters(map);
+    const std::vector<Vec3<double>> points{{1.5 * v, 2.5 * v, 1e-5 + 4.5 * v}, {0.0, 1.5 * v, 1e-5 + 4.5 * v}};
+    for (const double s : {0.0, -0.3})
+        EXPECT_EQ(cell.shiftTowardBorder(points, domain, field, mask, 0.5, s), points) << s;
+    EXPECT_EQ(cell.shiftTowardBorder({points[1]}, domain, field, mask, 0.5, 0.5)[0], points[1]);
 }
 
 }  // namespace
