@@ -33,7 +33,8 @@ public:
     double leftLength = 0.0;
     double voxelLength = 0.0; // m
 
-private:
+    // Voxelizes the objects of the file at voxelLength and installs the
+    // grid; nothing is installed on failure (the error text says why).
     bool importObjects(const QString& tadName);
 };
 

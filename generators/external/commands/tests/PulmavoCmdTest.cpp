@@ -104,6 +104,34 @@ TEST_F(PulmavoCmdTest, WritesTheFlatDeckInKeyOrder)
     EXPECT_TRUE(text.contains(QRegularExpression("VoxelLength +1e-05\n")));
 }
 
+TEST_F(PulmavoCmdTest, DomainGivenByLengthsTakesTheCommandsVoxelLength)
+{
+    put(project + "/lengths.tad", "NumberOfObjects 1\n"
+                                  "World:LengthX 0.01\nWorld:LengthY 0.002\nWorld:LengthZ 0.002\n"
+                                  "World:OriginX 0\nWorld:OriginY 0\nWorld:OriginZ 0\n"
+                                  "World:VoxelLength 1e-4\nWorld:WorldMode 1\n\n"
+                                  "<Object1>\n  Type Sphere\n  Position 0.005, 0.001, 0.001\n"
+                                  "  Radius 0.0005\n</Object1>\n");
+    PulmavoCmd cmd;
+    cmd.voxelLength = 5e-5;
+    ASSERT_TRUE(cmd.importObjects(project + "/lengths.tad")) << cmd.getErrorMessage().toStdString();
+    const VG* vg = TS::instance().getVG();
+    ASSERT_NE(vg, nullptr);
+    EXPECT_EQ(vg->nx(), 200);
+    EXPECT_EQ(vg->ny(), 40);
+    EXPECT_EQ(vg->nz(), 40);
+    // A sphere of radius 10 voxels without a material key, as air: 4/3 pi r^3.
+    std::int64_t air = 0;
+    for (int z = 0; z < vg->nz(); ++z)
+        for (int y = 0; y < vg->ny(); ++y)
+            for (int x = 0; x < vg->nx(); ++x)
+                air += vg->get(x, y, z) == 1;
+    EXPECT_NEAR(double(air), 4.0 / 3.0 * 3.141592653589793 * 1000.0, 0.05 * 4188.8);
+
+    EXPECT_FALSE(cmd.importObjects(project + "/missing.tad"));
+    EXPECT_EQ(cmd.getErrorMessage(), "Could not open .tad file " + project + "/missing.tad");
+}
+
 TEST_F(PulmavoCmdTest, BuildsTheAirwayStructureFromTheGeneratorsObjects)
 {
     skipWithoutGenerator();
