@@ -2,6 +2,7 @@
 
 #include "app/commands/CmdFactory.h"
 #include "generators/distribute/commands/TadDistributeCmd.h"
+#include "generators/external/commands/PulmavoCmd.h"
 #include "generators/grids/commands/CanceloCylinderCmd.h"
 #include "generators/grids/commands/CanceloFoilCmd.h"
 #include "generators/grids/commands/CanceloSphereCmd.h"
@@ -190,6 +191,7 @@ const CmdTableEntry generationCommands[] = {
      [] { return static_cast<Cmd*>(new TadSedimentationGrowthCmd(QStringLiteral("Psammel"))); }, false},
     {"Fritane:SedimentationGrowth",
      [] { return static_cast<Cmd*>(new TadSedimentationGrowthCmd(QStringLiteral("Fritane"))); }, false},
+    {"Pulmavo:CreateLung", make<PulmavoCmd>, false},
     {"Textavo:Plain", [] { return static_cast<Cmd*>(new Textavo::SimpleWeaveCmd(0)); }, false},
     {"Textavo:Twill", [] { return static_cast<Cmd*>(new Textavo::SimpleWeaveCmd(1)); }, false},
     {"Textavo:Satin", [] { return static_cast<Cmd*>(new Textavo::SimpleWeaveCmd(2)); }, false},

@@ -49,6 +49,17 @@ TEST(ModuleCommandTablesTest, WeaveNamesCreateCommandsThatReplaceTheStructure)
     }
 }
 
+TEST(ModuleCommandTablesTest, ConsoleGeneratorNamesCreateCommandsThatReplaceTheStructure)
+{
+    addGenerationCommands();
+    for (const char* name : {"Pulmavo:CreateLung"}) {
+        const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(name));
+        ASSERT_NE(cmd, nullptr) << name;
+        EXPECT_EQ(cmd->getName(), QString::fromLatin1(name));
+        EXPECT_EQ(cmd->modifiesStructure(), 2) << name;
+    }
+}
+
 TEST(ModuleCommandTablesTest, EditNamesCreateCommandsThatChangeTheStructureInPlace)
 {
     addGenerationCommands();
