@@ -368,6 +368,7 @@ bool ExportToCADCmd::run()
         return false;
     shownMeshes = MeshList<double>();
     shownColours.clear();
+    shownColourIds.clear();
     vrmlSpheres.clear();
     if (exportParticles && !exportParticleSpheres(extension))
         return false;

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -168,6 +169,7 @@ private:
     // shownColours until they join the objects' colour table.
     MeshList<double> shownMeshes;
     std::vector<Vec3<double>> shownColours;
+    std::map<std::array<double, 3>, std::size_t> shownColourIds;
     std::vector<ShownSphere> vrmlSpheres;
 };
 

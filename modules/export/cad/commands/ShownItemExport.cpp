@@ -15,7 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <array>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <map>
 
@@ -76,11 +78,27 @@ void ExportToCADCmd::addShownFacets(std::map<std::size_t, FacetList>& byColour)
 
 std::size_t ExportToCADCmd::shownColourIndex(const Vec3<double>& colour)
 {
-    for (std::size_t i = 0; i < shownColours.size(); ++i)
-        if (shownColours[i] == colour)
-            return i;
-    shownColours.push_back(colour);
-    return shownColours.size() - 1;
+    // Part materials are 16-bit: past this many colours an item takes the
+    // nearest colour already in the table.
+    constexpr std::size_t kMaxShownColours = 60000;
+    const std::array<double, 3> key{colour.x, colour.y, colour.z};
+    if (const auto it = shownColourIds.find(key); it != shownColourIds.end())
+        return it->second;
+    if (shownColours.size() < kMaxShownColours) {
+        shownColours.push_back(colour);
+        shownColourIds.emplace(key, shownColours.size() - 1);
+        return shownColours.size() - 1;
+    }
+    std::size_t nearest = 0;
+    double best = std::numeric_limits<double>::max();
+    for (std::size_t i = 0; i < shownColours.size(); ++i) {
+        const double d = shownDistance(shownColours[i], colour);
+        if (d < best) {
+            best = d;
+            nearest = i;
+        }
+    }
+    return nearest;
 }
 
 bool ExportToCADCmd::exportParticleSpheres(const QString& extension)
