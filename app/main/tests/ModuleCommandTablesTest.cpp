@@ -153,6 +153,21 @@ TEST(ModuleCommandTablesTest, VideoNamesCreateTheirCommands)
     }
 }
 
+// Each export name creates the command of its own format, which names
+// itself so (a macro records that name) and leaves the structure alone.
+TEST(ModuleCommandTablesTest, ExportNamesCreateTheCommandsOfTheirFormats)
+{
+    addAnalysisCommands();
+    for (const char* name : {"Emitrex:CAD", "Emitrex:Abaqus", "Emitrex:AbaqusBeams", "Emitrex:QandO", "Emitrex:Avizo",
+                             "Emitrex:FluentFlow", "Emitrex:FluentHeat", "Emitrex:Stack", "Emitrex:TAD",
+                             "Emitrex:TADToTAD"}) {
+        const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(name));
+        ASSERT_NE(cmd, nullptr) << name;
+        EXPECT_EQ(cmd->getName(), QString::fromLatin1(name));
+        EXPECT_EQ(cmd->modifiesStructure(), 0) << name;
+    }
+}
+
 TEST(ModuleCommandTablesTest, AnalysisNamesCreateTheirCommandsAndTwins)
 {
     addAnalysisCommands();

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "core/settings/Vec3.h"
 #include "structure/mesh/MeshList.h"
+
+#include <vector>
 
 namespace tessaro {
 
-// What the CAD export needs of the 3D view: the material colours it draws
-// and the mesh display that shows a preview. The export never links the
+// What the CAD export needs of the 3D view: the material colours it draws,
+// the mesh display that shows a preview, and the particles, trajectories and
+// streamlines it shows. The export never links the
 // view; the window installs a host at start-up, and without one the export
 // colours every material red and refuses a preview.
 class CadExportHost
@@ -23,6 +27,38 @@ public:
     // Shows the parts (with their unit and colours) in the mesh display at
     // the given scale and switches the display on; the view keeps them.
     virtual void previewMeshes(MeshList<double> meshes, double scale) = 0;
+
+    // True when the particle display holds particles at all.
+    virtual bool hasParticles() const { return false; }
+    // The shown particles: centres and radii in metres, colours 0..1.
+    virtual void shownSpheres(std::vector<Vec3<float>>& positions, std::vector<float>& radii,
+                              std::vector<Vec3<float>>& colours) const
+    {
+        positions.clear();
+        radii.clear();
+        colours.clear();
+    }
+    // The shown trajectories of the current batch and their colours.
+    virtual void shownTrajectoryIds(std::vector<int>& ids, std::vector<Vec3<float>>& colours) const
+    {
+        ids.clear();
+        colours.clear();
+    }
+    // The path of one trajectory as polylines in voxel units, split where it
+    // crosses a periodic boundary, and its per-sample radii in voxel units;
+    // false when the current set has no trajectory of that ID.
+    virtual bool trajectoryPolylines(int id, std::vector<std::vector<Vec3<float>>>& polylines,
+                                     std::vector<float>& radii) const
+    {
+        (void)id;
+        polylines.clear();
+        radii.clear();
+        return false;
+    }
+    // True when the streamline display is active.
+    virtual bool hasStreamlines() const { return false; }
+    // The streamlines as polylines in voxel units.
+    virtual std::vector<std::vector<Vec3<double>>> streamlines() const { return {}; }
 };
 
 }  // namespace tessaro

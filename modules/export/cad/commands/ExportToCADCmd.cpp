@@ -289,11 +289,11 @@ bool ExportToCADCmd::checkPreconditions()
     }
     if ((exportAnalytic || exportVoxels) && !hasStructure)
         return fail(noGeometry);
-    // Shown particles and streamlines come from the 3D view, which this
-    // command does not reach: none are ever active here.
-    if (exportParticles || exportTrajectories)
+    // Shown particles and streamlines come from the 3D view through its host.
+    const CadExportHost* host = CadExportHost::instance();
+    if ((exportParticles || exportTrajectories) && !(host && host->hasParticles()))
         return fail(QStringLiteral("no active particles to export!"));
-    if (exportStreamlines)
+    if (exportStreamlines && !(host && host->hasStreamlines()))
         return fail(QStringLiteral("No active streamlines to export."));
     if (unit != QLatin1String("m") && unit != QLatin1String("mm") && unit != QLatin1String("micron"))
         return fail(QStringLiteral("The unit must be m, mm or micron."));
@@ -366,7 +366,20 @@ bool ExportToCADCmd::run()
     voxels.unit = unit;
     if (exportVoxels && !exportVoxelSurfaces(voxels))
         return false;
-    if ((exportAnalytic || exportVoxels) && !writeResults(voxels))
+    shownMeshes = MeshList<double>();
+    shownColours.clear();
+    shownColourIds.clear();
+    vrmlSpheres.clear();
+    if (exportParticles && !exportParticleSpheres(extension))
+        return false;
+    if (exportTrajectories && !exportTrajectoryTubes(extension))
+        return false;
+    if (exportStreamlines && !exportStreamlineTubes(extension))
+        return false;
+    const bool shown = exportParticles || exportTrajectories || exportStreamlines;
+    if ((exportAnalytic || exportVoxels || shown) && !writeResults(voxels))
+        return false;
+    if (!vrmlSpheres.empty() && !appendVrmlSpheres())
         return false;
 
     const bool ownFormat = fileFormat == QLatin1String("wrl") || fileFormat == QLatin1String("stl") ||
@@ -464,6 +477,13 @@ bool ExportToCADCmd::writeResults(MeshList<double>& voxels)
     for (auto& part : objectMeshes.meshes)
         all.addMesh(std::move(part));
     objectMeshes.meshes.clear();
+    // Spheres and tubes take colours after the materials'.
+    for (auto& part : shownMeshes.meshes) {
+        part->material = static_cast<std::uint16_t>(colourCount + part->material);
+        all.addMesh(std::move(part));
+    }
+    shownMeshes.meshes.clear();
+    all.colors.insert(all.colors.end(), shownColours.begin(), shownColours.end());
     if (!splitVoxels)
         for (auto& part : voxels.meshes)
             all.addMesh(std::move(part));

@@ -7,7 +7,9 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -139,11 +141,36 @@ private:
     bool writeMeshList(MeshList<double>& meshes);
     bool runConverter(const QString& baseName);
 
+    // What the 3D view shows besides the structure, read through the
+    // installed host: the particles as spheres, trajectories and streamlines
+    // as tubes. They join the run's single output file; ".obj" is refused.
+    // False with the error text when refused or cancelled.
+    bool exportParticleSpheres(const QString& extension);
+    bool exportTrajectoryTubes(const QString& extension);
+    bool exportStreamlineTubes(const QString& extension);
+    // The spheres kept for the objects' own VRML, after the other shapes.
+    bool appendVrmlSpheres();
+    void addShownFacets(std::map<std::size_t, FacetList>& byColour);
+    std::size_t shownColourIndex(const Vec3<double>& colour);
+
+    struct ShownSphere
+    {
+        Vec3<double> centre;
+        double radius = 0.0;
+        Vec3<double> colour;
+    };
+
     // The object surfaces of this run, written with the voxel surfaces into
     // one file per format.
     MeshList<double> objectMeshes;
     // The unprocessed objects went straight into this VRML file.
     QString objectVrmlFile;
+    // Spheres and tubes of this run; a part's material is its index into
+    // shownColours until they join the objects' colour table.
+    MeshList<double> shownMeshes;
+    std::vector<Vec3<double>> shownColours;
+    std::map<std::array<double, 3>, std::size_t> shownColourIds;
+    std::vector<ShownSphere> vrmlSpheres;
 };
 
 }  // namespace tessaro

@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace tessaro {
@@ -607,6 +608,289 @@ TEST_F(ExportToCADObjectsTest, PreparationSplitsCombinationsAndDividesFibres)
     EXPECT_EQ(range.preparedMaterialIds, (std::vector<int>{5, 6, 7}));
     EXPECT_EQ(getTadObjects().size(), 5u);
     EXPECT_TRUE(getTadObjects()[3]->typeName().contains("Short")) << getTadObjects()[3]->typeName().toStdString();
+}
+
+}  // namespace
+}  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+// A view that shows what a test gives it: particles in metres, trajectories
+// and streamlines as polylines in voxel units.
+class ShownItemsView : public RecordingView
+{
+public:
+    struct Trajectory
+    {
+        std::vector<std::vector<Vec3<float>>> pieces;
+        std::vector<float> radii;
+    };
+
+    bool hasParticles() const override { return particles; }
+    void shownSpheres(std::vector<Vec3<float>>& p, std::vector<float>& r, std::vector<Vec3<float>>& c) const override
+    {
+        p = positions;
+        r = radii;
+        c = colours;
+    }
+    void shownTrajectoryIds(std::vector<int>& ids, std::vector<Vec3<float>>& c) const override
+    {
+        ids.clear();
+        c.clear();
+        for (const auto& [id, colour] : shownTrajectories) {
+            ids.push_back(id);
+            c.push_back(colour);
+        }
+    }
+    bool trajectoryPolylines(int id, std::vector<std::vector<Vec3<float>>>& pieces,
+                             std::vector<float>& sampleRadii) const override
+    {
+        const auto it = trajectories.find(id);
+        if (it == trajectories.end())
+            return false;
+        pieces = it->second.pieces;
+        sampleRadii = it->second.radii;
+        return true;
+    }
+    bool hasStreamlines() const override { return !lines.empty(); }
+    std::vector<std::vector<Vec3<double>>> streamlines() const override { return lines; }
+
+    bool particles = false;
+    std::vector<Vec3<float>> positions;
+    std::vector<float> radii;
+    std::vector<Vec3<float>> colours;
+    std::vector<std::pair<int, Vec3<float>>> shownTrajectories;
+    std::map<int, Trajectory> trajectories;
+    std::vector<std::vector<Vec3<double>>> lines;
+};
+
+// Positive for a closed surface with outward normals.
+double signedVolume(const STMesh<double>& mesh)
+{
+    double v = 0.0;
+    for (std::size_t f = 0; f < mesh.faceCount(); ++f) {
+        Vec3<double> a, b, c;
+        mesh.face(f)->corners(a, b, c);
+        v += (a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x)) / 6.0;
+    }
+    return v;
+}
+
+class ExportToCADShownTest : public ExportToCADCmdTest
+{
+protected:
+    void SetUp() override
+    {
+        ExportToCADCmdTest::SetUp();
+        TS::instance().setVG(block(), kH);
+        set("ExportVoxels", "false");
+        CadExportHost::install(&view);
+    }
+    void TearDown() override
+    {
+        CadExportHost::install(nullptr);
+        ExportToCADCmdTest::TearDown();
+    }
+    ShownItemsView view;
+};
+
+// Each refusal names its reason: nothing shown in the view, a format the
+// spheres and tubes have no output in, or a preview of STL particles.
+TEST_F(ExportToCADShownTest, RefusalsNameTheirReason)
+{
+    view.particles = true;
+    view.positions = {Vec3<float>(0, 0, 0)};
+    view.radii = {1e-6f};
+    view.colours = {Vec3<float>(1, 0, 0)};
+    const struct
+    {
+        const char* key;
+        const char* format;
+        bool withView;
+        bool preview;
+        const char* error;
+    } cases[] = {
+        {"ExportParticles", "stl", false, false, "no active particles to export!"},
+        {"ExportTrajectories", "wrl", false, false, "no active particles to export!"},
+        {"ExportStreamlines", "wrl", true, false, "No active streamlines to export."},
+        {"ExportParticles", "obj", true, false, "particle export only supported for .wrl and .stl!"},
+        {"ExportTrajectories", "obj", true, false, "trajectory export only supported for .wrl and .stl!"},
+        {"ExportParticles", "stl", true, true, "preview for trajectories not yet implemented"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.format);
+        CadExportHost::install(c.withView ? &view : nullptr);
+        for (const char* key : {"ExportParticles", "ExportTrajectories", "ExportStreamlines"})
+            set(key, QLatin1String(key) == QLatin1String(c.key) ? "true" : "false");
+        set("FileFormat", c.format);
+        ExportToCADCmd cmd(c.preview);
+        EXPECT_FALSE(runExport(cmd));
+        EXPECT_EQ(cmd.getErrorMessage(), QLatin1String(c.error));
+    }
+    // Streamlines to OBJ, with streamlines shown.
+    CadExportHost::install(&view);
+    view.lines = {{Vec3<double>(0, 0, 0), Vec3<double>(5, 0, 0)}};
+    set("ExportParticles", "false");
+    set("ExportStreamlines", "true");
+    set("FileFormat", "obj");
+    ExportToCADCmd cmd;
+    EXPECT_FALSE(runExport(cmd));
+    EXPECT_EQ(cmd.getErrorMessage(), QStringLiteral("streamline export only supported for .wrl and .stl!"));
+    EXPECT_FALSE(QFileInfo::exists(result("ExportCAD.obj")));
+}
+
+// A streamline takes a point only when it is farther than one diameter from
+// the last point taken, and needs two segments to be drawn: of three lines
+// only the last one becomes a tube, from 0 to 5.5 voxels (the final point at
+// 6.5 is dropped), of radius one voxel, closed and outward, in blue.
+TEST_F(ExportToCADShownTest, StreamlineTubesSkipNearPointsAndShortLines)
+{
+    const auto line = [](std::initializer_list<double> xs) {
+        std::vector<Vec3<double>> points;
+        for (double x : xs)
+            points.emplace_back(x, 5.0, 5.0);
+        return points;
+    };
+    view.lines = {line({0, 1, 2}), line({0, 3}), line({0, 1.5, 3, 5.5, 6.5}), line({9})};
+    set("ExportStreamlines", "true");
+    set("StreamlineDiameter", "2e-6");
+    set("StreamlineQuality", "16");
+    set("FileFormat", "wrl");
+    ExportToCADCmd cmd(true);
+    ASSERT_TRUE(runExport(cmd)) << cmd.getErrorMessage().toStdString();
+    ASSERT_EQ(view.shown.size(), 1u);
+    const STMesh<double>& tube = *view.shown.getMesh(0);
+    EXPECT_NEAR(tube.getMin().x, 0.0, 1e-12);
+    EXPECT_NEAR(tube.getMax().x, 5.5 * kH, 1e-12);
+    EXPECT_LE(tube.getMax().y, 6.0 * kH * (1 + 1e-9));
+    EXPECT_GE(tube.getMax().y, 5.0 * kH + std::cos(M_PI / 16) * kH);
+    // A regular 16-gon prism of circumradius 1 voxel.
+    const double prism = 0.5 * 16 * std::sin(2 * M_PI / 16) * kH * kH * 5.5 * kH;
+    EXPECT_NEAR(signedVolume(tube), prism, 1e-3 * prism);
+    const Vec3<double>& colour = view.shown.colors.at(tube.material);
+    EXPECT_EQ(colour, Vec3<double>(0, 0, 1));
+}
+
+// A trajectory split at a periodic boundary gives one tube per piece, all in
+// its colour; a piece of one point is skipped. The fixed diameter sets the
+// radius; otherwise the first radius sample in voxels does, and a trajectory
+// without samples is skipped. An ID the view has no trajectory for fails.
+TEST_F(ExportToCADShownTest, TrajectoryTubesTakeTheirRadiusAndColour)
+{
+    const auto piece = [](double x0) {
+        return std::vector<Vec3<float>>{Vec3<float>(x0, 8, 8), Vec3<float>(x0 + 3, 8, 8),
+                                        Vec3<float>(x0 + 6, 8, 8)};
+    };
+    view.particles = true;
+    view.shownTrajectories = {{7, Vec3<float>(1.0f, 0.5f, 0.0f)}, {9, Vec3<float>(0, 1, 0)}};
+    view.trajectories[7] = {{piece(0), piece(10), {Vec3<float>(20, 8, 8)}}, {0.5f, 2.0f}};
+    view.trajectories[9] = {{piece(0)}, {}};
+    set("ExportTrajectories", "true");
+    set("TrajectoryQuality", "8");
+    set("FileFormat", "wrl");
+
+    const auto tubeVolume = [&](const char* mode, std::size_t parts) {
+        set("TrajectoryDiameterMode", mode);
+        set("TrajectoryDiameter", "2e-6");
+        view.calls = 0;
+        ExportToCADCmd cmd(true);
+        EXPECT_TRUE(runExport(cmd)) << cmd.getErrorMessage().toStdString();
+        EXPECT_EQ(view.calls, 1);
+        EXPECT_EQ(view.shown.size(), parts);
+        if (view.shown.size() == 0)
+            return 0.0;
+        const STMesh<double>& tubes = *view.shown.getMesh(0);
+        EXPECT_EQ(view.shown.colors.at(tubes.material), Vec3<double>(1.0, 0.5, 0.0));
+        EXPECT_NEAR(tubes.getMax().x, 16 * kH, 1e-12);
+        return signedVolume(tubes);
+    };
+    // Fixed: radius 1 voxel, both trajectories; the green one is its own part.
+    const double fixed = tubeVolume("FixedDiameter", 2);
+    const double octagonPrisms = 2 * (0.5 * 8 * std::sin(2 * M_PI / 8)) * kH * kH * 6 * kH;
+    EXPECT_NEAR(fixed, octagonPrisms, 1e-3 * octagonPrisms);
+    // From the samples: radius 0.5 voxel, a quarter of the volume; the
+    // trajectory without samples is left out.
+    const double sampled = tubeVolume("FromTrajectory", 1);
+    EXPECT_NEAR(sampled, 0.25 * fixed, 1e-6 * fixed);
+
+    view.shownTrajectories.push_back({11, Vec3<float>(0, 0, 1)});
+    set("TrajectoryDiameterMode", "FixedDiameter");
+    ExportToCADCmd cmd(true);
+    EXPECT_FALSE(runExport(cmd));
+    EXPECT_EQ(cmd.getErrorMessage(), QStringLiteral("No trajectory with the ID 11."));
+}
+
+// Particles join the voxel surface in one binary STL file whose count covers
+// both; the file stays closed and outward, and encloses the voxels and the
+// two spheres.
+TEST_F(ExportToCADShownTest, ParticlesShareTheStlFileOfTheVoxels)
+{
+    if (!peerAvailable())
+        GTEST_SKIP() << "meshio or vtk is not available to " << TESSARO_PYTHON;
+    set("ExportVoxels", "true");
+    set("FileFormat", "stl");
+    set("WriteASCII", "false");
+    set("Voxels:STLMode", "0");
+    set("Voxels:ExportMode", "ONE");
+    set("Voxels:MaterialID", "1");
+    ExportToCADCmd voxelsOnly;
+    ASSERT_TRUE(runExport(voxelsOnly)) << voxelsOnly.getErrorMessage().toStdString();
+    QFile first(result("ExportCAD.stl"));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const quint32 voxelTriangles = stlCount(first.readAll());
+    first.close();
+
+    view.particles = true;
+    view.positions = {Vec3<float>(30e-6f, 10e-6f, 10e-6f), Vec3<float>(40e-6f, 10e-6f, 10e-6f)};
+    view.radii = {3e-6f, 3e-6f};
+    view.colours = {Vec3<float>(1, 0, 0), Vec3<float>(0, 1, 0)};
+    set("ExportParticles", "true");
+    set("ParticleQuality", "3");
+    ExportToCADCmd cmd;
+    ASSERT_TRUE(runExport(cmd)) << cmd.getErrorMessage().toStdString();
+    const QString path = result("ExportCAD.stl");
+    const QJsonObject peers = readWithPeers({path});
+    const QJsonObject entry = peers.value(path).toObject();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const quint32 total = stlCount(file.readAll());
+    EXPECT_GT(total, voxelTriangles);
+    EXPECT_EQ(entry.value("meshio").toInt(), static_cast<int>(total));
+    EXPECT_EQ(entry.value("vtk").toInt(), static_cast<int>(total));
+    EXPECT_EQ(entry.value("bad").toInt(), 0);
+    const double voxels = 8000 * kH * kH * kH;
+    const double spheres = 2 * 4.0 / 3.0 * M_PI * 27e-18;
+    const double volume = entry.value("vtkVolume").toDouble();
+    EXPECT_LT(volume, voxels + spheres);
+    EXPECT_GT(volume, voxels + 0.9 * spheres);
+    EXPECT_NEAR(entry.value("signed").toDouble(), volume, 1e-6 * volume);
+}
+
+// Unprocessed to VRML, the particles are VRML spheres in their colours
+// appended after the voxel shapes and a second set of header lines.
+TEST_F(ExportToCADShownTest, UnprocessedParticlesBecomeVrmlSpheres)
+{
+    set("ExportVoxels", "true");
+    set("FileFormat", "wrl");
+    set("Analytic:AnalyticExportMode", "Unprocessed");
+    view.particles = true;
+    view.positions = {Vec3<float>(30e-6f, 10e-6f, 10e-6f)};
+    view.radii = {3e-6f};
+    view.colours = {Vec3<float>(0, 1, 0)};
+    set("ExportParticles", "true");
+    ExportToCADCmd cmd;
+    ASSERT_TRUE(runExport(cmd)) << cmd.getErrorMessage().toStdString();
+    QFile file(result("ExportCAD.wrl"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_EQ(text.count("#VRML V2.0 utf8"), 2);
+    const qsizetype sphere = text.indexOf("geometry Sphere { radius 3.000000e-06 }");
+    ASSERT_GE(sphere, 0);
+    EXPECT_GT(sphere, text.lastIndexOf("#VRML V2.0 utf8"));
+    EXPECT_GT(sphere, text.lastIndexOf("IndexedFaceSet"));
+    EXPECT_EQ(text.count("geometry Sphere"), 1);
+    EXPECT_TRUE(text.contains("diffuseColor 0.000000e+00 1.000000e+00 0.000000e+00"));
 }
 
 }  // namespace

@@ -1,0 +1,276 @@
+#include "modules/export/cad/commands/ExportToCADCmd.h"
+
+#include "app/core/TS.h"
+#include "core/TSUtilityLib/Logger.h"
+#include "core/TSUtilityLib/ProgressData.h"
+#include "core/TSUtilityLib/ProgressScope.h"
+#include "modules/export/cad/CadExportHost.h"
+#include "modules/export/cad/FacetMesh.h"
+#include "structure/fibres/CircularFiberProfile.h"
+#include "structure/fibres/CurvedFiberTAD.h"
+#include "structure/fibres/FiniteFiberTAD.h"
+#include "structure/mesh/MeshFileHeaders.h"
+#include "structure/objects/SphereTAD.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <cstdio>
+#include <map>
+
+namespace tessaro {
+
+namespace {
+
+double shownDistance(const Vec3<double>& a, const Vec3<double>& b)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// The tube along a polyline in metres. A point is taken only when it lies
+// farther than the spacing from the last point taken, so a final point close
+// to it is dropped; a tube of fewer than two segments is not exported.
+bool shownTubeFacets(const std::vector<Vec3<double>>& points, double radius, double spacing, int quality,
+                     FacetList& facets)
+{
+    if (points.size() < 2)
+        return false;
+    CurvedFiberTAD tube(Flat, Flat, std::make_unique<CircularFiberProfile>(radius));
+    Vec3<double> last = points.front();
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        if (shownDistance(last, points[i]) > spacing) {
+            tube.addSegment(last, points[i]);
+            last = points[i];
+        }
+    }
+    if (tube.getObjects().size() < 2)
+        return false;
+    QString reason;
+    if (!tube.canTriangulate(reason))
+        return false;
+    tube.triangulate(facets, static_cast<unsigned>(std::max(quality, 0)));
+    return true;
+}
+
+Vec3<double> widened(const Vec3<float>& c)
+{
+    return Vec3<double>(static_cast<double>(c.x), static_cast<double>(c.y), static_cast<double>(c.z));
+}
+
+}  // namespace
+
+// One part per colour: the STL file ignores the colours, and a VRML shape
+// per colour looks as one shape per item would.
+void ExportToCADCmd::addShownFacets(std::map<std::size_t, FacetList>& byColour)
+{
+    for (auto& [colour, facets] : byColour) {
+        if (facets.empty())
+            continue;
+        std::unique_ptr<STMesh<double>> mesh = fromFacets(std::move(facets));
+        mesh->material = static_cast<std::uint16_t>(colour);
+        shownMeshes.addMesh(std::move(mesh));
+    }
+}
+
+std::size_t ExportToCADCmd::shownColourIndex(const Vec3<double>& colour)
+{
+    // Part materials are 16-bit: past this many colours an item takes the
+    // nearest colour already in the table.
+    constexpr std::size_t kMaxShownColours = 60000;
+    const std::array<double, 3> key{colour.x, colour.y, colour.z};
+    if (const auto it = shownColourIds.find(key); it != shownColourIds.end())
+        return it->second;
+    if (shownColours.size() < kMaxShownColours) {
+        shownColours.push_back(colour);
+        shownColourIds.emplace(key, shownColours.size() - 1);
+        return shownColours.size() - 1;
+    }
+    std::size_t nearest = 0;
+    double best = std::numeric_limits<double>::max();
+    for (std::size_t i = 0; i < shownColours.size(); ++i) {
+        const double d = shownDistance(shownColours[i], colour);
+        if (d < best) {
+            best = d;
+            nearest = i;
+        }
+    }
+    return nearest;
+}
+
+bool ExportToCADCmd::exportParticleSpheres(const QString& extension)
+{
+    // OBJ has no particle output of its own: refused like the tubes.
+    if (extension != QLatin1String(".wrl") && extension != QLatin1String(".stl")) {
+        m_errorMessage = QStringLiteral("particle export only supported for .wrl and .stl!");
+        return false;
+    }
+    if (extension == QLatin1String(".stl") && preview) {
+        m_errorMessage = QStringLiteral("preview for trajectories not yet implemented");
+        return false;
+    }
+    std::vector<Vec3<float>> positions;
+    std::vector<float> radii;
+    std::vector<Vec3<float>> colours;
+    if (CadExportHost* host = CadExportHost::instance())
+        host->shownSpheres(positions, radii, colours);
+    const std::size_t count = std::min({positions.size(), radii.size(), colours.size()});
+    // Unprocessed objects to VRML keep the objects' own VRML spheres.
+    const bool ownVrml = analyticExportMode == 0 && extension == QLatin1String(".wrl") && !preview;
+
+    ProgressScope scope(QStringLiteral("Save particles"), static_cast<std::int64_t>(count));
+    ProgressData& progress = ProgressData::instance();
+    std::map<std::size_t, FacetList> byColour;
+    for (std::size_t i = 0; i < count; ++i) {
+        progress.setValue(static_cast<std::int64_t>(i));
+        if (progress.isCancelled()) {
+            m_errorMessage = QStringLiteral("cancelled");
+            vrmlSpheres.clear();
+            return false;
+        }
+        const Vec3<double> centre = widened(positions[i]);
+        const auto radius = static_cast<double>(radii[i]);
+        const Vec3<double> colour = widened(colours[i]);
+        if (ownVrml) {
+            vrmlSpheres.push_back({centre, radius, colour});
+            continue;
+        }
+        SphereTAD sphere(centre, radius);
+        FacetList facets;
+        sphere.triangulate(facets, static_cast<unsigned>(std::max(particleQuality, 0)));
+        FacetList& group = byColour[shownColourIndex(colour)];
+        group.insert(group.end(), facets.begin(), facets.end());
+    }
+    addShownFacets(byColour);
+    return true;
+}
+
+bool ExportToCADCmd::exportTrajectoryTubes(const QString& extension)
+{
+    if (extension != QLatin1String(".wrl") && extension != QLatin1String(".stl")) {
+        m_errorMessage = QStringLiteral("trajectory export only supported for .wrl and .stl!");
+        return false;
+    }
+    if (extension == QLatin1String(".stl") && preview) {
+        logMessage("Preview for trajectories not available!\n");
+        return true;
+    }
+    CadExportHost* host = CadExportHost::instance();
+    std::vector<int> ids;
+    std::vector<Vec3<float>> colours;
+    if (host)
+        host->shownTrajectoryIds(ids, colours);
+    const std::size_t count = std::min(ids.size(), colours.size());
+
+    ProgressScope scope(QStringLiteral("Saving Trajectories"), static_cast<std::int64_t>(count));
+    ProgressData& progress = ProgressData::instance();
+    std::map<std::size_t, FacetList> byColour;
+    for (std::size_t i = 0; i < count; ++i) {
+        progress.setValue(static_cast<std::int64_t>(i));
+        if (progress.isCancelled()) {
+            m_errorMessage = QStringLiteral("cancelled");
+            return false;
+        }
+        std::vector<std::vector<Vec3<float>>> pieces;
+        std::vector<float> sampleRadii;
+        if (!host->trajectoryPolylines(ids[i], pieces, sampleRadii)) {
+            m_errorMessage = QStringLiteral("No trajectory with the ID %1.").arg(ids[i]);
+            return false;
+        }
+        double radius = 0.0;
+        if (trajectoryDiameterMode == QLatin1String("FixedDiameter")) {
+            radius = trajectoryDiameter / 2.0;
+        } else {
+            // Without radius samples there is no size to draw it with.
+            if (sampleRadii.empty())
+                continue;
+            radius = static_cast<double>(sampleRadii.front()) * voxelLength;
+        }
+        const double spacing = 2.0 * radius;
+        const auto h = static_cast<float>(voxelLength);
+        for (const auto& piece : pieces) {
+            if (piece.size() < 2)
+                continue;
+            std::vector<Vec3<double>> points;
+            points.reserve(piece.size());
+            for (const Vec3<float>& p : piece)
+                points.push_back(widened(Vec3<float>(p.x * h, p.y * h, p.z * h)));
+            FacetList facets;
+            if (!shownTubeFacets(points, radius, spacing, trajectoryQuality, facets))
+                continue;
+            FacetList& group = byColour[shownColourIndex(widened(colours[i]))];
+            group.insert(group.end(), facets.begin(), facets.end());
+        }
+    }
+    addShownFacets(byColour);
+    return true;
+}
+
+bool ExportToCADCmd::exportStreamlineTubes(const QString& extension)
+{
+    if (extension != QLatin1String(".wrl") && extension != QLatin1String(".stl")) {
+        m_errorMessage = QStringLiteral("streamline export only supported for .wrl and .stl!");
+        return false;
+    }
+    if (extension == QLatin1String(".stl") && preview) {
+        logMessage("Preview for Streamlines not available\n");
+        return true;
+    }
+    std::vector<std::vector<Vec3<double>>> lines;
+    if (CadExportHost* host = CadExportHost::instance())
+        lines = host->streamlines();
+
+    ProgressScope scope(QStringLiteral("Saving Streamlines"), static_cast<std::int64_t>(lines.size()));
+    ProgressData& progress = ProgressData::instance();
+    std::map<std::size_t, FacetList> byColour;
+    const std::size_t blue = shownColourIndex(Vec3<double>(0.0, 0.0, 1.0));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        progress.setValue(static_cast<std::int64_t>(i));
+        if (progress.isCancelled()) {
+            m_errorMessage = QStringLiteral("cancelled");
+            return false;
+        }
+        if (lines[i].size() < 2)
+            continue;
+        std::vector<Vec3<double>> points;
+        points.reserve(lines[i].size());
+        for (const Vec3<double>& p : lines[i])
+            points.emplace_back(p.x * voxelLength, p.y * voxelLength, p.z * voxelLength);
+        FacetList facets;
+        if (!shownTubeFacets(points, streamlineDiameter / 2.0, streamlineDiameter, streamlineQuality, facets))
+            continue;
+        FacetList& group = byColour[blue];
+        group.insert(group.end(), facets.begin(), facets.end());
+    }
+    addShownFacets(byColour);
+    return true;
+}
+
+bool ExportToCADCmd::appendVrmlSpheres()
+{
+    const QString path = getResultName() + QStringLiteral(".wrl");
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "ab");
+    bool ok = file != nullptr;
+    if (ok) {
+        // The header lines are comments: repeated after earlier shapes they
+        // keep the file valid.
+        writeVRMLHeader(file, _lengthScaling, unit);
+        const auto quality = static_cast<unsigned>(std::max(ellipsoidQuality1, 0));
+        for (const ShownSphere& s : vrmlSpheres) {
+            SphereTAD sphere(s.centre, s.radius);
+            ok = sphere.writeVrml(file, s.colour.x, s.colour.y, s.colour.z, quality, _lengthScaling) && ok;
+        }
+        ok = std::ferror(file) == 0 && ok;
+        ok = std::fclose(file) == 0 && ok;
+    }
+    vrmlSpheres.clear();
+    if (!ok)
+        m_errorMessage = QStringLiteral("Could not write file '") + QFileInfo(path).absoluteFilePath() +
+                         QStringLiteral("'.");
+    return ok;
+}
+
+}  // namespace tessaro
