@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -209,6 +210,39 @@ TEST(LifeTimeProgramTest, BatchesBalanceTheirParticlesAndThePressureDropRises)
         const double sum = std::accumulate(fractions.begin(), fractions.end(), 0.0);
         EXPECT_NEAR(sum, running, 1e-5 * running + 1e-9) << k;
         EXPECT_EQ(added > 0.0, deposited > 0) << k;
+    }
+    // numpy reads the same files from their headers alone.
+    if (TESSARO_PYTHON_HAS_NUMPY) {
+        QStringList arguments{QString::fromUtf8(TESSARO_SOURCE_DIR)
+                              + "/modules/filtration/commands/tests/batch_balance.py"};
+        for (int k = 1; k <= 3; ++k)
+            arguments << folder + "/Life/" + FilterLifeTimeCmd::batchFilePath(k, "");
+        QProcess python;
+        python.start(QString::fromUtf8(TESSARO_PYTHON), arguments);
+        ASSERT_TRUE(python.waitForFinished(60000));
+        ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+        const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 3);
+        double volume = 0.0;
+        for (int k = 1; k <= 3; ++k) {
+            const QStringList v = lines[k - 1].split(' ');
+            ASSERT_EQ(v.size(), 8) << lines[k - 1].toStdString();
+            record.push(QString("Batch%1").arg(k));
+            EXPECT_EQ(lifeTotal(record, "NoOfInflowParticles"), v[0].toDouble()) << k;
+            EXPECT_EQ(lifeTotal(record, "NoOfDepositedParticles"), v[1].toDouble()) << k;
+            EXPECT_EQ(lifeTotal(record, "NoOfTimeoutParticles"), v[2].toDouble()) << k;
+            EXPECT_EQ(lifeTotal(record, "NoOfOutflowParticles"), v[3].toDouble()) << k;
+            EXPECT_EQ(lifeTotal(record, "NoOfInMediaParticles"), v[4].toDouble()) << k;
+            // Injected and carried over = deposited + passed + carried on.
+            EXPECT_EQ(v[0].toInt() + v[4].toInt(), v[5].toInt()) << k;
+            EXPECT_EQ(v[1].toInt() + v[2].toInt() + v[3].toInt(), v[6].toInt()) << k;
+            EXPECT_EQ(v[5], v[6]) << k;
+            const double dust = record.getDouble("DepositedDust", -1.0);
+            EXPECT_NEAR(dust, v[1].toDouble() * mass / area, 1e-6 * dust + 1e-30) << k;
+            volume += record.getDouble("VolumeAdded", -1.0);
+            record.pop(1);
+            EXPECT_NEAR(v[7].toDouble(), volume, 1e-5 * volume + 1e-9) << k;
+        }
     }
     EXPECT_GT(injected, 30u) << "a handful of particles per batch";
     EXPECT_GT(deposit, 0.0) << "the plate catches some of them";
