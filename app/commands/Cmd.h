@@ -82,6 +82,8 @@ public:
     QString getResultFolder();
     void setResultDescription(const QString& text);
     int getResultFileState() const { return m_resultFileState; }
+    bool getContinuePreviousRun() const { return continuePreviousRun; }
+    void setContinuePreviousRun(bool on) { continuePreviousRun = on; }
     bool checkResultFile(bool askBackup);
     void clearResultFolder();
     bool removeResultFile();
@@ -98,6 +100,9 @@ public:
 protected:
     QString m_errorMessage;
     SettingsMap m_logMap;
+    // "ContinuePreviousRun": the run carries on the existing results, so the
+    // result check neither asks about them nor backs up or erases them.
+    bool continuePreviousRun = false;
 
 private:
     bool prepareGuarded(bool askBackup);

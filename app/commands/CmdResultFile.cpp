@@ -171,7 +171,7 @@ bool Cmd::checkResultFile(bool askBackup)
             m_resultFileName = base + QStringLiteral(".tsr");
         const bool fileExists = QFileInfo::exists(m_resultFileName);
         const bool folderExists = QFileInfo(base).isDir();
-        if (fileExists || folderExists) {
+        if (!continuePreviousRun && (fileExists || folderExists)) {
             QString question;
             if (fileExists)
                 question += QStringLiteral("Results file '") + m_resultFileName + QLatin1Char('\'');

@@ -4,6 +4,7 @@
 #include "app/commands/tests/FakeCmd.h"
 #include "core/startup/tests/LogCapture.h"
 #include "core/results/ResultInfo.h"
+#include "core/startup/MessageBox.h"
 #include "structure/objects/Domain.h"
 
 #include <QCoreApplication>
@@ -106,6 +107,43 @@ TEST_F(CmdResultFileTest, DefaultYesMovesOldResultsIntoTheBackUpFolder)
     EXPECT_TRUE(pattern.match(backups[0]).hasMatch()) << backups[0].toStdString();
     EXPECT_EQ(bytes(project + "/00TessaroBackUp/" + backups[0] + "/abc/field.dat"), "f");
     EXPECT_FALSE(QFileInfo::exists(project + "/abc"));
+}
+
+// The window's "No" erases old results; a command that continues them is
+// not asked at all.
+TEST_F(CmdResultFileTest, ContinuedRunIsNotAskedAboutItsOwnResults)
+{
+    struct NoHost : MessageBoxHost
+    {
+        bool canShowBox() const override { return true; }
+        unsigned int showBox(int, QWidget*, const QString&, const QString&, unsigned int, unsigned int,
+                             bool) override
+        {
+            ++questions;
+            return MsgNo;
+        }
+        QWidget* mainWindow() const override { return nullptr; }
+        void setMainWindow(QWidget*) override {}
+        int questions = 0;
+    };
+    for (const bool resume : {false, true}) {
+        put(project + "/abc.tsr", "old");
+        put(project + "/abc/field.dat", "f");
+        FakeCmd cmd;
+        cmd.setResultFileName("abc.tsr");
+        cmd.setContinuePreviousRun(resume);
+        NoHost no;
+        MessageBoxHost* saved = MessageBoxHost::instance();
+        MessageBoxHost::install(&no);
+        Config::instance().setMode(true, true);
+        const bool checked = cmd.checkResultFile(true);
+        Config::instance().setMode(false, false);
+        MessageBoxHost::install(saved);
+        EXPECT_TRUE(checked) << cmd.getErrorMessage().toStdString();
+        EXPECT_EQ(no.questions, resume ? 0 : 1);
+        EXPECT_EQ(bytes(project + "/abc.tsr"), resume ? "old" : "");
+        EXPECT_EQ(bytes(project + "/abc/field.dat"), resume ? "f" : "");
+    }
 }
 
 TEST_F(CmdResultFileTest, BackUpsWithinOneSecondKeepEveryOldResult)

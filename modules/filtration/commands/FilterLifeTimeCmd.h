@@ -188,7 +188,6 @@ public:
     double surfaceCharge = 1e-6;  // C/m^2
     QString currentFlowFieldFile;
     QString currentVolumeFractionFile;
-    bool continuePreviousRun = false;
 
 private:
     void readMaterials(SettingsMap& map, int release);

@@ -3,6 +3,8 @@
 #include "core/testsupport/AppProgramRun.h"
 #include "core/testsupport/TestDir.h"
 #include "core/testsupport/TestPaths.h"
+#include "modules/particles/ParticleFile.h"
+#include "modules/particles/ParticleRecord.h"
 #include "structure/files/VolumeFileTST.h"
 #include "structure/grid/VG.h"
 
@@ -11,6 +13,9 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
 
 namespace tessaro {
 namespace {
@@ -77,31 +82,66 @@ QString runEfficiencyMacro(const QString& folder, const QString& structure, int&
     return run.output;
 }
 
-// The flow runs through the dispatcher and the real solver; the tracker is
-// not part of the build yet, so the run stops there and says why.
-TEST(EfficiencyProgramTest, MacroComputesTheFlowAndStopsAtTheMissingTracker)
+// The fates in a final particle file, counted from the rows themselves.
+struct Fates
+{
+    std::int64_t rows = 0;
+    std::int64_t deposited = 0;
+    std::int64_t timeout = 0;
+    std::int64_t outflow = 0;
+};
+
+Fates countFates(const QString& path)
+{
+    Fates f;
+    ParticleFile file(path);
+    file.open(ParticleFile::readMode, false);
+    ParticleRecord p{};
+    while (file.readParticle(p) == 1) {
+        const std::int32_t status = p.status;
+        ++f.rows;
+        f.deposited += status >= 32;
+        f.timeout += status == 12;
+        f.outflow += status == 8;
+    }
+    file.close();
+    return f;
+}
+
+// The flow solver and the tracker run through the dispatcher; the result
+// counts every one of the 20 particles once, and the efficiency is the share
+// that did not leave through the outlet.
+TEST(EfficiencyProgramTest, MacroRunsFlowAndTrackerAndAccountsForEveryParticle)
 {
     const QString folder = QString::fromStdString((testing::testDir() / "effprogram").string());
     QDir().mkpath(folder);
     writeProgramStructure(folder + "/plate.tst", false);
     int exitCode = 0;
     const QString output = runEfficiencyMacro(folder, "plate.tst", exitCode);
-    EXPECT_EQ(exitCode, 1) << output.toStdString();
-    EXPECT_TRUE(output.contains("TS2017Tracker64")) << output.toStdString();
+    ASSERT_EQ(exitCode, 0) << output.toStdString();
 
     const QString result = folder + "/Efficiency";
-    EXPECT_TRUE(QFileInfo::exists(result + "/FlowField.vap")) << output.toStdString();
     SettingsMap flow;
     ASSERT_TRUE(flow.readFile(result + "/FlowResults.txt")) << output.toStdString();
-    EXPECT_GT(flow.getDouble("PhysicalPressureDifference"), 0.0);
     SettingsMap deck;
     ASSERT_TRUE(deck.readFile(result + "/tracker.pde"));
     EXPECT_EQ(deck.getString("MomentsFileName"), result + "/FlowField.vap");
-    EXPECT_TRUE(QFileInfo::exists(result + "/TrackerInitialParticles.tpp"));
-    SettingsMap flowDeck;
-    ASSERT_TRUE(flowDeck.readFile(result + "/Flow.pde"));
-    EXPECT_EQ(flowDeck.getString("Equation"), "STOKES");
-    EXPECT_DOUBLE_EQ(flowDeck.getDouble("MeanVelocity"), 0.1);
+
+    const Fates fates = countFates(result + "/TrackerFinalParticles.tpp");
+    EXPECT_EQ(fates.rows, 20);
+    EXPECT_EQ(fates.deposited + fates.timeout + fates.outflow, fates.rows);
+    // The hole is 2 um wide for particles of 1 um diameter: the plate catches some.
+    EXPECT_GT(fates.deposited, 0);
+
+    const ResultInfo info(folder + "/Efficiency.tsr");
+    SettingsMap map = info.getResultMap();
+    EXPECT_EQ(map.getDoubleVector("NoOfDepositedParticles"), std::vector<double>{double(fates.deposited)});
+    EXPECT_EQ(map.getDoubleVector("NoOfTimeoutParticles"), std::vector<double>{double(fates.timeout)});
+    EXPECT_EQ(map.getDoubleVector("NoOfOutflowParticles"), std::vector<double>{double(fates.outflow)});
+    const double efficiency = 1.0 - double(fates.outflow) / double(fates.rows);
+    EXPECT_DOUBLE_EQ(map.getDouble("FilterEfficiencyCount"), efficiency);
+    EXPECT_DOUBLE_EQ(map.getDoubleVector("FilterEfficiencyPerType").at(0), efficiency);
+    EXPECT_DOUBLE_EQ(map.getDouble("PressureDrop"), flow.getDouble("PhysicalPressureDifference"));
 }
 
 TEST(EfficiencyProgramTest, SolidInTheInflowRegionExitsWithTheCheckText)

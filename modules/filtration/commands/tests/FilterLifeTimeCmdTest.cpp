@@ -3,6 +3,8 @@
 #include "app/commands/CmdError.h"
 #include "app/core/TS.h"
 #include "core/resources/BuiltinDefaults.h"
+#include "core/startup/Config.h"
+#include "core/startup/MessageBox.h"
 #include "core/settings/SettingsMap.h"
 #include "core/testsupport/TestDir.h"
 #include "core/TSTufLib/TufFile.h"
@@ -334,6 +336,49 @@ TEST_F(FilterLifeTimeCmdTest, WrittenBlockReadsBackUnchanged)
         again.pop(second->name());
         EXPECT_EQ(again.toText(false, true).toStdString(), written.toText(false, true).toStdString()) << extra;
         EXPECT_EQ(second->reEntrainSieved, first->reEntrainSieved);
+    }
+}
+
+// In the window the user answers the back-up question with "No", which
+// erases the old results; a continued run needs them, so it is not asked.
+TEST_F(FilterLifeTimeCmdTest, ContinuedRunKeepsItsResultsWhateverTheWindowWouldAnswer)
+{
+    struct NoHost : MessageBoxHost
+    {
+        bool canShowBox() const override { return true; }
+        unsigned int showBox(int, QWidget*, const QString&, const QString&, unsigned int, unsigned int,
+                             bool) override
+        {
+            ++questions;
+            return MsgNo;
+        }
+        QWidget* mainWindow() const override { return nullptr; }
+        void setMainWindow(QWidget*) override {}
+        int questions = 0;
+    };
+    for (const bool resume : {false, true}) {
+        QDir(project + "/Life").removeRecursively();
+        QDir().mkpath(project + "/Life/Batch00001");
+        QFile record(project + "/Life.tsr");
+        ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+        record.write("previous run");
+        record.close();
+        auto cmd = ltRead(
+            ltBlock(QString("ResultFileName Life.tsr\nContinuePreviousRun %1\n").arg(resume ? "true" : "false")));
+        EXPECT_EQ(cmd->getContinuePreviousRun(), resume);
+
+        NoHost no;
+        MessageBoxHost* saved = MessageBoxHost::instance();
+        MessageBoxHost::install(&no);
+        Config::instance().setMode(true, true);
+        const bool checked = cmd->checkResultFile(true);
+        Config::instance().setMode(false, false);
+        MessageBoxHost::install(saved);
+
+        EXPECT_TRUE(checked) << cmd->getErrorMessage().toStdString();
+        EXPECT_EQ(no.questions, resume ? 0 : 1);
+        EXPECT_EQ(QFileInfo::exists(project + "/Life.tsr"), resume);
+        EXPECT_EQ(QFileInfo::exists(project + "/Life/Batch00001"), resume);
     }
 }
 

@@ -218,7 +218,7 @@ protected:
         expert.put("FlowSolver:InitialFlowFileName", project + "/Initial.vap");
         cmd.readExpertSettings(expert);
         cmd.setResultFileName(resultFile);
-        cmd.continuePreviousRun = resume;
+        cmd.setContinuePreviousRun(resume);
         EXPECT_TRUE(cmd.checkParameters()) << cmd.getErrorMessage().toStdString();
         EXPECT_TRUE(cmd.checkPreconditions()) << cmd.getErrorMessage().toStdString();
         EXPECT_TRUE(cmd.adjustParameters()) << cmd.getErrorMessage().toStdString();

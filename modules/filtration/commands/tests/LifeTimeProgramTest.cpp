@@ -3,14 +3,27 @@
 #include "core/testsupport/AppProgramRun.h"
 #include "core/testsupport/TestDir.h"
 #include "core/testsupport/TestPaths.h"
+#include "modules/filtration/commands/FilterLifeTimeCmd.h"
+#include "modules/particles/ParticleFile.h"
+#include "modules/particles/ParticleRecord.h"
+#include "modules/particles/VolumeFractionFile.h"
 #include "structure/files/VolumeFileTST.h"
 #include "structure/grid/VG.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <numbers>
+#include <numeric>
+#include <set>
+#include <vector>
 
 namespace tessaro {
 namespace {
@@ -37,13 +50,15 @@ void writeLifeStructure(const QString& path, bool withDeposit)
     ASSERT_TRUE(tst.writeStructure(grid, 1e-6));
 }
 
-QString lifeTimeBlock()
+// Batches of 2.5 s, about 17 particles each at this dust concentration.
+QString lifeTimeBlock(const QString& resultFile, double maxTime, bool resume)
 {
     return "Colamer:LifeTimeSinglePass {\n"
-           "  ResultFileName Life.tsr\n  RandomSeed 5\n  BrownianMotion true\n  InitialParticlePosition 1e-06\n"
+           "  ResultFileName " + resultFile + "\n  ContinuePreviousRun " + (resume ? "true" : "false") + "\n"
+           "  RandomSeed 5\n  BrownianMotion true\n  InitialParticlePosition 1e-06\n  KeepAllFiles true\n"
            "  <ProcessData>\n    BatchesPerFlowField 1\n    Type SinglePassConstFlow\n    FilterArea 100\n"
-           "    PumpFlowRate 60\n    TestDustConcentration 0.001\n    TimeStepMode 1\n    ParticlesPerBatch 20\n"
-           "    TimePerBatch 0.01\n    MaxTime 1\n    UseMaxTime true\n  </ProcessData>\n"
+           "    PumpFlowRate 60\n    TestDustConcentration 0.001\n    TimeStepMode 0\n    ParticlesPerBatch 20\n"
+           "    TimePerBatch 2.5\n    MaxTime " + QString::number(maxTime) + "\n    UseMaxTime true\n  </ProcessData>\n"
            "  <ResistivityModel>\n    Type EmptySolid\n    RhoMax 0.5\n  </ResistivityModel>\n"
            "  <FlowSolver>\n    InitialFlowSolver EJ\n    IterativeFlowSolver EJ\n    InitialFlowPDE STOKES\n"
            "    IterativeFlowPDE STOKES\n    <Parallelization>\n      Mode SEQUENTIAL\n    </Parallelization>\n"
@@ -72,13 +87,14 @@ QString lifeTimeBlock()
            "}\n";
 }
 
-QString runLifeTimeMacro(const QString& folder, const QString& structure, int& exitCode)
+QString runLifeTimeMacro(const QString& folder, const QString& structure, int& exitCode,
+                         const QString& resultFile = "Life.tsr", double maxTime = 7.5, bool resume = false)
 {
     QFile macro(folder + "/LifeTime.tmc");
     EXPECT_TRUE(macro.open(QIODevice::WriteOnly | QIODevice::Text));
     macro.write(("<Header>\n  Release 2017\n  Revision 21112\n</Header>\n<Macro>\n"
                  "Tessaro:LoadFile {\n  FileName " + structure + "\n}\n"
-                 + lifeTimeBlock() + "</Macro>\n")
+                 + lifeTimeBlock(resultFile, maxTime, resume) + "</Macro>\n")
                     .toUtf8());
     macro.close();
     const testing::AppProgramRun run = testing::runAppProgram(
@@ -87,49 +103,202 @@ QString runLifeTimeMacro(const QString& folder, const QString& structure, int& e
     return run.output;
 }
 
-// The first batch solves the flow with the real solver through the
-// dispatcher, files its time point, writes the batch particles and the
-// tracker deck and stops where the tracker program is missing.
-TEST(LifeTimeProgramTest, FirstBatchSolvesTheFlowAndStopsAtTheMissingTracker)
+std::vector<ParticleRecord> lifeRows(const QString& name)
+{
+    std::vector<ParticleRecord> rows;
+    ParticleFile file(name);
+    file.open(ParticleFile::readMode, false);
+    ParticleRecord p{};
+    while (file.readParticle(p) == 1)
+        rows.push_back(p);
+    file.close();
+    return rows;
+}
+
+// Counts weighted by multiplicity, so the ghost particles (multiplicity 0)
+// that only probe the flow count for nothing.
+std::size_t lifeCount(const std::vector<ParticleRecord>& rows, const std::function<bool(std::int32_t)>& status)
+{
+    std::size_t n = 0;
+    for (const ParticleRecord& p : rows) {
+        const std::int32_t s = p.status;
+        const std::int32_t m = p.multiplicity;
+        n += status(s) ? std::size_t(m) : 0;
+    }
+    return n;
+}
+
+double lifeTotal(SettingsMap& map, const QString& key)
+{
+    double sum = 0.0;
+    for (const double v : map.getDoubleVector(key))
+        sum += v;
+    return sum;
+}
+
+// Three batches with the real flow solver and tracker: every batch accounts
+// for the particles it started with, its deposit adds up in the volume
+// fractions, and the pressure drop never falls as the filter loads.
+TEST(LifeTimeProgramTest, BatchesBalanceTheirParticlesAndThePressureDropRises)
 {
     const QString folder = QString::fromStdString((testing::testDir() / "lifeprogram").string());
     QDir().mkpath(folder);
     writeLifeStructure(folder + "/plate.tst", false);
     int exitCode = 0;
     const QString output = runLifeTimeMacro(folder, "plate.tst", exitCode);
-    EXPECT_EQ(exitCode, 1) << output.toStdString();
-    EXPECT_TRUE(output.contains("TS2017Tracker64")) << output.toStdString();
+    ASSERT_EQ(exitCode, 0) << output.toStdString();
 
-    const QString batch = folder + "/Life/Batch00001";
-    SettingsMap flow;
-    ASSERT_TRUE(flow.readFile(batch + "/FlowResults.txt")) << output.toStdString();
-    const double pressureDrop = flow.getDouble("PhysicalPressureDifference");
-    EXPECT_GT(pressureDrop, 0.0);
-    SettingsMap flowDeck;
-    ASSERT_TRUE(flowDeck.readFile(batch + "/Flow.pde"));
-    EXPECT_EQ(flowDeck.getString("Equation"), "STOKES");
-    // 60 l/min through 100 cm^2.
-    EXPECT_DOUBLE_EQ(flowDeck.getDouble("MeanVelocity"), 0.1);
-    EXPECT_FALSE(flowDeck.contains("LoadRestartFile"));
-    SettingsMap deck;
-    ASSERT_TRUE(deck.readFile(batch + "/tracker.pde"));
-    EXPECT_EQ(deck.getString("MomentsFileName"), batch + "/FlowField.vap");
-    EXPECT_EQ(deck.getString("GeometryFileName"), "Tracker.tst");
-    EXPECT_TRUE(QFileInfo::exists(batch + "/TrackerInitialParticles.tpp"));
-    EXPECT_TRUE(QFileInfo::exists(batch + "/Tracker.tst"));
-
-    // The intermediate result of time point 0 is the restart record.
     const ResultInfo info(folder + "/Life.tsr");
     SettingsMap record = info.getResultMap();
-    EXPECT_EQ(record.getString("FlowDirection"), "2");
-    EXPECT_DOUBLE_EQ(record.getDouble("Time0:Time"), 0.0);
-    EXPECT_DOUBLE_EQ(record.getDouble("Time0:PressureDrop"), pressureDrop);
-    EXPECT_EQ(record.getString("Time0:MomentsFile"), "Batch00001/FlowField.vap");
-    EXPECT_EQ(record.getString("Time0:StructureFile"), "Batch00001/Tracker.tst");
-    EXPECT_EQ(record.getString("Time0:NextParticleID"), "0");
-    EXPECT_TRUE(record.contains("Time0:LayeredPressureValues"));
-    EXPECT_FALSE(record.contains("StoppingCriterion"));
-    EXPECT_TRUE(info.getInfoPage().startsWith("Simulation unfinished.")) << info.getInfoPage().toStdString();
+    ASSERT_EQ(record.getInt("NumberOfBatches", -1), 3) << output.toStdString();
+    EXPECT_EQ(record.getInt("StoppingCriterion", -1), 0);
+
+    SettingsMap flowDeck;
+    ASSERT_TRUE(flowDeck.readFile(folder + "/Life/Batch00001/Flow.pde"));
+    // 60 l/min through 100 cm^2.
+    EXPECT_DOUBLE_EQ(flowDeck.getDouble("MeanVelocity"), 0.1);
+
+    const double radius = 5e-7;
+    const double mass = 4.0 / 3.0 * std::numbers::pi * radius * radius * radius * 1000.0;
+    const double area = 6e-6 * 6e-6;
+    std::set<std::int64_t> timedOut;
+    double running = 0.0;
+    double deposit = 0.0;
+    std::size_t injected = 0;
+    for (int k = 1; k <= 3; ++k) {
+        const QString batch = folder + "/Life/" + FilterLifeTimeCmd::batchFilePath(k, "");
+        const std::vector<ParticleRecord> start = lifeRows(batch + "TrackerInitialParticles.tpp");
+        const std::vector<ParticleRecord> end = lifeRows(batch + "TrackerFinalParticles.tpp");
+        ASSERT_EQ(end.size(), start.size()) << k;
+        // The particles that ran out of time go on in the next batch.
+        std::set<std::int64_t> started;
+        for (const ParticleRecord& p : start)
+            started.insert(std::int64_t(p.id));
+        for (const std::int64_t id : timedOut)
+            EXPECT_TRUE(started.count(id)) << "batch " << k << " lost particle " << id;
+        timedOut.clear();
+        for (const ParticleRecord& p : end)
+            if (std::int32_t(p.status) == 12 && std::int32_t(p.multiplicity) > 0)
+                timedOut.insert(std::int64_t(p.id));
+
+        const auto any = [](std::int32_t) { return true; };
+        const std::size_t fresh = lifeCount(start, [](std::int32_t s) { return s == -1; });
+        const std::size_t deposited = lifeCount(end, [](std::int32_t s) { return s >= 32; });
+        const std::size_t timeout = lifeCount(end, [](std::int32_t s) { return s == 12; });
+        const std::size_t outflow = lifeCount(end, [](std::int32_t s) { return s == 8; });
+        EXPECT_EQ(lifeCount(end, any), lifeCount(start, any)) << k;
+        EXPECT_EQ(deposited + timeout + outflow, lifeCount(end, any)) << k;
+        injected += fresh;
+
+        record.push(QString("Batch%1").arg(k));
+        EXPECT_EQ(lifeTotal(record, "NoOfInflowParticles"), double(fresh)) << k;
+        EXPECT_EQ(lifeTotal(record, "NoOfDepositedParticles"), double(deposited)) << k;
+        EXPECT_EQ(lifeTotal(record, "NoOfTimeoutParticles"), double(timeout)) << k;
+        EXPECT_EQ(lifeTotal(record, "NoOfOutflowParticles"), double(outflow)) << k;
+        const double dust = record.getDouble("DepositedDust", -1.0);
+        EXPECT_NEAR(dust, double(deposited) * mass / area, 1e-6 * dust + 1e-30) << k;
+        const double added = record.getDouble("VolumeAdded", -1.0);
+        record.pop(1);
+        deposit += dust;
+        record.push(QString("Time%1").arg(k));
+        EXPECT_NEAR(record.getDouble("TotalDepositedDust", -1.0), deposit, 1e-6 * deposit + 1e-30) << k;
+        record.pop(1);
+
+        running += added;
+        std::vector<float> fractions(6 * 6 * 16);
+        VolumeFractionFile::read(batch + "VolumeFractions.tvf", 6, 6, 16, fractions.data());
+        const double sum = std::accumulate(fractions.begin(), fractions.end(), 0.0);
+        EXPECT_NEAR(sum, running, 1e-5 * running + 1e-9) << k;
+        EXPECT_EQ(added > 0.0, deposited > 0) << k;
+    }
+    // numpy reads the same files from their headers alone.
+    if (TESSARO_PYTHON_HAS_NUMPY) {
+        QStringList arguments{QString::fromUtf8(TESSARO_SOURCE_DIR)
+                              + "/modules/filtration/commands/tests/batch_balance.py"};
+        for (int k = 1; k <= 3; ++k)
+            arguments << folder + "/Life/" + FilterLifeTimeCmd::batchFilePath(k, "");
+        QProcess python;
+        python.start(QString::fromUtf8(TESSARO_PYTHON), arguments);
+        ASSERT_TRUE(python.waitForFinished(60000));
+        ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+        const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 3);
+        double volume = 0.0;
+        for (int k = 1; k <= 3; ++k) {
+            const QStringList v = lines[k - 1].split(' ');
+            ASSERT_EQ(v.size(), 8) << lines[k - 1].toStdString();
+            record.push(QString("Batch%1").arg(k));
+            EXPECT_EQ(lifeTotal(record, "NoOfInflowParticles"), v[0].toDouble()) << k;
+            EXPECT_EQ(lifeTotal(record, "NoOfDepositedParticles"), v[1].toDouble()) << k;
+            EXPECT_EQ(lifeTotal(record, "NoOfTimeoutParticles"), v[2].toDouble()) << k;
+            EXPECT_EQ(lifeTotal(record, "NoOfOutflowParticles"), v[3].toDouble()) << k;
+            EXPECT_EQ(lifeTotal(record, "NoOfInMediaParticles"), v[4].toDouble()) << k;
+            // Injected and carried over = deposited + passed + carried on.
+            EXPECT_EQ(v[0].toInt() + v[4].toInt(), v[5].toInt()) << k;
+            EXPECT_EQ(v[1].toInt() + v[2].toInt() + v[3].toInt(), v[6].toInt()) << k;
+            EXPECT_EQ(v[5], v[6]) << k;
+            const double dust = record.getDouble("DepositedDust", -1.0);
+            EXPECT_NEAR(dust, v[1].toDouble() * mass / area, 1e-6 * dust + 1e-30) << k;
+            volume += record.getDouble("VolumeAdded", -1.0);
+            record.pop(1);
+            EXPECT_NEAR(v[7].toDouble(), volume, 1e-5 * volume + 1e-9) << k;
+        }
+    }
+    EXPECT_GT(injected, 30u) << "a handful of particles per batch";
+    EXPECT_GT(deposit, 0.0) << "the plate catches some of them";
+
+    // The flow is solved before every batch and after the last.
+    double previous = 0.0;
+    for (int k = 0; k <= 3; ++k) {
+        const double p = record.getDouble(QString("Time%1:PressureDrop").arg(k), -1.0);
+        EXPECT_GT(p, 0.0) << k;
+        EXPECT_GE(p, previous * (1.0 - 1e-9)) << "time point " << k;
+        previous = p;
+    }
+    EXPECT_FALSE(info.getInfoPage().startsWith("Simulation unfinished.")) << info.getInfoPage().toStdString();
+}
+
+// A run stopped after two batches and continued from the command line ends
+// with the result of an uninterrupted run: the continued run keeps its
+// earlier results instead of backing them up out of the way, and each batch
+// seeds the tracker alike.
+TEST(LifeTimeProgramTest, ContinuedRunEndsWithTheResultOfAnUninterruptedOne)
+{
+    const QString folder = QString::fromStdString((testing::testDir() / "lifecontinue").string());
+    QDir().mkpath(folder);
+    writeLifeStructure(folder + "/plate.tst", false);
+    int exitCode = 0;
+    QString output = runLifeTimeMacro(folder, "plate.tst", exitCode, "Whole.tsr", 7.5, false);
+    ASSERT_EQ(exitCode, 0) << output.toStdString();
+    output = runLifeTimeMacro(folder, "plate.tst", exitCode, "Parts.tsr", 5.0, false);
+    ASSERT_EQ(exitCode, 0) << output.toStdString();
+    EXPECT_EQ(ResultInfo(folder + "/Parts.tsr").getResultMap().getInt("NumberOfBatches", -1), 2);
+    output = runLifeTimeMacro(folder, "plate.tst", exitCode, "Parts.tsr", 7.5, true);
+    ASSERT_EQ(exitCode, 0) << output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder + "/00TessaroBackUp")) << "nothing was moved away";
+
+    SettingsMap whole = ResultInfo(folder + "/Whole.tsr").getResultMap();
+    SettingsMap continued = ResultInfo(folder + "/Parts.tsr").getResultMap();
+    EXPECT_EQ(continued.getInt("NumberOfBatches", -1), 3);
+    for (const char* block : {"Batch1", "Batch2", "Batch3", "Time1", "Time2", "Time3"}) {
+        whole.push(block);
+        continued.push(block);
+        const QStringList keys = whole.keys(true);
+        EXPECT_EQ(continued.keys(true).join(",").toStdString(), keys.join(",").toStdString()) << block;
+        for (const QString& key : keys) {
+            const QString a = whole.getString(key, QString());
+            const QString b = continued.getString(key, QString());
+            bool numeric = false;
+            const double x = a.toDouble(&numeric);
+            if (numeric) {
+                EXPECT_NEAR(b.toDouble(), x, 1e-9 * std::abs(x)) << block << ":" << key.toStdString();
+            } else {
+                EXPECT_EQ(b.toStdString(), a.toStdString()) << block << ":" << key.toStdString();
+            }
+        }
+        whole.pop(1);
+        continued.pop(1);
+    }
 }
 
 TEST(LifeTimeProgramTest, DepositMaterialInTheStructureExitsWithTheCheckText)
