@@ -111,6 +111,7 @@
 #include "modules/poreanalysis/commands/LacuvarMIPCmd.h"
 #include "modules/poreanalysis/commands/LacuvarPSDCmd.h"
 #include "modules/poreanalysis/commands/LacuvarSurfaceCmd.h"
+#include "modules/poreanalysis/commands/WaterShedCmd.h"
 #include "modules/poreanalysis/commands/OpenAndClosedPorosityCmd.h"
 #include "modules/poreanalysis/commands/ThreePhaseLineCmd.h"
 #include "modules/skeletons/commands/SkeletonizeCmd.h"
@@ -414,6 +415,8 @@ const CmdTableEntry analysisCommands[] = {
     {"Lacuvar:EstimateSurface", make<LacuvarSurfaceCmd>, false},
     {"Lacuvar:ThreePhaseLine", make<ThreePhaseLineCmd>, false},
     {"Lacuvar:AnalyzePorosity", make<AnalyzePorosityCmd>, false},
+    {"Lacuvar:WaterShed", make<WaterShedCmd>, false},
+    {"Lacuvar:WaterShed:PostProcessing", make<WaterShedCmd>, true},
     {"Filomant:FiberParameterEstimator", make<FiberParameterEstimatorCmd>, false},
     {"Filomant:FiberDiameterEstimator", make<FiberDiameterEstimatorCmd>, false},
     {"Filomant:LoadOrientationArrows",
