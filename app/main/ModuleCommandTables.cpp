@@ -109,6 +109,7 @@
 #include "modules/poreanalysis/commands/ChordLengthCmd.h"
 #include "modules/poreanalysis/commands/LacuvarEDTCmd.h"
 #include "modules/poreanalysis/commands/LacuvarMIPCmd.h"
+#include "modules/poreanalysis/commands/LacuvarMinkowskiCmd.h"
 #include "modules/poreanalysis/commands/LacuvarPSDCmd.h"
 #include "modules/poreanalysis/commands/LacuvarSurfaceCmd.h"
 #include "modules/poreanalysis/commands/WaterShedCmd.h"
@@ -416,6 +417,7 @@ const CmdTableEntry analysisCommands[] = {
     {"Lacuvar:ThreePhaseLine", make<ThreePhaseLineCmd>, false},
     {"Lacuvar:AnalyzePorosity", make<AnalyzePorosityCmd>, false},
     {"Lacuvar:WaterShed", make<WaterShedCmd>, false},
+    {"Lacuvar:Minkowski", make<LacuvarMinkowskiCmd>, false},
     {"Lacuvar:WaterShed:PostProcessing", make<WaterShedCmd>, true},
     {"Filomant:FiberParameterEstimator", make<FiberParameterEstimatorCmd>, false},
     {"Filomant:FiberDiameterEstimator", make<FiberDiameterEstimatorCmd>, false},
