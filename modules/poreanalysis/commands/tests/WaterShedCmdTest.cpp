@@ -8,7 +8,9 @@
 #include "structure/grid/VG32.h"
 #include "structure/materials/ConstituentMaterial.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +120,76 @@ TEST_F(WaterShedCmdTest, OverlappingBallsGiveOnePoreEachWithHalfTheVolume)
     EXPECT_NEAR(counted[2], volumes[1], 1e-24);
     EXPECT_TRUE(QFileInfo::exists(project + QStringLiteral("/ws/pores.tst")));
     EXPECT_TRUE(QFileInfo::exists(project + QStringLiteral("/ws/ws.t32")));
+}
+
+// Three overlapping balls of different radii against the watershed of
+// scikit-image on the negated exact distance map, seeded at the centres.
+TEST_F(WaterShedCmdTest, BasinVolumesMatchAScikitImageWatershed)
+{
+    if (!TESSARO_PYTHON_HAS_NUMPY)
+        GTEST_SKIP() << "python3 numpy is not installed";
+    const int n = 40;
+    const std::vector<Centre> centres = {{11, 14, 20}, {24, 14, 20}, {18, 26, 20}};
+    const int radii[3] = {8, 7, 6};
+    auto vg = std::make_unique<VG>();
+    vg->resize(n, n, n);
+    std::vector<unsigned char> raw(std::size_t(n) * n * n, 0);
+    for (int z = 0; z < n; ++z)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                bool inside = false;
+                for (int b = 0; b < 3; ++b) {
+                    const int dx = x - centres[b][0], dy = y - centres[b][1], dz = z - centres[b][2];
+                    inside = inside || dx * dx + dy * dy + dz * dz <= radii[b] * radii[b];
+                }
+                vg->set(x, y, z, inside ? 0 : 1);
+                raw[std::size_t(x + n * (y + n * z))] = inside ? 1 : 0;
+            }
+    vg->gatherStatistics();
+    TS::instance().setVG(std::move(vg), 1e-6);
+    {
+        QFile f(QStringLiteral("pores.raw"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(raw.data()), qint64(raw.size()));
+    }
+    QProcess python;
+    python.start(QStringLiteral(TESSARO_PYTHON), {QStringLiteral("-c"), QStringLiteral(R"(
+import sys
+import numpy as np
+try:
+    from scipy import ndimage
+    from skimage.segmentation import watershed
+except ImportError:
+    sys.exit(3)
+n = 40
+pore = np.fromfile('pores.raw', dtype=np.uint8).reshape(n, n, n).astype(bool)
+dist = ndimage.distance_transform_edt(pore)
+markers = np.zeros(pore.shape, dtype=np.int32)
+for k, (x, y, z) in enumerate([(11, 14, 20), (24, 14, 20), (18, 26, 20)]):
+    markers[z, y, x] = k + 1
+labels = watershed(-dist, markers, mask=pore)
+print(' '.join(str(int((labels == k).sum())) for k in (1, 2, 3)))
+)")});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    if (python.exitCode() == 3)
+        GTEST_SKIP() << "python3 scipy or scikit-image is not installed";
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const QStringList expected = QString::fromLatin1(python.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(expected.size(), 3);
+
+    SettingsMap result;
+    ASSERT_TRUE(run(QString(), result)) << m_error.toStdString();
+    ASSERT_EQ(result.getInt(QStringLiteral("NumberOfPores")), 3);
+    const std::vector<double> volumes = result.getDoubleVector(QStringLiteral("PoreVolume"));
+    VG32 labels(project + QStringLiteral("/ws/ws.leS"));
+    for (int b = 0; b < 3; ++b) {
+        SCOPED_TRACE(b);
+        const unsigned pore = labels.get(centres[b][0], centres[b][1], centres[b][2]);
+        ASSERT_GE(pore, 1u);
+        ASSERT_LE(pore, 3u);
+        const double reference = expected[b].toDouble() * 1e-18;
+        EXPECT_NEAR(volumes[pore - 1], reference, 0.04 * reference);
+    }
 }
 
 TEST_F(WaterShedCmdTest, SingleBallGivesItsEquivalentDiameter)
