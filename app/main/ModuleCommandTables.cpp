@@ -110,8 +110,10 @@
 #include "modules/poreanalysis/commands/ChordLengthCmd.h"
 #include "modules/poreanalysis/commands/LacuvarEDTCmd.h"
 #include "modules/poreanalysis/commands/LacuvarMIPCmd.h"
+#include "modules/poreanalysis/commands/LacuvarMinkowskiCmd.h"
 #include "modules/poreanalysis/commands/LacuvarPSDCmd.h"
 #include "modules/poreanalysis/commands/LacuvarSurfaceCmd.h"
+#include "modules/poreanalysis/commands/WaterShedCmd.h"
 #include "modules/poreanalysis/commands/OpenAndClosedPorosityCmd.h"
 #include "modules/poreanalysis/commands/ThreePhaseLineCmd.h"
 #include "modules/skeletons/commands/SkeletonizeCmd.h"
@@ -416,6 +418,9 @@ const CmdTableEntry analysisCommands[] = {
     {"Lacuvar:EstimateSurface", make<LacuvarSurfaceCmd>, false},
     {"Lacuvar:ThreePhaseLine", make<ThreePhaseLineCmd>, false},
     {"Lacuvar:AnalyzePorosity", make<AnalyzePorosityCmd>, false},
+    {"Lacuvar:WaterShed", make<WaterShedCmd>, false},
+    {"Lacuvar:Minkowski", make<LacuvarMinkowskiCmd>, false},
+    {"Lacuvar:WaterShed:PostProcessing", make<WaterShedCmd>, true},
     {"Filomant:FiberParameterEstimator", make<FiberParameterEstimatorCmd>, false},
     {"Filomant:FiberDiameterEstimator", make<FiberDiameterEstimatorCmd>, false},
     {"Filomant:LoadOrientationArrows",

@@ -183,6 +183,8 @@ TEST(ModuleCommandTablesTest, AnalysisNamesCreateTheirCommandsAndTwins)
                 {"Lacuvar:BubblePoint", false},           {"Lacuvar:EDT", false},
                 {"Lacuvar:OpenAndClosedPorosity", false}, {"Lacuvar:EstimateSurface", false},
                 {"Lacuvar:ThreePhaseLine", false},        {"Lacuvar:AnalyzePorosity", false},
+                {"Lacuvar:WaterShed", false},             {"Lacuvar:WaterShed:PostProcessing", true},
+                {"Lacuvar:Minkowski", false},
                 {"Substrel:StructureInformation", false},  {"Substrel:ComponentAnalysis", false},
                 {"Substrel:2DStatistics", false},          {"Filomant:FiberDiameterEstimator", false},
                 {"Substrel:ComponentAnalysis:PostProcessing", true}, {"Substrel:SaveStatistics", false},

@@ -13,6 +13,7 @@
 #include "modules/poreanalysis/commands/LacuvarSurfaceCmd.h"
 #include "modules/poreanalysis/commands/OpenAndClosedPorosityCmd.h"
 #include "modules/poreanalysis/commands/ThreePhaseLineCmd.h"
+#include "modules/poreanalysis/commands/WaterShedCmd.h"
 #include "modules/poreanalysis/dialogs/BubblePointDlg.h"
 #include "modules/poreanalysis/dialogs/ChordLengthDialog.h"
 #include "modules/poreanalysis/dialogs/ContactLineDlg.h"
@@ -21,6 +22,7 @@
 #include "modules/poreanalysis/dialogs/PoreSizeDlg.h"
 #include "modules/poreanalysis/dialogs/PorosimetryDlg.h"
 #include "modules/poreanalysis/dialogs/SurfaceAreaDlg.h"
+#include "modules/poreanalysis/dialogs/WaterShedDlg.h"
 #include "solverrun/widgets/ComputationBox.h"
 
 #include <QGridLayout>
@@ -33,8 +35,7 @@ namespace {
 
 const QString kModule = QStringLiteral("Lacuvar");
 
-// Keys 2 (percolation path) and 9 (watershed) join once their commands
-// and dialogs exist.
+// Key 2 (percolation path) joins once its command and dialog exist.
 struct Entry
 {
     int key;
@@ -53,6 +54,7 @@ const Entry kEntries[] = {
      &LacuvarGUI::executeChordLengthDistributionDialog},
     {7, "Bubble Point", "Wetting Parameters", "Edit...", &LacuvarGUI::executeBubblePointDlg},
     {8, "Euclidean Distance Transform", "EDT Options", "Edit ...", &LacuvarGUI::executeEDTDialog},
+    {9, "Identify Pores (Watershed)", "Watershed Options", "Edit ...", &LacuvarGUI::executeWaterShedDlg},
 };
 
 template <class Dialog>
@@ -109,6 +111,7 @@ std::unique_ptr<Cmd> LacuvarGUI::createCommand(int key)
     case 6: return std::make_unique<ChordLengthCmd>();
     case 7: return std::make_unique<BubblePointCmd>();
     case 8: return std::make_unique<LacuvarEDTCmd>();
+    case 9: return std::make_unique<WaterShedCmd>();
     default: return nullptr;
     }
 }
@@ -135,5 +138,6 @@ void LacuvarGUI::executePorosityDialog() { runDialog<OpenAndClosedPorosityDialog
 void LacuvarGUI::executeChordLengthDistributionDialog() { runDialog<ChordLengthDialog>(); }
 void LacuvarGUI::executeBubblePointDlg() { runDialog<BubblePointDlg>(); }
 void LacuvarGUI::executeEDTDialog() { runDialog<EuclideanDTDlg>(); }
+void LacuvarGUI::executeWaterShedDlg() { runDialog<WaterShedDlg>(); }
 
 }  // namespace tessaro

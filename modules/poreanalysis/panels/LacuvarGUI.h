@@ -41,6 +41,7 @@ public slots:
     void executeChordLengthDistributionDialog();
     void executeBubblePointDlg();
     void executeEDTDialog();
+    void executeWaterShedDlg();
 
 private:
     GuiComboBox* m_choice = nullptr;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace tessaro {
 namespace {
@@ -84,6 +85,98 @@ TEST(MinkowskiEstimatorTest, GridsWithoutCellsGiveZero)
     EXPECT_EQ(e.cellCount(), 0u);
     EXPECT_EQ(e.surfaceArea(), 0.0);
     EXPECT_EQ(e.volumeDensity(), 0.0);
+}
+
+TEST(MinkowskiEstimatorTest, BallOfRadiusTwentyHasItsIntegralOfMeanCurvature)
+{
+    const double h = 1e-6, r = 20.0;
+    const VG vg = ball(48, r);
+    MinkowskiEstimator estimator(vg, h, 1, true);
+    const double domain = 48.0 * 48.0 * 48.0 * h * h * h;
+    // M = 4 pi r for a ball; the complement's sections curve the other way.
+    const double m = 4.0 * M_PI * r * h;
+    EXPECT_NEAR(estimator.specificIntegralOfMeanCurvature() * domain, m, 0.05 * m);
+    MinkowskiEstimator complement(vg, h, 0, true);
+    EXPECT_NEAR(complement.specificIntegralOfMeanCurvature() * domain, -m, 0.05 * m);
+    // A flat slab has no mean curvature.
+    VG slab;
+    slab.resize(8, 8, 8);
+    for (int z = 0; z < 3; ++z)
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                slab.set(x, y, z, 1);
+    EXPECT_NEAR(MinkowskiEstimator(slab, h, 1, true).specificIntegralOfMeanCurvature(), 0.0, 1e-6 / (h * h));
+}
+
+// Euler numbers of known bodies in a periodic 24^3 domain.
+VG body(const char* kind)
+{
+    VG vg;
+    const int n = 24;
+    vg.resize(n, n, n);
+    for (int z = 0; z < n; ++z)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const double dx = x - 11.5, dy = y - 11.5, dz = z - 11.5;
+                const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+                bool in = false;
+                if (std::string(kind) == "ball")
+                    in = d <= 8.0;
+                else if (std::string(kind) == "box")
+                    in = x >= 3 && x < 15 && y >= 5 && y < 20 && z >= 2 && z < 9;
+                else if (std::string(kind) == "shell")
+                    in = d <= 9.0 && d >= 5.0;
+                else if (std::string(kind) == "torus") {
+                    const double ring = std::sqrt(dx * dx + dy * dy) - 7.0;
+                    in = ring * ring + dz * dz <= 9.0;
+                } else if (std::string(kind) == "two balls")
+                    in = std::sqrt((dx - 6) * (dx - 6) + dy * dy + dz * dz) <= 4.0 ||
+                         std::sqrt((dx + 6) * (dx + 6) + dy * dy + dz * dz) <= 4.0;
+                vg.set(x, y, z, in ? 1 : 0);
+            }
+    return vg;
+}
+
+TEST(MinkowskiEstimatorTest, EulerNumbersOfBallBoxShellAndTorus)
+{
+    const struct
+    {
+        const char* kind;
+        int euler;
+    } cases[] = {{"ball", 1}, {"box", 1}, {"shell", 2}, {"torus", 0}, {"two balls", 2}};
+    const double h = 1e-6, domain = 24.0 * 24.0 * 24.0 * h * h * h;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const VG vg = body(c.kind);
+        MinkowskiEstimator e(vg, h, 1, true);
+        EXPECT_EQ(e.eulerNumber6Z(), c.euler);
+        EXPECT_EQ(e.eulerNumber26Z(), c.euler);
+        EXPECT_DOUBLE_EQ(e.averagedEulerNumber6(), c.euler);
+        EXPECT_DOUBLE_EQ(e.averagedEulerNumber26(), c.euler);
+        EXPECT_NEAR(e.eulerNumberDensity6Z() * domain, c.euler, 1e-9);
+        EXPECT_NEAR(e.specificIntegralOfTotalCurvature26() * domain, 4.0 * M_PI * c.euler, 1e-9);
+    }
+}
+
+TEST(MinkowskiEstimatorTest, ConnectivityDecidesTheEulerNumberOfDiagonalVoxels)
+{
+    // Two voxels touching at a corner: two bodies with faces, one with corners.
+    // Inside a periodic empty domain the complement is one connected body.
+    VG vg;
+    vg.resize(6, 6, 6);
+    vg.set(2, 2, 2, 1);
+    vg.set(3, 3, 3, 1);
+    MinkowskiEstimator e(vg, 1.0, 1, true);
+    EXPECT_EQ(e.eulerNumber6Z(), 2);
+    EXPECT_EQ(e.eulerNumber26Z(), 1);
+    EXPECT_DOUBLE_EQ(e.averagedEulerNumber6(), 2.0);
+    EXPECT_DOUBLE_EQ(e.averagedEulerNumber26(), 1.0);
+
+    // An empty label has nothing to count.
+    MinkowskiEstimator none(vg, 1.0, 7, true);
+    EXPECT_EQ(none.eulerNumber6Z(), 0);
+    EXPECT_EQ(none.eulerNumber26Z(), 0);
+    EXPECT_EQ(none.specificIntegralOfMeanCurvature(), 0.0);
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
-#include "modules/poreanalysis/commands/WaterShedCmd.h"
-
 #include "modules/poreanalysis/commands/ChordLengthCmd.h"
 
-#include "app/commands/tests/HistogramTwinChecks.h"
 #include "core/settings/SettingsMap.h"
 
 #include <gtest/gtest.h>
@@ -11,16 +8,6 @@
 
 namespace tessaro {
 namespace {
-
-TEST(WaterShedCmdTest, ReadsTheHistogramBlockOfItsTwin)
-{
-    histogramtwin::expectReadsTheHistogramBlock<WaterShedCmd>("Lacuvar:WaterShed");
-}
-
-TEST(WaterShedCmdTest, UnbuiltStepsRefuseAndLeaveTheMapsAlone)
-{
-    histogramtwin::expectUnbuiltStepsRefuse<WaterShedCmd>("Lacuvar:WaterShed");
-}
 
 TEST(ChordLengthCmdTest, DirectionTableNamesAndStepLengths)
 {

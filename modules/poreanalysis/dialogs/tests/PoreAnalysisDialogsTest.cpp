@@ -10,6 +10,9 @@
 #include "modules/poreanalysis/dialogs/OpenAndClosedPorosityDialog.h"
 #include "modules/poreanalysis/dialogs/PoreSizeDlg.h"
 #include "modules/poreanalysis/dialogs/PorosimetryDlg.h"
+#include "modules/poreanalysis/dialogs/WaterShedDlg.h"
+#include "gui/inputs/LengthUnitBox.h"
+#include "gui/widgets/HistogramWidget.h"
 
 #include "app/core/TS.h"
 #include "gui/inputs/BoolInput.h"
@@ -234,6 +237,32 @@ TEST_F(PoreAnalysisDialogsTest, DistanceTransformShowsTheIDsOfGivenIDAndSignSets
     EXPECT_EQ(written.getString("BackgroundMode"), "Pore");
     EXPECT_TRUE(written.getBool("HighRes"));
     EXPECT_FALSE(written.getBool("Signed"));
+}
+
+TEST_F(PoreAnalysisDialogsTest, WatershedShowsTheDiameterInItsUnitAndWritesMetres)
+{
+    settings("Lacuvar:WaterShed", "ResultFileName ws.tsr\nMinimalPoreDiameter 2e-05\nPeriodicY true\nUnit 1\n"
+                                  "<PostProcessing>\n<Histogram>\nHistogramMode Automatic\nHistogramXAxis Diameter\n"
+                                  "HistogramYAxis RelativeCount\nNumberOfBins 7\n</Histogram>\n</PostProcessing>\n");
+    WaterShedDlg dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Identify Pores (Watershed)");
+    EXPECT_EQ(dialog.unitBox->currentText(), "mm");
+    EXPECT_DOUBLE_EQ(dialog.minimalDiameter->text().toDouble(), 0.02);
+
+    static_cast<QLineEdit*>(dialog.minimalDiameter)->setText("0.05");
+    ASSERT_TRUE(dialog.checkInputs()) << dialog.message.toStdString();
+    SettingsMap written;
+    dialog.writeToMap(written);
+    EXPECT_DOUBLE_EQ(written.getDouble("MinimalPoreDiameter"), 5e-5);
+    EXPECT_TRUE(written.getBool("PeriodicY"));
+    EXPECT_FALSE(written.getBool("PeriodicX"));
+    EXPECT_EQ(written.getInt("Unit"), 1);
+    EXPECT_EQ(written.getString("ResultFileName"), "ws.tsr");
+    EXPECT_EQ(written.getString("PostProcessing:Histogram:HistogramXAxis"), "Diameter");
+    EXPECT_EQ(written.getInt("PostProcessing:Histogram:NumberOfBins"), 7);
+
+    static_cast<QLineEdit*>(dialog.minimalDiameter)->setText("-0.01");
+    EXPECT_FALSE(dialog.checkInputs());
 }
 
 }  // namespace

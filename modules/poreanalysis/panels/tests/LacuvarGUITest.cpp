@@ -54,6 +54,7 @@ const std::vector<std::pair<int, const char*>> kRows = {
     {0, "Lacuvar:GeometricPSD"},          {1, "Lacuvar:PorosimetryPSD"},       {3, "Lacuvar:EstimateSurface"},
     {4, "Lacuvar:ThreePhaseLine"},        {5, "Lacuvar:OpenAndClosedPorosity"}, {6, "Lacuvar:ChordLengthDistribution"},
     {7, "Lacuvar:BubblePoint"},           {8, "Lacuvar:EDT"},
+    {9, "Lacuvar:WaterShed"},
 };
 
 TEST_F(LacuvarGUITest, EachEntryEditsAndCreatesItsCommand)
@@ -79,7 +80,6 @@ TEST_F(LacuvarGUITest, EachEntryEditsAndCreatesItsCommand)
         EXPECT_EQ(opened, name) << key;
     }
     EXPECT_EQ(LacuvarGUI::createCommand(2), nullptr);
-    EXPECT_EQ(LacuvarGUI::createCommand(9), nullptr);
 }
 
 TEST_F(LacuvarGUITest, RecordStatesTheChordFractionsAndRecordsTheSelectedCommand)
