@@ -578,6 +578,13 @@ TEST_F(FlowCommand, MpiModeStartsTheParallelScriptsWithTheMachineFile)
     fake("mpirun", "printf '%s\\n' \"$@\" > mpirun_args.txt\necho 'no ranks here' >&2\nexit 3\n");
     fake("TS2017PdeSolver64MsMpi", "exit 0\n");
     const QByteArray path = qgetenv("PATH");
+    // The build's program folder, which the fixture puts on PATH, now holds
+    // the MPI solver too: the case without it searches PATH without that folder.
+    QByteArrayList withoutPrograms;
+    for (const QByteArray& folder : path.split(':'))
+        if (folder != QByteArray(TESSARO_PDESOLVER_DIR))
+            withoutPrograms.append(folder);
+    const QByteArray pathWithoutMpiSolver = withoutPrograms.join(':');
 
     struct Case
     {
@@ -590,7 +597,7 @@ TEST_F(FlowCommand, MpiModeStartsTheParallelScriptsWithTheMachineFile)
         const fs::path folder = project / stem;
         for (const bool installed : {true, false}) {
             SCOPED_TRACE(installed ? "stand-ins on PATH" : "no MPI solver");
-            qputenv("PATH", installed ? QByteArray(fakes.string().c_str()) + ':' + path : path);
+            qputenv("PATH", installed ? QByteArray(fakes.string().c_str()) + ':' + path : pathWithoutMpiSolver);
             fs::remove(folder / "mpirun_args.txt");
             settings(c.command, solverData + "FileName " + stem + ".tsr\n", airAndSolid);
             DORizizeCmd command("Hydrelo", c.command == ej ? DORizizeCmd::EJ : DORizizeCmd::DurozoZUV,
