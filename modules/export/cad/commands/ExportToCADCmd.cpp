@@ -352,12 +352,9 @@ bool ExportToCADCmd::run()
     objectMeshes.unit = unit;
     objectVrmlFile.clear();
     if (exportAnalytic) {
-        if (analyticExportMode == 2) {
-            m_errorMessage = QStringLiteral("The export mode 'PartitionOfUnity' is not available yet.");
-            return false;
-        }
-        const bool ok = prepareObjects() && (analyticExportMode == 0 ? exportObjectsUnprocessed(extension)
-                                                                      : exportObjectsCutToDomain(extension));
+        const bool ok = prepareObjects() && (analyticExportMode == 0   ? exportObjectsUnprocessed(extension)
+                                             : analyticExportMode == 1 ? exportObjectsCutToDomain(extension)
+                                                                       : exportObjectsPartitionOfUnity(extension));
         clearPreparedObjects();
         if (!ok)
             return false;

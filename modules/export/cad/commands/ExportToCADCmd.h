@@ -17,6 +17,7 @@ namespace tessaro {
 
 class BaseTAD;
 class VG32;
+class ObjectSurfaceIntersector;
 
 // "Emitrex:CAD": what is in memory as a triangulated surface file for CAD and
 // meshing programs. The voxel structure becomes one closed surface per
@@ -124,10 +125,17 @@ private:
     // Mode "Unprocessed": every object's own surface into objectMeshes, or
     // for VRML each object's own VRML straight into the file. Mode
     // "CutToDomain": the closed pieces of every surface cut at the domain box.
-    // False on cancel.
+    // Mode "PartitionOfUnity": the surfaces cut against each other into
+    // non-overlapping object and overlap regions, and the pore space of the
+    // domain box. False on cancel.
     bool exportObjectsUnprocessed(const QString& extension) { return exportObjects(extension, 0); }
     bool exportObjectsCutToDomain(const QString& extension) { return exportObjects(extension, 1); }
+    bool exportObjectsPartitionOfUnity(const QString& extension) { return exportObjects(extension, 2); }
     bool exportObjects(const QString& extension, int mode);
+    // The object and overlap regions and, when the box allows it, the pore
+    // space into objectMeshes; a pore space that cannot be built is reported
+    // in a box and left out.
+    void addPartitionPieces(ObjectSurfaceIntersector& intersector);
     bool writeResults(MeshList<double>& voxels);
     // The pair's quality of an object: q1, or in mode "SizeDependent" the
     // value between q1 and q2 that its radius takes in the radius range.

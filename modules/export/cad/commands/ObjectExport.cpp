@@ -4,12 +4,15 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/TSUtilityLib/ProgressScope.h"
+#include "core/startup/MessageBox.h"
 #include "generators/objectediting/EditableGeometry.h"
 #include "modules/export/cad/CadExportHost.h"
 #include "modules/export/cad/DomainCut.h"
 #include "modules/export/cad/FacetMesh.h"
+#include "modules/skeletons/composer/ObjectSurfaceIntersector.h"
 #include "structure/fibres/FiniteFiberTAD.h"
 #include "structure/fibres/InfiniteFiberTAD.h"
+#include "structure/mesh/MeshFactory.h"
 #include "structure/mesh/MeshFileHeaders.h"
 #include "structure/objects/CombinedObjectTAD.h"
 #include "structure/objects/Domain.h"
@@ -196,6 +199,9 @@ bool ExportToCADCmd::exportObjects(const QString& extension, int mode)
     }
     QStringList failed;
     const Domain* domain = TS::instance().getDomain();
+    std::unique_ptr<ObjectSurfaceIntersector> intersector;
+    if (mode == 2)
+        intersector = std::make_unique<ObjectSurfaceIntersector>();
     ProgressScope scope(QStringLiteral("Create Triangulation"), static_cast<std::int64_t>(preparedObjects.size()));
     ProgressData& progress = ProgressData::instance();
     bool written = true;
@@ -240,6 +246,15 @@ bool ExportToCADCmd::exportObjects(const QString& extension, int mode)
             objectMeshes.addMesh(std::move(mesh));
             continue;
         }
+        if (mode == 2) {
+            try {
+                intersector->addSurface(facets, 1.0, static_cast<int>(i));
+                intersector->cutSurfaces(0.03);
+            } catch (const std::exception&) {
+                throw std::runtime_error("Triangle Quality not sufficient to Cut the Domains.");
+            }
+            continue;
+        }
         const Domain box = domain ? *domain : Domain();
         std::vector<std::unique_ptr<STMesh<double>>> pieces;
         try {
@@ -262,10 +277,38 @@ bool ExportToCADCmd::exportObjects(const QString& extension, int mode)
             return false;
         }
     }
+    if (intersector)
+        addPartitionPieces(*intersector);
     if (!failed.isEmpty())
         warningText += QStringLiteral("Errors for the following tad-types: ") + failed.join(QLatin1Char(' ')) +
                        QStringLiteral(".");
     return true;
+}
+
+void ExportToCADCmd::addPartitionPieces(ObjectSurfaceIntersector& intersector)
+{
+    const Domain box = TS::instance().getDomain() ? *TS::instance().getDomain() : Domain();
+    const Vec3<double> o = box.origin;
+    const Vec3<double> l = box.lengths();
+    logDebug("domain: %e %e %e %e %e %e\n", o.x, o.y, o.z, l.x, l.y, l.z);
+    // One box cell per 16 voxels; a domain thinner than 16 voxels keeps one
+    // cell, since no cell would leave the box side undivided by zero.
+    const auto cells = [](std::int32_t n) { return std::max<std::int32_t>(1, n / 16); };
+    const std::unique_ptr<STMesh<double>> boxMesh = createSubdividedBoxMesh(
+        o.x, o.y, o.z, l.x, l.y, l.z, cells(box.getNX()), cells(box.getNY()), cells(box.getNZ()));
+    const STLmesh<double> boxSurface = boxMesh->toSTLmesh();
+    std::unique_ptr<MeshList<double>> pieces = intersector.takeMeshList(preparedMaterialIds, box.OverlapMaterialID);
+    try {
+        intersector.buildPoreSpace(boxSurface);
+        pieces = intersector.takeMeshList(preparedMaterialIds, box.OverlapMaterialID);
+    } catch (const std::exception& e) {
+        logDebug("pore space: %s\n", e.what());
+        messageBoxCritical(nullptr, QStringLiteral("Export CAD Error"),
+                           QStringLiteral("Triangle Quality after cutting not sufficient to create pore space mesh"));
+    }
+    for (auto& piece : pieces->meshes)
+        objectMeshes.addMesh(std::move(piece));
+    pieces->meshes.clear();
 }
 
 }  // namespace tessaro

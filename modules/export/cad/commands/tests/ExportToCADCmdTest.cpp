@@ -28,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <numbers>
 
 namespace tessaro {
 namespace {
@@ -528,9 +529,66 @@ TEST_F(ExportToCADObjectsTest, ObjectsAreMeshedWholeOrCutAndFailuresNamedOnce)
     EXPECT_GT(cut, whole);
     ASSERT_EQ(getTadObjects().size(), 3u);
     EXPECT_EQ(getTadObjects()[0]->position(), Vec3<double>(9e-6, 5e-6, 5e-6));
+    // The sphere clipped to the box plus the pore space around it.
+    EXPECT_GT(exportedTriangles("PartitionOfUnity"), whole);
+}
+
+double meshVolume(const STMesh<double>& mesh)
+{
+    double v = 0.0;
+    for (std::size_t f = 0; f < mesh.faceCount(); ++f) {
+        Vec3<double> a, b, c;
+        mesh.getTriangle(f, a, b, c);
+        v += (a.x * (b.y * c.z - b.z * c.y) + a.y * (b.z * c.x - b.x * c.z) + a.z * (b.x * c.y - b.y * c.x)) / 6.0;
+    }
+    return v;
+}
+
+// Two overlapping spheres inside a 10 um box of 10 voxels (fewer than the 16
+// voxels a box cell takes): each sphere's own part, their common lens with
+// the overlap material, and the pore space fill the box without overlapping.
+TEST_F(ExportToCADCmdTest, PartitionOfUnityFillsTheBoxWithObjectOverlapAndPoreRegions)
+{
+    TS::instance().setVG(structure(10, [](int, int, int) { return static_cast<unsigned char>(0); }), kH);
+    const double r = 2.5e-6;
+    const Vec3<double> a(4.03e-6, 5.02e-6, 4.97e-6), b(5.41e-6, 5.13e-6, 5.07e-6);
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    objects.push_back(std::make_unique<SphereTAD>(a, r));
+    objects.push_back(std::make_unique<SphereTAD>(b, r));
+    auto domain = std::make_unique<Domain>();
+    domain->setByVoxelNumber(Vec3<double>(0, 0, 0), 10, 10, 10, kH, {false, false, false});
+    domain->OverlapMaterialID = 7;
+    setCurrentTad(std::move(objects), {1, 2}, std::move(domain), 0);
+    set("ExportAnalytic", "true");
+    set("ExportVoxels", "false");
     set("Analytic:AnalyticExportMode", "PartitionOfUnity");
-    ExportToCADCmd open;
-    EXPECT_FALSE(runExport(open));
+    // Fine enough that the polyhedra's volumes come near the spheres'.
+    set("Analytic:EllipsoidQuality1", "4");
+
+    RecordingView view;
+    CadExportHost::install(&view);
+    ExportToCADCmd cmd(true);
+    const bool ok = runExport(cmd);
+    CadExportHost::install(nullptr);
+    setCurrentTad({}, {}, nullptr, 2);
+    ASSERT_TRUE(ok) << cmd.getErrorMessage().toStdString();
+    ASSERT_EQ(view.shown.size(), 4u);
+    const int materials[4] = {1, 2, 7, 0};
+    double volumes[4];
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(view.shown.getMesh(i)->material, materials[i]) << i;
+        volumes[i] = meshVolume(*view.shown.getMesh(i));
+        EXPECT_GT(volumes[i], 0.0) << i;
+    }
+    const double box = 1e-15;
+    EXPECT_NEAR(volumes[0] + volumes[1] + volumes[2] + volumes[3], box, 1e-9 * box);
+    const double d = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
+    const double lens = std::numbers::pi * (4.0 * r + d) * (2.0 * r - d) * (2.0 * r - d) / 12.0;
+    const double sphere = 4.0 / 3.0 * std::numbers::pi * r * r * r;
+    EXPECT_NEAR(volumes[2], lens, 0.03 * lens);
+    EXPECT_NEAR(volumes[0], sphere - lens, 0.02 * (sphere - lens));
+    EXPECT_NEAR(volumes[0], volumes[1], 0.01 * volumes[0]);
+    EXPECT_NEAR(volumes[3], box - 2.0 * sphere + lens, 0.01 * box);
 }
 
 // Objects and voxels in one run share one file: the STL count covers both,
