@@ -232,7 +232,7 @@ QLayout* ExportCadDlg::buildWidgets()
     connect(m_trajectories, &QCheckBox::toggled, this, &ExportCadDlg::trajectoryExportChanged);
     connect(m_trajectoryMode, &QComboBox::currentIndexChanged, this, &ExportCadDlg::trajectoryExportChanged);
     connect(m_fileFormat, &QComboBox::currentIndexChanged, this, &ExportCadDlg::formatChanged);
-    connect(m_onlyOneMaterial, &QCheckBox::toggled, m_analyticMaterial, &QWidget::setEnabled);
+    connect(m_onlyOneMaterial, &QCheckBox::toggled, m_analyticMaterial, &MaterialIDInput::setEnabled);
     connect(m_objectRange, &QCheckBox::toggled, m_startNumber, &UintInput::setEnabled);
     connect(m_objectRange, &QCheckBox::toggled, m_endNumber, &UintInput::setEnabled);
     connect(m_surfaceMode, &QComboBox::currentIndexChanged, this, &ExportCadDlg::modeChanged);
