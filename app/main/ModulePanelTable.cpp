@@ -13,6 +13,7 @@
 #include "gui/mainwindow/panels/CaseStudyGUI.h"
 #include "gui/results/panels/TervaloGUI.h"
 #include "modules/elasticity/panels/TensivarGUI.h"
+#include "modules/export/gui/panels/EmitrexPanels.h"
 #include "modules/flow/panels/HydreloGUI.h"
 #include "modules/poreanalysis/panels/LacuvarGUI.h"
 #include "view/controls/TabWidget2D.h"
@@ -50,6 +51,11 @@ void registerModulePanels()
     registerModulePanel(QStringLiteral("Nemavo"), [] { return new NemavoGUI; });
     registerModulePanel(QStringLiteral("Psammel"), [] { return new PsammelGUI; });
     registerModulePanel(QStringLiteral("Solidra"), [] { return new SolidraGUI; });
+    registerModulePanel(QStringLiteral("Emitrex-Base"), [] { return new EmitrexBaseGUI; });
+    registerModulePanel(QStringLiteral("Emitrex-CAD"), [] { return new EmitrexCadGUI; });
+    registerModulePanel(QStringLiteral("Emitrex-Abaqus"), [] { return new EmitrexAbaqusGUI; });
+    registerModulePanel(QStringLiteral("Emitrex-Fluent"), [] { return new EmitrexFluentGUI; });
+    registerModulePanel(QStringLiteral("Emitrex-QandO"), [] { return new EmitrexQuenzelGUI; });
     // The dialogs the generator panels open by command name.
     for (const char* module : {"Nemavo", "Psammel"}) {
         const QString word = QString::fromLatin1(module);
