@@ -54,6 +54,7 @@
 #include "modules/export/commands/ExportAbaqusBeamsCmd.h"
 #include "modules/export/commands/ExportAbaqusCmd.h"
 #include "modules/export/commands/ExportAvizoCmd.h"
+#include "modules/export/commands/ExportToParasolidCmd.h"
 #include "modules/export/commands/ExportFluentCmd.h"
 #include "modules/export/commands/ExportStackCmd.h"
 #include "modules/export/commands/ExportToTADCmd.h"
@@ -454,6 +455,7 @@ const CmdTableEntry exportCommands[] = {
     {"Emitrex:AbaqusBeams", make<ExportAbaqusBeamsCmd>, false},
     {"Emitrex:QandO", make<EmitrexQandOCmd>, false},
     {"Emitrex:Avizo", make<ExportAvizoCmd>, false},
+    {"Emitrex:Parasolid", make<ExportToParasolidCmd>, false},
     {"Emitrex:FluentFlow", makeExportFluent<0>, false},
     {"Emitrex:FluentHeat", makeExportFluent<1>, false},
     {"Emitrex:Stack", make<ExportStackCmd>, false},

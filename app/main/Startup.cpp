@@ -98,6 +98,7 @@ public:
         if (install) {
             SceneExportHost::install(&m_host);
             MeshDisplayHost::install(&m_host);
+            CadExportHost::install(&m_host);
         }
     }
     ~SceneHostInstall()
@@ -106,6 +107,8 @@ public:
             SceneExportHost::install(nullptr);
         if (MeshDisplayHost::instance() == &m_host)
             MeshDisplayHost::install(nullptr);
+        if (CadExportHost::instance() == &m_host)
+            CadExportHost::install(nullptr);
     }
     SceneHostInstall(const SceneHostInstall&) = delete;
     SceneHostInstall& operator=(const SceneHostInstall&) = delete;

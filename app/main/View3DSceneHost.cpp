@@ -39,6 +39,19 @@ void View3DSceneHost::showMesh(std::unique_ptr<STMesh<float>> mesh, bool labelCo
     display.shown().set(true);
 }
 
+void View3DSceneHost::previewMeshes(MeshList<double> meshes, double scale)
+{
+    // Colour choice 7 takes each part's material from the list's table.
+    Renderer3D& renderer = Renderer3D::instance();
+    STLDrawable* drawable = renderer.stlDrawable();
+    if (!drawable)
+        return;
+    drawable->setMeshList(meshes, scale, 0.0, 0.0, 0.0, false);
+    STLState& display = renderer.stl;
+    display.colors.set(7);
+    display.shown().set(true);
+}
+
 int View3DSceneHost::materialColor(int material, int channel) const
 {
     return Renderer3D::instance().materialColors().getMaterialColor(material, channel);

@@ -44,5 +44,39 @@ TEST(View3DSceneHostTest, ShownMeshReplacesTheOthersAndSwitchesTheDisplayOn)
     drawable.clear();
 }
 
+// The CAD export's preview replaces what the display showed with the list's
+// parts, colour table and scale, coloured by material.
+TEST(View3DSceneHostTest, CadPreviewShowsTheListByMaterial)
+{
+    Renderer3D& renderer = Renderer3D::instance();
+    View3DSceneHost host;
+    EXPECT_FALSE(host.hasParticles());
+    EXPECT_FALSE(host.hasStreamlines());
+    STLDrawable drawable(renderer.stl);
+    drawable.addMesh(*triangle(5), 1.0, 0, 0, 0, false, true);
+    renderer.stl.shown().set(false);
+
+    MeshList<double> list;
+    list.unit = QStringLiteral("mm");
+    list.colors = {Vec3<double>(1, 0, 0), Vec3<double>(0, 0, 1)};
+    for (int m : {1, 0}) {
+        STLmesh<double> soup;
+        soup.addTriangle(Triangle<double>(Vec3<double>(m, 0, 0), Vec3<double>(m + 1, 0, 0), Vec3<double>(m, 1, 0)),
+                         -1);
+        auto mesh = std::make_unique<STMesh<double>>(soup);
+        mesh->material = static_cast<std::uint16_t>(m);
+        list.addMesh(std::move(mesh));
+    }
+    host.previewMeshes(std::move(list), 2e-6);
+    ASSERT_EQ(drawable.meshList().size(), 2u);
+    EXPECT_EQ(drawable.meshList().getMesh(0)->material, 1);
+    EXPECT_EQ(drawable.meshList().unit, QStringLiteral("mm"));
+    ASSERT_EQ(drawable.meshList().colors.size(), 2u);
+    EXPECT_EQ(drawable.meshList().colors[1].z, 1.0);
+    EXPECT_EQ(renderer.stl.colors.value(), 7);
+    EXPECT_TRUE(renderer.stl.shown().value());
+    drawable.clear();
+}
+
 }  // namespace
 }  // namespace tessaro
