@@ -11,13 +11,18 @@
 #include "core/testsupport/AppProgramRun.h"
 #include "generators/objectediting/commands/AnalyzeObjectsCmd.h"
 #include "generators/objectediting/commands/TadAddCmd.h"
+#include "generators/objectediting/commands/TadPileCmd.h"
 #include "generators/objectediting/commands/TadSedimentationGrowthCmd.h"
 #include "generators/objectediting/commands/TadSinterCmd.h"
+#include "gui/inputs/BoolInput.h"
 #include "gui/inputs/DoubleInput.h"
+#include "gui/inputs/FileInput.h"
 #include "gui/windowhost/RunInGui.h"
 #include "structure/materials/ConstituentMaterialsHost.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,8 +31,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace tessaro {
 namespace {
+
+// The comment lines of the text files and the date fields of the headers.
+const QRegularExpression kDated(QStringLiteral("(^//[^\\n]*|(DateOfCreation|CreationDate|CreationTime|BuildDate)[^\\n]*)"),
+                                QRegularExpression::MultilineOption);
 
 class ObjectDialogsReplayTest : public testing::DefaultsProjectTest
 {
@@ -46,9 +57,12 @@ protected:
     }
     static SettingsMap& current() { return SettingsStore::instance().current; }
 
-    // The hash of the structure the program builds from the macros.
-    std::uint32_t replayedHash(const QStringList& macros)
+    // Runs the program in the folder on the macros, then on a macro that
+    // writes the structure's hash; the hash.
+    static std::uint32_t replayedHash(const QStringList& macros, const QString& folder)
     {
+        QDir().mkpath(folder);
+        const QString project = folder;
         QFile macro(project + "/hash.tmc");
         EXPECT_TRUE(macro.open(QIODevice::WriteOnly));
         macro.write("<Header>\n  Release 2017\n</Header>\n<Macro>\nTessaro:Hash { FileName hash.tsr }\n</Macro>\n");
@@ -67,6 +81,31 @@ protected:
                                                   .match(QString::fromUtf8(result.readAll()));
         EXPECT_TRUE(match.hasMatch());
         return match.captured(1).toUInt();
+    }
+    std::uint32_t replayedHash(const QStringList& macros) { return replayedHash(macros, project); }
+
+    // Every file the runs wrote under the folder, by relative path, with the
+    // lines that carry the date or time of writing taken out.
+    static std::map<QString, QByteArray> writtenFiles(const QString& folder)
+    {
+        std::map<QString, QByteArray> files;
+        QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString relative = QDir(folder).relativeFilePath(path);
+            if (relative.startsWith(QLatin1String("settings/")) || relative.endsWith(QLatin1String(".tmc")) ||
+                relative.endsWith(QLatin1String(".tsr")))
+                continue;
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            // Latin-1 keeps every byte, so binary files pass through unchanged
+            // apart from the dates of their headers.
+            QString text = QString::fromLatin1(file.readAll());
+            text.remove(kDated);
+            files[relative] = text.toLatin1();
+        }
+        return files;
     }
 };
 
@@ -141,6 +180,104 @@ TEST_F(ObjectDialogsReplayTest, RecordedDialogRunsReplayToTheSameStructure)
     EXPECT_TRUE(recordedText("growth.tmc").contains(QStringLiteral("Psammel:SedimentationGrowth")));
     EXPECT_EQ(replayedHash({"sinter.tmc"}), sintered);
     EXPECT_EQ(replayedHash({"growth.tmc"}), grown);
+}
+
+TEST_F(ObjectDialogsReplayTest, PileAnalysisAndSinterReplayTwiceWithIdenticalFiles)
+{
+    const QString pile = QStringLiteral("Psammel:PileTAD:");
+    const std::pair<const char*, QVariant> keys[] = {
+        {"Domain:NX", 32}, {"Domain:NY", 32}, {"Domain:NZ", 32}, {"Domain:VoxelLength", 1e-6},
+        {"Domain:PeriodicX", true}, {"Domain:PeriodicY", true}, {"Domain:PeriodicZ", true},
+        {"Domain:Material:Type", QStringLiteral("Pore")}, {"StoppingCriterion", QStringLiteral("NumberOfObjects")},
+        {"NumberOfObjects", 8}, {"MaterialMode", QStringLiteral("MaterialID")}, {"SaveStructure", false},
+        {"RecordIntermediateResult", false}, {"ResultFileName", QStringLiteral("Pile.tsr")},
+        {"NumberOfGenerators", 1}, {"Generator1:MaterialID", 1}, {"Generator1:Probability", 1.0},
+        {"Generator1:Type", QStringLiteral("SphereGenerator")}, {"Generator1:DiameterDistribution:Type", 0},
+        {"Generator1:DiameterDistribution:Value", 8e-6}};
+    for (const auto& [key, value] : keys) {
+        if (value.typeId() == QMetaType::QString)
+            current().put(pile + QString::fromLatin1(key), value.toString());
+        else if (value.typeId() == QMetaType::Bool)
+            current().put(pile + QString::fromLatin1(key), value.toBool());
+        else if (value.typeId() == QMetaType::Int)
+            current().put(pile + QString::fromLatin1(key), value.toInt());
+        else
+            current().put(pile + QString::fromLatin1(key), value.toDouble());
+    }
+
+    MacroRecorder::instance().start(project + "/run.tmc", false, false, false, false);
+    TadPileCmd pileCmd(1);
+    ASSERT_TRUE(runInGui(pileCmd, true)) << pileCmd.getErrorMessage().toStdString();
+    ASSERT_EQ(getTadObjects().size(), 8u);
+    {
+        AnalyzeObjectsDialogs dialog;
+        dialog.resultFile->setText(QStringLiteral("Objects.tsr"));
+        dialog.orientation->setChecked(true);
+        dialog.writeVG32->setChecked(true);
+        dialog.okButton->click();
+        AnalyzeObjectsCmd analysis;
+        ASSERT_TRUE(runInGui(analysis, true));
+    }
+    {
+        TadSinterDialog dialog(QStringLiteral("Psammel"));
+        dialog.shrinkage->setValue(3);
+        dialog.saveLabels->setChecked(true);
+        dialog.labelFile->setText(QStringLiteral("grains.t32"));
+        dialog.saveOrientation->setChecked(true);
+        dialog.orientationFile->setText(QStringLiteral("grains.tof"));
+        dialog.okButton->click();
+        TadSinterCmd sinter(QStringLiteral("Psammel"));
+        ASSERT_TRUE(runInGui(sinter, true)) << sinter.getErrorMessage().toStdString();
+    }
+    MacroRecorder::instance().stop();
+    const std::uint32_t hash = TS::instance().getStructureHash();
+
+    // The recording opens the result files it wrote in this folder; the
+    // replays write their own.
+    QFile recorded(project + "/run.tmc");
+    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+    QString macro = QString::fromUtf8(recorded.readAll());
+    recorded.close();
+    macro.remove(QRegularExpression(QStringLiteral("Tessaro:LoadTsrFile \\{[^}]*\\}")));
+    std::map<QString, QByteArray> runs[2];
+    for (int r = 0; r < 2; ++r) {
+        const QString folder = project + QStringLiteral("/replay%1").arg(r);
+        QDir().mkpath(folder);
+        QFile file(folder + "/run.tmc");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(macro.toUtf8());
+        file.close();
+        EXPECT_EQ(replayedHash({"run.tmc"}, folder), hash) << r;
+        runs[r] = writtenFiles(folder);
+    }
+    QStringList names;
+    for (const auto& [name, bytes] : runs[0])
+        names << name;
+    for (const char* suffix : {".oci", ".t32", ".leS", ".tof", "grains.t32", "grains.tof"})
+        EXPECT_TRUE(names.join(QLatin1Char(' ')).contains(QString::fromLatin1(suffix)))
+            << suffix << " in " << names.join(QLatin1Char(' ')).toStdString();
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (const auto& [name, bytes] : runs[0]) {
+        const auto other = runs[1].find(name);
+        ASSERT_NE(other, runs[1].end()) << name.toStdString();
+        EXPECT_TRUE(other->second == bytes) << name.toStdString();
+    }
+}
+
+TEST_F(ObjectDialogsReplayTest, RefusedSinterBlockStopsTheProgramBeforeAnyRun)
+{
+    QFile macro(project + "/bad.tmc");
+    ASSERT_TRUE(macro.open(QIODevice::WriteOnly));
+    macro.write("<Header>\n  Release 2017\n</Header>\n<Macro>\n"
+                "Solidra:TadAdd { }\n"
+                "Psammel:SinterTAD { SinterMode Shrinkage\nShrinkage 100 }\n</Macro>\n");
+    macro.close();
+    const testing::AppProgramRun run = testing::runAppProgram(QString::fromUtf8(TESSARO_APP_PROGRAM), project,
+                                                              {"-s", "bad.tmc"}, project + "/settings", 120000);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.output.contains(QStringLiteral("The 'Shrinkage' must be below 100 %."))) << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains(QStringLiteral("Successfully executed Solidra:TadAdd")))
+        << run.output.toStdString();
 }
 
 }  // namespace
