@@ -92,6 +92,7 @@ QString writeStartFile(const std::vector<unsigned char>& ids)
 // voxels, installed with its box as the structure and objects in memory.
 void installSlab()
 {
+    TS::instance();  // the core installs itself as the structure host
     Domain domain;
     domain.setByVoxelNumber({0, 0, 0}, 32, 32, 32, 1e-6, {true, true, true});
     std::vector<std::unique_ptr<BaseTAD>> list;
@@ -100,6 +101,7 @@ void installSlab()
     TadGeometry geometry(domain, {2}, list);
     QString error;
     ASSERT_TRUE(geometry.voxelizeAsCurrent(false, error)) << error.toStdString();
+    ASSERT_EQ(TS::instance().getTADObjects().size(), 1u);
 }
 
 class TadPileCmdTest : public testing::DataBaseFixture

@@ -326,6 +326,13 @@ TEST_F(ObjectCommandDialogsTest, GrowthDialogCoatsTheSphereInMemory)
     dialog.coatingThickness->setText(QStringLiteral("5"));
     dialog.okButton->click();
     EXPECT_EQ(current().getInt(QStringLiteral("Psammel:SedimentationGrowth:GrowthMode"), -1), 1);
+    // Opened again, the dialog shows what it stored.
+    {
+        TadSedimentationGrowthDialog reopened(QStringLiteral("Psammel"));
+        EXPECT_TRUE(reopened.coatingMode->isChecked());
+        EXPECT_EQ(reopened.coatingThickness->text(), "5");
+        EXPECT_FALSE(reopened.exceedSVF->isEnabled());
+    }
 
     TadSedimentationGrowthCmd cmd(QStringLiteral("Psammel"));
     ASSERT_TRUE(runFromCurrent(cmd, dialog.commandName())) << cmd.getErrorMessage().toStdString();
