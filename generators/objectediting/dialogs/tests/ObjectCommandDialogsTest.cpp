@@ -169,9 +169,10 @@ TEST_F(ObjectCommandDialogsTest, AnalysisFileModeChecksTheVoxelLengthOfLeSFilesO
         EXPECT_EQ(dialog.checkInputs(), c.accepted) << c.name << " " << c.voxelLength;
         EXPECT_EQ(!dialog.voxelLength->isHidden(), c.lengthShown) << c.name;
         EXPECT_EQ(!dialog.voxelLengthLabel->isHidden(), c.lengthShown) << c.name;
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_EQ(dialog.message, *c.name ? "The voxel length must be larger than zero." : "No file name given.")
                 << c.name;
+        }
     }
 
     dialog.fileName->setText(QStringLiteral("g.leS"));
