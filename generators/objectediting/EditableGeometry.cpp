@@ -150,12 +150,43 @@ std::unique_ptr<BaseTAD> buildPiece(const FibrePiece& piece, FibreKind kind, con
 
 } // namespace
 
+std::vector<Vec3<double>> TadGeometry::boundaryCrossings(const Vec3<double>& a, const Vec3<double>& b) const
+{
+    const Vec3<double> len = domain->lengths();
+    const Vec3<double> org = domain->origin;
+    // Line parameters of every lattice plane crossed, computed exactly.
+    std::vector<double> ts{0.0, 1.0};
+    for (int ax = 0; ax < 3; ++ax) {
+        const double da = b[ax] - a[ax];
+        if (da == 0.0 || !(len[ax] > 0.0))
+            continue;
+        const double ka = (a[ax] - org[ax]) / len[ax];
+        const double kb = (b[ax] - org[ax]) / len[ax];
+        const double kLo = std::ceil(std::min(ka, kb));
+        const double kHi = std::floor(std::max(ka, kb));
+        for (double k = kLo; k <= kHi; k += 1.0) {
+            const double t = (org[ax] + k * len[ax] - a[ax]) / da;
+            if (t > 0.0 && t < 1.0)
+                ts.push_back(t);
+        }
+    }
+    // Crossings closer than 1e-12 of the segment are one (a corner or an
+    // edge), and one that close to an end is that end: no piece of length 0.
+    std::sort(ts.begin(), ts.end());
+    ts.erase(std::unique(ts.begin(), ts.end(), [](double x, double y) { return y - x <= 1e-12; }), ts.end());
+    if (ts.back() < 1.0)
+        ts.back() = 1.0;
+    std::vector<Vec3<double>> points;
+    for (std::size_t k = 1; k + 1 < ts.size(); ++k)
+        points.push_back(a + (b - a) * ts[k]);
+    return points;
+}
+
 void TadGeometry::cutFibersToDomain()
 {
     if (!domain)
         return;
     const Vec3<double> len = domain->lengths();
-    const Vec3<double> org = domain->origin;
     std::vector<std::unique_ptr<BaseTAD>> newObjects;
     std::vector<int> newIds;
     for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -196,35 +227,17 @@ void TadGeometry::cutFibersToDomain()
         for (const FibreSegment& seg : segments) {
             const Vec3<double> a = seg.from;
             const Vec3<double> b = seg.to;
-            // Line parameters of every lattice plane crossed, computed exactly.
-            std::vector<double> ts{0.0, 1.0};
-            for (int ax = 0; ax < 3; ++ax) {
-                const double da = b[ax] - a[ax];
-                if (da == 0.0 || !(len[ax] > 0.0))
-                    continue;
-                const double ka = (a[ax] - org[ax]) / len[ax];
-                const double kb = (b[ax] - org[ax]) / len[ax];
-                const double kLo = std::ceil(std::min(ka, kb));
-                const double kHi = std::floor(std::max(ka, kb));
-                for (double k = kLo; k <= kHi; k += 1.0) {
-                    const double t = (org[ax] + k * len[ax] - a[ax]) / da;
-                    if (t > 0.0 && t < 1.0)
-                        ts.push_back(t);
-                }
-            }
-            std::sort(ts.begin(), ts.end());
-            ts.erase(std::unique(ts.begin(), ts.end(), [](double x, double y) { return y - x <= 1e-12; }),
-                     ts.end());
-            if (ts.back() < 1.0)
-                ts.back() = 1.0;
-            for (std::size_t k = 0; k + 1 < ts.size(); ++k) {
+            // a, the crossings in order, b: consecutive points bound the parts.
+            std::vector<Vec3<double>> ends{a};
+            const std::vector<Vec3<double>> crossings = boundaryCrossings(a, b);
+            ends.insert(ends.end(), crossings.begin(), crossings.end());
+            ends.push_back(b);
+            for (std::size_t k = 0; k + 1 < ends.size(); ++k) {
                 if (k > 0) {
                     pieces.push_back(std::move(current));
                     current = FibrePiece{};
                 }
-                const Vec3<double> p = k == 0 ? a : a + (b - a) * ts[k];
-                const Vec3<double> q = k + 2 == ts.size() ? b : a + (b - a) * ts[k + 1];
-                current.segments.push_back({p, q, seg.profile});
+                current.segments.push_back({ends[k], ends[k + 1], seg.profile});
             }
         }
         current.endType2 = e2;

@@ -116,6 +116,12 @@ public:
     void coarsenFibers(bool useLength, bool useAngle, bool useTorsion, double length, double angle,
                        double torsion);
 
+    // The points where the segment from a to b crosses planes of the domain
+    // lattice, in order from a, both ends excluded. The planes are cut
+    // exactly rather than found by a walk along the segment, so the cost does
+    // not grow with the segment's length.
+    std::vector<Vec3<double>> boundaryCrossings(const Vec3<double>& a, const Vec3<double>& b) const;
+
     // Lattice cell of p; p is wrapped into the domain box.
     std::array<int, 3> periodicCell(Vec3<double>& p) const;
 

@@ -97,6 +97,37 @@ TEST(TadGeometry, CutFibresAtTheDomainBox)
     expectNear(asFibre(closed.getObjects()[1]).getEndPoint(), {3, 5, 5});
 }
 
+TEST(TadGeometry, BoundaryCrossingsAreTheLatticePlanesBetweenTheEnds)
+{
+    // The 10^3 box of unit voxels; planes every 10 along each axis.
+    struct Case
+    {
+        Vec3<double> a, b;
+        std::vector<Vec3<double>> crossings;
+    };
+    const Case cases[] = {
+        {{2, 5, 5}, {7, 5, 5}, {}},
+        {{-2, 5, 5}, {3, 5, 5}, {{0, 5, 5}}},
+        {{-2, 5, 5}, {23, 5, 5}, {{0, 5, 5}, {10, 5, 5}, {20, 5, 5}}},
+        // Through an edge: the two planes meet there, one crossing.
+        {{5, 5, 5}, {15, 15, 5}, {{10, 10, 5}}},
+        // Ends on a face or starting on one: the face is no crossing.
+        {{5, 5, 5}, {10, 5, 5}, {}},
+        {{10, 5, 5}, {15, 5, 5}, {}},
+        // Two axes, in the order along the segment: z = 10 at t = 5/11, then
+        // y = 10 at t = 5/7.
+        {{9, 5, 5}, {9, 12, 16}, {{9, 90.0 / 11.0, 10}, {9, 10, 90.0 / 7.0}}},
+    };
+    TadGeometry g(box(true), {}, std::vector<std::unique_ptr<BaseTAD>>{});
+    for (const Case& c : cases) {
+        const std::vector<Vec3<double>> found = g.boundaryCrossings(c.a, c.b);
+        ASSERT_EQ(found.size(), c.crossings.size()) << c.a.x << " " << c.b.x;
+        for (std::size_t k = 0; k < found.size(); ++k)
+            for (int ax = 0; ax < 3; ++ax)
+                EXPECT_NEAR(found[k][ax], c.crossings[k][ax], 1e-12) << k << " " << ax;
+    }
+}
+
 TEST(TadGeometry, CutsAnInfiniteFibreIntoTheBox)
 {
     std::vector<std::unique_ptr<BaseTAD>> src;
