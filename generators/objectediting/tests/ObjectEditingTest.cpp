@@ -4,6 +4,7 @@
 #include "structure/fibres/CircularFiberProfile.h"
 #include "structure/fibres/CurvedFiberTAD.h"
 #include "structure/fibres/FiniteFiberTAD.h"
+#include "structure/fibres/GeneralFiberTAD.h"
 #include "structure/fibres/InfiniteFiberTAD.h"
 #include "structure/grid/VG.h"
 #include "structure/objects/EllipsoidTAD.h"
@@ -249,6 +250,34 @@ TEST(TadGeometry, CurvedFibreLeavingAndReEnteringGivesOnePiecePerStretch)
     expectNear(c.segment(0).getStartPoint(), {10, 5, 8});
     expectNear(c.segment(0).getEndPoint(), {8, 5, 8});
     EXPECT_EQ(c.endType2(), 2);
+}
+
+TEST(TadGeometry, GeneralFibrePiecesKeepTheProfilesOfTheirSegments)
+{
+    auto general = std::make_unique<GeneralFiberTAD>(2, 1, std::make_unique<CircularFiberProfile>(0.5));
+    general->addSegment(Vec3<double>(6, 5, 5), Vec3<double>(12, 5, 5), std::make_unique<CircularFiberProfile>(0.5));
+    general->addSegment(Vec3<double>(12, 5, 5), Vec3<double>(12, 5, 8), std::make_unique<CircularFiberProfile>(1.0));
+    std::vector<std::unique_ptr<BaseTAD>> src;
+    src.push_back(std::move(general));
+    TadGeometry g(box(true), {3}, src);
+    g.cutFibersToDomain();
+    ASSERT_EQ(g.getObjects().size(), 2u);
+    const auto& a = dynamic_cast<const GeneralFiberTAD&>(*g.getObjects()[0]);
+    const auto& b = dynamic_cast<const GeneralFiberTAD&>(*g.getObjects()[1]);
+    ASSERT_EQ(a.numberOfSegments(), 1);
+    expectNear(a.segment(0).getEndPoint(), {10, 5, 5});
+    EXPECT_EQ(a.endType1(), 2);
+    EXPECT_EQ(a.endType2(), 0);
+    // The outer stretch, moved back by one length: the rest of the thin
+    // segment, then the thick one.
+    ASSERT_EQ(b.numberOfSegments(), 2);
+    expectNear(b.segment(0).getStartPoint(), {0, 5, 5});
+    expectNear(b.segment(1).getEndPoint(), {2, 5, 8});
+    EXPECT_DOUBLE_EQ(b.segment(0).profile().maxRadius(), 0.5);
+    EXPECT_DOUBLE_EQ(b.segment(1).profile().maxRadius(), 1.0);
+    EXPECT_EQ(b.endType1(), 0);
+    EXPECT_EQ(b.endType2(), 1);
+    EXPECT_EQ(g.materialIds, std::vector<int>(2, 3));
 }
 
 // A fibre that starts on a domain face and leaves the domain there is one
