@@ -3,6 +3,9 @@
 #include "app/macros/panels/SpontaGUI.h"
 #include "generators/layers/panels/LamivoGUI.h"
 #include "generators/distribute/widgets/TadDistributeDialog.h"
+#include "generators/objectediting/dialogs/AnalyzeObjectsDialogs.h"
+#include "generators/objectediting/dialogs/TadSedimentationGrowthDialog.h"
+#include "generators/objectediting/dialogs/TadSinterDialog.h"
 #include "gui/dialogs/ModuleDialogs.h"
 #include "gui/generatorwidgets/panels/NemavoGUI.h"
 #include "gui/generatorwidgets/panels/PsammelGUI.h"
@@ -62,6 +65,13 @@ void registerModulePanels()
         registerModuleDialog(word + QStringLiteral(":DistributeTAD"),
                              [word] { return std::unique_ptr<QDialog>(new TadDistributeDialog(word)); });
     }
+    registerModuleDialog(QStringLiteral("Psammel:SinterTAD"),
+                         [] { return std::unique_ptr<QDialog>(new TadSinterDialog(QStringLiteral("Psammel"))); });
+    registerModuleDialog(QStringLiteral("Psammel:SedimentationGrowth"), [] {
+        return std::unique_ptr<QDialog>(new TadSedimentationGrowthDialog(QStringLiteral("Psammel")));
+    });
+    registerModuleDialog(QStringLiteral("Substrel:AnalyzeObjects"),
+                         [] { return std::unique_ptr<QDialog>(new AnalyzeObjectsDialogs); });
 }
 
 void registerViewControls()

@@ -113,129 +113,133 @@ std::array<int, 3> TadGeometry::periodicCell(Vec3<double>& p) const
     return cell;
 }
 
-namespace {
 
-struct FibreSegment
+std::vector<Vec3<double>> TadGeometry::boundaryCrossings(const Vec3<double>& a, const Vec3<double>& b) const
 {
-    Vec3<double> from;
-    Vec3<double> to;
-    const FiberProfile* profile;
-};
-
-struct FibrePiece
-{
-    std::vector<FibreSegment> segments;
-    int endType1 = 0;
-    int endType2 = 0;
-};
-
-enum class FibreKind { Straight, Curved, General };
-
-std::unique_ptr<BaseTAD> buildPiece(const FibrePiece& piece, FibreKind kind, const FiberProfile& fibreProfile)
-{
-    if (kind == FibreKind::Straight)
-        return std::make_unique<FiniteFiberTAD>(piece.segments.front().from, piece.segments.back().to,
-                                                piece.endType1, piece.endType2, fibreProfile.clone());
-    if (kind == FibreKind::Curved) {
-        auto f = std::make_unique<CurvedFiberTAD>(piece.endType1, piece.endType2, fibreProfile.clone());
-        for (const auto& s : piece.segments)
-            f->addSegment(s.from, s.to);
-        return f;
+    const Vec3<double> len = domain->lengths();
+    const Vec3<double> org = domain->origin;
+    // Line parameters of every lattice plane crossed, computed exactly.
+    std::vector<double> ts{0.0, 1.0};
+    for (int ax = 0; ax < 3; ++ax) {
+        const double da = b[ax] - a[ax];
+        if (da == 0.0 || !(len[ax] > 0.0))
+            continue;
+        const double ka = (a[ax] - org[ax]) / len[ax];
+        const double kb = (b[ax] - org[ax]) / len[ax];
+        const double kLo = std::ceil(std::min(ka, kb));
+        const double kHi = std::floor(std::max(ka, kb));
+        for (double k = kLo; k <= kHi; k += 1.0) {
+            const double t = (org[ax] + k * len[ax] - a[ax]) / da;
+            if (t > 0.0 && t < 1.0)
+                ts.push_back(t);
+        }
     }
-    auto f = std::make_unique<GeneralFiberTAD>(piece.endType1, piece.endType2, fibreProfile.clone());
-    for (const auto& s : piece.segments)
-        f->addSegment(s.from, s.to, s.profile->clone());
-    return f;
+    // Crossings closer than 1e-12 of the segment are one (a corner or an
+    // edge), and one that close to an end is that end: no piece of length 0.
+    std::sort(ts.begin(), ts.end());
+    ts.erase(std::unique(ts.begin(), ts.end(), [](double x, double y) { return y - x <= 1e-12; }), ts.end());
+    if (ts.back() < 1.0)
+        ts.back() = 1.0;
+    std::vector<Vec3<double>> points;
+    for (std::size_t k = 1; k + 1 < ts.size(); ++k)
+        points.push_back(a + (b - a) * ts[k]);
+    return points;
 }
 
-} // namespace
+TadGeometry::FiberSegments TadGeometry::fiberSegments(const BaseTAD& fibre)
+{
+    FiberSegments parts;
+    if (const auto* straight = dynamic_cast<const FiniteFiberTAD*>(&fibre)) {
+        parts.segments.push_back(straight);
+        parts.endType1 = straight->endType1();
+        parts.endType2 = straight->endType2();
+    } else if (const auto* chain = dynamic_cast<const FiberChainTAD*>(&fibre);
+               chain && (dynamic_cast<const CurvedFiberTAD*>(chain) || dynamic_cast<const GeneralFiberTAD*>(chain))) {
+        for (int s = 0; s < chain->numberOfSegments(); ++s)
+            parts.segments.push_back(&chain->segment(s));
+        parts.endType1 = chain->endType1();
+        parts.endType2 = chain->endType2();
+    }
+    return parts;
+}
+
+std::unique_ptr<BaseTAD> TadGeometry::newFiberPiece(const BaseTAD& source, int endType1, int endType2,
+                                                    const FiberProfile& profile)
+{
+    if (dynamic_cast<const CurvedFiberTAD*>(&source))
+        return std::make_unique<CurvedFiberTAD>(endType1, endType2, profile.clone());
+    if (dynamic_cast<const GeneralFiberTAD*>(&source))
+        return std::make_unique<GeneralFiberTAD>(endType1, endType2, profile.clone());
+    // The real ends come with the one part a straight piece receives.
+    return std::make_unique<FiniteFiberTAD>(Vec3<double>(0, 0, 0), Vec3<double>(1, 0, 0), endType1, endType2,
+                                            profile.clone());
+}
+
+void TadGeometry::appendToFiberPiece(BaseTAD& piece, const Vec3<double>& from, const Vec3<double>& to,
+                                     const FiniteFiberTAD& segment)
+{
+    if (auto* curved = dynamic_cast<CurvedFiberTAD*>(&piece)) {
+        curved->addSegment(from, to);
+    } else if (auto* general = dynamic_cast<GeneralFiberTAD*>(&piece)) {
+        general->addSegment(from, to, segment.profile().clone());
+    } else if (auto* straight = dynamic_cast<FiniteFiberTAD*>(&piece)) {
+        straight->setStartPoint(from);
+        straight->setEndPoint(to);
+    }
+}
 
 void TadGeometry::cutFibersToDomain()
 {
     if (!domain)
         return;
     const Vec3<double> len = domain->lengths();
-    const Vec3<double> org = domain->origin;
     std::vector<std::unique_ptr<BaseTAD>> newObjects;
     std::vector<int> newIds;
     for (std::size_t i = 0; i < objects.size(); ++i) {
         const int m = i < materialIds.size() ? materialIds[i] : 0;
-        std::unique_ptr<FiniteFiberTAD> straight;
-        if (const auto* inf = dynamic_cast<const InfiniteFiberTAD*>(objects[i].get()))
-            straight = infiniteToFiniteFiber(*inf, *domain);
-        else if (const auto* fin = dynamic_cast<const FiniteFiberTAD*>(objects[i].get()))
-            straight.reset(static_cast<FiniteFiberTAD*>(fin->clone().release()));
-        const auto* chain = dynamic_cast<const FiberChainTAD*>(objects[i].get());
-        FibreKind kind = FibreKind::Straight;
-        std::vector<FibreSegment> segments;
-        int e1 = 0, e2 = 0;
-        const FiberProfile* fibreProfile = nullptr;
-        if (straight) {
-            segments.push_back({straight->getStartPoint(), straight->getEndPoint(), &straight->profile()});
-            e1 = straight->endType1();
-            e2 = straight->endType2();
-            fibreProfile = &straight->profile();
-        } else if (chain && chain->numberOfSegments() > 0 &&
-                   (dynamic_cast<const CurvedFiberTAD*>(chain) || dynamic_cast<const GeneralFiberTAD*>(chain))) {
-            kind = dynamic_cast<const CurvedFiberTAD*>(chain) ? FibreKind::Curved : FibreKind::General;
-            for (int s = 0; s < chain->numberOfSegments(); ++s) {
-                const FiniteFiberTAD& seg = chain->segment(s);
-                segments.push_back({seg.getStartPoint(), seg.getEndPoint(), &seg.profile()});
-            }
-            e1 = chain->endType1();
-            e2 = chain->endType2();
-            fibreProfile = &chain->profile();
-        } else {
+        std::unique_ptr<BaseTAD> finite;
+        const BaseTAD* fibre = objects[i].get();
+        if (const auto* inf = dynamic_cast<const InfiniteFiberTAD*>(fibre)) {
+            finite = infiniteToFiniteFiber(*inf, *domain);
+            fibre = finite.get();
+        }
+        const FiberSegments parts = fiberSegments(*fibre);
+        if (parts.segments.empty()) {
             newObjects.push_back(std::move(objects[i]));
             newIds.push_back(m);
             continue;
         }
-        std::vector<FibrePiece> pieces;
-        FibrePiece current;
-        current.endType1 = e1;
-        for (const FibreSegment& seg : segments) {
-            const Vec3<double> a = seg.from;
-            const Vec3<double> b = seg.to;
-            // Line parameters of every lattice plane crossed, computed exactly.
-            std::vector<double> ts{0.0, 1.0};
-            for (int ax = 0; ax < 3; ++ax) {
-                const double da = b[ax] - a[ax];
-                if (da == 0.0 || !(len[ax] > 0.0))
-                    continue;
-                const double ka = (a[ax] - org[ax]) / len[ax];
-                const double kb = (b[ax] - org[ax]) / len[ax];
-                const double kLo = std::ceil(std::min(ka, kb));
-                const double kHi = std::floor(std::max(ka, kb));
-                for (double k = kLo; k <= kHi; k += 1.0) {
-                    const double t = (org[ax] + k * len[ax] - a[ax]) / da;
-                    if (t > 0.0 && t < 1.0)
-                        ts.push_back(t);
-                }
-            }
-            std::sort(ts.begin(), ts.end());
-            ts.erase(std::unique(ts.begin(), ts.end(), [](double x, double y) { return y - x <= 1e-12; }),
-                     ts.end());
-            if (ts.back() < 1.0)
-                ts.back() = 1.0;
-            for (std::size_t k = 0; k + 1 < ts.size(); ++k) {
+        std::vector<std::unique_ptr<BaseTAD>> pieces;
+        std::unique_ptr<BaseTAD> current = newFiberPiece(*fibre, parts.endType1, 0, parts.segments.front()->profile());
+        for (const FiniteFiberTAD* segment : parts.segments) {
+            // a, the crossings in order, b: consecutive points bound the parts.
+            const Vec3<double> a = segment->getStartPoint();
+            const Vec3<double> b = segment->getEndPoint();
+            std::vector<Vec3<double>> ends{a};
+            const std::vector<Vec3<double>> crossings = boundaryCrossings(a, b);
+            ends.insert(ends.end(), crossings.begin(), crossings.end());
+            ends.push_back(b);
+            for (std::size_t k = 0; k + 1 < ends.size(); ++k) {
                 if (k > 0) {
                     pieces.push_back(std::move(current));
-                    current = FibrePiece{};
+                    current = newFiberPiece(*fibre, 0, 0, segment->profile());
                 }
-                const Vec3<double> p = k == 0 ? a : a + (b - a) * ts[k];
-                const Vec3<double> q = k + 2 == ts.size() ? b : a + (b - a) * ts[k + 1];
-                current.segments.push_back({p, q, seg.profile});
+                appendToFiberPiece(*current, ends[k], ends[k + 1], *segment);
             }
         }
-        current.endType2 = e2;
+        if (auto* chain = dynamic_cast<FiberChainTAD*>(current.get()))
+            chain->setEndType2(parts.endType2);
+        else
+            static_cast<FiniteFiberTAD&>(*current).setEndType2(parts.endType2);
         pieces.push_back(std::move(current));
 
-        for (const FibrePiece& piece : pieces) {
+        for (std::unique_ptr<BaseTAD>& piece : pieces) {
             // Reference point: the midpoint of the first segment (the whole
             // piece for a straight fibre).
-            const FibreSegment& first = piece.segments.front();
-            Vec3<double> ref = kind == FibreKind::Straight ? (first.from + piece.segments.back().to) * 0.5
-                                                           : (first.from + first.to) * 0.5;
+            const auto* chain = dynamic_cast<const FiberChainTAD*>(piece.get());
+            const FiniteFiberTAD& first =
+                chain ? chain->segment(0) : static_cast<const FiniteFiberTAD&>(*piece);
+            Vec3<double> ref = (first.getStartPoint() + first.getEndPoint()) * 0.5;
             const std::array<int, 3> cell = periodicCell(ref);
             Vec3<double> shift(0, 0, 0);
             bool keep = true;
@@ -247,10 +251,9 @@ void TadGeometry::cutFibersToDomain()
             }
             if (!keep)
                 continue;
-            std::unique_ptr<BaseTAD> obj = buildPiece(piece, kind, *fibreProfile);
             if (!isZero(shift))
-                obj->translate(shift);
-            newObjects.push_back(std::move(obj));
+                piece->translate(shift);
+            newObjects.push_back(std::move(piece));
             newIds.push_back(m);
         }
     }

@@ -13,6 +13,8 @@
 
 namespace tessaro {
 
+class FiberProfile;
+class FiniteFiberTAD;
 class VG;
 class Voxelizer;
 class VoxelStacks;
@@ -116,6 +118,12 @@ public:
     void coarsenFibers(bool useLength, bool useAngle, bool useTorsion, double length, double angle,
                        double torsion);
 
+    // The points where the segment from a to b crosses planes of the domain
+    // lattice, in order from a, both ends excluded. The planes are cut
+    // exactly rather than found by a walk along the segment, so the cost does
+    // not grow with the segment's length.
+    std::vector<Vec3<double>> boundaryCrossings(const Vec3<double>& a, const Vec3<double>& b) const;
+
     // Lattice cell of p; p is wrapped into the domain box.
     std::array<int, 3> periodicCell(Vec3<double>& p) const;
 
@@ -190,6 +198,25 @@ public:
 
 private:
     void takeClones(const std::vector<const BaseTAD*>& source);
+
+    // A fibre as a chain of straight segments (a straight fibre is its own
+    // one segment) with its two end types; no segments for other objects.
+    // The segments belong to the fibre.
+    struct FiberSegments
+    {
+        std::vector<const FiniteFiberTAD*> segments;
+        int endType1 = 0;
+        int endType2 = 0;
+    };
+    static FiberSegments fiberSegments(const BaseTAD& fibre);
+    // An empty fibre of the source's kind with the end types and a copy of
+    // the profile.
+    static std::unique_ptr<BaseTAD> newFiberPiece(const BaseTAD& source, int endType1, int endType2,
+                                                  const FiberProfile& profile);
+    // The part from..to of the source segment: a further segment of a
+    // polyline piece, the ends of a straight one.
+    static void appendToFiberPiece(BaseTAD& piece, const Vec3<double>& from, const Vec3<double>& to,
+                                   const FiniteFiberTAD& segment);
 
     // One trial step of the overlap removal; see OverlapRemoval.cpp.
     struct Trial;

@@ -31,6 +31,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace tessaro {
@@ -146,6 +147,18 @@ void TadPileCmd::assignMaterials(VG& grid) const
     const auto id = [&ids](int k) { return k >= 0 && std::size_t(k) < ids.size() ? ids[std::size_t(k)] : 0; };
     const VG* current = TS::instance().getVG();
     const int cavityLabel = int(m_generators.size()) + 1;
+    // The kept materials lead the ID list in the order of their IDs (0 and
+    // every ID the structure uses), so a kept voxel's entry is the rank of
+    // its ID among them, not the ID itself: a structure using 0 and 2 only
+    // would otherwise hand its material-2 voxels to the first new material.
+    std::array<int, 16> keptRank;
+    keptRank.fill(-1);
+    if (m_keepStructure && current) {
+        int rank = 0;
+        for (int k = 0; k < 16; ++k)
+            if (k == 0 || current->voxelCount(k) > 0)
+                keptRank[std::size_t(k)] = rank++;
+    }
     for (int z = 0; z < grid.nz(); ++z) {
         for (int y = 0; y < grid.ny(); ++y) {
             for (int x = 0; x < grid.nx(); ++x) {
@@ -154,7 +167,9 @@ void TadPileCmd::assignMaterials(VG& grid) const
                     continue;
                 int value = 0;
                 if (d == 15) {
-                    value = m_keepStructure && current && current->contains(x, y, z) ? id(current->get(x, y, z)) : 0;
+                    value = m_keepStructure && current && current->contains(x, y, z)
+                                ? id(keptRank[std::size_t(current->get(x, y, z) & 15)])
+                                : 0;
                 } else if (fromFile()) {
                     value = m_keepStructure ? id(m_keptMaterialCount + d) : d;
                 } else if (d == cavityLabel) {

@@ -4,6 +4,7 @@
 #include "structure/fibres/CircularFiberProfile.h"
 #include "structure/fibres/CurvedFiberTAD.h"
 #include "structure/fibres/FiniteFiberTAD.h"
+#include "structure/fibres/GeneralFiberTAD.h"
 #include "structure/fibres/InfiniteFiberTAD.h"
 #include "structure/grid/VG.h"
 #include "structure/objects/EllipsoidTAD.h"
@@ -95,6 +96,37 @@ TEST(TadGeometry, CutFibresAtTheDomainBox)
     EXPECT_EQ(closed.materialIds, (std::vector<int>{1, 2, 3}));
     expectNear(asFibre(closed.getObjects()[1]).getStartPoint(), {0, 5, 5});
     expectNear(asFibre(closed.getObjects()[1]).getEndPoint(), {3, 5, 5});
+}
+
+TEST(TadGeometry, BoundaryCrossingsAreTheLatticePlanesBetweenTheEnds)
+{
+    // The 10^3 box of unit voxels; planes every 10 along each axis.
+    struct Case
+    {
+        Vec3<double> a, b;
+        std::vector<Vec3<double>> crossings;
+    };
+    const Case cases[] = {
+        {{2, 5, 5}, {7, 5, 5}, {}},
+        {{-2, 5, 5}, {3, 5, 5}, {{0, 5, 5}}},
+        {{-2, 5, 5}, {23, 5, 5}, {{0, 5, 5}, {10, 5, 5}, {20, 5, 5}}},
+        // Through an edge: the two planes meet there, one crossing.
+        {{5, 5, 5}, {15, 15, 5}, {{10, 10, 5}}},
+        // Ends on a face or starting on one: the face is no crossing.
+        {{5, 5, 5}, {10, 5, 5}, {}},
+        {{10, 5, 5}, {15, 5, 5}, {}},
+        // Two axes, in the order along the segment: z = 10 at t = 5/11, then
+        // y = 10 at t = 5/7.
+        {{9, 5, 5}, {9, 12, 16}, {{9, 90.0 / 11.0, 10}, {9, 10, 90.0 / 7.0}}},
+    };
+    TadGeometry g(box(true), {}, std::vector<std::unique_ptr<BaseTAD>>{});
+    for (const Case& c : cases) {
+        const std::vector<Vec3<double>> found = g.boundaryCrossings(c.a, c.b);
+        ASSERT_EQ(found.size(), c.crossings.size()) << c.a.x << " " << c.b.x;
+        for (std::size_t k = 0; k < found.size(); ++k)
+            for (int ax = 0; ax < 3; ++ax)
+                EXPECT_NEAR(found[k][ax], c.crossings[k][ax], 1e-12) << k << " " << ax;
+    }
 }
 
 TEST(TadGeometry, CutsAnInfiniteFibreIntoTheBox)
@@ -218,6 +250,34 @@ TEST(TadGeometry, CurvedFibreLeavingAndReEnteringGivesOnePiecePerStretch)
     expectNear(c.segment(0).getStartPoint(), {10, 5, 8});
     expectNear(c.segment(0).getEndPoint(), {8, 5, 8});
     EXPECT_EQ(c.endType2(), 2);
+}
+
+TEST(TadGeometry, GeneralFibrePiecesKeepTheProfilesOfTheirSegments)
+{
+    auto general = std::make_unique<GeneralFiberTAD>(2, 1, std::make_unique<CircularFiberProfile>(0.5));
+    general->addSegment(Vec3<double>(6, 5, 5), Vec3<double>(12, 5, 5), std::make_unique<CircularFiberProfile>(0.5));
+    general->addSegment(Vec3<double>(12, 5, 5), Vec3<double>(12, 5, 8), std::make_unique<CircularFiberProfile>(1.0));
+    std::vector<std::unique_ptr<BaseTAD>> src;
+    src.push_back(std::move(general));
+    TadGeometry g(box(true), {3}, src);
+    g.cutFibersToDomain();
+    ASSERT_EQ(g.getObjects().size(), 2u);
+    const auto& a = dynamic_cast<const GeneralFiberTAD&>(*g.getObjects()[0]);
+    const auto& b = dynamic_cast<const GeneralFiberTAD&>(*g.getObjects()[1]);
+    ASSERT_EQ(a.numberOfSegments(), 1);
+    expectNear(a.segment(0).getEndPoint(), {10, 5, 5});
+    EXPECT_EQ(a.endType1(), 2);
+    EXPECT_EQ(a.endType2(), 0);
+    // The outer stretch, moved back by one length: the rest of the thin
+    // segment, then the thick one.
+    ASSERT_EQ(b.numberOfSegments(), 2);
+    expectNear(b.segment(0).getStartPoint(), {0, 5, 5});
+    expectNear(b.segment(1).getEndPoint(), {2, 5, 8});
+    EXPECT_DOUBLE_EQ(b.segment(0).profile().maxRadius(), 0.5);
+    EXPECT_DOUBLE_EQ(b.segment(1).profile().maxRadius(), 1.0);
+    EXPECT_EQ(b.endType1(), 0);
+    EXPECT_EQ(b.endType2(), 1);
+    EXPECT_EQ(g.materialIds, std::vector<int>(2, 3));
 }
 
 // A fibre that starts on a domain face and leaves the domain there is one

@@ -4,10 +4,14 @@
 #include "core/resources/BuiltinDefaults.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
+#include "core/TSUtilityLib/ProgressData.h"
 #include "core/startup/NumberOfThreads.h"
 #include "modules/materialdb/tests/DataBaseFixture.h"
 #include "structure/grid/VG.h"
+#include "structure/materials/ConstituentMaterialsHost.h"
+#include "generators/objectediting/EditableGeometry.h"
 #include "structure/objects/BaseTAD.h"
+#include "structure/objects/BoxTAD.h"
 #include "structure/objects/SphereTAD.h"
 #include "structure/tadfile/TadFile.h"
 #include "structure/voxelizer/Voxelizer.h"
@@ -84,8 +88,30 @@ QString writeStartFile(const std::vector<unsigned char>& ids)
     return name;
 }
 
+// A slab of material 2 over z 24..32 um of a periodic 32^3 domain of 1 um
+// voxels, installed with its box as the structure and objects in memory.
+void installSlab()
+{
+    TS::instance();  // the core installs itself as the structure host
+    Domain domain;
+    domain.setByVoxelNumber({0, 0, 0}, 32, 32, 32, 1e-6, {true, true, true});
+    std::vector<std::unique_ptr<BaseTAD>> list;
+    list.push_back(std::make_unique<BoxTAD>(Vec3<double>(16e-6, 16e-6, 28e-6), Vec3<double>(1, 0, 0),
+                                            Vec3<double>(0, 1, 0), 32e-6, 32e-6, 8e-6, 0.0, 0));
+    TadGeometry geometry(domain, {2}, list);
+    QString error;
+    ASSERT_TRUE(geometry.voxelizeAsCurrent(false, error)) << error.toStdString();
+    ASSERT_EQ(TS::instance().getTADObjects().size(), 1u);
+}
+
 class TadPileCmdTest : public testing::DataBaseFixture
 {
+protected:
+    void TearDown() override
+    {
+        TS::instance().clearTAD();
+        DataBaseFixture::TearDown();
+    }
 };
 
 }  // namespace
@@ -328,4 +354,68 @@ TEST_F(TadPileCmdTest, OldBlocksConvertTheirModes)
     EXPECT_EQ(out.getString(QStringLiteral("StoppingCriterion")), "NumberOfObjects");
 }
 
+}  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+TEST_F(TadPileCmdTest, ObjectsSettleOnTheStructureInMemoryWhichStaysOnlyWhenKept)
+{
+    // The kept materials come from the structure through the core.
+    ConstituentMaterialsHost::install(&TS::instance());
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        installSlab();
+        SettingsMap map = pileParameters(32, 8, QStringLiteral("NumberOfObjects"), 4);
+        map.put(QStringLiteral("InExisting"), true);
+        map.put(QStringLiteral("KeepStructure"), keep);
+        TadPileCmd cmd(1);
+        ASSERT_TRUE(prepare(cmd, map)) << cmd.getErrorMessage().toStdString();
+        ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+        const auto objects = TS::instance().getTADObjects();
+        ASSERT_EQ(objects.size(), keep ? 5u : 4u);
+        // The spheres (radius 4 um) rest on the slab's top face at z = 24 um,
+        // not on the floor 8 um further down.
+        for (std::size_t i = keep ? 1 : 0; i < objects.size(); ++i)
+            EXPECT_LT(objects[i]->position().z, 21e-6) << i;
+        // The lower half of the slab, which no sphere reaches, keeps its
+        // material 2 only when the structure is kept; the spheres (ID 1) are
+        // the only other solid.
+        const VG* vg = TS::instance().getVG();
+        ASSERT_TRUE(vg);
+        ASSERT_EQ(vg->nz(), 32);
+        std::int64_t slab = 0;
+        for (int z = 28; z < 32; ++z)
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x)
+                    slab += vg->get(x, y, z) == 2;
+        EXPECT_EQ(slab, keep ? 4 * 32 * 32 : 0);
+        EXPECT_EQ(vg->voxelCount(2), keep ? std::uint64_t(8 * 32 * 32) : 0u);
+    }
+    ConstituentMaterialsHost::install(nullptr);
+}
+
+TEST_F(TadPileCmdTest, CancelledPileLeavesTheStructureInMemory)
+{
+    installSlab();
+    const std::uint32_t before = TS::instance().getStructureHash();
+    TadPileCmd cmd(1);
+    ASSERT_TRUE(prepare(cmd, pileParameters(32, 8, QStringLiteral("NumberOfObjects"), 10)))
+        << cmd.getErrorMessage().toStdString();
+    // An outer level keeps the cancel through the run's own level; the run
+    // reads it after its first object.
+    ProgressData& progress = ProgressData::instance();
+    progress.push(QStringLiteral("caller"), 1);
+    progress.requestCancel();
+    const bool ran = cmd.run();
+    progress.finish();
+    progress.pop();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(cmd.getErrorMessage().toStdString(), "Cancelled.");
+    EXPECT_EQ(TS::instance().getStructureHash(), before);
+    ASSERT_EQ(TS::instance().getTADObjects().size(), 1u);
+    EXPECT_EQ(TS::instance().getTADObjects()[0]->typeName(), BoxTAD().typeName());
+}
+
+}  // namespace
 }  // namespace tessaro
