@@ -67,7 +67,8 @@ DeckValues readDeck(const char* deckName)
     p.childLength = input.getRDbl("ChildLength", -DBL_MAX, DBL_MAX);
     p.rightLength = input.getRDbl("RightLength", -DBL_MAX, DBL_MAX);
     p.leftLength = input.getRDbl("LeftLength", -DBL_MAX, DBL_MAX);
-    v.voxelLength = input.getRDbl("VoxelLength", -DBL_MAX, DBL_MAX);
+    // The world box divides by it: zero or less gives no world at all.
+    v.voxelLength = input.getRDbl("VoxelLength", 0.0, DBL_MAX);
     return v;
 }
 

@@ -89,6 +89,8 @@ TEST(BronviaRunTest, EndsErrorsWithErrorTxtAndExitCode1)
     noAccuracy.erase(noAccuracy.find("Accuracy 8\n"), 11);
     std::string badOutput = fullDeck;
     badOutput.replace(0, 23, "OutputFileName no/such/dir/lung.tad");
+    std::string noVoxelLength = fullDeck;
+    noVoxelLength.replace(noVoxelLength.find("VoxelLength 1e-5"), 16, "VoxelLength 0");
     const Case cases[] = {
         {"no argument", "", {}, "No input file specified!\n"},
         {"no deck", "", {QStringLiteral("absent.txt")}, "Bronvia error: input file absent.txt not found!\n"},
@@ -96,6 +98,8 @@ TEST(BronviaRunTest, EndsErrorsWithErrorTxtAndExitCode1)
          "checkKey error: no key Accuracy in input file deck.txt.\n"},
         {"unwritable output", badOutput, {QStringLiteral("deck.txt")},
          "Bronvia error: cannot open output file no/such/dir/lung.tad for writing!\n"},
+        {"zero voxel length", noVoxelLength, {QStringLiteral("deck.txt")},
+         "getRDbl error: value 0.000000 for key VoxelLength not in range (0.000000,"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,7 +108,7 @@ TEST(BronviaRunTest, EndsErrorsWithErrorTxtAndExitCode1)
             std::ofstream(folder / "deck.txt") << c.deck;
         std::string output;
         EXPECT_EQ(runBronvia(folder, c.arguments, &output), 1);
-        EXPECT_EQ(readAll(folder / "error.txt"), c.message);
+        EXPECT_EQ(readAll(folder / "error.txt").substr(0, c.message.size()), c.message);
         EXPECT_NE(output.find(c.message), std::string::npos) << output;
     }
     EXPECT_FALSE(fs::exists(folder / "lung.tad"));
