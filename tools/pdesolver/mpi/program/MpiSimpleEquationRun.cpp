@@ -11,6 +11,7 @@
 #include "tools/pdesolver/mpi/core/MpiProgram.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
 #include "tools/pdesolver/mpi/driver/DriverSteps.h"
+#include "tools/pdesolver/mpi/program/MpiHeatEquationRun.h"
 #include "tools/pdesolver/mpi/simple/EFVsimple.h"
 #include "tools/pdesolver/output/FlowOutput.h"
 #include "tools/pdesolver/s_field.h"
@@ -108,6 +109,9 @@ std::unique_ptr<EquationRun> createMpiEquationRun(int equationCode)
 {
     if (equationCode == 7 || equationCode == 9)
         return std::make_unique<MpiSimpleEquationRun>();
+    // HEAT, POTENTIAL, CONCENTRATION, DIFFUSION
+    if (equationCode == 2 || equationCode == 3 || equationCode == 4 || equationCode == 6)
+        return std::make_unique<MpiHeatEquationRun>();
     return nullptr;
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/testsupport/TestDir.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
+#include "tools/pdesolver/mpi/program/tests/MpiProgramRun.h"
 #include "tools/pdesolver/tests/ProgramRun.h"
 
 #include <mpi.h>
@@ -19,6 +20,9 @@ namespace tessaro::pdesolver::mpi {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::runInFolder;
+using testing::sharedFolder;
+using testing::valueOf;
 
 // 5 x 1 x 9 voxels: a plate at z = 0 and a bump at x = 2 on it; the flow
 // runs along x, across the slabs of every process count.
@@ -49,50 +53,6 @@ const pdesolver::testing::Deck stokesDeck = {
     {"SolutionOutputFile", "out.vap"},
     {"ResultsFileName", "results.txt"},
 };
-
-std::string valueOf(const std::string& text, const std::string& key)
-{
-    std::size_t at = 0;
-    while ((at = text.find(key + " ", at)) != std::string::npos) {
-        if (at == 0 || text[at - 1] == '\n') {
-            const std::size_t start = text.find_first_not_of(' ', at + key.size());
-            return text.substr(start, text.find('\n', start) - start);
-        }
-        at += key.size();
-    }
-    return {};
-}
-
-// Rank 0's folder, known to every process.
-std::string sharedFolder(const std::string& name)
-{
-    std::string path;
-    if (worldRank() == 0) {
-        const fs::path folder = tessaro::testing::testDir() / name;
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        path = fs::absolute(folder).string();
-    }
-    int length = static_cast<int>(path.size());
-    MPI_Bcast(&length, 1, MPI_INT, 0, MPI_COMM_WORLD);
-    path.resize(static_cast<std::size_t>(length));
-    MPI_Bcast(path.data(), length, MPI_CHAR, 0, MPI_COMM_WORLD);
-    return path;
-}
-
-// Every process runs the program body in the run folder, as mpirun started
-// in that folder would.
-int runInFolder(const std::string& folder)
-{
-    const fs::path before = fs::current_path();
-    fs::current_path(folder);
-    std::string program = "TS2017PdeSolver64MsMpi";
-    std::string deck = (fs::path(folder) / "d.pde").string();
-    char* argv[] = {program.data(), deck.data(), nullptr};
-    const int code = runMpiPdeSolverRanks(2, argv);
-    fs::current_path(before);
-    return code;
-}
 
 // Stokes and Navier-Stokes decks give the serial program's permeability and
 // stopping flag.

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "tools/pdesolver/EquationRun.h"
+
+#include <memory>
+
+namespace tessaro::pdesolver::mpi {
+
+class heatSchur;
+
+// The distributed run of HEAT, POTENTIAL, CONCENTRATION and DIFFUSION with
+// the explicit-jump solver once every process holds the deck and the
+// structure. Collective in every step.
+class MpiHeatEquationRun : public EquationRun
+{
+public:
+    MpiHeatEquationRun();
+    ~MpiHeatEquationRun() override;
+
+    void initSolver(SolverRun& run) override;
+    double solve(SolverRun& run) override;
+    std::int64_t writeResults(SolverRun& run) override;
+    bool writesResultsFile() const override { return true; }
+    bool stopped() const override;
+
+private:
+    std::unique_ptr<heatSchur> m_solver;
+};
+
+} // namespace tessaro::pdesolver::mpi

@@ -1,0 +1,243 @@
+// The MPI program's explicit-jump scalar runs against the serial program and
+// against exact answers.
+
+#include "core/testsupport/TestDir.h"
+#include "tools/pdesolver/mpi/core/SlabPartition.h"
+#include "tools/pdesolver/mpi/program/tests/MpiProgramRun.h"
+#include "tools/pdesolver/tests/ProgramRun.h"
+
+#include <mpi.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tessaro::pdesolver::mpi {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::runInFolder;
+using testing::sharedFolder;
+using testing::valueOf;
+
+// A structure file: magic, a skipped word, the sizes, then per (x, y) column
+// the run-length pairs of its z values.
+std::string tstBytes(int nx, int ny, int nz, const std::function<int(int, int, int)>& material)
+{
+    std::string bytes = "tst1";
+    auto word = [&bytes](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+    };
+    word(0);
+    word(std::uint32_t(nx));
+    word(std::uint32_t(ny));
+    word(std::uint32_t(nz));
+    for (int x = 0; x < nx; ++x)
+        for (int y = 0; y < ny; ++y)
+            for (int z = 0; z < nz; ++z) {
+                bytes.push_back(1);
+                bytes.push_back(static_cast<char>(material(x, y, z)));
+            }
+    return bytes;
+}
+
+// Two spheres of material 1 (one across the periodic x end) and a slab of
+// material 2 in a matrix of material 0: jumps on every axis and in every
+// process's planes.
+int composite(int x, int y, int z)
+{
+    auto inside = [](double dx, double dy, double dz, double r) { return dx * dx + dy * dy + dz * dz <= r * r; };
+    if (inside(x - 2.0, y - 2.5, z - 3.0, 2.2) || inside(x == 0 ? 1.0 : x - 7.0, y - 1.0, z - 1.0, 1.5))
+        return 1;
+    return z == 6 && y < 3 ? 2 : 0;
+}
+
+const pdesolver::testing::Deck heatDeck = {
+    {"Equation", "HEAT"},
+    {"GeometryDescriptionFile", "s.tst"},
+    {"SolutionOutputFile", "out.hht"},
+    {"ResultsFileName", "res.txt"},
+    {"MaxIterationNumber", "500"},
+    {"StoppingTolerance", "1e-11"},
+    {"StoppingToleranceType", "ExplicitJump"},
+    {"MaterialBetaFile", "beta.txt"},
+    {"ComputationDirection", "x"},
+};
+
+const char* const betaText = "Materials 3\nBeta0 1\nBeta1 10\nBeta2 0.25\n";
+
+double number(const std::string& text, const std::string& key)
+{
+    const std::string value = valueOf(text, key);
+    return value.empty() ? std::nan("") : std::stod(value);
+}
+
+// The key lines of a TUF file's header (its first HeaderLength bytes), the
+// creation date and the padding dropped.
+std::vector<std::string> headerLines(const std::string& file)
+{
+    const std::string length = valueOf(file.substr(0, 200), "HeaderLength");
+    std::vector<std::string> lines;
+    if (length.empty())
+        return lines;
+    std::istringstream in(file.substr(0, std::stoul(length)));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == ' ' || line[0] == '\0')
+            break;
+        if (line.rfind("DateOfCreation", 0) != 0)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+// Writes the deck and the files into folder (rank 0 only).
+void prepare(const std::string& folder, const pdesolver::testing::Deck& deck, const std::string& structure)
+{
+    tessaro::testing::writeFile(fs::path(folder) / "d.pde", deck.with("ProjectDirectory", folder).text());
+    tessaro::testing::writeFile(fs::path(folder) / "s.tst", structure);
+    tessaro::testing::writeFile(fs::path(folder) / "beta.txt", betaText);
+}
+
+// HEAT, POTENTIAL and DIFFUSION decks give the serial program's effective
+// coefficients, flag and field file on any process count, also with fewer x
+// planes than processes.
+TEST(MpiHeatEquationRunTest, ScalarDecksGiveTheSerialResults)
+{
+    struct Case
+    {
+        const char* name;
+        const char* equation;
+        const char* direction;
+        int nx;
+    };
+    for (const Case& c : {Case{"heat-x", "HEAT", "x", 8}, Case{"potential-y", "POTENTIAL", "y", 8},
+                          Case{"diffusion-z", "DIFFUSION", "z", 8}, Case{"thin", "HEAT", "z", 3}}) {
+        SCOPED_TRACE(c.name);
+        pdesolver::testing::Deck deck =
+            heatDeck.with("Equation", c.equation).with("ComputationDirection", c.direction);
+        if (std::string(c.equation) == "DIFFUSION")
+            deck = deck.with("MaterialBetaFile", std::nullopt);
+        const std::string structure = tstBytes(c.nx, 5, 7, composite);
+        const std::string folder = sharedFolder(c.name);
+        const std::string serialFolder = folder + "-serial";
+        if (worldRank() == 0) {
+            fs::remove_all(serialFolder);
+            fs::create_directories(serialFolder);
+            prepare(folder, deck, structure);
+            prepare(serialFolder, deck, structure);
+            const pdesolver::testing::ProgramResult serial =
+                pdesolver::testing::runProgram(TESSARO_PDESOLVER_PROGRAM, serialFolder, {"d.pde"});
+            EXPECT_EQ(serial.exitCode, 0) << serial.err << serial.out;
+        }
+        MPI_Barrier(MPI_COMM_WORLD);
+        ASSERT_EQ(runInFolder(folder), 0);
+        if (worldRank() != 0)
+            continue;
+        const std::string serial = tessaro::testing::readFile(fs::path(serialFolder) / "res.txt");
+        const std::string results = tessaro::testing::readFile(fs::path(folder) / "res.txt");
+        const int axis = c.direction[0] - 'x';
+        const std::string key = "EffectiveCoefficient" + std::to_string(axis);
+        const double expected = number(serial, key);
+        EXPECT_GT(expected, 0.0);
+        EXPECT_NEAR(number(results, key), expected, 1e-7 * expected);
+        for (int other = 0; other < 3; ++other) {
+            const std::string k = "EffectiveCoefficient" + std::to_string(other);
+            EXPECT_NEAR(number(results, k), number(serial, k), 1e-7 * expected) << k;
+        }
+        EXPECT_EQ(valueOf(results, "StoppingCriteriaFlag"), "0");
+        EXPECT_EQ(valueOf(results, "VolumeFieldNotSaved"), "0");
+        // The same field file header, numbers of the solve aside.
+        std::vector<std::string> ours = headerLines(tessaro::testing::readFile(fs::path(folder) / "out.hht"));
+        std::vector<std::string> theirs =
+            headerLines(tessaro::testing::readFile(fs::path(serialFolder) / "out.hht"));
+        auto dropSolveNumbers = [](std::vector<std::string>& lines) {
+            std::erase_if(lines, [](const std::string& l) { return l.rfind("Info:", 0) == 0; });
+        };
+        dropSolveNumbers(ours);
+        dropSolveNumbers(theirs);
+        EXPECT_FALSE(ours.empty());
+        EXPECT_EQ(ours, theirs);
+        EXPECT_TRUE(fs::exists(fs::path(folder) / "out.ejr"));
+    }
+}
+
+// Layers normal to x: the harmonic mean across them, the arithmetic mean
+// along them.
+TEST(MpiHeatEquationRunTest, LaminatesGiveTheExactMeans)
+{
+    const double harmonic = 1.0 / (0.5 / 1.0 + 0.5 / 10.0);
+    const double arithmetic = 0.5 * 1.0 + 0.5 * 10.0;
+    for (const char* direction : {"x", "z"}) {
+        const std::string folder = sharedFolder(std::string("laminate-") + direction);
+        if (worldRank() == 0)
+            prepare(folder, heatDeck.with("ComputationDirection", direction),
+                    tstBytes(6, 3, 4, [](int x, int, int) { return x < 3 ? 0 : 1; }));
+        MPI_Barrier(MPI_COMM_WORLD);
+        ASSERT_EQ(runInFolder(folder), 0) << direction;
+        if (worldRank() != 0)
+            continue;
+        const std::string results = tessaro::testing::readFile(fs::path(folder) / "res.txt");
+        const int axis = direction[0] - 'x';
+        const double expected = axis == 0 ? harmonic : arithmetic;
+        EXPECT_NEAR(number(results, "EffectiveCoefficient" + std::to_string(axis)), expected, 1e-9 * expected)
+            << direction;
+    }
+}
+
+// A solve cut short by its iteration limit leaves a restart file; a run
+// from it reaches the coefficient of an uncut solve.
+TEST(MpiHeatEquationRunTest, RestartFileContinuesToTheSameResult)
+{
+    const std::string structure = tstBytes(8, 5, 7, composite);
+    const std::string full = sharedFolder("restart-full");
+    const std::string cut = sharedFolder("restart-cut");
+    if (worldRank() == 0) {
+        prepare(full, heatDeck, structure);
+        prepare(cut, heatDeck.with("MaxIterationNumber", "3").with("UseMaxIterations", "true"), structure);
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    ASSERT_EQ(runInFolder(full), 0);
+    ASSERT_EQ(runInFolder(cut), 0);
+    if (worldRank() == 0) {
+        const std::string results = tessaro::testing::readFile(fs::path(cut) / "res.txt");
+        EXPECT_NE(valueOf(results, "StoppingCriteriaFlag"), "0");
+        ASSERT_TRUE(fs::exists(fs::path(cut) / "out.ejr"));
+        fs::rename(fs::path(cut) / "out.ejr", fs::path(cut) / "start.ejr");
+        prepare(cut, heatDeck.with("LoadRestartFile", "start.ejr"), structure);
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    ASSERT_EQ(runInFolder(cut), 0);
+    if (worldRank() != 0)
+        return;
+    const std::string expected = tessaro::testing::readFile(fs::path(full) / "res.txt");
+    const std::string results = tessaro::testing::readFile(fs::path(cut) / "res.txt");
+    const double k = number(expected, "EffectiveCoefficient0");
+    EXPECT_NEAR(number(results, "EffectiveCoefficient0"), k, 1e-7 * k);
+    EXPECT_EQ(valueOf(results, "StoppingCriteriaFlag"), "0");
+    EXPECT_LT(std::stoi(valueOf(results, "Iterations")), std::stoi(valueOf(expected, "Iterations")));
+}
+
+// A mirrored domain is refused on every process with a message, not solved
+// as a periodic one.
+TEST(MpiHeatEquationRunTest, MirrorDomainIsRefused)
+{
+    const std::string folder = sharedFolder("mirror");
+    if (worldRank() == 0)
+        prepare(folder, heatDeck.with("MirrorDomain", "x"), tstBytes(4, 3, 3, composite));
+    MPI_Barrier(MPI_COMM_WORLD);
+    EXPECT_EQ(runInFolder(folder), 1);
+    if (worldRank() == 0) {
+        EXPECT_NE(tessaro::testing::readFile(fs::path(folder) / "error.txt").find("MirrorDomain"), std::string::npos);
+    }
+}
+
+} // namespace
+} // namespace tessaro::pdesolver::mpi
