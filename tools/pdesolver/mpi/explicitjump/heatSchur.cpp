@@ -83,9 +83,8 @@ heatSchur::heatSchur(const HeatSchurSetup& setup)
         failOnEveryRank(m_rank, "Error in solver: the structure is empty!\n");
     if (setup.gradientDirection < 0 || setup.gradientDirection > 2)
         failOnEveryRank(m_rank, "Error in solver: invalid gradient direction %d!\n", setup.gradientDirection);
-    if (setup.mirrorAxis != 0 || setup.dirichletAxis != 0)
-        failOnEveryRank(m_rank, "Error in solver: the MPI build solves periodic boxes only (MirrorDomain and "
-                                "Dirichlet ends are not available)\n");
+    if (setup.dirichletAxis != 0)
+        failOnEveryRank(m_rank, "Error in solver: DirichletBoundary is not available in the MPI build\n");
     std::array<bool, 256> present{};
     for (std::uint64_t l = 0; l < cells; ++l)
         present[setup.voxels[l]] = true;
@@ -164,8 +163,12 @@ std::uint64_t heatSchur::scanJumps(bool store)
                             const double t = 2.0 * (betaB - betaA) / (betaA + betaB);
                             m_coefficient->data()[o] = t / m_scaled[d];
                             m_rhs->data()[o] = d == m_setup.gradientDirection ? -t : 0.0;
+                            const int m = m_setup.mirrorAxis - 1;
+                            const std::uint64_t c[3] = {i, j, k};
+                            const bool upper = m >= 0 && c[m] >= extents[m] / 2;
                             m_records->data()[o] = static_cast<std::uint32_t>(((a & 15u) << 4) | (b & 15u))
-                                                   | (static_cast<std::uint32_t>(d) << 8);
+                                                   | (static_cast<std::uint32_t>(d) << 8)
+                                                   | (static_cast<std::uint32_t>(upper ? 1 : 0) << 16);
                         }
                     }
                     ++g;
@@ -213,6 +216,9 @@ void heatSchur::apply(const DVector& x, DVector& y)
 double heatSchur::effectiveValue(const DVector& x)
 {
     const int d = m_setup.gradientDirection;
+    // On a mirrored box the faces of the lower half stand for both halves
+    // across the mirror axis.
+    const bool halfOnly = m_setup.mirrorAxis != 0 && m_setup.mirrorAxis - 1 != d;
     double local = 0.0;
     if (m_jumpCount > 0) {
         // The field of the jumps v = -x.
@@ -221,7 +227,7 @@ double heatSchur::effectiveValue(const DVector& x)
         const double cellVolume = m_scaled[0] * m_scaled[1] * m_scaled[2];
         for (std::uint64_t i = 0; i < x.localCount(); ++i) {
             const std::uint32_t record = m_records->data()[i];
-            if (static_cast<int>((record >> 8) & 0xffu) != d)
+            if (static_cast<int>((record >> 8) & 0xffu) != d || (halfOnly && ((record >> 16) & 1u) != 0))
                 continue;
             const double bFrom = betaOf(static_cast<std::uint8_t>((record >> 4) & 15u));
             const double bTo = betaOf(static_cast<std::uint8_t>(record & 15u));
@@ -231,6 +237,8 @@ double heatSchur::effectiveValue(const DVector& x)
     }
     double faces = 0.0;
     MPI_Allreduce(&local, &faces, 1, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+    if (halfOnly)
+        faces *= 2.0;
     const double volume = static_cast<double>(m_nx) * static_cast<double>(m_ny) * static_cast<double>(m_nz)
                           * m_scaled[0] * m_scaled[1] * m_scaled[2];
     return (m_betaVolume + faces) / volume;
@@ -404,7 +412,7 @@ void heatSchur::writeResults()
         w.jumps.resize(m_jumpCount);
         std::copy(whole.begin(), whole.end(), w.jumps.data());
         w.computeField();
-        w.outputMirror = 0;
+        w.outputMirror = m_setup.mirrorAxis;
         w.stopFlag = stopFlag;
         w.iterations = iterations;
         w.relativeResidual = relativeResidual;

@@ -25,8 +25,9 @@ class ScatterGatherMap;
 // files are interchangeable with the serial program's, and rank 0 writes the
 // field, the results and the restart files with the serial writer.
 //
-// Periodic boxes only: the driver refuses a mirrored domain and Dirichlet
-// ends. Every operation is collective unless it says otherwise.
+// Periodic boxes, mirrored ones included (the structure reader has mirrored
+// the structure); Dirichlet ends are refused. Every operation is collective
+// unless it says otherwise.
 class heatSchur : public ApplyMatrix
 {
 public:
@@ -68,7 +69,8 @@ public:
 
 private:
     // Jump record: byte 0 the colours (first << 4 | second, each & 15), byte
-    // 1 the axis; the colours index the full material table in m_colours.
+    // 1 the axis, byte 2 whether the first voxel lies in the upper half along
+    // the mirror axis.
     std::uint64_t scanJumps(bool store);
     std::uint64_t groupEnd(int axis) const;
     int axisOf(std::uint64_t g) const;

@@ -108,7 +108,8 @@ void prepare(const std::string& folder, const pdesolver::testing::Deck& deck, co
 
 // HEAT, POTENTIAL and DIFFUSION decks give the serial program's effective
 // coefficients, flag and field file on any process count, also with fewer x
-// planes than processes.
+// planes than processes and on mirrored domains (across the gradient, the
+// lower half's faces stand for both halves).
 TEST(MpiHeatEquationRunTest, ScalarDecksGiveTheSerialResults)
 {
     struct Case
@@ -117,12 +118,16 @@ TEST(MpiHeatEquationRunTest, ScalarDecksGiveTheSerialResults)
         const char* equation;
         const char* direction;
         int nx;
+        const char* mirror = nullptr;
     };
     for (const Case& c : {Case{"heat-x", "HEAT", "x", 8}, Case{"potential-y", "POTENTIAL", "y", 8},
-                          Case{"diffusion-z", "DIFFUSION", "z", 8}, Case{"thin", "HEAT", "z", 3}}) {
+                          Case{"diffusion-z", "DIFFUSION", "z", 8}, Case{"thin", "HEAT", "z", 3},
+                          Case{"mirror-along", "HEAT", "x", 5, "x"}, Case{"mirror-across", "HEAT", "x", 5, "y"}}) {
         SCOPED_TRACE(c.name);
         pdesolver::testing::Deck deck =
             heatDeck.with("Equation", c.equation).with("ComputationDirection", c.direction);
+        if (c.mirror != nullptr)
+            deck = deck.with("MirrorDomain", c.mirror);
         if (std::string(c.equation) == "DIFFUSION")
             deck = deck.with("MaterialBetaFile", std::nullopt);
         const std::string structure = tstBytes(c.nx, 5, 7, composite);
@@ -225,17 +230,19 @@ TEST(MpiHeatEquationRunTest, RestartFileContinuesToTheSameResult)
     EXPECT_LT(std::stoi(valueOf(results, "Iterations")), std::stoi(valueOf(expected, "Iterations")));
 }
 
-// A mirrored domain is refused on every process with a message, not solved
-// as a periodic one.
-TEST(MpiHeatEquationRunTest, MirrorDomainIsRefused)
+// Dirichlet ends, which the slab transform does not have, are refused on
+// every process with a message, not solved as a periodic box.
+TEST(MpiHeatEquationRunTest, DirichletBoundaryIsRefused)
 {
-    const std::string folder = sharedFolder("mirror");
+    const std::string folder = sharedFolder("dirichlet");
     if (worldRank() == 0)
-        prepare(folder, heatDeck.with("MirrorDomain", "x"), tstBytes(4, 3, 3, composite));
+        prepare(folder, heatDeck.with("DirichletBoundary", "x"), tstBytes(4, 3, 3, composite));
     MPI_Barrier(MPI_COMM_WORLD);
     EXPECT_EQ(runInFolder(folder), 1);
     if (worldRank() == 0) {
-        EXPECT_NE(tessaro::testing::readFile(fs::path(folder) / "error.txt").find("MirrorDomain"), std::string::npos);
+        EXPECT_NE(tessaro::testing::readFile(fs::path(folder) / "error.txt").find("DirichletBoundary"),
+                  std::string::npos);
+        EXPECT_FALSE(fs::exists(fs::path(folder) / "res.txt"));
     }
 }
 
