@@ -225,13 +225,23 @@ void DerozuvSolver::assembleCharges()
 
 void DerozuvSolver::solve()
 {
+    prepareSource();
+    m_poisson->solve(potential);
+    m_poisson->release();
+    m_poisson.reset();
+    finishSolve();
+}
+
+void DerozuvSolver::prepareSource()
+{
     if (forceFile.empty())
         assembleCharges();
     else
         readForceFile();
-    m_poisson->solve(potential);
-    m_poisson->release();
-    m_poisson.reset();
+}
+
+void DerozuvSolver::finishSolve()
+{
     boundaryFieldStatistics();
     computeFields();
 }

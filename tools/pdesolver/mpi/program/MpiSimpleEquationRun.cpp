@@ -11,6 +11,7 @@
 #include "tools/pdesolver/mpi/core/MpiProgram.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
 #include "tools/pdesolver/mpi/driver/DriverSteps.h"
+#include "tools/pdesolver/mpi/program/MpiDerozuvEquationRun.h"
 #include "tools/pdesolver/mpi/program/MpiHeatEquationRun.h"
 #include "tools/pdesolver/mpi/simple/EFVsimple.h"
 #include "tools/pdesolver/output/FlowOutput.h"
@@ -112,6 +113,8 @@ std::unique_ptr<EquationRun> createMpiEquationRun(int equationCode)
     // HEAT, POTENTIAL, CONCENTRATION, DIFFUSION
     if (equationCode == 2 || equationCode == 3 || equationCode == 4 || equationCode == 6)
         return std::make_unique<MpiHeatEquationRun>();
+    if (equationCode == 5) // DEROZUV
+        return std::make_unique<MpiDerozuvEquationRun>();
     return nullptr;
 }
 

@@ -32,8 +32,8 @@ private:
 };
 
 // The runs of the MPI program: the finite-volume flow codes without
-// Brinkman terms (7 and 9) and the explicit-jump scalar equations (2, 3, 4
-// and 6), else null.
+// Brinkman terms (7 and 9), the explicit-jump scalar equations (2, 3, 4
+// and 6) and DEROZUV (5), else null.
 std::unique_ptr<EquationRun> createMpiEquationRun(int equationCode);
 
 // The MPI program: MPI start, the deck read by rank 0 and handed to every
