@@ -20,7 +20,9 @@
 
 #include <mpi.h>
 
+#include <array>
 #include <filesystem>
+#include <vector>
 
 namespace tessaro::pdesolver::mpi {
 
@@ -62,7 +64,32 @@ double MpiSimpleEquationRun::solve(SolverRun& run)
     unsigned long long freeBytes = params.freeDiskBytes;
     MPI_Bcast(&freeBytes, 1, MPI_UNSIGNED_LONG_LONG, 0, MPI_COMM_WORLD);
     params.freeDiskBytes = freeBytes;
-    m_solver->solve(*m_grid, params, empty, {});
+    // The Brinkman terms: every process takes the own planes of the
+    // driver's per-face inverse permeabilities (x fastest) into slabs with
+    // the solver's overlap.
+    std::array<std::shared_ptr<OverlapVolumeD>, 3> inverse;
+    if (run.brinkman && !run.estimateMemoryOnly) {
+        const std::uint64_t nx = structure.nx(), ny = structure.ny(), nz = structure.nz();
+        const std::uint64_t width = worldSize() > 1 ? 1 : 0;
+        for (std::size_t a = 0; a < 3; ++a) {
+            const std::vector<double>& face = run.kinvFace[a];
+            if (face.size() < nx * ny * nz)
+                failOnEveryRank(worldRank(), "Error in solver: the inverse permeabilities do not cover the grid\n");
+            inverse[a] = std::make_shared<OverlapVolumeD>(nx, ny, nz, width, width);
+            OverlapVolumeD& v = *inverse[a];
+            for (std::uint64_t i = 0; i < v.ownPlanes(); ++i) {
+                const std::uint64_t x = v.firstPlane() + i;
+                for (std::uint64_t j = 0; j < ny; ++j)
+                    for (std::uint64_t k = 0; k < nz; ++k)
+                        *v.at(v.lowerOverlap() + i, j, k) = face[x + nx * (j + ny * k)];
+            }
+            v.exchangeOverlap();
+            // As serially, the whole-grid copy is not kept through the solve.
+            run.kinvFace[a].clear();
+            run.kinvFace[a].shrink_to_fit();
+        }
+    }
+    m_solver->solve(*m_grid, params, empty, inverse);
     return m_solver->memoryEstimate;
 }
 
@@ -108,7 +135,8 @@ std::int64_t MpiSimpleEquationRun::writeResults(SolverRun& run)
 
 std::unique_ptr<EquationRun> createMpiEquationRun(int equationCode)
 {
-    if (equationCode == 7 || equationCode == 9)
+    // STOKES, STOKES_BRINKMAN, NAVIERSTOKES and NAVIERSTOKES_BRINKMAN_DUROZOZUV
+    if (equationCode >= 7 && equationCode <= 10)
         return std::make_unique<MpiSimpleEquationRun>();
     // HEAT, POTENTIAL, CONCENTRATION, DIFFUSION
     if (equationCode == 2 || equationCode == 3 || equationCode == 4 || equationCode == 6)

@@ -24,14 +24,14 @@ using testing::runInFolder;
 using testing::sharedFolder;
 using testing::valueOf;
 
-// 5 x 1 x 9 voxels: a plate at z = 0 and a bump at x = 2 on it; the flow
-// runs along x, across the slabs of every process count.
-std::string bumpText()
+// 5 x 1 x 9 voxels: a plate at z = 0 and a bump at x = 2 on it (of bump's
+// material); the flow runs along x, across the slabs of every process count.
+std::string bumpText(int bump = 1)
 {
     std::string text = "5 1 9\n";
     for (int i = 0; i < 5; ++i)
         for (int k = 0; k < 9; ++k)
-            text += k == 0 || (i == 2 && k <= 2) ? "1 " : "0 ";
+            text += k == 0 ? "1 " : (i == 2 && k <= 2) ? std::to_string(bump) + " " : "0 ";
     return text + "\n";
 }
 
@@ -54,11 +54,16 @@ const pdesolver::testing::Deck stokesDeck = {
     {"ResultsFileName", "results.txt"},
 };
 
-// Stokes and Navier-Stokes decks give the serial program's permeability and
-// stopping flag.
+// Stokes and Navier-Stokes decks, with and without Brinkman terms (the bump
+// permeable), give the serial program's permeability and stopping flag.
 TEST(MpiSimpleEquationRunTest, FlowDecksGiveTheSerialPermeability)
 {
-    for (const char* equation : {"STOKES_DUROZOZUV", "NAVIERSTOKES_DUROZOZUV"}) {
+    for (const char* equation : {"STOKES_DUROZOZUV", "NAVIERSTOKES_DUROZOZUV", "STOKES_BRINKMAN_DUROZOZUV",
+                                 "NAVIERSTOKES_BRINKMAN_DUROZOZUV"}) {
+        const bool brinkman = std::strstr(equation, "BRINKMAN") != nullptr;
+        pdesolver::testing::Deck deck = stokesDeck.with("Equation", equation);
+        if (brinkman)
+            deck = deck.with("PermeableVoxelInfo", "2, 1e-13").with("KappaAverageType", "HARMONIC");
         const std::string folder = sharedFolder(equation);
         const std::string serialFolder = folder + "-serial";
         double serialK = 0.0;
@@ -66,13 +71,12 @@ TEST(MpiSimpleEquationRunTest, FlowDecksGiveTheSerialPermeability)
             fs::remove_all(serialFolder);
             fs::create_directories(serialFolder);
             for (const std::string& f : {folder, serialFolder}) {
-                tessaro::testing::writeFile(fs::path(f) / "d.pde",
-                                            stokesDeck.with("Equation", equation).with("ProjectDirectory", f).text());
-                tessaro::testing::writeFile(fs::path(f) / "s.leS", bumpText());
+                tessaro::testing::writeFile(fs::path(f) / "d.pde", deck.with("ProjectDirectory", f).text());
+                tessaro::testing::writeFile(fs::path(f) / "s.leS", bumpText(brinkman ? 2 : 1));
             }
             const pdesolver::testing::ProgramResult serial =
                 pdesolver::testing::runProgram(TESSARO_PDESOLVER_PROGRAM, serialFolder, {"d.pde"});
-            EXPECT_EQ(serial.exitCode, 0) << equation << serial.err;
+            EXPECT_EQ(serial.exitCode, 0) << equation << serial.err << serial.out;
             serialK = std::stod("0" + valueOf(tessaro::testing::readFile(fs::path(serialFolder) / "results.txt"),
                                               "PhysicalFlowPermeabilitiesX"));
         }
