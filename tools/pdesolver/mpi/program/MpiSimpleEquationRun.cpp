@@ -17,6 +17,7 @@
 #include "tools/pdesolver/output/FlowOutput.h"
 #include "tools/pdesolver/s_field.h"
 #include "tools/pdesolver/simple/SimpleEquationRun.h"
+#include "tools/pdesolver/simple/runDurozoZUV.h"
 
 #include <mpi.h>
 
@@ -36,11 +37,6 @@ bool MpiSimpleEquationRun::stopped() const
 
 void MpiSimpleEquationRun::initSolver(SolverRun& run)
 {
-    // The mirrored domain is cut back by the serial run's driver, which this
-    // run does not share yet.
-    if (run.mirrorDomain != 0)
-        logError("Error in solver: MirrorDomain is not available in the MPI build of %s\n",
-                 run.equationName.c_str());
     const s_field& structure = *run.structure;
     const bool several = worldSize() > 1;
     m_grid = std::make_shared<OverlapVolumeB>(structure.nx(), structure.ny(), structure.nz(), several ? 2 : 0,
@@ -104,6 +100,16 @@ std::int64_t MpiSimpleEquationRun::writeResults(SolverRun& run)
     std::string message;
     if (worldRank() == 0) {
         try {
+            // A mirrored run solved the doubled domain; the files hold the
+            // original half, as serially.
+            if (run.mirrorDomain >= 1 && run.mirrorDomain <= 3) {
+                const s_field& whole = *run.structure;
+                std::uint64_t half[3] = {whole.nx(), whole.ny(), whole.nz()};
+                half[run.mirrorDomain - 1] >>= 1;
+                for (Vector* f : {p.get(), u.get(), v.get(), w.get()})
+                    cutField(*f, whole.nx(), whole.ny(), half[0], half[1], half[2]);
+                halveMirroredDomain(run);
+            }
             FlowOutput::Inputs in = flowOutputInputs(run);
             in.p = p.get();
             in.u = u.get();

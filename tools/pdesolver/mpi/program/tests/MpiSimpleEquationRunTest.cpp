@@ -55,16 +55,27 @@ const pdesolver::testing::Deck stokesDeck = {
 };
 
 // Stokes and Navier-Stokes decks, with and without Brinkman terms (the bump
-// permeable), give the serial program's permeability and stopping flag.
+// permeable) and on mirrored domains (the files hold the original half),
+// give the serial program's permeability and stopping flag.
 TEST(MpiSimpleEquationRunTest, FlowDecksGiveTheSerialPermeability)
 {
-    for (const char* equation : {"STOKES_DUROZOZUV", "NAVIERSTOKES_DUROZOZUV", "STOKES_BRINKMAN_DUROZOZUV",
-                                 "NAVIERSTOKES_BRINKMAN_DUROZOZUV"}) {
+    struct Case
+    {
+        const char* equation;
+        const char* mirror;
+    };
+    for (const Case& c : {Case{"STOKES_DUROZOZUV", nullptr}, Case{"NAVIERSTOKES_DUROZOZUV", nullptr},
+                          Case{"STOKES_BRINKMAN_DUROZOZUV", nullptr}, Case{"NAVIERSTOKES_BRINKMAN_DUROZOZUV", nullptr},
+                          Case{"STOKES_DUROZOZUV", "z"}, Case{"NAVIERSTOKES_DUROZOZUV", "x"}}) {
+        const char* equation = c.equation;
         const bool brinkman = std::strstr(equation, "BRINKMAN") != nullptr;
         pdesolver::testing::Deck deck = stokesDeck.with("Equation", equation);
         if (brinkman)
             deck = deck.with("PermeableVoxelInfo", "2, 1e-13").with("KappaAverageType", "HARMONIC");
-        const std::string folder = sharedFolder(equation);
+        if (c.mirror != nullptr)
+            deck = deck.with("MirrorDomain", c.mirror);
+        SCOPED_TRACE(c.mirror != nullptr ? c.mirror : "");
+        const std::string folder = sharedFolder(std::string(equation) + (c.mirror != nullptr ? c.mirror : ""));
         const std::string serialFolder = folder + "-serial";
         double serialK = 0.0;
         if (worldRank() == 0) {
@@ -89,8 +100,12 @@ TEST(MpiSimpleEquationRunTest, FlowDecksGiveTheSerialPermeability)
         EXPECT_GT(serialK, 1e-14) << equation;
         EXPECT_NEAR(K, serialK, 1e-7 * serialK) << equation;
         EXPECT_EQ(valueOf(results, "StoppingCriteriaFlag"), "0") << equation;
-        EXPECT_EQ(tessaro::testing::readFile(fs::path(folder) / "out.vap").substr(0, 15), "TufVersion VAP1")
-            << equation;
+        const std::string vap = tessaro::testing::readFile(fs::path(folder) / "out.vap");
+        EXPECT_EQ(vap.substr(0, 15), "TufVersion VAP1") << equation;
+        // The original grid, mirrored or not.
+        EXPECT_EQ(valueOf(vap.substr(0, 1024), "Nx"), "5") << equation;
+        EXPECT_EQ(valueOf(vap.substr(0, 1024), "Nz"), "9") << equation;
+        EXPECT_EQ(vap.size(), tessaro::testing::readFile(fs::path(serialFolder) / "out.vap").size()) << equation;
     }
 }
 
