@@ -230,6 +230,30 @@ TEST(MpiHeatEquationRunTest, RestartFileContinuesToTheSameResult)
     EXPECT_LT(std::stoi(valueOf(results, "Iterations")), std::stoi(valueOf(expected, "Iterations")));
 }
 
+// With LogFileName every process keeps a log: rank 0 the named file, rank r
+// the name with "_p<r>.log". An estimate-only run logs the launcher's
+// estimate lines and writes no result file.
+TEST(MpiHeatEquationRunTest, EstimateOnlyRunLogsEveryProcess)
+{
+    const std::string folder = sharedFolder("estimate");
+    if (worldRank() == 0)
+        prepare(folder, heatDeck.with("EstimateMemoryOnly", "true").with("LogFileName", "run.log"),
+                tstBytes(8, 5, 7, composite));
+    MPI_Barrier(MPI_COMM_WORLD);
+    ASSERT_EQ(runInFolder(folder), 0);
+    MPI_Barrier(MPI_COMM_WORLD);
+    if (worldRank() != 0)
+        return;
+    const std::string log = tessaro::testing::readFile(fs::path(folder) / "run.log");
+    EXPECT_NE(log.find("###EstimatedMemoryRequirement### "), std::string::npos) << log;
+    EXPECT_NE(log.find("###EstimatedDiskSpace### "), std::string::npos);
+    for (int rank = 1; rank < worldSize(); ++rank)
+        EXPECT_TRUE(fs::exists(fs::path(folder) / ("run_p" + std::to_string(rank) + ".log"))) << rank;
+    EXPECT_FALSE(fs::exists(fs::path(folder) / ("run_p" + std::to_string(worldSize()) + ".log")));
+    for (const char* name : {"res.txt", "out.hht", "out.ejr"})
+        EXPECT_FALSE(fs::exists(fs::path(folder) / name)) << name;
+}
+
 // Dirichlet ends, which the slab transform does not have, are refused on
 // every process with a message, not solved as a periodic box.
 TEST(MpiHeatEquationRunTest, DirichletBoundaryIsRefused)
