@@ -198,6 +198,9 @@ TEST_F(Dispatcher, ParallelHeatRunGivesTheSerialConductivity)
     ScriptManager serial({QStringLiteral("local"), QStringLiteral("zezizudo"), QStringLiteral("serial.pde"),
                           QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("SCRIPT")});
     ASSERT_TRUE(serial.run()) << serial.getErrorMessage().toStdString();
+    // The MPI library keeps allocations past its end, which a sanitizer
+    // build's leak checker would report as the solver's.
+    qputenv("ASAN_OPTIONS", "detect_leaks=0");
     ScriptManager parallel({QStringLiteral("local"), QStringLiteral("zezizudo_parallel"),
                             QStringLiteral("parallel.pde"), QStringLiteral("4"), QStringLiteral("1"),
                             QStringLiteral("SCRIPT")});
