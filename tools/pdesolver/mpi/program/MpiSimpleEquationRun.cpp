@@ -157,12 +157,20 @@ int runMpiPdeSolverRanks(int argc, char** argv)
     return runOnAllRanks([&] {
         const int count = argc;
         char** arguments = argv;
-        if (count < 2 || !arguments || !arguments[1])
-            failOnEveryRank(worldRank(), "Solver expects configuration file as an argument.\n");
+        // These two end the run without "error.txt": the launcher takes
+        // that file for a failed solve of a valid deck.
+        if (count < 2 || !arguments || !arguments[1]) {
+            logMessage("Solver expects configuration file as an argument.\n");
+            return 1;
+        }
         StringMap deck;
         broadcastDeck(arguments[1], deck);
         if (deck.contains("NumberOfProcesses"))
             checkProcessCount(static_cast<int>(deck.getLong("NumberOfProcesses", 0)), worldSize());
+        if (deck.contains("Equation") && findMpiEquation(deck.get("Equation")) == nullptr) {
+            logMessage("Error in solver: could not find defined solver name\n");
+            return 1;
+        }
         const std::string deckName = arguments[1];
         return runPdeSolver([&] { return std::make_unique<SolverRun>(deck, deckName, createMpiEquationRun); });
     });

@@ -128,5 +128,34 @@ TEST(MpiSimpleEquationRunTest, AnotherProcessCountIsRefused)
     }
 }
 
+// No deck argument and an Equation the MPI build does not have (the serial
+// program's STOKES_BRINKMAN among them) end every process with exit code 1
+// and no "error.txt".
+TEST(MpiSimpleEquationRunTest, MissingDeckAndUnknownEquationWriteNoErrorFile)
+{
+    const std::string folder = sharedFolder("no-error-file");
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    std::string program = "TS2017PdeSolver64MsMpi";
+    char* alone[] = {program.data(), nullptr};
+    EXPECT_EQ(runMpiPdeSolverRanks(1, alone), 1);
+    fs::current_path(before);
+    if (worldRank() == 0) {
+        EXPECT_FALSE(fs::exists(fs::path(folder) / "error.txt"));
+    }
+    for (const char* equation : {"STOKES_BRINKMAN", "HEATING"}) {
+        if (worldRank() == 0) {
+            tessaro::testing::writeFile(fs::path(folder) / "d.pde",
+                                        stokesDeck.with("ProjectDirectory", folder).with("Equation", equation).text());
+            tessaro::testing::writeFile(fs::path(folder) / "s.leS", bumpText());
+        }
+        MPI_Barrier(MPI_COMM_WORLD);
+        EXPECT_EQ(runInFolder(folder), 1) << equation;
+        if (worldRank() == 0) {
+            EXPECT_FALSE(fs::exists(fs::path(folder) / "error.txt")) << equation;
+        }
+    }
+}
+
 } // namespace
 } // namespace tessaro::pdesolver::mpi
