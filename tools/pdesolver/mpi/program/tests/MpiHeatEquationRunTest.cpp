@@ -197,6 +197,37 @@ TEST(MpiHeatEquationRunTest, LaminatesGiveTheExactMeans)
     }
 }
 
+// A dilute sphere (5 % of a 20^3 box, ten times the matrix conductivity)
+// follows the Maxwell mean k_m (1 + 2 f b) / (1 - f b), b = (k_i - k_m) /
+// (k_i + 2 k_m), within 2 %.
+TEST(MpiHeatEquationRunTest, DiluteSphereFollowsTheMaxwellMean)
+{
+    const int n = 20;
+    const double radius = 4.6;
+    auto sphere = [&](int x, int y, int z) {
+        const double dx = x - 9.5, dy = y - 9.5, dz = z - 9.5;
+        return dx * dx + dy * dy + dz * dz <= radius * radius ? 1 : 0;
+    };
+    int inside = 0;
+    for (int x = 0; x < n; ++x)
+        for (int y = 0; y < n; ++y)
+            for (int z = 0; z < n; ++z)
+                inside += sphere(x, y, z);
+    const double f = inside / double(n * n * n);
+    const double b = (10.0 - 1.0) / (10.0 + 2.0);
+    const double maxwell = (1.0 + 2.0 * f * b) / (1.0 - f * b);
+    const std::string folder = sharedFolder("maxwell");
+    if (worldRank() == 0)
+        prepare(folder, heatDeck.with("StoppingTolerance", "1e-8"), tstBytes(n, n, n, sphere));
+    MPI_Barrier(MPI_COMM_WORLD);
+    ASSERT_EQ(runInFolder(folder), 0);
+    if (worldRank() != 0)
+        return;
+    EXPECT_NEAR(f, 0.05, 0.005);
+    const double k = number(tessaro::testing::readFile(fs::path(folder) / "res.txt"), "EffectiveCoefficient0");
+    EXPECT_NEAR(k, maxwell, 0.02 * maxwell);
+}
+
 // A solve cut short by its iteration limit leaves a restart file; a run
 // from it reaches the coefficient of an uncut solve.
 TEST(MpiHeatEquationRunTest, RestartFileContinuesToTheSameResult)
