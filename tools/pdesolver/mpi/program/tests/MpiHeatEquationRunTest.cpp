@@ -175,25 +175,35 @@ TEST(MpiHeatEquationRunTest, ScalarDecksGiveTheSerialResults)
 }
 
 // Layers normal to x: the harmonic mean across them, the arithmetic mean
-// along them.
+// along them; one material (no jump at all, empty vectors on every process)
+// gives its own coefficient.
 TEST(MpiHeatEquationRunTest, LaminatesGiveTheExactMeans)
 {
+    struct Case
+    {
+        const char* name;
+        const char* direction;
+        int layers; // planes of material 0 before material 1
+        double expected;
+    };
     const double harmonic = 1.0 / (0.5 / 1.0 + 0.5 / 10.0);
     const double arithmetic = 0.5 * 1.0 + 0.5 * 10.0;
-    for (const char* direction : {"x", "z"}) {
-        const std::string folder = sharedFolder(std::string("laminate-") + direction);
+    for (const Case& c : {Case{"across", "x", 3, harmonic}, Case{"along", "z", 3, arithmetic},
+                          Case{"uniform", "y", 6, 1.0}}) {
+        const std::string folder = sharedFolder(std::string("laminate-") + c.name);
+        const int layers = c.layers;
         if (worldRank() == 0)
-            prepare(folder, heatDeck.with("ComputationDirection", direction),
-                    tstBytes(6, 3, 4, [](int x, int, int) { return x < 3 ? 0 : 1; }));
+            prepare(folder, heatDeck.with("ComputationDirection", c.direction),
+                    tstBytes(6, 3, 4, [layers](int x, int, int) { return x < layers ? 0 : 1; }));
         MPI_Barrier(MPI_COMM_WORLD);
-        ASSERT_EQ(runInFolder(folder), 0) << direction;
+        ASSERT_EQ(runInFolder(folder), 0) << c.name;
         if (worldRank() != 0)
             continue;
         const std::string results = tessaro::testing::readFile(fs::path(folder) / "res.txt");
-        const int axis = direction[0] - 'x';
-        const double expected = axis == 0 ? harmonic : arithmetic;
-        EXPECT_NEAR(number(results, "EffectiveCoefficient" + std::to_string(axis)), expected, 1e-9 * expected)
-            << direction;
+        const int axis = c.direction[0] - 'x';
+        EXPECT_NEAR(number(results, "EffectiveCoefficient" + std::to_string(axis)), c.expected, 1e-9 * c.expected)
+            << c.name;
+        EXPECT_EQ(valueOf(results, "StoppingCriteriaFlag"), "0") << c.name;
     }
 }
 
@@ -251,14 +261,27 @@ TEST(MpiHeatEquationRunTest, RestartFileContinuesToTheSameResult)
     }
     MPI_Barrier(MPI_COMM_WORLD);
     ASSERT_EQ(runInFolder(cut), 0);
-    if (worldRank() != 0)
-        return;
-    const std::string expected = tessaro::testing::readFile(fs::path(full) / "res.txt");
-    const std::string results = tessaro::testing::readFile(fs::path(cut) / "res.txt");
-    const double k = number(expected, "EffectiveCoefficient0");
-    EXPECT_NEAR(number(results, "EffectiveCoefficient0"), k, 1e-7 * k);
-    EXPECT_EQ(valueOf(results, "StoppingCriteriaFlag"), "0");
-    EXPECT_LT(std::stoi(valueOf(results, "Iterations")), std::stoi(valueOf(expected, "Iterations")));
+    MPI_Barrier(MPI_COMM_WORLD);
+    if (worldRank() == 0) {
+        const std::string expected = tessaro::testing::readFile(fs::path(full) / "res.txt");
+        const std::string results = tessaro::testing::readFile(fs::path(cut) / "res.txt");
+        const double k = number(expected, "EffectiveCoefficient0");
+        EXPECT_NEAR(number(results, "EffectiveCoefficient0"), k, 1e-7 * k);
+        EXPECT_EQ(valueOf(results, "StoppingCriteriaFlag"), "0");
+        EXPECT_LT(std::stoi(valueOf(results, "Iterations")), std::stoi(valueOf(expected, "Iterations")));
+    }
+
+    // A restart file of another structure is refused on every process, with
+    // rank 0's reason in "error.txt".
+    if (worldRank() == 0) {
+        prepare(cut, heatDeck.with("LoadRestartFile", "start.ejr"), tstBytes(8, 5, 6, composite));
+        fs::remove(fs::path(cut) / "error.txt");
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    EXPECT_EQ(runInFolder(cut), 1);
+    if (worldRank() == 0) {
+        EXPECT_NE(tessaro::testing::readFile(fs::path(cut) / "error.txt").find("not compatible"), std::string::npos);
+    }
 }
 
 // With LogFileName every process keeps a log: rank 0 the named file, rank r
