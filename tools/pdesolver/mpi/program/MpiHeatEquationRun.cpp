@@ -4,9 +4,6 @@
 #include "tools/pdesolver/mpi/explicitjump/heatSchur.h"
 #include "tools/pdesolver/s_field.h"
 
-#include <algorithm>
-#include <limits>
-
 namespace tessaro::pdesolver::mpi {
 
 MpiHeatEquationRun::MpiHeatEquationRun() = default;
@@ -21,14 +18,14 @@ void MpiHeatEquationRun::initSolver(SolverRun& run)
     setup.beta = run.materialTable;
     setup.tolerance = run.stoppingTolerance;
     setup.gradientDirection = run.direction;
-    setup.memoryLimitMB = static_cast<std::int64_t>(
-        std::min<std::uint64_t>(run.estimateMemoryLimit, std::numeric_limits<std::int64_t>::max()));
+    setup.memoryLimitMB = mpiMemoryLimitMB;
     setup.estimateOnly = run.estimateMemoryOnly;
     setup.fftEstimate = run.estimateForFFTW;
     setup.voxelLength = run.boxelLength;
     setup.symmetric = run.symmetric;
     setup.mirrorAxis = run.mirrorDomain;
-    setup.dirichletAxis = run.dirichletBoundary;
+    // The MPI build does not read DirichletBoundary: its boxes are periodic.
+    setup.dirichletAxis = 0;
     setup.U0 = run.u0;
     setup.U1 = run.u1;
     setup.outputFloat = run.outputPrecisionFloat;

@@ -2,11 +2,16 @@
 
 #include "tools/pdesolver/EquationRun.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace tessaro::pdesolver::mpi {
 
 class heatSchur;
+
+// The memory limit (MB) that the MPI build hands to its solvers whatever
+// EstimateMemory says: the estimate is always made, the limit never bites.
+inline constexpr std::int64_t mpiMemoryLimitMB = 1410065408;
 
 // The distributed run of HEAT, POTENTIAL, CONCENTRATION and DIFFUSION with
 // the explicit-jump solver once every process holds the deck and the

@@ -46,6 +46,9 @@ void MpiSimpleEquationRun::initSolver(SolverRun& run)
             for (std::uint64_t k = 0; k < structure.nz(); ++k)
                 *m_grid->at(m_grid->lowerOverlap() + i, j, k) = structure.get(m_grid->firstPlane() + i, j, k);
     m_grid->exchangeOverlap();
+    // The MPI build writes single precision unless the deck says otherwise.
+    if (!run.deck.contains("OutputPrecisionFloat"))
+        run.outputPrecisionFloat = 1;
     m_solver = std::make_unique<EFVsimple>(simpleSetupOf(run), m_grid);
 }
 
@@ -56,6 +59,7 @@ double MpiSimpleEquationRun::solve(SolverRun& run)
     for (std::uint64_t e = 0; e < structure.size() && empty; ++e)
         empty = structure.at(e) == 0;
     DurozoZUVParams params = durozoParamsOf(run);
+    params.memoryLimitMB = mpiMemoryLimitMB;
     // The free-disk decision is rank 0's.
     unsigned long long freeBytes = params.freeDiskBytes;
     MPI_Bcast(&freeBytes, 1, MPI_UNSIGNED_LONG_LONG, 0, MPI_COMM_WORLD);

@@ -308,19 +308,29 @@ TEST(MpiHeatEquationRunTest, EstimateOnlyRunLogsEveryProcess)
         EXPECT_FALSE(fs::exists(fs::path(folder) / name)) << name;
 }
 
-// Dirichlet ends, which the slab transform does not have, are refused on
-// every process with a message, not solved as a periodic box.
-TEST(MpiHeatEquationRunTest, DirichletBoundaryIsRefused)
+// The MPI build does not read DirichletBoundary: the deck is solved on the
+// periodic box, as the serial program solves it without the key.
+TEST(MpiHeatEquationRunTest, DirichletBoundaryIsNotRead)
 {
+    const std::string structure = tstBytes(6, 5, 7, composite);
     const std::string folder = sharedFolder("dirichlet");
-    if (worldRank() == 0)
-        prepare(folder, heatDeck.with("DirichletBoundary", "x"), tstBytes(4, 3, 3, composite));
-    MPI_Barrier(MPI_COMM_WORLD);
-    EXPECT_EQ(runInFolder(folder), 1);
+    const std::string serialFolder = folder + "-serial";
     if (worldRank() == 0) {
-        EXPECT_NE(tessaro::testing::readFile(fs::path(folder) / "error.txt").find("DirichletBoundary"),
-                  std::string::npos);
-        EXPECT_FALSE(fs::exists(fs::path(folder) / "res.txt"));
+        fs::remove_all(serialFolder);
+        fs::create_directories(serialFolder);
+        prepare(folder, heatDeck.with("DirichletBoundary", "x"), structure);
+        prepare(serialFolder, heatDeck, structure);
+        const pdesolver::testing::ProgramResult serial =
+            pdesolver::testing::runProgram(TESSARO_PDESOLVER_PROGRAM, serialFolder, {"d.pde"});
+        EXPECT_EQ(serial.exitCode, 0) << serial.err;
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    ASSERT_EQ(runInFolder(folder), 0);
+    if (worldRank() == 0) {
+        const double expected =
+            number(tessaro::testing::readFile(fs::path(serialFolder) / "res.txt"), "EffectiveCoefficient0");
+        EXPECT_NEAR(number(tessaro::testing::readFile(fs::path(folder) / "res.txt"), "EffectiveCoefficient0"),
+                    expected, 1e-7 * expected);
     }
 }
 

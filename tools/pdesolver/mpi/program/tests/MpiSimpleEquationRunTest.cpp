@@ -81,10 +81,14 @@ TEST(MpiSimpleEquationRunTest, FlowDecksGiveTheSerialPermeability)
         if (worldRank() == 0) {
             fs::remove_all(serialFolder);
             fs::create_directories(serialFolder);
-            for (const std::string& f : {folder, serialFolder}) {
-                tessaro::testing::writeFile(fs::path(f) / "d.pde", deck.with("ProjectDirectory", f).text());
+            // The MPI build writes single precision by default, the serial
+            // one only when asked.
+            tessaro::testing::writeFile(fs::path(folder) / "d.pde", deck.with("ProjectDirectory", folder).text());
+            tessaro::testing::writeFile(
+                fs::path(serialFolder) / "d.pde",
+                deck.with("ProjectDirectory", serialFolder).with("OutputPrecisionFloat", "1").text());
+            for (const std::string& f : {folder, serialFolder})
                 tessaro::testing::writeFile(fs::path(f) / "s.leS", bumpText(brinkman ? 2 : 1));
-            }
             const pdesolver::testing::ProgramResult serial =
                 pdesolver::testing::runProgram(TESSARO_PDESOLVER_PROGRAM, serialFolder, {"d.pde"});
             EXPECT_EQ(serial.exitCode, 0) << equation << serial.err << serial.out;
