@@ -138,7 +138,8 @@ void EJDerozuv::solve()
 
 void EJDerozuv::writeOutput()
 {
-    onRootOnly([&] { m_serial->writeOutput(); });
+    // This build writes the field components one after another.
+    onRootOnly([&] { m_serial->writeOutput(true); });
 }
 
 } // namespace tessaro::pdesolver::mpi

@@ -25,6 +25,8 @@ public:
     EJDerozuv& operator=(const EJDerozuv&) = delete;
 
     void solve();
+    // The EST1 file with "Order" "field" (whole components one after
+    // another), written by rank 0.
     void writeOutput();
 
     static constexpr int tagPlanes = 4;

@@ -74,8 +74,8 @@ std::vector<double> dataOf(const std::string& file)
 }
 
 // The potential and the field of the distributed solve are the serial
-// program's within 1e-9 of their largest value, also with fewer x planes than
-// processes.
+// program's (in the other component order) within 1e-9 of their largest
+// value, also with fewer x planes than processes.
 TEST(MpiDerozuvEquationRunTest, FieldFileEqualsTheSerialOne)
 {
     for (const int nx : {7, 3}) {
@@ -104,14 +104,24 @@ TEST(MpiDerozuvEquationRunTest, FieldFileEqualsTheSerialOne)
         // Potential and three field components per voxel.
         ASSERT_EQ(b.size(), static_cast<std::size_t>(4 * nx * 4 * 8));
         ASSERT_EQ(a.size(), b.size());
+        // The serial file interleaves the components per voxel ("position"),
+        // this build writes them one after another ("field").
+        EXPECT_EQ(valueOf(theirs, "Image2:Order"), "position");
+        EXPECT_EQ(valueOf(ours, "Image2:Order"), "field");
+        const std::size_t cells = b.size() / 4;
+        auto serialAt = [&](std::size_t i) {
+            if (i < cells)
+                return b[i];
+            const std::size_t component = (i - cells) / cells, voxel = (i - cells) % cells;
+            return b[cells + 3 * voxel + component];
+        };
         double largest = 0.0, difference = 0.0;
         for (std::size_t i = 0; i < b.size(); ++i) {
             largest = std::max(largest, std::fabs(b[i]));
-            difference = std::max(difference, std::fabs(a[i] - b[i]));
+            difference = std::max(difference, std::fabs(a[i] - serialAt(i)));
         }
         EXPECT_GT(largest, 0.0);
         EXPECT_LE(difference, 1e-9 * largest);
-        EXPECT_EQ(valueOf(ours, "Image2:Order"), valueOf(theirs, "Image2:Order"));
         EXPECT_EQ(valueOf(ours, "Nz"), "8");
     }
 }
