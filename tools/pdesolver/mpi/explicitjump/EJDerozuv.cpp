@@ -8,33 +8,9 @@
 #include <mpi.h>
 
 #include <cstdint>
-#include <exception>
-#include <string>
 #include <vector>
 
 namespace tessaro::pdesolver::mpi {
-
-namespace {
-
-// Runs work on rank 0 alone; an exception there ends every process with its
-// text.
-template <typename F>
-void onRootOnly(F&& work)
-{
-    int failed = 0;
-    std::string message;
-    if (worldRank() == 0) {
-        try {
-            work();
-        } catch (const std::exception& e) {
-            failed = 1;
-            message = e.what();
-        }
-    }
-    mpiCheckError(worldRank(), failed, "%s", message.c_str());
-}
-
-} // namespace
 
 EJDerozuv::EJDerozuv(const DerozuvSolver::Setup& setup)
     : m_rank(worldRank())
@@ -43,7 +19,7 @@ EJDerozuv::EJDerozuv(const DerozuvSolver::Setup& setup)
     , m_ny(setup.dims[1])
 {
     std::uint64_t layers = 0;
-    onRootOnly([&] {
+    onRootChecked([&] {
         DerozuvSolver::Setup own = setup;
         own.threads = 1;
         m_serial = std::make_unique<DerozuvSolver>(own);
@@ -128,18 +104,18 @@ void EJDerozuv::collectPlanes()
 void EJDerozuv::solve()
 {
     const TimerScope timer("EJDerozuv::solve()");
-    onRootOnly([&] { m_serial->prepareSource(); });
+    onRootChecked([&] { m_serial->prepareSource(); });
     m_volume->clear();
     sendPlanes();
     m_volume->applyPoisson();
     collectPlanes();
-    onRootOnly([&] { m_serial->finishSolve(); });
+    onRootChecked([&] { m_serial->finishSolve(); });
 }
 
 void EJDerozuv::writeOutput()
 {
     // This build writes the field components one after another.
-    onRootOnly([&] { m_serial->writeOutput(true); });
+    onRootChecked([&] { m_serial->writeOutput(true); });
 }
 
 } // namespace tessaro::pdesolver::mpi

@@ -49,23 +49,6 @@ void blockCounts(const std::vector<std::uint64_t>& offsets, std::vector<int>& co
     }
 }
 
-// Runs work on rank 0 alone; an exception there ends every process with its
-// text.
-template <typename F>
-void onRoot(F&& work)
-{
-    int failed = 0;
-    std::string message;
-    if (worldRank() == 0) {
-        try {
-            work();
-        } catch (const std::exception& e) {
-            failed = 1;
-            message = e.what();
-        }
-    }
-    mpiCheckError(worldRank(), failed, "%s", message.c_str());
-}
 
 } // namespace
 
@@ -321,7 +304,7 @@ void heatSchur::saveRestart(const DVector& x, double relativeResidualIn, double 
 {
     std::vector<double> whole(m_rank == 0 ? m_jumpCount : 0);
     gatherToRoot(x, whole.data());
-    onRoot([&] {
+    onRootChecked([&] {
         Vector v(m_jumpCount);
         std::copy(whole.begin(), whole.end(), v.data());
         writer().saveRestart(v, relativeResidualIn, change);
@@ -332,7 +315,7 @@ int heatSchur::readRestartOnRoot(int toleranceType)
 {
     int met = 0;
     std::vector<double> whole(m_rank == 0 ? m_jumpCount : 0);
-    onRoot([&] {
+    onRootChecked([&] {
         pdesolver::heatSchur& w = writer();
         const std::string& name = m_setup.loadRestartFile;
         met = TufFile::isTufFile(name) ? w.readRestartTuf(name, toleranceType)
@@ -407,7 +390,7 @@ void heatSchur::writeResults()
         return;
     std::vector<double> whole(m_rank == 0 ? m_jumpCount : 0);
     gatherToRoot(*m_solution, whole.data());
-    onRoot([&] {
+    onRootChecked([&] {
         pdesolver::heatSchur& w = writer();
         w.jumps.resize(m_jumpCount);
         std::copy(whole.begin(), whole.end(), w.jumps.data());
