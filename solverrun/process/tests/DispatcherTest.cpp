@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <utility>
@@ -144,6 +145,71 @@ echo "$1" > "rank_${OMPI_COMM_WORLD_RANK}.txt"
         EXPECT_EQ(readFile(work / ("rank_" + std::to_string(rank) + ".txt")), "Flow.pde\n");
     EXPECT_FALSE(fs::exists(work / "rank_3.txt"));
 }
+
+#ifdef TESSARO_PDESOLVER_MPI_PROGRAM
+// The value of "key value" on a line of its own of a results file.
+double resultValue(const std::string& text, const std::string& key)
+{
+    const std::size_t at = text.find("\n" + key + " ");
+    if (at == std::string::npos)
+        return -1.0;
+    return std::stod(text.substr(at + key.size() + 2));
+}
+
+// The real solvers: a heat deck through "zezizudo_parallel" on 4 processes
+// gives the conductivity of the serial solver through "zezizudo".
+TEST_F(Dispatcher, ParallelHeatRunGivesTheSerialConductivity)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("mpirun")).isEmpty())
+        GTEST_SKIP() << "mpirun is not installed";
+    qputenv("OMPI_ALLOW_RUN_AS_ROOT", "1");
+    qputenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1");
+    // A busy machine may have fewer free cores than ranks.
+    qputenv("OMPI_MCA_rmaps_base_oversubscribe", "1");
+    qputenv("OMP_NUM_THREADS", "1");
+    const fs::path programs = fs::path(TESSARO_PDESOLVER_MPI_PROGRAM).parent_path();
+    qputenv("PATH", QByteArray(programs.c_str()) + ':' + qgetenv("PATH"));
+    // 6 x 4 x 5 voxels: a ball of material 1 (beta 10) and a bar of
+    // material 2 (beta 0.5) in material 0 (beta 1).
+    std::string tst = "tst1";
+    auto word = [&tst](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            tst.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+    };
+    for (std::uint32_t v : {0u, 6u, 4u, 5u})
+        word(v);
+    for (int x = 0; x < 6; ++x)
+        for (int y = 0; y < 4; ++y)
+            for (int z = 0; z < 5; ++z) {
+                const double dx = x - 2.5, dy = y - 1.5, dz = z - 2.0;
+                tst.push_back(1);
+                tst.push_back(static_cast<char>(dx * dx + dy * dy + dz * dz <= 3.0 ? 1 : (y == 0 && z == 4 ? 2 : 0)));
+            }
+    writeFile(work / "s.tst", tst);
+    writeFile(work / "beta.txt", "Materials 3\nBeta0 1\nBeta1 10\nBeta2 0.5\n");
+    for (const char* name : {"serial", "parallel"}) {
+        writeFile(work / (std::string(name) + ".pde"),
+                  "Equation HEAT\nGeometryDescriptionFile s.tst\nMaterialBetaFile beta.txt\n"
+                  "ComputationDirection x\nStoppingTolerance 1e-11\nStoppingToleranceType ExplicitJump\n"
+                  "MaxIterationNumber 500\nNumberOfProcesses "
+                      + std::string(name[0] == 's' ? "1" : "4") + "\nSolutionOutputFile " + name
+                      + ".hht\nResultsFileName " + name + ".txt\n");
+    }
+    ScriptManager serial({QStringLiteral("local"), QStringLiteral("zezizudo"), QStringLiteral("serial.pde"),
+                          QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("SCRIPT")});
+    ASSERT_TRUE(serial.run()) << serial.getErrorMessage().toStdString();
+    // The MPI library keeps allocations past its end, which a sanitizer
+    // build's leak checker would report as the solver's.
+    qputenv("ASAN_OPTIONS", "detect_leaks=0");
+    ScriptManager parallel({QStringLiteral("local"), QStringLiteral("zezizudo_parallel"),
+                            QStringLiteral("parallel.pde"), QStringLiteral("4"), QStringLiteral("1"),
+                            QStringLiteral("SCRIPT")});
+    ASSERT_TRUE(parallel.run()) << parallel.getErrorMessage().toStdString();
+    const double expected = resultValue(readFile(work / "serial.txt"), "EffectiveCoefficient0");
+    EXPECT_GT(expected, 1.0);
+    EXPECT_NEAR(resultValue(readFile(work / "parallel.txt"), "EffectiveCoefficient0"), expected, 1e-6 * expected);
+}
+#endif
 
 TEST_F(Dispatcher, SolversWaitPassivelyUnlessTheCallerChoseAPolicy)
 {

@@ -225,13 +225,23 @@ void DerozuvSolver::assembleCharges()
 
 void DerozuvSolver::solve()
 {
+    prepareSource();
+    m_poisson->solve(potential);
+    m_poisson->release();
+    m_poisson.reset();
+    finishSolve();
+}
+
+void DerozuvSolver::prepareSource()
+{
     if (forceFile.empty())
         assembleCharges();
     else
         readForceFile();
-    m_poisson->solve(potential);
-    m_poisson->release();
-    m_poisson.reset();
+}
+
+void DerozuvSolver::finishSolve()
+{
     boundaryFieldStatistics();
     computeFields();
 }
@@ -300,14 +310,14 @@ void DerozuvSolver::computeFields()
     correct(fieldZ, pairsZ);
 }
 
-void DerozuvSolver::writeOutput()
+void DerozuvSolver::writeOutput(bool componentsApart)
 {
     if (outputFile.empty())
         return;
-    writeEST1(outputFile);
+    writeEST1(outputFile, componentsApart);
 }
 
-void DerozuvSolver::writeEST1(const std::string& fileName)
+void DerozuvSolver::writeEST1(const std::string& fileName, bool componentsApart)
 {
     const char* type = writeFloat ? "float" : "double";
     const QString types = writeFloat ? QStringLiteral("float,float,float")
@@ -330,7 +340,7 @@ void DerozuvSolver::writeEST1(const std::string& fileName)
     header.put(QStringLiteral("Types"), types);
     header.put(QStringLiteral("Units"), "V/m,V/m,V/m");
     header.put(QStringLiteral("Meaning"), "vector");
-    header.put(QStringLiteral("Order"), "position");
+    header.put(QStringLiteral("Order"), componentsApart ? "field" : "position");
     header.put(QStringLiteral("Grids"), "center,center,center");
     header.pop(1);
 
@@ -342,11 +352,17 @@ void DerozuvSolver::writeEST1(const std::string& fileName)
     const auto cells = static_cast<std::int64_t>(nx * ny * nz);
     for (std::int64_t l = 0; l < cells; ++l)
         writeNumber(stream, potentialAt(l), writeFloat);
-    for (std::int64_t l = 0; l < cells; ++l) {
-        const auto i = static_cast<std::size_t>(l);
-        writeNumber(stream, fieldX[i], writeFloat);
-        writeNumber(stream, fieldY[i], writeFloat);
-        writeNumber(stream, fieldZ[i], writeFloat);
+    if (componentsApart) {
+        for (const std::vector<double>* component : {&fieldX, &fieldY, &fieldZ})
+            for (std::int64_t l = 0; l < cells; ++l)
+                writeNumber(stream, (*component)[static_cast<std::size_t>(l)], writeFloat);
+    } else {
+        for (std::int64_t l = 0; l < cells; ++l) {
+            const auto i = static_cast<std::size_t>(l);
+            writeNumber(stream, fieldX[i], writeFloat);
+            writeNumber(stream, fieldY[i], writeFloat);
+            writeNumber(stream, fieldZ[i], writeFloat);
+        }
     }
     if (!file.close())
         logError("%s", file.getErrorMessage().c_str());

@@ -48,9 +48,20 @@ public:
     DerozuvSolver& operator=(const DerozuvSolver&) = delete;
 
     void solve();
+    // The three steps of solve for a caller that solves the Poisson problem
+    // itself: the source in the buffer, then (after the caller's solve) the
+    // boundary statistics and the fields.
+    void prepareSource();
+    void finishSolve();
+    // The extended grid (nx * ny * (l1 + nz + l2) cells of two doubles, the
+    // value first, x fastest) with the source or the potential.
+    double* potentialCells() { return potential; }
     bool isInsulation(int material) const { return insulation.count(material) > 0; }
-    void writeOutput();
-    void writeEST1(const std::string& fileName);
+    // The EST1 file: the potential, then the field, its three components
+    // interleaved per voxel ("Order" "position") or one whole component after
+    // another (componentsApart: "Order" "field").
+    void writeOutput(bool componentsApart = false);
+    void writeEST1(const std::string& fileName, bool componentsApart = false);
     void readForceFile();
 
     // Potential at structure voxel l after the solve.

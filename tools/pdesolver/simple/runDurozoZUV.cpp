@@ -41,7 +41,8 @@ bool anyResistance(const DurozoZUVParams& params)
     return false;
 }
 
-// Keeps the first half of a field along axis a (1 x, 2 y, 3 z).
+} // namespace
+
 void cutField(Vector& field, std::uint64_t nxOld, std::uint64_t nyOld, std::uint64_t nx, std::uint64_t ny,
               std::uint64_t nz)
 {
@@ -52,8 +53,6 @@ void cutField(Vector& field, std::uint64_t nxOld, std::uint64_t nyOld, std::uint
                 *cut.at(i + nx * (j + ny * k)) = *field.at(i + nxOld * (j + nyOld * k));
     field.assign(cut);
 }
-
-} // namespace
 
 void estimateDurozoZUV(EFVsimple& s, std::int64_t memoryLimitMB, bool estimateOnly, std::uint64_t freeDiskBytes)
 {

@@ -12,6 +12,11 @@ class StoppingCriteria;
 class Vector;
 class s_field;
 
+// The field of an nxOld x nyOld x (any) grid, x fastest, cut to its first
+// nx x ny x nz corner: a mirrored run keeps the original half.
+void cutField(Vector& field, std::uint64_t nxOld, std::uint64_t nyOld, std::uint64_t nx, std::uint64_t ny,
+              std::uint64_t nz);
+
 // Settings of one finite-volume flow run, as the driver reads them.
 struct DurozoZUVParams
 {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "tools/pdesolver/mpi/core/SlabPartition.h"
+
+#include <exception>
 #include <string>
 
 namespace tessaro::pdesolver::mpi {
@@ -16,6 +19,25 @@ void mpiCheckError(int rank, int failed, const char* format, ...) __attribute__(
 // values): rank 0 reports the text through logError and every process throws
 // CollectiveError, with no communication.
 [[noreturn]] void failOnEveryRank(int rank, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Collective: runs work on rank 0 alone (rank 0 reads and writes the files);
+// an exception it throws there ends every process through mpiCheckError with
+// its text, so that no process waits for rank 0 in a later collective.
+template <typename F>
+void onRootChecked(F&& work)
+{
+    int failed = 0;
+    std::string message;
+    if (worldRank() == 0) {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            failed = 1;
+            message = e.what();
+        }
+    }
+    mpiCheckError(worldRank(), failed, "%s", message.c_str());
+}
 
 // Collective: whether path names an existing file as rank 0 sees it; the same
 // answer on every process.

@@ -11,14 +11,19 @@
 #include "tools/pdesolver/mpi/core/MpiProgram.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
 #include "tools/pdesolver/mpi/driver/DriverSteps.h"
+#include "tools/pdesolver/mpi/program/MpiDerozuvEquationRun.h"
+#include "tools/pdesolver/mpi/program/MpiHeatEquationRun.h"
 #include "tools/pdesolver/mpi/simple/EFVsimple.h"
 #include "tools/pdesolver/output/FlowOutput.h"
 #include "tools/pdesolver/s_field.h"
 #include "tools/pdesolver/simple/SimpleEquationRun.h"
+#include "tools/pdesolver/simple/runDurozoZUV.h"
 
 #include <mpi.h>
 
+#include <array>
 #include <filesystem>
+#include <vector>
 
 namespace tessaro::pdesolver::mpi {
 
@@ -32,11 +37,6 @@ bool MpiSimpleEquationRun::stopped() const
 
 void MpiSimpleEquationRun::initSolver(SolverRun& run)
 {
-    // The mirrored domain is cut back by the serial run's driver, which this
-    // run does not share yet.
-    if (run.mirrorDomain != 0)
-        logError("Error in solver: MirrorDomain is not available in the MPI build of %s\n",
-                 run.equationName.c_str());
     const s_field& structure = *run.structure;
     const bool several = worldSize() > 1;
     m_grid = std::make_shared<OverlapVolumeB>(structure.nx(), structure.ny(), structure.nz(), several ? 2 : 0,
@@ -46,6 +46,9 @@ void MpiSimpleEquationRun::initSolver(SolverRun& run)
             for (std::uint64_t k = 0; k < structure.nz(); ++k)
                 *m_grid->at(m_grid->lowerOverlap() + i, j, k) = structure.get(m_grid->firstPlane() + i, j, k);
     m_grid->exchangeOverlap();
+    // The MPI build writes single precision unless the deck says otherwise.
+    if (!run.deck.contains("OutputPrecisionFloat"))
+        run.outputPrecisionFloat = 1;
     m_solver = std::make_unique<EFVsimple>(simpleSetupOf(run), m_grid);
 }
 
@@ -56,11 +59,37 @@ double MpiSimpleEquationRun::solve(SolverRun& run)
     for (std::uint64_t e = 0; e < structure.size() && empty; ++e)
         empty = structure.at(e) == 0;
     DurozoZUVParams params = durozoParamsOf(run);
+    params.memoryLimitMB = mpiMemoryLimitMB;
     // The free-disk decision is rank 0's.
     unsigned long long freeBytes = params.freeDiskBytes;
     MPI_Bcast(&freeBytes, 1, MPI_UNSIGNED_LONG_LONG, 0, MPI_COMM_WORLD);
     params.freeDiskBytes = freeBytes;
-    m_solver->solve(*m_grid, params, empty, {});
+    // The Brinkman terms: every process takes the own planes of the
+    // driver's per-face inverse permeabilities (x fastest) into slabs with
+    // the solver's overlap.
+    std::array<std::shared_ptr<OverlapVolumeD>, 3> inverse;
+    if (run.brinkman && !run.estimateMemoryOnly) {
+        const std::uint64_t nx = structure.nx(), ny = structure.ny(), nz = structure.nz();
+        const std::uint64_t width = worldSize() > 1 ? 1 : 0;
+        for (std::size_t a = 0; a < 3; ++a) {
+            const std::vector<double>& face = run.kinvFace[a];
+            if (face.size() < nx * ny * nz)
+                failOnEveryRank(worldRank(), "Error in solver: the inverse permeabilities do not cover the grid\n");
+            inverse[a] = std::make_shared<OverlapVolumeD>(nx, ny, nz, width, width);
+            OverlapVolumeD& v = *inverse[a];
+            for (std::uint64_t i = 0; i < v.ownPlanes(); ++i) {
+                const std::uint64_t x = v.firstPlane() + i;
+                for (std::uint64_t j = 0; j < ny; ++j)
+                    for (std::uint64_t k = 0; k < nz; ++k)
+                        *v.at(v.lowerOverlap() + i, j, k) = face[x + nx * (j + ny * k)];
+            }
+            v.exchangeOverlap();
+            // As serially, the whole-grid copy is not kept through the solve.
+            run.kinvFace[a].clear();
+            run.kinvFace[a].shrink_to_fit();
+        }
+    }
+    m_solver->solve(*m_grid, params, empty, inverse);
     return m_solver->memoryEstimate;
 }
 
@@ -75,6 +104,16 @@ std::int64_t MpiSimpleEquationRun::writeResults(SolverRun& run)
     std::string message;
     if (worldRank() == 0) {
         try {
+            // A mirrored run solved the doubled domain; the files hold the
+            // original half, as serially.
+            if (run.mirrorDomain >= 1 && run.mirrorDomain <= 3) {
+                const s_field& whole = *run.structure;
+                std::uint64_t half[3] = {whole.nx(), whole.ny(), whole.nz()};
+                half[run.mirrorDomain - 1] >>= 1;
+                for (Vector* f : {p.get(), u.get(), v.get(), w.get()})
+                    cutField(*f, whole.nx(), whole.ny(), half[0], half[1], half[2]);
+                halveMirroredDomain(run);
+            }
             FlowOutput::Inputs in = flowOutputInputs(run);
             in.p = p.get();
             in.u = u.get();
@@ -106,8 +145,14 @@ std::int64_t MpiSimpleEquationRun::writeResults(SolverRun& run)
 
 std::unique_ptr<EquationRun> createMpiEquationRun(int equationCode)
 {
-    if (equationCode == 7 || equationCode == 9)
+    // STOKES, STOKES_BRINKMAN, NAVIERSTOKES and NAVIERSTOKES_BRINKMAN_DUROZOZUV
+    if (equationCode >= 7 && equationCode <= 10)
         return std::make_unique<MpiSimpleEquationRun>();
+    // HEAT, POTENTIAL, CONCENTRATION, DIFFUSION
+    if (equationCode == 2 || equationCode == 3 || equationCode == 4 || equationCode == 6)
+        return std::make_unique<MpiHeatEquationRun>();
+    if (equationCode == 5) // DEROZUV
+        return std::make_unique<MpiDerozuvEquationRun>();
     return nullptr;
 }
 
@@ -116,12 +161,20 @@ int runMpiPdeSolverRanks(int argc, char** argv)
     return runOnAllRanks([&] {
         const int count = argc;
         char** arguments = argv;
-        if (count < 2 || !arguments || !arguments[1])
-            failOnEveryRank(worldRank(), "Solver expects configuration file as an argument.\n");
+        // These two end the run without "error.txt": the launcher takes
+        // that file for a failed solve of a valid deck.
+        if (count < 2 || !arguments || !arguments[1]) {
+            logMessage("Solver expects configuration file as an argument.\n");
+            return 1;
+        }
         StringMap deck;
         broadcastDeck(arguments[1], deck);
         if (deck.contains("NumberOfProcesses"))
             checkProcessCount(static_cast<int>(deck.getLong("NumberOfProcesses", 0)), worldSize());
+        if (deck.contains("Equation") && findMpiEquation(deck.get("Equation")) == nullptr) {
+            logMessage("Error in solver: could not find defined solver name\n");
+            return 1;
+        }
         const std::string deckName = arguments[1];
         return runPdeSolver([&] { return std::make_unique<SolverRun>(deck, deckName, createMpiEquationRun); });
     });

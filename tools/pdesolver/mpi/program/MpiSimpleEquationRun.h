@@ -9,7 +9,7 @@ namespace tessaro::pdesolver::mpi {
 
 class EFVsimple;
 
-// The distributed run of STOKES_DUROZOZUV and NAVIERSTOKES_DUROZOZUV once
+// The distributed run of the four finite-volume flow equations once
 // every process holds the deck and the structure: each takes its x slab,
 // the processes iterate in lock step, and rank 0 writes the flow field and
 // the results from the gathered fields with the serial writer, so that the
@@ -31,8 +31,8 @@ private:
     std::unique_ptr<EFVsimple> m_solver;
 };
 
-// The runs of the MPI program: the finite-volume flow codes without
-// Brinkman terms (7 and 9), else null.
+// The runs of the MPI program: the finite-volume flow codes (7 to 10), the
+// explicit-jump scalar equations (2, 3, 4 and 6) and DEROZUV (5), else null.
 std::unique_ptr<EquationRun> createMpiEquationRun(int equationCode);
 
 // The MPI program: MPI start, the deck read by rank 0 and handed to every

@@ -4,6 +4,7 @@
 
 #include "core/testsupport/TestDir.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
+#include "tools/pdesolver/mpi/program/tests/MpiProgramRun.h"
 #include "tools/pdesolver/tests/ProgramRun.h"
 
 #include <mpi.h>
@@ -19,15 +20,18 @@ namespace tessaro::pdesolver::mpi {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::runInFolder;
+using testing::sharedFolder;
+using testing::valueOf;
 
-// 5 x 1 x 9 voxels: a plate at z = 0 and a bump at x = 2 on it; the flow
-// runs along x, across the slabs of every process count.
-std::string bumpText()
+// 5 x 1 x 9 voxels: a plate at z = 0 and a bump at x = 2 on it (of bump's
+// material); the flow runs along x, across the slabs of every process count.
+std::string bumpText(int bump = 1)
 {
     std::string text = "5 1 9\n";
     for (int i = 0; i < 5; ++i)
         for (int k = 0; k < 9; ++k)
-            text += k == 0 || (i == 2 && k <= 2) ? "1 " : "0 ";
+            text += k == 0 ? "1 " : (i == 2 && k <= 2) ? std::to_string(bump) + " " : "0 ";
     return text + "\n";
 }
 
@@ -50,69 +54,44 @@ const pdesolver::testing::Deck stokesDeck = {
     {"ResultsFileName", "results.txt"},
 };
 
-std::string valueOf(const std::string& text, const std::string& key)
-{
-    std::size_t at = 0;
-    while ((at = text.find(key + " ", at)) != std::string::npos) {
-        if (at == 0 || text[at - 1] == '\n') {
-            const std::size_t start = text.find_first_not_of(' ', at + key.size());
-            return text.substr(start, text.find('\n', start) - start);
-        }
-        at += key.size();
-    }
-    return {};
-}
-
-// Rank 0's folder, known to every process.
-std::string sharedFolder(const std::string& name)
-{
-    std::string path;
-    if (worldRank() == 0) {
-        const fs::path folder = tessaro::testing::testDir() / name;
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        path = fs::absolute(folder).string();
-    }
-    int length = static_cast<int>(path.size());
-    MPI_Bcast(&length, 1, MPI_INT, 0, MPI_COMM_WORLD);
-    path.resize(static_cast<std::size_t>(length));
-    MPI_Bcast(path.data(), length, MPI_CHAR, 0, MPI_COMM_WORLD);
-    return path;
-}
-
-// Every process runs the program body in the run folder, as mpirun started
-// in that folder would.
-int runInFolder(const std::string& folder)
-{
-    const fs::path before = fs::current_path();
-    fs::current_path(folder);
-    std::string program = "TS2017PdeSolver64MsMpi";
-    std::string deck = (fs::path(folder) / "d.pde").string();
-    char* argv[] = {program.data(), deck.data(), nullptr};
-    const int code = runMpiPdeSolverRanks(2, argv);
-    fs::current_path(before);
-    return code;
-}
-
-// Stokes and Navier-Stokes decks give the serial program's permeability and
-// stopping flag.
+// Stokes and Navier-Stokes decks, with and without Brinkman terms (the bump
+// permeable) and on mirrored domains (the files hold the original half),
+// give the serial program's permeability and stopping flag.
 TEST(MpiSimpleEquationRunTest, FlowDecksGiveTheSerialPermeability)
 {
-    for (const char* equation : {"STOKES_DUROZOZUV", "NAVIERSTOKES_DUROZOZUV"}) {
-        const std::string folder = sharedFolder(equation);
+    struct Case
+    {
+        const char* equation;
+        const char* mirror;
+    };
+    for (const Case& c : {Case{"STOKES_DUROZOZUV", nullptr}, Case{"NAVIERSTOKES_DUROZOZUV", nullptr},
+                          Case{"STOKES_BRINKMAN_DUROZOZUV", nullptr}, Case{"NAVIERSTOKES_BRINKMAN_DUROZOZUV", nullptr},
+                          Case{"STOKES_DUROZOZUV", "z"}, Case{"NAVIERSTOKES_DUROZOZUV", "x"}}) {
+        const char* equation = c.equation;
+        const bool brinkman = std::strstr(equation, "BRINKMAN") != nullptr;
+        pdesolver::testing::Deck deck = stokesDeck.with("Equation", equation);
+        if (brinkman)
+            deck = deck.with("PermeableVoxelInfo", "2, 1e-13").with("KappaAverageType", "HARMONIC");
+        if (c.mirror != nullptr)
+            deck = deck.with("MirrorDomain", c.mirror);
+        SCOPED_TRACE(c.mirror != nullptr ? c.mirror : "");
+        const std::string folder = sharedFolder(std::string(equation) + (c.mirror != nullptr ? c.mirror : ""));
         const std::string serialFolder = folder + "-serial";
         double serialK = 0.0;
         if (worldRank() == 0) {
             fs::remove_all(serialFolder);
             fs::create_directories(serialFolder);
-            for (const std::string& f : {folder, serialFolder}) {
-                tessaro::testing::writeFile(fs::path(f) / "d.pde",
-                                            stokesDeck.with("Equation", equation).with("ProjectDirectory", f).text());
-                tessaro::testing::writeFile(fs::path(f) / "s.leS", bumpText());
-            }
+            // The MPI build writes single precision by default, the serial
+            // one only when asked.
+            tessaro::testing::writeFile(fs::path(folder) / "d.pde", deck.with("ProjectDirectory", folder).text());
+            tessaro::testing::writeFile(
+                fs::path(serialFolder) / "d.pde",
+                deck.with("ProjectDirectory", serialFolder).with("OutputPrecisionFloat", "1").text());
+            for (const std::string& f : {folder, serialFolder})
+                tessaro::testing::writeFile(fs::path(f) / "s.leS", bumpText(brinkman ? 2 : 1));
             const pdesolver::testing::ProgramResult serial =
                 pdesolver::testing::runProgram(TESSARO_PDESOLVER_PROGRAM, serialFolder, {"d.pde"});
-            EXPECT_EQ(serial.exitCode, 0) << equation << serial.err;
+            EXPECT_EQ(serial.exitCode, 0) << equation << serial.err << serial.out;
             serialK = std::stod("0" + valueOf(tessaro::testing::readFile(fs::path(serialFolder) / "results.txt"),
                                               "PhysicalFlowPermeabilitiesX"));
         }
@@ -125,8 +104,12 @@ TEST(MpiSimpleEquationRunTest, FlowDecksGiveTheSerialPermeability)
         EXPECT_GT(serialK, 1e-14) << equation;
         EXPECT_NEAR(K, serialK, 1e-7 * serialK) << equation;
         EXPECT_EQ(valueOf(results, "StoppingCriteriaFlag"), "0") << equation;
-        EXPECT_EQ(tessaro::testing::readFile(fs::path(folder) / "out.vap").substr(0, 15), "TufVersion VAP1")
-            << equation;
+        const std::string vap = tessaro::testing::readFile(fs::path(folder) / "out.vap");
+        EXPECT_EQ(vap.substr(0, 15), "TufVersion VAP1") << equation;
+        // The original grid, mirrored or not.
+        EXPECT_EQ(valueOf(vap.substr(0, 1024), "Nx"), "5") << equation;
+        EXPECT_EQ(valueOf(vap.substr(0, 1024), "Nz"), "9") << equation;
+        EXPECT_EQ(vap.size(), tessaro::testing::readFile(fs::path(serialFolder) / "out.vap").size()) << equation;
     }
 }
 
@@ -146,6 +129,35 @@ TEST(MpiSimpleEquationRunTest, AnotherProcessCountIsRefused)
         EXPECT_NE(tessaro::testing::readFile(fs::path(folder) / "error.txt")
                       .find("4 MPI processes are requested but " + std::to_string(worldSize()) + " started"),
                   std::string::npos);
+    }
+}
+
+// No deck argument and an Equation the MPI build does not have (the serial
+// program's STOKES_BRINKMAN among them) end every process with exit code 1
+// and no "error.txt".
+TEST(MpiSimpleEquationRunTest, MissingDeckAndUnknownEquationWriteNoErrorFile)
+{
+    const std::string folder = sharedFolder("no-error-file");
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    std::string program = "TS2017PdeSolver64MsMpi";
+    char* alone[] = {program.data(), nullptr};
+    EXPECT_EQ(runMpiPdeSolverRanks(1, alone), 1);
+    fs::current_path(before);
+    if (worldRank() == 0) {
+        EXPECT_FALSE(fs::exists(fs::path(folder) / "error.txt"));
+    }
+    for (const char* equation : {"STOKES_BRINKMAN", "HEATING"}) {
+        if (worldRank() == 0) {
+            tessaro::testing::writeFile(fs::path(folder) / "d.pde",
+                                        stokesDeck.with("ProjectDirectory", folder).with("Equation", equation).text());
+            tessaro::testing::writeFile(fs::path(folder) / "s.leS", bumpText());
+        }
+        MPI_Barrier(MPI_COMM_WORLD);
+        EXPECT_EQ(runInFolder(folder), 1) << equation;
+        if (worldRank() == 0) {
+            EXPECT_FALSE(fs::exists(fs::path(folder) / "error.txt")) << equation;
+        }
     }
 }
 

@@ -1,0 +1,89 @@
+#include "tools/pdesolver/mpi/explicitjump/heatSchur.h"
+
+#include "tools/pdesolver/Vector.h"
+#include "tools/pdesolver/explicitjump/heatSchur.h"
+#include "tools/pdesolver/mpi/core/SlabPartition.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace tessaro::pdesolver::mpi {
+namespace {
+
+// Random voxels (x fastest) of four materials; materials 1 and 3 share a
+// coefficient (setupOf), so the faces between them are no jumps.
+std::vector<std::uint8_t> structure(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz)
+{
+    std::vector<std::uint8_t> v(nx * ny * nz);
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> material(0, 3);
+    for (std::uint8_t& m : v)
+        m = static_cast<std::uint8_t>(material(random));
+    return v;
+}
+
+HeatSchurSetup setupOf(const std::vector<std::uint8_t>& voxels, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
+                       int direction, int mirror)
+{
+    HeatSchurSetup s;
+    s.voxels = voxels.data();
+    s.dims = {nx, ny, nz};
+    s.beta = {1.0, 10.0, 0.25, 10.0}; // materials 1 and 3 alike
+    s.gradientDirection = direction;
+    s.mirrorAxis = mirror;
+    s.voxelLength = {1.0, 0.8, 1.3};
+    return s;
+}
+
+// The distributed operator and effective value equal the serial solver's on
+// one random jump vector, on every process count, also with fewer x planes
+// than processes and with a mirror axis across the gradient.
+TEST(heatSchurTest, ApplyAndEffectiveValueEqualTheSerialOperator)
+{
+    struct Case
+    {
+        std::uint64_t nx, ny, nz;
+        int direction, mirror;
+    };
+    for (const Case& c : {Case{7, 5, 6, 0, 0}, Case{7, 5, 6, 2, 0}, Case{3, 4, 5, 1, 0}, Case{6, 4, 5, 0, 2}}) {
+        SCOPED_TRACE(::testing::Message() << c.nx << "x" << c.ny << "x" << c.nz << " d" << c.direction << " m"
+                                          << c.mirror);
+        const std::vector<std::uint8_t> voxels = structure(c.nx, c.ny, c.nz);
+        const HeatSchurSetup setup = setupOf(voxels, c.nx, c.ny, c.nz, c.direction, c.mirror);
+        pdesolver::heatSchur serial(setup);
+        heatSchur distributed(setup);
+        ASSERT_EQ(distributed.jumpCount(), serial.faceCount);
+        EXPECT_EQ(distributed.jumpsOf(0), serial.facesX);
+        EXPECT_EQ(distributed.jumpsOf(1), serial.facesY);
+        EXPECT_EQ(distributed.jumpsOf(2), serial.facesZ);
+        ASSERT_GT(serial.faceCount, 0u);
+
+        const std::uint64_t J = serial.faceCount;
+        Vector x(J), y(J);
+        std::mt19937 random(3);
+        std::uniform_real_distribution<double> value(-1.0, 1.0);
+        for (std::uint64_t g = 0; g < J; ++g)
+            *x.at(g) = value(random);
+        serial.apply(x, y);
+        const double serialValue = serial.effectiveValue(x);
+
+        DVector dx(J), dy(J);
+        for (std::uint64_t i = 0; i < dx.localCount(); ++i)
+            dx[i] = *x.at(dx.firstIndex() + i);
+        distributed.apply(dx, dy);
+        double largest = 0.0;
+        for (std::uint64_t g = 0; g < J; ++g)
+            largest = std::max(largest, std::fabs(*y.at(g)));
+        for (std::uint64_t i = 0; i < dy.localCount(); ++i)
+            ASSERT_NEAR(dy[i], *y.at(dy.firstIndex() + i), 1e-12 * largest) << "jump " << dy.firstIndex() + i;
+        EXPECT_NEAR(distributed.effectiveValue(dx), serialValue, 1e-12 * std::fabs(serialValue));
+    }
+}
+
+} // namespace
+} // namespace tessaro::pdesolver::mpi

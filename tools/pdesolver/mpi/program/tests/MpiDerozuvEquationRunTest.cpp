@@ -1,0 +1,130 @@
+// The MPI program's electrostatic run against the serial program.
+
+#include "core/testsupport/TestDir.h"
+#include "tools/pdesolver/mpi/core/SlabPartition.h"
+#include "tools/pdesolver/mpi/program/tests/MpiProgramRun.h"
+#include "tools/pdesolver/tests/ProgramRun.h"
+
+#include <mpi.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tessaro::pdesolver::mpi {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::runInFolder;
+using testing::sharedFolder;
+using testing::valueOf;
+
+// Structure file with material 1 (charged) in a ball and a plate, else 0
+// (insulation).
+std::string chargedStructure(int nx, int ny, int nz)
+{
+    std::string bytes = "tst1";
+    auto word = [&bytes](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+    };
+    word(0);
+    word(std::uint32_t(nx));
+    word(std::uint32_t(ny));
+    word(std::uint32_t(nz));
+    for (int x = 0; x < nx; ++x)
+        for (int y = 0; y < ny; ++y)
+            for (int z = 0; z < nz; ++z) {
+                const double dx = x - 2.0, dy = y - 1.5, dz = z - 5.0;
+                const bool charged = dx * dx + dy * dy + dz * dz <= 4.0 || (z == 1 && x < 4);
+                bytes.push_back(1);
+                bytes.push_back(charged ? 1 : 0);
+            }
+    return bytes;
+}
+
+const pdesolver::testing::Deck derozuvDeck = {
+    {"Equation", "DEROZUV"},
+    {"GeometryDescriptionFile", "s.tst"},
+    {"SolutionOutputFile", "field.est"},
+    {"DirichletBoundaryOffset", "2"},
+    {"VoxelLength", "1e-6"},
+    {"Permittivity", "2"},
+    {"SurfaceChargeDensity", "0.3"},
+    {"OutputPrecisionFloat", "0"},
+};
+
+// The doubles after a TUF header of HeaderLength bytes.
+std::vector<double> dataOf(const std::string& file)
+{
+    const std::string length = valueOf(file.substr(0, 200), "HeaderLength");
+    std::vector<double> values;
+    if (length.empty() || file.size() < std::stoul(length))
+        return values;
+    const std::size_t start = std::stoul(length);
+    values.resize((file.size() - start) / sizeof(double));
+    std::memcpy(values.data(), file.data() + start, values.size() * sizeof(double));
+    return values;
+}
+
+// The potential and the field of the distributed solve are the serial
+// program's (in the other component order) within 1e-9 of their largest
+// value, also with fewer x planes than processes.
+TEST(MpiDerozuvEquationRunTest, FieldFileEqualsTheSerialOne)
+{
+    for (const int nx : {7, 3}) {
+        SCOPED_TRACE(nx);
+        const std::string folder = sharedFolder("derozuv" + std::to_string(nx));
+        const std::string serialFolder = folder + "-serial";
+        if (worldRank() == 0) {
+            fs::remove_all(serialFolder);
+            fs::create_directories(serialFolder);
+            for (const std::string& f : {folder, serialFolder}) {
+                tessaro::testing::writeFile(fs::path(f) / "d.pde", derozuvDeck.with("ProjectDirectory", f).text());
+                tessaro::testing::writeFile(fs::path(f) / "s.tst", chargedStructure(nx, 4, 8));
+            }
+            const pdesolver::testing::ProgramResult serial =
+                pdesolver::testing::runProgram(TESSARO_PDESOLVER_PROGRAM, serialFolder, {"d.pde"});
+            EXPECT_EQ(serial.exitCode, 0) << serial.err << serial.out;
+        }
+        MPI_Barrier(MPI_COMM_WORLD);
+        ASSERT_EQ(runInFolder(folder), 0);
+        if (worldRank() != 0)
+            continue;
+        const std::string ours = tessaro::testing::readFile(fs::path(folder) / "field.est");
+        const std::string theirs = tessaro::testing::readFile(fs::path(serialFolder) / "field.est");
+        const std::vector<double> a = dataOf(ours);
+        const std::vector<double> b = dataOf(theirs);
+        // Potential and three field components per voxel.
+        ASSERT_EQ(b.size(), static_cast<std::size_t>(4 * nx * 4 * 8));
+        ASSERT_EQ(a.size(), b.size());
+        // The serial file interleaves the components per voxel ("position"),
+        // this build writes them one after another ("field").
+        EXPECT_EQ(valueOf(theirs, "Image2:Order"), "position");
+        EXPECT_EQ(valueOf(ours, "Image2:Order"), "field");
+        const std::size_t cells = b.size() / 4;
+        auto serialAt = [&](std::size_t i) {
+            if (i < cells)
+                return b[i];
+            const std::size_t component = (i - cells) / cells, voxel = (i - cells) % cells;
+            return b[cells + 3 * voxel + component];
+        };
+        double largest = 0.0, difference = 0.0;
+        for (std::size_t i = 0; i < b.size(); ++i) {
+            largest = std::max(largest, std::fabs(b[i]));
+            difference = std::max(difference, std::fabs(a[i] - serialAt(i)));
+        }
+        EXPECT_GT(largest, 0.0);
+        EXPECT_LE(difference, 1e-9 * largest);
+        EXPECT_EQ(valueOf(ours, "Nz"), "8");
+    }
+}
+
+} // namespace
+} // namespace tessaro::pdesolver::mpi

@@ -1,0 +1,338 @@
+// The MPI program's explicit-jump scalar runs against the serial program and
+// against exact answers.
+
+#include "core/testsupport/TestDir.h"
+#include "tools/pdesolver/mpi/core/SlabPartition.h"
+#include "tools/pdesolver/mpi/program/tests/MpiProgramRun.h"
+#include "tools/pdesolver/tests/ProgramRun.h"
+
+#include <mpi.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tessaro::pdesolver::mpi {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::runInFolder;
+using testing::sharedFolder;
+using testing::valueOf;
+
+// A structure file: magic, a skipped word, the sizes, then per (x, y) column
+// the run-length pairs of its z values.
+std::string tstBytes(int nx, int ny, int nz, const std::function<int(int, int, int)>& material)
+{
+    std::string bytes = "tst1";
+    auto word = [&bytes](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+    };
+    word(0);
+    word(std::uint32_t(nx));
+    word(std::uint32_t(ny));
+    word(std::uint32_t(nz));
+    for (int x = 0; x < nx; ++x)
+        for (int y = 0; y < ny; ++y)
+            for (int z = 0; z < nz; ++z) {
+                bytes.push_back(1);
+                bytes.push_back(static_cast<char>(material(x, y, z)));
+            }
+    return bytes;
+}
+
+// Two spheres of material 1 (one across the periodic x end) and a slab of
+// material 2 in a matrix of material 0: jumps on every axis and in every
+// process's planes.
+int composite(int x, int y, int z)
+{
+    auto inside = [](double dx, double dy, double dz, double r) { return dx * dx + dy * dy + dz * dz <= r * r; };
+    if (inside(x - 2.0, y - 2.5, z - 3.0, 2.2) || inside(x == 0 ? 1.0 : x - 7.0, y - 1.0, z - 1.0, 1.5))
+        return 1;
+    return z == 6 && y < 3 ? 2 : 0;
+}
+
+const pdesolver::testing::Deck heatDeck = {
+    {"Equation", "HEAT"},
+    {"GeometryDescriptionFile", "s.tst"},
+    {"SolutionOutputFile", "out.hht"},
+    {"ResultsFileName", "res.txt"},
+    {"MaxIterationNumber", "500"},
+    {"StoppingTolerance", "1e-11"},
+    {"StoppingToleranceType", "ExplicitJump"},
+    {"MaterialBetaFile", "beta.txt"},
+    {"ComputationDirection", "x"},
+};
+
+const char* const betaText = "Materials 3\nBeta0 1\nBeta1 10\nBeta2 0.25\n";
+
+double number(const std::string& text, const std::string& key)
+{
+    const std::string value = valueOf(text, key);
+    return value.empty() ? std::nan("") : std::stod(value);
+}
+
+// The key lines of a TUF file's header (its first HeaderLength bytes), the
+// creation date and the padding dropped.
+std::vector<std::string> headerLines(const std::string& file)
+{
+    const std::string length = valueOf(file.substr(0, 200), "HeaderLength");
+    std::vector<std::string> lines;
+    if (length.empty())
+        return lines;
+    std::istringstream in(file.substr(0, std::stoul(length)));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == ' ' || line[0] == '\0')
+            break;
+        if (line.rfind("DateOfCreation", 0) != 0)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+// Writes the deck and the files into folder (rank 0 only).
+void prepare(const std::string& folder, const pdesolver::testing::Deck& deck, const std::string& structure)
+{
+    tessaro::testing::writeFile(fs::path(folder) / "d.pde", deck.with("ProjectDirectory", folder).text());
+    tessaro::testing::writeFile(fs::path(folder) / "s.tst", structure);
+    tessaro::testing::writeFile(fs::path(folder) / "beta.txt", betaText);
+}
+
+// HEAT, POTENTIAL and DIFFUSION decks give the serial program's effective
+// coefficients, flag and field file on any process count, also with fewer x
+// planes than processes and on mirrored domains (across the gradient, the
+// lower half's faces stand for both halves).
+TEST(MpiHeatEquationRunTest, ScalarDecksGiveTheSerialResults)
+{
+    struct Case
+    {
+        const char* name;
+        const char* equation;
+        const char* direction;
+        int nx;
+        const char* mirror = nullptr;
+    };
+    for (const Case& c : {Case{"heat-x", "HEAT", "x", 8}, Case{"potential-y", "POTENTIAL", "y", 8},
+                          Case{"diffusion-z", "DIFFUSION", "z", 8}, Case{"thin", "HEAT", "z", 3},
+                          Case{"mirror-along", "HEAT", "x", 5, "x"}, Case{"mirror-across", "HEAT", "x", 5, "y"}}) {
+        SCOPED_TRACE(c.name);
+        pdesolver::testing::Deck deck =
+            heatDeck.with("Equation", c.equation).with("ComputationDirection", c.direction);
+        if (c.mirror != nullptr)
+            deck = deck.with("MirrorDomain", c.mirror);
+        if (std::string(c.equation) == "DIFFUSION")
+            deck = deck.with("MaterialBetaFile", std::nullopt);
+        const std::string structure = tstBytes(c.nx, 5, 7, composite);
+        const std::string folder = sharedFolder(c.name);
+        const std::string serialFolder = folder + "-serial";
+        if (worldRank() == 0) {
+            fs::remove_all(serialFolder);
+            fs::create_directories(serialFolder);
+            prepare(folder, deck, structure);
+            prepare(serialFolder, deck, structure);
+            const pdesolver::testing::ProgramResult serial =
+                pdesolver::testing::runProgram(TESSARO_PDESOLVER_PROGRAM, serialFolder, {"d.pde"});
+            EXPECT_EQ(serial.exitCode, 0) << serial.err << serial.out;
+        }
+        MPI_Barrier(MPI_COMM_WORLD);
+        ASSERT_EQ(runInFolder(folder), 0);
+        if (worldRank() != 0)
+            continue;
+        const std::string serial = tessaro::testing::readFile(fs::path(serialFolder) / "res.txt");
+        const std::string results = tessaro::testing::readFile(fs::path(folder) / "res.txt");
+        const int axis = c.direction[0] - 'x';
+        const std::string key = "EffectiveCoefficient" + std::to_string(axis);
+        const double expected = number(serial, key);
+        EXPECT_GT(expected, 0.0);
+        EXPECT_NEAR(number(results, key), expected, 1e-7 * expected);
+        for (int other = 0; other < 3; ++other) {
+            const std::string k = "EffectiveCoefficient" + std::to_string(other);
+            EXPECT_NEAR(number(results, k), number(serial, k), 1e-7 * expected) << k;
+        }
+        EXPECT_EQ(valueOf(results, "StoppingCriteriaFlag"), "0");
+        EXPECT_EQ(valueOf(results, "VolumeFieldNotSaved"), "0");
+        // The same field file header, numbers of the solve aside.
+        std::vector<std::string> ours = headerLines(tessaro::testing::readFile(fs::path(folder) / "out.hht"));
+        std::vector<std::string> theirs =
+            headerLines(tessaro::testing::readFile(fs::path(serialFolder) / "out.hht"));
+        auto dropSolveNumbers = [](std::vector<std::string>& lines) {
+            std::erase_if(lines, [](const std::string& l) { return l.rfind("Info:", 0) == 0; });
+        };
+        dropSolveNumbers(ours);
+        dropSolveNumbers(theirs);
+        EXPECT_FALSE(ours.empty());
+        EXPECT_EQ(ours, theirs);
+        EXPECT_TRUE(fs::exists(fs::path(folder) / "out.ejr"));
+    }
+}
+
+// Layers normal to x: the harmonic mean across them, the arithmetic mean
+// along them; one material (no jump at all, empty vectors on every process)
+// gives its own coefficient.
+TEST(MpiHeatEquationRunTest, LaminatesGiveTheExactMeans)
+{
+    struct Case
+    {
+        const char* name;
+        const char* direction;
+        int layers; // planes of material 0 before material 1
+        double expected;
+    };
+    const double harmonic = 1.0 / (0.5 / 1.0 + 0.5 / 10.0);
+    const double arithmetic = 0.5 * 1.0 + 0.5 * 10.0;
+    for (const Case& c : {Case{"across", "x", 3, harmonic}, Case{"along", "z", 3, arithmetic},
+                          Case{"uniform", "y", 6, 1.0}}) {
+        const std::string folder = sharedFolder(std::string("laminate-") + c.name);
+        const int layers = c.layers;
+        if (worldRank() == 0)
+            prepare(folder, heatDeck.with("ComputationDirection", c.direction),
+                    tstBytes(6, 3, 4, [layers](int x, int, int) { return x < layers ? 0 : 1; }));
+        MPI_Barrier(MPI_COMM_WORLD);
+        ASSERT_EQ(runInFolder(folder), 0) << c.name;
+        if (worldRank() != 0)
+            continue;
+        const std::string results = tessaro::testing::readFile(fs::path(folder) / "res.txt");
+        const int axis = c.direction[0] - 'x';
+        EXPECT_NEAR(number(results, "EffectiveCoefficient" + std::to_string(axis)), c.expected, 1e-9 * c.expected)
+            << c.name;
+        EXPECT_EQ(valueOf(results, "StoppingCriteriaFlag"), "0") << c.name;
+    }
+}
+
+// A dilute sphere (5 % of a 20^3 box, ten times the matrix conductivity)
+// follows the Maxwell mean k_m (1 + 2 f b) / (1 - f b), b = (k_i - k_m) /
+// (k_i + 2 k_m), within 2 %.
+TEST(MpiHeatEquationRunTest, DiluteSphereFollowsTheMaxwellMean)
+{
+    const int n = 20;
+    const double radius = 4.6;
+    auto sphere = [&](int x, int y, int z) {
+        const double dx = x - 9.5, dy = y - 9.5, dz = z - 9.5;
+        return dx * dx + dy * dy + dz * dz <= radius * radius ? 1 : 0;
+    };
+    int inside = 0;
+    for (int x = 0; x < n; ++x)
+        for (int y = 0; y < n; ++y)
+            for (int z = 0; z < n; ++z)
+                inside += sphere(x, y, z);
+    const double f = inside / double(n * n * n);
+    const double b = (10.0 - 1.0) / (10.0 + 2.0);
+    const double maxwell = (1.0 + 2.0 * f * b) / (1.0 - f * b);
+    const std::string folder = sharedFolder("maxwell");
+    if (worldRank() == 0)
+        prepare(folder, heatDeck.with("StoppingTolerance", "1e-8"), tstBytes(n, n, n, sphere));
+    MPI_Barrier(MPI_COMM_WORLD);
+    ASSERT_EQ(runInFolder(folder), 0);
+    if (worldRank() != 0)
+        return;
+    EXPECT_NEAR(f, 0.05, 0.005);
+    const double k = number(tessaro::testing::readFile(fs::path(folder) / "res.txt"), "EffectiveCoefficient0");
+    EXPECT_NEAR(k, maxwell, 0.02 * maxwell);
+}
+
+// A solve cut short by its iteration limit leaves a restart file; a run
+// from it reaches the coefficient of an uncut solve.
+TEST(MpiHeatEquationRunTest, RestartFileContinuesToTheSameResult)
+{
+    const std::string structure = tstBytes(8, 5, 7, composite);
+    const std::string full = sharedFolder("restart-full");
+    const std::string cut = sharedFolder("restart-cut");
+    if (worldRank() == 0) {
+        prepare(full, heatDeck, structure);
+        prepare(cut, heatDeck.with("MaxIterationNumber", "3").with("UseMaxIterations", "true"), structure);
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    ASSERT_EQ(runInFolder(full), 0);
+    ASSERT_EQ(runInFolder(cut), 0);
+    if (worldRank() == 0) {
+        const std::string results = tessaro::testing::readFile(fs::path(cut) / "res.txt");
+        EXPECT_NE(valueOf(results, "StoppingCriteriaFlag"), "0");
+        ASSERT_TRUE(fs::exists(fs::path(cut) / "out.ejr"));
+        fs::rename(fs::path(cut) / "out.ejr", fs::path(cut) / "start.ejr");
+        prepare(cut, heatDeck.with("LoadRestartFile", "start.ejr"), structure);
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    ASSERT_EQ(runInFolder(cut), 0);
+    MPI_Barrier(MPI_COMM_WORLD);
+    if (worldRank() == 0) {
+        const std::string expected = tessaro::testing::readFile(fs::path(full) / "res.txt");
+        const std::string results = tessaro::testing::readFile(fs::path(cut) / "res.txt");
+        const double k = number(expected, "EffectiveCoefficient0");
+        EXPECT_NEAR(number(results, "EffectiveCoefficient0"), k, 1e-7 * k);
+        EXPECT_EQ(valueOf(results, "StoppingCriteriaFlag"), "0");
+        EXPECT_LT(std::stoi(valueOf(results, "Iterations")), std::stoi(valueOf(expected, "Iterations")));
+    }
+
+    // A restart file of another structure is refused on every process, with
+    // rank 0's reason in "error.txt".
+    if (worldRank() == 0) {
+        prepare(cut, heatDeck.with("LoadRestartFile", "start.ejr"), tstBytes(8, 5, 6, composite));
+        fs::remove(fs::path(cut) / "error.txt");
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    EXPECT_EQ(runInFolder(cut), 1);
+    if (worldRank() == 0) {
+        EXPECT_NE(tessaro::testing::readFile(fs::path(cut) / "error.txt").find("not compatible"), std::string::npos);
+    }
+}
+
+// With LogFileName every process keeps a log: rank 0 the named file, rank r
+// the name with "_p<r>.log". An estimate-only run logs the launcher's
+// estimate lines and writes no result file.
+TEST(MpiHeatEquationRunTest, EstimateOnlyRunLogsEveryProcess)
+{
+    const std::string folder = sharedFolder("estimate");
+    if (worldRank() == 0)
+        prepare(folder, heatDeck.with("EstimateMemoryOnly", "true").with("LogFileName", "run.log"),
+                tstBytes(8, 5, 7, composite));
+    MPI_Barrier(MPI_COMM_WORLD);
+    ASSERT_EQ(runInFolder(folder), 0);
+    MPI_Barrier(MPI_COMM_WORLD);
+    if (worldRank() != 0)
+        return;
+    const std::string log = tessaro::testing::readFile(fs::path(folder) / "run.log");
+    EXPECT_NE(log.find("###EstimatedMemoryRequirement### "), std::string::npos) << log;
+    EXPECT_NE(log.find("###EstimatedDiskSpace### "), std::string::npos);
+    for (int rank = 1; rank < worldSize(); ++rank)
+        EXPECT_TRUE(fs::exists(fs::path(folder) / ("run_p" + std::to_string(rank) + ".log"))) << rank;
+    EXPECT_FALSE(fs::exists(fs::path(folder) / ("run_p" + std::to_string(worldSize()) + ".log")));
+    for (const char* name : {"res.txt", "out.hht", "out.ejr"})
+        EXPECT_FALSE(fs::exists(fs::path(folder) / name)) << name;
+}
+
+// The MPI build does not read DirichletBoundary: the deck is solved on the
+// periodic box, as the serial program solves it without the key.
+TEST(MpiHeatEquationRunTest, DirichletBoundaryIsNotRead)
+{
+    const std::string structure = tstBytes(6, 5, 7, composite);
+    const std::string folder = sharedFolder("dirichlet");
+    const std::string serialFolder = folder + "-serial";
+    if (worldRank() == 0) {
+        fs::remove_all(serialFolder);
+        fs::create_directories(serialFolder);
+        prepare(folder, heatDeck.with("DirichletBoundary", "x"), structure);
+        prepare(serialFolder, heatDeck, structure);
+        const pdesolver::testing::ProgramResult serial =
+            pdesolver::testing::runProgram(TESSARO_PDESOLVER_PROGRAM, serialFolder, {"d.pde"});
+        EXPECT_EQ(serial.exitCode, 0) << serial.err;
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    ASSERT_EQ(runInFolder(folder), 0);
+    if (worldRank() == 0) {
+        const double expected =
+            number(tessaro::testing::readFile(fs::path(serialFolder) / "res.txt"), "EffectiveCoefficient0");
+        EXPECT_NEAR(number(tessaro::testing::readFile(fs::path(folder) / "res.txt"), "EffectiveCoefficient0"),
+                    expected, 1e-7 * expected);
+    }
+}
+
+} // namespace
+} // namespace tessaro::pdesolver::mpi
