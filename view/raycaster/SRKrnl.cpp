@@ -433,7 +433,7 @@ void SRKrnl::updatePreintegrationTable()
             pthread_join(threads[b], nullptr);
 }
 
-void SRKrnl::integrateRows(const float* samples, int firstFront, int endFront)
+void SRKrnl::integrateRowsDirect(const float* samples, int firstFront, int endFront)
 {
     const int n = valueBins;
     const int m = lengthBins;
@@ -486,6 +486,119 @@ void SRKrnl::integrateRows(const float* samples, int firstFront, int endFront)
                 }
             }
         }
+}
+
+namespace {
+
+// Premultiplied colour and opacity of a run of samples.
+struct PreintegrationRun
+{
+    double r, g, b, a;
+};
+
+// front over back: what the back run adds shows through the front's
+// transparency.
+inline PreintegrationRun over(const PreintegrationRun& front, const PreintegrationRun& back)
+{
+    const double t = 1.0 - front.a;
+    return {front.r + t * back.r, front.g + t * back.g, front.b + t * back.b, front.a + t * back.a};
+}
+
+}  // namespace
+
+// Every sample of a segment of n samples and length bin k has the same
+// exponent (k + 1) E / (n M), so for one (n, k) the entries of all fronts
+// are the composites of the windows of n consecutive samples. Windows are
+// cut from blocks of n samples that start at multiples of n: a window is a
+// suffix of one block over a prefix of the next, so each (n, k) costs O(N)
+// instead of O(N n). The blocks do not depend on the band, which keeps the
+// bytes the same for any thread count. The sample opacities are those of
+// integrateRowsDirect bit for bit; only the sums are grouped differently
+// (and kept in double).
+void SRKrnl::integrateRows(const float* samples, int firstFront, int endFront)
+{
+    const int n = valueBins;
+    const int m = lengthBins;
+    if (firstFront >= endFront || n < 1 || m < 8)
+        return;
+    std::vector<float> logTransparency(static_cast<std::size_t>(n));
+    std::vector<bool> opaque(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        opaque[i] = samples[4 * i + 3] == 1.0f;
+        logTransparency[i] = fastLog2(SRFloat1(1.0f - samples[4 * i + 3])).v;
+    }
+    const float e = cellDiagonal * invOpacityDistance;
+    const SRFloat4 offsets[2] = {SRFloat4(1.0f, 2.0f, 3.0f, 4.0f), SRFloat4(5.0f, 6.0f, 7.0f, 8.0f)};
+    const SRFloat4 one(1.0f);
+    const std::size_t rowRuns = std::size_t(m);
+    std::vector<PreintegrationRun> single(std::size_t(n) * rowRuns);
+    std::vector<PreintegrationRun> suffix(std::size_t(n) * rowRuns);
+    std::vector<PreintegrationRun> prefix(std::size_t(n) * rowRuns);
+    alignas(16) float alpha[4];
+    for (int count = 1; count <= n; ++count) {
+        const float h = e / float(count * m);
+        for (int dir : {1, -1}) {
+            if (count == 1 && dir < 0)
+                continue;
+            // Walk position p visits sample p (forward) or n - 1 - p.
+            const auto sampleAt = [&](int p) { return dir > 0 ? p : n - 1 - p; };
+            // Fronts of the band whose window of count samples fits.
+            int firstStart = dir > 0 ? firstFront : n - endFront;
+            int lastStart = dir > 0 ? endFront - 1 : n - 1 - firstFront;
+            lastStart = std::min(lastStart, n - count);
+            if (firstStart > lastStart)
+                continue;
+            const int lo = firstStart - firstStart % count;
+            const int hi = lastStart + count - 1;
+            for (int p = lo; p <= hi; ++p) {
+                const int i = sampleAt(p);
+                const float* c = samples + 4 * i;
+                PreintegrationRun* runs = &single[std::size_t(p) * rowRuns];
+                for (int g = 0; g + 8 <= m; g += 8)
+                    for (int half = 0; half < 2; ++half) {
+                        const SRFloat4 exponent = (SRFloat4(float(g)) + offsets[half]) * SRFloat4(h);
+                        const SRFloat4 a =
+                            opaque[i] ? one : one - fastExp2(exponent * SRFloat4(logTransparency[i]));
+                        _mm_store_ps(alpha, a.v);
+                        for (int lane = 0; lane < 4; ++lane) {
+                            const double al = alpha[lane];
+                            runs[g + 4 * half + lane] = {c[0] * al, c[1] * al, c[2] * al, al};
+                        }
+                    }
+            }
+            for (int p = hi; p >= lo; --p) {
+                PreintegrationRun* out = &suffix[std::size_t(p) * rowRuns];
+                const PreintegrationRun* own = &single[std::size_t(p) * rowRuns];
+                const bool blockEnd = p == hi || (p + 1) % count == 0;
+                for (int k = 0; k < m; ++k)
+                    out[k] = blockEnd ? own[k] : over(own[k], suffix[std::size_t(p + 1) * rowRuns + k]);
+            }
+            for (int p = lo; p <= hi; ++p) {
+                PreintegrationRun* out = &prefix[std::size_t(p) * rowRuns];
+                const PreintegrationRun* own = &single[std::size_t(p) * rowRuns];
+                const bool blockStart = p % count == 0;
+                for (int k = 0; k < m; ++k)
+                    out[k] = blockStart ? own[k] : over(prefix[std::size_t(p - 1) * rowRuns + k], own[k]);
+            }
+            for (int start = firstStart; start <= lastStart; ++start) {
+                const int end = start + count - 1;
+                const int f = sampleAt(start);
+                const int b = sampleAt(end);
+                float* row = preintegrationTable + 4 * (std::size_t(f * n + b) * std::size_t(m));
+                const bool wholeBlock = start % count == 0;
+                for (int k = 0; k < m; ++k) {
+                    const PreintegrationRun& head = suffix[std::size_t(start) * rowRuns + k];
+                    const PreintegrationRun run = wholeBlock ? head : over(head, prefix[std::size_t(end) * rowRuns + k]);
+                    // A path that absorbs nothing keeps colour 0.
+                    const double w = run.a > 0.0 ? 1.0 / run.a : 0.0;
+                    row[4 * k + 0] = float(run.r * w);
+                    row[4 * k + 1] = float(run.g * w);
+                    row[4 * k + 2] = float(run.b * w);
+                    row[4 * k + 3] = float(run.a);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace tessaro
