@@ -2,6 +2,7 @@
 
 #include "view/raycaster/SRBit.h"
 #include "view/raycaster/SRRectGrid.h"
+#include "view/raycaster/SRScl.h"
 
 #include <algorithm>
 #include <bit>
@@ -320,6 +321,35 @@ F dispatchRay(const SRKrnl& k, const float forward[3], const F origin[3], const 
         for (int l = 0; l < lanes; ++l)
             maskLanes[l] = std::bit_cast<float>(m[l]);
         return loadLanes<F>(maskLanes);
+    }
+    case 2: {
+        // Packets are traced lane by lane through the single-ray kernels.
+        constexpr int lanes = sizeof(F) / 4;
+        const auto& scl = static_cast<const SRScl&>(k);
+        alignas(16) float c[4][lanes], n[3][lanes], t1[lanes], m[lanes];
+        for (int l = 0; l < lanes; ++l) {
+            const float o[3] = {origin[0][l], origin[1][l], origin[2][l]};
+            const float d[3] = {direction[0][l], direction[1][l], direction[2][l]};
+            float cl[4] = {colour[0][l], colour[1][l], colour[2][l], colour[3][l]};
+            float nl[3] = {0.0f, 0.0f, 0.0f};
+            if (normal)
+                for (int a = 0; a < 3; ++a)
+                    nl[a] = normal[a][l];
+            float far = tmax[l];
+            m[l] = std::bit_cast<float>(scl.castRay(forward, o, d, tmin[l], far, cl, normal ? nl : nullptr));
+            t1[l] = far;
+            for (int ch = 0; ch < 4; ++ch)
+                c[ch][l] = cl[ch];
+            for (int a = 0; a < 3; ++a)
+                n[a][l] = nl[a];
+        }
+        tmax = loadLanes<F>(t1);
+        for (int ch = 0; ch < 4; ++ch)
+            colour[ch] = loadLanes<F>(c[ch]);
+        if (normal)
+            for (int a = 0; a < 3; ++a)
+                normal[a] = loadLanes<F>(n[a]);
+        return loadLanes<F>(m);
     }
     case 5:
         return static_cast<const SRRectGrid&>(k).castRay(forward, origin, direction, tmin, tmax, colour, normal);
