@@ -49,6 +49,7 @@ void classifyLanes(const SRKrnl& k, F v, F rgba[4])
     }
 }
 
+// A band of segment sample counts [first, end) over all front rows.
 struct PreintegrationBand
 {
     SRKrnl* kernel;
@@ -62,7 +63,7 @@ struct PreintegrationBand
 extern "C" void* preintegrationThreadMain(void* record)
 {
     auto* band = static_cast<PreintegrationBand*>(record);
-    band->kernel->integrateRows(band->samples, band->first, band->end);
+    band->kernel->integrateWindows(band->samples, 0, band->kernel->valueBins, band->first, band->end);
     return nullptr;
 }
 
@@ -442,10 +443,14 @@ void SRKrnl::updatePreintegrationTable()
         integrateRows(s.data(), 0, valueBins);
         return;
     }
+    // Threads take bands of segment sample counts, not of front rows: a
+    // count costs the same for every front, while a band of few rows would
+    // still pay for the whole length of its longest windows. Every entry has
+    // one count, so the bands write disjoint entries.
     std::vector<PreintegrationBand> bands(static_cast<std::size_t>(t));
     std::vector<pthread_t> threads(static_cast<std::size_t>(t));
     std::vector<bool> started(static_cast<std::size_t>(t), false);
-    int start = 0;
+    int start = 1;
     for (int b = 0; b < t; ++b) {
         const int end = start + valueBins / t + (b < valueBins % t ? 1 : 0);
         bands[b] = {this, s.data(), start, end};
@@ -457,7 +462,7 @@ void SRKrnl::updatePreintegrationTable()
     // is complete whatever the system allowed.
     for (int b = 0; b < t; ++b)
         if (!started[b] && bands[b].first < bands[b].end)
-            integrateRows(s.data(), bands[b].first, bands[b].end);
+            integrateWindows(s.data(), 0, valueBins, bands[b].first, bands[b].end);
     for (int b = 0; b < t; ++b)
         if (started[b])
             pthread_join(threads[b], nullptr);
@@ -547,9 +552,14 @@ inline PreintegrationRun over(const PreintegrationRun& front, const Preintegrati
 // (and kept in double).
 void SRKrnl::integrateRows(const float* samples, int firstFront, int endFront)
 {
+    integrateWindows(samples, firstFront, endFront, 1, valueBins + 1);
+}
+
+void SRKrnl::integrateWindows(const float* samples, int firstFront, int endFront, int firstCount, int endCount)
+{
     const int n = valueBins;
     const int m = lengthBins;
-    if (firstFront >= endFront || n < 1 || m < 8)
+    if (firstFront >= endFront || firstCount >= endCount || n < 1 || m < 8)
         return;
     std::vector<float> logTransparency(static_cast<std::size_t>(n));
     std::vector<bool> opaque(static_cast<std::size_t>(n));
@@ -565,7 +575,7 @@ void SRKrnl::integrateRows(const float* samples, int firstFront, int endFront)
     std::vector<PreintegrationRun> suffix(std::size_t(n) * rowRuns);
     std::vector<PreintegrationRun> prefix(std::size_t(n) * rowRuns);
     alignas(16) float alpha[4];
-    for (int count = 1; count <= n; ++count) {
+    for (int count = std::max(firstCount, 1); count < std::min(endCount, n + 1); ++count) {
         const float h = e / float(count * m);
         for (int dir : {1, -1}) {
             if (count == 1 && dir < 0)
