@@ -394,7 +394,9 @@ std::uint32_t SRScl::traceMaxIntensity(const float origin[3], const float dir[3]
             else
                 found = g;
         }
-        cell[a] = std::uint16_t(found >= 0 ? found : lo);
+        // A bracket closed on the last point (an entry point rounded onto
+        // or past the far face) means the last cell, never one past it.
+        cell[a] = std::uint16_t(std::min(found >= 0 ? found : lo, dims[a] - 2));
     }
     float corners[8];
     float f[3];
