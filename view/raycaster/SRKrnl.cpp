@@ -324,26 +324,38 @@ F dispatchRay(const SRKrnl& k, const float forward[3], const F origin[3], const 
         return loadLanes<F>(maskLanes);
     }
     case 2: {
-        // Packets are traced lane by lane through the single-ray kernels.
         constexpr int lanes = sizeof(F) / 4;
         const auto& scl = static_cast<const SRScl&>(k);
-        alignas(16) float c[4][lanes], n[3][lanes], t1[lanes], m[lanes];
+        alignas(16) float o[3][lanes], d[3][lanes], c[4][lanes], n[3][lanes], t0[lanes], t1[lanes], m[lanes];
         for (int l = 0; l < lanes; ++l) {
-            const float o[3] = {origin[0][l], origin[1][l], origin[2][l]};
-            const float d[3] = {direction[0][l], direction[1][l], direction[2][l]};
-            float cl[4] = {colour[0][l], colour[1][l], colour[2][l], colour[3][l]};
-            float nl[3] = {0.0f, 0.0f, 0.0f};
-            if (normal)
-                for (int a = 0; a < 3; ++a)
-                    nl[a] = normal[a][l];
-            float far = tmax[l];
-            m[l] = std::bit_cast<float>(scl.castRay(forward, o, d, tmin[l], far, cl, normal ? nl : nullptr));
-            t1[l] = far;
+            for (int a = 0; a < 3; ++a) {
+                o[a][l] = origin[a][l];
+                d[a][l] = direction[a][l];
+                n[a][l] = normal ? normal[a][l] : 0.0f;
+            }
             for (int ch = 0; ch < 4; ++ch)
-                c[ch][l] = cl[ch];
-            for (int a = 0; a < 3; ++a)
-                n[a][l] = nl[a];
+                c[ch][l] = colour[ch][l];
+            t0[l] = tmin[l];
+            t1[l] = tmax[l];
         }
+        std::uint32_t r[lanes];
+        if constexpr (lanes == 1) {
+            float cl[4] = {c[0][0], c[1][0], c[2][0], c[3][0]};
+            float nl[3] = {n[0][0], n[1][0], n[2][0]};
+            const float ol[3] = {o[0][0], o[1][0], o[2][0]};
+            const float dl[3] = {d[0][0], d[1][0], d[2][0]};
+            r[0] = scl.castRay(forward, ol, dl, t0[0], t1[0], cl, normal ? nl : nullptr);
+            for (int ch = 0; ch < 4; ++ch)
+                c[ch][0] = cl[ch];
+            for (int a = 0; a < 3; ++a)
+                n[a][0] = nl[a];
+        } else if constexpr (lanes == 4) {
+            scl.castRay4(forward, o, d, t0, t1, c, normal ? n : nullptr, r);
+        } else {
+            scl.castRay8(forward, o, d, t0, t1, c, normal ? n : nullptr, r);
+        }
+        for (int l = 0; l < lanes; ++l)
+            m[l] = std::bit_cast<float>(r[l]);
         tmax = loadLanes<F>(t1);
         for (int ch = 0; ch < 4; ++ch)
             colour[ch] = loadLanes<F>(c[ch]);

@@ -32,7 +32,7 @@ std::uint64_t sclWords(std::uint64_t entries, std::uint32_t bits) { return (entr
 
 }  // namespace
 
-extern "C" void* sclMinMaxTreeThread(void* record)
+extern "C" void* minMaxTreeThread(void* record)
 {
     auto* task = static_cast<GridTreeTask*>(record);
     const CellBox box = *task->box;
@@ -40,7 +40,7 @@ extern "C" void* sclMinMaxTreeThread(void* record)
     return nullptr;
 }
 
-extern "C" void* sclMaskTreeThread(void* record)
+extern "C" void* maskTreeThread(void* record)
 {
     auto* task = static_cast<GridTreeTask*>(record);
     const CellBox box = *task->box;
@@ -274,7 +274,7 @@ std::uint32_t SRScl::buildMinMaxTree(std::uint64_t e, const CellBox& box, int th
     upper.lo[axis] = std::uint16_t(s);
     GridTreeTask task{this, e + 2, threads / 2, 0, &lower};
     pthread_t worker;
-    const bool started = pthread_create(&worker, nullptr, sclMinMaxTreeThread, &task) == 0;
+    const bool started = pthread_create(&worker, nullptr, minMaxTreeThread, &task) == 0;
     const std::uint32_t u = buildMinMaxTree(e + lowerVolume, upper, threads - threads / 2);
     // A worker that could not start leaves its half to this thread.
     if (started)
@@ -340,7 +340,7 @@ bool SRScl::buildMaskTree(std::uint64_t n, const CellBox& box, int threads)
     if (threads > 1) {
         GridTreeTask task{this, n + 1, threads / 2, 0, &lower};
         pthread_t worker;
-        const bool started = pthread_create(&worker, nullptr, sclMaskTreeThread, &task) == 0;
+        const bool started = pthread_create(&worker, nullptr, maskTreeThread, &task) == 0;
         upperMixed = buildMaskTree(n + lowerVolume, upper, threads - threads / 2);
         if (started)
             pthread_join(worker, nullptr);

@@ -80,6 +80,15 @@ public:
     std::uint32_t castRay(const float forward[3], const float origin[3], const float dir[3], float tNear,
                           float& tFar, float* colour, float* hitNormal) const;
 
+    // Packets of 4 and 8 rays as rows of lanes (x lanes, y lanes, z lanes;
+    // R, G, B, A lanes); hitNormal null or three rows. The lanes are traced
+    // one by one through the single-ray kernels, so a packet answers exactly
+    // as its rays would alone. Eight rays never take the maximum intensity.
+    void castRay4(const float forward[3], const float origins[3][4], const float dirs[3][4], const float tNear[4],
+                  float tFar[4], float colour[4][4], float (*hitNormal)[4], std::uint32_t result[4]) const;
+    void castRay8(const float forward[3], const float origins[3][8], const float dirs[3][8], const float tNear[8],
+                  float tFar[8], float colour[4][8], float (*hitNormal)[8], std::uint32_t result[8]) const;
+
     std::uint32_t traceComposite(const float origin[3], const float dir[3], float tNear, float& tFar,
                                  float colour[4]) const;
     std::uint32_t traceMaxIntensity(const float origin[3], const float dir[3], float tNear, float& tFar,
@@ -166,6 +175,10 @@ public:
     SRScl& operator=(const SRScl&) = delete;
 
 private:
+    template <int Lanes>
+    void castLanes(const float forward[3], const float origins[3][Lanes], const float dirs[3][Lanes],
+                   const float tNear[Lanes], float tFar[Lanes], float colour[4][Lanes], float (*hitNormal)[Lanes],
+                   std::uint32_t result[Lanes], bool allowMaxIntensity) const;
     void resetFields();
     void setGeometry(const float gaps[3]);
     void writeEntry(std::uint64_t e, std::uint32_t v);

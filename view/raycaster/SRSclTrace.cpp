@@ -19,7 +19,7 @@ struct SclRay
     bool negative[3];
 };
 
-struct SclCursor
+struct TreeCursor
 {
     std::uint16_t lo[3];
     std::uint16_t hi[3];
@@ -31,10 +31,10 @@ struct SclCursor
 
 struct SclEntry
 {
-    SclCursor c;
+    TreeCursor c;
     float t0;
     float t1;
-    int face;
+    int entryFace;
 };
 
 SclRay sclRay(const float origin[3], const float dir[3])
@@ -104,7 +104,7 @@ void sclWalk(const SRScl& k, const SclRay& r, float tEnter, float tExit, int fac
     SclEntry stack[64];
     int top = 0;
     const CellBox root = k.rootBox();
-    SclCursor c{{root.lo[0], root.lo[1], root.lo[2]}, {root.hi[0], root.hi[1], root.hi[2]}, 2, 0, k.treeEntry(0),
+    TreeCursor c{{root.lo[0], root.lo[1], root.lo[2]}, {root.hi[0], root.hi[1], root.hi[2]}, 2, 0, k.treeEntry(0),
                 k.treeEntry(1)};
     if constexpr (Order == SclOrder::Maximum)
         c.mx |= 1u;
@@ -127,8 +127,8 @@ void sclWalk(const SRScl& k, const SclRay& r, float tEnter, float tExit, int fac
                 int s = 0;
                 std::uint64_t k0 = 0;
                 const int axis = SRScl::splitAxis(box, s, k0);
-                SclCursor lower = c;
-                SclCursor upper = c;
+                TreeCursor lower = c;
+                TreeCursor upper = c;
                 lower.hi[axis] = std::uint16_t(s);
                 upper.lo[axis] = std::uint16_t(s);
                 lower.pair = c.pair + 2;
@@ -153,9 +153,9 @@ void sclWalk(const SRScl& k, const SclRay& r, float tEnter, float tExit, int fac
                 if (std::isnan(t))
                     t = r.negative[axis] ? kSclInf : -kSclInf;
                 const bool neg = r.negative[axis];
-                const SclCursor& nearChild =
+                const TreeCursor& nearChild =
                     Order == SclOrder::Origin ? (r.o[axis] > plane ? upper : lower) : (neg ? upper : lower);
-                const SclCursor& farChild = &nearChild == &lower ? upper : lower;
+                const TreeCursor& farChild = &nearChild == &lower ? upper : lower;
                 if constexpr (Order == SclOrder::Origin) {
                     const float lowerStart = neg ? std::max(t0, t) : t0;
                     const float lowerEnd = neg ? t1 : std::min(t1, t);
@@ -198,7 +198,7 @@ void sclWalk(const SRScl& k, const SclRay& r, float tEnter, float tExit, int fac
                         c = enter.c;
                         t0 = enter.t0;
                         t1 = enter.t1;
-                        face = enter.face;
+                        face = enter.entryFace;
                     }
                     if (!keep(c))
                         finished = true;
@@ -213,7 +213,7 @@ void sclWalk(const SRScl& k, const SclRay& r, float tEnter, float tExit, int fac
         c = e.c;
         t0 = e.t0;
         t1 = e.t1;
-        face = e.face;
+        face = e.entryFace;
     }
 }
 
@@ -319,7 +319,7 @@ std::uint32_t SRScl::traceComposite(const float origin[3], const float dir[3], f
         for (int a = 0; a < 3; ++a)
             p[a] = r.o[a] + t * r.d[a];
     };
-    const auto node = [&](const SclCursor& c, float t0, float t1) {
+    const auto node = [&](const TreeCursor& c, float t0, float t1) {
         if (nodeNeedsSplit(c.lo, c.node, c.mn, c.mx))
             return SclVisit::Descend;
         frontValid = false;
@@ -332,7 +332,7 @@ std::uint32_t SRScl::traceComposite(const float origin[3], const float dir[3], f
         const float a = correctOpacity(SRFloat1(rgba[3]), SRFloat1((t1 - t0) * invOpacityDistance)).v;
         return composite(rgba, a, t1) ? SclVisit::Stop : SclVisit::Finished;
     };
-    const auto leaf = [&](const SclCursor& c, float t0, float t1, int) {
+    const auto leaf = [&](const TreeCursor& c, float t0, float t1, int) {
         if (!cellEnabled(c.lo)) {
             frontValid = false;
             return SclVisit::Finished;
@@ -356,7 +356,7 @@ std::uint32_t SRScl::traceComposite(const float origin[3], const float dir[3], f
         const float rgb[3] = {rgba[0].v, rgba[1].v, rgba[2].v};
         return composite(rgb, rgba[3].v, t1) ? SclVisit::Stop : SclVisit::Finished;
     };
-    sclWalk<SclOrder::Origin>(*this, r, tEnter, tExit, face, node, leaf, [](const SclCursor&) { return true; });
+    sclWalk<SclOrder::Origin>(*this, r, tEnter, tExit, face, node, leaf, [](const TreeCursor&) { return true; });
     return result;
 }
 
@@ -403,10 +403,10 @@ std::uint32_t SRScl::traceMaxIntensity(const float origin[3], const float dir[3]
     cellCorners(cell, corners);
     localCoordinates(cell, p, f);
     float best = std::max(0.0f, trilinear(f, corners));
-    const auto node = [&](const SclCursor& c, float, float) {
+    const auto node = [&](const TreeCursor& c, float, float) {
         return float(c.mx) > best ? SclVisit::Descend : SclVisit::Finished;
     };
-    const auto leaf = [&](const SclCursor& c, float, float t1, int) {
+    const auto leaf = [&](const TreeCursor& c, float, float t1, int) {
         float v[8];
         cellCorners(c.lo, v);
         if (*std::max_element(v, v + 8) > best) {
@@ -418,7 +418,7 @@ std::uint32_t SRScl::traceMaxIntensity(const float origin[3], const float dir[3]
         }
         return SclVisit::Finished;
     };
-    const auto keep = [&](const SclCursor& c) { return float(c.mx) > best; };
+    const auto keep = [&](const TreeCursor& c) { return float(c.mx) > best; };
     sclWalk<SclOrder::Maximum>(*this, r, tEnter, tExit, face, node, leaf, keep);
     const float n = normalised(best);
     if (colorTable && colorCount > 0) {
@@ -589,10 +589,10 @@ bool SRScl::traceIsoSurface(const float forward[3], const float origin[3], const
     const auto solidReach = [&](float mn, float mx) {
         return (solidAbove || isoValue >= mn) && (solidBelow || isoValue <= mx);
     };
-    const auto node = [&](const SclCursor& c, float, float) {
+    const auto node = [&](const TreeCursor& c, float, float) {
         return solidReach(float(c.mn), float(c.mx)) ? SclVisit::Descend : SclVisit::Finished;
     };
-    const auto leaf = [&](const SclCursor& c, float t0, float t1, int cellFace) {
+    const auto leaf = [&](const TreeCursor& c, float t0, float t1, int cellFace) {
         if (t0 > t1 || (t0 == t1 && !probeOnly))
             return SclVisit::Finished;
         float v[8];
@@ -638,7 +638,7 @@ bool SRScl::traceIsoSurface(const float forward[3], const float origin[3], const
             surfaceColour(c.lo, hitLocal, hitValue, colour);
         return SclVisit::Stop;
     };
-    sclWalk<SclOrder::Sign>(*this, r, tEnter, tExit, face, node, leaf, [](const SclCursor&) { return true; });
+    sclWalk<SclOrder::Sign>(*this, r, tEnter, tExit, face, node, leaf, [](const TreeCursor&) { return true; });
     if (!hit)
         return false;
     tFar = hitT;
@@ -664,6 +664,47 @@ bool SRScl::traceIsoSurface(const float forward[3], const float origin[3], const
     for (int a = 0; a < 3; ++a)
         hitNormal[a] = n[a];
     return true;
+}
+
+template <int Lanes>
+void SRScl::castLanes(const float forward[3], const float origins[3][Lanes], const float dirs[3][Lanes],
+                      const float tNear[Lanes], float tFar[Lanes], float colour[4][Lanes], float (*hitNormal)[Lanes],
+                      std::uint32_t result[Lanes], bool allowMaxIntensity) const
+{
+    for (int l = 0; l < Lanes; ++l) {
+        const float o[3] = {origins[0][l], origins[1][l], origins[2][l]};
+        const float d[3] = {dirs[0][l], dirs[1][l], dirs[2][l]};
+        float c[4] = {colour[0][l], colour[1][l], colour[2][l], colour[3][l]};
+        float n[3] = {0.0f, 0.0f, 0.0f};
+        if (hitNormal)
+            for (int a = 0; a < 3; ++a)
+                n[a] = hitNormal[a][l];
+        if (hitNormal)
+            result[l] = traceIsoSurface(forward, o, d, tNear[l], tFar[l], c, n) ? ~0u : 0u;
+        else if (maxIntensity && allowMaxIntensity)
+            result[l] = traceMaxIntensity(o, d, tNear[l], tFar[l], c) != 0 ? ~0u : 0u;
+        else
+            result[l] = traceComposite(o, d, tNear[l], tFar[l], c);
+        for (int ch = 0; ch < 4; ++ch)
+            colour[ch][l] = c[ch];
+        if (hitNormal)
+            for (int a = 0; a < 3; ++a)
+                hitNormal[a][l] = n[a];
+    }
+}
+
+void SRScl::castRay4(const float forward[3], const float origins[3][4], const float dirs[3][4], const float tNear[4],
+                     float tFar[4], float colour[4][4], float (*hitNormal)[4], std::uint32_t result[4]) const
+{
+    castLanes<4>(forward, origins, dirs, tNear, tFar, colour, hitNormal, result, true);
+}
+
+void SRScl::castRay8(const float forward[3], const float origins[3][8], const float dirs[3][8], const float tNear[8],
+                     float tFar[8], float colour[4][8], float (*hitNormal)[8], std::uint32_t result[8]) const
+{
+    // Eight rays never take the maximum intensity: without a normal they
+    // composite.
+    castLanes<8>(forward, origins, dirs, tNear, tFar, colour, hitNormal, result, false);
 }
 
 std::uint32_t SRScl::castRay(const float forward[3], const float origin[3], const float dir[3], float tNear,

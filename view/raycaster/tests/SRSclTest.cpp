@@ -703,6 +703,28 @@ TEST(SRSclTest, PacketsThroughTheKindDispatchEqualSingleRays)
         EXPECT_EQ(normal[0][l], n[0]);
         EXPECT_EQ(colour[3][l], c[3]);
     }
+    // Without a normal and with the maximum intensity on, four rays take the
+    // maximum and eight rays composite.
+    ball.k.maxIntensity = 1;
+    SRFloat4 colour4[4];
+    SRFloat8 colour8[4];
+    SRFloat4 tmax4(100.0f);
+    tmax = SRFloat8(100.0f);
+    const SRFloat4 origin4[3] = {origin[0].lo, origin[1].lo, origin[2].lo};
+    const SRFloat4 dir4[3] = {dir[0].lo, dir[1].lo, dir[2].lo};
+    base.castRay(forward, origin4, dir4, SRFloat4(0.0f), tmax4, colour4, nullptr);
+    base.castRay(forward, origin, dir, SRFloat8(0.0f), tmax, colour8, nullptr);
+    for (int l = 0; l < 4; ++l) {
+        const float o[3] = {ox[l], oy[l], oz[l]}, d[3] = {dx[l], dy[l], dz[l]};
+        float peak[4] = {0, 0, 0, 0};
+        float mixed[4] = {0, 0, 0, 0};
+        float t = 100.0f;
+        ball.k.traceMaxIntensity(o, d, 0.0f, t, peak);
+        ball.k.traceComposite(o, d, 0.0f, t, mixed);
+        EXPECT_EQ(colour4[3][l], peak[3]) << l;
+        EXPECT_EQ(colour8[3][l], mixed[3]) << l;
+        EXPECT_NE(peak[3], mixed[3]);
+    }
 }
 
 }  // namespace
