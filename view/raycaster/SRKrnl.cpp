@@ -278,38 +278,22 @@ F dispatchRay(const SRKrnl& k, const float forward[3], const F origin[3], const 
             for (int a = 0; a < 3; ++a)
                 n[a][0] = nl[a];
         } else {
-            // Groups of four share a descent; eight lanes are two groups.
-            for (int g = 0; g < lanes; g += 4) {
-                float og[3][4], dg[3][4], cg[4][4], ng[3][4], t0g[4], t1g[4];
-                for (int l = 0; l < 4; ++l) {
-                    for (int a = 0; a < 3; ++a) {
-                        og[a][l] = o[a][g + l];
-                        dg[a][l] = d[a][g + l];
-                        ng[a][l] = n[a][g + l];
-                    }
-                    for (int ch = 0; ch < 4; ++ch)
-                        cg[ch][l] = c[ch][g + l];
-                    t0g[l] = t0[g + l];
-                    t1g[l] = t1[g + l];
+            // Four or eight lanes share one descent.
+            std::uint32_t r[lanes];
+            if constexpr (lanes == 4)
+                bit.castRay4(ctx, forward, o, d, t0, t1, c, normal ? n : nullptr, r);
+            else
+                bit.castRay8(ctx, forward, o, d, t0, t1, c, normal ? n : nullptr, r);
+            for (int l = 0; l < lanes; ++l) {
+                if (normal) {
+                    m[l] = std::int32_t(r[l]);
+                    continue;
                 }
-                std::uint32_t r[4];
-                bit.castRay4(ctx, forward, og, dg, t0g, t1g, cg, normal ? ng : nullptr, r);
-                for (int l = 0; l < 4; ++l) {
-                    for (int a = 0; a < 3; ++a)
-                        n[a][g + l] = ng[a][l];
-                    t1[g + l] = t1g[l];
-                    const float alpha = std::bit_cast<float>(r[l]);
-                    for (int ch = 0; ch < 4; ++ch)
-                        c[ch][g + l] = cg[ch][l];
-                    if (normal) {
-                        m[g + l] = std::int32_t(r[l]);
-                        continue;
-                    }
-                    if (bit.shadingEnabled)
-                        for (int ch = 0; ch < 3; ++ch)
-                            c[ch][g + l] = alpha > 0.0f ? cg[ch][l] / alpha : 0.0f;
-                    m[g + l] = alpha > 0.99f ? -1 : 0;
-                }
+                const float alpha = std::bit_cast<float>(r[l]);
+                if (bit.shadingEnabled)
+                    for (int ch = 0; ch < 3; ++ch)
+                        c[ch][l] = alpha > 0.0f ? c[ch][l] / alpha : 0.0f;
+                m[l] = alpha > 0.99f ? -1 : 0;
             }
         }
         tmax = loadLanes<F>(t1);

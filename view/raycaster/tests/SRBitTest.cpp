@@ -625,7 +625,8 @@ TEST(SRBitTest, PacketsThroughTheKernelBaseAndCopiesAnswerAsSingleRays)
 
 // 2x2 blocks of rays from one eye, all lanes in one octant (-0.0 and 0.0
 // components included): one shared descent answers as the four rays do.
-TEST(SRBitTest, PacketsOfOneOctantShareADescentAndAnswerAsSingleRays)
+template <int Lanes>
+void checkPacketsOfOneOctant()
 {
     const Volume vol = randomVolume(16, 16, 16, 4, 21);
     SRBit k;
@@ -646,25 +647,32 @@ TEST(SRBitTest, PacketsOfOneOctantShareADescentAndAnswerAsSingleRays)
         k.shadingEnabled = kind == 1;
         for (int r = 0; r < 400; ++r) {
             const int octant = r % 8;
-            float o[3][4];
-            float d[3][4];
+            float o[3][Lanes];
+            float d[3][Lanes];
             const float eye[3] = {8.0f + 14.0f * (u(rng) - 0.5f), 8.0f + 14.0f * (u(rng) - 0.5f), 8.0f + 14.0f * (u(rng) - 0.5f)};
             const int flat = int(rng() % 6);  // an axis with zero components when below 3
             for (int a = 0; a < 3; ++a) {
                 const bool neg = (octant >> (2 - a)) & 1;
-                for (int l = 0; l < 4; ++l) {
+                for (int l = 0; l < Lanes; ++l) {
                     o[a][l] = eye[a];
                     const float m = a == flat ? 0.0f : u(rng);
                     d[a][l] = neg ? -m : m;
                 }
             }
-            const float tNear[4] = {0.0f, 0.0f, 0.0f, 30.0f};  // lane 3 is never live
-            float tFar[4] = {30.0f, 30.0f, 30.0f, 30.0f};
-            float colour[4][4] = {};
-            float normal[3][4] = {};
-            std::uint32_t result[4];
-            k.castRay4(nullptr, fwd, o, d, tNear, tFar, colour, kind == 0 ? normal : nullptr, result);
-            for (int l = 0; l < 4; ++l) {
+            float tNear[Lanes];
+            float tFar[Lanes];
+            for (int l = 0; l < Lanes; ++l) {
+                tNear[l] = l == 3 ? 30.0f : 0.0f;  // lane 3 is never live
+                tFar[l] = 30.0f;
+            }
+            float colour[4][Lanes] = {};
+            float normal[3][Lanes] = {};
+            std::uint32_t result[Lanes];
+            if constexpr (Lanes == 4)
+                k.castRay4(nullptr, fwd, o, d, tNear, tFar, colour, kind == 0 ? normal : nullptr, result);
+            else
+                k.castRay8(nullptr, fwd, o, d, tNear, tFar, colour, kind == 0 ? normal : nullptr, result);
+            for (int l = 0; l < Lanes; ++l) {
                 const float ol[3] = {o[0][l], o[1][l], o[2][l]};
                 const float dl[3] = {d[0][l], d[1][l], d[2][l]};
                 float far = 30.0f;
@@ -695,6 +703,12 @@ TEST(SRBitTest, PacketsOfOneOctantShareADescentAndAnswerAsSingleRays)
         }
     }
     EXPECT_GT(hits, 200);
+}
+
+TEST(SRBitTest, PacketsOfOneOctantShareADescentAndAnswerAsSingleRays)
+{
+    checkPacketsOfOneOctant<4>();
+    checkPacketsOfOneOctant<8>();
 }
 
 TEST(SRBitTest, BitFieldHandleFeedsItsKernel)
