@@ -14,6 +14,8 @@ namespace tessaro {
 
 namespace {
 
+constexpr int kMixed = 8;
+
 enum BitPacketKind
 {
     kPacketFirstHit,
@@ -40,6 +42,9 @@ struct BitPacketNode
 template <int Octant, int Kind, int Lanes>
 struct BitPacketTrace
 {
+    // Octants 0 to 7 fix the direction signs; kMixed takes them per lane and
+    // traces every lane from lane 0's origin.
+    static constexpr bool kMixedSigns = Octant == kMixed;
     static constexpr bool kNeg[3] = {(Octant & 4) != 0, (Octant & 2) != 0, (Octant & 1) != 0};
 
     const SRBit& k;
@@ -48,12 +53,21 @@ struct BitPacketTrace
     const float (*o)[Lanes];
     const float (*d)[Lanes];
     float inv[3][Lanes];
+    bool neg[3][Lanes];
 
-    void faceNormal(float code, float n[3]) const
+    bool negative(int a, int l) const
+    {
+        if constexpr (kMixedSigns)
+            return neg[a][l];
+        else
+            return kNeg[a];
+    }
+
+    void faceNormal(float code, int l, float n[3]) const
     {
         const int c = int(code);
         for (int a = 0; a < 3; ++a)
-            n[a] = c == 3 ? -forward[a] : (a == c ? (kNeg[a] ? 1.0f : -1.0f) : 0.0f);
+            n[a] = c == 3 ? -forward[a] : (a == c ? (negative(a, l) ? 1.0f : -1.0f) : 0.0f);
     }
 
     void shadeLayer(int l, float t, float code, const float c[4], float out[4]) const
@@ -66,7 +80,7 @@ struct BitPacketTrace
         for (int a = 0; a < 3; ++a)
             p[a] = o[a][l] + t * d[a][l];
         float n[4];
-        faceNormal(code, n);
+        faceNormal(code, l, n);
         n[3] = 1.0f;
         float shadowed[4];
         std::copy(c, c + 4, shadowed);
@@ -79,6 +93,50 @@ struct BitPacketTrace
         for (int ch = 0; ch < 3; ++ch)
             acc[ch][l] += s[ch] * f;
         acc[3][l] += f;
+    }
+
+    // Children of a split for lanes of either sign on K: each lane keeps the
+    // part of its interval on each side of the plane. A child is needed when
+    // some live lane's part of it is not inverted (zero length counts), and
+    // the side of the shared origin comes first, which is front to back for
+    // every lane that starts at or beyond it.
+    void splitMixed(BitPacketNode<Lanes>& cur, BitPacketNode<Lanes> lower, BitPacketNode<Lanes> upper,
+                    const float p[Lanes], float plane, int K, bool live[Lanes], BitPacketNode<Lanes>* stack,
+                    int& sp) const
+    {
+        bool needLower = false;
+        bool needUpper = false;
+        for (int l = 0; l < Lanes; ++l) {
+            const bool n = neg[K][l];
+            const float t0 = cur.t0[l];
+            const float t1 = cur.t1[l];
+            lower.t0[l] = t0 < p[l] && n ? p[l] : t0;
+            lower.t1[l] = p[l] < t1 && !n ? p[l] : t1;
+            upper.t0[l] = t0 < p[l] && !n ? p[l] : t0;
+            upper.t1[l] = p[l] < t1 && n ? p[l] : t1;
+            needLower = needLower || (live[l] && lower.t0[l] <= lower.t1[l]);
+            needUpper = needUpper || (live[l] && upper.t0[l] <= upper.t1[l]);
+        }
+        if (!needLower) {
+            cur = upper;
+            return;
+        }
+        if (!needUpper) {
+            cur = lower;
+            return;
+        }
+        const bool nearIsUpper = o[K][0] > plane;
+        BitPacketNode<Lanes> far = nearIsUpper ? lower : upper;
+        BitPacketNode<Lanes> next = nearIsUpper ? upper : lower;
+        for (int l = 0; l < Lanes; ++l) {
+            far.entryCode[l] = p[l] <= cur.t0[l] ? cur.entryCode[l] : float(K);
+            // The plane ends the near part of a lane that moves towards it.
+            const bool towards = nearIsUpper ? neg[K][l] : !neg[K][l];
+            next.exitCode[l] = p[l] < cur.t1[l] && towards ? float(K) : cur.exitCode[l];
+            live[l] = live[l] && next.t0[l] < next.t1[l];
+        }
+        stack[sp++] = far;
+        cur = next;
     }
 
     void run(const float tNear[Lanes], float tFar[Lanes], float (*colour)[Lanes], float (*hitNormal)[Lanes],
@@ -96,8 +154,8 @@ struct BitPacketTrace
             float ec = 3.0f;
             float xc = 3.0f;
             for (int a = 0; a < 3; ++a) {
-                const float entry = kNeg[a] ? k.clippedBounds[a + 3] : k.clippedBounds[a];
-                const float exit = kNeg[a] ? k.clippedBounds[a] : k.clippedBounds[a + 3];
+                const float entry = negative(a, l) ? k.clippedBounds[a + 3] : k.clippedBounds[a];
+                const float exit = negative(a, l) ? k.clippedBounds[a] : k.clippedBounds[a + 3];
                 float tIn = (entry - o[a][l]) * inv[a][l];
                 float tOut = (exit - o[a][l]) * inv[a][l];
                 if (std::isnan(tIn))
@@ -185,7 +243,7 @@ struct BitPacketTrace
                                 for (int ch = 0; ch < 4; ++ch)
                                     colour[ch][l] = c[ch];
                                 float n[3];
-                                faceNormal(cur.entryCode[l], n);
+                                faceNormal(cur.entryCode[l], l, n);
                                 for (int a = 0; a < 3; ++a)
                                     hitNormal[a][l] = n[a];
                             }
@@ -292,6 +350,10 @@ struct BitPacketTrace
                 BitPacketNode<Lanes> upper = cur;
                 upper.node = cur.node + lowerCount;
                 upper.lo[K] = std::uint16_t(mid);
+                if constexpr (kMixedSigns) {
+                    splitMixed(cur, lower, upper, p, plane, K, live, stack, sp);
+                    continue;
+                }
                 const BitPacketNode<Lanes>& nearChild = kNeg[K] ? upper : lower;
                 const BitPacketNode<Lanes>& farChild = kNeg[K] ? lower : upper;
                 if (!before) {
@@ -343,10 +405,12 @@ void tracePacketOctant(const SRBit& k, const SRRndr* ctx, const float forward[3]
                        const float dir[3][Lanes], const float tNear[Lanes], float tFar[Lanes], float (*colour)[Lanes],
                        float (*hitNormal)[Lanes], std::uint32_t result[Lanes])
 {
-    BitPacketTrace<Octant, Kind, Lanes> t{k, ctx, forward, origin, dir, {}};
+    BitPacketTrace<Octant, Kind, Lanes> t{k, ctx, forward, origin, dir, {}, {}};
     for (int a = 0; a < 3; ++a)
-        for (int l = 0; l < Lanes; ++l)
+        for (int l = 0; l < Lanes; ++l) {
             t.inv[a][l] = 1.0f / dir[a][l];
+            t.neg[a][l] = std::signbit(dir[a][l]);
+        }
     t.run(tNear, tFar, colour, hitNormal, result);
 }
 
@@ -406,36 +470,6 @@ struct BitPacketRoutines
     static constexpr auto kUnshaded = unshaded(std::make_integer_sequence<int, 8>());
 };
 
-// A packet whose lanes differ in direction sign on some axis is traced
-// lane by lane, each from its own origin.
-template <int Lanes>
-void castLaneByLane(const SRBit& k, const SRRndr* ctx, const float viewDirection[3], const float origin[3][Lanes],
-                    const float dir[3][Lanes], const float tNear[Lanes], float tFar[Lanes], float (*colour)[Lanes],
-                    float (*hitNormal)[Lanes], std::uint32_t result[Lanes])
-{
-    for (int l = 0; l < Lanes; ++l) {
-        const float ol[3] = {origin[0][l], origin[1][l], origin[2][l]};
-        const float dl[3] = {dir[0][l], dir[1][l], dir[2][l]};
-        float far = tFar[l];
-        float c[4] = {};
-        float n[4] = {};
-        if (colour)
-            for (int ch = 0; ch < 4; ++ch)
-                c[ch] = colour[ch][l];
-        if (hitNormal)
-            for (int a = 0; a < 3; ++a)
-                n[a] = hitNormal[a][l];
-        result[l] = k.castRay(ctx, viewDirection, ol, dl, tNear[l], far, colour ? c : nullptr, hitNormal ? n : nullptr);
-        tFar[l] = far;
-        if (colour)
-            for (int ch = 0; ch < 4; ++ch)
-                colour[ch][l] = c[ch];
-        if (hitNormal)
-            for (int a = 0; a < 3; ++a)
-                hitNormal[a][l] = n[a];
-    }
-}
-
 template <int Lanes>
 void castPacket(const SRBit& k, const SRRndr* ctx, const float viewDirection[3], const float origin[3][Lanes],
                 const float dir[3][Lanes], const float tNear[Lanes], float tFar[Lanes], float (*colour)[Lanes],
@@ -450,7 +484,19 @@ void castPacket(const SRBit& k, const SRRndr* ctx, const float viewDirection[3],
         for (int l = 0; l < Lanes; ++l)
             masks[a] |= std::signbit(dir[a][l]) ? 1 << l : 0;
     if (std::any_of(masks, masks + 3, [](int m) { return m != 0 && m != all; })) {
-        castLaneByLane<Lanes>(k, ctx, viewDirection, origin, dir, tNear, tFar, colour, hitNormal, result);
+        // One descent from lane 0's origin, as the eye and shadow rays of a
+        // pixel block share theirs.
+        float shared[3][Lanes];
+        for (int a = 0; a < 3; ++a)
+            std::fill(shared[a], shared[a] + Lanes, origin[a][0]);
+        if (hitNormal)
+            traceFirstHitLanes<kMixed, Lanes>(k, ctx, viewDirection, shared, dir, tNear, tFar, colour, hitNormal,
+                                              result);
+        else if (k.shadingEnabled)
+            traceShadedLanes<kMixed, Lanes>(k, ctx, viewDirection, shared, dir, tNear, tFar, colour, nullptr, result);
+        else
+            traceUnshadedLanes<kMixed, Lanes>(k, ctx, viewDirection, shared, dir, tNear, tFar, colour, nullptr,
+                                              result);
         return;
     }
     const int octant = (masks[0] ? 4 : 0) | (masks[1] ? 2 : 0) | (masks[2] ? 1 : 0);

@@ -595,6 +595,15 @@ TEST(SRBitTest, PacketsThroughTheKernelBaseAndCopiesAnswerAsSingleRays)
         float d[4][3];
         for (int l = 0; l < 4; ++l)
             randomRay(rng, k, o[l], d[l]);
+        // Half the packets start from one eye; in the others a packet of
+        // mixed signs is traced from lane 0's origin.
+        if (r % 2 == 0)
+            for (int l = 1; l < 4; ++l)
+                std::copy(o[0], o[0] + 3, o[l]);
+        bool mixed = false;
+        for (int a = 0; a < 3; ++a)
+            for (int l = 1; l < 4; ++l)
+                mixed = mixed || std::signbit(d[l][a]) != std::signbit(d[0][a]);
         SRFloat4 po[3];
         SRFloat4 pd[3];
         for (int a = 0; a < 3; ++a) {
@@ -610,7 +619,7 @@ TEST(SRBitTest, PacketsThroughTheKernelBaseAndCopiesAnswerAsSingleRays)
                 float far = 100.0f;
                 float c[4] = {};
                 float n[4] = {};
-                const bool hit = kernel->castRay(nullptr, fwd, o[l], d[l], 0.0f, far, c, n) != 0;
+                const bool hit = kernel->castRay(nullptr, fwd, mixed ? o[0] : o[l], d[l], 0.0f, far, c, n) != 0;
                 ASSERT_EQ(hit, ((mask >> l) & 1) != 0) << r << " lane " << l;
                 if (!hit)
                     continue;
@@ -623,10 +632,11 @@ TEST(SRBitTest, PacketsThroughTheKernelBaseAndCopiesAnswerAsSingleRays)
     }
 }
 
-// 2x2 blocks of rays from one eye, all lanes in one octant (-0.0 and 0.0
-// components included): one shared descent answers as the four rays do.
+// Blocks of rays from one eye, all lanes in one octant or (mixed) of any
+// signs (-0.0 and 0.0 components included): one shared descent answers as
+// the rays do alone.
 template <int Lanes>
-void checkPacketsOfOneOctant()
+void checkPacketsFromOneEye(bool mixedSigns)
 {
     const Volume vol = randomVolume(16, 16, 16, 4, 21);
     SRBit k;
@@ -652,8 +662,10 @@ void checkPacketsOfOneOctant()
             const float eye[3] = {8.0f + 14.0f * (u(rng) - 0.5f), 8.0f + 14.0f * (u(rng) - 0.5f), 8.0f + 14.0f * (u(rng) - 0.5f)};
             const int flat = int(rng() % 6);  // an axis with zero components when below 3
             for (int a = 0; a < 3; ++a) {
-                const bool neg = (octant >> (2 - a)) & 1;
                 for (int l = 0; l < Lanes; ++l) {
+                    // Mixed: lanes 0 and 1 always differ on x.
+                    const bool neg = !mixedSigns ? ((octant >> (2 - a)) & 1) != 0
+                                                 : (a == 0 && l < 2 ? l == 1 : (rng() & 1) != 0);
                     o[a][l] = eye[a];
                     const float m = a == flat ? 0.0f : u(rng);
                     d[a][l] = neg ? -m : m;
@@ -705,10 +717,12 @@ void checkPacketsOfOneOctant()
     EXPECT_GT(hits, 200);
 }
 
-TEST(SRBitTest, PacketsOfOneOctantShareADescentAndAnswerAsSingleRays)
+TEST(SRBitTest, PacketsShareADescentAndAnswerAsSingleRays)
 {
-    checkPacketsOfOneOctant<4>();
-    checkPacketsOfOneOctant<8>();
+    for (const bool mixed : {false, true}) {
+        checkPacketsFromOneEye<4>(mixed);
+        checkPacketsFromOneEye<8>(mixed);
+    }
 }
 
 TEST(SRBitTest, BitFieldHandleFeedsItsKernel)
