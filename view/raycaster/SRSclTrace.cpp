@@ -1,5 +1,7 @@
 #include "view/raycaster/SRScl.h"
 
+#include "view/raycaster/SRRectGrid.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
