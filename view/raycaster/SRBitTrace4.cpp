@@ -441,6 +441,43 @@ void traceUnshadedLanes(const SRBit& k, const SRRndr* ctx, const float viewDirec
                                                       nullptr, result);
 }
 
+// The octant routines of each width and kind, and the mixed-sign ones.
+template <int Octant>
+constexpr auto traceFirstHit4 = traceFirstHitLanes<Octant, 4>;
+template <int Octant>
+constexpr auto traceShaded4 = traceShadedLanes<Octant, 4>;
+template <int Octant>
+constexpr auto traceUnshaded4 = traceUnshadedLanes<Octant, 4>;
+template <int Octant>
+constexpr auto traceFirstHit8 = traceFirstHitLanes<Octant, 8>;
+template <int Octant>
+constexpr auto traceShaded8 = traceShadedLanes<Octant, 8>;
+template <int Octant>
+constexpr auto traceUnshaded8 = traceUnshadedLanes<Octant, 8>;
+constexpr auto traceFirstHitMixed4 = traceFirstHitLanes<kMixed, 4>;
+constexpr auto traceShadedMixed4 = traceShadedLanes<kMixed, 4>;
+constexpr auto traceUnshadedMixed4 = traceUnshadedLanes<kMixed, 4>;
+constexpr auto traceFirstHitMixed8 = traceFirstHitLanes<kMixed, 8>;
+constexpr auto traceShadedMixed8 = traceShadedLanes<kMixed, 8>;
+constexpr auto traceUnshadedMixed8 = traceUnshadedLanes<kMixed, 8>;
+
+template <int Lanes>
+struct BitMixedRoutines;
+template <>
+struct BitMixedRoutines<4>
+{
+    static constexpr auto kFirstHit = traceFirstHitMixed4;
+    static constexpr auto kShaded = traceShadedMixed4;
+    static constexpr auto kUnshaded = traceUnshadedMixed4;
+};
+template <>
+struct BitMixedRoutines<8>
+{
+    static constexpr auto kFirstHit = traceFirstHitMixed8;
+    static constexpr auto kShaded = traceShadedMixed8;
+    static constexpr auto kUnshaded = traceUnshadedMixed8;
+};
+
 template <int Lanes>
 using BitPacketRoutine = void (*)(const SRBit&, const SRRndr*, const float*, const float (*)[Lanes],
                                   const float (*)[Lanes], const float*, float*, float (*)[Lanes], float (*)[Lanes],
@@ -453,17 +490,26 @@ struct BitPacketRoutines
     template <int... O>
     static constexpr std::array<BitPacketRoutine<Lanes>, 8> firstHit(std::integer_sequence<int, O...>)
     {
-        return {traceFirstHitLanes<O, Lanes>...};
+        if constexpr (Lanes == 4)
+            return {traceFirstHit4<O>...};
+        else
+            return {traceFirstHit8<O>...};
     }
     template <int... O>
     static constexpr std::array<BitPacketRoutine<Lanes>, 8> shaded(std::integer_sequence<int, O...>)
     {
-        return {traceShadedLanes<O, Lanes>...};
+        if constexpr (Lanes == 4)
+            return {traceShaded4<O>...};
+        else
+            return {traceShaded8<O>...};
     }
     template <int... O>
     static constexpr std::array<BitPacketRoutine<Lanes>, 8> unshaded(std::integer_sequence<int, O...>)
     {
-        return {traceUnshadedLanes<O, Lanes>...};
+        if constexpr (Lanes == 4)
+            return {traceUnshaded4<O>...};
+        else
+            return {traceUnshaded8<O>...};
     }
     static constexpr auto kFirstHit = firstHit(std::make_integer_sequence<int, 8>());
     static constexpr auto kShaded = shaded(std::make_integer_sequence<int, 8>());
@@ -486,17 +532,12 @@ void castPacket(const SRBit& k, const SRRndr* ctx, const float viewDirection[3],
     if (std::any_of(masks, masks + 3, [](int m) { return m != 0 && m != all; })) {
         // One descent from lane 0's origin, as the eye and shadow rays of a
         // pixel block share theirs.
-        float shared[3][Lanes];
+        float sharedOrigin[3][Lanes];
         for (int a = 0; a < 3; ++a)
-            std::fill(shared[a], shared[a] + Lanes, origin[a][0]);
-        if (hitNormal)
-            traceFirstHitLanes<kMixed, Lanes>(k, ctx, viewDirection, shared, dir, tNear, tFar, colour, hitNormal,
-                                              result);
-        else if (k.shadingEnabled)
-            traceShadedLanes<kMixed, Lanes>(k, ctx, viewDirection, shared, dir, tNear, tFar, colour, nullptr, result);
-        else
-            traceUnshadedLanes<kMixed, Lanes>(k, ctx, viewDirection, shared, dir, tNear, tFar, colour, nullptr,
-                                              result);
+            std::fill(sharedOrigin[a], sharedOrigin[a] + Lanes, origin[a][0]);
+        using M = BitMixedRoutines<Lanes>;
+        const auto routine = hitNormal ? M::kFirstHit : (k.shadingEnabled ? M::kShaded : M::kUnshaded);
+        routine(k, ctx, viewDirection, sharedOrigin, dir, tNear, tFar, colour, hitNormal, result);
         return;
     }
     const int octant = (masks[0] ? 4 : 0) | (masks[1] ? 2 : 0) | (masks[2] ? 1 : 0);
