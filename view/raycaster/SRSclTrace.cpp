@@ -673,6 +673,31 @@ void SRScl::castLanes(const float forward[3], const float origins[3][Lanes], con
                       const float tNear[Lanes], float tFar[Lanes], float colour[4][Lanes], float (*hitNormal)[Lanes],
                       std::uint32_t result[Lanes], bool allowMaxIntensity) const
 {
+    // Four rays of one octant taking the maximum without a colour table
+    // write every lane once one lane meets the volume: the lanes that miss
+    // get zeros. Mixed signs trace as single rays, which write nothing on a
+    // miss.
+    if (!hitNormal && maxIntensity && allowMaxIntensity && !(colorTable && colorCount > 0) && values && minMaxTree) {
+        bool mixed = false;
+        for (int a = 0; a < 3; ++a)
+            for (int l = 1; l < Lanes; ++l)
+                mixed = mixed || std::signbit(dirs[a][l]) != std::signbit(dirs[a][0]);
+        bool live[Lanes];
+        bool any = false;
+        for (int l = 0; l < Lanes; ++l) {
+            const float o[3] = {origins[0][l], origins[1][l], origins[2][l]};
+            const float d[3] = {dirs[0][l], dirs[1][l], dirs[2][l]};
+            float t0 = 0.0f, t1 = 0.0f;
+            int face = 3;
+            live[l] = !(tNear[l] > tFar[l]) && sclClip(*this, sclRay(o, d), tNear[l], tFar[l], t0, t1, face) && t0 <= t1;
+            any = any || live[l];
+        }
+        if (!mixed && any)
+            for (int l = 0; l < Lanes; ++l)
+                if (!live[l])
+                    for (int ch = 0; ch < 4; ++ch)
+                        colour[ch][l] = 0.0f;
+    }
     for (int l = 0; l < Lanes; ++l) {
         const float o[3] = {origins[0][l], origins[1][l], origins[2][l]};
         const float d[3] = {dirs[0][l], dirs[1][l], dirs[2][l]};

@@ -725,6 +725,16 @@ TEST(SRSclTest, PacketsThroughTheKindDispatchEqualSingleRays)
         EXPECT_EQ(colour8[3][l], mixed[3]) << l;
         EXPECT_NE(peak[3], mixed[3]);
     }
+    // Four rays of one octant without a colour table: a lane that misses the
+    // volume gets zeros once another lane meets it.
+    const SRFloat4 one[3] = {SRFloat4(-3.0f), SRFloat4(16.0f, 16.0f, 60.0f, 16.0f), SRFloat4(16.0f)};
+    const SRFloat4 along[3] = {SRFloat4(1.0f), SRFloat4(0.0f), SRFloat4(0.0f)};
+    SRFloat4 c4[4] = {SRFloat4(0.5f), SRFloat4(0.5f), SRFloat4(0.5f), SRFloat4(0.5f)};
+    tmax4 = SRFloat4(100.0f);
+    base.castRay(forward, one, along, SRFloat4(0.0f), tmax4, c4, nullptr);
+    EXPECT_EQ(c4[3][2], 0.0f);
+    EXPECT_EQ(c4[0][2], 0.0f);
+    EXPECT_NEAR(c4[3][0] * 65535.0f, 3000.0f, 1.0f);
 }
 
 }  // namespace
