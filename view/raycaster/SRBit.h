@@ -79,6 +79,10 @@ public:
     void castRay4(const SRRndr* ctx, const float viewDirection[3], const float origin[3][4], const float dir[3][4],
                   const float tNear[4], float tFar[4], float (*colour)[4], float (*hitNormal)[4],
                   std::uint32_t result[4]) const;
+    // The same for eight rays, one descent for all eight.
+    void castRay8(const SRRndr* ctx, const float viewDirection[3], const float origin[3][8], const float dir[3][8],
+                  const float tNear[8], float tFar[8], float (*colour)[8], float (*hitNormal)[8],
+                  std::uint32_t result[8]) const;
 
     // Switches and mask, written by the front object after setVolume.
     std::uint8_t allVisible = 0;

@@ -19,6 +19,7 @@ public:
     enum Kind
     {
         BitField = 1,
+        ScalarsField = 2,
         RectilinearGrid = 5
     };
 

@@ -2,6 +2,7 @@
 
 #include "view/raycaster/SRBit.h"
 #include "view/raycaster/SRRectGrid.h"
+#include "view/raycaster/SRScl.h"
 
 #include <algorithm>
 #include <bit>
@@ -48,6 +49,7 @@ void classifyLanes(const SRKrnl& k, F v, F rgba[4])
     }
 }
 
+// A band of segment sample counts [first, end) over all front rows.
 struct PreintegrationBand
 {
     SRKrnl* kernel;
@@ -61,7 +63,7 @@ struct PreintegrationBand
 extern "C" void* preintegrationThreadMain(void* record)
 {
     auto* band = static_cast<PreintegrationBand*>(record);
-    band->kernel->integrateRows(band->samples, band->first, band->end);
+    band->kernel->integrateWindows(band->samples, 0, band->kernel->valueBins, band->first, band->end);
     return nullptr;
 }
 
@@ -276,38 +278,22 @@ F dispatchRay(const SRKrnl& k, const float forward[3], const F origin[3], const 
             for (int a = 0; a < 3; ++a)
                 n[a][0] = nl[a];
         } else {
-            // Groups of four share a descent; eight lanes are two groups.
-            for (int g = 0; g < lanes; g += 4) {
-                float og[3][4], dg[3][4], cg[4][4], ng[3][4], t0g[4], t1g[4];
-                for (int l = 0; l < 4; ++l) {
-                    for (int a = 0; a < 3; ++a) {
-                        og[a][l] = o[a][g + l];
-                        dg[a][l] = d[a][g + l];
-                        ng[a][l] = n[a][g + l];
-                    }
-                    for (int ch = 0; ch < 4; ++ch)
-                        cg[ch][l] = c[ch][g + l];
-                    t0g[l] = t0[g + l];
-                    t1g[l] = t1[g + l];
+            // Four or eight lanes share one descent.
+            std::uint32_t r[lanes];
+            if constexpr (lanes == 4)
+                bit.castRay4(ctx, forward, o, d, t0, t1, c, normal ? n : nullptr, r);
+            else
+                bit.castRay8(ctx, forward, o, d, t0, t1, c, normal ? n : nullptr, r);
+            for (int l = 0; l < lanes; ++l) {
+                if (normal) {
+                    m[l] = std::int32_t(r[l]);
+                    continue;
                 }
-                std::uint32_t r[4];
-                bit.castRay4(ctx, forward, og, dg, t0g, t1g, cg, normal ? ng : nullptr, r);
-                for (int l = 0; l < 4; ++l) {
-                    for (int a = 0; a < 3; ++a)
-                        n[a][g + l] = ng[a][l];
-                    t1[g + l] = t1g[l];
-                    const float alpha = std::bit_cast<float>(r[l]);
-                    for (int ch = 0; ch < 4; ++ch)
-                        c[ch][g + l] = cg[ch][l];
-                    if (normal) {
-                        m[g + l] = std::int32_t(r[l]);
-                        continue;
-                    }
-                    if (bit.shadingEnabled)
-                        for (int ch = 0; ch < 3; ++ch)
-                            c[ch][g + l] = alpha > 0.0f ? cg[ch][l] / alpha : 0.0f;
-                    m[g + l] = alpha > 0.99f ? -1 : 0;
-                }
+                const float alpha = std::bit_cast<float>(r[l]);
+                if (bit.shadingEnabled)
+                    for (int ch = 0; ch < 3; ++ch)
+                        c[ch][l] = alpha > 0.0f ? c[ch][l] / alpha : 0.0f;
+                m[l] = alpha > 0.99f ? -1 : 0;
             }
         }
         tmax = loadLanes<F>(t1);
@@ -320,6 +306,47 @@ F dispatchRay(const SRKrnl& k, const float forward[3], const F origin[3], const 
         for (int l = 0; l < lanes; ++l)
             maskLanes[l] = std::bit_cast<float>(m[l]);
         return loadLanes<F>(maskLanes);
+    }
+    case 2: {
+        constexpr int lanes = sizeof(F) / 4;
+        const auto& scl = static_cast<const SRScl&>(k);
+        alignas(16) float o[3][lanes], d[3][lanes], c[4][lanes], n[3][lanes], t0[lanes], t1[lanes], m[lanes];
+        for (int l = 0; l < lanes; ++l) {
+            for (int a = 0; a < 3; ++a) {
+                o[a][l] = origin[a][l];
+                d[a][l] = direction[a][l];
+                n[a][l] = normal ? normal[a][l] : 0.0f;
+            }
+            for (int ch = 0; ch < 4; ++ch)
+                c[ch][l] = colour[ch][l];
+            t0[l] = tmin[l];
+            t1[l] = tmax[l];
+        }
+        std::uint32_t r[lanes];
+        if constexpr (lanes == 1) {
+            float cl[4] = {c[0][0], c[1][0], c[2][0], c[3][0]};
+            float nl[3] = {n[0][0], n[1][0], n[2][0]};
+            const float ol[3] = {o[0][0], o[1][0], o[2][0]};
+            const float dl[3] = {d[0][0], d[1][0], d[2][0]};
+            r[0] = scl.castRay(forward, ol, dl, t0[0], t1[0], cl, normal ? nl : nullptr);
+            for (int ch = 0; ch < 4; ++ch)
+                c[ch][0] = cl[ch];
+            for (int a = 0; a < 3; ++a)
+                n[a][0] = nl[a];
+        } else if constexpr (lanes == 4) {
+            scl.castRay4(forward, o, d, t0, t1, c, normal ? n : nullptr, r);
+        } else {
+            scl.castRay8(forward, o, d, t0, t1, c, normal ? n : nullptr, r);
+        }
+        for (int l = 0; l < lanes; ++l)
+            m[l] = std::bit_cast<float>(r[l]);
+        tmax = loadLanes<F>(t1);
+        for (int ch = 0; ch < 4; ++ch)
+            colour[ch] = loadLanes<F>(c[ch]);
+        if (normal)
+            for (int a = 0; a < 3; ++a)
+                normal[a] = loadLanes<F>(n[a]);
+        return loadLanes<F>(m);
     }
     case 5:
         return static_cast<const SRRectGrid&>(k).castRay(forward, origin, direction, tmin, tmax, colour, normal);
@@ -412,10 +439,14 @@ void SRKrnl::updatePreintegrationTable()
         integrateRows(s.data(), 0, valueBins);
         return;
     }
+    // Threads take bands of segment sample counts, not of front rows: a
+    // count costs the same for every front, while a band of few rows would
+    // still pay for the whole length of its longest windows. Every entry has
+    // one count, so the bands write disjoint entries.
     std::vector<PreintegrationBand> bands(static_cast<std::size_t>(t));
     std::vector<pthread_t> threads(static_cast<std::size_t>(t));
     std::vector<bool> started(static_cast<std::size_t>(t), false);
-    int start = 0;
+    int start = 1;
     for (int b = 0; b < t; ++b) {
         const int end = start + valueBins / t + (b < valueBins % t ? 1 : 0);
         bands[b] = {this, s.data(), start, end};
@@ -427,13 +458,13 @@ void SRKrnl::updatePreintegrationTable()
     // is complete whatever the system allowed.
     for (int b = 0; b < t; ++b)
         if (!started[b] && bands[b].first < bands[b].end)
-            integrateRows(s.data(), bands[b].first, bands[b].end);
+            integrateWindows(s.data(), 0, valueBins, bands[b].first, bands[b].end);
     for (int b = 0; b < t; ++b)
         if (started[b])
             pthread_join(threads[b], nullptr);
 }
 
-void SRKrnl::integrateRows(const float* samples, int firstFront, int endFront)
+void SRKrnl::integrateRowsDirect(const float* samples, int firstFront, int endFront)
 {
     const int n = valueBins;
     const int m = lengthBins;
@@ -486,6 +517,124 @@ void SRKrnl::integrateRows(const float* samples, int firstFront, int endFront)
                 }
             }
         }
+}
+
+namespace {
+
+// Premultiplied colour and opacity of a run of samples.
+struct PreintegrationRun
+{
+    double r, g, b, a;
+};
+
+// front over back: what the back run adds shows through the front's
+// transparency.
+inline PreintegrationRun over(const PreintegrationRun& front, const PreintegrationRun& back)
+{
+    const double t = 1.0 - front.a;
+    return {front.r + t * back.r, front.g + t * back.g, front.b + t * back.b, front.a + t * back.a};
+}
+
+}  // namespace
+
+// Every sample of a segment of n samples and length bin k has the same
+// exponent (k + 1) E / (n M), so for one (n, k) the entries of all fronts
+// are the composites of the windows of n consecutive samples. Windows are
+// cut from blocks of n samples that start at multiples of n: a window is a
+// suffix of one block over a prefix of the next, so each (n, k) costs O(N)
+// instead of O(N n). The blocks do not depend on the band, which keeps the
+// bytes the same for any thread count. The sample opacities are those of
+// integrateRowsDirect bit for bit; only the sums are grouped differently
+// (and kept in double).
+void SRKrnl::integrateRows(const float* samples, int firstFront, int endFront)
+{
+    integrateWindows(samples, firstFront, endFront, 1, valueBins + 1);
+}
+
+void SRKrnl::integrateWindows(const float* samples, int firstFront, int endFront, int firstCount, int endCount)
+{
+    const int n = valueBins;
+    const int m = lengthBins;
+    if (firstFront >= endFront || firstCount >= endCount || n < 1 || m < 8)
+        return;
+    std::vector<float> logTransparency(static_cast<std::size_t>(n));
+    std::vector<bool> opaque(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        opaque[i] = samples[4 * i + 3] == 1.0f;
+        logTransparency[i] = fastLog2(SRFloat1(1.0f - samples[4 * i + 3])).v;
+    }
+    const float e = cellDiagonal * invOpacityDistance;
+    const SRFloat4 offsets[2] = {SRFloat4(1.0f, 2.0f, 3.0f, 4.0f), SRFloat4(5.0f, 6.0f, 7.0f, 8.0f)};
+    const SRFloat4 one(1.0f);
+    const std::size_t rowRuns = std::size_t(m);
+    std::vector<PreintegrationRun> single(std::size_t(n) * rowRuns);
+    std::vector<PreintegrationRun> suffix(std::size_t(n) * rowRuns);
+    std::vector<PreintegrationRun> prefix(std::size_t(n) * rowRuns);
+    alignas(16) float alpha[4];
+    for (int count = std::max(firstCount, 1); count < std::min(endCount, n + 1); ++count) {
+        const float h = e / float(count * m);
+        for (int dir : {1, -1}) {
+            if (count == 1 && dir < 0)
+                continue;
+            // Walk position p visits sample p (forward) or n - 1 - p.
+            const auto sampleAt = [&](int p) { return dir > 0 ? p : n - 1 - p; };
+            // Fronts of the band whose window of count samples fits.
+            int firstStart = dir > 0 ? firstFront : n - endFront;
+            int lastStart = dir > 0 ? endFront - 1 : n - 1 - firstFront;
+            lastStart = std::min(lastStart, n - count);
+            if (firstStart > lastStart)
+                continue;
+            const int lo = firstStart - firstStart % count;
+            const int hi = lastStart + count - 1;
+            for (int p = lo; p <= hi; ++p) {
+                const int i = sampleAt(p);
+                const float* c = samples + 4 * i;
+                PreintegrationRun* runs = &single[std::size_t(p) * rowRuns];
+                for (int g = 0; g + 8 <= m; g += 8)
+                    for (int half = 0; half < 2; ++half) {
+                        const SRFloat4 exponent = (SRFloat4(float(g)) + offsets[half]) * SRFloat4(h);
+                        const SRFloat4 a =
+                            opaque[i] ? one : one - fastExp2(exponent * SRFloat4(logTransparency[i]));
+                        _mm_store_ps(alpha, a.v);
+                        for (int lane = 0; lane < 4; ++lane) {
+                            const double al = alpha[lane];
+                            runs[g + 4 * half + lane] = {c[0] * al, c[1] * al, c[2] * al, al};
+                        }
+                    }
+            }
+            for (int p = hi; p >= lo; --p) {
+                PreintegrationRun* out = &suffix[std::size_t(p) * rowRuns];
+                const PreintegrationRun* own = &single[std::size_t(p) * rowRuns];
+                const bool blockEnd = p == hi || (p + 1) % count == 0;
+                for (int k = 0; k < m; ++k)
+                    out[k] = blockEnd ? own[k] : over(own[k], suffix[std::size_t(p + 1) * rowRuns + k]);
+            }
+            for (int p = lo; p <= hi; ++p) {
+                PreintegrationRun* out = &prefix[std::size_t(p) * rowRuns];
+                const PreintegrationRun* own = &single[std::size_t(p) * rowRuns];
+                const bool blockStart = p % count == 0;
+                for (int k = 0; k < m; ++k)
+                    out[k] = blockStart ? own[k] : over(prefix[std::size_t(p - 1) * rowRuns + k], own[k]);
+            }
+            for (int start = firstStart; start <= lastStart; ++start) {
+                const int end = start + count - 1;
+                const int f = sampleAt(start);
+                const int b = sampleAt(end);
+                float* row = preintegrationTable + 4 * (std::size_t(f * n + b) * std::size_t(m));
+                const bool wholeBlock = start % count == 0;
+                for (int k = 0; k < m; ++k) {
+                    const PreintegrationRun& head = suffix[std::size_t(start) * rowRuns + k];
+                    const PreintegrationRun run = wholeBlock ? head : over(head, prefix[std::size_t(end) * rowRuns + k]);
+                    // A path that absorbs nothing keeps colour 0.
+                    const double w = run.a > 0.0 ? 1.0 / run.a : 0.0;
+                    row[4 * k + 0] = float(run.r * w);
+                    row[4 * k + 1] = float(run.g * w);
+                    row[4 * k + 2] = float(run.b * w);
+                    row[4 * k + 3] = float(run.a);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace tessaro

@@ -17,8 +17,10 @@ class SRRndr;
 // The pre-integration table holds, for a segment entering in value bin f,
 // leaving in bin b and of length (k + 1) / lengthBins cell diagonals, the
 // composited colour (divided by its opacity) and opacity. Building it costs
-// about 4.5e7 steps of eight lanes; it runs in bands of rows on threadCount
-// threads and gives the same bytes for any thread count.
+// about 8e6 sample opacities and window composites (the step-by-step sum
+// would take 4.5e7 steps of eight lanes); it runs in bands of segment
+// sample counts on threadCount threads and gives the same bytes for any
+// thread count.
 //
 // The tables are rebuilt on the thread that changes a setting; render
 // threads only read them, so no setting may change during a frame.
@@ -73,8 +75,15 @@ public:
     void updateRangeTables();
     void updatePreintegrationTable();
     // The pre-integration rows of front bins [firstFront, endFront) from the
-    // valueBins samples (RGBA each).
+    // valueBins samples (RGBA each), in O(valueBins^2 x lengthBins) by
+    // compositing windows of samples.
     void integrateRows(const float* samples, int firstFront, int endFront);
+    // The entries of those rows whose segments cross firstCount <= n <
+    // endCount samples.
+    void integrateWindows(const float* samples, int firstFront, int endFront, int firstCount, int endCount);
+    // The same rows by the step-by-step sum over every segment,
+    // O(valueBins^3 x lengthBins): the reference the fast rows are held to.
+    void integrateRowsDirect(const float* samples, int firstFront, int endFront);
 
     // Fields, read by the concrete kernels and by the renderer's loops.
     std::int32_t colorCount = 0;

@@ -1,30 +1,69 @@
 #pragma once
 
-#include "view/raycaster/SRRectilinearGrid.h"
+#include "view/raycaster/SRKernel.h"
+#include "view/raycaster/SRScl.h"
+
+#include <memory>
 
 namespace tessaro {
 
-// A scalar volume given at nodes: nx x ny x nz nodes (2 to 32768 per axis),
-// traced as the grid of the cells between them with node data. Isovalue in
-// data units, default 1.5; solid above on, solid below off.
-class SRScalarsField : public SRRectilinearGrid
+// A scalar volume given at nx x ny x nz points (2 to 32768 per axis), handed
+// to the ray caster. The handle owns its render kernel (SRScl) and forwards
+// the settings to it: 16-bit values (isovalue in their units, default 1.5;
+// solid above on, solid below off), a colour field through the colour
+// table, a contour field with its levels, and the slice mode (probe only
+// the far end of a ray) and the alternate traversal (maximum intensity).
+// Data is borrowed, never copied.
+class SRScalarsField : public SRKernel
 {
 public:
     SRScalarsField(int nx, int ny, int nz);
+    ~SRScalarsField() override;
 
-    // 16-bit node values; false for null or another width.
+    bool isEmpty() const { return m_scl->isEmpty(); }
+    void setSpacing(float dx, float dy, float dz);
+    // 16-bit point values; false for null or another width. Sets the
+    // isovalue back to 1.5.
     bool setData(int bits, const std::uint16_t* values);
     bool setColorData(int bits, const std::uint16_t* values);
+    // Point values whose level lines are drawn on the surface; drops the
+    // levels.
+    bool setLineData(int bits, const std::uint16_t* values);
+    // Increasing levels in the contour field's units (null: periodic lines).
+    void setLineTable(const float* levels, int count);
     // The value window of the data: 0 .. the largest value of the width.
     float lowerValue() const { return 0.0f; }
     float upperValue() const { return m_hasData ? 65535.0f : 0.0f; }
-    // Kept for the traversal; the node grid is traced the same either way.
-    void setSliceMode(bool on) { m_sliceMode = on; }
-    bool sliceMode() const { return m_sliceMode; }
+    void setSliceMode(bool on) { m_scl->probeOnly = on ? 1 : 0; }
+    bool sliceMode() const { return m_scl->probeOnly != 0; }
+    void setAlternateTraversal(bool on) { m_scl->maxIntensity = on ? 1 : 0; }
+    bool alternateTraversal() const { return m_scl->maxIntensity != 0; }
+    void setIsovalue(float value) { m_scl->isoValue = value; }
+    float isovalue() const { return m_scl->isoValue; }
+    void setSolidAbove(bool on) { m_scl->solidAbove = on ? 1 : 0; }
+    void setSolidBelow(bool on) { m_scl->solidBelow = on ? 1 : 0; }
+    // Composited (the overlay kernel) rather than a surface.
+    void setTransparent(bool on) { m_transparent = on; }
+
+    const SRScl& kernel() const { return *m_scl; }
+    const SRKrnl* renderKernel() const override { return m_scl.get(); }
+    void bounds(float out[6]) const override { m_scl->getBounds(out); }
+    bool isTransparent() const override { return m_transparent; }
+    bool castRay(const SRVec3& origin, const SRVec3& direction, float tmin, float tmax, float rgb[3],
+                 SRVec3& normal, float& t) const override;
+    void composite(const SRVec3& origin, const SRVec3& direction, float tmin, float tmax,
+                   float rgba[4]) const override;
+
+protected:
+    void settingsChanged(Setting what) override;
 
 private:
+    void syncClip();
+
+    std::unique_ptr<SRScl> m_scl;
     bool m_hasData = false;
-    bool m_sliceMode = false;
+    bool m_transparent = false;
+    bool m_opacityDistanceSet = false;
 };
 
 }  // namespace tessaro

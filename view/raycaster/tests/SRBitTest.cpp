@@ -595,6 +595,15 @@ TEST(SRBitTest, PacketsThroughTheKernelBaseAndCopiesAnswerAsSingleRays)
         float d[4][3];
         for (int l = 0; l < 4; ++l)
             randomRay(rng, k, o[l], d[l]);
+        // Half the packets start from one eye; in the others a packet of
+        // mixed signs is traced from lane 0's origin.
+        if (r % 2 == 0)
+            for (int l = 1; l < 4; ++l)
+                std::copy(o[0], o[0] + 3, o[l]);
+        bool mixed = false;
+        for (int a = 0; a < 3; ++a)
+            for (int l = 1; l < 4; ++l)
+                mixed = mixed || std::signbit(d[l][a]) != std::signbit(d[0][a]);
         SRFloat4 po[3];
         SRFloat4 pd[3];
         for (int a = 0; a < 3; ++a) {
@@ -610,7 +619,7 @@ TEST(SRBitTest, PacketsThroughTheKernelBaseAndCopiesAnswerAsSingleRays)
                 float far = 100.0f;
                 float c[4] = {};
                 float n[4] = {};
-                const bool hit = kernel->castRay(nullptr, fwd, o[l], d[l], 0.0f, far, c, n) != 0;
+                const bool hit = kernel->castRay(nullptr, fwd, mixed ? o[0] : o[l], d[l], 0.0f, far, c, n) != 0;
                 ASSERT_EQ(hit, ((mask >> l) & 1) != 0) << r << " lane " << l;
                 if (!hit)
                     continue;
@@ -623,9 +632,11 @@ TEST(SRBitTest, PacketsThroughTheKernelBaseAndCopiesAnswerAsSingleRays)
     }
 }
 
-// 2x2 blocks of rays from one eye, all lanes in one octant (-0.0 and 0.0
-// components included): one shared descent answers as the four rays do.
-TEST(SRBitTest, PacketsOfOneOctantShareADescentAndAnswerAsSingleRays)
+// Blocks of rays from one eye, all lanes in one octant or (mixed) of any
+// signs (-0.0 and 0.0 components included): one shared descent answers as
+// the rays do alone.
+template <int Lanes>
+void checkPacketsFromOneEye(bool mixedSigns)
 {
     const Volume vol = randomVolume(16, 16, 16, 4, 21);
     SRBit k;
@@ -646,25 +657,34 @@ TEST(SRBitTest, PacketsOfOneOctantShareADescentAndAnswerAsSingleRays)
         k.shadingEnabled = kind == 1;
         for (int r = 0; r < 400; ++r) {
             const int octant = r % 8;
-            float o[3][4];
-            float d[3][4];
+            float o[3][Lanes];
+            float d[3][Lanes];
             const float eye[3] = {8.0f + 14.0f * (u(rng) - 0.5f), 8.0f + 14.0f * (u(rng) - 0.5f), 8.0f + 14.0f * (u(rng) - 0.5f)};
             const int flat = int(rng() % 6);  // an axis with zero components when below 3
             for (int a = 0; a < 3; ++a) {
-                const bool neg = (octant >> (2 - a)) & 1;
-                for (int l = 0; l < 4; ++l) {
+                for (int l = 0; l < Lanes; ++l) {
+                    // Mixed: lanes 0 and 1 always differ on x.
+                    const bool neg = !mixedSigns ? ((octant >> (2 - a)) & 1) != 0
+                                                 : (a == 0 && l < 2 ? l == 1 : (rng() & 1) != 0);
                     o[a][l] = eye[a];
                     const float m = a == flat ? 0.0f : u(rng);
                     d[a][l] = neg ? -m : m;
                 }
             }
-            const float tNear[4] = {0.0f, 0.0f, 0.0f, 30.0f};  // lane 3 is never live
-            float tFar[4] = {30.0f, 30.0f, 30.0f, 30.0f};
-            float colour[4][4] = {};
-            float normal[3][4] = {};
-            std::uint32_t result[4];
-            k.castRay4(nullptr, fwd, o, d, tNear, tFar, colour, kind == 0 ? normal : nullptr, result);
-            for (int l = 0; l < 4; ++l) {
+            float tNear[Lanes];
+            float tFar[Lanes];
+            for (int l = 0; l < Lanes; ++l) {
+                tNear[l] = l == 3 ? 30.0f : 0.0f;  // lane 3 is never live
+                tFar[l] = 30.0f;
+            }
+            float colour[4][Lanes] = {};
+            float normal[3][Lanes] = {};
+            std::uint32_t result[Lanes];
+            if constexpr (Lanes == 4)
+                k.castRay4(nullptr, fwd, o, d, tNear, tFar, colour, kind == 0 ? normal : nullptr, result);
+            else
+                k.castRay8(nullptr, fwd, o, d, tNear, tFar, colour, kind == 0 ? normal : nullptr, result);
+            for (int l = 0; l < Lanes; ++l) {
                 const float ol[3] = {o[0][l], o[1][l], o[2][l]};
                 const float dl[3] = {d[0][l], d[1][l], d[2][l]};
                 float far = 30.0f;
@@ -695,6 +715,14 @@ TEST(SRBitTest, PacketsOfOneOctantShareADescentAndAnswerAsSingleRays)
         }
     }
     EXPECT_GT(hits, 200);
+}
+
+TEST(SRBitTest, PacketsShareADescentAndAnswerAsSingleRays)
+{
+    for (const bool mixed : {false, true}) {
+        checkPacketsFromOneEye<4>(mixed);
+        checkPacketsFromOneEye<8>(mixed);
+    }
 }
 
 TEST(SRBitTest, BitFieldHandleFeedsItsKernel)

@@ -218,6 +218,49 @@ TEST(SRKrnlTest, PreintegrationGivesTheSameBytesOnAnyThreadCount)
             }
 }
 
+// The windowed build against the step-by-step sum over every segment, on
+// a small table: translucent runs, an opaque sample, transparent samples,
+// and lengths short and long against the opacity distance.
+TEST(SRKrnlTest, WindowedPreintegrationEqualsTheStepByStepSum)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    std::vector<float> t;
+    for (int i = 0; i < 12; ++i)
+        for (int ch = 0; ch < 4; ++ch)
+            t.push_back(ch < 3 ? u(rng) : 0.9f * u(rng));
+    t[4 * 3 + 3] = 1.0f;
+    t[4 * 7 + 3] = 0.0f;
+    t[4 * 8 + 3] = 0.0f;
+    for (float opacityDistance : {4.0f, 0.05f}) {
+        TableKernel k({}, 1);
+        k.valueBins = 37;
+        k.maxValueBin = 36.0f;
+        k.lengthBins = 16;
+        k.opacityDistance = opacityDistance;
+        k.invOpacityDistance = 1.0f / opacityDistance;
+        k.setTable(t);
+        const int n = k.valueBins;
+        std::vector<float> s(4 * std::size_t(n));
+        k.sampleColorTable(s.data());
+        const std::size_t count = std::size_t(n) * n * k.lengthBins * 4;
+        const std::vector<float> fast(k.preintegrationTable, k.preintegrationTable + count);
+        k.integrateRowsDirect(s.data(), 0, n);
+        double worst = 0.0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double ref = k.preintegrationTable[i];
+            worst = std::max(worst, std::abs(double(fast[i]) - ref) / std::max(std::abs(ref), 1e-3));
+        }
+        // The step-by-step sum rounds in single precision at every sample
+        // (about 1e-7 each over up to 37 samples); the windows sum in double.
+        EXPECT_LT(worst, 5e-6) << opacityDistance;
+        // Bands of rows meet without a seam.
+        k.integrateRows(s.data(), 0, 5);
+        k.integrateRows(s.data(), 5, n);
+        EXPECT_EQ(std::memcmp(fast.data(), k.preintegrationTable, count * sizeof(float)), 0);
+    }
+}
+
 TEST(SRKrnlTest, ClipBoxIntersectsTheBounds)
 {
     SRKrnl k(5);

@@ -1,0 +1,191 @@
+#pragma once
+
+#include "view/raycaster/SRKrnl.h"
+
+#include <cstdint>
+
+namespace tessaro {
+
+// A half-open box of cells lo <= c < hi per axis.
+struct CellBox
+{
+    std::uint16_t lo[3];
+    std::uint16_t hi[3];
+};
+
+class SRScl;
+
+// The argument record of a tree-build thread.
+struct GridTreeTask
+{
+    SRScl* kernel;
+    std::uint64_t index;
+    std::int32_t threads;
+    std::uint32_t result;
+    const CellBox* box;
+};
+
+// The render kernel of a scalar field at the points of a rectilinear grid
+// (kind 2): dimX x dimY x dimZ points (2 to 32768 each, or an empty grid),
+// packed 2-, 4-, 8- or 16-bit values, an optional colour field, contour
+// field and one-bit cell mask, all borrowed and never copied.
+//
+// Two implicit trees split the same boxes of cells (the root box rounds
+// each point count down to even, so an even count adds a layer of cells
+// past the last point that never counts): the min/max tree, whose nodes
+// store their halves' value ranges as one packed pair of the values' width,
+// and one bit per node where the cell mask changes. Both are built on
+// threadCount threads (the budget halves at each split) with the same bytes
+// for any count.
+//
+// Rays composite pre-integrated cells front to back, take the maximum
+// intensity, or find the first crossing of isoValue (raw units), skipping
+// transparent, constant or hopeless nodes through the tree. Casting only
+// reads the kernel: any number of threads may cast at once, and no setting
+// may change meanwhile.
+class SRScl : public SRKrnl
+{
+public:
+    SRScl();
+    // Each count is taken as its low 16 bits; a count below 2 or above
+    // 32768 makes the grid empty. Unit spacing.
+    SRScl(unsigned x, unsigned y, unsigned z);
+    ~SRScl() override;
+
+    bool isRenderable() const override { return true; }
+    bool isEmpty() const { return dimX == 0; }
+
+    // False for null words, a width other than 2, 4, 8 or 16, or an empty
+    // grid; the kernel then renders nothing. Resets isoValue to 1.5.
+    bool setValues(int bits, const std::uint32_t* words);
+    // One bit per cell, 1 enabled; null (false) enables every cell.
+    bool setCellMask(const std::uint32_t* words);
+    void setSpacing(float sx, float sy, float sz);
+    // dimX, dimY and dimZ increasing coordinates.
+    void setCoordinates(const float* xs, const float* ys, const float* zs);
+    // Both clear the field first, so a refused field leaves none. The
+    // contour field also drops the levels.
+    bool setContourField(int bits, const std::uint32_t* words);
+    bool setColourField(int bits, const std::uint32_t* words);
+    // Increasing levels, trimmed against contourMask and bracketed by
+    // mirrored levels so that every contour value lies between two.
+    void setContourLevels(const float* levels, std::uint32_t count);
+    void clearValues();
+    void clearContourField();
+    void clearColourField();
+
+    // One ray: iso-surface with a normal output, else maximum intensity
+    // when maxIntensity is set, else compositing into colour. forward is the
+    // camera's view direction. Returns all ones on a hit or a stop.
+    std::uint32_t castRay(const float forward[3], const float origin[3], const float dir[3], float tNear,
+                          float& tFar, float* colour, float* hitNormal) const;
+
+    // Packets of 4 and 8 rays as rows of lanes (x lanes, y lanes, z lanes;
+    // R, G, B, A lanes); hitNormal null or three rows. The lanes are traced
+    // one by one through the single-ray kernels, so a packet answers exactly
+    // as its rays would alone. Eight rays never take the maximum intensity.
+    void castRay4(const float forward[3], const float origins[3][4], const float dirs[3][4], const float tNear[4],
+                  float tFar[4], float colour[4][4], float (*hitNormal)[4], std::uint32_t result[4]) const;
+    void castRay8(const float forward[3], const float origins[3][8], const float dirs[3][8], const float tNear[8],
+                  float tFar[8], float colour[4][8], float (*hitNormal)[8], std::uint32_t result[8]) const;
+
+    std::uint32_t traceComposite(const float origin[3], const float dir[3], float tNear, float& tFar,
+                                 float colour[4]) const;
+    std::uint32_t traceMaxIntensity(const float origin[3], const float dir[3], float tNear, float& tFar,
+                                    float colour[4]) const;
+    bool traceIsoSurface(const float forward[3], const float origin[3], const float dir[3], float tNear, float& tFar,
+                         float* colour, float* hitNormal) const;
+
+    // Tree building, public for the tests of the trees.
+    CellBox rootBox() const;
+    static std::uint64_t volume(const CellBox& box)
+    {
+        return std::uint64_t(box.hi[0] - box.lo[0]) * (box.hi[1] - box.lo[1]) * (box.hi[2] - box.lo[2]);
+    }
+    // Splits on the longest axis; returns the axis, the split position and
+    // the lower child's volume L.
+    static int splitAxis(const CellBox& box, int& split, std::uint64_t& lowerVolume);
+    bool buildMaskTree(std::uint64_t node, const CellBox& box, int threads);
+    // (max << 16) | min of the box.
+    std::uint32_t buildMinMaxTree(std::uint64_t entry, const CellBox& box, int threads);
+    std::uint32_t buildMinMaxSubtree(std::uint64_t entry, const CellBox& box);
+    std::uint32_t treeEntry(std::uint64_t e) const;
+    bool maskMixedBit(std::uint64_t node) const { return (nodeMaskMixed[node >> 5] >> (node & 31)) & 1u; }
+
+    // Per-ray helpers.
+    std::uint32_t value(std::uint32_t x, std::uint32_t y, std::uint32_t z) const;
+    bool cellEnabled(const std::uint16_t cell[3]) const;
+    bool nodeEnabled(const std::uint16_t lo[3], std::uint64_t node) const;
+    bool nodeNeedsSplit(const std::uint16_t lo[3], std::uint64_t node, std::uint32_t mn, std::uint32_t mx) const;
+    bool isTransparentRange(float a, float b) const;
+    bool isConstantRange(float a, float b) const;
+    static float trilinear(const float f[3], const float corners[8]);
+    void cellCorners(const std::uint16_t cell[3], float corners[8]) const;
+    // Local coordinates of p in the cell.
+    void localCoordinates(const std::uint16_t cell[3], const float p[3], float f[3]) const;
+    // The first parameter in [0, 1) where a3 u^3 + a2 u^2 + a1 u + a0 (a0
+    // already reduced by isoValue) reaches the solid side, or -1.
+    float firstCubicCrossing(float a3, float a2, float a1, float a0) const;
+    void surfaceColour(const std::uint16_t cell[3], const float f[3], float x, float colour[4]) const;
+    void gradientNormal(const float corners[8], const float f[3], const float reciprocal[3], float n[3]) const;
+
+    std::uint16_t dimX = 0;
+    std::uint16_t dimY = 0;
+    std::uint16_t dimZ = 0;
+    std::uint32_t contourLevelCount = 0;
+    // Level 0, reciprocal gap 0, level 1, ..., the last level.
+    float* contourLevels = nullptr;
+    // Per axis a pair per point: coordinate, 1 / (next coordinate - it).
+    float* axisCoords[3] = {nullptr, nullptr, nullptr};
+    float* coordStore = nullptr;
+    std::uint32_t* minMaxTree = nullptr;
+    const std::uint32_t* cellMask = nullptr;
+    std::uint32_t* nodeMaskMixed = nullptr;
+    const std::uint32_t* values = nullptr;
+    const std::uint32_t* contourField = nullptr;
+    const std::uint32_t* colourField = nullptr;
+    std::uint32_t valueBits = 0;
+    std::uint32_t valueShift = 0;
+    std::uint32_t valueMask = 0;
+    std::uint32_t valueOffset = 0;
+    std::uint32_t crossingTolerance = 0;
+    std::uint32_t contourBits = 0;
+    std::uint32_t contourShift = 0;
+    std::uint32_t contourMask = 0;
+    std::uint32_t colourBits = 0;
+    std::uint32_t colourShift = 0;
+    std::uint32_t colourMask = 0;
+    std::uint32_t colourOffset = 0;
+    float valueScale = 1.0f;
+    float colourScale = 1.0f;
+    float isoValue = 1.5f;
+    float lineColour[3] = {0.0f, 0.0f, 0.0f};
+    float lineOffset = 0.0f;
+    float lineSpacing = 1.0f;
+    float lineFrequency = 1.0f;
+    float lineWidth = 0.05f;
+    float lineFade = 0.05f;
+    float invLineFade = 20.0f;
+    std::uint8_t probeOnly = 0;
+    std::uint8_t maxIntensity = 0;
+    std::uint8_t solidAbove = 1;
+    std::uint8_t solidBelow = 0;
+
+    SRScl(const SRScl&) = delete;
+    SRScl& operator=(const SRScl&) = delete;
+
+private:
+    template <int Lanes>
+    void castLanes(const float forward[3], const float origins[3][Lanes], const float dirs[3][Lanes],
+                   const float tNear[Lanes], float tFar[Lanes], float colour[4][Lanes], float (*hitNormal)[Lanes],
+                   std::uint32_t result[Lanes], bool allowMaxIntensity) const;
+    void resetFields();
+    void setGeometry(const float gaps[3]);
+    void writeEntry(std::uint64_t e, std::uint32_t v);
+    std::uint32_t leafRange(const CellBox& box) const;
+    std::uint32_t cellRange(const std::uint16_t cell[3]) const;
+    bool cellMaskBit(const std::uint16_t cell[3]) const;
+    float normalised(float raw) const { return (raw - float(valueOffset)) * valueScale; }
+};
+
+}  // namespace tessaro

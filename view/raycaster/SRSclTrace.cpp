@@ -1,0 +1,747 @@
+#include "view/raycaster/SRScl.h"
+
+#include "view/raycaster/SRRectGrid.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
+namespace tessaro {
+
+namespace {
+
+constexpr float kSclInf = std::numeric_limits<float>::infinity();
+
+struct SclRay
+{
+    float o[3];
+    float d[3];
+    float inv[3];
+    bool negative[3];
+};
+
+struct TreeCursor
+{
+    std::uint16_t lo[3];
+    std::uint16_t hi[3];
+    std::uint64_t pair;
+    std::uint64_t node;
+    std::uint32_t mn;
+    std::uint32_t mx;
+};
+
+struct SclEntry
+{
+    TreeCursor c;
+    float t0;
+    float t1;
+    int entryFace;
+};
+
+SclRay sclRay(const float origin[3], const float dir[3])
+{
+    SclRay r{};
+    for (int a = 0; a < 3; ++a) {
+        r.o[a] = origin[a];
+        r.d[a] = dir[a];
+        r.inv[a] = 1.0f / dir[a];
+        r.negative[a] = std::signbit(dir[a]);
+    }
+    return r;
+}
+
+// The slab test against the clipped box. face is the axis whose plane gave
+// tEnter, 3 when tNear did (earlier candidates win ties). A zero direction
+// component keeps the ray only when its origin lies strictly inside that
+// slab, so no 0 * infinity reaches the walk.
+bool sclClip(const SRScl& k, const SclRay& r, float tNear, float tFar, float& tEnter, float& tExit, int& face)
+{
+    tEnter = tNear;
+    tExit = tFar;
+    face = 3;
+    for (int a = 0; a < 3; ++a) {
+        const float lo = k.clippedBounds[a];
+        const float hi = k.clippedBounds[a + 3];
+        if (r.d[a] == 0.0f) {
+            if (!(r.o[a] > lo && r.o[a] < hi))
+                return false;
+            continue;
+        }
+        const float te = ((r.negative[a] ? hi : lo) - r.o[a]) * r.inv[a];
+        const float tx = ((r.negative[a] ? lo : hi) - r.o[a]) * r.inv[a];
+        if (te > tEnter) {
+            tEnter = te;
+            face = a;
+        }
+        tExit = std::min(tExit, tx);
+    }
+    return true;
+}
+
+enum class SclOrder
+{
+    // Near child by the origin's side of the split plane.
+    Origin,
+    // Near child by the direction's sign.
+    Sign,
+    // As Sign, but the child of the larger maximum first.
+    Maximum
+};
+
+enum class SclVisit
+{
+    Finished,
+    Descend,
+    Stop
+};
+
+// The front-to-back walk of the cell tree shared by the three kernels.
+// node(cursor, t0, t1) decides on a node of more than one cell, leaf(cursor,
+// t0, t1, face) handles a cell of the grid; either returns Stop to end the
+// cast. keep(cursor) may abandon a child before it is entered.
+template <SclOrder Order, typename Node, typename Leaf, typename Keep>
+void sclWalk(const SRScl& k, const SclRay& r, float tEnter, float tExit, int face, Node node, Leaf leaf, Keep keep)
+{
+    SclEntry stack[64];
+    int top = 0;
+    const CellBox root = k.rootBox();
+    TreeCursor c{{root.lo[0], root.lo[1], root.lo[2]}, {root.hi[0], root.hi[1], root.hi[2]}, 2, 0, k.treeEntry(0),
+                k.treeEntry(1)};
+    if constexpr (Order == SclOrder::Maximum)
+        c.mx |= 1u;
+    float t0 = tEnter;
+    float t1 = tExit;
+    const int dims[3] = {k.dimX, k.dimY, k.dimZ};
+    for (;;) {
+        bool finished = true;
+        if (c.hi[0] - c.lo[0] == 1 && c.hi[1] - c.lo[1] == 1 && c.hi[2] - c.lo[2] == 1) {
+            const bool overhang = c.lo[0] + 1 >= dims[0] || c.lo[1] + 1 >= dims[1] || c.lo[2] + 1 >= dims[2];
+            if (!overhang && leaf(c, t0, t1, face) == SclVisit::Stop)
+                return;
+        } else {
+            const SclVisit v = node(c, t0, t1);
+            if (v == SclVisit::Stop)
+                return;
+            if (v == SclVisit::Descend) {
+                finished = false;
+                const CellBox box{{c.lo[0], c.lo[1], c.lo[2]}, {c.hi[0], c.hi[1], c.hi[2]}};
+                int s = 0;
+                std::uint64_t k0 = 0;
+                const int axis = SRScl::splitAxis(box, s, k0);
+                TreeCursor lower = c;
+                TreeCursor upper = c;
+                lower.hi[axis] = std::uint16_t(s);
+                upper.lo[axis] = std::uint16_t(s);
+                lower.pair = c.pair + 2;
+                lower.node = c.node + 1;
+                upper.pair = c.pair + k0;
+                upper.node = c.node + k0;
+                if (k0 >= 2) {
+                    const std::uint32_t m = k.treeEntry(c.pair);
+                    const std::uint32_t mm = k.treeEntry(c.pair + 1);
+                    if (m & 1u)
+                        lower.mn = m & ~1u;
+                    else
+                        upper.mn = m;
+                    if (mm & 1u)
+                        lower.mx = mm;
+                    else
+                        upper.mx = mm | 1u;
+                }
+                const float plane = k.axisCoords[axis][2 * s];
+                float t = (plane - r.o[axis]) * r.inv[axis];
+                // A ray along the plane belongs to the upper child.
+                if (std::isnan(t))
+                    t = r.negative[axis] ? kSclInf : -kSclInf;
+                const bool neg = r.negative[axis];
+                const TreeCursor& nearChild =
+                    Order == SclOrder::Origin ? (r.o[axis] > plane ? upper : lower) : (neg ? upper : lower);
+                const TreeCursor& farChild = &nearChild == &lower ? upper : lower;
+                if constexpr (Order == SclOrder::Origin) {
+                    const float lowerStart = neg ? std::max(t0, t) : t0;
+                    const float lowerEnd = neg ? t1 : std::min(t1, t);
+                    const float upperStart = neg ? t0 : std::max(t0, t);
+                    const float upperEnd = neg ? std::min(t1, t) : t1;
+                    const bool lowerLive = lowerStart < lowerEnd;
+                    const bool upperLive = upperStart < upperEnd;
+                    if (!lowerLive) {
+                        c = upper;
+                        t0 = upperStart;
+                        t1 = upperEnd;
+                    } else if (!upperLive) {
+                        c = lower;
+                        t0 = lowerStart;
+                        t1 = lowerEnd;
+                    } else {
+                        const bool nearIsUpper = &nearChild == &upper;
+                        stack[top++] = {farChild, nearIsUpper ? lowerStart : upperStart,
+                                        nearIsUpper ? lowerEnd : upperEnd, face};
+                        c = nearChild;
+                        t0 = nearIsUpper ? upperStart : lowerStart;
+                        t1 = nearIsUpper ? upperEnd : lowerEnd;
+                    }
+                } else {
+                    if (!(t0 < t)) {
+                        c = farChild;
+                    } else if (!(t < t1)) {
+                        c = nearChild;
+                    } else {
+                        SclEntry enter{nearChild, t0, std::min(t1, t), face};
+                        SclEntry later{farChild, std::max(t0, t), t1, axis};
+                        // Maximum intensity takes the larger maximum first,
+                        // the far child on a tie: order does not change a
+                        // maximum, and a high one prunes more.
+                        if constexpr (Order == SclOrder::Maximum)
+                            if (!(nearChild.mx > farChild.mx))
+                                std::swap(enter, later);
+                        if (keep(later.c))
+                            stack[top++] = later;
+                        c = enter.c;
+                        t0 = enter.t0;
+                        t1 = enter.t1;
+                        face = enter.entryFace;
+                    }
+                    if (!keep(c))
+                        finished = true;
+                }
+            }
+        }
+        if (!finished)
+            continue;
+        if (top == 0)
+            return;
+        const SclEntry& e = stack[--top];
+        c = e.c;
+        t0 = e.t0;
+        t1 = e.t1;
+        face = e.entryFace;
+    }
+}
+
+}  // namespace
+
+bool SRScl::cellEnabled(const std::uint16_t cell[3]) const { return !cellMask || cellMaskBit(cell); }
+
+bool SRScl::nodeEnabled(const std::uint16_t lo[3], std::uint64_t node) const
+{
+    if (!cellMask || !nodeMaskMixed || maskMixedBit(node))
+        return true;
+    return cellMaskBit(lo);
+}
+
+bool SRScl::isTransparentRange(float a, float b) const
+{
+    if (!transparentRangeTable)
+        return uniformColor[3] == 0.0f;
+    const float n = float(valueBins);
+    // clamp before the conversion: NaN and huge values are not numbers of
+    // bins.
+    const auto bin = [&](float v) { return v > 0.0f ? int(std::min(v * n, maxValueBin)) : 0; };
+    return transparentRangeTable[bin(a) * valueBins + bin(b)] != 0;
+}
+
+bool SRScl::isConstantRange(float a, float b) const
+{
+    if (!uniformRangeTable)
+        return true;
+    const float n = float(valueBins);
+    const auto bin = [&](float v) { return v > 0.0f ? int(std::min(v * n, maxValueBin)) : 0; };
+    return uniformRangeTable[bin(a) * valueBins + bin(b)] != 0;
+}
+
+bool SRScl::nodeNeedsSplit(const std::uint16_t lo[3], std::uint64_t node, std::uint32_t mn, std::uint32_t mx) const
+{
+    const float minN = normalised(float(mn));
+    const float maxN = normalised(float(mx));
+    if (nodeMaskMixed) {
+        if (maskMixedBit(node))
+            return !isTransparentRange(minN, maxN);
+        if (!cellEnabled(lo))
+            return false;
+    }
+    return !isConstantRange(minN, maxN);
+}
+
+float SRScl::trilinear(const float f[3], const float c[8])
+{
+    const float x00 = c[0] + (c[1] - c[0]) * f[0];
+    const float x10 = c[2] + (c[3] - c[2]) * f[0];
+    const float x01 = c[4] + (c[5] - c[4]) * f[0];
+    const float x11 = c[6] + (c[7] - c[6]) * f[0];
+    const float y0 = x00 + (x10 - x00) * f[1];
+    const float y1 = x01 + (x11 - x01) * f[1];
+    return y0 + (y1 - y0) * f[2];
+}
+
+void SRScl::cellCorners(const std::uint16_t cell[3], float corners[8]) const
+{
+    for (int q = 0; q < 8; ++q)
+        corners[q] = float(value(cell[0] + (q & 1), cell[1] + ((q >> 1) & 1), cell[2] + ((q >> 2) & 1)));
+}
+
+void SRScl::localCoordinates(const std::uint16_t cell[3], const float p[3], float f[3]) const
+{
+    for (int a = 0; a < 3; ++a)
+        f[a] = (p[a] - axisCoords[a][2 * cell[a]]) * axisCoords[a][2 * cell[a] + 1];
+}
+
+std::uint32_t SRScl::traceComposite(const float origin[3], const float dir[3], float tNear, float& tFar,
+                                    float colour[4]) const
+{
+    if (!values || !minMaxTree || isEmpty())
+        return 0;
+    const SclRay r = sclRay(origin, dir);
+    float tEnter = 0.0f;
+    float tExit = 0.0f;
+    int face = 3;
+    if (!sclClip(*this, r, tNear, tFar, tEnter, tExit, face) || !(tEnter < tExit))
+        return 0;
+    std::uint32_t result = 0;
+    bool frontValid = false;
+    float frontValue = 0.0f;
+    // A' = A + (1 - A) a; the colour stays the opacity-weighted mean, 0
+    // while nothing has been absorbed.
+    const auto composite = [&](const float rgb[3], float a, float exit) {
+        const float acc = colour[3];
+        const float next = acc + (1.0f - acc) * a;
+        const float w = 1.0f / next;
+        const float weight = w <= FLT_MAX ? w : 0.0f;
+        for (int ch = 0; ch < 3; ++ch)
+            colour[ch] = (acc * colour[ch] + (1.0f - acc) * a * rgb[ch]) * weight;
+        colour[3] = next;
+        if (next > 0.99f) {
+            tFar = exit;
+            result = ~0u;
+            return true;
+        }
+        return false;
+    };
+    const auto point = [&](float t, float p[3]) {
+        for (int a = 0; a < 3; ++a)
+            p[a] = r.o[a] + t * r.d[a];
+    };
+    const auto node = [&](const TreeCursor& c, float t0, float t1) {
+        if (nodeNeedsSplit(c.lo, c.node, c.mn, c.mx))
+            return SclVisit::Descend;
+        frontValid = false;
+        const float minN = normalised(float(c.mn));
+        const float maxN = normalised(float(c.mx));
+        if (!nodeEnabled(c.lo, c.node) || isTransparentRange(minN, maxN))
+            return SclVisit::Finished;
+        float rgba[4];
+        classify((minN + maxN) * 0.5f, rgba);
+        const float a = correctOpacity(SRFloat1(rgba[3]), SRFloat1((t1 - t0) * invOpacityDistance)).v;
+        return composite(rgba, a, t1) ? SclVisit::Stop : SclVisit::Finished;
+    };
+    const auto leaf = [&](const TreeCursor& c, float t0, float t1, int) {
+        if (!cellEnabled(c.lo)) {
+            frontValid = false;
+            return SclVisit::Finished;
+        }
+        float corners[8];
+        cellCorners(c.lo, corners);
+        float p[3];
+        float f[3];
+        if (!frontValid) {
+            point(t0, p);
+            localCoordinates(c.lo, p, f);
+            frontValue = normalised(trilinear(f, corners));
+        }
+        point(t1, p);
+        localCoordinates(c.lo, p, f);
+        const float back = normalised(trilinear(f, corners));
+        SRFloat1 rgba[4];
+        classifySegment(SRFloat1(frontValue), SRFloat1(back), SRFloat1((t1 - t0) * invCellDiagonal), rgba);
+        frontValue = back;
+        frontValid = true;
+        const float rgb[3] = {rgba[0].v, rgba[1].v, rgba[2].v};
+        return composite(rgb, rgba[3].v, t1) ? SclVisit::Stop : SclVisit::Finished;
+    };
+    sclWalk<SclOrder::Origin>(*this, r, tEnter, tExit, face, node, leaf, [](const TreeCursor&) { return true; });
+    return result;
+}
+
+std::uint32_t SRScl::traceMaxIntensity(const float origin[3], const float dir[3], float tNear, float& tFar,
+                                       float colour[4]) const
+{
+    if (!values || !minMaxTree || isEmpty() || tNear > tFar)
+        return 0;
+    const SclRay r = sclRay(origin, dir);
+    float tEnter = 0.0f;
+    float tExit = 0.0f;
+    int face = 3;
+    if (!sclClip(*this, r, tNear, tFar, tEnter, tExit, face) || !(tEnter <= tExit))
+        return 0;
+    // The cell of the entry point, by interpolation search per axis.
+    const int dims[3] = {dimX, dimY, dimZ};
+    float p[3];
+    std::uint16_t cell[3];
+    for (int a = 0; a < 3; ++a) {
+        p[a] = r.o[a] + tEnter * r.d[a];
+        const float* coord = axisCoords[a];
+        int lo = 0;
+        int hi = dims[a] - 1;
+        int found = -1;
+        if (dims[a] < 3)
+            found = 0;
+        while (found < 0 && lo + 1 < hi) {
+            const float fraction = (p[a] - coord[2 * lo]) / (coord[2 * hi] - coord[2 * lo]) * float(hi - lo);
+            const int step = fraction > 0.0f ? int(std::min(fraction, float(hi - lo))) : 0;
+            const int g = std::clamp(lo + step, lo, hi - 1);
+            if (coord[2 * g] > p[a])
+                hi = g;
+            else if (p[a] > coord[2 * (g + 1)])
+                lo = g + 1;
+            else
+                found = g;
+        }
+        // A bracket closed on the last point (an entry point rounded onto
+        // or past the far face) means the last cell, never one past it.
+        cell[a] = std::uint16_t(std::min(found >= 0 ? found : lo, dims[a] - 2));
+    }
+    float corners[8];
+    float f[3];
+    cellCorners(cell, corners);
+    localCoordinates(cell, p, f);
+    float best = std::max(0.0f, trilinear(f, corners));
+    const auto node = [&](const TreeCursor& c, float, float) {
+        return float(c.mx) > best ? SclVisit::Descend : SclVisit::Finished;
+    };
+    const auto leaf = [&](const TreeCursor& c, float, float t1, int) {
+        float v[8];
+        cellCorners(c.lo, v);
+        if (*std::max_element(v, v + 8) > best) {
+            float q[3];
+            for (int a = 0; a < 3; ++a)
+                q[a] = r.o[a] + t1 * r.d[a];
+            localCoordinates(c.lo, q, f);
+            best = std::max(best, trilinear(f, v));
+        }
+        return SclVisit::Finished;
+    };
+    const auto keep = [&](const TreeCursor& c) { return float(c.mx) > best; };
+    sclWalk<SclOrder::Maximum>(*this, r, tEnter, tExit, face, node, leaf, keep);
+    const float n = normalised(best);
+    if (colorTable && colorCount > 0) {
+        classify(n, colour);
+    } else {
+        for (int ch = 0; ch < 3; ++ch)
+            colour[ch] = uniformColor[ch];
+        colour[3] = std::min(n, 1.0f);
+    }
+    return 0;
+}
+
+float SRScl::firstCubicCrossing(float a3, float a2, float a1, float a0) const
+{
+    if ((solidAbove && a0 >= 0.0f) || (solidBelow && a0 <= 0.0f))
+        return 0.0f;
+    const float eps = float(crossingTolerance) * 1e-6f;
+    if (std::abs(a3) < eps && std::abs(a2) < eps) {
+        const float u = -a0 / a1;
+        return u >= 0.0f && u < 1.0f ? u : -1.0f;
+    }
+    if (std::abs(a3) < eps) {
+        const float disc = a1 * a1 - 4.0f * a2 * a0;
+        if (disc <= 0.0f)
+            return -1.0f;
+        const float root = std::sqrt(disc);
+        const float r1 = (-a1 - root) * (0.5f / a2);
+        const float r2 = (root - a1) * (0.5f / a2);
+        float best = 1.0f;
+        if (r1 > 0.0f && r1 < 1.0f)
+            best = r1;
+        if (r2 > 0.0f && r2 < best)
+            best = r2;
+        return best == 1.0f ? -1.0f : best;
+    }
+    const auto at = [&](float u) { return ((a3 * u + a2) * u + a1) * u + a0; };
+    float lo = 0.0f;
+    float hi = 1.0f;
+    float flo = a0;
+    float fhi = a3 + a2 + a1 + a0;
+    const float q = 4.0f * a2 * a2 - 12.0f * a3 * a1;
+    if (q > 0.0f) {
+        // The derivative's roots cut [0, 1] into monotone pieces; the
+        // bracket keeps the first sign change.
+        const float root = std::sqrt(q);
+        const float e[2] = {(-2.0f * a2 - root) / (6.0f * a3), (root - 2.0f * a2) / (6.0f * a3)};
+        for (float x : e)
+            if (lo < x && x < hi) {
+                const float fx = at(x);
+                if (a0 * fx < 0.0f) {
+                    hi = x;
+                    fhi = fx;
+                } else {
+                    lo = x;
+                    flo = fx;
+                }
+            }
+    }
+    if (flo * fhi > 0.0f)
+        return -1.0f;
+    for (int step = 0; step < 3; ++step) {
+        const float m = lo + (hi - lo) * flo / (flo - fhi);
+        const float fm = at(m);
+        if (fm * flo < 0.0f) {
+            hi = m;
+            fhi = fm;
+        } else {
+            lo = m;
+            flo = fm;
+        }
+    }
+    return lo + (hi - lo) * flo / (flo - fhi);
+}
+
+void SRScl::surfaceColour(const std::uint16_t cell[3], const float f[3], float x, float colour[4]) const
+{
+    const auto fieldAt = [&](const std::uint32_t* field, std::uint32_t shift, std::uint32_t mask) {
+        float c[8];
+        for (int q = 0; q < 8; ++q) {
+            const std::uint64_t i = (cell[0] + (q & 1)) +
+                                    std::uint64_t(dimX) * ((cell[1] + ((q >> 1) & 1)) +
+                                                           std::uint64_t(dimY) * (cell[2] + ((q >> 2) & 1)));
+            c[q] = float(srPackedValue(field, i, int(shift), mask));
+        }
+        return trilinear(f, c);
+    };
+    if (!colourField) {
+        std::copy(uniformColor, uniformColor + 4, colour);
+    } else {
+        const float c = colourField == values ? x : fieldAt(colourField, colourShift, colourMask);
+        classify((c - float(colourOffset)) * colourScale, colour);
+    }
+    if (!contourField || (contourField == values && x == isoValue))
+        return;
+    const float q = contourField == values ? x : fieldAt(contourField, contourShift, contourMask);
+    float b = 0.0f;
+    if (contourLevels) {
+        // A table of fewer than two levels has no interval to measure in.
+        if (contourLevelCount < 2)
+            return;
+        const auto level = [&](std::uint32_t i) { return contourLevels[2 * i]; };
+        std::uint32_t lo = q >= level(contourLevelCount - 1) ? contourLevelCount - 2 : 0;
+        std::uint32_t hi = q <= level(0) ? 1 : contourLevelCount - 1;
+        while (lo + 1 < hi) {
+            const std::uint32_t mid = (lo + hi) >> 1;
+            if (q > level(mid))
+                lo = mid;
+            else
+                hi = mid;
+        }
+        b = (q - level(lo)) * contourLevels[2 * lo + 1];
+        b = std::min(b, 1.0f - b);
+    } else {
+        const float d = (q + lineOffset) * lineFrequency;
+        b = std::abs(d - std::nearbyint(d));
+    }
+    if (b <= lineWidth) {
+        std::copy(lineColour, lineColour + 3, colour);
+    } else if (b < lineWidth + lineFade) {
+        const float t = (b - lineWidth) * invLineFade;
+        for (int ch = 0; ch < 3; ++ch)
+            colour[ch] = (1.0f - t) * lineColour[ch] + t * colour[ch];
+    }
+}
+
+void SRScl::gradientNormal(const float c[8], const float f[3], const float reciprocal[3], float n[3]) const
+{
+    const float w[3][2] = {{1.0f - f[0], f[0]}, {1.0f - f[1], f[1]}, {1.0f - f[2], f[2]}};
+    float g[3] = {0.0f, 0.0f, 0.0f};
+    for (int j = 0; j < 2; ++j)
+        for (int k = 0; k < 2; ++k) {
+            // Low-side corner minus high-side corner: towards falling values.
+            g[0] += w[1][j] * w[2][k] * (c[2 * j + 4 * k] - c[1 + 2 * j + 4 * k]);
+            g[1] += w[0][j] * w[2][k] * (c[j + 4 * k] - c[j + 2 + 4 * k]);
+            g[2] += w[0][j] * w[1][k] * (c[j + 2 * k] - c[j + 2 * k + 4]);
+        }
+    for (int a = 0; a < 3; ++a)
+        g[a] *= reciprocal[a];
+    const float length = std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
+    for (int a = 0; a < 3; ++a)
+        n[a] = length > 0.0f ? g[a] / length : 0.0f;
+}
+
+bool SRScl::traceIsoSurface(const float forward[3], const float origin[3], const float dir[3], float tNear,
+                            float& tFar, float* colour, float* hitNormal) const
+{
+    if (!values || !minMaxTree || isEmpty() || tNear > tFar)
+        return false;
+    const SclRay r = sclRay(origin, dir);
+    float tEnter = 0.0f;
+    float tExit = 0.0f;
+    int face = 3;
+    if (!sclClip(*this, r, tNear, tFar, tEnter, tExit, face))
+        return false;
+    if (probeOnly) {
+        tEnter = std::max(tEnter, tFar);
+        tExit = std::min(tExit, tFar);
+    }
+    if (!(tEnter <= tExit))
+        return false;
+    bool hit = false;
+    float hitT = 0.0f;
+    float hitValue = 0.0f;
+    float hitLocal[3];
+    float hitCorners[8];
+    float hitReciprocal[3];
+    int hitFace = 3;
+    const auto solidReach = [&](float mn, float mx) {
+        return (solidAbove || isoValue >= mn) && (solidBelow || isoValue <= mx);
+    };
+    const auto node = [&](const TreeCursor& c, float, float) {
+        return solidReach(float(c.mn), float(c.mx)) ? SclVisit::Descend : SclVisit::Finished;
+    };
+    const auto leaf = [&](const TreeCursor& c, float t0, float t1, int cellFace) {
+        if (t0 > t1 || (t0 == t1 && !probeOnly))
+            return SclVisit::Finished;
+        float v[8];
+        cellCorners(c.lo, v);
+        if (!solidReach(*std::min_element(v, v + 8), *std::max_element(v, v + 8)))
+            return SclVisit::Finished;
+        float p[3];
+        float f[3];
+        float g[3];
+        for (int a = 0; a < 3; ++a)
+            p[a] = r.o[a] + t0 * r.d[a];
+        localCoordinates(c.lo, p, f);
+        for (int a = 0; a < 3; ++a)
+            g[a] = (t1 - t0) * r.d[a] * axisCoords[a][2 * c.lo[a] + 1];
+        // The trilinear form k0 + kx x + ... + kxyz xyz along f + u g.
+        const float kx = v[1] - v[0];
+        const float ky = v[2] - v[0];
+        const float kz = v[4] - v[0];
+        const float kxy = v[3] - v[1] - v[2] + v[0];
+        const float kxz = v[5] - v[1] - v[4] + v[0];
+        const float kyz = v[6] - v[2] - v[4] + v[0];
+        const float kxyz = v[7] - v[3] - v[5] - v[6] + v[1] + v[2] + v[4] - v[0];
+        const float a3 = kxyz * g[0] * g[1] * g[2];
+        const float a2 = kxy * g[0] * g[1] + kxz * g[0] * g[2] + kyz * g[1] * g[2] +
+                         kxyz * (g[0] * g[1] * f[2] + g[0] * f[1] * g[2] + f[0] * g[1] * g[2]);
+        const float a1 = kx * g[0] + ky * g[1] + kz * g[2] + kxy * (f[0] * g[1] + f[1] * g[0]) +
+                         kxz * (f[0] * g[2] + f[2] * g[0]) + kyz * (f[1] * g[2] + f[2] * g[1]) +
+                         kxyz * (g[0] * f[1] * f[2] + f[0] * g[1] * f[2] + f[0] * f[1] * g[2]);
+        const float a0 = trilinear(f, v) - isoValue;
+        const float u = firstCubicCrossing(a3, a2, a1, a0);
+        if (u < 0.0f)
+            return SclVisit::Finished;
+        hit = true;
+        hitT = t0 + u * (t1 - t0);
+        for (int a = 0; a < 3; ++a) {
+            hitLocal[a] = f[a] + u * g[a];
+            hitReciprocal[a] = axisCoords[a][2 * c.lo[a] + 1];
+        }
+        std::copy(v, v + 8, hitCorners);
+        hitValue = u > 0.0f ? isoValue : a0 + isoValue;
+        hitFace = cellFace;
+        if (colour)
+            surfaceColour(c.lo, hitLocal, hitValue, colour);
+        return SclVisit::Stop;
+    };
+    sclWalk<SclOrder::Sign>(*this, r, tEnter, tExit, face, node, leaf, [](const TreeCursor&) { return true; });
+    if (!hit)
+        return false;
+    tFar = hitT;
+    if (!colour || probeOnly)
+        return true;
+    float n[3] = {0.0f, 0.0f, 0.0f};
+    if (hitValue == isoValue)
+        gradientNormal(hitCorners, hitLocal, hitReciprocal, n);
+    // A start inside the solid, or a flat spot, takes the normal of the face
+    // the ray came in through.
+    if (hitValue != isoValue || (n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f)) {
+        if (hitFace < 3) {
+            n[0] = n[1] = n[2] = 0.0f;
+            n[hitFace] = r.negative[hitFace] ? 1.0f : -1.0f;
+        } else {
+            for (int a = 0; a < 3; ++a)
+                n[a] = -forward[a];
+        }
+    }
+    if (n[0] * r.d[0] + n[1] * r.d[1] + n[2] * r.d[2] >= 0.0f)
+        for (float& x : n)
+            x = -x;
+    for (int a = 0; a < 3; ++a)
+        hitNormal[a] = n[a];
+    return true;
+}
+
+template <int Lanes>
+void SRScl::castLanes(const float forward[3], const float origins[3][Lanes], const float dirs[3][Lanes],
+                      const float tNear[Lanes], float tFar[Lanes], float colour[4][Lanes], float (*hitNormal)[Lanes],
+                      std::uint32_t result[Lanes], bool allowMaxIntensity) const
+{
+    // Four rays of one octant taking the maximum without a colour table
+    // write every lane once one lane meets the volume: the lanes that miss
+    // get zeros. Mixed signs trace as single rays, which write nothing on a
+    // miss.
+    if (!hitNormal && maxIntensity && allowMaxIntensity && !(colorTable && colorCount > 0) && values && minMaxTree) {
+        bool mixed = false;
+        for (int a = 0; a < 3; ++a)
+            for (int l = 1; l < Lanes; ++l)
+                mixed = mixed || std::signbit(dirs[a][l]) != std::signbit(dirs[a][0]);
+        bool live[Lanes];
+        bool any = false;
+        for (int l = 0; l < Lanes; ++l) {
+            const float o[3] = {origins[0][l], origins[1][l], origins[2][l]};
+            const float d[3] = {dirs[0][l], dirs[1][l], dirs[2][l]};
+            float t0 = 0.0f, t1 = 0.0f;
+            int face = 3;
+            live[l] = !(tNear[l] > tFar[l]) && sclClip(*this, sclRay(o, d), tNear[l], tFar[l], t0, t1, face) && t0 <= t1;
+            any = any || live[l];
+        }
+        if (!mixed && any)
+            for (int l = 0; l < Lanes; ++l)
+                if (!live[l])
+                    for (int ch = 0; ch < 4; ++ch)
+                        colour[ch][l] = 0.0f;
+    }
+    for (int l = 0; l < Lanes; ++l) {
+        const float o[3] = {origins[0][l], origins[1][l], origins[2][l]};
+        const float d[3] = {dirs[0][l], dirs[1][l], dirs[2][l]};
+        float c[4] = {colour[0][l], colour[1][l], colour[2][l], colour[3][l]};
+        float n[3] = {0.0f, 0.0f, 0.0f};
+        if (hitNormal)
+            for (int a = 0; a < 3; ++a)
+                n[a] = hitNormal[a][l];
+        if (hitNormal)
+            result[l] = traceIsoSurface(forward, o, d, tNear[l], tFar[l], c, n) ? ~0u : 0u;
+        else if (maxIntensity && allowMaxIntensity)
+            result[l] = traceMaxIntensity(o, d, tNear[l], tFar[l], c) != 0 ? ~0u : 0u;
+        else
+            result[l] = traceComposite(o, d, tNear[l], tFar[l], c);
+        for (int ch = 0; ch < 4; ++ch)
+            colour[ch][l] = c[ch];
+        if (hitNormal)
+            for (int a = 0; a < 3; ++a)
+                hitNormal[a][l] = n[a];
+    }
+}
+
+void SRScl::castRay4(const float forward[3], const float origins[3][4], const float dirs[3][4], const float tNear[4],
+                     float tFar[4], float colour[4][4], float (*hitNormal)[4], std::uint32_t result[4]) const
+{
+    castLanes<4>(forward, origins, dirs, tNear, tFar, colour, hitNormal, result, true);
+}
+
+void SRScl::castRay8(const float forward[3], const float origins[3][8], const float dirs[3][8], const float tNear[8],
+                     float tFar[8], float colour[4][8], float (*hitNormal)[8], std::uint32_t result[8]) const
+{
+    // Eight rays never take the maximum intensity: without a normal they
+    // composite.
+    castLanes<8>(forward, origins, dirs, tNear, tFar, colour, hitNormal, result, false);
+}
+
+std::uint32_t SRScl::castRay(const float forward[3], const float origin[3], const float dir[3], float tNear,
+                             float& tFar, float* colour, float* hitNormal) const
+{
+    if (hitNormal)
+        return traceIsoSurface(forward, origin, dir, tNear, tFar, colour, hitNormal) ? ~0u : 0u;
+    if (maxIntensity)
+        return traceMaxIntensity(origin, dir, tNear, tFar, colour) != 0 ? ~0u : 0u;
+    return traceComposite(origin, dir, tNear, tFar, colour);
+}
+
+}  // namespace tessaro

@@ -1,0 +1,742 @@
+#include "view/raycaster/SRScl.h"
+
+#include "view/raycaster/SRCellWalk.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace tessaro {
+namespace scltest {
+namespace {
+
+// Values packed at 2^shift bits per entry, least significant first.
+std::vector<std::uint32_t> pack(const std::vector<std::uint32_t>& v, int bits)
+{
+    std::vector<std::uint32_t> words((v.size() * bits + 31) / 32 + 1, 0u);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const std::size_t bit = i * bits;
+        words[bit / 32] |= v[i] << (bit % 32);
+    }
+    return words;
+}
+
+struct Grid
+{
+    int nx, ny, nz;
+    std::vector<std::uint32_t> raw;
+    std::uint32_t at(int x, int y, int z) const { return raw[x + nx * (y + ny * z)]; }
+};
+
+Grid randomGrid(int nx, int ny, int nz, std::uint32_t mask, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    Grid g{nx, ny, nz, std::vector<std::uint32_t>(std::size_t(nx) * ny * nz)};
+    for (auto& v : g.raw)
+        v = rng() & mask;
+    return g;
+}
+
+// The true range of the in-grid cells of a box (min > max when none).
+std::pair<std::uint32_t, std::uint32_t> boxRange(const Grid& g, const CellBox& b)
+{
+    std::uint32_t lo = 0xffffffffu, hi = 0;
+    for (int z = b.lo[2]; z < b.hi[2]; ++z)
+        for (int y = b.lo[1]; y < b.hi[1]; ++y)
+            for (int x = b.lo[0]; x < b.hi[0]; ++x) {
+                if (x + 1 >= g.nx || y + 1 >= g.ny || z + 1 >= g.nz)
+                    continue;
+                for (int q = 0; q < 8; ++q) {
+                    const std::uint32_t v = g.at(x + (q & 1), y + ((q >> 1) & 1), z + ((q >> 2) & 1));
+                    lo = std::min(lo, v);
+                    hi = std::max(hi, v);
+                }
+            }
+    return {lo, hi};
+}
+
+// Reads the tree as the walk does and checks every node's decoded range
+// against the brute-force range of its cells: never narrower, and wider by
+// at most the one bit of the encoding.
+void checkTree(const SRScl& k, const Grid& g, const CellBox& box, std::uint64_t pair, std::uint32_t mn,
+               std::uint32_t mx, int& nodes)
+{
+    const auto truth = boxRange(g, box);
+    if (truth.first <= truth.second) {
+        ASSERT_LE(mn, truth.first);
+        ASSERT_GE(mx, truth.second);
+        // Single cells inherit their pair's range: only boxes of two cells
+        // and more carry their own.
+        if (SRScl::volume(box) >= 2) {
+            ASSERT_LE(truth.first, mn + 1);
+            ASSERT_LE(mx, truth.second + 1);
+        }
+    }
+    if (SRScl::volume(box) <= 1)
+        return;
+    ++nodes;
+    int s = 0;
+    std::uint64_t k0 = 0;
+    const int axis = SRScl::splitAxis(box, s, k0);
+    CellBox lower = box, upper = box;
+    lower.hi[axis] = std::uint16_t(s);
+    upper.lo[axis] = std::uint16_t(s);
+    ASSERT_EQ(k0, SRScl::volume(lower));
+    std::uint32_t lmn = mn, lmx = mx, umn = mn, umx = mx;
+    if (k0 >= 2) {
+        const std::uint32_t m = k.treeEntry(pair), M = k.treeEntry(pair + 1);
+        (m & 1u ? lmn : umn) = m & ~1u;
+        (M & 1u ? lmx : umx) = M | 1u;
+    }
+    checkTree(k, g, lower, pair + 2, lmn, lmx, nodes);
+    checkTree(k, g, upper, pair + k0, umn, umx, nodes);
+}
+
+TEST(SRSclTest, SplitsFollowTheCellTreeRules)
+{
+    struct Case
+    {
+        std::uint16_t hi;
+        int lower;
+    };
+    for (const Case c : {Case{6, 2}, Case{10, 4}, Case{2, 1}, Case{4, 2}, Case{8, 4}}) {
+        const CellBox box{{0, 0, 0}, {c.hi, 1, 1}};
+        int s = 0;
+        std::uint64_t l = 0;
+        EXPECT_EQ(SRScl::splitAxis(box, s, l), 0);
+        EXPECT_EQ(s, c.lower) << c.hi;
+        EXPECT_EQ(l, std::uint64_t(c.lower));
+    }
+    // The first of the longest axes splits.
+    int s = 0;
+    std::uint64_t l = 0;
+    EXPECT_EQ(SRScl::splitAxis(CellBox{{0, 0, 0}, {4, 8, 8}}, s, l), 1);
+    EXPECT_EQ(l, 4u * 4u * 8u);
+}
+
+TEST(SRSclTest, MinMaxTreeBoundsEveryNodeOnAnyThreadCount)
+{
+    struct Case
+    {
+        int nx, ny, nz, bits;
+    };
+    // Odd and even point counts (the even ones add cells past the last
+    // point), all four widths.
+    for (const Case c : {Case{9, 6, 5, 8}, Case{2, 2, 2, 16}, Case{7, 7, 4, 2}, Case{12, 3, 9, 4}}) {
+        const std::uint32_t mask = (1u << c.bits) - 1u;
+        const Grid g = randomGrid(c.nx, c.ny, c.nz, mask, unsigned(c.nx * 31 + c.bits));
+        const auto words = pack(g.raw, c.bits);
+        SRScl one(c.nx, c.ny, c.nz);
+        ASSERT_TRUE(one.setValues(c.bits, words.data()));
+        const CellBox root = one.rootBox();
+        const auto truth = boxRange(g, root);
+        EXPECT_EQ(one.treeEntry(0), truth.first);
+        EXPECT_EQ(one.treeEntry(1), truth.second);
+        int nodes = 0;
+        checkTree(one, g, root, 2, one.treeEntry(0), one.treeEntry(1), nodes);
+        EXPECT_GT(nodes, 0);
+        SRScl many(c.nx, c.ny, c.nz);
+        many.threadCount = 5;
+        ASSERT_TRUE(many.setValues(c.bits, words.data()));
+        const std::uint64_t entries = SRScl::volume(root);
+        for (std::uint64_t e = 0; e < entries; ++e)
+            ASSERT_EQ(one.treeEntry(e), many.treeEntry(e)) << e;
+    }
+}
+
+TEST(SRSclTest, PairEncodingOfEqualValuesAndTwoBitValues)
+{
+    // All values 6, odd counts: every stored minimum is 6 with bit 0 set and
+    // reads back as 6.
+    const Grid g{5, 5, 5, std::vector<std::uint32_t>(125, 6u)};
+    const auto words = pack(g.raw, 8);
+    SRScl k(5, 5, 5);
+    ASSERT_TRUE(k.setValues(8, words.data()));
+    EXPECT_EQ(k.treeEntry(2), 7u);
+    EXPECT_EQ(k.treeEntry(2) & ~1u, 6u);
+    // 2-bit values: lower half 1, upper half 2 along x (9 x 3 x 3).
+    Grid h{9, 3, 3, std::vector<std::uint32_t>(81)};
+    for (int z = 0; z < 3; ++z)
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 9; ++x)
+                h.raw[x + 9 * (y + 3 * z)] = x < 5 ? 1u : 2u;
+    const auto hw = pack(h.raw, 2);
+    SRScl two(9, 3, 3);
+    ASSERT_TRUE(two.setValues(2, hw.data()));
+    EXPECT_EQ(two.treeEntry(0), 1u);
+    EXPECT_EQ(two.treeEntry(1), 2u);
+    int nodes = 0;
+    checkTree(two, h, two.rootBox(), 2, 1u, 2u, nodes);
+}
+
+// The mixed bit of every internal node is exactly whether the node's cells
+// in the grid disagree in the mask.
+void checkMask(const SRScl& k, const std::vector<int>& bits, const CellBox& box, std::uint64_t node)
+{
+    if (SRScl::volume(box) <= 1)
+        return;
+    int seen = -1;
+    bool mixed = false;
+    for (int z = box.lo[2]; z < box.hi[2]; ++z)
+        for (int y = box.lo[1]; y < box.hi[1]; ++y)
+            for (int x = box.lo[0]; x < box.hi[0]; ++x) {
+                if (x + 1 >= k.dimX || y + 1 >= k.dimY || z + 1 >= k.dimZ)
+                    continue;
+                const int b = bits[(std::size_t(z) * (k.dimY - 1) + y) * (k.dimX - 1) + x];
+                mixed = mixed || (seen >= 0 && b != seen);
+                seen = b;
+            }
+    ASSERT_EQ(k.maskMixedBit(node), mixed) << node;
+    int s = 0;
+    std::uint64_t l = 0;
+    const int axis = SRScl::splitAxis(box, s, l);
+    CellBox lower = box, upper = box;
+    lower.hi[axis] = std::uint16_t(s);
+    upper.lo[axis] = std::uint16_t(s);
+    checkMask(k, bits, lower, node + 1);
+    checkMask(k, bits, upper, node + l);
+}
+
+TEST(SRSclTest, MaskTreeMarksExactlyTheMixedNodes)
+{
+    const int nx = 10, ny = 7, nz = 6;  // even x and z: overhang cells
+    std::mt19937 rng(3);
+    std::vector<int> bits(std::size_t(nx - 1) * (ny - 1) * (nz - 1));
+    // Blocks of one bit, so that some nodes are uniform and some mixed.
+    for (int z = 0; z < nz - 1; ++z)
+        for (int y = 0; y < ny - 1; ++y)
+            for (int x = 0; x < nx - 1; ++x)
+                bits[(z * (ny - 1) + y) * (nx - 1) + x] = (x < 4 && z < 3) ? 1 : int(rng() % 5 == 0);
+    std::vector<std::uint32_t> words((bits.size() + 31) / 32, 0u);
+    for (std::size_t i = 0; i < bits.size(); ++i)
+        words[i / 32] |= std::uint32_t(bits[i]) << (i % 32);
+    for (int threads : {1, 4}) {
+        SRScl k(nx, ny, nz);
+        k.threadCount = threads;
+        ASSERT_TRUE(k.setCellMask(words.data()));
+        checkMask(k, bits, k.rootBox(), 0);
+    }
+    SRScl k(nx, ny, nz);
+    EXPECT_FALSE(k.setCellMask(nullptr));
+    EXPECT_EQ(k.nodeMaskMixed, nullptr);
+}
+
+TEST(SRSclTest, EmptyGridsAndRefusedFieldsRenderNothing)
+{
+    const std::vector<std::uint32_t> words(64, 0x01010101u);
+    for (const unsigned dims : {1u, 0u, 32769u}) {
+        SRScl k(dims, 5, 5);
+        EXPECT_TRUE(k.isEmpty()) << dims;
+        EXPECT_FALSE(k.setValues(8, words.data()));
+        EXPECT_FALSE(k.setCellMask(words.data()));
+        k.setSpacing(2.0f, 2.0f, 2.0f);
+        EXPECT_EQ(k.coordStore, nullptr);
+        float tFar = 10.0f;
+        float colour[4] = {0, 0, 0, 0};
+        const float o[3] = {-1.0f, 0.5f, 0.5f}, d[3] = {1.0f, 0.0f, 0.0f};
+        EXPECT_EQ(k.castRay(d, o, d, 0.0f, tFar, colour, nullptr), 0u);
+    }
+    EXPECT_EQ(SRScl(70000u, 3, 3).dimX, 4464);
+    SRScl k(3, 3, 3);
+    EXPECT_FALSE(k.setValues(12, words.data()));
+    EXPECT_EQ(k.minMaxTree, nullptr);
+    EXPECT_FALSE(k.setValues(8, nullptr));
+    EXPECT_TRUE(k.setValues(8, words.data()));
+    k.isoValue = 100.0f;
+    EXPECT_TRUE(k.setValues(8, words.data()));
+    EXPECT_EQ(k.isoValue, 1.5f);
+    EXPECT_EQ(k.crossingTolerance, 255u);
+    EXPECT_FALSE(k.setColourField(3, words.data()));
+    EXPECT_EQ(k.colourField, nullptr);
+    EXPECT_TRUE(k.setColourField(16, words.data()));
+    EXPECT_FLOAT_EQ(k.colourScale, 1.0f / 65535.0f);
+}
+
+TEST(SRSclTest, CoordinatesGiveReciprocalsBoundsAndCellDiagonal)
+{
+    SRScl k(3, 2, 2);
+    const float xs[3] = {0.0f, 1.0f, 3.0f}, ys[2] = {-1.0f, 1.0f}, zs[2] = {5.0f, 6.0f};
+    k.setCoordinates(xs, ys, zs);
+    EXPECT_EQ(k.axisCoords[0][1], 1.0f);
+    EXPECT_EQ(k.axisCoords[0][3], 0.5f);
+    EXPECT_EQ(k.axisCoords[1][1], 0.5f);
+    EXPECT_FLOAT_EQ(k.cellDiagonal, std::sqrt(4.0f + 4.0f + 1.0f));
+    const float expected[6] = {0.0f, -1.0f, 5.0f, 3.0f, 1.0f, 6.0f};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(k.bounds[i], expected[i]);
+        EXPECT_EQ(k.clippedBounds[i], expected[i]);
+    }
+    EXPECT_FLOAT_EQ(k.opacityDistance, 0.1f * std::sqrt(9.0f + 4.0f + 1.0f));
+}
+
+TEST(SRSclTest, ContourLevelsAreTrimmedAndBracketed)
+{
+    const std::vector<std::uint32_t> words(8, 0u);
+    struct Case
+    {
+        std::vector<float> in;
+        int bits;  // 0: no contour field
+        std::vector<float> levels;
+    };
+    const Case cases[] = {
+        {{-3.0f, -1.0f, 2.0f, 300.0f, 400.0f}, 8, {-1.0f, 2.0f, 300.0f}},
+        {{100.0f}, 8, {-100.0f, 100.0f, 410.0f}},
+        {{5.0f, 10.0f}, 0, {-5.0f, 5.0f}},
+    };
+    for (const Case& c : cases) {
+        SRScl k(3, 3, 3);
+        if (c.bits)
+            ASSERT_TRUE(k.setContourField(c.bits, words.data()));
+        k.setContourLevels(c.in.data(), std::uint32_t(c.in.size()));
+        ASSERT_EQ(k.contourLevelCount, c.levels.size());
+        for (std::size_t i = 0; i < c.levels.size(); ++i) {
+            EXPECT_EQ(k.contourLevels[2 * i], c.levels[i]);
+            if (i + 1 < c.levels.size())
+                EXPECT_FLOAT_EQ(k.contourLevels[2 * i + 1], 1.0f / (c.levels[i + 1] - c.levels[i]));
+        }
+        // A new contour field drops the levels.
+        k.setContourField(8, words.data());
+        EXPECT_EQ(k.contourLevelCount, 0u);
+        EXPECT_EQ(k.contourLevels, nullptr);
+    }
+}
+
+// A kernel over a grid of 8-bit values with a 256-entry colour table that
+// the test keeps alive.
+struct VolumeFixture
+{
+    VolumeFixture(const Grid& grid, std::vector<float> table) : g(grid), words(pack(grid.raw, 8)), rgba(std::move(table)), k(grid.nx, grid.ny, grid.nz)
+    {
+        k.colorTable = rgba.empty() ? nullptr : rgba.data();
+        k.colorCount = int(rgba.size() / 4);
+        k.setSpacing(1.0f, 1.0f, 1.0f);
+        EXPECT_TRUE(k.setValues(8, words.data()));
+    }
+    Grid g;
+    std::vector<std::uint32_t> words;
+    std::vector<float> rgba;
+    SRScl k;
+};
+
+float trilinearAt(const Grid& g, const int cell[3], const float p[3])
+{
+    const float f[3] = {p[0] - float(cell[0]), p[1] - float(cell[1]), p[2] - float(cell[2])};
+    float c[8];
+    for (int q = 0; q < 8; ++q)
+        c[q] = float(g.at(cell[0] + (q & 1), cell[1] + ((q >> 1) & 1), cell[2] + ((q >> 2) & 1)));
+    return SRScl::trilinear(f, c);
+}
+
+TEST(SRSclTest, CompositingEqualsEveryCellsPreintegratedSegment)
+{
+    // Random values; values below 64 transparent, so whole nodes are
+    // skipped, and every other entry of its own colour.
+    const Grid g = randomGrid(9, 8, 7, 255u, 17);
+    std::vector<float> table;
+    for (int i = 0; i < 256; ++i)
+        for (float c : {float(i) / 255.0f, 1.0f - float(i) / 255.0f, 0.5f, i < 64 ? 0.0f : 0.3f + 0.6f * float(i % 7) / 7.0f})
+            table.push_back(c);
+    VolumeFixture fx(g, table);
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    int stopped = 0;
+    int skipped = 0;
+    for (int ray = 0; ray < 300; ++ray) {
+        const SRVec3 target{0.5f + 7.0f * u(rng), 0.5f + 6.0f * u(rng), 0.5f + 5.0f * u(rng)};
+        SRVec3 dir{u(rng) - 0.5f, u(rng) - 0.5f, u(rng) - 0.5f};
+        if (ray % 50 == 0)
+            dir = {ray % 100 == 0 ? -0.0f : 0.0f, 1.0f, 0.3f};
+        const SRVec3 origin = target - normalized(dir) * 20.0f;
+        const float o[3] = {origin.x, origin.y, origin.z};
+        const float d[3] = {normalized(dir).x, normalized(dir).y, normalized(dir).z};
+        float colour[4] = {0, 0, 0, 0};
+        float tFar = 100.0f;
+        const std::uint32_t r = fx.k.traceComposite(o, d, 0.0f, tFar, colour);
+        // The reference: every crossed cell's entry and exit values, looked
+        // up as a pre-integrated pair and composited in double.
+        float t0 = 0.0f, t1 = 100.0f;
+        double acc[4] = {0, 0, 0, 0};
+        double stopT = -1.0;
+        float carried = -1.0f;
+        bool ambiguous = false;
+        if (intersectBox(origin, normalized(dir), {0, 0, 0}, {8, 7, 6}, t0, t1)) {
+            const int lo[3] = {0, 0, 0}, hi[3] = {8, 7, 6};
+            walkCells(origin, normalized(dir), std::max(t0, 0.0f), t1, lo, hi, {1, 1, 1}, 0,
+                      [&](const int cell[3], float a, float b, int) {
+                          if (b <= a)
+                              return false;
+                          float pa[3], pb[3];
+                          for (int ax = 0; ax < 3; ++ax) {
+                              pa[ax] = o[ax] + a * d[ax];
+                              pb[ax] = o[ax] + b * d[ax];
+                          }
+                          SRFloat1 c[4];
+                          // Cells meet where the ray crosses their face: the
+                          // exit value is the next cell's entry value.
+                          const float front = carried >= 0.0f ? carried : trilinearAt(g, cell, pa) / 255.0f;
+                          carried = trilinearAt(g, cell, pb) / 255.0f;
+                          fx.k.classifySegment(SRFloat1(front), SRFloat1(carried),
+                                               SRFloat1((b - a) * fx.k.invCellDiagonal), c);
+                          // A value or length within rounding of a bin edge
+                          // may take either bin.
+                          for (float bins : {front * 256.0f, carried * 256.0f, (b - a) * fx.k.invCellDiagonal * 64.0f})
+                              ambiguous = ambiguous || std::abs(bins - std::round(bins)) < 1e-3f;
+                          const double w = (1.0 - acc[3]) * c[3].v;
+                          for (int ch = 0; ch < 3; ++ch)
+                              acc[ch] += w * c[ch].v;
+                          acc[3] += w;
+                          if (acc[3] > 0.99) {
+                              stopT = b;
+                              return true;
+                          }
+                          return false;
+                      });
+        }
+        if (ambiguous) {
+            ++skipped;
+            continue;
+        }
+        EXPECT_NEAR(colour[3], acc[3], 1e-4) << ray;
+        for (int ch = 0; ch < 3; ++ch)
+            EXPECT_NEAR(colour[ch], acc[3] > 0.0 ? acc[ch] / acc[3] : 0.0, 1e-4) << ray << " " << ch;
+        EXPECT_EQ(r != 0, stopT >= 0.0) << ray;
+        if (r != 0) {
+            ++stopped;
+            EXPECT_NEAR(tFar, stopT, 1e-4) << ray;
+        } else {
+            EXPECT_EQ(tFar, 100.0f);
+        }
+    }
+    EXPECT_GT(stopped, 0);
+    EXPECT_LT(skipped, 15);
+}
+
+TEST(SRSclTest, UniformSlabHasItsClosedFormOpacity)
+{
+    // One colour everywhere: the root is a constant node and a path of
+    // length L absorbs 1 - (1 - a)^(L / opacityDistance). 1 - a = 0.5 is a
+    // power of two, whose fast logarithm is exact.
+    const Grid g{9, 9, 9, std::vector<std::uint32_t>(729, 40u)};
+    VolumeFixture fx(g, {0.2f, 0.6f, 0.9f, 0.5f});
+    for (float y : {0.5f, 4.0f, 7.9f}) {
+        const float o[3] = {-3.0f, y, 4.0f}, d[3] = {1.0f, 0.0f, 0.0f};
+        float colour[4] = {0, 0, 0, 0};
+        float tFar = 50.0f;
+        EXPECT_EQ(fx.k.traceComposite(o, d, 0.0f, tFar, colour), 0u);
+        const float expected = 1.0f - std::pow(0.5f, 8.0f / fx.k.opacityDistance);
+        EXPECT_NEAR(colour[3], expected, 1e-3f) << y;
+        EXPECT_NEAR(colour[1], 0.6f, 1e-5f);
+        // A start inside the slab clips to [tNear, exit].
+        float inside[4] = {0, 0, 0, 0};
+        tFar = 50.0f;
+        fx.k.traceComposite(o, d, 7.0f, tFar, inside);
+        EXPECT_NEAR(inside[3], 1.0f - std::pow(0.5f, 4.0f / fx.k.opacityDistance), 1e-3f);
+    }
+}
+
+TEST(SRSclTest, TransparentVolumeKeepsTheRecordAndOpaqueCellStopsAtItsExit)
+{
+    const Grid g = randomGrid(6, 6, 6, 255u, 4);
+    std::vector<float> clear, opaque;
+    for (int i = 0; i < 256; ++i) {
+        for (float c : {0.3f, 0.3f, 0.3f, 0.0f})
+            clear.push_back(c);
+        for (float c : {float(i) / 255.0f, 0.5f, 0.5f, 1.0f})
+            opaque.push_back(c);
+    }
+    const float o[3] = {-2.0f, 2.3f, 1.7f}, d[3] = {0.8f, 0.6f, 0.0f};
+    {
+        VolumeFixture fx(g, clear);
+        float colour[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+        float tFar = 30.0f;
+        EXPECT_EQ(fx.k.traceComposite(o, d, 0.0f, tFar, colour), 0u);
+        EXPECT_EQ(colour[0], 0.1f);
+        EXPECT_EQ(colour[3], 0.4f);
+        EXPECT_EQ(tFar, 30.0f);
+    }
+    VolumeFixture fx(g, opaque);
+    float colour[4] = {0, 0, 0, 0};
+    float tFar = 30.0f;
+    EXPECT_EQ(fx.k.traceComposite(o, d, 0.0f, tFar, colour), ~0u);
+    // Entry at x = 0 (t = 2.5) in cell (0, 3, 1); it leaves through y = 4
+    // (t = 2.83) before x = 1 (t = 3.75).
+    const float tx = (1.0f - o[0]) / d[0];
+    const float ty = (4.0f - o[1]) / d[1];
+    EXPECT_NEAR(tFar, std::min(tx, ty), 1e-5f);
+    EXPECT_NEAR(colour[3], 1.0f, 1e-6f);
+}
+
+TEST(SRSclTest, MaximumIntensityIsTheLargestValueAlongTheRay)
+{
+    const Grid g = randomGrid(9, 7, 8, 255u, 8);
+    VolumeFixture fx(g, {});
+    fx.k.maxIntensity = 1;
+    std::mt19937 rng(2);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    for (int ray = 0; ray < 200; ++ray) {
+        const SRVec3 target{0.5f + 7.0f * u(rng), 0.5f + 5.0f * u(rng), 0.5f + 6.0f * u(rng)};
+        const SRVec3 dir = normalized({u(rng) - 0.5f, u(rng) - 0.5f, u(rng) - 0.5f});
+        const SRVec3 origin = target - dir * 20.0f;
+        const float o[3] = {origin.x, origin.y, origin.z}, d[3] = {dir.x, dir.y, dir.z};
+        float colour[4] = {-1, -1, -1, -1};
+        float tFar = 100.0f;
+        EXPECT_EQ(fx.k.castRay(d, o, d, 0.0f, tFar, colour, nullptr), 0u);
+        EXPECT_EQ(tFar, 100.0f);
+        // The entry value and every crossed cell's exit value.
+        float t0 = 0, t1 = 0;
+        ASSERT_TRUE(intersectBox(origin, dir, {0, 0, 0}, {8, 6, 7}, t0, t1));
+        float best = -1.0f;
+        const int lo[3] = {0, 0, 0}, hi[3] = {8, 6, 7};
+        walkCells(origin, dir, t0, t1, lo, hi, {1, 1, 1}, 0, [&](const int cell[3], float a, float b, int) {
+            float p[3];
+            if (best < 0.0f) {
+                for (int ax = 0; ax < 3; ++ax)
+                    p[ax] = o[ax] + a * d[ax];
+                best = trilinearAt(g, cell, p);
+            }
+            for (int ax = 0; ax < 3; ++ax)
+                p[ax] = o[ax] + b * d[ax];
+            best = std::max(best, trilinearAt(g, cell, p));
+            return false;
+        });
+        EXPECT_NEAR(colour[3] * 255.0f, best, 2e-3f) << ray;
+        EXPECT_EQ(colour[0], 1.0f);
+    }
+    // A known peak on a grid point of a non-uniform grid: a ray through it
+    // sees exactly the peak, also when the first guess of the entry cell
+    // misses.
+    Grid peak{7, 5, 5, std::vector<std::uint32_t>(175, 10u)};
+    peak.raw[5 + 7 * (2 + 5 * 2)] = 222u;
+    VolumeFixture px(peak, {});
+    const float xs[7] = {0.0f, 0.1f, 0.2f, 0.3f, 4.0f, 5.0f, 9.0f}, ys[5] = {0, 1, 2, 3, 4}, zs[5] = {0, 1, 2, 3, 4};
+    px.k.setCoordinates(xs, ys, zs);
+    px.k.maxIntensity = 1;
+    for (float startX : {-1.0f, 0.25f, 4.5f}) {
+        const float o[3] = {startX, 2.0f, 2.0f}, d[3] = {1.0f, 0.0f, 0.0f};
+        float colour[4] = {0, 0, 0, 0};
+        float tFar = 100.0f;
+        px.k.traceMaxIntensity(o, d, 0.0f, tFar, colour);
+        EXPECT_FLOAT_EQ(colour[3] * 255.0f, 222.0f) << startX;
+    }
+    // Starting behind the peak: the entry value, 222 / 4 + 10 * 3 / 4 at
+    // x = 8 between the points at 5 and 9.
+    const float o[3] = {8.0f, 2.0f, 2.0f}, d[3] = {1.0f, 0.0f, 0.0f};
+    float colour[4] = {0, 0, 0, 0};
+    float tFar = 100.0f;
+    px.k.traceMaxIntensity(o, d, 0.0f, tFar, colour);
+    EXPECT_FLOAT_EQ(colour[3] * 255.0f, 63.0f);
+}
+
+// r0 - |x - c| on 33^3 points, as 16-bit values 2000 + 100 (r0 - |x - c|)
+// with isoValue 2000: the surface is the sphere of radius r0 around c.
+struct Ball
+{
+    Ball() : g{33, 33, 33, std::vector<std::uint32_t>(33 * 33 * 33)}
+    {
+        for (int z = 0; z < 33; ++z)
+            for (int y = 0; y < 33; ++y)
+                for (int x = 0; x < 33; ++x) {
+                    const double r = std::sqrt(double((x - 16) * (x - 16) + (y - 16) * (y - 16) + (z - 16) * (z - 16)));
+                    g.raw[x + 33 * (y + 33 * z)] = std::uint32_t(std::lround(2000.0 + 100.0 * (r0 - r)));
+                }
+        words = pack(g.raw, 16);
+        k.setValues(16, words.data());
+        k.isoValue = 2000.0f;
+    }
+    static constexpr double r0 = 10.0;
+    Grid g;
+    std::vector<std::uint32_t> words;
+    SRScl k{33, 33, 33};
+};
+
+TEST(SRSclTest, IsoSurfaceOfABallHasItsDepthAndNormal)
+{
+    Ball ball;
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    const float forward[3] = {0.0f, 0.0f, 1.0f};
+    for (int ray = 0; ray < 200; ++ray) {
+        const SRVec3 c{16.0f, 16.0f, 16.0f};
+        const SRVec3 aim = c + SRVec3{u(rng), u(rng), u(rng)} * 5.0f;
+        const SRVec3 dir = normalized({u(rng), u(rng), u(rng)});
+        const SRVec3 origin = aim - dir * 30.0f;
+        const float o[3] = {origin.x, origin.y, origin.z}, d[3] = {dir.x, dir.y, dir.z};
+        float colour[4] = {0, 0, 0, 0};
+        float normal[4] = {0, 0, 0, 7.0f};
+        float tFar = 100.0f;
+        ASSERT_EQ(ball.k.castRay(forward, o, d, 0.0f, tFar, colour, normal), ~0u) << ray;
+        // |origin + t dir - c| = r0, the nearer root.
+        const SRVec3 oc = origin - c;
+        const double b = dot(oc, dir);
+        const double t = -b - std::sqrt(b * b - (dot(oc, oc) - Ball::r0 * Ball::r0));
+        EXPECT_NEAR(tFar, t, 0.05) << ray;
+        const SRVec3 hit = origin + dir * float(t);
+        const SRVec3 radial = normalized(hit - c);
+        const double cosine = normal[0] * radial.x + normal[1] * radial.y + normal[2] * radial.z;
+        // The interpolant's gradient is constant along each axis within a
+        // cell, so on a sphere of radius r it tilts by up to about h / 2r
+        // (2.9 degrees at ten cells) from the radius.
+        EXPECT_GT(cosine, std::cos(4.0 * M_PI / 180.0)) << ray;
+        EXPECT_EQ(normal[3], 7.0f);
+    }
+    // A ray that misses the ball writes nothing.
+    const float o[3] = {-5.0f, 1.0f, 1.0f}, d[3] = {1.0f, 0.0f, 0.0f};
+    float normal[4] = {9, 9, 9, 9};
+    float tFar = 100.0f;
+    EXPECT_EQ(ball.k.castRay(forward, o, d, 0.0f, tFar, nullptr, normal), 0u);
+    EXPECT_EQ(tFar, 100.0f);
+    EXPECT_EQ(normal[0], 9.0f);
+}
+
+TEST(SRSclTest, IsoSurfaceStartsInsideAndProbesOnlyTheFarPoint)
+{
+    Ball ball;
+    const float forward[3] = {0.6f, 0.0f, 0.8f};
+    // tNear inside the solid: hit at tNear with the negated view direction.
+    const float o[3] = {0.0f, 16.0f, 16.0f}, d[3] = {1.0f, 0.0f, 0.0f};
+    float colour[4] = {0, 0, 0, 0};
+    float normal[4] = {0, 0, 0, 1};
+    float tFar = 100.0f;
+    ASSERT_TRUE(ball.k.traceIsoSurface(forward, o, d, 14.0f, tFar, colour, normal));
+    EXPECT_EQ(tFar, 14.0f);
+    EXPECT_FLOAT_EQ(normal[0], -0.6f);
+    EXPECT_FLOAT_EQ(normal[2], -0.8f);
+    // Probe only: a hit exactly when the point at tFar is solid; tFar stays
+    // and no normal is written.
+    ball.k.probeOnly = 1;
+    for (const float far : {16.0f, 9.0f, 40.0f}) {
+        float n[4] = {5, 5, 5, 5};
+        float t = far;
+        const bool hit = ball.k.traceIsoSurface(forward, o, d, 0.0f, t, colour, n);
+        EXPECT_EQ(hit, std::abs(far - 16.0f) < Ball::r0) << far;
+        EXPECT_EQ(t, far);
+        EXPECT_EQ(n[0], 5.0f);
+    }
+}
+
+TEST(SRSclTest, ContourLinesFollowTheLevels)
+{
+    // A contour field of z * 10 (8 bits) on a 4^3 grid; levels 0, 15, 30.
+    Grid g{4, 4, 4, std::vector<std::uint32_t>(64)};
+    Grid lines = g;
+    for (int z = 0; z < 4; ++z)
+        for (int i = 0; i < 16; ++i) {
+            g.raw[z * 16 + i] = 100;
+            lines.raw[z * 16 + i] = std::uint32_t(z * 10);
+        }
+    const auto v = pack(g.raw, 8), l = pack(lines.raw, 8);
+    SRScl k(4, 4, 4);
+    ASSERT_TRUE(k.setValues(8, v.data()));
+    ASSERT_TRUE(k.setContourField(8, l.data()));
+    const float levels[3] = {0.0f, 15.0f, 30.0f};
+    k.setContourLevels(levels, 3);
+    k.uniformColor[0] = k.uniformColor[1] = k.uniformColor[2] = 1.0f;
+    k.lineColour[0] = 0.5f;
+    struct Case
+    {
+        float fz;     // local z in cell z = 1, contour value 10 + 10 fz
+        float red;    // expected R
+    };
+    // The levels become 0, 15, 30 and the mirrored 480. b, the distance to
+    // the nearest level in gaps of 15: 15 (fz 0.5) lies on a level, 10
+    // (fz 0) a third of a gap away; 16.125 at b = 0.075 is half way through
+    // the fade, 15.4 within the line width.
+    const Case cases[] = {{0.5f, 0.5f}, {0.0f, 1.0f}, {0.6125f, 0.75f}, {0.54f, 0.5f}};
+    for (const Case& c : cases) {
+        const std::uint16_t cell[3] = {1, 1, 1};
+        const float f[3] = {0.5f, 0.5f, c.fz};
+        float colour[4];
+        k.surfaceColour(cell, f, 100.0f, colour);
+        EXPECT_NEAR(colour[0], c.red, 1e-4f) << c.fz;
+        EXPECT_EQ(colour[3], 1.0f);
+    }
+    // Without levels the lines are periodic: every 4 units from offset 0.
+    k.setContourLevels(nullptr, 0);
+    k.lineSpacing = 4.0f;
+    k.lineFrequency = 0.25f;
+    const std::uint16_t cell[3] = {1, 1, 1};
+    const float on[3] = {0.5f, 0.5f, 0.2f};  // 12: a line
+    const float off[3] = {0.5f, 0.5f, 0.4f};  // 14: half way
+    float colour[4];
+    k.surfaceColour(cell, on, 100.0f, colour);
+    EXPECT_NEAR(colour[0], 0.5f, 1e-5f);
+    k.surfaceColour(cell, off, 100.0f, colour);
+    EXPECT_NEAR(colour[0], 1.0f, 1e-5f);
+}
+
+TEST(SRSclTest, PacketsThroughTheKindDispatchEqualSingleRays)
+{
+    Ball ball;
+    const float forward[3] = {0.0f, 0.0f, 1.0f};
+    alignas(16) float ox[8], oy[8], oz[8], dx[8], dy[8], dz[8];
+    for (int l = 0; l < 8; ++l) {
+        ox[l] = l % 2 ? -3.0f : 40.0f;
+        oy[l] = 14.0f + 0.5f * float(l);
+        oz[l] = 16.3f;
+        dx[l] = l % 2 ? 1.0f : -1.0f;
+        dy[l] = 0.01f * float(l);
+        dz[l] = l == 3 ? -0.0f : 0.02f;
+    }
+    const SRFloat8 origin[3] = {SRFloat8(SRFloat4(ox[0], ox[1], ox[2], ox[3]), SRFloat4(ox[4], ox[5], ox[6], ox[7])),
+                                SRFloat8(SRFloat4(oy[0], oy[1], oy[2], oy[3]), SRFloat4(oy[4], oy[5], oy[6], oy[7])),
+                                SRFloat8(SRFloat4(oz[0], oz[1], oz[2], oz[3]), SRFloat4(oz[4], oz[5], oz[6], oz[7]))};
+    const SRFloat8 dir[3] = {SRFloat8(SRFloat4(dx[0], dx[1], dx[2], dx[3]), SRFloat4(dx[4], dx[5], dx[6], dx[7])),
+                             SRFloat8(SRFloat4(dy[0], dy[1], dy[2], dy[3]), SRFloat4(dy[4], dy[5], dy[6], dy[7])),
+                             SRFloat8(SRFloat4(dz[0], dz[1], dz[2], dz[3]), SRFloat4(dz[4], dz[5], dz[6], dz[7]))};
+    SRFloat8 tmax(100.0f);
+    SRFloat8 colour[4];
+    SRFloat8 normal[3];
+    const SRKrnl& base = ball.k;
+    const SRFloat8 mask = base.castRay(forward, origin, dir, SRFloat8(0.0f), tmax, colour, normal);
+    for (int l = 0; l < 8; ++l) {
+        const float o[3] = {ox[l], oy[l], oz[l]}, d[3] = {dx[l], dy[l], dz[l]};
+        float c[4] = {0, 0, 0, 0};
+        float n[4] = {0, 0, 0, 0};
+        float t = 100.0f;
+        const std::uint32_t r = ball.k.castRay(forward, o, d, 0.0f, t, c, n);
+        EXPECT_EQ(std::uint32_t(mask.intLane(l)), r) << l;
+        EXPECT_EQ(tmax[l], t);
+        EXPECT_EQ(normal[0][l], n[0]);
+        EXPECT_EQ(colour[3][l], c[3]);
+    }
+    // Without a normal and with the maximum intensity on, four rays take the
+    // maximum and eight rays composite.
+    ball.k.maxIntensity = 1;
+    SRFloat4 colour4[4];
+    SRFloat8 colour8[4];
+    SRFloat4 tmax4(100.0f);
+    tmax = SRFloat8(100.0f);
+    const SRFloat4 origin4[3] = {origin[0].lo, origin[1].lo, origin[2].lo};
+    const SRFloat4 dir4[3] = {dir[0].lo, dir[1].lo, dir[2].lo};
+    base.castRay(forward, origin4, dir4, SRFloat4(0.0f), tmax4, colour4, nullptr);
+    base.castRay(forward, origin, dir, SRFloat8(0.0f), tmax, colour8, nullptr);
+    for (int l = 0; l < 4; ++l) {
+        const float o[3] = {ox[l], oy[l], oz[l]}, d[3] = {dx[l], dy[l], dz[l]};
+        float peak[4] = {0, 0, 0, 0};
+        float mixed[4] = {0, 0, 0, 0};
+        float t = 100.0f;
+        ball.k.traceMaxIntensity(o, d, 0.0f, t, peak);
+        ball.k.traceComposite(o, d, 0.0f, t, mixed);
+        EXPECT_EQ(colour4[3][l], peak[3]) << l;
+        EXPECT_EQ(colour8[3][l], mixed[3]) << l;
+        EXPECT_NE(peak[3], mixed[3]);
+    }
+    // Four rays of one octant without a colour table: a lane that misses the
+    // volume gets zeros once another lane meets it.
+    const SRFloat4 one[3] = {SRFloat4(-3.0f), SRFloat4(16.0f, 16.0f, 60.0f, 16.0f), SRFloat4(16.0f)};
+    const SRFloat4 along[3] = {SRFloat4(1.0f), SRFloat4(0.0f), SRFloat4(0.0f)};
+    SRFloat4 c4[4] = {SRFloat4(0.5f), SRFloat4(0.5f), SRFloat4(0.5f), SRFloat4(0.5f)};
+    tmax4 = SRFloat4(100.0f);
+    base.castRay(forward, one, along, SRFloat4(0.0f), tmax4, c4, nullptr);
+    EXPECT_EQ(c4[3][2], 0.0f);
+    EXPECT_EQ(c4[0][2], 0.0f);
+    EXPECT_NEAR(c4[3][0] * 65535.0f, 3000.0f, 1.0f);
+}
+
+}  // namespace
+}  // namespace scltest
+}  // namespace tessaro
