@@ -184,8 +184,10 @@ void WeaveDLG2::showVoxelCountZ()
     const double h = weaveModel.voxelLength;
     const double count = h > 0.0 ? std::round(weaveHeight / h) : 0.0;
     nz->setValue(count > 2147483647.0 ? 2147483647 : int(count));
-    sizeLabelZ->setText(QLatin1Char('[') + general6(h * nz->value() * unitFactor) + QLatin1Char(' ') +
-                        unitBox->getCurrentUnitName() + QLatin1Char(']'));
+    // The box's own factor: a unit change rebuilds before unitFactor follows
+    // the box, and the label must not show metres under the new unit's name.
+    sizeLabelZ->setText(QLatin1Char('[') + general6(h * nz->value() * unitBox->getCurrentFactor()) +
+                        QLatin1Char(' ') + unitBox->getCurrentUnitName() + QLatin1Char(']'));
 }
 
 void WeaveDLG2::setSideViewDomain()

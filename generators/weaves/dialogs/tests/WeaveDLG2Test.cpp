@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -270,7 +271,7 @@ TEST_F(WeaveDLG2Test, CheckRefusesBadTablesWithTheCommandsMessages)
     EXPECT_FALSE(types.extraCheck());
     EXPECT_EQ(types.message, "The weft thread types must be in the range from 1 to 3");
     WeaveDLG2 stiff;
-    stiff.threadInputs[1]->stiffnessInput()->setText(QStringLiteral("2"));
+    static_cast<QLineEdit*>(stiff.threadInputs[1]->stiffnessInput())->setText(QStringLiteral("2"));
     EXPECT_FALSE(stiff.extraCheck());
     EXPECT_EQ(stiff.message,
               "Thread Thype 2: The stiffness of a thread must be in the range from 0.0 to 1.0.");
@@ -393,7 +394,7 @@ TEST_F(WeaveDLG2Test, PreviewRebuildsOnlyOnItsPagesAndCountsVoxelsFromTheHeight)
     // An unchecked model still rebuilds on entering the domain page.
     setText(dialog.warpPitchTable, 0, 0, "0");
     dialog.weaveModel.warpPitch = {0.005, 0.005, 0.005};
-    dialog.weaveModel.crimpFactor = 1.0;
+    dialog.weaveModel.wireOverlap = 0.0005;
     dialog.tabs->setCurrentIndex(5);
     EXPECT_DOUBLE_EQ(dialog.weaveHeight, height);
     dialog.tabs->setCurrentIndex(3);
@@ -402,7 +403,7 @@ TEST_F(WeaveDLG2Test, PreviewRebuildsOnlyOnItsPagesAndCountsVoxelsFromTheHeight)
 
     // NZ rounds halves away from zero; a typed voxel length changes it at once.
     dialog.weaveHeight = 0.001025;
-    dialog.voxelLength->setText(QStringLiteral("0.01"));
+    static_cast<QLineEdit*>(dialog.voxelLength)->setText(QStringLiteral("0.01"));
     emit dialog.voxelLength->textEdited(dialog.voxelLength->text());
     EXPECT_EQ(dialog.nz->value(), 103);
     dialog.weaveHeight = 0.00103;
