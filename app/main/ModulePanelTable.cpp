@@ -7,6 +7,7 @@
 #include "gui/generatorwidgets/panels/NemavoGUI.h"
 #include "gui/generatorwidgets/panels/PsammelGUI.h"
 #include "gui/generatorwidgets/panels/SolidraGUI.h"
+#include "generators/weaves/layered/dialogs/NewWeaveDlg.h"
 #include "generators/weaves/panels/TextavoGUI.h"
 #include "gui/mainwindow/ModulePanels.h"
 #include "gui/gridstructures/panels/CanceloGUI.h"
@@ -56,6 +57,8 @@ void registerModulePanels()
         registerModuleDialog(word + QStringLiteral(":DistributeTAD"),
                              [word] { return std::unique_ptr<QDialog>(new TadDistributeDialog(word)); });
     }
+    registerModuleDialog(QStringLiteral("Textavo:NewWeave"),
+                         [] { return std::unique_ptr<QDialog>(new Textavo::NewWeave::NewWeaveDlg); });
 }
 
 void registerViewControls()
