@@ -369,6 +369,20 @@ TEST_F(WeaveDLG2Test, ThreadTypesInUseCannotBeRemoved)
     EXPECT_EQ(dialog.warpThreadTypes[1], 2u);
     EXPECT_EQ(selector(dialog.warpPitchTable, 0)->currentIndex(), 2);
     EXPECT_EQ(selector(dialog.warpPitchTable, 0)->count(), 3);
+
+    // Loading settings with fewer types than a thread of the shown weave uses
+    // replaces that weave: nothing is refused.
+    dialog.numThreadTypes->setValue(5);
+    dialog.tabs->setCurrentIndex(1);
+    dialog.tabs->setCurrentIndex(0);
+    selector(dialog.warpPitchTable, 0)->setCurrentIndex(4);
+    ASSERT_EQ(dialog.warpThreadTypes[0], 4u);
+    BoxLog reload;
+    dialog.loadCurrentSettings();
+    EXPECT_TRUE(reload.text().isEmpty()) << reload.text().toStdString();
+    EXPECT_EQ(dialog.numThreadTypes->value(), 3);
+    EXPECT_EQ(dialog.threadTabs->count(), 3);
+    EXPECT_EQ(dialog.warpThreadTypes, (std::vector<std::uint32_t>{2, 2, 2}));
 }
 
 TEST_F(WeaveDLG2Test, UnitChangeConvertsShownLengthsOnly)
