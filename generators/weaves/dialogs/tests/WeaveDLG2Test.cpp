@@ -385,6 +385,31 @@ TEST_F(WeaveDLG2Test, ThreadTypesInUseCannotBeRemoved)
     EXPECT_EQ(dialog.warpThreadTypes, (std::vector<std::uint32_t>{2, 2, 2}));
 }
 
+TEST_F(WeaveDLG2Test, FillButtonsAndSideViewTogglesReachTheModel)
+{
+    WeaveDLG2 dialog;
+    setText(dialog.weftPitchTable, 0, 2, "0.25");
+    selector(dialog.weftPitchTable, 0)->setCurrentIndex(0);
+    dialog.applyWeftButton->click();
+    EXPECT_EQ(dialog.weftBroadening, std::vector<double>(12, 0.25));
+    EXPECT_EQ(dialog.weftThreadTypes, std::vector<std::uint32_t>(12, 0));
+    // Row 0 is active, so the inactive wefts of the built-in weave are too.
+    EXPECT_EQ(dialog.weaveModel.weftThreadActive, std::vector<bool>(12, true));
+    EXPECT_EQ(dialog.weftPitchTable->item(7, 2)->text(), "0.25");
+
+    setText(dialog.warpPitchTable, 0, 0, "4");
+    dialog.applyWarpButton->click();
+    EXPECT_EQ(dialog.weaveModel.warpPitch, std::vector<double>(3, 0.004));
+    EXPECT_NEAR(dialog.warpMeshes->getValue(), 0.0254 / 0.004, 1e-9);
+    EXPECT_EQ(dialog.nx->value(), 80);
+
+    // A weft switched off in the side view: its box and the model follow.
+    dialog.sideView->weftActive[3] = false;
+    emit dialog.sideView->activeThreadsEdited();
+    EXPECT_FALSE(dialog.weaveModel.weftThreadActive[3]);
+    EXPECT_FALSE(qobject_cast<QCheckBox*>(dialog.weftPitchTable->cellWidget(3, 3))->isChecked());
+}
+
 TEST_F(WeaveDLG2Test, UnitChangeConvertsShownLengthsOnly)
 {
     WeaveDLG2 dialog;
