@@ -1,6 +1,8 @@
 #include "generators/weaves/dialogs/WeaveDLG2.h"
 
 #include "app/core/TS.h"
+#include "app/macros/MacroRecorder.h"
+#include "core/testsupport/AppProgramRun.h"
 #include "generators/weaves/commands/TextavoCmd2.h"
 #include "generators/weaves/commands/tests/WeaveCmdFixture.h"
 #include "generators/weaves/widgets/PostProcessingInput.h"
@@ -17,6 +19,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -226,6 +230,64 @@ TEST_F(WeaveDLG2Test, OkWritesTheWeaveTheCommandBuilds)
     // Without the drag the structure differs: the edit reached the command.
     hand.remove(QStringLiteral("WarpThread1"));
     EXPECT_NE(runFreeWeave(hand).hash, fromDialog.hash);
+}
+
+// The weave OK'd in the dialog, generated with recording on: the recorded
+// macro, run by the console program, gives the same weave height and the
+// same saved objects.
+TEST_F(WeaveDLG2Test, RecordedMacroRebuildsTheWeaveInTheConsoleProgram)
+{
+    const QString macroPath = project + QStringLiteral("/weave.tmc");
+    MacroRecorder::instance().start(macroPath, false, false, false, false);
+    {
+        WeaveDLG2 dialog;
+        dialog.numWeftThreads->setValue(5);
+        // Coarse voxels keep the console run short.
+        static_cast<QLineEdit*>(dialog.voxelLength)->setText(QStringLiteral("0.4"));
+        QTableWidget* table = dialog.diagramTable;
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(2, 1)).center());
+        dialog.clickedOk();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    SettingsMap map = current();
+    map.setPrefix(freeWeave);
+    TextavoCmd2 cmd;
+    QString error;
+    ASSERT_TRUE(readCheckRun(cmd, map, error)) << error.toStdString();
+    MacroRecorder::instance().addCommand(cmd, true);
+    MacroRecorder::instance().stop();
+    const double height = resultValue(QStringLiteral("FreeWeave.tsr"), QStringLiteral("WeaveHeight"));
+    ASSERT_GT(height, 0.0);
+
+    const QString folder = project + QStringLiteral("/console");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(macroPath, folder + QStringLiteral("/weave.tmc")));
+    const testing::AppProgramRun run = testing::runAppProgram(QString::fromUtf8(TESSARO_APP_PROGRAM), folder,
+                                                              {"-s", "weave.tmc"}, folder + "/settings", 120000);
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("Successfully executed Textavo:FreeWeave.")) << run.output.toStdString();
+    const double console =
+        ResultInfo(folder + QStringLiteral("/FreeWeave.tsr")).getResultMap().getDouble(QStringLiteral("WeaveHeight"));
+    EXPECT_DOUBLE_EQ(console, height);
+    const QStringList here = QDir(project + QStringLiteral("/FreeWeave")).entryList(QDir::Files, QDir::Name);
+    const QStringList there = QDir(folder + QStringLiteral("/FreeWeave")).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(here, there);
+    for (const QString& name : here)
+        if (name.endsWith(QStringLiteral(".tad"))) {
+            QFile a(project + QStringLiteral("/FreeWeave/") + name);
+            QFile b(folder + QStringLiteral("/FreeWeave/") + name);
+            ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+            const QList<QByteArray> linesA = a.readAll().split('\n');
+            const QList<QByteArray> linesB = b.readAll().split('\n');
+            EXPECT_EQ(linesA.size(), linesB.size()) << name.toStdString();
+            for (qsizetype i = 0; i < std::min(linesA.size(), linesB.size()); ++i)
+                // The header's creation date and time are the only lines allowed to differ.
+                if (linesA[i] != linesB[i] && !linesA[i].contains("Creation")) {
+                    ADD_FAILURE() << name.toStdString() << " line " << i << ": " << linesA[i].toStdString()
+                                  << " | " << linesB[i].toStdString();
+                    break;
+                }
+        }
 }
 
 TEST_F(WeaveDLG2Test, CheckRefusesBadTablesWithTheCommandsMessages)
