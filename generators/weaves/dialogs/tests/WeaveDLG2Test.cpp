@@ -151,7 +151,7 @@ TEST_F(WeaveDLG2Test, OkWritesTheWeaveTheCommandBuilds)
 {
     WeaveDLG2 dialog;
     dialog.show();
-    QTest::qWaitForWindowExposed(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
 
     // Warp 1 at weft 1: level 0 becomes 1.
     QTableWidget* table = dialog.diagramTable;
@@ -317,8 +317,9 @@ TEST_F(WeaveDLG2Test, CheckRefusesBadTablesWithTheCommandsMessages)
         setText(table, c.row, c.column, c.text);
         const bool ok = dialog.extraCheck();
         EXPECT_EQ(ok, c.message == nullptr);
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(dialog.message, c.message);
+        }
     }
 
     // A layer sum off by no more than a thousandth of a voxel passes.
