@@ -10,6 +10,7 @@
 #include "gui/generatorwidgets/panels/NemavoGUI.h"
 #include "gui/generatorwidgets/panels/PsammelGUI.h"
 #include "gui/generatorwidgets/panels/SolidraGUI.h"
+#include "generators/weaves/layered/dialogs/NewWeaveDlg.h"
 #include "generators/weaves/panels/TextavoGUI.h"
 #include "gui/mainwindow/ModulePanels.h"
 #include "gui/gridstructures/panels/CanceloGUI.h"
@@ -72,6 +73,8 @@ void registerModulePanels()
     });
     registerModuleDialog(QStringLiteral("Substrel:AnalyzeObjects"),
                          [] { return std::unique_ptr<QDialog>(new AnalyzeObjectsDialogs); });
+    registerModuleDialog(QStringLiteral("Textavo:NewWeave"),
+                         [] { return std::unique_ptr<QDialog>(new Textavo::NewWeave::NewWeaveDlg); });
 }
 
 void registerViewControls()

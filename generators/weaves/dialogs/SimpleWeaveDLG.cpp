@@ -329,7 +329,7 @@ void SimpleWeaveDLG::clearPreview()
 void SimpleWeaveDLG::calculateWeave()
 {
     QString ignored = message;
-    if (!checkInputs()) {
+    if (!extraCheck()) {
         message = ignored;
         clearPreview();
         return;
@@ -416,7 +416,7 @@ bool SimpleWeaveDLG::readFromMap(SettingsMap& map)
     return true;
 }
 
-bool SimpleWeaveDLG::checkInputs()
+bool SimpleWeaveDLG::extraCheck()
 {
     if (m_kind == 1 && !twillGroup->check(message))
         return false;

@@ -37,7 +37,9 @@ public:
     QString commandName() override;
     bool readFromMap(SettingsMap& map) override;
     bool writeToMap(SettingsMap& map) override;
-    bool checkInputs() override;
+    // OK and Apply run the cross-input check; false leaves its message.
+    bool checkInputs() override { return extraCheck(); }
+    bool extraCheck();
 
     int weaveKind() const { return m_kind; }
 

@@ -9,12 +9,15 @@
 #include "generators/weaves/commands/SimpleWeaveCmd.h"
 #include "generators/weaves/commands/TextavoCmd2.h"
 #include "generators/weaves/dialogs/SimpleWeaveDLG.h"
+#include "generators/weaves/dialogs/WeaveDLG2.h"
+#include "gui/dialogs/ModuleDialogs.h"
 #include "gui/mainwindow/panels/PredefinedBox.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
 #include "gui/windowhost/RunInGui.h"
 #include "solverrun/widgets/ComputationBox.h"
 
 #include <QGridLayout>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 
@@ -101,9 +104,20 @@ void TextavoGUI::edit()
     if (weaveMode >= 1 && weaveMode <= 3) {
         SimpleWeaveDLG dialog(weaveMode - 1);
         dialog.exec();
+    } else if (weaveMode == 4) {
+        WeaveDLG2 dialog;
+        dialog.exec();
+    } else if (weaveMode == 5) {
+        // The layered weave's dialog belongs to another module: by name.
+        std::unique_ptr<QDialog> dialog = createModuleDialog(layeredWeaveCommand);
+        if (!dialog) {
+            messageBoxWarning(this, textavoWord,
+                              QStringLiteral("The dialog of '") + layeredWeaveCommand +
+                                  QStringLiteral("' is not available."));
+            return;
+        }
+        dialog->exec();
     }
-    // The free-weave dialogs are not available in this build; their modes
-    // open nothing.
 }
 
 void TextavoGUI::compute(bool computeNow)

@@ -152,7 +152,7 @@ bool CanceloCylindricalGridOptionsDLG::readFromMap(SettingsMap& map)
     return true;
 }
 
-bool CanceloCylindricalGridOptionsDLG::checkInputs()
+bool CanceloCylindricalGridOptionsDLG::extraCheck()
 {
     return group->check(message);
 }

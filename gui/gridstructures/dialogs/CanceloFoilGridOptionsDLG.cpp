@@ -411,7 +411,7 @@ bool CanceloFoilGridOptionsDLG::readFromMap(SettingsMap& map)
     return true;
 }
 
-bool CanceloFoilGridOptionsDLG::checkInputs()
+bool CanceloFoilGridOptionsDLG::extraCheck()
 {
     if (editValue(edits[SpacingX]->text()) <= 0.0) {
         message = QStringLiteral("The 'Hole Spacing in X' must be positive.");

@@ -51,7 +51,9 @@ public:
     QString commandName() override { return QStringLiteral("Cancelo:FoilGrid"); }
     bool readFromMap(SettingsMap& map) override;
     bool writeToMap(SettingsMap& map) override;
-    bool checkInputs() override;
+    // OK and Apply run the cross-input check; false leaves its message.
+    bool checkInputs() override { return extraCheck(); }
+    bool extraCheck();
 
     double length(Length which) const { return m_lengths[which]; }
 

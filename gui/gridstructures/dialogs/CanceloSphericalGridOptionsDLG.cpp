@@ -194,7 +194,7 @@ bool CanceloSphericalGridOptionsDLG::readFromMap(SettingsMap& map)
     return true;
 }
 
-bool CanceloSphericalGridOptionsDLG::checkInputs()
+bool CanceloSphericalGridOptionsDLG::extraCheck()
 {
     return group->check(message);
 }

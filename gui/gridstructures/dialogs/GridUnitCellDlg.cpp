@@ -296,7 +296,7 @@ bool GridUnitCellDlg::readFromMap(SettingsMap& map)
     return true;
 }
 
-bool GridUnitCellDlg::checkInputs()
+bool GridUnitCellDlg::extraCheck()
 {
     for (int row = 0; row < 3; ++row) {
         bool zero = true;
@@ -312,7 +312,8 @@ bool GridUnitCellDlg::checkInputs()
             message = QStringLiteral("The domain lengths must be larger than 0.");
             return false;
         }
-    return true;
+    // The inputs' own check keywords (a voxel length above 0, ...) as well.
+    return group->check(message);
 }
 
 }  // namespace tessaro

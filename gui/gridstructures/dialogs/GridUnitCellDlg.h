@@ -35,7 +35,9 @@ public:
     QString commandName() override { return QStringLiteral("Cancelo:UserDefinedGrid"); }
     bool readFromMap(SettingsMap& map) override;
     bool writeToMap(SettingsMap& map) override;
-    bool checkInputs() override;
+    // OK and Apply run the cross-input check; false leaves its message.
+    bool checkInputs() override { return extraCheck(); }
+    bool extraCheck();
 
     InputGroup* group = nullptr;
     LengthUnitBox* unitBox = nullptr;

@@ -4,6 +4,7 @@
 #include "app/commands/CmdRecording.h"
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
+#include "gui/dialogs/ModuleDialogs.h"
 #include "gui/dialogs/TDialog.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
@@ -11,6 +12,7 @@
 #include "structure/grid/VG.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QPushButton>
 #include <QTimer>
 
@@ -75,10 +77,11 @@ TEST_F(TextavoGUITest, StoredModeIsRestoredAndEveryChangeIsStored)
     EXPECT_TRUE(recorder.recorded.isEmpty());
 }
 
-TEST_F(TextavoGUITest, EditOpensTheSimpleWeaveDialogOfTheMode)
+TEST_F(TextavoGUITest, EditOpensTheDialogOfTheMode)
 {
     TextavoGUI panel;
-    const std::pair<int, const char*> modes[] = {{1, "Textavo:Plain"}, {2, "Textavo:Twill"}, {3, "Textavo:Satin"}};
+    const std::pair<int, const char*> modes[] = {
+        {1, "Textavo:Plain"}, {2, "Textavo:Twill"}, {3, "Textavo:Satin"}, {4, "Textavo:FreeWeave"}};
     for (const auto& [mode, command] : modes) {
         panel.modeBox()->selectKey(mode);
         QString opened;
@@ -91,6 +94,34 @@ TEST_F(TextavoGUITest, EditOpensTheSimpleWeaveDialogOfTheMode)
         panel.editButton(mode)->click();
         EXPECT_EQ(opened, command) << mode;
     }
+}
+
+TEST_F(TextavoGUITest, LayeredWeaveDialogIsOpenedByName)
+{
+    SettingsStore::instance().startupSettings.put(QStringLiteral("Textavo:GUI:WeaveMode"), 5);
+    TextavoGUI panel;
+    clearModuleDialogs();
+    {
+        testing::BoxLog boxes;
+        panel.editButton(5)->click();
+        EXPECT_EQ(boxes.text(),
+                  testing::BoxLog::box("Warning", "Textavo", "The dialog of 'Textavo:NewWeave' is not available."));
+    }
+    registerModuleDialog(QStringLiteral("Textavo:NewWeave"), [] {
+        auto dialog = std::make_unique<QDialog>();
+        dialog->setObjectName(QStringLiteral("layered"));
+        return dialog;
+    });
+    QString opened;
+    QTimer::singleShot(0, [&opened] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            opened = dialog->objectName();
+            static_cast<QDialog*>(dialog)->reject();
+        }
+    });
+    panel.editButton(5)->click();
+    EXPECT_EQ(opened, "layered");
+    clearModuleDialogs();
 }
 
 TEST_F(TextavoGUITest, RecordKeepsTheStructureAndGenerateNamesAndBuildsIt)

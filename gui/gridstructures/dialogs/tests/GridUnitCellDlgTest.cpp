@@ -75,11 +75,14 @@ TEST_F(GridUnitCellDlgTest, OkRefusesZeroBasisVectorsAndDomainsInOrder)
     {
         int row;  // basis row set to zero, or -1
         bool flatDomain;
+        bool zeroVoxel;
         const char* message;
-    } cases[] = {{1, false, "The length of basis-vector 2 must be larger than 0."},
-                 {0, true, "The length of basis-vector 1 must be larger than 0."},
-                 {2, false, "The length of basis-vector 3 must be larger than 0."},
-                 {-1, true, "The domain lengths must be larger than 0."}};
+    } cases[] = {{1, false, true, "The length of basis-vector 2 must be larger than 0."},
+                 {0, true, false, "The length of basis-vector 1 must be larger than 0."},
+                 {2, false, false, "The length of basis-vector 3 must be larger than 0."},
+                 {-1, true, true, "The domain lengths must be larger than 0."},
+                 // The inputs' check keywords come last.
+                 {-1, false, true, "'Voxel Length' must be positive.\n"}};
     for (const auto& c : cases) {
         GridUnitCellDlg dialog;
         dialog.rectangular->setChecked(false);
@@ -88,6 +91,8 @@ TEST_F(GridUnitCellDlgTest, OkRefusesZeroBasisVectorsAndDomainsInOrder)
                 edit->setText("0");
         if (c.flatDomain)
             static_cast<QLineEdit*>(dialog.lengths[1])->setText("0");
+        if (c.zeroVoxel)
+            static_cast<QLineEdit*>(dialog.voxelLength)->setText("0");
         testing::BoxLog boxes;
         dialog.clickedOk();
         EXPECT_NE(dialog.result(), QDialog::Accepted) << c.message;
