@@ -1,0 +1,129 @@
+// The desktop application in command-line mode runs the fibre identification
+// and the curvature script from macros, as a user's batch run does.
+#include "core/results/ResultInfo.h"
+#include "core/testsupport/AppProgramRun.h"
+#include "core/testsupport/TestDir.h"
+#include "structure/files/VolumeFileTST.h"
+#include "structure/grid/VG.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace tessaro {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kProgramVoxel = 1e-6;
+
+// Four straight cylinders of radius 4 voxels along x.
+void writeFibres(const QString& path)
+{
+    VG grid;
+    grid.resize(48, 28, 28);
+    const double centres[4][2] = {{7, 7}, {21, 7}, {7, 21}, {21, 21}};
+    for (int z = 0; z < 28; ++z)
+        for (int y = 0; y < 28; ++y)
+            for (int x = 0; x < 48; ++x)
+                for (const auto& c : centres) {
+                    const double dy = y + 0.5 - c[0], dz = z + 0.5 - c[1];
+                    if (dy * dy + dz * dz <= 16.0)
+                        grid.set(x, y, z, 1);
+                }
+    grid.gatherStatistics();
+    VolumeFileTST::MaterialList materials;
+    for (std::size_t id = 1; id < materials.size(); ++id)
+        materials[id].setManualSolid();
+    VolumeFileTST file(path);
+    file.setConstituentMaterials(materials);
+    ASSERT_TRUE(file.writeStructure(grid, kProgramVoxel));
+}
+
+void writeMacro(const QString& path, const QString& commands)
+{
+    QFile macro(path);
+    ASSERT_TRUE(macro.open(QIODevice::WriteOnly | QIODevice::Text));
+    macro.write(("<Header>\n  Release 2017\n  Revision 21112\n</Header>\n<Macro>\n"
+                 "Tessaro:LoadFile {\n  FileName fibres.tst\n}\n" +
+                 commands + "</Macro>\n")
+                    .toUtf8());
+}
+
+const char* const kIdentify = "Substrel:IdentifyFibers {\n  MinimalDiameter %1\n  FileName Fibres.tsr\n"
+                              "  PeriodicX false\n  PeriodicY false\n  PeriodicZ false\n}\n";
+const char* const kCurvature = "Filomant:FiberCurvatureEstimator {\n  ResultFileName Curv.tsr\n"
+                               "  FiberDiameter 8e-06\n  GenerateReport false\n  UseTAD false\n}\n";
+
+class StatisticsProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = testing::testDir() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        project = root / "project";
+        fs::create_directories(project);
+        folder = QString::fromStdString(project.string());
+        writeFibres(folder + "/fibres.tst");
+    }
+
+    testing::AppProgramRun run(const QString& program, const QString& commands)
+    {
+        writeMacro(folder + "/run.tmc", commands);
+        return testing::runAppProgram(program, folder, {"-s", "run.tmc"},
+                                      QString::fromStdString((root / "settings").string()), 120000);
+    }
+
+    fs::path root;
+    fs::path project;
+    QString folder;
+};
+
+TEST_F(StatisticsProgramTest, MacroIdentifiesFibresAndMeasuresTheRidgeCurvature)
+{
+    const testing::AppProgramRun result =
+        run(QString::fromUtf8(TESSARO_APP_PROGRAM), QString::fromLatin1(kIdentify).arg(0) + kCurvature);
+    ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
+    EXPECT_TRUE(result.output.contains("Successfully executed Substrel:IdentifyFibers."))
+        << result.output.toStdString();
+    const ResultInfo info(folder + "/Fibres.tsr");
+    ASSERT_TRUE(info.isValid());
+    SettingsMap values = info.getResultMap();
+    EXPECT_NEAR(values.getDouble("FiberRadius"), 4 * kProgramVoxel, 0.5 * kProgramVoxel);
+    EXPECT_GE(values.getDoubleVector("OrientationTensor").at(0), 0.8);
+    EXPECT_TRUE(QFileInfo::exists(folder + "/Fibres/Fibres.tad"));
+
+    // The script ran on the skeleton of the ridge structure.
+    QFile curvature(folder + "/Curv/curvature.txt");
+    ASSERT_TRUE(curvature.open(QIODevice::ReadOnly)) << result.output.toStdString();
+    EXPECT_TRUE(curvature.readAll().startsWith("Source skeleton\n"));
+}
+
+TEST_F(StatisticsProgramTest, RefusedParametersAndAMissingScriptEndTheRunWithExitCodeOne)
+{
+    testing::AppProgramRun result = run(QString::fromUtf8(TESSARO_APP_PROGRAM), QString::fromLatin1(kIdentify).arg(-1e-6));
+    EXPECT_EQ(result.exitCode, 1) << result.output.toStdString();
+    EXPECT_TRUE(result.output.contains("The minimal pore diameter can not be negative.")) << result.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder + "/Fibres.tsr"));
+
+    // A copy of the program whose installation lacks the scripting modules.
+    const fs::path install = root / "bin";
+    fs::create_directories(install / "Python");
+    const fs::path built = fs::path(TESSARO_APP_PROGRAM).parent_path();
+    fs::copy_file(TESSARO_APP_PROGRAM, install / "tessaro2017", fs::copy_options::overwrite_existing);
+    fs::create_directory_symlink(built / "Python" / "ts", install / "Python" / "ts");
+    for (const char* data : {"ExpertSettings", "HtmlSplashScreens", "CaseStudies"})
+        if (fs::exists(built / data))
+            fs::create_directory_symlink(built / data, install / data);
+    result = run(QString::fromStdString((install / "tessaro2017").string()), kCurvature);
+    EXPECT_EQ(result.exitCode, 1) << result.output.toStdString();
+    EXPECT_TRUE(result.output.contains("Python/tsmodules/skeletonAnalyzer.py' does not exist."))
+        << result.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder + "/Curv/curvature.txt"));
+}
+
+}  // namespace
+}  // namespace tessaro
