@@ -53,6 +53,31 @@ void writeMacro(const QString& path, const QString& commands)
                     .toUtf8());
 }
 
+// A macro block generating short isotropic fibres of one diameter and length
+// (metres) at 12 % solid volume in an n³ periodic box of 1 µm voxels.
+QString createFibres(int n, double diameter, double length)
+{
+    return QStringLiteral(
+               "Nemavo:CreateTAD {\n"
+               "<Domain>\nDomainMode VoxelNumber\nNX %1\nNY %1\nNZ %1\nVoxelLength 1e-06\nPeriodicX true\n"
+               "PeriodicY true\nPeriodicZ true\nOverlapMode OverlapMaterial\n<Material>\nName Air\nType Fluid\n"
+               "</Material>\n</Domain>\n"
+               "MaximalTime 60\nOverlapMode AllowOverlap\nStoppingCriterion SolidVolumePercentage\n"
+               "SolidVolumePercentage 12\nRandomSeed 7\nSaveStructure false\nResultFileName Created.tsr\n"
+               "NumberOfGenerators 1\n"
+               "<Generator1>\n<Material>\nName Glass\nType Solid\n</Material>\nProbability 1\n"
+               "SpecificWeight 2.58\nType ShortCircularFiberGenerator\nUseDTex false\n"
+               "DiameterLengthCoupling false\nIsRounded false\n"
+               "<DiameterDistribution>\nType 0\nValue %2\n</DiameterDistribution>\n"
+               "<LengthDistribution>\nType 0\nValue %3\n</LengthDistribution>\n"
+               "<OrientationDistribution>\nType Isotropic\n</OrientationDistribution>\n"
+               "<CenterDistribution>\nType 0\n</CenterDistribution>\n</Generator1>\n"
+               "}\n")
+        .arg(n)
+        .arg(diameter)
+        .arg(length);
+}
+
 const char* const kIdentify = "Substrel:IdentifyFibers {\n  MinimalDiameter %1\n  FileName Fibres.tsr\n"
                               "  PeriodicX false\n  PeriodicY false\n  PeriodicZ false\n}\n";
 const char* const kCurvature = "Filomant:FiberCurvatureEstimator {\n  ResultFileName Curv.tsr\n"
@@ -130,22 +155,7 @@ TEST_F(StatisticsProgramTest, RefusedParametersAndAMissingScriptEndTheRunWithExi
 // spread of each diagonal entry is about 0.02).
 TEST_F(StatisticsProgramTest, GeneratedIsotropicFibresGiveAnIsotropicTensorByBothMethods)
 {
-    const QString create = QStringLiteral(
-        "Nemavo:CreateTAD {\n"
-        "<Domain>\nDomainMode VoxelNumber\nNX 80\nNY 80\nNZ 80\nVoxelLength 1e-06\nPeriodicX true\n"
-        "PeriodicY true\nPeriodicZ true\nOverlapMode OverlapMaterial\n<Material>\nName Air\nType Fluid\n"
-        "</Material>\n</Domain>\n"
-        "MaximalTime 60\nOverlapMode AllowOverlap\nStoppingCriterion SolidVolumePercentage\n"
-        "SolidVolumePercentage 12\nRandomSeed 7\nSaveStructure false\nResultFileName Created.tsr\n"
-        "NumberOfGenerators 1\n"
-        "<Generator1>\n<Material>\nName Glass\nType Solid\n</Material>\nProbability 1\n"
-        "SpecificWeight 2.58\nType ShortCircularFiberGenerator\nUseDTex false\n"
-        "DiameterLengthCoupling false\nIsRounded false\n"
-        "<DiameterDistribution>\nType 0\nValue 4e-06\n</DiameterDistribution>\n"
-        "<LengthDistribution>\nType 0\nValue 3e-05\n</LengthDistribution>\n"
-        "<OrientationDistribution>\nType Isotropic\n</OrientationDistribution>\n"
-        "<CenterDistribution>\nType 0\n</CenterDistribution>\n</Generator1>\n"
-        "}\n");
+    const QString create = createFibres(80, 4e-06, 3e-05);
     const QString estimate = QStringLiteral(
         "Filomant:FiberParameterEstimator {\n  ResultFileName %1.tsr\n  AnalyzeMode Solid\n"
         "  NumberOfOrientationTensorsX 1\n  NumberOfOrientationTensorsY 1\n  NumberOfOrientationTensorsZ 1\n"
@@ -172,6 +182,24 @@ TEST_F(StatisticsProgramTest, GeneratedIsotropicFibresGiveAnIsotropicTensorByBot
                 EXPECT_NEAR(t[std::size_t(3 * i + j)], i == j ? 1.0 / 3.0 : 0.0, 0.05)
                     << method << " entry " << i << j;
     }
+}
+
+TEST_F(StatisticsProgramTest, GeneratedEightMicronFibresGiveTheirAverageDiameter)
+{
+    QFile macro(folder + "/run.tmc");
+    ASSERT_TRUE(macro.open(QIODevice::WriteOnly | QIODevice::Text));
+    macro.write(("<Header>\n  Release 2017\n  Revision 21112\n</Header>\n<Macro>\n" + createFibres(80, 8e-06, 6e-05) +
+                 "Filomant:FiberDiameterEstimator {\n  ResultFileName Diameters.tsr\n  AnalyzeMode Solid\n}\n"
+                 "</Macro>\n")
+                    .toUtf8());
+    macro.close();
+    const testing::AppProgramRun result =
+        testing::runAppProgram(QString::fromUtf8(TESSARO_APP_PROGRAM), folder, {"-s", "run.tmc"},
+                               QString::fromStdString((root / "settings").string()), 240000);
+    ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
+    const ResultInfo info(folder + "/Diameters.tsr");
+    ASSERT_TRUE(info.isValid());
+    EXPECT_NEAR(info.getResultMap().getDouble("AverageDiameter"), 8e-6, 0.1 * 8e-6);
 }
 
 }  // namespace
