@@ -129,10 +129,27 @@ TEST_F(StatisticsProgramTest, MacroIdentifiesFibresAndMeasuresTheRidgeCurvature)
 
 TEST_F(StatisticsProgramTest, RefusedParametersAndAMissingScriptEndTheRunWithExitCodeOne)
 {
-    testing::AppProgramRun result = run(QString::fromUtf8(TESSARO_APP_PROGRAM), QString::fromLatin1(kIdentify).arg(-1e-6));
-    EXPECT_EQ(result.exitCode, 1) << result.output.toStdString();
-    EXPECT_TRUE(result.output.contains("The minimal pore diameter can not be negative.")) << result.output.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(folder + "/Fibres.tsr"));
+    const struct
+    {
+        QString commands;
+        const char* message;
+        const char* resultFile;
+    } cases[] = {
+        {QString::fromLatin1(kIdentify).arg(-1e-6), "The minimal pore diameter can not be negative.", "Fibres.tsr"},
+        {QString::fromLatin1(kCurvature).replace("UseTAD false", "UseTAD true"), "No TAD data in memory to do this.",
+         "Curv/curvature.txt"},
+        {QStringLiteral("Filomant:FiberParameterEstimator {\n  ResultFileName O.tsr\n  AnalyzeMode Solid\n"
+                        "  NumberOfOrientationTensorsX 1\n  NumberOfOrientationTensorsY 1\n"
+                        "  NumberOfOrientationTensorsZ 1\n  Method PCA\n  WinSizeAutomatic 0\n  WinSize 64\n"
+                        "  WriteTOF false\n}\n"),
+         "Window size is larger than structure in one or more dimensions.", "O.tsr"},
+    };
+    for (const auto& c : cases) {
+        const testing::AppProgramRun result = run(QString::fromUtf8(TESSARO_APP_PROGRAM), c.commands);
+        EXPECT_EQ(result.exitCode, 1) << result.output.toStdString();
+        EXPECT_TRUE(result.output.contains(QString::fromLatin1(c.message))) << result.output.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(folder + "/" + c.resultFile)) << c.resultFile;
+    }
 
     // A copy of the program whose installation lacks the scripting modules.
     const fs::path install = root / "bin";
@@ -143,7 +160,7 @@ TEST_F(StatisticsProgramTest, RefusedParametersAndAMissingScriptEndTheRunWithExi
     for (const char* data : {"ExpertSettings", "HtmlSplashScreens", "CaseStudies"})
         if (fs::exists(built / data))
             fs::create_directory_symlink(built / data, install / data);
-    result = run(QString::fromStdString((install / "tessaro2017").string()), kCurvature);
+    const testing::AppProgramRun result = run(QString::fromStdString((install / "tessaro2017").string()), kCurvature);
     EXPECT_EQ(result.exitCode, 1) << result.output.toStdString();
     EXPECT_TRUE(result.output.contains("Python/tsmodules/skeletonAnalyzer.py' does not exist."))
         << result.output.toStdString();
