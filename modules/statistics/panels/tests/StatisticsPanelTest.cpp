@@ -141,7 +141,7 @@ TEST_F(StatisticsPanelTest, ChosenEntrySurvivesARestart)
     EXPECT_EQ(SubstrelGUI().entryChooser()->getCurrentKey(), 0);
 }
 
-TEST_F(StatisticsPanelTest, RecordPutsTheSelectedCommandIntoTheMacroWithoutRunningIt)
+TEST_F(StatisticsPanelTest, RecordPutsTheSelectedCommandIntoTheMacroAndRunComputesIt)
 {
     auto vg = std::make_unique<VG>();
     vg->resize(4, 4, 4);
@@ -161,6 +161,11 @@ TEST_F(StatisticsPanelTest, RecordPutsTheSelectedCommandIntoTheMacroWithoutRunni
     panel.computationBox()->recordButton()->click();
     EXPECT_EQ(recorder.recorded, QStringList{"Substrel:SkeletonizeCmd"}) << log.text().toStdString();
     EXPECT_EQ(TS::instance().getVG()->voxelCount(1), 1u);
+
+    // Run computes: the result file appears.
+    panel.entryChooser()->selectKey(0);
+    panel.computationBox()->runButton()->click();
+    EXPECT_TRUE(QFileInfo::exists(project + "/info.tsr")) << log.text().toStdString();
 }
 
 }  // namespace
