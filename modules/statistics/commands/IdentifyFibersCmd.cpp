@@ -115,7 +115,7 @@ bool IdentifyFibersCmd::identify()
     std::vector<unsigned int> values;
     int largest = 0, smallest = 0;
     if (!LocalMaxima(*map, periodic, r).find(values, m_errorMessage, largest, smallest, xs, ys, zs)) {
-        // The structure goes back to what it was; nothing is written.
+        // The structure goes back to 0 pore, 1 solid; nothing is written.
         VGOperations(true).invert(vg);
         return false;
     }
