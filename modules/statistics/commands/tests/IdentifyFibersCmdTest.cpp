@@ -10,6 +10,7 @@
 #include "structure/grid/VG32.h"
 #include "structure/tadfile/TadFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -207,6 +208,22 @@ TEST_F(IdentifyFibersCmdTest, TooLargeMinimalDiameterSeedsNoFibre)
     EXPECT_EQ(r.getDouble("FiberRadius"), 0.0);
     EXPECT_TRUE(std::isnan(r.getDoubleVector("OrientationTensor").at(0)));
     EXPECT_EQ(objectsIn("fibres.tad"), 0);
+}
+
+// A file that cannot be written fails the run with its name, instead of a
+// run that reports success with its files missing.
+TEST_F(IdentifyFibersCmdTest, UnwritableFileFailsTheRunNamingIt)
+{
+    for (const char* blocked : {"fibres_geometry.tst", "fibres.t32", "fibres.tad"}) {
+        cylinders(24, 16, 16, 3.0, {{8, 8, 1}});
+        QDir().mkpath(project + "/fibres/" + blocked + "/inside");
+        IdentifyFibersCmd cmd;
+        cmd.setResultFileName("fibres.tsr");
+        EXPECT_FALSE(cmd.run()) << blocked;
+        EXPECT_TRUE(cmd.getErrorMessage().contains(blocked)) << cmd.getErrorMessage().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(project + "/fibres.tsr")) << blocked;
+        QDir(project + "/fibres/" + blocked).removeRecursively();
+    }
 }
 
 TEST_F(IdentifyFibersCmdTest, RefusesWhatItCannotAnalyse)
