@@ -118,8 +118,10 @@
 #include "modules/poreanalysis/commands/OpenAndClosedPorosityCmd.h"
 #include "modules/poreanalysis/commands/ThreePhaseLineCmd.h"
 #include "modules/skeletons/commands/SkeletonizeCmd.h"
+#include "modules/statistics/commands/FiberCurvatureEstimatorCmd.h"
 #include "modules/statistics/commands/FiberDiameterEstimatorCmd.h"
 #include "modules/statistics/commands/FiberParameterEstimatorCmd.h"
+#include "modules/statistics/commands/IdentifyFibersCmd.h"
 #include "modules/statistics/commands/LoadOrientationArrowsCmd.h"
 #include "modules/statistics/commands/StructureInformationCmd.h"
 #include "modules/statistics/commands/TwoDimStatisticsCmd.h"
@@ -424,6 +426,7 @@ const CmdTableEntry analysisCommands[] = {
     {"Lacuvar:WaterShed:PostProcessing", make<WaterShedCmd>, true},
     {"Filomant:FiberParameterEstimator", make<FiberParameterEstimatorCmd>, false},
     {"Filomant:FiberDiameterEstimator", make<FiberDiameterEstimatorCmd>, false},
+    {"Filomant:FiberCurvatureEstimator", make<FiberCurvatureEstimatorCmd>, false},
     {"Filomant:LoadOrientationArrows",
      [] { return static_cast<Cmd*>(new LoadOrientationArrowsCmd(QStringLiteral("Filomant"))); }, false},
     {"Tensivar:LoadPMA", [] { return static_cast<Cmd*>(new LoadOrientationArrowsCmd(QStringLiteral("Tensivar"))); },
@@ -431,6 +434,7 @@ const CmdTableEntry analysisCommands[] = {
     {"Substrel:StructureInformation", make<StructureInformationCmd>, false},
     {"Substrel:2DStatistics", make<TwoDimStatisticsCmd>, false},
     {"Substrel:SaveStatistics", make<WriteStatsCmd>, false},
+    {"Substrel:IdentifyFibers", make<IdentifyFibersCmd>, false},
     {"Imbuvar:CapillaryPressure", make<CapillaryPressureCmd>, false},
     {"Imbuvar:CapillaryPressure:PostProcessing", make<CapillaryPressureCmd>, true},
     {"Imbuvar:DynamicSaturation", make<DynSatCmd>, false},

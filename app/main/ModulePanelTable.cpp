@@ -20,6 +20,8 @@
 #include "modules/export/gui/panels/EmitrexPanels.h"
 #include "modules/flow/panels/HydreloGUI.h"
 #include "modules/poreanalysis/panels/LacuvarGUI.h"
+#include "modules/statistics/panels/FilomantGUI.h"
+#include "modules/statistics/panels/SubstrelGUI.h"
 #include "view/controls/TabWidget2D.h"
 #include "view/controls/ViewControl3D.h"
 #include "view/overlays/pages/ArrowViewControl.h"
@@ -49,6 +51,8 @@ void registerModulePanels()
     registerModulePanel(QStringLiteral("Tervalo"), [] { return new TervaloGUI; });
     registerModulePanel(QStringLiteral("Tensivar"), [] { return new TensivarGUI; });
     registerModulePanel(QStringLiteral("Lacuvar"), [] { return new LacuvarGUI; });
+    registerModulePanel(QStringLiteral("Substrel"), [] { return new SubstrelGUI; });
+    registerModulePanel(QStringLiteral("Filomant"), [] { return new FilomantGUI; });
     registerModulePanel(QStringLiteral("Textavo"), [] { return new Textavo::TextavoGUI; });
     registerModulePanel(QStringLiteral("Cancelo"), [] { return new CanceloGUI; });
     registerModulePanel(QStringLiteral("Lamivo"), [] { return new LamivoGUI; });

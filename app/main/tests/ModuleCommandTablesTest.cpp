@@ -199,13 +199,15 @@ TEST(ModuleCommandTablesTest, AnalysisNamesCreateTheirCommandsAndTwins)
     }
 }
 
-TEST(ModuleCommandTablesTest, SkeletonizeNameCreatesACommandThatChangesTheStructure)
+TEST(ModuleCommandTablesTest, SkeletonAndFibreNamesCreateCommandsThatChangeTheStructure)
 {
     addAnalysisCommands();
-    const std::unique_ptr<Cmd> cmd = createCmd(QStringLiteral("Substrel:SkeletonizeCmd"));
-    ASSERT_NE(cmd, nullptr);
-    EXPECT_EQ(cmd->getName(), QStringLiteral("Substrel:SkeletonizeCmd"));
-    EXPECT_EQ(cmd->modifiesStructure(), 1);
+    for (const char* name : {"Substrel:SkeletonizeCmd", "Substrel:IdentifyFibers", "Filomant:FiberCurvatureEstimator"}) {
+        const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(name));
+        ASSERT_NE(cmd, nullptr) << name;
+        EXPECT_EQ(cmd->getName(), QString::fromLatin1(name));
+        EXPECT_EQ(cmd->modifiesStructure(), 1) << name;
+    }
 }
 
 TEST(ModuleCommandTablesTest, ElasticityNamesCreateTheirVariants)

@@ -493,6 +493,38 @@ TEST(ComponentGraphTest, BarAcrossAPeriodicFaceIsOneWrappingComponent)
     }
 }
 
+// Along z the two pieces lie in different slabs, so they meet only when the
+// first and last slabs are joined across the periodic face.
+TEST(ComponentGraphTest, BarAcrossThePeriodicZFaceJoinsTheOuterSlabs)
+{
+    VG vg;
+    vg.resize(5, 5, 12);
+    for (int z = 0; z < 12; ++z)
+        if (z != 5)
+            vg.set(2, 2, z, 1);
+    // A second bar that closes inside the box: never wraps.
+    for (int z = 2; z < 10; ++z)
+        vg.set(0, 0, z, 1);
+    for (bool periodicZ : {false, true})
+        for (int threads : {1, 2, 4, 12}) {
+            SCOPED_TRACE(std::to_string(threads) + (periodicZ ? " threads, periodic" : " threads"));
+            ThreadCount tc(threads);
+            ComponentGraph graph(vg, false, false, periodicZ, 2);
+            graph.setColourMap({-1, 1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1});
+            graph.build(true);
+            ASSERT_EQ(graph.size(), periodicZ ? 2u : 3u);
+            std::vector<std::uint64_t> volumes;
+            int wrapping = 0;
+            for (const Component& c : graph.getComponents()) {
+                volumes.push_back(c.volume);
+                wrapping += c.wrapsZ ? 1 : 0;
+            }
+            std::sort(volumes.begin(), volumes.end());
+            EXPECT_EQ(volumes, periodicZ ? (std::vector<std::uint64_t>{8, 11}) : (std::vector<std::uint64_t>{5, 6, 8}));
+            EXPECT_EQ(wrapping, periodicZ ? 1 : 0);
+        }
+}
+
 TEST(ComponentGraphTest, SingleSliceWrapsInZWhenPeriodic)
 {
     const std::unique_ptr<VG> vg = randomGrid(6, 5, 1, 3, 3);
