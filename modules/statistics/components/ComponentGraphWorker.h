@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modules/statistics/components/ComponentGraph.h"
+#include "structure/grid/VoxelCoord.h"
 
 #include <array>
 #include <cstdint>
@@ -11,14 +12,8 @@
 
 namespace tessaro {
 
-// A queued voxel of the seeded flood fill; 16 bits per axis keep the queue of
+// The seeded flood fill queues VoxelCoord: 16 bits per axis keep the queue of
 // a large component small.
-struct VoxelCoord
-{
-    std::int16_t x = 0;
-    std::int16_t y = 0;
-    std::int16_t z = 0;
-};
 
 // Claims voxels of one colour and writes a new value, into a target structure
 // (window coordinates) or into the source structure itself.
