@@ -9,7 +9,7 @@ namespace tessaro::pdesolver {
 DerozuvEquationRun::DerozuvEquationRun() = default;
 DerozuvEquationRun::~DerozuvEquationRun() = default;
 
-void DerozuvEquationRun::initSolver(SolverRun& run)
+DerozuvSolver::Setup derozuvSetupOf(const SolverRun& run)
 {
     DerozuvSolver::Setup setup;
     setup.voxels = run.structure->data();
@@ -19,10 +19,16 @@ void DerozuvEquationRun::initSolver(SolverRun& run)
     setup.permittivity = run.permittivity;
     setup.surfaceCharge = run.surfaceCharge;
     setup.writeFloat = run.outputPrecisionFloat != 0;
-    setup.threads = run.numberOfThreads;
     setup.outputFile = run.solutionOutputFile;
     setup.forceFile = run.forceFile;
     setup.insulationColors = run.insulationColors;
+    return setup;
+}
+
+void DerozuvEquationRun::initSolver(SolverRun& run)
+{
+    DerozuvSolver::Setup setup = derozuvSetupOf(run);
+    setup.threads = run.numberOfThreads;
     m_solver = std::make_unique<DerozuvSolver>(setup);
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "tools/pdesolver/EquationRun.h"
+#include "tools/pdesolver/explicitjump/DerozuvSolver.h"
 
 #include <memory>
 
 namespace tessaro::pdesolver {
 
-class DerozuvSolver;
+// The solver set-up a parsed deck gives, threads aside (the MPI build sets
+// none); serial and MPI runs share it.
+DerozuvSolver::Setup derozuvSetupOf(const SolverRun& run);
 
 // The run of the electrostatic equation (DEROZUV): potential and field of the
 // interface surface charges, written as an EST1 file.

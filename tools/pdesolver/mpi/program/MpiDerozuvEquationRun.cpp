@@ -1,6 +1,7 @@
 #include "tools/pdesolver/mpi/program/MpiDerozuvEquationRun.h"
 
 #include "tools/pdesolver/SolverRun.h"
+#include "tools/pdesolver/explicitjump/DerozuvEquationRun.h"
 #include "tools/pdesolver/mpi/explicitjump/EJDerozuv.h"
 #include "tools/pdesolver/s_field.h"
 
@@ -11,18 +12,7 @@ MpiDerozuvEquationRun::~MpiDerozuvEquationRun() = default;
 
 void MpiDerozuvEquationRun::initSolver(SolverRun& run)
 {
-    DerozuvSolver::Setup setup;
-    setup.voxels = run.structure->data();
-    setup.dims = {run.structure->nx(), run.structure->ny(), run.structure->nz()};
-    setup.voxelLength = run.voxelLength;
-    setup.baseOffset = run.dirichletBoundaryOffset;
-    setup.permittivity = run.permittivity;
-    setup.surfaceCharge = run.surfaceCharge;
-    setup.writeFloat = run.outputPrecisionFloat != 0;
-    setup.outputFile = run.solutionOutputFile;
-    setup.forceFile = run.forceFile;
-    setup.insulationColors = run.insulationColors;
-    m_solver = std::make_unique<EJDerozuv>(setup);
+    m_solver = std::make_unique<EJDerozuv>(derozuvSetupOf(run));
 }
 
 double MpiDerozuvEquationRun::solve(SolverRun& /*run*/)
