@@ -11,6 +11,8 @@
 #include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/setup/RuntimeTimer.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
+#include "tools/adaptivesolver/tree/CellClassifier.h"
+#include "tools/adaptivesolver/tree/CellMarks.h"
 
 #include <memory>
 
@@ -18,9 +20,11 @@ namespace tessaro::Ramix {
 
 // One run of a configuration on its tree and terms: the geometry analysis
 // and the ratio balance build the tree; the memory estimate follows, and an
-// estimate-only run ends there. Then the scheme table and the matrices;
-// the cell classification that feeds the table's sweeps is not built yet,
-// so such a run ends there with a fatal error, never with a result.
+// estimate-only run ends there. Then the scheme table, whose coarse sweep
+// marks the grid cells of the coarser levels and whose scheme sweep
+// classifies the cells, and the matrices; the refinement control that
+// follows is not built yet, so a full run ends there with a fatal error,
+// never with a result.
 template <typename Tree, typename Terms>
 void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
 {
@@ -48,13 +52,15 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     reportError(!enoughMemory(estimate.figures.postProcessing, estimate.reference), "Not enough memory (RAM) available");
     const bool equalization = parseBool(equation.child("solver").value("equalization", "false"));
     std::unique_ptr<SchemeSweep<Tree>> schemeSweep;
+    ParallelSweep<Tree> markPlan(tree, 1);
+    makeCellMarkPlan(markPlan);
     SchemeTable<Tree> schemes(
-        tree, equalization, [](SchemeTable<Tree>&, std::int16_t) { reportError(true, "coarse sweep is not available yet"); },
+        tree, equalization, [&](SchemeTable<Tree>&, std::int16_t level) { markGridLevel(tree, markPlan, level); },
         [&](SchemeTable<Tree>&, std::int16_t level) { schemeSweep->run(level); });
     schemeSweep = std::make_unique<SchemeSweep<Tree>>(
         schemes, tree.scheduler, tree.scheduler.workerCount(),
-        [](std::uint64_t, std::int16_t, CellKindList<typename Tree::Index>&) {
-            reportError(true, "classifyCellFaces is not available yet");
+        [&tree](std::uint64_t block, std::int16_t level, CellKindList<typename Tree::Index>& list) {
+            classifyCellFaces(tree, block, level, list);
         });
     schemes.build();
     terms.constructMatrix(tree);

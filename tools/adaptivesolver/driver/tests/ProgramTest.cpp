@@ -159,7 +159,7 @@ TEST_F(RamixProgramTest, FullRunsStopAtTheMemoryCheckOrTheFirstMissingStage)
         std::string error;
     };
     const Case cases[] = {
-        {"", "classifyCellFaces is not available yet"},
+        {"", "RefinementControl is not available yet"},
         {"ReferenceMemoryUsage 1\n", "Not enough memory (RAM) available"},
     };
     for (const Case& c : cases) {
@@ -188,7 +188,12 @@ TEST_F(RamixProgramTest, RegularDeckBuildsTheFullOctree)
                                          "PhysicalViscosity 0.001\n");
     const ProgramRun run = runProgram(folder_, {"run.pde"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(lastNodeCount(lines(run.output)), "4681");
+    const auto out = lines(run.output);
+    EXPECT_EQ(lastNodeCount(out), "4681");
+    // Periodic inlet and outlet along x, periodic across: the voxels on the
+    // inlet face, on the outlet face and inside make three kinds beside the
+    // zero kind.
+    EXPECT_NE(std::find(out.begin(), out.end(), "Number_of_Table_Entries 4"), out.end()) << run.output;
 }
 
 TEST_F(RamixProgramTest, BadDecksEndWithExitCodeOne)
