@@ -1,10 +1,16 @@
 #pragma once
 
+#include "tools/adaptivesolver/driver/FlowMonitor.h"
 #include "tools/adaptivesolver/driver/GeometryAnalysis.h"
 #include "tools/adaptivesolver/driver/GeometryInput.h"
+#include "tools/adaptivesolver/driver/InitialValues.h"
 #include "tools/adaptivesolver/driver/MemoryEstimate.h"
+#include "tools/adaptivesolver/driver/OutputActions.h"
 #include "tools/adaptivesolver/driver/RatioBalance.h"
+#include "tools/adaptivesolver/driver/RefinementControl.h"
 #include "tools/adaptivesolver/driver/SchemeTable.h"
+#include "tools/adaptivesolver/driver/SolverSteps.h"
+#include "tools/adaptivesolver/driver/StoppingCriteria.h"
 #include "tools/adaptivesolver/results/FlowFaces.h"
 #include "tools/adaptivesolver/results/InterpolationTable.h"
 #include "tools/adaptivesolver/setup/ChildNeighbourTables.h"
@@ -22,9 +28,11 @@ namespace tessaro::Ramix {
 // and the ratio balance build the tree; the memory estimate follows, and an
 // estimate-only run ends there. Then the scheme table, whose coarse sweep
 // marks the grid cells of the coarser levels and whose scheme sweep
-// classifies the cells, and the matrices; the refinement control that
-// follows is not built yet, so a full run ends there with a fatal error,
-// never with a result.
+// classifies the cells, the matrices, the refinement control, the flow
+// monitor, the stopping criteria, the output actions and the initial
+// values. The solver stage needs the kernels' step plans, which are not
+// built yet, so a full run ends there with a fatal error, never with a
+// result.
 template <typename Tree, typename Terms>
 void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
 {
@@ -64,7 +72,47 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
         });
     schemes.build();
     terms.constructMatrix(tree);
-    reportError(true, "RefinementControl is not available yet");
+    RefinementControl refinement(
+        equation.child("refinement"),
+        [](std::int16_t) -> std::vector<std::array<double, 4>> {
+            reportError(true, "The gradient sweep is not available yet");
+            return {};
+        },
+        [] {
+            reportError(true, "The flow refinement sweep is not available yet");
+            return false;
+        });
+    FlowMonitor<Tree> monitor(tree, equation.child("termination"));
+    StoppingCriteria criteria(equation.child("termination"));
+    using Level = typename SolverSteps<Tree, ParallelSweep<Tree>>::Level;
+    std::vector<std::function<void(Level)>> results;
+    std::vector<std::function<void(Level)>> debug;
+    const auto create = [](const SettingsNode& entry, std::vector<std::function<void(Level)>>& list) {
+        createOutputAction(entry, list);
+    };
+    registerOutputActions(equation.child("output"), "result", results, create);
+    registerOutputActions(equation.child("output"), "debug", debug, create);
+    loadInitialValues(tree, equation.child("input"));
+    const bool alternating = fromString<std::int32_t>(equation.child("solver").value("alternating", "1")) > 0;
+    const auto pending = [](const char* plan) {
+        return [plan](Tree&) -> std::unique_ptr<ParallelSweep<Tree>> {
+            reportError(true, std::string("The ") + plan + " of the solver stage is not available yet");
+            return nullptr;
+        };
+    };
+    SolverPlanBuilders<Tree, ParallelSweep<Tree>> plans;
+    plans.firstStep = pending("first step plan");
+    plans.secondStep = pending("second step plan");
+    plans.neighbours = pending("neighbour list plan");
+    plans.residual = [](Tree&) -> std::unique_ptr<ResidualPlan<ParallelSweep<Tree>>> {
+        reportError(true, "The residual plan of the solver stage is not available yet");
+        return nullptr;
+    };
+    plans.schedule = [](Tree&, std::uint64_t, bool) -> std::unique_ptr<ParallelSweep<Tree>> {
+        reportError(true, "The iteration schedule of the solver stage is not available yet");
+        return nullptr;
+    };
+    SolverSteps<Tree, ParallelSweep<Tree>> stage(tree, debug, equation.child("solver"), alternating, plans);
 }
 
 }  // namespace tessaro::Ramix

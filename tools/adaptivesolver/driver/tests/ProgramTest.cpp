@@ -159,7 +159,7 @@ TEST_F(RamixProgramTest, FullRunsStopAtTheMemoryCheckOrTheFirstMissingStage)
         std::string error;
     };
     const Case cases[] = {
-        {"", "RefinementControl is not available yet"},
+        {"", "The first step plan of the solver stage is not available yet"},
         {"ReferenceMemoryUsage 1\n", "Not enough memory (RAM) available"},
     };
     for (const Case& c : cases) {
