@@ -363,6 +363,14 @@ public:
 template <typename Tree>
 using VectorReduction = MeanVelocityReduction<Tree>;
 
+// The same means in the order x, y, z.
+template <typename Tree>
+std::array<double, 3> runAndSumVector(VectorReduction<Tree>& reduction, std::int16_t level)
+{
+    const std::array<double, 3> zyx = reduction.run(level);
+    return {zyx[2], zyx[1], zyx[0]};
+}
+
 template <typename Tree>
 ParallelSweep<Tree>& makeLayerProfilePlan(ParallelSweep<Tree>& plan, ReductionResult* result, int axis)
 {
