@@ -9,6 +9,7 @@
 #include "tools/adaptivesolver/driver/RatioBalance.h"
 #include "tools/adaptivesolver/driver/RefinementControl.h"
 #include "tools/adaptivesolver/driver/SchemeTable.h"
+#include "tools/adaptivesolver/driver/SolveLoop.h"
 #include "tools/adaptivesolver/driver/SolverSteps.h"
 #include "tools/adaptivesolver/driver/StoppingCriteria.h"
 #include "tools/adaptivesolver/results/FlowFaces.h"
@@ -112,7 +113,29 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
         reportError(true, "The iteration schedule of the solver stage is not available yet");
         return nullptr;
     };
-    SolverSteps<Tree, ParallelSweep<Tree>> stage(tree, debug, equation.child("solver"), alternating, plans);
+    auto stage =
+        std::make_unique<SolverSteps<Tree, ParallelSweep<Tree>>>(tree, debug, equation.child("solver"), alternating, plans);
+    SolveLoopHooks hooks;
+    hooks.cellCount = [&tree] { return tree.nodeCount(); };
+    hooks.sample = [&monitor] { return monitor(); };
+    hooks.refine = [&](bool first) {
+        if (first) {
+            refinement.findThreshold(tree);
+        }
+        if (refinement.flowAnalysis()) {
+            ratio.run(tree);
+            stage->neighbourLists.invalidate();
+            stage->neighbourLists.optimize(tree);
+            schemes.build();
+            terms.constructMatrix(tree);
+        }
+    };
+    const std::string stopFile = equation.child("termination").value("stop", "stop");
+    if (runSolveLoop(stage, criteria, stopFile, hooks)) {
+        total.stop();
+        estimate.run(tree, Terms::matrixBytes);
+        notifyAll(results, static_cast<Level>(tree.maxLevel));
+    }
 }
 
 }  // namespace tessaro::Ramix
