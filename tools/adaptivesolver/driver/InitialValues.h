@@ -83,7 +83,7 @@ void applyInitialGuess(Tree& tree, const SettingsNode& entry)
 template <typename Tree>
 void loadInitialValues(Tree& tree, const SettingsNode& input)
 {
-    tree.allocateSolution();
+    tree.allocateCellArrays(false);
     const auto count = fromString<std::uint64_t>(input.value("values", "0"));
     for (std::uint64_t i = 1; i <= count; ++i) {
         const SettingsNode& entry = input.child("value" + std::to_string(i));

@@ -25,6 +25,10 @@
 
 namespace tessaro::Ramix {
 
+// The plans of the solver stage: task-graph plans over the tree's blocks.
+template <typename Tree>
+using StepPlan = ParallelSweep<Tree>;
+
 // One run of a configuration on its tree and terms: the geometry analysis
 // and the ratio balance build the tree; the memory estimate follows, and an
 // estimate-only run ends there. Then the scheme table, whose coarse sweep
@@ -85,7 +89,7 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
         });
     FlowMonitor<Tree> monitor(tree, equation.child("termination"));
     StoppingCriteria criteria(equation.child("termination"));
-    using Level = typename SolverSteps<Tree, ParallelSweep<Tree>>::Level;
+    using Level = typename SolverSteps<Tree, StepPlan<Tree>>::Level;
     std::vector<std::function<void(Level)>> results;
     std::vector<std::function<void(Level)>> debug;
     const auto create = [](const SettingsNode& entry, std::vector<std::function<void(Level)>>& list) {
@@ -96,25 +100,25 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     loadInitialValues(tree, equation.child("input"));
     const bool alternating = fromString<std::int32_t>(equation.child("solver").value("alternating", "1")) > 0;
     const auto pending = [](const char* plan) {
-        return [plan](Tree&) -> std::unique_ptr<ParallelSweep<Tree>> {
+        return [plan](Tree&) -> std::unique_ptr<StepPlan<Tree>> {
             reportError(true, std::string("The ") + plan + " of the solver stage is not available yet");
             return nullptr;
         };
     };
-    SolverPlanBuilders<Tree, ParallelSweep<Tree>> plans;
+    SolverPlanBuilders<Tree, StepPlan<Tree>> plans;
     plans.firstStep = pending("first step plan");
     plans.secondStep = pending("second step plan");
     plans.neighbours = pending("neighbour list plan");
-    plans.residual = [](Tree&) -> std::unique_ptr<ResidualPlan<ParallelSweep<Tree>>> {
+    plans.residual = [](Tree&) -> std::unique_ptr<ResidualPlan<StepPlan<Tree>>> {
         reportError(true, "The residual plan of the solver stage is not available yet");
         return nullptr;
     };
-    plans.schedule = [](Tree&, std::uint64_t, bool) -> std::unique_ptr<ParallelSweep<Tree>> {
+    plans.schedule = [](Tree&, std::uint64_t, bool) -> std::unique_ptr<StepPlan<Tree>> {
         reportError(true, "The iteration schedule of the solver stage is not available yet");
         return nullptr;
     };
     auto stage =
-        std::make_unique<SolverSteps<Tree, ParallelSweep<Tree>>>(tree, debug, equation.child("solver"), alternating, plans);
+        std::make_unique<SolverSteps<Tree, StepPlan<Tree>>>(tree, debug, equation.child("solver"), alternating, plans);
     SolveLoopHooks hooks;
     hooks.cellCount = [&tree] { return tree.nodeCount(); };
     hooks.sample = [&monitor] { return monitor(); };

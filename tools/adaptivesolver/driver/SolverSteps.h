@@ -18,7 +18,8 @@
 namespace tessaro::Ramix {
 
 // A plan of the solver stage: a level parameter, passes per run and a
-// count of passes run (ParallelSweep has exactly these). Running it at a
+// count of passes run (ParallelSweep has exactly these; StepPlan names it
+// so in the driver). Running it at a
 // level sets the level, runs it and counts its passes.
 template <typename Plan>
 void runAtLevel(Plan& plan, std::uint64_t level)
