@@ -46,7 +46,7 @@ public:
                 sweep->run();
             }
         }
-        tree.allocateMarks();
+        tree.allocateCellArrays(true);
     }
 
 private:

@@ -11,12 +11,16 @@
 
 namespace tessaro::Ramix {
 
+// The work a box plan runs per block: the block's box clipped to the
+// plan's box, and the block's linear index (x fastest).
+using BoxVisitor = std::function<void(const Box&, std::uint64_t)>;
+
 // One task graph per layer of a box, run strictly layer after layer, whose
 // tasks call the bound callback with their own sub-box and item number.
 // The loaded runs bring one layer of a file into memory at a time: load
 // (and store) are the file object's operations for the layer's box.
 struct LayerPlanSet {
-    using Callback = std::function<void(const Box&, std::uint64_t)>;
+    using Callback = BoxVisitor;
 
     std::vector<Box> intervals;
     Callback callback;

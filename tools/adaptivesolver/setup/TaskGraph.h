@@ -10,6 +10,9 @@ namespace tessaro::Ramix {
 
 class TaskScheduler;
 
+// The work of one item of a graph; an empty one only orders others.
+using WorkItem = std::function<void()>;
+
 // Work items with "runs after" relations, built once and run any number of
 // times on a TaskScheduler. A node with k predecessors is ready whenever
 // its counter reaches a multiple of k; each complete run adds exactly k, so
@@ -17,7 +20,7 @@ class TaskScheduler;
 // the relations, call prepare once, then run the graph.
 class TaskGraph {
 public:
-    using Task = std::function<void()>;
+    using Task = WorkItem;
 
     TaskGraph(std::uint64_t nodeCount, TaskScheduler& pool);
 

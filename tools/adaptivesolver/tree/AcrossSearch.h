@@ -23,6 +23,11 @@ namespace detail {
 template <typename Tree>
 bool isComputational(const Tree& tree, typename Tree::Index cell)
 {
+    // With maxLevel 0 the finest range starts at 0 and would take in the
+    // outside.
+    if (cell == Tree::outside) {
+        return false;
+    }
     if (cell >= tree.levelBegin[static_cast<std::size_t>(tree.maxLevel)]) {
         return true;
     }

@@ -148,6 +148,11 @@ public:
     // bases levelBegin[minLevel] elements before the storage.
     void allocateMarks();
     void allocateSolution();
+    // Structure mode: the marks and kinds; value mode: the other arrays.
+    void allocateCellArrays(bool structure)
+    {
+        structure ? allocateMarks() : allocateSolution();
+    }
     // True when some solution array holds values.
     bool hasSolution() const;
 

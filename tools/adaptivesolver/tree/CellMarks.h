@@ -64,8 +64,23 @@ ParallelSweep<Tree>& makeCellMarkPlan(ParallelSweep<Tree>& plan)
     });
 }
 
+// Marks the grid cells of one level; their children must be marked. Levels
+// above the plan's nodes hold few cells and are marked on this thread.
+template <typename Tree>
+void markGridLevel(Tree& tree, ParallelSweep<Tree>& plan, std::int16_t level)
+{
+    if (level < plan.targetLevel()) {
+        SweepItemContext ctx;
+        ctx.levelLimit = level;
+        descendKeys(tree, ctx, CellKey<typename Tree::Index>{0, 0});
+        return;
+    }
+    plan.levelLimit = static_cast<typename Tree::Index>(level);
+    plan.run();
+}
+
 // Marks the grid cells of the levels minLevel (at least 0) to maxLevel - 1,
-// finest first; levels above the plan's nodes on the calling thread.
+// finest first.
 template <typename Tree>
 void markGridCells(Tree& tree)
 {
@@ -74,18 +89,9 @@ void markGridCells(Tree& tree)
     }
     ParallelSweep<Tree> plan(tree, 1);
     makeCellMarkPlan(plan);
-    const std::int16_t bound = plan.targetLevel();
     const std::int16_t low = std::max<std::int16_t>(tree.minLevel, 0);
     for (std::int16_t level = static_cast<std::int16_t>(tree.maxLevel - 1); level >= low; --level) {
-        if (level < bound) {
-            // Above the plan's nodes: few cells, marked on this thread.
-            SweepItemContext ctx;
-            ctx.levelLimit = level;
-            descendKeys(tree, ctx, CellKey<typename Tree::Index>{0, 0});
-            continue;
-        }
-        plan.levelLimit = static_cast<typename Tree::Index>(level);
-        plan.run();
+        markGridLevel(tree, plan, level);
     }
 }
 

@@ -319,6 +319,58 @@ ParallelSweep<Tree>& makePlaneSumPlan(ParallelSweep<Tree>& plan, ReductionResult
     });
 }
 
+// The mean pressure on the first voxel layer of the domain across the
+// axis minus that on the last layer: the pressure drop along the axis. A
+// cell counts with its cross area on the plane, so a coarse cell reaching
+// into a layer weighs as the voxels it covers there.
+template <typename Tree>
+class PlaneDifference {
+public:
+    PlaneDifference(Tree& tree, int axis)
+        : result(std::max<std::uint64_t>(tree.blockCount(), 1))
+        , plan(tree, 1)
+    {
+        result.regionA = tree.domain;
+        result.regionA.upper[axis] = static_cast<std::int16_t>(tree.domain.lower[axis] + 1);
+        result.regionB = tree.domain;
+        result.regionB.lower[axis] = static_cast<std::int16_t>(tree.domain.upper[axis] - 1);
+        makePlaneSumPlan(plan, &result, axis);
+    }
+    PlaneDifference(const PlaneDifference&) = delete;
+    PlaneDifference& operator=(const PlaneDifference&) = delete;
+
+    // Sums in block order, so the result does not depend on the threads.
+    double run(std::int16_t level)
+    {
+        plan.levelLimit = static_cast<typename Tree::Index>(level);
+        plan.run();
+        std::array<double, 4> sums{};
+        const std::vector<double>* parts[4] = {&result.first, &result.second, &result.third, &result.fourth};
+        for (std::size_t k = 0; k < 4; ++k) {
+            for (const double v : *parts[k]) {
+                sums[k] += v;
+            }
+        }
+        return sums[0] / sums[1] - sums[2] / sums[3];
+    }
+
+    ReductionResult result;
+    ParallelSweep<Tree> plan;
+};
+
+// The mean-velocity reduction under the name the flow monitor uses; its
+// run gives the means in the order z, y, x.
+template <typename Tree>
+using VectorReduction = MeanVelocityReduction<Tree>;
+
+// The same means in the order x, y, z.
+template <typename Tree>
+std::array<double, 3> runAndSumVector(VectorReduction<Tree>& reduction, std::int16_t level)
+{
+    const std::array<double, 3> zyx = reduction.run(level);
+    return {zyx[2], zyx[1], zyx[0]};
+}
+
 template <typename Tree>
 ParallelSweep<Tree>& makeLayerProfilePlan(ParallelSweep<Tree>& plan, ReductionResult* result, int axis)
 {

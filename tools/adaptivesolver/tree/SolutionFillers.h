@@ -183,12 +183,12 @@ void fillFromResistivityFile(Tree& tree, const ResistivityReader& reader, const 
 }
 
 // Runs a filler, fill(tree, node), over the cells of the level inside the
-// domain, slab by slab; begin (the file-input steps' slab read) runs before
+// region (the domain when none is given), slab by slab; begin (the file-input steps' slab read) runs before
 // each slab's cells. The file steps run it once per level from maxLevel
 // down, so coarse cells restrict from filled children.
 template <typename Tree, typename Fill>
 void fillBySlabs(Tree& tree, const Fill& fill, std::int16_t level, typename SlabSweepPlan<Tree>::SlabBody begin = {},
-                 std::uint64_t voxelLimit = 100000000u)
+                 std::uint64_t voxelLimit = 100000000u, const Box* region = nullptr)
 {
     using Index = typename Tree::Index;
     std::function<void(const Tree&, SweepItemContext&, const StencilBox<Index>&, const Box&)> routine;
@@ -199,7 +199,7 @@ void fillBySlabs(Tree& tree, const Fill& fill, std::int16_t level, typename Slab
                                                    const Box& box) {
         fill(tree, FillNode<Index>{stencil.cell, s.nodeLevel, box});
     });
-    plan.region = tree.domain;
+    plan.region = region != nullptr ? *region : tree.domain;
     plan.sweep.levelLimit = static_cast<Index>(level);
     plan.run();
 }

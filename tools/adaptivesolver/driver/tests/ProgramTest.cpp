@@ -159,7 +159,7 @@ TEST_F(RamixProgramTest, FullRunsStopAtTheMemoryCheckOrTheFirstMissingStage)
         std::string error;
     };
     const Case cases[] = {
-        {"", "classifyCellFaces is not available yet"},
+        {"", "The first step plan of the solver stage is not available yet"},
         {"ReferenceMemoryUsage 1\n", "Not enough memory (RAM) available"},
     };
     for (const Case& c : cases) {
@@ -180,15 +180,26 @@ TEST_F(RamixProgramTest, FullRunsStopAtTheMemoryCheckOrTheFirstMissingStage)
 }
 
 // "Regular" refines the 16^3 cube to voxels: 1 + 8 + ... + 4096 cells.
+// Periodic inlet and outlet along x, periodic across: the voxels on the
+// inlet face, on the outlet face and inside make three kinds beside the
+// zero kind. With two coarser levels their cells, all split, take the zero
+// kind, and the run still reaches the solver stage.
 TEST_F(RamixProgramTest, RegularDeckBuildsTheFullOctree)
 {
     writeOpenStructure(folder_ / "s.tst", 16);
-    writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
-                                       + "\nGeometryDescriptionFile s.tst\nNumberOfThreads 2\nRegular 1\n"
-                                         "PhysicalViscosity 0.001\n");
-    const ProgramRun run = runProgram(folder_, {"run.pde"});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(lastNodeCount(lines(run.output)), "4681");
+    for (const std::string levels : {"", "Levels 2\n"}) {
+        SCOPED_TRACE(levels);
+        writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                           + "\nGeometryDescriptionFile s.tst\nNumberOfThreads 2\nRegular 1\n"
+                                             "PhysicalViscosity 0.001\n" + levels);
+        const ProgramRun run = runProgram(folder_, {"run.pde"});
+        EXPECT_EQ(run.exitCode, 1);
+        const auto out = lines(run.output);
+        EXPECT_EQ(lastNodeCount(out), "4681");
+        EXPECT_NE(std::find(out.begin(), out.end(), "Number_of_Table_Entries 4"), out.end()) << run.output;
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.back(), "Error: The first step plan of the solver stage is not available yet!");
+    }
 }
 
 TEST_F(RamixProgramTest, BadDecksEndWithExitCodeOne)

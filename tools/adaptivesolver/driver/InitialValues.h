@@ -1,0 +1,96 @@
+#pragma once
+
+#include "tools/adaptivesolver/setup/Conversions.h"
+#include "tools/adaptivesolver/setup/Reporting.h"
+#include "tools/adaptivesolver/setup/RuntimeTimer.h"
+#include "tools/adaptivesolver/setup/SettingsNode.h"
+#include "tools/adaptivesolver/tree/FaceTables.h"
+#include "tools/adaptivesolver/tree/KindTables.h"
+#include "tools/adaptivesolver/tree/ResultPlans.h"
+#include "tools/adaptivesolver/tree/SolutionFillers.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tessaro::Ramix {
+
+// Applies one entry of the "value" list over its "interval" (default the
+// domain) at the finest level: "guess_pressure" a ramp of the tree's
+// pressure difference along "dir", falling to 0 across the interval, or
+// following the layer profile when "layered"; "guess_velocity" the
+// prescribed pair of axis "dir" ("0", "1" or "2"; anything else fills
+// nothing). The fills zero what the cell kinds keep closed, so the scheme
+// table must be built. Other names are ignored; the file sources are not
+// built yet and end the run.
+template <typename Tree>
+void applyInitialGuess(Tree& tree, const SettingsNode& entry)
+{
+    const std::string& name = entry.name();
+    const Box box = fromString<Box>(entry.value("interval", toString(tree.domain)));
+    if (name == "vap" || name == "tfr") {
+        reportError(true, "Initial values from " + name + " files are not available yet");
+    }
+    if (name != "guess_pressure" && name != "guess_velocity") {
+        return;
+    }
+    ShareTable table;
+    neighbourShares(table.shares.data());
+    noSlipFaceTable(table.kindFactors, tree);
+    using Node = FillNode<typename Tree::Index>;
+    const RuntimeTimer timer("FillTree", "Input");
+    if (name == "guess_pressure") {
+        PressureGuess guess;
+        guess.axis = fromString<std::uint64_t>(SettingsNode::valueOf(entry, "dir"));
+        reportError(guess.axis > 2, "The guess direction must be 0, 1 or 2, not " + entry.value("dir", ""));
+        guess.box = box;
+        guess.scale = tree.pressureDrop;
+        std::unique_ptr<LayerProfileReduction<Tree>> profile;
+        if (parseBool(entry.value("layered", "false"))) {
+            profile = std::make_unique<LayerProfileReduction<Tree>>(tree, static_cast<int>(guess.axis));
+            profile->run(tree.maxLevel);
+            profile->toMidpointPositions();
+            guess.profile = profile.get();
+        }
+        const auto fill = [&](Tree& t, const Node& node) { fillPressureGuess(t, guess, table, node); };
+        fillBySlabs(tree, fill, tree.maxLevel, {}, 100000000u, &box);
+        return;
+    }
+    const std::string dir = entry.value("dir", "");
+    const std::pair<double, double>* pairs[3] = {&tree.meanVelocityX, &tree.meanVelocityY, &tree.meanVelocityZ};
+    for (int d = 0; d < 3; ++d) {
+        if (dir != std::to_string(d)) {
+            continue;
+        }
+        const ValuePair inlet{pairs[d]->first, pairs[d]->second};
+        const auto fill = [&](Tree& t, const Node& node) {
+            if (d == 0) {
+                fillVelocityGuess<0>(t, inlet, table, node);
+            } else if (d == 1) {
+                fillVelocityGuess<1>(t, inlet, table, node);
+            } else {
+                fillVelocityGuess<2>(t, inlet, table, node);
+            }
+        };
+        fillBySlabs(tree, fill, tree.maxLevel, {}, 100000000u, &box);
+    }
+}
+
+// Allocates the value arrays and applies the numbered list "value" of the
+// input node in list order: a later entry overwrites an earlier one inside
+// its interval. A missing entry, or one without a child, is skipped with
+// a warning.
+template <typename Tree>
+void loadInitialValues(Tree& tree, const SettingsNode& input)
+{
+    tree.allocateCellArrays(false);
+    const auto count = fromString<std::uint64_t>(input.value("values", "0"));
+    for (std::uint64_t i = 1; i <= count; ++i) {
+        const SettingsNode& entry = input.child("value" + std::to_string(i));
+        if (!reportWarning(entry.children().empty(), "The input entry value" + std::to_string(i) + " names no source")) {
+            applyInitialGuess(tree, *entry.children().front());
+        }
+    }
+}
+
+}  // namespace tessaro::Ramix

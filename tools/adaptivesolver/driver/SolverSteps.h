@@ -1,0 +1,250 @@
+#pragma once
+
+#include "tools/adaptivesolver/driver/OutputActions.h"
+#include "tools/adaptivesolver/setup/Conversions.h"
+#include "tools/adaptivesolver/setup/LogMap.h"
+#include "tools/adaptivesolver/setup/RuntimeTimer.h"
+#include "tools/adaptivesolver/setup/SettingsNode.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+namespace tessaro::Ramix {
+
+// A plan of the solver stage: a level parameter, passes per run and a
+// count of passes run (ParallelSweep has exactly these; StepPlan names it
+// so in the driver). Running it at a
+// level sets the level, runs it and counts its passes.
+template <typename Plan>
+void runAtLevel(Plan& plan, std::uint64_t level)
+{
+    plan.levelLimit = static_cast<decltype(plan.levelLimit)>(level);
+    plan.run();
+}
+
+// The residual plan: per partition one pair of partial sums for each
+// velocity component and one sum for the pressure, filled by a run at a
+// level; the divisor is the voxel count of the domain box.
+template <typename Plan>
+struct ResidualPlan {
+    using Pair = std::array<double, 2>;
+    std::unique_ptr<Plan> plan;
+    std::array<std::vector<Pair>, 3> velocity;
+    std::vector<double> pressure;
+    double divisor = 1.0;
+};
+
+// Per-cell neighbour lists of the levels minLevel..maxLevel; the plan
+// fills the record of every cell of the level it runs at. Rebuilt after
+// every accepted refinement; empty when "optimize" is false.
+template <typename Tree, typename Plan>
+class NeighbourLists {
+public:
+    using Record = std::conditional_t<sizeof(typename Tree::Index) == 4, std::array<std::uint32_t, 11>,
+                                      std::array<std::uint64_t, 9>>;
+
+    NeighbourLists(Tree& tree, const SettingsNode& solver, std::unique_ptr<Plan> plan)
+        : plan_(std::move(plan))
+        , optimize_(parseBool(solver.value("optimize", "true")))
+    {
+        optimize(tree);
+    }
+
+    void optimize(Tree& tree)
+    {
+        entries.clear();
+        base = nullptr;
+        if (optimize_) {
+            const RuntimeTimer timer("Optimizing", "Input");
+            const auto low = static_cast<std::size_t>(std::max<std::int16_t>(tree.minLevel, 0));
+            const auto high = static_cast<std::size_t>(tree.maxLevel);
+            entries.resize(static_cast<std::size_t>(tree.levelEnd[high] - tree.levelBegin[low]));
+            // Addressed by cell index: the first cell of the lowest level is entry 0.
+            base = entries.data() - tree.levelBegin[low];
+            for (std::size_t level = low; level <= high; ++level) {
+                runAtLevel(*plan_, level);
+            }
+        }
+        valid = true;
+    }
+
+    void invalidate()
+    {
+        valid = false;
+        entries.clear();
+        base = nullptr;
+    }
+
+    bool valid = false;
+    std::vector<Record> entries;
+    Record* base = nullptr;
+
+private:
+    std::unique_ptr<Plan> plan_;
+    bool optimize_;
+};
+
+// The four plans a configuration's solver stage runs, from the builders of
+// its kernels; the schedule runs `steps` relaxation passes per run.
+template <typename Tree, typename Plan>
+struct SolverPlanBuilders {
+    std::function<std::unique_ptr<Plan>(Tree&)> firstStep;
+    std::function<std::unique_ptr<Plan>(Tree&)> secondStep;
+    std::function<std::unique_ptr<Plan>(Tree&)> neighbours;
+    std::function<std::unique_ptr<ResidualPlan<Plan>>(Tree&)> residual;
+    std::function<std::unique_ptr<Plan>(Tree&, std::uint64_t steps, bool alternating)> schedule;
+};
+
+// The solver stage: one V-shaped cycle over the levels per call of
+// iterate(), relaxing on the finest level and, when the tree has coarser
+// levels, descending through them and back. After each sweep the hook
+// prints the residual lines (when "residual" is set) and calls the debug
+// outputs with the sweep's level. Level is the configuration's level
+// width (u32 for narrow trees, u64 for wide ones).
+template <typename Tree, typename Plan>
+class SolverSteps {
+public:
+    using Level = std::conditional_t<sizeof(typename Tree::Index) == 4, std::uint32_t, std::uint64_t>;
+    using Action = std::function<void(Level)>;
+
+    SolverSteps(Tree& tree, const std::vector<Action>& outputs, const SettingsNode& solver, bool alternating,
+                const SolverPlanBuilders<Tree, Plan>& build)
+        : firstStep(build.firstStep(tree))
+        , secondStep(build.secondStep(tree))
+        , neighbourLists(tree, solver, build.neighbours(tree))
+        , residualPlan(build.residual(tree))
+        , maxLevel(static_cast<Level>(tree.maxLevel))
+        , minLevel(static_cast<Level>(std::max<std::int16_t>(tree.minLevel, 0)))
+        , outputs_(outputs)
+    {
+        std::uint64_t steps = fromString<std::uint64_t>(solver.value("steps", "50"));
+        if (tree.maxLevel != tree.minLevel) {
+            steps >>= 1;
+        }
+        schedule = build.schedule(tree, steps, alternating);
+        residual = parseBool(solver.value("residual", "false"));
+        equalization = parseBool(solver.value("equalization", "false"));
+        buildFaceTable(tree);
+        if (residual) {
+            const std::array<double, 4> r = residuals(maxLevel);
+            double m = std::max({0.0, r[0], r[1], r[2]});
+            if (m == 0.0) {
+                m = 1.0;
+            }
+            scales = {m, m, m, 1.0};
+        }
+    }
+
+    SolverSteps(const SolverSteps&) = delete;
+    SolverSteps& operator=(const SolverSteps&) = delete;
+
+    void iterate()
+    {
+        relaxFinest();
+        if (minLevel < maxLevel) {
+            descend(maxLevel - 1);
+            afterSweep(maxLevel);
+            relaxFinest();
+        }
+    }
+
+    void descend(Level a)
+    {
+        if (a < minLevel) {
+            return;
+        }
+        runAtLevel(*secondStep, a);
+        afterSweep(a);
+        runAtLevel(*schedule, a);
+        afterSweep(a);
+        if (a > minLevel) {
+            descend(a - 1);
+        }
+        afterSweep(a);
+        runAtLevel(*schedule, a);
+        afterSweep(a);
+        runAtLevel(*firstStep, a);
+    }
+
+    void afterSweep(Level a)
+    {
+        if (residual) {
+            static constexpr const char* names[4] = {"VelocityX", "VelocityY", "VelocityZ", "Pressure"};
+            const std::array<double, 4> r = residuals(a);
+            for (std::size_t k = 0; k < 4; ++k) {
+                std::cout << static_cast<std::int32_t>(a) << " residual" << names[k] << " " << r[k] / scales[k]
+                          << std::endl;
+            }
+        }
+        notifyAll(outputs_, a);
+    }
+
+    // Means of the partial sums: both members of each velocity pair count
+    // half, summed in partition order.
+    std::array<double, 4> residuals(Level a)
+    {
+        runAtLevel(*residualPlan->plan, a);
+        std::array<double, 4> r{};
+        for (std::size_t k = 0; k < 3; ++k) {
+            double sum = 0.0;
+            for (const auto& pair : residualPlan->velocity[k]) {
+                sum += pair[0] + pair[1];
+            }
+            r[k] = sum * 0.5 / residualPlan->divisor;
+        }
+        double sum = 0.0;
+        for (const double p : residualPlan->pressure) {
+            sum += p;
+        }
+        r[3] = sum / residualPlan->divisor;
+        return r;
+    }
+
+    std::unique_ptr<Plan> firstStep;
+    std::unique_ptr<Plan> secondStep;
+    NeighbourLists<Tree, Plan> neighbourLists;
+    // Held on the heap: its plan's tasks write into its arrays.
+    std::unique_ptr<ResidualPlan<Plan>> residualPlan;
+    std::unique_ptr<Plan> schedule;
+    bool residual = false;
+    bool equalization = false;
+    std::array<double, 4> scales{};
+    std::int64_t passCount = 0;
+    Level maxLevel;
+    Level minLevel;
+    // Per scheme: 1.0 per face (x-, x+, y-, y+, z-, z+) whose whole-face
+    // neighbour code is not 0, then 1.0 when the code is not 0, then 0.
+    std::vector<std::array<double, 8>> faceTable;
+
+private:
+    void relaxFinest()
+    {
+        runAtLevel(*schedule, maxLevel);
+        passCount += static_cast<std::int64_t>(schedule->layers);
+        afterSweep(maxLevel);
+    }
+
+    void buildFaceTable(const Tree& tree)
+    {
+        const auto count = static_cast<std::size_t>(std::max<std::int32_t>(tree.kindCount, 0));
+        faceTable.assign(count, {});
+        for (std::size_t j = 0; j < count; ++j) {
+            const std::uint64_t code = tree.kindNeighbourCode[j];
+            for (std::size_t f = 0; f < 6; ++f) {
+                faceTable[j][f] = ((code >> (10 * f)) & 3u) != 0 ? 1.0 : 0.0;
+            }
+            faceTable[j][6] = code != 0 ? 1.0 : 0.0;
+        }
+        logMemory("NoSlip", "Table", 64, count);
+    }
+
+    const std::vector<Action>& outputs_;
+};
+
+}  // namespace tessaro::Ramix

@@ -1,0 +1,114 @@
+#include "tools/adaptivesolver/driver/SchemeTable.h"
+
+#include "tools/adaptivesolver/setup/SettingsNode.h"
+#include "tools/adaptivesolver/tree/CellClassifier.h"
+#include "tools/adaptivesolver/tree/CellMarks.h"
+#include "tools/adaptivesolver/tree/tests/TreeFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace tessaro::Ramix {
+namespace {
+
+using testing::LiveCell;
+using testing::liveCells;
+using testing::makeTree;
+using testing::refineLeaves;
+
+// The scheme table of a voxel channel, walls on both y faces, built the
+// way the driver builds it: coarse sweep marking the grid cells, scheme
+// sweep classifying them on the workers.
+struct Channel {
+    std::unique_ptr<NarrowTree> tree;
+    std::unique_ptr<SchemeTable<NarrowTree>> schemes;
+    std::unique_ptr<SchemeSweep<NarrowTree>> sweep;
+    std::unique_ptr<ParallelSweep<NarrowTree>> marks;
+
+    explicit Channel(const std::string& threads)
+    {
+        tree = makeTree<NarrowTree>("<domain>(0,0,0)(4,4,4)</domain><levels>1</levels><threads>" + threads +
+                                    "</threads><(0,-1,0)>NoSlip</(0,-1,0)><(0,1,0)>NoSlip</(0,1,0)>");
+        while (refineLeaves(*tree)) {
+        }
+        tree->allocateCellArrays(true);
+        marks = std::make_unique<ParallelSweep<NarrowTree>>(*tree, 1);
+        makeCellMarkPlan(*marks);
+        NarrowTree& t = *tree;
+        schemes = std::make_unique<SchemeTable<NarrowTree>>(
+            t, false, [this, &t](SchemeTable<NarrowTree>&, std::int16_t level) { markGridLevel(t, *marks, level); },
+            [this](SchemeTable<NarrowTree>&, std::int16_t level) { sweep->run(level); });
+        sweep = std::make_unique<SchemeSweep<NarrowTree>>(
+            *schemes, t.scheduler, t.scheduler.workerCount(),
+            [&t](std::uint64_t block, std::int16_t level, CellKindList<std::uint32_t>& list) {
+                classifyCellFaces(t, block, level, list);
+            });
+        ::testing::internal::CaptureStdout();
+        schemes->build();
+        ::testing::internal::GetCapturedStdout();
+    }
+
+    // Per finest cell, keyed by its box's lower corner, its kind.
+    std::map<std::array<int, 3>, std::uint32_t> kinds() const
+    {
+        std::map<std::array<int, 3>, std::uint32_t> out;
+        for (const LiveCell& c : liveCells(*tree)) {
+            if (c.level == tree->maxLevel) {
+                out[{c.box.lower[0], c.box.lower[1], c.box.lower[2]}] = tree->cellKind[c.index];
+            }
+        }
+        return out;
+    }
+};
+
+// Three kinds beside the zero kind: the cells on the low wall, on the high
+// wall and inside (the split coarser level takes the zero kind), for any
+// number of workers (the numbering follows the partitions); and in the
+// matrices the wall face of a wall cell has no gradient and no Brinkman
+// term, the open faces 1/h.
+TEST(ChannelSchemesTest, WallsGiveTheirOwnKindsAndClosedFacesInTheMatrices)
+{
+    const Channel one("1");
+    const Channel four("4");
+    ASSERT_GT(four.tree->blockCount(), 1u);
+    for (const Channel* c : {&one, &four}) {
+        EXPECT_EQ(c->tree->kindCount, 4);
+        const auto kinds = c->kinds();
+        ASSERT_EQ(kinds.size(), 64u);
+        const std::uint32_t low = kinds.at({0, 0, 0});
+        const std::uint32_t high = kinds.at({0, 3, 0});
+        const std::uint32_t inside = kinds.at({0, 1, 0});
+        EXPECT_NE(low, high);
+        EXPECT_NE(low, inside);
+        EXPECT_NE(high, inside);
+        for (const auto& [corner, kind] : kinds) {
+            EXPECT_EQ(kind, corner[1] == 0 ? low : (corner[1] == 3 ? high : inside))
+                << corner[0] << corner[1] << corner[2];
+        }
+    }
+    const auto kinds = one.kinds();
+    const std::uint32_t low = kinds.at({0, 0, 0});
+    const std::uint32_t high = kinds.at({0, 3, 0});
+    const std::uint32_t inside = kinds.at({0, 1, 0});
+    EquationTerms<TermsKind::StokesBrinkman> terms(SettingsNode("terms", "<voxellength>1</voxellength>"));
+    terms.constructMatrix(*one.tree);
+    const auto pair = [&](std::uint32_t j, int p) {
+        return std::make_pair(terms.matrix()[j][2 * p], terms.matrix()[j][2 * p + 1]);
+    };
+    using P = std::pair<double, double>;
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_EQ(pair(inside, 9 + a), P(-1, 1)) << a;
+        EXPECT_EQ(pair(inside, 27 + a), P(-0.5, -0.5)) << a;
+    }
+    EXPECT_EQ(pair(low, 10), P(0, 1));
+    EXPECT_EQ(pair(high, 10), P(-1, 0));
+    EXPECT_EQ(pair(low, 28), P(0, -0.5));
+    EXPECT_EQ(pair(low, 9), P(-1, 1));
+    EXPECT_EQ(pair(high, 11), P(-1, 1));
+}
+
+}  // namespace
+}  // namespace tessaro::Ramix

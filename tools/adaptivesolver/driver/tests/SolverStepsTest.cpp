@@ -1,0 +1,218 @@
+#include "tools/adaptivesolver/driver/SolverSteps.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tessaro::Ramix {
+namespace {
+
+// What the stage reads of a tree.
+struct SmallTree {
+    using Index = std::uint32_t;
+    std::int16_t maxLevel = 2;
+    std::int16_t minLevel = 2;
+    std::int32_t kindCount = 0;
+    std::vector<std::uint64_t> kindNeighbourCode;
+    std::array<Index, 16> levelBegin{0, 2, 10, 74};
+    std::array<Index, 16> levelEnd{1, 10, 74, 74};
+};
+
+// A plan that writes its name and level into the log when it runs.
+struct RecordingPlan {
+    std::string name;
+    std::vector<std::string>* log = nullptr;
+    std::uint64_t levelLimit = 0;
+    std::uint64_t layers = 1;
+    std::uint64_t sweepBase = 0;
+    std::function<void(std::uint64_t)> onRun;
+
+    void run()
+    {
+        log->push_back(name + std::to_string(levelLimit));
+        sweepBase += layers;
+        if (onRun) {
+            onRun(levelLimit);
+        }
+    }
+};
+
+struct Stage {
+    std::vector<std::string> log;
+    std::vector<std::function<void(std::uint32_t)>> outputs;
+    std::uint64_t scheduledSteps = 0;
+    // Per level the residual sums each partition reports: pairs (l, l) of
+    // the three components, l / 2 for the pressure, over two partitions.
+    SolverPlanBuilders<SmallTree, RecordingPlan> builders()
+    {
+        auto plan = [this](const std::string& name) {
+            return [this, name](SmallTree&) {
+                auto p = std::make_unique<RecordingPlan>();
+                p->name = name;
+                p->log = &log;
+                return p;
+            };
+        };
+        SolverPlanBuilders<SmallTree, RecordingPlan> b;
+        b.firstStep = plan("first");
+        b.secondStep = plan("second");
+        b.neighbours = plan("lists");
+        b.residual = [this](SmallTree&) {
+            auto r = std::make_unique<ResidualPlan<RecordingPlan>>();
+            r->plan = std::make_unique<RecordingPlan>();
+            r->plan->name = "residual";
+            r->plan->log = &log;
+            for (auto& v : r->velocity) {
+                v.assign(2, {0.0, 0.0});
+            }
+            r->pressure.assign(2, 0.0);
+            r->divisor = 4.0;
+            return r;
+        };
+        b.schedule = [this](SmallTree&, std::uint64_t steps, bool) {
+            scheduledSteps = steps;
+            auto p = std::make_unique<RecordingPlan>();
+            p->name = "relax";
+            p->log = &log;
+            p->layers = steps;
+            return p;
+        };
+        return b;
+    }
+};
+
+SettingsNode solverNode(const std::string& extra) { return SettingsNode("solver", "<steps>6</steps>" + extra); }
+
+// One cycle: relax on the finest level, then down through the coarser
+// levels to the lowest and back, with the hook after each sweep but the
+// first step plan's.
+TEST(SolverStepsTest, OneCycleRunsTheSweepsOfTheVShapeInOrder)
+{
+    struct Case {
+        std::int16_t minLevel;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {2, {"relax2", "hook2"}},
+        {1,
+         {"relax2", "hook2", "second1", "hook1", "relax1", "hook1", "hook1", "relax1", "hook1", "first1", "hook2",
+          "relax2", "hook2"}},
+        {0, {"relax2", "hook2", "second1", "hook1", "relax1", "hook1", "second0", "hook0", "relax0", "hook0",
+             "hook0", "relax0", "hook0", "first0", "hook1", "relax1", "hook1", "first1", "hook2", "relax2", "hook2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.minLevel);
+        SmallTree tree;
+        tree.minLevel = c.minLevel;
+        Stage stage;
+        stage.outputs.push_back([&stage](std::uint32_t level) { stage.log.push_back("hook" + std::to_string(level)); });
+        ::testing::internal::CaptureStdout();
+        SolverSteps<SmallTree, RecordingPlan> steps(tree, stage.outputs, solverNode(""), true, stage.builders());
+        // Building the lists runs their plan on every level once.
+        const std::vector<std::string> lists(stage.log.begin(), stage.log.end());
+        stage.log.clear();
+        steps.iterate();
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(stage.log, c.expected);
+        EXPECT_EQ(lists.size(), static_cast<std::size_t>(3 - c.minLevel));
+        // Only the finest level's relaxations count; the schedule's
+        // steps are halved when there are coarser levels.
+        const std::uint64_t perRun = c.minLevel == 2 ? 6 : 3;
+        EXPECT_EQ(stage.scheduledSteps, perRun);
+        EXPECT_EQ(steps.passCount, static_cast<std::int64_t>(perRun * (c.minLevel == 2 ? 1 : 2)));
+    }
+}
+
+// The residual lines: the means of the partition sums (pairs count half),
+// divided by the scales taken at construction on the finest level, where
+// the largest velocity residual scales all three and the pressure keeps 1.
+TEST(SolverStepsTest, ResidualLinesAreTheMeansOverTheScalesOfTheFirstMeasure)
+{
+    SmallTree tree;
+    tree.minLevel = 2;
+    Stage stage;
+    auto builders = stage.builders();
+    const auto plain = builders.residual;
+    std::uint64_t runs = 0;
+    builders.residual = [&](SmallTree& t) {
+        auto r = plain(t);
+        // The first run (at construction) measures x 1, y 3, z 2 and p 8
+        // (sums over the divisor 4); later runs half of that.
+        r->plan->onRun = [&runs, rp = r.get()](std::uint64_t) {
+            const double f = runs++ == 0 ? 1.0 : 0.5;
+            rp->velocity[0] = {{f * 2.0, f * 2.0}, {f * 4.0, 0.0}};
+            rp->velocity[1] = {{f * 12.0, 0.0}, {0.0, f * 12.0}};
+            rp->velocity[2] = {{f * 8.0, f * 8.0}, {0.0, 0.0}};
+            rp->pressure = {f * 30.0, f * 2.0};
+        };
+        return r;
+    };
+    ::testing::internal::CaptureStdout();
+    SolverSteps<SmallTree, RecordingPlan> steps(tree, stage.outputs, solverNode("<residual>true</residual>"), true,
+                                                builders);
+    EXPECT_EQ(steps.scales, (std::array<double, 4>{3.0, 3.0, 3.0, 1.0}));
+    ::testing::internal::GetCapturedStdout();
+    ::testing::internal::CaptureStdout();
+    steps.afterSweep(2);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    std::ostringstream expected;
+    expected << "2 residualVelocityX " << 0.5 / 3.0 << "\n2 residualVelocityY " << 1.5 / 3.0
+             << "\n2 residualVelocityZ " << 1.0 / 3.0 << "\n2 residualPressure " << 4.0 << "\n";
+    EXPECT_EQ(out, expected.str());
+}
+
+TEST(SolverStepsTest, ZeroVelocityResidualsGiveUnitScalesAndNoResidualNoLines)
+{
+    SmallTree tree;
+    Stage stage;
+    ::testing::internal::CaptureStdout();
+    SolverSteps<SmallTree, RecordingPlan> withResidual(tree, stage.outputs, solverNode("<residual>true</residual>"),
+                                                       true, stage.builders());
+    EXPECT_EQ(withResidual.scales, (std::array<double, 4>{1.0, 1.0, 1.0, 1.0}));
+    SolverSteps<SmallTree, RecordingPlan> quiet(tree, stage.outputs, solverNode(""), true, stage.builders());
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(quiet.scales, (std::array<double, 4>{}));
+    ::testing::internal::CaptureStdout();
+    quiet.iterate();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
+// Per scheme: a face counts when its whole-face field is not 0; the
+// seventh entry when any field is.
+TEST(SolverStepsTest, FaceTableMarksTheFacesWithANeighbour)
+{
+    SmallTree tree;
+    tree.kindCount = 3;
+    tree.kindNeighbourCode = {0, 0x2AAull | 0x2A8ull << 10 | 0x1ull << 50, 0x8ull << 20};
+    Stage stage;
+    ::testing::internal::CaptureStdout();
+    SolverSteps<SmallTree, RecordingPlan> steps(tree, stage.outputs, solverNode(""), true, stage.builders());
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(steps.faceTable.size(), 3u);
+    EXPECT_EQ(steps.faceTable[0], (std::array<double, 8>{}));
+    EXPECT_EQ(steps.faceTable[1], (std::array<double, 8>{1, 0, 0, 0, 0, 1, 1, 0}));
+    EXPECT_EQ(steps.faceTable[2], (std::array<double, 8>{0, 0, 0, 0, 0, 0, 1, 0}));
+}
+
+TEST(SolverStepsTest, ListsAreEmptyButValidWithoutOptimize)
+{
+    SmallTree tree;
+    Stage stage;
+    ::testing::internal::CaptureStdout();
+    SolverSteps<SmallTree, RecordingPlan> on(tree, stage.outputs, solverNode(""), true, stage.builders());
+    EXPECT_EQ(on.neighbourLists.entries.size(), 64u);
+    EXPECT_EQ(on.neighbourLists.base + 10, on.neighbourLists.entries.data());
+    stage.log.clear();
+    SolverSteps<SmallTree, RecordingPlan> off(tree, stage.outputs, solverNode("<optimize>false</optimize>"), true,
+                                              stage.builders());
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(off.neighbourLists.valid);
+    EXPECT_TRUE(off.neighbourLists.entries.empty());
+    EXPECT_EQ(std::count(stage.log.begin(), stage.log.end(), "lists2"), 0);
+    EXPECT_EQ(out.find("start(Optimizing)", out.find("start(Optimizing)") + 1), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tessaro::Ramix

@@ -1,0 +1,289 @@
+#pragma once
+
+#include "tools/adaptivesolver/setup/DirectionTables.h"
+#include "tools/adaptivesolver/setup/Reporting.h"
+#include "tools/adaptivesolver/tree/AcrossSearch.h"
+#include "tools/adaptivesolver/tree/AdaptiveTree.h"
+#include "tools/adaptivesolver/tree/EdgeStencil.h"
+#include "tools/adaptivesolver/tree/FaceTables.h"
+#include "tools/adaptivesolver/tree/KindTables.h"
+
+#include <array>
+#include <cstdint>
+
+namespace tessaro::Ramix {
+
+// The cell-kind classification: per cell of one level its face mask (the
+// neighbour across a face is the cell itself), the faces on the domain
+// boundary, the 16-bit face relations (2 bits per face: 0 one neighbour, 1
+// one coarser neighbour offset along the face, 2 several cells, 3 none)
+// and the packed neighbour code (10 bits per face: the whole face, then
+// its four quarters in the order of orthogonalDirections; 0 no cell, 1
+// half, 2 equal, 3 twice the cell's size). Reads the tree and the start-up
+// tables only, so any number of cells may be classified at once.
+//
+// Usage: classifyCellFaces(tree, partition, level, list) appends one
+// record per live cell of the level whose box starts (clipped into the
+// domain) in that block; SchemeTable merges the lists into the kinds.
+
+namespace detail {
+
+// The 19-direction of a face (0..5) and of its quarter toward principal
+// direction p (1..6, perpendicular to the face).
+inline std::uint64_t faceDirection19(std::uint64_t face) { return neighbourIndex19(faceDirections[face]); }
+// The 19-direction of quarter i (1..4) of a face: the edge toward the
+// principal direction whose field is i in the face's group.
+inline std::uint64_t quarterDirection19(std::uint64_t face, std::uint64_t i)
+{
+    const DirectionTriple f = faceDirections[face];
+    for (std::uint64_t p = 1; p < 7; ++p) {
+        if (orthogonalPosition[face + 1][p] == i) {
+            const DirectionTriple q = faceDirections[p - 1];
+            return neighbourIndex19({static_cast<std::int8_t>(f.x + q.x), static_cast<std::int8_t>(f.y + q.y),
+                                     static_cast<std::int8_t>(f.z + q.z), 0});
+        }
+    }
+    return 0;
+}
+
+inline void setField(std::uint64_t& code, std::uint64_t face, std::uint64_t field, std::uint64_t value)
+{
+    const std::uint64_t shift = 10 * face + 2 * field;
+    code = (code & ~(std::uint64_t(3) << shift)) | (value << shift);
+}
+
+inline std::uint64_t wholeFaceField(std::uint64_t code, std::uint64_t face) { return (code >> (10 * face)) & 3u; }
+
+inline void setFlags(std::uint16_t& flags, std::uint64_t face, std::uint16_t value)
+{
+    const auto shift = static_cast<unsigned>(2 * face);
+    flags = static_cast<std::uint16_t>((flags & ~(3u << shift)) | (static_cast<unsigned>(value) << shift));
+}
+
+}  // namespace detail
+
+// The packed neighbour code of the stencil's cell on the context's level;
+// 0 when the cell is not computational. Touching cells of equal size next
+// to smaller or larger ones break the balance the tree guarantees.
+template <typename Tree>
+std::uint64_t neighbourhoodCode(const Tree& tree, const SweepItemContext& ctx,
+                                const EdgeStencil<typename Tree::Index>& stencil)
+{
+    if (!detail::isComputational(tree, stencil.index[0])) {
+        return 0;
+    }
+    std::uint64_t code = 0;
+    for (std::uint64_t face = 0; face < 6; ++face) {
+        std::array<std::uint64_t, 3> counters{};
+        countAcrossDirection(tree, ctx, stencil, detail::faceDirection19(face), face + 1, counters);
+        std::uint64_t whole = 0;
+        if (counters[1] > 0) {
+            whole = 1;
+        } else if (counters[2] > 0) {
+            whole = 3;
+        } else if (counters[0] > 0) {
+            whole = 2;
+        }
+        assertFailed(counters[0] > 0 && (counters[1] > 0 || counters[2] > 0), "equal sized neighborhood");
+        detail::setField(code, face, 0, whole);
+        for (std::uint64_t i = 1; i <= 4; ++i) {
+            if (whole != 0) {
+                detail::setField(code, face, i, whole);
+            } else {
+                markAcrossSubfield(tree, ctx, stencil, detail::quarterDirection19(face, i), face + 1, code, i);
+            }
+        }
+    }
+    return code;
+}
+
+// The face relations of the stencil's cell: a computational entry across
+// the face is one neighbour (1 when it is larger and the cell sits off its
+// centre along the face); otherwise the cells below the entry that touch
+// the face decide between several cells (2) and none (3).
+template <typename Tree>
+std::uint16_t faceFlags(const Tree& tree, const SweepItemContext& ctx, const EdgeStencil<typename Tree::Index>& stencil)
+{
+    std::uint16_t flags = 0;
+    for (std::uint64_t face = 0; face < 6; ++face) {
+        const std::uint64_t d = detail::faceDirection19(face);
+        const auto n = stencil.index[d];
+        if (n != Tree::outside && n >= tree.levelBegin[static_cast<std::size_t>(ctx.levelLimit)] &&
+            detail::isComputational(tree, n)) {
+            std::uint16_t value = 0;
+            for (int a = 0; a < 3; ++a) {
+                if (a != static_cast<int>(face / 2) && relationClass(stencil.relation[d], a) != 0) {
+                    value = 1;
+                }
+            }
+            detail::setFlags(flags, face, value);
+            continue;
+        }
+        detail::setFlags(flags, face, 3);
+        if (n != Tree::outside) {
+            markAcrossFace(tree, ctx, stencil, d, flags, face);
+        }
+    }
+    return flags;
+}
+
+// Bit k: the cell reaches the domain's bound on face k (a cell may stick
+// out of a domain that does not fill the cube).
+template <typename Tree>
+std::uint8_t faceBoundary(const Tree& tree, const Box& box)
+{
+    std::uint8_t bits = 0;
+    for (int a = 0; a < 3; ++a) {
+        if (box.lower[a] <= tree.domain.lower[a]) {
+            bits = static_cast<std::uint8_t>(bits | 1u << (2 * a));
+        }
+        if (box.upper[a] >= tree.domain.upper[a]) {
+            bits = static_cast<std::uint8_t>(bits | 1u << (2 * a + 1));
+        }
+    }
+    return bits;
+}
+
+// The boundary kinds of the domain faces the record's cell lies on: a
+// periodic face is an inner face; a periodic inlet or outlet keeps its
+// code; the others replace the code of the face (mirror: the quarters
+// only, or the whole face, as an equal cell; a wall or prescribed inlet:
+// nothing) and mark the face as without a neighbour.
+template <typename Tree>
+void applyBoundaryKinds(const Tree& tree, CellKindRecord<typename Tree::Index>& record)
+{
+    for (std::uint64_t face = 0; face < 6; ++face) {
+        if (((record.kindBoundaryFaces >> face) & 1u) == 0) {
+            continue;
+        }
+        std::uint64_t& code = record.kindNeighbourCode;
+        switch (static_cast<BoundaryType>(tree.boundary.faceTypes[face])) {
+        case BoundaryType::Periodic:
+            record.kindBoundaryFaces = static_cast<std::uint8_t>(record.kindBoundaryFaces & ~(1u << face));
+            break;
+        case BoundaryType::PeriodicIn:
+        case BoundaryType::PeriodicOut:
+            break;
+        case BoundaryType::Symmetric:
+        case BoundaryType::VinPoutOut:
+            detail::setField(code, face, 0, 0);
+            for (std::uint64_t i = 1; i <= 4; ++i) {
+                detail::setField(code, face, i, 2);
+            }
+            detail::setFlags(record.kindFaceRelation, face, 3);
+            break;
+        case BoundaryType::SymmetricIn:
+        case BoundaryType::SymmetricOut:
+            for (std::uint64_t i = 0; i <= 4; ++i) {
+                detail::setField(code, face, i, 2);
+            }
+            detail::setFlags(record.kindFaceRelation, face, 3);
+            break;
+        case BoundaryType::VinPoutIn:
+        case BoundaryType::NoSlip:
+            for (std::uint64_t i = 0; i <= 4; ++i) {
+                detail::setField(code, face, i, 0);
+            }
+            detail::setFlags(record.kindFaceRelation, face, 3);
+            break;
+        }
+    }
+}
+
+// The record of one cell of the context's level; boundary kinds apply on
+// the finest level. A cell with no neighbour on any face gets the all-zero
+// kind, as does a cell that is not computational.
+template <typename Tree>
+CellKindRecord<typename Tree::Index> classifyCell(const Tree& tree, const SweepItemContext& ctx,
+                                                  const EdgeStencil<typename Tree::Index>& stencil)
+{
+    CellKindRecord<typename Tree::Index> r;
+    r.cell = stencil.index[0];
+    r.kindNeighbourCode = neighbourhoodCode(tree, ctx, stencil);
+    if (r.kindNeighbourCode == 0) {
+        return r;
+    }
+    for (std::uint64_t face = 0; face < 6; ++face) {
+        if (stencil.index[detail::faceDirection19(face)] == stencil.index[0]) {
+            r.kindFaceMask = static_cast<std::uint8_t>(r.kindFaceMask | 1u << face);
+        }
+    }
+    r.kindBoundaryFaces = faceBoundary(tree, stencil.box);
+    r.kindFaceRelation = faceFlags(tree, ctx, stencil);
+    r.kindShape = stencil.shape;
+    if (ctx.levelLimit == tree.maxLevel && r.kindBoundaryFaces != 0) {
+        applyBoundaryKinds(tree, r);
+    }
+    bool anyFace = false;
+    for (std::uint64_t face = 0; face < 6; ++face) {
+        anyFace = anyFace || detail::wholeFaceField(r.kindNeighbourCode, face) != 0;
+    }
+    if (!anyFace) {
+        r = CellKindRecord<typename Tree::Index>{};
+        r.cell = stencil.index[0];
+    }
+    return r;
+}
+
+namespace detail {
+
+template <typename Tree>
+void classifyBelow(const Tree& tree, SweepItemContext& ctx, const EdgeStencil<typename Tree::Index>& node,
+                   const Box& blockVoxels, std::uint64_t block, CellKindList<typename Tree::Index>& list)
+{
+    for (int a = 0; a < 3; ++a) {
+        if (node.box.upper[a] <= blockVoxels.lower[a] || node.box.lower[a] >= blockVoxels.upper[a]) {
+            return;
+        }
+    }
+    if (ctx.nodeLevel == ctx.levelLimit) {
+        // A cell wider than a block belongs to the block of its lower
+        // corner, clipped into the domain: each cell is classified once.
+        const std::int16_t edge = blockVoxels.extent(0);
+        Box first;
+        for (int a = 0; a < 3; ++a) {
+            const int lower = std::max(node.box.lower[a], tree.domain.lower[a]);
+            first.lower[a] = static_cast<std::int16_t>(lower / edge);
+            first.upper[a] = static_cast<std::int16_t>(first.lower[a] + 1);
+        }
+        if (tree.blockIndexOf(first) == block) {
+            list.push_back(classifyCell(tree, ctx, node));
+        }
+        return;
+    }
+    if (ctx.nodeLevel >= tree.maxLevel) {
+        return;
+    }
+    const ChildList& row = childLists(tree.childPattern[node.index[0]]);
+    ++ctx.nodeLevel;
+    EdgeStencil<typename Tree::Index> child;
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        classifyBelow(tree, ctx, childStencil19(child, tree, ctx, node, row.entries[k]), blockVoxels, block, list);
+    }
+    --ctx.nodeLevel;
+}
+
+}  // namespace detail
+
+// The collection task of the scheme sweep for one block and level.
+template <typename Tree>
+void classifyCellFaces(const Tree& tree, std::uint64_t block, std::int16_t level,
+                       CellKindList<typename Tree::Index>& list)
+{
+    const auto edge = static_cast<std::int16_t>(tree.cube.extent(0) / tree.blockCube.extent(0));
+    const auto nx = static_cast<std::uint64_t>(tree.blockGrid.extent(0));
+    const auto ny = static_cast<std::uint64_t>(tree.blockGrid.extent(1));
+    const std::int64_t c[3] = {static_cast<std::int64_t>(block % nx), static_cast<std::int64_t>(block / nx % ny),
+                               static_cast<std::int64_t>(block / nx / ny)};
+    Box voxels;
+    for (int a = 0; a < 3; ++a) {
+        voxels.lower[a] = static_cast<std::int16_t>((tree.blockGrid.lower[a] + c[a]) * edge);
+        voxels.upper[a] = static_cast<std::int16_t>(voxels.lower[a] + edge);
+    }
+    SweepItemContext ctx;
+    ctx.levelLimit = level;
+    ctx.block = block;
+    detail::classifyBelow(tree, ctx, rootEdgeStencil(tree), voxels, block, list);
+}
+
+}  // namespace tessaro::Ramix
