@@ -40,12 +40,6 @@ struct GeometryCase
     const char* numpy;
 };
 
-template <class C>
-std::function<std::unique_ptr<Cmd>()> maker()
-{
-    return [] { return std::make_unique<C>(); };
-}
-
 TEST(LayerCmdsTest, VoxelsMatchNumpyForEveryGeometryCommand)
 {
     const GeometryCase cases[] = {

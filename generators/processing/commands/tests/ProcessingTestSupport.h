@@ -12,11 +12,18 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tessaro::processingtest {
 
 using Pattern = std::function<int(int, int, int)>;
+
+template <class C>
+std::function<std::unique_ptr<Cmd>()> maker()
+{
+    return [] { return std::make_unique<C>(); };
+}
 
 inline void putStructure(int nx, int ny, int nz, const Pattern& material, double voxelLength = 1e-6)
 {
