@@ -62,13 +62,13 @@ TEST(MaterialCmdsTest, VoxelsMatchScipyForDilationAndComponents)
          "l, n = ndi.label(a == 1, structure=s6)\n"
          "size = np.bincount(l.ravel())\n"
          "b = np.where((l > 0) & (size[l] <= 3), 7, a)"},
-        {"cleanse 26", maker<CleanseCmd>(), "MaterialID 0\nNewMaterialID 7\nMinComponentSize 4\nNeighborhoodMode 2\n",
-         "l, n = ndi.label(a == 0, structure=s26)\n"
+        {"cleanse 26", maker<CleanseCmd>(), "MaterialID 1\nNewMaterialID 7\nMinComponentSize 4\nNeighborhoodMode 2\n",
+         "l, n = ndi.label(a == 1, structure=s26)\n"
          "size = np.bincount(l.ravel())\n"
          "b = np.where((l > 0) & (size[l] <= 4), 7, a)"},
         {"mark and 6", maker<MarkComponentsCmd>(),
-         "Material 1\nNewMaterial 4\nConnectionMode AND\nFaceConnected 0,0,0,0,1,1\nNeighborhoodMode 6\n",
-         "l, n = ndi.label(a == 1, structure=s6)\n"
+         "Material 2\nNewMaterial 4\nConnectionMode AND\nFaceConnected 0,0,0,0,1,1\nNeighborhoodMode 6\n",
+         "l, n = ndi.label(a == 2, structure=s6)\n"
          "b = a.copy()\n"
          "for i, sl in enumerate(ndi.find_objects(l)):\n"
          "    f = faces(sl)\n"
