@@ -126,6 +126,25 @@ TEST(ModuleCommandTablesTest, ObjectEditNamesCreateTheirCommands)
     EXPECT_EQ(analysis->modifiesStructure(), 0);
 }
 
+TEST(ModuleCommandTablesTest, ProcessingNamesCreateTheirCommands)
+{
+    addGenerationCommands();
+    const char* const names[] = {"Morvane:Crop",      "Morvane:Embed",      "Morvane:Repeat",
+                                 "Morvane:Mirror",    "Morvane:FlipX",      "Morvane:FlipY",
+                                 "Morvane:FlipZ",     "Morvane:FlipXY",     "Morvane:FlipXZ",
+                                 "Morvane:FlipYZ",    "Morvane:RotateLeft", "Morvane:RotateRight",
+                                 "Morvane:ReScale",   "Morvane:Compress",   "Morvane:Reassign",
+                                 "Morvane:Dilate",    "Morvane:Cleanse",    "Morvane:ConnectivityCheck",
+                                 "Morvane:MarkComponents"};
+    for (const char* name : names) {
+        const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(name));
+        ASSERT_NE(cmd, nullptr) << name;
+        EXPECT_EQ(cmd->getName(), QString::fromLatin1(name));
+        // Only the connectivity check takes no undo back-up.
+        EXPECT_EQ(cmd->modifiesStructure(), std::string(name) == "Morvane:ConnectivityCheck" ? 0 : 1) << name;
+    }
+}
+
 TEST(ModuleCommandTablesTest, ResultNamesCreateCommandsThatLeaveTheStructure)
 {
     addResultCommands();

@@ -4,6 +4,8 @@
 #include "generators/processing/commands/MarkComponentsCmd.h"
 #include "generators/processing/commands/ReassignIDCmd.h"
 
+#include "core/resources/BuiltinDefaults.h"
+#include "generators/processing/commands/ReScaleCmd.h"
 #include "generators/processing/commands/tests/ProcessingTestSupport.h"
 
 #include <functional>
@@ -257,6 +259,39 @@ TEST(MaterialCmdsTest, ParametersWriteTheirCurrentForms)
     dilate.writeParameters(out);
     EXPECT_EQ(out.getString(QStringLiteral("Distance")), QStringLiteral("2,vx"));
     EXPECT_EQ(out.getInt(QStringLiteral("DilateMaterialID")), 4);
+}
+
+TEST(MaterialCmdsTest, BuiltInDefaultsReadIntoCommandsThatPassTheirChecks)
+{
+    SettingsMap defaults;
+    QString error;
+    ASSERT_TRUE(BuiltinDefaults::read(defaults, error)) << error.toStdString();
+    putStructure(4, 4, 4, patches);
+    const auto readDefaults = [&](Cmd& cmd) {
+        defaults.setPrefix(cmd.name());
+        EXPECT_TRUE(cmd.readParameters(defaults)) << cmd.name().toStdString();
+        defaults.resetPrefix();
+        EXPECT_TRUE(cmd.checkParameters()) << cmd.getErrorMessage().toStdString();
+        EXPECT_TRUE(cmd.checkPreconditions()) << cmd.getErrorMessage().toStdString();
+    };
+    ReScaleCmd rescale;
+    readDefaults(rescale);
+    EXPECT_EQ(rescale.rescaleMode, ReScaleCmd::Strict);
+    EXPECT_EQ(rescale.scale, 2);
+    DilateCmd dilate;
+    readDefaults(dilate);
+    EXPECT_EQ(dilate.dilateMaterialId, 1);
+    EXPECT_EQ(dilate.coatingMaterialId, 2);
+    EXPECT_DOUBLE_EQ(dilate.distance.inVoxels(), 2.0);
+    CleanseCmd cleanse;
+    readDefaults(cleanse);
+    EXPECT_EQ(cleanse.minComponentSize, 5);
+    EXPECT_EQ(cleanse.newMaterialId, 2);
+    MarkComponentsCmd mark;
+    readDefaults(mark);
+    EXPECT_TRUE(mark.allFaces);
+    EXPECT_EQ(mark.newMaterial, 4);
+    EXPECT_EQ(mark.faces, (std::array<bool, 6>{false, false, false, false, true, true}));
 }
 
 }  // namespace
