@@ -36,6 +36,8 @@
 #include "generators/objectediting/commands/TadSinterCmd.h"
 #include "generators/objectediting/commands/TadEditCmd.h"
 #include "generators/objectediting/commands/TadOrientationCmd.h"
+#include "generators/processing/commands/AddBinderCmd.h"
+#include "generators/processing/commands/AddBinderTestCmd.h"
 #include "generators/processing/commands/CleanseCmd.h"
 #include "generators/processing/commands/CompressCmd.h"
 #include "generators/processing/commands/ConnectivityCheckCmd.h"
@@ -287,6 +289,13 @@ const CmdTableEntry processingCommands[] = {
     {"Morvane:Cleanse", make<CleanseCmd>, false},
     {"Morvane:ConnectivityCheck", make<ConnectivityCheckCmd>, false},
     {"Morvane:MarkComponents", make<MarkComponentsCmd>, false},
+    // One binder command serves four modules under their module words.
+    {"Morvane:AddBinder", [] { return static_cast<Cmd*>(new AddBinderCmd(QStringLiteral("Morvane"))); }, false},
+    {"Psammel:AddBinder", [] { return static_cast<Cmd*>(new AddBinderCmd(QStringLiteral("Psammel"))); }, false},
+    {"Nemavo:AddBinder", [] { return static_cast<Cmd*>(new AddBinderCmd(QStringLiteral("Nemavo"))); }, false},
+    {"Chartane:AddBinder", [] { return static_cast<Cmd*>(new AddBinderCmd(QStringLiteral("Chartane"))); }, false},
+    {"Chartane:Binder", [] { return static_cast<Cmd*>(new AddBinderCmd(QStringLiteral("Chartane"))); }, false},
+    {"Morvane:AddBinderTest", make<AddBinderTestCmd>, false},
 };
 
 // Result folders are cleaned, packed and unpacked by the processing commands.

@@ -143,6 +143,19 @@ TEST(ModuleCommandTablesTest, ProcessingNamesCreateTheirCommands)
         // Only the connectivity check takes no undo back-up.
         EXPECT_EQ(cmd->modifiesStructure(), std::string(name) == "Morvane:ConnectivityCheck" ? 0 : 1) << name;
     }
+    const struct
+    {
+        const char* name;
+        const char* ownName;
+    } binders[] = {{"Morvane:AddBinder", "Morvane:AddBinder"},   {"Psammel:AddBinder", "Psammel:AddBinder"},
+                   {"Nemavo:AddBinder", "Nemavo:AddBinder"},     {"Chartane:AddBinder", "Chartane:AddBinder"},
+                   {"Chartane:Binder", "Chartane:AddBinder"},    {"Morvane:AddBinderTest", "AddBinderTest"}};
+    for (const auto& b : binders) {
+        const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(b.name));
+        ASSERT_NE(cmd, nullptr) << b.name;
+        EXPECT_EQ(cmd->name(), QString::fromLatin1(b.ownName));
+        EXPECT_EQ(cmd->modifiesStructure(), 1);
+    }
 }
 
 TEST(ModuleCommandTablesTest, ResultNamesCreateCommandsThatLeaveTheStructure)
