@@ -56,6 +56,7 @@
 #include "generators/processing/commands/ReassignIDCmd.h"
 #include "generators/processing/commands/RepeatLayerCmd.h"
 #include "generators/processing/commands/RotateLeftCmd.h"
+#include "generators/processing/commands/RoughenSurfaceCmd.h"
 #include "generators/processing/commands/RotateRightCmd.h"
 #include "generators/processing/commands/PackResultsCmd.h"
 #include "generators/processing/commands/RetracoCmd.h"
@@ -296,6 +297,10 @@ const CmdTableEntry processingCommands[] = {
     {"Chartane:AddBinder", [] { return static_cast<Cmd*>(new AddBinderCmd(QStringLiteral("Chartane"))); }, false},
     {"Chartane:Binder", [] { return static_cast<Cmd*>(new AddBinderCmd(QStringLiteral("Chartane"))); }, false},
     {"Morvane:AddBinderTest", make<AddBinderTestCmd>, false},
+    {"Psammel:RoughenSurface",
+     [] { return static_cast<Cmd*>(new RoughenSurfaceCmd(QStringLiteral("Psammel"))); }, false},
+    {"Fritane:RoughenSurface",
+     [] { return static_cast<Cmd*>(new RoughenSurfaceCmd(QStringLiteral("Fritane"))); }, false},
 };
 
 // Result folders are cleaned, packed and unpacked by the processing commands.

@@ -149,7 +149,9 @@ TEST(ModuleCommandTablesTest, ProcessingNamesCreateTheirCommands)
         const char* ownName;
     } binders[] = {{"Morvane:AddBinder", "Morvane:AddBinder"},   {"Psammel:AddBinder", "Psammel:AddBinder"},
                    {"Nemavo:AddBinder", "Nemavo:AddBinder"},     {"Chartane:AddBinder", "Chartane:AddBinder"},
-                   {"Chartane:Binder", "Chartane:AddBinder"},    {"Morvane:AddBinderTest", "AddBinderTest"}};
+                   {"Chartane:Binder", "Chartane:AddBinder"},    {"Morvane:AddBinderTest", "AddBinderTest"},
+                   {"Psammel:RoughenSurface", "Psammel:RoughenSurface"},
+                   {"Fritane:RoughenSurface", "Fritane:RoughenSurface"}};
     for (const auto& b : binders) {
         const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(b.name));
         ASSERT_NE(cmd, nullptr) << b.name;
