@@ -54,6 +54,8 @@
 #include "generators/processing/commands/MirrorLayerCmd.h"
 #include "generators/processing/commands/ReScaleCmd.h"
 #include "generators/processing/commands/ReassignIDCmd.h"
+#include "generators/processing/commands/ReassignMaterialCmd.h"
+#include "generators/processing/commands/ReassignMaterialOfIDCmd.h"
 #include "generators/processing/commands/RepeatLayerCmd.h"
 #include "generators/processing/commands/RotateLeftCmd.h"
 #include "generators/processing/commands/RoughenSurfaceCmd.h"
@@ -286,6 +288,8 @@ const CmdTableEntry processingCommands[] = {
     {"Morvane:ReScale", make<ReScaleCmd>, false},
     {"Morvane:Compress", make<CompressCmd>, false},
     {"Morvane:Reassign", make<ReassignIDCmd>, false},
+    {"Morvane:ReassignMaterial", make<ReassignMaterialCmd>, false},
+    {"Morvane:ReassignMaterialOfID", make<ReassignMaterialOfIDCmd>, false},
     {"Morvane:Dilate", make<DilateCmd>, false},
     {"Morvane:Cleanse", make<CleanseCmd>, false},
     {"Morvane:ConnectivityCheck", make<ConnectivityCheckCmd>, false},

@@ -134,6 +134,7 @@ TEST(ModuleCommandTablesTest, ProcessingNamesCreateTheirCommands)
                                  "Morvane:FlipZ",     "Morvane:FlipXY",     "Morvane:FlipXZ",
                                  "Morvane:FlipYZ",    "Morvane:RotateLeft", "Morvane:RotateRight",
                                  "Morvane:ReScale",   "Morvane:Compress",   "Morvane:Reassign",
+                                 "Morvane:ReassignMaterial", "Morvane:ReassignMaterialOfID",
                                  "Morvane:Dilate",    "Morvane:Cleanse",    "Morvane:ConnectivityCheck",
                                  "Morvane:MarkComponents"};
     for (const char* name : names) {
