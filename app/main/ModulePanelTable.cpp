@@ -3,6 +3,7 @@
 #include "app/macros/panels/SpontaGUI.h"
 #include "generators/layers/panels/LamivoGUI.h"
 #include "generators/distribute/widgets/TadDistributeDialog.h"
+#include "generators/processing/panels/MorvaneGUI.h"
 #include "gui/dialogs/ModuleDialogs.h"
 #include "gui/generatorwidgets/panels/NemavoGUI.h"
 #include "gui/generatorwidgets/panels/PsammelGUI.h"
@@ -41,6 +42,7 @@ void registerModulePanels()
     registerModulePanel(QStringLiteral("Execute Parameter Macro/Script"), [] { return new SpontaGUI; });
     registerModulePanel(QStringLiteral("Case Studies"), [] { return new CaseStudyGUI; });
     registerModulePanel(QStringLiteral("Hydrelo"), [] { return new HydreloGUI; });
+    registerModulePanel(QStringLiteral("Morvane"), [] { return new MorvaneGUI; });
     registerModulePanel(QStringLiteral("Tervalo"), [] { return new TervaloGUI; });
     registerModulePanel(QStringLiteral("Tensivar"), [] { return new TensivarGUI; });
     registerModulePanel(QStringLiteral("Lacuvar"), [] { return new LacuvarGUI; });
