@@ -3,6 +3,8 @@
 #include "app/macros/panels/SpontaGUI.h"
 #include "generators/layers/panels/LamivoGUI.h"
 #include "generators/distribute/widgets/TadDistributeDialog.h"
+#include "generators/processing/dialogs/BinderDialog.h"
+#include "generators/processing/dialogs/RoughenSurfaceDialog.h"
 #include "generators/processing/panels/MorvaneGUI.h"
 #include "gui/dialogs/ModuleDialogs.h"
 #include "gui/generatorwidgets/panels/NemavoGUI.h"
@@ -57,6 +59,16 @@ void registerModulePanels()
         const QString word = QString::fromLatin1(module);
         registerModuleDialog(word + QStringLiteral(":DistributeTAD"),
                              [word] { return std::unique_ptr<QDialog>(new TadDistributeDialog(word)); });
+    }
+    for (const char* module : {"Nemavo", "Psammel", "Chartane"}) {
+        const QString word = QString::fromLatin1(module);
+        registerModuleDialog(word + QStringLiteral(":AddBinder"),
+                             [word] { return std::unique_ptr<QDialog>(new BinderDialog(word)); });
+    }
+    for (const char* module : {"Psammel", "Fritane"}) {
+        const QString word = QString::fromLatin1(module);
+        registerModuleDialog(word + QStringLiteral(":RoughenSurface"),
+                             [word] { return std::unique_ptr<QDialog>(new RoughenSurfaceDialog(word)); });
     }
 }
 
