@@ -339,7 +339,8 @@ bool MarkComponentsCmd::run()
     const std::array<bool, 6>& f = faces;
     std::vector<ComponentGraph::Component> selected;
     for (const ComponentGraph::Component& c : graph.getComponents()) {
-        if (c.colour != material)
+        // -1 selects the components of every material.
+        if (material != -1 && c.colour != material)
             continue;
         const bool take = allFaces ? graph.touchesAllFaces(c, f[0], f[1], f[2], f[3], f[4], f[5])
                                    : graph.touchesBoundary(c, f[0], f[1], f[2], f[3], f[4], f[5]);

@@ -84,6 +84,15 @@ TEST(MaterialCmdsTest, VoxelsMatchScipyForDilationAndComponents)
          "    f = faces(sl)\n"
          "    if f[0] or f[3]:\n"
          "        b[l == i + 1] = 6"},
+        {"mark any material", maker<MarkComponentsCmd>(),
+         "Material -1\nNewMaterial 7\nConnectionMode AND\nFaceConnected 1,1,0,0,0,0\nNeighborhoodMode 26\n",
+         "b = a.copy()\n"
+         "for m in range(16):\n"
+         "    l, n = ndi.label(a == m, structure=s26)\n"
+         "    for i, sl in enumerate(ndi.find_objects(l)):\n"
+         "        f = faces(sl)\n"
+         "        if f[0] and f[1]:\n"
+         "            b[l == i + 1] = 7"},
         {"connectivity 6", maker<ConnectivityCheckCmd>(),
          "Material 2\nNewMaterial 9\nFaceConnected 0,0,0,0,1,0\nNeighborhoodMode 6\n",
          "l, n = ndi.label(a == 2, structure=s6)\n"
