@@ -302,5 +302,25 @@ TEST(LayerCmdsTest, ObjectsFollowEachCommandsWay)
     EXPECT_EQ(vg.get(2, 0, 0), 0);
 }
 
+TEST(LayerCmdsTest, RescaledObjectsKeepTheirPlaceInTheUnchangedBox)
+{
+    // STRICT 2 and SHRINK keep the physical extent (n s voxels of h / s), so
+    // the sphere stays where it was; the domain takes the new counts.
+    for (const char* map : {"RescaleMode STRICT\nScale 2\n", "RescaleMode SHRINK\n"}) {
+        SCOPED_TRACE(map);
+        putMatchingSphere();
+        ReScaleCmd cmd;
+        ASSERT_EQ(runCommand(cmd, QString::fromLatin1(map)), QString());
+        ASSERT_EQ(TS::instance().getTADObjects().size(), 1u);
+        const Vec3<double> p = TS::instance().getTADObjects()[0]->position();
+        EXPECT_NEAR(p.x, 6e-6, 1e-15);
+        EXPECT_NEAR(p.z, 6e-6, 1e-15);
+        const Domain& d = *TS::instance().getDomain();
+        EXPECT_EQ(d.getNX(), TS::instance().getVG()->nx());
+        EXPECT_NEAR(d.getNX() * d.voxelLength(), 12e-6, 1e-15);
+        EXPECT_EQ(TS::instance().getTADState(), 1);
+    }
+}
+
 }  // namespace
 }  // namespace tessaro
