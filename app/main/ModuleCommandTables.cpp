@@ -36,6 +36,30 @@
 #include "generators/objectediting/commands/TadSinterCmd.h"
 #include "generators/objectediting/commands/TadEditCmd.h"
 #include "generators/objectediting/commands/TadOrientationCmd.h"
+#include "generators/processing/commands/AddBinderCmd.h"
+#include "generators/processing/commands/AddBinderTestCmd.h"
+#include "generators/processing/commands/CleanseCmd.h"
+#include "generators/processing/commands/CompressCmd.h"
+#include "generators/processing/commands/ConnectivityCheckCmd.h"
+#include "generators/processing/commands/CropLayerCmd.h"
+#include "generators/processing/commands/DilateCmd.h"
+#include "generators/processing/commands/EmbedLayerCmd.h"
+#include "generators/processing/commands/FlipXCmd.h"
+#include "generators/processing/commands/FlipXYCmd.h"
+#include "generators/processing/commands/FlipXZCmd.h"
+#include "generators/processing/commands/FlipYCmd.h"
+#include "generators/processing/commands/FlipYZCmd.h"
+#include "generators/processing/commands/FlipZCmd.h"
+#include "generators/processing/commands/MarkComponentsCmd.h"
+#include "generators/processing/commands/MirrorLayerCmd.h"
+#include "generators/processing/commands/ReScaleCmd.h"
+#include "generators/processing/commands/ReassignIDCmd.h"
+#include "generators/processing/commands/ReassignMaterialCmd.h"
+#include "generators/processing/commands/ReassignMaterialOfIDCmd.h"
+#include "generators/processing/commands/RepeatLayerCmd.h"
+#include "generators/processing/commands/RotateLeftCmd.h"
+#include "generators/processing/commands/RoughenSurfaceCmd.h"
+#include "generators/processing/commands/RotateRightCmd.h"
 #include "generators/processing/commands/PackResultsCmd.h"
 #include "generators/processing/commands/RetracoCmd.h"
 #include "generators/processing/commands/RetracoFinishedCmd.h"
@@ -248,6 +272,42 @@ const CmdTableEntry objectEditCommands[] = {
     {"Chartane:Filler", make<ChartaneFillerCmd>, false},
     {"Chartane:Mask2", make<PatternMaskCmd2>, false},
     {"Chartane:Mask", make<PatternMaskCmd>, false},
+};
+
+// The structure processing commands change the structure in memory.
+const CmdTableEntry processingCommands[] = {
+    {"Morvane:Crop", make<CropLayerCmd>, false},
+    {"Morvane:Embed", make<EmbedLayerCmd>, false},
+    {"Morvane:Repeat", make<RepeatLayerCmd>, false},
+    {"Morvane:Mirror", make<MirrorLayerCmd>, false},
+    {"Morvane:FlipX", make<FlipXCmd>, false},
+    {"Morvane:FlipY", make<FlipYCmd>, false},
+    {"Morvane:FlipZ", make<FlipZCmd>, false},
+    {"Morvane:FlipXY", make<FlipXYCmd>, false},
+    {"Morvane:FlipXZ", make<FlipXZCmd>, false},
+    {"Morvane:FlipYZ", make<FlipYZCmd>, false},
+    {"Morvane:RotateLeft", make<RotateLeftCmd>, false},
+    {"Morvane:RotateRight", make<RotateRightCmd>, false},
+    {"Morvane:ReScale", make<ReScaleCmd>, false},
+    {"Morvane:Compress", make<CompressCmd>, false},
+    {"Morvane:Reassign", make<ReassignIDCmd>, false},
+    {"Morvane:ReassignMaterial", make<ReassignMaterialCmd>, false},
+    {"Morvane:ReassignMaterialOfID", make<ReassignMaterialOfIDCmd>, false},
+    {"Morvane:Dilate", make<DilateCmd>, false},
+    {"Morvane:Cleanse", make<CleanseCmd>, false},
+    {"Morvane:ConnectivityCheck", make<ConnectivityCheckCmd>, false},
+    {"Morvane:MarkComponents", make<MarkComponentsCmd>, false},
+    // One binder command serves four modules under their module words.
+    {"Morvane:AddBinder", [] { return static_cast<Cmd*>(new AddBinderCmd(QStringLiteral("Morvane"))); }, false},
+    {"Psammel:AddBinder", [] { return static_cast<Cmd*>(new AddBinderCmd(QStringLiteral("Psammel"))); }, false},
+    {"Nemavo:AddBinder", [] { return static_cast<Cmd*>(new AddBinderCmd(QStringLiteral("Nemavo"))); }, false},
+    {"Chartane:AddBinder", [] { return static_cast<Cmd*>(new AddBinderCmd(QStringLiteral("Chartane"))); }, false},
+    {"Chartane:Binder", [] { return static_cast<Cmd*>(new AddBinderCmd(QStringLiteral("Chartane"))); }, false},
+    {"Morvane:AddBinderTest", make<AddBinderTestCmd>, false},
+    {"Psammel:RoughenSurface",
+     [] { return static_cast<Cmd*>(new RoughenSurfaceCmd(QStringLiteral("Psammel"))); }, false},
+    {"Fritane:RoughenSurface",
+     [] { return static_cast<Cmd*>(new RoughenSurfaceCmd(QStringLiteral("Fritane"))); }, false},
 };
 
 // Result folders are cleaned, packed and unpacked by the processing commands.
@@ -505,6 +565,7 @@ void addGenerationCommands()
 {
     addCommandTable(generationCommands, std::size(generationCommands));
     addCommandTable(objectEditCommands, std::size(objectEditCommands));
+    addCommandTable(processingCommands, std::size(processingCommands));
     addCommandTable(resultFolderCommands, std::size(resultFolderCommands));
     addCommandTable(editCommands, std::size(editCommands));
 }

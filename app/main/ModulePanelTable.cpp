@@ -6,6 +6,9 @@
 #include "generators/objectediting/dialogs/AnalyzeObjectsDialogs.h"
 #include "generators/objectediting/dialogs/TadSedimentationGrowthDialog.h"
 #include "generators/objectediting/dialogs/TadSinterDialog.h"
+#include "generators/processing/dialogs/BinderDialog.h"
+#include "generators/processing/dialogs/RoughenSurfaceDialog.h"
+#include "generators/processing/panels/MorvaneGUI.h"
 #include "gui/dialogs/ModuleDialogs.h"
 #include "gui/generatorwidgets/panels/NemavoGUI.h"
 #include "gui/generatorwidgets/panels/PsammelGUI.h"
@@ -48,6 +51,7 @@ void registerModulePanels()
     registerModulePanel(QStringLiteral("Execute Parameter Macro/Script"), [] { return new SpontaGUI; });
     registerModulePanel(QStringLiteral("Case Studies"), [] { return new CaseStudyGUI; });
     registerModulePanel(QStringLiteral("Hydrelo"), [] { return new HydreloGUI; });
+    registerModulePanel(QStringLiteral("Morvane"), [] { return new MorvaneGUI; });
     registerModulePanel(QStringLiteral("Tervalo"), [] { return new TervaloGUI; });
     registerModulePanel(QStringLiteral("Tensivar"), [] { return new TensivarGUI; });
     registerModulePanel(QStringLiteral("Lacuvar"), [] { return new LacuvarGUI; });
@@ -79,6 +83,16 @@ void registerModulePanels()
                          [] { return std::unique_ptr<QDialog>(new AnalyzeObjectsDialogs); });
     registerModuleDialog(QStringLiteral("Textavo:NewWeave"),
                          [] { return std::unique_ptr<QDialog>(new Textavo::NewWeave::NewWeaveDlg); });
+    for (const char* module : {"Nemavo", "Psammel", "Chartane"}) {
+        const QString word = QString::fromLatin1(module);
+        registerModuleDialog(word + QStringLiteral(":AddBinder"),
+                             [word] { return std::unique_ptr<QDialog>(new BinderDialog(word)); });
+    }
+    for (const char* module : {"Psammel", "Fritane"}) {
+        const QString word = QString::fromLatin1(module);
+        registerModuleDialog(word + QStringLiteral(":RoughenSurface"),
+                             [word] { return std::unique_ptr<QDialog>(new RoughenSurfaceDialog(word)); });
+    }
 }
 
 void registerViewControls()

@@ -126,6 +126,41 @@ TEST(ModuleCommandTablesTest, ObjectEditNamesCreateTheirCommands)
     EXPECT_EQ(analysis->modifiesStructure(), 0);
 }
 
+TEST(ModuleCommandTablesTest, ProcessingNamesCreateTheirCommands)
+{
+    addGenerationCommands();
+    const char* const names[] = {"Morvane:Crop",      "Morvane:Embed",      "Morvane:Repeat",
+                                 "Morvane:Mirror",    "Morvane:FlipX",      "Morvane:FlipY",
+                                 "Morvane:FlipZ",     "Morvane:FlipXY",     "Morvane:FlipXZ",
+                                 "Morvane:FlipYZ",    "Morvane:RotateLeft", "Morvane:RotateRight",
+                                 "Morvane:ReScale",   "Morvane:Compress",   "Morvane:Reassign",
+                                 "Morvane:ReassignMaterial", "Morvane:ReassignMaterialOfID",
+                                 "Morvane:Dilate",    "Morvane:Cleanse",    "Morvane:ConnectivityCheck",
+                                 "Morvane:MarkComponents"};
+    for (const char* name : names) {
+        const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(name));
+        ASSERT_NE(cmd, nullptr) << name;
+        EXPECT_EQ(cmd->getName(), QString::fromLatin1(name));
+        // Only the connectivity check takes no undo back-up.
+        EXPECT_EQ(cmd->modifiesStructure(), std::string(name) == "Morvane:ConnectivityCheck" ? 0 : 1) << name;
+    }
+    const struct
+    {
+        const char* name;
+        const char* ownName;
+    } binders[] = {{"Morvane:AddBinder", "Morvane:AddBinder"},   {"Psammel:AddBinder", "Psammel:AddBinder"},
+                   {"Nemavo:AddBinder", "Nemavo:AddBinder"},     {"Chartane:AddBinder", "Chartane:AddBinder"},
+                   {"Chartane:Binder", "Chartane:AddBinder"},    {"Morvane:AddBinderTest", "AddBinderTest"},
+                   {"Psammel:RoughenSurface", "Psammel:RoughenSurface"},
+                   {"Fritane:RoughenSurface", "Fritane:RoughenSurface"}};
+    for (const auto& b : binders) {
+        const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(b.name));
+        ASSERT_NE(cmd, nullptr) << b.name;
+        EXPECT_EQ(cmd->name(), QString::fromLatin1(b.ownName));
+        EXPECT_EQ(cmd->modifiesStructure(), 1);
+    }
+}
+
 TEST(ModuleCommandTablesTest, ResultNamesCreateCommandsThatLeaveTheStructure)
 {
     addResultCommands();

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace tessaro {
 
 namespace {
@@ -168,6 +170,8 @@ void PackResultsCmd::pack()
     if (!QFile::copy(paths.folder + QLatin1Char('/') + paths.fileName, stagedFile))
         throw CmdError(QStringLiteral("Could not copy tsr-file to '") + stagedFile + QStringLiteral("'."));
 
+    // The result files the archive holds: only these go with DeleteAfterPack.
+    QStringList packed;
     if (!suffixesToPack.isEmpty()) {
         makeFolder(copyRoot, copyRoot);
         const QString root = QFileInfo(paths.resultFolder).absoluteFilePath();
@@ -182,6 +186,7 @@ void PackResultsCmd::pack()
                 if (!QFile::copy(level + QLatin1Char('/') + file, to))
                     throw CmdError(QStringLiteral("Could not copy '") + file + QStringLiteral("' to '") + to
                                    + QStringLiteral("'."));
+                packed << level + QLatin1Char('/') + file;
             }
         }
     }
@@ -197,7 +202,23 @@ void PackResultsCmd::pack()
     if (isEmptyFolder(paths.backupRoot))
         QDir().rmdir(paths.backupRoot);
     if (deleteAfterPack)
-        removeTree(paths.resultFolder);
+        removePackedFiles(paths.resultFolder, packed);
+}
+
+void PackResultsCmd::removePackedFiles(const QString& resultFolder, const QStringList& packed)
+{
+    for (const QString& file : packed)
+        QFile::remove(file);
+    // Sub-folders first; a folder that still holds files stays.
+    QStringList levels = resultFolderLevels(resultFolder);
+    std::reverse(levels.begin(), levels.end());
+    for (const QString& level : levels)
+        QDir().rmdir(level);
+    if (!QFileInfo::exists(resultFolder))
+        return;
+    const QStringList kept = QDir(resultFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    logMessage("Kept in '%s' (not in the archive): %s\n", resultFolder.toLocal8Bit().constData(),
+               kept.join(QStringLiteral(", ")).toLocal8Bit().constData());
 }
 
 bool PackResultsCmd::run()

@@ -30,6 +30,9 @@ public:
 private:
     void cleanUp();
     void pack();
+    // Removes the packed files and the folders they leave empty; what stays
+    // is named in the log.
+    static void removePackedFiles(const QString& resultFolder, const QStringList& packed);
 };
 
 // "Tessaro:UnPackResults": puts a packed result folder back beside its

@@ -162,8 +162,15 @@ TEST_F(PackResultsTest, PackedFolderUnpacksIntoPlace)
     pack.deleteAfterPack = true;
     ASSERT_TRUE(pack.checkPreconditions());
     ASSERT_TRUE(pack.run()) << pack.getErrorMessage().toStdString();
-    EXPECT_FALSE(exists(project + "/r"));
+    // Only what the archive holds is deleted: unpacked files and deeper
+    // folders stay.
+    EXPECT_FALSE(exists(project + "/r/a.vap"));
+    EXPECT_FALSE(exists(project + "/r/s.b/c.vap"));
+    EXPECT_EQ(bytes(project + "/r/b.log"), "b.log");
+    EXPECT_EQ(bytes(project + "/r/s.b/deep/d.vap"), "s.b/deep/d.vap");
     EXPECT_FALSE(exists(project + "/00TessaroBackUp"));
+    // Unpacking needs the place of the folder free.
+    QDir(project + "/r").removeRecursively();
     QStringList entries;
     QString error;
     ASSERT_TRUE(zipEntryNames(project + "/r.zip", entries, error)) << error.toStdString();

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "app/commands/Cmd.h"
+#include "generators/processing/commands/ProcessingSupport.h"
+
+namespace tessaro {
+
+// "Morvane:Mirror": Adds the margins as mirror images of the structure, the face voxel repeated
+// once; the objects are dropped.
+class MirrorLayerCmd : public Cmd
+{
+public:
+    int modifiesStructure() override { return 1; }
+    QString name() override { return QStringLiteral("Morvane:Mirror"); }
+    bool run() override;
+    bool checkPreconditions() override;
+    bool checkParameters() override { return true; }
+    bool readParameters(SettingsMap& map) override;
+    bool writeParameters(SettingsMap& map) override;
+
+    LayerMargins margins;
+};
+
+}  // namespace tessaro

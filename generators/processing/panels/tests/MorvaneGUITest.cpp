@@ -1,0 +1,180 @@
+#include "generators/processing/panels/MorvaneGUI.h"
+
+#include "app/commands/Cmd.h"
+#include "app/commands/CmdRecording.h"
+#include "app/commands/tests/CmdTestSupport.h"
+#include "app/core/TS.h"
+#include "core/startup/SettingsStore.h"
+#include "gui/dialogs/tests/BoxLog.h"
+#include "gui/inputs/DoubleInput.h"
+#include "gui/inputs/LengthLineEdit.h"
+#include "gui/inputs/UintInput.h"
+#include "gui/mainwindow/widgets/GuiComboBox.h"
+#include "solverrun/widgets/ComputationBox.h"
+#include "structure/grid/VG.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+namespace tessaro {
+namespace {
+
+struct Recorder : MacroRecorderHooks
+{
+    bool isRecording() override { return true; }
+    bool commandRunning() override { return running; }
+    void setCommandRunning(bool on) override { running = on; }
+    void recordCommand(Cmd& cmd, bool record) override
+    {
+        if (record && !running)
+            recorded << cmd.getName();
+    }
+    bool running = false;
+    QStringList recorded;
+};
+
+void putStructure()
+{
+    auto vg = std::make_unique<VG>();
+    vg->resize(4, 4, 4);
+    vg->set(1, 1, 1, 1);
+    vg->gatherStatistics();
+    TS::instance().setVG(std::move(vg), 1e-6);
+}
+
+class MorvaneGUITest : public testing::DefaultsProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        DefaultsProjectTest::SetUp();
+        setMacroRecorder(&recorder);
+    }
+    void TearDown() override
+    {
+        setMacroRecorder(nullptr);
+        TS::instance().deleteVG();
+    }
+    static SettingsMap& current() { return SettingsStore::instance().current; }
+    Recorder recorder;
+};
+
+TEST_F(MorvaneGUITest, StartsFromTheBuiltInDefaults)
+{
+    MorvaneGUI panel;
+    EXPECT_EQ(panel.title(), QStringLiteral("Morvane"));
+    EXPECT_EQ(panel.chooser->getCurrentKey(), 0);
+    EXPECT_EQ(panel.dilateMaterial->currentIndex(), 1);
+    EXPECT_EQ(panel.coatingMaterial->currentIndex(), 2);
+    EXPECT_DOUBLE_EQ(panel.dilateDistance->length().value, 2.0);
+    EXPECT_FALSE(panel.reassignTarget->isEnabled());
+    // Cleanse: material 1 sits at entry 2, behind "All".
+    EXPECT_EQ(panel.cleanseMaterial->itemText(0), QStringLiteral("All"));
+    EXPECT_EQ(panel.cleanseMaterial->currentIndex(), 2);
+    EXPECT_EQ(panel.cleanseMaterial->count(), 17);
+    EXPECT_EQ(panel.embedMaterial->count(), 16);
+    EXPECT_EQ(panel.minComponentSize->value(), 5);
+    EXPECT_TRUE(panel.face->isChecked());
+    EXPECT_TRUE(panel.growStrictly->isChecked());
+    EXPECT_EQ(panel.factor->value(), 2);
+    // Without a structure: no new voxel length, and a volume of 0.
+    EXPECT_TRUE(panel.newVoxelLength->isHidden());
+    EXPECT_EQ(panel.volumeLabel->text(), QStringLiteral(" [0 m") + QChar(179) + QLatin1Char(']'));
+    // While a macro is recorded the run button says so after the text.
+    EXPECT_TRUE(panel.runBoxes[0]->runButton()->text().startsWith(QStringLiteral("Crop")));
+}
+
+TEST_F(MorvaneGUITest, WidgetsFollowTheChosenOptions)
+{
+    putStructure();
+    MorvaneGUI panel;
+    panel.shrink->setChecked(true);
+    EXPECT_EQ(panel.factor->value(), 2);
+    EXPECT_EQ(panel.newVoxelLength->getValue(), 2e-6);
+    panel.growStrictly->setChecked(true);
+    panel.factor->setValue(4);
+    EXPECT_DOUBLE_EQ(panel.newVoxelLength->getValue(), 2.5e-7);
+    panel.growRounded->setChecked(true);
+    EXPECT_EQ(panel.factor->value(), 2);
+
+    panel.createEmpty->click();
+    EXPECT_TRUE(panel.createEdit->isEnabled());
+    EXPECT_FALSE(panel.layers[0]->isEnabled());
+    EXPECT_TRUE(panel.runBoxes[0]->runButton()->text().startsWith(QStringLiteral("Create")));
+    panel.embed->click();
+    EXPECT_TRUE(panel.embedMaterial->isEnabled());
+    EXPECT_FALSE(panel.createEdit->isEnabled());
+
+    panel.reassignMaterial->click();
+    EXPECT_FALSE(panel.oldId->isEnabled());
+    EXPECT_TRUE(panel.reassignEdits[0]->isEnabled());
+    EXPECT_FALSE(panel.reassignEdits[1]->isEnabled());
+
+    panel.cleanseMaterial->setCurrentIndex(0);
+    EXPECT_FALSE(panel.replacementMaterial->isEnabled());
+    panel.minComponentSize->setValue(5);
+    EXPECT_EQ(panel.volumeLabel->text(), QStringLiteral(" [5e-18 m") + QChar(179) + QLatin1Char(']'));
+}
+
+TEST_F(MorvaneGUITest, RecordOnlyWritesTheKeysAndRunsNothing)
+{
+    putStructure();
+    const std::uint32_t before = TS::instance().getStructureHash();
+    MorvaneGUI panel;
+    panel.embed->click();
+    panel.layers[0]->setValue(3);
+    panel.embedMaterial->setCurrentIndex(5);
+    emit panel.runBoxes[0]->clicked(false);
+    panel.cleanseMaterial->setCurrentIndex(0);
+    emit panel.runBoxes[3]->clicked(false);
+    panel.shrink->setChecked(true);
+    emit panel.runBoxes[4]->clicked(false);
+    panel.permutations[7]->setChecked(true);
+    emit panel.runBoxes[6]->clicked(false);
+    panel.createEmpty->click();
+    emit panel.runBoxes[0]->clicked(false);
+    EXPECT_EQ(TS::instance().getStructureHash(), before);
+    EXPECT_EQ(recorder.recorded, (QStringList{"Morvane:Embed", "Morvane:Cleanse", "Morvane:ReScale", "Morvane:FlipZ",
+                                              "Tessaro:MakeEmptyGeometry"}));
+    SettingsMap& s = current();
+    EXPECT_EQ(s.getInt(QStringLiteral("Morvane:Embed:XMinus")), 3);
+    EXPECT_EQ(s.getInt(QStringLiteral("Morvane:Embed:XPlus")), 0);
+    EXPECT_EQ(s.getInt(QStringLiteral("Morvane:Embed:MaterialID")), 5);
+    EXPECT_FALSE(s.getBool(QStringLiteral("Morvane:Embed:UseTAD")));
+    EXPECT_EQ(s.getInt(QStringLiteral("Morvane:Cleanse:MaterialID")), -1);
+    EXPECT_EQ(s.getString(QStringLiteral("Morvane:ReScale:RescaleMode")), QStringLiteral("SHRINK"));
+    EXPECT_EQ(s.getInt(QStringLiteral("Morvane:ReScale:Scale")), 2);
+    EXPECT_TRUE(TS::instance().getTitle().endsWith(QStringLiteral(" (modified)")) ||
+                TS::instance().getTitle() == QStringLiteral("Empty Structure"));
+}
+
+TEST_F(MorvaneGUITest, RunningAPageChangesTheStructure)
+{
+    putStructure();
+    MorvaneGUI panel;
+    testing::BoxLog boxes;
+    panel.chooser->selectKey(2);
+    panel.dilateMaterial->setCurrentIndex(1);
+    panel.coatingMaterial->setCurrentIndex(3);
+    LengthValue one;
+    one.set(1.0, LengthValue::Voxels, 1e-6);
+    panel.dilateDistance->setLength(one);
+    emit panel.runBoxes[2]->clicked(true);
+    EXPECT_EQ(current().getString(QStringLiteral("Morvane:Dilate:Distance")), QStringLiteral("1,vx"));
+    // The six face neighbours of the single voxel are coated.
+    EXPECT_EQ(TS::instance().getVG()->voxelCount(3), 6u);
+
+    panel.compressFraction->setText(QStringLiteral("0.5"));
+    emit panel.runBoxes[5]->clicked(true);
+    EXPECT_DOUBLE_EQ(current().getDouble(QStringLiteral("Morvane:Compress:CompressAmount")), 0.5);
+}
+
+}  // namespace
+}  // namespace tessaro
