@@ -13,9 +13,9 @@ FilterDErozuvInput::FilterDErozuvInput(QObject* parent, bool forParticles)
 {
     useDErozuv = new BoolInput(this, QStringLiteral("Include Electrostatic Effects"), QStringLiteral("UseDErozuv"),
                                QString());
-    charge = new DoubleInput(this, forParticles ? QStringLiteral("Surface Charge") : QStringLiteral("Filter Surface Charge"),
-                             QStringLiteral("ElectrostaticSurfaceCharge"), unitMarkupToText(QStringLiteral("C/m%pow2")),
-                             QString(), QString());
+    const QString label = forParticles ? QStringLiteral("Surface Charge") : QStringLiteral("Filter Surface Charge");
+    charge = new DoubleInput(this, label, QStringLiteral("ElectrostaticSurfaceCharge"),
+                             unitMarkupToText(QStringLiteral("C/m%pow2")), QString(), QString());
     connect(useDErozuv, &QCheckBox::toggled, this, &FilterDErozuvInput::inputChanged);
 }
 

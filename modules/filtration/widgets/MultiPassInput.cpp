@@ -15,8 +15,6 @@
 
 namespace tessaro {
 
-using namespace rigplacement;
-
 namespace {
 
 QLineEdit* makeRigEdit(const QString& toolTip)
@@ -53,9 +51,9 @@ MultiPassInput::MultiPassInput(InputGroup* group)
         QStringLiteral("Injection flow rate.\nMatches the sum of the upstream and downstream outflow."));
     velocity = new QLabel;
 
-    const double u = unitFor(QStringLiteral("Test Dust"), 0.22);
+    const double u = rigplacement::unitFor(QStringLiteral("Test Dust"), 0.22);
     setFixedSize(int(70 * u), int(35 * u));
-    place(this, new QLabel(QStringLiteral("Multi Pass Parameters\n[ISO 4548-12]")), u, 1, 1);
+    rigplacement::place(this, new QLabel(QStringLiteral("Multi Pass Parameters\n[ISO 4548-12]")), u, 1, 1);
     auto* diagram = new RigDiagram(RigDiagram::MultiPass, this);
     diagram->setGeometry(10, 10, int(46.5 * u), int(30 * u));
     const QString mlPerMin = QStringLiteral("[ml/min]");
@@ -76,12 +74,12 @@ MultiPassInput::MultiPassInput(InputGroup* group)
     };
     for (const auto& part : parts) {
         part.edit->setFixedWidth(int(5 * u));
-        place(this, part.edit, u, part.a, part.b);
-        place(this, new QLabel(part.unit), u, part.unitA, part.unitB);
+        rigplacement::place(this, part.edit, u, part.a, part.b);
+        rigplacement::place(this, new QLabel(part.unit), u, part.unitA, part.unitB);
     }
-    place(this, velocity, u, 25, 11);
-    place(this, injectionRate, u, 7, 17);
-    place(this, new QLabel(QStringLiteral("Test Dust")), u, 3, 30);
+    rigplacement::place(this, velocity, u, 25, 11);
+    rigplacement::place(this, injectionRate, u, 7, 17);
+    rigplacement::place(this, new QLabel(QStringLiteral("Test Dust")), u, 3, 30);
 
     connect(upstream, &QLineEdit::textChanged, this, &MultiPassInput::determineInjectionFR);
     connect(downstream, &QLineEdit::textChanged, this, &MultiPassInput::determineInjectionFR);
@@ -94,13 +92,13 @@ MultiPassInput::MultiPassInput(InputGroup* group)
 
 MultiPassInput::~MultiPassInput() = default;
 
-double MultiPassInput::downstreamOut() const { return editNumber(downstream); }
-double MultiPassInput::upstreamOut() const { return editNumber(upstream); }
-double MultiPassInput::suspensionVolume() const { return editNumber(injectionVolume); }
-double MultiPassInput::reservoirVolume() const { return editNumber(testVolume); }
-double MultiPassInput::particleMass() const { return editNumber(dustMass); }
-double MultiPassInput::pumpFlowRate() const { return editNumber(pump); }
-double MultiPassInput::filterArea() const { return editNumber(area); }
+double MultiPassInput::downstreamOut() const { return rigplacement::editNumber(downstream); }
+double MultiPassInput::upstreamOut() const { return rigplacement::editNumber(upstream); }
+double MultiPassInput::suspensionVolume() const { return rigplacement::editNumber(injectionVolume); }
+double MultiPassInput::reservoirVolume() const { return rigplacement::editNumber(testVolume); }
+double MultiPassInput::particleMass() const { return rigplacement::editNumber(dustMass); }
+double MultiPassInput::pumpFlowRate() const { return rigplacement::editNumber(pump); }
+double MultiPassInput::filterArea() const { return rigplacement::editNumber(area); }
 
 double MultiPassInput::injectionFlowRate() const
 {
@@ -119,7 +117,8 @@ void MultiPassInput::determineInjectionFR()
 
 void MultiPassInput::determineVelocity()
 {
-    velocity->setText(computedText(QStringLiteral("Mean Velocity"), meanVelocity(), QStringLiteral("m/s")));
+    velocity->setText(
+        rigplacement::computedText(QStringLiteral("Mean Velocity"), meanVelocity(), QStringLiteral("m/s")));
 }
 
 void MultiPassInput::write(SettingsMap& map)
@@ -127,7 +126,7 @@ void MultiPassInput::write(SettingsMap& map)
     map.put("Type", QStringLiteral("MultiPass"));
     for (const auto& [key, edit] :
          multiPassKeys(injectionVolume, testVolume, dustMass, pump, upstream, area, downstream))
-        map.put(key, editNumber(edit));
+        map.put(key, rigplacement::editNumber(edit));
 }
 
 void MultiPassInput::read(SettingsMap& map)

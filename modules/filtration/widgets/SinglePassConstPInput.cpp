@@ -13,8 +13,6 @@
 
 namespace tessaro {
 
-using namespace rigplacement;
-
 namespace {
 
 DoubleWithUnitInput* makeRigPressureInput(const QString& label, const QString& key)
@@ -36,23 +34,23 @@ SinglePassConstPInput::SinglePassConstPInput(InputGroup* group)
     filterAreaEdit = new QLineEdit;
     drop = new QLabel;
 
-    const double u = unitFor(QStringLiteral("Filter Area"), 0.14);
+    const double u = rigplacement::unitFor(QStringLiteral("Filter Area"), 0.14);
     setFixedSize(int(100 * u), int(55 * u));
     auto* diagram = new RigDiagram(RigDiagram::SinglePassPressure, this);
     diagram->setGeometry(10, 10, int(61 * u), int(30 * u));
     auto* fluidBox = new QWidget;
     fluid->placeInto(fluidBox);
-    place(this, fluidBox, u, 2, 8);
+    rigplacement::place(this, fluidBox, u, 2, 8);
     auto* dustBox = new QWidget;
     testDust->placeInto(dustBox);
-    place(this, dustBox, u, 2, 17);
-    place(this, new QLabel(QStringLiteral("Filter Area")), u, 40, 22);
-    place(this, filterAreaEdit, u, 40, 24.4);
-    place(this, new QLabel(unitMarkupToText(QStringLiteral("[cm%pow2]"))), u, 48.4, 24.4);
-    place(this, drop, u, 40, 28);
+    rigplacement::place(this, dustBox, u, 2, 17);
+    rigplacement::place(this, new QLabel(QStringLiteral("Filter Area")), u, 40, 22);
+    rigplacement::place(this, filterAreaEdit, u, 40, 24.4);
+    rigplacement::place(this, new QLabel(unitMarkupToText(QStringLiteral("[cm%pow2]"))), u, 48.4, 24.4);
+    rigplacement::place(this, drop, u, 40, 28);
     auto* outletBox = new QWidget;
     outlet->placeInto(outletBox);
-    place(this, outletBox, u, 61, 12);
+    rigplacement::place(this, outletBox, u, 61, 12);
     filterAreaEdit->setFixedWidth(int(8 * u));
 
     // A change of unit rewrites the text, so this also follows unit changes.
@@ -81,7 +79,7 @@ double SinglePassConstPInput::testDustConcentration() const
 
 double SinglePassConstPInput::filterArea() const
 {
-    return editNumber(filterAreaEdit);
+    return rigplacement::editNumber(filterAreaEdit);
 }
 
 double SinglePassConstPInput::pressureDrop() const
@@ -91,7 +89,7 @@ double SinglePassConstPInput::pressureDrop() const
 
 void SinglePassConstPInput::determinePressureDrop()
 {
-    drop->setText(computedText(QStringLiteral("Pressure Drop"), pressureDrop(), QStringLiteral("Pa")));
+    drop->setText(rigplacement::computedText(QStringLiteral("Pressure Drop"), pressureDrop(), QStringLiteral("Pa")));
 }
 
 void SinglePassConstPInput::write(SettingsMap& map)

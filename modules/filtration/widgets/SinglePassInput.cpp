@@ -13,8 +13,6 @@
 
 namespace tessaro {
 
-using namespace rigplacement;
-
 SinglePassInput::SinglePassInput(InputGroup* group)
 {
     testDust = new DoubleWithUnitInput(QStringLiteral("Test Dust"), QStringLiteral("TestDustConcentration"),
@@ -24,20 +22,20 @@ SinglePassInput::SinglePassInput(InputGroup* group)
     filterAreaEdit = new QLineEdit;
     velocity = new QLabel;
 
-    const double u = unitFor(QStringLiteral("Flow Rate"), 0.075);
+    const double u = rigplacement::unitFor(QStringLiteral("Flow Rate"), 0.075);
     setFixedSize(int(200 * u), int(100 * u));
     auto* diagram = new RigDiagram(RigDiagram::SinglePassFlow, this);
     diagram->setGeometry(10, 10, int(165 * u), int(30 * u));
     auto* dustBox = new QWidget;
     testDust->placeInto(dustBox);
-    place(this, dustBox, u, 8, 8);
-    place(this, new QLabel(QStringLiteral("Flow Rate")), u, 77, 32);
-    place(this, flowEdit, u, 77, 36);
-    place(this, new QLabel(QStringLiteral("[l/min]")), u, 93, 36);
-    place(this, new QLabel(QStringLiteral("Filter Area")), u, 120, 32);
-    place(this, filterAreaEdit, u, 120, 36);
-    place(this, new QLabel(unitMarkupToText(QStringLiteral("[cm%pow2]"))), u, 136, 36);
-    place(this, velocity, u, 120, 42);
+    rigplacement::place(this, dustBox, u, 8, 8);
+    rigplacement::place(this, new QLabel(QStringLiteral("Flow Rate")), u, 77, 32);
+    rigplacement::place(this, flowEdit, u, 77, 36);
+    rigplacement::place(this, new QLabel(QStringLiteral("[l/min]")), u, 93, 36);
+    rigplacement::place(this, new QLabel(QStringLiteral("Filter Area")), u, 120, 32);
+    rigplacement::place(this, filterAreaEdit, u, 120, 36);
+    rigplacement::place(this, new QLabel(unitMarkupToText(QStringLiteral("[cm%pow2]"))), u, 136, 36);
+    rigplacement::place(this, velocity, u, 120, 42);
     flowEdit->setFixedWidth(int(15 * u));
     filterAreaEdit->setFixedWidth(int(15 * u));
 
@@ -51,12 +49,12 @@ SinglePassInput::~SinglePassInput() = default;
 
 double SinglePassInput::flowRate() const
 {
-    return editNumber(flowEdit);
+    return rigplacement::editNumber(flowEdit);
 }
 
 double SinglePassInput::filterArea() const
 {
-    return editNumber(filterAreaEdit);
+    return rigplacement::editNumber(filterAreaEdit);
 }
 
 double SinglePassInput::testDustConcentration() const
@@ -71,7 +69,8 @@ double SinglePassInput::meanVelocity() const
 
 void SinglePassInput::determineVelocity()
 {
-    velocity->setText(computedText(QStringLiteral("Mean Velocity"), meanVelocity(), QStringLiteral("m/s")));
+    velocity->setText(
+        rigplacement::computedText(QStringLiteral("Mean Velocity"), meanVelocity(), QStringLiteral("m/s")));
 }
 
 void SinglePassInput::write(SettingsMap& map)

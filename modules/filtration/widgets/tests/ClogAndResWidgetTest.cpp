@@ -117,7 +117,8 @@ TEST(ClogAndResWidget, WritesTheChosenModelBesideTypeAndEveryPageUnderGui)
     widget.writeToMap(written);
     EXPECT_EQ(written.getString("Type"), "CakeAndDepthLinear");
     EXPECT_EQ(written.getString("OffsetZ"), "12");
-    for (const char* key : {"RhoMinCake", "RhoMaxCake", "SigmaMaxCake", "RhoMinDepth", "RhoMaxDepth", "SigmaMaxDepth"}) {
+    for (const char* key :
+         {"RhoMinCake", "RhoMaxCake", "SigmaMaxCake", "RhoMinDepth", "RhoMaxDepth", "SigmaMaxDepth"}) {
         EXPECT_DOUBLE_EQ(written.getDouble(key), map.getDouble(key)) << key;
         EXPECT_DOUBLE_EQ(written.getDouble(QStringLiteral("GUI:CakeAndDepthLinear:") + key), map.getDouble(key))
             << key;
