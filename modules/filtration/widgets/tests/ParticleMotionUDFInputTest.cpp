@@ -52,8 +52,9 @@ TEST(ParticleMotionUDFInput, ReadsWritesAndChecksTheLibraryOnlyWhenSwitchedOn)
         EXPECT_EQ(input->browseButton()->isEnabled(), c.use);
         QString message = QStringLiteral("earlier text");
         EXPECT_EQ(input->check(message), c.pass) << c.path.toStdString();
-        if (!c.pass)
+        if (!c.pass) {
             EXPECT_EQ(message, QStringLiteral("UDF file '") + c.path + QStringLiteral("' does not exist."));
+        }
 
         SettingsMap written;
         group.write(written);
