@@ -66,6 +66,9 @@
 #include "gui/results/commands/MatlabExecuteCmd.h"
 #include "modules/twophase/commands/CapillaryPressureCmd.h"
 #include "modules/twophase/commands/DynSatCmd.h"
+#include "modules/twophase/commands/RelativeConductCmd.h"
+#include "modules/twophase/commands/RelativeDiffCmd.h"
+#include "modules/twophase/commands/RelativePermCmd.h"
 #include "modules/statistics/commands/ComponentAnalysisCmd.h"
 #include "modules/statistics/commands/ComputeResultNormCmd.h"
 #include "modules/imageprocessing/commands/ChangeImageSizeCmd.h"
@@ -433,6 +436,16 @@ const CmdTableEntry analysisCommands[] = {
     {"Imbuvar:CapillaryPressure", make<CapillaryPressureCmd>, false},
     {"Imbuvar:CapillaryPressure:PostProcessing", make<CapillaryPressureCmd>, true},
     {"Imbuvar:DynamicSaturation", make<DynSatCmd>, false},
+    {"Imbuvar:RelativePermeability", make<RelativePermCmd>, false},
+    {"Imbuvar:RelativePermeability:PostProcessing", make<RelativePermCmd>, true},
+    {"Imbuvar:RelativeDiffusivity", make<RelativeDiffCmd>, false},
+    {"Imbuvar:RelativeDiffusivity:PostProcessing", make<RelativeDiffCmd>, true},
+    {"Imbuvar:RelativeConductivity", [] { return static_cast<Cmd*>(new RelativeConductCmd(false)); }, false},
+    {"Imbuvar:RelativeConductivity:PostProcessing", [] { return static_cast<Cmd*>(new RelativeConductCmd(false)); },
+     true},
+    {"Imbuvar:RelativeElectricConductivity", [] { return static_cast<Cmd*>(new RelativeConductCmd(true)); }, false},
+    {"Imbuvar:RelativeElectricConductivity:PostProcessing",
+     [] { return static_cast<Cmd*>(new RelativeConductCmd(true)); }, true},
     {"Substrel:ComponentAnalysis", make<ComponentAnalysisCmd>, false},
     {"Substrel:ComponentAnalysis:PostProcessing", make<ComponentAnalysisCmd>, true},
     {"Substrel:SkeletonizeCmd", make<SkeletonizeCmd>, false},
