@@ -198,8 +198,10 @@ void RelativePropCmd::assignPhases()
     invadingInFile.fill(false);
     replacedInFile.fill(false);
     phaseInfoFromFile = false;
-    if (selection.fromFile) {
-        ResultInfo info(selection.resultFile);
+    // A file that cannot be read keeps the parameters' phases, so that the
+    // preconditions name the missing file rather than the phase IDs.
+    const ResultInfo info(selection.fromFile ? selection.resultFile : QString());
+    if (selection.fromFile && info.isValid()) {
         SettingsMap results = info.getResultMap();
         solutionFile = info.getDataFolder() + QLatin1Char('/') +
                        results.getString(QStringLiteral("SolutionFile"), QString());
