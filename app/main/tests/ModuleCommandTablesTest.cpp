@@ -189,7 +189,12 @@ TEST(ModuleCommandTablesTest, AnalysisNamesCreateTheirCommandsAndTwins)
                 {"Substrel:2DStatistics", false},          {"Filomant:FiberDiameterEstimator", false},
                 {"Substrel:ComponentAnalysis:PostProcessing", true}, {"Substrel:SaveStatistics", false},
                 {"Imbuvar:CapillaryPressure", false},      {"Imbuvar:CapillaryPressure:PostProcessing", true},
-                {"Imbuvar:DynamicSaturation", false}};
+                {"Imbuvar:DynamicSaturation", false},
+                {"Imbuvar:RelativePermeability", false},   {"Imbuvar:RelativePermeability:PostProcessing", true},
+                {"Imbuvar:RelativeDiffusivity", false},    {"Imbuvar:RelativeDiffusivity:PostProcessing", true},
+                {"Imbuvar:RelativeConductivity", false},   {"Imbuvar:RelativeConductivity:PostProcessing", true},
+                {"Imbuvar:RelativeElectricConductivity", false},
+                {"Imbuvar:RelativeElectricConductivity:PostProcessing", true}};
     for (const auto& row : rows) {
         const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(row.name));
         ASSERT_NE(cmd, nullptr) << row.name;
