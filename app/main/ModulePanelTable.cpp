@@ -12,6 +12,7 @@
 #include "gui/gridstructures/panels/CanceloGUI.h"
 #include "gui/mainwindow/panels/CaseStudyGUI.h"
 #include "gui/results/panels/TervaloGUI.h"
+#include "modules/acoustics/panels/SonivarGUI.h"
 #include "modules/elasticity/panels/TensivarGUI.h"
 #include "modules/flow/panels/HydreloGUI.h"
 #include "modules/poreanalysis/panels/LacuvarGUI.h"
@@ -43,6 +44,7 @@ void registerModulePanels()
     registerModulePanel(QStringLiteral("Hydrelo"), [] { return new HydreloGUI; });
     registerModulePanel(QStringLiteral("Tervalo"), [] { return new TervaloGUI; });
     registerModulePanel(QStringLiteral("Tensivar"), [] { return new TensivarGUI; });
+    registerModulePanel(QStringLiteral("Sonivar"), [] { return new Sonivar::SonivarGUI; });
     registerModulePanel(QStringLiteral("Lacuvar"), [] { return new LacuvarGUI; });
     registerModulePanel(QStringLiteral("Textavo"), [] { return new Textavo::TextavoGUI; });
     registerModulePanel(QStringLiteral("Cancelo"), [] { return new CanceloGUI; });
