@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
 
 namespace tessaro::Sonivar {
 
@@ -18,21 +19,8 @@ namespace {
 const char* const snvNames = "MeasuredAbsorptionThicknesses,MeasuredAbsorptionCurves,MeasuredFlowResistivities,"
                              "MeasuredFlowVelocities";
 
-struct SnvArray
-{
-    int columns;
-    const char* columnNames;
-    const char* types;
-    const char* units;
-    std::size_t recordSize;
-};
-
-const SnvArray snvArrays[4] = {
-    {1, "Thickness", "double", "mm", 8},
-    {3, "ThicknessId,Frequency,Absorption", "int32,int32,double", "1,1/s,%", 16},
-    {2, "Thickness,Sigma", "double,double", "mm,kg/(m^3s)", 16},
-    {3, "Thickness,DeltaP,FlowVel", "double,double,double", "mm,Pa,mm/s", 24},
-};
+// Bytes per row of the four arrays.
+const std::size_t snvRecordSizes[4] = {8, 16, 16, 24};
 
 template <class T>
 void appendField(std::vector<unsigned char>& bytes, T value)
@@ -96,14 +84,27 @@ void writeMaterialFile(const QString& fileName, const VliessDataList& entries, i
     header.put(QStringLiteral("Material:Density"), density);
     header.put(QStringLiteral("NamesOfArrays"), QString::fromLatin1(snvNames));
     header.put(QStringLiteral("NumberOfArrays"), 4);
-    for (int a = 0; a < 4; ++a) {
-        const QString prefix = QStringLiteral("Array%1:").arg(a + 1);
-        header.put(prefix + QStringLiteral("NumberOfColumns"), snvArrays[a].columns);
-        header.put(prefix + QStringLiteral("NumberOfRows"), static_cast<unsigned long long>(rows[a]));
-        header.put(prefix + QStringLiteral("ColumnNames"), QString::fromLatin1(snvArrays[a].columnNames));
-        header.put(prefix + QStringLiteral("Types"), QString::fromLatin1(snvArrays[a].types));
-        header.put(prefix + QStringLiteral("Units"), QString::fromLatin1(snvArrays[a].units));
-    }
+    const auto rowCount = [&](int a) { return static_cast<unsigned long long>(rows[a]); };
+    header.put(QStringLiteral("Array1:NumberOfColumns"), 1);
+    header.put(QStringLiteral("Array1:NumberOfRows"), rowCount(0));
+    header.put(QStringLiteral("Array1:ColumnNames"), QStringLiteral("Thickness"));
+    header.put(QStringLiteral("Array1:Types"), QStringLiteral("double"));
+    header.put(QStringLiteral("Array1:Units"), QStringLiteral("mm"));
+    header.put(QStringLiteral("Array2:NumberOfColumns"), 3);
+    header.put(QStringLiteral("Array2:NumberOfRows"), rowCount(1));
+    header.put(QStringLiteral("Array2:ColumnNames"), QStringLiteral("ThicknessId,Frequency,Absorption"));
+    header.put(QStringLiteral("Array2:Types"), QStringLiteral("int32,int32,double"));
+    header.put(QStringLiteral("Array2:Units"), QStringLiteral("1,1/s,%"));
+    header.put(QStringLiteral("Array3:NumberOfColumns"), 2);
+    header.put(QStringLiteral("Array3:NumberOfRows"), rowCount(2));
+    header.put(QStringLiteral("Array3:ColumnNames"), QStringLiteral("Thickness,Sigma"));
+    header.put(QStringLiteral("Array3:Types"), QStringLiteral("double,double"));
+    header.put(QStringLiteral("Array3:Units"), QStringLiteral("mm,kg/(m^3s)"));
+    header.put(QStringLiteral("Array4:NumberOfColumns"), 3);
+    header.put(QStringLiteral("Array4:NumberOfRows"), rowCount(3));
+    header.put(QStringLiteral("Array4:ColumnNames"), QStringLiteral("Thickness,DeltaP,FlowVel"));
+    header.put(QStringLiteral("Array4:Types"), QStringLiteral("double,double,double"));
+    header.put(QStringLiteral("Array4:Units"), QStringLiteral("mm,Pa,mm/s"));
 
     TufFile tuf(fileName);
     tuf.setHeader(header);
@@ -133,9 +134,10 @@ bool readMaterialFile(const QString& fileName, VliessDataList& entries, int& gra
     std::vector<unsigned char> data[4];
     for (int a = 0; a < arrays; ++a) {
         const std::uint64_t size = tuf.arrayByteSize(a + 1);
-        const std::uint64_t rowsKey = std::uint64_t(tuf.getLong(QStringLiteral("Array%1:NumberOfRows").arg(a + 1).toLatin1().constData(), 0));
+        const std::string rowsKey = "Array" + std::to_string(a + 1) + ":NumberOfRows";
+        const std::uint64_t rows = std::uint64_t(tuf.getLong(rowsKey.c_str(), 0));
         // A record layout other than this format's cannot be read field by field.
-        if (size != rowsKey * snvArrays[a].recordSize)
+        if (size != rows * snvRecordSizes[a])
             return false;
         data[a].resize(size);
         if (size == 0)

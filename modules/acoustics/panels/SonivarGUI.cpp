@@ -4,6 +4,7 @@
 #include "gui/windowhost/RunInGui.h"
 #include "modules/acoustics/commands/SonivarCmd.h"
 #include "modules/acoustics/dialogs/SonivarConfigDlg.h"
+#include "modules/acoustics/dialogs/SonivarMultiLayerDlg.h"
 #include "solverrun/dialogs/SolverDialog.h"
 #include "solverrun/widgets/ComputationBox.h"
 
@@ -37,6 +38,9 @@ SonivarGUI::SonivarGUI(QWidget* parent)
     }
     auto* database = new QWidget;
     auto* dg = new QGridLayout(database);
+    auto* stack = new QPushButton(QStringLiteral("Stack ..."));
+    dg->addWidget(stack, 3, 1);
+    connect(stack, &QPushButton::clicked, this, &SonivarGUI::showMultiLayerDialog);
     auto* configure = new QPushButton(QStringLiteral("Configure ..."));
     dg->addWidget(configure, 4, 1);
     connect(configure, &QPushButton::clicked, this, &SonivarGUI::showConfigDialog);
@@ -73,6 +77,12 @@ void SonivarGUI::showSolverDialog()
         return;
     SolverDialog dialog(key == 0 ? QStringLiteral("Sonivar:DelaneyBazley") : QStringLiteral("Sonivar:AllardJohnson"),
                         QStringLiteral("FlowSolverData"), key == 0 ? 7 : 8);
+    dialog.exec();
+}
+
+void SonivarGUI::showMultiLayerDialog()
+{
+    SonivarMultiLayerDlg dialog;
     dialog.exec();
 }
 

@@ -11,7 +11,8 @@ namespace Sonivar {
 
 // The acoustics module's panel: the Delany-Bazley and Allard-Johnson
 // parameter commands with their solver options and run box, and the
-// database entry with the configuration of the absorption database.
+// database entry with the stacked-layer prediction and the configuration of
+// the absorption database.
 class SonivarGUI : public QGroupBox
 {
     Q_OBJECT
@@ -27,6 +28,7 @@ public slots:
     void methodChanged(int key);
     void run(bool computeNow);
     void showSolverDialog();
+    void showMultiLayerDialog();
     void showConfigDialog();
 };
 

@@ -187,9 +187,10 @@ double RelativePropCmd::fillFromSolutionFile(VG& state, const QString& file, con
     TufFile tuf(file);
     if (!tuf.open(TufFile::readMode))
         throw CmdError(QString::fromStdString(tuf.getErrorMessage()));
-    // The level image must cover the grid, or the reads would run past it.
+    // The level image must be of this grid, voxel for voxel.
     const std::uint64_t voxels = std::uint64_t(state.nx()) * std::uint64_t(state.ny()) * std::uint64_t(state.nz());
-    if (tuf.imageByteSize(2) < voxels * sizeof(float))
+    if (tuf.getLong("Nx", 0) != state.nx() || tuf.getLong("Ny", 0) != state.ny() || tuf.getLong("Nz", 0) != state.nz()
+        || tuf.imageByteSize(2) < voxels * sizeof(float))
         throw CmdError(QStringLiteral("The solution file '") + file +
                        QStringLiteral("' holds no saturation level for every voxel of the structure"));
     std::FILE* in = tuf.seekToImage(2);

@@ -11,6 +11,7 @@
 #include "solverrun/widgets/ComputationBox.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -51,6 +52,15 @@ TEST_F(SonivarGUITest, DatabaseEntryDisablesTheRunBoxAndEachModelEditsItsOwnOpti
     EXPECT_FALSE(panel.runBox->isEnabled());
     EXPECT_EQ(openedBy([&] { panel.showSolverDialog(); }), "");
     EXPECT_EQ(openedBy([&] { panel.showConfigDialog(); }), "Sonivar:ConfigDlg");
+    QString title;
+    QTimer::singleShot(0, [&title] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            title = dialog->windowTitle();
+            static_cast<QDialog*>(dialog)->reject();
+        }
+    });
+    panel.showMultiLayerDialog();
+    EXPECT_EQ(title, "Predict absorption for stacked material");
     panel.methodBox->selectKey(1);
     EXPECT_TRUE(panel.runBox->isEnabled());
 }

@@ -8,6 +8,7 @@
 #include "core/startup/Config.h"
 #include "core/startup/SettingsStore.h"
 #include "core/testsupport/TestDir.h"
+#include "core/TSTufLib/TufFile.h"
 #include "structure/grid/VG.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -305,6 +307,53 @@ TEST(RelativePropRunTest, OpeningFillsTheCoresOfTheWidePoresFirst)
             for (int x = 0; x < 16; ++x)
                 ASSERT_EQ(state.get(x, y, z), state.get(x, y, 0));
     }
+}
+
+// A saturation state file of a 4 x 1 x 2 grid: per voxel the pressure and
+// the non-wetting saturation at which it changed phase.
+QString writeLevels(const char* name, int nx, const std::vector<float>& levels)
+{
+    const QString path = QString::fromStdString((tessaro::testing::testDir() / name).string());
+    SettingsMap header;
+    header.put("Nx", nx);
+    header.put("Ny", 1);
+    header.put("Nz", int(levels.size()) / nx);
+    header.put("NumberOfImages", 2);
+    header.put("EntriesOfImages", "1,1");
+    header.put("Image1:Types", "float");
+    header.put("Image2:Types", "float");
+    TufFile tuf(path);
+    tuf.setHeader(header);
+    std::FILE* out = tuf.openTyped(TufFile::writeMode, "PAS1");
+    EXPECT_NE(out, nullptr);
+    const std::vector<float> pressures(levels.size(), 100.0f);
+    std::fwrite(pressures.data(), sizeof(float), pressures.size(), out);
+    std::fwrite(levels.data(), sizeof(float), levels.size(), out);
+    EXPECT_TRUE(tuf.close());
+    return path;
+}
+
+TEST(RelativePropRunTest, SolutionFileLevelsSplitThePhaseSpaceAtTheThreshold)
+{
+    // x = 0 is solid; the six pore voxels changed phase at these levels.
+    setStructure(4, 1, 2, [](int x, int, int) { return x == 0 ? 1 : 0; });
+    const QString file = writeLevels("levels.pas", 4, {9, 0.2f, 0.5f, 0.9f, 9, 0.1f, 0.5f, 1.0f});
+    RelativeDiffCmd cmd;
+    std::array<bool, 16> phase{};
+    phase[0] = true;
+    VG state(*TS::instance().getVG());
+    // Voxels at or below the threshold are non-wetting.
+    EXPECT_DOUBLE_EQ(cmd.fillFromSolutionFile(state, file, phase, 0.5, 3, 2), 4.0 / 6.0);
+    const int expected[2][4] = {{1, 3, 3, 2}, {1, 3, 3, 2}};
+    for (int z = 0; z < 2; ++z)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(state.get(x, 0, z), expected[z][x]) << x << z;
+
+    // A file of another grid is refused rather than read voxel by voxel.
+    const QString other = writeLevels("other.pas", 2, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f});
+    VG again(*TS::instance().getVG());
+    EXPECT_THROW(cmd.fillFromSolutionFile(again, other, phase, 0.5, 3, 2), CmdError);
+    EXPECT_THROW(cmd.fillFromSolutionFile(again, "missing.pas", phase, 0.5, 3, 2), CmdError);
 }
 
 TEST(RelativePropResultsTest, OnlyZGivesNanColumnsUnknownCellsAndOnePlot)
