@@ -2,6 +2,7 @@
 
 #include "modules/acoustics/VliessData.h"
 
+#include <QMetaType>
 #include <QString>
 
 #include <memory>
@@ -44,3 +45,6 @@ std::pair<double, double> fitPermeabilityPowerLaw(int grammage, int density, Vli
 double minimumThickness(int grammage, int density);
 
 }  // namespace tessaro::Sonivar
+
+// Materials ride in the item data of the dialogs' lists and combo boxes.
+Q_DECLARE_METATYPE(tessaro::Sonivar::MaterialPtr)

@@ -12,7 +12,6 @@
 
 #include <cmath>
 
-Q_DECLARE_METATYPE(tessaro::Sonivar::MaterialPtr)
 
 namespace tessaro::Sonivar {
 

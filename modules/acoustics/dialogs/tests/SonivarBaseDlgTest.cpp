@@ -24,6 +24,9 @@ class Probe : public SonivarBaseDlg
 {
 public:
     void clickedOk() override { accept(); }
+    // The layouts of the table and the graph go into the dialog, as a
+    // subclass's own layout would take them.
+    void place(QLayout* layout) { (new QWidget(this))->setLayout(layout); }
 
 protected:
     QLayout* buildWidgets() override { return new QGridLayout; }
@@ -85,8 +88,8 @@ TEST_F(SonivarBaseDlgTest, LoadsReadableMaterialsAndWarnsAboutTheOthers)
 TEST_F(SonivarBaseDlgTest, TableEditsReachTheEntriesInFrequencyOrder)
 {
     Probe dialog;
-    dialog.createTable(false);
-    dialog.createGraph();
+    dialog.place(dialog.createTable(false));
+    dialog.place(dialog.createGraph());
     auto a = curveEntry("10mm", {{100, 12.5}, {200, 20}});
     auto b = curveEntry("", {{100, 15}, {200, 30}});
     dialog.setTableCurves({a, b});
@@ -133,8 +136,8 @@ TEST_F(SonivarBaseDlgTest, ReadOnlyTableHasNoButtonsAndEmptyGraphSpansTheDefault
 {
     current().remove("Sonivar:ConfigDlg");
     Probe dialog;
-    dialog.createTable(true);
-    dialog.createGraph();
+    dialog.place(dialog.createTable(true));
+    dialog.place(dialog.createGraph());
     EXPECT_EQ(dialog.insertRowButton, nullptr);
     EXPECT_EQ(dialog.deleteRowButton, nullptr);
     dialog.setTableCurves({curveEntry("a", {{100, 1}, {200, 2}})});

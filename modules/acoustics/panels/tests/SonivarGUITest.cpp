@@ -28,7 +28,9 @@ template <class F>
 QString openedBy(F call)
 {
     QString opened;
-    QTimer::singleShot(0, [&opened] {
+    // The guard drops the timer when the call opened no dialog.
+    QObject guard;
+    QTimer::singleShot(0, &guard, [&opened] {
         if (auto* dialog = qobject_cast<TDialog*>(QApplication::activeModalWidget())) {
             opened = dialog->commandName();
             dialog->reject();
@@ -53,7 +55,8 @@ TEST_F(SonivarGUITest, DatabaseEntryDisablesTheRunBoxAndEachModelEditsItsOwnOpti
     EXPECT_EQ(openedBy([&] { panel.showSolverDialog(); }), "");
     EXPECT_EQ(openedBy([&] { panel.showConfigDialog(); }), "Sonivar:ConfigDlg");
     QString title;
-    QTimer::singleShot(0, [&title] {
+    QObject guard;
+    QTimer::singleShot(0, &guard, [&title] {
         if (QWidget* dialog = QApplication::activeModalWidget()) {
             title = dialog->windowTitle();
             static_cast<QDialog*>(dialog)->reject();
