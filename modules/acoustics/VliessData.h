@@ -2,6 +2,7 @@
 
 #include "modules/acoustics/LayerAbsorption.h"
 
+#include <QMetaType>
 #include <QString>
 
 #include <memory>
@@ -52,3 +53,6 @@ using VliessDataList = std::vector<VliessDataPtr>;
 double fitPermeability(double thickness, const AbsorptionCurve& measured);
 
 }  // namespace tessaro::Sonivar
+
+// Entries ride in the item data of the editor's thickness list.
+Q_DECLARE_METATYPE(tessaro::Sonivar::VliessDataPtr)

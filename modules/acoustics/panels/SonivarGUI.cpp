@@ -4,7 +4,9 @@
 #include "gui/windowhost/RunInGui.h"
 #include "modules/acoustics/commands/SonivarCmd.h"
 #include "modules/acoustics/dialogs/SonivarConfigDlg.h"
+#include "modules/acoustics/dialogs/SonivarInputDlg.h"
 #include "modules/acoustics/dialogs/SonivarMultiLayerDlg.h"
+#include "modules/acoustics/dialogs/SonivarOptimizeDlg.h"
 #include "solverrun/dialogs/SolverDialog.h"
 #include "solverrun/widgets/ComputationBox.h"
 
@@ -38,6 +40,12 @@ SonivarGUI::SonivarGUI(QWidget* parent)
     }
     auto* database = new QWidget;
     auto* dg = new QGridLayout(database);
+    auto* editor = new QPushButton(QStringLiteral("Edit ..."));
+    dg->addWidget(editor, 1, 1);
+    connect(editor, &QPushButton::clicked, this, &SonivarGUI::showInputDialog);
+    auto* match = new QPushButton(QStringLiteral("Match ..."));
+    dg->addWidget(match, 2, 1);
+    connect(match, &QPushButton::clicked, this, &SonivarGUI::showOptimizeDialog);
     auto* stack = new QPushButton(QStringLiteral("Stack ..."));
     dg->addWidget(stack, 3, 1);
     connect(stack, &QPushButton::clicked, this, &SonivarGUI::showMultiLayerDialog);
@@ -77,6 +85,18 @@ void SonivarGUI::showSolverDialog()
         return;
     SolverDialog dialog(key == 0 ? QStringLiteral("Sonivar:DelaneyBazley") : QStringLiteral("Sonivar:AllardJohnson"),
                         QStringLiteral("FlowSolverData"), key == 0 ? 7 : 8);
+    dialog.exec();
+}
+
+void SonivarGUI::showInputDialog()
+{
+    SonivarInputDlg dialog;
+    dialog.exec();
+}
+
+void SonivarGUI::showOptimizeDialog()
+{
+    SonivarOptimizeDlg dialog;
     dialog.exec();
 }
 

@@ -11,8 +11,8 @@ namespace Sonivar {
 
 // The acoustics module's panel: the Delany-Bazley and Allard-Johnson
 // parameter commands with their solver options and run box, and the
-// database entry with the stacked-layer prediction and the configuration of
-// the absorption database.
+// database entry with the editor of the absorption database, the matching,
+// the stacked-layer prediction and the configuration.
 class SonivarGUI : public QGroupBox
 {
     Q_OBJECT
@@ -28,6 +28,8 @@ public slots:
     void methodChanged(int key);
     void run(bool computeNow);
     void showSolverDialog();
+    void showInputDialog();
+    void showOptimizeDialog();
     void showMultiLayerDialog();
     void showConfigDialog();
 };

@@ -54,16 +54,22 @@ TEST_F(SonivarGUITest, DatabaseEntryDisablesTheRunBoxAndEachModelEditsItsOwnOpti
     EXPECT_FALSE(panel.runBox->isEnabled());
     EXPECT_EQ(openedBy([&] { panel.showSolverDialog(); }), "");
     EXPECT_EQ(openedBy([&] { panel.showConfigDialog(); }), "Sonivar:ConfigDlg");
-    QString title;
-    QObject guard;
-    QTimer::singleShot(0, &guard, [&title] {
-        if (QWidget* dialog = QApplication::activeModalWidget()) {
-            title = dialog->windowTitle();
-            static_cast<QDialog*>(dialog)->reject();
-        }
-    });
-    panel.showMultiLayerDialog();
-    EXPECT_EQ(title, "Predict absorption for stacked material");
+    // The database dialogs open by their titles.
+    const auto titleOf = [](auto call) {
+        QString title;
+        QObject guard;
+        QTimer::singleShot(0, &guard, [&title] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                title = dialog->windowTitle();
+                static_cast<QDialog*>(dialog)->reject();
+            }
+        });
+        call();
+        return title;
+    };
+    EXPECT_EQ(titleOf([&] { panel.showMultiLayerDialog(); }), "Predict absorption for stacked material");
+    EXPECT_EQ(titleOf([&] { panel.showOptimizeDialog(); }), "Find optimal material for given absorption curve");
+    EXPECT_TRUE(titleOf([&] { panel.showInputDialog(); }).startsWith("Edit Sonivar Database ("));
     panel.methodBox->selectKey(1);
     EXPECT_TRUE(panel.runBox->isEnabled());
 }
