@@ -46,6 +46,7 @@
 #include "generators/weaves/commands/TextavoCmd2.h"
 #include "generators/weaves/layered/commands/NewWeaveCmd.h"
 #include "modules/acoustics/commands/SonivarCmd.h"
+#include "modules/diffusion/commands/BosanquetCmd.h"
 #include "modules/diffusion/commands/LaplaceDiffCmd.h"
 #include "modules/elasticity/commands/AbaqusCmd.h"
 #include "modules/filtration/commands/FilterEfficiencyCmd.h"
@@ -274,6 +275,7 @@ const CmdTableEntry solverCommands[] = {
     {"Caldovar:SolveVoltavar", makeWithMode<ZezizudoCmd, ZezizudoCmd::Electrical>, false},
     {"Osmivar:SimulateDiffusion", makeWithMode<ZezizudoCmd, ZezizudoCmd::Diffusion>, false},
     {"Osmivar:LaplaceDiffusion", make<LaplaceDiffCmd>, false},
+    {"Osmivar:BosanquetApproximation", make<BosanquetCmd>, false},
     {"Sonivar:DelaneyBazley", makeWithMode<Sonivar::SonivarCmd, 0>, false},
     {"Sonivar:AllardJohnson", makeWithMode<Sonivar::SonivarCmd, 1>, false},
     {"Hydrelo:SolveFluent", makeWithMode<FluentCmd, 0>, false},

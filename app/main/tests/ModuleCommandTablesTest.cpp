@@ -235,6 +235,15 @@ TEST(ModuleCommandTablesTest, ElasticityNamesCreateTheirVariants)
     }
 }
 
+TEST(ModuleCommandTablesTest, BosanquetNameCreatesItsCommand)
+{
+    addSolverCommands();
+    const std::unique_ptr<Cmd> cmd = createCmd(QStringLiteral("Osmivar:BosanquetApproximation"));
+    ASSERT_NE(cmd, nullptr);
+    EXPECT_EQ(cmd->getName(), QStringLiteral("Osmivar:BosanquetApproximation"));
+    EXPECT_EQ(cmd->getResultFileName(), QStringLiteral("BosanquetResults"));
+}
+
 TEST(ModuleCommandTablesTest, FiltrationNamesCreateTheirCommands)
 {
     addSolverCommands();
