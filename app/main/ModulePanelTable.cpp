@@ -13,6 +13,7 @@
 #include "gui/mainwindow/panels/CaseStudyGUI.h"
 #include "gui/results/panels/TervaloGUI.h"
 #include "modules/acoustics/panels/SonivarGUI.h"
+#include "modules/diffusion/panels/OsmivarGUI.h"
 #include "modules/elasticity/panels/TensivarGUI.h"
 #include "modules/flow/panels/HydreloGUI.h"
 #include "modules/poreanalysis/panels/LacuvarGUI.h"
@@ -45,6 +46,7 @@ void registerModulePanels()
     registerModulePanel(QStringLiteral("Tervalo"), [] { return new TervaloGUI; });
     registerModulePanel(QStringLiteral("Tensivar"), [] { return new TensivarGUI; });
     registerModulePanel(QStringLiteral("Sonivar"), [] { return new Sonivar::SonivarGUI; });
+    registerModulePanel(QStringLiteral("Osmivar"), [] { return new OsmivarGUI; });
     registerModulePanel(QStringLiteral("Lacuvar"), [] { return new LacuvarGUI; });
     registerModulePanel(QStringLiteral("Textavo"), [] { return new Textavo::TextavoGUI; });
     registerModulePanel(QStringLiteral("Cancelo"), [] { return new CanceloGUI; });
