@@ -12,6 +12,7 @@
 #include "structure/grid/VG.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -309,15 +310,15 @@ TEST(RelativePropRunTest, OpeningFillsTheCoresOfTheWidePoresFirst)
     }
 }
 
-// A saturation state file of a 4 x 1 x 2 grid: per voxel the pressure and
+// A saturation state file of an nx x ny grid: per voxel the pressure and
 // the non-wetting saturation at which it changed phase.
-QString writeLevels(const char* name, int nx, const std::vector<float>& levels)
+QString writeLevels(const char* name, int nx, const std::vector<float>& levels, int ny = 1)
 {
     const QString path = QString::fromStdString((tessaro::testing::testDir() / name).string());
     SettingsMap header;
     header.put("Nx", nx);
-    header.put("Ny", 1);
-    header.put("Nz", int(levels.size()) / nx);
+    header.put("Ny", ny);
+    header.put("Nz", int(levels.size()) / (nx * ny));
     header.put("NumberOfImages", 2);
     header.put("EntriesOfImages", "1,1");
     header.put("Image1:Types", "float");
@@ -354,6 +355,84 @@ TEST(RelativePropRunTest, SolutionFileLevelsSplitThePhaseSpaceAtTheThreshold)
     VG again(*TS::instance().getVG());
     EXPECT_THROW(cmd.fillFromSolutionFile(again, other, phase, 0.5, 3, 2), CmdError);
     EXPECT_THROW(cmd.fillFromSolutionFile(again, "missing.pas", phase, 0.5, 3, 2), CmdError);
+}
+
+// A stored capillary pressure result: its parameters name the fluids, its
+// results the curve, the phase IDs and the state file.
+class StoredCurve : public Cmd
+{
+public:
+    int modifiesStructure() override { return 0; }
+    QString name() override { return QStringLiteral("Imbuvar:CapillaryPressure"); }
+    bool run() override { return true; }
+    bool checkPreconditions() override { return true; }
+    bool readParameters(SettingsMap&) override { return true; }
+    bool writeParameters(SettingsMap& map) override
+    {
+        return map.readString("Mode 3\n" + QString::fromStdString(materials("NonWetting")));
+    }
+};
+
+// Two equal ducts; the stored state fills one with the non-wetting phase at
+// the level 0.5. Each phase then has about half the permeability of the
+// pore space, and the first state of each phase (all its own) the whole.
+TEST_F(RelativeProperty, StatesFromAStoredCurveSplitTwoEqualDuctsInHalves)
+{
+    setStructure(9, 4, 4, [](int x, int y, int) { return (x >= 1 && x < 4) || (x >= 5 && x < 8) ? (y >= 1 && y < 3 ? 0 : 1) : 1; });
+    StoredCurve curve;
+    curve.setResultFileName("Curve.tsr");
+    SettingsMap rows;
+    rows.put("Saturation", std::vector<double>{0.0, 0.5, 1.0});
+    rows.put("Pressure", std::vector<double>{300.0, 200.0, 100.0});
+    rows.put("SolutionFile", "Curve.pas");
+    rows.put("WettingPhaseID", 0);
+    rows.put("NonWettingPhaseID", 2);
+    ASSERT_TRUE(curve.writeResultFile(rows, "curve"));
+    std::vector<float> levels;
+    for (int z = 0; z < 4; ++z)
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 9; ++x)
+                levels.push_back(x < 4 ? 0.5f : 1.0f);
+    const QString pas = writeLevels("Curve.pas", 9, levels, 4);
+    const QString folder = QString::fromStdString((project / "Curve").string());
+    QDir().mkpath(folder);
+    QFile::remove(folder + "/Curve.pas");
+    ASSERT_TRUE(QFile::copy(pas, folder + "/Curve.pas"));
+
+    SettingsMap& current = SettingsStore::instance().current;
+    current.clear();
+    current.setPrefix("Imbuvar:RelativePermeability");
+    ASSERT_TRUE(current.readString(QString::fromStdString(
+        materials("NonWetting") +
+        "<WettingParameters>\nFromFile 1\nSaturationResultFile " + (project / "Curve.tsr").string() +
+        "\nSaturationMode ALL\nWettingPhaseEnabled 1\nNonWettingPhaseEnabled 1\n</WettingParameters>\n"
+        "Solver EJ\n<SolverParameters>\nUseResidual 1\nResidual 1e-10\nMaxNumberOfIterations 20000\n"
+        "MaximalSolverRunTime 1\nDirectionEnabledX 0\nDirectionEnabledY 0\nDirectionEnabledZ 1\n"
+        "FileName Perm.tsr\nRelativeStoppingCriterion 0\n"
+        "<Parallelization>\nMode SEQUENTIAL\n</Parallelization>\n</SolverParameters>\n")))
+        << current.errorText().toStdString();
+    current.resetPrefix();
+    RelativePermCmd cmd;
+    ASSERT_TRUE(cmd.prepare(false)) << cmd.getErrorMessage().toStdString();
+    EXPECT_TRUE(cmd.phaseInfoFromFile);
+    EXPECT_EQ(cmd.selection.saturations, (std::vector<double>{0.0, 0.5, 1.0}));
+    ASSERT_TRUE(cmd.execute()) << cmd.getErrorMessage().toStdString();
+
+    SettingsMap results = ResultInfo(QString::fromStdString((project / "Perm.tsr").string())).getResultMap();
+    EXPECT_EQ(results.getDoubleVector("SaturationNWP"), (std::vector<double>{1.0, 0.5, 0.0}));
+    const std::vector<double> full = results.getDoubleVector("RelativePermeabilityNWP1");
+    const std::vector<double> half = results.getDoubleVector("RelativePermeabilityNWP2");
+    ASSERT_EQ(full.size(), 9u);
+    ASSERT_GT(full[8], 0.0);
+    // The open inlet layers the solver adds stay in series with the ducts,
+    // so the share is a little below one half.
+    EXPECT_NEAR(half[8] / full[8], 0.5, 0.01);
+    EXPECT_NEAR(results.getDoubleVector("NormalizedRelativePermeabilityNWP2")[2], half[8] / full[8], 1e-5);
+    // The wetting phase holds the mirror duct of the same state: equal to the
+    // non-wetting value by symmetry.
+    const std::vector<double> wetHalf = results.getDoubleVector("RelativePermeabilityWP2");
+    EXPECT_NEAR(wetHalf[8], half[8], 1e-6 * half[8]);
+    EXPECT_EQ(results.getDoubleVector("RelativePermeabilityNWP3")[8], 0.0);
 }
 
 TEST(RelativePropResultsTest, OnlyZGivesNanColumnsUnknownCellsAndOnePlot)
