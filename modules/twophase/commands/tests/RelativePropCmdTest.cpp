@@ -286,6 +286,13 @@ TEST(RelativePropRunTest, OpeningFillsTheCoresOfTheWidePoresFirst)
         state.gatherStatistics();
         EXPECT_EQ(state.voxelCount(target == 0.0 ? 2 : 3), 73u * 4u);
     }
+    // A target within 0.005 of 0 makes no bisection step: every phase voxel wets.
+    {
+        VG near(structure);
+        EXPECT_EQ(cmd.fillByRadius(near, phase, 0.003, 3, 2), 0.0);
+        near.gatherStatistics();
+        EXPECT_EQ(near.voxelCount(2), 73u * 4u);
+    }
     // Radii of 3 to 4 voxels all centre their balls in the 2 x 2 core of the
     // wide duct (squared distance 16 to the wall); the bisection ends at
     // r = 3.8125, whose balls reach all of that duct but its four corner
