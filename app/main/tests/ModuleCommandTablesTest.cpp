@@ -235,13 +235,16 @@ TEST(ModuleCommandTablesTest, ElasticityNamesCreateTheirVariants)
     }
 }
 
-TEST(ModuleCommandTablesTest, BosanquetNameCreatesItsCommand)
+TEST(ModuleCommandTablesTest, BosanquetAndKnudsenNamesCreateTheirCommands)
 {
     addSolverCommands();
     const std::unique_ptr<Cmd> cmd = createCmd(QStringLiteral("Osmivar:BosanquetApproximation"));
     ASSERT_NE(cmd, nullptr);
     EXPECT_EQ(cmd->getName(), QStringLiteral("Osmivar:BosanquetApproximation"));
     EXPECT_EQ(cmd->getResultFileName(), QStringLiteral("BosanquetResults"));
+    const std::unique_ptr<Cmd> walk = createCmd(QStringLiteral("Osmivar:KnudsenDiffusion"));
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(walk->getName(), QStringLiteral("Osmivar:KnudsenDiffusion"));
 }
 
 TEST(ModuleCommandTablesTest, FiltrationNamesCreateTheirCommands)
