@@ -6,8 +6,10 @@
 #include "gui/mainwindow/widgets/GuiComboBox.h"
 #include "gui/windowhost/RunInGui.h"
 #include "modules/diffusion/commands/BosanquetCmd.h"
+#include "modules/diffusion/commands/FreeMolDiffCmd.h"
 #include "modules/diffusion/commands/LaplaceDiffCmd.h"
 #include "modules/diffusion/dialogs/BosanquetDialog.h"
+#include "modules/diffusion/dialogs/KnudsenDialog.h"
 #include "solverrun/commands/ZezizudoCmd.h"
 #include "solverrun/dialogs/SolverDialog.h"
 #include "solverrun/widgets/ComputationBox.h"
@@ -29,9 +31,9 @@ struct OsmivarEntry
     const char* label;
 };
 
-// The free-molecular walk (key 1) joins once its command exists.
 const OsmivarEntry osmivarEntries[] = {
     {0, "Bulk (Laplace) Diffusion (Kn<<1)", "Solver Options"},
+    {1, "Knudsen Diffusion (Kn>>1)", "Solver Options"},
     {2, "Bosanquet Approximation (Kn~1)", "Physics Parameters"},
     {3, "Simulate Diffusion Experiment", "Solver Options"},
 };
@@ -72,6 +74,8 @@ std::unique_ptr<Cmd> OsmivarGUI::createCommand(int key)
     switch (key) {
     case 0:
         return std::make_unique<LaplaceDiffCmd>();
+    case 1:
+        return std::make_unique<FreeMolDiffCmd>();
     case 2:
         return std::make_unique<BosanquetCmd>();
     case 3:
@@ -113,6 +117,11 @@ void OsmivarGUI::editSolverParam()
     switch (choice->getCurrentKey()) {
     case 0: {
         SolverDialog dialog(QStringLiteral("Osmivar:LaplaceDiffusion"), QString(), 0);
+        dialog.exec();
+        break;
+    }
+    case 1: {
+        KnudsenDialog dialog;
         dialog.exec();
         break;
     }

@@ -12,9 +12,10 @@ class Cmd;
 class ComputationBox;
 class GuiComboBox;
 
-// The diffusion module's panel: the bulk (Laplace) diffusion, the Bosanquet
-// approximation and the diffusion experiment, each with its settings dialog,
-// the run box and, for the two solver runs, a memory estimate.
+// The diffusion module's panel: the bulk (Laplace) diffusion, the Knudsen
+// random walk, the Bosanquet approximation and the diffusion experiment,
+// each with its settings dialog, the run box and, for the two solver runs,
+// a memory estimate.
 class OsmivarGUI : public QGroupBox
 {
     Q_OBJECT

@@ -46,6 +46,7 @@ TEST_F(OsmivarGUITest, EachEntryEditsItsOwnSettingsAndOnlySolverRunsEstimate)
         const char* command;
         bool estimate;
     } rows[] = {{0, "Osmivar:LaplaceDiffusion", true},
+                {1, "Osmivar:KnudsenDiffusion", false},
                 {2, "Osmivar:BosanquetApproximation", false},
                 {3, "Osmivar:SimulateDiffusion", true}};
     for (const auto& row : rows) {
