@@ -47,6 +47,7 @@
 #include "generators/weaves/layered/commands/NewWeaveCmd.h"
 #include "modules/acoustics/commands/SonivarCmd.h"
 #include "modules/diffusion/commands/BosanquetCmd.h"
+#include "modules/diffusion/commands/FillCmd.h"
 #include "modules/diffusion/commands/FreeMolDiffCmd.h"
 #include "modules/diffusion/commands/LaplaceDiffCmd.h"
 #include "modules/elasticity/commands/AbaqusCmd.h"
@@ -278,6 +279,7 @@ const CmdTableEntry solverCommands[] = {
     {"Osmivar:LaplaceDiffusion", make<LaplaceDiffCmd>, false},
     {"Osmivar:BosanquetApproximation", make<BosanquetCmd>, false},
     {"Osmivar:KnudsenDiffusion", make<FreeMolDiffCmd>, false},
+    {"Doridudez:Fill", make<FillCmd>, false},
     {"Sonivar:DelaneyBazley", makeWithMode<Sonivar::SonivarCmd, 0>, false},
     {"Sonivar:AllardJohnson", makeWithMode<Sonivar::SonivarCmd, 1>, false},
     {"Hydrelo:SolveFluent", makeWithMode<FluentCmd, 0>, false},

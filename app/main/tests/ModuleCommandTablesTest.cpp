@@ -235,7 +235,7 @@ TEST(ModuleCommandTablesTest, ElasticityNamesCreateTheirVariants)
     }
 }
 
-TEST(ModuleCommandTablesTest, BosanquetAndKnudsenNamesCreateTheirCommands)
+TEST(ModuleCommandTablesTest, DiffusionNamesCreateTheirCommands)
 {
     addSolverCommands();
     const std::unique_ptr<Cmd> cmd = createCmd(QStringLiteral("Osmivar:BosanquetApproximation"));
@@ -245,6 +245,9 @@ TEST(ModuleCommandTablesTest, BosanquetAndKnudsenNamesCreateTheirCommands)
     const std::unique_ptr<Cmd> walk = createCmd(QStringLiteral("Osmivar:KnudsenDiffusion"));
     ASSERT_NE(walk, nullptr);
     EXPECT_EQ(walk->getName(), QStringLiteral("Osmivar:KnudsenDiffusion"));
+    const std::unique_ptr<Cmd> fill = createCmd(QStringLiteral("Doridudez:Fill"));
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->modifiesStructure(), 1);
 }
 
 TEST(ModuleCommandTablesTest, FiltrationNamesCreateTheirCommands)
