@@ -49,7 +49,9 @@
 #include "modules/diffusion/commands/BosanquetCmd.h"
 #include "modules/diffusion/commands/FillCmd.h"
 #include "modules/diffusion/commands/FreeMolDiffCmd.h"
+#include "modules/diffusion/commands/KnudsenCmd.h"
 #include "modules/diffusion/commands/LaplaceDiffCmd.h"
+#include "modules/diffusion/commands/TomadakisCmd.h"
 #include "modules/elasticity/commands/AbaqusCmd.h"
 #include "modules/filtration/commands/FilterEfficiencyCmd.h"
 #include "modules/export/cad/commands/ExportToCADCmd.h"
@@ -280,6 +282,8 @@ const CmdTableEntry solverCommands[] = {
     {"Osmivar:BosanquetApproximation", make<BosanquetCmd>, false},
     {"Osmivar:KnudsenDiffusion", make<FreeMolDiffCmd>, false},
     {"Doridudez:Fill", make<FillCmd>, false},
+    {"Doridudez:Knudsen", make<KnudsenCmd>, false},
+    {"Doridudez:Tomadakis", make<TomadakisCmd>, false},
     {"Sonivar:DelaneyBazley", makeWithMode<Sonivar::SonivarCmd, 0>, false},
     {"Sonivar:AllardJohnson", makeWithMode<Sonivar::SonivarCmd, 1>, false},
     {"Hydrelo:SolveFluent", makeWithMode<FluentCmd, 0>, false},

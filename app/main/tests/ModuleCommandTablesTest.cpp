@@ -248,6 +248,11 @@ TEST(ModuleCommandTablesTest, DiffusionNamesCreateTheirCommands)
     const std::unique_ptr<Cmd> fill = createCmd(QStringLiteral("Doridudez:Fill"));
     ASSERT_NE(fill, nullptr);
     EXPECT_EQ(fill->modifiesStructure(), 1);
+    for (const char* name : {"Doridudez:Knudsen", "Doridudez:Tomadakis"}) {
+        const std::unique_ptr<Cmd> walker = createCmd(QString::fromLatin1(name));
+        ASSERT_NE(walker, nullptr) << name;
+        EXPECT_EQ(walker->getName(), QString::fromLatin1(name));
+    }
 }
 
 TEST(ModuleCommandTablesTest, FiltrationNamesCreateTheirCommands)
