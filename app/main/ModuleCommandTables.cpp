@@ -70,7 +70,12 @@
 #include "generators/weaves/commands/TextavoCmd2.h"
 #include "generators/weaves/layered/commands/NewWeaveCmd.h"
 #include "modules/acoustics/commands/SonivarCmd.h"
+#include "modules/diffusion/commands/BosanquetCmd.h"
+#include "modules/diffusion/commands/FillCmd.h"
+#include "modules/diffusion/commands/FreeMolDiffCmd.h"
+#include "modules/diffusion/commands/KnudsenCmd.h"
 #include "modules/diffusion/commands/LaplaceDiffCmd.h"
+#include "modules/diffusion/commands/TomadakisCmd.h"
 #include "modules/elasticity/commands/AbaqusCmd.h"
 #include "modules/filtration/commands/FilterEfficiencyCmd.h"
 #include "modules/export/cad/commands/ExportToCADCmd.h"
@@ -91,6 +96,9 @@
 #include "gui/results/commands/MatlabExecuteCmd.h"
 #include "modules/twophase/commands/CapillaryPressureCmd.h"
 #include "modules/twophase/commands/DynSatCmd.h"
+#include "modules/twophase/commands/RelativeConductCmd.h"
+#include "modules/twophase/commands/RelativeDiffCmd.h"
+#include "modules/twophase/commands/RelativePermCmd.h"
 #include "modules/statistics/commands/ComponentAnalysisCmd.h"
 #include "modules/statistics/commands/ComputeResultNormCmd.h"
 #include "modules/imageprocessing/commands/ChangeImageSizeCmd.h"
@@ -334,6 +342,11 @@ const CmdTableEntry solverCommands[] = {
     {"Caldovar:SolveVoltavar", makeWithMode<ZezizudoCmd, ZezizudoCmd::Electrical>, false},
     {"Osmivar:SimulateDiffusion", makeWithMode<ZezizudoCmd, ZezizudoCmd::Diffusion>, false},
     {"Osmivar:LaplaceDiffusion", make<LaplaceDiffCmd>, false},
+    {"Osmivar:BosanquetApproximation", make<BosanquetCmd>, false},
+    {"Osmivar:KnudsenDiffusion", make<FreeMolDiffCmd>, false},
+    {"Doridudez:Fill", make<FillCmd>, false},
+    {"Doridudez:Knudsen", make<KnudsenCmd>, false},
+    {"Doridudez:Tomadakis", make<TomadakisCmd>, false},
     {"Sonivar:DelaneyBazley", makeWithMode<Sonivar::SonivarCmd, 0>, false},
     {"Sonivar:AllardJohnson", makeWithMode<Sonivar::SonivarCmd, 1>, false},
     {"Hydrelo:SolveFluent", makeWithMode<FluentCmd, 0>, false},
@@ -498,6 +511,16 @@ const CmdTableEntry analysisCommands[] = {
     {"Imbuvar:CapillaryPressure", make<CapillaryPressureCmd>, false},
     {"Imbuvar:CapillaryPressure:PostProcessing", make<CapillaryPressureCmd>, true},
     {"Imbuvar:DynamicSaturation", make<DynSatCmd>, false},
+    {"Imbuvar:RelativePermeability", make<RelativePermCmd>, false},
+    {"Imbuvar:RelativePermeability:PostProcessing", make<RelativePermCmd>, true},
+    {"Imbuvar:RelativeDiffusivity", make<RelativeDiffCmd>, false},
+    {"Imbuvar:RelativeDiffusivity:PostProcessing", make<RelativeDiffCmd>, true},
+    {"Imbuvar:RelativeConductivity", [] { return static_cast<Cmd*>(new RelativeConductCmd(false)); }, false},
+    {"Imbuvar:RelativeConductivity:PostProcessing", [] { return static_cast<Cmd*>(new RelativeConductCmd(false)); },
+     true},
+    {"Imbuvar:RelativeElectricConductivity", [] { return static_cast<Cmd*>(new RelativeConductCmd(true)); }, false},
+    {"Imbuvar:RelativeElectricConductivity:PostProcessing",
+     [] { return static_cast<Cmd*>(new RelativeConductCmd(true)); }, true},
     {"Substrel:ComponentAnalysis", make<ComponentAnalysisCmd>, false},
     {"Substrel:ComponentAnalysis:PostProcessing", make<ComponentAnalysisCmd>, true},
     {"Substrel:SkeletonizeCmd", make<SkeletonizeCmd>, false},

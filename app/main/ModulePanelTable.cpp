@@ -19,6 +19,8 @@
 #include "gui/gridstructures/panels/CanceloGUI.h"
 #include "gui/mainwindow/panels/CaseStudyGUI.h"
 #include "gui/results/panels/TervaloGUI.h"
+#include "modules/acoustics/panels/SonivarGUI.h"
+#include "modules/diffusion/panels/OsmivarGUI.h"
 #include "modules/elasticity/panels/TensivarGUI.h"
 #include "modules/export/gui/panels/EmitrexPanels.h"
 #include "modules/flow/panels/HydreloGUI.h"
@@ -54,6 +56,8 @@ void registerModulePanels()
     registerModulePanel(QStringLiteral("Morvane"), [] { return new MorvaneGUI; });
     registerModulePanel(QStringLiteral("Tervalo"), [] { return new TervaloGUI; });
     registerModulePanel(QStringLiteral("Tensivar"), [] { return new TensivarGUI; });
+    registerModulePanel(QStringLiteral("Sonivar"), [] { return new Sonivar::SonivarGUI; });
+    registerModulePanel(QStringLiteral("Osmivar"), [] { return new OsmivarGUI; });
     registerModulePanel(QStringLiteral("Lacuvar"), [] { return new LacuvarGUI; });
     registerModulePanel(QStringLiteral("Substrel"), [] { return new SubstrelGUI; });
     registerModulePanel(QStringLiteral("Filomant"), [] { return new FilomantGUI; });

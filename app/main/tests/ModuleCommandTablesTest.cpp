@@ -224,7 +224,12 @@ TEST(ModuleCommandTablesTest, AnalysisNamesCreateTheirCommandsAndTwins)
                 {"Substrel:2DStatistics", false},          {"Filomant:FiberDiameterEstimator", false},
                 {"Substrel:ComponentAnalysis:PostProcessing", true}, {"Substrel:SaveStatistics", false},
                 {"Imbuvar:CapillaryPressure", false},      {"Imbuvar:CapillaryPressure:PostProcessing", true},
-                {"Imbuvar:DynamicSaturation", false}};
+                {"Imbuvar:DynamicSaturation", false},
+                {"Imbuvar:RelativePermeability", false},   {"Imbuvar:RelativePermeability:PostProcessing", true},
+                {"Imbuvar:RelativeDiffusivity", false},    {"Imbuvar:RelativeDiffusivity:PostProcessing", true},
+                {"Imbuvar:RelativeConductivity", false},   {"Imbuvar:RelativeConductivity:PostProcessing", true},
+                {"Imbuvar:RelativeElectricConductivity", false},
+                {"Imbuvar:RelativeElectricConductivity:PostProcessing", true}};
     for (const auto& row : rows) {
         const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(row.name));
         ASSERT_NE(cmd, nullptr) << row.name;
@@ -264,6 +269,26 @@ TEST(ModuleCommandTablesTest, ElasticityNamesCreateTheirVariants)
         EXPECT_EQ(cmd->getName(), QString::fromLatin1(row.name));
         EXPECT_EQ(cmd->isPostProcessing(), row.postProcessing) << row.name;
         EXPECT_EQ(cmd->modifiesStructure(), 0) << row.name;
+    }
+}
+
+TEST(ModuleCommandTablesTest, DiffusionNamesCreateTheirCommands)
+{
+    addSolverCommands();
+    const std::unique_ptr<Cmd> cmd = createCmd(QStringLiteral("Osmivar:BosanquetApproximation"));
+    ASSERT_NE(cmd, nullptr);
+    EXPECT_EQ(cmd->getName(), QStringLiteral("Osmivar:BosanquetApproximation"));
+    EXPECT_EQ(cmd->getResultFileName(), QStringLiteral("BosanquetResults"));
+    const std::unique_ptr<Cmd> walk = createCmd(QStringLiteral("Osmivar:KnudsenDiffusion"));
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(walk->getName(), QStringLiteral("Osmivar:KnudsenDiffusion"));
+    const std::unique_ptr<Cmd> fill = createCmd(QStringLiteral("Doridudez:Fill"));
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->modifiesStructure(), 1);
+    for (const char* name : {"Doridudez:Knudsen", "Doridudez:Tomadakis"}) {
+        const std::unique_ptr<Cmd> walker = createCmd(QString::fromLatin1(name));
+        ASSERT_NE(walker, nullptr) << name;
+        EXPECT_EQ(walker->getName(), QString::fromLatin1(name));
     }
 }
 

@@ -490,7 +490,8 @@ TEST_F(PostProcessingWidgetTest, StoredOptionsReachTheTwinsReaderAndTheUnbuiltTw
              EXPECT_EQ(rel.graphType(), 0);
              EXPECT_EQ(rel.phaseSelection(), "WP");
              EXPECT_EQ(rel.saturationUnit(), "%");
-         }},
+         },
+         false},
         {"Lacuvar:ChordLengthDistribution",
          "<Parameters>\nYAxis NormalizedNumber\nDirectionX true\nDirectionZ false\n</Parameters>\n", chordRun,
          [](Cmd& cmd) {

@@ -1,0 +1,118 @@
+#include "modules/diffusion/commands/FreeMolDiffCmd.h"
+
+#include "app/commands/tests/CmdTestSupport.h"
+#include "app/core/TS.h"
+#include "core/results/ResultInfo.h"
+#include "core/TSTufLib/TufFile.h"
+#include "structure/grid/VG.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace tessaro {
+namespace {
+
+void setGrid(int nx, int ny, int nz, const std::function<int(int, int, int)>& id)
+{
+    auto vg = std::make_unique<VG>();
+    vg->resize(nx, ny, nz);
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x)
+                vg->set(x, y, z, static_cast<unsigned char>(id(x, y, z)));
+    vg->gatherStatistics();
+    TS::instance().setVG(std::move(vg), 1e-6);
+}
+
+// A square channel of side a along z: walls of one voxel, periodic.
+constexpr int side = 8;
+int channel(int x, int y, int)
+{
+    return x == side || y == side ? 1 : 0;
+}
+
+std::string parameters(int walks, double travel, bool trajectories, const char* file)
+{
+    return "NumberOfWalks " + std::to_string(walks) + "\nRandomSeed 7\nTravelDistanceMode 1\nTravelDistance " +
+           std::to_string(travel) + " [m]\nTrajectoriesFile " + (trajectories ? "1" : "0") + "\nFileName " + file +
+           "\n<ConstituentMaterials>\n<ChosenFluid>\nFluid Manual\n</ChosenFluid>\n<Material00>\nType Fluid\n"
+           "Name Manual\n</Material00>\n<Material01>\nType Solid\nName Manual\n</Material01>\n</ConstituentMaterials>\n";
+}
+
+class FreeMolDiffCmdTest : public testing::DefaultsProjectTest
+{
+protected:
+    SettingsMap run(const std::string& text, const char* file)
+    {
+        SettingsMap& current = SettingsStore::instance().current;
+        current.setPrefix("Osmivar:KnudsenDiffusion");
+        EXPECT_TRUE(current.readString(QString::fromStdString(text))) << current.errorText().toStdString();
+        current.resetPrefix();
+        FreeMolDiffCmd cmd;
+        EXPECT_TRUE(cmd.prepare(false)) << cmd.getErrorMessage().toStdString();
+        EXPECT_TRUE(cmd.execute()) << cmd.getErrorMessage().toStdString();
+        return ResultInfo(QDir(project).absoluteFilePath(QString::fromLatin1(file))).getResultMap();
+    }
+};
+
+// Diffuse walls of a long square channel: the mean chord is Cauchy's 4V/S = a
+// and the pore diffusivity along it 1.11 a v / 3, so D33 = 1.11 porosity.
+TEST_F(FreeMolDiffCmdTest, SquareChannelMeetsCauchyAndTheChannelDiffusivity)
+{
+    setGrid(side + 1, side + 1, 4, channel);
+    SettingsMap results = run(parameters(8000, 300.0 * side * 1e-6, false, "Channel.tsr"), "Channel.tsr");
+    const double porosity = double(side * side) / double((side + 1) * (side + 1));
+    EXPECT_NEAR(results.getDouble("CharacteristicLength"), side * 1e-6, 0.01 * side * 1e-6);
+    EXPECT_NEAR(results.getDouble("Diffusivity33"), 1.11 * porosity, 0.04 * 1.11 * porosity);
+    // Across the channel the displacement stays bounded.
+    EXPECT_LT(results.getDouble("Diffusivity11"), 0.01);
+    EXPECT_NEAR(results.getDouble("TortuosityFactorZ"), porosity / results.getDouble("Diffusivity33"), 1e-6);
+}
+
+TEST_F(FreeMolDiffCmdTest, SameSeedSameResultAndOneTrajectoryRowPerPoint)
+{
+    setGrid(side + 1, side + 1, 4, channel);
+    SettingsMap first = run(parameters(50, 40e-6, true, "A.tsr"), "A.tsr");
+    SettingsMap second = run(parameters(50, 40e-6, false, "B.tsr"), "B.tsr");
+    EXPECT_EQ(first.getString("Diffusivity33"), second.getString("Diffusivity33"));
+    EXPECT_EQ(first.getString("CharacteristicLength"), second.getString("CharacteristicLength"));
+
+    // Start, every hit and end: hits + 2 rows per walk.
+    TufFile tuf(QDir(project).absoluteFilePath("A/trajectories.tpt"));
+    ASSERT_NE(tuf.openTyped(TufFile::readMode, "TPT1"), nullptr) << tuf.getErrorMessage();
+    const long long rows = std::stoll(tuf.get("Array2:NumberOfRows"));
+    EXPECT_EQ(std::string(tuf.get("Array1:NumberOfRows")), "50");
+    // Mean hits: path over the characteristic length, 40 voxel lengths in all.
+    const double hits = 40.0 / (first.getDouble("CharacteristicLength") / 1e-6) * 50.0;
+    EXPECT_NEAR(double(rows - 100), hits, 0.05 * hits + 2.0);
+}
+
+TEST_F(FreeMolDiffCmdTest, WithoutWallsTheLengthIsUnknownAndBadCountsAreRefused)
+{
+    setGrid(4, 4, 4, [](int, int, int) { return 0; });
+    SettingsMap open = run(parameters(20, 20e-6, false, "Open.tsr"), "Open.tsr");
+    EXPECT_FALSE(open.contains("CharacteristicLength"));
+    const ResultInfo info(QDir(project).absoluteFilePath("Open.tsr"));
+    EXPECT_TRUE(info.getInfoPage().contains("unknown"));
+    EXPECT_FALSE(info.getInfoPage().contains("nan"));
+
+    SettingsMap& current = SettingsStore::instance().current;
+    for (const auto& [text, message] : {std::pair<std::string, const char*>{parameters(0, 20e-6, false, "N.tsr"),
+                                                                           "NumberOfWalks must be at least 1."},
+                                       {parameters(5, 0.0, false, "T.tsr"), "TravelDistance must be larger than 0."}}) {
+        current.setPrefix("Osmivar:KnudsenDiffusion");
+        ASSERT_TRUE(current.readString(QString::fromStdString(text)));
+        current.resetPrefix();
+        FreeMolDiffCmd cmd;
+        EXPECT_FALSE(cmd.prepare(false));
+        EXPECT_EQ(cmd.getErrorMessage().toStdString(), message);
+    }
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,47 @@
+#include "modules/diffusion/dialogs/KnudsenDialog.h"
+
+#include "app/commands/tests/CmdTestSupport.h"
+#include "app/core/TS.h"
+#include "gui/inputs/ComboInput.h"
+#include "gui/inputs/DoubleInput.h"
+#include "structure/grid/VG.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace tessaro {
+namespace {
+
+using KnudsenDialogTest = testing::DefaultsProjectTest;
+
+TEST_F(KnudsenDialogTest, AutoModeShowsThreeDiagonalsReadOnlyAndManualIsEditable)
+{
+    auto vg = std::make_unique<VG>();
+    vg->resize(3, 4, 12);
+    vg->gatherStatistics();
+    TS::instance().setVG(std::move(vg), 1e-6);
+    SettingsMap& current = SettingsStore::instance().current;
+    current.put("Osmivar:KnudsenDiffusion:TravelDistanceMode", 0);
+    current.put("Osmivar:KnudsenDiffusion:NumberOfWalks", 500);
+    KnudsenDialog dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Knudsen Diffusion");
+    EXPECT_EQ(dialog.modeInput->currentIndex(), 0);
+    // 3 x sqrt(3^2 + 4^2 + 12^2) voxel lengths.
+    EXPECT_NEAR(dialog.distanceInput->getValue(), 3.0 * 13.0 * 1e-6, 1e-12);
+    EXPECT_TRUE(dialog.distanceInput->isReadOnly() || dialog.distanceInput->isHidden());
+    dialog.modeInput->setCurrentIndex(1);
+    EXPECT_FALSE(dialog.distanceInput->isReadOnly());
+    SettingsMap typed;
+    typed.put("TravelDistance", 0.002);
+    dialog.distanceInput->read(typed);
+    EXPECT_TRUE(dialog.checkInputs()) << dialog.message.toStdString();
+    dialog.clickedOk();
+    EXPECT_EQ(current.getInt("Osmivar:KnudsenDiffusion:TravelDistanceMode", -1), 1);
+    EXPECT_DOUBLE_EQ(current.getDouble("Osmivar:KnudsenDiffusion:TravelDistance", 0.0), 0.002);
+    EXPECT_EQ(current.getInt("Osmivar:KnudsenDiffusion:NumberOfWalks", 0), 500);
+}
+
+}  // namespace
+}  // namespace tessaro

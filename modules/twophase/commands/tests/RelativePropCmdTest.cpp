@@ -1,0 +1,530 @@
+#include "modules/twophase/commands/RelativeConductCmd.h"
+#include "modules/twophase/commands/RelativeDiffCmd.h"
+#include "modules/twophase/commands/RelativePermCmd.h"
+#include "modules/twophase/commands/SaturationSelection.h"
+
+#include "app/core/TS.h"
+#include "core/results/ResultInfo.h"
+#include "core/startup/Config.h"
+#include "core/startup/SettingsStore.h"
+#include "core/testsupport/TestDir.h"
+#include "core/TSTufLib/TufFile.h"
+#include "structure/grid/VG.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tessaro {
+namespace {
+
+namespace fs = std::filesystem;
+
+void setStructure(int nx, int ny, int nz, const std::function<int(int, int, int)>& id)
+{
+    auto vg = std::make_unique<VG>();
+    vg->resize(nx, ny, nz);
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x)
+                vg->set(x, y, z, static_cast<unsigned char>(id(x, y, z)));
+    vg->gatherStatistics();
+    TS::instance().setVG(std::move(vg), 1e-6);
+}
+
+// Air in ID 0, a manual solid in ID 1; water invades.
+std::string materials(const char* wettability)
+{
+    return std::string("<ConstituentMaterials>\nMaterial00:Type Fluid\nMaterial00:Name Air\n"
+                       "Material01:Type Solid\nMaterial01:Name Manual\n"
+                       "InvadingFluid:Fluid Water\nReplacedFluid:Fluid Air\nInvadingFluid:Wettability ") +
+           wettability + "\n</ConstituentMaterials>\n";
+}
+
+SettingsMap parameters(const std::string& text)
+{
+    SettingsMap map;
+    EXPECT_TRUE(map.readString(QString::fromStdString(text))) << map.errorText().toStdString();
+    return map;
+}
+
+// Two straight ducts along z in solid: 8 x 8 and 3 x 3 voxels of 16 x 16.
+int twoDucts(int x, int y, int)
+{
+    const bool large = x >= 1 && x < 9 && y >= 1 && y < 9;
+    const bool small = x >= 11 && x < 14 && y >= 11 && y < 14;
+    return large || small ? 0 : 1;
+}
+
+class RelativeProperty : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Config::instance().setMode(false, false);
+        static int counter = 0;
+        project = tessaro::testing::testDir() / ("relative" + std::to_string(++counter));
+        fs::create_directories(project);
+        static bool pathSet = false;
+        if (!pathSet) {
+            qputenv("PATH", QByteArray(TESSARO_PDESOLVER_DIR) + ':' + qgetenv("PATH"));
+            pathSet = true;
+        }
+        setProjectFolder(QString::fromStdString(project.string()));
+        QDir::setCurrent(QString::fromStdString(project.string()));
+    }
+
+    fs::path project;
+};
+
+TEST(SaturationSelectionTest, GuessSplitsTheWidestGapsOfTheStoredCurve)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<double> rows;
+        int count;
+        std::vector<double> expected;
+    } cases[] = {
+        {"three rows: only the middle one", {0.0, 0.4, 1.0}, 5, {0.4}},
+        {"two rows: none", {0.0, 1.0}, 3, {}},
+        // Row 0.5 splits [0, 1] best; then 0.25 and 0.75 tie and the later wins.
+        {"widest gap first, a tie to the later row", {0.0, 0.25, 0.5, 0.75, 1.0}, 2, {0.5, 0.75}},
+        {"every inner row when count allows", {0.0, 0.1, 0.3, 1.0}, 9, {0.1, 0.3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SaturationSelection s;
+        s.fromFile = true;
+        s.mode = SaturationSelection::Guess;
+        s.count = c.count;
+        for (double v : c.rows)
+            s.rowsFinite.emplace_back(v, 100.0 * v);
+        s.updateSaturations();
+        EXPECT_EQ(s.saturations, c.expected);
+        ASSERT_EQ(s.matchedRows.size(), c.expected.size());
+    }
+
+    // Without file rows GUESS spaces evenly; MANUAL keeps the sorted list.
+    SaturationSelection s;
+    s.mode = SaturationSelection::Guess;
+    s.count = 3;
+    s.updateSaturations();
+    EXPECT_EQ(s.saturations, (std::vector<double>{0.25, 0.5, 0.75}));
+    s.count = 0;
+    s.updateSaturations();
+    EXPECT_TRUE(s.saturations.empty());
+    s.mode = SaturationSelection::Manual;
+    s.setSaturations({0.7, 0.2, 0.2});
+    EXPECT_EQ(s.saturations, (std::vector<double>{0.2, 0.2, 0.7}));
+    // A missing result file leaves no rows; GUESS falls back to even spacing.
+    s.mode = SaturationSelection::Guess;
+    s.count = 1;
+    s.setResultFile("missing.tsr");
+    EXPECT_TRUE(s.fromFile);
+    EXPECT_TRUE(s.rowsAll.empty());
+    EXPECT_EQ(s.saturations, std::vector<double>{0.5});
+}
+
+TEST_F(RelativeProperty, ParametersReadBackAsWrittenForEveryCommand)
+{
+    setStructure(4, 4, 4, [](int x, int, int) { return x == 0 ? 1 : 0; });
+    std::vector<std::unique_ptr<RelativePropCmd>> commands;
+    commands.push_back(std::make_unique<RelativePermCmd>());
+    commands.push_back(std::make_unique<RelativeDiffCmd>());
+    commands.push_back(std::make_unique<RelativeConductCmd>(false));
+    commands.push_back(std::make_unique<RelativeConductCmd>(true));
+    const std::string text = "<WettingParameters>\nSaturationMode MANUAL\nSaturation 0.2,0.6\n"
+                             "WettingPhaseEnabled 1\nNonWettingPhaseEnabled 1\n</WettingParameters>\n" +
+                             materials("Wetting") +
+                             "<SolverParameters>\nTolerance 0.002\nUseResidual 1\nDirectionEnabledX 1\n"
+                             "DirectionEnabledZ 0\nFileName Rel.tsr\n</SolverParameters>\nSolver Ramix\n";
+    for (auto& cmd : commands) {
+        SCOPED_TRACE(cmd->name().toStdString());
+        SettingsMap map = parameters(text);
+        ASSERT_TRUE(cmd->readParameters(map));
+        EXPECT_EQ(cmd->getResultFileName(), "Rel.tsr");
+        EXPECT_DOUBLE_EQ(cmd->tolerance, 0.002);
+        EXPECT_TRUE(cmd->useResidual);
+        EXPECT_EQ(cmd->directionEnabled, (std::array<bool, 3>{true, false, false}));
+        const bool twoPhase = cmd->property().twoPhase;
+        EXPECT_EQ(cmd->phaseEnabled, (std::array<bool, 2>{true, twoPhase}));
+        EXPECT_EQ(cmd->saturations[0], (std::vector<double>{0.2, 0.6}));
+        // The wetting invader takes the lowest free ID; the air keeps ID 0.
+        EXPECT_EQ(cmd->wettingId, 2);
+        EXPECT_EQ(cmd->nonWettingId, 0);
+        EXPECT_EQ(cmd->invadingId, 2);
+        EXPECT_TRUE(cmd->isPhase[0] && cmd->isPhase[2] && !cmd->isPhase[1]);
+        EXPECT_EQ(cmd->solverMaterials[2].fluidName, "Water");
+        EXPECT_EQ(cmd->solverMaterials[2].information, "Wetting");
+
+        SettingsMap written;
+        ASSERT_TRUE(cmd->writeParameters(written));
+        const QString first = written.toText(false, false);
+        ASSERT_TRUE(cmd->readParameters(written));
+        SettingsMap again;
+        ASSERT_TRUE(cmd->writeParameters(again));
+        EXPECT_EQ(again.toText(false, false), first);
+    }
+    auto& perm = dynamic_cast<RelativePermCmd&>(*commands[0]);
+    EXPECT_EQ(perm.solver, 2);
+    EXPECT_EQ(perm.refinement, 1);
+}
+
+TEST_F(RelativeProperty, OlderReleasesGetTheFixedFluidsAndStoppingRules)
+{
+    // ID 15 holds no voxels, so the wetting water takes it.
+    setStructure(4, 4, 4, [](int x, int, int) { return x == 0 ? 1 : 0; });
+    RelativeDiffCmd cmd;
+    cmd.setRelease(Release2014);
+    SettingsMap map = parameters("<WettingParameters>\nSaturation 0.3\nWettingPhaseEnabled 0\n</WettingParameters>\n"
+                                 "<SolverParameters>\nAccuracy 0.05\nUseTolerance 0\n</SolverParameters>\n");
+    ASSERT_TRUE(cmd.readParameters(map));
+    EXPECT_EQ(cmd.selection.mode, SaturationSelection::Manual);
+    EXPECT_EQ(cmd.phaseEnabled, (std::array<bool, 2>{true, false}));
+    EXPECT_EQ(cmd.saturations[0], std::vector<double>{0.3});
+    EXPECT_DOUBLE_EQ(cmd.tolerance, 0.05);
+    EXPECT_DOUBLE_EQ(cmd.residual, 0.05);
+    EXPECT_TRUE(cmd.useTolerance);
+    EXPECT_EQ(cmd.materials[0].fluidName, "Air");
+    EXPECT_EQ(cmd.materials[15].fluidName, "Water");
+    EXPECT_EQ(cmd.wettingId, 2);
+    EXPECT_EQ(cmd.nonWettingId, 0);
+}
+
+TEST_F(RelativeProperty, PreconditionsRefuseWithTheirTexts)
+{
+    const struct
+    {
+        const char* what;
+        bool structure;
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"no structure", false, materials("NonWetting"), "No object created yet."},
+        {"undefined wettability", true, materials("Undefined"),
+         "Invalid material IDs for the non-wetting and wetting phase."},
+        {"no phase", true,
+         materials("NonWetting") + "<WettingParameters>\nNonWettingPhaseEnabled 0\n</WettingParameters>\n",
+         "Choose at least one active phase."},
+        {"porous material", true,
+         materials("NonWetting") + "<ConstituentMaterials>\nMaterial01:Type Porous\nMaterial01:Name Manual\n"
+                                   "Material01:Fluid Air\n</ConstituentMaterials>\n",
+         "Porous materials are not allowed."},
+        {"saturation file missing", true,
+         materials("NonWetting") + "<WettingParameters>\nFromFile 1\nSaturationResultFile nothing.tsr\n"
+                                   "</WettingParameters>\n",
+         "Saturation result file 'nothing.tsr' not found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.structure)
+            setStructure(4, 4, 4, [](int x, int, int) { return x == 0 ? 1 : 0; });
+        else
+            TS::instance().deleteVG();
+        RelativeDiffCmd cmd;
+        SettingsMap map = parameters(c.text);
+        ASSERT_TRUE(cmd.readParameters(map));
+        EXPECT_FALSE(cmd.checkPreconditions());
+        EXPECT_EQ(cmd.getErrorMessage().toStdString(), c.message);
+    }
+    setStructure(4, 4, 4, [](int x, int, int) { return x == 0 ? 1 : 0; });
+    RelativeDiffCmd cmd;
+    SettingsMap map = parameters(materials("NonWetting"));
+    ASSERT_TRUE(cmd.readParameters(map));
+    EXPECT_TRUE(cmd.checkPreconditions()) << cmd.getErrorMessage().toStdString();
+    EXPECT_EQ(cmd.nonWettingId, 2);
+    EXPECT_EQ(cmd.wettingId, 0);
+}
+
+TEST(RelativePropRunTest, SaturationListsRunFromEachPhasesOwnFullState)
+{
+    RelativeDiffCmd cmd;
+    cmd.phaseEnabled = {true, true};
+    cmd.saturations[0] = cmd.saturations[1] = {0.25, 0.5, 0.75};
+    cmd.prepareSaturationLists();
+    EXPECT_EQ(cmd.saturations[1], (std::vector<double>{1, 0.75, 0.5, 0.25, 0}));
+    // Non-wetting saturations 0 .. 1: the wetting phase starts full.
+    EXPECT_EQ(cmd.saturations[0], (std::vector<double>{0, 0.25, 0.5, 0.75, 1}));
+
+    // Thresholds between stored rows: a drainage takes a quarter towards
+    // the next row, an imbibition towards the previous one.
+    cmd.selection.rowsAll = {{0.1, 0}, {0.3, 0}, {0.7, 0}};
+    cmd.saturations[1] = {0.0, 0.32, 0.7, 1.0};
+    const struct
+    {
+        bool drainage;
+        int index;
+        double expected;
+    } cases[] = {{true, 0, 0.0},   {true, 1, 0.4},   {true, 2, 0.775}, {true, 3, 1.0},
+                 {false, 1, 0.25}, {false, 2, 0.6}, {false, 3, 1.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        cmd.selection.drainage = c.drainage;
+        EXPECT_NEAR(cmd.fileThreshold(1, c.index), c.expected, 1e-12);
+    }
+}
+
+TEST(RelativePropRunTest, OpeningFillsTheCoresOfTheWidePoresFirst)
+{
+    setStructure(16, 16, 4, twoDucts);
+    RelativeDiffCmd cmd;
+    std::array<bool, 16> phase{};
+    phase[0] = true;
+    const VG& structure = *TS::instance().getVG();
+    for (double target : {0.0, 1.0}) {
+        VG state(structure);
+        EXPECT_EQ(cmd.fillByRadius(state, phase, target, 3, 2), target);
+        state.gatherStatistics();
+        EXPECT_EQ(state.voxelCount(target == 0.0 ? 2 : 3), 73u * 4u);
+    }
+    // A target within 0.005 of 0 makes no bisection step: every phase voxel wets.
+    {
+        VG near(structure);
+        EXPECT_EQ(cmd.fillByRadius(near, phase, 0.003, 3, 2), 0.0);
+        near.gatherStatistics();
+        EXPECT_EQ(near.voxelCount(2), 73u * 4u);
+    }
+    // Radii of 3 to 4 voxels all centre their balls in the 2 x 2 core of the
+    // wide duct (squared distance 16 to the wall); the bisection ends at
+    // r = 3.8125, whose balls reach all of that duct but its four corner
+    // voxels (squared distance 18 from the core). The narrow duct holds no
+    // centre, so the target 0.5 is missed and 60 of 73 voxels per slice are
+    // non-wetting.
+    VG state(structure);
+    const double s = cmd.fillByRadius(state, phase, 0.5, 3, 2);
+    state.gatherStatistics();
+    EXPECT_DOUBLE_EQ(s, 60.0 / 73.0);
+    EXPECT_EQ(state.voxelCount(3), 60u * 4u);
+    EXPECT_EQ(state.voxelCount(1), structure.voxelCount(1));
+    // The narrow duct stays wetting, the centre of the wide one is not, and
+    // every slice is the same.
+    for (int z = 0; z < 4; ++z) {
+        EXPECT_EQ(state.get(12, 12, z), 2);
+        EXPECT_EQ(state.get(4, 4, z), 3);
+        EXPECT_EQ(state.get(1, 1, z), 2);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                ASSERT_EQ(state.get(x, y, z), state.get(x, y, 0));
+    }
+}
+
+// A saturation state file of an nx x ny grid: per voxel the pressure and
+// the non-wetting saturation at which it changed phase.
+QString writeLevels(const char* name, int nx, const std::vector<float>& levels, int ny = 1)
+{
+    const QString path = QString::fromStdString((tessaro::testing::testDir() / name).string());
+    SettingsMap header;
+    header.put("Nx", nx);
+    header.put("Ny", ny);
+    header.put("Nz", int(levels.size()) / (nx * ny));
+    header.put("NumberOfImages", 2);
+    header.put("EntriesOfImages", "1,1");
+    header.put("Image1:Types", "float");
+    header.put("Image2:Types", "float");
+    TufFile tuf(path);
+    tuf.setHeader(header);
+    std::FILE* out = tuf.openTyped(TufFile::writeMode, "PAS1");
+    EXPECT_NE(out, nullptr);
+    const std::vector<float> pressures(levels.size(), 100.0f);
+    std::fwrite(pressures.data(), sizeof(float), pressures.size(), out);
+    std::fwrite(levels.data(), sizeof(float), levels.size(), out);
+    EXPECT_TRUE(tuf.close());
+    return path;
+}
+
+TEST(RelativePropRunTest, SolutionFileLevelsSplitThePhaseSpaceAtTheThreshold)
+{
+    // x = 0 is solid; the six pore voxels changed phase at these levels.
+    setStructure(4, 1, 2, [](int x, int, int) { return x == 0 ? 1 : 0; });
+    const QString file = writeLevels("levels.pas", 4, {9, 0.2f, 0.5f, 0.9f, 9, 0.1f, 0.5f, 1.0f});
+    RelativeDiffCmd cmd;
+    std::array<bool, 16> phase{};
+    phase[0] = true;
+    VG state(*TS::instance().getVG());
+    // Voxels at or below the threshold are non-wetting.
+    EXPECT_DOUBLE_EQ(cmd.fillFromSolutionFile(state, file, phase, 0.5, 3, 2), 4.0 / 6.0);
+    const int expected[2][4] = {{1, 3, 3, 2}, {1, 3, 3, 2}};
+    for (int z = 0; z < 2; ++z)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(state.get(x, 0, z), expected[z][x]) << x << z;
+
+    // A file of another grid is refused rather than read voxel by voxel.
+    const QString other = writeLevels("other.pas", 2, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f});
+    VG again(*TS::instance().getVG());
+    EXPECT_THROW(cmd.fillFromSolutionFile(again, other, phase, 0.5, 3, 2), CmdError);
+    EXPECT_THROW(cmd.fillFromSolutionFile(again, "missing.pas", phase, 0.5, 3, 2), CmdError);
+}
+
+// A stored capillary pressure result: its parameters name the fluids, its
+// results the curve, the phase IDs and the state file.
+class StoredCurve : public Cmd
+{
+public:
+    int modifiesStructure() override { return 0; }
+    QString name() override { return QStringLiteral("Imbuvar:CapillaryPressure"); }
+    bool run() override { return true; }
+    bool checkPreconditions() override { return true; }
+    bool readParameters(SettingsMap&) override { return true; }
+    bool writeParameters(SettingsMap& map) override
+    {
+        return map.readString("Mode 3\n" + QString::fromStdString(materials("NonWetting")));
+    }
+};
+
+// Two equal ducts; the stored state fills one with the non-wetting phase at
+// the level 0.5. Each phase then has about half the permeability of the
+// pore space, and the first state of each phase (all its own) the whole.
+TEST_F(RelativeProperty, StatesFromAStoredCurveSplitTwoEqualDuctsInHalves)
+{
+    setStructure(9, 4, 4, [](int x, int y, int) { return (x >= 1 && x < 4) || (x >= 5 && x < 8) ? (y >= 1 && y < 3 ? 0 : 1) : 1; });
+    StoredCurve curve;
+    curve.setResultFileName("Curve.tsr");
+    SettingsMap rows;
+    rows.put("Saturation", std::vector<double>{0.0, 0.5, 1.0});
+    rows.put("Pressure", std::vector<double>{300.0, 200.0, 100.0});
+    rows.put("SolutionFile", "Curve.pas");
+    rows.put("WettingPhaseID", 0);
+    rows.put("NonWettingPhaseID", 2);
+    ASSERT_TRUE(curve.writeResultFile(rows, "curve"));
+    std::vector<float> levels;
+    for (int z = 0; z < 4; ++z)
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 9; ++x)
+                levels.push_back(x < 4 ? 0.5f : 1.0f);
+    const QString pas = writeLevels("Curve.pas", 9, levels, 4);
+    const QString folder = QString::fromStdString((project / "Curve").string());
+    QDir().mkpath(folder);
+    QFile::remove(folder + "/Curve.pas");
+    ASSERT_TRUE(QFile::copy(pas, folder + "/Curve.pas"));
+
+    SettingsMap& current = SettingsStore::instance().current;
+    current.clear();
+    current.setPrefix("Imbuvar:RelativePermeability");
+    ASSERT_TRUE(current.readString(QString::fromStdString(
+        materials("NonWetting") +
+        "<WettingParameters>\nFromFile 1\nSaturationResultFile " + (project / "Curve.tsr").string() +
+        "\nSaturationMode ALL\nWettingPhaseEnabled 1\nNonWettingPhaseEnabled 1\n</WettingParameters>\n"
+        "Solver EJ\n<SolverParameters>\nUseResidual 1\nResidual 1e-10\nMaxNumberOfIterations 20000\n"
+        "MaximalSolverRunTime 1\nDirectionEnabledX 0\nDirectionEnabledY 0\nDirectionEnabledZ 1\n"
+        "FileName Perm.tsr\nRelativeStoppingCriterion 0\n"
+        "<Parallelization>\nMode SEQUENTIAL\n</Parallelization>\n</SolverParameters>\n")))
+        << current.errorText().toStdString();
+    current.resetPrefix();
+    RelativePermCmd cmd;
+    ASSERT_TRUE(cmd.prepare(false)) << cmd.getErrorMessage().toStdString();
+    EXPECT_TRUE(cmd.phaseInfoFromFile);
+    EXPECT_EQ(cmd.selection.saturations, (std::vector<double>{0.0, 0.5, 1.0}));
+    ASSERT_TRUE(cmd.execute()) << cmd.getErrorMessage().toStdString();
+
+    SettingsMap results = ResultInfo(QString::fromStdString((project / "Perm.tsr").string())).getResultMap();
+    EXPECT_EQ(results.getDoubleVector("SaturationNWP"), (std::vector<double>{1.0, 0.5, 0.0}));
+    const std::vector<double> full = results.getDoubleVector("RelativePermeabilityNWP1");
+    const std::vector<double> half = results.getDoubleVector("RelativePermeabilityNWP2");
+    ASSERT_EQ(full.size(), 9u);
+    ASSERT_GT(full[8], 0.0);
+    // The open inlet layers the solver adds stay in series with the ducts,
+    // so the share is a little below one half.
+    EXPECT_NEAR(half[8] / full[8], 0.5, 0.01);
+    EXPECT_NEAR(results.getDoubleVector("NormalizedRelativePermeabilityNWP2")[2], half[8] / full[8], 1e-5);
+    // The wetting phase holds the mirror duct of the same state: equal to the
+    // non-wetting value by symmetry.
+    const std::vector<double> wetHalf = results.getDoubleVector("RelativePermeabilityWP2");
+    EXPECT_NEAR(wetHalf[8], half[8], 1e-6 * half[8]);
+    EXPECT_EQ(results.getDoubleVector("RelativePermeabilityNWP3")[8], 0.0);
+}
+
+TEST(RelativePropResultsTest, OnlyZGivesNanColumnsUnknownCellsAndOnePlot)
+{
+    RelativeConductCmd cmd(true);
+    cmd.directionEnabled = {false, false, true};
+    cmd.phaseEnabled = {true, false};
+    cmd.achievedUnique[0] = {1.0, 0.5, 0.25};
+    cmd.tensors[0] = {{0, 0, 0, 0, 0, 0, 0, 0, 2.0}, {0, 0, 0, 0, 0, 0, 0, 0, 0.5}, {0, 0, 0, 0, 0, 0, 0, 0, 0.0}};
+    cmd.stateInfo[0].resize(3);
+    SettingsMap results;
+    cmd.collectResults(results);
+    // Wetting states are numbered so that entry m of the list is state m.
+    EXPECT_EQ(results.getDoubleVector("SaturationWP"), (std::vector<double>{0.25, 0.5, 1.0}));
+    EXPECT_EQ(results.getString("RelativeConductivityWP3"), "nan,nan,0,nan,nan,0,nan,nan,2");
+    EXPECT_EQ(results.getUnit("RelativeConductivityWP3"), "S/m");
+    EXPECT_EQ(results.getString("NormalizedRelativeConductivityWP2"), "nan,nan,0.25");
+    EXPECT_EQ(results.getString("ResistivityIndexWP2"), "nan,nan,4");
+    EXPECT_EQ(results.getString("ResistivityIndexWP1"), "nan,nan,inf");
+
+    SettingsMap plots;
+    QString page;
+    ASSERT_TRUE(cmd.postProcess(results, plots, page));
+    EXPECT_EQ(plots.getInt("Plots:NumberOfPlots"), 1);
+    EXPECT_EQ(plots.getString("Plots:Plot1:PlotTitle"), "ElectricalConductivity Z-Direction");
+    EXPECT_EQ(plots.getString("Plots:Plot1:YAxisLabel"), "ResistivityIndex");
+    // The infinite index of the non-conducting state is left out; x is the
+    // non-wetting saturation 1 - s_w.
+    EXPECT_EQ(plots.getDoubleVector("Plots:Plot1:Graph1:XValues"), (std::vector<double>{0.5, 0.0}));
+    EXPECT_EQ(plots.getDoubleVector("Plots:Plot1:Graph1:YValues"), (std::vector<double>{4.0, 1.0}));
+    EXPECT_TRUE(page.startsWith("<h3> Resistivity Index </h3>\n")) << page.toStdString();
+    EXPECT_TRUE(page.contains("<h3> Relative ElectricalConductivity </h3>\n"));
+    EXPECT_TRUE(page.contains("unknown"));
+    EXPECT_TRUE(page.contains("Remark: ElectricalConductivity values are given in S/m </br>"));
+}
+
+// Straight ducts give z-invariant states, so the effective diffusivity of a
+// phase along z is its area share of the cross-section: porosity times its
+// saturation.
+TEST_F(RelativeProperty, DiffusivityOfEachPhaseInStraightDuctsIsItsVolumeShare)
+{
+    setStructure(16, 16, 4, twoDucts);
+    SettingsMap& current = SettingsStore::instance().current;
+    current.clear();
+    current.setPrefix("Imbuvar:RelativeDiffusivity");
+    ASSERT_TRUE(current.readString(QString::fromStdString(
+        materials("NonWetting") +
+        "<WettingParameters>\nSaturationMode MANUAL\nSaturation 0.5\nWettingPhaseEnabled 1\n"
+        "NonWettingPhaseEnabled 1\n</WettingParameters>\n"
+        "<SolverParameters>\nUseResidual 1\nResidual 1e-11\nMaxNumberOfIterations 4000\nMaximalSolverRunTime 1\n"
+        "DirectionEnabledX 0\nDirectionEnabledY 0\nDirectionEnabledZ 1\nFileName Ducts.tsr\nMirrorVolume 0\n"
+        "<Parallelization>\nMode SEQUENTIAL\n</Parallelization>\n</SolverParameters>\n")))
+        << current.errorText().toStdString();
+    current.resetPrefix();
+    RelativeDiffCmd cmd;
+    ASSERT_TRUE(cmd.prepare(false)) << cmd.getErrorMessage().toStdString();
+    ASSERT_TRUE(cmd.execute()) << cmd.getErrorMessage().toStdString();
+
+    const ResultInfo info(QString::fromStdString((project / "Ducts.tsr").string()));
+    ASSERT_TRUE(info.isValid());
+    SettingsMap results = info.getResultMap();
+    const double porosity = 73.0 / 256.0;
+    const std::vector<double> nwp = results.getDoubleVector("SaturationNWP");
+    const std::vector<double> wp = results.getDoubleVector("SaturationWP");
+    ASSERT_EQ(nwp.size(), 3u);
+    ASSERT_EQ(wp.size(), 3u);
+    EXPECT_EQ(nwp.front(), 1.0);
+    EXPECT_EQ(nwp.back(), 0.0);
+    for (std::size_t m = 0; m < 3; ++m) {
+        SCOPED_TRACE(m);
+        const std::vector<double> dn =
+            results.getDoubleVector("RelativeDiffusivityNWP" + QString::number(m + 1));
+        const std::vector<double> dw = results.getDoubleVector("RelativeDiffusivityWP" + QString::number(m + 1));
+        ASSERT_EQ(dn.size(), 9u);
+        EXPECT_NEAR(dn[8], porosity * nwp[m], 1e-3);
+        EXPECT_NEAR(dw[8], porosity * wp[m], 1e-3);
+        EXPECT_TRUE(std::isnan(dn[0]));
+    }
+    // The opening of the ducts (see above) reaches 60 of 73 voxels; the
+    // wetting phase of that state holds the other 13.
+    EXPECT_NEAR(nwp[1], 60.0 / 73.0, 1e-9);
+    EXPECT_NEAR(wp[1], 13.0 / 73.0, 1e-9);
+    EXPECT_TRUE(info.getInfoPage().contains("<h3> Relative Diffusivity (non-wetting phase)</h3>"));
+    EXPECT_EQ(info.getPostProcessingMap().getInt("Plots:NumberOfPlots"), 1);
+}
+
+}  // namespace
+}  // namespace tessaro
