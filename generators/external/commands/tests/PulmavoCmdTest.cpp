@@ -188,13 +188,15 @@ TEST_F(PulmavoCmdTest, FailuresLeaveTheStructureInMemory)
         QDir(project + "/Lung").removeRecursively();
     }
     {
-        // A macro that gives only the file name: all zero, no voxels.
+        // A macro that gives only the file name: the generator refuses the
+        // voxel length of 0 and its message ends the run.
         installMarker();
         SettingsMap map;
         map.put("FileName", "Lung.tsr");
         PulmavoCmd cmd;
         EXPECT_FALSE(readRun(cmd, map));
-        EXPECT_TRUE(cmd.getErrorMessage().contains("gives no voxels")) << cmd.getErrorMessage().toStdString();
+        EXPECT_TRUE(cmd.getErrorMessage().contains("for key VoxelLength not in range"))
+            << cmd.getErrorMessage().toStdString();
         EXPECT_TRUE(markerInPlace());
     }
 }
