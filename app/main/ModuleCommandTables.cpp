@@ -58,6 +58,7 @@
 #include "modules/export/commands/ExportStackCmd.h"
 #include "modules/export/commands/ExportToTADCmd.h"
 #include "modules/filtration/commands/FilterLifeTimeCmd.h"
+#include "modules/particles/commands/StratavoCmd.h"
 #include "modules/elasticity/commands/KestraneCmd.h"
 #include "modules/elasticity/commands/KestraneConCmd.h"
 #include "modules/flow/commands/DORizizeCmd.h"
@@ -446,6 +447,7 @@ const CmdTableEntry filtrationCommands[] = {
     {"Colamer:Efficiency", make<FilterEfficiencyCmd>, false},
     {"Colamer:LifeTimeSinglePass", [] { return static_cast<Cmd*>(new FilterLifeTimeCmd(false)); }, false},
     {"Colamer:LifeTimeMultiPass", [] { return static_cast<Cmd*>(new FilterLifeTimeCmd(true)); }, false},
+    {"Stratavo:TrackParticles", make<StratavoCmd>, false},
 };
 
 const CmdTableEntry exportCommands[] = {

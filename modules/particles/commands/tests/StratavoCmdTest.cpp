@@ -1,0 +1,350 @@
+#include "modules/particles/commands/StratavoCmd.h"
+
+#include "app/core/TS.h"
+#include "core/settings/SettingsMap.h"
+#include "core/testsupport/TestDir.h"
+#include "modules/particles/ParticleFile.h"
+#include "modules/particles/ParticleSimulationInput.h"
+#include "modules/particles/TrajectorySet.h"
+#include "structure/grid/VG.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <functional>
+
+namespace tessaro {
+namespace {
+
+// One type of radius 1 um caught by material 1.
+const char* const kStratavoDistribution = R"(
+<ParticleDistribution>
+  NumberOfParticleTypes 2
+  ProbabilityType COUNT
+  MaterialIDs 1
+  ParticleMaterialID 14
+  Charge NONE
+  Density PER_TYPE
+  Radius PER_TYPE
+  CollisionRadius CALCULATED
+  DepositionRadius NONE
+  Diffusivity CALCULATED
+  CollisionRadiusFactor 1
+  <MaterialID1>
+    CollisionModel COLLISION_CAUGHT
+    PassThroughModel IMPASSABLE
+  </MaterialID1>
+  <ParticleType1>
+    Probability 0.25
+    Radius 1e-6
+    Density 1000
+  </ParticleType1>
+  <ParticleType2>
+    Probability 0.75
+    Radius 1e-6
+    Density 1000
+  </ParticleType2>
+</ParticleDistribution>
+)";
+
+ParticleDistribution stratavoDistribution()
+{
+    SettingsMap map;
+    EXPECT_TRUE(map.readString(kStratavoDistribution)) << map.errorText().toStdString();
+    ParticleDistribution d;
+    d.read(map, Release2017, true);
+    d.applyToTypes();
+    return d;
+}
+
+void setStratavoStructure(int nx, int ny, int nz, const std::function<int(int, int, int)>& id)
+{
+    auto vg = std::make_unique<VG>();
+    vg->resize(nx, ny, nz);
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x)
+                vg->set(x, y, z, static_cast<unsigned char>(id(x, y, z)));
+    vg->gatherStatistics();
+    TS::instance().setVG(std::move(vg), 1e-6);
+    std::vector<ConstituentMaterial> table(16);
+    table[0].makeFluid("Air");
+    table[1].makeSolid("Glass");
+    TS::instance().setConstituentMaterials(table);
+}
+
+class StratavoCmdTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static int counter = 0;
+        project = QString::fromStdString((testing::testDir() / ("strat" + std::to_string(++counter))).string());
+        QDir().mkpath(project);
+        QDir::setCurrent(project);
+        TS::instance().setProjectFolder(project);
+        // A straight channel: walls of material 1 at x = 0 and x = 7.
+        setStratavoStructure(8, 6, 10, [](int x, int, int) { return x == 0 || x == 7 ? 1 : 0; });
+        cmd.particleDistribution = stratavoDistribution();
+        cmd.materials[0].makeFluid("Air");
+        cmd.materials[1].makeSolid("Glass");
+        cmd.fluidName = "Air";
+        cmd.density = 1.2;
+        cmd.viscosity = 1.8e-5;
+    }
+
+    void useRunGrid()
+    {
+        cmd.structure = TS::instance().getVG();
+        cmd.voxelLength = 1e-6;
+        cmd.nx = 8;
+        cmd.ny = 6;
+        cmd.nz = 10;
+    }
+
+    QString project;
+    StratavoCmd cmd;
+};
+
+TEST_F(StratavoCmdTest, ParametersReadBackAsWritten)
+{
+    cmd.setRelease(Release2017);
+    cmd.timeStep = 2e-4;
+    cmd.positionMode = 2;
+    cmd.point1 = Vec3<double>(1e-6, 2e-6, 3e-6);
+    cmd.particlesPerBatch = 123;
+    cmd.numberOfPositionTrials = 7;
+    cmd.diffusionTest = true;
+    cmd.flowPde = 1;
+    cmd.flowSolver = 1;
+    cmd.flowFromFile = true;
+    cmd.flowFileName = "flow.vap";
+    cmd.useParticleMotionUDF = true;
+    cmd.particleMotionUDFFileName = "motion.so";
+    cmd.durozoZUVOptions.ErrorBound = 0.005;
+    cmd.particleStartTime.setUniform(0.0, 1e-3);
+    SettingsMap map;
+    ASSERT_TRUE(cmd.writeParameters(map));
+    EXPECT_EQ(map.getString("Solver:FlowSolver:FlowFromFile"), "1");
+    EXPECT_EQ(map.getString("Solver:FlowSolver:FlowPDE"), "STOKES_BRINKMAN");
+    EXPECT_TRUE(map.contains("Solver:FlowSolver:DurozoZUV:ErrorBound"));
+    EXPECT_FALSE(map.contains("Solver:FlowSolver:EJ:Tolerance"));
+
+    StratavoCmd back;
+    back.setRelease(Release2017);
+    ASSERT_TRUE(back.readParameters(map));
+    EXPECT_DOUBLE_EQ(back.timeStep, 2e-4);
+    EXPECT_EQ(back.positionMode, 2);
+    EXPECT_DOUBLE_EQ(back.point1[2], 3e-6);
+    EXPECT_EQ(back.particlesPerBatch, 123u);
+    EXPECT_EQ(back.numberOfPositionTrials, 7);
+    EXPECT_TRUE(back.diffusionTest);
+    EXPECT_EQ(back.flowPde, 1);
+    EXPECT_EQ(back.flowSolver, 1);
+    EXPECT_TRUE(back.flowFromFile);
+    EXPECT_EQ(back.flowFileName, "flow.vap");
+    EXPECT_TRUE(back.useParticleMotionUDF);
+    EXPECT_EQ(back.particleMotionUDFFileName, "motion.so");
+    EXPECT_DOUBLE_EQ(back.durozoZUVOptions.ErrorBound, 0.005);
+    EXPECT_EQ(back.particleStartTime.type, ValueDistribution::Uniform);
+    EXPECT_EQ(back.particleDistribution.types.size(), 2u);
+}
+
+TEST_F(StratavoCmdTest, OlderReleasesTakeTheirOwnLayout)
+{
+    SettingsMap map;
+    ASSERT_TRUE(map.readString(R"(
+<Process>
+  UseDErozuv true
+  ElectrostaticSurfaceCharge 3e-6
+</Process>
+<Solver>
+  CunninghamCorrection false
+  TravelDistance false
+  ComputeWithRUZerori true
+  ComputeWithZAZSolver true
+  <FlowPDE>
+    Stokes true
+    StokesBrinkman true
+  </FlowPDE>
+  <Permeabilities>
+    Color3 1e-10,2e-10,3e-10
+    Color4 5e-11
+  </Permeabilities>
+</Solver>
+)"));
+    StratavoCmd old;
+    old.setRelease(Release2012R1);
+    ASSERT_TRUE(old.readParameters(map));
+    EXPECT_TRUE(old.cunninghamCorrection);
+    EXPECT_DOUBLE_EQ(old.cunninghamLambda, 6.6e-8);
+    EXPECT_TRUE(old.travelDistance);
+    EXPECT_EQ(old.flowSolver, 1);
+    EXPECT_EQ(old.flowPde, 1);
+    EXPECT_TRUE(old.useDErozuv);
+    EXPECT_DOUBLE_EQ(old.electrostaticSurfaceCharge, 3e-6);
+    EXPECT_DOUBLE_EQ(old.permeability[3].component(2), 3e-10);
+    EXPECT_DOUBLE_EQ(old.permeability[4].component(0), 5e-11);
+    EXPECT_DOUBLE_EQ(old.permeability[4].component(2), 5e-11);
+    EXPECT_FALSE(old.useParticleMotionUDF);
+}
+
+TEST_F(StratavoCmdTest, ChecksNameTheFault)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(StratavoCmd&)> edit;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"thin", [](StratavoCmd&) { setStratavoStructure(4, 4, 1, [](int, int, int) { return 0; }); },
+         "The geometry-size in the z-direction (tracking and flow direction) must be larger than 1."},
+        {"two pores",
+         [](StratavoCmd& c) {
+             setStratavoStructure(4, 4, 4, [](int x, int, int) { return x == 0 ? 3 : 0; });
+             std::vector<ConstituentMaterial> table(16);
+             table[0].makeFluid("Air");
+             table[3].makeFluid("Air");
+             TS::instance().setConstituentMaterials(table);
+             (void)c;
+         },
+         "Only material ID 0 is allowed to be 'Pore' in Stratavo."},
+        {"no pore", [](StratavoCmd&) { setStratavoStructure(4, 4, 4, [](int, int, int) { return 1; }); },
+         "Material ID 0 must be 'Pore' in Stratavo."},
+        {"EJ Brinkman", [](StratavoCmd& c) { c.flowPde = 1; c.flowSolver = 0; },
+         "EJ cannot solve Stokes-Brinkman equations, please change!"},
+        {"capital suffix",
+         [](StratavoCmd& c) {
+             c.flowFromFile = true;
+             c.flowFileName = "flow.VAP";
+             QFile f(c.flowFileName);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         },
+         "The file containing the flow field must have the suffix *.vap."},
+        {"missing flow", [](StratavoCmd& c) { c.flowFromFile = true; c.flowFileName = "none.vap"; },
+         "Flow file 'none.vap' does not exist."},
+        {"no model", [](StratavoCmd&) { setStratavoStructure(4, 4, 4, [](int x, int, int) { return x == 0 ? 7 : 0; }); },
+         "Collision model for material ID 7 not defined."},
+        {"pore slot",
+         [](StratavoCmd& c) { c.materials[1] = ConstituentMaterial(); },
+         "Material 01 must be either 'Solid' or 'Porous'!"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        c.edit(cmd);
+        EXPECT_FALSE(cmd.checkPreconditions()) << c.what;
+        EXPECT_EQ(cmd.getErrorMessage().toStdString(), c.message) << c.what;
+    }
+    SetUp();
+    EXPECT_TRUE(cmd.checkPreconditions()) << cmd.getErrorMessage().toStdString();
+    cmd.flowPde = 1;
+    cmd.flowSolver = 0;
+    cmd.diffusionTest = true;
+    EXPECT_TRUE(cmd.checkPreconditions()) << cmd.getErrorMessage().toStdString();
+
+    cmd.flowSolver = -1;
+    EXPECT_FALSE(cmd.checkParameters());
+    EXPECT_EQ(cmd.getErrorMessage(), "FlowSolver must be in {EJ,SIMPLE_FFT,Ramix}");
+    cmd.flowPde = -1;
+    EXPECT_FALSE(cmd.checkParameters());
+    EXPECT_EQ(cmd.getErrorMessage(), "FlowPDE must be in {STOKES,STOKES_BRINKMAN}");
+    cmd.flowPde = 0;
+    cmd.flowSolver = 0;
+    cmd.timeStep = 0.0;
+    EXPECT_FALSE(cmd.checkParameters());
+}
+
+TEST_F(StratavoCmdTest, FreePositionKeepsTheSphereOffSolidVoxels)
+{
+    useRunGrid();
+    const double h = 1e-6;
+    // Wall voxel x = 0 spans [0, 1) um: a 1 um sphere needs its centre at
+    // x > 2 um (the nearest wall centre is at 0.5 um ... the face at 1 um).
+    EXPECT_TRUE(cmd.isFreePosition(Vec3<double>(4 * h, 3 * h, 5 * h), 1.0 * h));
+    EXPECT_FALSE(cmd.isFreePosition(Vec3<double>(1.4 * h, 3 * h, 5 * h), 1.0 * h));
+    EXPECT_FALSE(cmd.isFreePosition(Vec3<double>(0.5 * h, 3 * h, 5 * h), 0.0));
+    // Porous voxels never block.
+    cmd.materials[1].setManualPorous();
+    EXPECT_TRUE(cmd.isFreePosition(Vec3<double>(0.5 * h, 3 * h, 5 * h), 2.0 * h));
+}
+
+TEST_F(StratavoCmdTest, PlacementDrawsFreeStartsAndContinuesIds)
+{
+    useRunGrid();
+    cmd.particlesPerBatch = 40;
+    cmd.particleStartTime.setUniform(-1e-3, -1e-4);  // negative: set to 0
+    cmd.diffusionTest = true;
+    ASSERT_TRUE(cmd.createInitialParticles("a.tpp"));
+    ASSERT_TRUE(cmd.createInitialParticles("b.tpp"));
+    ParticleFile file("b.tpp");
+    file.open(ParticleFile::readMode, false);
+    ASSERT_EQ(file.numberOfParticles(), 40u);
+    ParticleRecord r{};
+    for (std::int64_t i = 0; file.readParticle(r) == 1; ++i) {
+        const std::int64_t id = r.id;
+        const double x = r.position[0];
+        const double z = r.position[2];
+        const double t = r.time;
+        const double vz = r.velocity[2];
+        const std::int32_t status = r.status;
+        EXPECT_EQ(id, 40 + i);
+        // Inflow plane at half a voxel; a 1 um sphere keeps clear of both walls.
+        EXPECT_DOUBLE_EQ(z, 0.5e-6);
+        EXPECT_GE(x, 2e-6);
+        EXPECT_LE(x, 6e-6);
+        EXPECT_EQ(t, 0.0);
+        EXPECT_DOUBLE_EQ(vz, 1e-9);
+        EXPECT_EQ(status, 0);
+    }
+    file.close();
+
+    // A box outside the structure places nothing.
+    cmd.positionMode = 1;
+    cmd.point1 = Vec3<double>(1.0, 1.0, 1.0);
+    cmd.point2 = Vec3<double>(2.0, 2.0, 2.0);
+    EXPECT_FALSE(cmd.createInitialParticles("c.tpp"));
+    ParticleFile none("c.tpp");
+    none.open(ParticleFile::readMode, false);
+    EXPECT_EQ(none.numberOfParticles(), 0u);
+    none.close();
+}
+
+TEST_F(StratavoCmdTest, PositionAtInterpolatesAndClamps)
+{
+    Trajectory t;
+    t.samples = {{1.0, {0.f, 0.f, 0.f}}, {3.0, {2.f, 4.f, 8.f}}};
+    EXPECT_FLOAT_EQ(t.positionAt(0.0)[2], 0.f);
+    EXPECT_FLOAT_EQ(t.positionAt(2.0)[1], 2.f);
+    EXPECT_FLOAT_EQ(t.positionAt(2.5)[2], 6.f);
+    EXPECT_FLOAT_EQ(t.positionAt(9.0)[0], 2.f);
+}
+
+TEST_F(StratavoCmdTest, TrackerDeckCarriesTheRunSettings)
+{
+    useRunGrid();
+    cmd.flowFieldFile = "/somewhere/moments.vap";
+    cmd.timeStep = 5e-4;
+    cmd.maximalTime = 2e-3;
+    cmd.randomSeed = 4;
+    cmd.writeTrackerDeck();
+    ParticleSimulationInput input;
+    SettingsMap deck;
+    ASSERT_TRUE(deck.readFile("tracker.pde"));
+    ASSERT_TRUE(input.read(deck));
+    EXPECT_EQ(input.flowDirection, 2);
+    EXPECT_EQ(input.momentsFileName, "/somewhere/moments.vap");
+    EXPECT_EQ(input.geometryFileName, "geometry.tst");
+    EXPECT_TRUE(input.writeAtFixedTimes);
+    EXPECT_DOUBLE_EQ(input.timeStep, 5e-4);
+    EXPECT_DOUBLE_EQ(input.maximalTime, 2e-3);
+    EXPECT_TRUE(input.storeTrajectories);
+    EXPECT_FALSE(input.usePassThroughModel);
+    EXPECT_DOUBLE_EQ(input.precision, 10e-6);
+}
+
+}  // namespace
+}  // namespace tessaro
