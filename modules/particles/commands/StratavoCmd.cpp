@@ -78,7 +78,7 @@ bool StratavoCmd::checkPreconditions()
         m_errorMessage = "The geometry-size in the z-direction (tracking and flow direction) must be larger than 1.";
         return false;
     }
-    const std::vector<int> pores = grid != nullptr ? core.getPoreMaterialIDs() : std::vector<int>();
+    const std::vector<int> pores = grid != nullptr ? core.getPresentPoreMaterialIDs() : std::vector<int>();
     if (pores.empty()) {
         m_errorMessage = "Material ID 0 must be 'Pore' in Stratavo.";
         return false;

@@ -1,8 +1,13 @@
 #include "modules/particles/commands/StratavoCmd.h"
 
+#include "app/commands/CmdError.h"
 #include "app/core/TS.h"
 #include "core/settings/SettingsMap.h"
+#include "core/startup/Config.h"
 #include "core/testsupport/TestDir.h"
+#include "core/TSTufLib/TufFile.h"
+#include "core/TSTufLib/TufImageWriter.h"
+#include "core/TSTufLib/TufStructArray.h"
 #include "modules/particles/ParticleFile.h"
 #include "modules/particles/ParticleSimulationInput.h"
 #include "modules/particles/TrajectorySet.h"
@@ -13,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <QTextStream>
 
 #include <functional>
 
@@ -76,6 +83,23 @@ void setStratavoStructure(int nx, int ny, int nz, const std::function<int(int, i
     TS::instance().setConstituentMaterials(table);
 }
 
+// Particles caught by the solid 1 in air.
+void prepareStratavo(StratavoCmd& cmd)
+{
+    cmd.particleDistribution = stratavoDistribution();
+    cmd.materials[0].makeFluid("Air");
+    cmd.materials[1].makeSolid("Glass");
+    cmd.fluidName = "Air";
+    cmd.density = 1.2;
+    cmd.viscosity = 1.8e-5;
+}
+
+// A straight channel: walls of material 1 at x = 0 and x = 7.
+void setStratavoChannel()
+{
+    setStratavoStructure(8, 6, 10, [](int x, int, int) { return x == 0 || x == 7 ? 1 : 0; });
+}
+
 class StratavoCmdTest : public ::testing::Test
 {
 protected:
@@ -86,14 +110,8 @@ protected:
         QDir().mkpath(project);
         QDir::setCurrent(project);
         TS::instance().setProjectFolder(project);
-        // A straight channel: walls of material 1 at x = 0 and x = 7.
-        setStratavoStructure(8, 6, 10, [](int x, int, int) { return x == 0 || x == 7 ? 1 : 0; });
-        cmd.particleDistribution = stratavoDistribution();
-        cmd.materials[0].makeFluid("Air");
-        cmd.materials[1].makeSolid("Glass");
-        cmd.fluidName = "Air";
-        cmd.density = 1.2;
-        cmd.viscosity = 1.8e-5;
+        setStratavoChannel();
+        prepareStratavo(cmd);
     }
 
     void useRunGrid()
@@ -234,12 +252,14 @@ TEST_F(StratavoCmdTest, ChecksNameTheFault)
          "Material 01 must be either 'Solid' or 'Porous'!"},
     };
     for (const Case& c : cases) {
-        SetUp();
-        c.edit(cmd);
-        EXPECT_FALSE(cmd.checkPreconditions()) << c.what;
-        EXPECT_EQ(cmd.getErrorMessage().toStdString(), c.message) << c.what;
+        setStratavoChannel();
+        StratavoCmd local;
+        prepareStratavo(local);
+        c.edit(local);
+        EXPECT_FALSE(local.checkPreconditions()) << c.what;
+        EXPECT_EQ(local.getErrorMessage().toStdString(), c.message) << c.what;
     }
-    SetUp();
+    setStratavoChannel();
     EXPECT_TRUE(cmd.checkPreconditions()) << cmd.getErrorMessage().toStdString();
     cmd.flowPde = 1;
     cmd.flowSolver = 0;
@@ -292,10 +312,11 @@ TEST_F(StratavoCmdTest, PlacementDrawsFreeStartsAndContinuesIds)
         const double vz = r.velocity[2];
         const std::int32_t status = r.status;
         EXPECT_EQ(id, 40 + i);
-        // Inflow plane at half a voxel; a 1 um sphere keeps clear of both walls.
+        // Inflow plane at half a voxel; a 1 um sphere never reaches a wall
+        // voxel's centre (walls span [0, 1) and [7, 8) um).
         EXPECT_DOUBLE_EQ(z, 0.5e-6);
-        EXPECT_GE(x, 2e-6);
-        EXPECT_LE(x, 6e-6);
+        EXPECT_GT(x, 1.5e-6);
+        EXPECT_LT(x, 6.5e-6);
         EXPECT_EQ(t, 0.0);
         EXPECT_DOUBLE_EQ(vz, 1e-9);
         EXPECT_EQ(status, 0);
@@ -344,6 +365,103 @@ TEST_F(StratavoCmdTest, TrackerDeckCarriesTheRunSettings)
     EXPECT_TRUE(input.storeTrajectories);
     EXPECT_FALSE(input.usePassThroughModel);
     EXPECT_DOUBLE_EQ(input.precision, 10e-6);
+}
+
+// A uniform flow along z on cell centres.
+void writeStratavoFlow(const QString& path, int nx, int ny, int nz, float speed)
+{
+    const std::size_t cells = std::size_t(nx) * std::size_t(ny) * std::size_t(nz);
+    std::vector<float> velocity(3 * cells, 0.0f);
+    for (std::size_t c = 0; c < cells; ++c)
+        velocity[3 * c + 2] = speed;
+    TufFile f(path);
+    f.setHeaderLength(4096);
+    ASSERT_NE(f.openTyped(TufFile::writeMode, "VAP1"), nullptr) << f.getErrorMessage();
+    TufStructArray v(3 * sizeof(float));
+    v.addField<float>("VelocityX", "m/s");
+    v.addField<float>("VelocityY", "m/s");
+    v.addField<float>("VelocityZ", "m/s");
+    auto w = f.makeImageWriter("Velocity", {v}, nx, ny, nz, {"center", "center", "center"}, true);
+    w->write(cells, {velocity.data()});
+    w->updateFileHeader();
+    ASSERT_TRUE(f.close()) << f.getErrorMessage();
+}
+
+// The whole road through the real tracker: particles released with a
+// uniform flow on the inlet plane of an open channel move at the flow speed
+// and leave at the outlet, all of them after nz h / U.
+TEST_F(StratavoCmdTest, RunTracksParticlesThroughAStraightChannel)
+{
+#ifndef TESSARO_TRACKER
+    GTEST_SKIP() << "no tracker built";
+#else
+    const QString dispatcher = Config::instance().getDispatcherScript();
+    if (!QFileInfo::exists(dispatcher))
+        GTEST_SKIP() << "no dispatcher beside the test program";
+    const QString trackerDir = QFileInfo(QString::fromStdString(std::string(TESSARO_TRACKER))).absolutePath();
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(trackerDir) + ":" + oldPath);
+
+    const int nx = 6, ny = 6, nz = 24;
+    const double h = 1e-5;
+    auto vg = std::make_unique<VG>();
+    vg->resize(nx, ny, nz);
+    vg->gatherStatistics();
+    TS::instance().setVG(std::move(vg), h);
+    const float speed = 0.0625f;  // m/s; the channel takes 3.84 ms
+    writeStratavoFlow(project + "/flow.vap", nx, ny, nz, speed);
+
+    cmd.flowFromFile = true;
+    cmd.flowFileName = "flow.vap";
+    cmd.brownianMotion = false;
+    cmd.particlesPerBatch = 20;
+    cmd.maximalTime = 0.01;
+    cmd.timeStep = 1e-3;
+    cmd.temperature = 293.15;
+    cmd.writeParticleConcentration = true;
+    cmd.setResultFileName("Track.tsr");
+    ASSERT_TRUE(cmd.checkPreconditions()) << cmd.getErrorMessage().toStdString();
+    ASSERT_TRUE(cmd.checkResultFile(false)) << cmd.getErrorMessage().toStdString();
+    bool ok = false;
+    try {
+        ok = cmd.run();
+    } catch (const CmdError& e) {
+        qputenv("PATH", oldPath);
+        FAIL() << e.getMessage().toStdString();
+    }
+    qputenv("PATH", oldPath);
+    ASSERT_TRUE(ok) << cmd.getErrorMessage().toStdString();
+
+    const QString folder = cmd.getResultFolder();
+    for (const char* name : {"TrackerInitialParticles.tpp", "geometry.tst", "tracker.pde", "TrackerFinalParticles.tpp",
+                             "Trajectories.tpt", "CollisionCount.dci", "inletLoss.txt", "Track_00003_2.000000e-03.num"})
+        EXPECT_TRUE(QFileInfo::exists(folder + "/" + name)) << name;
+    QFile curve(folder + "/breakThrough.txt");
+    ASSERT_TRUE(curve.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromLatin1(curve.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 11);
+    for (int k = 0; k < lines.size(); ++k) {
+        const QStringList f = lines[k].split(' ');
+        ASSERT_EQ(f.size(), 3) << k;
+        EXPECT_NEAR(f[0].toDouble(), k * 1e-3, 1e-12) << k;
+        // Before 3.84 ms every particle is still in the channel, after it
+        // every one has left through the outlet.
+        const unsigned expected = k * 1e-3 < 3.84e-3 ? 0u : 20u;
+        EXPECT_EQ(f[1].toUInt(), expected) << k;
+        EXPECT_EQ(f[2].toUInt(), k == 4 ? 20u : 0u) << k;
+    }
+
+    // Between the output times the trajectories move with the flow.
+    TrajectorySet set;
+    set.read(folder + "/Trajectories.tpt", h);
+    ASSERT_EQ(set.size(), 20u);
+    for (std::int64_t i = 0; i < 20; ++i) {
+        const std::array<float, 3> p = set.at(i).positionAt(2e-3);
+        EXPECT_NEAR(p[2], 0.5 + speed * 2e-3 / h, 1e-3) << i;
+    }
+    // Material 0 becomes the pore filled with the chosen fluid.
+    EXPECT_EQ(TS::instance().getConstituentMaterial(0).fluidName, "Air");
+#endif
 }
 
 }  // namespace
