@@ -5,6 +5,7 @@
 #include "core/settings/SettingsMap.h"
 #include "core/startup/Config.h"
 #include "core/testsupport/TestDir.h"
+#include "core/TSTufLib/TufArrayWriter.h"
 #include "core/TSTufLib/TufFile.h"
 #include "core/TSTufLib/TufImageWriter.h"
 #include "core/TSTufLib/TufStructArray.h"
@@ -367,6 +368,156 @@ TEST_F(StratavoCmdTest, TrackerDeckCarriesTheRunSettings)
     EXPECT_DOUBLE_EQ(input.precision, 10e-6);
 }
 
+// One trajectory sample: particle ID, position in voxels, time in s.
+struct StratavoPoint
+{
+    std::int64_t id;
+    double x, y, z, t;
+};
+
+#pragma pack(push, 1)
+struct StratavoPointRow
+{
+    std::int64_t id;
+    double position[3];
+    double time;
+    std::int32_t status;
+};
+struct StratavoTypeRow
+{
+    std::int64_t id;
+    std::int32_t type;
+};
+#pragma pack(pop)
+
+// A trajectory file as the tracker writes it, positions in metres.
+void writeStratavoTrajectories(const QString& path, std::int64_t particles, const std::vector<StratavoPoint>& points,
+                               double h)
+{
+    TufFile f(path);
+    f.setHeaderLength(1024);
+    ASSERT_NE(f.openTyped(TufFile::writeMode, "TPT4"), nullptr) << f.getErrorMessage();
+    TufStructArray types(sizeof(StratavoTypeRow));
+    types.addField<std::int64_t>(offsetof(StratavoTypeRow, id), "ID", "1");
+    types.addField<std::int32_t>(offsetof(StratavoTypeRow, type), "Type", "1");
+    std::vector<StratavoTypeRow> typeRows;
+    for (std::int64_t i = 0; i < particles; ++i)
+        typeRows.push_back({i, 0});
+    auto typeWriter = f.makeArrayWriter("ParticleTypes", {types});
+    typeWriter->write(typeRows.size(), {typeRows.data()});
+    typeWriter->updateFileHeader(typeRows.size());
+    TufStructArray columns(sizeof(StratavoPointRow));
+    columns.addField<std::int64_t>(offsetof(StratavoPointRow, id), "ID", "1");
+    const char* axes[] = {"X", "Y", "Z"};
+    for (std::uint64_t a = 0; a < 3; ++a)
+        columns.addField<double>(offsetof(StratavoPointRow, position) + 8 * a, std::string("Position ") + axes[a], "m")
+            .setTargetType<float>();
+    columns.addField<double>(offsetof(StratavoPointRow, time), "Time", "s");
+    columns.addField<std::int32_t>(offsetof(StratavoPointRow, status), "Status", "1").setTargetType<std::int8_t>();
+    std::vector<StratavoPointRow> rows;
+    for (const StratavoPoint& p : points)
+        rows.push_back({p.id, {p.x * h, p.y * h, p.z * h}, p.t, 0});
+    auto writer = f.makeArrayWriter("ParticleTrajectories", {columns});
+    writer->write(rows.size(), {rows.data()});
+    writer->updateFileHeader(rows.size());
+    ASSERT_TRUE(f.close()) << f.getErrorMessage();
+}
+
+std::vector<std::int32_t> readStratavoCounts(const QString& path, std::size_t cells)
+{
+    TufFile f(path);
+    std::vector<std::int32_t> counts(cells, -1);
+    if (f.openTyped(TufFile::readMode, "num1") == nullptr) {
+        ADD_FAILURE() << f.getErrorMessage();
+        return counts;
+    }
+    std::FILE* in = f.seekToImage(1);
+    EXPECT_NE(in, nullptr);
+    if (in != nullptr)
+        EXPECT_EQ(std::fread(counts.data(), sizeof(std::int32_t), cells, in), cells);
+    f.close();
+    return counts;
+}
+
+TEST_F(StratavoCmdTest, EvaluationCountsOutletInletAndVoxels)
+{
+    useRunGrid();  // 8 x 6 x 10 voxels of 1 um
+    cmd.timeStep = 1e-3;
+    cmd.maximalTime = 2e-3;
+    cmd.writeParticleConcentration = true;
+    cmd.flowFromFile = true;  // no flow run: no accuracy flag
+    cmd.setResultFileName("Run.tsr");
+    cmd.trajectoryFile = project + "/t.tpt";
+    writeStratavoTrajectories(cmd.trajectoryFile, 5,
+                              {
+                                  {0, -0.5, 1.2, 2.3, 0.0},  // wraps into column x = 7
+                                  {0, -0.5, 1.2, 2.3, 2e-3},
+                                  {1, 3.5, 3.5, 5.5, 1.5e-3},  // starts late
+                                  {1, 3.5, 3.5, 5.5, 3e-3},
+                                  {2, 1.0, 1.0, 10 - 0.0005, 0.0},  // at the outlet
+                                  {3, 1.0, 1.0, -0.1, 0.0},         // lost at the inlet
+                                  {4, 2.5, 0.5, 10 - 0.002, 0.0},   // still inside
+                              },
+                              1e-6);
+    SettingsMap results;
+    const StratavoCurves curves = cmd.evaluateTrajectories(results);
+    ASSERT_EQ(curves.times.size(), 3u);
+    EXPECT_EQ(curves.absoluteBreakThrough, (std::vector<std::uint32_t>{1, 1, 1}));
+    EXPECT_EQ(curves.absoluteInletLoss, (std::vector<std::uint32_t>{1, 1, 1}));
+    EXPECT_EQ(curves.relativeBreakThrough, (std::vector<std::int32_t>{0, 0, 0}));
+    EXPECT_FALSE(results.contains("FlowAccuracyReached"));
+    EXPECT_EQ(results.getString("FlowDirection"), "2");
+
+    const std::size_t cells = 8 * 6 * 10;
+    const auto index = [](int x, int y, int z) { return std::size_t((z * 6 + y) * 8 + x); };
+    const std::vector<std::int32_t> first = readStratavoCounts("Run_00001_0.000000e+00.num", cells);
+    const std::vector<std::int32_t> last = readStratavoCounts("Run_00003_2.000000e-03.num", cells);
+    EXPECT_EQ(first[index(7, 1, 2)], 1);
+    EXPECT_EQ(first[index(2, 0, 9)], 1);
+    EXPECT_EQ(first[index(3, 3, 5)], 0);  // not started yet
+    EXPECT_EQ(last[index(3, 3, 5)], 1);
+    std::int64_t total = 0;
+    for (std::int32_t c : last)
+        total += c;
+    EXPECT_EQ(total, 3);
+
+    QFile curve("breakThrough.txt");
+    ASSERT_TRUE(curve.open(QIODevice::ReadOnly));
+    EXPECT_EQ(curve.readAll(), QByteArray("0.000000e+00 1 0\n1.000000e-03 1 0\n2.000000e-03 1 0\n"));
+}
+
+TEST_F(StratavoCmdTest, DiffusionStatisticsOfKnownDisplacements)
+{
+    useRunGrid();
+    cmd.timeStep = 1e-3;
+    cmd.maximalTime = 2e-3;
+    cmd.writeParticleConcentration = false;
+    cmd.diffusionTest = true;
+    cmd.particleStartTime.setConstant(0.0);
+    cmd.trajectoryFile = project + "/d.tpt";
+    // Displacements (start - end) of 3-4-0 and 0-0-2 voxels.
+    writeStratavoTrajectories(cmd.trajectoryFile, 2,
+                              {{0, 4.0, 4.0, 4.0, 0.0}, {0, 1.0, 0.0, 4.0, 2e-3}, {1, 2.0, 2.0, 5.0, 0.0},
+                               {1, 2.0, 2.0, 3.0, 2e-3}},
+                              1e-6);
+    SettingsMap results;
+    cmd.evaluateTrajectories(results);
+    const double h = 1e-6;
+    EXPECT_NEAR(results.getDouble("Diffusion:AverageDisplacement"), (5.0 + 2.0) / 2 * h, 1e-15);
+    const Vec3<double> shift = results.getVec3("Diffusion:AverageShift");
+    EXPECT_NEAR(shift[0], 1.5 * h, 1e-15);
+    EXPECT_NEAR(shift[1], 2.0 * h, 1e-15);
+    EXPECT_NEAR(shift[2], 1.0 * h, 1e-15);
+    EXPECT_NEAR(results.getDouble("Diffusion:ComputedDiffusivity"), (25.0 + 4.0) * h * h / 2 / 6 / 2e-3, 1e-18);
+
+    // A distributed start time gives no diffusivity.
+    cmd.particleStartTime.setUniform(0.0, 1e-4);
+    SettingsMap uniform;
+    cmd.evaluateTrajectories(uniform);
+    EXPECT_TRUE(uniform.contains("Diffusion:AverageDisplacement"));
+    EXPECT_FALSE(uniform.contains("Diffusion:ComputedDiffusivity"));
+}
+
 // A uniform flow along z on cell centres.
 void writeStratavoFlow(const QString& path, int nx, int ny, int nz, float speed)
 {
@@ -461,6 +612,35 @@ TEST_F(StratavoCmdTest, RunTracksParticlesThroughAStraightChannel)
     }
     // Material 0 becomes the pore filled with the chosen fluid.
     EXPECT_EQ(TS::instance().getConstituentMaterial(0).fluidName, "Air");
+
+    // Re-evaluating the run rewrites its curve byte for byte.
+    QDir::setCurrent(project);
+    StratavoCmd again;
+    prepareStratavo(again);
+    again.concentrationFromTrajectory = true;
+    again.trajectoryResultFileName = "Track.tsr";
+    again.maximalTime = 0.01;
+    again.timeStep = 1e-3;
+    again.writeParticleConcentration = false;
+    again.setResultFileName("Again.tsr");
+    ASSERT_TRUE(again.checkResultFile(false)) << again.getErrorMessage().toStdString();
+    ASSERT_TRUE(again.run()) << again.getErrorMessage().toStdString();
+    QFile first(folder + "/breakThrough.txt");
+    QFile second(again.getResultFolder() + "/breakThrough.txt");
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), second.readAll());
+    EXPECT_FALSE(QFileInfo::exists(again.getResultFolder() + "/tracker.pde"));
+
+    // Without the earlier run's structure file the re-evaluation stops.
+    QDir::setCurrent(project);
+    StratavoCmd missing;
+    prepareStratavo(missing);
+    missing.concentrationFromTrajectory = true;
+    missing.trajectoryResultFileName = "Nothing.tsr";
+    missing.setResultFileName("Missing.tsr");
+    EXPECT_FALSE(missing.run());
+    EXPECT_EQ(missing.getErrorMessage(), "The geometry file " + project + "/Nothing/geometry.tst does not exist.");
 #endif
 }
 
