@@ -152,7 +152,9 @@ bool StratavoCmd::isFreePosition(const Vec3<double>& point, double radius) const
                 const double w = std::sqrt((centre[0] - c[0]) * (centre[0] - c[0])
                                            + (centre[1] - c[1]) * (centre[1] - c[1])
                                            + (centre[2] - c[2]) * (centre[2] - c[2]));
-                if (r > w)
+                // A point at a solid voxel's centre has no direction to look
+                // along; it lies in solid.
+                if (r > w || w == 0.0)
                     return false;
                 Vec3<double> surface;
                 for (int a = 0; a < 3; ++a)

@@ -55,6 +55,15 @@ bool stratavoWriteCurve(const QString& fileName, const std::vector<double>& time
     return std::fclose(f) == 0;
 }
 
+// v wrapped into [0, n); fmod keeps far points from looping.
+double stratavoWrap(double v, int n)
+{
+    double w = std::fmod(v, double(n));
+    if (w < 0.0)
+        w += n;
+    return w >= n ? 0.0 : w;
+}
+
 }  // namespace
 
 StratavoCurves StratavoCmd::evaluateTrajectories(SettingsMap& results)
@@ -100,18 +109,14 @@ StratavoCurves StratavoCmd::evaluateTrajectories(SettingsMap& results)
             const Trajectory& trajectory = set.at(i);
             if (trajectory.samples.empty() || trajectory.samples.front().time > t)
                 continue;
-            std::array<float, 3> p = trajectory.positionAt(t);
-            double x = p[0];
-            double y = p[1];
+            const std::array<float, 3> p = trajectory.positionAt(t);
+            // A non-finite point has no voxel; counting it would index
+            // outside the grid.
+            if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]))
+                continue;
+            const double x = stratavoWrap(p[0], nx);
+            const double y = stratavoWrap(p[1], ny);
             const double z = p[2];
-            while (x < 0.0)
-                x += nx;
-            while (x >= nx)
-                x -= nx;
-            while (y < 0.0)
-                y += ny;
-            while (y >= ny)
-                y -= ny;
             if (z >= nz - 0.001)
                 ++passed;
             else if (z < 0.0)

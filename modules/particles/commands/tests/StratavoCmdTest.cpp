@@ -288,6 +288,8 @@ TEST_F(StratavoCmdTest, FreePositionKeepsTheSphereOffSolidVoxels)
     EXPECT_TRUE(cmd.isFreePosition(Vec3<double>(4 * h, 3 * h, 5 * h), 1.0 * h));
     EXPECT_FALSE(cmd.isFreePosition(Vec3<double>(1.4 * h, 3 * h, 5 * h), 1.0 * h));
     EXPECT_FALSE(cmd.isFreePosition(Vec3<double>(0.5 * h, 3 * h, 5 * h), 0.0));
+    // A point particle exactly at a wall voxel's centre lies in solid.
+    EXPECT_FALSE(cmd.isFreePosition(Vec3<double>(0.5 * h, 2.5 * h, 5.5 * h), 0.0));
     // Porous voxels never block.
     cmd.materials[1].setManualPorous();
     EXPECT_TRUE(cmd.isFreePosition(Vec3<double>(0.5 * h, 3 * h, 5 * h), 2.0 * h));
@@ -448,7 +450,7 @@ TEST_F(StratavoCmdTest, EvaluationCountsOutletInletAndVoxels)
     cmd.flowFromFile = true;  // no flow run: no accuracy flag
     cmd.setResultFileName("Run.tsr");
     cmd.trajectoryFile = project + "/t.tpt";
-    writeStratavoTrajectories(cmd.trajectoryFile, 5,
+    writeStratavoTrajectories(cmd.trajectoryFile, 6,
                               {
                                   {0, -0.5, 1.2, 2.3, 0.0},  // wraps into column x = 7
                                   {0, -0.5, 1.2, 2.3, 2e-3},
@@ -457,6 +459,7 @@ TEST_F(StratavoCmdTest, EvaluationCountsOutletInletAndVoxels)
                                   {2, 1.0, 1.0, 10 - 0.0005, 0.0},  // at the outlet
                                   {3, 1.0, 1.0, -0.1, 0.0},         // lost at the inlet
                                   {4, 2.5, 0.5, 10 - 0.002, 0.0},   // still inside
+                                  {5, 1e30, 2.5, 4.5, 0.0},         // far off: wrapped, not looped
                               },
                               1e-6);
     SettingsMap results;
@@ -479,7 +482,7 @@ TEST_F(StratavoCmdTest, EvaluationCountsOutletInletAndVoxels)
     std::int64_t total = 0;
     for (std::int32_t c : last)
         total += c;
-    EXPECT_EQ(total, 3);
+    EXPECT_EQ(total, 4);
 
     QFile curve("breakThrough.txt");
     ASSERT_TRUE(curve.open(QIODevice::ReadOnly));
