@@ -67,8 +67,11 @@ void TrajectorySet::read(const QString& fileName, double voxelLength)
     if (!typeRows.empty() && types->read(typeRows.size(), {typeRows.data()}) != typeRows.size())
         throw FileReadError(fileReadErrorText(fileName, "The particle list could not be read."));
     m_ids.clear();
-    for (const TrajectoryTypeRow& row : typeRows)
-        m_ids.push_back(row.id);
+    // Copies: the rows are packed, so their members bind to no reference.
+    for (const TrajectoryTypeRow& row : typeRows) {
+        const std::int64_t id = row.id;
+        m_ids.push_back(id);
+    }
     std::sort(m_ids.begin(), m_ids.end());
     m_ids.erase(std::unique(m_ids.begin(), m_ids.end()), m_ids.end());
     m_trajectories.assign(m_ids.size(), Trajectory());
@@ -88,14 +91,16 @@ void TrajectorySet::read(const QString& fileName, double voxelLength)
         if (n == 0)
             break;
         for (std::size_t i = 0; i < n; ++i) {
-            const TrajectoryPointRow row = rows[i];
-            const auto it = std::lower_bound(m_ids.begin(), m_ids.end(), row.id);
-            if (it == m_ids.end() || *it != row.id)
+            const std::int64_t id = rows[i].id;
+            const auto it = std::lower_bound(m_ids.begin(), m_ids.end(), id);
+            if (it == m_ids.end() || *it != id)
                 continue;
             Trajectory::Sample s;
-            s.time = row.time;
-            for (std::size_t a = 0; a < 3; ++a)
-                s.position[a] = float(row.position[a] / voxelLength);
+            s.time = rows[i].time;
+            for (std::size_t a = 0; a < 3; ++a) {
+                const double x = rows[i].position[a];
+                s.position[a] = float(x / voxelLength);
+            }
             m_trajectories[std::size_t(it - m_ids.begin())].samples.push_back(s);
         }
     }
