@@ -521,6 +521,81 @@ TEST_F(StratavoCmdTest, DiffusionStatisticsOfKnownDisplacements)
     EXPECT_FALSE(uniform.contains("Diffusion:ComputedDiffusivity"));
 }
 
+TEST_F(StratavoCmdTest, FlowDecksFollowSolverAndEquation)
+{
+    useRunGrid();
+    struct Case
+    {
+        int solver;
+        int pde;
+        int variant;
+        const char* equation;
+        const char* ruZeroriType;  // empty: key absent
+        bool resistivity;
+        bool kappa;
+    };
+    const Case cases[] = {
+        {0, 0, 3, "STOKES", "ZADIrurur2", false, false},
+        {0, 0, 7, "STOKES", "DORizize", false, false},
+        {1, 1, 0, "STOKES_BRINKMAN_DUROZOZUV", "", true, true},
+        {1, 0, 0, "STOKES_DUROZOZUV", "", false, false},
+        {2, 1, 0, "STOKES_BRINKMAN", "", true, false},
+    };
+    for (const Case& c : cases) {
+        cmd.flowSolver = c.solver;
+        cmd.flowPde = c.pde;
+        cmd.ejVariant = c.variant;
+        cmd.ejRestartInterval = 8.0;
+        cmd.durozoZUVRestartInterval = 8.0;
+        cmd.writeFlowDeck();
+        SettingsMap deck;
+        ASSERT_TRUE(deck.readFile("Flow.pde"));
+        const std::string what = std::to_string(c.solver) + "/" + std::to_string(c.pde);
+        EXPECT_EQ(deck.getString("Equation"), c.equation) << what;
+        EXPECT_EQ(deck.contains("RUZeroriType"), *c.ruZeroriType != 0) << what;
+        if (*c.ruZeroriType != 0) {
+            EXPECT_EQ(deck.getString("RUZeroriType"), c.ruZeroriType) << what;
+            EXPECT_EQ(deck.getString("EstimateForFFTW"), "1") << what;
+        }
+        if (c.solver != 2)
+            EXPECT_DOUBLE_EQ(deck.getDouble("RestartSaveIntervalTime"), 28800.0) << what;
+        EXPECT_EQ(deck.contains("FlowResistivityFile"), c.resistivity) << what;
+        EXPECT_EQ(deck.contains("KappaAverageType"), c.kappa) << what;
+        EXPECT_EQ(deck.getString("PressureDifference"), "666") << what;
+        EXPECT_EQ(deck.getString("SlipLength"), "0") << what;
+        EXPECT_EQ(deck.getString("SolutionOutputFile"), "moments.vap") << what;
+        EXPECT_EQ(deck.getString("FlowDirection"), "z") << what;
+    }
+}
+
+TEST_F(StratavoCmdTest, FlowResistivityIsViscosityOverPermeability)
+{
+    // Material 1 porous with k = 1e-10 m^2 at x = 0, material 2 a plain
+    // solid at x = 7, pore between.
+    setStratavoStructure(8, 6, 10, [](int x, int, int) { return x == 0 ? 1 : x == 7 ? 2 : 0; });
+    useRunGrid();
+    cmd.materials[1].setManualPorous();
+    cmd.permeability[1].setIsotropic(1e-10);
+    cmd.materials[2].makeSolid("Glass");
+    cmd.permeability[2].setIsotropic(0.0);
+    cmd.viscosity = 1.8e-5;
+    cmd.writeFlowResistivityFile("Flow.tfr");
+    TufFile f(QStringLiteral("Flow.tfr"));
+    ASSERT_NE(f.openTyped(TufFile::readMode, "TFR1"), nullptr) << f.getErrorMessage();
+    std::vector<float> values(8 * 6 * 10, -1.0f);
+    std::FILE* in = f.seekToImage(1);
+    ASSERT_NE(in, nullptr);
+    ASSERT_EQ(std::fread(values.data(), sizeof(float), values.size(), in), values.size());
+    f.close();
+    for (int z = 0; z < 10; ++z)
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const float expected = x == 0 ? float(1.8e-5 / 1e-10) : 0.0f;
+                ASSERT_FLOAT_EQ(values[std::size_t((z * 6 + y) * 8 + x)], expected) << x << "," << y << "," << z;
+            }
+    EXPECT_FLOAT_EQ(values[0], 180000.0f);
+}
+
 // A uniform flow along z on cell centres.
 void writeStratavoFlow(const QString& path, int nx, int ny, int nz, float speed)
 {
