@@ -3,6 +3,7 @@
 #include "app/commands/CmdError.h"
 #include "app/core/TS.h"
 #include "core/settings/SettingsMap.h"
+#include "core/results/ResultInfo.h"
 #include "core/startup/Config.h"
 #include "core/testsupport/TestDir.h"
 #include "core/TSTufLib/TufArrayWriter.h"
@@ -679,6 +680,16 @@ TEST_F(StratavoCmdTest, RunTracksParticlesThroughAStraightChannel)
         EXPECT_EQ(f[1].toUInt(), expected) << k;
         EXPECT_EQ(f[2].toUInt(), k == 4 ? 20u : 0u) << k;
     }
+
+    // The result file carries the curves, the page one row per output time.
+    const ResultInfo info(project + "/Track.tsr");
+    EXPECT_EQ(info.getCommandName(), "Stratavo:TrackParticles");
+    SettingsMap results = info.getResultMap();
+    EXPECT_EQ(results.getDoubleVector("AbsoluteBreakThrough").size(), 11u);
+    EXPECT_EQ(results.getString("FlowDirection"), "2");
+    EXPECT_FALSE(results.contains("FlowAccuracyReached"));
+    EXPECT_EQ(info.getInfoPage().count("<tr"), 12);
+    EXPECT_FALSE(info.getInfoPage().contains("W A R N I N G"));
 
     // Between the output times the trajectories move with the flow.
     TrajectorySet set;
