@@ -23,6 +23,7 @@
 
 #include <QTextStream>
 
+#include <cmath>
 #include <functional>
 
 namespace tessaro {
@@ -730,6 +731,65 @@ TEST_F(StratavoCmdTest, RunTracksParticlesThroughAStraightChannel)
     missing.setResultFileName("Missing.tsr");
     EXPECT_FALSE(missing.run());
     EXPECT_EQ(missing.getErrorMessage(), "The geometry file " + project + "/Nothing/geometry.tst does not exist.");
+#endif
+}
+
+// The diffusion test runs the tracker without a flow field: Brownian
+// particles in still air spread with the Stokes-Einstein diffusivity,
+// <|d|^2> = 6 D t with D = kT / (6 pi mu r).
+TEST_F(StratavoCmdTest, DiffusionTestMeasuresTheStokesEinsteinDiffusivity)
+{
+#ifndef TESSARO_TRACKER
+    GTEST_SKIP() << "no tracker built";
+#else
+    const QString dispatcher = Config::instance().getDispatcherScript();
+    if (!QFileInfo::exists(dispatcher))
+        GTEST_SKIP() << "no dispatcher beside the test program";
+    const QString trackerDir = QFileInfo(QString::fromStdString(std::string(TESSARO_TRACKER))).absolutePath();
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(trackerDir) + ":" + oldPath);
+
+    auto vg = std::make_unique<VG>();
+    vg->resize(20, 20, 40);
+    vg->gatherStatistics();
+    TS::instance().setVG(std::move(vg), 1e-6);
+    cmd.diffusionTest = true;
+    cmd.brownianMotion = true;
+    cmd.cunninghamCorrection = false;
+    cmd.temperature = 293.15;
+    cmd.particlesPerBatch = 1000;
+    cmd.positionMode = 2;  // a point start in the middle
+    cmd.positionRadius = 0.0;
+    cmd.point1 = Vec3<double>(10e-6, 10e-6, 20e-6);
+    cmd.particleVelocity = Vec3<double>(0.0, 0.0, 0.0);
+    cmd.maximalTime = 0.01;
+    cmd.timeStep = 0.005;
+    cmd.writeParticleConcentration = false;
+    cmd.setResultFileName("Diffusion.tsr");
+    ASSERT_TRUE(cmd.checkPreconditions()) << cmd.getErrorMessage().toStdString();
+    ASSERT_TRUE(cmd.checkResultFile(false)) << cmd.getErrorMessage().toStdString();
+    bool ok = false;
+    try {
+        ok = cmd.run();
+    } catch (const CmdError& e) {
+        qputenv("PATH", oldPath);
+        FAIL() << e.getMessage().toStdString();
+    }
+    qputenv("PATH", oldPath);
+    ASSERT_TRUE(ok) << cmd.getErrorMessage().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(cmd.getResultFolder() + "/Flow.pde"));
+
+    SettingsMap results = ResultInfo(project + "/Diffusion.tsr").getResultMap();
+    const double r = 1e-6;
+    const double kT = 1.380649e-23 * 293.15;
+    const double d = kT / (6.0 * M_PI * 1.8e-5 * r);
+    // 1000 samples of |d|^2 (a chi-square with 3 degrees of freedom) give
+    // a relative standard error of sqrt(2/3000), below 3 %.
+    EXPECT_NEAR(results.getDouble("Diffusion:ComputedDiffusivity") / d, 1.0, 0.1);
+    const Vec3<double> shift = results.getVec3("Diffusion:AverageShift");
+    const double spread = std::sqrt(2.0 * d * 0.01 / 1000.0);  // standard error per axis
+    for (int a = 0; a < 3; ++a)
+        EXPECT_LT(std::abs(shift[a]), 5.0 * spread) << a;
 #endif
 }
 
