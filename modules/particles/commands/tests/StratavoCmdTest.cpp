@@ -3,6 +3,7 @@
 #include "app/commands/CmdError.h"
 #include "app/core/TS.h"
 #include "core/settings/SettingsMap.h"
+#include "core/resources/BuiltinDefaults.h"
 #include "core/results/ResultInfo.h"
 #include "core/startup/Config.h"
 #include "core/testsupport/TestDir.h"
@@ -174,6 +175,40 @@ TEST_F(StratavoCmdTest, ParametersReadBackAsWritten)
     EXPECT_EQ(back.particleDistribution.types.size(), 2u);
 }
 
+TEST_F(StratavoCmdTest, BuiltInDefaultsGiveTheDesignedParameters)
+{
+    SettingsMap defaults;
+    QString error;
+    ASSERT_TRUE(BuiltinDefaults::read(defaults, error)) << error.toStdString();
+    defaults.push("Stratavo:TrackParticles");
+    StratavoCmd fresh;
+    fresh.setRelease(Release2017);
+    ASSERT_TRUE(fresh.readParameters(defaults));
+    EXPECT_EQ(fresh.getResultFileName(), "StratavoResult.tsr");
+    EXPECT_DOUBLE_EQ(fresh.maximalTime, 0.01);
+    EXPECT_DOUBLE_EQ(fresh.timeStep, 1e-4);
+    EXPECT_DOUBLE_EQ(fresh.point2[2], 1e-4);
+    EXPECT_DOUBLE_EQ(fresh.particleVelocity[2], 1e-9);
+    EXPECT_EQ(fresh.particlesPerBatch, 10000u);
+    EXPECT_EQ(fresh.numberOfPositionTrials, 100);
+    EXPECT_TRUE(fresh.writeParticleConcentration);
+    EXPECT_TRUE(fresh.brownianMotion);
+    EXPECT_DOUBLE_EQ(fresh.trajectoryPrecision, 10.0);
+    EXPECT_EQ(fresh.randomSeed, 10);
+    EXPECT_FALSE(fresh.cunninghamCorrection);
+    EXPECT_EQ(fresh.dirichletBoundaryOffset, 1);
+    EXPECT_EQ(fresh.flowPde, 0);
+    EXPECT_EQ(fresh.flowSolver, 0);
+    EXPECT_FALSE(fresh.flowFromFile);
+    EXPECT_DOUBLE_EQ(fresh.ejOptions.Tolerance, 0.001);
+    EXPECT_TRUE(fresh.ejOptions.UseTolerance);
+    EXPECT_DOUBLE_EQ(fresh.ejRestartInterval, 8.0);
+    EXPECT_FALSE(fresh.useParticleMotionUDF);
+    EXPECT_DOUBLE_EQ(fresh.temperature, 293.15);
+    QString message;
+    EXPECT_TRUE(fresh.trackerParallel.checkMode(std::vector<bool>(7, true), message)) << message.toStdString();
+}
+
 TEST_F(StratavoCmdTest, OlderReleasesTakeTheirOwnLayout)
 {
     SettingsMap map;
@@ -211,6 +246,16 @@ TEST_F(StratavoCmdTest, OlderReleasesTakeTheirOwnLayout)
     EXPECT_DOUBLE_EQ(old.permeability[4].component(0), 5e-11);
     EXPECT_DOUBLE_EQ(old.permeability[4].component(2), 5e-11);
     EXPECT_FALSE(old.useParticleMotionUDF);
+
+    // Release 2015 keeps the electrostatics under Process, 2017 under Solver.
+    SettingsMap both;
+    ASSERT_TRUE(both.readString("<Process>\n UseDErozuv true\n</Process>\n<Solver>\n UseDErozuv false\n</Solver>\n"));
+    for (const auto& [release, expected] : {std::pair{int(Release2015), true}, std::pair{int(Release2017), false}}) {
+        StratavoCmd c;
+        c.setRelease(release);
+        ASSERT_TRUE(c.readParameters(both));
+        EXPECT_EQ(c.useDErozuv, expected) << release;
+    }
 }
 
 TEST_F(StratavoCmdTest, ChecksNameTheFault)
