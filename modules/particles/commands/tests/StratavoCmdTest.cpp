@@ -838,5 +838,59 @@ TEST_F(StratavoCmdTest, DiffusionTestMeasuresTheStokesEinsteinDiffusivity)
 #endif
 }
 
+// The flow road: the command solves the Stokes flow of a channel between
+// two walls with the explicit-jump solver, then tracks through it.
+TEST_F(StratavoCmdTest, RunSolvesTheFlowBeforeTracking)
+{
+#if !defined(TESSARO_TRACKER) || !defined(TESSARO_PDE_SOLVER)
+    GTEST_SKIP() << "no tracker or flow solver built";
+#else
+    const QString dispatcher = Config::instance().getDispatcherScript();
+    if (!QFileInfo::exists(dispatcher))
+        GTEST_SKIP() << "no dispatcher beside the test program";
+    const QString trackerDir = QFileInfo(QString::fromStdString(std::string(TESSARO_TRACKER))).absolutePath();
+    const QString solverDir = QFileInfo(QString::fromStdString(std::string(TESSARO_PDE_SOLVER))).absolutePath();
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(trackerDir) + ":" + QFile::encodeName(solverDir) + ":" + oldPath);
+
+    cmd.brownianMotion = false;
+    cmd.particlesPerBatch = 20;
+    cmd.velocity = 0.01;  // 1 ms through the 10 um channel on average
+    cmd.maximalTime = 0.01;
+    cmd.timeStep = 1e-3;
+    cmd.temperature = 293.15;
+    cmd.writeParticleConcentration = false;
+    cmd.ejOptions.Tolerance = 1e-3;
+    cmd.ejOptions.UseTolerance = true;
+    cmd.ejOptions.MaxNumberOfIterations = 2000;
+    cmd.ejOptions.UseMaxIterations = true;
+    cmd.ejOptions.MaximalSolverRunTime = 1.0;  // h
+    cmd.setResultFileName("Flow.tsr");
+    ASSERT_TRUE(cmd.checkPreconditions()) << cmd.getErrorMessage().toStdString();
+    ASSERT_TRUE(cmd.checkResultFile(false)) << cmd.getErrorMessage().toStdString();
+    bool ok = false;
+    try {
+        ok = cmd.run();
+    } catch (const CmdError& e) {
+        qputenv("PATH", oldPath);
+        FAIL() << e.getMessage().toStdString();
+    }
+    qputenv("PATH", oldPath);
+    ASSERT_TRUE(ok) << cmd.getErrorMessage().toStdString();
+    const QString folder = cmd.getResultFolder();
+    EXPECT_TRUE(QFileInfo::exists(folder + "/moments.vap"));
+    EXPECT_EQ(cmd.flowFieldFile, folder + "/moments.vap");
+    SettingsMap results = ResultInfo(project + "/Flow.tsr").getResultMap();
+    EXPECT_TRUE(results.contains("FlowAccuracyReached"));
+    const std::vector<double> passed = results.getDoubleVector("AbsoluteBreakThrough");
+    const std::vector<double> lost = results.getDoubleVector("AbsoluteInletLoss");
+    ASSERT_EQ(passed.size(), 11u);
+    EXPECT_EQ(passed.front(), 0.0);
+    // The flow carries particles out; none can leave against it.
+    EXPECT_GT(passed.back(), 0.0);
+    EXPECT_EQ(lost.back(), 0.0);
+#endif
+}
+
 }  // namespace
 }  // namespace tessaro
