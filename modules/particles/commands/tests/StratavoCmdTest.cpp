@@ -324,6 +324,22 @@ TEST_F(StratavoCmdTest, ChecksNameTheFault)
     cmd.flowSolver = 0;
     cmd.timeStep = 0.0;
     EXPECT_FALSE(cmd.checkParameters());
+    cmd.timeStep = 1e-4;
+    EXPECT_TRUE(cmd.checkParameters());
+    cmd.numberOfPositionTrials = 0;
+    EXPECT_FALSE(cmd.checkParameters());
+}
+
+TEST_F(StratavoCmdTest, MissingInitialParticleFileStopsTheRun)
+{
+    cmd.readParticleInitialValuesFromFile = true;
+    cmd.readParticleInitialValuesFileName = "absent.tpp";
+    cmd.setResultFileName("Given.tsr");
+    ASSERT_TRUE(cmd.checkResultFile(false)) << cmd.getErrorMessage().toStdString();
+    EXPECT_FALSE(cmd.run());
+    EXPECT_EQ(cmd.getErrorMessage(),
+              "Could not copy '" + project + "/absent.tpp' to 'TrackerInitialParticles.tpp'.");
+    EXPECT_FALSE(QFileInfo::exists(cmd.getResultFolder() + "/tracker.pde"));
 }
 
 TEST_F(StratavoCmdTest, FreePositionKeepsTheSphereOffSolidVoxels)
