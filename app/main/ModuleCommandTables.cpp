@@ -138,6 +138,7 @@
 #include "modules/imageprocessing/commands/SharpenFilterCmd.h"
 #include "modules/imageprocessing/commands/StraightenCmd.h"
 #include "modules/imageprocessing/commands/WaterShedFilterCmd.h"
+#include "modules/particles/commands/StratavoCmd.h"
 #include "modules/poreanalysis/commands/AnalyzePorosityCmd.h"
 #include "modules/poreanalysis/commands/BubblePointCmd.h"
 #include "modules/poreanalysis/commands/ChordLengthCmd.h"
@@ -534,6 +535,7 @@ const CmdTableEntry filtrationCommands[] = {
     {"Colamer:Efficiency", make<FilterEfficiencyCmd>, false},
     {"Colamer:LifeTimeSinglePass", [] { return static_cast<Cmd*>(new FilterLifeTimeCmd(false)); }, false},
     {"Colamer:LifeTimeMultiPass", [] { return static_cast<Cmd*>(new FilterLifeTimeCmd(true)); }, false},
+    {"Stratavo:TrackParticles", make<StratavoCmd>, false},
 };
 
 const CmdTableEntry exportCommands[] = {

@@ -50,6 +50,8 @@ public:
     double massPerParticle() const;
     double volumePerParticle() const;
 
+    // One of the collision-model entries names this material ID.
+    bool hasCollisionModel(int id) const { return listsMaterial(id); }
     bool probabilitiesSumToOne() const;
     void normalizeProbabilities();
 

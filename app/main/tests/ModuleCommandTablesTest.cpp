@@ -312,6 +312,16 @@ TEST(ModuleCommandTablesTest, FiltrationNamesCreateTheirCommands)
     }
 }
 
+TEST(ModuleCommandTablesTest, ParticleTrackingNameCreatesItsCommand)
+{
+    addSolverCommands();
+    const std::unique_ptr<Cmd> cmd = createCmd(QStringLiteral("Stratavo:TrackParticles"));
+    ASSERT_NE(cmd, nullptr);
+    EXPECT_EQ(cmd->getName(), QStringLiteral("Stratavo:TrackParticles"));
+    EXPECT_EQ(cmd->modifiesStructure(), 0);
+    EXPECT_EQ(cmd->getResultFileName(), QStringLiteral("StratavoResult.tsr"));
+}
+
 TEST(ModuleCommandTablesTest, ImageProcessingNamesCreateCommandsThatTakeTheStructureBackup)
 {
     addAnalysisCommands();

@@ -202,4 +202,10 @@ void FilterCmdBase::makeUdfLibraryPath(QString& fileName)
     }
 }
 
+void FilterCmdBase::normalizeUdfName(QString& fileName)
+{
+    if (fileName.endsWith(".dll"))
+        fileName = fileName.left(fileName.size() - 4) + ".so";
+}
+
 }  // namespace tessaro

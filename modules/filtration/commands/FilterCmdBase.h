@@ -51,6 +51,9 @@ public:
     void addLifeTimePlots(SettingsMap& plots, SettingsMap& history, bool flowRateMode);
     // The absolute path of a UDF library; the suffix stays as it is.
     static void makeUdfLibraryPath(QString& fileName);
+    // The loadable name of a UDF library on this platform: a ".dll" name of
+    // an older parameter set becomes ".so".
+    static void normalizeUdfName(QString& fileName);
 
     double voxelLength = 0.0;         // m
     int randomSeed = 0;
