@@ -3,7 +3,9 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "core/settings/SettingsMap.h"
 #include "core/startup/SettingsStore.h"
+#include "generators/distributions/widgets/DistributionTableWidget.h"
 #include "generators/external/commands/StipavoBinsCmd.h"
+#include "generators/external/dialogs/PackDistributionDialog.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
@@ -16,7 +18,9 @@
 #include <QTabWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QApplication>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +167,45 @@ TEST_F(StipavoPackingOptionsDLGTest, SphereTypeRowsCopyTheRowAboveAndShowMateria
     dialog.typesSpin->setValue(1);
     EXPECT_EQ(dialog.table->rowCount(), 1);
     EXPECT_EQ(dialog.table->item(0, 0)->text(), "0.0001");
+}
+
+TEST_F(StipavoPackingOptionsDLGTest, TheTableEditorReplacesTheRowsOnlyWhenConfirmed)
+{
+    putPackingBlock("Psammel:RozoDezovaz", 0);
+    StipavoPackingOptionsDLG dialog(0);
+    // The editor runs modally: drive it from the event loop.
+    const auto drive = [](bool confirm) {
+        QTimer::singleShot(0, [confirm] {
+            auto* editor = qobject_cast<PackDistributionDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(editor, nullptr);
+            EXPECT_EQ(editor->table->numberOfRows, 2);
+            editor->table->changeRowNumber(3);
+            editor->table->setCellText(2, 0, "2e-05");
+            editor->table->setCellText(2, 1, "0.25");
+            ConstituentMaterial porous;
+            porous.setManualPorous();
+            editor->materialChooser->setMaterial(porous);
+            if (confirm)
+                editor->clickedOk();
+            else
+                editor->clickedCancel();
+        });
+    };
+    drive(false);
+    dialog.startEditTable();
+    ASSERT_EQ(dialog.table->rowCount(), 2);
+    EXPECT_EQ(qobject_cast<MaterialChooserInput*>(dialog.table->cellWidget(1, 5))->getMaterial().solidName, "Glass");
+
+    drive(true);
+    dialog.startEditTable();
+    ASSERT_EQ(dialog.table->rowCount(), 3);
+    EXPECT_EQ(dialog.typesSpin->value(), 3);
+    EXPECT_EQ(dialog.table->item(2, 0)->text(), "2e-05");
+    EXPECT_EQ(dialog.table->item(2, 1)->text(), "0.25");
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(qobject_cast<MaterialChooserInput*>(dialog.table->cellWidget(row, 5))->getMaterial().materialType, 2);
+    // The preview covers the new row: 100 spheres in the ratio 2:2:1.
+    EXPECT_EQ(cellWidgetText(dialog, 2, 3), "20");
 }
 
 TEST_F(StipavoPackingOptionsDLGTest, SuggestRaisesTheSphereNumberForTheRarestType)
