@@ -10,13 +10,14 @@
 
 namespace tessaro {
 
-PackDistributionDialog::PackDistributionDialog(std::vector<double> diameters, std::vector<double> probabilities,
-                                               const ConstituentMaterial& material, const QString& unitText,
+PackDistributionDialog::PackDistributionDialog(std::vector<double> givenDiameters,
+                                               std::vector<double> givenProbabilities,
+                                               const ConstituentMaterial& givenMaterial, const QString& unitText,
                                                const QString& probabilityHeader)
     : TSDialog(programMainWindow(), Qt::WindowFlags(), true, false),
-      m_diameters(std::move(diameters)),
-      m_probabilities(std::move(probabilities)),
-      m_material(material),
+      m_diameters(std::move(givenDiameters)),
+      m_probabilities(std::move(givenProbabilities)),
+      m_material(givenMaterial),
       m_unitText(unitText),
       m_probabilityHeader(probabilityHeader)
 {

@@ -20,15 +20,15 @@ class PackDistributionDialog : public TSDialog
     Q_OBJECT
 
 public:
-    PackDistributionDialog(std::vector<double> diameters, std::vector<double> probabilities,
-                           const ConstituentMaterial& material, const QString& unitText,
+    PackDistributionDialog(std::vector<double> givenDiameters, std::vector<double> givenProbabilities,
+                           const ConstituentMaterial& givenMaterial, const QString& unitText,
                            const QString& probabilityHeader);
 
     // Valid after an accepted run: the rows whose two cells both hold
     // numbers, in table order.
-    std::vector<double> getDiameters() const { return m_diameters; }
-    std::vector<double> getProbabilities() const { return m_probabilities; }
-    ConstituentMaterial getMaterial() const { return m_material; }
+    std::vector<double> diameters() const { return m_diameters; }
+    std::vector<double> probabilities() const { return m_probabilities; }
+    ConstituentMaterial material() const { return m_material; }
 
     MaterialChooserInput* materialChooser = nullptr;
     DistributionTableWidget* table = nullptr;

@@ -458,9 +458,9 @@ void StipavoPackingOptionsDLG::startEditTable()
     const ConstituentMaterial material = rowMaterial(0);
     PackDistributionDialog editor(diameters, probabilities, material, unitText(), probabilityModeBox->currentText());
     if (editor.exec() == QDialog::Accepted) {
-        const std::vector<double> d = editor.getDiameters();
-        const std::vector<double> p = editor.getProbabilities();
-        const ConstituentMaterial chosen = editor.getMaterial();
+        const std::vector<double> d = editor.diameters();
+        const std::vector<double> p = editor.probabilities();
+        const ConstituentMaterial chosen = editor.material();
         const bool blocked = table->blockSignals(true);
         table->setRowCount(0);
         const std::size_t n = std::min(d.size(), p.size());

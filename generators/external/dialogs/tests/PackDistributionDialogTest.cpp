@@ -39,9 +39,9 @@ TEST(PackDistributionDialogTest, ShowsThePairsAndReturnsOnlyCompleteRows)
     dialog.materialChooser->setMaterial(porous);
     dialog.clickedOk();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.getDiameters(), (std::vector<double>{2.0, 0.5}));
-    EXPECT_EQ(dialog.getProbabilities(), (std::vector<double>{0.75, 1.0}));
-    EXPECT_EQ(dialog.getMaterial().materialType, 2);
+    EXPECT_EQ(dialog.diameters(), (std::vector<double>{2.0, 0.5}));
+    EXPECT_EQ(dialog.probabilities(), (std::vector<double>{0.75, 1.0}));
+    EXPECT_EQ(dialog.material().materialType, 2);
 }
 
 } // namespace
