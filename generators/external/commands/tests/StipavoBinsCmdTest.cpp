@@ -192,8 +192,9 @@ TEST_F(StipavoBinsCmdTest, ChecksListLengthsAndThePiledSphereSize)
         StipavoBinsCmd cmd(c.mode);
         ASSERT_TRUE(cmd.readParameters(map));
         EXPECT_EQ(cmd.checkPreconditions(), c.passes) << c.message << cmd.getErrorMessage().toStdString();
-        if (!c.passes)
+        if (!c.passes) {
             EXPECT_TRUE(cmd.getErrorMessage().startsWith(c.message)) << cmd.getErrorMessage().toStdString();
+        }
     }
 }
 
