@@ -5,6 +5,7 @@
 #include "core/settings/SettingsMap.h"
 #include "core/startup/Config.h"
 #include "structure/grid/VG.h"
+#include "structure/materials/ConstituentMaterial.h"
 #include "structure/materials/ConstituentMaterialsHost.h"
 #include "structure/objects/BaseTAD.h"
 #include "structure/objects/Domain.h"
@@ -231,6 +232,37 @@ TEST_F(StipavoBinsCmdTest, ReadsOlderReleasesAndWritesTheCurrentKeys)
     EXPECT_EQ(again.numberOfBalls, 12);
     EXPECT_EQ(again.diameters, (std::vector<double>{1e-4, 2e-4}));
     EXPECT_EQ(again.materials.getMaterialIDs(), (std::vector<std::int32_t>{0, 2, 4}));
+}
+
+TEST_F(StipavoBinsCmdTest, ManualMaterialsShareAnIDFromTheCurrentReleaseOn)
+{
+    SettingsMap map = packing(10, 1e-4, 20, 1e-5);
+    map.put("MaterialMode", "Material");
+    map.put("MaterialIDMode", "MaterialIDPerMaterial");
+    map.put("SizeDistribution:Probability", std::vector<double>{0.5, 0.5});
+    map.put("SizeDistribution:Diameter", std::vector<double>{1e-4, 2e-4});
+    ConstituentMaterial manual;
+    manual.setManualSolid();
+    map.push("SizeDistribution");
+    manual.write(map, "Material1");
+    manual.write(map, "Material2");
+    map.pop("SizeDistribution");
+    ConstituentMaterial air;
+    air.makeFluid("Air");
+    air.write(map, "MatrixMaterial");
+    const struct
+    {
+        int release;
+        std::vector<std::int32_t> ids;
+    } cases[] = {{Release2015, {0, 1, 2}}, {Release2017, {0, 1, 1}}};
+    for (const auto& c : cases) {
+        StipavoBinsCmd cmd(0);
+        cmd.setRelease(c.release);
+        SettingsMap copy = map;
+        ASSERT_TRUE(cmd.readParameters(copy));
+        EXPECT_EQ(cmd.materials.getMaterialIDs(), c.ids) << c.release;
+        EXPECT_EQ(cmd.materials.getMaterials()[0].fluidName, "Air");
+    }
 }
 
 TEST_F(StipavoBinsCmdTest, RediscretizingScalesTheVoxelLengthByNXWithoutThePacker)
