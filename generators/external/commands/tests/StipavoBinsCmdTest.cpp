@@ -344,6 +344,32 @@ TEST_F(StipavoBinsCmdTest, PacksSpheresWithThePackerAndInstallsThem)
     EXPECT_TRUE(QString::fromUtf8(bytes(project + "/Pack.tsr")).contains(QRegularExpression("PlotTitle +Convergence\n")));
 }
 
+TEST_F(StipavoBinsCmdTest, RecompactingContinuesFromTheEarlierPacking)
+{
+    skipWithoutPacker();
+    SettingsMap first = packing(40, 1e-3, 40, 1e-4);
+    StipavoBinsCmd pack(0);
+    ASSERT_TRUE(readRun(pack, first)) << pack.getErrorMessage().toStdString();
+    ASSERT_TRUE(QFileInfo::exists(project + "/Pack/restart.txt"));
+
+    SettingsMap again = packing(40, 1e-3, 40, 1e-4);
+    again.put("ResultFileName", "Again.tsr");
+    again.put("PackingDensity", 0.35);
+    again.put("PackFromFile", 2);
+    again.put("RestartFileName", "Pack.tsr");
+    StipavoBinsCmd recompact(0);
+    ASSERT_TRUE(readRun(recompact, again)) << recompact.getErrorMessage().toStdString();
+    const QString deck = QString::fromUtf8(bytes(project + "/Again/Again.pde"));
+    EXPECT_TRUE(deck.contains(QRegularExpression("RestartFromFile +1\n"))) << deck.toStdString();
+    EXPECT_TRUE(deck.contains(QRegularExpression(
+        "RestartTXTFileName +" + QRegularExpression::escape(QDir(project).absolutePath() + "/Pack/restart.txt") + "\n")));
+    EXPECT_EQ(TS::instance().getTADObjects().size(), 40u);
+    double density = 0.0;
+    ASSERT_EQ(std::sscanf(bytes(project + "/Again/result.txt").constData(), "%lf", &density), 1);
+    EXPECT_GE(density, 0.35);
+    EXPECT_NEAR(solidFraction(*TS::instance().getVG()), density, 0.03);
+}
+
 TEST_F(StipavoBinsCmdTest, PilingRecordsTheHeightOfThePile)
 {
     skipWithoutPacker();
