@@ -2,6 +2,7 @@
 
 #include "generators/objectediting/commands/AnalyzeObjectsCmd.h"
 #include "generators/objectediting/commands/TadOrientationCmd.h"
+#include "generators/objectediting/dialogs/AnalyzeObjectsDialogs.h"
 #include "modules/skeletons/commands/SkeletonizeCmd.h"
 #include "modules/statistics/commands/ComponentAnalysisCmd.h"
 #include "modules/statistics/commands/StructureInformationCmd.h"
@@ -41,9 +42,8 @@ std::vector<StatisticsPanel::Entry> statisticsEntries()
          makeStatisticsCommand<WriteStatsCmd>},
         {3, QStringLiteral("2D Statistics"), runStatisticsDialog<TwoDimStatisticsDlg>,
          makeStatisticsCommand<TwoDimStatisticsCmd>},
-        // The object analysis has no settings dialog yet: its options come
-        // from the current settings, and its "Edit..." stays disabled.
-        {4, QStringLiteral("Analyze Objects"), {}, makeStatisticsCommand<AnalyzeObjectsCmd>, false},
+        {4, QStringLiteral("Analyze Objects"), runStatisticsDialog<AnalyzeObjectsDialogs>,
+         makeStatisticsCommand<AnalyzeObjectsCmd>},
         {5, QStringLiteral("Tad-Objects Orientation"), runStatisticsDialog<TadOrientationDlg>,
          makeStatisticsCommand<TadOrientationCmd>},
         {6, QStringLiteral("Skeletonizer"), {}, makeStatisticsCommand<SkeletonizeCmd>},

@@ -83,7 +83,7 @@ TEST_F(StatisticsPanelTest, EachEntryOpensItsDialogAndCreatesItsCommand)
         {1, "Connected Components", "Substrel:ComponentAnalysis", "Substrel:ComponentAnalysis"},
         {2, "1D Statistics", "Substrel:SaveStatistics", "Substrel:SaveStatistics"},
         {3, "2D Statistics", "Substrel:2DStatistics", "Substrel:2DStatistics"},
-        {4, "Analyze Objects", "Substrel:AnalyzeObjects", nullptr},
+        {4, "Analyze Objects", "Substrel:AnalyzeObjects", "Substrel:AnalyzeObjects"},
         {5, "Tad-Objects Orientation", "Substrel:TadOrientation", "Substrel:TadOrientation"},
         {6, "Skeletonizer", "Substrel:SkeletonizeCmd", nullptr},
     };
