@@ -101,6 +101,23 @@ TEST(FilterExperimentInputs, SinglePassDefaultsAndTypedValuesReachTheCommand)
     EXPECT_DOUBLE_EQ(reader.maxPressureDropIncrease, 100000.0);
 }
 
+// The built-in defaults hold the copies of the experiment that is not
+// chosen, so switching to it shows the documented values, not zeros.
+TEST(FilterExperimentInputs, BuiltInDefaultsFillTheUnchosenExperiment)
+{
+    SinglePassPage page;
+    FilterLifeTimeCmd cmd(false);
+    SettingsMap map = defaultsAt(cmd);
+    page.group.read(map);
+    ASSERT_EQ(page.experiment->currentType(), "SinglePassConstFlow");
+    SinglePassConstPInput* pressure = page.experiment->singlePassConstPInput();
+    EXPECT_DOUBLE_EQ(pressure->fluidPressure(), 201325.0);
+    EXPECT_DOUBLE_EQ(pressure->outletPressure(), 101325.0);
+    EXPECT_DOUBLE_EQ(pressure->filterArea(), 100.0);
+    EXPECT_DOUBLE_EQ(pressure->testDustConcentration(), 0.001);
+    EXPECT_EQ(page.stop->maxFlowRateDecayInput()->text(), "80");
+}
+
 TEST(FilterExperimentInputs, ZeroFilterAreaShowsNoFiniteVelocityAndTheCommandRefusesIt)
 {
     for (const char* area : {"0", ""}) {
