@@ -1,5 +1,6 @@
 #include "tools/generators/airway/BronviaRun.h"
 
+#include "tools/generators/input/GuardedRun.h"
 #include "tools/generators/input/solverInput.h"
 
 #include "core/TSTufLib/StringMap.h"
@@ -179,16 +180,7 @@ void writeObjectFile(std::FILE* f, const std::vector<Segment>& segments, std::si
 int runBronvia(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "C");
-    try {
-        return run(argc, argv);
-    } catch (const FatalError& e) {
-        reportFatalError(e.what());
-    } catch (const std::bad_alloc&) {
-        reportFatalError("Bronvia error: not enough memory!\n");
-    } catch (const std::exception& e) {
-        reportFatalError(std::string("Bronvia error: ") + e.what() + "\n");
-    }
-    return 1;
+    return runGuarded("Bronvia", [&] { return run(argc, argv); });
 }
 
 } // namespace tessaro::airway

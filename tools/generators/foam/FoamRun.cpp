@@ -13,6 +13,7 @@
 #include "structure/objects/BaseTAD.h"
 #include "structure/objects/Domain.h"
 #include "structure/tadfile/TadFile.h"
+#include "tools/generators/input/GuardedRun.h"
 
 #include <QString>
 
@@ -419,18 +420,7 @@ void checkFoamParameters(const FoamParameters& p)
 int runFoamGenerator(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "C");
-    try {
-        return run(argc, argv);
-    } catch (const FatalError& e) {
-        reportFatalError(e.what());
-    } catch (const std::bad_alloc&) {
-        reportFatalError("RuziriDevo error: not enough memory!\n");
-    } catch (const std::exception& e) {
-        reportFatalError(std::string("RuziriDevo error: ") + e.what() + "\n");
-    } catch (...) {
-        reportFatalError("RuziriDevo error: unknown failure\n");
-    }
-    return 1;
+    return runGuarded("RuziriDevo", [&] { return run(argc, argv); });
 }
 
 }  // namespace tessaro::foam

@@ -1,5 +1,6 @@
 #include "tools/generators/spherepacker/SpherePackerRun.h"
 
+#include "tools/generators/input/GuardedRun.h"
 #include "tools/generators/spherepacker/BinLevel.h"
 #include "tools/generators/spherepacker/GravityCell.h"
 #include "tools/generators/spherepacker/PackerFiles.h"
@@ -400,18 +401,7 @@ int runSpherePacker(int argc, char** argv)
     // Decks and result files use the decimal point whatever the locale.
     std::setlocale(LC_ALL, "C");
     QLocale::setDefault(QLocale::c());
-    try {
-        return run(argc, argv);
-    } catch (const FatalError& e) {
-        reportFatalError(e.what());
-    } catch (const std::bad_alloc&) {
-        reportFatalError("RozoDezovaz error: not enough memory!\n");
-    } catch (const std::exception& e) {
-        reportFatalError(std::string("RozoDezovaz error: ") + e.what() + "\n");
-    } catch (...) {
-        reportFatalError("RozoDezovaz error: unknown failure\n");
-    }
-    return 1;
+    return runGuarded("RozoDezovaz", [&] { return run(argc, argv); });
 }
 
 } // namespace tessaro::packer
