@@ -3,6 +3,7 @@
 #include "app/macros/panels/SpontaGUI.h"
 #include "generators/layers/panels/LamivoGUI.h"
 #include "generators/distribute/widgets/TadDistributeDialog.h"
+#include "generators/external/dialogs/StipavoPackingOptionsDLG.h"
 #include "generators/objectediting/dialogs/AnalyzeObjectsDialogs.h"
 #include "generators/objectediting/dialogs/TadSedimentationGrowthDialog.h"
 #include "generators/objectediting/dialogs/TadSinterDialog.h"
@@ -78,6 +79,11 @@ void registerModulePanels()
         registerModuleDialog(word + QStringLiteral(":DistributeTAD"),
                              [word] { return std::unique_ptr<QDialog>(new TadDistributeDialog(word)); });
     }
+    // The two sphere entries share one dialog; its mode picks packing or piling.
+    registerModuleDialog(QStringLiteral("Psammel:RozoDezovaz"),
+                         [] { return std::unique_ptr<QDialog>(new StipavoPackingOptionsDLG(0)); });
+    registerModuleDialog(QStringLiteral("Psammel:PileSpheres"),
+                         [] { return std::unique_ptr<QDialog>(new StipavoPackingOptionsDLG(1)); });
     registerModuleDialog(QStringLiteral("Psammel:SinterTAD"),
                          [] { return std::unique_ptr<QDialog>(new TadSinterDialog(QStringLiteral("Psammel"))); });
     registerModuleDialog(QStringLiteral("Psammel:SedimentationGrowth"), [] {

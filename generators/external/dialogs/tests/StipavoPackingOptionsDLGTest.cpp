@@ -1,6 +1,7 @@
 #include "generators/external/dialogs/StipavoPackingOptionsDLG.h"
 
 #include "app/commands/tests/CmdTestSupport.h"
+#include "app/core/TS.h"
 #include "core/settings/SettingsMap.h"
 #include "core/startup/SettingsStore.h"
 #include "generators/distributions/widgets/DistributionTableWidget.h"
@@ -11,6 +12,7 @@
 #include "gui/inputs/DoubleInput.h"
 #include "gui/widgets/ExtendedTableWidget.h"
 #include "modules/materialdb/widgets/MaterialChooserInput.h"
+#include "structure/materials/ConstituentMaterialsHost.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -299,6 +301,118 @@ TEST_F(StipavoPackingOptionsDLGTest, CrossChecksRefuseWithTheirMessages)
     packing.packingModeBox->setCurrentIndex(1);
     EXPECT_FALSE(packing.tabs->widget(1)->isEnabled());
     EXPECT_FALSE(packing.packingGroup->isVisibleTo(&packing));
+}
+
+// Both commands start from their built-in blocks: the dialog shows them, and
+// what OK writes back passes the command's own preparation.
+class StipavoPackingBuiltinsTest : public testing::DefaultsProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        DefaultsProjectTest::SetUp();
+        ConstituentMaterialsHost::install(&TS::instance());
+    }
+    void TearDown() override
+    {
+        ConstituentMaterialsHost::install(nullptr);
+        DefaultsProjectTest::TearDown();
+    }
+    static QString chosenName(MaterialChooserInput* chooser)
+    {
+        const ConstituentMaterial m = chooser->getMaterial();
+        return m.materialType == 0 ? m.fluidName : m.solidName;
+    }
+};
+
+TEST_F(StipavoPackingBuiltinsTest, DialogsShowTheBuiltInBlocksAndWriteWhatTheCommandsPrepare)
+{
+    struct Case
+    {
+        int mode;
+        QString command;
+        QString resultFile;
+        QString diameterHeader;
+        QStringList diameterCells; // in the built-in unit
+        QString probabilityCell;
+        int spheres, seedShown, iterations, nx, ny, nz;
+        QString voxelLength, contactDistance, probabilityMode, drop;
+        std::vector<double> diameters; // m, as the command reads them
+        double maximalTime, packingDensity;
+        bool randomStart, volumeProbabilities;
+    };
+    const QString micro = QString(QChar(0x00b5)) + "m";
+    const Case cases[] = {
+        {0, "Psammel:RozoDezovaz", "SpherePack.tsr", "Diameter [" + micro + "]", {"100", "50"}, "0.5", 100, 346,
+         1000000, 300, 300, 300, "0", "2", "Count Probability", "Center", {1e-4, 5e-5}, 24.0, 0.63, false, false},
+        {1, "Psammel:PileSpheres", "SpherePile.tsr", "Diameter [m]", {"0.01", "0.005", "0.002", "0.001"}, "0.25", 1500,
+         363, 1, 175, 175, 1000, "0.0001", "0.0001", "Volume Probability", "Random", {0.01, 0.005, 0.002, 0.001}, 0.0,
+         0.0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command.toStdString());
+        testing::BoxLog boxes;
+        StipavoPackingOptionsDLG dialog(c.mode);
+        EXPECT_EQ(dialog.resultFileEdit->text(), c.resultFile);
+        EXPECT_EQ(dialog.packingModeBox->currentIndex(), 0);
+        EXPECT_EQ(dialog.table->horizontalHeaderItem(0)->text(), c.diameterHeader);
+        ASSERT_EQ(dialog.table->rowCount(), c.diameterCells.size());
+        EXPECT_EQ(dialog.typesSpin->value(), c.diameterCells.size());
+        for (int row = 0; row < dialog.table->rowCount(); ++row) {
+            EXPECT_EQ(dialog.table->item(row, 0)->text(), c.diameterCells[row]);
+            EXPECT_EQ(dialog.table->item(row, 1)->text(), c.probabilityCell);
+            EXPECT_EQ(chosenName(qobject_cast<MaterialChooserInput*>(dialog.table->cellWidget(row, 5))), "Glass");
+        }
+        EXPECT_EQ(chosenName(dialog.matrixChooser), "Air");
+        EXPECT_EQ(dialog.materialIDModeInput->currentIndex(), 1);
+        EXPECT_EQ(dialog.spheresSpin->value(), c.spheres);
+        EXPECT_EQ(dialog.seedSpin->value(), c.seedShown);
+        EXPECT_EQ(dialog.iterationsSpin->value(), c.iterations);
+        EXPECT_EQ(dialog.nxSpin->value(), c.nx);
+        EXPECT_EQ(dialog.nySpin->value(), c.ny);
+        EXPECT_EQ(dialog.nzSpin->value(), c.nz);
+        EXPECT_EQ(dialog.voxelLengthEdit->text(), c.voxelLength);
+        EXPECT_EQ(dialog.contactDistanceInput->text(), c.contactDistance);
+        EXPECT_EQ(dialog.probabilityModeBox->currentText(), c.probabilityMode);
+        EXPECT_EQ(dialog.drawModeBox->currentIndex(), 1);
+        EXPECT_EQ(dialog.dropBox->currentText(), c.drop);
+        EXPECT_TRUE(dialog.ociBox->isChecked());
+        EXPECT_TRUE(dialog.cniBox->isChecked());
+        EXPECT_FALSE(dialog.tpcBox->isChecked());
+
+        dialog.clickedOk();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted) << dialog.message.toStdString() << boxes.text().toStdString();
+
+        StipavoBinsCmd cmd(c.mode);
+        ASSERT_TRUE(cmd.prepare(false)) << cmd.getErrorMessage().toStdString();
+        EXPECT_EQ(cmd.getResultFileName(), c.resultFile);
+        EXPECT_EQ(cmd.materialMode, "Material");
+        EXPECT_EQ(cmd.materialIDMode, "MaterialIDPerMaterial");
+        EXPECT_EQ(cmd.packFromFile, 0);
+        EXPECT_EQ(cmd.numberOfBalls, c.spheres);
+        EXPECT_EQ(cmd.randomSeed, c.seedShown - 1);
+        EXPECT_EQ(cmd.maxSteps, c.iterations);
+        EXPECT_DOUBLE_EQ(cmd.maximalTime, c.maximalTime);
+        EXPECT_DOUBLE_EQ(cmd.packingDensity, c.packingDensity);
+        EXPECT_EQ(cmd.randomStart, c.randomStart);
+        EXPECT_EQ(cmd.probabilityMode, c.volumeProbabilities);
+        EXPECT_EQ(cmd.sphereDrawType, 1);
+        EXPECT_TRUE(cmd.analyzeContacts);
+        EXPECT_TRUE(cmd.analyzeCniContacts);
+        EXPECT_EQ(cmd.nx, c.nx);
+        EXPECT_EQ(cmd.nz, c.nz);
+        ASSERT_EQ(cmd.diameters.size(), c.diameters.size());
+        for (std::size_t i = 0; i < c.diameters.size(); ++i)
+            EXPECT_NEAR(cmd.diameters[i], c.diameters[i], 1e-12 * c.diameters[i]);
+        // Air as the matrix, every sphere type the one glass ID.
+        const std::vector<std::int32_t> ids = cmd.materials.getMaterialIDs();
+        ASSERT_EQ(ids.size(), c.diameters.size() + 1);
+        EXPECT_EQ(ids[0], 0);
+        for (std::size_t i = 1; i < ids.size(); ++i)
+            EXPECT_EQ(ids[i], 1);
+        const std::vector<ConstituentMaterial> materials = cmd.materials.getMaterials();
+        EXPECT_EQ(materials[0].fluidName, "Air");
+    }
 }
 
 } // namespace
