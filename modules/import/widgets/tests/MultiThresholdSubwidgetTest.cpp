@@ -72,10 +72,12 @@ TEST_F(MultiThresholdSubwidgetTest, MovedThresholdPushesItsNeighboursAlong)
     EXPECT_EQ(panel->thresholds(), (std::vector<double>{30, 30, 30, 160, 200}));
     panel->thresholdSlider(2)->setValue(230);
     EXPECT_EQ(panel->thresholds(), (std::vector<double>{30, 30, 230, 230, 230}));
-    // Hidden thresholds are pushed too (they started at the maximum, so pull one down first).
+    // Hidden thresholds take part in both directions.
     panel->thresholdSlider(14)->setValue(10);
-    EXPECT_EQ(panel->thresholdBox(14)->value(), 230);
-    EXPECT_EQ(panel->thresholdBox(0)->value(), 10);
+    EXPECT_EQ(panel->thresholds(), (std::vector<double>{10, 10, 10, 10, 10}));
+    panel->thresholdSlider(0)->setValue(100);
+    EXPECT_EQ(panel->thresholdBox(14)->value(), 100);
+    EXPECT_EQ(panel->thresholdSlider(14)->value(), 100);
     EXPECT_EQ(panel->thresholdBox(0)->suffix(), QStringLiteral(".5"));
 }
 
