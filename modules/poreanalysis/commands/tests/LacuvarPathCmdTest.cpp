@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <array>
 #include <cstdint>
@@ -278,6 +279,41 @@ TEST_F(LacuvarPathCmdTest, WideChannelWithIntermediateDataHasNoWarning)
     // The finder's layout: one border layer on every side.
     EXPECT_EQ(centre->nz(), 10);
     EXPECT_EQ(centre->get(11, 11, 4), 1);
+}
+
+// numpy reads the trajectory rows from the end of the file: the binary part
+// must be exactly the two arrays, little-endian and packed.
+TEST_F(LacuvarPathCmdTest, NumpyReadsTheTrajectories)
+{
+    if (!TESSARO_PYTHON_HAS_NUMPY)
+        GTEST_SKIP() << "python3 numpy is not installed";
+    setGrid(16, 16, 12, [](int x, int y, int) { return inDisc(x, y, 8, 8, 4.0) ? 0 : 1; });
+    SettingsMap result;
+    ASSERT_EQ(run({}, &result), QString());
+    QProcess python;
+    python.setWorkingDirectory(resultFolder());
+    python.start(QStringLiteral(TESSARO_PYTHON), {QStringLiteral("-c"), QStringLiteral(R"(
+import os
+import numpy as np
+rows = np.dtype([('id', '<i4'), ('p', '<f8', 3), ('t', '<f8'), ('s', '<i4')])
+size = os.path.getsize('trajectories.tpt')
+start = size - 8 - 14 * rows.itemsize
+assert start >= 1024, start
+types = np.fromfile('trajectories.tpt', dtype='<i4', count=2, offset=start)
+r = np.fromfile('trajectories.tpt', dtype=rows, offset=start + 8)
+assert list(types) == [0, 0], types
+assert (r['id'] == 0).all() and (r['s'] == 1).all()
+assert (r['t'] == np.arange(14)).all()
+print(r['p'][0, 2], r['p'][-1, 2], r['p'][5, 0], r['p'][5, 1])
+)")});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const QStringList values = QString::fromLatin1(python.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(values.size(), 4);
+    EXPECT_EQ(values[0].toDouble(), 0.0);
+    EXPECT_NEAR(values[1].toDouble(), 12.0 * kH, 1e-12);
+    EXPECT_NEAR(values[2].toDouble(), 8.5 * kH, 1e-12);
+    EXPECT_NEAR(values[3].toDouble(), 8.5 * kH, 1e-12);
 }
 
 TEST_F(LacuvarPathCmdTest, RefusedInputs)
