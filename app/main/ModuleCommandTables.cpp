@@ -147,6 +147,7 @@
 #include "modules/poreanalysis/commands/LacuvarMIPCmd.h"
 #include "modules/poreanalysis/commands/LacuvarMinkowskiCmd.h"
 #include "modules/poreanalysis/commands/LacuvarPSDCmd.h"
+#include "modules/poreanalysis/commands/LacuvarPathCmd.h"
 #include "modules/poreanalysis/commands/LacuvarSurfaceCmd.h"
 #include "modules/poreanalysis/commands/WaterShedCmd.h"
 #include "modules/poreanalysis/commands/OpenAndClosedPorosityCmd.h"
@@ -493,6 +494,7 @@ const CmdTableEntry analysisCommands[] = {
     {"Lacuvar:ChordLengthDistribution", make<ChordLengthCmd>, false},
     {"Lacuvar:ChordLengthDistribution:PostProcessing", make<ChordLengthCmd>, true},
     {"Lacuvar:BubblePoint", make<BubblePointCmd>, false},
+    {"Lacuvar:Path", make<LacuvarPathCmd>, false},
     {"Lacuvar:EDT", make<LacuvarEDTCmd>, false},
     {"Lacuvar:OpenAndClosedPorosity", make<OpenAndClosedPorosityCmd>, false},
     {"Lacuvar:EstimateSurface", make<LacuvarSurfaceCmd>, false},

@@ -215,7 +215,7 @@ TEST(ModuleCommandTablesTest, AnalysisNamesCreateTheirCommandsAndTwins)
                 {"Filomant:FiberParameterEstimator", false}, {"Filomant:LoadOrientationArrows", false},
                 {"Tensivar:LoadPMA", false},
                 {"Lacuvar:ChordLengthDistribution", false}, {"Lacuvar:ChordLengthDistribution:PostProcessing", true},
-                {"Lacuvar:BubblePoint", false},           {"Lacuvar:EDT", false},
+                {"Lacuvar:BubblePoint", false},           {"Lacuvar:EDT", false}, {"Lacuvar:Path", false},
                 {"Lacuvar:OpenAndClosedPorosity", false}, {"Lacuvar:EstimateSurface", false},
                 {"Lacuvar:ThreePhaseLine", false},        {"Lacuvar:AnalyzePorosity", false},
                 {"Lacuvar:WaterShed", false},             {"Lacuvar:WaterShed:PostProcessing", true},

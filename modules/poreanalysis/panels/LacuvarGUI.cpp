@@ -10,6 +10,7 @@
 #include "modules/poreanalysis/commands/LacuvarEDTCmd.h"
 #include "modules/poreanalysis/commands/LacuvarMIPCmd.h"
 #include "modules/poreanalysis/commands/LacuvarPSDCmd.h"
+#include "modules/poreanalysis/commands/LacuvarPathCmd.h"
 #include "modules/poreanalysis/commands/LacuvarSurfaceCmd.h"
 #include "modules/poreanalysis/commands/OpenAndClosedPorosityCmd.h"
 #include "modules/poreanalysis/commands/ThreePhaseLineCmd.h"
@@ -19,6 +20,7 @@
 #include "modules/poreanalysis/dialogs/ContactLineDlg.h"
 #include "modules/poreanalysis/dialogs/EuclideanDTDlg.h"
 #include "modules/poreanalysis/dialogs/OpenAndClosedPorosityDialog.h"
+#include "modules/poreanalysis/dialogs/PerPathDlg.h"
 #include "modules/poreanalysis/dialogs/PoreSizeDlg.h"
 #include "modules/poreanalysis/dialogs/PorosimetryDlg.h"
 #include "modules/poreanalysis/dialogs/SurfaceAreaDlg.h"
@@ -35,7 +37,6 @@ namespace {
 
 const QString kModule = QStringLiteral("Lacuvar");
 
-// Key 2 (percolation path) joins once its command and dialog exist.
 struct Entry
 {
     int key;
@@ -47,6 +48,7 @@ struct Entry
 const Entry kEntries[] = {
     {0, "Pore Size Distribution (Granulometry)", "PSD Options", "Edit ...", &LacuvarGUI::executePSDDialog},
     {1, "Pore Size Distribution (Porosimetry)", "Intrusion Options", "Edit ...", &LacuvarGUI::executeMIPDialog},
+    {2, "Percolation Path", "Path Options", "Edit ...", &LacuvarGUI::executePathDialog},
     {3, "Estimate Surface Area", "Surface Area Options", "Edit ...", &LacuvarGUI::executeSAreaDialog},
     {4, "Estimate Three-Phase Contact Line", "Contact Line Options", "Edit ...", &LacuvarGUI::executeLineDialog},
     {5, "Open and Closed Porosity", "Porosity Options", "Edit ...", &LacuvarGUI::executePorosityDialog},
@@ -105,6 +107,7 @@ std::unique_ptr<Cmd> LacuvarGUI::createCommand(int key)
     switch (key) {
     case 0: return std::make_unique<LacuvarPSDCmd>();
     case 1: return std::make_unique<LacuvarMIPCmd>();
+    case 2: return std::make_unique<LacuvarPathCmd>();
     case 3: return std::make_unique<LacuvarSurfaceCmd>();
     case 4: return std::make_unique<ThreePhaseLineCmd>();
     case 5: return std::make_unique<OpenAndClosedPorosityCmd>();
@@ -132,6 +135,7 @@ void LacuvarGUI::compute(bool run)
 
 void LacuvarGUI::executePSDDialog() { runDialog<PoreSizeDlg>(); }
 void LacuvarGUI::executeMIPDialog() { runDialog<PorosimetryDlg>(); }
+void LacuvarGUI::executePathDialog() { runDialog<PerPathDlg>(); }
 void LacuvarGUI::executeSAreaDialog() { runDialog<SurfaceAreaDlg>(); }
 void LacuvarGUI::executeLineDialog() { runDialog<ContactLineDlg>(); }
 void LacuvarGUI::executePorosityDialog() { runDialog<OpenAndClosedPorosityDialog>(); }

@@ -35,6 +35,7 @@ public slots:
     void compute(bool run);
     void executePSDDialog();
     void executeMIPDialog();
+    void executePathDialog();
     void executeSAreaDialog();
     void executeLineDialog();
     void executePorosityDialog();

@@ -8,6 +8,7 @@
 #include "gui/inputs/MaterialIDInput.h"
 #include "gui/inputs/MaterialInput.h"
 #include "modules/poreanalysis/dialogs/OpenAndClosedPorosityDialog.h"
+#include "modules/poreanalysis/dialogs/PerPathDlg.h"
 #include "modules/poreanalysis/dialogs/PoreSizeDlg.h"
 #include "modules/poreanalysis/dialogs/PorosimetryDlg.h"
 #include "modules/poreanalysis/dialogs/WaterShedDlg.h"
@@ -263,6 +264,47 @@ TEST_F(PoreAnalysisDialogsTest, WatershedShowsTheDiameterInItsUnitAndWritesMetre
 
     static_cast<QLineEdit*>(dialog.minimalDiameter)->setText("-0.01");
     EXPECT_FALSE(dialog.checkInputs());
+}
+
+TEST_F(PoreAnalysisDialogsTest, PercolationPathHidesTheFlowAxisAndChecksTheGivenDiameter)
+{
+    settings("Lacuvar:Path", "ResultFileName pp.tsr\nDirection 1\nAnalyzeMode Pore\nNumberOfPaths 3\n"
+                             "PeriodicX true\nDiameterMode 0\nDiameter 0\nHighRes false\nUnit 2\n");
+    PerPathDlg dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Percolation Path");
+    EXPECT_EQ(dialog.commandName(), "Lacuvar:Path");
+    // Direction Y: only the Y box is hidden.
+    EXPECT_FALSE(dialog.periodic[0]->isHidden());
+    EXPECT_TRUE(dialog.periodic[1]->isHidden());
+    EXPECT_FALSE(dialog.periodic[2]->isHidden());
+    EXPECT_FALSE(dialog.maxDiameter->isEnabled());
+    // Mode 0 accepts any diameter.
+    EXPECT_TRUE(dialog.checkInputs()) << dialog.message.toStdString();
+
+    dialog.direction->setCurrentIndex(0);
+    EXPECT_TRUE(dialog.periodic[0]->isHidden());
+    EXPECT_FALSE(dialog.periodic[1]->isHidden());
+
+    dialog.diameterMode->setCurrentIndex(1);
+    EXPECT_TRUE(dialog.maxDiameter->isEnabled());
+    for (const char* text : {"", "0", "-3"}) {
+        static_cast<QLineEdit*>(dialog.maxDiameter)->setText(QString::fromLatin1(text));
+        EXPECT_FALSE(dialog.checkInputs()) << text;
+        EXPECT_EQ(dialog.message, "The maximal diameter must be positive.") << text;
+    }
+    // 20 shown in micrometres is stored in metres.
+    static_cast<QLineEdit*>(dialog.maxDiameter)->setText("20");
+    ASSERT_TRUE(dialog.checkInputs()) << dialog.message.toStdString();
+    SettingsMap written;
+    dialog.writeToMap(written);
+    EXPECT_DOUBLE_EQ(written.getDouble("Diameter"), 2e-05);
+    EXPECT_EQ(written.getInt("DiameterMode"), 1);
+    EXPECT_EQ(written.getInt("Direction"), 0);
+    EXPECT_EQ(written.getInt("NumberOfPaths"), 3);
+    EXPECT_EQ(written.getInt("Unit"), 2);
+    EXPECT_TRUE(written.getBool("PeriodicX"));
+    EXPECT_EQ(written.getString("AnalyzeMode"), "Pore");
+    EXPECT_EQ(written.getString("ResultFileName"), "pp.tsr");
 }
 
 }  // namespace

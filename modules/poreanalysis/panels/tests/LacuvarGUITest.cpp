@@ -51,7 +51,8 @@ protected:
 };
 
 const std::vector<std::pair<int, const char*>> kRows = {
-    {0, "Lacuvar:GeometricPSD"},          {1, "Lacuvar:PorosimetryPSD"},       {3, "Lacuvar:EstimateSurface"},
+    {0, "Lacuvar:GeometricPSD"},          {1, "Lacuvar:PorosimetryPSD"},       {2, "Lacuvar:Path"},
+    {3, "Lacuvar:EstimateSurface"},
     {4, "Lacuvar:ThreePhaseLine"},        {5, "Lacuvar:OpenAndClosedPorosity"}, {6, "Lacuvar:ChordLengthDistribution"},
     {7, "Lacuvar:BubblePoint"},           {8, "Lacuvar:EDT"},
     {9, "Lacuvar:WaterShed"},
@@ -79,7 +80,8 @@ TEST_F(LacuvarGUITest, EachEntryEditsAndCreatesItsCommand)
         panel.editButton(key)->click();
         EXPECT_EQ(opened, name) << key;
     }
-    EXPECT_EQ(LacuvarGUI::createCommand(2), nullptr);
+    EXPECT_EQ(panel.analysisChoice()->comboBox()->count(), 10);
+    EXPECT_EQ(LacuvarGUI::createCommand(10), nullptr);
 }
 
 TEST_F(LacuvarGUITest, RecordStatesTheChordFractionsAndRecordsTheSelectedCommand)
