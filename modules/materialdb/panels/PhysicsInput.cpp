@@ -6,6 +6,7 @@
 #include "core/settings/vocabulary/KeyPath.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
 #include "gui/inputs/ComboInput.h"
+#include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/TemperatureUnitBox.h"
 #include "modules/materialdb/ConstituentMaterialsDataBase.h"
@@ -14,7 +15,9 @@
 #include "modules/materialdb/PropertyBlockReaders.h"
 #include "modules/materialdb/panels/SetAllFluidsHost.h"
 #include "modules/materialdb/widgets/DataBaseEditorHost.h"
+#include "modules/materialdb/widgets/ContactAngleInput.h"
 #include "modules/materialdb/widgets/MaterialChooserInput.h"
+#include "modules/materialdb/widgets/WettingModelInput.h"
 #include "gui/windowhost/WindowHost.h"
 #include "structure/grid/VG.h"
 
@@ -23,6 +26,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStandardItemModel>
 #include <QSplitter>
 #include <QTabWidget>
 
@@ -161,12 +165,52 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
     m_temperatureGuard = temperatureBox;
     m_chosenFluidGuard = chosenFluid;
 
+    m_contactAngleGroup = new InputGroup(this);
+    m_contactModeGroup = new InputGroup(this);
+    m_twoPhaseGroup = new InputGroup(this);
+    contactAngleMode = new ComboInput(
+        m_contactModeGroup, QStringLiteral("Material Mode"), QStringLiteral("ContactAngleMode"),
+        QStringLiteral("Constant Contact Angle;Multiple Contact Angle;Multiple Contact Angle, RNVK"),
+        QStringLiteral("CONSTANT_CA;MULTIPLE_CA_SCHULZ;MULTIPLE_CA_RNVK"),
+        QStringLiteral("Constant Contact Angle: assigns the same Contact Angle to each material.\n"
+                       "Multiple Contact Angle: assigns a different Contact Angle to each material. Uses planar "
+                       "surface assumption.\n"
+                       "Multiple Contact Angle, RNVK: assigns a different Contact Angle to each material. Uses "
+                       "circular fiber assumption."));
+    surfaceTension = new DoubleInput(m_contactModeGroup, QStringLiteral("Interfacial / Surface Tension:"),
+                                     QStringLiteral("SurfaceTension"), QStringLiteral("N/m"), QString(),
+                                     QStringLiteral("positive"));
+    const QString replacedTip = QStringLiteral("Choose one fluid from the constituent materials below that will be "
+                                               "replaced in the simulation (other fluids are handled as solids).");
+    invadingFluid = new MaterialChooserInput(QStringLiteral("Invading Fluid"), keys::InvadingFluid, false, true, false,
+                                             false,
+                                             QStringLiteral("Choose one fluid from the constituent materials that "
+                                                            "will invade the structure in the simulation."));
+    replacedFluid = new MaterialChooserInput(QStringLiteral("Replaced Fluid"), keys::ReplacedFluid, false, true, false,
+                                             false, replacedTip);
+    replacedFluidBox = new ComboInput(m_twoPhaseGroup, QStringLiteral("Replaced Fluid"),
+                                      keys::path(keys::ReplacedFluid, keys::Fluid), QString(), QString(), replacedTip);
+    replacedFluidBox->setColumnSpan(1);
+    wettingModel = new WettingModelInput(m_twoPhaseGroup);
+    curvatureRadiusHeader = new QLabel(QStringLiteral("Solid Curvature Radius"));
+    m_twoPhaseGuards[0] = contactAngleMode;
+    m_twoPhaseGuards[1] = surfaceTension;
+    m_twoPhaseGuards[2] = invadingFluid;
+    m_twoPhaseGuards[3] = replacedFluid;
+    m_replacedBoxGuard = replacedFluidBox;
+
     materialTabs = new QTabWidget;
     auto* materialPage = new QWidget;
     auto* grid = new QGridLayout(materialPage);
     grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     grid->addWidget(new QLabel(QStringLiteral("ID")), 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Name")), 0, 2);
+    wettingHeader = new QLabel(QStringLiteral("WP"));
+    wettingHeader->setToolTip(QStringLiteral("Wetting Phase"));
+    nonWettingHeader = new QLabel(QStringLiteral("NWP"));
+    nonWettingHeader->setToolTip(QStringLiteral("Non-Wetting Phase"));
+    grid->addWidget(wettingHeader, 0, 6);
+    grid->addWidget(nonWettingHeader, 0, 9);
     if (m_chooseFluid) {
         chosenFluid->addToLayout(grid, 0, 5);
         grid->addWidget(noFluidLabel, 0, 5);
@@ -183,7 +227,17 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
         useMarks[id] = new QCheckBox;
         useMarks[id]->setEnabled(false);
         grid->addWidget(useMarks[id], id + 1, 6, 1, 3);
+        wettingMarks[id] = new QCheckBox;
+        wettingMarks[id]->setEnabled(false);
+        grid->addWidget(wettingMarks[id], id + 1, 6, 1, 3);
+        nonWettingMarks[id] = new QCheckBox;
+        nonWettingMarks[id]->setEnabled(false);
+        grid->addWidget(nonWettingMarks[id], id + 1, 9, 1, 3);
+        wettingMarks[id]->setVisible(m_twoPhase);
+        nonWettingMarks[id]->setVisible(m_twoPhase);
     }
+    wettingHeader->setVisible(m_twoPhase);
+    nonWettingHeader->setVisible(m_twoPhase);
     noGeometryLabel = new QLabel(QStringLiteral("No material geometry in memory!"));
     grid->addWidget(noGeometryLabel, 2, 2, 1, 3);
     materialTabs->addTab(materialPage, QStringLiteral("Material"));
@@ -196,6 +250,29 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
     for (Kind kind : {SolidDensity, Fluid, Permeability, Mechanics, Thermal, Electrical, Diffusion}) {
         if (shows(kind))
             propertyTabs->addTab(buildPropertyPage(kind), QString::fromLatin1(kindTitles[kind]));
+    }
+    {
+        auto* page = new QWidget;
+        auto* angleGrid = new QGridLayout(page);
+        angleGrid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+        angleGrid->addWidget(new QLabel(QStringLiteral("Wetting Phase CA [") + QChar(0xb0) + QLatin1Char(']')), 0, 0);
+        angleGrid->addWidget(new QLabel(QStringLiteral("Non-Wetting Phase CA [") + QChar(0xb0) + QLatin1Char(']')), 0,
+                             1);
+        angleGrid->addWidget(curvatureRadiusHeader, 0, 2, 1, 2);
+        curvatureRadiusHeader->hide();
+        ConstituentMaterialsHost* angleHost = ConstituentMaterialsHost::instance();
+        const VG* angleStructure = angleHost ? angleHost->structure() : nullptr;
+        for (int id = 0; id < materialCount; ++id) {
+            contactAngles[id] =
+                new ContactAngleInput(m_contactAngleGroup, perIdKey(id) + QStringLiteral(":ContactAngle"));
+            contactAngles[id]->addToLayout(angleGrid, id + 1, 0);
+            contactAngles[id]->setPresent(angleStructure && angleStructure->voxelCount(id) != 0);
+            connect(contactAngles[id], &ContactAngleInput::contactAngleChanged, this, &PhysicsInput::contactAngleChanged);
+        }
+        if (m_withContactAngle)
+            propertyTabs->addTab(page, QStringLiteral("Contact Angle"));
+        else
+            m_unusedContactPage = page;
     }
 
     hideMaterialsButton = new QPushButton(m_structureMaterialsOnly ? QStringLiteral("+") : QStringLiteral("-"));
@@ -233,6 +310,13 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
     connect(hideMaterialsButton, &QPushButton::clicked, this, &PhysicsInput::hideMaterialsClicked);
     connect(setAllFluidsButton, &QPushButton::clicked, this, &PhysicsInput::setAllFluids);
     connect(editDataBaseButton, &QPushButton::clicked, this, &PhysicsInput::editMaterialDataBase);
+    connect(contactAngleMode, &QComboBox::currentIndexChanged, this, &PhysicsInput::updateConstantContantAngle);
+    connect(invadingFluid, qOverload<const ConstituentMaterial&>(&MaterialChooserInput::materialChanged), this,
+            &PhysicsInput::chosenInvadingFluidChanged);
+    connect(replacedFluid, qOverload<const ConstituentMaterial&>(&MaterialChooserInput::materialChanged), this,
+            &PhysicsInput::chosenReplacedFluidChanged);
+    connect(wettingModel->modelBox(), &QComboBox::currentIndexChanged, this, &PhysicsInput::chosenWettingModelChanged);
+    connect(replacedFluidBox, &QComboBox::currentIndexChanged, this, &PhysicsInput::chosenReplacedBoxChanged);
     for (int id = 0; id < materialCount; ++id)
         redraw(id);
     updateAllMaterials();
@@ -248,6 +332,10 @@ PhysicsInput::~PhysicsInput()
     deleteUnplacedPart(m_noFluidGuard);
     deleteUnplacedPart(m_temperatureGuard);
     deleteUnplacedPart(m_chosenFluidGuard);
+    for (QPointer<QWidget>& guard : m_twoPhaseGuards)
+        deleteUnplacedPart(guard);
+    deleteUnplacedPart(m_replacedBoxGuard);
+    delete m_unusedContactPage;
 }
 
 bool PhysicsInput::shows(Kind kind) const
@@ -337,6 +425,21 @@ void PhysicsInput::redraw(int id)
     show(Diffusion, valueText(row.diffusion, [&] { return number(row.diffusion.value()); }), rangeText(row.diffusion, m_temperatureUnit));
 }
 
+void PhysicsInput::readPhaseFluid(MaterialChooserInput* chooser, SettingsMap& map, const QString& key)
+{
+    if (map.contains(keys::path(key, keys::Type))) {
+        chooser->read(map);
+        return;
+    }
+    // Maps of the commands hold only the fluid's name.
+    const QString name = map.getString(keys::path(key, keys::Fluid));
+    if (name.isEmpty())
+        return;
+    ConstituentMaterial material;
+    material.makeFluid(name);
+    chooser->setMaterial(material);
+}
+
 QString PhysicsInput::perIdKey(int id)
 {
     return QStringLiteral("Material%1").arg(id, 2, 10, QLatin1Char('0'));
@@ -382,6 +485,30 @@ void PhysicsInput::write(SettingsMap& map)
         map.put(keys::Density, density, QString());
         map.put(keys::Viscosity, viscosity, QString());
         map.pop(1);
+    }
+    if (m_twoPhase) {
+        // The two-phase commands take the fluid's name from "Fluid", which the
+        // material record of a pore leaves out.
+        invadingFluid->write(map);
+        map.put(keys::path(keys::InvadingFluid, keys::Fluid), invadingFluid->getMaterial().fluidName, QString());
+        if (m_phasesPerID) {
+            replacedFluid->write(map);
+            map.put(keys::path(keys::ReplacedFluid, keys::Fluid), replacedFluid->getMaterial().fluidName, QString());
+            wettingModel->write(map);
+        } else {
+            m_twoPhaseGroup->write(map);
+        }
+    }
+    if (m_withContactAngle) {
+        m_contactModeGroup->write(map);
+        if (contactAngleMode->currentIndex() == 0) {
+            // One angle for all IDs: the reference's, which the others copy.
+            const int reference = m_referenceContactAngleID < materialCount ? m_referenceContactAngleID : 0;
+            contactAngles[std::size_t(reference)]->write(map);
+        } else {
+            for (ContactAngleInput* input : contactAngles)
+                input->write(map);
+        }
     }
     if (!m_keyPrefix.isEmpty())
         map.pop(m_keyPrefix);
@@ -434,10 +561,36 @@ void PhysicsInput::read(SettingsMap& map)
                 readKeepingTemperature(row.diffusion, map, key + QLatin1String(kindKeys[Diffusion]));
         }
     }
+    if (m_twoPhase) {
+        // The choosers' reactions would copy their fluids onto the IDs just read.
+        const QSignalBlocker invadingBlocker(invadingFluid);
+        const QSignalBlocker replacedBlocker(replacedFluid);
+        readPhaseFluid(invadingFluid, map, keys::InvadingFluid);
+        if (m_phasesPerID)
+            readPhaseFluid(replacedFluid, map, keys::ReplacedFluid);
+    }
+    if (m_withContactAngle) {
+        {
+            const QSignalBlocker blocker(contactAngleMode);
+            m_contactModeGroup->read(map);
+        }
+        const bool constant = contactAngleMode->currentIndex() == 0;
+        for (ContactAngleInput* input : contactAngles) {
+            input->setKeyless(constant);
+            input->read(map);
+        }
+    }
     setChooseFluidTypes();
     if (m_chooseFluid) {
         const QString stored = map.getString(keys::path(keys::ChosenFluid, keys::Fluid));
         chosenFluid->setCurrentItemText(stored);
+    }
+    if (m_twoPhase) {
+        {
+            const QSignalBlocker blocker(replacedFluidBox);
+            m_twoPhaseGroup->read(map);
+        }
+        chosenWettingModelChanged();
     }
     if (!m_keyPrefix.isEmpty())
         map.pop(m_keyPrefix);
@@ -468,6 +621,10 @@ void PhysicsInput::resetToNotDefined(int id)
 bool PhysicsInput::check(QString& message)
 {
     if (!m_mainGroup->check(message))
+        return false;
+    if (m_twoPhase && !m_twoPhaseGroup->check(message))
+        return false;
+    if (m_withContactAngle && !m_contactModeGroup->check(message))
         return false;
     if (m_chooseFluid && !m_noPropertyTab) {
         if (!m_chosenFluidGroup->check(message))
@@ -513,6 +670,23 @@ void PhysicsInput::addToLayout(QGridLayout* grid, int row, int column)
     temperatureBox->addToLayout(temperatureGrid, 0, 0);
     grid->addWidget(setAllFluidsButton, row, column + 3, 1, 4);
     setPartVisible(setAllFluidsButton, m_chooseFluid);
+    contactAngleMode->addToLayout(grid, row + 1, column + 1);
+    surfaceTension->addToLayout(grid, row + 2, column + 1);
+    invadingFluid->addToLayout(grid, row + 3, column + 1);
+    wettingModel->addToLayout(grid, row + 3, column + 3);
+    replacedFluid->addToLayout(grid, row + 4, column + 1);
+    replacedFluidBox->addToLayout(grid, row + 4, column + 1);
+    if (!m_withContactAngle) {
+        contactAngleMode->setGUIMode(Hidden);
+        surfaceTension->setGUIMode(Hidden);
+    }
+    if (!m_twoPhase) {
+        invadingFluid->setGUIMode(Hidden);
+        replacedFluidBox->setGUIMode(Hidden);
+        wettingModel->setGUIMode(Hidden);
+    }
+    // Shown only while the phases are assigned per ID.
+    replacedFluid->setGUIMode(Hidden);
     grid->addLayout(temperatureGrid, row + 5, column + 1);
     grid->addWidget(new QLabel(QStringLiteral("     ")), row + 5, column + 2);
     grid->addWidget(editDataBaseButton, row + 5, column + 3, 1, 4);
@@ -735,9 +909,13 @@ void PhysicsInput::updateAllMaterials()
         // IDs the structure does not use are greyed, or left out while only
         // the structure's materials are listed.
         const bool hidden = m_structureMaterialsOnly && !present;
-        materialChoosers[id]->setGUIMode(hidden ? Hidden : present ? Active : Inactive);
+        // A phase ID's material follows the invading or replaced chooser.
+        materialChoosers[id]->setGUIMode(hidden ? Hidden : isPhaseMaterialID(id) ? Fixed : present ? Active : Inactive);
         idLabels[id]->setHidden(hidden);
         useMarks[id]->setVisible(m_chooseFluid && !hidden);
+        wettingMarks[id]->setVisible(m_twoPhase && !hidden);
+        nonWettingMarks[id]->setVisible(m_twoPhase && !hidden);
+        contactAngles[id]->setPresent(present);
         for (int kind = 0; kind < KindCount; ++kind) {
             Row& row = m_rows[std::size_t(id)];
             if (row.display[std::size_t(kind)])
@@ -824,9 +1002,35 @@ void PhysicsInput::setChooseFluidTypes()
         if (!current.isEmpty())
             chosenFluid->setCurrentItemText(current);
     }
+    m_invadingEntry = -1;
+    if (m_twoPhase) {
+        const QString invading = invadingFluid->getMaterial().fluidName;
+        for (int k = 0; k < int(m_fluidNames.size()); ++k) {
+            // Manual fluids are told apart by their conductivities, which this
+            // panel's invading fluid does not carry: the first manual entry wins.
+            if (m_fluidNames[k] == invading && (invading != QLatin1String("Manual") || m_invadingEntry < 0))
+                m_invadingEntry = k;
+        }
+    }
+    {
+        const QString replacedKey = replacedFluidBox->getCurrentKey();
+        const QSignalBlocker blocker(replacedFluidBox);
+        replacedFluidBox->setItems(texts.join(QLatin1Char(';')), keys.join(QLatin1Char(';')));
+        if (!replacedKey.isEmpty())
+            replacedFluidBox->setCurrentItemText(replacedKey);
+        if (m_invadingEntry >= 0) {
+            if (auto* model = qobject_cast<QStandardItemModel*>(replacedFluidBox->model())) {
+                if (QStandardItem* item = model->item(m_invadingEntry))
+                    item->setFlags(Qt::NoItemFlags);
+            }
+            if (!m_phasesPerID && replacedFluidBox->currentIndex() == m_invadingEntry && m_fluidNames.size() > 1)
+                replacedFluidBox->setCurrentIndex(m_invadingEntry == 0 ? 1 : 0);
+        }
+    }
     if (m_chooseFluid)
         chosenFluid->setGUIMode(m_fluidNames.isEmpty() ? Hidden : Active);
     chosenFluidChanged();
+    chosenWettingModelChanged();
 }
 
 void PhysicsInput::chosenFluidChanged()
@@ -1126,6 +1330,211 @@ void PhysicsInput::tempUnitChanged(const QString& unit)
         header->setText(rangeHeaderText(unit));
     for (int id = 0; id < materialCount; ++id)
         redraw(id);
+}
+
+bool PhysicsInput::isPhaseMaterialID(int id) const
+{
+    if (!m_twoPhase || !m_phasesPerID || id < 0 || id >= materialCount)
+        return false;
+    ConstituentMaterialsHost* host = ConstituentMaterialsHost::instance();
+    const VG* structure = host ? host->structure() : nullptr;
+    if (!structure || structure->voxelCount(id) == 0)
+        return false;
+    return m_holdsInvading[std::size_t(id)] || m_holdsReplaced[std::size_t(id)];
+}
+
+void PhysicsInput::setTwoPhaseMode(bool active, bool phasesPerID)
+{
+    m_phasesPerID = phasesPerID;
+    if (!phasesPerID) {
+        m_holdsInvading.fill(false);
+        m_holdsReplaced.fill(false);
+    }
+    if (active) {
+        replacedFluidBox->setGUIMode(phasesPerID ? Hidden : Active);
+        replacedFluid->setGUIMode(phasesPerID ? Active : Hidden);
+        if (!phasesPerID) {
+            const QSignalBlocker blocker(wettingModel->modelBox());
+            wettingModel->modelBox()->setCurrentIndex(0);
+        }
+        wettingModel->modelChanged();
+        wettingModel->setGUIMode(Fixed);
+    } else {
+        wettingModel->setGUIMode(Active);
+    }
+    updateAllMaterials();
+}
+
+void PhysicsInput::takeOverTwoPhaseMaterials(SettingsMap& inputMap)
+{
+    inputMap.push(keys::ConstituentMaterials);
+    for (int id = 0; id < materialCount; ++id) {
+        ConstituentMaterial material;
+        material.read(inputMap, PresentRelease, perIdKey(id));
+        m_materials[std::size_t(id)] = material;
+        materialChoosers[std::size_t(id)]->setMaterial(material);
+    }
+    const QString invading = inputMap.getString(keys::path(keys::InvadingFluid, keys::Fluid));
+    const QString replaced = inputMap.getString(keys::path(keys::ReplacedFluid, keys::Fluid));
+    for (int id = 0; id < materialCount; ++id) {
+        const QString& fluid = m_materials[std::size_t(id)].fluidName;
+        m_holdsInvading[std::size_t(id)] = fluid == invading;
+        m_holdsReplaced[std::size_t(id)] = fluid == replaced;
+    }
+    ConstituentMaterial invadingMaterial;
+    invadingMaterial.makeFluid(invading);
+    ConstituentMaterial replacedMaterial;
+    replacedMaterial.makeFluid(replaced);
+    {
+        // The per-ID materials were just taken over; the choosers' reactions
+        // would only copy them again.
+        const QSignalBlocker invadingBlocker(invadingFluid);
+        const QSignalBlocker replacedBlocker(replacedFluid);
+        invadingFluid->setMaterial(invadingMaterial);
+        replacedFluid->setMaterial(replacedMaterial);
+    }
+    WettabilityProperty wettability;
+    wettability.read(inputMap, PresentRelease, keys::InvadingFluid);
+    {
+        const QSignalBlocker blocker(wettingModel->modelBox());
+        wettingModel->modelBox()->setCurrentIndex(wettability.index());
+    }
+    wettingModel->modelChanged();
+    inputMap.pop(keys::ConstituentMaterials);
+    updateAllMaterials();
+}
+
+void PhysicsInput::invadingFluidChanged()
+{
+    int so = -1;
+    int po = -1;
+    int fl = -1;
+    findDataBaseIndices(invadingFluid, so, po, fl);
+}
+
+void PhysicsInput::replacedFluidChanged()
+{
+    int so = -1;
+    int po = -1;
+    int fl = -1;
+    findDataBaseIndices(replacedFluid, so, po, fl);
+}
+
+void PhysicsInput::chosenInvadingFluidChanged()
+{
+    if (!m_twoPhase)
+        return;
+    invadingFluidChanged();
+    if (m_phasesPerID) {
+        const ConstituentMaterial material = invadingFluid->getMaterial();
+        for (int id = 0; id < materialCount; ++id) {
+            if (m_holdsInvading[std::size_t(id)])
+                materialChoosers[std::size_t(id)]->setMaterial(material);
+        }
+    }
+    setChooseFluidTypes();
+}
+
+void PhysicsInput::chosenReplacedFluidChanged()
+{
+    if (!m_twoPhase || !m_phasesPerID)
+        return;
+    replacedFluidChanged();
+    const ConstituentMaterial material = replacedFluid->getMaterial();
+    for (int id = 0; id < materialCount; ++id) {
+        if (m_holdsReplaced[std::size_t(id)])
+            materialChoosers[std::size_t(id)]->setMaterial(material);
+    }
+    setChooseFluidTypes();
+}
+
+void PhysicsInput::chosenReplacedBoxChanged()
+{
+    if (!m_twoPhase || m_phasesPerID)
+        return;
+    chosenWettingModelChanged();
+}
+
+void PhysicsInput::chosenWettingModelChanged()
+{
+    if (m_twoPhase) {
+        for (int id = 0; id < materialCount; ++id) {
+            wettingMarks[std::size_t(id)]->setChecked(false);
+            nonWettingMarks[std::size_t(id)]->setChecked(false);
+            contactAngles[std::size_t(id)]->setResidualPhase(false);
+            contactAngles[std::size_t(id)]->setReplacedFluid(false);
+        }
+        auto mark = [&](int id, bool invading) {
+            const int w = wettingModel->wettability().index();
+            const bool wets = invading ? w == 0 : w == 1;
+            wettingMarks[std::size_t(id)]->setChecked(wets);
+            nonWettingMarks[std::size_t(id)]->setChecked(!wets);
+            if (invading)
+                contactAngles[std::size_t(id)]->setResidualPhase(true);
+            else
+                contactAngles[std::size_t(id)]->setReplacedFluid(true);
+        };
+        if (!m_phasesPerID) {
+            wettingModel->modelChanged();
+            const int k = replacedFluidBox->currentIndex();
+            if (k >= 0 && k < int(m_fluidIDs.size())) {
+                for (int id : m_fluidIDs[std::size_t(k)])
+                    mark(id, false);
+            }
+            if (m_invadingEntry >= 0) {
+                for (int id : m_fluidIDs[std::size_t(m_invadingEntry)])
+                    mark(id, true);
+            }
+        } else {
+            for (int id = 0; id < materialCount; ++id) {
+                if (m_holdsInvading[std::size_t(id)])
+                    mark(id, true);
+                if (m_holdsReplaced[std::size_t(id)])
+                    mark(id, false);
+            }
+        }
+    }
+    updateConstantContantAngle();
+}
+
+void PhysicsInput::updateConstantContantAngle()
+{
+    if (!m_withContactAngle)
+        return;
+    const int m = contactAngleMode->currentIndex();
+    ConstituentMaterialsHost* host = ConstituentMaterialsHost::instance();
+    const VG* structure = host ? host->structure() : nullptr;
+    m_referenceContactAngleID = materialCount;
+    for (int id = 0; id < materialCount && structure; ++id) {
+        const ContactAngleInput* input = contactAngles[std::size_t(id)];
+        if (!input->residualPhase() && !input->replacedFluid() && structure->voxelCount(id) != 0) {
+            m_referenceContactAngleID = id;
+            break;
+        }
+    }
+    if (m_referenceContactAngleID < materialCount) {
+        for (int id = 0; id < materialCount; ++id)
+            contactAngles[std::size_t(id)]->setReadOnly(id != m_referenceContactAngleID && m == 0);
+    }
+    curvatureRadiusHeader->setVisible(m == 2);
+    for (ContactAngleInput* input : contactAngles) {
+        ContactAngleProperty record = input->contactAngle();
+        record.setSolidCurvature(m == 2);
+        input->setKeyless(m == 0);
+        input->setContactAngle(record);
+    }
+    contactAngleChanged();
+}
+
+void PhysicsInput::contactAngleChanged()
+{
+    if (!m_withContactAngle || contactAngleMode->currentIndex() != 0 || m_referenceContactAngleID >= materialCount)
+        return;
+    const ContactAngleProperty reference = contactAngles[std::size_t(m_referenceContactAngleID)]->contactAngle();
+    for (int id = 0; id < materialCount; ++id) {
+        if (id != m_referenceContactAngleID)
+            contactAngles[std::size_t(id)]->setContactAngle(reference);
+    }
 }
 
 }  // namespace tessaro
