@@ -15,6 +15,7 @@
 #include "modules/materialdb/PropertyBlockReaders.h"
 #include "modules/materialdb/panels/SetAllFluidsHost.h"
 #include "modules/materialdb/widgets/DataBaseEditorHost.h"
+#include "modules/materialdb/widgets/ConductivityInput.h"
 #include "modules/materialdb/widgets/ContactAngleInput.h"
 #include "modules/materialdb/widgets/MaterialChooserInput.h"
 #include "modules/materialdb/widgets/WettingModelInput.h"
@@ -94,6 +95,21 @@ QString rangeText(const Record& record, int unit)
 
 template <typename Record>
 void notDefinedKeepingTemperature(Record& record);
+
+// Every row of the ID's table equals the entry's row at its place; an empty
+// table of the ID counts as equal, a shorter entry table as different.
+bool sameConductivityTable(const ConductivityProperty& id, const ConductivityProperty& entry)
+{
+    const auto& rows = id.table().table();
+    const auto& other = entry.table().table();
+    if (other.size() < rows.size())
+        return false;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        if (rows[k] != other[k])
+            return false;
+    }
+    return true;
+}
 
 // A fresh record of the row's kind read under key, taking over the row's
 // temperature so that the range state follows the panel. A map without the
@@ -193,6 +209,20 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
     replacedFluidBox->setColumnSpan(1);
     wettingModel = new WettingModelInput(m_twoPhaseGroup);
     curvatureRadiusHeader = new QLabel(QStringLiteral("Solid Curvature Radius"));
+    m_thermalPhaseGroup = new InputGroup(this);
+    m_electricalPhaseGroup = new InputGroup(this);
+    const QString thermalKey = QStringLiteral(":ThermalConductivity");
+    const QString electricalKey = QStringLiteral(":ElectricalConductivity");
+    invadingThermal = new ConductivityInput(m_thermalPhaseGroup, QStringLiteral("Invading Thermal Conductivity  "),
+                                            keys::InvadingFluid + thermalKey, QStringLiteral("W/(m K)"));
+    replacedThermal = new ConductivityInput(m_thermalPhaseGroup, QStringLiteral("Replaced Thermal Conductivity  "),
+                                            keys::ReplacedFluid + thermalKey, QStringLiteral("W/(m K)"));
+    invadingElectrical =
+        new ConductivityInput(m_electricalPhaseGroup, QStringLiteral("Invading Electrical Conductivity  "),
+                              keys::InvadingFluid + electricalKey, QStringLiteral("S/m"));
+    replacedElectrical =
+        new ConductivityInput(m_electricalPhaseGroup, QStringLiteral("Replaced Electrical Conductivity  "),
+                              keys::ReplacedFluid + electricalKey, QStringLiteral("S/m"));
     m_twoPhaseGuards[0] = contactAngleMode;
     m_twoPhaseGuards[1] = surfaceTension;
     m_twoPhaseGuards[2] = invadingFluid;
@@ -267,7 +297,8 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
                 new ContactAngleInput(m_contactAngleGroup, perIdKey(id) + QStringLiteral(":ContactAngle"));
             contactAngles[id]->addToLayout(angleGrid, id + 1, 0);
             contactAngles[id]->setPresent(angleStructure && angleStructure->voxelCount(id) != 0);
-            connect(contactAngles[id], &ContactAngleInput::contactAngleChanged, this, &PhysicsInput::contactAngleChanged);
+            connect(contactAngles[id], &ContactAngleInput::contactAngleChanged, this,
+                    &PhysicsInput::contactAngleChanged);
         }
         if (m_withContactAngle)
             propertyTabs->addTab(page, QStringLiteral("Contact Angle"));
@@ -317,6 +348,10 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
             &PhysicsInput::chosenReplacedFluidChanged);
     connect(wettingModel->modelBox(), &QComboBox::currentIndexChanged, this, &PhysicsInput::chosenWettingModelChanged);
     connect(replacedFluidBox, &QComboBox::currentIndexChanged, this, &PhysicsInput::chosenReplacedBoxChanged);
+    for (ConductivityInput* input : {invadingThermal, invadingElectrical})
+        connect(input, &ConductivityInput::manualConChanged, this, &PhysicsInput::chosenInvadingPropChanged);
+    for (ConductivityInput* input : {replacedThermal, replacedElectrical})
+        connect(input, &ConductivityInput::manualConChanged, this, &PhysicsInput::chosenReplacedPropChanged);
     for (int id = 0; id < materialCount; ++id)
         redraw(id);
     updateAllMaterials();
@@ -498,6 +533,10 @@ void PhysicsInput::write(SettingsMap& map)
         } else {
             m_twoPhaseGroup->write(map);
         }
+        if (m_withThermal)
+            m_thermalPhaseGroup->write(map);
+        if (m_withElectrical)
+            m_electricalPhaseGroup->write(map);
     }
     if (m_withContactAngle) {
         m_contactModeGroup->write(map);
@@ -568,6 +607,10 @@ void PhysicsInput::read(SettingsMap& map)
         readPhaseFluid(invadingFluid, map, keys::InvadingFluid);
         if (m_phasesPerID)
             readPhaseFluid(replacedFluid, map, keys::ReplacedFluid);
+        if (m_withThermal)
+            m_thermalPhaseGroup->read(map);
+        if (m_withElectrical)
+            m_electricalPhaseGroup->read(map);
     }
     if (m_withContactAngle) {
         {
@@ -687,6 +730,16 @@ void PhysicsInput::addToLayout(QGridLayout* grid, int row, int column)
     }
     // Shown only while the phases are assigned per ID.
     replacedFluid->setGUIMode(Hidden);
+    ConductivityInput* const phaseInputs[] = {invadingThermal, invadingElectrical, replacedThermal,
+                                              replacedElectrical};
+    for (int c = 0; c < 4; ++c) {
+        auto* container = new QWidget;
+        phaseInputs[c]->addToLayout(new QGridLayout(container), 0, 0);
+        grid->addWidget(container, row + 6 + c, column + 1, 1, 5);
+        conductivityContainers[std::size_t(c)] = container;
+        const bool thermalContainer = c % 2 == 0;
+        container->setVisible(m_twoPhase && (thermalContainer ? m_withThermal : m_withElectrical));
+    }
     grid->addLayout(temperatureGrid, row + 5, column + 1);
     grid->addWidget(new QLabel(QStringLiteral("     ")), row + 5, column + 2);
     grid->addWidget(editDataBaseButton, row + 5, column + 3, 1, 4);
@@ -948,6 +1001,10 @@ void PhysicsInput::setChooseFluidTypes()
     m_fluidNames.clear();
     m_fluidEntries.clear();
     m_fluidIDs.clear();
+    m_fluidThermal.clear();
+    m_fluidElectrical.clear();
+    const bool phaseThermal = m_twoPhase && m_withThermal;
+    const bool phaseElectrical = m_twoPhase && m_withElectrical;
     ConstituentMaterialsHost* host = ConstituentMaterialsHost::instance();
     const VG* structure = host ? host->structure() : nullptr;
     for (int id = 0; id < materialCount; ++id) {
@@ -968,6 +1025,14 @@ void PhysicsInput::setChooseFluidTypes()
                 continue;
             if (name != QLatin1String("Manual") || m_noPropertyTab)
                 break;
+            if (m_twoPhase) {
+                // Two manual phases differ by what the simulation computes with.
+                const Row& row = m_rows[std::size_t(id)];
+                if ((!phaseThermal || sameConductivityTable(row.thermal, m_fluidThermal[entry]))
+                    && (!phaseElectrical || sameConductivityTable(row.electrical, m_fluidElectrical[entry])))
+                    break;
+                continue;
+            }
             FluidProperties& other = m_fluidEntries[entry];
             if (other.density() == fluid.density() && other.viscosity() == fluid.viscosity())
                 break;
@@ -976,6 +1041,8 @@ void PhysicsInput::setChooseFluidTypes()
             m_fluidNames << name;
             m_fluidEntries.push_back(fluid);
             m_fluidIDs.push_back({id});
+            m_fluidThermal.push_back(phaseThermal ? m_rows[std::size_t(id)].thermal : ConductivityProperty());
+            m_fluidElectrical.push_back(phaseElectrical ? m_rows[std::size_t(id)].electrical : ConductivityProperty());
         } else {
             m_fluidIDs[entry].push_back(id);
         }
@@ -987,10 +1054,12 @@ void PhysicsInput::setChooseFluidTypes()
     for (const QString& name : m_fluidNames) {
         QString text = name == QLatin1String("Undefined") ? QStringLiteral("None") : name;
         QString key = name;
-        if (name == QLatin1String("Manual") && !m_noPropertyTab) {
+        if (name == QLatin1String("Manual") && (!m_twoPhase || m_withThermal || m_withElectrical)) {
             ++manual;
-            text += QLatin1Char(' ') + QString::number(manual);
-            key += QString::number(manual);
+            if (!m_noPropertyTab) {
+                text += QLatin1Char(' ') + QString::number(manual);
+                key += QString::number(manual);
+            }
         }
         texts << text;
         keys << key;
@@ -1006,10 +1075,16 @@ void PhysicsInput::setChooseFluidTypes()
     if (m_twoPhase) {
         const QString invading = invadingFluid->getMaterial().fluidName;
         for (int k = 0; k < int(m_fluidNames.size()); ++k) {
-            // Manual fluids are told apart by their conductivities, which this
-            // panel's invading fluid does not carry: the first manual entry wins.
-            if (m_fluidNames[k] == invading && (invading != QLatin1String("Manual") || m_invadingEntry < 0))
-                m_invadingEntry = k;
+            if (m_fluidNames[k] != invading)
+                continue;
+            if (invading == QLatin1String("Manual")
+                && !((!phaseThermal
+                      || sameConductivityTable(invadingThermal->currentConductivity(), m_fluidThermal[std::size_t(k)]))
+                     && (!phaseElectrical
+                         || sameConductivityTable(invadingElectrical->currentConductivity(),
+                                                  m_fluidElectrical[std::size_t(k)]))))
+                continue;
+            m_invadingEntry = k;
         }
     }
     {
@@ -1353,6 +1428,10 @@ void PhysicsInput::setTwoPhaseMode(bool active, bool phasesPerID)
     if (active) {
         replacedFluidBox->setGUIMode(phasesPerID ? Hidden : Active);
         replacedFluid->setGUIMode(phasesPerID ? Active : Hidden);
+        for (QWidget* container : {conductivityContainers[2], conductivityContainers[3]}) {
+            if (container)
+                container->hide();
+        }
         if (!phasesPerID) {
             const QSignalBlocker blocker(wettingModel->modelBox());
             wettingModel->modelBox()->setCurrentIndex(0);
@@ -1404,12 +1483,37 @@ void PhysicsInput::takeOverTwoPhaseMaterials(SettingsMap& inputMap)
     updateAllMaterials();
 }
 
+void PhysicsInput::updateConductivityInput(ConductivityInput* input, const ConstituentMaterial& material,
+                                           int flDBIndex, bool thermal)
+{
+    ConductivityProperty record = input->currentConductivity();
+    if (material.hasFluid == 1 && material.fluidName == QLatin1String("Manual"))
+        return;
+    const ConductivityList* list = nullptr;
+    if (material.hasFluid == 1 && flDBIndex >= 0) {
+        const DataBaseRecords& records = m_dataBaseRecords[std::size_t(flDBIndex)];
+        if (thermal ? records.hasThermal : records.hasElectrical)
+            list = thermal ? &records.thermal : &records.electrical;
+    }
+    if (list && list->count() > 0) {
+        input->setConductivity(list->entry(0));
+    } else {
+        notDefinedKeepingTemperature(record);
+        input->setConductivity(record);
+    }
+}
+
 void PhysicsInput::invadingFluidChanged()
 {
     int so = -1;
     int po = -1;
     int fl = -1;
     findDataBaseIndices(invadingFluid, so, po, fl);
+    const ConstituentMaterial material = invadingFluid->getMaterial();
+    if (m_withThermal)
+        updateConductivityInput(invadingThermal, material, fl, true);
+    if (m_withElectrical)
+        updateConductivityInput(invadingElectrical, material, fl, false);
 }
 
 void PhysicsInput::replacedFluidChanged()
@@ -1418,6 +1522,45 @@ void PhysicsInput::replacedFluidChanged()
     int po = -1;
     int fl = -1;
     findDataBaseIndices(replacedFluid, so, po, fl);
+    const ConstituentMaterial material = replacedFluid->getMaterial();
+    if (m_withThermal)
+        updateConductivityInput(replacedThermal, material, fl, true);
+    if (m_withElectrical)
+        updateConductivityInput(replacedElectrical, material, fl, false);
+}
+
+void PhysicsInput::chosenInvadingPropChanged()
+{
+    if (m_phasesPerID && invadingFluid->getMaterial().fluidName == QLatin1String("Manual")) {
+        for (int id = 0; id < materialCount; ++id) {
+            if (!m_holdsInvading[std::size_t(id)])
+                continue;
+            Row& row = m_rows[std::size_t(id)];
+            if (m_withThermal)
+                installKeepingTemperature(row.thermal, invadingThermal->currentConductivity());
+            if (m_withElectrical)
+                installKeepingTemperature(row.electrical, invadingElectrical->currentConductivity());
+            redraw(id);
+        }
+    }
+    setChooseFluidTypes();
+}
+
+void PhysicsInput::chosenReplacedPropChanged()
+{
+    if (m_phasesPerID && replacedFluid->getMaterial().fluidName == QLatin1String("Manual")) {
+        for (int id = 0; id < materialCount; ++id) {
+            if (!m_holdsReplaced[std::size_t(id)])
+                continue;
+            Row& row = m_rows[std::size_t(id)];
+            if (m_withThermal)
+                installKeepingTemperature(row.thermal, replacedThermal->currentConductivity());
+            if (m_withElectrical)
+                installKeepingTemperature(row.electrical, replacedElectrical->currentConductivity());
+            redraw(id);
+        }
+    }
+    setChooseFluidTypes();
 }
 
 void PhysicsInput::chosenInvadingFluidChanged()
@@ -1452,6 +1595,13 @@ void PhysicsInput::chosenReplacedBoxChanged()
 {
     if (!m_twoPhase || m_phasesPerID)
         return;
+    const int k = replacedFluidBox->currentIndex();
+    if (k >= 0 && k < int(m_fluidNames.size())) {
+        if (m_withThermal)
+            replacedThermal->setConductivity(m_fluidThermal[std::size_t(k)]);
+        if (m_withElectrical)
+            replacedElectrical->setConductivity(m_fluidElectrical[std::size_t(k)]);
+    }
     chosenWettingModelChanged();
 }
 

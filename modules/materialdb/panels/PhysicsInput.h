@@ -27,6 +27,7 @@ class QTabWidget;
 namespace tessaro {
 
 class ComboInput;
+class ConductivityInput;
 class ContactAngleInput;
 class DoubleInput;
 class InputGroup;
@@ -138,6 +139,20 @@ public:
     ComboInput* contactAngleMode = nullptr;
     DoubleInput* surfaceTension = nullptr;
     QLabel* curvatureRadiusHeader = nullptr;
+    ConductivityInput* invadingThermal = nullptr;
+    ConductivityInput* replacedThermal = nullptr;
+    ConductivityInput* invadingElectrical = nullptr;
+    ConductivityInput* replacedElectrical = nullptr;
+    // Invading thermal, invading electrical, replaced thermal, replaced
+    // electrical; set by addToLayout.
+    std::array<QWidget*, 4> conductivityContainers{};
+
+    // The conductivity rule of a fluid chooser: a data-base fluid's first
+    // conductivity of the kind, a manual fluid's shown values, else none.
+    void updateConductivityInput(ConductivityInput* input, const ConstituentMaterial& material, int flDBIndex,
+                                 bool thermal);
+    // Conductivities of the fluid entries, in two-phase mode with the tab.
+    const std::vector<ConductivityProperty>& fluidEntryThermal() const { return m_fluidThermal; }
 
     // The entries of the data base view named like the chooser's solid (a
     // solid or a porous material) and fluid, -1 for none. A name the data
@@ -195,6 +210,8 @@ public slots:
     void replacedFluidChanged();
     void updateConstantContantAngle();
     void contactAngleChanged();
+    void chosenInvadingPropChanged();
+    void chosenReplacedPropChanged();
 
 private:
     enum Kind { SolidDensity, Fluid, Permeability, Mechanics, Thermal, Electrical, Diffusion, KindCount };
@@ -265,6 +282,10 @@ private:
     QStringList m_fluidNames;
     std::vector<FluidProperties> m_fluidEntries;
     std::vector<std::vector<int>> m_fluidIDs;
+    std::vector<ConductivityProperty> m_fluidThermal;
+    std::vector<ConductivityProperty> m_fluidElectrical;
+    InputGroup* m_thermalPhaseGroup = nullptr;
+    InputGroup* m_electricalPhaseGroup = nullptr;
 
     // The data base view: per entry its records and whether it holds them.
     struct DataBaseRecords {

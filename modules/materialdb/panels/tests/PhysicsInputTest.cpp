@@ -6,6 +6,7 @@
 #include "modules/materialdb/DataBaseMaterialsHost.h"
 #include "modules/materialdb/panels/SetAllFluidsHost.h"
 #include "modules/materialdb/widgets/DataBaseEditorHost.h"
+#include "modules/materialdb/widgets/ConductivityInput.h"
 #include "modules/materialdb/widgets/ContactAngleInput.h"
 #include "modules/materialdb/widgets/MaterialChooserInput.h"
 #include "modules/materialdb/widgets/WettingModelInput.h"
@@ -1089,6 +1090,59 @@ TEST_F(PhysicsInputTwoPhaseTest, TakingOverAResultAssignsThePhasesPerId)
     for (int id = 0; id < 4; ++id)
         EXPECT_FALSE(panel->holdsInvadingFluid(id) || panel->holdsReplacedFluid(id)) << id;
     EXPECT_EQ(panel->wettingModel->wettability().index(), 0);
+}
+
+
+TEST_F(PhysicsInputTwoPhaseTest, PhaseConductivitiesFollowTheFluidsAndManualFluidsSplitByThem)
+{
+    addMaterial("Oil.txt", "Type Fluid\nThermal:Parameter None\nThermal:Type Isotropic\nThermal:Conductivity 0.15");
+    group = std::make_unique<InputGroup>(nullptr);
+    // As the relative-conductivity dialogs build it: thermal conductivity.
+    auto* panel = new PhysicsInput(group.get(), QStringLiteral("ConstituentMaterials"), false, false, false, false,
+                                   false, true, false, false, false, true, false);
+    page = std::make_unique<QWidget>();
+    panel->addToLayout(new QGridLayout(page.get()), 0, 0);
+    panel->readMaterialDataBase();
+    panel->setTwoPhaseMode(true, false);
+
+    SettingsMap map;
+    map.push(QStringLiteral("ConstituentMaterials"));
+    map.put(QStringLiteral("Temperature"), 293.15, QStringLiteral("K"));
+    const double thermal[] = {0.6, 0.6, 0.0, 0.1};
+    for (int id = 0; id < 4; ++id) {
+        const QString key = QStringLiteral("Material0%1").arg(id);
+        ConstituentMaterial m = id == 2 ? ConstituentMaterial() : fluidOf("Manual");
+        if (id == 2)
+            m.setManualSolid();
+        m.write(map, key);
+        ConductivityProperty k;
+        k.setIsotropic(thermal[id]);
+        k.write(map, key + QStringLiteral(":ThermalConductivity"));
+    }
+    map.pop(1);
+    panel->read(map);
+    EXPECT_EQ(panel->fluidEntryIDs(), (std::vector<std::vector<int>>{{0, 1}, {3}}));
+    EXPECT_EQ(panel->replacedFluidBox->itemText(1), QStringLiteral("Manual 2"));
+    panel->replacedFluidBox->setCurrentIndex(1);
+    ConductivityProperty replaced = panel->replacedThermal->currentConductivity();
+    replaced.setTemperature(20.0);
+    EXPECT_DOUBLE_EQ(replaced.value(0), 0.1);
+
+    // A data-base invading fluid brings its conductivity; it is written
+    // where the relative-conductivity command reads it.
+    panel->invadingFluid->setMaterial(fluidOf("Oil"));
+    SettingsMap out;
+    panel->write(out);
+    out.push(QStringLiteral("ConstituentMaterials"));
+    ConductivityProperty invading;
+    invading.read(out, PresentRelease, QStringLiteral("InvadingFluid:ThermalConductivity"));
+    invading.setTemperature(20.0);
+    EXPECT_DOUBLE_EQ(invading.value(0), 0.15);
+    ConductivityProperty written;
+    written.read(out, PresentRelease, QStringLiteral("ReplacedFluid:ThermalConductivity"));
+    written.setTemperature(20.0);
+    EXPECT_DOUBLE_EQ(written.value(0), 0.1);
+    EXPECT_EQ(out.getString(QStringLiteral("ReplacedFluid:Fluid")), QStringLiteral("Manual2"));
 }
 
 }  // namespace
