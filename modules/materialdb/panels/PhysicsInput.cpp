@@ -1447,16 +1447,17 @@ void PhysicsInput::setTwoPhaseMode(bool active, bool phasesPerID)
 void PhysicsInput::takeOverTwoPhaseMaterials(SettingsMap& inputMap)
 {
     inputMap.push(keys::ConstituentMaterials);
+    // The phases go by the names of the result, also where the data base view
+    // turns a fluid into a manual one.
+    MaterialTable taken;
     for (int id = 0; id < materialCount; ++id) {
-        ConstituentMaterial material;
-        material.read(inputMap, PresentRelease, perIdKey(id));
-        m_materials[std::size_t(id)] = material;
-        materialChoosers[std::size_t(id)]->setMaterial(material);
+        taken[std::size_t(id)].read(inputMap, PresentRelease, perIdKey(id));
+        materialChoosers[std::size_t(id)]->setMaterial(taken[std::size_t(id)]);
     }
     const QString invading = inputMap.getString(keys::path(keys::InvadingFluid, keys::Fluid));
     const QString replaced = inputMap.getString(keys::path(keys::ReplacedFluid, keys::Fluid));
     for (int id = 0; id < materialCount; ++id) {
-        const QString& fluid = m_materials[std::size_t(id)].fluidName;
+        const QString& fluid = taken[std::size_t(id)].fluidName;
         m_holdsInvading[std::size_t(id)] = fluid == invading;
         m_holdsReplaced[std::size_t(id)] = fluid == replaced;
     }
