@@ -1084,6 +1084,10 @@ TEST_F(PhysicsInputTwoPhaseTest, TakingOverAResultAssignsThePhasesPerId)
     EXPECT_EQ(panel->materials()[3].fluidName, QStringLiteral("Water"));
     EXPECT_EQ(panel->materials()[0].fluidName, QStringLiteral("Water"));
     EXPECT_EQ(panel->materials()[2].materialType, 1);
+    panel->replacedFluid->setMaterial(fluidOf("Air"));
+    EXPECT_EQ(panel->materials()[0].fluidName, QStringLiteral("Air"));
+    EXPECT_EQ(panel->materials()[1].fluidName, QStringLiteral("Water"));
+    EXPECT_EQ(panel->fluidEntryIDs(), (std::vector<std::vector<int>>{{0}, {1, 3}}));
 
     // Leaving the per-ID assignment forgets the phases.
     panel->setTwoPhaseMode(true, false);
