@@ -971,6 +971,9 @@ TEST_F(PhysicsInputTwoPhaseTest, WithTheInvadingFluidAloneTheReplacedSelectionSt
     ASSERT_EQ(panel->fluidEntryNames(), QStringList{"Water"});
     EXPECT_FALSE(itemEnabled(panel->replacedFluidBox, 0));
     EXPECT_EQ(panel->replacedFluidBox->currentIndex(), 0);
+    // Every present ID holds a phase; the absent IDs 4 to 15 never serve as
+    // the contact-angle reference.
+    EXPECT_EQ(panel->referenceContactAngleID(), PhysicsInput::materialCount);
 }
 
 TEST_F(PhysicsInputTwoPhaseTest, ConstantContactAngleFollowsTheFirstPresentSolidAndRoundTrips)
