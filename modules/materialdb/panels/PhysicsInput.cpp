@@ -6,6 +6,7 @@
 #include "core/settings/vocabulary/KeyPath.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
 #include "gui/inputs/ComboInput.h"
+#include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/TemperatureUnitBox.h"
 #include "modules/materialdb/ConstituentMaterialsDataBase.h"
@@ -14,7 +15,10 @@
 #include "modules/materialdb/PropertyBlockReaders.h"
 #include "modules/materialdb/panels/SetAllFluidsHost.h"
 #include "modules/materialdb/widgets/DataBaseEditorHost.h"
+#include "modules/materialdb/widgets/ConductivityInput.h"
+#include "modules/materialdb/widgets/ContactAngleInput.h"
 #include "modules/materialdb/widgets/MaterialChooserInput.h"
+#include "modules/materialdb/widgets/WettingModelInput.h"
 #include "gui/windowhost/WindowHost.h"
 #include "structure/grid/VG.h"
 
@@ -23,6 +27,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStandardItemModel>
 #include <QSplitter>
 #include <QTabWidget>
 
@@ -90,6 +95,21 @@ QString rangeText(const Record& record, int unit)
 
 template <typename Record>
 void notDefinedKeepingTemperature(Record& record);
+
+// Every row of the ID's table equals the entry's row at its place; an empty
+// table of the ID counts as equal, a shorter entry table as different.
+bool sameConductivityTable(const ConductivityProperty& id, const ConductivityProperty& entry)
+{
+    const auto& rows = id.table().table();
+    const auto& other = entry.table().table();
+    if (other.size() < rows.size())
+        return false;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        if (rows[k] != other[k])
+            return false;
+    }
+    return true;
+}
 
 // A fresh record of the row's kind read under key, taking over the row's
 // temperature so that the range state follows the panel. A map without the
@@ -161,12 +181,66 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
     m_temperatureGuard = temperatureBox;
     m_chosenFluidGuard = chosenFluid;
 
+    m_contactAngleGroup = new InputGroup(this);
+    m_contactModeGroup = new InputGroup(this);
+    m_twoPhaseGroup = new InputGroup(this);
+    contactAngleMode = new ComboInput(
+        m_contactModeGroup, QStringLiteral("Material Mode"), QStringLiteral("ContactAngleMode"),
+        QStringLiteral("Constant Contact Angle;Multiple Contact Angle;Multiple Contact Angle, RNVK"),
+        QStringLiteral("CONSTANT_CA;MULTIPLE_CA_SCHULZ;MULTIPLE_CA_RNVK"),
+        QStringLiteral("Constant Contact Angle: assigns the same Contact Angle to each material.\n"
+                       "Multiple Contact Angle: assigns a different Contact Angle to each material. Uses planar "
+                       "surface assumption.\n"
+                       "Multiple Contact Angle, RNVK: assigns a different Contact Angle to each material. Uses "
+                       "circular fiber assumption."));
+    surfaceTension = new DoubleInput(m_contactModeGroup, QStringLiteral("Interfacial / Surface Tension:"),
+                                     QStringLiteral("SurfaceTension"), QStringLiteral("N/m"), QString(),
+                                     QStringLiteral("positive"));
+    const QString replacedTip = QStringLiteral("Choose one fluid from the constituent materials below that will be "
+                                               "replaced in the simulation (other fluids are handled as solids).");
+    invadingFluid = new MaterialChooserInput(QStringLiteral("Invading Fluid"), keys::InvadingFluid, false, true, false,
+                                             false,
+                                             QStringLiteral("Choose one fluid from the constituent materials that "
+                                                            "will invade the structure in the simulation."));
+    replacedFluid = new MaterialChooserInput(QStringLiteral("Replaced Fluid"), keys::ReplacedFluid, false, true, false,
+                                             false, replacedTip);
+    replacedFluidBox = new ComboInput(m_twoPhaseGroup, QStringLiteral("Replaced Fluid"),
+                                      keys::path(keys::ReplacedFluid, keys::Fluid), QString(), QString(), replacedTip);
+    replacedFluidBox->setColumnSpan(1);
+    wettingModel = new WettingModelInput(m_twoPhaseGroup);
+    curvatureRadiusHeader = new QLabel(QStringLiteral("Solid Curvature Radius"));
+    m_thermalPhaseGroup = new InputGroup(this);
+    m_electricalPhaseGroup = new InputGroup(this);
+    const QString thermalKey = QStringLiteral(":ThermalConductivity");
+    const QString electricalKey = QStringLiteral(":ElectricalConductivity");
+    invadingThermal = new ConductivityInput(m_thermalPhaseGroup, QStringLiteral("Invading Thermal Conductivity  "),
+                                            keys::InvadingFluid + thermalKey, QStringLiteral("W/(m K)"));
+    replacedThermal = new ConductivityInput(m_thermalPhaseGroup, QStringLiteral("Replaced Thermal Conductivity  "),
+                                            keys::ReplacedFluid + thermalKey, QStringLiteral("W/(m K)"));
+    invadingElectrical =
+        new ConductivityInput(m_electricalPhaseGroup, QStringLiteral("Invading Electrical Conductivity  "),
+                              keys::InvadingFluid + electricalKey, QStringLiteral("S/m"));
+    replacedElectrical =
+        new ConductivityInput(m_electricalPhaseGroup, QStringLiteral("Replaced Electrical Conductivity  "),
+                              keys::ReplacedFluid + electricalKey, QStringLiteral("S/m"));
+    m_twoPhaseGuards[0] = contactAngleMode;
+    m_twoPhaseGuards[1] = surfaceTension;
+    m_twoPhaseGuards[2] = invadingFluid;
+    m_twoPhaseGuards[3] = replacedFluid;
+    m_replacedBoxGuard = replacedFluidBox;
+
     materialTabs = new QTabWidget;
     auto* materialPage = new QWidget;
     auto* grid = new QGridLayout(materialPage);
     grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     grid->addWidget(new QLabel(QStringLiteral("ID")), 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Name")), 0, 2);
+    wettingHeader = new QLabel(QStringLiteral("WP"));
+    wettingHeader->setToolTip(QStringLiteral("Wetting Phase"));
+    nonWettingHeader = new QLabel(QStringLiteral("NWP"));
+    nonWettingHeader->setToolTip(QStringLiteral("Non-Wetting Phase"));
+    grid->addWidget(wettingHeader, 0, 6);
+    grid->addWidget(nonWettingHeader, 0, 9);
     if (m_chooseFluid) {
         chosenFluid->addToLayout(grid, 0, 5);
         grid->addWidget(noFluidLabel, 0, 5);
@@ -183,7 +257,17 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
         useMarks[id] = new QCheckBox;
         useMarks[id]->setEnabled(false);
         grid->addWidget(useMarks[id], id + 1, 6, 1, 3);
+        wettingMarks[id] = new QCheckBox;
+        wettingMarks[id]->setEnabled(false);
+        grid->addWidget(wettingMarks[id], id + 1, 6, 1, 3);
+        nonWettingMarks[id] = new QCheckBox;
+        nonWettingMarks[id]->setEnabled(false);
+        grid->addWidget(nonWettingMarks[id], id + 1, 9, 1, 3);
+        wettingMarks[id]->setVisible(m_twoPhase);
+        nonWettingMarks[id]->setVisible(m_twoPhase);
     }
+    wettingHeader->setVisible(m_twoPhase);
+    nonWettingHeader->setVisible(m_twoPhase);
     noGeometryLabel = new QLabel(QStringLiteral("No material geometry in memory!"));
     grid->addWidget(noGeometryLabel, 2, 2, 1, 3);
     materialTabs->addTab(materialPage, QStringLiteral("Material"));
@@ -196,6 +280,30 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
     for (Kind kind : {SolidDensity, Fluid, Permeability, Mechanics, Thermal, Electrical, Diffusion}) {
         if (shows(kind))
             propertyTabs->addTab(buildPropertyPage(kind), QString::fromLatin1(kindTitles[kind]));
+    }
+    {
+        auto* page = new QWidget;
+        auto* angleGrid = new QGridLayout(page);
+        angleGrid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+        angleGrid->addWidget(new QLabel(QStringLiteral("Wetting Phase CA [") + QChar(0xb0) + QLatin1Char(']')), 0, 0);
+        angleGrid->addWidget(new QLabel(QStringLiteral("Non-Wetting Phase CA [") + QChar(0xb0) + QLatin1Char(']')), 0,
+                             1);
+        angleGrid->addWidget(curvatureRadiusHeader, 0, 2, 1, 2);
+        curvatureRadiusHeader->hide();
+        ConstituentMaterialsHost* angleHost = ConstituentMaterialsHost::instance();
+        const VG* angleStructure = angleHost ? angleHost->structure() : nullptr;
+        for (int id = 0; id < materialCount; ++id) {
+            contactAngles[id] =
+                new ContactAngleInput(m_contactAngleGroup, perIdKey(id) + QStringLiteral(":ContactAngle"));
+            contactAngles[id]->addToLayout(angleGrid, id + 1, 0);
+            contactAngles[id]->setPresent(angleStructure && angleStructure->voxelCount(id) != 0);
+            connect(contactAngles[id], &ContactAngleInput::contactAngleChanged, this,
+                    &PhysicsInput::contactAngleChanged);
+        }
+        if (m_withContactAngle)
+            propertyTabs->addTab(page, QStringLiteral("Contact Angle"));
+        else
+            m_unusedContactPage = page;
     }
 
     hideMaterialsButton = new QPushButton(m_structureMaterialsOnly ? QStringLiteral("+") : QStringLiteral("-"));
@@ -233,6 +341,17 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
     connect(hideMaterialsButton, &QPushButton::clicked, this, &PhysicsInput::hideMaterialsClicked);
     connect(setAllFluidsButton, &QPushButton::clicked, this, &PhysicsInput::setAllFluids);
     connect(editDataBaseButton, &QPushButton::clicked, this, &PhysicsInput::editMaterialDataBase);
+    connect(contactAngleMode, &QComboBox::currentIndexChanged, this, &PhysicsInput::updateConstantContantAngle);
+    connect(invadingFluid, qOverload<const ConstituentMaterial&>(&MaterialChooserInput::materialChanged), this,
+            &PhysicsInput::chosenInvadingFluidChanged);
+    connect(replacedFluid, qOverload<const ConstituentMaterial&>(&MaterialChooserInput::materialChanged), this,
+            &PhysicsInput::chosenReplacedFluidChanged);
+    connect(wettingModel->modelBox(), &QComboBox::currentIndexChanged, this, &PhysicsInput::chosenWettingModelChanged);
+    connect(replacedFluidBox, &QComboBox::currentIndexChanged, this, &PhysicsInput::chosenReplacedBoxChanged);
+    for (ConductivityInput* input : {invadingThermal, invadingElectrical})
+        connect(input, &ConductivityInput::manualConChanged, this, &PhysicsInput::chosenInvadingPropChanged);
+    for (ConductivityInput* input : {replacedThermal, replacedElectrical})
+        connect(input, &ConductivityInput::manualConChanged, this, &PhysicsInput::chosenReplacedPropChanged);
     for (int id = 0; id < materialCount; ++id)
         redraw(id);
     updateAllMaterials();
@@ -248,6 +367,10 @@ PhysicsInput::~PhysicsInput()
     deleteUnplacedPart(m_noFluidGuard);
     deleteUnplacedPart(m_temperatureGuard);
     deleteUnplacedPart(m_chosenFluidGuard);
+    for (QPointer<QWidget>& guard : m_twoPhaseGuards)
+        deleteUnplacedPart(guard);
+    deleteUnplacedPart(m_replacedBoxGuard);
+    delete m_unusedContactPage;
 }
 
 bool PhysicsInput::shows(Kind kind) const
@@ -337,6 +460,21 @@ void PhysicsInput::redraw(int id)
     show(Diffusion, valueText(row.diffusion, [&] { return number(row.diffusion.value()); }), rangeText(row.diffusion, m_temperatureUnit));
 }
 
+void PhysicsInput::readPhaseFluid(MaterialChooserInput* chooser, SettingsMap& map, const QString& key)
+{
+    if (map.contains(keys::path(key, keys::Type))) {
+        chooser->read(map);
+        return;
+    }
+    // Maps of the commands hold only the fluid's name.
+    const QString name = map.getString(keys::path(key, keys::Fluid));
+    if (name.isEmpty())
+        return;
+    ConstituentMaterial material;
+    material.makeFluid(name);
+    chooser->setMaterial(material);
+}
+
 QString PhysicsInput::perIdKey(int id)
 {
     return QStringLiteral("Material%1").arg(id, 2, 10, QLatin1Char('0'));
@@ -382,6 +520,34 @@ void PhysicsInput::write(SettingsMap& map)
         map.put(keys::Density, density, QString());
         map.put(keys::Viscosity, viscosity, QString());
         map.pop(1);
+    }
+    if (m_twoPhase) {
+        // The two-phase commands take the fluid's name from "Fluid", which the
+        // material record of a pore leaves out.
+        invadingFluid->write(map);
+        map.put(keys::path(keys::InvadingFluid, keys::Fluid), invadingFluid->getMaterial().fluidName, QString());
+        if (m_phasesPerID) {
+            replacedFluid->write(map);
+            map.put(keys::path(keys::ReplacedFluid, keys::Fluid), replacedFluid->getMaterial().fluidName, QString());
+            wettingModel->write(map);
+        } else {
+            m_twoPhaseGroup->write(map);
+        }
+        if (m_withThermal)
+            m_thermalPhaseGroup->write(map);
+        if (m_withElectrical)
+            m_electricalPhaseGroup->write(map);
+    }
+    if (m_withContactAngle) {
+        m_contactModeGroup->write(map);
+        if (contactAngleMode->currentIndex() == 0) {
+            // One angle for all IDs: the reference's, which the others copy.
+            const int reference = m_referenceContactAngleID < materialCount ? m_referenceContactAngleID : 0;
+            contactAngles[std::size_t(reference)]->write(map);
+        } else {
+            for (ContactAngleInput* input : contactAngles)
+                input->write(map);
+        }
     }
     if (!m_keyPrefix.isEmpty())
         map.pop(m_keyPrefix);
@@ -434,10 +600,40 @@ void PhysicsInput::read(SettingsMap& map)
                 readKeepingTemperature(row.diffusion, map, key + QLatin1String(kindKeys[Diffusion]));
         }
     }
+    if (m_twoPhase) {
+        // The choosers' reactions would copy their fluids onto the IDs just read.
+        const QSignalBlocker invadingBlocker(invadingFluid);
+        const QSignalBlocker replacedBlocker(replacedFluid);
+        readPhaseFluid(invadingFluid, map, keys::InvadingFluid);
+        if (m_phasesPerID)
+            readPhaseFluid(replacedFluid, map, keys::ReplacedFluid);
+        if (m_withThermal)
+            m_thermalPhaseGroup->read(map);
+        if (m_withElectrical)
+            m_electricalPhaseGroup->read(map);
+    }
+    if (m_withContactAngle) {
+        {
+            const QSignalBlocker blocker(contactAngleMode);
+            m_contactModeGroup->read(map);
+        }
+        const bool constant = contactAngleMode->currentIndex() == 0;
+        for (ContactAngleInput* input : contactAngles) {
+            input->setKeyless(constant);
+            input->read(map);
+        }
+    }
     setChooseFluidTypes();
     if (m_chooseFluid) {
         const QString stored = map.getString(keys::path(keys::ChosenFluid, keys::Fluid));
         chosenFluid->setCurrentItemText(stored);
+    }
+    if (m_twoPhase) {
+        {
+            const QSignalBlocker blocker(replacedFluidBox);
+            m_twoPhaseGroup->read(map);
+        }
+        chosenWettingModelChanged();
     }
     if (!m_keyPrefix.isEmpty())
         map.pop(m_keyPrefix);
@@ -468,6 +664,10 @@ void PhysicsInput::resetToNotDefined(int id)
 bool PhysicsInput::check(QString& message)
 {
     if (!m_mainGroup->check(message))
+        return false;
+    if (m_twoPhase && !m_twoPhaseGroup->check(message))
+        return false;
+    if (m_withContactAngle && !m_contactModeGroup->check(message))
         return false;
     if (m_chooseFluid && !m_noPropertyTab) {
         if (!m_chosenFluidGroup->check(message))
@@ -513,6 +713,33 @@ void PhysicsInput::addToLayout(QGridLayout* grid, int row, int column)
     temperatureBox->addToLayout(temperatureGrid, 0, 0);
     grid->addWidget(setAllFluidsButton, row, column + 3, 1, 4);
     setPartVisible(setAllFluidsButton, m_chooseFluid);
+    contactAngleMode->addToLayout(grid, row + 1, column + 1);
+    surfaceTension->addToLayout(grid, row + 2, column + 1);
+    invadingFluid->addToLayout(grid, row + 3, column + 1);
+    wettingModel->addToLayout(grid, row + 3, column + 3);
+    replacedFluid->addToLayout(grid, row + 4, column + 1);
+    replacedFluidBox->addToLayout(grid, row + 4, column + 1);
+    if (!m_withContactAngle) {
+        contactAngleMode->setGUIMode(Hidden);
+        surfaceTension->setGUIMode(Hidden);
+    }
+    if (!m_twoPhase) {
+        invadingFluid->setGUIMode(Hidden);
+        replacedFluidBox->setGUIMode(Hidden);
+        wettingModel->setGUIMode(Hidden);
+    }
+    // Shown only while the phases are assigned per ID.
+    replacedFluid->setGUIMode(Hidden);
+    ConductivityInput* const phaseInputs[] = {invadingThermal, invadingElectrical, replacedThermal,
+                                              replacedElectrical};
+    for (int c = 0; c < 4; ++c) {
+        auto* container = new QWidget;
+        phaseInputs[c]->addToLayout(new QGridLayout(container), 0, 0);
+        grid->addWidget(container, row + 6 + c, column + 1, 1, 5);
+        conductivityContainers[std::size_t(c)] = container;
+        const bool thermalContainer = c % 2 == 0;
+        container->setVisible(m_twoPhase && (thermalContainer ? m_withThermal : m_withElectrical));
+    }
     grid->addLayout(temperatureGrid, row + 5, column + 1);
     grid->addWidget(new QLabel(QStringLiteral("     ")), row + 5, column + 2);
     grid->addWidget(editDataBaseButton, row + 5, column + 3, 1, 4);
@@ -735,9 +962,13 @@ void PhysicsInput::updateAllMaterials()
         // IDs the structure does not use are greyed, or left out while only
         // the structure's materials are listed.
         const bool hidden = m_structureMaterialsOnly && !present;
-        materialChoosers[id]->setGUIMode(hidden ? Hidden : present ? Active : Inactive);
+        // A phase ID's material follows the invading or replaced chooser.
+        materialChoosers[id]->setGUIMode(hidden ? Hidden : isPhaseMaterialID(id) ? Fixed : present ? Active : Inactive);
         idLabels[id]->setHidden(hidden);
         useMarks[id]->setVisible(m_chooseFluid && !hidden);
+        wettingMarks[id]->setVisible(m_twoPhase && !hidden);
+        nonWettingMarks[id]->setVisible(m_twoPhase && !hidden);
+        contactAngles[id]->setPresent(present);
         for (int kind = 0; kind < KindCount; ++kind) {
             Row& row = m_rows[std::size_t(id)];
             if (row.display[std::size_t(kind)])
@@ -770,6 +1001,10 @@ void PhysicsInput::setChooseFluidTypes()
     m_fluidNames.clear();
     m_fluidEntries.clear();
     m_fluidIDs.clear();
+    m_fluidThermal.clear();
+    m_fluidElectrical.clear();
+    const bool phaseThermal = m_twoPhase && m_withThermal;
+    const bool phaseElectrical = m_twoPhase && m_withElectrical;
     ConstituentMaterialsHost* host = ConstituentMaterialsHost::instance();
     const VG* structure = host ? host->structure() : nullptr;
     for (int id = 0; id < materialCount; ++id) {
@@ -790,6 +1025,14 @@ void PhysicsInput::setChooseFluidTypes()
                 continue;
             if (name != QLatin1String("Manual") || m_noPropertyTab)
                 break;
+            if (m_twoPhase) {
+                // Two manual phases differ by what the simulation computes with.
+                const Row& row = m_rows[std::size_t(id)];
+                if ((!phaseThermal || sameConductivityTable(row.thermal, m_fluidThermal[entry]))
+                    && (!phaseElectrical || sameConductivityTable(row.electrical, m_fluidElectrical[entry])))
+                    break;
+                continue;
+            }
             FluidProperties& other = m_fluidEntries[entry];
             if (other.density() == fluid.density() && other.viscosity() == fluid.viscosity())
                 break;
@@ -798,6 +1041,8 @@ void PhysicsInput::setChooseFluidTypes()
             m_fluidNames << name;
             m_fluidEntries.push_back(fluid);
             m_fluidIDs.push_back({id});
+            m_fluidThermal.push_back(phaseThermal ? m_rows[std::size_t(id)].thermal : ConductivityProperty());
+            m_fluidElectrical.push_back(phaseElectrical ? m_rows[std::size_t(id)].electrical : ConductivityProperty());
         } else {
             m_fluidIDs[entry].push_back(id);
         }
@@ -809,10 +1054,12 @@ void PhysicsInput::setChooseFluidTypes()
     for (const QString& name : m_fluidNames) {
         QString text = name == QLatin1String("Undefined") ? QStringLiteral("None") : name;
         QString key = name;
-        if (name == QLatin1String("Manual") && !m_noPropertyTab) {
+        if (name == QLatin1String("Manual") && (!m_twoPhase || m_withThermal || m_withElectrical)) {
             ++manual;
-            text += QLatin1Char(' ') + QString::number(manual);
-            key += QString::number(manual);
+            if (!m_noPropertyTab) {
+                text += QLatin1Char(' ') + QString::number(manual);
+                key += QString::number(manual);
+            }
         }
         texts << text;
         keys << key;
@@ -824,9 +1071,41 @@ void PhysicsInput::setChooseFluidTypes()
         if (!current.isEmpty())
             chosenFluid->setCurrentItemText(current);
     }
+    m_invadingEntry = -1;
+    if (m_twoPhase) {
+        const QString invading = invadingFluid->getMaterial().fluidName;
+        for (int k = 0; k < int(m_fluidNames.size()); ++k) {
+            if (m_fluidNames[k] != invading)
+                continue;
+            if (invading == QLatin1String("Manual")
+                && !((!phaseThermal
+                      || sameConductivityTable(invadingThermal->currentConductivity(), m_fluidThermal[std::size_t(k)]))
+                     && (!phaseElectrical
+                         || sameConductivityTable(invadingElectrical->currentConductivity(),
+                                                  m_fluidElectrical[std::size_t(k)]))))
+                continue;
+            m_invadingEntry = k;
+        }
+    }
+    {
+        const QString replacedKey = replacedFluidBox->getCurrentKey();
+        const QSignalBlocker blocker(replacedFluidBox);
+        replacedFluidBox->setItems(texts.join(QLatin1Char(';')), keys.join(QLatin1Char(';')));
+        if (!replacedKey.isEmpty())
+            replacedFluidBox->setCurrentItemText(replacedKey);
+        if (m_invadingEntry >= 0) {
+            if (auto* model = qobject_cast<QStandardItemModel*>(replacedFluidBox->model())) {
+                if (QStandardItem* item = model->item(m_invadingEntry))
+                    item->setFlags(Qt::NoItemFlags);
+            }
+            if (!m_phasesPerID && replacedFluidBox->currentIndex() == m_invadingEntry && m_fluidNames.size() > 1)
+                replacedFluidBox->setCurrentIndex(m_invadingEntry == 0 ? 1 : 0);
+        }
+    }
     if (m_chooseFluid)
         chosenFluid->setGUIMode(m_fluidNames.isEmpty() ? Hidden : Active);
     chosenFluidChanged();
+    chosenWettingModelChanged();
 }
 
 void PhysicsInput::chosenFluidChanged()
@@ -1126,6 +1405,287 @@ void PhysicsInput::tempUnitChanged(const QString& unit)
         header->setText(rangeHeaderText(unit));
     for (int id = 0; id < materialCount; ++id)
         redraw(id);
+}
+
+bool PhysicsInput::isPhaseMaterialID(int id) const
+{
+    if (!m_twoPhase || !m_phasesPerID || id < 0 || id >= materialCount)
+        return false;
+    ConstituentMaterialsHost* host = ConstituentMaterialsHost::instance();
+    const VG* structure = host ? host->structure() : nullptr;
+    if (!structure || structure->voxelCount(id) == 0)
+        return false;
+    return m_holdsInvading[std::size_t(id)] || m_holdsReplaced[std::size_t(id)];
+}
+
+void PhysicsInput::setTwoPhaseMode(bool active, bool phasesPerID)
+{
+    m_phasesPerID = phasesPerID;
+    if (!phasesPerID) {
+        m_holdsInvading.fill(false);
+        m_holdsReplaced.fill(false);
+    }
+    if (active) {
+        replacedFluidBox->setGUIMode(phasesPerID ? Hidden : Active);
+        replacedFluid->setGUIMode(phasesPerID ? Active : Hidden);
+        for (QWidget* container : {conductivityContainers[2], conductivityContainers[3]}) {
+            if (container)
+                container->hide();
+        }
+        if (!phasesPerID) {
+            const QSignalBlocker blocker(wettingModel->modelBox());
+            wettingModel->modelBox()->setCurrentIndex(0);
+        }
+        wettingModel->modelChanged();
+        wettingModel->setGUIMode(Fixed);
+    } else {
+        wettingModel->setGUIMode(Active);
+    }
+    updateAllMaterials();
+}
+
+void PhysicsInput::takeOverTwoPhaseMaterials(SettingsMap& inputMap)
+{
+    inputMap.push(keys::ConstituentMaterials);
+    // The phases go by the names of the result, also where the data base view
+    // turns a fluid into a manual one.
+    MaterialTable taken;
+    for (int id = 0; id < materialCount; ++id) {
+        taken[std::size_t(id)].read(inputMap, PresentRelease, perIdKey(id));
+        materialChoosers[std::size_t(id)]->setMaterial(taken[std::size_t(id)]);
+    }
+    const QString invading = inputMap.getString(keys::path(keys::InvadingFluid, keys::Fluid));
+    const QString replaced = inputMap.getString(keys::path(keys::ReplacedFluid, keys::Fluid));
+    for (int id = 0; id < materialCount; ++id) {
+        const QString& fluid = taken[std::size_t(id)].fluidName;
+        m_holdsInvading[std::size_t(id)] = fluid == invading;
+        m_holdsReplaced[std::size_t(id)] = fluid == replaced;
+    }
+    ConstituentMaterial invadingMaterial;
+    invadingMaterial.makeFluid(invading);
+    ConstituentMaterial replacedMaterial;
+    replacedMaterial.makeFluid(replaced);
+    {
+        // The per-ID materials were just taken over; the choosers' reactions
+        // would only copy them again.
+        const QSignalBlocker invadingBlocker(invadingFluid);
+        const QSignalBlocker replacedBlocker(replacedFluid);
+        invadingFluid->setMaterial(invadingMaterial);
+        replacedFluid->setMaterial(replacedMaterial);
+    }
+    WettabilityProperty wettability;
+    wettability.read(inputMap, PresentRelease, keys::InvadingFluid);
+    {
+        const QSignalBlocker blocker(wettingModel->modelBox());
+        wettingModel->modelBox()->setCurrentIndex(wettability.index());
+    }
+    wettingModel->modelChanged();
+    inputMap.pop(keys::ConstituentMaterials);
+    updateAllMaterials();
+}
+
+void PhysicsInput::updateConductivityInput(ConductivityInput* input, const ConstituentMaterial& material,
+                                           int flDBIndex, bool thermal)
+{
+    ConductivityProperty record = input->currentConductivity();
+    if (material.hasFluid == 1 && material.fluidName == QLatin1String("Manual"))
+        return;
+    const ConductivityList* list = nullptr;
+    if (material.hasFluid == 1 && flDBIndex >= 0) {
+        const DataBaseRecords& records = m_dataBaseRecords[std::size_t(flDBIndex)];
+        if (thermal ? records.hasThermal : records.hasElectrical)
+            list = thermal ? &records.thermal : &records.electrical;
+    }
+    if (list && list->count() > 0) {
+        input->setConductivity(list->entry(0));
+    } else {
+        notDefinedKeepingTemperature(record);
+        input->setConductivity(record);
+    }
+}
+
+void PhysicsInput::invadingFluidChanged()
+{
+    int so = -1;
+    int po = -1;
+    int fl = -1;
+    findDataBaseIndices(invadingFluid, so, po, fl);
+    const ConstituentMaterial material = invadingFluid->getMaterial();
+    if (m_withThermal)
+        updateConductivityInput(invadingThermal, material, fl, true);
+    if (m_withElectrical)
+        updateConductivityInput(invadingElectrical, material, fl, false);
+}
+
+void PhysicsInput::replacedFluidChanged()
+{
+    int so = -1;
+    int po = -1;
+    int fl = -1;
+    findDataBaseIndices(replacedFluid, so, po, fl);
+    const ConstituentMaterial material = replacedFluid->getMaterial();
+    if (m_withThermal)
+        updateConductivityInput(replacedThermal, material, fl, true);
+    if (m_withElectrical)
+        updateConductivityInput(replacedElectrical, material, fl, false);
+}
+
+void PhysicsInput::chosenInvadingPropChanged()
+{
+    if (m_phasesPerID && invadingFluid->getMaterial().fluidName == QLatin1String("Manual")) {
+        for (int id = 0; id < materialCount; ++id) {
+            if (!m_holdsInvading[std::size_t(id)])
+                continue;
+            Row& row = m_rows[std::size_t(id)];
+            if (m_withThermal)
+                installKeepingTemperature(row.thermal, invadingThermal->currentConductivity());
+            if (m_withElectrical)
+                installKeepingTemperature(row.electrical, invadingElectrical->currentConductivity());
+            redraw(id);
+        }
+    }
+    setChooseFluidTypes();
+}
+
+void PhysicsInput::chosenReplacedPropChanged()
+{
+    if (m_phasesPerID && replacedFluid->getMaterial().fluidName == QLatin1String("Manual")) {
+        for (int id = 0; id < materialCount; ++id) {
+            if (!m_holdsReplaced[std::size_t(id)])
+                continue;
+            Row& row = m_rows[std::size_t(id)];
+            if (m_withThermal)
+                installKeepingTemperature(row.thermal, replacedThermal->currentConductivity());
+            if (m_withElectrical)
+                installKeepingTemperature(row.electrical, replacedElectrical->currentConductivity());
+            redraw(id);
+        }
+    }
+    setChooseFluidTypes();
+}
+
+void PhysicsInput::chosenInvadingFluidChanged()
+{
+    if (!m_twoPhase)
+        return;
+    invadingFluidChanged();
+    if (m_phasesPerID) {
+        const ConstituentMaterial material = invadingFluid->getMaterial();
+        for (int id = 0; id < materialCount; ++id) {
+            if (m_holdsInvading[std::size_t(id)])
+                materialChoosers[std::size_t(id)]->setMaterial(material);
+        }
+    }
+    setChooseFluidTypes();
+}
+
+void PhysicsInput::chosenReplacedFluidChanged()
+{
+    if (!m_twoPhase || !m_phasesPerID)
+        return;
+    replacedFluidChanged();
+    const ConstituentMaterial material = replacedFluid->getMaterial();
+    for (int id = 0; id < materialCount; ++id) {
+        if (m_holdsReplaced[std::size_t(id)])
+            materialChoosers[std::size_t(id)]->setMaterial(material);
+    }
+    setChooseFluidTypes();
+}
+
+void PhysicsInput::chosenReplacedBoxChanged()
+{
+    if (!m_twoPhase || m_phasesPerID)
+        return;
+    const int k = replacedFluidBox->currentIndex();
+    if (k >= 0 && k < int(m_fluidNames.size())) {
+        if (m_withThermal)
+            replacedThermal->setConductivity(m_fluidThermal[std::size_t(k)]);
+        if (m_withElectrical)
+            replacedElectrical->setConductivity(m_fluidElectrical[std::size_t(k)]);
+    }
+    chosenWettingModelChanged();
+}
+
+void PhysicsInput::chosenWettingModelChanged()
+{
+    if (m_twoPhase) {
+        for (int id = 0; id < materialCount; ++id) {
+            wettingMarks[std::size_t(id)]->setChecked(false);
+            nonWettingMarks[std::size_t(id)]->setChecked(false);
+            contactAngles[std::size_t(id)]->setResidualPhase(false);
+            contactAngles[std::size_t(id)]->setReplacedFluid(false);
+        }
+        auto mark = [&](int id, bool invading) {
+            const int w = wettingModel->wettability().index();
+            const bool wets = invading ? w == 0 : w == 1;
+            wettingMarks[std::size_t(id)]->setChecked(wets);
+            nonWettingMarks[std::size_t(id)]->setChecked(!wets);
+            if (invading)
+                contactAngles[std::size_t(id)]->setResidualPhase(true);
+            else
+                contactAngles[std::size_t(id)]->setReplacedFluid(true);
+        };
+        if (!m_phasesPerID) {
+            wettingModel->modelChanged();
+            const int k = replacedFluidBox->currentIndex();
+            if (k >= 0 && k < int(m_fluidIDs.size())) {
+                for (int id : m_fluidIDs[std::size_t(k)])
+                    mark(id, false);
+            }
+            if (m_invadingEntry >= 0) {
+                for (int id : m_fluidIDs[std::size_t(m_invadingEntry)])
+                    mark(id, true);
+            }
+        } else {
+            for (int id = 0; id < materialCount; ++id) {
+                if (m_holdsInvading[std::size_t(id)])
+                    mark(id, true);
+                if (m_holdsReplaced[std::size_t(id)])
+                    mark(id, false);
+            }
+        }
+    }
+    updateConstantContantAngle();
+}
+
+void PhysicsInput::updateConstantContantAngle()
+{
+    if (!m_withContactAngle)
+        return;
+    const int m = contactAngleMode->currentIndex();
+    ConstituentMaterialsHost* host = ConstituentMaterialsHost::instance();
+    const VG* structure = host ? host->structure() : nullptr;
+    m_referenceContactAngleID = materialCount;
+    for (int id = 0; id < materialCount && structure; ++id) {
+        const ContactAngleInput* input = contactAngles[std::size_t(id)];
+        if (!input->residualPhase() && !input->replacedFluid() && structure->voxelCount(id) != 0) {
+            m_referenceContactAngleID = id;
+            break;
+        }
+    }
+    if (m_referenceContactAngleID < materialCount) {
+        for (int id = 0; id < materialCount; ++id)
+            contactAngles[std::size_t(id)]->setReadOnly(id != m_referenceContactAngleID && m == 0);
+    }
+    curvatureRadiusHeader->setVisible(m == 2);
+    for (ContactAngleInput* input : contactAngles) {
+        ContactAngleProperty record = input->contactAngle();
+        record.setSolidCurvature(m == 2);
+        input->setKeyless(m == 0);
+        input->setContactAngle(record);
+    }
+    contactAngleChanged();
+}
+
+void PhysicsInput::contactAngleChanged()
+{
+    if (!m_withContactAngle || contactAngleMode->currentIndex() != 0 || m_referenceContactAngleID >= materialCount)
+        return;
+    const ContactAngleProperty reference = contactAngles[std::size_t(m_referenceContactAngleID)]->contactAngle();
+    for (int id = 0; id < materialCount; ++id) {
+        if (id != m_referenceContactAngleID)
+            contactAngles[std::size_t(id)]->setContactAngle(reference);
+    }
 }
 
 }  // namespace tessaro

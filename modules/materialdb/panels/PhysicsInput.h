@@ -27,7 +27,11 @@ class QTabWidget;
 namespace tessaro {
 
 class ComboInput;
+class ConductivityInput;
+class ContactAngleInput;
+class DoubleInput;
 class InputGroup;
+class WettingModelInput;
 class MaterialChooserInput;
 class TemperatureUnitBox;
 
@@ -39,9 +43,11 @@ class TemperatureUnitBox;
 //
 // Each ID's material is chosen in its row; the property values follow the
 // material from the data base view and are shown read-only, as records:
-// this panel holds no value edits yet, and it offers no contact-angle or
-// two-phase parts. With mechanics the elastic-properties tab
-// shows each ID's current material law and the panel carries the law lists.
+// this panel holds no value edits yet. With mechanics the elastic-properties
+// tab shows each ID's current material law and the panel carries the law
+// lists. With twoPhase it offers the invading and replaced fluids, the
+// wetting model and the wetting and non-wetting phase marks; with
+// withContactAngle one contact-angle row per ID.
 class PhysicsInput : public QObject, public DialogInput
 {
     Q_OBJECT
@@ -120,6 +126,34 @@ public:
     QPushButton* editDataBaseButton = nullptr;
     QLabel* noGeometryLabel = nullptr;
 
+    // Two-phase parts.
+    std::array<QCheckBox*, materialCount> wettingMarks{};
+    std::array<QCheckBox*, materialCount> nonWettingMarks{};
+    QLabel* wettingHeader = nullptr;
+    QLabel* nonWettingHeader = nullptr;
+    MaterialChooserInput* invadingFluid = nullptr;
+    MaterialChooserInput* replacedFluid = nullptr;
+    ComboInput* replacedFluidBox = nullptr;
+    WettingModelInput* wettingModel = nullptr;
+    std::array<ContactAngleInput*, materialCount> contactAngles{};
+    ComboInput* contactAngleMode = nullptr;
+    DoubleInput* surfaceTension = nullptr;
+    QLabel* curvatureRadiusHeader = nullptr;
+    ConductivityInput* invadingThermal = nullptr;
+    ConductivityInput* replacedThermal = nullptr;
+    ConductivityInput* invadingElectrical = nullptr;
+    ConductivityInput* replacedElectrical = nullptr;
+    // Invading thermal, invading electrical, replaced thermal, replaced
+    // electrical; set by addToLayout.
+    std::array<QWidget*, 4> conductivityContainers{};
+
+    // The conductivity rule of a fluid chooser: a data-base fluid's first
+    // conductivity of the kind, a manual fluid's shown values, else none.
+    void updateConductivityInput(ConductivityInput* input, const ConstituentMaterial& material, int flDBIndex,
+                                 bool thermal);
+    // Conductivities of the fluid entries, in two-phase mode with the tab.
+    const std::vector<ConductivityProperty>& fluidEntryThermal() const { return m_fluidThermal; }
+
     // The entries of the data base view named like the chooser's solid (a
     // solid or a porous material) and fluid, -1 for none. A name the data
     // base does not hold turns the chooser's material into a manual one.
@@ -128,6 +162,22 @@ public:
     // Shows or hides the rows by the structure in memory and the
     // show-structure-materials-only flag, then renews the fluid choice.
     void updateAllMaterials();
+
+    // Called by the two-phase dialogs. With phasesPerID the IDs of each phase
+    // come from takeOverTwoPhaseMaterials and the replaced fluid from its
+    // chooser; without, the replaced fluid is picked among the fluids present.
+    void setTwoPhaseMode(bool active, bool phasesPerID);
+    // The materials, the invading and replaced fluids and the wettability of
+    // a previous result's "ConstituentMaterials" block.
+    void takeOverTwoPhaseMaterials(SettingsMap& inputMap);
+    // The ID's material follows the invading or replaced chooser.
+    bool isPhaseMaterialID(int id) const;
+    bool phasesPerID() const { return m_phasesPerID; }
+    bool holdsInvadingFluid(int id) const { return m_holdsInvading[std::size_t(id)]; }
+    bool holdsReplacedFluid(int id) const { return m_holdsReplaced[std::size_t(id)]; }
+    int invadingEntry() const { return m_invadingEntry; }
+    // 16 when no ID present in the structure can be the reference.
+    int referenceContactAngleID() const { return m_referenceContactAngleID; }
 
 public slots:
     // Takes the ID's chosen material and gives the ID's records the values
@@ -152,6 +202,16 @@ public slots:
     // dialog: a data-base fluid with its data-base record, or "Manual" with
     // the typed values. Solid and undefined IDs, and a cancel, change nothing.
     void setAllFluids();
+    void chosenInvadingFluidChanged();
+    void chosenReplacedFluidChanged();
+    void chosenReplacedBoxChanged();
+    void chosenWettingModelChanged();
+    void invadingFluidChanged();
+    void replacedFluidChanged();
+    void updateConstantContantAngle();
+    void contactAngleChanged();
+    void chosenInvadingPropChanged();
+    void chosenReplacedPropChanged();
 
 private:
     enum Kind { SolidDensity, Fluid, Permeability, Mechanics, Thermal, Electrical, Diffusion, KindCount };
@@ -173,6 +233,7 @@ private:
     void redraw(int id);
     void resetToNotDefined(int id);
     static QString perIdKey(int id);
+    static void readPhaseFluid(MaterialChooserInput* chooser, SettingsMap& map, const QString& key);
 
     QString m_keyPrefix;
     bool m_withSolidDensity;
@@ -193,6 +254,18 @@ private:
 
     InputGroup* m_mainGroup = nullptr;
     InputGroup* m_chosenFluidGroup = nullptr;
+    InputGroup* m_contactAngleGroup = nullptr;
+    InputGroup* m_contactModeGroup = nullptr;
+    InputGroup* m_twoPhaseGroup = nullptr;
+    bool m_phasesPerID = false;
+    std::array<bool, materialCount> m_holdsInvading{};
+    std::array<bool, materialCount> m_holdsReplaced{};
+    int m_invadingEntry = -1;
+    int m_referenceContactAngleID = materialCount;
+    QPointer<QWidget> m_twoPhaseGuards[4];
+    QPointer<QWidget> m_replacedBoxGuard;
+    // The contact-angle page when the panel shows no such tab.
+    QPointer<QWidget> m_unusedContactPage;
     MaterialTable m_materials;
     std::array<Row, materialCount> m_rows;
     // Guarded: the page the panel is placed on may be freed first.
@@ -209,6 +282,10 @@ private:
     QStringList m_fluidNames;
     std::vector<FluidProperties> m_fluidEntries;
     std::vector<std::vector<int>> m_fluidIDs;
+    std::vector<ConductivityProperty> m_fluidThermal;
+    std::vector<ConductivityProperty> m_fluidElectrical;
+    InputGroup* m_thermalPhaseGroup = nullptr;
+    InputGroup* m_electricalPhaseGroup = nullptr;
 
     // The data base view: per entry its records and whether it holds them.
     struct DataBaseRecords {

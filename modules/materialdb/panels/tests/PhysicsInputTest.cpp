@@ -6,12 +6,18 @@
 #include "modules/materialdb/DataBaseMaterialsHost.h"
 #include "modules/materialdb/panels/SetAllFluidsHost.h"
 #include "modules/materialdb/widgets/DataBaseEditorHost.h"
+#include "modules/materialdb/widgets/ConductivityInput.h"
+#include "modules/materialdb/widgets/ContactAngleInput.h"
 #include "modules/materialdb/widgets/MaterialChooserInput.h"
+#include "modules/materialdb/widgets/WettingModelInput.h"
+#include "structure/materials/ContactAngleProperty.h"
+#include "structure/materials/WettabilityProperty.h"
 #include "core/results/Release.h"
 #include "core/startup/SettingsStore.h"
 #include "structure/grid/VG.h"
 #include "modules/materialdb/tests/DataBaseFixture.h"
 #include "gui/inputs/ComboInput.h"
+#include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/TemperatureUnitBox.h"
 
@@ -20,6 +26,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -850,6 +857,299 @@ TEST_F(PhysicsInputStructureTest, WithoutAStructureThePlusSaysSoAndHidesTheIds)
     EXPECT_FALSE(panel->noGeometryLabel->isHidden());
     for (int id = 0; id < PhysicsInput::materialCount; ++id)
         EXPECT_TRUE(panel->idLabels[std::size_t(id)]->isHidden()) << id;
+}
+
+
+// Two-phase dialogs: a structure of IDs 0 to 3, Water in 0 and 3, Air in 1,
+// Glass in 2; the panel with contact angles as the capillary dialogs build it.
+class PhysicsInputTwoPhaseTest : public PhysicsInputStructureTest
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsInputStructureTest::SetUp();
+        addMaterial("Water.txt", "Type Fluid\nFlow:Parameter None\nFlow:Density 998 [kg/m^3]\nFlow:Viscosity 0.001");
+        addMaterial("Air.txt", "Type Fluid\nFlow:Parameter None\nFlow:Density 1.2 [kg/m^3]\nFlow:Viscosity 1.8e-5");
+        addMaterial("Glass.txt", "Type Solid");
+        host.grid.resize(5, 1, 1);
+        for (int x = 1; x < 4; ++x)
+            host.grid.setVoxelCounted(x, 0, 0, static_cast<unsigned char>(x));
+    }
+
+    PhysicsInput* makeTwoPhasePanel()
+    {
+        group = std::make_unique<InputGroup>(nullptr);
+        auto* panel = new PhysicsInput(group.get(), QStringLiteral("ConstituentMaterials"), false, false, false, false,
+                                       false, false, false, false, false, true, true);
+        page = std::make_unique<QWidget>();
+        panel->addToLayout(new QGridLayout(page.get()), 0, 0);
+        panel->readMaterialDataBase();
+        return panel;
+    }
+
+    static ConstituentMaterial fluidOf(const char* name)
+    {
+        ConstituentMaterial m;
+        m.makeFluid(QString::fromLatin1(name));
+        return m;
+    }
+
+    static void assignStructure(PhysicsInput* panel)
+    {
+        ConstituentMaterial glass;
+        glass.setManualSolid();
+        glass.solidName = QStringLiteral("Glass");
+        const ConstituentMaterial materials[] = {fluidOf("Water"), fluidOf("Air"), glass, fluidOf("Water")};
+        for (int id = 0; id < 4; ++id)
+            panel->materialChoosers[std::size_t(id)]->setMaterial(materials[id]);
+    }
+
+    static void typeAngle(PhysicsInput* panel, int id, const char* degrees)
+    {
+        ContactAngleInput* input = panel->contactAngles[std::size_t(id)];
+        input->wettingEdit()->setText(QString::fromLatin1(degrees));
+        emit input->wettingEdit()->editingFinished();
+    }
+
+    // "W" wetting, "N" non-wetting, "-" neither, for IDs 0 to 3.
+    static std::string phaseMarks(PhysicsInput* panel)
+    {
+        std::string marks;
+        for (int id = 0; id < 4; ++id) {
+            const bool wp = panel->wettingMarks[std::size_t(id)]->isChecked();
+            const bool nwp = panel->nonWettingMarks[std::size_t(id)]->isChecked();
+            marks += wp && nwp ? '?' : wp ? 'W' : nwp ? 'N' : '-';
+        }
+        return marks;
+    }
+
+    static bool itemEnabled(ComboInput* box, int index)
+    {
+        auto* model = qobject_cast<QStandardItemModel*>(box->model());
+        return model && model->item(index) && (model->item(index)->flags() & Qt::ItemIsEnabled);
+    }
+};
+
+TEST_F(PhysicsInputTwoPhaseTest, ReplacedFluidIsPickedAmongTheOthersAndTheMarksFollowTheWettingModel)
+{
+    PhysicsInput* panel = makeTwoPhasePanel();
+    panel->setTwoPhaseMode(true, false);
+    EXPECT_FALSE(panel->replacedFluidBox->isHidden());
+    EXPECT_TRUE(panel->replacedFluid->isHidden());
+    EXPECT_TRUE(panel->wettingModel->modelBox()->isHidden());
+    EXPECT_FALSE(panel->wettingModel->fixedLabel()->isHidden());
+    EXPECT_EQ(panel->wettingModel->fixedLabel()->text(), QStringLiteral("Wetting"));
+
+    assignStructure(panel);
+    panel->invadingFluid->setMaterial(fluidOf("Water"));
+    EXPECT_EQ(panel->fluidEntryNames(), (QStringList{"Water", "Air"}));
+    EXPECT_EQ(panel->fluidEntryIDs(), (std::vector<std::vector<int>>{{0, 3}, {1}}));
+    ASSERT_EQ(panel->invadingEntry(), 0);
+    // The invading fluid cannot be replaced by itself.
+    EXPECT_FALSE(itemEnabled(panel->replacedFluidBox, 0));
+    EXPECT_TRUE(itemEnabled(panel->replacedFluidBox, 1));
+    EXPECT_EQ(panel->replacedFluidBox->getCurrentKey(), QStringLiteral("Air"));
+    EXPECT_EQ(phaseMarks(panel), "WN-W");
+    EXPECT_TRUE(panel->contactAngles[0]->residualPhase());
+    EXPECT_TRUE(panel->contactAngles[1]->replacedFluid());
+    EXPECT_FALSE(panel->contactAngles[2]->residualPhase() || panel->contactAngles[2]->replacedFluid());
+
+    // An invading fluid that does not wet turns the marks round.
+    panel->wettingModel->modelBox()->setCurrentIndex(1);
+    EXPECT_EQ(phaseMarks(panel), "NW-N");
+    EXPECT_EQ(panel->wettingModel->otherPhaseLabel()->text(), QStringLiteral("Wetting"));
+    EXPECT_EQ(panel->wettingModel->wettability().index(), 1);
+}
+
+TEST_F(PhysicsInputTwoPhaseTest, WithTheInvadingFluidAloneTheReplacedSelectionStays)
+{
+    PhysicsInput* panel = makeTwoPhasePanel();
+    panel->setTwoPhaseMode(true, false);
+    for (int id = 0; id < 4; ++id)
+        panel->materialChoosers[std::size_t(id)]->setMaterial(fluidOf("Water"));
+    panel->invadingFluid->setMaterial(fluidOf("Water"));
+    ASSERT_EQ(panel->fluidEntryNames(), QStringList{"Water"});
+    EXPECT_FALSE(itemEnabled(panel->replacedFluidBox, 0));
+    EXPECT_EQ(panel->replacedFluidBox->currentIndex(), 0);
+    // Every present ID holds a phase; the absent IDs 4 to 15 never serve as
+    // the contact-angle reference.
+    EXPECT_EQ(panel->referenceContactAngleID(), PhysicsInput::materialCount);
+}
+
+TEST_F(PhysicsInputTwoPhaseTest, ConstantContactAngleFollowsTheFirstPresentSolidAndRoundTrips)
+{
+    PhysicsInput* panel = makeTwoPhasePanel();
+    panel->setTwoPhaseMode(true, false);
+    assignStructure(panel);
+    panel->invadingFluid->setMaterial(fluidOf("Water"));
+    // IDs 0, 1 and 3 hold the fluids, IDs 4 and up are absent.
+    ASSERT_EQ(panel->referenceContactAngleID(), 2);
+    EXPECT_FALSE(panel->contactAngles[2]->readOnly());
+    EXPECT_TRUE(panel->contactAngles[5]->readOnly());
+    typeAngle(panel, 2, "30");
+    for (int id : {0, 5, 15})
+        EXPECT_DOUBLE_EQ(panel->contactAngles[std::size_t(id)]->contactAngle().contactAngle(), 30.0) << id;
+    EXPECT_EQ(panel->contactAngles[2]->nonWettingEdit()->text(), QStringLiteral("150"));
+
+    panel->surfaceTension->setValue(0.072);
+    QString message;
+    ASSERT_TRUE(panel->check(message)) << message.toStdString();
+    SettingsMap out;
+    panel->write(out);
+    // The keys as the two-phase commands read them.
+    out.push(QStringLiteral("ConstituentMaterials"));
+    EXPECT_EQ(out.getString(QStringLiteral("InvadingFluid:Fluid")), QStringLiteral("Water"));
+    EXPECT_EQ(out.getString(QStringLiteral("ReplacedFluid:Fluid")), QStringLiteral("Air"));
+    EXPECT_EQ(out.getString(QStringLiteral("ContactAngleMode")), QStringLiteral("CONSTANT_CA"));
+    EXPECT_DOUBLE_EQ(out.getDouble(QStringLiteral("ContactAngle")), 30.0);
+    EXPECT_DOUBLE_EQ(out.getDouble(QStringLiteral("SurfaceTension")), 0.072);
+    WettabilityProperty wettability;
+    wettability.read(out, PresentRelease, QStringLiteral("InvadingFluid"));
+    EXPECT_EQ(wettability.index(), 0);
+    out.pop(1);
+
+    // A fresh panel shows what was written.
+    auto firstGroup = std::move(group);
+    auto firstPage = std::move(page);
+    PhysicsInput* copy = makeTwoPhasePanel();
+    copy->setTwoPhaseMode(true, false);
+    copy->read(out);
+    EXPECT_EQ(copy->invadingFluid->getMaterial().fluidName, QStringLiteral("Water"));
+    EXPECT_EQ(copy->replacedFluidBox->getCurrentKey(), QStringLiteral("Air"));
+    EXPECT_EQ(phaseMarks(copy), "WN-W");
+    EXPECT_DOUBLE_EQ(copy->contactAngles[7]->contactAngle().contactAngle(), 30.0);
+}
+
+TEST_F(PhysicsInputTwoPhaseTest, MultipleContactAnglesAreWrittenPerIdAndPhaseRowsAsNotDefined)
+{
+    PhysicsInput* panel = makeTwoPhasePanel();
+    panel->setTwoPhaseMode(true, false);
+    assignStructure(panel);
+    panel->invadingFluid->setMaterial(fluidOf("Water"));
+    panel->contactAngleMode->setCurrentIndex(2);
+    EXPECT_FALSE(panel->curvatureRadiusHeader->isHidden());
+    EXPECT_FALSE(panel->contactAngles[5]->readOnly());
+    EXPECT_TRUE(panel->contactAngles[2]->contactAngle().solidCurvature());
+    typeAngle(panel, 2, "40");
+    typeAngle(panel, 4, "70");
+    SettingsMap out;
+    panel->write(out);
+    out.push(QStringLiteral("ConstituentMaterials"));
+    EXPECT_EQ(out.getString(QStringLiteral("ContactAngleMode")), QStringLiteral("MULTIPLE_CA_RNVK"));
+    EXPECT_EQ(out.getString(QStringLiteral("Material00:ContactAngle:ContactAngle")), QStringLiteral("NotDefined"));
+    ContactAngleProperty angle;
+    angle.read(out, PresentRelease, QStringLiteral("Material02:ContactAngle"));
+    EXPECT_DOUBLE_EQ(angle.contactAngle(), 40.0);
+    angle.read(out, PresentRelease, QStringLiteral("Material04:ContactAngle"));
+    EXPECT_DOUBLE_EQ(angle.contactAngle(), 70.0);
+    EXPECT_FALSE(out.contains(QStringLiteral("ContactAngle")));
+}
+
+TEST_F(PhysicsInputTwoPhaseTest, TakingOverAResultAssignsThePhasesPerId)
+{
+    PhysicsInput* panel = makeTwoPhasePanel();
+    panel->setTwoPhaseMode(true, true);
+    EXPECT_TRUE(panel->replacedFluidBox->isHidden());
+    EXPECT_FALSE(panel->replacedFluid->isHidden());
+
+    SettingsMap result;
+    result.push(QStringLiteral("ConstituentMaterials"));
+    fluidOf("Water").write(result, QStringLiteral("Material00"));
+    fluidOf("Air").write(result, QStringLiteral("Material01"));
+    ConstituentMaterial glass;
+    glass.setManualSolid();
+    glass.write(result, QStringLiteral("Material02"));
+    fluidOf("Air").write(result, QStringLiteral("Material03"));
+    result.put(QStringLiteral("InvadingFluid:Fluid"), QStringLiteral("Air"), QString());
+    result.put(QStringLiteral("ReplacedFluid:Fluid"), QStringLiteral("Water"), QString());
+    result.put(QStringLiteral("InvadingFluid:Wettability"), QStringLiteral("NonWetting"), QString());
+    result.pop(1);
+    panel->takeOverTwoPhaseMaterials(result);
+
+    for (int id = 0; id < 4; ++id) {
+        EXPECT_EQ(panel->holdsInvadingFluid(id), id == 1 || id == 3) << id;
+        EXPECT_EQ(panel->holdsReplacedFluid(id), id == 0) << id;
+        EXPECT_EQ(panel->isPhaseMaterialID(id), id != 2) << id;
+    }
+    EXPECT_FALSE(panel->isPhaseMaterialID(4));
+    EXPECT_EQ(panel->invadingFluid->getMaterial().fluidName, QStringLiteral("Air"));
+    EXPECT_EQ(panel->replacedFluid->getMaterial().fluidName, QStringLiteral("Water"));
+    EXPECT_EQ(panel->wettingModel->fixedLabel()->text(), QStringLiteral("Non-Wetting"));
+    // The non-wetting invader: its IDs non-wetting, the replaced fluid's wetting.
+    EXPECT_EQ(phaseMarks(panel), "WN-N");
+    EXPECT_EQ(panel->contactAngles[1]->messageLabel()->text(), QStringLiteral("Residual phase"));
+    EXPECT_EQ(panel->contactAngles[0]->messageLabel()->text(), QStringLiteral("This fluid will be replaced"));
+    EXPECT_EQ(panel->referenceContactAngleID(), 2);
+
+    // A new invading fluid goes to every ID that holds the invading phase.
+    panel->invadingFluid->setMaterial(fluidOf("Water"));
+    EXPECT_EQ(panel->materials()[1].fluidName, QStringLiteral("Water"));
+    EXPECT_EQ(panel->materials()[3].fluidName, QStringLiteral("Water"));
+    EXPECT_EQ(panel->materials()[0].fluidName, QStringLiteral("Water"));
+    EXPECT_EQ(panel->materials()[2].materialType, 1);
+    panel->replacedFluid->setMaterial(fluidOf("Air"));
+    EXPECT_EQ(panel->materials()[0].fluidName, QStringLiteral("Air"));
+    EXPECT_EQ(panel->materials()[1].fluidName, QStringLiteral("Water"));
+    EXPECT_EQ(panel->fluidEntryIDs(), (std::vector<std::vector<int>>{{0}, {1, 3}}));
+
+    // Leaving the per-ID assignment forgets the phases.
+    panel->setTwoPhaseMode(true, false);
+    for (int id = 0; id < 4; ++id)
+        EXPECT_FALSE(panel->holdsInvadingFluid(id) || panel->holdsReplacedFluid(id)) << id;
+    EXPECT_EQ(panel->wettingModel->wettability().index(), 0);
+}
+
+
+TEST_F(PhysicsInputTwoPhaseTest, PhaseConductivitiesFollowTheFluidsAndManualFluidsSplitByThem)
+{
+    addMaterial("Oil.txt", "Type Fluid\nThermal:Parameter None\nThermal:Type Isotropic\nThermal:Conductivity 0.15");
+    group = std::make_unique<InputGroup>(nullptr);
+    // As the relative-conductivity dialogs build it: thermal conductivity.
+    auto* panel = new PhysicsInput(group.get(), QStringLiteral("ConstituentMaterials"), false, false, false, false,
+                                   false, true, false, false, false, true, false);
+    page = std::make_unique<QWidget>();
+    panel->addToLayout(new QGridLayout(page.get()), 0, 0);
+    panel->readMaterialDataBase();
+    panel->setTwoPhaseMode(true, false);
+
+    SettingsMap map;
+    map.push(QStringLiteral("ConstituentMaterials"));
+    map.put(QStringLiteral("Temperature"), 293.15, QStringLiteral("K"));
+    const double thermal[] = {0.6, 0.6, 0.0, 0.1};
+    for (int id = 0; id < 4; ++id) {
+        const QString key = QStringLiteral("Material0%1").arg(id);
+        ConstituentMaterial m = id == 2 ? ConstituentMaterial() : fluidOf("Manual");
+        if (id == 2)
+            m.setManualSolid();
+        m.write(map, key);
+        ConductivityProperty k;
+        k.setIsotropic(thermal[id]);
+        k.write(map, key + QStringLiteral(":ThermalConductivity"));
+    }
+    map.pop(1);
+    panel->read(map);
+    EXPECT_EQ(panel->fluidEntryIDs(), (std::vector<std::vector<int>>{{0, 1}, {3}}));
+    EXPECT_EQ(panel->replacedFluidBox->itemText(1), QStringLiteral("Manual 2"));
+    panel->replacedFluidBox->setCurrentIndex(1);
+    ConductivityProperty replaced = panel->replacedThermal->currentConductivity();
+    replaced.setTemperature(20.0);
+    EXPECT_DOUBLE_EQ(replaced.value(0), 0.1);
+
+    // A data-base invading fluid brings its conductivity; it is written
+    // where the relative-conductivity command reads it.
+    panel->invadingFluid->setMaterial(fluidOf("Oil"));
+    SettingsMap out;
+    panel->write(out);
+    out.push(QStringLiteral("ConstituentMaterials"));
+    ConductivityProperty invading;
+    invading.read(out, PresentRelease, QStringLiteral("InvadingFluid:ThermalConductivity"));
+    invading.setTemperature(20.0);
+    EXPECT_DOUBLE_EQ(invading.value(0), 0.15);
+    ConductivityProperty written;
+    written.read(out, PresentRelease, QStringLiteral("ReplacedFluid:ThermalConductivity"));
+    written.setTemperature(20.0);
+    EXPECT_DOUBLE_EQ(written.value(0), 0.1);
+    EXPECT_EQ(out.getString(QStringLiteral("ReplacedFluid:Fluid")), QStringLiteral("Manual2"));
 }
 
 }  // namespace
