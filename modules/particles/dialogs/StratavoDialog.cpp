@@ -18,6 +18,7 @@
 #include "modules/flow/widgets/RamixSolverTab.h"
 #include "modules/flow/widgets/ToleranceErrorBoundInput.h"
 #include "modules/materialdb/panels/PhysicsInput.h"
+#include "modules/materialdb/widgets/MaterialChooserInput.h"
 #include "solverrun/inputs/widgets/DoubleWithCheckInput.h"
 #include "solverrun/inputs/widgets/SliderDoubleInput.h"
 #include "solverrun/inputs/widgets/UIntWithCheckInput.h"
@@ -136,6 +137,17 @@ QLayout* StratavoDialog::buildWidgets()
         connect(unitBox, &LengthUnitBox::unitChanged, input, &DoubleInput::setUnit);
     connect(derozuv, &FilterDErozuvInput::derozuvChanged, this, &StratavoDialog::derozuvChanged);
 
+    // Porosity follows the panel for the IDs the structure holds.
+    if (const VG* structure = TS::instance().getVG()) {
+        for (int id = 1; id < 16; ++id) {
+            if (structure->voxelCount(id) == 0)
+                continue;
+            tabs->setTabEnabled(1, true);
+            connect(materials->materialChoosers[std::size_t(id)], &MaterialChooserInput::porousChanged, this,
+                    &StratavoDialog::slot_setIsPorous);
+        }
+        adjustSolverChoice();
+    }
     return grid;
 }
 

@@ -8,6 +8,8 @@
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/Vector3dInput.h"
+#include "modules/materialdb/panels/PhysicsInput.h"
+#include "modules/materialdb/widgets/MaterialChooserInput.h"
 #include "modules/particles/commands/StratavoCmd.h"
 #include "structure/grid/VG.h"
 
@@ -42,7 +44,7 @@ protected:
     void SetUp() override
     {
         DefaultsProjectTest::SetUp();
-        TS::instance().setVG(nullptr, 1e-6);
+        TS::instance().deleteVG();
     }
     SettingsMap& current() { return SettingsStore::instance().current; }
 
@@ -142,6 +144,22 @@ TEST_F(StratavoDialogTest, PorousMaterialsChooseTheEquationAndSolver)
     dialog.slot_setIsPorous(0, true);
     EXPECT_EQ(dialog.flowPde->getCurrentKey(), "STOKES");
 
+    // A porous material chosen in the panel for an ID of the structure.
+    TS::instance().createEmptyStructure(3, 3, 3, 1e-6);
+    TS::instance().getVG()->set(1, 1, 1, 2);
+    TS::instance().getVG()->gatherStatistics();
+    {
+        BoxLog log;
+        StratavoDialog onStructure(nullptr);
+        ASSERT_EQ(onStructure.flowPde->getCurrentKey(), "STOKES");
+        ConstituentMaterial porousMaterial;
+        porousMaterial.setManualPorous();
+        onStructure.materials->materialChoosers[2]->setMaterial(porousMaterial);
+        EXPECT_EQ(onStructure.flowPde->getCurrentKey(), "STOKES_BRINKMAN");
+        EXPECT_TRUE(onStructure.porous[2]);
+    }
+    TS::instance().deleteVG();
+
     // The chosen solver's settings page alone is enabled and current.
     dialog.solverCombo->setCurrentIndex(2);
     EXPECT_FALSE(dialog.solverTabs->isTabEnabled(0));
@@ -218,7 +236,7 @@ TEST_F(StratavoDialogTest, ApproximateTimeFromTheStructureLength)
     dialog.approxTime();
     EXPECT_DOUBLE_EQ(dialog.timeEdit->text().toDouble(), 0.03);
     EXPECT_DOUBLE_EQ(dialog.timeStepEdit->text().toDouble(), 0.0003);
-    TS::instance().setVG(nullptr, 1e-6);
+    TS::instance().deleteVG();
 }
 
 TEST_F(StratavoDialogTest, FlowSettingsReadAndWritten)

@@ -45,7 +45,7 @@ protected:
     void SetUp() override
     {
         DefaultsProjectTest::SetUp();
-        TS::instance().setVG(nullptr, 1e-6);
+        TS::instance().deleteVG();
         setMacroRecorder(&recorder);
     }
     void TearDown() override { setMacroRecorder(nullptr); }
