@@ -357,7 +357,12 @@ QWidget* StratavoDialog::makeSolverTab()
 
     QGridLayout* ejGrid = nullptr;
     solverTabs->addTab(stratavoPage(ejGrid), QStringLiteral("EJ"));
-    (new ToleranceErrorBoundInput(&m_ejGroup, false, false, true))->addToLayout(ejGrid, 0, 0);
+    {
+        // A plain object: the dialog owns it.
+        auto* stopping = new ToleranceErrorBoundInput(&m_ejGroup, false, false, true);
+        stopping->setParent(this);
+        stopping->addToLayout(ejGrid, 0, 0);
+    }
     addLimits(&m_ejGroup, ejGrid);
     (new ComboInput(&m_ejGroup, QStringLiteral("Stopping Accuracy for"), QStringLiteral("StoppingCriterion"),
                     QStringLiteral("Permeability;Residual"), QString()))
@@ -369,7 +374,12 @@ QWidget* StratavoDialog::makeSolverTab()
 
     QGridLayout* simpleGrid = nullptr;
     solverTabs->addTab(stratavoPage(simpleGrid), QStringLiteral("DurozoZUV"));
-    (new ToleranceErrorBoundInput(&m_simpleGroup, false, true, true))->addToLayout(simpleGrid, 0, 0);
+    {
+        // A plain object: the dialog owns it.
+        auto* stopping = new ToleranceErrorBoundInput(&m_simpleGroup, false, true, true);
+        stopping->setParent(this);
+        stopping->addToLayout(simpleGrid, 0, 0);
+    }
     addLimits(&m_simpleGroup, simpleGrid);
     (new ComboInput(&m_simpleGroup, QStringLiteral("Stopping Criterion"), QStringLiteral("StoppingCriterion"),
                     QStringLiteral("Permeability;Residual"), QString()))
