@@ -23,6 +23,7 @@
 #include "modules/acoustics/panels/SonivarGUI.h"
 #include "modules/diffusion/panels/OsmivarGUI.h"
 #include "modules/elasticity/panels/TensivarGUI.h"
+#include "modules/particles/panels/StratavoGUI.h"
 #include "modules/export/gui/panels/EmitrexPanels.h"
 #include "modules/flow/panels/HydreloGUI.h"
 #include "modules/poreanalysis/panels/LacuvarGUI.h"
@@ -57,6 +58,7 @@ void registerModulePanels()
     registerModulePanel(QStringLiteral("Morvane"), [] { return new MorvaneGUI; });
     registerModulePanel(QStringLiteral("Tervalo"), [] { return new TervaloGUI; });
     registerModulePanel(QStringLiteral("Tensivar"), [] { return new TensivarGUI; });
+    registerModulePanel(QStringLiteral("Stratavo"), [] { return new StratavoGUI; });
     registerModulePanel(QStringLiteral("Sonivar"), [] { return new Sonivar::SonivarGUI; });
     registerModulePanel(QStringLiteral("Osmivar"), [] { return new OsmivarGUI; });
     registerModulePanel(QStringLiteral("Lacuvar"), [] { return new LacuvarGUI; });
