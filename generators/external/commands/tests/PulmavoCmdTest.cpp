@@ -1,6 +1,6 @@
 #include "generators/external/commands/PulmavoCmd.h"
 
-#include "app/commands/tests/CmdTestSupport.h"
+#include "generators/external/commands/tests/ExternalGeneratorCmdTest.h"
 #include "app/core/TS.h"
 #include "core/settings/SettingsMap.h"
 #include "core/startup/Config.h"
@@ -17,22 +17,9 @@
 namespace tessaro {
 namespace {
 
-class PulmavoCmdTest : public testing::ProjectTest
+class PulmavoCmdTest : public testing::ExternalGeneratorCmdTest
 {
 protected:
-    void SetUp() override
-    {
-        ProjectTest::SetUp();
-        ConstituentMaterialsHost::install(&TS::instance());
-        TS::instance().deleteVG();
-    }
-    void TearDown() override
-    {
-        ConstituentMaterialsHost::install(nullptr);
-        TS::instance().deleteVG();
-        ProjectTest::TearDown();
-    }
-
     // A small tree the generator grows in well under a second.
     static SettingsMap smallTree(double voxelLength)
     {
@@ -48,32 +35,6 @@ protected:
         map.put("LeftLength", 0.5);
         map.put("VoxelLength", voxelLength);
         return map;
-    }
-
-    static bool readRun(PulmavoCmd& cmd, SettingsMap& map)
-    {
-        return cmd.readParameters(map) && cmd.checkParameters() && cmd.checkPreconditions() && cmd.run();
-    }
-
-    static void skipWithoutGenerator()
-    {
-        const QString here = QFileInfo(Config::instance().getDispatcherScript()).absolutePath();
-        if (!QFileInfo(here + "/bronvia").isExecutable())
-            GTEST_SKIP() << "no airway generator beside the dispatcher";
-    }
-
-    // A one-voxel structure that a failed run must leave in place.
-    static void installMarker()
-    {
-        auto vg = std::make_unique<VG>();
-        vg->resize(1, 1, 1);
-        vg->set(0, 0, 0, 7);
-        TS::instance().setVG(std::move(vg), 1.0);
-    }
-    static bool markerInPlace()
-    {
-        const VG* vg = TS::instance().getVG();
-        return vg && vg->nx() == 1 && vg->get(0, 0, 0) == 7;
     }
 };
 
@@ -134,7 +95,8 @@ TEST_F(PulmavoCmdTest, DomainGivenByLengthsTakesTheCommandsVoxelLength)
 
 TEST_F(PulmavoCmdTest, BuildsTheAirwayStructureFromTheGeneratorsObjects)
 {
-    skipWithoutGenerator();
+    if (!besideDispatcher("bronvia"))
+        GTEST_SKIP() << "no airway generator beside the dispatcher";
     SettingsMap map = smallTree(0.01);
     PulmavoCmd cmd;
     ASSERT_TRUE(readRun(cmd, map)) << cmd.getErrorMessage().toStdString();
@@ -163,7 +125,8 @@ TEST_F(PulmavoCmdTest, BuildsTheAirwayStructureFromTheGeneratorsObjects)
 
 TEST_F(PulmavoCmdTest, FailuresLeaveTheStructureInMemory)
 {
-    skipWithoutGenerator();
+    if (!besideDispatcher("bronvia"))
+        GTEST_SKIP() << "no airway generator beside the dispatcher";
     {
         // The deck's place is taken by a folder: nothing starts.
         installMarker();

@@ -1,6 +1,6 @@
 #include "generators/external/commands/StipavoBinsCmd.h"
 
-#include "app/commands/tests/CmdTestSupport.h"
+#include "generators/external/commands/tests/ExternalGeneratorCmdTest.h"
 #include "app/core/TS.h"
 #include "core/settings/SettingsMap.h"
 #include "core/startup/Config.h"
@@ -18,22 +18,9 @@
 namespace tessaro {
 namespace {
 
-class StipavoBinsCmdTest : public testing::ProjectTest
+class StipavoBinsCmdTest : public testing::ExternalGeneratorCmdTest
 {
 protected:
-    void SetUp() override
-    {
-        ProjectTest::SetUp();
-        ConstituentMaterialsHost::install(&TS::instance());
-        TS::instance().deleteVG();
-    }
-    void TearDown() override
-    {
-        ConstituentMaterialsHost::install(nullptr);
-        TS::instance().deleteVG();
-        ProjectTest::TearDown();
-    }
-
     // Equal spheres by material ID, the current release.
     static SettingsMap packing(int balls, double diameter, int n, double h)
     {
@@ -57,30 +44,6 @@ protected:
         return map;
     }
 
-    static bool readRun(StipavoBinsCmd& cmd, SettingsMap& map)
-    {
-        return cmd.readParameters(map) && cmd.checkParameters() && cmd.checkPreconditions() && cmd.run();
-    }
-
-    static void skipWithoutPacker()
-    {
-        const QString here = QFileInfo(Config::instance().getDispatcherScript()).absolutePath();
-        if (!QFileInfo(here + "/TS2017SpherePacker64").isExecutable())
-            GTEST_SKIP() << "no sphere packer beside the dispatcher";
-    }
-
-    static void installMarker()
-    {
-        auto vg = std::make_unique<VG>();
-        vg->resize(1, 1, 1);
-        vg->set(0, 0, 0, 7);
-        TS::instance().setVG(std::move(vg), 1.0);
-    }
-    static bool markerInPlace()
-    {
-        const VG* vg = TS::instance().getVG();
-        return vg && vg->nx() == 1 && vg->get(0, 0, 0) == 7;
-    }
     // The lines between "<ResultMap>" and "</ResultMap>" of a result file.
     static QString resultMap(const QString& path)
     {
@@ -317,7 +280,8 @@ TEST_F(StipavoBinsCmdTest, RediscretizingScalesTheVoxelLengthByNXWithoutThePacke
 
 TEST_F(StipavoBinsCmdTest, PacksSpheresWithThePackerAndInstallsThem)
 {
-    skipWithoutPacker();
+    if (!besideDispatcher("TS2017SpherePacker64"))
+        GTEST_SKIP() << "no sphere packer beside the dispatcher";
     // 40 spheres of 10 voxels across in a box of 40 voxels: about 0.33 solid.
     SettingsMap map = packing(40, 1e-3, 40, 1e-4);
     map.put("AnalyzeContacts", true);
@@ -346,7 +310,8 @@ TEST_F(StipavoBinsCmdTest, PacksSpheresWithThePackerAndInstallsThem)
 
 TEST_F(StipavoBinsCmdTest, RecompactingContinuesFromTheEarlierPacking)
 {
-    skipWithoutPacker();
+    if (!besideDispatcher("TS2017SpherePacker64"))
+        GTEST_SKIP() << "no sphere packer beside the dispatcher";
     SettingsMap first = packing(40, 1e-3, 40, 1e-4);
     StipavoBinsCmd pack(0);
     ASSERT_TRUE(readRun(pack, first)) << pack.getErrorMessage().toStdString();
@@ -372,7 +337,8 @@ TEST_F(StipavoBinsCmdTest, RecompactingContinuesFromTheEarlierPacking)
 
 TEST_F(StipavoBinsCmdTest, PilingRecordsTheHeightOfThePile)
 {
-    skipWithoutPacker();
+    if (!besideDispatcher("TS2017SpherePacker64"))
+        GTEST_SKIP() << "no sphere packer beside the dispatcher";
     SettingsMap map = packing(30, 1e-3, 40, 1e-4);
     StipavoBinsCmd cmd(1);
     ASSERT_TRUE(readRun(cmd, map)) << cmd.getErrorMessage().toStdString();
@@ -391,7 +357,8 @@ TEST_F(StipavoBinsCmdTest, PilingRecordsTheHeightOfThePile)
 
 TEST_F(StipavoBinsCmdTest, FailuresLeaveTheStructureInMemory)
 {
-    skipWithoutPacker();
+    if (!besideDispatcher("TS2017SpherePacker64"))
+        GTEST_SKIP() << "no sphere packer beside the dispatcher";
     {
         // The distribution's place is taken: nothing starts.
         installMarker();
