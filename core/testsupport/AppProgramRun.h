@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+
+#include <cstdint>
 
 namespace tessaro::testing {
 
@@ -31,6 +35,30 @@ inline AppProgramRun runAppProgram(const QString& program, const QString& folder
     EXPECT_TRUE(process.waitForFinished(timeoutMs));
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAll())};
+}
+
+// Runs the program with "-s" on the macros in the project folder, then on a
+// macro that writes the structure's hash, and gives that hash (0 after a
+// reported failure).
+inline std::uint32_t replayedStructureHash(const QString& program, const QString& project, const QStringList& macros)
+{
+    QFile macro(project + "/hash.tmc");
+    EXPECT_TRUE(macro.open(QIODevice::WriteOnly));
+    macro.write("<Header>\n  Release 2017\n</Header>\n<Macro>\nTessaro:Hash { FileName hash.tsr }\n</Macro>\n");
+    macro.close();
+    QFile::remove(project + "/hash.tsr");
+    const AppProgramRun run = runAppProgram(program, project, QStringList{"-s"} + macros + QStringList{"hash.tmc"},
+                                            project + "/settings", 120000);
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    QFile result(project + "/hash.tsr");
+    if (!result.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "no hash written:\n" << run.output.toStdString();
+        return 0;
+    }
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("<ResultMap>\\s+Hash\\s+(\\d+)")).match(QString::fromUtf8(result.readAll()));
+    EXPECT_TRUE(match.hasMatch());
+    return match.captured(1).toUInt();
 }
 
 }  // namespace tessaro::testing

@@ -117,24 +117,7 @@ protected:
 
     std::uint32_t replayedHash(const QStringList& macros)
     {
-        QFile macro(project + "/hash.tmc");
-        EXPECT_TRUE(macro.open(QIODevice::WriteOnly));
-        macro.write("<Header>\n  Release 2017\n</Header>\n<Macro>\nTessaro:Hash { FileName hash.tsr }\n</Macro>\n");
-        macro.close();
-        QFile::remove(project + "/hash.tsr");
-        const testing::AppProgramRun run =
-            testing::runAppProgram(QString::fromUtf8(TESSARO_APP_PROGRAM), project,
-                                   QStringList{"-s"} + macros + QStringList{"hash.tmc"}, project + "/settings", 120000);
-        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-        QFile result(project + "/hash.tsr");
-        if (!result.open(QIODevice::ReadOnly)) {
-            ADD_FAILURE() << "no hash written:\n" << run.output.toStdString();
-            return 0;
-        }
-        const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("<ResultMap>\\s+Hash\\s+(\\d+)"))
-                                                  .match(QString::fromUtf8(result.readAll()));
-        EXPECT_TRUE(match.hasMatch());
-        return match.captured(1).toUInt();
+        return testing::replayedStructureHash(QString::fromUtf8(TESSARO_APP_PROGRAM), project, macros);
     }
 
     QString project;
