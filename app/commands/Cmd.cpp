@@ -245,6 +245,12 @@ bool Cmd::readFromCurrentSettings()
     current.setPrefix(getName());
     const bool read = readAnyParameters(current);
     current.resetPrefix();
+    // A reader that fails without saying why would leave the user an empty
+    // error box: say what the map missed, or at least whose read failed.
+    if (!read && m_errorMessage.isEmpty())
+        m_errorMessage = current.hasError()
+                             ? current.errorText()
+                             : QStringLiteral("The parameters of '%1' could not be read.").arg(getName());
     return read;
 }
 

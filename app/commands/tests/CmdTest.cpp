@@ -151,6 +151,35 @@ TEST_F(CmdTest, ReadingFromTheCurrentSettingsIgnoresMissesOfOtherReaders)
     EXPECT_TRUE(bad.getErrorMessage().contains("'three'")) << bad.getErrorMessage().toStdString();
 }
 
+// Fails its read without an error text of its own.
+class SilentReadCmd : public FakeCmd
+{
+public:
+    bool readParameters(SettingsMap& map) override
+    {
+        FakeCmd::readParameters(map);
+        map.getString("Missing");
+        return map.getInt("Value", 0) > 0;
+    }
+};
+
+TEST_F(CmdTest, AReadThatFailsSilentlyStillGivesAReason)
+{
+    SettingsMap& current = SettingsStore::instance().current;
+    // The map saw a miss: that is the reason.
+    current.put("Test:Fake:Value", -1);
+    SilentReadCmd missing;
+    EXPECT_FALSE(missing.prepare(true));
+    EXPECT_EQ(missing.getErrorMessage(), current.errorText());
+    EXPECT_TRUE(missing.getErrorMessage().contains("Missing")) << missing.getErrorMessage().toStdString();
+    // Without one, the command is named.
+    SilentReadCmd plain;
+    current.clearError();
+    current.put("Test:Fake:Missing", "here");
+    EXPECT_FALSE(plain.prepare(true));
+    EXPECT_EQ(plain.getErrorMessage(), "The parameters of 'Test:Fake' could not be read.");
+}
+
 TEST_F(CmdTest, PreCheckRejectsUnusedKeysOnlyForTheCurrentRelease)
 {
     SettingsMap map;
