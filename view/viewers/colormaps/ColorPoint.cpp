@@ -2,6 +2,8 @@
 
 #include "view/viewers/colormaps/LabColor.h"
 
+#include <cstdlib>
+
 namespace tessaro {
 
 QString interpolationName(std::int32_t mode)
@@ -57,6 +59,20 @@ QColor ColorPoint::colorAt(int column) const
         return QColor::fromHsv(h, sat, v);
     }
     }
+}
+
+std::int32_t ColorPoint::reachTowards(const ColorPoint* neighbour) const
+{
+    if (!neighbour)
+        return 0;
+    const std::int32_t d = neighbour->x - x;
+    const std::int32_t apart = neighbour->position - position;
+    return apart > 1 || apart < -1 ? std::abs(d) / 4 : std::abs(d) / 2;
+}
+
+bool ColorPoint::inZone(int column) const
+{
+    return column > x - reachTowards(previous) && column < x + reachTowards(next);
 }
 
 }  // namespace tessaro

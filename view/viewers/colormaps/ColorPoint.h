@@ -33,6 +33,12 @@ struct ColorPoint
     // point's mode; this point's colour without a next point or when both
     // share a column.
     QColor colorAt(int column) const;
+    // Whether pixel column x lies in the point's zone in the editor: the open
+    // interval that reaches a quarter of the way to each neighbour (half of
+    // it when their positions are next to each other), nothing past an end.
+    bool inZone(int column) const;
+    // The half-width of the zone towards a neighbour (0 without one).
+    std::int32_t reachTowards(const ColorPoint* neighbour) const;
 };
 
 }  // namespace tessaro
