@@ -1,0 +1,125 @@
+#include "view/viewers/colormaps/widgets/HistogramEditor.h"
+
+#include "gui/widgets/LineDoubleSliderBox.h"
+#include "view/viewers/colormaps/widgets/ColorInterpolationPicker.h"
+
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tessaro {
+namespace {
+
+struct Selection
+{
+    std::size_t values;
+    int size;
+    double from;
+    double to;
+};
+
+Selection lastSelection(const QSignalSpy& spy)
+{
+    const QList<QVariant> args = spy.last();
+    return {args.at(0).value<std::vector<float>>().size(), args.at(1).toInt(), args.at(2).toDouble(),
+            args.at(3).toDouble()};
+}
+
+// 480 pixels wide; the handles' grab squares start at the shared margin.
+struct Histogram
+{
+    Histogram() { editor.resize(480, 100); }
+    void press(int x) { QTest::mousePress(&editor, Qt::LeftButton, {}, QPoint(x, handleRow())); }
+    void move(int x) { QTest::mouseMove(&editor, QPoint(x, handleRow())); }
+    void release(int x) { QTest::mouseRelease(&editor, Qt::LeftButton, {}, QPoint(x, handleRow())); }
+    static int handleRow() { return ColorInterpolationPicker::margin() + 5; }
+    HistogramEditor editor;
+};
+
+TEST(HistogramEditorTest, NewEditorSelectsAllOfItsEqualBars)
+{
+    Histogram h;
+    QSignalSpy spy(&h.editor, &HistogramEditor::SelectionChanged);
+    h.editor.ForceSelectionUpdate();
+    ASSERT_EQ(spy.count(), 1);
+    const Selection s = lastSelection(spy);
+    EXPECT_EQ(s.values, 32u);
+    EXPECT_EQ(s.size, 32);
+    EXPECT_DOUBLE_EQ(s.from, 0.0);
+    EXPECT_DOUBLE_EQ(s.to, 100.0);
+    EXPECT_FLOAT_EQ(h.editor.histogram()[31], 0.2f);
+}
+
+TEST(HistogramEditorTest, HandlesSelectARunOfBinsAndNeverCross)
+{
+    Histogram h;
+    QSignalSpy spy(&h.editor, &HistogramEditor::SelectionChanged);
+    h.editor.setRange(0.0, 1.0);
+    EXPECT_EQ(spy.count(), 1);
+    h.editor.setRange(0.0, 1.0);
+    EXPECT_EQ(spy.count(), 1);
+    h.editor.setData(std::vector<float>(512, 0.5f), 512);
+    // The lower handle to a quarter of the width.
+    h.press(2);
+    h.move(120);
+    Selection s = lastSelection(spy);
+    EXPECT_EQ(s.values, 384u);
+    EXPECT_DOUBLE_EQ(s.from, 0.25);
+    EXPECT_DOUBLE_EQ(s.to, 1.0);
+    // Onto the upper handle's boundary: ignored.
+    const int before = int(spy.count());
+    h.move(480);
+    EXPECT_EQ(spy.count(), before);
+    EXPECT_EQ(h.editor.lower(), 128);
+    h.release(480);
+
+    // Where both grab squares hold the press, the upper handle moves.
+    h.editor.setData(std::vector<float>(64, 0.5f), 64);
+    h.press(475);
+    h.move(8);
+    h.release(8);
+    ASSERT_EQ(h.editor.upper(), 1);
+    h.press(2);
+    h.move(100);
+    EXPECT_EQ(h.editor.lower(), 0);
+    EXPECT_EQ(h.editor.upper(), 13);
+    h.editor.grab();
+}
+
+TEST(LinkedLineDoubleSliderBoxTest, TheBoxesPushEachOtherAndSettingTheSamePairIsQuiet)
+{
+    QWidget parent;
+    auto* layout = new QGridLayout(&parent);
+    LinkedLineDoubleSliderBox pair(QStringLiteral("Lower"), QStringLiteral("Upper"), layout, 0, 0, 0.0, true,
+                                   &parent, true);
+    pair.setRange(-10.0, 10.0);
+    pair.setValues(0.0, 1.0);
+    QSignalSpy spy(&pair, &LinkedLineDoubleSliderBox::signalValueChanged);
+    pair.lowerBox()->setValue(5.0);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_DOUBLE_EQ(spy.last().at(0).toDouble(), 5.0);
+    EXPECT_DOUBLE_EQ(spy.last().at(1).toDouble(), 5.0);
+    EXPECT_DOUBLE_EQ(pair.upperBox()->value(), 5.0);
+    pair.setValues(5.0, 5.0);
+    EXPECT_EQ(spy.count(), 1);
+    // The upper value below the lower one pulls it down.
+    pair.upperBox()->setValue(-2.0);
+    EXPECT_DOUBLE_EQ(pair.lowerBox()->value(), -2.0);
+    EXPECT_EQ(spy.count(), 2);
+    pair.lowerBox()->setValue(0.5);
+    EXPECT_EQ(pair.lowerBox()->edit()->text(), "5.00000e-01");
+    // Ordered: the lower box in the given row, the upper one below.
+    int row = -1, column = -1, rows = 0, columns = 0;
+    layout->getItemPosition(layout->indexOf(pair.lowerBox()->edit()), &row, &column, &rows, &columns);
+    EXPECT_EQ(row, 0);
+    layout->getItemPosition(layout->indexOf(pair.upperBox()->edit()), &row, &column, &rows, &columns);
+    EXPECT_EQ(row, 1);
+}
+
+}  // namespace
+}  // namespace tessaro
