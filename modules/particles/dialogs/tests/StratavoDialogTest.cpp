@@ -335,6 +335,16 @@ TEST_F(StratavoDialogTest, ParticlesPageWritesDefinitionsTheCommandRunsOn)
     TS::instance().getVG()->set(1, 1, 1, 1);
     TS::instance().getVG()->gatherStatistics();
     BoxLog log;
+    // Material 0 becomes the fluid of the run, material 1 a solid.
+    const auto chooseFluid = [](StratavoDialog& dialog) {
+        ConstituentMaterial fluid;
+        fluid.setManualFluid();
+        dialog.materials->materialChoosers[0]->setMaterial(fluid);
+        ConstituentMaterial solid;
+        solid.setManualSolid();
+        dialog.materials->materialChoosers[1]->setMaterial(solid);
+        dialog.materials->chosenFluid->setCurrentIndex(0);
+    };
     const auto runChecks = [this](StratavoCmd& cmd) {
         cmd.setRelease(PresentRelease);
         current().setPrefix(kCommand);
@@ -347,6 +357,7 @@ TEST_F(StratavoDialogTest, ParticlesPageWritesDefinitionsTheCommandRunsOn)
     {
         StratavoDialog dialog(nullptr);
         EXPECT_EQ(dialog.tabs->widget(3), dialog.particleTab);
+        chooseFluid(dialog);
         dialog.clickedOk();
         ASSERT_EQ(dialog.result(), QDialog::Accepted) << log.text().toStdString();
         EXPECT_EQ(current().getString(kCommand + ":ParticleDistribution:MaterialIDs"), "1");
@@ -361,6 +372,7 @@ TEST_F(StratavoDialogTest, ParticlesPageWritesDefinitionsTheCommandRunsOn)
     tab->setCellText(0, ParticleTab::DiameterColumn, "2e-06");
     tab->setCellText(0, ParticleTab::CountColumn, "100");
     tab->collisionBoxes[1]->setCurrentIndex(1);
+    chooseFluid(dialog);
     dialog.clickedOk();
     ASSERT_EQ(dialog.result(), QDialog::Accepted) << log.text().toStdString();
     StratavoCmd cmd;
@@ -394,12 +406,14 @@ TEST_F(StratavoDialogTest, ChargeWarningsAndTheParticleCheck)
         bool warnsUncharged;
         bool warnsCharged;
     } cases[] = {{0, true, true, false}, {2, false, false, true}, {0, false, false, false}, {1, true, false, false}};
+    // One console log for all: a box shown for real waits for its timeout.
+    BoxLog log;
     for (const auto& c : cases) {
         current() = SettingsStore::instance().builtinDefaults;
         StratavoDialog dialog(nullptr);
         dialog.particleTab->chargeOption->setCurrentIndex(c.chargeOption);
         dialog.derozuv->switchInput()->setChecked(c.derozuv);
-        BoxLog log;
+        log.clear();
         dialog.clickedOk();
         EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.chargeOption << log.text().toStdString();
         EXPECT_EQ(log.text().contains(uncharged), c.warnsUncharged) << c.chargeOption << log.text().toStdString();
@@ -408,7 +422,6 @@ TEST_F(StratavoDialogTest, ChargeWarningsAndTheParticleCheck)
 
     StratavoDialog dialog(nullptr);
     QMetaObject::invokeMethod(dialog.particleTab, "insertRow", Q_ARG(int, 0));
-    BoxLog log;
     dialog.clickedOk();
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.message, "Error in particle type 1: Radius must be greater than zero.");
