@@ -510,7 +510,7 @@ TEST_F(ParticleTabTest, ModelChoicesWriteTheirDefaultParameters)
         std::vector<int> shown;
         std::vector<const char*> cells;
     } models[] = {
-        {"Const. efficiency", 4, {0, 1}, {"0.001", "0.9"}},
+        {"Const. efficiency", 4, {0, 1}, {"0.001", "0.9", nullptr}},
         {"Velocity-dependent efficiency", 5, {0, 1, 2}, {"0.001", "1e-06,1,20,100", "0.6,0.7,0.8,0.9"}},
         {"Const. absorption rate", 2, {1, 2}, {nullptr, "1e-06,1,20,100", "1,900,10000,100000"}},
         {"Clogging", 3, {1, 2}, {nullptr, "1e-06,1,20,100", "1,900,10000,100000"}},
