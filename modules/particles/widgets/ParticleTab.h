@@ -10,6 +10,7 @@
 #include <vector>
 
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 
@@ -166,7 +167,7 @@ private slots:
 private:
     QWidget* makeModelPage();
     QWidget* makeSizePage();
-    void makeMaterialGrid(class QGridLayout* grid);
+    void makeMaterialGrid(QGridLayout* grid);
     QStringList passThroughEntries(int type) const;
     bool finiteSize() const;
     bool densityConstant() const;

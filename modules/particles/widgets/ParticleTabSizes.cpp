@@ -121,10 +121,8 @@ void ParticleTab::insertRow(int row)
 
 void ParticleTab::removeRow()
 {
-    if (table->rowCount() > 1) {
-        const int current = table->currentRow();
-        table->removeRow(current < 0 ? table->rowCount() - 1 : current);
-    }
+    if (table->rowCount() > 1 && table->currentRow() >= 0)
+        table->removeRow(table->currentRow());
     updateDistributionGraph();
 }
 
