@@ -19,6 +19,8 @@
 #include "modules/flow/widgets/ToleranceErrorBoundInput.h"
 #include "modules/materialdb/panels/PhysicsInput.h"
 #include "modules/materialdb/widgets/MaterialChooserInput.h"
+#include "modules/particles/ParticleDistribution.h"
+#include "modules/particles/widgets/ParticleTab.h"
 #include "solverrun/inputs/widgets/DoubleWithCheckInput.h"
 #include "solverrun/inputs/widgets/SliderDoubleInput.h"
 #include "solverrun/inputs/widgets/UIntWithCheckInput.h"
@@ -128,6 +130,8 @@ QLayout* StratavoDialog::buildWidgets()
     materials->addToLayout(materialsGrid, 0, 0);
     materials->readMaterialDataBase();
     tabs->addTab(makeModelTab(), QStringLiteral("Model"));
+    particleTab = new ParticleTab(3);
+    tabs->addTab(particleTab, QStringLiteral("Particles"));
     tabs->addTab(makeSolverTab(), QStringLiteral("Solver"));
     tabs->addTab(makeOutputTab(), QStringLiteral("Output"));
 
@@ -143,6 +147,8 @@ QLayout* StratavoDialog::buildWidgets()
             if (structure->voxelCount(id) == 0)
                 continue;
             tabs->setTabEnabled(1, true);
+            connect(materials->materialChoosers[std::size_t(id)], &MaterialChooserInput::porousChanged, particleTab,
+                    &ParticleTab::updateMaterialType);
             connect(materials->materialChoosers[std::size_t(id)], &MaterialChooserInput::porousChanged, this,
                     &StratavoDialog::slot_setIsPorous);
         }
@@ -469,6 +475,7 @@ bool StratavoDialog::writeToMap(SettingsMap& map)
     map.put(QStringLiteral("Velocity"), velocityEdit->text(), QStringLiteral("m/s"));
     m_processGroup.write(map);
     map.pop(1);
+    particleTab->writeToMap(map);
 
     map.push(QStringLiteral("Solver"));
     m_solverGroup.write(map);
@@ -541,6 +548,7 @@ bool StratavoDialog::readFromMap(SettingsMap& map)
     velocityEdit->setText(map.getString(QStringLiteral("Velocity"), velocityEdit->text()));
     m_processGroup.read(map);
     map.pop(1);
+    particleTab->readFromMap(map);
 
     map.push(QStringLiteral("Solver"));
     m_solverGroup.read(map);
@@ -602,6 +610,19 @@ bool StratavoDialog::applySettings()
 bool StratavoDialog::checkInputs()
 {
     message.clear();
+    if (!particleTab->check(message))
+        return false;
+    ParticleDistribution distribution;
+    particleTab->toDistribution(distribution);
+    const bool charged = distribution.chargeMode != ParticleVarMode::None;
+    if (!charged && derozuv->switchInput()->isChecked())
+        messageBoxWarning(this, QStringLiteral("Stratavo"),
+                          QStringLiteral("You have chosen a charged filter surface and uncharged particles.\nThus, "
+                                         "there is no electrostatic attraction or repulsion."));
+    else if (charged && !derozuv->switchInput()->isChecked())
+        messageBoxWarning(this, QStringLiteral("Stratavo"),
+                          QStringLiteral("You have chosen charged particles and an uncharged filter surface.\nThus, "
+                                         "there is no electrostatic attraction or repulsion."));
     // The command refuses these too, but only when the run starts; an
     // endless output loop is better caught while the dialog is open.
     bool ok = false;

@@ -24,6 +24,7 @@ class DoubleInput;
 class FilterDErozuvInput;
 class LengthUnitBox;
 class ParallelDataInput;
+class ParticleTab;
 class ParticleMotionUDFInput;
 class PhysicsInput;
 class RamixSolverTab;
@@ -102,6 +103,7 @@ public:
     DoubleInput* trajectoryPrecision = nullptr;
     BoolInput* collisionPoints = nullptr;
     PhysicsInput* materials = nullptr;
+    ParticleTab* particleTab = nullptr;
     // One per material ID: shown as porous by the materials panel.
     std::array<bool, 16> porous{};
 

@@ -11,6 +11,10 @@
 #include "modules/materialdb/panels/PhysicsInput.h"
 #include "modules/materialdb/widgets/MaterialChooserInput.h"
 #include "modules/particles/commands/StratavoCmd.h"
+#include "modules/particles/widgets/ParticleTab.h"
+#include "generators/distributions/widgets/QTableWithCopyPaste.h"
+#include "gui/inputs/ComboBoxInputWithWidgets.h"
+#include "modules/filtration/widgets/FilterDErozuvInput.h"
 #include "structure/grid/VG.h"
 
 #include "core/results/Release.h"
@@ -70,7 +74,7 @@ TEST_F(StratavoDialogTest, DefaultsOkWriteABlockTheCommandAccepts)
     QStringList pages;
     for (int i = 0; i < dialog.tabs->count(); ++i)
         pages << dialog.tabs->tabText(i);
-    EXPECT_EQ(pages, (QStringList{"Process", "Constituent Materials", "Model", "Solver", "Output"}));
+    EXPECT_EQ(pages, (QStringList{"Process", "Constituent Materials", "Model", "Particles", "Solver", "Output"}));
     current().remove(kCommand);
     BoxLog log;
     dialog.clickedOk();
@@ -189,7 +193,7 @@ TEST_F(StratavoDialogTest, TrajectoryModesSetTheOutputOptions)
 
     // Loading an earlier result greys the pages that only a run needs.
     dialog.trajectoryCombo->setCurrentIndex(1);
-    for (int tab = 1; tab <= 3; ++tab)
+    for (int tab = 1; tab <= 4; ++tab)
         EXPECT_FALSE(dialog.tabs->isTabEnabled(tab)) << tab;
     EXPECT_TRUE(dialog.fluidGroup->isHidden());
     EXPECT_FALSE(dialog.tsrEdit->isHidden());
@@ -320,6 +324,107 @@ TEST_F(StratavoDialogTest, ParticleModesShowTheirInputs)
     EXPECT_FALSE(dialog.particleFileEdit->isHidden());
     EXPECT_TRUE(dialog.particlesBox->isHidden());
     EXPECT_TRUE(dialog.point1->isHidden());
+}
+
+// The particle definitions make the block runnable: OK on the defaults with a
+// structure in memory passes the command's preconditions, and a type entered
+// on the Particles page reaches the command.
+TEST_F(StratavoDialogTest, ParticlesPageWritesDefinitionsTheCommandRunsOn)
+{
+    TS::instance().createEmptyStructure(4, 4, 4, 1e-6);
+    TS::instance().getVG()->set(1, 1, 1, 1);
+    TS::instance().getVG()->gatherStatistics();
+    BoxLog log;
+    // Material 0 becomes the fluid of the run, material 1 a solid.
+    const auto chooseFluid = [](StratavoDialog& dialog) {
+        ConstituentMaterial fluid;
+        fluid.setManualFluid();
+        dialog.materials->materialChoosers[0]->setMaterial(fluid);
+        ConstituentMaterial solid;
+        solid.setManualSolid();
+        dialog.materials->materialChoosers[1]->setMaterial(solid);
+        dialog.materials->chosenFluid->setCurrentIndex(0);
+    };
+    const auto runChecks = [this](StratavoCmd& cmd) {
+        cmd.setRelease(PresentRelease);
+        current().setPrefix(kCommand);
+        const bool read = cmd.readParameters(current());
+        current().resetPrefix();
+        ASSERT_TRUE(read);
+        ASSERT_TRUE(cmd.checkParameters()) << cmd.getErrorMessage().toStdString();
+        EXPECT_TRUE(cmd.checkPreconditions()) << cmd.getErrorMessage().toStdString();
+    };
+    {
+        StratavoDialog dialog(nullptr);
+        EXPECT_EQ(dialog.tabs->widget(3), dialog.particleTab);
+        chooseFluid(dialog);
+        dialog.clickedOk();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted) << log.text().toStdString();
+        EXPECT_EQ(current().getString(kCommand + ":ParticleDistribution:MaterialIDs"), "1");
+        StratavoCmd cmd;
+        runChecks(cmd);
+    }
+
+    StratavoDialog dialog(nullptr);
+    ParticleTab* tab = dialog.particleTab;
+    tab->distributionMode->setCurrentIndex(2);
+    QMetaObject::invokeMethod(tab, "insertRow", Q_ARG(int, 0));
+    tab->setCellText(0, ParticleTab::DiameterColumn, "2e-06");
+    tab->setCellText(0, ParticleTab::CountColumn, "100");
+    tab->collisionBoxes[1]->setCurrentIndex(1);
+    chooseFluid(dialog);
+    dialog.clickedOk();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted) << log.text().toStdString();
+    StratavoCmd cmd;
+    runChecks(cmd);
+    ASSERT_EQ(cmd.particleDistribution.types.size(), 1u);
+    EXPECT_DOUBLE_EQ(cmd.particleDistribution.types[0].radius, 1e-6);
+    EXPECT_EQ(cmd.particleDistribution.collisionModel[1], CollisionModel::Hamaker);
+    EXPECT_EQ(cmd.particleDistribution.types[0].collisionParameters[1], (std::vector<double>{0.5, 1e-20}));
+
+    // A second dialog shows what the first wrote.
+    StratavoDialog again(nullptr);
+    EXPECT_EQ(again.particleTab->table->rowCount(), 1);
+    EXPECT_EQ(again.particleTab->cellText(0, ParticleTab::DiameterColumn), "2e-06");
+    EXPECT_EQ(again.particleTab->collisionModel(1), 1);
+    TS::instance().deleteVG();
+}
+
+// The charge warnings inform only; a failing panel check keeps the dialog open.
+TEST_F(StratavoDialogTest, ChargeWarningsAndTheParticleCheck)
+{
+    const QString uncharged = BoxLog::box("Warning", "Stratavo",
+        "You have chosen a charged filter surface and uncharged particles.\nThus, there is no electrostatic "
+        "attraction or repulsion.");
+    const QString charged = BoxLog::box("Warning", "Stratavo",
+        "You have chosen charged particles and an uncharged filter surface.\nThus, there is no electrostatic "
+        "attraction or repulsion.");
+    const struct
+    {
+        int chargeOption;
+        bool derozuv;
+        bool warnsUncharged;
+        bool warnsCharged;
+    } cases[] = {{0, true, true, false}, {2, false, false, true}, {0, false, false, false}, {1, true, false, false}};
+    // One console log for all: a box shown for real waits for its timeout.
+    BoxLog log;
+    for (const auto& c : cases) {
+        current() = SettingsStore::instance().builtinDefaults;
+        StratavoDialog dialog(nullptr);
+        dialog.particleTab->chargeOption->setCurrentIndex(c.chargeOption);
+        dialog.derozuv->switchInput()->setChecked(c.derozuv);
+        log.clear();
+        dialog.clickedOk();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.chargeOption << log.text().toStdString();
+        EXPECT_EQ(log.text().contains(uncharged), c.warnsUncharged) << c.chargeOption << log.text().toStdString();
+        EXPECT_EQ(log.text().contains(charged), c.warnsCharged) << c.chargeOption << log.text().toStdString();
+    }
+
+    StratavoDialog dialog(nullptr);
+    QMetaObject::invokeMethod(dialog.particleTab, "insertRow", Q_ARG(int, 0));
+    dialog.clickedOk();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.message, "Error in particle type 1: Radius must be greater than zero.");
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
  * be C. */
 #include "modules/particles/ParticleUDFRecords.h"
 
+#ifndef TEST_PARAMETER_COUNT
+#define TEST_PARAMETER_COUNT 2
+#endif
+
 #define EXPORT __attribute__((visibility("default")))
 
 static int g_entryCount = 0;
@@ -20,7 +24,7 @@ EXPORT int test_entryCount(void)
 #if defined(TEST_COLLISION) || defined(TEST_PASS_THROUGH)
 EXPORT int32_t udf_numberOfMaterialParameters(void)
 {
-    return 2;
+    return TEST_PARAMETER_COUNT;
 }
 #endif
 
