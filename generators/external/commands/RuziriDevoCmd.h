@@ -43,6 +43,10 @@ public:
     Domain pilingDomain() const;
     // (h + E)·5 truncated, at least 100.
     static int shakingIterations(int voidHeight, double largestDiameterInVoxels);
+    // Voxelizes rn + ".tad" of the current folder and, once it and for the
+    // random foam "results.txt" have been read, installs the foam and writes
+    // the result file; on failure the structure in memory stays as it was.
+    bool loadAndInstallFoam(const QString& rn);
 
     const int kind;
     const QString commandName;
@@ -76,7 +80,6 @@ private:
                         const std::vector<const BaseTAD*>& objects, const std::vector<int>& ids);
     // Draws the semi-axes of one piled object.
     std::array<double, 3> drawSemiAxes();
-    bool loadAndInstallFoam(const QString& rn);
 };
 
 } // namespace tessaro

@@ -323,6 +323,57 @@ TEST_F(RuziriDevoCmdTest, BasisFromMemoryIsCheckedBeforeAnyFileIsWritten)
     }
 }
 
+// What the generator leaves, written by hand: the foam is installed only
+// once its file and the network statistics have both been read.
+TEST_F(RuziriDevoCmdTest, RandomFoamNeedsItsStatisticsBeforeAnythingIsInstalled)
+{
+    const QString folder = project + "/Net";
+    const QByteArray foam = "NumberOfObjects 1\n"
+                            "World:NX 10\nWorld:NY 10\nWorld:NZ 10\nWorld:VoxelLength 1e-6\nWorld:WorldMode 0\n\n"
+                            "<Object1>\n  Type Sphere\n  Position 5e-6, 5e-6, 5e-6\n  Radius 3e-6\n  MaterialID 1\n"
+                            "</Object1>\n";
+    const struct
+    {
+        const char* results;
+        bool installs;
+    } cases[] = {{nullptr, false},
+                 {"NumberOfNodes 12\n", false},
+                 {"NumberOfNodes 12\nConnectionsPerNode 3.5\nNumberOfConnections 21\n", true}};
+    for (const auto& c : cases) {
+        installMarker();
+        QDir(folder).removeRecursively();
+        put(folder + "/Net.tad", foam);
+        if (c.results)
+            put(folder + "/results.txt", c.results);
+        SettingsMap map = builtin("RuziriDevo:RandomFoam");
+        map.put("ResultFileName", "Net.tsr");
+        RuziriDevoCmd cmd(1);
+        ASSERT_TRUE(cmd.readParameters(map));
+        QDir::setCurrent(folder);
+        const bool loaded = cmd.loadAndInstallFoam("Net");
+        QDir::setCurrent(project);
+        ASSERT_EQ(loaded, c.installs) << cmd.getErrorMessage().toStdString();
+        if (!c.installs) {
+            EXPECT_EQ(cmd.getErrorMessage(), "Could not read the foam statistics from " + QDir(folder).absolutePath()
+                                                 + "/results.txt");
+            EXPECT_TRUE(markerInPlace());
+            EXPECT_TRUE(QFileInfo::exists(folder + "/Net.tad"));
+            continue;
+        }
+        const VG* vg = TS::instance().getVG();
+        ASSERT_NE(vg, nullptr);
+        EXPECT_EQ(vg->nx(), 10);
+        EXPECT_EQ(vg->get(5, 5, 5), 1);
+        EXPECT_EQ(vg->get(0, 0, 0), 0);
+        ASSERT_EQ(TS::instance().getTADObjects().size(), 1u);
+        EXPECT_FALSE(QFileInfo::exists(folder + "/Net.tad"));
+        const QString result = text(project + "/Net.tsr");
+        EXPECT_TRUE(result.contains("Number of Nodes:                12<br>Number of Connections per Node: 3.5<br>"))
+            << result.toStdString();
+        EXPECT_TRUE(result.contains(QRegularExpression("NumberOfConnections +21\n"))) << result.toStdString();
+    }
+}
+
 // One open cube cell of 100 voxels with plain struts of radius 3 voxels: the
 // 24 struts of length sqrt(2) G / 4 fill 6 sqrt(2) pi r^2 / G^2 of the cell.
 TEST_F(RuziriDevoCmdTest, KelvinCellHasTheSolidFractionOfItsStruts)
