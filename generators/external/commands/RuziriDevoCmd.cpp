@@ -339,17 +339,14 @@ int RuziriDevoCmd::shakingIterations(int voidHeight, double largestDiameterInVox
 
 std::array<double, 3> RuziriDevoCmd::drawSemiAxes()
 {
+    // One coupled row stands in for the three independent draws, halved like
+    // them; an axis the row lacks is drawn on its own.
+    std::vector<double> row;
+    if (diameterCoupling)
+        coupledObjectDiameter.draw(row);
     std::array<double, 3> r{};
     for (std::size_t i = 0; i < 3; ++i)
-        r[i] = objectDiameters[i].draw() * 0.5;
-    if (diameterCoupling) {
-        // The coupled row stands in for the three independent draws, halved
-        // like them; columns it lacks keep the independent values.
-        std::vector<double> row;
-        coupledObjectDiameter.draw(row);
-        for (std::size_t i = 0; i < 3 && i < row.size(); ++i)
-            r[i] = row[i] * 0.5;
-    }
+        r[i] = (i < row.size() ? row[i] : objectDiameters[i].draw()) * 0.5;
     return r;
 }
 

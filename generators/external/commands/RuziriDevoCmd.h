@@ -43,6 +43,8 @@ public:
     Domain pilingDomain() const;
     // (h + E)·5 truncated, at least 100.
     static int shakingIterations(int voidHeight, double largestDiameterInVoxels);
+    // The semi-axes of one piled object.
+    std::array<double, 3> drawSemiAxes();
     // Voxelizes rn + ".tad" of the current folder and, once it and for the
     // random foam "results.txt" have been read, installs the foam and writes
     // the result file; on failure the structure in memory stays as it was.
@@ -78,8 +80,6 @@ private:
     bool basisFromMemory(const QString& basisFile);
     bool writeBasisFile(const QString& basisFile, const Domain& basisDomain,
                         const std::vector<const BaseTAD*>& objects, const std::vector<int>& ids);
-    // Draws the semi-axes of one piled object.
-    std::array<double, 3> drawSemiAxes();
 };
 
 } // namespace tessaro

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -267,6 +268,28 @@ TEST_F(RuziriDevoCmdTest, PilingResolutionAndShakingIterations)
     } shakes[] = {{10, 5.0, 100}, {20, 0.0, 100}, {20, 0.16, 100}, {20, 0.24, 101}, {60, 20.0, 400}};
     for (const auto& s : shakes)
         EXPECT_EQ(RuziriDevoCmd::shakingIterations(s.voidHeight, s.diameter), s.iterations) << s.voidHeight + s.diameter;
+}
+
+TEST_F(RuziriDevoCmdTest, CoupledDiametersReplaceTheIndependentDrawsHalved)
+{
+    RuziriDevoCmd cmd(1);
+    cmd.objectDiameters[0].setConstant(6e-5);
+    cmd.objectDiameters[1].setConstant(4e-5);
+    cmd.objectDiameters[2].setConstant(2e-5);
+    cmd.coupledObjectDiameter.setTable({1.0}, {{3e-5}, {1e-5}});
+    const struct
+    {
+        bool coupling;
+        std::array<double, 3> semiAxes;
+    } cases[] = {{false, {3e-5, 2e-5, 1e-5}},
+                 // The row has no third column: that axis is drawn alone.
+                 {true, {1.5e-5, 0.5e-5, 1e-5}}};
+    for (const auto& c : cases) {
+        cmd.diameterCoupling = c.coupling;
+        const std::array<double, 3> r = cmd.drawSemiAxes();
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_DOUBLE_EQ(r[i], c.semiAxes[i]) << c.coupling << i;
+    }
 }
 
 TEST_F(RuziriDevoCmdTest, BasisFromMemoryIsCheckedBeforeAnyFileIsWritten)
