@@ -22,10 +22,12 @@
 #include "gui/mainwindow/widgets/GuiComboBox.h"
 #include "modules/materialdb/widgets/MaterialChooserInput.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -265,6 +267,23 @@ TEST_F(SpumavoGUITest, PanelRestoresItsModeAndEveryPressAdvancesTheSeed)
     EXPECT_EQ(panel.mode, 0);
     EXPECT_EQ(SettingsStore::instance().startupSettings.getInt("Spumavo:GUI:FoamMode", -1), 0);
     panel.chooser()->selectKey(1);
+
+    // "Edit ..." opens the dialog of the chosen operation.
+    for (int key : {0, 1}) {
+        panel.chooser()->selectKey(key);
+        QString firstPage;
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<SpumavoDlg*>(QApplication::activeModalWidget())) {
+                firstPage = dialog->windowTitle() + ":" + dialog->tabs->tabText(0);
+                dialog->reject();
+            }
+        });
+        closer.start();
+        panel.edit();
+        EXPECT_EQ(firstPage, key == 0 ? "Foam Options:Unit Cell" : "Foam Options:Basis Geometry");
+    }
 
     testing::BoxLog boxes;
     SeedRecorder recorder;
