@@ -25,6 +25,7 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 namespace tessaro {
@@ -103,6 +104,13 @@ QLayout* SpumavoDlg::buildWidgets()
     lengths.insert(lengths.end(), {inlet, outlet});
     lengths.insert(lengths.end(), sizeShown.begin(), sizeShown.end());
     lengths.push_back(voxelLength);
+    // The distribution inputs lay out only their parts; the dialog owns the
+    // inputs themselves, never shown.
+    for (QWidget* input : std::initializer_list<QWidget*>{strutDiameter, diameters[0], diameters[1], diameters[2],
+                                                          strutWallThickness, faceThickness, coupledDiameters}) {
+        input->setParent(this);
+        input->QWidget::hide();
+    }
     connect(unitBox, &QComboBox::currentIndexChanged, this, &SpumavoDlg::unitsChanged);
     for (DoubleInput* input : lengths)
         connect(unitBox, &LengthUnitBox::unitChanged, input, &DoubleInput::setUnit);
