@@ -3,6 +3,7 @@
 #include "app/commands/CmdFactory.h"
 #include "generators/distribute/commands/TadDistributeCmd.h"
 #include "generators/external/commands/PulmavoCmd.h"
+#include "generators/external/commands/RuziriDevoCmd.h"
 #include "generators/external/commands/StipavoBinsCmd.h"
 #include "generators/grids/commands/CanceloCylinderCmd.h"
 #include "generators/grids/commands/CanceloFoilCmd.h"
@@ -234,6 +235,8 @@ const CmdTableEntry generationCommands[] = {
     {"Pulmavo:CreateLung", make<PulmavoCmd>, false},
     {"Psammel:RozoDezovaz", [] { return static_cast<Cmd*>(new StipavoBinsCmd(0)); }, false},
     {"Psammel:PileSpheres", [] { return static_cast<Cmd*>(new StipavoBinsCmd(1)); }, false},
+    {"RuziriDevo:KelvinStructure", [] { return static_cast<Cmd*>(new RuziriDevoCmd(0)); }, false},
+    {"RuziriDevo:RandomFoam", [] { return static_cast<Cmd*>(new RuziriDevoCmd(1)); }, false},
     {"Textavo:Plain", [] { return static_cast<Cmd*>(new Textavo::SimpleWeaveCmd(0)); }, false},
     {"Textavo:Twill", [] { return static_cast<Cmd*>(new Textavo::SimpleWeaveCmd(1)); }, false},
     {"Textavo:Satin", [] { return static_cast<Cmd*>(new Textavo::SimpleWeaveCmd(2)); }, false},

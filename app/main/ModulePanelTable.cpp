@@ -14,6 +14,7 @@
 #include "gui/generatorwidgets/panels/NemavoGUI.h"
 #include "gui/generatorwidgets/panels/PsammelGUI.h"
 #include "gui/generatorwidgets/panels/SolidraGUI.h"
+#include "gui/generatorwidgets/panels/SpumavoGUI.h"
 #include "generators/weaves/layered/dialogs/NewWeaveDlg.h"
 #include "generators/weaves/panels/TextavoGUI.h"
 #include "gui/mainwindow/ModulePanels.h"
@@ -70,6 +71,7 @@ void registerModulePanels()
     registerModulePanel(QStringLiteral("Nemavo"), [] { return new NemavoGUI; });
     registerModulePanel(QStringLiteral("Psammel"), [] { return new PsammelGUI; });
     registerModulePanel(QStringLiteral("Solidra"), [] { return new SolidraGUI; });
+    registerModulePanel(QStringLiteral("Spumavo"), [] { return new SpumavoGUI; });
     registerModulePanel(QStringLiteral("Emitrex-Base"), [] { return new EmitrexBaseGUI; });
     registerModulePanel(QStringLiteral("Emitrex-CAD"), [] { return new EmitrexCadGUI; });
     registerModulePanel(QStringLiteral("Emitrex-Abaqus"), [] { return new EmitrexAbaqusGUI; });

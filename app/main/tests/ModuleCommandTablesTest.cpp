@@ -52,7 +52,8 @@ TEST(ModuleCommandTablesTest, WeaveNamesCreateCommandsThatReplaceTheStructure)
 TEST(ModuleCommandTablesTest, ConsoleGeneratorNamesCreateCommandsThatReplaceTheStructure)
 {
     addGenerationCommands();
-    for (const char* name : {"Pulmavo:CreateLung", "Psammel:RozoDezovaz", "Psammel:PileSpheres"}) {
+    for (const char* name : {"Pulmavo:CreateLung", "Psammel:RozoDezovaz", "Psammel:PileSpheres",
+                             "RuziriDevo:KelvinStructure", "RuziriDevo:RandomFoam"}) {
         const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(name));
         ASSERT_NE(cmd, nullptr) << name;
         EXPECT_EQ(cmd->getName(), QString::fromLatin1(name));
