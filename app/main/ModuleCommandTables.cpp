@@ -46,6 +46,7 @@
 #include "generators/processing/commands/DilateCmd.h"
 #include "generators/processing/commands/EmbedLayerCmd.h"
 #include "generators/processing/commands/FlipXCmd.h"
+#include "generators/processing/commands/FumivoCmd.h"
 #include "generators/processing/commands/FlipXYCmd.h"
 #include "generators/processing/commands/FlipXZCmd.h"
 #include "generators/processing/commands/FlipYCmd.h"
@@ -317,6 +318,9 @@ const CmdTableEntry processingCommands[] = {
     {"Chartane:AddBinder", [] { return static_cast<Cmd*>(new AddBinderCmd(QStringLiteral("Chartane"))); }, false},
     {"Chartane:Binder", [] { return static_cast<Cmd*>(new AddBinderCmd(QStringLiteral("Chartane"))); }, false},
     {"Morvane:AddBinderTest", make<AddBinderTestCmd>, false},
+    // One channel command, by cross-section.
+    {"Fumivo:CreateTriangles", [] { return static_cast<Cmd*>(new FumivoCmd(0)); }, false},
+    {"Fumivo:CreateSquares", [] { return static_cast<Cmd*>(new FumivoCmd(1)); }, false},
     {"Psammel:RoughenSurface",
      [] { return static_cast<Cmd*>(new RoughenSurfaceCmd(QStringLiteral("Psammel"))); }, false},
     {"Fritane:RoughenSurface",
