@@ -16,6 +16,7 @@
 #include "generators/paper/commands/ChartaneFillerCmd.h"
 #include "generators/paper/commands/PatternMaskCmd.h"
 #include "generators/paper/commands/PatternMaskCmd2.h"
+#include "generators/pleat/commands/RugavoCmd.h"
 #include "generators/objectediting/commands/CoarsenFibersCmd.h"
 #include "generators/objectediting/commands/CutFibersToWorldCmd.h"
 #include "generators/objectediting/commands/DeleteSelectedTadCmd.h"
@@ -214,6 +215,12 @@ Cmd* makeTadCreate()
     return new TadCreateCmd(int(V));
 }
 
+template <int Inner, int Outer>
+Cmd* makeRugavo()
+{
+    return new RugavoCmd(Inner, Outer);
+}
+
 const CmdTableEntry generationCommands[] = {
     {"Psammel:CreateTAD", makeTadCreate<TadCreateVariant::Psammel>, false},
     {"Nemavo:CreateTAD", makeTadCreate<TadCreateVariant::Nemavo>, false},
@@ -235,6 +242,16 @@ const CmdTableEntry generationCommands[] = {
     {"Pulmavo:CreateLung", make<PulmavoCmd>, false},
     {"Psammel:RozoDezovaz", [] { return static_cast<Cmd*>(new StipavoBinsCmd(0)); }, false},
     {"Psammel:PileSpheres", [] { return static_cast<Cmd*>(new StipavoBinsCmd(1)); }, false},
+    // One pleat command class by inner and outer support: 0 netting, 1 weave, 2 none.
+    {"Rugavo:InnerNetting-OuterNetting", makeRugavo<0, 0>, false},
+    {"Rugavo:InnerNetting-OuterWeave", makeRugavo<0, 1>, false},
+    {"Rugavo:InnerNetting-None", makeRugavo<0, 2>, false},
+    {"Rugavo:InnerWeave-OuterNetting", makeRugavo<1, 0>, false},
+    {"Rugavo:InnerWeave-OuterWeave", makeRugavo<1, 1>, false},
+    {"Rugavo:InnerWeave-None", makeRugavo<1, 2>, false},
+    {"Rugavo:None-OuterNetting", makeRugavo<2, 0>, false},
+    {"Rugavo:None-OuterWeave", makeRugavo<2, 1>, false},
+    {"Rugavo:None-None", makeRugavo<2, 2>, false},
     {"Textavo:Plain", [] { return static_cast<Cmd*>(new Textavo::SimpleWeaveCmd(0)); }, false},
     {"Textavo:Twill", [] { return static_cast<Cmd*>(new Textavo::SimpleWeaveCmd(1)); }, false},
     {"Textavo:Satin", [] { return static_cast<Cmd*>(new Textavo::SimpleWeaveCmd(2)); }, false},
