@@ -140,10 +140,12 @@ bool RugavoCmd::readParameters(SettingsMap& map)
         const bool old = release < Release2015;
         std::vector<std::int32_t> layerIDs =
             map.getIntVector(old ? QStringLiteral("PleatMaterial") : QStringLiteral("PleatMaterialID"));
-        std::vector<std::int32_t> innerIDs =
-            map.getIntVector(old ? QStringLiteral("InnerWireMaterial") : QStringLiteral("InnerWireMaterialID"));
-        std::vector<std::int32_t> outerIDs =
-            map.getIntVector(old ? QStringLiteral("OuterWireMaterial") : QStringLiteral("OuterWireMaterialID"));
+        // Without a support there are no wire keys to read.
+        std::vector<std::int32_t> innerIDs, outerIDs;
+        if (hasSupport()) {
+            innerIDs = map.getIntVector(old ? QStringLiteral("InnerWireMaterial") : QStringLiteral("InnerWireMaterialID"));
+            outerIDs = map.getIntVector(old ? QStringLiteral("OuterWireMaterial") : QStringLiteral("OuterWireMaterialID"));
+        }
         padTo(layerIDs, std::size_t(N));
         padTo(innerIDs, 2);
         padTo(outerIDs, 2);

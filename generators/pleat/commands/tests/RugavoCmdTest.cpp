@@ -84,7 +84,11 @@ TEST_F(RugavoCmdTest, NineBuiltInBlocksReadWriteAndReadAgainToTheSameText)
         SettingsMap block = SettingsStore::instance().builtinDefaults;
         block.setPrefix(cmd.name());
         ASSERT_TRUE(block.contains(QStringLiteral("PleatHeight"))) << "built-in block";
+        block.clearError();
         ASSERT_TRUE(cmd.readParameters(block));
+        // "SaveOrientation" has no built-in value; the dialog writes it.
+        EXPECT_EQ(block.errorText(), QStringLiteral("Key '") + cmd.name() + QStringLiteral(":SaveOrientation' not found.\n"))
+            << "only keys of the block are read";
         EXPECT_TRUE(cmd.checkParameters());
         const QString once = written(cmd);
         RugavoCmd again(kModes[i][0], kModes[i][1]);
@@ -131,6 +135,9 @@ TEST_F(RugavoCmdTest, MaterialIdListsFollowTheReleaseAndTheSupports)
         SettingsMap m = map(QString::fromLatin1(c.text));
         cmd.readParameters(m);
         EXPECT_EQ(cmd.materials.getMaterialIDs(), c.ids);
+        if (!cmd.hasSupport()) {
+            EXPECT_FALSE(m.errorText().contains(QStringLiteral("WireMaterial"))) << "no wire keys without a support";
+        }
         EXPECT_EQ(cmd.materialMode, QStringLiteral("MaterialID"));
         EXPECT_EQ(cmd.materialIDMode, c.release < Release2015 ? QStringLiteral("MaterialIDPerMaterial")
                                                                : QString::fromLatin1(c.text).section('\n', 1, 1).section(' ', 1));
