@@ -17,6 +17,7 @@
 #include "generators/paper/commands/ChartaneFillerCmd.h"
 #include "generators/paper/commands/PatternMaskCmd.h"
 #include "generators/paper/commands/PatternMaskCmd2.h"
+#include "generators/pleat/commands/RugavoCmd.h"
 #include "generators/objectediting/commands/CoarsenFibersCmd.h"
 #include "generators/objectediting/commands/CutFibersToWorldCmd.h"
 #include "generators/objectediting/commands/DeleteSelectedTadCmd.h"
@@ -47,6 +48,7 @@
 #include "generators/processing/commands/DilateCmd.h"
 #include "generators/processing/commands/EmbedLayerCmd.h"
 #include "generators/processing/commands/FlipXCmd.h"
+#include "generators/processing/commands/FumivoCmd.h"
 #include "generators/processing/commands/FlipXYCmd.h"
 #include "generators/processing/commands/FlipXZCmd.h"
 #include "generators/processing/commands/FlipYCmd.h"
@@ -214,6 +216,12 @@ Cmd* makeTadCreate()
     return new TadCreateCmd(int(V));
 }
 
+template <int Inner, int Outer>
+Cmd* makeRugavo()
+{
+    return new RugavoCmd(Inner, Outer);
+}
+
 const CmdTableEntry generationCommands[] = {
     {"Psammel:CreateTAD", makeTadCreate<TadCreateVariant::Psammel>, false},
     {"Nemavo:CreateTAD", makeTadCreate<TadCreateVariant::Nemavo>, false},
@@ -235,6 +243,16 @@ const CmdTableEntry generationCommands[] = {
     {"Pulmavo:CreateLung", make<PulmavoCmd>, false},
     {"Psammel:RozoDezovaz", [] { return static_cast<Cmd*>(new StipavoBinsCmd(0)); }, false},
     {"Psammel:PileSpheres", [] { return static_cast<Cmd*>(new StipavoBinsCmd(1)); }, false},
+    // One pleat command class by inner and outer support: 0 netting, 1 weave, 2 none.
+    {"Rugavo:InnerNetting-OuterNetting", makeRugavo<0, 0>, false},
+    {"Rugavo:InnerNetting-OuterWeave", makeRugavo<0, 1>, false},
+    {"Rugavo:InnerNetting-None", makeRugavo<0, 2>, false},
+    {"Rugavo:InnerWeave-OuterNetting", makeRugavo<1, 0>, false},
+    {"Rugavo:InnerWeave-OuterWeave", makeRugavo<1, 1>, false},
+    {"Rugavo:InnerWeave-None", makeRugavo<1, 2>, false},
+    {"Rugavo:None-OuterNetting", makeRugavo<2, 0>, false},
+    {"Rugavo:None-OuterWeave", makeRugavo<2, 1>, false},
+    {"Rugavo:None-None", makeRugavo<2, 2>, false},
     {"RuziriDevo:KelvinStructure", [] { return static_cast<Cmd*>(new RuziriDevoCmd(0)); }, false},
     {"RuziriDevo:RandomFoam", [] { return static_cast<Cmd*>(new RuziriDevoCmd(1)); }, false},
     {"Textavo:Plain", [] { return static_cast<Cmd*>(new Textavo::SimpleWeaveCmd(0)); }, false},
@@ -320,6 +338,9 @@ const CmdTableEntry processingCommands[] = {
     {"Chartane:AddBinder", [] { return static_cast<Cmd*>(new AddBinderCmd(QStringLiteral("Chartane"))); }, false},
     {"Chartane:Binder", [] { return static_cast<Cmd*>(new AddBinderCmd(QStringLiteral("Chartane"))); }, false},
     {"Morvane:AddBinderTest", make<AddBinderTestCmd>, false},
+    // One channel command, by cross-section.
+    {"Fumivo:CreateTriangles", [] { return static_cast<Cmd*>(new FumivoCmd(0)); }, false},
+    {"Fumivo:CreateSquares", [] { return static_cast<Cmd*>(new FumivoCmd(1)); }, false},
     {"Psammel:RoughenSurface",
      [] { return static_cast<Cmd*>(new RoughenSurfaceCmd(QStringLiteral("Psammel"))); }, false},
     {"Fritane:RoughenSurface",

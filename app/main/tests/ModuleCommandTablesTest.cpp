@@ -61,6 +61,21 @@ TEST(ModuleCommandTablesTest, ConsoleGeneratorNamesCreateCommandsThatReplaceTheS
     }
 }
 
+TEST(ModuleCommandTablesTest, PleatAndChannelNamesCreateCommandsThatReplaceTheStructure)
+{
+    addGenerationCommands();
+    for (const char* name : {"Rugavo:InnerNetting-OuterNetting", "Rugavo:InnerNetting-OuterWeave",
+                             "Rugavo:InnerNetting-None", "Rugavo:InnerWeave-OuterNetting",
+                             "Rugavo:InnerWeave-OuterWeave", "Rugavo:InnerWeave-None", "Rugavo:None-OuterNetting",
+                             "Rugavo:None-OuterWeave", "Rugavo:None-None", "Fumivo:CreateTriangles",
+                             "Fumivo:CreateSquares"}) {
+        const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(name));
+        ASSERT_NE(cmd, nullptr) << name;
+        EXPECT_EQ(cmd->getName(), QString::fromLatin1(name));
+        EXPECT_EQ(cmd->modifiesStructure(), 2) << name;
+    }
+}
+
 TEST(ModuleCommandTablesTest, EditNamesCreateCommandsThatChangeTheStructureInPlace)
 {
     addGenerationCommands();

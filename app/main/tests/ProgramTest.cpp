@@ -338,5 +338,32 @@ assert v[1, 2, 3] == 0.5 * (3 + nx * (2 + ny * 1))
     EXPECT_EQ(python.exitCode(), 0) << python.readAll().toStdString();
 }
 
+TEST_F(ProgramTest, ChannelAndPleatMacrosBuildTheirStructures)
+{
+    writeMacro("build.tmc",
+               "Fumivo:CreateSquares {\nVoxelLength 1e-4\nFilterLength 5e-3\nNumberOfColumns 2\nNumberOfRows 2\n"
+               "WallThickness 2e-4\nPlugThickness 1e-3\nInFlowLength 0\nOutFlowLength 0\nXPeriod 1e-3\nYPeriod 1e-3\n}\n"
+               "Tessaro:Hash { FileName channels.tsr }\n"
+               "Rugavo:None-None {\nResultFileName pleat.tsr\nMaterialMode MaterialID\n"
+               "MaterialIDMode MaterialIDPerMaterial\nPleatMaterialID 1\nNumberLayers 1\nMediaThickness 5e-5\n"
+               "PleatRadius1 2e-4\nPleatRadius2 2e-4\nPleatOpeningAngle 0\nPleatHeight 1e-3\nPleatDepth 4e-5\n"
+               "VoxelLength 1e-5\nInflowRegion 5e-5\nOutflowRegion 5e-5\nPleatTopLength 0\nSaveAsTAD 1\nSaveOrientation 0\n}\n"
+               "Tessaro:Hash { FileName folded.tsr }");
+    const ProgramRun result = run({"-s", "build.tmc"});
+    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+    const ResultInfo channels(folder + "/channels.tsr");
+    ASSERT_TRUE(channels.isValid()) << result.output.toStdString();
+    EXPECT_EQ(channels.getNX(), 20);
+    EXPECT_EQ(channels.getNY(), 20);
+    EXPECT_EQ(channels.getNZ(), 50);
+    EXPECT_TRUE(ResultInfo(folder + "/pleat.tsr").isValid());
+    const ResultInfo folded(folder + "/folded.tsr");
+    ASSERT_TRUE(folded.isValid()) << result.output.toStdString();
+    // Two folds of 20 voxels across the period.
+    EXPECT_EQ(folded.getNX(), 80);
+    EXPECT_EQ(folded.getNY(), 4);
+    EXPECT_EQ(folded.getNZ(), 110);
+}
+
 }  // namespace
 }  // namespace tessaro

@@ -6,7 +6,12 @@ namespace tessaro {
 
 bool RetracoFinishedCmd::run()
 {
-    TS::instance().notifyVGModified(false);
+    TS& core = TS::instance();
+    // Observers of the object state learn that the objects went stale before
+    // the change drops them.
+    if (core.getTADState() == 0)
+        core.setTADState(1);
+    core.notifyVGModified(false);
     return true;
 }
 

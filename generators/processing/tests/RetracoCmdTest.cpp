@@ -273,9 +273,16 @@ TEST_F(RetracoCmdTest, PaintingAndFinishingDropTheObjectsAndAnnounceTheChange)
     EXPECT_TRUE(core.getTADObjects().empty());
 
     core.setTADState(0);
+    // Each state change, as observers see it when it is announced.
+    std::vector<int> states;
+    const QMetaObject::Connection watch =
+        QObject::connect(&core, &TS::TADChanged, [&] { states.push_back(core.getTADState()); });
     RetracoFinishedCmd finished;
     ASSERT_TRUE(finished.prepare(false));
     ASSERT_TRUE(finished.execute());
+    QObject::disconnect(watch);
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.front(), 1) << "edited since the objects were made, before they are dropped";
     EXPECT_EQ(geometry.count(), 2);
     EXPECT_NE(core.getTADState(), 0);
     EXPECT_EQ(grid().get(0, 0, 0), 1);
