@@ -81,9 +81,9 @@ public:
                           float& tFar, float* colour, float* hitNormal) const;
 
     // Packets of 4 and 8 rays as rows of lanes (x lanes, y lanes, z lanes;
-    // R, G, B, A lanes); hitNormal null or three rows. The lanes are traced
-    // one by one through the single-ray kernels, so a packet answers exactly
-    // as its rays would alone. Eight rays never take the maximum intensity.
+    // R, G, B, A lanes); hitNormal null or three rows. Compositing and the
+    // maximum intensity walk the tree once for the packet; the iso-surface
+    // traces lane by lane. Eight rays never take the maximum intensity.
     void castRay4(const float forward[3], const float origins[3][4], const float dirs[3][4], const float tNear[4],
                   float tFar[4], float colour[4][4], float (*hitNormal)[4], std::uint32_t result[4]) const;
     void castRay8(const float forward[3], const float origins[3][8], const float dirs[3][8], const float tNear[8],
@@ -95,6 +95,20 @@ public:
                                     float colour[4]) const;
     bool traceIsoSurface(const float forward[3], const float origin[3], const float dir[3], float tNear, float& tFar,
                          float* colour, float* hitNormal) const;
+    // One walk for all lanes: a node is split or a cell composited when any
+    // live lane needs it, and the near child is lane 0's (the rays of a
+    // packet share an eye, so its side of a plane is every lane's). 1/A'
+    // is the refined hardware reciprocal. result: the lanes that stopped.
+    void traceComposite4(const float origins[3][4], const float dirs[3][4], const float tNear[4], float tFar[4],
+                         float colour[4][4], std::uint32_t result[4]) const;
+    void traceComposite8(const float origins[3][8], const float dirs[3][8], const float tNear[8], float tFar[8],
+                         float colour[4][8], std::uint32_t result[8]) const;
+    // Four rays of one direction octant share the walk (a node is entered
+    // while some lane's maximum lies below the node's); mixed signs trace
+    // lane by lane. Without a colour table the lanes that miss get zeros
+    // once any lane meets the volume.
+    void traceMaxIntensity4(const float origins[3][4], const float dirs[3][4], const float tNear[4],
+                            float tFar[4], float colour[4][4]) const;
 
     // Tree building, public for the tests of the trees.
     CellBox rootBox() const;
@@ -178,7 +192,13 @@ private:
     template <int Lanes>
     void castLanes(const float forward[3], const float origins[3][Lanes], const float dirs[3][Lanes],
                    const float tNear[Lanes], float tFar[Lanes], float colour[4][Lanes], float (*hitNormal)[Lanes],
-                   std::uint32_t result[Lanes], bool allowMaxIntensity) const;
+                   std::uint32_t result[Lanes]) const;
+    template <int Lanes>
+    void compositeLanes(const float origins[3][Lanes], const float dirs[3][Lanes], const float tNear[Lanes],
+                        float tFar[Lanes], float colour[4][Lanes], std::uint32_t result[Lanes]) const;
+    // The running maximum's start: the value at the entry point in the cell
+    // found by interpolation search, at least 0.
+    float maxIntensityStart(const float o[3], const float d[3], float tEnter) const;
     void resetFields();
     void setGeometry(const float gaps[3]);
     void writeEntry(std::uint64_t e, std::uint32_t v);
