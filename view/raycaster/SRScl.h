@@ -15,6 +15,17 @@ struct CellBox
 
 class SRScl;
 
+// What an iso-surface hit in a cell leaves for its colour and normal.
+struct SclIsoHit
+{
+    float corners[8];
+    float local[3];
+    float reciprocal[3];
+    float value;
+    std::uint16_t cell[3];
+    int face;
+};
+
 // The argument record of a tree-build thread.
 struct GridTreeTask
 {
@@ -81,9 +92,8 @@ public:
                           float& tFar, float* colour, float* hitNormal) const;
 
     // Packets of 4 and 8 rays as rows of lanes (x lanes, y lanes, z lanes;
-    // R, G, B, A lanes); hitNormal null or three rows. Compositing and the
-    // maximum intensity walk the tree once for the packet; the iso-surface
-    // traces lane by lane. Eight rays never take the maximum intensity.
+    // R, G, B, A lanes); hitNormal null or three rows. Each mode walks the
+    // tree once for the packet. Eight rays never take the maximum intensity.
     void castRay4(const float forward[3], const float origins[3][4], const float dirs[3][4], const float tNear[4],
                   float tFar[4], float colour[4][4], float (*hitNormal)[4], std::uint32_t result[4]) const;
     void castRay8(const float forward[3], const float origins[3][8], const float dirs[3][8], const float tNear[8],
@@ -107,6 +117,15 @@ public:
     // while some lane's maximum lies below the node's); mixed signs trace
     // lane by lane. Without a colour table the lanes that miss get zeros
     // once any lane meets the volume.
+    // Rays of one direction octant share the walk and each lane stops at its
+    // own first hit, so a lane answers as the ray alone; mixed signs trace
+    // lane by lane.
+    void traceIsoSurface4(const float forward[3], const float origins[3][4], const float dirs[3][4],
+                          const float tNear[4], float tFar[4], float colour[4][4], float (*hitNormal)[4],
+                          std::uint32_t result[4]) const;
+    void traceIsoSurface8(const float forward[3], const float origins[3][8], const float dirs[3][8],
+                          const float tNear[8], float tFar[8], float colour[4][8], float (*hitNormal)[8],
+                          std::uint32_t result[8]) const;
     void traceMaxIntensity4(const float origins[3][4], const float dirs[3][4], const float tNear[4],
                             float tFar[4], float colour[4][4]) const;
 
@@ -142,6 +161,18 @@ public:
     float firstCubicCrossing(float a3, float a2, float a1, float a0) const;
     void surfaceColour(const std::uint16_t cell[3], const float f[3], float x, float colour[4]) const;
     void gradientNormal(const float corners[8], const float f[3], const float reciprocal[3], float n[3]) const;
+    // The iso node test in raw units: the range can reach isoValue on the
+    // solid side.
+    bool solidReach(float mn, float mx) const;
+    // The first crossing in the cell on [t0, t1]: t1 becomes the hit
+    // distance and hit what colour and normal need (its face is the
+    // caller's).
+    bool cellIsoHit(const float o[3], const float d[3], float t0, float& t1, const std::uint16_t cell[3],
+                    SclIsoHit& hit) const;
+    // The surface colour (with a colour record) and the normal: the
+    // gradient turned against the ray, or the entry face's normal.
+    void finishIsoHit(const float forward[3], const float dir[3], const SclIsoHit& hit, float* colour,
+                      float* hitNormal) const;
 
     std::uint16_t dimX = 0;
     std::uint16_t dimY = 0;
@@ -190,9 +221,9 @@ public:
 
 private:
     template <int Lanes>
-    void castLanes(const float forward[3], const float origins[3][Lanes], const float dirs[3][Lanes],
-                   const float tNear[Lanes], float tFar[Lanes], float colour[4][Lanes], float (*hitNormal)[Lanes],
-                   std::uint32_t result[Lanes]) const;
+    void isoSurfaceLanes(const float forward[3], const float origins[3][Lanes], const float dirs[3][Lanes],
+                         const float tNear[Lanes], float tFar[Lanes], float colour[4][Lanes],
+                         float (*hitNormal)[Lanes], std::uint32_t result[Lanes]) const;
     template <int Lanes>
     void compositeLanes(const float origins[3][Lanes], const float dirs[3][Lanes], const float tNear[Lanes],
                         float tFar[Lanes], float colour[4][Lanes], std::uint32_t result[Lanes]) const;

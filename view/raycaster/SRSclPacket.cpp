@@ -427,4 +427,167 @@ void SRScl::traceMaxIntensity4(const float origins[3][4], const float dirs[3][4]
     }
 }
 
+template <int Lanes>
+void SRScl::isoSurfaceLanes(const float forward[3], const float origins[3][Lanes], const float dirs[3][Lanes],
+                            const float tNear[Lanes], float tFar[Lanes], float colour[4][Lanes],
+                            float (*hitNormal)[Lanes], std::uint32_t result[Lanes]) const
+{
+    for (int l = 0; l < Lanes; ++l)
+        result[l] = 0;
+    if (!values || !minMaxTree || isEmpty())
+        return;
+    bool mixed = false;
+    for (int a = 0; a < 3; ++a)
+        for (int l = 1; l < Lanes; ++l)
+            mixed = mixed || std::signbit(dirs[a][l]) != std::signbit(dirs[a][0]);
+    if (mixed) {
+        for (int l = 0; l < Lanes; ++l) {
+            const float o[3] = {origins[0][l], origins[1][l], origins[2][l]};
+            const float d[3] = {dirs[0][l], dirs[1][l], dirs[2][l]};
+            float c[4] = {colour[0][l], colour[1][l], colour[2][l], colour[3][l]};
+            float n[3] = {hitNormal[0][l], hitNormal[1][l], hitNormal[2][l]};
+            result[l] = traceIsoSurface(forward, o, d, tNear[l], tFar[l], c, n) ? ~0u : 0u;
+            for (int ch = 0; ch < 4; ++ch)
+                colour[ch][l] = c[ch];
+            for (int a = 0; a < 3; ++a)
+                hitNormal[a][l] = n[a];
+        }
+        return;
+    }
+    SclRay rays[Lanes];
+    float t0[Lanes];
+    float t1[Lanes];
+    int face[Lanes];
+    bool live[Lanes];
+    bool hit[Lanes] = {};
+    float hitT[Lanes] = {};
+    SclIsoHit found[Lanes];
+    bool anyLive = false;
+    for (int l = 0; l < Lanes; ++l) {
+        const float o[3] = {origins[0][l], origins[1][l], origins[2][l]};
+        const float d[3] = {dirs[0][l], dirs[1][l], dirs[2][l]};
+        rays[l] = sclRay(o, d);
+        live[l] = !(tNear[l] > tFar[l]) && sclClip(*this, rays[l], tNear[l], tFar[l], t0[l], t1[l], face[l]);
+        if (live[l] && probeOnly) {
+            t0[l] = std::max(t0[l], tFar[l]);
+            t1[l] = std::min(t1[l], tFar[l]);
+        }
+        live[l] = live[l] && t0[l] <= t1[l];
+        anyLive = anyLive || live[l];
+    }
+    if (!anyLive)
+        return;
+    struct IsoEntry
+    {
+        TreeCursor c;
+        float t0[Lanes];
+        float t1[Lanes];
+        int face[Lanes];
+        bool live[Lanes];
+    };
+    IsoEntry stack[kPacketStackDepth];
+    int top = 0;
+    TreeCursor c = packetRoot(*this);
+    for (;;) {
+        bool descended = false;
+        if (packetIsCell(c)) {
+            if (!packetOverhang(*this, c))
+                for (int l = 0; l < Lanes; ++l) {
+                    if (!live[l])
+                        continue;
+                    float t = t1[l];
+                    if (cellIsoHit(rays[l].o, rays[l].d, t0[l], t, c.lo, found[l])) {
+                        found[l].face = face[l];
+                        hitT[l] = t;
+                        hit[l] = true;
+                        live[l] = false;
+                    }
+                }
+        } else if (solidReach(float(c.mn), float(c.mx))) {
+            const PacketSplit sp = packetSplit(*this, c);
+            // One octant: the near child by the common sign.
+            const bool neg = rays[0].negative[sp.axis];
+            IsoEntry nearEntry{neg ? sp.upper : sp.lower, {}, {}, {}, {}};
+            IsoEntry farEntry{neg ? sp.lower : sp.upper, {}, {}, {}, {}};
+            bool anyNear = false;
+            bool anyFar = false;
+            for (int l = 0; l < Lanes; ++l) {
+                const float t = packetPlaneDistance(rays[l], sp.axis, sp.plane);
+                const bool crosses = t0[l] < t;
+                nearEntry.t0[l] = t0[l];
+                nearEntry.t1[l] = std::min(t1[l], t);
+                nearEntry.face[l] = face[l];
+                nearEntry.live[l] = live[l] && crosses;
+                farEntry.t0[l] = std::max(t0[l], t);
+                farEntry.t1[l] = t1[l];
+                farEntry.face[l] = crosses ? sp.axis : face[l];
+                farEntry.live[l] = live[l] && (!crosses || t < t1[l]);
+                anyNear = anyNear || nearEntry.live[l];
+                anyFar = anyFar || farEntry.live[l];
+            }
+            const IsoEntry* next = &nearEntry;
+            if (!anyNear)
+                next = &farEntry;
+            else if (anyFar)
+                stack[top++] = farEntry;
+            c = next->c;
+            std::copy(next->t0, next->t0 + Lanes, t0);
+            std::copy(next->t1, next->t1 + Lanes, t1);
+            std::copy(next->face, next->face + Lanes, face);
+            std::copy(next->live, next->live + Lanes, live);
+            descended = true;
+        }
+        if (descended) {
+            bool any = false;
+            for (int l = 0; l < Lanes; ++l)
+                any = any || live[l];
+            if (any)
+                continue;
+        }
+        bool resumed = false;
+        while (top > 0 && !resumed) {
+            const IsoEntry& e = stack[--top];
+            for (int l = 0; l < Lanes; ++l) {
+                live[l] = e.live[l] && !hit[l];
+                resumed = resumed || live[l];
+            }
+            if (!resumed)
+                continue;
+            c = e.c;
+            std::copy(e.t0, e.t0 + Lanes, t0);
+            std::copy(e.t1, e.t1 + Lanes, t1);
+            std::copy(e.face, e.face + Lanes, face);
+        }
+        if (!resumed)
+            break;
+    }
+    for (int l = 0; l < Lanes; ++l) {
+        if (!hit[l])
+            continue;
+        tFar[l] = hitT[l];
+        float cl[4] = {colour[0][l], colour[1][l], colour[2][l], colour[3][l]};
+        float n[3] = {hitNormal[0][l], hitNormal[1][l], hitNormal[2][l]};
+        finishIsoHit(forward, rays[l].d, found[l], cl, n);
+        for (int ch = 0; ch < 4; ++ch)
+            colour[ch][l] = cl[ch];
+        for (int a = 0; a < 3; ++a)
+            hitNormal[a][l] = n[a];
+        result[l] = ~0u;
+    }
+}
+
+void SRScl::traceIsoSurface4(const float forward[3], const float origins[3][4], const float dirs[3][4],
+                             const float tNear[4], float tFar[4], float colour[4][4], float (*hitNormal)[4],
+                             std::uint32_t result[4]) const
+{
+    isoSurfaceLanes<4>(forward, origins, dirs, tNear, tFar, colour, hitNormal, result);
+}
+
+void SRScl::traceIsoSurface8(const float forward[3], const float origins[3][8], const float dirs[3][8],
+                             const float tNear[8], float tFar[8], float colour[4][8], float (*hitNormal)[8],
+                             std::uint32_t result[8]) const
+{
+    isoSurfaceLanes<8>(forward, origins, dirs, tNear, tFar, colour, hitNormal, result);
+}
+
 }  // namespace tessaro

@@ -774,6 +774,82 @@ struct Ball
     SRScl k{33, 33, 33};
 };
 
+TEST(SRSclTest, IsoSurfacePacketsEqualSingleRaysExactly)
+{
+    Ball ball;
+    std::mt19937 rng(12);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    int hits = 0;
+    for (int probe = 0; probe < 2; ++probe) {
+        ball.k.probeOnly = std::uint8_t(probe);
+        for (int packet = 0; packet < 120; ++packet) {
+            const int lanes = packet % 2 ? 8 : 4;
+            const SRVec3 centre{16.0f, 16.0f, 16.0f};
+            const SRVec3 eye = centre + normalized({u(rng) - 0.5f, u(rng) - 0.5f, u(rng) - 0.5f}) * 40.0f;
+            const SRVec3 base = centre + SRVec3{u(rng) - 0.5f, u(rng) - 0.5f, u(rng) - 0.5f} * 22.0f;
+            float o[3][8], d[3][8], t0[8] = {}, t1[8], c[4][8], n[3][8];
+            for (int l = 0; l < 8; ++l) {
+                const SRVec3 target = base + SRVec3{u(rng) - 0.5f, u(rng) - 0.5f, u(rng) - 0.5f} * 3.0f;
+                SRVec3 dir = normalized(target - eye);
+                // Some packets reverse one lane: mixed signs.
+                if (packet % 7 == 0 && l == 2)
+                    dir = dir * -1.0f;
+                const float ol[3] = {eye.x, eye.y, eye.z};
+                const float dl[3] = {dir.x, dir.y, dir.z};
+                for (int a = 0; a < 3; ++a) {
+                    o[a][l] = ol[a];
+                    d[a][l] = dl[a];
+                    n[a][l] = -7.0f;
+                }
+                // Probing looks at the distance of the ball's front.
+                t1[l] = probe ? 40.0f - 10.0f + 2.0f * (u(rng) - 0.5f) : 100.0f;
+                for (int ch = 0; ch < 4; ++ch)
+                    c[ch][l] = -3.0f;
+            }
+            const float forward[3] = {d[0][0], d[1][0], d[2][0]};
+            std::uint32_t r[8] = {};
+            const float tStart[8] = {t1[0], t1[1], t1[2], t1[3], t1[4], t1[5], t1[6], t1[7]};
+            if (lanes == 4) {
+                float o4[3][4], d4[3][4], c4[4][4], n4[3][4];
+                for (int l = 0; l < 4; ++l) {
+                    for (int a = 0; a < 3; ++a) {
+                        o4[a][l] = o[a][l];
+                        d4[a][l] = d[a][l];
+                        n4[a][l] = n[a][l];
+                    }
+                    for (int ch = 0; ch < 4; ++ch)
+                        c4[ch][l] = c[ch][l];
+                }
+                ball.k.castRay4(forward, o4, d4, t0, t1, c4, n4, r);
+                for (int l = 0; l < 4; ++l) {
+                    for (int a = 0; a < 3; ++a)
+                        n[a][l] = n4[a][l];
+                    for (int ch = 0; ch < 4; ++ch)
+                        c[ch][l] = c4[ch][l];
+                }
+            } else {
+                ball.k.castRay8(forward, o, d, t0, t1, c, n, r);
+            }
+            for (int l = 0; l < lanes; ++l) {
+                const float ol[3] = {o[0][l], o[1][l], o[2][l]};
+                const float dl[3] = {d[0][l], d[1][l], d[2][l]};
+                float cs[4] = {-3.0f, -3.0f, -3.0f, -3.0f};
+                float ns[4] = {-7.0f, -7.0f, -7.0f, 0.0f};
+                float t = tStart[l];
+                const bool single = ball.k.traceIsoSurface(forward, ol, dl, 0.0f, t, cs, ns);
+                ASSERT_EQ(r[l] != 0, single) << packet << " lane " << l;
+                hits += single;
+                EXPECT_EQ(t1[l], t) << packet << " lane " << l;
+                for (int a = 0; a < 3; ++a)
+                    EXPECT_EQ(n[a][l], ns[a]) << packet << " lane " << l;
+                for (int ch = 0; ch < 4; ++ch)
+                    EXPECT_EQ(c[ch][l], cs[ch]) << packet << " lane " << l;
+            }
+        }
+    }
+    EXPECT_GT(hits, 400);
+}
+
 TEST(SRSclTest, IsoSurfaceOfABallHasItsDepthAndNormal)
 {
     Ball ball;
