@@ -113,10 +113,6 @@ public:
                          float colour[4][4], std::uint32_t result[4]) const;
     void traceComposite8(const float origins[3][8], const float dirs[3][8], const float tNear[8], float tFar[8],
                          float colour[4][8], std::uint32_t result[8]) const;
-    // Four rays of one direction octant share the walk (a node is entered
-    // while some lane's maximum lies below the node's); mixed signs trace
-    // lane by lane. Without a colour table the lanes that miss get zeros
-    // once any lane meets the volume.
     // Rays of one direction octant share the walk and each lane stops at its
     // own first hit, so a lane answers as the ray alone; mixed signs trace
     // lane by lane.
@@ -126,6 +122,10 @@ public:
     void traceIsoSurface8(const float forward[3], const float origins[3][8], const float dirs[3][8],
                           const float tNear[8], float tFar[8], float colour[4][8], float (*hitNormal)[8],
                           std::uint32_t result[8]) const;
+    // Four rays of one direction octant share the walk (a node is entered
+    // while some lane's maximum lies below the node's); mixed signs trace
+    // lane by lane. Without a colour table the lanes that miss get zeros
+    // once any lane meets the volume.
     void traceMaxIntensity4(const float origins[3][4], const float dirs[3][4], const float tNear[4],
                             float tFar[4], float colour[4][4]) const;
 
