@@ -396,17 +396,20 @@ TEST(SRMinMaxBVHTest, BunchedBoxesCutEmptySpaceOffTheirNode)
 
 TEST(SRMinMaxBVHTest, LeavesClipToTheirBoxesLargestGapFirst)
 {
-    // Two boxes in a leaf whose node box a third one widens in y: one gap,
-    // the upper y plane at 1.
+    // Two boxes in a leaf whose node box a third one widens by 2 in y and
+    // by 1 in z: the upper y plane first, then the upper z plane, both at 1.
     BoxKernel k;
-    k.boxes = {box(0, 0, 0, 1, 1, 1), box(0, 0, 0, 1, 1, 1), box(3, 0, 0, 4, 3, 1)};
+    k.boxes = {box(0, 0, 0, 1, 1, 1), box(0, 0, 0, 1, 1, 1), box(3, 0, 0, 4, 3, 2)};
     k.build();
     ASSERT_EQ(k.nodes[1].word0 & 3u, 0u);
     const MinMaxNode& leaf = k.nodes[2];
     EXPECT_EQ(leaf.word0 >> 9, 2u);
     EXPECT_EQ((leaf.word0 >> 3) & 7u, 5u);
-    EXPECT_EQ((leaf.word0 >> 6) & 7u, 3u);
+    EXPECT_EQ((leaf.word0 >> 6) & 7u, 6u);
     EXPECT_EQ(leaf.word2, 1.0f);
+    EXPECT_EQ(leaf.word3, 1.0f);
+    // The third box's leaf is tight: no planes.
+    EXPECT_EQ(k.nodes[3].word0, 512u + 0xDBu);
     // A ray through the gap never calls the leaf; one through the boxes does.
     float t = 100.0f;
     float c[4];
