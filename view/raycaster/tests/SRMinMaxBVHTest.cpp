@@ -442,6 +442,35 @@ TEST(SRMinMaxBVHTest, HitsEqualABruteForceLoopOverAllBoxes)
     }
 }
 
+TEST(SRMinMaxBVHTest, ChainsOfEmptySpaceCutsStayInsideTheNodeBlock)
+{
+    // Nested boxes, each a little off the centre of the next: every level
+    // cuts five empty slabs before it peels one box off, twelve records per
+    // box where the block holds six. The build makes a leaf where the room
+    // runs out instead of writing past it.
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        BoxKernel k;
+        for (int i = 0; i < 6; ++i) {
+            const float s = std::pow(4.0f, float(i));
+            const float e = 0.01f * float(i + 1);
+            k.boxes.push_back(box(-s + e, -s + e, -s + e, s, s, s));
+        }
+        k.build(threads);
+        k.updateValueRanges();
+        EXPECT_LE(k.nodeCount, 6 * 6);
+        checkAgainstBruteForce(k, randomRays(300, 41), false);
+        // Every box still lies in exactly one leaf.
+        std::vector<int> seen(k.boxes.size(), 0);
+        for (int n = 1; n < k.nodeCount; ++n)
+            if ((k.nodes[n].word0 & 3u) == 3u)
+                for (std::uint32_t j = 0; j < (k.nodes[n].word0 >> 9); ++j)
+                    ++seen[k.primOrder[k.nodes[n].word1 + j] & 0x7FFFFFFFu];
+        for (int v : seen)
+            EXPECT_EQ(v, 1);
+    }
+}
+
 TEST(SRMinMaxBVHTest, OneAndManyThreadsBuildTheSameBytes)
 {
     BoxKernel one;
