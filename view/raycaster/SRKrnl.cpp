@@ -1,6 +1,7 @@
 #include "view/raycaster/SRKrnl.h"
 
 #include "view/raycaster/SRBit.h"
+#include "view/raycaster/SRMinMaxBVH.h"
 #include "view/raycaster/SRRectGrid.h"
 #include "view/raycaster/SRScl.h"
 
@@ -340,6 +341,50 @@ F dispatchRay(const SRKrnl& k, const float forward[3], const F origin[3], const 
         }
         for (int l = 0; l < lanes; ++l)
             m[l] = std::bit_cast<float>(r[l]);
+        tmax = loadLanes<F>(t1);
+        for (int ch = 0; ch < 4; ++ch)
+            colour[ch] = loadLanes<F>(c[ch]);
+        if (normal)
+            for (int a = 0; a < 3; ++a)
+                normal[a] = loadLanes<F>(n[a]);
+        return loadLanes<F>(m);
+    }
+    case 4: {
+        // The hierarchy's normal has a w row (where on the clip box the hit
+        // lies), preset to 1 and not handed back.
+        constexpr int lanes = sizeof(F) / 4;
+        const auto& bvh = static_cast<const SRMinMaxBVH&>(k);
+        alignas(16) float o[3][lanes], d[3][lanes], c[4][lanes], n[4][lanes], t0[lanes], t1[lanes], m[lanes];
+        for (int l = 0; l < lanes; ++l) {
+            for (int a = 0; a < 3; ++a) {
+                o[a][l] = origin[a][l];
+                d[a][l] = direction[a][l];
+                n[a][l] = normal ? normal[a][l] : 0.0f;
+            }
+            n[3][l] = 1.0f;
+            for (int ch = 0; ch < 4; ++ch)
+                c[ch][l] = colour[ch][l];
+            t0[l] = tmin[l];
+            t1[l] = tmax[l];
+        }
+        std::int32_t r[lanes];
+        if constexpr (lanes == 1) {
+            float cl[4] = {c[0][0], c[1][0], c[2][0], c[3][0]};
+            float nl[4] = {n[0][0], n[1][0], n[2][0], n[3][0]};
+            const float ol[3] = {o[0][0], o[1][0], o[2][0]};
+            const float dl[3] = {d[0][0], d[1][0], d[2][0]};
+            r[0] = std::int32_t(bvh.castRay(ctx, forward, ol, dl, t0[0], t1[0], cl, normal ? nl : nullptr));
+            for (int ch = 0; ch < 4; ++ch) {
+                c[ch][0] = cl[ch];
+                n[ch][0] = nl[ch];
+            }
+        } else if constexpr (lanes == 4) {
+            bvh.castRay4(ctx, forward, o, d, t0, t1, c, normal ? n : nullptr, r);
+        } else {
+            bvh.castRay8(ctx, forward, o, d, t0, t1, c, normal ? n : nullptr, r);
+        }
+        for (int l = 0; l < lanes; ++l)
+            m[l] = std::bit_cast<float>(r[l] != 0 ? -1 : 0);
         tmax = loadLanes<F>(t1);
         for (int ch = 0; ch < 4; ++ch)
             colour[ch] = loadLanes<F>(c[ch]);

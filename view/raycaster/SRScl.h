@@ -15,6 +15,17 @@ struct CellBox
 
 class SRScl;
 
+// What an iso-surface hit in a cell leaves for its colour and normal.
+struct SclIsoHit
+{
+    float corners[8];
+    float local[3];
+    float reciprocal[3];
+    float value;
+    std::uint16_t cell[3];
+    int face;
+};
+
 // The argument record of a tree-build thread.
 struct GridTreeTask
 {
@@ -81,9 +92,8 @@ public:
                           float& tFar, float* colour, float* hitNormal) const;
 
     // Packets of 4 and 8 rays as rows of lanes (x lanes, y lanes, z lanes;
-    // R, G, B, A lanes); hitNormal null or three rows. The lanes are traced
-    // one by one through the single-ray kernels, so a packet answers exactly
-    // as its rays would alone. Eight rays never take the maximum intensity.
+    // R, G, B, A lanes); hitNormal null or three rows. Each mode walks the
+    // tree once for the packet. Eight rays never take the maximum intensity.
     void castRay4(const float forward[3], const float origins[3][4], const float dirs[3][4], const float tNear[4],
                   float tFar[4], float colour[4][4], float (*hitNormal)[4], std::uint32_t result[4]) const;
     void castRay8(const float forward[3], const float origins[3][8], const float dirs[3][8], const float tNear[8],
@@ -95,6 +105,29 @@ public:
                                     float colour[4]) const;
     bool traceIsoSurface(const float forward[3], const float origin[3], const float dir[3], float tNear, float& tFar,
                          float* colour, float* hitNormal) const;
+    // One walk for all lanes: a node is split or a cell composited when any
+    // live lane needs it, and the near child is lane 0's (the rays of a
+    // packet share an eye, so its side of a plane is every lane's). 1/A'
+    // is the refined hardware reciprocal. result: the lanes that stopped.
+    void traceComposite4(const float origins[3][4], const float dirs[3][4], const float tNear[4], float tFar[4],
+                         float colour[4][4], std::uint32_t result[4]) const;
+    void traceComposite8(const float origins[3][8], const float dirs[3][8], const float tNear[8], float tFar[8],
+                         float colour[4][8], std::uint32_t result[8]) const;
+    // Rays of one direction octant share the walk and each lane stops at its
+    // own first hit, so a lane answers as the ray alone; mixed signs trace
+    // lane by lane.
+    void traceIsoSurface4(const float forward[3], const float origins[3][4], const float dirs[3][4],
+                          const float tNear[4], float tFar[4], float colour[4][4], float (*hitNormal)[4],
+                          std::uint32_t result[4]) const;
+    void traceIsoSurface8(const float forward[3], const float origins[3][8], const float dirs[3][8],
+                          const float tNear[8], float tFar[8], float colour[4][8], float (*hitNormal)[8],
+                          std::uint32_t result[8]) const;
+    // Four rays of one direction octant share the walk (a node is entered
+    // while some lane's maximum lies below the node's); mixed signs trace
+    // lane by lane. Without a colour table the lanes that miss get zeros
+    // once any lane meets the volume.
+    void traceMaxIntensity4(const float origins[3][4], const float dirs[3][4], const float tNear[4],
+                            float tFar[4], float colour[4][4]) const;
 
     // Tree building, public for the tests of the trees.
     CellBox rootBox() const;
@@ -128,6 +161,18 @@ public:
     float firstCubicCrossing(float a3, float a2, float a1, float a0) const;
     void surfaceColour(const std::uint16_t cell[3], const float f[3], float x, float colour[4]) const;
     void gradientNormal(const float corners[8], const float f[3], const float reciprocal[3], float n[3]) const;
+    // The iso node test in raw units: the range can reach isoValue on the
+    // solid side.
+    bool solidReach(float mn, float mx) const;
+    // The first crossing in the cell on [t0, t1]: t1 becomes the hit
+    // distance and hit what colour and normal need (its face is the
+    // caller's).
+    bool cellIsoHit(const float o[3], const float d[3], float t0, float& t1, const std::uint16_t cell[3],
+                    SclIsoHit& hit) const;
+    // The surface colour (with a colour record) and the normal: the
+    // gradient turned against the ray, or the entry face's normal.
+    void finishIsoHit(const float forward[3], const float dir[3], const SclIsoHit& hit, float* colour,
+                      float* hitNormal) const;
 
     std::uint16_t dimX = 0;
     std::uint16_t dimY = 0;
@@ -176,9 +221,15 @@ public:
 
 private:
     template <int Lanes>
-    void castLanes(const float forward[3], const float origins[3][Lanes], const float dirs[3][Lanes],
-                   const float tNear[Lanes], float tFar[Lanes], float colour[4][Lanes], float (*hitNormal)[Lanes],
-                   std::uint32_t result[Lanes], bool allowMaxIntensity) const;
+    void isoSurfaceLanes(const float forward[3], const float origins[3][Lanes], const float dirs[3][Lanes],
+                         const float tNear[Lanes], float tFar[Lanes], float colour[4][Lanes],
+                         float (*hitNormal)[Lanes], std::uint32_t result[Lanes]) const;
+    template <int Lanes>
+    void compositeLanes(const float origins[3][Lanes], const float dirs[3][Lanes], const float tNear[Lanes],
+                        float tFar[Lanes], float colour[4][Lanes], std::uint32_t result[Lanes]) const;
+    // The running maximum's start: the value at the entry point in the cell
+    // found by interpolation search, at least 0.
+    float maxIntensityStart(const float o[3], const float d[3], float tEnter) const;
     void resetFields();
     void setGeometry(const float gaps[3]);
     void writeEntry(std::uint64_t e, std::uint32_t v);

@@ -1,6 +1,7 @@
 #include "view/raycaster/SRScl.h"
 
 #include "view/raycaster/SRRectGrid.h"
+#include "view/raycaster/SRSclWalk.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -13,24 +14,6 @@ namespace {
 
 constexpr float kSclInf = std::numeric_limits<float>::infinity();
 
-struct SclRay
-{
-    float o[3];
-    float d[3];
-    float inv[3];
-    bool negative[3];
-};
-
-struct TreeCursor
-{
-    std::uint16_t lo[3];
-    std::uint16_t hi[3];
-    std::uint64_t pair;
-    std::uint64_t node;
-    std::uint32_t mn;
-    std::uint32_t mx;
-};
-
 struct SclEntry
 {
     TreeCursor c;
@@ -38,46 +21,6 @@ struct SclEntry
     float t1;
     int entryFace;
 };
-
-SclRay sclRay(const float origin[3], const float dir[3])
-{
-    SclRay r{};
-    for (int a = 0; a < 3; ++a) {
-        r.o[a] = origin[a];
-        r.d[a] = dir[a];
-        r.inv[a] = 1.0f / dir[a];
-        r.negative[a] = std::signbit(dir[a]);
-    }
-    return r;
-}
-
-// The slab test against the clipped box. face is the axis whose plane gave
-// tEnter, 3 when tNear did (earlier candidates win ties). A zero direction
-// component keeps the ray only when its origin lies strictly inside that
-// slab, so no 0 * infinity reaches the walk.
-bool sclClip(const SRScl& k, const SclRay& r, float tNear, float tFar, float& tEnter, float& tExit, int& face)
-{
-    tEnter = tNear;
-    tExit = tFar;
-    face = 3;
-    for (int a = 0; a < 3; ++a) {
-        const float lo = k.clippedBounds[a];
-        const float hi = k.clippedBounds[a + 3];
-        if (r.d[a] == 0.0f) {
-            if (!(r.o[a] > lo && r.o[a] < hi))
-                return false;
-            continue;
-        }
-        const float te = ((r.negative[a] ? hi : lo) - r.o[a]) * r.inv[a];
-        const float tx = ((r.negative[a] ? lo : hi) - r.o[a]) * r.inv[a];
-        if (te > tEnter) {
-            tEnter = te;
-            face = a;
-        }
-        tExit = std::min(tExit, tx);
-    }
-    return true;
-}
 
 enum class SclOrder
 {
@@ -362,23 +305,14 @@ std::uint32_t SRScl::traceComposite(const float origin[3], const float dir[3], f
     return result;
 }
 
-std::uint32_t SRScl::traceMaxIntensity(const float origin[3], const float dir[3], float tNear, float& tFar,
-                                       float colour[4]) const
+float SRScl::maxIntensityStart(const float o[3], const float d[3], float tEnter) const
 {
-    if (!values || !minMaxTree || isEmpty() || tNear > tFar)
-        return 0;
-    const SclRay r = sclRay(origin, dir);
-    float tEnter = 0.0f;
-    float tExit = 0.0f;
-    int face = 3;
-    if (!sclClip(*this, r, tNear, tFar, tEnter, tExit, face) || !(tEnter <= tExit))
-        return 0;
     // The cell of the entry point, by interpolation search per axis.
     const int dims[3] = {dimX, dimY, dimZ};
     float p[3];
     std::uint16_t cell[3];
     for (int a = 0; a < 3; ++a) {
-        p[a] = r.o[a] + tEnter * r.d[a];
+        p[a] = o[a] + tEnter * d[a];
         const float* coord = axisCoords[a];
         int lo = 0;
         int hi = dims[a] - 1;
@@ -404,7 +338,22 @@ std::uint32_t SRScl::traceMaxIntensity(const float origin[3], const float dir[3]
     float f[3];
     cellCorners(cell, corners);
     localCoordinates(cell, p, f);
-    float best = std::max(0.0f, trilinear(f, corners));
+    return std::max(0.0f, trilinear(f, corners));
+}
+
+std::uint32_t SRScl::traceMaxIntensity(const float origin[3], const float dir[3], float tNear, float& tFar,
+                                       float colour[4]) const
+{
+    if (!values || !minMaxTree || isEmpty() || tNear > tFar)
+        return 0;
+    const SclRay r = sclRay(origin, dir);
+    float tEnter = 0.0f;
+    float tExit = 0.0f;
+    int face = 3;
+    if (!sclClip(*this, r, tNear, tFar, tEnter, tExit, face) || !(tEnter <= tExit))
+        return 0;
+    float best = maxIntensityStart(r.o, r.d, tEnter);
+    float f[3];
     const auto node = [&](const TreeCursor& c, float, float) {
         return float(c.mx) > best ? SclVisit::Descend : SclVisit::Finished;
     };
@@ -564,6 +513,84 @@ void SRScl::gradientNormal(const float c[8], const float f[3], const float recip
         n[a] = length > 0.0f ? g[a] / length : 0.0f;
 }
 
+bool SRScl::solidReach(float mn, float mx) const
+{
+    return (solidAbove || isoValue >= mn) && (solidBelow || isoValue <= mx);
+}
+
+bool SRScl::cellIsoHit(const float o[3], const float d[3], float t0, float& t1, const std::uint16_t cell[3],
+                       SclIsoHit& hit) const
+{
+    if (t0 > t1 || (t0 == t1 && !probeOnly))
+        return false;
+    float* v = hit.corners;
+    cellCorners(cell, v);
+    if (!solidReach(*std::min_element(v, v + 8), *std::max_element(v, v + 8)))
+        return false;
+    float p[3];
+    float f[3];
+    float g[3];
+    for (int a = 0; a < 3; ++a)
+        p[a] = o[a] + t0 * d[a];
+    localCoordinates(cell, p, f);
+    for (int a = 0; a < 3; ++a)
+        g[a] = (t1 - t0) * d[a] * axisCoords[a][2 * cell[a] + 1];
+    // The trilinear form k0 + kx x + ... + kxyz xyz along f + u g.
+    const float kx = v[1] - v[0];
+    const float ky = v[2] - v[0];
+    const float kz = v[4] - v[0];
+    const float kxy = v[3] - v[1] - v[2] + v[0];
+    const float kxz = v[5] - v[1] - v[4] + v[0];
+    const float kyz = v[6] - v[2] - v[4] + v[0];
+    const float kxyz = v[7] - v[3] - v[5] - v[6] + v[1] + v[2] + v[4] - v[0];
+    const float a3 = kxyz * g[0] * g[1] * g[2];
+    const float a2 = kxy * g[0] * g[1] + kxz * g[0] * g[2] + kyz * g[1] * g[2] +
+                     kxyz * (g[0] * g[1] * f[2] + g[0] * f[1] * g[2] + f[0] * g[1] * g[2]);
+    const float a1 = kx * g[0] + ky * g[1] + kz * g[2] + kxy * (f[0] * g[1] + f[1] * g[0]) +
+                     kxz * (f[0] * g[2] + f[2] * g[0]) + kyz * (f[1] * g[2] + f[2] * g[1]) +
+                     kxyz * (g[0] * f[1] * f[2] + f[0] * g[1] * f[2] + f[0] * f[1] * g[2]);
+    const float a0 = trilinear(f, v) - isoValue;
+    const float u = firstCubicCrossing(a3, a2, a1, a0);
+    if (u < 0.0f)
+        return false;
+    t1 = t0 + u * (t1 - t0);
+    for (int a = 0; a < 3; ++a) {
+        hit.local[a] = f[a] + u * g[a];
+        hit.reciprocal[a] = axisCoords[a][2 * cell[a] + 1];
+        hit.cell[a] = cell[a];
+    }
+    hit.value = u > 0.0f ? isoValue : a0 + isoValue;
+    return true;
+}
+
+void SRScl::finishIsoHit(const float forward[3], const float dir[3], const SclIsoHit& hit, float* colour,
+                         float* hitNormal) const
+{
+    if (colour)
+        surfaceColour(hit.cell, hit.local, hit.value, colour);
+    if (!colour || probeOnly)
+        return;
+    float n[3] = {0.0f, 0.0f, 0.0f};
+    if (hit.value == isoValue)
+        gradientNormal(hit.corners, hit.local, hit.reciprocal, n);
+    // A start inside the solid, or a flat spot, takes the normal of the face
+    // the ray came in through.
+    if (hit.value != isoValue || (n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f)) {
+        if (hit.face < 3) {
+            n[0] = n[1] = n[2] = 0.0f;
+            n[hit.face] = std::signbit(dir[hit.face]) ? 1.0f : -1.0f;
+        } else {
+            for (int a = 0; a < 3; ++a)
+                n[a] = -forward[a];
+        }
+    }
+    if (n[0] * dir[0] + n[1] * dir[1] + n[2] * dir[2] >= 0.0f)
+        for (float& x : n)
+            x = -x;
+    for (int a = 0; a < 3; ++a)
+        hitNormal[a] = n[a];
+}
+
 bool SRScl::traceIsoSurface(const float forward[3], const float origin[3], const float dir[3], float tNear,
                             float& tFar, float* colour, float* hitNormal) const
 {
@@ -583,147 +610,37 @@ bool SRScl::traceIsoSurface(const float forward[3], const float origin[3], const
         return false;
     bool hit = false;
     float hitT = 0.0f;
-    float hitValue = 0.0f;
-    float hitLocal[3];
-    float hitCorners[8];
-    float hitReciprocal[3];
-    int hitFace = 3;
-    const auto solidReach = [&](float mn, float mx) {
-        return (solidAbove || isoValue >= mn) && (solidBelow || isoValue <= mx);
-    };
+    SclIsoHit found{};
     const auto node = [&](const TreeCursor& c, float, float) {
         return solidReach(float(c.mn), float(c.mx)) ? SclVisit::Descend : SclVisit::Finished;
     };
     const auto leaf = [&](const TreeCursor& c, float t0, float t1, int cellFace) {
-        if (t0 > t1 || (t0 == t1 && !probeOnly))
-            return SclVisit::Finished;
-        float v[8];
-        cellCorners(c.lo, v);
-        if (!solidReach(*std::min_element(v, v + 8), *std::max_element(v, v + 8)))
-            return SclVisit::Finished;
-        float p[3];
-        float f[3];
-        float g[3];
-        for (int a = 0; a < 3; ++a)
-            p[a] = r.o[a] + t0 * r.d[a];
-        localCoordinates(c.lo, p, f);
-        for (int a = 0; a < 3; ++a)
-            g[a] = (t1 - t0) * r.d[a] * axisCoords[a][2 * c.lo[a] + 1];
-        // The trilinear form k0 + kx x + ... + kxyz xyz along f + u g.
-        const float kx = v[1] - v[0];
-        const float ky = v[2] - v[0];
-        const float kz = v[4] - v[0];
-        const float kxy = v[3] - v[1] - v[2] + v[0];
-        const float kxz = v[5] - v[1] - v[4] + v[0];
-        const float kyz = v[6] - v[2] - v[4] + v[0];
-        const float kxyz = v[7] - v[3] - v[5] - v[6] + v[1] + v[2] + v[4] - v[0];
-        const float a3 = kxyz * g[0] * g[1] * g[2];
-        const float a2 = kxy * g[0] * g[1] + kxz * g[0] * g[2] + kyz * g[1] * g[2] +
-                         kxyz * (g[0] * g[1] * f[2] + g[0] * f[1] * g[2] + f[0] * g[1] * g[2]);
-        const float a1 = kx * g[0] + ky * g[1] + kz * g[2] + kxy * (f[0] * g[1] + f[1] * g[0]) +
-                         kxz * (f[0] * g[2] + f[2] * g[0]) + kyz * (f[1] * g[2] + f[2] * g[1]) +
-                         kxyz * (g[0] * f[1] * f[2] + f[0] * g[1] * f[2] + f[0] * f[1] * g[2]);
-        const float a0 = trilinear(f, v) - isoValue;
-        const float u = firstCubicCrossing(a3, a2, a1, a0);
-        if (u < 0.0f)
+        if (!cellIsoHit(r.o, r.d, t0, t1, c.lo, found))
             return SclVisit::Finished;
         hit = true;
-        hitT = t0 + u * (t1 - t0);
-        for (int a = 0; a < 3; ++a) {
-            hitLocal[a] = f[a] + u * g[a];
-            hitReciprocal[a] = axisCoords[a][2 * c.lo[a] + 1];
-        }
-        std::copy(v, v + 8, hitCorners);
-        hitValue = u > 0.0f ? isoValue : a0 + isoValue;
-        hitFace = cellFace;
-        if (colour)
-            surfaceColour(c.lo, hitLocal, hitValue, colour);
+        hitT = t1;
+        found.face = cellFace;
         return SclVisit::Stop;
     };
     sclWalk<SclOrder::Sign>(*this, r, tEnter, tExit, face, node, leaf, [](const TreeCursor&) { return true; });
     if (!hit)
         return false;
     tFar = hitT;
-    if (!colour || probeOnly)
-        return true;
-    float n[3] = {0.0f, 0.0f, 0.0f};
-    if (hitValue == isoValue)
-        gradientNormal(hitCorners, hitLocal, hitReciprocal, n);
-    // A start inside the solid, or a flat spot, takes the normal of the face
-    // the ray came in through.
-    if (hitValue != isoValue || (n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f)) {
-        if (hitFace < 3) {
-            n[0] = n[1] = n[2] = 0.0f;
-            n[hitFace] = r.negative[hitFace] ? 1.0f : -1.0f;
-        } else {
-            for (int a = 0; a < 3; ++a)
-                n[a] = -forward[a];
-        }
-    }
-    if (n[0] * r.d[0] + n[1] * r.d[1] + n[2] * r.d[2] >= 0.0f)
-        for (float& x : n)
-            x = -x;
-    for (int a = 0; a < 3; ++a)
-        hitNormal[a] = n[a];
+    finishIsoHit(forward, r.d, found, colour, hitNormal);
     return true;
-}
-
-template <int Lanes>
-void SRScl::castLanes(const float forward[3], const float origins[3][Lanes], const float dirs[3][Lanes],
-                      const float tNear[Lanes], float tFar[Lanes], float colour[4][Lanes], float (*hitNormal)[Lanes],
-                      std::uint32_t result[Lanes], bool allowMaxIntensity) const
-{
-    // Four rays of one octant taking the maximum without a colour table
-    // write every lane once one lane meets the volume: the lanes that miss
-    // get zeros. Mixed signs trace as single rays, which write nothing on a
-    // miss.
-    if (!hitNormal && maxIntensity && allowMaxIntensity && !(colorTable && colorCount > 0) && values && minMaxTree) {
-        bool mixed = false;
-        for (int a = 0; a < 3; ++a)
-            for (int l = 1; l < Lanes; ++l)
-                mixed = mixed || std::signbit(dirs[a][l]) != std::signbit(dirs[a][0]);
-        bool live[Lanes];
-        bool any = false;
-        for (int l = 0; l < Lanes; ++l) {
-            const float o[3] = {origins[0][l], origins[1][l], origins[2][l]};
-            const float d[3] = {dirs[0][l], dirs[1][l], dirs[2][l]};
-            float t0 = 0.0f, t1 = 0.0f;
-            int face = 3;
-            live[l] = !(tNear[l] > tFar[l]) && sclClip(*this, sclRay(o, d), tNear[l], tFar[l], t0, t1, face) && t0 <= t1;
-            any = any || live[l];
-        }
-        if (!mixed && any)
-            for (int l = 0; l < Lanes; ++l)
-                if (!live[l])
-                    for (int ch = 0; ch < 4; ++ch)
-                        colour[ch][l] = 0.0f;
-    }
-    for (int l = 0; l < Lanes; ++l) {
-        const float o[3] = {origins[0][l], origins[1][l], origins[2][l]};
-        const float d[3] = {dirs[0][l], dirs[1][l], dirs[2][l]};
-        float c[4] = {colour[0][l], colour[1][l], colour[2][l], colour[3][l]};
-        float n[3] = {0.0f, 0.0f, 0.0f};
-        if (hitNormal)
-            for (int a = 0; a < 3; ++a)
-                n[a] = hitNormal[a][l];
-        if (hitNormal)
-            result[l] = traceIsoSurface(forward, o, d, tNear[l], tFar[l], c, n) ? ~0u : 0u;
-        else if (maxIntensity && allowMaxIntensity)
-            result[l] = traceMaxIntensity(o, d, tNear[l], tFar[l], c) != 0 ? ~0u : 0u;
-        else
-            result[l] = traceComposite(o, d, tNear[l], tFar[l], c);
-        for (int ch = 0; ch < 4; ++ch)
-            colour[ch][l] = c[ch];
-        if (hitNormal)
-            for (int a = 0; a < 3; ++a)
-                hitNormal[a][l] = n[a];
-    }
 }
 
 void SRScl::castRay4(const float forward[3], const float origins[3][4], const float dirs[3][4], const float tNear[4],
                      float tFar[4], float colour[4][4], float (*hitNormal)[4], std::uint32_t result[4]) const
 {
-    castLanes<4>(forward, origins, dirs, tNear, tFar, colour, hitNormal, result, true);
+    if (hitNormal) {
+        traceIsoSurface4(forward, origins, dirs, tNear, tFar, colour, hitNormal, result);
+    } else if (maxIntensity) {
+        traceMaxIntensity4(origins, dirs, tNear, tFar, colour);
+        std::fill(result, result + 4, 0u);
+    } else {
+        traceComposite4(origins, dirs, tNear, tFar, colour, result);
+    }
 }
 
 void SRScl::castRay8(const float forward[3], const float origins[3][8], const float dirs[3][8], const float tNear[8],
@@ -731,7 +648,10 @@ void SRScl::castRay8(const float forward[3], const float origins[3][8], const fl
 {
     // Eight rays never take the maximum intensity: without a normal they
     // composite.
-    castLanes<8>(forward, origins, dirs, tNear, tFar, colour, hitNormal, result, false);
+    if (hitNormal)
+        traceIsoSurface8(forward, origins, dirs, tNear, tFar, colour, hitNormal, result);
+    else
+        traceComposite8(origins, dirs, tNear, tFar, colour, result);
 }
 
 std::uint32_t SRScl::castRay(const float forward[3], const float origin[3], const float dir[3], float tNear,

@@ -531,6 +531,227 @@ TEST(SRSclTest, MaximumIntensityIsTheLargestValueAlongTheRay)
     EXPECT_FLOAT_EQ(colour[3] * 255.0f, 63.0f);
 }
 
+// Packets of rays from one eye through neighbouring targets, as the
+// renderer casts them, with an axis-parallel lane of -0.0 now and then.
+struct EyePacket
+{
+    float o[3][8];
+    float d[3][8];
+};
+
+EyePacket eyePacket(std::mt19937& rng, int lanes, float spread)
+{
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    const SRVec3 centre{4.0f, 3.5f, 3.0f};
+    const SRVec3 eye = centre + normalized({u(rng) - 0.5f, u(rng) - 0.5f, u(rng) - 0.5f}) * 15.0f;
+    const SRVec3 base{0.5f + 7.0f * u(rng), 0.5f + 6.0f * u(rng), 0.5f + 5.0f * u(rng)};
+    EyePacket p{};
+    for (int l = 0; l < lanes; ++l) {
+        SRVec3 target = base + SRVec3{spread * (u(rng) - 0.5f), spread * (u(rng) - 0.5f), spread * (u(rng) - 0.5f)};
+        const bool parallel = l == 1 && u(rng) < 0.3f;
+        if (parallel)
+            target.x = eye.x;
+        const SRVec3 d = normalized(target - eye);
+        const float dl[3] = {parallel ? -0.0f : d.x, d.y, d.z};
+        const float ol[3] = {eye.x, eye.y, eye.z};
+        for (int a = 0; a < 3; ++a) {
+            p.o[a][l] = ol[a];
+            p.d[a][l] = dl[a];
+        }
+    }
+    return p;
+}
+
+TEST(SRSclTest, SharedWalkPacketsEqualSingleRays)
+{
+    const Grid g = randomGrid(9, 8, 7, 255u, 17);
+    std::vector<float> table;
+    for (int i = 0; i < 256; ++i)
+        for (float c : {float(i) / 255.0f, 1.0f - float(i) / 255.0f, 0.5f, i < 64 ? 0.0f : 0.2f + 0.5f * float(i % 7) / 7.0f})
+            table.push_back(c);
+    // A mask with a tenth of the cells off makes lanes recompute their
+    // entry values.
+    std::vector<std::uint32_t> mask((8 * 7 * 6 + 31) / 32, 0xffffffffu);
+    std::mt19937 maskRng(5);
+    for (int c = 0; c < 8 * 7 * 6; ++c)
+        if (maskRng() % 10 == 0)
+            mask[c / 32] &= ~(1u << (c % 32));
+    struct Case
+    {
+        const char* name;
+        bool masked;
+        int lanes;
+    };
+    int stopped = 0;
+    for (const Case& c : {Case{"4 lanes", false, 4}, Case{"8 lanes", false, 8}, Case{"8 lanes, masked", true, 8},
+                          Case{"4 lanes, masked", true, 4}}) {
+        SCOPED_TRACE(c.name);
+        VolumeFixture fx(g, table);
+        if (c.masked)
+            ASSERT_TRUE(fx.k.setCellMask(mask.data()));
+        std::mt19937 rng(31);
+        for (int packet = 0; packet < 150; ++packet) {
+            EyePacket p = eyePacket(rng, c.lanes, packet % 3 == 0 ? 6.0f : 1.5f);
+            float t0[8] = {};
+            float t1[8];
+            float colour[4][8];
+            for (int l = 0; l < 8; ++l) {
+                t1[l] = 100.0f;
+                for (int ch = 0; ch < 4; ++ch)
+                    colour[ch][l] = 0.0f;
+            }
+            std::uint32_t result[8] = {};
+            if (c.lanes == 4) {
+                float o4[3][4], d4[3][4], c4[4][4];
+                for (int l = 0; l < 4; ++l) {
+                    for (int a = 0; a < 3; ++a) {
+                        o4[a][l] = p.o[a][l];
+                        d4[a][l] = p.d[a][l];
+                    }
+                    for (int ch = 0; ch < 4; ++ch)
+                        c4[ch][l] = 0.0f;
+                }
+                fx.k.castRay4(p.d[0], o4, d4, t0, t1, c4, nullptr, result);
+                for (int ch = 0; ch < 4; ++ch)
+                    for (int l = 0; l < 4; ++l)
+                        colour[ch][l] = c4[ch][l];
+            } else {
+                fx.k.castRay8(p.d[0], p.o, p.d, t0, t1, colour, nullptr, result);
+            }
+            for (int l = 0; l < c.lanes; ++l) {
+                const float o[3] = {p.o[0][l], p.o[1][l], p.o[2][l]};
+                const float d[3] = {p.d[0][l], p.d[1][l], p.d[2][l]};
+                float single[4] = {0, 0, 0, 0};
+                float t = 100.0f;
+                const std::uint32_t r = fx.k.traceComposite(o, d, 0.0f, t, single);
+                // The refined reciprocal may move an opacity across the stop
+                // threshold only within its rounding.
+                if (std::abs(single[3] - 0.99f) < 1e-4f)
+                    continue;
+                ASSERT_EQ(result[l], r) << packet << " lane " << l;
+                stopped += r != 0;
+                EXPECT_EQ(t1[l], t);
+                for (int ch = 0; ch < 4; ++ch)
+                    EXPECT_NEAR(colour[ch][l], single[ch], 1e-4f) << packet << " lane " << l << " " << ch;
+            }
+        }
+    }
+    EXPECT_GT(stopped, 0);
+}
+
+TEST(SRSclTest, MaximumIntensityPacketsEqualSingleRaysExactly)
+{
+    const Grid g = randomGrid(9, 8, 7, 255u, 8);
+    std::vector<float> table;
+    for (int i = 0; i < 256; ++i)
+        for (float c : {float(i) / 255.0f, 0.25f, 0.5f, 0.75f})
+            table.push_back(c);
+    for (bool withTable : {false, true}) {
+        SCOPED_TRACE(withTable);
+        VolumeFixture fx(g, withTable ? table : std::vector<float>{});
+        fx.k.maxIntensity = 1;
+        std::mt19937 rng(3);
+        int coherent = 0;
+        for (int packet = 0; packet < 200; ++packet) {
+            EyePacket p = eyePacket(rng, 4, packet % 2 ? 8.0f : 2.0f);
+            // Every fifth packet mixes the signs outright.
+            if (packet % 5 == 0)
+                for (int a = 0; a < 3; ++a)
+                    p.d[a][3] = -p.d[a][3];
+            bool mixed = false;
+            for (int a = 0; a < 3; ++a)
+                for (int l = 1; l < 4; ++l)
+                    mixed = mixed || std::signbit(p.d[a][l]) != std::signbit(p.d[a][0]);
+            coherent += !mixed;
+            float o4[3][4], d4[3][4], c4[4][4], t0[4] = {}, t1[4] = {100, 100, 100, 100};
+            for (int l = 0; l < 4; ++l) {
+                for (int a = 0; a < 3; ++a) {
+                    o4[a][l] = p.o[a][l];
+                    d4[a][l] = p.d[a][l];
+                }
+                for (int ch = 0; ch < 4; ++ch)
+                    c4[ch][l] = -1.0f;
+            }
+            std::uint32_t result[4] = {7, 7, 7, 7};
+            fx.k.castRay4(p.d[0], o4, d4, t0, t1, c4, nullptr, result);
+            float singles[4][4];
+            bool anyMet = false;
+            for (int l = 0; l < 4; ++l) {
+                const float o[3] = {p.o[0][l], p.o[1][l], p.o[2][l]};
+                const float d[3] = {p.d[0][l], p.d[1][l], p.d[2][l]};
+                std::fill(singles[l], singles[l] + 4, -1.0f);
+                float t = 100.0f;
+                fx.k.traceMaxIntensity(o, d, 0.0f, t, singles[l]);
+                anyMet = anyMet || singles[l][3] != -1.0f;
+            }
+            for (int l = 0; l < 4; ++l) {
+                float* single = singles[l];
+                // One octant without a table: a lane that misses gets zeros
+                // once another one meets the volume.
+                if (!withTable && !mixed && anyMet && single[3] == -1.0f)
+                    std::fill(single, single + 4, 0.0f);
+                EXPECT_EQ(result[l], 0u);
+                EXPECT_EQ(t1[l], 100.0f);
+                for (int ch = 0; ch < 4; ++ch)
+                    EXPECT_EQ(c4[ch][l], single[ch]) << packet << " lane " << l << " " << ch;
+            }
+        }
+        EXPECT_GT(coherent, 100);
+    }
+}
+
+TEST(SRSclTest, PacketsLeaveATransparentVolumeAloneAndStopInAnOpaqueFirstCell)
+{
+    const Grid g = randomGrid(6, 6, 6, 255u, 4);
+    std::vector<float> clear, opaque;
+    for (int i = 0; i < 256; ++i) {
+        for (float c : {0.3f, 0.3f, 0.3f, 0.0f})
+            clear.push_back(c);
+        for (float c : {float(i) / 255.0f, 0.5f, 0.5f, 1.0f})
+            opaque.push_back(c);
+    }
+    // Eight rays from one point entering at x = 0 in the cell of y 3, z 1.
+    float o[3][8], d[3][8], t0[8] = {}, t1[8], c[4][8];
+    for (int l = 0; l < 8; ++l) {
+        const float dl[3] = {0.8f, 0.6f - 0.01f * float(l), 0.01f * float(l)};
+        const float ol[3] = {-2.0f, 2.3f, 1.7f};
+        for (int a = 0; a < 3; ++a) {
+            o[a][l] = ol[a];
+            d[a][l] = dl[a];
+        }
+    }
+    const auto reset = [&] {
+        for (int l = 0; l < 8; ++l) {
+            t1[l] = 30.0f;
+            for (int ch = 0; ch < 4; ++ch)
+                c[ch][l] = 0.1f * float(ch + 1);
+        }
+    };
+    std::uint32_t r[8];
+    {
+        VolumeFixture fx(g, clear);
+        reset();
+        fx.k.traceComposite8(o, d, t0, t1, c, r);
+        for (int l = 0; l < 8; ++l) {
+            EXPECT_EQ(r[l], 0u);
+            EXPECT_EQ(t1[l], 30.0f);
+            for (int ch = 0; ch < 4; ++ch)
+                EXPECT_EQ(c[ch][l], 0.1f * float(ch + 1));
+        }
+    }
+    VolumeFixture fx(g, opaque);
+    reset();
+    fx.k.traceComposite8(o, d, t0, t1, c, r);
+    for (int l = 0; l < 8; ++l) {
+        EXPECT_EQ(r[l], ~0u);
+        const float tx = (1.0f - o[0][l]) / d[0][l];
+        const float ty = (4.0f - o[1][l]) / d[1][l];
+        const float tz = d[2][l] > 0.0f ? (2.0f - o[2][l]) / d[2][l] : 1e30f;
+        EXPECT_NEAR(t1[l], std::min({tx, ty, tz}), 1e-5f) << l;
+        EXPECT_NEAR(c[3][l], 1.0f, 1e-6f);
+    }
+}
+
 // r0 - |x - c| on 33^3 points, as 16-bit values 2000 + 100 (r0 - |x - c|)
 // with isoValue 2000: the surface is the sphere of radius r0 around c.
 struct Ball
@@ -552,6 +773,82 @@ struct Ball
     std::vector<std::uint32_t> words;
     SRScl k{33, 33, 33};
 };
+
+TEST(SRSclTest, IsoSurfacePacketsEqualSingleRaysExactly)
+{
+    Ball ball;
+    std::mt19937 rng(12);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    int hits = 0;
+    for (int probe = 0; probe < 2; ++probe) {
+        ball.k.probeOnly = std::uint8_t(probe);
+        for (int packet = 0; packet < 120; ++packet) {
+            const int lanes = packet % 2 ? 8 : 4;
+            const SRVec3 centre{16.0f, 16.0f, 16.0f};
+            const SRVec3 eye = centre + normalized({u(rng) - 0.5f, u(rng) - 0.5f, u(rng) - 0.5f}) * 40.0f;
+            const SRVec3 base = centre + SRVec3{u(rng) - 0.5f, u(rng) - 0.5f, u(rng) - 0.5f} * 22.0f;
+            float o[3][8], d[3][8], t0[8] = {}, t1[8], c[4][8], n[3][8];
+            for (int l = 0; l < 8; ++l) {
+                const SRVec3 target = base + SRVec3{u(rng) - 0.5f, u(rng) - 0.5f, u(rng) - 0.5f} * 3.0f;
+                SRVec3 dir = normalized(target - eye);
+                // Some packets reverse one lane: mixed signs.
+                if (packet % 7 == 0 && l == 2)
+                    dir = dir * -1.0f;
+                const float ol[3] = {eye.x, eye.y, eye.z};
+                const float dl[3] = {dir.x, dir.y, dir.z};
+                for (int a = 0; a < 3; ++a) {
+                    o[a][l] = ol[a];
+                    d[a][l] = dl[a];
+                    n[a][l] = -7.0f;
+                }
+                // Probing looks at the distance of the ball's front.
+                t1[l] = probe ? 40.0f - 10.0f + 2.0f * (u(rng) - 0.5f) : 100.0f;
+                for (int ch = 0; ch < 4; ++ch)
+                    c[ch][l] = -3.0f;
+            }
+            const float forward[3] = {d[0][0], d[1][0], d[2][0]};
+            std::uint32_t r[8] = {};
+            const float tStart[8] = {t1[0], t1[1], t1[2], t1[3], t1[4], t1[5], t1[6], t1[7]};
+            if (lanes == 4) {
+                float o4[3][4], d4[3][4], c4[4][4], n4[3][4];
+                for (int l = 0; l < 4; ++l) {
+                    for (int a = 0; a < 3; ++a) {
+                        o4[a][l] = o[a][l];
+                        d4[a][l] = d[a][l];
+                        n4[a][l] = n[a][l];
+                    }
+                    for (int ch = 0; ch < 4; ++ch)
+                        c4[ch][l] = c[ch][l];
+                }
+                ball.k.castRay4(forward, o4, d4, t0, t1, c4, n4, r);
+                for (int l = 0; l < 4; ++l) {
+                    for (int a = 0; a < 3; ++a)
+                        n[a][l] = n4[a][l];
+                    for (int ch = 0; ch < 4; ++ch)
+                        c[ch][l] = c4[ch][l];
+                }
+            } else {
+                ball.k.castRay8(forward, o, d, t0, t1, c, n, r);
+            }
+            for (int l = 0; l < lanes; ++l) {
+                const float ol[3] = {o[0][l], o[1][l], o[2][l]};
+                const float dl[3] = {d[0][l], d[1][l], d[2][l]};
+                float cs[4] = {-3.0f, -3.0f, -3.0f, -3.0f};
+                float ns[4] = {-7.0f, -7.0f, -7.0f, 0.0f};
+                float t = tStart[l];
+                const bool single = ball.k.traceIsoSurface(forward, ol, dl, 0.0f, t, cs, ns);
+                ASSERT_EQ(r[l] != 0, single) << packet << " lane " << l;
+                hits += single;
+                EXPECT_EQ(t1[l], t) << packet << " lane " << l;
+                for (int a = 0; a < 3; ++a)
+                    EXPECT_EQ(n[a][l], ns[a]) << packet << " lane " << l;
+                for (int ch = 0; ch < 4; ++ch)
+                    EXPECT_EQ(c[ch][l], cs[ch]) << packet << " lane " << l;
+            }
+        }
+    }
+    EXPECT_GT(hits, 400);
+}
 
 TEST(SRSclTest, IsoSurfaceOfABallHasItsDepthAndNormal)
 {
