@@ -465,12 +465,17 @@ bool KeyFrameVideoCMD::run()
         queue.addCommand(QStringLiteral("Tessaro:ChangeProjectFolder"), change, 2);
     } catch (const CmdError& e) {
         messageBoxCritical(nullptr, QStringLiteral("Movie Creation Error"), e.getMessage());
-        return true;
+        m_errorMessage = e.getMessage();
+        return false;
     }
+    // A video that was not made is a failure of this command, so a macro
+    // that runs it stops here.
     try {
         queue.executeAll(QStringLiteral("Creating Movie ..."));
     } catch (const CmdError& e) {
         messageBoxCritical(nullptr, QStringLiteral("Movie Error"), e.getMessage());
+        m_errorMessage = e.getMessage();
+        return false;
     }
     return true;
 }

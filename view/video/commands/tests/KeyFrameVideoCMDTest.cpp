@@ -439,16 +439,42 @@ TEST_F(KeyFrameVideoCMDTest, MissingEncoderIsTheMovieErrorAndTheFramesStay)
     useInterpolationMap({"Camera:HDG DOUBLE", "File:TstFile FILE", "File:TufFile FILE"});
     withoutEncoder();
     videoParameters(QStringLiteral("none.mp4"), QStringLiteral("2,1"), false);
-    runVideo();
+    // The failed encoding fails the command, with the box's text.
+    std::unique_ptr<Cmd> command = createCmd(QStringLiteral("Emitrex:KeyFrameVideoCMD"));
+    ASSERT_TRUE(command);
+    ASSERT_TRUE(command->prepare(true)) << command->getErrorMessage().toStdString();
+    EXPECT_FALSE(command->execute());
     ASSERT_EQ(boxes.titles, QStringList{"Movie Error"});
     EXPECT_TRUE(boxes.texts[0].contains("the program 'ffmpeg' for script 'h264' is not installed"))
         << boxes.texts[0].toStdString();
+    EXPECT_EQ(command->getErrorMessage(), boxes.texts[0]);
     EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral("/none.mp4")));
     // The run ends in the folder it started from, not in its image folder.
     EXPECT_EQ(QDir::cleanPath(QDir::currentPath()), QDir::cleanPath(project));
     EXPECT_EQ(QDir::cleanPath(getProjectFolder()), QDir::cleanPath(project));
     // The frames were handed over: the encoder's copies of all three stay.
     EXPECT_EQ(QDir(project + QStringLiteral("/none_images/none_MovieIndividualFrames")).entryList(QDir::Files).size(), 3);
+}
+
+TEST_F(KeyFrameVideoCMDTest, UnwritableFrameMacroFailsBeforeAnythingRuns)
+{
+    structureInMemory();
+    testing::RecordedBoxes boxes;
+    useInterpolationMap({"Camera:HDG DOUBLE"});
+    fakeEncoder();
+    // A folder where the frame macro should go.
+    ASSERT_TRUE(QDir().mkpath(project + QStringLiteral("/blocked_frame.inc")));
+    videoParameters(QStringLiteral("blocked.mp4"), QStringLiteral("2,1"), false);
+    std::unique_ptr<Cmd> command = createCmd(QStringLiteral("Emitrex:KeyFrameVideoCMD"));
+    ASSERT_TRUE(command);
+    ASSERT_TRUE(command->prepare(true)) << command->getErrorMessage().toStdString();
+    EXPECT_FALSE(command->execute());
+    ASSERT_EQ(boxes.titles, QStringList{"Movie Creation Error"});
+    EXPECT_FALSE(command->getErrorMessage().isEmpty());
+    EXPECT_EQ(command->getErrorMessage(), boxes.texts[0]);
+    // Nothing of the queue ran: no image folder, no video.
+    EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral("/blocked_images")));
+    EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral("/blocked.mp4")));
 }
 
 TEST_F(KeyFrameVideoCMDTest, SecondVideoOfTheSameStructureLoadsItAgain)
