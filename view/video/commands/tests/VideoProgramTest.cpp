@@ -1,0 +1,322 @@
+// Videos made by the program with its hidden window and the real encoder,
+// read back by ffprobe and decoded by ffmpeg. Runs under a virtual display;
+// without one, or without the encoder, the tests skip.
+#include "app/commands/tests/CmdTestSupport.h"
+#include "core/testsupport/AppProgramRun.h"
+#include "structure/files/VolumeFileTST.h"
+#include "structure/grid/VG.h"
+#include "view/vars/Vars.h"
+#include "view/view3d/Renderer3D.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+#include <cmath>
+#include <map>
+
+namespace tessaro {
+namespace {
+
+struct Probe
+{
+    QString codec;
+    int width = 0;
+    int height = 0;
+    int frames = -1;
+    double duration = -1.0;
+};
+
+// Runs a tool by its argument list; its standard output, or empty on failure.
+QString runTool(const QString& program, const QStringList& arguments, const QString& folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+Probe probe(const QString& video)
+{
+    const QString text = runTool(QStringLiteral("ffprobe"),
+                                 {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                  "stream=codec_name,width,height,nb_read_frames:format=duration", "-of",
+                                  "default=noprint_wrappers=1", video},
+                                 QFileInfo(video).absolutePath());
+    std::map<QString, QString> values;
+    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype at = line.indexOf(QLatin1Char('='));
+        if (at > 0)
+            values[line.left(at)] = line.mid(at + 1).trimmed();
+    }
+    Probe p;
+    p.codec = values["codec_name"];
+    p.width = values["width"].toInt();
+    p.height = values["height"].toInt();
+    bool ok = false;
+    p.frames = values["nb_read_frames"].toInt(&ok);
+    if (!ok)
+        p.frames = -1;
+    p.duration = values["duration"].toDouble(&ok);
+    if (!ok)
+        p.duration = -1.0;
+    return p;
+}
+
+// Mean absolute difference over all channels, in 0..255; -1 for a size mismatch.
+double meanDifference(const QImage& a, const QImage& b)
+{
+    if (a.isNull() || a.size() != b.size())
+        return -1.0;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0.0;
+    for (int j = 0; j < x.height(); ++j)
+        for (int i = 0; i < x.width(); ++i) {
+            const QRgb p = x.pixel(i, j);
+            const QRgb q = y.pixel(i, j);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * x.width() * x.height());
+}
+
+const char* const header = "<Header>\n  Release 2017\n</Header>\n<Macro>\n";
+
+// The 3D view state of the videos, as the video dialog records it: the
+// renderer's complete state with the structure shown and the camera turned
+// so that a turn about z shows.
+QString viewStateText()
+{
+    const bool saved = writeAllViewKeys;
+    writeAllViewKeys = true;
+    SettingsMap state;
+    Renderer3D::instance().write(state);
+    writeAllViewKeys = saved;
+    state.resetPrefix();
+    state.put(QStringLiteral("RendererData:StructureShown"), true);
+    state.put(QStringLiteral("RendererData:Camera:HDG"), 30);
+    state.put(QStringLiteral("RendererData:Camera:ATT"), 20);
+    return state.toText(true, false);
+}
+
+// Loads the fixture and shows it in that state.
+QString setUpView()
+{
+    return QStringLiteral("Tessaro:LoadFile { FileName fixture.tst }\nTessaro:Set3dViewStatus {\n") + viewStateText()
+           + QStringLiteral("}\n");
+}
+
+QString rotation(const QString& file, int repeat, bool keep)
+{
+    return QStringLiteral("Emitrex:ExportMPGCmd {\n  FileName %1\n  VideoMode 3\n  RepeatFrames %2\n  VideoQuality 0\n"
+                          "  QualityPattern IBBPBBPBBPBBPBBPBB\n  Mode3D 3\n  RotationAxis 0,0,1\n  Width 320\n"
+                          "  Height 320\n  KeepImages %3\n  <RendererData>\n%4  </RendererData>\n}\n")
+        .arg(file)
+        .arg(repeat)
+        .arg(keep ? "true" : "false")
+        .arg(viewStateText());
+}
+
+QString saveImage(const QString& file, int w, int h)
+{
+    return QStringLiteral("Tessaro:Save3dImage {\n  FileName %1\n  IncludeTransparency false\n  <Resolution>\n"
+                          "    Mode FIXED\n    Width %2\n    Height %3\n  </Resolution>\n}\n")
+        .arg(file)
+        .arg(w)
+        .arg(h);
+}
+
+class VideoProgramTest : public testing::ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "no display: run under xvfb-run";
+        if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
+            GTEST_SKIP() << "ffmpeg or ffprobe is not installed";
+        VG grid;
+        grid.resize(16, 12, 8);
+        for (int z = 0; z < 8; ++z)
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < 6; ++x)
+                    grid.set(x, y, z, 1);
+        VolumeFileTST writer(project + QStringLiteral("/fixture.tst"));
+        ASSERT_TRUE(writer.writeStructure(grid, 1e-6));
+    }
+
+    testing::AppProgramRun runMacro(const QString& body, const QStringList& path = {})
+    {
+        put(project + QStringLiteral("/video.tmc"), (QLatin1String(header) + body + "</Macro>\n").toUtf8());
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TESSARO_SETTINGS_DIR", project + QStringLiteral("/settings"));
+        environment.remove("QT_QPA_PLATFORM");
+        if (!path.isEmpty())
+            environment.insert("PATH", path.join(QLatin1Char(':')));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(project);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QString::fromUtf8(TESSARO_APP_PROGRAM), {"-s", "--enable-rendering", "video.tmc"});
+        EXPECT_TRUE(process.waitForFinished(240000));
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromUtf8(process.readAll())};
+    }
+    // Frame n (from 0) of a video, decoded.
+    QImage frame(const QString& video, int n)
+    {
+        const QString out = project + QStringLiteral("/decoded%1.png").arg(n);
+        runTool(QStringLiteral("ffmpeg"),
+                {"-nostdin", "-y", "-v", "error", "-i", video, "-vf", QStringLiteral("select=eq(n\\,%1)").arg(n),
+                 "-vframes", "1", out},
+                project);
+        return QImage(out);
+    }
+    // A PATH that holds what the dispatcher itself needs, but no encoder.
+    QStringList pathWithoutEncoder()
+    {
+        const QString tools = project + QStringLiteral("/tools");
+        QDir().mkpath(tools);
+        for (const char* tool : {"bash", "env", "basename", "dirname", "rm"})
+            QFile::link(QStringLiteral("/usr/bin/") + QLatin1String(tool), tools + QLatin1Char('/') + QLatin1String(tool));
+        return {tools};
+    }
+};
+
+TEST_F(VideoProgramTest, RotationsHaveTheEncodersCodecSizeAndFrameCount)
+{
+    const testing::AppProgramRun run =
+        runMacro(setUpView() + saveImage("start.png", 320, 320) + rotation("turn.mp4", 1, false)
+                 + rotation("spin.mkv", 1, false) + rotation("twice.mp4", 2, false) + rotation("turn.mpg", 1, false));
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    const struct
+    {
+        const char* file;
+        const char* codec;
+        int frames;
+        double seconds;
+    } videos[] = {
+        {"turn.mp4", "h264", 360, 14.4},
+        {"spin.mkv", "h264", 360, 14.4},
+        {"twice.mp4", "h264", 720, 28.8},
+        {"turn.mpg", "mpeg1video", 360, 14.4},
+    };
+    for (const auto& v : videos) {
+        const Probe p = probe(project + QLatin1Char('/') + QLatin1String(v.file));
+        EXPECT_EQ(p.codec, QLatin1String(v.codec)) << v.file;
+        EXPECT_EQ(p.width, 320) << v.file;
+        EXPECT_EQ(p.height, 320) << v.file;
+        EXPECT_EQ(p.frames, v.frames) << v.file;
+        EXPECT_NEAR(p.duration, v.seconds, 0.04) << v.file;
+    }
+
+    // A full turn ends on the start view; a quarter turn does not.
+    const QImage start(project + QStringLiteral("/start.png"));
+    ASSERT_FALSE(start.isNull());
+    const double last = meanDifference(frame(project + QStringLiteral("/turn.mp4"), 359), start);
+    EXPECT_GE(last, 0.0);
+    EXPECT_LE(last, 3.0);
+    EXPECT_GT(meanDifference(frame(project + QStringLiteral("/turn.mp4"), 89), start), 3.0);
+
+    // Frames stay only where they were kept.
+    for (const char* folder : {"turn", "spin", "twice"})
+        EXPECT_FALSE(QFileInfo::exists(project + QLatin1Char('/') + QLatin1String(folder) + "_MovieIndividualFrames"))
+            << folder;
+
+    // The MPEG parameter file lists every frame once, between its head and END_INPUT.
+    const QStringList mvp = QString::fromLocal8Bit(bytes(project + QStringLiteral("/turn.mvp"))).split('\n');
+    ASSERT_GE(mvp.size(), 18 + 360 + 1);
+    EXPECT_EQ(mvp[0], QStringLiteral("OUTPUT ") + project + QStringLiteral("/turn.mpg"));
+    EXPECT_EQ(mvp[1], "YUV_SIZE 528x528");
+    EXPECT_EQ(mvp[4], "GOP_SIZE 360");
+    EXPECT_EQ(mvp[16], QStringLiteral("INPUT_DIR ") + project + QStringLiteral("/turn_MovieIndividualFrames"));
+    EXPECT_EQ(mvp[17], "INPUT");
+    EXPECT_EQ(mvp[18], "000001.ppm");
+    EXPECT_EQ(mvp[18 + 359], "000360.ppm");
+    EXPECT_EQ(mvp[18 + 360], "END_INPUT");
+}
+
+TEST_F(VideoProgramTest, KeptRotationFramesAreNumberedPngs)
+{
+    const testing::AppProgramRun run =
+        runMacro(setUpView() + saveImage("start.png", 320, 320) + rotation("kept.mp4", 1, true));
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    const QStringList frames = QDir(project + QStringLiteral("/kept_MovieIndividualFrames")).entryList(QDir::Files);
+    ASSERT_EQ(frames.size(), 360);
+    EXPECT_EQ(frames.first(), "000001.png");
+    EXPECT_EQ(frames.last(), "000360.png");
+    // The last frame is the start view again, before any encoding.
+    const QImage start(project + QStringLiteral("/start.png"));
+    const QImage last(project + QStringLiteral("/kept_MovieIndividualFrames/000360.png"));
+    EXPECT_EQ(last.size(), QSize(320, 320));
+    const double d = meanDifference(last, start);
+    EXPECT_GE(d, 0.0);
+    EXPECT_LE(d, 3.0);
+    EXPECT_GT(meanDifference(QImage(project + QStringLiteral("/kept_MovieIndividualFrames/000090.png")), start), 3.0);
+}
+
+TEST_F(VideoProgramTest, OneImageAndAnImageFolderGiveTheirFrames)
+{
+    QDir().mkpath(project + QStringLiteral("/shots"));
+    for (int i = 1; i <= 5; ++i) {
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(qRgb(40 * i, 20, 200));
+        ASSERT_TRUE(picture.save(project + QStringLiteral("/shots/shot%1.png").arg(i)));
+    }
+    QImage single(64, 64, QImage::Format_RGB32);
+    single.fill(qRgb(10, 200, 30));
+    ASSERT_TRUE(single.save(project + QStringLiteral("/single.png")));
+    const QString one =
+        QStringLiteral("Emitrex:ExportMPGCmd {\n  FileName %1\n  VideoMode 0\n  RepeatFrames 1\n  VideoQuality 0\n"
+                       "  QualityPattern I\n  DirName .\n  ImageNames single.png\n}\n");
+    const testing::AppProgramRun run =
+        runMacro(one.arg("one.mp4") + one.arg("one.mpg")
+                 + "Emitrex:ExportMPGCmd {\n  FileName shots.mkv\n  VideoMode 1\n  RepeatFrames 1\n  VideoQuality 0\n"
+                   "  QualityPattern I\n  DirName shots\n  KeepImages false\n}\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    for (const char* video : {"one.mp4", "one.mpg"}) {
+        const Probe p = probe(project + QLatin1Char('/') + QLatin1String(video));
+        EXPECT_EQ(p.frames, 1) << video;
+        EXPECT_EQ(p.width, 64) << video;
+        EXPECT_NEAR(p.duration, 0.04, 0.01) << video;
+    }
+    const Probe shots = probe(project + QStringLiteral("/shots.mkv"));
+    EXPECT_EQ(shots.frames, 5);
+    EXPECT_EQ(shots.width, 64);
+    EXPECT_EQ(shots.height, 48);
+    // Each source went once it was a frame.
+    EXPECT_TRUE(QDir(project + QStringLiteral("/shots")).entryList({"*.png"}, QDir::Files).isEmpty());
+}
+
+TEST_F(VideoProgramTest, FailuresEndTheMacroWithAnError)
+{
+    const testing::AppProgramRun size = runMacro(
+        setUpView()
+        + QStringLiteral("Emitrex:ExportMPGCmd {\n  FileName wrong.mpg\n  VideoMode 3\n  RepeatFrames 1\n  VideoQuality 0\n"
+                         "  QualityPattern I\n  Mode3D 3\n  RotationAxis 0,0,1\n  Width 648\n  Height 480\n"
+                         "  KeepImages false\n}\n"));
+    EXPECT_NE(size.exitCode, 0) << size.output.toStdString();
+    EXPECT_TRUE(size.output.contains("The resolution is not divisible by 16.(required for mpg export)"))
+        << size.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral("/wrong.mpg")));
+
+    // Without the encoder the frames stay for a later try.
+    const testing::AppProgramRun missing =
+        runMacro(setUpView() + rotation("none.mp4", 1, false), pathWithoutEncoder());
+    EXPECT_EQ(missing.exitCode, 1) << missing.output.toStdString();
+    EXPECT_TRUE(missing.output.contains("ERR_CMD")) << missing.output.toStdString();
+    EXPECT_TRUE(missing.output.contains("the program 'ffmpeg' for script 'h264' is not installed"))
+        << missing.output.toStdString();
+    EXPECT_EQ(QDir(project + QStringLiteral("/none_MovieIndividualFrames")).entryList({"*.png"}, QDir::Files).size(), 360);
+    EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral("/none.mp4")));
+}
+
+}  // namespace
+}  // namespace tessaro
