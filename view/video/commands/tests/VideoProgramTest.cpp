@@ -90,7 +90,7 @@ const char* const header = "<Header>\n  Release 2017\n</Header>\n<Macro>\n";
 // The 3D view state of the videos, as the video dialog records it: the
 // renderer's complete state with the structure shown and the camera turned
 // so that a turn about z shows.
-QString viewStateText()
+QString viewStateText(int heading = 30)
 {
     const bool saved = writeAllViewKeys;
     writeAllViewKeys = true;
@@ -99,16 +99,34 @@ QString viewStateText()
     writeAllViewKeys = saved;
     state.resetPrefix();
     state.put(QStringLiteral("RendererData:StructureShown"), true);
-    state.put(QStringLiteral("RendererData:Camera:HDG"), 30);
+    state.put(QStringLiteral("RendererData:Camera:HDG"), heading);
     state.put(QStringLiteral("RendererData:Camera:ATT"), 20);
     return state.toText(true, false);
+}
+
+QString showView(int heading = 30)
+{
+    return QStringLiteral("Tessaro:Set3dViewStatus {\n") + viewStateText(heading) + QStringLiteral("}\n");
 }
 
 // Loads the fixture and shows it in that state.
 QString setUpView()
 {
-    return QStringLiteral("Tessaro:LoadFile { FileName fixture.tst }\nTessaro:Set3dViewStatus {\n") + viewStateText()
-           + QStringLiteral("}\n");
+    return QStringLiteral("Tessaro:LoadFile { FileName fixture.tst }\n") + showView();
+}
+
+// Key frames at the headings 0, 90 and 180 with 6 and 9 frames between
+// (each frame is a macro run of the whole view state, so few of them).
+QString keyFrameVideo(const QString& file)
+{
+    return QStringLiteral("Emitrex:KeyFrameVideoCMD {\n  FileName %1\n  NumKeyFrames 3\n  <KeyFrame0>\n"
+                          "    FrameMode Standard\n%2  </KeyFrame0>\n"
+                          "  <KeyFrame1>\n    RendererData:Camera:HDG 90\n  </KeyFrame1>\n"
+                          "  <KeyFrame2>\n    RendererData:Camera:HDG 180\n  </KeyFrame2>\n"
+                          "  <Resolution>\n    Mode FIXED\n    Width 320\n    Height 320\n  </Resolution>\n"
+                          "  Frames 6,9\n  VideoQuality 0\n  QualityPattern I\n  RepeatFrames 1\n"
+                          "  KeepImages false\n}\n")
+        .arg(file, viewStateText(0));
 }
 
 QString rotation(const QString& file, int repeat, bool keep)
@@ -316,6 +334,32 @@ TEST_F(VideoProgramTest, FailuresEndTheMacroWithAnError)
         << missing.output.toStdString();
     EXPECT_EQ(QDir(project + QStringLiteral("/none_MovieIndividualFrames")).entryList({"*.png"}, QDir::Files).size(), 360);
     EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral("/none.mp4")));
+}
+
+TEST_F(VideoProgramTest, KeyFrameVideoInterpolatesBetweenItsFramesAndFailsWithItsEncoder)
+{
+    const testing::AppProgramRun run = runMacro(setUpView() + showView(90) + saveImage("second.png", 320, 320)
+                                                + showView(0) + keyFrameVideo("keys.mp4"));
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    const Probe p = probe(project + QStringLiteral("/keys.mp4"));
+    EXPECT_EQ(p.codec, "h264");
+    EXPECT_EQ(p.width, 320);
+    EXPECT_EQ(p.height, 320);
+    EXPECT_EQ(p.frames, 15);
+    EXPECT_NEAR(p.duration, 0.6, 0.04);
+    // Frame 6 opens the second segment: the second key frame's view.
+    const QImage second(project + QStringLiteral("/second.png"));
+    const double d = meanDifference(frame(project + QStringLiteral("/keys.mp4"), 6), second);
+    EXPECT_GE(d, 0.0);
+    EXPECT_LE(d, 3.0);
+
+    // An encoding that fails fails the macro.
+    const testing::AppProgramRun failed =
+        runMacro(setUpView() + keyFrameVideo("never.mp4"), pathWithoutEncoder());
+    EXPECT_EQ(failed.exitCode, 1) << failed.output.toStdString();
+    EXPECT_TRUE(failed.output.contains("ERR_CMD")) << failed.output.toStdString();
+    EXPECT_TRUE(failed.output.contains("'ffmpeg'")) << failed.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral("/never.mp4")));
 }
 
 }  // namespace
