@@ -2,6 +2,7 @@
 // read back by ffprobe and decoded by ffmpeg. Runs under a virtual display;
 // without one, or without the encoder, the tests skip.
 #include "app/commands/tests/CmdTestSupport.h"
+#include "view/video/commands/tests/EncoderTestSupport.h"
 #include "core/testsupport/AppProgramRun.h"
 #include "structure/files/VolumeFileTST.h"
 #include "structure/grid/VG.h"
@@ -21,52 +22,9 @@
 namespace tessaro {
 namespace {
 
-struct Probe
-{
-    QString codec;
-    int width = 0;
-    int height = 0;
-    int frames = -1;
-    double duration = -1.0;
-};
-
-// Runs a tool by its argument list; its standard output, or empty on failure.
-QString runTool(const QString& program, const QStringList& arguments, const QString& folder)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(program, arguments);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-Probe probe(const QString& video)
-{
-    const QString text = runTool(QStringLiteral("ffprobe"),
-                                 {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                                  "stream=codec_name,width,height,nb_read_frames:format=duration", "-of",
-                                  "default=noprint_wrappers=1", video},
-                                 QFileInfo(video).absolutePath());
-    std::map<QString, QString> values;
-    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const qsizetype at = line.indexOf(QLatin1Char('='));
-        if (at > 0)
-            values[line.left(at)] = line.mid(at + 1).trimmed();
-    }
-    Probe p;
-    p.codec = values["codec_name"];
-    p.width = values["width"].toInt();
-    p.height = values["height"].toInt();
-    bool ok = false;
-    p.frames = values["nb_read_frames"].toInt(&ok);
-    if (!ok)
-        p.frames = -1;
-    p.duration = values["duration"].toDouble(&ok);
-    if (!ok)
-        p.duration = -1.0;
-    return p;
-}
+using testing::Probe;
+using testing::probe;
+using testing::runTool;
 
 // Mean absolute difference over all channels, in 0..255; -1 for a size mismatch.
 double meanDifference(const QImage& a, const QImage& b)

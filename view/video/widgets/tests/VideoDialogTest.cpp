@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QInputDialog>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -367,6 +368,30 @@ TEST_F(VideoDialogTest, RotationVideoIsWrittenAndMadeThroughTheCommand)
     EXPECT_NEAR(views.orientations[179][2], 1.0, 1e-6);
     EXPECT_EQ(bytes(project + "/turn.mkv"), "video");
     EXPECT_EQ(QDir(project + "/turn_MovieIndividualFrames").entryList(QDir::Files).size(), 360);
+}
+
+TEST_F(VideoDialogTest, CreateVideoMakesARealVideoWithTheEncoder)
+{
+    if (QStandardPaths::findExecutable("ffmpeg").isEmpty() || QStandardPaths::findExecutable("ffprobe").isEmpty())
+        GTEST_SKIP() << "ffmpeg or ffprobe is not installed";
+    testing::FakeViewHost views;
+    views.viewWidth = 320;
+    views.viewHeight = 320;
+    testing::ScriptedFileDialogs files;
+    files.answers = {project + "/real.mp4"};
+    VideoDialog dialog(&window);
+    dialog.show();
+    dialog.updateModeLists();
+    dialog.videoModeBox->setCurrentIndex(0);
+    dialog.rotationModeBox->setCurrentIndex(3);
+    dialog.formatBox->setCurrentIndex(1);
+    dialog.createButton->click();
+    const testing::Probe video = testing::probe(project + "/real.mp4");
+    EXPECT_EQ(video.codec, "h264");
+    EXPECT_EQ(video.width, 320);
+    EXPECT_EQ(video.height, 320);
+    EXPECT_EQ(video.frames, 360);
+    EXPECT_FALSE(QFileInfo::exists(project + "/real_MovieIndividualFrames"));
 }
 
 TEST_F(VideoDialogTest, SliceVideoWritesNoSize)
