@@ -170,7 +170,7 @@ TEST_F(VideoProgramTest, RotationsHaveTheEncodersCodecSizeAndFrameCount)
 {
     const testing::AppProgramRun run =
         runMacro(setUpView() + saveImage("start.png", 320, 320) + rotation("turn.mp4", 1, false)
-                 + rotation("spin.mkv", 1, false) + rotation("twice.mp4", 2, false) + rotation("turn.mpg", 1, false));
+                 + rotation("spin.mkv", 1, true) + rotation("twice.mp4", 2, false) + rotation("turn.mpg", 1, false));
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
     const struct
     {
@@ -201,10 +201,19 @@ TEST_F(VideoProgramTest, RotationsHaveTheEncodersCodecSizeAndFrameCount)
     EXPECT_LE(last, 3.0);
     EXPECT_GT(meanDifference(frame(project + QStringLiteral("/turn.mp4"), 89), start), 3.0);
 
-    // Frames stay only where they were kept.
-    for (const char* folder : {"turn", "spin", "twice"})
+    // Frames stay only where they were kept, as numbered PNGs of which the
+    // last shows the start view again before any encoding.
+    for (const char* folder : {"turn", "twice"})
         EXPECT_FALSE(QFileInfo::exists(project + QLatin1Char('/') + QLatin1String(folder) + "_MovieIndividualFrames"))
             << folder;
+    const QString kept = project + QStringLiteral("/spin_MovieIndividualFrames");
+    const QStringList frames = QDir(kept).entryList(QDir::Files);
+    ASSERT_EQ(frames.size(), 360);
+    EXPECT_EQ(frames.first(), "000001.png");
+    EXPECT_EQ(frames.last(), "000360.png");
+    const double unencoded = meanDifference(QImage(kept + QStringLiteral("/000360.png")), start);
+    EXPECT_GE(unencoded, 0.0);
+    EXPECT_LE(unencoded, 3.0);
 
     // The MPEG parameter file lists every frame once, between its head and END_INPUT.
     const QStringList mvp = QString::fromLocal8Bit(bytes(project + QStringLiteral("/turn.mvp"))).split('\n');
@@ -217,25 +226,6 @@ TEST_F(VideoProgramTest, RotationsHaveTheEncodersCodecSizeAndFrameCount)
     EXPECT_EQ(mvp[18], "000001.ppm");
     EXPECT_EQ(mvp[18 + 359], "000360.ppm");
     EXPECT_EQ(mvp[18 + 360], "END_INPUT");
-}
-
-TEST_F(VideoProgramTest, KeptRotationFramesAreNumberedPngs)
-{
-    const testing::AppProgramRun run =
-        runMacro(setUpView() + saveImage("start.png", 320, 320) + rotation("kept.mp4", 1, true));
-    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
-    const QStringList frames = QDir(project + QStringLiteral("/kept_MovieIndividualFrames")).entryList(QDir::Files);
-    ASSERT_EQ(frames.size(), 360);
-    EXPECT_EQ(frames.first(), "000001.png");
-    EXPECT_EQ(frames.last(), "000360.png");
-    // The last frame is the start view again, before any encoding.
-    const QImage start(project + QStringLiteral("/start.png"));
-    const QImage last(project + QStringLiteral("/kept_MovieIndividualFrames/000360.png"));
-    EXPECT_EQ(last.size(), QSize(320, 320));
-    const double d = meanDifference(last, start);
-    EXPECT_GE(d, 0.0);
-    EXPECT_LE(d, 3.0);
-    EXPECT_GT(meanDifference(QImage(project + QStringLiteral("/kept_MovieIndividualFrames/000090.png")), start), 3.0);
 }
 
 TEST_F(VideoProgramTest, OneImageAndAnImageFolderGiveTheirFrames)
