@@ -20,6 +20,7 @@ packages=(
   libgl1-mesa-dri
   xvfb
   xauth
+  ffmpeg
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-dev)

@@ -293,6 +293,16 @@ bool ExportMPGCmd::checkPreconditions()
             m_errorMessage = QStringLiteral("The mode for the 3D video must be in the range from 0 to 4.");
             return false;
         }
+        // A zero axis would scale the camera's quaternion instead of turning
+        // it, and no repeat at all encodes no frame.
+        if (mode3D == 4 && std::hypot(rotationAxis[0], rotationAxis[1], rotationAxis[2]) == 0.0) {
+            m_errorMessage = QStringLiteral("The rotation axis (RotationAxis) of the 3D video must not be zero.");
+            return false;
+        }
+        if (repeatFrames < 1) {
+            m_errorMessage = QStringLiteral("The repeat count (RepeatFrames) of the 3D video must be at least 1.");
+            return false;
+        }
         if (width < 1 || height < 1) {
             m_errorMessage = QStringLiteral("The resolution for the 3D video must be larger than 0.");
             return false;

@@ -63,6 +63,16 @@ QString text(SettingsMap& map, const QString& key)
 
 }  // namespace
 
+bool KeyFrameVideoCMD::heldByViewOrKeyFrame(const QString& key, SettingsMap& view) const
+{
+    if (view.contains(rendererData + QLatin1Char(':') + key))
+        return true;
+    for (const auto& frame : keyFrames)
+        if (frame->contains(key))
+            return true;
+    return false;
+}
+
 KeyFrameVideoCMD::KeyFrameVideoCMD() = default;
 KeyFrameVideoCMD::~KeyFrameVideoCMD() = default;
 
@@ -177,6 +187,7 @@ void KeyFrameVideoCMD::writeFrameMacro(const QString& includeFile, const Resolut
 {
     std::unique_ptr<SettingsMap> descriptions = interpolationMap();
     SettingsMap setView = currentViewState();
+    SettingsMap held = currentViewState();
     QString variables = QStringLiteral("\n\n<Variables>\n  NumberOfVariables %NUM_VAR%\n"
                                        "<Variable1>\n Name Number\n Type qstring\n</Variable1>\n");
     int count = 1;
@@ -192,6 +203,8 @@ void KeyFrameVideoCMD::writeFrameMacro(const QString& includeFile, const Resolut
     for (const QString& key : descriptions->keys(false)) {
         const InterpolationDescription description(descriptions->getString(key), key);
         if (description.dataType == 5)
+            continue;
+        if (description.dataType != 6 && !heldByViewOrKeyFrame(key, held))
             continue;
         const QString type = variableTypeName(description);
         const bool file = description.dataType == 6;
@@ -249,6 +262,9 @@ std::unique_ptr<SettingsMap> KeyFrameVideoCMD::buildSegmentVaryMap(int k, const 
     for (const QString& key : descriptions->keys(false)) {
         const InterpolationDescription d(descriptions->getString(key), key);
         if (d.dataType == 5)
+            continue;
+        // The frame macro declares no variable for it either.
+        if (d.dataType != 6 && !heldByViewOrKeyFrame(key, view))
             continue;
         if (d.dataType == 6) {
             from.pop(1);
@@ -465,12 +481,17 @@ bool KeyFrameVideoCMD::run()
         queue.addCommand(QStringLiteral("Tessaro:ChangeProjectFolder"), change, 2);
     } catch (const CmdError& e) {
         messageBoxCritical(nullptr, QStringLiteral("Movie Creation Error"), e.getMessage());
-        return true;
+        m_errorMessage = e.getMessage();
+        return false;
     }
+    // A video that was not made is a failure of this command, so a macro
+    // that runs it stops here.
     try {
         queue.executeAll(QStringLiteral("Creating Movie ..."));
     } catch (const CmdError& e) {
         messageBoxCritical(nullptr, QStringLiteral("Movie Error"), e.getMessage());
+        m_errorMessage = e.getMessage();
+        return false;
     }
     return true;
 }

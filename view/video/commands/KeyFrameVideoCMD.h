@@ -48,6 +48,11 @@ public:
     void addPredefinedRotation(SettingsMap& map, int k, const QStringList& frameModes);
     // "bool", "double", "uint" or "qstring".
     static QString variableTypeName(const InterpolationDescription& description);
+    // A property of the interpolation map that neither the complete view
+    // state nor any key frame (at its "RendererData" block) holds cannot be
+    // shown, so it takes no part in the video; it would otherwise vary over
+    // empty values, which the variation macro refuses.
+    bool heldByViewOrKeyFrame(const QString& key, SettingsMap& view) const;
     // The digits of the frame numbers in the image names.
     static int frameDigits(int total);
     // Step 5 of a run: every key of a key frame's view state that the next

@@ -1,8 +1,13 @@
 #include "view/video/widgets/VideoDialog.h"
 
+#include "view/video/widgets/KeyFrameDialog.h"
 #include "view/video/widgets/VideoResolutions.h"
 
 #include "app/commands/CmdFactory.h"
+#include "app/commands/CmdQueue.h"
+#include "app/macros/MacroFile.h"
+#include "app/macros/MacroRecorder.h"
+#include "core/errors/CmdError.h"
 #include "app/core/TS.h"
 #include "app/viewcommands/ResolutionSettings.h"
 #include "core/TSUtilityLib/Logger.h"
@@ -21,8 +26,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleValidator>
 #include <QFile>
+#include <QFileInfo>
+#include <QInputDialog>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -34,6 +42,8 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <cstdint>
+#include <exception>
 #include <iterator>
 
 namespace tessaro {
@@ -42,6 +52,7 @@ namespace {
 
 const char* const exportError = "Video-Export Error";
 const char* const keyFrameCommand = "Emitrex:KeyFrameVideoCMD";
+const char* const movieError = "Movie Creation Error";
 
 
 const char* const rotations[] = {"Standard Rotation", "Rotation about X-Axis", "Rotation about Y-Axis",
@@ -158,8 +169,6 @@ VideoDialog::VideoDialog(QWidget* parent) : QDialog(parent)
     recordButton = new QPushButton(QStringLiteral("Record Frame 1"), this);
     recordButton->setToolTip(QStringLiteral("Record the present 3d view as key-frame."));
     editButton = new QPushButton(QStringLiteral("Edit Frames"), this);
-    // The key-frame editor is not in the program yet.
-    editButton->setEnabled(false);
     grid->addWidget(recordButton, 8, 0);
     grid->addWidget(editButton, 8, 1, 1, 3);
 
@@ -202,6 +211,7 @@ VideoDialog::VideoDialog(QWidget* parent) : QDialog(parent)
     connect(resolutionBox, &QComboBox::currentIndexChanged, this, &VideoDialog::updateAspectRatio);
     connect(recordButton, &QPushButton::clicked, this, &VideoDialog::recordFrame);
     connect(recordPredefinedButton, &QPushButton::clicked, this, &VideoDialog::recordPredefinedFrame);
+    connect(editButton, &QPushButton::clicked, this, &VideoDialog::showFrames);
     connect(deleteButton, &QPushButton::clicked, this, &VideoDialog::deleteKFrames);
     connect(createButton, &QPushButton::clicked, this, &VideoDialog::createVideo);
     connect(closeButton, &QPushButton::clicked, this, &VideoDialog::closeWindow);
@@ -260,9 +270,6 @@ void VideoDialog::fillRotationModes(const QStringList& modes)
 {
     rotationModeBox->clear();
     rotationModeBox->addItems(modes);
-    // The particle and streamlet movies are not in the program yet.
-    for (int i = int(std::size(rotations)); i < rotationModeBox->count(); ++i)
-        disableItem(rotationModeBox, i);
 }
 
 QStringList VideoDialog::updateModeLists()
@@ -422,6 +429,16 @@ void VideoDialog::recordPredefinedFrame()
     resizeFrameTable();
 }
 
+void VideoDialog::showFrames()
+{
+    KeyFrameDialog editor(keyFrames, this);
+    editor.exec();
+    // Deletions and copies stand after Cancel too; corrected cells only
+    // came in through OK.
+    keyFrames = editor.getKeyFrames();
+    resizeFrameTable();
+}
+
 void VideoDialog::deleteKFrames()
 {
     keyFrames.clear();
@@ -547,9 +564,14 @@ void VideoDialog::exportVideo()
     const QString file = chooseFile(filter);
     if (file.isEmpty())
         return;
-    // Particle and streamlet movies are not in the program yet.
-    if (mode != 0 && rotationModeBox->currentIndex() > 4)
+    if (mode != 0 && rotationModeBox->currentIndex() > 4) {
+        const QString movie = rotationModeBox->currentText();
+        if (movie == QLatin1String("Particles"))
+            createParticleVideo(file, keepImagesCheck->isChecked());
+        else if (movie == QLatin1String("Streamlets"))
+            createStreamletVideo(file, keepImagesCheck->isChecked());
         return;
+    }
     SettingsMap& settings = SettingsStore::instance().current;
     settings.setPrefix(QStringLiteral("Emitrex:ExportMPGCmd"));
     settings.put(QStringLiteral("VideoQuality"), qualityBox->currentIndex());
@@ -615,12 +637,151 @@ void VideoDialog::createKeyFrameVideo(const QString& fileName)
     map.put(QStringLiteral("KeepImages"), keepImagesCheck->isChecked());
 
     SettingsMap& settings = SettingsStore::instance().current;
+    // Keys an earlier video left in its key frames would otherwise survive
+    // into this one's.
+    settings.resetPrefix();
+    settings.remove(QLatin1String(keyFrameCommand));
     settings.setPrefix(QLatin1String(keyFrameCommand));
     settings.merge(&map);
     settings.resetPrefix();
     std::unique_ptr<Cmd> cmd = createCmd(QLatin1String(keyFrameCommand));
     if (cmd)
         runInGui(*cmd, true, QString());
+}
+
+int VideoDialog::askFrameCount()
+{
+    bool ok = false;
+    const int count = QInputDialog::getInt(this, QStringLiteral("Create Movie"), QStringLiteral("Choose number of frames"),
+                                           200, 10, 10000, 1, &ok);
+    return ok ? count : 0;
+}
+
+void VideoDialog::createParticleVideo(const QString& movieFile, bool keepImages)
+{
+    const int count = askFrameCount();
+    if (count == 0 || movieFile.isEmpty())
+        return;
+    const std::vector<ParticleVis::ParticleBatch>& batches = ParticleVis::ParticlesState::instance().batches;
+    const int n = int(batches.size());
+    // Each batch needs a frame of its own, or the time step per frame is zero.
+    if (n < 1 || count < n) {
+        messageBoxCritical(this, QLatin1String(movieError),
+                           QStringLiteral("A particle movie needs at least one frame per particle batch: %1 frames "
+                                          "were chosen for %2 particle batches.")
+                               .arg(count)
+                               .arg(n));
+        return;
+    }
+    SettingsMap setView;
+    Renderer3D::instance().write(setView);
+    setView.resetPrefix();
+    setView.put(QStringLiteral("RendererData:Particles:Time"), QStringLiteral("%Time%"));
+    setView.put(QStringLiteral("RendererData:Particles:Batch"), QStringLiteral("%Batch%"));
+    SettingsMap save;
+    getResolutionData()->write(save);
+    save.put(QStringLiteral("FileName"), QStringLiteral("Image%Number%.png"));
+    save.put(QStringLiteral("IncludeTransparency"), QStringLiteral("0"));
+
+    const int per = count / n;
+    QStringList numbers;
+    QStringList times;
+    QStringList batchList;
+    for (int i = 0; i < count; ++i) {
+        numbers.append(QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')));
+        const int b = int(std::int64_t(i) * n / count);
+        const double s = batches[std::size_t(b)].startTime;
+        const double e = batches[std::size_t(b)].effectiveEnd();
+        batchList.append(QString::number(b));
+        times.append(QString::number(s + (e - s) * double(i % per) / double(per), 'f', 7));
+    }
+    runMovie(movieFile, keepImages, setView, save,
+             QStringLiteral("\n\n<Variables>\nNumberOfVariables 3\n<Variable1>\n  Name Number\n  Type qstring\n"
+                            "</Variable1>\n<Variable2>\n  Name Time\n  Type double\n</Variable2>\n<Variable3>\n"
+                            "  Name Batch\n  Type uint\n</Variable3>\n</Variables>\n"),
+             {QStringLiteral("Number"), numbers.join(QLatin1Char(',')), QStringLiteral("Time"),
+              times.join(QLatin1Char(',')), QStringLiteral("Batch"), batchList.join(QLatin1Char(','))});
+}
+
+void VideoDialog::createStreamletVideo(const QString& movieFile, bool keepImages)
+{
+    // Every way out, the cancel included, gives the flag back.
+    const AllKeys allKeys;
+    const int count = askFrameCount();
+    if (count == 0 || movieFile.isEmpty())
+        return;
+    SettingsMap setView;
+    Renderer3D::instance().write(setView);
+    setView.resetPrefix();
+    setView.put(QStringLiteral("RendererData:Streamline:CurrentFrame"), QStringLiteral("%CurrentFrame%"));
+    setView.put(QStringLiteral("RendererData:Streamline:UseStreamlets"), QStringLiteral("true"));
+    setView.put(QStringLiteral("RendererData:Streamline:StreamletFrames"), QString::number(count));
+    SettingsMap save;
+    getResolutionData()->write(save);
+    save.put(QStringLiteral("FileName"), QStringLiteral("Image%%IntToStr(%CurrentFrame%,5).png"));
+    save.put(QStringLiteral("IncludeTransparency"), QStringLiteral("0"));
+
+    QStringList numbers;
+    for (int i = 0; i < count; ++i)
+        numbers.append(QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')));
+    runMovie(movieFile, keepImages, setView, save,
+             QStringLiteral("\n\n<Variables>\nNumberOfVariables 1\n<Variable1>\n  Name CurrentFrame\n  Type int\n"
+                            "</Variable1>\n</Variables>\n"),
+             {QStringLiteral("CurrentFrame"), numbers.join(QLatin1Char(','))});
+}
+
+void VideoDialog::runMovie(const QString& movieFile, bool keepImages, SettingsMap& setView, SettingsMap& save,
+                           const QString& variables, const QStringList& varied)
+{
+    const QFileInfo movie(movieFile);
+    const QString moviePath = movie.absoluteFilePath();
+    const QString base = movie.completeBaseName();
+    const QString frameMacro = QDir::current().absoluteFilePath(base + QStringLiteral("_frame.inc"));
+    const QString imagesFolder = base + QStringLiteral("_images");
+    SettingsStore::instance().current.resetPrefix();
+    try {
+        CmdQueue frame;
+        frame.addCommand(QStringLiteral("Tessaro:Set3dViewStatus"), setView, 0);
+        frame.addCommand(QStringLiteral("Tessaro:Save3dImage"), save, 0);
+        MacroRecorder::writeMacroFile(frame, frameMacro, true, variables);
+
+        CmdQueue driver;
+        SettingsMap create;
+        create.put(QStringLiteral("FolderName"), imagesFolder);
+        driver.addCommand(QStringLiteral("Tessaro:CreateProjectFolder"), create, 2);
+        SettingsMap vary;
+        vary.put(QStringLiteral("FileName"), frameMacro);
+        vary.put(QStringLiteral("ContinueOnError"), QStringLiteral("false"));
+        vary.push(makeIdentifierFromFileName(frameMacro));
+        // The first variable runs over the frames, the others follow it.
+        for (int i = 0; i + 1 < varied.size(); i += 2) {
+            vary.push(varied[i]);
+            vary.put(QStringLiteral("Variation"), i == 0 ? QStringLiteral("VARY") : varied[0]);
+            vary.put(QStringLiteral("ValueList"), varied[i + 1]);
+            vary.pop(1);
+        }
+        vary.resetPrefix();
+        driver.addCommand(QStringLiteral("Tessaro:VaryMacro"), vary, 2);
+        SettingsMap encode;
+        encode.put(QStringLiteral("VideoMode"), QStringLiteral("1"));
+        encode.put(QStringLiteral("FileName"), moviePath);
+        encode.put(QStringLiteral("RepeatFrames"), repeatSpin->value());
+        encode.put(QStringLiteral("VideoQuality"), qualityBox->currentIndex());
+        encode.put(QStringLiteral("QualityPattern"), qualityStringEdit->text());
+        encode.put(QStringLiteral("KeepImages"), keepImages);
+        // The images folder is the project folder when the encoder runs.
+        encode.put(QStringLiteral("DirName"), QStringLiteral("."));
+        driver.addCommand(QStringLiteral("Emitrex:ExportMPGCmd"), encode, 2);
+        SettingsMap back;
+        back.put(QStringLiteral("FolderName"), QStringLiteral(".."));
+        back.put(QStringLiteral("CreateIfNotPresent"), QStringLiteral("0"));
+        driver.addCommand(QStringLiteral("Tessaro:ChangeProjectFolder"), back, 2);
+        driver.executeAll(QStringLiteral("Creating Movie ..."));
+    } catch (const CmdError& e) {
+        messageBoxCritical(this, QLatin1String(movieError), e.getMessage());
+    } catch (const std::exception& e) {
+        messageBoxCritical(this, QLatin1String(movieError), QString::fromUtf8(e.what()));
+    }
 }
 
 }  // namespace tessaro

@@ -21,8 +21,8 @@ namespace tessaro {
 
 // The non-modal "Create Video" dialog of the main window: a predefined 2D
 // video (the slice view runs through the structure), a predefined 3D video
-// (the view turns; particle and streamlet movies are offered but not yet
-// made) or a key-frame video over recorded snapshots of the 3D view. It
+// (the view turns, or particle batches or streamlets are animated through a
+// generated frame macro) or a key-frame video over recorded snapshots of the 3D view. It
 // renders nothing: "Create Video" writes the block of the video command
 // into the current settings and runs the command as the window's dialogs
 // do. The window creates one, shows it and calls updateModeLists whenever
@@ -47,6 +47,12 @@ public:
     Q_INVOKABLE QString chooseFile(const QString& filter);
     // "FIXED" with the selected resolution's width and height.
     Q_INVOKABLE std::unique_ptr<ResolutionSettings> getResolutionData() const;
+
+    // Movies made by a frame macro run once per frame: the particle display
+    // through its batches and times, or the streamlet animation. Both ask
+    // for the frame count; failures are shown, not returned.
+    void createParticleVideo(const QString& movieFile, bool keepImages);
+    void createStreamletVideo(const QString& movieFile, bool keepImages);
 
     // Resolution box index: width, height and the aspect mode of the view's
     // frame (1 "1:1", 2 "4:3", 3 "16:9"); 0, 0 for a separator.
@@ -87,6 +93,7 @@ public slots:
     void updateAspectRatio(int index);
     void recordFrame();
     void recordPredefinedFrame();
+    void showFrames();
     void deleteKFrames();
     void createVideo();
     void closeWindow();
@@ -101,6 +108,11 @@ private:
     std::vector<int> frameCounts();
     void exportVideo();
     void createKeyFrameVideo(const QString& fileName);
+    // Writes the frame macro and runs the driver queue over it; every way
+    // out reports through the box "Movie Creation Error".
+    void runMovie(const QString& movieFile, bool keepImages, SettingsMap& setView, SettingsMap& save,
+                  const QString& variables, const QStringList& varied);
+    int askFrameCount();
     void setViewAspectMode(int mode);
     int viewAspectMode() const;
 };

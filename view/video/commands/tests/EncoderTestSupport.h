@@ -4,9 +4,62 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QProcess>
+
+#include <map>
 
 namespace tessaro::testing {
+
+// What ffprobe -count_frames reads from a video's first video stream.
+struct Probe
+{
+    QString codec;
+    int width = 0;
+    int height = 0;
+    int frames = -1;
+    double duration = -1.0;
+};
+
+// Runs a tool by its argument list; its standard output, or empty on failure.
+inline QString runTool(const QString& program, const QStringList& arguments, const QString& folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+inline Probe probe(const QString& video)
+{
+    const QString text = runTool(QStringLiteral("ffprobe"),
+                                 {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                  "stream=codec_name,width,height,nb_read_frames:format=duration", "-of",
+                                  "default=noprint_wrappers=1", video},
+                                 QFileInfo(video).absolutePath());
+    std::map<QString, QString> values;
+    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype at = line.indexOf(QLatin1Char('='));
+        if (at > 0)
+            values[line.left(at)] = line.mid(at + 1).trimmed();
+    }
+    Probe p;
+    p.codec = values["codec_name"];
+    p.width = values["width"].toInt();
+    p.height = values["height"].toInt();
+    bool ok = false;
+    p.frames = values["nb_read_frames"].toInt(&ok);
+    if (!ok)
+        p.frames = -1;
+    p.duration = values["duration"].toDouble(&ok);
+    if (!ok)
+        p.duration = -1.0;
+    return p;
+}
+
 
 // A project folder and a folder of stand-in programs in front of PATH; the
 // stand-in "ffmpeg" records its arguments, one a line, in ffmpeg_args.txt of

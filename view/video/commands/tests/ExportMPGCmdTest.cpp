@@ -122,6 +122,29 @@ TEST_F(ExportMPGCmdTest, ChecksRefuseBrokenSettingsInOrder)
         EXPECT_EQ(cmd.checkPreconditions(), QString(c.message).isEmpty()) << c.file << " " << c.w;
         EXPECT_EQ(cmd.getErrorMessage(), QString::fromLatin1(c.message)) << c.file << " " << c.w;
     }
+    // A turn about no axis, and a video that repeats each frame no time.
+    const struct
+    {
+        int mode3D;
+        const char* axis;
+        int repeat;
+        const char* message;
+    } turns[] = {
+        {4, "0,0,0", 1, "The rotation axis (RotationAxis) of the 3D video must not be zero."},
+        {4, "0,0,2", 0, "The repeat count (RepeatFrames) of the 3D video must be at least 1."},
+        {3, "0,0,0", -1, "The repeat count (RepeatFrames) of the 3D video must be at least 1."},
+        {4, "0,0,1e-200", 1, ""},
+        {3, "0,0,0", 1, ""},
+    };
+    for (const auto& c : turns) {
+        SettingsMap block = turn("v.mp4", c.mode3D, 640, 480);
+        block.put("RotationAxis", c.axis);
+        block.put("RepeatFrames", c.repeat);
+        ExportMPGCmd cmd;
+        ASSERT_TRUE(cmd.readParameters(block));
+        EXPECT_EQ(cmd.checkPreconditions(), QString(c.message).isEmpty()) << c.axis << " " << c.repeat;
+        EXPECT_EQ(cmd.getErrorMessage(), QString::fromLatin1(c.message)) << c.axis << " " << c.repeat;
+    }
     SettingsMap slices;
     slices.put("FileName", "s.mp4");
     slices.put("VideoMode", 2);

@@ -246,15 +246,15 @@ TEST_F(KeyFrameVideoCMDTest, SegmentSamplesEachPropertyOncePerFrame)
                           {"RaycastSpacing_2", "4, 4, 4, 4"},
                           {"StructureShown", "true, true, true, true"},
                           {"RaycastClippingX_0", "5, 5, 5, 5"},
-                          {"RaycastClippingX_1", "6, 6, 6, 6"},
-                          {"CameraATT", ", , , "}};
+                          {"RaycastClippingX_1", "6, 6, 6, 6"}};
     for (const Case c : cases) {
         EXPECT_EQ(map->getString(QString::fromLatin1(c.block) + ":Variation"), QStringLiteral("Number")) << c.block;
         EXPECT_EQ(map->getString(QString::fromLatin1(c.block) + ":ValueList"), QString::fromLatin1(c.values))
             << c.block;
     }
     // Camera:ATT is in neither key frame, and the present view has none
-    // either: every frame gets the empty text.
+    // either: it takes no part, rather than vary over empty texts.
+    EXPECT_FALSE(map->contains("CameraATT"));
     EXPECT_FALSE(map->contains("Rings"));
     EXPECT_FALSE(map->contains("RaycastMode"));
 }
@@ -296,6 +296,7 @@ TEST_F(KeyFrameVideoCMDTest, PredefinedXRotationTurnsAboutTheCameraAxisInQuarter
 TEST_F(KeyFrameVideoCMDTest, FrameMacroDeclaresOneVariablePerComponentAndSetsPlaceholders)
 {
     useInterpolationMap({"Camera:HDG DOUBLE", "Raycast:ClippingX INT;2", "File:TstFile FILE", "Rings MAP"});
+    views.live.put(QStringLiteral("RendererData:Raycast:ClippingX"), QStringLiteral("0,16"));
     ResolutionSettings res;
     res.mode = ResolutionSettings::Fixed;
     res.fixedWidth = 64;
@@ -439,16 +440,59 @@ TEST_F(KeyFrameVideoCMDTest, MissingEncoderIsTheMovieErrorAndTheFramesStay)
     useInterpolationMap({"Camera:HDG DOUBLE", "File:TstFile FILE", "File:TufFile FILE"});
     withoutEncoder();
     videoParameters(QStringLiteral("none.mp4"), QStringLiteral("2,1"), false);
-    runVideo();
+    // The failed encoding fails the command, with the box's text.
+    std::unique_ptr<Cmd> command = createCmd(QStringLiteral("Emitrex:KeyFrameVideoCMD"));
+    ASSERT_TRUE(command);
+    ASSERT_TRUE(command->prepare(true)) << command->getErrorMessage().toStdString();
+    EXPECT_FALSE(command->execute());
     ASSERT_EQ(boxes.titles, QStringList{"Movie Error"});
     EXPECT_TRUE(boxes.texts[0].contains("the program 'ffmpeg' for script 'h264' is not installed"))
         << boxes.texts[0].toStdString();
+    EXPECT_EQ(command->getErrorMessage(), boxes.texts[0]);
     EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral("/none.mp4")));
     // The run ends in the folder it started from, not in its image folder.
     EXPECT_EQ(QDir::cleanPath(QDir::currentPath()), QDir::cleanPath(project));
     EXPECT_EQ(QDir::cleanPath(getProjectFolder()), QDir::cleanPath(project));
     // The frames were handed over: the encoder's copies of all three stay.
     EXPECT_EQ(QDir(project + QStringLiteral("/none_images/none_MovieIndividualFrames")).entryList(QDir::Files).size(), 3);
+}
+
+TEST_F(KeyFrameVideoCMDTest, PropertyNeitherViewNorKeyFrameHoldsTakesNoPart)
+{
+    structureInMemory();
+    Config::instance().setMode(true, false);
+    // The map lists more than this view writes.
+    useInterpolationMap({"Camera:HDG DOUBLE", "Ghost:Spacing INT;3", "Ghost:Count INT", "File:TstFile FILE",
+                         "File:TufFile FILE"});
+    fakeEncoder();
+    videoParameters(QStringLiteral("ghost.mp4"), QStringLiteral("2,1"), false);
+    runVideo();
+    EXPECT_EQ(views.shownHeadings, (QStringList{"0", "20", "40"}));
+    const QString macro = QString::fromUtf8(bytes(project + QStringLiteral("/ghost_frame.inc")));
+    EXPECT_FALSE(macro.contains(QStringLiteral("Ghost"))) << macro.toStdString();
+    EXPECT_TRUE(macro.contains(QStringLiteral("Name FileTstFile"))) << macro.toStdString();
+    EXPECT_TRUE(macro.contains(QStringLiteral("NumberOfVariables 4"))) << macro.toStdString();
+}
+
+TEST_F(KeyFrameVideoCMDTest, UnwritableFrameMacroFailsBeforeAnythingRuns)
+{
+    structureInMemory();
+    testing::RecordedBoxes boxes;
+    useInterpolationMap({"Camera:HDG DOUBLE"});
+    fakeEncoder();
+    // A folder where the frame macro should go.
+    ASSERT_TRUE(QDir().mkpath(project + QStringLiteral("/blocked_frame.inc")));
+    videoParameters(QStringLiteral("blocked.mp4"), QStringLiteral("2,1"), false);
+    std::unique_ptr<Cmd> command = createCmd(QStringLiteral("Emitrex:KeyFrameVideoCMD"));
+    ASSERT_TRUE(command);
+    ASSERT_TRUE(command->prepare(true)) << command->getErrorMessage().toStdString();
+    EXPECT_FALSE(command->execute());
+    ASSERT_EQ(boxes.titles, QStringList{"Movie Creation Error"});
+    EXPECT_FALSE(command->getErrorMessage().isEmpty());
+    EXPECT_EQ(command->getErrorMessage(), boxes.texts[0]);
+    // Nothing of the queue ran: no image folder, no video.
+    EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral("/blocked_images")));
+    EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral("/blocked.mp4")));
 }
 
 TEST_F(KeyFrameVideoCMDTest, SecondVideoOfTheSameStructureLoadsItAgain)

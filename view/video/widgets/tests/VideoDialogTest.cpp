@@ -2,6 +2,12 @@
 
 #include "app/commands/Cmd.h"
 #include "app/commands/CmdFactory.h"
+#include "app/generalcommands/GeneralCommandTable.h"
+#include "app/viewcommands/ViewCommandTable.h"
+#include "view/vars/Vars.h"
+#include "view/video/commands/ExportMPGCmd.h"
+#include "view/video/tests/VideoTestSupport.h"
+#include "view/video/widgets/KeyFrameDialog.h"
 #include "app/viewcommands/ResolutionSettings.h"
 #include "core/startup/tests/ScriptedFileDialogs.h"
 #include "gui/windowhost/WindowHost.h"
@@ -14,6 +20,10 @@
 #include "view/viewers/particles/ParticlesState.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QInputDialog>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -80,6 +90,71 @@ public:
         return true;
     }
 };
+
+// Answers the frame-count prompt with a count, or cancels it with 0, and
+// keeps what the prompt offered.
+struct FrameCountAnswer
+{
+    int count = 0;
+    QStringList seen;
+
+    void run(const std::function<void()>& action)
+    {
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            auto* prompt = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (!prompt || !prompt->isVisible())
+                return;
+            seen << QStringLiteral("%1|%2|%3|%4..%5")
+                        .arg(prompt->windowTitle(), prompt->labelText())
+                        .arg(prompt->intValue())
+                        .arg(prompt->intMinimum())
+                        .arg(prompt->intMaximum());
+            if (count == 0) {
+                prompt->reject();
+            } else {
+                prompt->setIntValue(count);
+                prompt->accept();
+            }
+        });
+        poll.start(10);
+        action();
+        poll.stop();
+    }
+};
+
+// Views that keep every state a frame macro applied.
+class MovieViews : public testing::FakeViewHost
+{
+public:
+    class State : public Snapshot
+    {
+    public:
+        void read(SettingsMap& map, int) override { state = *map.makeSubMap(); }
+        void write(SettingsMap& map) override { map.merge(&state); }
+        bool checkCondition(QString&) override { return true; }
+        bool checkValue(QString&) override { return true; }
+        SettingsMap state;
+    };
+    std::unique_ptr<Snapshot> make3dSnapshot() override { return std::make_unique<State>(); }
+    bool apply3dState(SettingsMap& state, double, double, QString&) override
+    {
+        state.resetPrefix();
+        applied.push_back(state);
+        return true;
+    }
+    QStringList appliedValues(const QString& key)
+    {
+        QStringList values;
+        for (SettingsMap& state : applied)
+            values << state.getString(key);
+        return values;
+    }
+    std::vector<SettingsMap> applied;
+};
+
+const CmdTableEntry exportVideo[] = {
+    {"Emitrex:ExportMPGCmd", [] { return static_cast<Cmd*>(new ExportMPGCmd); }, false}};
 
 class VideoDialogTest : public testing::EncoderTest
 {
@@ -165,15 +240,14 @@ TEST_F(VideoDialogTest, ChoicesFollowTheShownView)
     EXPECT_TRUE(dialog.mode2DBox->isVisible());
     EXPECT_FALSE(dialog.rotationModeBox->isVisible());
 
-    // Loaded and shown particles add their movie, which cannot run yet.
+    // Loaded and shown particles add their movie.
     ParticleVis::ParticlesState& particles = ParticleVis::ParticlesState::instance();
     particles.batches.emplace_back();
     particles.enabled = true;
     window.showView(true);
     EXPECT_EQ(dialog.updateModeLists().back(), "Particles");
     EXPECT_EQ(dialog.rotationModeBox->count(), 6);
-    EXPECT_FALSE(itemEnabled(dialog.rotationModeBox, 5));
-    EXPECT_TRUE(itemEnabled(dialog.rotationModeBox, 4));
+    EXPECT_TRUE(itemEnabled(dialog.rotationModeBox, 5));
     particles.enabled = false;
     EXPECT_EQ(dialog.updateModeLists().size(), 5);
     EXPECT_EQ(dialog.rotationModeBox->count(), 5);
@@ -296,6 +370,30 @@ TEST_F(VideoDialogTest, RotationVideoIsWrittenAndMadeThroughTheCommand)
     EXPECT_EQ(QDir(project + "/turn_MovieIndividualFrames").entryList(QDir::Files).size(), 360);
 }
 
+TEST_F(VideoDialogTest, CreateVideoMakesARealVideoWithTheEncoder)
+{
+    if (QStandardPaths::findExecutable("ffmpeg").isEmpty() || QStandardPaths::findExecutable("ffprobe").isEmpty())
+        GTEST_SKIP() << "ffmpeg or ffprobe is not installed";
+    testing::FakeViewHost views;
+    views.viewWidth = 320;
+    views.viewHeight = 320;
+    testing::ScriptedFileDialogs files;
+    files.answers = {project + "/real.mp4"};
+    VideoDialog dialog(&window);
+    dialog.show();
+    dialog.updateModeLists();
+    dialog.videoModeBox->setCurrentIndex(0);
+    dialog.rotationModeBox->setCurrentIndex(3);
+    dialog.formatBox->setCurrentIndex(1);
+    dialog.createButton->click();
+    const testing::Probe video = testing::probe(project + "/real.mp4");
+    EXPECT_EQ(video.codec, "h264");
+    EXPECT_EQ(video.width, 320);
+    EXPECT_EQ(video.height, 320);
+    EXPECT_EQ(video.frames, 360);
+    EXPECT_FALSE(QFileInfo::exists(project + "/real_MovieIndividualFrames"));
+}
+
 TEST_F(VideoDialogTest, SliceVideoWritesNoSize)
 {
     testing::ScriptedFileDialogs files;
@@ -389,6 +487,237 @@ TEST_F(VideoDialogTest, ViewHostGivesTheSliceVideoItsFrames)
     EXPECT_FALSE(views.colorBarDrawn2d());
     TS::instance().deleteVG();
     EXPECT_EQ(views.sliceCount2d(), 0);
+}
+
+TEST_F(VideoDialogTest, EditedFramesComeBackAfterCancelAndCellsOnlyThroughOk)
+{
+    VideoDialog dialog(&window);
+    GLMovableState& camera = Renderer3D::instance().camera;
+    camera.setOrientation(Quaternion{1, 0, 0, 0});
+    dialog.recordFrame();
+    dialog.recordFrame();
+    dialog.predefinedBox->setCurrentIndex(0);
+    dialog.recordPredefinedFrame();
+    ASSERT_EQ(dialog.frameTable->rowCount(), 2);
+    EXPECT_TRUE(dialog.editButton->isEnabled());
+    const QString heading = dialog.keyFrames[0].getString("RendererData:Camera:HDG");
+
+    // Frame 2 is refused, frame 3 goes; the typed heading is dropped.
+    testing::RecordedBoxes boxes;
+    QTimer::singleShot(0, [] {
+        auto* editor = qobject_cast<KeyFrameDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->deleteNumberBox->setValue(2);
+        editor->deleteFrame();
+        editor->deleteNumberBox->setValue(3);
+        editor->deleteFrame();
+        qobject_cast<QLineEdit*>(editor->table->cellWidget(0, 3))->setText("33");
+        editor->cancelButton->click();
+    });
+    dialog.editButton->click();
+    EXPECT_EQ(boxes.titles, QStringList({"Export Video"}));
+    ASSERT_EQ(dialog.keyFrames.size(), 2u);
+    EXPECT_EQ(dialog.keyFrames[1].getString("FrameMode"), "Standard");
+    EXPECT_EQ(dialog.keyFrames[0].getString("RendererData:Camera:HDG"), heading);
+    EXPECT_EQ(dialog.frameTable->rowCount(), 1);
+    EXPECT_EQ(dialog.recordButton->text(), "Record Frame 3");
+
+    // OK stores the heading and the clipping pair.
+    QTimer::singleShot(0, [] {
+        auto* editor = qobject_cast<KeyFrameDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(editor, nullptr);
+        qobject_cast<QLineEdit*>(editor->table->cellWidget(0, 3))->setText("33");
+        qobject_cast<QLineEdit*>(editor->table->cellWidget(1, 9))->setText("0.2,0.8");
+        editor->okButton->click();
+    });
+    dialog.editButton->click();
+    ASSERT_EQ(dialog.keyFrames.size(), 2u);
+    EXPECT_EQ(dialog.keyFrames[0].getString("RendererData:Camera:HDG"), "33");
+    EXPECT_EQ(dialog.keyFrames[1].getDoubleVector("RendererData:Raycast:ClippingX"), (std::vector<double>{0.2, 0.8}));
+}
+
+TEST_F(VideoDialogTest, KeyFrameVideoForgetsTheKeysOfTheVideoBefore)
+{
+    registerKeyFrameVideo();
+    testing::ScriptedFileDialogs files;
+    files.answers = {project + "/first.mp4", project + "/second.mp4"};
+    VideoDialog dialog(&window);
+    dialog.updateModeLists();
+    dialog.videoModeBox->setCurrentIndex(1);
+    GLMovableState& camera = Renderer3D::instance().camera;
+    camera.setOrientation(Quaternion{1, 0, 0, 0});
+    dialog.recordFrame();
+    camera.setOrientation(Quaternion::fromEuler(0.5, 0.0, 0.0));
+    dialog.recordFrame();
+    dialog.createVideo();
+    ASSERT_TRUE(keyFrameBlock().contains("KeyFrame1:RendererData:Camera:HDG"));
+
+    // Two equal frames: the second's block is empty, not the first video's.
+    dialog.deleteKFrames();
+    dialog.recordFrame();
+    dialog.recordFrame();
+    dialog.createVideo();
+    SettingsMap& block = keyFrameBlock();
+    EXPECT_EQ(block.getString("FileName"), project + "/second.mp4");
+    block.push("KeyFrame1");
+    EXPECT_TRUE(block.keys(true).isEmpty()) << block.keys(true).join(' ').toStdString();
+    block.resetPrefix();
+}
+
+class MovieTest : public VideoDialogTest
+{
+protected:
+    void SetUp() override
+    {
+        VideoDialogTest::SetUp();
+        addGeneralCommands();
+        addViewCommands();
+        addCommandTable(exportVideo, std::size(exportVideo));
+        fakeEncoder();
+        // Frames are saved by the window's 3D view of a structure.
+        Config::instance().setMode(true, false);
+        auto vg = std::make_unique<VG>();
+        vg->resize(2, 2, 2);
+        TS::instance().setVG(std::move(vg), 1e-6);
+        savedAllKeys = writeAllViewKeys;
+        writeAllViewKeys = false;
+    }
+    void TearDown() override
+    {
+        writeAllViewKeys = savedAllKeys;
+        Config::instance().setMode(false, false);
+        TS::instance().deleteVG();
+        ParticleVis::ParticlesState::instance().clear();
+        VideoDialogTest::TearDown();
+    }
+    // Batch b spans 10·b to 10·b + 4 seconds.
+    static void loadBatches(int count)
+    {
+        ParticleVis::ParticlesState& particles = ParticleVis::ParticlesState::instance();
+        particles.clear();
+        for (int b = 0; b < count; ++b) {
+            ParticleVis::ParticleBatch batch;
+            batch.startTime = 10.0 * b;
+            batch.endTime = 10.0 * b + 4.0;
+            batch.shortEndTime = batch.endTime;
+            particles.batches.push_back(batch);
+        }
+        particles.enabled = true;
+    }
+    QString frameMacroText(const QString& base) const
+    {
+        return QString::fromUtf8(bytes(project + "/" + base + "_frame.inc"));
+    }
+    // The encoder ran in the images folder.
+    int encodedFrames(const QString& base) const
+    {
+        const QStringList args =
+            QString::fromUtf8(bytes(project + "/" + base + "_images/ffmpeg_args.txt")).split('\n');
+        const qsizetype at = args.indexOf("-frames:v");
+        return at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : -1;
+    }
+
+    MovieViews views;
+    bool savedAllKeys = false;
+};
+
+TEST_F(MovieTest, ParticleMovieStepsThroughTheBatchesAndTheirTimes)
+{
+    loadBatches(4);
+    testing::ScriptedFileDialogs files;
+    files.answers = {project + "/flight.mp4"};
+    VideoDialog dialog(&window);
+    dialog.show();
+    dialog.updateModeLists();
+    dialog.videoModeBox->setCurrentIndex(0);
+    ASSERT_EQ(dialog.rotationModeBox->itemText(5), "Particles");
+    dialog.rotationModeBox->setCurrentIndex(5);
+    dialog.formatBox->setCurrentIndex(1);
+    FrameCountAnswer prompt{20, {}};
+    prompt.run([&] { dialog.createButton->click(); });
+    EXPECT_EQ(prompt.seen, QStringList({"Create Movie|Choose number of frames|200|10..10000"}));
+
+    EXPECT_TRUE(frameMacroText("flight").contains(
+        "\n\n<Variables>\nNumberOfVariables 3\n<Variable1>\n  Name Number\n  Type qstring\n</Variable1>\n<Variable2>\n"
+        "  Name Time\n  Type double\n</Variable2>\n<Variable3>\n  Name Batch\n  Type uint\n</Variable3>\n"
+        "</Variables>\n\n<Macro>\n"))
+        << frameMacroText("flight").toStdString();
+    const QStringList batches = views.appliedValues("RendererData:Particles:Batch");
+    EXPECT_EQ(batches, QStringList({"0", "0", "0", "0", "0", "1", "1", "1", "1", "1", "2", "2", "2", "2", "2", "3",
+                                    "3", "3", "3", "3"}));
+    const QStringList times = views.appliedValues("RendererData:Particles:Time");
+    ASSERT_EQ(times.size(), 20);
+    // Frame 6 lies one fifth into batch 1's span of 10 to 14 s.
+    EXPECT_EQ(times[6], "10.8000000");
+    EXPECT_EQ(times[0], "0.0000000");
+    EXPECT_EQ(times[19], "33.2000000");
+    // The images were encoded, then deleted with their folder's sources.
+    EXPECT_EQ(encodedFrames("flight"), 20);
+    EXPECT_EQ(bytes(project + "/flight.mp4"), "video");
+    EXPECT_TRUE(QDir(project + "/flight_images").entryList({"Image*.png"}, QDir::Files).isEmpty());
+    EXPECT_EQ(QDir::cleanPath(QDir::currentPath()), QDir::cleanPath(project));
+}
+
+TEST_F(MovieTest, ParticleMovieWithoutAFramePerBatchIsRefused)
+{
+    VideoDialog dialog(&window);
+    for (const int batches : {0, 12}) {
+        loadBatches(batches);
+        testing::RecordedBoxes boxes;
+        FrameCountAnswer prompt{10, {}};
+        prompt.run([&] { dialog.createParticleVideo(project + "/few.mp4", false); });
+        ASSERT_EQ(boxes.titles, QStringList({"Movie Creation Error"})) << batches;
+        EXPECT_EQ(boxes.texts[0], QStringLiteral("A particle movie needs at least one frame per particle batch: 10 frames "
+                                                 "were chosen for %1 particle batches.")
+                                      .arg(batches));
+        EXPECT_FALSE(QFileInfo::exists(project + "/few_frame.inc"));
+        EXPECT_TRUE(views.applied.empty());
+    }
+}
+
+TEST_F(MovieTest, StreamletMovieAdvancesTheFrameAndGivesTheFlagBack)
+{
+    VideoDialog dialog(&window);
+    FrameCountAnswer cancel{0, {}};
+    cancel.run([&] { dialog.createStreamletVideo(project + "/lines.mkv", true); });
+    EXPECT_EQ(cancel.seen.size(), 1);
+    EXPECT_FALSE(writeAllViewKeys);
+    EXPECT_FALSE(QFileInfo::exists(project + "/lines_frame.inc"));
+
+    FrameCountAnswer prompt{20, {}};
+    prompt.run([&] { dialog.createStreamletVideo(project + "/lines.mkv", true); });
+    EXPECT_FALSE(writeAllViewKeys);
+    EXPECT_TRUE(frameMacroText("lines").contains("\n\n<Variables>\nNumberOfVariables 1\n<Variable1>\n  Name CurrentFrame\n"
+                                                 "  Type int\n</Variable1>\n</Variables>\n\n<Macro>\n"))
+        << frameMacroText("lines").toStdString();
+    // The frame numbers vary as 0000 to 0019 and arrive as integers.
+    QStringList frames;
+    QStringList images;
+    for (int i = 0; i < 20; ++i) {
+        frames << QString::number(i);
+        images << QStringLiteral("Image%1.png").arg(i, 5, 10, QLatin1Char('0'));
+    }
+    EXPECT_EQ(views.appliedValues("RendererData:Streamline:CurrentFrame"), frames);
+    EXPECT_EQ(views.appliedValues("RendererData:Streamline:StreamletFrames"), QStringList(20, "20"));
+    EXPECT_EQ(views.appliedValues("RendererData:Streamline:UseStreamlets"), QStringList(20, "true"));
+    // The whole state went into the macro, written with all keys.
+    EXPECT_EQ(views.appliedValues("WriteAllKeys"), QStringList(20, "true"));
+    EXPECT_EQ(QDir(project + "/lines_images").entryList({"Image*.png"}, QDir::Files), images);
+    EXPECT_EQ(encodedFrames("lines"), 20);
+    EXPECT_EQ(bytes(project + "/lines.mkv"), "video");
+}
+
+TEST_F(MovieTest, UnwritableFrameMacroIsShownAndNothingRuns)
+{
+    loadBatches(2);
+    QDir().mkpath(project + "/stuck_frame.inc");
+    VideoDialog dialog(&window);
+    testing::RecordedBoxes boxes;
+    FrameCountAnswer prompt{10, {}};
+    prompt.run([&] { dialog.createParticleVideo(project + "/stuck.mp4", false); });
+    EXPECT_EQ(boxes.titles, QStringList({"Movie Creation Error"}));
+    EXPECT_TRUE(views.applied.empty());
+    EXPECT_FALSE(QFileInfo::exists(project + "/stuck_images"));
 }
 
 }  // namespace

@@ -1,0 +1,314 @@
+// Videos made by the program with its hidden window and the real encoder,
+// read back by ffprobe and decoded by ffmpeg. Runs under a virtual display;
+// without one, or without the encoder, the tests skip.
+#include "app/commands/tests/CmdTestSupport.h"
+#include "view/video/commands/tests/EncoderTestSupport.h"
+#include "core/testsupport/AppProgramRun.h"
+#include "structure/files/VolumeFileTST.h"
+#include "structure/grid/VG.h"
+#include "view/vars/Vars.h"
+#include "view/view3d/Renderer3D.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+#include <cmath>
+#include <map>
+
+namespace tessaro {
+namespace {
+
+using testing::Probe;
+using testing::probe;
+using testing::runTool;
+
+// Mean absolute difference over all channels, in 0..255; -1 for a size mismatch.
+double meanDifference(const QImage& a, const QImage& b)
+{
+    if (a.isNull() || a.size() != b.size())
+        return -1.0;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0.0;
+    for (int j = 0; j < x.height(); ++j)
+        for (int i = 0; i < x.width(); ++i) {
+            const QRgb p = x.pixel(i, j);
+            const QRgb q = y.pixel(i, j);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * x.width() * x.height());
+}
+
+const char* const header = "<Header>\n  Release 2017\n</Header>\n<Macro>\n";
+
+// The 3D view state of the videos, as the video dialog records it: the
+// renderer's complete state with the structure shown and the camera turned
+// so that a turn about z shows.
+QString viewStateText(int heading = 30)
+{
+    const bool saved = writeAllViewKeys;
+    writeAllViewKeys = true;
+    SettingsMap state;
+    Renderer3D::instance().write(state);
+    writeAllViewKeys = saved;
+    state.resetPrefix();
+    state.put(QStringLiteral("RendererData:StructureShown"), true);
+    state.put(QStringLiteral("RendererData:Camera:HDG"), heading);
+    state.put(QStringLiteral("RendererData:Camera:ATT"), 20);
+    return state.toText(true, false);
+}
+
+QString showView(int heading = 30)
+{
+    return QStringLiteral("Tessaro:Set3dViewStatus {\n") + viewStateText(heading) + QStringLiteral("}\n");
+}
+
+// Loads the fixture and shows it in that state.
+QString setUpView()
+{
+    return QStringLiteral("Tessaro:LoadFile { FileName fixture.tst }\n") + showView();
+}
+
+// Key frames at the headings 0, 90 and 180 with 6 and 9 frames between
+// (each frame is a macro run of the whole view state, so few of them).
+QString keyFrameVideo(const QString& file)
+{
+    return QStringLiteral("Emitrex:KeyFrameVideoCMD {\n  FileName %1\n  NumKeyFrames 3\n  <KeyFrame0>\n"
+                          "    FrameMode Standard\n%2  </KeyFrame0>\n"
+                          "  <KeyFrame1>\n    RendererData:Camera:HDG 90\n  </KeyFrame1>\n"
+                          "  <KeyFrame2>\n    RendererData:Camera:HDG 180\n  </KeyFrame2>\n"
+                          "  <Resolution>\n    Mode FIXED\n    Width 320\n    Height 320\n  </Resolution>\n"
+                          "  Frames 6,9\n  VideoQuality 0\n  QualityPattern I\n  RepeatFrames 1\n"
+                          "  KeepImages false\n}\n")
+        .arg(file, viewStateText(0));
+}
+
+QString rotation(const QString& file, int repeat, bool keep)
+{
+    return QStringLiteral("Emitrex:ExportMPGCmd {\n  FileName %1\n  VideoMode 3\n  RepeatFrames %2\n  VideoQuality 0\n"
+                          "  QualityPattern IBBPBBPBBPBBPBBPBB\n  Mode3D 3\n  RotationAxis 0,0,1\n  Width 320\n"
+                          "  Height 320\n  KeepImages %3\n  <RendererData>\n%4  </RendererData>\n}\n")
+        .arg(file)
+        .arg(repeat)
+        .arg(keep ? "true" : "false")
+        .arg(viewStateText());
+}
+
+QString saveImage(const QString& file, int w, int h)
+{
+    return QStringLiteral("Tessaro:Save3dImage {\n  FileName %1\n  IncludeTransparency false\n  <Resolution>\n"
+                          "    Mode FIXED\n    Width %2\n    Height %3\n  </Resolution>\n}\n")
+        .arg(file)
+        .arg(w)
+        .arg(h);
+}
+
+class VideoProgramTest : public testing::ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "no display: run under xvfb-run";
+        if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
+            GTEST_SKIP() << "ffmpeg or ffprobe is not installed";
+        VG grid;
+        grid.resize(16, 12, 8);
+        for (int z = 0; z < 8; ++z)
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < 6; ++x)
+                    grid.set(x, y, z, 1);
+        VolumeFileTST writer(project + QStringLiteral("/fixture.tst"));
+        ASSERT_TRUE(writer.writeStructure(grid, 1e-6));
+    }
+
+    testing::AppProgramRun runMacro(const QString& body, const QStringList& path = {})
+    {
+        put(project + QStringLiteral("/video.tmc"), (QLatin1String(header) + body + "</Macro>\n").toUtf8());
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TESSARO_SETTINGS_DIR", project + QStringLiteral("/settings"));
+        environment.remove("QT_QPA_PLATFORM");
+        if (!path.isEmpty())
+            environment.insert("PATH", path.join(QLatin1Char(':')));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(project);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QString::fromUtf8(TESSARO_APP_PROGRAM), {"-s", "--enable-rendering", "video.tmc"});
+        EXPECT_TRUE(process.waitForFinished(240000));
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromUtf8(process.readAll())};
+    }
+    // Frame n (from 0) of a video, decoded.
+    QImage frame(const QString& video, int n)
+    {
+        const QString out = project + QStringLiteral("/decoded%1.png").arg(n);
+        runTool(QStringLiteral("ffmpeg"),
+                {"-nostdin", "-y", "-v", "error", "-i", video, "-vf", QStringLiteral("select=eq(n\\,%1)").arg(n),
+                 "-vframes", "1", out},
+                project);
+        return QImage(out);
+    }
+    // A PATH that holds what the dispatcher itself needs, but no encoder.
+    QStringList pathWithoutEncoder()
+    {
+        const QString tools = project + QStringLiteral("/tools");
+        QDir().mkpath(tools);
+        for (const char* tool : {"bash", "env", "basename", "dirname", "rm"})
+            QFile::link(QStringLiteral("/usr/bin/") + QLatin1String(tool), tools + QLatin1Char('/') + QLatin1String(tool));
+        return {tools};
+    }
+};
+
+TEST_F(VideoProgramTest, RotationsHaveTheEncodersCodecSizeAndFrameCount)
+{
+    const testing::AppProgramRun run =
+        runMacro(setUpView() + saveImage("start.png", 320, 320) + rotation("turn.mp4", 1, false)
+                 + rotation("spin.mkv", 1, true) + rotation("twice.mp4", 2, false) + rotation("turn.mpg", 1, false));
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    const struct
+    {
+        const char* file;
+        const char* codec;
+        int frames;
+        double seconds;
+    } videos[] = {
+        {"turn.mp4", "h264", 360, 14.4},
+        {"spin.mkv", "h264", 360, 14.4},
+        {"twice.mp4", "h264", 720, 28.8},
+        {"turn.mpg", "mpeg1video", 360, 14.4},
+    };
+    for (const auto& v : videos) {
+        const Probe p = probe(project + QLatin1Char('/') + QLatin1String(v.file));
+        EXPECT_EQ(p.codec, QLatin1String(v.codec)) << v.file;
+        EXPECT_EQ(p.width, 320) << v.file;
+        EXPECT_EQ(p.height, 320) << v.file;
+        EXPECT_EQ(p.frames, v.frames) << v.file;
+        EXPECT_NEAR(p.duration, v.seconds, 0.04) << v.file;
+    }
+
+    // A full turn ends on the start view; a quarter turn does not.
+    const QImage start(project + QStringLiteral("/start.png"));
+    ASSERT_FALSE(start.isNull());
+    const double last = meanDifference(frame(project + QStringLiteral("/turn.mp4"), 359), start);
+    EXPECT_GE(last, 0.0);
+    EXPECT_LE(last, 3.0);
+    EXPECT_GT(meanDifference(frame(project + QStringLiteral("/turn.mp4"), 89), start), 3.0);
+
+    // Frames stay only where they were kept, as numbered PNGs of which the
+    // last shows the start view again before any encoding.
+    for (const char* folder : {"turn", "twice"})
+        EXPECT_FALSE(QFileInfo::exists(project + QLatin1Char('/') + QLatin1String(folder) + "_MovieIndividualFrames"))
+            << folder;
+    const QString kept = project + QStringLiteral("/spin_MovieIndividualFrames");
+    const QStringList frames = QDir(kept).entryList(QDir::Files);
+    ASSERT_EQ(frames.size(), 360);
+    EXPECT_EQ(frames.first(), "000001.png");
+    EXPECT_EQ(frames.last(), "000360.png");
+    const double unencoded = meanDifference(QImage(kept + QStringLiteral("/000360.png")), start);
+    EXPECT_GE(unencoded, 0.0);
+    EXPECT_LE(unencoded, 3.0);
+
+    // The MPEG parameter file lists every frame once, between its head and END_INPUT.
+    const QStringList mvp = QString::fromLocal8Bit(bytes(project + QStringLiteral("/turn.mvp"))).split('\n');
+    ASSERT_GE(mvp.size(), 18 + 360 + 1);
+    EXPECT_EQ(mvp[0], QStringLiteral("OUTPUT ") + project + QStringLiteral("/turn.mpg"));
+    EXPECT_EQ(mvp[1], "YUV_SIZE 528x528");
+    EXPECT_EQ(mvp[4], "GOP_SIZE 360");
+    EXPECT_EQ(mvp[16], QStringLiteral("INPUT_DIR ") + project + QStringLiteral("/turn_MovieIndividualFrames"));
+    EXPECT_EQ(mvp[17], "INPUT");
+    EXPECT_EQ(mvp[18], "000001.ppm");
+    EXPECT_EQ(mvp[18 + 359], "000360.ppm");
+    EXPECT_EQ(mvp[18 + 360], "END_INPUT");
+}
+
+TEST_F(VideoProgramTest, OneImageAndAnImageFolderGiveTheirFrames)
+{
+    QDir().mkpath(project + QStringLiteral("/shots"));
+    for (int i = 1; i <= 5; ++i) {
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(qRgb(40 * i, 20, 200));
+        ASSERT_TRUE(picture.save(project + QStringLiteral("/shots/shot%1.png").arg(i)));
+    }
+    QImage single(64, 64, QImage::Format_RGB32);
+    single.fill(qRgb(10, 200, 30));
+    ASSERT_TRUE(single.save(project + QStringLiteral("/single.png")));
+    const QString one =
+        QStringLiteral("Emitrex:ExportMPGCmd {\n  FileName %1\n  VideoMode 0\n  RepeatFrames 1\n  VideoQuality 0\n"
+                       "  QualityPattern I\n  DirName .\n  ImageNames single.png\n}\n");
+    const testing::AppProgramRun run =
+        runMacro(one.arg("one.mp4") + one.arg("one.mpg")
+                 + "Emitrex:ExportMPGCmd {\n  FileName shots.mkv\n  VideoMode 1\n  RepeatFrames 1\n  VideoQuality 0\n"
+                   "  QualityPattern I\n  DirName shots\n  KeepImages false\n}\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    for (const char* video : {"one.mp4", "one.mpg"}) {
+        const Probe p = probe(project + QLatin1Char('/') + QLatin1String(video));
+        EXPECT_EQ(p.frames, 1) << video;
+        EXPECT_EQ(p.width, 64) << video;
+        EXPECT_NEAR(p.duration, 0.04, 0.01) << video;
+    }
+    const Probe shots = probe(project + QStringLiteral("/shots.mkv"));
+    EXPECT_EQ(shots.frames, 5);
+    EXPECT_EQ(shots.width, 64);
+    EXPECT_EQ(shots.height, 48);
+    // Each source went once it was a frame.
+    EXPECT_TRUE(QDir(project + QStringLiteral("/shots")).entryList({"*.png"}, QDir::Files).isEmpty());
+}
+
+TEST_F(VideoProgramTest, FailuresEndTheMacroWithAnError)
+{
+    const testing::AppProgramRun size = runMacro(
+        setUpView()
+        + QStringLiteral("Emitrex:ExportMPGCmd {\n  FileName wrong.mpg\n  VideoMode 3\n  RepeatFrames 1\n  VideoQuality 0\n"
+                         "  QualityPattern I\n  Mode3D 3\n  RotationAxis 0,0,1\n  Width 648\n  Height 480\n"
+                         "  KeepImages false\n}\n"));
+    EXPECT_NE(size.exitCode, 0) << size.output.toStdString();
+    EXPECT_TRUE(size.output.contains("The resolution is not divisible by 16.(required for mpg export)"))
+        << size.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral("/wrong.mpg")));
+
+    // Without the encoder the frames stay for a later try.
+    const testing::AppProgramRun missing =
+        runMacro(setUpView() + rotation("none.mp4", 1, false), pathWithoutEncoder());
+    EXPECT_EQ(missing.exitCode, 1) << missing.output.toStdString();
+    EXPECT_TRUE(missing.output.contains("ERR_CMD")) << missing.output.toStdString();
+    EXPECT_TRUE(missing.output.contains("the program 'ffmpeg' for script 'h264' is not installed"))
+        << missing.output.toStdString();
+    EXPECT_EQ(QDir(project + QStringLiteral("/none_MovieIndividualFrames")).entryList({"*.png"}, QDir::Files).size(), 360);
+    EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral("/none.mp4")));
+}
+
+TEST_F(VideoProgramTest, KeyFrameVideoInterpolatesBetweenItsFramesAndFailsWithItsEncoder)
+{
+    const testing::AppProgramRun run = runMacro(setUpView() + showView(90) + saveImage("second.png", 320, 320)
+                                                + showView(0) + keyFrameVideo("keys.mp4"));
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    const Probe p = probe(project + QStringLiteral("/keys.mp4"));
+    EXPECT_EQ(p.codec, "h264");
+    EXPECT_EQ(p.width, 320);
+    EXPECT_EQ(p.height, 320);
+    EXPECT_EQ(p.frames, 15);
+    EXPECT_NEAR(p.duration, 0.6, 0.04);
+    // Frame 6 opens the second segment: the second key frame's view.
+    const QImage second(project + QStringLiteral("/second.png"));
+    const double d = meanDifference(frame(project + QStringLiteral("/keys.mp4"), 6), second);
+    EXPECT_GE(d, 0.0);
+    EXPECT_LE(d, 3.0);
+
+    // An encoding that fails fails the macro.
+    const testing::AppProgramRun failed =
+        runMacro(setUpView() + keyFrameVideo("never.mp4"), pathWithoutEncoder());
+    EXPECT_EQ(failed.exitCode, 1) << failed.output.toStdString();
+    EXPECT_TRUE(failed.output.contains("ERR_CMD")) << failed.output.toStdString();
+    EXPECT_TRUE(failed.output.contains("'ffmpeg'")) << failed.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral("/never.mp4")));
+}
+
+}  // namespace
+}  // namespace tessaro
