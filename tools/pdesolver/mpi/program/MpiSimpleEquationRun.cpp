@@ -13,6 +13,7 @@
 #include "tools/pdesolver/mpi/driver/DriverSteps.h"
 #include "tools/pdesolver/mpi/program/MpiDerozuvEquationRun.h"
 #include "tools/pdesolver/mpi/program/MpiHeatEquationRun.h"
+#include "tools/pdesolver/mpi/program/MpiStokesEquationRun.h"
 #include "tools/pdesolver/mpi/simple/EFVsimple.h"
 #include "tools/pdesolver/output/FlowOutput.h"
 #include "tools/pdesolver/s_field.h"
@@ -151,6 +152,8 @@ std::unique_ptr<EquationRun> createMpiEquationRun(int equationCode)
     // HEAT, POTENTIAL, CONCENTRATION, DIFFUSION
     if (equationCode == 2 || equationCode == 3 || equationCode == 4 || equationCode == 6)
         return std::make_unique<MpiHeatEquationRun>();
+    if (equationCode == 0) // STOKES
+        return std::make_unique<MpiStokesEquationRun>();
     if (equationCode == 5) // DEROZUV
         return std::make_unique<MpiDerozuvEquationRun>();
     return nullptr;

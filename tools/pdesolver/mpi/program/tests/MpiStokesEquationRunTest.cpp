@@ -1,0 +1,213 @@
+// The MPI program's explicit-jump Stokes runs against the serial program and
+// against the closed form of plane Poiseuille flow.
+
+#include "core/testsupport/TestDir.h"
+#include "tools/pdesolver/explicitjump/tests/StokesTestStructures.h"
+#include "tools/pdesolver/mpi/core/SlabPartition.h"
+#include "tools/pdesolver/mpi/program/tests/MpiProgramRun.h"
+#include "tools/pdesolver/tests/ProgramRun.h"
+
+#include <mpi.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tessaro::pdesolver::mpi {
+namespace {
+namespace stokesruns {
+
+namespace fs = std::filesystem;
+using testing::runInFolder;
+using testing::sharedFolder;
+using testing::valueOf;
+
+const pdesolver::testing::Deck stokesDeck = {
+    {"Equation", "STOKES"},
+    {"GeometryDescriptionFile", "s.tst"},
+    {"SolutionOutputFile", "flow.vap"},
+    {"ResultsFileName", "res.txt"},
+    {"MaxIterationNumber", "500"},
+    {"StoppingTolerance", "1e-11"},
+    {"StoppingToleranceType", "ExplicitJump"},
+    {"FlowDirection", "x"},
+    {"VoxelLength", "1e-6"},
+    {"PhysicalViscosity", "1e-3"},
+    {"PhysicalDensity", "1000"},
+    {"PressureDifference", "1"},
+    {"OutputPrecisionFloat", "0"},
+};
+
+double number(const std::string& text, const std::string& key)
+{
+    const std::string value = valueOf(text, key);
+    return value.empty() ? std::nan("") : std::stod(value);
+}
+
+// The last count doubles of a file: the velocity and pressure images of a
+// double-precision flow file.
+std::vector<double> trailingDoubles(const std::string& bytes, std::size_t count)
+{
+    std::vector<double> values(count);
+    if (bytes.size() >= count * sizeof(double))
+        std::memcpy(values.data(), bytes.data() + bytes.size() - count * sizeof(double), count * sizeof(double));
+    return values;
+}
+
+// The header's key lines up to its end, the creation date and the numbers
+// of the solve (times, memory) dropped.
+std::vector<std::string> headerKeys(const std::string& bytes)
+{
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < bytes.size() && at < 8192) {
+        const std::size_t end = bytes.find('\n', at);
+        if (end == std::string::npos)
+            break;
+        const std::string line = bytes.substr(at, end - at);
+        at = end + 1;
+        if (line.empty() || line[0] == ' ' || line[0] == '\0')
+            break;
+        for (const char* skipped : {"DateOfCreation", "Info:Runtime", "Info:Memory", "Info:CPU"})
+            if (line.rfind(skipped, 0) == 0)
+                goto next;
+        lines.push_back(line);
+    next:;
+    }
+    return lines;
+}
+
+void writeInputs(const std::string& folder, const pdesolver::testing::Deck& deck, int nx, int ny, int nz,
+                 const std::function<int(int, int, int)>& material)
+{
+    tessaro::testing::writeFile(fs::path(folder) / "d.pde", deck.with("ProjectDirectory", folder).text());
+    pdesolver::testing::writeTstFile(fs::path(folder) / "s.tst", nx, ny, nz, material);
+}
+
+// A sphere, a bar across the periodic x end and a plate piece: faces of
+// every class on every axis, and in every process's planes.
+int obstacles(int x, int y, int z)
+{
+    const double dx = x - 2.0, dy = y - 2.5, dz = z - 3.0;
+    if (dx * dx + dy * dy + dz * dz <= 1.7 * 1.7)
+        return 1;
+    if ((x == 0 || x == 6) && y == 0)
+        return 1;
+    return z == 6 && y < 2 ? 1 : 0;
+}
+
+// Runs the serial program on rank 0 and the MPI program on every process
+// with the same deck and structure; rank 0 compares permeabilities, flag,
+// the flow file's header and its fields.
+void expectSerialResults(const std::string& name, const pdesolver::testing::Deck& deck, char flowAxis, int nx, int ny,
+                         int nz, const std::function<int(int, int, int)>& material)
+{
+    SCOPED_TRACE(name);
+    const std::string folder = sharedFolder("stokes-" + name);
+    const std::string serialFolder = folder + "-serial";
+    if (worldRank() == 0) {
+        fs::remove_all(serialFolder);
+        fs::create_directories(serialFolder);
+        writeInputs(folder, deck, nx, ny, nz, material);
+        writeInputs(serialFolder, deck, nx, ny, nz, material);
+        const pdesolver::testing::ProgramResult serial =
+            pdesolver::testing::runProgram(TESSARO_PDESOLVER_PROGRAM, serialFolder, {"d.pde"});
+        EXPECT_EQ(serial.exitCode, 0) << serial.err << serial.out;
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    ASSERT_EQ(runInFolder(folder), 0);
+    if (worldRank() != 0)
+        return;
+    const std::string serial = tessaro::testing::readFile(fs::path(serialFolder) / "res.txt");
+    const std::string ours = tessaro::testing::readFile(fs::path(folder) / "res.txt");
+    const double flow = number(serial, std::string("PhysicalFlowPermeabilities") + flowAxis);
+    EXPECT_GT(flow, 0.0);
+    for (const char* axis : {"X", "Y", "Z"}) {
+        const std::string key = std::string("PhysicalFlowPermeabilities") + axis;
+        EXPECT_NEAR(number(ours, key), number(serial, key), 1e-7 * flow) << key;
+    }
+    EXPECT_EQ(valueOf(ours, "StoppingCriteriaFlag"), "0");
+    EXPECT_EQ(valueOf(ours, "StoppingCriteriaFlag"), valueOf(serial, "StoppingCriteriaFlag"));
+
+    const std::string ourFile = tessaro::testing::readFile(fs::path(folder) / "flow.vap");
+    const std::string serialFile = tessaro::testing::readFile(fs::path(serialFolder) / "flow.vap");
+    EXPECT_EQ(ourFile.size(), serialFile.size());
+    const std::vector<std::string> ourHeader = headerKeys(ourFile);
+    EXPECT_FALSE(ourHeader.empty());
+    EXPECT_EQ(ourHeader, headerKeys(serialFile));
+    const std::size_t cells = static_cast<std::size_t>(nx) * ny * nz;
+    const std::vector<double> a = trailingDoubles(ourFile, 4 * cells);
+    const std::vector<double> b = trailingDoubles(serialFile, 4 * cells);
+    double largest = 0.0, difference = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        largest = std::max(largest, std::fabs(b[i]));
+        difference = std::max(difference, std::fabs(a[i] - b[i]));
+    }
+    EXPECT_GT(largest, 0.0);
+    EXPECT_LE(difference, 1e-7 * largest);
+    EXPECT_TRUE(fs::exists(fs::path(folder) / "flow.ejr"));
+}
+
+} // namespace stokesruns
+
+using namespace stokesruns;
+
+// Every solver type, flow along x (across the slabs) and z, and a box with
+// fewer x planes than processes give the serial program's permeabilities
+// and flow file.
+TEST(MpiStokesEquationRunTest, StokesDecksGiveTheSerialResults)
+{
+    struct Case
+    {
+        const char* name;
+        const char* type;
+        char axis;
+        int nx;
+    };
+    for (const Case& c : {Case{"dorizize-x", "DORizize", 'x', 7}, Case{"zadirurur-z", "ZADIrurur", 'z', 7},
+                          Case{"dorizize2-x", "DORizize2", 'x', 7}, Case{"zadirurur2-y", "ZADIrurur2", 'y', 7},
+                          Case{"ridaravir-x", "RIDAravir", 'x', 7}, Case{"thin", "DORizize", 'y', 3}}) {
+        const std::string direction(1, c.axis);
+        expectSerialResults(c.name, stokesDeck.with("RUZeroriType", c.type).with("FlowDirection", direction),
+                            static_cast<char>(c.axis - 'a' + 'A'), c.nx, 5, 7, obstacles);
+    }
+}
+
+// Plates normal to z at z = 0 (periodic), H = nz - 1 pore layers: the
+// permeability of plane Poiseuille flow, H^3 / (12 nz) voxel lengths
+// squared; the second-order rule leaves only the midpoint sum of the
+// parabola, a factor 1 + 1 / (2 H^2).
+TEST(MpiStokesEquationRunTest, PlatesGivePlanePoiseuilleFlow)
+{
+    const int nz = 12;
+    const double H = nz - 1;
+    const double analytic = H * H * H / 12.0 / nz * 1e-12;
+    struct Case
+    {
+        const char* type;
+        double expected;
+        double tolerance;
+    };
+    for (const Case& c : {Case{"DORizize", analytic, 0.02}, Case{"DORizize2", analytic * (1.0 + 0.5 / (H * H)), 1e-8}}) {
+        const std::string folder = sharedFolder(std::string("plates-") + c.type);
+        if (worldRank() == 0)
+            writeInputs(folder, stokesDeck.with("RUZeroriType", c.type), 5, 2, nz,
+                        [](int, int, int z) { return z == 0 ? 1 : 0; });
+        MPI_Barrier(MPI_COMM_WORLD);
+        ASSERT_EQ(runInFolder(folder), 0) << c.type;
+        if (worldRank() != 0)
+            continue;
+        const std::string results = tessaro::testing::readFile(fs::path(folder) / "res.txt");
+        EXPECT_NEAR(number(results, "PhysicalFlowPermeabilitiesX"), c.expected, c.tolerance * c.expected) << c.type;
+        EXPECT_EQ(number(results, "PhysicalFlowPermeabilitiesZ"), 0.0) << c.type;
+    }
+}
+
+} // namespace
+} // namespace tessaro::pdesolver::mpi
