@@ -158,9 +158,10 @@ void expectSerialResults(const std::string& name, const pdesolver::testing::Deck
 
 using namespace stokesruns;
 
-// Every solver type, flow along x (across the slabs) and z, and a box with
-// fewer x planes than processes give the serial program's permeabilities
-// and flow file.
+// Every solver type, flow along x (across the slabs), y and z, a box with
+// fewer x planes than processes, a mirrored and a symmetric domain (solved
+// doubled, written as the original half) give the serial program's
+// permeabilities and flow file.
 TEST(MpiStokesEquationRunTest, StokesDecksGiveTheSerialResults)
 {
     struct Case
@@ -169,12 +170,19 @@ TEST(MpiStokesEquationRunTest, StokesDecksGiveTheSerialResults)
         const char* type;
         char axis;
         int nx;
+        const char* key = nullptr;
+        const char* value = nullptr;
     };
     for (const Case& c : {Case{"dorizize-x", "DORizize", 'x', 7}, Case{"zadirurur-z", "ZADIrurur", 'z', 7},
                           Case{"dorizize2-x", "DORizize2", 'x', 7}, Case{"zadirurur2-y", "ZADIrurur2", 'y', 7},
-                          Case{"ridaravir-x", "RIDAravir", 'x', 7}, Case{"thin", "DORizize", 'y', 3}}) {
+                          Case{"ridaravir-x", "RIDAravir", 'x', 7}, Case{"thin", "DORizize", 'y', 3},
+                          Case{"mirror", "DORizize", 'x', 5, "MirrorDomain", "y"},
+                          Case{"symmetric", "DORizize2", 'z', 5, "TangentialBoundaryY", "Symmetric"}}) {
         const std::string direction(1, c.axis);
-        expectSerialResults(c.name, stokesDeck.with("RUZeroriType", c.type).with("FlowDirection", direction),
+        pdesolver::testing::Deck deck = stokesDeck.with("RUZeroriType", c.type).with("FlowDirection", direction);
+        if (c.key != nullptr)
+            deck = deck.with(c.key, std::string(c.value));
+        expectSerialResults(c.name, deck,
                             static_cast<char>(c.axis - 'a' + 'A'), c.nx, 5, 7, obstacles);
     }
 }
@@ -207,6 +215,70 @@ TEST(MpiStokesEquationRunTest, PlatesGivePlanePoiseuilleFlow)
         EXPECT_NEAR(number(results, "PhysicalFlowPermeabilitiesX"), c.expected, c.tolerance * c.expected) << c.type;
         EXPECT_EQ(number(results, "PhysicalFlowPermeabilitiesZ"), 0.0) << c.type;
     }
+}
+
+// A solve cut short by its iteration limit leaves a restart file; a run from
+// it reaches the permeability of an uncut solve in fewer iterations. The
+// file is the serial program's format, so the serial program's restart file
+// starts the MPI run too.
+TEST(MpiStokesEquationRunTest, RestartFileContinuesToTheSameResult)
+{
+    const pdesolver::testing::Deck cutDeck = stokesDeck.with("MaxIterationNumber", "6").with("UseMaxIterations", "true");
+    const pdesolver::testing::Deck restartDeck = stokesDeck.with("LoadRestartFile", "start.ejr");
+    const std::string full = sharedFolder("stokes-restart-full");
+    const std::string cut = sharedFolder("stokes-restart-cut");
+    const std::string fromSerial = sharedFolder("stokes-restart-serial");
+    if (worldRank() == 0) {
+        writeInputs(full, stokesDeck, 7, 5, 7, obstacles);
+        writeInputs(cut, cutDeck, 7, 5, 7, obstacles);
+        writeInputs(fromSerial, cutDeck, 7, 5, 7, obstacles);
+        const pdesolver::testing::ProgramResult serial =
+            pdesolver::testing::runProgram(TESSARO_PDESOLVER_PROGRAM, fromSerial, {"d.pde"});
+        EXPECT_EQ(serial.exitCode, 0) << serial.err;
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    ASSERT_EQ(runInFolder(full), 0);
+    ASSERT_EQ(runInFolder(cut), 0);
+    if (worldRank() == 0) {
+        EXPECT_NE(valueOf(tessaro::testing::readFile(fs::path(cut) / "res.txt"), "StoppingCriteriaFlag"), "0");
+        for (const std::string& folder : {cut, fromSerial}) {
+            ASSERT_TRUE(fs::exists(fs::path(folder) / "flow.ejr")) << folder;
+            fs::rename(fs::path(folder) / "flow.ejr", fs::path(folder) / "start.ejr");
+            writeInputs(folder, restartDeck, 7, 5, 7, obstacles);
+        }
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    ASSERT_EQ(runInFolder(cut), 0);
+    ASSERT_EQ(runInFolder(fromSerial), 0);
+    if (worldRank() != 0)
+        return;
+    const std::string expected = tessaro::testing::readFile(fs::path(full) / "res.txt");
+    const double k = number(expected, "PhysicalFlowPermeabilitiesX");
+    EXPECT_GT(k, 0.0);
+    for (const std::string& folder : {cut, fromSerial}) {
+        const std::string results = tessaro::testing::readFile(fs::path(folder) / "res.txt");
+        EXPECT_NEAR(number(results, "PhysicalFlowPermeabilitiesX"), k, 1e-7 * k) << folder;
+        EXPECT_EQ(valueOf(results, "StoppingCriteriaFlag"), "0") << folder;
+        EXPECT_LT(std::stoi(valueOf(results, "Iterations")), std::stoi(valueOf(expected, "Iterations"))) << folder;
+    }
+}
+
+// An estimate-only run logs the launcher's lines and writes no result file.
+TEST(MpiStokesEquationRunTest, EstimateOnlyRunWritesNoFile)
+{
+    const std::string estimate = sharedFolder("stokes-estimate");
+    if (worldRank() == 0)
+        writeInputs(estimate, stokesDeck.with("EstimateMemoryOnly", "true").with("LogFileName", "run.log"), 7, 5, 7,
+                    obstacles);
+    MPI_Barrier(MPI_COMM_WORLD);
+    ASSERT_EQ(runInFolder(estimate), 0);
+    if (worldRank() != 0)
+        return;
+    const std::string log = tessaro::testing::readFile(fs::path(estimate) / "run.log");
+    EXPECT_NE(log.find("###EstimatedMemoryRequirement### "), std::string::npos) << log;
+    EXPECT_NE(log.find("###EstimatedDiskSpace### "), std::string::npos);
+    for (const char* name : {"res.txt", "flow.vap", "flow.ejr"})
+        EXPECT_FALSE(fs::exists(fs::path(estimate) / name)) << name;
 }
 
 } // namespace
