@@ -7,6 +7,7 @@
 #include "tools/pdesolver/solvers/FieldInfo.h"
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -80,6 +81,10 @@ public:
     bool isEJ() const { return m_setup.solverType >= 1 && m_setup.solverType <= 4; }
     bool quadratic() const { return m_setup.solverType == 3 || m_setup.solverType == 4; }
 
+    // Writes the flow files of the current fields under the given name;
+    // called on every process at each intermediate result.
+    std::function<void(const std::string&)> intermediateWriter;
+
     // Results.
     std::unique_ptr<OverlapVolumeD> u, v, w, p;
     int stopFlag = 0;
@@ -118,7 +123,12 @@ private:
     void solveJumps(const StokesRunSettings& settings, DVector& x);
     void reportEstimates(std::int64_t memoryLimitMB);
     pdesolver::stokesSchur& twin();
-    int readRestart(const std::string& name, double tolerance, int toleranceType, DVector& x);
+    void writeIntermediate(const DVector& x);
+    // Rank 0 reads the file through the serial reader; every process takes
+    // its block of the values. 1 when they already meet the criterion.
+    int readRestartEJR1(const std::string& name, double tolerance, int toleranceType, DVector& x);
+    int readRestartBinary(const std::string& name, double tolerance, int toleranceType, DVector& x);
+    int readRestart(bool container, const std::string& name, double tolerance, int toleranceType, DVector& x);
 
     StokesSchurSetup m_setup;
     const s_field& m_structure;

@@ -18,8 +18,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace tessaro::pdesolver::mpi {
+
+namespace {
+
+// Whether rank 0 sees a TUF container under name; the same on every process.
+bool fileIsContainerOnRoot(const std::string& name)
+{
+    int container = worldRank() == 0 && TufFile::isTufFile(name) ? 1 : 0;
+    MPI_Bcast(&container, 1, MPI_INT, 0, MPI_COMM_WORLD);
+    return container == 1;
+}
+
+} // namespace
 
 void stokesSchur::setRightHandSide()
 {
@@ -163,7 +176,10 @@ void stokesSchur::solveJumps(const StokesRunSettings& settings, DVector& x)
         useReference = false;
     }
     if (!settings.loadRestartFile.empty()) {
-        if (readRestart(settings.loadRestartFile, settings.tolerance, m_toleranceType, x) == 1) {
+        const std::string& name = settings.loadRestartFile;
+        const int met = fileIsContainerOnRoot(name) ? readRestartEJR1(name, settings.tolerance, m_toleranceType, x)
+                                                    : readRestartBinary(name, settings.tolerance, m_toleranceType, x);
+        if (met == 1) {
             stopFlag = 0;
             iterations = 0;
             return;
@@ -193,21 +209,54 @@ void stokesSchur::solveJumps(const StokesRunSettings& settings, DVector& x)
     iterations = 0;
     runtime = 0.0;
 
-    if (isEJ())
-        system.bicgstab_solver();
-    else
-        system.minres_solver();
-    x.copyFrom(solution);
-    stopFlag = system.status;
-    iterations = system.iterations;
-    runtime += system.elapsed;
-    convergence = system.history;
-    logMessage("Lin. sys. solve iterations         : %d\n", iterations);
-    logMessage("Lin. sys. stopping criteria flag   : %d\n", stopFlag);
-    logMessage("Lin. sys. relative residual        : %7.5e\n", system.relativeResidual);
-    logMessage("Lin. sys. runtime                  : %7.5e\n", runtime);
-    if ((stopFlag == 16 || !settings.doNotSaveRestart) && !m_solutionFile.empty())
-        saveRestart(x, system.relativeResidual, system.reportedChange);
+    system.pauseEnabled = settings.writeIntermediate;
+    system.pauseInterval = settings.intermediateInterval;
+
+    bool first = true;
+    while ((first || system.status == 10) && system.iterations < settings.maxIterations) {
+        first = false;
+        if (isEJ())
+            system.bicgstab_solver();
+        else
+            system.minres_solver();
+        x.copyFrom(solution);
+        stopFlag = system.status;
+        iterations = system.iterations;
+        runtime += system.elapsed;
+        convergence = system.history;
+        logMessage("Lin. sys. solve iterations         : %d\n", iterations);
+        logMessage("Lin. sys. stopping criteria flag   : %d\n", stopFlag);
+        logMessage("Lin. sys. relative residual        : %7.5e\n", system.relativeResidual);
+        logMessage("Lin. sys. runtime                  : %7.5e\n", runtime);
+        if ((stopFlag == 16 || !settings.doNotSaveRestart) && !m_solutionFile.empty())
+            saveRestart(x, system.relativeResidual, system.reportedChange);
+        if (settings.writeIntermediate) {
+            if (stopFlag != 10)
+                break;
+            writeIntermediate(x);
+        }
+        if (stopFlag != 10)
+            break;
+        // The next call continues from the solution with the remaining time.
+        system.startIteration = system.iterations;
+        system.maxTime -= system.elapsed;
+    }
+}
+
+void stokesSchur::writeIntermediate(const DVector& x)
+{
+    computeVelocity(x);
+    correctVelocity();
+    scalePressure(m_nu);
+    // A name too short for an extension names no intermediate file.
+    if (m_solutionFile.size() < 4 || !intermediateWriter)
+        return;
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "_Iter%05d.vap", iterations);
+    unsigned long long local = MemoryTracker::instance().peak(), total = 0;
+    MPI_Allreduce(&local, &total, 1, MPI_UNSIGNED_LONG_LONG, MPI_SUM, MPI_COMM_WORLD);
+    memoryTotal = total;
+    intermediateWriter(m_solutionFile.substr(0, m_solutionFile.size() - 4) + suffix);
 }
 
 pdesolver::stokesSchur& stokesSchur::twin()
@@ -237,7 +286,18 @@ void stokesSchur::saveRestart(const DVector& x, double relativeResidual, double 
     });
 }
 
-int stokesSchur::readRestart(const std::string& name, double tolerance, int toleranceType, DVector& x)
+int stokesSchur::readRestartEJR1(const std::string& name, double tolerance, int toleranceType, DVector& x)
+{
+    return readRestart(true, name, tolerance, toleranceType, x);
+}
+
+int stokesSchur::readRestartBinary(const std::string& name, double tolerance, int toleranceType, DVector& x)
+{
+    return readRestart(false, name, tolerance, toleranceType, x);
+}
+
+int stokesSchur::readRestart(bool container, const std::string& name, double tolerance, int toleranceType,
+                             DVector& x)
 {
     int met = 0;
     std::vector<double> whole(m_rank == 0 ? m_N : 0);
@@ -245,8 +305,8 @@ int stokesSchur::readRestart(const std::string& name, double tolerance, int tole
         Vector values;
         double precision = 0.0;
         pdesolver::stokesSchur& t = twin();
-        met = TufFile::isTufFile(name) ? t.readRestartEJR(name, tolerance, toleranceType, values, precision)
-                                       : t.readRestartBinary(name, tolerance, toleranceType, values, precision);
+        met = container ? t.readRestartEJR(name, tolerance, toleranceType, values, precision)
+                        : t.readRestartBinary(name, tolerance, toleranceType, values, precision);
         std::copy(values.data(), values.data() + m_N, whole.data());
     });
     MPI_Bcast(&met, 1, MPI_INT, 0, MPI_COMM_WORLD);

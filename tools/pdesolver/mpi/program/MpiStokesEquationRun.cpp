@@ -18,6 +18,27 @@
 
 namespace tessaro::pdesolver::mpi {
 
+namespace {
+
+// p, u, v, w whole on rank 0 (x fastest); empty elsewhere.
+void gatherFlowFields(const stokesSchur& s, std::uint64_t cells, Vector (&fields)[4])
+{
+    const OverlapVolumeD* slabs[4] = {s.p.get(), s.u.get(), s.v.get(), s.w.get()};
+    for (int i = 0; i < 4; ++i) {
+        if (worldRank() == 0)
+            fields[i].resize(cells);
+        slabs[i]->gatherWhole(worldRank() == 0 ? fields[i].data() : nullptr);
+    }
+}
+
+std::uint64_t freeBytesHere()
+{
+    std::error_code ec;
+    return freeDiskSpaceKB(std::filesystem::current_path(ec).string()) * 1024ULL;
+}
+
+} // namespace
+
 MpiStokesEquationRun::MpiStokesEquationRun() = default;
 MpiStokesEquationRun::~MpiStokesEquationRun() = default;
 
@@ -77,6 +98,30 @@ double MpiStokesEquationRun::solve(SolverRun& run)
     s.solutionFile = run.solutionOutputFile;
     s.doNotSaveRestart = run.doNotSaveRestart;
     s.restartSaveInterval = run.restartSaveInterval;
+    s.writeIntermediate = run.writeIntermediateResult;
+    s.intermediateInterval = run.writeIntermediateResultInterval;
+    // As serially: the fields of the solved domain, marked force-driven by a
+    // one-blank force file name.
+    m_solver->intermediateWriter = [this, &run](const std::string& name) {
+        Vector fields[4];
+        gatherFlowFields(*m_solver, run.structure->size(), fields);
+        onRootChecked([&] {
+            FlowOutput::Inputs in = flowOutputInputs(run);
+            in.vinPout = {};
+            in.p = &fields[0];
+            in.u = &fields[1];
+            in.v = &fields[2];
+            in.w = &fields[3];
+            in.stoppingFlag = m_solver->stopFlag;
+            in.iterations = m_solver->iterations;
+            in.runtime = m_solver->runtime;
+            in.memoryUsage = m_solver->memoryTotal;
+            in.forceFile.assign(1, ' ');
+            FlowOutput output(in);
+            output.writeFlowField(name, run.outputPrecisionFloat != 0, run.velocityInterpolation, false,
+                                  run.meanVelocity, run.meanVelocityFixed, false, freeBytesHere());
+        });
+    };
     m_solver->solve(s);
     return m_solver->memoryEstimateBytes;
 }
@@ -89,12 +134,7 @@ std::int64_t MpiStokesEquationRun::writeResults(SolverRun& run)
     const s_field& whole = *run.structure;
     const std::uint64_t cells = whole.size();
     Vector fields[4];
-    OverlapVolumeD* slabs[4] = {s.p.get(), s.u.get(), s.v.get(), s.w.get()};
-    for (int i = 0; i < 4; ++i) {
-        if (worldRank() == 0)
-            fields[i].resize(cells);
-        slabs[i]->gatherWhole(worldRank() == 0 ? fields[i].data() : nullptr);
-    }
+    gatherFlowFields(s, cells, fields);
     onRootChecked([&] {
         // The doubled domain of a mirrored or symmetric run goes back to its
         // first half, as serially.
@@ -128,11 +168,9 @@ std::int64_t MpiStokesEquationRun::writeResults(SolverRun& run)
         in.memoryUsage = s.memoryTotal;
         in.forceFile = run.forceFile;
         FlowOutput output(in);
-        std::error_code ec;
-        const std::string folder = std::filesystem::current_path(ec).string();
         output.writeFlowField(run.solutionOutputFile, run.outputPrecisionFloat != 0, run.velocityInterpolation,
                               run.enforceZeroOnCorner != 0, run.meanVelocity, run.meanVelocityFixed,
-                              run.writeLayeredPressure, freeDiskSpaceKB(folder) * 1024ULL);
+                              run.writeLayeredPressure, freeBytesHere());
         output.writeResults(run.resultsFile, run.writeLayeredPressure, &s.convergence, nullptr);
     });
     return s.iterations;

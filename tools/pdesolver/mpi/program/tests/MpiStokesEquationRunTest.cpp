@@ -106,7 +106,8 @@ int obstacles(int x, int y, int z)
 // with the same deck and structure; rank 0 compares permeabilities, flag,
 // the flow file's header and its fields.
 void expectSerialResults(const std::string& name, const pdesolver::testing::Deck& deck, char flowAxis, int nx, int ny,
-                         int nz, const std::function<int(int, int, int)>& material)
+                         int nz, const std::function<int(int, int, int)>& material,
+                         const std::vector<std::string>& flowFiles = {"flow.vap"})
 {
     SCOPED_TRACE(name);
     const std::string folder = sharedFolder("stokes-" + name);
@@ -135,22 +136,25 @@ void expectSerialResults(const std::string& name, const pdesolver::testing::Deck
     EXPECT_EQ(valueOf(ours, "StoppingCriteriaFlag"), "0");
     EXPECT_EQ(valueOf(ours, "StoppingCriteriaFlag"), valueOf(serial, "StoppingCriteriaFlag"));
 
-    const std::string ourFile = tessaro::testing::readFile(fs::path(folder) / "flow.vap");
-    const std::string serialFile = tessaro::testing::readFile(fs::path(serialFolder) / "flow.vap");
-    EXPECT_EQ(ourFile.size(), serialFile.size());
-    const std::vector<std::string> ourHeader = headerKeys(ourFile);
-    EXPECT_FALSE(ourHeader.empty());
-    EXPECT_EQ(ourHeader, headerKeys(serialFile));
-    const std::size_t cells = static_cast<std::size_t>(nx) * ny * nz;
-    const std::vector<double> a = trailingDoubles(ourFile, 4 * cells);
-    const std::vector<double> b = trailingDoubles(serialFile, 4 * cells);
-    double largest = 0.0, difference = 0.0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        largest = std::max(largest, std::fabs(b[i]));
-        difference = std::max(difference, std::fabs(a[i] - b[i]));
+    for (const std::string& file : flowFiles) {
+        SCOPED_TRACE(file);
+        const std::string ourFile = tessaro::testing::readFile(fs::path(folder) / file);
+        const std::string serialFile = tessaro::testing::readFile(fs::path(serialFolder) / file);
+        EXPECT_EQ(ourFile.size(), serialFile.size());
+        const std::vector<std::string> ourHeader = headerKeys(ourFile);
+        EXPECT_FALSE(ourHeader.empty());
+        EXPECT_EQ(ourHeader, headerKeys(serialFile));
+        const std::size_t cells = static_cast<std::size_t>(nx) * ny * nz;
+        const std::vector<double> a = trailingDoubles(ourFile, 4 * cells);
+        const std::vector<double> b = trailingDoubles(serialFile, 4 * cells);
+        double largest = 0.0, difference = 0.0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            largest = std::max(largest, std::fabs(b[i]));
+            difference = std::max(difference, std::fabs(a[i] - b[i]));
+        }
+        EXPECT_GT(largest, 0.0);
+        EXPECT_LE(difference, 1e-7 * largest);
     }
-    EXPECT_GT(largest, 0.0);
-    EXPECT_LE(difference, 1e-7 * largest);
     EXPECT_TRUE(fs::exists(fs::path(folder) / "flow.ejr"));
 }
 
@@ -161,7 +165,8 @@ using namespace stokesruns;
 // Every solver type, flow along x (across the slabs), y and z, a box with
 // fewer x planes than processes, a mirrored and a symmetric domain (solved
 // doubled, written as the original half) give the serial program's
-// permeabilities and flow file.
+// permeabilities and flow file; so do the intermediate files of a solve
+// paused every ten iterations.
 TEST(MpiStokesEquationRunTest, StokesDecksGiveTheSerialResults)
 {
     struct Case
@@ -177,13 +182,16 @@ TEST(MpiStokesEquationRunTest, StokesDecksGiveTheSerialResults)
                           Case{"dorizize2-x", "DORizize2", 'x', 7}, Case{"zadirurur2-y", "ZADIrurur2", 'y', 7},
                           Case{"ridaravir-x", "RIDAravir", 'x', 7}, Case{"thin", "DORizize", 'y', 3},
                           Case{"mirror", "DORizize", 'x', 5, "MirrorDomain", "y"},
-                          Case{"symmetric", "DORizize2", 'z', 5, "TangentialBoundaryY", "Symmetric"}}) {
+                          Case{"symmetric", "DORizize2", 'z', 5, "TangentialBoundaryY", "Symmetric"},
+                          Case{"intermediate", "DORizize", 'x', 7, "WriteIntermediateResult", "10"}}) {
         const std::string direction(1, c.axis);
         pdesolver::testing::Deck deck = stokesDeck.with("RUZeroriType", c.type).with("FlowDirection", direction);
         if (c.key != nullptr)
             deck = deck.with(c.key, std::string(c.value));
-        expectSerialResults(c.name, deck,
-                            static_cast<char>(c.axis - 'a' + 'A'), c.nx, 5, 7, obstacles);
+        std::vector<std::string> files = {"flow.vap"};
+        if (c.key != nullptr && std::string(c.key) == "WriteIntermediateResult")
+            files.push_back("flow_Iter00010.vap");
+        expectSerialResults(c.name, deck, static_cast<char>(c.axis - 'a' + 'A'), c.nx, 5, 7, obstacles, files);
     }
 }
 
