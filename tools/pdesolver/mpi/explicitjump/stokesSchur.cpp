@@ -439,6 +439,15 @@ double stokesSchur::effectiveValue(const DVector& x)
 
 void stokesSchur::correctVelocity()
 {
+    if (m_fromShrunk) {
+        // A loaded field keeps its values; only the solid is cleared.
+        for (OverlapVolumeD* f : {u.get(), v.get(), w.get()}) {
+            for (const std::int64_t i : m_solidVoxels)
+                f->data()[i] = 0.0;
+            f->exchangeOverlap();
+        }
+        return;
+    }
     for (int c = 0; c < 3; ++c) {
         OverlapVolumeD& f = field(c);
         const double m = interfaceMean(c, f);

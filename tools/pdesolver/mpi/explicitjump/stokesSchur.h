@@ -76,6 +76,9 @@ public:
     // Krylov stage, final fields. Returns 0.
     int solve(const StokesRunSettings& settings);
     double estimateMemory() const;
+    // p, u, v, w from the moment file path, scaled back to this run's
+    // numerical units by the earlier run's deck and results beside it.
+    void loadFromShrunk(const std::string& path);
 
     std::uint64_t unknownCount() const { return m_N; }
     bool isEJ() const { return m_setup.solverType >= 1 && m_setup.solverType <= 4; }
@@ -84,6 +87,9 @@ public:
     // Writes the flow files of the current fields under the given name;
     // called on every process at each intermediate result.
     std::function<void(const std::string&)> intermediateWriter;
+    // The moment file of an earlier run whose field replaces the solve
+    // (LoadFromShrunkFile); empty for a solve.
+    std::string loadFromShrunkFile;
 
     // Results.
     std::unique_ptr<OverlapVolumeD> u, v, w, p;
@@ -146,6 +152,7 @@ private:
     std::unique_ptr<FFTVolume> m_volume;
     std::unique_ptr<DVector> m_work;
     bool m_estimateOnly = false;
+    bool m_fromShrunk = false;
     std::array<double, 3> m_force{}; // numerical, before the division by nu
     int m_flowAxis = 0;
     double m_k0 = 0.0;

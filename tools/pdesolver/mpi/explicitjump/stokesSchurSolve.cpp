@@ -137,9 +137,11 @@ int stokesSchur::solve(const StokesRunSettings& settings)
             m_flowAxis = a;
     }
 
+    m_fromShrunk = !loadFromShrunkFile.empty();
     DVector x(m_N);
     solveJumps(settings, x);
-    computeVelocity(x);
+    if (!m_fromShrunk)
+        computeVelocity(x);
     correctVelocity();
     scalePressure(m_nu);
 
@@ -160,6 +162,12 @@ int stokesSchur::solve(const StokesRunSettings& settings)
 void stokesSchur::solveJumps(const StokesRunSettings& settings, DVector& x)
 {
     zeroAll();
+    if (m_fromShrunk) {
+        loadFromShrunk(loadFromShrunkFile);
+        stopFlag = 0;
+        iterations = 0;
+        return;
+    }
     setRightHandSide();
     x.fill(0.0);
     solveStokes(&x, true, true);

@@ -72,6 +72,8 @@ void MpiStokesEquationRun::initSolver(SolverRun& run)
     setup.meanVelocityGiven = run.meanVelocityFixed;
     setup.noSlip = run.noSlip;
     m_solver = std::make_unique<stokesSchur>(setup, *run.structure);
+    // A key of the MPI build only: the serial deck readers do not know it.
+    m_solver->loadFromShrunkFile = run.deck.get("LoadFromShrunkFile", "");
 }
 
 double MpiStokesEquationRun::solve(SolverRun& run)

@@ -289,5 +289,79 @@ TEST(MpiStokesEquationRunTest, EstimateOnlyRunWritesNoFile)
         EXPECT_FALSE(fs::exists(fs::path(estimate) / name)) << name;
 }
 
+// A field of an earlier run replaces the solve: the loaded velocity keeps its
+// pattern (scaled), is 0 at the solid, and the pressure keeps its pattern
+// less its mean over the pore space. A missing deck beside the moment file
+// ends every process with exit code 1.
+TEST(MpiStokesEquationRunTest, ShrunkFieldReplacesTheSolve)
+{
+    const int nx = 7, ny = 5, nz = 7;
+    auto velocity = [](int x, int y, int z) { return 1.0 + x + 10.0 * y + 100.0 * z; };
+    auto pressure = [](int x, int y, int z) { return x + 0.5 * y * z; };
+    const std::string folder = sharedFolder("stokes-shrunk");
+    const std::string missing = sharedFolder("stokes-shrunk-missing");
+    if (worldRank() == 0) {
+        std::string bytes;
+        auto word16 = [&bytes](int v) {
+            bytes.push_back(static_cast<char>(v & 0xff));
+            bytes.push_back(static_cast<char>((v >> 8) & 0xff));
+        };
+        auto real = [&bytes](double v) { bytes.append(reinterpret_cast<const char*>(&v), sizeof v); };
+        word16(nx);
+        word16(ny);
+        word16(nz);
+        for (int z = 0; z < nz; ++z)
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x) {
+                    real(pressure(x, y, z));
+                    real(obstacles(x, y, z) != 0 ? 5000.0 : velocity(x, y, z));
+                    real(0.0);
+                    real(0.0);
+                }
+        for (const std::string& f : {folder, missing}) {
+            writeInputs(f, stokesDeck.with("LoadFromShrunkFile", "old.mom"), nx, ny, nz, obstacles);
+            tessaro::testing::writeFile(fs::path(f) / "old.mom", bytes);
+        }
+        tessaro::testing::writeFile(fs::path(folder) / "old.pde",
+                                    "UsePhysicalScaling 0\nViscosity 2\nF_x 1\nF_y 0\nF_z 0\n");
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    ASSERT_EQ(runInFolder(folder), 0);
+    EXPECT_EQ(runInFolder(missing), 1);
+    if (worldRank() != 0)
+        return;
+    EXPECT_NE(tessaro::testing::readFile(fs::path(missing) / "error.txt").find("Couldn't open restart file"),
+              std::string::npos);
+    EXPECT_EQ(valueOf(tessaro::testing::readFile(fs::path(folder) / "res.txt"), "Iterations"), "0");
+    const std::size_t cells = std::size_t(nx) * ny * nz;
+    const std::vector<double> data = trailingDoubles(tessaro::testing::readFile(fs::path(folder) / "flow.vap"), 4 * cells);
+    double pores = 0, pressureMean = 0;
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x)
+                if (obstacles(x, y, z) == 0) {
+                    pores += 1;
+                    pressureMean += pressure(x, y, z);
+                }
+    pressureMean /= pores;
+    // References: the pore voxel (1, 1, 1).
+    const std::size_t reference = 1 + nx * (1 + ny * 1);
+    ASSERT_EQ(obstacles(1, 1, 1), 0);
+    const double uScale = data[3 * reference] / velocity(1, 1, 1);
+    const double pScale = data[3 * cells + reference] / (pressure(1, 1, 1) - pressureMean);
+    EXPECT_GT(uScale, 0.0);
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x) {
+                const std::size_t i = x + nx * (y + ny * z);
+                const bool solid = obstacles(x, y, z) != 0;
+                EXPECT_NEAR(data[3 * i], solid ? 0.0 : uScale * velocity(x, y, z), 1e-12 * uScale * 800) << i;
+                EXPECT_EQ(data[3 * i + 1], 0.0);
+                EXPECT_NEAR(data[3 * cells + i], solid ? 0.0 : pScale * (pressure(x, y, z) - pressureMean),
+                            1e-12 * std::fabs(pScale) * 20)
+                    << i;
+            }
+}
+
 } // namespace
 } // namespace tessaro::pdesolver::mpi
