@@ -166,7 +166,7 @@ using namespace stokesruns;
 // fewer x planes than processes, a mirrored and a symmetric domain (solved
 // doubled, written as the original half) give the serial program's
 // permeabilities and flow file; so do the intermediate files of a solve
-// paused every ten iterations.
+// paused every ten iterations, and a slip length of half a voxel.
 TEST(MpiStokesEquationRunTest, StokesDecksGiveTheSerialResults)
 {
     struct Case
@@ -183,7 +183,8 @@ TEST(MpiStokesEquationRunTest, StokesDecksGiveTheSerialResults)
                           Case{"ridaravir-x", "RIDAravir", 'x', 7}, Case{"thin", "DORizize", 'y', 3},
                           Case{"mirror", "DORizize", 'x', 5, "MirrorDomain", "y"},
                           Case{"symmetric", "DORizize2", 'z', 5, "TangentialBoundaryY", "Symmetric"},
-                          Case{"intermediate", "DORizize", 'x', 7, "WriteIntermediateResult", "10"}}) {
+                          Case{"intermediate", "DORizize", 'x', 7, "WriteIntermediateResult", "10"},
+                          Case{"slip", "DORizize2", 'x', 7, "SlipLength", "5e-7"}}) {
         const std::string direction(1, c.axis);
         pdesolver::testing::Deck deck = stokesDeck.with("RUZeroriType", c.type).with("FlowDirection", direction);
         if (c.key != nullptr)
