@@ -3,6 +3,7 @@
 #include "tools/pdesolver/mpi/explicitjump/stokesSchur.h"
 
 #include "tools/pdesolver/TimerScope.h"
+#include "tools/pdesolver/explicitjump/StokesSchurKernels.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
 #include "tools/pdesolver/mpi/solvers/FFTVolume.h"
 #include "tools/pdesolver/mpi/solvers/ScatterGatherMap.h"
@@ -16,18 +17,8 @@ namespace tessaro::pdesolver::mpi {
 
 namespace {
 
-// The tangential neighbours of a c-face, (axis, step), in the serial
-// solver's pair order, so that both builds sum a face's pairs alike.
-struct TangentialSide
-{
-    int axis;
-    int step;
-};
-const TangentialSide tangentialSides[3][4] = {
-    {{1, -1}, {2, -1}, {1, 1}, {2, 1}},
-    {{0, 1}, {2, 1}, {0, -1}, {2, -1}},
-    {{0, 1}, {1, 1}, {0, -1}, {1, -1}},
-};
+using TangentialSide = kernels::TangentialSide;
+using kernels::tangentialSides;
 
 double reducedSum(double local)
 {
@@ -253,27 +244,19 @@ int stokesSchur::findJumps(bool estimateOnly)
 
 double stokesSchur::sumAt(const OverlapVolumeD& f, const std::vector<std::int64_t>& faces) const
 {
-    double sum = 0.0;
-    for (const std::int64_t i : faces)
-        sum += f.data()[i];
-    return sum;
+    return kernels::sumAtFaces(f.data(), faces.data(), static_cast<std::int64_t>(faces.size()));
 }
 
 double stokesSchur::wallValueSum(const OverlapVolumeD& f, const Component& k) const
 {
-    const double* q = f.data();
-    double sum = 0.0;
-    for (std::size_t i = 0; i < k.pairFace.size(); ++i) {
-        const double qf = q[k.pairFace[i]];
-        const double qg = q[k.pairWall[i]];
-        if (!quadratic())
-            sum += (qf + qg) / 2.0;
-        else if (k.pairNarrow[i] == 1)
-            sum += (3.0 * qf + qg) / 4.0;
-        else
-            sum += (6.0 * qf + 3.0 * qg - q[k.pairOpposite[i]]) / 8.0;
-    }
-    return sum;
+    kernels::WallRows rows{};
+    rows.pore = k.pairFace.data();
+    rows.ghost = k.pairWall.data();
+    rows.opposite = k.pairOpposite.data();
+    rows.gap = k.pairNarrow.data();
+    rows.pairs = static_cast<std::int64_t>(k.pairFace.size());
+    rows.quadratic = quadratic();
+    return kernels::wallValueSum(f.data(), rows);
 }
 
 double stokesSchur::interfaceMean(int c, const OverlapVolumeD& f) const
