@@ -15,7 +15,7 @@
 #include "tools/pdesolver/mpi/program/MpiHeatEquationRun.h"
 #include "tools/pdesolver/mpi/program/MpiStokesEquationRun.h"
 #include "tools/pdesolver/mpi/simple/EFVsimple.h"
-#include "tools/pdesolver/output/FlowOutput.h"
+#include "tools/pdesolver/mpi/output/FlowOutput.h"
 #include "tools/pdesolver/s_field.h"
 #include "tools/pdesolver/simple/SimpleEquationRun.h"
 #include "tools/pdesolver/simple/runDurozoZUV.h"
@@ -97,50 +97,25 @@ double MpiSimpleEquationRun::solve(SolverRun& run)
 std::int64_t MpiSimpleEquationRun::writeResults(SolverRun& run)
 {
     EFVsimple& s = *m_solver;
-    std::unique_ptr<Vector> p = s.gatherToRoot(*s.p);
-    std::unique_ptr<Vector> u = s.gatherToRoot(*s.u);
-    std::unique_ptr<Vector> v = s.gatherToRoot(*s.v);
-    std::unique_ptr<Vector> w = s.gatherToRoot(*s.w);
-    int failed = 0;
-    std::string message;
+    // A mirrored run solved the doubled domain; the files hold the original
+    // half, as serially: the output grid is the halved structure.
+    halveMirroredDomain(run);
+    unsigned long long freeBytes = 0;
     if (worldRank() == 0) {
-        try {
-            // A mirrored run solved the doubled domain; the files hold the
-            // original half, as serially.
-            if (run.mirrorDomain >= 1 && run.mirrorDomain <= 3) {
-                const s_field& whole = *run.structure;
-                std::uint64_t half[3] = {whole.nx(), whole.ny(), whole.nz()};
-                half[run.mirrorDomain - 1] >>= 1;
-                for (Vector* f : {p.get(), u.get(), v.get(), w.get()})
-                    cutField(*f, whole.nx(), whole.ny(), half[0], half[1], half[2]);
-                halveMirroredDomain(run);
-            }
-            FlowOutput::Inputs in = flowOutputInputs(run);
-            in.p = p.get();
-            in.u = u.get();
-            in.v = v.get();
-            in.w = w.get();
-            in.stoppingFlag = s.stoppingFlag;
-            in.iterations = s.iterationCount;
-            in.runtime = s.runtime;
-            in.memoryUsage = s.peakMemory;
-            FlowOutput output(in);
-            std::error_code ec;
-            const std::string folder = std::filesystem::current_path(ec).string();
-            output.writeFlowField(run.solutionOutputFile, run.outputPrecisionFloat != 0, run.velocityInterpolation,
-                                  run.enforceZeroOnCorner != 0, run.meanVelocity, run.meanVelocityFixed,
-                                  run.writeLayeredPressure, freeDiskSpaceKB(folder) * 1024);
-            output.writeResults(run.resultsFile, run.writeLayeredPressure, &s.progressHistory,
-                                run.errorCriteria.get());
-        } catch (const std::exception& e) {
-            failed = 1;
-            message = e.what();
-        }
+        std::error_code ec;
+        freeBytes = freeDiskSpaceKB(std::filesystem::current_path(ec).string()) * 1024ULL;
     }
-    // A writer failure on rank 0 ends every process alike.
-    MPI_Bcast(&failed, 1, MPI_INT, 0, MPI_COMM_WORLD);
-    if (failed)
-        failOnEveryRank(worldRank(), "%s", worldRank() == 0 ? message.c_str() : "");
+    MPI_Bcast(&freeBytes, 1, MPI_UNSIGNED_LONG_LONG, 0, MPI_COMM_WORLD);
+    FlowOutput::Inputs in = flowOutputInputs(run);
+    in.stoppingFlag = s.stoppingFlag;
+    in.iterations = s.iterationCount;
+    in.runtime = s.runtime;
+    in.memoryUsage = s.peakMemory;
+    mpi::FlowOutput output(in, *s.p, *s.u, *s.v, *s.w);
+    output.writeFlowField(run.solutionOutputFile, run.outputPrecisionFloat != 0, run.velocityInterpolation,
+                          run.enforceZeroOnCorner != 0, run.meanVelocity, run.meanVelocityFixed,
+                          run.writeLayeredPressure, freeBytes);
+    output.writeResults(run.resultsFile, run.writeLayeredPressure, &s.progressHistory, run.errorCriteria.get());
     return s.iterationCount;
 }
 

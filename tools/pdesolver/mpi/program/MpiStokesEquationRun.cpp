@@ -3,13 +3,11 @@
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "tools/pdesolver/FlowRunOutput.h"
 #include "tools/pdesolver/SolverRun.h"
-#include "tools/pdesolver/Vector.h"
 #include "tools/pdesolver/mpi/core/CollectiveChecks.h"
 #include "tools/pdesolver/mpi/explicitjump/stokesSchur.h"
 #include "tools/pdesolver/mpi/program/MpiHeatEquationRun.h"
-#include "tools/pdesolver/output/FlowOutput.h"
+#include "tools/pdesolver/mpi/output/FlowOutput.h"
 #include "tools/pdesolver/s_field.h"
-#include "tools/pdesolver/simple/runDurozoZUV.h"
 
 #include <mpi.h>
 
@@ -20,21 +18,16 @@ namespace tessaro::pdesolver::mpi {
 
 namespace {
 
-// p, u, v, w whole on rank 0 (x fastest); empty elsewhere.
-void gatherFlowFields(const stokesSchur& s, std::uint64_t cells, Vector (&fields)[4])
+// The free space of the output drive as rank 0 sees it, on every process.
+std::uint64_t freeBytesOnRoot()
 {
-    const OverlapVolumeD* slabs[4] = {s.p.get(), s.u.get(), s.v.get(), s.w.get()};
-    for (int i = 0; i < 4; ++i) {
-        if (worldRank() == 0)
-            fields[i].resize(cells);
-        slabs[i]->gatherWhole(worldRank() == 0 ? fields[i].data() : nullptr);
+    unsigned long long bytes = 0;
+    if (worldRank() == 0) {
+        std::error_code ec;
+        bytes = freeDiskSpaceKB(std::filesystem::current_path(ec).string()) * 1024ULL;
     }
-}
-
-std::uint64_t freeBytesHere()
-{
-    std::error_code ec;
-    return freeDiskSpaceKB(std::filesystem::current_path(ec).string()) * 1024ULL;
+    MPI_Bcast(&bytes, 1, MPI_UNSIGNED_LONG_LONG, 0, MPI_COMM_WORLD);
+    return bytes;
 }
 
 } // namespace
@@ -105,24 +98,17 @@ double MpiStokesEquationRun::solve(SolverRun& run)
     // As serially: the fields of the solved domain, marked force-driven by a
     // one-blank force file name.
     m_solver->intermediateWriter = [this, &run](const std::string& name) {
-        Vector fields[4];
-        gatherFlowFields(*m_solver, run.structure->size(), fields);
-        onRootChecked([&] {
-            FlowOutput::Inputs in = flowOutputInputs(run);
-            in.vinPout = {};
-            in.p = &fields[0];
-            in.u = &fields[1];
-            in.v = &fields[2];
-            in.w = &fields[3];
-            in.stoppingFlag = m_solver->stopFlag;
-            in.iterations = m_solver->iterations;
-            in.runtime = m_solver->runtime;
-            in.memoryUsage = m_solver->memoryTotal;
-            in.forceFile.assign(1, ' ');
-            FlowOutput output(in);
-            output.writeFlowField(name, run.outputPrecisionFloat != 0, run.velocityInterpolation, false,
-                                  run.meanVelocity, run.meanVelocityFixed, false, freeBytesHere());
-        });
+        stokesSchur& solver = *m_solver;
+        FlowOutput::Inputs in = flowOutputInputs(run);
+        in.vinPout = {};
+        in.stoppingFlag = solver.stopFlag;
+        in.iterations = solver.iterations;
+        in.runtime = solver.runtime;
+        in.memoryUsage = solver.memoryTotal;
+        in.forceFile.assign(1, ' ');
+        mpi::FlowOutput output(in, *solver.p, *solver.u, *solver.v, *solver.w);
+        output.writeFlowField(name, run.outputPrecisionFloat != 0, run.velocityInterpolation, false,
+                              run.meanVelocity, run.meanVelocityFixed, false, freeBytesOnRoot());
     };
     m_solver->solve(s);
     return m_solver->memoryEstimateBytes;
@@ -133,48 +119,24 @@ std::int64_t MpiStokesEquationRun::writeResults(SolverRun& run)
     stokesSchur& s = *m_solver;
     if (!s.p) // an estimate-only run
         return 0;
-    const s_field& whole = *run.structure;
-    const std::uint64_t cells = whole.size();
-    Vector fields[4];
-    gatherFlowFields(s, cells, fields);
-    onRootChecked([&] {
-        // The doubled domain of a mirrored or symmetric run goes back to its
-        // first half, as serially.
-        std::array<std::uint64_t, 3> dims = {whole.nx(), whole.ny(), whole.nz()};
-        auto halve = [&](int axis) {
-            std::array<std::uint64_t, 3> half = dims;
-            half[static_cast<std::size_t>(axis)] /= 2;
-            for (Vector& f : fields)
-                cutField(f, dims[0], dims[1], half[0], half[1], half[2]);
-            dims = half;
-        };
-        if (run.mirrorDomain >= 1 && run.mirrorDomain <= 3)
-            halve(run.mirrorDomain - 1);
-        for (int a = 0; a < 3; ++a) {
-            if (run.symmetric[static_cast<std::size_t>(a)])
-                halve(a);
-        }
-        halveMirroredDomain(run);
-        for (int a = 0; a < 3; ++a) {
-            if (run.symmetric[static_cast<std::size_t>(a)])
-                run.structure->halve(a);
-        }
-        FlowOutput::Inputs in = flowOutputInputs(run);
-        in.p = &fields[0];
-        in.u = &fields[1];
-        in.v = &fields[2];
-        in.w = &fields[3];
-        in.stoppingFlag = s.stopFlag;
-        in.iterations = s.iterations;
-        in.runtime = s.runtime;
-        in.memoryUsage = s.memoryTotal;
-        in.forceFile = run.forceFile;
-        FlowOutput output(in);
-        output.writeFlowField(run.solutionOutputFile, run.outputPrecisionFloat != 0, run.velocityInterpolation,
-                              run.enforceZeroOnCorner != 0, run.meanVelocity, run.meanVelocityFixed,
-                              run.writeLayeredPressure, freeBytesHere());
-        output.writeResults(run.resultsFile, run.writeLayeredPressure, &s.convergence, nullptr);
-    });
+    // The doubled domain of a mirrored or symmetric run is written as its
+    // first half, as serially: the output grid is the halved structure.
+    halveMirroredDomain(run);
+    for (int a = 0; a < 3; ++a) {
+        if (run.symmetric[static_cast<std::size_t>(a)])
+            run.structure->halve(a);
+    }
+    FlowOutput::Inputs in = flowOutputInputs(run);
+    in.stoppingFlag = s.stopFlag;
+    in.iterations = s.iterations;
+    in.runtime = s.runtime;
+    in.memoryUsage = s.memoryTotal;
+    in.forceFile = run.forceFile;
+    mpi::FlowOutput output(in, *s.p, *s.u, *s.v, *s.w);
+    output.writeFlowField(run.solutionOutputFile, run.outputPrecisionFloat != 0, run.velocityInterpolation,
+                          run.enforceZeroOnCorner != 0, run.meanVelocity, run.meanVelocityFixed,
+                          run.writeLayeredPressure, freeBytesOnRoot());
+    output.writeResults(run.resultsFile, run.writeLayeredPressure, &s.convergence, nullptr);
     return s.iterations;
 }
 

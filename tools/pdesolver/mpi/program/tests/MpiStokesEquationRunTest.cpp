@@ -135,6 +135,9 @@ void expectSerialResults(const std::string& name, const pdesolver::testing::Deck
     }
     EXPECT_EQ(valueOf(ours, "StoppingCriteriaFlag"), "0");
     EXPECT_EQ(valueOf(ours, "StoppingCriteriaFlag"), valueOf(serial, "StoppingCriteriaFlag"));
+    // Layer averages, six digits each.
+    for (const char* key : {"LayeredPressureValues", "LayeredVelocityUValues", "LayeredVelocityWValues"})
+        EXPECT_EQ(valueOf(ours, key), valueOf(serial, key)) << key;
 
     for (const std::string& file : flowFiles) {
         SCOPED_TRACE(file);
@@ -166,7 +169,9 @@ using namespace stokesruns;
 // fewer x planes than processes, a mirrored and a symmetric domain (solved
 // doubled, written as the original half) give the serial program's
 // permeabilities and flow file; so do the intermediate files of a solve
-// paused every ten iterations, and a slip length of half a voxel.
+// paused every ten iterations, a slip length of half a voxel, centre and
+// corner velocities and the layered pressure (along the slab axis, also of
+// a domain mirrored along it), which rank 0 writes plane by plane.
 TEST(MpiStokesEquationRunTest, StokesDecksGiveTheSerialResults)
 {
     struct Case
@@ -177,6 +182,8 @@ TEST(MpiStokesEquationRunTest, StokesDecksGiveTheSerialResults)
         int nx;
         const char* key = nullptr;
         const char* value = nullptr;
+        const char* key2 = nullptr;
+        const char* value2 = nullptr;
     };
     for (const Case& c : {Case{"dorizize-x", "DORizize", 'x', 7}, Case{"zadirurur-z", "ZADIrurur", 'z', 7},
                           Case{"dorizize2-x", "DORizize2", 'x', 7}, Case{"zadirurur2-y", "ZADIrurur2", 'y', 7},
@@ -184,11 +191,17 @@ TEST(MpiStokesEquationRunTest, StokesDecksGiveTheSerialResults)
                           Case{"mirror", "DORizize", 'x', 5, "MirrorDomain", "y"},
                           Case{"symmetric", "DORizize2", 'z', 5, "TangentialBoundaryY", "Symmetric"},
                           Case{"intermediate", "DORizize", 'x', 7, "WriteIntermediateResult", "10"},
-                          Case{"slip", "DORizize2", 'x', 7, "SlipLength", "5e-7"}}) {
+                          Case{"slip", "DORizize2", 'x', 7, "SlipLength", "5e-7"},
+                          Case{"centre", "DORizize", 'y', 7, "VelocityInterpolation", "CENTER"},
+                          Case{"corner", "ZADIrurur", 'x', 7, "VelocityInterpolation", "CORNER", "EnforceZeroOnCorner", "1"},
+                          Case{"layered", "DORizize", 'x', 7, "WriteLayeredPressure", "true"},
+                          Case{"mirror-layered", "DORizize", 'x', 5, "MirrorDomain", "x", "WriteLayeredPressure", "true"}}) {
         const std::string direction(1, c.axis);
         pdesolver::testing::Deck deck = stokesDeck.with("RUZeroriType", c.type).with("FlowDirection", direction);
         if (c.key != nullptr)
             deck = deck.with(c.key, std::string(c.value));
+        if (c.key2 != nullptr)
+            deck = deck.with(c.key2, std::string(c.value2));
         std::vector<std::string> files = {"flow.vap"};
         if (c.key != nullptr && std::string(c.key) == "WriteIntermediateResult")
             files.push_back("flow_Iter00010.vap");
