@@ -1,10 +1,12 @@
 #include "tools/pdesolver/mpi/output/FlowOutput.h"
 
+#include "core/TSUtilityLib/SystemInfo.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
 
 #include <mpi.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 
 namespace tessaro::pdesolver::mpi {
@@ -138,6 +140,17 @@ void FlowOutput::zPlane(int field, std::uint64_t z, std::vector<double>& out) co
             for (std::uint64_t y = 0; y < ny; ++y)
                 out[x + n[0] * y] = part[(x - first) * ny + y];
     }
+}
+
+std::uint64_t freeOutputBytesOnRoot()
+{
+    unsigned long long bytes = 0;
+    if (worldRank() == 0) {
+        std::error_code ec;
+        bytes = freeDiskSpaceKB(std::filesystem::current_path(ec).string()) * 1024ULL;
+    }
+    MPI_Bcast(&bytes, 1, MPI_UNSIGNED_LONG_LONG, 0, MPI_COMM_WORLD);
+    return bytes;
 }
 
 bool FlowOutput::agreeOnSuccess(bool success) const

@@ -47,4 +47,9 @@ private:
     std::uint64_t m_xEnd = 0;
 };
 
+// The free bytes of the output drive (the current directory) as rank 0 sees
+// it, on every process, so that all take the writer's disk decision alike.
+// Collective.
+std::uint64_t freeOutputBytesOnRoot();
+
 } // namespace tessaro::pdesolver::mpi

@@ -2,11 +2,9 @@
 
 #include "core/TSTufLib/StringMap.h"
 #include "core/TSUtilityLib/Logger.h"
-#include "core/TSUtilityLib/SystemInfo.h"
 #include "tools/pdesolver/FlowRunOutput.h"
 #include "tools/pdesolver/PdeSolverEntry.h"
 #include "tools/pdesolver/SolverRun.h"
-#include "tools/pdesolver/Vector.h"
 #include "tools/pdesolver/mpi/core/CollectiveChecks.h"
 #include "tools/pdesolver/mpi/core/MpiProgram.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
@@ -23,7 +21,6 @@
 #include <mpi.h>
 
 #include <array>
-#include <filesystem>
 #include <vector>
 
 namespace tessaro::pdesolver::mpi {
@@ -100,12 +97,7 @@ std::int64_t MpiSimpleEquationRun::writeResults(SolverRun& run)
     // A mirrored run solved the doubled domain; the files hold the original
     // half, as serially: the output grid is the halved structure.
     halveMirroredDomain(run);
-    unsigned long long freeBytes = 0;
-    if (worldRank() == 0) {
-        std::error_code ec;
-        freeBytes = freeDiskSpaceKB(std::filesystem::current_path(ec).string()) * 1024ULL;
-    }
-    MPI_Bcast(&freeBytes, 1, MPI_UNSIGNED_LONG_LONG, 0, MPI_COMM_WORLD);
+    const std::uint64_t freeBytes = freeOutputBytesOnRoot();
     FlowOutput::Inputs in = flowOutputInputs(run);
     in.stoppingFlag = s.stoppingFlag;
     in.iterations = s.iterationCount;

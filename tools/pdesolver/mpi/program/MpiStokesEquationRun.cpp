@@ -1,6 +1,5 @@
 #include "tools/pdesolver/mpi/program/MpiStokesEquationRun.h"
 
-#include "core/TSUtilityLib/SystemInfo.h"
 #include "tools/pdesolver/FlowRunOutput.h"
 #include "tools/pdesolver/SolverRun.h"
 #include "tools/pdesolver/mpi/core/CollectiveChecks.h"
@@ -12,25 +11,8 @@
 #include <mpi.h>
 
 #include <array>
-#include <filesystem>
 
 namespace tessaro::pdesolver::mpi {
-
-namespace {
-
-// The free space of the output drive as rank 0 sees it, on every process.
-std::uint64_t freeBytesOnRoot()
-{
-    unsigned long long bytes = 0;
-    if (worldRank() == 0) {
-        std::error_code ec;
-        bytes = freeDiskSpaceKB(std::filesystem::current_path(ec).string()) * 1024ULL;
-    }
-    MPI_Bcast(&bytes, 1, MPI_UNSIGNED_LONG_LONG, 0, MPI_COMM_WORLD);
-    return bytes;
-}
-
-} // namespace
 
 MpiStokesEquationRun::MpiStokesEquationRun() = default;
 MpiStokesEquationRun::~MpiStokesEquationRun() = default;
@@ -108,7 +90,7 @@ double MpiStokesEquationRun::solve(SolverRun& run)
         in.forceFile.assign(1, ' ');
         mpi::FlowOutput output(in, *solver.p, *solver.u, *solver.v, *solver.w);
         output.writeFlowField(name, run.outputPrecisionFloat != 0, run.velocityInterpolation, false,
-                              run.meanVelocity, run.meanVelocityFixed, false, freeBytesOnRoot());
+                              run.meanVelocity, run.meanVelocityFixed, false, freeOutputBytesOnRoot());
     };
     m_solver->solve(s);
     return m_solver->memoryEstimateBytes;
@@ -135,7 +117,7 @@ std::int64_t MpiStokesEquationRun::writeResults(SolverRun& run)
     mpi::FlowOutput output(in, *s.p, *s.u, *s.v, *s.w);
     output.writeFlowField(run.solutionOutputFile, run.outputPrecisionFloat != 0, run.velocityInterpolation,
                           run.enforceZeroOnCorner != 0, run.meanVelocity, run.meanVelocityFixed,
-                          run.writeLayeredPressure, freeBytesOnRoot());
+                          run.writeLayeredPressure, freeOutputBytesOnRoot());
     output.writeResults(run.resultsFile, run.writeLayeredPressure, &s.convergence, nullptr);
     return s.iterations;
 }
