@@ -10,6 +10,20 @@
 // thread count.
 namespace tessaro::pdesolver::kernels {
 
+// The tangential neighbours of a d-face as (axis, step), in the order in
+// which a face's wall pairs are listed; the serial and the distributed
+// operator both follow it, so their jump vectors agree entry by entry.
+struct TangentialSide
+{
+    int axis;
+    int step;
+};
+inline constexpr TangentialSide tangentialSides[3][4] = {
+    {{1, -1}, {2, -1}, {1, 1}, {2, 1}},
+    {{0, 1}, {2, 1}, {0, -1}, {2, -1}},
+    {{0, 1}, {1, 1}, {0, -1}, {1, -1}},
+};
+
 struct Grid
 {
     std::int64_t nx, ny, nz;

@@ -12,18 +12,8 @@ namespace tessaro::pdesolver {
 
 namespace {
 
-// Transverse sides of a d-face in the order of the wall-pair entries:
-// (axis, step).
-struct Side
-{
-    int axis;
-    int step;
-};
-const Side sideOrder[3][4] = {
-    {{1, -1}, {2, -1}, {1, 1}, {2, 1}},
-    {{0, 1}, {2, 1}, {0, -1}, {2, -1}},
-    {{0, 1}, {1, 1}, {0, -1}, {1, -1}},
-};
+using Side = kernels::TangentialSide;
+const auto& sideOrder = kernels::tangentialSides;
 
 } // namespace
 

@@ -89,13 +89,60 @@ std::string FlowOutput::vapName(const std::string& fileName)
     return fileName.substr(0, dot) + ".vap";
 }
 
-void FlowOutput::computeNumericalMeans()
+double FlowOutput::fieldSum(int component) const
 {
     const Vector* fields[3] = {m_in.u, m_in.v, m_in.w};
-    for (std::size_t a = 0; a < 3; ++a)
-        m_means[a] = m_averagingCount > 0
-                         ? fields[a]->sum(0, m_count) / static_cast<double>(m_averagingCount)
-                         : 0.0;
+    return fields[component]->sum(0, m_count);
+}
+
+double FlowOutput::squaredSum() const
+{
+    double squares = 0.0;
+    const double* u = m_in.u->data();
+    const double* v = m_in.v->data();
+    const double* w = m_in.w->data();
+    for (std::uint64_t i = 0; i < m_count; ++i)
+        squares += u[i] * u[i] + v[i] * v[i] + w[i] * w[i];
+    return squares;
+}
+
+double FlowOutput::pressureMinimum() const
+{
+    const double* p = m_in.p->data();
+    return m_count > 0 ? *std::min_element(p, p + m_count) : 0.0;
+}
+
+void FlowOutput::visitVoxels(const VoxelVisitor& visit)
+{
+    double* p = m_in.p->data();
+    const double* u = m_in.u->data();
+    const double* w = m_in.w->data();
+    for (std::uint64_t z = 0; z < m_n[2]; ++z)
+        for (std::uint64_t y = 0; y < m_n[1]; ++y)
+            for (std::uint64_t x = 0; x < m_n[0]; ++x) {
+                const std::uint64_t i = index(x, y, z);
+                visit(x, y, z, p[i], u[i], w[i]);
+            }
+}
+
+void FlowOutput::combineLayers(std::vector<double>&, std::vector<double>&, std::vector<double>&,
+                               std::vector<std::uint64_t>&) const
+{
+}
+
+void FlowOutput::zPlane(int field, std::uint64_t z, std::vector<double>& out) const
+{
+    const Vector* fields[4] = {m_in.p, m_in.u, m_in.v, m_in.w};
+    const std::uint64_t plane = m_n[0] * m_n[1];
+    const double* first = fields[field]->data() + plane * z;
+    out.assign(first, first + plane);
+}
+
+void FlowOutput::computeNumericalMeans()
+{
+    for (int a = 0; a < 3; ++a)
+        m_means[static_cast<std::size_t>(a)] =
+            m_averagingCount > 0 ? fieldSum(a) / static_cast<double>(m_averagingCount) : 0.0;
 }
 
 void FlowOutput::writeFlowField(const std::string& fileName, bool singlePrecision, int velocityGrid,
@@ -177,27 +224,21 @@ void FlowOutput::computeLayeredValues()
     m_layerU.assign(nd, 0.0);
     m_layerW.assign(nd, 0.0);
     std::vector<std::uint64_t> counter(nd, 0);
-    double* p = m_in.p->data();
-    const double* u = m_in.u->data();
-    const double* w = m_in.w->data();
-    const double pMin = m_count > 0 ? *std::min_element(p, p + m_count) : 0.0;
+    const double pMin = pressureMinimum();
     const double fd = m_in.force[d];
-    for (std::uint64_t z = 0; z < m_n[2]; ++z)
-        for (std::uint64_t y = 0; y < m_n[1]; ++y)
-            for (std::uint64_t x = 0; x < m_n[0]; ++x) {
-                const std::uint64_t pos[3] = {x, y, z};
-                const std::uint64_t l = pos[d];
-                const std::uint64_t i = index(x, y, z);
-                // Periodic pressure plus the mean drop, falling to 0 at the last layer.
-                p[i] = anyVinPout() ? b * p[i]
-                                    : ((p[i] - pMin) / fd + static_cast<double>(nd - l - 1)) * b;
-                if (m_in.structure->at(i) == 0) {
-                    m_layerP[l] += p[i];
-                    m_layerU[l] += m_sv * u[i];
-                    m_layerW[l] += m_sv * w[i];
-                    ++counter[l];
-                }
-            }
+    visitVoxels([&](std::uint64_t x, std::uint64_t y, std::uint64_t z, double& p, double u, double w) {
+        const std::uint64_t pos[3] = {x, y, z};
+        const std::uint64_t l = pos[d];
+        // Periodic pressure plus the mean drop, falling to 0 at the last layer.
+        p = anyVinPout() ? b * p : ((p - pMin) / fd + static_cast<double>(nd - l - 1)) * b;
+        if (m_in.structure->at(index(x, y, z)) == 0) {
+            m_layerP[l] += p;
+            m_layerU[l] += m_sv * u;
+            m_layerW[l] += m_sv * w;
+            ++counter[l];
+        }
+    });
+    combineLayers(m_layerP, m_layerU, m_layerW, counter);
     for (std::uint64_t l = 0; l < nd; ++l) {
         if (counter[l] > 0) {
             m_layerP[l] /= static_cast<double>(counter[l]);
@@ -211,8 +252,9 @@ void FlowOutput::computeLayeredValues()
     const double g = m_layerP[reference];
     for (double& value : m_layerP)
         value -= g;
-    for (std::uint64_t i = 0; i < m_count; ++i)
-        p[i] = m_in.structure->at(i) == 0 ? p[i] - g : 0.0;
+    visitVoxels([&](std::uint64_t x, std::uint64_t y, std::uint64_t z, double& p, double, double) {
+        p = m_in.structure->at(index(x, y, z)) == 0 ? p - g : 0.0;
+    });
     if (anyVinPout())
         m_pressureDifference = m_layerP[0];
 }
@@ -309,14 +351,10 @@ void FlowOutput::solverFI(const std::string& fileName, bool singlePrecision, int
     TufFile tuf(fileName);
     tuf.setVersion("VAP1");
     tuf.setHeader(header);
-    std::FILE* file = tuf.open(TufFile::writeMode);
-    if (!file)
+    std::FILE* file = writesFiles() ? tuf.open(TufFile::writeMode) : nullptr;
+    if (!agreeOnSuccess(file != nullptr))
         fatal("Error occurred opening " + fileName + "\n");
 
-    const double* u = m_in.u->data();
-    const double* v = m_in.v->data();
-    const double* w = m_in.w->data();
-    const double* p = m_in.p->data();
     const std::uint64_t nx = m_n[0];
     const std::uint64_t ny = m_n[1];
     const std::uint64_t nz = m_n[2];
@@ -331,6 +369,10 @@ void FlowOutput::solverFI(const std::string& fileName, bool singlePrecision, int
     bool ok = true;
     std::vector<double> row;
     const auto flush = [&]() {
+        if (!file) {
+            row.clear();
+            return;
+        }
         if (singlePrecision) {
             std::vector<float> f(row.begin(), row.end());
             ok = ok && std::fwrite(f.data(), sizeof(float), f.size(), file) == f.size();
@@ -339,26 +381,40 @@ void FlowOutput::solverFI(const std::string& fileName, bool singlePrecision, int
         }
         row.clear();
     };
-    for (std::uint64_t z = box[2]; z < box[5]; ++z)
+    // The z planes a layer of the chosen grid needs: the layer itself, and
+    // the next (centre) or the previous one (corner).
+    std::vector<double> u, v, w, uBelow, vBelow, wAbove;
+    const auto at = [nx](const std::vector<double>& plane, std::uint64_t x, std::uint64_t y) {
+        return plane[x + nx * y];
+    };
+    for (std::uint64_t z = box[2]; z < box[5]; ++z) {
+        zPlane(1, z, u);
+        zPlane(2, z, v);
+        zPlane(3, z, w);
+        if (velocityGrid == 1)
+            zPlane(3, next(z, 2, nz), wAbove);
+        if (velocityGrid == 2) {
+            zPlane(1, prev(z, nz), uBelow);
+            zPlane(2, prev(z, nz), vBelow);
+        }
         for (std::uint64_t y = box[1]; y < box[4]; ++y) {
             for (std::uint64_t x = box[0]; x < box[3]; ++x) {
-                const std::uint64_t c = index(x, y, z);
                 double value[3];
                 if (velocityGrid == 0) {
-                    value[0] = u[c];
-                    value[1] = v[c];
-                    value[2] = w[c];
+                    value[0] = at(u, x, y);
+                    value[1] = at(v, x, y);
+                    value[2] = at(w, x, y);
                 } else if (velocityGrid == 1) {
-                    value[0] = 0.5 * (u[c] + u[index(next(x, 0, nx), y, z)]);
-                    value[1] = 0.5 * (v[c] + v[index(x, next(y, 1, ny), z)]);
-                    value[2] = 0.5 * (w[c] + w[index(x, y, next(z, 2, nz))]);
+                    value[0] = 0.5 * (at(u, x, y) + at(u, next(x, 0, nx), y));
+                    value[1] = 0.5 * (at(v, x, y) + at(v, x, next(y, 1, ny)));
+                    value[2] = 0.5 * (at(w, x, y) + at(wAbove, x, y));
                 } else {
                     const std::uint64_t xm = prev(x, nx);
                     const std::uint64_t ym = prev(y, ny);
                     const std::uint64_t zm = prev(z, nz);
-                    value[0] = 0.25 * (u[c] + u[index(x, ym, z)] + u[index(x, y, zm)] + u[index(x, ym, zm)]);
-                    value[1] = 0.25 * (v[c] + v[index(xm, y, z)] + v[index(x, y, zm)] + v[index(xm, y, zm)]);
-                    value[2] = 0.25 * (w[c] + w[index(xm, y, z)] + w[index(x, ym, z)] + w[index(xm, ym, z)]);
+                    value[0] = 0.25 * (at(u, x, y) + at(u, x, ym) + at(uBelow, x, y) + at(uBelow, x, ym));
+                    value[1] = 0.25 * (at(v, x, y) + at(v, xm, y) + at(vBelow, x, y) + at(vBelow, xm, y));
+                    value[2] = 0.25 * (at(w, x, y) + at(w, xm, y) + at(w, x, ym) + at(w, xm, ym));
                     if (zeroOnCorner
                         && (solid(x, y, z) || solid(xm, y, z) || solid(x, ym, z) || solid(x, y, zm)
                             || solid(xm, ym, z) || solid(xm, y, zm) || solid(x, ym, zm) || solid(xm, ym, zm)))
@@ -369,16 +425,21 @@ void FlowOutput::solverFI(const std::string& fileName, bool singlePrecision, int
             }
             flush();
         }
-    for (std::uint64_t z = box[2]; z < box[5]; ++z)
+    }
+    std::vector<double> p;
+    for (std::uint64_t z = box[2]; z < box[5]; ++z) {
+        zPlane(0, z, p);
         for (std::uint64_t y = box[1]; y < box[4]; ++y) {
             for (std::uint64_t x = box[0]; x < box[3]; ++x) {
-                const double value = p[index(x, y, z)];
+                const double value = at(p, x, y);
                 // The layered conversion has already made it physical.
                 row.push_back(m_layered ? value : value * m_sp);
             }
             flush();
         }
-    if (!ok || !tuf.close())
+    }
+    const bool written = file == nullptr || (ok && tuf.close());
+    if (!agreeOnSuccess(written))
         fatal("Error occurred writing " + fileName + "\n");
 }
 
@@ -405,12 +466,7 @@ void FlowOutput::writeResults(const std::string& resultsFile, bool writeLayered,
     }
     if (!m_empty && !m_noPore)
         resistivity[d] = m_in.viscosity / permeability[d];
-    double squares = 0.0;
-    const double* u = m_in.u->data();
-    const double* v = m_in.v->data();
-    const double* w = m_in.w->data();
-    for (std::uint64_t i = 0; i < m_count; ++i)
-        squares += u[i] * u[i] + v[i] * v[i] + w[i] * w[i];
+    const double squares = squaredSum();
     const double meanSquared = m_count > 0 ? m_sv * m_sv * squares / static_cast<double>(m_count) : 0.0;
 
     logMessage("Physical pressure drop:    %14.6e Pa\n", m_pressureDifference);
@@ -423,7 +479,7 @@ void FlowOutput::writeResults(const std::string& resultsFile, bool writeLayered,
     if (!m_forceDriven)
         logMessage("Physical flow resistivity: %14.6e %14.6e %14.6e kg/m^3s\n", resistivity[0], resistivity[1],
                    resistivity[2]);
-    if (resultsFile.empty())
+    if (resultsFile.empty() || !writesFiles())
         return;
 
     SettingsMap results;

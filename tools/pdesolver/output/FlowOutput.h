@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,33 @@ public:
     const std::array<double, 3>& numericalMeans() const { return m_means; }
     std::int32_t fileStatus() const { return m_fileStatus; }
     const std::vector<double>& layerPressure() const { return m_layerP; }
+
+protected:
+    // Where the fields live. The serial writer reads the whole fields of
+    // Inputs; a distributed one sums over its slabs, visits its own voxels
+    // and gathers z planes. Every hook may be collective: all processes run
+    // the writer alike, and only those for which writesFiles() holds touch a
+    // file.
+    using VoxelVisitor = std::function<void(std::uint64_t x, std::uint64_t y, std::uint64_t z, double& p, double u,
+                                            double w)>;
+    // Sum of u (0), v (1) or w (2) over the output grid.
+    virtual double fieldSum(int component) const;
+    // Sum of u^2 + v^2 + w^2 over the output grid.
+    virtual double squaredSum() const;
+    virtual double pressureMinimum() const;
+    // Every (own) voxel of the output grid in z, y, x order.
+    virtual void visitVoxels(const VoxelVisitor& visit);
+    // Adds the other processes' layer sums and counts.
+    virtual void combineLayers(std::vector<double>& p, std::vector<double>& u, std::vector<double>& w,
+                               std::vector<std::uint64_t>& counts) const;
+    // Plane z of p (0), u, v or w (1 to 3) over the output grid, x fastest.
+    virtual void zPlane(int field, std::uint64_t z, std::vector<double>& out) const;
+    virtual bool writesFiles() const { return true; }
+    // Whether the file was opened (by the writing process).
+    virtual bool agreeOnSuccess(bool success) const { return success; }
+
+    const Inputs& inputs() const { return m_in; }
+    const std::array<std::uint64_t, 3>& outputSize() const { return m_n; }
 
 private:
     void computeNumericalMeans();

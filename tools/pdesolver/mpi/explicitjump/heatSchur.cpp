@@ -8,6 +8,7 @@
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
 #include "tools/pdesolver/mpi/solvers/FFTVolume.h"
 #include "tools/pdesolver/mpi/solvers/ScatterGatherMap.h"
+#include "tools/pdesolver/mpi/explicitjump/JumpTransfer.h"
 
 #include <mpi.h>
 
@@ -19,38 +20,6 @@
 #include <vector>
 
 namespace tessaro::pdesolver::mpi {
-
-namespace {
-
-void printEstimate(const char* label, double bytes)
-{
-    const double kb = bytes / 1024.0;
-    if (kb > 1048576.0)
-        logDebug("Estimated %s: %10.0f GB\n", label, bytes / 1073741824.0);
-    else if (kb > 1024.0)
-        logDebug("Estimated %s: %10.0f MB\n", label, bytes / 1048576.0);
-    else
-        logDebug("Estimated %s: %10.0f KB\n", label, kb);
-}
-
-// Counts and displacements of a block-distributed vector for MPI_Gatherv and
-// MPI_Scatterv; a block beyond an int count is refused on every process.
-void blockCounts(const std::vector<std::uint64_t>& offsets, std::vector<int>& counts, std::vector<int>& displacements)
-{
-    const std::size_t P = offsets.size() - 1;
-    counts.assign(P, 0);
-    displacements.assign(P, 0);
-    if (offsets.back() > static_cast<std::uint64_t>(INT_MAX))
-        failOnEveryRank(worldRank(), "Error in solver: %llu jumps are too many to gather on one process\n",
-                        static_cast<unsigned long long>(offsets.back()));
-    for (std::size_t r = 0; r < P; ++r) {
-        counts[r] = static_cast<int>(offsets[r + 1] - offsets[r]);
-        displacements[r] = static_cast<int>(offsets[r]);
-    }
-}
-
-
-} // namespace
 
 heatSchur::heatSchur(const HeatSchurSetup& setup)
     : m_setup(setup)
@@ -249,8 +218,8 @@ void heatSchur::estimate()
     const double disk = s * n + 1024.0 + 8.0 * J + (m_setup.writeFlux ? 3.0 * s * n : 0.0)
                         + (m_setup.writeJumps ? 4.0 * J : 0.0);
     m_diskEstimate = disk;
-    printEstimate("memory", memoryEstimate);
-    printEstimate("disk  ", disk);
+    printEstimatedSize("memory", memoryEstimate);
+    printEstimatedSize("disk  ", disk);
     if (m_setup.estimateOnly) {
         logDebug("###EstimatedMemoryRequirement### %1.1f KB \n", memoryEstimate / 1024.0);
         logDebug("###EstimatedDiskSpace### %1.1f KB\n", disk / 1024.0);
@@ -286,18 +255,12 @@ pdesolver::heatSchur& heatSchur::writer()
 
 void heatSchur::gatherToRoot(const DVector& x, double* target) const
 {
-    std::vector<int> counts, displacements;
-    blockCounts(x.offsets(), counts, displacements);
-    MPI_Gatherv(x.data(), static_cast<int>(x.localCount()), MPI_DOUBLE, target, counts.data(),
-                displacements.data(), MPI_DOUBLE, 0, MPI_COMM_WORLD);
+    gatherJumpsToRoot(x, target);
 }
 
 void heatSchur::scatterFromRoot(const double* source, DVector& x) const
 {
-    std::vector<int> counts, displacements;
-    blockCounts(x.offsets(), counts, displacements);
-    MPI_Scatterv(source, counts.data(), displacements.data(), MPI_DOUBLE, x.data(),
-                 static_cast<int>(x.localCount()), MPI_DOUBLE, 0, MPI_COMM_WORLD);
+    scatterJumpsFromRoot(source, x);
 }
 
 void heatSchur::saveRestart(const DVector& x, double relativeResidualIn, double change)

@@ -2,19 +2,18 @@
 
 #include "core/TSTufLib/StringMap.h"
 #include "core/TSUtilityLib/Logger.h"
-#include "core/TSUtilityLib/SystemInfo.h"
 #include "tools/pdesolver/FlowRunOutput.h"
 #include "tools/pdesolver/PdeSolverEntry.h"
 #include "tools/pdesolver/SolverRun.h"
-#include "tools/pdesolver/Vector.h"
 #include "tools/pdesolver/mpi/core/CollectiveChecks.h"
 #include "tools/pdesolver/mpi/core/MpiProgram.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
 #include "tools/pdesolver/mpi/driver/DriverSteps.h"
 #include "tools/pdesolver/mpi/program/MpiDerozuvEquationRun.h"
 #include "tools/pdesolver/mpi/program/MpiHeatEquationRun.h"
+#include "tools/pdesolver/mpi/program/MpiStokesEquationRun.h"
 #include "tools/pdesolver/mpi/simple/EFVsimple.h"
-#include "tools/pdesolver/output/FlowOutput.h"
+#include "tools/pdesolver/mpi/output/FlowOutput.h"
 #include "tools/pdesolver/s_field.h"
 #include "tools/pdesolver/simple/SimpleEquationRun.h"
 #include "tools/pdesolver/simple/runDurozoZUV.h"
@@ -22,7 +21,6 @@
 #include <mpi.h>
 
 #include <array>
-#include <filesystem>
 #include <vector>
 
 namespace tessaro::pdesolver::mpi {
@@ -96,50 +94,20 @@ double MpiSimpleEquationRun::solve(SolverRun& run)
 std::int64_t MpiSimpleEquationRun::writeResults(SolverRun& run)
 {
     EFVsimple& s = *m_solver;
-    std::unique_ptr<Vector> p = s.gatherToRoot(*s.p);
-    std::unique_ptr<Vector> u = s.gatherToRoot(*s.u);
-    std::unique_ptr<Vector> v = s.gatherToRoot(*s.v);
-    std::unique_ptr<Vector> w = s.gatherToRoot(*s.w);
-    int failed = 0;
-    std::string message;
-    if (worldRank() == 0) {
-        try {
-            // A mirrored run solved the doubled domain; the files hold the
-            // original half, as serially.
-            if (run.mirrorDomain >= 1 && run.mirrorDomain <= 3) {
-                const s_field& whole = *run.structure;
-                std::uint64_t half[3] = {whole.nx(), whole.ny(), whole.nz()};
-                half[run.mirrorDomain - 1] >>= 1;
-                for (Vector* f : {p.get(), u.get(), v.get(), w.get()})
-                    cutField(*f, whole.nx(), whole.ny(), half[0], half[1], half[2]);
-                halveMirroredDomain(run);
-            }
-            FlowOutput::Inputs in = flowOutputInputs(run);
-            in.p = p.get();
-            in.u = u.get();
-            in.v = v.get();
-            in.w = w.get();
-            in.stoppingFlag = s.stoppingFlag;
-            in.iterations = s.iterationCount;
-            in.runtime = s.runtime;
-            in.memoryUsage = s.peakMemory;
-            FlowOutput output(in);
-            std::error_code ec;
-            const std::string folder = std::filesystem::current_path(ec).string();
-            output.writeFlowField(run.solutionOutputFile, run.outputPrecisionFloat != 0, run.velocityInterpolation,
-                                  run.enforceZeroOnCorner != 0, run.meanVelocity, run.meanVelocityFixed,
-                                  run.writeLayeredPressure, freeDiskSpaceKB(folder) * 1024);
-            output.writeResults(run.resultsFile, run.writeLayeredPressure, &s.progressHistory,
-                                run.errorCriteria.get());
-        } catch (const std::exception& e) {
-            failed = 1;
-            message = e.what();
-        }
-    }
-    // A writer failure on rank 0 ends every process alike.
-    MPI_Bcast(&failed, 1, MPI_INT, 0, MPI_COMM_WORLD);
-    if (failed)
-        failOnEveryRank(worldRank(), "%s", worldRank() == 0 ? message.c_str() : "");
+    // A mirrored run solved the doubled domain; the files hold the original
+    // half, as serially: the output grid is the halved structure.
+    halveMirroredDomain(run);
+    const std::uint64_t freeBytes = freeOutputBytesOnRoot();
+    FlowOutput::Inputs in = flowOutputInputs(run);
+    in.stoppingFlag = s.stoppingFlag;
+    in.iterations = s.iterationCount;
+    in.runtime = s.runtime;
+    in.memoryUsage = s.peakMemory;
+    mpi::FlowOutput output(in, *s.p, *s.u, *s.v, *s.w);
+    output.writeFlowField(run.solutionOutputFile, run.outputPrecisionFloat != 0, run.velocityInterpolation,
+                          run.enforceZeroOnCorner != 0, run.meanVelocity, run.meanVelocityFixed,
+                          run.writeLayeredPressure, freeBytes);
+    output.writeResults(run.resultsFile, run.writeLayeredPressure, &s.progressHistory, run.errorCriteria.get());
     return s.iterationCount;
 }
 
@@ -151,6 +119,8 @@ std::unique_ptr<EquationRun> createMpiEquationRun(int equationCode)
     // HEAT, POTENTIAL, CONCENTRATION, DIFFUSION
     if (equationCode == 2 || equationCode == 3 || equationCode == 4 || equationCode == 6)
         return std::make_unique<MpiHeatEquationRun>();
+    if (equationCode == 0) // STOKES
+        return std::make_unique<MpiStokesEquationRun>();
     if (equationCode == 5) // DEROZUV
         return std::make_unique<MpiDerozuvEquationRun>();
     return nullptr;

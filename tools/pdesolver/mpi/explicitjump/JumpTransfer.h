@@ -1,0 +1,67 @@
+#pragma once
+
+// Moving a block-distributed jump vector to and from rank 0 (restart files
+// and the writers of the explicit-jump solvers), and the size lines of their
+// estimates.
+
+#include "core/TSUtilityLib/Logger.h"
+#include "tools/pdesolver/mpi/core/CollectiveChecks.h"
+#include "tools/pdesolver/mpi/core/DVector.h"
+
+#include <mpi.h>
+
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+namespace tessaro::pdesolver::mpi {
+
+// Counts and displacements for MPI_Gatherv and MPI_Scatterv; a vector beyond
+// an int count is refused on every process alike.
+inline void jumpBlockCounts(const std::vector<std::uint64_t>& offsets, std::vector<int>& counts,
+                            std::vector<int>& displacements)
+{
+    const std::size_t P = offsets.size() - 1;
+    counts.assign(P, 0);
+    displacements.assign(P, 0);
+    if (offsets.back() > static_cast<std::uint64_t>(INT_MAX))
+        failOnEveryRank(worldRank(), "Error in solver: %llu jumps are too many to gather on one process\n",
+                        static_cast<unsigned long long>(offsets.back()));
+    for (std::size_t r = 0; r < P; ++r) {
+        counts[r] = static_cast<int>(offsets[r + 1] - offsets[r]);
+        displacements[r] = static_cast<int>(offsets[r]);
+    }
+}
+
+// Rank 0 gets the whole vector in global order into target; elsewhere target
+// is not used. Collective.
+inline void gatherJumpsToRoot(const DVector& x, double* target)
+{
+    std::vector<int> counts, displacements;
+    jumpBlockCounts(x.offsets(), counts, displacements);
+    MPI_Gatherv(x.data(), static_cast<int>(x.localCount()), MPI_DOUBLE, target, counts.data(),
+                displacements.data(), MPI_DOUBLE, 0, MPI_COMM_WORLD);
+}
+
+// Every process takes its block of rank 0's whole vector. Collective.
+inline void scatterJumpsFromRoot(const double* source, DVector& x)
+{
+    std::vector<int> counts, displacements;
+    jumpBlockCounts(x.offsets(), counts, displacements);
+    MPI_Scatterv(source, counts.data(), displacements.data(), MPI_DOUBLE, x.data(),
+                 static_cast<int>(x.localCount()), MPI_DOUBLE, 0, MPI_COMM_WORLD);
+}
+
+// The serial solver's size line: GB, MB or KB by magnitude.
+inline void printEstimatedSize(const char* label, double bytes)
+{
+    const double kb = bytes / 1024.0;
+    if (kb > 1048576.0)
+        logDebug("Estimated %s: %10.0f GB\n", label, bytes / 1073741824.0);
+    else if (kb > 1024.0)
+        logDebug("Estimated %s: %10.0f MB\n", label, bytes / 1048576.0);
+    else
+        logDebug("Estimated %s: %10.0f KB\n", label, kb);
+}
+
+} // namespace tessaro::pdesolver::mpi

@@ -1,0 +1,163 @@
+#include "tools/pdesolver/mpi/output/FlowOutput.h"
+
+#include "core/TSUtilityLib/SystemInfo.h"
+#include "tools/pdesolver/mpi/core/SlabPartition.h"
+
+#include <mpi.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+
+namespace tessaro::pdesolver::mpi {
+
+namespace {
+
+constexpr int fieldPlaneTag = 4;
+
+double allSum(double local)
+{
+    double global = 0.0;
+    MPI_Allreduce(&local, &global, 1, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+    return global;
+}
+
+} // namespace
+
+FlowOutput::FlowOutput(const Inputs& inputs, OverlapVolumeD& p, const OverlapVolumeD& u, const OverlapVolumeD& v,
+                       const OverlapVolumeD& w)
+    : pdesolver::FlowOutput(inputs)
+    , m_rank(worldRank())
+    , m_size(worldSize())
+    // The writer reads the fields only; the pressure alone is converted in place.
+    , m_fields{&p, const_cast<OverlapVolumeD*>(&u), const_cast<OverlapVolumeD*>(&v), const_cast<OverlapVolumeD*>(&w)}
+{
+    m_x0 = p.firstPlane();
+    m_xEnd = std::max(m_x0, std::min(m_x0 + p.ownPlanes(), outputSize()[0]));
+}
+
+std::uint64_t FlowOutput::slabIndex(std::uint64_t x, std::uint64_t y, std::uint64_t z) const
+{
+    const OverlapVolumeD& f = *m_fields[0];
+    return z + f.nz() * (y + f.ny() * (f.lowerOverlap() + x - m_x0));
+}
+
+template <typename F>
+void FlowOutput::forOwnVoxels(F&& f) const
+{
+    const std::array<std::uint64_t, 3>& n = outputSize();
+    for (std::uint64_t z = 0; z < n[2]; ++z)
+        for (std::uint64_t y = 0; y < n[1]; ++y)
+            for (std::uint64_t x = m_x0; x < m_xEnd; ++x)
+                f(x, y, z, slabIndex(x, y, z));
+}
+
+double FlowOutput::fieldSum(int component) const
+{
+    const double* values = m_fields[static_cast<std::size_t>(component) + 1]->data();
+    double local = 0.0;
+    forOwnVoxels([&](std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t i) { local += values[i]; });
+    return allSum(local);
+}
+
+double FlowOutput::squaredSum() const
+{
+    const double* u = m_fields[1]->data();
+    const double* v = m_fields[2]->data();
+    const double* w = m_fields[3]->data();
+    double local = 0.0;
+    forOwnVoxels([&](std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t i) {
+        local += u[i] * u[i] + v[i] * v[i] + w[i] * w[i];
+    });
+    return allSum(local);
+}
+
+double FlowOutput::pressureMinimum() const
+{
+    const double* p = m_fields[0]->data();
+    double local = std::numeric_limits<double>::max();
+    forOwnVoxels([&](std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t i) { local = std::min(local, p[i]); });
+    double global = 0.0;
+    MPI_Allreduce(&local, &global, 1, MPI_DOUBLE, MPI_MIN, MPI_COMM_WORLD);
+    const std::array<std::uint64_t, 3>& n = outputSize();
+    return n[0] * n[1] * n[2] > 0 ? global : 0.0;
+}
+
+void FlowOutput::visitVoxels(const VoxelVisitor& visit)
+{
+    double* p = m_fields[0]->data();
+    const double* u = m_fields[1]->data();
+    const double* w = m_fields[3]->data();
+    forOwnVoxels([&](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t i) {
+        visit(x, y, z, p[i], u[i], w[i]);
+    });
+}
+
+void FlowOutput::combineLayers(std::vector<double>& p, std::vector<double>& u, std::vector<double>& w,
+                               std::vector<std::uint64_t>& counts) const
+{
+    for (std::vector<double>* layer : {&p, &u, &w})
+        MPI_Allreduce(MPI_IN_PLACE, layer->data(), static_cast<int>(layer->size()), MPI_DOUBLE, MPI_SUM,
+                      MPI_COMM_WORLD);
+    std::vector<unsigned long long> c(counts.begin(), counts.end());
+    MPI_Allreduce(MPI_IN_PLACE, c.data(), static_cast<int>(c.size()), MPI_UNSIGNED_LONG_LONG, MPI_SUM,
+                  MPI_COMM_WORLD);
+    std::copy(c.begin(), c.end(), counts.begin());
+}
+
+void FlowOutput::zPlane(int field, std::uint64_t z, std::vector<double>& out) const
+{
+    const OverlapVolumeD& f = *m_fields[static_cast<std::size_t>(field)];
+    const std::array<std::uint64_t, 3>& n = outputSize();
+    const std::uint64_t ny = n[1];
+    // The own part of the plane, (x, y) at (x - x0) · ny + y.
+    std::vector<double> own((m_xEnd - m_x0) * ny);
+    for (std::uint64_t x = m_x0; x < m_xEnd; ++x)
+        for (std::uint64_t y = 0; y < ny; ++y)
+            own[(x - m_x0) * ny + y] = f.data()[slabIndex(x, y, z)];
+    // The other processes run the writer's loops too, on a zero plane.
+    out.assign(n[0] * ny, 0.0);
+    if (m_rank != 0) {
+        if (!own.empty())
+            MPI_Send(own.data(), static_cast<int>(own.size()), MPI_DOUBLE, 0, fieldPlaneTag, MPI_COMM_WORLD);
+        return;
+    }
+    const std::vector<std::uint64_t>& bounds = f.bounds();
+    std::vector<double> part;
+    for (int r = 0; r < m_size; ++r) {
+        const std::uint64_t first = bounds[static_cast<std::size_t>(r)];
+        const std::uint64_t end = std::max(first, std::min(bounds[static_cast<std::size_t>(r) + 1], n[0]));
+        if (end == first)
+            continue;
+        if (r == 0) {
+            part = own;
+        } else {
+            part.resize((end - first) * ny);
+            MPI_Recv(part.data(), static_cast<int>(part.size()), MPI_DOUBLE, r, fieldPlaneTag, MPI_COMM_WORLD,
+                     MPI_STATUS_IGNORE);
+        }
+        for (std::uint64_t x = first; x < end; ++x)
+            for (std::uint64_t y = 0; y < ny; ++y)
+                out[x + n[0] * y] = part[(x - first) * ny + y];
+    }
+}
+
+std::uint64_t freeOutputBytesOnRoot()
+{
+    unsigned long long bytes = 0;
+    if (worldRank() == 0) {
+        std::error_code ec;
+        bytes = freeDiskSpaceKB(std::filesystem::current_path(ec).string()) * 1024ULL;
+    }
+    MPI_Bcast(&bytes, 1, MPI_UNSIGNED_LONG_LONG, 0, MPI_COMM_WORLD);
+    return bytes;
+}
+
+bool FlowOutput::agreeOnSuccess(bool success) const
+{
+    int value = success ? 1 : 0;
+    MPI_Bcast(&value, 1, MPI_INT, 0, MPI_COMM_WORLD);
+    return value == 1;
+}
+
+} // namespace tessaro::pdesolver::mpi

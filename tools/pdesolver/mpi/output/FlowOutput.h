@@ -1,0 +1,55 @@
+#pragma once
+
+#include "tools/pdesolver/mpi/core/OverlapVolume.h"
+#include "tools/pdesolver/output/FlowOutput.h"
+
+#include <array>
+
+namespace tessaro::pdesolver::mpi {
+
+// The flow output of the MPI build: the serial writer's formulas, keys and
+// files over slab fields. Sums and the layer averages are reduced over the
+// processes; rank 0 writes the files, receiving the fields one z plane at a
+// time (tag 4, rank order), so that no process holds a whole field.
+//
+// inputs.structure is the output grid (a mirrored or symmetric domain
+// already halved) on every process; the slabs hold the solved domain, of
+// which the output grid is the lower corner. inputs.p, u, v, w are not used.
+// Every operation is collective.
+class FlowOutput : public pdesolver::FlowOutput
+{
+public:
+    FlowOutput(const Inputs& inputs, OverlapVolumeD& p, const OverlapVolumeD& u, const OverlapVolumeD& v,
+               const OverlapVolumeD& w);
+
+protected:
+    double fieldSum(int component) const override;
+    double squaredSum() const override;
+    double pressureMinimum() const override;
+    void visitVoxels(const VoxelVisitor& visit) override;
+    void combineLayers(std::vector<double>& p, std::vector<double>& u, std::vector<double>& w,
+                       std::vector<std::uint64_t>& counts) const override;
+    void zPlane(int field, std::uint64_t z, std::vector<double>& out) const override;
+    bool writesFiles() const override { return m_rank == 0; }
+    bool agreeOnSuccess(bool success) const override;
+
+private:
+    // The own x planes inside the output grid: [m_x0, m_xEnd).
+    template <typename F>
+    void forOwnVoxels(F&& f) const;
+    // Slab index of own voxel (x, y, z).
+    std::uint64_t slabIndex(std::uint64_t x, std::uint64_t y, std::uint64_t z) const;
+
+    int m_rank = 0;
+    int m_size = 1;
+    std::array<OverlapVolumeD*, 4> m_fields{}; // p, u, v, w
+    std::uint64_t m_x0 = 0;
+    std::uint64_t m_xEnd = 0;
+};
+
+// The free bytes of the output drive (the current directory) as rank 0 sees
+// it, on every process, so that all take the writer's disk decision alike.
+// Collective.
+std::uint64_t freeOutputBytesOnRoot();
+
+} // namespace tessaro::pdesolver::mpi

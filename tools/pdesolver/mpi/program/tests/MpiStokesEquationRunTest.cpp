@@ -1,0 +1,381 @@
+// The MPI program's explicit-jump Stokes runs against the serial program and
+// against the closed form of plane Poiseuille flow.
+
+#include "core/testsupport/TestDir.h"
+#include "tools/pdesolver/explicitjump/tests/StokesTestStructures.h"
+#include "tools/pdesolver/mpi/core/SlabPartition.h"
+#include "tools/pdesolver/mpi/program/tests/MpiProgramRun.h"
+#include "tools/pdesolver/tests/ProgramRun.h"
+
+#include <mpi.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tessaro::pdesolver::mpi {
+namespace {
+namespace stokesruns {
+
+namespace fs = std::filesystem;
+using testing::runInFolder;
+using testing::sharedFolder;
+using testing::valueOf;
+
+const pdesolver::testing::Deck stokesDeck = {
+    {"Equation", "STOKES"},
+    {"GeometryDescriptionFile", "s.tst"},
+    {"SolutionOutputFile", "flow.vap"},
+    {"ResultsFileName", "res.txt"},
+    {"MaxIterationNumber", "500"},
+    {"StoppingTolerance", "1e-11"},
+    {"StoppingToleranceType", "ExplicitJump"},
+    {"FlowDirection", "x"},
+    {"VoxelLength", "1e-6"},
+    {"PhysicalViscosity", "1e-3"},
+    {"PhysicalDensity", "1000"},
+    {"PressureDifference", "1"},
+    {"OutputPrecisionFloat", "0"},
+};
+
+double number(const std::string& text, const std::string& key)
+{
+    const std::string value = valueOf(text, key);
+    return value.empty() ? std::nan("") : std::stod(value);
+}
+
+// The last count doubles of a file: the velocity and pressure images of a
+// double-precision flow file.
+std::vector<double> trailingDoubles(const std::string& bytes, std::size_t count)
+{
+    std::vector<double> values(count);
+    if (bytes.size() >= count * sizeof(double))
+        std::memcpy(values.data(), bytes.data() + bytes.size() - count * sizeof(double), count * sizeof(double));
+    return values;
+}
+
+// The header's key lines up to its end, the creation date and the numbers
+// of the solve (times, memory) dropped.
+std::vector<std::string> headerKeys(const std::string& bytes)
+{
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < bytes.size() && at < 8192) {
+        const std::size_t end = bytes.find('\n', at);
+        if (end == std::string::npos)
+            break;
+        const std::string line = bytes.substr(at, end - at);
+        at = end + 1;
+        if (line.empty() || line[0] == ' ' || line[0] == '\0')
+            break;
+        for (const char* skipped : {"DateOfCreation", "Info:Runtime", "Info:Memory", "Info:CPU"})
+            if (line.rfind(skipped, 0) == 0)
+                goto next;
+        lines.push_back(line);
+    next:;
+    }
+    return lines;
+}
+
+void writeInputs(const std::string& folder, const pdesolver::testing::Deck& deck, int nx, int ny, int nz,
+                 const std::function<int(int, int, int)>& material)
+{
+    tessaro::testing::writeFile(fs::path(folder) / "d.pde", deck.with("ProjectDirectory", folder).text());
+    pdesolver::testing::writeTstFile(fs::path(folder) / "s.tst", nx, ny, nz, material);
+}
+
+// A sphere, a bar across the periodic x end and a plate piece: faces of
+// every class on every axis, and in every process's planes.
+int obstacles(int x, int y, int z)
+{
+    const double dx = x - 2.0, dy = y - 2.5, dz = z - 3.0;
+    if (dx * dx + dy * dy + dz * dz <= 1.7 * 1.7)
+        return 1;
+    if ((x == 0 || x == 6) && y == 0)
+        return 1;
+    return z == 6 && y < 2 ? 1 : 0;
+}
+
+// Runs the serial program on rank 0 and the MPI program on every process
+// with the same deck and structure; rank 0 compares permeabilities, flag,
+// the flow file's header and its fields.
+void expectSerialResults(const std::string& name, const pdesolver::testing::Deck& deck, char flowAxis, int nx, int ny,
+                         int nz, const std::function<int(int, int, int)>& material,
+                         const std::vector<std::string>& flowFiles = {"flow.vap"})
+{
+    SCOPED_TRACE(name);
+    const std::string folder = sharedFolder("stokes-" + name);
+    const std::string serialFolder = folder + "-serial";
+    if (worldRank() == 0) {
+        fs::remove_all(serialFolder);
+        fs::create_directories(serialFolder);
+        writeInputs(folder, deck, nx, ny, nz, material);
+        writeInputs(serialFolder, deck, nx, ny, nz, material);
+        const pdesolver::testing::ProgramResult serial =
+            pdesolver::testing::runProgram(TESSARO_PDESOLVER_PROGRAM, serialFolder, {"d.pde"});
+        EXPECT_EQ(serial.exitCode, 0) << serial.err << serial.out;
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    ASSERT_EQ(runInFolder(folder), 0);
+    if (worldRank() != 0)
+        return;
+    const std::string serial = tessaro::testing::readFile(fs::path(serialFolder) / "res.txt");
+    const std::string ours = tessaro::testing::readFile(fs::path(folder) / "res.txt");
+    const double flow = number(serial, std::string("PhysicalFlowPermeabilities") + flowAxis);
+    EXPECT_GT(flow, 0.0);
+    for (const char* axis : {"X", "Y", "Z"}) {
+        const std::string key = std::string("PhysicalFlowPermeabilities") + axis;
+        EXPECT_NEAR(number(ours, key), number(serial, key), 1e-7 * flow) << key;
+    }
+    EXPECT_EQ(valueOf(ours, "StoppingCriteriaFlag"), "0");
+    EXPECT_EQ(valueOf(ours, "StoppingCriteriaFlag"), valueOf(serial, "StoppingCriteriaFlag"));
+    // Layer averages, six digits each.
+    for (const char* key : {"LayeredPressureValues", "LayeredVelocityUValues", "LayeredVelocityWValues"})
+        EXPECT_EQ(valueOf(ours, key), valueOf(serial, key)) << key;
+
+    for (const std::string& file : flowFiles) {
+        SCOPED_TRACE(file);
+        const std::string ourFile = tessaro::testing::readFile(fs::path(folder) / file);
+        const std::string serialFile = tessaro::testing::readFile(fs::path(serialFolder) / file);
+        EXPECT_EQ(ourFile.size(), serialFile.size());
+        const std::vector<std::string> ourHeader = headerKeys(ourFile);
+        EXPECT_FALSE(ourHeader.empty());
+        EXPECT_EQ(ourHeader, headerKeys(serialFile));
+        const std::size_t cells = static_cast<std::size_t>(nx) * ny * nz;
+        const std::vector<double> a = trailingDoubles(ourFile, 4 * cells);
+        const std::vector<double> b = trailingDoubles(serialFile, 4 * cells);
+        double largest = 0.0, difference = 0.0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            largest = std::max(largest, std::fabs(b[i]));
+            difference = std::max(difference, std::fabs(a[i] - b[i]));
+        }
+        EXPECT_GT(largest, 0.0);
+        EXPECT_LE(difference, 1e-7 * largest);
+    }
+    EXPECT_TRUE(fs::exists(fs::path(folder) / "flow.ejr"));
+}
+
+} // namespace stokesruns
+
+using namespace stokesruns;
+
+// Every solver type, flow along x (across the slabs), y and z, a box with
+// fewer x planes than processes, a mirrored and a symmetric domain (solved
+// doubled, written as the original half) give the serial program's
+// permeabilities and flow file; so do the intermediate files of a solve
+// paused every ten iterations, a slip length of half a voxel, centre and
+// corner velocities and the layered pressure (along the slab axis, also of
+// a domain mirrored along it), which rank 0 writes plane by plane.
+TEST(MpiStokesEquationRunTest, StokesDecksGiveTheSerialResults)
+{
+    struct Case
+    {
+        const char* name;
+        const char* type;
+        char axis;
+        int nx;
+        const char* key = nullptr;
+        const char* value = nullptr;
+        const char* key2 = nullptr;
+        const char* value2 = nullptr;
+    };
+    for (const Case& c : {Case{"dorizize-x", "DORizize", 'x', 7}, Case{"zadirurur-z", "ZADIrurur", 'z', 7},
+                          Case{"dorizize2-x", "DORizize2", 'x', 7}, Case{"zadirurur2-y", "ZADIrurur2", 'y', 7},
+                          Case{"ridaravir-x", "RIDAravir", 'x', 7}, Case{"thin", "DORizize", 'y', 3},
+                          Case{"mirror", "DORizize", 'x', 5, "MirrorDomain", "y"},
+                          Case{"symmetric", "DORizize2", 'z', 5, "TangentialBoundaryY", "Symmetric"},
+                          Case{"intermediate", "DORizize", 'x', 7, "WriteIntermediateResult", "10"},
+                          Case{"slip", "DORizize2", 'x', 7, "SlipLength", "5e-7"},
+                          Case{"centre", "DORizize", 'y', 7, "VelocityInterpolation", "CENTER"},
+                          Case{"corner", "ZADIrurur", 'x', 7, "VelocityInterpolation", "CORNER", "EnforceZeroOnCorner", "1"},
+                          Case{"layered", "DORizize", 'x', 7, "WriteLayeredPressure", "true"},
+                          Case{"mirror-layered", "DORizize", 'x', 5, "MirrorDomain", "x", "WriteLayeredPressure", "true"}}) {
+        const std::string direction(1, c.axis);
+        pdesolver::testing::Deck deck = stokesDeck.with("RUZeroriType", c.type).with("FlowDirection", direction);
+        if (c.key != nullptr)
+            deck = deck.with(c.key, std::string(c.value));
+        if (c.key2 != nullptr)
+            deck = deck.with(c.key2, std::string(c.value2));
+        std::vector<std::string> files = {"flow.vap"};
+        if (c.key != nullptr && std::string(c.key) == "WriteIntermediateResult")
+            files.push_back("flow_Iter00010.vap");
+        expectSerialResults(c.name, deck, static_cast<char>(c.axis - 'a' + 'A'), c.nx, 5, 7, obstacles, files);
+    }
+}
+
+// Plates normal to z at z = 0 (periodic), H = nz - 1 pore layers: the
+// permeability of plane Poiseuille flow, H^3 / (12 nz) voxel lengths
+// squared; the second-order rule leaves only the midpoint sum of the
+// parabola, a factor 1 + 1 / (2 H^2).
+TEST(MpiStokesEquationRunTest, PlatesGivePlanePoiseuilleFlow)
+{
+    const int nz = 12;
+    const double H = nz - 1;
+    const double analytic = H * H * H / 12.0 / nz * 1e-12;
+    struct Case
+    {
+        const char* type;
+        double expected;
+        double tolerance;
+    };
+    for (const Case& c : {Case{"DORizize", analytic, 0.02}, Case{"DORizize2", analytic * (1.0 + 0.5 / (H * H)), 1e-8}}) {
+        const std::string folder = sharedFolder(std::string("plates-") + c.type);
+        if (worldRank() == 0)
+            writeInputs(folder, stokesDeck.with("RUZeroriType", c.type), 5, 2, nz,
+                        [](int, int, int z) { return z == 0 ? 1 : 0; });
+        MPI_Barrier(MPI_COMM_WORLD);
+        ASSERT_EQ(runInFolder(folder), 0) << c.type;
+        if (worldRank() != 0)
+            continue;
+        const std::string results = tessaro::testing::readFile(fs::path(folder) / "res.txt");
+        EXPECT_NEAR(number(results, "PhysicalFlowPermeabilitiesX"), c.expected, c.tolerance * c.expected) << c.type;
+        EXPECT_EQ(number(results, "PhysicalFlowPermeabilitiesZ"), 0.0) << c.type;
+    }
+}
+
+// A solve cut short by its iteration limit leaves a restart file; a run from
+// it reaches the permeability of an uncut solve in fewer iterations. The
+// file is the serial program's format, so the serial program's restart file
+// starts the MPI run too.
+TEST(MpiStokesEquationRunTest, RestartFileContinuesToTheSameResult)
+{
+    const pdesolver::testing::Deck cutDeck = stokesDeck.with("MaxIterationNumber", "6").with("UseMaxIterations", "true");
+    const pdesolver::testing::Deck restartDeck = stokesDeck.with("LoadRestartFile", "start.ejr");
+    const std::string full = sharedFolder("stokes-restart-full");
+    const std::string cut = sharedFolder("stokes-restart-cut");
+    const std::string fromSerial = sharedFolder("stokes-restart-serial");
+    if (worldRank() == 0) {
+        writeInputs(full, stokesDeck, 7, 5, 7, obstacles);
+        writeInputs(cut, cutDeck, 7, 5, 7, obstacles);
+        writeInputs(fromSerial, cutDeck, 7, 5, 7, obstacles);
+        const pdesolver::testing::ProgramResult serial =
+            pdesolver::testing::runProgram(TESSARO_PDESOLVER_PROGRAM, fromSerial, {"d.pde"});
+        EXPECT_EQ(serial.exitCode, 0) << serial.err;
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    ASSERT_EQ(runInFolder(full), 0);
+    ASSERT_EQ(runInFolder(cut), 0);
+    if (worldRank() == 0) {
+        EXPECT_NE(valueOf(tessaro::testing::readFile(fs::path(cut) / "res.txt"), "StoppingCriteriaFlag"), "0");
+        for (const std::string& folder : {cut, fromSerial}) {
+            ASSERT_TRUE(fs::exists(fs::path(folder) / "flow.ejr")) << folder;
+            fs::rename(fs::path(folder) / "flow.ejr", fs::path(folder) / "start.ejr");
+            writeInputs(folder, restartDeck, 7, 5, 7, obstacles);
+        }
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    ASSERT_EQ(runInFolder(cut), 0);
+    ASSERT_EQ(runInFolder(fromSerial), 0);
+    if (worldRank() != 0)
+        return;
+    const std::string expected = tessaro::testing::readFile(fs::path(full) / "res.txt");
+    const double k = number(expected, "PhysicalFlowPermeabilitiesX");
+    EXPECT_GT(k, 0.0);
+    for (const std::string& folder : {cut, fromSerial}) {
+        const std::string results = tessaro::testing::readFile(fs::path(folder) / "res.txt");
+        EXPECT_NEAR(number(results, "PhysicalFlowPermeabilitiesX"), k, 1e-7 * k) << folder;
+        EXPECT_EQ(valueOf(results, "StoppingCriteriaFlag"), "0") << folder;
+        EXPECT_LT(std::stoi(valueOf(results, "Iterations")), std::stoi(valueOf(expected, "Iterations"))) << folder;
+    }
+}
+
+// An estimate-only run logs the launcher's lines and writes no result file.
+TEST(MpiStokesEquationRunTest, EstimateOnlyRunWritesNoFile)
+{
+    const std::string estimate = sharedFolder("stokes-estimate");
+    if (worldRank() == 0)
+        writeInputs(estimate, stokesDeck.with("EstimateMemoryOnly", "true").with("LogFileName", "run.log"), 7, 5, 7,
+                    obstacles);
+    MPI_Barrier(MPI_COMM_WORLD);
+    ASSERT_EQ(runInFolder(estimate), 0);
+    if (worldRank() != 0)
+        return;
+    const std::string log = tessaro::testing::readFile(fs::path(estimate) / "run.log");
+    EXPECT_NE(log.find("###EstimatedMemoryRequirement### "), std::string::npos) << log;
+    EXPECT_NE(log.find("###EstimatedDiskSpace### "), std::string::npos);
+    for (const char* name : {"res.txt", "flow.vap", "flow.ejr"})
+        EXPECT_FALSE(fs::exists(fs::path(estimate) / name)) << name;
+}
+
+// A field of an earlier run replaces the solve: the loaded velocity keeps its
+// pattern (scaled), is 0 at the solid, and the pressure keeps its pattern
+// less its mean over the pore space. A missing deck beside the moment file
+// ends every process with exit code 1.
+TEST(MpiStokesEquationRunTest, ShrunkFieldReplacesTheSolve)
+{
+    const int nx = 7, ny = 5, nz = 7;
+    auto velocity = [](int x, int y, int z) { return 1.0 + x + 10.0 * y + 100.0 * z; };
+    auto pressure = [](int x, int y, int z) { return x + 0.5 * y * z; };
+    const std::string folder = sharedFolder("stokes-shrunk");
+    const std::string missing = sharedFolder("stokes-shrunk-missing");
+    if (worldRank() == 0) {
+        std::string bytes;
+        auto word16 = [&bytes](int v) {
+            bytes.push_back(static_cast<char>(v & 0xff));
+            bytes.push_back(static_cast<char>((v >> 8) & 0xff));
+        };
+        auto real = [&bytes](double v) { bytes.append(reinterpret_cast<const char*>(&v), sizeof v); };
+        word16(nx);
+        word16(ny);
+        word16(nz);
+        for (int z = 0; z < nz; ++z)
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x) {
+                    real(pressure(x, y, z));
+                    real(obstacles(x, y, z) != 0 ? 5000.0 : velocity(x, y, z));
+                    real(0.0);
+                    real(0.0);
+                }
+        for (const std::string& f : {folder, missing}) {
+            writeInputs(f, stokesDeck.with("LoadFromShrunkFile", "old.mom"), nx, ny, nz, obstacles);
+            tessaro::testing::writeFile(fs::path(f) / "old.mom", bytes);
+        }
+        tessaro::testing::writeFile(fs::path(folder) / "old.pde",
+                                    "UsePhysicalScaling 0\nViscosity 2\nF_x 1\nF_y 0\nF_z 0\n");
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    ASSERT_EQ(runInFolder(folder), 0);
+    EXPECT_EQ(runInFolder(missing), 1);
+    if (worldRank() != 0)
+        return;
+    EXPECT_NE(tessaro::testing::readFile(fs::path(missing) / "error.txt").find("Couldn't open restart file"),
+              std::string::npos);
+    EXPECT_EQ(valueOf(tessaro::testing::readFile(fs::path(folder) / "res.txt"), "Iterations"), "0");
+    const std::size_t cells = std::size_t(nx) * ny * nz;
+    const std::vector<double> data = trailingDoubles(tessaro::testing::readFile(fs::path(folder) / "flow.vap"), 4 * cells);
+    double pores = 0, pressureMean = 0;
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x)
+                if (obstacles(x, y, z) == 0) {
+                    pores += 1;
+                    pressureMean += pressure(x, y, z);
+                }
+    pressureMean /= pores;
+    // References: the pore voxel (1, 1, 1).
+    const std::size_t reference = 1 + nx * (1 + ny * 1);
+    ASSERT_EQ(obstacles(1, 1, 1), 0);
+    const double uScale = data[3 * reference] / velocity(1, 1, 1);
+    const double pScale = data[3 * cells + reference] / (pressure(1, 1, 1) - pressureMean);
+    EXPECT_GT(uScale, 0.0);
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x) {
+                const std::size_t i = x + nx * (y + ny * z);
+                const bool solid = obstacles(x, y, z) != 0;
+                EXPECT_NEAR(data[3 * i], solid ? 0.0 : uScale * velocity(x, y, z), 1e-12 * uScale * 800) << i;
+                EXPECT_EQ(data[3 * i + 1], 0.0);
+                EXPECT_NEAR(data[3 * cells + i], solid ? 0.0 : pScale * (pressure(x, y, z) - pressureMean),
+                            1e-12 * std::fabs(pScale) * 20)
+                    << i;
+            }
+}
+
+} // namespace
+} // namespace tessaro::pdesolver::mpi
