@@ -90,7 +90,7 @@ endfunction()
 set(TESSARO_FILE_BY_FILE_LIBRARIES
   tessaro_explicitjump tessaro_fftfields tessaro_fftkernels tessaro_fftlaws tessaro_materialchooser
   tessaro_materialdb tessaro_mesh tessaro_objectediting tessaro_pdeoutput tessaro_pdesolver tessaro_pdesolvers
-  tessaro_view2d)
+  tessaro_ramixdriver tessaro_raycaster tessaro_view2d)
 
 # Test programs whose units still share file-local names. Elsewhere the test
 # units of one program compile in batches too, so their file-local names must
