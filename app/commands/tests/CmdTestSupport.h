@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/commands/Cmd.h"
 #include "app/core/TS.h"
 #include "core/startup/Config.h"
 #include "core/startup/SettingsStore.h"
@@ -7,10 +8,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <ostream>
+#include <vector>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* out)
@@ -68,5 +73,26 @@ protected:
         store.current = store.builtinDefaults;
     }
 };
+
+// A command made fresh and the result file its run must leave in the
+// project folder.
+struct CommandAndResult
+{
+    const char* resultFile;
+    std::function<std::unique_ptr<Cmd>()> make;
+};
+
+// Prepares and executes each command from the current settings as they are,
+// and expects its result file in the project folder.
+inline void expectEachRunsAndWritesItsResult(const QString& project, const std::vector<CommandAndResult>& cases)
+{
+    for (const CommandAndResult& c : cases) {
+        std::unique_ptr<Cmd> cmd = c.make();
+        const std::string name = cmd->getName().toStdString();
+        ASSERT_TRUE(cmd->prepare(false)) << name << ": " << cmd->getErrorMessage().toStdString();
+        EXPECT_TRUE(cmd->execute()) << name << ": " << cmd->getErrorMessage().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(project + QStringLiteral("/") + QLatin1String(c.resultFile))) << name;
+    }
+}
 
 }  // namespace tessaro::testing

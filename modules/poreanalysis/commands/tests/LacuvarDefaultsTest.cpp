@@ -15,11 +15,8 @@
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterial.h"
 
-#include <QFileInfo>
-
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 namespace tessaro {
@@ -57,11 +54,7 @@ protected:
 // built-in defaults alone, and writes its result under the default name.
 TEST_F(LacuvarDefaultsTest, EveryCommandRunsFromTheBuiltInDefaults)
 {
-    const struct
-    {
-        const char* resultFile;
-        std::function<std::unique_ptr<Cmd>()> make;
-    } cases[] = {
+    testing::expectEachRunsAndWritesItsResult(project, {
         {"ChordLength.tsr", [] { return std::make_unique<ChordLengthCmd>(); }},
         {"Porosimetry.tsr", [] { return std::make_unique<LacuvarMIPCmd>(); }},
         {"PoreSizes.tsr", [] { return std::make_unique<LacuvarPSDCmd>(); }},
@@ -72,14 +65,7 @@ TEST_F(LacuvarDefaultsTest, EveryCommandRunsFromTheBuiltInDefaults)
         {"WaterShed.tsr", [] { return std::make_unique<WaterShedCmd>(); }},
         {"OpenAndClosedPorosity.tsr", [] { return std::make_unique<OpenAndClosedPorosityCmd>(); }},
         {"BubblePoint.tsr", [] { return std::make_unique<BubblePointCmd>(); }},
-    };
-    for (const auto& c : cases) {
-        std::unique_ptr<Cmd> cmd = c.make();
-        const std::string name = cmd->getName().toStdString();
-        ASSERT_TRUE(cmd->prepare(false)) << name << ": " << cmd->getErrorMessage().toStdString();
-        EXPECT_TRUE(cmd->execute()) << name << ": " << cmd->getErrorMessage().toStdString();
-        EXPECT_TRUE(QFileInfo::exists(project + QStringLiteral("/") + QLatin1String(c.resultFile))) << name;
-    }
+    });
 }
 
 // The blocks hold the values users see first: spot checks of the keys that

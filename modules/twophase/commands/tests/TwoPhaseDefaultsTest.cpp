@@ -7,11 +7,8 @@
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterial.h"
 
-#include <QFileInfo>
-
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 namespace tessaro {
@@ -42,21 +39,10 @@ protected:
 // run and write their results under the default names.
 TEST_F(TwoPhaseDefaultsTest, WettingCommandsRunFromTheBuiltInDefaults)
 {
-    const struct
-    {
-        const char* resultFile;
-        std::function<std::unique_ptr<Cmd>()> make;
-    } cases[] = {
+    testing::expectEachRunsAndWritesItsResult(project, {
         {"CapillaryPressureResult.tsr", [] { return std::make_unique<CapillaryPressureCmd>(); }},
         {"DynamicSaturation.tsr", [] { return std::make_unique<DynSatCmd>(); }},
-    };
-    for (const auto& c : cases) {
-        std::unique_ptr<Cmd> cmd = c.make();
-        const std::string name = cmd->getName().toStdString();
-        ASSERT_TRUE(cmd->prepare(false)) << name << ": " << cmd->getErrorMessage().toStdString();
-        EXPECT_TRUE(cmd->execute()) << name << ": " << cmd->getErrorMessage().toStdString();
-        EXPECT_TRUE(QFileInfo::exists(project + QStringLiteral("/") + QLatin1String(c.resultFile))) << name;
-    }
+    });
 }
 
 // The interface values the capillary pressure block gives every dialog that
