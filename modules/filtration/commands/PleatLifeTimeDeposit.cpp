@@ -373,9 +373,12 @@ void PleatLifeTimeCmd::distributeDeposit(double radius, int count, int point, co
                 const std::uint32_t k = std::min(freeRoom(w, g), left);
                 lastMaximum =
                     resistivityModel->maxFraction(w.x, w.y, w.z, volumeFractionField->materialAt(w.x, w.y, w.z));
-                // The add takes the midpoint as the centre voxel's does: small
-                // particles land in v itself.
-                volumeFractionField->addParticle(m, radius, int(k));
+                // Into the neighbour whose room was counted, so that no
+                // voxel is filled past its maximum by its neighbours' share.
+                const double h = domain.voxelLength();
+                volumeFractionField->addParticle({domain.origin.x + (w.x + 0.5) * h, domain.origin.y + (w.y + 0.5) * h,
+                                                  domain.origin.z + (w.z + 0.5) * h},
+                                                 radius, int(k));
                 left -= k;
             }
         }

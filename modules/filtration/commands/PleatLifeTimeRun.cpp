@@ -371,26 +371,30 @@ bool PleatLifeTimeCmd::run()
                 readCarriedParticles(
                     QDir(resultFolder).absoluteFilePath(record.getString(plBatch(k) + ":ParticlesFile")), carriedOver);
             j = k + 1;
-            if (!hasFlow) {
-                const int earlier = k % period == 0 ? k - period : k - ((k - 1) % period);
-                const QString key = plTime(std::max(earlier, 0)) + ":MomentsFile";
+            if (!hasFlow && k > 0) {
+                // The flow the next batch uses: that of the last flow point;
+                // only at a flow point itself is a new flow due.
+                const int earlier = ((k - 1) / period) * period;
+                const QString key = plTime(earlier) + ":MomentsFile";
                 if (record.contains(key)) {
                     currentFlowFieldFile = QDir(resultFolder).absoluteFilePath(record.getString(key));
                     if (!QFileInfo::exists(currentFlowFieldFile))
                         logDebug("%s does not exist, Flow has not got restart file.", qPrintable(currentFlowFieldFile));
                 }
-                enterBatchFolder(j);
-                writeFlowInputs(j);
-                runFlowSolver(j);
-                p = readPressureDrop();
-                record.push(plTime(k));
-                record.put("PressureDrop", p, "Pa");
-                record.put("MomentsFile", batchFilePath(j, "FlowField.vap"));
-                record.put("SolverResultFile", batchFilePath(j, "FlowResults.txt"));
-                std::vector<double> layered;
-                readLayeredPressure(layered);
-                record.put("LayeredPressureValues", layered);
-                record.pop(1);
+                if (k % period == 0) {
+                    enterBatchFolder(j);
+                    writeFlowInputs(j);
+                    runFlowSolver(j);
+                    p = readPressureDrop();
+                    record.push(plTime(k));
+                    record.put("PressureDrop", p, "Pa");
+                    record.put("MomentsFile", batchFilePath(j, "FlowField.vap"));
+                    record.put("SolverResultFile", batchFilePath(j, "FlowResults.txt"));
+                    std::vector<double> layered;
+                    readLayeredPressure(layered);
+                    record.put("LayeredPressureValues", layered);
+                    record.pop(1);
+                }
             }
         }
 
