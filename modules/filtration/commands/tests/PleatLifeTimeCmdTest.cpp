@@ -2,6 +2,8 @@
 
 #include "app/core/TS.h"
 #include "core/errors/CmdError.h"
+#include "core/resources/BuiltinDefaults.h"
+#include "core/results/Release.h"
 #include "core/results/ResultInfo.h"
 #include "core/settings/SettingsMap.h"
 #include "core/testsupport/TestDir.h"
@@ -702,6 +704,56 @@ TEST_F(PleatLifeTimeCmdTest, PreconditionsRefuseWhatTheElementModelCannotRun)
     odd.readParameters(map);
     EXPECT_FALSE(odd.checkParameters());
     EXPECT_EQ(odd.getErrorMessage().toStdString(), "No resistivity model defined.");
+}
+
+// --- parameter set ---
+
+TEST_F(PleatLifeTimeCmdTest, BuiltInDefaultsReadAsDesignedAndTheWrittenSetReadsBackAlike)
+{
+    SettingsMap defaults;
+    QString error;
+    ASSERT_TRUE(BuiltinDefaults::read(defaults, error)) << error.toStdString();
+    defaults.push("Colamer-Element:LifeTimeSinglePass");
+    PleatLifeTimeCmd fresh;
+    fresh.setRelease(Release2017);
+    ASSERT_TRUE(fresh.readParameters(defaults));
+    EXPECT_DOUBLE_EQ(fresh.maxPressureDropIncrease, 100000.0);
+    EXPECT_EQ(fresh.batchesPerFlowField, 1);
+    EXPECT_EQ(fresh.timeStepMode, 0);
+    EXPECT_EQ(fresh.particlesPerBatch, 1000u);
+    EXPECT_DOUBLE_EQ(fresh.timePerBatch, 50.0);
+    EXPECT_DOUBLE_EQ(fresh.maximalTime, 100.0);
+    ASSERT_TRUE(fresh.experiment);
+    EXPECT_EQ(fresh.experiment->name(), "SinglePassConstFlow");
+    ASSERT_TRUE(fresh.resistivityModel);
+    EXPECT_EQ(fresh.resistivityModel->name(), "CakeAndDepthLinearFS");
+    EXPECT_EQ(fresh.pleatInitialPDE, 0);
+    EXPECT_EQ(fresh.pleatIterativeSolver, 0);
+    EXPECT_DOUBLE_EQ(fresh.initialParticlePosition, 1e-5);
+    EXPECT_EQ(fresh.randomSeed, 42);
+    EXPECT_TRUE(fresh.particleMultiplicity);
+    EXPECT_EQ(fresh.keepVAPMode, 2);
+    EXPECT_EQ(fresh.getResultFileName(), "FilterElementLifeTime.tsr");
+    SettingsMap expert;
+    fresh.readExpertSettings(expert);
+    EXPECT_TRUE(fresh.handlePassThroughModelInTracker);
+    EXPECT_EQ(fresh.particlePositioningTrials, 100);
+    EXPECT_EQ(fresh.durozoZUVNumberOfCheckPoints, 100);
+
+    make("Porous", "CLOGGING", 2.5);
+    cmd.pleatIterativeSolver = 1;
+    cmd.keepInitTPPMode = 3;
+    SettingsMap written;
+    ASSERT_TRUE(cmd.writeParameters(written));
+    PleatLifeTimeCmd back;
+    ASSERT_TRUE(back.readParameters(written));
+    SettingsMap again;
+    ASSERT_TRUE(back.writeParameters(again));
+    EXPECT_EQ(again.toText(false, true).toStdString(), written.toText(false, true).toStdString());
+    EXPECT_DOUBLE_EQ(back.maximalTime, 2.5);
+    EXPECT_EQ(back.pleatIterativeSolver, 1);
+    EXPECT_EQ(back.keepInitTPPMode, 3);
+    EXPECT_EQ(back.particleDistribution.types[0].passThroughModel[1], PassThroughModel::Clogging);
 }
 
 // --- the loop with the stand-in tracker ---
