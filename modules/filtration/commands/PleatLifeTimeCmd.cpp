@@ -361,6 +361,10 @@ bool PleatLifeTimeCmd::checkParameters()
         m_errorMessage = "TimePerBatch must be positive.";
         return false;
     }
+    if (timeStepMode == 1 && particlesPerBatch == 0 && maximalTime > 0.0) {
+        m_errorMessage = "ParticlesPerBatch must be positive.";
+        return false;
+    }
     if (useFixedParticleMultiplicity && fixedParticleMultiplicity < 1) {
         m_errorMessage = "FixedParticleMultiplicity must be at least 1.";
         return false;

@@ -13,7 +13,9 @@
 
 namespace tessaro {
 
+class ParticleFile;
 class SettingsMap;
+class TufFile;
 
 // "Colamer-Element:LifeTimeSinglePass": the loading of a filter element
 // section under a single-pass test. The batch loop, its folders, flow solves
@@ -109,10 +111,12 @@ public:
     double flowAngleZY = 0.0;
 
 private:
-    void writeFinalParticle(class ParticleFile& out, const Track& track, const std::vector<TrackPoint>& original,
+    void writeFinalParticle(ParticleFile& out, const Track& track, const std::vector<TrackPoint>& original,
                             int point, std::int32_t type, int count, int status,
                             std::vector<ParticleRecord>& carriedOver) const;
-    void constrainTrack(Track& track, std::int32_t type, class ParticleFile& finalFile,
+    // The "ParticleTypes" array of a trajectory file, ascending IDs.
+    void writeParticleTypes(TufFile& file, const std::map<std::int32_t, std::int32_t>& types) const;
+    void constrainTrack(Track& track, std::int32_t type, ParticleFile& finalFile,
                         std::vector<ParticleRecord>& carriedOver);
     // Maps the PDE and solver indices of this command's lists onto the
     // media command's, whose flow runs this command reuses.

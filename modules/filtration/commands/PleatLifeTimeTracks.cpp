@@ -218,6 +218,17 @@ void PleatLifeTimeCmd::constrainTrack(Track& track, std::int32_t type, ParticleF
     track.status = status;
 }
 
+void PleatLifeTimeCmd::writeParticleTypes(TufFile& file, const std::map<std::int32_t, std::int32_t>& types) const
+{
+    std::vector<PlTypeRow> rows;
+    for (const auto& [id, type] : types)
+        rows.push_back({std::int64_t(id), type});
+    auto writer = file.makeArrayWriter("ParticleTypes", {plTypeColumns()});
+    if (!rows.empty())
+        writer->write(rows.size(), {rows.data()});
+    writer->updateFileHeader(rows.size());
+}
+
 bool PleatLifeTimeCmd::constrainParticleTracks(std::uint64_t /*firstId*/, std::vector<ParticleRecord>& carriedOver)
 {
     if (!volumeFractionField || !filterScaleMedia)
@@ -310,14 +321,7 @@ bool PleatLifeTimeCmd::constrainParticleTracks(std::uint64_t /*firstId*/, std::v
         file.setHeaderLength(1024);
         if (file.openTyped(TufFile::writeMode, "TPT4") == nullptr)
             throw FileOpenError(fileOpenErrorText("Trajectories.tpt", QString::fromStdString(file.getErrorMessage())));
-        std::vector<PlTypeRow> typeRows;
-        for (const auto& [id, type] : types)
-            typeRows.push_back({std::int64_t(id), type});
-        auto typeWriter = file.makeArrayWriter("ParticleTypes", {plTypeColumns()});
-        if (!typeRows.empty())
-            typeWriter->write(typeRows.size(), {typeRows.data()});
-        typeWriter->updateFileHeader(typeRows.size());
-        typeWriter.reset();
+        writeParticleTypes(file, types);
         auto pointWriter = file.makeArrayWriter("ParticleTrajectories", {plPointColumns(particleMultiplicity, true)});
         if (!out.empty())
             pointWriter->write(out.size(), {out.data()});

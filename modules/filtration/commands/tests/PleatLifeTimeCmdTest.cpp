@@ -697,6 +697,34 @@ TEST_F(PleatLifeTimeCmdTest, PreconditionsRefuseWhatTheElementModelCannotRun)
         EXPECT_EQ(fresh.getErrorMessage().toStdString(), c.message.toStdString()) << c.what;
     }
 
+    // Parameters that would never end the loop or divide by nothing.
+    const std::vector<std::pair<std::function<void(PleatLifeTimeCmd&)>, QString>> parameters = {
+        {[](PleatLifeTimeCmd& c) { c.timePerBatch = 0.0; }, "TimePerBatch must be positive."},
+        {[](PleatLifeTimeCmd& c) {
+             c.timeStepMode = 1;
+             c.particlesPerBatch = 0;
+         },
+         "ParticlesPerBatch must be positive."},
+        {[](PleatLifeTimeCmd& c) {
+             c.useFixedParticleMultiplicity = true;
+             c.fixedParticleMultiplicity = 0;
+         },
+         "FixedParticleMultiplicity must be at least 1."},
+        {[](PleatLifeTimeCmd& c) { c.viscosity = 0.0; }, "Density and viscosity must be positive."},
+        {[](PleatLifeTimeCmd& c) { c.particleDistribution.materialIDs = {1}; },
+         "Collision model for material 14 not defined."},
+    };
+    for (const auto& [change, message] : parameters) {
+        PleatLifeTimeCmd fresh;
+        SettingsMap map;
+        ASSERT_TRUE(map.readString(pleatBlock("Porous", "IMPASSABLE", 0.5)));
+        map.push(fresh.name());
+        fresh.readParameters(map);
+        change(fresh);
+        EXPECT_FALSE(fresh.checkParameters()) << message.toStdString();
+        EXPECT_EQ(fresh.getErrorMessage().toStdString(), message.toStdString());
+    }
+
     PleatLifeTimeCmd odd;
     SettingsMap map;
     ASSERT_TRUE(map.readString(pleatBlock("Porous", "IMPASSABLE", 0.5).replace("CakeAndDepthLinearFS", "Nothing")));
