@@ -587,9 +587,11 @@ TEST_F(PleatLifeTimeCmdTest, ConstrainedTracksStopAtTheFirstBlockedVoxelAndBookE
     EXPECT_EQ(perId[1], 3u);
     EXPECT_EQ(perId[2], 2u);
     EXPECT_EQ(perId[3], 3u) << "up to the start of the segment before the layer";
-    for (const PleatPointRow& r : rows)
-        if (r.id == 2)
+    for (const PleatPointRow& r : rows) {
+        if (r.id == 2) {
             EXPECT_EQ(r.status, r.time > 0.1 ? 32 : 0);
+        }
+    }
 }
 
 // --- report ---
@@ -786,6 +788,25 @@ TEST_F(PleatLifeTimeCmdTest, BuiltInDefaultsReadAsDesignedAndTheWrittenSetReadsB
 
 // --- the loop with the stand-in tracker ---
 
+const char* const kPleatDurozoZUV = R"(    InitialFlowFromFile false
+    <DurozoZUV>
+      Tolerance               0.0001
+      MaxNumberOfIterations   20000
+      MaximalSolverRunTime    1 [h]
+      UseTolerance            false
+      UseMaxIterations        true
+      UseMaxTime              false
+      UseErrorBound           true
+      ErrorBound              0.001
+      RelaxationPressure      0.8
+      RelaxationVelocity      0.5
+      StoppingCriterion       0
+      UseResidual             false
+      Residual                0.0001
+      SlipLength              0
+    </DurozoZUV>
+)";
+
 class PleatLifeTimeLoopTest : public ::testing::Test
 {
 protected:
@@ -809,20 +830,28 @@ protected:
 
     void TearDown() override { qputenv("PATH", savedPath); }
 
-    SettingsMap run(const QString& resultFile, double timeValue, bool resume)
+    // With realFlow the flow solver runs every second batch and after the
+    // last on a porous layer; otherwise the first flow comes from a file.
+    SettingsMap run(const QString& resultFile, double timeValue, bool resume, bool realFlow = false)
     {
         QDir::setCurrent(project);
         SettingsMap map;
-        QString block = pleatBlock("Solid", "IMPASSABLE", timeValue);
-        block.replace("    InitialFlowFromFile true\n",
-                      "    InitialFlowFromFile true\n    InitialFlowFileName " + project + "/Initial.vap\n");
+        QString block = pleatBlock(realFlow ? "Porous" : "Solid", "IMPASSABLE", timeValue);
+        if (realFlow)
+            block.replace("    InitialFlowFromFile true\n", kPleatDurozoZUV).replace("BatchesPerFlowField 100",
+                                                                                   "BatchesPerFlowField 2");
+        else
+            block.replace("    InitialFlowFromFile true\n",
+                          "    InitialFlowFromFile true\n    InitialFlowFileName " + project + "/Initial.vap\n");
         EXPECT_TRUE(map.readString(block));
         PleatLifeTimeCmd cmd;
         map.push(cmd.name());
         cmd.readParameters(map);
         SettingsMap expert;
-        expert.put("DoNotRunFinalFlow", true);
+        expert.put("DoNotRunFinalFlow", !realFlow);
         cmd.readExpertSettings(expert);
+        if (realFlow)
+            cmd.filterScaleMedia->permeability[1].setIsotropic(1e-12);
         cmd.setResultFileName(resultFile);
         cmd.setContinuePreviousRun(resume);
         EXPECT_TRUE(cmd.checkParameters()) << cmd.getErrorMessage().toStdString();
@@ -831,6 +860,24 @@ protected:
         EXPECT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
         QDir::setCurrent(project);
         return ResultInfo(project + "/" + resultFile).getResultMap();
+    }
+
+    // The real flow solver and tracker on PATH instead of the stand-in.
+    void useRealPrograms()
+    {
+        QFile::remove(project + "/bin/TS2017Tracker64");
+        ASSERT_TRUE(QFile::link(QFileInfo(QString::fromUtf8(TESSARO_TRACKER)).absoluteFilePath(),
+                                project + "/bin/TS2017Tracker64"));
+        ASSERT_TRUE(QFile::link(QFileInfo(QString::fromUtf8(TESSARO_PDE_SOLVER)).absoluteFilePath(),
+                                project + "/bin/TS2017PdeSolver64"));
+        // The media cannot be solid for the flow: material 1 is porous.
+        pleatStructure(1);
+        std::vector<ConstituentMaterial> table(16);
+        table[0].makeFluid("Air");
+        table[1].setManualPorous();
+        for (std::size_t i = 2; i < 16; ++i)
+            table[i].makeSolid("Glass");
+        TS::instance().setConstituentMaterials(table);
     }
 
     QString project;
@@ -923,6 +970,45 @@ TEST_F(PleatLifeTimeLoopTest, AContinuedRunRepeatsTheBatchesOfAnUninterruptedOne
         whole.pop(1);
         continued.pop(1);
     }
+}
+
+// The real programs: the layer catches what reaches it, the cake in front
+// of it raises the flow resistance, so the pressure drop of the flow points
+// never falls; every batch still balances.
+TEST_F(PleatLifeTimeLoopTest, RealFlowAndTrackerBalanceTheBatchesAndThePressureDropDoesNotFall)
+{
+    useRealPrograms();
+    SettingsMap record = run("Real.tsr", 0.5, false, true);
+    EXPECT_EQ(record.getInt("StoppingCriterion", -1), 0);
+    ASSERT_EQ(record.getInt("NumberOfBatches", -1), 4);
+    double previous = 0.0;
+    for (int k = 0; k <= 4; ++k) {
+        const QString key = QString("Time%1:PressureDrop").arg(k);
+        EXPECT_EQ(record.contains(key), k % 2 == 0) << k;
+        if (!record.contains(key))
+            continue;
+        const double p = record.getDouble(key);
+        EXPECT_GT(p, 0.0) << k;
+        EXPECT_GE(p, previous * (1.0 - 1e-9)) << k;
+        previous = p;
+    }
+    EXPECT_GT(previous, record.getDouble("Time0:PressureDrop") * (1.0 + 1e-9)) << "the deposit adds resistance";
+    double deposited = 0.0;
+    for (int k = 1; k <= 4; ++k) {
+        record.push(QString("Batch%1").arg(k));
+        const auto total = [&record](const char* key) {
+            double sum = 0.0;
+            for (const double v : record.getDoubleVector(key))
+                sum += v;
+            return sum;
+        };
+        EXPECT_EQ(total("NoOfInflowParticles") + total("NoOfInMediaParticles"),
+                  total("NoOfDepositedParticles") + total("NoOfTimeoutParticles") + total("NoOfOutflowParticles"))
+            << k;
+        deposited += total("NoOfDepositedParticles");
+        record.pop(1);
+    }
+    EXPECT_GT(deposited, 0.0);
 }
 
 }  // namespace
