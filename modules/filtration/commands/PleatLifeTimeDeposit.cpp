@@ -322,12 +322,11 @@ std::uint32_t PleatLifeTimeCmd::freeRoom(const Vec3<std::int32_t>& v, double g) 
 {
     const double maximum = resistivityModel->maxFraction(v.x, v.y, v.z, volumeFractionField->materialAt(v.x, v.y, v.z));
     const double room = (maximum - double(volumeFractionField->fraction(v.x, v.y, v.z))) / g;
-    // Truncated into an unsigned count: an overfilled voxel wraps to a
-    // huge count as the bookkeeping always did.
-    const double truncated = std::trunc(room);
-    if (truncated >= 0.0)
-        return truncated >= 4294967295.0 ? std::numeric_limits<std::uint32_t>::max() : std::uint32_t(truncated);
-    return std::uint32_t(std::int64_t(truncated));
+    // An overfilled voxel has no room: a wrapped count would pour the whole
+    // deposit into it.
+    if (!(room >= 1.0))
+        return 0;
+    return room >= 4294967295.0 ? std::numeric_limits<std::uint32_t>::max() : std::uint32_t(std::trunc(room));
 }
 
 void PleatLifeTimeCmd::distributeDeposit(double radius, int count, int point, const Track& track)

@@ -324,8 +324,8 @@ TEST_F(PleatLifeTimeCmdTest, InjectionWritesCarriedParticlesFirstThenNumberedFre
     EXPECT_EQ(rows[0].id, 900);
     EXPECT_EQ(rows[0].status, 0) << "a time-out re-enters moving";
     EXPECT_EQ(rows[0].multiplicity, 4);
-    EXPECT_DOUBLE_EQ(rows[0].velocity[2], 0.25);
-    EXPECT_DOUBLE_EQ(rows[0].time, 0.5);
+    EXPECT_DOUBLE_EQ(double(rows[0].velocity[2]), 0.25);
+    EXPECT_DOUBLE_EQ(double(rows[0].time), 0.5);
     std::size_t perType[2] = {0, 0};
     int lastType = 0;
     for (std::size_t i = 1; i < rows.size(); ++i) {
@@ -333,10 +333,10 @@ TEST_F(PleatLifeTimeCmdTest, InjectionWritesCarriedParticlesFirstThenNumberedFre
         EXPECT_EQ(p.id, std::int64_t(6 + i));
         EXPECT_EQ(p.status, -1);
         EXPECT_EQ(p.multiplicity, 1);
-        EXPECT_DOUBLE_EQ(p.position[2], 1e-6);
-        EXPECT_GE(p.position[0], 0.0);
-        EXPECT_LT(p.position[0], 8e-6);
-        EXPECT_DOUBLE_EQ(p.time, 0.5);
+        EXPECT_DOUBLE_EQ(double(p.position[2]), 1e-6);
+        EXPECT_GE(double(p.position[0]), 0.0);
+        EXPECT_LT(double(p.position[0]), 8e-6);
+        EXPECT_DOUBLE_EQ(double(p.time), 0.5);
         EXPECT_GE(p.type, lastType) << "type by type";
         lastType = p.type;
         ++perType[std::size_t(p.type)];
@@ -452,6 +452,13 @@ TEST_F(PleatLifeTimeCmdTest, DepositsFillTheVoxelThenItsNeighboursThenWalkBackAn
     for (float f : cmd.volumeFractionField->fractions)
         EXPECT_LE(double(f), 0.5 + 1e-6);
 
+    // A voxel filled past its maximum takes nothing; its neighbours do.
+    cmd.volumeFractionField->fractions.assign(cmd.volumeFractionField->fractions.size(), 0.0f);
+    cmd.volumeFractionField->fractions[std::size_t(cmd.volumeFractionField->index(4, 4, 5))] = 0.6f;
+    cmd.distributeDeposit(0.2e-6, 10, 2, track);
+    EXPECT_FLOAT_EQ(cmd.volumeFractionField->fraction(4, 4, 5), 0.6f);
+    EXPECT_NEAR(cmd.volumeFractionField->fraction(3, 4, 5), 10 * g, 1e-6) << "the first neighbour, x - 1";
+
     // With no room anywhere along the track the rest is not placed.
     const double before = cmd.volumeFractionField->sum();
     for (float& f : cmd.volumeFractionField->fractions)
@@ -559,16 +566,16 @@ TEST_F(PleatLifeTimeCmdTest, ConstrainedTracksStopAtTheFirstBlockedVoxelAndBookE
     ASSERT_EQ(final.size(), 4u);
     EXPECT_EQ(final[0].id, 0);
     EXPECT_EQ(final[0].status, 36);
-    EXPECT_NEAR(final[0].position[2], 12.5e-6, 1e-12) << "point 1";
-    EXPECT_NEAR(final[0].time, 0.1, 1e-7);
+    EXPECT_NEAR(double(final[0].position[2]), 12.5e-6, 1e-12) << "point 1";
+    EXPECT_NEAR(double(final[0].time), 0.1, 1e-7);
     EXPECT_EQ(final[1].status, 12);
-    EXPECT_NEAR(final[1].position[2], 5e-6, 1e-12);
-    EXPECT_NEAR(final[1].velocity[2], 2e-6 / 0.1, 1e-9);
+    EXPECT_NEAR(double(final[1].position[2]), 5e-6, 1e-12);
+    EXPECT_NEAR(double(final[1].velocity[2]), 2e-6 / 0.1, 1e-9);
     EXPECT_EQ(final[2].status, 32);
     // Particle 3: the crossing at z 12 is added, the segment behind it is in
     // the layer, so the particle stops in its first layer voxel.
     EXPECT_EQ(final[3].status, 36);
-    EXPECT_NEAR(final[3].position[2], 12.5e-6, 1e-12);
+    EXPECT_NEAR(double(final[3].position[2]), 12.5e-6, 1e-12);
     ASSERT_EQ(carried.size(), 1u);
     EXPECT_EQ(carried[0].id, 1);
 
