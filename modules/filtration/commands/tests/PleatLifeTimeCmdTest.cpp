@@ -601,6 +601,45 @@ TEST_F(PleatLifeTimeCmdTest, ConstrainedTracksStopAtTheFirstBlockedVoxelAndBookE
     }
 }
 
+// A bundle of ten through two absorbing layer voxels: whatever the draws,
+// the caught part lands in the field and the rest goes on, so deposit plus
+// the last record's multiplicity is the bundle.
+TEST_F(PleatLifeTimeCmdTest, BundlesSplitWithoutLosingParticles)
+{
+    make("Porous", "CONST_ABSORPTION");
+    QDir::setCurrent(QString::fromStdString(testing::testDir().string()));
+    cmd.particleMultiplicity = true;
+    cmd.typeMultiplicities = {1, 10};
+    ParticleType& type = cmd.particleDistribution.types[1];
+    type.passThroughTableX[1] = {0.0, 1.0};
+    type.passThroughTableY[1] = {5.0, 5.0};
+    const double g = sphere(0.1);
+    int splits = 0;
+    for (const std::uint64_t seed : {1u, 2u, 3u, 4u}) {
+        cmd.volumeFractionField->fractions.assign(cmd.volumeFractionField->fractions.size(), 0.0f);
+        seedRandom(seed);
+        pleatWrite("TrackerInitialParticles.tpp", {pleatRecord(0, 1, 0.5e-6, 0.5e-6, 10.5e-6, -1, 10)});
+        cmd.particleIdMap = {{0, 1}};
+        pleatWriteTrajectories("Trajectories.tpt", {{0, {0.5e-6, 0.5e-6, 10.5e-6}, 0.0, 0},
+                                                    {0, {0.5e-6, 0.5e-6, 16.5e-6}, 0.6, 8}});
+        std::vector<ParticleRecord> carried;
+        ASSERT_TRUE(cmd.constrainParticleTracks(0, carried));
+        const std::vector<ParticleRecord> final = pleatRead("TrackerFinalParticles.tpp");
+        ASSERT_FALSE(final.empty());
+        double split = 0.0;
+        for (std::size_t i = 0; i + 1 < final.size(); ++i) {
+            EXPECT_EQ(final[i].status, 36);
+            split += final[i].multiplicity;
+        }
+        const double deposited = cmd.volumeFractionField->sum() / g;
+        EXPECT_NEAR(deposited + final.back().multiplicity, 10.0, 1e-4) << seed;
+        EXPECT_LE(split, deposited + 1e-4) << seed;
+        EXPECT_EQ(final.back().status, 8) << seed;
+        splits += deposited > 0.5 && final.back().multiplicity > 0 ? 1 : 0;
+    }
+    EXPECT_GT(splits, 0) << "some bundle went on in part";
+}
+
 // --- report ---
 
 TEST_F(PleatLifeTimeCmdTest, ReportNamesTheStopWarnsAboutMissedAccuracyAndTabulatesUntilTheFirstGap)
