@@ -57,6 +57,7 @@ PleatLifeTimeCmd::PleatLifeTimeCmd()
     useMaxTime = true;
     useMaxPressureDropIncrease = true;
     checkPercolate = false;
+    setResultFileName(QStringLiteral("FilterElementLifeTime.tsr"));
 }
 
 PleatLifeTimeCmd::~PleatLifeTimeCmd() = default;
