@@ -878,7 +878,8 @@ protected:
 
     // With realFlow the flow solver runs every second batch and after the
     // last on a porous layer; otherwise the first flow comes from a file.
-    SettingsMap run(const QString& resultFile, double timeValue, bool resume, bool realFlow = false)
+    SettingsMap run(const QString& resultFile, double timeValue, bool resume, bool realFlow = false,
+                    bool finalFlow = true)
     {
         QDir::setCurrent(project);
         SettingsMap map;
@@ -894,7 +895,7 @@ protected:
         map.push(cmd.name());
         cmd.readParameters(map);
         SettingsMap expert;
-        expert.put("DoNotRunFinalFlow", !realFlow);
+        expert.put("DoNotRunFinalFlow", !realFlow || !finalFlow);
         cmd.readExpertSettings(expert);
         if (realFlow)
             cmd.filterScaleMedia->permeability[1].setIsotropic(1e-12);
@@ -908,12 +909,15 @@ protected:
         return ResultInfo(project + "/" + resultFile).getResultMap();
     }
 
-    // The real flow solver and tracker on PATH instead of the stand-in.
-    void useRealPrograms()
+    // The real flow solver, and with tracker the real tracker instead of
+    // the stand-in, on PATH.
+    void useRealPrograms(bool tracker = true)
     {
-        QFile::remove(project + "/bin/TS2017Tracker64");
-        ASSERT_TRUE(QFile::link(QFileInfo(QString::fromUtf8(TESSARO_TRACKER)).absoluteFilePath(),
-                                project + "/bin/TS2017Tracker64"));
+        if (tracker) {
+            QFile::remove(project + "/bin/TS2017Tracker64");
+            ASSERT_TRUE(QFile::link(QFileInfo(QString::fromUtf8(TESSARO_TRACKER)).absoluteFilePath(),
+                                    project + "/bin/TS2017Tracker64"));
+        }
         ASSERT_TRUE(QFile::link(QFileInfo(QString::fromUtf8(TESSARO_PDE_SOLVER)).absoluteFilePath(),
                                 project + "/bin/TS2017PdeSolver64"));
         // The media cannot be solid for the flow: material 1 is porous.
@@ -1015,6 +1019,27 @@ TEST_F(PleatLifeTimeLoopTest, AContinuedRunRepeatsTheBatchesOfAnUninterruptedOne
         }
         whole.pop(1);
         continued.pop(1);
+    }
+}
+
+// Stopped after batch 2 without its final flow, the continued run solves
+// the flow due at that point and then repeats batches 3 and 4.
+TEST_F(PleatLifeTimeLoopTest, AContinuedRunSolvesTheFlowDueAtItsRestartPoint)
+{
+    useRealPrograms(false);
+    SettingsMap whole = run("Whole.tsr", 0.5, false, true);
+    SettingsMap first = run("Parts.tsr", 0.25, false, true, false);
+    EXPECT_FALSE(first.contains("Time2:PressureDrop"));
+    SettingsMap continued = run("Parts.tsr", 0.5, true, true);
+    ASSERT_EQ(continued.getInt("NumberOfBatches", -1), 4);
+    const double p2 = whole.getDouble("Time2:PressureDrop", 0.0);
+    EXPECT_GT(p2, 0.0);
+    EXPECT_NEAR(continued.getDouble("Time2:PressureDrop", 0.0), p2, 1e-6 * p2);
+    EXPECT_EQ(continued.getString("Time2:MomentsFile", QString()), "Batch00003/FlowField.vap");
+    for (const char* key : {"Batch3:VolumeAdded", "Batch4:VolumeAdded", "Batch4:DepositedDust", "Time4:PressureDrop",
+                            "Time4:TotalDepositedDust"}) {
+        const double x = whole.getDouble(key, -1.0);
+        EXPECT_NEAR(continued.getDouble(key, -2.0), x, 1e-6 * std::abs(x)) << key;
     }
 }
 
