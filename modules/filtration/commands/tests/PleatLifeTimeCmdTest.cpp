@@ -18,6 +18,7 @@
 #include "modules/filtration/ResistivityModel.h"
 #include "modules/filtration/VolumeFractionField.h"
 #include "modules/particles/ParticleFile.h"
+#include "modules/particles/ParticleSimulationInput.h"
 #include "structure/grid/VG.h"
 
 #include <gtest/gtest.h>
@@ -780,6 +781,161 @@ TEST_F(PleatLifeTimeCmdTest, PreconditionsRefuseWhatTheElementModelCannotRun)
     odd.readParameters(map);
     EXPECT_FALSE(odd.checkParameters());
     EXPECT_EQ(odd.getErrorMessage().toStdString(), "No resistivity model defined.");
+}
+
+// --- decks, initial flow and clean-up ---
+
+TEST_F(PleatLifeTimeCmdTest, FlowDecksFollowTheSolverAndEquation)
+{
+    make();
+    QDir::setCurrent(QString::fromStdString(testing::testDir().string()));
+    const auto deck = [this](int solver, int pde) {
+        cmd.writeFlowDeck(solver, pde);
+        SettingsMap map;
+        EXPECT_TRUE(map.readFile("Flow.pde"));
+        return map;
+    };
+    SettingsMap d = deck(0, 0);
+    EXPECT_EQ(d.getString("Equation", QString()), "STOKES_BRINKMAN_DUROZOZUV");
+    EXPECT_EQ(d.getInt("NumberOfCheckPoints", -1), cmd.durozoZUVNumberOfCheckPoints);
+    EXPECT_NE(d.getString("StoppingToleranceType", QString()), "Physics") << "the options' own criterion";
+    EXPECT_EQ(d.getString("FlowResistivityFile", QString()), "Flow.tfr");
+    EXPECT_EQ(d.getString("RestartSaveIntervalTime", QString()), "21600");
+    EXPECT_FALSE(d.contains("LoadRestartFile")) << "the first solve starts from rest";
+    EXPECT_FALSE(d.contains("NormalBoundaryZ"));
+    EXPECT_FALSE(d.contains("FlowAngleZX"));
+    EXPECT_NEAR(d.getDouble("MeanVelocity"), 60.0 / 100.0 * 10.0 / 60.0, 1e-12);
+    EXPECT_EQ(d.getString("PressureDifference", QString()), "666");
+
+    cmd.currentFlowFieldFile = "/some/FlowField.vap";
+    cmd.boundaryConditionType = 1;
+    cmd.flowAngleZX = 0.5;
+    d = deck(0, 1);
+    EXPECT_EQ(d.getString("Equation", QString()), "NAVIERSTOKES_BRINKMAN_DUROZOZUV");
+    EXPECT_EQ(d.getString("StoppingToleranceType", QString()), "Physics");
+    EXPECT_FALSE(d.contains("NumberOfCheckPoints"));
+    EXPECT_EQ(d.getString("LoadRestartFile", QString()), "/some/FlowField.vap");
+    EXPECT_EQ(d.getString("NormalBoundaryZ", QString()), "VinPout");
+    EXPECT_DOUBLE_EQ(d.getDouble("FlowAngleZX"), 0.5);
+    EXPECT_DOUBLE_EQ(d.getDouble("FlowAngleZY"), 0.0);
+
+    d = deck(1, 1);
+    EXPECT_EQ(d.getString("Equation", QString()), "NAVIERSTOKES_BRINKMAN");
+    EXPECT_FALSE(d.contains("RestartSaveIntervalTime"));
+    EXPECT_EQ(d.getString("FlowResistivityFile", QString()), "Flow.tfr");
+}
+
+TEST_F(PleatLifeTimeCmdTest, InitialFlowPressureComesFromTheFileHeaderOrItsExperiment)
+{
+    make();
+    QDir::setCurrent(QString::fromStdString(testing::testDir().string()));
+    struct Case
+    {
+        std::vector<std::pair<const char*, const char*>> keys;
+        double pressure;  // < 0: refused with message
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {{{"Info:PressureDifference", "3.5"}}, 3.5, ""},
+        {{{"Info:PressureDifference", "3.5"}, {"PressureDifference", "4.5"}}, 4.5, ""},
+        {{{"PressureDifference", "4.5"}, {"Experiment", "MeanVelocity"}, {"PressureDropOutput", "7"}}, 7.0, ""},
+        {{{"PressureDifference", "4.5"}, {"Experiment", "PressureDrop"}}, -1.0, "No PressureDropInput found in "},
+        {{}, -1.0, "No difference drop information found in "},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString name = QString("Flow%1.vap").arg(++n);
+        TufFile flow(name);
+        for (const auto& [key, value] : c.keys)
+            flow.put(key, value);
+        ASSERT_NE(flow.openTyped(TufFile::writeMode, "VAP1"), nullptr);
+        ASSERT_TRUE(flow.close());
+        cmd.initialFlowFileName = name;
+        if (c.pressure >= 0.0) {
+            EXPECT_DOUBLE_EQ(cmd.initialFlowPressureDifference(), c.pressure) << n;
+            continue;
+        }
+        try {
+            cmd.initialFlowPressureDifference();
+            ADD_FAILURE() << n;
+        } catch (const CmdError& e) {
+            EXPECT_EQ(e.getMessage(), QString(c.message) + name) << n;
+        }
+    }
+}
+
+TEST_F(PleatLifeTimeCmdTest, TrackerDeckCarriesTheBatchWindowAndThePassThroughSettings)
+{
+    make();
+    cmd.currentFlowFieldFile = "/run/Batch00001/FlowField.vap";
+    cmd.currentVolumeFractionFile = "/run/Batch00001/VolumeFractions.tvf";
+    cmd.outletLength = 3;
+    ParticleSimulationInput first;
+    cmd.prepareTrackerInput(first, 0.25, 0.125, 1);
+    EXPECT_DOUBLE_EQ(first.maximalTime, 0.375);
+    EXPECT_DOUBLE_EQ(first.timeStep, 0.125);
+    EXPECT_TRUE(first.useMaximalTime);
+    EXPECT_TRUE(first.writeAtDistance);
+    EXPECT_FALSE(first.writeAtFixedTimes);
+    EXPECT_TRUE(first.storeTrajectories);
+    EXPECT_EQ(first.trapCodeStalledParticles, 34);
+    EXPECT_EQ(first.outletLength, 3);
+    EXPECT_EQ(first.geometryFileName, "Tracker.tst");
+    EXPECT_EQ(first.momentsFileName, cmd.currentFlowFieldFile);
+    EXPECT_TRUE(first.usePassThroughModel);
+    EXPECT_TRUE(first.volumeFractionFileName.isEmpty()) << "no deposit before batch 1";
+    EXPECT_DOUBLE_EQ(first.rhoMaxCake, 0.5);
+    EXPECT_DOUBLE_EQ(first.rhoMinDepth, 0.1);
+    EXPECT_DOUBLE_EQ(first.maxDiameterOfSmallParticles, 0.5);
+    EXPECT_EQ(first.randomSeed, 11);
+    EXPECT_EQ(first.distribution.types.size(), 2u);
+    ParticleSimulationInput later;
+    cmd.prepareTrackerInput(later, 0.375, 0.125, 2);
+    EXPECT_EQ(later.volumeFractionFileName, cmd.currentVolumeFractionFile);
+    EXPECT_EQ(later.randomSeed, 11) << "the tracker seed stays";
+    cmd.handlePassThroughModelInTracker = false;
+    ParticleSimulationInput own;
+    cmd.prepareTrackerInput(own, 0.0, 0.125, 2);
+    EXPECT_FALSE(own.usePassThroughModel);
+    EXPECT_TRUE(own.volumeFractionFileName.isEmpty());
+}
+
+TEST_F(PleatLifeTimeCmdTest, CleanUpKeepsTheFilesItsModesAsk)
+{
+    make();
+    cmd.keepAllFiles = false;
+    TS::instance().setProjectFolder(QString::fromStdString(testing::testDir().string()));
+    cmd.setResultFileName("Result.tsr");
+    const QString root = cmd.getResultFolder();
+    const QStringList files{"FlowField.vap",  "Flow.tst", "Flow.pde", "FlowResults.txt", "VolumeFractions.tvf",
+                            "Tracker.tst",    "tracker.pde", "TrackerInitialParticles.tpp",
+                            "TrackerFinalParticles.tpp", "Trajectories.tpt"};
+    const auto fill = [&](int batch) {
+        const QString folder = root + "/" + PleatLifeTimeCmd::batchFilePath(batch, "");
+        QDir().mkpath(folder);
+        for (const QString& f : files) {
+            QFile file(folder + f);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        return folder;
+    };
+    const auto present = [](const QString& folder) {
+        QStringList names = QDir(folder).entryList(QDir::Files);
+        names.sort();
+        return names.join(",").toStdString();
+    };
+    QDir::setCurrent(root);
+    // Mode 2 keeps the flow files of batch 10, mode 3 only those of batch 1.
+    QString folder = fill(10);
+    cmd.cleanUpBatchFiles(10, 2, 3, 1, 0);
+    EXPECT_EQ(present(folder), "Flow.tst,FlowField.vap,FlowResults.txt,TrackerFinalParticles.tpp,Trajectories.tpt");
+    folder = fill(1);
+    cmd.cleanUpBatchFiles(1, 1, 3, 3, 1);
+    EXPECT_EQ(present(folder), "FlowResults.txt,TrackerInitialParticles.tpp,Trajectories.tpt,VolumeFractions.tvf");
+    cmd.keepAllFiles = true;
+    folder = fill(2);
+    cmd.cleanUpBatchFiles(2, 1, 1, 1, 1);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), files.size());
 }
 
 // --- parameter set ---
