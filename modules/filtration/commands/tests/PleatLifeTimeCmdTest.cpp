@@ -1035,7 +1035,7 @@ protected:
     // With realFlow the flow solver runs every second batch and after the
     // last on a porous layer; otherwise the first flow comes from a file.
     SettingsMap run(const QString& resultFile, double timeValue, bool resume, bool realFlow = false,
-                    bool finalFlow = true)
+                    bool finalFlow = true, bool trackerDeposits = true)
     {
         QDir::setCurrent(project);
         SettingsMap map;
@@ -1052,6 +1052,7 @@ protected:
         cmd.readParameters(map);
         SettingsMap expert;
         expert.put("DoNotRunFinalFlow", !realFlow || !finalFlow);
+        expert.put("HandlePassThroughModelInTracker", trackerDeposits);
         cmd.readExpertSettings(expert);
         if (realFlow)
             cmd.filterScaleMedia->permeability[1].setIsotropic(1e-12);
@@ -1074,6 +1075,7 @@ protected:
             ASSERT_TRUE(QFile::link(QFileInfo(QString::fromUtf8(TESSARO_TRACKER)).absoluteFilePath(),
                                     project + "/bin/TS2017Tracker64"));
         }
+        QFile::remove(project + "/bin/TS2017PdeSolver64");
         ASSERT_TRUE(QFile::link(QFileInfo(QString::fromUtf8(TESSARO_PDE_SOLVER)).absoluteFilePath(),
                                 project + "/bin/TS2017PdeSolver64"));
         // The media cannot be solid for the flow: material 1 is porous.
@@ -1085,6 +1087,8 @@ protected:
             table[i].makeSolid("Glass");
         TS::instance().setConstituentMaterials(table);
     }
+
+    void realRun(bool trackerDeposits);
 
     QString project;
     QByteArray savedPath;
@@ -1204,8 +1208,15 @@ TEST_F(PleatLifeTimeLoopTest, AContinuedRunSolvesTheFlowDueAtItsRestartPoint)
 // never falls; every batch still balances.
 TEST_F(PleatLifeTimeLoopTest, RealFlowAndTrackerBalanceTheBatchesAndThePressureDropDoesNotFall)
 {
+    for (const bool trackerDeposits : {true, false})
+        realRun(trackerDeposits);
+}
+
+void PleatLifeTimeLoopTest::realRun(bool trackerDeposits)
+{
+    SCOPED_TRACE(trackerDeposits ? "deposits by the tracker" : "deposits decided here");
     useRealPrograms();
-    SettingsMap record = run("Real.tsr", 0.5, false, true);
+    SettingsMap record = run(trackerDeposits ? "Real.tsr" : "Own.tsr", 0.5, false, true, true, trackerDeposits);
     EXPECT_EQ(record.getInt("StoppingCriterion", -1), 0);
     ASSERT_EQ(record.getInt("NumberOfBatches", -1), 4);
     double previous = 0.0;
