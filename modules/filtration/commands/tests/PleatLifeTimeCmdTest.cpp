@@ -1217,6 +1217,9 @@ void PleatLifeTimeLoopTest::realRun(bool trackerDeposits)
     SCOPED_TRACE(trackerDeposits ? "deposits by the tracker" : "deposits decided here");
     useRealPrograms();
     SettingsMap record = run(trackerDeposits ? "Real.tsr" : "Own.tsr", 0.5, false, true, true, trackerDeposits);
+    SettingsMap deck;
+    ASSERT_TRUE(deck.readFile(project + (trackerDeposits ? "/Real" : "/Own") + "/Batch00002/tracker.pde"));
+    EXPECT_EQ(deck.getBool("UsePassThroughModel", !trackerDeposits), trackerDeposits);
     EXPECT_EQ(record.getInt("StoppingCriterion", -1), 0);
     ASSERT_EQ(record.getInt("NumberOfBatches", -1), 4);
     double previous = 0.0;
