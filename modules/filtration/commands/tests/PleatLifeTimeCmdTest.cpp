@@ -600,6 +600,25 @@ TEST_F(PleatLifeTimeCmdTest, ConstrainedTracksStopAtTheFirstBlockedVoxelAndBookE
             EXPECT_EQ(r.status, r.time > 0.1 ? 32 : 0);
         }
     }
+
+    // A rename that fails is reported with both names, and the files of
+    // the batch are not replaced.
+    ASSERT_TRUE(QFile::remove("Trajectories_Orig.tpt"));
+    ASSERT_TRUE(QDir().mkpath("Trajectories_Orig.tpt/in-the-way"));
+    QFile before("TrackerFinalParticles.tpp");
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray finalBytes = before.readAll();
+    before.close();
+    try {
+        cmd.constrainParticleTracks(0, carried);
+        ADD_FAILURE() << "the rename cannot succeed";
+    } catch (const CmdError& e) {
+        EXPECT_EQ(e.getMessage().toStdString(), "Could not rename Trajectories.tpt to Trajectories_Orig.tpt");
+    }
+    QFile after("TrackerFinalParticles.tpp");
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), finalBytes);
+    EXPECT_TRUE(QFileInfo::exists("Trajectories.tpt"));
 }
 
 // A bundle of ten through two absorbing layer voxels: whatever the draws,
