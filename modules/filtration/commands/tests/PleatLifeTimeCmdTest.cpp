@@ -143,7 +143,7 @@ QString pleatBlock(const QString& layer, const QString& passThrough, double time
         .arg(timeValue);
 }
 
-constexpr double kH = 1e-6;
+constexpr double kPleatVoxel = 1e-6;
 
 void pleatStructure(int layerMaterial)
 {
@@ -154,7 +154,7 @@ void pleatStructure(int layerMaterial)
             for (int x = 0; x < 8; ++x)
                 vg->set(x, y, z, z >= 12 && z < 14 ? layerMaterial : 0);
     vg->gatherStatistics();
-    TS::instance().setVG(std::move(vg), kH);
+    TS::instance().setVG(std::move(vg), kPleatVoxel);
     std::vector<ConstituentMaterial> table(16);
     table[0].makeFluid("Air");
     for (std::size_t i = 1; i < 16; ++i)
@@ -212,12 +212,12 @@ protected:
         cmd.readExpertSettings(expert);
         cmd.filterScaleMedia->permeability[1].setIsotropic(1e-12);
         cmd.structure = TS::instance().getVG();
-        cmd.voxelLength = kH;
-        cmd.domain.setByVoxelNumber({0, 0, 0}, 8, 8, 20, kH, {true, true, false});
+        cmd.voxelLength = kPleatVoxel;
+        cmd.domain.setByVoxelNumber({0, 0, 0}, 8, 8, 20, kPleatVoxel, {true, true, false});
         cmd.materials[1].setManualPorous();
         cmd.volumeFractionField =
             std::make_unique<VolumeFractionField>(*cmd.structure, cmd.domain, *cmd.resistivityModel, cmd.materials);
-        cmd.filterScaleMedia->init(cmd.structure, cmd.resistivityModel.get(), kH, cmd.viscosity, 0, QString(), false,
+        cmd.filterScaleMedia->init(cmd.structure, cmd.resistivityModel.get(), kPleatVoxel, cmd.viscosity, 0, QString(), false,
                                    QString(), &cmd.particleDistribution, cmd.materials);
         cmd.experiment->setUp(cmd.particleDistribution, cmd.domain);
         cmd.typeMultiplicities.assign(2, 1);
@@ -1162,7 +1162,7 @@ TEST_F(PleatLifeTimeLoopTest, EveryBatchBalancesInjectedAgainstDepositedPassedAn
         record.pop(1);
         running += volume;
         Domain domain;
-        domain.setByVoxelNumber({0, 0, 0}, 8, 8, 20, kH, {true, true, false});
+        domain.setByVoxelNumber({0, 0, 0}, 8, 8, 20, kPleatVoxel, {true, true, false});
         const auto model = ResistivityModel::create("CakeAndDepthLinearFS");
         VolumeFractionField field(*TS::instance().getVG(), domain, *model, {});
         field.readVolumeFractionFile(folder + "VolumeFractions.tvf");
