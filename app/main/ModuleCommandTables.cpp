@@ -92,6 +92,7 @@
 #include "modules/export/commands/ExportStackCmd.h"
 #include "modules/export/commands/ExportToTADCmd.h"
 #include "modules/filtration/commands/FilterLifeTimeCmd.h"
+#include "modules/filtration/commands/PleatLifeTimeCmd.h"
 #include "modules/elasticity/commands/KestraneCmd.h"
 #include "modules/elasticity/commands/KestraneConCmd.h"
 #include "modules/flow/commands/DORizizeCmd.h"
@@ -564,6 +565,7 @@ const CmdTableEntry filtrationCommands[] = {
     {"Colamer:Efficiency", make<FilterEfficiencyCmd>, false},
     {"Colamer:LifeTimeSinglePass", [] { return static_cast<Cmd*>(new FilterLifeTimeCmd(false)); }, false},
     {"Colamer:LifeTimeMultiPass", [] { return static_cast<Cmd*>(new FilterLifeTimeCmd(true)); }, false},
+    {"Colamer-Element:LifeTimeSinglePass", make<PleatLifeTimeCmd>, false},
     {"Stratavo:TrackParticles", make<StratavoCmd>, false},
 };
 

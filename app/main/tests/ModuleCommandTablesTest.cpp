@@ -317,12 +317,13 @@ TEST(ModuleCommandTablesTest, FiltrationNamesCreateTheirCommands)
         const char* resultFile;
     } rows[] = {{"Colamer:Efficiency", "FilterEfficiency.tsr"},
                 {"Colamer:LifeTimeSinglePass", "FilterLifeTime-SinglePass.tsr"},
-                {"Colamer:LifeTimeMultiPass", "FilterLifeTime-MultiPass.tsr"}};
+                {"Colamer:LifeTimeMultiPass", "FilterLifeTime-MultiPass.tsr"},
+                {"Colamer-Element:LifeTimeSinglePass", "FilterElementLifeTime.tsr"}};
     for (const auto& row : rows) {
         const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(row.name));
         ASSERT_NE(cmd, nullptr) << row.name;
         EXPECT_EQ(cmd->getName(), QString::fromLatin1(row.name));
-        EXPECT_EQ(cmd->getModuleName(), QStringLiteral("Colamer"));
+        EXPECT_EQ(cmd->getModuleName(), QString::fromLatin1(row.name).section(':', 0, 0));
         EXPECT_EQ(cmd->modifiesStructure(), 0) << row.name;
         EXPECT_EQ(cmd->getResultFileName(), QString::fromLatin1(row.resultFile)) << row.name;
     }

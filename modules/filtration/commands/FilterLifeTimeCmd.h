@@ -189,7 +189,7 @@ public:
     QString currentFlowFieldFile;
     QString currentVolumeFractionFile;
 
-private:
+protected:
     void readMaterials(SettingsMap& map, int release);
     void writeSolverBlocks(SettingsMap& map) const;
     void readSolverBlocks(SettingsMap& map, int release);
