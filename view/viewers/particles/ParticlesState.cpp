@@ -134,6 +134,11 @@ void ParticlesState::appendBatch(const std::function<void(ParticleBatch&)>& read
     emit signalValidated(true);
 }
 
+void ParticlesState::addFile(const QString& path)
+{
+    appendBatch([&path](ParticleBatch& batch) { batch.readFile(path); });
+}
+
 void ParticlesState::fileLoaded() { emit signalFileLoaded(); }
 
 void ParticlesState::setSelection(int i, const ParticleSelection& selection)

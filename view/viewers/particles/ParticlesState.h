@@ -54,6 +54,8 @@ public:
     // batch then stays in the list with what was read, and no range, time,
     // speed or validity signal follows.
     void appendBatch(const std::function<void(ParticleBatch&)>& read);
+    // Appends a batch and reads the file into it (ParticleBatch::readFile).
+    void addFile(const QString& path);
     // Emits signalFileLoaded(); the load command calls it after its last file.
     void fileLoaded();
 
