@@ -326,6 +326,22 @@ TEST_F(ParticlesDrawableTest, OverlayReadsBatchAndTimeInFixedWidths)
     EXPECT_EQ(drawable->overlayText(), QStringLiteral("Batch: 12, Time:  0s 000ms 000%mus"));
 }
 
+// The structure's box, for the view to fit: the particle drawable takes no
+// part in fitting.
+class BoxDrawable final : public GLDrawable
+{
+public:
+    void draw() override {}
+    bool getBoundingBox(float min[3], float max[3]) override
+    {
+        for (int i = 0; i < 3; ++i) {
+            min[i] = 0.0f;
+            max[i] = 10.0f;
+        }
+        return true;
+    }
+};
+
 // Drawing needs a context: offscreen it is skipped, under the virtual
 // display it must run. A particle on the view axis is drawn in mode 4 and in
 // the mode its status matches, not in the other.
@@ -351,6 +367,7 @@ TEST(ParticlesDrawingTest, ModesDrawTheSpheresTheyMatch)
     state.batches.resize(1);
     state.batches[0].addParticle(1, moving({5, 5, 5}, {5, 5, 5}, 3.0f, 40));
     ParticlesDrawable drawable(state);
+    BoxDrawable box;
 
     ResolutionSettings fixed;
     fixed.mode = ResolutionSettings::Fixed;
