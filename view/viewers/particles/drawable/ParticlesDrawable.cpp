@@ -10,6 +10,7 @@
 #include "view/viewers/particles/drawable/ParticlesDrawableWorker.h"
 
 #include <QColor>
+#include <QOpenGLContext>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -255,8 +256,11 @@ void ParticlesDrawable::clear()
 
 void ParticlesDrawable::makeParticleLines()
 {
-    if (GLWidget* view = GLWidget::existingInstance())
-        view->makeCurrent();
+    // Inside a paint pass the picture's context is current already; only a
+    // slot call needs the view's.
+    if (!QOpenGLContext::currentContext())
+        if (GLWidget* view = GLWidget::existingInstance())
+            view->makeCurrent();
     clear();
     QOpenGLFunctions_2_1* gl = glFunctions();
     if (!gl)
@@ -286,8 +290,15 @@ void ParticlesDrawable::makeParticleLines()
 
 void ParticlesDrawable::makeParticleLinesB(bool)
 {
-    if (m_state.tMode != 0)
+    if (m_state.tMode == 0)
+        return;
+    try {
         makeParticleLines();
+    } catch (const std::exception& e) {
+        // No context to be had: the next draw builds the lists.
+        lineLists.clear();
+        logMessage("Trajectory lines not rebuilt: %s\n", e.what());
+    }
 }
 
 void ParticlesDrawable::drawTrajectories()

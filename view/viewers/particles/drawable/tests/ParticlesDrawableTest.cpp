@@ -315,6 +315,17 @@ TEST_F(ParticlesDrawableTest, ExportListsGiveMetresAndFullIds)
     EXPECT_TRUE(ids.empty()) << "modes 2, 3 and 5 list no deposits";
 }
 
+// Without a context to be had the rebuild waits for the next draw instead
+// of throwing out of the slot.
+TEST_F(ParticlesDrawableTest, PeriodicChangeInATrajectoryModeNeverThrows)
+{
+    state->batches.resize(1);
+    state->batches[0].addParticle(1, moving({1, 1, 1}, {2, 2, 2}, 0.5f, 8));
+    state->tMode = 4;
+    EXPECT_NO_THROW(state->setPeriodic(false));
+    EXPECT_NO_THROW(state->setPeriodic(true));
+}
+
 TEST_F(ParticlesDrawableTest, OverlayReadsBatchAndTimeInFixedWidths)
 {
     state->batches.resize(12);
@@ -395,6 +406,28 @@ TEST(ParticlesDrawingTest, ModesDrawTheSpheresTheyMatch)
     EXPECT_GT(all, 20) << "the green sphere is drawn in mode 4";
     EXPECT_GT(green(1), 20) << "deposited: drawn in mode 1";
     EXPECT_EQ(green(2), 0) << "not drawn in mode 2";
+
+    // Trajectories: grey stippled lines from the compiled lists, only in a
+    // trajectory mode that matches; a load drops the lists.
+    state.batches[0].particles[0].points = {{0.0, {1, 1, 5}}, {1.0, {9, 9, 5}}};
+    state.pMode = 0;
+    const auto grey = [&](int mode) {
+        state.tMode = mode;
+        const QImage image = GLWidget::instance()->renderImage(fixed, false);
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                n += qRed(p) > 60 && std::abs(qRed(p) - qGreen(p)) < 12 && std::abs(qRed(p) - qBlue(p)) < 12 ? 1 : 0;
+            }
+        return n;
+    };
+    EXPECT_GT(grey(4), 5) << "drawn in trajectory mode 4";
+    EXPECT_FALSE(drawable.lineLists.empty());
+    EXPECT_EQ(grey(2), 0) << "status 40 is not drawn in mode 2";
+    EXPECT_EQ(grey(0), 0);
+    state.clear();
+    EXPECT_TRUE(drawable.lineLists.empty());
 }
 
 }  // namespace
