@@ -9,6 +9,12 @@
 #include <set>
 #include <vector>
 
+class QString;
+
+namespace tessaro {
+class TufFile;
+}
+
 namespace tessaro::ParticleVis {
 
 // The particles of one loaded particle or trajectory file. The file readers
@@ -49,6 +55,28 @@ public:
     // Throws std::out_of_range "invalid map<K, T> key" for an ID not held.
     const ParticleTrajectory& particle(std::uint64_t id) const;
     bool containsId(std::uint64_t id) const { return idSet.count(id) != 0; }
+
+    // Fills this freshly made, empty batch from a particle file ("TPP1",
+    // "TPP2") or a trajectory file ("TPT1", "TPT2", "TPT4"), converting
+    // positions and radii to voxel units of the structure in memory, then
+    // sets the ranges, the short end time and the deposited list, and the
+    // display state's hasEditionKey. FileOpenError with the container's text,
+    // FileReadError "Wrong TUF file version." for another kind, CmdCancelled
+    // "Cancelled." from the progress window, std::out_of_range for a type or
+    // an ID that the file does not describe; what was read so far stays.
+    void readFile(const QString& path);
+    // The readers of readFile, each on the open container; readTypes goes
+    // right before readTrajectories.
+    void readPositions(TufFile& file);
+    void readTypes(TufFile& file);
+    void readTrajectories(TufFile& file);
+    // The end time without the few particles that take much longer than the
+    // rest: median + 3 * median absolute deviation of the last times, at
+    // most endTime. Particles without points take no part.
+    void computeShortEndTime();
+
+private:
+    void computeRanges();
 };
 
 }  // namespace tessaro::ParticleVis

@@ -2,6 +2,9 @@
 
 #include "core/settings/SettingsMap.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace tessaro::ParticleVis {
 
 namespace {
@@ -45,11 +48,12 @@ const char* ParticleSelection::statusKey(int code)
     }
 }
 
-bool ParticleSelection::matches(const ParticleTrajectory& particle, std::int32_t particleId, double r) const
+bool ParticleSelection::matches(const ParticleTrajectory& particle, std::uint64_t particleId, double r) const
 {
     if (!enabled)
         return false;
-    if (!id.passes(particleId))
+    constexpr auto widest = std::uint64_t(std::numeric_limits<std::int64_t>::max());
+    if (!id.passesWide(std::int64_t(std::min(particleId, widest))))
         return false;
     if (typeId.enabled && (particle.type < typeId.getMin() || particle.type > typeId.getMax()))
         return false;

@@ -33,15 +33,24 @@ public:
     // the bounds; the results are those of T wherever T does not overflow.
     bool passes(T v) const
     {
-        if (!enabled)
-            return true;
         if constexpr (std::is_integral_v<T>) {
-            const auto lo = std::int64_t(m_min) - std::int64_t(tolerance);
-            const auto hi = std::int64_t(m_max) + std::int64_t(tolerance);
-            return lo <= std::int64_t(v) && std::int64_t(v) <= hi;
+            return passesWide(std::int64_t(v));
         } else {
+            if (!enabled)
+                return true;
             return m_min - tolerance <= v && v <= m_max + tolerance;
         }
+    }
+
+    // An integer range on a 64-bit value, such as a particle ID.
+    bool passesWide(std::int64_t v) const
+        requires std::is_integral_v<T>
+    {
+        if (!enabled)
+            return true;
+        const auto lo = std::int64_t(m_min) - std::int64_t(tolerance);
+        const auto hi = std::int64_t(m_max) + std::int64_t(tolerance);
+        return lo <= v && v <= hi;
     }
 
 private:
@@ -79,9 +88,10 @@ public:
     QColor colour;
     double radiusFactor = 1.0;
 
-    // Whether the selection takes the particle; id is the low 32 bits of its
-    // ID, r its radius in voxel units. Reads the status map without inserting.
-    bool matches(const ParticleTrajectory& particle, std::int32_t particleId, double r) const;
+    // Whether the selection takes the particle of this ID; r is its radius
+    // in voxel units. The ID range compares the full 64-bit ID. Reads the
+    // status map without inserting.
+    bool matches(const ParticleTrajectory& particle, std::uint64_t particleId, double r) const;
 
     // The keys of one selection block at the map's current prefix. Read
     // overwrites every member: a missing key gives false or 0.

@@ -1,5 +1,6 @@
 #include "view/viewers/particles/ParticleTrajectory.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace tessaro::ParticleVis {
@@ -43,5 +44,16 @@ ParticleTrajectory::Position ParticleTrajectory::positionAt(double t) const { re
 float ParticleTrajectory::radiusAt(double t) const { return valueAt(radii, t); }
 
 double ParticleTrajectory::lastTime() const { return points.empty() ? 0.0 : points.back().time; }
+
+void ParticleTrajectory::sortByTime()
+{
+    std::stable_sort(points.begin(), points.end(),
+                     [](const TimedValue<Position>& a, const TimedValue<Position>& b) { return a.time < b.time; });
+    const auto byTimeThenValue = [](const auto& a, const auto& b) {
+        return a.time < b.time || (a.time == b.time && a.value < b.value);
+    };
+    std::sort(radii.begin(), radii.end(), byTimeThenValue);
+    std::sort(multiplicities.begin(), multiplicities.end(), byTimeThenValue);
+}
 
 }  // namespace tessaro::ParticleVis

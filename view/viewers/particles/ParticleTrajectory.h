@@ -38,6 +38,9 @@ public:
     float radiusAt(double t) const;
     // Time of the last point; 0 without points.
     double lastTime() const;
+
+    // Points by time alone, radii and multiplicities by time, then value.
+    void sortByTime();
 };
 
 }  // namespace tessaro::ParticleVis

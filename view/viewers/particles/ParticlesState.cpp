@@ -63,11 +63,10 @@ bool ParticlesState::modeMatches(int mode, int status)
     }
 }
 
-bool ParticlesState::selectionMatches(int s, int b, std::int32_t id, double r) const
+bool ParticlesState::selectionMatches(int s, int b, std::uint64_t id, double r) const
 {
     const ParticleSelection& selection = selections.at(std::size_t(s));
-    // The 32-bit ID stands for the low half of the batch's 64-bit ID.
-    const ParticleTrajectory& particle = batches.at(std::size_t(b)).particle(std::uint32_t(id));
+    const ParticleTrajectory& particle = batches.at(std::size_t(b)).particle(id);
     return selection.matches(particle, id, r);
 }
 
@@ -132,6 +131,11 @@ void ParticlesState::appendBatch(const std::function<void(ParticleBatch&)>& read
         emit signalSpeedChanged(speed);
     }
     emit signalValidated(true);
+}
+
+void ParticlesState::addFile(const QString& path)
+{
+    appendBatch([&path](ParticleBatch& batch) { batch.readFile(path); });
 }
 
 void ParticlesState::fileLoaded() { emit signalFileLoaded(); }

@@ -42,10 +42,10 @@ public:
     // Whether particle mode or trajectory mode m (0..4) selects a particle of
     // this status; 5 selects through the selections, other values nothing.
     static bool modeMatches(int mode, int status);
-    // Selection s on the particle of batch b with the low 32 bits id of its
-    // ID; r is the radius in voxel units. Throws std::out_of_range for an ID
-    // the batch does not hold.
-    bool selectionMatches(int s, int b, std::int32_t id, double r) const;
+    // Selection s on the particle of batch b with this ID; r is the radius in
+    // voxel units. IDs stay 64-bit: a 32-bit ID would find no particle from
+    // 2^31 on. Throws std::out_of_range for an ID the batch does not hold.
+    bool selectionMatches(int s, int b, std::uint64_t id, double r) const;
 
     // Stops the animation and drops every batch; the settings stay.
     void clear();
@@ -54,6 +54,8 @@ public:
     // batch then stays in the list with what was read, and no range, time,
     // speed or validity signal follows.
     void appendBatch(const std::function<void(ParticleBatch&)>& read);
+    // Appends a batch and reads the file into it (ParticleBatch::readFile).
+    void addFile(const QString& path);
     // Emits signalFileLoaded(); the load command calls it after its last file.
     void fileLoaded();
 

@@ -206,5 +206,33 @@ TEST(ParticleSelectionTest, CustomModeGoesThroughTheSelectionsOfTheState)
     EXPECT_THROW(state.selectionMatches(0, 0, 7, 1.0), std::out_of_range);
 }
 
+// The low 32 bits of a large ID name another particle, or none.
+TEST(ParticleBatchTest, SelectionTestKeepsTheFull64BitId)
+{
+    ParticlesState state;
+    state.batches.emplace_back();
+    const std::uint64_t big = (std::uint64_t(1) << 32) + 5;
+    ParticleTrajectory deposited;
+    deposited.status = 33;
+    state.batches[0].addParticle(big, deposited);
+    ParticleTrajectory flying;
+    flying.status = 8;
+    state.batches[0].addParticle(5, flying);
+
+    state.resizeSelections(1);
+    ParticleSelection s;
+    s.stateEnabled = true;
+    s.states[33] = true;
+    state.setSelection(0, s);
+    EXPECT_TRUE(state.selectionMatches(0, 0, big, 1.0));
+    EXPECT_FALSE(state.selectionMatches(0, 0, 5, 1.0));
+
+    s.stateEnabled = false;
+    s.id = SelectionRange<int>(true, 0, 10);
+    state.setSelection(0, s);
+    EXPECT_FALSE(state.selectionMatches(0, 0, big, 1.0)) << "outside the ID range";
+    EXPECT_TRUE(state.selectionMatches(0, 0, 5, 1.0));
+}
+
 }  // namespace
 }  // namespace tessaro::ParticleVis
