@@ -12,6 +12,7 @@
 #include "tools/adaptivesolver/driver/SolveLoop.h"
 #include "tools/adaptivesolver/driver/SolverSteps.h"
 #include "tools/adaptivesolver/driver/StoppingCriteria.h"
+#include "tools/adaptivesolver/kernels/StokesKernels.h"
 #include "tools/adaptivesolver/results/FlowFaces.h"
 #include "tools/adaptivesolver/results/InterpolationTable.h"
 #include "tools/adaptivesolver/setup/ChildNeighbourTables.h"
@@ -29,15 +30,73 @@ namespace tessaro::Ramix {
 template <typename Tree>
 using StepPlan = ParallelSweep<Tree>;
 
+// The kernels of the Stokes set-ups and the plans they run: the block
+// solver, the cells' stencils (stored when "optimize" is on) and the four
+// builders of the solver stage. Trees with coarser or finer face neighbours
+// and more than one solver level stop with a fatal error: the level-jump
+// gather and the multigrid transfers are not built yet.
+template <typename Tree, TermsKind Kind>
+class StokesStage {
+public:
+    using Index = typename Tree::Index;
+
+    StokesStage(Tree& tree, const EquationTerms<Kind>& terms, const SettingsNode& solver)
+        : blockSolver(terms)
+    {
+        reportError(hasLevelJumps(tree), "Coarser and finer face neighbours are not available yet in the solver stage");
+        store.optimize = parseBool(solver.value("optimize", "true"));
+        fillStencilStore(store, tree);
+    }
+
+    StokesStage(const StokesStage&) = delete;
+    StokesStage& operator=(const StokesStage&) = delete;
+
+    SolverPlanBuilders<Tree, StepPlan<Tree>> builders()
+    {
+        SolverPlanBuilders<Tree, StepPlan<Tree>> b;
+        const auto transfer = [](Tree& t) {
+            reportError(std::max<std::int16_t>(t.minLevel, 0) < t.maxLevel,
+                        "The multigrid transfers of the solver stage are not available yet");
+            // One level: the cycle never runs its transfers.
+            auto plan = std::make_unique<StepPlan<Tree>>(t, 1);
+            plan->prepare();
+            return plan;
+        };
+        b.firstStep = transfer;
+        b.secondStep = transfer;
+        b.neighbours = [this](Tree& t) {
+            auto plan = std::make_unique<StepPlan<Tree>>(t, 1);
+            makeStencilStorePlan(*plan, &store);
+            return plan;
+        };
+        b.residual = [this](Tree& t) {
+            auto r = std::make_unique<ResidualPlan<StepPlan<Tree>>>();
+            for (auto& v : r->velocity) {
+                v.assign(t.blockCount(), {0.0, 0.0});
+            }
+            r->pressure.assign(t.blockCount(), 0.0);
+            r->divisor = static_cast<double>(t.domain.volume());
+            r->plan = makeResidualSweep(t, blockSolver, store, r.get());
+            return r;
+        };
+        b.schedule = [this](Tree& t, std::uint64_t steps, bool alternating) {
+            return makeSmoothingPlan(t, blockSolver, store, steps, alternating);
+        };
+        return b;
+    }
+
+    CellBlockSolver<Kind> blockSolver;
+    StencilStore<Index> store;
+};
+
 // One run of a configuration on its tree and terms: the geometry analysis
 // and the ratio balance build the tree; the memory estimate follows, and an
 // estimate-only run ends there. Then the scheme table, whose coarse sweep
 // marks the grid cells of the coarser levels and whose scheme sweep
 // classifies the cells, the matrices, the refinement control, the flow
 // monitor, the stopping criteria, the output actions and the initial
-// values. The solver stage needs the kernels' step plans, which are not
-// built yet, so a full run ends there with a fatal error, never with a
-// result.
+// values. The Stokes set-ups then iterate; the Navier-Stokes ones stop
+// earlier, at the matrices, whose convection terms are not built yet.
 template <typename Tree, typename Terms>
 void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
 {
@@ -99,24 +158,16 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     registerOutputActions(equation.child("output"), "debug", debug, create);
     loadInitialValues(tree, equation.child("input"));
     const bool alternating = fromString<std::int32_t>(equation.child("solver").value("alternating", "1")) > 0;
-    const auto pending = [](const char* plan) {
-        return [plan](Tree&) -> std::unique_ptr<StepPlan<Tree>> {
-            reportError(true, std::string("The ") + plan + " of the solver stage is not available yet");
-            return nullptr;
-        };
-    };
     SolverPlanBuilders<Tree, StepPlan<Tree>> plans;
-    plans.firstStep = pending("first step plan");
-    plans.secondStep = pending("second step plan");
-    plans.neighbours = pending("neighbour list plan");
-    plans.residual = [](Tree&) -> std::unique_ptr<ResidualPlan<StepPlan<Tree>>> {
-        reportError(true, "The residual plan of the solver stage is not available yet");
-        return nullptr;
-    };
-    plans.schedule = [](Tree&, std::uint64_t, bool) -> std::unique_ptr<StepPlan<Tree>> {
-        reportError(true, "The iteration schedule of the solver stage is not available yet");
-        return nullptr;
-    };
+    // Outlives the stage: its plans run the kernels' solver and stencils.
+    std::shared_ptr<void> kernels;
+    if constexpr (Terms::kNavier) {
+        reportError(true, "The Navier-Stokes smoother of the solver stage is not available yet");
+    } else {
+        auto stokes = std::make_shared<StokesStage<Tree, Terms::kind>>(tree, terms, equation.child("solver"));
+        plans = stokes->builders();
+        kernels = stokes;
+    }
     auto stage =
         std::make_unique<SolverSteps<Tree, StepPlan<Tree>>>(tree, debug, equation.child("solver"), alternating, plans);
     SolveLoopHooks hooks;
