@@ -9,7 +9,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <array>
+#include <cmath>
 #include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace tessaro::Ramix {
 namespace {
@@ -148,9 +153,9 @@ TEST_F(RamixProgramTest, EstimateOnlyRunEndsAfterTheEstimate)
     EXPECT_TRUE(fs::exists(folder_ / "FlowSolver.xml"));
 }
 
-// A full run goes on to the memory check and ends at the first stage that
-// is not built yet, as a fatal error that the log ends with; a reference
-// memory of 1 KB fails the check first.
+// A full run goes on to the memory check, iterates and ends at the first
+// result action that is not built yet, as a fatal error that the log ends
+// with; a reference memory of 1 KB fails the check first.
 TEST_F(RamixProgramTest, FullRunsStopAtTheMemoryCheckOrTheFirstMissingStage)
 {
     writeOpenStructure(folder_ / "s.tst", 16);
@@ -159,7 +164,7 @@ TEST_F(RamixProgramTest, FullRunsStopAtTheMemoryCheckOrTheFirstMissingStage)
         std::string error;
     };
     const Case cases[] = {
-        {"", "The first step plan of the solver stage is not available yet"},
+        {"", "The output action stats is not available yet"},
         {"ReferenceMemoryUsage 1\n", "Not enough memory (RAM) available"},
     };
     for (const Case& c : cases) {
@@ -183,22 +188,90 @@ TEST_F(RamixProgramTest, FullRunsStopAtTheMemoryCheckOrTheFirstMissingStage)
 // Periodic inlet and outlet along x, periodic across: the voxels on the
 // inlet face, on the outlet face and inside make three kinds beside the
 // zero kind. With two coarser levels their cells, all split, take the zero
-// kind, and the run still reaches the solver stage.
+// kind, and the run reaches the solver stage, which has no transfers
+// between levels yet. Without walls the flow never settles, so a stop
+// file ends the single-level run before its first cycle.
 TEST_F(RamixProgramTest, RegularDeckBuildsTheFullOctree)
 {
     writeOpenStructure(folder_ / "s.tst", 16);
     for (const std::string levels : {"", "Levels 2\n"}) {
         SCOPED_TRACE(levels);
+        writeFile(folder_ / "stop", "");
         writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
                                            + "\nGeometryDescriptionFile s.tst\nNumberOfThreads 2\nRegular 1\n"
                                              "PhysicalViscosity 0.001\n" + levels);
         const ProgramRun run = runProgram(folder_, {"run.pde"});
-        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.exitCode, levels.empty() ? 0 : 1);
         const auto out = lines(run.output);
         EXPECT_EQ(lastNodeCount(out), "4681");
         EXPECT_NE(std::find(out.begin(), out.end(), "Number_of_Table_Entries 4"), out.end()) << run.output;
         ASSERT_FALSE(out.empty());
-        EXPECT_EQ(out.back(), "Error: The first step plan of the solver stage is not available yet!");
+        if (!levels.empty()) {
+            EXPECT_EQ(out.back(), "Error: The multigrid transfers of the solver stage are not available yet!");
+        }
+    }
+}
+
+// The permeabilities (x, y, z) of the last iteration line.
+std::array<double, 3> lastPermeabilities(const std::vector<std::string>& out)
+{
+    std::array<double, 3> k{};
+    for (const std::string& line : out) {
+        if (line.rfind("Ramix it", 0) == 0) {
+            const auto open = line.find('(');
+            std::string inner = line.substr(open + 1, line.find(')') - open - 1);
+            std::replace(inner.begin(), inner.end(), ',', ' ');
+            std::istringstream in(inner);
+            in >> k[0] >> k[1] >> k[2];
+        }
+    }
+    return k;
+}
+
+// The values of one residual line kind ("4 residualVelocityZ 0.5"), in order.
+std::vector<double> residualValues(const std::vector<std::string>& out, const std::string& name)
+{
+    std::vector<double> values;
+    for (const std::string& line : out) {
+        const auto at = line.find(" " + name + " ");
+        if (at != std::string::npos) {
+            values.push_back(std::stod(line.substr(at + name.size() + 2)));
+        }
+    }
+    return values;
+}
+
+// Plane Poiseuille flow: a 16^3 voxel slit between "NoSlip" walls across y,
+// pressure-driven along z, periodic across x. The plates' permeability is
+// h^2/12; the scheme's wall rows place the wall half a cell from the face
+// velocities with a one-sided difference, whose exact discrete answer is
+// (h^2 + 2)/12 for h voxels, 0.8 % above. Both block forms and both index
+// widths reach it, the cross flows vanish, and the residual falls.
+TEST_F(RamixProgramTest, SlitBetweenWallsGivesThePlatePermeability)
+{
+    writeOpenStructure(folder_ / "s.tst", 16);
+    const double h = 16.0;
+    for (const std::string variant : {"UseSparseBlocks 1\nUseLongIndex 0\n", "UseSparseBlocks 0\nUseLongIndex 0\n",
+                                      "UseSparseBlocks 1\nUseLongIndex 1\n", "UseSparseBlocks 0\nUseLongIndex 1\n"}) {
+        SCOPED_TRACE(variant);
+        writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                           + "\nGeometryDescriptionFile s.tst\nNumberOfThreads 2\nRegular 1\n"
+                                             "PhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\n"
+                                             "TangentialBoundaryY NoSlip\nShowResidual 1\n" + variant);
+        const ProgramRun run = runProgram(folder_, {"run.pde"});
+        const auto out = lines(run.output);
+        ASSERT_FALSE(out.empty());
+        // No result action is built yet: the run ends at the first one.
+        EXPECT_EQ(out.back(), "Error: The output action stats is not available yet!") << run.output;
+        const std::array<double, 3> k = lastPermeabilities(out);
+        EXPECT_NEAR(k[2], h * h / 12.0, 0.01 * h * h / 12.0);
+        EXPECT_NEAR(k[2], (h * h + 2.0) / 12.0, 1e-3 * h * h / 12.0);
+        EXPECT_LT(std::abs(k[0]), 1e-3 * k[2]);
+        EXPECT_LT(std::abs(k[1]), 1e-3 * k[2]);
+        const std::vector<double> r = residualValues(out, "residualVelocityZ");
+        ASSERT_GT(r.size(), 10u);
+        EXPECT_GT(r.front(), 0.0);
+        EXPECT_LT(r.back(), 1e-3 * r.front());
     }
 }
 
