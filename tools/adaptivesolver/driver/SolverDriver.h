@@ -15,6 +15,7 @@
 #include "tools/adaptivesolver/kernels/StokesKernels.h"
 #include "tools/adaptivesolver/results/FlowFaces.h"
 #include "tools/adaptivesolver/results/InterpolationTable.h"
+#include "tools/adaptivesolver/results/ResultKeyFile.h"
 #include "tools/adaptivesolver/setup/ChildNeighbourTables.h"
 #include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/setup/RuntimeTimer.h"
@@ -89,6 +90,27 @@ public:
     StencilStore<Index> store;
 };
 
+// The "stats" result action: the mean velocity of the level, kept in the
+// tree for the later actions, and the result key file.
+template <typename Tree>
+void writeResults(Tree& tree, FlowMonitor<Tree>& monitor, std::int16_t level)
+{
+    FlowResultRecord record;
+    record.viscosity = monitor.viscosity;
+    record.voxelLength = monitor.voxelLength;
+    record.flowDirection = monitor.direction;
+    record.inletLength = monitor.inlet;
+    record.outletLength = monitor.outlet;
+    record.resultFileName = monitor.fileName;
+    record.extent = monitor.extents;
+    record.meanVelocity = runAndSumVector(monitor.meanVelocity, level);
+    record.pressureDifference = tree.pressureDrop;
+    tree.meanVelocityX = {record.meanVelocity[0], record.meanVelocity[0]};
+    tree.meanVelocityY = {record.meanVelocity[1], record.meanVelocity[1]};
+    tree.meanVelocityZ = {record.meanVelocity[2], record.meanVelocity[2]};
+    writeResultKeyFile(record);
+}
+
 // One run of a configuration on its tree and terms: the geometry analysis
 // and the ratio balance build the tree; the memory estimate follows, and an
 // estimate-only run ends there. Then the scheme table, whose coarse sweep
@@ -151,7 +173,11 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     using Level = typename SolverSteps<Tree, StepPlan<Tree>>::Level;
     std::vector<std::function<void(Level)>> results;
     std::vector<std::function<void(Level)>> debug;
-    const auto create = [](const SettingsNode& entry, std::vector<std::function<void(Level)>>& list) {
+    const auto create = [&](const SettingsNode& entry, std::vector<std::function<void(Level)>>& list) {
+        if (entry.name() == "stats") {
+            list.push_back([&](Level level) { writeResults(tree, monitor, static_cast<std::int16_t>(level)); });
+            return;
+        }
         createOutputAction(entry, list);
     };
     registerOutputActions(equation.child("output"), "result", results, create);

@@ -153,9 +153,10 @@ TEST_F(RamixProgramTest, EstimateOnlyRunEndsAfterTheEstimate)
     EXPECT_TRUE(fs::exists(folder_ / "FlowSolver.xml"));
 }
 
-// A full run goes on to the memory check, iterates and ends at the first
-// result action that is not built yet, as a fatal error that the log ends
-// with; a reference memory of 1 KB fails the check first.
+// A full run goes on to the memory check, iterates and runs its result
+// actions; the deck names no result file, so the first of them ends the
+// run with a fatal error that the log ends with. A reference memory of
+// 1 KB fails the check first.
 TEST_F(RamixProgramTest, FullRunsStopAtTheMemoryCheckOrTheFirstMissingStage)
 {
     writeOpenStructure(folder_ / "s.tst", 16);
@@ -164,7 +165,7 @@ TEST_F(RamixProgramTest, FullRunsStopAtTheMemoryCheckOrTheFirstMissingStage)
         std::string error;
     };
     const Case cases[] = {
-        {"", "The output action stats is not available yet"},
+        {"", "Could not open result file"},
         {"ReferenceMemoryUsage 1\n", "Not enough memory (RAM) available"},
     };
     for (const Case& c : cases) {
@@ -212,20 +213,12 @@ TEST_F(RamixProgramTest, RegularDeckBuildsTheFullOctree)
     }
 }
 
-// The permeabilities (x, y, z) of the last iteration line.
-std::array<double, 3> lastPermeabilities(const std::vector<std::string>& out)
+// The value of a key line of the result key file (value from column 41).
+double resultValue(const std::string& text, const std::string& key)
 {
-    std::array<double, 3> k{};
-    for (const std::string& line : out) {
-        if (line.rfind("Ramix it", 0) == 0) {
-            const auto open = line.find('(');
-            std::string inner = line.substr(open + 1, line.find(')') - open - 1);
-            std::replace(inner.begin(), inner.end(), ',', ' ');
-            std::istringstream in(inner);
-            in >> k[0] >> k[1] >> k[2];
-        }
-    }
-    return k;
+    const auto at = text.find("\n" + key + " ");
+    EXPECT_NE(at, std::string::npos) << key;
+    return at == std::string::npos ? 0.0 : std::stod(text.substr(at + 41));
 }
 
 // The values of one residual line kind ("4 residualVelocityZ 0.5"), in order.
@@ -246,7 +239,9 @@ std::vector<double> residualValues(const std::vector<std::string>& out, const st
 // h^2/12; the scheme's wall rows place the wall half a cell from the face
 // velocities with a one-sided difference, whose exact discrete answer is
 // (h^2 + 2)/12 for h voxels, 0.8 % above. Both block forms and both index
-// widths reach it, the cross flows vanish, and the residual falls.
+// widths reach it, the cross flows vanish, the residual falls, and the
+// result key file reports it (no temporary files: "stats" is the only
+// result action).
 TEST_F(RamixProgramTest, SlitBetweenWallsGivesThePlatePermeability)
 {
     writeOpenStructure(folder_ / "s.tst", 16);
@@ -254,21 +249,27 @@ TEST_F(RamixProgramTest, SlitBetweenWallsGivesThePlatePermeability)
     for (const std::string variant : {"UseSparseBlocks 1\nUseLongIndex 0\n", "UseSparseBlocks 0\nUseLongIndex 0\n",
                                       "UseSparseBlocks 1\nUseLongIndex 1\n", "UseSparseBlocks 0\nUseLongIndex 1\n"}) {
         SCOPED_TRACE(variant);
+        fs::remove(folder_ / "result.txt");
         writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
                                            + "\nGeometryDescriptionFile s.tst\nNumberOfThreads 2\nRegular 1\n"
                                              "PhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\n"
-                                             "TangentialBoundaryY NoSlip\nShowResidual 1\n" + variant);
+                                             "TangentialBoundaryY NoSlip\nShowResidual 1\nDiscardTemporaryFiles 1\n"
+                                             "ResultsFileName result.txt\n" + variant);
         const ProgramRun run = runProgram(folder_, {"run.pde"});
-        const auto out = lines(run.output);
-        ASSERT_FALSE(out.empty());
-        // No result action is built yet: the run ends at the first one.
-        EXPECT_EQ(out.back(), "Error: The output action stats is not available yet!") << run.output;
-        const std::array<double, 3> k = lastPermeabilities(out);
-        EXPECT_NEAR(k[2], h * h / 12.0, 0.01 * h * h / 12.0);
-        EXPECT_NEAR(k[2], (h * h + 2.0) / 12.0, 1e-3 * h * h / 12.0);
-        EXPECT_LT(std::abs(k[0]), 1e-3 * k[2]);
-        EXPECT_LT(std::abs(k[1]), 1e-3 * k[2]);
-        const std::vector<double> r = residualValues(out, "residualVelocityZ");
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        const std::string result = "\n" + readFile(folder_ / "result.txt");
+        // The sixteen key lines come first; the convergence record follows.
+        const auto last = result.find("\nVolumeFieldNotSaved ");
+        ASSERT_NE(last, std::string::npos);
+        EXPECT_EQ(std::count(result.begin(), result.begin() + static_cast<std::ptrdiff_t>(last), '\n'), 15);
+        const double k = resultValue(result, "PhysicalFlowPermeabilitiesZ");
+        EXPECT_NEAR(k, h * h / 12.0, 0.01 * h * h / 12.0);
+        EXPECT_NEAR(k, (h * h + 2.0) / 12.0, 1e-3 * h * h / 12.0);
+        EXPECT_LT(std::abs(resultValue(result, "PhysicalFlowPermeabilitiesX")), 1e-3 * k);
+        EXPECT_LT(std::abs(resultValue(result, "PhysicalFlowPermeabilitiesY")), 1e-3 * k);
+        EXPECT_EQ(resultValue(result, "Direction"), 2.0);
+        EXPECT_EQ(resultValue(result, "NumberOfCells"), 4096.0);
+        const std::vector<double> r = residualValues(lines(run.output), "residualVelocityZ");
         ASSERT_GT(r.size(), 10u);
         EXPECT_GT(r.front(), 0.0);
         EXPECT_LT(r.back(), 1e-3 * r.front());
