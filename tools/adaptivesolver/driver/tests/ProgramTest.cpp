@@ -234,27 +234,43 @@ std::vector<double> residualValues(const std::vector<std::string>& out, const st
     return values;
 }
 
-// Plane Poiseuille flow: a 16^3 voxel slit between "NoSlip" walls across y,
-// pressure-driven along z, periodic across x. The plates' permeability is
-// h^2/12; the scheme's wall rows place the wall half a cell from the face
-// velocities with a one-sided difference, whose exact discrete answer is
-// (h^2 + 2)/12 for h voxels, 0.8 % above. Both block forms and both index
-// widths reach it, the cross flows vanish, the residual falls, and the
-// result key file reports it (no temporary files: "stats" is the only
-// result action).
-TEST_F(RamixProgramTest, SlitBetweenWallsGivesThePlatePermeability)
+// Pressure-driven flow along z through a 16^3 voxel channel, periodic
+// along the flow: a slit between "NoSlip" walls across y, and a square
+// duct walled across x and y. The scheme's wall rows place the wall half a
+// cell from the face velocities with a one-sided difference; the exact
+// answers of the discrete systems are (h^2 + 2)/12 for the slit of h
+// voxels and 9.131560 for the duct (numpy.linalg.solve of its 256
+// five-point rows), near the continuous ones: h^2/12 for plates and
+// (a^2/12)(1 - 192/pi^5 sum over odd n of tanh(n pi/2)/n^5) = 8.996929
+// for the duct. Both block forms and both index widths reach them, the
+// cross flows vanish, the residual falls, and the result key file reports
+// it (no temporary files: "stats" is the only result action).
+TEST_F(RamixProgramTest, WalledChannelsGiveTheirPoiseuillePermeabilities)
 {
     writeOpenStructure(folder_ / "s.tst", 16);
-    const double h = 16.0;
-    for (const std::string variant : {"UseSparseBlocks 1\nUseLongIndex 0\n", "UseSparseBlocks 0\nUseLongIndex 0\n",
-                                      "UseSparseBlocks 1\nUseLongIndex 1\n", "UseSparseBlocks 0\nUseLongIndex 1\n"}) {
-        SCOPED_TRACE(variant);
+    struct Case {
+        std::string deck;
+        double analytic;
+        double tolerance;
+        double discrete;
+    };
+    const std::string slit = "TangentialBoundaryY NoSlip\n";
+    const std::string duct = "TangentialBoundaryY NoSlip\nTangentialBoundaryX NoSlip\n";
+    const Case cases[] = {
+        {slit + "UseSparseBlocks 1\nUseLongIndex 0\n", 256.0 / 12.0, 0.01, 258.0 / 12.0},
+        {slit + "UseSparseBlocks 0\nUseLongIndex 0\n", 256.0 / 12.0, 0.01, 258.0 / 12.0},
+        {slit + "UseSparseBlocks 1\nUseLongIndex 1\n", 256.0 / 12.0, 0.01, 258.0 / 12.0},
+        {slit + "UseSparseBlocks 0\nUseLongIndex 1\n", 256.0 / 12.0, 0.01, 258.0 / 12.0},
+        {duct, 8.996929, 0.02, 9.131560},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deck);
         fs::remove(folder_ / "result.txt");
         writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
                                            + "\nGeometryDescriptionFile s.tst\nNumberOfThreads 2\nRegular 1\n"
                                              "PhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\n"
-                                             "TangentialBoundaryY NoSlip\nShowResidual 1\nDiscardTemporaryFiles 1\n"
-                                             "ResultsFileName result.txt\n" + variant);
+                                             "ShowResidual 1\nDiscardTemporaryFiles 1\nResultsFileName result.txt\n"
+                                           + c.deck);
         const ProgramRun run = runProgram(folder_, {"run.pde"});
         EXPECT_EQ(run.exitCode, 0) << run.output;
         const std::string result = "\n" + readFile(folder_ / "result.txt");
@@ -263,8 +279,8 @@ TEST_F(RamixProgramTest, SlitBetweenWallsGivesThePlatePermeability)
         ASSERT_NE(last, std::string::npos);
         EXPECT_EQ(std::count(result.begin(), result.begin() + static_cast<std::ptrdiff_t>(last), '\n'), 15);
         const double k = resultValue(result, "PhysicalFlowPermeabilitiesZ");
-        EXPECT_NEAR(k, h * h / 12.0, 0.01 * h * h / 12.0);
-        EXPECT_NEAR(k, (h * h + 2.0) / 12.0, 1e-3 * h * h / 12.0);
+        EXPECT_NEAR(k, c.analytic, c.tolerance * c.analytic);
+        EXPECT_NEAR(k, c.discrete, 1e-3 * c.discrete);
         EXPECT_LT(std::abs(resultValue(result, "PhysicalFlowPermeabilitiesX")), 1e-3 * k);
         EXPECT_LT(std::abs(resultValue(result, "PhysicalFlowPermeabilitiesY")), 1e-3 * k);
         EXPECT_EQ(resultValue(result, "Direction"), 2.0);
