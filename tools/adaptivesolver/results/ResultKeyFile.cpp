@@ -30,7 +30,7 @@ double FlowResultRecord::flowLength(std::uint64_t axis) const
     return extent[axis] - s;
 }
 
-std::array<double, 3> FlowResultRecord::permeabilities() const
+std::array<double, 3> FlowResultRecord::computePermeabilities() const
 {
     std::array<double, 3> k{};
     for (std::uint64_t a = 0; a < 3; ++a) {
@@ -46,7 +46,7 @@ double FlowResultRecord::flowResistivity(std::uint64_t axis) const
 
 void writeResultKeyFile(const FlowResultRecord& record)
 {
-    const std::array<double, 3> k = record.permeabilities();
+    const std::array<double, 3> k = record.computePermeabilities();
     const std::array<double, 3>& v = record.meanVelocity;
     const std::vector<std::pair<std::string, double>> physics = {
         {"PhysicalPressureDifference", record.pressureDifference},

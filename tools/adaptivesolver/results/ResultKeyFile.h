@@ -25,7 +25,7 @@ struct FlowResultRecord {
     // without the inlet and outlet on the flow axis.
     double flowLength(std::uint64_t axis) const;
     // Darcy's law per axis, k = L h mu v / dp, in the order z, y, x.
-    std::array<double, 3> permeabilities() const;
+    std::array<double, 3> computePermeabilities() const;
     // dp / (v L h) along the axis.
     double flowResistivity(std::uint64_t axis) const;
 };

@@ -242,9 +242,10 @@ std::vector<double> residualValues(const std::vector<std::string>& out, const st
 // voxels and 9.131560 for the duct (numpy.linalg.solve of its 256
 // five-point rows), near the continuous ones: h^2/12 for plates and
 // (a^2/12)(1 - 192/pi^5 sum over odd n of tanh(n pi/2)/n^5) = 8.996929
-// for the duct. Both block forms and both index widths reach them, the
-// cross flows vanish, the residual falls, and the result key file reports
-// it (no temporary files: "stats" is the only result action).
+// for the duct. Both block forms, both index widths and one, two or four
+// workers reach them, the cross flows vanish, the residual falls, and the
+// result key file reports it (no temporary files: "stats" is the only
+// result action).
 TEST_F(RamixProgramTest, WalledChannelsGiveTheirPoiseuillePermeabilities)
 {
     writeOpenStructure(folder_ / "s.tst", 16);
@@ -257,17 +258,20 @@ TEST_F(RamixProgramTest, WalledChannelsGiveTheirPoiseuillePermeabilities)
     const std::string slit = "TangentialBoundaryY NoSlip\n";
     const std::string duct = "TangentialBoundaryY NoSlip\nTangentialBoundaryX NoSlip\n";
     const Case cases[] = {
-        {slit + "UseSparseBlocks 1\nUseLongIndex 0\n", 256.0 / 12.0, 0.01, 258.0 / 12.0},
-        {slit + "UseSparseBlocks 0\nUseLongIndex 0\n", 256.0 / 12.0, 0.01, 258.0 / 12.0},
-        {slit + "UseSparseBlocks 1\nUseLongIndex 1\n", 256.0 / 12.0, 0.01, 258.0 / 12.0},
-        {slit + "UseSparseBlocks 0\nUseLongIndex 1\n", 256.0 / 12.0, 0.01, 258.0 / 12.0},
-        {duct, 8.996929, 0.02, 9.131560},
+        {slit + "UseSparseBlocks 1\nUseLongIndex 0\nNumberOfThreads 2\n", 256.0 / 12.0, 0.01, 258.0 / 12.0},
+        {slit + "UseSparseBlocks 0\nUseLongIndex 0\nNumberOfThreads 2\n", 256.0 / 12.0, 0.01, 258.0 / 12.0},
+        {slit + "UseSparseBlocks 1\nUseLongIndex 1\nNumberOfThreads 2\n", 256.0 / 12.0, 0.01, 258.0 / 12.0},
+        {slit + "UseSparseBlocks 0\nUseLongIndex 1\nNumberOfThreads 2\n", 256.0 / 12.0, 0.01, 258.0 / 12.0},
+        // One block, and 64 blocks swept by four workers.
+        {slit + "NumberOfThreads 1\n", 256.0 / 12.0, 0.01, 258.0 / 12.0},
+        {slit + "NumberOfThreads 4\n", 256.0 / 12.0, 0.01, 258.0 / 12.0},
+        {duct + "NumberOfThreads 2\n", 8.996929, 0.02, 9.131560},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deck);
         fs::remove(folder_ / "result.txt");
         writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
-                                           + "\nGeometryDescriptionFile s.tst\nNumberOfThreads 2\nRegular 1\n"
+                                           + "\nGeometryDescriptionFile s.tst\nRegular 1\n"
                                              "PhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\n"
                                              "ShowResidual 1\nDiscardTemporaryFiles 1\nResultsFileName result.txt\n"
                                            + c.deck);
