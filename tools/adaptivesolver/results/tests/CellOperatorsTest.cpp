@@ -8,6 +8,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace tessaro::Ramix {
 namespace {
@@ -199,6 +200,77 @@ TEST(CellOperatorsTest, RelaxationBlendsWithTheOldValues)
     EXPECT_DOUBLE_EQ(half.first, 0.5 * full.first + 0.5 * n[0].first);
     EXPECT_DOUBLE_EQ(half.velocity[1][0], 0.25 * full.velocity[1][0] + 0.75 * n[0].velocity[1][0]);
     EXPECT_DOUBLE_EQ(half.velocity[2][1], 0.5 * full.velocity[2][1] + 0.5 * n[0].velocity[2][1]);
+}
+
+// Pressure-driven flow along z between walls across y, one column of n
+// unit cells swept block by block (Gauss-Seidel) until it stands; each cell
+// is its own neighbour along x and z, one unit of pressure higher across
+// -z. With a uniform resistivity b = 1/K the mean velocity is the
+// permeability of the Brinkman slit, K(1 - (2 sqrt K / H) tanh(H / (2 sqrt K))),
+// without it the plates' h^2/12; the discrete answers (numpy.linalg.solve
+// of the column's three-point rows with the one-sided wall rows) are
+// 33.214130 for n = 32, K = 64 and (n^2 + 2)/12 without resistivity.
+TEST(CellOperatorsTest, ColumnSweepsReachTheSlitProfiles)
+{
+    struct Column {
+        std::string name;
+        Form form;
+        double K;
+        double analytic;
+        double discrete;
+    };
+    const int n = 32;
+    const Column columns[] = {
+        {"full blocks", Form::Full, 0.0, n * n / 12.0, (n * n + 2) / 12.0},
+        {"diagonal blocks", Form::Diagonal, 0.0, n * n / 12.0, (n * n + 2) / 12.0},
+        {"brinkman, K 64", Form::Brinkman, 64.0, 64.0 * (1.0 - 0.5 * std::tanh(2.0)), 33.2141297922705},
+        {"brinkman, no resistivity", Form::Brinkman, 0.0, n * n / 12.0, (n * n + 2) / 12.0},
+    };
+    for (const Column& c : columns) {
+        SCOPED_TRACE(c.name);
+        const bool brinkman = c.form == Form::Brinkman;
+        std::vector<OperatorRecord> records;
+        for (int i = 0; i < n; ++i) {
+            records.push_back(buildRecord(c.form, 1.0, {1, 1, i > 0 ? 1.0 : 0.0, i < n - 1 ? 1.0 : 0.0, 1, 1}, 0));
+        }
+        // buildRecord uses a viscosity of 1.5: the resistivity is mu / K.
+        const double b = c.K > 0.0 ? 1.5 / c.K : 0.0;
+        std::vector<CellValues> cells(static_cast<std::size_t>(n));
+        for (CellValues& v : cells) {
+            if (brinkman) {
+                v.first = b;
+            }
+        }
+        const auto pressure = [&](CellValues& v) -> double& { return brinkman ? v.second : v.first; };
+        double change = 1.0;
+        int sweeps = 0;
+        while (change > 1e-14 && sweeps < 100000) {
+            change = 0.0;
+            for (int i = 0; i < n; ++i) {
+                CellValues& cell = cells[static_cast<std::size_t>(i)];
+                CellNeighbourhood nb;
+                nb[0] = nb[1] = nb[2] = nb[5] = nb[6] = cell;
+                pressure(nb[5]) += 1.0;
+                pressure(nb[6]) -= 1.0;
+                nb[3] = i > 0 ? cells[static_cast<std::size_t>(i - 1)] : CellValues{};
+                nb[4] = i < n - 1 ? cells[static_cast<std::size_t>(i + 1)] : CellValues{};
+                const double old = cell.velocity[2][0];
+                CellUpdateTargets out{{&cell.velocity[0], &cell.velocity[1], &cell.velocity[2]}, &pressure(cell)};
+                relax(c.form, records[static_cast<std::size_t>(i)], nb, {}, RelaxationWeights{}, out);
+                change = std::max(change, std::abs(cell.velocity[2][0] - old));
+            }
+            ++sweeps;
+        }
+        double mean = 0.0;
+        for (const CellValues& v : cells) {
+            EXPECT_NEAR(v.velocity[2][0], v.velocity[2][1], 1e-9);
+            mean += 0.5 * (v.velocity[2][0] + v.velocity[2][1]) / n;
+        }
+        // k = mu <u> / G with G = 1 per cell.
+        const double k = 1.5 * mean;
+        EXPECT_NEAR(k, c.analytic, 0.01 * c.analytic);
+        EXPECT_NEAR(k, c.discrete, 1e-6 * c.discrete);
+    }
 }
 
 }  // namespace
