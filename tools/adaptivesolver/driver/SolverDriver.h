@@ -33,9 +33,10 @@ using StepPlan = ParallelSweep<Tree>;
 
 // The kernels of the Stokes set-ups and the plans they run: the block
 // solver, the cells' stencils (stored when "optimize" is on) and the four
-// builders of the solver stage. Trees with coarser or finer face neighbours
-// and more than one solver level stop with a fatal error: the level-jump
-// gather and the multigrid transfers are not built yet.
+// builders of the solver stage. Trees with coarser or finer face neighbours,
+// more than one solver level or an outflow face stop with a fatal error:
+// the level-jump gather, the multigrid transfers and the outflow rescaling
+// are not built yet.
 template <typename Tree, TermsKind Kind>
 class StokesStage {
 public:
@@ -45,6 +46,10 @@ public:
         : blockSolver(terms)
     {
         reportError(hasLevelJumps(tree), "Coarser and finer face neighbours are not available yet in the solver stage");
+        for (const std::int32_t type : tree.boundary.faceTypes) {
+            reportError(type == static_cast<std::int32_t>(BoundaryType::VinPoutOut),
+                        "The outflow rescaling of the solver stage is not available yet");
+        }
         store.optimize = parseBool(solver.value("optimize", "true"));
         fillStencilStore(store, tree);
     }

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <tuple>
+#include <utility>
 
 namespace tessaro::Ramix {
 
@@ -257,6 +259,105 @@ inline void brinkmanStokesResidual(const double* C, const CellNeighbourhood& n, 
             const double a = slot(C, c)[j] + slot(C, 27 + c)[j] * (n[0].first + n[2 * k + j + 1].first);
             R[2 * k + j] = operators::rightSide<true>(C, n, F, c, s) - a * u[j] - slot(C, 3 + c)[j] * u[1 - j] -
                            slot(C, 9 + c)[j] * p;
+        }
+    }
+    R[6] = 0.0;
+}
+
+// Navier-Stokes with first-order upwind convection: 57 pairs (27..29 the
+// inner and 30..32 the outer along-axis convection, edge weights from 33)
+// or, with Brinkman, 60 pairs (27..29 Brinkman, 30..35 convection, edge
+// weights from 36). Each face is solved on its own diagonal; the coupling
+// with the other face of the axis takes the opposite neighbour's copy of
+// that face, and so does the residual, once.
+namespace operators {
+
+inline double positivePart(double v) { return v > 0.0 ? v : 0.0; }
+inline double negativePart(double v) { return v < 0.0 ? v : 0.0; }
+
+// The upwind diagonal and the right side of lane s of component c.
+template <bool Brinkman>
+std::pair<double, double> upwindRow(const double* C, const CellNeighbourhood& n, const std::array<CellPair, 3>& F,
+                                    int c, int s)
+{
+    constexpr int inner = Brinkman ? 30 : 27;
+    constexpr int outer = Brinkman ? 33 : 30;
+    constexpr int edges = Brinkman ? 36 : 33;
+    // Edge-weight member of (face axis c, edge axis t).
+    static constexpr int member[3][3] = {{-1, 0, 1}, {2, -1, 3}, {4, 5, -1}};
+    const auto k = static_cast<std::size_t>(s);
+    const auto cc = static_cast<std::size_t>(c);
+    const std::size_t o = 2 * cc + k + 1;
+    const std::size_t opposite = 2 * cc + (1 - k) + 1;
+    const CellPair& u = n[0].velocity[cc];
+    const CellPair& uo = n[o].velocity[cc];
+    const double gIn = slot(C, inner + c)[k] * (u[1 - k] + uo[1 - k]);
+    const double gOut = slot(C, outer + c)[k] * (u[k] + uo[k]);
+    double D = slot(C, c)[k] - (positivePart(gOut) - negativePart(gIn));
+    double r = rightSide<Brinkman>(C, n, F, c, s) - positivePart(gIn) * n[opposite].velocity[cc][k] +
+               negativePart(gOut) * uo[k] - slot(C, 3 + c)[k] * n[opposite].velocity[cc][k];
+    for (int t = 0; t < 3; ++t) {
+        if (t == c) {
+            continue;
+        }
+        const int m = member[c][t];
+        const auto tt = static_cast<std::size_t>(t);
+        const double eLow = slot(C, edges + m)[k] * n[0].velocity[tt][0] + slot(C, edges + 12 + m)[k] * n[o].velocity[tt][0];
+        const double eHigh =
+            slot(C, edges + 6 + m)[k] * n[0].velocity[tt][1] + slot(C, edges + 18 + m)[k] * n[o].velocity[tt][1];
+        D -= positivePart(eHigh) - negativePart(eLow);
+        r += negativePart(eHigh) * n[2 * tt + 2].velocity[cc][k] - positivePart(eLow) * n[2 * tt + 1].velocity[cc][k];
+    }
+    if constexpr (Brinkman) {
+        D += slot(C, 27 + c)[k] * (n[0].first + n[o].first);
+    }
+    return {D, r};
+}
+
+}  // namespace operators
+
+template <bool Brinkman>
+void navierStokesRelax(const double* C, const CellNeighbourhood& n, const std::array<CellPair, 3>& F,
+                       const RelaxationWeights& w, const CellUpdateTargets& out)
+{
+    using operators::slot;
+    std::array<CellPair, 3> D{};
+    std::array<CellPair, 3> r{};
+    double S = 0.0;
+    double g = 0.0;
+    for (int c = 0; c < 3; ++c) {
+        const auto cc = static_cast<std::size_t>(c);
+        for (int s = 0; s < 2; ++s) {
+            const auto k = static_cast<std::size_t>(s);
+            std::tie(D[cc][k], r[cc][k]) = operators::upwindRow<Brinkman>(C, n, F, c, s);
+            const double weight = slot(C, 6 + c)[k] / D[cc][k];
+            S -= slot(C, 9 + c)[k] * weight;
+            g -= r[cc][k] * weight;
+        }
+    }
+    const double p = g / S;
+    std::array<CellPair, 3> u{};
+    for (int c = 0; c < 3; ++c) {
+        const auto cc = static_cast<std::size_t>(c);
+        for (std::size_t k = 0; k < 2; ++k) {
+            u[cc][k] = (r[cc][k] - slot(C, 9 + c)[k] * p) / D[cc][k];
+        }
+    }
+    operators::store(w, n[0], operators::pressureOf<Brinkman>(n[0]), u, p, out);
+}
+
+template <bool Brinkman>
+void navierStokesResidual(const double* C, const CellNeighbourhood& n, const std::array<CellPair, 3>& F,
+                          CellResidual& R)
+{
+    using operators::slot;
+    const double p = operators::pressureOf<Brinkman>(n[0]);
+    for (int c = 0; c < 3; ++c) {
+        for (int s = 0; s < 2; ++s) {
+            const auto [D, r] = operators::upwindRow<Brinkman>(C, n, F, c, s);
+            R[static_cast<std::size_t>(2 * c + s)] =
+                r - D * n[0].velocity[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)] -
+                slot(C, 9 + c)[static_cast<std::size_t>(s)] * p;
         }
     }
     R[6] = 0.0;

@@ -296,6 +296,57 @@ TEST_F(RamixProgramTest, WalledChannelsGiveTheirPoiseuillePermeabilities)
     }
 }
 
+// An n^3 structure whose first and last y layers are the solid material 1,
+// as runs of at most 255 voxels (z fastest, x slowest).
+void writeWalledStructure(const fs::path& path, std::uint32_t n)
+{
+    tessaro::Ramix::testing::writeTstHeader(path.string(), n, n, n);
+    std::string runs;
+    for (std::uint32_t x = 0; x < n; ++x) {
+        for (std::uint32_t y = 0; y < n; ++y) {
+            const char material = y == 0 || y == n - 1 ? 1 : 0;
+            for (std::uint32_t left = n; left > 0; left -= std::min<std::uint32_t>(left, 255)) {
+                runs += static_cast<char>(std::min<std::uint32_t>(left, 255));
+                runs += material;
+            }
+        }
+    }
+    writeFile(path, readFile(path) + runs);
+}
+
+// The parts of the solver stage that are not built yet end a run that
+// needs them, naming them: the outflow rescaling of a velocity inlet, and
+// the gather across cells of different size, which the adaptive tree of a
+// walled structure has.
+TEST_F(RamixProgramTest, RunsThatNeedUnbuiltSolverPartsEndNamingThem)
+{
+    writeOpenStructure(folder_ / "open.tst", 16);
+    writeWalledStructure(folder_ / "walled.tst", 16);
+    struct Case {
+        std::string deck;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"GeometryDescriptionFile open.tst\nRegular 1\nFlowBoundary VinPout\n",
+         "The outflow rescaling of the solver stage is not available yet"},
+        {"GeometryDescriptionFile walled.tst\n", "Coarser and finer face neighbours are not available yet in the solver stage"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deck);
+        fs::remove(folder_ / "error.txt");
+        writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                           + "\nNumberOfThreads 2\nPhysicalViscosity 1\nFlowDirection z\n"
+                                             "DiscardTemporaryFiles 1\nResultsFileName result.txt\n" + c.deck);
+        const ProgramRun run = runProgram(folder_, {"run.pde"});
+        EXPECT_EQ(run.exitCode, 1);
+        const auto out = lines(run.output);
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.back(), "Error: " + c.error + "!");
+        EXPECT_EQ(readFile(folder_ / "error.txt"), c.error);
+        EXPECT_FALSE(fs::exists(folder_ / "result.txt"));
+    }
+}
+
 TEST_F(RamixProgramTest, BadDecksEndWithExitCodeOne)
 {
     struct Case {

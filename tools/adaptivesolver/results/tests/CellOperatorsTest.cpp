@@ -13,14 +13,19 @@
 namespace tessaro::Ramix {
 namespace {
 
-enum class Form { Full, Diagonal, Brinkman };
+enum class Form { Full, Diagonal, Brinkman, NavierStokes, NavierStokesBrinkman };
 
-using OperatorRecord = std::array<double, 60>;
+// Room for the 60 pairs of the largest layout.
+using OperatorRecord = std::array<double, 120>;
+
+bool hasBrinkman(Form form) { return form == Form::Brinkman || form == Form::NavierStokesBrinkman; }
 
 // The record the matrix construction builds for a cell of edge h whose
 // neighbours across the faces have edge H (0: none), with the finisher of
-// the form.
-OperatorRecord buildRecord(Form form, double h, const std::array<double, 6>& H, std::uint8_t closed)
+// the form; the Navier-Stokes forms get convection slots of either sign
+// when `convection` is set.
+OperatorRecord buildRecord(Form form, double h, const std::array<double, 6>& H, std::uint8_t closed,
+                           bool convection = true)
 {
     FaceExtents e;
     e.own.fill(h);
@@ -35,7 +40,7 @@ OperatorRecord buildRecord(Form form, double h, const std::array<double, 6>& H, 
         r[2 * (6 + a) + 1] = 1.0 / h;
         r[2 * (9 + a)] = openLo ? -2.0 / (h + H[2 * a]) : 0.0;
         r[2 * (9 + a) + 1] = openHi ? 2.0 / (h + H[2 * a + 1]) : 0.0;
-        if (form == Form::Brinkman) {
+        if (hasBrinkman(form)) {
             r[2 * (27 + a)] = openLo ? -0.5 : 0.0;
             r[2 * (27 + a) + 1] = openHi ? -0.5 : 0.0;
         }
@@ -48,6 +53,13 @@ OperatorRecord buildRecord(Form form, double h, const std::array<double, 6>& H, 
     } else if (form == Form::Diagonal) {
         normalizeDiagonalBlocks(r.data());
     }
+    if (convection && (form == Form::NavierStokes || form == Form::NavierStokesBrinkman)) {
+        const std::size_t first = form == Form::NavierStokes ? 54 : 60;
+        const std::size_t end = form == Form::NavierStokes ? 114 : 120;
+        for (std::size_t k = first; k < end; ++k) {
+            r[k] = 0.3 * std::sin(1.7 * static_cast<double>(k) + 0.5);
+        }
+    }
     return r;
 }
 
@@ -58,6 +70,8 @@ void relax(Form form, const OperatorRecord& r, const CellNeighbourhood& n, const
     case Form::Full: return stokesRelax(r.data(), n, F, w, out);
     case Form::Diagonal: return sparseStokesRelax(r.data(), n, F, w, out);
     case Form::Brinkman: return brinkmanStokesRelax(r.data(), n, F, w, out);
+    case Form::NavierStokes: return navierStokesRelax<false>(r.data(), n, F, w, out);
+    case Form::NavierStokesBrinkman: return navierStokesRelax<true>(r.data(), n, F, w, out);
     }
 }
 
@@ -69,6 +83,8 @@ CellResidual residual(Form form, const OperatorRecord& r, const CellNeighbourhoo
     case Form::Full: stokesResidual(r.data(), n, F, R); break;
     case Form::Diagonal: sparseStokesResidual(r.data(), n, F, R); break;
     case Form::Brinkman: brinkmanStokesResidual(r.data(), n, F, R); break;
+    case Form::NavierStokes: navierStokesResidual<false>(r.data(), n, F, R); break;
+    case Form::NavierStokesBrinkman: navierStokesResidual<true>(r.data(), n, F, R); break;
     }
     return R;
 }
@@ -101,6 +117,10 @@ const Case kCases[] = {
     {"diagonal, closed z faces, wall above y", Form::Diagonal, {1, 1, 1, 0, 1, 1}, 0x30},
     {"brinkman, equal neighbours", Form::Brinkman, {1, 1, 1, 1, 1, 1}, 0},
     {"brinkman, walls across x", Form::Brinkman, {0, 0, 1, 1, 2, 1}, 0},
+    {"navier-stokes, equal neighbours", Form::NavierStokes, {1, 1, 1, 1, 1, 1}, 0},
+    {"navier-stokes, larger and smaller neighbours", Form::NavierStokes, {1, 1, 2, 1, 0.5, 1}, 0},
+    {"navier-stokes-brinkman, equal neighbours", Form::NavierStokesBrinkman, {1, 1, 1, 1, 1, 1}, 0},
+    {"navier-stokes-brinkman, wall above x", Form::NavierStokesBrinkman, {1, 0, 1, 1, 1, 1}, 0},
 };
 
 // A cell solved against fixed neighbours satisfies its momentum equations
@@ -112,7 +132,7 @@ TEST(CellOperatorsTest, ResidualVanishesAfterALocalSolve)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const OperatorRecord r = buildRecord(c.form, 1.0, c.H, c.closed);
-        const bool brinkman = c.form == Form::Brinkman;
+        const bool brinkman = hasBrinkman(c.form);
         for (int trial = 0; trial < 5; ++trial) {
             CellNeighbourhood n = randomNeighbourhood(random, brinkman);
             std::array<CellPair, 3> F{};
@@ -127,9 +147,10 @@ TEST(CellOperatorsTest, ResidualVanishesAfterALocalSolve)
             CellUpdateTargets out{{&solved.velocity[0], &solved.velocity[1], &solved.velocity[2]},
                                   brinkman ? &solved.second : &solved.first};
             relax(c.form, r, n, F, RelaxationWeights{}, out);
-            if (c.form == Form::Diagonal) {
-                // The diagonal form takes the other face at its old value:
-                // solve once more against the new one, which then stands.
+            if (c.form != Form::Full && c.form != Form::Brinkman) {
+                // The diagonal form takes the other face at its old value
+                // and the Navier-Stokes forms their upwind fluxes from the
+                // old values: repeated solves reach the values that stand.
                 for (int sweep = 0; sweep < 200; ++sweep) {
                     n[0] = solved;
                     relax(c.form, r, n, F, RelaxationWeights{}, out);
@@ -156,7 +177,7 @@ TEST(CellOperatorsTest, UniformPressureAtRestIsAFixedPoint)
 {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        const bool brinkman = c.form == Form::Brinkman;
+        const bool brinkman = hasBrinkman(c.form);
         const OperatorRecord r = buildRecord(c.form, 2.0, c.H, c.closed);
         CellNeighbourhood n;
         for (CellValues& v : n) {
@@ -202,6 +223,39 @@ TEST(CellOperatorsTest, RelaxationBlendsWithTheOldValues)
     EXPECT_DOUBLE_EQ(half.velocity[2][1], 0.5 * full.velocity[2][1] + 0.5 * n[0].velocity[2][1]);
 }
 
+// Without convection a Navier-Stokes face is a diagonal-block Stokes face
+// whose other-face coupling reads the opposite neighbour's copy: where that
+// copy equals the cell's own face the two solves agree.
+TEST(CellOperatorsTest, NavierStokesWithoutConvectionSolvesAsDiagonalBlocks)
+{
+    std::mt19937 random(5);
+    const std::array<double, 6> H{1, 2, 1, 0, 1, 1};
+    const OperatorRecord navier = buildRecord(Form::NavierStokes, 1.0, H, 0, false);
+    const OperatorRecord diagonal = buildRecord(Form::Diagonal, 1.0, H, 0);
+    CellNeighbourhood n = randomNeighbourhood(random, false);
+    for (std::size_t c = 0; c < 3; ++c) {
+        n[2 * c + 1].velocity[c][1] = n[0].velocity[c][0];
+        n[2 * c + 2].velocity[c][0] = n[0].velocity[c][1];
+    }
+    const std::array<CellPair, 3> F{CellPair{0.1, -0.2}, CellPair{0.0, 0.3}, CellPair{-0.4, 0.0}};
+    CellValues a{};
+    CellValues b{};
+    relax(Form::NavierStokes, navier, n, F, RelaxationWeights{},
+          {{&a.velocity[0], &a.velocity[1], &a.velocity[2]}, &a.first});
+    relax(Form::Diagonal, diagonal, n, F, RelaxationWeights{},
+          {{&b.velocity[0], &b.velocity[1], &b.velocity[2]}, &b.first});
+    EXPECT_NEAR(a.first, b.first, 1e-12);
+    for (std::size_t c = 0; c < 3; ++c) {
+        EXPECT_NEAR(a.velocity[c][0], b.velocity[c][0], 1e-12);
+        EXPECT_NEAR(a.velocity[c][1], b.velocity[c][1], 1e-12);
+    }
+    const CellResidual ra = residual(Form::NavierStokes, navier, n, F);
+    const CellResidual rb = residual(Form::Diagonal, diagonal, n, F);
+    for (std::size_t k = 0; k < 7; ++k) {
+        EXPECT_NEAR(ra[k], rb[k], 1e-12) << k;
+    }
+}
+
 // Pressure-driven flow along z between walls across y, one column of n
 // unit cells swept block by block (Gauss-Seidel) until it stands; each cell
 // is its own neighbour along x and z, one unit of pressure higher across
@@ -228,7 +282,7 @@ TEST(CellOperatorsTest, ColumnSweepsReachTheSlitProfiles)
     };
     for (const Column& c : columns) {
         SCOPED_TRACE(c.name);
-        const bool brinkman = c.form == Form::Brinkman;
+        const bool brinkman = hasBrinkman(c.form);
         std::vector<OperatorRecord> records;
         for (int i = 0; i < n; ++i) {
             records.push_back(buildRecord(c.form, 1.0, {1, 1, i > 0 ? 1.0 : 0.0, i < n - 1 ? 1.0 : 0.0, 1, 1}, 0));
