@@ -265,6 +265,8 @@ TEST_F(RamixProgramTest, WalledChannelsGiveTheirPoiseuillePermeabilities)
         // One block, and 64 blocks swept by four workers.
         {slit + "NumberOfThreads 1\n", 256.0 / 12.0, 0.01, 258.0 / 12.0},
         {slit + "NumberOfThreads 4\n", 256.0 / 12.0, 0.01, 258.0 / 12.0},
+        // Stencils derived on every visit instead of stored.
+        {slit + "NumberOfThreads 2\nOptimization 0\n", 256.0 / 12.0, 0.01, 258.0 / 12.0},
         {duct + "NumberOfThreads 2\n", 8.996929, 0.02, 9.131560},
     };
     for (const Case& c : cases) {
