@@ -153,10 +153,10 @@ TEST_F(RamixProgramTest, EstimateOnlyRunEndsAfterTheEstimate)
     EXPECT_TRUE(fs::exists(folder_ / "FlowSolver.xml"));
 }
 
-// A full run goes on to the memory check, iterates and runs its result
-// actions; the deck names no result file, so the first of them ends the
-// run with a fatal error that the log ends with. A reference memory of
-// 1 KB fails the check first.
+// A full run goes on to the memory check, iterates (a walled channel, so
+// that the flow settles) and runs its result actions; the deck names no
+// result file, so the first of them ends the run with a fatal error that
+// the log ends with. A reference memory of 1 KB fails the check first.
 TEST_F(RamixProgramTest, FullRunsStopAtTheMemoryCheckOrTheFirstMissingStage)
 {
     writeOpenStructure(folder_ / "s.tst", 16);
@@ -165,7 +165,7 @@ TEST_F(RamixProgramTest, FullRunsStopAtTheMemoryCheckOrTheFirstMissingStage)
         std::string error;
     };
     const Case cases[] = {
-        {"", "Could not open result file"},
+        {"Regular 1\nTangentialBoundaryY NoSlip\n", "Could not open result file"},
         {"ReferenceMemoryUsage 1\n", "Not enough memory (RAM) available"},
     };
     for (const Case& c : cases) {
@@ -314,6 +314,24 @@ void writeWalledStructure(const fs::path& path, std::uint32_t n)
         }
     }
     writeFile(path, readFile(path) + runs);
+}
+
+// "PermeabilityCheckInterval" 0 asks for no smoothing pass between two
+// checks; the stage still sweeps once per check rather than building a
+// plan without passes.
+TEST_F(RamixProgramTest, AZeroCheckIntervalSweepsOncePerCheck)
+{
+    writeOpenStructure(folder_ / "s.tst", 16);
+    writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                       + "\nGeometryDescriptionFile s.tst\nRegular 1\nNumberOfThreads 2\n"
+                                         "PhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\n"
+                                         "TangentialBoundaryY NoSlip\nDiscardTemporaryFiles 1\n"
+                                         "ResultsFileName result.txt\nPermeabilityCheckInterval 0\n");
+    const ProgramRun run = runProgram(folder_, {"run.pde"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::string result = "\n" + readFile(folder_ / "result.txt");
+    EXPECT_NEAR(resultValue(result, "PhysicalFlowPermeabilitiesZ"), 256.0 / 12.0, 0.01 * 256.0 / 12.0);
+    EXPECT_GT(resultValue(result, "Iterations"), 10.0);
 }
 
 // The parts of the solver stage that are not built yet end a run that
