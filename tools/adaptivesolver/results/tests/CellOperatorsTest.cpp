@@ -63,7 +63,7 @@ OperatorRecord buildRecord(Form form, double h, const std::array<double, 6>& H, 
     return r;
 }
 
-void relax(Form form, const OperatorRecord& r, const CellNeighbourhood& n, const std::array<CellPair, 3>& F,
+void relaxCell(Form form, const OperatorRecord& r, const CellNeighbourhood& n, const std::array<CellPair, 3>& F,
            const RelaxationWeights& w, const CellUpdateTargets& out)
 {
     switch (form) {
@@ -75,7 +75,7 @@ void relax(Form form, const OperatorRecord& r, const CellNeighbourhood& n, const
     }
 }
 
-CellResidual residual(Form form, const OperatorRecord& r, const CellNeighbourhood& n, const std::array<CellPair, 3>& F)
+CellResidual residualOf(Form form, const OperatorRecord& r, const CellNeighbourhood& n, const std::array<CellPair, 3>& F)
 {
     CellResidual R{};
     R[6] = 7.0;
@@ -103,14 +103,14 @@ CellNeighbourhood randomNeighbourhood(std::mt19937& random, bool brinkman)
     return n;
 }
 
-struct Case {
+struct OperatorCase {
     std::string name;
     Form form;
     std::array<double, 6> H;
     std::uint8_t closed;
 };
 
-const Case kCases[] = {
+const OperatorCase kOperatorCases[] = {
     {"full, equal neighbours", Form::Full, {1, 1, 1, 1, 1, 1}, 0},
     {"full, wall below y, larger neighbour above x", Form::Full, {1, 2, 0, 1, 1, 1}, 0},
     {"diagonal, equal neighbours", Form::Diagonal, {1, 1, 1, 1, 1, 1}, 0},
@@ -129,7 +129,7 @@ const Case kCases[] = {
 TEST(CellOperatorsTest, ResidualVanishesAfterALocalSolve)
 {
     std::mt19937 random(7);
-    for (const Case& c : kCases) {
+    for (const OperatorCase& c : kOperatorCases) {
         SCOPED_TRACE(c.name);
         const OperatorRecord r = buildRecord(c.form, 1.0, c.H, c.closed);
         const bool brinkman = hasBrinkman(c.form);
@@ -140,24 +140,24 @@ TEST(CellOperatorsTest, ResidualVanishesAfterALocalSolve)
                 f = {0.3 * trial, -0.2 * trial};
             }
             double scale = 0.0;
-            for (double v : residual(c.form, r, n, F)) {
+            for (double v : residualOf(c.form, r, n, F)) {
                 scale = std::max(scale, std::abs(v));
             }
             CellValues solved = n[0];
             CellUpdateTargets out{{&solved.velocity[0], &solved.velocity[1], &solved.velocity[2]},
                                   brinkman ? &solved.second : &solved.first};
-            relax(c.form, r, n, F, RelaxationWeights{}, out);
+            relaxCell(c.form, r, n, F, RelaxationWeights{}, out);
             if (c.form != Form::Full && c.form != Form::Brinkman) {
                 // The diagonal form takes the other face at its old value
                 // and the Navier-Stokes forms their upwind fluxes from the
                 // old values: repeated solves reach the values that stand.
                 for (int sweep = 0; sweep < 200; ++sweep) {
                     n[0] = solved;
-                    relax(c.form, r, n, F, RelaxationWeights{}, out);
+                    relaxCell(c.form, r, n, F, RelaxationWeights{}, out);
                 }
             }
             n[0] = solved;
-            const CellResidual R = residual(c.form, r, n, F);
+            const CellResidual R = residualOf(c.form, r, n, F);
             for (std::size_t k = 0; k < 6; ++k) {
                 EXPECT_LT(std::abs(R[k]), 1e-12 * std::max(1.0, scale)) << k;
             }
@@ -175,7 +175,7 @@ TEST(CellOperatorsTest, ResidualVanishesAfterALocalSolve)
 // solve keeps it and the residual is 0.
 TEST(CellOperatorsTest, UniformPressureAtRestIsAFixedPoint)
 {
-    for (const Case& c : kCases) {
+    for (const OperatorCase& c : kOperatorCases) {
         SCOPED_TRACE(c.name);
         const bool brinkman = hasBrinkman(c.form);
         const OperatorRecord r = buildRecord(c.form, 2.0, c.H, c.closed);
@@ -189,13 +189,13 @@ TEST(CellOperatorsTest, UniformPressureAtRestIsAFixedPoint)
         CellValues solved{};
         CellUpdateTargets out{{&solved.velocity[0], &solved.velocity[1], &solved.velocity[2]},
                               brinkman ? &solved.second : &solved.first};
-        relax(c.form, r, n, {}, RelaxationWeights{}, out);
+        relaxCell(c.form, r, n, {}, RelaxationWeights{}, out);
         EXPECT_NEAR(brinkman ? solved.second : solved.first, 3.25, 1e-12);
         for (const CellPair& u : solved.velocity) {
             EXPECT_NEAR(u[0], 0.0, 1e-12);
             EXPECT_NEAR(u[1], 0.0, 1e-12);
         }
-        for (double v : residual(c.form, r, n, {})) {
+        for (double v : residualOf(c.form, r, n, {})) {
             EXPECT_NEAR(v, 0.0, 1e-12);
         }
     }
@@ -212,12 +212,12 @@ TEST(CellOperatorsTest, RelaxationBlendsWithTheOldValues)
     const auto targets = [](CellValues& v) {
         return CellUpdateTargets{{&v.velocity[0], &v.velocity[1], &v.velocity[2]}, &v.first};
     };
-    relax(Form::Full, r, n, {}, RelaxationWeights{}, targets(full));
+    relaxCell(Form::Full, r, n, {}, RelaxationWeights{}, targets(full));
     RelaxationWeights w;
     w.blend = true;
     w.pressure = 0.5;
     w.velocity = {CellPair{0.5, 0.5}, CellPair{0.25, 0.25}, CellPair{0.5, 0.5}};
-    relax(Form::Full, r, n, {}, w, targets(half));
+    relaxCell(Form::Full, r, n, {}, w, targets(half));
     EXPECT_DOUBLE_EQ(half.first, 0.5 * full.first + 0.5 * n[0].first);
     EXPECT_DOUBLE_EQ(half.velocity[1][0], 0.25 * full.velocity[1][0] + 0.75 * n[0].velocity[1][0]);
     EXPECT_DOUBLE_EQ(half.velocity[2][1], 0.5 * full.velocity[2][1] + 0.5 * n[0].velocity[2][1]);
@@ -240,17 +240,17 @@ TEST(CellOperatorsTest, NavierStokesWithoutConvectionSolvesAsDiagonalBlocks)
     const std::array<CellPair, 3> F{CellPair{0.1, -0.2}, CellPair{0.0, 0.3}, CellPair{-0.4, 0.0}};
     CellValues a{};
     CellValues b{};
-    relax(Form::NavierStokes, navier, n, F, RelaxationWeights{},
+    relaxCell(Form::NavierStokes, navier, n, F, RelaxationWeights{},
           {{&a.velocity[0], &a.velocity[1], &a.velocity[2]}, &a.first});
-    relax(Form::Diagonal, diagonal, n, F, RelaxationWeights{},
+    relaxCell(Form::Diagonal, diagonal, n, F, RelaxationWeights{},
           {{&b.velocity[0], &b.velocity[1], &b.velocity[2]}, &b.first});
     EXPECT_NEAR(a.first, b.first, 1e-12);
     for (std::size_t c = 0; c < 3; ++c) {
         EXPECT_NEAR(a.velocity[c][0], b.velocity[c][0], 1e-12);
         EXPECT_NEAR(a.velocity[c][1], b.velocity[c][1], 1e-12);
     }
-    const CellResidual ra = residual(Form::NavierStokes, navier, n, F);
-    const CellResidual rb = residual(Form::Diagonal, diagonal, n, F);
+    const CellResidual ra = residualOf(Form::NavierStokes, navier, n, F);
+    const CellResidual rb = residualOf(Form::Diagonal, diagonal, n, F);
     for (std::size_t k = 0; k < 7; ++k) {
         EXPECT_NEAR(ra[k], rb[k], 1e-12) << k;
     }
@@ -310,7 +310,7 @@ TEST(CellOperatorsTest, ColumnSweepsReachTheSlitProfiles)
                 nb[4] = i < n - 1 ? cells[static_cast<std::size_t>(i + 1)] : CellValues{};
                 const double old = cell.velocity[2][0];
                 CellUpdateTargets out{{&cell.velocity[0], &cell.velocity[1], &cell.velocity[2]}, &pressure(cell)};
-                relax(c.form, records[static_cast<std::size_t>(i)], nb, {}, RelaxationWeights{}, out);
+                relaxCell(c.form, records[static_cast<std::size_t>(i)], nb, {}, RelaxationWeights{}, out);
                 change = std::max(change, std::abs(cell.velocity[2][0] - old));
             }
             ++sweeps;
