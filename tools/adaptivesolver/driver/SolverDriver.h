@@ -12,8 +12,10 @@
 #include "tools/adaptivesolver/driver/SolveLoop.h"
 #include "tools/adaptivesolver/driver/SolverSteps.h"
 #include "tools/adaptivesolver/driver/StoppingCriteria.h"
+#include "tools/adaptivesolver/kernels/StokesKernels.h"
 #include "tools/adaptivesolver/results/FlowFaces.h"
 #include "tools/adaptivesolver/results/InterpolationTable.h"
+#include "tools/adaptivesolver/results/ResultKeyFile.h"
 #include "tools/adaptivesolver/setup/ChildNeighbourTables.h"
 #include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/setup/RuntimeTimer.h"
@@ -29,15 +31,99 @@ namespace tessaro::Ramix {
 template <typename Tree>
 using StepPlan = ParallelSweep<Tree>;
 
+// The kernels of the Stokes set-ups and the plans they run: the block
+// solver, the cells' stencils (stored when "optimize" is on) and the four
+// builders of the solver stage. Trees with coarser or finer face neighbours,
+// more than one solver level or an outflow face stop with a fatal error:
+// the level-jump gather, the multigrid transfers and the outflow rescaling
+// are not built yet.
+template <typename Tree, TermsKind Kind>
+class StokesStage {
+public:
+    using Index = typename Tree::Index;
+
+    StokesStage(Tree& tree, const EquationTerms<Kind>& terms, const SettingsNode& solver)
+        : blockSolver(terms)
+    {
+        reportError(hasLevelJumps(tree), "Coarser and finer face neighbours are not available yet in the solver stage");
+        for (const std::int32_t type : tree.boundary.faceTypes) {
+            reportError(type == static_cast<std::int32_t>(BoundaryType::VinPoutOut),
+                        "The outflow rescaling of the solver stage is not available yet");
+        }
+        store.optimize = parseBool(solver.value("optimize", "true"));
+        fillStencilStore(store, tree);
+    }
+
+    StokesStage(const StokesStage&) = delete;
+    StokesStage& operator=(const StokesStage&) = delete;
+
+    SolverPlanBuilders<Tree, StepPlan<Tree>> builders()
+    {
+        SolverPlanBuilders<Tree, StepPlan<Tree>> b;
+        const auto transfer = [](Tree& t) {
+            reportError(std::max<std::int16_t>(t.minLevel, 0) < t.maxLevel,
+                        "The multigrid transfers of the solver stage are not available yet");
+            // One level: the cycle never runs its transfers.
+            auto plan = std::make_unique<StepPlan<Tree>>(t, 1);
+            plan->prepare();
+            return plan;
+        };
+        b.firstStep = transfer;
+        b.secondStep = transfer;
+        b.neighbours = [this](Tree& t) {
+            auto plan = std::make_unique<StepPlan<Tree>>(t, 1);
+            makeStencilStorePlan(*plan, &store);
+            return plan;
+        };
+        b.residual = [this](Tree& t) {
+            auto r = std::make_unique<ResidualPlan<StepPlan<Tree>>>();
+            for (auto& v : r->velocity) {
+                v.assign(t.blockCount(), {0.0, 0.0});
+            }
+            r->pressure.assign(t.blockCount(), 0.0);
+            r->divisor = static_cast<double>(t.domain.volume());
+            r->plan = makeResidualSweep(t, blockSolver, store, r.get());
+            return r;
+        };
+        b.schedule = [this](Tree& t, std::uint64_t steps, bool alternating) {
+            return makeSmoothingPlan(t, blockSolver, store, steps, alternating);
+        };
+        return b;
+    }
+
+    CellBlockSolver<Kind> blockSolver;
+    StencilStore<Index> store;
+};
+
+// The "stats" result action: the mean velocity of the level, kept in the
+// tree for the later actions, and the result key file.
+template <typename Tree>
+void writeResults(Tree& tree, FlowMonitor<Tree>& monitor, std::int16_t level)
+{
+    FlowResultRecord record;
+    record.viscosity = monitor.viscosity;
+    record.voxelLength = monitor.voxelLength;
+    record.flowDirection = monitor.direction;
+    record.inletLength = monitor.inlet;
+    record.outletLength = monitor.outlet;
+    record.resultFileName = monitor.fileName;
+    record.extent = monitor.extents;
+    record.meanVelocity = runAndSumVector(monitor.meanVelocity, level);
+    record.pressureDifference = tree.pressureDrop;
+    tree.meanVelocityX = {record.meanVelocity[0], record.meanVelocity[0]};
+    tree.meanVelocityY = {record.meanVelocity[1], record.meanVelocity[1]};
+    tree.meanVelocityZ = {record.meanVelocity[2], record.meanVelocity[2]};
+    writeResultKeyFile(record);
+}
+
 // One run of a configuration on its tree and terms: the geometry analysis
 // and the ratio balance build the tree; the memory estimate follows, and an
 // estimate-only run ends there. Then the scheme table, whose coarse sweep
 // marks the grid cells of the coarser levels and whose scheme sweep
 // classifies the cells, the matrices, the refinement control, the flow
 // monitor, the stopping criteria, the output actions and the initial
-// values. The solver stage needs the kernels' step plans, which are not
-// built yet, so a full run ends there with a fatal error, never with a
-// result.
+// values. The Stokes set-ups then iterate; the Navier-Stokes ones stop
+// earlier, at the matrices, whose convection terms are not built yet.
 template <typename Tree, typename Terms>
 void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
 {
@@ -92,31 +178,27 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     using Level = typename SolverSteps<Tree, StepPlan<Tree>>::Level;
     std::vector<std::function<void(Level)>> results;
     std::vector<std::function<void(Level)>> debug;
-    const auto create = [](const SettingsNode& entry, std::vector<std::function<void(Level)>>& list) {
+    const auto create = [&](const SettingsNode& entry, std::vector<std::function<void(Level)>>& list) {
+        if (entry.name() == "stats") {
+            list.push_back([&](Level level) { writeResults(tree, monitor, static_cast<std::int16_t>(level)); });
+            return;
+        }
         createOutputAction(entry, list);
     };
     registerOutputActions(equation.child("output"), "result", results, create);
     registerOutputActions(equation.child("output"), "debug", debug, create);
     loadInitialValues(tree, equation.child("input"));
     const bool alternating = fromString<std::int32_t>(equation.child("solver").value("alternating", "1")) > 0;
-    const auto pending = [](const char* plan) {
-        return [plan](Tree&) -> std::unique_ptr<StepPlan<Tree>> {
-            reportError(true, std::string("The ") + plan + " of the solver stage is not available yet");
-            return nullptr;
-        };
-    };
     SolverPlanBuilders<Tree, StepPlan<Tree>> plans;
-    plans.firstStep = pending("first step plan");
-    plans.secondStep = pending("second step plan");
-    plans.neighbours = pending("neighbour list plan");
-    plans.residual = [](Tree&) -> std::unique_ptr<ResidualPlan<StepPlan<Tree>>> {
-        reportError(true, "The residual plan of the solver stage is not available yet");
-        return nullptr;
-    };
-    plans.schedule = [](Tree&, std::uint64_t, bool) -> std::unique_ptr<StepPlan<Tree>> {
-        reportError(true, "The iteration schedule of the solver stage is not available yet");
-        return nullptr;
-    };
+    // Outlives the stage: its plans run the kernels' solver and stencils.
+    std::shared_ptr<void> kernels;
+    if constexpr (Terms::kNavier) {
+        reportError(true, "The Navier-Stokes smoother of the solver stage is not available yet");
+    } else {
+        auto stokes = std::make_shared<StokesStage<Tree, Terms::kind>>(tree, terms, equation.child("solver"));
+        plans = stokes->builders();
+        kernels = stokes;
+    }
     auto stage =
         std::make_unique<SolverSteps<Tree, StepPlan<Tree>>>(tree, debug, equation.child("solver"), alternating, plans);
     SolveLoopHooks hooks;

@@ -39,6 +39,7 @@ double readDensity(const SettingsNode& node);
 template <TermsKind Kind>
 class EquationTerms {
 public:
+    static constexpr TermsKind kind = Kind;
     static constexpr bool kNavier = Kind == TermsKind::NavierStokes || Kind == TermsKind::NavierStokesBrinkman;
     static constexpr bool kBrinkman = Kind == TermsKind::StokesBrinkman || Kind == TermsKind::NavierStokesBrinkman;
     // Bytes of one scheme's coefficient record: 56 doubles, 4 more for the

@@ -19,7 +19,7 @@ using testing::refineLeaves;
 // A channel of 8 x 4 x 4 voxels with walls on both y faces, pressure
 // difference 2 and the prescribed y pair (0.3, 0.4), its cells classified
 // into kinds.
-std::unique_ptr<NarrowTree> channel()
+std::unique_ptr<NarrowTree> guessChannel()
 {
     auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(8,4,4)</domain><threads>2</threads>"
                                      "<(0,-1,0)>NoSlip</(0,-1,0)><(0,1,0)>NoSlip</(0,1,0)>"
@@ -54,7 +54,7 @@ void load(NarrowTree& tree, const std::string& values)
 // at its end, at the cell centres; cells outside the interval keep 0.
 TEST(InitialValuesTest, PressureGuessIsALinearRampOverTheInterval)
 {
-    const auto tree = channel();
+    const auto tree = guessChannel();
     load(*tree, "<values>1</values><value1><guess_pressure><dir>0</dir><interval>(2,0,0)(6,4,4)</interval>"
                 "</guess_pressure></value1>");
     for (const LiveCell& c : liveCells(*tree)) {
@@ -73,7 +73,7 @@ TEST(InitialValuesTest, PressureGuessIsALinearRampOverTheInterval)
 // nothing.
 TEST(InitialValuesTest, VelocityGuessSetsThePrescribedPairExceptOnWalls)
 {
-    const auto tree = channel();
+    const auto tree = guessChannel();
     load(*tree, "<values>3</values>"
                 "<value1><guess_pressure><dir>0</dir></guess_pressure></value1>"
                 "<value2><guess_velocity><dir>1</dir></guess_velocity></value2>"

@@ -9,7 +9,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <array>
+#include <cmath>
 #include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace tessaro::Ramix {
 namespace {
@@ -148,9 +153,10 @@ TEST_F(RamixProgramTest, EstimateOnlyRunEndsAfterTheEstimate)
     EXPECT_TRUE(fs::exists(folder_ / "FlowSolver.xml"));
 }
 
-// A full run goes on to the memory check and ends at the first stage that
-// is not built yet, as a fatal error that the log ends with; a reference
-// memory of 1 KB fails the check first.
+// A full run goes on to the memory check, iterates (a walled channel, so
+// that the flow settles) and runs its result actions; the deck names no
+// result file, so the first of them ends the run with a fatal error that
+// the log ends with. A reference memory of 1 KB fails the check first.
 TEST_F(RamixProgramTest, FullRunsStopAtTheMemoryCheckOrTheFirstMissingStage)
 {
     writeOpenStructure(folder_ / "s.tst", 16);
@@ -159,7 +165,7 @@ TEST_F(RamixProgramTest, FullRunsStopAtTheMemoryCheckOrTheFirstMissingStage)
         std::string error;
     };
     const Case cases[] = {
-        {"", "The first step plan of the solver stage is not available yet"},
+        {"Regular 1\nTangentialBoundaryY NoSlip\n", "Could not open result file"},
         {"ReferenceMemoryUsage 1\n", "Not enough memory (RAM) available"},
     };
     for (const Case& c : cases) {
@@ -183,22 +189,181 @@ TEST_F(RamixProgramTest, FullRunsStopAtTheMemoryCheckOrTheFirstMissingStage)
 // Periodic inlet and outlet along x, periodic across: the voxels on the
 // inlet face, on the outlet face and inside make three kinds beside the
 // zero kind. With two coarser levels their cells, all split, take the zero
-// kind, and the run still reaches the solver stage.
+// kind, and the run reaches the solver stage, which has no transfers
+// between levels yet. Without walls the flow never settles, so a stop
+// file ends the single-level run before its first cycle.
 TEST_F(RamixProgramTest, RegularDeckBuildsTheFullOctree)
 {
     writeOpenStructure(folder_ / "s.tst", 16);
     for (const std::string levels : {"", "Levels 2\n"}) {
         SCOPED_TRACE(levels);
+        writeFile(folder_ / "stop", "");
         writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
                                            + "\nGeometryDescriptionFile s.tst\nNumberOfThreads 2\nRegular 1\n"
                                              "PhysicalViscosity 0.001\n" + levels);
         const ProgramRun run = runProgram(folder_, {"run.pde"});
-        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.exitCode, levels.empty() ? 0 : 1);
         const auto out = lines(run.output);
         EXPECT_EQ(lastNodeCount(out), "4681");
         EXPECT_NE(std::find(out.begin(), out.end(), "Number_of_Table_Entries 4"), out.end()) << run.output;
         ASSERT_FALSE(out.empty());
-        EXPECT_EQ(out.back(), "Error: The first step plan of the solver stage is not available yet!");
+        if (!levels.empty()) {
+            EXPECT_EQ(out.back(), "Error: The multigrid transfers of the solver stage are not available yet!");
+        }
+    }
+}
+
+// The value of a key line of the result key file (value from column 41).
+double resultValue(const std::string& text, const std::string& key)
+{
+    const auto at = text.find("\n" + key + " ");
+    EXPECT_NE(at, std::string::npos) << key;
+    return at == std::string::npos ? 0.0 : std::stod(text.substr(at + 41));
+}
+
+// The values of one residual line kind ("4 residualVelocityZ 0.5"), in order.
+std::vector<double> residualValues(const std::vector<std::string>& out, const std::string& name)
+{
+    std::vector<double> values;
+    for (const std::string& line : out) {
+        const auto at = line.find(" " + name + " ");
+        if (at != std::string::npos) {
+            values.push_back(std::stod(line.substr(at + name.size() + 2)));
+        }
+    }
+    return values;
+}
+
+// Pressure-driven flow along z through a 16^3 voxel channel, periodic
+// along the flow: a slit between "NoSlip" walls across y, and a square
+// duct walled across x and y. The scheme's wall rows place the wall half a
+// cell from the face velocities with a one-sided difference; the exact
+// answers of the discrete systems are (h^2 + 2)/12 for the slit of h
+// voxels and 9.131560 for the duct (numpy.linalg.solve of its 256
+// five-point rows), near the continuous ones: h^2/12 for plates and
+// (a^2/12)(1 - 192/pi^5 sum over odd n of tanh(n pi/2)/n^5) = 8.996929
+// for the duct. Both block forms, both index widths and one, two or four
+// workers reach them, the cross flows vanish, the residual falls, and the
+// result key file reports it (no temporary files: "stats" is the only
+// result action).
+TEST_F(RamixProgramTest, WalledChannelsGiveTheirPoiseuillePermeabilities)
+{
+    writeOpenStructure(folder_ / "s.tst", 16);
+    struct Case {
+        std::string deck;
+        double analytic;
+        double tolerance;
+        double discrete;
+    };
+    const std::string slit = "TangentialBoundaryY NoSlip\n";
+    const std::string duct = "TangentialBoundaryY NoSlip\nTangentialBoundaryX NoSlip\n";
+    const Case cases[] = {
+        {slit + "UseSparseBlocks 1\nUseLongIndex 0\nNumberOfThreads 2\n", 256.0 / 12.0, 0.01, 258.0 / 12.0},
+        {slit + "UseSparseBlocks 0\nUseLongIndex 0\nNumberOfThreads 2\n", 256.0 / 12.0, 0.01, 258.0 / 12.0},
+        {slit + "UseSparseBlocks 1\nUseLongIndex 1\nNumberOfThreads 2\n", 256.0 / 12.0, 0.01, 258.0 / 12.0},
+        {slit + "UseSparseBlocks 0\nUseLongIndex 1\nNumberOfThreads 2\n", 256.0 / 12.0, 0.01, 258.0 / 12.0},
+        // One block, and 64 blocks swept by four workers.
+        {slit + "NumberOfThreads 1\n", 256.0 / 12.0, 0.01, 258.0 / 12.0},
+        {slit + "NumberOfThreads 4\n", 256.0 / 12.0, 0.01, 258.0 / 12.0},
+        // Stencils derived on every visit instead of stored.
+        {slit + "NumberOfThreads 2\nOptimization 0\n", 256.0 / 12.0, 0.01, 258.0 / 12.0},
+        {duct + "NumberOfThreads 2\n", 8.996929, 0.02, 9.131560},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deck);
+        fs::remove(folder_ / "result.txt");
+        writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                           + "\nGeometryDescriptionFile s.tst\nRegular 1\n"
+                                             "PhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\n"
+                                             "ShowResidual 1\nDiscardTemporaryFiles 1\nResultsFileName result.txt\n"
+                                           + c.deck);
+        const ProgramRun run = runProgram(folder_, {"run.pde"});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        const std::string result = "\n" + readFile(folder_ / "result.txt");
+        // The sixteen key lines come first; the convergence record follows.
+        const auto last = result.find("\nVolumeFieldNotSaved ");
+        ASSERT_NE(last, std::string::npos);
+        EXPECT_EQ(std::count(result.begin(), result.begin() + static_cast<std::ptrdiff_t>(last), '\n'), 15);
+        const double k = resultValue(result, "PhysicalFlowPermeabilitiesZ");
+        EXPECT_NEAR(k, c.analytic, c.tolerance * c.analytic);
+        EXPECT_NEAR(k, c.discrete, 1e-3 * c.discrete);
+        EXPECT_LT(std::abs(resultValue(result, "PhysicalFlowPermeabilitiesX")), 1e-3 * k);
+        EXPECT_LT(std::abs(resultValue(result, "PhysicalFlowPermeabilitiesY")), 1e-3 * k);
+        EXPECT_EQ(resultValue(result, "Direction"), 2.0);
+        EXPECT_EQ(resultValue(result, "NumberOfCells"), 4096.0);
+        const std::vector<double> r = residualValues(lines(run.output), "residualVelocityZ");
+        ASSERT_GT(r.size(), 10u);
+        EXPECT_GT(r.front(), 0.0);
+        EXPECT_LT(r.back(), 1e-3 * r.front());
+    }
+}
+
+// An n^3 structure whose first and last y layers are the solid material 1,
+// as runs of at most 255 voxels (z fastest, x slowest).
+void writeWalledStructure(const fs::path& path, std::uint32_t n)
+{
+    tessaro::Ramix::testing::writeTstHeader(path.string(), n, n, n);
+    std::string runs;
+    for (std::uint32_t x = 0; x < n; ++x) {
+        for (std::uint32_t y = 0; y < n; ++y) {
+            const char material = y == 0 || y == n - 1 ? 1 : 0;
+            for (std::uint32_t left = n; left > 0; left -= std::min<std::uint32_t>(left, 255)) {
+                runs += static_cast<char>(std::min<std::uint32_t>(left, 255));
+                runs += material;
+            }
+        }
+    }
+    writeFile(path, readFile(path) + runs);
+}
+
+// "PermeabilityCheckInterval" 0 asks for no smoothing pass between two
+// checks; the stage still sweeps once per check rather than building a
+// plan without passes.
+TEST_F(RamixProgramTest, AZeroCheckIntervalSweepsOncePerCheck)
+{
+    writeOpenStructure(folder_ / "s.tst", 16);
+    writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                       + "\nGeometryDescriptionFile s.tst\nRegular 1\nNumberOfThreads 2\n"
+                                         "PhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\n"
+                                         "TangentialBoundaryY NoSlip\nDiscardTemporaryFiles 1\n"
+                                         "ResultsFileName result.txt\nPermeabilityCheckInterval 0\n");
+    const ProgramRun run = runProgram(folder_, {"run.pde"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::string result = "\n" + readFile(folder_ / "result.txt");
+    EXPECT_NEAR(resultValue(result, "PhysicalFlowPermeabilitiesZ"), 256.0 / 12.0, 0.01 * 256.0 / 12.0);
+    EXPECT_GT(resultValue(result, "Iterations"), 10.0);
+}
+
+// The parts of the solver stage that are not built yet end a run that
+// needs them, naming them: the outflow rescaling of a velocity inlet, and
+// the gather across cells of different size, which the adaptive tree of a
+// walled structure has.
+TEST_F(RamixProgramTest, RunsThatNeedUnbuiltSolverPartsEndNamingThem)
+{
+    writeOpenStructure(folder_ / "open.tst", 16);
+    writeWalledStructure(folder_ / "walled.tst", 16);
+    struct Case {
+        std::string deck;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"GeometryDescriptionFile open.tst\nRegular 1\nFlowBoundary VinPout\n",
+         "The outflow rescaling of the solver stage is not available yet"},
+        {"GeometryDescriptionFile walled.tst\n", "Coarser and finer face neighbours are not available yet in the solver stage"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deck);
+        fs::remove(folder_ / "error.txt");
+        writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                           + "\nNumberOfThreads 2\nPhysicalViscosity 1\nFlowDirection z\n"
+                                             "DiscardTemporaryFiles 1\nResultsFileName result.txt\n" + c.deck);
+        const ProgramRun run = runProgram(folder_, {"run.pde"});
+        EXPECT_EQ(run.exitCode, 1);
+        const auto out = lines(run.output);
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.back(), "Error: " + c.error + "!");
+        EXPECT_EQ(readFile(folder_ / "error.txt"), c.error);
+        EXPECT_FALSE(fs::exists(folder_ / "result.txt"));
     }
 }
 

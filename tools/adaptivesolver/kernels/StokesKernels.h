@@ -1,0 +1,180 @@
+#pragma once
+
+#include "tools/adaptivesolver/kernels/NeighbourhoodGather.h"
+#include "tools/adaptivesolver/results/CellOperators.h"
+#include "tools/adaptivesolver/setup/EquationTerms.h"
+#include "tools/adaptivesolver/tree/Descent.h"
+#include "tools/adaptivesolver/tree/KindTables.h"
+#include "tools/adaptivesolver/tree/ParallelSweep.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tessaro::Ramix {
+
+// The cell block solver of a Stokes set-up: the kind's coefficient record
+// and the operators of its block form (full 2 x 2 blocks, diagonal blocks,
+// or Brinkman blocks inverted per call).
+template <TermsKind Kind>
+class CellBlockSolver {
+public:
+    static_assert(Kind == TermsKind::Stokes || Kind == TermsKind::StokesSparseBlocks ||
+                  Kind == TermsKind::StokesBrinkman);
+
+    explicit CellBlockSolver(const EquationTerms<Kind>& terms)
+        : terms_(terms)
+    {
+        const RelaxationFactors& r = terms.relaxation();
+        weights_.blend = r.active;
+        weights_.pressure = r.pressure;
+        for (std::size_t c = 0; c < 3; ++c) {
+            weights_.velocity[c] = {r.velocity[c].first, r.velocity[c].second};
+        }
+    }
+
+    const double* record(std::uint32_t kind) const { return terms_.matrix()[kind].data(); }
+
+    void solve(std::uint32_t kind, const Neighbourhood& n, const std::array<CellPair, 3>& F,
+               const CellUpdateTargets& out) const
+    {
+        if constexpr (Kind == TermsKind::Stokes) {
+            stokesRelax(record(kind), n, F, weights_, out);
+        } else if constexpr (Kind == TermsKind::StokesSparseBlocks) {
+            sparseStokesRelax(record(kind), n, F, weights_, out);
+        } else {
+            brinkmanStokesRelax(record(kind), n, F, weights_, out);
+        }
+    }
+
+    void residual(std::uint32_t kind, const Neighbourhood& n, const std::array<CellPair, 3>& F, CellResidual& R) const
+    {
+        if constexpr (Kind == TermsKind::Stokes) {
+            stokesResidual(record(kind), n, F, R);
+        } else if constexpr (Kind == TermsKind::StokesSparseBlocks) {
+            sparseStokesResidual(record(kind), n, F, R);
+        } else {
+            brinkmanStokesResidual(record(kind), n, F, R);
+        }
+    }
+
+private:
+    const EquationTerms<Kind>& terms_;
+    RelaxationWeights weights_;
+};
+
+// The momentum right sides of a cell: 0 on the finest level, the tree's
+// restricted residual pairs below it.
+template <typename Tree>
+std::array<CellPair, 3> rightSides(const Tree& tree, const SweepItemContext& state, typename Tree::Index cell)
+{
+    if (state.levelLimit == tree.maxLevel) {
+        return {};
+    }
+    return {tree.coarseX[cell], tree.coarseY[cell], tree.coarseZ[cell]};
+}
+
+// One block Gauss-Seidel step on a cell: its pressure and three face pairs
+// solved together against the current neighbour values, stored in place,
+// so later cells of the sweep see them. Kind 0 cells take no part.
+template <typename Tree, typename Solver>
+struct SmoothCellKernel {
+    Tree& tree;
+    const Solver& solver;
+    const SweepItemContext& state;
+
+    void operator()(const FaceStencil<typename Tree::Index>& s) const
+    {
+        const std::uint32_t kind = tree.cellKind[s.cell];
+        if (kind == 0) {
+            return;
+        }
+        Neighbourhood n;
+        gatherNeighbourhood(tree, state, s, kind, n);
+        const CellUpdateTargets out{{&tree.velocityX[s.cell], &tree.velocityY[s.cell], &tree.velocityZ[s.cell]},
+                                    &tree.pressure[s.cell]};
+        solver.solve(kind, n, rightSides(tree, state, s.cell), out);
+    }
+};
+
+// The squared momentum residuals of a cell, summed per component and
+// weighted by the cell's volume in voxels, into the block's sums.
+template <typename Tree, typename Solver>
+struct CellResidualKernel {
+    const Tree& tree;
+    const Solver& solver;
+    const SweepItemContext& state;
+    std::array<CellPair, 3>& sums;
+
+    void operator()(const FaceStencil<typename Tree::Index>& s) const
+    {
+        const std::uint32_t kind = tree.cellKind[s.cell];
+        if (kind == 0) {
+            return;
+        }
+        Neighbourhood n;
+        gatherNeighbourhood(tree, state, s, kind, n);
+        CellResidual R{};
+        solver.residual(kind, n, rightSides(tree, state, s.cell), R);
+        const auto& e = shapeTables().shapes[tree.kindShape[kind]];
+        const double volume = static_cast<double>(std::uint64_t(1) << (e[0] + e[1] + e[2]));
+        for (std::size_t c = 0; c < 3; ++c) {
+            sums[c][0] += volume * R[2 * c] * R[2 * c];
+            sums[c][1] += volume * R[2 * c + 1] * R[2 * c + 1];
+        }
+    }
+};
+
+// The smoothing plan: `passes` layers of one item per block, ordered by
+// diagonal fronts so that no two items that share a face run at once
+// (the kernel reads only face neighbours and writes its own cell). With
+// alternating the fronts change order and direction between passes.
+template <typename Tree, typename Solver>
+std::unique_ptr<ParallelSweep<Tree>> makeSmoothingPlan(Tree& tree, const Solver& solver,
+                                                       const StencilStore<typename Tree::Index>& store,
+                                                       std::uint64_t passes, bool alternating)
+{
+    using Index = typename Tree::Index;
+    // A run of no passes still has to be a plan; one pass is the least.
+    const std::uint64_t layers = std::max<std::uint64_t>(passes, 1);
+    auto plan = std::make_unique<ParallelSweep<Tree>>(tree, layers);
+    bindFaceStencils(*plan, [&solver, &store](Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
+        SmoothCellKernel<Tree, Solver> kernel{t, solver, state};
+        visitTargetCells(store, t, state, root, kernel);
+    });
+    // The front order and links come from the ordered plan over the block grid.
+    ParallelSweepBuffers<Tree> order(tree, layers);
+    order.orderFronts(tree.blockGrid, alternating);
+    plan->successors = std::move(order.successors);
+    plan->predecessors = std::move(order.predecessors);
+    plan->itemSweepOffset = std::move(order.itemSweepOffset);
+    plan->itemFlags = std::move(order.itemFlags);
+    plan->prepare();
+    return plan;
+}
+
+// The residual plan's work: per block the volume-weighted squared
+// residuals of the level's cells, lower and upper faces apart; each task
+// writes only its block's entries.
+template <typename Tree, typename Solver, typename Sums>
+std::unique_ptr<ParallelSweep<Tree>> makeResidualSweep(Tree& tree, const Solver& solver,
+                                                       const StencilStore<typename Tree::Index>& store, Sums* sums)
+{
+    using Index = typename Tree::Index;
+    auto plan = std::make_unique<ParallelSweep<Tree>>(tree, 1);
+    bindFaceStencils(*plan, [&solver, &store, sums](Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
+        std::array<CellPair, 3> block{};
+        CellResidualKernel<Tree, Solver> kernel{t, solver, state, block};
+        visitTargetCells(store, t, state, root, kernel);
+        for (std::size_t c = 0; c < 3; ++c) {
+            sums->velocity[c][state.block] = block[c];
+        }
+        sums->pressure[state.block] = 0.0;
+    });
+    plan->prepare();
+    return plan;
+}
+
+}  // namespace tessaro::Ramix

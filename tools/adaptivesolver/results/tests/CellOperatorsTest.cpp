@@ -1,0 +1,331 @@
+#include "tools/adaptivesolver/results/CellOperators.h"
+
+#include "tools/adaptivesolver/results/TermBuilders.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace tessaro::Ramix {
+namespace {
+
+enum class Form { Full, Diagonal, Brinkman, NavierStokes, NavierStokesBrinkman };
+
+// Room for the 60 pairs of the largest layout.
+using OperatorRecord = std::array<double, 120>;
+
+bool hasBrinkman(Form form) { return form == Form::Brinkman || form == Form::NavierStokesBrinkman; }
+
+// The record the matrix construction builds for a cell of edge h whose
+// neighbours across the faces have edge H (0: none), with the finisher of
+// the form; the Navier-Stokes forms get convection slots of either sign
+// when `convection` is set.
+OperatorRecord buildRecord(Form form, double h, const std::array<double, 6>& H, std::uint8_t closed,
+                           bool convection = true)
+{
+    FaceExtents e;
+    e.own.fill(h);
+    for (std::size_t n = 0; n < 6; ++n) {
+        e.near[n].fill(H[n]);
+    }
+    OperatorRecord r{};
+    for (std::size_t a = 0; a < 3; ++a) {
+        const bool openLo = H[2 * a] != 0.0;
+        const bool openHi = H[2 * a + 1] != 0.0;
+        r[2 * (6 + a)] = -1.0 / h;
+        r[2 * (6 + a) + 1] = 1.0 / h;
+        r[2 * (9 + a)] = openLo ? -2.0 / (h + H[2 * a]) : 0.0;
+        r[2 * (9 + a) + 1] = openHi ? 2.0 / (h + H[2 * a + 1]) : 0.0;
+        if (hasBrinkman(form)) {
+            r[2 * (27 + a)] = openLo ? -0.5 : 0.0;
+            r[2 * (27 + a) + 1] = openHi ? -0.5 : 0.0;
+        }
+    }
+    std::array<double, 9> mu;
+    mu.fill(1.5);
+    viscousTerms(mu, e, closed, r.data());
+    if (form == Form::Full) {
+        normalizeFullBlocks(r.data());
+    } else if (form == Form::Diagonal) {
+        normalizeDiagonalBlocks(r.data());
+    }
+    if (convection && (form == Form::NavierStokes || form == Form::NavierStokesBrinkman)) {
+        const std::size_t first = form == Form::NavierStokes ? 54 : 60;
+        const std::size_t end = form == Form::NavierStokes ? 114 : 120;
+        for (std::size_t k = first; k < end; ++k) {
+            r[k] = 0.3 * std::sin(1.7 * static_cast<double>(k) + 0.5);
+        }
+    }
+    return r;
+}
+
+void relaxCell(Form form, const OperatorRecord& r, const CellNeighbourhood& n, const std::array<CellPair, 3>& F,
+           const RelaxationWeights& w, const CellUpdateTargets& out)
+{
+    switch (form) {
+    case Form::Full: return stokesRelax(r.data(), n, F, w, out);
+    case Form::Diagonal: return sparseStokesRelax(r.data(), n, F, w, out);
+    case Form::Brinkman: return brinkmanStokesRelax(r.data(), n, F, w, out);
+    case Form::NavierStokes: return navierStokesRelax<false>(r.data(), n, F, w, out);
+    case Form::NavierStokesBrinkman: return navierStokesRelax<true>(r.data(), n, F, w, out);
+    }
+}
+
+CellResidual residualOf(Form form, const OperatorRecord& r, const CellNeighbourhood& n, const std::array<CellPair, 3>& F)
+{
+    CellResidual R{};
+    R[6] = 7.0;
+    switch (form) {
+    case Form::Full: stokesResidual(r.data(), n, F, R); break;
+    case Form::Diagonal: sparseStokesResidual(r.data(), n, F, R); break;
+    case Form::Brinkman: brinkmanStokesResidual(r.data(), n, F, R); break;
+    case Form::NavierStokes: navierStokesResidual<false>(r.data(), n, F, R); break;
+    case Form::NavierStokesBrinkman: navierStokesResidual<true>(r.data(), n, F, R); break;
+    }
+    return R;
+}
+
+CellNeighbourhood randomNeighbourhood(std::mt19937& random, bool brinkman)
+{
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    CellNeighbourhood n;
+    for (CellValues& v : n) {
+        v.first = brinkman ? 0.5 + value(random) * 0.25 : value(random);
+        v.second = brinkman ? value(random) : 0.0;
+        for (CellPair& pair : v.velocity) {
+            pair = {value(random), value(random)};
+        }
+    }
+    return n;
+}
+
+struct OperatorCase {
+    std::string name;
+    Form form;
+    std::array<double, 6> H;
+    std::uint8_t closed;
+};
+
+const OperatorCase kOperatorCases[] = {
+    {"full, equal neighbours", Form::Full, {1, 1, 1, 1, 1, 1}, 0},
+    {"full, wall below y, larger neighbour above x", Form::Full, {1, 2, 0, 1, 1, 1}, 0},
+    {"diagonal, equal neighbours", Form::Diagonal, {1, 1, 1, 1, 1, 1}, 0},
+    {"diagonal, closed z faces, wall above y", Form::Diagonal, {1, 1, 1, 0, 1, 1}, 0x30},
+    {"brinkman, equal neighbours", Form::Brinkman, {1, 1, 1, 1, 1, 1}, 0},
+    {"brinkman, walls across x", Form::Brinkman, {0, 0, 1, 1, 2, 1}, 0},
+    {"navier-stokes, equal neighbours", Form::NavierStokes, {1, 1, 1, 1, 1, 1}, 0},
+    {"navier-stokes, larger and smaller neighbours", Form::NavierStokes, {1, 1, 2, 1, 0.5, 1}, 0},
+    {"navier-stokes-brinkman, equal neighbours", Form::NavierStokesBrinkman, {1, 1, 1, 1, 1, 1}, 0},
+    {"navier-stokes-brinkman, wall above x", Form::NavierStokesBrinkman, {1, 0, 1, 1, 1, 1}, 0},
+};
+
+// A cell solved against fixed neighbours satisfies its momentum equations
+// and continuity: the residual of the solved values vanishes, whatever the
+// right sides, and the divergence of the solved pairs is 0.
+TEST(CellOperatorsTest, ResidualVanishesAfterALocalSolve)
+{
+    std::mt19937 random(7);
+    for (const OperatorCase& c : kOperatorCases) {
+        SCOPED_TRACE(c.name);
+        const OperatorRecord r = buildRecord(c.form, 1.0, c.H, c.closed);
+        const bool brinkman = hasBrinkman(c.form);
+        for (int trial = 0; trial < 5; ++trial) {
+            CellNeighbourhood n = randomNeighbourhood(random, brinkman);
+            std::array<CellPair, 3> F{};
+            for (CellPair& f : F) {
+                f = {0.3 * trial, -0.2 * trial};
+            }
+            double scale = 0.0;
+            for (double v : residualOf(c.form, r, n, F)) {
+                scale = std::max(scale, std::abs(v));
+            }
+            CellValues solved = n[0];
+            CellUpdateTargets out{{&solved.velocity[0], &solved.velocity[1], &solved.velocity[2]},
+                                  brinkman ? &solved.second : &solved.first};
+            relaxCell(c.form, r, n, F, RelaxationWeights{}, out);
+            if (c.form != Form::Full && c.form != Form::Brinkman) {
+                // The diagonal form takes the other face at its old value
+                // and the Navier-Stokes forms their upwind fluxes from the
+                // old values: repeated solves reach the values that stand.
+                for (int sweep = 0; sweep < 200; ++sweep) {
+                    n[0] = solved;
+                    relaxCell(c.form, r, n, F, RelaxationWeights{}, out);
+                }
+            }
+            n[0] = solved;
+            const CellResidual R = residualOf(c.form, r, n, F);
+            for (std::size_t k = 0; k < 6; ++k) {
+                EXPECT_LT(std::abs(R[k]), 1e-12 * std::max(1.0, scale)) << k;
+            }
+            EXPECT_EQ(R[6], 0.0);
+            double divergence = 0.0;
+            for (std::size_t a = 0; a < 3; ++a) {
+                divergence += solved.velocity[a][1] - solved.velocity[a][0];
+            }
+            EXPECT_NEAR(divergence, 0.0, 1e-12);
+        }
+    }
+}
+
+// Rest: zero velocity and one pressure everywhere, no right side; the
+// solve keeps it and the residual is 0.
+TEST(CellOperatorsTest, UniformPressureAtRestIsAFixedPoint)
+{
+    for (const OperatorCase& c : kOperatorCases) {
+        SCOPED_TRACE(c.name);
+        const bool brinkman = hasBrinkman(c.form);
+        const OperatorRecord r = buildRecord(c.form, 2.0, c.H, c.closed);
+        CellNeighbourhood n;
+        for (CellValues& v : n) {
+            (brinkman ? v.second : v.first) = 3.25;
+            if (brinkman) {
+                v.first = 0.4;
+            }
+        }
+        CellValues solved{};
+        CellUpdateTargets out{{&solved.velocity[0], &solved.velocity[1], &solved.velocity[2]},
+                              brinkman ? &solved.second : &solved.first};
+        relaxCell(c.form, r, n, {}, RelaxationWeights{}, out);
+        EXPECT_NEAR(brinkman ? solved.second : solved.first, 3.25, 1e-12);
+        for (const CellPair& u : solved.velocity) {
+            EXPECT_NEAR(u[0], 0.0, 1e-12);
+            EXPECT_NEAR(u[1], 0.0, 1e-12);
+        }
+        for (double v : residualOf(c.form, r, n, {})) {
+            EXPECT_NEAR(v, 0.0, 1e-12);
+        }
+    }
+}
+
+// With the blend on, each stored value lies at w between old and solved.
+TEST(CellOperatorsTest, RelaxationBlendsWithTheOldValues)
+{
+    std::mt19937 random(11);
+    const OperatorRecord r = buildRecord(Form::Full, 1.0, {1, 1, 1, 1, 1, 1}, 0);
+    const CellNeighbourhood n = randomNeighbourhood(random, false);
+    CellValues full{};
+    CellValues half{};
+    const auto targets = [](CellValues& v) {
+        return CellUpdateTargets{{&v.velocity[0], &v.velocity[1], &v.velocity[2]}, &v.first};
+    };
+    relaxCell(Form::Full, r, n, {}, RelaxationWeights{}, targets(full));
+    RelaxationWeights w;
+    w.blend = true;
+    w.pressure = 0.5;
+    w.velocity = {CellPair{0.5, 0.5}, CellPair{0.25, 0.25}, CellPair{0.5, 0.5}};
+    relaxCell(Form::Full, r, n, {}, w, targets(half));
+    EXPECT_DOUBLE_EQ(half.first, 0.5 * full.first + 0.5 * n[0].first);
+    EXPECT_DOUBLE_EQ(half.velocity[1][0], 0.25 * full.velocity[1][0] + 0.75 * n[0].velocity[1][0]);
+    EXPECT_DOUBLE_EQ(half.velocity[2][1], 0.5 * full.velocity[2][1] + 0.5 * n[0].velocity[2][1]);
+}
+
+// Without convection a Navier-Stokes face is a diagonal-block Stokes face
+// whose other-face coupling reads the opposite neighbour's copy: where that
+// copy equals the cell's own face the two solves agree.
+TEST(CellOperatorsTest, NavierStokesWithoutConvectionSolvesAsDiagonalBlocks)
+{
+    std::mt19937 random(5);
+    const std::array<double, 6> H{1, 2, 1, 0, 1, 1};
+    const OperatorRecord navier = buildRecord(Form::NavierStokes, 1.0, H, 0, false);
+    const OperatorRecord diagonal = buildRecord(Form::Diagonal, 1.0, H, 0);
+    CellNeighbourhood n = randomNeighbourhood(random, false);
+    for (std::size_t c = 0; c < 3; ++c) {
+        n[2 * c + 1].velocity[c][1] = n[0].velocity[c][0];
+        n[2 * c + 2].velocity[c][0] = n[0].velocity[c][1];
+    }
+    const std::array<CellPair, 3> F{CellPair{0.1, -0.2}, CellPair{0.0, 0.3}, CellPair{-0.4, 0.0}};
+    CellValues a{};
+    CellValues b{};
+    relaxCell(Form::NavierStokes, navier, n, F, RelaxationWeights{},
+          {{&a.velocity[0], &a.velocity[1], &a.velocity[2]}, &a.first});
+    relaxCell(Form::Diagonal, diagonal, n, F, RelaxationWeights{},
+          {{&b.velocity[0], &b.velocity[1], &b.velocity[2]}, &b.first});
+    EXPECT_NEAR(a.first, b.first, 1e-12);
+    for (std::size_t c = 0; c < 3; ++c) {
+        EXPECT_NEAR(a.velocity[c][0], b.velocity[c][0], 1e-12);
+        EXPECT_NEAR(a.velocity[c][1], b.velocity[c][1], 1e-12);
+    }
+    const CellResidual ra = residualOf(Form::NavierStokes, navier, n, F);
+    const CellResidual rb = residualOf(Form::Diagonal, diagonal, n, F);
+    for (std::size_t k = 0; k < 7; ++k) {
+        EXPECT_NEAR(ra[k], rb[k], 1e-12) << k;
+    }
+}
+
+// Pressure-driven flow along z between walls across y, one column of n
+// unit cells swept block by block (Gauss-Seidel) until it stands; each cell
+// is its own neighbour along x and z, one unit of pressure higher across
+// -z. With a uniform resistivity b = 1/K the mean velocity is the
+// permeability of the Brinkman slit, K(1 - (2 sqrt K / H) tanh(H / (2 sqrt K))),
+// without it the plates' h^2/12; the discrete answers (numpy.linalg.solve
+// of the column's three-point rows with the one-sided wall rows) are
+// 33.214130 for n = 32, K = 64 and (n^2 + 2)/12 without resistivity.
+TEST(CellOperatorsTest, ColumnSweepsReachTheSlitProfiles)
+{
+    struct Column {
+        std::string name;
+        Form form;
+        double K;
+        double analytic;
+        double discrete;
+    };
+    const int n = 32;
+    const Column columns[] = {
+        {"full blocks", Form::Full, 0.0, n * n / 12.0, (n * n + 2) / 12.0},
+        {"diagonal blocks", Form::Diagonal, 0.0, n * n / 12.0, (n * n + 2) / 12.0},
+        {"brinkman, K 64", Form::Brinkman, 64.0, 64.0 * (1.0 - 0.5 * std::tanh(2.0)), 33.2141297922705},
+        {"brinkman, no resistivity", Form::Brinkman, 0.0, n * n / 12.0, (n * n + 2) / 12.0},
+    };
+    for (const Column& c : columns) {
+        SCOPED_TRACE(c.name);
+        const bool brinkman = hasBrinkman(c.form);
+        std::vector<OperatorRecord> records;
+        for (int i = 0; i < n; ++i) {
+            records.push_back(buildRecord(c.form, 1.0, {1, 1, i > 0 ? 1.0 : 0.0, i < n - 1 ? 1.0 : 0.0, 1, 1}, 0));
+        }
+        // buildRecord uses a viscosity of 1.5: the resistivity is mu / K.
+        const double b = c.K > 0.0 ? 1.5 / c.K : 0.0;
+        std::vector<CellValues> cells(static_cast<std::size_t>(n));
+        for (CellValues& v : cells) {
+            if (brinkman) {
+                v.first = b;
+            }
+        }
+        const auto pressure = [&](CellValues& v) -> double& { return brinkman ? v.second : v.first; };
+        double change = 1.0;
+        int sweeps = 0;
+        while (change > 1e-14 && sweeps < 100000) {
+            change = 0.0;
+            for (int i = 0; i < n; ++i) {
+                CellValues& cell = cells[static_cast<std::size_t>(i)];
+                CellNeighbourhood nb;
+                nb[0] = nb[1] = nb[2] = nb[5] = nb[6] = cell;
+                pressure(nb[5]) += 1.0;
+                pressure(nb[6]) -= 1.0;
+                nb[3] = i > 0 ? cells[static_cast<std::size_t>(i - 1)] : CellValues{};
+                nb[4] = i < n - 1 ? cells[static_cast<std::size_t>(i + 1)] : CellValues{};
+                const double old = cell.velocity[2][0];
+                CellUpdateTargets out{{&cell.velocity[0], &cell.velocity[1], &cell.velocity[2]}, &pressure(cell)};
+                relaxCell(c.form, records[static_cast<std::size_t>(i)], nb, {}, RelaxationWeights{}, out);
+                change = std::max(change, std::abs(cell.velocity[2][0] - old));
+            }
+            ++sweeps;
+        }
+        double mean = 0.0;
+        for (const CellValues& v : cells) {
+            EXPECT_NEAR(v.velocity[2][0], v.velocity[2][1], 1e-9);
+            mean += 0.5 * (v.velocity[2][0] + v.velocity[2][1]) / n;
+        }
+        // k = mu <u> / G with G = 1 per cell.
+        const double k = 1.5 * mean;
+        EXPECT_NEAR(k, c.analytic, 0.01 * c.analytic);
+        EXPECT_NEAR(k, c.discrete, 1e-6 * c.discrete);
+    }
+}
+
+}  // namespace
+}  // namespace tessaro::Ramix
