@@ -158,7 +158,8 @@ void FilterPreview::buildViewGrid()
 {
     m_viewGrid->addWidget(new QLabel(QStringLiteral("View Direction")), 0, 0);
     m_direction = new QComboBox;
-    m_direction->addItems({QStringLiteral("X-Direction"), QStringLiteral("Y-Direction"), QStringLiteral("Z-Direction")});
+    m_direction->addItems(
+        {QStringLiteral("X-Direction"), QStringLiteral("Y-Direction"), QStringLiteral("Z-Direction")});
     m_viewGrid->addWidget(m_direction, 0, 1);
     m_viewGrid->addWidget(new QLabel(QStringLiteral("Zoom Factor")), 1, 0);
     m_zoom = new QComboBox;

@@ -17,7 +17,8 @@ namespace tessaro {
 
 namespace {
 
-constexpr std::size_t kBufferBytes = std::size_t(ImageProcessing3dWidget::kTexels) * ImageProcessing3dWidget::kTexels * 4;
+constexpr std::size_t kBufferBytes =
+    std::size_t(ImageProcessing3dWidget::kTexels) * ImageProcessing3dWidget::kTexels * 4;
 
 // One slice (0 x, 1 y, 2 z) of the grid into an RGBA buffer. Coordinates are
 // kept inside the grid, so extents or indices that do not match the image

@@ -55,7 +55,8 @@ PreviewWidget::MaterialColors testColors()
 {
     PreviewWidget::MaterialColors colors{};
     for (int i = 0; i < 16; ++i)
-        colors[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(16 * i), static_cast<std::uint8_t>(255 - 8 * i),
+        colors[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(16 * i),
+                                               static_cast<std::uint8_t>(255 - 8 * i),
                                                static_cast<std::uint8_t>(40 + 10 * i)};
     return colors;
 }
