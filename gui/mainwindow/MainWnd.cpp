@@ -78,6 +78,7 @@
 #include "view/controls/ViewStatusMenu.h"
 #include "view/state/ColorOptions.h"
 #include "view/view2d/ImageScrollArea.h"
+#include "generators/processing/dialogs/EditDialog.h"
 #include "view/view2d/Renderer2D.h"
 #include "view/view3d/AspectRatioWidget.h"
 #include "view/view3d/GLWidget.h"
@@ -328,6 +329,12 @@ void MainWnd::createViewArea()
     m_voxelSelectionDialog = new VoxelSelectionDialog(this);
     m_tadSelectionDialog = new TADSelectionDialog(this);
     m_videoDialog2016 = new VideoDialog2016(this);
+    m_editDialog = new EditDialog(this);
+    m_editDialog->setBrushSink([this](bool continuous, int sizeX, int sizeY, int sizeZ, int shape) {
+        if (auto* view = qobject_cast<ImageScrollArea*>(m_view2D))
+            view->setEditParameters(continuous, sizeX, sizeY, sizeZ, shape != 0);
+    });
+    connect(m_editDialog, &EditDialog::editFinished, this, &MainWnd::editFinClicked);
     connect(&ColorOptions::instance().colors, &TSColors::changed, this, &MainWnd::updateColorSettings);
     connect(&ColorOptions::instance().visibility, &TSVisibility::changed, this, &MainWnd::updateColorSettings);
     m_tabs2D = createViewControlTabs2D(this);
@@ -1973,6 +1980,7 @@ void MainWnd::setNaviMode(bool on)
         return;
     setMouseMode3D(GLWidget::Navigate);
     setMouseMode2D(Navigate2D);
+    m_editDialog->hide();
 }
 
 void MainWnd::setRotateMode(bool on)
@@ -2020,8 +2028,12 @@ void MainWnd::setMouseModePaint(bool on)
     if (on) {
         m_painting = true;
         setMouseMode2D(Paint2D);
+        m_editDialog->show();
+        m_editDialog->move(x() + width() - m_editDialog->width() - 15, y() + 25);
+        m_editDialog->updateBrush();
         return;
     }
+    m_editDialog->hide();
     // Only a painting that took place changed the structure in place.
     if (!m_painting)
         return;

@@ -24,6 +24,7 @@ class QToolButton;
 namespace tessaro {
 
 class ColorsDialog;
+class EditDialog;
 class VideoDialog2016;
 class ComponentGraph;
 class LastProjDirMenu;
@@ -115,6 +116,7 @@ public:
     MacroExeDialog* macroExeDialog() const { return m_macroExeDialog; }
     VideoDialog* videoDialog() const { return m_videoDialog; }
     VoxelSelectionDialog* voxelSelectionDialog() const { return m_voxelSelectionDialog; }
+    EditDialog* editDialog() const { return m_editDialog; }
     TADSelectionDialog* tadSelectionDialog() const { return m_tadSelectionDialog; }
     VideoDialog2016* videoDialog2016() const { return m_videoDialog2016; }
     // Made when first shown: the session macro it follows comes after the
@@ -321,6 +323,7 @@ private:
     ViewDialog* m_viewDialog = nullptr;
     MacroExeDialog* m_macroExeDialog = nullptr;
     VoxelSelectionDialog* m_voxelSelectionDialog = nullptr;
+    EditDialog* m_editDialog = nullptr;
     TADSelectionDialog* m_tadSelectionDialog = nullptr;
     VideoDialog2016* m_videoDialog2016 = nullptr;
     SessionMacroDialog* m_sessionDialog = nullptr;

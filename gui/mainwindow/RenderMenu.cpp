@@ -9,8 +9,10 @@
 namespace tessaro {
 
 RenderMenu::RenderMenu(const QString& title, RenderGroup& renderer, QObject* owner)
-    : QMenu(title)
+    : QMenu(title, qobject_cast<QWidget*>(owner))
 {
+    // The menu goes with its owner: the render group outlives both, and a
+    // menu left behind would check entries that are gone.
     m_mapper = new QSignalMapper(owner);
     m_group = new QActionGroup(owner);
     m_group->setExclusive(true);

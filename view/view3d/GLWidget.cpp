@@ -18,6 +18,7 @@
 #include "view/gl/GLFunctions.h"
 #include "view/state/ColorOptions.h"
 #include "view/view3d/GLDrawable.h"
+#include "view/view3d/Renderer3D.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -78,8 +79,10 @@ void requireCurrentContext(const char* message)
 GLWidget* GLWidget::instance()
 {
     QPointer<GLWidget>& widget = theView();
-    if (!widget)
+    if (!widget) {
         widget = new GLWidget(WindowHost::instance());
+        widget->followLiveState();
+    }
     return widget;
 }
 
@@ -119,6 +122,34 @@ GLWidget::GLWidget(QWidget* parent)
     connect(&core, &TS::VGChanged, this, &GLWidget::removeSelection);
     connect(&core, &TS::VoxSelectionChanged, this, &GLWidget::slotUpdate);
     connect(&core, &TS::TADSelectionChanged, this, &GLWidget::slotUpdate);
+}
+
+void GLWidget::followLiveState()
+{
+    // The view state's camera and light are the ones the view draws with:
+    // a state applied before the view existed takes effect now, and from
+    // here on each side copies the other's moves. The guard stops a NaN,
+    // which never compares equal, from bouncing between the two.
+    Renderer3D& live = Renderer3D::instance();
+    const auto bind = [this](GLMovable& own, GLMovableState& state) {
+        own.copyFrom(state);
+        connect(&state, &GLMovableState::transformChanged, this, [this, &own, &state] {
+            if (m_copyingMovable)
+                return;
+            m_copyingMovable = true;
+            own.copyFrom(state);
+            m_copyingMovable = false;
+        });
+        connect(&own, &GLMovableState::transformChanged, this, [this, &own, &state] {
+            if (m_copyingMovable)
+                return;
+            m_copyingMovable = true;
+            state.copyFrom(own);
+            m_copyingMovable = false;
+        });
+    };
+    bind(m_camera, live.camera);
+    bind(m_light, live.light);
 }
 
 GLWidget::~GLWidget()

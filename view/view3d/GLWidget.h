@@ -166,6 +166,7 @@ protected:
 
 private:
     explicit GLWidget(QWidget* parent);
+    void followLiveState();
     void setUpContextState();
     void logCapabilities();
     void paintFrame();
@@ -206,6 +207,7 @@ private:
     bool m_swapRedBlue = false;
     bool m_stereoLogged = false;
     bool m_capabilitiesLogged = false;
+    bool m_copyingMovable = false;
 };
 
 }  // namespace tessaro

@@ -1,5 +1,7 @@
 #include "view/view3d/Renderer3D.h"
 
+#include "view/scene/GLLighting.h"
+
 namespace tessaro {
 
 Renderer3D& Renderer3D::instance()
@@ -16,6 +18,8 @@ Renderer3D::Renderer3D()
     RenderVars* const hidden[] = {&arrow, &tensor, &streamline, &lic, &stl, &logo, &isosurface()};
     for (RenderVars* group : hidden)
         group->shown().set(false);
+    // The light is the view's, which starts turned away from the camera.
+    light.copyFrom(GLLighting());
 }
 
 Renderer3D::~Renderer3D() = default;

@@ -6,7 +6,9 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/viewcommands/ViewCommandTable.h"
 #include "structure/grid/VG.h"
+#include "view/gl/GLFunctions.h"
 #include "view/host/AppViewHost.h"
+#include "view/view3d/GLDrawable.h"
 #include "view/state/ColorOptions.h"
 #include "view/view2d/Renderer2D.h"
 #include "view/view3d/GLWidget.h"
@@ -372,6 +374,107 @@ TEST_F(ViewImageCmdsTest, Save3dImageRendersTheRequestedSize)
     ASSERT_EQ(image.size(), QSize(80, 30));
     EXPECT_TRUE(image.hasAlphaChannel());
     EXPECT_EQ(qAlpha(image.pixel(5, 5)), 0);
+}
+
+// A red triangle in the middle plane of its box, facing the camera at rest:
+// edge-on once the camera has turned a quarter about the vertical axis.
+class TriangleDrawable : public GLDrawable
+{
+public:
+    void draw() override
+    {
+        QOpenGLFunctions_2_1* gl = glFunctions();
+        gl->glDisable(GL_LIGHTING);
+        gl->glColor3f(1.0f, 0.0f, 0.0f);
+        gl->glBegin(GL_TRIANGLES);
+        gl->glVertex3f(0.0f, 0.0f, 2.0f);
+        gl->glVertex3f(4.0f, 0.0f, 2.0f);
+        gl->glVertex3f(0.0f, 4.0f, 2.0f);
+        gl->glEnd();
+        gl->glEnable(GL_LIGHTING);
+    }
+    bool getBoundingBox(float min[3], float max[3]) override
+    {
+        for (int i = 0; i < 3; ++i) {
+            min[i] = 0.0f;
+            max[i] = 4.0f;
+        }
+        return true;
+    }
+};
+
+int redPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            n += qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60;
+        }
+    return n;
+}
+
+TEST_F(ViewImageCmdsTest, Save3dImageShowsTheCameraThatSet3dViewStatusApplied)
+{
+    makeStructure();
+    Config::instance().setMode(true, false);
+    GLWidget* view = GLWidget::instance();
+    view->setRenderSize(120, 120);
+    TriangleDrawable triangle;
+    const auto headingOf = [](SettingsMap& state) {
+        return state.getDouble(QStringLiteral("RendererData:Camera:HDG"), -1.0);
+    };
+    const auto applyAndSave = [&](double heading, const QString& file) {
+        SettingsMap status;
+        status.put(QStringLiteral("RendererData:Camera:HDG"), heading);
+        std::unique_ptr<Cmd> set = prepared(QStringLiteral("Tessaro:Set3dViewStatus"), status);
+        EXPECT_TRUE(set && set->prepare(true) && set->execute()) << (set ? set->getErrorMessage().toStdString() : "");
+        SettingsMap save;
+        save.put(QStringLiteral("FileName"), file);
+        std::unique_ptr<Cmd> image = prepared(QStringLiteral("Tessaro:Save3dImage"), save);
+        EXPECT_TRUE(image && image->prepare(true) && image->execute())
+            << (image ? image->getErrorMessage().toStdString() : "");
+        return QImage(file);
+    };
+
+    // What the view draws with is what the live state reads back.
+    const double headings[] = {90.0, 0.0};
+    for (double heading : headings) {
+        SettingsMap status;
+        status.put(QStringLiteral("RendererData:Camera:HDG"), heading);
+        Set3dViewStatus set;
+        ASSERT_TRUE(set.readParameters(status));
+        ASSERT_TRUE(set.run()) << set.getErrorMessage().toStdString();
+        double h = 0.0, a = 0.0, b = 0.0;
+        Quaternion::toEuler(view->getCamera().getOrientation(), h, a, b);
+        EXPECT_NEAR(h * 180.0 / 3.141592653589793, heading, 1e-4);
+        SettingsMap back;
+        m_views.writeViewState(true, back, false);
+        EXPECT_NEAR(headingOf(back), heading, 1e-4);
+    }
+    // A turn of the view itself (a drag, the rotation video) reaches the
+    // state that key frames record.
+    view->getCamera().setOrientation(Quaternion::fromEuler(0.5, 0.0, 0.0));
+    SettingsMap turned;
+    m_views.writeViewState(true, turned, false);
+    EXPECT_NEAR(headingOf(turned), 0.5 * 180.0 / 3.141592653589793, 1e-4);
+
+    try {
+        ResolutionSettings probe;
+        view->renderImage(probe, false);
+    } catch (const std::logic_error&) {
+        view->getCamera().reset();
+        if (std::getenv("TESSARO_REQUIRE_GL"))
+            FAIL() << "no OpenGL context under the virtual display";
+        GTEST_SKIP() << "no OpenGL context on this platform";
+    }
+    const QImage front = applyAndSave(0.0, QStringLiteral("front.png"));
+    const QImage side = applyAndSave(90.0, QStringLiteral("side.png"));
+    view->getCamera().reset();
+    ASSERT_EQ(front.size(), side.size());
+    // Face on the triangle covers a good part of the picture; edge on, a line.
+    EXPECT_GT(redPixels(front), 1000);
+    EXPECT_LT(redPixels(side), redPixels(front) / 10);
 }
 
 }  // namespace

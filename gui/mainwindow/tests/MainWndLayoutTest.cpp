@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QPointer>
 
 namespace tessaro {
 namespace {
@@ -244,6 +245,21 @@ TEST_F(MainWndLayoutTest, RenderMenuFollowsTheGroupAndSetsIt)
     SettingsStore::instance().current.put("Tessaro:OutputOptions:StructureView3D", 7);
     MainWnd unchanged;
     EXPECT_EQ(group.renderer().value(), "MultiColorSmooth");
+}
+
+TEST_F(MainWndLayoutTest, RenderMenuGoesWithItsWindow)
+{
+    QPointer<RenderMenu> menu;
+    {
+        MainWnd window;
+        menu = window.renderMenu();
+    }
+    EXPECT_TRUE(menu.isNull());
+    // The group outlives the window; changing it reaches no menu entry.
+    RenderGroup& group = Renderer3D::instance().structure;
+    group.setRenderer("Raycast");
+    group.setRenderer("SurfaceRenderer");
+    EXPECT_EQ(group.renderer().value(), "SurfaceRenderer");
 }
 
 TEST_F(MainWndLayoutTest, The2DViewStartsWithItsScaleAndWithoutTheLogo)

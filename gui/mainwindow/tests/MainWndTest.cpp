@@ -3,7 +3,9 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "core/startup/MessageBox.h"
 #include "core/TSUtilityLib/ProgressData.h"
+#include "generators/processing/dialogs/EditDialog.h"
 #include "gui/dialogs/tests/BoxLog.h"
+#include "gui/inputs/ComboInput.h"
 #include "solverrun/dialogs/ProgressDialog.h"
 #include "view/state/ColorOptions.h"
 
@@ -22,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPushButton>
 #include <QUrl>
 #include <QGuiApplication>
 #include <QMenu>
@@ -188,6 +191,53 @@ TEST_F(MainWndTest, EachMouseModeEntrySetsTheModesOfBothViews)
         EXPECT_EQ(view2D->mode(), expected2D) << c.entry;
         EXPECT_EQ(view2D->label()->mode(), expected2D) << c.entry;
     }
+}
+
+TEST_F(MainWndTest, PaintModeShowsTheBrushPanelAndHandsItsBrushToThe2DView)
+{
+    Config::instance().setMode(true, false);
+    MainWnd window;
+    window.setGeometry(100, 80, 1200, 900);
+    auto* view2D = new ImageScrollArea;
+    window.setViewWidgets(view2D, nullptr);
+    setStructure(4);
+    view2D->updatePixmap();
+    ASSERT_NE(view2D->label(), nullptr);
+    EditDialog* panel = window.editDialog();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->parent(), &window);
+    EXPECT_FALSE(panel->isVisible());
+    Renderer2D& slices = Renderer2D::instance();
+    const QPoint centre = slices.imageOffset() + QPoint(slices.imageWidth() / 2, slices.imageHeight() / 2);
+    const auto brushCells = [&] { return view2D->label()->brushVoxels(centre).size(); };
+    // The view's own brush before the panel hands over: one cell.
+    ASSERT_EQ(brushCells(), 1u);
+
+    QAction* paint = window.action("Paint Mode");
+    if (!paint->isEnabled())
+        window.show2DViewAction()->trigger();
+    ASSERT_TRUE(paint->isEnabled());
+    paint->trigger();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->pos(), QPoint(window.x() + window.width() - panel->width() - 15, window.y() + 25));
+    EXPECT_EQ(view2D->mode(), 3);
+    // The panel starts with a sphere of diameter 4: 12 cells of a slice.
+    EXPECT_EQ(brushCells(), 12u);
+    // Each later change reaches the view too: a box of 4 x 4.
+    panel->shapeInput()->setCurrentIndex(0);
+    EXPECT_EQ(brushCells(), 16u);
+
+    // "Close" goes back to navigation and hides the panel.
+    QPushButton* close = nullptr;
+    for (QPushButton* b : panel->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Close"))
+            close = b;
+    ASSERT_NE(close, nullptr);
+    close->click();
+    EXPECT_TRUE(window.action("Navigate")->isChecked());
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(view2D->mode(), 0);
+    TS::instance().deleteVG();
 }
 
 TEST_F(MainWndTest, FullScreenTwiceLeavesTheViewInItsCell)

@@ -300,6 +300,9 @@ TEST_F(VideoProgramTest, KeyFrameVideoInterpolatesBetweenItsFramesAndFailsWithIt
     const double d = meanDifference(frame(project + QStringLiteral("/keys.mp4"), 6), second);
     EXPECT_GE(d, 0.0);
     EXPECT_LE(d, 3.0);
+    // The frames turn with the key frames: the first one, at heading 0, is
+    // not the view at 90.
+    EXPECT_GT(meanDifference(frame(project + QStringLiteral("/keys.mp4"), 0), second), 3.0 * d + 1.0);
 
     // An encoding that fails fails the macro.
     const testing::AppProgramRun failed =
