@@ -15,6 +15,9 @@ class CmdQueue;
 class Logo3D;
 class OverlayDrawables3D;
 class STLDrawable;
+namespace ParticleVis {
+class ParticlesDrawable;
+}
 class TensorRenderer;
 class VGDrawable;
 
@@ -55,6 +58,7 @@ struct ViewDrawables3D
     std::unique_ptr<OverlayDrawables3D> overlays;
     std::unique_ptr<STLDrawable> meshes;
     std::unique_ptr<TensorRenderer> tensors;
+    std::unique_ptr<ParticleVis::ParticlesDrawable> particles;
     // Made last, so that it is drawn over everything.
     std::unique_ptr<Logo3D> logo;
 };

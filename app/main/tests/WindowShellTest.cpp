@@ -25,6 +25,7 @@
 #include "view/overlays/pages/TensorViewControl.h"
 #include "view/overlays/drawables/OverlayDrawables3D.h"
 #include "view/vars/RenderGroup.h"
+#include "view/viewers/particles/drawable/ParticlesDrawable.h"
 #include "view/view2d/Renderer2D.h"
 #include "view/view3d/GLWidget.h"
 #include "view/view3d/Logo3D.h"
@@ -287,9 +288,10 @@ TEST_F(WindowShellTest, TheViewDrawsTheSurfaceFirstAndTheLogoLast)
         ViewDrawables3D drawables;
         const std::vector<GLDrawable*>& list = view->drawables();
         // The surface, the six overlays (with colour bar and legend), the
-        // meshes, the tensor glyphs, the logo.
-        ASSERT_EQ(list.size(), before + 10);
+        // meshes, the tensor glyphs, the particles, the logo.
+        ASSERT_EQ(list.size(), before + 11);
         EXPECT_EQ(list[before], drawables.surface.get());
+        EXPECT_EQ(list[list.size() - 2], drawables.particles.get());
         EXPECT_EQ(list.back(), drawables.logo.get());
         // The surface shows while it is the structure's renderer.
         RenderGroup& structure = Renderer3D::instance().structure;
