@@ -6,6 +6,8 @@
 #include "structure/fields/VolumeField.h"
 #include "structure/grid/VG.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -174,7 +176,7 @@ bool CurvatureCmd::run()
     }
     const std::vector<CurvatureNormal>& normals = source;
 
-    const QByteArray path = m_fileName.toLocal8Bit();
+    const QByteArray path = QFile::encodeName(m_fileName);
     std::ofstream out(path.constData(), std::ios::out | std::ios::trunc);
     if (!out)
         throw CmdError(QStringLiteral("Could not open file '") + m_fileName + QStringLiteral("' for writing."));
