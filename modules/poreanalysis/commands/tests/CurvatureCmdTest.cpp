@@ -206,6 +206,40 @@ TEST_F(CurvatureCmdTest, FaceWithoutNeighboursAndNoFaceAtAllGiveZero)
         ASSERT_EQ(field->values[std::size_t(i)], 0.0f);
 }
 
+TEST_F(CurvatureCmdTest, OneVoxelThinBarWeighsAFaceThatIsItsOwnNeighbour)
+{
+    // A bar of two voxels of ID 1 in a 4 x 3 x 1 box of ID 2. Along z every
+    // face is its own coplanar neighbour, twice in a list of four, so it
+    // weighs 3 each time. By the mirror symmetries the end faces keep -x and
+    // +x, and a side face's normal (-+sin t, -+cos t) follows
+    // (1 + 5 sin t, 7 cos t) normalised from t = 0. End faces see two side
+    // faces at acos(sin t) and themselves twice; side faces see an end face
+    // at acos(sin t), the other side face at 2t and themselves twice.
+    double s = 0.0, c = 1.0;
+    for (int sweep = 0; sweep < 20; ++sweep) {
+        const double u = 1.0 + 5.0 * s, v = 7.0 * c, l = std::hypot(u, v);
+        s = u / l;
+        c = v / l;
+    }
+    const double end = std::acos(s) / 2.0;
+    const double side = (std::acos(s) + std::acos(c * c - s * s)) / 4.0;
+    // Weight 1 for those entries would converge to pi/6 on every face.
+    ASSERT_GT(std::abs(end - kPi / 6), 1e-3);
+
+    ASSERT_TRUE(runOn(makeGrid(4, 3, 1, [](int x, int y, int) { return y == 1 && (x == 1 || x == 2) ? 1 : 2; }), 1,
+                      2))
+        << error.toStdString();
+    const std::map<Face, double> values = faceValues();
+    const std::map<Face, double> expected = {{{1, 1, 0, 0}, end},  {{1, 1, 0, 1}, side}, {{1, 2, 0, 1}, side},
+                                             {{2, 1, 0, 1}, side}, {{2, 2, 0, 1}, side}, {{3, 1, 0, 0}, end}};
+    ASSERT_EQ(values.size(), expected.size());
+    for (const auto& [face, value] : expected) {
+        ASSERT_TRUE(values.count(face)) << face.x << "," << face.y << " " << face.a;
+        EXPECT_NEAR(values.at(face), value, 5e-6) << face.x << "," << face.y << " " << face.a;
+    }
+    EXPECT_NEAR(closingMean(), (2 * end + 4 * side) / 6, 5e-6);
+}
+
 TEST_F(CurvatureCmdTest, RefusesAMissingStructureAndAnUnopenableFile)
 {
     CurvatureCmd none;
