@@ -147,6 +147,7 @@
 #include "modules/poreanalysis/commands/AnalyzePorosityCmd.h"
 #include "modules/poreanalysis/commands/BubblePointCmd.h"
 #include "modules/poreanalysis/commands/ChordLengthCmd.h"
+#include "modules/poreanalysis/commands/CurvatureCmd.h"
 #include "modules/poreanalysis/commands/LacuvarEDTCmd.h"
 #include "modules/poreanalysis/commands/LacuvarMIPCmd.h"
 #include "modules/poreanalysis/commands/LacuvarMinkowskiCmd.h"
@@ -527,6 +528,7 @@ const CmdTableEntry analysisCommands[] = {
     {"Lacuvar:AnalyzePorosity", make<AnalyzePorosityCmd>, false},
     {"Lacuvar:WaterShed", make<WaterShedCmd>, false},
     {"Lacuvar:Minkowski", make<LacuvarMinkowskiCmd>, false},
+    {"Lacuvar:Curvature", make<CurvatureCmd>, false},
     {"Lacuvar:WaterShed:PostProcessing", make<WaterShedCmd>, true},
     {"Filomant:FiberParameterEstimator", make<FiberParameterEstimatorCmd>, false},
     {"Filomant:FiberDiameterEstimator", make<FiberDiameterEstimatorCmd>, false},
