@@ -1,10 +1,11 @@
 #include "generators/external/commands/PulmavoCmd.h"
 
 #include "app/core/TS.h"
-#include "core/settings/SettingsMap.h"
-#include "core/startup/NumberOfThreads.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressData.h"
+#include "core/settings/SettingsMap.h"
+#include "core/startup/NumberOfThreads.h"
+#include "generators/external/commands/GeneratorFolderGuard.h"
 #include "solverrun/process/ScriptManager.h"
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterial.h"
@@ -22,23 +23,6 @@
 namespace tessaro {
 
 namespace {
-
-// The generator runs in the result folder; the caller's folder comes back
-// however the run ends.
-class CurrentFolderGuard
-{
-public:
-    explicit CurrentFolderGuard(const QString& folder) : m_previous(QDir::currentPath())
-    {
-        QDir::setCurrent(folder);
-    }
-    ~CurrentFolderGuard() { QDir::setCurrent(m_previous); }
-    CurrentFolderGuard(const CurrentFolderGuard&) = delete;
-    CurrentFolderGuard& operator=(const CurrentFolderGuard&) = delete;
-
-private:
-    QString m_previous;
-};
 
 std::int32_t roundedCount(double length, double h)
 {
@@ -103,7 +87,7 @@ bool PulmavoCmd::run()
 {
     SettingsMap resultMap;
     const QString rn = getResultName();
-    CurrentFolderGuard folder(getResultFolder());
+    GeneratorFolderGuard folder(getResultFolder());
     const QString info = QStringLiteral("File information:\n - the *.tad file contains the analytic geometry data");
 
     logDebug("Creating pde file\n");

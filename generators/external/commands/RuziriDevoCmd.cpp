@@ -1,12 +1,13 @@
 #include "generators/external/commands/RuziriDevoCmd.h"
 
 #include "app/core/TS.h"
-#include "core/settings/SettingsMap.h"
-#include "core/startup/NumberOfThreads.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
+#include "core/settings/SettingsMap.h"
+#include "core/startup/NumberOfThreads.h"
 #include "generators/distribute/Distributor.h"
+#include "generators/external/commands/GeneratorFolderGuard.h"
 #include "generators/objectediting/TadPile.h"
 #include "solverrun/process/ScriptManager.h"
 #include "structure/grid/VG.h"
@@ -28,24 +29,6 @@
 namespace tessaro {
 
 namespace {
-
-// The generator runs in the result folder; the caller's folder comes back
-// however the run ends.
-class FoamFolderGuard
-{
-public:
-    explicit FoamFolderGuard(const QString& folder) : m_previous(QDir::currentPath())
-    {
-        QDir().mkpath(folder);
-        QDir::setCurrent(folder);
-    }
-    ~FoamFolderGuard() { QDir::setCurrent(m_previous); }
-    FoamFolderGuard(const FoamFolderGuard&) = delete;
-    FoamFolderGuard& operator=(const FoamFolderGuard&) = delete;
-
-private:
-    QString m_previous;
-};
 
 // Half away from zero.
 std::int64_t roundHalfAway(double v)
@@ -637,7 +620,7 @@ bool RuziriDevoCmd::loadAndInstallFoam(const QString& rn)
 bool RuziriDevoCmd::run()
 {
     const QString rn = getResultName();
-    FoamFolderGuard folder(getResultFolder());
+    GeneratorFolderGuard folder(getResultFolder());
     if (randomFoam()) {
         const QString basis = rn + QStringLiteral("_basis.tad");
         const bool ok = poreGeometry == QLatin1String("CreateGeometry") ? createBasisByPiling(basis)

@@ -1,6 +1,8 @@
 #include "generators/external/commands/StipavoBinsCmd.h"
 
 #include "app/core/TS.h"
+#include "core/TSUtilityLib/Logger.h"
+#include "core/TSUtilityLib/SystemInfo.h"
 #include "core/results/BuildInfo.h"
 #include "core/results/plots/PlotData.h"
 #include "core/settings/SettingsMap.h"
@@ -8,9 +10,8 @@
 #include "core/startup/FileDialogs.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/NumberOfThreads.h"
-#include "core/TSUtilityLib/Logger.h"
-#include "core/TSUtilityLib/SystemInfo.h"
 #include "generators/external/SphereNumbers.h"
+#include "generators/external/commands/GeneratorFolderGuard.h"
 #include "generators/objectediting/ContactFile.h"
 #include "solverrun/process/ScriptManager.h"
 #include "structure/grid/VG.h"
@@ -31,24 +32,6 @@
 namespace tessaro {
 
 namespace {
-
-// The packer runs in the result folder; the caller's folder comes back
-// however the run ends.
-class PackingFolderGuard
-{
-public:
-    explicit PackingFolderGuard(const QString& folder) : m_previous(QDir::currentPath())
-    {
-        QDir().mkpath(folder);
-        QDir::setCurrent(folder);
-    }
-    ~PackingFolderGuard() { QDir::setCurrent(m_previous); }
-    PackingFolderGuard(const PackingFolderGuard&) = delete;
-    PackingFolderGuard& operator=(const PackingFolderGuard&) = delete;
-
-private:
-    QString m_previous;
-};
 
 std::int32_t packingCount(double length, double h)
 {
@@ -335,7 +318,7 @@ bool StipavoBinsCmd::run()
     if (!restartTxtFile.isEmpty())
         restartTxtFile = QFileInfo(restartTxtFile).absoluteFilePath();
     const QString resultFolder = getResultFolder();
-    PackingFolderGuard folder(resultFolder);
+    GeneratorFolderGuard folder(resultFolder);
 
     QString info;
     QString objectsFile;
