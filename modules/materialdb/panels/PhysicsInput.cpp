@@ -959,15 +959,9 @@ void PhysicsInput::updateAllMaterials()
     const VG* structure = host ? host->structure() : nullptr;
     for (int id = 0; id < materialCount; ++id) {
         const bool present = structure && structure->voxelCount(id) != 0;
-        // IDs the structure does not use are greyed, or left out while only
-        // the structure's materials are listed.
         const bool hidden = m_structureMaterialsOnly && !present;
-        // A phase ID's material follows the invading or replaced chooser.
-        materialChoosers[id]->setGUIMode(hidden ? Hidden : isPhaseMaterialID(id) ? Fixed : present ? Active : Inactive);
+        applyRowModes(id, structure);
         idLabels[id]->setHidden(hidden);
-        useMarks[id]->setVisible(m_chooseFluid && !hidden);
-        wettingMarks[id]->setVisible(m_twoPhase && !hidden);
-        nonWettingMarks[id]->setVisible(m_twoPhase && !hidden);
         contactAngles[id]->setPresent(present);
         for (int kind = 0; kind < KindCount; ++kind) {
             Row& row = m_rows[std::size_t(id)];
@@ -979,6 +973,25 @@ void PhysicsInput::updateAllMaterials()
     }
     noGeometryLabel->setVisible(m_structureMaterialsOnly && !structure);
     setChooseFluidTypes();
+}
+
+void PhysicsInput::applyRowModes(int id, const VG* structure)
+{
+    const bool present = structure && structure->voxelCount(id) != 0;
+    // IDs the structure does not use are greyed, or left out while only the
+    // structure's materials are listed.
+    const bool hidden = m_structureMaterialsOnly && !present;
+    // A phase ID's material follows the invading or replaced chooser, so the
+    // user must not pick another one in its row.
+    MaterialChooserInput* chooser = materialChoosers[std::size_t(id)];
+    chooser->setGUIMode(isPhaseMaterialID(id) ? Fixed : present ? Active : hidden ? Hidden : Inactive);
+    const ConstituentMaterial material = chooser->getMaterial();
+    // Without property tabs a pore counts as a fluid even without a name.
+    const bool fluid = m_noPropertyTab ? material.materialType == 0 : material.hasFluid == 1;
+    const bool markShown = fluid && !hidden;
+    useMarks[std::size_t(id)]->setVisible(m_chooseFluid && markShown);
+    wettingMarks[std::size_t(id)]->setVisible(m_twoPhase && markShown);
+    nonWettingMarks[std::size_t(id)]->setVisible(m_twoPhase && markShown);
 }
 
 void PhysicsInput::tempChanged(double celsius)
@@ -1244,6 +1257,10 @@ void PhysicsInput::materialChanged(int id)
     if (id < 0 || id >= materialCount)
         return;
     MaterialChooserInput* chooser = materialChoosers[std::size_t(id)];
+    {
+        ConstituentMaterialsHost* host = ConstituentMaterialsHost::instance();
+        applyRowModes(id, host ? host->structure() : nullptr);
+    }
     int so = -1;
     int po = -1;
     int fl = -1;

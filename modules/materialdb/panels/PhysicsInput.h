@@ -34,6 +34,7 @@ class InputGroup;
 class WettingModelInput;
 class MaterialChooserInput;
 class TemperatureUnitBox;
+class VG;
 
 // The constituent-materials panel of the solver dialogs: per material ID 0 to
 // 15 the material and, on one tab per physical property the simulation needs,
@@ -231,6 +232,9 @@ private:
     bool shows(Kind kind) const;
     QWidget* buildPropertyPage(Kind kind);
     void redraw(int id);
+    // The GUI modes of the ID's chooser and marks by the structure, the
+    // listing flag, the phase assignment and the ID's material.
+    void applyRowModes(int id, const VG* structure);
     void resetToNotDefined(int id);
     static QString perIdKey(int id);
     static void readPhaseFluid(MaterialChooserInput* chooser, SettingsMap& map, const QString& key);

@@ -1100,6 +1100,64 @@ TEST_F(PhysicsInputTwoPhaseTest, TakingOverAResultAssignsThePhasesPerId)
 }
 
 
+TEST_F(PhysicsInputTwoPhaseTest, PhaseIdsShowTheirMaterialFixedAndOnlyFluidsCarryMarks)
+{
+    PhysicsInput* panel = makeTwoPhasePanel();
+    panel->setTwoPhaseMode(true, true);
+    assignStructure(panel);
+    // The solid ID 2 carries no phase mark, the fluids do.
+    for (int id = 0; id < 4; ++id) {
+        EXPECT_EQ(panel->wettingMarks[std::size_t(id)]->isHidden(), id == 2) << id;
+        EXPECT_EQ(panel->nonWettingMarks[std::size_t(id)]->isHidden(), id == 2) << id;
+    }
+
+    SettingsMap result;
+    result.push(QStringLiteral("ConstituentMaterials"));
+    fluidOf("Water").write(result, QStringLiteral("Material00"));
+    fluidOf("Air").write(result, QStringLiteral("Material01"));
+    result.put(QStringLiteral("InvadingFluid:Fluid"), QStringLiteral("Air"), QString());
+    result.put(QStringLiteral("ReplacedFluid:Fluid"), QStringLiteral("Water"), QString());
+    result.pop(1);
+    panel->takeOverTwoPhaseMaterials(result);
+    MaterialChooserInput* phaseRow = panel->materialChoosers[1];
+    // Fixed: the name stands as a label, the button that opens the chooser is gone.
+    EXPECT_TRUE(phaseRow->isHidden());
+    EXPECT_FALSE(phaseRow->fixedLabel->isHidden());
+    EXPECT_EQ(phaseRow->fixedLabel->text(), QStringLiteral("Air (Fluid)"));
+    // ID 2 became undefined and holds no phase: its row stays choosable.
+    EXPECT_FALSE(panel->materialChoosers[2]->isHidden());
+    EXPECT_TRUE(panel->wettingMarks[2]->isHidden());
+
+    // The row follows the invading chooser and stays fixed.
+    panel->invadingFluid->setMaterial(fluidOf("Water"));
+    EXPECT_TRUE(phaseRow->isHidden());
+    EXPECT_EQ(phaseRow->fixedLabel->text(), QStringLiteral("Water (Fluid)"));
+}
+
+TEST_F(PhysicsInputStructureTest, ARowsModesFollowItsMaterialAndTheStructureWhenItChanges)
+{
+    PhysicsInput* panel = makePanel();
+    ConstituentMaterial water;
+    water.makeFluid(QStringLiteral("Water"));
+    ConstituentMaterial glass;
+    glass.setManualSolid();
+    panel->materialChoosers[0]->setMaterial(water);
+    panel->materialChoosers[1]->setMaterial(glass);
+    EXPECT_FALSE(panel->useMarks[0]->isHidden());
+    // A solid is never the chosen fluid: no use mark.
+    EXPECT_TRUE(panel->useMarks[1]->isHidden());
+    EXPECT_TRUE(greyed(panel, 0));
+
+    // A structure loaded after the panel was built: the next change of a
+    // row's material makes the row active when the structure uses its ID.
+    host.fill();
+    panel->materialChoosers[0]->setMaterial(glass);
+    EXPECT_FALSE(greyed(panel, 0));
+    EXPECT_TRUE(panel->useMarks[0]->isHidden());
+    panel->materialChoosers[3]->setMaterial(water);
+    EXPECT_TRUE(greyed(panel, 3));
+}
+
 TEST_F(PhysicsInputTwoPhaseTest, PhaseConductivitiesFollowTheFluidsAndManualFluidsSplitByThem)
 {
     addMaterial("Oil.txt", "Type Fluid\nThermal:Parameter None\nThermal:Type Isotropic\nThermal:Conductivity 0.15");
