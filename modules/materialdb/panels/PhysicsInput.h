@@ -29,7 +29,12 @@ namespace tessaro {
 class ComboInput;
 class ConductivityInput;
 class ContactAngleInput;
+class DensityUnitBox;
+class DiffusivityInput;
 class DoubleInput;
+class FluidTypeInput;
+class PermeabilityInput;
+class SolidTypeInput;
 class InputGroup;
 class WettingModelInput;
 class MaterialChooserInput;
@@ -43,9 +48,10 @@ class VG;
 // member of its dialog's input group, under its key prefix.
 //
 // Each ID's material is chosen in its row; the property values follow the
-// material from the data base view and are shown read-only, as records:
-// this panel holds no value edits yet. With mechanics the elastic-properties
-// tab shows each ID's current material law and the panel carries the law
+// material from the data base view. A manual material's values are typed
+// into its property rows, which the panel takes back before it writes,
+// checks or compares them. With mechanics the elastic-properties tab shows
+// each ID's current material law read-only and the panel carries the law
 // lists. With twoPhase it offers the invading and replaced fluids, the
 // wetting model and the wetting and non-wetting phase marks; with
 // withContactAngle one contact-angle row per ID.
@@ -120,6 +126,16 @@ public:
     std::array<QLabel*, materialCount> idLabels{};
     std::array<MaterialChooserInput*, materialCount> materialChoosers{};
     std::array<QCheckBox*, materialCount> useMarks{};
+    // The property rows of the tabs the panel shows; null for the others.
+    std::array<SolidTypeInput*, materialCount> solidInputs{};
+    std::array<FluidTypeInput*, materialCount> fluidInputs{};
+    std::array<PermeabilityInput*, materialCount> permeabilityInputs{};
+    std::array<ConductivityInput*, materialCount> thermalInputs{};
+    std::array<ConductivityInput*, materialCount> electricalInputs{};
+    std::array<DiffusivityInput*, materialCount> diffusivityInputs{};
+    // On the solid-density and the fluid page; null without the page.
+    DensityUnitBox* solidDensityUnit = nullptr;
+    DensityUnitBox* fluidDensityUnit = nullptr;
     // "+" while only the structure's materials are listed, "-" while all are.
     QPushButton* hideMaterialsButton = nullptr;
     // Shown with chooseFluid; runs the installed set-all-fluids host.
@@ -232,6 +248,10 @@ private:
     bool shows(Kind kind) const;
     QWidget* buildPropertyPage(Kind kind);
     void redraw(int id);
+    // The values typed into the ID's manual rows into its records.
+    void takeShownValues(int id);
+    void takeAllShownValues();
+    static QStringList recordTexts(Row row, Kind kind, int unit);
     // The GUI modes of the ID's chooser and marks by the structure, the
     // listing flag, the phase assignment and the ID's material.
     void applyRowModes(int id, const VG* structure);
@@ -257,6 +277,7 @@ private:
     bool m_structureMaterialsOnly = false;
 
     InputGroup* m_mainGroup = nullptr;
+    std::array<InputGroup*, KindCount> m_rowGroups{};
     InputGroup* m_chosenFluidGroup = nullptr;
     InputGroup* m_contactAngleGroup = nullptr;
     InputGroup* m_contactModeGroup = nullptr;

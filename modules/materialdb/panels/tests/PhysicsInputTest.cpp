@@ -17,6 +17,11 @@
 #include "structure/grid/VG.h"
 #include "modules/materialdb/tests/DataBaseFixture.h"
 #include "gui/inputs/ComboInput.h"
+#include "gui/inputs/DensityUnitBox.h"
+#include "modules/materialdb/widgets/DiffusivityInput.h"
+#include "modules/materialdb/widgets/FluidTypeInput.h"
+#include "modules/materialdb/widgets/PermeabilityInput.h"
+#include "modules/materialdb/widgets/SolidTypeInput.h"
 #include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/TemperatureUnitBox.h"
@@ -25,6 +30,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -1132,6 +1138,103 @@ TEST_F(PhysicsInputTwoPhaseTest, PhaseIdsShowTheirMaterialFixedAndOnlyFluidsCarr
     panel->invadingFluid->setMaterial(fluidOf("Water"));
     EXPECT_TRUE(phaseRow->isHidden());
     EXPECT_EQ(phaseRow->fixedLabel->text(), QStringLiteral("Water (Fluid)"));
+}
+
+// Typing as the user does: every key press changes the edit's text.
+void typeInto(QLineEdit* edit, const char* text)
+{
+    ASSERT_TRUE(edit);
+    ASSERT_TRUE(edit->isVisibleTo(edit->parentWidget())) << "the row shows no edit";
+    edit->clear();
+    for (const char* c = text; *c; ++c)
+        edit->insert(QString(QLatin1Char(*c)));
+}
+
+TEST_F(PhysicsInputStructureTest, TypedManualValuesAreWrittenUnderTheRowKeysAndReadBack)
+{
+    host.fill();
+    group = std::make_unique<InputGroup>(nullptr);
+    // Solid density, fluid, permeability, thermal, diffusion and the chosen fluid.
+    auto* panel = new PhysicsInput(group.get(), QStringLiteral("ConstituentMaterials"), true, true, true, false,
+                                   false, true, true, true, true, false, false);
+    page = std::make_unique<QWidget>();
+    panel->addToLayout(new QGridLayout(page.get()), 0, 0);
+    page->show();
+    ConstituentMaterial porousManual;
+    porousManual.setManualPorous();
+    panel->materialChoosers[0]->setMaterial(manualFluidPore());
+    panel->materialChoosers[2]->setMaterial(porousManual);
+
+    // The fluid in g/cm3: 0.9982 is stored as 998.2 kg/m3.
+    panel->fluidDensityUnit->setCurrentIndex(1);
+    typeInto(panel->fluidInputs[0]->valueEdit(0), "0.9982");
+    typeInto(panel->fluidInputs[0]->valueEdit(1), "0.002");
+    typeInto(panel->thermalInputs[0]->valueEdit(0), "0.6");
+    typeInto(panel->solidInputs[2]->valueEdit(0), "1500");
+    typeInto(panel->permeabilityInputs[2]->valueEdit(0), "1e-11");
+    typeInto(panel->diffusivityInputs[2]->valueEdit(0), "2e-05");
+
+    SettingsMap map;
+    panel->write(map);
+    map.push(QStringLiteral("ConstituentMaterials"));
+    auto readBlock = [&](auto record, const char* key) {
+        record.read(map, PresentRelease, QString::fromLatin1(key));
+        EXPECT_EQ(record.state(), PropertyState::Manual) << key;
+        return record;
+    };
+    FluidProperties water = readBlock(FluidProperties(), "Material00:FluidProperties");
+    EXPECT_DOUBLE_EQ(water.density(), 998.2);
+    EXPECT_DOUBLE_EQ(water.viscosity(), 0.002);
+    ConductivityProperty k = readBlock(ConductivityProperty(), "Material00:ThermalConductivity");
+    EXPECT_DOUBLE_EQ(k.value(0), 0.6);
+    EXPECT_DOUBLE_EQ(readBlock(DensityProperty(), "Material02:SolidProperties").value(), 1500.0);
+    EXPECT_DOUBLE_EQ(readBlock(PermeabilityProperty(), "Material02:Permeability").component(0), 1e-11);
+    EXPECT_DOUBLE_EQ(readBlock(DiffusivityProperty(), "Material02:DiffusionCoefficient").value(), 2e-5);
+    // The chosen fluid carries the typed values too.
+    EXPECT_DOUBLE_EQ(map.getDouble(QStringLiteral("ChosenFluid:Density")), 998.2);
+    EXPECT_DOUBLE_EQ(map.getDouble(QStringLiteral("ChosenFluid:Viscosity")), 0.002);
+    map.pop(1);
+
+    // A second panel shows the written values in its edits.
+    InputGroup otherGroup(nullptr);
+    auto* other = new PhysicsInput(&otherGroup, QStringLiteral("ConstituentMaterials"), true, true, true, false,
+                                   false, true, true, true, true, false, false);
+    QWidget otherPage;
+    other->addToLayout(new QGridLayout(&otherPage), 0, 0);
+    other->read(map);
+    EXPECT_EQ(other->fluidInputs[0]->valueEdit(0)->text(), QStringLiteral("998.2"));
+    EXPECT_EQ(other->fluidInputs[0]->valueEdit(1)->text(), QStringLiteral("0.002"));
+    EXPECT_EQ(other->thermalInputs[0]->valueEdit(0)->text(), QStringLiteral("0.6"));
+    EXPECT_EQ(other->solidInputs[2]->valueEdit(0)->text(), QStringLiteral("1500"));
+    EXPECT_EQ(other->permeabilityInputs[2]->valueEdit(0)->text(), QStringLiteral("1e-11"));
+    EXPECT_EQ(other->diffusivityInputs[2]->valueEdit(0)->text(), QStringLiteral("2e-05"));
+    // A new material of the row keeps what was typed, as a manual material does.
+    panel->materialChoosers[0]->setMaterial(manualFluidPore());
+    EXPECT_EQ(panel->rowTexts(QStringLiteral("Fluid Density/Viscosity"), 0)[0], QStringLiteral("998.2, 0.002"));
+}
+
+TEST_F(PhysicsInputStructureTest, RowsKnowTheirPresenceAndShowWhatTheMaterialImplies)
+{
+    host.fill();
+    group = std::make_unique<InputGroup>(nullptr);
+    auto* panel = new PhysicsInput(group.get(), QStringLiteral("ConstituentMaterials"), true, true, false, false,
+                                   false, false, false, false, false, false, false);
+    page = std::make_unique<QWidget>();
+    panel->addToLayout(new QGridLayout(page.get()), 0, 0);
+    // The structure uses IDs 0 and 2.
+    for (int id = 0; id < PhysicsInput::materialCount; ++id)
+        EXPECT_EQ(panel->solidInputs[std::size_t(id)]->present(), id == 0 || id == 2) << id;
+    // A pore: density fixed at 0, shown as a label; a manual solid: an edit.
+    ConstituentMaterial pore;
+    pore.setPore();
+    panel->materialChoosers[0]->setMaterial(pore);
+    panel->materialChoosers[2]->setMaterial(manualSolid());
+    SolidTypeInput* poreRow = panel->solidInputs[0];
+    EXPECT_TRUE(poreRow->valueEdit(0)->isHidden());
+    EXPECT_FALSE(poreRow->valueLabel(0)->isHidden());
+    EXPECT_EQ(poreRow->valueLabel(0)->text(), QStringLiteral("0"));
+    EXPECT_FALSE(panel->solidInputs[2]->valueEdit(0)->isHidden());
+    EXPECT_EQ(panel->fluidInputs[2]->valueLabel(0)->text(), QStringLiteral("not defined"));
 }
 
 TEST_F(PhysicsInputStructureTest, ARowsModesFollowItsMaterialAndTheStructureWhenItChanges)
