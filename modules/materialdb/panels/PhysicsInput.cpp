@@ -9,6 +9,7 @@
 #include "gui/inputs/DensityUnitBox.h"
 #include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/InputGroup.h"
+#include "gui/inputs/Palettes.h"
 #include "gui/inputs/TemperatureUnitBox.h"
 #include "modules/materialdb/ConstituentMaterialsDataBase.h"
 #include "modules/materialdb/DataBaseQueries.h"
@@ -325,6 +326,8 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
 
     m_scroll = new QScrollArea;
     m_scroll->setWidgetResizable(true);
+    // Two-phase dialogs stack more inputs above the scroll area.
+    m_scroll->setMinimumSize(45 * getLabelHeight(), (m_twoPhase ? 15 : 20) * getLineEditHeight());
     if (m_noPropertyTab) {
         m_scroll->setWidget(materialTabs);
         delete propertyTabs;
@@ -379,6 +382,11 @@ PhysicsInput::~PhysicsInput()
     delete m_unusedContactPage;
 }
 
+QScrollArea* PhysicsInput::scrollArea() const
+{
+    return m_scroll;
+}
+
 bool PhysicsInput::shows(Kind kind) const
 {
     switch (kind) {
@@ -410,6 +418,8 @@ QWidget* PhysicsInput::buildPropertyPage(Kind kind)
         grid->addWidget(new QLabel(QStringLiteral("Material Law")), 0, 0);
         // Laws hold no temperature range: their second column is the constants.
         grid->addWidget(new QLabel(QStringLiteral("Parameters")), 0, 1);
+        ConstituentMaterialsHost* lawHost = ConstituentMaterialsHost::instance();
+        const VG* lawStructure = lawHost ? lawHost->structure() : nullptr;
         for (int id = 0; id < materialCount; ++id) {
             auto* value = new QLabel;
             value->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Preferred);
@@ -418,6 +428,12 @@ QWidget* PhysicsInput::buildPropertyPage(Kind kind)
             auto* range = new QLabel;
             grid->addWidget(range, id + 1, 1);
             m_rows[id].range[kind] = range;
+            // An ID the structure does not use shows its law as fixed.
+            const Mode look = lawStructure && lawStructure->voxelCount(id) != 0 ? Active : Inactive;
+            for (QLabel* label : {value, range}) {
+                label->setAutoFillBackground(look != Active);
+                label->setPalette(makeFixedPalette(look));
+            }
         }
         return page;
     }

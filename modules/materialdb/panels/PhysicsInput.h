@@ -142,6 +142,7 @@ public:
     QPushButton* setAllFluidsButton = nullptr;
     QPushButton* editDataBaseButton = nullptr;
     QLabel* noGeometryLabel = nullptr;
+    QScrollArea* scrollArea() const;
 
     // Two-phase parts.
     std::array<QCheckBox*, materialCount> wettingMarks{};

@@ -25,6 +25,7 @@
 #include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/TemperatureUnitBox.h"
+#include "gui/util/TextMetrics.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QWidget>
@@ -1235,6 +1237,39 @@ TEST_F(PhysicsInputStructureTest, RowsKnowTheirPresenceAndShowWhatTheMaterialImp
     EXPECT_EQ(poreRow->valueLabel(0)->text(), QStringLiteral("0"));
     EXPECT_FALSE(panel->solidInputs[2]->valueEdit(0)->isHidden());
     EXPECT_EQ(panel->fluidInputs[2]->valueLabel(0)->text(), QStringLiteral("not defined"));
+}
+
+TEST_F(PhysicsInputStructureTest, ScrollAreaLeavesRoomForTheTwoPhaseInputs)
+{
+    for (bool twoPhase : {false, true}) {
+        InputGroup panelGroup(nullptr);
+        auto* panel = new PhysicsInput(&panelGroup, QString(), false, true, false, false, false, false, false,
+                                       !twoPhase, false, twoPhase, false);
+        QWidget panelPage;
+        panel->addToLayout(new QGridLayout(&panelPage), 0, 0);
+        EXPECT_EQ(panel->scrollArea()->minimumHeight(), (twoPhase ? 15 : 20) * getLineEditHeight()) << twoPhase;
+        EXPECT_EQ(panel->scrollArea()->minimumWidth(), 45 * getLabelHeight()) << twoPhase;
+    }
+}
+
+TEST_F(PhysicsInputStructureTest, LawsOfAbsentIdsLookFixed)
+{
+    host.fill();
+    group = std::make_unique<InputGroup>(nullptr);
+    auto* panel = new PhysicsInput(group.get(), QString(), false, false, false, true, false, false, false, false,
+                                   false, false, false);
+    page = std::make_unique<QWidget>();
+    panel->addToLayout(new QGridLayout(page.get()), 0, 0);
+    auto* tab = panel->propertyTabs->widget(0);
+    ASSERT_TRUE(tab);
+    auto* grid = qobject_cast<QGridLayout*>(tab->layout());
+    ASSERT_TRUE(grid);
+    const QColor light(210, 210, 210);
+    for (int id : {0, 1, 2}) {
+        auto* law = qobject_cast<QLabel*>(grid->itemAtPosition(id + 1, 0)->widget());
+        ASSERT_TRUE(law) << id;
+        EXPECT_EQ(law->autoFillBackground() && law->palette().color(QPalette::Window) == light, id == 1) << id;
+    }
 }
 
 TEST_F(PhysicsInputStructureTest, ARowsModesFollowItsMaterialAndTheStructureWhenItChanges)
