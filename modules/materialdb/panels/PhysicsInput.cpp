@@ -9,7 +9,6 @@
 #include "gui/inputs/DensityUnitBox.h"
 #include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/InputGroup.h"
-#include "gui/inputs/Palettes.h"
 #include "gui/inputs/TemperatureUnitBox.h"
 #include "modules/materialdb/ConstituentMaterialsDataBase.h"
 #include "modules/materialdb/DataBaseQueries.h"
@@ -24,6 +23,7 @@
 #include "modules/materialdb/widgets/PermeabilityInput.h"
 #include "modules/materialdb/widgets/SolidTypeInput.h"
 #include "modules/materialdb/widgets/MaterialChooserInput.h"
+#include "modules/materialdb/widgets/MechanicsInputSelectorWidget.h"
 #include "modules/materialdb/widgets/WettingModelInput.h"
 #include "gui/util/TextMetrics.h"
 #include "gui/windowhost/WindowHost.h"
@@ -283,6 +283,13 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
         noFluidLabel->hide();
     }
 
+    {
+        // Decided once: a structure loaded later does not change the rows.
+        ConstituentMaterialsHost* rowHost = ConstituentMaterialsHost::instance();
+        const VG* rowStructure = rowHost ? rowHost->structure() : nullptr;
+        for (int id = 0; id < materialCount; ++id)
+            m_rowPresent[std::size_t(id)] = rowStructure && rowStructure->voxelCount(id) != 0;
+    }
     propertyTabs = new QTabWidget;
     for (Kind kind : {SolidDensity, Fluid, Permeability, Mechanics, Thermal, Electrical, Diffusion}) {
         if (shows(kind))
@@ -414,30 +421,6 @@ QWidget* PhysicsInput::buildPropertyPage(Kind kind)
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
     grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    if (kind == Mechanics) {
-        grid->addWidget(new QLabel(QStringLiteral("Material Law")), 0, 0);
-        // Laws hold no temperature range: their second column is the constants.
-        grid->addWidget(new QLabel(QStringLiteral("Parameters")), 0, 1);
-        ConstituentMaterialsHost* lawHost = ConstituentMaterialsHost::instance();
-        const VG* lawStructure = lawHost ? lawHost->structure() : nullptr;
-        for (int id = 0; id < materialCount; ++id) {
-            auto* value = new QLabel;
-            value->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Preferred);
-            grid->addWidget(value, id + 1, 0);
-            m_rows[id].display[kind] = value;
-            auto* range = new QLabel;
-            grid->addWidget(range, id + 1, 1);
-            m_rows[id].range[kind] = range;
-            // An ID the structure does not use shows its law as fixed.
-            const Mode look = lawStructure && lawStructure->voxelCount(id) != 0 ? Active : Inactive;
-            for (QLabel* label : {value, range}) {
-                label->setAutoFillBackground(look != Active);
-                label->setPalette(makeFixedPalette(look));
-            }
-        }
-        return page;
-    }
-
     auto header = [&](const QString& text, int column, const QString& tip = QString()) {
         auto* label = new QLabel(text);
         label->setToolTip(tip);
@@ -455,13 +438,30 @@ QWidget* PhysicsInput::buildPropertyPage(Kind kind)
     auto rangeHeader = [&](int column, const QString& tip) {
         m_rangeHeaders.push_back(header(rangeHeaderText(degreesCelsius()), column, tip));
     };
+    if (kind == Mechanics) {
+        header(QStringLiteral("E [GPa]"), 2,
+               QStringLiteral("The Elastic Modulus (Young's Modulus) is always nonnegative.\nSet the elastic modulus "
+                              "to zero for excluding the material from computations."));
+        header(QStringLiteral("v"), 3,
+               QStringLiteral("The Poisson Ratio is always in ]-1,0.5[ for isotropic materials.\nValues below 0.0 "
+                              "are not yet validated."));
+        header(QStringLiteral("G [GPa]"), 4, QStringLiteral("Shear Modulus"));
+        header(QStringLiteral("a [1/K]"), 5, QStringLiteral("Linear coefficient of thermal expansion."));
+        m_rowGroups[kind] = new InputGroup(this);
+        for (int id = 0; id < materialCount; ++id) {
+            auto* input = new MechanicsInputSelectorWidget(m_rowGroups[kind],
+                                                           perIdKey(id) + QLatin1String(kindKeys[kind]));
+            mechanicsInputs[std::size_t(id)] = input;
+            input->addToLayout(grid, id + 1, 0);
+            input->setPresent(m_rowPresent[std::size_t(id)]);
+        }
+        return page;
+    }
     const QString rangeTip = QStringLiteral("Temperature range for which the %1 defined in the material data-base.");
     const QString square = QString(QChar(0xb2));
     m_rowGroups[kind] = new InputGroup(this);
     InputGroup* group = m_rowGroups[kind];
     const int rowHeight = getLabelHeight() + 4;
-    ConstituentMaterialsHost* host = ConstituentMaterialsHost::instance();
-    const VG* structure = host ? host->structure() : nullptr;
     for (int id = 0; id < materialCount; ++id) {
         const QString key = perIdKey(id) + QLatin1String(kindKeys[kind]);
         PropertyRow* input = nullptr;
@@ -493,8 +493,7 @@ QWidget* PhysicsInput::buildPropertyPage(Kind kind)
             break;
         }
         input->addToLayout(grid, id + 1, 0);
-        // Decided once: a structure loaded later does not change it.
-        input->setPresent(structure && structure->voxelCount(id) != 0);
+        input->setPresent(m_rowPresent[std::size_t(id)]);
     }
     switch (kind) {
     case SolidDensity:
@@ -583,11 +582,8 @@ void PhysicsInput::redraw(int id)
     materialChoosers[id]->slotSetMaterial(material);
     Row& row = m_rows[std::size_t(id)];
     const std::size_t i = std::size_t(id);
-    if (QLabel* label = row.display[Mechanics]) {
-        const QStringList texts = recordTexts(row, Mechanics, m_temperatureUnit);
-        label->setText(texts[0]);
-        row.range[Mechanics]->setText(texts[1]);
-    }
+    if (mechanicsInputs[i])
+        mechanicsInputs[i]->setMechanicalProperties(row.mechanics);
     // The rows keep the temperature the panel gave them, which is the records'.
     if (solidInputs[i])
         solidInputs[i]->setDensity(row.density);
@@ -622,6 +618,17 @@ void PhysicsInput::takeShownValues(int id)
     take(row.thermal, thermalInputs[i], &ConductivityInput::currentConductivity);
     take(row.electrical, electricalInputs[i], &ConductivityInput::currentConductivity);
     take(row.diffusion, diffusivityInputs[i], &DiffusivityInput::currentDiffusivity);
+    if (mechanicsInputs[i] && !(m_structureMaterialsOnly && !m_rowPresent[i])) {
+        MechanicalProperties shown = mechanicsInputs[i]->currentMechanicalProperties();
+        if (shown.count() == row.mechanics.count() && shown.count() > 0) {
+            // The law the user selected; its typed values only when manual.
+            const int k = shown.currentIndex();
+            if (shown.entry(k).state() == PropertyState::Manual)
+                row.mechanics = shown;
+            else
+                row.mechanics.setCurrentIndex(k);
+        }
+    }
 }
 
 void PhysicsInput::takeAllShownValues()
@@ -1138,10 +1145,8 @@ void PhysicsInput::updateAllMaterials()
         contactAngles[id]->setPresent(present);
         const std::size_t i = std::size_t(id);
         Row& row = m_rows[i];
-        if (row.display[Mechanics]) {
-            row.display[Mechanics]->setHidden(hidden);
-            row.range[Mechanics]->setHidden(hidden);
-        }
+        if (mechanicsInputs[i])
+            mechanicsInputs[i]->setHideAbsent(m_structureMaterialsOnly);
         PropertyRow* const inputs[] = {solidInputs[i],   fluidInputs[i],      permeabilityInputs[i],
                                        thermalInputs[i], electricalInputs[i], diffusivityInputs[i]};
         for (PropertyRow* input : inputs) {

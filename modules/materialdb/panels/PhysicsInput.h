@@ -38,6 +38,7 @@ class SolidTypeInput;
 class InputGroup;
 class WettingModelInput;
 class MaterialChooserInput;
+class MechanicsInputSelectorWidget;
 class TemperatureUnitBox;
 class VG;
 
@@ -50,9 +51,8 @@ class VG;
 // Each ID's material is chosen in its row; the property values follow the
 // material from the data base view. A manual material's values are typed
 // into its property rows, which the panel takes back before it writes,
-// checks or compares them. With mechanics the elastic-properties tab shows
-// each ID's current material law read-only and the panel carries the law
-// lists. With twoPhase it offers the invading and replaced fluids, the
+// checks or compares them. With mechanics the elastic-properties tab offers
+// each ID's laws, and a manual solid's current law is typed in. With twoPhase it offers the invading and replaced fluids, the
 // wetting model and the wetting and non-wetting phase marks; with
 // withContactAngle one contact-angle row per ID.
 class PhysicsInput : public QObject, public DialogInput
@@ -133,6 +133,7 @@ public:
     std::array<ConductivityInput*, materialCount> thermalInputs{};
     std::array<ConductivityInput*, materialCount> electricalInputs{};
     std::array<DiffusivityInput*, materialCount> diffusivityInputs{};
+    std::array<MechanicsInputSelectorWidget*, materialCount> mechanicsInputs{};
     // On the solid-density and the fluid page; null without the page.
     DensityUnitBox* solidDensityUnit = nullptr;
     DensityUnitBox* fluidDensityUnit = nullptr;
@@ -242,8 +243,6 @@ private:
         ConductivityProperty thermal;
         ConductivityProperty electrical;
         DiffusivityProperty diffusion;
-        std::array<QLabel*, KindCount> display{};
-        std::array<QLabel*, KindCount> range{};
     };
 
     bool shows(Kind kind) const;
@@ -279,6 +278,8 @@ private:
 
     InputGroup* m_mainGroup = nullptr;
     std::array<InputGroup*, KindCount> m_rowGroups{};
+    // Whether the structure in memory at construction uses the ID.
+    std::array<bool, materialCount> m_rowPresent{};
     InputGroup* m_chosenFluidGroup = nullptr;
     InputGroup* m_contactAngleGroup = nullptr;
     InputGroup* m_contactModeGroup = nullptr;

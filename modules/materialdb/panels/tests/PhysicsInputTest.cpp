@@ -19,6 +19,8 @@
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DensityUnitBox.h"
 #include "modules/materialdb/widgets/DiffusivityInput.h"
+#include "modules/materialdb/widgets/ElasticPropertiesInput.h"
+#include "modules/materialdb/widgets/MechanicsInputSelectorWidget.h"
 #include "modules/materialdb/widgets/FluidTypeInput.h"
 #include "modules/materialdb/widgets/PermeabilityInput.h"
 #include "modules/materialdb/widgets/SolidTypeInput.h"
@@ -1252,24 +1254,39 @@ TEST_F(PhysicsInputStructureTest, ScrollAreaLeavesRoomForTheTwoPhaseInputs)
     }
 }
 
-TEST_F(PhysicsInputStructureTest, LawsOfAbsentIdsLookFixed)
+TEST_F(PhysicsInputStructureTest, AManualSolidsTypedLawIsWrittenAndReadBack)
 {
     host.fill();
     group = std::make_unique<InputGroup>(nullptr);
-    auto* panel = new PhysicsInput(group.get(), QString(), false, false, false, true, false, false, false, false,
-                                   false, false, false);
+    auto* panel = new PhysicsInput(group.get(), QStringLiteral("ConstituentMaterials"), false, false, false, true,
+                                   false, false, false, false, false, false, false);
     page = std::make_unique<QWidget>();
     panel->addToLayout(new QGridLayout(page.get()), 0, 0);
-    auto* tab = panel->propertyTabs->widget(0);
-    ASSERT_TRUE(tab);
-    auto* grid = qobject_cast<QGridLayout*>(tab->layout());
-    ASSERT_TRUE(grid);
-    const QColor light(210, 210, 210);
-    for (int id : {0, 1, 2}) {
-        auto* law = qobject_cast<QLabel*>(grid->itemAtPosition(id + 1, 0)->widget());
-        ASSERT_TRUE(law) << id;
-        EXPECT_EQ(law->autoFillBackground() && law->palette().color(QPalette::Window) == light, id == 1) << id;
-    }
+    page->show();
+    panel->materialChoosers[0]->setMaterial(manualSolid());
+    ElasticPropertiesInput* elastic = panel->mechanicsInputs[0]->elasticInput();
+    typeInto(elastic->valueEdit(0), "70");
+    typeInto(elastic->valueEdit(1), "0.22");
+
+    SettingsMap map;
+    panel->write(map);
+    MechanicalProperties laws;
+    laws.read(map, PresentRelease, QStringLiteral("ConstituentMaterials:Material00:MechanicalProperties"));
+    ASSERT_EQ(laws.count(), 1);
+    EXPECT_DOUBLE_EQ(laws.entry(0).youngsModuli()[0], 70.0);
+    EXPECT_DOUBLE_EQ(laws.entry(0).poissonRatios()[0], 0.22);
+
+    InputGroup otherGroup(nullptr);
+    auto* other = new PhysicsInput(&otherGroup, QStringLiteral("ConstituentMaterials"), false, false, false, true,
+                                   false, false, false, false, false, false, false);
+    QWidget otherPage;
+    other->addToLayout(new QGridLayout(&otherPage), 0, 0);
+    other->read(map);
+    // Stored laws carry no state: they come back as fixed values.
+    const MaterialLaw shown = other->mechanicsInputs[0]->currentMechanicalProperties().entry(0);
+    EXPECT_DOUBLE_EQ(shown.youngsModuli()[0], 70.0);
+    EXPECT_DOUBLE_EQ(shown.poissonRatios()[0], 0.22);
+    EXPECT_EQ(other->mechanicsInputs[0]->elasticInput()->valueLabel(0)->text(), QStringLiteral("70"));
 }
 
 TEST_F(PhysicsInputStructureTest, ARowsModesFollowItsMaterialAndTheStructureWhenItChanges)
