@@ -41,4 +41,16 @@ QPalette makeInactiveEditPalette(Mode mode)
     return palette;
 }
 
+QPalette makeFixedPalette(Mode mode)
+{
+    QPalette palette;
+    if (mode == Inactive || mode == Fixed) {
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            setForAllGroups(palette, role, inactiveText);
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+            setForAllGroups(palette, role, inactiveBackground);
+    }
+    return palette;
+}
+
 }  // namespace tessaro

@@ -12,5 +12,9 @@ namespace tessaro {
 QPalette makeInactivePalette(Mode mode);
 // For entry widgets: grey text on a light grey button and base when inactive.
 QPalette makeInactiveEditPalette(Mode mode);
+// For value displays that cannot be edited (an absent material ID's, or a
+// fixed input's): grey text on a light grey background in the Inactive and
+// Fixed modes; the default palette otherwise.
+QPalette makeFixedPalette(Mode mode);
 
 }  // namespace tessaro

@@ -100,6 +100,23 @@ TEST(DialogInputTest, InactivePalettesGreyOnlyTheInactiveMode)
     }
 }
 
+TEST(DialogInputTest, FixedPaletteGreysInactiveAndFixedDisplaysOnLightGrey)
+{
+    const QColor grey(125, 125, 125);
+    const QColor light(210, 210, 210);
+    for (Mode mode : {Inactive, Fixed}) {
+        const QPalette fixed = makeFixedPalette(mode);
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+                EXPECT_EQ(fixed.color(group, role), grey) << mode << " " << role;
+            for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+                EXPECT_EQ(fixed.color(group, role), light) << mode << " " << role;
+        }
+    }
+    for (Mode mode : {Active, Hidden})
+        EXPECT_EQ(makeFixedPalette(mode), QPalette());
+}
+
 TEST(DialogInputTest, FixedEditIsADisabledBlackOnBackgroundMirror)
 {
     FixedEdit edit;

@@ -6,6 +6,7 @@
 #include "core/settings/vocabulary/KeyPath.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
 #include "gui/inputs/ComboInput.h"
+#include "gui/inputs/DensityUnitBox.h"
 #include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/TemperatureUnitBox.h"
@@ -17,8 +18,14 @@
 #include "modules/materialdb/widgets/DataBaseEditorHost.h"
 #include "modules/materialdb/widgets/ConductivityInput.h"
 #include "modules/materialdb/widgets/ContactAngleInput.h"
+#include "modules/materialdb/widgets/DiffusivityInput.h"
+#include "modules/materialdb/widgets/FluidTypeInput.h"
+#include "modules/materialdb/widgets/PermeabilityInput.h"
+#include "modules/materialdb/widgets/SolidTypeInput.h"
 #include "modules/materialdb/widgets/MaterialChooserInput.h"
+#include "modules/materialdb/widgets/MechanicsInputSelectorWidget.h"
 #include "modules/materialdb/widgets/WettingModelInput.h"
+#include "gui/util/TextMetrics.h"
 #include "gui/windowhost/WindowHost.h"
 #include "structure/grid/VG.h"
 
@@ -276,6 +283,13 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
         noFluidLabel->hide();
     }
 
+    {
+        // Decided once: a structure loaded later does not change the rows.
+        ConstituentMaterialsHost* rowHost = ConstituentMaterialsHost::instance();
+        const VG* rowStructure = rowHost ? rowHost->structure() : nullptr;
+        for (int id = 0; id < materialCount; ++id)
+            m_rowPresent[std::size_t(id)] = rowStructure && rowStructure->voxelCount(id) != 0;
+    }
     propertyTabs = new QTabWidget;
     for (Kind kind : {SolidDensity, Fluid, Permeability, Mechanics, Thermal, Electrical, Diffusion}) {
         if (shows(kind))
@@ -319,6 +333,8 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
 
     m_scroll = new QScrollArea;
     m_scroll->setWidgetResizable(true);
+    // Two-phase dialogs stack more inputs above the scroll area.
+    m_scroll->setMinimumSize(45 * getLabelHeight(), (m_twoPhase ? 15 : 20) * getLineEditHeight());
     if (m_noPropertyTab) {
         m_scroll->setWidget(materialTabs);
         delete propertyTabs;
@@ -373,6 +389,11 @@ PhysicsInput::~PhysicsInput()
     delete m_unusedContactPage;
 }
 
+QScrollArea* PhysicsInput::scrollArea() const
+{
+    return m_scroll;
+}
+
 bool PhysicsInput::shows(Kind kind) const
 {
     switch (kind) {
@@ -400,29 +421,159 @@ QWidget* PhysicsInput::buildPropertyPage(Kind kind)
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
     grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    static const char* const headers[] = {"Density [kg/m^3]",
-                                          "Density [kg/m^3], Dyn. Viscosity [kg/(ms)]",
-                                          "Perm. X, Y, Z [m^2]",
-                                          "Material Law",
-                                          "Long., Trans. 1, Trans. 2 [W/(m K)]",
-                                          "Long., Trans. 1, Trans. 2 [S/m]",
-                                          "Diffusivity [m^2/s]"};
-    grid->addWidget(new QLabel(QString::fromLatin1(headers[kind])), 0, 0);
-    // Laws hold no temperature range: their second column is the constants.
-    auto* rangeHeader = new QLabel(kind == Mechanics ? QStringLiteral("Parameters") : rangeHeaderText(degreesCelsius()));
-    if (kind != Mechanics)
-        m_rangeHeaders.push_back(rangeHeader);
-    grid->addWidget(rangeHeader, 0, 1);
+    auto header = [&](const QString& text, int column, const QString& tip = QString()) {
+        auto* label = new QLabel(text);
+        label->setToolTip(tip);
+        grid->addWidget(label, 0, column);
+        return label;
+    };
+    auto densityHeader = [&] {
+        auto* sub = new QGridLayout;
+        sub->addWidget(new QLabel(QStringLiteral("Density")), 0, 0);
+        auto* box = new DensityUnitBox;
+        sub->addWidget(box, 0, 1);
+        grid->addLayout(sub, 0, 0);
+        return box;
+    };
+    auto rangeHeader = [&](int column, const QString& tip) {
+        m_rangeHeaders.push_back(header(rangeHeaderText(degreesCelsius()), column, tip));
+    };
+    if (kind == Mechanics) {
+        header(QStringLiteral("E [GPa]"), 2,
+               QStringLiteral("The Elastic Modulus (Young's Modulus) is always nonnegative.\nSet the elastic modulus "
+                              "to zero for excluding the material from computations."));
+        header(QStringLiteral("v"), 3,
+               QStringLiteral("The Poisson Ratio is always in ]-1,0.5[ for isotropic materials.\nValues below 0.0 "
+                              "are not yet validated."));
+        header(QStringLiteral("G [GPa]"), 4, QStringLiteral("Shear Modulus"));
+        header(QStringLiteral("a [1/K]"), 5, QStringLiteral("Linear coefficient of thermal expansion."));
+        m_rowGroups[kind] = new InputGroup(this);
+        for (int id = 0; id < materialCount; ++id) {
+            auto* input = new MechanicsInputSelectorWidget(m_rowGroups[kind],
+                                                           perIdKey(id) + QLatin1String(kindKeys[kind]));
+            mechanicsInputs[std::size_t(id)] = input;
+            input->addToLayout(grid, id + 1, 0);
+            input->setPresent(m_rowPresent[std::size_t(id)]);
+        }
+        return page;
+    }
+    const QString rangeTip = QStringLiteral("Temperature range for which the %1 defined in the material data-base.");
+    const QString square = QString(QChar(0xb2));
+    m_rowGroups[kind] = new InputGroup(this);
+    InputGroup* group = m_rowGroups[kind];
+    const int rowHeight = getLabelHeight() + 4;
     for (int id = 0; id < materialCount; ++id) {
-        auto* value = new QLabel;
-        value->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Preferred);
-        grid->addWidget(value, id + 1, 0);
-        m_rows[id].display[kind] = value;
-        auto* range = new QLabel;
-        grid->addWidget(range, id + 1, 1);
-        m_rows[id].range[kind] = range;
+        const QString key = perIdKey(id) + QLatin1String(kindKeys[kind]);
+        PropertyRow* input = nullptr;
+        switch (kind) {
+        case SolidDensity:
+            input = solidInputs[id] = new SolidTypeInput(group, key);
+            break;
+        case Fluid:
+            input = fluidInputs[id] = new FluidTypeInput(group, key);
+            connect(fluidInputs[id], &FluidTypeInput::manualFlChanged, this, &PhysicsInput::setChooseFluidTypes);
+            break;
+        case Permeability:
+            input = permeabilityInputs[id] = new PermeabilityInput(group, key);
+            break;
+        case Thermal:
+        case Electrical: {
+            const QString unit = kind == Thermal ? QStringLiteral("W/(m K)") : QStringLiteral("S/m");
+            auto* conductivity = new ConductivityInput(group, QString(), key, unit);
+            conductivity->setRowHeight(rowHeight);
+            connect(conductivity, &ConductivityInput::manualConChanged, this, &PhysicsInput::setChooseFluidTypes);
+            (kind == Thermal ? thermalInputs : electricalInputs)[id] = conductivity;
+            input = conductivity;
+            break;
+        }
+        case Diffusion:
+            input = diffusivityInputs[id] = new DiffusivityInput(group, key);
+            break;
+        default:
+            break;
+        }
+        input->addToLayout(grid, id + 1, 0);
+        input->setPresent(m_rowPresent[std::size_t(id)]);
+    }
+    switch (kind) {
+    case SolidDensity:
+        solidDensityUnit = densityHeader();
+        for (SolidTypeInput* input : solidInputs)
+            connect(solidDensityUnit, &DensityUnitBox::unitChanged, input, &SolidTypeInput::setUnit);
+        rangeHeader(1, rangeTip.arg(QStringLiteral("solid properties are")));
+        break;
+    case Fluid:
+        fluidDensityUnit = densityHeader();
+        for (FluidTypeInput* input : fluidInputs)
+            connect(fluidDensityUnit, &DensityUnitBox::unitChanged, input, &FluidTypeInput::setUnit);
+        header(QStringLiteral("Dyn. Viscosity [kg/(ms)]"), 1, QStringLiteral("Dynamic Viscosity"));
+        rangeHeader(2, rangeTip.arg(QStringLiteral("fluid properties are")));
+        break;
+    case Permeability:
+        header(QStringLiteral("Perm. X [m") + square + QLatin1Char(']'), 3);
+        header(QStringLiteral("Perm. Y [m") + square + QLatin1Char(']'), 4);
+        header(QStringLiteral("Perm. Z [m") + square + QLatin1Char(']'), 5);
+        rangeHeader(6, rangeTip.arg(QStringLiteral("fluid properties are")));
+        break;
+    case Thermal:
+    case Electrical: {
+        const QString unit = kind == Thermal ? QStringLiteral("W/(m K)") : QStringLiteral("S/m");
+        const QString transversal = QStringLiteral("Conductivity in transversal direction.");
+        header(QStringLiteral("Long. [") + unit + QLatin1Char(']'), 4,
+               QStringLiteral("Conductivity in longitudinal direction."));
+        header(QStringLiteral("Trans. 1 [") + unit + QLatin1Char(']'), 5, transversal);
+        header(QStringLiteral("Trans. 2 [") + unit + QLatin1Char(']'), 6, transversal);
+        rangeHeader(7, rangeTip.arg(kind == Thermal ? QStringLiteral("thermal conductivity is")
+                                                    : QStringLiteral("electrical conductivity is")));
+        break;
+    }
+    case Diffusion:
+        header(QStringLiteral("Diffusivity [m") + square + QStringLiteral("/s]"), 0);
+        rangeHeader(1, rangeTip.arg(QStringLiteral("diffusion coefficient is")));
+        break;
+    default:
+        break;
     }
     return page;
+}
+
+QStringList PhysicsInput::recordTexts(Row row, Kind kind, int unit)
+{
+    auto conductivity = [&](ConductivityProperty& k) {
+        return QStringList{
+            valueText(k, [&] { return number(k.value(0)) + ", " + number(k.value(1)) + ", " + number(k.value(2)); }),
+            rangeText(k, unit)};
+    };
+    switch (kind) {
+    case SolidDensity:
+        return {valueText(row.density, [&] { return number(row.density.value()); }), rangeText(row.density, unit)};
+    case Fluid:
+        return {valueText(row.fluid,
+                          [&] { return number(row.fluid.density()) + ", " + number(row.fluid.viscosity()); }),
+                rangeText(row.fluid, unit)};
+    case Permeability:
+        return {valueText(row.permeability,
+                          [&] {
+                              return number(row.permeability.component(0)) + ", "
+                                     + number(row.permeability.component(1)) + ", "
+                                     + number(row.permeability.component(2));
+                          }),
+                rangeText(row.permeability, unit)};
+    case Mechanics: {
+        const int current = row.mechanics.currentIndex();
+        if (current >= 0 && current < row.mechanics.count())
+            return {lawTypeText(row.mechanics.entry(current)), lawValuesText(row.mechanics.entry(current))};
+        return {QStringLiteral("not defined"), QStringLiteral("-")};
+    }
+    case Thermal:
+        return conductivity(row.thermal);
+    case Electrical:
+        return conductivity(row.electrical);
+    case Diffusion:
+        return {valueText(row.diffusion, [&] { return number(row.diffusion.value()); }), rangeText(row.diffusion, unit)};
+    default:
+        return {};
+    }
 }
 
 void PhysicsInput::redraw(int id)
@@ -430,34 +581,60 @@ void PhysicsInput::redraw(int id)
     const ConstituentMaterial& material = m_materials[std::size_t(id)];
     materialChoosers[id]->slotSetMaterial(material);
     Row& row = m_rows[std::size_t(id)];
-    auto show = [&](Kind kind, const QString& value, const QString& range) {
-        QLabel* label = row.display[kind];
-        if (!label)
+    const std::size_t i = std::size_t(id);
+    if (mechanicsInputs[i])
+        mechanicsInputs[i]->setMechanicalProperties(row.mechanics);
+    // The rows keep the temperature the panel gave them, which is the records'.
+    if (solidInputs[i])
+        solidInputs[i]->setDensity(row.density);
+    if (fluidInputs[i])
+        fluidInputs[i]->setFluidProperties(row.fluid);
+    if (permeabilityInputs[i])
+        permeabilityInputs[i]->setPermeability(row.permeability);
+    if (thermalInputs[i])
+        thermalInputs[i]->setConductivity(row.thermal);
+    if (electricalInputs[i])
+        electricalInputs[i]->setConductivity(row.electrical);
+    if (diffusivityInputs[i])
+        diffusivityInputs[i]->setDiffusivity(row.diffusion);
+}
+
+void PhysicsInput::takeShownValues(int id)
+{
+    const std::size_t i = std::size_t(id);
+    Row& row = m_rows[i];
+    // Only manual rows hold typed values; the others show their record. A
+    // hidden row's edits are not refreshed, so their text says nothing.
+    auto take = [](auto& record, auto* input, auto current) {
+        if (!input || (input->hideAbsent() && !input->present()))
             return;
-        label->setText(value);
-        row.range[kind]->setText(range);
+        auto shown = (input->*current)();
+        if (shown.state() == PropertyState::Manual)
+            record = shown;
     };
-    show(SolidDensity, valueText(row.density, [&] { return number(row.density.value()); }), rangeText(row.density, m_temperatureUnit));
-    show(Fluid, valueText(row.fluid, [&] { return number(row.fluid.density()) + ", " + number(row.fluid.viscosity()); }),
-         rangeText(row.fluid, m_temperatureUnit));
-    show(Permeability,
-         valueText(row.permeability,
-                   [&] {
-                       return number(row.permeability.component(0)) + ", " + number(row.permeability.component(1))
-                              + ", " + number(row.permeability.component(2));
-                   }),
-         rangeText(row.permeability, m_temperatureUnit));
-    auto conductivity = [&](ConductivityProperty& k) {
-        return valueText(k, [&] { return number(k.value(0)) + ", " + number(k.value(1)) + ", " + number(k.value(2)); });
-    };
-    const int current = row.mechanics.currentIndex();
-    if (current >= 0 && current < row.mechanics.count())
-        show(Mechanics, lawTypeText(row.mechanics.entry(current)), lawValuesText(row.mechanics.entry(current)));
-    else
-        show(Mechanics, QStringLiteral("not defined"), QStringLiteral("-"));
-    show(Thermal, conductivity(row.thermal), rangeText(row.thermal, m_temperatureUnit));
-    show(Electrical, conductivity(row.electrical), rangeText(row.electrical, m_temperatureUnit));
-    show(Diffusion, valueText(row.diffusion, [&] { return number(row.diffusion.value()); }), rangeText(row.diffusion, m_temperatureUnit));
+    take(row.density, solidInputs[i], &SolidTypeInput::currentDensity);
+    take(row.fluid, fluidInputs[i], &FluidTypeInput::currentFluidProperties);
+    take(row.permeability, permeabilityInputs[i], &PermeabilityInput::currentPermeability);
+    take(row.thermal, thermalInputs[i], &ConductivityInput::currentConductivity);
+    take(row.electrical, electricalInputs[i], &ConductivityInput::currentConductivity);
+    take(row.diffusion, diffusivityInputs[i], &DiffusivityInput::currentDiffusivity);
+    if (mechanicsInputs[i] && !(m_structureMaterialsOnly && !m_rowPresent[i])) {
+        MechanicalProperties shown = mechanicsInputs[i]->currentMechanicalProperties();
+        if (shown.count() == row.mechanics.count() && shown.count() > 0) {
+            // The law the user selected; its typed values only when manual.
+            const int k = shown.currentIndex();
+            if (shown.entry(k).state() == PropertyState::Manual)
+                row.mechanics = shown;
+            else
+                row.mechanics.setCurrentIndex(k);
+        }
+    }
+}
+
+void PhysicsInput::takeAllShownValues()
+{
+    for (int id = 0; id < materialCount; ++id)
+        takeShownValues(id);
 }
 
 void PhysicsInput::readPhaseFluid(MaterialChooserInput* chooser, SettingsMap& map, const QString& key)
@@ -482,6 +659,7 @@ QString PhysicsInput::perIdKey(int id)
 
 void PhysicsInput::write(SettingsMap& map)
 {
+    takeAllShownValues();
     if (!m_keyPrefix.isEmpty())
         map.push(m_keyPrefix);
     m_mainGroup->write(map);
@@ -600,6 +778,9 @@ void PhysicsInput::read(SettingsMap& map)
                 readKeepingTemperature(row.diffusion, map, key + QLatin1String(kindKeys[Diffusion]));
         }
     }
+    // The rows show the records read before anything takes their values back.
+    for (int id = 0; id < materialCount; ++id)
+        redraw(id);
     if (m_twoPhase) {
         // The choosers' reactions would copy their fluids onto the IDs just read.
         const QSignalBlocker invadingBlocker(invadingFluid);
@@ -663,6 +844,7 @@ void PhysicsInput::resetToNotDefined(int id)
 
 bool PhysicsInput::check(QString& message)
 {
+    takeAllShownValues();
     if (!m_mainGroup->check(message))
         return false;
     if (m_twoPhase && !m_twoPhaseGroup->check(message))
@@ -845,10 +1027,8 @@ QString PhysicsInput::lawValuesText(const MaterialLaw& law)
 QStringList PhysicsInput::rowTexts(const QString& tabTitle, int id) const
 {
     for (int kind = 0; kind < KindCount; ++kind) {
-        if (QLatin1String(kindTitles[kind]) != tabTitle || !shows(Kind(kind)))
-            continue;
-        const Row& row = m_rows[std::size_t(id)];
-        return {row.display[std::size_t(kind)]->text(), row.range[std::size_t(kind)]->text()};
+        if (QLatin1String(kindTitles[kind]) == tabTitle && shows(Kind(kind)))
+            return recordTexts(m_rows[std::size_t(id)], Kind(kind), m_temperatureUnit);
     }
     return {};
 }
@@ -959,30 +1139,56 @@ void PhysicsInput::updateAllMaterials()
     const VG* structure = host ? host->structure() : nullptr;
     for (int id = 0; id < materialCount; ++id) {
         const bool present = structure && structure->voxelCount(id) != 0;
-        // IDs the structure does not use are greyed, or left out while only
-        // the structure's materials are listed.
         const bool hidden = m_structureMaterialsOnly && !present;
-        // A phase ID's material follows the invading or replaced chooser.
-        materialChoosers[id]->setGUIMode(hidden ? Hidden : isPhaseMaterialID(id) ? Fixed : present ? Active : Inactive);
+        applyRowModes(id, structure);
         idLabels[id]->setHidden(hidden);
-        useMarks[id]->setVisible(m_chooseFluid && !hidden);
-        wettingMarks[id]->setVisible(m_twoPhase && !hidden);
-        nonWettingMarks[id]->setVisible(m_twoPhase && !hidden);
         contactAngles[id]->setPresent(present);
-        for (int kind = 0; kind < KindCount; ++kind) {
-            Row& row = m_rows[std::size_t(id)];
-            if (row.display[std::size_t(kind)])
-                row.display[std::size_t(kind)]->setHidden(hidden);
-            if (row.range[std::size_t(kind)])
-                row.range[std::size_t(kind)]->setHidden(hidden);
+        const std::size_t i = std::size_t(id);
+        Row& row = m_rows[i];
+        if (mechanicsInputs[i])
+            mechanicsInputs[i]->setHideAbsent(m_structureMaterialsOnly);
+        PropertyRow* const inputs[] = {solidInputs[i],   fluidInputs[i],      permeabilityInputs[i],
+                                       thermalInputs[i], electricalInputs[i], diffusivityInputs[i]};
+        for (PropertyRow* input : inputs) {
+            if (input)
+                input->setHideAbsent(m_structureMaterialsOnly);
         }
     }
     noGeometryLabel->setVisible(m_structureMaterialsOnly && !structure);
     setChooseFluidTypes();
 }
 
+void PhysicsInput::applyRowModes(int id, const VG* structure)
+{
+    const bool present = structure && structure->voxelCount(id) != 0;
+    // IDs the structure does not use are greyed, or left out while only the
+    // structure's materials are listed.
+    const bool hidden = m_structureMaterialsOnly && !present;
+    // A phase ID's material follows the invading or replaced chooser, so the
+    // user must not pick another one in its row.
+    MaterialChooserInput* chooser = materialChoosers[std::size_t(id)];
+    chooser->setGUIMode(isPhaseMaterialID(id) ? Fixed : present ? Active : hidden ? Hidden : Inactive);
+    const ConstituentMaterial material = chooser->getMaterial();
+    // Without property tabs a pore counts as a fluid even without a name.
+    const bool fluid = m_noPropertyTab ? material.materialType == 0 : material.hasFluid == 1;
+    const bool markShown = fluid && !hidden;
+    useMarks[std::size_t(id)]->setVisible(m_chooseFluid && markShown);
+    wettingMarks[std::size_t(id)]->setVisible(m_twoPhase && markShown);
+    nonWettingMarks[std::size_t(id)]->setVisible(m_twoPhase && markShown);
+}
+
 void PhysicsInput::tempChanged(double celsius)
 {
+    takeAllShownValues();
+    for (int id = 0; id < materialCount; ++id) {
+        const std::size_t i = std::size_t(id);
+        PropertyRow* const inputs[] = {solidInputs[i],   fluidInputs[i],      permeabilityInputs[i],
+                                       thermalInputs[i], electricalInputs[i], diffusivityInputs[i]};
+        for (PropertyRow* input : inputs) {
+            if (input)
+                input->setTemperature(celsius);
+        }
+    }
     for (Row& row : m_rows) {
         row.density.setTemperature(celsius);
         row.fluid.setTemperature(celsius);
@@ -998,6 +1204,7 @@ void PhysicsInput::tempChanged(double celsius)
 
 void PhysicsInput::setChooseFluidTypes()
 {
+    takeAllShownValues();
     m_fluidNames.clear();
     m_fluidEntries.clear();
     m_fluidIDs.clear();
@@ -1243,7 +1450,13 @@ void PhysicsInput::materialChanged(int id)
 {
     if (id < 0 || id >= materialCount)
         return;
+    // A manual material keeps what was typed into its rows.
+    takeShownValues(id);
     MaterialChooserInput* chooser = materialChoosers[std::size_t(id)];
+    {
+        ConstituentMaterialsHost* host = ConstituentMaterialsHost::instance();
+        applyRowModes(id, host ? host->structure() : nullptr);
+    }
     int so = -1;
     int po = -1;
     int fl = -1;
@@ -1400,9 +1613,19 @@ void PhysicsInput::setMechanicalProperties(int i, const ConstituentMaterial& ma,
 
 void PhysicsInput::tempUnitChanged(const QString& unit)
 {
+    takeAllShownValues();
     m_temperatureUnit = unit == QLatin1String("K") ? 0 : unit == degreesCelsius() ? 1 : 2;
     for (QLabel* header : m_rangeHeaders)
         header->setText(rangeHeaderText(unit));
+    for (int id = 0; id < materialCount; ++id) {
+        const std::size_t i = std::size_t(id);
+        PropertyRow* const inputs[] = {solidInputs[i],   fluidInputs[i],      permeabilityInputs[i],
+                                       thermalInputs[i], electricalInputs[i], diffusivityInputs[i]};
+        for (PropertyRow* input : inputs) {
+            if (input)
+                input->setTemperatureUnit(unit);
+        }
+    }
     for (int id = 0; id < materialCount; ++id)
         redraw(id);
 }

@@ -29,11 +29,18 @@ namespace tessaro {
 class ComboInput;
 class ConductivityInput;
 class ContactAngleInput;
+class DensityUnitBox;
+class DiffusivityInput;
 class DoubleInput;
+class FluidTypeInput;
+class PermeabilityInput;
+class SolidTypeInput;
 class InputGroup;
 class WettingModelInput;
 class MaterialChooserInput;
+class MechanicsInputSelectorWidget;
 class TemperatureUnitBox;
+class VG;
 
 // The constituent-materials panel of the solver dialogs: per material ID 0 to
 // 15 the material and, on one tab per physical property the simulation needs,
@@ -42,10 +49,10 @@ class TemperatureUnitBox;
 // member of its dialog's input group, under its key prefix.
 //
 // Each ID's material is chosen in its row; the property values follow the
-// material from the data base view and are shown read-only, as records:
-// this panel holds no value edits yet. With mechanics the elastic-properties
-// tab shows each ID's current material law and the panel carries the law
-// lists. With twoPhase it offers the invading and replaced fluids, the
+// material from the data base view. A manual material's values are typed
+// into its property rows, which the panel takes back before it writes,
+// checks or compares them. With mechanics the elastic-properties tab offers
+// each ID's laws, and a manual solid's current law is typed in. With twoPhase it offers the invading and replaced fluids, the
 // wetting model and the wetting and non-wetting phase marks; with
 // withContactAngle one contact-angle row per ID.
 class PhysicsInput : public QObject, public DialogInput
@@ -119,12 +126,24 @@ public:
     std::array<QLabel*, materialCount> idLabels{};
     std::array<MaterialChooserInput*, materialCount> materialChoosers{};
     std::array<QCheckBox*, materialCount> useMarks{};
+    // The property rows of the tabs the panel shows; null for the others.
+    std::array<SolidTypeInput*, materialCount> solidInputs{};
+    std::array<FluidTypeInput*, materialCount> fluidInputs{};
+    std::array<PermeabilityInput*, materialCount> permeabilityInputs{};
+    std::array<ConductivityInput*, materialCount> thermalInputs{};
+    std::array<ConductivityInput*, materialCount> electricalInputs{};
+    std::array<DiffusivityInput*, materialCount> diffusivityInputs{};
+    std::array<MechanicsInputSelectorWidget*, materialCount> mechanicsInputs{};
+    // On the solid-density and the fluid page; null without the page.
+    DensityUnitBox* solidDensityUnit = nullptr;
+    DensityUnitBox* fluidDensityUnit = nullptr;
     // "+" while only the structure's materials are listed, "-" while all are.
     QPushButton* hideMaterialsButton = nullptr;
     // Shown with chooseFluid; runs the installed set-all-fluids host.
     QPushButton* setAllFluidsButton = nullptr;
     QPushButton* editDataBaseButton = nullptr;
     QLabel* noGeometryLabel = nullptr;
+    QScrollArea* scrollArea() const;
 
     // Two-phase parts.
     std::array<QCheckBox*, materialCount> wettingMarks{};
@@ -224,13 +243,18 @@ private:
         ConductivityProperty thermal;
         ConductivityProperty electrical;
         DiffusivityProperty diffusion;
-        std::array<QLabel*, KindCount> display{};
-        std::array<QLabel*, KindCount> range{};
     };
 
     bool shows(Kind kind) const;
     QWidget* buildPropertyPage(Kind kind);
     void redraw(int id);
+    // The values typed into the ID's manual rows into its records.
+    void takeShownValues(int id);
+    void takeAllShownValues();
+    static QStringList recordTexts(Row row, Kind kind, int unit);
+    // The GUI modes of the ID's chooser and marks by the structure, the
+    // listing flag, the phase assignment and the ID's material.
+    void applyRowModes(int id, const VG* structure);
     void resetToNotDefined(int id);
     static QString perIdKey(int id);
     static void readPhaseFluid(MaterialChooserInput* chooser, SettingsMap& map, const QString& key);
@@ -253,6 +277,9 @@ private:
     bool m_structureMaterialsOnly = false;
 
     InputGroup* m_mainGroup = nullptr;
+    std::array<InputGroup*, KindCount> m_rowGroups{};
+    // Whether the structure in memory at construction uses the ID.
+    std::array<bool, materialCount> m_rowPresent{};
     InputGroup* m_chosenFluidGroup = nullptr;
     InputGroup* m_contactAngleGroup = nullptr;
     InputGroup* m_contactModeGroup = nullptr;

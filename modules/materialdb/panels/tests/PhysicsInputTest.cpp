@@ -17,15 +17,25 @@
 #include "structure/grid/VG.h"
 #include "modules/materialdb/tests/DataBaseFixture.h"
 #include "gui/inputs/ComboInput.h"
+#include "gui/inputs/DensityUnitBox.h"
+#include "modules/materialdb/widgets/DiffusivityInput.h"
+#include "modules/materialdb/widgets/ElasticPropertiesInput.h"
+#include "modules/materialdb/widgets/MechanicsInputSelectorWidget.h"
+#include "modules/materialdb/widgets/FluidTypeInput.h"
+#include "modules/materialdb/widgets/PermeabilityInput.h"
+#include "modules/materialdb/widgets/SolidTypeInput.h"
 #include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/TemperatureUnitBox.h"
+#include "gui/util/TextMetrics.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QWidget>
@@ -1099,6 +1109,209 @@ TEST_F(PhysicsInputTwoPhaseTest, TakingOverAResultAssignsThePhasesPerId)
     EXPECT_EQ(panel->wettingModel->wettability().index(), 0);
 }
 
+
+TEST_F(PhysicsInputTwoPhaseTest, PhaseIdsShowTheirMaterialFixedAndOnlyFluidsCarryMarks)
+{
+    PhysicsInput* panel = makeTwoPhasePanel();
+    panel->setTwoPhaseMode(true, true);
+    assignStructure(panel);
+    // The solid ID 2 carries no phase mark, the fluids do.
+    for (int id = 0; id < 4; ++id) {
+        EXPECT_EQ(panel->wettingMarks[std::size_t(id)]->isHidden(), id == 2) << id;
+        EXPECT_EQ(panel->nonWettingMarks[std::size_t(id)]->isHidden(), id == 2) << id;
+    }
+
+    SettingsMap result;
+    result.push(QStringLiteral("ConstituentMaterials"));
+    fluidOf("Water").write(result, QStringLiteral("Material00"));
+    fluidOf("Air").write(result, QStringLiteral("Material01"));
+    result.put(QStringLiteral("InvadingFluid:Fluid"), QStringLiteral("Air"), QString());
+    result.put(QStringLiteral("ReplacedFluid:Fluid"), QStringLiteral("Water"), QString());
+    result.pop(1);
+    panel->takeOverTwoPhaseMaterials(result);
+    MaterialChooserInput* phaseRow = panel->materialChoosers[1];
+    // Fixed: the name stands as a label, the button that opens the chooser is gone.
+    EXPECT_TRUE(phaseRow->isHidden());
+    EXPECT_FALSE(phaseRow->fixedLabel->isHidden());
+    EXPECT_EQ(phaseRow->fixedLabel->text(), QStringLiteral("Air (Fluid)"));
+    // ID 2 became undefined and holds no phase: its row stays choosable.
+    EXPECT_FALSE(panel->materialChoosers[2]->isHidden());
+    EXPECT_TRUE(panel->wettingMarks[2]->isHidden());
+
+    // The row follows the invading chooser and stays fixed.
+    panel->invadingFluid->setMaterial(fluidOf("Water"));
+    EXPECT_TRUE(phaseRow->isHidden());
+    EXPECT_EQ(phaseRow->fixedLabel->text(), QStringLiteral("Water (Fluid)"));
+}
+
+// Typing as the user does: every key press changes the edit's text.
+void typeInto(QLineEdit* edit, const char* text)
+{
+    ASSERT_TRUE(edit);
+    ASSERT_TRUE(edit->isVisibleTo(edit->parentWidget())) << "the row shows no edit";
+    edit->clear();
+    for (const char* c = text; *c; ++c)
+        edit->insert(QString(QLatin1Char(*c)));
+}
+
+TEST_F(PhysicsInputStructureTest, TypedManualValuesAreWrittenUnderTheRowKeysAndReadBack)
+{
+    host.fill();
+    group = std::make_unique<InputGroup>(nullptr);
+    // Solid density, fluid, permeability, thermal, diffusion and the chosen fluid.
+    auto* panel = new PhysicsInput(group.get(), QStringLiteral("ConstituentMaterials"), true, true, true, false,
+                                   false, true, true, true, true, false, false);
+    page = std::make_unique<QWidget>();
+    panel->addToLayout(new QGridLayout(page.get()), 0, 0);
+    page->show();
+    ConstituentMaterial porousManual;
+    porousManual.setManualPorous();
+    panel->materialChoosers[0]->setMaterial(manualFluidPore());
+    panel->materialChoosers[2]->setMaterial(porousManual);
+
+    // The fluid in g/cm3: 0.9982 is stored as 998.2 kg/m3.
+    panel->fluidDensityUnit->setCurrentIndex(1);
+    typeInto(panel->fluidInputs[0]->valueEdit(0), "0.9982");
+    typeInto(panel->fluidInputs[0]->valueEdit(1), "0.002");
+    typeInto(panel->thermalInputs[0]->valueEdit(0), "0.6");
+    typeInto(panel->solidInputs[2]->valueEdit(0), "1500");
+    typeInto(panel->permeabilityInputs[2]->valueEdit(0), "1e-11");
+    typeInto(panel->diffusivityInputs[2]->valueEdit(0), "2e-05");
+
+    SettingsMap map;
+    panel->write(map);
+    map.push(QStringLiteral("ConstituentMaterials"));
+    auto readBlock = [&](auto record, const char* key) {
+        record.read(map, PresentRelease, QString::fromLatin1(key));
+        EXPECT_EQ(record.state(), PropertyState::Manual) << key;
+        return record;
+    };
+    FluidProperties water = readBlock(FluidProperties(), "Material00:FluidProperties");
+    EXPECT_DOUBLE_EQ(water.density(), 998.2);
+    EXPECT_DOUBLE_EQ(water.viscosity(), 0.002);
+    ConductivityProperty k = readBlock(ConductivityProperty(), "Material00:ThermalConductivity");
+    EXPECT_DOUBLE_EQ(k.value(0), 0.6);
+    EXPECT_DOUBLE_EQ(readBlock(DensityProperty(), "Material02:SolidProperties").value(), 1500.0);
+    EXPECT_DOUBLE_EQ(readBlock(PermeabilityProperty(), "Material02:Permeability").component(0), 1e-11);
+    EXPECT_DOUBLE_EQ(readBlock(DiffusivityProperty(), "Material02:DiffusionCoefficient").value(), 2e-5);
+    // The chosen fluid carries the typed values too.
+    EXPECT_DOUBLE_EQ(map.getDouble(QStringLiteral("ChosenFluid:Density")), 998.2);
+    EXPECT_DOUBLE_EQ(map.getDouble(QStringLiteral("ChosenFluid:Viscosity")), 0.002);
+    map.pop(1);
+
+    // A second panel shows the written values in its edits.
+    InputGroup otherGroup(nullptr);
+    auto* other = new PhysicsInput(&otherGroup, QStringLiteral("ConstituentMaterials"), true, true, true, false,
+                                   false, true, true, true, true, false, false);
+    QWidget otherPage;
+    other->addToLayout(new QGridLayout(&otherPage), 0, 0);
+    other->read(map);
+    EXPECT_EQ(other->fluidInputs[0]->valueEdit(0)->text(), QStringLiteral("998.2"));
+    EXPECT_EQ(other->fluidInputs[0]->valueEdit(1)->text(), QStringLiteral("0.002"));
+    EXPECT_EQ(other->thermalInputs[0]->valueEdit(0)->text(), QStringLiteral("0.6"));
+    EXPECT_EQ(other->solidInputs[2]->valueEdit(0)->text(), QStringLiteral("1500"));
+    EXPECT_EQ(other->permeabilityInputs[2]->valueEdit(0)->text(), QStringLiteral("1e-11"));
+    EXPECT_EQ(other->diffusivityInputs[2]->valueEdit(0)->text(), QStringLiteral("2e-05"));
+    // A new material of the row keeps what was typed, as a manual material does.
+    panel->materialChoosers[0]->setMaterial(manualFluidPore());
+    EXPECT_EQ(panel->rowTexts(QStringLiteral("Fluid Density/Viscosity"), 0)[0], QStringLiteral("998.2, 0.002"));
+}
+
+TEST_F(PhysicsInputStructureTest, RowsKnowTheirPresenceAndShowWhatTheMaterialImplies)
+{
+    host.fill();
+    group = std::make_unique<InputGroup>(nullptr);
+    auto* panel = new PhysicsInput(group.get(), QStringLiteral("ConstituentMaterials"), true, true, false, false,
+                                   false, false, false, false, false, false, false);
+    page = std::make_unique<QWidget>();
+    panel->addToLayout(new QGridLayout(page.get()), 0, 0);
+    // The structure uses IDs 0 and 2.
+    for (int id = 0; id < PhysicsInput::materialCount; ++id)
+        EXPECT_EQ(panel->solidInputs[std::size_t(id)]->present(), id == 0 || id == 2) << id;
+    // A pore: density fixed at 0, shown as a label; a manual solid: an edit.
+    ConstituentMaterial pore;
+    pore.setPore();
+    panel->materialChoosers[0]->setMaterial(pore);
+    panel->materialChoosers[2]->setMaterial(manualSolid());
+    SolidTypeInput* poreRow = panel->solidInputs[0];
+    EXPECT_TRUE(poreRow->valueEdit(0)->isHidden());
+    EXPECT_FALSE(poreRow->valueLabel(0)->isHidden());
+    EXPECT_EQ(poreRow->valueLabel(0)->text(), QStringLiteral("0"));
+    EXPECT_FALSE(panel->solidInputs[2]->valueEdit(0)->isHidden());
+    EXPECT_EQ(panel->fluidInputs[2]->valueLabel(0)->text(), QStringLiteral("not defined"));
+}
+
+TEST_F(PhysicsInputStructureTest, ScrollAreaLeavesRoomForTheTwoPhaseInputs)
+{
+    for (bool twoPhase : {false, true}) {
+        InputGroup panelGroup(nullptr);
+        auto* panel = new PhysicsInput(&panelGroup, QString(), false, true, false, false, false, false, false,
+                                       !twoPhase, false, twoPhase, false);
+        QWidget panelPage;
+        panel->addToLayout(new QGridLayout(&panelPage), 0, 0);
+        EXPECT_EQ(panel->scrollArea()->minimumHeight(), (twoPhase ? 15 : 20) * getLineEditHeight()) << twoPhase;
+        EXPECT_EQ(panel->scrollArea()->minimumWidth(), 45 * getLabelHeight()) << twoPhase;
+    }
+}
+
+TEST_F(PhysicsInputStructureTest, AManualSolidsTypedLawIsWrittenAndReadBack)
+{
+    host.fill();
+    group = std::make_unique<InputGroup>(nullptr);
+    auto* panel = new PhysicsInput(group.get(), QStringLiteral("ConstituentMaterials"), false, false, false, true,
+                                   false, false, false, false, false, false, false);
+    page = std::make_unique<QWidget>();
+    panel->addToLayout(new QGridLayout(page.get()), 0, 0);
+    page->show();
+    panel->materialChoosers[0]->setMaterial(manualSolid());
+    ElasticPropertiesInput* elastic = panel->mechanicsInputs[0]->elasticInput();
+    typeInto(elastic->valueEdit(0), "70");
+    typeInto(elastic->valueEdit(1), "0.22");
+
+    SettingsMap map;
+    panel->write(map);
+    MechanicalProperties laws;
+    laws.read(map, PresentRelease, QStringLiteral("ConstituentMaterials:Material00:MechanicalProperties"));
+    ASSERT_EQ(laws.count(), 1);
+    EXPECT_DOUBLE_EQ(laws.entry(0).youngsModuli()[0], 70.0);
+    EXPECT_DOUBLE_EQ(laws.entry(0).poissonRatios()[0], 0.22);
+
+    InputGroup otherGroup(nullptr);
+    auto* other = new PhysicsInput(&otherGroup, QStringLiteral("ConstituentMaterials"), false, false, false, true,
+                                   false, false, false, false, false, false, false);
+    QWidget otherPage;
+    other->addToLayout(new QGridLayout(&otherPage), 0, 0);
+    other->read(map);
+    // Stored laws carry no state: they come back as fixed values.
+    const MaterialLaw shown = other->mechanicsInputs[0]->currentMechanicalProperties().entry(0);
+    EXPECT_DOUBLE_EQ(shown.youngsModuli()[0], 70.0);
+    EXPECT_DOUBLE_EQ(shown.poissonRatios()[0], 0.22);
+    EXPECT_EQ(other->mechanicsInputs[0]->elasticInput()->valueLabel(0)->text(), QStringLiteral("70"));
+}
+
+TEST_F(PhysicsInputStructureTest, ARowsModesFollowItsMaterialAndTheStructureWhenItChanges)
+{
+    PhysicsInput* panel = makePanel();
+    ConstituentMaterial water;
+    water.makeFluid(QStringLiteral("Water"));
+    ConstituentMaterial glass;
+    glass.setManualSolid();
+    panel->materialChoosers[0]->setMaterial(water);
+    panel->materialChoosers[1]->setMaterial(glass);
+    EXPECT_FALSE(panel->useMarks[0]->isHidden());
+    // A solid is never the chosen fluid: no use mark.
+    EXPECT_TRUE(panel->useMarks[1]->isHidden());
+    EXPECT_TRUE(greyed(panel, 0));
+
+    // A structure loaded after the panel was built: the next change of a
+    // row's material makes the row active when the structure uses its ID.
+    host.fill();
+    panel->materialChoosers[0]->setMaterial(glass);
+    EXPECT_FALSE(greyed(panel, 0));
+    EXPECT_TRUE(panel->useMarks[0]->isHidden());
+    panel->materialChoosers[3]->setMaterial(water);
+    EXPECT_TRUE(greyed(panel, 3));
+}
 
 TEST_F(PhysicsInputTwoPhaseTest, PhaseConductivitiesFollowTheFluidsAndManualFluidsSplitByThem)
 {
