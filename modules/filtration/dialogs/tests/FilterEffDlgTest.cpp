@@ -21,6 +21,7 @@
 #include "solverrun/inputs/widgets/CheckedFileInput.h"
 #include "solverrun/solvers/widgets/ParallelDataInput.h"
 #include "structure/grid/VG.h"
+#include "structure/materials/ConstituentMaterialsHost.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -118,9 +119,12 @@ protected:
     {
         DefaultsProjectTest::SetUp();
         TS::instance().deleteVG();
+        // As at start-up: the materials panel hands its materials to the core.
+        ConstituentMaterialsHost::install(&TS::instance());
     }
     void TearDown() override
     {
+        ConstituentMaterialsHost::install(nullptr);
         TS::instance().deleteVG();
         DefaultsProjectTest::TearDown();
     }
