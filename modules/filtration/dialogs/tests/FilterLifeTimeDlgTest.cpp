@@ -7,6 +7,8 @@
 #include "gui/inputs/BoolInput.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
+#include "gui/inputs/LongUintInput.h"
+#include "gui/inputs/Palettes.h"
 #include "modules/filtration/commands/FilterLifeTimeCmd.h"
 #include "modules/filtration/widgets/FilterExperimentInput.h"
 #include "modules/materialdb/panels/PhysicsInput.h"
@@ -240,6 +242,38 @@ TEST_F(FilterLifeTimeDlgTest, InputChecksReportTheirOwnRule)
     dialog.materials->materialChoosers[4]->setMaterial(pore);
     EXPECT_FALSE(dialog.checkInputs());
     EXPECT_EQ(dialog.message, "Material other than ID 00 can not be 'Pore' in Colamer.");
+}
+
+// Constant-flow tests derive the two other batch quantities (fixed); other
+// tests only grey them and keep their values.
+TEST_F(FilterLifeTimeDlgTest, AdaptiveBatchesDeriveTheirSizeForConstantFlowOnly)
+{
+    setStructure(10, 16, 2e-6, 12);
+    BoxLog log;
+    {
+        current() = SettingsStore::instance().builtinDefaults;
+        current().put("Colamer:LifeTimeSinglePass:ProcessData:TimeStepMode", 2);
+        // Far below one particle: the batch keeps its minimum of 10.
+        current().put("Colamer:LifeTimeSinglePass:ProcessData:DesiredVFPerBatch", 1e-12);
+        FilterLifeTimeDlg dialog(false);
+        ASSERT_EQ(dialog.experiment->currentType(), "SinglePassConstFlow");
+        EXPECT_EQ(dialog.particlesPerBatch->getValue(), 10u);
+        EXPECT_GT(dialog.timePerBatch->getValue(), 0.0);
+        EXPECT_NE(dialog.timePerBatch->getValue(), 7.94726);
+        EXPECT_TRUE(dialog.timePerBatch->isHidden());
+        EXPECT_TRUE(dialog.particlesPerBatch->isHidden());
+        EXPECT_FALSE(dialog.desiredVF->isHidden());
+    }
+    {
+        current() = SettingsStore::instance().builtinDefaults;
+        current().put("Colamer:LifeTimeMultiPass:ProcessData:TimeStepMode", 2);
+        current().put("Colamer:LifeTimeMultiPass:ProcessData:DesiredVFPerBatch", 1e-12);
+        FilterLifeTimeDlg dialog(true);
+        EXPECT_EQ(dialog.particlesPerBatch->getValue(), 1000u);
+        EXPECT_DOUBLE_EQ(dialog.timePerBatch->getValue(), 60.0);
+        EXPECT_EQ(dialog.timePerBatch->palette(), makeInactiveEditPalette(Inactive));
+        EXPECT_FALSE(dialog.timePerBatch->isHidden());
+    }
 }
 
 }  // namespace
