@@ -24,6 +24,7 @@
 #include "modules/acoustics/panels/SonivarGUI.h"
 #include "modules/diffusion/panels/OsmivarGUI.h"
 #include "modules/elasticity/panels/TensivarGUI.h"
+#include "modules/filtration/panels/ColamerGUI.h"
 #include "modules/particles/panels/StratavoGUI.h"
 #include "modules/export/gui/panels/EmitrexPanels.h"
 #include "modules/flow/panels/HydreloGUI.h"
@@ -60,6 +61,7 @@ void registerModulePanels()
     registerModulePanel(QStringLiteral("Tervalo"), [] { return new TervaloGUI; });
     registerModulePanel(QStringLiteral("Tensivar"), [] { return new TensivarGUI; });
     registerModulePanel(QStringLiteral("Stratavo"), [] { return new StratavoGUI; });
+    registerModulePanel(QStringLiteral("Colamer-Media"), [] { return new ColamerGUI(0); });
     registerModulePanel(QStringLiteral("Sonivar"), [] { return new Sonivar::SonivarGUI; });
     registerModulePanel(QStringLiteral("Osmivar"), [] { return new OsmivarGUI; });
     registerModulePanel(QStringLiteral("Lacuvar"), [] { return new LacuvarGUI; });
