@@ -81,7 +81,12 @@ TEST(ReportingTest, DiskSpaceQueriesThatFailPass)
     EXPECT_GT(freeDiskSpace("."), 0u);
     EXPECT_TRUE(enoughDiskSpace(".", 1));
     EXPECT_FALSE(enoughDiskSpace(".", ~std::uint64_t(0)));
-    EXPECT_EQ(freeDiskSpace("\"."), freeDiskSpace("."));
+    // A quoted path is the same folder. Tests running beside this one write
+    // files, so the two queries may differ by the blocks written between them.
+    const double quoted = double(freeDiskSpace("\"."));
+    const double plain = double(freeDiskSpace("."));
+    EXPECT_GT(quoted, 0.0);
+    EXPECT_NEAR(quoted, plain, 64.0 * 1024 * 1024);
 }
 
 TEST(ReportingTest, MemoryIsTotalLessTheLoadShare)
