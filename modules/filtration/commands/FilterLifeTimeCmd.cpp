@@ -88,24 +88,8 @@ void FilterLifeTimeCmd::enterBatchFolder(int batch)
 
 // --- checks ---
 
-bool FilterLifeTimeCmd::checkParameters()
+bool FilterLifeTimeCmd::checkFluidParticlesAndModels()
 {
-    if (iterativeFlowPDE < 0) {
-        m_errorMessage = ltNotInList("IterativeFlowPDE", flowEquationNames());
-        return false;
-    }
-    if (initialFlowPDE < 0) {
-        m_errorMessage = ltNotInList("InitialFlowPDE", flowEquationNames());
-        return false;
-    }
-    if (iterativeFlowSolver < 0) {
-        m_errorMessage = ltNotInList("IterativeFlowSolver", flowSolverNames());
-        return false;
-    }
-    if (initialFlowSolver < 0) {
-        m_errorMessage = ltNotInList("InitialFlowSolver", flowSolverNames());
-        return false;
-    }
     if (density <= 0.0 || viscosity <= 0.0) {
         m_errorMessage = "Density and viscosity must be positive.";
         return false;
@@ -132,6 +116,30 @@ bool FilterLifeTimeCmd::checkParameters()
         m_errorMessage = "No filter experiment defined.";
         return false;
     }
+    return true;
+}
+
+bool FilterLifeTimeCmd::checkParameters()
+{
+    if (iterativeFlowPDE < 0) {
+        m_errorMessage = ltNotInList("IterativeFlowPDE", flowEquationNames());
+        return false;
+    }
+    if (initialFlowPDE < 0) {
+        m_errorMessage = ltNotInList("InitialFlowPDE", flowEquationNames());
+        return false;
+    }
+    if (iterativeFlowSolver < 0) {
+        m_errorMessage = ltNotInList("IterativeFlowSolver", flowSolverNames());
+        return false;
+    }
+    if (initialFlowSolver < 0) {
+        m_errorMessage = ltNotInList("InitialFlowSolver", flowSolverNames());
+        return false;
+    }
+    if (!checkFluidParticlesAndModels())
+        return false;
+    QString message;
     // The rig quantities divide: refuse them here, naming the key.
     if (!experiment->check(message)) {
         m_errorMessage = message;

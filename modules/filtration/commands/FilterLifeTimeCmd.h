@@ -190,6 +190,9 @@ public:
     QString currentVolumeFractionFile;
 
 protected:
+    // The fluid, particle and model checks both life-time commands share,
+    // in the order they report.
+    bool checkFluidParticlesAndModels();
     void readMaterials(SettingsMap& map, int release);
     void writeSolverBlocks(SettingsMap& map) const;
     void readSolverBlocks(SettingsMap& map, int release);

@@ -6,6 +6,7 @@
 
 #include "core/text/TextFormat.h"
 #include "modules/filtration/FilterExperiment.h"
+#include "modules/filtration/commands/LifeTimeBlocks.h"
 
 #include <array>
 
@@ -52,11 +53,9 @@ QString FilterLifeTimeCmd::lifeTimeReport(SettingsMap& results) const
     }
     page += "<br>\n";
 
-    const auto timeBlock = [](int k) { return QString("Time%1").arg(k); };
-    const auto batchBlock = [](int k) { return QString("Batch%1").arg(k); };
     QStringList missed;
-    for (int k = 0; results.contains(timeBlock(k)); ++k) {
-        results.push(timeBlock(k));
+    for (int k = 0; results.contains(lifetime::timeBlock(k)); ++k) {
+        results.push(lifetime::timeBlock(k));
         if (results.contains("FlowAccuracyReached") && !results.getBool("FlowAccuracyReached"))
             missed << QString::number(k);
         results.pop(1);
@@ -77,8 +76,8 @@ QString FilterLifeTimeCmd::lifeTimeReport(SettingsMap& results) const
                       "Filter Efficiency by Count [%]",
                       "Filter Efficiency by Weight [%]"};
     int rows = 1;
-    for (int j = 1; results.contains(batchBlock(j)); ++j, ++rows) {
-        results.push(batchBlock(j));
+    for (int j = 1; results.contains(lifetime::batchBlock(j)); ++j, ++rows) {
+        results.push(lifetime::batchBlock(j));
         cells << QString::number(j) << ltNumber(results, "DepositedDust", 3, 1000.0)
               << ltNumber(results, "VolumeAdded", 4) << ltPercent(results, "VolumeLoss");
         for (const char* key : {"FilterEfficiencyCount", "FilterEfficiencyWeight"}) {
@@ -104,8 +103,8 @@ QString FilterLifeTimeCmd::lifeTimeReport(SettingsMap& results) const
     else
         cells << "Mean Velocity [m/s]" << "Mass Flow Rate [l/min]";
     rows = 1;
-    for (int k = 0; results.contains(timeBlock(k)); ++k, ++rows) {
-        results.push(timeBlock(k));
+    for (int k = 0; results.contains(lifetime::timeBlock(k)); ++k, ++rows) {
+        results.push(lifetime::timeBlock(k));
         cells << QString::number(k) << ltNumber(results, "Time", 4)
               << ltNumber(results, "TotalDepositedDust", 3, 1000.0);
         if (constantFlow)
@@ -128,8 +127,8 @@ QString FilterLifeTimeCmd::lifeTimeReport(SettingsMap& results) const
                             "From Prev. Batch", "Deposited", "Time-Out (to Next Batch)", "Outflow"};
         bool marked = false;
         rows = 1;
-        for (int j = 1; results.contains(batchBlock(j)); ++j, ++rows) {
-            results.push(batchBlock(j));
+        for (int j = 1; results.contains(lifetime::batchBlock(j)); ++j, ++rows) {
+            results.push(lifetime::batchBlock(j));
             std::array<double, 6> real{};
             std::array<double, 6> virt{};
             for (std::size_t i = 0; i < keys.size(); ++i)

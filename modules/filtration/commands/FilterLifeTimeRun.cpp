@@ -14,6 +14,7 @@
 #include "modules/filtration/FilterScaleMedia.h"
 #include "modules/filtration/ResistivityModel.h"
 #include "modules/filtration/VolumeFractionField.h"
+#include "modules/filtration/commands/LifeTimeBlocks.h"
 #include "modules/particles/ParticleFile.h"
 #include "modules/particles/PressureGrid.h"
 #include "modules/particles/VelocityGrid.h"
@@ -33,37 +34,11 @@ namespace tessaro {
 
 namespace {
 
-QString ltTimeBlock(int k)
-{
-    return QStringLiteral("Time%1").arg(k);
-}
-
-QString ltBatchBlock(int k)
-{
-    return QStringLiteral("Batch%1").arg(k);
-}
-
-void ltSetBatchPrefix(SettingsMap& log, int batch)
-{
-    log.resetPrefix();
-    log.push("Computation");
-    log.push(ltBatchBlock(batch));
-}
-
 // Absolute path of a file the record names relative to the result folder.
 QString ltAbsolute(const QString& resultFolder, const QString& relative)
 {
     return QDir(resultFolder).absoluteFilePath(relative);
 }
-
-// Closes the run's progress level however the run ends.
-struct LtProgressLevel
-{
-    LtProgressLevel() { ProgressData::instance().push("Colamer-Media", 100); }
-    ~LtProgressLevel() { ProgressData::instance().pop(); }
-    LtProgressLevel(const LtProgressLevel&) = delete;
-    LtProgressLevel& operator=(const LtProgressLevel&) = delete;
-};
 
 double ltNorm(const Vec3<double>& v)
 {
@@ -103,7 +78,7 @@ void FilterLifeTimeCmd::updateProgress(double t, double p, double p0, double u0)
 
 void FilterLifeTimeCmd::recordFlow(SettingsMap& record, int timePoint, int batch, double pressureDrop, bool fromFile)
 {
-    record.push(ltTimeBlock(timePoint));
+    record.push(lifetime::timeBlock(timePoint));
     record.put("PressureDrop", pressureDrop, "Pa");
     record.put("MomentsFile", batchFilePath(batch, "FlowField.vap"));
     record.put("SolverResultFile", batchFilePath(batch, "FlowResults.txt"));
@@ -178,7 +153,7 @@ bool FilterLifeTimeCmd::run()
         multi->advance(d, std::vector<double>(particleDistribution.types.size(), 0.0));
         t = d;
     }
-    const LtProgressLevel progressLevel;
+    const lifetime::ProgressLevel progressLevel("Colamer-Media");
 
     logDebug("   - set fluid %s.\n", qPrintable(fluidName));
     ConstituentMaterial pore;
@@ -208,12 +183,12 @@ bool FilterLifeTimeCmd::run()
             restart = false;
             const ResultInfo old(resultFile);
             log = old.getLogMap();
-            ltSetBatchPrefix(log, 1);
+            lifetime::setBatchPrefix(log, 1);
             SettingsMap previous = old.getResultMap();
             const int last = previous.getInt("NumberOfBatches", 0);
             int r = -1;
             for (int k = last + 1; k >= 0 && r < 0; --k) {
-                const QString b = ltTimeBlock(k) + ":";
+                const QString b = lifetime::timeBlock(k) + ":";
                 bool complete = previous.contains(b + "Time") && previous.contains(b + "TotalDepositedDust")
                                 && previous.contains(b + "StructureFile") && previous.contains(b + "NextParticleID")
                                 && (k == 0 || previous.contains(b + "VolumeFractionsFile"));
@@ -227,9 +202,9 @@ bool FilterLifeTimeCmd::run()
                                + "'. No time >= 0 has all restart information.");
             logDebug("Restarting from point 'Time%d'\n", r);
             record = previous;
-            p0 = record.getDouble(ltTimeBlock(0) + ":PressureDrop", 0.0);
-            u0 = record.getDouble(ltTimeBlock(0) + ":MeanVelocity", 0.0);
-            record.push(ltTimeBlock(r));
+            p0 = record.getDouble(lifetime::timeBlock(0) + ":PressureDrop", 0.0);
+            u0 = record.getDouble(lifetime::timeBlock(0) + ":MeanVelocity", 0.0);
+            record.push(lifetime::timeBlock(r));
             t = record.getDouble("Time");
             if (t >= maximalTime) {
                 record.pop(1);
@@ -257,12 +232,12 @@ bool FilterLifeTimeCmd::run()
             record.pop(1);
             if (r > 0)
                 readCarriedOverParticles(
-                    ltAbsolute(resultFolder, record.getString(ltBatchBlock(r) + ":ParticlesFile")), carriedOver);
+                    ltAbsolute(resultFolder, record.getString(lifetime::batchBlock(r) + ":ParticlesFile")), carriedOver);
             n = r + 1;
             if (!hasFlow) {
                 const int period = std::max(batchesPerFlowField, 1);
                 const int j = r > 0 ? ((r - 1) / period) * period : 0;
-                const QString earlier = ltTimeBlock(j) + ":MomentsFile";
+                const QString earlier = lifetime::timeBlock(j) + ":MomentsFile";
                 if (record.contains(earlier)) {
                     currentFlowFieldFile = ltAbsolute(resultFolder, record.getString(earlier));
                     if (!QFileInfo::exists(currentFlowFieldFile))
@@ -282,11 +257,11 @@ bool FilterLifeTimeCmd::run()
                 volumeFractionField->writeFlowStructure("Derozuv.tst");
                 writeDerozuvDeck();
                 runDerozuv();
-                record.put(ltTimeBlock(r) + ":DErozuvFile", batchFilePath(n, "Derozuv.est"));
+                record.put(lifetime::timeBlock(r) + ":DErozuvFile", batchFilePath(n, "Derozuv.est"));
             }
         } else {
             // --- normal start of batch n ---
-            ltSetBatchPrefix(log, n);
+            lifetime::setBatchPrefix(log, n);
             enterBatchFolder(n);
             const bool flowDue = (n - 1) % std::max(batchesPerFlowField, 1) == 0;
             const bool fromFile = n == 1 && initialFlowFromFile;
@@ -325,7 +300,7 @@ bool FilterLifeTimeCmd::run()
                     runDerozuv();
                 }
             }
-            record.push(ltTimeBlock(n - 1));
+            record.push(lifetime::timeBlock(n - 1));
             record.put("Time", t, "s");
             record.put("TotalDepositedDust", depositTotal);
             record.put("StructureFile", batchFilePath(n, "Tracker.tst"));
@@ -350,7 +325,7 @@ bool FilterLifeTimeCmd::run()
         }
 
         // --- body of batch n ---
-        ltSetBatchPrefix(log, n);
+        lifetime::setBatchPrefix(log, n);
         seedRandom(std::uint64_t(std::int64_t(n) + std::int64_t(randomSeed)));
         enterBatchFolder(n);
         const std::uint64_t firstId = nextParticleId;
@@ -399,7 +374,7 @@ bool FilterLifeTimeCmd::run()
         t += dt;
 
         record.put("NumberOfBatches", n);
-        record.push(ltBatchBlock(n));
+        record.push(lifetime::batchBlock(n));
         efficiencyData.writeResults(record, true);
         if (writeTrajectoryFile)
             record.put("TrajectoriesFile", batchFilePath(n, "Trajectories.tpt"));
@@ -409,7 +384,7 @@ bool FilterLifeTimeCmd::run()
         record.put("DepositedDust", depositedDust, "kg/m^2");
         experiment->writeBatchState(record);
         record.pop(1);
-        record.push(ltTimeBlock(n));
+        record.push(lifetime::timeBlock(n));
         record.put("Time", t, "s");
         record.put("VolumeFractionsFile", batchFilePath(n, "VolumeFractions.tvf"));
         record.put("TotalDepositedDust", depositTotal);
@@ -432,9 +407,9 @@ bool FilterLifeTimeCmd::run()
     }
 
     // --- final step ---
-    ltSetBatchPrefix(log, n);
+    lifetime::setBatchPrefix(log, n);
     if (criterion == 0) {
-        record.put(ltTimeBlock(n - 1) + ":NextParticleID", static_cast<unsigned long long>(nextParticleId));
+        record.put(lifetime::timeBlock(n - 1) + ":NextParticleID", static_cast<unsigned long long>(nextParticleId));
         enterBatchFolder(n);
         prepareFlow(n);
         if (!doNotRunFinalFlow) {
@@ -443,7 +418,7 @@ bool FilterLifeTimeCmd::run()
             recordFlow(record, n - 1, n, p, false);
         }
         volumeFractionField->writeCollisionStructure("Tracker.tst");
-        record.push(ltTimeBlock(n - 1));
+        record.push(lifetime::timeBlock(n - 1));
         record.put("StructureFile", batchFilePath(n, "Tracker.tst"));
         experiment->writeResults(record);
         record.pop(1);

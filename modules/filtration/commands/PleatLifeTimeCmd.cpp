@@ -331,32 +331,8 @@ bool PleatLifeTimeCmd::adjustParameters()
 
 bool PleatLifeTimeCmd::checkParameters()
 {
-    if (density <= 0.0 || viscosity <= 0.0) {
-        m_errorMessage = "Density and viscosity must be positive.";
+    if (!checkFluidParticlesAndModels())
         return false;
-    }
-    if (temperature < 0.0) {
-        m_errorMessage = "Temperature (in K) must be nonnegative.";
-        return false;
-    }
-    QString message;
-    if (!particleDistribution.check(message)) {
-        m_errorMessage = message;
-        return false;
-    }
-    const auto& ids = particleDistribution.materialIDs;
-    if (std::find(ids.begin(), ids.end(), ResistivityModel::kDepositMaterial) == ids.end()) {
-        m_errorMessage = "Collision model for material 14 not defined.";
-        return false;
-    }
-    if (!resistivityModel) {
-        m_errorMessage = "No resistivity model defined.";
-        return false;
-    }
-    if (!experiment) {
-        m_errorMessage = "No filter experiment defined.";
-        return false;
-    }
     // Values that would loop forever or divide by nothing.
     if (timeStepMode == 0 && timePerBatch <= 0.0 && maximalTime > 0.0) {
         m_errorMessage = "TimePerBatch must be positive.";

@@ -5,6 +5,7 @@
 #include "modules/filtration/commands/PleatLifeTimeCmd.h"
 
 #include "core/text/TextFormat.h"
+#include "modules/filtration/commands/LifeTimeBlocks.h"
 
 namespace tessaro {
 
@@ -37,8 +38,6 @@ QString plEntry(SettingsMap& map, const QString& key, std::size_t t, bool percen
 
 QString PleatLifeTimeCmd::htmlReport(SettingsMap& results) const
 {
-    const auto timeBlock = [](int k) { return QString("Time%1").arg(k); };
-    const auto batchBlock = [](int k) { return QString("Batch%1").arg(k); };
     QString page;
     if (results.contains("StoppingCriterion")) {
         static const char* const reasons[] = {"final time reached.", "desired pressure drop reached.",
@@ -52,8 +51,8 @@ QString PleatLifeTimeCmd::htmlReport(SettingsMap& results) const
     page += "<br>\n";
 
     QStringList missed;
-    for (int k = 0; results.contains(timeBlock(k)); ++k) {
-        results.push(timeBlock(k));
+    for (int k = 0; results.contains(lifetime::timeBlock(k)); ++k) {
+        results.push(lifetime::timeBlock(k));
         if (results.contains("FlowAccuracyReached") && !results.getBool("FlowAccuracyReached"))
             missed << QString::number(k);
         results.pop(1);
@@ -74,8 +73,8 @@ QString PleatLifeTimeCmd::htmlReport(SettingsMap& results) const
                       "Filter Efficiency by Count [%]",
                       "Filter Efficiency by Weight [%]"};
     int rows = 1;
-    for (int j = 1; results.contains(batchBlock(j)); ++j, ++rows) {
-        results.push(batchBlock(j));
+    for (int j = 1; results.contains(lifetime::batchBlock(j)); ++j, ++rows) {
+        results.push(lifetime::batchBlock(j));
         cells << QString::number(j) << plNumber(results, "DepositedDust", 3, 1000.0)
               << plNumber(results, "VolumeAdded", 4) << plPercent(results, "VolumeLoss")
               << plPercent(results, "FilterEfficiencyCount") << plPercent(results, "FilterEfficiencyWeight");
@@ -87,8 +86,8 @@ QString PleatLifeTimeCmd::htmlReport(SettingsMap& results) const
     cells = QStringList{"Time Step", "Time [s]", QStringLiteral("Total Deposited Dust [g/m<sup>2</sup>]"),
                         "PressureDrop [Pa]"};
     rows = 1;
-    for (int k = 0; results.contains(timeBlock(k)); ++k, ++rows) {
-        results.push(timeBlock(k));
+    for (int k = 0; results.contains(lifetime::timeBlock(k)); ++k, ++rows) {
+        results.push(lifetime::timeBlock(k));
         cells << QString::number(k) << plNumber(results, "Time", 4)
               << plNumber(results, "TotalDepositedDust", 3, 1000.0) << plNumber(results, "PressureDrop", 4);
         results.pop(1);
@@ -104,8 +103,8 @@ QString PleatLifeTimeCmd::htmlReport(SettingsMap& results) const
         cells = QStringList{"Batch",     "Efficiency [%]", "Simulated Particles",       "From Inflow",
                             "From Prev. Batch", "Deposited", "Time-Out (to Next Batch)", "Outflow"};
         rows = 1;
-        for (int j = 1; results.contains(batchBlock(j)); ++j, ++rows) {
-            results.push(batchBlock(j));
+        for (int j = 1; results.contains(lifetime::batchBlock(j)); ++j, ++rows) {
+            results.push(lifetime::batchBlock(j));
             QString simulated;
             const QString media = plEntry(results, "NoOfInMediaParticles", t, false);
             const QString inflow = plEntry(results, "NoOfInflowParticles", t, false);

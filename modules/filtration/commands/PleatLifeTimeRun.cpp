@@ -15,6 +15,7 @@
 #include "modules/filtration/FilterScaleMedia.h"
 #include "modules/filtration/ResistivityModel.h"
 #include "modules/filtration/VolumeFractionField.h"
+#include "modules/filtration/commands/LifeTimeBlocks.h"
 #include "modules/particles/ParticleSimulationInput.h"
 #include "structure/grid/VG.h"
 
@@ -26,36 +27,6 @@
 #include <cmath>
 
 namespace tessaro {
-
-namespace {
-
-QString plTime(int k)
-{
-    return QStringLiteral("Time%1").arg(k);
-}
-
-QString plBatch(int k)
-{
-    return QStringLiteral("Batch%1").arg(k);
-}
-
-void plBatchPrefix(SettingsMap& log, int batch)
-{
-    log.resetPrefix();
-    log.push("Computation");
-    log.push(plBatch(batch));
-}
-
-// Closes the run's progress level however the run ends.
-struct PlProgressLevel
-{
-    PlProgressLevel() { ProgressData::instance().push("Colamer-Element", 100); }
-    ~PlProgressLevel() { ProgressData::instance().pop(); }
-    PlProgressLevel(const PlProgressLevel&) = delete;
-    PlProgressLevel& operator=(const PlProgressLevel&) = delete;
-};
-
-}  // namespace
 
 void PleatLifeTimeCmd::writeFlowInputs(int batch)
 {
@@ -248,7 +219,7 @@ bool PleatLifeTimeCmd::run()
     experiment->setUp(particleDistribution, domain);
     typeMultiplicities.assign(particleDistribution.types.size(), 1);
     record.put("MeanVelocity", experiment->meanVelocity());
-    const PlProgressLevel progressLevel;
+    const lifetime::ProgressLevel progressLevel("Colamer-Element");
     logDebug("   - set fluid %s.\n", qPrintable(fluidName));
     ConstituentMaterial pore;
     pore.setManualFluid();
@@ -287,7 +258,7 @@ bool PleatLifeTimeCmd::run()
     bool looping = maximalTime - eps > 0.0;
     while (looping) {
         if (!restart) {
-            plBatchPrefix(log, j);
+            lifetime::setBatchPrefix(log, j);
             enterBatchFolder(j);
             const bool flowPoint = (j - 1) % period == 0;
             const bool fromFile = j == 1 && initialFlowFromFile;
@@ -308,7 +279,7 @@ bool PleatLifeTimeCmd::run()
                 if (j == 1)
                     p0 = p;
             }
-            record.push(plTime(j - 1));
+            record.push(lifetime::timeBlock(j - 1));
             record.put("Time", t, "s");
             record.put("TotalDepositedDust", dust);
             record.put("StructureFile", batchFilePath(j, "Tracker.tst"));
@@ -328,12 +299,12 @@ bool PleatLifeTimeCmd::run()
             restart = false;
             const ResultInfo old(resultFile);
             log = old.getLogMap();
-            plBatchPrefix(log, 1);
+            lifetime::setBatchPrefix(log, 1);
             SettingsMap previous = old.getResultMap();
             const int last = previous.getInt("NumberOfBatches", 0);
             int k = -1;
             for (int c = last + 1; c >= 0 && k < 0; --c) {
-                const QString b = plTime(c) + ":";
+                const QString b = lifetime::timeBlock(c) + ":";
                 if (previous.contains(b + "Time") && previous.contains(b + "TotalDepositedDust")
                     && (c == 0 || previous.contains(b + "VolumeFractionsFile")) && previous.contains(b + "StructureFile")
                     && previous.contains(b + "NextParticleID"))
@@ -344,8 +315,8 @@ bool PleatLifeTimeCmd::run()
                                + "'. No time >= 0 has all restart information.");
             logDebug("Restarting from point 'Time%d'\n", k);
             record = previous;
-            p0 = record.getDouble(plTime(0) + ":PressureDrop", 0.0);
-            record.push(plTime(k));
+            p0 = record.getDouble(lifetime::timeBlock(0) + ":PressureDrop", 0.0);
+            record.push(lifetime::timeBlock(k));
             t = record.getDouble("Time");
             if (t >= maximalTime) {
                 record.pop(1);
@@ -369,13 +340,13 @@ bool PleatLifeTimeCmd::run()
             record.pop(1);
             if (k > 0)
                 readCarriedParticles(
-                    QDir(resultFolder).absoluteFilePath(record.getString(plBatch(k) + ":ParticlesFile")), carriedOver);
+                    QDir(resultFolder).absoluteFilePath(record.getString(lifetime::batchBlock(k) + ":ParticlesFile")), carriedOver);
             j = k + 1;
             if (!hasFlow && k > 0) {
                 // The flow the next batch uses: that of the last flow point;
                 // only at a flow point itself is a new flow due.
                 const int earlier = ((k - 1) / period) * period;
-                const QString key = plTime(earlier) + ":MomentsFile";
+                const QString key = lifetime::timeBlock(earlier) + ":MomentsFile";
                 if (record.contains(key)) {
                     currentFlowFieldFile = QDir(resultFolder).absoluteFilePath(record.getString(key));
                     if (!QFileInfo::exists(currentFlowFieldFile))
@@ -386,7 +357,7 @@ bool PleatLifeTimeCmd::run()
                     writeFlowInputs(j);
                     runFlowSolver(j);
                     p = readPressureDrop();
-                    record.push(plTime(k));
+                    record.push(lifetime::timeBlock(k));
                     record.put("PressureDrop", p, "Pa");
                     record.put("MomentsFile", batchFilePath(j, "FlowField.vap"));
                     record.put("SolverResultFile", batchFilePath(j, "FlowResults.txt"));
@@ -398,7 +369,7 @@ bool PleatLifeTimeCmd::run()
             }
         }
 
-        plBatchPrefix(log, j);
+        lifetime::setBatchPrefix(log, j);
         seedRandom(std::uint64_t(std::int64_t(randomSeed) + j));
         enterBatchFolder(j);
         const std::uint64_t firstId = nextParticleId;
@@ -441,7 +412,7 @@ bool PleatLifeTimeCmd::run()
         record.put("NumberOfBatches", j);
         t += dt;
 
-        record.push(plBatch(j));
+        record.push(lifetime::batchBlock(j));
         statistics.writeResults(record, true);
         if (writeTrajectoryFile)
             record.put("TrajectoriesFile", batchFilePath(j, "Trajectories.tpt"));
@@ -451,7 +422,7 @@ bool PleatLifeTimeCmd::run()
         record.put("DepositedDust", batchDust, "kg/m^2");
         experiment->writeBatchState(record);
         record.pop(1);
-        record.push(plTime(j));
+        record.push(lifetime::timeBlock(j));
         record.put("Time", t, "s");
         record.put("VolumeFractionsFile", batchFilePath(j, "VolumeFractions.tvf"));
         record.put("TotalDepositedDust", dust);
@@ -472,7 +443,7 @@ bool PleatLifeTimeCmd::run()
         }
     }
 
-    plBatchPrefix(log, j);
+    lifetime::setBatchPrefix(log, j);
     if (criterion == 0) {
         enterBatchFolder(j);
         writeFlowInputs(j);
@@ -485,7 +456,7 @@ bool PleatLifeTimeCmd::run()
             volumeFractionField->writeCollisionStructure("Tracker.tst");
         else
             filterScaleMedia->writeStructure(*volumeFractionField, "Tracker.tst");
-        record.push(plTime(j - 1));
+        record.push(lifetime::timeBlock(j - 1));
         record.put("NextParticleID", static_cast<unsigned long long>(nextParticleId));
         record.put("StructureFile", batchFilePath(j, "Tracker.tst"));
         experiment->writeResults(record);
