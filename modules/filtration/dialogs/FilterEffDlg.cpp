@@ -15,6 +15,7 @@
 #include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/UintInput.h"
 #include "gui/windowhost/RunInGui.h"
+#include "modules/filtration/dialogs/FilterDialogPages.h"
 #include "modules/filtration/widgets/FilterDErozuvInput.h"
 #include "modules/filtration/widgets/ParticleMotionUDFInput.h"
 #include "modules/flow/widgets/RamixSolverTab.h"
@@ -62,29 +63,6 @@ const QString& effDlgDensityUnit()
     return unit;
 }
 
-QWidget* effDlgPage(QGridLayout*& grid)
-{
-    auto* page = new QWidget;
-    grid = new QGridLayout(page);
-    return page;
-}
-
-void effDlgLimits(InputGroup* group, QGridLayout* grid)
-{
-    (new UIntWithCheckInput(group, QStringLiteral("Max. Iterations"), QStringLiteral("UseMaxIterations"),
-                            QStringLiteral("MaxNumberOfIterations"), QString(),
-                            QStringLiteral("The solver finishes once the max. iteration steps are done.\nAccuracy is "
-                                           "not achieved in this case!"),
-                            QStringLiteral("min1")))
-        ->addToLayout(grid, 3, 1);
-    (new DoubleWithCheckInput(group, QStringLiteral("Max. Run Time"), QStringLiteral("UseMaxTime"),
-                              QStringLiteral("MaximalSolverRunTime"), QStringLiteral("h"),
-                              QStringLiteral("The solver finishes once the max. time is reached.\nAccuracy is not "
-                                             "achieved in this case!"),
-                              QStringLiteral("positive")))
-        ->addToLayout(grid, 4, 1);
-}
-
 bool effDlgIsPore(const PhysicsInput* materials, int id)
 {
     return materials->materialChoosers[std::size_t(id)]->getMaterial().materialType == 0;
@@ -120,7 +98,7 @@ QLayout* FilterEffDlg::buildWidgets()
     grid->addWidget(tabs, 2, 1, 2, 2);
 
     QGridLayout* materialsGrid = nullptr;
-    tabs->addTab(effDlgPage(materialsGrid), QStringLiteral("Constituent Materials"));
+    tabs->addTab(filterdialogs::newPage(materialsGrid), QStringLiteral("Constituent Materials"));
     // Fluid density and viscosity, no permeability page.
     materials = new PhysicsInput(&m_materialsGroup, QStringLiteral("ConstituentMaterials"), false, true, false, false,
                                  false, false, false, false, false, false, false);
@@ -147,7 +125,7 @@ QLayout* FilterEffDlg::buildWidgets()
 QWidget* FilterEffDlg::makeFlowPage()
 {
     QGridLayout* grid = nullptr;
-    QWidget* page = effDlgPage(grid);
+    QWidget* page = filterdialogs::newPage(grid);
     sourceChoice = new ComboInput(&m_flowSolverGroup, QStringLiteral("Flow Solver"), QStringLiteral("Solver"),
                                   QStringLiteral("Load from File;Stokes (EJ);Stokes (DurozoZUV);Stokes (Ramix)"),
                                   flowSourceWords().join(QLatin1Char(';')), QString());
@@ -159,7 +137,7 @@ QWidget* FilterEffDlg::makeFlowPage()
     meanVelocity->addToLayout(grid, 1, 5);
 
     QGridLayout* loadGrid = nullptr;
-    solverTabs->addTab(effDlgPage(loadGrid), QStringLiteral("Load"));
+    solverTabs->addTab(filterdialogs::newPage(loadGrid), QStringLiteral("Load"));
     flowFileEdit = new QLineEdit;
     flowFileEdit->setEnabled(false);
     loadGrid->addWidget(flowFileEdit, 1, 1, 1, 2);
@@ -194,13 +172,13 @@ QWidget* FilterEffDlg::makeFlowPage()
     m_ejGroup = new InputGroup(this, QStringLiteral("EJ"));
     m_flowSolverGroup.add(m_ejGroup);
     QGridLayout* ejGrid = nullptr;
-    solverTabs->addTab(effDlgPage(ejGrid), QStringLiteral("EJ"));
+    solverTabs->addTab(filterdialogs::newPage(ejGrid), QStringLiteral("EJ"));
     {
         auto* stopping = new ToleranceErrorBoundInput(m_ejGroup, false, false, true);
         stopping->setParent(this);
         stopping->addToLayout(ejGrid, 0, 1);
     }
-    effDlgLimits(m_ejGroup, ejGrid);
+    filterdialogs::addSolverLimits(m_ejGroup, ejGrid, 1);
     (new DoubleInput(m_ejGroup, QStringLiteral("Slip Length"), QStringLiteral("SlipLength"), QStringLiteral("m"),
                      QString(), QString()))
         ->addToLayout(ejGrid, 5, 1);
@@ -208,13 +186,13 @@ QWidget* FilterEffDlg::makeFlowPage()
     m_simpleGroup = new InputGroup(this, QStringLiteral("DurozoZUV"));
     m_flowSolverGroup.add(m_simpleGroup);
     QGridLayout* simpleGrid = nullptr;
-    solverTabs->addTab(effDlgPage(simpleGrid), QStringLiteral("DurozoZUV"));
+    solverTabs->addTab(filterdialogs::newPage(simpleGrid), QStringLiteral("DurozoZUV"));
     {
         auto* stopping = new ToleranceErrorBoundInput(m_simpleGroup, false, true, true);
         stopping->setParent(this);
         stopping->addToLayout(simpleGrid, 0, 1);
     }
-    effDlgLimits(m_simpleGroup, simpleGrid);
+    filterdialogs::addSolverLimits(m_simpleGroup, simpleGrid, 1);
     (new SliderDoubleInput(m_simpleGroup, QStringLiteral("Velocity Relaxation"), QStringLiteral("RelaxationVelocity"),
                            QString(), 0.0, 1.0))
         ->addToLayout(simpleGrid, 5, 1);
@@ -234,7 +212,7 @@ QWidget* FilterEffDlg::makeFlowPage()
 QWidget* FilterEffDlg::makeModelPage()
 {
     QGridLayout* grid = nullptr;
-    QWidget* page = effDlgPage(grid);
+    QWidget* page = filterdialogs::newPage(grid);
     const auto heading = [grid](int row, const char* text) {
         grid->addWidget(new QLabel(QString::fromLatin1(text)), row, 0, 1, 3);
     };
@@ -296,7 +274,7 @@ QWidget* FilterEffDlg::makeModelPage()
 QWidget* FilterEffDlg::makeSolverPage()
 {
     QGridLayout* grid = nullptr;
-    QWidget* page = effDlgPage(grid);
+    QWidget* page = filterdialogs::newPage(grid);
     auto* parallelBox = new QGroupBox(QStringLiteral("Parallelization"));
     auto* parallelGrid = new QGridLayout(parallelBox);
     trackingParallel = new ParallelDataInput(QStringLiteral("Particle Tracking"));

@@ -15,6 +15,7 @@
 #include "gui/inputs/UintInput.h"
 #include "gui/windowhost/RunInGui.h"
 #include "modules/filtration/FilterExperiment.h"
+#include "modules/filtration/dialogs/FilterDialogPages.h"
 #include "modules/filtration/widgets/ClogAndResWidget.h"
 #include "modules/filtration/widgets/FilterDErozuvInput.h"
 #include "modules/filtration/widgets/FilterExpStopInput.h"
@@ -54,29 +55,6 @@
 namespace tessaro {
 
 namespace {
-
-QWidget* lifeDlgPage(QGridLayout*& grid)
-{
-    auto* page = new QWidget;
-    grid = new QGridLayout(page);
-    return page;
-}
-
-void lifeDlgLimits(InputGroup* group, QGridLayout* grid)
-{
-    (new UIntWithCheckInput(group, QStringLiteral("Max. Iterations"), QStringLiteral("UseMaxIterations"),
-                            QStringLiteral("MaxNumberOfIterations"), QString(),
-                            QStringLiteral("The solver finishes once the max. iteration steps are done.\nAccuracy is "
-                                           "not achieved in this case!"),
-                            QStringLiteral("min1")))
-        ->addToLayout(grid, 3, 0);
-    (new DoubleWithCheckInput(group, QStringLiteral("Max. Run Time"), QStringLiteral("UseMaxTime"),
-                              QStringLiteral("MaximalSolverRunTime"), QStringLiteral("h"),
-                              QStringLiteral("The solver finishes once the max. time is reached.\nAccuracy is not "
-                                             "achieved in this case!"),
-                              QStringLiteral("positive")))
-        ->addToLayout(grid, 4, 0);
-}
 
 // Item flags none disable an entry; an emptied current entry moves to the
 // first entry still usable.
@@ -155,7 +133,7 @@ QLayout* FilterLifeTimeDlg::buildWidgets()
     grid->addWidget(tabs, 2, 1, 2, 2);
 
     QGridLayout* experimentGrid = nullptr;
-    QWidget* experimentPage = lifeDlgPage(experimentGrid);
+    QWidget* experimentPage = filterdialogs::newPage(experimentGrid);
     if (m_multiPass) {
         multiPassInput = new MultiPassInput(&m_processGroup);
         multiPassInput->addToLayout(experimentGrid, 0, 0);
@@ -167,7 +145,7 @@ QLayout* FilterLifeTimeDlg::buildWidgets()
     }
 
     QGridLayout* materialsGrid = nullptr;
-    tabs->addTab(lifeDlgPage(materialsGrid), QStringLiteral("Constituent Materials"));
+    tabs->addTab(filterdialogs::newPage(materialsGrid), QStringLiteral("Constituent Materials"));
     materials = new PhysicsInput(&m_materialsGroup, QStringLiteral("ConstituentMaterials"), false, true, true, false,
                                  false, false, false, true, true, false, false);
     materials->addToLayout(materialsGrid, 0, 0);
@@ -204,7 +182,7 @@ QLayout* FilterLifeTimeDlg::buildWidgets()
 QWidget* FilterLifeTimeDlg::makeModelPage()
 {
     QGridLayout* grid = nullptr;
-    QWidget* page = lifeDlgPage(grid);
+    QWidget* page = filterdialogs::newPage(grid);
     const auto heading = [grid](int row, int column, const char* text) {
         grid->addWidget(new QLabel(QString::fromLatin1(text)), row, column, 1, 3);
     };
@@ -345,7 +323,7 @@ QWidget* FilterLifeTimeDlg::makeProcessPage()
 QWidget* FilterLifeTimeDlg::makeSolverPage()
 {
     QGridLayout* grid = nullptr;
-    QWidget* page = lifeDlgPage(grid);
+    QWidget* page = filterdialogs::newPage(grid);
     auto* sub = new QGridLayout;
     grid->addLayout(sub, 1, 1);
     const QString pdeTexts = QStringLiteral("Stokes;Stokes-Brinkman;Navier-Stokes;Navier-Stokes-Brinkman");
@@ -392,25 +370,25 @@ QWidget* FilterLifeTimeDlg::makeSolverPage()
     solverTabs = new QTabWidget;
     grid->addWidget(solverTabs, 1, 2, 2, 1);
     QGridLayout* ejGrid = nullptr;
-    solverTabs->addTab(lifeDlgPage(ejGrid), QStringLiteral("EJ"));
+    solverTabs->addTab(filterdialogs::newPage(ejGrid), QStringLiteral("EJ"));
     {
         auto* stopping = new ToleranceErrorBoundInput(&m_ejGroup, false, false, true);
         stopping->setParent(this);
         stopping->addToLayout(ejGrid, 0, 0);
     }
-    lifeDlgLimits(&m_ejGroup, ejGrid);
+    filterdialogs::addSolverLimits(&m_ejGroup, ejGrid, 0);
     (new DoubleInput(&m_ejGroup, QStringLiteral("Slip Length"), QStringLiteral("SlipLength"), QStringLiteral("m"),
                      QString(), QString()))
         ->addToLayout(ejGrid, 5, 0);
 
     QGridLayout* simpleGrid = nullptr;
-    solverTabs->addTab(lifeDlgPage(simpleGrid), QStringLiteral("DurozoZUV"));
+    solverTabs->addTab(filterdialogs::newPage(simpleGrid), QStringLiteral("DurozoZUV"));
     {
         auto* stopping = new ToleranceErrorBoundInput(&m_simpleGroup, false, true, true);
         stopping->setParent(this);
         stopping->addToLayout(simpleGrid, 0, 0);
     }
-    lifeDlgLimits(&m_simpleGroup, simpleGrid);
+    filterdialogs::addSolverLimits(&m_simpleGroup, simpleGrid, 0);
     (new SliderDoubleInput(&m_simpleGroup, QStringLiteral("Velocity Relaxation"), QStringLiteral("RelaxationVelocity"),
                            QString(), 0.0, 1.0))
         ->addToLayout(simpleGrid, 6, 0);
@@ -422,7 +400,7 @@ QWidget* FilterLifeTimeDlg::makeSolverPage()
         ->addToLayout(simpleGrid, 8, 0);
 
     QGridLayout* derozuvGrid = nullptr;
-    solverTabs->addTab(lifeDlgPage(derozuvGrid), QStringLiteral("DErozuv"));
+    solverTabs->addTab(filterdialogs::newPage(derozuvGrid), QStringLiteral("DErozuv"));
     createDialogInput(&m_derozuvGroup, QStringLiteral("Dirichlet Boundary Offset"),
                       QStringLiteral("DirichletBoundaryOffset"), QStringLiteral("uint"), QStringLiteral("Voxels"),
                       QString(), QStringLiteral("positive"))
@@ -436,7 +414,7 @@ QWidget* FilterLifeTimeDlg::makeSolverPage()
 QWidget* FilterLifeTimeDlg::makeOutputPage()
 {
     QGridLayout* grid = nullptr;
-    QWidget* page = lifeDlgPage(grid);
+    QWidget* page = filterdialogs::newPage(grid);
     keepAll = new BoolInput(&m_outputGroup, QStringLiteral("Keep all files for all batches"),
                             QStringLiteral("KeepAllFiles"), QString());
     keepAll->addToLayout(grid, 0, 0);
