@@ -1,6 +1,7 @@
 #include "app/viewcommands/OutputOptionsCmd.h"
 
 #include "app/commands/tests/CmdTestSupport.h"
+#include "app/viewcommands/tests/View2dStateReset.h"
 #include "core/resources/BuiltinDefaults.h"
 #include "core/settings/SettingsMap.h"
 #include "gui/widgets/EditSliderBox.h"
@@ -22,7 +23,15 @@
 namespace tessaro {
 namespace {
 
-using OutputOptionsCmdTest = testing::ProjectTest;
+class OutputOptionsCmdTest : public testing::ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        testing::reset2dViewState();
+    }
+};
 
 // A main window that only is one: the options then reach the window's pages.
 class PlainWindow : public WindowHost

@@ -1,6 +1,7 @@
 #include "app/viewcommands/PartialViewStatusCmd.h"
 
 #include "app/commands/tests/CmdTestSupport.h"
+#include "app/viewcommands/tests/View2dStateReset.h"
 #include "app/core/TS.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
@@ -21,6 +22,7 @@ protected:
     void SetUp() override
     {
         ProjectTest::SetUp();
+        testing::reset2dViewState();
         ViewHost::install(&m_views);
         Renderer2D& r = Renderer2D::instance();
         r.setKeepZoom(true);

@@ -4,6 +4,7 @@
 #include "app/commands/CmdQueue.h"
 #include "app/commands/RenderingSwitch.h"
 #include "app/commands/tests/CmdTestSupport.h"
+#include "app/viewcommands/tests/View2dStateReset.h"
 #include "app/viewcommands/ViewCommandTable.h"
 #include "structure/grid/VG.h"
 #include "view/gl/GLFunctions.h"
@@ -28,6 +29,7 @@ protected:
     void SetUp() override
     {
         ProjectTest::SetUp();
+        testing::reset2dViewState();
         ViewHost::install(&m_views);
         addViewCommands();
         TSColors& colors = ColorOptions::instance().colors;
@@ -327,6 +329,8 @@ TEST_F(ViewImageCmdsTest, QueueRunsViewCommandsWithRenderingOff)
     static const CmdTableEntry probe[] = {{"Test:ViewProbe", [] { return static_cast<Cmd*>(new ViewProbeCmd); },
                                            false}};
     addCommandTable(probe, 1);
+    ViewProbeCmd::runs = 0;
+    ViewProbeCmd::renderedDuringRun = true;
     Config::instance().setMode(true, false);
     ASSERT_TRUE(isRenderingEnabled());
     CmdQueue queue;

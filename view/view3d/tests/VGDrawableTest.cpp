@@ -20,6 +20,9 @@ namespace {
 class VGDrawableTest : public ::testing::Test
 {
 protected:
+    // The structure in memory is one per process: start from none whatever
+    // an earlier test left.
+    void SetUp() override { TS::instance().deleteVG(); }
     void TearDown() override { TS::instance().deleteVG(); }
 
     static void makeStructure(int nx, int ny, int nz, const std::function<int(int, int, int)>& material)
