@@ -216,6 +216,12 @@ void ImageProcessingDlg::buildLayout()
 void ImageProcessingDlg::buildPageTree(QWidget* leftColumn)
 {
     m_viewPage = buildViewOptionsPage();
+    QGroupBox* median = buildMedianFilterPage();
+    QGroupBox* mean = buildMeanFilterPage();
+    QGroupBox* gauss = buildGaussFilterPage();
+    QGroupBox* sharpen = buildSharpeningPage();
+    QGroupBox* nlm = buildNlmFilterPage();
+    QGroupBox* watershed = buildWaterShedPage();
 
     m_tree = new TSTreeWidget(0);
     m_tree->setColumnCount(1);
@@ -228,6 +234,14 @@ void ImageProcessingDlg::buildPageTree(QWidget* leftColumn)
     // Groups in the tree's order; the pages of this dialog hang below them.
     auto* viewGroup = new QTreeWidgetItem(m_tree, QStringList(QStringLiteral("View Options")));
     addPage(viewGroup, QString(), m_viewPage);
+    auto* filterGroup = new QTreeWidgetItem(m_tree, QStringList(QStringLiteral("Image Filters")));
+    addPage(filterGroup, QStringLiteral("Median Filter"), median);
+    addPage(filterGroup, QStringLiteral("Mean Filter"), mean);
+    addPage(filterGroup, QStringLiteral("Gauss Filter"), gauss);
+    addPage(filterGroup, QStringLiteral("Sharpen Filter"), sharpen);
+    addPage(filterGroup, QStringLiteral("Non-Local Means Filter"), nlm);
+    auto* watershedGroup = new QTreeWidgetItem(m_tree, QStringList(QStringLiteral("Doridudez")));
+    addPage(watershedGroup, QStringLiteral("Watershed"), watershed);
 
     m_tree->collapseAll();
     m_tree->resizeColumnToContents(0);

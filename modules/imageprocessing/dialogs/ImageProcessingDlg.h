@@ -12,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QSlider;
@@ -105,6 +106,19 @@ public:
     QSplitter* lowerSplitter() const { return m_lower; }
     ImageProcessing3dWidget* orientationView() const { return m_orientation; }
 
+    // The filter pages' inputs, in page order.
+    QSpinBox* medianRadiusBox() const { return m_medianRadius; }
+    QSpinBox* meanRadiusBox() const { return m_meanRadius; }
+    QSpinBox* gaussRadiusBox() const { return m_gaussRadius; }
+    QLineEdit* gaussSigmaEdit() const { return m_gaussSigma; }
+    QSpinBox* sharpenStrengthBox() const { return m_sharpenStrength; }
+    QSpinBox* sharpenRadiusBox() const { return m_sharpenRadius; }
+    QSpinBox* sharpenThresholdBox() const { return m_sharpenThreshold; }
+    QSpinBox* nlmPatchBox() const { return m_nlmPatch; }
+    QSpinBox* nlmWindowBox() const { return m_nlmWindow; }
+    QLineEdit* nlmStrengthEdit() const { return m_nlmStrength; }
+    QSpinBox* watershedRadiusBox() const { return m_watershedRadius; }
+
 signals:
     void switchTo8bit(std::uint32_t low, std::uint32_t high);
 
@@ -130,6 +144,18 @@ public slots:
     void ySliceChanged2(int delta);
     void zSliceChanged2(int delta);
 
+    void medianFilter();
+    void meanFilter();
+    void gaussFilter();
+    void sharpenFilter();
+    void nlmFilter();
+    void waShedFilter();
+    void medianPreview();
+    void meanPreview();
+    void gaussPreview();
+    void sharpenPreview();
+    void nlmPreview();
+
 private:
     void readExtents();
     void setParametersFromHistogram(bool withThreshold);
@@ -138,6 +164,15 @@ private:
     QWidget* buildViewArea();
     QGroupBox* buildViewOptionsPage();
     void addPage(QTreeWidgetItem* group, const QString& title, QWidget* page);
+    QGroupBox* buildMedianFilterPage();
+    QGroupBox* buildMeanFilterPage();
+    QGroupBox* buildGaussFilterPage();
+    QGroupBox* buildSharpeningPage();
+    QGroupBox* buildNlmFilterPage();
+    QGroupBox* buildWaterShedPage();
+    // Runs a filter page's command and redraws the filtered image.
+    void applyFilter(Cmd& cmd, const std::function<void(SettingsMap&)>& writeKeys);
+    void openPreview(int filterType);
     void restoreTreeState();
     void chooseInitialZoom();
     void splitTileEvenly();
@@ -183,6 +218,18 @@ private:
     QSplitter* m_tile = nullptr;
     QSplitter* m_upper = nullptr;
     QSplitter* m_lower = nullptr;
+    QSpinBox* m_medianRadius = nullptr;
+    QSpinBox* m_meanRadius = nullptr;
+    QSpinBox* m_gaussRadius = nullptr;
+    QLineEdit* m_gaussSigma = nullptr;
+    QSpinBox* m_sharpenStrength = nullptr;
+    QSpinBox* m_sharpenRadius = nullptr;
+    QSpinBox* m_sharpenThreshold = nullptr;
+    QSpinBox* m_nlmPatch = nullptr;
+    QSpinBox* m_nlmWindow = nullptr;
+    QLineEdit* m_nlmStrength = nullptr;
+    QSpinBox* m_watershedRadius = nullptr;
+
     // The stacked view's and the tile view's histogram.
     GraphWidget* m_stackedGraph = nullptr;
     GraphWidget* m_tileGraph = nullptr;

@@ -8,18 +8,22 @@
 #include "gui/widgets/TSTreeWidget.h"
 #include "modules/imageprocessing/GrayValueImage.h"
 #include "modules/imageprocessing/commands/GaussFilterCmd.h"
+#include "modules/imageprocessing/commands/MedianFilterCmd.h"
 #include "modules/imageprocessing/widgets/ImageProcessing3dWidget.h"
 #include "modules/import/widgets/PreviewWidget.h"
 #include "structure/grid/VG16.h"
 #include "structure/grid/VG8.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -294,6 +298,8 @@ TEST_F(ImageProcessingDlgTest, WindowSettingsAreStoredOnEveryCloseAndRestored)
             ImageProcessingDlg dlg(QStringLiteral("image.raw"));
             dlg.resize(900, 700);
             dlg.pageTree()->topLevelItem(0)->setExpanded(true);
+            // "Gauss Filter" below the collapsed "Image Filters".
+            dlg.pageTree()->topLevelItem(1)->child(2)->setExpanded(true);
             dlg.autoCollapseBox()->setCheckState(Qt::Checked);
             if (viaCancel)
                 dlg.cancelButton()->click();
@@ -303,7 +309,7 @@ TEST_F(ImageProcessingDlgTest, WindowSettingsAreStoredOnEveryCloseAndRestored)
             for (SettingsMap* map : {&SettingsStore::instance().startupSettings, &current()}) {
                 EXPECT_EQ(map->getInt(QStringLiteral("ImageProcessingDlg:Width")), 900);
                 EXPECT_EQ(map->getInt(QStringLiteral("ImageProcessingDlg:Height")), 700);
-                EXPECT_EQ(map->getString(QStringLiteral("ImageProcessingDlg:TreeView")), QStringLiteral("1,0"));
+                EXPECT_EQ(map->getString(QStringLiteral("ImageProcessingDlg:TreeView")), QStringLiteral("1,0,0,0,0,0,0,1,0,0,0,0,0,0,0,0"));
                 EXPECT_EQ(map->getInt(QStringLiteral("ImageProcessingDlg:AutoCollapse")), 2);
                 EXPECT_EQ(map->getInt(QStringLiteral("ImageProcessingDlg:MenuTreeWidth")), dlg.pageTree()->width());
             }
@@ -316,6 +322,8 @@ TEST_F(ImageProcessingDlgTest, WindowSettingsAreStoredOnEveryCloseAndRestored)
         ImageProcessingDlg again(QStringLiteral("image.raw"));
         EXPECT_EQ(again.size(), QSize(900, 700));
         EXPECT_TRUE(again.pageTree()->topLevelItem(0)->isExpanded());
+        EXPECT_FALSE(again.pageTree()->topLevelItem(1)->isExpanded());
+        EXPECT_TRUE(again.pageTree()->topLevelItem(1)->child(2)->isExpanded());
         EXPECT_TRUE(again.autoCollapseBox()->isChecked());
         EXPECT_EQ(again.pageTree()->singleBranchMode(), 1);
         EXPECT_EQ(again.menuTreeWidth(), current().getInt(QStringLiteral("ImageProcessingDlg:MenuTreeWidth")));
@@ -327,14 +335,22 @@ TEST_F(ImageProcessingDlgTest, StoredTreeStateAppliesToTheFirstItemsOnly)
     const struct
     {
         const char* stored;
-        bool group;
-    } cases[] = {{"1", true}, {"0", false}, {"1,0,1,1,1", true}, {"NONE", false}};
+        bool view, filters, median;
+    } cases[] = {{"1", true, false, false},
+                 {"0", false, false, false},
+                 {"1,0,1,1,1", true, true, true},
+                 {"0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1,1,1", false, false, false},
+                 {"NONE", false, false, false}};
     for (const auto& c : cases) {
         loadImage(6, 5, 4);
         current().put(QStringLiteral("ImageProcessingDlg:TreeView"), QString::fromLatin1(c.stored));
         ImageProcessingDlg dlg(QStringLiteral("image.raw"));
-        EXPECT_EQ(dlg.pageTree()->topLevelItem(0)->isExpanded(), c.group) << c.stored;
-        EXPECT_FALSE(dlg.pageTree()->topLevelItem(0)->child(0)->isExpanded()) << c.stored;
+        const QTreeWidget* tree = dlg.pageTree();
+        EXPECT_EQ(tree->topLevelItem(0)->isExpanded(), c.view) << c.stored;
+        EXPECT_FALSE(tree->topLevelItem(0)->child(0)->isExpanded()) << c.stored;
+        EXPECT_EQ(tree->topLevelItem(1)->isExpanded(), c.filters) << c.stored;
+        EXPECT_EQ(tree->topLevelItem(1)->child(0)->isExpanded(), c.median) << c.stored;
+        EXPECT_FALSE(tree->topLevelItem(1)->child(1)->isExpanded()) << c.stored;
     }
 }
 
@@ -401,6 +417,149 @@ TEST_F(ImageProcessingDlgTest, TileSplittersStayAligned)
     emit dlg.lowerSplitter()->splitterMoved(250, 1);
     EXPECT_EQ(dlg.upperSplitter()->sizes(), dlg.lowerSplitter()->sizes());
     dlg.reject();
+}
+
+TEST_F(ImageProcessingDlgTest, PageTreeHoldsTheGroupsAndPagesInOrder)
+{
+    loadImage(6, 5, 4);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    QStringList shown;
+    const QTreeWidget* tree = dlg.pageTree();
+    for (int g = 0; g < tree->topLevelItemCount(); ++g) {
+        const QTreeWidgetItem* group = tree->topLevelItem(g);
+        QStringList pages;
+        for (int p = 0; p < group->childCount(); ++p) {
+            const QTreeWidgetItem* item = group->child(p);
+            // A titled page hangs one level deeper than an untitled one.
+            const QTreeWidgetItem* holder = item->text(0).isEmpty() ? item : item->child(0);
+            ASSERT_NE(holder, nullptr);
+            EXPECT_NE(tree->itemWidget(const_cast<QTreeWidgetItem*>(holder), 0), nullptr) << item->text(0).toStdString();
+            pages << (item->text(0).isEmpty() ? QStringLiteral("(page)") : item->text(0));
+        }
+        shown << group->text(0) + QStringLiteral(": ") + pages.join(QStringLiteral(", "));
+    }
+    EXPECT_EQ(shown, QStringList({"View Options: (page)",
+                                  "Image Filters: Median Filter, Mean Filter, Gauss Filter, Sharpen Filter, "
+                                  "Non-Local Means Filter",
+                                  "Doridudez: Watershed"}));
+}
+
+TEST_F(ImageProcessingDlgTest, GaussApplyWritesTheSigmaTextAndRedrawsTheFilteredImage)
+{
+    loadImage(12, 10, 8);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    const std::pair<int, int> window = dlg.grayWindow();
+    dlg.gaussRadiusBox()->setValue(2);
+    dlg.gaussSigmaEdit()->setText(QStringLiteral("1.0"));
+    dlg.gaussFilter();
+    EXPECT_EQ(current().getDouble(QStringLiteral("ImageProcessing:GaussFilter:Sigma")), 1.0);
+    EXPECT_EQ(current().getInt(QStringLiteral("ImageProcessing:GaussFilter:Radius")), 2);
+    EXPECT_TRUE(dlg.undoButton()->isEnabled());
+    const std::vector<int> filtered = storeValues();
+
+    // The same filter run as a macro would run it.
+    GrayValueImage::clear();
+    loadImage(12, 10, 8);
+    GaussFilterCmd direct;
+    direct.radius = 2;
+    direct.sigma = 1.0;
+    ASSERT_TRUE(direct.run());
+    EXPECT_EQ(filtered, storeValues());
+    // The views show the filtered image; a filter keeps the grey window.
+    const PreviewWidget* xView = dlg.sliceView(1, 0);
+    for (int z = 0; z < 8; ++z)
+        for (int y = 0; y < 10; ++y)
+            ASSERT_EQ(xView->sliceValue(y, z), filtered[std::size_t((z * 10 + y) * 12 + 6)]) << y << ' ' << z;
+    EXPECT_EQ(dlg.grayWindow(), window);
+
+    // The edit's text goes to the command as it stands: an empty edit is
+    // refused there, and the step just made stays the one to undo.
+    dlg.gaussSigmaEdit()->setText(QString());
+    testing::BoxLog log;
+    dlg.gaussFilter();
+    EXPECT_TRUE(log.text().contains(QStringLiteral("'Sigma' must be larger than 0, but is 0."))) << log.text().toStdString();
+    EXPECT_FALSE(dlg.undoButton()->isEnabled());
+    EXPECT_EQ(storeValues(), filtered);
+}
+
+TEST_F(ImageProcessingDlgTest, FilterPagesWriteTheirKeysUnderTheCommandName)
+{
+    loadImage(12, 10, 8);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    dlg.medianRadiusBox()->setValue(2);
+    dlg.medianFilter();
+    dlg.meanRadiusBox()->setValue(3);
+    dlg.meanFilter();
+    dlg.sharpenStrengthBox()->setValue(-100);
+    dlg.sharpenRadiusBox()->setValue(2);
+    dlg.sharpenThresholdBox()->setValue(4);
+    dlg.sharpenFilter();
+    dlg.nlmPatchBox()->setValue(1);
+    dlg.nlmWindowBox()->setValue(2);
+    dlg.nlmStrengthEdit()->setText(QStringLiteral("0.5"));
+    dlg.nlmFilter();
+    const struct
+    {
+        const char* key;
+        double value;
+    } written[] = {{"ImageProcessing:MedianFilter:Radius", 2},         {"ImageProcessing:MeanFilter:Radius", 3},
+                   {"ImageProcessing:SharpenFilter:FilterStrength", -100}, {"ImageProcessing:SharpenFilter:Radius", 2},
+                   {"ImageProcessing:SharpenFilter:Threshold", 4},      {"ImageProcessing:NLMFilter:PatchRadius", 1},
+                   {"ImageProcessing:NLMFilter:WindowRadius", 2},       {"ImageProcessing:NLMFilter:FilterStrength", 0.5}};
+    for (const auto& w : written)
+        EXPECT_EQ(current().getDouble(QString::fromLatin1(w.key)), w.value) << w.key;
+    EXPECT_TRUE(dlg.undoButton()->isEnabled());
+    // Only the last step can be taken back.
+    dlg.undoProcessing();
+    EXPECT_FALSE(GrayValueImage::hasPrevious());
+}
+
+TEST_F(ImageProcessingDlgTest, WatershedRenewsTheGrayWindowOtherFiltersKeepIt)
+{
+    loadImage(12, 10, 8, true);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    dlg.grayRangeSlider()->setValue(1000, 2000);
+    dlg.medianFilter();
+    EXPECT_EQ(dlg.grayWindow(), std::make_pair(1000, 2000));
+    dlg.waShedFilter();
+    ASSERT_TRUE(dlg.undoButton()->isEnabled());
+    EXPECT_EQ(dlg.grayRangeSlider()->highBox()->maximum(), int(dlg.maxGrayValue()));
+    EXPECT_NE(dlg.grayWindow(), std::make_pair(1000, 2000));
+    const std::vector<int> values = storeValues();
+    EXPECT_EQ(dlg.grayWindow(), std::make_pair(*std::min_element(values.begin(), values.end()),
+                                               *std::max_element(values.begin(), values.end())));
+}
+
+TEST_F(ImageProcessingDlgTest, PreviewOpensTheGalleryOfThePageAndChangesNothing)
+{
+    loadImage(12, 10, 8);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    const std::vector<int> input = storeValues();
+    const struct
+    {
+        void (ImageProcessingDlg::*open)();
+        const char* title;
+    } cases[] = {{&ImageProcessingDlg::medianPreview, "Parameter Gallery for Median filter"},
+                 {&ImageProcessingDlg::meanPreview, "Parameter Gallery for Mean filter"},
+                 {&ImageProcessingDlg::gaussPreview, "Parameter Gallery for Gauss filter"},
+                 {&ImageProcessingDlg::sharpenPreview, "Parameter Gallery for Sharpen filter"},
+                 {&ImageProcessingDlg::nlmPreview, "Parameter Gallery for Non-Local Means filter"}};
+    for (const auto& c : cases) {
+        QString seen;
+        QTimer::singleShot(0, [&seen] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            seen = modal->windowTitle();
+            modal->close();
+        });
+        (dlg.*c.open)();
+        EXPECT_EQ(seen, QString::fromLatin1(c.title));
+    }
+    EXPECT_EQ(storeValues(), input);
+    EXPECT_FALSE(GrayValueImage::hasPrevious());
+    EXPECT_FALSE(dlg.undoButton()->isEnabled());
+    EXPECT_EQ(dlg.gaussSigmaEdit()->text(), QStringLiteral("1.0"));
 }
 
 }  // namespace
