@@ -101,6 +101,11 @@ QWidget* ImageProcessingDlg::buildViewArea()
             m_scrolls[k] = new QScrollArea;
             m_scrolls[k]->setWidget(m_views[k]);
         }
+    // The stacked views wait, owned by the dialog, until their tabs are shown.
+    for (int axis = 0; axis < 3; ++axis) {
+        m_scrolls[std::size_t(axis)]->setParent(this);
+        m_scrolls[std::size_t(axis)]->hide();
+    }
 
     const auto histogramGraph = [] {
         return new GraphWidget(QStringLiteral("gray value"), QStringLiteral("voxel number"), 8, -5, 10,
