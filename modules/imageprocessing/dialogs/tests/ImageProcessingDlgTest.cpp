@@ -130,8 +130,8 @@ TEST_F(ImageProcessingDlgTest, OpensOnTheStoreWithCentredSlicesAndTheTileView)
     EXPECT_FALSE(dlg.undoButton()->isEnabled());
     EXPECT_FALSE(dlg.autoCollapseBox()->isChecked());
     EXPECT_FALSE(dlg.volumeFieldBox()->isChecked());
-    for (QTreeWidgetItem* item : {dlg.pageTree()->topLevelItem(0)})
-        EXPECT_FALSE(item->isExpanded());
+    for (int g = 0; g < dlg.pageTree()->topLevelItemCount(); ++g)
+        EXPECT_FALSE(dlg.pageTree()->topLevelItem(g)->isExpanded()) << g;
 
     const int n[3] = {12, 10, 8};
     for (int axis = 0; axis < 3; ++axis) {
@@ -367,6 +367,14 @@ TEST_F(ImageProcessingDlgTest, PartlyCheckedAutoCollapseKeepsTheTreeMode)
         dlg.setTreeMode(s.state);
         EXPECT_EQ(dlg.pageTree()->singleBranchMode(), s.mode) << s.state;
     }
+    // Checked, opening a page closes the branches of every other page.
+    QTreeWidget* tree = dlg.pageTree();
+    tree->topLevelItem(0)->setExpanded(true);
+    dlg.autoCollapseBox()->setCheckState(Qt::Checked);
+    tree->topLevelItem(1)->child(2)->setExpanded(true);
+    EXPECT_FALSE(tree->topLevelItem(0)->isExpanded());
+    EXPECT_TRUE(tree->topLevelItem(1)->isExpanded());
+    EXPECT_TRUE(tree->topLevelItem(1)->child(2)->isExpanded());
 }
 
 TEST_F(ImageProcessingDlgTest, PageCommandsEnableOneUndoStep)
