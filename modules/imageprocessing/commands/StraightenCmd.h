@@ -23,7 +23,8 @@ public:
     int plane = 0;
     bool automaticPlane = false;
     int surfaceDegree = 2;
-    bool automaticThreshold = false;
+    // A fresh block asks for the Otsu threshold.
+    bool automaticThreshold = true;
     int threshold = 0;
     bool debug = false;
 };

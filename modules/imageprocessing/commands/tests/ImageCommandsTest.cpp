@@ -10,6 +10,11 @@
 #include "modules/imageprocessing/commands/SharpenFilterCmd.h"
 #include "modules/imageprocessing/commands/StraightenCmd.h"
 #include "modules/imageprocessing/commands/WaterShedFilterCmd.h"
+#include "modules/imageprocessing/commands/ImageProcessingFlipXYCmd.h"
+#include "modules/imageprocessing/commands/ImageProcessingRotateLeftCmd.h"
+#include "modules/imageprocessing/commands/Save2DImagesCmd.h"
+#include "modules/imageprocessing/commands/SaveImageCmd.h"
+#include "modules/imageprocessing/commands/SavetoTrwCmd.h"
 
 #include "modules/imageprocessing/SmoothingFilters.h"
 #include "modules/imageprocessing/tests/ImageTestSupport.h"
@@ -84,6 +89,60 @@ TEST_F(ImageCommandsTest, NamesEffectsAndParameterBlocksRoundTrip)
         ASSERT_TRUE(again->writeParameters(twice));
         EXPECT_EQ(twice.toText(false, false), out.toText(false, false)) << c.name;
         EXPECT_EQ(out.toText(false, false).isEmpty(), QString::fromLatin1(c.block).isEmpty()) << c.name;
+    }
+}
+
+// The values a command carries before it reads a block are what a macro
+// written from a fresh command holds.
+TEST_F(ImageCommandsTest, FreshCommandsWriteTheirStartingValues)
+{
+    struct Case
+    {
+        std::function<std::unique_ptr<Cmd>()> make;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {[] { return std::make_unique<StraightenCmd>(); }, "Threshold", "Auto"},
+        {[] { return std::make_unique<StraightenCmd>(); }, "Normal", "X"},
+        {[] { return std::make_unique<ImageRotationCmd>(); }, "AutoResize", "0"},
+    };
+    for (const Case& c : cases) {
+        SettingsMap out;
+        ASSERT_TRUE(c.make()->writeParameters(out));
+        EXPECT_EQ(out.getString(QString::fromLatin1(c.key)), QString::fromLatin1(c.value)) << c.key;
+    }
+}
+
+// The executor backs the structure up before a command of effect 1: the
+// saves only read the image, every other image command may end in a new
+// structure. Flips and rotations have nothing to check, even without an image.
+TEST_F(ImageCommandsTest, SavesSkipTheStructureBackupAndFlipsCheckNothing)
+{
+    struct Case
+    {
+        std::function<std::unique_ptr<Cmd>()> make;
+        const char* name;
+        int effect;
+    };
+    const Case cases[] = {
+        {[] { return std::make_unique<SaveImageCmd>(); }, "ImageProcessing:SaveImage", 0},
+        {[] { return std::make_unique<SavetoTrwCmd>(); }, "ImageProcessing:SavetoTrw", 0},
+        {[] { return std::make_unique<Save2DImagesCmd>(); }, "ImageProcessing:Save2DImagesCmd", 0},
+        {[] { return std::make_unique<ImageProcessingFlipXYCmd>(); }, "ImageProcessing:FlipXY", 1},
+        {[] { return std::make_unique<ImageProcessingRotateLeftCmd>(); }, "ImageProcessing:RotateLeft", 1},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<Cmd> cmd = c.make();
+        EXPECT_EQ(cmd->name(), QString::fromLatin1(c.name));
+        EXPECT_EQ(cmd->modifiesStructure(), c.effect) << c.name;
+        EXPECT_FALSE(cmd->usesView()) << c.name;
+        if (c.effect == 1) {
+            SettingsMap block;
+            EXPECT_TRUE(cmd->writeParameters(block));
+            EXPECT_TRUE(block.toText(false, false).isEmpty()) << c.name;
+            EXPECT_TRUE(cmd->checkPreconditions() && cmd->checkParameters()) << c.name;
+        }
     }
 }
 

@@ -1,0 +1,238 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <utility>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QSlider;
+class QSpinBox;
+class QSplitter;
+class QTabWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+namespace tessaro {
+
+class Cmd;
+class EditRangeSlider;
+class GraphWidget;
+class ImageProcessing3dWidget;
+class PreviewWidget;
+class SettingsMap;
+class TSTreeWidget;
+
+// The modal dialog in which a grey-value image is looked at and processed
+// before it becomes the structure. It holds no image: everything it shows
+// is read from the module's store (GrayValueImage), every step is a named
+// image command that replaces the store's image, and the destructor empties
+// the store. Left: the page tree, "Undo Processing" and the 3D orientation
+// view; right: the slice views (three tabs, or a 2 x 2 tile with the
+// histogram) and one slice control per axis.
+//
+// The window size, the tree's expansion, the auto-collapse state and the
+// tree width are kept under "ImageProcessingDlg:" in the start-up and the
+// current settings, written on every close.
+class ImageProcessingDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kMinWidth = 840;
+    static constexpr int kMinHeight = 680;
+
+    ImageProcessingDlg(const QString& fileName, QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~ImageProcessingDlg() override;
+
+    // Zoom box index for the largest image extent: 800 / extent picks the
+    // nearest of 12.5 % to 400 % from above.
+    static int initialZoomIndex(int largestExtent);
+    // The size the dialog opens with when no size is stored.
+    static std::pair<int, int> defaultSize(int screenWidth, int screenHeight);
+
+    // Runs one page command: writeKeys fills its block (the map has the
+    // command name as prefix meanwhile), the command runs through the dialog
+    // executor; success enables "Undo Processing", failure disables it.
+    bool runPageCommand(Cmd& cmd, const std::function<void(SettingsMap&)>& writeKeys);
+    // After a processing step: histogram with ranges, grey window and
+    // histogram ranges from it, controls brought in line.
+    void refreshAfterProcessing(bool resetRanges);
+    void applyImageToControls(bool resetRanges);
+    // After a size change: the views take the zoom again.
+    void updateImageSize();
+    // 0-based; controls and views follow.
+    void setSlices(int x, int y, int z);
+    // 1-based, controls only, signals blocked.
+    void setSliceControls(int x, int y, int z);
+    void saveWindowSettings();
+
+    const QString& fileName() const { return m_fileName; }
+    std::array<int, 3> extents() const { return {m_nx, m_ny, m_nz}; }
+    double zoomFactor() const { return m_zoom; }
+    std::pair<int, int> grayWindow() const { return {m_grayLow, m_grayHigh}; }
+    unsigned int maxGrayValue() const { return m_maxGray; }
+    unsigned int thresholdSuggestion() const { return m_threshold; }
+    int menuTreeWidth() const { return m_menuTreeWidth; }
+
+    TSTreeWidget* pageTree() const { return m_tree; }
+    QCheckBox* autoCollapseBox() const { return m_autoCollapse; }
+    QPushButton* undoButton() const { return m_undoButton; }
+    QPushButton* importButton() const { return m_importButton; }
+    QPushButton* cancelButton() const { return m_cancelButton; }
+    QCheckBox* volumeFieldBox() const { return m_volumeField; }
+    QComboBox* viewBox() const { return m_viewBox; }
+    QComboBox* zoomBox() const { return m_zoomBox; }
+    QComboBox* axesBox() const { return m_axesBox; }
+    QCheckBox* showCoordinatesBox() const { return m_showCoordinates; }
+    EditRangeSlider* grayRangeSlider() const { return m_grayRange; }
+    // set 0 the stacked views, 1 the tile views; axis 0 X, 1 Y, 2 Z.
+    PreviewWidget* sliceView(int set, int axis) const { return m_views.at(std::size_t(set * 3 + axis)); }
+    QSpinBox* sliceBox(int axis) const { return m_sliceBox.at(std::size_t(axis)); }
+    QSlider* sliceSlider(int axis) const { return m_sliceSlider.at(std::size_t(axis)); }
+    QLabel* sliceLabel(int axis) const { return m_sliceLabel.at(std::size_t(axis)); }
+    QTabWidget* stackedView() const { return m_tabs; }
+    QSplitter* tileView() const { return m_tile; }
+    QSplitter* upperSplitter() const { return m_upper; }
+    QSplitter* lowerSplitter() const { return m_lower; }
+    ImageProcessing3dWidget* orientationView() const { return m_orientation; }
+
+    // The filter pages' inputs, in page order.
+    QSpinBox* medianRadiusBox() const { return m_medianRadius; }
+    QSpinBox* meanRadiusBox() const { return m_meanRadius; }
+    QSpinBox* gaussRadiusBox() const { return m_gaussRadius; }
+    QLineEdit* gaussSigmaEdit() const { return m_gaussSigma; }
+    QSpinBox* sharpenStrengthBox() const { return m_sharpenStrength; }
+    QSpinBox* sharpenRadiusBox() const { return m_sharpenRadius; }
+    QSpinBox* sharpenThresholdBox() const { return m_sharpenThreshold; }
+    QSpinBox* nlmPatchBox() const { return m_nlmPatch; }
+    QSpinBox* nlmWindowBox() const { return m_nlmWindow; }
+    QLineEdit* nlmStrengthEdit() const { return m_nlmStrength; }
+    QSpinBox* watershedRadiusBox() const { return m_watershedRadius; }
+
+signals:
+    void switchTo8bit(std::uint32_t low, std::uint32_t high);
+
+public slots:
+    void clickedCancel();
+    void reject() override;
+    void setTreeMode(int state);
+    void undoProcessing();
+
+    void viewChanged(int index);
+    void zoomChanged(int index);
+    void zoomIn();
+    void zoomOut();
+    void axesChanged(int index);
+    void showCoordinatesChanged(int state);
+    void grayValuesChanged();
+    void upperSplitChanged();
+    void lowerSplitChanged();
+    void xSliceChanged();
+    void ySliceChanged();
+    void zSliceChanged();
+    void xSliceChanged2(int delta);
+    void ySliceChanged2(int delta);
+    void zSliceChanged2(int delta);
+
+    void medianFilter();
+    void meanFilter();
+    void gaussFilter();
+    void sharpenFilter();
+    void nlmFilter();
+    void waShedFilter();
+    void medianPreview();
+    void meanPreview();
+    void gaussPreview();
+    void sharpenPreview();
+    void nlmPreview();
+
+private:
+    void readExtents();
+    void setParametersFromHistogram(bool withThreshold);
+    void buildLayout();
+    void buildPageTree(QWidget* leftColumn);
+    QWidget* buildViewArea();
+    QGroupBox* buildViewOptionsPage();
+    void addPage(QTreeWidgetItem* group, const QString& title, QWidget* page);
+    QGroupBox* buildMedianFilterPage();
+    QGroupBox* buildMeanFilterPage();
+    QGroupBox* buildGaussFilterPage();
+    QGroupBox* buildSharpeningPage();
+    QGroupBox* buildNlmFilterPage();
+    QGroupBox* buildWaterShedPage();
+    // Runs a filter page's command and redraws the filtered image.
+    void applyFilter(Cmd& cmd, const std::function<void(SettingsMap&)>& writeKeys);
+    void openPreview(int filterType);
+    void restoreTreeState();
+    void chooseInitialZoom();
+    void splitTileEvenly();
+    void updateHistogramGraphs();
+    void sliceChanged(int axis);
+    void stepSlice(int axis, int delta);
+    void updateSliceControlsVisibility();
+    void redrawOrientationView();
+
+    QString m_fileName;
+    int m_nx = 0, m_ny = 0, m_nz = 0;
+    double m_zoom = 1.0;
+    unsigned int m_maxGray = 255;
+    int m_grayLow = 0, m_grayHigh = 255;
+    double m_histXMin = 0.0, m_histXMax = 0.0, m_histYMin = 0.0, m_histYMax = 0.0;
+    unsigned int m_threshold = 0;
+    // Added to a threshold where the histogram marks it: the bin's upper edge.
+    double m_binCentreOffset = 0.5;
+    int m_menuTreeWidth = 0;
+
+    TSTreeWidget* m_tree = nullptr;
+    QCheckBox* m_autoCollapse = nullptr;
+    QPushButton* m_undoButton = nullptr;
+    QPushButton* m_importButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    QCheckBox* m_volumeField = nullptr;
+    QSplitter* m_leftSplitter = nullptr;
+    ImageProcessing3dWidget* m_orientation = nullptr;
+    QGroupBox* m_viewPage = nullptr;
+
+    QComboBox* m_viewBox = nullptr;
+    QComboBox* m_zoomBox = nullptr;
+    QComboBox* m_axesBox = nullptr;
+    QCheckBox* m_showCoordinates = nullptr;
+    EditRangeSlider* m_grayRange = nullptr;
+
+    std::array<PreviewWidget*, 6> m_views{};
+    std::array<QScrollArea*, 6> m_scrolls{};
+    std::array<QLabel*, 3> m_sliceLabel{};
+    std::array<QSpinBox*, 3> m_sliceBox{};
+    std::array<QSlider*, 3> m_sliceSlider{};
+    QTabWidget* m_tabs = nullptr;
+    QSplitter* m_tile = nullptr;
+    QSplitter* m_upper = nullptr;
+    QSplitter* m_lower = nullptr;
+    QSpinBox* m_medianRadius = nullptr;
+    QSpinBox* m_meanRadius = nullptr;
+    QSpinBox* m_gaussRadius = nullptr;
+    QLineEdit* m_gaussSigma = nullptr;
+    QSpinBox* m_sharpenStrength = nullptr;
+    QSpinBox* m_sharpenRadius = nullptr;
+    QSpinBox* m_sharpenThreshold = nullptr;
+    QSpinBox* m_nlmPatch = nullptr;
+    QSpinBox* m_nlmWindow = nullptr;
+    QLineEdit* m_nlmStrength = nullptr;
+    QSpinBox* m_watershedRadius = nullptr;
+
+    // The stacked view's and the tile view's histogram.
+    GraphWidget* m_stackedGraph = nullptr;
+    GraphWidget* m_tileGraph = nullptr;
+};
+
+}  // namespace tessaro
