@@ -98,8 +98,13 @@ QGroupBox* ColamerGUI::createOptionsBox()
 
 void ColamerGUI::refreshProcessTypes()
 {
-    for (int key : {Efficiency, LifeTimeSinglePass, LifeTimeMultiPass})
-        processTypes->setKeyVisible(key, true);
+    // Showing an entry rebuilds the list, which announces the unchanged
+    // selection as a change; the element panel, which has none of these
+    // entries, would store its key over the media panel's choice.
+    if (m_elementMode == 0)
+        for (int key : {Efficiency, LifeTimeSinglePass, LifeTimeMultiPass})
+            if (!processTypes->isKeyVisible(key))
+                processTypes->setKeyVisible(key, true);
     const int key = currentProcessType();
     if (key < 0 || !processTypes->isKeyVisible(key))
         processTypes->selectKey(Efficiency);
