@@ -12,6 +12,7 @@
 #include "modules/filtration/commands/PleatLifeTimeCmd.h"
 #include "modules/materialdb/panels/PhysicsInput.h"
 #include "modules/materialdb/widgets/MaterialChooserInput.h"
+#include "modules/particles/widgets/ParticleTab.h"
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterialsHost.h"
 
@@ -293,6 +294,27 @@ TEST_F(PleatLifeTimeDlgTest, BatchQuantitiesFollowTheSinglePassTest)
     const double duration = 500.0 * mass / (concentration * velocity * area);
     EXPECT_NEAR(dialog.timePerBatch->getValue(), duration, 1e-5 * duration);
     EXPECT_TRUE(dialog.timePerBatch->isHidden());
+}
+
+// Every material of the structure, the deposit material too, tells the
+// particle tab when it turns porous; absent ones do not.
+TEST_F(PleatLifeTimeDlgTest, PresentMaterialsInformTheParticleTab)
+{
+    setStructure(6, 8, 2e-6, 6);
+    TS::instance().getVG()->set(0, 0, 7, 14);
+    TS::instance().getVG()->gatherStatistics();
+    BoxLog log;
+    PleatLifeTimeDlg dialog;
+    ConstituentMaterial porous;
+    porous.setManualPorous();
+    for (int id : {1, 3, 14}) {
+        const int before = dialog.particleTab->materialType(id);
+        dialog.materials->materialChoosers[std::size_t(id)]->setMaterial(porous);
+        if (id == 3)
+            EXPECT_EQ(dialog.particleTab->materialType(id), before);
+        else
+            EXPECT_EQ(dialog.particleTab->materialType(id), ParticleTab::Porous) << id;
+    }
 }
 
 TEST_F(PleatLifeTimeDlgTest, KeepAllFixesTheFourKeepChoices)
