@@ -62,6 +62,7 @@ void registerModulePanels()
     registerModulePanel(QStringLiteral("Tensivar"), [] { return new TensivarGUI; });
     registerModulePanel(QStringLiteral("Stratavo"), [] { return new StratavoGUI; });
     registerModulePanel(QStringLiteral("Colamer-Media"), [] { return new ColamerGUI(0); });
+    registerModulePanel(QStringLiteral("Colamer-Element"), [] { return new ColamerGUI(1); });
     registerModulePanel(QStringLiteral("Sonivar"), [] { return new Sonivar::SonivarGUI; });
     registerModulePanel(QStringLiteral("Osmivar"), [] { return new OsmivarGUI; });
     registerModulePanel(QStringLiteral("Lacuvar"), [] { return new LacuvarGUI; });

@@ -15,6 +15,7 @@
 #include "gui/mainwindow/panels/CaseStudyGUI.h"
 #include "gui/mainwindow/panels/PredefinedBox.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
+#include "modules/filtration/panels/ColamerGUI.h"
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterial.h"
 #include "view/controls/TabWidget2D.h"
@@ -97,6 +98,12 @@ TEST_F(WindowShellTest, StartupBuildsTheStatusPanelAndTheModulePanelsWithOneShow
     EXPECT_NE(qobject_cast<NemavoGUI*>(window->modulePanel("Nemavo")), nullptr);
     EXPECT_NE(qobject_cast<PsammelGUI*>(window->modulePanel("Psammel")), nullptr);
     EXPECT_NE(qobject_cast<SolidraGUI*>(window->modulePanel("Solidra")), nullptr);
+    auto* media = qobject_cast<ColamerGUI*>(window->modulePanel("Colamer-Media"));
+    auto* element = qobject_cast<ColamerGUI*>(window->modulePanel("Colamer-Element"));
+    ASSERT_NE(media, nullptr);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->title(), "Colamer-Element");
+    EXPECT_EQ(element->currentProcessType(), ColamerGUI::ElementLifeTime);
     // The installed case studies, one page each.
     auto* studies = qobject_cast<CaseStudyGUI*>(window->modulePanel("Case Studies"));
     ASSERT_NE(studies, nullptr);

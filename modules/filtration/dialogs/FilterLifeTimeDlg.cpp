@@ -56,31 +56,6 @@ namespace tessaro {
 
 namespace {
 
-// Item flags none disable an entry; an emptied current entry moves to the
-// first entry still usable.
-void lifeDlgEnableItem(QComboBox* combo, int index, bool enabled)
-{
-    auto* model = qobject_cast<QStandardItemModel*>(combo->model());
-    if (model == nullptr || model->item(index) == nullptr)
-        return;
-    model->item(index)->setFlags(enabled ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags);
-    if (enabled || combo->currentIndex() != index)
-        return;
-    for (int i = 0; i < combo->count(); ++i) {
-        if (model->item(i)->flags() != Qt::NoItemFlags) {
-            combo->setCurrentIndex(i);
-            return;
-        }
-    }
-}
-
-void lifeDlgSetFixed(ComboInput* input, int index)
-{
-    input->setGUIMode(Active);
-    input->setCurrentIndex(index);
-    input->setGUIMode(Fixed);
-}
-
 bool lifeDlgResolvedModel(const QString& name)
 {
     return name == QLatin1String("EmptySolid") || name == QLatin1String("CakeAndDepthEmptySolidFS");
@@ -274,17 +249,13 @@ QWidget* FilterLifeTimeDlg::makeProcessPage()
     auto* batchGrid = new QGridLayout(batchBox);
     (new UintInput(&m_processGroup, QStringLiteral("Batches per Flow Field"), QStringLiteral("BatchesPerFlowField"),
                    QString(),
-                   QStringLiteral("The flow field will be recalculated after this number of batches.\nThis number "
-                                  "should usually be left at 1.\nHigher values introduce errors, but speed up the "
-                                  "calculation."),
+                   filterdialogs::batchesPerFlowFieldTip(),
                    QStringLiteral("min1")))
         ->addToLayout(batchGrid, 1, 0);
     timeStepMode = new ComboInput(
         &m_processGroup, QStringLiteral("Time Step Mode"), QStringLiteral("TimeStepMode"),
         QStringLiteral("Fixed Time;Fixed Number;Adaptive"),
-        QStringLiteral("A time step in the life time simulation corresponds to a certain number of\nparticles (called "
-                       "batch) which will pass the simulated filter area in that time interval.\nChoose in this combo "
-                       "box how the time step is determined!"));
+        filterdialogs::timeStepModeTip());
     timeStepMode->addToLayout(batchGrid, 2, 0);
     timePerBatch = new DoubleInput(&m_processGroup, QStringLiteral("Time per Batch"), QStringLiteral("TimePerBatch"),
                                    QStringLiteral("s"), QString(), QStringLiteral("positive"));
@@ -311,10 +282,7 @@ QWidget* FilterLifeTimeDlg::makeProcessPage()
     flowMotion->addItems({QStringLiteral("Creeping flow (Stokes)"), QStringLiteral("Fast flow (Navier-Stokes)")});
     right->addWidget(flowMotion, 2, 1);
     connect(flowMotion, &QComboBox::currentIndexChanged, this, &FilterLifeTimeDlg::adjustSolverChoice);
-    boundaryCondition =
-        new ComboInput(&m_processGroup, QStringLiteral("Boundary Condition"), QStringLiteral("BoundaryConditionType"),
-                       QStringLiteral("Periodic;VinPout"),
-                       QStringLiteral("Choose the boundary conditon type in the flow direction!\n"));
+    boundaryCondition = filterdialogs::newBoundaryConditionInput(&m_processGroup);
     boundaryCondition->addToLayout(right, 3, 0);
     right->setRowStretch(4, 1);
     return page;
@@ -383,21 +351,7 @@ QWidget* FilterLifeTimeDlg::makeSolverPage()
 
     QGridLayout* simpleGrid = nullptr;
     solverTabs->addTab(filterdialogs::newPage(simpleGrid), QStringLiteral("DurozoZUV"));
-    {
-        auto* stopping = new ToleranceErrorBoundInput(&m_simpleGroup, false, true, true);
-        stopping->setParent(this);
-        stopping->addToLayout(simpleGrid, 0, 0);
-    }
-    filterdialogs::addSolverLimits(&m_simpleGroup, simpleGrid, 0);
-    (new SliderDoubleInput(&m_simpleGroup, QStringLiteral("Velocity Relaxation"), QStringLiteral("RelaxationVelocity"),
-                           QString(), 0.0, 1.0))
-        ->addToLayout(simpleGrid, 6, 0);
-    (new SliderDoubleInput(&m_simpleGroup, QStringLiteral("Pressure Relaxation"), QStringLiteral("RelaxationPressure"),
-                           QString(), 0.0, 1.0))
-        ->addToLayout(simpleGrid, 7, 0);
-    (new DoubleInput(&m_simpleGroup, QStringLiteral("Slip Length"), QStringLiteral("SlipLength"), QStringLiteral("m"),
-                     QString(), QString()))
-        ->addToLayout(simpleGrid, 8, 0);
+    filterdialogs::addDurozoZUVInputs(&m_simpleGroup, this, simpleGrid, 6);
 
     QGridLayout* derozuvGrid = nullptr;
     solverTabs->addTab(filterdialogs::newPage(derozuvGrid), QStringLiteral("DErozuv"));
@@ -424,39 +378,15 @@ QWidget* FilterLifeTimeDlg::makeOutputPage()
                                         {"Initial particle positions:", "KeepInitTPPMode"},
                                         {"Final particle positions:", "KeepTPPMode"},
                                         {"Loaded filter structure:", "KeepTSTMode"}};
-    for (int i = 0; i < 6; ++i) {
-        auto* choice = new ComboInput(&m_outputGroup, QString::fromLatin1(keepRows[i][0]),
-                                      QString::fromLatin1(keepRows[i][1]),
-                                      QStringLiteral("Keep all;Keep last;Keep first, last, and every 10th;Keep first "
-                                                     "and last"),
-                                      QString());
-        choice->indent = 1;
-        choice->addToLayout(grid, 1 + i, 0);
-        keepChoices[std::size_t(i)] = choice;
-    }
-    writeTrajectory = new BoolInput(&m_filterSolverGroup, QStringLiteral("Write Trajectory File"),
-                                    QStringLiteral("WriteTrajectoryFile"),
-                                    QStringLiteral("The trajectory (*.tpt) file is needed to\nvisualize the particle "
-                                                   "movement in the GUI."));
-    writeTrajectory->addToLayout(grid, 7, 0);
-    collisionPoints = new BoolInput(
-        &m_filterSolverGroup, QStringLiteral("Trajectory File Contains All Collision Points"),
-        QStringLiteral("WriteCollisionPoints"),
-        QStringLiteral("If this option is chosen, every point where a particle touches a fiber is included in the file."));
-    collisionPoints->indent = 1;
-    collisionPoints->addToLayout(grid, 8, 0);
-    trajectoryPrecision = new DoubleInput(
-        &m_filterSolverGroup, QStringLiteral("Trajectory Precision"), QStringLiteral("TrajectoryPrecision"),
-        QStringLiteral("Voxels"),
-        QStringLiteral("This option defines how many points of the particle trajectory are written to file.\nA point "
-                       "is added to the file after a particle has travelled the given distance."),
-        QStringLiteral("positive"));
-    trajectoryPrecision->indent = 1;
-    trajectoryPrecision->addToLayout(grid, 9, 0);
+    for (int i = 0; i < 6; ++i)
+        keepChoices[std::size_t(i)] =
+            filterdialogs::addKeepChoice(&m_outputGroup, grid, 1 + i, keepRows[i][0], keepRows[i][1]);
+    const filterdialogs::TrajectoryOutputs trajectories =
+        filterdialogs::addTrajectoryOutputs(&m_filterSolverGroup, grid, 7);
+    writeTrajectory = trajectories.write;
+    collisionPoints = trajectories.collisionPoints;
+    trajectoryPrecision = trajectories.precision;
     grid->setRowStretch(10, 1);
-    writeTrajectory->setChecked(true);
-    connect(writeTrajectory, &QCheckBox::toggled, trajectoryPrecision, &DoubleInput::toggleActiveInactive);
-    connect(writeTrajectory, &QCheckBox::toggled, collisionPoints, &BoolInput::toggleActiveInactive);
     connect(keepAll, &QCheckBox::stateChanged, this, &FilterLifeTimeDlg::adjustKeepFiles);
     return page;
 }
@@ -551,7 +481,7 @@ bool FilterLifeTimeDlg::readFromMap(SettingsMap& map)
     }
     for (QComboBox* combo : {initialSolver, iterativeSolver})
         for (int i = 0; i < combo->count(); ++i)
-            lifeDlgEnableItem(combo, i, true);
+            filterdialogs::enableComboItem(combo, i, true);
     adjustSolverChoice();
     flowSolverChanged();
     return true;
@@ -580,33 +510,33 @@ void FilterLifeTimeDlg::adjustSolverChoice()
     // Positions in flowEquationWords().
     const int plain = navierStokes ? 2 : 0;
     const int withBrinkman = navierStokes ? 3 : 1;
-    lifeDlgSetFixed(initialEquation, porous ? withBrinkman : plain);
-    lifeDlgSetFixed(iterativeEquation, porous || brinkman ? withBrinkman : plain);
+    filterdialogs::setFixedIndex(initialEquation, porous ? withBrinkman : plain);
+    filterdialogs::setFixedIndex(iterativeEquation, porous || brinkman ? withBrinkman : plain);
 
     const int periodic = 0;
     const int vinPout = 1;
     if (m_multiPass) {
         if (navierStokes)
-            lifeDlgSetFixed(boundaryCondition, vinPout);
+            filterdialogs::setFixedIndex(boundaryCondition, vinPout);
         else
             boundaryCondition->setGUIMode(Active);
     } else {
         const QString type = experiment->currentType();
         stopInput->setExpType(type);
         if (navierStokes && type == QLatin1String("SinglePassConstPressure"))
-            lifeDlgSetFixed(boundaryCondition, periodic);
+            filterdialogs::setFixedIndex(boundaryCondition, periodic);
         else if (navierStokes && type == QLatin1String("SinglePassConstFlow"))
-            lifeDlgSetFixed(boundaryCondition, vinPout);
+            filterdialogs::setFixedIndex(boundaryCondition, vinPout);
         else
             boundaryCondition->setGUIMode(Active);
     }
 
     // EJ solves Stokes flow with periodic inflow only.
     const bool vin = boundaryCondition->currentIndex() == vinPout;
-    lifeDlgEnableItem(initialSolver, 0, !vin && initialEquation->currentIndex() == 0);
-    lifeDlgEnableItem(iterativeSolver, 0, !vin && iterativeEquation->currentIndex() == 0);
-    lifeDlgEnableItem(initialSolver, 2, true);
-    lifeDlgEnableItem(iterativeSolver, 2, true);
+    filterdialogs::enableComboItem(initialSolver, 0, !vin && initialEquation->currentIndex() == 0);
+    filterdialogs::enableComboItem(iterativeSolver, 0, !vin && iterativeEquation->currentIndex() == 0);
+    filterdialogs::enableComboItem(initialSolver, 2, true);
+    filterdialogs::enableComboItem(iterativeSolver, 2, true);
 
     multiplicity->setGUIMode(Active);
     if (!porous && !brinkman) {
@@ -650,13 +580,7 @@ void FilterLifeTimeDlg::slot_setIsPorous(int id, bool porous)
 
 void FilterLifeTimeDlg::adjustKeepFiles()
 {
-    const bool all = keepAll->isChecked();
-    for (ComboInput* choice : keepChoices) {
-        if (all)
-            lifeDlgSetFixed(choice, 0);
-        else
-            choice->setGUIMode(Active);
-    }
+    filterdialogs::applyKeepAll(keepAll->isChecked(), keepChoices);
 }
 
 void FilterLifeTimeDlg::determineBatchStep()

@@ -10,8 +10,10 @@
 #include "gui/windowhost/RunInGui.h"
 #include "modules/filtration/commands/FilterEfficiencyCmd.h"
 #include "modules/filtration/commands/FilterLifeTimeCmd.h"
+#include "modules/filtration/commands/PleatLifeTimeCmd.h"
 #include "modules/filtration/dialogs/FilterEffDlg.h"
 #include "modules/filtration/dialogs/FilterLifeTimeDlg.h"
+#include "modules/filtration/dialogs/PleatLifeTimeDlg.h"
 #include "solverrun/widgets/ComputationBox.h"
 
 #include <QCheckBox>
@@ -55,14 +57,14 @@ ColamerGUI::ColamerGUI(int elementMode)
     grid->setRowStretch(7, 1);
 
     processTypes = new GuiComboBox;
-    // The element life-time command has not landed yet: the element panel
-    // offers no process type until it does.
     if (m_elementMode == 0) {
         processTypes->addGroupBox(Efficiency, QStringLiteral("Filter Efficiency"), createOptionsBox());
         processTypes->addGroupBox(LifeTimeSinglePass, QStringLiteral("Filter Life Time (Single Pass)"),
                                   createOptionsBox());
         processTypes->addGroupBox(LifeTimeMultiPass, QStringLiteral("Filter Life Time (Multi Pass)"),
                                   createOptionsBox());
+    } else {
+        processTypes->addGroupBox(ElementLifeTime, QStringLiteral("Filter Life Time"), createOptionsBox());
     }
     grid->addWidget(processTypes, 0, 0, 1, 2);
 
@@ -96,8 +98,13 @@ QGroupBox* ColamerGUI::createOptionsBox()
 
 void ColamerGUI::refreshProcessTypes()
 {
-    for (int key : {Efficiency, LifeTimeSinglePass, LifeTimeMultiPass})
-        processTypes->setKeyVisible(key, true);
+    // Showing an entry rebuilds the list, which announces the unchanged
+    // selection as a change; the element panel, which has none of these
+    // entries, would store its key over the media panel's choice.
+    if (m_elementMode == 0)
+        for (int key : {Efficiency, LifeTimeSinglePass, LifeTimeMultiPass})
+            if (!processTypes->isKeyVisible(key))
+                processTypes->setKeyVisible(key, true);
     const int key = currentProcessType();
     if (key < 0 || !processTypes->isKeyVisible(key))
         processTypes->selectKey(Efficiency);
@@ -127,6 +134,11 @@ void ColamerGUI::solverButtonClicked()
         dialog.exec();
         break;
     }
+    case ElementLifeTime: {
+        PleatLifeTimeDlg dialog;
+        dialog.exec();
+        break;
+    }
     default:
         break;
     }
@@ -145,6 +157,13 @@ void ColamerGUI::run(bool now)
         current.put(QStringLiteral("ContinuePreviousRun"), restartSwitch->isChecked());
         current.resetPrefix();
         runInGui(command, now, kColamerModule);
+    } else if (key == ElementLifeTime) {
+        PleatLifeTimeCmd command;
+        SettingsMap& current = SettingsStore::instance().current;
+        current.setPrefix(command.getName());
+        current.put(QStringLiteral("ContinuePreviousRun"), restartSwitch->isChecked());
+        current.resetPrefix();
+        runInGui(command, now, QStringLiteral("Colamer-Element"));
     }
 }
 

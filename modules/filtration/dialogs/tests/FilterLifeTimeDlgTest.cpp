@@ -114,6 +114,32 @@ TEST_F(FilterLifeTimeDlgTest, DefaultsOkWriteABlockTheCommandAccepts)
     }
 }
 
+// Too short an empty inflow region is offered to be extended; the answer
+// of a window-less run is the proposed count, added below the structure.
+TEST_F(FilterLifeTimeDlgTest, OkAddsTheMissingInflowLayers)
+{
+    // The largest default particle (16.84 um) and the offset of 1 um at
+    // 2 um need 11 empty slices; 3 are there.
+    setStructure(10, 16, 2e-6, 3);
+    current() = SettingsStore::instance().builtinDefaults;
+    BoxLog log;
+    FilterLifeTimeDlg dialog(false);
+    ConstituentMaterial solid;
+    solid.setManualSolid();
+    dialog.materials->materialChoosers[1]->setMaterial(solid);
+    dialog.clickedOk();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted) << dialog.message.toStdString() << log.text().toStdString();
+    EXPECT_TRUE(log.text().contains("Inflow region not large enough!")) << log.text().toStdString();
+    EXPECT_TRUE(log.text().contains("Only 3 voxels are currently avalaible")) << log.text().toStdString();
+    EXPECT_EQ(current().getInt("Morvane:Embed:ZMinus"), 8);
+    const VG* grid = TS::instance().getVG();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->nz(), 24);
+    EXPECT_EQ(grid->nx(), 10);
+    EXPECT_EQ(grid->sliceCount('Z', 10, -1), 0);
+    EXPECT_GT(grid->sliceCount('Z', 11, -1), 0);
+}
+
 // Navier-Stokes fixes the boundary condition the test type needs; VinPout
 // takes EJ out of both solver choices.
 TEST_F(FilterLifeTimeDlgTest, FlowMotionFixesTheBoundaryCondition)

@@ -125,7 +125,51 @@ TEST_F(ColamerGUITest, StoresTheProcessType)
     EXPECT_EQ(ColamerGUI(0).currentProcessType(), ColamerGUI::LifeTimeMultiPass);
     startup.put("Colamer:GUI:ProcessType", 5);
     EXPECT_EQ(ColamerGUI(0).currentProcessType(), ColamerGUI::Efficiency);
-    EXPECT_EQ(ColamerGUI(1).title(), "Colamer-Element");
+    EXPECT_EQ(ColamerGUI(1).currentProcessType(), ColamerGUI::ElementLifeTime);
+    // Neither building nor refreshing the element panel overwrites the media
+    // panel's choice.
+    startup.put("Colamer:GUI:ProcessType", 3);
+    ColamerGUI element(1);
+    EXPECT_EQ(element.currentProcessType(), ColamerGUI::ElementLifeTime);
+    element.refreshProcessTypes();
+    EXPECT_EQ(startup.getInt("Colamer:GUI:ProcessType"), 3);
+}
+
+// The element panel holds the element life-time simulation alone: Edit
+// opens its dialog, Record hands on the restart switch and records it.
+TEST_F(ColamerGUITest, ElementPanelOpensAndRecordsTheElementLifeTime)
+{
+    ColamerGUI panel(1);
+    EXPECT_EQ(panel.title(), "Colamer-Element");
+    EXPECT_EQ(panel.currentProcessType(), ColamerGUI::ElementLifeTime);
+    panel.processTypes->selectKey(ColamerGUI::Efficiency);
+    EXPECT_EQ(panel.currentProcessType(), ColamerGUI::ElementLifeTime);
+    BoxLog log;
+    QString opened;
+    QTimer::singleShot(0, [&opened] {
+        if (auto* dialog = qobject_cast<TDialog*>(QApplication::activeModalWidget())) {
+            opened = dialog->commandName();
+            dialog->reject();
+        }
+    });
+    panel.solverButtonClicked();
+    EXPECT_EQ(opened, "Colamer-Element:LifeTimeSinglePass");
+
+    TS::instance().createEmptyStructure(8, 8, 12, 2e-6);
+    VG* grid = TS::instance().getVG();
+    for (int z = 8; z < 12; ++z)
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                grid->set(x, y, z, 1);
+    grid->gatherStatistics();
+    current() = SettingsStore::instance().builtinDefaults;
+    // The test data base has no air.
+    current().put("Colamer-Element:LifeTimeSinglePass:ConstituentMaterials:ChosenFluid:Density", 1.2);
+    current().put("Colamer-Element:LifeTimeSinglePass:ConstituentMaterials:ChosenFluid:Viscosity", 1.8e-5);
+    panel.restartSwitch->setChecked(true);
+    panel.runBox()->recordButton()->click();
+    EXPECT_TRUE(current().getBool("Colamer-Element:LifeTimeSinglePass:ContinuePreviousRun"));
+    EXPECT_EQ(recorder.names, QStringList{"Colamer-Element:LifeTimeSinglePass"}) << log.text().toStdString();
 }
 
 // Only the life-time commands are told to continue, before the command is
@@ -197,6 +241,20 @@ TEST_F(ColamerGUITest, ImportsTheParametersOfAnInterruptedRun)
     EXPECT_EQ(panel.currentProcessType(), ColamerGUI::LifeTimeMultiPass);
     EXPECT_FALSE(panel.restartSwitch->isChecked());
     EXPECT_EQ(files.asked(), QStringList(6, "ColamerRestart|Result File (*.tsr)"));
+
+    // An element result passes on either panel, under its own name; only
+    // the element panel holds its process type.
+    const QString element = writeResult(project, "element", "Colamer-Element:LifeTimeSinglePass", hash);
+    files.answers << element;
+    panel.browseClicked();
+    EXPECT_EQ(panel.restartFile->text(), element);
+    EXPECT_EQ(current().getString("Colamer-Element:LifeTimeSinglePass:ResultFileName"), "element.tsr");
+    EXPECT_EQ(panel.currentProcessType(), ColamerGUI::LifeTimeMultiPass);
+    ColamerGUI elementPanel(1);
+    files.answers << element;
+    elementPanel.browseClicked();
+    EXPECT_EQ(elementPanel.restartFile->text(), element);
+    EXPECT_EQ(elementPanel.currentProcessType(), ColamerGUI::ElementLifeTime);
 }
 
 }  // namespace
