@@ -24,30 +24,66 @@
 
 namespace tessaro::pdesolver::mpi {
 
+namespace {
+
+// The slab of the whole structure voxels (x fastest) that this process owns,
+// with the structure's ghost planes.
+std::shared_ptr<const OverlapVolumeB> heatSlabOf(const HeatSchurSetup& setup)
+{
+    const bool several = worldSize() > 1;
+    auto slab = std::make_shared<OverlapVolumeB>(setup.dims[0], setup.dims[1], setup.dims[2], several ? 2 : 0,
+                                                 several ? 1 : 0);
+    if (setup.voxels == nullptr)
+        return slab;
+    const std::uint64_t nx = setup.dims[0], ny = setup.dims[1];
+    for (std::uint64_t i = 0; i < slab->ownPlanes(); ++i)
+        for (std::uint64_t y = 0; y < slab->ny(); ++y)
+            for (std::uint64_t z = 0; z < slab->nz(); ++z)
+                *slab->at(slab->lowerOverlap() + i, y, z) = setup.voxels[slab->firstPlane() + i + nx * (y + ny * z)];
+    slab->exchangeOverlap();
+    return slab;
+}
+
+heatSchur::StructureSlices heatSlicesOf(const HeatSchurSetup& setup)
+{
+    const std::uint8_t* voxels = setup.voxels;
+    const std::uint64_t nx = setup.dims[0], ny = setup.dims[1], nz = setup.dims[2];
+    return [voxels, nx, ny, nz](std::uint64_t x) {
+        auto slice = std::make_unique<Slice>(ny, nz);
+        for (std::uint64_t z = 0; z < nz; ++z)
+            for (std::uint64_t y = 0; y < ny; ++y)
+                slice->at(y, z) = voxels[x + nx * (y + ny * z)];
+        return slice;
+    };
+}
+
+} // namespace
+
 heatSchur::heatSchur(const HeatSchurSetup& setup)
+    : heatSchur(setup, heatSlicesOf(setup), heatSlabOf(setup))
+{
+}
+
+heatSchur::heatSchur(const HeatSchurSetup& setup, StructureSlices slices,
+                     std::shared_ptr<const OverlapVolumeB> structure)
     : m_setup(setup)
+    , m_slices(std::move(slices))
+    , m_structure(std::move(structure))
     , m_rank(worldRank())
     , m_size(worldSize())
     , m_nx(setup.dims[0])
     , m_ny(setup.dims[1])
     , m_nz(setup.dims[2])
 {
-    const std::uint64_t cells = m_nx * m_ny * m_nz;
-    // Every process holds the structure, so these faults are found alike.
-    if (cells == 0 || setup.voxels == nullptr)
+    // The setup and the extents are the same on every process, so these
+    // faults are found alike.
+    if (m_nx * m_ny * m_nz == 0 || !m_slices || !m_structure)
         failOnEveryRank(m_rank, "Error in solver: the structure is empty!\n");
     if (setup.gradientDirection < 0 || setup.gradientDirection > 2)
         failOnEveryRank(m_rank, "Error in solver: invalid gradient direction %d!\n", setup.gradientDirection);
     if (setup.dirichletAxis != 0)
         failOnEveryRank(m_rank, "Error in solver: DirichletBoundary is not available in the MPI build\n");
-    std::array<bool, 256> present{};
-    for (std::uint64_t l = 0; l < cells; ++l)
-        present[setup.voxels[l]] = true;
-    for (std::size_t m = 0; m < present.size(); ++m) {
-        if (present[m] && m >= setup.beta.size())
-            failOnEveryRank(m_rank, "solverInput error: no Beta value for material %d of the structure\n",
-                            static_cast<int>(m));
-    }
+    m_setup.voxels = nullptr; // never held whole
 
     const int g = setup.gradientDirection;
     const std::uint64_t extents[3] = {m_nx, m_ny, m_nz};
@@ -80,8 +116,10 @@ heatSchur::heatSchur(const HeatSchurSetup& setup)
         m_mapB = std::make_unique<ScatterGatherMap>(*m_volume, m_jumpCount, 0, m_jumpCount);
     }
     if (keepsVoxelIndex())
-        m_voxelIndex.reserve(m_jumpCount);
+        m_voxelIndex.assign(m_jumpCount, 0);
     scanJumps(true);
+    m_rowStart.clear();
+    m_rowStart.shrink_to_fit();
 }
 
 heatSchur::~heatSchur() = default;
@@ -89,61 +127,96 @@ heatSchur::~heatSchur() = default;
 std::uint64_t heatSchur::scanJumps(bool store)
 {
     const TimerScope timer(store ? "heatSchur::findJumps() : full" : "heatSchur::findJumps() : count only");
-    const std::uint8_t* voxels = m_setup.voxels;
-    const std::uint64_t extents[3] = {m_nx, m_ny, m_nz};
+    const std::uint64_t rows = m_ny * m_nz;
     const std::uint64_t first = store ? m_records->firstIndex() : 0;
     const std::uint64_t end = store ? first + m_records->localCount() : 0;
-    std::uint64_t g = 0;
+    // The serial order of the jumps: axis groups, then z, y and x. A jump's
+    // index is its row's start (row k ny + j of its group) plus the jumps
+    // of the row met before it; the slices come in x order, so a running
+    // count per row gives that.
+    std::vector<std::uint64_t> counts(store ? 0 : 3 * rows, 0);
+    std::vector<std::uint64_t> next = store ? m_rowStart : std::vector<std::uint64_t>();
+    std::array<bool, 256> present{};
     double volume = 0.0;
-    for (int d = 0; d < 3; ++d) {
-        const std::uint64_t n = extents[d];
-        const std::uint64_t stride = d == 0 ? 1 : d == 1 ? m_nx : m_nx * m_ny;
-        const std::uint64_t before = g;
-        // The serial solver's face order: axis groups, z outermost.
+    const int m = m_setup.mirrorAxis - 1;
+    const std::uint64_t extents[3] = {m_nx, m_ny, m_nz};
+
+    // Every process streams every slice, in the same order: the reader is
+    // collective. Slice 0 is kept for the x pairs of the last plane.
+    const std::unique_ptr<Slice> slice0 = m_slices(0);
+    std::unique_ptr<Slice> current;
+    for (std::uint64_t i = 0; i < m_nx; ++i) {
+        const Slice& here = i == 0 ? *slice0 : *current;
+        std::unique_ptr<Slice> following = i + 1 < m_nx ? m_slices(i + 1) : nullptr;
+        const Slice& there = following ? *following : *slice0;
         for (std::uint64_t k = 0; k < m_nz; ++k)
-            for (std::uint64_t j = 0; j < m_ny; ++j)
-                for (std::uint64_t i = 0; i < m_nx; ++i) {
-                    const std::uint64_t l = i + m_nx * (j + m_ny * k);
-                    const std::uint64_t position = d == 0 ? i : d == 1 ? j : k;
-                    const bool last = position + 1 == n;
-                    const std::uint64_t next = last ? l - position * stride : l + stride;
-                    const std::uint8_t a = voxels[l];
-                    const std::uint8_t b = voxels[next];
-                    const double betaA = betaOf(a);
+            for (std::uint64_t j = 0; j < m_ny; ++j) {
+                const std::uint8_t a = here.at(j, k);
+                present[a] = true;
+                if (a >= m_setup.beta.size())
+                    continue; // refused after the scan
+                const double betaA = betaOf(a);
+                volume += betaA;
+                const std::uint64_t row = k * m_ny + j;
+                const std::uint64_t nj = j + 1 == m_ny ? 0 : j + 1;
+                const std::uint64_t nk = k + 1 == m_nz ? 0 : k + 1;
+                const std::uint8_t neighbours[3] = {there.at(j, k), here.at(nj, k), here.at(j, nk)};
+                for (int d = 0; d < 3; ++d) {
+                    const std::uint8_t b = neighbours[d];
+                    if (b >= m_setup.beta.size())
+                        continue;
                     const double betaB = betaOf(b);
-                    if (d == 0)
-                        volume += betaA;
                     // A NaN coefficient compares unequal to itself: a jump.
                     if (betaA == betaB)
                         continue;
-                    if (store) {
-                        const std::uint64_t ni = d == 0 && last ? 0 : d == 0 ? i + 1 : i;
-                        const std::uint64_t nj = d == 1 ? (last ? 0 : j + 1) : j;
-                        const std::uint64_t nk = d == 2 ? (last ? 0 : k + 1) : k;
-                        m_mapA->addEntry(i, j, k);
-                        m_mapB->addEntry(ni, nj, nk);
-                        if (keepsVoxelIndex())
-                            m_voxelIndex.push_back(static_cast<std::int32_t>(l));
-                        if (g >= first && g < end) {
-                            const std::uint64_t o = g - first;
-                            const double t = 2.0 * (betaB - betaA) / (betaA + betaB);
-                            m_coefficient->data()[o] = t / m_scaled[d];
-                            m_rhs->data()[o] = d == m_setup.gradientDirection ? -t : 0.0;
-                            const int m = m_setup.mirrorAxis - 1;
-                            const std::uint64_t c[3] = {i, j, k};
-                            const bool upper = m >= 0 && c[m] >= extents[m] / 2;
-                            m_records->data()[o] = static_cast<std::uint32_t>(((a & 15u) << 4) | (b & 15u))
-                                                   | (static_cast<std::uint32_t>(d) << 8)
-                                                   | (static_cast<std::uint32_t>(upper ? 1 : 0) << 16);
-                        }
+                    const std::uint64_t slot = static_cast<std::uint64_t>(d) * rows + row;
+                    if (!store) {
+                        ++counts[slot];
+                        continue;
                     }
-                    ++g;
+                    const std::uint64_t gIndex = next[slot]++;
+                    const std::uint64_t ni = d == 0 ? (i + 1 == m_nx ? 0 : i + 1) : i;
+                    m_mapA->addEntryAt(gIndex, i, j, k);
+                    m_mapB->addEntryAt(gIndex, ni, d == 1 ? nj : j, d == 2 ? nk : k);
+                    if (keepsVoxelIndex())
+                        m_voxelIndex[gIndex] = static_cast<std::int32_t>(i + m_nx * (j + m_ny * k));
+                    if (gIndex >= first && gIndex < end) {
+                        const std::uint64_t o = gIndex - first;
+                        const double t = 2.0 * (betaB - betaA) / (betaA + betaB);
+                        m_coefficient->data()[o] = t / m_scaled[d];
+                        m_rhs->data()[o] = d == m_setup.gradientDirection ? -t : 0.0;
+                        const std::uint64_t c[3] = {i, j, k};
+                        const bool upper = m >= 0 && c[m] >= extents[m] / 2;
+                        m_records->data()[o] = static_cast<std::uint32_t>(((a & 15u) << 4) | (b & 15u))
+                                               | (static_cast<std::uint32_t>(d) << 8)
+                                               | (static_cast<std::uint32_t>(upper ? 1 : 0) << 16);
+                    }
                 }
-        if (!store)
-            m_axisJumps[d] = g - before;
+            }
+        current = std::move(following);
+    }
+    for (std::size_t v = 0; v < present.size(); ++v) {
+        if (present[v] && v >= m_setup.beta.size())
+            failOnEveryRank(m_rank, "solverInput error: no Beta value for material %d of the structure\n",
+                            static_cast<int>(v));
     }
     m_betaVolume = m_scaled[0] * m_scaled[1] * m_scaled[2] * volume;
-    return g;
+    if (store)
+        return m_jumpCount;
+    // Row starts: the groups one after the other, the rows of a group in
+    // z, y order.
+    m_rowStart.assign(3 * rows, 0);
+    std::uint64_t total = 0;
+    for (int d = 0; d < 3; ++d) {
+        const std::uint64_t before = total;
+        for (std::uint64_t r = 0; r < rows; ++r) {
+            const std::uint64_t slot = static_cast<std::uint64_t>(d) * rows + r;
+            m_rowStart[slot] = total;
+            total += counts[slot];
+        }
+        m_axisJumps[d] = total - before;
+    }
+    return total;
 }
 
 std::uint64_t heatSchur::groupEnd(int axis) const

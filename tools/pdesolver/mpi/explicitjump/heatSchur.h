@@ -4,11 +4,13 @@
 #include "tools/pdesolver/mpi/core/DArray.h"
 #include "tools/pdesolver/mpi/core/DVector.h"
 #include "tools/pdesolver/mpi/core/OverlapVolume.h"
+#include "tools/pdesolver/mpi/input/Slice.h"
 #include "tools/pdesolver/mpi/solvers/Linear_system.h"
 #include "tools/pdesolver/solvers/FieldInfo.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,7 +37,15 @@ class ScatterGatherMap;
 class heatSchur : public ApplyMatrix
 {
 public:
-    // setup.voxels is the whole structure on every process (x fastest).
+    // Padded x slice x of the structure; every process asks for every slice
+    // in the same order, once per scan (the slice reader is collective).
+    using StructureSlices = std::function<std::unique_ptr<Slice>(std::uint64_t x)>;
+
+    // The structure as slices to stream and as this process's slab (the
+    // FFT volume's partition); setup.voxels is not used.
+    heatSchur(const HeatSchurSetup& setup, StructureSlices slices, std::shared_ptr<const OverlapVolumeB> structure);
+    // setup.voxels is the whole structure (x fastest), the same on every
+    // process: the operator of a structure in memory.
     explicit heatSchur(const HeatSchurSetup& setup);
     ~heatSchur() override;
     heatSchur(const heatSchur&) = delete;
@@ -90,9 +100,10 @@ private:
     // on every process.
     double freeBytesOnRoot() const;
     std::array<std::uint64_t, 3> outputExtents() const;
+    // Material of an own voxel, x global.
     std::uint8_t materialAt(std::uint64_t x, std::uint64_t y, std::uint64_t z) const
     {
-        return m_setup.voxels[x + m_nx * (y + m_ny * z)];
+        return *m_structure->at(m_structure->lowerOverlap() + x - m_structure->firstPlane(), y, z);
     }
     // The volume's own values turned into the written field (from the
     // periodic part u); returns the layer means along the gradient over the
@@ -113,6 +124,11 @@ private:
     int readRestartOnRoot(int toleranceType);
 
     HeatSchurSetup m_setup;
+    StructureSlices m_slices;
+    std::shared_ptr<const OverlapVolumeB> m_structure;
+    // Between the two scans: the first index of every (axis, z, y) row of
+    // jumps, axis-major.
+    std::vector<std::uint64_t> m_rowStart;
     int m_rank = 0;
     int m_size = 1;
     std::uint64_t m_nx = 0, m_ny = 0, m_nz = 0;
