@@ -4,7 +4,12 @@
 #include "core/testsupport/TestDir.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
 #include "tools/pdesolver/mpi/program/tests/MpiProgramRun.h"
+#include "tools/pdesolver/MemoryTracker.h"
+#include "tools/pdesolver/SolverRun.h"
+#include "tools/pdesolver/mpi/driver/DriverSteps.h"
+#include "tools/pdesolver/mpi/program/MpiSimpleEquationRun.h"
 #include "tools/pdesolver/tests/ProgramRun.h"
+#include "core/TSTufLib/StringMap.h"
 
 #include <mpi.h>
 
@@ -397,6 +402,39 @@ TEST(MpiHeatEquationRunTest, EstimateOnlyRunLogsEveryProcess)
     EXPECT_FALSE(fs::exists(fs::path(folder) / ("run_p" + std::to_string(worldSize()) + ".log")));
     for (const char* name : {"res.txt", "out.hht", "out.ejr"})
         EXPECT_FALSE(fs::exists(fs::path(folder) / name)) << name;
+}
+
+// The input phase of a heat run reads the structure slice by slice: no
+// process keeps the whole structure, and the only structure array is the
+// own slab with its ghost planes (2 below, 1 above with several processes).
+TEST(MpiHeatEquationRunTest, InputKeepsOnlyTheOwnSlabOfTheStructure)
+{
+    const int nx = 9, ny = 5, nz = 7;
+    const std::string folder = sharedFolder("slab-only");
+    if (worldRank() == 0)
+        prepare(folder, heatDeck, tstBytes(nx, ny, nz, composite));
+    MPI_Barrier(MPI_COMM_WORLD);
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    StringMap deck;
+    broadcastDeck((fs::path(folder) / "d.pde").string().c_str(), deck);
+    {
+        SolverRun run(deck, "d.pde", createMpiEquationRun);
+        EXPECT_EQ(run.structure, nullptr);
+        EXPECT_TRUE(run.structureSummarised);
+        EXPECT_EQ(run.nx, nx);
+        EXPECT_TRUE(run.materialPresent(2));
+        EXPECT_FALSE(run.materialPresent(3));
+        std::uint64_t overlapBytes = 0;
+        for (const auto& [owner, entry] : MemoryTracker::instance().entries())
+            if (std::string(entry.label) == "OverlapVolume")
+                overlapBytes += entry.bytes;
+        const std::vector<std::uint64_t> bounds = partitionBounds(nx, worldSize());
+        const auto rank = static_cast<std::size_t>(worldRank());
+        const std::uint64_t planes = bounds[rank + 1] - bounds[rank] + (worldSize() > 1 ? 3 : 0);
+        EXPECT_EQ(overlapBytes, planes * ny * nz);
+    }
+    fs::current_path(before);
 }
 
 // The MPI build does not read DirichletBoundary: the deck is solved on the
