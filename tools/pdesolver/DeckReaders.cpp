@@ -152,7 +152,6 @@ void readMaterials(SolverRun& run)
     run.materialMap[0] = pore[0] ? 0 : 1;
     for (int i = 1; i < 16; ++i)
         run.materialMap[static_cast<std::size_t>(i)] = pore[static_cast<std::size_t>(i)] ? 0 : static_cast<std::uint8_t>(i);
-    run.structure->materialMap = run.materialMap;
 }
 
 std::string boundaryKey(const char* kind, int axis)
@@ -263,13 +262,12 @@ void readSaveRestartFile(SolverRun& run, const char* extension)
     run.saveRestartFile = run.input->getString(keys::text::SaveRestartFile, false, defaultName.c_str());
 }
 
-void readStructure(SolverRun& run)
+StructureLayers readStructureKeys(SolverRun& run)
 {
-    run.structure = std::make_unique<s_field>();
+    StructureLayers layers;
     if (run.equation == 5) {
-        run.structure->read(run.geometryFile, 0);
         run.mirrorDomain = 0;
-        return;
+        return layers;
     }
     const int code = run.equation;
     if (isFlow(code) || code == 6)
@@ -288,21 +286,32 @@ void readStructure(SolverRun& run)
         readScalarBoundaries(run);
     }
 
-    s_field::Border border{};
-    s_field::AxisFlags inlet{};
-    s_field::AxisFlags outlet{};
     if (isFlow(code) && run.addInletOut && run.direction >= 0) {
         const std::size_t d = static_cast<std::size_t>(run.direction);
-        border[d] = run.inletLength;
-        border[d + 3] = run.outletLength;
-        inlet[d] = run.inletLength > 0;
-        outlet[d] = run.outletLength > 0;
+        layers.border[d] = run.inletLength;
+        layers.border[d + 3] = run.outletLength;
+        layers.inlet[d] = run.inletLength > 0;
+        layers.outlet[d] = run.outletLength > 0;
     }
     for (std::size_t a = 0; a < 3; ++a) {
         if (run.noSlip[a])
-            border[a] += 1;
+            layers.border[a] += 1;
     }
-    run.structure->read(run.geometryFile, border, run.mirrorDomain, run.noSlip, inlet, outlet);
+    return layers;
+}
+
+void readStructure(SolverRun& run)
+{
+    const StructureLayers layers = readStructureKeys(run);
+    run.structure = std::make_unique<s_field>();
+    if (run.equation == 5) {
+        run.structure->read(run.geometryFile, 0);
+        return;
+    }
+    const int code = run.equation;
+    if (isFlow(code) || code == 6)
+        run.structure->materialMap = run.materialMap;
+    run.structure->read(run.geometryFile, layers.border, run.mirrorDomain, run.noSlip, layers.inlet, layers.outlet);
     if (code <= 4 || code == 6)
         run.structure->makeSymmetric(run.symmetric[0], run.symmetric[1], run.symmetric[2]);
     for (int a = 0; a < 3; ++a) {
@@ -517,7 +526,7 @@ void readHeatKeys(SolverRun& run)
     constexpr double maximalBeta = 1e100;
     bool anyConducting = false;
     for (int i = 0; i < 256; ++i) {
-        const bool used = run.structure->count(i) > 0;
+        const bool used = run.materialPresent(i);
         const QString key = QStringLiteral("Beta%1").arg(i);
         if (i >= materials || !betas.contains(key)) {
             // Without its coefficient a material in the structure has no meaning.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 namespace tessaro::pdesolver {
@@ -10,8 +12,19 @@ class SolverRun;
 // run's echoing solverInput into the run record; every failed check is a
 // fatal error through logError with the texts the desktop application knows.
 
-// Materials, direction, boundaries and layers, then the structure file into
-// run.structure (with its symmetric doubling and fixed-size walls).
+// The layers a run adds around the structure file's data: low x, y, z, then
+// high x, y, z; inlet and outlet flag the added layers that stay pore.
+struct StructureLayers
+{
+    std::array<int, 6> border{};
+    std::array<bool, 3> inlet{};
+    std::array<bool, 3> outlet{};
+};
+// Materials, direction and boundaries of the run's equation; the layers the
+// structure gets from them.
+StructureLayers readStructureKeys(SolverRun& run);
+// readStructureKeys, then the structure file into run.structure (with its
+// symmetric doubling and fixed-size walls).
 void readStructure(SolverRun& run);
 // The key group of the run's equation, with the restart-file default.
 void readEquationKeys(SolverRun& run);

@@ -19,6 +19,10 @@ class EquationRun
 public:
     virtual ~EquationRun() = default;
 
+    // Reads the structure in its own way (the MPI build: slabs only) and
+    // sets the run's extents and structure summary; false leaves the
+    // reading of the whole structure into run.structure to the run.
+    virtual bool readStructure(SolverRun& /*run*/) { return false; }
     // Builds the solver object.
     virtual void initSolver(SolverRun& run) = 0;
     // Runs the solver once; the result is the run's memory figure in bytes

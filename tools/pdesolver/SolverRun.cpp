@@ -159,7 +159,7 @@ bool stoppingToleranceTypeAllowed(int equationCode, int type)
 SolverRun::SolverRun(int argc, char** argv, const EquationRunFactory& factory)
 {
     Timer::addRecord(QStringLiteral("<no description>"));
-    phaseMark = 0.0;
+    lastMark = 0.0;
     logMap = QStringLiteral("<LogMap>\n");
 
     readDeck(argc, argv);
@@ -169,7 +169,7 @@ SolverRun::SolverRun(int argc, char** argv, const EquationRunFactory& factory)
 SolverRun::SolverRun(const StringMap& parsedDeck, const std::string& deckName, const EquationRunFactory& factory)
 {
     Timer::addRecord(QStringLiteral("<no description>"));
-    phaseMark = 0.0;
+    lastMark = 0.0;
     logMap = QStringLiteral("<LogMap>\n");
 
     deck = parsedDeck;
@@ -272,8 +272,8 @@ void SolverRun::printTimestamp(const char* label) const
 void SolverRun::closePhase(const char* runtimeName)
 {
     const double now = Timer::elapsedSeconds();
-    logRuntime(*this, QString::fromLatin1(runtimeName), now - phaseMark);
-    phaseMark = now;
+    logRuntime(*this, QString::fromLatin1(runtimeName), now - lastMark);
+    lastMark = now;
 }
 
 void SolverRun::readDeck(int argc, char** argv)
@@ -536,12 +536,23 @@ void SolverRun::removeStaleStopFile()
     logDebug("##################################################\n");
 }
 
+bool SolverRun::materialPresent(int material) const
+{
+    if (structure)
+        return structure->count(material) > 0;
+    return structureSummarised && material >= 0 && material < 256
+           && presentMaterials[static_cast<std::size_t>(material)];
+}
+
 void SolverRun::readStructure()
 {
-    pdesolver::readStructure(*this);
-    nx = static_cast<int>(structure->nx());
-    ny = static_cast<int>(structure->ny());
-    nz = static_cast<int>(structure->nz());
+    // A run that reads the structure itself sets nx, ny, nz and the summary.
+    if (!m_equationRun || !m_equationRun->readStructure(*this)) {
+        pdesolver::readStructure(*this);
+        nx = static_cast<int>(structure->nx());
+        ny = static_cast<int>(structure->ny());
+        nz = static_cast<int>(structure->nz());
+    }
     logDebug("Voxels in x-direction         : %d\n", nx);
     logDebug("Voxels in y-direction         : %d\n", ny);
     logDebug("Voxels in z-direction         : %d\n", nz);
@@ -583,12 +594,12 @@ void SolverRun::solveEquation()
     logMemory(*this, memory);
     printTimestamp("numerics");
     const double now = Timer::elapsedSeconds();
-    const double total = now - phaseMark;
+    const double total = now - lastMark;
     const double fft = timerSecondsOf("FFTVolume::applyPoisson()");
     logRuntime(*this, QStringLiteral("Runtime:SolveTotal"), total);
     logRuntime(*this, QStringLiteral("Runtime:SolveFFT"), fft);
     logRuntime(*this, QStringLiteral("Runtime:SolveNotFFT"), total - fft);
-    phaseMark = now;
+    lastMark = now;
 }
 
 void SolverRun::writeResults()

@@ -143,6 +143,13 @@ public:
     std::array<std::uint8_t, 16> materialMap{}; // 0: pore
     bool zeroIsSolid = false;
     std::unique_ptr<s_field> structure;
+    // Set instead of structure by a run that reads the structure itself
+    // (the MPI build keeps slabs only): which material values occur
+    // anywhere in the padded structure, and its padded extents.
+    std::array<bool, 256> presentMaterials{};
+    bool structureSummarised = false;
+    // Whether a voxel of the material occurs in the structure.
+    bool materialPresent(int material) const;
 
     // Physics.
     double voxelLength = 0.0; // metres
@@ -204,7 +211,7 @@ public:
 
     // Bookkeeping.
     QString logMap;
-    double phaseMark = 0.0; // run-clock seconds at the end of the last phase
+    double lastMark = 0.0; // run-clock seconds at the end of the last phase
 
 private:
     void readDeck(int argc, char** argv);

@@ -12,8 +12,14 @@ DerozuvEquationRun::~DerozuvEquationRun() = default;
 DerozuvSolver::Setup derozuvSetupOf(const SolverRun& run)
 {
     DerozuvSolver::Setup setup;
-    setup.voxels = run.structure->data();
-    setup.dims = {run.structure->nx(), run.structure->ny(), run.structure->nz()};
+    // A run that keeps no whole structure (the MPI build) has its extents.
+    if (run.structure) {
+        setup.voxels = run.structure->data();
+        setup.dims = {run.structure->nx(), run.structure->ny(), run.structure->nz()};
+    } else {
+        setup.dims = {static_cast<std::uint64_t>(run.nx), static_cast<std::uint64_t>(run.ny),
+                      static_cast<std::uint64_t>(run.nz)};
+    }
     setup.voxelLength = run.voxelLength;
     setup.baseOffset = run.dirichletBoundaryOffset;
     setup.permittivity = run.permittivity;

@@ -19,25 +19,6 @@ namespace {
 
 constexpr int maxLayers = 1500;
 
-std::set<int> parseInsulation(const std::string& text)
-{
-    std::set<int> ids;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t comma = std::min(text.find(',', start), text.size());
-        const std::string item = text.substr(start, comma - start);
-        char* end = nullptr;
-        const long id = std::strtol(item.c_str(), &end, 10);
-        if (item.empty() || end == item.c_str() || *end != '\0' || id < 0 || id > 255)
-            logError("solverInput error for DEROZUV: InsulationColors %s is not a list of material "
-                     "IDs\n",
-                     text.c_str());
-        ids.insert(static_cast<int>(id));
-        start = comma + 1;
-    }
-    return ids;
-}
-
 // Smallest integer not below a / 2.
 std::int64_t halfUp(std::int64_t a)
 {
@@ -56,10 +37,82 @@ void writeNumber(std::FILE* file, double value, bool asFloat)
 
 } // namespace
 
+std::set<int> parseInsulationColors(const std::string& text)
+{
+    std::set<int> ids;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        const std::string item = text.substr(start, comma - start);
+        char* end = nullptr;
+        const long id = std::strtol(item.c_str(), &end, 10);
+        if (item.empty() || end == item.c_str() || *end != '\0' || id < 0 || id > 255)
+            logError("solverInput error for DEROZUV: InsulationColors %s is not a list of material "
+                     "IDs\n",
+                     text.c_str());
+        ids.insert(static_cast<int>(id));
+        start = comma + 1;
+    }
+    return ids;
+}
+
+void derozuvBoundaryOffsets(int baseOffset, std::uint64_t nz, std::int64_t pairEntries, std::int64_t layerSum,
+                            int& l1, int& l2)
+{
+    const std::int64_t e = baseOffset;
+    std::int64_t g = 0;
+    // Without a charged pair the charges need no centring.
+    if (pairEntries > 0) {
+        const std::int64_t f = (pairEntries * e + 2 * layerSum) / pairEntries;
+        g = halfUp(f - e - static_cast<std::int64_t>(nz));
+    }
+    std::int64_t low = e, high = e;
+    if (g < 0)
+        low = e - 2 * g;
+    else if (g > 0)
+        high = e + 2 * g;
+    l1 = static_cast<int>(std::min<std::int64_t>(low, maxLayers));
+    l2 = static_cast<int>(std::min<std::int64_t>(high, maxLayers));
+    logDebug("Warning: _l1 and _l2 are limited to 1500!\n");
+    logDebug("Center correction d = %d\n", static_cast<int>(g));
+    logDebug("   Boundary offset l1 = %d\n", l1);
+    logDebug("   Boundary offset l2 = %d\n", l2);
+}
+
+void putDerozuvFieldHeader(TufFile& file, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, bool writeFloat,
+                           bool componentsApart)
+{
+    const char* type = writeFloat ? "float" : "double";
+    const QString types = writeFloat ? QStringLiteral("float,float,float")
+                                     : QStringLiteral("double,double,double");
+    SettingsMap header;
+    header.put(QStringLiteral("Nx"), static_cast<unsigned long long>(nx));
+    header.put(QStringLiteral("Ny"), static_cast<unsigned long long>(ny));
+    header.put(QStringLiteral("Nz"), static_cast<unsigned long long>(nz));
+    header.put(QStringLiteral("NumberOfImages"), 2);
+    header.put(QStringLiteral("NamesOfImages"), "Potential,Electric Field");
+    header.put(QStringLiteral("EntriesOfImages"), "1,3");
+    header.push(QStringLiteral("Image1"));
+    header.put(QStringLiteral("Names"), "Potential");
+    header.put(QStringLiteral("Types"), type);
+    header.put(QStringLiteral("Units"), "V");
+    header.put(QStringLiteral("Grids"), "center");
+    header.pop(1);
+    header.push(QStringLiteral("Image2"));
+    header.put(QStringLiteral("Names"), "X,Y,Z");
+    header.put(QStringLiteral("Types"), types);
+    header.put(QStringLiteral("Units"), "V/m,V/m,V/m");
+    header.put(QStringLiteral("Meaning"), "vector");
+    header.put(QStringLiteral("Order"), componentsApart ? "field" : "position");
+    header.put(QStringLiteral("Grids"), "center,center,center");
+    header.pop(1);
+    file.setHeader(header);
+}
+
 DerozuvSolver::DerozuvSolver(const Setup& setup)
     : nx(setup.dims[0]), ny(setup.dims[1]), nz(setup.dims[2]), baseOffset(setup.baseOffset),
       h(setup.voxelLength), writeFloat(setup.writeFloat), outputFile(setup.outputFile),
-      forceFile(setup.forceFile), insulation(parseInsulation(setup.insulationColors)),
+      forceFile(setup.forceFile), insulation(parseInsulationColors(setup.insulationColors)),
       m_voxels(setup.voxels)
 {
     if (nx * ny * nz == 0 || m_voxels == nullptr)
@@ -189,23 +242,7 @@ void DerozuvSolver::centerCorrection()
             s += m;
         }
     }
-    const std::int64_t e = baseOffset;
-    std::int64_t g = 0;
-    if (d > 0) {
-        const std::int64_t f = (d * e + 2 * s) / d;
-        g = halfUp(f - e - static_cast<std::int64_t>(nz));
-    }
-    std::int64_t low = e, high = e;
-    if (g < 0)
-        low = e - 2 * g;
-    else if (g > 0)
-        high = e + 2 * g;
-    l1 = static_cast<int>(std::min<std::int64_t>(low, maxLayers));
-    l2 = static_cast<int>(std::min<std::int64_t>(high, maxLayers));
-    logDebug("Warning: _l1 and _l2 are limited to 1500!\n");
-    logDebug("Center correction d = %d\n", static_cast<int>(g));
-    logDebug("   Boundary offset l1 = %d\n", l1);
-    logDebug("   Boundary offset l2 = %d\n", l2);
+    derozuvBoundaryOffsets(baseOffset, nz, d, s, l1, l2);
 }
 
 void DerozuvSolver::assembleCharges()
@@ -319,33 +356,8 @@ void DerozuvSolver::writeOutput(bool componentsApart)
 
 void DerozuvSolver::writeEST1(const std::string& fileName, bool componentsApart)
 {
-    const char* type = writeFloat ? "float" : "double";
-    const QString types = writeFloat ? QStringLiteral("float,float,float")
-                                     : QStringLiteral("double,double,double");
-    SettingsMap header;
-    header.put(QStringLiteral("Nx"), static_cast<unsigned long long>(nx));
-    header.put(QStringLiteral("Ny"), static_cast<unsigned long long>(ny));
-    header.put(QStringLiteral("Nz"), static_cast<unsigned long long>(nz));
-    header.put(QStringLiteral("NumberOfImages"), 2);
-    header.put(QStringLiteral("NamesOfImages"), "Potential,Electric Field");
-    header.put(QStringLiteral("EntriesOfImages"), "1,3");
-    header.push(QStringLiteral("Image1"));
-    header.put(QStringLiteral("Names"), "Potential");
-    header.put(QStringLiteral("Types"), type);
-    header.put(QStringLiteral("Units"), "V");
-    header.put(QStringLiteral("Grids"), "center");
-    header.pop(1);
-    header.push(QStringLiteral("Image2"));
-    header.put(QStringLiteral("Names"), "X,Y,Z");
-    header.put(QStringLiteral("Types"), types);
-    header.put(QStringLiteral("Units"), "V/m,V/m,V/m");
-    header.put(QStringLiteral("Meaning"), "vector");
-    header.put(QStringLiteral("Order"), componentsApart ? "field" : "position");
-    header.put(QStringLiteral("Grids"), "center,center,center");
-    header.pop(1);
-
     TufFile file(fileName);
-    file.setHeader(header);
+    putDerozuvFieldHeader(file, nx, ny, nz, writeFloat, componentsApart);
     std::FILE* stream = file.openTyped(TufFile::writeMode, "EST1");
     if (stream == nullptr)
         logError("%s", file.getErrorMessage().c_str());

@@ -9,7 +9,26 @@
 #include <string>
 #include <vector>
 
+namespace tessaro {
+class TufFile;
+}
+
 namespace tessaro::pdesolver {
+
+// The insulation colours of a comma-separated list of material IDs; fatal
+// (logError) for an item that is not one.
+std::set<int> parseInsulationColors(const std::string& text);
+// The empty layers below (l1) and above (l2) the structure that centre the
+// charges of the pairs in the extended grid: pairEntries voxels of the
+// pairs (both of each) whose layer numbers z + 1 add up to layerSum. Logs
+// the offsets.
+void derozuvBoundaryOffsets(int baseOffset, std::uint64_t nz, std::int64_t pairEntries, std::int64_t layerSum,
+                            int& l1, int& l2);
+// Sets the "EST1" header of file, not yet opened: the potential image and
+// the three field components, interleaved per voxel ("Order" "position")
+// or one after another (componentsApart: "Order" "field").
+void putDerozuvFieldHeader(TufFile& file, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz, bool writeFloat,
+                           bool componentsApart);
 
 // Electric potential and field of the surface charges on the interfaces
 // between insulation and other materials. A face pair of which exactly one

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/pdesolver/IntVector.h"
+#include "tools/pdesolver/explicitjump/HeatSchurFiles.h"
 #include "tools/pdesolver/Vector.h"
 #include "tools/pdesolver/solvers/ApplyMatrix.h"
 #include "tools/pdesolver/solvers/FieldInfo.h"
@@ -150,6 +151,7 @@ private:
     std::uint64_t extent(int d) const { return d == 0 ? nx : d == 1 ? ny : nz; }
     std::uint8_t material(std::uint64_t l) const { return m_voxels[l]; }
     std::optional<std::uint64_t> freeDiskBytes() const;
+    HeatRestartTarget restartTarget(int toleranceTypeIn) const;
     // Counts (store false) or stores the faces of axis d from position first.
     std::uint64_t scanFaces(int d, bool store, std::uint64_t first);
     void spread(const Vector& v);

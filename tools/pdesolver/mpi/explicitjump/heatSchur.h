@@ -3,12 +3,17 @@
 #include "tools/pdesolver/explicitjump/heatSchur.h"
 #include "tools/pdesolver/mpi/core/DArray.h"
 #include "tools/pdesolver/mpi/core/DVector.h"
+#include "tools/pdesolver/mpi/core/OverlapVolume.h"
+#include "tools/pdesolver/mpi/input/Slice.h"
 #include "tools/pdesolver/mpi/solvers/Linear_system.h"
 #include "tools/pdesolver/solvers/FieldInfo.h"
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tessaro::pdesolver::mpi {
 
@@ -22,8 +27,9 @@ class ScatterGatherMap;
 // moving values between them (map A: the first voxel of each jump, map B:
 // its +1 neighbour). The jumps keep the serial order (axis groups, z
 // outermost), so that rank 0 gathers the serial solution vector: restart
-// files are interchangeable with the serial program's, and rank 0 writes the
-// field, the results and the restart files with the serial writer.
+// files are interchangeable with the serial program's. The field and flux
+// images go to the file one z plane at a time from the slabs; no process
+// holds a whole field.
 //
 // Periodic boxes, mirrored ones included (the structure reader has mirrored
 // the structure); Dirichlet ends are refused. Every operation is collective
@@ -31,7 +37,15 @@ class ScatterGatherMap;
 class heatSchur : public ApplyMatrix
 {
 public:
-    // setup.voxels is the whole structure on every process (x fastest).
+    // Padded x slice x of the structure; every process asks for every slice
+    // in the same order, once per scan (the slice reader is collective).
+    using StructureSlices = std::function<std::unique_ptr<Slice>(std::uint64_t x)>;
+
+    // The structure as slices to stream and as this process's slab (the
+    // FFT volume's partition); setup.voxels is not used.
+    heatSchur(const HeatSchurSetup& setup, StructureSlices slices, std::shared_ptr<const OverlapVolumeB> structure);
+    // setup.voxels is the whole structure (x fastest), the same on every
+    // process: the operator of a structure in memory.
     explicit heatSchur(const HeatSchurSetup& setup);
     ~heatSchur() override;
     heatSchur(const heatSchur&) = delete;
@@ -50,8 +64,8 @@ public:
     int SolvJumps(int maxIterations, double maxTime, int toleranceType, bool useTolerance, bool useMaxIterations,
                   bool useMaxTime, int checkInterval, int numberOfCheckPoints, bool doNotSaveRestart,
                   double restartSaveInterval);
-    // Rank 0 writes the field file and the results file of the solution;
-    // a writer failure ends every process.
+    // The field file (HHT1) and the results file of the solution, written
+    // by rank 0 from the slabs; a writer failure ends every process.
     void writeResults();
 
     std::uint64_t jumpCount() const { return m_jumpCount; }
@@ -78,20 +92,50 @@ private:
     // work = weight / (2 h(g)) x over the own jumps; volume cleared, work
     // added at both voxels of each jump, the mean removed, then solved.
     void fieldOf(const DVector& x, double weight);
+    // The flux sums of the three axes over the cell volume for the field of
+    // v = -x, which the volume holds (fieldOf(x, 1.0)).
+    std::array<double, 3> effectiveCoefficients(const DVector& x);
     void estimate();
-    // Rank 0's serial twin: the header fields, the restart reader and the
-    // writers; built on first use.
-    pdesolver::heatSchur& writer();
+    // Rank 0's free bytes of the working folder, -1 when unknown; the same
+    // on every process.
+    double freeBytesOnRoot() const;
+    std::array<std::uint64_t, 3> outputExtents() const;
+    // Material of an own voxel, x global.
+    std::uint8_t materialAt(std::uint64_t x, std::uint64_t y, std::uint64_t z) const
+    {
+        return *m_structure->at(m_structure->lowerOverlap() + x - m_structure->firstPlane(), y, z);
+    }
+    // The volume's own values turned into the written field (from the
+    // periodic part u); returns the layer means along the gradient over the
+    // written box.
+    std::vector<double> toWrittenField(const std::array<std::uint64_t, 3>& out);
+    // The flux image of axis k from u (kept in field), into the volume.
+    void fluxImage(int k, OverlapVolumeD& field, const DVector& v);
+    // The HHT1 file of the field of v; returns the layer means.
+    std::vector<double> writeFieldFile(const std::array<double, 3>& coefficients,
+                                       const std::array<std::uint64_t, 3>& out, const DVector& v);
+    bool keepsVoxelIndex() const
+    {
+        return m_rank == 0 && m_setup.writeJumps && !m_setup.solutionFile.empty();
+    }
     // Rank 0 gets the whole vector in global order; elsewhere target is unused.
     void gatherToRoot(const DVector& x, double* target) const;
     void scatterFromRoot(const double* source, DVector& x) const;
     int readRestartOnRoot(int toleranceType);
 
     HeatSchurSetup m_setup;
+    StructureSlices m_slices;
+    std::shared_ptr<const OverlapVolumeB> m_structure;
+    // Between the two scans: the first index of every (axis, z, y) row of
+    // jumps, axis-major.
+    std::vector<std::uint64_t> m_rowStart;
     int m_rank = 0;
     int m_size = 1;
     std::uint64_t m_nx = 0, m_ny = 0, m_nz = 0;
     double m_scaled[3] = {1.0, 1.0, 1.0};
+    double m_upper = 1.0; // the upper boundary value, 2 U1 - U0 on a mirrored box
+    std::array<std::string, 3> m_boundaryLabels;
+    int m_volumeFieldNotSaved = 1;
     double m_betaVolume = 0.0;
     double m_diskEstimate = 0.0;
     std::uint64_t m_jumpCount = 0;
@@ -107,7 +151,9 @@ private:
     std::unique_ptr<DVector> m_valuesB;
     std::unique_ptr<DVector> m_rhs;
     std::unique_ptr<DVector> m_solution;
-    std::unique_ptr<pdesolver::heatSchur> m_writer;
+    // Rank 0, when the jump list is written: the first voxel x + nx (y + ny z)
+    // of every jump in global order.
+    std::vector<std::int32_t> m_voxelIndex;
 };
 
 } // namespace tessaro::pdesolver::mpi

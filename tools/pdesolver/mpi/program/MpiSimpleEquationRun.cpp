@@ -139,8 +139,10 @@ int runMpiPdeSolverRanks(int argc, char** argv)
         }
         StringMap deck;
         broadcastDeck(arguments[1], deck);
-        if (deck.contains("NumberOfProcesses"))
-            checkProcessCount(static_cast<int>(deck.getLong("NumberOfProcesses", 0)), worldSize());
+        if (deck.contains("NumberOfProcesses")) {
+            const int requestedProcesses = static_cast<int>(deck.getLong("NumberOfProcesses", 0));
+            checkProcessCount(requestedProcesses, worldSize());
+        }
         if (deck.contains("Equation") && findMpiEquation(deck.get("Equation")) == nullptr) {
             logMessage("Error in solver: could not find defined solver name\n");
             return 1;

@@ -95,6 +95,8 @@ public:
     // nx - 1 with one process). Another axis changes nothing. Local.
     void addBackwardDifference(const OverlapVolumeD& field, double h, int axis);
     void shift(double c);
+    // Every own value times factor. Local.
+    void scale(double factor);
     // Ramp along axis d between the end values a and b (delta = b - a):
     // value · delta + a + (q + 0.5) · delta · h, and its inverse; another axis
     // only scales. Local.

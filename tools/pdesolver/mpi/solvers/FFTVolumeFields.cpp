@@ -114,6 +114,14 @@ void FFTVolume::shift(double c)
                 at(i, y, z) += c;
 }
 
+void FFTVolume::scale(double factor)
+{
+    for (std::uint64_t i = 0; i < localCount(); ++i)
+        for (std::uint64_t y = 0; y < m_ny; ++y)
+            for (std::uint64_t z = 0; z < m_nz; ++z)
+                at(i, y, z) *= factor;
+}
+
 void FFTVolume::addRamp(int d, double a, double b)
 {
     const double delta = b - a;

@@ -45,17 +45,21 @@ void SlabEntryMap::ownRange(std::uint64_t& first, std::uint64_t& end) const
 
 std::int64_t SlabEntryMap::appendEntry(std::uint64_t x, std::uint64_t y, std::uint64_t z)
 {
-    const int e = ownerOf(m_entryOffsets, m_cursor);
+    return appendEntryAt(m_cursor++, x, y, z);
+}
+
+std::int64_t SlabEntryMap::appendEntryAt(std::uint64_t g, std::uint64_t x, std::uint64_t y, std::uint64_t z)
+{
+    const int e = ownerOf(m_entryOffsets, g);
     const int p = ownerOf(m_planeOffsets, x);
     std::int64_t local = -1;
     if (e == m_rank) {
-        local = static_cast<std::int64_t>(m_cursor - m_entryOffsets[static_cast<std::size_t>(m_rank)]);
+        local = static_cast<std::int64_t>(g - m_entryOffsets[static_cast<std::size_t>(m_rank)]);
         m_entryLists[static_cast<std::size_t>(p)].push_back(static_cast<std::uint64_t>(local));
     }
     if (p == m_rank)
         m_pointLists[static_cast<std::size_t>(e)].push_back(localOffset(x, y, z));
-    ++m_cursor;
-    if (m_cursor == m_end) {
+    if (++m_appended == m_end - m_first) {
         std::uint64_t elements = 0;
         for (std::size_t r = 0; r < m_pointLists.size(); ++r)
             elements += m_pointLists[r].size() + m_entryLists[r].size();
@@ -248,6 +252,11 @@ void ScatterGatherMap::addEntry(std::uint64_t x, std::uint64_t y, std::uint64_t 
     const std::int64_t local = appendEntry(x, y, z);
     if (local >= 0 && m_kept)
         m_kept->data()[local] = value;
+}
+
+void ScatterGatherMap::addEntryAt(std::uint64_t g, std::uint64_t x, std::uint64_t y, std::uint64_t z)
+{
+    appendEntryAt(g, x, y, z);
 }
 
 void ScatterGatherMap::scatterKept(double weight)

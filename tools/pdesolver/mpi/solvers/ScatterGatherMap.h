@@ -57,6 +57,9 @@ protected:
     // Returns the local entry index when this process owns the entry, -1
     // otherwise.
     std::int64_t appendEntry(std::uint64_t x, std::uint64_t y, std::uint64_t z);
+    // The same for entry g: the entries may come in any order, as long as
+    // every process adds them in the same one (the paired lists follow it).
+    std::int64_t appendEntryAt(std::uint64_t g, std::uint64_t x, std::uint64_t y, std::uint64_t z);
     virtual double* volumeData() = 0;
     virtual std::uint64_t localOffset(std::uint64_t x, std::uint64_t y, std::uint64_t z) const = 0;
 
@@ -66,6 +69,7 @@ protected:
     std::uint64_t m_first = 0;
     std::uint64_t m_end = 0;
     std::uint64_t m_cursor = 0;
+    std::uint64_t m_appended = 0;
     std::vector<std::uint64_t> m_planeOffsets;
     std::vector<std::uint64_t> m_entryOffsets;
 
@@ -102,6 +106,8 @@ public:
     void keepValues(bool keep);
     bool keepsValues() const { return m_kept != nullptr; }
     void addEntry(std::uint64_t x, std::uint64_t y, std::uint64_t z, double value = 0.0);
+    // Entry g in any order common to all processes (no kept value).
+    void addEntryAt(std::uint64_t g, std::uint64_t x, std::uint64_t y, std::uint64_t z);
     // scatter with the kept values as the vector. Collective.
     void scatterKept(double weight);
     const DVector* keptValues() const { return m_kept.get(); }

@@ -2,13 +2,19 @@
 
 #include "tools/pdesolver/Vector.h"
 #include "tools/pdesolver/explicitjump/heatSchur.h"
+#include "tools/pdesolver/mpi/core/CollectiveError.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
+#include "core/testsupport/TestDir.h"
+
+#include <mpi.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -82,6 +88,30 @@ TEST(heatSchurTest, ApplyAndEffectiveValueEqualTheSerialOperator)
         for (std::uint64_t i = 0; i < dy.localCount(); ++i)
             ASSERT_NEAR(dy[i], *y.at(dy.firstIndex() + i), 1e-12 * largest) << "jump " << dy.firstIndex() + i;
         EXPECT_NEAR(distributed.effectiveValue(dx), serialValue, 1e-12 * std::fabs(serialValue));
+    }
+}
+
+// A field file that no longer fits on the disk when the results are written
+// ends every process alike, and an old file of that name keeps its content.
+TEST(heatSchurTest, SolutionFileWithoutRoomEndsEveryProcessAndKeepsTheOldFile)
+{
+    // Rank 0 alone writes the file; its name is the same on every process.
+    const std::string name = (tessaro::testing::testDir() / "out.hht").string();
+    if (worldRank() == 0)
+        tessaro::testing::writeFile(name, "old");
+    MPI_Barrier(MPI_COMM_WORLD);
+    const std::vector<std::uint8_t> voxels = structure(5, 4, 3);
+    HeatSchurSetup setup = setupOf(voxels, 5, 4, 3, 0, 0);
+    setup.memoryLimitMB = 1 << 20;
+    setup.solutionFile = name;
+    // Room while the run is set up, none when it writes.
+    int calls = 0;
+    setup.freeDiskBytes = [&calls] { return std::optional<std::uint64_t>(calls++ == 0 ? 1u << 30 : 0u); };
+    heatSchur solver(setup);
+    solver.SolvJumps(50, 0.0, 0, true, true, false, 1, 5, true, 0.0);
+    EXPECT_THROW(solver.writeResults(), CollectiveError);
+    if (worldRank() == 0) {
+        EXPECT_EQ(tessaro::testing::readFile(name), "old");
     }
 }
 

@@ -1,5 +1,6 @@
 // The MPI program's electrostatic run against the serial program.
 
+#include "core/TSTufLib/TufFile.h"
 #include "core/testsupport/TestDir.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
 #include "tools/pdesolver/mpi/program/tests/MpiProgramRun.h"
@@ -123,6 +124,69 @@ TEST(MpiDerozuvEquationRunTest, FieldFileEqualsTheSerialOne)
         EXPECT_GT(largest, 0.0);
         EXPECT_LE(difference, 1e-9 * largest);
         EXPECT_EQ(valueOf(ours, "Nz"), "8");
+    }
+}
+
+// A force file (single-precision layers, one below and one above the
+// structure) replaces the charges: the serial field within 1e-9 of its
+// largest value. A force file of nz layers is refused on every process.
+TEST(MpiDerozuvEquationRunTest, ForceFileGivesTheSerialFieldAndOfAnotherSizeIsRefused)
+{
+    const int nx = 5, ny = 3, nz = 4;
+    auto forceFile = [&](const fs::path& name, int layers) {
+        TufFile file(name.string());
+        file.put("Nx", std::uint64_t(nx));
+        file.put("Ny", std::uint64_t(ny));
+        file.put("Nz", std::uint64_t(layers));
+        file.put("Image1:Types", "float");
+        std::FILE* stream = file.openTyped(TufFile::writeMode, "FRC1");
+        ASSERT_NE(stream, nullptr);
+        for (int l = 0; l < nx * ny * layers; ++l) {
+            const float value = static_cast<float>(std::sin(0.7 * l) * (l % 3 == 0 ? 2.0 : -1.0));
+            std::fwrite(&value, sizeof value, 1, stream);
+        }
+        ASSERT_TRUE(file.close());
+    };
+    const std::string folder = sharedFolder("derozuv-force");
+    const std::string serialFolder = folder + "-serial";
+    const pdesolver::testing::Deck deck = derozuvDeck.with("ForceFile", "force.tuf");
+    if (worldRank() == 0) {
+        fs::remove_all(serialFolder);
+        fs::create_directories(serialFolder);
+        for (const std::string& f : {folder, serialFolder}) {
+            tessaro::testing::writeFile(fs::path(f) / "d.pde", deck.with("ProjectDirectory", f).text());
+            tessaro::testing::writeFile(fs::path(f) / "s.tst", chargedStructure(nx, ny, nz));
+            forceFile(fs::path(f) / "force.tuf", nz + 2);
+        }
+        const pdesolver::testing::ProgramResult serial =
+            pdesolver::testing::runProgram(TESSARO_PDESOLVER_PROGRAM, serialFolder, {"d.pde"});
+        EXPECT_EQ(serial.exitCode, 0) << serial.err << serial.out;
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    ASSERT_EQ(runInFolder(folder), 0);
+    if (worldRank() == 0) {
+        const std::vector<double> a = dataOf(tessaro::testing::readFile(fs::path(folder) / "field.est"));
+        const std::vector<double> b = dataOf(tessaro::testing::readFile(fs::path(serialFolder) / "field.est"));
+        ASSERT_EQ(b.size(), static_cast<std::size_t>(4 * nx * ny * nz));
+        ASSERT_EQ(a.size(), b.size());
+        const std::size_t cells = b.size() / 4;
+        double largest = 0.0, difference = 0.0;
+        for (std::size_t i = 0; i < b.size(); ++i) {
+            const double serial = i < cells ? b[i] : b[cells + 3 * ((i - cells) % cells) + (i - cells) / cells];
+            largest = std::max(largest, std::fabs(serial));
+            difference = std::max(difference, std::fabs(a[i] - serial));
+        }
+        EXPECT_GT(largest, 0.0);
+        EXPECT_LE(difference, 1e-9 * largest);
+        forceFile(fs::path(folder) / "force.tuf", nz);
+        fs::remove(fs::path(folder) / "error.txt");
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    EXPECT_EQ(runInFolder(folder), 1);
+    if (worldRank() == 0) {
+        EXPECT_NE(tessaro::testing::readFile(fs::path(folder) / "error.txt")
+                      .find("The field size in force.tuf is not compatible with the geometry!"),
+                  std::string::npos);
     }
 }
 

@@ -4,13 +4,20 @@
 #include "core/testsupport/TestDir.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
 #include "tools/pdesolver/mpi/program/tests/MpiProgramRun.h"
+#include "tools/pdesolver/MemoryTracker.h"
+#include "tools/pdesolver/SolverRun.h"
+#include "tools/pdesolver/mpi/driver/DriverSteps.h"
+#include "tools/pdesolver/mpi/program/MpiSimpleEquationRun.h"
 #include "tools/pdesolver/tests/ProgramRun.h"
+#include "core/TSTufLib/StringMap.h"
 
 #include <mpi.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -98,6 +105,67 @@ std::vector<std::string> headerLines(const std::string& file)
     return lines;
 }
 
+// The data of an HHT1 file after its header: the images, then the jump list
+// as voxel indices and values, each value as a float or a double by the
+// header's types.
+struct FieldData
+{
+    std::vector<double> images;
+    std::vector<std::int32_t> jumpVoxels;
+    std::vector<double> jumpValues;
+};
+
+FieldData fieldData(const std::string& file)
+{
+    FieldData data;
+    const std::string head = file.substr(0, 4096);
+    const std::string length = valueOf(head, "HeaderLength");
+    if (length.empty())
+        return data;
+    const std::size_t begin = std::stoul(length);
+    const std::size_t cells = std::stoull(valueOf(head, "Nx")) * std::stoull(valueOf(head, "Ny"))
+                              * std::stoull(valueOf(head, "Nz"));
+    const bool asFloat = valueOf(head, "Image1:Types") == "float";
+    const std::size_t images = valueOf(head, "NumberOfImages") == "2" ? 4 : 1;
+    const std::string rowsText = valueOf(head, "Array1:NumberOfRows");
+    const std::size_t rows = rowsText.empty() ? 0 : std::stoull(rowsText);
+    const std::size_t width = asFloat ? 4 : 8;
+    if (file.size() != begin + cells * images * width + rows * (4 + width))
+        return data;
+    auto value = [&](std::size_t at) {
+        if (asFloat) {
+            float f = 0.0f;
+            std::memcpy(&f, file.data() + at, 4);
+            return double(f);
+        }
+        double d = 0.0;
+        std::memcpy(&d, file.data() + at, 8);
+        return d;
+    };
+    std::size_t at = begin;
+    for (std::size_t i = 0; i < cells * images; ++i, at += width)
+        data.images.push_back(value(at));
+    for (std::size_t j = 0; j < rows; ++j) {
+        std::int32_t voxel = 0;
+        std::memcpy(&voxel, file.data() + at, 4);
+        data.jumpVoxels.push_back(voxel);
+        data.jumpValues.push_back(value(at + 4));
+        at += 4 + width;
+    }
+    return data;
+}
+
+// Every value of ours within tolerance times the largest of theirs.
+void expectNearValues(const std::vector<double>& ours, const std::vector<double>& theirs, double tolerance)
+{
+    ASSERT_EQ(ours.size(), theirs.size());
+    double largest = 0.0;
+    for (double v : theirs)
+        largest = std::max(largest, std::abs(v));
+    for (std::size_t i = 0; i < ours.size(); ++i)
+        ASSERT_NEAR(ours[i], theirs[i], tolerance * largest) << "value " << i;
+}
+
 // Writes the deck and the files into folder (rank 0 only).
 void prepare(const std::string& folder, const pdesolver::testing::Deck& deck, const std::string& structure)
 {
@@ -107,9 +175,11 @@ void prepare(const std::string& folder, const pdesolver::testing::Deck& deck, co
 }
 
 // HEAT, POTENTIAL and DIFFUSION decks give the serial program's effective
-// coefficients, flag and field file on any process count, also with fewer x
-// planes than processes and on mirrored domains (across the gradient, the
-// lower half's faces stand for both halves).
+// coefficients, flag, layer means and field file (field, flux images and
+// jump list, in single and double precision) on any process count, also with
+// fewer x planes than processes and on mirrored domains (across the
+// gradient, the lower half's faces stand for both halves; the file holds
+// the original half).
 TEST(MpiHeatEquationRunTest, ScalarDecksGiveTheSerialResults)
 {
     struct Case
@@ -119,13 +189,18 @@ TEST(MpiHeatEquationRunTest, ScalarDecksGiveTheSerialResults)
         const char* direction;
         int nx;
         const char* mirror = nullptr;
+        const char* precisionFloat = "1";
     };
-    for (const Case& c : {Case{"heat-x", "HEAT", "x", 8}, Case{"potential-y", "POTENTIAL", "y", 8},
+    for (const Case& c : {Case{"heat-x", "HEAT", "x", 8}, Case{"potential-y", "POTENTIAL", "y", 8, nullptr, "0"},
                           Case{"diffusion-z", "DIFFUSION", "z", 8}, Case{"thin", "HEAT", "z", 3},
-                          Case{"mirror-along", "HEAT", "x", 5, "x"}, Case{"mirror-across", "HEAT", "x", 5, "y"}}) {
+                          Case{"mirror-along", "HEAT", "x", 5, "x"},
+                          Case{"mirror-across", "HEAT", "x", 5, "y", "0"}}) {
         SCOPED_TRACE(c.name);
-        pdesolver::testing::Deck deck =
-            heatDeck.with("Equation", c.equation).with("ComputationDirection", c.direction);
+        pdesolver::testing::Deck deck = heatDeck.with("Equation", c.equation)
+                                            .with("ComputationDirection", c.direction)
+                                            .with("WriteFluxToFile", "true")
+                                            .with("WriteJumpsToFile", "true")
+                                            .with("OutputPrecisionFloat", c.precisionFloat);
         if (c.mirror != nullptr)
             deck = deck.with("MirrorDomain", c.mirror);
         if (std::string(c.equation) == "DIFFUSION")
@@ -170,6 +245,27 @@ TEST(MpiHeatEquationRunTest, ScalarDecksGiveTheSerialResults)
         dropSolveNumbers(theirs);
         EXPECT_FALSE(ours.empty());
         EXPECT_EQ(ours, theirs);
+        const FieldData field = fieldData(tessaro::testing::readFile(fs::path(folder) / "out.hht"));
+        const FieldData serialField = fieldData(tessaro::testing::readFile(fs::path(serialFolder) / "out.hht"));
+        EXPECT_FALSE(serialField.images.empty());
+        EXPECT_FALSE(serialField.jumpVoxels.empty());
+        expectNearValues(field.images, serialField.images, 1e-7);
+        EXPECT_EQ(field.jumpVoxels, serialField.jumpVoxels);
+        expectNearValues(field.jumpValues, serialField.jumpValues, 1e-7);
+        const std::string layers = std::string(c.equation) == "POTENTIAL" ? "LayeredPotentialValues"
+                                   : std::string(c.equation) == "HEAT"    ? "LayeredTemperatureValues"
+                                                                          : "LayeredConcentrationValues";
+        EXPECT_EQ(valueOf(results, layers).empty(), false) << layers;
+        std::vector<double> ourLayers, serialLayers;
+        for (auto [text, target] : {std::pair{valueOf(results, layers), &ourLayers},
+                                    std::pair{valueOf(serial, layers), &serialLayers}}) {
+            std::replace(text.begin(), text.end(), ',', ' ');
+            std::istringstream in(text);
+            for (double v = 0.0; in >> v;)
+                target->push_back(v);
+        }
+        // The list keeps six digits: a last digit may round the other way.
+        expectNearValues(ourLayers, serialLayers, 1e-5);
         EXPECT_TRUE(fs::exists(fs::path(folder) / "out.ejr"));
     }
 }
@@ -306,6 +402,39 @@ TEST(MpiHeatEquationRunTest, EstimateOnlyRunLogsEveryProcess)
     EXPECT_FALSE(fs::exists(fs::path(folder) / ("run_p" + std::to_string(worldSize()) + ".log")));
     for (const char* name : {"res.txt", "out.hht", "out.ejr"})
         EXPECT_FALSE(fs::exists(fs::path(folder) / name)) << name;
+}
+
+// The input phase of a heat run reads the structure slice by slice: no
+// process keeps the whole structure, and the only structure array is the
+// own slab with its ghost planes (2 below, 1 above with several processes).
+TEST(MpiHeatEquationRunTest, InputKeepsOnlyTheOwnSlabOfTheStructure)
+{
+    const int nx = 9, ny = 5, nz = 7;
+    const std::string folder = sharedFolder("slab-only");
+    if (worldRank() == 0)
+        prepare(folder, heatDeck, tstBytes(nx, ny, nz, composite));
+    MPI_Barrier(MPI_COMM_WORLD);
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    StringMap deck;
+    broadcastDeck((fs::path(folder) / "d.pde").string().c_str(), deck);
+    {
+        SolverRun run(deck, "d.pde", createMpiEquationRun);
+        EXPECT_EQ(run.structure, nullptr);
+        EXPECT_TRUE(run.structureSummarised);
+        EXPECT_EQ(run.nx, nx);
+        EXPECT_TRUE(run.materialPresent(2));
+        EXPECT_FALSE(run.materialPresent(3));
+        std::uint64_t overlapBytes = 0;
+        for (const auto& [owner, entry] : MemoryTracker::instance().entries())
+            if (std::string(entry.label) == "OverlapVolume")
+                overlapBytes += entry.bytes;
+        const std::vector<std::uint64_t> bounds = partitionBounds(nx, worldSize());
+        const auto rank = static_cast<std::size_t>(worldRank());
+        const std::uint64_t planes = bounds[rank + 1] - bounds[rank] + (worldSize() > 1 ? 3 : 0);
+        EXPECT_EQ(overlapBytes, planes * ny * nz);
+    }
+    fs::current_path(before);
 }
 
 // The MPI build does not read DirichletBoundary: the deck is solved on the
