@@ -235,9 +235,11 @@ TEST_F(StatisticsProgramTest, RefusedParametersAndAMissingScriptEndTheRunWithExi
          "The raster length in voxel must be positive.", "M.tsr"},
         {twoDimStatistics(QStringLiteral("M.tsr"), QStringLiteral("NumberOfObjects")),
          "No analytic data in memory to analyze the number of objects.", "M.tsr"},
-        // The fibre file's material 1 left out of the block.
+        // The fibres' material 1 of no type.
         {QStringLiteral("Substrel:StructureInformation {\n  ResultFileName I.tsr\n  <ConstituentMaterials>\n"
-                        "    Temperature 293.15 [K]\n  </ConstituentMaterials>\n}\n"),
+                        "    Temperature 293.15 [K]\n    <Material00>\n      Name Air\n      Type Fluid\n"
+                        "    </Material00>\n    <Material01>\n      Type Undefined\n    </Material01>\n"
+                        "  </ConstituentMaterials>\n}\n"),
          "The 'Type' of material 1 is 'Undefined'.", "I.tsr"},
     };
     for (const auto& c : cases) {
@@ -278,18 +280,21 @@ TEST_F(StatisticsProgramTest, GeneratedFibresGiveTheirOrientationTensorByBothMet
     const struct
     {
         const char* orientation;
-        double length;
+        double diameter, length;
         int percentage;
         std::array<double, 3> diagonal;
         double tolerance;
     } cases[] = {
-        {"Type Isotropic", 3e-05, 12, {third, third, third}, 0.05},
+        {"Type Isotropic", 4e-06, 3e-05, 12, {third, third, third}, 0.05},
         // As long as the periodic box: every window holds whole bars, no
         // short end pieces whose principal axis lies across the fibre.
-        {"Type GivenDirection\nDirection 1,0,0", 8e-05, 12, {1, 0, 0}, 0.05},
-        // In-plane angles uniform over half a turn: diag(1/2, 1/2, 0).
-        {"Type InXYPlane\n<InPlaneAngle>\nType 1\nLowerBound 0\nUpperBound 180\n</InPlaneAngle>", 3e-05, 12,
-         {0.5, 0.5, 0}, 0.05},
+        {"Type GivenDirection\nDirection 1,0,0", 4e-06, 8e-05, 12, {1, 0, 0}, 0.05},
+        // In-plane angles uniform over half a turn: diag(1/2, 1/2, 0). Pieces
+        // cut short at window faces and chords across a fibre lend T_zz a
+        // share that grows with the diameter (0.12 by PCA for 4 µm fibres),
+        // so these are thin, long and sparse.
+        {"Type InXYPlane\n<InPlaneAngle>\nType 1\nLowerBound 0\nUpperBound 180\n</InPlaneAngle>", 2e-06, 8e-05,
+         6, {0.5, 0.5, 0}, 0.05},
     };
     for (const auto& c : cases) {
         // Each row in a project of its own, so no result of another row is read.
@@ -298,7 +303,7 @@ TEST_F(StatisticsProgramTest, GeneratedFibresGiveTheirOrientationTensorByBothMet
         QFile macro(rowFolder + "/run.tmc");
         ASSERT_TRUE(macro.open(QIODevice::WriteOnly | QIODevice::Text));
         macro.write(("<Header>\n  Release 2017\n  Revision 21112\n</Header>\n<Macro>\n" +
-                     createFibres({80, 80, 80}, 4e-06, c.length, QString::fromLatin1(c.orientation), c.percentage) + estimate.arg("PCA") +
+                     createFibres({80, 80, 80}, c.diameter, c.length, QString::fromLatin1(c.orientation), c.percentage) + estimate.arg("PCA") +
                      estimate.arg("SLD") + "</Macro>\n")
                         .toUtf8());
         macro.close();
