@@ -5,7 +5,7 @@
 # Both search 7^3 neighbourhoods from the threshold r^2 - 1 without border
 # exclusion and flood 26-connected inside the spheres. Prints both times, the
 # seed and basin counts and the machine load.
-# Usage: /usr/bin/python3 maxima_watershed_benchmark.py PROGRAM [--size 256] [--spheres 600]
+# Usage: /usr/bin/python3 maxima_watershed_benchmark.py PROGRAM [--size 256] [--spheres 3000]
 
 import argparse
 import os
@@ -47,7 +47,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("program")
     parser.add_argument("--size", type=int, default=256)
-    parser.add_argument("--spheres", type=int, default=600)
+    parser.add_argument("--spheres", type=int, default=3000)
     parser.add_argument("--radius", type=int, default=3, help="minimal radius of a maximum (voxels)")
     args = parser.parse_args()
     n = args.size
