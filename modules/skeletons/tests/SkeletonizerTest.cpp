@@ -2,12 +2,17 @@
 
 #include "app/core/TS.h"
 #include "core/TSUtilityLib/Logger.h"
+#include "core/testsupport/TestDir.h"
 #include "structure/grid/VG.h"
+
+#include <QProcess>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 #include <omp.h>
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <set>
 #include <string>
@@ -239,6 +244,116 @@ TEST(SkeletonizerTest, MatchesTemplatesOfEveryDirection)
         EXPECT_FALSE(Skeletonizer::isDeletable(static_cast<Skeletonizer::Direction>(d), 1u << 13));
         EXPECT_FALSE(Skeletonizer::isDeletable(static_cast<Skeletonizer::Direction>(d), (1u << 27) - 1));
     }
+}
+
+std::string rawBytes(const VG& vg)
+{
+    std::string bytes(static_cast<std::size_t>(vg.size()), '\0');
+    for (int z = 0; z < vg.nz(); ++z)
+        for (int y = 0; y < vg.ny(); ++y)
+            for (int x = 0; x < vg.nx(); ++x)
+                bytes[(static_cast<std::size_t>(z) * vg.ny() + y) * vg.nx() + x] = vg.get(x, y, z) != 0 ? 1 : 0;
+    return bytes;
+}
+
+// Components and Euler numbers of both forms (scipy, scikit-image) and the
+// distances between the thinned form and scikit-image's skeleton.
+struct PeerFigures
+{
+    int shapeComponents = -1, thinnedComponents = -1, shapeEuler = 0, thinnedEuler = 0, peerVoxels = 0;
+    double thinnedToPeer = -1, peerToThinned = -1;
+};
+
+PeerFigures peerFigures(const VG& shape, const VG& thinned)
+{
+    const std::filesystem::path a = testing::testDir() / "shape.raw", b = testing::testDir() / "thinned.raw";
+    testing::writeFile(a, rawBytes(shape));
+    testing::writeFile(b, rawBytes(thinned));
+    QProcess process;
+    process.start(QStringLiteral(TESSARO_PYTHON),
+                  {QString::fromUtf8(TESSARO_SOURCE_DIR) + QStringLiteral("/modules/skeletons/tests/thinning_reference.py"),
+                   QString::fromStdString(a.string()), QString::fromStdString(b.string()), QString::number(shape.nx()),
+                   QString::number(shape.ny()), QString::number(shape.nz())});
+    PeerFigures f;
+    EXPECT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QStringList v = QString::fromUtf8(process.readAllStandardOutput()).simplified().split(' ');
+    EXPECT_EQ(v.size(), 7);
+    if (v.size() == 7) {
+        f = {v[0].toInt(), v[1].toInt(), v[2].toInt(), v[3].toInt(), v[4].toInt(), v[5].toDouble(), v[6].toDouble()};
+    }
+    return f;
+}
+
+// Known skeletons: a cylinder keeps its axis, a plate a figure in its
+// mid-plane, a ring tube its centre circle, a ball a line through its
+// centre; topology
+// (components, tunnels, cavities) is kept, and the result stays close to
+// scikit-image's skeleton of the same shape.
+TEST(SkeletonizerTest, ThinsShapesToTheirMedialCurvesKeepingTheTopology)
+{
+    if (QProcess::execute(QStringLiteral(TESSARO_PYTHON), {"-c", "import skimage.morphology, scipy.ndimage"}) != 0)
+        GTEST_SKIP() << "scikit-image is not available to " << TESSARO_PYTHON;
+    const auto cylinder = [](int x, int y, int z) {
+        return (x - 6) * (x - 6) + (y - 6) * (y - 6) <= 16 && z >= 2 && z <= 21 ? 1 : 0;
+    };
+    const auto plate = [](int x, int y, int z) { return inBox(x, y, z, 1, 15, 1, 15, 2, 6) ? 2 : 0; };
+    const auto ringTube = [](int x, int y, int z) {
+        const double r = std::hypot(x - 12.0, y - 12.0) - 8.0;
+        return r * r + (z - 4.0) * (z - 4.0) <= 6.25 ? 3 : 0;
+    };
+    // A box with a closed cavity, and a separate ball.
+    const auto cavityAndBall = [](int x, int y, int z) {
+        if (inBox(x, y, z, 1, 9, 1, 9, 1, 9) && !inBox(x, y, z, 3, 7, 3, 7, 3, 7))
+            return 1;
+        return (x - 16) * (x - 16) + (y - 5) * (y - 5) + (z - 5) * (z - 5) <= 9 ? 4 : 0;
+    };
+    const struct
+    {
+        const char* name;
+        int nx, ny, nz;
+        std::function<int(int, int, int)> material;
+        // Where every voxel of the thinned form must lie.
+        std::function<bool(int, int, int)> medial;
+        int euler;
+        double peerDistance;  // largest distance to the peer's skeleton, either way; < 0: not compared
+    } cases[] = {
+        {"cylinder", 13, 13, 24, cylinder, [](int x, int y, int) { return x == 6 && y == 6; }, 1, 3.0},
+        // The peer reduces a plate to one voxel, this thinning to a curve.
+        {"plate", 17, 17, 9, plate, [](int, int, int z) { return z == 4; }, 1, -1},
+        {"ring tube", 25, 25, 9, ringTube,
+         [](int x, int y, int z) { return z == 4 && std::abs(std::hypot(x - 12.0, y - 12.0) - 8.0) <= 1.0; }, 0,
+         1.5},
+        {"cavity and ball", 21, 11, 11, cavityAndBall,
+         [](int x, int y, int z) { return x <= 9 || (y == 5 && z == 5); }, 3, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const VG shape = grid(c.nx, c.ny, c.nz, c.material);
+        VG thinned = grid(c.nx, c.ny, c.nz, c.material);
+        Skeletonizer(thinned).thin();
+        const std::set<Voxel> left = objectVoxels(thinned);
+        ASSERT_FALSE(left.empty());
+        for (const Voxel& v : left) {
+            EXPECT_TRUE(c.medial(v[0], v[1], v[2])) << v[0] << "," << v[1] << "," << v[2];
+            EXPECT_EQ(thinned.get(v[0], v[1], v[2]), c.material(v[0], v[1], v[2]));
+        }
+        const PeerFigures f = peerFigures(shape, thinned);
+        EXPECT_EQ(f.thinnedComponents, f.shapeComponents);
+        EXPECT_EQ(f.shapeEuler, c.euler);
+        EXPECT_EQ(f.thinnedEuler, f.shapeEuler);
+        if (c.peerDistance >= 0) {
+            EXPECT_LE(f.thinnedToPeer, c.peerDistance);
+            EXPECT_LE(f.peerToThinned, c.peerDistance);
+        }
+    }
+    // The axis is one unbroken run, one voxel per slice, shortened by at
+    // most the radius at either end.
+    VG rod = grid(13, 13, 24, cylinder);
+    Skeletonizer(rod).thin();
+    const std::set<Voxel> axis = objectVoxels(rod);
+    EXPECT_EQ(axis.size(), static_cast<std::size_t>((*axis.rbegin())[2] - (*axis.begin())[2] + 1));
+    EXPECT_GE(axis.size(), 20u - 2 * 4);
 }
 
 TEST(SkeletonizerTest, TellsTheCoreThatTheStructureChanged)

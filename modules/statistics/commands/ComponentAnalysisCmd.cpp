@@ -11,9 +11,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <limits>
 #include <memory>
 
@@ -109,24 +112,39 @@ double ComponentAnalysisCmd::countSliceComponents(int direction, int slices, VG&
                                                   std::vector<std::int32_t>& counts)
 {
     const int nx = structure.nx(), ny = structure.ny(), nz = structure.nz();
-    double sum = 0.0;
-    counts.clear();
+    counts.assign(static_cast<std::size_t>(std::max(slices, 0)), 0);
+    std::vector<std::exception_ptr> errors(counts.size());
+    // One slice is too little work for the graph's own threads: on a busy
+    // machine their start and barriers cost a hundred times the labelling.
+    // The slices are shared out instead, each labelled on one thread; the
+    // counts do not depend on the thread count.
+#pragma omp parallel for schedule(dynamic, 4)
     for (int i = 0; i < slices; ++i) {
-        ComponentGraph graph(structure, m_poreIDs, m_componentMode == 0, m_periodic[0], m_periodic[1], m_periodic[2],
-                             m_neighborhoodMode);
-        if (direction == 0)
-            graph.setWindow(i, 0, 0, 1, ny, nz);
-        else if (direction == 1)
-            graph.setWindow(0, i, 0, nx, 1, nz);
-        else
-            graph.setWindow(0, 0, i, nx, ny, 1);
-        graph.build(false);
-        std::uint64_t count = graph.countComponentsOutside(m_poreColours);
-        if (m_countPore)
-            count += graph.countComponentsIn(m_poreColours);
-        counts.push_back(static_cast<std::int32_t>(count));
-        sum += static_cast<double>(count);
+        try {
+            omp_set_num_threads(1);
+            ComponentGraph graph(structure, m_poreIDs, m_componentMode == 0, m_periodic[0], m_periodic[1],
+                                 m_periodic[2], m_neighborhoodMode);
+            if (direction == 0)
+                graph.setWindow(i, 0, 0, 1, ny, nz);
+            else if (direction == 1)
+                graph.setWindow(0, i, 0, nx, 1, nz);
+            else
+                graph.setWindow(0, 0, i, nx, ny, 1);
+            graph.build(false);
+            std::uint64_t count = graph.countComponentsOutside(m_poreColours);
+            if (m_countPore)
+                count += graph.countComponentsIn(m_poreColours);
+            counts[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(count);
+        } catch (...) {
+            errors[static_cast<std::size_t>(i)] = std::current_exception();
+        }
     }
+    for (const std::exception_ptr& e : errors)
+        if (e)
+            std::rethrow_exception(e);
+    double sum = 0.0;
+    for (const std::int32_t count : counts)
+        sum += static_cast<double>(count);
     return sum / slices;
 }
 

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include <omp.h>
+
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -133,6 +135,34 @@ TEST_F(ComponentAnalysisRunTest, CountsMeasuresAndWritesTheComponents)
         EXPECT_FALSE(QFile::exists(folder() + "/ConnectedComponents.t32"));
         EXPECT_TRUE(info.getInfoPage().contains(QStringLiteral("Number of Counted Components: %1<br>").arg(c.counted)));
     }
+}
+
+// Slices are labelled on several threads at once, each with a graph of its
+// own; the counts must not depend on how they are shared out.
+TEST_F(ComponentAnalysisRunTest, SliceCountsDoNotDependOnTheThreadCount)
+{
+    std::mt19937 rng(5);
+    std::bernoulli_distribution solid(0.3);
+    std::vector<int> ids(23 * 19 * 17);
+    for (int& v : ids)
+        v = solid(rng) ? 1 : 0;
+    const auto id = [&ids](int x, int y, int z) { return ids[std::size_t((z * 19 + y) * 23 + x)]; };
+    const int saved = omp_get_max_threads();
+    std::vector<std::vector<std::int32_t>> counts[2];
+    for (int run = 0; run < 2; ++run) {
+        omp_set_num_threads(run == 0 ? 1 : 4);
+        structure(23, 19, 17, id);
+        SettingsMap r = runWith("NeighborhoodMode 1\nCountPore true\n").getResultMap();
+        EXPECT_EQ(omp_get_max_threads(), run == 0 ? 1 : 4) << "the slice threads leave the caller's setting";
+        for (const char* axis : {"X", "Y", "Z"})
+            counts[run].push_back(r.getIntVector(QStringLiteral("NumberOf2DComponents%1Direction").arg(axis)));
+    }
+    omp_set_num_threads(saved);
+    ASSERT_EQ(counts[0].size(), 3u);
+    EXPECT_EQ(counts[0][0].size(), 23u);
+    EXPECT_EQ(counts[0][2].size(), 17u);
+    EXPECT_GT(counts[0][2].at(0), 1);
+    EXPECT_EQ(counts[0], counts[1]);
 }
 
 TEST_F(ComponentAnalysisRunTest, PoreAndSolidTellPoreComponentsByColour)

@@ -1,7 +1,12 @@
 #include "modules/statistics/commands/IdentifyFibersCmd.h"
 
+#include "app/commands/CmdFactory.h"
+#include "app/commands/CmdQueue.h"
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
+#include "app/generalcommands/GeneralCommandTable.h"
+#include "app/macros/SessionMacro.h"
+#include "core/results/Release.h"
 #include "core/results/ResultInfo.h"
 #include "core/settings/SettingsMap.h"
 #include "structure/fibres/CurvedFiberTAD.h"
@@ -178,6 +183,46 @@ TEST_F(IdentifyFibersCmdTest, StraightCylindersGiveTheirRadiusAndAxialTensor)
     EXPECT_GE(ridgeVoxels, 4u * 64u);
     EXPECT_TRUE(QFileInfo::exists(project + "/fibres/fibres_difference.tst"));
     EXPECT_TRUE(QFileInfo::exists(project + "/fibres/fibres.leS"));
+}
+
+// The run replaces the structure by its ridge labels; the executor takes
+// the undo backup first, so the session's undo brings the fibres back.
+TEST_F(IdentifyFibersCmdTest, UndoAfterTheMacroRunRestoresTheLoadedFibres)
+{
+    static const CmdTableEntry identify[] = {
+        {"Substrel:IdentifyFibers", [] { return static_cast<Cmd*>(new IdentifyFibersCmd); }, false}};
+    addGeneralCommands();
+    addCommandTable(identify, std::size(identify));
+    for (const char* suffix : {"tst", "tad"})
+        QFile::remove(undoBackupFile(QString::fromLatin1(suffix)));
+    cylinders(40, 20, 20, 4.0, {{10, 10, 1}});
+    {
+        VolumeFileTST file(project + "/cylinder.tst");
+        ASSERT_TRUE(file.writeStructure(*TS::instance().getVG(), kFibreVoxel));
+    }
+    TS::instance().deleteVG();
+
+    SessionMacro session;
+    const auto run = [](const QString& text) {
+        CmdQueue queue;
+        queue.parse(text, Release2017, 0);
+        queue.executeAll(QStringLiteral("Executing Macro ..."));
+    };
+    run("Tessaro:LoadFile {\n  FileName cylinder.tst\n}\n");
+    const std::uint32_t loaded = TS::instance().getStructureHash();
+    const std::uint64_t solid = TS::instance().getVG()->voxelCount(1);
+    run("Substrel:IdentifyFibers {\n  MinimalDiameter 0\n  FileName Fibres.tsr\n  PeriodicX false\n"
+        "  PeriodicY false\n  PeriodicZ false\n}\n");
+    ASSERT_TRUE(QFileInfo::exists(project + "/Fibres.tsr"));
+    ASSERT_NE(TS::instance().getStructureHash(), loaded) << "the ridge labels replace the fibres";
+    ASSERT_TRUE(session.isUndoEnabled());
+
+    session.undo();
+    ASSERT_NE(TS::instance().getVG(), nullptr);
+    EXPECT_EQ(TS::instance().getStructureHash(), loaded);
+    EXPECT_EQ(TS::instance().getVG()->voxelCount(1), solid);
+    session.redo();
+    EXPECT_NE(TS::instance().getStructureHash(), loaded);
 }
 
 TEST_F(IdentifyFibersCmdTest, RunsRepeatTheirFibres)

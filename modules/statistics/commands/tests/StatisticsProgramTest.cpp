@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <filesystem>
 
 namespace tessaro {
@@ -56,14 +58,14 @@ void writeMacro(const QString& path, const QString& commands)
 }
 
 // A macro block generating fibres of one diameter and length (metres), with
-// the given orientation block lines, up to a solid volume percentage, in an
-// n³ periodic box of 1 µm voxels.
-QString createFibres(int n, double diameter, double length,
+// the given orientation block lines, up to a solid volume percentage, in a
+// periodic box of n voxels of 1 µm.
+QString createFibres(const std::array<int, 3>& n, double diameter, double length,
                      const QString& orientation = QStringLiteral("Type Isotropic"), int percentage = 12)
 {
     return QStringLiteral(
                "Nemavo:CreateTAD {\n"
-               "<Domain>\nDomainMode VoxelNumber\nNX %1\nNY %1\nNZ %1\nVoxelLength 1e-06\nPeriodicX true\n"
+               "<Domain>\nDomainMode VoxelNumber\nNX %1\nNY %6\nNZ %7\nVoxelLength 1e-06\nPeriodicX true\n"
                "PeriodicY true\nPeriodicZ true\nOverlapMode OverlapMaterial\n<Material>\nName Air\nType Fluid\n"
                "</Material>\n</Domain>\n"
                "MaximalTime 60\nOverlapMode AllowOverlap\nStoppingCriterion SolidVolumePercentage\n"
@@ -77,11 +79,75 @@ QString createFibres(int n, double diameter, double length,
                "<OrientationDistribution>\n%4\n</OrientationDistribution>\n"
                "<CenterDistribution>\nType 0\n</CenterDistribution>\n</Generator1>\n"
                "}\n")
-        .arg(n)
+        .arg(n[0])
         .arg(diameter)
         .arg(length)
         .arg(orientation)
-        .arg(percentage);
+        .arg(percentage)
+        .arg(n[1])
+        .arg(n[2]);
+}
+
+// The material block of the statistics commands for generated glass
+// fibres: ID 0 the fluid, IDs 1 and 2 (overlaps) glass of 2580 kg/m^3.
+const char* const kGlassMaterials =
+    "  <ConstituentMaterials>\n    Temperature 293.15 [K]\n"
+    "    <Material00>\n      Name Air\n      Type Fluid\n    </Material00>\n"
+    "    <Material01>\n      Name Glass\n      Type Solid\n"
+    "      <SolidProperties>\n        Density 2580 [kg/m^3]\n      </SolidProperties>\n    </Material01>\n"
+    "    <Material02>\n      Name Glass\n      Type Solid\n"
+    "      <SolidProperties>\n        Density 2580 [kg/m^3]\n      </SolidProperties>\n    </Material02>\n"
+    "  </ConstituentMaterials>\n";
+constexpr double kGlassDensity = 2580.0;
+
+// Layer statistics along z; the zones file needs a method with ramps.
+QString layerStatistics(const QString& result, const QString& background = QStringLiteral("Pore"))
+{
+    return QStringLiteral("Substrel:SaveStatistics {\n  BackgroundMode %2\n%3  DirectionX false\n"
+                          "  DirectionY false\n  DirectionZ true\n  AnalyzeLayerThickness true\n  Method 1\n"
+                          "  WriteFile true\n  ResultFileName %1\n}\n")
+        .arg(result, background,
+             background == QLatin1String("GivenID") ? QStringLiteral("  BackgroundID 0\n") : QString());
+}
+
+// Grammage maps (or another statistic) of all three directions.
+QString twoDimStatistics(const QString& result, const QString& mode = QStringLiteral("Grammage"), int bins = 10,
+                         const QString& lengthMode = QStringLiteral("VoxelLength"), int length = 2)
+{
+    return QStringLiteral("Substrel:2DStatistics {\n  StatisticMode %2\n  MaterialMode AllMaterials\n"
+                          "  MaterialIDs 1\n  LengthMode %4\n  Length %5\n  DirectionX true\n  DirectionY true\n"
+                          "  DirectionZ true\n  NumberOfBins %3\n  ResultFileName %1\n")
+               .arg(result, mode)
+               .arg(bins)
+               .arg(lengthMode)
+               .arg(length) +
+           kGlassMaterials + "}\n";
+}
+
+// Figures of the statistics reference script, or a failure with its reason.
+QStringList reference(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(TESSARO_PYTHON),
+                  QStringList{QString::fromUtf8(TESSARO_SOURCE_DIR) +
+                              QStringLiteral("/modules/statistics/commands/tests/statistics_reference.py")} +
+                      arguments);
+    EXPECT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput()).simplified().split(' ', Qt::SkipEmptyParts);
+}
+
+bool hasScipy()
+{
+    return QProcess::execute(QStringLiteral(TESSARO_PYTHON), {"-c", "import scipy.ndimage"}) == 0;
+}
+
+// Result maps hold 10 significant digits: half a unit of the last one.
+constexpr double kMapDigits = 5e-10;
+
+double relative(double a, double b)
+{
+    return std::abs(a - b) / std::abs(b);
 }
 
 const char* const kIdentify = "Substrel:IdentifyFibers {\n  MinimalDiameter %1\n  FileName Fibres.tsr\n"
@@ -106,6 +172,18 @@ protected:
         writeMacro(folder + "/run.tmc", commands);
         return testing::runAppProgram(program, folder, {"-s", "run.tmc"},
                                       QString::fromStdString((root / "settings").string()), 120000);
+    }
+
+    // Runs a macro of the given commands, without the fibre file, in the project.
+    testing::AppProgramRun runMacro(const QString& commands)
+    {
+        QFile macro(folder + "/run.tmc");
+        EXPECT_TRUE(macro.open(QIODevice::WriteOnly | QIODevice::Text));
+        macro.write(("<Header>\n  Release 2017\n  Revision 21112\n</Header>\n<Macro>\n" + commands + "</Macro>\n")
+                        .toUtf8());
+        macro.close();
+        return testing::runAppProgram(QString::fromUtf8(TESSARO_APP_PROGRAM), folder, {"-s", "run.tmc"},
+                                      QString::fromStdString((root / "settings").string()), 240000);
     }
 
     fs::path root;
@@ -149,6 +227,20 @@ TEST_F(StatisticsProgramTest, RefusedParametersAndAMissingScriptEndTheRunWithExi
                         "  NumberOfOrientationTensorsZ 1\n  Method PCA\n  WinSizeAutomatic 0\n  WinSize 64\n"
                         "  WriteTOF false\n}\n"),
          "Window size is larger than structure in one or more dimensions.", "O.tsr"},
+        {layerStatistics(QStringLiteral("L.tsr"), QStringLiteral("Voxels")),
+         "The 'BackgroundMode' must be 'GivenID' or 'Pore'.", "L.tsr"},
+        {twoDimStatistics(QStringLiteral("M.tsr"), QStringLiteral("Grammage"), 0), "The NumberOfBins must be at least 1.",
+         "M.tsr"},
+        {twoDimStatistics(QStringLiteral("M.tsr"), QStringLiteral("Grammage"), 10, QStringLiteral("GivenLength"), 0),
+         "The raster length in voxel must be positive.", "M.tsr"},
+        {twoDimStatistics(QStringLiteral("M.tsr"), QStringLiteral("NumberOfObjects")),
+         "No analytic data in memory to analyze the number of objects.", "M.tsr"},
+        // The fibres' material 1 of no type.
+        {QStringLiteral("Substrel:StructureInformation {\n  ResultFileName I.tsr\n  <ConstituentMaterials>\n"
+                        "    Temperature 293.15 [K]\n    <Material00>\n      Name Air\n      Type Fluid\n"
+                        "    </Material00>\n    <Material01>\n      Type Undefined\n    </Material01>\n"
+                        "  </ConstituentMaterials>\n}\n"),
+         "The 'Type' of material 1 is 'Undefined'.", "I.tsr"},
     };
     for (const auto& c : cases) {
         const testing::AppProgramRun result = run(QString::fromUtf8(TESSARO_APP_PROGRAM), c.commands);
@@ -173,8 +265,9 @@ TEST_F(StatisticsProgramTest, RefusedParametersAndAMissingScriptEndTheRunWithExi
     EXPECT_FALSE(QFileInfo::exists(folder + "/Curv/curvature.txt"));
 }
 
-// Fibres generated by the macro itself, isotropic or all along x: both
-// methods give the closed-form tensor, I/3 or e_x e_x (80³ voxels, about 170
+// Fibres generated by the macro itself, isotropic, all along x or in the xy
+// plane: both methods give the closed-form tensor, I/3, e_x e_x or
+// diag(1/2, 1/2, 0) (80³ voxels, about 170
 // short fibres of 4 µm, so the sampling spread of an isotropic diagonal entry
 // is about 0.02).
 TEST_F(StatisticsProgramTest, GeneratedFibresGiveTheirOrientationTensorByBothMethods)
@@ -187,15 +280,21 @@ TEST_F(StatisticsProgramTest, GeneratedFibresGiveTheirOrientationTensorByBothMet
     const struct
     {
         const char* orientation;
-        double length;
+        double diameter, length;
         int percentage;
         std::array<double, 3> diagonal;
         double tolerance;
     } cases[] = {
-        {"Type Isotropic", 3e-05, 12, {third, third, third}, 0.05},
+        {"Type Isotropic", 4e-06, 3e-05, 12, {third, third, third}, 0.05},
         // As long as the periodic box: every window holds whole bars, no
         // short end pieces whose principal axis lies across the fibre.
-        {"Type GivenDirection\nDirection 1,0,0", 8e-05, 12, {1, 0, 0}, 0.05},
+        {"Type GivenDirection\nDirection 1,0,0", 4e-06, 8e-05, 12, {1, 0, 0}, 0.05},
+        // In-plane angles uniform over half a turn: diag(1/2, 1/2, 0). Pieces
+        // cut short at window faces and chords across a fibre lend T_zz a
+        // share that grows with the diameter (0.12 by PCA for 4 µm fibres),
+        // so these are thin, long and sparse.
+        {"Type InXYPlane\n<InPlaneAngle>\nType 1\nLowerBound 0\nUpperBound 180\n</InPlaneAngle>", 2e-06, 8e-05,
+         6, {0.5, 0.5, 0}, 0.05},
     };
     for (const auto& c : cases) {
         // Each row in a project of its own, so no result of another row is read.
@@ -204,7 +303,7 @@ TEST_F(StatisticsProgramTest, GeneratedFibresGiveTheirOrientationTensorByBothMet
         QFile macro(rowFolder + "/run.tmc");
         ASSERT_TRUE(macro.open(QIODevice::WriteOnly | QIODevice::Text));
         macro.write(("<Header>\n  Release 2017\n  Revision 21112\n</Header>\n<Macro>\n" +
-                     createFibres(80, 4e-06, c.length, QString::fromLatin1(c.orientation), c.percentage) + estimate.arg("PCA") +
+                     createFibres({80, 80, 80}, c.diameter, c.length, QString::fromLatin1(c.orientation), c.percentage) + estimate.arg("PCA") +
                      estimate.arg("SLD") + "</Macro>\n")
                         .toUtf8());
         macro.close();
@@ -231,7 +330,7 @@ TEST_F(StatisticsProgramTest, GeneratedEightMicronFibresGiveTheirAverageDiameter
 {
     QFile macro(folder + "/run.tmc");
     ASSERT_TRUE(macro.open(QIODevice::WriteOnly | QIODevice::Text));
-    macro.write(("<Header>\n  Release 2017\n  Revision 21112\n</Header>\n<Macro>\n" + createFibres(80, 8e-06, 6e-05) +
+    macro.write(("<Header>\n  Release 2017\n  Revision 21112\n</Header>\n<Macro>\n" + createFibres({80, 80, 80}, 8e-06, 6e-05) +
                  "Filomant:FiberDiameterEstimator {\n  ResultFileName Diameters.tsr\n  AnalyzeMode Solid\n}\n"
                  "</Macro>\n")
                     .toUtf8());
@@ -243,6 +342,122 @@ TEST_F(StatisticsProgramTest, GeneratedEightMicronFibresGiveTheirAverageDiameter
     const ResultInfo info(folder + "/Diameters.tsr");
     ASSERT_TRUE(info.isValid());
     EXPECT_NEAR(info.getResultMap().getDouble("AverageDiameter"), 8e-6, 0.1 * 8e-6);
+}
+
+// One generated structure measured by four commands; numpy and scipy read
+// the structure the layer statistics save, the grammage maps and the
+// component files back.
+TEST_F(StatisticsProgramTest, GeneratedFibresGiveInformationLayersMapsAndComponentsThatNumpyReadsBack)
+{
+    if (!hasScipy())
+        GTEST_SKIP() << "scipy is not available to " << TESSARO_PYTHON;
+    const int nx = 48, ny = 40, nz = 32;
+    // Non-periodic labels, as scipy counts them, of a sparse structure with
+    // many components.
+    QString components;
+    for (int mode = 0; mode <= 2; ++mode)
+        components += QStringLiteral("Substrel:ComponentAnalysis {\n  ComponentMode 0\n  <Histogram>\n"
+                                     "    NumberOfBins 10\n  </Histogram>\n  NeighborhoodMode %1\n"
+                                     "  PeriodicX false\n  PeriodicY false\n  PeriodicZ false\n"
+                                     "  ResultFileName Components%1.tsr\n  WriteVG32 true\n}\n")
+                          .arg(mode);
+    const QString commands = createFibres({nx, ny, nz}, 4e-06, 3e-05, QStringLiteral("Type Isotropic"), 4) + QStringLiteral("Substrel:StructureInformation {\n  ResultFileName Info.tsr\n") + kGlassMaterials +
+                "}\n" + layerStatistics(QStringLiteral("Layers.tsr")) + twoDimStatistics(QStringLiteral("Maps.tsr")) +
+                components;
+    const testing::AppProgramRun result = runMacro(commands);
+    ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
+
+    // The structure in memory, saved beside the layer statistics.
+    const QString geometry = folder + "/Layers/geometry.tst";
+    SettingsMap layers = ResultInfo(folder + "/Layers.tsr").getResultMap();
+    const QStringList profile =
+        reference({"layers", geometry, folder + "/Layers/InletOutlet.tst", "2",
+                   QString::number(layers.getDouble("InletZ"), 'g', 17),
+                   QString::number(layers.getDouble("OutletZ"), 'g', 17)});
+    const std::vector<double> zLayers = layers.getDoubleVector("ZLayersSVF");
+    ASSERT_EQ(profile.size(), nz);
+    ASSERT_EQ(zLayers.size(), std::size_t(nz));
+    double svf = 0;
+    for (int z = 0; z < nz; ++z) {
+        EXPECT_NEAR(zLayers[std::size_t(z)], profile[z].toDouble(), 1e-10) << "layer " << z;
+        svf += profile[z].toDouble() / nz;
+    }
+    ASSERT_GT(svf, 0.02);
+
+    SettingsMap info = ResultInfo(folder + "/Info.tsr").getResultMap();
+    const double h = kProgramVoxel;
+    const double mass = kGlassDensity * svf * nx * ny * nz * h * h * h;
+    EXPECT_LT(relative(info.getDouble("Porosity"), 1 - svf), kMapDigits);
+    EXPECT_LT(relative(info.getDouble("Mass"), mass), kMapDigits);
+    EXPECT_LT(relative(info.getDouble("GrammageXDirection"), mass / (ny * nz * h * h)), kMapDigits);
+    EXPECT_LT(relative(info.getDouble("GrammageYDirection"), mass / (nx * nz * h * h)), kMapDigits);
+    EXPECT_LT(relative(info.getDouble("GrammageZDirection"), mass / (nx * ny * h * h)), kMapDigits);
+
+    // Each map, read with its header extents, sums to the mass (grams).
+    for (const char* direction : {"X", "Y", "Z"}) {
+        const QStringList sum = reference({"mass", folder + "/Maps/2DStats_" + direction + ".tvf"});
+        ASSERT_EQ(sum.size(), 1) << direction;
+        EXPECT_LT(relative(sum[0].toDouble() * 1e-3, mass), 1e-12) << direction;
+    }
+
+    for (int mode = 0; mode <= 2; ++mode) {
+        SCOPED_TRACE("neighbourhood mode " + std::to_string(mode));
+        const QString base = folder + QStringLiteral("/Components%1").arg(mode);
+        const QStringList figures = reference({"components", geometry, base + "/components.txt",
+                                               base + QStringLiteral("/Components%1.t32").arg(mode),
+                                               QString::number(mode + 1)});
+        ASSERT_EQ(figures.size(), 2);
+        SettingsMap counted = ResultInfo(base + ".tsr").getResultMap();
+        EXPECT_EQ(counted.getInt("NumberOfCountedComponents"), figures[0].toInt());
+        EXPECT_GT(figures[0].toInt(), 5);
+        EXPECT_NEAR(counted.getDouble("MeanNumberOf2DComponentsZDirection"), figures[1].toDouble(), 1e-9);
+    }
+}
+
+// Three layers of 8 slices between 4 empty ones on either side: bars along
+// y, bars along x, a checkerboard, each of solid fraction 1/2. The profile
+// is exact and the medium 24 layers thick.
+TEST_F(StatisticsProgramTest, ThreeLayerSlabGivesItsLayerFractionsThicknessAndZones)
+{
+    if (!hasScipy())
+        GTEST_SKIP() << "scipy is not available to " << TESSARO_PYTHON;
+    const int n = 24, nz = 32;
+    const auto fraction = [](int z) { return z < 4 || z >= 28 ? 0.0 : 0.5; };
+    {
+        VG grid;
+        grid.resize(n, n, nz);
+        for (int z = 4; z < 28; ++z)
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x) {
+                    const int layer = (z - 4) / 8;
+                    if ((layer == 0 ? x : layer == 1 ? y : x + y) % 2 == 0)
+                        grid.set(x, y, z, 1);
+                }
+        grid.gatherStatistics();
+        VolumeFileTST::MaterialList materials;
+        for (std::size_t id = 1; id < materials.size(); ++id)
+            materials[id].setManualSolid();
+        VolumeFileTST file(folder + "/slab.tst");
+        file.setConstituentMaterials(materials);
+        ASSERT_TRUE(file.writeStructure(grid, kProgramVoxel));
+    }
+    const testing::AppProgramRun result = runMacro(
+        "Tessaro:LoadFile {\n  FileName slab.tst\n}\n" + layerStatistics(QStringLiteral("Slab.tsr"), QStringLiteral("GivenID")));
+    ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
+    SettingsMap r = ResultInfo(folder + "/Slab.tsr").getResultMap();
+    const std::vector<double> profile = r.getDoubleVector("ZLayersSVF");
+    ASSERT_EQ(profile.size(), std::size_t(nz));
+    for (int z = 0; z < nz; ++z)
+        EXPECT_EQ(profile[std::size_t(z)], fraction(z)) << "layer " << z;
+    EXPECT_NEAR(r.getDouble("ThicknessZ"), 24.0, 1.0);
+    EXPECT_DOUBLE_EQ(r.getDouble("SVFMeanValue"), 24 * 0.5 / nz);
+    // The zones file marks the layers before the inlet and behind the outlet.
+    const QStringList read = reference({"layers", folder + "/Slab/geometry.tst", folder + "/Slab/InletOutlet.tst", "2",
+                                        QString::number(r.getDouble("InletZ"), 'g', 17),
+                                        QString::number(r.getDouble("OutletZ"), 'g', 17)});
+    ASSERT_EQ(read.size(), nz);
+    for (int z = 0; z < nz; ++z)
+        EXPECT_EQ(read[z].toDouble(), fraction(z)) << "layer " << z;
 }
 
 }  // namespace
