@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <utility>
+
 namespace tessaro {
 
 namespace {
@@ -34,8 +36,13 @@ RugavoGUI::RugavoGUI(QWidget* parent)
     m_outer->addItems({QStringLiteral("Outer Netting"), QStringLiteral("Outer Weave"),
                        QStringLiteral("No Outer Support")});
     SettingsMap& startup = SettingsStore::instance().startupSettings;
-    m_inner->setCurrentIndex(startup.getInt(innerModeKey));
-    m_outer->setCurrentIndex(startup.getInt(outerModeKey));
+    // A stored mode the combo does not offer leaves it without an item:
+    // the first one is taken then.
+    for (auto [combo, key] : {std::pair{m_inner, innerModeKey}, std::pair{m_outer, outerModeKey}}) {
+        combo->setCurrentIndex(startup.getInt(key));
+        if (combo->currentIndex() < 0)
+            combo->setCurrentIndex(0);
+    }
     grid->addWidget(m_inner, 0, 0);
     grid->addWidget(m_outer, 1, 0);
 
@@ -64,7 +71,6 @@ RugavoGUI::RugavoGUI(QWidget* parent)
     connect(m_inner, &QComboBox::activated, this, &RugavoGUI::changePleatModeInner);
     connect(m_outer, &QComboBox::activated, this, &RugavoGUI::changePleatModeOuter);
 
-    // A stored mode the combo does not offer falls back to its first item.
     changePleatModeInner(m_inner->currentIndex());
     changePleatModeOuter(m_outer->currentIndex());
 }
