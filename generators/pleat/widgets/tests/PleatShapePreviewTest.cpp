@@ -39,6 +39,11 @@ TEST(PleatShapePreviewTest, StartsWithThePlaceholderAndMetreCaptions)
     EXPECT_TRUE(preview.autoX());
     EXPECT_TRUE(preview.autoY());
     EXPECT_FALSE(preview.noteShown());
+    EXPECT_EQ(preview.xCaption(), "width [m]");
+    EXPECT_EQ(preview.yCaption(), "height [m]");
+    preview.setUnitText(QStringLiteral("mm"));
+    EXPECT_EQ(preview.xCaption(), "width [mm]");
+    EXPECT_EQ(preview.yCaption(), "height [mm]");
 }
 
 TEST(PleatShapePreviewTest, OutlineIsTheOnlyCurveInFixedRangesAndTheNoteReplacesIt)
