@@ -337,6 +337,13 @@ TEST_F(RugavoDialogTest, CountsAndPreviewFollowTheShapeFields)
     EXPECT_EQ(dialog.preview->xMax(), 1.0);
     type(dialog.topRadiusField, "0.5");
     EXPECT_FALSE(dialog.preview->noteShown());
+    // Without a voxel length there is no width to draw into.
+    type(dialog.voxelLengthField, "0");
+    type(dialog.heightField, "9");
+    EXPECT_TRUE(dialog.preview->noteShown());
+    type(dialog.voxelLengthField, "0.04");
+    type(dialog.heightField, "8");
+    EXPECT_FALSE(dialog.preview->noteShown());
 
     // Fewer layers: rows disabled, their thicknesses kept but not counted.
     dialog.layersBox->setValue(1);
