@@ -4,6 +4,7 @@
 #include "core/settings/SettingsMap.h"
 #include "core/text/TextFormat.h"
 #include "generators/pleat/PleatGeometry.h"
+#include "generators/pleat/commands/RugavoCmd.h"
 #include "generators/pleat/widgets/PleatShapePreview.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/inputs/ComboInput.h"
@@ -356,6 +357,36 @@ TEST_F(RugavoDialogTest, CountsAndPreviewFollowTheShapeFields)
     ASSERT_EQ(dialog.result(), QDialog::Accepted) << dialog.message.toStdString();
     EXPECT_EQ(current().getString("Rugavo:None-None:MediaThickness"), "0.0002,0.0002,0,0,0");
     EXPECT_EQ(current().getInt("Rugavo:None-None:NumberLayers"), 1);
+}
+
+TEST_F(RugavoDialogTest, CommandReadsWhatTheDialogShows)
+{
+    RugavoDialog dialog(1, 0);
+    dialog.unitBox->setCurrentIndex(2);
+    type(dialog.heightField, "6500");
+    type(dialog.voxelLengthField, "25");
+    type(dialog.openingAngleField, "12");
+    type(dialog.topLengthField, "300");
+    dialog.layersBox->setValue(2);
+    type(dialog.layerThicknessFields[1], "150");
+    dialog.clickedOk();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted) << dialog.message.toStdString();
+
+    RugavoCmd cmd(1, 0);
+    current().setPrefix(cmd.name());
+    ASSERT_TRUE(cmd.readParameters(current()));
+    current().resetPrefix();
+    EXPECT_DOUBLE_EQ(cmd.height, 6.5e-3);
+    EXPECT_DOUBLE_EQ(cmd.voxelLength, 2.5e-5);
+    EXPECT_DOUBLE_EQ(cmd.totalThickness, 5.5e-4);
+    EXPECT_EQ(cmd.numberLayers, 2);
+    EXPECT_EQ(computePleatNX(cmd.height, cmd.totalThickness, cmd.voxelLength, cmd.r2, cmd.r1, cmd.halfAngle,
+                             cmd.topLength),
+              dialog.countX());
+    EXPECT_EQ(std::lround(cmd.depth / cmd.voxelLength), dialog.countY());
+    EXPECT_EQ(std::lround((cmd.height + cmd.inflowRegion + cmd.outflowRegion) / cmd.voxelLength), dialog.countZ());
+    // The weave's wires cross at right angles whatever was typed.
+    EXPECT_EQ(cmd.angle[0], 90.0);
 }
 
 TEST_F(RugavoDialogTest, SuggestGivesTheDepthOfOneRepeatAlongTheFolds)
