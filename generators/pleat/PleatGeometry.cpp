@@ -8,10 +8,14 @@
 
 namespace tessaro {
 
+double pleatPeriod(double H, double t, double r2, double r1, double f, double L)
+{
+    return 2.0 * (std::tan(f) * (H - t - (r1 + r2) * (1.0 - std::sin(f))) + (r1 + r2) * std::cos(f) + L);
+}
+
 int computePleatNX(double H, double t, double v, double r2, double r1, double f, double L)
 {
-    const double period = 2.0 * (std::tan(f) * (H - t - (r1 + r2) * (1.0 - std::sin(f))) + (r1 + r2) * std::cos(f) + L);
-    return static_cast<int>(std::lround(period / v));
+    return static_cast<int>(std::lround(pleatPeriod(H, t, r2, r1, f, L) / v));
 }
 
 bool computePleatProfile(double a, double b, double L, double d, double f, int Nb, int Nt, int Nf, int Ns,

@@ -16,6 +16,10 @@ struct PleatProfile
     std::size_t size() const { return x.size(); }
 };
 
+// The width of one period before the rounding to voxels, same arguments as
+// computePleatNX without the voxel length.
+double pleatPeriod(double H, double t, double r2, double r1, double f, double L);
+
 // The voxel count across one period for height H, total thickness t, voxel
 // length v, top and bottom arc radii r2 and r1 of the profile, half opening
 // angle f (radians) and top length L; rounded half away from zero.

@@ -5,6 +5,7 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "core/startup/SettingsStore.h"
 #include "generators/external/dialogs/StipavoPackingOptionsDLG.h"
+#include "generators/pleat/panels/RugavoGUI.h"
 #include "gui/dialogs/ModuleDialogs.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/generatorwidgets/panels/PsammelGUI.h"
@@ -16,6 +17,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace tessaro {
 namespace {
@@ -76,6 +79,12 @@ TEST_F(ModulePanelTableTest, PsammelSphereEntriesOpenThePackingOptionsInTheirMod
         EXPECT_EQ(shownSpheres, c.spheres);
     }
     EXPECT_FALSE(boxes.text().contains("is not available")) << boxes.text().toStdString();
+}
+
+TEST_F(ModulePanelTableTest, PleatModuleGetsItsPanel)
+{
+    const std::unique_ptr<QWidget> panel(createModulePanel(QStringLiteral("Rugavo")));
+    EXPECT_NE(qobject_cast<RugavoGUI*>(panel.get()), nullptr);
 }
 
 } // namespace
