@@ -1,6 +1,9 @@
 #include "app/main/View3DSceneHost.h"
 
+#include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
+#include "core/startup/SettingsStore.h"
+#include "modules/export/cad/commands/ExportToCADCmd.h"
 #include "structure/grid/VG.h"
 #include "structure/mesh/STMesh.h"
 #include "view/view3d/Renderer3D.h"
@@ -160,6 +163,68 @@ TEST(View3DSceneHostTest, CadExportListsTheShownParticlesAndTrajectories)
     }
     state.clear();
     TS::instance().deleteVG();
+}
+
+// The whole road in the window: a CAD preview of the shown trajectories
+// reads them through the installed host and shows one tube, in metres, in
+// the mesh display, for a trajectory whose ID needs more than 32 bits.
+class View3DSceneHostCadTest : public testing::DefaultsProjectTest
+{
+protected:
+    void TearDown() override
+    {
+        CadExportHost::install(nullptr);
+        ParticleVis::ParticlesState::instance().clear();
+        TS::instance().deleteVG();
+        DefaultsProjectTest::TearDown();
+    }
+};
+
+TEST_F(View3DSceneHostCadTest, CadPreviewShowsTheShownTrajectoriesAsTubes)
+{
+    using namespace ParticleVis;
+    constexpr double kH = 1e-6;
+    auto vg = std::make_unique<VG>();
+    vg->resize(20, 20, 20);
+    TS::instance().setVG(std::move(vg), kH);
+    ParticlesState& state = ParticlesState::instance();
+    state.clear();
+    ParticleTrajectory path;
+    for (int i = 0; i < 4; ++i)
+        path.points.push_back({double(i), {2.0f + 3.0f * float(i), 5, 5}});
+    path.radii = {{0.0, 0.25f}};
+    path.status = 8;
+    state.batches.resize(1);
+    state.batches[0].addParticle((std::uint64_t(1) << 40) + 3, path);
+    state.batchIdx = 0;
+    state.tMode = 4;
+
+    const auto put = [](const char* key, const char* value) {
+        SettingsStore::instance().current.put(QStringLiteral("Emitrex:CAD:") + QLatin1String(key),
+                                              QLatin1String(value));
+    };
+    put("ExportAnalytic", "false");
+    put("ExportVoxels", "false");
+    put("ExportTrajectories", "true");
+    put("FileFormat", "wrl");
+    put("Unit", "m");
+    put("TrajectoryDiameterMode", "FixedDiameter");
+    put("TrajectoryDiameter", "2e-6");
+    put("TrajectoryQuality", "8");
+
+    View3DSceneHost host;
+    CadExportHost::install(&host);
+    STLDrawable meshes(Renderer3D::instance().stl);
+    ParticlesDrawable particles(state);
+    ExportToCADCmd cmd(true);
+    ASSERT_TRUE(cmd.prepare(false) && cmd.execute()) << cmd.getErrorMessage().toStdString();
+    ASSERT_EQ(meshes.meshList().size(), 1u);
+    const STMesh<double>& tube = *meshes.meshList().getMesh(0);
+    EXPECT_GT(tube.faceCount(), 0u);
+    EXPECT_NEAR(tube.getMin().x, 2 * kH, 1e-12);
+    EXPECT_NEAR(tube.getMax().x, 11 * kH, 1e-12);
+    EXPECT_NEAR(tube.getMax().y, 6 * kH, 1e-12);
+    meshes.clear();
 }
 
 }  // namespace
