@@ -5,8 +5,33 @@
 #include "structure/mesh/STMesh.h"
 #include "view/view3d/Renderer3D.h"
 #include "view/viewers/mesh/drawable/STLDrawable.h"
+#include "view/viewers/particles/ParticlesState.h"
+#include "view/viewers/particles/drawable/ParticlesDrawable.h"
+
+#include <array>
 
 namespace tessaro {
+
+namespace {
+
+// The view's particle drawable; none without a 3D view.
+const ParticleVis::ParticlesDrawable* particlesDrawable()
+{
+    const GLWidget* view = GLWidget::existingInstance();
+    if (!view)
+        return nullptr;
+    for (GLDrawable* drawable : view->drawables())
+        if (const auto* particles = qobject_cast<const ParticleVis::ParticlesDrawable*>(drawable))
+            return particles;
+    return nullptr;
+}
+
+Vec3<float> toVec3(const std::array<float, 3>& v)
+{
+    return Vec3<float>(v[0], v[1], v[2]);
+}
+
+}  // namespace
 
 bool View3DSceneHost::writeSceneInclude(const QString& path)
 {
@@ -55,6 +80,75 @@ void View3DSceneHost::previewMeshes(MeshList<double> meshes, double scale)
 int View3DSceneHost::materialColor(int material, int channel) const
 {
     return Renderer3D::instance().materialColors().getMaterialColor(material, channel);
+}
+
+bool View3DSceneHost::hasParticles() const
+{
+    return !ParticleVis::ParticlesState::instance().batches.empty();
+}
+
+void View3DSceneHost::shownSpheres(std::vector<Vec3<float>>& positions, std::vector<float>& radii,
+                                   std::vector<Vec3<float>>& colours) const
+{
+    positions.clear();
+    radii.clear();
+    colours.clear();
+    const ParticleVis::ParticlesDrawable* drawable = particlesDrawable();
+    if (!drawable)
+        return;
+    std::vector<std::array<float, 3>> centres;
+    std::vector<ParticleVis::Rgb> listed;
+    drawable->shownSpheres(centres, radii, listed);
+    positions.reserve(centres.size());
+    for (const auto& c : centres)
+        positions.push_back(toVec3(c));
+    colours.reserve(listed.size());
+    for (const auto& c : listed)
+        colours.push_back(toVec3(c));
+}
+
+void View3DSceneHost::shownTrajectoryIds(std::vector<std::uint64_t>& ids, std::vector<Vec3<float>>& colours) const
+{
+    ids.clear();
+    colours.clear();
+    const ParticleVis::ParticlesDrawable* drawable = particlesDrawable();
+    if (!drawable)
+        return;
+    std::vector<ParticleVis::Rgb> listed;
+    drawable->shownTrajectoryIds(ids, listed);
+    colours.reserve(listed.size());
+    for (const auto& c : listed)
+        colours.push_back(toVec3(c));
+}
+
+bool View3DSceneHost::trajectoryPolylines(std::uint64_t id, std::vector<std::vector<Vec3<float>>>& polylines,
+                                          std::vector<float>& radii) const
+{
+    polylines.clear();
+    radii.clear();
+    const ParticleVis::ParticlesDrawable* drawable = particlesDrawable();
+    const ParticleVis::ParticlesState& state = ParticleVis::ParticlesState::instance();
+    const int b = state.batchIdx;
+    if (!drawable || b < 0 || std::size_t(b) >= state.batches.size())
+        return false;
+    const ParticleVis::ParticleBatch& batch = state.batches[std::size_t(b)];
+    const auto it = batch.indexById.find(id);
+    if (it == batch.indexById.end())
+        return false;
+    const ParticleVis::ParticleTrajectory& trajectory = batch.particles[it->second];
+    std::vector<ParticleVis::ParticlesDrawable::Polyline> pieces;
+    drawable->trajectoryPolylines(trajectory, pieces, false, false);
+    polylines.reserve(pieces.size());
+    for (const auto& piece : pieces) {
+        std::vector<Vec3<float>>& line = polylines.emplace_back();
+        line.reserve(piece.size());
+        for (const auto& p : piece)
+            line.push_back(toVec3(p));
+    }
+    radii.reserve(trajectory.radii.size());
+    for (const auto& r : trajectory.radii)
+        radii.push_back(r.value);
+    return true;
 }
 
 }  // namespace tessaro

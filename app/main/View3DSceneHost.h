@@ -9,9 +9,10 @@ namespace tessaro {
 // The structure file commands' access to the 3D view of the window: its
 // widget writes the scene include file, its renderer holds the triangulation
 // and the material colours; its mesh display shows loaded meshes and the CAD
-// export's preview. Installed by the start-up in window mode only. The view
-// has no particle or streamline drawable yet, so the CAD export is told that
-// none are shown.
+// export's preview; its particle drawable lists the particles and
+// trajectories it shows. Installed by the start-up in window mode only. The
+// view has no streamline list yet, so the CAD export is told that no
+// streamlines are shown.
 class View3DSceneHost : public SceneExportHost, public MeshDisplayHost, public CadExportHost
 {
 public:
@@ -20,6 +21,17 @@ public:
     Triangulation& triangulation() override;
     int materialColor(int material, int channel) const override;
     void previewMeshes(MeshList<double> meshes, double scale) override;
+
+    // From the process-wide particle state and the view's particle drawable;
+    // without a drawable nothing is shown.
+    bool hasParticles() const override;
+    void shownSpheres(std::vector<Vec3<float>>& positions, std::vector<float>& radii,
+                      std::vector<Vec3<float>>& colours) const override;
+    void shownTrajectoryIds(std::vector<std::uint64_t>& ids, std::vector<Vec3<float>>& colours) const override;
+    // The trajectory of the current batch, split as the view draws it (the
+    // state's periodic flag).
+    bool trajectoryPolylines(std::uint64_t id, std::vector<std::vector<Vec3<float>>>& polylines,
+                             std::vector<float>& radii) const override;
 };
 
 }  // namespace tessaro

@@ -1,10 +1,19 @@
 #include "app/main/View3DSceneHost.h"
 
+#include "app/commands/tests/CmdTestSupport.h"
+#include "app/core/TS.h"
+#include "core/startup/SettingsStore.h"
+#include "modules/export/cad/commands/ExportToCADCmd.h"
+#include "structure/grid/VG.h"
 #include "structure/mesh/STMesh.h"
 #include "view/view3d/Renderer3D.h"
 #include "view/viewers/mesh/drawable/STLDrawable.h"
+#include "view/viewers/particles/ParticlesState.h"
+#include "view/viewers/particles/drawable/ParticlesDrawable.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 namespace tessaro {
 namespace {
@@ -76,6 +85,146 @@ TEST(View3DSceneHostTest, CadPreviewShowsTheListByMaterial)
     EXPECT_EQ(renderer.stl.colors.value(), 7);
     EXPECT_TRUE(renderer.stl.shown().value());
     drawable.clear();
+}
+
+// The CAD export sees what the particle drawable shows: spheres in metres at
+// the display time, trajectories under their full 64-bit IDs, their paths in
+// voxel units split where they leave the periodic box, and their radius
+// samples. Without a drawable nothing is shown.
+TEST(View3DSceneHostTest, CadExportListsTheShownParticlesAndTrajectories)
+{
+    using namespace ParticleVis;
+    constexpr double kH = 2e-6;
+    auto vg = std::make_unique<VG>();
+    vg->resize(10, 10, 10);
+    TS::instance().setVG(std::move(vg), kH);
+    ParticlesState& state = ParticlesState::instance();
+    state.clear();
+    View3DSceneHost host;
+    EXPECT_FALSE(host.hasParticles());
+
+    // Along x through the periodic side at x = 10; the other one stays put.
+    const std::uint64_t big = (std::uint64_t(1) << 40) + 3;
+    ParticleTrajectory crossing;
+    crossing.points = {{0.0, {8, 5, 5}}, {1.0, {9, 5, 5}}, {2.0, {11, 5, 5}}, {3.0, {12, 5, 5}}};
+    crossing.radii = {{0.0, 0.5f}, {3.0, 0.75f}};
+    crossing.status = 8;
+    ParticleTrajectory resting;
+    resting.points = {{0.0, {2, 3, 4}}, {3.0, {2, 3, 4}}};
+    resting.radii = {{0.0, 1.0f}};
+    resting.status = 8;
+    state.batches.resize(1);
+    state.batches[0].addParticle(big, crossing);
+    state.batches[0].addParticle(4, resting);
+    state.batchIdx = 0;
+    state.time = 2.0;
+    state.periodic = true;
+    state.flowDirection = 2;
+    state.pMode = 4;
+    state.tMode = 4;
+    EXPECT_TRUE(host.hasParticles());
+
+    std::vector<Vec3<float>> positions, colours;
+    std::vector<float> radii;
+    std::vector<std::uint64_t> ids;
+    std::vector<std::vector<Vec3<float>>> pieces;
+    host.shownSpheres(positions, radii, colours);
+    host.shownTrajectoryIds(ids, colours);
+    EXPECT_TRUE(positions.empty() && radii.empty() && ids.empty());
+    EXPECT_FALSE(host.trajectoryPolylines(big, pieces, radii));
+
+    {
+        ParticlesDrawable drawable(state);
+        host.shownSpheres(positions, radii, colours);
+        ASSERT_EQ(positions.size(), 2u);
+        ASSERT_EQ(radii.size(), 2u);
+        ASSERT_EQ(colours.size(), 2u);
+        // At t = 2 the first one is at x = 11, shown wrapped at x = 1.
+        EXPECT_FLOAT_EQ(positions[0].x, float(1 * kH));
+        EXPECT_FLOAT_EQ(positions[0].y, float(5 * kH));
+        EXPECT_FLOAT_EQ(radii[0], float((0.5 + 0.25 * 2 / 3) * kH));
+        EXPECT_FLOAT_EQ(positions[1].z, float(4 * kH));
+        EXPECT_FLOAT_EQ(radii[1], float(kH));
+
+        host.shownTrajectoryIds(ids, colours);
+        EXPECT_EQ(ids, (std::vector<std::uint64_t>{big, 4}));
+        EXPECT_EQ(colours.size(), 2u);
+
+        ASSERT_TRUE(host.trajectoryPolylines(big, pieces, radii));
+        ASSERT_EQ(pieces.size(), 2u);
+        EXPECT_EQ(pieces[0], (std::vector<Vec3<float>>{Vec3<float>(8, 5, 5), Vec3<float>(9, 5, 5)}));
+        EXPECT_EQ(pieces[1], (std::vector<Vec3<float>>{Vec3<float>(1, 5, 5), Vec3<float>(2, 5, 5)}));
+        EXPECT_EQ(radii, (std::vector<float>{0.5f, 0.75f}));
+        ASSERT_TRUE(host.trajectoryPolylines(4, pieces, radii));
+        EXPECT_EQ(pieces.size(), 1u);
+        // The low half of the big ID is no trajectory of its own.
+        EXPECT_FALSE(host.trajectoryPolylines(std::uint32_t(big), pieces, radii));
+        EXPECT_TRUE(pieces.empty() && radii.empty());
+    }
+    state.clear();
+    TS::instance().deleteVG();
+}
+
+// The whole road in the window: a CAD preview of the shown trajectories
+// reads them through the installed host and shows one tube, in metres, in
+// the mesh display, for a trajectory whose ID needs more than 32 bits.
+class View3DSceneHostCadTest : public testing::DefaultsProjectTest
+{
+protected:
+    void TearDown() override
+    {
+        CadExportHost::install(nullptr);
+        ParticleVis::ParticlesState::instance().clear();
+        TS::instance().deleteVG();
+        DefaultsProjectTest::TearDown();
+    }
+};
+
+TEST_F(View3DSceneHostCadTest, CadPreviewShowsTheShownTrajectoriesAsTubes)
+{
+    using namespace ParticleVis;
+    constexpr double kH = 1e-6;
+    auto vg = std::make_unique<VG>();
+    vg->resize(20, 20, 20);
+    TS::instance().setVG(std::move(vg), kH);
+    ParticlesState& state = ParticlesState::instance();
+    state.clear();
+    ParticleTrajectory path;
+    for (int i = 0; i < 4; ++i)
+        path.points.push_back({double(i), {2.0f + 3.0f * float(i), 5, 5}});
+    path.radii = {{0.0, 0.25f}};
+    path.status = 8;
+    state.batches.resize(1);
+    state.batches[0].addParticle((std::uint64_t(1) << 40) + 3, path);
+    state.batchIdx = 0;
+    state.tMode = 4;
+
+    const auto put = [](const char* key, const char* value) {
+        SettingsStore::instance().current.put(QStringLiteral("Emitrex:CAD:") + QLatin1String(key),
+                                              QLatin1String(value));
+    };
+    put("ExportAnalytic", "false");
+    put("ExportVoxels", "false");
+    put("ExportTrajectories", "true");
+    put("FileFormat", "wrl");
+    put("Unit", "m");
+    put("TrajectoryDiameterMode", "FixedDiameter");
+    put("TrajectoryDiameter", "2e-6");
+    put("TrajectoryQuality", "8");
+
+    View3DSceneHost host;
+    CadExportHost::install(&host);
+    STLDrawable meshes(Renderer3D::instance().stl);
+    ParticlesDrawable particles(state);
+    ExportToCADCmd cmd(true);
+    ASSERT_TRUE(cmd.prepare(false) && cmd.execute()) << cmd.getErrorMessage().toStdString();
+    ASSERT_EQ(meshes.meshList().size(), 1u);
+    const STMesh<double>& tube = *meshes.meshList().getMesh(0);
+    EXPECT_GT(tube.faceCount(), 0u);
+    EXPECT_NEAR(tube.getMin().x, 2 * kH, 1e-12);
+    EXPECT_NEAR(tube.getMax().x, 11 * kH, 1e-12);
+    EXPECT_NEAR(tube.getMax().y, 6 * kH, 1e-12);
+    meshes.clear();
 }
 
 }  // namespace

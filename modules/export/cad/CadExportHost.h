@@ -3,6 +3,7 @@
 #include "core/settings/Vec3.h"
 #include "structure/mesh/MeshList.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace tessaro {
@@ -38,8 +39,9 @@ public:
         radii.clear();
         colours.clear();
     }
-    // The shown trajectories of the current batch and their colours.
-    virtual void shownTrajectoryIds(std::vector<int>& ids, std::vector<Vec3<float>>& colours) const
+    // The shown trajectories of the current batch and their colours. IDs are
+    // the particle files' 64-bit IDs: a narrower type would lose the high ones.
+    virtual void shownTrajectoryIds(std::vector<std::uint64_t>& ids, std::vector<Vec3<float>>& colours) const
     {
         ids.clear();
         colours.clear();
@@ -47,7 +49,7 @@ public:
     // The path of one trajectory as polylines in voxel units, split where it
     // crosses a periodic boundary, and its per-sample radii in voxel units;
     // false when the current set has no trajectory of that ID.
-    virtual bool trajectoryPolylines(int id, std::vector<std::vector<Vec3<float>>>& polylines,
+    virtual bool trajectoryPolylines(std::uint64_t id, std::vector<std::vector<Vec3<float>>>& polylines,
                                      std::vector<float>& radii) const
     {
         (void)id;

@@ -17,8 +17,9 @@
 
 #include <array>
 #include <cmath>
-#include <limits>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <map>
 
 namespace tessaro {
@@ -159,7 +160,7 @@ bool ExportToCADCmd::exportTrajectoryTubes(const QString& extension)
         return true;
     }
     CadExportHost* host = CadExportHost::instance();
-    std::vector<int> ids;
+    std::vector<std::uint64_t> ids;
     std::vector<Vec3<float>> colours;
     if (host)
         host->shownTrajectoryIds(ids, colours);
@@ -177,7 +178,7 @@ bool ExportToCADCmd::exportTrajectoryTubes(const QString& extension)
         std::vector<std::vector<Vec3<float>>> pieces;
         std::vector<float> sampleRadii;
         if (!host->trajectoryPolylines(ids[i], pieces, sampleRadii)) {
-            m_errorMessage = QStringLiteral("No trajectory with the ID %1.").arg(ids[i]);
+            m_errorMessage = QStringLiteral("No trajectory with the ID %1.").arg(qulonglong(ids[i]));
             return false;
         }
         double radius = 0.0;

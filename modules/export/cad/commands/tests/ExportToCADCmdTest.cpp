@@ -25,6 +25,7 @@
 #include <QProcess>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -692,7 +693,7 @@ public:
         r = radii;
         c = colours;
     }
-    void shownTrajectoryIds(std::vector<int>& ids, std::vector<Vec3<float>>& c) const override
+    void shownTrajectoryIds(std::vector<std::uint64_t>& ids, std::vector<Vec3<float>>& c) const override
     {
         ids.clear();
         c.clear();
@@ -701,7 +702,7 @@ public:
             c.push_back(colour);
         }
     }
-    bool trajectoryPolylines(int id, std::vector<std::vector<Vec3<float>>>& pieces,
+    bool trajectoryPolylines(std::uint64_t id, std::vector<std::vector<Vec3<float>>>& pieces,
                              std::vector<float>& sampleRadii) const override
     {
         const auto it = trajectories.find(id);
@@ -718,8 +719,8 @@ public:
     std::vector<Vec3<float>> positions;
     std::vector<float> radii;
     std::vector<Vec3<float>> colours;
-    std::vector<std::pair<int, Vec3<float>>> shownTrajectories;
-    std::map<int, Trajectory> trajectories;
+    std::vector<std::pair<std::uint64_t, Vec3<float>>> shownTrajectories;
+    std::map<std::uint64_t, Trajectory> trajectories;
     std::vector<std::vector<Vec3<double>>> lines;
 };
 
@@ -733,6 +734,25 @@ double signedVolume(const STMesh<double>& mesh)
         v += (a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x)) / 6.0;
     }
     return v;
+}
+
+// Directed edges of the faces that break a closed, consistently wound
+// surface: each must occur once, and its reverse once.
+std::size_t openEdges(const STMesh<double>& mesh)
+{
+    std::map<std::pair<std::int64_t, std::int64_t>, int> directed;
+    for (std::size_t f = 0; f < mesh.faceCount(); ++f) {
+        const ST_Face<double>& face = *mesh.face(f);
+        const std::int64_t p[3] = {face.point1(), face.point2(), face.point3()};
+        for (int k = 0; k < 3; ++k)
+            ++directed[{p[k], p[(k + 1) % 3]}];
+    }
+    std::size_t bad = 0;
+    for (const auto& [edge, n] : directed) {
+        const auto twin = directed.find({edge.second, edge.first});
+        bad += n != 1 || twin == directed.end() || twin->second != 1;
+    }
+    return bad;
 }
 
 class ExportToCADShownTest : public ExportToCADCmdTest
@@ -824,6 +844,7 @@ TEST_F(ExportToCADShownTest, StreamlineTubesSkipNearPointsAndShortLines)
     EXPECT_LE(tube.getMax().y, 6.0 * kH * (1 + 1e-9));
     EXPECT_GE(tube.getMax().y, 5.0 * kH + std::cos(M_PI / 16) * kH);
     // A regular 16-gon prism of circumradius 1 voxel.
+    EXPECT_EQ(openEdges(tube), 0u);
     const double prism = 0.5 * 16 * std::sin(2 * M_PI / 16) * kH * kH * 5.5 * kH;
     EXPECT_NEAR(signedVolume(tube), prism, 1e-3 * prism);
     const Vec3<double>& colour = view.shown.colors.at(tube.material);
@@ -833,17 +854,19 @@ TEST_F(ExportToCADShownTest, StreamlineTubesSkipNearPointsAndShortLines)
 // A trajectory split at a periodic boundary gives one tube per piece, all in
 // its colour; a piece of one point is skipped. The fixed diameter sets the
 // radius; otherwise the first radius sample in voxels does, and a trajectory
-// without samples is skipped. An ID the view has no trajectory for fails.
+// without samples is skipped. IDs keep all 64 bits: the second one shares
+// the first one's low half. An ID the view has no trajectory for fails.
 TEST_F(ExportToCADShownTest, TrajectoryTubesTakeTheirRadiusAndColour)
 {
     const auto piece = [](double x0) {
         return std::vector<Vec3<float>>{Vec3<float>(x0, 8, 8), Vec3<float>(x0 + 3, 8, 8),
                                         Vec3<float>(x0 + 6, 8, 8)};
     };
+    constexpr std::uint64_t kHigh = (std::uint64_t(1) << 32) + 7;
     view.particles = true;
-    view.shownTrajectories = {{7, Vec3<float>(1.0f, 0.5f, 0.0f)}, {9, Vec3<float>(0, 1, 0)}};
+    view.shownTrajectories = {{7, Vec3<float>(1.0f, 0.5f, 0.0f)}, {kHigh, Vec3<float>(0, 1, 0)}};
     view.trajectories[7] = {{piece(0), piece(10), {Vec3<float>(20, 8, 8)}}, {0.5f, 2.0f}};
-    view.trajectories[9] = {{piece(0)}, {}};
+    view.trajectories[kHigh] = {{piece(0)}, {}};
     set("ExportTrajectories", "true");
     set("TrajectoryQuality", "8");
     set("FileFormat", "wrl");
@@ -861,6 +884,7 @@ TEST_F(ExportToCADShownTest, TrajectoryTubesTakeTheirRadiusAndColour)
         const STMesh<double>& tubes = *view.shown.getMesh(0);
         EXPECT_EQ(view.shown.colors.at(tubes.material), Vec3<double>(1.0, 0.5, 0.0));
         EXPECT_NEAR(tubes.getMax().x, 16 * kH, 1e-12);
+        EXPECT_EQ(openEdges(tubes), 0u);
         return signedVolume(tubes);
     };
     // Fixed: radius 1 voxel, both trajectories; the green one is its own part.
@@ -872,11 +896,62 @@ TEST_F(ExportToCADShownTest, TrajectoryTubesTakeTheirRadiusAndColour)
     const double sampled = tubeVolume("FromTrajectory", 1);
     EXPECT_NEAR(sampled, 0.25 * fixed, 1e-6 * fixed);
 
-    view.shownTrajectories.push_back({11, Vec3<float>(0, 0, 1)});
+    view.shownTrajectories.push_back({kHigh + 4, Vec3<float>(0, 0, 1)});
     set("TrajectoryDiameterMode", "FixedDiameter");
     ExportToCADCmd cmd(true);
     EXPECT_FALSE(runExport(cmd));
-    EXPECT_EQ(cmd.getErrorMessage(), QStringLiteral("No trajectory with the ID 11."));
+    EXPECT_EQ(cmd.getErrorMessage(), QStringLiteral("No trajectory with the ID 4294967307."));
+}
+
+// Each shown particle becomes the sphere of the chosen quality n, the
+// subdivided octahedron of 8 * 4^n faces and 4^(n+1) + 2 points, closed and
+// outward, at its centre and radius; particles of one colour share a part.
+// At quality 4 the inscribed surface holds the sphere's volume within 1 %
+// (0.59 % less), at quality 3 it does not (2.3 % less).
+TEST_F(ExportToCADShownTest, ParticlesBecomeClosedSpheresOfTheChosenQuality)
+{
+    view.particles = true;
+    view.positions = {Vec3<float>(5e-6f, 5e-6f, 5e-6f), Vec3<float>(15e-6f, 5e-6f, 5e-6f),
+                      Vec3<float>(5e-6f, 15e-6f, 5e-6f)};
+    view.radii = {2e-6f, 3e-6f, 1.5e-6f};
+    view.colours = {Vec3<float>(1, 0, 0), Vec3<float>(0, 1, 0), Vec3<float>(1, 0, 0)};
+    set("ExportParticles", "true");
+    set("FileFormat", "wrl");
+    set("Analytic:AnalyticExportMode", "CutToDomain");
+    const auto ball = [](double r) { return 4.0 / 3.0 * std::numbers::pi * r * r * r; };
+    const struct
+    {
+        int quality;
+        double deficit;  // of the inscribed surface, below the ball's volume
+    } cases[] = {{4, 0.00587}, {3, 0.02320}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quality);
+        set("ParticleQuality", QString::number(c.quality));
+        ExportToCADCmd cmd(true);
+        ASSERT_TRUE(runExport(cmd)) << cmd.getErrorMessage().toStdString();
+        ASSERT_EQ(view.shown.size(), 2u);
+        const std::size_t faces = 8u << (2 * c.quality);
+        const std::size_t points = (std::size_t(4) << (2 * c.quality)) + 2;
+        for (std::size_t k = 0; k < 2; ++k) {
+            const STMesh<double>& part = *view.shown.getMesh(k);
+            const Vec3<double> colour = view.shown.colors.at(part.material);
+            const bool red = colour == Vec3<double>(1, 0, 0);
+            ASSERT_TRUE(red || colour == Vec3<double>(0, 1, 0));
+            const std::size_t spheres = red ? 2 : 1;
+            EXPECT_EQ(part.faceCount(), spheres * faces);
+            EXPECT_EQ(part.pointCount(), spheres * points);
+            EXPECT_EQ(openEdges(part), 0u);
+            const double exact = red ? ball(2e-6) + ball(1.5e-6) : ball(3e-6);
+            const double volume = signedVolume(part);
+            EXPECT_NEAR(volume / exact, 1.0 - c.deficit, 1e-4);
+            EXPECT_EQ(std::abs(volume / exact - 1.0) <= 0.01, c.quality >= 4);
+            if (!red) {
+                // The points lie on the sphere: the box is the ball's.
+                EXPECT_NEAR(part.getMin().x, 12e-6, 1e-11);
+                EXPECT_NEAR(part.getMax().z, 8e-6, 1e-11);
+            }
+        }
+    }
 }
 
 // Particles join the voxel surface in one binary STL file whose count covers
