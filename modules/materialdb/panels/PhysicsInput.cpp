@@ -54,6 +54,9 @@ const char* const kindTitles[] = {"Solid Density",    "Fluid Density/Viscosity",
                                   "Mechanical Prop.", "Thermal Conductivity",    "Electrical Conductivity",
                                   "Diffusion Coefficient"};
 
+// The lowest temperature the panel accepts, in degrees Celsius.
+constexpr double lowestTemperature = -273.15;
+
 QString number(double v)
 {
     return QString::number(v, 'g', 6);
@@ -1138,13 +1141,14 @@ void PhysicsInput::updateAllMaterials()
     ConstituentMaterialsHost* host = ConstituentMaterialsHost::instance();
     const VG* structure = host ? host->structure() : nullptr;
     for (int id = 0; id < materialCount; ++id) {
+        // Values read from a map become the data base's tables again, so a
+        // later temperature change evaluates them instead of keeping constants.
+        materialChanged(id);
         const bool present = structure && structure->voxelCount(id) != 0;
-        const bool hidden = m_structureMaterialsOnly && !present;
-        applyRowModes(id, structure);
-        idLabels[id]->setHidden(hidden);
+        idLabels[id]->setHidden(m_structureMaterialsOnly && !present);
         contactAngles[id]->setPresent(present);
+        contactAngles[id]->setHideAbsent(m_structureMaterialsOnly);
         const std::size_t i = std::size_t(id);
-        Row& row = m_rows[i];
         if (mechanicsInputs[i])
             mechanicsInputs[i]->setHideAbsent(m_structureMaterialsOnly);
         PropertyRow* const inputs[] = {solidInputs[i],   fluidInputs[i],      permeabilityInputs[i],
@@ -1155,6 +1159,13 @@ void PhysicsInput::updateAllMaterials()
         }
     }
     noGeometryLabel->setVisible(m_structureMaterialsOnly && !structure);
+    if (m_twoPhase) {
+        invadingFluidChanged();
+        if (m_phasesPerID)
+            replacedFluidChanged();
+        for (ConductivityInput* input : {invadingThermal, replacedThermal, invadingElectrical, replacedElectrical})
+            input->setHideAbsent(true);
+    }
     setChooseFluidTypes();
 }
 
@@ -1462,7 +1473,6 @@ void PhysicsInput::materialChanged(int id)
     int fl = -1;
     findDataBaseIndices(chooser, so, po, fl);
     const ConstituentMaterial material = chooser->getMaterial();
-    m_materials[std::size_t(id)] = material;
     Row& row = m_rows[std::size_t(id)];
     const QString manual = QStringLiteral("Manual");
     const int type = material.materialType;
@@ -1479,15 +1489,17 @@ void PhysicsInput::materialChanged(int id)
     } else if (solidGiven && solidEntry >= 0
                && (type == 2 || m_dataBaseRecords[std::size_t(solidEntry)].hasDensityOrFluid)) {
         installKeepingTemperature(row.density, m_dataBaseRecords[std::size_t(solidEntry)].density);
+        raiseHighestTableTemperature(row.density.maxTemperature());
     } else {
         notDefinedKeepingTemperature(row.density);
     }
 
     if (fluidGiven && manualFluid)
         keepAsManual(row.fluid, FluidProperties::Values{row.fluid.density(), row.fluid.viscosity()});
-    else if (fluidGiven && fl >= 0 && m_dataBaseRecords[std::size_t(fl)].hasDensityOrFluid)
+    else if (fluidGiven && fl >= 0 && m_dataBaseRecords[std::size_t(fl)].hasDensityOrFluid) {
         installKeepingTemperature(row.fluid, m_dataBaseFluids[std::size_t(fl)]);
-    else
+        raiseHighestTableTemperature(row.fluid.maxTemperature());
+    } else
         notDefinedKeepingTemperature(row.fluid);
 
     if (type == 1) {
@@ -1519,6 +1531,7 @@ void PhysicsInput::materialChanged(int id)
         auto install = [&](const ConductivityProperty& from) {
             installKeepingTemperature(k, from);
             k.setUnit(unit);
+            raiseHighestTableTemperature(k.maxTemperature());
         };
         auto keep = [&] {
             const QString shownType = k.type();
@@ -1559,7 +1572,9 @@ void PhysicsInput::materialChanged(int id)
     conductivity(row.thermal, true);
     conductivity(row.electrical, false);
 
+    // Before the table takes the new material: the mechanics rule compares.
     setMechanicalProperties(id, material, so, po, fl);
+    m_materials[std::size_t(id)] = material;
 
     if ((type == 2 && solidGiven) || (type == 0 && fluidGiven))
         keepAsManual(row.diffusion, row.diffusion.value());
@@ -1569,7 +1584,17 @@ void PhysicsInput::materialChanged(int id)
         notDefinedKeepingTemperature(row.diffusion);
 
     redraw(id);
+    // After the redraw: the box announces its unit again, and that reaction
+    // takes the rows' shown values back into the records.
+    temperatureBox->setRange(lowestTemperature, m_highestTableTemperature);
     setChooseFluidTypes();
+}
+
+void PhysicsInput::raiseHighestTableTemperature(double celsius)
+{
+    // A record without a table has no last temperature (NaN): nothing to raise.
+    if (celsius > m_highestTableTemperature)
+        m_highestTableTemperature = celsius;
 }
 
 void PhysicsInput::setMechanicalProperties(int i, const ConstituentMaterial& ma, int soDBIndex, int poDBIndex,
@@ -1591,6 +1616,11 @@ void PhysicsInput::setMechanicalProperties(int i, const ConstituentMaterial& ma,
     if (ma.materialType == 0) {
         result = oneLaw(PropertyState::FixedTemp);
     } else if (solidGiven && ma.solidName == QLatin1String("Manual")) {
+        // A refresh of the same manual solid (after a read, "+"/"-", the
+        // editor) keeps its laws: the manual row shows only an isotropic
+        // law, so collapsing would turn laws read from a map into one.
+        if (m_materials[std::size_t(i)] == ma && current.count() > 0)
+            return;
         const int k = current.currentIndex();
         MaterialLaw law = k >= 0 && k < current.count() ? current.entry(k) : MaterialLaw();
         law.setState(PropertyState::Manual);

@@ -318,7 +318,8 @@ TEST_F(PhysicsInputTest, ElasticPropertiesTabShowsCarriesAndChecksTheLaws)
         {"Isotropic", "E 1 GPa, nu 0.3"},
         {"Orthotropic", "E 10, 5, 2 GPa, nu 0.2, 0.25, 0.3, G 3, 2, 1 GPa"},
         {"Transverse Isotropic", "E 70, 7 GPa, nu 0.3, 0.2, G 4 GPa, alpha 1e-05, 2e-05 1/K"},
-        {"not defined", "-"},
+        // A manual solid without laws gets one to type in.
+        {"Isotropic", "E 0 GPa, nu 0, alpha 0 1/K"},
         {"not defined", "-"},
     };
     for (int id = 0; id < int(rows.size()); ++id)
@@ -345,7 +346,7 @@ TEST_F(PhysicsInputTest, ElasticPropertiesTabShowsCarriesAndChecksTheLaws)
         out.pop(key);
         expected.pop(key);
     }
-    EXPECT_FALSE(out.contains(QStringLiteral("ConstituentMaterials:Material03:MechanicalProperties")));
+    EXPECT_TRUE(out.contains(QStringLiteral("ConstituentMaterials:Material03:MechanicalProperties")));
     EXPECT_FALSE(out.contains(QStringLiteral("ConstituentMaterials:Material05:MechanicalProperties")));
     groups.push_back(std::make_unique<InputGroup>(nullptr));
     auto* copy = new PhysicsInput(groups.back().get(), QStringLiteral("ConstituentMaterials"), false, false, false,
@@ -590,6 +591,71 @@ TEST_F(PhysicsInputDataBaseTest, RangesFollowTheTemperatureUnitAndLawsHideTheTem
     laws->addToLayout(new QGridLayout(&lawsPage), 0, 0);
     EXPECT_TRUE(laws->mechanicsOnly());
     EXPECT_TRUE(laws->temperatureBox->isHidden());
+}
+
+// A previous run's materials: Water in the pores and Glass, with the values
+// the data base gives at 20 degrees.
+SettingsMap waterAndGlassAt20()
+{
+    SettingsMap map;
+    map.push(QStringLiteral("ConstituentMaterials"));
+    map.put(QStringLiteral("Temperature"), 293.15, QStringLiteral("K"));
+    map.put(QStringLiteral("TemperatureUnit"), 1);
+    MaterialTable table;
+    table[0].makeFluid(QStringLiteral("Water"));
+    table[1].makeSolid(QStringLiteral("Glass"));
+    for (int id = 0; id < 16; ++id)
+        table[std::size_t(id)].write(map, QStringLiteral("Material%1").arg(id, 2, 10, QLatin1Char('0')));
+    fluid(998.2, 1e-3).write(map, QStringLiteral("Material00:FluidProperties"));
+    DensityProperty glass;
+    glass.setValue(2500.0);
+    glass.write(map, QStringLiteral("Material01:SolidProperties"));
+    map.pop(1);
+    return map;
+}
+
+TEST_F(PhysicsInputDataBaseTest, ReadingAMapGivesEveryIdItsDataBaseTableForLaterTemperatures)
+{
+    addMaterial("Water.txt", "Type Fluid\nFlow:Parameter Temperature\nFlow:Temperature 20,100\n"
+                             "Flow:Density 998.2,958.4\nFlow:Viscosity 0.001,0.000282");
+    addMaterial("Glass.txt", "Type Solid\nSolid:Parameter Temperature\nSolid:Temperature 20,1500\n"
+                             "Solid:Density 2500,2400");
+    InputGroup group(nullptr);
+    auto* panel = new PhysicsInput(&group, QStringLiteral("ConstituentMaterials"), true, true, false, false, false,
+                                   false, false, false, false, false, false);
+    QWidget page;
+    panel->addToLayout(new QGridLayout(&page), 0, 0);
+    panel->readMaterialDataBase();
+    SettingsMap input = waterAndGlassAt20();
+    panel->read(input);
+    ASSERT_EQ(panel->materials()[0].fluidName, QStringLiteral("Water"));
+    // Glass's table reaches beyond the 1000 degrees the box starts with.
+    EXPECT_DOUBLE_EQ(panel->highestTableTemperature(), 1500.0);
+
+    const QString fluidTab = QStringLiteral("Fluid Density/Viscosity");
+    const QString solidTab = QStringLiteral("Solid Density");
+    const struct {
+        const char* typed;
+        double celsius;
+        const char* fluid;
+        const char* solid;
+    } cases[] = {
+        // 3/8 of the way along Water's table.
+        {"50", 50.0, "983.275, 0.00073075", "2497.97"},
+        {"120", 120.0, "out of range", "2493.24"},
+        {"1200", 1200.0, "out of range", "2420.27"},
+        // Below absolute zero the box stops at -273.15.
+        {"-300", -273.15, "out of range", "out of range"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        panel->temperatureBox->setText(QString::fromLatin1(c.typed));
+        EXPECT_DOUBLE_EQ(panel->temperatureBox->value, c.celsius);
+        EXPECT_EQ(panel->rowTexts(fluidTab, 0).value(0), QString::fromLatin1(c.fluid));
+        EXPECT_EQ(panel->rowTexts(solidTab, 1).value(0), QString::fromLatin1(c.solid));
+    }
+    EXPECT_EQ(panel->fluidInputs[0]->valueLabel(0)->text(), QStringLiteral("out of range"));
+    EXPECT_TRUE(panel->fluidInputs[0]->rangeLabel()->styleSheet().contains(QStringLiteral("red")));
 }
 
 // Stands for the data-base editor: saves one more fluid, as a user would.
