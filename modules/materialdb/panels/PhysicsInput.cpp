@@ -19,6 +19,7 @@
 #include "modules/materialdb/widgets/ConductivityInput.h"
 #include "modules/materialdb/widgets/ContactAngleInput.h"
 #include "modules/materialdb/widgets/DiffusivityInput.h"
+#include "modules/materialdb/widgets/ElasticPropertiesInput.h"
 #include "modules/materialdb/widgets/FluidTypeInput.h"
 #include "modules/materialdb/widgets/PermeabilityInput.h"
 #include "modules/materialdb/widgets/SolidTypeInput.h"
@@ -30,8 +31,10 @@
 #include "structure/grid/VG.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStandardItemModel>
@@ -39,6 +42,7 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <utility>
@@ -53,6 +57,13 @@ const char* const kindKeys[] = {":SolidProperties",     ":FluidProperties",     
 const char* const kindTitles[] = {"Solid Density",    "Fluid Density/Viscosity", "Permeability",
                                   "Mechanical Prop.", "Thermal Conductivity",    "Electrical Conductivity",
                                   "Diffusion Coefficient"};
+
+// The rows of all 16 IDs line up across the material page and the tabs.
+void setFixedHeights(std::initializer_list<QWidget*> widgets, int height)
+{
+    for (QWidget* widget : widgets)
+        widget->setFixedHeight(height);
+}
 
 // The lowest temperature the panel accepts, in degrees Celsius.
 constexpr double lowestTemperature = -273.15;
@@ -262,6 +273,8 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
         materialChoosers[id] = new MaterialChooserInput(QString(), QString(), true, true, true, true, QString());
         materialChoosers[id]->setMaterialID(true, id);
         materialChoosers[id]->addToLayout(grid, id + 1, 1);
+        setFixedHeights({materialChoosers[id], materialChoosers[id]->label, materialChoosers[id]->fixedLabel},
+                        getLabelHeight() + 3);
         connect(materialChoosers[id], qOverload<int>(&MaterialChooserInput::materialChanged), this,
                 &PhysicsInput::materialChanged);
         useMarks[id] = new QCheckBox;
@@ -313,6 +326,10 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
             contactAngles[id] =
                 new ContactAngleInput(m_contactAngleGroup, perIdKey(id) + QStringLiteral(":ContactAngle"));
             contactAngles[id]->addToLayout(angleGrid, id + 1, 0);
+            ContactAngleInput* angle = contactAngles[id];
+            setFixedHeights({angle->wettingEdit(), angle->nonWettingEdit(), angle->solidTypeBox(), angle->radiusEdit(),
+                             angle->messageLabel()},
+                            getLabelHeight() + 4);
             contactAngles[id]->setPresent(angleStructure && angleStructure->voxelCount(id) != 0);
             connect(contactAngles[id], &ContactAngleInput::contactAngleChanged, this,
                     &PhysicsInput::contactAngleChanged);
@@ -456,6 +473,11 @@ QWidget* PhysicsInput::buildPropertyPage(Kind kind)
                                                            perIdKey(id) + QLatin1String(kindKeys[kind]));
             mechanicsInputs[std::size_t(id)] = input;
             input->addToLayout(grid, id + 1, 0);
+            ElasticPropertiesInput* elastic = input->elasticInput();
+            setFixedHeights({input->lawSelector(), elastic->valueLabel(0), elastic->valueLabel(1),
+                             elastic->valueLabel(2), elastic->valueLabel(3), elastic->valueEdit(0),
+                             elastic->valueEdit(1), elastic->valueEdit(2), elastic->notDefinedLabel()},
+                            getLabelHeight() + 4);
             input->setPresent(m_rowPresent[std::size_t(id)]);
         }
         return page;
@@ -483,7 +505,6 @@ QWidget* PhysicsInput::buildPropertyPage(Kind kind)
         case Electrical: {
             const QString unit = kind == Thermal ? QStringLiteral("W/(m K)") : QStringLiteral("S/m");
             auto* conductivity = new ConductivityInput(group, QString(), key, unit);
-            conductivity->setRowHeight(rowHeight);
             connect(conductivity, &ConductivityInput::manualConChanged, this, &PhysicsInput::setChooseFluidTypes);
             (kind == Thermal ? thermalInputs : electricalInputs)[id] = conductivity;
             input = conductivity;
@@ -496,6 +517,7 @@ QWidget* PhysicsInput::buildPropertyPage(Kind kind)
             break;
         }
         input->addToLayout(grid, id + 1, 0);
+        input->setRowHeight(rowHeight);
         input->setPresent(m_rowPresent[std::size_t(id)]);
     }
     switch (kind) {

@@ -1320,6 +1320,47 @@ TEST_F(PhysicsInputStructureTest, ScrollAreaLeavesRoomForTheTwoPhaseInputs)
     }
 }
 
+TEST_F(PhysicsInputStructureTest, RowsLineUpAcrossThePagesAtTheirStatedHeights)
+{
+    InputGroup panelGroup(nullptr);
+    auto* panel = new PhysicsInput(&panelGroup, QString(), true, true, true, true, true, true, true, false, false,
+                                   false, true);
+    QWidget panelPage;
+    panel->addToLayout(new QGridLayout(&panelPage), 0, 0);
+    const int h = getLabelHeight();
+    // The last ID: a fault in the per-ID loops shows at its end.
+    const std::size_t id = 15;
+    ElasticPropertiesInput* elastic = panel->mechanicsInputs[id]->elasticInput();
+    const struct {
+        const char* what;
+        QWidget* widget;
+        int height;
+    } cases[] = {
+        {"chooser", panel->materialChoosers[id], h + 3},
+        {"chooser label", panel->materialChoosers[id]->label, h + 3},
+        {"chooser fixed label", panel->materialChoosers[id]->fixedLabel, h + 3},
+        {"density label", panel->solidInputs[id]->valueLabel(0), h + 4},
+        {"density range", panel->solidInputs[id]->rangeLabel(), h + 4},
+        {"viscosity edit", panel->fluidInputs[id]->valueEdit(1), h + 4},
+        {"permeability mode", panel->permeabilityInputs[id]->modeInput(), h + 2},
+        {"permeability z", panel->permeabilityInputs[id]->valueLabel(2), h + 4},
+        {"law selector", panel->mechanicsInputs[id]->lawSelector(), h + 4},
+        {"law not defined", elastic->notDefinedLabel(), h + 4},
+        {"law expansion edit", elastic->valueEdit(2), h + 4},
+        {"thermal mode", panel->thermalInputs[id]->modeInput(), h + 2},
+        {"thermal edit", panel->thermalInputs[id]->valueEdit(0), h + 4},
+        {"thermal label", panel->thermalInputs[id]->valueLabel(0), h + 2},
+        {"electrical range", panel->electricalInputs[id]->rangeLabel(), h + 2},
+        {"diffusivity edit", panel->diffusivityInputs[id]->valueEdit(0), h + 4},
+        {"contact angle", panel->contactAngles[id]->nonWettingEdit(), h + 4},
+        {"contact message", panel->contactAngles[id]->messageLabel(), h + 4},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.widget->minimumHeight(), c.height) << c.what;
+        EXPECT_EQ(c.widget->maximumHeight(), c.height) << c.what;
+    }
+}
+
 TEST_F(PhysicsInputStructureTest, AManualSolidsTypedLawIsWrittenAndReadBack)
 {
     host.fill();
