@@ -11,7 +11,9 @@
 #include "core/startup/Config.h"
 #include "core/startup/SettingsStore.h"
 #include "modules/export/gui/dialogs/EmitrexFluentSolverOptionDLG.h"
+#include "modules/materialdb/ConstituentMaterialsDataBase.h"
 #include "modules/materialdb/MaterialDataBase.h"
+#include "modules/materialdb/PhysicsSelection.h"
 #include "modules/materialdb/benchmark/MaterialFiles.h"
 #include "structure/materials/ConstituentMaterial.h"
 
@@ -42,14 +44,18 @@ void storeMaterials()
     current.push(QStringLiteral("Emitrex:FluentFlow:ConstituentMaterials"));
     current.put(QStringLiteral("Temperature"), 293.15, QStringLiteral("K"));
     current.put(QStringLiteral("TemperatureUnit"), 1);
+    MaterialTable table;
     for (int id = 0; id < 16; ++id) {
-        ConstituentMaterial material;
         if (id % 2 == 0)
-            material.makeFluid(QStringLiteral("Material00000"));
+            table[std::size_t(id)].makeFluid(QStringLiteral("Material00000"));
         else
-            material.makeSolid(QStringLiteral("Material00001"));
-        material.write(current, QStringLiteral("Material%1").arg(id, 2, 10, QLatin1Char('0')));
+            table[std::size_t(id)].makeSolid(QStringLiteral("Material00001"));
+        table[std::size_t(id)].write(current, QStringLiteral("Material%1").arg(id, 2, 10, QLatin1Char('0')));
     }
+    // With the blocks the data base gives, as a dialog wrote them before.
+    MaterialIdSet ids;
+    ids.set();
+    writeConstituentMaterials(current, table, ids, PhysicsSelection::all());
     current.put(QStringLiteral("ChosenFluid:Fluid"), QStringLiteral("Material00000"));
     current.resetPrefix();
 }
