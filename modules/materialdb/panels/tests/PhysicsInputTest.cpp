@@ -1220,6 +1220,32 @@ void typeInto(QLineEdit* edit, const char* text)
         edit->insert(QString(QLatin1Char(*c)));
 }
 
+TEST_F(PhysicsInputStructureTest, EqualManualFluidsAreOneChoiceUntilTheirValuesPart)
+{
+    host.fill();
+    PhysicsInput* panel = makePanel();
+    page->show();
+    for (std::size_t id : {std::size_t(0), std::size_t(2)}) {
+        panel->materialChoosers[id]->setMaterial(manualFluidPore());
+        typeInto(panel->fluidInputs[id]->valueEdit(0), "998.2");
+        typeInto(panel->fluidInputs[id]->valueEdit(1), "0.001");
+    }
+    ASSERT_EQ(panel->chosenFluid->count(), 1);
+    EXPECT_EQ(panel->chosenFluid->currentText(), QStringLiteral("Manual 1"));
+    EXPECT_EQ(panel->chosenFluid->getCurrentKey(), QStringLiteral("Manual1"));
+    EXPECT_EQ(panel->fluidEntryIDs().front(), (std::vector<int>{0, 2}));
+    EXPECT_TRUE(panel->useMarks[0]->isChecked());
+    EXPECT_TRUE(panel->useMarks[2]->isChecked());
+
+    typeInto(panel->fluidInputs[2]->valueEdit(1), "0.002");
+    ASSERT_EQ(panel->chosenFluid->count(), 2);
+    EXPECT_EQ(panel->chosenFluid->itemText(0), QStringLiteral("Manual 1"));
+    EXPECT_EQ(panel->chosenFluid->itemText(1), QStringLiteral("Manual 2"));
+    EXPECT_EQ(panel->chosenFluid->currentText(), QStringLiteral("Manual 1"));
+    EXPECT_TRUE(panel->useMarks[0]->isChecked());
+    EXPECT_FALSE(panel->useMarks[2]->isChecked());
+}
+
 TEST_F(PhysicsInputStructureTest, TypedManualValuesAreWrittenUnderTheRowKeysAndReadBack)
 {
     host.fill();
