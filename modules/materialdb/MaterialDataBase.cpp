@@ -150,18 +150,25 @@ bool readMaterialFile(const QString& folder, const QString& fileName, SettingsMa
     QString release;
     if (header.readString(contentOf(blocks, "Header")))
         release = PropertyMapAccess::text(header, QStringLiteral("Release"));
-    SettingsMap material;
-    if (!material.readString(contentOf(blocks, "Material"))) {
-        warn(showMessages, 3, material.errorText());
-        return false;
-    }
-
-    result.push(keys::Material + QString::number(k));
+    // The block is parsed straight into the entry, after Name and Release so
+    // that its own keys replace them: parsing it apart and merging it parsed
+    // every file twice. A file that fails leaves no entry behind.
+    const QString entryKey = keys::Material + QString::number(k);
+    const QString saved = result.currentPrefix();
+    result.push(entryKey);
     result.put(keys::Name, name, QString());
     result.put(QStringLiteral("Release"), release, QString());
-    result.merge(&material);
-    result.put(QStringLiteral("Description"), description, QString());
-    result.pop(1);
+    const bool parsed = result.readString(contentOf(blocks, "Material"));
+    if (parsed)
+        result.put(QStringLiteral("Description"), description, QString());
+    result.setPrefix(saved);
+    if (!parsed) {
+        const QString error = result.errorText();
+        result.clearError();
+        result.remove(entryKey);
+        warn(showMessages, 3, error);
+        return false;
+    }
     if (!fileNames.contains(name))
         fileNames.insert(name, fileName);
     return true;

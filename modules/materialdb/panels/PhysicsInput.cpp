@@ -19,6 +19,7 @@
 #include "modules/materialdb/widgets/ConductivityInput.h"
 #include "modules/materialdb/widgets/ContactAngleInput.h"
 #include "modules/materialdb/widgets/DiffusivityInput.h"
+#include "modules/materialdb/widgets/ElasticPropertiesInput.h"
 #include "modules/materialdb/widgets/FluidTypeInput.h"
 #include "modules/materialdb/widgets/PermeabilityInput.h"
 #include "modules/materialdb/widgets/SolidTypeInput.h"
@@ -30,8 +31,10 @@
 #include "structure/grid/VG.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStandardItemModel>
@@ -39,6 +42,7 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <utility>
@@ -53,6 +57,16 @@ const char* const kindKeys[] = {":SolidProperties",     ":FluidProperties",     
 const char* const kindTitles[] = {"Solid Density",    "Fluid Density/Viscosity", "Permeability",
                                   "Mechanical Prop.", "Thermal Conductivity",    "Electrical Conductivity",
                                   "Diffusion Coefficient"};
+
+// The rows of all 16 IDs line up across the material page and the tabs.
+void setFixedHeights(std::initializer_list<QWidget*> widgets, int height)
+{
+    for (QWidget* widget : widgets)
+        widget->setFixedHeight(height);
+}
+
+// The lowest temperature the panel accepts, in degrees Celsius.
+constexpr double lowestTemperature = -273.15;
 
 QString number(double v)
 {
@@ -259,6 +273,8 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
         materialChoosers[id] = new MaterialChooserInput(QString(), QString(), true, true, true, true, QString());
         materialChoosers[id]->setMaterialID(true, id);
         materialChoosers[id]->addToLayout(grid, id + 1, 1);
+        setFixedHeights({materialChoosers[id], materialChoosers[id]->label, materialChoosers[id]->fixedLabel},
+                        getLabelHeight() + 3);
         connect(materialChoosers[id], qOverload<int>(&MaterialChooserInput::materialChanged), this,
                 &PhysicsInput::materialChanged);
         useMarks[id] = new QCheckBox;
@@ -310,6 +326,10 @@ PhysicsInput::PhysicsInput(InputGroup* parentGroup, const QString& keyPrefix, bo
             contactAngles[id] =
                 new ContactAngleInput(m_contactAngleGroup, perIdKey(id) + QStringLiteral(":ContactAngle"));
             contactAngles[id]->addToLayout(angleGrid, id + 1, 0);
+            ContactAngleInput* angle = contactAngles[id];
+            setFixedHeights({angle->wettingEdit(), angle->nonWettingEdit(), angle->solidTypeBox(), angle->radiusEdit(),
+                             angle->messageLabel()},
+                            getLabelHeight() + 4);
             contactAngles[id]->setPresent(angleStructure && angleStructure->voxelCount(id) != 0);
             connect(contactAngles[id], &ContactAngleInput::contactAngleChanged, this,
                     &PhysicsInput::contactAngleChanged);
@@ -453,6 +473,11 @@ QWidget* PhysicsInput::buildPropertyPage(Kind kind)
                                                            perIdKey(id) + QLatin1String(kindKeys[kind]));
             mechanicsInputs[std::size_t(id)] = input;
             input->addToLayout(grid, id + 1, 0);
+            ElasticPropertiesInput* elastic = input->elasticInput();
+            setFixedHeights({input->lawSelector(), elastic->valueLabel(0), elastic->valueLabel(1),
+                             elastic->valueLabel(2), elastic->valueLabel(3), elastic->valueEdit(0),
+                             elastic->valueEdit(1), elastic->valueEdit(2), elastic->notDefinedLabel()},
+                            getLabelHeight() + 4);
             input->setPresent(m_rowPresent[std::size_t(id)]);
         }
         return page;
@@ -480,7 +505,6 @@ QWidget* PhysicsInput::buildPropertyPage(Kind kind)
         case Electrical: {
             const QString unit = kind == Thermal ? QStringLiteral("W/(m K)") : QStringLiteral("S/m");
             auto* conductivity = new ConductivityInput(group, QString(), key, unit);
-            conductivity->setRowHeight(rowHeight);
             connect(conductivity, &ConductivityInput::manualConChanged, this, &PhysicsInput::setChooseFluidTypes);
             (kind == Thermal ? thermalInputs : electricalInputs)[id] = conductivity;
             input = conductivity;
@@ -493,6 +517,7 @@ QWidget* PhysicsInput::buildPropertyPage(Kind kind)
             break;
         }
         input->addToLayout(grid, id + 1, 0);
+        input->setRowHeight(rowHeight);
         input->setPresent(m_rowPresent[std::size_t(id)]);
     }
     switch (kind) {
@@ -1138,13 +1163,14 @@ void PhysicsInput::updateAllMaterials()
     ConstituentMaterialsHost* host = ConstituentMaterialsHost::instance();
     const VG* structure = host ? host->structure() : nullptr;
     for (int id = 0; id < materialCount; ++id) {
+        // Values read from a map become the data base's tables again, so a
+        // later temperature change evaluates them instead of keeping constants.
+        materialChanged(id);
         const bool present = structure && structure->voxelCount(id) != 0;
-        const bool hidden = m_structureMaterialsOnly && !present;
-        applyRowModes(id, structure);
-        idLabels[id]->setHidden(hidden);
+        idLabels[id]->setHidden(m_structureMaterialsOnly && !present);
         contactAngles[id]->setPresent(present);
+        contactAngles[id]->setHideAbsent(m_structureMaterialsOnly);
         const std::size_t i = std::size_t(id);
-        Row& row = m_rows[i];
         if (mechanicsInputs[i])
             mechanicsInputs[i]->setHideAbsent(m_structureMaterialsOnly);
         PropertyRow* const inputs[] = {solidInputs[i],   fluidInputs[i],      permeabilityInputs[i],
@@ -1155,6 +1181,13 @@ void PhysicsInput::updateAllMaterials()
         }
     }
     noGeometryLabel->setVisible(m_structureMaterialsOnly && !structure);
+    if (m_twoPhase) {
+        invadingFluidChanged();
+        if (m_phasesPerID)
+            replacedFluidChanged();
+        for (ConductivityInput* input : {invadingThermal, replacedThermal, invadingElectrical, replacedElectrical})
+            input->setHideAbsent(true);
+    }
     setChooseFluidTypes();
 }
 
@@ -1462,7 +1495,6 @@ void PhysicsInput::materialChanged(int id)
     int fl = -1;
     findDataBaseIndices(chooser, so, po, fl);
     const ConstituentMaterial material = chooser->getMaterial();
-    m_materials[std::size_t(id)] = material;
     Row& row = m_rows[std::size_t(id)];
     const QString manual = QStringLiteral("Manual");
     const int type = material.materialType;
@@ -1479,15 +1511,17 @@ void PhysicsInput::materialChanged(int id)
     } else if (solidGiven && solidEntry >= 0
                && (type == 2 || m_dataBaseRecords[std::size_t(solidEntry)].hasDensityOrFluid)) {
         installKeepingTemperature(row.density, m_dataBaseRecords[std::size_t(solidEntry)].density);
+        raiseHighestTableTemperature(row.density.maxTemperature());
     } else {
         notDefinedKeepingTemperature(row.density);
     }
 
     if (fluidGiven && manualFluid)
         keepAsManual(row.fluid, FluidProperties::Values{row.fluid.density(), row.fluid.viscosity()});
-    else if (fluidGiven && fl >= 0 && m_dataBaseRecords[std::size_t(fl)].hasDensityOrFluid)
+    else if (fluidGiven && fl >= 0 && m_dataBaseRecords[std::size_t(fl)].hasDensityOrFluid) {
         installKeepingTemperature(row.fluid, m_dataBaseFluids[std::size_t(fl)]);
-    else
+        raiseHighestTableTemperature(row.fluid.maxTemperature());
+    } else
         notDefinedKeepingTemperature(row.fluid);
 
     if (type == 1) {
@@ -1519,6 +1553,7 @@ void PhysicsInput::materialChanged(int id)
         auto install = [&](const ConductivityProperty& from) {
             installKeepingTemperature(k, from);
             k.setUnit(unit);
+            raiseHighestTableTemperature(k.maxTemperature());
         };
         auto keep = [&] {
             const QString shownType = k.type();
@@ -1559,7 +1594,9 @@ void PhysicsInput::materialChanged(int id)
     conductivity(row.thermal, true);
     conductivity(row.electrical, false);
 
+    // Before the table takes the new material: the mechanics rule compares.
     setMechanicalProperties(id, material, so, po, fl);
+    m_materials[std::size_t(id)] = material;
 
     if ((type == 2 && solidGiven) || (type == 0 && fluidGiven))
         keepAsManual(row.diffusion, row.diffusion.value());
@@ -1569,7 +1606,17 @@ void PhysicsInput::materialChanged(int id)
         notDefinedKeepingTemperature(row.diffusion);
 
     redraw(id);
+    // After the redraw: the box announces its unit again, and that reaction
+    // takes the rows' shown values back into the records.
+    temperatureBox->setRange(lowestTemperature, m_highestTableTemperature);
     setChooseFluidTypes();
+}
+
+void PhysicsInput::raiseHighestTableTemperature(double celsius)
+{
+    // A record without a table has no last temperature (NaN): nothing to raise.
+    if (celsius > m_highestTableTemperature)
+        m_highestTableTemperature = celsius;
 }
 
 void PhysicsInput::setMechanicalProperties(int i, const ConstituentMaterial& ma, int soDBIndex, int poDBIndex,
@@ -1591,6 +1638,11 @@ void PhysicsInput::setMechanicalProperties(int i, const ConstituentMaterial& ma,
     if (ma.materialType == 0) {
         result = oneLaw(PropertyState::FixedTemp);
     } else if (solidGiven && ma.solidName == QLatin1String("Manual")) {
+        // A refresh of the same manual solid (after a read, "+"/"-", the
+        // editor) keeps its laws: the manual row shows only an isotropic
+        // law, so collapsing would turn laws read from a map into one.
+        if (m_materials[std::size_t(i)] == ma && current.count() > 0)
+            return;
         const int k = current.currentIndex();
         MaterialLaw law = k >= 0 && k < current.count() ? current.entry(k) : MaterialLaw();
         law.setState(PropertyState::Manual);

@@ -106,6 +106,9 @@ public:
     // Set at construction when a structure is in memory; toggled by the
     // "+"/"-" button.
     bool structureMaterialsOnly() const { return m_structureMaterialsOnly; }
+    // Degrees Celsius; the temperature box accepts -273.15 up to it. It
+    // starts at 1000 and grows with the data-base tables the rows show.
+    double highestTableTemperature() const { return m_highestTableTemperature; }
 
     // The current law of an ID as the elastic-properties tab shows it: the
     // type, then the constants of the type.
@@ -256,6 +259,7 @@ private:
     // listing flag, the phase assignment and the ID's material.
     void applyRowModes(int id, const VG* structure);
     void resetToNotDefined(int id);
+    void raiseHighestTableTemperature(double celsius);
     static QString perIdKey(int id);
     static void readPhaseFluid(MaterialChooserInput* chooser, SettingsMap& map, const QString& key);
 
@@ -275,6 +279,7 @@ private:
     bool m_mechanicsOnly = false;
     int m_temperatureUnit = 1;
     bool m_structureMaterialsOnly = false;
+    double m_highestTableTemperature = 1000.0;
 
     InputGroup* m_mainGroup = nullptr;
     std::array<InputGroup*, KindCount> m_rowGroups{};

@@ -39,12 +39,15 @@ TEST_F(MaterialDataBaseTest, SkipsInvalidAndReservedFilesWithoutGaps)
     addMaterial("Manual.txt", "Type Solid");
     addMaterial("Undefined.txt", "Type Solid");
     testing::writeFile(folder / "c.txt", "<Material>\nType Fluid\n</Material>\n");
+    // Its block fails only after its first keys were parsed: none of them stays.
+    addMaterial("d.txt", "Type Solid\nTopics Broken\n/* never closed");
     SettingsMap map = dataBase();
     EXPECT_EQ(map.getString(QStringLiteral("Material1:Name")), QStringLiteral("a"));
     EXPECT_EQ(map.getString(QStringLiteral("Material2:Name")), QStringLiteral("c"));
     // Without a header the release is empty.
     EXPECT_EQ(map.getString(QStringLiteral("Material2:Release")), QString());
     EXPECT_FALSE(map.contains(QStringLiteral("Material3")));
+    EXPECT_FALSE(map.hasError()) << map.errorText().toStdString();
 }
 
 TEST_F(MaterialDataBaseTest, CachesOnlyAFolderThatListedFiles)

@@ -34,7 +34,7 @@ public:
     ConductivityProperty currentConductivity();
     ComboInput* modeInput() const;
     // Selector, labels and range label take the height minus 2, the edits all of it.
-    void setRowHeight(int height);
+    void setRowHeight(int height) override;
 
 signals:
     void manualConChanged();

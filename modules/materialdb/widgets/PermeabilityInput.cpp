@@ -30,6 +30,12 @@ ComboInput* PermeabilityInput::modeInput() const
     return m_mode;
 }
 
+void PermeabilityInput::setRowHeight(int height)
+{
+    PropertyRow::setRowHeight(height);
+    m_mode->setFixedHeight(height - 2);
+}
+
 std::vector<double> PermeabilityInput::recordValues()
 {
     return {m_record.component(0), m_record.component(1), m_record.component(2)};

@@ -31,6 +31,8 @@ public:
     // A manual record takes the edits and the mode first.
     PermeabilityProperty currentPermeability();
     ComboInput* modeInput() const;
+    // The mode selector takes the height minus 2.
+    void setRowHeight(int height) override;
 
 
 public slots:

@@ -46,6 +46,15 @@ PropertyRow::~PropertyRow()
     deleteUnplacedPart(m_range);
 }
 
+void PropertyRow::setRowHeight(int height)
+{
+    for (std::size_t i = 0; i < m_labels.size(); ++i) {
+        m_labels[i]->setFixedHeight(height);
+        m_edits[i]->setFixedHeight(height);
+    }
+    m_range->setFixedHeight(height);
+}
+
 QLabel* PropertyRow::valueLabel(int i) const
 {
     return m_labels[std::size_t(i)];

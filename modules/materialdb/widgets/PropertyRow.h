@@ -50,6 +50,9 @@ public:
     int temperatureUnit() const { return m_temperatureUnit; }
 
     void redraw();
+    // The panel's stated row height: value labels, edits and the range
+    // display all take it.
+    virtual void setRowHeight(int height);
 
     QLabel* valueLabel(int i) const;
     QLineEdit* valueEdit(int i) const;

@@ -11,9 +11,20 @@
 #include "solverrun/solvers/widgets/ParallelDataInput.h"
 
 #include "core/results/Release.h"
+#include "gui/inputs/TemperatureUnitBox.h"
+#include "modules/materialdb/ConstituentMaterialsDataBase.h"
+#include "modules/materialdb/MaterialDataBase.h"
+#include "modules/materialdb/PhysicsSelection.h"
+#include "modules/materialdb/panels/PhysicsInput.h"
+#include "modules/materialdb/widgets/ConductivityInput.h"
+#include "modules/materialdb/widgets/MaterialChooserInput.h"
+#include "structure/grid/VG.h"
+#include "structure/materials/ConstituentMaterialsHost.h"
 #include "structure/materials/MechanicalProperties.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -204,6 +215,82 @@ TEST_F(ElasticityDialogsTest, OkAndApplyInstallThePanelsMaterials)
     }
     EXPECT_EQ(core.getConstituentMaterial(3).name(), QStringLiteral("MarkedBeforeTheDialog"));
     ConstituentMaterialsHost::install(nullptr);
+}
+
+// The FFT thermal dialog's materials panel on a structure whose ID 0 is a
+// pore of Water and ID 1 Glass, both from a data base folder of the test.
+TEST_F(ElasticityDialogsTest, ThermalDialogShowsTheStructuresConductivitiesFromTheDataBase)
+{
+    const QString folder = project + QStringLiteral("/MaterialDataBase");
+    put(folder + QStringLiteral("/Water.txt"),
+        "<Header>\nRelease 2017\n</Header>\n<Description>\n</Description>\n<Material>\nType Fluid\n"
+        "<Flow>\nParameter Temperature\nTemperature 0,100 [Celsius]\nDensity 999.8,958.4 [kg/m^3]\n"
+        "Viscosity 0.00179,0.000282 [kg/(ms)]\n</Flow>\n<Thermal>\nParameter None\nType Isotropic\n"
+        "Conductivity 0.6 [W/(m K)]\n</Thermal>\n</Material>\n");
+    put(folder + QStringLiteral("/Glass.txt"),
+        "<Header>\nRelease 2017\n</Header>\n<Description>\n</Description>\n<Material>\nType Solid\n"
+        "<Solid>\nParameter None\nDensity 2700 [kg/m^3]\n</Solid>\n<Thermal>\nParameter Temperature\n"
+        "Type Isotropic\nTemperature 20,500 [Celsius]\nConductivity 1,1.5 [W/(m K)]\n</Thermal>\n</Material>\n");
+    SettingsMap& startup = SettingsStore::instance().startupSettings;
+    startup.resetPrefix();
+    startup.put(QStringLiteral("MaterialDataBase:Path"), folder);
+    setMaterialDataBaseLoaded(false);
+    auto grid = std::make_unique<VG>();
+    grid->resize(2, 1, 1);
+    grid->setVoxelCounted(1, 0, 0, 1);
+    TS::instance().setVG(std::move(grid));
+    ConstituentMaterialsHost::install(&TS::instance());
+
+    const QString command = QStringLiteral("Caldovar:KestraneThermo");
+    current().resetPrefix();
+    current().push(command + QStringLiteral(":ConstituentMaterials"));
+    current().put(QStringLiteral("Temperature"), 293.15, QStringLiteral("K"));
+    current().put(QStringLiteral("TemperatureUnit"), 1);
+    MaterialTable table;
+    table[0].makeFluid(QStringLiteral("Water"));
+    table[1].makeSolid(QStringLiteral("Glass"));
+    for (int id = 0; id < 16; ++id)
+        table[std::size_t(id)].write(current(), QStringLiteral("Material%1").arg(id, 2, 10, QLatin1Char('0')));
+    MaterialIdSet ids;
+    ids.set();
+    writeConstituentMaterials(current(), table, ids, PhysicsSelection::all());
+    current().resetPrefix();
+
+    {
+        KestraneConDialog dialog;
+        auto* panel = dialog.findChild<PhysicsInput*>();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_EQ(panel->propertyTabs->count(), 1);
+        EXPECT_EQ(panel->propertyTabs->tabText(0), QStringLiteral("Thermal Conductivity"));
+        EXPECT_TRUE(panel->structureMaterialsOnly());
+        EXPECT_FALSE(panel->thermalInputs[1]->valueLabel(0)->isHidden());
+        EXPECT_TRUE(panel->materialChoosers[2]->isHidden());
+        EXPECT_FALSE(panel->thermalInputs[2]->present());
+
+        // Glass's table at 20 and half-way up at 260 degrees; Water's constant.
+        const struct {
+            const char* typed;
+            const char* glass;
+        } temperatures[] = {{"20", "1"}, {"260", "1.25"}};
+        for (const auto& t : temperatures) {
+            SCOPED_TRACE(t.typed);
+            panel->temperatureBox->setText(QString::fromLatin1(t.typed));
+            EXPECT_EQ(panel->thermalInputs[1]->valueLabel(0)->text(), QString::fromLatin1(t.glass));
+            EXPECT_EQ(panel->thermalInputs[0]->valueLabel(0)->text(), QStringLiteral("0.6"));
+        }
+        BoxLog log;
+        dialog.clickedOk();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted) << log.text().toStdString();
+    }
+    const QString block = command + QStringLiteral(":ConstituentMaterials:");
+    EXPECT_DOUBLE_EQ(current().getDouble(block + QStringLiteral("Material01:ThermalConductivity:Beta")), 1.25);
+    EXPECT_DOUBLE_EQ(current().getDouble(block + QStringLiteral("Material00:ThermalConductivity:Beta")), 0.6);
+    // The kinds the dialog does not show come from the data base.
+    EXPECT_DOUBLE_EQ(current().getDouble(block + QStringLiteral("Material01:SolidProperties:Density")), 2700.0);
+    EXPECT_EQ(TS::instance().getConstituentMaterial(1).solidName, QStringLiteral("Glass"));
+    ConstituentMaterialsHost::install(nullptr);
+    TS::instance().setVG(nullptr);
+    setMaterialDataBaseLoaded(false);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "modules/materialdb/dialogs/PhysicsDLG.h"
 
+#include "app/commands/Cmd.h"
+#include "app/commands/CmdRecording.h"
 #include "app/core/TS.h"
 #include "core/startup/Config.h"
 #include "core/startup/SettingsStore.h"
@@ -17,6 +19,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QStringList>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -32,6 +35,23 @@ std::unique_ptr<PhysicsDLG> windowDialog()
 {
     return std::make_unique<PhysicsDLG>(true, true, true, true, true, true, true, false, false);
 }
+
+// Stands for the session macro: the names of the commands it is given.
+class RecordingSession : public SessionRecorderHooks
+{
+public:
+    RecordingSession() { setSessionRecorder(this); }
+    ~RecordingSession() override { setSessionRecorder(nullptr); }
+    bool suspended() override { return m_suspended; }
+    void setSuspended(bool suspended) override { m_suspended = suspended; }
+    void takeUndoBackup() override {}
+    void addCommand(Cmd& cmd, SettingsMap&) override { names << cmd.name(); }
+
+    QStringList names;
+
+private:
+    bool m_suspended = false;
+};
 
 // A small data base and a "ConstituentMaterials" block in the current
 // settings: ID 0 pore, ID 1 the data base's glass, ID 2 a manual solid of
@@ -143,10 +163,12 @@ TEST_F(PhysicsDLGTest, AcceptingInstallsTheSixteenMaterials)
 {
     storeParameters();
     BoxLog log;
+    RecordingSession session;
     auto dialog = windowDialog();
     dialog->clickedOk();
     EXPECT_EQ(dialog->result(), QDialog::Accepted) << log.text().toStdString();
     EXPECT_TRUE(log.text().isEmpty()) << log.text().toStdString();
+    EXPECT_EQ(session.names, QStringList{"ConstituentMaterials"});
 
     TS& core = TS::instance();
     EXPECT_EQ(core.getConstituentMaterial(0).materialType, 0);
@@ -171,9 +193,11 @@ TEST_F(PhysicsDLGTest, ARefusedCheckShowsItsTextAndChangesNothing)
     const QString conductivityKey = QStringLiteral("ConstituentMaterials:Material02:ThermalConductivity:Beta");
     const QString stored = SettingsStore::instance().current.getString(conductivityKey);
     BoxLog log;
+    RecordingSession session;
     auto dialog = windowDialog();
     dialog->clickedOk();
     EXPECT_NE(dialog->result(), QDialog::Accepted);
+    EXPECT_TRUE(session.names.isEmpty());
     // One box, the panel's text; the command never ran.
     EXPECT_TRUE(log.text().startsWith(
         BoxLog::box("Warning", "Wrong Choice of Parameters",

@@ -318,7 +318,8 @@ TEST_F(PhysicsInputTest, ElasticPropertiesTabShowsCarriesAndChecksTheLaws)
         {"Isotropic", "E 1 GPa, nu 0.3"},
         {"Orthotropic", "E 10, 5, 2 GPa, nu 0.2, 0.25, 0.3, G 3, 2, 1 GPa"},
         {"Transverse Isotropic", "E 70, 7 GPa, nu 0.3, 0.2, G 4 GPa, alpha 1e-05, 2e-05 1/K"},
-        {"not defined", "-"},
+        // A manual solid without laws gets one to type in.
+        {"Isotropic", "E 0 GPa, nu 0, alpha 0 1/K"},
         {"not defined", "-"},
     };
     for (int id = 0; id < int(rows.size()); ++id)
@@ -345,7 +346,7 @@ TEST_F(PhysicsInputTest, ElasticPropertiesTabShowsCarriesAndChecksTheLaws)
         out.pop(key);
         expected.pop(key);
     }
-    EXPECT_FALSE(out.contains(QStringLiteral("ConstituentMaterials:Material03:MechanicalProperties")));
+    EXPECT_TRUE(out.contains(QStringLiteral("ConstituentMaterials:Material03:MechanicalProperties")));
     EXPECT_FALSE(out.contains(QStringLiteral("ConstituentMaterials:Material05:MechanicalProperties")));
     groups.push_back(std::make_unique<InputGroup>(nullptr));
     auto* copy = new PhysicsInput(groups.back().get(), QStringLiteral("ConstituentMaterials"), false, false, false,
@@ -590,6 +591,71 @@ TEST_F(PhysicsInputDataBaseTest, RangesFollowTheTemperatureUnitAndLawsHideTheTem
     laws->addToLayout(new QGridLayout(&lawsPage), 0, 0);
     EXPECT_TRUE(laws->mechanicsOnly());
     EXPECT_TRUE(laws->temperatureBox->isHidden());
+}
+
+// A previous run's materials: Water in the pores and Glass, with the values
+// the data base gives at 20 degrees.
+SettingsMap waterAndGlassAt20()
+{
+    SettingsMap map;
+    map.push(QStringLiteral("ConstituentMaterials"));
+    map.put(QStringLiteral("Temperature"), 293.15, QStringLiteral("K"));
+    map.put(QStringLiteral("TemperatureUnit"), 1);
+    MaterialTable table;
+    table[0].makeFluid(QStringLiteral("Water"));
+    table[1].makeSolid(QStringLiteral("Glass"));
+    for (int id = 0; id < 16; ++id)
+        table[std::size_t(id)].write(map, QStringLiteral("Material%1").arg(id, 2, 10, QLatin1Char('0')));
+    fluid(998.2, 1e-3).write(map, QStringLiteral("Material00:FluidProperties"));
+    DensityProperty glass;
+    glass.setValue(2500.0);
+    glass.write(map, QStringLiteral("Material01:SolidProperties"));
+    map.pop(1);
+    return map;
+}
+
+TEST_F(PhysicsInputDataBaseTest, ReadingAMapGivesEveryIdItsDataBaseTableForLaterTemperatures)
+{
+    addMaterial("Water.txt", "Type Fluid\nFlow:Parameter Temperature\nFlow:Temperature 20,100\n"
+                             "Flow:Density 998.2,958.4\nFlow:Viscosity 0.001,0.000282");
+    addMaterial("Glass.txt", "Type Solid\nSolid:Parameter Temperature\nSolid:Temperature 20,1500\n"
+                             "Solid:Density 2500,2400");
+    InputGroup group(nullptr);
+    auto* panel = new PhysicsInput(&group, QStringLiteral("ConstituentMaterials"), true, true, false, false, false,
+                                   false, false, false, false, false, false);
+    QWidget page;
+    panel->addToLayout(new QGridLayout(&page), 0, 0);
+    panel->readMaterialDataBase();
+    SettingsMap input = waterAndGlassAt20();
+    panel->read(input);
+    ASSERT_EQ(panel->materials()[0].fluidName, QStringLiteral("Water"));
+    // Glass's table reaches beyond the 1000 degrees the box starts with.
+    EXPECT_DOUBLE_EQ(panel->highestTableTemperature(), 1500.0);
+
+    const QString fluidTab = QStringLiteral("Fluid Density/Viscosity");
+    const QString solidTab = QStringLiteral("Solid Density");
+    const struct {
+        const char* typed;
+        double celsius;
+        const char* fluid;
+        const char* solid;
+    } cases[] = {
+        // 3/8 of the way along Water's table.
+        {"50", 50.0, "983.275, 0.00073075", "2497.97"},
+        {"120", 120.0, "out of range", "2493.24"},
+        {"1200", 1200.0, "out of range", "2420.27"},
+        // Below absolute zero the box stops at -273.15.
+        {"-300", -273.15, "out of range", "out of range"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        panel->temperatureBox->setText(QString::fromLatin1(c.typed));
+        EXPECT_DOUBLE_EQ(panel->temperatureBox->value, c.celsius);
+        EXPECT_EQ(panel->rowTexts(fluidTab, 0).value(0), QString::fromLatin1(c.fluid));
+        EXPECT_EQ(panel->rowTexts(solidTab, 1).value(0), QString::fromLatin1(c.solid));
+    }
+    EXPECT_EQ(panel->fluidInputs[0]->valueLabel(0)->text(), QStringLiteral("out of range"));
+    EXPECT_TRUE(panel->fluidInputs[0]->rangeLabel()->styleSheet().contains(QStringLiteral("red")));
 }
 
 // Stands for the data-base editor: saves one more fluid, as a user would.
@@ -1154,6 +1220,32 @@ void typeInto(QLineEdit* edit, const char* text)
         edit->insert(QString(QLatin1Char(*c)));
 }
 
+TEST_F(PhysicsInputStructureTest, EqualManualFluidsAreOneChoiceUntilTheirValuesPart)
+{
+    host.fill();
+    PhysicsInput* panel = makePanel();
+    page->show();
+    for (std::size_t id : {std::size_t(0), std::size_t(2)}) {
+        panel->materialChoosers[id]->setMaterial(manualFluidPore());
+        typeInto(panel->fluidInputs[id]->valueEdit(0), "998.2");
+        typeInto(panel->fluidInputs[id]->valueEdit(1), "0.001");
+    }
+    ASSERT_EQ(panel->chosenFluid->count(), 1);
+    EXPECT_EQ(panel->chosenFluid->currentText(), QStringLiteral("Manual 1"));
+    EXPECT_EQ(panel->chosenFluid->getCurrentKey(), QStringLiteral("Manual1"));
+    EXPECT_EQ(panel->fluidEntryIDs().front(), (std::vector<int>{0, 2}));
+    EXPECT_TRUE(panel->useMarks[0]->isChecked());
+    EXPECT_TRUE(panel->useMarks[2]->isChecked());
+
+    typeInto(panel->fluidInputs[2]->valueEdit(1), "0.002");
+    ASSERT_EQ(panel->chosenFluid->count(), 2);
+    EXPECT_EQ(panel->chosenFluid->itemText(0), QStringLiteral("Manual 1"));
+    EXPECT_EQ(panel->chosenFluid->itemText(1), QStringLiteral("Manual 2"));
+    EXPECT_EQ(panel->chosenFluid->currentText(), QStringLiteral("Manual 1"));
+    EXPECT_TRUE(panel->useMarks[0]->isChecked());
+    EXPECT_FALSE(panel->useMarks[2]->isChecked());
+}
+
 TEST_F(PhysicsInputStructureTest, TypedManualValuesAreWrittenUnderTheRowKeysAndReadBack)
 {
     host.fill();
@@ -1251,6 +1343,47 @@ TEST_F(PhysicsInputStructureTest, ScrollAreaLeavesRoomForTheTwoPhaseInputs)
         panel->addToLayout(new QGridLayout(&panelPage), 0, 0);
         EXPECT_EQ(panel->scrollArea()->minimumHeight(), (twoPhase ? 15 : 20) * getLineEditHeight()) << twoPhase;
         EXPECT_EQ(panel->scrollArea()->minimumWidth(), 45 * getLabelHeight()) << twoPhase;
+    }
+}
+
+TEST_F(PhysicsInputStructureTest, RowsLineUpAcrossThePagesAtTheirStatedHeights)
+{
+    InputGroup panelGroup(nullptr);
+    auto* panel = new PhysicsInput(&panelGroup, QString(), true, true, true, true, true, true, true, false, false,
+                                   false, true);
+    QWidget panelPage;
+    panel->addToLayout(new QGridLayout(&panelPage), 0, 0);
+    const int h = getLabelHeight();
+    // The last ID: a fault in the per-ID loops shows at its end.
+    const std::size_t id = 15;
+    ElasticPropertiesInput* elastic = panel->mechanicsInputs[id]->elasticInput();
+    const struct {
+        const char* what;
+        QWidget* widget;
+        int height;
+    } cases[] = {
+        {"chooser", panel->materialChoosers[id], h + 3},
+        {"chooser label", panel->materialChoosers[id]->label, h + 3},
+        {"chooser fixed label", panel->materialChoosers[id]->fixedLabel, h + 3},
+        {"density label", panel->solidInputs[id]->valueLabel(0), h + 4},
+        {"density range", panel->solidInputs[id]->rangeLabel(), h + 4},
+        {"viscosity edit", panel->fluidInputs[id]->valueEdit(1), h + 4},
+        {"permeability mode", panel->permeabilityInputs[id]->modeInput(), h + 2},
+        {"permeability z", panel->permeabilityInputs[id]->valueLabel(2), h + 4},
+        {"law selector", panel->mechanicsInputs[id]->lawSelector(), h + 4},
+        {"law not defined", elastic->notDefinedLabel(), h + 4},
+        {"law expansion edit", elastic->valueEdit(2), h + 4},
+        {"thermal mode", panel->thermalInputs[id]->modeInput(), h + 2},
+        {"thermal edit", panel->thermalInputs[id]->valueEdit(0), h + 4},
+        {"thermal label", panel->thermalInputs[id]->valueLabel(0), h + 2},
+        {"electrical range", panel->electricalInputs[id]->rangeLabel(), h + 2},
+        {"diffusivity edit", panel->diffusivityInputs[id]->valueEdit(0), h + 4},
+        {"contact angle", panel->contactAngles[id]->nonWettingEdit(), h + 4},
+        {"contact message", panel->contactAngles[id]->messageLabel(), h + 4},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.widget->minimumHeight(), c.height) << c.what;
+        EXPECT_EQ(c.widget->maximumHeight(), c.height) << c.what;
     }
 }
 

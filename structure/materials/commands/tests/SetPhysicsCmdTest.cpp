@@ -300,5 +300,41 @@ TEST_F(SetPhysicsRunTest, UnknownMaterialsBecomeManualAndTheCoreTakesTheTable)
     EXPECT_EQ(core.getConstituentMaterial(5).materialType, 3);
 }
 
+TEST_F(SetPhysicsRunTest, AStoredDensityAgreesWithTheDataBaseWithinItsToleranceOnly)
+{
+    addMaterial("Glass.txt", "Type Solid\nSolid:Parameter None\nSolid:Density 2700\n");
+    const struct {
+        double stored;
+        const char* name;
+        int boxes;
+    } cases[] = {{2700.002, "Glass", 0}, {2700.003, "Manual", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        setMaterialDataBaseLoaded(false);
+        SetPhysicsCmd cmd;
+        cmd.materials[1] = solid("Glass");
+        cmd.density[1].setValue(c.stored);
+        // The data base knows no conductivities and no law for glass.
+        cmd.thermalConductivity[1].setState(PropertyState::NotDefined);
+        cmd.electricalConductivity[1].setState(PropertyState::NotDefined);
+        MaterialLaw noLaw;
+        noLaw.setState(PropertyState::NotDefined);
+        cmd.mechanics[1].add(noLaw);
+        SettingsMap& current = SettingsStore::instance().current;
+        current.clear();
+        current.setPrefix("ConstituentMaterials");
+        ASSERT_TRUE(cmd.writeParameters(current));
+        current.resetPrefix();
+        testing::LogCapture log;
+        EXPECT_TRUE(cmd.run());
+        EXPECT_EQ(cmd.materials[1].solidName, QLatin1String(c.name));
+        EXPECT_EQ(current.getString("ConstituentMaterials:Material01:Name"), QLatin1String(c.name));
+        EXPECT_EQ(log.qtext().count(QStringLiteral("Constituent Materials\n")), c.boxes) << log.text();
+        if (c.boxes != 0)
+            EXPECT_NE(log.qtext().indexOf(QStringLiteral(" Material 2: The 'Solid' property density")), -1)
+                << log.text();
+    }
+}
+
 }  // namespace
 }  // namespace tessaro

@@ -3,7 +3,18 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
 #include "gui/dialogs/tests/BoxLog.h"
+#include "gui/inputs/ComboInput.h"
+#include "gui/inputs/DensityUnitBox.h"
 #include "gui/inputs/DoubleInput.h"
+#include "gui/inputs/TemperatureUnitBox.h"
+#include "modules/materialdb/ConstituentMaterialsDataBase.h"
+#include "modules/materialdb/MaterialDataBase.h"
+#include "modules/materialdb/PhysicsSelection.h"
+#include "modules/materialdb/panels/PhysicsInput.h"
+#include "modules/materialdb/widgets/FluidTypeInput.h"
+#include "modules/materialdb/widgets/MaterialChooserInput.h"
+#include "structure/grid/VG.h"
+#include "structure/materials/ConstituentMaterialsHost.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -289,6 +300,142 @@ TEST_F(EmitrexFluentSolverOptionDLGTest, UserJournalBodyFileMustExist)
     EXPECT_EQ(dialog.result(), QDialog::Accepted) << log.text().toStdString();
     EXPECT_EQ(value(block + QStringLiteral("UserJBFEnabled")), QStringLiteral("0"));
     EXPECT_TRUE(value(block + QStringLiteral("JournalBodyFileName")).isEmpty());
+}
+
+// The flow mode's materials panel on a structure whose ID 0 is a pore of
+// Water and ID 1 Glass, both from a data base folder of the test.
+class EmitrexFluentPanelTest : public EmitrexFluentSolverOptionDLGTest
+{
+protected:
+    void SetUp() override
+    {
+        EmitrexFluentSolverOptionDLGTest::SetUp();
+        const QString folder = project + QStringLiteral("/MaterialDataBase");
+        put(folder + QStringLiteral("/Water.txt"),
+            "<Header>\nRelease 2017\n</Header>\n<Description>\n</Description>\n<Material>\nType Fluid\n"
+            "<Flow>\nParameter Temperature\nTemperature 0,100 [Celsius]\nDensity 999.8,958.4 [kg/m^3]\n"
+            "Viscosity 0.00179,0.000282 [kg/(ms)]\n</Flow>\n</Material>\n");
+        put(folder + QStringLiteral("/Glass.txt"),
+            "<Header>\nRelease 2017\n</Header>\n<Description>\n</Description>\n<Material>\nType Solid\n"
+            "<Solid>\nParameter None\nDensity 2700 [kg/m^3]\n</Solid>\n</Material>\n");
+        SettingsMap& startup = SettingsStore::instance().startupSettings;
+        startup.resetPrefix();
+        startup.put(QStringLiteral("MaterialDataBase:Path"), folder);
+        setMaterialDataBaseLoaded(false);
+
+        auto grid = std::make_unique<VG>();
+        grid->resize(2, 1, 1);
+        grid->setVoxelCounted(1, 0, 0, 1);
+        TS::instance().setVG(std::move(grid));
+        ConstituentMaterialsHost::install(&TS::instance());
+
+        // As an earlier run of the command left its materials, at 20 degrees.
+        current().resetPrefix();
+        current().push(QStringLiteral("Emitrex:FluentFlow:ConstituentMaterials"));
+        current().put(QStringLiteral("Temperature"), 293.15, QStringLiteral("K"));
+        current().put(QStringLiteral("TemperatureUnit"), 1);
+        MaterialTable table;
+        table[0].makeFluid(QStringLiteral("Water"));
+        table[1].makeSolid(QStringLiteral("Glass"));
+        for (int id = 0; id < 16; ++id)
+            table[std::size_t(id)].write(current(), QStringLiteral("Material%1").arg(id, 2, 10, QLatin1Char('0')));
+        MaterialIdSet ids;
+        ids.set();
+        writeConstituentMaterials(current(), table, ids, PhysicsSelection::all());
+        current().resetPrefix();
+    }
+    void TearDown() override
+    {
+        ConstituentMaterialsHost::install(nullptr);
+        TS::instance().setVG(nullptr);
+        setMaterialDataBaseLoaded(false);
+    }
+
+    static void typeInto(QLineEdit* edit, const char* text)
+    {
+        edit->clear();
+        for (const char* c = text; *c; ++c)
+            edit->insert(QString(QLatin1Char(*c)));
+    }
+};
+
+TEST_F(EmitrexFluentPanelTest, FlowModeShowsTheStructuresMaterialsAtTheTemperatureAndWritesTheChosenFluid)
+{
+    const QString block = QStringLiteral("Emitrex:FluentFlow:ConstituentMaterials:");
+    {
+        EmitrexFluentSolverOptionDLG dialog(0, 0);
+        PhysicsInput* panel = dialog.materials;
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->materials()[0].fluidName, QStringLiteral("Water"));
+        EXPECT_EQ(panel->materials()[1].solidName, QStringLiteral("Glass"));
+
+        // IDs the structure does not use: left out under "+", greyed under "-".
+        EXPECT_EQ(panel->hideMaterialsButton->text(), QStringLiteral("+"));
+        const QPalette active = panel->materialChoosers[0]->label->palette();
+        for (int id = 2; id < PhysicsInput::materialCount; ++id)
+            EXPECT_TRUE(panel->materialChoosers[std::size_t(id)]->isHidden()) << id;
+        panel->hideMaterialsButton->click();
+        EXPECT_EQ(panel->hideMaterialsButton->text(), QStringLiteral("-"));
+        for (int id = 2; id < PhysicsInput::materialCount; ++id) {
+            MaterialChooserInput* chooser = panel->materialChoosers[std::size_t(id)];
+            EXPECT_FALSE(chooser->isHidden()) << id;
+            EXPECT_NE(chooser->label->palette(), active) << id;
+            EXPECT_FALSE(panel->fluidInputs[std::size_t(id)]->present()) << id;
+        }
+        EXPECT_TRUE(panel->fluidInputs[0]->present());
+        panel->hideMaterialsButton->click();
+        EXPECT_TRUE(panel->materialChoosers[5]->isHidden());
+
+        // Water's table between its rows at 0 and 100 degrees.
+        FluidTypeInput* water = panel->fluidInputs[0];
+        const struct {
+            const char* typed;
+            const char* density;
+            const char* viscosity;
+        } temperatures[] = {
+            {"20", "991.52", "0.0014884"},
+            {"120", "out of range", nullptr},
+            {"50", "979.1", "0.001036"},
+        };
+        for (const auto& t : temperatures) {
+            SCOPED_TRACE(t.typed);
+            typeInto(panel->temperatureBox, t.typed);
+            EXPECT_EQ(water->valueLabel(0)->text(), QString::fromLatin1(t.density));
+            if (t.viscosity)
+                EXPECT_EQ(water->valueLabel(1)->text(), QString::fromLatin1(t.viscosity));
+            EXPECT_EQ(water->rangeLabel()->styleSheet().contains(QStringLiteral("red")), t.viscosity == nullptr);
+        }
+        EXPECT_EQ(panel->chosenFluid->getCurrentKey(), QStringLiteral("Water"));
+        BoxLog log;
+        dialog.clickedOk();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted) << log.text().toStdString();
+    }
+    EXPECT_EQ(value(block + QStringLiteral("ChosenFluid:Fluid")), QStringLiteral("Water"));
+    EXPECT_DOUBLE_EQ(current().getDouble(block + QStringLiteral("ChosenFluid:Density")), 979.1);
+    EXPECT_DOUBLE_EQ(current().getDouble(block + QStringLiteral("ChosenFluid:Viscosity")), 0.001036);
+    EXPECT_DOUBLE_EQ(current().getDouble(block + QStringLiteral("Material00:FluidProperties:Density")), 979.1);
+    EXPECT_DOUBLE_EQ(current().getDouble(block + QStringLiteral("Temperature")), 323.15);
+
+    // A manual fluid typed in g/cm3 is stored in kg/m3.
+    {
+        EmitrexFluentSolverOptionDLG dialog(0, 0);
+        PhysicsInput* panel = dialog.materials;
+        ConstituentMaterial manual;
+        manual.setPore();
+        manual.hasFluid = 1;
+        manual.fluidName = QStringLiteral("Manual");
+        panel->materialChoosers[0]->setMaterial(manual);
+        panel->fluidDensityUnit->setCurrentIndex(1);
+        typeInto(panel->fluidInputs[0]->valueEdit(0), "0.9982");
+        typeInto(panel->fluidInputs[0]->valueEdit(1), "0.001");
+        BoxLog log;
+        dialog.clickedOk();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted) << log.text().toStdString();
+    }
+    EXPECT_DOUBLE_EQ(current().getDouble(block + QStringLiteral("Material00:FluidProperties:Density")), 998.2);
+    // The structure's only fluid is the chosen one, by its name.
+    EXPECT_EQ(value(block + QStringLiteral("ChosenFluid:Fluid")), QStringLiteral("Manual"));
+    EXPECT_DOUBLE_EQ(current().getDouble(block + QStringLiteral("ChosenFluid:Density")), 998.2);
 }
 
 }  // namespace
