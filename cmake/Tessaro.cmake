@@ -88,7 +88,7 @@ endfunction()
 # (SKIP_UNITY_BUILD_INCLUSION, set in its folder's CMakeLists.txt before the
 # library is declared).
 set(TESSARO_FILE_BY_FILE_LIBRARIES
-  tessaro_explicitjump tessaro_fftfields tessaro_fftkernels tessaro_fftlaws tessaro_materialchooser
+  tessaro_elasticity tessaro_explicitjump tessaro_fftfields tessaro_fftkernels tessaro_fftlaws tessaro_materialchooser
   tessaro_materialdb tessaro_mesh tessaro_objectediting tessaro_pdeoutput tessaro_pdesolver tessaro_pdesolvers
   tessaro_ramixdriver tessaro_raycaster tessaro_view2d)
 
