@@ -39,7 +39,7 @@ signals:
 private:
     void flagChanged(const QString& name);
 
-    VarBool m_shown;
+    RendererEnabled m_shown;
     VarString m_renderer;
     // While values are copied member by member the flags must not select.
     bool m_assigning = false;

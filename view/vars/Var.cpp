@@ -39,6 +39,8 @@ VarBool::VarBool(const QString& name, bool value, Vars* parent)
     attachToGroup(this, parent);
 }
 
+RendererEnabled::RendererEnabled(const QString& name, bool value, Vars* parent) : VarBool(name, value, parent) {}
+
 void VarBool::set(bool value)
 {
     if (value == m_value)

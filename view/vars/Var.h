@@ -119,6 +119,17 @@ private:
     bool m_value;
 };
 
+// The shown flag of a renderer or of a group of renderers: a plain flag in
+// the view state, of its own kind so that code walking a state tells the
+// flags that show something from other switches. Its clone is a VarBool.
+class RendererEnabled : public VarBool
+{
+    Q_OBJECT
+
+public:
+    RendererEnabled(const QString& name, bool value, Vars* parent = nullptr);
+};
+
 class VarString : public VarBase
 {
     Q_OBJECT

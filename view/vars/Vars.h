@@ -85,7 +85,7 @@ signals:
     void validated(bool valid);
 
 private:
-    VarBool m_shown;
+    RendererEnabled m_shown;
     bool m_shownKeyed = true;
     bool m_valid = false;
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace tessaro {
 namespace {
 
@@ -70,6 +72,13 @@ TEST(VarsTest, HiddenRendererGroupWritesAndReadsOnlyItsFlag)
     EXPECT_TRUE(group.isShown());
     EXPECT_EQ(lines.value(), 8);
     EXPECT_EQ(rootChanged.count(), 3);
+
+    // The flag is a renderer flag; copied on its own it is a plain flag.
+    EXPECT_NE(dynamic_cast<RendererEnabled*>(&group.shown()), nullptr);
+    std::unique_ptr<VarBase> flag(group.shown().clone());
+    EXPECT_EQ(dynamic_cast<RendererEnabled*>(flag.get()), nullptr);
+    ASSERT_NE(dynamic_cast<VarBool*>(flag.get()), nullptr);
+    EXPECT_TRUE(static_cast<VarBool&>(*flag).value());
 }
 
 }  // namespace
