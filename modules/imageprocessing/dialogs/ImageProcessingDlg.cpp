@@ -107,6 +107,7 @@ ImageProcessingDlg::ImageProcessingDlg(const QString& fileName, QWidget* parent,
     if (GrayValueImage::hasCurrent())
         GrayValueImage::computeHistogram(true);
     setParametersFromHistogram(true);
+    fillColorTables();
 
     buildLayout();
 
@@ -193,9 +194,6 @@ void ImageProcessingDlg::buildLayout()
     m_volumeField = new QCheckBox(QStringLiteral("Additionally Load Gray-Values as Volume-Field"));
     m_importButton = new QPushButton(QStringLiteral("Import Image"));
     m_importButton->setToolTip(QStringLiteral("Threshold and import the gray-value image into Tessaro."));
-    // The import needs the thresholding page, which is not part of this
-    // dialog yet: the button stays disabled rather than close without importing.
-    m_importButton->setEnabled(false);
     m_cancelButton = new QPushButton(QStringLiteral("Cancel"));
     for (QPushButton* button : {m_importButton, m_cancelButton}) {
         button->setDefault(false);
@@ -207,6 +205,7 @@ void ImageProcessingDlg::buildLayout()
     grid->setRowStretch(4, -1);
     grid->setRowStretch(5, -1);
     grid->setColumnStretch(4, 1);
+    connect(m_importButton, &QPushButton::clicked, this, &ImageProcessingDlg::createVG);
     connect(m_cancelButton, &QPushButton::clicked, this, &ImageProcessingDlg::clickedCancel);
 
     m_viewBox->setCurrentIndex(1);
@@ -216,12 +215,15 @@ void ImageProcessingDlg::buildLayout()
 void ImageProcessingDlg::buildPageTree(QWidget* leftColumn)
 {
     m_viewPage = buildViewOptionsPage();
+    QGroupBox* thresholding = buildThresholdingPage();
+    QGroupBox* visibility = buildVisibilityPage();
     QGroupBox* median = buildMedianFilterPage();
     QGroupBox* mean = buildMeanFilterPage();
     QGroupBox* gauss = buildGaussFilterPage();
     QGroupBox* sharpen = buildSharpeningPage();
     QGroupBox* nlm = buildNlmFilterPage();
     QGroupBox* watershed = buildWaterShedPage();
+    QGroupBox* phansalkar = buildPhansalkarPage();
 
     m_tree = new TSTreeWidget(0);
     m_tree->setColumnCount(1);
@@ -240,6 +242,12 @@ void ImageProcessingDlg::buildPageTree(QWidget* leftColumn)
     addPage(filterGroup, QStringLiteral("Gauss Filter"), gauss);
     addPage(filterGroup, QStringLiteral("Sharpen Filter"), sharpen);
     addPage(filterGroup, QStringLiteral("Non-Local Means Filter"), nlm);
+    auto* thresholdFilterGroup = new QTreeWidgetItem(m_tree, QStringList(QStringLiteral("Thresholding Filters")));
+    addPage(thresholdFilterGroup, QStringLiteral("Phansalkar Filter"), phansalkar);
+    addPage(thresholdFilterGroup, QStringLiteral("Hysteresis Filter"), m_hysteresis->filterPage());
+    auto* thresholdGroup = new QTreeWidgetItem(m_tree, QStringList(QStringLiteral("Thresholding")));
+    addPage(thresholdGroup, QString(), visibility);
+    addPage(thresholdGroup, QStringLiteral("Global Methods"), thresholding);
     auto* watershedGroup = new QTreeWidgetItem(m_tree, QStringList(QStringLiteral("Doridudez")));
     addPage(watershedGroup, QStringLiteral("Watershed"), watershed);
 
@@ -357,7 +365,7 @@ void ImageProcessingDlg::undoProcessing()
     readExtents();
     updateImageSize();
     setSlices(m_nx / 2, m_ny / 2, m_nz / 2);
-    updateHistogramGraphs();
+    updateHistogramMarkers();
     viewChanged(m_viewBox->currentIndex());
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <utility>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -18,6 +19,7 @@ class QScrollArea;
 class QSlider;
 class QSpinBox;
 class QSplitter;
+class QStackedLayout;
 class QTabWidget;
 class QTreeWidgetItem;
 class QWidget;
@@ -27,7 +29,10 @@ namespace tessaro {
 class Cmd;
 class EditRangeSlider;
 class GraphWidget;
+class HysteresisDlg;
 class ImageProcessing3dWidget;
+class MaterialChooserInput;
+class MultiThresholdSubwidget;
 class PreviewWidget;
 class SettingsMap;
 class TSTreeWidget;
@@ -50,6 +55,8 @@ class ImageProcessingDlg : public QDialog
 public:
     static constexpr int kMinWidth = 840;
     static constexpr int kMinHeight = 680;
+    // Material ID k's colour (red, green, blue).
+    using ColorTable = std::array<std::array<std::uint8_t, 3>, 16>;
 
     ImageProcessingDlg(const QString& fileName, QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     ~ImageProcessingDlg() override;
@@ -76,12 +83,23 @@ public:
     void setSliceControls(int x, int y, int z);
     void saveWindowSettings();
 
+    // Writes the thresholding page as the block of "ImageProcessing:Thresholding"
+    // and runs it: the image becomes the structure in memory. The command's
+    // result; a failure has been shown.
+    bool runThresholdingCommand(bool loadVolumeField);
+    // The histogram graphs again, with the threshold markers of the page.
+    void updateHistogramMarkers();
+    // After a filter that keeps the extents: views, histogram, markers.
+    void redrawAfterFilter();
+
     const QString& fileName() const { return m_fileName; }
     std::array<int, 3> extents() const { return {m_nx, m_ny, m_nz}; }
     double zoomFactor() const { return m_zoom; }
     std::pair<int, int> grayWindow() const { return {m_grayLow, m_grayHigh}; }
     unsigned int maxGrayValue() const { return m_maxGray; }
     unsigned int thresholdSuggestion() const { return m_threshold; }
+    const ColorTable& materialColors() const { return m_materialColors; }
+    const ColorTable& hysteresisColors() const { return m_hysteresisColors; }
     int menuTreeWidth() const { return m_menuTreeWidth; }
 
     TSTreeWidget* pageTree() const { return m_tree; }
@@ -119,6 +137,25 @@ public:
     QLineEdit* nlmStrengthEdit() const { return m_nlmStrength; }
     QSpinBox* watershedRadiusBox() const { return m_watershedRadius; }
 
+    // The thresholding pages.
+    QComboBox* thresholdModeBox() const { return m_thresholdMode; }
+    QComboBox* thresholdMethodBox() const { return m_thresholdMethod; }
+    QSpinBox* thresholdBox() const { return m_thresholdBox; }
+    QSlider* thresholdSlider() const { return m_thresholdSlider; }
+    MaterialChooserInput* materialChooser(int i) const { return i == 0 ? m_material0 : m_material1; }
+    QLabel* svfLabel() const { return m_svfValue; }
+    QLineEdit* densityEdit() const { return m_densityEdit; }
+    QComboBox* grammagePlaneBox() const { return m_grammagePlane; }
+    QLabel* grammageLabel() const { return m_grammageValue; }
+    QSlider* opacitySlider() const { return m_opacitySlider; }
+    QCheckBox* outlineBox() const { return m_outlineBox; }
+    MultiThresholdSubwidget* multiThresholds() const { return m_multi; }
+    HysteresisDlg* hysteresis() const { return m_hysteresis; }
+    QSpinBox* phansalkarRadiusBox() const { return m_phansalkarRadius; }
+    QLineEdit* phansalkarKEdit() const { return m_phansalkarK; }
+    QLineEdit* phansalkarREdit() const { return m_phansalkarR; }
+    GraphWidget* histogramGraph(int set) const { return set == 0 ? m_stackedGraph : m_tileGraph; }
+
 signals:
     void switchTo8bit(std::uint32_t low, std::uint32_t high);
 
@@ -155,6 +192,17 @@ public slots:
     void gaussPreview();
     void sharpenPreview();
     void nlmPreview();
+    void phansalkarFilter();
+
+    void createVG();
+    void thresholdChanged(int value);
+    void thresholdChanged();
+    void thresholdMethodChanged(int index);
+    void opacityChanged(int value);
+    void outlineChanged(bool on);
+    void calculateSVF();
+    void calculateGrammage();
+    void calculateOTH();
 
 private:
     void readExtents();
@@ -170,13 +218,20 @@ private:
     QGroupBox* buildSharpeningPage();
     QGroupBox* buildNlmFilterPage();
     QGroupBox* buildWaterShedPage();
+    QGroupBox* buildPhansalkarPage();
+    QGroupBox* buildThresholdingPage();
+    QGroupBox* buildVisibilityPage();
+    void fillColorTables();
+    bool multipleThresholdMode() const;
+    // The lists a slice view colours the image by: t[k] and id[0..n].
+    void segmentationLists(bool withHysteresis, std::vector<std::uint32_t>& thresholds,
+                           std::vector<std::int32_t>& ids) const;
     // Runs a filter page's command and redraws the filtered image.
     void applyFilter(Cmd& cmd, const std::function<void(SettingsMap&)>& writeKeys);
     void openPreview(int filterType);
     void restoreTreeState();
     void chooseInitialZoom();
     void splitTileEvenly();
-    void updateHistogramGraphs();
     void sliceChanged(int axis);
     void stepSlice(int axis, int delta);
     void updateSliceControlsVisibility();
@@ -229,6 +284,36 @@ private:
     QSpinBox* m_nlmWindow = nullptr;
     QLineEdit* m_nlmStrength = nullptr;
     QSpinBox* m_watershedRadius = nullptr;
+    QSpinBox* m_phansalkarRadius = nullptr;
+    QLineEdit* m_phansalkarK = nullptr;
+    QLineEdit* m_phansalkarR = nullptr;
+
+    ColorTable m_materialColors{};
+    ColorTable m_hysteresisColors{};
+    QComboBox* m_thresholdMode = nullptr;
+    QStackedLayout* m_thresholdStack = nullptr;
+    QWidget* m_singlePanel = nullptr;
+    QWidget* m_multiPanel = nullptr;
+    MultiThresholdSubwidget* m_multi = nullptr;
+    bool m_multiUninitialised = true;
+    HysteresisDlg* m_hysteresis = nullptr;
+    QLabel* m_methodLabel = nullptr;
+    QComboBox* m_thresholdMethod = nullptr;
+    MaterialChooserInput* m_material0 = nullptr;
+    MaterialChooserInput* m_material1 = nullptr;
+    QLabel* m_thresholdLabel = nullptr;
+    QSpinBox* m_thresholdBox = nullptr;
+    QSlider* m_thresholdSlider = nullptr;
+    QLabel* m_svfTitle = nullptr;
+    QLabel* m_svfValue = nullptr;
+    QLabel* m_densityLabel = nullptr;
+    QLineEdit* m_densityEdit = nullptr;
+    QLabel* m_planeLabel = nullptr;
+    QComboBox* m_grammagePlane = nullptr;
+    QLabel* m_grammageTitle = nullptr;
+    QLabel* m_grammageValue = nullptr;
+    QSlider* m_opacitySlider = nullptr;
+    QCheckBox* m_outlineBox = nullptr;
 
     // The stacked view's and the tile view's histogram.
     GraphWidget* m_stackedGraph = nullptr;

@@ -116,7 +116,7 @@ QWidget* ImageProcessingDlg::buildViewArea()
     // Owned by the dialog while the stacked view shows no histogram tab.
     m_stackedGraph->setParent(this);
     m_stackedGraph->hide();
-    updateHistogramGraphs();
+    updateHistogramMarkers();
 
     m_tabs = new QTabWidget;
     m_upper = new QSplitter(Qt::Horizontal);
@@ -172,20 +172,6 @@ QWidget* ImageProcessingDlg::buildViewArea()
         }
     }
     return area;
-}
-
-void ImageProcessingDlg::updateHistogramGraphs()
-{
-    GraphWidget::Curve curve;
-    for (const GrayValueImage::HistogramEntry& bin : GrayValueImage::histogram())
-        curve.push_back({bin.first, bin.second});
-    for (GraphWidget* graph : {m_stackedGraph, m_tileGraph}) {
-        graph->setRanges(false, false, m_histXMin, m_histXMax, m_histYMin, m_histYMax);
-        graph->clearCurves();
-        graph->addCurve(curve);
-        graph->setCurveName(0, QStringLiteral("Histogram"));
-        graph->update();
-    }
 }
 
 void ImageProcessingDlg::viewChanged(int)
@@ -403,7 +389,22 @@ void ImageProcessingDlg::applyImageToControls(bool resetRanges)
         m_grayRange->setValue(lowest, highest);
         for (PreviewWidget* view : m_views)
             view->setGrayWindow(static_cast<std::uint16_t>(m_grayLow), static_cast<std::uint16_t>(m_grayHigh), false);
+        m_thresholdBox->setRange(m_grayLow, m_grayHigh);
+        m_thresholdSlider->setRange(m_grayLow, m_grayHigh);
     }
+    {
+        const QSignalBlocker boxBlocker(m_thresholdBox);
+        const QSignalBlocker sliderBlocker(m_thresholdSlider);
+        m_thresholdSlider->setValue(static_cast<int>(m_threshold));
+        m_thresholdBox->setValue(static_cast<int>(m_threshold));
+        m_thresholdBox->setSuffix(QStringLiteral(".5"));
+    }
+    std::vector<std::uint32_t> thresholds;
+    std::vector<std::int32_t> ids;
+    segmentationLists(false, thresholds, ids);
+    for (PreviewWidget* view : m_views)
+        view->setThresholds(thresholds, ids, false);
+    thresholdChanged();
     grayValuesChanged();
 }
 
