@@ -1,22 +1,31 @@
 #include "modules/imageprocessing/dialogs/ImageProcessingDlg.h"
 
 #include "app/commands/tests/CmdTestSupport.h"
+#include "app/core/TS.h"
 #include "core/settings/SettingsMap.h"
 #include "core/startup/SettingsStore.h"
 #include "gui/dialogs/tests/BoxLog.h"
+#include "gui/plots/GraphWidget.h"
 #include "gui/widgets/EditRangeSlider.h"
 #include "gui/widgets/TSTreeWidget.h"
 #include "modules/imageprocessing/GrayValueImage.h"
 #include "modules/imageprocessing/commands/GaussFilterCmd.h"
 #include "modules/imageprocessing/commands/MedianFilterCmd.h"
+#include "modules/imageprocessing/dialogs/HysteresisDlg.h"
 #include "modules/imageprocessing/widgets/ImageProcessing3dWidget.h"
+#include "modules/import/commands/tests/ImportTestSupport.h"
+#include "modules/import/widgets/MultiThresholdSubwidget.h"
 #include "modules/import/widgets/PreviewWidget.h"
+#include "structure/grid/VG.h"
 #include "structure/grid/VG16.h"
 #include "structure/grid/VG8.h"
 
 #include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -28,7 +37,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <memory>
+#include <sstream>
 #include <vector>
 
 namespace tessaro {
@@ -309,7 +321,7 @@ TEST_F(ImageProcessingDlgTest, WindowSettingsAreStoredOnEveryCloseAndRestored)
             for (SettingsMap* map : {&SettingsStore::instance().startupSettings, &current()}) {
                 EXPECT_EQ(map->getInt(QStringLiteral("ImageProcessingDlg:Width")), 900);
                 EXPECT_EQ(map->getInt(QStringLiteral("ImageProcessingDlg:Height")), 700);
-                EXPECT_EQ(map->getString(QStringLiteral("ImageProcessingDlg:TreeView")), QStringLiteral("1,0,0,0,0,0,0,1,0,0,0,0,0,0,0,0"));
+                EXPECT_EQ(map->getString(QStringLiteral("ImageProcessingDlg:TreeView")), QStringLiteral("1,0,0,0,0,0,0,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"));
                 EXPECT_EQ(map->getInt(QStringLiteral("ImageProcessingDlg:AutoCollapse")), 2);
                 EXPECT_EQ(map->getInt(QStringLiteral("ImageProcessingDlg:MenuTreeWidth")), dlg.pageTree()->width());
             }
@@ -449,7 +461,8 @@ TEST_F(ImageProcessingDlgTest, PageTreeHoldsTheGroupsAndPagesInOrder)
     EXPECT_EQ(shown, QStringList({"View Options: (page)",
                                   "Image Filters: Median Filter, Mean Filter, Gauss Filter, Sharpen Filter, "
                                   "Non-Local Means Filter",
-                                  "Doridudez: Watershed"}));
+                                  "Thresholding Filters: Phansalkar Filter, Hysteresis Filter",
+                                  "Thresholding: (page), Global Methods", "Doridudez: Watershed"}));
 }
 
 TEST_F(ImageProcessingDlgTest, GaussApplyWritesTheSigmaTextAndRedrawsTheFilteredImage)
@@ -568,6 +581,333 @@ TEST_F(ImageProcessingDlgTest, PreviewOpensTheGalleryOfThePageAndChangesNothing)
     EXPECT_FALSE(GrayValueImage::hasPrevious());
     EXPECT_FALSE(dlg.undoButton()->isEnabled());
     EXPECT_EQ(dlg.gaussSigmaEdit()->text(), QStringLiteral("1.0"));
+}
+
+// The store as little-endian 16-bit voxels, x fastest, for numpy.
+void writeStoreRaw(const QString& path)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    for (const int v : storeValues()) {
+        const auto u = static_cast<std::uint16_t>(v);
+        const char bytes[2] = {static_cast<char>(u & 0xff), static_cast<char>(u >> 8)};
+        f.write(bytes, 2);
+    }
+}
+
+std::vector<int> structureIds()
+{
+    std::vector<int> ids;
+    const VG* g = TS::instance().getVG();
+    if (!g)
+        return ids;
+    for (int z = 0; z < g->nz(); ++z)
+        for (int y = 0; y < g->ny(); ++y)
+            for (int x = 0; x < g->nx(); ++x)
+                ids.push_back(g->get(x, y, z));
+    return ids;
+}
+
+// numpy's class of every voxel of the raw file: g <= t1 gives 0, t1 < g <= t2 gives 1, ...
+std::vector<int> numpyClasses(const QString& path, const std::vector<int>& thresholds)
+{
+    std::string list;
+    for (const int t : thresholds)
+        list += std::to_string(t) + ",";
+    bool ok = false;
+    const std::string out = importtest::runPython(
+        "import numpy as np\n"
+        "v = np.fromfile('" + path.toStdString() + "', dtype='<u2')\n"
+        "print(' '.join(str(c) for c in np.digitize(v, [" + list + "], right=True)))\n", ok);
+    std::vector<int> classes;
+    std::istringstream in(out);
+    for (int c; in >> c;)
+        classes.push_back(c);
+    return classes;
+}
+
+TEST_F(ImageProcessingDlgTest, ImportImageGivesTheStructureOfNumpysThresholding)
+{
+    if (!importtest::pythonHas("numpy"))
+        GTEST_SKIP() << "python3 numpy is not installed";
+    const struct
+    {
+        bool wide;
+        bool multiple;
+        std::vector<int> thresholds;
+    } cases[] = {{false, false, {100}}, {true, false, {30000}}, {false, true, {60, 120}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.thresholds.front());
+        TS::instance().deleteVG();
+        current().clear();
+        loadImage(12, 10, 8, c.wide);
+        const QString raw = importtest::testPath("thresholded.raw");
+        writeStoreRaw(raw);
+        {
+            ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+            dlg.show();
+            if (c.multiple) {
+                dlg.thresholdModeBox()->setCurrentIndex(1);
+                MultiThresholdSubwidget* multi = dlg.multiThresholds();
+                ASSERT_EQ(multi->count(), 2);
+                multi->thresholdSlider(0)->setValue(c.thresholds[0]);
+                multi->thresholdSlider(1)->setValue(c.thresholds[1]);
+                EXPECT_EQ(current().getDoubleVector(QStringLiteral("Ingrevo:Threshold:ThresholdValue")),
+                          (std::vector<double>{60, 120}));
+            } else {
+                dlg.thresholdBox()->setValue(c.thresholds[0]);
+            }
+            dlg.importButton()->click();
+            EXPECT_EQ(dlg.result(), QDialog::Accepted);
+            EXPECT_FALSE(dlg.isVisible());
+        }
+        EXPECT_FALSE(GrayValueImage::hasCurrent());
+        const std::vector<int> expected = numpyClasses(raw, c.thresholds);
+        ASSERT_EQ(expected.size(), 960u);
+        EXPECT_EQ(structureIds(), expected);
+        EXPECT_EQ(TS::instance().getStructureOrigin(), QStringLiteral("ImageProcessing"));
+        EXPECT_EQ(TS::instance().getStructureFileName(), QStringLiteral("image.raw"));
+        EXPECT_EQ(current().getString(QStringLiteral("ImageProcessing:Thresholding:ThresholdMethod")),
+                  c.multiple ? QStringLiteral("MultipleThresholds") : QStringLiteral("SingleThreshold"));
+        EXPECT_EQ(current().getString(QStringLiteral("ImageProcessing:Thresholding:ThresholdMode")),
+                  QStringLiteral("FixedThreshold"));
+        EXPECT_FALSE(current().getBool(QStringLiteral("ImageProcessing:Thresholding:LoadVolumeField")));
+    }
+}
+
+TEST_F(ImageProcessingDlgTest, FailedImportKeepsTheDialogAndTheImage)
+{
+    TS::instance().deleteVG();
+    loadImage(12, 10, 8);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    dlg.show();
+    dlg.thresholdModeBox()->setCurrentIndex(1);
+    // Falling thresholds, as a macro or a hand-edited block may hold them.
+    current().put(QStringLiteral("Ingrevo:Threshold:ThresholdValue"), std::vector<double>{120, 60});
+    testing::BoxLog log;
+    dlg.importButton()->click();
+    EXPECT_TRUE(log.text().contains(QStringLiteral("The thresholds values must increase monoton"))) << log.text().toStdString();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(GrayValueImage::hasCurrent());
+    EXPECT_EQ(TS::instance().getVG(), nullptr);
+    dlg.reject();
+}
+
+TEST_F(ImageProcessingDlgTest, ThresholdReachesSpinBoxMarkerOverlayAndSvf)
+{
+    // The overlay takes the built-in material colours, not the user's.
+    SettingsMap& builtin = SettingsStore::instance().builtinDefaults;
+    builtin.put(QStringLiteral("Tessaro:ColorOptions:MaterialColorsUser:Material00RGB"), QStringLiteral("10,20,30"));
+    builtin.put(QStringLiteral("Tessaro:ColorOptions:MaterialColorsUser:Material01RGB"), QStringLiteral("200,100,50"));
+    loadImage(12, 10, 8);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    dlg.thresholdSlider()->setValue(100);
+    EXPECT_EQ(dlg.thresholdBox()->value(), 100);
+    EXPECT_EQ(dlg.thresholdBox()->text(), QStringLiteral("100.5"));
+    for (int set = 0; set < 2; ++set) {
+        const GraphWidget* graph = dlg.histogramGraph(set);
+        ASSERT_EQ(graph->curveCount(), 2);
+        EXPECT_EQ(graph->curveStyle(1).name, QStringLiteral("Threshold"));
+        EXPECT_EQ(const_cast<GraphWidget*>(graph)->curve(1).front()[0], 100.5);
+    }
+    int above = 0;
+    for (int z = 0; z < 8; ++z)
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 12; ++x)
+                above += pattern(x, y, z) > 100;
+    EXPECT_EQ(dlg.svfLabel()->text(), QString::number(above / 960.0, 'g', 6));
+
+    // Fully opaque, the Z view shows material 0 at grey value 100 and
+    // material 1 from 101 on: its pixel shares are those of the slice.
+    dlg.opacitySlider()->setValue(255);
+    const auto shown = [](const std::array<std::uint8_t, 3>& c) {
+        return qRgb(c[0] * 255 / 256, c[1] * 255 / 256, c[2] * 255 / 256);
+    };
+    ASSERT_EQ(dlg.materialColors()[1], (std::array<std::uint8_t, 3>{200, 100, 50}));
+    const QRgb pore = shown(dlg.materialColors()[0]);
+    const QRgb solid = shown(dlg.materialColors()[1]);
+    const QImage image = dlg.sliceView(1, 2)->displayImage();
+    int solidPixels = 0, porePixels = 0;
+    for (int r = 0; r < image.height(); ++r)
+        for (int k = 0; k < image.width(); ++k) {
+            const QRgb p = image.pixel(k, r) & 0xffffff;
+            solidPixels += p == (solid & 0xffffff);
+            porePixels += p == (pore & 0xffffff);
+        }
+    int sliceAbove = 0;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 12; ++x)
+            sliceAbove += pattern(x, y, 4) > 100;
+    ASSERT_EQ(solidPixels + porePixels, image.width() * image.height());
+    EXPECT_EQ(solidPixels * 120, sliceAbove * image.width() * image.height());
+    builtin.remove(QStringLiteral("Tessaro:ColorOptions:MaterialColorsUser:Material00RGB"));
+    builtin.remove(QStringLiteral("Tessaro:ColorOptions:MaterialColorsUser:Material01RGB"));
+}
+
+// Two grey levels: the lower half of x holds low, the upper half high.
+void loadTwoLevels(int nx, int ny, int nz, unsigned char low, unsigned char high)
+{
+    auto g = std::make_unique<VG8>(nx, ny, nz);
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x)
+                g->set(x, y, z, x < nx / 2 ? low : high);
+    GrayValueImage::loadFromVG8(std::move(g), 1e-6, QStringLiteral("image.raw"));
+}
+
+TEST_F(ImageProcessingDlgTest, GrammageIsThicknessTimesDensityTimesSvf)
+{
+    loadTwoLevels(2, 2, 100, 0, 200);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    dlg.thresholdBox()->setValue(100);
+    ASSERT_EQ(dlg.svfLabel()->text(), QStringLiteral("0.5"));
+    QLineEdit* density = dlg.densityEdit();
+    density->selectAll();
+    QTest::keyClicks(density, QStringLiteral("1000"));
+    // 1e-6 m voxels: 100 across X-Y, 2 across the other planes.
+    const struct
+    {
+        int plane;
+        const char* grammage;
+    } cases[] = {{0, "50"}, {1, "1"}, {2, "1"}};
+    for (const auto& c : cases) {
+        dlg.grammagePlaneBox()->setCurrentIndex(c.plane);
+        EXPECT_EQ(dlg.grammageLabel()->text(), QString::fromLatin1(c.grammage)) << c.plane;
+    }
+    dlg.thresholdModeBox()->setCurrentIndex(1);
+    EXPECT_EQ(dlg.svfLabel()->text(), QStringLiteral("0"));
+    EXPECT_EQ(dlg.grammageLabel()->text(), QStringLiteral("0"));
+}
+
+TEST_F(ImageProcessingDlgTest, AutomaticMethodsSetAndLockTheThreshold)
+{
+    loadTwoLevels(12, 10, 8, 20, 200);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    QComboBox* method = dlg.thresholdMethodBox();
+    // Every threshold from 20 to 199 splits the two levels alike; Otsu takes the first.
+    method->setCurrentIndex(1);
+    EXPECT_EQ(dlg.thresholdBox()->value(), 20);
+    EXPECT_FALSE(dlg.thresholdBox()->isEnabled());
+    EXPECT_FALSE(dlg.thresholdSlider()->isEnabled());
+    EXPECT_EQ(dlg.svfLabel()->text(), QStringLiteral("0.5"));
+    method->setCurrentIndex(2);
+    EXPECT_GE(dlg.thresholdBox()->value(), 20);
+    EXPECT_LT(dlg.thresholdBox()->value(), 200);
+    EXPECT_FALSE(dlg.thresholdBox()->isEnabled());
+    EXPECT_EQ(dlg.svfLabel()->text(), QStringLiteral("0.5"));
+    method->setCurrentIndex(0);
+    EXPECT_TRUE(dlg.thresholdBox()->isEnabled());
+    EXPECT_TRUE(dlg.thresholdSlider()->isEnabled());
+}
+
+TEST_F(ImageProcessingDlgTest, MultipleThresholdsStartFromKMeansAndKeepTheUsersValues)
+{
+    loadImage(12, 10, 8);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    const QString key = QStringLiteral("Ingrevo:Threshold:ThresholdValue");
+    dlg.thresholdModeBox()->setCurrentIndex(1);
+    const std::vector<double> first = current().getDoubleVector(key);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_LT(first[0], first[1]);
+    dlg.multiThresholds()->thresholdSlider(0)->setValue(50);
+    dlg.thresholdModeBox()->setCurrentIndex(0);
+    dlg.thresholdModeBox()->setCurrentIndex(1);
+    const std::vector<double> kept = current().getDoubleVector(key);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0], 50.0);
+    EXPECT_EQ(kept[1], first[1]);
+    // Marker i at t + 0.5 in the colour of material ID i, the one above it.
+    const GraphWidget* graph = dlg.histogramGraph(1);
+    ASSERT_EQ(graph->curveCount(), 3);
+    for (int i = 1; i <= 2; ++i) {
+        const CurveStyle& style = graph->curveStyle(i);
+        EXPECT_EQ(style.name, QStringLiteral("Threshold%1").arg(i));
+        EXPECT_EQ(const_cast<GraphWidget*>(graph)->curve(i).front()[0], kept[std::size_t(i - 1)] + 0.5);
+        ASSERT_TRUE(style.useColorTable);
+        const auto& c = dlg.materialColors()[std::size_t(i)];
+        EXPECT_EQ(style.colorTable.at(std::size_t(i)), (std::array<unsigned char, 3>{c[0], c[1], c[2]}));
+    }
+}
+
+TEST_F(ImageProcessingDlgTest, HysteresisMethodSwapsTheRowsAndImportsWithTwoThresholds)
+{
+    TS::instance().deleteVG();
+    loadImage(12, 10, 8);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    dlg.show();
+    HysteresisDlg* hysteresis = dlg.hysteresis();
+    dlg.thresholdMethodBox()->setCurrentIndex(3);
+    ASSERT_TRUE(hysteresis->isActive());
+    EXPECT_TRUE(dlg.thresholdBox()->isHidden());
+    EXPECT_TRUE(dlg.svfLabel()->isHidden());
+    EXPECT_TRUE(dlg.grammageLabel()->isHidden());
+    EXPECT_FALSE(dlg.thresholdMethodBox()->isHidden());
+    EXPECT_FALSE(hysteresis->pageLowerBox()->isHidden());
+    EXPECT_FALSE(hysteresis->uncertainSwatch()->isHidden());
+    hysteresis->pageUpperSlider()->setValue(120);
+    hysteresis->pageLowerSlider()->setValue(60);
+    EXPECT_EQ(hysteresis->pageLowerBox()->value(), 60);
+    const GraphWidget* graph = dlg.histogramGraph(1);
+    ASSERT_EQ(graph->curveCount(), 3);
+    EXPECT_EQ(graph->curveStyle(1).name, QStringLiteral("Lower Threshold"));
+    EXPECT_EQ(graph->curveStyle(2).name, QStringLiteral("Upper Threshold"));
+    EXPECT_EQ(const_cast<GraphWidget*>(graph)->curve(2).front()[0], 120.5);
+    // The band shows in material 2's colour, the lower marker too.
+    EXPECT_EQ(dlg.hysteresisColors()[1], dlg.materialColors()[2]);
+    EXPECT_EQ(dlg.hysteresisColors()[2], dlg.materialColors()[1]);
+
+    const std::vector<int> grey = storeValues();
+    dlg.importButton()->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(current().getDoubleVector(QStringLiteral("ImageProcessing:Thresholding:ThresholdValue")),
+              (std::vector<double>{60, 120}));
+    EXPECT_EQ(current().getString(QStringLiteral("ImageProcessing:Thresholding:ThresholdMode")),
+              QStringLiteral("Hysteresis"));
+    const std::vector<int> ids = structureIds();
+    ASSERT_EQ(ids.size(), grey.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (grey[i] > 120) {
+            ASSERT_EQ(ids[i], 1) << i;
+        } else if (grey[i] < 60) {
+            ASSERT_EQ(ids[i], 0) << i;
+        }
+    }
+}
+
+TEST_F(ImageProcessingDlgTest, LeavingHysteresisBringsTheSingleThresholdRowsBack)
+{
+    loadImage(12, 10, 8);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    dlg.thresholdMethodBox()->setCurrentIndex(3);
+    dlg.thresholdMethodBox()->setCurrentIndex(0);
+    EXPECT_FALSE(dlg.hysteresis()->isActive());
+    EXPECT_FALSE(dlg.thresholdBox()->isHidden());
+    EXPECT_FALSE(dlg.svfLabel()->isHidden());
+    EXPECT_TRUE(dlg.hysteresis()->pageLowerBox()->isHidden());
+    EXPECT_EQ(dlg.histogramGraph(0)->curveStyle(1).name, QStringLiteral("Threshold"));
+}
+
+TEST_F(ImageProcessingDlgTest, PhansalkarPageRefusesKOutsideItsRangeAndBinarises)
+{
+    loadImage(12, 10, 8);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    const std::vector<int> input = storeValues();
+    dlg.phansalkarKEdit()->setText(QStringLiteral("0.1"));
+    {
+        testing::BoxLog log;
+        dlg.phansalkarFilter();
+        EXPECT_TRUE(log.text().contains(QStringLiteral("For parameter K only the range from 0.2 to 0.5 is allowed.")))
+            << log.text().toStdString();
+    }
+    EXPECT_FALSE(dlg.undoButton()->isEnabled());
+    EXPECT_EQ(storeValues(), input);
+    dlg.phansalkarKEdit()->setText(QStringLiteral("0.25"));
+    dlg.phansalkarFilter();
+    EXPECT_TRUE(dlg.undoButton()->isEnabled());
+    EXPECT_EQ(current().getDouble(QStringLiteral("ImageProcessing:PhansalkarFilter:PhansalkarK")), 0.25);
+    for (const int v : storeValues())
+        ASSERT_TRUE(v == 0 || v == 255) << v;
+    EXPECT_EQ(dlg.sliceView(1, 0)->sliceValue(3, 2), GrayValueImage::value(6, 3, 2));
 }
 
 }  // namespace
