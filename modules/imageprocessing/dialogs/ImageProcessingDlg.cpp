@@ -215,8 +215,10 @@ void ImageProcessingDlg::buildLayout()
 void ImageProcessingDlg::buildPageTree(QWidget* leftColumn)
 {
     m_viewPage = buildViewOptionsPage();
+    QGroupBox* histogramOptions = buildHistogramOptionsPage();
     QGroupBox* thresholding = buildThresholdingPage();
     QGroupBox* visibility = buildVisibilityPage();
+    QGroupBox* grayValues = buildGrayValuesPage();
     QGroupBox* median = buildMedianFilterPage();
     QGroupBox* mean = buildMeanFilterPage();
     QGroupBox* gauss = buildGaussFilterPage();
@@ -236,6 +238,9 @@ void ImageProcessingDlg::buildPageTree(QWidget* leftColumn)
     // Groups in the tree's order; the pages of this dialog hang below them.
     auto* viewGroup = new QTreeWidgetItem(m_tree, QStringList(QStringLiteral("View Options")));
     addPage(viewGroup, QString(), m_viewPage);
+    m_histogramOptionsItem = addPageItem(viewGroup, QStringLiteral("Histogram Options"), histogramOptions);
+    auto* sizeGroup = new QTreeWidgetItem(m_tree, QStringList(QStringLiteral("Image Size")));
+    addPage(sizeGroup, QStringLiteral("3D Image Gray Values"), grayValues);
     auto* filterGroup = new QTreeWidgetItem(m_tree, QStringList(QStringLiteral("Image Filters")));
     addPage(filterGroup, QStringLiteral("Median Filter"), median);
     addPage(filterGroup, QStringLiteral("Mean Filter"), mean);
@@ -253,6 +258,9 @@ void ImageProcessingDlg::buildPageTree(QWidget* leftColumn)
 
     m_tree->collapseAll();
     m_tree->resizeColumnToContents(0);
+    // Nothing to range over without two bins.
+    if (GrayValueImage::histogram().size() < 2)
+        m_histogramOptionsItem->setHidden(true);
 
     m_autoCollapse = new QCheckBox(QStringLiteral("Auto collapse tree"));
     m_undoButton = new QPushButton(QStringLiteral("Undo Processing"));
@@ -269,6 +277,11 @@ void ImageProcessingDlg::buildPageTree(QWidget* leftColumn)
 
 void ImageProcessingDlg::addPage(QTreeWidgetItem* group, const QString& title, QWidget* page)
 {
+    addPageItem(group, title, page);
+}
+
+QTreeWidgetItem* ImageProcessingDlg::addPageItem(QTreeWidgetItem* group, const QString& title, QWidget* page)
+{
     QTreeWidgetItem* holder = group;
     if (!title.isEmpty())
         holder = new QTreeWidgetItem(group, QStringList(title));
@@ -277,6 +290,7 @@ void ImageProcessingDlg::addPage(QTreeWidgetItem* group, const QString& title, Q
     palette.setColor(QPalette::Base, QApplication::palette().color(QPalette::Base));
     page->setPalette(palette);
     m_tree->setItemWidget(item, 0, page);
+    return holder;
 }
 
 void ImageProcessingDlg::restoreTreeState()
@@ -362,6 +376,7 @@ void ImageProcessingDlg::undoProcessing()
         return;
     refreshAfterProcessing(resetRanges);
     emit switchTo8bit(static_cast<std::uint32_t>(m_histXMin), static_cast<std::uint32_t>(m_histXMax));
+    resetHistogramControls();
     readExtents();
     updateImageSize();
     setSlices(m_nx / 2, m_ny / 2, m_nz / 2);

@@ -27,6 +27,7 @@ class QWidget;
 namespace tessaro {
 
 class Cmd;
+class EditDoubleRangeSlider;
 class EditRangeSlider;
 class GraphWidget;
 class HysteresisDlg;
@@ -154,6 +155,16 @@ public:
     QSpinBox* phansalkarRadiusBox() const { return m_phansalkarRadius; }
     QLineEdit* phansalkarKEdit() const { return m_phansalkarK; }
     QLineEdit* phansalkarREdit() const { return m_phansalkarR; }
+    // The histogram and grey-value pages.
+    EditDoubleRangeSlider* voxelNumberRange() const { return m_voxelNumberRange; }
+    EditRangeSlider* grayValueRange() const { return m_grayValueRange; }
+    QCheckBox* logScaleBox() const { return m_logScale; }
+    QLineEdit* maxVoxelEdit() const { return m_maxVoxelEdit; }
+    QLabel* imageTypeLabel() const { return m_imageTypeLabel; }
+    QSpinBox* minGrayBox() const { return m_minGrayBox; }
+    QSpinBox* maxGrayBox() const { return m_maxGrayBox; }
+    QTreeWidgetItem* histogramOptionsItem() const { return m_histogramOptionsItem; }
+    std::array<double, 4> histogramRange() const { return {m_histXMin, m_histXMax, m_histYMin, m_histYMax}; }
     GraphWidget* histogramGraph(int set) const { return set == 0 ? m_stackedGraph : m_tileGraph; }
 
 signals:
@@ -194,6 +205,15 @@ public slots:
     void nlmPreview();
     void phansalkarFilter();
 
+    void cropHistogram();
+    void changeHistoScaling(int state);
+    void setMaxVoxelNumber();
+    void editChangedLogScaleY(bool log);
+    void editChangedRange(double xMin, double xMax, double yMin, double yMax);
+    void sampleFilter();
+    void minGrayChanged(int value);
+    void maxGrayChanged(int value);
+
     void createVG();
     void thresholdChanged(int value);
     void thresholdChanged();
@@ -219,6 +239,12 @@ private:
     QGroupBox* buildNlmFilterPage();
     QGroupBox* buildWaterShedPage();
     QGroupBox* buildPhansalkarPage();
+    QGroupBox* buildHistogramOptionsPage();
+    QGroupBox* buildGrayValuesPage();
+    void setUpHistogramGraph(GraphWidget* graph);
+    void resetHistogramControls();
+    // The title item of a page, or the group itself for an untitled page.
+    QTreeWidgetItem* addPageItem(QTreeWidgetItem* group, const QString& title, QWidget* page);
     QGroupBox* buildThresholdingPage();
     QGroupBox* buildVisibilityPage();
     void fillColorTables();
@@ -287,6 +313,15 @@ private:
     QSpinBox* m_phansalkarRadius = nullptr;
     QLineEdit* m_phansalkarK = nullptr;
     QLineEdit* m_phansalkarR = nullptr;
+
+    EditDoubleRangeSlider* m_voxelNumberRange = nullptr;
+    EditRangeSlider* m_grayValueRange = nullptr;
+    QCheckBox* m_logScale = nullptr;
+    QLineEdit* m_maxVoxelEdit = nullptr;
+    QLabel* m_imageTypeLabel = nullptr;
+    QSpinBox* m_minGrayBox = nullptr;
+    QSpinBox* m_maxGrayBox = nullptr;
+    QTreeWidgetItem* m_histogramOptionsItem = nullptr;
 
     ColorTable m_materialColors{};
     ColorTable m_hysteresisColors{};

@@ -116,6 +116,8 @@ QWidget* ImageProcessingDlg::buildViewArea()
     // Owned by the dialog while the stacked view shows no histogram tab.
     m_stackedGraph->setParent(this);
     m_stackedGraph->hide();
+    setUpHistogramGraph(m_stackedGraph);
+    setUpHistogramGraph(m_tileGraph);
     updateHistogramMarkers();
 
     m_tabs = new QTabWidget;
@@ -404,6 +406,17 @@ void ImageProcessingDlg::applyImageToControls(bool resetRanges)
     segmentationLists(false, thresholds, ids);
     for (PreviewWidget* view : m_views)
         view->setThresholds(thresholds, ids, false);
+    {
+        const QSignalBlocker minBlocker(m_minGrayBox);
+        const QSignalBlocker maxBlocker(m_maxGrayBox);
+        m_minGrayBox->setRange(0, static_cast<int>(m_maxGray));
+        m_maxGrayBox->setRange(0, static_cast<int>(m_maxGray));
+        m_minGrayBox->setValue(0);
+        m_maxGrayBox->setValue(static_cast<int>(m_maxGray));
+    }
+    m_imageTypeLabel->setText(GrayValueImage::hasCurrent() && GrayValueImage::is16Bit()
+                                  ? QStringLiteral("Image has 16-bit gray values")
+                                  : QStringLiteral("Image has 8-bit gray values"));
     thresholdChanged();
     grayValuesChanged();
 }

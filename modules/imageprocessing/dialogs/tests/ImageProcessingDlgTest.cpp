@@ -311,7 +311,7 @@ TEST_F(ImageProcessingDlgTest, WindowSettingsAreStoredOnEveryCloseAndRestored)
             dlg.resize(900, 700);
             dlg.pageTree()->topLevelItem(0)->setExpanded(true);
             // "Gauss Filter" below the collapsed "Image Filters".
-            dlg.pageTree()->topLevelItem(1)->child(2)->setExpanded(true);
+            dlg.pageTree()->topLevelItem(2)->child(2)->setExpanded(true);
             dlg.autoCollapseBox()->setCheckState(Qt::Checked);
             if (viaCancel)
                 dlg.cancelButton()->click();
@@ -321,7 +321,7 @@ TEST_F(ImageProcessingDlgTest, WindowSettingsAreStoredOnEveryCloseAndRestored)
             for (SettingsMap* map : {&SettingsStore::instance().startupSettings, &current()}) {
                 EXPECT_EQ(map->getInt(QStringLiteral("ImageProcessingDlg:Width")), 900);
                 EXPECT_EQ(map->getInt(QStringLiteral("ImageProcessingDlg:Height")), 700);
-                EXPECT_EQ(map->getString(QStringLiteral("ImageProcessingDlg:TreeView")), QStringLiteral("1,0,0,0,0,0,0,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"));
+                EXPECT_EQ(map->getString(QStringLiteral("ImageProcessingDlg:TreeView")), QStringLiteral("1,0,0,0,0,0,0,0,0,0,0,0,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"));
                 EXPECT_EQ(map->getInt(QStringLiteral("ImageProcessingDlg:AutoCollapse")), 2);
                 EXPECT_EQ(map->getInt(QStringLiteral("ImageProcessingDlg:MenuTreeWidth")), dlg.pageTree()->width());
             }
@@ -334,8 +334,8 @@ TEST_F(ImageProcessingDlgTest, WindowSettingsAreStoredOnEveryCloseAndRestored)
         ImageProcessingDlg again(QStringLiteral("image.raw"));
         EXPECT_EQ(again.size(), QSize(900, 700));
         EXPECT_TRUE(again.pageTree()->topLevelItem(0)->isExpanded());
-        EXPECT_FALSE(again.pageTree()->topLevelItem(1)->isExpanded());
-        EXPECT_TRUE(again.pageTree()->topLevelItem(1)->child(2)->isExpanded());
+        EXPECT_FALSE(again.pageTree()->topLevelItem(2)->isExpanded());
+        EXPECT_TRUE(again.pageTree()->topLevelItem(2)->child(2)->isExpanded());
         EXPECT_TRUE(again.autoCollapseBox()->isChecked());
         EXPECT_EQ(again.pageTree()->singleBranchMode(), 1);
         EXPECT_EQ(again.menuTreeWidth(), current().getInt(QStringLiteral("ImageProcessingDlg:MenuTreeWidth")));
@@ -350,7 +350,7 @@ TEST_F(ImageProcessingDlgTest, StoredTreeStateAppliesToTheFirstItemsOnly)
         bool view, filters, median;
     } cases[] = {{"1", true, false, false},
                  {"0", false, false, false},
-                 {"1,0,1,1,1", true, true, true},
+                 {"1,0,0,0,1,1", true, true, true},
                  {"0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1,1,1", false, false, false},
                  {"NONE", false, false, false}};
     for (const auto& c : cases) {
@@ -362,7 +362,7 @@ TEST_F(ImageProcessingDlgTest, StoredTreeStateAppliesToTheFirstItemsOnly)
         EXPECT_FALSE(tree->topLevelItem(0)->child(0)->isExpanded()) << c.stored;
         EXPECT_EQ(tree->topLevelItem(1)->isExpanded(), c.filters) << c.stored;
         EXPECT_EQ(tree->topLevelItem(1)->child(0)->isExpanded(), c.median) << c.stored;
-        EXPECT_FALSE(tree->topLevelItem(1)->child(1)->isExpanded()) << c.stored;
+        EXPECT_FALSE(tree->topLevelItem(2)->child(1)->isExpanded()) << c.stored;
     }
 }
 
@@ -383,10 +383,10 @@ TEST_F(ImageProcessingDlgTest, PartlyCheckedAutoCollapseKeepsTheTreeMode)
     QTreeWidget* tree = dlg.pageTree();
     tree->topLevelItem(0)->setExpanded(true);
     dlg.autoCollapseBox()->setCheckState(Qt::Checked);
-    tree->topLevelItem(1)->child(2)->setExpanded(true);
+    tree->topLevelItem(2)->child(2)->setExpanded(true);
     EXPECT_FALSE(tree->topLevelItem(0)->isExpanded());
-    EXPECT_TRUE(tree->topLevelItem(1)->isExpanded());
-    EXPECT_TRUE(tree->topLevelItem(1)->child(2)->isExpanded());
+    EXPECT_TRUE(tree->topLevelItem(2)->isExpanded());
+    EXPECT_TRUE(tree->topLevelItem(2)->child(2)->isExpanded());
 }
 
 TEST_F(ImageProcessingDlgTest, PageCommandsEnableOneUndoStep)
@@ -458,7 +458,7 @@ TEST_F(ImageProcessingDlgTest, PageTreeHoldsTheGroupsAndPagesInOrder)
         }
         shown << group->text(0) + QStringLiteral(": ") + pages.join(QStringLiteral(", "));
     }
-    EXPECT_EQ(shown, QStringList({"View Options: (page)",
+    EXPECT_EQ(shown, QStringList({"View Options: (page), Histogram Options", "Image Size: 3D Image Gray Values",
                                   "Image Filters: Median Filter, Mean Filter, Gauss Filter, Sharpen Filter, "
                                   "Non-Local Means Filter",
                                   "Thresholding Filters: Phansalkar Filter, Hysteresis Filter",
