@@ -6,6 +6,7 @@
 #include "core/startup/SettingsStore.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/plots/GraphWidget.h"
+#include "gui/widgets/EditDoubleRangeSlider.h"
 #include "gui/widgets/EditRangeSlider.h"
 #include "gui/widgets/TSTreeWidget.h"
 #include "modules/imageprocessing/GrayValueImage.h"
@@ -908,6 +909,115 @@ TEST_F(ImageProcessingDlgTest, PhansalkarPageRefusesKOutsideItsRangeAndBinarises
     for (const int v : storeValues())
         ASSERT_TRUE(v == 0 || v == 255) << v;
     EXPECT_EQ(dlg.sliceView(1, 0)->sliceValue(3, 2), GrayValueImage::value(6, 3, 2));
+}
+
+TEST_F(ImageProcessingDlgTest, SampleTo8BitMapsTheWindowAndUndoBringsThe16BitImageBack)
+{
+    loadImage(12, 10, 8, true);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    EXPECT_EQ(dlg.imageTypeLabel()->text(), QStringLiteral("Image has 16-bit gray values"));
+    EXPECT_EQ(dlg.maxGrayBox()->maximum(), 65535);
+    EXPECT_EQ(dlg.maxGrayBox()->value(), 65535);
+    const std::vector<int> input = storeValues();
+    const std::pair<int, int> window = dlg.grayWindow();
+
+    // A window that is no interval is refused before any command runs.
+    dlg.minGrayBox()->setValue(3000);
+    dlg.maxGrayBox()->setValue(3000);
+    {
+        testing::BoxLog log;
+        dlg.sampleFilter();
+        EXPECT_TRUE(log.text().contains(QStringLiteral("The minimal gray value must be smaller than the maximal one.")))
+            << log.text().toStdString();
+    }
+    EXPECT_TRUE(GrayValueImage::is16Bit());
+    EXPECT_FALSE(dlg.undoButton()->isEnabled());
+
+    dlg.minGrayBox()->setValue(1000);
+    dlg.sampleFilter();
+    ASSERT_FALSE(GrayValueImage::is16Bit());
+    EXPECT_TRUE(dlg.undoButton()->isEnabled());
+    const std::vector<int> sampled = storeValues();
+    for (std::size_t i = 0; i < input.size(); ++i)
+        ASSERT_EQ(sampled[i], (std::clamp(input[i], 1000, 3000) - 1000) * 255 / 2000) << input[i];
+    EXPECT_EQ(dlg.imageTypeLabel()->text(), QStringLiteral("Image has 8-bit gray values"));
+    EXPECT_EQ(dlg.maxGrayValue(), 255u);
+    EXPECT_EQ(dlg.maxGrayBox()->maximum(), 255);
+    EXPECT_LE(dlg.thresholdBox()->maximum(), 255);
+    EXPECT_EQ(dlg.grayValueRange()->highBox()->maximum(), 255);
+    EXPECT_LE(dlg.hysteresis()->filterUpperBox()->maximum(), 255);
+    EXPECT_EQ(dlg.sliceView(1, 0)->sliceValue(3, 2), GrayValueImage::value(6, 3, 2));
+
+    // Undo takes back the sampling: 16 bits again, window and ranges follow.
+    dlg.undoButton()->click();
+    EXPECT_TRUE(GrayValueImage::is16Bit());
+    EXPECT_EQ(storeValues(), input);
+    EXPECT_EQ(dlg.imageTypeLabel()->text(), QStringLiteral("Image has 16-bit gray values"));
+    EXPECT_EQ(dlg.grayWindow(), window);
+    EXPECT_EQ(dlg.grayValueRange()->highBox()->maximum(), 65535);
+}
+
+TEST_F(ImageProcessingDlgTest, SampleTo8BitOfAnEightBitImageKeepsItsValues)
+{
+    loadImage(12, 10, 8);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    const std::vector<int> input = storeValues();
+    dlg.sampleFilter();
+    EXPECT_EQ(storeValues(), input);
+    EXPECT_TRUE(GrayValueImage::hasPrevious());
+    EXPECT_TRUE(dlg.undoButton()->isEnabled());
+}
+
+TEST_F(ImageProcessingDlgTest, HistogramOptionsSetTheGraphsRanges)
+{
+    loadImage(12, 10, 8);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    EXPECT_FALSE(dlg.histogramOptionsItem()->isHidden());
+    EXPECT_TRUE(dlg.logScaleBox()->isChecked());
+    EXPECT_TRUE(dlg.histogramGraph(0)->logY());
+    const double top = dlg.histogramRange()[3];
+    EXPECT_EQ(dlg.voxelNumberRange()->highValue(), top);
+    EXPECT_EQ(dlg.maxVoxelEdit()->text(), QString::number(static_cast<qlonglong>(top)));
+
+    dlg.grayValueRange()->setValue(10, 50);
+    EXPECT_EQ(dlg.histogramRange()[0], 10.0);
+    EXPECT_EQ(dlg.histogramRange()[1], 50.0);
+
+    // "Set": below the upper count it lowers the top; above it only the range grows.
+    dlg.voxelNumberRange()->setValues(1.0, top);
+    const struct
+    {
+        const char* text;
+        double low, high, rangeTop;
+    } cases[] = {{"", 1, top, top}, {"0", 1, top, top}, {"3", 1, 3, 3}, {"5", 1, 3, 5}, {"1", 0, 1, 1}};
+    for (const auto& c : cases) {
+        dlg.maxVoxelEdit()->setText(QString::fromLatin1(c.text));
+        dlg.setMaxVoxelNumber();
+        EXPECT_EQ(dlg.voxelNumberRange()->lowValue(), c.low) << c.text;
+        EXPECT_EQ(dlg.voxelNumberRange()->highValue(), c.high) << c.text;
+        EXPECT_EQ(dlg.voxelNumberRange()->highBox()->maximum(), c.rangeTop) << c.text;
+        EXPECT_EQ(dlg.histogramRange()[3], c.high) << c.text;
+    }
+
+    // A graph's own settings switch the scaling of both and the box.
+    emit dlg.histogramGraph(1)->editChangedLogScaleY(false);
+    EXPECT_FALSE(dlg.logScaleBox()->isChecked());
+    EXPECT_FALSE(dlg.histogramGraph(0)->logY());
+    EXPECT_FALSE(dlg.histogramGraph(1)->logY());
+
+    // Ranges beyond the sliders are clamped, with a note.
+    testing::BoxLog log;
+    emit dlg.histogramGraph(0)->editChangedRange(-5.0, 400.0, 0.4, 0.6);
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Axis range values are outside the allowed bounds")))
+        << log.text().toStdString();
+    EXPECT_EQ(dlg.grayValueRange()->lowValue(), 0);
+    EXPECT_EQ(dlg.grayValueRange()->highValue(), 255);
+}
+
+TEST_F(ImageProcessingDlgTest, HistogramOptionsHideWithoutAHistogram)
+{
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    EXPECT_TRUE(dlg.histogramOptionsItem()->isHidden());
 }
 
 }  // namespace
