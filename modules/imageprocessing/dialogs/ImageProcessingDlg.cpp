@@ -216,8 +216,12 @@ void ImageProcessingDlg::buildPageTree(QWidget* leftColumn)
 {
     m_viewPage = buildViewOptionsPage();
     QGroupBox* histogramOptions = buildHistogramOptionsPage();
+    QGroupBox* crop = buildCropPage();
+    QGroupBox* embed = buildEmbedPage();
     QGroupBox* thresholding = buildThresholdingPage();
     QGroupBox* visibility = buildVisibilityPage();
+    QGroupBox* scalePage = buildScalePage();
+    QGroupBox* downsample = buildDownsamplePage();
     QGroupBox* grayValues = buildGrayValuesPage();
     QGroupBox* median = buildMedianFilterPage();
     QGroupBox* mean = buildMeanFilterPage();
@@ -240,6 +244,10 @@ void ImageProcessingDlg::buildPageTree(QWidget* leftColumn)
     addPage(viewGroup, QString(), m_viewPage);
     m_histogramOptionsItem = addPageItem(viewGroup, QStringLiteral("Histogram Options"), histogramOptions);
     auto* sizeGroup = new QTreeWidgetItem(m_tree, QStringList(QStringLiteral("Image Size")));
+    addPage(sizeGroup, QStringLiteral("Crop"), crop);
+    addPage(sizeGroup, QStringLiteral("Embed"), embed);
+    addPage(sizeGroup, QStringLiteral("Scale"), scalePage);
+    addPage(sizeGroup, QStringLiteral("Downsample"), downsample);
     addPage(sizeGroup, QStringLiteral("3D Image Gray Values"), grayValues);
     auto* filterGroup = new QTreeWidgetItem(m_tree, QStringList(QStringLiteral("Image Filters")));
     addPage(filterGroup, QStringLiteral("Median Filter"), median);
@@ -379,6 +387,7 @@ void ImageProcessingDlg::undoProcessing()
     resetHistogramControls();
     readExtents();
     updateImageSize();
+    showVoxelLength(GrayValueImage::voxelLength());
     setSlices(m_nx / 2, m_ny / 2, m_nz / 2);
     updateHistogramMarkers();
     viewChanged(m_viewBox->currentIndex());

@@ -155,6 +155,18 @@ public:
     QSpinBox* phansalkarRadiusBox() const { return m_phansalkarRadius; }
     QLineEdit* phansalkarKEdit() const { return m_phansalkarK; }
     QLineEdit* phansalkarREdit() const { return m_phansalkarR; }
+    // The size pages.
+    EditRangeSlider* cropRange(int axis) const { return m_cropRange.at(std::size_t(axis)); }
+    QLabel* cropLengthLabel(int axis) const { return m_cropLength.at(std::size_t(axis)); }
+    // 0..2 the layers before X, Y, Z; 3..5 those after.
+    QSpinBox* embedLayersBox(int i) const { return m_embedLayers.at(std::size_t(i)); }
+    QComboBox* scaleFunctionBox() const { return m_scaleFunction; }
+    QLineEdit* voxelLengthEdit(int axis) const { return m_voxelLengthEdit.at(std::size_t(axis)); }
+    QLineEdit* resampledLengthEdit(int axis) const { return m_resampledEdit.at(std::size_t(axis)); }
+    QPushButton* scaleButton() const { return m_scaleButton; }
+    QSpinBox* samplingFactorBox() const { return m_samplingFactor; }
+    QComboBox* samplingModeBox() const { return m_samplingMode; }
+
     // The histogram and grey-value pages.
     EditDoubleRangeSlider* voxelNumberRange() const { return m_voxelNumberRange; }
     EditRangeSlider* grayValueRange() const { return m_grayValueRange; }
@@ -205,6 +217,15 @@ public slots:
     void nlmPreview();
     void phansalkarFilter();
 
+    void cropChanged();
+    void cropImage();
+    void calculateCrop();
+    void embedImage();
+    void scale();
+    void saveScaleTypeToMap(int index);
+    void sample();
+    void vlChnanged(const QString& text);
+
     void cropHistogram();
     void changeHistoScaling(int state);
     void setMaxVoxelNumber();
@@ -239,6 +260,15 @@ private:
     QGroupBox* buildNlmFilterPage();
     QGroupBox* buildWaterShedPage();
     QGroupBox* buildPhansalkarPage();
+    QGroupBox* buildCropPage();
+    QGroupBox* buildEmbedPage();
+    QGroupBox* buildScalePage();
+    QGroupBox* buildDownsamplePage();
+    // The six length fields of the Scale page.
+    void showVoxelLength(double length);
+    // The refresh after a crop or embed, and after a scaling or downsampling.
+    void afterSizeChange();
+    void afterResampling(const std::array<double, 3>& oldLengths, double newLength);
     QGroupBox* buildHistogramOptionsPage();
     QGroupBox* buildGrayValuesPage();
     void setUpHistogramGraph(GraphWidget* graph);
@@ -313,6 +343,16 @@ private:
     QSpinBox* m_phansalkarRadius = nullptr;
     QLineEdit* m_phansalkarK = nullptr;
     QLineEdit* m_phansalkarR = nullptr;
+
+    std::array<EditRangeSlider*, 3> m_cropRange{};
+    std::array<QLabel*, 3> m_cropLength{};
+    std::array<QSpinBox*, 6> m_embedLayers{};
+    QComboBox* m_scaleFunction = nullptr;
+    std::array<QLineEdit*, 3> m_voxelLengthEdit{};
+    std::array<QLineEdit*, 3> m_resampledEdit{};
+    QPushButton* m_scaleButton = nullptr;
+    QSpinBox* m_samplingFactor = nullptr;
+    QComboBox* m_samplingMode = nullptr;
 
     EditDoubleRangeSlider* m_voxelNumberRange = nullptr;
     EditRangeSlider* m_grayValueRange = nullptr;

@@ -367,12 +367,22 @@ void ImageProcessingDlg::setSlices(int x, int y, int z)
 
 void ImageProcessingDlg::updateImageSize()
 {
+    const int extent[3] = {m_nx, m_ny, m_nz};
+    for (int axis = 0; axis < 3; ++axis) {
+        m_cropLength[axis]->setText(QString::number(extent[axis]));
+        const QSignalBlocker blocker(m_cropRange[axis]);
+        m_cropRange[axis]->setRange(0, extent[axis]);
+        m_cropRange[axis]->setValue(0, extent[axis]);
+    }
+    cropChanged();
     for (PreviewWidget* view : m_views)
         view->setZoom(static_cast<float>(m_zoom));
 }
 
 void ImageProcessingDlg::applyImageToControls(bool resetRanges)
 {
+    if (GrayValueImage::hasCurrent())
+        showVoxelLength(GrayValueImage::voxelLength());
     {
         const QSignalBlocker blocker(m_grayRange);
         m_grayRange->setRange(0, static_cast<int>(m_maxGray));

@@ -314,6 +314,26 @@ TEST_F(ImageProcessingDlgTest, WindowSettingsAreStoredOnEveryCloseAndRestored)
             // "Gauss Filter" below the collapsed "Image Filters".
             dlg.pageTree()->topLevelItem(2)->child(2)->setExpanded(true);
             dlg.autoCollapseBox()->setCheckState(Qt::Checked);
+            // One entry per item in pre-order: the first group and "Gauss Filter" are open.
+            QStringList entries;
+            int index = 0, gauss = -1;
+            for (int g = 0; g < dlg.pageTree()->topLevelItemCount(); ++g) {
+                const QTreeWidgetItem* group = dlg.pageTree()->topLevelItem(g);
+                entries << QStringLiteral("0");
+                ++index;
+                for (int p = 0; p < group->childCount(); ++p) {
+                    const QTreeWidgetItem* child = group->child(p);
+                    if (child->text(0) == QStringLiteral("Gauss Filter"))
+                        gauss = index;
+                    entries << QStringLiteral("0");
+                    ++index;
+                    for (int q = 0; q < child->childCount(); ++q, ++index)
+                        entries << QStringLiteral("0");
+                }
+            }
+            ASSERT_GT(gauss, 0);
+            entries[0] = entries[gauss] = QStringLiteral("1");
+            const QString expectedTree = entries.join(QLatin1Char(','));
             if (viaCancel)
                 dlg.cancelButton()->click();
             else
@@ -322,7 +342,7 @@ TEST_F(ImageProcessingDlgTest, WindowSettingsAreStoredOnEveryCloseAndRestored)
             for (SettingsMap* map : {&SettingsStore::instance().startupSettings, &current()}) {
                 EXPECT_EQ(map->getInt(QStringLiteral("ImageProcessingDlg:Width")), 900);
                 EXPECT_EQ(map->getInt(QStringLiteral("ImageProcessingDlg:Height")), 700);
-                EXPECT_EQ(map->getString(QStringLiteral("ImageProcessingDlg:TreeView")), QStringLiteral("1,0,0,0,0,0,0,0,0,0,0,0,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"));
+                EXPECT_EQ(map->getString(QStringLiteral("ImageProcessingDlg:TreeView")), expectedTree);
                 EXPECT_EQ(map->getInt(QStringLiteral("ImageProcessingDlg:AutoCollapse")), 2);
                 EXPECT_EQ(map->getInt(QStringLiteral("ImageProcessingDlg:MenuTreeWidth")), dlg.pageTree()->width());
             }
@@ -363,7 +383,7 @@ TEST_F(ImageProcessingDlgTest, StoredTreeStateAppliesToTheFirstItemsOnly)
         EXPECT_FALSE(tree->topLevelItem(0)->child(0)->isExpanded()) << c.stored;
         EXPECT_EQ(tree->topLevelItem(1)->isExpanded(), c.filters) << c.stored;
         EXPECT_EQ(tree->topLevelItem(1)->child(0)->isExpanded(), c.median) << c.stored;
-        EXPECT_FALSE(tree->topLevelItem(2)->child(1)->isExpanded()) << c.stored;
+        EXPECT_FALSE(tree->topLevelItem(1)->child(1)->isExpanded()) << c.stored;
     }
 }
 
@@ -459,7 +479,7 @@ TEST_F(ImageProcessingDlgTest, PageTreeHoldsTheGroupsAndPagesInOrder)
         }
         shown << group->text(0) + QStringLiteral(": ") + pages.join(QStringLiteral(", "));
     }
-    EXPECT_EQ(shown, QStringList({"View Options: (page), Histogram Options", "Image Size: 3D Image Gray Values",
+    EXPECT_EQ(shown, QStringList({"View Options: (page), Histogram Options", "Image Size: Crop, Embed, Scale, Downsample, 3D Image Gray Values",
                                   "Image Filters: Median Filter, Mean Filter, Gauss Filter, Sharpen Filter, "
                                   "Non-Local Means Filter",
                                   "Thresholding Filters: Phansalkar Filter, Hysteresis Filter",
