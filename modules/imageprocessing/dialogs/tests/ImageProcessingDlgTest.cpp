@@ -1040,5 +1040,149 @@ TEST_F(ImageProcessingDlgTest, HistogramOptionsHideWithoutAHistogram)
     EXPECT_TRUE(dlg.histogramOptionsItem()->isHidden());
 }
 
+// Solid (200) only in the x planes first..last, everything else 10.
+void loadSlab(int nx, int ny, int nz, int first, int last)
+{
+    auto g = std::make_unique<VG8>(nx, ny, nz);
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x)
+                g->set(x, y, z, x >= first && x <= last ? 200 : 10);
+    GrayValueImage::loadFromVG8(std::move(g), 1e-6, QStringLiteral("image.raw"));
+}
+
+TEST_F(ImageProcessingDlgTest, SuggestCutsTheFreePlanesAndCropKeepsTheBox)
+{
+    loadSlab(16, 6, 5, 5, 9);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    ASSERT_EQ(dlg.thresholdSuggestion(), 10u);
+    EXPECT_EQ(dlg.cropLengthLabel(0)->text(), QStringLiteral("16"));
+    dlg.calculateCrop();
+    EXPECT_EQ(dlg.cropRange(0)->lowValue(), 5);
+    EXPECT_EQ(dlg.cropRange(0)->highValue(), 10);
+    EXPECT_EQ(dlg.cropRange(1)->lowValue(), 0);
+    EXPECT_EQ(dlg.cropRange(1)->highValue(), 6);
+    EXPECT_EQ(dlg.cropLengthLabel(0)->text(), QStringLiteral("5"));
+    // Cut one more plane in y by hand.
+    dlg.cropRange(1)->setValue(1, 6);
+    const std::vector<int> input = storeValues();
+    dlg.cropImage();
+    EXPECT_EQ(current().getInt(QStringLiteral("ImageProcessing:ChangeImageSize:CutStartX")), 6);
+    EXPECT_EQ(current().getInt(QStringLiteral("ImageProcessing:ChangeImageSize:CutLengthX")), 5);
+    EXPECT_EQ(current().getInt(QStringLiteral("ImageProcessing:ChangeImageSize:CutStartY")), 2);
+    EXPECT_EQ(dlg.extents(), (std::array<int, 3>{5, 5, 5}));
+    for (int z = 0; z < 5; ++z)
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 5; ++x)
+                ASSERT_EQ(GrayValueImage::value(x, y, z), input[std::size_t((z * 6 + y + 1) * 16 + x + 5)]);
+    EXPECT_TRUE(dlg.undoButton()->isEnabled());
+    EXPECT_EQ(dlg.sliceBox(0)->value(), 3);
+    EXPECT_EQ(dlg.sliceBox(0)->maximum(), 5);
+    EXPECT_EQ(dlg.cropRange(0)->highValue(), 5);
+
+    // Undo brings the old extents back to the pages and the slice controls.
+    dlg.undoButton()->click();
+    EXPECT_EQ(dlg.extents(), (std::array<int, 3>{16, 6, 5}));
+    EXPECT_EQ(dlg.cropRange(0)->highValue(), 16);
+    EXPECT_EQ(dlg.sliceBox(0)->maximum(), 16);
+    EXPECT_EQ(dlg.sliceBox(0)->value(), 9);
+    EXPECT_EQ(storeValues(), input);
+}
+
+TEST_F(ImageProcessingDlgTest, SuggestOnAnEmptyImageGivesAnEmptyBoxThatCropRefuses)
+{
+    loadSlab(8, 6, 5, 99, 99);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    dlg.calculateCrop();
+    const int n[3] = {8, 6, 5};
+    // The range input keeps lower <= upper: the empty box (n, 0) shows as (n, n).
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_EQ(dlg.cropRange(axis)->lowValue(), n[axis]) << axis;
+        EXPECT_EQ(dlg.cropRange(axis)->highValue(), n[axis]) << axis;
+        EXPECT_EQ(dlg.cropLengthLabel(axis)->text(), QStringLiteral("0")) << axis;
+    }
+    testing::BoxLog log;
+    dlg.cropImage();
+    EXPECT_TRUE(log.text().contains(QStringLiteral("The 'CutLengthX' must be larger than 0."))) << log.text().toStdString();
+    EXPECT_FALSE(dlg.undoButton()->isEnabled());
+    EXPECT_EQ(dlg.extents(), (std::array<int, 3>{8, 6, 5}));
+}
+
+TEST_F(ImageProcessingDlgTest, EmbedAddsEmptyLayersBeforeAndAfter)
+{
+    loadImage(6, 5, 4);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    const std::vector<int> input = storeValues();
+    dlg.embedImage();
+    EXPECT_EQ(storeValues(), input);
+    EXPECT_TRUE(dlg.undoButton()->isEnabled());
+
+    dlg.embedLayersBox(0)->setValue(3);
+    dlg.embedLayersBox(5)->setValue(2);
+    dlg.embedImage();
+    EXPECT_EQ(current().getInt(QStringLiteral("ImageProcessing:ChangeImageSize:CutStartX")), -2);
+    EXPECT_EQ(current().getInt(QStringLiteral("ImageProcessing:ChangeImageSize:CutLengthX")), 9);
+    ASSERT_EQ(dlg.extents(), (std::array<int, 3>{9, 5, 6}));
+    for (int z = 0; z < 6; ++z)
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 9; ++x) {
+                const bool inside = x >= 3 && z < 4;
+                ASSERT_EQ(GrayValueImage::value(x, y, z), inside ? pattern(x - 3, y, z) : 0) << x << y << z;
+            }
+}
+
+TEST_F(ImageProcessingDlgTest, ScalePageResamplesAndKeepsTheSlicePosition)
+{
+    loadImage(102, 4, 4);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    EXPECT_EQ(current().getString(QStringLiteral("ImageProcessing:Scaling:ScaleFunction")), QStringLiteral("TriLinear"));
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_EQ(dlg.voxelLengthEdit(axis)->text(), QStringLiteral("1e-06"));
+        EXPECT_EQ(dlg.resampledLengthEdit(axis)->text(), QStringLiteral("1e-06"));
+    }
+    // The same length everywhere does nothing.
+    dlg.scale();
+    EXPECT_FALSE(dlg.undoButton()->isEnabled());
+    EXPECT_FALSE(GrayValueImage::hasPrevious());
+
+    dlg.scaleFunctionBox()->setCurrentIndex(1);
+    EXPECT_EQ(current().getString(QStringLiteral("ImageProcessing:Scaling:ScaleFunction")), QStringLiteral("Nearest"));
+    EXPECT_EQ(dlg.scaleButton()->toolTip(), QStringLiteral("Rescale the image using Nearest Neighbor interpolation."));
+    dlg.scaleFunctionBox()->setCurrentIndex(0);
+
+    dlg.resampledLengthEdit(0)->setText(QStringLiteral("2e-6"));
+    EXPECT_EQ(dlg.resampledLengthEdit(2)->text(), QStringLiteral("2e-6"));
+    EXPECT_FALSE(dlg.resampledLengthEdit(1)->isEnabled());
+    dlg.sliceBox(0)->setValue(101);
+    dlg.scale();
+    ASSERT_TRUE(dlg.undoButton()->isEnabled());
+    EXPECT_EQ(dlg.extents()[0], GrayValueImage::nx());
+    EXPECT_LT(dlg.extents()[0], 102);
+    EXPECT_EQ(dlg.sliceBox(0)->value(), 51);
+    EXPECT_EQ(dlg.voxelLengthEdit(1)->text(), QStringLiteral("2e-06"));
+    EXPECT_EQ(GrayValueImage::voxelLength(), 2e-6);
+}
+
+TEST_F(ImageProcessingDlgTest, DownsamplePageShrinksByTheFactor)
+{
+    loadImage(5, 5, 5);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    dlg.samplingFactorBox()->setValue(6);
+    {
+        testing::BoxLog log;
+        dlg.sample();
+        EXPECT_TRUE(log.text().contains(QStringLiteral("not possible to downsample: image gets to small")))
+            << log.text().toStdString();
+    }
+    EXPECT_FALSE(dlg.undoButton()->isEnabled());
+    dlg.samplingFactorBox()->setValue(2);
+    dlg.samplingModeBox()->setCurrentIndex(1);
+    dlg.sample();
+    EXPECT_EQ(current().getInt(QStringLiteral("ImageProcessing:SizeDownSampling:Mode")), 1);
+    EXPECT_EQ(dlg.extents(), (std::array<int, 3>{2, 2, 2}));
+    EXPECT_EQ(dlg.voxelLengthEdit(0)->text(), QStringLiteral("2e-06"));
+    EXPECT_TRUE(dlg.undoButton()->isEnabled());
+}
+
 }  // namespace
 }  // namespace tessaro
