@@ -220,8 +220,11 @@ void ImageProcessingDlg::buildPageTree(QWidget* leftColumn)
     QGroupBox* embed = buildEmbedPage();
     QGroupBox* thresholding = buildThresholdingPage();
     QGroupBox* visibility = buildVisibilityPage();
+    QGroupBox* rotation = buildRotationPage();
     QGroupBox* scalePage = buildScalePage();
     QGroupBox* downsample = buildDownsamplePage();
+    QGroupBox* straighten = buildStraighteningPage();
+    QGroupBox* permutePage = buildPermutePage();
     QGroupBox* grayValues = buildGrayValuesPage();
     QGroupBox* median = buildMedianFilterPage();
     QGroupBox* mean = buildMeanFilterPage();
@@ -249,6 +252,10 @@ void ImageProcessingDlg::buildPageTree(QWidget* leftColumn)
     addPage(sizeGroup, QStringLiteral("Scale"), scalePage);
     addPage(sizeGroup, QStringLiteral("Downsample"), downsample);
     addPage(sizeGroup, QStringLiteral("3D Image Gray Values"), grayValues);
+    auto* alignmentGroup = new QTreeWidgetItem(m_tree, QStringList(QStringLiteral("Image Alignment")));
+    addPage(alignmentGroup, QStringLiteral("Rotation"), rotation);
+    addPage(alignmentGroup, QStringLiteral("Straighten"), straighten);
+    addPage(alignmentGroup, QStringLiteral("Permute"), permutePage);
     auto* filterGroup = new QTreeWidgetItem(m_tree, QStringList(QStringLiteral("Image Filters")));
     addPage(filterGroup, QStringLiteral("Median Filter"), median);
     addPage(filterGroup, QStringLiteral("Mean Filter"), mean);

@@ -15,6 +15,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 class QScrollArea;
 class QSlider;
 class QSpinBox;
@@ -67,6 +68,9 @@ public:
     static int initialZoomIndex(int largestExtent);
     // The size the dialog opens with when no size is stored.
     static std::pair<int, int> defaultSize(int screenWidth, int screenHeight);
+    // The two orientation-line angles (degrees) of the X, Y and Z slice views
+    // for the z-x-z rotation by phi, theta, psi (degrees).
+    static std::array<std::pair<double, double>, 3> orientationLineAngles(double phi, double theta, double psi);
 
     // Runs one page command: writeKeys fills its block (the map has the
     // command name as prefix meanwhile), the command runs through the dialog
@@ -167,6 +171,17 @@ public:
     QSpinBox* samplingFactorBox() const { return m_samplingFactor; }
     QComboBox* samplingModeBox() const { return m_samplingMode; }
 
+    // The alignment pages.
+    QLineEdit* phiEdit() const { return m_phiEdit; }
+    QLineEdit* thetaEdit() const { return m_thetaEdit; }
+    QLineEdit* psiEdit() const { return m_psiEdit; }
+    QCheckBox* autoResizeBox() const { return m_autoResize; }
+    QCheckBox* rotationAutoThresholdBox() const { return m_rotationAutoThreshold; }
+    QComboBox* sheetPlaneBox() const { return m_sheetPlane; }
+    QSpinBox* surfaceDegreeBox() const { return m_surfaceDegree; }
+    QCheckBox* straightenAutoThresholdBox() const { return m_straightenAutoThreshold; }
+    QRadioButton* permuteButton(int row) const { return m_permuteButtons.at(std::size_t(row)); }
+
     // The histogram and grey-value pages.
     EditDoubleRangeSlider* voxelNumberRange() const { return m_voxelNumberRange; }
     EditRangeSlider* grayValueRange() const { return m_grayValueRange; }
@@ -226,6 +241,13 @@ public slots:
     void sample();
     void vlChnanged(const QString& text);
 
+    void rotate();
+    void calculatePCA();
+    void calculatePCAPlane();
+    void changeEulerAngles();
+    void straightening();
+    void permute();
+
     void cropHistogram();
     void changeHistoScaling(int state);
     void setMaxVoxelNumber();
@@ -269,6 +291,10 @@ private:
     // The refresh after a crop or embed, and after a scaling or downsampling.
     void afterSizeChange();
     void afterResampling(const std::array<double, 3>& oldLengths, double newLength);
+    QGroupBox* buildRotationPage();
+    QGroupBox* buildStraighteningPage();
+    QGroupBox* buildPermutePage();
+    void suggestRotation(bool planeMode);
     QGroupBox* buildHistogramOptionsPage();
     QGroupBox* buildGrayValuesPage();
     void setUpHistogramGraph(GraphWidget* graph);
@@ -353,6 +379,16 @@ private:
     QPushButton* m_scaleButton = nullptr;
     QSpinBox* m_samplingFactor = nullptr;
     QComboBox* m_samplingMode = nullptr;
+
+    QLineEdit* m_phiEdit = nullptr;
+    QLineEdit* m_thetaEdit = nullptr;
+    QLineEdit* m_psiEdit = nullptr;
+    QCheckBox* m_autoResize = nullptr;
+    QCheckBox* m_rotationAutoThreshold = nullptr;
+    QComboBox* m_sheetPlane = nullptr;
+    QSpinBox* m_surfaceDegree = nullptr;
+    QCheckBox* m_straightenAutoThreshold = nullptr;
+    std::array<QRadioButton*, 8> m_permuteButtons{};
 
     EditDoubleRangeSlider* m_voxelNumberRange = nullptr;
     EditRangeSlider* m_grayValueRange = nullptr;

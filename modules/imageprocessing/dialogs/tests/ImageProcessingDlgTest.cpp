@@ -38,7 +38,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QRadioButton>
 #include <QTest>
+
+#include <cmath>
 
 #include <memory>
 #include <sstream>
@@ -87,6 +90,15 @@ QStringList tabTexts(const QTabWidget* tabs)
     for (int i = 0; i < tabs->count(); ++i)
         texts << tabs->tabText(i);
     return texts;
+}
+
+QTreeWidgetItem* groupNamed(const QTreeWidget* tree, const char* text)
+{
+    for (int g = 0; g < tree->topLevelItemCount(); ++g)
+        if (tree->topLevelItem(g)->text(0) == QLatin1String(text))
+            return tree->topLevelItem(g);
+    ADD_FAILURE() << "no group " << text;
+    return tree->topLevelItem(0);
 }
 
 class ImageProcessingDlgTest : public testing::ProjectTest
@@ -312,7 +324,7 @@ TEST_F(ImageProcessingDlgTest, WindowSettingsAreStoredOnEveryCloseAndRestored)
             dlg.resize(900, 700);
             dlg.pageTree()->topLevelItem(0)->setExpanded(true);
             // "Gauss Filter" below the collapsed "Image Filters".
-            dlg.pageTree()->topLevelItem(2)->child(2)->setExpanded(true);
+            groupNamed(dlg.pageTree(), "Image Filters")->child(2)->setExpanded(true);
             dlg.autoCollapseBox()->setCheckState(Qt::Checked);
             // One entry per item in pre-order: the first group and "Gauss Filter" are open.
             QStringList entries;
@@ -355,8 +367,8 @@ TEST_F(ImageProcessingDlgTest, WindowSettingsAreStoredOnEveryCloseAndRestored)
         ImageProcessingDlg again(QStringLiteral("image.raw"));
         EXPECT_EQ(again.size(), QSize(900, 700));
         EXPECT_TRUE(again.pageTree()->topLevelItem(0)->isExpanded());
-        EXPECT_FALSE(again.pageTree()->topLevelItem(2)->isExpanded());
-        EXPECT_TRUE(again.pageTree()->topLevelItem(2)->child(2)->isExpanded());
+        EXPECT_FALSE(groupNamed(again.pageTree(), "Image Filters")->isExpanded());
+        EXPECT_TRUE(groupNamed(again.pageTree(), "Image Filters")->child(2)->isExpanded());
         EXPECT_TRUE(again.autoCollapseBox()->isChecked());
         EXPECT_EQ(again.pageTree()->singleBranchMode(), 1);
         EXPECT_EQ(again.menuTreeWidth(), current().getInt(QStringLiteral("ImageProcessingDlg:MenuTreeWidth")));
@@ -404,10 +416,10 @@ TEST_F(ImageProcessingDlgTest, PartlyCheckedAutoCollapseKeepsTheTreeMode)
     QTreeWidget* tree = dlg.pageTree();
     tree->topLevelItem(0)->setExpanded(true);
     dlg.autoCollapseBox()->setCheckState(Qt::Checked);
-    tree->topLevelItem(2)->child(2)->setExpanded(true);
+    groupNamed(tree, "Image Filters")->child(2)->setExpanded(true);
     EXPECT_FALSE(tree->topLevelItem(0)->isExpanded());
-    EXPECT_TRUE(tree->topLevelItem(2)->isExpanded());
-    EXPECT_TRUE(tree->topLevelItem(2)->child(2)->isExpanded());
+    EXPECT_TRUE(groupNamed(tree, "Image Filters")->isExpanded());
+    EXPECT_TRUE(groupNamed(tree, "Image Filters")->child(2)->isExpanded());
 }
 
 TEST_F(ImageProcessingDlgTest, PageCommandsEnableOneUndoStep)
@@ -480,6 +492,7 @@ TEST_F(ImageProcessingDlgTest, PageTreeHoldsTheGroupsAndPagesInOrder)
         shown << group->text(0) + QStringLiteral(": ") + pages.join(QStringLiteral(", "));
     }
     EXPECT_EQ(shown, QStringList({"View Options: (page), Histogram Options", "Image Size: Crop, Embed, Scale, Downsample, 3D Image Gray Values",
+                                  "Image Alignment: Rotation, Straighten, Permute",
                                   "Image Filters: Median Filter, Mean Filter, Gauss Filter, Sharpen Filter, "
                                   "Non-Local Means Filter",
                                   "Thresholding Filters: Phansalkar Filter, Hysteresis Filter",
@@ -1182,6 +1195,111 @@ TEST_F(ImageProcessingDlgTest, DownsamplePageShrinksByTheFactor)
     EXPECT_EQ(dlg.extents(), (std::array<int, 3>{2, 2, 2}));
     EXPECT_EQ(dlg.voxelLengthEdit(0)->text(), QStringLiteral("2e-06"));
     EXPECT_TRUE(dlg.undoButton()->isEnabled());
+}
+
+TEST(ImageProcessingDlgAngles, OrientationLinesFollowTheRotatedAxes)
+{
+    const struct
+    {
+        double phi, theta, psi;
+        double x1, x2, y1, y2, z1, z2;
+    } cases[] = {
+        // Unit axes: atan(0/1) and the guarded or plain atan of 1/0.
+        {0, 0, 0, 0, 90, 0, 90, 90, 0},
+        // Phi = 90 about z: x goes to -y (sign reversed), y to x.
+        {90, 0, 0, 0, 90, 0, 90, 180, 90},
+    };
+    for (const auto& c : cases) {
+        const auto a = ImageProcessingDlg::orientationLineAngles(c.phi, c.theta, c.psi);
+        EXPECT_NEAR(a[0].first, c.x1, 1e-9) << c.phi;
+        EXPECT_NEAR(a[0].second, c.x2, 1e-9) << c.phi;
+        EXPECT_NEAR(a[1].first, c.y1, 1e-9) << c.phi;
+        EXPECT_NEAR(a[1].second, c.y2, 1e-9) << c.phi;
+        EXPECT_NEAR(std::fabs(a[2].first), c.z1, 1e-9) << c.phi;
+        EXPECT_NEAR(a[2].second, c.z2, 1e-9) << c.phi;
+    }
+}
+
+TEST_F(ImageProcessingDlgTest, RotationRunsOnlyForNonZeroAnglesAndKeepsThem)
+{
+    loadImage(12, 10, 8);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    const std::vector<int> input = storeValues();
+    dlg.rotate();
+    EXPECT_FALSE(dlg.undoButton()->isEnabled());
+    EXPECT_FALSE(GrayValueImage::hasPrevious());
+    // Typing an angle only redraws the views.
+    dlg.phiEdit()->setText(QStringLiteral("90"));
+    EXPECT_EQ(storeValues(), input);
+    EXPECT_FALSE(GrayValueImage::hasPrevious());
+
+    dlg.autoResizeBox()->setChecked(true);
+    dlg.rotate();
+    ASSERT_TRUE(dlg.undoButton()->isEnabled());
+    EXPECT_EQ(current().getDouble(QStringLiteral("ImageProcessing:Rotation:Phi")), 90.0);
+    EXPECT_TRUE(current().getBool(QStringLiteral("ImageProcessing:Rotation:AutoResize")));
+    EXPECT_EQ(dlg.phiEdit()->text(), QStringLiteral("90"));
+    // A quarter turn about z with the box grown: x and y exchange their extents.
+    EXPECT_EQ(dlg.extents()[2], 8);
+    EXPECT_EQ(dlg.extents()[0], GrayValueImage::nx());
+    EXPECT_LE(dlg.sliceBox(0)->value(), dlg.extents()[0]);
+}
+
+TEST_F(ImageProcessingDlgTest, SuggestOnABallLeavesTheAnglesAtZero)
+{
+    const int n = 15;
+    auto g = std::make_unique<VG8>(n, n, n);
+    for (int z = 0; z < n; ++z)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const int dx = x - 7, dy = y - 7, dz = z - 7;
+                g->set(x, y, z, dx * dx + dy * dy + dz * dz <= 25 ? 200 : 10);
+            }
+    GrayValueImage::loadFromVG8(std::move(g), 1e-6, QStringLiteral("ball.raw"));
+    ImageProcessingDlg dlg(QStringLiteral("ball.raw"));
+    dlg.phiEdit()->setText(QStringLiteral("12"));
+    dlg.calculatePCA();
+    EXPECT_EQ(dlg.phiEdit()->text(), QStringLiteral("0"));
+    EXPECT_EQ(dlg.thetaEdit()->text(), QStringLiteral("0"));
+    EXPECT_EQ(dlg.psiEdit()->text(), QStringLiteral("0"));
+    EXPECT_FALSE(GrayValueImage::hasPrevious());
+}
+
+TEST_F(ImageProcessingDlgTest, StraighteningWritesTheThresholdAsAutoOrTheCurrentValue)
+{
+    loadImage(12, 10, 8);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    const QString key = QStringLiteral("ImageProcessing:Straightening:Threshold");
+    testing::BoxLog log;
+    dlg.sheetPlaneBox()->setCurrentIndex(2);
+    dlg.straightening();
+    EXPECT_EQ(current().getString(key), QStringLiteral("Auto"));
+    EXPECT_EQ(current().getString(QStringLiteral("ImageProcessing:Straightening:Normal")), QStringLiteral("Y"));
+    dlg.straightenAutoThresholdBox()->setChecked(false);
+    dlg.thresholdBox()->setValue(127);
+    dlg.straightening();
+    EXPECT_EQ(current().getString(key), QStringLiteral("127"));
+}
+
+TEST_F(ImageProcessingDlgTest, PermuteRunsTheSelectedAxisChange)
+{
+    loadImage(10, 20, 30);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    const std::vector<int> input = storeValues();
+    dlg.permute();
+    EXPECT_EQ(dlg.extents(), (std::array<int, 3>{30, 10, 20}));
+    EXPECT_TRUE(dlg.undoButton()->isEnabled());
+    EXPECT_EQ(dlg.sliceBox(0)->value(), 16);
+    dlg.undoProcessing();
+    ASSERT_EQ(storeValues(), input);
+
+    // Mirroring in X twice gives the image back; once, it mirrors.
+    dlg.permuteButton(5)->setChecked(true);
+    dlg.permute();
+    EXPECT_EQ(GrayValueImage::value(0, 3, 4), pattern(9, 3, 4));
+    dlg.permute();
+    EXPECT_EQ(storeValues(), input);
+    EXPECT_EQ(dlg.extents(), (std::array<int, 3>{10, 20, 30}));
 }
 
 }  // namespace
