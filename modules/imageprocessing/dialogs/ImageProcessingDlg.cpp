@@ -232,6 +232,8 @@ void ImageProcessingDlg::buildPageTree(QWidget* leftColumn)
     QGroupBox* sharpen = buildSharpeningPage();
     QGroupBox* nlm = buildNlmFilterPage();
     QGroupBox* watershed = buildWaterShedPage();
+    QGroupBox* saveStack = buildSaveStackPage();
+    QGroupBox* saveRaw = buildSaveRawPage();
     QGroupBox* phansalkar = buildPhansalkarPage();
 
     m_tree = new TSTreeWidget(0);
@@ -268,6 +270,9 @@ void ImageProcessingDlg::buildPageTree(QWidget* leftColumn)
     auto* thresholdGroup = new QTreeWidgetItem(m_tree, QStringList(QStringLiteral("Thresholding")));
     addPage(thresholdGroup, QString(), visibility);
     addPage(thresholdGroup, QStringLiteral("Global Methods"), thresholding);
+    auto* fileGroup = new QTreeWidgetItem(m_tree, QStringList(QStringLiteral("File Handling")));
+    addPage(fileGroup, QStringLiteral("Save Image Stack"), saveStack);
+    addPage(fileGroup, QStringLiteral("Save RAW Image"), saveRaw);
     auto* watershedGroup = new QTreeWidgetItem(m_tree, QStringList(QStringLiteral("Doridudez")));
     addPage(watershedGroup, QStringLiteral("Watershed"), watershed);
 

@@ -29,7 +29,10 @@ namespace tessaro {
 
 class Cmd;
 class EditDoubleRangeSlider;
+class BoolInput;
 class EditRangeSlider;
+class EditSliderBox;
+class TextInput;
 class GraphWidget;
 class HysteresisDlg;
 class ImageProcessing3dWidget;
@@ -182,6 +185,16 @@ public:
     QCheckBox* straightenAutoThresholdBox() const { return m_straightenAutoThreshold; }
     QRadioButton* permuteButton(int row) const { return m_permuteButtons.at(std::size_t(row)); }
 
+    // The save pages.
+    QComboBox* exportModeBox() const { return m_exportMode; }
+    QComboBox* exportAxisBox() const { return m_exportAxisBox; }
+    const QString& exportAxis() const { return m_exportAxis; }
+    EditRangeSlider* exportInterval() const { return m_exportInterval; }
+    EditSliderBox* exportSingle() const { return m_exportSingle; }
+    QComboBox* rawFormatBox() const { return m_rawFormat; }
+    BoolInput* giveImageNameBox() const { return m_giveImageName; }
+    TextInput* imageNameInput() const { return m_imageName; }
+
     // The histogram and grey-value pages.
     EditDoubleRangeSlider* voxelNumberRange() const { return m_voxelNumberRange; }
     EditRangeSlider* grayValueRange() const { return m_grayValueRange; }
@@ -248,6 +261,13 @@ public slots:
     void straightening();
     void permute();
 
+    void export2Dchanged();
+    void dirChanged(int index);
+    void singleSlice(int value);
+    void save2DImage();
+    void imageNameUpdate();
+    void saveRawImage();
+
     void cropHistogram();
     void changeHistoScaling(int state);
     void setMaxVoxelNumber();
@@ -295,6 +315,8 @@ private:
     QGroupBox* buildStraighteningPage();
     QGroupBox* buildPermutePage();
     void suggestRotation(bool planeMode);
+    QGroupBox* buildSaveStackPage();
+    QGroupBox* buildSaveRawPage();
     QGroupBox* buildHistogramOptionsPage();
     QGroupBox* buildGrayValuesPage();
     void setUpHistogramGraph(GraphWidget* graph);
@@ -389,6 +411,16 @@ private:
     QSpinBox* m_surfaceDegree = nullptr;
     QCheckBox* m_straightenAutoThreshold = nullptr;
     std::array<QRadioButton*, 8> m_permuteButtons{};
+
+    QComboBox* m_exportMode = nullptr;
+    QComboBox* m_exportAxisBox = nullptr;
+    QString m_exportAxis;
+    EditRangeSlider* m_exportInterval = nullptr;
+    EditSliderBox* m_exportSingle = nullptr;
+    QPushButton* m_save2DButton = nullptr;
+    QComboBox* m_rawFormat = nullptr;
+    BoolInput* m_giveImageName = nullptr;
+    TextInput* m_imageName = nullptr;
 
     EditDoubleRangeSlider* m_voxelNumberRange = nullptr;
     EditRangeSlider* m_grayValueRange = nullptr;

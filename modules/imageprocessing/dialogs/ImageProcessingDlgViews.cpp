@@ -130,6 +130,7 @@ QWidget* ImageProcessingDlg::buildViewArea()
     m_tile = new QSplitter(Qt::Vertical);
     m_tile->addWidget(m_upper);
     m_tile->addWidget(m_lower);
+    connect(m_tabs, &QTabWidget::currentChanged, this, &ImageProcessingDlg::dirChanged);
     connect(m_upper, &QSplitter::splitterMoved, this, &ImageProcessingDlg::upperSplitChanged);
     connect(m_lower, &QSplitter::splitterMoved, this, &ImageProcessingDlg::lowerSplitChanged);
 
@@ -200,6 +201,8 @@ void ImageProcessingDlg::viewChanged(int)
             m_stackedGraph->show();
         }
         m_tabs->show();
+        // The export axis follows the first direction tab.
+        dirChanged(0);
     } else if (m_viewBox->currentIndex() == 1) {
         m_tile->show();
     }

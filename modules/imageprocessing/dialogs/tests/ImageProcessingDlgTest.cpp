@@ -496,7 +496,8 @@ TEST_F(ImageProcessingDlgTest, PageTreeHoldsTheGroupsAndPagesInOrder)
                                   "Image Filters: Median Filter, Mean Filter, Gauss Filter, Sharpen Filter, "
                                   "Non-Local Means Filter",
                                   "Thresholding Filters: Phansalkar Filter, Hysteresis Filter",
-                                  "Thresholding: (page), Global Methods", "Doridudez: Watershed"}));
+                                  "Thresholding: (page), Global Methods",
+                                  "File Handling: Save Image Stack, Save RAW Image", "Doridudez: Watershed"}));
 }
 
 TEST_F(ImageProcessingDlgTest, GaussApplyWritesTheSigmaTextAndRedrawsTheFilteredImage)
