@@ -2,12 +2,16 @@
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
+#include "core/startup/tests/ScriptedFileDialogs.h"
 #include "core/settings/SettingsMap.h"
 #include "core/startup/SettingsStore.h"
 #include "gui/dialogs/tests/BoxLog.h"
+#include "gui/inputs/BoolInput.h"
+#include "gui/inputs/TextInput.h"
 #include "gui/plots/GraphWidget.h"
 #include "gui/widgets/EditDoubleRangeSlider.h"
 #include "gui/widgets/EditRangeSlider.h"
+#include "gui/widgets/EditSliderBox.h"
 #include "gui/widgets/TSTreeWidget.h"
 #include "modules/imageprocessing/GrayValueImage.h"
 #include "modules/imageprocessing/commands/GaussFilterCmd.h"
@@ -24,6 +28,7 @@
 #include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -1301,6 +1306,106 @@ TEST_F(ImageProcessingDlgTest, PermuteRunsTheSelectedAxisChange)
     dlg.permute();
     EXPECT_EQ(storeValues(), input);
     EXPECT_EQ(dlg.extents(), (std::array<int, 3>{10, 20, 30}));
+}
+
+TEST_F(ImageProcessingDlgTest, StackExportOffersTheAxesWhoseSlicesArePlanes)
+{
+    const struct
+    {
+        int nx, ny, nz;
+        QStringList axes;
+        const char* first;
+    } cases[] = {{6, 5, 4, {"X", "Y", "Z"}, "X"}, {6, 5, 1, {"Z"}, "Z"}, {1, 5, 4, {"X"}, "X"}, {6, 1, 1, {}, ""}};
+    for (const auto& c : cases) {
+        GrayValueImage::clear();
+        loadImage(c.nx, c.ny, c.nz);
+        ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+        QStringList offered;
+        for (int i = 0; i < dlg.exportAxisBox()->count(); ++i)
+            offered << dlg.exportAxisBox()->itemText(i);
+        EXPECT_EQ(offered, c.axes) << c.nx << c.ny << c.nz;
+        EXPECT_EQ(dlg.exportAxis(), QLatin1String(c.first)) << c.nx << c.ny << c.nz;
+    }
+}
+
+TEST_F(ImageProcessingDlgTest, StackExportWritesTheChosenSlices)
+{
+    loadImage(6, 5, 4);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    const QString folder = importtest::testPath("stack/scan");
+    QDir().mkpath(folder);
+    testing::ScriptedFileDialogs files;
+
+    dlg.exportModeBox()->setCurrentIndex(1);
+    EXPECT_FALSE(dlg.exportInterval()->lowBox()->isHidden());
+    EXPECT_TRUE(dlg.exportSingle()->spinBox()->isHidden());
+    dlg.exportAxisBox()->setCurrentIndex(1);
+    ASSERT_EQ(dlg.exportAxis(), QStringLiteral("Y"));
+    EXPECT_EQ(dlg.exportInterval()->highBox()->maximum(), 5);
+    dlg.exportInterval()->setValue(3, 5);
+    files.answers << folder;
+    dlg.save2DImage();
+    EXPECT_EQ(current().getInt(QStringLiteral("ImageProcessing:Save2DImagesCmd:Minimum")), 2);
+    EXPECT_EQ(current().getInt(QStringLiteral("ImageProcessing:Save2DImagesCmd:Maximum")), 4);
+    EXPECT_EQ(current().getString(QStringLiteral("ImageProcessing:Save2DImagesCmd:FileNames")),
+              folder + QStringLiteral("/scan"));
+    for (int s = 1; s <= 5; ++s)
+        EXPECT_EQ(QFile::exists(folder + QStringLiteral("/scanY%1.png").arg(s, 5, 10, QChar('0'))), s >= 3) << s;
+
+    // A single slice: its slider moves the views' slice of that axis.
+    dlg.exportModeBox()->setCurrentIndex(2);
+    dlg.exportAxisBox()->setCurrentIndex(0);
+    dlg.exportSingle()->setValue(4);
+    EXPECT_EQ(dlg.sliceBox(0)->value(), 4);
+    files.answers << folder;
+    dlg.save2DImage();
+    const QImage slice(folder + QStringLiteral("/scanX00004.png"));
+    ASSERT_EQ(slice.size(), QSize(5, 4));
+    EXPECT_EQ(qRed(slice.pixel(2, 1)), pattern(3, 2, 1));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/scanX00003.png")));
+
+    // A cancelled folder chooser writes nothing and says nothing.
+    testing::BoxLog log;
+    dlg.save2DImage();
+    EXPECT_TRUE(log.text().isEmpty()) << log.text().toStdString();
+}
+
+TEST_F(ImageProcessingDlgTest, RawPageNamesTheImageAndWritesTheFile)
+{
+    loadImage(6, 5, 4, true);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    testing::ScriptedFileDialogs files;
+    const QString trw = importtest::testPath("a.b.trw");
+    files.answers << trw;
+    dlg.saveRawImage();
+    EXPECT_EQ(current().getString(QStringLiteral("ImageProcessing:SavetoTrw:Name")), QStringLiteral("a"));
+    EXPECT_TRUE(QFile::exists(trw));
+
+    dlg.giveImageNameBox()->setChecked(true);
+    dlg.imageNameInput()->setText(QString());
+    files.answers << trw;
+    {
+        testing::BoxLog log;
+        dlg.saveRawImage();
+        EXPECT_TRUE(log.text().contains(QStringLiteral("No image name was specified, using default name 'GrayValues'.")))
+            << log.text().toStdString();
+    }
+    EXPECT_EQ(current().getString(QStringLiteral("ImageProcessing:SavetoTrw:Name")), QStringLiteral("GrayValues"));
+
+    // Raw: no name inputs; two little-endian bytes per voxel.
+    dlg.rawFormatBox()->setCurrentIndex(0);
+    EXPECT_TRUE(dlg.giveImageNameBox()->isHidden());
+    const QString raw = importtest::testPath("image16.raw");
+    files.answers << raw;
+    dlg.saveRawImage();
+    const QByteArray bytes = ProjectTest::bytes(raw);
+    ASSERT_EQ(bytes.size(), 2 * 6 * 5 * 4);
+    const int v = GrayValueImage::value(1, 0, 0);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[2]) | (static_cast<unsigned char>(bytes[3]) << 8), v);
+
+    testing::BoxLog log;
+    dlg.saveRawImage();
+    EXPECT_TRUE(log.text().contains(QStringLiteral("No file-name given!"))) << log.text().toStdString();
 }
 
 }  // namespace
