@@ -117,9 +117,9 @@ void HysteresisDlg::resetRanges()
 {
     const auto [low, high] = m_owner->grayWindow();
     const int start = static_cast<int>(m_owner->thresholdSuggestion());
-    m_filterLower = m_filterUpper = start;
     setRangeAndValue(m_filterLowerBox, m_filterLowerSlider, low, high, start);
     setRangeAndValue(m_filterUpperBox, m_filterUpperSlider, low, high, start);
+    // The boxes clamp a threshold outside the new window.
     m_filterLower = m_filterLowerBox->value();
     m_filterUpper = m_filterUpperBox->value();
     if (!m_pageLowerBox)
@@ -133,7 +133,7 @@ void HysteresisDlg::resetRanges()
 
 void HysteresisDlg::hideHysteresisControls()
 {
-    m_active = false;
+    m_hysteresisActive = false;
     for (QWidget* w : {static_cast<QWidget*>(m_pageLowerLabel), static_cast<QWidget*>(m_pageUpperLabel),
                        static_cast<QWidget*>(m_pageLowerBox), static_cast<QWidget*>(m_pageUpperBox),
                        static_cast<QWidget*>(m_pageLowerSlider), static_cast<QWidget*>(m_pageUpperSlider),
@@ -146,7 +146,7 @@ void HysteresisDlg::hideHysteresisControls()
 
 void HysteresisDlg::showHysteresisControls()
 {
-    m_active = true;
+    m_hysteresisActive = true;
     for (QWidget* w : m_singleRows)
         w->hide();
     for (QWidget* w : {static_cast<QWidget*>(m_pageLowerLabel), static_cast<QWidget*>(m_pageUpperLabel),

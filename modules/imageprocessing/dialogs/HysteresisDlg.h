@@ -40,7 +40,7 @@ public:
     void resetRanges();
     void hideHysteresisControls();
     void showHysteresisControls();
-    bool isActive() const { return m_active; }
+    bool isActive() const { return m_hysteresisActive; }
     void segmentationLists(std::vector<std::uint32_t>& thresholds, std::vector<std::int32_t>& ids) const;
     void addHistogramMarkers(GraphWidget& graph, const CurveStyle& style, double yMax, double offset) const;
     // "ThresholdValue" = [lower, upper] under the map's current prefix.
@@ -76,7 +76,7 @@ private:
     void buildFilterPage();
 
     ImageProcessingDlg* m_owner;
-    bool m_active = false;
+    bool m_hysteresisActive = false;
     int m_filterUpper = 0, m_filterLower = 0;
     int m_pageUpper = 0, m_pageLower = 0;
 

@@ -54,6 +54,8 @@ QGroupBox* ImageProcessingDlg::buildSaveStackPage()
     grid->addWidget(m_exportAxisBox, 0, 2);
     m_exportInterval = new EditRangeSlider(QStringLiteral("Interval"), grid, 1, 0, 0, true, page);
     m_exportSingle = new EditSliderBox(QStringLiteral("Single"), grid, 1, 0, true, page);
+    // The box's widgets belong to the page; the controller itself too.
+    m_exportSingle->setParent(page);
     m_exportInterval->setVisible(false);
     m_exportInterval->setRange(1, 1);
     m_exportSingle->setVisible(false);
