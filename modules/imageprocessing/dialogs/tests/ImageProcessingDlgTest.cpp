@@ -21,6 +21,7 @@
 #include "modules/import/commands/tests/ImportTestSupport.h"
 #include "modules/import/widgets/MultiThresholdSubwidget.h"
 #include "modules/import/widgets/PreviewWidget.h"
+#include "structure/fields/VolumeField.h"
 #include "structure/grid/VG.h"
 #include "structure/grid/VG16.h"
 #include "structure/grid/VG8.h"
@@ -713,6 +714,24 @@ TEST_F(ImageProcessingDlgTest, ImportImageGivesTheStructureOfNumpysThresholding)
                   QStringLiteral("FixedThreshold"));
         EXPECT_FALSE(current().getBool(QStringLiteral("ImageProcessing:Thresholding:LoadVolumeField")));
     }
+}
+
+TEST_F(ImageProcessingDlgTest, ImportCanKeepTheGrayValuesAsAVolumeField)
+{
+    TS::instance().deleteVG();
+    loadImage(12, 10, 8);
+    {
+        ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+        dlg.volumeFieldBox()->setChecked(true);
+        dlg.importButton()->click();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(current().getBool(QStringLiteral("ImageProcessing:Thresholding:LoadVolumeField")));
+    ASSERT_NE(TS::instance().getVG(), nullptr);
+    const VolumeField* field = TS::getVolumeField(0);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->getName(), QStringLiteral("Gray Values"));
+    EXPECT_EQ(field->getUnit(), QStringLiteral("gray bit value"));
 }
 
 TEST_F(ImageProcessingDlgTest, FailedImportKeepsTheDialogAndTheImage)
