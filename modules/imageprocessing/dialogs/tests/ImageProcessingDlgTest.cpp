@@ -967,6 +967,9 @@ TEST_F(ImageProcessingDlgTest, PhansalkarPageRefusesKOutsideItsRangeAndBinarises
     for (const int v : storeValues())
         ASSERT_TRUE(v == 0 || v == 255) << v;
     EXPECT_EQ(dlg.sliceView(1, 0)->sliceValue(3, 2), GrayValueImage::value(6, 3, 2));
+    // The graphs are redrawn with the threshold marker.
+    ASSERT_EQ(dlg.histogramGraph(1)->curveCount(), 2);
+    EXPECT_EQ(dlg.histogramGraph(1)->curveStyle(1).name, QStringLiteral("Threshold"));
 }
 
 TEST_F(ImageProcessingDlgTest, SampleTo8BitMapsTheWindowAndUndoBringsThe16BitImageBack)
