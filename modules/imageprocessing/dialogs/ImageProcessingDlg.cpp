@@ -107,6 +107,7 @@ ImageProcessingDlg::ImageProcessingDlg(const QString& fileName, QWidget* parent,
     if (GrayValueImage::hasCurrent())
         GrayValueImage::computeHistogram(true);
     setParametersFromHistogram(true);
+    fillColorTables();
 
     buildLayout();
 
@@ -193,9 +194,6 @@ void ImageProcessingDlg::buildLayout()
     m_volumeField = new QCheckBox(QStringLiteral("Additionally Load Gray-Values as Volume-Field"));
     m_importButton = new QPushButton(QStringLiteral("Import Image"));
     m_importButton->setToolTip(QStringLiteral("Threshold and import the gray-value image into Tessaro."));
-    // The import needs the thresholding page, which is not part of this
-    // dialog yet: the button stays disabled rather than close without importing.
-    m_importButton->setEnabled(false);
     m_cancelButton = new QPushButton(QStringLiteral("Cancel"));
     for (QPushButton* button : {m_importButton, m_cancelButton}) {
         button->setDefault(false);
@@ -207,6 +205,7 @@ void ImageProcessingDlg::buildLayout()
     grid->setRowStretch(4, -1);
     grid->setRowStretch(5, -1);
     grid->setColumnStretch(4, 1);
+    connect(m_importButton, &QPushButton::clicked, this, &ImageProcessingDlg::createVG);
     connect(m_cancelButton, &QPushButton::clicked, this, &ImageProcessingDlg::clickedCancel);
 
     m_viewBox->setCurrentIndex(1);
@@ -216,12 +215,26 @@ void ImageProcessingDlg::buildLayout()
 void ImageProcessingDlg::buildPageTree(QWidget* leftColumn)
 {
     m_viewPage = buildViewOptionsPage();
+    QGroupBox* histogramOptions = buildHistogramOptionsPage();
+    QGroupBox* crop = buildCropPage();
+    QGroupBox* embed = buildEmbedPage();
+    QGroupBox* thresholding = buildThresholdingPage();
+    QGroupBox* visibility = buildVisibilityPage();
+    QGroupBox* rotation = buildRotationPage();
+    QGroupBox* scalePage = buildScalePage();
+    QGroupBox* downsample = buildDownsamplePage();
+    QGroupBox* straighten = buildStraighteningPage();
+    QGroupBox* permutePage = buildPermutePage();
+    QGroupBox* grayValues = buildGrayValuesPage();
     QGroupBox* median = buildMedianFilterPage();
     QGroupBox* mean = buildMeanFilterPage();
     QGroupBox* gauss = buildGaussFilterPage();
     QGroupBox* sharpen = buildSharpeningPage();
     QGroupBox* nlm = buildNlmFilterPage();
     QGroupBox* watershed = buildWaterShedPage();
+    QGroupBox* saveStack = buildSaveStackPage();
+    QGroupBox* saveRaw = buildSaveRawPage();
+    QGroupBox* phansalkar = buildPhansalkarPage();
 
     m_tree = new TSTreeWidget(0);
     m_tree->setColumnCount(1);
@@ -234,17 +247,40 @@ void ImageProcessingDlg::buildPageTree(QWidget* leftColumn)
     // Groups in the tree's order; the pages of this dialog hang below them.
     auto* viewGroup = new QTreeWidgetItem(m_tree, QStringList(QStringLiteral("View Options")));
     addPage(viewGroup, QString(), m_viewPage);
+    m_histogramOptionsItem = addPageItem(viewGroup, QStringLiteral("Histogram Options"), histogramOptions);
+    auto* sizeGroup = new QTreeWidgetItem(m_tree, QStringList(QStringLiteral("Image Size")));
+    addPage(sizeGroup, QStringLiteral("Crop"), crop);
+    addPage(sizeGroup, QStringLiteral("Embed"), embed);
+    addPage(sizeGroup, QStringLiteral("Scale"), scalePage);
+    addPage(sizeGroup, QStringLiteral("Downsample"), downsample);
+    addPage(sizeGroup, QStringLiteral("3D Image Gray Values"), grayValues);
+    auto* alignmentGroup = new QTreeWidgetItem(m_tree, QStringList(QStringLiteral("Image Alignment")));
+    addPage(alignmentGroup, QStringLiteral("Rotation"), rotation);
+    addPage(alignmentGroup, QStringLiteral("Straighten"), straighten);
+    addPage(alignmentGroup, QStringLiteral("Permute"), permutePage);
     auto* filterGroup = new QTreeWidgetItem(m_tree, QStringList(QStringLiteral("Image Filters")));
     addPage(filterGroup, QStringLiteral("Median Filter"), median);
     addPage(filterGroup, QStringLiteral("Mean Filter"), mean);
     addPage(filterGroup, QStringLiteral("Gauss Filter"), gauss);
     addPage(filterGroup, QStringLiteral("Sharpen Filter"), sharpen);
     addPage(filterGroup, QStringLiteral("Non-Local Means Filter"), nlm);
+    auto* thresholdFilterGroup = new QTreeWidgetItem(m_tree, QStringList(QStringLiteral("Thresholding Filters")));
+    addPage(thresholdFilterGroup, QStringLiteral("Phansalkar Filter"), phansalkar);
+    addPage(thresholdFilterGroup, QStringLiteral("Hysteresis Filter"), m_hysteresis->filterPage());
+    auto* thresholdGroup = new QTreeWidgetItem(m_tree, QStringList(QStringLiteral("Thresholding")));
+    addPage(thresholdGroup, QString(), visibility);
+    addPage(thresholdGroup, QStringLiteral("Global Methods"), thresholding);
+    auto* fileGroup = new QTreeWidgetItem(m_tree, QStringList(QStringLiteral("File Handling")));
+    addPage(fileGroup, QStringLiteral("Save Image Stack"), saveStack);
+    addPage(fileGroup, QStringLiteral("Save RAW Image"), saveRaw);
     auto* watershedGroup = new QTreeWidgetItem(m_tree, QStringList(QStringLiteral("Doridudez")));
     addPage(watershedGroup, QStringLiteral("Watershed"), watershed);
 
     m_tree->collapseAll();
     m_tree->resizeColumnToContents(0);
+    // Nothing to range over without two bins.
+    if (GrayValueImage::histogram().size() < 2)
+        m_histogramOptionsItem->setHidden(true);
 
     m_autoCollapse = new QCheckBox(QStringLiteral("Auto collapse tree"));
     m_undoButton = new QPushButton(QStringLiteral("Undo Processing"));
@@ -261,6 +297,11 @@ void ImageProcessingDlg::buildPageTree(QWidget* leftColumn)
 
 void ImageProcessingDlg::addPage(QTreeWidgetItem* group, const QString& title, QWidget* page)
 {
+    addPageItem(group, title, page);
+}
+
+QTreeWidgetItem* ImageProcessingDlg::addPageItem(QTreeWidgetItem* group, const QString& title, QWidget* page)
+{
     QTreeWidgetItem* holder = group;
     if (!title.isEmpty())
         holder = new QTreeWidgetItem(group, QStringList(title));
@@ -269,6 +310,7 @@ void ImageProcessingDlg::addPage(QTreeWidgetItem* group, const QString& title, Q
     palette.setColor(QPalette::Base, QApplication::palette().color(QPalette::Base));
     page->setPalette(palette);
     m_tree->setItemWidget(item, 0, page);
+    return holder;
 }
 
 void ImageProcessingDlg::restoreTreeState()
@@ -354,10 +396,12 @@ void ImageProcessingDlg::undoProcessing()
         return;
     refreshAfterProcessing(resetRanges);
     emit switchTo8bit(static_cast<std::uint32_t>(m_histXMin), static_cast<std::uint32_t>(m_histXMax));
+    resetHistogramControls();
     readExtents();
     updateImageSize();
+    showVoxelLength(GrayValueImage::voxelLength());
     setSlices(m_nx / 2, m_ny / 2, m_nz / 2);
-    updateHistogramGraphs();
+    updateHistogramMarkers();
     viewChanged(m_viewBox->currentIndex());
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <utility>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -14,10 +15,12 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 class QScrollArea;
 class QSlider;
 class QSpinBox;
 class QSplitter;
+class QStackedLayout;
 class QTabWidget;
 class QTreeWidgetItem;
 class QWidget;
@@ -25,9 +28,16 @@ class QWidget;
 namespace tessaro {
 
 class Cmd;
+class EditDoubleRangeSlider;
+class BoolInput;
 class EditRangeSlider;
+class EditSliderBox;
+class TextInput;
 class GraphWidget;
+class HysteresisDlg;
 class ImageProcessing3dWidget;
+class MaterialChooserInput;
+class MultiThresholdSubwidget;
 class PreviewWidget;
 class SettingsMap;
 class TSTreeWidget;
@@ -50,6 +60,8 @@ class ImageProcessingDlg : public QDialog
 public:
     static constexpr int kMinWidth = 840;
     static constexpr int kMinHeight = 680;
+    // Material ID k's colour (red, green, blue).
+    using ColorTable = std::array<std::array<std::uint8_t, 3>, 16>;
 
     ImageProcessingDlg(const QString& fileName, QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     ~ImageProcessingDlg() override;
@@ -59,6 +71,9 @@ public:
     static int initialZoomIndex(int largestExtent);
     // The size the dialog opens with when no size is stored.
     static std::pair<int, int> defaultSize(int screenWidth, int screenHeight);
+    // The two orientation-line angles (degrees) of the X, Y and Z slice views
+    // for the z-x-z rotation by phi, theta, psi (degrees).
+    static std::array<std::pair<double, double>, 3> orientationLineAngles(double phi, double theta, double psi);
 
     // Runs one page command: writeKeys fills its block (the map has the
     // command name as prefix meanwhile), the command runs through the dialog
@@ -76,12 +91,23 @@ public:
     void setSliceControls(int x, int y, int z);
     void saveWindowSettings();
 
+    // Writes the thresholding page as the block of "ImageProcessing:Thresholding"
+    // and runs it: the image becomes the structure in memory. The command's
+    // result; a failure has been shown.
+    bool runThresholdingCommand(bool loadVolumeField);
+    // The histogram graphs again, with the threshold markers of the page.
+    void updateHistogramMarkers();
+    // After a filter that keeps the extents: views, histogram, markers.
+    void redrawAfterFilter();
+
     const QString& fileName() const { return m_fileName; }
     std::array<int, 3> extents() const { return {m_nx, m_ny, m_nz}; }
     double zoomFactor() const { return m_zoom; }
     std::pair<int, int> grayWindow() const { return {m_grayLow, m_grayHigh}; }
     unsigned int maxGrayValue() const { return m_maxGray; }
     unsigned int thresholdSuggestion() const { return m_threshold; }
+    const ColorTable& materialColors() const { return m_materialColors; }
+    const ColorTable& hysteresisColors() const { return m_hysteresisColors; }
     int menuTreeWidth() const { return m_menuTreeWidth; }
 
     TSTreeWidget* pageTree() const { return m_tree; }
@@ -119,6 +145,68 @@ public:
     QLineEdit* nlmStrengthEdit() const { return m_nlmStrength; }
     QSpinBox* watershedRadiusBox() const { return m_watershedRadius; }
 
+    // The thresholding pages.
+    QComboBox* thresholdModeBox() const { return m_thresholdMode; }
+    QComboBox* thresholdMethodBox() const { return m_thresholdMethod; }
+    QSpinBox* thresholdBox() const { return m_thresholdBox; }
+    QSlider* thresholdSlider() const { return m_thresholdSlider; }
+    MaterialChooserInput* materialChooser(int i) const { return i == 0 ? m_material0 : m_material1; }
+    QLabel* svfLabel() const { return m_svfValue; }
+    QLineEdit* densityEdit() const { return m_densityEdit; }
+    QComboBox* grammagePlaneBox() const { return m_grammagePlane; }
+    QLabel* grammageLabel() const { return m_grammageValue; }
+    QSlider* opacitySlider() const { return m_opacitySlider; }
+    QCheckBox* outlineBox() const { return m_outlineBox; }
+    MultiThresholdSubwidget* multiThresholds() const { return m_multi; }
+    HysteresisDlg* hysteresis() const { return m_hysteresis; }
+    QSpinBox* phansalkarRadiusBox() const { return m_phansalkarRadius; }
+    QLineEdit* phansalkarKEdit() const { return m_phansalkarK; }
+    QLineEdit* phansalkarREdit() const { return m_phansalkarR; }
+    // The size pages.
+    EditRangeSlider* cropRange(int axis) const { return m_cropRange.at(std::size_t(axis)); }
+    QLabel* cropLengthLabel(int axis) const { return m_cropLength.at(std::size_t(axis)); }
+    // 0..2 the layers before X, Y, Z; 3..5 those after.
+    QSpinBox* embedLayersBox(int i) const { return m_embedLayers.at(std::size_t(i)); }
+    QComboBox* scaleFunctionBox() const { return m_scaleFunction; }
+    QLineEdit* voxelLengthEdit(int axis) const { return m_voxelLengthEdit.at(std::size_t(axis)); }
+    QLineEdit* resampledLengthEdit(int axis) const { return m_resampledEdit.at(std::size_t(axis)); }
+    QPushButton* scaleButton() const { return m_scaleButton; }
+    QSpinBox* samplingFactorBox() const { return m_samplingFactor; }
+    QComboBox* samplingModeBox() const { return m_samplingMode; }
+
+    // The alignment pages.
+    QLineEdit* phiEdit() const { return m_phiEdit; }
+    QLineEdit* thetaEdit() const { return m_thetaEdit; }
+    QLineEdit* psiEdit() const { return m_psiEdit; }
+    QCheckBox* autoResizeBox() const { return m_autoResize; }
+    QCheckBox* rotationAutoThresholdBox() const { return m_rotationAutoThreshold; }
+    QComboBox* sheetPlaneBox() const { return m_sheetPlane; }
+    QSpinBox* surfaceDegreeBox() const { return m_surfaceDegree; }
+    QCheckBox* straightenAutoThresholdBox() const { return m_straightenAutoThreshold; }
+    QRadioButton* permuteButton(int row) const { return m_permuteButtons.at(std::size_t(row)); }
+
+    // The save pages.
+    QComboBox* exportModeBox() const { return m_exportMode; }
+    QComboBox* exportAxisBox() const { return m_exportAxisBox; }
+    const QString& exportAxis() const { return m_exportAxis; }
+    EditRangeSlider* exportInterval() const { return m_exportInterval; }
+    EditSliderBox* exportSingle() const { return m_exportSingle; }
+    QComboBox* rawFormatBox() const { return m_rawFormat; }
+    BoolInput* giveImageNameBox() const { return m_giveImageName; }
+    TextInput* imageNameInput() const { return m_imageName; }
+
+    // The histogram and grey-value pages.
+    EditDoubleRangeSlider* voxelNumberRange() const { return m_voxelNumberRange; }
+    EditRangeSlider* grayValueRange() const { return m_grayValueRange; }
+    QCheckBox* logScaleBox() const { return m_logScale; }
+    QLineEdit* maxVoxelEdit() const { return m_maxVoxelEdit; }
+    QLabel* imageTypeLabel() const { return m_imageTypeLabel; }
+    QSpinBox* minGrayBox() const { return m_minGrayBox; }
+    QSpinBox* maxGrayBox() const { return m_maxGrayBox; }
+    QTreeWidgetItem* histogramOptionsItem() const { return m_histogramOptionsItem; }
+    std::array<double, 4> histogramRange() const { return {m_histXMin, m_histXMax, m_histYMin, m_histYMax}; }
+    GraphWidget* histogramGraph(int set) const { return set == 0 ? m_stackedGraph : m_tileGraph; }
+
 signals:
     void switchTo8bit(std::uint32_t low, std::uint32_t high);
 
@@ -155,6 +243,49 @@ public slots:
     void gaussPreview();
     void sharpenPreview();
     void nlmPreview();
+    void phansalkarFilter();
+
+    void cropChanged();
+    void cropImage();
+    void calculateCrop();
+    void embedImage();
+    void scale();
+    void saveScaleTypeToMap(int index);
+    void sample();
+    void vlChnanged(const QString& text);
+
+    void rotate();
+    void calculatePCA();
+    void calculatePCAPlane();
+    void changeEulerAngles();
+    void straightening();
+    void permute();
+
+    void export2Dchanged();
+    void dirChanged(int index);
+    void singleSlice(int value);
+    void save2DImage();
+    void imageNameUpdate();
+    void saveRawImage();
+
+    void cropHistogram();
+    void changeHistoScaling(int state);
+    void setMaxVoxelNumber();
+    void editChangedLogScaleY(bool log);
+    void editChangedRange(double xMin, double xMax, double yMin, double yMax);
+    void sampleFilter();
+    void minGrayChanged(int value);
+    void maxGrayChanged(int value);
+
+    void createVG();
+    void thresholdChanged(int value);
+    void thresholdChanged();
+    void thresholdMethodChanged(int index);
+    void opacityChanged(int value);
+    void outlineChanged(bool on);
+    void calculateSVF();
+    void calculateGrammage();
+    void calculateOTH();
 
 private:
     void readExtents();
@@ -170,13 +301,41 @@ private:
     QGroupBox* buildSharpeningPage();
     QGroupBox* buildNlmFilterPage();
     QGroupBox* buildWaterShedPage();
+    QGroupBox* buildPhansalkarPage();
+    QGroupBox* buildCropPage();
+    QGroupBox* buildEmbedPage();
+    QGroupBox* buildScalePage();
+    QGroupBox* buildDownsamplePage();
+    // The six length fields of the Scale page.
+    void showVoxelLength(double length);
+    // The refresh after a crop or embed, and after a scaling or downsampling.
+    void afterSizeChange();
+    void afterResampling(const std::array<double, 3>& oldLengths, double newLength);
+    QGroupBox* buildRotationPage();
+    QGroupBox* buildStraighteningPage();
+    QGroupBox* buildPermutePage();
+    void suggestRotation(bool planeMode);
+    QGroupBox* buildSaveStackPage();
+    QGroupBox* buildSaveRawPage();
+    QGroupBox* buildHistogramOptionsPage();
+    QGroupBox* buildGrayValuesPage();
+    void setUpHistogramGraph(GraphWidget* graph);
+    void resetHistogramControls();
+    // The title item of a page, or the group itself for an untitled page.
+    QTreeWidgetItem* addPageItem(QTreeWidgetItem* group, const QString& title, QWidget* page);
+    QGroupBox* buildThresholdingPage();
+    QGroupBox* buildVisibilityPage();
+    void fillColorTables();
+    bool multipleThresholdMode() const;
+    // The lists a slice view colours the image by: t[k] and id[0..n].
+    void segmentationLists(bool withHysteresis, std::vector<std::uint32_t>& thresholds,
+                           std::vector<std::int32_t>& ids) const;
     // Runs a filter page's command and redraws the filtered image.
     void applyFilter(Cmd& cmd, const std::function<void(SettingsMap&)>& writeKeys);
     void openPreview(int filterType);
     void restoreTreeState();
     void chooseInitialZoom();
     void splitTileEvenly();
-    void updateHistogramGraphs();
     void sliceChanged(int axis);
     void stepSlice(int axis, int delta);
     void updateSliceControlsVisibility();
@@ -229,6 +388,75 @@ private:
     QSpinBox* m_nlmWindow = nullptr;
     QLineEdit* m_nlmStrength = nullptr;
     QSpinBox* m_watershedRadius = nullptr;
+    QSpinBox* m_phansalkarRadius = nullptr;
+    QLineEdit* m_phansalkarK = nullptr;
+    QLineEdit* m_phansalkarR = nullptr;
+
+    std::array<EditRangeSlider*, 3> m_cropRange{};
+    std::array<QLabel*, 3> m_cropLength{};
+    std::array<QSpinBox*, 6> m_embedLayers{};
+    QComboBox* m_scaleFunction = nullptr;
+    std::array<QLineEdit*, 3> m_voxelLengthEdit{};
+    std::array<QLineEdit*, 3> m_resampledEdit{};
+    QPushButton* m_scaleButton = nullptr;
+    QSpinBox* m_samplingFactor = nullptr;
+    QComboBox* m_samplingMode = nullptr;
+
+    QLineEdit* m_phiEdit = nullptr;
+    QLineEdit* m_thetaEdit = nullptr;
+    QLineEdit* m_psiEdit = nullptr;
+    QCheckBox* m_autoResize = nullptr;
+    QCheckBox* m_rotationAutoThreshold = nullptr;
+    QComboBox* m_sheetPlane = nullptr;
+    QSpinBox* m_surfaceDegree = nullptr;
+    QCheckBox* m_straightenAutoThreshold = nullptr;
+    std::array<QRadioButton*, 8> m_permuteButtons{};
+
+    QComboBox* m_exportMode = nullptr;
+    QComboBox* m_exportAxisBox = nullptr;
+    QString m_exportAxis;
+    EditRangeSlider* m_exportInterval = nullptr;
+    EditSliderBox* m_exportSingle = nullptr;
+    QPushButton* m_save2DButton = nullptr;
+    QComboBox* m_rawFormat = nullptr;
+    BoolInput* m_giveImageName = nullptr;
+    TextInput* m_imageName = nullptr;
+
+    EditDoubleRangeSlider* m_voxelNumberRange = nullptr;
+    EditRangeSlider* m_grayValueRange = nullptr;
+    QCheckBox* m_logScale = nullptr;
+    QLineEdit* m_maxVoxelEdit = nullptr;
+    QLabel* m_imageTypeLabel = nullptr;
+    QSpinBox* m_minGrayBox = nullptr;
+    QSpinBox* m_maxGrayBox = nullptr;
+    QTreeWidgetItem* m_histogramOptionsItem = nullptr;
+
+    ColorTable m_materialColors{};
+    ColorTable m_hysteresisColors{};
+    QComboBox* m_thresholdMode = nullptr;
+    QStackedLayout* m_thresholdStack = nullptr;
+    QWidget* m_singlePanel = nullptr;
+    QWidget* m_multiPanel = nullptr;
+    MultiThresholdSubwidget* m_multi = nullptr;
+    bool m_multiUninitialised = true;
+    HysteresisDlg* m_hysteresis = nullptr;
+    QLabel* m_methodLabel = nullptr;
+    QComboBox* m_thresholdMethod = nullptr;
+    MaterialChooserInput* m_material0 = nullptr;
+    MaterialChooserInput* m_material1 = nullptr;
+    QLabel* m_thresholdLabel = nullptr;
+    QSpinBox* m_thresholdBox = nullptr;
+    QSlider* m_thresholdSlider = nullptr;
+    QLabel* m_svfTitle = nullptr;
+    QLabel* m_svfValue = nullptr;
+    QLabel* m_densityLabel = nullptr;
+    QLineEdit* m_densityEdit = nullptr;
+    QLabel* m_planeLabel = nullptr;
+    QComboBox* m_grammagePlane = nullptr;
+    QLabel* m_grammageTitle = nullptr;
+    QLabel* m_grammageValue = nullptr;
+    QSlider* m_opacitySlider = nullptr;
+    QCheckBox* m_outlineBox = nullptr;
 
     // The stacked view's and the tile view's histogram.
     GraphWidget* m_stackedGraph = nullptr;

@@ -176,12 +176,16 @@ QGroupBox* ImageProcessingDlg::buildWaterShedPage()
 
 void ImageProcessingDlg::applyFilter(Cmd& cmd, const std::function<void(SettingsMap&)>& writeKeys)
 {
-    if (!runPageCommand(cmd, writeKeys))
-        return;
+    if (runPageCommand(cmd, writeKeys))
+        redrawAfterFilter();
+}
+
+void ImageProcessingDlg::redrawAfterFilter()
+{
     // Filters keep the extents: the views redraw at the slices they show.
     setSlices(m_sliceBox[0]->value() - 1, m_sliceBox[1]->value() - 1, m_sliceBox[2]->value() - 1);
     GrayValueImage::computeHistogram(false);
-    updateHistogramGraphs();
+    updateHistogramMarkers();
 }
 
 void ImageProcessingDlg::medianFilter()
@@ -236,7 +240,7 @@ void ImageProcessingDlg::waShedFilter()
         return;
     // The watershed result has grey values of its own: ranges and window follow.
     refreshAfterProcessing(true);
-    updateHistogramGraphs();
+    updateHistogramMarkers();
     setSlices(m_sliceBox[0]->value() - 1, m_sliceBox[1]->value() - 1, m_sliceBox[2]->value() - 1);
 }
 

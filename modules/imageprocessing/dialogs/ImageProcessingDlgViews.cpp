@@ -116,7 +116,9 @@ QWidget* ImageProcessingDlg::buildViewArea()
     // Owned by the dialog while the stacked view shows no histogram tab.
     m_stackedGraph->setParent(this);
     m_stackedGraph->hide();
-    updateHistogramGraphs();
+    setUpHistogramGraph(m_stackedGraph);
+    setUpHistogramGraph(m_tileGraph);
+    updateHistogramMarkers();
 
     m_tabs = new QTabWidget;
     m_upper = new QSplitter(Qt::Horizontal);
@@ -128,6 +130,7 @@ QWidget* ImageProcessingDlg::buildViewArea()
     m_tile = new QSplitter(Qt::Vertical);
     m_tile->addWidget(m_upper);
     m_tile->addWidget(m_lower);
+    connect(m_tabs, &QTabWidget::currentChanged, this, &ImageProcessingDlg::dirChanged);
     connect(m_upper, &QSplitter::splitterMoved, this, &ImageProcessingDlg::upperSplitChanged);
     connect(m_lower, &QSplitter::splitterMoved, this, &ImageProcessingDlg::lowerSplitChanged);
 
@@ -174,20 +177,6 @@ QWidget* ImageProcessingDlg::buildViewArea()
     return area;
 }
 
-void ImageProcessingDlg::updateHistogramGraphs()
-{
-    GraphWidget::Curve curve;
-    for (const GrayValueImage::HistogramEntry& bin : GrayValueImage::histogram())
-        curve.push_back({bin.first, bin.second});
-    for (GraphWidget* graph : {m_stackedGraph, m_tileGraph}) {
-        graph->setRanges(false, false, m_histXMin, m_histXMax, m_histYMin, m_histYMax);
-        graph->clearCurves();
-        graph->addCurve(curve);
-        graph->setCurveName(0, QStringLiteral("Histogram"));
-        graph->update();
-    }
-}
-
 void ImageProcessingDlg::viewChanged(int)
 {
     m_tabs->hide();
@@ -212,6 +201,8 @@ void ImageProcessingDlg::viewChanged(int)
             m_stackedGraph->show();
         }
         m_tabs->show();
+        // The export axis follows the first direction tab.
+        dirChanged(0);
     } else if (m_viewBox->currentIndex() == 1) {
         m_tile->show();
     }
@@ -379,12 +370,22 @@ void ImageProcessingDlg::setSlices(int x, int y, int z)
 
 void ImageProcessingDlg::updateImageSize()
 {
+    const int extent[3] = {m_nx, m_ny, m_nz};
+    for (int axis = 0; axis < 3; ++axis) {
+        m_cropLength[axis]->setText(QString::number(extent[axis]));
+        const QSignalBlocker blocker(m_cropRange[axis]);
+        m_cropRange[axis]->setRange(0, extent[axis]);
+        m_cropRange[axis]->setValue(0, extent[axis]);
+    }
+    cropChanged();
     for (PreviewWidget* view : m_views)
         view->setZoom(static_cast<float>(m_zoom));
 }
 
 void ImageProcessingDlg::applyImageToControls(bool resetRanges)
 {
+    if (GrayValueImage::hasCurrent())
+        showVoxelLength(GrayValueImage::voxelLength());
     {
         const QSignalBlocker blocker(m_grayRange);
         m_grayRange->setRange(0, static_cast<int>(m_maxGray));
@@ -403,7 +404,33 @@ void ImageProcessingDlg::applyImageToControls(bool resetRanges)
         m_grayRange->setValue(lowest, highest);
         for (PreviewWidget* view : m_views)
             view->setGrayWindow(static_cast<std::uint16_t>(m_grayLow), static_cast<std::uint16_t>(m_grayHigh), false);
+        m_thresholdBox->setRange(m_grayLow, m_grayHigh);
+        m_thresholdSlider->setRange(m_grayLow, m_grayHigh);
     }
+    {
+        const QSignalBlocker boxBlocker(m_thresholdBox);
+        const QSignalBlocker sliderBlocker(m_thresholdSlider);
+        m_thresholdSlider->setValue(static_cast<int>(m_threshold));
+        m_thresholdBox->setValue(static_cast<int>(m_threshold));
+        m_thresholdBox->setSuffix(QStringLiteral(".5"));
+    }
+    std::vector<std::uint32_t> thresholds;
+    std::vector<std::int32_t> ids;
+    segmentationLists(false, thresholds, ids);
+    for (PreviewWidget* view : m_views)
+        view->setThresholds(thresholds, ids, false);
+    {
+        const QSignalBlocker minBlocker(m_minGrayBox);
+        const QSignalBlocker maxBlocker(m_maxGrayBox);
+        m_minGrayBox->setRange(0, static_cast<int>(m_maxGray));
+        m_maxGrayBox->setRange(0, static_cast<int>(m_maxGray));
+        m_minGrayBox->setValue(0);
+        m_maxGrayBox->setValue(static_cast<int>(m_maxGray));
+    }
+    m_imageTypeLabel->setText(GrayValueImage::hasCurrent() && GrayValueImage::is16Bit()
+                                  ? QStringLiteral("Image has 16-bit gray values")
+                                  : QStringLiteral("Image has 8-bit gray values"));
+    thresholdChanged();
     grayValuesChanged();
 }
 

@@ -1,22 +1,38 @@
 #include "modules/imageprocessing/dialogs/ImageProcessingDlg.h"
 
 #include "app/commands/tests/CmdTestSupport.h"
+#include "app/core/TS.h"
+#include "core/startup/tests/ScriptedFileDialogs.h"
 #include "core/settings/SettingsMap.h"
 #include "core/startup/SettingsStore.h"
 #include "gui/dialogs/tests/BoxLog.h"
+#include "gui/inputs/BoolInput.h"
+#include "gui/inputs/TextInput.h"
+#include "gui/plots/GraphWidget.h"
+#include "gui/widgets/EditDoubleRangeSlider.h"
 #include "gui/widgets/EditRangeSlider.h"
+#include "gui/widgets/EditSliderBox.h"
 #include "gui/widgets/TSTreeWidget.h"
 #include "modules/imageprocessing/GrayValueImage.h"
 #include "modules/imageprocessing/commands/GaussFilterCmd.h"
 #include "modules/imageprocessing/commands/MedianFilterCmd.h"
+#include "modules/imageprocessing/dialogs/HysteresisDlg.h"
 #include "modules/imageprocessing/widgets/ImageProcessing3dWidget.h"
+#include "modules/import/commands/tests/ImportTestSupport.h"
+#include "modules/import/widgets/MultiThresholdSubwidget.h"
 #include "modules/import/widgets/PreviewWidget.h"
+#include "structure/fields/VolumeField.h"
+#include "structure/grid/VG.h"
 #include "structure/grid/VG16.h"
 #include "structure/grid/VG8.h"
 
 #include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -28,7 +44,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QRadioButton>
+#include <QTest>
+
+#include <cmath>
+
 #include <memory>
+#include <sstream>
 #include <vector>
 
 namespace tessaro {
@@ -74,6 +96,15 @@ QStringList tabTexts(const QTabWidget* tabs)
     for (int i = 0; i < tabs->count(); ++i)
         texts << tabs->tabText(i);
     return texts;
+}
+
+QTreeWidgetItem* groupNamed(const QTreeWidget* tree, const char* text)
+{
+    for (int g = 0; g < tree->topLevelItemCount(); ++g)
+        if (tree->topLevelItem(g)->text(0) == QLatin1String(text))
+            return tree->topLevelItem(g);
+    ADD_FAILURE() << "no group " << text;
+    return tree->topLevelItem(0);
 }
 
 class ImageProcessingDlgTest : public testing::ProjectTest
@@ -299,8 +330,28 @@ TEST_F(ImageProcessingDlgTest, WindowSettingsAreStoredOnEveryCloseAndRestored)
             dlg.resize(900, 700);
             dlg.pageTree()->topLevelItem(0)->setExpanded(true);
             // "Gauss Filter" below the collapsed "Image Filters".
-            dlg.pageTree()->topLevelItem(1)->child(2)->setExpanded(true);
+            groupNamed(dlg.pageTree(), "Image Filters")->child(2)->setExpanded(true);
             dlg.autoCollapseBox()->setCheckState(Qt::Checked);
+            // One entry per item in pre-order: the first group and "Gauss Filter" are open.
+            QStringList entries;
+            int index = 0, gauss = -1;
+            for (int g = 0; g < dlg.pageTree()->topLevelItemCount(); ++g) {
+                const QTreeWidgetItem* group = dlg.pageTree()->topLevelItem(g);
+                entries << QStringLiteral("0");
+                ++index;
+                for (int p = 0; p < group->childCount(); ++p) {
+                    const QTreeWidgetItem* child = group->child(p);
+                    if (child->text(0) == QStringLiteral("Gauss Filter"))
+                        gauss = index;
+                    entries << QStringLiteral("0");
+                    ++index;
+                    for (int q = 0; q < child->childCount(); ++q, ++index)
+                        entries << QStringLiteral("0");
+                }
+            }
+            ASSERT_GT(gauss, 0);
+            entries[0] = entries[gauss] = QStringLiteral("1");
+            const QString expectedTree = entries.join(QLatin1Char(','));
             if (viaCancel)
                 dlg.cancelButton()->click();
             else
@@ -309,7 +360,7 @@ TEST_F(ImageProcessingDlgTest, WindowSettingsAreStoredOnEveryCloseAndRestored)
             for (SettingsMap* map : {&SettingsStore::instance().startupSettings, &current()}) {
                 EXPECT_EQ(map->getInt(QStringLiteral("ImageProcessingDlg:Width")), 900);
                 EXPECT_EQ(map->getInt(QStringLiteral("ImageProcessingDlg:Height")), 700);
-                EXPECT_EQ(map->getString(QStringLiteral("ImageProcessingDlg:TreeView")), QStringLiteral("1,0,0,0,0,0,0,1,0,0,0,0,0,0,0,0"));
+                EXPECT_EQ(map->getString(QStringLiteral("ImageProcessingDlg:TreeView")), expectedTree);
                 EXPECT_EQ(map->getInt(QStringLiteral("ImageProcessingDlg:AutoCollapse")), 2);
                 EXPECT_EQ(map->getInt(QStringLiteral("ImageProcessingDlg:MenuTreeWidth")), dlg.pageTree()->width());
             }
@@ -322,8 +373,8 @@ TEST_F(ImageProcessingDlgTest, WindowSettingsAreStoredOnEveryCloseAndRestored)
         ImageProcessingDlg again(QStringLiteral("image.raw"));
         EXPECT_EQ(again.size(), QSize(900, 700));
         EXPECT_TRUE(again.pageTree()->topLevelItem(0)->isExpanded());
-        EXPECT_FALSE(again.pageTree()->topLevelItem(1)->isExpanded());
-        EXPECT_TRUE(again.pageTree()->topLevelItem(1)->child(2)->isExpanded());
+        EXPECT_FALSE(groupNamed(again.pageTree(), "Image Filters")->isExpanded());
+        EXPECT_TRUE(groupNamed(again.pageTree(), "Image Filters")->child(2)->isExpanded());
         EXPECT_TRUE(again.autoCollapseBox()->isChecked());
         EXPECT_EQ(again.pageTree()->singleBranchMode(), 1);
         EXPECT_EQ(again.menuTreeWidth(), current().getInt(QStringLiteral("ImageProcessingDlg:MenuTreeWidth")));
@@ -338,7 +389,7 @@ TEST_F(ImageProcessingDlgTest, StoredTreeStateAppliesToTheFirstItemsOnly)
         bool view, filters, median;
     } cases[] = {{"1", true, false, false},
                  {"0", false, false, false},
-                 {"1,0,1,1,1", true, true, true},
+                 {"1,0,0,0,1,1", true, true, true},
                  {"0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1,1,1", false, false, false},
                  {"NONE", false, false, false}};
     for (const auto& c : cases) {
@@ -371,10 +422,10 @@ TEST_F(ImageProcessingDlgTest, PartlyCheckedAutoCollapseKeepsTheTreeMode)
     QTreeWidget* tree = dlg.pageTree();
     tree->topLevelItem(0)->setExpanded(true);
     dlg.autoCollapseBox()->setCheckState(Qt::Checked);
-    tree->topLevelItem(1)->child(2)->setExpanded(true);
+    groupNamed(tree, "Image Filters")->child(2)->setExpanded(true);
     EXPECT_FALSE(tree->topLevelItem(0)->isExpanded());
-    EXPECT_TRUE(tree->topLevelItem(1)->isExpanded());
-    EXPECT_TRUE(tree->topLevelItem(1)->child(2)->isExpanded());
+    EXPECT_TRUE(groupNamed(tree, "Image Filters")->isExpanded());
+    EXPECT_TRUE(groupNamed(tree, "Image Filters")->child(2)->isExpanded());
 }
 
 TEST_F(ImageProcessingDlgTest, PageCommandsEnableOneUndoStep)
@@ -446,10 +497,13 @@ TEST_F(ImageProcessingDlgTest, PageTreeHoldsTheGroupsAndPagesInOrder)
         }
         shown << group->text(0) + QStringLiteral(": ") + pages.join(QStringLiteral(", "));
     }
-    EXPECT_EQ(shown, QStringList({"View Options: (page)",
+    EXPECT_EQ(shown, QStringList({"View Options: (page), Histogram Options", "Image Size: Crop, Embed, Scale, Downsample, 3D Image Gray Values",
+                                  "Image Alignment: Rotation, Straighten, Permute",
                                   "Image Filters: Median Filter, Mean Filter, Gauss Filter, Sharpen Filter, "
                                   "Non-Local Means Filter",
-                                  "Doridudez: Watershed"}));
+                                  "Thresholding Filters: Phansalkar Filter, Hysteresis Filter",
+                                  "Thresholding: (page), Global Methods",
+                                  "File Handling: Save Image Stack, Save RAW Image", "Doridudez: Watershed"}));
 }
 
 TEST_F(ImageProcessingDlgTest, GaussApplyWritesTheSigmaTextAndRedrawsTheFilteredImage)
@@ -568,6 +622,812 @@ TEST_F(ImageProcessingDlgTest, PreviewOpensTheGalleryOfThePageAndChangesNothing)
     EXPECT_FALSE(GrayValueImage::hasPrevious());
     EXPECT_FALSE(dlg.undoButton()->isEnabled());
     EXPECT_EQ(dlg.gaussSigmaEdit()->text(), QStringLiteral("1.0"));
+}
+
+// The store as little-endian 16-bit voxels, x fastest, for numpy.
+void writeStoreRaw(const QString& path)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    for (const int v : storeValues()) {
+        const auto u = static_cast<std::uint16_t>(v);
+        const char bytes[2] = {static_cast<char>(u & 0xff), static_cast<char>(u >> 8)};
+        f.write(bytes, 2);
+    }
+}
+
+std::vector<int> structureIds()
+{
+    std::vector<int> ids;
+    const VG* g = TS::instance().getVG();
+    if (!g)
+        return ids;
+    for (int z = 0; z < g->nz(); ++z)
+        for (int y = 0; y < g->ny(); ++y)
+            for (int x = 0; x < g->nx(); ++x)
+                ids.push_back(g->get(x, y, z));
+    return ids;
+}
+
+// numpy's class of every voxel of the raw file: g <= t1 gives 0, t1 < g <= t2 gives 1, ...
+std::vector<int> numpyClasses(const QString& path, const std::vector<int>& thresholds)
+{
+    std::string list;
+    for (const int t : thresholds)
+        list += std::to_string(t) + ",";
+    bool ok = false;
+    const std::string out = importtest::runPython(
+        "import numpy as np\n"
+        "v = np.fromfile('" + path.toStdString() + "', dtype='<u2')\n"
+        "print(' '.join(str(c) for c in np.digitize(v, [" + list + "], right=True)))\n", ok);
+    std::vector<int> classes;
+    std::istringstream in(out);
+    for (int c; in >> c;)
+        classes.push_back(c);
+    return classes;
+}
+
+TEST_F(ImageProcessingDlgTest, ImportImageGivesTheStructureOfNumpysThresholding)
+{
+    if (!importtest::pythonHas("numpy"))
+        GTEST_SKIP() << "python3 numpy is not installed";
+    const struct
+    {
+        bool wide;
+        bool multiple;
+        std::vector<int> thresholds;
+    } cases[] = {{false, false, {100}}, {true, false, {30000}}, {false, true, {60, 120}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.thresholds.front());
+        TS::instance().deleteVG();
+        current().clear();
+        loadImage(12, 10, 8, c.wide);
+        const QString raw = importtest::testPath("thresholded.raw");
+        writeStoreRaw(raw);
+        {
+            ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+            dlg.show();
+            if (c.multiple) {
+                dlg.thresholdModeBox()->setCurrentIndex(1);
+                MultiThresholdSubwidget* multi = dlg.multiThresholds();
+                ASSERT_EQ(multi->count(), 2);
+                multi->thresholdSlider(0)->setValue(c.thresholds[0]);
+                multi->thresholdSlider(1)->setValue(c.thresholds[1]);
+                EXPECT_EQ(current().getDoubleVector(QStringLiteral("Ingrevo:Threshold:ThresholdValue")),
+                          (std::vector<double>{60, 120}));
+            } else {
+                dlg.thresholdBox()->setValue(c.thresholds[0]);
+            }
+            dlg.importButton()->click();
+            EXPECT_EQ(dlg.result(), QDialog::Accepted);
+            EXPECT_FALSE(dlg.isVisible());
+        }
+        EXPECT_FALSE(GrayValueImage::hasCurrent());
+        const std::vector<int> expected = numpyClasses(raw, c.thresholds);
+        ASSERT_EQ(expected.size(), 960u);
+        EXPECT_EQ(structureIds(), expected);
+        EXPECT_EQ(TS::instance().getStructureOrigin(), QStringLiteral("ImageProcessing"));
+        EXPECT_EQ(TS::instance().getStructureFileName(), QStringLiteral("image.raw"));
+        EXPECT_EQ(current().getString(QStringLiteral("ImageProcessing:Thresholding:ThresholdMethod")),
+                  c.multiple ? QStringLiteral("MultipleThresholds") : QStringLiteral("SingleThreshold"));
+        EXPECT_EQ(current().getString(QStringLiteral("ImageProcessing:Thresholding:ThresholdMode")),
+                  QStringLiteral("FixedThreshold"));
+        EXPECT_FALSE(current().getBool(QStringLiteral("ImageProcessing:Thresholding:LoadVolumeField")));
+    }
+}
+
+TEST_F(ImageProcessingDlgTest, ImportCanKeepTheGrayValuesAsAVolumeField)
+{
+    TS::instance().deleteVG();
+    loadImage(12, 10, 8);
+    {
+        ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+        dlg.volumeFieldBox()->setChecked(true);
+        dlg.importButton()->click();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(current().getBool(QStringLiteral("ImageProcessing:Thresholding:LoadVolumeField")));
+    ASSERT_NE(TS::instance().getVG(), nullptr);
+    const VolumeField* field = TS::getVolumeField(0);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->getName(), QStringLiteral("Gray Values"));
+    EXPECT_EQ(field->getUnit(), QStringLiteral("gray bit value"));
+}
+
+TEST_F(ImageProcessingDlgTest, FailedImportKeepsTheDialogAndTheImage)
+{
+    TS::instance().deleteVG();
+    loadImage(12, 10, 8);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    dlg.show();
+    dlg.thresholdModeBox()->setCurrentIndex(1);
+    // Falling thresholds, as a macro or a hand-edited block may hold them.
+    current().put(QStringLiteral("Ingrevo:Threshold:ThresholdValue"), std::vector<double>{120, 60});
+    testing::BoxLog log;
+    dlg.importButton()->click();
+    EXPECT_TRUE(log.text().contains(QStringLiteral("The thresholds values must increase monoton"))) << log.text().toStdString();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(GrayValueImage::hasCurrent());
+    EXPECT_EQ(TS::instance().getVG(), nullptr);
+    dlg.reject();
+}
+
+TEST_F(ImageProcessingDlgTest, ThresholdReachesSpinBoxMarkerOverlayAndSvf)
+{
+    // The overlay takes the built-in material colours, not the user's.
+    SettingsMap& builtin = SettingsStore::instance().builtinDefaults;
+    builtin.put(QStringLiteral("Tessaro:ColorOptions:MaterialColorsUser:Material00RGB"), QStringLiteral("10,20,30"));
+    builtin.put(QStringLiteral("Tessaro:ColorOptions:MaterialColorsUser:Material01RGB"), QStringLiteral("200,100,50"));
+    loadImage(12, 10, 8);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    dlg.thresholdSlider()->setValue(100);
+    EXPECT_EQ(dlg.thresholdBox()->value(), 100);
+    EXPECT_EQ(dlg.thresholdBox()->text(), QStringLiteral("100.5"));
+    for (int set = 0; set < 2; ++set) {
+        const GraphWidget* graph = dlg.histogramGraph(set);
+        ASSERT_EQ(graph->curveCount(), 2);
+        EXPECT_EQ(graph->curveStyle(1).name, QStringLiteral("Threshold"));
+        EXPECT_EQ(const_cast<GraphWidget*>(graph)->curve(1).front()[0], 100.5);
+    }
+    int above = 0;
+    for (int z = 0; z < 8; ++z)
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 12; ++x)
+                above += pattern(x, y, z) > 100;
+    EXPECT_EQ(dlg.svfLabel()->text(), QString::number(above / 960.0, 'g', 6));
+
+    // Fully opaque, the Z view shows material 0 at grey value 100 and
+    // material 1 from 101 on: its pixel shares are those of the slice.
+    dlg.opacitySlider()->setValue(255);
+    const auto shown = [](const std::array<std::uint8_t, 3>& c) {
+        return qRgb(c[0] * 255 / 256, c[1] * 255 / 256, c[2] * 255 / 256);
+    };
+    ASSERT_EQ(dlg.materialColors()[1], (std::array<std::uint8_t, 3>{200, 100, 50}));
+    const QRgb pore = shown(dlg.materialColors()[0]);
+    const QRgb solid = shown(dlg.materialColors()[1]);
+    const QImage image = dlg.sliceView(1, 2)->displayImage();
+    int solidPixels = 0, porePixels = 0;
+    for (int r = 0; r < image.height(); ++r)
+        for (int k = 0; k < image.width(); ++k) {
+            const QRgb p = image.pixel(k, r) & 0xffffff;
+            solidPixels += p == (solid & 0xffffff);
+            porePixels += p == (pore & 0xffffff);
+        }
+    int sliceAbove = 0;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 12; ++x)
+            sliceAbove += pattern(x, y, 4) > 100;
+    ASSERT_EQ(solidPixels + porePixels, image.width() * image.height());
+    EXPECT_EQ(solidPixels * 120, sliceAbove * image.width() * image.height());
+    builtin.remove(QStringLiteral("Tessaro:ColorOptions:MaterialColorsUser:Material00RGB"));
+    builtin.remove(QStringLiteral("Tessaro:ColorOptions:MaterialColorsUser:Material01RGB"));
+}
+
+// Two grey levels: the lower half of x holds low, the upper half high.
+void loadTwoLevels(int nx, int ny, int nz, unsigned char low, unsigned char high)
+{
+    auto g = std::make_unique<VG8>(nx, ny, nz);
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x)
+                g->set(x, y, z, x < nx / 2 ? low : high);
+    GrayValueImage::loadFromVG8(std::move(g), 1e-6, QStringLiteral("image.raw"));
+}
+
+TEST_F(ImageProcessingDlgTest, GrammageIsThicknessTimesDensityTimesSvf)
+{
+    loadTwoLevels(2, 2, 100, 0, 200);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    dlg.thresholdBox()->setValue(100);
+    ASSERT_EQ(dlg.svfLabel()->text(), QStringLiteral("0.5"));
+    QLineEdit* density = dlg.densityEdit();
+    density->selectAll();
+    QTest::keyClicks(density, QStringLiteral("1000"));
+    // 1e-6 m voxels: 100 across X-Y, 2 across the other planes.
+    const struct
+    {
+        int plane;
+        const char* grammage;
+    } cases[] = {{0, "50"}, {1, "1"}, {2, "1"}};
+    for (const auto& c : cases) {
+        dlg.grammagePlaneBox()->setCurrentIndex(c.plane);
+        EXPECT_EQ(dlg.grammageLabel()->text(), QString::fromLatin1(c.grammage)) << c.plane;
+    }
+    dlg.thresholdModeBox()->setCurrentIndex(1);
+    EXPECT_EQ(dlg.svfLabel()->text(), QStringLiteral("0"));
+    EXPECT_EQ(dlg.grammageLabel()->text(), QStringLiteral("0"));
+}
+
+TEST_F(ImageProcessingDlgTest, AutomaticMethodsSetAndLockTheThreshold)
+{
+    loadTwoLevels(12, 10, 8, 20, 200);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    QComboBox* method = dlg.thresholdMethodBox();
+    // Every threshold from 20 to 199 splits the two levels alike; Otsu takes the first.
+    method->setCurrentIndex(1);
+    EXPECT_EQ(dlg.thresholdBox()->value(), 20);
+    EXPECT_FALSE(dlg.thresholdBox()->isEnabled());
+    EXPECT_FALSE(dlg.thresholdSlider()->isEnabled());
+    EXPECT_EQ(dlg.svfLabel()->text(), QStringLiteral("0.5"));
+    method->setCurrentIndex(2);
+    EXPECT_GE(dlg.thresholdBox()->value(), 20);
+    EXPECT_LT(dlg.thresholdBox()->value(), 200);
+    EXPECT_FALSE(dlg.thresholdBox()->isEnabled());
+    EXPECT_EQ(dlg.svfLabel()->text(), QStringLiteral("0.5"));
+    method->setCurrentIndex(0);
+    EXPECT_TRUE(dlg.thresholdBox()->isEnabled());
+    EXPECT_TRUE(dlg.thresholdSlider()->isEnabled());
+}
+
+TEST_F(ImageProcessingDlgTest, MultipleThresholdsStartFromKMeansAndKeepTheUsersValues)
+{
+    loadImage(12, 10, 8);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    const QString key = QStringLiteral("Ingrevo:Threshold:ThresholdValue");
+    dlg.thresholdModeBox()->setCurrentIndex(1);
+    const std::vector<double> first = current().getDoubleVector(key);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_LT(first[0], first[1]);
+    dlg.multiThresholds()->thresholdSlider(0)->setValue(50);
+    dlg.thresholdModeBox()->setCurrentIndex(0);
+    dlg.thresholdModeBox()->setCurrentIndex(1);
+    const std::vector<double> kept = current().getDoubleVector(key);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0], 50.0);
+    EXPECT_EQ(kept[1], first[1]);
+    // Marker i at t + 0.5 in the colour of material ID i, the one above it.
+    const GraphWidget* graph = dlg.histogramGraph(1);
+    ASSERT_EQ(graph->curveCount(), 3);
+    for (int i = 1; i <= 2; ++i) {
+        const CurveStyle& style = graph->curveStyle(i);
+        EXPECT_EQ(style.name, QStringLiteral("Threshold%1").arg(i));
+        EXPECT_EQ(const_cast<GraphWidget*>(graph)->curve(i).front()[0], kept[std::size_t(i - 1)] + 0.5);
+        ASSERT_TRUE(style.useColorTable);
+        const auto& c = dlg.materialColors()[std::size_t(i)];
+        EXPECT_EQ(style.colorTable.at(std::size_t(i)), (std::array<unsigned char, 3>{c[0], c[1], c[2]}));
+    }
+}
+
+TEST_F(ImageProcessingDlgTest, HysteresisMethodSwapsTheRowsAndImportsWithTwoThresholds)
+{
+    TS::instance().deleteVG();
+    loadImage(12, 10, 8);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    dlg.show();
+    HysteresisDlg* hysteresis = dlg.hysteresis();
+    dlg.thresholdMethodBox()->setCurrentIndex(3);
+    ASSERT_TRUE(hysteresis->isActive());
+    EXPECT_TRUE(dlg.thresholdBox()->isHidden());
+    EXPECT_TRUE(dlg.svfLabel()->isHidden());
+    EXPECT_TRUE(dlg.grammageLabel()->isHidden());
+    EXPECT_FALSE(dlg.thresholdMethodBox()->isHidden());
+    EXPECT_FALSE(hysteresis->pageLowerBox()->isHidden());
+    EXPECT_FALSE(hysteresis->uncertainSwatch()->isHidden());
+    hysteresis->pageUpperSlider()->setValue(120);
+    hysteresis->pageLowerSlider()->setValue(60);
+    EXPECT_EQ(hysteresis->pageLowerBox()->value(), 60);
+    const GraphWidget* graph = dlg.histogramGraph(1);
+    ASSERT_EQ(graph->curveCount(), 3);
+    EXPECT_EQ(graph->curveStyle(1).name, QStringLiteral("Lower Threshold"));
+    EXPECT_EQ(graph->curveStyle(2).name, QStringLiteral("Upper Threshold"));
+    EXPECT_EQ(const_cast<GraphWidget*>(graph)->curve(2).front()[0], 120.5);
+    // The band shows in material 2's colour, the lower marker too.
+    EXPECT_EQ(dlg.hysteresisColors()[1], dlg.materialColors()[2]);
+    EXPECT_EQ(dlg.hysteresisColors()[2], dlg.materialColors()[1]);
+
+    const std::vector<int> grey = storeValues();
+    dlg.importButton()->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(current().getDoubleVector(QStringLiteral("ImageProcessing:Thresholding:ThresholdValue")),
+              (std::vector<double>{60, 120}));
+    EXPECT_EQ(current().getString(QStringLiteral("ImageProcessing:Thresholding:ThresholdMode")),
+              QStringLiteral("Hysteresis"));
+    const std::vector<int> ids = structureIds();
+    ASSERT_EQ(ids.size(), grey.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (grey[i] > 120) {
+            ASSERT_EQ(ids[i], 1) << i;
+        } else if (grey[i] < 60) {
+            ASSERT_EQ(ids[i], 0) << i;
+        }
+    }
+}
+
+TEST_F(ImageProcessingDlgTest, LeavingHysteresisBringsTheSingleThresholdRowsBack)
+{
+    loadImage(12, 10, 8);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    dlg.thresholdMethodBox()->setCurrentIndex(3);
+    dlg.thresholdMethodBox()->setCurrentIndex(0);
+    EXPECT_FALSE(dlg.hysteresis()->isActive());
+    EXPECT_FALSE(dlg.thresholdBox()->isHidden());
+    EXPECT_FALSE(dlg.svfLabel()->isHidden());
+    EXPECT_TRUE(dlg.hysteresis()->pageLowerBox()->isHidden());
+    EXPECT_EQ(dlg.histogramGraph(0)->curveStyle(1).name, QStringLiteral("Threshold"));
+}
+
+TEST_F(ImageProcessingDlgTest, PhansalkarPageRefusesKOutsideItsRangeAndBinarises)
+{
+    loadImage(12, 10, 8);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    const std::vector<int> input = storeValues();
+    dlg.phansalkarKEdit()->setText(QStringLiteral("0.1"));
+    {
+        testing::BoxLog log;
+        dlg.phansalkarFilter();
+        EXPECT_TRUE(log.text().contains(QStringLiteral("For parameter K only the range from 0.2 to 0.5 is allowed.")))
+            << log.text().toStdString();
+    }
+    EXPECT_FALSE(dlg.undoButton()->isEnabled());
+    EXPECT_EQ(storeValues(), input);
+    dlg.phansalkarKEdit()->setText(QStringLiteral("0.25"));
+    dlg.phansalkarFilter();
+    EXPECT_TRUE(dlg.undoButton()->isEnabled());
+    EXPECT_EQ(current().getDouble(QStringLiteral("ImageProcessing:PhansalkarFilter:PhansalkarK")), 0.25);
+    for (const int v : storeValues())
+        ASSERT_TRUE(v == 0 || v == 255) << v;
+    EXPECT_EQ(dlg.sliceView(1, 0)->sliceValue(3, 2), GrayValueImage::value(6, 3, 2));
+    // The graphs are redrawn with the threshold marker.
+    ASSERT_EQ(dlg.histogramGraph(1)->curveCount(), 2);
+    EXPECT_EQ(dlg.histogramGraph(1)->curveStyle(1).name, QStringLiteral("Threshold"));
+}
+
+TEST_F(ImageProcessingDlgTest, SampleTo8BitMapsTheWindowAndUndoBringsThe16BitImageBack)
+{
+    loadImage(12, 10, 8, true);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    EXPECT_EQ(dlg.imageTypeLabel()->text(), QStringLiteral("Image has 16-bit gray values"));
+    EXPECT_EQ(dlg.maxGrayBox()->maximum(), 65535);
+    EXPECT_EQ(dlg.maxGrayBox()->value(), 65535);
+    const std::vector<int> input = storeValues();
+    const std::pair<int, int> window = dlg.grayWindow();
+
+    // A window that is no interval is refused before any command runs.
+    dlg.minGrayBox()->setValue(3000);
+    dlg.maxGrayBox()->setValue(3000);
+    {
+        testing::BoxLog log;
+        dlg.sampleFilter();
+        EXPECT_TRUE(log.text().contains(QStringLiteral("The minimal gray value must be smaller than the maximal one.")))
+            << log.text().toStdString();
+    }
+    EXPECT_TRUE(GrayValueImage::is16Bit());
+    EXPECT_FALSE(dlg.undoButton()->isEnabled());
+
+    dlg.minGrayBox()->setValue(1000);
+    dlg.sampleFilter();
+    ASSERT_FALSE(GrayValueImage::is16Bit());
+    EXPECT_TRUE(dlg.undoButton()->isEnabled());
+    const std::vector<int> sampled = storeValues();
+    for (std::size_t i = 0; i < input.size(); ++i)
+        ASSERT_EQ(sampled[i], (std::clamp(input[i], 1000, 3000) - 1000) * 255 / 2000) << input[i];
+    EXPECT_EQ(dlg.imageTypeLabel()->text(), QStringLiteral("Image has 8-bit gray values"));
+    EXPECT_EQ(dlg.maxGrayValue(), 255u);
+    EXPECT_EQ(dlg.maxGrayBox()->maximum(), 255);
+    EXPECT_LE(dlg.thresholdBox()->maximum(), 255);
+    EXPECT_EQ(dlg.grayValueRange()->highBox()->maximum(), 255);
+    EXPECT_LE(dlg.hysteresis()->filterUpperBox()->maximum(), 255);
+    EXPECT_EQ(dlg.sliceView(1, 0)->sliceValue(3, 2), GrayValueImage::value(6, 3, 2));
+
+    // Undo takes back the sampling: 16 bits again, window and ranges follow.
+    dlg.undoButton()->click();
+    EXPECT_TRUE(GrayValueImage::is16Bit());
+    EXPECT_EQ(storeValues(), input);
+    EXPECT_EQ(dlg.imageTypeLabel()->text(), QStringLiteral("Image has 16-bit gray values"));
+    EXPECT_EQ(dlg.grayWindow(), window);
+    EXPECT_EQ(dlg.grayValueRange()->highBox()->maximum(), 65535);
+}
+
+TEST_F(ImageProcessingDlgTest, SampleTo8BitOfAnEightBitImageKeepsItsValues)
+{
+    loadImage(12, 10, 8);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    const std::vector<int> input = storeValues();
+    dlg.sampleFilter();
+    EXPECT_EQ(storeValues(), input);
+    EXPECT_TRUE(GrayValueImage::hasPrevious());
+    EXPECT_TRUE(dlg.undoButton()->isEnabled());
+}
+
+TEST_F(ImageProcessingDlgTest, HistogramOptionsSetTheGraphsRanges)
+{
+    loadImage(12, 10, 8);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    EXPECT_FALSE(dlg.histogramOptionsItem()->isHidden());
+    EXPECT_TRUE(dlg.logScaleBox()->isChecked());
+    EXPECT_TRUE(dlg.histogramGraph(0)->logY());
+    const double top = dlg.histogramRange()[3];
+    EXPECT_EQ(dlg.voxelNumberRange()->highValue(), top);
+    EXPECT_EQ(dlg.maxVoxelEdit()->text(), QString::number(static_cast<qlonglong>(top)));
+
+    dlg.grayValueRange()->setValue(10, 50);
+    EXPECT_EQ(dlg.histogramRange()[0], 10.0);
+    EXPECT_EQ(dlg.histogramRange()[1], 50.0);
+
+    // "Set": below the upper count it lowers the top; above it only the range grows.
+    dlg.voxelNumberRange()->setValues(1.0, top);
+    const struct
+    {
+        const char* text;
+        double low, high, rangeTop;
+    } cases[] = {{"", 1, top, top}, {"0", 1, top, top}, {"3", 1, 3, 3}, {"5", 1, 3, 5}, {"1", 0, 1, 1}};
+    for (const auto& c : cases) {
+        dlg.maxVoxelEdit()->setText(QString::fromLatin1(c.text));
+        dlg.setMaxVoxelNumber();
+        EXPECT_EQ(dlg.voxelNumberRange()->lowValue(), c.low) << c.text;
+        EXPECT_EQ(dlg.voxelNumberRange()->highValue(), c.high) << c.text;
+        EXPECT_EQ(dlg.voxelNumberRange()->highBox()->maximum(), c.rangeTop) << c.text;
+        EXPECT_EQ(dlg.histogramRange()[3], c.high) << c.text;
+    }
+
+    // A graph's own settings switch the scaling of both and the box.
+    emit dlg.histogramGraph(1)->editChangedLogScaleY(false);
+    EXPECT_FALSE(dlg.logScaleBox()->isChecked());
+    EXPECT_FALSE(dlg.histogramGraph(0)->logY());
+    EXPECT_FALSE(dlg.histogramGraph(1)->logY());
+
+    // Ranges beyond the sliders are clamped, with a note.
+    testing::BoxLog log;
+    emit dlg.histogramGraph(0)->editChangedRange(-5.0, 400.0, 0.4, 0.6);
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Axis range values are outside the allowed bounds")))
+        << log.text().toStdString();
+    EXPECT_EQ(dlg.grayValueRange()->lowValue(), 0);
+    EXPECT_EQ(dlg.grayValueRange()->highValue(), 255);
+}
+
+TEST_F(ImageProcessingDlgTest, HistogramOptionsHideWithoutAHistogram)
+{
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    EXPECT_TRUE(dlg.histogramOptionsItem()->isHidden());
+}
+
+// Solid (200) only in the x planes first..last, everything else 10.
+void loadSlab(int nx, int ny, int nz, int first, int last)
+{
+    auto g = std::make_unique<VG8>(nx, ny, nz);
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x)
+                g->set(x, y, z, x >= first && x <= last ? 200 : 10);
+    GrayValueImage::loadFromVG8(std::move(g), 1e-6, QStringLiteral("image.raw"));
+}
+
+TEST_F(ImageProcessingDlgTest, SuggestCutsTheFreePlanesAndCropKeepsTheBox)
+{
+    loadSlab(16, 6, 5, 5, 9);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    ASSERT_EQ(dlg.thresholdSuggestion(), 10u);
+    EXPECT_EQ(dlg.cropLengthLabel(0)->text(), QStringLiteral("16"));
+    dlg.calculateCrop();
+    EXPECT_EQ(dlg.cropRange(0)->lowValue(), 5);
+    EXPECT_EQ(dlg.cropRange(0)->highValue(), 10);
+    EXPECT_EQ(dlg.cropRange(1)->lowValue(), 0);
+    EXPECT_EQ(dlg.cropRange(1)->highValue(), 6);
+    EXPECT_EQ(dlg.cropLengthLabel(0)->text(), QStringLiteral("5"));
+    // Cut one more plane in y by hand.
+    dlg.cropRange(1)->setValue(1, 6);
+    const std::vector<int> input = storeValues();
+    dlg.cropImage();
+    EXPECT_EQ(current().getInt(QStringLiteral("ImageProcessing:ChangeImageSize:CutStartX")), 6);
+    EXPECT_EQ(current().getInt(QStringLiteral("ImageProcessing:ChangeImageSize:CutLengthX")), 5);
+    EXPECT_EQ(current().getInt(QStringLiteral("ImageProcessing:ChangeImageSize:CutStartY")), 2);
+    EXPECT_EQ(dlg.extents(), (std::array<int, 3>{5, 5, 5}));
+    for (int z = 0; z < 5; ++z)
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 5; ++x)
+                ASSERT_EQ(GrayValueImage::value(x, y, z), input[std::size_t((z * 6 + y + 1) * 16 + x + 5)]);
+    EXPECT_TRUE(dlg.undoButton()->isEnabled());
+    EXPECT_EQ(dlg.sliceBox(0)->value(), 3);
+    EXPECT_EQ(dlg.sliceBox(0)->maximum(), 5);
+    EXPECT_EQ(dlg.cropRange(0)->highValue(), 5);
+
+    // Undo brings the old extents back to the pages and the slice controls.
+    dlg.undoButton()->click();
+    EXPECT_EQ(dlg.extents(), (std::array<int, 3>{16, 6, 5}));
+    EXPECT_EQ(dlg.cropRange(0)->highValue(), 16);
+    EXPECT_EQ(dlg.sliceBox(0)->maximum(), 16);
+    EXPECT_EQ(dlg.sliceBox(0)->value(), 9);
+    EXPECT_EQ(storeValues(), input);
+}
+
+TEST_F(ImageProcessingDlgTest, SuggestOnAnEmptyImageGivesAnEmptyBoxThatCropRefuses)
+{
+    loadSlab(8, 6, 5, 99, 99);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    dlg.calculateCrop();
+    const int n[3] = {8, 6, 5};
+    // The range input keeps lower <= upper: the empty box (n, 0) shows as (n, n).
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_EQ(dlg.cropRange(axis)->lowValue(), n[axis]) << axis;
+        EXPECT_EQ(dlg.cropRange(axis)->highValue(), n[axis]) << axis;
+        EXPECT_EQ(dlg.cropLengthLabel(axis)->text(), QStringLiteral("0")) << axis;
+    }
+    testing::BoxLog log;
+    dlg.cropImage();
+    EXPECT_TRUE(log.text().contains(QStringLiteral("The 'CutLengthX' must be larger than 0."))) << log.text().toStdString();
+    EXPECT_FALSE(dlg.undoButton()->isEnabled());
+    EXPECT_EQ(dlg.extents(), (std::array<int, 3>{8, 6, 5}));
+}
+
+TEST_F(ImageProcessingDlgTest, EmbedAddsEmptyLayersBeforeAndAfter)
+{
+    loadImage(6, 5, 4);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    const std::vector<int> input = storeValues();
+    dlg.embedImage();
+    EXPECT_EQ(storeValues(), input);
+    EXPECT_TRUE(dlg.undoButton()->isEnabled());
+
+    dlg.embedLayersBox(0)->setValue(3);
+    dlg.embedLayersBox(5)->setValue(2);
+    dlg.embedImage();
+    EXPECT_EQ(current().getInt(QStringLiteral("ImageProcessing:ChangeImageSize:CutStartX")), -2);
+    EXPECT_EQ(current().getInt(QStringLiteral("ImageProcessing:ChangeImageSize:CutLengthX")), 9);
+    ASSERT_EQ(dlg.extents(), (std::array<int, 3>{9, 5, 6}));
+    for (int z = 0; z < 6; ++z)
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 9; ++x) {
+                const bool inside = x >= 3 && z < 4;
+                ASSERT_EQ(GrayValueImage::value(x, y, z), inside ? pattern(x - 3, y, z) : 0) << x << y << z;
+            }
+}
+
+TEST_F(ImageProcessingDlgTest, ScalePageResamplesAndKeepsTheSlicePosition)
+{
+    loadImage(102, 4, 4);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    EXPECT_EQ(current().getString(QStringLiteral("ImageProcessing:Scaling:ScaleFunction")), QStringLiteral("TriLinear"));
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_EQ(dlg.voxelLengthEdit(axis)->text(), QStringLiteral("1e-06"));
+        EXPECT_EQ(dlg.resampledLengthEdit(axis)->text(), QStringLiteral("1e-06"));
+    }
+    // The same length everywhere does nothing.
+    dlg.scale();
+    EXPECT_FALSE(dlg.undoButton()->isEnabled());
+    EXPECT_FALSE(GrayValueImage::hasPrevious());
+
+    dlg.scaleFunctionBox()->setCurrentIndex(1);
+    EXPECT_EQ(current().getString(QStringLiteral("ImageProcessing:Scaling:ScaleFunction")), QStringLiteral("Nearest"));
+    EXPECT_EQ(dlg.scaleButton()->toolTip(), QStringLiteral("Rescale the image using Nearest Neighbor interpolation."));
+    dlg.scaleFunctionBox()->setCurrentIndex(0);
+
+    dlg.resampledLengthEdit(0)->setText(QStringLiteral("2e-6"));
+    EXPECT_EQ(dlg.resampledLengthEdit(2)->text(), QStringLiteral("2e-6"));
+    EXPECT_FALSE(dlg.resampledLengthEdit(1)->isEnabled());
+    dlg.sliceBox(0)->setValue(101);
+    dlg.scale();
+    ASSERT_TRUE(dlg.undoButton()->isEnabled());
+    EXPECT_EQ(dlg.extents()[0], GrayValueImage::nx());
+    EXPECT_LT(dlg.extents()[0], 102);
+    EXPECT_EQ(dlg.sliceBox(0)->value(), 51);
+    EXPECT_EQ(dlg.voxelLengthEdit(1)->text(), QStringLiteral("2e-06"));
+    EXPECT_EQ(GrayValueImage::voxelLength(), 2e-6);
+}
+
+TEST_F(ImageProcessingDlgTest, DownsamplePageShrinksByTheFactor)
+{
+    loadImage(5, 5, 5);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    dlg.samplingFactorBox()->setValue(6);
+    {
+        testing::BoxLog log;
+        dlg.sample();
+        EXPECT_TRUE(log.text().contains(QStringLiteral("not possible to downsample: image gets to small")))
+            << log.text().toStdString();
+    }
+    EXPECT_FALSE(dlg.undoButton()->isEnabled());
+    dlg.samplingFactorBox()->setValue(2);
+    dlg.samplingModeBox()->setCurrentIndex(1);
+    dlg.sample();
+    EXPECT_EQ(current().getInt(QStringLiteral("ImageProcessing:SizeDownSampling:Mode")), 1);
+    EXPECT_EQ(dlg.extents(), (std::array<int, 3>{2, 2, 2}));
+    EXPECT_EQ(dlg.voxelLengthEdit(0)->text(), QStringLiteral("2e-06"));
+    EXPECT_TRUE(dlg.undoButton()->isEnabled());
+}
+
+TEST(ImageProcessingDlgAngles, OrientationLinesFollowTheRotatedAxes)
+{
+    const struct
+    {
+        double phi, theta, psi;
+        double x1, x2, y1, y2, z1, z2;
+    } cases[] = {
+        // Unit axes: atan(0/1) and the guarded or plain atan of 1/0.
+        {0, 0, 0, 0, 90, 0, 90, 90, 0},
+        // Phi = 90 about z: x goes to -y (sign reversed), y to x.
+        {90, 0, 0, 0, 90, 0, 90, 180, 90},
+    };
+    for (const auto& c : cases) {
+        const auto a = ImageProcessingDlg::orientationLineAngles(c.phi, c.theta, c.psi);
+        EXPECT_NEAR(a[0].first, c.x1, 1e-9) << c.phi;
+        EXPECT_NEAR(a[0].second, c.x2, 1e-9) << c.phi;
+        EXPECT_NEAR(a[1].first, c.y1, 1e-9) << c.phi;
+        EXPECT_NEAR(a[1].second, c.y2, 1e-9) << c.phi;
+        EXPECT_NEAR(std::fabs(a[2].first), c.z1, 1e-9) << c.phi;
+        EXPECT_NEAR(a[2].second, c.z2, 1e-9) << c.phi;
+    }
+}
+
+TEST_F(ImageProcessingDlgTest, RotationRunsOnlyForNonZeroAnglesAndKeepsThem)
+{
+    loadImage(12, 10, 8);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    const std::vector<int> input = storeValues();
+    dlg.rotate();
+    EXPECT_FALSE(dlg.undoButton()->isEnabled());
+    EXPECT_FALSE(GrayValueImage::hasPrevious());
+    // Typing an angle only redraws the views.
+    dlg.phiEdit()->setText(QStringLiteral("90"));
+    EXPECT_EQ(storeValues(), input);
+    EXPECT_FALSE(GrayValueImage::hasPrevious());
+
+    dlg.autoResizeBox()->setChecked(true);
+    dlg.rotate();
+    ASSERT_TRUE(dlg.undoButton()->isEnabled());
+    EXPECT_EQ(current().getDouble(QStringLiteral("ImageProcessing:Rotation:Phi")), 90.0);
+    EXPECT_TRUE(current().getBool(QStringLiteral("ImageProcessing:Rotation:AutoResize")));
+    EXPECT_EQ(dlg.phiEdit()->text(), QStringLiteral("90"));
+    // A quarter turn about z with the box grown: x and y exchange their extents.
+    EXPECT_EQ(dlg.extents()[2], 8);
+    EXPECT_EQ(dlg.extents()[0], GrayValueImage::nx());
+    EXPECT_LE(dlg.sliceBox(0)->value(), dlg.extents()[0]);
+}
+
+TEST_F(ImageProcessingDlgTest, SuggestOnABallLeavesTheAnglesAtZero)
+{
+    const int n = 15;
+    auto g = std::make_unique<VG8>(n, n, n);
+    for (int z = 0; z < n; ++z)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const int dx = x - 7, dy = y - 7, dz = z - 7;
+                g->set(x, y, z, dx * dx + dy * dy + dz * dz <= 25 ? 200 : 10);
+            }
+    GrayValueImage::loadFromVG8(std::move(g), 1e-6, QStringLiteral("ball.raw"));
+    ImageProcessingDlg dlg(QStringLiteral("ball.raw"));
+    dlg.phiEdit()->setText(QStringLiteral("12"));
+    dlg.calculatePCA();
+    EXPECT_EQ(dlg.phiEdit()->text(), QStringLiteral("0"));
+    EXPECT_EQ(dlg.thetaEdit()->text(), QStringLiteral("0"));
+    EXPECT_EQ(dlg.psiEdit()->text(), QStringLiteral("0"));
+    EXPECT_FALSE(GrayValueImage::hasPrevious());
+}
+
+TEST_F(ImageProcessingDlgTest, StraighteningWritesTheThresholdAsAutoOrTheCurrentValue)
+{
+    loadImage(12, 10, 8);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    const QString key = QStringLiteral("ImageProcessing:Straightening:Threshold");
+    testing::BoxLog log;
+    dlg.sheetPlaneBox()->setCurrentIndex(2);
+    dlg.straightening();
+    EXPECT_EQ(current().getString(key), QStringLiteral("Auto"));
+    EXPECT_EQ(current().getString(QStringLiteral("ImageProcessing:Straightening:Normal")), QStringLiteral("Y"));
+    dlg.straightenAutoThresholdBox()->setChecked(false);
+    dlg.thresholdBox()->setValue(127);
+    dlg.straightening();
+    EXPECT_EQ(current().getString(key), QStringLiteral("127"));
+}
+
+TEST_F(ImageProcessingDlgTest, PermuteRunsTheSelectedAxisChange)
+{
+    loadImage(10, 20, 30);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    const std::vector<int> input = storeValues();
+    dlg.permute();
+    EXPECT_EQ(dlg.extents(), (std::array<int, 3>{30, 10, 20}));
+    EXPECT_TRUE(dlg.undoButton()->isEnabled());
+    EXPECT_EQ(dlg.sliceBox(0)->value(), 16);
+    dlg.undoProcessing();
+    ASSERT_EQ(storeValues(), input);
+
+    // Mirroring in X twice gives the image back; once, it mirrors.
+    dlg.permuteButton(5)->setChecked(true);
+    dlg.permute();
+    EXPECT_EQ(GrayValueImage::value(0, 3, 4), pattern(9, 3, 4));
+    dlg.permute();
+    EXPECT_EQ(storeValues(), input);
+    EXPECT_EQ(dlg.extents(), (std::array<int, 3>{10, 20, 30}));
+}
+
+TEST_F(ImageProcessingDlgTest, StackExportOffersTheAxesWhoseSlicesArePlanes)
+{
+    const struct
+    {
+        int nx, ny, nz;
+        QStringList axes;
+        const char* first;
+    } cases[] = {{6, 5, 4, {"X", "Y", "Z"}, "X"}, {6, 5, 1, {"Z"}, "Z"}, {1, 5, 4, {"X"}, "X"}, {6, 1, 1, {}, ""}};
+    for (const auto& c : cases) {
+        GrayValueImage::clear();
+        loadImage(c.nx, c.ny, c.nz);
+        ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+        QStringList offered;
+        for (int i = 0; i < dlg.exportAxisBox()->count(); ++i)
+            offered << dlg.exportAxisBox()->itemText(i);
+        EXPECT_EQ(offered, c.axes) << c.nx << c.ny << c.nz;
+        EXPECT_EQ(dlg.exportAxis(), QLatin1String(c.first)) << c.nx << c.ny << c.nz;
+    }
+}
+
+TEST_F(ImageProcessingDlgTest, StackExportWritesTheChosenSlices)
+{
+    loadImage(6, 5, 4);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    const QString folder = importtest::testPath("stack/scan");
+    QDir().mkpath(folder);
+    testing::ScriptedFileDialogs files;
+
+    dlg.exportModeBox()->setCurrentIndex(1);
+    EXPECT_FALSE(dlg.exportInterval()->lowBox()->isHidden());
+    EXPECT_TRUE(dlg.exportSingle()->spinBox()->isHidden());
+    dlg.exportAxisBox()->setCurrentIndex(1);
+    ASSERT_EQ(dlg.exportAxis(), QStringLiteral("Y"));
+    EXPECT_EQ(dlg.exportInterval()->highBox()->maximum(), 5);
+    dlg.exportInterval()->setValue(3, 5);
+    files.answers << folder;
+    dlg.save2DImage();
+    EXPECT_EQ(current().getInt(QStringLiteral("ImageProcessing:Save2DImagesCmd:Minimum")), 2);
+    EXPECT_EQ(current().getInt(QStringLiteral("ImageProcessing:Save2DImagesCmd:Maximum")), 4);
+    EXPECT_EQ(current().getString(QStringLiteral("ImageProcessing:Save2DImagesCmd:FileNames")),
+              folder + QStringLiteral("/scan"));
+    for (int s = 1; s <= 5; ++s)
+        EXPECT_EQ(QFile::exists(folder + QStringLiteral("/scanY%1.png").arg(s, 5, 10, QChar('0'))), s >= 3) << s;
+
+    // A single slice: its slider moves the views' slice of that axis.
+    dlg.exportModeBox()->setCurrentIndex(2);
+    dlg.exportAxisBox()->setCurrentIndex(0);
+    dlg.exportSingle()->setValue(4);
+    EXPECT_EQ(dlg.sliceBox(0)->value(), 4);
+    files.answers << folder;
+    dlg.save2DImage();
+    const QImage slice(folder + QStringLiteral("/scanX00004.png"));
+    ASSERT_EQ(slice.size(), QSize(5, 4));
+    EXPECT_EQ(qRed(slice.pixel(2, 1)), pattern(3, 2, 1));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/scanX00003.png")));
+
+    // A cancelled folder chooser writes nothing and says nothing.
+    testing::BoxLog log;
+    dlg.save2DImage();
+    EXPECT_TRUE(log.text().isEmpty()) << log.text().toStdString();
+}
+
+TEST_F(ImageProcessingDlgTest, RawPageNamesTheImageAndWritesTheFile)
+{
+    loadImage(6, 5, 4, true);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    testing::ScriptedFileDialogs files;
+    const QString trw = importtest::testPath("a.b.trw");
+    files.answers << trw;
+    dlg.saveRawImage();
+    EXPECT_EQ(current().getString(QStringLiteral("ImageProcessing:SavetoTrw:Name")), QStringLiteral("a"));
+    EXPECT_TRUE(QFile::exists(trw));
+
+    dlg.giveImageNameBox()->setChecked(true);
+    dlg.imageNameInput()->setText(QString());
+    files.answers << trw;
+    {
+        testing::BoxLog log;
+        dlg.saveRawImage();
+        EXPECT_TRUE(log.text().contains(QStringLiteral("No image name was specified, using default name 'GrayValues'.")))
+            << log.text().toStdString();
+    }
+    EXPECT_EQ(current().getString(QStringLiteral("ImageProcessing:SavetoTrw:Name")), QStringLiteral("GrayValues"));
+
+    // Raw: no name inputs; two little-endian bytes per voxel.
+    dlg.rawFormatBox()->setCurrentIndex(0);
+    EXPECT_TRUE(dlg.giveImageNameBox()->isHidden());
+    const QString raw = importtest::testPath("image16.raw");
+    files.answers << raw;
+    dlg.saveRawImage();
+    const QByteArray bytes = ProjectTest::bytes(raw);
+    ASSERT_EQ(bytes.size(), 2 * 6 * 5 * 4);
+    const int v = GrayValueImage::value(1, 0, 0);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[2]) | (static_cast<unsigned char>(bytes[3]) << 8), v);
+
+    testing::BoxLog log;
+    dlg.saveRawImage();
+    EXPECT_TRUE(log.text().contains(QStringLiteral("No file-name given!"))) << log.text().toStdString();
 }
 
 }  // namespace
