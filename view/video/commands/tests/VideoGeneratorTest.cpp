@@ -111,6 +111,14 @@ TEST_F(VideoGeneratorTest, EncoderProgressCountsOnlyRisingFrameNumbers)
     mpg.parseMPEGOutput("FRAME 10");
     ASSERT_EQ(progress.size(), 2);
     EXPECT_EQ(progress[1][0].toInt(), 100);
+
+    // A one-frame video has no span to divide by: any later frame is the end.
+    VideoGenerator one("one.mpg", 1, "I", false);
+    QSignalSpy done(&one, &VideoGenerator::progressValue);
+    one.parseMPEGOutput("FRAME 0 (I)");
+    one.parseMPEGOutput("FRAME 1 (I)");
+    ASSERT_EQ(done.size(), 1);
+    EXPECT_EQ(done[0][0].toInt(), 100);
 }
 
 TEST_F(VideoGeneratorTest, H264EncoderGetsAnArgumentListAndTheFramesAreRemoved)

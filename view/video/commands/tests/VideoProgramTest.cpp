@@ -7,6 +7,7 @@
 #include "structure/files/VolumeFileTST.h"
 #include "structure/grid/VG.h"
 #include "view/vars/Vars.h"
+#include "view/view2d/Renderer2D.h"
 #include "view/view3d/Renderer3D.h"
 
 #include <QDir>
@@ -96,6 +97,30 @@ QString rotation(const QString& file, int repeat, bool keep)
         .arg(repeat)
         .arg(keep ? "true" : "false")
         .arg(viewStateText());
+}
+
+// The 2D view state of a slice video: the view's state at zoom 1
+// through the z slices, without the status strip, legend, dimension box and
+// logo, so that a frame is the slice itself in the program's colours.
+QString sliceStateText()
+{
+    Renderer2D& view = Renderer2D::instance();
+    view.state().scaleShift.set(0);
+    view.state().direction.set(2);
+    view.state().slice.set(1);
+    for (VarBool* flag : {&view.statusBar().userInfoShown, &view.statusBar().dateInfoShown,
+                          &view.statusBar().directionInfoShown, &view.statusBar().depthInfoShown,
+                          &view.statusBar().structureTitleShown, &view.materialLegend().shown(),
+                          &view.dimBox().shown(), &view.logo().shown()})
+        flag->set(false);
+    SettingsMap state;
+    view.write(state);
+    state.resetPrefix();
+    // The program keeps its own material colours: this process has none loaded.
+    for (const QString& key : state.keys(false))
+        if (key.startsWith(QLatin1String("MaterialColors:")))
+            state.remove(key);
+    return state.toText(true, false);
 }
 
 QString saveImage(const QString& file, int w, int h)
@@ -259,6 +284,66 @@ TEST_F(VideoProgramTest, OneImageAndAnImageFolderGiveTheirFrames)
     EXPECT_EQ(shots.height, 48);
     // Each source went once it was a frame.
     EXPECT_TRUE(QDir(project + QStringLiteral("/shots")).entryList({"*.png"}, QDir::Files).isEmpty());
+}
+
+TEST_F(VideoProgramTest, SliceVideoRunsThroughTheSlicesAndBackAtTheViewsZoom)
+{
+    // 20 slices of 101 x 75 voxels; slice k (from 1) has its first k columns solid.
+    VG grid;
+    grid.resize(101, 75, 20);
+    for (int z = 0; z < 20; ++z)
+        for (int y = 0; y < 75; ++y)
+            for (int x = 0; x <= z; ++x)
+                grid.set(x, y, z, 1);
+    VolumeFileTST writer(project + QStringLiteral("/slices.tst"));
+    ASSERT_TRUE(writer.writeStructure(grid, 1e-6));
+    const QString video = QStringLiteral("Emitrex:ExportMPGCmd {\n  FileName %1\n  VideoMode 2\n  Mode2D %2\n"
+                                         "  RepeatFrames 1\n  VideoQuality 0\n  QualityPattern I\n"
+                                         "  KeepImages %3\n%4}\n");
+    // No 3D view state before: the one of the other tests would set the
+    // program's material colours from this process.
+    const testing::AppProgramRun run =
+        runMacro(QStringLiteral("Tessaro:LoadFile { FileName slices.tst }\n")
+                 + video.arg("slices.mkv").arg(1).arg("true").arg(sliceStateText())
+                 + video.arg("forth.mpg").arg(0).arg("false").arg(sliceStateText()));
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    // Cut to multiples of 8 for h264 and of 16 for MPEG-1.
+    const struct
+    {
+        const char* file;
+        const char* codec;
+        int frames;
+        int width;
+        int height;
+    } videos[] = {
+        {"slices.mkv", "h264", 40, 96, 72},
+        {"forth.mpg", "mpeg1video", 20, 96, 64},
+    };
+    for (const auto& v : videos) {
+        const Probe p = probe(project + QLatin1Char('/') + QLatin1String(v.file));
+        EXPECT_EQ(p.codec, QLatin1String(v.codec)) << v.file;
+        EXPECT_EQ(p.frames, v.frames) << v.file;
+        EXPECT_EQ(p.width, v.width) << v.file;
+        EXPECT_EQ(p.height, v.height) << v.file;
+    }
+    // Forth and back: frames 1 to 20 are slices 1 to 20, frames 21 to 40
+    // slices 20 to 1, each as wide as the slice shows it, with one column
+    // more solid per slice.
+    const QString kept = project + QStringLiteral("/slices_MovieIndividualFrames");
+    ASSERT_EQ(QDir(kept).entryList({"*.png"}, QDir::Files).size(), 40);
+    const auto solidColumns = [](const QImage& image) {
+        const QRgb background = image.pixel(image.width() - 1, 0);
+        int n = 0;
+        while (n < image.width() && image.pixel(n, image.height() / 2) != background)
+            ++n;
+        return n;
+    };
+    for (const auto& [frame, slice] : std::map<int, int>{{1, 1}, {7, 7}, {20, 20}, {21, 20}, {34, 7}, {40, 1}}) {
+        const QImage image(kept + QLatin1Char('/') + QStringLiteral("%1.png").arg(frame, 6, 10, QLatin1Char('0')));
+        ASSERT_EQ(image.size(), QSize(96, 72)) << frame;
+        EXPECT_EQ(solidColumns(image), slice) << frame;
+    }
+    EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral("/forth_MovieIndividualFrames")));
 }
 
 TEST_F(VideoProgramTest, FailuresEndTheMacroWithAnError)

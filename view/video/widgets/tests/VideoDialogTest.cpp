@@ -707,6 +707,20 @@ TEST_F(MovieTest, StreamletMovieAdvancesTheFrameAndGivesTheFlagBack)
     EXPECT_EQ(bytes(project + "/lines.mkv"), "video");
 }
 
+TEST_F(MovieTest, StreamletMovieIsARealVideoWithTheEncoder)
+{
+    QFile::remove(bin + "/ffmpeg");
+    if (QStandardPaths::findExecutable("ffmpeg").isEmpty() || QStandardPaths::findExecutable("ffprobe").isEmpty())
+        GTEST_SKIP() << "ffmpeg or ffprobe is not installed";
+    VideoDialog dialog(&window);
+    FrameCountAnswer prompt{20, {}};
+    prompt.run([&] { dialog.createStreamletVideo(project + "/real.mkv", true); });
+    const testing::Probe video = testing::probe(project + "/real.mkv");
+    EXPECT_EQ(video.codec, "h264");
+    EXPECT_EQ(video.frames, 20);
+    EXPECT_NEAR(video.duration, 0.8, 0.04);
+}
+
 TEST_F(MovieTest, UnwritableFrameMacroIsShownAndNothingRuns)
 {
     loadBatches(2);
