@@ -20,8 +20,8 @@ void spreadFaces(double* field, const double* v, const std::int64_t* from, const
         for (std::int64_t p = 0; p < planes; ++p) {
             for (std::int64_t f = planeStart[p]; f < planeStart[p + 1]; ++f) {
                 const double amount = -v[f] * weight;
-                field[2 * from[f]] += amount;
-                field[2 * to[f]] += amount;
+                field[from[f]] += amount;
+                field[to[f]] += amount;
             }
         }
         return;
@@ -31,12 +31,12 @@ void spreadFaces(double* field, const double* v, const std::int64_t* from, const
 #pragma omp parallel for schedule(static) if (planeStart[planes] - planeStart[0] > parallelThreshold)
     for (std::int64_t p = 0; p < planes; ++p) {
         for (std::int64_t f = planeStart[p]; f < planeStart[p + 1]; ++f)
-            field[2 * from[f]] -= v[f] * weight;
+            field[from[f]] -= v[f] * weight;
     }
 #pragma omp parallel for schedule(static) if (planeStart[planes] - planeStart[0] > parallelThreshold)
     for (std::int64_t p = 0; p < planes; ++p) {
         for (std::int64_t f = planeStart[p]; f < planeStart[p + 1]; ++f)
-            field[2 * to[f]] -= v[f] * weight;
+            field[to[f]] -= v[f] * weight;
     }
 }
 
@@ -45,11 +45,11 @@ double sumValues(const double* v, std::int64_t count)
     return chunkedSum(count, [v](std::int64_t i) { return v[i]; });
 }
 
-void subtractFromCells(double* field, std::int64_t cells, double value)
+void subtractFromCells(double* field, std::int64_t count, double value)
 {
-#pragma omp parallel for schedule(static) if (cells > parallelThreshold)
-    for (std::int64_t i = 0; i < cells; ++i)
-        field[2 * i] -= value;
+#pragma omp parallel for schedule(static) if (count > parallelThreshold)
+    for (std::int64_t i = 0; i < count; ++i)
+        field[i] -= value;
 }
 
 void faceResidual(double* out, const double* x, const double* field, const double* coefficient,
@@ -57,7 +57,7 @@ void faceResidual(double* out, const double* x, const double* field, const doubl
 {
 #pragma omp parallel for schedule(static) if (faces > parallelThreshold)
     for (std::int64_t f = 0; f < faces; ++f)
-        out[f] = x[f] - (field[2 * to[f]] - field[2 * from[f]]) * coefficient[f];
+        out[f] = x[f] - (field[to[f]] - field[from[f]]) * coefficient[f];
 }
 
 } // namespace tessaro::pdesolver::kernels

@@ -5,8 +5,6 @@
 #include "tools/pdesolver/MemoryTracker.h"
 #include "tools/pdesolver/explicitjump/HeatSchurKernels.h"
 
-#include <fftw3.h>
-
 #include <cmath>
 #include <algorithm>
 #include <new>
@@ -97,28 +95,33 @@ heatSchur::heatSchur(const HeatSchurSetup& setup)
     toCell = std::make_unique<IntVector>(faceCount);
     m_from = faceCount > 0 ? &fromCell->entry(0) : nullptr;
     m_to = faceCount > 0 ? &toCell->entry(0) : nullptr;
+
+    // Boundary code 3 (odd about the box faces) is the volume's sine kind 2.
+    const auto kind = [](int code) { return code == 3 ? 2 : 0; };
+    m_volume = std::make_unique<FFTVolume>(
+        std::array<std::uint64_t, 3>{nx, ny, nz},
+        std::array<double, 3>{scaledVoxel[0], scaledVoxel[1], scaledVoxel[2]}, setup.fftEstimate,
+        std::array<std::int32_t, 3>{kind(boundaryX), kind(boundaryY), kind(boundaryZ)},
+        static_cast<unsigned>(threads > 0 ? threads : 1));
+    field = m_volume->data;
+    m_rowStride = m_volume->px;
+    m_rowCount = m_volume->py;
+    m_volumeDoubles = m_volume->px * m_volume->py * m_volume->pz;
+    m_volume->clear();
+
+    m_fromSlot.resize(faceCount);
+    m_toSlot.resize(faceCount);
+    MemoryTracker::instance().add(&m_fromSlot, "RURoreSlots", 16 * faceCount);
     betaVolume = 0.0;
     scanFaces(0, true, 0);
     scanFaces(1, true, facesX);
     scanFaces(2, true, facesX + facesY);
-
-    field = static_cast<double*>(fftw_malloc(cellCount * 16));
-    if (field == nullptr)
-        throw std::bad_alloc();
-    const std::array<std::uint64_t, 3> dims{nx, ny, nz};
-    poisson_init(m_poisson, dims, {0, 0, 0, 0, 0, 0},
-                 {scaledVoxel[0], scaledVoxel[1], scaledVoxel[2]},
-                 {boundaryX, boundaryY, boundaryZ}, 1.0, threads, field,
-                 setup.fftEstimate ? FFTW_ESTIMATE : FFTW_MEASURE);
-    kernels::clearCells(field, static_cast<std::int64_t>(cellCount));
     jumps.resize(faceCount);
 }
 
 heatSchur::~heatSchur()
 {
-    m_poisson.release();
-    if (field != nullptr)
-        fftw_free(field);
+    MemoryTracker::instance().remove(&m_fromSlot);
     if (m_extraRegistered)
         MemoryTracker::instance().remove(this);
 }
@@ -156,6 +159,8 @@ std::uint64_t heatSchur::scanFaces(int d, bool store, std::uint64_t first)
                     const std::uint64_t f = first + count;
                     m_from[f] = static_cast<std::int64_t>(l);
                     m_to[f] = static_cast<std::int64_t>(next);
+                    m_fromSlot[f] = static_cast<std::int64_t>(slotOf(i, j, k));
+                    m_toSlot[f] = static_cast<std::int64_t>(slotOfCell(next));
                     const double t = 2.0 * (bNext - b) / (b + bNext);
                     *coefficient.at(f) = t / h;
                     *rhs.at(f) = d == gradientDirection ? -t : 0.0;
@@ -183,9 +188,9 @@ std::uint64_t heatSchur::groupEnd(int d) const
 
 void heatSchur::spread(const Vector& v)
 {
-    kernels::clearCells(field, static_cast<std::int64_t>(cellCount));
+    m_volume->clear();
     for (int d = 0; d < 3; ++d) {
-        kernels::spreadFaces(field, v.data(), m_from, m_to, m_planeStart[d].data(),
+        kernels::spreadFaces(field, v.data(), m_fromSlot.data(), m_toSlot.data(), m_planeStart[d].data(),
                              static_cast<std::int64_t>(nz), d != 2, 1.0 / (2.0 * scaledVoxel[d]));
     }
 }
@@ -203,7 +208,8 @@ void heatSchur::removeMean(const Vector& v)
         const double faces = kernels::sumValues(v.data() + first, static_cast<std::int64_t>(groupEnd(d) - first));
         sum += -2.0 * faces / (2.0 * scaledVoxel[d]);
     }
-    kernels::subtractFromCells(field, static_cast<std::int64_t>(cellCount),
+    // The padding goes along: the transforms never read it.
+    kernels::subtractFromCells(field, static_cast<std::int64_t>(m_volumeDoubles),
                                sum / static_cast<double>(cellCount));
 }
 
@@ -213,21 +219,21 @@ void heatSchur::apply(const Vector& x, Vector& y)
         return;
     spread(x);
     removeMean(x);
-    m_poisson.solve(field);
-    kernels::faceResidual(y.data(), x.data(), field, coefficient.data(), m_from, m_to,
+    m_volume->solveInPlace();
+    kernels::faceResidual(y.data(), x.data(), field, coefficient.data(), m_fromSlot.data(), m_toSlot.data(),
                           static_cast<std::int64_t>(faceCount));
 }
 
 void heatSchur::computeField()
 {
     if (faceCount == 0) {
-        kernels::clearCells(field, static_cast<std::int64_t>(cellCount));
+        m_volume->clear();
         return;
     }
     jumps.negate();
     spread(jumps);
     removeMean(jumps);
-    m_poisson.solve(field);
+    m_volume->solveInPlace();
 }
 
 double heatSchur::effectiveValue(const Vector& x)
@@ -271,8 +277,8 @@ double heatSchur::fluxSum(int d) const
         const std::uint64_t next = position + 1 == n ? l - position * stride : l + stride;
         const double bFrom = beta[material(l)];
         const double bTo = beta[material(next)];
-        const double uFrom = field[2 * l];
-        const double uTo = field[2 * next];
+        const double uFrom = field[m_fromSlot[f]];
+        const double uTo = field[m_toSlot[f]];
         const double v = *jumps.at(f);
         const double b = dirichlet ? (bFrom - bTo) * (v / 2.0 + (uFrom + uTo) / h)
                                    : (bFrom - bTo) * uTo / h + bFrom * v / 2.0;
