@@ -106,7 +106,6 @@ heatSchur::heatSchur(const HeatSchurSetup& setup)
     field = m_volume->data;
     m_rowStride = m_volume->px;
     m_rowCount = m_volume->py;
-    m_volumeDoubles = m_volume->px * m_volume->py * m_volume->pz;
     m_volume->clear();
 
     m_fromSlot.resize(faceCount);
@@ -186,39 +185,35 @@ std::uint64_t heatSchur::groupEnd(int d) const
     return d == 0 ? facesX : d == 1 ? facesX + facesY : faceCount;
 }
 
-void heatSchur::spread(const Vector& v)
+void heatSchur::spreadSource(const Vector& v)
 {
-    m_volume->clear();
-    for (int d = 0; d < 3; ++d) {
-        kernels::spreadFaces(field, v.data(), m_fromSlot.data(), m_toSlot.data(), m_planeStart[d].data(),
-                             static_cast<std::int64_t>(nz), d != 2, 1.0 / (2.0 * scaledVoxel[d]));
+    // Only the fully periodic problem has the zero mode to remove. Each face
+    // puts the same amount into two cells, so the field's total follows from
+    // the face values without a pass over the grid.
+    const bool centre = boundaryX == 0 && boundaryY == 0 && boundaryZ == 0;
+    double mean = 0.0;
+    if (centre) {
+        double sum = 0.0;
+        for (int d = 0; d < 3; ++d) {
+            const std::uint64_t first = groupBegin(d);
+            const double faces = kernels::sumValues(v.data() + first, static_cast<std::int64_t>(groupEnd(d) - first));
+            sum += -2.0 * faces / (2.0 * scaledVoxel[d]);
+        }
+        mean = sum / static_cast<double>(cellCount);
     }
-}
-
-void heatSchur::removeMean(const Vector& v)
-{
-    // Only the fully periodic problem has the zero mode to remove.
-    if (boundaryX != 0 || boundaryY != 0 || boundaryZ != 0)
-        return;
-    // Each face puts the same amount into two cells, so the field's total
-    // follows from the face values without a pass over the grid.
-    double sum = 0.0;
-    for (int d = 0; d < 3; ++d) {
-        const std::uint64_t first = groupBegin(d);
-        const double faces = kernels::sumValues(v.data() + first, static_cast<std::int64_t>(groupEnd(d) - first));
-        sum += -2.0 * faces / (2.0 * scaledVoxel[d]);
-    }
-    // The padding goes along: the transforms never read it.
-    kernels::subtractFromCells(field, static_cast<std::int64_t>(m_volumeDoubles),
-                               sum / static_cast<double>(cellCount));
+    const std::int64_t* starts[3] = {m_planeStart[0].data(), m_planeStart[1].data(), m_planeStart[2].data()};
+    const double weights[3] = {1.0 / (2.0 * scaledVoxel[0]), 1.0 / (2.0 * scaledVoxel[1]),
+                               1.0 / (2.0 * scaledVoxel[2])};
+    kernels::spreadSource(field, static_cast<std::int64_t>(m_rowStride * m_rowCount),
+                          static_cast<std::int64_t>(nz), v.data(), m_fromSlot.data(), m_toSlot.data(),
+                          starts, weights, centre, mean);
 }
 
 void heatSchur::apply(const Vector& x, Vector& y)
 {
     if (faceCount == 0)
         return;
-    spread(x);
-    removeMean(x);
+    spreadSource(x);
     m_volume->solveInPlace();
     kernels::faceResidual(y.data(), x.data(), field, coefficient.data(), m_fromSlot.data(), m_toSlot.data(),
                           static_cast<std::int64_t>(faceCount));
@@ -231,8 +226,7 @@ void heatSchur::computeField()
         return;
     }
     jumps.negate();
-    spread(jumps);
-    removeMean(jumps);
+    spreadSource(jumps);
     m_volume->solveInPlace();
 }
 

@@ -163,9 +163,8 @@ private:
     HeatRestartTarget restartTarget(int toleranceTypeIn) const;
     // Counts (store false) or stores the faces of axis d from position first.
     std::uint64_t scanFaces(int d, bool store, std::uint64_t first);
-    void spread(const Vector& v);
-    // Removes the mean of the field that spread(v) made.
-    void removeMean(const Vector& v);
+    // The field the face values v spread, less its mean on a periodic box.
+    void spreadSource(const Vector& v);
     std::uint64_t groupBegin(int d) const;
     std::uint64_t groupEnd(int d) const;
 
@@ -178,7 +177,7 @@ private:
     // that array, the value of cell (i, j, k) at slotOf(i, j, k).
     std::unique_ptr<FFTVolume> m_volume;
     double* field = nullptr;
-    std::uint64_t m_rowStride = 0, m_rowCount = 0, m_volumeDoubles = 0;
+    std::uint64_t m_rowStride = 0, m_rowCount = 0;
     // The slots of every face's from and to cells, for the sweeps.
     std::vector<std::int64_t> m_fromSlot, m_toSlot;
     bool m_extraRegistered = false;
