@@ -87,7 +87,9 @@ heatSchur::heatSchur(const HeatSchurSetup& setup)
     if (estimateOnly)
         return;
 
-    MemoryTracker::instance().add(this, "RURoreExtra", (3 * cellCount + nx + ny + nz) * 8);
+    // The field lives in the FFT volume, registered there; of the former
+    // two-double field buffer this keeps only the one-double remainder.
+    MemoryTracker::instance().add(this, "RURoreExtra", (cellCount + nx + ny + nz) * 8);
     m_extraRegistered = true;
     rhs.resize(faceCount);
     coefficient.resize(faceCount);
@@ -108,9 +110,10 @@ heatSchur::heatSchur(const HeatSchurSetup& setup)
     m_rowCount = m_volume->py;
     m_volume->clear();
 
-    m_fromSlot.resize(faceCount);
-    m_toSlot.resize(faceCount);
-    MemoryTracker::instance().add(&m_fromSlot, "RURoreSlots", 16 * faceCount);
+    m_fromSlots = std::make_unique<IntVector>(faceCount);
+    m_toSlots = std::make_unique<IntVector>(faceCount);
+    m_fromSlot = faceCount > 0 ? &m_fromSlots->entry(0) : nullptr;
+    m_toSlot = faceCount > 0 ? &m_toSlots->entry(0) : nullptr;
     betaVolume = 0.0;
     scanFaces(0, true, 0);
     scanFaces(1, true, facesX);
@@ -120,7 +123,6 @@ heatSchur::heatSchur(const HeatSchurSetup& setup)
 
 heatSchur::~heatSchur()
 {
-    MemoryTracker::instance().remove(&m_fromSlot);
     if (m_extraRegistered)
         MemoryTracker::instance().remove(this);
 }
@@ -205,7 +207,7 @@ void heatSchur::spreadSource(const Vector& v)
     const double weights[3] = {1.0 / (2.0 * scaledVoxel[0]), 1.0 / (2.0 * scaledVoxel[1]),
                                1.0 / (2.0 * scaledVoxel[2])};
     kernels::spreadSource(field, static_cast<std::int64_t>(m_rowStride * m_rowCount),
-                          static_cast<std::int64_t>(nz), v.data(), m_fromSlot.data(), m_toSlot.data(),
+                          static_cast<std::int64_t>(nz), v.data(), m_fromSlot, m_toSlot,
                           starts, weights, centre, mean);
 }
 
@@ -215,7 +217,7 @@ void heatSchur::apply(const Vector& x, Vector& y)
         return;
     spreadSource(x);
     m_volume->solveInPlace();
-    kernels::faceResidual(y.data(), x.data(), field, coefficient.data(), m_fromSlot.data(), m_toSlot.data(),
+    kernels::faceResidual(y.data(), x.data(), field, coefficient.data(), m_fromSlot, m_toSlot,
                           static_cast<std::int64_t>(faceCount));
 }
 

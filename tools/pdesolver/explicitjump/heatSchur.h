@@ -179,7 +179,9 @@ private:
     double* field = nullptr;
     std::uint64_t m_rowStride = 0, m_rowCount = 0;
     // The slots of every face's from and to cells, for the sweeps.
-    std::vector<std::int64_t> m_fromSlot, m_toSlot;
+    std::unique_ptr<IntVector> m_fromSlots, m_toSlots;
+    std::int64_t* m_fromSlot = nullptr;
+    std::int64_t* m_toSlot = nullptr;
     bool m_extraRegistered = false;
     std::function<std::optional<std::uint64_t>()> m_freeDiskBytes;
 };
