@@ -12,31 +12,36 @@ void clearCells(double* field, std::int64_t cells)
         field[i] = 0.0;
 }
 
-void spreadFaces(double* field, const double* v, const std::int64_t* from, const std::int64_t* to,
-                 const std::int64_t* planeStart, std::int64_t planes, bool sameLayer, double weight)
+void spreadSource(double* field, std::int64_t planeDoubles, std::int64_t planes, const double* v,
+                  const std::int64_t* from, const std::int64_t* to,
+                  const std::int64_t* const planeStart[3], const double weight[3], bool centre,
+                  double mean)
 {
-    if (sameLayer) {
-#pragma omp parallel for schedule(static) if (planeStart[planes] - planeStart[0] > parallelThreshold)
-        for (std::int64_t p = 0; p < planes; ++p) {
-            for (std::int64_t f = planeStart[p]; f < planeStart[p + 1]; ++f) {
-                const double amount = -v[f] * weight;
-                field[2 * from[f]] += amount;
-                field[2 * to[f]] += amount;
+    const std::int64_t* zStart = planeStart[2];
+    const std::int64_t faces = planeStart[2][planes] - planeStart[0][0];
+#pragma omp parallel for schedule(static) if (planes * planeDoubles + faces > parallelThreshold)
+    for (std::int64_t p = 0; p < planes; ++p) {
+        double* plane = field + p * planeDoubles;
+        for (std::int64_t i = 0; i < planeDoubles; ++i)
+            plane[i] = 0.0;
+        for (int d = 0; d < 2; ++d) {
+            const double w = weight[d];
+            for (std::int64_t f = planeStart[d][p]; f < planeStart[d][p + 1]; ++f) {
+                const double amount = -v[f] * w;
+                field[from[f]] += amount;
+                field[to[f]] += amount;
             }
         }
-        return;
-    }
-    // The to cells of plane p's faces all lie in one other plane, so either
-    // pass touches each plane from one thread only.
-#pragma omp parallel for schedule(static) if (planeStart[planes] - planeStart[0] > parallelThreshold)
-    for (std::int64_t p = 0; p < planes; ++p) {
-        for (std::int64_t f = planeStart[p]; f < planeStart[p + 1]; ++f)
-            field[2 * from[f]] -= v[f] * weight;
-    }
-#pragma omp parallel for schedule(static) if (planeStart[planes] - planeStart[0] > parallelThreshold)
-    for (std::int64_t p = 0; p < planes; ++p) {
-        for (std::int64_t f = planeStart[p]; f < planeStart[p + 1]; ++f)
-            field[2 * to[f]] -= v[f] * weight;
+        const double w = weight[2];
+        for (std::int64_t f = zStart[p]; f < zStart[p + 1]; ++f)
+            field[from[f]] -= v[f] * w;
+        const std::int64_t below = p == 0 ? planes - 1 : p - 1;
+        for (std::int64_t f = zStart[below]; f < zStart[below + 1]; ++f)
+            field[to[f]] -= v[f] * w;
+        if (centre) {
+            for (std::int64_t i = 0; i < planeDoubles; ++i)
+                plane[i] -= mean;
+        }
     }
 }
 
@@ -45,19 +50,12 @@ double sumValues(const double* v, std::int64_t count)
     return chunkedSum(count, [v](std::int64_t i) { return v[i]; });
 }
 
-void subtractFromCells(double* field, std::int64_t cells, double value)
-{
-#pragma omp parallel for schedule(static) if (cells > parallelThreshold)
-    for (std::int64_t i = 0; i < cells; ++i)
-        field[2 * i] -= value;
-}
-
 void faceResidual(double* out, const double* x, const double* field, const double* coefficient,
                   const std::int64_t* from, const std::int64_t* to, std::int64_t faces)
 {
 #pragma omp parallel for schedule(static) if (faces > parallelThreshold)
     for (std::int64_t f = 0; f < faces; ++f)
-        out[f] = x[f] - (field[2 * to[f]] - field[2 * from[f]]) * coefficient[f];
+        out[f] = x[f] - (field[to[f]] - field[from[f]]) * coefficient[f];
 }
 
 } // namespace tessaro::pdesolver::kernels

@@ -2,27 +2,35 @@
 
 #include <cstdint>
 
-// Loops of the explicit-jump heat operator over plain arrays: no allocation,
-// no logging, no exceptions. The field holds two doubles per cell, the value
-// first (the layout of the Poisson solver's buffer).
+// Loops of the explicit-jump operators over plain arrays: no allocation, no
+// logging, no exceptions.
 namespace tessaro::pdesolver::kernels {
 
-// Zeros both doubles of every cell.
+// Zeros both doubles of every cell of a two-double-per-cell buffer (the
+// layout of the Poisson solver's buffer).
 void clearCells(double* field, std::int64_t cells);
 
-// Adds -v[f] * weight to the value of cells from[f] and to[f] for the faces
-// of one axis group. planeStart (planes + 1 entries) gives the first face of
-// every z-plane of from cells. With sameLayer the to cells lie in the same
-// plane (x and y faces), otherwise in the next one (z faces), which a second
-// pass visits. Planes run in parallel and every cell receives its terms in a
-// fixed order, so the sums never depend on the thread count.
-void spreadFaces(double* field, const double* v, const std::int64_t* from, const std::int64_t* to,
-                 const std::int64_t* planeStart, std::int64_t planes, bool sameLayer, double weight);
+// The heat operator's field is one double per cell at the cell's slot in
+// the padded FFT volume (planeDoubles per z-plane); from and to hold those
+// slots.
+//
+// The source of one operator application in one pass over the field: every
+// plane p is cleared, then gets -v[f] * weight[d] at from[f] and to[f] for
+// the x and y faces of plane p, at from[f] for the z faces of plane p and at
+// to[f] for the z faces of plane p - 1 (wrapped), which end in plane p; with
+// centre set, mean is subtracted last (padding included: the transforms
+// never read it). planeStart[d] (planes + 1 entries) gives the first face of
+// every plane in axis group d. Each cell receives its terms in that fixed
+// order and each plane is written by one thread, so the sums never depend
+// on the thread count.
+void spreadSource(double* field, std::int64_t planeDoubles, std::int64_t planes, const double* v,
+                  const std::int64_t* from, const std::int64_t* to,
+                  const std::int64_t* const planeStart[3], const double weight[3], bool centre,
+                  double mean);
 
 // Sum of v[0..count): 64 fixed chunks, each in index order, the chunk sums
 // in chunk order, whatever the thread count.
 double sumValues(const double* v, std::int64_t count);
-void subtractFromCells(double* field, std::int64_t cells, double value);
 
 // out[f] = x[f] - (w[to[f]] - w[from[f]]) * coefficient[f] over all faces.
 void faceResidual(double* out, const double* x, const double* field, const double* coefficient,

@@ -5,8 +5,6 @@
 #include "tools/pdesolver/MemoryTracker.h"
 #include "tools/pdesolver/explicitjump/HeatSchurKernels.h"
 
-#include <fftw3.h>
-
 #include <cmath>
 #include <algorithm>
 #include <new>
@@ -89,7 +87,9 @@ heatSchur::heatSchur(const HeatSchurSetup& setup)
     if (estimateOnly)
         return;
 
-    MemoryTracker::instance().add(this, "RURoreExtra", (3 * cellCount + nx + ny + nz) * 8);
+    // The field lives in the FFT volume, registered there; of the former
+    // two-double field buffer this keeps only the one-double remainder.
+    MemoryTracker::instance().add(this, "RURoreExtra", (cellCount + nx + ny + nz) * 8);
     m_extraRegistered = true;
     rhs.resize(faceCount);
     coefficient.resize(faceCount);
@@ -97,28 +97,32 @@ heatSchur::heatSchur(const HeatSchurSetup& setup)
     toCell = std::make_unique<IntVector>(faceCount);
     m_from = faceCount > 0 ? &fromCell->entry(0) : nullptr;
     m_to = faceCount > 0 ? &toCell->entry(0) : nullptr;
+
+    // Boundary code 3 (odd about the box faces) is the volume's sine kind 2.
+    const auto kind = [](int code) { return code == 3 ? 2 : 0; };
+    m_volume = std::make_unique<FFTVolume>(
+        std::array<std::uint64_t, 3>{nx, ny, nz},
+        std::array<double, 3>{scaledVoxel[0], scaledVoxel[1], scaledVoxel[2]}, setup.fftEstimate,
+        std::array<std::int32_t, 3>{kind(boundaryX), kind(boundaryY), kind(boundaryZ)},
+        static_cast<unsigned>(threads > 0 ? threads : 1));
+    field = m_volume->data;
+    m_rowStride = m_volume->px;
+    m_rowCount = m_volume->py;
+    m_volume->clear();
+
+    m_fromSlots = std::make_unique<IntVector>(faceCount);
+    m_toSlots = std::make_unique<IntVector>(faceCount);
+    m_fromSlot = faceCount > 0 ? &m_fromSlots->entry(0) : nullptr;
+    m_toSlot = faceCount > 0 ? &m_toSlots->entry(0) : nullptr;
     betaVolume = 0.0;
     scanFaces(0, true, 0);
     scanFaces(1, true, facesX);
     scanFaces(2, true, facesX + facesY);
-
-    field = static_cast<double*>(fftw_malloc(cellCount * 16));
-    if (field == nullptr)
-        throw std::bad_alloc();
-    const std::array<std::uint64_t, 3> dims{nx, ny, nz};
-    poisson_init(m_poisson, dims, {0, 0, 0, 0, 0, 0},
-                 {scaledVoxel[0], scaledVoxel[1], scaledVoxel[2]},
-                 {boundaryX, boundaryY, boundaryZ}, 1.0, threads, field,
-                 setup.fftEstimate ? FFTW_ESTIMATE : FFTW_MEASURE);
-    kernels::clearCells(field, static_cast<std::int64_t>(cellCount));
     jumps.resize(faceCount);
 }
 
 heatSchur::~heatSchur()
 {
-    m_poisson.release();
-    if (field != nullptr)
-        fftw_free(field);
     if (m_extraRegistered)
         MemoryTracker::instance().remove(this);
 }
@@ -156,6 +160,8 @@ std::uint64_t heatSchur::scanFaces(int d, bool store, std::uint64_t first)
                     const std::uint64_t f = first + count;
                     m_from[f] = static_cast<std::int64_t>(l);
                     m_to[f] = static_cast<std::int64_t>(next);
+                    m_fromSlot[f] = static_cast<std::int64_t>(slotOf(i, j, k));
+                    m_toSlot[f] = static_cast<std::int64_t>(slotOfCell(next));
                     const double t = 2.0 * (bNext - b) / (b + bNext);
                     *coefficient.at(f) = t / h;
                     *rhs.at(f) = d == gradientDirection ? -t : 0.0;
@@ -181,53 +187,49 @@ std::uint64_t heatSchur::groupEnd(int d) const
     return d == 0 ? facesX : d == 1 ? facesX + facesY : faceCount;
 }
 
-void heatSchur::spread(const Vector& v)
+void heatSchur::spreadSource(const Vector& v)
 {
-    kernels::clearCells(field, static_cast<std::int64_t>(cellCount));
-    for (int d = 0; d < 3; ++d) {
-        kernels::spreadFaces(field, v.data(), m_from, m_to, m_planeStart[d].data(),
-                             static_cast<std::int64_t>(nz), d != 2, 1.0 / (2.0 * scaledVoxel[d]));
+    // Only the fully periodic problem has the zero mode to remove. Each face
+    // puts the same amount into two cells, so the field's total follows from
+    // the face values without a pass over the grid.
+    const bool centre = boundaryX == 0 && boundaryY == 0 && boundaryZ == 0;
+    double mean = 0.0;
+    if (centre) {
+        double sum = 0.0;
+        for (int d = 0; d < 3; ++d) {
+            const std::uint64_t first = groupBegin(d);
+            const double faces = kernels::sumValues(v.data() + first, static_cast<std::int64_t>(groupEnd(d) - first));
+            sum += -2.0 * faces / (2.0 * scaledVoxel[d]);
+        }
+        mean = sum / static_cast<double>(cellCount);
     }
-}
-
-void heatSchur::removeMean(const Vector& v)
-{
-    // Only the fully periodic problem has the zero mode to remove.
-    if (boundaryX != 0 || boundaryY != 0 || boundaryZ != 0)
-        return;
-    // Each face puts the same amount into two cells, so the field's total
-    // follows from the face values without a pass over the grid.
-    double sum = 0.0;
-    for (int d = 0; d < 3; ++d) {
-        const std::uint64_t first = groupBegin(d);
-        const double faces = kernels::sumValues(v.data() + first, static_cast<std::int64_t>(groupEnd(d) - first));
-        sum += -2.0 * faces / (2.0 * scaledVoxel[d]);
-    }
-    kernels::subtractFromCells(field, static_cast<std::int64_t>(cellCount),
-                               sum / static_cast<double>(cellCount));
+    const std::int64_t* starts[3] = {m_planeStart[0].data(), m_planeStart[1].data(), m_planeStart[2].data()};
+    const double weights[3] = {1.0 / (2.0 * scaledVoxel[0]), 1.0 / (2.0 * scaledVoxel[1]),
+                               1.0 / (2.0 * scaledVoxel[2])};
+    kernels::spreadSource(field, static_cast<std::int64_t>(m_rowStride * m_rowCount),
+                          static_cast<std::int64_t>(nz), v.data(), m_fromSlot, m_toSlot,
+                          starts, weights, centre, mean);
 }
 
 void heatSchur::apply(const Vector& x, Vector& y)
 {
     if (faceCount == 0)
         return;
-    spread(x);
-    removeMean(x);
-    m_poisson.solve(field);
-    kernels::faceResidual(y.data(), x.data(), field, coefficient.data(), m_from, m_to,
+    spreadSource(x);
+    m_volume->solveInPlace();
+    kernels::faceResidual(y.data(), x.data(), field, coefficient.data(), m_fromSlot, m_toSlot,
                           static_cast<std::int64_t>(faceCount));
 }
 
 void heatSchur::computeField()
 {
     if (faceCount == 0) {
-        kernels::clearCells(field, static_cast<std::int64_t>(cellCount));
+        m_volume->clear();
         return;
     }
     jumps.negate();
-    spread(jumps);
-    removeMean(jumps);
-    m_poisson.solve(field);
+    spreadSource(jumps);
+    m_volume->solveInPlace();
 }
 
 double heatSchur::effectiveValue(const Vector& x)
@@ -271,8 +273,8 @@ double heatSchur::fluxSum(int d) const
         const std::uint64_t next = position + 1 == n ? l - position * stride : l + stride;
         const double bFrom = beta[material(l)];
         const double bTo = beta[material(next)];
-        const double uFrom = field[2 * l];
-        const double uTo = field[2 * next];
+        const double uFrom = field[m_fromSlot[f]];
+        const double uTo = field[m_toSlot[f]];
         const double v = *jumps.at(f);
         const double b = dirichlet ? (bFrom - bTo) * (v / 2.0 + (uFrom + uTo) / h)
                                    : (bFrom - bTo) * uTo / h + bFrom * v / 2.0;

@@ -5,7 +5,7 @@
 #include "tools/pdesolver/Vector.h"
 #include "tools/pdesolver/solvers/ApplyMatrix.h"
 #include "tools/pdesolver/solvers/FieldInfo.h"
-#include "tools/pdesolver/solvers/PoissonSolver.h"
+#include "tools/pdesolver/solvers/FFTVolume.h"
 
 #include <array>
 #include <cstdint>
@@ -111,7 +111,7 @@ public:
     std::string restartFileName() const;
 
     // The field value of cell l (after a solve: the periodic part u).
-    double fieldAt(std::uint64_t l) const { return field[2 * l]; }
+    double fieldAt(std::uint64_t l) const { return field[slotOfCell(l)]; }
 
     int equation = 0;
     int boundaryX = 0, boundaryY = 0, boundaryZ = 0;
@@ -149,14 +149,22 @@ public:
 private:
     int boundary(int d) const { return d == 0 ? boundaryX : d == 1 ? boundaryY : boundaryZ; }
     std::uint64_t extent(int d) const { return d == 0 ? nx : d == 1 ? ny : nz; }
+    // Position of cell (i, j, k) in the padded FFT volume that holds the field.
+    std::uint64_t slotOf(std::uint64_t i, std::uint64_t j, std::uint64_t k) const
+    {
+        return i + m_rowStride * (j + m_rowCount * k);
+    }
+    std::uint64_t slotOfCell(std::uint64_t l) const
+    {
+        return slotOf(l % nx, (l / nx) % ny, l / (nx * ny));
+    }
     std::uint8_t material(std::uint64_t l) const { return m_voxels[l]; }
     std::optional<std::uint64_t> freeDiskBytes() const;
     HeatRestartTarget restartTarget(int toleranceTypeIn) const;
     // Counts (store false) or stores the faces of axis d from position first.
     std::uint64_t scanFaces(int d, bool store, std::uint64_t first);
-    void spread(const Vector& v);
-    // Removes the mean of the field that spread(v) made.
-    void removeMean(const Vector& v);
+    // The field the face values v spread, less its mean on a periodic box.
+    void spreadSource(const Vector& v);
     std::uint64_t groupBegin(int d) const;
     std::uint64_t groupEnd(int d) const;
 
@@ -165,8 +173,15 @@ private:
     std::int64_t* m_from = nullptr;  // fromCell's entries
     std::int64_t* m_to = nullptr;
     const std::uint8_t* m_voxels = nullptr;
-    PoissonSolver m_poisson;
-    double* field = nullptr; // cellCount cells of two doubles
+    // The Poisson solves run in place on the volume's padded array; field is
+    // that array, the value of cell (i, j, k) at slotOf(i, j, k).
+    std::unique_ptr<FFTVolume> m_volume;
+    double* field = nullptr;
+    std::uint64_t m_rowStride = 0, m_rowCount = 0;
+    // The slots of every face's from and to cells, for the sweeps.
+    std::unique_ptr<IntVector> m_fromSlots, m_toSlots;
+    std::int64_t* m_fromSlot = nullptr;
+    std::int64_t* m_toSlot = nullptr;
     bool m_extraRegistered = false;
     std::function<std::optional<std::uint64_t>()> m_freeDiskBytes;
 };

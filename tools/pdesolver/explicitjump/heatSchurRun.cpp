@@ -140,7 +140,7 @@ std::vector<double> heatSchur::layerMeans(std::uint64_t outX, std::uint64_t outY
         for (std::uint64_t j = 0; j < outY; ++j)
             for (std::uint64_t i = 0; i < outX; ++i) {
                 const std::uint64_t c[3] = {i, j, k};
-                const double u = field[2 * (i + nx * (j + ny * k))];
+                const double u = field[slotOf(i, j, k)];
                 sums[c[g]] += heatFieldValue(u, planeMean, difference, c[g], rampStep, U0);
             }
     const double perLayer = static_cast<double>(outX * outY * outZ / out[g]);
@@ -171,7 +171,7 @@ void heatSchur::writeResults()
                 const std::uint64_t c[3] = {i, j, k};
                 if (c[g] != plane)
                     continue;
-                sum += field[2 * (i + nx * (j + ny * k))];
+                sum += field[slotOf(i, j, k)];
                 ++count;
             }
     const double planeMean = count > 0 ? sum / static_cast<double>(count) : 0.0;
@@ -214,8 +214,8 @@ void heatSchur::writeResults()
     }
 }
 
-void heatSchur::writeSolutionFile(const double coefficients[3], std::uint64_t strideX,
-                                  std::uint64_t strideY, std::uint64_t /*strideZ*/,
+void heatSchur::writeSolutionFile(const double coefficients[3], std::uint64_t /*strideX*/,
+                                  std::uint64_t /*strideY*/, std::uint64_t /*strideZ*/,
                                   double planeMean, double rampStep)
 {
     const bool asFloat = outputFloat != 0;
@@ -256,7 +256,7 @@ void heatSchur::writeSolutionFile(const double coefficients[3], std::uint64_t st
         for (std::uint64_t j = 0; j < out[1]; ++j)
             for (std::uint64_t i = 0; i < out[0]; ++i) {
                 const std::uint64_t c[3] = {i, j, k};
-                const double u = field[2 * (i + strideX * (j + strideY * k))];
+                const double u = field[slotOf(i, j, k)];
                 writeHeatValue(stream, heatFieldValue(u, planeMean, difference, c[g], rampStep, U0), asFloat);
             }
     if (writeFlux)
@@ -282,17 +282,19 @@ void heatSchur::writeFluxImages(std::FILE* file, std::uint64_t outX, std::uint64
     const bool asFloat = outputFloat != 0;
     for (int d = 0; d < 3; ++d) {
         const std::uint64_t n = extent(d);
-        const std::uint64_t stride = d == 0 ? 1 : d == 1 ? nx : nx * ny;
         const double h = scaledVoxel[d];
         for (std::uint64_t k = 0; k < nz; ++k)
             for (std::uint64_t j = 0; j < ny; ++j)
                 for (std::uint64_t i = 0; i < nx; ++i) {
                     const std::uint64_t l = i + nx * (j + ny * k);
                     const std::uint64_t position = d == 0 ? i : d == 1 ? j : k;
-                    const std::uint64_t up = position + 1 == n ? l - position * stride : l + stride;
-                    const std::uint64_t down = position == 0 ? l + (n - 1) * stride : l - stride;
+                    std::uint64_t up[3] = {i, j, k}, down[3] = {i, j, k};
+                    up[d] = position + 1 == n ? 0 : position + 1;
+                    down[d] = position == 0 ? n - 1 : position - 1;
+                    const double uUp = field[slotOf(up[0], up[1], up[2])];
+                    const double uDown = field[slotOf(down[0], down[1], down[2])];
                     *q.at(l) = beta[material(l)]
-                               * ((field[2 * up] - field[2 * down]) / h * 0.5
+                               * ((uUp - uDown) / h * 0.5
                                   + (d == g ? 1.0 : 0.0));
                 }
         for (std::uint64_t f = groupBegin(d); f < groupEnd(d); ++f) {

@@ -69,9 +69,11 @@ FFTVolume::FFTVolume(const std::array<std::uint64_t, 3>& dims,
     if (nx == 0 || ny == 0 || nz == 0)
         logError("FFTVolume: empty grid %lu x %lu x %lu!\n", static_cast<unsigned long>(nx),
                  static_cast<unsigned long>(ny), static_cast<unsigned long>(nz));
-    // The transforms along y and z are periodic only; other kinds there would
-    // change the eigenvalues without the matching transform.
-    if (kindX < 0 || kindX > 2 || kindY != 0 || kindZ != 0)
+    // One sine axis at most: the layouts of the half spectrum below assume
+    // that every other axis is periodic.
+    const auto valid = [](std::int32_t kind) { return kind >= 0 && kind <= 2; };
+    if (!valid(kindX) || !valid(kindY) || !valid(kindZ)
+        || (kindX != 0) + (kindY != 0) + (kindZ != 0) > 1)
         logError("FFTVolume: unsupported axis kinds %d %d %d!\n", kindX, kindY, kindZ);
 
     auto extension = [](std::uint64_t n, std::int32_t kind) {
@@ -158,8 +160,27 @@ void FFTVolume::createPlans()
         makeRealPlansY();
     } else {
         makeRealPlansX();
+        if (sineY())
+            makeSinePlansY();
     }
     makeComplexPlans();
+}
+
+void FFTVolume::makeSinePlansY()
+{
+    // After the x real-to-complex step each double of a row is one real
+    // sequence along y (real and imaginary parts alike).
+    const int n = static_cast<int>(ny);
+    const int columns = static_cast<int>(px);
+    const int stride = static_cast<int>(px);
+    const fftw_r2r_kind forward = kindY == 1 ? FFTW_RODFT00 : FFTW_RODFT10;
+    const fftw_r2r_kind backward = kindY == 1 ? FFTW_RODFT00 : FFTW_RODFT01;
+    m_planYForward = fftw_plan_many_r2r(1, &n, columns, data, nullptr, stride, 1, data, nullptr,
+                                        stride, 1, &forward, planFlags);
+    requirePlan(m_planYForward);
+    m_planYBackward = fftw_plan_many_r2r(1, &n, columns, data, nullptr, stride, 1, data, nullptr,
+                                         stride, 1, &backward, planFlags);
+    requirePlan(m_planYBackward);
 }
 
 void FFTVolume::makeRealPlansX()
@@ -211,7 +232,7 @@ void FFTVolume::makeRealPlansY()
 void FFTVolume::makeComplexPlans()
 {
     const int columns = static_cast<int>(px / 2);
-    if (!sineX()) {
+    if (!sineX() && !sineY()) {
         const int n = static_cast<int>(ny);
         m_planYForward = fftw_plan_many_dft(1, &n, columns, complexView(data), nullptr, columns, 1,
                                             complexView(data), nullptr, columns, 1, FFTW_FORWARD,
@@ -223,6 +244,19 @@ void FFTVolume::makeComplexPlans()
         requirePlan(m_planYBackward);
     }
     const int n = static_cast<int>(nz);
+    if (sineZ()) {
+        // Every double of a gathered row is one real sequence along z.
+        const int reals = static_cast<int>(px);
+        const fftw_r2r_kind forward = kindZ == 1 ? FFTW_RODFT00 : FFTW_RODFT10;
+        const fftw_r2r_kind backward = kindZ == 1 ? FFTW_RODFT00 : FFTW_RODFT01;
+        m_planZForward = fftw_plan_many_r2r(1, &n, reals, line, nullptr, reals, 1, line, nullptr,
+                                            reals, 1, &forward, planFlags);
+        requirePlan(m_planZForward);
+        m_planZBackward = fftw_plan_many_r2r(1, &n, reals, line, nullptr, reals, 1, line, nullptr,
+                                             reals, 1, &backward, planFlags);
+        requirePlan(m_planZBackward);
+        return;
+    }
     m_planZForward = fftw_plan_many_dft(1, &n, columns, complexView(line), nullptr, columns, 1,
                                         complexView(line), nullptr, columns, 1, FFTW_FORWARD,
                                         planFlags);
@@ -257,7 +291,7 @@ void FFTVolume::computeEigenvalues(double scale)
             m_eigenX[k] = cx * norm * (std::cos(theta(static_cast<double>(k + offX), dNx)) - 1.0);
     } else {
         for (std::uint64_t r = 0; r < py; ++r)
-            m_eigenY[r] = cy * norm * (std::cos(theta(static_cast<double>(r), dNy)) - 1.0);
+            m_eigenY[r] = cy * norm * (std::cos(theta(static_cast<double>(r + offY), dNy)) - 1.0);
         m_eigenX.assign(px / 2, 0.0);
         for (std::uint64_t k = 0; k < px / 2; ++k)
             m_eigenX[k] = cx * norm * (std::cos(theta(static_cast<double>(k), dNx)) - 1.0);
@@ -304,6 +338,16 @@ void FFTVolume::reportNaN()
 void FFTVolume::applyPoisson(bool forward, bool backward)
 {
     TimerScope timer("FFTVolume::applyPoisson()");
+    transformAndDivide(forward, backward, true);
+}
+
+void FFTVolume::solveInPlace()
+{
+    transformAndDivide(true, true, false);
+}
+
+void FFTVolume::transformAndDivide(bool forward, bool backward, bool screen)
+{
     const std::uint64_t planeStride = px * py;
     const auto ipx = static_cast<std::int64_t>(px);
     const auto ipy = static_cast<std::int64_t>(py);
@@ -323,7 +367,8 @@ void FFTVolume::applyPoisson(bool forward, bool backward)
     reduction(+ : badInput, badForward)
     for (std::int64_t p = 0; p < planes; ++p) {
         double* slab = data + static_cast<std::uint64_t>(p) * planeStride;
-        badInput += kernels::screenSerial(slab, ipx, ipy, inx, iny, 1);
+        if (screen)
+            badInput += kernels::screenSerial(slab, ipx, ipy, inx, iny, 1);
         if (forward && sineX()) {
             fftw_execute_r2r(m_planXSineForward, slab, slab);
             if (ny == 1)
@@ -332,9 +377,13 @@ void FFTVolume::applyPoisson(bool forward, bool backward)
                 fftw_execute_dft_r2c(m_planYForward, slab, complexView(slab));
         } else if (forward) {
             fftw_execute_dft_r2c(m_planXForward, slab, complexView(slab));
-            fftw_execute_dft(m_planYForward, complexView(slab), complexView(slab));
+            if (sineY())
+                fftw_execute_r2r(m_planYForward, slab, slab);
+            else
+                fftw_execute_dft(m_planYForward, complexView(slab), complexView(slab));
         }
-        badForward += kernels::screenSerial(slab, ipx, ipy, inx, iny, 1);
+        if (screen)
+            badForward += kernels::screenSerial(slab, ipx, ipy, inx, iny, 1);
     }
     if (badInput > 0)
         reportNaN();
@@ -350,17 +399,21 @@ void FFTVolume::applyPoisson(bool forward, bool backward)
     for (std::int64_t r = 0; r < rows; ++r) {
         double* own = m_lines[static_cast<std::size_t>(team > 1 ? omp_get_thread_num() : 0)];
         kernels::gatherRow(data, own, ipx, ipy, ipz, r);
-        if (forward)
+        if (forward && sineZ())
+            fftw_execute_r2r(m_planZForward, own, own);
+        else if (forward)
             fftw_execute_dft(m_planZForward, complexView(own), complexView(own));
         if (sineX())
             solveLineSine(own, static_cast<std::uint64_t>(r));
         else
             solveLinePeriodic(own, static_cast<std::uint64_t>(r));
-        if (backward)
+        if (backward && sineZ())
+            fftw_execute_r2r(m_planZBackward, own, own);
+        else if (backward)
             fftw_execute_dft(m_planZBackward, complexView(own), complexView(own));
         // The gathered row is plane-major with row length px, so it screens
         // as a volume of one row per plane.
-        if (r < iny)
+        if (screen && r < iny)
             badDivided += kernels::screenSerial(own, ipx, 1, inx, 1, ipz);
         kernels::scatterRow(data, own, ipx, ipy, ipz, r);
     }
@@ -380,11 +433,15 @@ void FFTVolume::applyPoisson(bool forward, bool backward)
                     fftw_execute_dft_c2r(m_planYBackward, complexView(slab), slab);
                 fftw_execute_r2r(m_planXSineBackward, slab, slab);
             } else {
-                fftw_execute_dft(m_planYBackward, complexView(slab), complexView(slab));
+                if (sineY())
+                    fftw_execute_r2r(m_planYBackward, slab, slab);
+                else
+                    fftw_execute_dft(m_planYBackward, complexView(slab), complexView(slab));
                 fftw_execute_dft_c2r(m_planXBackward, complexView(slab), slab);
             }
         }
-        badSolution += kernels::screenSerial(slab, ipx, ipy, inx, iny, 1);
+        if (screen)
+            badSolution += kernels::screenSerial(slab, ipx, ipy, inx, iny, 1);
     }
     if (badSolution > 0)
         reportNaN();
@@ -395,7 +452,8 @@ void FFTVolume::solveLinePeriodic(double* row, std::uint64_t index) const
     kernels::divideRow(row, static_cast<std::int64_t>(px), static_cast<std::int64_t>(pz),
                        m_eigenZ.data(), m_eigenY[index], m_eigenX.data());
     // The zero frequency was left undivided; only the transform scale goes.
-    if (index == 0) {
+    // A sine axis has no zero frequency.
+    if (index == 0 && nonPeriodicAxes == 0) {
         row[0] /= norm;
         row[1] /= norm;
     }

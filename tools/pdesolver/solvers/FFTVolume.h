@@ -11,9 +11,10 @@ namespace tessaro::pdesolver {
 class Vector;
 
 // A padded 3-D volume of doubles with an in-place direct solver of the
-// seven-point discrete Poisson equation. Periodic along y and z; along x
-// periodic (kind 0) or zero outside the grid through sine transforms
-// (kind 1: zero on the nodes one cell outside, kind 2: odd about the faces).
+// seven-point discrete Poisson equation. Each axis is periodic (kind 0) or
+// zero outside the grid through sine transforms (kind 1: zero on the nodes
+// one cell outside, kind 2: odd about the faces); at most one axis is not
+// periodic.
 //
 // Layout: element (x, y, z) at data[x + px*(y + py*z)]; columns x >= nx and
 // rows y >= ny are padding the transforms use and the users ignore.
@@ -46,6 +47,10 @@ public:
     // The zero frequency of a fully periodic volume passes through, so phi
     // keeps the mean of f. forward/backward false skip those transforms.
     void applyPoisson(bool forward, bool backward);
+    // The solve of applyPoisson(true, true) without its NaN screens and its
+    // timer entry, for an operator whose iterates are the Krylov solver's
+    // own (the explicit-jump heat operator): it never flushes a subnormal.
+    void solveInPlace();
     // Fatal on NaN or infinity in the nx*ny*nz region; subnormals become 0.
     void checkNaN();
 
@@ -72,12 +77,17 @@ private:
     void computeEigenvalues(double scale);
     void solveLinePeriodic(double* row, std::uint64_t index) const;
     void solveLineSine(double* row, std::uint64_t index) const;
+    // Both passes of a solve; the screen counts stay zero when screen is false.
+    void transformAndDivide(bool forward, bool backward, bool screen);
     static void reportNaN();
     void makeComplexPlans();
     void makeRealPlansX();
     void makeRealPlansY();
     void makeSinePlans();
+    void makeSinePlansY();
     bool sineX() const { return kindX == 1 || kindX == 2; }
+    bool sineY() const { return kindY == 1 || kindY == 2; }
+    bool sineZ() const { return kindZ == 1 || kindZ == 2; }
 
     fftw_plan m_planYForward = nullptr;
     fftw_plan m_planYBackward = nullptr;

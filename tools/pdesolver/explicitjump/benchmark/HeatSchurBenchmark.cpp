@@ -7,9 +7,8 @@
 #include "tools/pdesolver/MemoryTracker.h"
 #include "tools/pdesolver/explicitjump/benchmark/FibreStructure.h"
 #include "tools/pdesolver/explicitjump/heatSchur.h"
-#include "tools/pdesolver/solvers/PoissonSolver.h"
+#include "tools/pdesolver/solvers/FFTVolume.h"
 
-#include <fftw3.h>
 #include <omp.h>
 #include <sys/resource.h>
 
@@ -59,24 +58,23 @@ Timing run(const std::vector<std::uint8_t>& voxels, std::uint64_t n, int threads
                                 / static_cast<double>(n * n * n);
         timing.estimatePerVoxel = solver.memoryEstimate / static_cast<double>(n * n * n);
     }
-    // The Poisson solves of one iteration, timed alone on a buffer of the
-    // same grid and the same plans.
-    double* buffer = static_cast<double*>(fftw_malloc(n * n * n * 16));
+    // The Poisson solves of one iteration, timed alone on a volume of the
+    // same grid with the operator's plans.
     {
-        PoissonSolver poisson;
         const double h = 1.0 / static_cast<double>(n);
-        poisson_init(poisson, {n, n, n}, {0, 0, 0, 0, 0, 0}, {h, h, h}, {0, 0, 0}, 1.0, threads,
-                     buffer, FFTW_ESTIMATE);
-        for (std::uint64_t i = 0; i < 2 * n * n * n; ++i)
-            buffer[i] = (i % 2 == 0) ? std::sin(0.001 * static_cast<double>(i)) : 0.0;
+        FFTVolume volume({n, n, n}, {h, h, h}, true, {0, 0, 0}, static_cast<unsigned>(threads));
+        volume.clear();
+        for (std::uint64_t z = 0; z < n; ++z)
+            for (std::uint64_t y = 0; y < n; ++y)
+                for (std::uint64_t x = 0; x < n; ++x)
+                    volume.data[x + volume.px * (y + volume.py * z)] =
+                        std::sin(0.002 * static_cast<double>(x + n * (y + n * z)));
         const int repeats = 4;
         const double start = seconds();
         for (int r = 0; r < repeats; ++r)
-            poisson.solve(buffer);
+            volume.solveInPlace();
         timing.perPoisson = (seconds() - start) / repeats;
-        poisson.release();
     }
-    fftw_free(buffer);
     return timing;
 }
 

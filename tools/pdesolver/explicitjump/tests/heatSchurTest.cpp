@@ -5,14 +5,19 @@
 #include "core/settings/SettingsMap.h"
 #include "core/testsupport/ProgramBoundary.h"
 #include "core/testsupport/TestDir.h"
+#include "tools/pdesolver/solvers/PoissonSolver.h"
+
+#include <fftw3.h>
 
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -163,6 +168,65 @@ TEST(heatSchurTest, GivesTheSameResultForOneAndSeveralThreads)
         scale = std::max(scale, std::fabs(v));
     for (std::size_t l = 0; l < fields[0].size(); ++l)
         ASSERT_NEAR(fields[1][l], fields[0][l], 1e-12 * scale) << l;
+}
+
+// y = x - C D Lap^-1 S x assembled beside the operator with the two-double
+// Poisson solver (its own transforms and layout): the operator's products
+// must agree to rounding for the periodic box and a fixed-value axis each.
+TEST(heatSchurTest, OperatorMatchesTheTwoDoublePoissonSolverOnEveryBoundary)
+{
+    const std::uint64_t nx = 7, ny = 6, nz = 5;
+    Voxels voxels(nx * ny * nz);
+    std::mt19937 generator(17);
+    std::bernoulli_distribution solid(0.4);
+    for (std::uint8_t& m : voxels)
+        m = solid(generator) ? 1 : 0;
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    for (int dirichlet : {0, 1, 2, 3}) {
+        SCOPED_TRACE(::testing::Message() << "fixed-value axis " << dirichlet);
+        HeatSchurSetup setup = setupFor(voxels, {nx, ny, nz}, {1.0, 8.0}, 1);
+        setup.dirichletAxis = dirichlet;
+        heatSchur solver(setup);
+        const std::uint64_t faces = solver.faceCount;
+        ASSERT_GT(solver.facesX * solver.facesY * solver.facesZ, 0u);
+        Vector x(faces), y(faces);
+        for (std::uint64_t f = 0; f < faces; ++f)
+            *x.at(f) = value(generator);
+        solver.apply(x, y);
+
+        const std::uint64_t cells = nx * ny * nz;
+        std::unique_ptr<double, decltype(&fftw_free)> buffer(
+            static_cast<double*>(fftw_malloc(16 * cells)), &fftw_free);
+        double* u = buffer.get();
+        PoissonSolver poisson;
+        poisson_init(poisson, {nx, ny, nz}, {}, {solver.scaledVoxel[0], solver.scaledVoxel[1], solver.scaledVoxel[2]},
+                     {solver.boundaryX, solver.boundaryY, solver.boundaryZ}, 1.0, 1, u, FFTW_ESTIMATE);
+        std::fill(u, u + 2 * cells, 0.0);
+        for (std::uint64_t f = 0; f < faces; ++f) {
+            const int d = f < solver.facesX ? 0 : f < solver.facesX + solver.facesY ? 1 : 2;
+            const double amount = *x.at(f) / (2.0 * solver.scaledVoxel[d]);
+            u[2 * solver.fromCell->entry(f)] -= amount;
+            u[2 * solver.toCell->entry(f)] -= amount;
+        }
+        if (dirichlet == 0) {
+            double mean = 0.0;
+            for (std::uint64_t l = 0; l < cells; ++l)
+                mean += u[2 * l];
+            mean /= double(cells);
+            for (std::uint64_t l = 0; l < cells; ++l)
+                u[2 * l] -= mean;
+        }
+        poisson.solve(u);
+        std::vector<double> expected(faces);
+        double scale = 0.0;
+        for (std::uint64_t f = 0; f < faces; ++f) {
+            const double jump = u[2 * solver.toCell->entry(f)] - u[2 * solver.fromCell->entry(f)];
+            expected[f] = *x.at(f) - jump * *solver.coefficient.at(f);
+            scale = std::max(scale, std::fabs(expected[f]));
+        }
+        for (std::uint64_t f = 0; f < faces; ++f)
+            ASSERT_NEAR(*y.at(f), expected[f], 1e-12 * scale) << "face " << f;
+    }
 }
 
 TEST(heatSchurTest, FacesFollowTheBoundaryAndEqualCoefficients)

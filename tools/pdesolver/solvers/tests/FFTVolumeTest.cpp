@@ -85,32 +85,40 @@ TEST(FFTVolumeTest, PadsRowsToEvenLengthPlusTwoAndRegistersItsBytes)
     EXPECT_EQ(MemoryTracker::instance().current(), bytesBefore);
 }
 
+Axis axisOfKind(std::int32_t kind)
+{
+    return kind == 0 ? Axis::Periodic : kind == 1 ? Axis::ZeroOutside : Axis::OddAboutFaces;
+}
+
 // f = L g under the axis kinds must come back as g (periodic: g minus its
-// mean, which L cannot see), for every mode of the grid at once.
+// mean, which L cannot see), for every mode of the grid at once. The
+// unscreened solve gives the same bits.
 TEST(FFTVolumeTest, InvertsTheDiscreteLaplacianForEveryAxisKind)
 {
     struct Case
     {
-        std::int32_t kindX;
+        std::int32_t kind[3];
         std::uint64_t n[3];
         double h[3];
     };
     const Case cases[] = {
-        {0, {8, 6, 4}, {1.0, 1.0, 1.0}},  {0, {5, 7, 3}, {0.5, 1.5, 2.0}},
-        {1, {6, 4, 5}, {1.0, 1.0, 1.0}},  {1, {7, 5, 2}, {2.0, 0.7, 1.3}},
-        {2, {6, 5, 4}, {1.0, 1.0, 1.0}},  {2, {5, 8, 3}, {0.8, 1.1, 0.6}},
-        {0, {1, 6, 4}, {1.0, 1.0, 1.0}},  {2, {4, 1, 1}, {1.0, 1.0, 1.0}},
+        {{0, 0, 0}, {8, 6, 4}, {1.0, 1.0, 1.0}},  {{0, 0, 0}, {5, 7, 3}, {0.5, 1.5, 2.0}},
+        {{1, 0, 0}, {6, 4, 5}, {1.0, 1.0, 1.0}},  {{1, 0, 0}, {7, 5, 2}, {2.0, 0.7, 1.3}},
+        {{2, 0, 0}, {6, 5, 4}, {1.0, 1.0, 1.0}},  {{2, 0, 0}, {5, 8, 3}, {0.8, 1.1, 0.6}},
+        {{0, 0, 0}, {1, 6, 4}, {1.0, 1.0, 1.0}},  {{2, 0, 0}, {4, 1, 1}, {1.0, 1.0, 1.0}},
+        {{0, 2, 0}, {6, 5, 4}, {1.0, 1.0, 1.0}},  {{0, 2, 0}, {7, 4, 3}, {0.8, 1.3, 0.6}},
+        {{0, 1, 0}, {5, 6, 3}, {1.0, 0.5, 1.0}},  {{0, 2, 0}, {4, 1, 3}, {1.0, 1.0, 1.0}},
+        {{0, 0, 2}, {6, 5, 4}, {1.0, 1.0, 1.0}},  {{0, 0, 2}, {5, 3, 7}, {0.7, 1.2, 0.9}},
+        {{0, 0, 1}, {4, 6, 5}, {1.0, 1.0, 2.0}},  {{0, 0, 2}, {3, 4, 1}, {1.0, 1.0, 1.0}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "kind " << c.kindX << " grid " << c.n[0] << "x"
-                                          << c.n[1] << "x" << c.n[2]);
+        SCOPED_TRACE(::testing::Message() << "kinds " << c.kind[0] << c.kind[1] << c.kind[2] << " grid "
+                                          << c.n[0] << "x" << c.n[1] << "x" << c.n[2]);
         const std::int64_t n[3] = {std::int64_t(c.n[0]), std::int64_t(c.n[1]), std::int64_t(c.n[2])};
-        const Axis xAxis = c.kindX == 0 ? Axis::Periodic
-                           : c.kindX == 1 ? Axis::ZeroOutside
-                                          : Axis::OddAboutFaces;
-        const Axis axes[3] = {xAxis, Axis::Periodic, Axis::Periodic};
+        const Axis axes[3] = {axisOfKind(c.kind[0]), axisOfKind(c.kind[1]), axisOfKind(c.kind[2])};
+        const bool periodic = c.kind[0] == 0 && c.kind[1] == 0 && c.kind[2] == 0;
         std::vector<double> g = randomField(c.n[0] * c.n[1] * c.n[2], 7);
-        if (c.kindX == 0) {
+        if (periodic) {
             double mean = 0.0;
             for (double v : g)
                 mean += v;
@@ -120,12 +128,16 @@ TEST(FFTVolumeTest, InvertsTheDiscreteLaplacianForEveryAxisKind)
         }
         const std::vector<double> f = testing::discreteLaplacian(g, n, c.h, axes);
 
-        FFTVolume volume({c.n[0], c.n[1], c.n[2]}, {c.h[0], c.h[1], c.h[2]}, true, {c.kindX, 0, 0}, 1);
+        FFTVolume volume({c.n[0], c.n[1], c.n[2]}, {c.h[0], c.h[1], c.h[2]}, true,
+                         {c.kind[0], c.kind[1], c.kind[2]}, 1);
         load(volume, f);
         volume.applyPoisson(true, true);
         const std::vector<double> u = unload(volume);
         for (std::size_t i = 0; i < g.size(); ++i)
             ASSERT_NEAR(u[i], g[i], 1e-11 * maxAbs(g)) << "cell " << i;
+        load(volume, f);
+        volume.solveInPlace();
+        EXPECT_EQ(unload(volume), u);
     }
 }
 
@@ -300,11 +312,13 @@ TEST(FFTVolumeDeathTest, ReportsAFailedAllocationWithItsByteCount)
                 "FFTVolume fail to allocate memory " + std::to_string(bytes) + "!");
 }
 
-TEST(FFTVolumeDeathTest, RefusesNonPeriodicKindsAlongYAndZ)
+TEST(FFTVolumeDeathTest, RefusesTwoSineAxesAndUnknownKinds)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(tessaro::testing::runAsProgram([] { FFTVolume({4, 4, 4}, {1.0, 1.0, 1.0}, true, {0, 1, 0}, 1); }),
-                ::testing::ExitedWithCode(1), "unsupported axis kinds 0 1 0");
+    EXPECT_EXIT(tessaro::testing::runAsProgram([] { FFTVolume({4, 4, 4}, {1.0, 1.0, 1.0}, true, {2, 1, 0}, 1); }),
+                ::testing::ExitedWithCode(1), "unsupported axis kinds 2 1 0");
+    EXPECT_EXIT(tessaro::testing::runAsProgram([] { FFTVolume({4, 4, 4}, {1.0, 1.0, 1.0}, true, {0, 0, 3}, 1); }),
+                ::testing::ExitedWithCode(1), "unsupported axis kinds 0 0 3");
 }
 
 } // namespace
