@@ -222,7 +222,7 @@ CustomParticlesDialog::CustomParticlesDialog(ParticlesState& state, QWidget* par
         layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-// The pages' slider pairs go before the widgets they point into.
+// The integer pairs go before the widgets they point into.
 CustomParticlesDialog::~CustomParticlesDialog()
 {
     m_pages.clear();
@@ -272,20 +272,20 @@ std::unique_ptr<SelectionPage> CustomParticlesDialog::buildPage(int number, cons
     const QString upperMicrons = unitMarkupToText(QStringLiteral("max [%mum]"));
     QGridLayout* pairGrid = nullptr;
     page.radiusSection = pairSection(QStringLiteral("Radius Selection"), s.radius.enabled, pairGrid);
-    page.radius = std::make_unique<LinkedLineDoubleSliderBox>(lowerMicrons, upperMicrons, pairGrid, 0, 0, 0.0, true,
-                                                              nullptr, true);
+    page.radius = new LinkedLineDoubleSliderBox(lowerMicrons, upperMicrons, pairGrid, 0, 0, 0.0, true,
+                                                page.radiusSection->content(), true);
     page.radiusSection->setContentLayout(pairGrid);
     grid->addWidget(page.radiusSection, 1, 0);
 
     page.idSection = pairSection(QStringLiteral("ID Selection"), s.id.enabled, pairGrid);
     page.id = std::make_unique<LinkedEditSliderBox>(QStringLiteral("min"), QStringLiteral("max"), pairGrid, 0, 0, true,
-                                                    nullptr, 0, true);
+                                                    page.idSection->content(), 0, true);
     page.idSection->setContentLayout(pairGrid);
     grid->addWidget(page.idSection, 2, 0);
 
     page.typeSection = pairSection(QStringLiteral("Type ID Selection"), s.typeId.enabled, pairGrid);
     page.type = std::make_unique<LinkedEditSliderBox>(QStringLiteral("min"), QStringLiteral("max"), pairGrid, 0, 0,
-                                                      true, nullptr, 0, true);
+                                                      true, page.typeSection->content(), 0, true);
     page.typeSection->setContentLayout(pairGrid);
     grid->addWidget(page.typeSection, 3, 0);
 
@@ -320,14 +320,14 @@ std::unique_ptr<SelectionPage> CustomParticlesDialog::buildPage(int number, cons
     grid->addWidget(page.stateSection, 4, 0);
 
     page.zoneSection = pairSection(QStringLiteral("Deposition Zone"), s.zPos.enabled, pairGrid);
-    page.zone = std::make_unique<LinkedLineDoubleSliderBox>(lowerMicrons, upperMicrons, pairGrid, 0, 0, 0.0, true,
-                                                            nullptr, true);
+    page.zone = new LinkedLineDoubleSliderBox(lowerMicrons, upperMicrons, pairGrid, 0, 0, 0.0, true,
+                                              page.zoneSection->content(), true);
     page.zoneSection->setContentLayout(pairGrid);
     grid->addWidget(page.zoneSection, 5, 0);
 
     page.multiplicitySection = pairSection(QStringLiteral("Multiplicity"), s.multiplicity.enabled, pairGrid);
     page.multiplicity = std::make_unique<LinkedEditSliderBox>(QStringLiteral("min"), QStringLiteral("max"), pairGrid,
-                                                              0, 0, true, nullptr, 0, true);
+                                                              0, 0, true, page.multiplicitySection->content(), 0, true);
     page.multiplicitySection->setContentLayout(pairGrid);
     grid->addWidget(page.multiplicitySection, 6, 0);
 
@@ -342,6 +342,9 @@ std::unique_ptr<SelectionPage> CustomParticlesDialog::buildPage(int number, cons
     page.radiusFactor->setRange(0.0, std::numeric_limits<double>::max());
     page.radiusFactor->setSingleStep(0.1);
     page.radiusFactor->setValue(1.0);
+    // The largest double as text would make the box, and so the fixed-size
+    // dialog, wider than any screen.
+    page.radiusFactor->setMaximumWidth(120);
     drawing->addWidget(page.drawParticles, 0, 0);
     drawing->addWidget(page.drawTrajectories, 0, 1);
     drawing->addWidget(page.periodic, 1, 0);
@@ -358,7 +361,7 @@ std::unique_ptr<SelectionPage> CustomParticlesDialog::buildPage(int number, cons
                            page.firstTouch, page.sieving, page.passThrough, page.drawParticles, page.drawTrajectories,
                            page.periodic})
         connect(box, &QCheckBox::clicked, this, &CustomParticlesDialog::changed);
-    for (LinkedLineDoubleSliderBox* pair : {page.radius.get(), page.zone.get()})
+    for (LinkedLineDoubleSliderBox* pair : {page.radius, page.zone})
         connect(pair, &LinkedLineDoubleSliderBox::signalValueChanged, this, &CustomParticlesDialog::changed);
     for (LinkedEditSliderBox* pair : {page.id.get(), page.type.get(), page.multiplicity.get()})
         connect(pair, &LinkedEditSliderBox::signalValueChanged, this, &CustomParticlesDialog::changed);

@@ -44,8 +44,9 @@ private:
     QColor m_color;
 };
 
-// The widgets of one selection's page. The widgets belong to the dialog's
-// widget tree; the slider pairs, which are plain objects, to the page.
+// The widgets of one selection's page. The widgets and the double pairs
+// belong to the dialog's widget tree; the integer pairs, which are plain
+// objects without a parent, to the page.
 struct SelectionPage
 {
     SelectionPage();
@@ -57,7 +58,7 @@ struct SelectionPage
     QCheckBox* previousBatches = nullptr;
     ExtensionWidget* radiusSection = nullptr;
     // Micrometres.
-    std::unique_ptr<LinkedLineDoubleSliderBox> radius;
+    LinkedLineDoubleSliderBox* radius = nullptr;
     ExtensionWidget* idSection = nullptr;
     std::unique_ptr<LinkedEditSliderBox> id;
     ExtensionWidget* typeSection = nullptr;
@@ -74,7 +75,7 @@ struct SelectionPage
     QCheckBox* passThrough = nullptr;
     ExtensionWidget* zoneSection = nullptr;
     // Micrometres.
-    std::unique_ptr<LinkedLineDoubleSliderBox> zone;
+    LinkedLineDoubleSliderBox* zone = nullptr;
     ExtensionWidget* multiplicitySection = nullptr;
     std::unique_ptr<LinkedEditSliderBox> multiplicity;
     ExtensionWidget* visualization = nullptr;
