@@ -27,17 +27,19 @@ void ParticleLoadHost::install(ParticleLoadHost* host)
 
 QString expandFileMask(const QString& mask, std::int32_t value)
 {
+    // Every run takes the same number, padded to the count of all '#' of the
+    // mask, so "run#_part##" with 7 names run007_part007.
+    const int width = int(mask.count(QLatin1Char('#')));
+    const QString number = QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
     QString out;
     for (qsizetype i = 0; i < mask.size();) {
         if (mask[i] != QLatin1Char('#')) {
             out += mask[i++];
             continue;
         }
-        qsizetype run = 0;
-        while (i + run < mask.size() && mask[i + run] == QLatin1Char('#'))
-            ++run;
-        out += QStringLiteral("%1").arg(value, int(run), 10, QLatin1Char('0'));
-        i += run;
+        while (i < mask.size() && mask[i] == QLatin1Char('#'))
+            ++i;
+        out += number;
     }
     return out;
 }

@@ -32,7 +32,7 @@ public:
 
 // "Tessaro:LoadParticles": particle or trajectory files into the particle
 // display, either as a list or from a mask whose "#" runs take each number
-// of a value list, zero-padded to the run's length.
+// of a value list, zero-padded to the mask's count of "#".
 class LoadParticlesCmd : public Cmd
 {
 public:
@@ -57,7 +57,8 @@ public:
     std::int32_t flowDirection = 2;
 };
 
-// Each run of "#" in mask replaced by value, zero-padded to the run length.
+// Each run of "#" in mask replaced by value, zero-padded to the number of
+// all "#" of the mask.
 QString expandFileMask(const QString& mask, std::int32_t value);
 
 }  // namespace tessaro

@@ -45,6 +45,7 @@
 #include "view/view2d/ImageScrollArea.h"
 #include "view/view3d/AspectRatioWidget.h"
 #include "view/viewers/particles/ParticlesState.h"
+#include "view/viewers/particles/pages/ParticlesLoadHost.h"
 #include "solverrun/process/ConProgressBar.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressData.h"
@@ -444,6 +445,12 @@ int runApplication(int argc, char** argv)
     // The materials panel's "Set all Fluids to ..." asks through a dialog.
     static SetAllFluidsDialogHost setAllFluids;
     SetAllFluidsHost::install(options.gui ? &setAllFluids : nullptr);
+    // The load command fills the particle display only where a window shows it.
+    static ParticlesLoadHost particleLoader(ParticleVis::ParticlesState::instance(), [] {
+        if (auto* window = dynamic_cast<MainWnd*>(WindowHost::instance()))
+            window->to3DAnimView();
+    });
+    ParticleLoadHost::install(options.gui ? &particleLoader : nullptr);
 
     // Step 16: their success is ignored.
     auto preferences = std::make_unique<PreferencesCmd>();
@@ -546,6 +553,7 @@ int runApplication(int argc, char** argv)
     ScriptDialogHost::install(nullptr);
     DataBaseEditorHost::install(nullptr);
     SetAllFluidsHost::install(nullptr);
+    ParticleLoadHost::install(nullptr);
     return queueCode != 0 ? queueCode : loopCode;
 }
 

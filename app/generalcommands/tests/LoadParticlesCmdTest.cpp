@@ -40,9 +40,10 @@ protected:
     RecordingHost host;
 };
 
-TEST(LoadParticlesMask, HashRunsTakeTheZeroPaddedNumber)
+TEST(LoadParticlesMask, HashRunsTakeTheNumberPaddedToAllHashesOfTheMask)
 {
-    EXPECT_EQ(expandFileMask("p###_#.tpp", 7), "p007_7.tpp");
+    EXPECT_EQ(expandFileMask("run#_part##.tpt", 7), "run007_part007.tpt");
+    EXPECT_EQ(expandFileMask("batch###.tpp", 10), "batch010.tpp");
     EXPECT_EQ(expandFileMask("p##.tpp", 123), "p123.tpp");
     LoadParticlesCmd cmd;
     cmd.mode = "FileMask";

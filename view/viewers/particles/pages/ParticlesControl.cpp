@@ -3,10 +3,10 @@
 #include "gui/widgets/EditSliderBox.h"
 #include "gui/widgets/LineDoubleSliderBox.h"
 #include "view/viewers/particles/ParticlesState.h"
+#include "view/viewers/particles/widgets/CustomParticlesDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -92,7 +92,8 @@ ParticlesControl::ParticlesControl(ParticlesState& state, const QString& title, 
     m_loop->setChecked(false);
     m_shortTime->setChecked(false);
     m_periodic->setChecked(state.periodic);
-    m_editCustom->setEnabled(m_customDialog != nullptr);
+    // One dialog for the page's life, shown on demand and not blocking.
+    m_customDialog = new CustomParticlesDialog(state, this);
     m_editCustom->hide();
 }
 

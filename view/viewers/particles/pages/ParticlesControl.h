@@ -4,11 +4,11 @@
 
 class QCheckBox;
 class QComboBox;
-class QDialog;
 class QPushButton;
 
 namespace tessaro {
 
+class CustomParticlesDialog;
 class EditSliderBox;
 class LineDoubleSliderBox;
 
@@ -38,6 +38,7 @@ public:
     QCheckBox* loopBox() const { return m_loop; }
     QCheckBox* shortTimeBox() const { return m_shortTime; }
     QCheckBox* periodicBox() const { return m_periodic; }
+    CustomParticlesDialog* customDialog() const { return m_customDialog; }
 
 public slots:
     void setPMode(int mode);
@@ -47,9 +48,7 @@ private:
     ParticleVis::ParticlesState& m_state;
     QPushButton* m_editCustom;
     QCheckBox* m_periodic;
-    // The custom selection dialog; none until that dialog exists, and the
-    // button is then disabled.
-    QDialog* m_customDialog = nullptr;
+    CustomParticlesDialog* m_customDialog = nullptr;
     LineDoubleSliderBox* m_time;
     LineDoubleSliderBox* m_speed;
     EditSliderBox* m_batch;

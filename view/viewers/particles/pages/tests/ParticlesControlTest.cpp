@@ -3,6 +3,7 @@
 #include "gui/widgets/EditSliderBox.h"
 #include "gui/widgets/LineDoubleSliderBox.h"
 #include "view/viewers/particles/ParticlesState.h"
+#include "view/viewers/particles/widgets/CustomParticlesDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -45,6 +46,25 @@ TEST(ParticlesControlTest, CustomModeSwapsThePeriodicBoxForTheEditButton)
     state.setPMode(5);
     EXPECT_EQ(page.particleModeBox()->currentText(), QStringLiteral("custom"));
     EXPECT_FALSE(page.editCustomButton()->isHidden());
+}
+
+TEST(ParticlesControlTest, TheEditButtonShowsThePagesOneSelectionDialogWithoutBlocking)
+{
+    QTabWidget tabs;
+    ParticlesState state;
+    ParticlesControl page(state, QStringLiteral("Particles"), &tabs);
+    CustomParticlesDialog* dialog = page.customDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->isVisible());
+    state.setEnabled(true);
+    state.setPMode(5);
+    ASSERT_TRUE(page.editCustomButton()->isEnabled());
+    page.editCustomButton()->click();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->isModal());
+    page.editCustomButton()->click();
+    EXPECT_EQ(page.customDialog(), dialog);
+    dialog->hide();
 }
 
 TEST(ParticlesControlTest, BoxesFollowTheStateAndWriteIntoIt)
