@@ -68,4 +68,27 @@ bool GeometryInput::containsClosed(const Box& box) const
     return false;
 }
 
+bool GeometryInput::isBlank(const Box& box) const
+{
+    if (!structureSource) {
+        return false;
+    }
+    const Box& s = structureSource->interval();
+    for (int a = 0; a < 3; ++a) {
+        if (box.lower[a] < s.lower[a] || box.upper[a] > s.upper[a] || box.upper[a] <= box.lower[a]) {
+            return false;
+        }
+    }
+    for (int x = box.lower[0]; x < box.upper[0]; ++x) {
+        for (int y = box.lower[1]; y < box.upper[1]; ++y) {
+            for (int z = box.lower[2]; z < box.upper[2]; ++z) {
+                if (!structureSource->isSolid(x, y, z)) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace tessaro::Ramix

@@ -28,6 +28,10 @@ struct GeometryInput {
     // Whether a voxel of the box is closed: solid in the structure source
     // (voxels outside the source's box are open).
     bool containsClosed(const Box& box) const;
+    // Whether every voxel of the box is solid structure: such a child of a
+    // split is left out of the tree, so no cell computes inside the solid.
+    // Without a structure source, or partly outside its box, nothing is.
+    bool isBlank(const Box& box) const;
 };
 
 }  // namespace tessaro::Ramix

@@ -87,12 +87,13 @@ std::string slabX(int lower, int upper)
 
 // Solid below x = 5 in 16^3: only cells that hold solid and see the
 // material change along x are halved, and only along x, down to the
-// voxel-thin slabs at the interface.
+// voxel-thin slabs at the interface; the halves that are solid throughout
+// ([0,4) and [4,5)) are left out.
 TEST(GeometryAnalysisTest, MaterialChangeSplitsOnlyAlongItsAxis)
 {
     writeStructure("slab.tst", 16, [](int x, int, int) { return x < 5; });
     const Analysed a = analyse(16, 1, inputNode(16, "slab.tst", 0));
-    EXPECT_EQ(a.finest, (std::multiset<std::string>{slabX(0, 4), slabX(4, 5), slabX(5, 6), slabX(6, 8), slabX(8, 16)}));
+    EXPECT_EQ(a.finest, (std::multiset<std::string>{slabX(5, 6), slabX(6, 8), slabX(8, 16)}));
     // With no margin the solid cell [0,4) does not see the change at 5 and
     // [4,8) still does: the same slabs.
     const Analysed tight = analyse(16, 1, inputNode(16, "slab.tst", 0, 0));
@@ -126,6 +127,37 @@ TEST(GeometryAnalysisTest, CellSizeLimitAndRegularGrid)
     EXPECT_EQ(analyse(16, 1, inputNode(16, "", 0), true).tree->nodeCount(), 4681u);
 }
 
+// Solid voxels hold no cell, on the regular grid as on the adaptive one
+// and with partitions first: walls of solid voxels on both y faces and a
+// solid 2^3 block leave exactly the pore voxels covered by finest cells.
+TEST(GeometryAnalysisTest, SolidVoxelsHoldNoCell)
+{
+    const auto solid = [](int x, int y, int z) { return y == 0 || y == 15 || (x >= 4 && x < 6 && y >= 6 && y < 8 && z < 2); };
+    writeStructure("walled.tst", 16, solid);
+    for (const bool regular : {false, true}) {
+        for (const int threads : {1, 4}) {
+            SCOPED_TRACE(std::string(regular ? "regular " : "adaptive ") + std::to_string(threads));
+            const Analysed a = analyse(16, threads, inputNode(16, "walled.tst", 0), regular);
+            std::int64_t covered = 0;
+            for (const std::string& text : a.finest) {
+                const Box b = fromString<Box>(text);
+                covered += b.volume();
+                for (int x = b.lower[0]; x < b.upper[0]; ++x) {
+                    for (int y = b.lower[1]; y < b.upper[1]; ++y) {
+                        for (int z = b.lower[2]; z < b.upper[2]; ++z) {
+                            ASSERT_FALSE(solid(x, y, z)) << text;
+                        }
+                    }
+                }
+            }
+            EXPECT_EQ(covered, 16 * 14 * 16 - 8);
+            if (regular) {
+                EXPECT_EQ(a.finest.size(), static_cast<std::size_t>(16 * 14 * 16 - 8));
+            }
+        }
+    }
+}
+
 // Four workers make 4 x 4 x 4 partitions: the root is cut down to them
 // first, whatever the geometry, then the geometry refines inside them.
 TEST(GeometryAnalysisTest, PartitionsComeFirstOnSeveralWorkers)
@@ -143,13 +175,15 @@ TEST(GeometryAnalysisTest, PartitionsComeFirstOnSeveralWorkers)
     }
     writeStructure("slab.tst", 16, [](int x, int, int) { return x < 5; });
     const Analysed slab = analyse(16, 4, inputNode(16, "slab.tst", 0));
-    // The partitions of x in [4,8) hold the interface and are cut along x.
+    // The partitions of x in [0,4) are solid and left out; those of x in
+    // [4,8) hold the interface and are cut along x into [5,6) and [6,8)
+    // (their solid [4,5) is left out); the 32 behind them stay whole.
     std::size_t thin = 0;
     for (const std::string& box : slab.finest) {
         thin += fromString<Box>(box).extent(0) == 1;
     }
-    EXPECT_EQ(thin, 32u);
-    EXPECT_EQ(slab.finest.size(), 16u * 6u);
+    EXPECT_EQ(thin, 16u);
+    EXPECT_EQ(slab.finest.size(), 16u * 2u + 32u);
 }
 
 // Four to eight workers on 64^3 all cut blocks of edge 16: the analysed

@@ -188,9 +188,9 @@ TEST_F(RamixProgramTest, FullRunsStopAtTheMemoryCheckOrTheFirstMissingStage)
 // "Regular" refines the 16^3 cube to voxels: 1 + 8 + ... + 4096 cells.
 // Periodic inlet and outlet along x, periodic across: the voxels on the
 // inlet face, on the outlet face and inside make three kinds beside the
-// zero kind. With two coarser levels their cells, all split, take the zero
-// kind, and the run reaches the solver stage, which has no transfers
-// between levels yet. Without walls the flow never settles, so a stop
+// zero kind. With two coarser levels their cells, all split, are whole
+// cells of their levels with three kinds of their own on each, and the
+// run reaches the solver stage, which has no transfers between levels yet. Without walls the flow never settles, so a stop
 // file ends the single-level run before its first cycle.
 TEST_F(RamixProgramTest, RegularDeckBuildsTheFullOctree)
 {
@@ -205,7 +205,8 @@ TEST_F(RamixProgramTest, RegularDeckBuildsTheFullOctree)
         EXPECT_EQ(run.exitCode, levels.empty() ? 0 : 1);
         const auto out = lines(run.output);
         EXPECT_EQ(lastNodeCount(out), "4681");
-        EXPECT_NE(std::find(out.begin(), out.end(), "Number_of_Table_Entries 4"), out.end()) << run.output;
+        const std::string entries = levels.empty() ? "Number_of_Table_Entries 4" : "Number_of_Table_Entries 10";
+        EXPECT_NE(std::find(out.begin(), out.end(), entries), out.end()) << run.output;
         ASSERT_FALSE(out.empty());
         if (!levels.empty()) {
             EXPECT_EQ(out.back(), "Error: The multigrid transfers of the solver stage are not available yet!");
