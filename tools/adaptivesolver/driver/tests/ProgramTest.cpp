@@ -317,6 +317,32 @@ void writeWalledStructure(const fs::path& path, std::uint32_t n)
     writeFile(path, readFile(path) + runs);
 }
 
+// Walls of solid voxels (the first and last y layers of 16^3) on the
+// regular grid: the solid voxels hold no cell, so the 14 open layers form
+// a slit whose wall faces get the rows of "NoSlip" sides. The superficial
+// velocity counts the solid, so k = phi (h^2 + 2)/12 for the discrete
+// system, phi = 14/16, near phi h^2/12 of plates.
+TEST_F(RamixProgramTest, SolidVoxelWallsBoundTheSlit)
+{
+    writeWalledStructure(folder_ / "walled.tst", 16);
+    const double phi = 14.0 / 16.0;
+    for (const std::string blocks : {"UseSparseBlocks 1\n", "UseSparseBlocks 0\nUseLongIndex 1\n"}) {
+        SCOPED_TRACE(blocks);
+        fs::remove(folder_ / "result.txt");
+        writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                           + "\nGeometryDescriptionFile walled.tst\nRegular 1\nNumberOfThreads 2\n"
+                                             "PhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\n"
+                                             "DiscardTemporaryFiles 1\nResultsFileName result.txt\n" + blocks);
+        const ProgramRun run = runProgram(folder_, {"run.pde"});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::string result = "\n" + readFile(folder_ / "result.txt");
+        const double k = resultValue(result, "PhysicalFlowPermeabilitiesZ");
+        EXPECT_NEAR(k, phi * 196.0 / 12.0, 0.015 * phi * 196.0 / 12.0);
+        EXPECT_NEAR(k, phi * 198.0 / 12.0, 1e-3 * phi * 198.0 / 12.0);
+        EXPECT_EQ(resultValue(result, "NumberOfCells"), 16.0 * 14.0 * 16.0);
+    }
+}
+
 // "PermeabilityCheckInterval" 0 asks for no smoothing pass between two
 // checks; the stage still sweeps once per check rather than building a
 // plan without passes.
