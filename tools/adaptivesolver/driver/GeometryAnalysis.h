@@ -62,12 +62,17 @@ struct GeometryRule {
                 candidates = 0;
             } else {
                 Box widened = clipped;
+                Box resistive = clipped;
                 for (int a = 0; a < 3; ++a) {
                     widened.lower[a] = static_cast<std::int16_t>(widened.lower[a] - input.structureEmbed);
                     widened.upper[a] = static_cast<std::int16_t>(widened.upper[a] + input.structureEmbed);
+                    resistive.lower[a] = static_cast<std::int16_t>(resistive.lower[a] - input.resistivityEmbed);
+                    resistive.upper[a] = static_cast<std::int16_t>(resistive.upper[a] + input.resistivityEmbed);
                 }
                 for (int a = 0; a < 3; ++a) {
-                    if (!input.structureSource->changesAlong(widened, a)) {
+                    const bool structure = input.structureSource && input.structureSource->changesAlong(widened, a);
+                    const bool field = input.resistivitySource && input.resistivitySource->changesAlong(resistive, a);
+                    if (!structure && !field) {
                         candidates &= ~(1u << a);
                     }
                 }
@@ -149,6 +154,9 @@ template <typename Tree>
 void GeometryAnalysis(const GeometryInput& input, Tree& tree)
 {
     RuntimeTimer timer("GeometryAnalysis", "Input");
+    if (input.resistivitySource) {
+        input.resistivitySource->load();
+    }
     detail::BlankChildrenRule blank;
     blank.input = &input;
     blank.domain = tree.domain;

@@ -158,6 +158,45 @@ TEST(GeometryAnalysisTest, SolidVoxelsHoldNoCell)
     }
 }
 
+// A flow-resistivity file of n^3 voxels over a 512-byte header, one float
+// per voxel, x fastest; the resistivity is r below x = 5, else 0.
+void writeResistiveSlab(const std::string& path, int n, float r)
+{
+    std::string header = "TufVersion                              TFR1\r\nHeaderLength                            512\r\n";
+    for (const char* key : {"Nx", "Ny", "Nz"}) {
+        header += std::string(key) + std::string(38, ' ') + std::to_string(n) + "\r\n";
+    }
+    header.resize(512, '\0');
+    std::string data;
+    for (int z = 0; z < n; ++z) {
+        for (int y = 0; y < n; ++y) {
+            for (int x = 0; x < n; ++x) {
+                const float v = x < 5 ? r : 0.0f;
+                data.append(reinterpret_cast<const char*>(&v), sizeof v);
+            }
+        }
+    }
+    tessaro::testing::writeFile(path, header + data);
+}
+
+// A resistivity change refines like a material change, and a voxel that
+// carries resistivity is a porous medium: kept even where the structure
+// is solid. Only solid voxels without resistivity are left out.
+TEST(GeometryAnalysisTest, ResistiveVoxelsRefineAndStayInTheTree)
+{
+    writeResistiveSlab("slab.tfr", 16, 0.25f);
+    writeStructure("solid.tst", 16, [](int x, int, int) { return x < 5; });
+    const std::string tfr = "<tfr><name>slab.tfr</name><images>1</images><image1><name>Resistivity</name>"
+                            "<fields>1</fields><field1>Resistivity</field1><enabled>true</enabled></image1></tfr>";
+    const std::string tst = "<tst><name>solid.tst</name><interval>(0,0,0)(16,16,16)</interval></tst>";
+    const std::multiset<std::string> all{slabX(0, 4), slabX(4, 5), slabX(5, 6), slabX(6, 8), slabX(8, 16)};
+    const Analysed field = analyse(16, 1, "<geometrys>1</geometrys><geometry1>" + tfr + "</geometry1>");
+    EXPECT_EQ(field.finest, all);
+    const Analysed both =
+        analyse(16, 1, "<geometrys>2</geometrys><geometry1>" + tst + "</geometry1><geometry2>" + tfr + "</geometry2>");
+    EXPECT_EQ(both.finest, all);
+}
+
 // Four workers make 4 x 4 x 4 partitions: the root is cut down to them
 // first, whatever the geometry, then the geometry refines inside them.
 TEST(GeometryAnalysisTest, PartitionsComeFirstOnSeveralWorkers)
@@ -245,8 +284,7 @@ TEST(GeometryAnalysisTest, GeometryInputReadsLevelsEntriesAndLimits)
     const Bad bad[] = {
         {"<max_cell_size>7</max_cell_size>", "MaxCellSize must lie between 0 and 6, not 7"},
         {"<max_cell_size>-1</max_cell_size>", "MaxCellSize must lie between 0 and 6, not -1"},
-        {"<geometrys>1</geometrys><geometry1><tfr><name>r.tfr</name></tfr></geometry1>",
-         "ResistivitySource is not available yet"},
+        {"<geometrys>1</geometrys><geometry1><tfr><name>none.tfr</name></tfr></geometry1>", "Could not open TUF file"},
     };
     for (const Bad& b : bad) {
         ::testing::internal::CaptureStdout();

@@ -1,5 +1,6 @@
 #include "tools/adaptivesolver/setup/tests/TstHeader.h"
 
+#include "core/TSTufLib/TufFile.h"
 #include "core/testsupport/TestDir.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -341,6 +343,58 @@ TEST_F(RamixProgramTest, SolidVoxelWallsBoundTheSlit)
         EXPECT_NEAR(k, phi * 198.0 / 12.0, 1e-3 * phi * 198.0 / 12.0);
         EXPECT_EQ(resultValue(result, "NumberOfCells"), 16.0 * 14.0 * 16.0);
     }
+}
+
+// A uniform flow-resistivity file as the desktop writes it (TUF "TFR1",
+// one float per voxel, x fastest).
+void writeUniformResistivity(const fs::path& path, int n, float value)
+{
+    TufFile file(path.string());
+    file.put("Nx", std::int32_t(n));
+    file.put("Ny", std::int32_t(n));
+    file.put("Nz", std::int32_t(n));
+    file.put("NumberOfImages", "1");
+    file.put("Image1:Types", "float");
+    std::FILE* stream = file.openTyped(TufFile::writeMode, "TFR1");
+    ASSERT_NE(stream, nullptr) << file.getErrorMessage();
+    const std::vector<float> values(static_cast<std::size_t>(n) * n * n, value);
+    std::fwrite(values.data(), sizeof(float), values.size(), stream);
+    ASSERT_TRUE(file.close()) << file.getErrorMessage();
+}
+
+// Stokes-Brinkman: a medium of permeability K = mu/resistivity = 16 fills
+// the 16^3 slit between "NoSlip" walls H = 16 apart. The closed form is
+// K(1 - (2 sqrt(K)/H) tanh(H/(2 sqrt(K)))) = 8.287779; the discrete system
+// of the scheme (numpy.linalg.solve of its 16 rows, the wall half a cell
+// from the face velocities) gives 8.350249. Both index widths reach it. A
+// missing resistivity file ends the run.
+TEST_F(RamixProgramTest, BrinkmanMediumBetweenWallsGivesItsClosedForm)
+{
+    writeOpenStructure(folder_ / "s.tst", 16);
+    writeUniformResistivity(folder_ / "r.tfr", 16, 1.0f / 16.0f);
+    const std::string deck = "ProjectDirectory " + folder_.string()
+        + "\nGeometryDescriptionFile s.tst\nEquation STOKES_BRINKMAN\nRegular 1\nNumberOfThreads 2\n"
+          "PhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\nTangentialBoundaryY NoSlip\n"
+          "DiscardTemporaryFiles 1\nResultsFileName result.txt\n";
+    const double K = 16.0;
+    const double H = 16.0;
+    const double closed = K * (1.0 - 2.0 * std::sqrt(K) / H * std::tanh(H / (2.0 * std::sqrt(K))));
+    for (const std::string width : {"UseLongIndex 0\n", "UseLongIndex 1\n"}) {
+        SCOPED_TRACE(width);
+        fs::remove(folder_ / "result.txt");
+        writeFile(folder_ / "run.pde", deck + width + "FlowResistivityFile r.tfr\n");
+        const ProgramRun run = runProgram(folder_, {"run.pde"});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::string result = "\n" + readFile(folder_ / "result.txt");
+        const double k = resultValue(result, "PhysicalFlowPermeabilitiesZ");
+        EXPECT_NEAR(k, closed, 0.02 * closed);
+        EXPECT_NEAR(k, 8.350249, 1e-3 * 8.350249);
+    }
+    fs::remove(folder_ / "error.txt");
+    writeFile(folder_ / "run.pde", deck + "FlowResistivityFile none.tfr\n");
+    const ProgramRun missing = runProgram(folder_, {"run.pde"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(readFile(folder_ / "error.txt"), "Could not open TUF file");
 }
 
 // "PermeabilityCheckInterval" 0 asks for no smoothing pass between two
