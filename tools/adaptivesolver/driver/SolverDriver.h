@@ -13,6 +13,7 @@
 #include "tools/adaptivesolver/driver/SolverSteps.h"
 #include "tools/adaptivesolver/driver/StoppingCriteria.h"
 #include "tools/adaptivesolver/kernels/StokesKernels.h"
+#include "tools/adaptivesolver/kernels/TransferKernels.h"
 #include "tools/adaptivesolver/results/FlowFaces.h"
 #include "tools/adaptivesolver/results/InterpolationTable.h"
 #include "tools/adaptivesolver/results/ResultKeyFile.h"
@@ -33,9 +34,9 @@ using StepPlan = ParallelSweep<Tree>;
 
 // The kernels of the Stokes set-ups and the plans they run: the block
 // solver, the cells' stencils (stored when "optimize" is on) and the four
-// builders of the solver stage. Trees with coarser or finer face neighbours,
-// more than one solver level or an outflow face stop with a fatal error:
-// the level-jump gather, the multigrid transfers and the outflow rescaling
+// builders of the solver stage, with the multigrid transfers between the
+// levels. Trees with coarser or finer face neighbours or an outflow face
+// stop with a fatal error: the level-jump gather and the outflow rescaling
 // are not built yet.
 template <typename Tree, TermsKind Kind>
 class StokesStage {
@@ -60,16 +61,9 @@ public:
     SolverPlanBuilders<Tree, StepPlan<Tree>> builders()
     {
         SolverPlanBuilders<Tree, StepPlan<Tree>> b;
-        const auto transfer = [](Tree& t) {
-            reportError(std::max<std::int16_t>(t.minLevel, 0) < t.maxLevel,
-                        "The multigrid transfers of the solver stage are not available yet");
-            // One level: the cycle never runs its transfers.
-            auto plan = std::make_unique<StepPlan<Tree>>(t, 1);
-            plan->prepare();
-            return plan;
-        };
-        b.firstStep = transfer;
-        b.secondStep = transfer;
+        // The cycle's transfers: prolongation last on a level, restriction first.
+        b.firstStep = [this](Tree& t) { return makeProlongationPlan(t, store); };
+        b.secondStep = [this](Tree& t) { return makeRestrictionPlan(t, blockSolver, store); };
         b.neighbours = [this](Tree& t) {
             auto plan = std::make_unique<StepPlan<Tree>>(t, 1);
             makeStencilStorePlan(*plan, &store);
