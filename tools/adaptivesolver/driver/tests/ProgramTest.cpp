@@ -191,9 +191,9 @@ TEST_F(RamixProgramTest, FullRunsStopAtTheMemoryCheckOrTheFirstMissingStage)
 // Periodic inlet and outlet along x, periodic across: the voxels on the
 // inlet face, on the outlet face and inside make three kinds beside the
 // zero kind. With two coarser levels their cells, all split, are whole
-// cells of their levels with three kinds of their own on each, and the
-// run reaches the solver stage, which has no transfers between levels yet. Without walls the flow never settles, so a stop
-// file ends the single-level run before its first cycle.
+// cells of their levels with three kinds of their own on each. Without
+// walls the flow never settles, so a stop file ends the run before its
+// first cycle.
 TEST_F(RamixProgramTest, RegularDeckBuildsTheFullOctree)
 {
     writeOpenStructure(folder_ / "s.tst", 16);
@@ -204,15 +204,12 @@ TEST_F(RamixProgramTest, RegularDeckBuildsTheFullOctree)
                                            + "\nGeometryDescriptionFile s.tst\nNumberOfThreads 2\nRegular 1\n"
                                              "PhysicalViscosity 0.001\n" + levels);
         const ProgramRun run = runProgram(folder_, {"run.pde"});
-        EXPECT_EQ(run.exitCode, levels.empty() ? 0 : 1);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
         const auto out = lines(run.output);
         EXPECT_EQ(lastNodeCount(out), "4681");
         const std::string entries = levels.empty() ? "Number_of_Table_Entries 4" : "Number_of_Table_Entries 10";
         EXPECT_NE(std::find(out.begin(), out.end(), entries), out.end()) << run.output;
-        ASSERT_FALSE(out.empty());
-        if (!levels.empty()) {
-            EXPECT_EQ(out.back(), "Error: The multigrid transfers of the solver stage are not available yet!");
-        }
+
     }
 }
 
@@ -395,6 +392,49 @@ TEST_F(RamixProgramTest, BrinkmanMediumBetweenWallsGivesItsClosedForm)
     const ProgramRun missing = runProgram(folder_, {"run.pde"});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(readFile(folder_ / "error.txt"), "Could not open TUF file");
+}
+
+// The multigrid cycle: with one or two coarser levels (corrections with
+// the restricted residual as right side, prolonged back) the slit and the
+// duct of the Poiseuille test reach the one-level permeability in fewer
+// finest-level sweeps, and the finest residual falls over the run.
+TEST_F(RamixProgramTest, CoarserLevelsReachTheSamePermeabilityInFewerSweeps)
+{
+    writeOpenStructure(folder_ / "s.tst", 16);
+    struct Case {
+        std::string walls;
+        double discrete;
+    };
+    const Case cases[] = {{"TangentialBoundaryY NoSlip\n", 258.0 / 12.0},
+                          {"TangentialBoundaryY NoSlip\nTangentialBoundaryX NoSlip\n", 9.131560}};
+    for (const Case& c : cases) {
+        double sweeps[3] = {};
+        for (int levels = 0; levels <= 2; ++levels) {
+            SCOPED_TRACE(c.walls + "Levels " + std::to_string(levels));
+            fs::remove(folder_ / "result.txt");
+            writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                               + "\nGeometryDescriptionFile s.tst\nRegular 1\nNumberOfThreads 2\n"
+                                                 "PhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\n"
+                                                 "ShowResidual 1\nDiscardTemporaryFiles 1\nResultsFileName result.txt\n"
+                                               + c.walls + "Levels " + std::to_string(levels) + "\n");
+            const ProgramRun run = runProgram(folder_, {"run.pde"});
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+            const std::string result = "\n" + readFile(folder_ / "result.txt");
+            EXPECT_NEAR(resultValue(result, "PhysicalFlowPermeabilitiesZ"), c.discrete, 1e-3 * c.discrete);
+            sweeps[levels] = resultValue(result, "Iterations");
+            // The finest level's lines: the last is far below the first.
+            std::vector<double> finest;
+            for (const std::string& line : lines(run.output)) {
+                if (line.rfind("4 residualVelocityZ ", 0) == 0) {
+                    finest.push_back(std::stod(line.substr(20)));
+                }
+            }
+            ASSERT_GT(finest.size(), 2u);
+            EXPECT_LT(finest.back(), 1e-3 * finest.front());
+        }
+        EXPECT_LT(sweeps[1], 0.5 * sweeps[0]);
+        EXPECT_LE(sweeps[2], sweeps[1]);
+    }
 }
 
 // "PermeabilityCheckInterval" 0 asks for no smoothing pass between two
