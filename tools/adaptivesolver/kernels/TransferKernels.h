@@ -31,10 +31,10 @@ inline unsigned sizeClass(std::uint64_t code, std::size_t face, std::size_t fiel
 // Neighbour extent over the cell's, by size class: a sample across the
 // face stands (1 + r)/2 from the centre, on the face itself (r = 0) when
 // there is no neighbour and the gathered value is the boundary value.
-constexpr std::array<double, 4> sizeRatio{0.0, 0.5, 1.0, 2.0};
-// As sizeRatio, but a face without a neighbour counts one cell on: the far
+constexpr std::array<double, 4> sizeRatioTable{0.0, 0.5, 1.0, 2.0};
+// As sizeRatioTable, but a face without a neighbour counts one cell on: the far
 // face of a normal pair's sample.
-constexpr std::array<double, 4> farFaceRatio{1.0, 0.5, 1.0, 2.0};
+constexpr std::array<double, 4> farFaceRatioTable{1.0, 0.5, 1.0, 2.0};
 
 // The three-point increment at s of the parabola through (0, u0), (xp, up)
 // and (xm, um), positions in units of the cell's extent.
@@ -95,69 +95,73 @@ const FaceStencil<typename Tree::Index>& childStencil(FaceStencil<typename Tree:
 // interior mid-plane elements are dropped. The continuity residual of the
 // operators is 0, so the pressure right side stays 0.
 template <typename Tree, typename Solver>
+void restrictResidual(Tree& tree, const Solver& solver, const StencilStore<typename Tree::Index>& store,
+                      const SweepItemContext& state, const FaceStencil<typename Tree::Index>& s)
+{
+    using Index = typename Tree::Index;
+    const Index c = s.cell;
+    tree.pressure[c] = 0.0;
+    tree.velocityX[c] = {0.0, 0.0};
+    tree.velocityY[c] = {0.0, 0.0};
+    tree.velocityZ[c] = {0.0, 0.0};
+    const std::uint32_t kind = tree.cellKind[c];
+    if (kind == 0) {
+        return;
+    }
+    typename Tree::ValuePair* rhs[3] = {&tree.coarseX[c], &tree.coarseY[c], &tree.coarseZ[c]};
+    for (auto* r : rhs) {
+        *r = {0.0, 0.0};
+    }
+    tree.coarseScalar[c] = 0.0;
+    SweepItemContext child = state;
+    ++child.nodeLevel;
+    ++child.levelLimit;
+    const auto& row = childLists(tree.childPattern[c]);
+    FaceStencil<Index> buffer;
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        const ChildEntry entry = row.entries[k];
+        const FaceStencil<Index>& cs = transfer::childStencil(buffer, tree, store, child, s, entry);
+        const std::uint32_t childKind = tree.cellKind[cs.cell];
+        if (childKind == 0) {
+            continue;
+        }
+        Neighbourhood n;
+        gatherNeighbourhood(tree, child, cs, childKind, n);
+        CellResidual R{};
+        solver.residual(childKind, n, rightSides(tree, child, cs.cell), R);
+        // Along an axis the child is offset on, its pair meets the
+        // parent's face on its own side only; across such an axis the
+        // children share the face: a mean.
+        const DirectionTriple d = neighbourDirections27[childPosition(entry)];
+        const int offset[3] = {d.x, d.y, d.z};
+        for (int b = 0; b < 3; ++b) {
+            double w = 1.0;
+            for (int a = 0; a < 3; ++a) {
+                if (a != b && offset[a] != 0) {
+                    w *= 0.5;
+                }
+            }
+            const double lower = offset[b] > 0 ? 0.0 : w;
+            const double upper = offset[b] < 0 ? 0.0 : w;
+            (*rhs[b])[0] += lower * R[static_cast<std::size_t>(2 * b)];
+            (*rhs[b])[1] += upper * R[static_cast<std::size_t>(2 * b + 1)];
+        }
+    }
+    const std::array<double, 7> m = transfer::noSlipMask(tree.kindNeighbourCode[kind]);
+    for (std::size_t b = 0; b < 3; ++b) {
+        (*rhs[b])[0] *= m[2 * b];
+        (*rhs[b])[1] *= m[2 * b + 1];
+    }
+}
+
+template <typename Tree, typename Solver>
 struct RestrictResidualKernel {
     Tree& tree;
     const Solver& solver;
     const StencilStore<typename Tree::Index>& store;
     const SweepItemContext& state;
 
-    void operator()(const FaceStencil<typename Tree::Index>& s) const
-    {
-        using Index = typename Tree::Index;
-        const Index c = s.cell;
-        tree.pressure[c] = 0.0;
-        tree.velocityX[c] = {0.0, 0.0};
-        tree.velocityY[c] = {0.0, 0.0};
-        tree.velocityZ[c] = {0.0, 0.0};
-        const std::uint32_t kind = tree.cellKind[c];
-        if (kind == 0) {
-            return;
-        }
-        typename Tree::ValuePair* rhs[3] = {&tree.coarseX[c], &tree.coarseY[c], &tree.coarseZ[c]};
-        for (auto* r : rhs) {
-            *r = {0.0, 0.0};
-        }
-        tree.coarseScalar[c] = 0.0;
-        SweepItemContext child = state;
-        ++child.nodeLevel;
-        ++child.levelLimit;
-        const auto& row = childLists(tree.childPattern[c]);
-        FaceStencil<Index> buffer;
-        for (std::uint64_t k = 0; k < row.count; ++k) {
-            const ChildEntry entry = row.entries[k];
-            const FaceStencil<Index>& cs = transfer::childStencil(buffer, tree, store, child, s, entry);
-            const std::uint32_t childKind = tree.cellKind[cs.cell];
-            if (childKind == 0) {
-                continue;
-            }
-            Neighbourhood n;
-            gatherNeighbourhood(tree, child, cs, childKind, n);
-            CellResidual R{};
-            solver.residual(childKind, n, rightSides(tree, child, cs.cell), R);
-            // Along an axis the child is offset on, its pair meets the
-            // parent's face on its own side only; across such an axis the
-            // children share the face: a mean.
-            const DirectionTriple d = neighbourDirections27[childPosition(entry)];
-            const int offset[3] = {d.x, d.y, d.z};
-            for (int b = 0; b < 3; ++b) {
-                double w = 1.0;
-                for (int a = 0; a < 3; ++a) {
-                    if (a != b && offset[a] != 0) {
-                        w *= 0.5;
-                    }
-                }
-                const double lower = offset[b] > 0 ? 0.0 : w;
-                const double upper = offset[b] < 0 ? 0.0 : w;
-                (*rhs[b])[0] += lower * R[static_cast<std::size_t>(2 * b)];
-                (*rhs[b])[1] += upper * R[static_cast<std::size_t>(2 * b + 1)];
-            }
-        }
-        const std::array<double, 7> m = transfer::noSlipMask(tree.kindNeighbourCode[kind]);
-        for (std::size_t b = 0; b < 3; ++b) {
-            (*rhs[b])[0] *= m[2 * b];
-            (*rhs[b])[1] *= m[2 * b + 1];
-        }
-    }
+    void operator()(const FaceStencil<typename Tree::Index>& s) const { restrictResidual(tree, solver, store, state, s); }
 };
 
 // Prolongation of one cell c of level a: its correction, interpolated with
@@ -168,76 +172,79 @@ struct RestrictResidualKernel {
 // parent's value on the face the child shares with it and interpolates the
 // mid-plane value. A sum of one-dimensional increments: no cross terms.
 template <typename Tree>
-struct ProlongateKernel {
-    Tree& tree;
-    const SweepItemContext& state;
-
-    void operator()(const FaceStencil<typename Tree::Index>& s) const
-    {
-        using Index = typename Tree::Index;
-        const Index c = s.cell;
-        const std::uint32_t kind = tree.cellKind[c];
-        if (kind == 0) {
-            return;
-        }
-        Neighbourhood n;
-        gatherNeighbourhood(tree, state, s, kind, n);
-        const std::uint64_t code = tree.kindNeighbourCode[kind];
-        const auto& row = childLists(tree.childPattern[c]);
-        typename Tree::ValuePair* const* pairs[3] = {&tree.velocityX, &tree.velocityY, &tree.velocityZ};
-        for (std::uint64_t k = 0; k < row.count; ++k) {
-            const ChildEntry entry = row.entries[k];
-            const Index child = static_cast<Index>(tree.firstChild[c] + childOffset(entry));
-            const std::uint32_t childKind = tree.cellKind[child];
-            const std::array<double, 7> w = transfer::noSlipMask(tree.kindNeighbourCode[childKind]);
-            const DirectionTriple d = neighbourDirections27[childPosition(entry)];
-            const int offset[3] = {d.x, d.y, d.z};
-            for (std::size_t b = 0; b < 3; ++b) {
-                CellPair I = n[0].velocity[b];
-                for (std::size_t a = 0; a < 3; ++a) {
-                    const int sa = offset[a];
-                    if (sa == 0) {
-                        continue;
-                    }
-                    const CellValues& lo = n[2 * a + 1];
-                    const CellValues& hi = n[2 * a + 2];
-                    if (a != b) {
-                        for (std::size_t e = 0; e < 2; ++e) {
-                            const std::size_t field = transfer::tangentialField(a, b, e);
-                            const double xp = (1.0 + transfer::sizeRatio[transfer::sizeClass(code, 2 * a + 1, field)]) / 2;
-                            const double xm = -(1.0 + transfer::sizeRatio[transfer::sizeClass(code, 2 * a, field)]) / 2;
-                            I[e] += transfer::quadratic(sa / 4.0, n[0].velocity[b][e], hi.velocity[b][e], xp,
-                                                        lo.velocity[b][e], xm);
-                        }
-                    } else if (sa < 0) {
-                        const double t = transfer::farFaceRatio[transfer::sizeClass(code, 2 * a + 1, 0)];
-                        I[1] += transfer::quadratic(-0.5, n[0].velocity[b][1], hi.velocity[b][1], t,
-                                                    lo.velocity[b][1], -1.0);
-                    } else {
-                        const double t = transfer::farFaceRatio[transfer::sizeClass(code, 2 * a, 0)];
-                        I[0] += transfer::quadratic(0.5, n[0].velocity[b][0], hi.velocity[b][0], 1.0,
-                                                    lo.velocity[b][0], -t);
-                    }
-                }
-                CellPair& target = (*pairs[b])[child];
-                target[0] += w[2 * b] * I[0];
-                target[1] += w[2 * b + 1] * I[1];
-            }
-            const double p0 = transfer::pressureOf<Tree>(n[0]);
-            double I = p0;
+void prolongateToChildren(Tree& tree, const SweepItemContext& state, const FaceStencil<typename Tree::Index>& s)
+{
+    using Index = typename Tree::Index;
+    const Index c = s.cell;
+    const std::uint32_t kind = tree.cellKind[c];
+    if (kind == 0) {
+        return;
+    }
+    Neighbourhood n;
+    gatherNeighbourhood(tree, state, s, kind, n);
+    const std::uint64_t code = tree.kindNeighbourCode[kind];
+    const auto& row = childLists(tree.childPattern[c]);
+    typename Tree::ValuePair* const* pairs[3] = {&tree.velocityX, &tree.velocityY, &tree.velocityZ};
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        const ChildEntry entry = row.entries[k];
+        const Index child = static_cast<Index>(tree.firstChild[c] + childOffset(entry));
+        const std::uint32_t childKind = tree.cellKind[child];
+        const std::array<double, 7> w = transfer::noSlipMask(tree.kindNeighbourCode[childKind]);
+        const DirectionTriple d = neighbourDirections27[childPosition(entry)];
+        const int offset[3] = {d.x, d.y, d.z};
+        for (std::size_t b = 0; b < 3; ++b) {
+            CellPair I = n[0].velocity[b];
             for (std::size_t a = 0; a < 3; ++a) {
                 const int sa = offset[a];
                 if (sa == 0) {
                     continue;
                 }
-                const double xp = (1.0 + transfer::sizeRatio[transfer::sizeClass(code, 2 * a + 1, 0)]) / 2;
-                const double xm = -(1.0 + transfer::sizeRatio[transfer::sizeClass(code, 2 * a, 0)]) / 2;
-                I += transfer::quadratic(sa / 4.0, p0, transfer::pressureOf<Tree>(n[2 * a + 2]), xp,
-                                         transfer::pressureOf<Tree>(n[2 * a + 1]), xm);
+                const CellValues& lo = n[2 * a + 1];
+                const CellValues& hi = n[2 * a + 2];
+                if (a != b) {
+                    for (std::size_t e = 0; e < 2; ++e) {
+                        const std::size_t field = transfer::tangentialField(a, b, e);
+                        const double xp = (1.0 + transfer::sizeRatioTable[transfer::sizeClass(code, 2 * a + 1, field)]) / 2;
+                        const double xm = -(1.0 + transfer::sizeRatioTable[transfer::sizeClass(code, 2 * a, field)]) / 2;
+                        I[e] += transfer::quadratic(sa / 4.0, n[0].velocity[b][e], hi.velocity[b][e], xp,
+                                                    lo.velocity[b][e], xm);
+                    }
+                } else if (sa < 0) {
+                    const double t = transfer::farFaceRatioTable[transfer::sizeClass(code, 2 * a + 1, 0)];
+                    I[1] += transfer::quadratic(-0.5, n[0].velocity[b][1], hi.velocity[b][1], t,
+                                                lo.velocity[b][1], -1.0);
+                } else {
+                    const double t = transfer::farFaceRatioTable[transfer::sizeClass(code, 2 * a, 0)];
+                    I[0] += transfer::quadratic(0.5, n[0].velocity[b][0], hi.velocity[b][0], 1.0,
+                                                lo.velocity[b][0], -t);
+                }
             }
-            tree.pressure[child] += w[6] * I;
+            CellPair& target = (*pairs[b])[child];
+            target[0] += w[2 * b] * I[0];
+            target[1] += w[2 * b + 1] * I[1];
         }
+        const double p0 = transfer::pressureOf<Tree>(n[0]);
+        double I = p0;
+        for (std::size_t a = 0; a < 3; ++a) {
+            const int sa = offset[a];
+            if (sa == 0) {
+                continue;
+            }
+            const double xp = (1.0 + transfer::sizeRatioTable[transfer::sizeClass(code, 2 * a + 1, 0)]) / 2;
+            const double xm = -(1.0 + transfer::sizeRatioTable[transfer::sizeClass(code, 2 * a, 0)]) / 2;
+            I += transfer::quadratic(sa / 4.0, p0, transfer::pressureOf<Tree>(n[2 * a + 2]), xp,
+                                     transfer::pressureOf<Tree>(n[2 * a + 1]), xm);
+        }
+        tree.pressure[child] += w[6] * I;
     }
+}
+
+template <typename Tree>
+struct ProlongateKernel {
+    Tree& tree;
+    const SweepItemContext& state;
+
+    void operator()(const FaceStencil<typename Tree::Index>& s) const { prolongateToChildren(tree, state, s); }
 };
 
 // The restriction step: one pass of one item per block over the cells of
