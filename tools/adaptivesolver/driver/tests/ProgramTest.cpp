@@ -342,6 +342,35 @@ TEST_F(RamixProgramTest, SolidVoxelWallsBoundTheSlit)
     }
 }
 
+// Solid throughout x < 8 and in the layers y = 8 and y = 15: on four
+// workers whole partitions are solid and hold no cell, and the open part
+// is two ducts, 8 x 8 and 8 x 6 voxels, walled by solid voxels on all four
+// sides (x wraps periodically onto the solid). Their discrete mean
+// velocity, numpy.linalg.solve of the 64 + 48 five-point rows with the
+// wall half a cell beyond the last face values, over the 256 voxels of a
+// cross-section: 0.924864.
+TEST_F(RamixProgramTest, SolidPartitionsHoldNoCellAndTheDuctsBetweenThemFlow)
+{
+    tessaro::Ramix::testing::writeTstHeader((folder_ / "ducts.tst").string(), 16, 16, 16);
+    std::string runs;
+    for (std::uint32_t x = 0; x < 16; ++x) {
+        for (std::uint32_t y = 0; y < 16; ++y) {
+            runs += '\x10';
+            runs += static_cast<char>(x < 8 || y == 8 || y == 15 ? 1 : 0);
+        }
+    }
+    writeFile(folder_ / "ducts.tst", readFile(folder_ / "ducts.tst") + runs);
+    writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                       + "\nGeometryDescriptionFile ducts.tst\nRegular 1\nNumberOfThreads 4\n"
+                                         "PhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\n"
+                                         "DiscardTemporaryFiles 1\nResultsFileName result.txt\n");
+    const ProgramRun run = runProgram(folder_, {"run.pde"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string result = "\n" + readFile(folder_ / "result.txt");
+    EXPECT_NEAR(resultValue(result, "PhysicalFlowPermeabilitiesZ"), 0.924864, 1e-3 * 0.924864);
+    EXPECT_EQ(resultValue(result, "NumberOfCells"), 8.0 * 14.0 * 16.0);
+}
+
 // A uniform flow-resistivity file as the desktop writes it (TUF "TFR1",
 // one float per voxel, x fastest).
 void writeUniformResistivity(const fs::path& path, int n, float value)
