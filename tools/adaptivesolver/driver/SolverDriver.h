@@ -53,6 +53,11 @@ public:
         }
         store.optimize = parseBool(solver.value("optimize", "true"));
         fillStencilStore(store, tree);
+        // The restriction reads the stencils of a cell's face neighbours:
+        // without "optimize" the transfers keep their own.
+        if (!store.optimize && std::max<std::int16_t>(tree.minLevel, 0) < tree.maxLevel) {
+            fillStencilStore(transferStore, tree);
+        }
     }
 
     StokesStage(const StokesStage&) = delete;
@@ -62,8 +67,8 @@ public:
     {
         SolverPlanBuilders<Tree, StepPlan<Tree>> b;
         // The cycle's transfers: prolongation last on a level, restriction first.
-        b.firstStep = [this](Tree& t) { return makeProlongationPlan(t, store); };
-        b.secondStep = [this](Tree& t) { return makeRestrictionPlan(t, blockSolver, store); };
+        b.firstStep = [this](Tree& t) { return makeProlongationPlan(t, transfers()); };
+        b.secondStep = [this](Tree& t) { return makeRestrictionPlan(t, blockSolver, transfers()); };
         b.neighbours = [this](Tree& t) {
             auto plan = std::make_unique<StepPlan<Tree>>(t, 1);
             makeStencilStorePlan(*plan, &store);
@@ -85,8 +90,11 @@ public:
         return b;
     }
 
+    const StencilStore<Index>& transfers() const { return store.optimize ? store : transferStore; }
+
     CellBlockSolver<Kind> blockSolver;
     StencilStore<Index> store;
+    StencilStore<Index> transferStore;
 };
 
 // The "stats" result action: the mean velocity of the level, kept in the

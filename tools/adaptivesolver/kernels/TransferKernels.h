@@ -3,6 +3,7 @@
 #include "tools/adaptivesolver/kernels/NeighbourhoodGather.h"
 #include "tools/adaptivesolver/kernels/StokesKernels.h"
 #include "tools/adaptivesolver/setup/NeighbourhoodTables.h"
+#include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/tree/Descent.h"
 #include "tools/adaptivesolver/tree/ParallelSweep.h"
 
@@ -89,11 +90,12 @@ const FaceStencil<typename Tree::Index>& childStencil(FaceStencil<typename Tree:
 
 // Restriction of one cell c of level a: c's values are cleared; a cell
 // that takes part (kind not 0) gets as momentum right side the residuals
-// of its children on a + 1 (their own right sides, 0 on the finest level,
+// of the cells on a + 1 (their own right sides, 0 on the finest level,
 // minus the operator around them), each face element from the children on
-// that face, averaged over them, and 0 on a face without a neighbour. The
-// interior mid-plane elements are dropped. The continuity residual of the
-// operators is 0, so the pressure right side stays 0.
+// that face, averaged over them and over the two sides of the face, and 0
+// on a face without a neighbour. The interior mid-plane elements are
+// dropped. The continuity residual of the operators is 0, so the pressure
+// right side stays 0. The store must hold the stencils of both levels.
 template <typename Tree, typename Solver>
 void restrictResidual(Tree& tree, const Solver& solver, const StencilStore<typename Tree::Index>& store,
                       const SweepItemContext& state, const FaceStencil<typename Tree::Index>& s)
@@ -148,6 +150,49 @@ void restrictResidual(Tree& tree, const Solver& solver, const StencilStore<typen
         }
     }
     const std::array<double, 7> m = transfer::noSlipMask(tree.kindNeighbourCode[kind]);
+    // Each face carries two values, one per cell beside it, and each
+    // child residual is its own side's. Right sides that differ between
+    // the two copies of a face leave the coarse equations without a
+    // solution (every cell's continuity holds on its own copies), and the
+    // cycle diverges unless the smoothing passes mask it: both cells take
+    // the mean of the two sides' restricted residuals.
+    for (std::size_t f = 0; f < 6; ++f) {
+        const std::size_t b = f / 2;
+        const int side = (f % 2) != 0 ? 1 : -1;
+        const Index other = s.neighbours[f];
+        if (m[f] == 0.0 || other == Tree::outside || tree.cellKind[other] == 0) {
+            continue;
+        }
+        const FaceStencil<Index>& os = store.at(other);
+        const auto& otherRow = childLists(tree.childPattern[other]);
+        double sum = 0.0;
+        for (std::uint64_t k = 0; k < otherRow.count; ++k) {
+            const ChildEntry entry = otherRow.entries[k];
+            const DirectionTriple d = neighbourDirections27[childPosition(entry)];
+            const int offset[3] = {d.x, d.y, d.z};
+            if (offset[b] == side) {
+                continue;
+            }
+            const FaceStencil<Index>& cs = transfer::childStencil(buffer, tree, store, child, os, entry);
+            const std::uint32_t childKind = tree.cellKind[cs.cell];
+            if (childKind == 0) {
+                continue;
+            }
+            Neighbourhood n;
+            gatherNeighbourhood(tree, child, cs, childKind, n);
+            CellResidual R{};
+            solver.residual(childKind, n, rightSides(tree, child, cs.cell), R);
+            double w = 1.0;
+            for (std::size_t a = 0; a < 3; ++a) {
+                if (a != b && offset[a] != 0) {
+                    w *= 0.5;
+                }
+            }
+            sum += w * R[2 * b + (side > 0 ? 0 : 1)];
+        }
+        double& own = (*rhs[b])[f % 2];
+        own = 0.5 * (own + sum);
+    }
     for (std::size_t b = 0; b < 3; ++b) {
         (*rhs[b])[0] *= m[2 * b];
         (*rhs[b])[1] *= m[2 * b + 1];
@@ -248,12 +293,13 @@ struct ProlongateKernel {
 };
 
 // The restriction step: one pass of one item per block over the cells of
-// the target level.
+// the target level; it reads the stored stencils of the neighbours.
 template <typename Tree, typename Solver>
 std::unique_ptr<ParallelSweep<Tree>> makeRestrictionPlan(Tree& tree, const Solver& solver,
                                                          const StencilStore<typename Tree::Index>& store)
 {
     using Index = typename Tree::Index;
+    assertFailed(!store.optimize, "restriction with stored stencils");
     auto plan = std::make_unique<ParallelSweep<Tree>>(tree, 1);
     bindFaceStencils(*plan, [&solver, &store](Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
         RestrictResidualKernel<Tree, Solver> kernel{t, solver, store, state};

@@ -466,6 +466,27 @@ TEST_F(RamixProgramTest, CoarserLevelsReachTheSamePermeabilityInFewerSweeps)
     }
 }
 
+// Three levels with two smoothing passes per level and visit: the coarse
+// corrections alone carry the slit to its permeability, with the stencils
+// stored or derived on every visit.
+TEST_F(RamixProgramTest, FewSmoothingPassesPerLevelStillConverge)
+{
+    writeOpenStructure(folder_ / "s.tst", 16);
+    for (const std::string optimize : {"Optimization 1\n", "Optimization 0\n"}) {
+        SCOPED_TRACE(optimize);
+        fs::remove(folder_ / "result.txt");
+        writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                           + "\nGeometryDescriptionFile s.tst\nRegular 1\nNumberOfThreads 2\n"
+                                             "PhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\n"
+                                             "TangentialBoundaryY NoSlip\nLevels 2\nPermeabilityCheckInterval 4\n"
+                                             "DiscardTemporaryFiles 1\nResultsFileName result.txt\n" + optimize);
+        const ProgramRun run = runProgram(folder_, {"run.pde"});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::string result = "\n" + readFile(folder_ / "result.txt");
+        EXPECT_NEAR(resultValue(result, "PhysicalFlowPermeabilitiesZ"), 258.0 / 12.0, 1e-3 * 258.0 / 12.0);
+    }
+}
+
 // "PermeabilityCheckInterval" 0 asks for no smoothing pass between two
 // checks; the stage still sweeps once per check rather than building a
 // plan without passes.

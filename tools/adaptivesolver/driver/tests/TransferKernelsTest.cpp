@@ -199,5 +199,45 @@ TEST(TransferKernelsTest, RestrictionOfAUniformResidualMasksTheWalls)
     EXPECT_EQ(checked, 8u);
 }
 
+// The two cells beside a face hold a value each; right sides that differ
+// between the two would leave the coarse equations without a solution. With
+// a right side on the middle level that varies along x (a(x) on a cell's
+// lower x face, b(x) on its upper one) both coarse cells beside a face take
+// the mean of their children's residuals there: b of the lower side's
+// children, a of the upper side's, across the periodic wrap too.
+TEST(TransferKernelsTest, RestrictionGivesBothCopiesOfAFaceOneRightSide)
+{
+    TransferTree t;
+    NarrowTree& tree = *t.tree;
+    const std::int16_t middle = static_cast<std::int16_t>(tree.maxLevel - 1);
+    const std::int16_t coarse = static_cast<std::int16_t>(tree.maxLevel - 2);
+    const auto a = [](int x) { return 10.0 + x; };
+    const auto b = [](int x) { return 20.0 + x; };
+    for (const LiveCell& c : liveCells(tree)) {
+        if (c.level == middle) {
+            tree.coarseX[c.index] = {a(c.box.lower[0]), b(c.box.lower[0])};
+        }
+    }
+    const CellBlockSolver<TermsKind::Stokes> solver(*t.terms);
+    t.onLevel<RestrictResidualKernel<NarrowTree, CellBlockSolver<TermsKind::Stokes>>>(
+        coarse, [&](const SweepItemContext& s) {
+            return RestrictResidualKernel<NarrowTree, CellBlockSolver<TermsKind::Stokes>>{tree, solver, t.store, s};
+        });
+    std::size_t checked = 0;
+    for (const LiveCell& c : liveCells(tree)) {
+        if (c.level != coarse) {
+            continue;
+        }
+        SCOPED_TRACE(toString(c.box));
+        const int x = c.box.lower[0];
+        EXPECT_NEAR(tree.coarseX[c.index][1], 0.5 * (b(x + 2) + a((x + 4) % 8)), 1e-12);
+        EXPECT_NEAR(tree.coarseX[c.index][0], 0.5 * (a(x) + b((x + 6) % 8)), 1e-12);
+        const auto upper = t.store.at(static_cast<std::uint32_t>(c.index)).neighbours[1];
+        EXPECT_EQ(tree.coarseX[c.index][1], tree.coarseX[upper][0]);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 8u);
+}
+
 }  // namespace
 }  // namespace tessaro::Ramix
