@@ -487,6 +487,41 @@ TEST_F(RamixProgramTest, FewSmoothingPassesPerLevelStillConverge)
     }
 }
 
+// Down to the same coarsest cells (4 voxels), a duct resolved by 16 and by
+// 32 voxels needs about as many finest-level sweeps: the cycle's work per
+// cell does not grow with the resolution. The permeabilities are the
+// discrete 16-voxel one (see the Poiseuille test) and, for 32 voxels, the
+// series 0.0351442 a^2 within 1 %.
+TEST_F(RamixProgramTest, SweepsStayFlatAsTheDuctIsRefined)
+{
+    struct Case {
+        std::uint32_t n;
+        int levels;
+        double k;
+        double tolerance;
+    };
+    const Case cases[] = {{16, 2, 9.131560, 1e-3}, {32, 3, 0.0351442 * 1024.0, 0.01}};
+    double sweeps[2] = {};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.n);
+        writeOpenStructure(folder_ / "s.tst", c.n);
+        fs::remove(folder_ / "result.txt");
+        writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                           + "\nGeometryDescriptionFile s.tst\nRegular 1\nNumberOfThreads 2\n"
+                                             "PhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\n"
+                                             "TangentialBoundaryY NoSlip\nTangentialBoundaryX NoSlip\n"
+                                             "PermeabilityCheckInterval 8\nDiscardTemporaryFiles 1\n"
+                                             "ResultsFileName result.txt\nLevels " + std::to_string(c.levels) + "\n");
+        const ProgramRun run = runProgram(folder_, {"run.pde"});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::string result = "\n" + readFile(folder_ / "result.txt");
+        EXPECT_NEAR(resultValue(result, "PhysicalFlowPermeabilitiesZ"), c.k, c.tolerance * c.k);
+        sweeps[i] = resultValue(result, "Iterations");
+    }
+    EXPECT_LE(sweeps[1], 1.5 * sweeps[0]);
+}
+
 // "PermeabilityCheckInterval" 0 asks for no smoothing pass between two
 // checks; the stage still sweeps once per check rather than building a
 // plan without passes.
