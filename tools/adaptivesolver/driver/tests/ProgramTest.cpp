@@ -392,8 +392,8 @@ void writeUniformResistivity(const fs::path& path, int n, float value)
 // the 16^3 slit between "NoSlip" walls H = 16 apart. The closed form is
 // K(1 - (2 sqrt(K)/H) tanh(H/(2 sqrt(K)))) = 8.287779; the discrete system
 // of the scheme (numpy.linalg.solve of its 16 rows, the wall half a cell
-// from the face velocities) gives 8.350249. Both index widths reach it. A
-// missing resistivity file ends the run.
+// from the face velocities) gives 8.350249. Both index widths and the
+// three-level cycle reach it. A missing resistivity file ends the run.
 TEST_F(RamixProgramTest, BrinkmanMediumBetweenWallsGivesItsClosedForm)
 {
     writeOpenStructure(folder_ / "s.tst", 16);
@@ -405,7 +405,9 @@ TEST_F(RamixProgramTest, BrinkmanMediumBetweenWallsGivesItsClosedForm)
     const double K = 16.0;
     const double H = 16.0;
     const double closed = K * (1.0 - 2.0 * std::sqrt(K) / H * std::tanh(H / (2.0 * std::sqrt(K))));
-    for (const std::string width : {"UseLongIndex 0\n", "UseLongIndex 1\n"}) {
+    // The coarse levels carry the resistivity restricted from the voxels.
+    for (const std::string width :
+         {"UseLongIndex 0\n", "UseLongIndex 1\n", "UseLongIndex 0\nLevels 2\nPermeabilityCheckInterval 8\n"}) {
         SCOPED_TRACE(width);
         fs::remove(folder_ / "result.txt");
         writeFile(folder_ / "run.pde", deck + width + "FlowResistivityFile r.tfr\n");
