@@ -62,12 +62,17 @@ struct GeometryRule {
                 candidates = 0;
             } else {
                 Box widened = clipped;
+                Box resistive = clipped;
                 for (int a = 0; a < 3; ++a) {
                     widened.lower[a] = static_cast<std::int16_t>(widened.lower[a] - input.structureEmbed);
                     widened.upper[a] = static_cast<std::int16_t>(widened.upper[a] + input.structureEmbed);
+                    resistive.lower[a] = static_cast<std::int16_t>(resistive.lower[a] - input.resistivityEmbed);
+                    resistive.upper[a] = static_cast<std::int16_t>(resistive.upper[a] + input.resistivityEmbed);
                 }
                 for (int a = 0; a < 3; ++a) {
-                    if (!input.structureSource->changesAlong(widened, a)) {
+                    const bool structure = input.structureSource && input.structureSource->changesAlong(widened, a);
+                    const bool field = input.resistivitySource && input.resistivitySource->changesAlong(resistive, a);
+                    if (!structure && !field) {
                         candidates &= ~(1u << a);
                     }
                 }
@@ -83,12 +88,56 @@ struct GeometryRule {
     }
 };
 
+// Blank-children rule: the octants whose child of the natural split (halves
+// on every axis longer than a voxel), clipped into the domain, is solid
+// throughout. Those children are left out, so solid voxels hold no cell and
+// the cells beside them see a wall. Children outside the domain are the
+// tree's own concern.
+struct BlankChildrenRule {
+    const GeometryInput* input = nullptr;
+    Box domain;
+
+    template <typename Tree>
+    static std::uint32_t& absent(void* user, std::uint32_t& result, const Tree&, const CellRef<typename Tree::Index>& cell)
+    {
+        const auto* rule = static_cast<const BlankChildrenRule*>(user);
+        result = 0;
+        const AxisSet axes = cell.box.splittableAxes(1);
+        // Octants that share a natural child share its answer.
+        int tested = -1;
+        bool blank = false;
+        for (int o = 0; o < 8; ++o) {
+            const int key = (axes[0] ? o & 1 : 0) | (axes[1] ? o & 2 : 0) | (axes[2] ? o & 4 : 0);
+            if (key != tested) {
+                const DirectionTriple d{static_cast<std::int8_t>(axes[0] ? (o & 1 ? 1 : -1) : 0),
+                                        static_cast<std::int8_t>(axes[1] ? (o & 2 ? 1 : -1) : 0),
+                                        static_cast<std::int8_t>(axes[2] ? (o & 4 ? 1 : -1) : 0), 0};
+                const Box child = cell.box.half(d);
+                Box clipped;
+                bool overlaps = true;
+                for (int a = 0; a < 3; ++a) {
+                    clipped.lower[a] = std::max(child.lower[a], rule->domain.lower[a]);
+                    clipped.upper[a] = std::min(child.upper[a], rule->domain.upper[a]);
+                    overlaps = overlaps && clipped.lower[a] < clipped.upper[a];
+                }
+                blank = overlaps && rule->input->isBlank(clipped);
+                tested = key;
+            }
+            if (blank) {
+                result |= 1u << o;
+            }
+        }
+        return result;
+    }
+};
+
 // One pass: a plan bound to the tree as it is now, run once and committed.
 template <typename Tree, typename Rule>
-bool refinementPass(Tree& tree, Rule& rule)
+bool refinementPass(Tree& tree, Rule& rule, BlankChildrenRule& blank)
 {
     AdaptationParameter<Tree> parameter;
     parameter.request = {&Rule::template request<Tree>, &rule};
+    parameter.mask = {&BlankChildrenRule::template absent<Tree>, &blank};
     ParallelSweep<Tree> plan(tree, 1);
     makeAdaptationPlan(plan, parameter);
     return balanceLoop(tree, plan, 1);
@@ -100,11 +149,17 @@ bool refinementPass(Tree& tree, Rule& rule)
 // parallel domain, then down to voxel size wherever the geometry needs it:
 // one pass per level, ending early after a pass that changes nothing. The
 // children outside the domain stay absent (the adaptation pass drops them);
-// the open marks of the child rule are not stored, nothing reads them yet.
+// children that are solid throughout are left out as well.
 template <typename Tree>
 void GeometryAnalysis(const GeometryInput& input, Tree& tree)
 {
     RuntimeTimer timer("GeometryAnalysis", "Input");
+    if (input.resistivitySource) {
+        input.resistivitySource->load();
+    }
+    detail::BlankChildrenRule blank;
+    blank.input = &input;
+    blank.domain = tree.domain;
     if (tree.nodeCount() == 1) {
         detail::PartitionRule partition;
         for (int a = 0; a < 3; ++a) {
@@ -112,7 +167,7 @@ void GeometryAnalysis(const GeometryInput& input, Tree& tree)
             partition.edge[a] = blocks > 0 ? static_cast<std::int16_t>(tree.cube.extent(a) / blocks) : tree.cube.extent(a);
         }
         for (std::int64_t pass = 0; pass < input.levels; ++pass) {
-            detail::refinementPass(tree, partition);
+            detail::refinementPass(tree, partition, blank);
         }
     }
     detail::GeometryRule geometry;
@@ -121,7 +176,7 @@ void GeometryAnalysis(const GeometryInput& input, Tree& tree)
     geometry.regular = tree.regular;
     geometry.largest = static_cast<std::int16_t>(1 << (6 - input.maxCellSize));
     for (std::int64_t pass = input.levels; pass < tree.maxLevel; ++pass) {
-        if (!detail::refinementPass(tree, geometry)) {
+        if (!detail::refinementPass(tree, geometry, blank)) {
             break;
         }
     }

@@ -35,37 +35,75 @@ GeometryInput::GeometryInput(const Box& partitionCube, const SettingsNode& input
             structureSource = std::make_unique<StructureSource>(source);
         } else if (source.name() == "tfr") {
             resistivityEmbed = fromString<std::int16_t>(source.value("embed", "1"));
-            // The flow-resistivity file reader belongs to the result code
-            // that is not built yet: a Brinkman geometry stops here.
-            reportError(true, "ResistivitySource is not available yet");
+            resistivitySource = std::make_unique<ResistivitySource>(source);
         }
     }
 }
 
-bool GeometryInput::containsClosed(const Box& box) const
+namespace {
+
+// The box clipped into the source's box; false when nothing is left.
+bool clipInto(const Box& box, const Box& source, Box& clipped)
 {
-    if (!structureSource) {
-        return false;
-    }
-    const Box& s = structureSource->interval();
-    Box b;
     for (int a = 0; a < 3; ++a) {
-        b.lower[a] = std::max(box.lower[a], s.lower[a]);
-        b.upper[a] = std::min(box.upper[a], s.upper[a]);
-        if (b.upper[a] <= b.lower[a]) {
+        clipped.lower[a] = std::max(box.lower[a], source.lower[a]);
+        clipped.upper[a] = std::min(box.upper[a], source.upper[a]);
+        if (clipped.upper[a] <= clipped.lower[a]) {
             return false;
         }
     }
+    return true;
+}
+
+template <typename Test>
+bool anyVoxel(const Box& b, const Test& test)
+{
     for (int x = b.lower[0]; x < b.upper[0]; ++x) {
         for (int y = b.lower[1]; y < b.upper[1]; ++y) {
             for (int z = b.lower[2]; z < b.upper[2]; ++z) {
-                if (structureSource->isSolid(x, y, z)) {
+                if (test(x, y, z)) {
                     return true;
                 }
             }
         }
     }
     return false;
+}
+
+bool inside(const Box& box, const Box& source)
+{
+    for (int a = 0; a < 3; ++a) {
+        if (box.lower[a] < source.lower[a] || box.upper[a] > source.upper[a] || box.upper[a] <= box.lower[a]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool GeometryInput::containsClosed(const Box& box) const
+{
+    Box b;
+    if (structureSource && clipInto(box, structureSource->interval(), b) &&
+        anyVoxel(b, [&](int x, int y, int z) { return structureSource->isSolid(x, y, z); })) {
+        return true;
+    }
+    return resistivitySource && clipInto(box, resistivitySource->interval(), b) &&
+        anyVoxel(b, [&](int x, int y, int z) { return resistivitySource->isResistive(x, y, z); });
+}
+
+bool GeometryInput::isBlank(const Box& box) const
+{
+    if (!structureSource || !inside(box, structureSource->interval())) {
+        return false;
+    }
+    if (anyVoxel(box, [&](int x, int y, int z) { return !structureSource->isSolid(x, y, z); })) {
+        return false;
+    }
+    Box b;
+    return !(resistivitySource && clipInto(box, resistivitySource->interval(), b) &&
+             anyVoxel(b, [&](int x, int y, int z) { return resistivitySource->isResistive(x, y, z); }));
 }
 
 }  // namespace tessaro::Ramix

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/adaptivesolver/results/ResistivitySource.h"
 #include "tools/adaptivesolver/results/StructureSource.h"
 #include "tools/adaptivesolver/setup/Interval.h"
 
@@ -22,12 +23,19 @@ struct GeometryInput {
     // A cell is split on every axis longer than 2^(6 - maxCellSize).
     std::int64_t maxCellSize = 0;
     std::unique_ptr<StructureSource> structureSource;
+    // Loaded by the geometry analysis.
+    std::unique_ptr<ResistivitySource> resistivitySource;
     std::int16_t structureEmbed = 0;
     std::int16_t resistivityEmbed = 0;
 
     // Whether a voxel of the box is closed: solid in the structure source
-    // (voxels outside the source's box are open).
+    // or of non-zero resistivity (voxels outside a source's box are open).
     bool containsClosed(const Box& box) const;
+    // Whether every voxel of the box is solid structure without resistivity:
+    // such a child of a split is left out of the tree, so no cell computes
+    // inside the solid. Without a structure source, or partly outside its
+    // box, nothing is.
+    bool isBlank(const Box& box) const;
 };
 
 }  // namespace tessaro::Ramix

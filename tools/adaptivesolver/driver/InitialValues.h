@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/adaptivesolver/results/FieldReader.h"
+#include "tools/adaptivesolver/results/ResistivitySource.h"
 #include "tools/adaptivesolver/setup/Conversions.h"
 #include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/setup/RuntimeTimer.h"
@@ -15,21 +17,62 @@
 
 namespace tessaro::Ramix {
 
+namespace detail {
+
+// The begin body's reader of a flow-resistivity fill: the slab's values of
+// the loaded source.
+struct ResistivitySlab {
+    Box box;
+    const ResistivitySource* source = nullptr;
+    ResistivityReader values;
+
+    void readSlab(const Box& slab) { source->readInto(values, slab); }
+};
+
+}  // namespace detail
+
+// The "tfr" entry: the first per-cell scalar (the resistivity of the
+// Brinkman trees) from the flow-resistivity file over the box, once per
+// level from the finest down, so that coarse cells restrict from their
+// filled children.
+template <typename Tree>
+void fillResistivity(Tree& tree, const SettingsNode& entry, const Box& box)
+{
+    ResistivitySource source(entry);
+    source.load();
+    ScalarShareTable table;
+    neighbourWeights(table.shares.data());
+    noSlipKindTable(table.kindFactors, tree);
+    detail::ResistivitySlab slab;
+    slab.source = &source;
+    using Node = FillNode<typename Tree::Index>;
+    const RuntimeTimer timer("FillTree", "Input");
+    const auto fill = [&](Tree& t, const Node& node) { fillFromResistivityFile(t, slab.values, table, node); };
+    const auto begin = [&slab](SlabSweepPlan<Tree>& plan, std::uint64_t i) { loadTfrSlab(plan, i, slab); };
+    for (std::int16_t level = tree.maxLevel; level >= std::max<std::int16_t>(tree.minLevel, 0); --level) {
+        fillBySlabs(tree, fill, level, begin, 100000000u, &box);
+    }
+}
+
 // Applies one entry of the "value" list over its "interval" (default the
 // domain) at the finest level: "guess_pressure" a ramp of the tree's
 // pressure difference along "dir", falling to 0 across the interval, or
 // following the layer profile when "layered"; "guess_velocity" the
 // prescribed pair of axis "dir" ("0", "1" or "2"; anything else fills
-// nothing). The fills zero what the cell kinds keep closed, so the scheme
-// table must be built. Other names are ignored; the file sources are not
-// built yet and end the run.
+// nothing); "tfr" the flow resistivity of a file. The fills zero what the
+// cell kinds keep closed, so the scheme table must be built. Other names are
+// ignored; velocity/pressure files are not built yet and end the run.
 template <typename Tree>
 void applyInitialGuess(Tree& tree, const SettingsNode& entry)
 {
     const std::string& name = entry.name();
     const Box box = fromString<Box>(entry.value("interval", toString(tree.domain)));
-    if (name == "vap" || name == "tfr") {
+    if (name == "vap") {
         reportError(true, "Initial values from " + name + " files are not available yet");
+    }
+    if (name == "tfr") {
+        fillResistivity(tree, entry, box);
+        return;
     }
     if (name != "guess_pressure" && name != "guess_velocity") {
         return;

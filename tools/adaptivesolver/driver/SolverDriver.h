@@ -13,6 +13,7 @@
 #include "tools/adaptivesolver/driver/SolverSteps.h"
 #include "tools/adaptivesolver/driver/StoppingCriteria.h"
 #include "tools/adaptivesolver/kernels/StokesKernels.h"
+#include "tools/adaptivesolver/kernels/TransferKernels.h"
 #include "tools/adaptivesolver/results/FlowFaces.h"
 #include "tools/adaptivesolver/results/InterpolationTable.h"
 #include "tools/adaptivesolver/results/ResultKeyFile.h"
@@ -33,9 +34,9 @@ using StepPlan = ParallelSweep<Tree>;
 
 // The kernels of the Stokes set-ups and the plans they run: the block
 // solver, the cells' stencils (stored when "optimize" is on) and the four
-// builders of the solver stage. Trees with coarser or finer face neighbours,
-// more than one solver level or an outflow face stop with a fatal error:
-// the level-jump gather, the multigrid transfers and the outflow rescaling
+// builders of the solver stage, with the multigrid transfers between the
+// levels. Trees with coarser or finer face neighbours or an outflow face
+// stop with a fatal error: the level-jump gather and the outflow rescaling
 // are not built yet.
 template <typename Tree, TermsKind Kind>
 class StokesStage {
@@ -52,6 +53,11 @@ public:
         }
         store.optimize = parseBool(solver.value("optimize", "true"));
         fillStencilStore(store, tree);
+        // The restriction reads the stencils of a cell's face neighbours:
+        // without "optimize" the transfers keep their own.
+        if (!store.optimize && std::max<std::int16_t>(tree.minLevel, 0) < tree.maxLevel) {
+            fillStencilStore(transferStore, tree);
+        }
     }
 
     StokesStage(const StokesStage&) = delete;
@@ -60,16 +66,9 @@ public:
     SolverPlanBuilders<Tree, StepPlan<Tree>> builders()
     {
         SolverPlanBuilders<Tree, StepPlan<Tree>> b;
-        const auto transfer = [](Tree& t) {
-            reportError(std::max<std::int16_t>(t.minLevel, 0) < t.maxLevel,
-                        "The multigrid transfers of the solver stage are not available yet");
-            // One level: the cycle never runs its transfers.
-            auto plan = std::make_unique<StepPlan<Tree>>(t, 1);
-            plan->prepare();
-            return plan;
-        };
-        b.firstStep = transfer;
-        b.secondStep = transfer;
+        // The cycle's transfers: prolongation last on a level, restriction first.
+        b.firstStep = [this](Tree& t) { return makeProlongationPlan(t, transfers()); };
+        b.secondStep = [this](Tree& t) { return makeRestrictionPlan(t, blockSolver, transfers()); };
         b.neighbours = [this](Tree& t) {
             auto plan = std::make_unique<StepPlan<Tree>>(t, 1);
             makeStencilStorePlan(*plan, &store);
@@ -91,8 +90,11 @@ public:
         return b;
     }
 
+    const StencilStore<Index>& transfers() const { return store.optimize ? store : transferStore; }
+
     CellBlockSolver<Kind> blockSolver;
     StencilStore<Index> store;
+    StencilStore<Index> transferStore;
 };
 
 // The "stats" result action: the mean velocity of the level, kept in the

@@ -3,9 +3,56 @@
 #include "tools/adaptivesolver/setup/Conversions.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
 
+#include <charconv>
 #include <fstream>
+#include <sstream>
 
 namespace tessaro::Ramix {
+
+namespace {
+
+// The value of a header key as an unsigned number; 0 when it is missing or
+// not a number.
+std::uint64_t headerNumber(const std::string& path, const std::string& key)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return 0;
+    }
+    std::string header;
+    char c = 0;
+    while (in.get(c) && c != '\0') {
+        header += c;
+    }
+    std::istringstream lines(header);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string name;
+        std::string value;
+        words >> name >> value;
+        if (name != key) {
+            continue;
+        }
+        std::uint64_t n = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
+        return error == std::errc() && end == value.data() + value.size() ? n : 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::uint64_t readTufHeaderLength(const std::string& path) { return headerNumber(path, "HeaderLength"); }
+
+Box readTufBox(const std::string& path)
+{
+    Box box;
+    const char* keys[3] = {"Nx", "Ny", "Nz"};
+    for (int a = 0; a < 3; ++a) {
+        box.upper[a] = static_cast<std::int16_t>(headerNumber(path, keys[a]));
+    }
+    return box;
+}
 
 FieldFile::FieldFile(const SettingsNode& node)
     : path(node.value("name", ""))

@@ -34,4 +34,11 @@ struct FieldFile {
     float& pressureAt(const std::array<std::int16_t, 3>& point);
 };
 
+// The values of a field file's header (key and value separated by blanks,
+// one pair a line, up to the first zero byte): "HeaderLength", and the box
+// (0,0,0)(Nx,Ny,Nz). 0 and the zero box when the file cannot be opened or
+// a value is missing or not a number.
+std::uint64_t readTufHeaderLength(const std::string& path);
+Box readTufBox(const std::string& path);
+
 }  // namespace tessaro::Ramix

@@ -60,6 +60,14 @@ std::array<double, 2> FieldReader::meanPair(const std::vector<std::array<double,
 
 double ResistivityReader::meanValue(const Box& cell) const
 {
+    // A cell beside the reader's box has no voxel in it: no resistivity,
+    // not 0/0.
+    const Box clip = clipBox(cell, box);
+    for (int a = 0; a < 3; ++a) {
+        if (clip.lower[a] >= clip.upper[a]) {
+            return 0.0;
+        }
+    }
     double sum = 0.0;
     const double n = meanOver(clipBox(cell, box), [&](int x, int y, int z) { sum += values[linear(box, x, y, z)]; });
     return sum / n;

@@ -16,24 +16,28 @@ namespace tessaro::Ramix {
 // touch the stencil cell in one direction, for the face classifier: the
 // entry may be storage with children down to the run's level limit. Each
 // found cell goes to the visitor with its relation code; the visitors count
-// only computational cells (finest level, or marked).
+// only computational cells (of the level limit's range, or marked).
 
 namespace detail {
 
+// A cell of the grid of the level limit: every live cell from that level's
+// range on (the walks stop there, so these are cells of that level, split
+// or not: a coarse grid of the cycle holds its level's cells whole), or a
+// marked cell of a coarser level.
 template <typename Tree>
-bool isComputational(const Tree& tree, typename Tree::Index cell)
+bool isComputational(const Tree& tree, const SweepItemContext& ctx, typename Tree::Index cell)
 {
-    // With maxLevel 0 the finest range starts at 0 and would take in the
+    // With level limit 0 the range starts at 0 and would take in the
     // outside.
     if (cell == Tree::outside) {
         return false;
     }
-    if (cell >= tree.levelBegin[static_cast<std::size_t>(tree.maxLevel)]) {
+    if (cell >= tree.levelBegin[static_cast<std::size_t>(ctx.levelLimit)]) {
         return true;
     }
-    // Marks exist from minLevel (at least 0) on; the outside has none.
+    // Marks exist from minLevel (at least 0) on.
     const auto low = static_cast<std::size_t>(std::max<std::int16_t>(tree.minLevel, 0));
-    return cell != Tree::outside && cell >= tree.levelBegin[low] && tree.cellMark[cell] != 0;
+    return cell >= tree.levelBegin[low] && tree.cellMark[cell] != 0;
 }
 
 // Cells below `limit` (the first index of the level limit's range) are
@@ -87,7 +91,7 @@ void countAcrossDirection(const Tree& tree, const SweepItemContext& ctx, const E
                           std::uint64_t d, std::uint64_t face, std::array<std::uint64_t, 3>& counters)
 {
     auto visit = [&](typename Tree::Index cell, std::uint16_t relation) {
-        if (detail::isComputational(tree, cell)) {
+        if (detail::isComputational(tree, ctx, cell)) {
             ++counters[static_cast<std::size_t>(std::abs(relationClass(relation, static_cast<int>((face - 1) / 2))))];
         }
     };
@@ -101,7 +105,7 @@ void markAcrossSubfield(const Tree& tree, const SweepItemContext& ctx, const Edg
                         std::uint64_t d, std::uint64_t face, std::uint64_t& code, std::uint64_t subfield)
 {
     auto visit = [&](typename Tree::Index cell, std::uint16_t) {
-        if (detail::isComputational(tree, cell)) {
+        if (detail::isComputational(tree, ctx, cell)) {
             const std::uint64_t shift = ((face - 1) * 10 + 2 * subfield) & 63u;
             code = (code & ~(std::uint64_t(3) << shift)) | (std::uint64_t(2) << shift);
         }
@@ -116,7 +120,7 @@ void markAcrossFace(const Tree& tree, const SweepItemContext& ctx, const EdgeSte
                     std::uint64_t d, std::uint16_t& word, std::uint64_t field)
 {
     auto visit = [&](typename Tree::Index cell, std::uint16_t) {
-        if (detail::isComputational(tree, cell)) {
+        if (detail::isComputational(tree, ctx, cell)) {
             const std::uint64_t shift = (2 * field) & 15u;
             word = static_cast<std::uint16_t>((word & ~(3u << shift)) | (2u << shift));
         }

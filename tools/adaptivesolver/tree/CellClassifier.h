@@ -69,7 +69,7 @@ template <typename Tree>
 std::uint64_t neighbourhoodCode(const Tree& tree, const SweepItemContext& ctx,
                                 const EdgeStencil<typename Tree::Index>& stencil)
 {
-    if (!detail::isComputational(tree, stencil.index[0])) {
+    if (!detail::isComputational(tree, ctx, stencil.index[0])) {
         return 0;
     }
     std::uint64_t code = 0;
@@ -109,7 +109,7 @@ std::uint16_t faceFlags(const Tree& tree, const SweepItemContext& ctx, const Edg
         const std::uint64_t d = detail::faceDirection19(face);
         const auto n = stencil.index[d];
         if (n != Tree::outside && n >= tree.levelBegin[static_cast<std::size_t>(ctx.levelLimit)] &&
-            detail::isComputational(tree, n)) {
+            detail::isComputational(tree, ctx, n)) {
             std::uint16_t value = 0;
             for (int a = 0; a < 3; ++a) {
                 if (a != static_cast<int>(face / 2) && relationClass(stencil.relation[d], a) != 0) {
@@ -190,8 +190,9 @@ void applyBoundaryKinds(const Tree& tree, CellKindRecord<typename Tree::Index>& 
     }
 }
 
-// The record of one cell of the context's level; boundary kinds apply on
-// the finest level. A cell with no neighbour on any face gets the all-zero
+// The record of one cell of the context's level. Boundary kinds apply on
+// every level: a coarse grid of the cycle has the walls and mirrors of the
+// fine one, or its corrections would flow through them. A cell with no neighbour on any face gets the all-zero
 // kind, as does a cell that is not computational.
 template <typename Tree>
 CellKindRecord<typename Tree::Index> classifyCell(const Tree& tree, const SweepItemContext& ctx,
@@ -211,7 +212,7 @@ CellKindRecord<typename Tree::Index> classifyCell(const Tree& tree, const SweepI
     r.kindBoundaryFaces = faceBoundary(tree, stencil.box);
     r.kindFaceRelation = faceFlags(tree, ctx, stencil);
     r.kindShape = stencil.shape;
-    if (ctx.levelLimit == tree.maxLevel && r.kindBoundaryFaces != 0) {
+    if (r.kindBoundaryFaces != 0) {
         applyBoundaryKinds(tree, r);
     }
     bool anyFace = false;

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace tessaro::Ramix {
@@ -64,9 +65,11 @@ struct Channel {
     }
 };
 
-// Three kinds beside the zero kind: the cells on the low wall, on the high
-// wall and inside (the split coarser level takes the zero kind), for any
-// number of workers (the numbering follows the partitions); and in the
+// Three kinds beside the zero kind on the finest level: the cells on the
+// low wall, on the high wall and inside, for any number of workers (the
+// numbering follows the partitions); the split coarser level has its own
+// two, its cells on the low and on the high wall (its walls are the fine
+// level's, its periodic faces inner faces); and in the
 // matrices the wall face of a wall cell has no gradient and no Brinkman
 // term, the open faces 1/h.
 TEST(ChannelSchemesTest, WallsGiveTheirOwnKindsAndClosedFacesInTheMatrices)
@@ -75,7 +78,18 @@ TEST(ChannelSchemesTest, WallsGiveTheirOwnKindsAndClosedFacesInTheMatrices)
     const Channel four("4");
     ASSERT_GT(four.tree->blockCount(), 1u);
     for (const Channel* c : {&one, &four}) {
-        EXPECT_EQ(c->tree->kindCount, 4);
+        EXPECT_EQ(c->tree->kindCount, 6);
+        std::map<int, std::set<std::uint32_t>> coarse;
+        for (const LiveCell& cell : liveCells(*c->tree)) {
+            if (cell.level == 1) {
+                coarse[cell.box.lower[1]].insert(c->tree->cellKind[cell.index]);
+            }
+        }
+        ASSERT_EQ(coarse.size(), 2u);
+        EXPECT_EQ(coarse[0].size(), 1u);
+        EXPECT_EQ(coarse[2].size(), 1u);
+        EXPECT_NE(*coarse[0].begin(), *coarse[2].begin());
+        EXPECT_NE(*coarse[0].begin(), 0u);
         const auto kinds = c->kinds();
         ASSERT_EQ(kinds.size(), 64u);
         const std::uint32_t low = kinds.at({0, 0, 0});

@@ -87,12 +87,13 @@ std::string slabX(int lower, int upper)
 
 // Solid below x = 5 in 16^3: only cells that hold solid and see the
 // material change along x are halved, and only along x, down to the
-// voxel-thin slabs at the interface.
+// voxel-thin slabs at the interface; the halves that are solid throughout
+// ([0,4) and [4,5)) are left out.
 TEST(GeometryAnalysisTest, MaterialChangeSplitsOnlyAlongItsAxis)
 {
     writeStructure("slab.tst", 16, [](int x, int, int) { return x < 5; });
     const Analysed a = analyse(16, 1, inputNode(16, "slab.tst", 0));
-    EXPECT_EQ(a.finest, (std::multiset<std::string>{slabX(0, 4), slabX(4, 5), slabX(5, 6), slabX(6, 8), slabX(8, 16)}));
+    EXPECT_EQ(a.finest, (std::multiset<std::string>{slabX(5, 6), slabX(6, 8), slabX(8, 16)}));
     // With no margin the solid cell [0,4) does not see the change at 5 and
     // [4,8) still does: the same slabs.
     const Analysed tight = analyse(16, 1, inputNode(16, "slab.tst", 0, 0));
@@ -126,6 +127,76 @@ TEST(GeometryAnalysisTest, CellSizeLimitAndRegularGrid)
     EXPECT_EQ(analyse(16, 1, inputNode(16, "", 0), true).tree->nodeCount(), 4681u);
 }
 
+// Solid voxels hold no cell, on the regular grid as on the adaptive one
+// and with partitions first: walls of solid voxels on both y faces and a
+// solid 2^3 block leave exactly the pore voxels covered by finest cells.
+TEST(GeometryAnalysisTest, SolidVoxelsHoldNoCell)
+{
+    const auto solid = [](int x, int y, int z) { return y == 0 || y == 15 || (x >= 4 && x < 6 && y >= 6 && y < 8 && z < 2); };
+    writeStructure("walled.tst", 16, solid);
+    for (const bool regular : {false, true}) {
+        for (const int threads : {1, 4}) {
+            SCOPED_TRACE(std::string(regular ? "regular " : "adaptive ") + std::to_string(threads));
+            const Analysed a = analyse(16, threads, inputNode(16, "walled.tst", 0), regular);
+            std::int64_t covered = 0;
+            for (const std::string& text : a.finest) {
+                const Box b = fromString<Box>(text);
+                covered += b.volume();
+                for (int x = b.lower[0]; x < b.upper[0]; ++x) {
+                    for (int y = b.lower[1]; y < b.upper[1]; ++y) {
+                        for (int z = b.lower[2]; z < b.upper[2]; ++z) {
+                            ASSERT_FALSE(solid(x, y, z)) << text;
+                        }
+                    }
+                }
+            }
+            EXPECT_EQ(covered, 16 * 14 * 16 - 8);
+            if (regular) {
+                EXPECT_EQ(a.finest.size(), static_cast<std::size_t>(16 * 14 * 16 - 8));
+            }
+        }
+    }
+}
+
+// A flow-resistivity file of n^3 voxels over a 512-byte header, one float
+// per voxel, x fastest; the resistivity is r below x = 5, else 0.
+void writeResistiveSlab(const std::string& path, int n, float r)
+{
+    std::string header = "TufVersion                              TFR1\r\nHeaderLength                            512\r\n";
+    for (const char* key : {"Nx", "Ny", "Nz"}) {
+        header += std::string(key) + std::string(38, ' ') + std::to_string(n) + "\r\n";
+    }
+    header.resize(512, '\0');
+    std::string data;
+    for (int z = 0; z < n; ++z) {
+        for (int y = 0; y < n; ++y) {
+            for (int x = 0; x < n; ++x) {
+                const float v = x < 5 ? r : 0.0f;
+                data.append(reinterpret_cast<const char*>(&v), sizeof v);
+            }
+        }
+    }
+    tessaro::testing::writeFile(path, header + data);
+}
+
+// A resistivity change refines like a material change, and a voxel that
+// carries resistivity is a porous medium: kept even where the structure
+// is solid. Only solid voxels without resistivity are left out.
+TEST(GeometryAnalysisTest, ResistiveVoxelsRefineAndStayInTheTree)
+{
+    writeResistiveSlab("slab.tfr", 16, 0.25f);
+    writeStructure("solid.tst", 16, [](int x, int, int) { return x < 5; });
+    const std::string tfr = "<tfr><name>slab.tfr</name><images>1</images><image1><name>Resistivity</name>"
+                            "<fields>1</fields><field1>Resistivity</field1><enabled>true</enabled></image1></tfr>";
+    const std::string tst = "<tst><name>solid.tst</name><interval>(0,0,0)(16,16,16)</interval></tst>";
+    const std::multiset<std::string> all{slabX(0, 4), slabX(4, 5), slabX(5, 6), slabX(6, 8), slabX(8, 16)};
+    const Analysed field = analyse(16, 1, "<geometrys>1</geometrys><geometry1>" + tfr + "</geometry1>");
+    EXPECT_EQ(field.finest, all);
+    const Analysed both =
+        analyse(16, 1, "<geometrys>2</geometrys><geometry1>" + tst + "</geometry1><geometry2>" + tfr + "</geometry2>");
+    EXPECT_EQ(both.finest, all);
+}
+
 // Four workers make 4 x 4 x 4 partitions: the root is cut down to them
 // first, whatever the geometry, then the geometry refines inside them.
 TEST(GeometryAnalysisTest, PartitionsComeFirstOnSeveralWorkers)
@@ -143,13 +214,15 @@ TEST(GeometryAnalysisTest, PartitionsComeFirstOnSeveralWorkers)
     }
     writeStructure("slab.tst", 16, [](int x, int, int) { return x < 5; });
     const Analysed slab = analyse(16, 4, inputNode(16, "slab.tst", 0));
-    // The partitions of x in [4,8) hold the interface and are cut along x.
+    // The partitions of x in [0,4) are solid and left out; those of x in
+    // [4,8) hold the interface and are cut along x into [5,6) and [6,8)
+    // (their solid [4,5) is left out); the 32 behind them stay whole.
     std::size_t thin = 0;
     for (const std::string& box : slab.finest) {
         thin += fromString<Box>(box).extent(0) == 1;
     }
-    EXPECT_EQ(thin, 32u);
-    EXPECT_EQ(slab.finest.size(), 16u * 6u);
+    EXPECT_EQ(thin, 16u);
+    EXPECT_EQ(slab.finest.size(), 16u * 2u + 32u);
 }
 
 // Four to eight workers on 64^3 all cut blocks of edge 16: the analysed
@@ -211,8 +284,7 @@ TEST(GeometryAnalysisTest, GeometryInputReadsLevelsEntriesAndLimits)
     const Bad bad[] = {
         {"<max_cell_size>7</max_cell_size>", "MaxCellSize must lie between 0 and 6, not 7"},
         {"<max_cell_size>-1</max_cell_size>", "MaxCellSize must lie between 0 and 6, not -1"},
-        {"<geometrys>1</geometrys><geometry1><tfr><name>r.tfr</name></tfr></geometry1>",
-         "ResistivitySource is not available yet"},
+        {"<geometrys>1</geometrys><geometry1><tfr><name>none.tfr</name></tfr></geometry1>", "Could not open TUF file"},
     };
     for (const Bad& b : bad) {
         ::testing::internal::CaptureStdout();

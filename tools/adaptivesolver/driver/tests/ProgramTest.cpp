@@ -1,5 +1,6 @@
 #include "tools/adaptivesolver/setup/tests/TstHeader.h"
 
+#include "core/TSTufLib/TufFile.h"
 #include "core/testsupport/TestDir.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -188,10 +190,10 @@ TEST_F(RamixProgramTest, FullRunsStopAtTheMemoryCheckOrTheFirstMissingStage)
 // "Regular" refines the 16^3 cube to voxels: 1 + 8 + ... + 4096 cells.
 // Periodic inlet and outlet along x, periodic across: the voxels on the
 // inlet face, on the outlet face and inside make three kinds beside the
-// zero kind. With two coarser levels their cells, all split, take the zero
-// kind, and the run reaches the solver stage, which has no transfers
-// between levels yet. Without walls the flow never settles, so a stop
-// file ends the single-level run before its first cycle.
+// zero kind. With two coarser levels their cells, all split, are whole
+// cells of their levels with three kinds of their own on each. Without
+// walls the flow never settles, so a stop file ends the run before its
+// first cycle.
 TEST_F(RamixProgramTest, RegularDeckBuildsTheFullOctree)
 {
     writeOpenStructure(folder_ / "s.tst", 16);
@@ -202,14 +204,12 @@ TEST_F(RamixProgramTest, RegularDeckBuildsTheFullOctree)
                                            + "\nGeometryDescriptionFile s.tst\nNumberOfThreads 2\nRegular 1\n"
                                              "PhysicalViscosity 0.001\n" + levels);
         const ProgramRun run = runProgram(folder_, {"run.pde"});
-        EXPECT_EQ(run.exitCode, levels.empty() ? 0 : 1);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
         const auto out = lines(run.output);
         EXPECT_EQ(lastNodeCount(out), "4681");
-        EXPECT_NE(std::find(out.begin(), out.end(), "Number_of_Table_Entries 4"), out.end()) << run.output;
-        ASSERT_FALSE(out.empty());
-        if (!levels.empty()) {
-            EXPECT_EQ(out.back(), "Error: The multigrid transfers of the solver stage are not available yet!");
-        }
+        const std::string entries = levels.empty() ? "Number_of_Table_Entries 4" : "Number_of_Table_Entries 10";
+        EXPECT_NE(std::find(out.begin(), out.end(), entries), out.end()) << run.output;
+
     }
 }
 
@@ -314,6 +314,214 @@ void writeWalledStructure(const fs::path& path, std::uint32_t n)
         }
     }
     writeFile(path, readFile(path) + runs);
+}
+
+// Walls of solid voxels (the first and last y layers of 16^3) on the
+// regular grid: the solid voxels hold no cell, so the 14 open layers form
+// a slit whose wall faces get the rows of "NoSlip" sides. The superficial
+// velocity counts the solid, so k = phi (h^2 + 2)/12 for the discrete
+// system, phi = 14/16, near phi h^2/12 of plates.
+TEST_F(RamixProgramTest, SolidVoxelWallsBoundTheSlit)
+{
+    writeWalledStructure(folder_ / "walled.tst", 16);
+    const double phi = 14.0 / 16.0;
+    for (const std::string blocks : {"UseSparseBlocks 1\n", "UseSparseBlocks 0\nUseLongIndex 1\n"}) {
+        SCOPED_TRACE(blocks);
+        fs::remove(folder_ / "result.txt");
+        writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                           + "\nGeometryDescriptionFile walled.tst\nRegular 1\nNumberOfThreads 2\n"
+                                             "PhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\n"
+                                             "DiscardTemporaryFiles 1\nResultsFileName result.txt\n" + blocks);
+        const ProgramRun run = runProgram(folder_, {"run.pde"});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::string result = "\n" + readFile(folder_ / "result.txt");
+        const double k = resultValue(result, "PhysicalFlowPermeabilitiesZ");
+        EXPECT_NEAR(k, phi * 196.0 / 12.0, 0.015 * phi * 196.0 / 12.0);
+        EXPECT_NEAR(k, phi * 198.0 / 12.0, 1e-3 * phi * 198.0 / 12.0);
+        EXPECT_EQ(resultValue(result, "NumberOfCells"), 16.0 * 14.0 * 16.0);
+    }
+}
+
+// Solid throughout x < 8 and in the layers y = 8 and y = 15: on four
+// workers whole partitions are solid and hold no cell, and the open part
+// is two ducts, 8 x 8 and 8 x 6 voxels, walled by solid voxels on all four
+// sides (x wraps periodically onto the solid). Their discrete mean
+// velocity, numpy.linalg.solve of the 64 + 48 five-point rows with the
+// wall half a cell beyond the last face values, over the 256 voxels of a
+// cross-section: 0.924864.
+TEST_F(RamixProgramTest, SolidPartitionsHoldNoCellAndTheDuctsBetweenThemFlow)
+{
+    tessaro::Ramix::testing::writeTstHeader((folder_ / "ducts.tst").string(), 16, 16, 16);
+    std::string runs;
+    for (std::uint32_t x = 0; x < 16; ++x) {
+        for (std::uint32_t y = 0; y < 16; ++y) {
+            runs += '\x10';
+            runs += static_cast<char>(x < 8 || y == 8 || y == 15 ? 1 : 0);
+        }
+    }
+    writeFile(folder_ / "ducts.tst", readFile(folder_ / "ducts.tst") + runs);
+    writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                       + "\nGeometryDescriptionFile ducts.tst\nRegular 1\nNumberOfThreads 4\n"
+                                         "PhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\n"
+                                         "DiscardTemporaryFiles 1\nResultsFileName result.txt\n");
+    const ProgramRun run = runProgram(folder_, {"run.pde"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string result = "\n" + readFile(folder_ / "result.txt");
+    EXPECT_NEAR(resultValue(result, "PhysicalFlowPermeabilitiesZ"), 0.924864, 1e-3 * 0.924864);
+    EXPECT_EQ(resultValue(result, "NumberOfCells"), 8.0 * 14.0 * 16.0);
+}
+
+// A uniform flow-resistivity file as the desktop writes it (TUF "TFR1",
+// one float per voxel, x fastest).
+void writeUniformResistivity(const fs::path& path, int n, float value)
+{
+    TufFile file(path.string());
+    file.put("Nx", std::int32_t(n));
+    file.put("Ny", std::int32_t(n));
+    file.put("Nz", std::int32_t(n));
+    file.put("NumberOfImages", "1");
+    file.put("Image1:Types", "float");
+    std::FILE* stream = file.openTyped(TufFile::writeMode, "TFR1");
+    ASSERT_NE(stream, nullptr) << file.getErrorMessage();
+    const std::vector<float> values(static_cast<std::size_t>(n) * n * n, value);
+    std::fwrite(values.data(), sizeof(float), values.size(), stream);
+    ASSERT_TRUE(file.close()) << file.getErrorMessage();
+}
+
+// Stokes-Brinkman: a medium of permeability K = mu/resistivity = 16 fills
+// the 16^3 slit between "NoSlip" walls H = 16 apart. The closed form is
+// K(1 - (2 sqrt(K)/H) tanh(H/(2 sqrt(K)))) = 8.287779; the discrete system
+// of the scheme (numpy.linalg.solve of its 16 rows, the wall half a cell
+// from the face velocities) gives 8.350249. Both index widths and the
+// three-level cycle reach it. A missing resistivity file ends the run.
+TEST_F(RamixProgramTest, BrinkmanMediumBetweenWallsGivesItsClosedForm)
+{
+    writeOpenStructure(folder_ / "s.tst", 16);
+    writeUniformResistivity(folder_ / "r.tfr", 16, 1.0f / 16.0f);
+    const std::string deck = "ProjectDirectory " + folder_.string()
+        + "\nGeometryDescriptionFile s.tst\nEquation STOKES_BRINKMAN\nRegular 1\nNumberOfThreads 2\n"
+          "PhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\nTangentialBoundaryY NoSlip\n"
+          "DiscardTemporaryFiles 1\nResultsFileName result.txt\n";
+    const double K = 16.0;
+    const double H = 16.0;
+    const double closed = K * (1.0 - 2.0 * std::sqrt(K) / H * std::tanh(H / (2.0 * std::sqrt(K))));
+    // The coarse levels carry the resistivity restricted from the voxels.
+    for (const std::string width :
+         {"UseLongIndex 0\n", "UseLongIndex 1\n", "UseLongIndex 0\nLevels 2\nPermeabilityCheckInterval 8\n"}) {
+        SCOPED_TRACE(width);
+        fs::remove(folder_ / "result.txt");
+        writeFile(folder_ / "run.pde", deck + width + "FlowResistivityFile r.tfr\n");
+        const ProgramRun run = runProgram(folder_, {"run.pde"});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::string result = "\n" + readFile(folder_ / "result.txt");
+        const double k = resultValue(result, "PhysicalFlowPermeabilitiesZ");
+        EXPECT_NEAR(k, closed, 0.02 * closed);
+        EXPECT_NEAR(k, 8.350249, 1e-3 * 8.350249);
+    }
+    fs::remove(folder_ / "error.txt");
+    writeFile(folder_ / "run.pde", deck + "FlowResistivityFile none.tfr\n");
+    const ProgramRun missing = runProgram(folder_, {"run.pde"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(readFile(folder_ / "error.txt"), "Could not open TUF file");
+}
+
+// The multigrid cycle: with one or two coarser levels (corrections with
+// the restricted residual as right side, prolonged back) the slit and the
+// duct of the Poiseuille test reach the one-level permeability in fewer
+// finest-level sweeps, and the finest residual falls over the run.
+TEST_F(RamixProgramTest, CoarserLevelsReachTheSamePermeabilityInFewerSweeps)
+{
+    writeOpenStructure(folder_ / "s.tst", 16);
+    struct Case {
+        std::string walls;
+        double discrete;
+    };
+    const Case cases[] = {{"TangentialBoundaryY NoSlip\n", 258.0 / 12.0},
+                          {"TangentialBoundaryY NoSlip\nTangentialBoundaryX NoSlip\n", 9.131560}};
+    for (const Case& c : cases) {
+        double sweeps[3] = {};
+        for (int levels = 0; levels <= 2; ++levels) {
+            SCOPED_TRACE(c.walls + "Levels " + std::to_string(levels));
+            fs::remove(folder_ / "result.txt");
+            writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                               + "\nGeometryDescriptionFile s.tst\nRegular 1\nNumberOfThreads 2\n"
+                                                 "PhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\n"
+                                                 "ShowResidual 1\nDiscardTemporaryFiles 1\nResultsFileName result.txt\n"
+                                               + c.walls + "Levels " + std::to_string(levels) + "\n");
+            const ProgramRun run = runProgram(folder_, {"run.pde"});
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+            const std::string result = "\n" + readFile(folder_ / "result.txt");
+            EXPECT_NEAR(resultValue(result, "PhysicalFlowPermeabilitiesZ"), c.discrete, 1e-3 * c.discrete);
+            sweeps[levels] = resultValue(result, "Iterations");
+            // The finest level's lines: the last is far below the first.
+            std::vector<double> finest;
+            for (const std::string& line : lines(run.output)) {
+                if (line.rfind("4 residualVelocityZ ", 0) == 0) {
+                    finest.push_back(std::stod(line.substr(20)));
+                }
+            }
+            ASSERT_GT(finest.size(), 2u);
+            EXPECT_LT(finest.back(), 1e-3 * finest.front());
+        }
+        EXPECT_LT(sweeps[1], 0.5 * sweeps[0]);
+        EXPECT_LE(sweeps[2], sweeps[1]);
+    }
+}
+
+// Three levels with two smoothing passes per level and visit: the coarse
+// corrections alone carry the slit to its permeability, with the stencils
+// stored or derived on every visit.
+TEST_F(RamixProgramTest, FewSmoothingPassesPerLevelStillConverge)
+{
+    writeOpenStructure(folder_ / "s.tst", 16);
+    for (const std::string optimize : {"Optimization 1\n", "Optimization 0\n"}) {
+        SCOPED_TRACE(optimize);
+        fs::remove(folder_ / "result.txt");
+        writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                           + "\nGeometryDescriptionFile s.tst\nRegular 1\nNumberOfThreads 2\n"
+                                             "PhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\n"
+                                             "TangentialBoundaryY NoSlip\nLevels 2\nPermeabilityCheckInterval 4\n"
+                                             "DiscardTemporaryFiles 1\nResultsFileName result.txt\n" + optimize);
+        const ProgramRun run = runProgram(folder_, {"run.pde"});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::string result = "\n" + readFile(folder_ / "result.txt");
+        EXPECT_NEAR(resultValue(result, "PhysicalFlowPermeabilitiesZ"), 258.0 / 12.0, 1e-3 * 258.0 / 12.0);
+    }
+}
+
+// Down to the same coarsest cells (4 voxels), a duct resolved by 16 and by
+// 32 voxels needs about as many finest-level sweeps: the cycle's work per
+// cell does not grow with the resolution. The permeabilities are the
+// discrete 16-voxel one (see the Poiseuille test) and, for 32 voxels, the
+// series 0.0351442 a^2 within 1 %.
+TEST_F(RamixProgramTest, SweepsStayFlatAsTheDuctIsRefined)
+{
+    struct Case {
+        std::uint32_t n;
+        int levels;
+        double k;
+        double tolerance;
+    };
+    const Case cases[] = {{16, 2, 9.131560, 1e-3}, {32, 3, 0.0351442 * 1024.0, 0.01}};
+    double sweeps[2] = {};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.n);
+        writeOpenStructure(folder_ / "s.tst", c.n);
+        fs::remove(folder_ / "result.txt");
+        writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                           + "\nGeometryDescriptionFile s.tst\nRegular 1\nNumberOfThreads 2\n"
+                                             "PhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\n"
+                                             "TangentialBoundaryY NoSlip\nTangentialBoundaryX NoSlip\n"
+                                             "PermeabilityCheckInterval 8\nDiscardTemporaryFiles 1\n"
+                                             "ResultsFileName result.txt\nLevels " + std::to_string(c.levels) + "\n");
+        const ProgramRun run = runProgram(folder_, {"run.pde"});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::string result = "\n" + readFile(folder_ / "result.txt");
+        EXPECT_NEAR(resultValue(result, "PhysicalFlowPermeabilitiesZ"), c.k, c.tolerance * c.k);
+        sweeps[i] = resultValue(result, "Iterations");
+    }
+    EXPECT_LE(sweeps[1], 1.5 * sweeps[0]);
 }
 
 // "PermeabilityCheckInterval" 0 asks for no smoothing pass between two

@@ -133,9 +133,11 @@ TEST(AcrossSearchTest, AChainOfSingleChildrenEndsAtItsVoxel)
     EXPECT_EQ(counters[0] + counters[1] + counters[2], 1u);
 }
 
-// At a coarser level limit the neighbour itself is the cell found; it
-// counts only when marked, and the marks leave other fields alone.
-TEST(AcrossSearchTest, NeighboursOfTheLimitLevelCountOnlyWhenMarked)
+// At a coarser level limit the neighbour itself is the cell found; it is a
+// cell of that level's grid whether its own subtree splits (mark 0) or
+// not, so a coarse level of the cycle sees its neighbours. Only the
+// searched fields change.
+TEST(AcrossSearchTest, NeighboursOfTheLimitLevelCountMarkedOrNot)
 {
     const auto tree = fullTree("(0,0,0)(16,16,16)");
     int level = 0;
@@ -147,16 +149,17 @@ TEST(AcrossSearchTest, NeighboursOfTheLimitLevelCountOnlyWhenMarked)
     const std::uint32_t neighbour = s.index[d];
     ASSERT_GE(neighbour, tree->levelBegin[2]);
     for (const std::int32_t mark : {0, 1}) {
+        SCOPED_TRACE(mark);
         tree->cellMark[neighbour] = mark;
         std::array<std::uint64_t, 3> counters{};
         countAcrossDirection(*tree, ctx, s, d, 2, counters);
-        EXPECT_EQ(counters, (std::array<std::uint64_t, 3>{static_cast<std::uint64_t>(mark), 0, 0}));
+        EXPECT_EQ(counters, (std::array<std::uint64_t, 3>{1, 0, 0}));
         std::uint64_t code = 0xffffffffffffffffu;
         markAcrossSubfield(*tree, ctx, s, d, 2, code, 3);
-        EXPECT_EQ(code, mark != 0 ? ~(std::uint64_t(1) << 16) : ~std::uint64_t(0));
+        EXPECT_EQ(code, ~(std::uint64_t(1) << 16));
         std::uint16_t word = 0x0fff;
         markAcrossFace(*tree, ctx, s, d, word, 1);
-        EXPECT_EQ(word, mark != 0 ? 0x0ffb : 0x0fff);
+        EXPECT_EQ(word, 0x0ffb);
     }
 }
 

@@ -132,25 +132,43 @@ TEST(CellClassifierTest, AFaceOnAHoleSeesTheCellsBesideItInItsQuarters)
     EXPECT_TRUE(found);
 }
 
-// Coarser levels: in a full tree every coarse cell is split, so the marks
-// leave none of them a cell of the grid, and each gets the all-zero record.
-TEST(CellClassifierTest, SplitCellsOfCoarserLevelsGetTheZeroRecord)
+// Coarser levels: in a full tree every coarse cell is split, yet each is a
+// whole cell of its level's grid (the cycle's coarse levels smooth them).
+// On a periodic 4^3 cube the eight cells of level 1 see equal cells on
+// every face; the root is its own neighbour on every face.
+TEST(CellClassifierTest, SplitCellsOfCoarserLevelsAreCellsOfTheirLevel)
 {
     const auto tree = voxelTree("<domain>(0,0,0)(4,4,4)</domain><levels>2</levels>");
     markGridCells(*tree);
-    std::uint64_t seen = 0;
-    for (std::int16_t level = 0; level < tree->maxLevel; ++level) {
-        CellKindList<std::uint32_t> list;
-        classifyCellFaces(*tree, 0, level, list);
-        EXPECT_EQ(list.size(), level == 0 ? 1u : 8u);
-        for (const auto& r : list) {
-            EXPECT_EQ(r.kindNeighbourCode, 0u);
-            EXPECT_EQ(r.kindFaceRelation, 0u);
-            EXPECT_EQ(r.kindShape, 0u);
-            ++seen;
-        }
+    CellKindList<std::uint32_t> root;
+    classifyCellFaces(*tree, 0, 0, root);
+    ASSERT_EQ(root.size(), 1u);
+    EXPECT_EQ(root[0].kindFaceMask, 0x3F);
+    EXPECT_EQ(root[0].kindNeighbourCode, allFaces(kEqualFace));
+    EXPECT_EQ(root[0].kindShape, shapeOf({2, 2, 2}));
+    CellKindList<std::uint32_t> level1;
+    classifyCellFaces(*tree, 0, 1, level1);
+    ASSERT_EQ(level1.size(), 8u);
+    for (const auto& r : level1) {
+        EXPECT_EQ(r.kindNeighbourCode, allFaces(kEqualFace)) << r.cell;
+        EXPECT_EQ(r.kindFaceRelation, 0u) << r.cell;
+        EXPECT_EQ(r.kindFaceMask, 0) << r.cell;
+        EXPECT_EQ(r.kindShape, shapeOf({1, 1, 1})) << r.cell;
     }
-    EXPECT_EQ(seen, 9u);
+    // With walls on both y faces the coarse cells see them as the fine
+    // ones do: nothing across the wall face, no neighbour there.
+    const auto walled =
+        voxelTree("<domain>(0,0,0)(4,4,4)</domain><levels>2</levels><(0,-1,0)>NoSlip</(0,-1,0)><(0,1,0)>NoSlip</(0,1,0)>");
+    markGridCells(*walled);
+    CellKindList<std::uint32_t> coarse;
+    classifyCellFaces(*walled, 0, 1, coarse);
+    ASSERT_EQ(coarse.size(), 8u);
+    for (const auto& r : coarse) {
+        const std::uint64_t face = (r.kindBoundaryFaces & 4u) != 0 ? 2 : 3;
+        EXPECT_EQ(r.kindNeighbourCode, allFaces(kEqualFace) & ~(std::uint64_t(0x3FF) << (10 * face))) << r.cell;
+        EXPECT_EQ(r.kindFaceRelation, 3u << (2 * face)) << r.cell;
+        EXPECT_EQ(r.kindBoundaryFaces, 1u << face) << r.cell;
+    }
 }
 
 // A periodic axis one voxel thick: the cell is its own neighbour across

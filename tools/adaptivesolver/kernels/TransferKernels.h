@@ -1,0 +1,326 @@
+#pragma once
+
+#include "tools/adaptivesolver/kernels/NeighbourhoodGather.h"
+#include "tools/adaptivesolver/kernels/StokesKernels.h"
+#include "tools/adaptivesolver/setup/NeighbourhoodTables.h"
+#include "tools/adaptivesolver/setup/Reporting.h"
+#include "tools/adaptivesolver/tree/Descent.h"
+#include "tools/adaptivesolver/tree/ParallelSweep.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace tessaro::Ramix {
+
+// The multigrid transfers between a level a and its children on a + 1.
+// Coarse levels carry corrections: the restriction clears a cell's values
+// and gives it the restricted momentum residual of its children as right
+// side; the prolongation adds the cell's correction, interpolated to each
+// child, to the child's values. Both read one level and write the other, so
+// the cells of a level are independent and the plans need no order.
+
+namespace transfer {
+
+// The 2-bit size class of field `field` of face f in a kind's neighbour
+// code: 0 no neighbour, 1 finer, 2 same size, 3 coarser.
+inline unsigned sizeClass(std::uint64_t code, std::size_t face, std::size_t field)
+{
+    return static_cast<unsigned>((code >> (10 * face + 2 * field)) & 3u);
+}
+
+// Neighbour extent over the cell's, by size class: a sample across the
+// face stands (1 + r)/2 from the centre, on the face itself (r = 0) when
+// there is no neighbour and the gathered value is the boundary value.
+constexpr std::array<double, 4> sizeRatioTable{0.0, 0.5, 1.0, 2.0};
+// As sizeRatioTable, but a face without a neighbour counts one cell on: the far
+// face of a normal pair's sample.
+constexpr std::array<double, 4> farFaceRatioTable{1.0, 0.5, 1.0, 2.0};
+
+// The three-point increment at s of the parabola through (0, u0), (xp, up)
+// and (xm, um), positions in units of the cell's extent.
+inline double quadratic(double s, double u0, double up, double xp, double um, double xm)
+{
+    return (up - u0) * s * (s - xm) / (xp * (xp - xm)) + (um - u0) * s * (s - xp) / (xm * (xm - xp));
+}
+
+// The field across a face of axis a that serves element e of the pair of
+// component b (b != a): the quarters of a face run lower other axis (its
+// elements 0, 1), then higher other axis.
+inline std::size_t tangentialField(std::size_t a, std::size_t b, std::size_t e)
+{
+    const std::size_t lower = a == 0 ? 1 : 0;
+    return 1 + 2 * (b == lower ? 0 : 1) + e;
+}
+
+// The mask of a kind: 1 for a velocity element on a face with a neighbour,
+// the pressure's 1 unless the code is 0.
+inline std::array<double, 7> noSlipMask(std::uint64_t code)
+{
+    std::array<double, 7> m{};
+    for (std::size_t f = 0; f < 6; ++f) {
+        m[f] = sizeClass(code, f, 0) != 0 ? 1.0 : 0.0;
+    }
+    m[6] = code != 0 ? 1.0 : 0.0;
+    return m;
+}
+
+// The pressure of a tree's field set in a gathered value.
+template <typename Tree>
+double pressureOf(const CellValues& v)
+{
+    return Tree::brinkman ? v.second : v.first;
+}
+
+// The child's stencil: stored when the store holds stencils, else built
+// from the parent's. The context is at the child's level.
+template <typename Tree>
+const FaceStencil<typename Tree::Index>& childStencil(FaceStencil<typename Tree::Index>& buffer, const Tree& tree,
+                                                      const StencilStore<typename Tree::Index>& store,
+                                                      const SweepItemContext& child,
+                                                      const FaceStencil<typename Tree::Index>& parent, ChildEntry entry)
+{
+    if (store.optimize) {
+        return store.at(static_cast<typename Tree::Index>(tree.firstChild[parent.cell] + childOffset(entry)));
+    }
+    return buildFaceStencil(buffer, tree, child, parent, entry);
+}
+
+}  // namespace transfer
+
+// Restriction of one cell c of level a: c's values are cleared; a cell
+// that takes part (kind not 0) gets as momentum right side the residuals
+// of the cells on a + 1 (their own right sides, 0 on the finest level,
+// minus the operator around them), each face element from the children on
+// that face, averaged over them and over the two sides of the face, and 0
+// on a face without a neighbour. The interior mid-plane elements are
+// dropped. The continuity residual of the operators is 0, so the pressure
+// right side stays 0. The store must hold the stencils of both levels.
+template <typename Tree, typename Solver>
+void restrictResidual(Tree& tree, const Solver& solver, const StencilStore<typename Tree::Index>& store,
+                      const SweepItemContext& state, const FaceStencil<typename Tree::Index>& s)
+{
+    using Index = typename Tree::Index;
+    const Index c = s.cell;
+    tree.pressure[c] = 0.0;
+    tree.velocityX[c] = {0.0, 0.0};
+    tree.velocityY[c] = {0.0, 0.0};
+    tree.velocityZ[c] = {0.0, 0.0};
+    const std::uint32_t kind = tree.cellKind[c];
+    if (kind == 0) {
+        return;
+    }
+    typename Tree::ValuePair* rhs[3] = {&tree.coarseX[c], &tree.coarseY[c], &tree.coarseZ[c]};
+    for (auto* r : rhs) {
+        *r = {0.0, 0.0};
+    }
+    tree.coarseScalar[c] = 0.0;
+    SweepItemContext child = state;
+    ++child.nodeLevel;
+    ++child.levelLimit;
+    const auto& row = childLists(tree.childPattern[c]);
+    FaceStencil<Index> buffer;
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        const ChildEntry entry = row.entries[k];
+        const FaceStencil<Index>& cs = transfer::childStencil(buffer, tree, store, child, s, entry);
+        const std::uint32_t childKind = tree.cellKind[cs.cell];
+        if (childKind == 0) {
+            continue;
+        }
+        Neighbourhood n;
+        gatherNeighbourhood(tree, child, cs, childKind, n);
+        CellResidual R{};
+        solver.residual(childKind, n, rightSides(tree, child, cs.cell), R);
+        // Along an axis the child is offset on, its pair meets the
+        // parent's face on its own side only; across such an axis the
+        // children share the face: a mean.
+        const DirectionTriple d = neighbourDirections27[childPosition(entry)];
+        const int offset[3] = {d.x, d.y, d.z};
+        for (int b = 0; b < 3; ++b) {
+            double w = 1.0;
+            for (int a = 0; a < 3; ++a) {
+                if (a != b && offset[a] != 0) {
+                    w *= 0.5;
+                }
+            }
+            const double lower = offset[b] > 0 ? 0.0 : w;
+            const double upper = offset[b] < 0 ? 0.0 : w;
+            (*rhs[b])[0] += lower * R[static_cast<std::size_t>(2 * b)];
+            (*rhs[b])[1] += upper * R[static_cast<std::size_t>(2 * b + 1)];
+        }
+    }
+    const std::array<double, 7> m = transfer::noSlipMask(tree.kindNeighbourCode[kind]);
+    // Each face carries two values, one per cell beside it, and each
+    // child residual is its own side's. Right sides that differ between
+    // the two copies of a face leave the coarse equations without a
+    // solution (every cell's continuity holds on its own copies), and the
+    // cycle diverges unless the smoothing passes mask it: both cells take
+    // the mean of the two sides' restricted residuals.
+    for (std::size_t f = 0; f < 6; ++f) {
+        const std::size_t b = f / 2;
+        const int side = (f % 2) != 0 ? 1 : -1;
+        const Index other = s.neighbours[f];
+        if (m[f] == 0.0 || other == Tree::outside || tree.cellKind[other] == 0) {
+            continue;
+        }
+        const FaceStencil<Index>& os = store.at(other);
+        const auto& otherRow = childLists(tree.childPattern[other]);
+        double sum = 0.0;
+        for (std::uint64_t k = 0; k < otherRow.count; ++k) {
+            const ChildEntry entry = otherRow.entries[k];
+            const DirectionTriple d = neighbourDirections27[childPosition(entry)];
+            const int offset[3] = {d.x, d.y, d.z};
+            if (offset[b] == side) {
+                continue;
+            }
+            const FaceStencil<Index>& cs = transfer::childStencil(buffer, tree, store, child, os, entry);
+            const std::uint32_t childKind = tree.cellKind[cs.cell];
+            if (childKind == 0) {
+                continue;
+            }
+            Neighbourhood n;
+            gatherNeighbourhood(tree, child, cs, childKind, n);
+            CellResidual R{};
+            solver.residual(childKind, n, rightSides(tree, child, cs.cell), R);
+            double w = 1.0;
+            for (std::size_t a = 0; a < 3; ++a) {
+                if (a != b && offset[a] != 0) {
+                    w *= 0.5;
+                }
+            }
+            sum += w * R[2 * b + (side > 0 ? 0 : 1)];
+        }
+        double& own = (*rhs[b])[f % 2];
+        own = 0.5 * (own + sum);
+    }
+    for (std::size_t b = 0; b < 3; ++b) {
+        (*rhs[b])[0] *= m[2 * b];
+        (*rhs[b])[1] *= m[2 * b + 1];
+    }
+}
+
+template <typename Tree, typename Solver>
+struct RestrictResidualKernel {
+    Tree& tree;
+    const Solver& solver;
+    const StencilStore<typename Tree::Index>& store;
+    const SweepItemContext& state;
+
+    void operator()(const FaceStencil<typename Tree::Index>& s) const { restrictResidual(tree, solver, store, state, s); }
+};
+
+// Prolongation of one cell c of level a: its correction, interpolated with
+// three points along each axis the child is offset on (the neighbours'
+// values at their centres, or faces for a normal pair, with the boundary
+// value on a face without a neighbour), is added to each child's values,
+// masked by the child's no-slip mask. Along its own axis a pair keeps the
+// parent's value on the face the child shares with it and interpolates the
+// mid-plane value. A sum of one-dimensional increments: no cross terms.
+template <typename Tree>
+void prolongateToChildren(Tree& tree, const SweepItemContext& state, const FaceStencil<typename Tree::Index>& s)
+{
+    using Index = typename Tree::Index;
+    const Index c = s.cell;
+    const std::uint32_t kind = tree.cellKind[c];
+    if (kind == 0) {
+        return;
+    }
+    Neighbourhood n;
+    gatherNeighbourhood(tree, state, s, kind, n);
+    const std::uint64_t code = tree.kindNeighbourCode[kind];
+    const auto& row = childLists(tree.childPattern[c]);
+    typename Tree::ValuePair* const* pairs[3] = {&tree.velocityX, &tree.velocityY, &tree.velocityZ};
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        const ChildEntry entry = row.entries[k];
+        const Index child = static_cast<Index>(tree.firstChild[c] + childOffset(entry));
+        const std::uint32_t childKind = tree.cellKind[child];
+        const std::array<double, 7> w = transfer::noSlipMask(tree.kindNeighbourCode[childKind]);
+        const DirectionTriple d = neighbourDirections27[childPosition(entry)];
+        const int offset[3] = {d.x, d.y, d.z};
+        for (std::size_t b = 0; b < 3; ++b) {
+            CellPair I = n[0].velocity[b];
+            for (std::size_t a = 0; a < 3; ++a) {
+                const int sa = offset[a];
+                if (sa == 0) {
+                    continue;
+                }
+                const CellValues& lo = n[2 * a + 1];
+                const CellValues& hi = n[2 * a + 2];
+                if (a != b) {
+                    for (std::size_t e = 0; e < 2; ++e) {
+                        const std::size_t field = transfer::tangentialField(a, b, e);
+                        const double xp = (1.0 + transfer::sizeRatioTable[transfer::sizeClass(code, 2 * a + 1, field)]) / 2;
+                        const double xm = -(1.0 + transfer::sizeRatioTable[transfer::sizeClass(code, 2 * a, field)]) / 2;
+                        I[e] += transfer::quadratic(sa / 4.0, n[0].velocity[b][e], hi.velocity[b][e], xp,
+                                                    lo.velocity[b][e], xm);
+                    }
+                } else if (sa < 0) {
+                    const double t = transfer::farFaceRatioTable[transfer::sizeClass(code, 2 * a + 1, 0)];
+                    I[1] += transfer::quadratic(-0.5, n[0].velocity[b][1], hi.velocity[b][1], t,
+                                                lo.velocity[b][1], -1.0);
+                } else {
+                    const double t = transfer::farFaceRatioTable[transfer::sizeClass(code, 2 * a, 0)];
+                    I[0] += transfer::quadratic(0.5, n[0].velocity[b][0], hi.velocity[b][0], 1.0,
+                                                lo.velocity[b][0], -t);
+                }
+            }
+            CellPair& target = (*pairs[b])[child];
+            target[0] += w[2 * b] * I[0];
+            target[1] += w[2 * b + 1] * I[1];
+        }
+        const double p0 = transfer::pressureOf<Tree>(n[0]);
+        double I = p0;
+        for (std::size_t a = 0; a < 3; ++a) {
+            const int sa = offset[a];
+            if (sa == 0) {
+                continue;
+            }
+            const double xp = (1.0 + transfer::sizeRatioTable[transfer::sizeClass(code, 2 * a + 1, 0)]) / 2;
+            const double xm = -(1.0 + transfer::sizeRatioTable[transfer::sizeClass(code, 2 * a, 0)]) / 2;
+            I += transfer::quadratic(sa / 4.0, p0, transfer::pressureOf<Tree>(n[2 * a + 2]), xp,
+                                     transfer::pressureOf<Tree>(n[2 * a + 1]), xm);
+        }
+        tree.pressure[child] += w[6] * I;
+    }
+}
+
+template <typename Tree>
+struct ProlongateKernel {
+    Tree& tree;
+    const SweepItemContext& state;
+
+    void operator()(const FaceStencil<typename Tree::Index>& s) const { prolongateToChildren(tree, state, s); }
+};
+
+// The restriction step: one pass of one item per block over the cells of
+// the target level; it reads the stored stencils of the neighbours.
+template <typename Tree, typename Solver>
+std::unique_ptr<ParallelSweep<Tree>> makeRestrictionPlan(Tree& tree, const Solver& solver,
+                                                         const StencilStore<typename Tree::Index>& store)
+{
+    using Index = typename Tree::Index;
+    assertFailed(!store.optimize, "restriction with stored stencils");
+    auto plan = std::make_unique<ParallelSweep<Tree>>(tree, 1);
+    bindFaceStencils(*plan, [&solver, &store](Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
+        RestrictResidualKernel<Tree, Solver> kernel{t, solver, store, state};
+        visitTargetCells(store, t, state, root, kernel);
+    });
+    plan->prepare();
+    return plan;
+}
+
+// The prolongation step, laid out as the restriction step.
+template <typename Tree>
+std::unique_ptr<ParallelSweep<Tree>> makeProlongationPlan(Tree& tree, const StencilStore<typename Tree::Index>& store)
+{
+    using Index = typename Tree::Index;
+    auto plan = std::make_unique<ParallelSweep<Tree>>(tree, 1);
+    bindFaceStencils(*plan, [&store](Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
+        ProlongateKernel<Tree> kernel{t, state};
+        visitTargetCells(store, t, state, root, kernel);
+    });
+    plan->prepare();
+    return plan;
+}
+
+}  // namespace tessaro::Ramix

@@ -1,0 +1,125 @@
+#include "tools/adaptivesolver/results/ResistivitySource.h"
+
+#include "tools/adaptivesolver/results/FieldFile.h"
+#include "tools/adaptivesolver/results/FieldReader.h"
+#include "tools/adaptivesolver/setup/Conversions.h"
+#include "tools/adaptivesolver/setup/Reporting.h"
+#include "tools/adaptivesolver/setup/SettingsNode.h"
+
+#include "core/TSTufLib/TufFile.h"
+#include "core/testsupport/TestDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace tessaro::Ramix {
+namespace {
+
+// A flow-resistivity file as the desktop writes it: a TUF container of
+// type "TFR1" with one float image, x fastest.
+void writeTfr(const std::string& path, int nx, int ny, int nz, const std::function<float(int, int, int)>& value)
+{
+    TufFile file(path);
+    file.put("Nx", std::int32_t(nx));
+    file.put("Ny", std::int32_t(ny));
+    file.put("Nz", std::int32_t(nz));
+    file.put("NumberOfImages", "1");
+    file.put("NamesOfImages", "Flow Resistivity");
+    file.put("EntriesOfImages", "1");
+    file.put("Image1:Names", "Isotropic Flow Resistivity");
+    file.put("Image1:Types", "float");
+    std::FILE* stream = file.openTyped(TufFile::writeMode, "TFR1");
+    ASSERT_NE(stream, nullptr) << file.getErrorMessage();
+    for (int z = 0; z < nz; ++z) {
+        for (int y = 0; y < ny; ++y) {
+            for (int x = 0; x < nx; ++x) {
+                const float v = value(x, y, z);
+                std::fwrite(&v, sizeof v, 1, stream);
+            }
+        }
+    }
+    ASSERT_TRUE(file.close()) << file.getErrorMessage();
+}
+
+// The solver's "tfr" element: one image with the one field "Resistivity".
+std::string tfrElement(const std::string& name, const std::string& extra = "")
+{
+    return "<name>" + name + "</name><images>1</images><image1><name>Resistivity</name><fields>1</fields>"
+           "<field1>Resistivity</field1><enabled>true</enabled></image1>" + extra;
+}
+
+float tfrRamp(int x, int y, int z) { return static_cast<float>(x + 10 * y + 100 * z); }
+
+// The header length and box come from the landed writer's header; the
+// values land at their voxels, x fastest in the file.
+TEST(ResistivitySourceTest, ReadsTheLandedWritersFileFromItsHeader)
+{
+    const std::string path = "header.tfr";
+    writeTfr(path, 5, 3, 2, tfrRamp);
+    EXPECT_GT(readTufHeaderLength(path), 0u);
+    EXPECT_EQ(readTufHeaderLength(path) % 512, 0u);
+    EXPECT_EQ(toString(readTufBox(path)), "(0,0,0)(5,3,2)");
+    ResistivitySource source(SettingsNode("tfr", tfrElement(path)));
+    EXPECT_EQ(toString(source.interval()), "(0,0,0)(5,3,2)");
+    source.load();
+    for (int z = 0; z < 2; ++z) {
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 5; ++x) {
+                EXPECT_EQ(source.value(x, y, z), tfrRamp(x, y, z)) << x << y << z;
+            }
+        }
+    }
+    ResistivityReader reader;
+    source.readInto(reader, fromString<Box>("(3,1,1)(9,3,2)"));
+    EXPECT_EQ(toString(reader.box), "(3,1,1)(5,3,2)");
+    EXPECT_DOUBLE_EQ(reader.meanValue(fromString<Box>("(3,1,1)(5,3,2)")), (113 + 114 + 123 + 124) / 4.0);
+    // A cell beside the reader's box has no resistivity.
+    EXPECT_EQ(reader.meanValue(fromString<Box>("(0,0,0)(2,1,1)")), 0.0);
+}
+
+// A change along an axis is seen only along that axis; 0 is open, any
+// other value (a NaN too) closed, and a NaN differs even from a NaN.
+TEST(ResistivitySourceTest, ChangesAndClosedVoxelsCompareExactly)
+{
+    const std::string path = "changes.tfr";
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    writeTfr(path, 4, 4, 4, [nan](int x, int y, int z) { return x == 3 && z == 3 ? nan : (y >= 2 ? 0.5f : 0.0f); });
+    ResistivitySource source(SettingsNode("tfr", tfrElement(path)));
+    source.load();
+    const Box lowX = fromString<Box>("(0,0,0)(3,4,3)");
+    EXPECT_FALSE(source.changesAlong(lowX, 0));
+    EXPECT_TRUE(source.changesAlong(lowX, 1));
+    EXPECT_FALSE(source.changesAlong(lowX, 2));
+    EXPECT_TRUE(source.changesAlong(fromString<Box>("(0,0,3)(4,1,4)"), 0));
+    // The nan line along y alone: NaN against NaN.
+    EXPECT_TRUE(source.changesAlong(fromString<Box>("(3,0,3)(4,2,4)"), 1));
+    EXPECT_FALSE(source.isResistive(0, 0, 0));
+    EXPECT_TRUE(source.isResistive(0, 2, 0));
+    EXPECT_TRUE(source.isResistive(3, 0, 3));
+}
+
+TEST(ResistivitySourceTest, MissingShortOrUndescribedFilesAreFatal)
+{
+    const std::string path = "fatal.tfr";
+    std::filesystem::remove(path);
+    EXPECT_THROW(ResistivitySource(SettingsNode("tfr", tfrElement(path))), FatalError);
+    writeTfr(path, 4, 4, 4, tfrRamp);
+    // Described as larger than it is: the values run out.
+    ResistivitySource large(SettingsNode("tfr", tfrElement(path, "<interval>(0,0,0)(4,4,5)</interval>")));
+    EXPECT_THROW(large.load(), FatalError);
+    EXPECT_THROW(ResistivitySource(SettingsNode("tfr", "<name>" + path + "</name>")), FatalError);
+    // A header without HeaderLength gives no header length.
+    tessaro::testing::writeFile("plain.tfr", std::string("Nx 4\r\nNy 4\r\n") + std::string(1, '\0'));
+    EXPECT_EQ(readTufHeaderLength("plain.tfr"), 0u);
+    EXPECT_THROW(ResistivitySource(SettingsNode("tfr", tfrElement("plain.tfr"))), FatalError);
+}
+
+}  // namespace
+}  // namespace tessaro::Ramix
