@@ -249,7 +249,10 @@ TEST(StokesEquationRunTest, EstimateOnlyPrintsTheEstimateAndWritesNothing)
 
 TEST(StokesEquationRunTest, StopFileEndsTheRunWithItsResults)
 {
-    const fs::path folder = freshFolder("stop");
+    // Not named "stop": the tests beside it run in the folder that holds
+    // this one, and a solve there would take a folder of that name for the
+    // user's stop request.
+    const fs::path folder = freshFolder("stopped-run");
     testing::writeTstFile(folder / "s.tst", 8, 7, 8, [](int x, int y, int z) {
         return x >= 2 && x < 5 && y >= 1 && y < 4 && z < 3;
     });
