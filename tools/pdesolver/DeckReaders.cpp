@@ -455,7 +455,7 @@ void readFlowKeys(SolverRun& run)
     run.slipLength = slip / run.voxelLength;
     run.forceFile = run.input->getString("ForceFile", false, "");
     run.writeLayeredPressure = run.input->getBool(keys::text::WriteLayeredPressure, false, false);
-    if (run.structure->allPore() && !isBrinkman(run.equation) && !run.meanVelocityFixed)
+    if (run.structureAllPore() && !isBrinkman(run.equation) && !run.meanVelocityFixed)
         logError("For this empty structure, the velocity would be infinity!\n");
     if (run.deck.contains(keys::text::WriteIntermediateResult)) {
         run.writeIntermediateResultInterval = run.input->getInt(keys::text::WriteIntermediateResult);

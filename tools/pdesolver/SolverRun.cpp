@@ -544,6 +544,16 @@ bool SolverRun::materialPresent(int material) const
            && presentMaterials[static_cast<std::size_t>(material)];
 }
 
+bool SolverRun::structureAllPore() const
+{
+    if (structure)
+        return structure->allPore();
+    for (int v = 1; v < 256; ++v)
+        if (materialPresent(v))
+            return false;
+    return structureSummarised;
+}
+
 void SolverRun::readStructure()
 {
     // A run that reads the structure itself sets nx, ny, nz and the summary.

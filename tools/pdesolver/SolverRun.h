@@ -150,6 +150,8 @@ public:
     bool structureSummarised = false;
     // Whether a voxel of the material occurs in the structure.
     bool materialPresent(int material) const;
+    // Whether the structure holds no solid voxel.
+    bool structureAllPore() const;
 
     // Physics.
     double voxelLength = 0.0; // metres
