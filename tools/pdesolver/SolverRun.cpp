@@ -554,6 +554,13 @@ bool SolverRun::structureAllPore() const
     return structureSummarised;
 }
 
+bool SolverRun::structureFacePore(int axis) const
+{
+    if (structure)
+        return axis == 0 ? structure->isFacePoreX() : axis == 1 ? structure->isFacePoreY() : structure->isFacePoreZ();
+    return structureSummarised && firstLayerPore[static_cast<std::size_t>(axis)];
+}
+
 void SolverRun::readStructure()
 {
     // A run that reads the structure itself sets nx, ny, nz and the summary.

@@ -152,6 +152,10 @@ public:
     bool materialPresent(int material) const;
     // Whether the structure holds no solid voxel.
     bool structureAllPore() const;
+    // Set with the summary: whether the first layer of axis 0, 1, 2 is all
+    // pore.
+    std::array<bool, 3> firstLayerPore{};
+    bool structureFacePore(int axis) const;
 
     // Physics.
     double voxelLength = 0.0; // metres

@@ -2,6 +2,7 @@
 
 #include "core/TSTufLib/StringMap.h"
 #include "core/TSUtilityLib/Logger.h"
+#include "tools/pdesolver/DeckReaders.h"
 #include "tools/pdesolver/FlowRunOutput.h"
 #include "tools/pdesolver/PdeSolverEntry.h"
 #include "tools/pdesolver/SolverRun.h"
@@ -9,6 +10,7 @@
 #include "tools/pdesolver/mpi/core/MpiProgram.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
 #include "tools/pdesolver/mpi/driver/DriverSteps.h"
+#include "tools/pdesolver/mpi/input/VolumeSliceReader.h"
 #include "tools/pdesolver/mpi/program/MpiDerozuvEquationRun.h"
 #include "tools/pdesolver/mpi/program/MpiHeatEquationRun.h"
 #include "tools/pdesolver/mpi/program/MpiStokesEquationRun.h"
@@ -33,17 +35,47 @@ bool MpiSimpleEquationRun::stopped() const
     return m_solver && m_solver->stoppingFlag == 16;
 }
 
+bool MpiSimpleEquationRun::readStructure(SolverRun& run)
+{
+    // The resistivity set-up of the Brinkman equations works on the whole
+    // structure.
+    if (run.brinkman)
+        return false;
+    const StructureLayers layers = readStructureKeys(run);
+    std::array<std::uint32_t, 6> added{};
+    for (std::size_t i = 0; i < added.size(); ++i)
+        added[i] = static_cast<std::uint32_t>(layers.border[i]);
+    // These equations are not doubled by their symmetric boundaries.
+    VolumeSliceReader reader(run.geometryFile, added, run.mirrorDomain, VolumeSliceReader::AxisFlags{}, run.noSlip,
+                             run.noSlipFixedSize, layers.inlet, layers.outlet);
+    reader.materialMap = run.materialMap;
+    DistributedStructure read = readDistributedStructure(reader);
+    m_grid = read.structure;
+    m_extents = {reader.X(), reader.Y(), reader.Z()};
+    for (std::size_t v = 0; v < read.presence.size(); ++v)
+        run.presentMaterials[v] = read.presence[v] > 0;
+    for (int a = 0; a < 3; ++a)
+        run.firstLayerPore[static_cast<std::size_t>(a)] = firstLayerEmpty(*m_grid, a);
+    run.structureSummarised = true;
+    run.nx = static_cast<int>(m_extents[0]);
+    run.ny = static_cast<int>(m_extents[1]);
+    run.nz = static_cast<int>(m_extents[2]);
+    return true;
+}
+
 void MpiSimpleEquationRun::initSolver(SolverRun& run)
 {
-    const s_field& structure = *run.structure;
-    const bool several = worldSize() > 1;
-    m_grid = std::make_shared<OverlapVolumeB>(structure.nx(), structure.ny(), structure.nz(), several ? 2 : 0,
-                                              several ? 1 : 0);
-    for (std::uint64_t i = 0; i < m_grid->ownPlanes(); ++i)
-        for (std::uint64_t j = 0; j < structure.ny(); ++j)
-            for (std::uint64_t k = 0; k < structure.nz(); ++k)
-                *m_grid->at(m_grid->lowerOverlap() + i, j, k) = structure.get(m_grid->firstPlane() + i, j, k);
-    m_grid->exchangeOverlap();
+    if (!m_grid) {
+        const s_field& structure = *run.structure;
+        const bool several = worldSize() > 1;
+        m_grid = std::make_shared<OverlapVolumeB>(structure.nx(), structure.ny(), structure.nz(), several ? 2 : 0,
+                                                  several ? 1 : 0);
+        for (std::uint64_t i = 0; i < m_grid->ownPlanes(); ++i)
+            for (std::uint64_t j = 0; j < structure.ny(); ++j)
+                for (std::uint64_t k = 0; k < structure.nz(); ++k)
+                    *m_grid->at(m_grid->lowerOverlap() + i, j, k) = structure.get(m_grid->firstPlane() + i, j, k);
+        m_grid->exchangeOverlap();
+    }
     // The MPI build writes single precision unless the deck says otherwise.
     if (!run.deck.contains("OutputPrecisionFloat"))
         run.outputPrecisionFloat = 1;
@@ -52,10 +84,14 @@ void MpiSimpleEquationRun::initSolver(SolverRun& run)
 
 double MpiSimpleEquationRun::solve(SolverRun& run)
 {
-    const s_field& structure = *run.structure;
     bool empty = true;
-    for (std::uint64_t e = 0; e < structure.size() && empty; ++e)
-        empty = structure.at(e) == 0;
+    if (run.structure) {
+        const s_field& structure = *run.structure;
+        for (std::uint64_t e = 0; e < structure.size() && empty; ++e)
+            empty = structure.at(e) == 0;
+    } else {
+        empty = run.structureAllPore();
+    }
     DurozoZUVParams params = durozoParamsOf(run);
     params.memoryLimitMB = mpiMemoryLimitMB;
     // The free-disk decision is rank 0's.
@@ -67,6 +103,7 @@ double MpiSimpleEquationRun::solve(SolverRun& run)
     // the solver's overlap.
     std::array<std::shared_ptr<OverlapVolumeD>, 3> inverse;
     if (run.brinkman && !run.estimateMemoryOnly) {
+        const s_field& structure = *run.structure;
         const std::uint64_t nx = structure.nx(), ny = structure.ny(), nz = structure.nz();
         const std::uint64_t width = worldSize() > 1 ? 1 : 0;
         for (std::size_t a = 0; a < 3; ++a) {
@@ -103,7 +140,17 @@ std::int64_t MpiSimpleEquationRun::writeResults(SolverRun& run)
     in.iterations = s.iterationCount;
     in.runtime = s.runtime;
     in.memoryUsage = s.peakMemory;
-    mpi::FlowOutput output(in, *s.p, *s.u, *s.v, *s.w);
+    std::unique_ptr<mpi::FlowOutput> writer;
+    if (run.structure) {
+        writer = std::make_unique<mpi::FlowOutput>(in, *s.p, *s.u, *s.v, *s.w);
+    } else {
+        std::array<std::uint64_t, 3> extents = m_extents;
+        if (run.mirrorDomain >= 1 && run.mirrorDomain <= 3)
+            extents[static_cast<std::size_t>(run.mirrorDomain - 1)] /= 2;
+        writer = std::make_unique<mpi::FlowOutput>(in, *s.p, *s.u, *s.v, *s.w, *m_grid, extents,
+                                                   run.structureAllPore());
+    }
+    mpi::FlowOutput& output = *writer;
     output.writeFlowField(run.solutionOutputFile, run.outputPrecisionFloat != 0, run.velocityInterpolation,
                           run.enforceZeroOnCorner != 0, run.meanVelocity, run.meanVelocityFixed,
                           run.writeLayeredPressure, freeBytes);

@@ -3,6 +3,8 @@
 #include "tools/pdesolver/EquationRun.h"
 #include "tools/pdesolver/mpi/core/OverlapVolume.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 
 namespace tessaro::pdesolver::mpi {
@@ -10,7 +12,10 @@ namespace tessaro::pdesolver::mpi {
 class EFVsimple;
 
 // The distributed run of the four finite-volume flow equations once
-// every process holds the deck and the structure: each takes its x slab,
+// every process holds the deck. Without Brinkman terms the structure is
+// read slice by slice and each process keeps its x slab; the Brinkman
+// equations set up their resistivities on the whole structure, which every
+// process reads and takes its slab of. Each process solves its slab,
 // the processes iterate in lock step, and rank 0 writes the flow field and
 // the results from the gathered fields with the serial writer, so that the
 // files are the serial program's. Collective in every step.
@@ -20,6 +25,7 @@ public:
     MpiSimpleEquationRun();
     ~MpiSimpleEquationRun() override;
 
+    bool readStructure(SolverRun& run) override;
     void initSolver(SolverRun& run) override;
     double solve(SolverRun& run) override;
     std::int64_t writeResults(SolverRun& run) override;
@@ -28,6 +34,8 @@ public:
 
 private:
     std::shared_ptr<OverlapVolumeB> m_grid;
+    // The padded extents of the structure read as slabs.
+    std::array<std::uint64_t, 3> m_extents{};
     std::unique_ptr<EFVsimple> m_solver;
 };
 
