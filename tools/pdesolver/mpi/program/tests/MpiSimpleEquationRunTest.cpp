@@ -238,8 +238,9 @@ TEST(MpiSimpleEquationRunTest, VinPoutLayerIsCheckedOverTheWholeBox)
         }
         MPI_Barrier(MPI_COMM_WORLD);
         EXPECT_EQ(runInFolder(folder), 1);
-        if (worldRank() == 0)
+        if (worldRank() == 0) {
             EXPECT_NE(tessaro::testing::readFile(fs::path(folder) / "error.txt").find(c.message), std::string::npos);
+        }
     }
 }
 
