@@ -175,40 +175,54 @@ std::string oneSolidText(int sx, int sz)
     return text + "\n";
 }
 
-// The input phase of a run without Brinkman terms reads the structure slice
-// by slice: no process keeps the whole structure, and the only structure
-// array is the own slab with its ghost planes (2 below, 1 above with
-// several processes).
+// The input phase reads the structure slice by slice: no process keeps the
+// whole structure, and the only structure array is the own slab with its
+// ghost planes (2 below, 1 above with several processes); a Brinkman deck's
+// permeable voxels add the three face volumes of inverse permeabilities
+// (1 ghost plane each side), also slabs only.
 TEST(MpiSimpleEquationRunTest, InputKeepsOnlyTheOwnSlabOfTheStructure)
 {
-    const std::string folder = sharedFolder("simple-slab-only");
-    if (worldRank() == 0) {
-        tessaro::testing::writeFile(fs::path(folder) / "d.pde", stokesDeck.with("ProjectDirectory", folder).text());
-        tessaro::testing::writeFile(fs::path(folder) / "s.leS", bumpText());
+    for (const bool brinkman : {false, true}) {
+        SCOPED_TRACE(brinkman ? "brinkman" : "stokes");
+        const std::string folder = sharedFolder(brinkman ? "simple-slab-brinkman" : "simple-slab-only");
+        if (worldRank() == 0) {
+            pdesolver::testing::Deck deck = stokesDeck.with("ProjectDirectory", folder);
+            if (brinkman)
+                deck = deck.with("Equation", "STOKES_BRINKMAN_DUROZOZUV")
+                           .with("PermeableVoxelInfo", "2, 1e-13")
+                           .with("KappaAverageType", "HARMONIC");
+            tessaro::testing::writeFile(fs::path(folder) / "d.pde", deck.text());
+            tessaro::testing::writeFile(fs::path(folder) / "s.leS", bumpText(brinkman ? 2 : 1));
+        }
+        MPI_Barrier(MPI_COMM_WORLD);
+        const fs::path before = fs::current_path();
+        fs::current_path(folder);
+        StringMap deck;
+        broadcastDeck((fs::path(folder) / "d.pde").string().c_str(), deck);
+        {
+            SolverRun run(deck, "d.pde", createMpiEquationRun);
+            EXPECT_EQ(run.structure, nullptr);
+            EXPECT_TRUE(run.structureSummarised);
+            EXPECT_EQ(run.nx, 5);
+            EXPECT_TRUE(run.materialPresent(1));
+            EXPECT_EQ(run.materialPresent(2), brinkman);
+            EXPECT_FALSE(run.structureAllPore());
+            EXPECT_FALSE(run.structureFacePore(2));
+            std::uint64_t overlapBytes = 0;
+            for (const auto& [owner, entry] : MemoryTracker::instance().entries())
+                if (std::string(entry.label) == "OverlapVolume")
+                    overlapBytes += entry.bytes;
+            const std::vector<std::uint64_t> bounds = partitionBounds(5, worldSize());
+            const auto rank = static_cast<std::size_t>(worldRank());
+            const std::uint64_t own = bounds[rank + 1] - bounds[rank];
+            const std::uint64_t several = worldSize() > 1 ? 1 : 0;
+            std::uint64_t expected = (own + 3 * several) * 9;
+            if (brinkman)
+                expected += 3 * (own + 2 * several) * 9 * sizeof(double);
+            EXPECT_EQ(overlapBytes, expected);
+        }
+        fs::current_path(before);
     }
-    MPI_Barrier(MPI_COMM_WORLD);
-    const fs::path before = fs::current_path();
-    fs::current_path(folder);
-    StringMap deck;
-    broadcastDeck((fs::path(folder) / "d.pde").string().c_str(), deck);
-    {
-        SolverRun run(deck, "d.pde", createMpiEquationRun);
-        EXPECT_EQ(run.structure, nullptr);
-        EXPECT_TRUE(run.structureSummarised);
-        EXPECT_EQ(run.nx, 5);
-        EXPECT_TRUE(run.materialPresent(1));
-        EXPECT_FALSE(run.structureAllPore());
-        EXPECT_FALSE(run.structureFacePore(2));
-        std::uint64_t overlapBytes = 0;
-        for (const auto& [owner, entry] : MemoryTracker::instance().entries())
-            if (std::string(entry.label) == "OverlapVolume" && entry.bytes < 1000)
-                overlapBytes += entry.bytes;
-        const std::vector<std::uint64_t> bounds = partitionBounds(5, worldSize());
-        const auto rank = static_cast<std::size_t>(worldRank());
-        const std::uint64_t planes = bounds[rank + 1] - bounds[rank] + (worldSize() > 1 ? 3 : 0);
-        EXPECT_EQ(overlapBytes, planes * 9);
-    }
-    fs::current_path(before);
 }
 
 // A VinPout boundary needs its first layer all pore over the whole box: a
