@@ -233,11 +233,11 @@ void checkSimpleKeys(SolverRun& run)
     const bool anyVinPout = run.vinPout[0] || run.vinPout[1] || run.vinPout[2];
     if (anyVinPout && !run.deck.contains(keys::text::MeanVelocity))
         logError("The inlet velocity is not given!\n");
-    if (run.vinPout[0] && !run.structure->isFacePoreX())
+    if (run.vinPout[0] && !run.structureFacePore(0))
         logError("Empty layers in X direction required for VinPout b.c.!\n");
-    if (run.vinPout[1] && !run.structure->isFacePoreY())
+    if (run.vinPout[1] && !run.structureFacePore(1))
         logError("Empty layers in Y direction required for VinPout b.c.!\n");
-    if (run.vinPout[2] && !run.structure->isFacePoreZ())
+    if (run.vinPout[2] && !run.structureFacePore(2))
         logError("Empty layers in Z direction required for VinPout b.c.!\n");
     if (!run.loadRestartFile.empty() && run.restartScaleFactor == 0.0)
         logError("Rescaling factor for restart cannot be zero!\n");
@@ -455,7 +455,7 @@ void readFlowKeys(SolverRun& run)
     run.slipLength = slip / run.voxelLength;
     run.forceFile = run.input->getString("ForceFile", false, "");
     run.writeLayeredPressure = run.input->getBool(keys::text::WriteLayeredPressure, false, false);
-    if (run.structure->allPore() && !isBrinkman(run.equation) && !run.meanVelocityFixed)
+    if (run.structureAllPore() && !isBrinkman(run.equation) && !run.meanVelocityFixed)
         logError("For this empty structure, the velocity would be infinity!\n");
     if (run.deck.contains(keys::text::WriteIntermediateResult)) {
         run.writeIntermediateResultInterval = run.input->getInt(keys::text::WriteIntermediateResult);

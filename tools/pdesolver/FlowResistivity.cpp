@@ -277,6 +277,11 @@ void readPermeableVoxels(SolverRun& run, CellArrays& cells)
             fatal("solverInput error: permeabilities in PermeableVoxelInfo must be > 0\n");
         kinv[p] = h2 / permeability;
     }
+    if (!run.structure) {
+        for (std::size_t p = 0; p < pairs; ++p)
+            run.permeableVoxels.emplace_back(ids[p], kinv[p]);
+        return;
+    }
     const std::uint64_t size = run.structure->size();
     std::uint8_t* voxels = run.structure->data();
     for (std::uint64_t i = 0; i < size; ++i) {
@@ -300,7 +305,9 @@ bool sameWord(const char* a, const char* b)
     return *a == *b;
 }
 
-double faceValue(int type, double a, double b)
+} // namespace
+
+double kappaFaceValue(int type, double a, double b)
 {
     switch (type) {
     case 1: // harmonic mean of permeabilities
@@ -314,8 +321,6 @@ double faceValue(int type, double a, double b)
     }
 }
 
-} // namespace
-
 bool readFlowResistivity(SolverRun& run)
 {
     const bool fromFile = run.deck.contains(keys::text::FlowResistivityFile);
@@ -326,7 +331,10 @@ bool readFlowResistivity(SolverRun& run)
         run.forchheimer = coefficient > 0;
         run.forchheimerCoefficient = coefficient * run.voxelLength;
     }
-    const std::uint64_t size = run.structure->size();
+    // Without the whole structure only the deck's list can be applied.
+    if (!run.structure && fromFile)
+        fatal("Error in solver: a flow resistivity file needs the whole structure\n");
+    const std::uint64_t size = run.structure ? run.structure->size() : 0;
     CellArrays cells;
     for (auto& k : cells.k)
         k.assign(size, 0.0);
@@ -349,6 +357,9 @@ bool readFlowResistivity(SolverRun& run)
     }
     if (type == 0)
         fatal("KappaAverageType is not valid!\n");
+    run.kappaAverageType = type;
+    if (!run.structure)
+        return true;
 
     const std::uint64_t n[3] = {std::uint64_t(run.nx), std::uint64_t(run.ny), std::uint64_t(run.nz)};
     const std::uint64_t stride[3] = {1, n[0], n[0] * n[1]};
@@ -365,7 +376,7 @@ bool readFlowResistivity(SolverRun& run)
                     std::uint64_t lower = i - stride[a];
                     if (p[a] == 0)
                         lower = closed ? i : i + (n[a] - 1) * stride[a];
-                    run.kinvFace[a][i] = faceValue(type, cells.k[a][i], cells.k[a][lower]);
+                    run.kinvFace[a][i] = kappaFaceValue(type, cells.k[a][i], cells.k[a][lower]);
                 }
             }
     return true;

@@ -33,12 +33,14 @@ inline FlowOutput::Inputs flowOutputInputs(const SolverRun& run)
     return in;
 }
 
-// A mirrored run solved the doubled domain: the structure and the pressure
-// drop go back to the original half before the output.
+// A mirrored run solved the doubled domain: the structure (when the run
+// holds it whole) and the pressure drop go back to the original half before
+// the output.
 inline void halveMirroredDomain(SolverRun& run)
 {
     if (run.mirrorDomain >= 1 && run.mirrorDomain <= 3) {
-        run.structure->halve(run.mirrorDomain - 1);
+        if (run.structure)
+            run.structure->halve(run.mirrorDomain - 1);
         run.pressureDifference /= 2.0;
     }
 }

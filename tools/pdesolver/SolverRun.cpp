@@ -544,6 +544,23 @@ bool SolverRun::materialPresent(int material) const
            && presentMaterials[static_cast<std::size_t>(material)];
 }
 
+bool SolverRun::structureAllPore() const
+{
+    if (structure)
+        return structure->allPore();
+    for (int v = 1; v < 256; ++v)
+        if (materialPresent(v))
+            return false;
+    return structureSummarised;
+}
+
+bool SolverRun::structureFacePore(int axis) const
+{
+    if (structure)
+        return axis == 0 ? structure->isFacePoreX() : axis == 1 ? structure->isFacePoreY() : structure->isFacePoreZ();
+    return structureSummarised && firstLayerPore[static_cast<std::size_t>(axis)];
+}
+
 void SolverRun::readStructure()
 {
     // A run that reads the structure itself sets nx, ny, nz and the summary.

@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessaro::pdesolver {
@@ -150,6 +151,12 @@ public:
     bool structureSummarised = false;
     // Whether a voxel of the material occurs in the structure.
     bool materialPresent(int material) const;
+    // Whether the structure holds no solid voxel.
+    bool structureAllPore() const;
+    // Set with the summary: whether the first layer of axis 0, 1, 2 is all
+    // pore.
+    std::array<bool, 3> firstLayerPore{};
+    bool structureFacePore(int axis) const;
 
     // Physics.
     double voxelLength = 0.0; // metres
@@ -201,6 +208,10 @@ public:
     bool forchheimer = false;
     double forchheimerCoefficient = 0.0;
     std::array<std::vector<double>, 3> kinvFace; // Brinkman equations only
+    // Without a whole structure: the deck's PermeableVoxelInfo as (value,
+    // voxel length squared over permeability) and the KappaAverageType (1 to 4).
+    std::vector<std::pair<int, double>> permeableVoxels;
+    int kappaAverageType = 0;
     std::array<int, 3> simpleFixedIntegers{5, 1, 1};
 
     // Electrostatics.

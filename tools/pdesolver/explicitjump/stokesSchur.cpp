@@ -17,7 +17,7 @@ const auto& sideOrder = kernels::tangentialSides;
 
 } // namespace
 
-stokesSchur::stokesSchur(const StokesSchurSetup& setup, const s_field& structureIn)
+stokesSchur::stokesSchur(const StokesSchurSetup& setup, const std::array<std::uint64_t, 3>& extents)
     : equationLabel(setup.equationLabel)
     , threads(setup.threads)
     , solverType(setup.solverType)
@@ -36,14 +36,19 @@ stokesSchur::stokesSchur(const StokesSchurSetup& setup, const s_field& structure
     , meanVelocityValue(setup.meanVelocity)
     , meanVelocityGiven(setup.meanVelocityGiven)
     , noSlip(setup.noSlip)
-    , structure(&structureIn)
 {
-    dims = {structureIn.nx(), structureIn.ny(), structureIn.nz()};
+    dims = extents;
     N = dims[0] * dims[1] * dims[2];
     planeSize = dims[0] * dims[1];
     averagingCount = 1;
     for (std::size_t a = 0; a < 3; ++a)
         averagingCount *= dims[a] - (noSlip[a] ? 1 : 0);
+}
+
+stokesSchur::stokesSchur(const StokesSchurSetup& setup, const s_field& structureIn)
+    : stokesSchur(setup, std::array<std::uint64_t, 3>{structureIn.nx(), structureIn.ny(), structureIn.nz()})
+{
+    structure = &structureIn;
 }
 
 stokesSchur::~stokesSchur() = default;

@@ -119,6 +119,9 @@ class stokesSchur : public ApplyMatrix
 {
 public:
     stokesSchur(const StokesSchurSetup& setup, const s_field& structure);
+    // Without a structure in memory: the restart files and estimates of a
+    // box of these extents (the distributed solver's file twin).
+    stokesSchur(const StokesSchurSetup& setup, const std::array<std::uint64_t, 3>& extents);
     ~stokesSchur() override;
     stokesSchur(const stokesSchur&) = delete;
     stokesSchur& operator=(const stokesSchur&) = delete;

@@ -43,16 +43,29 @@ QString joinG6(const std::vector<double>& values, std::size_t first, std::size_t
 
 } // namespace
 
+FlowOutput::GridFacts FlowOutput::gridFactsOf(const s_field& s)
+{
+    GridFacts facts;
+    facts.extents = {s.nx(), s.ny(), s.nz()};
+    facts.allPore = s.allPore();
+    // Scanned, not counted at read: permeable voxels become pore after the read.
+    facts.noPore = true;
+    for (std::uint64_t i = 0, size = s.size(); i < size && facts.noPore; ++i)
+        facts.noPore = s.at(i) != 0;
+    return facts;
+}
+
 FlowOutput::FlowOutput(const Inputs& inputs)
+    : FlowOutput(inputs, gridFactsOf(*inputs.structure))
+{
+}
+
+FlowOutput::FlowOutput(const Inputs& inputs, const GridFacts& facts)
     : m_in(inputs)
 {
-    const s_field& s = *m_in.structure;
-    m_n = {s.nx(), s.ny(), s.nz()};
-    m_empty = s.allPore();
-    // Scanned, not counted at read: permeable voxels become pore after the read.
-    m_noPore = true;
-    for (std::uint64_t i = 0, size = s.size(); i < size && m_noPore; ++i)
-        m_noPore = s.at(i) != 0;
+    m_n = facts.extents;
+    m_empty = facts.allPore;
+    m_noPore = facts.noPore;
     m_count = m_n[0] * m_n[1] * m_n[2];
     m_averagingCount = 1;
     for (std::size_t a = 0; a < 3; ++a)
@@ -231,7 +244,7 @@ void FlowOutput::computeLayeredValues()
         const std::uint64_t l = pos[d];
         // Periodic pressure plus the mean drop, falling to 0 at the last layer.
         p = anyVinPout() ? b * p : ((p - pMin) / fd + static_cast<double>(nd - l - 1)) * b;
-        if (m_in.structure->at(index(x, y, z)) == 0) {
+        if (!solidAt(x, y, z)) {
             m_layerP[l] += p;
             m_layerU[l] += m_sv * u;
             m_layerW[l] += m_sv * w;
@@ -253,7 +266,7 @@ void FlowOutput::computeLayeredValues()
     for (double& value : m_layerP)
         value -= g;
     visitVoxels([&](std::uint64_t x, std::uint64_t y, std::uint64_t z, double& p, double, double) {
-        p = m_in.structure->at(index(x, y, z)) == 0 ? p - g : 0.0;
+        p = solidAt(x, y, z) ? 0.0 : p - g;
     });
     if (anyVinPout())
         m_pressureDifference = m_layerP[0];
@@ -363,9 +376,6 @@ void FlowOutput::solverFI(const std::string& fileName, bool singlePrecision, int
         return i + 1 < n ? i + 1 : (m_in.vinPout[a] ? i : 0);
     };
     const auto prev = [](std::uint64_t i, std::uint64_t n) { return i > 0 ? i - 1 : n - 1; };
-    const auto solid = [&](std::uint64_t x, std::uint64_t y, std::uint64_t z) {
-        return m_in.structure->at(index(x, y, z)) != 0;
-    };
     bool ok = true;
     std::vector<double> row;
     const auto flush = [&]() {
@@ -387,6 +397,12 @@ void FlowOutput::solverFI(const std::string& fileName, bool singlePrecision, int
     const auto at = [nx](const std::vector<double>& plane, std::uint64_t x, std::uint64_t y) {
         return plane[x + nx * y];
     };
+    // The corner test reads the solid flags of the layer and the one below.
+    const bool cornerTest = velocityGrid == 2 && zeroOnCorner;
+    std::vector<std::uint8_t> solidHere, solidBelow;
+    const auto solidIn = [nx](const std::vector<std::uint8_t>& plane, std::uint64_t x, std::uint64_t y) {
+        return plane[x + nx * y] != 0;
+    };
     for (std::uint64_t z = box[2]; z < box[5]; ++z) {
         zPlane(1, z, u);
         zPlane(2, z, v);
@@ -396,6 +412,10 @@ void FlowOutput::solverFI(const std::string& fileName, bool singlePrecision, int
         if (velocityGrid == 2) {
             zPlane(1, prev(z, nz), uBelow);
             zPlane(2, prev(z, nz), vBelow);
+        }
+        if (cornerTest) {
+            solidZPlane(z, solidHere);
+            solidZPlane(prev(z, nz), solidBelow);
         }
         for (std::uint64_t y = box[1]; y < box[4]; ++y) {
             for (std::uint64_t x = box[0]; x < box[3]; ++x) {
@@ -411,13 +431,13 @@ void FlowOutput::solverFI(const std::string& fileName, bool singlePrecision, int
                 } else {
                     const std::uint64_t xm = prev(x, nx);
                     const std::uint64_t ym = prev(y, ny);
-                    const std::uint64_t zm = prev(z, nz);
                     value[0] = 0.25 * (at(u, x, y) + at(u, x, ym) + at(uBelow, x, y) + at(uBelow, x, ym));
                     value[1] = 0.25 * (at(v, x, y) + at(v, xm, y) + at(vBelow, x, y) + at(vBelow, xm, y));
                     value[2] = 0.25 * (at(w, x, y) + at(w, xm, y) + at(w, x, ym) + at(w, xm, ym));
-                    if (zeroOnCorner
-                        && (solid(x, y, z) || solid(xm, y, z) || solid(x, ym, z) || solid(x, y, zm)
-                            || solid(xm, ym, z) || solid(xm, y, zm) || solid(x, ym, zm) || solid(xm, ym, zm)))
+                    if (cornerTest
+                        && (solidIn(solidHere, x, y) || solidIn(solidHere, xm, y) || solidIn(solidHere, x, ym)
+                            || solidIn(solidBelow, x, y) || solidIn(solidHere, xm, ym) || solidIn(solidBelow, xm, y)
+                            || solidIn(solidBelow, x, ym) || solidIn(solidBelow, xm, ym)))
                         value[0] = value[1] = value[2] = 0.0;
                 }
                 for (double component : value)
@@ -441,6 +461,19 @@ void FlowOutput::solverFI(const std::string& fileName, bool singlePrecision, int
     const bool written = file == nullptr || (ok && tuf.close());
     if (!agreeOnSuccess(written))
         fatal("Error occurred writing " + fileName + "\n");
+}
+
+bool FlowOutput::solidAt(std::uint64_t x, std::uint64_t y, std::uint64_t z) const
+{
+    return m_in.structure->at(index(x, y, z)) != 0;
+}
+
+void FlowOutput::solidZPlane(std::uint64_t z, std::vector<std::uint8_t>& out) const
+{
+    out.resize(m_n[0] * m_n[1]);
+    for (std::uint64_t y = 0; y < m_n[1]; ++y)
+        for (std::uint64_t x = 0; x < m_n[0]; ++x)
+            out[x + m_n[0] * y] = m_in.structure->at(index(x, y, z)) != 0 ? 1 : 0;
 }
 
 void FlowOutput::writeResults(const std::string& resultsFile, bool writeLayered, const FieldInfo* convergence,

@@ -76,6 +76,23 @@ public:
     const std::vector<double>& layerPressure() const { return m_layerP; }
 
 protected:
+    // What the writer needs of the output grid's structure as a whole.
+    struct GridFacts
+    {
+        std::array<std::uint64_t, 3> extents{};
+        bool allPore = false; // no solid value was read or added
+        bool noPore = false;  // every voxel of the grid is solid
+    };
+    static GridFacts gridFactsOf(const s_field& structure);
+    // inputs.structure may be null: the solid hooks then supply the voxels.
+    FlowOutput(const Inputs& inputs, const GridFacts& facts);
+
+    // Whether (own) voxel (x, y, z) of the output grid is solid.
+    virtual bool solidAt(std::uint64_t x, std::uint64_t y, std::uint64_t z) const;
+    // Plane z of the output grid's solid flags, x fastest (for the writing
+    // process; may be collective).
+    virtual void solidZPlane(std::uint64_t z, std::vector<std::uint8_t>& out) const;
+
     // Where the fields live. The serial writer reads the whole fields of
     // Inputs; a distributed one sums over its slabs, visits its own voxels
     // and gathers z planes. Every hook may be collective: all processes run

@@ -7,7 +7,6 @@
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
 #include "tools/pdesolver/mpi/solvers/FFTVolume.h"
 #include "tools/pdesolver/mpi/solvers/ScatterGatherMap.h"
-#include "tools/pdesolver/s_field.h"
 
 #include <mpi.h>
 
@@ -39,17 +38,19 @@ void addScaledInRange(DVector& out, const DVector& work, std::uint64_t a, std::u
 
 } // namespace
 
-stokesSchur::stokesSchur(const StokesSchurSetup& setup, const s_field& structure)
+stokesSchur::stokesSchur(const StokesSchurSetup& setup, const std::array<std::uint64_t, 3>& dims,
+                         StructureSlices slices, std::shared_ptr<const OverlapVolumeB> structure)
     : m_setup(setup)
-    , m_structure(structure)
+    , m_slices(std::move(slices))
+    , m_structure(std::move(structure))
     , m_rank(worldRank())
     , m_size(worldSize())
-    , m_nx(static_cast<std::int64_t>(structure.nx()))
-    , m_ny(static_cast<std::int64_t>(structure.ny()))
-    , m_nz(static_cast<std::int64_t>(structure.nz()))
+    , m_nx(static_cast<std::int64_t>(dims[0]))
+    , m_ny(static_cast<std::int64_t>(dims[1]))
+    , m_nz(static_cast<std::int64_t>(dims[2]))
 {
     m_lower = m_size > 1 ? 1 : 0;
-    const std::vector<std::uint64_t> bounds = partitionBounds(structure.nx(), m_size);
+    const std::vector<std::uint64_t> bounds = partitionBounds(dims[0], m_size);
     m_x0 = bounds[static_cast<std::size_t>(m_rank)];
     m_x1 = bounds[static_cast<std::size_t>(m_rank) + 1];
     m_meanCount = 1;
@@ -80,12 +81,17 @@ int stokesSchur::findJumps(bool estimateOnly)
     const TimerScope timer("stokesSchur::findJumps()");
     const bool ej = isEJ();
     const bool secondOrder = quadratic();
-    const s_field& s = m_structure;
+    // The scan streams the slices: planes x - 1, x and x + 1 (periodic) of
+    // the current x are at hand, the first and last plane for the wrap.
+    std::unique_ptr<Slice> firstSlice, lastSlice;
+    std::array<std::unique_ptr<Slice>, 3> held;
+    std::array<const Slice*, 3> window{};
+    std::int64_t current = 0;
     auto solid = [&](std::int64_t x, std::int64_t y, std::int64_t z) {
-        x = (x + m_nx) % m_nx;
+        const std::int64_t dx = x - current; // -1, 0 or 1
         y = (y + m_ny) % m_ny;
         z = (z + m_nz) % m_nz;
-        return s.get(static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(y), static_cast<std::uint64_t>(z))
+        return window[static_cast<std::size_t>(dx + 1)]->at(static_cast<std::uint64_t>(y), static_cast<std::uint64_t>(z))
                != 0;
     };
     // Own-slab list lengths of the counting pass.
@@ -132,7 +138,23 @@ int stokesSchur::findJumps(bool estimateOnly)
         }
         for (Component& k : m_comp)
             k.interfaceCount = k.boundaryCount = k.wallCount = k.pairCount = 0;
+        firstSlice = m_slices(0);
+        lastSlice = m_nx > 1 ? m_slices(static_cast<std::uint64_t>(m_nx - 1)) : nullptr;
+        const Slice* last = m_nx > 1 ? lastSlice.get() : firstSlice.get();
+        window = {last, firstSlice.get(), nullptr};
         for (std::int64_t x = 0; x < m_nx; ++x) {
+            current = x;
+            const std::int64_t next = x + 1;
+            if (next >= m_nx) {
+                window[2] = firstSlice.get();
+            } else if (next == m_nx - 1) {
+                window[2] = lastSlice.get();
+            } else {
+                // Slot next % 3 held plane next - 3, no longer in the window.
+                std::unique_ptr<Slice>& slot = held[static_cast<std::size_t>(next % 3)];
+                slot = m_slices(static_cast<std::uint64_t>(next));
+                window[2] = slot.get();
+            }
             const bool own = static_cast<std::uint64_t>(x) >= m_x0 && static_cast<std::uint64_t>(x) < m_x1;
             for (std::int64_t y = 0; y < m_ny; ++y)
                 for (std::int64_t z = 0; z < m_nz; ++z) {
@@ -237,6 +259,7 @@ int stokesSchur::findJumps(bool estimateOnly)
                         }
                     }
                 }
+            window = {window[1], window[2], nullptr};
         }
     }
     return 1;

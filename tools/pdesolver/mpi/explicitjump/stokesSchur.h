@@ -3,6 +3,7 @@
 #include "tools/pdesolver/explicitjump/stokesSchur.h"
 #include "tools/pdesolver/mpi/core/DVector.h"
 #include "tools/pdesolver/mpi/core/OverlapVolume.h"
+#include "tools/pdesolver/mpi/input/Slice.h"
 #include "tools/pdesolver/mpi/solvers/Linear_system.h"
 #include "tools/pdesolver/solvers/FieldInfo.h"
 
@@ -12,10 +13,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace tessaro {
-class s_field;
-}
 
 namespace tessaro::pdesolver::mpi {
 
@@ -42,9 +39,14 @@ class ScatterGatherMapOverlap;
 class stokesSchur : public ApplyMatrix
 {
 public:
-    // structure: the whole box on every process, x fastest (the driver reads
-    // it on every process).
-    stokesSchur(const StokesSchurSetup& setup, const s_field& structure);
+    // Padded x slice x of the structure; every process asks for every slice
+    // in the same order (the slice reader is collective).
+    using StructureSlices = std::function<std::unique_ptr<Slice>(std::uint64_t x)>;
+
+    // The structure of extents dims as slices to stream (the face scans) and
+    // as this process's slab of the partition of dims[0] (the pore count).
+    stokesSchur(const StokesSchurSetup& setup, const std::array<std::uint64_t, 3>& dims, StructureSlices slices,
+                std::shared_ptr<const OverlapVolumeB> structure);
     ~stokesSchur() override;
     stokesSchur(const stokesSchur&) = delete;
     stokesSchur& operator=(const stokesSchur&) = delete;
@@ -137,7 +139,8 @@ private:
     int readRestart(bool container, const std::string& name, double tolerance, int toleranceType, DVector& x);
 
     StokesSchurSetup m_setup;
-    const s_field& m_structure;
+    StructureSlices m_slices;
+    std::shared_ptr<const OverlapVolumeB> m_structure;
     int m_rank = 0;
     int m_size = 1;
     std::int64_t m_nx = 0, m_ny = 0, m_nz = 0;

@@ -12,7 +12,6 @@
 #include "tools/pdesolver/mpi/explicitjump/JumpTransfer.h"
 #include "tools/pdesolver/mpi/solvers/FFTVolume.h"
 #include "tools/pdesolver/mpi/solvers/ScatterGatherMap.h"
-#include "tools/pdesolver/s_field.h"
 
 #include <mpi.h>
 
@@ -104,10 +103,19 @@ int stokesSchur::solve(const StokesRunSettings& settings)
         for (auto* f : {&u, &v, &w, &p})
             *f = std::make_unique<OverlapVolumeD>(nx, ny, nz, m_lower, m_lower);
     }
-    // Every process holds the structure, so these branches agree.
+    // The pore count is reduced over the slabs, so these branches agree.
     const std::uint64_t cells = nx * ny * nz;
-    const std::uint64_t pore = m_structure.count(0);
-    if (m_structure.allPore() || pore == cells) {
+    unsigned long long pore = 0;
+    {
+        const OverlapVolumeB& s = *m_structure;
+        for (std::uint64_t l = s.lowerOverlap(); l < s.lowerOverlap() + s.ownPlanes(); ++l)
+            for (std::uint64_t y = 0; y < ny; ++y)
+                for (std::uint64_t z = 0; z < nz; ++z)
+                    pore += *s.at(l, y, z) == 0 ? 1 : 0;
+        MPI_Allreduce(MPI_IN_PLACE, &pore, 1, MPI_UNSIGNED_LONG_LONG, MPI_SUM, MPI_COMM_WORLD);
+    }
+    // No solid voxel anywhere is the structure's all-pore case.
+    if (pore == cells) {
         if (!m_estimateOnly) {
             for (int c = 0; c < 3; ++c) {
                 OverlapVolumeD& f = field(c);
@@ -270,7 +278,9 @@ void stokesSchur::writeIntermediate(const DVector& x)
 pdesolver::stokesSchur& stokesSchur::twin()
 {
     if (!m_twin)
-        m_twin = std::make_unique<pdesolver::stokesSchur>(m_setup, m_structure);
+        m_twin = std::make_unique<pdesolver::stokesSchur>(
+            m_setup, std::array<std::uint64_t, 3>{static_cast<std::uint64_t>(m_nx), static_cast<std::uint64_t>(m_ny),
+                                                  static_cast<std::uint64_t>(m_nz)});
     pdesolver::stokesSchur& t = *m_twin;
     t.n = m_N;
     t.flowAxis = m_flowAxis;

@@ -36,6 +36,57 @@ FlowOutput::FlowOutput(const Inputs& inputs, OverlapVolumeD& p, const OverlapVol
     m_xEnd = std::max(m_x0, std::min(m_x0 + p.ownPlanes(), outputSize()[0]));
 }
 
+FlowOutput::FlowOutput(const Inputs& inputs, OverlapVolumeD& p, const OverlapVolumeD& u, const OverlapVolumeD& v,
+                       const OverlapVolumeD& w, const OverlapVolumeB& structure,
+                       const std::array<std::uint64_t, 3>& outputExtents, bool allPore)
+    : pdesolver::FlowOutput(inputs, slabFacts(structure, outputExtents, allPore))
+    , m_rank(worldRank())
+    , m_size(worldSize())
+    , m_fields{&p, const_cast<OverlapVolumeD*>(&u), const_cast<OverlapVolumeD*>(&v), const_cast<OverlapVolumeD*>(&w)}
+    , m_structure(&structure)
+{
+    m_x0 = p.firstPlane();
+    m_xEnd = std::max(m_x0, std::min(m_x0 + p.ownPlanes(), outputSize()[0]));
+}
+
+pdesolver::FlowOutput::GridFacts FlowOutput::slabFacts(const OverlapVolumeB& s,
+                                                       const std::array<std::uint64_t, 3>& extents, bool allPore)
+{
+    GridFacts facts;
+    facts.extents = extents;
+    facts.allPore = allPore;
+    const std::uint64_t x0 = s.firstPlane();
+    const std::uint64_t x1 = std::max(x0, std::min(x0 + s.ownPlanes(), extents[0]));
+    int anyPore = 0;
+    for (std::uint64_t x = x0; x < x1 && anyPore == 0; ++x)
+        for (std::uint64_t y = 0; y < extents[1] && anyPore == 0; ++y)
+            for (std::uint64_t z = 0; z < extents[2]; ++z)
+                if (*s.at(s.lowerOverlap() + x - x0, y, z) == 0) {
+                    anyPore = 1;
+                    break;
+                }
+    MPI_Allreduce(MPI_IN_PLACE, &anyPore, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
+    facts.noPore = anyPore == 0;
+    return facts;
+}
+
+bool FlowOutput::solidAt(std::uint64_t x, std::uint64_t y, std::uint64_t z) const
+{
+    if (!m_structure)
+        return pdesolver::FlowOutput::solidAt(x, y, z);
+    return *m_structure->at(m_structure->lowerOverlap() + x - m_structure->firstPlane(), y, z) != 0;
+}
+
+void FlowOutput::solidZPlane(std::uint64_t z, std::vector<std::uint8_t>& out) const
+{
+    if (!m_structure) {
+        pdesolver::FlowOutput::solidZPlane(z, out);
+        return;
+    }
+    gatherZPlane(MPI_UNSIGNED_CHAR,
+                 [&](std::uint64_t x, std::uint64_t y) -> std::uint8_t { return solidAt(x, y, z) ? 1 : 0; }, out);
+}
+
 std::uint64_t FlowOutput::slabIndex(std::uint64_t x, std::uint64_t y, std::uint64_t z) const
 {
     const OverlapVolumeD& f = *m_fields[0];
@@ -105,25 +156,25 @@ void FlowOutput::combineLayers(std::vector<double>& p, std::vector<double>& u, s
     std::copy(c.begin(), c.end(), counts.begin());
 }
 
-void FlowOutput::zPlane(int field, std::uint64_t z, std::vector<double>& out) const
+template <typename T, typename Value>
+void FlowOutput::gatherZPlane(MPI_Datatype type, Value&& value, std::vector<T>& out) const
 {
-    const OverlapVolumeD& f = *m_fields[static_cast<std::size_t>(field)];
     const std::array<std::uint64_t, 3>& n = outputSize();
     const std::uint64_t ny = n[1];
     // The own part of the plane, (x, y) at (x - x0) · ny + y.
-    std::vector<double> own((m_xEnd - m_x0) * ny);
+    std::vector<T> own((m_xEnd - m_x0) * ny);
     for (std::uint64_t x = m_x0; x < m_xEnd; ++x)
         for (std::uint64_t y = 0; y < ny; ++y)
-            own[(x - m_x0) * ny + y] = f.data()[slabIndex(x, y, z)];
+            own[(x - m_x0) * ny + y] = value(x, y);
     // The other processes run the writer's loops too, on a zero plane.
-    out.assign(n[0] * ny, 0.0);
+    out.assign(n[0] * ny, T{});
     if (m_rank != 0) {
         if (!own.empty())
-            MPI_Send(own.data(), static_cast<int>(own.size()), MPI_DOUBLE, 0, fieldPlaneTag, MPI_COMM_WORLD);
+            MPI_Send(own.data(), static_cast<int>(own.size()), type, 0, fieldPlaneTag, MPI_COMM_WORLD);
         return;
     }
-    const std::vector<std::uint64_t>& bounds = f.bounds();
-    std::vector<double> part;
+    const std::vector<std::uint64_t>& bounds = m_fields[0]->bounds();
+    std::vector<T> part;
     for (int r = 0; r < m_size; ++r) {
         const std::uint64_t first = bounds[static_cast<std::size_t>(r)];
         const std::uint64_t end = std::max(first, std::min(bounds[static_cast<std::size_t>(r) + 1], n[0]));
@@ -133,13 +184,19 @@ void FlowOutput::zPlane(int field, std::uint64_t z, std::vector<double>& out) co
             part = own;
         } else {
             part.resize((end - first) * ny);
-            MPI_Recv(part.data(), static_cast<int>(part.size()), MPI_DOUBLE, r, fieldPlaneTag, MPI_COMM_WORLD,
+            MPI_Recv(part.data(), static_cast<int>(part.size()), type, r, fieldPlaneTag, MPI_COMM_WORLD,
                      MPI_STATUS_IGNORE);
         }
         for (std::uint64_t x = first; x < end; ++x)
             for (std::uint64_t y = 0; y < ny; ++y)
                 out[x + n[0] * y] = part[(x - first) * ny + y];
     }
+}
+
+void FlowOutput::zPlane(int field, std::uint64_t z, std::vector<double>& out) const
+{
+    const OverlapVolumeD& f = *m_fields[static_cast<std::size_t>(field)];
+    gatherZPlane(MPI_DOUBLE, [&](std::uint64_t x, std::uint64_t y) { return f.data()[slabIndex(x, y, z)]; }, out);
 }
 
 std::uint64_t freeOutputBytesOnRoot()

@@ -3,7 +3,10 @@
 #include "tools/pdesolver/mpi/core/OverlapVolume.h"
 #include "tools/pdesolver/output/FlowOutput.h"
 
+#include <mpi.h>
+
 #include <array>
+#include <vector>
 
 namespace tessaro::pdesolver::mpi {
 
@@ -12,15 +15,22 @@ namespace tessaro::pdesolver::mpi {
 // processes; rank 0 writes the files, receiving the fields one z plane at a
 // time (tag 4, rank order), so that no process holds a whole field.
 //
-// inputs.structure is the output grid (a mirrored or symmetric domain
-// already halved) on every process; the slabs hold the solved domain, of
-// which the output grid is the lower corner. inputs.p, u, v, w are not used.
+// The structure is either inputs.structure, the output grid (a mirrored or
+// symmetric domain already halved) on every process, or the slabs of the
+// solved structure; the field slabs hold the solved domain, of which the
+// output grid is the lower corner. inputs.p, u, v, w are not used.
 // Every operation is collective.
 class FlowOutput : public pdesolver::FlowOutput
 {
 public:
     FlowOutput(const Inputs& inputs, OverlapVolumeD& p, const OverlapVolumeD& u, const OverlapVolumeD& v,
                const OverlapVolumeD& w);
+    // With the structure as the solver's slabs (inputs.structure unused):
+    // the output grid has outputExtents, its lower corner of the slabs;
+    // allPore is the solved structure's (no solid value anywhere).
+    FlowOutput(const Inputs& inputs, OverlapVolumeD& p, const OverlapVolumeD& u, const OverlapVolumeD& v,
+               const OverlapVolumeD& w, const OverlapVolumeB& structure,
+               const std::array<std::uint64_t, 3>& outputExtents, bool allPore);
 
 protected:
     double fieldSum(int component) const override;
@@ -32,6 +42,8 @@ protected:
     void zPlane(int field, std::uint64_t z, std::vector<double>& out) const override;
     bool writesFiles() const override { return m_rank == 0; }
     bool agreeOnSuccess(bool success) const override;
+    bool solidAt(std::uint64_t x, std::uint64_t y, std::uint64_t z) const override;
+    void solidZPlane(std::uint64_t z, std::vector<std::uint8_t>& out) const override;
 
 private:
     // The own x planes inside the output grid: [m_x0, m_xEnd).
@@ -39,10 +51,17 @@ private:
     void forOwnVoxels(F&& f) const;
     // Slab index of own voxel (x, y, z).
     std::uint64_t slabIndex(std::uint64_t x, std::uint64_t y, std::uint64_t z) const;
+    // Plane z of the output grid on rank 0, x fastest, from every
+    // process's own part (value(x, y) of an own column); zeros elsewhere.
+    template <typename T, typename Value>
+    void gatherZPlane(MPI_Datatype type, Value&& value, std::vector<T>& out) const;
+    static GridFacts slabFacts(const OverlapVolumeB& structure, const std::array<std::uint64_t, 3>& extents,
+                               bool allPore);
 
     int m_rank = 0;
     int m_size = 1;
     std::array<OverlapVolumeD*, 4> m_fields{}; // p, u, v, w
+    const OverlapVolumeB* m_structure = nullptr;
     std::uint64_t m_x0 = 0;
     std::uint64_t m_xEnd = 0;
 };

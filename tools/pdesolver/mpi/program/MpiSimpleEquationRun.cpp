@@ -2,6 +2,9 @@
 
 #include "core/TSTufLib/StringMap.h"
 #include "core/TSUtilityLib/Logger.h"
+#include "core/settings/vocabulary/KeyVocabularyText.h"
+#include "tools/pdesolver/DeckReaders.h"
+#include "tools/pdesolver/FlowResistivity.h"
 #include "tools/pdesolver/FlowRunOutput.h"
 #include "tools/pdesolver/PdeSolverEntry.h"
 #include "tools/pdesolver/SolverRun.h"
@@ -9,6 +12,7 @@
 #include "tools/pdesolver/mpi/core/MpiProgram.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
 #include "tools/pdesolver/mpi/driver/DriverSteps.h"
+#include "tools/pdesolver/mpi/input/VolumeSliceReader.h"
 #include "tools/pdesolver/mpi/program/MpiDerozuvEquationRun.h"
 #include "tools/pdesolver/mpi/program/MpiHeatEquationRun.h"
 #include "tools/pdesolver/mpi/program/MpiStokesEquationRun.h"
@@ -33,17 +37,102 @@ bool MpiSimpleEquationRun::stopped() const
     return m_solver && m_solver->stoppingFlag == 16;
 }
 
+bool MpiSimpleEquationRun::readStructure(SolverRun& run)
+{
+    // A flow resistivity file is applied to the whole structure.
+    if (run.brinkman && run.deck.contains(keys::text::FlowResistivityFile))
+        return false;
+    const StructureLayers layers = readStructureKeys(run);
+    std::array<std::uint32_t, 6> added{};
+    for (std::size_t i = 0; i < added.size(); ++i)
+        added[i] = static_cast<std::uint32_t>(layers.border[i]);
+    // These equations are not doubled by their symmetric boundaries.
+    VolumeSliceReader reader(run.geometryFile, added, run.mirrorDomain, VolumeSliceReader::AxisFlags{}, run.noSlip,
+                             run.noSlipFixedSize, layers.inlet, layers.outlet);
+    reader.materialMap = run.materialMap;
+    DistributedStructure read = readDistributedStructure(reader);
+    m_grid = read.structure;
+    m_extents = {reader.X(), reader.Y(), reader.Z()};
+    for (std::size_t v = 0; v < read.presence.size(); ++v)
+        run.presentMaterials[v] = read.presence[v] > 0;
+    for (int a = 0; a < 3; ++a)
+        run.firstLayerPore[static_cast<std::size_t>(a)] = firstLayerEmpty(*m_grid, a);
+    run.structureSummarised = true;
+    run.nx = static_cast<int>(m_extents[0]);
+    run.ny = static_cast<int>(m_extents[1]);
+    run.nz = static_cast<int>(m_extents[2]);
+    return true;
+}
+
+void MpiSimpleEquationRun::setUpSlabResistivity(const SolverRun& run)
+{
+    const OverlapVolumeB& grid = *m_grid;
+    const std::uint64_t nx = grid.nx(), ny = grid.ny(), nz = grid.nz();
+    const std::uint64_t width = worldSize() > 1 ? 1 : 0;
+    const auto cellValue = [&](std::uint8_t v) {
+        for (const auto& [id, kinv] : run.permeableVoxels)
+            if (v == id)
+                return kinv;
+        return 0.0;
+    };
+    const std::int64_t first = static_cast<std::int64_t>(grid.firstPlane());
+    const std::int64_t lowerGhosts = static_cast<std::int64_t>(grid.lowerOverlap());
+    // Value of voxel (x, y, z) with x from the own first plane - 1 on.
+    const auto kinvAt = [&](std::int64_t x, std::uint64_t y, std::uint64_t z) {
+        std::int64_t l = x - first + lowerGhosts;
+        if (worldSize() == 1)
+            l = (x + static_cast<std::int64_t>(nx)) % static_cast<std::int64_t>(nx);
+        return cellValue(*grid.at(static_cast<std::uint64_t>(l), y, z));
+    };
+    const std::uint64_t n[3] = {nx, ny, nz};
+    for (std::size_t a = 0; a < 3; ++a) {
+        m_inverse[a] = std::make_shared<OverlapVolumeD>(nx, ny, nz, width, width);
+        OverlapVolumeD& v = *m_inverse[a];
+        // The lower neighbour wraps unless a wall plane bounds the axis.
+        const bool closed = run.symmetric[a] || run.vinPout[a];
+        for (std::uint64_t i = 0; i < v.ownPlanes(); ++i) {
+            const std::int64_t x = first + static_cast<std::int64_t>(i);
+            for (std::uint64_t j = 0; j < ny; ++j)
+                for (std::uint64_t k = 0; k < nz; ++k) {
+                    const std::uint64_t p[3] = {static_cast<std::uint64_t>(x), j, k};
+                    std::int64_t lx = x;
+                    std::uint64_t ly = j, lz = k;
+                    if (p[a] > 0 || !closed) {
+                        if (a == 0)
+                            lx = x - 1;
+                        else if (a == 1)
+                            ly = (j + n[1] - 1) % n[1];
+                        else
+                            lz = (k + n[2] - 1) % n[2];
+                    }
+                    *v.at(v.lowerOverlap() + i, j, k) =
+                        kappaFaceValue(run.kappaAverageType, kinvAt(x, j, k), kinvAt(lx, ly, lz));
+                }
+        }
+        v.exchangeOverlap();
+    }
+    // As serially, every voxel with resistance becomes pore.
+    OverlapVolumeB& g = *m_grid;
+    for (std::uint64_t e = 0; e < g.localCount(); ++e)
+        if (cellValue(g.data()[e]) > 0.0)
+            g.data()[e] = 0;
+}
+
 void MpiSimpleEquationRun::initSolver(SolverRun& run)
 {
-    const s_field& structure = *run.structure;
-    const bool several = worldSize() > 1;
-    m_grid = std::make_shared<OverlapVolumeB>(structure.nx(), structure.ny(), structure.nz(), several ? 2 : 0,
-                                              several ? 1 : 0);
-    for (std::uint64_t i = 0; i < m_grid->ownPlanes(); ++i)
-        for (std::uint64_t j = 0; j < structure.ny(); ++j)
-            for (std::uint64_t k = 0; k < structure.nz(); ++k)
-                *m_grid->at(m_grid->lowerOverlap() + i, j, k) = structure.get(m_grid->firstPlane() + i, j, k);
-    m_grid->exchangeOverlap();
+    if (m_grid && run.brinkman && !run.estimateMemoryOnly)
+        setUpSlabResistivity(run);
+    if (!m_grid) {
+        const s_field& structure = *run.structure;
+        const bool several = worldSize() > 1;
+        m_grid = std::make_shared<OverlapVolumeB>(structure.nx(), structure.ny(), structure.nz(), several ? 2 : 0,
+                                                  several ? 1 : 0);
+        for (std::uint64_t i = 0; i < m_grid->ownPlanes(); ++i)
+            for (std::uint64_t j = 0; j < structure.ny(); ++j)
+                for (std::uint64_t k = 0; k < structure.nz(); ++k)
+                    *m_grid->at(m_grid->lowerOverlap() + i, j, k) = structure.get(m_grid->firstPlane() + i, j, k);
+        m_grid->exchangeOverlap();
+    }
     // The MPI build writes single precision unless the deck says otherwise.
     if (!run.deck.contains("OutputPrecisionFloat"))
         run.outputPrecisionFloat = 1;
@@ -52,10 +141,21 @@ void MpiSimpleEquationRun::initSolver(SolverRun& run)
 
 double MpiSimpleEquationRun::solve(SolverRun& run)
 {
-    const s_field& structure = *run.structure;
     bool empty = true;
-    for (std::uint64_t e = 0; e < structure.size() && empty; ++e)
-        empty = structure.at(e) == 0;
+    if (run.structure) {
+        const s_field& structure = *run.structure;
+        for (std::uint64_t e = 0; e < structure.size() && empty; ++e)
+            empty = structure.at(e) == 0;
+    } else {
+        // After the permeable voxels became pore, as serially.
+        int solid = 0;
+        const OverlapVolumeB& g = *m_grid;
+        const std::uint8_t* own = g.data() + g.index(g.lowerOverlap(), 0, 0);
+        for (std::uint64_t e = 0; e < g.ownPlanes() * g.ny() * g.nz() && solid == 0; ++e)
+            solid = own[e] != 0 ? 1 : 0;
+        MPI_Allreduce(MPI_IN_PLACE, &solid, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
+        empty = solid == 0;
+    }
     DurozoZUVParams params = durozoParamsOf(run);
     params.memoryLimitMB = mpiMemoryLimitMB;
     // The free-disk decision is rank 0's.
@@ -65,8 +165,9 @@ double MpiSimpleEquationRun::solve(SolverRun& run)
     // The Brinkman terms: every process takes the own planes of the
     // driver's per-face inverse permeabilities (x fastest) into slabs with
     // the solver's overlap.
-    std::array<std::shared_ptr<OverlapVolumeD>, 3> inverse;
-    if (run.brinkman && !run.estimateMemoryOnly) {
+    std::array<std::shared_ptr<OverlapVolumeD>, 3> inverse = m_inverse;
+    if (run.brinkman && !run.estimateMemoryOnly && run.structure) {
+        const s_field& structure = *run.structure;
         const std::uint64_t nx = structure.nx(), ny = structure.ny(), nz = structure.nz();
         const std::uint64_t width = worldSize() > 1 ? 1 : 0;
         for (std::size_t a = 0; a < 3; ++a) {
@@ -103,7 +204,17 @@ std::int64_t MpiSimpleEquationRun::writeResults(SolverRun& run)
     in.iterations = s.iterationCount;
     in.runtime = s.runtime;
     in.memoryUsage = s.peakMemory;
-    mpi::FlowOutput output(in, *s.p, *s.u, *s.v, *s.w);
+    std::unique_ptr<mpi::FlowOutput> writer;
+    if (run.structure) {
+        writer = std::make_unique<mpi::FlowOutput>(in, *s.p, *s.u, *s.v, *s.w);
+    } else {
+        std::array<std::uint64_t, 3> extents = m_extents;
+        if (run.mirrorDomain >= 1 && run.mirrorDomain <= 3)
+            extents[static_cast<std::size_t>(run.mirrorDomain - 1)] /= 2;
+        writer = std::make_unique<mpi::FlowOutput>(in, *s.p, *s.u, *s.v, *s.w, *m_grid, extents,
+                                                   run.structureAllPore());
+    }
+    mpi::FlowOutput& output = *writer;
     output.writeFlowField(run.solutionOutputFile, run.outputPrecisionFloat != 0, run.velocityInterpolation,
                           run.enforceZeroOnCorner != 0, run.meanVelocity, run.meanVelocityFixed,
                           run.writeLayeredPressure, freeBytes);

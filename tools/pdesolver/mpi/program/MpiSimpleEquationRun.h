@@ -3,6 +3,8 @@
 #include "tools/pdesolver/EquationRun.h"
 #include "tools/pdesolver/mpi/core/OverlapVolume.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 
 namespace tessaro::pdesolver::mpi {
@@ -10,7 +12,11 @@ namespace tessaro::pdesolver::mpi {
 class EFVsimple;
 
 // The distributed run of the four finite-volume flow equations once
-// every process holds the deck and the structure: each takes its x slab,
+// every process holds the deck. The structure is read slice by slice and
+// each process keeps its x slab, the Brinkman resistivities of the deck's
+// PermeableVoxelInfo set up on the slabs; a flow resistivity file is
+// applied to the whole structure, which every process then reads and takes
+// its slab of. Each process solves its slab,
 // the processes iterate in lock step, and rank 0 writes the flow field and
 // the results from the gathered fields with the serial writer, so that the
 // files are the serial program's. Collective in every step.
@@ -20,6 +26,7 @@ public:
     MpiSimpleEquationRun();
     ~MpiSimpleEquationRun() override;
 
+    bool readStructure(SolverRun& run) override;
     void initSolver(SolverRun& run) override;
     double solve(SolverRun& run) override;
     std::int64_t writeResults(SolverRun& run) override;
@@ -28,6 +35,12 @@ public:
 
 private:
     std::shared_ptr<OverlapVolumeB> m_grid;
+    // The padded extents of the structure read as slabs.
+    std::array<std::uint64_t, 3> m_extents{};
+    // The Brinkman terms on the slabs: per-face inverse permeabilities with
+    // the solver's overlap; the permeable voxels of m_grid become pore.
+    void setUpSlabResistivity(const SolverRun& run);
+    std::array<std::shared_ptr<OverlapVolumeD>, 3> m_inverse;
     std::unique_ptr<EFVsimple> m_solver;
 };
 

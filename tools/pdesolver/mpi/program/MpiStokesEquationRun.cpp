@@ -1,12 +1,14 @@
 #include "tools/pdesolver/mpi/program/MpiStokesEquationRun.h"
 
+#include "tools/pdesolver/DeckReaders.h"
 #include "tools/pdesolver/FlowRunOutput.h"
 #include "tools/pdesolver/SolverRun.h"
 #include "tools/pdesolver/mpi/core/CollectiveChecks.h"
+#include "tools/pdesolver/mpi/driver/DriverSteps.h"
 #include "tools/pdesolver/mpi/explicitjump/stokesSchur.h"
+#include "tools/pdesolver/mpi/input/VolumeSliceReader.h"
 #include "tools/pdesolver/mpi/program/MpiHeatEquationRun.h"
 #include "tools/pdesolver/mpi/output/FlowOutput.h"
-#include "tools/pdesolver/s_field.h"
 
 #include <mpi.h>
 
@@ -20,6 +22,32 @@ MpiStokesEquationRun::~MpiStokesEquationRun() = default;
 bool MpiStokesEquationRun::stopped() const
 {
     return m_solver && m_solver->stopFlag == 16;
+}
+
+bool MpiStokesEquationRun::readStructure(SolverRun& run)
+{
+    const StructureLayers layers = readStructureKeys(run);
+    std::array<std::uint32_t, 6> added{};
+    for (std::size_t i = 0; i < added.size(); ++i)
+        added[i] = static_cast<std::uint32_t>(layers.border[i]);
+    structureReader = std::make_unique<VolumeSliceReader>(run.geometryFile, added, run.mirrorDomain, run.symmetric,
+                                                          run.noSlip, run.noSlipFixedSize, layers.inlet,
+                                                          layers.outlet);
+    structureReader->materialMap = run.materialMap;
+    DistributedStructure read = readDistributedStructure(*structureReader);
+    m_structure = read.structure;
+    for (std::size_t v = 0; v < read.presence.size(); ++v)
+        run.presentMaterials[v] = read.presence[v] > 0;
+    run.structureSummarised = true;
+    run.nx = static_cast<int>(structureReader->X());
+    run.ny = static_cast<int>(structureReader->Y());
+    run.nz = static_cast<int>(structureReader->Z());
+    return true;
+}
+
+std::array<std::uint64_t, 3> MpiStokesEquationRun::solvedExtents() const
+{
+    return {structureReader->X(), structureReader->Y(), structureReader->Z()};
 }
 
 void MpiStokesEquationRun::initSolver(SolverRun& run)
@@ -46,7 +74,9 @@ void MpiStokesEquationRun::initSolver(SolverRun& run)
     setup.meanVelocity = run.meanVelocity;
     setup.meanVelocityGiven = run.meanVelocityFixed;
     setup.noSlip = run.noSlip;
-    m_solver = std::make_unique<stokesSchur>(setup, *run.structure);
+    VolumeSliceReader* reader = structureReader.get();
+    m_solver = std::make_unique<stokesSchur>(
+        setup, solvedExtents(), [reader](std::uint64_t x) { return reader->getSlice(x); }, m_structure);
     // A key of the MPI build only: the serial deck readers do not know it.
     m_solver->loadFromShrunkFile = run.deck.get("LoadFromShrunkFile", "");
 }
@@ -88,7 +118,8 @@ double MpiStokesEquationRun::solve(SolverRun& run)
         in.runtime = solver.runtime;
         in.memoryUsage = solver.memoryTotal;
         in.forceFile.assign(1, ' ');
-        mpi::FlowOutput output(in, *solver.p, *solver.u, *solver.v, *solver.w);
+        mpi::FlowOutput output(in, *solver.p, *solver.u, *solver.v, *solver.w, *m_structure, solvedExtents(),
+                               run.structureAllPore());
         output.writeFlowField(name, run.outputPrecisionFloat != 0, run.velocityInterpolation, false,
                               run.meanVelocity, run.meanVelocityFixed, false, freeOutputBytesOnRoot());
     };
@@ -104,9 +135,12 @@ std::int64_t MpiStokesEquationRun::writeResults(SolverRun& run)
     // The doubled domain of a mirrored or symmetric run is written as its
     // first half, as serially: the output grid is the halved structure.
     halveMirroredDomain(run);
-    for (int a = 0; a < 3; ++a) {
-        if (run.symmetric[static_cast<std::size_t>(a)])
-            run.structure->halve(a);
+    std::array<std::uint64_t, 3> extents = solvedExtents();
+    for (std::size_t a = 0; a < 3; ++a) {
+        if (run.mirrorDomain == static_cast<int>(a) + 1)
+            extents[a] /= 2;
+        if (run.symmetric[a])
+            extents[a] /= 2;
     }
     FlowOutput::Inputs in = flowOutputInputs(run);
     in.stoppingFlag = s.stopFlag;
@@ -114,7 +148,7 @@ std::int64_t MpiStokesEquationRun::writeResults(SolverRun& run)
     in.runtime = s.runtime;
     in.memoryUsage = s.memoryTotal;
     in.forceFile = run.forceFile;
-    mpi::FlowOutput output(in, *s.p, *s.u, *s.v, *s.w);
+    mpi::FlowOutput output(in, *s.p, *s.u, *s.v, *s.w, *m_structure, extents, run.structureAllPore());
     output.writeFlowField(run.solutionOutputFile, run.outputPrecisionFloat != 0, run.velocityInterpolation,
                           run.enforceZeroOnCorner != 0, run.meanVelocity, run.meanVelocityFixed,
                           run.writeLayeredPressure, freeOutputBytesOnRoot());

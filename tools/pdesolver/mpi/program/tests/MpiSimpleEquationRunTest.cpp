@@ -2,7 +2,11 @@
 
 #include "tools/pdesolver/mpi/program/MpiSimpleEquationRun.h"
 
+#include "core/TSTufLib/StringMap.h"
 #include "core/testsupport/TestDir.h"
+#include "tools/pdesolver/MemoryTracker.h"
+#include "tools/pdesolver/SolverRun.h"
+#include "tools/pdesolver/mpi/driver/DriverSteps.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
 #include "tools/pdesolver/mpi/program/tests/MpiProgramRun.h"
 #include "tools/pdesolver/tests/ProgramRun.h"
@@ -157,6 +161,99 @@ TEST(MpiSimpleEquationRunTest, MissingDeckAndUnknownEquationWriteNoErrorFile)
         EXPECT_EQ(runInFolder(folder), 1) << equation;
         if (worldRank() == 0) {
             EXPECT_FALSE(fs::exists(fs::path(folder) / "error.txt")) << equation;
+        }
+    }
+}
+
+// 5 x 1 x 9 pore voxels but one solid voxel at (x, 0, z), x outermost.
+std::string oneSolidText(int sx, int sz)
+{
+    std::string text = "5 1 9\n";
+    for (int i = 0; i < 5; ++i)
+        for (int k = 0; k < 9; ++k)
+            text += i == sx && k == sz ? "1 " : "0 ";
+    return text + "\n";
+}
+
+// The input phase reads the structure slice by slice: no process keeps the
+// whole structure, and the only structure array is the own slab with its
+// ghost planes (2 below, 1 above with several processes); a Brinkman deck's
+// permeable voxels add the three face volumes of inverse permeabilities
+// (1 ghost plane each side), also slabs only.
+TEST(MpiSimpleEquationRunTest, InputKeepsOnlyTheOwnSlabOfTheStructure)
+{
+    for (const bool brinkman : {false, true}) {
+        SCOPED_TRACE(brinkman ? "brinkman" : "stokes");
+        const std::string folder = sharedFolder(brinkman ? "simple-slab-brinkman" : "simple-slab-only");
+        if (worldRank() == 0) {
+            pdesolver::testing::Deck deck = stokesDeck.with("ProjectDirectory", folder);
+            if (brinkman)
+                deck = deck.with("Equation", "STOKES_BRINKMAN_DUROZOZUV")
+                           .with("PermeableVoxelInfo", "2, 1e-13")
+                           .with("KappaAverageType", "HARMONIC");
+            tessaro::testing::writeFile(fs::path(folder) / "d.pde", deck.text());
+            tessaro::testing::writeFile(fs::path(folder) / "s.leS", bumpText(brinkman ? 2 : 1));
+        }
+        MPI_Barrier(MPI_COMM_WORLD);
+        const fs::path before = fs::current_path();
+        fs::current_path(folder);
+        StringMap deck;
+        broadcastDeck((fs::path(folder) / "d.pde").string().c_str(), deck);
+        {
+            SolverRun run(deck, "d.pde", createMpiEquationRun);
+            EXPECT_EQ(run.structure, nullptr);
+            EXPECT_TRUE(run.structureSummarised);
+            EXPECT_EQ(run.nx, 5);
+            EXPECT_TRUE(run.materialPresent(1));
+            EXPECT_EQ(run.materialPresent(2), brinkman);
+            EXPECT_FALSE(run.structureAllPore());
+            EXPECT_FALSE(run.structureFacePore(2));
+            std::uint64_t overlapBytes = 0;
+            for (const auto& [owner, entry] : MemoryTracker::instance().entries())
+                if (std::string(entry.label) == "OverlapVolume")
+                    overlapBytes += entry.bytes;
+            const std::vector<std::uint64_t> bounds = partitionBounds(5, worldSize());
+            const auto rank = static_cast<std::size_t>(worldRank());
+            const std::uint64_t own = bounds[rank + 1] - bounds[rank];
+            const std::uint64_t several = worldSize() > 1 ? 1 : 0;
+            std::uint64_t expected = (own + 3 * several) * 9;
+            if (brinkman)
+                expected += 3 * (own + 2 * several) * 9 * sizeof(double);
+            EXPECT_EQ(overlapBytes, expected);
+        }
+        fs::current_path(before);
+    }
+}
+
+// A VinPout boundary needs its first layer all pore over the whole box: a
+// single solid voxel in it, in the first or in the last process's planes,
+// ends every process with the serial text.
+TEST(MpiSimpleEquationRunTest, VinPoutLayerIsCheckedOverTheWholeBox)
+{
+    struct Case
+    {
+        const char* name;
+        const char* key;
+        const char* direction;
+        int x, z;
+        const char* message;
+    };
+    for (const Case& c : {Case{"vinpout-x", "NormalBoundaryX", "x", 0, 4, "Empty layers in X direction required"},
+                          Case{"vinpout-z-last", "NormalBoundaryZ", "z", 4, 0, "Empty layers in Z direction required"},
+                          Case{"vinpout-z-first", "NormalBoundaryZ", "z", 0, 0, "Empty layers in Z direction required"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = sharedFolder(std::string("simple-") + c.name);
+        if (worldRank() == 0) {
+            const pdesolver::testing::Deck deck =
+                stokesDeck.with(c.key, "VinPout").with("FlowDirection", c.direction).with("MeanVelocity", "0.1").with("ProjectDirectory", folder);
+            tessaro::testing::writeFile(fs::path(folder) / "d.pde", deck.text());
+            tessaro::testing::writeFile(fs::path(folder) / "s.leS", oneSolidText(c.x, c.z));
+            fs::remove(fs::path(folder) / "error.txt");
+        }
+        MPI_Barrier(MPI_COMM_WORLD);
+        EXPECT_EQ(runInFolder(folder), 1);
+        if (worldRank() == 0) {
+            EXPECT_NE(tessaro::testing::readFile(fs::path(folder) / "error.txt").find(c.message), std::string::npos);
         }
     }
 }

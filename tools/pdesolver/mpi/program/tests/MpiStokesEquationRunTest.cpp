@@ -1,9 +1,14 @@
 // The MPI program's explicit-jump Stokes runs against the serial program and
 // against the closed form of plane Poiseuille flow.
 
+#include "core/TSTufLib/StringMap.h"
 #include "core/testsupport/TestDir.h"
+#include "tools/pdesolver/MemoryTracker.h"
+#include "tools/pdesolver/SolverRun.h"
 #include "tools/pdesolver/explicitjump/tests/StokesTestStructures.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
+#include "tools/pdesolver/mpi/driver/DriverSteps.h"
+#include "tools/pdesolver/mpi/program/MpiSimpleEquationRun.h"
 #include "tools/pdesolver/mpi/program/tests/MpiProgramRun.h"
 #include "tools/pdesolver/tests/ProgramRun.h"
 
@@ -375,6 +380,68 @@ TEST(MpiStokesEquationRunTest, ShrunkFieldReplacesTheSolve)
                             1e-12 * std::fabs(pScale) * 20)
                     << i;
             }
+}
+
+// The input phase of a Stokes run reads the structure slice by slice: no
+// process keeps the whole structure, and the only structure array is the
+// own slab with its ghost planes (2 below, 1 above with several processes);
+// the solver streams the slices for its faces.
+TEST(MpiStokesEquationRunTest, InputKeepsOnlyTheOwnSlabOfTheStructure)
+{
+    const int nx = 7, ny = 5, nz = 7;
+    const std::string folder = sharedFolder("stokes-slab-only");
+    if (worldRank() == 0)
+        writeInputs(folder, stokesDeck, nx, ny, nz, obstacles);
+    MPI_Barrier(MPI_COMM_WORLD);
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    StringMap deck;
+    broadcastDeck((fs::path(folder) / "d.pde").string().c_str(), deck);
+    {
+        SolverRun run(deck, "d.pde", createMpiEquationRun);
+        EXPECT_EQ(run.structure, nullptr);
+        EXPECT_TRUE(run.structureSummarised);
+        EXPECT_FALSE(run.structureAllPore());
+        EXPECT_EQ(run.nx, nx);
+        EXPECT_TRUE(run.materialPresent(1));
+        EXPECT_FALSE(run.materialPresent(2));
+        std::uint64_t overlapBytes = 0;
+        for (const auto& [owner, entry] : MemoryTracker::instance().entries())
+            if (std::string(entry.label) == "OverlapVolume")
+                overlapBytes += entry.bytes;
+        const std::vector<std::uint64_t> bounds = partitionBounds(nx, worldSize());
+        const auto rank = static_cast<std::size_t>(worldRank());
+        const std::uint64_t planes = bounds[rank + 1] - bounds[rank] + (worldSize() > 1 ? 3 : 0);
+        EXPECT_EQ(overlapBytes, planes * ny * nz);
+    }
+    fs::current_path(before);
+}
+
+// The checks on the structure as a whole hold across the slabs: a box
+// without solid ends every process with the serial text, and a box without
+// pore gives permeability 0 and zero fields.
+TEST(MpiStokesEquationRunTest, EmptyAndSolidBoxesFollowTheSerialChecks)
+{
+    const std::string empty = sharedFolder("stokes-all-pore");
+    const std::string solid = sharedFolder("stokes-all-solid");
+    if (worldRank() == 0) {
+        writeInputs(empty, stokesDeck, 6, 4, 5, [](int, int, int) { return 0; });
+        writeInputs(solid, stokesDeck, 6, 4, 5, [](int, int, int) { return 1; });
+        fs::remove(fs::path(empty) / "error.txt");
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    EXPECT_EQ(runInFolder(empty), 1);
+    EXPECT_EQ(runInFolder(solid), 0);
+    if (worldRank() != 0)
+        return;
+    EXPECT_NE(tessaro::testing::readFile(fs::path(empty) / "error.txt")
+                  .find("For this empty structure, the velocity would be infinity!"),
+              std::string::npos);
+    const std::string results = tessaro::testing::readFile(fs::path(solid) / "res.txt");
+    EXPECT_EQ(number(results, "PhysicalFlowPermeabilitiesX"), 0.0) << results;
+    const std::string file = tessaro::testing::readFile(fs::path(solid) / "flow.vap");
+    const std::vector<double> fields = trailingDoubles(file, 4 * 6 * 4 * 5);
+    EXPECT_TRUE(std::all_of(fields.begin(), fields.end(), [](double v) { return v == 0.0; }));
 }
 
 } // namespace
