@@ -3,6 +3,7 @@
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/TSUtilityLib/ProgressScope.h"
 #include "structure/files/open/AtomicFileWriter.h"
+#include "structure/grid/ZColumnTiles.h"
 
 #include <charconv>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tessaro {
 
@@ -96,30 +98,42 @@ bool PlainVoxelGrid<T>::writeLes(const QString& fileName, bool withProgress) con
                      static_cast<long>(m_nz)) < 0)
         return false;
 
-    // One z-row per line, each value followed by a blank.
-    std::string line;
-    line.reserve(static_cast<std::size_t>(m_nz) * 11 + 1);
-    char number[16];
-    const T* values = m_data.get();
-    const std::int64_t planeSize = m_nx * m_ny;
-    for (std::int64_t x = 0; x < m_nx; ++x) {
-        if (progress)
-            ProgressData::instance().setValue(x);
-        for (std::int64_t y = 0; y < m_ny; ++y) {
-            line.clear();
-            const T* row = values + y * m_nx + x;
-            for (std::int64_t z = 0; z < m_nz; ++z) {
-                const auto end = std::to_chars(number, number + sizeof number,
-                                               static_cast<unsigned int>(row[z * planeSize])).ptr;
-                line.append(number, end);
-                line.push_back(' ');
-            }
-            line.push_back('\n');
-            if (std::fwrite(line.data(), 1, line.size(), f) != line.size())
-                return false;
-        }
-    }
-    return writer.commit();
+    // One z-row per line, each value followed by a blank. The lines of a
+    // tile's x are formatted on all cores and written in one block each.
+    const std::int64_t nz = m_nz;
+    const std::int64_t ny = m_ny;
+    std::vector<std::string> blocks;
+    return forEachZColumnTile(m_data.get(), m_nx, m_ny, m_nz,
+                              [&](std::int64_t x0, std::int64_t width, const T* tile) {
+                                  if (progress)
+                                      ProgressData::instance().setValue(x0);
+                                  blocks.resize(static_cast<std::size_t>(width));
+#pragma omp parallel for schedule(static, 1)
+                                  for (std::int64_t i = 0; i < width; ++i) {
+                                      // Room for a line of ten-digit values, trimmed to what it took.
+                                      std::string& text = blocks[static_cast<std::size_t>(i)];
+                                      text.clear();
+                                      const T* column = tile + i * ny * nz;
+                                      for (std::int64_t y = 0; y < ny; ++y, column += nz) {
+                                          const std::size_t used = text.size();
+                                          text.resize(used + static_cast<std::size_t>(nz) * 11 + 1);
+                                          char* out = text.data() + used;
+                                          for (std::int64_t z = 0; z < nz; ++z) {
+                                              out = std::to_chars(out, out + 10,
+                                                                  static_cast<unsigned int>(column[z]))
+                                                        .ptr;
+                                              *out++ = ' ';
+                                          }
+                                          *out++ = '\n';
+                                          text.resize(static_cast<std::size_t>(out - text.data()));
+                                      }
+                                  }
+                                  for (const std::string& text : blocks)
+                                      if (std::fwrite(text.data(), 1, text.size(), f) != text.size())
+                                          return false;
+                                  return true;
+                              }) &&
+           writer.commit();
 }
 
 template class PlainVoxelGrid<unsigned char>;
