@@ -203,11 +203,16 @@ void ComponentGraph::Worker::labelSlices(int zFirst, int zLast)
         const bool withPrevious = z > zFirst && k >= 0 && k <= 2;
         linkSlice(z, withPrevious);
         if (m_labels) {
+            bool allSelected = true;
+            for (int c = 0; c < 16; ++c)
+                allSelected = allSelected && m_graph->isSelected(c);
             unsigned int* plane = m_labels->data() + static_cast<std::size_t>(z) * cells;
             for (int y = 0; y < m_ny; ++y) {
                 unsigned int* row = plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_nx);
-                // Unselected voxels are 0 whatever the grid held.
-                std::fill(row, row + m_nx, 0u);
+                // Unselected voxels are 0 whatever the grid held; with every
+                // colour selected the runs cover the row.
+                if (!allSelected)
+                    std::fill(row, row + m_nx, 0u);
                 for (const SliceRun* r = m_currentRuns.begin(y); r != m_currentRuns.end(y); ++r)
                     std::fill(row + r->x0, row + r->x1 + 1, static_cast<unsigned int>(r->label) + 1u);
             }
