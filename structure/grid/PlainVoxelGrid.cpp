@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -99,41 +100,52 @@ bool PlainVoxelGrid<T>::writeLes(const QString& fileName, bool withProgress) con
         return false;
 
     // One z-row per line, each value followed by a blank. The lines of a
-    // tile's x are formatted on all cores and written in one block each.
+    // tile's x are formatted on all cores; one tile is written on a thread
+    // of its own while the next is gathered and formatted.
     const std::int64_t nz = m_nz;
     const std::int64_t ny = m_ny;
-    std::vector<std::string> blocks;
-    return forEachZColumnTile(m_data.get(), m_nx, m_ny, m_nz,
-                              [&](std::int64_t x0, std::int64_t width, const T* tile) {
-                                  if (progress)
-                                      ProgressData::instance().setValue(x0);
-                                  blocks.resize(static_cast<std::size_t>(width));
+    std::vector<std::string> blocks[2];
+    int current = 0;
+    std::future<bool> pending;
+    auto written = [&pending] { return !pending.valid() || pending.get(); };
+    const bool walked = forEachZColumnTile(
+        m_data.get(), m_nx, m_ny, m_nz, [&](std::int64_t x0, std::int64_t width, const T* tile) {
+            if (progress)
+                ProgressData::instance().setValue(x0);
+            std::vector<std::string>& set = blocks[current];
+            set.resize(static_cast<std::size_t>(width));
 #pragma omp parallel for schedule(static, 1)
-                                  for (std::int64_t i = 0; i < width; ++i) {
-                                      // Room for a line of ten-digit values, trimmed to what it took.
-                                      std::string& text = blocks[static_cast<std::size_t>(i)];
-                                      text.clear();
-                                      const T* column = tile + i * ny * nz;
-                                      for (std::int64_t y = 0; y < ny; ++y, column += nz) {
-                                          const std::size_t used = text.size();
-                                          text.resize(used + static_cast<std::size_t>(nz) * 11 + 1);
-                                          char* out = text.data() + used;
-                                          for (std::int64_t z = 0; z < nz; ++z) {
-                                              out = std::to_chars(out, out + 10,
-                                                                  static_cast<unsigned int>(column[z]))
-                                                        .ptr;
-                                              *out++ = ' ';
-                                          }
-                                          *out++ = '\n';
-                                          text.resize(static_cast<std::size_t>(out - text.data()));
-                                      }
-                                  }
-                                  for (const std::string& text : blocks)
-                                      if (std::fwrite(text.data(), 1, text.size(), f) != text.size())
-                                          return false;
-                                  return true;
-                              }) &&
-           writer.commit();
+            for (std::int64_t i = 0; i < width; ++i) {
+                // Room for a line of ten-digit values, trimmed to what it took.
+                std::string& text = set[static_cast<std::size_t>(i)];
+                text.clear();
+                const T* column = tile + i * ny * nz;
+                for (std::int64_t y = 0; y < ny; ++y, column += nz) {
+                    const std::size_t used = text.size();
+                    text.resize(used + static_cast<std::size_t>(nz) * 11 + 1);
+                    char* out = text.data() + used;
+                    for (std::int64_t z = 0; z < nz; ++z) {
+                        out = std::to_chars(out, out + 10, static_cast<unsigned int>(column[z])).ptr;
+                        *out++ = ' ';
+                    }
+                    *out++ = '\n';
+                    text.resize(static_cast<std::size_t>(out - text.data()));
+                }
+            }
+            if (!written())
+                return false;
+            pending = std::async(std::launch::async, [&set, f] {
+                for (const std::string& text : set)
+                    if (std::fwrite(text.data(), 1, text.size(), f) != text.size())
+                        return false;
+                return true;
+            });
+            current ^= 1;
+            return true;
+        });
+    // The last tile's write is always waited for: it reads the blocks.
+    const bool lastWritten = written();
+    return walked && lastWritten && writer.commit();
 }
 
 template class PlainVoxelGrid<unsigned char>;
