@@ -9,6 +9,7 @@
 #include "structure/files/open/AtomicFileWriter.h"
 #include "structure/files/open/OpenFile.h"
 #include "structure/grid/VG32.h"
+#include "structure/grid/ZColumnTiles.h"
 
 #include <algorithm>
 
@@ -114,6 +115,29 @@ bool writeLabelRow(std::FILE* file, std::int64_t nz, ValueAt valueAt)
         count = 1;
     }
     return F::writeUInt32(file, count) && F::writeUInt32(file, value);
+}
+
+// As writeLabelRow, appending the runs of one column to a block.
+void encodeLabelRow(std::vector<unsigned char>& bytes, const std::uint32_t* column, std::int64_t nz)
+{
+    auto put = [&bytes](std::uint32_t count, std::uint32_t value) {
+        const std::size_t at = bytes.size();
+        bytes.resize(at + 8);
+        F::encodeUInt32(count, bytes.data() + at);
+        F::encodeUInt32(value, bytes.data() + at + 4);
+    };
+    std::uint32_t value = column[0];
+    std::uint32_t count = 1;
+    for (std::int64_t z = 1; z < nz; ++z) {
+        if (column[z] == value) {
+            ++count;
+            continue;
+        }
+        put(count, value);
+        value = column[z];
+        count = 1;
+    }
+    put(count, value);
 }
 
 bool writeVoxelLengthMap(std::FILE* file, double voxelLength)
@@ -292,16 +316,30 @@ bool VG32::writeT32File(const QString& fileName, double voxelLength) const
         return false;
 
     ProgressScope progress(QStringLiteral("Write t32-file"), m_nx);
-    const unsigned int* values = m_data.get();
-    const std::int64_t planeSize = m_nx * m_ny;
-    for (std::int64_t x = 0; x < m_nx; ++x) {
-        ProgressData::instance().setValue(x);
-        for (std::int64_t y = 0; y < m_ny; ++y) {
-            const unsigned int* row = values + y * m_nx + x;
-            if (!writeLabelRow(file, m_nz, [&](std::int64_t z) { return row[z * planeSize]; }))
-                return false;
-        }
-    }
+    // The runs of a tile's columns are encoded on all cores and written in
+    // one block per x.
+    const std::int64_t nz = m_nz;
+    const std::int64_t ny = m_ny;
+    std::vector<std::vector<unsigned char>> blocks;
+    const bool written = forEachZColumnTile(
+        m_data.get(), m_nx, m_ny, m_nz, [&](std::int64_t x0, std::int64_t width, const unsigned int* tile) {
+            ProgressData::instance().setValue(x0);
+            blocks.resize(static_cast<std::size_t>(width));
+#pragma omp parallel for schedule(static, 1)
+            for (std::int64_t i = 0; i < width; ++i) {
+                std::vector<unsigned char>& bytes = blocks[static_cast<std::size_t>(i)];
+                bytes.clear();
+                const unsigned int* column = tile + i * ny * nz;
+                for (std::int64_t y = 0; y < ny; ++y, column += nz)
+                    encodeLabelRow(bytes, column, nz);
+            }
+            for (const std::vector<unsigned char>& bytes : blocks)
+                if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
+                    return false;
+            return true;
+        });
+    if (!written)
+        return false;
     return F::storeMapOffset(file) && writeVoxelLengthMap(file, voxelLength) && writer.commit();
 }
 

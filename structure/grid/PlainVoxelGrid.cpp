@@ -3,13 +3,16 @@
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/TSUtilityLib/ProgressScope.h"
 #include "structure/files/open/AtomicFileWriter.h"
+#include "structure/grid/ZColumnTiles.h"
 
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tessaro {
 
@@ -96,30 +99,53 @@ bool PlainVoxelGrid<T>::writeLes(const QString& fileName, bool withProgress) con
                      static_cast<long>(m_nz)) < 0)
         return false;
 
-    // One z-row per line, each value followed by a blank.
-    std::string line;
-    line.reserve(static_cast<std::size_t>(m_nz) * 11 + 1);
-    char number[16];
-    const T* values = m_data.get();
-    const std::int64_t planeSize = m_nx * m_ny;
-    for (std::int64_t x = 0; x < m_nx; ++x) {
-        if (progress)
-            ProgressData::instance().setValue(x);
-        for (std::int64_t y = 0; y < m_ny; ++y) {
-            line.clear();
-            const T* row = values + y * m_nx + x;
-            for (std::int64_t z = 0; z < m_nz; ++z) {
-                const auto end = std::to_chars(number, number + sizeof number,
-                                               static_cast<unsigned int>(row[z * planeSize])).ptr;
-                line.append(number, end);
-                line.push_back(' ');
+    // One z-row per line, each value followed by a blank. The lines of a
+    // tile's x are formatted on all cores; one tile is written on a thread
+    // of its own while the next is gathered and formatted.
+    const std::int64_t nz = m_nz;
+    const std::int64_t ny = m_ny;
+    std::vector<std::string> blocks[2];
+    int current = 0;
+    std::future<bool> pending;
+    auto written = [&pending] { return !pending.valid() || pending.get(); };
+    const bool walked = forEachZColumnTile(
+        m_data.get(), m_nx, m_ny, m_nz, [&](std::int64_t x0, std::int64_t width, const T* tile) {
+            if (progress)
+                ProgressData::instance().setValue(x0);
+            std::vector<std::string>& set = blocks[current];
+            set.resize(static_cast<std::size_t>(width));
+#pragma omp parallel for schedule(static, 1)
+            for (std::int64_t i = 0; i < width; ++i) {
+                // Room for a line of ten-digit values, trimmed to what it took.
+                std::string& text = set[static_cast<std::size_t>(i)];
+                text.clear();
+                const T* column = tile + i * ny * nz;
+                for (std::int64_t y = 0; y < ny; ++y, column += nz) {
+                    const std::size_t used = text.size();
+                    text.resize(used + static_cast<std::size_t>(nz) * 11 + 1);
+                    char* out = text.data() + used;
+                    for (std::int64_t z = 0; z < nz; ++z) {
+                        out = std::to_chars(out, out + 10, static_cast<unsigned int>(column[z])).ptr;
+                        *out++ = ' ';
+                    }
+                    *out++ = '\n';
+                    text.resize(static_cast<std::size_t>(out - text.data()));
+                }
             }
-            line.push_back('\n');
-            if (std::fwrite(line.data(), 1, line.size(), f) != line.size())
+            if (!written())
                 return false;
-        }
-    }
-    return writer.commit();
+            pending = std::async(std::launch::async, [&set, f] {
+                for (const std::string& text : set)
+                    if (std::fwrite(text.data(), 1, text.size(), f) != text.size())
+                        return false;
+                return true;
+            });
+            current ^= 1;
+            return true;
+        });
+    // The last tile's write is always waited for: it reads the blocks.
+    const bool lastWritten = written();
+    return walked && lastWritten && writer.commit();
 }
 
 template class PlainVoxelGrid<unsigned char>;

@@ -26,6 +26,31 @@ namespace {
 
 const QString kHistogramBlock = QStringLiteral("Histogram");
 
+// Labels beyond 15 fold into 1..15, so neighbours in the list differ. Plane
+// by plane on all cores: the plane stride is even, so no two planes share a
+// byte of the packed grid.
+void foldLabels(const VG32& labels, VG& folded)
+{
+    const int nx = labels.nx(), ny = labels.ny(), nz = labels.nz();
+    const unsigned int* values = labels.data();
+    unsigned char* bytes = folded.data();
+    const std::int64_t rowStride = folded.rowStride(), planeStride = folded.planeStride();
+#pragma omp parallel for schedule(static)
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y) {
+            const unsigned int* row = values + (static_cast<std::int64_t>(z) * ny + y) * nx;
+            const std::int64_t first = static_cast<std::int64_t>(y) * rowStride + z * planeStride;
+            for (int x = 0; x < nx; ++x) {
+                const unsigned l = row[x];
+                const unsigned value = l < 16 ? l : l % 15 + 1;
+                const std::int64_t v = first + x;
+                unsigned char& byte = bytes[v >> 1];
+                byte = (v & 1) ? static_cast<unsigned char>((byte & 0x0F) | (value << 4))
+                               : static_cast<unsigned char>((byte & 0xF0) | value);
+            }
+        }
+}
+
 }  // namespace
 
 bool ComponentAnalysisCmd::readParameters(SettingsMap& map)
@@ -113,30 +138,66 @@ double ComponentAnalysisCmd::countSliceComponents(int direction, int slices, VG&
 {
     const int nx = structure.nx(), ny = structure.ny(), nz = structure.nz();
     counts.assign(static_cast<std::size_t>(std::max(slices, 0)), 0);
-    std::vector<std::exception_ptr> errors(counts.size());
     // One slice is too little work for the graph's own threads: on a busy
     // machine their start and barriers cost a hundred times the labelling.
     // The slices are shared out instead, each labelled on one thread; the
     // counts do not depend on the thread count.
-#pragma omp parallel for schedule(dynamic, 4)
-    for (int i = 0; i < slices; ++i) {
-        try {
-            omp_set_num_threads(1);
-            ComponentGraph graph(structure, m_poreIDs, m_componentMode == 0, m_periodic[0], m_periodic[1],
-                                 m_periodic[2], m_neighborhoodMode);
-            if (direction == 0)
-                graph.setWindow(i, 0, 0, 1, ny, nz);
-            else if (direction == 1)
-                graph.setWindow(0, i, 0, nx, 1, nz);
-            else
-                graph.setWindow(0, 0, i, nx, ny, 1);
+    //
+    // An x- or y-slice read in place is a row per z of one voxel (x) or of one
+    // row (y), each a cache line of its own. Blocks of such slices are copied
+    // into a small grid whose z-slices they are, the slice's two axes kept in
+    // order (y, z for x-slices, x, z for y-slices) with their periodicity:
+    // a slice's components do not change when its plane is moved.
+    constexpr int block = 8;
+    const int blocks = direction == 2 ? slices : (slices + block - 1) / block;
+    std::vector<std::exception_ptr> errors(static_cast<std::size_t>(std::max(blocks, 0)));
+    const int planeX = direction == 0 ? ny : nx;
+    const bool periodicU = direction == 0 ? m_periodic[1] : m_periodic[0];
+    const bool periodicOwn = m_periodic[direction];
+#pragma omp parallel
+    {
+        omp_set_num_threads(1);
+        VG copy;
+        auto count = [&](VG& grid, bool px, bool py, bool pz, int window[6]) {
+            ComponentGraph graph(grid, m_poreIDs, m_componentMode == 0, px, py, pz, m_neighborhoodMode);
+            graph.setWindow(window[0], window[1], window[2], window[3], window[4], window[5]);
             graph.build(false);
-            std::uint64_t count = graph.countComponentsOutside(m_poreColours);
+            std::uint64_t n = graph.countComponentsOutside(m_poreColours);
             if (m_countPore)
-                count += graph.countComponentsIn(m_poreColours);
-            counts[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(count);
-        } catch (...) {
-            errors[static_cast<std::size_t>(i)] = std::current_exception();
+                n += graph.countComponentsIn(m_poreColours);
+            return static_cast<std::int32_t>(n);
+        };
+#pragma omp for schedule(dynamic, 1)
+        for (int b = 0; b < blocks; ++b) {
+            try {
+                if (direction == 2) {
+                    int window[6] = {0, 0, b, nx, ny, 1};
+                    counts[static_cast<std::size_t>(b)] =
+                        count(structure, m_periodic[0], m_periodic[1], m_periodic[2], window);
+                    continue;
+                }
+                const int first = b * block, width = std::min(block, slices - first);
+                if (copy.nx() != planeX || copy.nz() != width)
+                    copy.resize(planeX, nz, width);
+                // Read along x, the grid's fast axis.
+                for (int z = 0; z < nz; ++z)
+                    if (direction == 0) {
+                        for (int y = 0; y < ny; ++y)
+                            for (int k = 0; k < width; ++k)
+                                copy.set(y, z, k, structure.get(first + k, y, z));
+                    } else {
+                        for (int k = 0; k < width; ++k)
+                            for (int x = 0; x < nx; ++x)
+                                copy.set(x, z, k, structure.get(x, first + k, z));
+                    }
+                for (int k = 0; k < width; ++k) {
+                    int window[6] = {0, 0, k, planeX, nz, 1};
+                    counts[static_cast<std::size_t>(first + k)] =
+                        count(copy, periodicU, m_periodic[2], periodicOwn, window);
+                }
+            } catch (...) {
+                errors[static_cast<std::size_t>(b)] = std::current_exception();
+            }
         }
     }
     for (const std::exception_ptr& e : errors)
@@ -166,7 +227,10 @@ bool ComponentAnalysisCmd::analyze(const QString& folder)
 
     ComponentGraph graph(vg, m_poreIDs, m_componentMode == 0, m_periodic[0], m_periodic[1], m_periodic[2],
                          m_neighborhoodMode);
-    graph.build(false);
+    // The labelling writes the label grid as it goes: one fill per component
+    // would run the largest one on a single thread.
+    auto labels = std::make_unique<VG32>(extents[0], extents[1], extents[2]);
+    graph.build(false, nullptr, labels.get());
 
     const QString tablePath = folder + QStringLiteral("/components.txt");
     std::FILE* table = std::fopen(QFile::encodeName(tablePath).constData(), "w");
@@ -206,8 +270,19 @@ bool ComponentAnalysisCmd::analyze(const QString& folder)
     }
     const double mean = counted > 0 ? sum / static_cast<double>(counted) : std::numeric_limits<double>::quiet_NaN();
 
-    const std::unique_ptr<VG32> labels =
-        graph.labelComponentsExcept(graph.getComponents(), m_countPore ? 0 : 1, m_poreColours);
+    // Component i holds i + 1; the pore components are left out (0) unless counted.
+    if (!m_countPore && !m_poreColours.empty()) {
+        const std::vector<ComponentGraph::Component>& components = graph.getComponents();
+        std::vector<unsigned int> relabel(components.size() + 1, 0u);
+        for (std::size_t i = 0; i < components.size(); ++i)
+            if (std::find(m_poreColours.begin(), m_poreColours.end(), components[i].colour) == m_poreColours.end())
+                relabel[i + 1] = static_cast<unsigned int>(i + 1);
+        unsigned int* values = labels->data();
+        const std::int64_t count = labels->size();
+#pragma omp parallel for schedule(static)
+        for (std::int64_t v = 0; v < count; ++v)
+            values[v] = relabel[values[v]];
+    }
     const QString base = folder + QLatin1Char('/') + QFileInfo(getResultName()).fileName();
     if (m_writeVG32) {
         if (!labels->writeLesFile(base + QStringLiteral(".leS")))
@@ -219,12 +294,7 @@ bool ComponentAnalysisCmd::analyze(const QString& folder)
     // Labels beyond 15 fold into 1..15, so neighbours in the list differ.
     VG folded;
     folded.resize(extents[0], extents[1], extents[2]);
-    for (int z = 0; z < extents[2]; ++z)
-        for (int y = 0; y < extents[1]; ++y)
-            for (int x = 0; x < extents[0]; ++x) {
-                const unsigned l = labels->get(x, y, z);
-                folded.set(x, y, z, static_cast<unsigned char>(l < 16 ? l : l % 15 + 1));
-            }
+    foldLabels(*labels, folded);
     folded.gatherStatistics();
     const QString tstPath = folder + QStringLiteral("/components.tst");
     VolumeFileTST tst(tstPath);

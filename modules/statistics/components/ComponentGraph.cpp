@@ -135,7 +135,7 @@ void ComponentGraph::prepareTables()
             add(nx - 1, y);
 }
 
-void ComponentGraph::build(bool countContacts, std::uint64_t* memoryEstimate)
+void ComponentGraph::build(bool countContacts, std::uint64_t* memoryEstimate, VG32* labels)
 {
     // Coordinates travel as 16-bit values through records, stacks and queues.
     constexpr int maxExtent = 32767;
@@ -153,6 +153,8 @@ void ComponentGraph::build(bool countContacts, std::uint64_t* memoryEstimate)
                                     " x " + std::to_string(w.ny) + " x " + std::to_string(w.nz) +
                                     " reaches outside the structure of " + std::to_string(w.vg->nx()) + " x " +
                                     std::to_string(w.vg->ny()) + " x " + std::to_string(w.vg->nz()));
+    if (labels && (!labels->hasData() || labels->nx() != w.nx || labels->ny() != w.ny || labels->nz() != w.nz))
+        throw std::invalid_argument("ComponentGraph::build - the label grid does not have the window's extents");
     prepareTables();
 
     const int threads = std::max(1, std::min(omp_get_max_threads(), w.nz));
@@ -169,7 +171,7 @@ void ComponentGraph::build(bool countContacts, std::uint64_t* memoryEstimate)
         try {
             const int zFirst = t * q;
             const int zLast = t == threads - 1 ? w.nz - 1 : zFirst + q - 1;
-            workers[static_cast<std::size_t>(t)] = std::make_unique<Worker>(*this, countContacts);
+            workers[static_cast<std::size_t>(t)] = std::make_unique<Worker>(*this, countContacts, labels);
             workers[static_cast<std::size_t>(t)]->labelSlices(zFirst, zLast);
         } catch (...) {
             errors[static_cast<std::size_t>(t)] = std::current_exception();
@@ -182,10 +184,12 @@ void ComponentGraph::build(bool countContacts, std::uint64_t* memoryEstimate)
     // (contacts, periodic x or y); run against run they cost less than a
     // parallel region on a busy machine. Their unions are applied in slab order.
     std::uint64_t offset = 0;
+    std::vector<std::int32_t> offsets;
     for (const std::unique_ptr<Worker>& worker : workers) {
         if (offset + worker->recordCount() > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
             throw std::length_error("ComponentGraph::build - more components than 32-bit labels can number");
         worker->offsetLabels(static_cast<std::int32_t>(offset));
+        offsets.push_back(static_cast<std::int32_t>(offset));
         offset += worker->recordCount();
     }
     const bool cellSeams = countContacts || isPeriodic(0) || isPeriodic(1);
@@ -198,11 +202,43 @@ void ComponentGraph::build(bool countContacts, std::uint64_t* memoryEstimate)
         }
     }
     rethrow();
+    std::vector<std::vector<std::int32_t>> slabIndices(workers.size());
+    for (std::size_t t = 0; t < workers.size(); ++t)
+        slabIndices[t] = std::move(workers[t]->slabIndex());
     for (std::size_t t = 1; t < workers.size(); ++t) {
         workers[0]->merge(*workers[t]);
         workers[t].reset();
     }
     m_components = workers[0]->finish(memoryEstimate);
+    if (!labels)
+        return;
+
+    // Provisional labels to component numbers, slab by slab: each slab's
+    // labels go through its own fold, its offset and the joined fold.
+    const std::vector<std::int32_t>& finalIndex = workers[0]->finalIndex();
+    std::vector<std::vector<unsigned int>> lookup(workers.size());
+#pragma omp parallel for num_threads(threads) schedule(static, 1)
+    for (int t = 0; t < threads; ++t) {
+        const std::vector<std::int32_t>& slab = slabIndices[static_cast<std::size_t>(t)];
+        std::vector<unsigned int>& out = lookup[static_cast<std::size_t>(t)];
+        out.resize(slab.size() + 1);
+        out[0] = 0;
+        for (std::size_t p = 0; p < slab.size(); ++p)
+            out[p + 1] = static_cast<unsigned int>(
+                             finalIndex[static_cast<std::size_t>(offsets[static_cast<std::size_t>(t)] + slab[p])]) +
+                         1u;
+    }
+    slabIndices = {};
+    const std::size_t plane = static_cast<std::size_t>(w.nx) * static_cast<std::size_t>(w.ny);
+    unsigned int* values = labels->data();
+#pragma omp parallel for schedule(static)
+    for (int z = 0; z < w.nz; ++z) {
+        const int t = std::min(z / std::max(q, 1), threads - 1);
+        const unsigned int* map = lookup[static_cast<std::size_t>(t)].data();
+        unsigned int* v = values + static_cast<std::size_t>(z) * plane;
+        for (std::size_t i = 0; i < plane; ++i)
+            v[i] = map[v[i]];
+    }
 }
 
 namespace {

@@ -81,7 +81,10 @@ public:
     // given, receives 32 bytes per contact entry plus 112 per provisional record
     // (one per component of each slab, before the slabs' records are folded).
     // Throws std::invalid_argument for extents beyond the 16-bit coordinates.
-    void build(bool countContacts, std::uint64_t* memoryEstimate = nullptr);
+    // labels, when given, must have the window's extents; it receives index + 1
+    // of its component in every voxel of a selected colour and 0 elsewhere,
+    // the grid labelComponents(getComponents(), 1) fills, in one pass.
+    void build(bool countContacts, std::uint64_t* memoryEstimate = nullptr, VG32* labels = nullptr);
 
     const std::vector<Component>& getComponents() const { return m_components; }
     std::size_t size() const { return m_components.size(); }

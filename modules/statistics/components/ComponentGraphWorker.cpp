@@ -119,12 +119,13 @@ std::uint64_t contactKey(std::int32_t a, std::int32_t b)
 
 }  // namespace
 
-ComponentGraph::Worker::Worker(const ComponentGraph& graph, bool countContacts)
+ComponentGraph::Worker::Worker(const ComponentGraph& graph, bool countContacts, VG32* labels)
     : m_graph(&graph),
       m_nx(graph.window().nx),
       m_ny(graph.window().ny),
       m_nz(static_cast<std::uint32_t>(graph.window().nz)),
-      m_countContacts(countContacts)
+      m_countContacts(countContacts),
+      m_labels(labels)
 {
 }
 
@@ -201,6 +202,21 @@ void ComponentGraph::Worker::labelSlices(int zFirst, int zLast)
         loadSlice(z, m_currentRuns, m_currentColours.data());
         const bool withPrevious = z > zFirst && k >= 0 && k <= 2;
         linkSlice(z, withPrevious);
+        if (m_labels) {
+            bool allSelected = true;
+            for (int c = 0; c < 16; ++c)
+                allSelected = allSelected && m_graph->isSelected(c);
+            unsigned int* plane = m_labels->data() + static_cast<std::size_t>(z) * cells;
+            for (int y = 0; y < m_ny; ++y) {
+                unsigned int* row = plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_nx);
+                // Unselected voxels are 0 whatever the grid held; with every
+                // colour selected the runs cover the row.
+                if (!allSelected)
+                    std::fill(row, row + m_nx, 0u);
+                for (const SliceRun* r = m_currentRuns.begin(y); r != m_currentRuns.end(y); ++r)
+                    std::fill(row + r->x0, row + r->x1 + 1, static_cast<unsigned int>(r->label) + 1u);
+            }
+        }
         if (m_cellPlanes) {
             expandLabels(m_currentRuns, m_currentLabels.data(), nullptr);
             if (periodicXY)
@@ -217,7 +233,7 @@ void ComponentGraph::Worker::labelSlices(int zFirst, int zLast)
 
     // One record per component of the slab from here on; the seam slices and
     // contacts follow the new numbering.
-    const std::vector<std::int32_t> index = compact();
+    std::vector<std::int32_t> index = compact();
     for (SliceRuns* slice : {&m_firstRuns, &m_currentRuns})
         for (SliceRun& r : slice->runs)
             r.label = index[static_cast<std::size_t>(r.label)];
@@ -232,6 +248,8 @@ void ComponentGraph::Worker::labelSlices(int zFirst, int zLast)
         }
         m_contacts = std::move(compacted);
     }
+    if (m_labels)
+        m_slabIndex = std::move(index);
     m_previousLabels = {};
     m_currentLabels = {};
     m_previousColours = {};
@@ -613,7 +631,7 @@ std::vector<ComponentGraph::Component> ComponentGraph::Worker::finish(std::uint6
         joinSlices(m_firstRuns, m_currentRuns, true, pairs, m_contacts);
         applyPairs(pairs);
     }
-    const std::vector<std::int32_t> index = compact();
+    std::vector<std::int32_t> index = compact();
 
     const SourceWindow& w = m_graph->window();
     std::vector<Component> out(m_records.size());
@@ -636,6 +654,8 @@ std::vector<ComponentGraph::Component> ComponentGraph::Worker::finish(std::uint6
             if (a != b)
                 out[static_cast<std::size_t>(a)].neighbours[b] += count;
         }
+    if (m_labels)
+        m_finalIndex = std::move(index);
     m_records.clear();
     m_parent.clear();
     m_contacts.clear();

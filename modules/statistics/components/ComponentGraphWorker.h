@@ -127,7 +127,9 @@ public:
         std::uint8_t wraps;  // bit 0 x, bit 1 y, bit 2 z
     };
 
-    Worker(const ComponentGraph& graph, bool countContacts);
+    // labels, when given, receives each run's provisional label + 1 as the
+    // slab is scanned (window coordinates); relabelled after the merge.
+    Worker(const ComponentGraph& graph, bool countContacts, VG32* labels = nullptr);
 
     // Labels slices zFirst..zLast and folds the slab's records into one per
     // component of the slab, numbered in raster order.
@@ -142,6 +144,10 @@ public:
     void merge(Worker& next);
     // Joins across the periodic z face, compacts and returns the components.
     std::vector<Component> finish(std::uint64_t* memoryEstimate);
+    // With a label grid: provisional label -> slab record (after labelSlices),
+    // and joined record -> component index (after finish).
+    std::vector<std::int32_t>& slabIndex() { return m_slabIndex; }
+    std::vector<std::int32_t>& finalIndex() { return m_finalIndex; }
 
     template <class Visitor>
     void floodFill(int x, int y, int z, Visitor& visitor) const;
@@ -201,6 +207,9 @@ private:
     int m_zFirst = 0;
     int m_zLast = -1;
     bool m_countContacts;
+    VG32* m_labels = nullptr;
+    std::vector<std::int32_t> m_slabIndex;
+    std::vector<std::int32_t> m_finalIndex;
     // Per-cell planes are kept only when a periodic face or contacts need them.
     bool m_cellPlanes = false;
     SliceRuns m_firstRuns;

@@ -141,23 +141,27 @@ TEST(VolumeFileT32Test, StructureGridWrittenAsLabelsReadsBackAsTheSameValues)
                 ASSERT_EQ(labels.get(x, y, z), grid.get(x, y, z));
 }
 
+// 71 x spans three tiles of the writer (32 x each), the last one partial.
 TEST(VolumeFileT32Test, RandomLabelGridOfOddExtentsSurvivesWriteAndRead)
 {
-    VG32 g(7, 5, 311);
-    std::mt19937 rng(11);
-    for (int x = 0; x < 7; ++x)
-        for (int y = 0; y < 5; ++y)
-            for (int z = 0; z < 311;) {
-                const unsigned label = rng() % 3 == 0 ? rng() : rng() % 4;
-                for (int n = int(rng() % 40) + 1; n > 0 && z < 311; --n, ++z)
-                    g.set(x, y, z, label);
-            }
-    ASSERT_TRUE(g.writeT32File(pathOf("random.t32"), 1e-6));
-    double voxelLength = 0;
-    const VG32 back(pathOf("random.t32"), voxelLength);
-    ASSERT_TRUE(back.hasData());
-    ASSERT_EQ(back.size(), g.size());
-    EXPECT_TRUE(std::equal(g.data(), g.data() + g.size(), back.data()));
+    for (const int nx : {7, 71}) {
+        SCOPED_TRACE(nx);
+        VG32 g(nx, 5, 311);
+        std::mt19937 rng(11);
+        for (int x = 0; x < nx; ++x)
+            for (int y = 0; y < 5; ++y)
+                for (int z = 0; z < 311;) {
+                    const unsigned label = rng() % 3 == 0 ? rng() : rng() % 4;
+                    for (int n = int(rng() % 40) + 1; n > 0 && z < 311; --n, ++z)
+                        g.set(x, y, z, label);
+                }
+        ASSERT_TRUE(g.writeT32File(pathOf("random.t32"), 1e-6));
+        double voxelLength = 0;
+        const VG32 back(pathOf("random.t32"), voxelLength);
+        ASSERT_TRUE(back.hasData());
+        ASSERT_EQ(back.size(), g.size());
+        EXPECT_TRUE(std::equal(g.data(), g.data() + g.size(), back.data()));
+    }
 }
 
 TEST(VolumeFileT32Test, StreamsFullThirtyTwoBitLabelsIntoTheHistogram)

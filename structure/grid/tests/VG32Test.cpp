@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 
 namespace tessaro {
@@ -56,6 +58,20 @@ TEST(VG32Test, WrittenLabelFileReadsBackUnchanged)
     ASSERT_EQ(back.size(), 6);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(back.get(i / 3, 0, i % 3), values[i]) << i;
+}
+
+// Wider than one tile of the writer (32 x): the tiles meet and the last is partial.
+TEST(VG32Test, LabelFileOfSeveralWriterTilesReadsBackUnchanged)
+{
+    VG32 g(70, 3, 9);
+    std::mt19937 rng(3);
+    for (std::int64_t i = 0; i < g.size(); ++i)
+        g.data()[i] = rng() % 4 == 0 ? static_cast<unsigned int>(rng()) : static_cast<unsigned int>(rng() % 3);
+    ASSERT_TRUE(g.writeLesFile(pathOf("tiles.leS")));
+    const VG32 back(pathOf("tiles.leS"));
+    ASSERT_TRUE(back.hasData());
+    ASSERT_EQ(back.size(), g.size());
+    EXPECT_TRUE(std::equal(g.data(), g.data() + g.size(), back.data()));
 }
 
 TEST(VG32Test, FileNamesMayHoldAnyUnicodeCharacters)

@@ -5,6 +5,7 @@
 #include "app/core/TS.h"
 #include "core/results/ResultInfo.h"
 #include "core/settings/SettingsMap.h"
+#include "modules/statistics/components/ComponentGraph.h"
 #include "structure/files/VolumeFileTST.h"
 #include "structure/grid/VG.h"
 #include "structure/grid/VG32.h"
@@ -163,6 +164,54 @@ TEST_F(ComponentAnalysisRunTest, SliceCountsDoNotDependOnTheThreadCount)
     EXPECT_EQ(counts[0][2].size(), 17u);
     EXPECT_GT(counts[0][2].at(0), 1);
     EXPECT_EQ(counts[0], counts[1]);
+}
+
+// The slices of each axis count as the graph counts a one-slice window of
+// the structure, for every periodicity and neighbourhood; the x and y slices
+// are labelled from copies, more than one block of them here.
+TEST_F(ComponentAnalysisRunTest, SliceCountsEqualOneSliceWindowsOfTheStructure)
+{
+    std::mt19937 rng(11);
+    std::discrete_distribution<int> material({5, 3, 2});
+    const int n[3] = {19, 13, 11};
+    std::vector<int> ids(std::size_t(n[0] * n[1] * n[2]));
+    for (int& v : ids)
+        v = material(rng);
+    const auto id = [&](int x, int y, int z) { return ids[std::size_t((z * n[1] + y) * n[0] + x)]; };
+    for (int bits = 0; bits < 8; ++bits)
+        for (int k = 0; k <= 2; ++k) {
+            const bool p[3] = {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+            const bool materialIds = (bits + k) % 2 == 1, countPore = (bits + k) % 3 == 0;
+            SCOPED_TRACE("periodic " + std::to_string(bits) + " neighbourhood " + std::to_string(k));
+            structure(n[0], n[1], n[2], id);
+            const char* flag[2] = {"false", "true"};
+            SettingsMap r = runWith(QStringLiteral("PeriodicX %1\nPeriodicY %2\nPeriodicZ %3\nNeighborhoodMode %4\n"
+                                                   "ComponentMode %5\nCountPore %6\n")
+                                        .arg(flag[p[0]], flag[p[1]], flag[p[2]])
+                                        .arg(k)
+                                        .arg(materialIds ? 1 : 0)
+                                        .arg(flag[countPore]))
+                                .getResultMap();
+            VG& vg = *TS::instance().getVG();
+            // ID 0 is the only pore ID, and colour 0 its class in either mode.
+            const std::vector<int> poreColours{0};
+            for (int d = 0; d < 3; ++d) {
+                std::vector<std::int32_t> expected;
+                for (int i = 0; i < n[d]; ++i) {
+                    ComponentGraph graph(vg, {0}, !materialIds, p[0], p[1], p[2], k);
+                    int o[3] = {0, 0, 0}, e[3] = {n[0], n[1], n[2]};
+                    o[d] = i;
+                    e[d] = 1;
+                    graph.setWindow(o[0], o[1], o[2], e[0], e[1], e[2]);
+                    graph.build(false);
+                    expected.push_back(std::int32_t(graph.countComponentsOutside(poreColours) +
+                                                    (countPore ? graph.countComponentsIn(poreColours) : 0)));
+                }
+                EXPECT_EQ(r.getIntVector(QStringLiteral("NumberOf2DComponents%1Direction").arg(QChar("XYZ"[d]))),
+                          expected)
+                    << "axis " << d;
+            }
+        }
 }
 
 TEST_F(ComponentAnalysisRunTest, PoreAndSolidTellPoreComponentsByColour)

@@ -324,6 +324,52 @@ TEST(ComponentGraphTest, SameListInRasterOrderForEveryThreadCount)
     }
 }
 
+// The label grid written during the build: each voxel holds its component's
+// raster number + 1 (0 where no colour is selected), also where components
+// cross slab seams and periodic faces, and on a grid that held other values.
+TEST(ComponentGraphTest, BuildWritesTheRasterNumberOfEveryVoxel)
+{
+    const std::unique_ptr<VG> vg = randomGrid(11, 9, 14, 3, 23);
+    std::array<int, 16> map = identity();
+    map[2] = 1;
+    std::array<bool, 16> selected{};
+    selected[1] = selected[2] = true;
+    for (int bits = 0; bits < 8; ++bits) {
+        const Flags p = {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+        for (int connectivity = 0; connectivity <= 2; ++connectivity)
+            for (const bool all : {true, false}) {
+                const Reference ref = bruteForce(*vg, all ? identity() : map, all ? allSelected() : selected, p,
+                                                 connectivity);
+                for (int threads : {1, 4, vg->nz()}) {
+                    SCOPED_TRACE(describe(p, connectivity, threads) + (all ? " all colours" : " colour 1 of 1, 2"));
+                    ThreadCount tc(threads);
+                    ComponentGraph graph(*vg, p[0], p[1], p[2], connectivity);
+                    if (!all)
+                        graph.setColourMap({-1, 1, 1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1});
+                    VG32 labels(vg->nx(), vg->ny(), vg->nz());
+                    std::fill_n(labels.data(), labels.size(), 77u);
+                    graph.build((bits + connectivity) % 2 == 0, nullptr, &labels);
+                    ASSERT_EQ(graph.size(), ref.info.size());
+                    int wrong = 0;
+                    for (std::int64_t v = 0; v < labels.size(); ++v)
+                        wrong += labels.data()[v] != static_cast<unsigned>(ref.label[static_cast<std::size_t>(v)] + 1);
+                    EXPECT_EQ(wrong, 0);
+                }
+            }
+    }
+
+    // A window: the grid has the window's extents and equals the fills' grid.
+    ThreadCount tc(3);
+    ComponentGraph graph(*vg, true, false, true, 2);
+    graph.setWindow(2, 1, 3, 8, 7, 10);
+    VG32 labels(8, 7, 10);
+    graph.build(false, nullptr, &labels);
+    const std::unique_ptr<VG32> filled = graph.labelComponents(graph.getComponents(), 1);
+    EXPECT_TRUE(std::equal(labels.data(), labels.data() + labels.size(), filled->data()));
+    VG32 wrongSize(8, 7, 9);
+    EXPECT_THROW(graph.build(false, nullptr, &wrongSize), std::invalid_argument);
+}
+
 TEST(ComponentGraphTest, DegenerateExtentsWrapAcrossTheirOwnFace)
 {
     // Extents 1 and 2: a periodic neighbour may be the voxel itself or be

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace tessaro {
+
+// Walks the z-columns of an x-fastest grid in the order the label files keep
+// them: x slowest, then y, each column along z. Read in place, every value of
+// a column lies a plane away from the last and costs a cache line of its own;
+// a tile of neighbouring x (at most 32 MiB) is copied out first on all
+// cores, so each line is read once. visit(x0, width, tile) sees column
+// (x0 + i, y) at tile + (i * ny + y) * nz and returns false to stop; the walk
+// then returns false.
+template <class T, class Visit>
+bool forEachZColumnTile(const T* values, std::int64_t nx, std::int64_t ny, std::int64_t nz, Visit visit)
+{
+    constexpr std::int64_t maxWidth = 32;
+    constexpr std::int64_t maxTileBytes = std::int64_t{32} << 20;
+    constexpr std::int64_t zBlock = 16;
+    const std::int64_t column = ny * nz * static_cast<std::int64_t>(sizeof(T));
+    const std::int64_t width = std::clamp<std::int64_t>(column > 0 ? maxTileBytes / column : maxWidth, 1, maxWidth);
+    const std::int64_t plane = nx * ny;
+    std::vector<T> tile(static_cast<std::size_t>(std::min(width, nx) * ny * nz));
+    for (std::int64_t x0 = 0; x0 < nx; x0 += width) {
+        const std::int64_t w = std::min(width, nx - x0);
+        T* out = tile.data();
+        // A few planes at a time per thread, so the tile's lines each thread
+        // writes stay in its cache until they are full.
+#pragma omp parallel for schedule(static)
+        for (std::int64_t z0 = 0; z0 < nz; z0 += zBlock) {
+            const std::int64_t z1 = std::min(z0 + zBlock, nz);
+            for (std::int64_t y = 0; y < ny; ++y)
+                for (std::int64_t z = z0; z < z1; ++z) {
+                    const T* in = values + z * plane + y * nx + x0;
+                    for (std::int64_t i = 0; i < w; ++i)
+                        out[(i * ny + y) * nz + z] = in[i];
+                }
+        }
+        if (!visit(x0, w, static_cast<const T*>(out)))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace tessaro
