@@ -57,7 +57,8 @@ TEST_F(TwoPhaseDefaultsTest, WettingCommandsRunFromTheBuiltInDefaults)
 // The four relative-property commands run from their built-in blocks alone:
 // guessed states without a curve, the solver options of the default tabs.
 // The default fluids do not conduct electricity; they and the pore get one. The
-// permeability runs the explicit-jump tab's options.
+// permeability runs the explicit-jump tab, whose stopping flags the dialog
+// then writes to the run block.
 TEST_F(TwoPhaseDefaultsTest, RelativePropertyCommandsRunFromTheBuiltInDefaults)
 {
     SettingsMap& current = SettingsStore::instance().current;
@@ -69,6 +70,8 @@ TEST_F(TwoPhaseDefaultsTest, RelativePropertyCommandsRunFromTheBuiltInDefaults)
     }
     current.setPrefix(QStringLiteral("Imbuvar:RelativePermeability"));
     current.put(QStringLiteral("Solver"), QStringLiteral("EJ"));
+    current.put(QStringLiteral("SolverParameters:UseTolerance"), true);
+    current.put(QStringLiteral("SolverParameters:UseErrorBound"), false);
     current.resetPrefix();
     testing::expectEachRunsAndWritesItsResult(project, {
         {"RelPermeability.tsr", [] { return std::make_unique<RelativePermCmd>(); }},
