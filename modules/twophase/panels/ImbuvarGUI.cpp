@@ -8,12 +8,14 @@
 #include "modules/twophase/commands/RelativeConductCmd.h"
 #include "modules/twophase/commands/RelativeDiffCmd.h"
 #include "modules/twophase/commands/RelativePermCmd.h"
+#include "modules/twophase/dialogs/DynSatDialog.h"
 #include "modules/twophase/panels/ImbuvarConductGUI.h"
 #include "modules/twophase/panels/ImbuvarRelPermGUI.h"
 #include "solverrun/widgets/ComputationBox.h"
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
 
 namespace tessaro {
 
@@ -21,13 +23,17 @@ namespace {
 
 const QString imbuvarModule = QStringLiteral("Imbuvar");
 
-// The row of the two wetting commands. Their dialogs are not part of this
-// panel yet, so the row names the parameters without an edit button.
-QWidget* wettingRow()
+// The row of a wetting command; the capillary pressure's has no dialog to
+// open yet and so no edit button.
+QWidget* wettingRow(QPushButton** edit)
 {
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
     grid->addWidget(new QLabel(QStringLiteral("Wetting Parameters")), 0, 0);
+    if (edit) {
+        *edit = new QPushButton(QStringLiteral("Edit ..."));
+        grid->addWidget(*edit, 0, 1);
+    }
     return page;
 }
 
@@ -38,8 +44,9 @@ ImbuvarGUI::ImbuvarGUI(QWidget* parent)
 {
     auto* grid = new QGridLayout(this);
     choice = new GuiComboBox;
-    choice->addEntry(8, QStringLiteral("Capillary Pressure Curve"), wettingRow());
-    choice->addEntry(4, QStringLiteral("Dynamic Saturation"), wettingRow());
+    choice->addEntry(8, QStringLiteral("Capillary Pressure Curve"), wettingRow(nullptr));
+    choice->addEntry(4, QStringLiteral("Dynamic Saturation"), wettingRow(&dynSatEdit));
+    connect(dynSatEdit, &QPushButton::clicked, this, &ImbuvarGUI::startDynSatDialog);
     choice->addEntry(5, QStringLiteral("Relative Permeability"), new ImbuvarRelPermGUI);
     choice->addEntry(6, QStringLiteral("Relative Gas Diffusivity"),
                      new ImbuvarConductGUI(QStringLiteral("Imbuvar:RelativeDiffusivity"), QStringLiteral("Diffusion"),
@@ -78,6 +85,12 @@ std::unique_ptr<Cmd> ImbuvarGUI::createCommand(int key)
     default:
         return nullptr;
     }
+}
+
+void ImbuvarGUI::startDynSatDialog()
+{
+    DynSatDialog dialog;
+    dialog.exec();
 }
 
 void ImbuvarGUI::compute(bool run)

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class QPushButton;
+
 namespace tessaro {
 
 class Cmd;
@@ -26,8 +28,10 @@ public:
 
     GuiComboBox* choice = nullptr;
     ComputationBox* runBox = nullptr;
+    QPushButton* dynSatEdit = nullptr;
 
 public slots:
+    void startDynSatDialog();
     void compute(bool run);
 };
 
