@@ -9,6 +9,7 @@
 #include "modules/twophase/commands/RelativeDiffCmd.h"
 #include "modules/twophase/commands/RelativePermCmd.h"
 #include "modules/twophase/dialogs/DynSatDialog.h"
+#include "modules/twophase/dialogs/PcDialog.h"
 #include "modules/twophase/panels/ImbuvarConductGUI.h"
 #include "modules/twophase/panels/ImbuvarRelPermGUI.h"
 #include "solverrun/widgets/ComputationBox.h"
@@ -23,17 +24,14 @@ namespace {
 
 const QString imbuvarModule = QStringLiteral("Imbuvar");
 
-// The row of a wetting command; the capillary pressure's has no dialog to
-// open yet and so no edit button.
-QWidget* wettingRow(QPushButton** edit)
+// The row of a wetting command.
+QWidget* wettingRow(QPushButton*& edit)
 {
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
     grid->addWidget(new QLabel(QStringLiteral("Wetting Parameters")), 0, 0);
-    if (edit) {
-        *edit = new QPushButton(QStringLiteral("Edit ..."));
-        grid->addWidget(*edit, 0, 1);
-    }
+    edit = new QPushButton(QStringLiteral("Edit ..."));
+    grid->addWidget(edit, 0, 1);
     return page;
 }
 
@@ -44,8 +42,9 @@ ImbuvarGUI::ImbuvarGUI(QWidget* parent)
 {
     auto* grid = new QGridLayout(this);
     choice = new GuiComboBox;
-    choice->addEntry(8, QStringLiteral("Capillary Pressure Curve"), wettingRow(nullptr));
-    choice->addEntry(4, QStringLiteral("Dynamic Saturation"), wettingRow(&dynSatEdit));
+    choice->addEntry(8, QStringLiteral("Capillary Pressure Curve"), wettingRow(pcEdit));
+    choice->addEntry(4, QStringLiteral("Dynamic Saturation"), wettingRow(dynSatEdit));
+    connect(pcEdit, &QPushButton::clicked, this, &ImbuvarGUI::startPcDialog);
     connect(dynSatEdit, &QPushButton::clicked, this, &ImbuvarGUI::startDynSatDialog);
     choice->addEntry(5, QStringLiteral("Relative Permeability"), new ImbuvarRelPermGUI);
     choice->addEntry(6, QStringLiteral("Relative Gas Diffusivity"),
@@ -85,6 +84,12 @@ std::unique_ptr<Cmd> ImbuvarGUI::createCommand(int key)
     default:
         return nullptr;
     }
+}
+
+void ImbuvarGUI::startPcDialog()
+{
+    PcDialog dialog;
+    dialog.exec();
 }
 
 void ImbuvarGUI::startDynSatDialog()

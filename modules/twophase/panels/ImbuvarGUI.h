@@ -28,9 +28,11 @@ public:
 
     GuiComboBox* choice = nullptr;
     ComputationBox* runBox = nullptr;
+    QPushButton* pcEdit = nullptr;
     QPushButton* dynSatEdit = nullptr;
 
 public slots:
+    void startPcDialog();
     void startDynSatDialog();
     void compute(bool run);
 };

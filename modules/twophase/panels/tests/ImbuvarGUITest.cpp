@@ -88,6 +88,8 @@ TEST_F(ImbuvarGUITest, EditButtonsOpenTheirDialogsWithThePanelsArguments)
 {
     ImbuvarGUI panel;
     testing::BoxLog log;
+    ASSERT_NE(panel.pcEdit, nullptr);
+    EXPECT_EQ(openedBy(panel.pcEdit), "Imbuvar:CapillaryPressure | Capillary Pressure Wetting Parameters");
     ASSERT_NE(panel.dynSatEdit, nullptr);
     EXPECT_EQ(openedBy(panel.dynSatEdit), "Imbuvar:DynamicSaturation | Wetting Parameters");
     auto* perm = panel.findChild<ImbuvarRelPermGUI*>();
