@@ -1,5 +1,8 @@
 #include "modules/twophase/commands/CapillaryPressureCmd.h"
 #include "modules/twophase/commands/DynSatCmd.h"
+#include "modules/twophase/commands/RelativeConductCmd.h"
+#include "modules/twophase/commands/RelativeDiffCmd.h"
+#include "modules/twophase/commands/RelativePermCmd.h"
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
@@ -20,6 +23,12 @@ protected:
     void SetUp() override
     {
         DefaultsProjectTest::SetUp();
+        // The relative commands call the built solver through the dispatcher.
+        static const bool pathSet = [] {
+            qputenv("PATH", QByteArray(TESSARO_PDESOLVER_DIR) + ':' + qgetenv("PATH"));
+            return true;
+        }();
+        (void)pathSet;
         // A pore tube of radius 3 along z through solid 1.
         auto vg = std::make_unique<VG>();
         vg->resize(10, 10, 10);
@@ -45,6 +54,33 @@ TEST_F(TwoPhaseDefaultsTest, WettingCommandsRunFromTheBuiltInDefaults)
     });
 }
 
+// The four relative-property commands run from their built-in blocks alone:
+// guessed states without a curve, the solver options of the default tabs.
+// The default fluids do not conduct electricity; they and the pore get one. The
+// permeability runs the explicit-jump tab, whose stopping flags the dialog
+// then writes to the run block.
+TEST_F(TwoPhaseDefaultsTest, RelativePropertyCommandsRunFromTheBuiltInDefaults)
+{
+    SettingsMap& current = SettingsStore::instance().current;
+    for (const char* fluid : {"InvadingFluid", "ReplacedFluid", "Material00"}) {
+        current.setPrefix(QStringLiteral("Imbuvar:RelativeElectricConductivity:ConstituentMaterials:") +
+                          QLatin1String(fluid));
+        current.put(QStringLiteral("ElectricalConductivity:Type"), QStringLiteral("Isotropic"));
+        current.put(QStringLiteral("ElectricalConductivity:Beta"), 5.0, QStringLiteral("S/m"));
+    }
+    current.setPrefix(QStringLiteral("Imbuvar:RelativePermeability"));
+    current.put(QStringLiteral("Solver"), QStringLiteral("EJ"));
+    current.put(QStringLiteral("SolverParameters:UseTolerance"), true);
+    current.put(QStringLiteral("SolverParameters:UseErrorBound"), false);
+    current.resetPrefix();
+    testing::expectEachRunsAndWritesItsResult(project, {
+        {"RelPermeability.tsr", [] { return std::make_unique<RelativePermCmd>(); }},
+        {"RelDiffusivity.tsr", [] { return std::make_unique<RelativeDiffCmd>(); }},
+        {"RelConductivity.tsr", [] { return std::make_unique<RelativeConductCmd>(false); }},
+        {"RelElectricConductivity.tsr", [] { return std::make_unique<RelativeConductCmd>(true); }},
+    });
+}
+
 // The interface values the capillary pressure block gives every dialog that
 // starts from it, and the intrusion side of the dynamic saturation.
 TEST_F(TwoPhaseDefaultsTest, BlocksHoldTheDesignedValues)
@@ -60,6 +96,38 @@ TEST_F(TwoPhaseDefaultsTest, BlocksHoldTheDesignedValues)
     current.setPrefix(QStringLiteral("Imbuvar:DynamicSaturation"));
     EXPECT_EQ(current.getInt(QStringLiteral("Direction")), 4);
     EXPECT_DOUBLE_EQ(current.getDouble(QStringLiteral("ContactAngle")), 0.0);
+
+    // The relative blocks: guessed states, only z, and the chosen solver's
+    // options once more under the run block.
+    for (const char* block : {"Imbuvar:RelativePermeability", "Imbuvar:RelativeDiffusivity",
+                              "Imbuvar:RelativeConductivity", "Imbuvar:RelativeElectricConductivity"}) {
+        SCOPED_TRACE(block);
+        current.setPrefix(QString::fromLatin1(block));
+        EXPECT_EQ(current.getString(QStringLiteral("WettingParameters:SaturationMode")), QStringLiteral("GUESS"));
+        EXPECT_EQ(current.getInt(QStringLiteral("WettingParameters:Saturations")), 5);
+        EXPECT_EQ(current.getDoubleVector(QStringLiteral("WettingParameters:Saturation")),
+                  (std::vector<double>{0.25, 0.5, 0.75}));
+        EXPECT_FALSE(current.getBool(QStringLiteral("WettingParameters:WettingPhaseEnabled")));
+        EXPECT_TRUE(current.getBool(QStringLiteral("WettingParameters:NonWettingPhaseEnabled")));
+        EXPECT_FALSE(current.getBool(QStringLiteral("SolverParameters:DirectionEnabledX")));
+        EXPECT_TRUE(current.getBool(QStringLiteral("SolverParameters:DirectionEnabledZ")));
+        EXPECT_EQ(current.getString(QStringLiteral("SolverParameters:Parallelization:Mode")),
+                  QStringLiteral("SEQUENTIAL"));
+        EXPECT_DOUBLE_EQ(current.getDouble(QStringLiteral("SolverParameters:MaximalSolverRunTime")), 240.0);
+        EXPECT_TRUE(current.contains(QStringLiteral("ConstituentMaterials:InvadingFluid:Fluid")));
+    }
+    current.setPrefix(QStringLiteral("Imbuvar:RelativeConductivity"));
+    EXPECT_TRUE(current.getBool(QStringLiteral("SolverParameters:MirrorVolume")));
+    EXPECT_DOUBLE_EQ(current.getDouble(QStringLiteral("SolverParameters:Tolerance")), 0.001);
+    EXPECT_EQ(current.getString(QStringLiteral("SolverParameters:FileName")), QStringLiteral("RelConductivity.tsr"));
+    current.setPrefix(QStringLiteral("Imbuvar:RelativePermeability"));
+    EXPECT_EQ(current.getString(QStringLiteral("Solver")), QStringLiteral("DurozoZUV"));
+    EXPECT_DOUBLE_EQ(current.getDouble(QStringLiteral("EJ:Tolerance")), 0.001);
+    EXPECT_DOUBLE_EQ(current.getDouble(QStringLiteral("DurozoZUV:RelaxationPressure")), 1.0);
+    EXPECT_EQ(current.getString(QStringLiteral("Ramix:GridType")), QStringLiteral("Ramix-Tree"));
+    EXPECT_DOUBLE_EQ(current.getDouble(QStringLiteral("SolverParameters:Tolerance")), 0.0001);
+    EXPECT_TRUE(current.getBool(QStringLiteral("SolverParameters:UseErrorBound")));
+    EXPECT_EQ(current.getString(QStringLiteral("SolverParameters:FileName")), QStringLiteral("RelPermeability.tsr"));
     current.resetPrefix();
     EXPECT_FALSE(current.hasError()) << current.errorText().toStdString();
 }

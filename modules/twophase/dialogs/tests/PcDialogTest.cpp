@@ -1,0 +1,146 @@
+#include "modules/twophase/dialogs/PcDialog.h"
+
+#include "app/commands/tests/CmdTestSupport.h"
+#include "app/core/TS.h"
+#include "core/settings/SettingsMap.h"
+#include "gui/dialogs/tests/BoxLog.h"
+#include "modules/materialdb/panels/PhysicsInput.h"
+#include "modules/materialdb/widgets/WettingModelInput.h"
+#include "solverrun/inputs/widgets/DoubleWithUnitInput.h"
+#include "structure/grid/VG.h"
+#include "structure/materials/ConstituentMaterialsHost.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalBlocker>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tessaro {
+namespace {
+
+class PcDialogTest : public testing::DefaultsProjectTest
+{
+protected:
+    // The materials panel asks the structure which material carries the
+    // constant contact angle.
+    void SetUp() override
+    {
+        DefaultsProjectTest::SetUp();
+        ConstituentMaterialsHost::install(&TS::instance());
+    }
+    void TearDown() override
+    {
+        ConstituentMaterialsHost::install(nullptr);
+        TS::instance().deleteVG();
+    }
+
+    static void setStructure(int n)
+    {
+        auto vg = std::make_unique<VG>();
+        vg->resize(n, n, n);
+        vg->set(0, 0, 0, 1);
+        vg->gatherStatistics();
+        TS::instance().setVG(std::move(vg), 1e-6);
+    }
+};
+
+TEST_F(PcDialogTest, DomainAndMemoryFollowTheStructureMethodAndExtension)
+{
+    {
+        PcDialog dialog;
+        EXPECT_EQ(dialog.windowTitle(), "Capillary Pressure Wetting Parameters");
+        EXPECT_EQ(dialog.domainLabel->text(), "0 x 0 x 0");
+        EXPECT_EQ(dialog.memoryLabel->text(), "0 B");
+        EXPECT_TRUE(dialog.memoryLabel->styleSheet().contains("green"));
+    }
+    setStructure(100);
+    PcDialog dialog;
+    EXPECT_EQ(dialog.fileEdit->text(), "CapillaryPressureResult.tsr");
+    EXPECT_EQ(dialog.domainLabel->text(), "100 x 100 x 100");
+    EXPECT_EQ(dialog.memoryLabel->text(), "14.3051 MB");
+    dialog.curvatureCombo->setCurrentIndex(1);
+    EXPECT_EQ(dialog.memoryLabel->text(), "23.8419 MB");
+    EXPECT_TRUE(dialog.clippingCombo->isEnabled());
+    dialog.curvatureCombo->setCurrentIndex(0);
+    EXPECT_FALSE(dialog.clippingCombo->isEnabled());
+
+    // sigma 0.07275 N/m, theta 40 degrees, 150 Pa, 1 um: 743 voxels on Z+.
+    dialog.extendBox->setChecked(true);
+    EXPECT_TRUE(dialog.minimalPressure->isEnabled());
+    EXPECT_EQ(dialog.domainLabel->text(), "100 x 100 x 843");
+}
+
+TEST_F(PcDialogTest, ReservoirsAreCheckedPerModelAndRoundTrip)
+{
+    testing::BoxLog log;
+    SettingsMap& current = SettingsStore::instance().current;
+    current.put("Imbuvar:CapillaryPressure:NeighborhoodMode", QStringLiteral("18"));
+    PcDialog dialog;
+    EXPECT_EQ(dialog.neighborhoodCombo->currentIndex(), 1);
+    EXPECT_TRUE(dialog.sideButton(0, 4)->isChecked());
+    EXPECT_TRUE(dialog.sideButton(1, 5)->isChecked());
+    EXPECT_TRUE(dialog.sideButton(2, 0)->isChecked());
+
+    for (int s = 0; s < 6; ++s)
+        dialog.sideButton(2, s)->setChecked(true);
+    const struct
+    {
+        int model;
+        bool passes;
+        const char* message;
+    } cases[] = {
+        {3, false, "For drainage at least one side has to be connected to the non-wetting phase reservoir.\n"},
+        {4, false, "For drainage at least one side has to be connected to the non-wetting phase reservoir.\n"},
+        {1, false, "For imbibition at least one side has to be connected to the wetting phase reservoir.\n"},
+        {5, true, ""},
+        {0, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        {
+            const QSignalBlocker blocker(dialog.modelCombo);
+            dialog.modelCombo->setCurrentIndex(c.model);
+        }
+        EXPECT_EQ(dialog.checkInputs(), c.passes);
+        EXPECT_EQ(dialog.message, c.message);
+    }
+
+    dialog.sideButton(1, 2)->setChecked(true);
+    SettingsMap out;
+    dialog.writeToMap(out);
+    EXPECT_EQ(out.getBoolVector("NonWettingPhaseReservoir"), (std::vector<bool>{0, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(out.getBoolVector("WettingPhaseReservoir"), std::vector<bool>(6, false));
+    EXPECT_EQ(out.getString("NeighborhoodMode"), "26");
+    EXPECT_EQ(out.getString("CurvatureMethod"), "Classic");
+    EXPECT_EQ(out.getString("CurvatureClipMethod"), "ByVoxelLength");
+    EXPECT_DOUBLE_EQ(out.getDouble("MinimalPressure"), 150.0);
+
+    // Lists of another length refuse the block.
+    out.put("WettingPhaseReservoir", std::vector<bool>{true, false});
+    EXPECT_FALSE(dialog.readFromMap(out));
+}
+
+TEST_F(PcDialogTest, NonWettingInvadingFluidSwitchesToDrainage)
+{
+    testing::BoxLog log;
+    PcDialog dialog;
+    QComboBox* wettability = dialog.materials->wettingModel->modelBox();
+    ASSERT_NE(wettability, nullptr);
+    wettability->setCurrentIndex(0);
+    dialog.modelCombo->setCurrentIndex(0);
+    EXPECT_EQ(dialog.modelCombo->currentIndex(), 0);
+    EXPECT_FALSE(dialog.boundaryBox->isEnabled());
+    wettability->setCurrentIndex(1);
+    EXPECT_EQ(dialog.modelCombo->currentIndex(), 3);
+    EXPECT_TRUE(dialog.boundaryBox->isEnabled());
+}
+
+}  // namespace
+}  // namespace tessaro
