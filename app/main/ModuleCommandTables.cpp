@@ -554,6 +554,10 @@ const CmdTableEntry analysisCommands[] = {
     {"Imbuvar:RelativeElectricConductivity", [] { return static_cast<Cmd*>(new RelativeConductCmd(true)); }, false},
     {"Imbuvar:RelativeElectricConductivity:PostProcessing",
      [] { return static_cast<Cmd*>(new RelativeConductCmd(true)); }, true},
+    // Names of earlier releases, so that older macros still run.
+    {"Imbuvar:PermeabilityFromDynSat", make<RelativePermCmd>, false},
+    {"Imbuvar:DiffusivityFromDynSat", make<RelativeDiffCmd>, false},
+    {"Imbuvar:HeatFromDynSat", [] { return static_cast<Cmd*>(new RelativeConductCmd(false)); }, false},
     {"Substrel:ComponentAnalysis", make<ComponentAnalysisCmd>, false},
     {"Substrel:ComponentAnalysis:PostProcessing", make<ComponentAnalysisCmd>, true},
     {"Substrel:SkeletonizeCmd", make<SkeletonizeCmd>, false},

@@ -32,6 +32,7 @@
 #include "modules/poreanalysis/panels/LacuvarGUI.h"
 #include "modules/statistics/panels/FilomantGUI.h"
 #include "modules/statistics/panels/SubstrelGUI.h"
+#include "modules/twophase/panels/ImbuvarGUI.h"
 #include "view/controls/TabWidget2D.h"
 #include "view/controls/ViewControl3D.h"
 #include "view/overlays/pages/ArrowViewControl.h"
@@ -67,6 +68,7 @@ void registerModulePanels()
     registerModulePanel(QStringLiteral("Sonivar"), [] { return new Sonivar::SonivarGUI; });
     registerModulePanel(QStringLiteral("Osmivar"), [] { return new OsmivarGUI; });
     registerModulePanel(QStringLiteral("Lacuvar"), [] { return new LacuvarGUI; });
+    registerModulePanel(QStringLiteral("Imbuvar"), [] { return new ImbuvarGUI; });
     registerModulePanel(QStringLiteral("Substrel"), [] { return new SubstrelGUI; });
     registerModulePanel(QStringLiteral("Filomant"), [] { return new FilomantGUI; });
     registerModulePanel(QStringLiteral("Textavo"), [] { return new Textavo::TextavoGUI; });

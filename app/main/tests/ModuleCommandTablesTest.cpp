@@ -253,6 +253,20 @@ TEST(ModuleCommandTablesTest, AnalysisNamesCreateTheirCommandsAndTwins)
         EXPECT_EQ(cmd->isPostProcessing(), row.postProcessing) << row.name;
         EXPECT_EQ(cmd->modifiesStructure(), 0) << row.name;
     }
+    // Older macros' names give today's commands, which carry their own names.
+    const struct
+    {
+        const char* name;
+        const char* ownName;
+    } older[] = {{"Imbuvar:PermeabilityFromDynSat", "Imbuvar:RelativePermeability"},
+                 {"Imbuvar:DiffusivityFromDynSat", "Imbuvar:RelativeDiffusivity"},
+                 {"Imbuvar:HeatFromDynSat", "Imbuvar:RelativeConductivity"}};
+    for (const auto& o : older) {
+        const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(o.name));
+        ASSERT_NE(cmd, nullptr) << o.name;
+        EXPECT_EQ(cmd->name(), QString::fromLatin1(o.ownName));
+        EXPECT_FALSE(cmd->isPostProcessing()) << o.name;
+    }
 }
 
 TEST(ModuleCommandTablesTest, SkeletonAndFibreNamesCreateCommandsThatChangeTheStructure)

@@ -11,6 +11,7 @@
 #include "gui/generatorwidgets/panels/PsammelGUI.h"
 #include "gui/mainwindow/ModulePanels.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
+#include "modules/twophase/panels/ImbuvarGUI.h"
 
 #include <QApplication>
 #include <QSpinBox>
@@ -81,10 +82,12 @@ TEST_F(ModulePanelTableTest, PsammelSphereEntriesOpenThePackingOptionsInTheirMod
     EXPECT_FALSE(boxes.text().contains("is not available")) << boxes.text().toStdString();
 }
 
-TEST_F(ModulePanelTableTest, PleatModuleGetsItsPanel)
+TEST_F(ModulePanelTableTest, PleatAndTwoPhaseModulesGetTheirPanels)
 {
-    const std::unique_ptr<QWidget> panel(createModulePanel(QStringLiteral("Rugavo")));
-    EXPECT_NE(qobject_cast<RugavoGUI*>(panel.get()), nullptr);
+    const std::unique_ptr<QWidget> pleat(createModulePanel(QStringLiteral("Rugavo")));
+    EXPECT_NE(qobject_cast<RugavoGUI*>(pleat.get()), nullptr);
+    const std::unique_ptr<QWidget> twoPhase(createModulePanel(QStringLiteral("Imbuvar")));
+    EXPECT_NE(qobject_cast<ImbuvarGUI*>(twoPhase.get()), nullptr);
 }
 
 } // namespace
