@@ -365,14 +365,22 @@ TEST_F(PatternMaskCmd2FiberTest, ShapeVariationsAreCheckedAndGrowTheStructure)
 
     set("HeightVariation", "0.3");
     set("WidthVariation", "0.2");
-    set("RandomSeed", "7");
+    // This seed draws a tuft 1.24 times as high above the base as the mask's.
+    set("RandomSeed", "2");
     PatternMaskCmd2 cmd;
     ASSERT_TRUE(run(cmd)) << cmd.getErrorMessage().toStdString();
     const std::unique_ptr<VG> mask = cellMask(cmd);
     ASSERT_NE(mask, nullptr);
     const int nz = TS::instance().getVG()->nz();
-    EXPECT_GE(nz, mask->nz());
-    EXPECT_LE(nz, int(1.5 * mask->nz()) + 1);
+    seedRandom(2);
+    const double factor = cmd.drawShapeVariations().heightFactors[0][0];
+    ASSERT_GT(factor, 1.2);
+    const double v = 2e-6, H = tuftHeight(cmd.outerWidthCurve(), cmd.outerLengthCurve());
+    const double h0 = cmd.maskBaseHeight(*mask);
+    EXPECT_GT(h0, 0.0);
+    EXPECT_LT(h0, H);
+    EXPECT_EQ(nz, int((H + (factor - 1.0) * (H - h0) + v) / v));
+    EXPECT_GT(nz, mask->nz());
     const ResultInfo info(QDir(cmd.getResultFolder() + "/..").filePath("Tuft.tsr"));
     const QString page = info.getInfoPage();
     EXPECT_TRUE(page.contains("Total tuft SVF: ")) << page.toStdString();
