@@ -338,6 +338,39 @@ TEST_F(PatternMaskCmd2FiberTest, FibresFollowTheSolvedPotentialIntoThePaperLayer
                            shifted.getResultMap().getDouble("TuftSVFRegion2") +
                            shifted.getResultMap().getDouble("TuftSVFRegion3");
     EXPECT_GT(regions, 0.0);
+    const QString shiftedPage = ResultInfo(QDir(shifted.getResultFolder() + "/..").filePath("Shifted.tsr")).getInfoPage();
+    EXPECT_TRUE(shiftedPage.contains("The best fit for the SVF is for shift: 0.5<br>")) << shiftedPage.toStdString();
+
+    // The automatic search tries 0, 0.025, ... 0.8 and keeps the smallest
+    // error; the report tabulates every trial.
+    layPaper();
+    set("AutoBWRedistribution", "true");
+    set("SVFRegion2", "1.2");
+    set("SVFRegion3", "0.8");
+    set("ResultFileName", "Search.tsr");
+    PatternMaskCmd2 search;
+    ASSERT_TRUE(run(search)) << search.getErrorMessage().toStdString();
+    SettingsMap& steps = search.getResultMap();
+    double smallest = 1e300, at = -1.0;
+    for (int n = 1; n <= 33; ++n) {
+        const QString section = QStringLiteral("BWRedistributionStep%1:").arg(n, 3, 10, QLatin1Char('0'));
+        ASSERT_TRUE(steps.contains(section + "RelativeSVFError")) << n;
+        EXPECT_NEAR(steps.getDouble(section + "RelativeRedistribution"), (n - 1) * 0.025, 1e-12);
+        const double e = steps.getDouble(section + "RelativeSVFError");
+        if (e < smallest) {
+            smallest = e;
+            at = steps.getDouble(section + "RelativeRedistribution");
+        }
+    }
+    EXPECT_FALSE(steps.contains("BWRedistributionStep034:RelativeSVFError"));
+    const QString page = ResultInfo(QDir(search.getResultFolder() + "/..").filePath("Search.tsr")).getInfoPage();
+    EXPECT_EQ(page.count("<tr"), 34);
+    EXPECT_TRUE(page.contains("Rel. Redistribution"));
+    EXPECT_TRUE(page.contains(QStringLiteral("The best fit for the SVF is for shift: ") + QString::number(at, 'g', 6) +
+                              "<br>"))
+        << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("The corresponding error is: ") + QString::number(smallest, 'g', 6) +
+                              "<br><br>"));
 }
 
 // Negative spreads are refused; with a spread the tallest tuft raises the
