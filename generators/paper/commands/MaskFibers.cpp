@@ -3,6 +3,7 @@
 #include "app/commands/CmdError.h"
 #include "app/core/TS.h"
 #include "core/startup/NumberOfThreads.h"
+#include "core/text/TextFormat.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "solverrun/solvers/HeatSolver.h"
@@ -366,7 +367,7 @@ std::array<double, 3> PatternMaskCmd2::measureFiberSVF(const VG& mask, const Dom
 {
     VG grid(mask);
     const int dx = domain.getNX() - grid.nx(), dy = domain.getNY() - grid.ny(), dz = domain.getNZ() - grid.nz();
-    if (dx > 0 || dy > 0) {
+    if (dx > 0 || dy > 0 || dz > 0) {
         logDebug("Enlarge mask geometry: (%d,%d,%d).\n", dx, dy, dz);
         VGOperations(true).extendPeriodically(&grid, 0, std::max(dx, 0), 0, std::max(dy, 0), 0, std::max(dz, 0));
     }
@@ -644,6 +645,20 @@ bool PatternMaskCmd2::runFibers(const Domain& cellDomain, std::unique_ptr<VG> ma
     Domain domain = *core.getDomain();
     domain.setNZ(cellDomain.getNZ());
     domain.origin.z = 0.0;
+    // Drawn before the fibre levels, so that one seed gives the same tufts
+    // whatever the fibres are.
+    TuftShapeVariations variations;
+    double baseHeight = 0.0;
+    if (m_useShapeVariations) {
+        baseHeight = maskBaseHeight(*mask);
+        variations = drawShapeVariations();
+        // The tallest tuft sets the fibre domain's height.
+        double highest = height;
+        for (const auto& column : variations.heightFactors)
+            for (const double factor : column)
+                highest = std::max(highest, height + (factor - 1.0) * (height - baseHeight));
+        domain.setNZ(static_cast<std::int32_t>((highest + v) / v));
+    }
     std::vector<std::vector<double>> deviations(fibres.size());
     std::vector<double> levels(fibres.size(), 0.0);
     logDebug("deform fibers to be on the mask ...\n");
@@ -666,6 +681,8 @@ bool PatternMaskCmd2::runFibers(const Domain& cellDomain, std::unique_ptr<VG> ma
     const auto relativeError = [](double got, double wanted) {
         return wanted != 0.0 ? std::fabs(got - wanted) / wanted : std::fabs(got);
     };
+    QString report;
+    std::vector<std::array<double, 6>> trialRows;
     std::vector<std::unique_ptr<BaseTAD>> best;
     double bestError = 1000000.0, bestShift = 0.0;
     for (int trial = 1;; ++trial) {
@@ -699,6 +716,9 @@ bool PatternMaskCmd2::runFibers(const Domain& cellDomain, std::unique_ptr<VG> ma
                 setFiberPoints(*work[i], points);
             }
         }
+        if (m_useShapeVariations)
+            for (auto& fibre : work)
+                setFiberPoints(*fibre, applyShapeVariation(generalFiberPoints(*fibre), domain, baseHeight, variations));
         if (m_preserveBasisWeight) {
             logDebug("fiber thinning ...\n");
             thinFibers(domain, work, ids, materials, densities, startGrammage);
@@ -735,8 +755,10 @@ bool PatternMaskCmd2::runFibers(const Domain& cellDomain, std::unique_ptr<VG> ma
             m_logMap.put(QStringLiteral("RelativeSVFError"), error, one);
             if (searching)
                 m_logMap.pop(section);
+            trialRows.push_back({shift, total, svf[0], svf[1], svf[2], error});
         } else {
             m_logMap.put(QStringLiteral("TuftSVFTotal"), total, QStringLiteral("1"));
+            report += QStringLiteral("Total tuft SVF: ") + QString::number(total, 'g', 6) + QStringLiteral("<br>");
         }
         std::vector<ConstituentMaterial> list(materials.begin(), materials.end());
         QString errorText;
@@ -749,6 +771,8 @@ bool PatternMaskCmd2::runFibers(const Domain& cellDomain, std::unique_ptr<VG> ma
         if (!m_bwRedistribution || !m_autoBWRedistribution || shift >= 0.8)
             break;
     }
+    if (searching)
+        report += trialsTable(trialRows);
     fibres = std::move(best);
 
     auto grid = std::make_unique<VG>();
@@ -762,9 +786,17 @@ bool PatternMaskCmd2::runFibers(const Domain& cellDomain, std::unique_ptr<VG> ma
     const double endGrammage = MassStatistics(*grid, v, materials, densities).arealMasses().z;
     m_logMap.put(QStringLiteral("GrammageStart"), startGrammage, QStringLiteral("kg/m^2"));
     m_logMap.put(QStringLiteral("GrammageEnd"), endGrammage, QStringLiteral("kg/m^2"));
+    if (m_bwRedistribution)
+        report += QStringLiteral("The best fit for the SVF is for shift: ") + QString::number(bestShift, 'g', 6) +
+                  QStringLiteral("<br>") + QStringLiteral("The corresponding error is: ") +
+                  QString::number(bestError, 'g', 6) + QStringLiteral("<br><br>");
+    const QString unit = unitMarkupToText(QStringLiteral("kg/m%pow2"));
+    report += QStringLiteral("Start grammage: ") + QString::number(startGrammage, 'g', 6) + unit +
+              QStringLiteral("<br>") + QStringLiteral("Final grammage: ") + QString::number(endGrammage, 'g', 6) +
+              unit;
     core.setVG(std::move(grid), v);
     installGeneratedObjects(2, domain, fibres, ids);
-    return writeResultFile(m_logMap, QString());
+    return writeResultFile(m_logMap, report);
 }
 
 }  // namespace tessaro

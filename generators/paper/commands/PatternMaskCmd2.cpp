@@ -199,9 +199,6 @@ bool PatternMaskCmd2::checkPreconditions()
                 return fail(QStringLiteral("The 'LengthVariation' is not allowed to be negative."));
         }
     }
-    // The per-tuft shape variations of the fibre mode are not part of this command yet.
-    if (fiberMode() && m_useShapeVariations)
-        return fail(QStringLiteral("The tuft shape variations are not available in this version."));
     if (m_pattern != QLatin1String("Ridge") && m_elementShape != QLatin1String("Ellipse") &&
         (m_cornerRadius < 0.0 || m_cornerRadius > 1.0))
         return fail(QStringLiteral("The 'CornerRadius' must be in the range from 0 to 1."));

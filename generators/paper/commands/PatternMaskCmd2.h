@@ -33,6 +33,16 @@ std::vector<double> heightDeviations(const std::vector<Vec3<double>>& points);
 // holds the jump of 1 across the grid, its level is free.
 std::unique_ptr<VolumeField> readPotentialField(const QString& fileName, const VG& mask);
 
+// Per-tuft shape variations, indexed [tuft X index][tuft Y index]: the
+// height factor scales a tuft above the mask's base height, the width and
+// length variations stretch it about its centre (relative, at most 0.5).
+struct TuftShapeVariations
+{
+    std::vector<std::vector<double>> heightFactors;
+    std::vector<std::vector<double>> widthVariations;
+    std::vector<std::vector<double>> lengthVariations;
+};
+
 // "Chartane:Mask2": tufted paper on a periodic pattern of raised elements
 // whose cross-sections across (width) and along (length) are polygonal
 // profiles over the height. "Homogenous" makes the tuft wall itself the solid
@@ -97,6 +107,20 @@ public:
     void thinFibers(const Domain& domain, std::vector<std::unique_ptr<BaseTAD>>& fibres, const std::vector<int>& ids,
                     const std::array<ConstituentMaterial, 16>& materials, const std::array<double, 16>& densities,
                     double target) const;
+
+    // Tuft (X, Y) indices of a point, -1 outside every tuft; with "Staggered"
+    // the tufts on the cell corners have X indices from NumberSymCellsX on.
+    std::array<int, 2> tuftIndex(const Domain& domain, const Vec3<double>& point) const;
+    // Gaussian draws of the three variations for every tuft, X index outer,
+    // Y index inner; the random generator is advanced in that order.
+    TuftShapeVariations drawShapeVariations() const;
+    std::vector<Vec3<double>> applyShapeVariation(const std::vector<Vec3<double>>& points, const Domain& domain,
+                                                  double baseHeight, const TuftShapeVariations& variations) const;
+    // Top of the tuft wall between the tufts, in metres.
+    double maskBaseHeight(const VG& mask) const;
+    // The report's table of the basis-weight trials: a header row and one
+    // row per trial of s, total SVF, the three region SVFs and the error.
+    static QString trialsTable(const std::vector<std::array<double, 6>>& rows);
 
 private:
     bool runFibers(const Domain& cellDomain, std::unique_ptr<VG> mask, double tuftHeight);

@@ -1,6 +1,8 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
 #include "core/results/Release.h"
+#include "core/results/ResultInfo.h"
+#include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "core/testsupport/TestPaths.h"
 #include "generators/paper/commands/ChartaneCmd.h"
 #include "generators/paper/commands/PatternMaskCmd2.h"
@@ -336,6 +338,87 @@ TEST_F(PatternMaskCmd2FiberTest, FibresFollowTheSolvedPotentialIntoThePaperLayer
                            shifted.getResultMap().getDouble("TuftSVFRegion2") +
                            shifted.getResultMap().getDouble("TuftSVFRegion3");
     EXPECT_GT(regions, 0.0);
+    const QString shiftedPage = ResultInfo(QDir(shifted.getResultFolder() + "/..").filePath("Shifted.tsr")).getInfoPage();
+    EXPECT_TRUE(shiftedPage.contains("The best fit for the SVF is for shift: 0.5<br>")) << shiftedPage.toStdString();
+
+    // The automatic search tries 0, 0.025, ... 0.8 and keeps the smallest
+    // error; the report tabulates every trial.
+    layPaper();
+    set("AutoBWRedistribution", "true");
+    set("SVFRegion2", "1.2");
+    set("SVFRegion3", "0.8");
+    set("ResultFileName", "Search.tsr");
+    PatternMaskCmd2 search;
+    ASSERT_TRUE(run(search)) << search.getErrorMessage().toStdString();
+    SettingsMap& steps = search.getResultMap();
+    double smallest = 1e300, at = -1.0;
+    for (int n = 1; n <= 33; ++n) {
+        const QString section = QStringLiteral("BWRedistributionStep%1:").arg(n, 3, 10, QLatin1Char('0'));
+        ASSERT_TRUE(steps.contains(section + "RelativeSVFError")) << n;
+        EXPECT_NEAR(steps.getDouble(section + "RelativeRedistribution"), (n - 1) * 0.025, 1e-12);
+        const double e = steps.getDouble(section + "RelativeSVFError");
+        if (e < smallest) {
+            smallest = e;
+            at = steps.getDouble(section + "RelativeRedistribution");
+        }
+    }
+    EXPECT_FALSE(steps.contains("BWRedistributionStep034:RelativeSVFError"));
+    const QString page = ResultInfo(QDir(search.getResultFolder() + "/..").filePath("Search.tsr")).getInfoPage();
+    EXPECT_EQ(page.count("<tr"), 34);
+    EXPECT_TRUE(page.contains("Rel. Redistribution"));
+    EXPECT_TRUE(page.contains(QStringLiteral("The best fit for the SVF is for shift: ") + QString::number(at, 'g', 6) +
+                              "<br>"))
+        << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("The corresponding error is: ") + QString::number(smallest, 'g', 6) +
+                              "<br><br>"));
+}
+
+// Negative spreads are refused; with a spread the tallest tuft raises the
+// structure above the mask, and the report states the SVF and grammages.
+TEST_F(PatternMaskCmd2FiberTest, ShapeVariationsAreCheckedAndGrowTheStructure)
+{
+    layPaper();
+    set("UseShapeVariations", "true");
+    const struct {
+        const char* key;
+        const char* message;
+    } cases[] = {
+        {"HeightVariation", "The 'HeightVariation' is not allowed to be negative."},
+        {"WidthVariation", "The 'WidthVariation' is not allowed to be negative."},
+        {"LengthVariation", "The 'LengthVariation' is not allowed to be negative."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        set(c.key, "-0.1");
+        PatternMaskCmd2 cmd;
+        EXPECT_FALSE(cmd.prepare(true));
+        EXPECT_EQ(cmd.getErrorMessage().toStdString(), c.message);
+        set(c.key, "0");
+    }
+
+    set("HeightVariation", "0.3");
+    set("WidthVariation", "0.2");
+    // This seed draws a tuft 1.24 times as high above the base as the mask's.
+    set("RandomSeed", "2");
+    PatternMaskCmd2 cmd;
+    ASSERT_TRUE(run(cmd)) << cmd.getErrorMessage().toStdString();
+    const std::unique_ptr<VG> mask = cellMask(cmd);
+    ASSERT_NE(mask, nullptr);
+    const int nz = TS::instance().getVG()->nz();
+    seedRandom(2);
+    const double factor = cmd.drawShapeVariations().heightFactors[0][0];
+    ASSERT_GT(factor, 1.2);
+    const double v = 2e-6, H = tuftHeight(cmd.outerWidthCurve(), cmd.outerLengthCurve());
+    const double h0 = cmd.maskBaseHeight(*mask);
+    EXPECT_GT(h0, 0.0);
+    EXPECT_LT(h0, H);
+    EXPECT_EQ(nz, int((H + (factor - 1.0) * (H - h0) + v) / v));
+    EXPECT_GT(nz, mask->nz());
+    const ResultInfo info(QDir(cmd.getResultFolder() + "/..").filePath("Tuft.tsr"));
+    const QString page = info.getInfoPage();
+    EXPECT_TRUE(page.contains("Total tuft SVF: ")) << page.toStdString();
+    EXPECT_TRUE(page.contains("Start grammage: ")) << page.toStdString();
+    EXPECT_TRUE(page.contains("Final grammage: ")) << page.toStdString();
 }
 
 // A column of 4 x 4 x 10 voxels of 1 um: value 1 in the bottom slice, paper
@@ -530,6 +613,228 @@ TEST_F(MaskGuidanceTest, NoShiftOrAPointOnTheBorderStaysWhereItIs)
     for (const double s : {0.0, -0.3})
         EXPECT_EQ(cell.shiftTowardBorder(points, domain, field, mask, 0.5, s), points) << s;
     EXPECT_EQ(cell.shiftTowardBorder({points[1]}, domain, field, mask, 0.5, 0.5)[0], points[1]);
+}
+
+}  // namespace
+}  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+// One command with its cell and pattern, and a periodic domain of its cells.
+class ShapeVariationTest : public testing::DefaultsProjectTest
+{
+protected:
+    void configure(const char* pattern, double spread = 0.0)
+    {
+        SettingsMap map;
+        map.put("Pattern", pattern);
+        map.put("VoxelLength", 1e-4);
+        map.put("Length", L);
+        map.put("Width", W);
+        map.put("NumberSymCellsX", 2);
+        map.put("NumberSymCellsY", 2);
+        map.put("HeightVariation", spread);
+        map.put("WidthVariation", spread);
+        map.put("LengthVariation", spread);
+        cmd.readParameters(map);
+        domain.setByVoxelNumber(Vec3<double>(1e-3, -2e-3, 0.0), 80, 60, 30, 1e-4, {true, true, false});
+    }
+    // Variations of 0 everywhere but one tuft.
+    TuftShapeVariations oneTuft(int ix, int iy, double h, double w, double l) const
+    {
+        TuftShapeVariations v = cmd.drawShapeVariations();
+        v.heightFactors[std::size_t(ix)][std::size_t(iy)] = h;
+        v.widthVariations[std::size_t(ix)][std::size_t(iy)] = w;
+        v.lengthVariations[std::size_t(ix)][std::size_t(iy)] = l;
+        return v;
+    }
+    Vec3<double> at(double x, double y, double z) const
+    {
+        return Vec3<double>(domain.origin.x + x, domain.origin.y + y, z);
+    }
+    static constexpr double L = 0.004, W = 0.003;
+    PatternMaskCmd2 cmd;
+    Domain domain;
+};
+
+TEST_F(ShapeVariationTest, ZeroVariationLeavesEveryPointExactlyInPlace)
+{
+    for (const char* pattern : {"Regular", "Ridge", "Staggered"}) {
+        SCOPED_TRACE(pattern);
+        configure(pattern);
+        seedRandom(3);
+        const TuftShapeVariations v = cmd.drawShapeVariations();
+        ASSERT_EQ(v.heightFactors.size(), std::string(pattern) == "Staggered" ? 4u : 2u);
+        std::vector<Vec3<double>> points;
+        for (int i = 0; i < 200; ++i)
+            points.push_back(at(randomUniform(-L, 3 * L), randomUniform(-W, 3 * W), randomUniform(0.0, 0.003)));
+        const std::vector<Vec3<double>> moved = cmd.applyShapeVariation(points, domain, 0.001, v);
+        ASSERT_EQ(moved.size(), points.size());
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            EXPECT_EQ(moved[i].x, points[i].x);
+            EXPECT_EQ(moved[i].y, points[i].y);
+            EXPECT_EQ(moved[i].z, points[i].z);
+        }
+    }
+}
+
+// Gaussian draws clamped to +-0.5: a spread of 0.2 averages to the nominal
+// shape, a spread of 3 piles up on the bounds.
+TEST_F(ShapeVariationTest, DrawsStayWithinTheirBoundsAndAverageToTheNominalShape)
+{
+    SettingsMap map;
+    map.put("Pattern", "Staggered");
+    map.put("NumberSymCellsX", 20);
+    map.put("NumberSymCellsY", 25);
+    for (const double spread : {0.2, 3.0}) {
+        SCOPED_TRACE(spread);
+        map.put("HeightVariation", spread);
+        map.put("WidthVariation", spread);
+        map.put("LengthVariation", spread);
+        cmd.readParameters(map);
+        seedRandom(11);
+        const TuftShapeVariations v = cmd.drawShapeVariations();
+        ASSERT_EQ(v.heightFactors.size(), 40u);
+        double sum[3] = {0, 0, 0}, squares = 0.0;
+        int onBound = 0, n = 0;
+        for (std::size_t ix = 0; ix < 40; ++ix) {
+            ASSERT_EQ(v.heightFactors[ix].size(), 25u);
+            for (std::size_t iy = 0; iy < 25; ++iy) {
+                const double d[3] = {v.heightFactors[ix][iy] - 1.0, v.widthVariations[ix][iy],
+                                     v.lengthVariations[ix][iy]};
+                for (int k = 0; k < 3; ++k) {
+                    ASSERT_LE(std::fabs(d[k]), 0.5);
+                    sum[k] += d[k];
+                    onBound += std::fabs(d[k]) == 0.5;
+                }
+                squares += d[0] * d[0];
+                ++n;
+            }
+        }
+        // Four standard errors of the mean of 1000 draws.
+        for (const double s : sum)
+            EXPECT_NEAR(s / n, 0.0, 4.0 * std::min(spread, 0.5) / std::sqrt(double(n)));
+        if (spread < 1.0) {
+            EXPECT_NEAR(std::sqrt(squares / n), spread, 0.03);
+            // 1.2 % of 3000 draws lie beyond 2.5 standard deviations.
+            EXPECT_LT(onBound, 80);
+        } else {
+            EXPECT_GT(onBound, 3 * n * 8 / 10);
+        }
+    }
+}
+
+TEST_F(ShapeVariationTest, StaggeredCornerTuftsAreSharedByTheirCells)
+{
+    configure("Staggered");
+    const double e = 2e-4;
+    const struct {
+        double x, y;
+        int ix, iy;
+    } cases[] = {
+        {L / 2, W / 2, 0, 0},       {1.5 * L, 1.5 * W, 1, 1},  // centre tufts
+        {L - e, W - e, 3, 1},       {L + e, W + e, 3, 1},      // one corner from two cells
+        {L - e, W + e, 3, 1},       {2 * L - e, e, 2, 0},      // the far corner wraps to the first
+        {e, 2 * W - e, 2, 0},       {-e, -e, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << " " << c.y);
+        const std::array<int, 2> t = cmd.tuftIndex(domain, at(c.x, c.y, 0.0));
+        EXPECT_EQ(t[0], c.ix);
+        EXPECT_EQ(t[1], c.iy);
+    }
+}
+
+// Known moves of single points: offsets (t, w) from the tuft centre against
+// the reaches u = L/4, v = W/4 (regular, ridge), or the staggered diamond's.
+TEST_F(ShapeVariationTest, PointsMoveByTheTuftsStretchAndHeightFactor)
+{
+    const double u = L / 4, v = W / 4, cx = L / 2, cy = W / 2, h0 = 0.001;
+    const struct {
+        const char* pattern;
+        double x, y, z;
+        double dx, dy, z1;
+    } cases[] = {
+        // Regular: the stretch peaks at the reach and ends on the border.
+        {"Regular", cx + u, cy, 0.002, 0.2 * u, 0.0, h0 + 1.5 * 0.001},
+        {"Regular", cx + u / 2, cy - v / 2, 0.0005, 0.1 * u / 2, -0.05 * v / 2, 0.0005},
+        {"Regular", cx + u, cy + 1.5 * v, 0.0, 0.1 * u, 0.05 * 1.5 * v, 0.0},
+        {"Regular", cx - 1.5 * u, cy, 0.001, -0.1 * 1.5 * u, 0.0, 0.001},
+        // Ridge: x stays, the width stretch has no taper along x.
+        {"Ridge", cx + 1.9 * u, cy + v / 2, 0.003, 0.0, 0.05 * v / 2, h0 + 1.5 * 0.002},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.pattern << " " << c.x << " " << c.y);
+        configure(c.pattern);
+        const TuftShapeVariations var = oneTuft(0, 0, 1.5, 0.1, 0.2);
+        const std::vector<Vec3<double>> moved = cmd.applyShapeVariation({at(c.x, c.y, c.z)}, domain, h0, var);
+        ASSERT_EQ(moved.size(), 1u);
+        EXPECT_NEAR(moved[0].x - at(c.x, c.y, c.z).x, c.dx, 1e-12);
+        EXPECT_NEAR(moved[0].y - at(c.x, c.y, c.z).y, c.dy, 1e-12);
+        EXPECT_NEAR(moved[0].z, c.z1, 1e-12);
+    }
+    // A staggered corner tuft stretches about its corner: the two sides of
+    // the corner move apart symmetrically (reach 1e-3 along x at w = 0).
+    configure("Staggered");
+    const TuftShapeVariations var = oneTuft(3, 0, 1.0, 0.0, 0.4);
+    const std::vector<Vec3<double>> moved =
+        cmd.applyShapeVariation({at(L + 5e-4, 0.0, 0.0), at(L - 5e-4, 0.0, 0.0)}, domain, h0, var);
+    EXPECT_NEAR(moved[0].x - at(L + 5e-4, 0.0, 0.0).x, 0.2 * 5e-4, 1e-12);
+    EXPECT_NEAR(moved[1].x - at(L - 5e-4, 0.0, 0.0).x, -0.2 * 5e-4, 1e-12);
+    EXPECT_NEAR(moved[0].y - at(0.0, 0.0, 0.0).y, 0.0, 1e-15);
+}
+
+// A mask of 8 x 6 x 10 voxels of 0.25 m (cell 2 x 1.5): the wall top of the
+// examined columns, one above the highest wall voxel.
+TEST_F(ShapeVariationTest, BaseHeightIsTheTopOfTheWallInTheExaminedColumns)
+{
+    VG mask;
+    mask.resize(8, 6, 10);
+    for (int z = 0; z < 10; ++z)
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x)
+                mask.set(x, y, z, 1);
+    const auto wall = [&mask](int x, int y, int top) {
+        for (int z = 0; z <= top; ++z)
+            mask.set(x, y, z, 0);
+    };
+    wall(2, 0, 3);  // the Y = 0 row
+    wall(0, 3, 5);  // the X = 0 column, and the staggered diagonal's start
+    wall(1, 2, 6);  // on the staggered diagonal only
+    wall(5, 0, 8);  // beyond nx / 2
+    wall(3, 3, 9);  // off every examined column
+    mask.gatherStatistics();
+    const struct {
+        const char* pattern;
+        double height;
+    } cases[] = {{"Ridge", 4 * 0.25}, {"Regular", 6 * 0.25}, {"Staggered", 7 * 0.25}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        SettingsMap map;
+        map.put("Pattern", c.pattern);
+        map.put("VoxelLength", 0.25);
+        map.put("Length", 2.0);
+        map.put("Width", 1.5);
+        cmd.readParameters(map);
+        EXPECT_DOUBLE_EQ(cmd.maskBaseHeight(mask), c.height);
+    }
+    VG empty;
+    empty.resize(8, 6, 10);
+    for (int z = 0; z < 10; ++z)
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x)
+                empty.set(x, y, z, 2);
+    EXPECT_DOUBLE_EQ(cmd.maskBaseHeight(empty), -0.25);
+}
+
+TEST(TuftTrialsTable, HasTheHeaderAndOneRowPerTrial)
+{
+    const QString html = PatternMaskCmd2::trialsTable({{0.0, 0.1, 0.2, 0.3, 0.4, 1.5}, {0.025, 0.12, 0.2, 0.3, 0.4, 0.25}});
+    for (const char* text : {"Rel. Redistribution", "Total Tuft SVF [1]", "SVF Reg. 1 [1]", "SVF Reg. 2 [1]",
+                             "SVF Reg. 3 [1]", "Error", "0.025", "0.12", "1.5"})
+        EXPECT_TRUE(html.contains(text)) << text;
+    EXPECT_EQ(html.count("<tr"), 3);
 }
 
 }  // namespace
