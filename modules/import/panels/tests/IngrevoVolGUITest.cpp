@@ -2,6 +2,7 @@
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
+#include "core/TSTufLib/TufFile.h"
 #include "core/settings/SettingsMap.h"
 #include "core/startup/SettingsStore.h"
 #include "core/startup/tests/ScriptedFileDialogs.h"
@@ -11,6 +12,7 @@
 #include "gui/windowhost/RunInGui.h"
 #include "modules/import/commands/IngrevoCmd.h"
 #include "modules/import/widgets/MultiThresholdSubwidget.h"
+#include "structure/files/Histogram.h"
 #include "structure/files/VolumeFile.h"
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterial.h"
@@ -272,6 +274,41 @@ TEST_F(IngrevoVolGUITest, VoxHeaderGivesExtentsAndMillimetreSpacing)
     EXPECT_TRUE(boxes.text().contains(QStringLiteral("Read Error")));
 }
 
+TEST_F(IngrevoVolGUITest, TrwHeaderGivesExtentsHeaderLengthAndVoxelLength)
+{
+    // The container's own header length is the offset of the grey values.
+    int dataOffset = 0;
+    {
+        SettingsMap header;
+        header.put(QStringLiteral("Nx"), 11);
+        header.put(QStringLiteral("Ny"), 12);
+        header.put(QStringLiteral("Nz"), 13);
+        header.put(QStringLiteral("VoxelLength"), 7e-07);
+        TufFile container(testPath("a.trw"));
+        container.setHeader(header);
+        ASSERT_NE(container.openTyped(TufFile::writeMode, "TRW1"), nullptr) << container.getErrorMessage();
+        ASSERT_TRUE(container.close());
+        TufFile reading(testPath("a.trw"));
+        ASSERT_NE(reading.open(TufFile::readMode), nullptr);
+        dataOffset = reading.getHeaderLength();
+        ASSERT_GT(dataOffset, 0);
+    }
+    IngrevoVolGUI panel;
+    ASSERT_TRUE(panel.chooseFile(testPath("a.trw")));
+    EXPECT_EQ(panel.parameterGroup()->title(), QStringLiteral("TRW Parameters"));
+    EXPECT_EQ(extents(panel), (std::array<int, 3>{11, 12, 13}));
+    EXPECT_FALSE(panel.extentBox(0)->isEnabled());
+    EXPECT_EQ(crop(panel, 2), (std::array<int, 2>{0, 13}));
+    EXPECT_EQ(panel.headerSizeBox()->value(), dataOffset);
+    EXPECT_EQ(panel.voxelLengthEdit()->text(), QStringLiteral("7e-07"));
+
+    writeText(testPath("b.trw"), "not a container");
+    boxes.clear();
+    ASSERT_TRUE(panel.chooseFile(testPath("b.trw")));
+    EXPECT_TRUE(boxes.text().contains(QStringLiteral("Could not open file!")));
+    EXPECT_TRUE(panel.extentBox(0)->isEnabled());
+}
+
 TEST_F(IngrevoVolGUITest, ImageFileShowsImageRowsAndTypeChangeForgetsTheFile)
 {
     QImage image(6, 4, QImage::Format_Grayscale8);
@@ -374,6 +411,80 @@ TEST_F(IngrevoVolGUIRawTest, ImportBlockRunsTheCommandLikeNumpy)
         ok);
     ASSERT_TRUE(ok);
     EXPECT_EQ(ours.str(), reference);
+}
+
+TEST_F(IngrevoVolGUIRawTest, HistogramOfTheCutEqualsNumpyBincount)
+{
+    if (!importtest::pythonHas("numpy"))
+        GTEST_SKIP() << "numpy is missing";
+    std::vector<double> thresholds;
+    std::vector<ConstituentMaterial> materials;
+    panel->writeCommandParameters(VolFileType::Raw, thresholds, materials, false);
+    const std::shared_ptr<const Histogram> histogram = panel->computeHistogram();
+    ASSERT_NE(histogram, nullptr) << boxes.text().toStdString();
+    std::ostringstream ours;
+    for (int bin = 0; bin < Histogram::coarseBins; ++bin)
+        ours << histogram->coarseCount(bin) << ' ';
+    bool ok = false;
+    const std::string reference = importtest::runPython(
+        "import numpy as np\n"
+        "a = np.fromfile('vol.raw', dtype=np.uint8, offset=16).reshape(4, 5, 6)[1:4, 0:5, 1:5]\n"
+        "print(''.join(str(c) + ' ' for c in np.bincount(a.ravel(), minlength=256)), end='')\n",
+        ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ours.str(), reference);
+}
+
+TEST_F(IngrevoVolGUITest, FloatVolumeHistogramReportsTheConvertedRange)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 4 * 3 * 2; ++i) {
+        const float v = -1.5f + 0.25f * float(i);  // -1.5 ... 4.25
+        char raw[4];
+        std::memcpy(raw, &v, 4);
+        bytes.append(raw, 4);
+    }
+    writeBytes(testPath("f.vol"), bytes);
+    IngrevoVolGUI panel;
+    ASSERT_TRUE(panel.chooseFile(testPath("f.vol")));
+    EXPECT_TRUE(panel.extentBox(0)->isEnabled());
+    panel.extentBox(0)->setValue(4);
+    panel.extentBox(1)->setValue(3);
+    panel.extentBox(2)->setValue(2);
+    std::vector<double> thresholds;
+    std::vector<ConstituentMaterial> materials;
+    panel.writeCommandParameters(panel.kind(), thresholds, materials, false);
+    boxes.clear();
+    ASSERT_NE(panel.computeHistogram(), nullptr) << boxes.text().toStdString();
+    EXPECT_TRUE(boxes.text().contains(QStringLiteral("The minimal float value was -1.5 and the coresponding gray value is 0.")))
+        << boxes.text().toStdString();
+    EXPECT_TRUE(boxes.text().contains(QStringLiteral("The maximal float value was 4.25 and the coresponding gray value is 65535.")));
+}
+
+TEST_F(IngrevoVolGUITest, ImageSeriesBlockTakesTheNamePatternAndTheXYCrop)
+{
+    QImage image(6, 4, QImage::Format_Grayscale8);
+    image.fill(9);
+    ASSERT_TRUE(image.save(testPath("img0001.png")));
+    IngrevoVolGUI panel;
+    ASSERT_TRUE(panel.chooseFile(testPath("img0001.png")));
+    panel.imageNameEdit()->setText(testPath("img####.png"));
+    panel.cropRange(0)->setValue(2, 5);
+    panel.firstImageBox()->setValue(1);
+    panel.lastImageBox()->setValue(1);
+    std::vector<double> thresholds{50};
+    std::vector<ConstituentMaterial> materials;
+    panel.writeCommandParameters(VolFileType::Image, thresholds, materials, true);
+    SettingsMap& map = SettingsStore::instance().current;
+    map.push(QStringLiteral("Ingrevo:GetGrayValueImageSeries"));
+    EXPECT_EQ(map.getString(QStringLiteral("FileName")), testPath("img####.png"));
+    EXPECT_EQ(map.getInt(QStringLiteral("CutStartX")), 3);
+    EXPECT_EQ(map.getInt(QStringLiteral("CutLengthX")), 3);
+    EXPECT_EQ(map.getInt(QStringLiteral("CutLengthY")), 4);
+    EXPECT_EQ(map.getInt(QStringLiteral("LastImage")), 1);
+    EXPECT_FALSE(map.getBool(QStringLiteral("AllFilesInDirectory")));
+    EXPECT_EQ(map.getDoubleVector(QStringLiteral("ThresholdValue")), std::vector<double>{50});
+    map.pop(QStringLiteral("Ingrevo:GetGrayValueImageSeries"));
 }
 
 TEST_F(IngrevoVolGUIRawTest, ImportRefusesASingleLine)
