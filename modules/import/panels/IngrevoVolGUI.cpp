@@ -382,6 +382,9 @@ bool IngrevoVolGUI::chooseFile(const QString& path)
         messageBoxWarning(nullptr, volPanelTitle,
                           QStringLiteral("The import of ") + m_fileInfo.filePath() +
                               QStringLiteral(" is not supported: *.txm files cannot be read."));
+        // Nothing readable was chosen, so Load and Import would only fail.
+        m_load->setEnabled(false);
+        m_import->setEnabled(false);
     } else {
         sizeKnown = readHeaderInfo(m_kind, extents, voxelLength);
     }

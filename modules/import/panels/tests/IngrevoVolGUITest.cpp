@@ -335,6 +335,17 @@ TEST_F(IngrevoVolGUITest, ImageFileShowsImageRowsAndTypeChangeForgetsTheFile)
     EXPECT_FALSE(panel.extentBox(2)->isHidden());
 }
 
+TEST_F(IngrevoVolGUITest, TxmFileIsRefusedWithExtentsEditable)
+{
+    writeText(testPath("scan.txm"), "opaque");
+    IngrevoVolGUI panel;
+    ASSERT_TRUE(panel.chooseFile(testPath("scan.txm")));
+    EXPECT_EQ(panel.parameterGroup()->title(), QStringLiteral("TXM Parameters"));
+    EXPECT_TRUE(boxes.text().contains(QStringLiteral("is not supported")));
+    EXPECT_TRUE(panel.extentBox(0)->isEnabled());
+    EXPECT_FALSE(panel.loadButton()->isEnabled());
+}
+
 TEST_F(IngrevoVolGUITest, MissingFileWarns)
 {
     IngrevoVolGUI panel;
