@@ -12,23 +12,28 @@
 #include "gui/windowhost/RunInGui.h"
 #include "modules/import/commands/IngrevoCmd.h"
 #include "modules/import/widgets/MultiThresholdSubwidget.h"
+#include "modules/imageprocessing/GrayValueImage.h"
 #include "structure/files/Histogram.h"
 #include "structure/files/VolumeFile.h"
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterial.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <sstream>
 
 namespace tessaro {
@@ -45,7 +50,26 @@ protected:
         SettingsStore::instance().startupSettings.clear();
         TS::instance().deleteVG();
     }
-    void TearDown() override { TS::instance().deleteVG(); }
+    void TearDown() override
+    {
+        TS::instance().deleteVG();
+        GrayValueImage::clear();
+    }
+
+    // Runs act on the next modal dialog once it shows.
+    static void onModalDialog(std::function<void(QWidget*)> act)
+    {
+        auto* timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer, act] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                timer->stop();
+                timer->deleteLater();
+                act(dialog);
+            }
+        });
+        timer->start();
+    }
 
     static void writeText(const QString& path, const QByteArray& text)
     {
@@ -496,6 +520,76 @@ TEST_F(IngrevoVolGUITest, ImageSeriesBlockTakesTheNamePatternAndTheXYCrop)
     EXPECT_FALSE(map.getBool(QStringLiteral("AllFilesInDirectory")));
     EXPECT_EQ(map.getDoubleVector(QStringLiteral("ThresholdValue")), std::vector<double>{50});
     map.pop(QStringLiteral("Ingrevo:GetGrayValueImageSeries"));
+}
+
+TEST_F(IngrevoVolGUIRawTest, LoadImportsWithTheThresholdsOfTheDialog)
+{
+    if (!importtest::pythonHas("numpy"))
+        GTEST_SKIP() << "numpy is missing";
+    SettingsMap& map = SettingsStore::instance().current;
+    map.push(QStringLiteral("Ingrevo:Threshold"));
+    map.put(QStringLiteral("ThresholdValue"), std::vector<double>{100, 200});
+    map.pop(QStringLiteral("Ingrevo:Threshold"));
+    QString title;
+    onModalDialog([&title](QWidget* dialog) {
+        title = dialog->metaObject()->className();
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Load Image"))
+                button->click();
+    });
+    bool result = false;
+    ASSERT_TRUE(QMetaObject::invokeMethod(panel.get(), "load", Q_RETURN_ARG(bool, result)));
+    EXPECT_TRUE(result) << boxes.text().toStdString();
+    EXPECT_EQ(title, QStringLiteral("tessaro::ImageLoadDlg"));
+    std::vector<double> thresholds;
+    std::vector<ConstituentMaterial> materials;
+    readThresholdSettings(thresholds, materials);
+    ASSERT_EQ(thresholds, (std::vector<double>{100, 200}));
+    const VG* grid = TS::instance().getVG();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->nx(), 4);
+    std::ostringstream ours;
+    for (int z = 0; z < grid->nz(); ++z)
+        for (int y = 0; y < grid->ny(); ++y)
+            for (int x = 0; x < grid->nx(); ++x)
+                ours << int(grid->get(x, y, z));
+    bool ok = false;
+    const std::string reference = importtest::runPython(
+        "import numpy as np\n"
+        "a = np.fromfile('vol.raw', dtype=np.uint8, offset=16).reshape(4, 5, 6)[1:4, 0:5, 1:5]\n"
+        "print(''.join(str(v) for v in np.digitize(a, [100, 200], right=True).ravel()), end='')\n",
+        ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ours.str(), reference);
+}
+
+TEST_F(IngrevoVolGUIRawTest, ImportLoadsTheCutAndOpensTheImageDialog)
+{
+    std::array<int, 3> size{0, 0, 0};
+    int sum = -1;
+    QString title;
+    onModalDialog([&](QWidget* dialog) {
+        title = dialog->metaObject()->className();
+        size = {GrayValueImage::nx(), GrayValueImage::ny(), GrayValueImage::nz()};
+        sum = 0;
+        for (int z = 0; z < size[2]; ++z)
+            for (int y = 0; y < size[1]; ++y)
+                for (int x = 0; x < size[0]; ++x)
+                    sum += GrayValueImage::value(x, y, z);
+        qobject_cast<QDialog*>(dialog)->reject();
+    });
+    bool result = false;
+    ASSERT_TRUE(QMetaObject::invokeMethod(panel.get(), "import", Q_RETURN_ARG(bool, result)));
+    EXPECT_TRUE(result);
+    EXPECT_EQ(title, QStringLiteral("tessaro::ImageProcessingDlg"));
+    EXPECT_EQ(size, (std::array<int, 3>{4, 5, 3}));
+    // The cut x 1..4, y 0..4, z 1..3 of the values (i * 37) mod 256.
+    int expected = 0;
+    for (int z = 1; z < 4; ++z)
+        for (int y = 0; y < 5; ++y)
+            for (int x = 1; x < 5; ++x)
+                expected += ((x + 6 * (y + 5 * z)) * 37) % 256;
+    EXPECT_EQ(sum, expected);
 }
 
 TEST_F(IngrevoVolGUIRawTest, ImportRefusesASingleLine)
