@@ -10,12 +10,9 @@
 #include "core/startup/SettingsStore.h"
 #include "structure/files/VolumeFile.h"
 
-#include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QImageReader>
-#include <QLineEdit>
 #include <QSpinBox>
 #include <QTextStream>
 
