@@ -1,0 +1,635 @@
+#include "modules/import/panels/IngrevoVolGUI.h"
+
+#include "app/commands/tests/CmdTestSupport.h"
+#include "app/core/TS.h"
+#include "core/TSTufLib/TufFile.h"
+#include "core/settings/SettingsMap.h"
+#include "core/startup/SettingsStore.h"
+#include "core/startup/tests/ScriptedFileDialogs.h"
+#include "gui/dialogs/tests/BoxLog.h"
+#include "gui/widgets/EditRangeSlider.h"
+#include "modules/import/commands/tests/ImportTestSupport.h"
+#include "gui/windowhost/RunInGui.h"
+#include "modules/import/commands/IngrevoCmd.h"
+#include "modules/import/widgets/MultiThresholdSubwidget.h"
+#include "modules/imageprocessing/GrayValueImage.h"
+#include "structure/files/Histogram.h"
+#include "structure/files/VolumeFile.h"
+#include "structure/grid/VG.h"
+#include "structure/materials/ConstituentMaterial.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <sstream>
+
+namespace tessaro {
+namespace {
+
+using importtest::testPath;
+
+class IngrevoVolGUITest : public testing::DefaultsProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        testing::DefaultsProjectTest::SetUp();
+        SettingsStore::instance().startupSettings.clear();
+        TS::instance().deleteVG();
+    }
+    void TearDown() override
+    {
+        TS::instance().deleteVG();
+        GrayValueImage::clear();
+    }
+
+    // Runs act on the next modal dialog once it shows.
+    static void onModalDialog(std::function<void(QWidget*)> act)
+    {
+        auto* timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer, act] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                timer->stop();
+                timer->deleteLater();
+                act(dialog);
+            }
+        });
+        timer->start();
+    }
+
+    static void writeText(const QString& path, const QByteArray& text)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    static void writeBytes(const QString& path, const QByteArray& bytes) { writeText(path, bytes); }
+
+    static std::array<int, 3> extents(IngrevoVolGUI& p)
+    {
+        return {p.extentBox(0)->value(), p.extentBox(1)->value(), p.extentBox(2)->value()};
+    }
+    static std::array<int, 2> crop(IngrevoVolGUI& p, int axis)
+    {
+        return {p.cropRange(axis)->lowValue(), p.cropRange(axis)->highValue()};
+    }
+
+    testing::BoxLog boxes;
+    testing::ScriptedFileDialogs files;
+};
+
+TEST_F(IngrevoVolGUITest, KindComesFromTheTextAfterTheLastDotLowerCased)
+{
+    const std::pair<const char*, VolFileType> cases[] = {
+        {"sample.leS", VolFileType::Les}, {"a.b.raw", VolFileType::Raw},  {"x.REK", VolFileType::Rek},
+        {"x.tiff", VolFileType::Image},   {"x.png", VolFileType::Image},  {"x.clbS", VolFileType::Clbs},
+        {"x.lbS", VolFileType::Lbs},      {"x.t32", VolFileType::T32},    {"x.trw", VolFileType::Trw},
+        {"x.vgi", VolFileType::Vgi},      {"x.txm", VolFileType::Txm},    {"x.am", VolFileType::Am},
+        {"x.foo", VolFileType::Other},    {"dir.raw/noext", VolFileType::Other}};
+    for (const auto& [name, kind] : cases)
+        EXPECT_EQ(int(IngrevoVolGUI::fileTypeOfPath(QString::fromLatin1(name))), int(kind)) << name;
+    EXPECT_EQ(int(IngrevoVolGUI::fileTypeOf(QStringLiteral("*"))), int(VolFileType::Other));
+}
+
+TEST_F(IngrevoVolGUITest, FreshPanelShowsZerosAndTheFilterTable)
+{
+    IngrevoVolGUI panel;
+    EXPECT_EQ(extents(panel), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(panel.voxelLengthEdit()->text(), QStringLiteral("0"));
+    EXPECT_EQ(panel.unitBox()->currentIndex(), 0);
+    EXPECT_EQ(panel.parameterGroup()->title(), QStringLiteral("*.* Parameters"));
+    EXPECT_EQ(panel.dialogFilter(), QStringLiteral("All Files (*.*)"));
+    EXPECT_EQ(panel.fileLabel()->text(), QStringLiteral("<no file selected>"));
+    EXPECT_FALSE(panel.loadButton()->isEnabled());
+    EXPECT_FALSE(panel.importButton()->isEnabled());
+
+    const QStringList filters = IngrevoVolGUI::fileFilters();
+    ASSERT_GE(filters.size(), 17);
+    EXPECT_EQ(filters[1], QStringLiteral("Volume Graphics Info (*.vgi)"));
+    EXPECT_EQ(filters[12], QStringLiteral("Zeiss 3D image (*.txm)"));
+    EXPECT_TRUE(filters.contains(QStringLiteral("PNG Image File (*.png)")));
+    EXPECT_EQ(filters.mid(filters.size() - 4),
+              (QStringList{QStringLiteral("TIF Image File (*.tiff)"), QStringLiteral("Dat File (*.dat)"),
+                           QStringLiteral("S-Field File (*.lbS)"), QStringLiteral("Compressed S-Field File (*.clbS)")}));
+    EXPECT_EQ(panel.fileTypeBox()->count(), filters.size());
+}
+
+TEST_F(IngrevoVolGUITest, ExtentsVoxelLengthAndUnitCarryOverThroughTheStartupSettings)
+{
+    {
+        IngrevoVolGUI panel;
+        panel.extentBox(0)->setValue(300);
+        EXPECT_EQ(crop(panel, 0), (std::array<int, 2>{0, 300}));
+        EXPECT_EQ(panel.extentBox(0)->toolTip(),
+                  QStringLiteral("The total number of voxels in x-direction is   300.\nThe cropped number of voxels in "
+                                 "x-direction is 300."));
+        panel.voxelLengthEdit()->setText(QStringLiteral("2e-06"));
+        panel.unitBox()->setCurrentIndex(2);
+        EXPECT_EQ(panel.voxelLengthEdit()->text(), QStringLiteral("2"));
+        panel.unitBox()->setCurrentIndex(0);
+        EXPECT_EQ(panel.voxelLengthEdit()->text(), QStringLiteral("2e-06"));
+        panel.unitBox()->setCurrentIndex(1);
+        EXPECT_EQ(panel.voxelLengthEdit()->text(), QStringLiteral("0.002"));
+        panel.storeState();
+    }
+    IngrevoVolGUI again;
+    EXPECT_EQ(extents(again), (std::array<int, 3>{300, 0, 0}));
+    EXPECT_EQ(again.unitBox()->currentIndex(), 1);
+    EXPECT_EQ(again.voxelLengthEdit()->text(), QStringLiteral("0.002"));
+}
+
+TEST_F(IngrevoVolGUITest, VgiFileGivesExtentsVoxelLengthRegionAndItsDataFile)
+{
+    writeBytes(testPath("data.raw"), QByteArray(10 * 20 * 30, '\0'));
+    writeText(testPath("scan.vgi"), "[file1]\nsize = 10 20 30\nName = data.raw\n[geometry]\nresolution = 0.5 0.5 0.5\n"
+                                    "unit = mm\nRegionOfInterestStart = 0 0 0\nRegionOfInterestEnd = 9 19 29\n"
+                                    "datatype = int\n");
+    IngrevoVolGUI panel;
+    ASSERT_TRUE(panel.chooseFile(testPath("scan.vgi")));
+    EXPECT_EQ(extents(panel), (std::array<int, 3>{10, 20, 30}));
+    EXPECT_FALSE(panel.extentBox(0)->isEnabled());
+    EXPECT_EQ(panel.voxelLengthEdit()->text(), QStringLiteral("0.0005"));
+    EXPECT_EQ(int(panel.kind()), int(VolFileType::Raw));
+    EXPECT_EQ(panel.parameterGroup()->title(), QStringLiteral("RAW Parameters"));
+    EXPECT_EQ(panel.fileLabel()->text(), testPath("data.raw"));
+    EXPECT_EQ(panel.formatBox()->currentIndex(), 1);
+    // Zero-based input becomes one-based: 1 ... n.
+    EXPECT_EQ(crop(panel, 0), (std::array<int, 2>{1, 10}));
+    EXPECT_EQ(crop(panel, 1), (std::array<int, 2>{1, 20}));
+    EXPECT_EQ(crop(panel, 2), (std::array<int, 2>{1, 30}));
+    EXPECT_TRUE(panel.loadButton()->isEnabled());
+    EXPECT_FALSE(boxes.text().contains(QStringLiteral("** Warning **"))) << boxes.text().toStdString();
+}
+
+TEST_F(IngrevoVolGUITest, VgiFaultsWarnAndKeepReading)
+{
+    writeBytes(testPath("data.raw"), QByteArray(10 * 10 * 10, '\0'));
+    struct Case
+    {
+        const char* lines;
+        const char* warning;
+        std::vector<double> thresholds;  // written to the threshold block, none when empty
+        std::array<int, 2> cropX;
+    };
+    const Case cases[] = {
+        {"NumberOfThresholds = 2\nThresholds = 100 200 300\n",
+         "Number of Thresholds and given Thresholds differ in vgi file!", {}, {0, 10}},
+        {"NumberOfThresholds = 2\nThresholds = 100 200\n", nullptr, {100, 200}, {0, 10}},
+        {"Thresholds = 100  200\n", "Not able to read Thresholds from vgi file!", {100, 0, 200}, {0, 10}},
+        {"RegionOfInterestStart = 2 2 2\nRegionOfInterestEnd = 15 5 5\n", "Area of interest is not consistent.", {},
+         {2, 10}},
+        {"RegionOfInterestStart = 2 2\nRegionOfInterestEnd = 5 5 5\n",
+         "Not able to read RegionOfInterestStart from vgi file!", {}, {0, 10}},
+        {"unit = nm\n", "Found unit 'nm' in file", {}, {0, 10}},
+    };
+    for (const Case& c : cases) {
+        SettingsStore::instance().current.remove(QStringLiteral("Ingrevo:Threshold"));
+        writeText(testPath("t.vgi"),
+                  QByteArray("size = 10 10 10\nresolution = 2\nunit = mm\nName = data.raw\n") + (c.lines[0] ? c.lines : ""));
+        boxes.clear();
+        IngrevoVolGUI panel;
+        ASSERT_TRUE(panel.chooseFile(testPath("t.vgi"))) << c.lines;
+        if (c.warning)
+            EXPECT_TRUE(boxes.text().contains(QLatin1String(c.warning))) << c.lines << boxes.text().toStdString();
+        else
+            EXPECT_FALSE(boxes.text().contains(QStringLiteral("** Warning **"))) << c.lines << boxes.text().toStdString();
+        EXPECT_EQ(crop(panel, 0), c.cropX) << c.lines;
+        std::vector<double> thresholds;
+        std::vector<ConstituentMaterial> materials;
+        readThresholdSettings(thresholds, materials);
+        EXPECT_EQ(thresholds, c.thresholds) << c.lines;
+    }
+    // The nm resolution stays metres.
+    IngrevoVolGUI panel;
+    ASSERT_TRUE(panel.chooseFile(testPath("t.vgi")));
+    EXPECT_EQ(panel.voxelLengthEdit()->text(), QStringLiteral("2"));
+}
+
+TEST_F(IngrevoVolGUITest, VgiWithoutSizeOrDataFileFailsWithExtentsEditable)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"size 10 10 10\nName = data.raw\n", "Equal sign (size) missing in vgi file!"},
+        {"size = 10 x 10\nName = data.raw\n", "Not able to read file dimensions from file!"},
+        {"size = 10 10 10\n", "Read Error"},
+    };
+    for (const auto& [text, warning] : cases) {
+        writeText(testPath("bad.vgi"), text);
+        boxes.clear();
+        IngrevoVolGUI panel;
+        panel.chooseFile(testPath("bad.vgi"));
+        EXPECT_TRUE(boxes.text().contains(QLatin1String(warning))) << text << boxes.text().toStdString();
+        EXPECT_TRUE(panel.extentBox(0)->isEnabled()) << text;
+        EXPECT_EQ(panel.parameterGroup()->title(), QStringLiteral("VGI Parameters")) << text;
+    }
+}
+
+QByteArray rekFile(int nx, int ny, int nz, float micrometres, int extra)
+{
+    QByteArray bytes(2048 + nx * ny * nz + extra, '\0');
+    const auto put16 = [&](int offset, int v) {
+        bytes[offset] = char(v & 0xff);
+        bytes[offset + 1] = char((v >> 8) & 0xff);
+    };
+    put16(0, nx);
+    put16(2, ny);
+    put16(6, nz);
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &micrometres, sizeof bits);
+    for (int k = 0; k < 4; ++k)
+        bytes[584 + k] = char((bits >> (8 * k)) & 0xff);
+    return bytes;
+}
+
+TEST_F(IngrevoVolGUITest, RekHeaderGivesExtentsOnlyWhenTheFileLengthFits)
+{
+    writeBytes(testPath("a.rek"), rekFile(10, 12, 14, 2.5f, 0));
+    IngrevoVolGUI panel;
+    panel.fileTypeBox()->setCurrentIndex(0);
+    ASSERT_TRUE(panel.chooseFile(testPath("a.rek")));
+    EXPECT_EQ(panel.parameterGroup()->title(), QStringLiteral("REK Parameters"));
+    EXPECT_EQ(panel.headerSizeBox()->value(), 2048);
+    EXPECT_EQ(extents(panel), (std::array<int, 3>{10, 12, 14}));
+    EXPECT_FALSE(panel.extentBox(2)->isEnabled());
+    EXPECT_EQ(panel.voxelLengthEdit()->text(), QStringLiteral("2.5e-06"));
+
+    writeBytes(testPath("b.rek"), rekFile(10, 12, 14, 4.0f, 1));
+    boxes.clear();
+    ASSERT_TRUE(panel.chooseFile(testPath("b.rek")));
+    EXPECT_TRUE(panel.extentBox(0)->isEnabled());
+    EXPECT_TRUE(boxes.text().contains(QStringLiteral("Can not read size from *.rek file, give the size manually!")));
+    EXPECT_EQ(panel.voxelLengthEdit()->text(), QStringLiteral("4e-06"));
+
+    writeBytes(testPath("c.rek"), QByteArray(100, '\0'));
+    boxes.clear();
+    ASSERT_TRUE(panel.chooseFile(testPath("c.rek")));
+    EXPECT_EQ(panel.headerSizeBox()->value(), 0);
+    EXPECT_TRUE(panel.extentBox(0)->isEnabled());
+    EXPECT_TRUE(boxes.text().contains(QStringLiteral("Can not read size from *.rek file!")));
+}
+
+TEST_F(IngrevoVolGUITest, VoxHeaderGivesExtentsAndMillimetreSpacing)
+{
+    writeText(testPath("a.vox"), "VOX header line\n0.004 0.004 0.004\n7 8 9\n");
+    IngrevoVolGUI panel;
+    ASSERT_TRUE(panel.chooseFile(testPath("a.vox")));
+    EXPECT_EQ(panel.parameterGroup()->title(), QStringLiteral("VOX Parameters"));
+    EXPECT_EQ(extents(panel), (std::array<int, 3>{7, 8, 9}));
+    EXPECT_FALSE(panel.extentBox(1)->isEnabled());
+    EXPECT_EQ(panel.voxelLengthEdit()->text(), QStringLiteral("4e-06"));
+
+    writeText(testPath("b.vox"), "only one line");
+    boxes.clear();
+    ASSERT_TRUE(panel.chooseFile(testPath("b.vox")));
+    EXPECT_TRUE(panel.extentBox(1)->isEnabled());
+    EXPECT_TRUE(boxes.text().contains(QStringLiteral("Read Error")));
+}
+
+TEST_F(IngrevoVolGUITest, TrwHeaderGivesExtentsHeaderLengthAndVoxelLength)
+{
+    // The container's own header length is the offset of the grey values.
+    int dataOffset = 0;
+    {
+        SettingsMap header;
+        header.put(QStringLiteral("Nx"), 11);
+        header.put(QStringLiteral("Ny"), 12);
+        header.put(QStringLiteral("Nz"), 13);
+        header.put(QStringLiteral("VoxelLength"), 7e-07);
+        TufFile container(testPath("a.trw"));
+        container.setHeader(header);
+        ASSERT_NE(container.openTyped(TufFile::writeMode, "TRW1"), nullptr) << container.getErrorMessage();
+        ASSERT_TRUE(container.close());
+        TufFile reading(testPath("a.trw"));
+        ASSERT_NE(reading.open(TufFile::readMode), nullptr);
+        dataOffset = reading.getHeaderLength();
+        ASSERT_GT(dataOffset, 0);
+    }
+    IngrevoVolGUI panel;
+    ASSERT_TRUE(panel.chooseFile(testPath("a.trw")));
+    EXPECT_EQ(panel.parameterGroup()->title(), QStringLiteral("TRW Parameters"));
+    EXPECT_EQ(extents(panel), (std::array<int, 3>{11, 12, 13}));
+    EXPECT_FALSE(panel.extentBox(0)->isEnabled());
+    EXPECT_EQ(crop(panel, 2), (std::array<int, 2>{0, 13}));
+    EXPECT_EQ(panel.headerSizeBox()->value(), dataOffset);
+    EXPECT_EQ(panel.voxelLengthEdit()->text(), QStringLiteral("7e-07"));
+
+    writeText(testPath("b.trw"), "not a container");
+    boxes.clear();
+    ASSERT_TRUE(panel.chooseFile(testPath("b.trw")));
+    EXPECT_TRUE(boxes.text().contains(QStringLiteral("Could not open file!")));
+    EXPECT_TRUE(panel.extentBox(0)->isEnabled());
+}
+
+TEST_F(IngrevoVolGUITest, ImageFileShowsImageRowsAndTypeChangeForgetsTheFile)
+{
+    QImage image(6, 4, QImage::Format_Grayscale8);
+    image.fill(7);
+    ASSERT_TRUE(image.save(testPath("slice0001.png")));
+    IngrevoVolGUI panel;
+    ASSERT_TRUE(panel.chooseFile(testPath("slice0001.png")));
+    EXPECT_EQ(panel.parameterGroup()->title(), QStringLiteral("Image Parameters"));
+    EXPECT_EQ(extents(panel), (std::array<int, 3>{6, 4, 1}));
+    EXPECT_TRUE(panel.extentBox(2)->isHidden());
+    EXPECT_FALSE(panel.imageNameEdit()->isHidden());
+    EXPECT_EQ(panel.imageNameEdit()->text(), testPath("slice0001.png"));
+    panel.allFilesBox()->setChecked(true);
+    EXPECT_TRUE(panel.imageNameEdit()->isHidden());
+    EXPECT_TRUE(panel.firstImageBox()->isHidden());
+    EXPECT_FALSE(panel.allFilesBox()->isHidden());
+
+    panel.fileTypeBox()->setCurrentIndex(2);
+    EXPECT_EQ(panel.fileLabel()->text(), QStringLiteral("<no file selected>"));
+    EXPECT_FALSE(panel.loadButton()->isEnabled());
+    EXPECT_EQ(panel.parameterGroup()->title(), QStringLiteral("RAW Parameters"));
+    EXPECT_TRUE(panel.formatBox()->isHidden());
+    EXPECT_TRUE(panel.imageNameEdit()->isHidden());
+    EXPECT_FALSE(panel.extentBox(2)->isHidden());
+}
+
+TEST_F(IngrevoVolGUITest, TxmFileIsRefusedWithExtentsEditable)
+{
+    writeText(testPath("scan.txm"), "opaque");
+    IngrevoVolGUI panel;
+    ASSERT_TRUE(panel.chooseFile(testPath("scan.txm")));
+    EXPECT_EQ(panel.parameterGroup()->title(), QStringLiteral("TXM Parameters"));
+    EXPECT_TRUE(boxes.text().contains(QStringLiteral("is not supported")));
+    EXPECT_TRUE(panel.extentBox(0)->isEnabled());
+    EXPECT_FALSE(panel.loadButton()->isEnabled());
+}
+
+TEST_F(IngrevoVolGUITest, MissingFileWarns)
+{
+    IngrevoVolGUI panel;
+    EXPECT_FALSE(panel.chooseFile(testPath("none.raw")));
+    EXPECT_TRUE(boxes.text().contains(testing::BoxLog::box("Warning", QStringLiteral("Ingrevo-Vol"),
+                                                           QStringLiteral("File does not exist."))));
+    EXPECT_FALSE(panel.loadButton()->isEnabled());
+}
+
+class IngrevoVolGUIRawTest : public IngrevoVolGUITest
+{
+protected:
+    // A 6 x 5 x 4 volume of 8-bit grey values behind a 16-byte header,
+    // typed into the panel and cropped to x 1 ... 5, y 0 ... 5, z 1 ... 4.
+    void SetUp() override
+    {
+        IngrevoVolGUITest::SetUp();
+        QByteArray bytes(16, 'h');
+        for (int i = 0; i < 6 * 5 * 4; ++i)
+            bytes.append(char((i * 37) % 256));
+        writeBytes(testPath("vol.raw"), bytes);
+        panel = std::make_unique<IngrevoVolGUI>();
+        ASSERT_TRUE(panel->chooseFile(testPath("vol.raw")));
+        panel->extentBox(0)->setValue(6);
+        panel->extentBox(1)->setValue(5);
+        panel->extentBox(2)->setValue(4);
+        panel->cropRange(0)->setValue(1, 5);
+        panel->cropRange(2)->setValue(1, 4);
+        panel->headerSizeBox()->setValue(16);
+        panel->voxelLengthEdit()->setText(QStringLiteral("3e-06"));
+    }
+    std::unique_ptr<IngrevoVolGUI> panel;
+};
+
+TEST_F(IngrevoVolGUIRawTest, ImportBlockRunsTheCommandLikeNumpy)
+{
+    if (!importtest::pythonHas("numpy"))
+        GTEST_SKIP() << "numpy is missing";
+    std::vector<double> thresholds{100, 200};
+    std::vector<ConstituentMaterial> materials;
+    panel->writeCommandParameters(VolFileType::Raw, thresholds, materials, false);
+    EXPECT_TRUE(thresholds.empty());
+
+    SettingsMap& map = SettingsStore::instance().current;
+    map.push(QStringLiteral("Ingrevo:Import"));
+    EXPECT_EQ(map.getString(QStringLiteral("FileName")), testPath("vol.raw"));
+    EXPECT_EQ(map.getInt(QStringLiteral("CutStartX")), 2);
+    EXPECT_EQ(map.getInt(QStringLiteral("CutLengthX")), 4);
+    EXPECT_EQ(map.getInt(QStringLiteral("CutStartY")), 1);
+    EXPECT_EQ(map.getInt(QStringLiteral("CutLengthZ")), 3);
+    EXPECT_EQ(map.getInt(QStringLiteral("HeaderSize")), 16);
+    EXPECT_FALSE(map.getBool(QStringLiteral("IsRawFile")));
+    EXPECT_EQ(map.getString(QStringLiteral("VoxelLength")), QStringLiteral("3e-06"));
+    EXPECT_EQ(map.getString(QStringLiteral("FloatConversionMode")), QStringLiteral("Auto"));
+    map.pop(QStringLiteral("Ingrevo:Import"));
+
+    IngrevoCmd cmd;
+    ASSERT_TRUE(runInGui(cmd, true, QStringLiteral("Ingrevo"))) << boxes.text().toStdString();
+    const VG* grid = TS::instance().getVG();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->nx(), 4);
+    ASSERT_EQ(grid->ny(), 5);
+    ASSERT_EQ(grid->nz(), 3);
+    std::ostringstream ours;
+    for (int z = 0; z < grid->nz(); ++z)
+        for (int y = 0; y < grid->ny(); ++y)
+            for (int x = 0; x < grid->nx(); ++x)
+                ours << int(grid->get(x, y, z));
+    bool ok = false;
+    const std::string reference = importtest::runPython(
+        "import numpy as np\n"
+        "a = np.fromfile('vol.raw', dtype=np.uint8, offset=16).reshape(4, 5, 6)[1:4, 0:5, 1:5]\n"
+        "print(''.join(str(v) for v in np.digitize(a, [100, 200], right=True).ravel()), end='')\n",
+        ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ours.str(), reference);
+}
+
+TEST_F(IngrevoVolGUIRawTest, HistogramOfTheCutEqualsNumpyBincount)
+{
+    if (!importtest::pythonHas("numpy"))
+        GTEST_SKIP() << "numpy is missing";
+    std::vector<double> thresholds;
+    std::vector<ConstituentMaterial> materials;
+    panel->writeCommandParameters(VolFileType::Raw, thresholds, materials, false);
+    const std::shared_ptr<const Histogram> histogram = panel->computeHistogram();
+    ASSERT_NE(histogram, nullptr) << boxes.text().toStdString();
+    std::ostringstream ours;
+    for (int bin = 0; bin < Histogram::coarseBins; ++bin)
+        ours << histogram->coarseCount(bin) << ' ';
+    bool ok = false;
+    const std::string reference = importtest::runPython(
+        "import numpy as np\n"
+        "a = np.fromfile('vol.raw', dtype=np.uint8, offset=16).reshape(4, 5, 6)[1:4, 0:5, 1:5]\n"
+        "print(''.join(str(c) + ' ' for c in np.bincount(a.ravel(), minlength=256)), end='')\n",
+        ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ours.str(), reference);
+}
+
+TEST_F(IngrevoVolGUITest, FloatVolumeHistogramReportsTheConvertedRange)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 4 * 3 * 2; ++i) {
+        const float v = -1.5f + 0.25f * float(i);  // -1.5 ... 4.25
+        char raw[4];
+        std::memcpy(raw, &v, 4);
+        bytes.append(raw, 4);
+    }
+    writeBytes(testPath("f.vol"), bytes);
+    IngrevoVolGUI panel;
+    ASSERT_TRUE(panel.chooseFile(testPath("f.vol")));
+    EXPECT_TRUE(panel.extentBox(0)->isEnabled());
+    panel.extentBox(0)->setValue(4);
+    panel.extentBox(1)->setValue(3);
+    panel.extentBox(2)->setValue(2);
+    std::vector<double> thresholds;
+    std::vector<ConstituentMaterial> materials;
+    panel.writeCommandParameters(panel.kind(), thresholds, materials, false);
+    boxes.clear();
+    ASSERT_NE(panel.computeHistogram(), nullptr) << boxes.text().toStdString();
+    EXPECT_TRUE(boxes.text().contains(QStringLiteral("The minimal float value was -1.5 and the coresponding gray value is 0.")))
+        << boxes.text().toStdString();
+    EXPECT_TRUE(boxes.text().contains(QStringLiteral("The maximal float value was 4.25 and the coresponding gray value is 65535.")));
+}
+
+TEST_F(IngrevoVolGUITest, ImageSeriesBlockTakesTheNamePatternAndTheXYCrop)
+{
+    QImage image(6, 4, QImage::Format_Grayscale8);
+    image.fill(9);
+    ASSERT_TRUE(image.save(testPath("img0001.png")));
+    IngrevoVolGUI panel;
+    ASSERT_TRUE(panel.chooseFile(testPath("img0001.png")));
+    panel.imageNameEdit()->setText(testPath("img####.png"));
+    panel.cropRange(0)->setValue(2, 5);
+    panel.firstImageBox()->setValue(1);
+    panel.lastImageBox()->setValue(1);
+    std::vector<double> thresholds{50};
+    std::vector<ConstituentMaterial> materials;
+    panel.writeCommandParameters(VolFileType::Image, thresholds, materials, true);
+    SettingsMap& map = SettingsStore::instance().current;
+    map.push(QStringLiteral("Ingrevo:GetGrayValueImageSeries"));
+    EXPECT_EQ(map.getString(QStringLiteral("FileName")), testPath("img####.png"));
+    EXPECT_EQ(map.getInt(QStringLiteral("CutStartX")), 3);
+    EXPECT_EQ(map.getInt(QStringLiteral("CutLengthX")), 3);
+    EXPECT_EQ(map.getInt(QStringLiteral("CutLengthY")), 4);
+    EXPECT_EQ(map.getInt(QStringLiteral("LastImage")), 1);
+    EXPECT_FALSE(map.getBool(QStringLiteral("AllFilesInDirectory")));
+    EXPECT_EQ(map.getDoubleVector(QStringLiteral("ThresholdValue")), std::vector<double>{50});
+    map.pop(QStringLiteral("Ingrevo:GetGrayValueImageSeries"));
+}
+
+TEST_F(IngrevoVolGUIRawTest, LoadImportsWithTheThresholdsOfTheDialog)
+{
+    if (!importtest::pythonHas("numpy"))
+        GTEST_SKIP() << "numpy is missing";
+    SettingsMap& map = SettingsStore::instance().current;
+    map.push(QStringLiteral("Ingrevo:Threshold"));
+    map.put(QStringLiteral("ThresholdValue"), std::vector<double>{100, 200});
+    map.pop(QStringLiteral("Ingrevo:Threshold"));
+    QString title;
+    onModalDialog([&title](QWidget* dialog) {
+        title = dialog->metaObject()->className();
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Load Image"))
+                button->click();
+    });
+    bool result = false;
+    ASSERT_TRUE(QMetaObject::invokeMethod(panel.get(), "load", Q_RETURN_ARG(bool, result)));
+    EXPECT_TRUE(result) << boxes.text().toStdString();
+    EXPECT_EQ(title, QStringLiteral("tessaro::ImageLoadDlg"));
+    std::vector<double> thresholds;
+    std::vector<ConstituentMaterial> materials;
+    readThresholdSettings(thresholds, materials);
+    ASSERT_EQ(thresholds, (std::vector<double>{100, 200}));
+    const VG* grid = TS::instance().getVG();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->nx(), 4);
+    std::ostringstream ours;
+    for (int z = 0; z < grid->nz(); ++z)
+        for (int y = 0; y < grid->ny(); ++y)
+            for (int x = 0; x < grid->nx(); ++x)
+                ours << int(grid->get(x, y, z));
+    bool ok = false;
+    const std::string reference = importtest::runPython(
+        "import numpy as np\n"
+        "a = np.fromfile('vol.raw', dtype=np.uint8, offset=16).reshape(4, 5, 6)[1:4, 0:5, 1:5]\n"
+        "print(''.join(str(v) for v in np.digitize(a, [100, 200], right=True).ravel()), end='')\n",
+        ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ours.str(), reference);
+}
+
+TEST_F(IngrevoVolGUIRawTest, ImportLoadsTheCutAndOpensTheImageDialog)
+{
+    std::array<int, 3> size{0, 0, 0};
+    int sum = -1;
+    QString title;
+    onModalDialog([&](QWidget* dialog) {
+        title = dialog->metaObject()->className();
+        size = {GrayValueImage::nx(), GrayValueImage::ny(), GrayValueImage::nz()};
+        sum = 0;
+        for (int z = 0; z < size[2]; ++z)
+            for (int y = 0; y < size[1]; ++y)
+                for (int x = 0; x < size[0]; ++x)
+                    sum += GrayValueImage::value(x, y, z);
+        qobject_cast<QDialog*>(dialog)->reject();
+    });
+    bool result = false;
+    ASSERT_TRUE(QMetaObject::invokeMethod(panel.get(), "import", Q_RETURN_ARG(bool, result)));
+    EXPECT_TRUE(result);
+    EXPECT_EQ(title, QStringLiteral("tessaro::ImageProcessingDlg"));
+    EXPECT_EQ(size, (std::array<int, 3>{4, 5, 3}));
+    // The cut x 1..4, y 0..4, z 1..3 of the values (i * 37) mod 256.
+    int expected = 0;
+    for (int z = 1; z < 4; ++z)
+        for (int y = 0; y < 5; ++y)
+            for (int x = 1; x < 5; ++x)
+                expected += ((x + 6 * (y + 5 * z)) * 37) % 256;
+    EXPECT_EQ(sum, expected);
+}
+
+TEST_F(IngrevoVolGUIRawTest, ImportRefusesASingleLine)
+{
+    panel->cropRange(0)->setValue(0, 1);
+    panel->cropRange(1)->setValue(0, 1);
+    bool result = true;
+    ASSERT_TRUE(QMetaObject::invokeMethod(panel.get(), "import", Q_RETURN_ARG(bool, result)));
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(boxes.text().contains(
+        QStringLiteral("The image must have two or three spatial dimensions for image processing.")));
+}
+
+TEST_F(IngrevoVolGUITest, LoadOfTstRunsTheImportWithoutDialog)
+{
+    VG grid;
+    grid.resize(3, 4, 2);
+    for (int z = 0; z < 2; ++z)
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 3; ++x)
+                grid.set(x, y, z, static_cast<unsigned char>((x + y + z) % 3));
+    const auto writer = VolumeFile::create(testPath("s.tst"));
+    ASSERT_TRUE(writer && writer->writeStructure(grid, 5e-6));
+
+    IngrevoVolGUI panel;
+    ASSERT_TRUE(panel.chooseFile(testPath("s.tst")));
+    EXPECT_EQ(extents(panel), (std::array<int, 3>{3, 4, 2}));
+    EXPECT_EQ(panel.voxelLengthEdit()->text(), QStringLiteral("5e-06"));
+    bool result = false;
+    ASSERT_TRUE(QMetaObject::invokeMethod(&panel, "load", Q_RETURN_ARG(bool, result)));
+    EXPECT_TRUE(result) << boxes.text().toStdString();
+    const VG* loaded = TS::instance().getVG();
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->nx(), 3);
+    ASSERT_EQ(loaded->nz(), 2);
+    for (int z = 0; z < 2; ++z)
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_EQ(loaded->get(x, y, z), grid.get(x, y, z));
+}
+
+}  // namespace
+}  // namespace tessaro
