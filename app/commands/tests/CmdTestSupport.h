@@ -58,18 +58,27 @@ protected:
     QString project;
 };
 
+// Reads the built-in defaults once per test program. Whether the map is
+// empty does not tell: a window or panel built before puts its own few keys
+// into it.
+inline bool loadBuiltinDefaultsOnce()
+{
+    static bool loaded = false;
+    if (!loaded)
+        loaded = SettingsStore::instance().loadBuiltinDefaults();
+    return loaded;
+}
+
 // A project test that starts from the built-in defaults in the current
-// settings; they are read once per test program.
+// settings.
 class DefaultsProjectTest : public ProjectTest
 {
 protected:
     void SetUp() override
     {
         ProjectTest::SetUp();
+        ASSERT_TRUE(loadBuiltinDefaultsOnce());
         SettingsStore& store = SettingsStore::instance();
-        if (store.builtinDefaults.keys(false).isEmpty()) {
-            ASSERT_TRUE(store.loadBuiltinDefaults());
-        }
         store.current = store.builtinDefaults;
     }
 };

@@ -63,9 +63,13 @@ protected:
         QDir::setCurrent(project);
         // The window exists; boxes print instead of waiting for a click.
         Config::instance().setMode(true, false);
+        // Read once per program; the map is not empty before that when a
+        // panel built earlier put its own keys into it.
+        static bool defaultsLoaded = false;
         SettingsStore& store = SettingsStore::instance();
-        if (store.builtinDefaults.keys(false).isEmpty()) {
+        if (!defaultsLoaded) {
             ASSERT_TRUE(store.loadBuiltinDefaults());
+            defaultsLoaded = true;
         }
         store.current = store.builtinDefaults;
         addFrameworkCommands();
