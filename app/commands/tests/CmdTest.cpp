@@ -5,6 +5,7 @@
 #include "app/commands/tests/FakeCmd.h"
 #include "core/startup/tests/LogCapture.h"
 #include "core/results/ResultInfo.h"
+#include "app/commands/tests/NameRecorder.h"
 
 #include <QRegularExpression>
 
@@ -262,19 +263,7 @@ TEST_F(CmdTest, PostProcessingUpdatesItsOwnResultFileOnly)
 
 // Recorders that behave as the macro subsystem's: nothing is taken while a
 // command runs or while the session recorder is suspended.
-struct FakeMacroRecorder : MacroRecorderHooks
-{
-    bool isRecording() override { return true; }
-    bool commandRunning() override { return running; }
-    void setCommandRunning(bool on) override { running = on; }
-    void recordCommand(Cmd& cmd, bool record) override
-    {
-        if (record && !running)
-            recorded << cmd.getName();
-    }
-    bool running = false;
-    QStringList recorded;
-};
+using FakeMacroRecorder = testing::NameRecorder;
 
 struct FakeSessionRecorder : SessionRecorderHooks
 {

@@ -14,6 +14,7 @@
 #include "structure/grid/VG.h"
 #include "structure/objects/Domain.h"
 #include "structure/tadfile/TadFile.h"
+#include "app/commands/tests/NameRecorder.h"
 
 #include <QPushButton>
 #include <QSpinBox>
@@ -23,19 +24,7 @@
 namespace tessaro {
 namespace {
 
-struct LayerRecorder : MacroRecorderHooks
-{
-    bool isRecording() override { return true; }
-    bool commandRunning() override { return running; }
-    void setCommandRunning(bool on) override { running = on; }
-    void recordCommand(Cmd& cmd, bool record) override
-    {
-        if (record && !running)
-            recorded << cmd.getName();
-    }
-    bool running = false;
-    QStringList recorded;
-};
+using LayerRecorder = testing::NameRecorder;
 
 enum Side { XPlus, XMinus, YPlus, YMinus, ZPlus, ZMinus };
 

@@ -9,6 +9,7 @@
 #include "gui/dialogs/tests/BoxLog.h"
 #include "solverrun/widgets/ComputationBox.h"
 #include "structure/grid/VG.h"
+#include "app/commands/tests/NameRecorder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,19 +23,7 @@
 namespace tessaro {
 namespace {
 
-struct PleatRecorder : MacroRecorderHooks
-{
-    bool isRecording() override { return true; }
-    bool commandRunning() override { return running; }
-    void setCommandRunning(bool on) override { running = on; }
-    void recordCommand(Cmd& cmd, bool record) override
-    {
-        if (record && !running)
-            recorded << cmd.getName();
-    }
-    bool running = false;
-    QStringList recorded;
-};
+using PleatRecorder = testing::NameRecorder;
 
 class RugavoGUITest : public testing::DefaultsProjectTest
 {

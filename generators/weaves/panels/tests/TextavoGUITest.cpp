@@ -10,6 +10,7 @@
 #include "gui/mainwindow/widgets/GuiComboBox.h"
 #include "solverrun/widgets/ComputationBox.h"
 #include "structure/grid/VG.h"
+#include "app/commands/tests/NameRecorder.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -23,19 +24,7 @@ namespace {
 
 using Textavo::TextavoGUI;
 
-struct WeaveRecorder : MacroRecorderHooks
-{
-    bool isRecording() override { return true; }
-    bool commandRunning() override { return running; }
-    void setCommandRunning(bool on) override { running = on; }
-    void recordCommand(Cmd& cmd, bool record) override
-    {
-        if (record && !running)
-            recorded << cmd.getName();
-    }
-    bool running = false;
-    QStringList recorded;
-};
+using WeaveRecorder = testing::NameRecorder;
 
 class TextavoGUITest : public testing::DefaultsProjectTest
 {

@@ -15,6 +15,7 @@
 #include "gui/generatorwidgets/dialogs/TadCreateDialog.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
 #include "solverrun/widgets/ComputationBox.h"
+#include "app/commands/tests/NameRecorder.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -33,19 +34,7 @@ const CmdTableEntry generatorPanelCommands[] = {
     {"Psammel:CreateTAD", [] { return static_cast<Cmd*>(new TadCreateCmd(0)); }, false},
 };
 
-struct PanelRecorder : MacroRecorderHooks
-{
-    bool isRecording() override { return true; }
-    bool commandRunning() override { return running; }
-    void setCommandRunning(bool on) override { running = on; }
-    void recordCommand(Cmd& cmd, bool record) override
-    {
-        if (record && !running)
-            recorded << cmd.getName();
-    }
-    bool running = false;
-    QStringList recorded;
-};
+using PanelRecorder = testing::NameRecorder;
 
 class GeneratorPanelsTest : public testing::DefaultsProjectTest
 {

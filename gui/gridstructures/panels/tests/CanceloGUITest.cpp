@@ -13,6 +13,7 @@
 #include "gui/mainwindow/widgets/GuiComboBox.h"
 #include "solverrun/widgets/ComputationBox.h"
 #include "structure/grid/VG.h"
+#include "app/commands/tests/NameRecorder.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -37,19 +38,7 @@ const CmdTableEntry canceloTestCommands[] = {
     {"Cancelo:FoilGrid", makeGridCmd<CanceloFoilCmd>, false},
 };
 
-struct GridRecorder : MacroRecorderHooks
-{
-    bool isRecording() override { return true; }
-    bool commandRunning() override { return running; }
-    void setCommandRunning(bool on) override { running = on; }
-    void recordCommand(Cmd& cmd, bool record) override
-    {
-        if (record && !running)
-            recorded << cmd.getName();
-    }
-    bool running = false;
-    QStringList recorded;
-};
+using GridRecorder = testing::NameRecorder;
 
 class CanceloGUITest : public testing::DefaultsProjectTest
 {

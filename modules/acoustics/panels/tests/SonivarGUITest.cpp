@@ -9,6 +9,7 @@
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
 #include "solverrun/widgets/ComputationBox.h"
+#include "app/commands/tests/NameRecorder.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -74,19 +75,7 @@ TEST_F(SonivarGUITest, DatabaseEntryDisablesTheRunBoxAndEachModelEditsItsOwnOpti
     EXPECT_TRUE(panel.runBox->isEnabled());
 }
 
-struct Recorder : MacroRecorderHooks
-{
-    bool isRecording() override { return true; }
-    bool commandRunning() override { return running; }
-    void setCommandRunning(bool on) override { running = on; }
-    void recordCommand(Cmd& cmd, bool record) override
-    {
-        if (record && !running)
-            recorded << cmd.getName();
-    }
-    bool running = false;
-    QStringList recorded;
-};
+using Recorder = testing::NameRecorder;
 
 TEST_F(SonivarGUITest, RecordingWritesTheSelectedModelIntoTheMacro)
 {

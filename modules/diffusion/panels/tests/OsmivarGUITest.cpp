@@ -8,6 +8,7 @@
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
 #include "structure/grid/VG.h"
+#include "app/commands/tests/NameRecorder.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -22,19 +23,7 @@ namespace {
 
 using OsmivarGUITest = testing::DefaultsProjectTest;
 
-struct Recorder : MacroRecorderHooks
-{
-    bool isRecording() override { return true; }
-    bool commandRunning() override { return running; }
-    void setCommandRunning(bool on) override { running = on; }
-    void recordCommand(Cmd& cmd, bool record) override
-    {
-        if (record && !running)
-            recorded << cmd.getName();
-    }
-    bool running = false;
-    QStringList recorded;
-};
+using Recorder = testing::NameRecorder;
 
 TEST_F(OsmivarGUITest, EachEntryEditsItsOwnSettingsAndOnlySolverRunsEstimate)
 {

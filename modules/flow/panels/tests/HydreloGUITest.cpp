@@ -9,6 +9,7 @@
 #include "gui/mainwindow/widgets/GuiComboBox.h"
 #include "solverrun/widgets/ComputationBox.h"
 #include "structure/grid/VG.h"
+#include "app/commands/tests/NameRecorder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,19 +25,7 @@ namespace {
 
 using testing::BoxLog;
 
-struct Recorder : MacroRecorderHooks
-{
-    bool isRecording() override { return true; }
-    bool commandRunning() override { return running; }
-    void setCommandRunning(bool on) override { running = on; }
-    void recordCommand(Cmd& cmd, bool record) override
-    {
-        if (record && !running)
-            recorded << cmd.getName();
-    }
-    bool running = false;
-    QStringList recorded;
-};
+using Recorder = testing::NameRecorder;
 
 // Plates across z: a gap of h fluid voxels, then one solid layer.
 void setPlates(int h, double voxelLength)

@@ -10,6 +10,7 @@
 #include "modules/twophase/panels/ImbuvarConductGUI.h"
 #include "modules/twophase/panels/ImbuvarRelPermGUI.h"
 #include "structure/grid/VG.h"
+#include "app/commands/tests/NameRecorder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -26,19 +27,7 @@ namespace {
 
 using ImbuvarGUITest = testing::DefaultsProjectTest;
 
-struct Recorder : MacroRecorderHooks
-{
-    bool isRecording() override { return true; }
-    bool commandRunning() override { return running; }
-    void setCommandRunning(bool on) override { running = on; }
-    void recordCommand(Cmd& cmd, bool record) override
-    {
-        if (record && !running)
-            recorded << cmd.getName();
-    }
-    bool running = false;
-    QStringList recorded;
-};
+using Recorder = testing::NameRecorder;
 
 // The title of the dialog a click opens, closed again at once.
 QString openedBy(QPushButton* button)
