@@ -539,6 +539,31 @@ TEST_F(MaskGuidanceTest, LiftFollowsATiltedGradientSideways)
     }
 }
 
+// Walks between levels of the potential z/8: a walk ends on the first voxel
+// at or past the target; one that would enter a voxel of potential exactly 1
+// or of mask value 1 stops short of it instead.
+TEST_F(MaskGuidanceTest, LevelWalkEndsAtTheTargetOrBeforeAStopVoxel)
+{
+    const struct {
+        double z, from, to;  // local start height, current and target level
+        double expected;     // local end height
+    } cases[] = {
+        {4.5 * v, 0.5, 0.5, 4.5 * v},   // equal levels: no step
+        {2.5 * v, 0.25, 0.6, 5.5 * v},  // up to level 0.625
+        {2.5 * v, 0.25, 0.99, 7.5 * v}, // voxel 8 holds exactly 1
+        {5.5 * v, 0.625, 0.2, 1.5 * v}, // down to level 0.125
+        {5.5 * v, 0.625, -1.0, 1.5 * v},// voxel 0 is mask value 1
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        Vec3<double> local(1.5 * v, 2.5 * v, c.z);
+        cmd.moveToLevel(local, c.from, c.to, domain, field, mask);
+        EXPECT_NEAR(local.x, 1.5 * v, 1e-12);
+        EXPECT_NEAR(local.y, 2.5 * v, 1e-12);
+        EXPECT_NEAR(local.z, c.expected, 1e-12);
+    }
+}
+
 TEST_F(MaskGuidanceTest, LongSegmentIsSplitOnItsLevelWithTheMeanDeviation)
 {
     auto fibre = std::make_unique<GeneralFiberTAD>(0, 0, std::make_unique<CircularFiberProfile>(0.5 * v));
