@@ -548,11 +548,11 @@ TEST_F(MaskGuidanceTest, LevelWalkEndsAtTheTargetOrBeforeAStopVoxel)
         double z, from, to;  // local start height, current and target level
         double expected;     // local end height
     } cases[] = {
-        {4.5 * v, 0.5, 0.5, 4.5 * v},   // equal levels: no step
-        {2.5 * v, 0.25, 0.6, 5.5 * v},  // up to level 0.625
-        {2.5 * v, 0.25, 0.99, 7.5 * v}, // voxel 8 holds exactly 1
-        {5.5 * v, 0.625, 0.2, 1.5 * v}, // down to level 0.125
-        {5.5 * v, 0.625, -1.0, 1.5 * v},// voxel 0 is mask value 1
+        {4.5 * v, 0.5, 0.5, 4.5 * v},     // equal levels: no step
+        {2.5 * v, 0.25, 0.6, 5.5 * v},    // up to level 0.625
+        {2.5 * v, 0.25, 0.99, 7.5 * v},   // voxel 8 holds exactly 1
+        {5.5 * v, 0.625, 0.2, 1.5 * v},   // down to level 0.125
+        {5.5 * v, 0.625, -1.0, 1.5 * v},  // voxel 0 is mask value 1
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.to);
