@@ -255,12 +255,15 @@ TEST_F(PatternMaskCmd2FiberTest, FibresFollowTheSolvedPotentialIntoThePaperLayer
         for (int x = 0; x < nx; ++x)
             for (int z = 0; z < nz; ++z) {
                 const int m = mask->get(x, y, z);
-                if (m == 1)
+                if (m == 1) {
                     ASSERT_NEAR(V(x, y, z), 0.0, 0.01) << x << " " << y << " " << z;
-                if (m == 2)
+                }
+                if (m == 2) {
                     ASSERT_NEAR(V(x, y, z), 1.0, 0.01) << x << " " << y << " " << z;
-                if (z > 0)
+                }
+                if (z > 0) {
                     ASSERT_GE(V(x, y, z), V(x, y, z - 1) - 0.01) << x << " " << y << " " << z;
+                }
             }
 
     // Every fibre point lies within one voxel of a paper voxel (value 0).
