@@ -275,6 +275,37 @@ std::vector<Vec3<double>> PatternMaskCmd2::projectToLevel(std::vector<Vec3<doubl
     return out;
 }
 
+std::vector<Vec3<double>> PatternMaskCmd2::liftPoints(const std::vector<Vec3<double>>& points, const Domain& domain,
+                                                      const VolumeField& potential, const VG& mask,
+                                                      const std::vector<double>& heights) const
+{
+    const double v = m_voxelLength;
+    std::vector<V3> out;
+    out.reserve(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const V3& p = points[i];
+        const V3 q = wrapIntoDomain(p, domain);
+        const double d = i < heights.size() ? heights[i] : 0.0;
+        V3 m = q;
+        // One step per voxel length of |d|, at least one: the walk is
+        // bounded by the height itself.
+        if (d != 0.0 && v > 0.0) {
+            const double sign = d > 0.0 ? 1.0 : -1.0;
+            std::array<int, 3> idx = voxelIndex(m, v, mask);
+            double walked = 0.0;
+            do {
+                m = add(m, mul(potentialGradient(idx, domain, potential, 0), v * sign));
+                // Below the grid the fibre would leave the structure.
+                m.z = std::max(m.z, 0.0);
+                idx = voxelIndex(m, v, mask);
+                walked += v;
+            } while (walked < std::fabs(d));
+        }
+        out.emplace_back(p.x + (m.x - q.x), p.y + (m.y - q.y), domain.origin.z + m.z);
+    }
+    return out;
+}
+
 void PatternMaskCmd2::moveToLevel(Vec3<double>& local, double current, double target, const Domain& domain,
                                   const VolumeField& potential, const VG& mask) const
 {
@@ -708,12 +739,10 @@ bool PatternMaskCmd2::runFibers(const Domain& cellDomain, std::unique_ptr<VG> ma
         }
         if (!m_fibersOnMask) {
             for (std::size_t i = 0; i < work.size(); ++i) {
-                std::vector<V3> points = generalFiberPoints(*work[i]);
+                const std::vector<V3> points = generalFiberPoints(*work[i]);
                 if (points.empty() || workDeviations[i].size() != points.size())
                     continue;
-                for (std::size_t k = 0; k < points.size(); ++k)
-                    points[k].z += workDeviations[i][k];
-                setFiberPoints(*work[i], points);
+                setFiberPoints(*work[i], liftPoints(points, domain, *potential, *mask, workDeviations[i]));
             }
         }
         if (m_useShapeVariations)

@@ -79,6 +79,14 @@ public:
                                           const VolumeField& potential, int mode);
     std::vector<Vec3<double>> projectToLevel(std::vector<Vec3<double>> points, const Domain& domain,
                                              const VolumeField& potential, const VG& mask, double level) const;
+    // Each point walked along the potential gradient (up for a positive,
+    // down for a negative relative height) in voxel-length steps until the
+    // walk covers |height|: the fibre's height profile laid back onto the
+    // paper layer along the potential rather than straight up. The walk
+    // stays at or above the grid bottom.
+    std::vector<Vec3<double>> liftPoints(const std::vector<Vec3<double>>& points, const Domain& domain,
+                                         const VolumeField& potential, const VG& mask,
+                                         const std::vector<double>& heights) const;
     // Local point (domain origin subtracted) walked along the gradient until
     // its level reaches the target.
     void moveToLevel(Vec3<double>& local, double current, double target, const Domain& domain,

@@ -105,6 +105,31 @@ TuftShape shape(const char* pattern, const char* element = "Ellipse")
     return s;
 }
 
+// A triangle misses the domain only when all three corners lie beyond the
+// same face; corners outside on different faces still touch it.
+TEST(TuftGeometryTest, TriangleTouchesDomainUnlessWhollyBeyondOneFace)
+{
+    const Domain domain = cellDomain(0.008, 0.006, 0.0025, 1e-4);
+    const struct {
+        V3 a, b, c;
+        bool touches;
+    } cases[] = {
+        {{0.001, 0.001, 0.001}, {0.002, 0.001, 0.001}, {0.001, 0.002, 0.001}, true},
+        {{0.004, 0.003, 0.001}, {-0.01, 0.003, 0.001}, {0.02, 0.003, 0.001}, true},
+        {{-0.001, 0.001, 0.001}, {-0.002, 0.005, 0.002}, {-0.0001, 0.003, 0.0}, false},
+        {{0.001, 0.001, 0.003}, {0.002, 0.001, 0.004}, {0.001, 0.002, 0.0028}, false},
+        {{-0.001, 0.001, 0.001}, {0.001, -0.001, 0.001}, {0.001, 0.001, 0.003}, true},
+        {{0.0, 0.001, 0.001}, {-0.001, 0.001, 0.001}, {-0.002, 0.002, 0.001}, true},  // a corner on the face
+    };
+    for (const auto& c : cases) {
+        MaskTriangle t;
+        t.v[0] = c.a;
+        t.v[1] = c.b;
+        t.v[2] = c.c;
+        EXPECT_EQ(triangleTouchesDomain(t, domain), c.touches) << c.a.x << " " << c.b.x << " " << c.c.z;
+    }
+}
+
 TEST(TuftGeometryTest, SurfacesAreBuiltPerPatternInsideTheDomain)
 {
     const BezierCurve width = makeTuftCurve(0.006, {0.004, 0.004}, {0.0, 0.002}, 2);

@@ -255,12 +255,15 @@ TEST_F(PatternMaskCmd2FiberTest, FibresFollowTheSolvedPotentialIntoThePaperLayer
         for (int x = 0; x < nx; ++x)
             for (int z = 0; z < nz; ++z) {
                 const int m = mask->get(x, y, z);
-                if (m == 1)
+                if (m == 1) {
                     ASSERT_NEAR(V(x, y, z), 0.0, 0.01) << x << " " << y << " " << z;
-                if (m == 2)
+                }
+                if (m == 2) {
                     ASSERT_NEAR(V(x, y, z), 1.0, 0.01) << x << " " << y << " " << z;
-                if (z > 0)
+                }
+                if (z > 0) {
                     ASSERT_GE(V(x, y, z), V(x, y, z - 1) - 0.01) << x << " " << y << " " << z;
+                }
             }
 
     // Every fibre point lies within one voxel of a paper voxel (value 0).
@@ -464,6 +467,103 @@ TEST_F(MaskGuidanceTest, MarchStopsAtTheFirstVoxelOfTheLevel)
         EXPECT_NEAR(out[0].x, 5.5 * v, 1e-12);
         EXPECT_NEAR(out[0].y, 1.5 * v, 1e-12);
         EXPECT_NEAR(out[0].z, 1e-5 + c.z, 1e-12);
+    }
+}
+
+// The potential rises by 1/8 per slice straight up: a lift of d walks
+// ceil(|d| / v) whole voxel lengths along z and so gains that many eighths.
+TEST_F(MaskGuidanceTest, LiftWalksWholeVoxelStepsAlongThePotential)
+{
+    const double o = 1e-5;  // the domain's origin z
+    const struct {
+        double z, height;  // point above the origin, relative height
+        double expected;   // lifted z above the origin
+    } cases[] = {
+        {4.5 * v, 0.0, 4.5 * v},          // no height: the point stays
+        {12.5 * v, 0.0, 2.5 * v},         // above the domain: wrapped in z
+        {4.5 * v, 2.5 * v, 7.5 * v},      // three steps up
+        {4.5 * v, 0.3 * v, 5.5 * v},      // under a voxel: still one step
+        {4.5 * v, -2.5 * v, 1.5 * v},     // three steps down
+        {4.5 * v, -20.0 * v, 0.0},        // held at the grid bottom
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height / v);
+        SCOPED_TRACE(c.z / v);
+        // x beyond the domain: the point keeps its unwrapped x and y.
+        const std::vector<Vec3<double>> out =
+            cmd.liftPoints({{5.5 * v, 1.5 * v, o + c.z}}, domain, field, mask, {c.height});
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_NEAR(out[0].x, 5.5 * v, 1e-12);
+        EXPECT_NEAR(out[0].y, 1.5 * v, 1e-12);
+        EXPECT_NEAR(out[0].z, o + c.expected, 1e-12);
+    }
+    // Each point takes its own height; a projected point lifted by its
+    // deviation ends three eighths above its level.
+    const std::vector<Vec3<double>> projected =
+        cmd.projectToLevel({{1.5 * v, 1.5 * v, o}, {2.5 * v, 2.5 * v, o}}, domain, field, mask, 0.5);
+    const std::vector<Vec3<double>> lifted = cmd.liftPoints(projected, domain, field, mask, {2.5 * v, 0.0});
+    ASSERT_EQ(lifted.size(), 2u);
+    // Marched points sit on voxel faces: the level is read at the centre of
+    // the voxel above the face.
+    const auto level = [&](Vec3<double> p) {
+        p.z += 0.5 * v;
+        return PatternMaskCmd2::levelAt(
+            PatternMaskCmd2::voxelIndex(PatternMaskCmd2::wrapIntoDomain(p, domain), v, mask), field, mask);
+    };
+    EXPECT_NEAR(lifted[0].z, projected[0].z + 3 * v, 1e-12);
+    EXPECT_DOUBLE_EQ(level(projected[0]), 0.5);
+    EXPECT_DOUBLE_EQ(level(lifted[0]), 0.875);
+    EXPECT_EQ(lifted[1], projected[1]);
+}
+
+// A potential rising along x and z alike: the walk leaves the vertical and
+// carries the point sideways by as much as up.
+TEST_F(MaskGuidanceTest, LiftFollowsATiltedGradientSideways)
+{
+    VG paper;
+    paper.resize(8, 4, 10);
+    paper.gatherStatistics();
+    VolumeField tilted{8, 4, 10, VolumeField::CENTERED};
+    for (int z = 0; z < 10; ++z)
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x)
+                tilted.values[std::size_t((z * 4 + y) * 8 + x)] = float(x + z) / 20.0f;
+    Domain wide;
+    wide.setByVoxelNumber(Vec3<double>(0, 0, 0), 8, 4, 10, v, {true, true, false});
+    const double s = v / std::sqrt(2.0);  // one diagonal step per axis
+    for (const double sign : {1.0, -1.0}) {
+        SCOPED_TRACE(sign);
+        const std::vector<Vec3<double>> out =
+            cmd.liftPoints({{3.5 * v, 1.5 * v, 4.5 * v}}, wide, tilted, paper, {sign * 1.5 * v});
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_NEAR(out[0].x, 3.5 * v + sign * 2 * s, 1e-12);
+        EXPECT_NEAR(out[0].y, 1.5 * v, 1e-12);
+        EXPECT_NEAR(out[0].z, 4.5 * v + sign * 2 * s, 1e-12);
+    }
+}
+
+// Walks between levels of the potential z/8: a walk ends on the first voxel
+// at or past the target; one that would enter a voxel of potential exactly 1
+// or of mask value 1 stops short of it instead.
+TEST_F(MaskGuidanceTest, LevelWalkEndsAtTheTargetOrBeforeAStopVoxel)
+{
+    const struct {
+        double z, from, to;  // local start height, current and target level
+        double expected;     // local end height
+    } cases[] = {
+        {4.5 * v, 0.5, 0.5, 4.5 * v},     // equal levels: no step
+        {2.5 * v, 0.25, 0.6, 5.5 * v},    // up to level 0.625
+        {2.5 * v, 0.25, 0.99, 7.5 * v},   // voxel 8 holds exactly 1
+        {5.5 * v, 0.625, 0.2, 1.5 * v},   // down to level 0.125
+        {5.5 * v, 0.625, -1.0, 1.5 * v},  // voxel 0 is mask value 1
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        Vec3<double> local(1.5 * v, 2.5 * v, c.z);
+        cmd.moveToLevel(local, c.from, c.to, domain, field, mask);
+        EXPECT_NEAR(local.x, 1.5 * v, 1e-12);
+        EXPECT_NEAR(local.y, 2.5 * v, 1e-12);
+        EXPECT_NEAR(local.z, c.expected, 1e-12);
     }
 }
 

@@ -6,6 +6,8 @@
 #include "generators/weaves/layered/tests/WeaveExamples.h"
 #include "structure/fibres/GeneralFiberTAD.h"
 #include "structure/objects/BaseTAD.h"
+#include "core/settings/SettingsMap.h"
+#include "structure/objects/VectorOps.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +183,20 @@ TEST_F(PlainWeaveSolver, OutputRepeatsTheCell)
     const auto* warp = dynamic_cast<const GeneralFiberTAD*>(result->objects[5][2].get());
     EXPECT_NEAR(warp->getPoints()[0].x - dynamic_cast<const GeneralFiberTAD*>(result->objects[5][0].get())->getPoints()[0].x,
                 2 * lx, 1e-15);
+    // Both end faces parallel, normal to the mean of the first and the last
+    // thread direction (the end piece past the closing point not counted).
+    {
+        using namespace vecops;
+        const auto w = warp->getPoints();
+        ASSERT_GE(w.size(), 4u);
+        const V3 first = normalized(w[1] - w[0]), last = normalized(w[w.size() - 2] - w[w.size() - 3]);
+        ASSERT_GT(std::fabs(first.z - last.z) + std::fabs(first.z), 0.0);
+        SettingsMap keys;
+        ASSERT_TRUE(warp->writeToMap(keys));
+        const V3 start = keys.getVec3("CuttingPlane1"), end = keys.getVec3("CuttingPlane2");
+        expectNear(normalized(end), normalized((first + last) * 0.5));
+        expectNear(normalized(start), normalized((first + last) * -0.5));
+    }
     // Highest thread centre (warp 1 at level 1) plus its radius.
     const double top = solver.threads()[3].pts[0].z + 1e-4;
     EXPECT_DOUBLE_EQ(result->zMax, std::max(top, solver.threads()[2].pts[1].z + 1e-4));
