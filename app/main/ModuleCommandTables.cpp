@@ -112,6 +112,7 @@
 #include "modules/import/commands/GrayValuesSeriesCmd.h"
 #include "modules/import/commands/HistogramCmd.h"
 #include "modules/import/commands/ImportSeriesCmd.h"
+#include "modules/import/commands/ComputeCurvatureCmd.h"
 #include "modules/import/commands/ImportStlCmd.h"
 #include "modules/import/commands/ImportTadCmd.h"
 #include "modules/import/commands/IngrevoCmd.h"
@@ -476,6 +477,7 @@ const CmdTableEntry importCommands[] = {
     {"Solidra:AddTadFile", make<AddTadFileCmd>, false},
     {"Ingrevo:ImportSTL", make<ImportStlCmd>, false},
     {"Ingrevo:LoadStl", make<LoadStlCmd>, false},
+    {"Ingrevo:ComputeCurvature", make<ComputeCurvatureCmd>, false},
 };
 
 // The image commands work on the grey-value image store.
