@@ -332,8 +332,16 @@ void IngrevoBaseGUI::readTadDomain()
         }
         ProgressData::instance().setValue(100);
     }
-    if (!domain)
+    if (!domain) {
+        // Nothing of an earlier file's domain goes into this file's import.
+        const Domain fresh;
+        m_domainMode = fresh.DomainMode;
+        m_overlapMode = fresh.OverlapMode;
+        m_overlapMaterialId = fresh.OverlapMaterialID;
+        m_hollowMaterialId = fresh.HollowMaterialID;
+        m_matrixMaterial = fresh.getMatrixMaterial();
         return;
+    }
     logDebug("Read volume informations.\n");
     m_domainMode = domain->DomainMode;
     m_overlapMode = domain->OverlapMode;

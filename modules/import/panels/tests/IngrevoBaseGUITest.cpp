@@ -251,6 +251,14 @@ TEST_F(IngrevoBaseGUITest, DomainEditsKeepLengthsCountsAndVoxelLengthConsistent)
     EXPECT_DOUBLE_EQ(panel.voxelLength(), 4e-6);
     EXPECT_DOUBLE_EQ(panel.length(0), 3.2e-5);
     EXPECT_EQ(panel.countBox(0)->value(), 8);
+
+    // A file without a readable domain shows the reset domain.
+    writeText("bad.tad", "no objects here\n");
+    ASSERT_TRUE(panel.chooseFile(testPath("bad.tad")));
+    EXPECT_EQ(panel.unitsBox()->currentIndex(), 0);
+    EXPECT_EQ(panel.lengthEdit(0)->text(), QStringLiteral("0.0001"));
+    EXPECT_EQ(panel.countBox(0)->value(), 100);
+    EXPECT_EQ(panel.voxelLengthEdit()->text(), QStringLiteral("1e-06"));
 }
 
 TEST_F(IngrevoBaseGUITest, TadImportVoxelizesIntoTheTypedDomainAndTheBlockRepeatsIt)
