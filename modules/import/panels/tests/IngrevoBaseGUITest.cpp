@@ -130,8 +130,9 @@ TEST_F(IngrevoBaseGUITest, FileTypesChooseTheirParameterGroup)
         selectType(panel, c.code);
         EXPECT_EQ(panel.domainGroup()->isHidden(), c.groupTitle != nullptr) << c.code;
         EXPECT_EQ(panel.fileGroup()->isHidden(), c.groupTitle == nullptr) << c.code;
-        if (c.groupTitle)
+        if (c.groupTitle) {
             EXPECT_EQ(panel.fileGroup()->title(), QLatin1String(c.groupTitle));
+        }
         EXPECT_FALSE(panel.loadButton()->isEnabled());
     }
 
