@@ -236,7 +236,7 @@ bool ComputeCurvatureCmd::run()
         m_errorMessage = kNoWindow + QLatin1Char('\n');
         return false;
     }
-    const std::vector<STMesh<float>*> meshes = host->shownMeshes();
+    const std::vector<STMesh<double>*> meshes = host->shownMeshes();
     for (std::size_t i = 0; i < meshes.size(); ++i) {
         meshes[i]->computePointCurvature();
         const QString path = fileName + QString::number(i);

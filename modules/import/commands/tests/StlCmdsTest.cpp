@@ -199,7 +199,7 @@ public:
     void showSurface(std::unique_ptr<STMesh<float>> mesh, double h, const Vec3<double>& origin) override
     {
         meshes.clear();
-        meshes.push_back(std::move(mesh));
+        meshes.push_back(STMesh<float>::convertFromFloat(*mesh));
         voxelLength = h;
         shownOrigin = origin;
         coloring = 0;
@@ -211,9 +211,9 @@ public:
         smoothSteps = steps;
         setCurvatureColoring(4, false, autoRange, minimum, maximum);
     }
-    std::vector<STMesh<float>*> shownMeshes() override
+    std::vector<STMesh<double>*> shownMeshes() override
     {
-        std::vector<STMesh<float>*> list;
+        std::vector<STMesh<double>*> list;
         for (const auto& m : meshes)
             list.push_back(m.get());
         return list;
@@ -227,7 +227,7 @@ public:
         colorMax = maximum;
     }
 
-    std::vector<std::unique_ptr<STMesh<float>>> meshes;
+    std::vector<std::unique_ptr<STMesh<double>>> meshes;
     double voxelLength = 0.0;
     Vec3<double> shownOrigin;
     int smoothSteps = -1;
