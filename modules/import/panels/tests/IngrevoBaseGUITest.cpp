@@ -8,6 +8,7 @@
 #include "core/settings/SettingsMap.h"
 #include "core/startup/SettingsStore.h"
 #include "core/startup/tests/ScriptedFileDialogs.h"
+#include "gui/dialogs/TSDialog.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/widgets/EditRangeSlider.h"
 #include "modules/import/commands/ImportTadCmd.h"
@@ -17,6 +18,7 @@
 #include "structure/objects/BoxTAD.h"
 #include "structure/objects/Domain.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -24,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -313,9 +316,28 @@ TEST_F(IngrevoBaseGUITest, RotatedPeriodicImportWarnsAndANewFileForgetsTheRotati
     writeCubeTad("cube.tad");
     IngrevoBaseGUI panel;
     ASSERT_TRUE(panel.chooseFile(testPath("cube.tad")));
+    // The rotation dialog: Phi (about z) is its first input.
+    QString title;
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<TSDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        driver.stop();
+        title = dialog->windowTitle();
+        const QList<QLineEdit*> inputs = dialog->findChildren<QLineEdit*>();
+        if (!inputs.isEmpty())
+            inputs.first()->setText(QStringLiteral("30"));
+        dialog->okButton->click();
+    });
+    driver.start();
+    QMetaObject::invokeMethod(&panel, "rotTad");
+    EXPECT_EQ(title, QStringLiteral("TAD Rotation"));
     SettingsMap& map = SettingsStore::instance().current;
     map.push(QStringLiteral("Ingrevo:ImportTad"));
-    map.put(QStringLiteral("Phi"), 30.0);
+    EXPECT_EQ(map.getDouble(QStringLiteral("Phi")), 30.0);
+    EXPECT_EQ(map.getDouble(QStringLiteral("Psi")), 0.0);
     map.resetPrefix();
     panel.periodicBox(0)->setChecked(true);
     ASSERT_TRUE(load(panel)) << boxes.text().toStdString();
