@@ -108,6 +108,7 @@
 #include "modules/statistics/commands/ComputeResultNormCmd.h"
 #include "modules/imageprocessing/commands/ChangeImageSizeCmd.h"
 #include "modules/import/commands/AddTadFileCmd.h"
+#include "modules/import/commands/ComputeCurvatureCmd.h"
 #include "modules/import/commands/GetGrayValueImageCmd.h"
 #include "modules/import/commands/GrayValuesSeriesCmd.h"
 #include "modules/import/commands/HistogramCmd.h"
@@ -476,6 +477,7 @@ const CmdTableEntry importCommands[] = {
     {"Solidra:AddTadFile", make<AddTadFileCmd>, false},
     {"Ingrevo:ImportSTL", make<ImportStlCmd>, false},
     {"Ingrevo:LoadStl", make<LoadStlCmd>, false},
+    {"Ingrevo:ComputeCurvature", make<ComputeCurvatureCmd>, false},
 };
 
 // The image commands work on the grey-value image store.

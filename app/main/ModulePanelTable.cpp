@@ -29,6 +29,8 @@
 #include "modules/particles/panels/StratavoGUI.h"
 #include "modules/export/gui/panels/EmitrexPanels.h"
 #include "modules/flow/panels/HydreloGUI.h"
+#include "modules/import/panels/IngrevoBaseGUI.h"
+#include "modules/import/panels/IngrevoCadGUI.h"
 #include "modules/import/panels/IngrevoVolGUI.h"
 #include "modules/poreanalysis/panels/LacuvarGUI.h"
 #include "modules/statistics/panels/FilomantGUI.h"
@@ -81,7 +83,9 @@ void registerModulePanels()
     registerModulePanel(QStringLiteral("Solidra"), [] { return new SolidraGUI; });
     registerModulePanel(QStringLiteral("Spumavo"), [] { return new SpumavoGUI; });
     registerModulePanel(QStringLiteral("Emitrex-Base"), [] { return new EmitrexBaseGUI; });
+    registerModulePanel(QStringLiteral("Ingrevo-Base"), [] { return new IngrevoBaseGUI; });
     registerModulePanel(QStringLiteral("Ingrevo-Vol"), [] { return new IngrevoVolGUI; });
+    registerModulePanel(QStringLiteral("Ingrevo-CAD"), [] { return new IngrevoCadGUI; });
     registerModulePanel(QStringLiteral("Emitrex-CAD"), [] { return new EmitrexCadGUI; });
     registerModulePanel(QStringLiteral("Emitrex-Abaqus"), [] { return new EmitrexAbaqusGUI; });
     registerModulePanel(QStringLiteral("Emitrex-Fluent"), [] { return new EmitrexFluentGUI; });

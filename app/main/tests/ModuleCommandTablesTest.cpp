@@ -440,7 +440,8 @@ TEST(ModuleCommandTablesTest, ImportNamesCreateTheirCommands)
                     {"Ingrevo:ImportTad", 2},
                     {"Solidra:AddTadFile", 1},
                     {"Ingrevo:ImportSTL", 2},
-                    {"Ingrevo:LoadStl", 1}};
+                    {"Ingrevo:LoadStl", 1},
+                    {"Ingrevo:ComputeCurvature", 0}};
     for (const auto& c : commands) {
         const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(c.name));
         ASSERT_NE(cmd, nullptr) << c.name;

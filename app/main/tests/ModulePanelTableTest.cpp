@@ -11,6 +11,9 @@
 #include "gui/generatorwidgets/panels/PsammelGUI.h"
 #include "gui/mainwindow/ModulePanels.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
+#include "modules/import/panels/IngrevoBaseGUI.h"
+#include "modules/import/panels/IngrevoCadGUI.h"
+#include "modules/import/panels/IngrevoVolGUI.h"
 #include "modules/twophase/panels/ImbuvarGUI.h"
 
 #include <QApplication>
@@ -88,6 +91,16 @@ TEST_F(ModulePanelTableTest, PleatAndTwoPhaseModulesGetTheirPanels)
     EXPECT_NE(qobject_cast<RugavoGUI*>(pleat.get()), nullptr);
     const std::unique_ptr<QWidget> twoPhase(createModulePanel(QStringLiteral("Imbuvar")));
     EXPECT_NE(qobject_cast<ImbuvarGUI*>(twoPhase.get()), nullptr);
+}
+
+TEST_F(ModulePanelTableTest, ImportModuleGetsItsThreePanels)
+{
+    const std::unique_ptr<QWidget> base(createModulePanel(QStringLiteral("Ingrevo-Base")));
+    EXPECT_NE(qobject_cast<IngrevoBaseGUI*>(base.get()), nullptr);
+    const std::unique_ptr<QWidget> vol(createModulePanel(QStringLiteral("Ingrevo-Vol")));
+    EXPECT_NE(qobject_cast<IngrevoVolGUI*>(vol.get()), nullptr);
+    const std::unique_ptr<QWidget> cad(createModulePanel(QStringLiteral("Ingrevo-CAD")));
+    EXPECT_NE(qobject_cast<IngrevoCadGUI*>(cad.get()), nullptr);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "modules/import/commands/ComputeCurvatureCmd.h"
 #include "modules/import/commands/ImportStlCmd.h"
 #include "modules/import/commands/LoadStlCmd.h"
 #include "modules/import/commands/StlSurfaceHost.h"
@@ -187,6 +188,65 @@ bool LoadStlCmd::run()
         host->showCurvature(std::move(mesh), h, smoothSteps, autoRange, minNegCurvature, maxPosCurvature);
     else
         host->showSurface(std::move(mesh), h, Vec3<double>(0.0, 0.0, 0.0));
+    return true;
+}
+
+bool ComputeCurvatureCmd::readParameters(SettingsMap& map)
+{
+    colorAutoRange = map.getBool(QStringLiteral("ColorAutoRange"));
+    colorMin = map.getDouble(QStringLiteral("ColorMin"));
+    colorMax = map.getDouble(QStringLiteral("ColorMax"));
+    drawPrincipalCurvatures = map.getBool(QStringLiteral("drawPrincipalCurvatures"));
+    fileName = map.getString(QStringLiteral("FileName"));
+    const QString text = map.getString(QStringLiteral("Coloring"));
+    if (text == QLatin1String("NONE")) {
+        coloring = NoColoring;
+    } else if (text == QLatin1String("MEAN")) {
+        coloring = MeanCurvature;
+    } else {
+        m_errorMessage = QStringLiteral("unknown Coloring identifier. expected NONE or MEAN");
+        return false;
+    }
+    return true;
+}
+
+bool ComputeCurvatureCmd::writeParameters(SettingsMap& map)
+{
+    map.put(QStringLiteral("ColorAutoRange"), colorAutoRange);
+    map.put(QStringLiteral("ColorMin"), colorMin);
+    map.put(QStringLiteral("ColorMax"), colorMax);
+    map.put(QStringLiteral("Coloring"), coloring == MeanCurvature ? QStringLiteral("MEAN") : QStringLiteral("NONE"));
+    map.put(QStringLiteral("drawPrincipalCurvatures"), drawPrincipalCurvatures);
+    map.put(QStringLiteral("FileName"), fileName);
+    return true;
+}
+
+bool ComputeCurvatureCmd::checkPreconditions()
+{
+    if (StlSurfaceHost::current())
+        return true;
+    m_errorMessage = kNoWindow + QLatin1Char('\n');
+    return false;
+}
+
+bool ComputeCurvatureCmd::run()
+{
+    StlSurfaceHost* host = StlSurfaceHost::current();
+    if (!host) {
+        m_errorMessage = kNoWindow + QLatin1Char('\n');
+        return false;
+    }
+    const std::vector<STMesh<double>*> meshes = host->shownMeshes();
+    for (std::size_t i = 0; i < meshes.size(); ++i) {
+        meshes[i]->computePointCurvature();
+        const QString path = fileName + QString::number(i);
+        // A file that cannot be written is a failed run, not a silent gap.
+        if (!meshes[i]->writePointCurvatureData(path)) {
+            m_errorMessage = QStringLiteral("Couldn't open output file: ") + path;
+            return false;
+        }
+    }
+    host->setCurvatureColoring(coloring, drawPrincipalCurvatures, colorAutoRange, colorMin, colorMax);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "structure/mesh/STMesh.h"
 
 #include <memory>
+#include <vector>
 
 namespace tessaro {
 
@@ -23,6 +24,12 @@ public:
     // smoothing passes over the given range (automatic when autoRange).
     virtual void showCurvature(std::unique_ptr<STMesh<float>> mesh, double h, int smoothSteps, bool autoRange,
                                float minNegative, float maxPositive) = 0;
+    // The surfaces shown now, in list order; they stay with the host. Double
+    // precision: the view keeps double copies of what it shows.
+    virtual std::vector<STMesh<double>*> shownMeshes() = 0;
+    // Colouring 0 (none) or 4 (mean curvature) with its range; the view redraws.
+    virtual void setCurvatureColoring(int coloring, bool drawPrincipalCurvatures, bool autoRange, double minimum,
+                                      double maximum) = 0;
 
     // Null while no window shows surfaces.
     static StlSurfaceHost* current();

@@ -5,6 +5,7 @@
 #include "core/startup/FileDialogs.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
+#include "core/text/TextFormat.h"
 #include "gui/widgets/EditRangeSlider.h"
 #include "gui/widgets/HelpButton.h"
 
@@ -25,11 +26,6 @@ namespace {
 const QString volStateBlock = QStringLiteral("Ingrevo:Vol");
 const QString volPanelTitle = QStringLiteral("Ingrevo-Vol");
 const QString noFileText = QStringLiteral("<no file selected>");
-
-QString micrometreText()
-{
-    return QString(QChar(0x00B5)) + QLatin1Char('m');
-}
 
 QStringList readableImageFormats()
 {

@@ -1,5 +1,7 @@
+#include "modules/import/commands/ComputeCurvatureCmd.h"
 #include "modules/import/commands/ImportStlCmd.h"
 #include "modules/import/commands/LoadStlCmd.h"
+#include "modules/import/commands/StlSurfaceHost.h"
 
 #include "app/core/TS.h"
 #include "modules/import/commands/tests/ImportTestSupport.h"
@@ -7,8 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <cmath>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace tessaro {
 namespace {
@@ -180,6 +187,130 @@ TEST_F(StlCmdsTest, OldBlocksImportUnscaledAndByFaces)
     SettingsMap written;
     ASSERT_TRUE(cmd.writeParameters(written));
     EXPECT_FALSE(written.contains(QStringLiteral("ScalingFactor")));
+}
+
+// Stands for the 3D view: keeps the surfaces it is asked to show.
+class RecordingSurfaceHost : public StlSurfaceHost
+{
+public:
+    RecordingSurfaceHost() { install(this); }
+    ~RecordingSurfaceHost() override { install(nullptr); }
+
+    void showSurface(std::unique_ptr<STMesh<float>> mesh, double h, const Vec3<double>& origin) override
+    {
+        meshes.clear();
+        meshes.push_back(STMesh<float>::convertFromFloat(*mesh));
+        voxelLength = h;
+        shownOrigin = origin;
+        coloring = 0;
+    }
+    void showCurvature(std::unique_ptr<STMesh<float>> mesh, double h, int steps, bool autoRange, float minimum,
+                       float maximum) override
+    {
+        showSurface(std::move(mesh), h, Vec3<double>(0, 0, 0));
+        smoothSteps = steps;
+        setCurvatureColoring(4, false, autoRange, minimum, maximum);
+    }
+    std::vector<STMesh<double>*> shownMeshes() override
+    {
+        std::vector<STMesh<double>*> list;
+        for (const auto& m : meshes)
+            list.push_back(m.get());
+        return list;
+    }
+    void setCurvatureColoring(int c, bool principal, bool autoRange, double minimum, double maximum) override
+    {
+        coloring = c;
+        drawPrincipal = principal;
+        colorAutoRange = autoRange;
+        colorMin = minimum;
+        colorMax = maximum;
+    }
+
+    std::vector<std::unique_ptr<STMesh<double>>> meshes;
+    double voxelLength = 0.0;
+    Vec3<double> shownOrigin;
+    int smoothSteps = -1;
+    int coloring = -1;
+    bool drawPrincipal = false;
+    bool colorAutoRange = false;
+    double colorMin = 0.0;
+    double colorMax = 0.0;
+};
+
+TEST_F(StlCmdsTest, SurfaceOnlyImportKeepsTheStructureAndPlacesTheSurface)
+{
+    RecordingSurfaceHost host;
+    auto stored = std::make_unique<VG>();
+    stored->resize(3, 3, 3);
+    TS::instance().setVG(std::move(stored), 1e-6);
+    ImportStlCmd cmd;
+    ASSERT_TRUE(runImport(cmd, testPath("ball-bin.stl"), ImportStlCmd::ImportSurface, false))
+        << cmd.getErrorMessage().toStdString();
+    EXPECT_EQ(TS::instance().getVG()->nx(), 3);
+    EXPECT_DOUBLE_EQ(TS::instance().getVoxelLength(), 1e-6);
+    ASSERT_EQ(host.meshes.size(), 1u);
+    EXPECT_GT(host.meshes[0]->faceCount(), 0u);
+    EXPECT_DOUBLE_EQ(host.voxelLength, 0.5);
+    EXPECT_DOUBLE_EQ(host.shownOrigin.x, -12.0);
+}
+
+// The point curvature of a sphere of radius 10 has the mean |H| = 1/10 and
+// K = 1/100 over the area 4 pi 100.
+TEST_F(StlCmdsTest, CurvatureOfTheShownSphereIsWrittenPerSurfaceAndColoursTheView)
+{
+    ComputeCurvatureCmd cmd;
+    SettingsMap map;
+    ASSERT_TRUE(map.readString(QStringLiteral("ColorAutoRange 1\nColorMin -0.2\nColorMax 0.3\nColoring MEAN\n"
+                                              "drawPrincipalCurvatures 1\nFileName %1\n")
+                                   .arg(testPath("curv"))));
+    ASSERT_TRUE(cmd.readParameters(map));
+    EXPECT_FALSE(cmd.checkPreconditions());
+    EXPECT_EQ(cmd.getErrorMessage(), QStringLiteral("no MainWnd instance, can't access stl representation\n"));
+
+    RecordingSurfaceHost host;
+    LoadStlCmd load;
+    load.fileName = testPath("ball-ascii.stl");
+    ASSERT_TRUE(load.run()) << load.getErrorMessage().toStdString();
+    ASSERT_TRUE(cmd.checkPreconditions());
+    ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+    EXPECT_EQ(host.coloring, 4);
+    EXPECT_TRUE(host.drawPrincipal);
+    EXPECT_TRUE(host.colorAutoRange);
+    EXPECT_DOUBLE_EQ(host.colorMin, -0.2);
+    EXPECT_DOUBLE_EQ(host.colorMax, 0.3);
+    EXPECT_FALSE(QFile::exists(testPath("curv1")));
+    QFile file(testPath("curv0"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    std::istringstream in(file.readAll().toStdString());
+    std::size_t points = 0;
+    double h = 0, k = 0, area = 0;
+    in >> points >> h >> k >> area;
+    EXPECT_EQ(points, host.meshes[0]->points.size());
+    EXPECT_NEAR(std::abs(h), 0.1, 0.002);
+    EXPECT_NEAR(k, 0.01, 0.0004);
+    EXPECT_NEAR(area, 4 * M_PI * 100, 0.01 * 4 * M_PI * 100);
+}
+
+TEST_F(StlCmdsTest, CurvatureColouringRoundTripsAndUnknownTextsFail)
+{
+    for (const char* text : {"NONE", "MEAN"}) {
+        SettingsMap map;
+        ASSERT_TRUE(map.readString(QStringLiteral("Coloring %1\n").arg(QLatin1String(text))));
+        ComputeCurvatureCmd first;
+        ASSERT_TRUE(first.readParameters(map));
+        SettingsMap written;
+        ASSERT_TRUE(first.writeParameters(written));
+        EXPECT_EQ(written.getString(QStringLiteral("Coloring")), QLatin1String(text));
+        ComputeCurvatureCmd second;
+        ASSERT_TRUE(second.readParameters(written));
+        EXPECT_EQ(second.coloring, first.coloring);
+    }
+    SettingsMap bad;
+    ASSERT_TRUE(bad.readString(QStringLiteral("Coloring GAUSS\n")));
+    ComputeCurvatureCmd cmd;
+    EXPECT_FALSE(cmd.readParameters(bad));
+    EXPECT_EQ(cmd.getErrorMessage(), QStringLiteral("unknown Coloring identifier. expected NONE or MEAN"));
 }
 
 }  // namespace
