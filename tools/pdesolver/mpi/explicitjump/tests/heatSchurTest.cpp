@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <random>
@@ -92,26 +93,37 @@ TEST(heatSchurTest, ApplyAndEffectiveValueEqualTheSerialOperator)
 }
 
 // A field file that no longer fits on the disk when the results are written
-// ends every process alike, and an old file of that name keeps its content.
-TEST(heatSchurTest, SolutionFileWithoutRoomEndsEveryProcessAndKeepsTheOldFile)
+// is skipped on every process alike: the run goes on, its results say
+// VolumeFieldNotSaved 2, and an old file of that name keeps its content.
+TEST(heatSchurTest, SolutionFileWithoutRoomIsSkippedAndReported)
 {
-    // Rank 0 alone writes the file; its name is the same on every process.
+    // Rank 0 alone writes the files; their names are the same on every process.
     const std::string name = (tessaro::testing::testDir() / "out.hht").string();
-    if (worldRank() == 0)
+    const std::string results = (tessaro::testing::testDir() / "results.txt").string();
+    if (worldRank() == 0) {
         tessaro::testing::writeFile(name, "old");
+        std::filesystem::remove(results);
+    }
     MPI_Barrier(MPI_COMM_WORLD);
     const std::vector<std::uint8_t> voxels = structure(5, 4, 3);
     HeatSchurSetup setup = setupOf(voxels, 5, 4, 3, 0, 0);
     setup.memoryLimitMB = 1 << 20;
     setup.solutionFile = name;
+    setup.resultsFile = results;
     // Room while the run is set up, none when it writes.
     int calls = 0;
     setup.freeDiskBytes = [&calls] { return std::optional<std::uint64_t>(calls++ == 0 ? 1u << 30 : 0u); };
     heatSchur solver(setup);
     solver.SolvJumps(50, 0.0, 0, true, true, false, 1, 5, true, 0.0);
-    EXPECT_THROW(solver.writeResults(), CollectiveError);
+    EXPECT_NO_THROW(solver.writeResults());
     if (worldRank() == 0) {
         EXPECT_EQ(tessaro::testing::readFile(name), "old");
+        const std::string keys = tessaro::testing::readFile(results);
+        const std::size_t at = keys.find("\nVolumeFieldNotSaved ");
+        ASSERT_NE(at, std::string::npos) << keys;
+        const std::size_t value = keys.find_first_not_of(' ', at + 20);
+        EXPECT_EQ(keys.substr(value, keys.find('\n', value) - value), "2");
+        EXPECT_NE(keys.find("EffectiveCoefficient0"), std::string::npos) << keys;
     }
 }
 
