@@ -19,6 +19,7 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -393,9 +394,15 @@ int heatSchur::readRestartOnRoot(int toleranceType)
         target.jumpCount = m_jumpCount;
         target.tolerance = m_setup.tolerance;
         target.toleranceType = toleranceType;
+        // The whole file is examined first; the last fault found ends every
+        // process.
+        std::string fault;
+        target.lastFault = &fault;
         const std::string& name = m_setup.loadRestartFile;
         met = TufFile::isTufFile(name) ? readHeatRestartTuf(name, target, whole.data())
                                        : readHeatRestartBinary(name, target, whole.data());
+        if (!fault.empty())
+            throw std::runtime_error(fault);
     });
     MPI_Bcast(&met, 1, MPI_INT, 0, MPI_COMM_WORLD);
     scatterFromRoot(whole.data(), *m_solution);
