@@ -66,8 +66,9 @@ enum class Resistivity { none, voxelInfo, container, list };
 
 // A container of 5 x 1 x 9 voxels, three float entries each, resistive in
 // the bump (x = 2, z = 1, 2) and weakly in one pore column (x = 4); the
-// components differ so that the face averages along every axis matter.
-void writeResistivityContainer(const fs::path& name)
+// components differ so that the face averages along every axis matter. The
+// header may claim another entry count, and the data may end early.
+void writeResistivityContainer(const fs::path& name, const char* entries = "3", int voxelsWritten = 45)
 {
     TufFile tuf(name.string());
     tuf.setVersion("TFR1");
@@ -75,13 +76,13 @@ void writeResistivityContainer(const fs::path& name)
     tuf.put("Ny", "1");
     tuf.put("Nz", "9");
     tuf.put("Image1:Types", "float,float,float");
-    tuf.put("EntriesOfImages", "3");
+    tuf.put("EntriesOfImages", entries);
     tuf.put("Info:Viscosity", "1e-3");
     tuf.put("VoxelLength", "1e-6");
     std::FILE* file = tuf.open(TufFile::writeMode);
     ASSERT_NE(file, nullptr) << tuf.getErrorMessage();
     for (int k = 0; k < 9; ++k)
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 5 && k * 5 + i < voxelsWritten; ++i) {
             float r[3] = {0, 0, 0};
             if (i == 2 && (k == 1 || k == 2))
                 r[0] = 1e10f, r[1] = 2e10f, r[2] = 5e9f * static_cast<float>(k);
@@ -251,6 +252,50 @@ TEST(MpiSimpleEquationRunTest, MissingDeckAndUnknownEquationWriteNoErrorFile)
         EXPECT_EQ(runInFolder(folder), 1) << equation;
         if (worldRank() == 0) {
             EXPECT_FALSE(fs::exists(fs::path(folder) / "error.txt")) << equation;
+        }
+    }
+}
+
+// A resistivity container that cannot be used ends every process with the
+// reason in rank 0's "error.txt": none there, another entry count, data
+// that ends early, a per-voxel list of other extents.
+TEST(MpiSimpleEquationRunTest, UnusableResistivityFileEndsEveryProcess)
+{
+    struct Case
+    {
+        const char* name;
+        const char* file;
+        const char* entries;
+        int voxels;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{"missing", "k.tfr", nullptr, 0, "Error opening k.tfr"},
+          Case{"entries", "k.tfr", "2", 45, "EntriesOfImages in k.tfr is not 1, 3, or 6."},
+          Case{"short", "k.tfr", "3", 44, "Error reading k.tfr: the file is shorter than its header says."},
+          Case{"extents", "k.bin", nullptr, 0, "Error opening Material KappaInv file!"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = sharedFolder(std::string("resistivity-") + c.name);
+        if (worldRank() == 0) {
+            const pdesolver::testing::Deck deck = stokesDeck.with("ProjectDirectory", folder)
+                                                      .with("Equation", "STOKES_BRINKMAN_DUROZOZUV")
+                                                      .with("KappaAverageType", "HARMONIC")
+                                                      .with("FlowResistivityFile", c.file);
+            tessaro::testing::writeFile(fs::path(folder) / "d.pde", deck.text());
+            tessaro::testing::writeFile(fs::path(folder) / "s.leS", bumpText());
+            if (c.entries != nullptr)
+                writeResistivityContainer(fs::path(folder) / c.file, c.entries, c.voxels);
+            if (std::string(c.file) == "k.bin") {
+                std::string bytes = resistivityListBytes();
+                bytes[4] = 10; // nz 10 instead of 9
+                tessaro::testing::writeFile(fs::path(folder) / c.file, bytes);
+            }
+        }
+        MPI_Barrier(MPI_COMM_WORLD);
+        EXPECT_EQ(runInFolder(folder), 1);
+        if (worldRank() == 0) {
+            EXPECT_NE(tessaro::testing::readFile(fs::path(folder) / "error.txt").find(c.message), std::string::npos)
+                << tessaro::testing::readFile(fs::path(folder) / "error.txt");
         }
     }
 }
