@@ -102,6 +102,20 @@ double pattern(int f, std::uint64_t x, std::uint64_t y, std::uint64_t z)
     return 0.001 * double(f + 1) + 0.01 * double(x) + 0.1 * double(y) + double(z) + 0.5 * std::sin(double(x * y + z));
 }
 
+// The serial solver's whole fields u, v, w, p, x fastest, with the pattern.
+void fillWithPattern(pdesolver::EFVsimple& serial)
+{
+    const std::uint64_t n = std::uint64_t(kNx) * kNy * kNz;
+    pdesolver::Vector* fields[4] = {&serial.u, &serial.v, &serial.w, &serial.p};
+    for (int f = 0; f < 4; ++f) {
+        fields[f]->resize(n);
+        for (int x = 0; x < kNx; ++x)
+            for (int y = 0; y < kNy; ++y)
+                for (int z = 0; z < kNz; ++z)
+                    *fields[f]->at(std::uint64_t(x) + kNx * (y + std::uint64_t(kNy) * z)) = pattern(f, x, y, z);
+    }
+}
+
 // Each test in a fresh folder of its own (inside the rank's folder), so that
 // a listing shows exactly what the test left.
 struct OwnFolder
@@ -241,14 +255,7 @@ TEST(EFVsimpleRestartTest, CheckpointIsTheSerialSolversFile)
         auto structure = simpletest::makeStructure(kNx, kNy, kNz, solidVoxel);
         setup.structure = structure.get();
         pdesolver::EFVsimple serial(setup);
-        pdesolver::Vector* serialFields[4] = {&serial.u, &serial.v, &serial.w, &serial.p};
-        for (int f = 0; f < 4; ++f) {
-            serialFields[f]->resize(n);
-            for (int x = 0; x < kNx; ++x)
-                for (int y = 0; y < kNy; ++y)
-                    for (int z = 0; z < kNz; ++z)
-                        *serialFields[f]->at(std::uint64_t(x) + kNx * (y + std::uint64_t(kNy) * z)) = pattern(f, x, y, z);
-        }
+        fillWithPattern(serial);
         serial.saveRestart(serial.p, serial.u, serial.v, serial.w, "serial.vap", *structure);
         const std::string written = tessaro::testing::readFile("slabs.vap");
         EXPECT_GT(written.size(), n * 4 * (c.precisionFloat ? 4 : 8));
@@ -260,20 +267,12 @@ TEST(EFVsimpleRestartTest, CheckpointIsTheSerialSolversFile)
 TEST(EFVsimpleRestartTest, ReadsTheSerialSolversFile)
 {
     OwnFolder folder("serial");
-    const std::uint64_t n = std::uint64_t(kNx) * kNy * kNz;
     if (worldRank() == 0) {
         auto structure = simpletest::makeStructure(kNx, kNy, kNz, [](int, int, int) { return false; });
         pdesolver::EFVsimpleSetup s = physicalSetup(0);
         s.structure = structure.get();
         pdesolver::EFVsimple serial(s);
-        pdesolver::Vector* serialFields[4] = {&serial.u, &serial.v, &serial.w, &serial.p};
-        for (int f = 0; f < 4; ++f) {
-            serialFields[f]->resize(n);
-            for (int x = 0; x < kNx; ++x)
-                for (int y = 0; y < kNy; ++y)
-                    for (int z = 0; z < kNz; ++z)
-                        *serialFields[f]->at(std::uint64_t(x) + kNx * (y + std::uint64_t(kNy) * z)) = pattern(f, x, y, z);
-        }
+        fillWithPattern(serial);
         serial.saveRestart(serial.p, serial.u, serial.v, serial.w, "serial.vap", *structure);
     }
     const bool several = worldSize() > 1;
