@@ -106,79 +106,30 @@ void readResistivityTuf(SolverRun& run, const std::string& name, CellArrays& cel
     std::FILE* file = tuf.open(TufFile::readMode);
     if (!file)
         fatal(format("Error opening %s \n", name));
+    const ResistivityHeader header = readResistivityHeader(tuf);
+    ResistivityLayout layout;
+    if (const std::string fault = checkResistivityHeader(run, name, header, layout); !fault.empty())
+        fatal(fault);
 
-    std::uint64_t fileN[3] = {0, 0, 0};
-    if (!headerCount(tuf, "Nx", fileN[0]) || !headerCount(tuf, "Ny", fileN[1]) || !headerCount(tuf, "Nz", fileN[2]))
-        fatal(format("Error reading %s: Nx, Ny and Nz are not all given as counts.\n", name));
-    std::uint64_t expected[3] = {fileN[0], fileN[1], fileN[2]};
-    std::uint64_t offset[3] = {0, 0, 0};
-    const std::size_t d = static_cast<std::size_t>(run.direction);
-    if (run.addInletOut) {
-        expected[d] += static_cast<std::uint64_t>(run.inletLength + run.outletLength);
-        offset[d] = static_cast<std::uint64_t>(run.inletLength);
-    }
-    for (std::size_t a = 0; a < 3; ++a) {
-        if (run.noSlip[a]) {
-            expected[a] += 1;
-            offset[a] = 1;
-        }
-    }
-    if (run.mirrorDomain >= 1 && run.mirrorDomain <= 3)
-        expected[run.mirrorDomain - 1] *= 2;
+    const std::uint64_t* fileN = header.n;
+    const std::uint64_t* offset = layout.offset;
     const std::uint64_t n[3] = {std::uint64_t(run.nx), std::uint64_t(run.ny), std::uint64_t(run.nz)};
-    if (expected[0] != n[0] || expected[1] != n[1] || expected[2] != n[2]) {
-        char text[2048];
-        std::snprintf(text, sizeof text,
-                      "Error reading %s: found nx=%d ny=%d nz=%d in file, but expected nx=%d ny=%d nz=%d.\n",
-                      name.c_str(), int(expected[0]), int(expected[1]), int(expected[2]), int(n[0]), int(n[1]),
-                      int(n[2]));
-        fatal(text);
-    }
-
-    const char* types = tuf.get("Image1:Types");
-    const bool doubles = types && std::strncmp(types, "double", 6) == 0;
-    std::uint64_t entries = 0;
-    if (!headerCount(tuf, "EntriesOfImages", entries) || (entries != 1 && entries != 3 && entries != 6))
-        fatal(format("EntriesOfImages in %s is not 1, 3, or 6.\n", name));
-
-    double viscosity = 0.0;
-    double h = 0.0;
-    if (!headerDouble(tuf, "Info:Viscosity", viscosity) || !(viscosity > 0))
-        fatal(format("Error reading %s: Info:Viscosity is not a positive number.\n", name));
-    if (!headerDouble(tuf, "VoxelLength", h))
-        fatal(format("Error reading %s: VoxelLength is not a number.\n", name));
-    const auto& boxelKeys = keys::text::BoxelLength;
-    if (run.deck.contains(boxelKeys[0]) && run.deck.contains(boxelKeys[1]) && run.deck.contains(boxelKeys[2]))
-        h = run.input->getDouble(boxelKeys[static_cast<std::size_t>(d)]);
-    if (h != run.voxelLength)
-        fatal(format("Voxel length in %s is not compatible with the structue!\n", name));
-
-    const std::uint64_t width = doubles ? 8 : 4;
-    const std::uint64_t voxelBytes = entries * width;
-    if (remainingBytes(file) < fileN[0] * fileN[1] * fileN[2] * voxelBytes)
-        fatal(format("Error reading %s: the file is shorter than its header says.\n", name));
-
     std::uint8_t* voxels = run.structure->data();
+    const std::uint64_t voxelBytes = layout.voxelBytes;
     std::vector<unsigned char> buffer(voxelBytes);
-    const double scale = h * h / viscosity;
     for (std::uint64_t z = 0; z < fileN[2]; ++z)
         for (std::uint64_t y = 0; y < fileN[1]; ++y)
             for (std::uint64_t x = 0; x < fileN[0]; ++x) {
                 if (std::fread(buffer.data(), 1, voxelBytes, file) != voxelBytes)
                     fatal(format("Error reading %s: the file is shorter than its header says.\n", name));
                 double r[3];
-                for (std::uint64_t e = 0; e < 3; ++e) {
-                    const std::uint64_t k = entries == 1 ? 0 : e;
-                    r[e] = doubles ? readDoubleLE(buffer.data() + 8 * k) : readFloatLE(buffer.data() + 4 * k);
-                }
+                resistivityOfVoxel(header, layout, buffer.data(), r);
                 const std::uint64_t p[3] = {x + offset[0], y + offset[1], z + offset[2]};
-                bool fixedWall = false;
-                for (std::size_t a = 0; a < 3; ++a)
-                    fixedWall = fixedWall || (run.noSlipFixedSize[a] && p[a] == 0);
+                const bool fixedWall = onFixedWall(run, p);
                 const std::uint64_t i = p[0] + n[0] * (p[1] + n[1] * p[2]);
                 bool porous = false;
                 for (int a = 0; a < 3; ++a) {
-                    cells.k[a][i] = fixedWall ? 0.0 : r[a] * scale;
+                    cells.k[a][i] = fixedWall ? 0.0 : r[a];
                     porous = porous || cells.k[a][i] > 0;
                 }
                 if (porous)
@@ -307,6 +258,90 @@ bool sameWord(const char* a, const char* b)
 
 } // namespace
 
+ResistivityHeader readResistivityHeader(TufFile& tuf)
+{
+    ResistivityHeader header;
+    header.extentsRead = headerCount(tuf, "Nx", header.n[0]) && headerCount(tuf, "Ny", header.n[1])
+                         && headerCount(tuf, "Nz", header.n[2]);
+    const char* types = tuf.get("Image1:Types");
+    header.doubles = types && std::strncmp(types, "double", 6) == 0;
+    header.entriesRead = headerCount(tuf, "EntriesOfImages", header.entries);
+    header.viscosityRead = headerDouble(tuf, "Info:Viscosity", header.viscosity);
+    header.voxelLengthRead = headerDouble(tuf, "VoxelLength", header.voxelLength);
+    header.dataBytes = tuf.getFile() ? remainingBytes(tuf.getFile()) : 0;
+    return header;
+}
+
+std::string checkResistivityHeader(const SolverRun& run, const std::string& name, const ResistivityHeader& header,
+                                   ResistivityLayout& layout)
+{
+    if (!header.extentsRead)
+        return format("Error reading %s: Nx, Ny and Nz are not all given as counts.\n", name);
+    const std::uint64_t* fileN = header.n;
+    std::uint64_t expected[3] = {fileN[0], fileN[1], fileN[2]};
+    std::uint64_t offset[3] = {0, 0, 0};
+    const std::size_t d = static_cast<std::size_t>(run.direction);
+    if (run.addInletOut) {
+        expected[d] += static_cast<std::uint64_t>(run.inletLength + run.outletLength);
+        offset[d] = static_cast<std::uint64_t>(run.inletLength);
+    }
+    for (std::size_t a = 0; a < 3; ++a) {
+        if (run.noSlip[a]) {
+            expected[a] += 1;
+            offset[a] = 1;
+        }
+    }
+    if (run.mirrorDomain >= 1 && run.mirrorDomain <= 3)
+        expected[run.mirrorDomain - 1] *= 2;
+    const std::uint64_t n[3] = {std::uint64_t(run.nx), std::uint64_t(run.ny), std::uint64_t(run.nz)};
+    if (expected[0] != n[0] || expected[1] != n[1] || expected[2] != n[2]) {
+        char text[2048];
+        std::snprintf(text, sizeof text,
+                      "Error reading %s: found nx=%d ny=%d nz=%d in file, but expected nx=%d ny=%d nz=%d.\n",
+                      name.c_str(), int(expected[0]), int(expected[1]), int(expected[2]), int(n[0]), int(n[1]),
+                      int(n[2]));
+        return text;
+    }
+    const std::uint64_t entries = header.entries;
+    if (!header.entriesRead || (entries != 1 && entries != 3 && entries != 6))
+        return format("EntriesOfImages in %s is not 1, 3, or 6.\n", name);
+    if (!header.viscosityRead || !(header.viscosity > 0))
+        return format("Error reading %s: Info:Viscosity is not a positive number.\n", name);
+    if (!header.voxelLengthRead)
+        return format("Error reading %s: VoxelLength is not a number.\n", name);
+    double h = header.voxelLength;
+    const auto& boxelKeys = keys::text::BoxelLength;
+    if (run.deck.contains(boxelKeys[0]) && run.deck.contains(boxelKeys[1]) && run.deck.contains(boxelKeys[2]))
+        h = run.input->getDouble(boxelKeys[static_cast<std::size_t>(d)]);
+    if (h != run.voxelLength)
+        return format("Voxel length in %s is not compatible with the structue!\n", name);
+    const std::uint64_t voxelBytes = entries * (header.doubles ? 8 : 4);
+    if (header.dataBytes < fileN[0] * fileN[1] * fileN[2] * voxelBytes)
+        return format("Error reading %s: the file is shorter than its header says.\n", name);
+    for (std::size_t a = 0; a < 3; ++a)
+        layout.offset[a] = offset[a];
+    layout.voxelBytes = voxelBytes;
+    layout.scale = h * h / header.viscosity;
+    return {};
+}
+
+void resistivityOfVoxel(const ResistivityHeader& header, const ResistivityLayout& layout,
+                        const unsigned char* bytes, double r[3])
+{
+    for (std::uint64_t e = 0; e < 3; ++e) {
+        const std::uint64_t k = header.entries == 1 ? 0 : e;
+        r[e] = (header.doubles ? readDoubleLE(bytes + 8 * k) : readFloatLE(bytes + 4 * k)) * layout.scale;
+    }
+}
+
+bool onFixedWall(const SolverRun& run, const std::uint64_t p[3])
+{
+    bool fixedWall = false;
+    for (std::size_t a = 0; a < 3; ++a)
+        fixedWall = fixedWall || (run.noSlipFixedSize[a] && p[a] == 0);
+    return fixedWall;
+}
+
 double kappaFaceValue(int type, double a, double b)
 {
     switch (type) {
@@ -331,20 +366,18 @@ bool readFlowResistivity(SolverRun& run)
         run.forchheimer = coefficient > 0;
         run.forchheimerCoefficient = coefficient * run.voxelLength;
     }
-    // Without the whole structure only the deck's list can be applied.
-    if (!run.structure && fromFile)
-        fatal("Error in solver: a flow resistivity file needs the whole structure\n");
     const std::uint64_t size = run.structure ? run.structure->size() : 0;
     CellArrays cells;
     for (auto& k : cells.k)
         k.assign(size, 0.0);
-    if (fromFile) {
+    // Without the whole structure the run reads the file on its slabs.
+    if (fromFile && run.structure) {
         const std::string name = run.deck.get(keys::text::FlowResistivityFile);
         if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".tfr") == 0)
             readResistivityTuf(run, name, cells);
         else if (!readKappaInvFile(run, cells))
             return false;
-    } else {
+    } else if (!fromFile) {
         readPermeableVoxels(run, cells);
     }
 

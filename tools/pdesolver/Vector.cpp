@@ -243,4 +243,27 @@ double Vector::norm() const
     return std::sqrt(orderedSum(m_data.get(), m_data.get(), signedCount(m_count)));
 }
 
+void OrderedSumStream::add(const double* values, std::uint64_t count)
+{
+    for (std::uint64_t i = 0; i < count; ++i) {
+        m_block += values[i];
+        ++m_count;
+        if (++m_inBlock == static_cast<std::uint64_t>(sumBlock)) {
+            m_lastFullBlock = m_block;
+            m_total += m_block;
+            m_block = 0.0;
+            m_inBlock = 0;
+        }
+    }
+}
+
+double OrderedSumStream::result() const
+{
+    // One block is returned as it stands, more are added up from 0.
+    const auto block = static_cast<std::uint64_t>(sumBlock);
+    if (m_count <= block)
+        return m_count == block ? m_lastFullBlock : m_block;
+    return m_inBlock > 0 ? m_total + m_block : m_total;
+}
+
 } // namespace tessaro::pdesolver

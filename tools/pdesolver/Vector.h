@@ -65,4 +65,22 @@ private:
     std::unique_ptr<double[]> m_data;
 };
 
+// The sum of Vector::sum built from pieces: values added one after another
+// in index order give the same bits as sum over them at once (the same
+// blocks, summed in the same order), so that a field streamed plane by plane
+// sums as the whole field does.
+class OrderedSumStream
+{
+public:
+    void add(const double* values, std::uint64_t count);
+    double result() const;
+
+private:
+    double m_total = 0.0;
+    double m_block = 0.0;
+    double m_lastFullBlock = 0.0;
+    std::uint64_t m_inBlock = 0;
+    std::uint64_t m_count = 0;
+};
+
 } // namespace tessaro::pdesolver

@@ -9,7 +9,10 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace tessaro::pdesolver {
 
@@ -126,13 +129,43 @@ void writeHeatRestart(const std::string& name, const HeatRestartHeader& header, 
         logError("Error occurred writing %s\n", name.c_str());
 }
 
+namespace {
+
+std::string withName(const char* pattern, const std::string& name)
+{
+    std::vector<char> text(std::strlen(pattern) + name.size() + 1);
+    std::snprintf(text.data(), text.size(), pattern, name.c_str());
+    return text.data();
+}
+
+// Records a fault of a collecting read, else ends the run with it.
+void restartFault(const HeatRestartTarget& target, const std::string& text)
+{
+    if (target.lastFault == nullptr)
+        logError("%s", text.c_str());
+    else
+        *target.lastFault = text;
+}
+
+struct StopReading
+{
+};
+
+} // namespace
+
 int readHeatRestartTuf(const std::string& fileName, const HeatRestartTarget& target, double* values)
 {
+    const bool collecting = target.lastFault != nullptr;
+    if (collecting)
+        target.lastFault->clear();
     TufFile file(fileName);
     std::FILE* stream = file.open(TufFile::readMode);
-    if (stream == nullptr)
-        logError("%s",
-                 tufOpenErrorText(fileName, file, "an explicit-jump restart file (TUF container \"EJR1\")").c_str());
+    if (stream == nullptr) {
+        restartFault(target, collecting ? withName("Error opening %s", fileName)
+                                        : tufOpenErrorText(fileName, file,
+                                                           "an explicit-jump restart file (TUF container \"EJR1\")"));
+        return 0;
+    }
     logDebug("################ The Information of Restart File ################\n");
     const std::int64_t fileX = file.getInt64("Nx", -1);
     const std::int64_t fileY = file.getInt64("Ny", -1);
@@ -145,7 +178,7 @@ int readHeatRestartTuf(const std::string& fileName, const HeatRestartTarget& tar
     logDebug("%-30s: %d\n", "Voxels in z-direction", static_cast<int>(fileZ));
     if (fileX != static_cast<std::int64_t>(target.nx) || fileY != static_cast<std::int64_t>(target.ny)
         || fileZ != static_cast<std::int64_t>(target.nz))
-        logError("the size of structure in %s is not compatible.", fileName.c_str());
+        restartFault(target, withName("the size of structure in %s is not compatible.", fileName));
     if (file.contains("ComputationDirection")) {
         const int axis = file.getLong("ComputationDirection", 0);
         logDebug("%-30s: %c\n", "ComputationDirection", axis == 0 ? 'x' : axis == 1 ? 'y' : 'z');
@@ -153,21 +186,26 @@ int readHeatRestartTuf(const std::string& fileName, const HeatRestartTarget& tar
         const char* direction = file.get("GradientDirection", "");
         logDebug("%-30s: %s\n", "GradientDirection", direction);
         if (heatGradientAxisOf(direction) != target.gradientDirection)
-            logError("the jump gradient direction of structure in %s is not compatible.", fileName.c_str());
+            restartFault(target, withName(collecting ? "the flow direction of structure in %s is not compatible."
+                                                     : "the jump gradient direction of structure in %s is not "
+                                                       "compatible.",
+                                          fileName));
     }
     const int storedType = file.getLong("ToleranceType", -1);
     const double reached = file.getDouble("ToleranceReached", 1e300);
     logDebug("%-30s: %7.5e\n", "PrecisionObtained", reached);
     logDebug("%-30s: %s\n", "StoppingToleranceType", heatToleranceName(storedType));
     const std::int64_t rows = file.getInt64("Array1:NumberOfRows", -1);
+    const std::string sizeFault =
+        withName("The size of restartfile %s is not compatible with the geometry or the Solver!!\n", fileName);
     if (rows != static_cast<std::int64_t>(target.jumpCount))
-        logError("The size of restartfile %s is not compatible with the geometry or the Solver!!\n",
-                 fileName.c_str());
-    if (!heatReadExactly(stream, values, target.jumpCount * sizeof(double)))
-        logError("The size of restartfile %s is not compatible with the geometry or the Solver!!\n",
-                 fileName.c_str());
+        restartFault(target, sizeFault);
+    else if (!heatReadExactly(stream, values, target.jumpCount * sizeof(double)))
+        restartFault(target, sizeFault);
     file.close();
     logDebug("############## The End of Restart File Information ##############\n");
+    if (collecting && !target.lastFault->empty())
+        return 0;
     if (storedType == target.toleranceType && reached <= target.tolerance) {
         logDebug("The stopping criteria has been reached by the restart File data!\n");
         return 1;
@@ -177,17 +215,24 @@ int readHeatRestartTuf(const std::string& fileName, const HeatRestartTarget& tar
 
 int readHeatRestartBinary(const std::string& fileName, const HeatRestartTarget& target, double* values)
 {
+    if (target.lastFault != nullptr)
+        target.lastFault->clear();
     // Read-only: an input file of the run is never modified.
     std::FILE* file = std::fopen(fileName.c_str(), "rb");
-    if (file == nullptr)
-        logError("couldn't open restart file: %s\n", fileName.c_str());
+    if (file == nullptr) {
+        restartFault(target, withName("couldn't open restart file: %s\n", fileName));
+        return 0;
+    }
     std::fseek(file, 0, SEEK_END);
     const long fileSize = std::ftell(file);
     std::fseek(file, 0, SEEK_SET);
+    // A file that ends early or holds another count cannot be read on.
     auto fail = [&]() {
         std::fclose(file);
-        logError("The size of restartfile %s is not compatible with the geometry or the Solver!!\n",
-                 fileName.c_str());
+        restartFault(target, withName("The size of restartfile %s is not compatible with the geometry or the "
+                                      "Solver!!\n",
+                                      fileName));
+        throw StopReading{};
     };
     auto readText = [&](std::string& out) {
         std::int32_t length = 0;
@@ -197,35 +242,39 @@ int readHeatRestartBinary(const std::string& fileName, const HeatRestartTarget& 
         if (!heatReadExactly(file, out.data(), out.size()))
             fail();
     };
-    logDebug("################ The Information of Restart File ################\n");
-    std::string solveName, solverType, geometry;
-    readText(solveName);
-    readText(solverType);
-    readText(geometry);
-    std::int16_t dims[4] = {0, 0, 0, 0};
-    double precision = 0.0;
-    std::int16_t storedType = 0;
-    std::int64_t count = 0;
-    if (!heatReadExactly(file, dims, sizeof dims) || !heatReadExactly(file, &precision, sizeof precision)
-        || !heatReadExactly(file, &storedType, sizeof storedType)
-        || !heatReadExactly(file, &count, sizeof count))
-        fail();
-    logDebug("The SolveName is %s\n", solveName.c_str());
-    logDebug("The SolverType is %s\n", solverType.c_str());
-    logDebug("The geometry file is %s\n", geometry.c_str());
-    logDebug("Dimensions of Geometry are : nx =%d ny= %d nz=%d\n", dims[0], dims[1], dims[2]);
-    logDebug("Direction: %c \n", dims[3] == 0 ? 'x' : dims[3] == 1 ? 'y' : 'z');
-    logDebug("The Obtained Precision is %7.5e \n", precision);
-    logDebug("The stoppingTolerence was for %s", heatToleranceName(storedType));
-    if (count != static_cast<std::int64_t>(target.jumpCount))
-        fail();
-    if (!heatReadExactly(file, values, target.jumpCount * sizeof(double)))
-        fail();
-    std::fclose(file);
-    logDebug("############## The End of Restart File Information ##############\n");
-    if (storedType == target.toleranceType && precision <= target.tolerance) {
-        logDebug("The stopping criteria has been reached by the restart File data!\n");
-        return 1;
+    try {
+        logDebug("################ The Information of Restart File ################\n");
+        std::string solveName, solverType, geometry;
+        readText(solveName);
+        readText(solverType);
+        readText(geometry);
+        std::int16_t dims[4] = {0, 0, 0, 0};
+        double precision = 0.0;
+        std::int16_t storedType = 0;
+        std::int64_t count = 0;
+        if (!heatReadExactly(file, dims, sizeof dims) || !heatReadExactly(file, &precision, sizeof precision)
+            || !heatReadExactly(file, &storedType, sizeof storedType)
+            || !heatReadExactly(file, &count, sizeof count))
+            fail();
+        logDebug("The SolveName is %s\n", solveName.c_str());
+        logDebug("The SolverType is %s\n", solverType.c_str());
+        logDebug("The geometry file is %s\n", geometry.c_str());
+        logDebug("Dimensions of Geometry are : nx =%d ny= %d nz=%d\n", dims[0], dims[1], dims[2]);
+        logDebug("Direction: %c \n", dims[3] == 0 ? 'x' : dims[3] == 1 ? 'y' : 'z');
+        logDebug("The Obtained Precision is %7.5e \n", precision);
+        logDebug("The stoppingTolerence was for %s", heatToleranceName(storedType));
+        if (count != static_cast<std::int64_t>(target.jumpCount))
+            fail();
+        if (!heatReadExactly(file, values, target.jumpCount * sizeof(double)))
+            fail();
+        std::fclose(file);
+        logDebug("############## The End of Restart File Information ##############\n");
+        if (storedType == target.toleranceType && precision <= target.tolerance) {
+            logDebug("The stopping criteria has been reached by the restart File data!\n");
+            return 1;
+        }
+    } catch (const StopReading&) {
+        return 0;
     }
     return 0;
 }

@@ -64,9 +64,15 @@ struct HeatRestartTarget
     std::uint64_t jumpCount = 0;
     double tolerance = 0.0;
     int toleranceType = 0;
+    // Null: a fault is fatal at once. Else the reader examines the whole
+    // file, reading on past a fault where it can, keeps the text of the last
+    // fault here (empty: none) and returns 0 after one; the MPI build then
+    // ends every process with it.
+    std::string* lastFault = nullptr;
 };
 // 1 when the stored run already met the criterion, else 0; values gets
-// jumpCount doubles. Faults are fatal (logError) naming the file.
+// jumpCount doubles. Faults are fatal (logError) naming the file, or
+// collected (lastFault).
 int readHeatRestartTuf(const std::string& name, const HeatRestartTarget& target, double* values);
 int readHeatRestartBinary(const std::string& name, const HeatRestartTarget& target, double* values);
 

@@ -216,8 +216,9 @@ void FlowOutput::writeFlowField(const std::string& fileName, bool singlePrecisio
     if (freeBytes > 0 && freeBytes < need) {
         m_fileStatus = 2;
         // A file the deck asks for and cannot have ends the run, so that no
-        // success stands beside a stale file of that name.
-        if (hasName)
+        // success stands beside a stale file of that name (unless the
+        // writer skips it and reports it in the results).
+        if (hasName && endsRunWithoutRoom())
             logError("Not enough disk space for storing .vap! The solution file %s (SolutionOutputFile) needs %llu "
                      "bytes, %llu are free.\n",
                      name.c_str(), static_cast<unsigned long long>(need), static_cast<unsigned long long>(freeBytes));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -164,6 +165,29 @@ TEST(VectorTest, ReductionsDoNotDependOnTheThreadCount)
     EXPECT_EQ(norm1, norm4);
     EXPECT_EQ(sum1, sum4);
     EXPECT_NEAR(dot1, static_cast<double>(reference), 1e-12 * std::fabs(static_cast<double>(reference)));
+}
+
+// A sum streamed in uneven pieces has the bits of the whole vector's sum,
+// below, at and across the block length (values whose sum depends on the
+// order of the additions).
+TEST(VectorTest, StreamedSumHasTheBitsOfTheWholeSum)
+{
+    for (const std::uint64_t n : {std::uint64_t(1), std::uint64_t(4095), std::uint64_t(4096), std::uint64_t(4097),
+                                  std::uint64_t(8192), std::uint64_t(20011)}) {
+        SCOPED_TRACE(n);
+        Vector v(n);
+        for (std::uint64_t i = 0; i < n; ++i)
+            *v.at(i) = std::sin(0.37 * static_cast<double>(i)) * std::pow(10.0, static_cast<double>(i % 7)) + 0.1;
+        OrderedSumStream stream;
+        std::uint64_t at = 0;
+        for (std::uint64_t piece = 1; at < n; piece = piece * 3 + 1) {
+            const std::uint64_t count = std::min(piece, n - at);
+            stream.add(v.data() + at, count);
+            at += count;
+        }
+        EXPECT_EQ(stream.result(), v.sum(0, n));
+    }
+    EXPECT_EQ(OrderedSumStream().result(), 0.0);
 }
 
 } // namespace

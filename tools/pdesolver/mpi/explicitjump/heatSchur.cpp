@@ -19,6 +19,7 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -393,9 +394,15 @@ int heatSchur::readRestartOnRoot(int toleranceType)
         target.jumpCount = m_jumpCount;
         target.tolerance = m_setup.tolerance;
         target.toleranceType = toleranceType;
+        // The whole file is examined first; the last fault found ends every
+        // process.
+        std::string fault;
+        target.lastFault = &fault;
         const std::string& name = m_setup.loadRestartFile;
         met = TufFile::isTufFile(name) ? readHeatRestartTuf(name, target, whole.data())
                                        : readHeatRestartBinary(name, target, whole.data());
+        if (!fault.empty())
+            throw std::runtime_error(fault);
     });
     MPI_Bcast(&met, 1, MPI_INT, 0, MPI_COMM_WORLD);
     scatterFromRoot(whole.data(), *m_solution);
@@ -656,21 +663,16 @@ void heatSchur::writeResults()
 
     m_volumeFieldNotSaved = 1;
     const double free = freeBytesOnRoot();
-    if (free >= 0.0 && m_diskEstimate > free) {
+    // Without room the field file is skipped and the run goes on; the
+    // results say so with VolumeFieldNotSaved 2. An old file of that name is
+    // left as it is.
+    const bool room = !(free >= 0.0 && m_diskEstimate > free);
+    if (!room) {
         m_volumeFieldNotSaved = 2;
-        // A solution file the deck asks for and that cannot be written ends
-        // the run: it must not end as a success beside a stale file of that
-        // name.
-        if (!m_setup.solutionFile.empty())
-            failOnEveryRank(m_rank,
-                            "Not enough disk space for storing .hht: availableDisk is %llu needed is %.0f! The "
-                            "solution file %s (SolutionOutputFile) is not written.\n",
-                            static_cast<unsigned long long>(free), m_diskEstimate, m_setup.solutionFile.c_str());
-        logDebug("Not enough disk space for storing .hht: availableDisk is %llu needed is %.0f!\n",
-                 static_cast<unsigned long long>(free), m_diskEstimate);
+        logDebug("Not enough disk space for storing .hht!\n");
     }
     std::vector<double> layers;
-    if (!m_setup.solutionFile.empty())
+    if (!m_setup.solutionFile.empty() && room)
         layers = writeFieldFile(coefficients, out, v);
     else if (!m_setup.resultsFile.empty())
         layers = toWrittenField(out);

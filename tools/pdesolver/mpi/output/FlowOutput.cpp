@@ -1,6 +1,7 @@
 #include "tools/pdesolver/mpi/output/FlowOutput.h"
 
 #include "core/TSUtilityLib/SystemInfo.h"
+#include "tools/pdesolver/Vector.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
 
 #include <mpi.h>
@@ -105,10 +106,20 @@ void FlowOutput::forOwnVoxels(F&& f) const
 
 double FlowOutput::fieldSum(int component) const
 {
-    const double* values = m_fields[static_cast<std::size_t>(component) + 1]->data();
-    double local = 0.0;
-    forOwnVoxels([&](std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t i) { local += values[i]; });
-    return allSum(local);
+    // Streamed through rank 0 in the serial writer's index order: the means
+    // set the scales and header values of the files, which then carry the
+    // serial bits for every process count.
+    const std::array<std::uint64_t, 3>& n = outputSize();
+    OrderedSumStream sum;
+    std::vector<double> plane;
+    for (std::uint64_t z = 0; z < n[2]; ++z) {
+        zPlane(component + 1, z, plane);
+        if (m_rank == 0)
+            sum.add(plane.data(), plane.size());
+    }
+    double result = sum.result();
+    MPI_Bcast(&result, 1, MPI_DOUBLE, 0, MPI_COMM_WORLD);
+    return result;
 }
 
 double FlowOutput::squaredSum() const

@@ -42,6 +42,8 @@ protected:
     void zPlane(int field, std::uint64_t z, std::vector<double>& out) const override;
     bool writesFiles() const override { return m_rank == 0; }
     bool agreeOnSuccess(bool success) const override;
+    // The MPI build skips the file and goes on.
+    bool endsRunWithoutRoom() const override { return false; }
     bool solidAt(std::uint64_t x, std::uint64_t y, std::uint64_t z) const override;
     void solidZPlane(std::uint64_t z, std::vector<std::uint8_t>& out) const override;
 

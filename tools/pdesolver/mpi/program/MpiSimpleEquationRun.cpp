@@ -12,13 +12,14 @@
 #include "tools/pdesolver/mpi/core/MpiProgram.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
 #include "tools/pdesolver/mpi/driver/DriverSteps.h"
+#include "tools/pdesolver/mpi/input/KinvPatchLoading.h"
+#include "tools/pdesolver/mpi/input/ResistivityContainerLoading.h"
 #include "tools/pdesolver/mpi/input/VolumeSliceReader.h"
 #include "tools/pdesolver/mpi/program/MpiDerozuvEquationRun.h"
 #include "tools/pdesolver/mpi/program/MpiHeatEquationRun.h"
 #include "tools/pdesolver/mpi/program/MpiStokesEquationRun.h"
 #include "tools/pdesolver/mpi/simple/EFVsimple.h"
 #include "tools/pdesolver/mpi/output/FlowOutput.h"
-#include "tools/pdesolver/s_field.h"
 #include "tools/pdesolver/simple/SimpleEquationRun.h"
 #include "tools/pdesolver/simple/runDurozoZUV.h"
 
@@ -39,9 +40,6 @@ bool MpiSimpleEquationRun::stopped() const
 
 bool MpiSimpleEquationRun::readStructure(SolverRun& run)
 {
-    // A flow resistivity file is applied to the whole structure.
-    if (run.brinkman && run.deck.contains(keys::text::FlowResistivityFile))
-        return false;
     const StructureLayers layers = readStructureKeys(run);
     std::array<std::uint32_t, 6> added{};
     for (std::size_t i = 0; i < added.size(); ++i)
@@ -66,23 +64,51 @@ bool MpiSimpleEquationRun::readStructure(SolverRun& run)
 
 void MpiSimpleEquationRun::setUpSlabResistivity(const SolverRun& run)
 {
-    const OverlapVolumeB& grid = *m_grid;
+    OverlapVolumeB& grid = *m_grid;
     const std::uint64_t nx = grid.nx(), ny = grid.ny(), nz = grid.nz();
     const std::uint64_t width = worldSize() > 1 ? 1 : 0;
-    const auto cellValue = [&](std::uint8_t v) {
-        for (const auto& [id, kinv] : run.permeableVoxels)
-            if (v == id)
-                return kinv;
-        return 0.0;
-    };
+    // The cell values of the own planes, one ghost plane each side.
+    std::array<std::unique_ptr<OverlapVolumeD>, 3> cells;
+    for (auto& c : cells)
+        c = std::make_unique<OverlapVolumeD>(nx, ny, nz, width, width);
+    const std::array<OverlapVolumeD*, 3> cellPointers = {cells[0].get(), cells[1].get(), cells[2].get()};
+    if (run.deck.contains(keys::text::FlowResistivityFile)) {
+        const std::string name = run.deck.get(keys::text::FlowResistivityFile);
+        if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".tfr") == 0)
+            loadResistivityContainer(run, name, grid, cellPointers);
+        else
+            loadKinvPatches(name, grid, cellPointers);
+    } else {
+        const auto cellValue = [&](std::uint8_t v) {
+            for (const auto& [id, kinv] : run.permeableVoxels)
+                if (v == id)
+                    return kinv;
+            return 0.0;
+        };
+        const std::uint64_t own = grid.ownPlanes() * ny * nz;
+        std::uint8_t* voxels = grid.data() + grid.index(grid.lowerOverlap(), 0, 0);
+        const std::uint64_t firstCell = cells[0]->index(cells[0]->lowerOverlap(), 0, 0);
+        for (std::uint64_t e = 0; e < own; ++e) {
+            const double kinv = cellValue(voxels[e]);
+            for (auto& c : cells)
+                c->data()[firstCell + e] = kinv;
+            // As serially, every voxel with resistance becomes pore.
+            if (kinv > 0.0)
+                voxels[e] = 0;
+        }
+        grid.exchangeOverlap();
+    }
+    for (auto& c : cells)
+        c->exchangeOverlap();
+
     const std::int64_t first = static_cast<std::int64_t>(grid.firstPlane());
-    const std::int64_t lowerGhosts = static_cast<std::int64_t>(grid.lowerOverlap());
-    // Value of voxel (x, y, z) with x from the own first plane - 1 on.
-    const auto kinvAt = [&](std::int64_t x, std::uint64_t y, std::uint64_t z) {
+    const std::int64_t lowerGhosts = static_cast<std::int64_t>(width);
+    // Cell value of component a at (x, y, z) with x from the own first plane - 1 on.
+    const auto kinvAt = [&](std::size_t a, std::int64_t x, std::uint64_t y, std::uint64_t z) {
         std::int64_t l = x - first + lowerGhosts;
         if (worldSize() == 1)
             l = (x + static_cast<std::int64_t>(nx)) % static_cast<std::int64_t>(nx);
-        return cellValue(*grid.at(static_cast<std::uint64_t>(l), y, z));
+        return *cells[a]->at(static_cast<std::uint64_t>(l), y, z);
     };
     const std::uint64_t n[3] = {nx, ny, nz};
     for (std::size_t a = 0; a < 3; ++a) {
@@ -106,33 +132,17 @@ void MpiSimpleEquationRun::setUpSlabResistivity(const SolverRun& run)
                             lz = (k + n[2] - 1) % n[2];
                     }
                     *v.at(v.lowerOverlap() + i, j, k) =
-                        kappaFaceValue(run.kappaAverageType, kinvAt(x, j, k), kinvAt(lx, ly, lz));
+                        kappaFaceValue(run.kappaAverageType, kinvAt(a, x, j, k), kinvAt(a, lx, ly, lz));
                 }
         }
         v.exchangeOverlap();
     }
-    // As serially, every voxel with resistance becomes pore.
-    OverlapVolumeB& g = *m_grid;
-    for (std::uint64_t e = 0; e < g.localCount(); ++e)
-        if (cellValue(g.data()[e]) > 0.0)
-            g.data()[e] = 0;
 }
 
 void MpiSimpleEquationRun::initSolver(SolverRun& run)
 {
-    if (m_grid && run.brinkman && !run.estimateMemoryOnly)
+    if (run.brinkman && !run.estimateMemoryOnly)
         setUpSlabResistivity(run);
-    if (!m_grid) {
-        const s_field& structure = *run.structure;
-        const bool several = worldSize() > 1;
-        m_grid = std::make_shared<OverlapVolumeB>(structure.nx(), structure.ny(), structure.nz(), several ? 2 : 0,
-                                                  several ? 1 : 0);
-        for (std::uint64_t i = 0; i < m_grid->ownPlanes(); ++i)
-            for (std::uint64_t j = 0; j < structure.ny(); ++j)
-                for (std::uint64_t k = 0; k < structure.nz(); ++k)
-                    *m_grid->at(m_grid->lowerOverlap() + i, j, k) = structure.get(m_grid->firstPlane() + i, j, k);
-        m_grid->exchangeOverlap();
-    }
     // The MPI build writes single precision unless the deck says otherwise.
     if (!run.deck.contains("OutputPrecisionFloat"))
         run.outputPrecisionFloat = 1;
@@ -141,54 +151,21 @@ void MpiSimpleEquationRun::initSolver(SolverRun& run)
 
 double MpiSimpleEquationRun::solve(SolverRun& run)
 {
-    bool empty = true;
-    if (run.structure) {
-        const s_field& structure = *run.structure;
-        for (std::uint64_t e = 0; e < structure.size() && empty; ++e)
-            empty = structure.at(e) == 0;
-    } else {
-        // After the permeable voxels became pore, as serially.
-        int solid = 0;
-        const OverlapVolumeB& g = *m_grid;
-        const std::uint8_t* own = g.data() + g.index(g.lowerOverlap(), 0, 0);
-        for (std::uint64_t e = 0; e < g.ownPlanes() * g.ny() * g.nz() && solid == 0; ++e)
-            solid = own[e] != 0 ? 1 : 0;
-        MPI_Allreduce(MPI_IN_PLACE, &solid, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
-        empty = solid == 0;
-    }
+    // After the permeable voxels became pore, as serially.
+    int solid = 0;
+    const OverlapVolumeB& g = *m_grid;
+    const std::uint8_t* own = g.data() + g.index(g.lowerOverlap(), 0, 0);
+    for (std::uint64_t e = 0; e < g.ownPlanes() * g.ny() * g.nz() && solid == 0; ++e)
+        solid = own[e] != 0 ? 1 : 0;
+    MPI_Allreduce(MPI_IN_PLACE, &solid, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
+    const bool empty = solid == 0;
     DurozoZUVParams params = durozoParamsOf(run);
     params.memoryLimitMB = mpiMemoryLimitMB;
     // The free-disk decision is rank 0's.
     unsigned long long freeBytes = params.freeDiskBytes;
     MPI_Bcast(&freeBytes, 1, MPI_UNSIGNED_LONG_LONG, 0, MPI_COMM_WORLD);
     params.freeDiskBytes = freeBytes;
-    // The Brinkman terms: every process takes the own planes of the
-    // driver's per-face inverse permeabilities (x fastest) into slabs with
-    // the solver's overlap.
-    std::array<std::shared_ptr<OverlapVolumeD>, 3> inverse = m_inverse;
-    if (run.brinkman && !run.estimateMemoryOnly && run.structure) {
-        const s_field& structure = *run.structure;
-        const std::uint64_t nx = structure.nx(), ny = structure.ny(), nz = structure.nz();
-        const std::uint64_t width = worldSize() > 1 ? 1 : 0;
-        for (std::size_t a = 0; a < 3; ++a) {
-            const std::vector<double>& face = run.kinvFace[a];
-            if (face.size() < nx * ny * nz)
-                failOnEveryRank(worldRank(), "Error in solver: the inverse permeabilities do not cover the grid\n");
-            inverse[a] = std::make_shared<OverlapVolumeD>(nx, ny, nz, width, width);
-            OverlapVolumeD& v = *inverse[a];
-            for (std::uint64_t i = 0; i < v.ownPlanes(); ++i) {
-                const std::uint64_t x = v.firstPlane() + i;
-                for (std::uint64_t j = 0; j < ny; ++j)
-                    for (std::uint64_t k = 0; k < nz; ++k)
-                        *v.at(v.lowerOverlap() + i, j, k) = face[x + nx * (j + ny * k)];
-            }
-            v.exchangeOverlap();
-            // As serially, the whole-grid copy is not kept through the solve.
-            run.kinvFace[a].clear();
-            run.kinvFace[a].shrink_to_fit();
-        }
-    }
-    m_solver->solve(*m_grid, params, empty, inverse);
+    m_solver->solve(*m_grid, params, empty, m_inverse);
     return m_solver->memoryEstimate;
 }
 
@@ -204,17 +181,10 @@ std::int64_t MpiSimpleEquationRun::writeResults(SolverRun& run)
     in.iterations = s.iterationCount;
     in.runtime = s.runtime;
     in.memoryUsage = s.peakMemory;
-    std::unique_ptr<mpi::FlowOutput> writer;
-    if (run.structure) {
-        writer = std::make_unique<mpi::FlowOutput>(in, *s.p, *s.u, *s.v, *s.w);
-    } else {
-        std::array<std::uint64_t, 3> extents = m_extents;
-        if (run.mirrorDomain >= 1 && run.mirrorDomain <= 3)
-            extents[static_cast<std::size_t>(run.mirrorDomain - 1)] /= 2;
-        writer = std::make_unique<mpi::FlowOutput>(in, *s.p, *s.u, *s.v, *s.w, *m_grid, extents,
-                                                   run.structureAllPore());
-    }
-    mpi::FlowOutput& output = *writer;
+    std::array<std::uint64_t, 3> extents = m_extents;
+    if (run.mirrorDomain >= 1 && run.mirrorDomain <= 3)
+        extents[static_cast<std::size_t>(run.mirrorDomain - 1)] /= 2;
+    mpi::FlowOutput output(in, *s.p, *s.u, *s.v, *s.w, *m_grid, extents, run.structureAllPore());
     output.writeFlowField(run.solutionOutputFile, run.outputPrecisionFloat != 0, run.velocityInterpolation,
                           run.enforceZeroOnCorner != 0, run.meanVelocity, run.meanVelocityFixed,
                           run.writeLayeredPressure, freeBytes);

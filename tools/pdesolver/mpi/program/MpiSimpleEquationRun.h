@@ -13,13 +13,12 @@ class EFVsimple;
 
 // The distributed run of the four finite-volume flow equations once
 // every process holds the deck. The structure is read slice by slice and
-// each process keeps its x slab, the Brinkman resistivities of the deck's
-// PermeableVoxelInfo set up on the slabs; a flow resistivity file is
-// applied to the whole structure, which every process then reads and takes
-// its slab of. Each process solves its slab,
-// the processes iterate in lock step, and rank 0 writes the flow field and
-// the results from the gathered fields with the serial writer, so that the
-// files are the serial program's. Collective in every step.
+// each process keeps its x slab; the Brinkman resistivities (the deck's
+// PermeableVoxelInfo, a flow resistivity container or a per-voxel list) are
+// read and set up on the slabs as well. Each process solves its slab, the
+// processes iterate in lock step, and rank 0 writes the flow field and the
+// results one z plane at a time from the slabs, so that the files are the
+// serial program's. Collective in every step.
 class MpiSimpleEquationRun : public EquationRun
 {
 public:

@@ -177,9 +177,11 @@ public:
 
     // Collective: the four fields (the pressure slot first: p, or the
     // continuity residual of an intermediate residual file) with this run's
-    // status and parameters as a velocity/pressure file, through the serial
-    // result writer on rank 0 after the slabs are gathered there. The writer
-    // fills a temporary beside the target and renames it when whole. An
+    // status and parameters as the serial solver's velocity/pressure file of
+    // the whole grid, written by the distributed flow writer from the slabs
+    // (rank 0 receives one z plane at a time), so that no process holds a
+    // whole field or the whole structure. The writer fills a temporary
+    // beside the target and renames it when whole. An
     // empty name writes nothing and communicates nothing; a writer failure is
     // fatal on every process.
     void saveRestart(const OverlapVolumeD& pf, const OverlapVolumeD& uf, const OverlapVolumeD& vf,

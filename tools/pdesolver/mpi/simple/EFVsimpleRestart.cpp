@@ -1,7 +1,8 @@
 // Restart input and output of the distributed solver. The files are the
-// serial solver's: rank 0 reads and writes them over the whole grid with the
-// serial reader and result writer, and the slabs travel one x plane at a
-// time between rank 0 and their owners.
+// serial solver's: rank 0 reads them over the whole grid with the serial
+// reader, the slabs travelling one x plane at a time between rank 0 and
+// their owners; they are written from the slabs by the distributed flow
+// writer, rank 0 receiving one z plane at a time.
 
 #include "tools/pdesolver/mpi/simple/EFVsimple.h"
 
@@ -12,6 +13,7 @@
 #include "tools/pdesolver/mpi/core/CollectiveChecks.h"
 #include "tools/pdesolver/mpi/core/CollectiveError.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
+#include "tools/pdesolver/mpi/output/FlowOutput.h"
 #include "tools/pdesolver/output/FlowOutput.h"
 #include "tools/pdesolver/s_field.h"
 #include "tools/pdesolver/simple/SimpleServices.h"
@@ -238,39 +240,37 @@ void EFVsimple::saveRestart(const OverlapVolumeD& pf, const OverlapVolumeD& uf, 
     std::uint64_t peak = MemoryTracker::instance().peak();
     std::uint64_t memory = 0;
     MPI_Allreduce(&peak, &memory, 1, MPI_UNSIGNED_LONG_LONG, MPI_SUM, MPI_COMM_WORLD);
-    const std::unique_ptr<pdesolver::Vector> whole[4] = {gatherToRoot(pf), gatherToRoot(uf), gatherToRoot(vf),
-                                                         gatherToRoot(wf)};
-    const pdesolver::s_field* serialGrid = rootStructure(grid);
-    onRootOrFailEverywhere(rank, [&] {
-        pdesolver::FlowOutput::Inputs in;
-        in.creatorName = solverName;
-        in.p = whole[0].get();
-        in.u = whole[1].get();
-        in.v = whole[2].get();
-        in.w = whole[3].get();
-        in.stoppingFlag = stoppingFlag;
-        in.iterations = iterationCount;
-        in.runtime = runtime;
-        in.memoryUsage = memory;
-        in.structure = serialGrid;
-        in.force = bodyForce;
-        in.voxelLength = voxelLength;
-        in.viscosity = viscosity;
-        in.density = density;
-        in.pressureDifference = pressureDifference;
-        in.boxel = {hx, hy, hz};
-        in.forceFile.assign(1, ' ');
-        in.mirrorAxis = mirrorDomain;
-        in.symmetric = {symmetricX, symmetricY, symmetricZ};
-        in.vinPout = {vinPoutX, vinPoutY, vinPoutZ};
-        in.noSlip = {noSlipX, noSlipY, noSlipZ};
-        in.inletOutlet = addInletOutlet;
-        in.inletLength = static_cast<std::uint32_t>(inletLength);
-        in.outletLength = static_cast<std::uint32_t>(outletLength);
-        pdesolver::FlowOutput output(in);
-        output.writeFlowField(fileName, outputPrecisionFloat != 0, velocityInterpolation, false, meanVelocityValue,
-                              meanVelocityGiven, false, 0);
-    });
+    // The whole solved grid, as the serial solver writes it; "all pore" as
+    // its reader would find the solved structure.
+    int solid = 0;
+    const std::uint8_t* own = grid.data() + grid.index(grid.lowerOverlap(), 0, 0);
+    for (std::uint64_t e = 0; e < grid.ownPlanes() * planeSize && solid == 0; ++e)
+        solid = own[e] != 0 ? 1 : 0;
+    MPI_Allreduce(MPI_IN_PLACE, &solid, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
+    pdesolver::FlowOutput::Inputs in;
+    in.creatorName = solverName;
+    in.stoppingFlag = stoppingFlag;
+    in.iterations = iterationCount;
+    in.runtime = runtime;
+    in.memoryUsage = memory;
+    in.force = bodyForce;
+    in.voxelLength = voxelLength;
+    in.viscosity = viscosity;
+    in.density = density;
+    in.pressureDifference = pressureDifference;
+    in.boxel = {hx, hy, hz};
+    in.forceFile.assign(1, ' ');
+    in.mirrorAxis = mirrorDomain;
+    in.symmetric = {symmetricX, symmetricY, symmetricZ};
+    in.vinPout = {vinPoutX, vinPoutY, vinPoutZ};
+    in.noSlip = {noSlipX, noSlipY, noSlipZ};
+    in.inletOutlet = addInletOutlet;
+    in.inletLength = static_cast<std::uint32_t>(inletLength);
+    in.outletLength = static_cast<std::uint32_t>(outletLength);
+    // Without layered output the writer only reads the pressure.
+    mpi::FlowOutput output(in, const_cast<OverlapVolumeD&>(pf), uf, vf, wf, grid, {nx, ny, nz}, solid == 0);
+    output.writeFlowField(fileName, outputPrecisionFloat != 0, velocityInterpolation, false, meanVelocityValue,
+                          meanVelocityGiven, false, 0);
 }
 
 } // namespace tessaro::pdesolver::mpi

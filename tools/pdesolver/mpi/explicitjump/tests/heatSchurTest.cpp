@@ -1,6 +1,7 @@
 #include "tools/pdesolver/mpi/explicitjump/heatSchur.h"
 
 #include "tools/pdesolver/Vector.h"
+#include "tools/pdesolver/explicitjump/HeatSchurFiles.h"
 #include "tools/pdesolver/explicitjump/heatSchur.h"
 #include "tools/pdesolver/mpi/core/CollectiveError.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <random>
@@ -92,26 +95,97 @@ TEST(heatSchurTest, ApplyAndEffectiveValueEqualTheSerialOperator)
 }
 
 // A field file that no longer fits on the disk when the results are written
-// ends every process alike, and an old file of that name keeps its content.
-TEST(heatSchurTest, SolutionFileWithoutRoomEndsEveryProcessAndKeepsTheOldFile)
+// is skipped on every process alike: the run goes on, its results say
+// VolumeFieldNotSaved 2, and an old file of that name keeps its content.
+TEST(heatSchurTest, SolutionFileWithoutRoomIsSkippedAndReported)
 {
-    // Rank 0 alone writes the file; its name is the same on every process.
+    // Rank 0 alone writes the files; their names are the same on every process.
     const std::string name = (tessaro::testing::testDir() / "out.hht").string();
-    if (worldRank() == 0)
+    const std::string results = (tessaro::testing::testDir() / "results.txt").string();
+    if (worldRank() == 0) {
         tessaro::testing::writeFile(name, "old");
+        std::filesystem::remove(results);
+    }
     MPI_Barrier(MPI_COMM_WORLD);
     const std::vector<std::uint8_t> voxels = structure(5, 4, 3);
     HeatSchurSetup setup = setupOf(voxels, 5, 4, 3, 0, 0);
     setup.memoryLimitMB = 1 << 20;
     setup.solutionFile = name;
+    setup.resultsFile = results;
     // Room while the run is set up, none when it writes.
     int calls = 0;
     setup.freeDiskBytes = [&calls] { return std::optional<std::uint64_t>(calls++ == 0 ? 1u << 30 : 0u); };
     heatSchur solver(setup);
     solver.SolvJumps(50, 0.0, 0, true, true, false, 1, 5, true, 0.0);
-    EXPECT_THROW(solver.writeResults(), CollectiveError);
+    EXPECT_NO_THROW(solver.writeResults());
     if (worldRank() == 0) {
         EXPECT_EQ(tessaro::testing::readFile(name), "old");
+        const std::string keys = tessaro::testing::readFile(results);
+        const std::size_t at = keys.find("\nVolumeFieldNotSaved ");
+        ASSERT_NE(at, std::string::npos) << keys;
+        const std::size_t value = keys.find_first_not_of(' ', at + 20);
+        EXPECT_EQ(keys.substr(value, keys.find('\n', value) - value), "2");
+        EXPECT_NE(keys.find("EffectiveCoefficient0"), std::string::npos) << keys;
+    }
+}
+
+// A restart file is examined whole on rank 0 before every process ends with
+// its last fault: another size alone, another size and another gradient
+// direction (the direction reported), another jump count, no file.
+TEST(heatSchurTest, RestartFileFaultsEndEveryProcessWithTheLastOne)
+{
+    const std::vector<std::uint8_t> voxels = structure(5, 4, 3);
+    HeatSchurSetup setup = setupOf(voxels, 5, 4, 3, 0, 0);
+    setup.memoryLimitMB = 1 << 20;
+    const std::uint64_t J = heatSchur(setup).jumpCount();
+    ASSERT_GT(J, 0u);
+    struct Case
+    {
+        const char* name;
+        std::uint64_t nx;
+        int direction;
+        std::uint64_t rows;
+        const char* fault;
+        const char* notReported;
+    };
+    const std::string folder = tessaro::testing::testDir().string() + "/";
+    for (const Case& c :
+         {Case{"size.ejr", 6, 0, J, "the size of structure in %s is not compatible.", nullptr},
+          Case{"both.ejr", 6, 1, J, "the flow direction of structure in %s is not compatible.", "the size of"},
+          Case{"rows.ejr", 5, 0, J + 1, "The size of restartfile %s is not compatible with the geometry or the Solver!!",
+               nullptr},
+          Case{"missing.ejr", 0, 0, 0, "couldn't open restart file: %s", nullptr}}) {
+        SCOPED_TRACE(c.name);
+        const std::string name = folder + c.name;
+        if (worldRank() == 0 && c.nx > 0) {
+            HeatRestartHeader header;
+            header.nx = c.nx;
+            header.ny = 4;
+            header.nz = 3;
+            header.geometryFile = "s.tst";
+            header.gradientDirection = c.direction;
+            header.jumpCount = c.rows;
+            const std::vector<double> values(c.rows, 0.5);
+            writeHeatRestart(name, header, values.data());
+        }
+        MPI_Barrier(MPI_COMM_WORLD);
+        setup.loadRestartFile = name;
+        heatSchur solver(setup);
+        std::string report;
+        try {
+            solver.SolvJumps(50, 0.0, 0, true, true, false, 1, 5, true, 0.0);
+            ADD_FAILURE() << "no error";
+        } catch (const CollectiveError& e) {
+            report = e.what();
+        }
+        if (worldRank() != 0)
+            continue;
+        char expected[512];
+        std::snprintf(expected, sizeof expected, c.fault, name.c_str());
+        EXPECT_NE(report.find(std::string("Proc 0 error: ") + expected), std::string::npos) << report;
+        if (c.notReported != nullptr) {
+            EXPECT_EQ(report.find(c.notReported), std::string::npos) << report;
+        }
     }
 }
 

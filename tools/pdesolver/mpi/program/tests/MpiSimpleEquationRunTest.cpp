@@ -3,6 +3,7 @@
 #include "tools/pdesolver/mpi/program/MpiSimpleEquationRun.h"
 
 #include "core/TSTufLib/StringMap.h"
+#include "core/TSTufLib/TufFile.h"
 #include "core/testsupport/TestDir.h"
 #include "tools/pdesolver/MemoryTracker.h"
 #include "tools/pdesolver/SolverRun.h"
@@ -15,7 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -58,62 +60,149 @@ const pdesolver::testing::Deck stokesDeck = {
     {"ResultsFileName", "results.txt"},
 };
 
+// The Brinkman terms of a deck: the permeable material of the bump, a flow
+// resistivity container or a binary per-voxel list over the bump.
+enum class Resistivity { none, voxelInfo, container, list };
+
+// A container of 5 x 1 x 9 voxels, three float entries each, resistive in
+// the bump (x = 2, z = 1, 2) and weakly in one pore column (x = 4); the
+// components differ so that the face averages along every axis matter. The
+// header may claim another entry count, and the data may end early.
+void writeResistivityContainer(const fs::path& name, const char* entries = "3", int voxelsWritten = 45)
+{
+    TufFile tuf(name.string());
+    tuf.setVersion("TFR1");
+    tuf.put("Nx", "5");
+    tuf.put("Ny", "1");
+    tuf.put("Nz", "9");
+    tuf.put("Image1:Types", "float,float,float");
+    tuf.put("EntriesOfImages", entries);
+    tuf.put("Info:Viscosity", "1e-3");
+    tuf.put("VoxelLength", "1e-6");
+    std::FILE* file = tuf.open(TufFile::writeMode);
+    ASSERT_NE(file, nullptr) << tuf.getErrorMessage();
+    for (int k = 0; k < 9; ++k)
+        for (int i = 0; i < 5 && k * 5 + i < voxelsWritten; ++i) {
+            float r[3] = {0, 0, 0};
+            if (i == 2 && (k == 1 || k == 2))
+                r[0] = 1e10f, r[1] = 2e10f, r[2] = 5e9f * static_cast<float>(k);
+            else if (i == 4 && k > 4)
+                r[0] = r[1] = r[2] = 1e9f;
+            std::fwrite(r, sizeof(float), 3, file);
+        }
+    ASSERT_TRUE(tuf.close());
+}
+
+// The same bump as a binary list of inverse permeabilities (voxel length
+// squared over permeability) over the 5 x 1 x 9 structure.
+std::string resistivityListBytes()
+{
+    struct Record
+    {
+        std::int32_t v;
+        double k[3];
+    };
+    const std::vector<Record> records = {{2 + 5 * 1, {10.0, 20.0, 5.0}}, {2 + 5 * 2, {10.0, 20.0, 10.0}},
+                                         {4 + 5 * 7, {1.0, 1.0, 1.0}}};
+    std::string bytes;
+    const auto put = [&](const void* p, std::size_t n) { bytes.append(static_cast<const char*>(p), n); };
+    const std::uint16_t extents[3] = {5, 1, 9};
+    put(extents, sizeof extents);
+    const auto count = static_cast<std::int32_t>(records.size());
+    put(&count, sizeof count);
+    for (const Record& r : records) {
+        put(&r.v, sizeof r.v);
+        put(r.k, sizeof r.k);
+    }
+    return bytes;
+}
+
+// The deck with its Brinkman terms; rank 0 writes their file into folder.
+pdesolver::testing::Deck withResistivity(const pdesolver::testing::Deck& deck, Resistivity kind,
+                                         const std::string& folder)
+{
+    if (kind == Resistivity::none)
+        return deck;
+    pdesolver::testing::Deck brinkman = deck.with("KappaAverageType", "HARMONIC");
+    if (kind == Resistivity::voxelInfo)
+        return brinkman.with("PermeableVoxelInfo", "2, 1e-13");
+    if (kind == Resistivity::container) {
+        writeResistivityContainer(fs::path(folder) / "k.tfr");
+        return brinkman.with("FlowResistivityFile", "k.tfr");
+    }
+    tessaro::testing::writeFile(fs::path(folder) / "k.bin", resistivityListBytes());
+    return brinkman.with("FlowResistivityFile", "k.bin");
+}
+
 // Stokes and Navier-Stokes decks, with and without Brinkman terms (the bump
-// permeable) and on mirrored domains (the files hold the original half),
-// give the serial program's permeability and stopping flag.
+// permeable, a resistivity container or list over it) and on mirrored
+// domains (the files hold the original half), give the serial program's
+// permeability and stopping flag.
 TEST(MpiSimpleEquationRunTest, FlowDecksGiveTheSerialPermeability)
 {
     struct Case
     {
         const char* equation;
         const char* mirror;
+        Resistivity resistivity;
     };
-    for (const Case& c : {Case{"STOKES_DUROZOZUV", nullptr}, Case{"NAVIERSTOKES_DUROZOZUV", nullptr},
-                          Case{"STOKES_BRINKMAN_DUROZOZUV", nullptr}, Case{"NAVIERSTOKES_BRINKMAN_DUROZOZUV", nullptr},
-                          Case{"STOKES_DUROZOZUV", "z"}, Case{"NAVIERSTOKES_DUROZOZUV", "x"}}) {
+    for (const Case& c : {Case{"STOKES_DUROZOZUV", nullptr, Resistivity::none},
+                          Case{"NAVIERSTOKES_DUROZOZUV", nullptr, Resistivity::none},
+                          Case{"STOKES_BRINKMAN_DUROZOZUV", nullptr, Resistivity::voxelInfo},
+                          Case{"NAVIERSTOKES_BRINKMAN_DUROZOZUV", nullptr, Resistivity::voxelInfo},
+                          Case{"STOKES_BRINKMAN_DUROZOZUV", nullptr, Resistivity::container},
+                          Case{"STOKES_BRINKMAN_DUROZOZUV", "x", Resistivity::container},
+                          Case{"NAVIERSTOKES_BRINKMAN_DUROZOZUV", "z", Resistivity::container},
+                          Case{"STOKES_BRINKMAN_DUROZOZUV", nullptr, Resistivity::list},
+                          Case{"STOKES_DUROZOZUV", "z", Resistivity::none},
+                          Case{"NAVIERSTOKES_DUROZOZUV", "x", Resistivity::none}}) {
         const char* equation = c.equation;
-        const bool brinkman = std::strstr(equation, "BRINKMAN") != nullptr;
-        pdesolver::testing::Deck deck = stokesDeck.with("Equation", equation);
-        if (brinkman)
-            deck = deck.with("PermeableVoxelInfo", "2, 1e-13").with("KappaAverageType", "HARMONIC");
-        if (c.mirror != nullptr)
-            deck = deck.with("MirrorDomain", c.mirror);
-        SCOPED_TRACE(c.mirror != nullptr ? c.mirror : "");
-        const std::string folder = sharedFolder(std::string(equation) + (c.mirror != nullptr ? c.mirror : ""));
+        const std::string name = std::string(equation) + (c.mirror != nullptr ? c.mirror : "")
+                                 + std::to_string(static_cast<int>(c.resistivity));
+        SCOPED_TRACE(name);
+        const std::string folder = sharedFolder(name);
         const std::string serialFolder = folder + "-serial";
         double serialK = 0.0;
         if (worldRank() == 0) {
             fs::remove_all(serialFolder);
             fs::create_directories(serialFolder);
+            pdesolver::testing::Deck deck = stokesDeck.with("Equation", equation);
+            if (c.mirror != nullptr)
+                deck = deck.with("MirrorDomain", c.mirror);
             // The MPI build writes single precision by default, the serial
             // one only when asked.
-            tessaro::testing::writeFile(fs::path(folder) / "d.pde", deck.with("ProjectDirectory", folder).text());
             tessaro::testing::writeFile(
-                fs::path(serialFolder) / "d.pde",
-                deck.with("ProjectDirectory", serialFolder).with("OutputPrecisionFloat", "1").text());
+                fs::path(folder) / "d.pde",
+                withResistivity(deck, c.resistivity, folder).with("ProjectDirectory", folder).text());
+            tessaro::testing::writeFile(fs::path(serialFolder) / "d.pde",
+                                        withResistivity(deck, c.resistivity, serialFolder)
+                                            .with("ProjectDirectory", serialFolder)
+                                            .with("OutputPrecisionFloat", "1")
+                                            .text());
             for (const std::string& f : {folder, serialFolder})
-                tessaro::testing::writeFile(fs::path(f) / "s.leS", bumpText(brinkman ? 2 : 1));
+                tessaro::testing::writeFile(fs::path(f) / "s.leS",
+                                            bumpText(c.resistivity == Resistivity::voxelInfo ? 2 : 1));
             const pdesolver::testing::ProgramResult serial =
                 pdesolver::testing::runProgram(TESSARO_PDESOLVER_PROGRAM, serialFolder, {"d.pde"});
-            EXPECT_EQ(serial.exitCode, 0) << equation << serial.err << serial.out;
+            EXPECT_EQ(serial.exitCode, 0) << serial.err << serial.out;
             serialK = std::stod("0" + valueOf(tessaro::testing::readFile(fs::path(serialFolder) / "results.txt"),
                                               "PhysicalFlowPermeabilitiesX"));
         }
         MPI_Barrier(MPI_COMM_WORLD);
-        ASSERT_EQ(runInFolder(folder), 0) << equation;
+        ASSERT_EQ(runInFolder(folder), 0);
         if (worldRank() != 0)
             continue;
         const std::string results = tessaro::testing::readFile(fs::path(folder) / "results.txt");
         const double K = std::stod("0" + valueOf(results, "PhysicalFlowPermeabilitiesX"));
-        EXPECT_GT(serialK, 1e-14) << equation;
-        EXPECT_NEAR(K, serialK, 1e-7 * serialK) << equation;
-        EXPECT_EQ(valueOf(results, "StoppingCriteriaFlag"), "0") << equation;
+        EXPECT_GT(serialK, 1e-14);
+        EXPECT_NEAR(K, serialK, 1e-7 * serialK);
+        EXPECT_EQ(valueOf(results, "StoppingCriteriaFlag"), "0");
         const std::string vap = tessaro::testing::readFile(fs::path(folder) / "out.vap");
-        EXPECT_EQ(vap.substr(0, 15), "TufVersion VAP1") << equation;
+        EXPECT_EQ(vap.substr(0, 15), "TufVersion VAP1");
         // The original grid, mirrored or not.
-        EXPECT_EQ(valueOf(vap.substr(0, 1024), "Nx"), "5") << equation;
-        EXPECT_EQ(valueOf(vap.substr(0, 1024), "Nz"), "9") << equation;
-        EXPECT_EQ(vap.size(), tessaro::testing::readFile(fs::path(serialFolder) / "out.vap").size()) << equation;
+        EXPECT_EQ(valueOf(vap.substr(0, 1024), "Nx"), "5");
+        EXPECT_EQ(valueOf(vap.substr(0, 1024), "Nz"), "9");
+        EXPECT_EQ(vap.size(), tessaro::testing::readFile(fs::path(serialFolder) / "out.vap").size());
     }
 }
 
@@ -122,16 +211,18 @@ TEST(MpiSimpleEquationRunTest, FlowDecksGiveTheSerialPermeability)
 TEST(MpiSimpleEquationRunTest, AnotherProcessCountIsRefused)
 {
     const std::string folder = sharedFolder("count");
+    const std::string requested = std::to_string(worldSize() + 1);
     if (worldRank() == 0) {
-        tessaro::testing::writeFile(fs::path(folder) / "d.pde",
-                                    stokesDeck.with("ProjectDirectory", folder).with("NumberOfProcesses", "4").text());
+        tessaro::testing::writeFile(
+            fs::path(folder) / "d.pde",
+            stokesDeck.with("ProjectDirectory", folder).with("NumberOfProcesses", requested).text());
         tessaro::testing::writeFile(fs::path(folder) / "s.leS", bumpText());
     }
     MPI_Barrier(MPI_COMM_WORLD);
     EXPECT_EQ(runInFolder(folder), 1);
     if (worldRank() == 0) {
         EXPECT_NE(tessaro::testing::readFile(fs::path(folder) / "error.txt")
-                      .find("4 MPI processes are requested but " + std::to_string(worldSize()) + " started"),
+                      .find(requested + " MPI processes are requested but " + std::to_string(worldSize()) + " started"),
                   std::string::npos);
     }
 }
@@ -165,6 +256,50 @@ TEST(MpiSimpleEquationRunTest, MissingDeckAndUnknownEquationWriteNoErrorFile)
     }
 }
 
+// A resistivity container that cannot be used ends every process with the
+// reason in rank 0's "error.txt": none there, another entry count, data
+// that ends early, a per-voxel list of other extents.
+TEST(MpiSimpleEquationRunTest, UnusableResistivityFileEndsEveryProcess)
+{
+    struct Case
+    {
+        const char* name;
+        const char* file;
+        const char* entries;
+        int voxels;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{"missing", "k.tfr", nullptr, 0, "Error opening k.tfr"},
+          Case{"entries", "k.tfr", "2", 45, "EntriesOfImages in k.tfr is not 1, 3, or 6."},
+          Case{"short", "k.tfr", "3", 44, "Error reading k.tfr: the file is shorter than its header says."},
+          Case{"extents", "k.bin", nullptr, 0, "Error opening Material KappaInv file!"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = sharedFolder(std::string("resistivity-") + c.name);
+        if (worldRank() == 0) {
+            const pdesolver::testing::Deck deck = stokesDeck.with("ProjectDirectory", folder)
+                                                      .with("Equation", "STOKES_BRINKMAN_DUROZOZUV")
+                                                      .with("KappaAverageType", "HARMONIC")
+                                                      .with("FlowResistivityFile", c.file);
+            tessaro::testing::writeFile(fs::path(folder) / "d.pde", deck.text());
+            tessaro::testing::writeFile(fs::path(folder) / "s.leS", bumpText());
+            if (c.entries != nullptr)
+                writeResistivityContainer(fs::path(folder) / c.file, c.entries, c.voxels);
+            if (std::string(c.file) == "k.bin") {
+                std::string bytes = resistivityListBytes();
+                bytes[4] = 10; // nz 10 instead of 9
+                tessaro::testing::writeFile(fs::path(folder) / c.file, bytes);
+            }
+        }
+        MPI_Barrier(MPI_COMM_WORLD);
+        EXPECT_EQ(runInFolder(folder), 1);
+        if (worldRank() == 0) {
+            EXPECT_NE(tessaro::testing::readFile(fs::path(folder) / "error.txt").find(c.message), std::string::npos)
+                << tessaro::testing::readFile(fs::path(folder) / "error.txt");
+        }
+    }
+}
+
 // 5 x 1 x 9 pore voxels but one solid voxel at (x, 0, z), x outermost.
 std::string oneSolidText(int sx, int sz)
 {
@@ -177,22 +312,24 @@ std::string oneSolidText(int sx, int sz)
 
 // The input phase reads the structure slice by slice: no process keeps the
 // whole structure, and the only structure array is the own slab with its
-// ghost planes (2 below, 1 above with several processes); a Brinkman deck's
-// permeable voxels add the three face volumes of inverse permeabilities
-// (1 ghost plane each side), also slabs only.
+// ghost planes (2 below, 1 above with several processes); the Brinkman
+// terms, from the deck's permeable voxels or read from a resistivity
+// container or list, add the three face volumes of inverse permeabilities
+// (1 ghost plane each side), also slabs only, and no whole-grid array.
 TEST(MpiSimpleEquationRunTest, InputKeepsOnlyTheOwnSlabOfTheStructure)
 {
-    for (const bool brinkman : {false, true}) {
-        SCOPED_TRACE(brinkman ? "brinkman" : "stokes");
-        const std::string folder = sharedFolder(brinkman ? "simple-slab-brinkman" : "simple-slab-only");
+    for (const Resistivity kind :
+         {Resistivity::none, Resistivity::voxelInfo, Resistivity::container, Resistivity::list}) {
+        const bool brinkman = kind != Resistivity::none;
+        SCOPED_TRACE(static_cast<int>(kind));
+        const std::string folder = sharedFolder("simple-slab-" + std::to_string(static_cast<int>(kind)));
         if (worldRank() == 0) {
             pdesolver::testing::Deck deck = stokesDeck.with("ProjectDirectory", folder);
             if (brinkman)
-                deck = deck.with("Equation", "STOKES_BRINKMAN_DUROZOZUV")
-                           .with("PermeableVoxelInfo", "2, 1e-13")
-                           .with("KappaAverageType", "HARMONIC");
-            tessaro::testing::writeFile(fs::path(folder) / "d.pde", deck.text());
-            tessaro::testing::writeFile(fs::path(folder) / "s.leS", bumpText(brinkman ? 2 : 1));
+                deck = deck.with("Equation", "STOKES_BRINKMAN_DUROZOZUV");
+            tessaro::testing::writeFile(fs::path(folder) / "d.pde", withResistivity(deck, kind, folder).text());
+            tessaro::testing::writeFile(fs::path(folder) / "s.leS",
+                                        bumpText(kind == Resistivity::voxelInfo ? 2 : 1));
         }
         MPI_Barrier(MPI_COMM_WORLD);
         const fs::path before = fs::current_path();
@@ -202,10 +339,12 @@ TEST(MpiSimpleEquationRunTest, InputKeepsOnlyTheOwnSlabOfTheStructure)
         {
             SolverRun run(deck, "d.pde", createMpiEquationRun);
             EXPECT_EQ(run.structure, nullptr);
+            for (const std::vector<double>& face : run.kinvFace)
+                EXPECT_TRUE(face.empty());
             EXPECT_TRUE(run.structureSummarised);
             EXPECT_EQ(run.nx, 5);
             EXPECT_TRUE(run.materialPresent(1));
-            EXPECT_EQ(run.materialPresent(2), brinkman);
+            EXPECT_EQ(run.materialPresent(2), kind == Resistivity::voxelInfo);
             EXPECT_FALSE(run.structureAllPore());
             EXPECT_FALSE(run.structureFacePore(2));
             std::uint64_t overlapBytes = 0;

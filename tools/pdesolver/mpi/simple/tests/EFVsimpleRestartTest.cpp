@@ -102,6 +102,20 @@ double pattern(int f, std::uint64_t x, std::uint64_t y, std::uint64_t z)
     return 0.001 * double(f + 1) + 0.01 * double(x) + 0.1 * double(y) + double(z) + 0.5 * std::sin(double(x * y + z));
 }
 
+// The serial solver's whole fields u, v, w, p, x fastest, with the pattern.
+void fillWithPattern(pdesolver::EFVsimple& serial)
+{
+    const std::uint64_t n = std::uint64_t(kNx) * kNy * kNz;
+    pdesolver::Vector* fields[4] = {&serial.u, &serial.v, &serial.w, &serial.p};
+    for (int f = 0; f < 4; ++f) {
+        fields[f]->resize(n);
+        for (int x = 0; x < kNx; ++x)
+            for (int y = 0; y < kNy; ++y)
+                for (int z = 0; z < kNz; ++z)
+                    *fields[f]->at(std::uint64_t(x) + kNx * (y + std::uint64_t(kNy) * z)) = pattern(f, x, y, z);
+    }
+}
+
 // Each test in a fresh folder of its own (inside the rank's folder), so that
 // a listing shows exactly what the test left.
 struct OwnFolder
@@ -188,24 +202,77 @@ TEST(EFVsimpleRestartTest, CheckpointHoldsTheWholeFieldForBothReaders)
     EXPECT_LT(globalMax(serialWorst), 1e-12);
 }
 
+// The file without its creation date line.
+std::string withoutDate(const std::string& bytes)
+{
+    const std::size_t at = bytes.find("DateOfCreation");
+    if (at == std::string::npos)
+        return bytes;
+    return bytes.substr(0, at) + bytes.substr(bytes.find('\n', at) + 1);
+}
+
+// The checkpoint written from the slabs is, date aside, the very file the
+// serial solver writes from the same whole fields: single and double
+// precision, every velocity grid, and a mean-velocity run whose scale comes
+// from the field sums.
+TEST(EFVsimpleRestartTest, CheckpointIsTheSerialSolversFile)
+{
+    OwnFolder folder("serial-bytes");
+    struct Case
+    {
+        int precisionFloat;
+        int velocityGrid;
+        bool meanVelocity;
+    };
+    for (const Case& c : {Case{0, 0, false}, Case{1, 1, false}, Case{0, 2, false}, Case{0, 0, true}}) {
+        SCOPED_TRACE(std::to_string(c.precisionFloat) + std::to_string(c.velocityGrid) + std::to_string(c.meanVelocity));
+        pdesolver::EFVsimpleSetup setup = physicalSetup(1);
+        setup.outputPrecisionFloat = c.precisionFloat;
+        setup.velocityInterpolation = c.velocityGrid;
+        setup.meanVelocity = c.meanVelocity ? 0.02 : 0.0;
+        setup.meanVelocityGiven = c.meanVelocity;
+        const bool several = worldSize() > 1;
+        auto grid = std::make_shared<OverlapVolumeB>(kNx, kNy, kNz, several ? 2 : 0, several ? 1 : 0);
+        for (std::uint64_t i = 0; i < grid->ownPlanes(); ++i)
+            for (int j = 0; j < kNy; ++j)
+                for (int k = 0; k < kNz; ++k)
+                    *grid->at(grid->lowerOverlap() + i, j, k) = solidVoxel(int(grid->firstPlane() + i), j, k) ? 1 : 0;
+        grid->exchangeOverlap();
+        EFVsimple a(setup, grid);
+        a.allocateFlowFields();
+        OverlapVolumeD* fields[4] = {a.u.get(), a.v.get(), a.w.get(), a.p.get()};
+        for (int f = 0; f < 4; ++f) {
+            for (std::uint64_t i = 0; i < fields[f]->ownPlanes(); ++i)
+                for (std::uint64_t j = 0; j < a.ny; ++j)
+                    for (std::uint64_t k = 0; k < a.nz; ++k)
+                        *fields[f]->at(a.lowerOverlapWidth + i, j, k) = pattern(f, a.slabFirst + i, j, k);
+            fields[f]->exchangeOverlap();
+        }
+        a.saveRestart(*a.p, *a.u, *a.v, *a.w, "slabs.vap", *grid);
+        if (worldRank() != 0)
+            continue;
+        const std::uint64_t n = std::uint64_t(kNx) * kNy * kNz;
+        auto structure = simpletest::makeStructure(kNx, kNy, kNz, solidVoxel);
+        setup.structure = structure.get();
+        pdesolver::EFVsimple serial(setup);
+        fillWithPattern(serial);
+        serial.saveRestart(serial.p, serial.u, serial.v, serial.w, "serial.vap", *structure);
+        const std::string written = tessaro::testing::readFile("slabs.vap");
+        EXPECT_GT(written.size(), n * 4 * (c.precisionFloat ? 4 : 8));
+        EXPECT_EQ(withoutDate(written), withoutDate(tessaro::testing::readFile("serial.vap")));
+    }
+}
+
 // A file the serial solver wrote restarts the distributed solver.
 TEST(EFVsimpleRestartTest, ReadsTheSerialSolversFile)
 {
     OwnFolder folder("serial");
-    const std::uint64_t n = std::uint64_t(kNx) * kNy * kNz;
     if (worldRank() == 0) {
         auto structure = simpletest::makeStructure(kNx, kNy, kNz, [](int, int, int) { return false; });
         pdesolver::EFVsimpleSetup s = physicalSetup(0);
         s.structure = structure.get();
         pdesolver::EFVsimple serial(s);
-        pdesolver::Vector* serialFields[4] = {&serial.u, &serial.v, &serial.w, &serial.p};
-        for (int f = 0; f < 4; ++f) {
-            serialFields[f]->resize(n);
-            for (int x = 0; x < kNx; ++x)
-                for (int y = 0; y < kNy; ++y)
-                    for (int z = 0; z < kNz; ++z)
-                        *serialFields[f]->at(std::uint64_t(x) + kNx * (y + std::uint64_t(kNy) * z)) = pattern(f, x, y, z);
-        }
+        fillWithPattern(serial);
         serial.saveRestart(serial.p, serial.u, serial.v, serial.w, "serial.vap", *structure);
     }
     const bool several = worldSize() > 1;
