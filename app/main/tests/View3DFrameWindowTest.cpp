@@ -28,6 +28,7 @@
 #include "view/host/AppViewHost.h"
 #include "view/state/ColorOptions.h"
 #include "view/view3d/GLWidget.h"
+#include "view/viewers/raycast/drawable/RcInterface.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -65,6 +66,20 @@ private:
     QWidget* m_window = nullptr;
 };
 
+// Qt's warnings while a test runs (a painter on a view whose context is not
+// current says so).
+QStringList& qtWarnings()
+{
+    static QStringList warnings;
+    return warnings;
+}
+
+void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        qtWarnings() << text;
+}
+
 // The pixels of a picture in a material's colour, shaded by the light: the
 // same direction in colour space and not too dark to tell.
 int materialPixels(const QImage& image, int material)
@@ -96,6 +111,8 @@ protected:
         DefaultsProjectTest::SetUp();
         m_previousBoxes = MessageBoxHost::instance();
         MessageBoxHost::install(&m_boxes);
+        qtWarnings().clear();
+        m_previousHandler = qInstallMessageHandler(keepWarning);
         Config::instance().setMode(true, true);
         addFrameworkCommands();
         addGeneralCommands();
@@ -116,6 +133,15 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         view = GLWidget::existingInstance();
         ASSERT_NE(view, nullptr);
+        // The ray caster draws the structure. It is made once per process and
+        // joins the view of its time: a window of an earlier test took that
+        // view along.
+        RcInterface* rc = RcInterface::instance();
+        if (view->volumeDrawable() != rc) {
+            delete rc;
+            RcInterface::instance();
+        }
+        ASSERT_NE(view->volumeDrawable(), nullptr);
     }
     void TearDown() override
     {
@@ -131,6 +157,7 @@ protected:
         ViewHost::install(nullptr);
         ConstituentMaterialsHost::install(nullptr);
         MessageBoxHost::install(m_previousBoxes);
+        qInstallMessageHandler(m_previousHandler);
         Config::instance().setMode(false, false);
     }
 
@@ -184,11 +211,6 @@ protected:
         QObject::disconnect(counting);
         QTest::qWait(50);
         const QPoint corner = view->mapTo(window, QPoint(0, 0));
-        static int shot = 0;
-        const QImage debugShot = window->screen()
-            ->grabWindow(window->winId(), corner.x(), corner.y(), view->width(), view->height())
-            .toImage();
-        debugShot.save(QStringLiteral("/tmp/gaps71-shot%1.png").arg(++shot));
         return window->screen()
             ->grabWindow(window->winId(), corner.x(), corner.y(), view->width(), view->height())
             .toImage();
@@ -200,6 +222,7 @@ protected:
 
 private:
     MessageBoxHost* m_previousBoxes = nullptr;
+    QtMessageHandler m_previousHandler = nullptr;
     AppViewHost m_views;
     std::unique_ptr<QWidget> m_built;
     std::unique_ptr<ViewDrawables3D> m_drawables;
@@ -242,6 +265,7 @@ TEST_F(View3DFrameWindowTest, NextFrameShowsTheStructureThatReplacedTheShownOne)
     EXPECT_GT(materialPixels(frame, 3), facePixels) << "load in 2D, then 3D";
     EXPECT_LT(materialPixels(frame, 1), strayPixels) << "load in 2D, then 3D";
     EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.toStdString();
+    EXPECT_TRUE(qtWarnings().isEmpty()) << qtWarnings().join('\n').toStdString();
 }
 
 // In a fresh window that shows the 2D view, as after start-up.
@@ -262,10 +286,10 @@ TEST_F(View3DFrameWindowTest, Save3dImageRightAfterLoadFileInOneMacroShowsTheStr
     dialog->run();
     EXPECT_EQ(dialog->queue()->currentIndex(), dialog->queue()->size()) << m_boxes.shown.toStdString();
     const QImage image(project + QStringLiteral("/view3d.png"));
-    image.save("/tmp/gaps71-save.png");
     ASSERT_EQ(image.size(), QSize(400, 300));
     EXPECT_GT(materialPixels(image, 1), facePixels / 2);
     EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.toStdString();
+    EXPECT_TRUE(qtWarnings().isEmpty()) << qtWarnings().join('\n').toStdString();
 }
 
 }  // namespace
