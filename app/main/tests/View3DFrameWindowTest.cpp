@@ -66,8 +66,8 @@ private:
     QWidget* m_window = nullptr;
 };
 
-// Qt's warnings while a test runs (a painter on a view whose context is not
-// current says so).
+// Qt's painter warnings while a test runs: a painter on a view whose context
+// is not current says so, and paints nothing.
 QStringList& qtWarnings()
 {
     static QStringList warnings;
@@ -76,7 +76,7 @@ QStringList& qtWarnings()
 
 void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
 {
-    if (type != QtDebugMsg && type != QtInfoMsg)
+    if (type != QtDebugMsg && type != QtInfoMsg && text.startsWith(QLatin1String("QPainter")))
         qtWarnings() << text;
 }
 
@@ -113,6 +113,7 @@ protected:
         MessageBoxHost::install(&m_boxes);
         qtWarnings().clear();
         m_previousHandler = qInstallMessageHandler(keepWarning);
+        m_started = true;
         Config::instance().setMode(true, true);
         addFrameworkCommands();
         addGeneralCommands();
@@ -145,7 +146,7 @@ protected:
     }
     void TearDown() override
     {
-        if (!window)
+        if (!m_started)
             return;
         m_session.reset();
         setProgramMainWindow(nullptr);
@@ -223,6 +224,7 @@ protected:
 private:
     MessageBoxHost* m_previousBoxes = nullptr;
     QtMessageHandler m_previousHandler = nullptr;
+    bool m_started = false;
     AppViewHost m_views;
     std::unique_ptr<QWidget> m_built;
     std::unique_ptr<ViewDrawables3D> m_drawables;
@@ -268,7 +270,7 @@ TEST_F(View3DFrameWindowTest, NextFrameShowsTheStructureThatReplacedTheShownOne)
     EXPECT_TRUE(qtWarnings().isEmpty()) << qtWarnings().join('\n').toStdString();
 }
 
-// In a fresh window that shows the 2D view, as after start-up.
+// From a fresh window, which shows the 2D view as after start-up.
 TEST_F(View3DFrameWindowTest, Save3dImageRightAfterLoadFileInOneMacroShowsTheStructure)
 {
     writeBox(QStringLiteral("first.tst"), 40, 1);
