@@ -27,7 +27,9 @@
 #include "structure/objects/SphereTAD.h"
 #include "view/host/AppViewHost.h"
 #include "view/state/ColorOptions.h"
+#include "view/vars/RenderGroup.h"
 #include "view/view3d/GLWidget.h"
+#include "view/view3d/Renderer3D.h"
 #include "view/viewers/raycast/drawable/RcInterface.h"
 
 #include <QAction>
@@ -236,36 +238,45 @@ private:
 constexpr int facePixels = 2000;
 constexpr int strayPixels = 1000;
 
+// Each structure renderer of the window: the ray caster (chosen at start)
+// and the voxel faces.
 TEST_F(View3DFrameWindowTest, NextFrameShowsTheStructureThatReplacedTheShownOne)
 {
     writeBox(QStringLiteral("first.tst"), 40, 1);
     writeSphere(QStringLiteral("second.tad"), 30, 2);
     writeBox(QStringLiteral("third.tst"), 32, 3);
+    RenderGroup& structure = Renderer3D::instance().structure;
+    const QString chosen = structure.renderer().value();
 
-    window->show3DViewAction()->trigger();
-    ASSERT_TRUE(window->loadTstFile(project + QStringLiteral("/first.tst")));
-    QImage frame = nextFrame();
-    EXPECT_GT(materialPixels(frame, 1), facePixels) << "first load";
+    for (const QString& renderer : {chosen, QStringLiteral("SurfaceRenderer")}) {
+        SCOPED_TRACE(renderer.toStdString());
+        structure.setRenderer(renderer);
+        window->show3DViewAction()->trigger();
+        ASSERT_TRUE(window->loadTstFile(project + QStringLiteral("/first.tst")));
+        QImage frame = nextFrame();
+        EXPECT_GT(materialPixels(frame, 1), facePixels) << "first load";
 
-    ASSERT_TRUE(window->loadTadFile(project + QStringLiteral("/second.tad")));
-    ASSERT_NE(TS::instance().getVG(), nullptr);
-    frame = nextFrame();
-    EXPECT_GT(materialPixels(frame, 2), facePixels) << "second load";
-    EXPECT_LT(materialPixels(frame, 1), strayPixels) << "second load";
+        ASSERT_TRUE(window->loadTadFile(project + QStringLiteral("/second.tad")));
+        ASSERT_NE(TS::instance().getVG(), nullptr);
+        frame = nextFrame();
+        EXPECT_GT(materialPixels(frame, 2), facePixels) << "second load";
+        EXPECT_LT(materialPixels(frame, 1), strayPixels) << "second load";
 
-    ASSERT_TRUE(window->undoAction()->isEnabled());
-    window->undoAction()->trigger();
-    frame = nextFrame();
-    EXPECT_GT(materialPixels(frame, 1), facePixels) << "undo";
-    EXPECT_LT(materialPixels(frame, 2), strayPixels) << "undo";
+        ASSERT_TRUE(window->undoAction()->isEnabled());
+        window->undoAction()->trigger();
+        frame = nextFrame();
+        EXPECT_GT(materialPixels(frame, 1), facePixels) << "undo";
+        EXPECT_LT(materialPixels(frame, 2), strayPixels) << "undo";
 
-    window->show2DViewAction()->trigger();
-    ASSERT_TRUE(window->loadTstFile(project + QStringLiteral("/third.tst")));
-    QTest::qWait(100);
-    window->show3DViewAction()->trigger();
-    frame = nextFrame();
-    EXPECT_GT(materialPixels(frame, 3), facePixels) << "load in 2D, then 3D";
-    EXPECT_LT(materialPixels(frame, 1), strayPixels) << "load in 2D, then 3D";
+        window->show2DViewAction()->trigger();
+        ASSERT_TRUE(window->loadTstFile(project + QStringLiteral("/third.tst")));
+        QTest::qWait(100);
+        window->show3DViewAction()->trigger();
+        frame = nextFrame();
+        EXPECT_GT(materialPixels(frame, 3), facePixels) << "load in 2D, then 3D";
+        EXPECT_LT(materialPixels(frame, 1), strayPixels) << "load in 2D, then 3D";
+    }
+    structure.setRenderer(chosen);
     EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.toStdString();
     EXPECT_TRUE(qtWarnings().isEmpty()) << qtWarnings().join('\n').toStdString();
 }
