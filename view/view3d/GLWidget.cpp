@@ -67,6 +67,23 @@ void releaseOffscreenContext()
         view->releaseOwnContext();
 }
 
+// A progress listener of the window handles events when told (the progress
+// dialog does): inside a frame that would let the window's compositor make
+// its own context current, so that the rest of the frame - the structure a
+// drawable has just rebuilt, the painted overlays - went elsewhere. Levels
+// are still opened and closed; only their announcements wait.
+class ProgressSilence
+{
+public:
+    ProgressSilence() : m_was(ProgressData::signalsSuppressed()) { ProgressData::setSignalsSuppressed(true); }
+    ~ProgressSilence() { ProgressData::setSignalsSuppressed(m_was); }
+    ProgressSilence(const ProgressSilence&) = delete;
+    ProgressSilence& operator=(const ProgressSilence&) = delete;
+
+private:
+    bool m_was;
+};
+
 void requireCurrentContext(const char* message)
 {
     QOpenGLContext* current = QOpenGLContext::currentContext();
@@ -358,6 +375,7 @@ void GLWidget::paintGL()
     if ((!isVisible() && !m_offscreen) || m_suspended || (!m_renderingEnabled && !m_offscreen))
         return;
     try {
+        const ProgressSilence silence;
         paintFrame();
         if (m_swapRedBlue && !m_offscreen)
             swapRedAndBlue();
@@ -564,11 +582,24 @@ QImage GLWidget::renderImage(const ResolutionSettings& settings, bool alpha)
         m_camera.setOffscreen(false);
         m_camera.setPaintDevice(screenDevice);
     };
+    // The progress between tiles is announced (see ProgressSilence): each
+    // tile and the clean-up start by taking the render context back.
+    QOpenGLContext* const renderContext = QOpenGLContext::currentContext();
+    QSurface* const renderSurface = renderContext->surface();
+    const auto resume = [&] {
+        if (QOpenGLContext::currentContext() == renderContext)
+            return;
+        if (!ownContext)
+            QOpenGLWidget::makeCurrent();
+        else if (!renderContext->makeCurrent(renderSurface))
+            throw std::logic_error(contextError);
+    };
     try {
         ProgressScope progress(QStringLiteral("rendering 3d image"), static_cast<std::int64_t>(tiles.size()));
         std::int64_t number = 0;
         for (const QRect& t : tiles) {
             ProgressData::instance().setValue(number++);
+            resume();
             if (fbo)
                 fbo->bind();
             else if (!ownContext)
@@ -601,6 +632,7 @@ QImage GLWidget::renderImage(const ResolutionSettings& settings, bool alpha)
     }
     painter.end();
     restore();
+    resume();
     fbo.reset();
     if (ownContext)
         m_ownContext->doneCurrent();

@@ -1,0 +1,309 @@
+// The 3D view of the shown window on an X display, as the program's start-up
+// builds it in interactive window mode: after each path that replaces the
+// structure (a second file, Undo, a load in the 2D view and the switch back)
+// the next frame on the screen has the voxels of the new structure, and an
+// image saved right after a load in the same macro shows them as well. The
+// offscreen platform gives a shown window no frames of its own: there the
+// tests skip.
+#include "app/commands/tests/CmdTestSupport.h"
+#include "app/core/TS.h"
+#include "app/generalcommands/GeneralCommandTable.h"
+#include "app/macros/SessionMacro.h"
+#include "app/macros/dialogs/MacroExeDialog.h"
+#include "app/core/TadFileWriting.h"
+#include "app/commands/CmdQueue.h"
+#include "app/main/Startup.h"
+#include "core/results/Release.h"
+#include "app/viewcommands/ViewCommandTable.h"
+#include "core/startup/MessageBox.h"
+#include "gui/mainwindow/MainWnd.h"
+#include "gui/mainwindow/ModulePanels.h"
+#include "gui/windowhost/RunInGui.h"
+#include "structure/files/VolumeFileTST.h"
+#include "structure/grid/VG.h"
+#include "structure/materials/ConstituentMaterial.h"
+#include "structure/materials/ConstituentMaterialsHost.h"
+#include "structure/objects/Domain.h"
+#include "structure/objects/SphereTAD.h"
+#include "view/host/AppViewHost.h"
+#include "view/state/ColorOptions.h"
+#include "view/vars/RenderGroup.h"
+#include "view/view3d/GLWidget.h"
+#include "view/view3d/Renderer3D.h"
+#include "view/viewers/raycast/drawable/RcInterface.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tessaro {
+namespace {
+
+// Answers every box with its default button at once and keeps its text, so
+// that an interactive window never waits for a click.
+class RecordingBoxes : public MessageBoxHost
+{
+public:
+    bool canShowBox() const override { return true; }
+    unsigned int showBox(int, QWidget*, const QString& title, const QString& text, unsigned int,
+                         unsigned int defaultButton, bool) override
+    {
+        shown += title + QStringLiteral(": ") + text + QLatin1Char('\n');
+        return defaultButton;
+    }
+    QWidget* mainWindow() const override { return m_window; }
+    void setMainWindow(QWidget* window) override { m_window = window; }
+
+    QString shown;
+
+private:
+    QWidget* m_window = nullptr;
+};
+
+// Qt's painter warnings while a test runs: a painter on a view whose context
+// is not current says so, and paints nothing.
+QStringList& qtWarnings()
+{
+    static QStringList warnings;
+    return warnings;
+}
+
+void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && text.startsWith(QLatin1String("QPainter")))
+        qtWarnings() << text;
+}
+
+// The pixels of a picture in a material's colour, shaded by the light: the
+// same direction in colour space and not too dark to tell.
+int materialPixels(const QImage& image, int material)
+{
+    const TSColors& colors = ColorOptions::instance().colors;
+    const double c[3] = {double(colors.getMaterialColor(material, 0)), double(colors.getMaterialColor(material, 1)),
+                         double(colors.getMaterialColor(material, 2))};
+    const double cn = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            const double q[3] = {double(qRed(p)), double(qGreen(p)), double(qBlue(p))};
+            const double qn = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+            if (qn < 60.0)
+                continue;
+            count += (q[0] * c[0] + q[1] * c[1] + q[2] * c[2]) / (qn * cn) > 0.995;
+        }
+    return count;
+}
+
+class View3DFrameWindowTest : public testing::DefaultsProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs windows on an X display (run with -platform xcb under xvfb-run)";
+        DefaultsProjectTest::SetUp();
+        m_previousBoxes = MessageBoxHost::instance();
+        MessageBoxHost::install(&m_boxes);
+        qtWarnings().clear();
+        m_previousHandler = qInstallMessageHandler(keepWarning);
+        m_started = true;
+        Config::instance().setMode(true, true);
+        addFrameworkCommands();
+        addGeneralCommands();
+        addViewCommands();
+        ConstituentMaterialsHost::install(&TS::instance());
+        ViewHost::install(&m_views);
+        TS::instance().deleteVG();
+
+        m_built.reset(createMainWindow());
+        window = qobject_cast<MainWnd*>(m_built.get());
+        ASSERT_NE(window, nullptr);
+        m_drawables = std::make_unique<ViewDrawables3D>();
+        m_session = std::make_unique<SessionMacro>();
+        m_session->setCommandRunner([](Cmd& cmd) { return runInGui(cmd, true, QString()); });
+        QObject::connect(m_session.get(), &SessionMacro::undoEnabledChanged, window, &MainWnd::setUndoEnabled);
+        window->resize(1100, 800);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        view = GLWidget::existingInstance();
+        ASSERT_NE(view, nullptr);
+        // The ray caster draws the structure. It is made once per process and
+        // joins the view of its time: a window of an earlier test took that
+        // view along.
+        RcInterface* rc = RcInterface::instance();
+        if (view->volumeDrawable() != rc) {
+            delete rc;
+            RcInterface::instance();
+        }
+        ASSERT_NE(view->volumeDrawable(), nullptr);
+    }
+    void TearDown() override
+    {
+        if (!m_started)
+            return;
+        m_session.reset();
+        setProgramMainWindow(nullptr);
+        m_drawables.reset();
+        m_built.reset();
+        clearModulePanels();
+        clearViewControlPages();
+        TS::instance().deleteVG();
+        ViewHost::install(nullptr);
+        ConstituentMaterialsHost::install(nullptr);
+        MessageBoxHost::install(m_previousBoxes);
+        qInstallMessageHandler(m_previousHandler);
+        Config::instance().setMode(false, false);
+    }
+
+    // A pore domain with a centred box of one material.
+    void writeBox(const QString& name, int n, int material)
+    {
+        VG vg;
+        vg.resize(n, n, n);
+        const auto inside = [n](int i) { return i >= n / 4 && i < 3 * n / 4; };
+        for (int z = 0; z < n; ++z)
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x)
+                    vg.set(x, y, z, inside(x) && inside(y) && inside(z) ? material : 0);
+        vg.gatherStatistics();
+        VolumeFileTST tst(project + QLatin1Char('/') + name);
+        tst.setConstituentMaterials(materials());
+        ASSERT_TRUE(tst.writeStructure(vg, 1e-6));
+    }
+
+    // An analytic sphere of one material in the middle of a cube.
+    void writeSphere(const QString& name, int n, int material)
+    {
+        Domain domain;
+        domain.setByVoxelNumber(Vec3<double>(0, 0, 0), n, n, n, 1e-6, {false, false, false});
+        SphereTAD sphere(Vec3<double>(n * 0.5e-6, n * 0.5e-6, n * 0.5e-6), n * 0.3e-6);
+        const VolumeFileTST::MaterialList list = materials();
+        QString error;
+        ASSERT_TRUE(writeTadFileWithObjects(project + QLatin1Char('/') + name, Release2017, error, domain, {&sphere},
+                                            {material}, std::vector<ConstituentMaterial>(list.begin(), list.end())))
+            << error.toStdString();
+    }
+
+    static VolumeFileTST::MaterialList materials()
+    {
+        VolumeFileTST::MaterialList list;
+        list[0].setPore();
+        for (std::size_t i = 1; i < list.size(); ++i)
+            list[i].setManualSolid();
+        return list;
+    }
+
+    // The 3D view as the screen shows it once the events after a change are
+    // handled and at least one frame has been drawn since.
+    QImage nextFrame()
+    {
+        int frames = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(view, &QOpenGLWidget::frameSwapped, [&frames] { ++frames; });
+        for (int i = 0; i < 100 && frames < 2; ++i)
+            QTest::qWait(20);
+        QObject::disconnect(counting);
+        QTest::qWait(50);
+        const QPoint corner = view->mapTo(window, QPoint(0, 0));
+        return window->screen()
+            ->grabWindow(window->winId(), corner.x(), corner.y(), view->width(), view->height())
+            .toImage();
+    }
+
+    MainWnd* window = nullptr;
+    GLWidget* view = nullptr;
+    RecordingBoxes m_boxes;
+
+private:
+    MessageBoxHost* m_previousBoxes = nullptr;
+    QtMessageHandler m_previousHandler = nullptr;
+    bool m_started = false;
+    AppViewHost m_views;
+    std::unique_ptr<QWidget> m_built;
+    std::unique_ptr<ViewDrawables3D> m_drawables;
+    std::unique_ptr<SessionMacro> m_session;
+};
+
+// Enough pixels of a material for the structure's faces, and the most its
+// colour takes elsewhere (the axis triad is drawn in red, green and blue).
+constexpr int facePixels = 2000;
+constexpr int strayPixels = 1000;
+
+// Each structure renderer of the window: the ray caster (chosen at start)
+// and the voxel faces.
+TEST_F(View3DFrameWindowTest, NextFrameShowsTheStructureThatReplacedTheShownOne)
+{
+    writeBox(QStringLiteral("first.tst"), 40, 1);
+    writeSphere(QStringLiteral("second.tad"), 30, 2);
+    writeBox(QStringLiteral("third.tst"), 32, 3);
+    RenderGroup& structure = Renderer3D::instance().structure;
+    const QString chosen = structure.renderer().value();
+
+    for (const QString& renderer : {chosen, QStringLiteral("SurfaceRenderer")}) {
+        SCOPED_TRACE(renderer.toStdString());
+        structure.setRenderer(renderer);
+        window->show3DViewAction()->trigger();
+        ASSERT_TRUE(window->loadTstFile(project + QStringLiteral("/first.tst")));
+        QImage frame = nextFrame();
+        EXPECT_GT(materialPixels(frame, 1), facePixels) << "first load";
+
+        ASSERT_TRUE(window->loadTadFile(project + QStringLiteral("/second.tad")));
+        ASSERT_NE(TS::instance().getVG(), nullptr);
+        frame = nextFrame();
+        EXPECT_GT(materialPixels(frame, 2), facePixels) << "second load";
+        EXPECT_LT(materialPixels(frame, 1), strayPixels) << "second load";
+
+        ASSERT_TRUE(window->undoAction()->isEnabled());
+        window->undoAction()->trigger();
+        frame = nextFrame();
+        EXPECT_GT(materialPixels(frame, 1), facePixels) << "undo";
+        EXPECT_LT(materialPixels(frame, 2), strayPixels) << "undo";
+
+        window->show2DViewAction()->trigger();
+        ASSERT_TRUE(window->loadTstFile(project + QStringLiteral("/third.tst")));
+        QTest::qWait(100);
+        window->show3DViewAction()->trigger();
+        frame = nextFrame();
+        EXPECT_GT(materialPixels(frame, 3), facePixels) << "load in 2D, then 3D";
+        EXPECT_LT(materialPixels(frame, 1), strayPixels) << "load in 2D, then 3D";
+    }
+    structure.setRenderer(chosen);
+    EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.toStdString();
+    EXPECT_TRUE(qtWarnings().isEmpty()) << qtWarnings().join('\n').toStdString();
+}
+
+// From a fresh window, which shows the 2D view as after start-up.
+TEST_F(View3DFrameWindowTest, Save3dImageRightAfterLoadFileInOneMacroShowsTheStructure)
+{
+    writeBox(QStringLiteral("first.tst"), 40, 1);
+    put(project + QStringLiteral("/save.tmc"),
+        "<Header>\n  Release 2017\n</Header>\n<Macro>\n"
+        "Tessaro:LoadFile {\n  FileName first.tst\n}\n"
+        "Tessaro:Save3dImage {\n  FileName view3d.png\n  <Resolution>\n    Mode FIXED\n    Width 400\n"
+        "    Height 300\n  </Resolution>\n}\n"
+        "</Macro>\n");
+    window->executeMacroAction()->trigger();
+    MacroExeDialog* dialog = window->macroExeDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->loadMacro(project + QStringLiteral("/save.tmc"));
+    ASSERT_NE(dialog->queue(), nullptr) << m_boxes.shown.toStdString();
+    dialog->run();
+    EXPECT_EQ(dialog->queue()->currentIndex(), dialog->queue()->size()) << m_boxes.shown.toStdString();
+    const QImage image(project + QStringLiteral("/view3d.png"));
+    ASSERT_EQ(image.size(), QSize(400, 300));
+    EXPECT_GT(materialPixels(image, 1), facePixels / 2);
+    EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.toStdString();
+    EXPECT_TRUE(qtWarnings().isEmpty()) << qtWarnings().join('\n').toStdString();
+}
+
+}  // namespace
+}  // namespace tessaro
