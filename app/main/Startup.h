@@ -15,6 +15,7 @@ class CmdQueue;
 class Logo3D;
 class OverlayDrawables3D;
 class STLDrawable;
+class StreamLines;
 namespace ParticleVis {
 class ParticlesDrawable;
 }
@@ -59,6 +60,7 @@ struct ViewDrawables3D
     std::unique_ptr<STLDrawable> meshes;
     std::unique_ptr<TensorRenderer> tensors;
     std::unique_ptr<ParticleVis::ParticlesDrawable> particles;
+    std::unique_ptr<StreamLines> streamlines;
     // Made last, so that it is drawn over everything.
     std::unique_ptr<Logo3D> logo;
 };

@@ -7,6 +7,7 @@
 #include "view/viewers/mesh/drawable/STLDrawable.h"
 #include "view/viewers/particles/ParticlesState.h"
 #include "view/viewers/particles/drawable/ParticlesDrawable.h"
+#include "view/viewers/streamlines/drawable/StreamLines.h"
 
 #include <array>
 
@@ -149,6 +150,28 @@ bool View3DSceneHost::trajectoryPolylines(std::uint64_t id, std::vector<std::vec
     for (const auto& r : trajectory.radii)
         radii.push_back(r.value);
     return true;
+}
+
+bool View3DSceneHost::hasStreamlines() const
+{
+    const StreamLines* drawable = Renderer3D::instance().streamLines();
+    return drawable && drawable->isActive();
+}
+
+std::vector<std::vector<Vec3<double>>> View3DSceneHost::streamlines() const
+{
+    std::vector<std::vector<Vec3<double>>> lines;
+    const StreamLines* drawable = Renderer3D::instance().streamLines();
+    if (!drawable)
+        return lines;
+    lines.reserve(drawable->lines().size());
+    for (const StreamlinePolyline& traced : drawable->lines()) {
+        std::vector<Vec3<double>>& line = lines.emplace_back();
+        line.reserve(traced.size());
+        for (const auto& p : traced.points)
+            line.emplace_back(p[0], p[1], p[2]);
+    }
+    return lines;
 }
 
 }  // namespace tessaro

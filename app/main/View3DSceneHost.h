@@ -10,9 +10,8 @@ namespace tessaro {
 // widget writes the scene include file, its renderer holds the triangulation
 // and the material colours; its mesh display shows loaded meshes and the CAD
 // export's preview; its particle drawable lists the particles and
-// trajectories it shows. Installed by the start-up in window mode only. The
-// view has no streamline list yet, so the CAD export is told that no
-// streamlines are shown.
+// trajectories it shows, its streamline drawable the lines it traced.
+// Installed by the start-up in window mode only.
 class View3DSceneHost : public SceneExportHost, public MeshDisplayHost, public CadExportHost
 {
 public:
@@ -32,6 +31,10 @@ public:
     // state's periodic flag).
     bool trajectoryPolylines(std::uint64_t id, std::vector<std::vector<Vec3<float>>>& polylines,
                              std::vector<float>& radii) const override;
+
+    // From the renderer's streamline drawable; none without one.
+    bool hasStreamlines() const override;
+    std::vector<std::vector<Vec3<double>>> streamlines() const override;
 };
 
 }  // namespace tessaro

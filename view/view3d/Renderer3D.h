@@ -5,6 +5,7 @@
 namespace tessaro {
 
 class STLDrawable;
+class StreamLines;
 
 // The live state of the 3D view, created on first use: the view-state tree
 // with the application's colour options and particle display.
@@ -21,6 +22,9 @@ public:
     STLDrawable* stlDrawable() const { return m_stlDrawable; }
     // The drawable announces itself when made and withdraws when it goes.
     void setStlDrawable(STLDrawable* drawable) { m_stlDrawable = drawable; }
+    // The streamline drawable on the "Streamline" group, announced likewise.
+    StreamLines* streamLines() const { return m_streamLines; }
+    void setStreamLines(StreamLines* drawable) { m_streamLines = drawable; }
 
     // The process-wide flag, as the last map read left it: groups then write
     // every member.
@@ -31,6 +35,7 @@ private:
     Renderer3D();
 
     STLDrawable* m_stlDrawable = nullptr;
+    StreamLines* m_streamLines = nullptr;
 };
 
 }  // namespace tessaro

@@ -4,12 +4,15 @@
 #include "app/core/TS.h"
 #include "core/startup/SettingsStore.h"
 #include "modules/export/cad/commands/ExportToCADCmd.h"
+#include "structure/fields/VolumeField.h"
 #include "structure/grid/VG.h"
 #include "structure/mesh/STMesh.h"
 #include "view/view3d/Renderer3D.h"
 #include "view/viewers/mesh/drawable/STLDrawable.h"
 #include "view/viewers/particles/ParticlesState.h"
 #include "view/viewers/particles/drawable/ParticlesDrawable.h"
+#include "view/viewers/streamlines/StreamLinesState.h"
+#include "view/viewers/streamlines/drawable/StreamLines.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,41 @@ std::unique_ptr<STMesh<float>> triangle(float x)
     STLmesh<float> soup;
     soup.addTriangle(Triangle<float>(Vec3<float>(x, 0, 0), Vec3<float>(x + 1, 0, 0), Vec3<float>(x, 1, 0)), -1);
     return std::make_unique<STMesh<float>>(soup);
+}
+
+// Uniform flow along +x through 20 x 10 x 10 voxels of h, seeds 5 apart on
+// y: two straight streamlines at y = 2.5 and 7.5, z = 5, shown.
+void loadUniformFlow(double h)
+{
+    auto vg = std::make_unique<VG>();
+    vg->resize(20, 10, 10);
+    TS::instance().setVG(std::move(vg), h);
+    const char* const names[] = {"VelocityX", "VelocityY", "VelocityZ", "Colour"};
+    for (int c = 0; c < 4; ++c) {
+        auto field = std::make_unique<VolumeField>(20, 10, 10, VolumeField::CENTERED);
+        field->setName(QLatin1String(names[c]));
+        field->setComponent(c < 3 ? c + 1 : 0);
+        field->setMainDirection(0);
+        field->fill(c == 0 ? 1.0f : 0.0f);
+        field->updateRange();
+        TS::instance().setVolumeField(std::move(field), c);
+    }
+    StreamLinesState& state = Renderer3D::instance().streamline;
+    state.velocity.set(QStringLiteral("Velocity"));
+    state.colorField.set(QStringLiteral("Colour"));
+    state.spacing.set(std::vector<int>{10, 5, 10});
+    state.periodicity.set(true);
+    state.shown().set(true);
+}
+
+void unloadFlow()
+{
+    StreamLinesState& state = Renderer3D::instance().streamline;
+    state.velocity.set(QString());
+    state.colorField.set(QString());
+    state.shown().set(false);
+    TS::instance().clearVolumeFields();
+    TS::instance().deleteVG();
 }
 
 TEST(View3DSceneHostTest, ShownMeshReplacesTheOthersAndSwitchesTheDisplayOn)
@@ -165,6 +203,33 @@ TEST(View3DSceneHostTest, CadExportListsTheShownParticlesAndTrajectories)
     TS::instance().deleteVG();
 }
 
+// The CAD export sees the lines the streamline drawable traced, in voxel
+// units, while the display is active; hidden or without a drawable, none.
+TEST(View3DSceneHostTest, CadExportListsTheTracedStreamlines)
+{
+    View3DSceneHost host;
+    loadUniformFlow(1e-6);
+    EXPECT_FALSE(host.hasStreamlines());
+    EXPECT_TRUE(host.streamlines().empty());
+    {
+        StreamLines drawable(Renderer3D::instance().streamline);
+        EXPECT_TRUE(host.hasStreamlines());
+        drawable.computeStreamlines();
+        const std::vector<std::vector<Vec3<double>>> lines = host.streamlines();
+        ASSERT_EQ(lines.size(), 2u);
+        for (std::size_t n = 0; n < 2; ++n) {
+            ASSERT_EQ(lines[n].size(), 80u);
+            EXPECT_EQ(lines[n].front(), Vec3<double>(0.0, 2.5 + 5.0 * double(n), 5.0));
+            EXPECT_EQ(lines[n].back(), Vec3<double>(19.75, 2.5 + 5.0 * double(n), 5.0));
+        }
+        Renderer3D::instance().streamline.shown().set(false);
+        EXPECT_FALSE(host.hasStreamlines());
+    }
+    Renderer3D::instance().streamline.shown().set(true);
+    EXPECT_FALSE(host.hasStreamlines());
+    unloadFlow();
+}
+
 // The whole road in the window: a CAD preview of the shown trajectories
 // reads them through the installed host and shows one tube, in metres, in
 // the mesh display, for a trajectory whose ID needs more than 32 bits.
@@ -225,6 +290,44 @@ TEST_F(View3DSceneHostCadTest, CadPreviewShowsTheShownTrajectoriesAsTubes)
     EXPECT_NEAR(tube.getMax().x, 11 * kH, 1e-12);
     EXPECT_NEAR(tube.getMax().y, 6 * kH, 1e-12);
     meshes.clear();
+}
+
+// Likewise for the traced streamlines: both become blue tubes of the given
+// diameter around their lines, in metres, in the mesh display.
+TEST_F(View3DSceneHostCadTest, CadPreviewShowsTheTracedStreamlinesAsTubes)
+{
+    constexpr double kH = 1e-6;
+    loadUniformFlow(kH);
+    const auto put = [](const char* key, const char* value) {
+        SettingsStore::instance().current.put(QStringLiteral("Emitrex:CAD:") + QLatin1String(key),
+                                              QLatin1String(value));
+    };
+    put("ExportAnalytic", "false");
+    put("ExportVoxels", "false");
+    put("ExportStreamlines", "true");
+    put("FileFormat", "wrl");
+    put("Unit", "m");
+    put("StreamlineDiameter", "2e-6");
+    put("StreamlineQuality", "8");
+
+    View3DSceneHost host;
+    CadExportHost::install(&host);
+    STLDrawable meshes(Renderer3D::instance().stl);
+    StreamLines streamlines(Renderer3D::instance().streamline);
+    streamlines.computeStreamlines();
+    ExportToCADCmd cmd(true);
+    ASSERT_TRUE(cmd.prepare(false) && cmd.execute()) << cmd.getErrorMessage().toStdString();
+    ASSERT_EQ(meshes.meshList().size(), 1u);
+    const STMesh<double>& tubes = *meshes.meshList().getMesh(0);
+    EXPECT_GT(tubes.faceCount(), 0u);
+    EXPECT_NEAR(tubes.getMin().x, 0.0, 1e-12);
+    EXPECT_LE(tubes.getMax().x, 19.75 * kH * (1 + 1e-9));
+    EXPECT_GE(tubes.getMax().x, 17.75 * kH);
+    EXPECT_NEAR(tubes.getMin().y, 1.5 * kH, 0.08 * kH);
+    EXPECT_NEAR(tubes.getMax().y, 8.5 * kH, 0.08 * kH);
+    EXPECT_EQ(meshes.meshList().colors.at(tubes.material), Vec3<double>(0, 0, 1));
+    meshes.clear();
+    unloadFlow();
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "view/overlays/drawables/OverlayDrawables3D.h"
 #include "view/vars/RenderGroup.h"
 #include "view/viewers/particles/drawable/ParticlesDrawable.h"
+#include "view/viewers/streamlines/drawable/StreamLines.h"
 #include "view/view2d/Renderer2D.h"
 #include "view/view3d/GLWidget.h"
 #include "view/view3d/Logo3D.h"
@@ -295,10 +296,12 @@ TEST_F(WindowShellTest, TheViewDrawsTheSurfaceFirstAndTheLogoLast)
         ViewDrawables3D drawables;
         const std::vector<GLDrawable*>& list = view->drawables();
         // The surface, the six overlays (with colour bar and legend), the
-        // meshes, the tensor glyphs, the particles, the logo.
-        ASSERT_EQ(list.size(), before + 11);
+        // meshes, the tensor glyphs, the particles, the streamlines, the logo.
+        ASSERT_EQ(list.size(), before + 12);
         EXPECT_EQ(list[before], drawables.surface.get());
-        EXPECT_EQ(list[list.size() - 2], drawables.particles.get());
+        EXPECT_EQ(list[list.size() - 3], drawables.particles.get());
+        EXPECT_EQ(list[list.size() - 2], drawables.streamlines.get());
+        EXPECT_EQ(Renderer3D::instance().streamLines(), drawables.streamlines.get());
         EXPECT_EQ(list.back(), drawables.logo.get());
         // The surface shows while it is the structure's renderer.
         RenderGroup& structure = Renderer3D::instance().structure;
@@ -313,6 +316,7 @@ TEST_F(WindowShellTest, TheViewDrawsTheSurfaceFirstAndTheLogoLast)
         EXPECT_FALSE(drawables.logo->isVisible());
     }
     EXPECT_EQ(view->drawables().size(), before);
+    EXPECT_EQ(Renderer3D::instance().streamLines(), nullptr);
 }
 
 }  // namespace

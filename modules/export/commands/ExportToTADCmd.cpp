@@ -4,12 +4,17 @@
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/TSUtilityLib/ProgressScope.h"
 #include "core/startup/MessageBox.h"
+#include "modules/export/cad/CadExportHost.h"
+#include "structure/fibres/CircularFiberProfile.h"
+#include "structure/fibres/CurvedFiberTAD.h"
 #include "structure/grid/VG.h"
 #include "structure/objects/Domain.h"
 #include "structure/tadfile/TadFile.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <cmath>
 
 namespace tessaro {
 
@@ -80,12 +85,17 @@ bool ExportToTADCmd::checkPreconditions()
                 return fail("The start number must be larger than zero.");
         }
     }
-    // The particle and streamline displays belong to the 3D view, which this
-    // command does not reach: nothing is ever shown to it.
+    // The particle display belongs to the 3D view, which this command does not
+    // reach: nothing is ever shown to it.
     if (exportParticles || exportTrajectories)
         return fail("No active particles to export.");
-    if (exportStreamlines)
-        return fail("No active streamlines to export.");
+    if (exportStreamlines) {
+        const CadExportHost* host = CadExportHost::instance();
+        if (!host || !host->hasStreamlines())
+            return fail("No active streamlines to export.");
+        if (!TS::instance().getVG())
+            return fail("No geometry in memory to export.");
+    }
     return true;
 }
 
@@ -128,6 +138,49 @@ bool ExportToTADCmd::writeAnalyticObjects(TadFile& file, QString& warning)
     return true;
 }
 
+bool ExportToTADCmd::writeStreamlines(TadFile& file, QString& warning)
+{
+    std::vector<std::vector<Vec3<double>>> lines;
+    if (const CadExportHost* host = CadExportHost::instance())
+        lines = host->streamlines();
+    ProgressScope scope(QStringLiteral("Saving Streamlines"), static_cast<std::int64_t>(lines.size()));
+    ProgressData& progress = ProgressData::instance();
+    const double radius = streamlineDiameter * 0.5;
+    const double spacing = streamlineDiameter;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        progress.setValue(static_cast<std::int64_t>(i));
+        if (progress.isCancelled()) {
+            m_errorMessage = QStringLiteral("cancelled");
+            return false;
+        }
+        const std::vector<Vec3<double>>& line = lines[i];
+        if (line.size() < 2)
+            continue;
+        // A point joins the fibre only farther than one diameter from the
+        // last one taken.
+        CurvedFiberTAD fibre(0, 0, std::make_unique<CircularFiberProfile>(radius));
+        const auto metres = [&](const Vec3<double>& p) {
+            return Vec3<double>(p.x * voxelLength, p.y * voxelLength, p.z * voxelLength);
+        };
+        Vec3<double> a = metres(line.front());
+        for (std::size_t k = 1; k < line.size(); ++k) {
+            const Vec3<double> p = metres(line[k]);
+            if (std::hypot(p.x - a.x, p.y - a.y, p.z - a.z) > spacing) {
+                fibre.addSegment(a, p);
+                a = p;
+            }
+        }
+        if (fibre.getObjects().size() < 2)
+            continue;
+        if (!file.writeObject(fibre, 14, true)) {
+            m_errorMessage = file.getErrorMessage();
+            warning = m_errorMessage;
+            return false;
+        }
+    }
+    return true;
+}
+
 bool ExportToTADCmd::run()
 {
     QDir::setCurrent(getResultFolder());
@@ -145,6 +198,8 @@ bool ExportToTADCmd::run()
     bool ok = writeDomain(file);
     if (ok && exportAnalytic)
         ok = writeAnalyticObjects(file, warning);
+    if (ok && exportStreamlines)
+        ok = writeStreamlines(file, warning);
     if (!file.close() && ok) {
         m_errorMessage = file.getErrorMessage();
         ok = false;

@@ -11,8 +11,9 @@ class TadFile;
 // "Emitrex:TAD" and "Emitrex:TADToTAD" (the same command under two names,
 // each with its own parameters): the analytic objects in memory, or a range
 // or one material of them, as an analytic-object file "<result name>.tad" in
-// the result folder, with the core's domain. Shown particles, trajectories
-// and streamlines come from the 3D view, which this command does not reach;
+// the result folder, with the core's domain. The streamlines the 3D view
+// shows come through the host the window installs, as curved fibres of
+// material 14; shown particles and trajectories are not reached yet, and
 // asking for them fails the checks.
 class ExportToTADCmd : public Cmd
 {
@@ -48,6 +49,7 @@ private:
     void takeStructureExtents();
     bool writeDomain(TadFile& file);
     bool writeAnalyticObjects(TadFile& file, QString& warning);
+    bool writeStreamlines(TadFile& file, QString& warning);
 
     QString m_name;
 };

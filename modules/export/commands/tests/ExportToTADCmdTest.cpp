@@ -2,6 +2,8 @@
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
+#include "modules/export/cad/CadExportHost.h"
+#include "structure/fibres/CurvedFiberTAD.h"
 #include "structure/grid/VG.h"
 #include "structure/objects/Domain.h"
 #include "structure/objects/SphereTAD.h"
@@ -108,6 +110,74 @@ TEST_F(ExportToTADCmdTest, ChecksAndOlderKeys)
     EXPECT_TRUE(legacy.onlyOneMaterialID);
     EXPECT_EQ(legacy.materialID, 7);
     EXPECT_EQ(legacy.name(), QStringLiteral("Emitrex:TADToTAD"));
+}
+
+// The streamlines a view shows, given as polylines in voxel units.
+class ShownStreamlines final : public CadExportHost
+{
+public:
+    int materialColor(int, int) const override { return 0; }
+    void previewMeshes(MeshList<double>, double) override {}
+    bool hasStreamlines() const override { return true; }
+    std::vector<std::vector<V>> streamlines() const override { return lines; }
+
+    std::vector<std::vector<V>> lines;
+};
+
+std::vector<V> alongX(std::initializer_list<double> xs)
+{
+    std::vector<V> points;
+    for (const double x : xs)
+        points.emplace_back(x, 5.0, 5.0);
+    return points;
+}
+
+// Streamlines follow the analytic objects as curved fibres of material 14 in
+// metres: a point joins only farther than one diameter (2 voxels) from the
+// last one taken, and a fibre needs two segments. Of four lines only the
+// quarter-voxel one becomes a fibre: 0 - 2.25 - 4.5 - 6.75 - 9 voxels.
+TEST_F(ExportToTADCmdTest, ShownStreamlinesFollowTheObjectsAsFibres)
+{
+    set("ExportAnalytic", "true");
+    set("ExportStreamlines", "true");
+    set("StreamlineDiameter", "2e-6");
+    ExportToTADCmd refused;
+    EXPECT_FALSE(refused.prepare(false));
+    EXPECT_EQ(refused.getErrorMessage(), QStringLiteral("No active streamlines to export."));
+
+    ShownStreamlines view;
+    std::vector<V> fine;
+    for (int k = 0; k <= 36; ++k)
+        fine.emplace_back(0.25 * k, 5.0, 5.0);
+    view.lines = {alongX({0, 1, 2}), fine, alongX({0, 3}), alongX({4})};
+    CadExportHost::install(&view);
+    ExportToTADCmd cmd;
+    const bool ran = cmd.prepare(false) && cmd.execute();
+    CadExportHost::install(nullptr);
+    ASSERT_TRUE(ran) << cmd.getErrorMessage().toStdString();
+
+    TadFile file(project + "/ExportTAD/ExportTAD.tad");
+    ASSERT_TRUE(file.open(1, Release2017)) << file.getErrorMessage().toStdString();
+    ASSERT_EQ(file.numberOfObjects(), 5);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NE(dynamic_cast<SphereTAD*>(file.readObject(i).get()), nullptr) << i;
+    const std::unique_ptr<BaseTAD> object = file.readObject(4);
+    const auto* fibre = dynamic_cast<const CurvedFiberTAD*>(object.get());
+    ASSERT_NE(fibre, nullptr);
+    EXPECT_EQ(file.loadObjectBlock(4), 14);
+    EXPECT_EQ(fibre->getObjects().size(), 4u);
+    EXPECT_NEAR(fibre->radius(), 1e-6, 1e-15);
+    EXPECT_NEAR(fibre->position().x, 4.5e-6, 1e-12);
+    file.close();
+
+    // Without a structure there is no geometry to place them in.
+    TS::instance().deleteVG();
+    set("ExportAnalytic", "false");
+    CadExportHost::install(&view);
+    ExportToTADCmd noGeometry;
+    EXPECT_FALSE(noGeometry.prepare(false));
+    CadExportHost::install(nullptr);
+    EXPECT_EQ(noGeometry.getErrorMessage(), QStringLiteral("No geometry in memory to export."));
 }
 
 }  // namespace
