@@ -5,6 +5,7 @@
 // image saved right after a load in the same macro shows them as well. The
 // offscreen platform gives a shown window no frames of its own: there the
 // tests skip.
+#include "app/commands/ColamerCmd_12R1.h"
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
 #include "app/generalcommands/GeneralCommandTable.h"
