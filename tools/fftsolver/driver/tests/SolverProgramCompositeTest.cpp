@@ -86,6 +86,33 @@ TEST(SolverProgram, SphereCompositeLiesWithinTheHashinShtrikmanBounds)
     EXPECT_LT(std::fabs(c(0, 0) - c(1, 1)) / c(0, 0), 0.05) << c;
 }
 
+// A deck without a planner flag plans by measuring; the transforms it picks
+// give the estimated plans' stiffness to rounding, on one thread and on four.
+TEST(SolverProgram, MeasuredPlansByDefaultGiveTheEstimatedPlansStiffness)
+{
+    for (const char* threads : {"1", "4"}) {
+        std::map<std::string, Matrix6> byFlag;
+        for (const char* flag : {"", "Estimate"}) {
+            SCOPED_TRACE(std::string(threads) + " threads, flag '" + flag + "'");
+            const std::string planner = *flag ? std::string("input:Solution:PlannerFlag ") + flag + "\n" : "";
+            const fs::path folder = twoPhaseRun(std::string("planner") + threads + flag, "VOX", threads,
+                                                kLaminatePhases,
+                                                planner + "input:IterativeMethod CG\ninput:Scheme Basic\n"
+                                                          "input:StoppingTolerance 1e-8\ninput:MaxIterationNumber 500\n"
+                                                          "output:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
+                                                          "input:MacroscopicStrainIncrement 0.01\n"
+                                                          "Postprocessing:EffectiveMatrixPrecision 17\n");
+            writeSphereComposite(folder / "structure.tst", 24, 0.30);
+            ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+            const auto matrices = matricesOf(readFile(folder / "matrix.krf"));
+            ASSERT_TRUE(matrices.count("Matrix:Stiffness:Energy"));
+            byFlag[flag] = matrices.at("Matrix:Stiffness:Energy");
+        }
+        EXPECT_GT(byFlag[""](0, 0), 1.0);
+        EXPECT_LT(maxDifference(byFlag[""], byFlag["Estimate"]), 1e-12 * byFlag[""](0, 0)) << threads << " threads";
+    }
+}
+
 // The same composite by the three load-case Krylov methods: MINRES and LSQR
 // give CG's stiffness, and each method's energy and strain forms agree, as
 // they do only for a solution that is both compatible and in equilibrium.
