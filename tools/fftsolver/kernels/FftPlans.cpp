@@ -140,7 +140,7 @@ void createPlans(const FieldView& field, FftPlanState& state, const std::string&
 
     // The measuring planner runs transforms on the arrays it plans for; the
     // driver may plan a field after filling it, so its values are kept (a
-    // field of zeros needs no copy: planning leaves it to be cleared).
+    // field of zeros needs no copy, only clearing again).
     std::vector<double> saved;
     bool zeroStorage = false;
     if (flags == FFTW_MEASURE && field.size > 0) {

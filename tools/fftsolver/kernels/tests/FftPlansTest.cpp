@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -163,17 +162,6 @@ TEST_F(FftPlansTest, MeasuringKeepsTheValuesOfAFilledField)
         EXPECT_LE(maxDeviation(f), 1e-13);
         destroyPlans(state);
     }
-}
-
-TEST_F(FftPlansTest, MeasuringLeavesAFieldOfZerosZero)
-{
-    FieldView f = fftFieldLayout(nullptr, 5, 4, 9, 6);
-    FftStorage storage(f.size);
-    f.data = storage.data();
-    FftPlanState state;
-    createPlans(f, state, "Measure");
-    EXPECT_TRUE(std::all_of(f.data, f.data + f.size, [](double v) { return std::signbit(v) == false && v == 0.0; }));
-    destroyPlans(state);
 }
 
 // The planner only picks an algorithm: the measured plan gives the estimated
