@@ -183,7 +183,9 @@ int main(int argc, char** argv)
     double bandwidthAll = 0.0;
     {
         std::vector<double> a(std::size_t(1) << 26, 0.0), b(a.size(), 1.0), cc(a.size(), 2.0);
-        for (int t : {1, std::min(8, threads), threads}) {
+        for (int t : {1, 8, threads}) {
+            if ((t == 8 && threads <= 8) || (t == threads && threads == 1))
+                continue;
             const double bandwidth = triadBandwidth(a, b, cc, t);
             if (t == threads)
                 bandwidthAll = bandwidth;
