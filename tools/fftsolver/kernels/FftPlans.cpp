@@ -144,7 +144,8 @@ void createPlans(const FieldView& field, FftPlanState& state, const std::string&
     std::vector<double> saved;
     bool zeroStorage = false;
     if (flags == FFTW_MEASURE && field.size > 0) {
-        zeroStorage = std::all_of(field.data, field.data + field.size, [](double v) { return std::bit_cast<std::uint64_t>(v) == 0; });
+        zeroStorage = std::all_of(field.data, field.data + field.size,
+                                  [](double v) { return std::bit_cast<std::uint64_t>(v) == 0; });
         if (!zeroStorage)
             saved.assign(field.data, field.data + field.size);
     }

@@ -102,13 +102,14 @@ TEST(SolverProgram, MeasuredPlansByDefaultGiveTheEstimatedPlansStiffness)
             fs::create_directories(settings);
             setenv("TESSARO_SETTINGS_DIR", settings.c_str(), 1);
             const std::string planner = *flag ? std::string("input:Solution:PlannerFlag ") + flag + "\n" : "";
-            const fs::path folder = twoPhaseRun(std::string("planner") + threads + flag, "VOX", threads,
-                                                kLaminatePhases,
-                                                planner + "input:IterativeMethod CG\ninput:Scheme Basic\n"
-                                                          "input:StoppingTolerance 1e-8\ninput:MaxIterationNumber 500\n"
-                                                          "output:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
-                                                          "input:MacroscopicStrainIncrement 0.01\n"
-                                                          "Postprocessing:EffectiveMatrixPrecision 17\n");
+            const std::string keys = planner +
+                                     "input:IterativeMethod CG\ninput:Scheme Basic\n"
+                                     "input:StoppingTolerance 1e-8\ninput:MaxIterationNumber 500\n"
+                                     "output:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
+                                     "input:MacroscopicStrainIncrement 0.01\n"
+                                     "Postprocessing:EffectiveMatrixPrecision 17\n";
+            const fs::path folder =
+                twoPhaseRun(std::string("planner") + threads + flag, "VOX", threads, kLaminatePhases, keys);
             writeSphereComposite(folder / "structure.tst", 24, 0.30);
             ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
             const auto matrices = matricesOf(readFile(folder / "matrix.krf"));
