@@ -30,19 +30,14 @@ SaitoWorker<T, N>::~SaitoWorker() = default;
 template <class T, class N>
 void SaitoWorker<T, N>::setPart(int i, int parts)
 {
-    const int zStep = m_nz / parts;
-    const int yStep = m_ny / parts;
-    if (i < parts - 1) {
-        m_z0 = i * zStep;
-        m_z1 = (i + 1) * zStep - 1;
-        m_y0 = i * yStep;
-        m_y1 = (i + 1) * yStep - 1;
-    } else {
-        m_z0 = (parts - 1) * zStep;
-        m_z1 = m_nz - 1;
-        m_y0 = (parts - 1) * yStep;
-        m_y1 = m_ny - 1;
-    }
+    // Slab i is [floor(i n / parts), floor((i + 1) n / parts)): the slabs
+    // differ by one slice at most, so no worker waits on a last one carrying
+    // the whole remainder.
+    const auto bound = [parts](int k, int n) { return static_cast<int>(std::int64_t(k) * n / parts); };
+    m_z0 = bound(i, m_nz);
+    m_z1 = bound(i + 1, m_nz) - 1;
+    m_y0 = bound(i, m_ny);
+    m_y1 = bound(i + 1, m_ny) - 1;
 }
 
 template <class T, class N>

@@ -25,8 +25,8 @@ public:
     SaitoWorker(const VGBase<T>& grid, const std::array<bool, 3>& periodic, const Functor<T>& functor);
     ~SaitoWorker() override;
 
-    // Worker i of parts: slabs of floor(n / parts) slices each, the last
-    // worker taking the remainder (and everything when parts exceeds n).
+    // Worker i of parts: slices floor(i n / parts) up to floor((i + 1) n /
+    // parts) of each axis; slabs are empty where parts exceeds n.
     void setPart(int i, int parts);
 
     // An exception a run threw (an allocation failure), for the controller to

@@ -34,6 +34,7 @@
 #include "tools/fftsolver/input/ParameterFile.h"
 #include "tools/fftsolver/input/TextConversions.h"
 #include "tools/fftsolver/kernels/StrainStressKernels.h"
+#include "tools/fftsolver/kernels/FftWisdom.h"
 #include "tools/fftsolver/kernels/ProcessMemory.h"
 #include "tools/fftsolver/materials/MaterialVector.h"
 #include "tools/fftsolver/materials/QuadratureRule.h"
@@ -699,6 +700,9 @@ int runDeck(const std::string& deckPath)
                         " is missing (Constant or LinearInterpolation is expected)");
 
     watches[RunPhase::MemoryAllocAndFFTInitialize].start();
+    // Measured plans are kept between runs; empty when there is no settings
+    // folder to keep them in.
+    std::string wisdomFile;
     std::array<std::uint64_t, 3> extents{0, 0, 0};
     if (needsSolve)
         extents = {geometry->realVoxelImage().getGlobalExtentX(), geometry->realVoxelImage().getGlobalExtentY(),
@@ -818,6 +822,10 @@ int runDeck(const std::string& deckPath)
                         notAvailable("Resuming a run with nonlinear laws (output/SaveRestartFile)");
                     finiteStrainHistory = true;
                 }
+        if (keywords->getPlannerFlag() == "Measure") {
+            wisdomFile = fftWisdomFile();
+            loadFftWisdom(wisdomFile);
+        }
         threadCount = solution->initThreads(keywords->getNThreads(), keywords->getPlannerFlag());
     }
     watches[RunPhase::MemoryAllocAndFFTInitialize].stop();
@@ -1079,6 +1087,9 @@ int runDeck(const std::string& deckPath)
             solveNewtonIncrementNeumannSeries(correction, base, context, *keywords, step, stopEnvironment);
         };
     }
+    // Every field is planned: the next run on this machine reuses the plans.
+    if (!wisdomFile.empty())
+        saveFftWisdom(wisdomFile);
     std::function<void(std::ofstream&, int)> stepAverages;
     // The force, and the strain it causes, follow the load fraction of the
     // step when they are scaled.

@@ -352,7 +352,9 @@ void Keywords::readValues(const ParameterFile& file)
     readFlag(file, m_noisy, required, "");
     readText(file, m_iterativeMethod, required, "");
     readFlag(file, m_accelerateWithEyreMilton, optional, "0");
-    readText(file, m_plannerFlag, optional, "Estimate");
+    // Measured plans run the transforms up to three times faster on few
+    // threads than estimated ones; a deck that asks for "Estimate" keeps it.
+    readText(file, m_plannerFlag, optional, "Measure");
     readText(file, m_primaryUnknown, optional, "Strain");
     readText(file, m_typeOfMacroscopicLoadStrainStress, optional, "Strain");
     readText(file, m_typeOfMacroscopicLoadPolarizationEigenstrain, optional, "Strain");

@@ -9,6 +9,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -121,13 +122,34 @@ void createPlans(const FieldView& field, FftPlanState& state, const std::string&
     const auto components = static_cast<std::int64_t>(field.components);
     const bool emptyGrid = field.slices == 0 || field.rows == 0 || field.storedColumns == 0;
 
-    // The measuring planner runs transforms on the arrays it plans for; the
-    // driver may plan a field after filling it, so its values are kept.
-    std::vector<double> saved;
-    if (flags == FFTW_MEASURE && field.size > 0)
-        saved.assign(field.data, field.data + field.size);
-
     auto* complexData = reinterpret_cast<fftw_complex*>(field.data);
+
+    // A run plans several fields of one shape: once the first is measured,
+    // the library's wisdom gives the others the same plans without running a
+    // transform, so their values need no copy.
+    if (flags == FFTW_MEASURE && !emptyGrid && inPlace == InPlacePlanning::Allowed) {
+        const unsigned wisdomOnly = FFTW_MEASURE | FFTW_WISDOM_ONLY;
+        state.forwardPlan = planManyDftR2c(3, n, components, 0, 0, field.data, complexData, 0, wisdomOnly);
+        state.backwardPlan = planManyDftC2r(3, n, components, 0, 0, complexData, field.data, 0, wisdomOnly);
+        if (state.forwardPlan && state.backwardPlan) {
+            state.plansCreated = true;
+            return;
+        }
+        destroyPlans(state);
+    }
+
+    // The measuring planner runs transforms on the arrays it plans for; the
+    // driver may plan a field after filling it, so its values are kept (a
+    // field of zeros needs no copy, only clearing again).
+    std::vector<double> saved;
+    bool zeroStorage = false;
+    if (flags == FFTW_MEASURE && field.size > 0) {
+        zeroStorage = std::all_of(field.data, field.data + field.size,
+                                  [](double v) { return std::bit_cast<std::uint64_t>(v) == 0; });
+        if (!zeroStorage)
+            saved.assign(field.data, field.data + field.size);
+    }
+
     state.forwardPlan = nullptr;
     if (!emptyGrid && inPlace == InPlacePlanning::Allowed)
         state.forwardPlan = planManyDftR2c(3, n, components, 0, 0, field.data, complexData, 0, flags);
@@ -144,6 +166,8 @@ void createPlans(const FieldView& field, FftPlanState& state, const std::string&
 
     if (!saved.empty())
         std::copy(saved.begin(), saved.end(), field.data);
+    else if (zeroStorage)
+        std::fill(field.data, field.data + field.size, 0.0);
     if (!state.outOfPlaceBuffer.empty())
         std::fill(state.outOfPlaceBuffer.data(), state.outOfPlaceBuffer.data() + state.outOfPlaceBuffer.size(), 0.0);
 

@@ -57,7 +57,8 @@ enum class InPlacePlanning { Allowed, Refused };
 // flag is fatal: "Unknown Planner Flag <flag>", exit 1. "Measure" runs the
 // transforms on the field's own storage while planning: the values are saved
 // before and restored after, so a field planned after it was filled keeps
-// its values. Plans that cannot be made on a non-empty grid are fatal:
+// its values; a field of the shape of one measured before in the process
+// gets that plan from the library's wisdom without a transform. Plans that cannot be made on a non-empty grid are fatal:
 // "Could not create FFT plans. Aborting...". On a grid with a zero extent a
 // missing plan is accepted (such a field is never transformed).
 void createPlans(const FieldView& field, FftPlanState& state, const std::string& plannerFlag,

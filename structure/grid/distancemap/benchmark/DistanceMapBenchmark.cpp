@@ -1,10 +1,11 @@
-// Times NewDistanceMap on a cube of random straight fibres with all cores and
-// with one, next to scipy.ndimage.distance_transform_edt on the same grid when
+// Times NewDistanceMap on a cube of random straight fibres or spheres with one
+// part and with each part count given, next to scipy.ndimage.distance_transform_edt on the same grid when
 // the interpreter has scipy, and checks that the two maps agree.
 // The peer's time is the floor; each figure is printed with its ratio to it,
 // the part count and the machine's load average.
-// Usage: distancemap_benchmark [extent] [parts]   (default 512, the cores
-// this process may run on)
+// Usage: distancemap_benchmark [extent] [fibres|spheres] [parts...]
+// (default 512, fibres, the cores this process may run on); the maps of the
+// last part count are compared with the peer's.
 
 #include "structure/grid/distancemap/NewDistanceMap.h"
 #include "structure/grid/VG8.h"
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -73,6 +75,45 @@ void fillFibres(VG8& grid, unsigned seed)
     }
 }
 
+// Non-overlapping spheres of radius 4 to 12 voxels at random centres, placed
+// until about a fifth of the cube is solid (a sphere that would touch one
+// placed before is drawn again).
+void fillSpheres(VG8& grid, unsigned seed)
+{
+    const int n = grid.nx();
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double target = 0.2 * double(grid.size());
+    std::int64_t solid = 0;
+    unsigned char* v = grid.data();
+    struct Sphere { double x, y, z, r; };
+    std::vector<Sphere> placed;
+    for (int attempt = 0; solid < target && attempt < 1000000; ++attempt) {
+        const Sphere s{unit(rng) * n, unit(rng) * n, unit(rng) * n, 4 + 8 * unit(rng)};
+        bool overlaps = false;
+        for (const Sphere& o : placed) {
+            const double dx = s.x - o.x, dy = s.y - o.y, dz = s.z - o.z, gap = s.r + o.r + 1;
+            if (dx * dx + dy * dy + dz * dz < gap * gap) {
+                overlaps = true;
+                break;
+            }
+        }
+        if (overlaps)
+            continue;
+        placed.push_back(s);
+        const int ir = int(std::ceil(s.r));
+        for (int z = std::max(0, int(s.z) - ir); z <= std::min(n - 1, int(s.z) + ir); ++z)
+            for (int y = std::max(0, int(s.y) - ir); y <= std::min(n - 1, int(s.y) + ir); ++y)
+                for (int x = std::max(0, int(s.x) - ir); x <= std::min(n - 1, int(s.x) + ir); ++x) {
+                    const double ex = x - s.x, ey = y - s.y, ez = z - s.z;
+                    if (ex * ex + ey * ey + ez * ez <= s.r * s.r) {
+                        v[grid.index(x, y, z)] = 1;
+                        ++solid;
+                    }
+                }
+    }
+}
+
 // The first three fields of /proc/loadavg: the other work on a shared machine.
 std::string loadAverage()
 {
@@ -109,22 +150,37 @@ double bestOf3(NewDistanceMap<unsigned char>& map, const VG8& grid)
     return best;
 }
 
-int run(int extent, int cores)
+int run(int extent, const std::string& structure, const std::vector<int>& partCounts)
 {
     VG8 grid(extent, extent, extent);
-    fillFibres(grid, 2017);
+    if (structure == "spheres")
+        fillSpheres(grid, 2017);
+    else
+        fillFibres(grid, 2017);
     std::int64_t solid = 0;
     for (std::int64_t i = 0; i < grid.size(); ++i)
         solid += grid.data()[i] != 0;
-    std::printf("grid %d^3 of random fibres, solid fraction %.3f\n", extent, double(solid) / double(grid.size()));
+    std::printf("grid %d^3 of random %s, solid fraction %.3f, affinity %d cores\n", extent, structure.c_str(),
+                double(solid) / double(grid.size()), affinityCores());
 
-    NewDistanceMap<unsigned char> map(cores);
-    const double best = bestOf3(map, grid);
-    std::printf("NewDistanceMap, %d parts: %.3f s (best of 3), load %s\n", cores, best, loadAverage().c_str());
+    // One part first: the speed-ups are over it.
     NewDistanceMap<unsigned char> serial(1);
     const double one = bestOf3(serial, grid);
-    std::printf("NewDistanceMap, 1 part:   %.3f s (best of 3), load %s\n", one, loadAverage().c_str());
-    std::printf("speed-up of %d parts over 1: %.1fx\n", cores, best > 0 ? one / best : 0.0);
+    std::printf("NewDistanceMap, %2d parts: %.3f s (best of 3), speed-up 1.0x, load %s\n", 1, one,
+                loadAverage().c_str());
+    std::unique_ptr<NewDistanceMap<unsigned char>> map;
+    double best = one;
+    int cores = 1;
+    for (int parts : partCounts) {
+        if (parts == 1)
+            continue;
+        map = std::make_unique<NewDistanceMap<unsigned char>>(parts);
+        best = bestOf3(*map, grid);
+        cores = parts;
+        std::printf("NewDistanceMap, %2d parts: %.3f s (best of 3), speed-up %.1fx, load %s\n", parts, best,
+                    best > 0 ? one / best : 0.0, loadAverage().c_str());
+    }
+    const NewDistanceMap<unsigned char>& last = map ? *map : serial;
     std::fflush(stdout);
 
     const QString python = QStringLiteral(TESSARO_PYTHON);
@@ -153,14 +209,15 @@ int run(int extent, int cores)
     std::printf("scipy.ndimage.distance_transform_edt (floor): %.3f s, load %s\n", scipySeconds,
                 loadAverage().c_str());
     if (scipySeconds > 0)
-        std::printf("ratio to the floor: %d parts %.3f, 1 part %.3f\n", cores, best / scipySeconds, one / scipySeconds);
+        std::printf("ratio to the floor: %d parts %.3f, 1 part %.3f\n", cores, best / scipySeconds,
+                    one / scipySeconds);
 
     QFile result(out);
     if (!result.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read the scipy result");
     const QByteArray reference = result.readAll();
     const bool agree = reference.size() == qsizetype(grid.size() * sizeof(unsigned int)) &&
-                       std::memcmp(reference.constData(), map.data(), reference.size()) == 0;
+                       std::memcmp(reference.constData(), last.data(), reference.size()) == 0;
     std::printf("maps agree: %s\n", agree ? "yes" : "NO");
     return agree ? 0 : 1;
 }
@@ -175,12 +232,23 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "extent must be a positive number\n");
             return 1;
         }
-        const int parts = argc > 2 ? std::atoi(argv[2]) : affinityCores();
-        if (parts < 1) {
-            std::fprintf(stderr, "parts must be a positive number\n");
+        const std::string structure = argc > 2 ? argv[2] : "fibres";
+        if (structure != "fibres" && structure != "spheres") {
+            std::fprintf(stderr, "the structure must be 'fibres' or 'spheres'\n");
             return 1;
         }
-        return run(extent, parts);
+        std::vector<int> parts;
+        for (int a = 3; a < argc; ++a) {
+            const int p = std::atoi(argv[a]);
+            if (p < 1) {
+                std::fprintf(stderr, "part counts must be positive numbers\n");
+                return 1;
+            }
+            parts.push_back(p);
+        }
+        if (parts.empty())
+            parts.push_back(affinityCores());
+        return run(extent, structure, parts);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
         return 1;

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -84,6 +85,50 @@ TEST(SolverProgram, SphereCompositeLiesWithinTheHashinShtrikmanBounds)
     EXPECT_LT(g, gUpper);
     // Nearly isotropic: the three normal entries agree to a few per cent.
     EXPECT_LT(std::fabs(c(0, 0) - c(1, 1)) / c(0, 0), 0.05) << c;
+}
+
+// A deck without a planner flag plans by measuring and keeps the plans in
+// the settings folder; the transforms it picks give the estimated plans'
+// stiffness to rounding, on one thread and on four.
+TEST(SolverProgram, MeasuredPlansByDefaultGiveTheEstimatedPlansStiffness)
+{
+    const char* const oldSettings = std::getenv("TESSARO_SETTINGS_DIR");
+    const std::string restore = oldSettings ? oldSettings : "";
+    for (const char* threads : {"1", "4"}) {
+        std::map<std::string, Matrix6> byFlag;
+        for (const char* flag : {"", "Estimate"}) {
+            SCOPED_TRACE(std::string(threads) + " threads, flag '" + flag + "'");
+            const fs::path settings = fs::absolute(std::string("plannerSettings") + threads + flag);
+            fs::create_directories(settings);
+            setenv("TESSARO_SETTINGS_DIR", settings.c_str(), 1);
+            const std::string planner = *flag ? std::string("input:Solution:PlannerFlag ") + flag + "\n" : "";
+            const std::string keys = planner +
+                                     "input:IterativeMethod CG\ninput:Scheme Basic\n"
+                                     "input:StoppingTolerance 1e-8\ninput:MaxIterationNumber 500\n"
+                                     "output:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
+                                     "input:MacroscopicStrainIncrement 0.01\n"
+                                     "Postprocessing:EffectiveMatrixPrecision 17\n";
+            const fs::path folder =
+                twoPhaseRun(std::string("planner") + threads + flag, "VOX", threads, kLaminatePhases, keys);
+            writeSphereComposite(folder / "structure.tst", 24, 0.30);
+            ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+            const auto matrices = matricesOf(readFile(folder / "matrix.krf"));
+            ASSERT_TRUE(matrices.count("Matrix:Stiffness:Energy"));
+            byFlag[flag] = matrices.at("Matrix:Stiffness:Energy");
+            std::vector<std::string> kept;
+            for (const auto& entry : fs::directory_iterator(settings))
+                kept.push_back(entry.path().filename().string());
+            if (*flag) {
+                EXPECT_TRUE(kept.empty()) << kept.front();
+            } else {
+                ASSERT_EQ(kept.size(), 1u);
+                EXPECT_EQ(kept[0].rfind("FftWisdom_", 0), 0u) << kept[0];
+            }
+        }
+        EXPECT_GT(byFlag[""](0, 0), 1.0);
+        EXPECT_LT(maxDifference(byFlag[""], byFlag["Estimate"]), 1e-12 * byFlag[""](0, 0)) << threads << " threads";
+    }
+    setenv("TESSARO_SETTINGS_DIR", restore.c_str(), 1);
 }
 
 // The same composite by the three load-case Krylov methods: MINRES and LSQR

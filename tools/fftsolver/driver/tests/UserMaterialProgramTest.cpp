@@ -214,9 +214,12 @@ TEST(UserMaterialProgram, DamageRoutineGivesTheSameResultsOnOneAndFourThreads)
                              std::string("<UMat>damage.cpp</UMat><Parameters>E,10;nu,0.2;kappa0,") + kappa0 +
                                  ";H,20</Parameters><InternalVariables>kappa,0</InternalVariables>");
     };
+    // Measured plans are chosen per thread count, so only estimated ones
+    // transform alike on one thread and on four.
     const auto run = [&](const std::string& name, const char* threads, const char* kappa0) {
         const fs::path folder = runFolder(name,
                                           std::string("input:NumberOfThreads ") + threads +
+                                              "\ninput:Solution:PlannerFlag Estimate"
                                               "\ninput:MacroscopicLoad 0.03,0.01,0,0,0,0.02\n"
                                               "output:WriteSolutionVtk 1\noutput:SolutionVtkFileName res.vti\n",
                                           materials(kappa0), true);

@@ -1,9 +1,10 @@
 // Times the kernels on a 256³ grid (or the edge given as the first
 // argument; a second argument such as "polarization,green,eigen" runs only
 // those groups; a third is the planner flag, "Measure" unless given) on all
-// cores against floors measured in the same run: a parallel
-// read-modify-write sweep of the same bytes and the bare execution of the
-// same FFT plan. Planning stops after the seconds of a fourth argument
+// cores against floors measured in the same run: the triad bandwidth on 1, 8
+// and all threads, a parallel read-modify-write sweep of the same bytes, the
+// bare execution of the same FFT plan, and for one strain iteration its
+// roofline (bytes moved over the triad bandwidth plus the transforms). Planning stops after the seconds of a fourth argument
 // (120 unless given): measuring under a busy machine's load can take many
 // minutes, and the planner then keeps the best plan it has. Compute-bound kernels are timed on one core and on all
 // cores and must give the same bits. Every time is the best of five runs:
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -91,6 +93,31 @@ void report(const char* name, double t, double floor, double target)
                 t / floor, target, t / floor <= target ? "" : "  MISSED");
 }
 
+// The first three fields of /proc/loadavg: the others' work on a shared
+// machine, printed with every figure.
+std::string loadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+// Bytes per second of the triad a = b + s c over three arrays of `count`
+// doubles on `threads` threads, counting the 24 bytes each element reads and
+// writes (the write-allocate read not included), best of five.
+double triadBandwidth(std::vector<double>& a, const std::vector<double>& b, const std::vector<double>& c,
+                      int threads)
+{
+    const auto count = std::int64_t(a.size());
+    const double t = seconds([&] {
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (std::int64_t i = 0; i < count; ++i)
+            a[i] = b[i] + 0.5 * c[i];
+    });
+    return 24.0 * double(count) / t;
+}
+
 // The floor of a memory-bound kernel over the field's bytes.
 void sweep(double* x, std::uint64_t n)
 {
@@ -112,8 +139,9 @@ int main(int argc, char** argv)
     initFftThreads();
     setFftThreadCount(threads);
     fftw_set_timelimit(planningSeconds);
-    std::printf("grid %llu^3, %d threads, plans \"%s\" (planner time limit %.0f s)\n",
-                static_cast<unsigned long long>(n), threads, plannerFlag.c_str(), planningSeconds);
+    std::printf("grid %llu^3, %d threads, plans \"%s\" (planner time limit %.0f s), load %s\n",
+                static_cast<unsigned long long>(n), threads, plannerFlag.c_str(), planningSeconds,
+                loadAverage().c_str());
 
     FieldView f = fftFieldLayout(nullptr, 6, n, n, n);
     FftStorage storage(f.size), previousStorage(f.size);
@@ -149,6 +177,23 @@ int main(int argc, char** argv)
     const VectorView<double> all{f.data, f.size};
     const VectorView<const double> other{previous.data, previous.size};
 
+    // The machine's memory floor: arrays of 2^26 doubles (512 MB each) are
+    // far beyond the last-level cache. Threads are pinned by the caller
+    // (taskset); all threads means the team of this run.
+    double bandwidthAll = 0.0;
+    {
+        std::vector<double> a(std::size_t(1) << 26, 0.0), b(a.size(), 1.0), cc(a.size(), 2.0);
+        for (int t : {1, 8, threads}) {
+            if ((t == 8 && threads <= 8) || (t == threads && threads == 1))
+                continue;
+            const double bandwidth = triadBandwidth(a, b, cc, t);
+            if (t == threads)
+                bandwidthAll = bandwidth;
+            std::printf("%-40s %9.1f GB/s  %2d threads  load %s\n", "triad bandwidth", 1e-9 * bandwidth, t,
+                        loadAverage().c_str());
+        }
+    }
+
     const double floorSweep = seconds([&] { sweep(f.data, f.size); });
     report("sweep (floor)", floorSweep, floorSweep, 1.0);
     if (wanted("elements")) {
@@ -179,7 +224,7 @@ int main(int argc, char** argv)
         // the groups that transform plan.
         const auto planStart = std::chrono::steady_clock::now();
         createPlans(f, plans, plannerFlag);
-        std::printf("%-40s %9.1f s\n", "planning the field's transforms",
+        std::printf("%-40s %9.1f s (not in any figure)\n", "planning the field's transforms",
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - planStart).count());
         // One-component plan of the same grid: the bare execution floor.
         FieldView single = fftFieldLayout(nullptr, 1, n, n, n);
@@ -230,6 +275,18 @@ int main(int argc, char** argv)
                 step();
         });
         report("one strain iteration", strainIteration, bare + 4 * floorSweep, 1.3);
+        // The roofline of the same iteration: the bytes its sweeps must move
+        // over the triad bandwidth, plus the bare transforms. Polarization,
+        // Green operator and normalisation each read and write the field,
+        // the norm reads it once; the colours are read once.
+        const double fieldBytes = double(f.size) * sizeof(double);
+        const double iterationBytes = 7.0 * fieldBytes + double(colours.size());
+        const double roofline = iterationBytes / bandwidthAll + bare;
+        std::printf("%-40s %9.1f MB per iteration, %.1f GB/s, transforms %.1f ms\n", "  bytes moved",
+                    1e-6 * iterationBytes, 1e-9 * bandwidthAll, 1e3 * bare);
+        std::printf("%-40s %9.1f ms  roofline %8.1f ms  ratio %5.2f  %d threads  load %s\n",
+                    "one strain iteration vs roofline", 1e3 * strainIteration, 1e3 * roofline,
+                    strainIteration / roofline, threads, loadAverage().c_str());
         std::printf("  under 0.5 s: %s\n", strainIteration < 0.5 ? "yes" : "no");
         // Where the iteration's time goes: each step alone, in the order of
         // the iteration, best of five.

@@ -148,7 +148,8 @@ TEST_F(FftPlansTest, CoefficientsSitWhereTheLayoutSaysTheyDo)
 
 TEST_F(FftPlansTest, MeasuringKeepsTheValuesOfAFilledField)
 {
-    for (InPlacePlanning inPlace : {InPlacePlanning::Allowed, InPlacePlanning::Refused}) {
+    // The second in-place field of the shape takes its plans from wisdom.
+    for (InPlacePlanning inPlace : {InPlacePlanning::Allowed, InPlacePlanning::Allowed, InPlacePlanning::Refused}) {
         FieldView f = fftFieldLayout(nullptr, 3, 6, 5, 7);
         FftStorage storage(f.size);
         f.data = storage.data();

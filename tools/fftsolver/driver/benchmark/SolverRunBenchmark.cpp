@@ -1,0 +1,209 @@
+// Whole runs of the solver program on a sphere composite (about 30 % of
+// E 10, nu 0.2 spheres in E 1, nu 0.3; edge 128 or the first argument), a
+// fixed number of basic-scheme iterations (20 or the third argument) on the
+// given threads (7 or the second argument), each run a child process:
+//  - the planner: estimated against measured plans (measured afresh, and
+//    from the plans a run before kept), the planning time apart and the
+//    iterative solver's seconds per iteration;
+//  - the wait policy: the program started bare (the runtime's spinning
+//    default) and through the dispatcher (which chooses the policy), alone
+//    and with a second copy running at the same time.
+// Every figure carries the load average. Pin the run with taskset.
+
+#include "tools/fftsolver/driver/benchmark/SphereComposite.h"
+
+#include <sys/wait.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using tessaro::fft::ColorImage;
+
+namespace {
+
+std::string loadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+std::string deck(int iterations, const std::string& threads, const std::string& extraKeys)
+{
+    // A tolerance no run reaches: every run makes the same iterations.
+    return extraKeys +
+           "input:GeometryDescriptionFile structure.tst\ninput:BoxelLengthX 1e-06\ninput:BoxelLengthY 1e-06\n"
+           "input:BoxelLengthZ 1e-06\ninput:BoxelUnits m\ninput:MaterParamValues:EModulUnit GPa\n"
+           "output:Verbose 1\ninput:IterativeMethod NeumannSeries\ninput:Scheme Basic\n"
+           "input:MaxIterationNumber " +
+           std::to_string(iterations) +
+           "\ninput:MaxRunTime 24\ninput:StoppingTolerance 1e-30\n"
+           "input:EstimateMemory 0\noutput:SaveRestartFile restart.zuz\noutput:WriteEffectiveMatrix 0\n"
+           "output:EffectiveMatrixFileName matrix.krf\noutput:ComputeAllLoadCases 0\n"
+           "output:ComputeLoadCaseList none\noutput:StressComponents X\noutput:StrainComponents X\n"
+           "output:DisplacementComponents L\noutput:EquivalencePrinciple Energy\noutput:WriteSolutionVtk 0\n"
+           "output:WriteZurFile 0\ninput:PrimaryUnknown Strain\ninput:ProblemFormulation Strain\n"
+           "input:MacroscopicLoadType Constant\ninput:MacroscopicLoad 0.01,0,0,0,0,0\ninput:MethodList VOX\n"
+           "input:MaterParamValues:MaterParamFile materials.cff\ninput:NumberOfThreads " +
+           threads + "\n";
+}
+
+fs::path prepare(const fs::path& folder, const ColorImage<unsigned char>& structure, const std::string& deckText)
+{
+    fs::create_directories(folder);
+    std::ostringstream quiet;
+    auto* saved = std::cout.rdbuf(quiet.rdbuf());
+    structure.exportTst((folder / "structure.tst").string());
+    std::cout.rdbuf(saved);
+    std::ofstream(folder / "materials.cff") << "Materials 2\nType0 Isotropic\nYoung0 1\nPoisson0 0.3\n"
+                                               "Type1 Isotropic\nYoung1 10\nPoisson1 0.2\n";
+    std::ofstream(folder / "deck.pde") << deckText;
+    return folder;
+}
+
+// The run's report values: "\t<key> <value> [unit]" lines of its stdout file.
+double reported(const fs::path& folder, const std::string& key)
+{
+    std::ifstream in(folder / "stdout.txt");
+    std::string line;
+    const std::string tag = "\t" + key + " ";
+    while (std::getline(in, line))
+        if (line.rfind(tag, 0) == 0)
+            return std::strtod(line.c_str() + tag.size(), nullptr);
+    return -1.0;
+}
+
+// Started bare or through the dispatcher ("local kestraneVOX deck 1 1 SCRIPT
+// folder"); the console goes to files in the folder.
+pid_t start(const fs::path& folder, bool viaDispatcher)
+{
+    std::vector<std::string> args;
+    if (viaDispatcher)
+        args = {DISPATCHER, "local", "kestraneVOX", (folder / "deck.pde").string(), "1", "1", "SCRIPT",
+                folder.string()};
+    else
+        args = {SOLVER_PROGRAM, (folder / "deck.pde").string()};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder / "console.out").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder / "console.err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+}
+
+bool finished(pid_t pid)
+{
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct Solve
+{
+    bool ok = false;
+    double planSeconds = -1.0;
+    double solverSeconds = -1.0;
+    double iterations = -1.0;
+};
+
+Solve resultOf(const fs::path& folder, bool ok)
+{
+    Solve s;
+    s.ok = ok;
+    s.planSeconds = reported(folder, "Runtime:MemoryAllocAndFFTInitialize");
+    s.solverSeconds = reported(folder, "Runtime:IterativeSolver");
+    s.iterations = reported(folder, "Iterations");
+    return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::uint64_t n = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 128;
+    const std::string threads = argc > 2 ? argv[2] : "7";
+    const int iterations = argc > 3 ? std::atoi(argv[3]) : 20;
+    if (n < 2 || iterations < 1 || std::atoi(threads.c_str()) < 1) {
+        std::fprintf(stderr, "usage: %s [edge >= 2] [threads >= 1] [iterations >= 1]\n", argv[0]);
+        return 1;
+    }
+    char pattern[] = "/tmp/tessaro-solverrun-benchmark-XXXXXX";
+    if (!mkdtemp(pattern))
+        return 1;
+    const fs::path root = pattern;
+    // A settings folder of the benchmark's own: it exists only once the
+    // planner runs below create it.
+    setenv("TESSARO_SETTINGS_DIR", (root / "settings").c_str(), 1);
+
+    const ColorImage<unsigned char> composite = tessaro::fft::benchmark::spheres(n, 0.30);
+    std::printf("grid %llu^3, %s threads, %d iterations, load %s\n", (unsigned long long)n, threads.c_str(),
+                iterations, loadAverage().c_str());
+
+    // The planner, with the dispatcher's wait policy. Measured plans are kept
+    // in the settings folder once it exists.
+    unsetenv("OMP_WAIT_POLICY");
+    unsetenv("GOMP_SPINCOUNT");
+    struct Planner
+    {
+        const char* label;
+        const char* keys;
+        bool settingsFolder;
+    };
+    for (const Planner& p : {Planner{"Estimate", "input:Solution:PlannerFlag Estimate\n", false},
+                             Planner{"default, nothing kept", "", false},
+                             Planner{"default, first kept", "", true},
+                             Planner{"default, kept plans", "", true}}) {
+        if (p.settingsFolder)
+            fs::create_directories(root / "settings");
+        const fs::path folder = prepare(root / "plan", composite, deck(iterations, threads, p.keys));
+        const Solve s = resultOf(folder, finished(start(folder, true)));
+        std::printf("planner %-22s %s plan+allocation %6.2f s  solver %6.2f s  %6.3f s per iteration (%g)  "
+                    "load %s\n",
+                    p.label, s.ok ? "ok  " : "FAIL", s.planSeconds, s.solverSeconds,
+                    s.iterations > 0 ? s.solverSeconds / s.iterations : 0.0, s.iterations, loadAverage().c_str());
+        fs::remove_all(folder);
+    }
+
+    // The wait policy: bare start is the runtime's default.
+    for (bool viaDispatcher : {false, true}) {
+        const char* how = viaDispatcher ? "dispatcher" : "bare      ";
+        const fs::path alone = prepare(root / (std::string("alone") + how), composite, deck(iterations, threads, ""));
+        const Solve quiet = resultOf(alone, finished(start(alone, viaDispatcher)));
+        std::printf("%s alone         solver %6.2f s %s  load %s\n", how, quiet.solverSeconds,
+                    quiet.ok ? "" : "FAIL", loadAverage().c_str());
+        const fs::path a = prepare(root / (std::string("pairA") + how), composite, deck(iterations, threads, ""));
+        const fs::path b = prepare(root / (std::string("pairB") + how), composite, deck(iterations, threads, ""));
+        const pid_t pa = start(a, viaDispatcher);
+        const pid_t pb = start(b, viaDispatcher);
+        const bool okA = finished(pa);
+        const bool okB = finished(pb);
+        const Solve first = resultOf(a, okA), second = resultOf(b, okB);
+        std::printf("%s two at once   solver %6.2f s / %6.2f s %s  load %s\n", how, first.solverSeconds,
+                    second.solverSeconds, okA && okB ? "" : "FAIL", loadAverage().c_str());
+    }
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    return 0;
+}
