@@ -5,7 +5,7 @@
 #include "core/startup/SettingsStore.h"
 #include "view/vars/TVFColorSettings.h"
 #include "view/view3d/GLWidget.h"
-#include "view/viewers/colormaps/LabColor.h"
+#include "view/vars/LabColor.h"
 
 #include <QColorDialog>
 #include <QComboBox>
