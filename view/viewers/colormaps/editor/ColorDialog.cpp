@@ -489,9 +489,5 @@ void ColorDialog::paintEvent(QPaintEvent* event)
     }
 }
 
-QDialog* newColorDialog(TVFColorSettings& state, QWidget* parent)
-{
-    return new ColorDialog(state, parent);
-}
 
 }  // namespace tessaro
