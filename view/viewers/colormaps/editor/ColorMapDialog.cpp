@@ -188,12 +188,13 @@ std::vector<float> ColorMapDialog::fieldHistogram(const VolumeField& field, doub
         return bars;
     const float* values = field.values.get();
     for (std::int64_t i = 0; i < field.count; ++i) {
-        const float q = static_cast<float>((values[i] - lo) / (hi - lo));
         // Values outside lo..hi count nowhere, also where the truncation
-        // would still give bar 0 or 511; NaN fails the test too.
-        if (!(q >= 0.0f && q <= 1.0f))
+        // would still give bar 0 or 511; NaN fails the test too. Tested
+        // before the quotient becomes single precision, which it may not fit.
+        const double quotient = (values[i] - lo) / (hi - lo);
+        if (!(quotient >= 0.0 && quotient <= 1.0))
             continue;
-        bars[static_cast<std::size_t>(static_cast<double>(q) * 511.0)] += 1.0f;
+        bars[static_cast<std::size_t>(static_cast<double>(static_cast<float>(quotient)) * 511.0)] += 1.0f;
     }
     const float largest = *std::max_element(bars.begin(), bars.end());
     float second = 0.0f;

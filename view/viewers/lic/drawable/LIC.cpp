@@ -14,6 +14,7 @@
 #include <QOpenGLContext>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tessaro {
 
@@ -140,7 +141,8 @@ void LIC::initColor()
         const std::vector<QRgb> table = colors->rgbTable();
         const std::vector<float>& alphas = colors->alphas();
         colour = [colors, table, alphas](float speed) -> std::array<float, 4> {
-            const int i = colors->indexAt(speed);
+            // NaN has no place in the map: the first entry.
+            const int i = std::isnan(speed) ? 0 : colors->indexAt(speed);
             const QRgb c = table.empty() ? qRgb(255, 255, 255) : table[std::size_t(i)];
             const float a = std::size_t(i) < alphas.size() ? alphas[std::size_t(i)] : 1.0f;
             return {qRed(c) / 255.0f, qGreen(c) / 255.0f, qBlue(c) / 255.0f, a};

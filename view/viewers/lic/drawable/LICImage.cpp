@@ -71,6 +71,9 @@ float texel(const LICSlice& s, const LICVelocity& velocity, const std::vector<fl
         for (int n = 0; n < length; ++n) {
             const float p1 = p[std::size_t(s.first)];
             const float p2 = p[std::size_t(s.second)];
+            // An infinite velocity leaves the point undefined: no cell for it.
+            if (!std::isfinite(p1) || !std::isfinite(p2))
+                break;
             std::int64_t a = 0;
             std::int64_t b = 0;
             if (periodic) {
@@ -246,7 +249,7 @@ std::vector<unsigned char> licColor(const LICSlice& slice, const LICVelocity& ve
         try {
             for (int r = 0; r < th; ++r) {
                 const std::size_t at = static_cast<std::size_t>(r) * tw + c;
-                const float e = filtered[at];
+                const float e = std::isnan(filtered[at]) ? 0.0f : filtered[at];
                 std::array<float, 4> rgba{1.0f, 1.0f, 1.0f, 1.0f};
                 if (colour) {
                     const std::array<float, 3> v = velocity.at(slice.point(c, r));
