@@ -1,13 +1,20 @@
 #include "view/viewers/lic/drawable/LIC.h"
 
 #include "app/core/TS.h"
+#include "app/viewcommands/ResolutionSettings.h"
+#include "view/state/ColorOptions.h"
+#include "view/view3d/GLWidget.h"
 #include "structure/fields/VolumeField.h"
 #include "structure/grid/VG.h"
 #include "view/vars/TVFColorSettings.h"
 
+#include <QSurfaceFormat>
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <stdexcept>
 
 namespace tessaro {
 namespace {
@@ -109,6 +116,51 @@ TEST_F(LICTest, NothingIsDrawnWithoutStructureOrWithAnInvalidField)
     TS::instance().deleteVG();
     emit TS::instance().GeometryChanged();
     EXPECT_TRUE(lic.colorImage().empty());
+}
+
+// Needs an OpenGL context: skips without one, must draw under the virtual
+// display run.
+TEST_F(LICTest, DrawsTheSliceUnderAContext)
+{
+    if (!GLWidget::existingInstance()) {
+        QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+        format.setVersion(2, 1);
+        format.setProfile(QSurfaceFormat::CompatibilityProfile);
+        QSurfaceFormat::setDefaultFormat(format);
+    }
+    ColorOptions::instance().colors.setScheme(QStringLiteral("USER_DEFINED"));
+    ColorOptions::instance().colors.backgroundColor = {0, 0, 0};
+    TVFColorSettings colors(QStringLiteral("Tessaro:TestColors"));
+    colors.setColors({{1.0f, 0.0f, 0.0f}});
+    LIC lic(&colors);
+    // The clip ranges follow the structure from its next change on.
+    emit TS::instance().GeometryChanged();
+    lic.state.type.set(0);
+    choose(lic);
+    ASSERT_FALSE(lic.colorImage().empty());
+    ResolutionSettings fixed;
+    fixed.mode = ResolutionSettings::Fixed;
+    fixed.fixedWidth = 96;
+    fixed.fixedHeight = 64;
+    const auto redPixels = [&] {
+        const QImage image = GLWidget::instance()->renderImage(fixed, false);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += qRed(image.pixel(x, y)) > 40 && qGreen(image.pixel(x, y)) < 20 ? 1 : 0;
+        return count;
+    };
+    int shown = 0;
+    try {
+        shown = redPixels();
+    } catch (const std::logic_error&) {
+        if (std::getenv("TESSARO_REQUIRE_GL"))
+            FAIL() << "no OpenGL context under the virtual display";
+        GTEST_SKIP() << "no OpenGL context on this platform";
+    }
+    EXPECT_GT(shown, 0) << "the slice texture is drawn";
+    lic.state.shown().set(false);
+    EXPECT_EQ(redPixels(), 0);
 }
 
 }  // namespace
