@@ -1,6 +1,7 @@
 #include "view/viewers/lic/drawable/LIC.h"
 
 #include "app/core/TS.h"
+#include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/TSUtilityLib/ProgressScope.h"
 #include "core/startup/NumberOfThreads.h"
@@ -75,6 +76,11 @@ void LIC::notReady()
 
 void LIC::initData()
 {
+    guarded([this] { initDataStep(); });
+}
+
+void LIC::initDataStep()
+{
     if (!ready()) {
         notReady();
         initColor();
@@ -90,6 +96,11 @@ void LIC::initData()
 
 void LIC::initNoise()
 {
+    guarded([this] { initNoiseStep(); });
+}
+
+void LIC::initNoiseStep()
+{
     if (!ready())
         return;
     m_noise = licNoise(state.position.value(), licNoiseSize(m_extents, state.resolution.value()));
@@ -97,6 +108,11 @@ void LIC::initNoise()
 }
 
 void LIC::initLIC()
+{
+    guarded([this] { initLICStep(); });
+}
+
+void LIC::initLICStep()
 {
     if (!ready()) {
         notReady();
@@ -119,6 +135,11 @@ void LIC::initLIC()
 
 void LIC::initFilter()
 {
+    guarded([this] { initFilterStep(); });
+}
+
+void LIC::initFilterStep()
+{
     if (!ready() || m_image.empty()) {
         notReady();
         initColor();
@@ -129,6 +150,11 @@ void LIC::initFilter()
 }
 
 void LIC::initColor()
+{
+    guarded([this] { initColorStep(); });
+}
+
+void LIC::initColorStep()
 {
     if (!ready() || m_extents[0] == 0 || m_filtered.empty()) {
         notReady();
@@ -151,6 +177,29 @@ void LIC::initColor()
     m_color = licColor(m_slice, velocityOf(state.velocity), m_filtered, colour, getNumberOfThreads());
     m_upload = true;
     emit state.changed();
+}
+
+void LIC::guarded(const std::function<void()>& step)
+{
+    // A slot is the boundary: a failed step (an image too large for memory)
+    // leaves nothing drawn instead of leaving the event loop.
+    try {
+        step();
+    } catch (const std::exception& error) {
+        logMessage("LIC: %s\n", error.what());
+        failed();
+    } catch (...) {
+        logMessage("LIC: unknown failure\n");
+        failed();
+    }
+}
+
+void LIC::failed()
+{
+    notReady();
+    m_image.clear();
+    m_filtered.clear();
+    m_color.clear();
 }
 
 void LIC::releaseTexture()

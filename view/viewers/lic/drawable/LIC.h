@@ -5,6 +5,7 @@
 #include "view/viewers/lic/drawable/LICImage.h"
 
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace tessaro {
@@ -48,6 +49,13 @@ private slots:
     void initColor();
 
 private:
+    void initDataStep();
+    void initNoiseStep();
+    void initLICStep();
+    void initFilterStep();
+    void initColorStep();
+    void guarded(const std::function<void()>& step);
+    void failed();
     bool ready();
     void notReady();
     void releaseTexture();

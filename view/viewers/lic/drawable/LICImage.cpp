@@ -45,8 +45,9 @@ namespace {
 
 int texelsPerVoxel(int resolution)
 {
-    // 1, 2, 4, 8 for 1..4; nothing below 1.
-    return resolution >= 1 ? 1 << std::min(resolution - 1, 30) : 0;
+    // 1, 2, 4, 8 for 1..4, the page's range; nothing below 1. A larger value
+    // from a file stays at 8, where the texel counts still fit an int.
+    return resolution >= 1 ? 1 << (std::min(resolution, 4) - 1) : 0;
 }
 
 // The noise cell of a point: a periodic wrap for the periodic types.

@@ -52,7 +52,7 @@ struct LICSlice
 };
 
 // Slice of the structure extents normal to direction (0 x: axes y, z; 1 y:
-// x, z; 2 z: x, y), k = 2^(resolution - 1), 0 below resolution 1.
+// x, z; 2 z: x, y), k = 2^(resolution - 1) up to resolution 4, 0 below 1.
 LICSlice licSlice(const std::array<int, 3>& extents, int direction, int position, int resolution);
 
 // k^2 times the two larger extents.

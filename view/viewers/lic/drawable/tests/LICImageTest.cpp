@@ -144,6 +144,9 @@ TEST(LICImageTest, ResolutionAndThreadsShapeButDoNotChangeTheImage)
     EXPECT_EQ(s.texelWidth(), 96);
     EXPECT_EQ(s.texelHeight(), 64);
     EXPECT_EQ(field.image(25, true, 4, 3).size(), 96u * 64u);
+    // Below 1 nothing; beyond 4 (out of the page's range) still 8 per voxel.
+    EXPECT_EQ(field.slice(0).texelWidth(), 0);
+    EXPECT_EQ(field.slice(9).k, 8);
     for (int type : {0, 5}) {
         const std::vector<float> one = field.image(25, true, type, 2, 1);
         const std::vector<float> eight = field.image(25, true, type, 2, 8);
