@@ -1,11 +1,15 @@
 #pragma once
 
+#include "view/vars/ColorInterpolation.h"
+
+#include <QColor>
 #include <QObject>
 #include <QRgb>
 #include <QString>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace tessaro {
@@ -13,15 +17,40 @@ namespace tessaro {
 class SettingsMap;
 
 // A colour map: a table of colours spread over the value range from the
-// lower to the upper threshold.
+// lower to the upper threshold. The table is either set directly or built
+// from colour and opacity points over the normalised range 0..1, which the
+// colour-list block of the settings carries:
+//
+//   settings.load();   // the block under key() in the current settings
+//   QRgb c = settings.colorAt(value);
 class TVFColorSettings : public QObject
 {
     Q_OBJECT
 
 public:
+    struct ColorEntry
+    {
+        std::int32_t red = 0;
+        std::int32_t green = 0;
+        std::int32_t blue = 0;
+        float position = 0.0f;
+    };
+    struct OpacityEntry
+    {
+        float position = 0.0f;
+        float value = 0.0f;
+    };
+
+    // Entries of a table built from the points.
+    static constexpr int tableSize = 32;
+    // The block form of version 5 and later; older view states carry the
+    // control points of the bar editor.
+    static constexpr int colorListVersion = 5;
+
     explicit TVFColorSettings(const QString& key);
 
     const QString& key() const { return m_key; }
+    const QString& getName() const { return m_key; }
     double lowerThreshold() const { return m_lower; }
     double upperThreshold() const { return m_upper; }
     void setThresholds(double lower, double upper);
@@ -44,9 +73,40 @@ public:
     }
     std::vector<QRgb> rgbTable() const;
 
-    // The map is positioned at the colour map's block.
+    // The thresholds only; the map is positioned at the colour map's block.
     void write(SettingsMap& map) const;
     void read(SettingsMap& map);
+
+    // The colour-list block under the current settings' key(), then the
+    // table built from it.
+    void load();
+    // Version above 4: the colour-list block, else the control points of the
+    // bar editor; then the thresholds ("vfClipChanged()" when they differ)
+    // and the table. The map is positioned at the block.
+    void readColorMap(SettingsMap& map, int version);
+    // Always the colour-list block, in its stored order.
+    void writeColorMap(SettingsMap& map) const;
+    // Missing keys read as 0; an RGB value that is not exactly three
+    // integers leaves its entry as it was; with more than one point the last
+    // one sits at 1.
+    void readColorList(SettingsMap& map);
+    // Control point i (x 0..480, y -64 opaque..0) becomes colour and opacity
+    // point i at x / 480; the mode becomes RGB.
+    void readNibbleList(SettingsMap& map);
+    // Resamples the points into tableSize entries at j / tableSize and
+    // announces "vfColorsChanged()". With no colour or no opacity point the
+    // table stays as it was and nothing is announced.
+    void buildTable();
+    // The colour at t between points a at pa and b at pb in the given mode;
+    // a before pa or for an empty segment, b after pb.
+    static QColor interpolateColor(const QColor& a, const QColor& b, float pa, float pb, float t,
+                                   std::int32_t mode);
+
+    const std::vector<ColorEntry>& colorPoints() const { return m_colorPoints; }
+    const std::vector<OpacityEntry>& opacityPoints() const { return m_opacityPoints; }
+    std::int32_t interpolationMode() const { return m_mode; }
+    // Opacity of each table entry, 0..1; empty until a table is built.
+    const std::vector<float>& alphas() const { return m_alphas; }
 
     // Announces the current thresholds and table to the views.
     void update();
@@ -75,6 +135,10 @@ private:
     double m_lower = 0.0;
     double m_upper = 1.0;
     std::vector<std::array<float, 3>> m_colors;
+    std::vector<float> m_alphas;
+    std::vector<ColorEntry> m_colorPoints;
+    std::vector<OpacityEntry> m_opacityPoints;
+    std::int32_t m_mode = HsvInterpolation;
     double m_lowerClip = 0.0;
     double m_upperClip = 1.0;
 };

@@ -65,7 +65,7 @@ TEST_F(MainWndMacroActionsTest, MacroAndOptionEntriesOpenTheirModalDialogs)
         {"Start Macro Recording ...", "tessaro::MacroStartDialog|Start Macro Recording"},
         {"Convert Macro to Current Version", "tessaro::MacroConvertDialog|Convert Macro"},
         {"Default Options ...", "tessaro::PreferencesDialog|Default Options"},
-        {"Color Dialog", "tessaro::ColorDialog|Color Dialog"},
+        {"Color Dialog", "tessaro::ColorMapDialog|Color Dialog"},
         {"Edit Material Data Base ...", "tessaro::DataBaseDlg|Edit Material Data-Base"},
         {"Edit Q&&O Data Base ...", "tessaro::QV_DBdialog|Edit Manufacturing Data-Base"},
     };

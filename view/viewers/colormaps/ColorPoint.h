@@ -1,20 +1,13 @@
 #pragma once
 
+#include "view/vars/ColorInterpolation.h"
+
 #include <QColor>
 #include <QString>
 
 #include <cstdint>
 
 namespace tessaro {
-
-// How the segment from a colour point to its next point is blended; the
-// values are the ones the editors keep, the names the ones stored.
-enum ColorInterpolation : std::int32_t { HsvInterpolation = 0, RgbInterpolation = 1, LabInterpolation = 2 };
-
-// "HSV", "RGB" or "LAB"; any other value is taken as HSV.
-QString interpolationName(std::int32_t mode);
-// "RGB" and "LAB" as written (case matters); anything else is HSV.
-std::int32_t interpolationFromName(const QString& name);
 
 // One point of a colour transfer function on the discrete position axis
 // 0..Size. The owner keeps the points ordered by position and the

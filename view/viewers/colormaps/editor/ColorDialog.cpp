@@ -5,7 +5,7 @@
 #include "core/startup/SettingsStore.h"
 #include "view/vars/TVFColorSettings.h"
 #include "view/view3d/GLWidget.h"
-#include "view/viewers/colormaps/LabColor.h"
+#include "view/vars/LabColor.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -489,9 +489,5 @@ void ColorDialog::paintEvent(QPaintEvent* event)
     }
 }
 
-QDialog* newColorDialog(TVFColorSettings& state, QWidget* parent)
-{
-    return new ColorDialog(state, parent);
-}
 
 }  // namespace tessaro

@@ -151,8 +151,9 @@ private:
     QLabel* m_canvas = nullptr;
 };
 
-// The colour-map editor of a view state, owned by the caller; every place
-// that opens the editor makes it here.
+// The colour-map dialog (ColorMapDialog) of the contour view and of the
+// ray-cast scalar page, owned by the caller: the contour view's map without
+// the transparency section, any other map with it.
 QDialog* newColorDialog(TVFColorSettings& state, QWidget* parent);
 
 }  // namespace tessaro

@@ -46,7 +46,7 @@ LICViewControl::LICViewControl(LICState& state, const QString& title, QTabWidget
     m_colorMap = new QPushButton(QStringLiteral("Color Map..."), this);
     grid->addWidget(m_colorMap, 1, 3);
     if (TVFColorSettings* colors = state.colorSettings()) {
-        QDialog* dialog = newColorDialog(*colors, this);
+        QDialog* dialog = new ColorDialog(*colors, this);
         connect(m_colorMap, &QPushButton::clicked, dialog, &QDialog::show);
     }
     m_colorize = new RendererCheckBox(state.colorize, QStringLiteral("Colorize"), this);

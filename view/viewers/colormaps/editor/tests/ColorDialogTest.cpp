@@ -207,16 +207,5 @@ TEST_F(ColorDialogTest, FieldPagesOpenTheEditorOnceInstalled)
     ContourViewControl::setColorDialogFactory({});
 }
 
-TEST_F(ColorDialogTest, NewColorDialogEditsTheGivenState)
-{
-    TVFColorSettings settings(QStringLiteral("Tessaro:TestColors"));
-    QWidget parent;
-    QDialog* made = newColorDialog(settings, &parent);
-    auto* dialog = qobject_cast<ColorDialog*>(made);
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->parent(), &parent);
-    EXPECT_EQ(&dialog->settings(), &settings);
-}
-
 }  // namespace
 }  // namespace tessaro

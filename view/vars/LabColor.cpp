@@ -1,4 +1,4 @@
-#include "view/viewers/colormaps/LabColor.h"
+#include "view/vars/LabColor.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,204 @@
+#include "view/viewers/lic/drawable/LICImage.h"
+
+#include "structure/fields/VolumeField.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace tessaro {
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+// Centred component grids of nx x ny x 1 voxels with v(x, y) at the voxel
+// centres (x + 0.5, y + 0.5).
+struct PlaneField
+{
+    PlaneField(int nx, int ny, const std::function<std::array<float, 2>(float, float)>& v)
+    {
+        for (int c = 0; c < 3; ++c) {
+            grids[std::size_t(c)] = std::make_unique<VolumeField>(nx, ny, 1, VolumeField::CENTERED);
+            grids[std::size_t(c)]->setComponent(c + 1);
+        }
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x) {
+                const std::array<float, 2> value = v(x + 0.5f, y + 0.5f);
+                grids[0]->values[std::size_t(y * nx + x)] = value[0];
+                grids[1]->values[std::size_t(y * nx + x)] = value[1];
+            }
+        for (int c = 0; c < 3; ++c)
+            velocity.components[std::size_t(c)] = grids[std::size_t(c)].get();
+        extents = {nx, ny, 1};
+    }
+
+    std::vector<float> image(int length, bool normalize, int type, int resolution = 1, int threads = 1) const
+    {
+        const LICSlice s = slice(resolution);
+        return licConvolve(s, velocity, licNoise(0, licNoiseSize(extents, resolution)), length, normalize,
+                           velocity.maxSpeed(extents), type, threads);
+    }
+    LICSlice slice(int resolution = 1) const { return licSlice(extents, 2, 0, resolution); }
+
+    std::array<std::unique_ptr<VolumeField>, 3> grids;
+    LICVelocity velocity;
+    std::array<int, 3> extents{};
+};
+
+TEST(LICImageTest, NoiseIsTheFixedLinearCongruentialSequence)
+{
+    // Seed 1: the outputs 41, 18467, 6334, 26500 of this generator.
+    const std::vector<float> noise = licNoise(1, 4);
+    const int expected[] = {41, 18467, 6334, 26500};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(noise[std::size_t(i)], float(expected[i]) / 32767.0f) << i;
+    // Two larger extents of 5 x 7 x 3 at 2 texels per voxel.
+    EXPECT_EQ(licNoiseSize({5, 7, 3}, 2), 4u * 5u * 7u);
+}
+
+TEST(LICImageTest, UniformFlowAlongXSmearsTheNoiseAlongX)
+{
+    const PlaneField field(256, 256, [](float, float) { return std::array<float, 2>{1.0f, 0.0f}; });
+    const std::vector<float> l = field.image(25, true, 0);
+    double alongX = 0.0, alongY = 0.0;
+    for (int r = 0; r + 1 < 256; ++r)
+        for (int c = 0; c + 1 < 256; ++c) {
+            alongX += std::abs(l[std::size_t(r * 256 + c + 1)] - l[std::size_t(r * 256 + c)]);
+            alongY += std::abs(l[std::size_t((r + 1) * 256 + c)] - l[std::size_t(r * 256 + c)]);
+        }
+    EXPECT_LT(alongX, 0.3 * alongY);
+}
+
+TEST(LICImageTest, RotationAboutTheCentreGivesCircles)
+{
+    const PlaneField field(256, 256, [](float x, float y) { return std::array<float, 2>{-(y - 128.0f), x - 128.0f}; });
+    const std::vector<float> l = field.image(25, true, 0);
+    const auto L = [&](int r, int c) { return double(l[std::size_t(r * 256 + c)]); };
+    // Structure tensor of Sobel gradients over a 15 x 15 window:
+    // the streaks run across the dominant gradient.
+    std::vector<double> gx(256 * 256, 0.0), gy(256 * 256, 0.0);
+    for (int r = 1; r < 255; ++r)
+        for (int c = 1; c < 255; ++c) {
+            gx[std::size_t(r * 256 + c)] = (L(r - 1, c + 1) + 2.0 * L(r, c + 1) + L(r + 1, c + 1))
+                                           - (L(r - 1, c - 1) + 2.0 * L(r, c - 1) + L(r + 1, c - 1));
+            gy[std::size_t(r * 256 + c)] = (L(r + 1, c - 1) + 2.0 * L(r + 1, c) + L(r + 1, c + 1))
+                                           - (L(r - 1, c - 1) + 2.0 * L(r - 1, c) + L(r - 1, c + 1));
+        }
+    int checked = 0, aligned = 0;
+    for (int r = 8; r < 248; ++r)
+        for (int c = 8; c < 248; ++c) {
+            const double dx = c + 0.5 - 128.0, dy = r + 0.5 - 128.0;
+            const double radius = std::hypot(dx, dy);
+            if (radius < 20.0 || radius > 118.0)
+                continue;
+            double jxx = 0.0, jxy = 0.0, jyy = 0.0;
+            for (int a = -7; a <= 7; ++a)
+                for (int b = -7; b <= 7; ++b) {
+                    const std::size_t at = std::size_t((r + a) * 256 + c + b);
+                    jxx += gx[at] * gx[at];
+                    jxy += gx[at] * gy[at];
+                    jyy += gy[at] * gy[at];
+                }
+            const double streak = 0.5 * std::atan2(2.0 * jxy, jxx - jyy) + 0.5 * pi;
+            const double tangent = std::atan2(dx, -dy);
+            double off = std::fmod(std::abs(streak - tangent), pi);
+            off = std::min(off, pi - off);
+            ++checked;
+            if (off < 15.0 * pi / 180.0)
+                ++aligned;
+        }
+    ASSERT_GT(checked, 10000);
+    EXPECT_GT(aligned, 0.9 * checked) << aligned << " of " << checked;
+}
+
+TEST(LICImageTest, TexelsWithoutAStreamlineTakeOneHalfOrTheirOwnCell)
+{
+    const PlaneField still(8, 8, [](float, float) { return std::array<float, 2>{0.0f, 0.0f}; });
+    const PlaneField flow(8, 8, [](float x, float) { return std::array<float, 2>{x < 4.0f ? 0.0f : 1.0f, 0.0f}; });
+    const std::vector<float> noise = licNoise(0, licNoiseSize(flow.extents, 1));
+    const struct
+    {
+        const PlaneField* field;
+        int length;
+        bool normalize;
+        const char* what;
+    } half[] = {{&flow, 0, true, "length 0"},
+                {&still, 25, true, "no speed, normalised"},
+                {&still, 25, false, "no speed anywhere"}};
+    for (const auto& c : half)
+        for (float v : c.field->image(c.length, c.normalize, 0))
+            ASSERT_FLOAT_EQ(v, 0.5f) << c.what;
+    // Not normalised, the step is the local over the largest speed: a still
+    // texel counts only its own cell.
+    const std::vector<float> l = flow.image(25, false, 0);
+    EXPECT_FLOAT_EQ(l[3 * 8 + 1], noise[3 * 8 + 1]);
+    EXPECT_FLOAT_EQ(flow.image(25, true, 0)[3 * 8 + 1], 0.5f);
+}
+
+TEST(LICImageTest, ResolutionAndThreadsShapeButDoNotChangeTheImage)
+{
+    const PlaneField field(24, 16, [](float x, float y) { return std::array<float, 2>{y - 8.0f, 12.0f - x}; });
+    const LICSlice s = field.slice(3);
+    EXPECT_EQ(s.texelWidth(), 96);
+    EXPECT_EQ(s.texelHeight(), 64);
+    EXPECT_EQ(field.image(25, true, 4, 3).size(), 96u * 64u);
+    // Below 1 nothing; beyond 4 (out of the page's range) still 8 per voxel.
+    EXPECT_EQ(field.slice(0).texelWidth(), 0);
+    EXPECT_EQ(field.slice(9).k, 8);
+    for (int type : {0, 5}) {
+        const std::vector<float> one = field.image(25, true, type, 2, 1);
+        const std::vector<float> eight = field.image(25, true, type, 2, 8);
+        EXPECT_EQ(one, eight) << type;
+        const std::vector<float> shown = licFilter(one, 48, 32, 4);
+        const auto colour = [](float speed) { return std::array<float, 4>{1.0f, speed / 20.0f, 0.5f, 0.8f}; };
+        EXPECT_EQ(licColor(field.slice(2), field.velocity, shown, colour, 1),
+                  licColor(field.slice(2), field.velocity, shown, colour, 8))
+            << type;
+    }
+}
+
+TEST(LICImageTest, FiltersGiveTheirValuesOnKnownImages)
+{
+    // 6 x 5 texels: a ramp along the rows (0.1 r) or the columns (0.1 c), or
+    // constant 0.5.
+    const auto make = [](const std::function<float(int, int)>& f) {
+        std::vector<float> image(30);
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 6; ++c)
+                image[std::size_t(r * 6 + c)] = f(r, c);
+        return image;
+    };
+    const std::vector<float> rows = make([](int r, int) { return 0.1f * r; });
+    const std::vector<float> columns = make([](int, int c) { return 0.1f * c; });
+    const std::vector<float> flat = make([](int, int) { return 0.5f; });
+    const struct
+    {
+        const std::vector<float>* image;
+        int type;
+        std::function<float(int, int)> expected;
+        const char* what;
+    } cases[] = {
+        {&rows, 0, [](int r, int) { return 0.1f * r; }, "plain"},
+        {&rows, 1, [](int, int) { return 0.7f; }, "emboss"},
+        {&rows, 2, [](int, int) { return 0.9f; }, "vertical gradient"},
+        {&columns, 2, [](int, int) { return 0.5f; }, "vertical gradient across"},
+        // The upper-left neighbour in place of the upper one.
+        {&columns, 3, [](int, int c) { return 0.1f * c + 0.05f; }, "sharpen"},
+        {&flat, 4, [](int, int) { return 0.5f; }, "contrast"},
+        {&flat, 7, [](int, int) { return 0.0f; }, "no filter"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<float> out = licFilter(*c.image, 6, 5, c.type);
+        for (int r = 1; r < 4; ++r)
+            for (int col = 1; col < 5; ++col)
+                EXPECT_NEAR(out[std::size_t(r * 6 + col)], c.expected(r, col), 1e-6) << c.what << " " << r << "," << col;
+        // The border repeats its nearest interior texel.
+        EXPECT_FLOAT_EQ(out[0], out[7]) << c.what;
+        EXPECT_FLOAT_EQ(out[29], out[22]) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace tessaro
