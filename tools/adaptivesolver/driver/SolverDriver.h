@@ -33,20 +33,20 @@ template <typename Tree>
 using StepPlan = ParallelSweep<Tree>;
 
 // The kernels of the Stokes set-ups and the plans they run: the block
-// solver, the cells' stencils (stored when "optimize" is on) and the four
-// builders of the solver stage, with the multigrid transfers between the
-// levels. Trees with coarser or finer face neighbours or an outflow face
-// stop with a fatal error: the level-jump gather and the outflow rescaling
-// are not built yet.
+// solver, the cells' stencils (stored when "optimize" is on), the terms
+// every gather reads and the four builders of the solver stage, with the
+// multigrid transfers between the levels. A tree with an outflow face stops
+// with a fatal error: the plan's outflow reduction is not built yet.
 template <typename Tree, TermsKind Kind>
 class StokesStage {
 public:
     using Index = typename Tree::Index;
 
-    StokesStage(Tree& tree, const EquationTerms<Kind>& terms, const SettingsNode& solver)
+    StokesStage(Tree& tree, const EquationTerms<Kind>& terms, const SettingsNode& solver,
+                const InterpolationTable& interpolation)
         : blockSolver(terms)
     {
-        reportError(hasLevelJumps(tree), "Coarser and finer face neighbours are not available yet in the solver stage");
+        gatherTerms.interpolation = &interpolation;
         for (const std::int32_t type : tree.boundary.faceTypes) {
             reportError(type == static_cast<std::int32_t>(BoundaryType::VinPoutOut),
                         "The outflow rescaling of the solver stage is not available yet");
@@ -67,8 +67,8 @@ public:
     {
         SolverPlanBuilders<Tree, StepPlan<Tree>> b;
         // The cycle's transfers: prolongation last on a level, restriction first.
-        b.firstStep = [this](Tree& t) { return makeProlongationPlan(t, transfers()); };
-        b.secondStep = [this](Tree& t) { return makeRestrictionPlan(t, blockSolver, transfers()); };
+        b.firstStep = [this](Tree& t) { return makeProlongationPlan(t, transfers(), gatherTerms); };
+        b.secondStep = [this](Tree& t) { return makeRestrictionPlan(t, blockSolver, transfers(), gatherTerms); };
         b.neighbours = [this](Tree& t) {
             auto plan = std::make_unique<StepPlan<Tree>>(t, 1);
             makeStencilStorePlan(*plan, &store);
@@ -81,11 +81,11 @@ public:
             }
             r->pressure.assign(t.blockCount(), 0.0);
             r->divisor = static_cast<double>(t.domain.volume());
-            r->plan = makeResidualSweep(t, blockSolver, store, r.get());
+            r->plan = makeResidualSweep(t, blockSolver, store, gatherTerms, r.get());
             return r;
         };
         b.schedule = [this](Tree& t, std::uint64_t steps, bool alternating) {
-            return makeSmoothingPlan(t, blockSolver, store, steps, alternating);
+            return makeSmoothingPlan(t, blockSolver, store, gatherTerms, steps, alternating);
         };
         return b;
     }
@@ -93,6 +93,7 @@ public:
     const StencilStore<Index>& transfers() const { return store.optimize ? store : transferStore; }
 
     CellBlockSolver<Kind> blockSolver;
+    TermsHolder gatherTerms;
     StencilStore<Index> store;
     StencilStore<Index> transferStore;
 };
@@ -197,7 +198,8 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     if constexpr (Terms::kNavier) {
         reportError(true, "The Navier-Stokes smoother of the solver stage is not available yet");
     } else {
-        auto stokes = std::make_shared<StokesStage<Tree, Terms::kind>>(tree, terms, equation.child("solver"));
+        auto stokes = std::make_shared<StokesStage<Tree, Terms::kind>>(tree, terms, equation.child("solver"),
+                                                                    *interpolation);
         plans = stokes->builders();
         kernels = stokes;
     }

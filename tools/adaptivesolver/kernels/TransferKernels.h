@@ -98,7 +98,8 @@ const FaceStencil<typename Tree::Index>& childStencil(FaceStencil<typename Tree:
 // right side stays 0. The store must hold the stencils of both levels.
 template <typename Tree, typename Solver>
 void restrictResidual(Tree& tree, const Solver& solver, const StencilStore<typename Tree::Index>& store,
-                      const SweepItemContext& state, const FaceStencil<typename Tree::Index>& s)
+                      const TermsHolder& terms, const SweepItemContext& state,
+                      const FaceStencil<typename Tree::Index>& s)
 {
     using Index = typename Tree::Index;
     const Index c = s.cell;
@@ -128,7 +129,7 @@ void restrictResidual(Tree& tree, const Solver& solver, const StencilStore<typen
             continue;
         }
         Neighbourhood n;
-        gatherNeighbourhood(tree, child, cs, childKind, n);
+        gatherNeighbourhood(tree, child, cs, childKind, terms, n);
         CellResidual R{};
         solver.residual(childKind, n, rightSides(tree, child, cs.cell), R);
         // Along an axis the child is offset on, its pair meets the
@@ -160,7 +161,10 @@ void restrictResidual(Tree& tree, const Solver& solver, const StencilStore<typen
         const std::size_t b = f / 2;
         const int side = (f % 2) != 0 ? 1 : -1;
         const Index other = s.neighbours[f];
-        if (m[f] == 0.0 || other == Tree::outside || tree.cellKind[other] == 0) {
+        // Only a neighbour of the cell's own size has children that face
+        // the cell's children one to one.
+        if (m[f] == 0.0 || other == Tree::outside || faceRelation(tree.kindFaceRelation[kind], f) != 0 ||
+            tree.cellKind[other] == 0) {
             continue;
         }
         const FaceStencil<Index>& os = store.at(other);
@@ -179,7 +183,7 @@ void restrictResidual(Tree& tree, const Solver& solver, const StencilStore<typen
                 continue;
             }
             Neighbourhood n;
-            gatherNeighbourhood(tree, child, cs, childKind, n);
+            gatherNeighbourhood(tree, child, cs, childKind, terms, n);
             CellResidual R{};
             solver.residual(childKind, n, rightSides(tree, child, cs.cell), R);
             double w = 1.0;
@@ -204,9 +208,13 @@ struct RestrictResidualKernel {
     Tree& tree;
     const Solver& solver;
     const StencilStore<typename Tree::Index>& store;
+    const TermsHolder& terms;
     const SweepItemContext& state;
 
-    void operator()(const FaceStencil<typename Tree::Index>& s) const { restrictResidual(tree, solver, store, state, s); }
+    void operator()(const FaceStencil<typename Tree::Index>& s) const
+    {
+        restrictResidual(tree, solver, store, terms, state, s);
+    }
 };
 
 // Prolongation of one cell c of level a: its correction, interpolated with
@@ -217,7 +225,8 @@ struct RestrictResidualKernel {
 // parent's value on the face the child shares with it and interpolates the
 // mid-plane value. A sum of one-dimensional increments: no cross terms.
 template <typename Tree>
-void prolongateToChildren(Tree& tree, const SweepItemContext& state, const FaceStencil<typename Tree::Index>& s)
+void prolongateToChildren(Tree& tree, const TermsHolder& terms, const SweepItemContext& state,
+                          const FaceStencil<typename Tree::Index>& s)
 {
     using Index = typename Tree::Index;
     const Index c = s.cell;
@@ -226,7 +235,7 @@ void prolongateToChildren(Tree& tree, const SweepItemContext& state, const FaceS
         return;
     }
     Neighbourhood n;
-    gatherNeighbourhood(tree, state, s, kind, n);
+    gatherNeighbourhood(tree, state, s, kind, terms, n);
     const std::uint64_t code = tree.kindNeighbourCode[kind];
     const auto& row = childLists(tree.childPattern[c]);
     typename Tree::ValuePair* const* pairs[3] = {&tree.velocityX, &tree.velocityY, &tree.velocityZ};
@@ -287,22 +296,24 @@ void prolongateToChildren(Tree& tree, const SweepItemContext& state, const FaceS
 template <typename Tree>
 struct ProlongateKernel {
     Tree& tree;
+    const TermsHolder& terms;
     const SweepItemContext& state;
 
-    void operator()(const FaceStencil<typename Tree::Index>& s) const { prolongateToChildren(tree, state, s); }
+    void operator()(const FaceStencil<typename Tree::Index>& s) const { prolongateToChildren(tree, terms, state, s); }
 };
 
 // The restriction step: one pass of one item per block over the cells of
 // the target level; it reads the stored stencils of the neighbours.
 template <typename Tree, typename Solver>
 std::unique_ptr<ParallelSweep<Tree>> makeRestrictionPlan(Tree& tree, const Solver& solver,
-                                                         const StencilStore<typename Tree::Index>& store)
+                                                         const StencilStore<typename Tree::Index>& store,
+                                                         const TermsHolder& terms)
 {
     using Index = typename Tree::Index;
     assertFailed(!store.optimize, "restriction with stored stencils");
     auto plan = std::make_unique<ParallelSweep<Tree>>(tree, 1);
-    bindFaceStencils(*plan, [&solver, &store](Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
-        RestrictResidualKernel<Tree, Solver> kernel{t, solver, store, state};
+    bindFaceStencils(*plan, [&solver, &store, &terms](Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
+        RestrictResidualKernel<Tree, Solver> kernel{t, solver, store, terms, state};
         visitTargetCells(store, t, state, root, kernel);
     });
     plan->prepare();
@@ -311,12 +322,13 @@ std::unique_ptr<ParallelSweep<Tree>> makeRestrictionPlan(Tree& tree, const Solve
 
 // The prolongation step, laid out as the restriction step.
 template <typename Tree>
-std::unique_ptr<ParallelSweep<Tree>> makeProlongationPlan(Tree& tree, const StencilStore<typename Tree::Index>& store)
+std::unique_ptr<ParallelSweep<Tree>> makeProlongationPlan(Tree& tree, const StencilStore<typename Tree::Index>& store,
+                                                          const TermsHolder& terms)
 {
     using Index = typename Tree::Index;
     auto plan = std::make_unique<ParallelSweep<Tree>>(tree, 1);
-    bindFaceStencils(*plan, [&store](Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
-        ProlongateKernel<Tree> kernel{t, state};
+    bindFaceStencils(*plan, [&store, &terms](Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
+        ProlongateKernel<Tree> kernel{t, terms, state};
         visitTargetCells(store, t, state, root, kernel);
     });
     plan->prepare();
