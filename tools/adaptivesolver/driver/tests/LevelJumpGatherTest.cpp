@@ -1,6 +1,9 @@
 #include "tools/adaptivesolver/kernels/NeighbourhoodGather.h"
 
 #include "tools/adaptivesolver/driver/SchemeTable.h"
+#include "tools/adaptivesolver/kernels/StokesKernels.h"
+#include "tools/adaptivesolver/setup/EquationTerms.h"
+#include "tools/adaptivesolver/setup/SettingsNode.h"
 #include "tools/adaptivesolver/results/OutflowStatistics.h"
 #include "tools/adaptivesolver/tree/CellClassifier.h"
 #include "tools/adaptivesolver/tree/CellMarks.h"
@@ -24,11 +27,10 @@ using testing::liveCells;
 using testing::makeTree;
 using testing::naturalSplit;
 
-// A graded 8^3 tree, walls on both x faces, periodic along y and z: cells of
-// 4 voxels for x >= 4, of 2 for 2 <= x < 4 and voxels for x < 2, so every
-// cell at x = 2 and x = 4 has a coarser or finer neighbour across its x
-// face. Unsplit cells continue to the finest level as their own single
-// child. Classified and given stencils the way the driver does it.
+// A graded tree: every cell is split until its edge is at most the
+// target width anywhere along its x range. Unsplit cells continue to the
+// finest level as their own single child. Classified and given stencils
+// the way the driver does it.
 template <typename Tree>
 struct GradedTree {
     std::unique_ptr<Tree> tree;
@@ -38,11 +40,10 @@ struct GradedTree {
     StencilStore<typename Tree::Index> store;
     std::unique_ptr<InterpolationTable> interpolation = makeInterpolationTable(Tree::brinkman);
 
-    GradedTree()
+    GradedTree(const std::string& cells, const std::function<int(int)>& target)
     {
         using Index = typename Tree::Index;
-        tree = makeTree<Tree>("<domain>(0,0,0)(8,8,8)</domain><levels>1</levels><threads>2</threads>"
-                              "<(-1,0,0)>NoSlip</(-1,0,0)><(1,0,0)>NoSlip</(1,0,0)>");
+        tree = makeTree<Tree>(cells);
         for (bool changed = true; changed;) {
             std::uint64_t n = 0;
             for (const LiveCell& c : liveCells(*tree)) {
@@ -50,7 +51,10 @@ struct GradedTree {
                     continue;
                 }
                 const int width = c.box.extent(0);
-                const bool split = width > 4 || (width > 2 && c.box.lower[0] < 4) || (width > 1 && c.box.lower[0] < 2);
+                bool split = false;
+                for (int x = c.box.lower[0]; x < c.box.upper[0]; ++x) {
+                    split = split || width > target(x);
+                }
                 tree->registerSplit(n++ % tree->blockCount(), static_cast<std::int16_t>(c.level),
                                     static_cast<Index>(c.index), split ? naturalSplit(c.box, tree->domain) : 0, 0);
             }
@@ -146,7 +150,11 @@ TYPED_TEST_SUITE(LevelJumpGatherTest, Configurations);
 TYPED_TEST(LevelJumpGatherTest, LinearFieldsArriveAtTheCellsResolution)
 {
     using Tree = TypeParam;
-    GradedTree<Tree> g;
+    // 8^3, walls on both x faces, periodic along y and z: cells of 4
+    // voxels for x >= 4, of 2 for 2 <= x < 4 and voxels for x < 2.
+    GradedTree<Tree> g("<domain>(0,0,0)(8,8,8)</domain><levels>1</levels><threads>2</threads>"
+                       "<(-1,0,0)>NoSlip</(-1,0,0)><(1,0,0)>NoSlip</(1,0,0)>",
+                       [](int x) { return x < 2 ? 1 : (x < 4 ? 2 : 4); });
     Tree& tree = *g.tree;
     const std::vector<LiveCell> cells = g.finest();
     for (const LiveCell& c : cells) {
@@ -226,6 +234,63 @@ TYPED_TEST(LevelJumpGatherTest, LinearFieldsArriveAtTheCellsResolution)
     EXPECT_GT(seen[0], 0);
     EXPECT_GT(seen[1], 0);
     EXPECT_GT(seen[2], 0);
+}
+
+// Darcy flow across coarse-to-fine and fine-to-coarse faces: a uniform
+// Brinkman medium of resistivity 1/16 (K = mu/resistivity = 16) fills a
+// 16^3 box, periodic on all sides with a pressure drop of 1 along x,
+// whose cells are 4, 2, 1, 2 and 4 voxels wide along x. The exact answer
+// is a plug flow u = K/mu * dp/L = 1 with a linear pressure: solved by the
+// smoothing plan, every copy of every x face holds it, so each
+// cross-section x = const carries the same flux counted from either side,
+// and there is no cross flow. Both index widths.
+template <typename Tree>
+class LevelJumpConservationTest : public ::testing::Test {};
+
+using BrinkmanConfigurations = ::testing::Types<NarrowBrinkmanTree, WideBrinkmanTree>;
+TYPED_TEST_SUITE(LevelJumpConservationTest, BrinkmanConfigurations);
+
+TYPED_TEST(LevelJumpConservationTest, EveryCrossSectionCarriesTheSameFlux)
+{
+    using Tree = TypeParam;
+    GradedTree<Tree> g("<domain>(0,0,0)(16,16,16)</domain><levels>0</levels><threads>2</threads>"
+                       "<(-1,0,0)>PeriodicIn</(-1,0,0)><(1,0,0)>PeriodicOut</(1,0,0)>",
+                       [](int x) { return x < 4 || x >= 12 ? 4 : (x < 6 || x >= 10 ? 2 : 1); });
+    Tree& tree = *g.tree;
+    tree.pressureDrop = 1.0;
+    const std::vector<LiveCell> cells = g.finest();
+    for (const LiveCell& c : cells) {
+        tree.resistivity[c.index] = 1.0 / 16.0;
+    }
+    EquationTerms<TermsKind::StokesBrinkman> terms(
+        SettingsNode("terms", "<voxellength>1</voxellength><viscosity>1</viscosity>"));
+    ::testing::internal::CaptureStdout();
+    terms.constructMatrix(tree);
+    ::testing::internal::GetCapturedStdout();
+    const CellBlockSolver<TermsKind::StokesBrinkman> solver(terms);
+    const TermsHolder gather{g.interpolation.get(), nullptr};
+    auto plan = makeSmoothingPlan(tree, solver, g.store, gather, 50, true);
+    plan->levelLimit = static_cast<typename Tree::Index>(tree.maxLevel);
+    for (int run = 0; run < 40; ++run) {
+        plan->run();
+    }
+    // Per plane: the flux from the cells below it and from those above it.
+    std::map<int, std::array<double, 2>> planes;
+    for (const LiveCell& c : cells) {
+        const double area = static_cast<double>(c.box.extent(1)) * c.box.extent(2);
+        planes[c.box.lower[0]][1] += area * tree.velocityX[c.index][0];
+        planes[c.box.upper[0] % 16][0] += area * tree.velocityX[c.index][1];
+        for (std::size_t e = 0; e < 2; ++e) {
+            EXPECT_NEAR(tree.velocityX[c.index][e], 1.0, 1e-9);
+            EXPECT_NEAR(tree.velocityY[c.index][e], 0.0, 1e-9);
+            EXPECT_NEAR(tree.velocityZ[c.index][e], 0.0, 1e-9);
+        }
+    }
+    ASSERT_EQ(planes.size(), 8u);
+    for (const auto& [x, sides] : planes) {
+        EXPECT_NEAR(sides[0], 256.0, 1e-7) << "below x = " << x;
+        EXPECT_NEAR(sides[1], 256.0, 1e-7) << "above x = " << x;
+    }
 }
 
 // The outflow sums of a block slot and sweep parity: weighted sums and the
