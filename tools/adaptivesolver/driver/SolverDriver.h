@@ -12,6 +12,7 @@
 #include "tools/adaptivesolver/driver/SolveLoop.h"
 #include "tools/adaptivesolver/driver/SolverSteps.h"
 #include "tools/adaptivesolver/driver/StoppingCriteria.h"
+#include "tools/adaptivesolver/kernels/RefinementKernels.h"
 #include "tools/adaptivesolver/kernels/StokesKernels.h"
 #include "tools/adaptivesolver/kernels/TransferKernels.h"
 #include "tools/adaptivesolver/results/FlowFaces.h"
@@ -92,6 +93,18 @@ public:
 
     const StencilStore<Index>& transfers() const { return store.optimize ? store : transferStore; }
 
+    // The per-block largest gradients of the level's cells, for the
+    // threshold search; the plan is built on first use.
+    std::vector<std::array<double, 4>> gradients(Tree& tree, std::int16_t level)
+    {
+        if (!gradientSweep) {
+            gradientSweep = std::make_unique<GradientSweep<Tree>>(tree, store, gatherTerms);
+        }
+        return gradientSweep->run(level);
+    }
+
+    std::unique_ptr<GradientSweep<Tree>> gradientSweep;
+
     CellBlockSolver<Kind> blockSolver;
     TermsHolder gatherTerms;
     StencilStore<Index> store;
@@ -166,11 +179,13 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
         });
     schemes.build();
     terms.constructMatrix(tree);
+    // Set once the stage's kernels exist.
+    std::function<std::vector<std::array<double, 4>>(std::int16_t)> gradientSweep;
     RefinementControl refinement(
         equation.child("refinement"),
-        [](std::int16_t) -> std::vector<std::array<double, 4>> {
-            reportError(true, "The gradient sweep is not available yet");
-            return {};
+        [&gradientSweep](std::int16_t level) -> std::vector<std::array<double, 4>> {
+            reportError(!gradientSweep, "The gradient sweep is not available yet");
+            return gradientSweep(level);
         },
         [] {
             reportError(true, "The flow refinement sweep is not available yet");
@@ -201,6 +216,7 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
         auto stokes = std::make_shared<StokesStage<Tree, Terms::kind>>(tree, terms, equation.child("solver"),
                                                                     *interpolation);
         plans = stokes->builders();
+        gradientSweep = [stage = stokes.get(), &tree](std::int16_t level) { return stage->gradients(tree, level); };
         kernels = stokes;
     }
     auto stage =
