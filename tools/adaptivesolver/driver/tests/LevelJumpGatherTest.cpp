@@ -268,7 +268,7 @@ TEST(OutflowStatisticsTest, OutflowFacesSumAndRescaleAtTheFinestLevelOnly)
     for (bool changed = true; changed;) {
         changed = testing::refineLeaves(*tree);
     }
-    tree->kindFaceRelation = {0, 0};
+    tree->kindFaceRelation = {0, static_cast<std::uint16_t>(3u << 10)};
     tree->kindBoundaryFaces = {0, 1u << 5};
     tree->kindShape = {0, shapeOf({0, 0, 0})};
     tree->allocateCellArrays(false);

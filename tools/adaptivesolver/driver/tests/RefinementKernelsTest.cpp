@@ -156,16 +156,18 @@ TYPED_TEST(RefinementKernelsTest, ThresholdsAreStrictAndNaNsFlagNothing)
     }
     EXPECT_GT(interior, 4u);
 
-    // An interior cell whose +x neighbour's pressure is NaN; U ramps along x.
+    // A 2-voxel cell whose coarser +x neighbour's pressure is NaN; U ramps
+    // along x.
     const LiveCell* centre = nullptr;
     for (const LiveCell& c : cells) {
-        if (c.box.lower[0] == 4 && c.box.lower[1] == 4 && c.box.lower[2] == 4) {
+        if (c.box.lower[0] == 2 && c.box.lower[1] == 4 && c.box.lower[2] == 4) {
             centre = &c;
         }
     }
     ASSERT_NE(centre, nullptr);
     fill(tree, cells, [](int field, const std::array<double, 3>& x) { return field == 2 ? 0.25 * x[0] : 0.0; });
     const auto& s = g.store.at(static_cast<typename Tree::Index>(centre->index));
+    ASSERT_EQ(faceRelation(tree.kindFaceRelation[tree.cellKind[s.cell]], 1), 1u);
     tree.pressure[s.neighbours[1]] = std::nan("");
     const std::array<double, 4> m = maxGradients(tree, terms, state, s);
     EXPECT_EQ(m[0], 0.0);
