@@ -568,14 +568,17 @@ TEST_F(RamixProgramTest, RunsThatNeedUnbuiltSolverPartsEndNamingThem)
 // and both index widths the run gives the regular grid's discrete
 // permeability phi (h^2 + 2)/12 (phi = 30/32) and the plates' phi h^2/12
 // within 1 %, on far fewer cells than the 30 x 32 x 32 voxels, with no
-// cross flow.
+// cross flow. Two coarser levels, whose cells over the solid voxels take no
+// part, reach it in fewer finest-level sweeps.
 TEST_F(RamixProgramTest, AdaptiveTreeOfASlitGivesTheRegularPermeability)
 {
     writeWalledStructure(folder_ / "walled.tst", 32);
     const double phi = 30.0 / 32.0;
     const double discrete = phi * 902.0 / 12.0;
     const double plates = phi * 900.0 / 12.0;
-    for (const std::string blocks : {"UseSparseBlocks 1\n", "UseSparseBlocks 0\nUseLongIndex 1\n"}) {
+    std::vector<double> sweeps;
+    for (const std::string blocks : {"UseSparseBlocks 1\n", "UseSparseBlocks 0\nUseLongIndex 1\n",
+                                     "UseSparseBlocks 1\nLevels 2\n"}) {
         SCOPED_TRACE(blocks);
         fs::remove(folder_ / "result.txt");
         writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
@@ -591,7 +594,36 @@ TEST_F(RamixProgramTest, AdaptiveTreeOfASlitGivesTheRegularPermeability)
         EXPECT_LT(std::abs(resultValue(result, "PhysicalFlowPermeabilitiesX")), 1e-3 * k);
         EXPECT_LT(std::abs(resultValue(result, "PhysicalFlowPermeabilitiesY")), 1e-3 * k);
         EXPECT_LT(resultValue(result, "NumberOfCells"), 0.25 * 30 * 32 * 32);
+        sweeps.push_back(resultValue(result, "Iterations"));
     }
+    ASSERT_EQ(sweeps.size(), 3u);
+    EXPECT_LT(sweeps[2], 0.75 * sweeps[0]);
+}
+
+// Walls of solid voxels on the regular grid with a coarser level: the
+// coarse cells that take in solid voxels take no part in the cycle, so the
+// corrections do not flow through the walls, and the slit reaches its
+// discrete permeability in fewer sweeps than on one level.
+TEST_F(RamixProgramTest, CoarseCellsOverSolidVoxelsStayOutOfTheCycle)
+{
+    writeWalledStructure(folder_ / "walled.tst", 16);
+    const double k = 14.0 / 16.0 * 198.0 / 12.0;
+    double sweeps[2] = {};
+    for (int levels = 0; levels <= 1; ++levels) {
+        SCOPED_TRACE(levels);
+        fs::remove(folder_ / "result.txt");
+        writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                           + "\nGeometryDescriptionFile walled.tst\nRegular 1\nNumberOfThreads 2\n"
+                                             "PhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\n"
+                                             "DiscardTemporaryFiles 1\nResultsFileName result.txt\nLevels "
+                                           + std::to_string(levels) + "\n");
+        const ProgramRun run = runProgram(folder_, {"run.pde"});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::string result = "\n" + readFile(folder_ / "result.txt");
+        EXPECT_NEAR(resultValue(result, "PhysicalFlowPermeabilitiesZ"), k, 1e-3 * k);
+        sweeps[levels] = resultValue(result, "Iterations");
+    }
+    EXPECT_LT(sweeps[1], 0.75 * sweeps[0]);
 }
 
 TEST_F(RamixProgramTest, BadDecksEndWithExitCodeOne)
