@@ -25,7 +25,10 @@
 #include "tools/adaptivesolver/tree/CellClassifier.h"
 #include "tools/adaptivesolver/tree/CellMarks.h"
 
+#include <cmath>
 #include <memory>
+#include <sstream>
+#include <string>
 
 namespace tessaro::Ramix {
 
@@ -132,6 +135,33 @@ void writeResults(Tree& tree, FlowMonitor<Tree>& monitor, std::int16_t level)
     writeResultKeyFile(record);
 }
 
+// The "rescale_VelocityX/Y/Z" result action: the mean velocity of the
+// finest level becomes the tree's inflow pairs; then the solution and the
+// pressure difference are scaled so that the mean along the axis meets the
+// entry's "value". A target that is not a number, or a mean of 0 or not
+// finite, is a warning that leaves the solution as it is.
+template <typename Tree>
+void rescaleVelocity(Tree& tree, FlowMonitor<Tree>& monitor, const SettingsNode& entry, std::size_t axis)
+{
+    const std::array<double, 3> m = runAndSumVector(monitor.meanVelocity, tree.maxLevel);
+    tree.meanVelocityX = {m[0], m[0]};
+    tree.meanVelocityY = {m[1], m[1]};
+    tree.meanVelocityZ = {m[2], m[2]};
+    const std::string text = entry.value("value", "");
+    std::istringstream in(text);
+    double target = 0.0;
+    const bool number = static_cast<bool>(in >> target) && (in >> std::ws).eof();
+    if (reportWarning(!number, "The target of " + entry.name() + " is not a number: \"" + text + "\"") ||
+        reportWarning(!(m[axis] != 0.0 && std::isfinite(m[axis])),
+                      "The mean velocity of " + entry.name() + " is 0 or not finite")) {
+        return;
+    }
+    RuntimeTimer timer("RescaleVelocity", "Output");
+    VelocityRescaler<Tree> rescale(tree);
+    rescale.target = target;
+    rescale.run(tree.maxLevel, m[axis]);
+}
+
 // One run of a configuration on its tree and terms: the geometry analysis
 // and the ratio balance build the tree; the memory estimate follows, and an
 // estimate-only run ends there. Then the scheme table, whose coarse sweep
@@ -200,6 +230,12 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
         if (entry.name() == "stats") {
             list.push_back([&](Level level) { writeResults(tree, monitor, static_cast<std::int16_t>(level)); });
             return;
+        }
+        for (std::size_t a = 0; a < 3; ++a) {
+            if (entry.name() == std::string("rescale_Velocity") + "XYZ"[a]) {
+                list.push_back([&tree, &monitor, &entry, a](Level) { rescaleVelocity(tree, monitor, entry, a); });
+                return;
+            }
         }
         createOutputAction(entry, list);
     };

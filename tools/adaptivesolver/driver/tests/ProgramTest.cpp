@@ -600,6 +600,42 @@ TEST_F(RamixProgramTest, AdaptiveTreeOfASlitGivesTheRegularPermeability)
     EXPECT_LT(sweeps[2], 0.75 * sweeps[0]);
 }
 
+// "MeanVelocity" adds the velocity rescale before the result key file:
+// the slit's mean velocity meets the target to 1e-12, the pressure
+// difference is scaled with it and the permeability stays the discrete
+// (h^2 + 2)/12. A target that is not a number is a warning naming it, and
+// the solution keeps the deck's pressure difference.
+TEST_F(RamixProgramTest, VelocityRescaleMeetsTheMeanVelocityTarget)
+{
+    writeOpenStructure(folder_ / "s.tst", 16);
+    const double k = 258.0 / 12.0;
+    struct Case {
+        std::string target;
+        double mean;
+        double pressure;
+    };
+    const Case cases[] = {{"0.01", 0.01, 16.0 * 0.01 / k}, {"fast", 2.0 * k / 16.0, 2.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        fs::remove(folder_ / "result.txt");
+        fs::remove(folder_ / "warning.txt");
+        writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                           + "\nGeometryDescriptionFile s.tst\nRegular 1\nNumberOfThreads 2\n"
+                                             "PhysicalViscosity 1\nPressureDifference 2\nFlowDirection z\n"
+                                             "TangentialBoundaryY NoSlip\nDiscardTemporaryFiles 1\n"
+                                             "ResultsFileName result.txt\nMeanVelocity " + c.target + "\n");
+        const ProgramRun run = runProgram(folder_, {"run.pde"});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::string result = "\n" + readFile(folder_ / "result.txt");
+        EXPECT_NEAR(resultValue(result, "PhysicalMeanVelocityZ"), c.mean, (c.target == "fast" ? 1e-3 : 1e-12) * c.mean);
+        EXPECT_NEAR(resultValue(result, "PhysicalPressureDifference"), c.pressure, 1e-3 * c.pressure);
+        EXPECT_NEAR(resultValue(result, "PhysicalFlowPermeabilitiesZ"), k, 1e-3 * k);
+        if (c.target == "fast") {
+            EXPECT_NE(readFile(folder_ / "warning.txt").find("rescale_VelocityZ"), std::string::npos);
+        }
+    }
+}
+
 // Walls of solid voxels on the regular grid with a coarser level: the
 // coarse cells that take in solid voxels take no part in the cycle, so the
 // corrections do not flow through the walls, and the slit reaches its
