@@ -35,21 +35,6 @@ CellValues storedValues(const Tree& tree, typename Tree::Index cell)
 // 2 finer, 3 none.
 inline unsigned faceRelation(std::uint16_t word, std::size_t face) { return (word >> (2 * face)) & 3u; }
 
-// True when some kind has a coarser or finer face neighbour.
-template <typename Tree>
-bool hasLevelJumps(const Tree& tree)
-{
-    for (const std::uint16_t word : tree.kindFaceRelation) {
-        for (std::size_t f = 0; f < 6; ++f) {
-            const unsigned r = faceRelation(word, f);
-            if (r == 1 || r == 2) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 // The interpolation-table entry of a relation code: the place its row-0
 // digits give (0, -1, +1, -2, +2 per axis, x fastest). Codes of neighbours
 // more than one size step away keep their outermost half.
