@@ -12,6 +12,7 @@
 #include "tools/adaptivesolver/driver/SolveLoop.h"
 #include "tools/adaptivesolver/driver/SolverSteps.h"
 #include "tools/adaptivesolver/driver/StoppingCriteria.h"
+#include "tools/adaptivesolver/kernels/RefinementKernels.h"
 #include "tools/adaptivesolver/kernels/StokesKernels.h"
 #include "tools/adaptivesolver/kernels/TransferKernels.h"
 #include "tools/adaptivesolver/results/FlowFaces.h"
@@ -24,7 +25,10 @@
 #include "tools/adaptivesolver/tree/CellClassifier.h"
 #include "tools/adaptivesolver/tree/CellMarks.h"
 
+#include <cmath>
 #include <memory>
+#include <sstream>
+#include <string>
 
 namespace tessaro::Ramix {
 
@@ -33,20 +37,20 @@ template <typename Tree>
 using StepPlan = ParallelSweep<Tree>;
 
 // The kernels of the Stokes set-ups and the plans they run: the block
-// solver, the cells' stencils (stored when "optimize" is on) and the four
-// builders of the solver stage, with the multigrid transfers between the
-// levels. Trees with coarser or finer face neighbours or an outflow face
-// stop with a fatal error: the level-jump gather and the outflow rescaling
-// are not built yet.
+// solver, the cells' stencils (stored when "optimize" is on), the terms
+// every gather reads and the four builders of the solver stage, with the
+// multigrid transfers between the levels. A tree with an outflow face stops
+// with a fatal error: the plan's outflow reduction is not built yet.
 template <typename Tree, TermsKind Kind>
 class StokesStage {
 public:
     using Index = typename Tree::Index;
 
-    StokesStage(Tree& tree, const EquationTerms<Kind>& terms, const SettingsNode& solver)
+    StokesStage(Tree& tree, const EquationTerms<Kind>& terms, const SettingsNode& solver,
+                const InterpolationTable& interpolation)
         : blockSolver(terms)
     {
-        reportError(hasLevelJumps(tree), "Coarser and finer face neighbours are not available yet in the solver stage");
+        gatherTerms.interpolation = &interpolation;
         for (const std::int32_t type : tree.boundary.faceTypes) {
             reportError(type == static_cast<std::int32_t>(BoundaryType::VinPoutOut),
                         "The outflow rescaling of the solver stage is not available yet");
@@ -67,8 +71,8 @@ public:
     {
         SolverPlanBuilders<Tree, StepPlan<Tree>> b;
         // The cycle's transfers: prolongation last on a level, restriction first.
-        b.firstStep = [this](Tree& t) { return makeProlongationPlan(t, transfers()); };
-        b.secondStep = [this](Tree& t) { return makeRestrictionPlan(t, blockSolver, transfers()); };
+        b.firstStep = [this](Tree& t) { return makeProlongationPlan(t, transfers(), gatherTerms); };
+        b.secondStep = [this](Tree& t) { return makeRestrictionPlan(t, blockSolver, transfers(), gatherTerms); };
         b.neighbours = [this](Tree& t) {
             auto plan = std::make_unique<StepPlan<Tree>>(t, 1);
             makeStencilStorePlan(*plan, &store);
@@ -81,18 +85,31 @@ public:
             }
             r->pressure.assign(t.blockCount(), 0.0);
             r->divisor = static_cast<double>(t.domain.volume());
-            r->plan = makeResidualSweep(t, blockSolver, store, r.get());
+            r->plan = makeResidualSweep(t, blockSolver, store, gatherTerms, r.get());
             return r;
         };
         b.schedule = [this](Tree& t, std::uint64_t steps, bool alternating) {
-            return makeSmoothingPlan(t, blockSolver, store, steps, alternating);
+            return makeSmoothingPlan(t, blockSolver, store, gatherTerms, steps, alternating);
         };
         return b;
     }
 
     const StencilStore<Index>& transfers() const { return store.optimize ? store : transferStore; }
 
+    // The per-block largest gradients of the level's cells, for the
+    // threshold search; the plan is built on first use.
+    std::vector<std::array<double, 4>> gradients(Tree& tree, std::int16_t level)
+    {
+        if (!gradientSweep) {
+            gradientSweep = std::make_unique<GradientSweep<Tree>>(tree, store, gatherTerms);
+        }
+        return gradientSweep->run(level);
+    }
+
+    std::unique_ptr<GradientSweep<Tree>> gradientSweep;
+
     CellBlockSolver<Kind> blockSolver;
+    TermsHolder gatherTerms;
     StencilStore<Index> store;
     StencilStore<Index> transferStore;
 };
@@ -116,6 +133,33 @@ void writeResults(Tree& tree, FlowMonitor<Tree>& monitor, std::int16_t level)
     tree.meanVelocityY = {record.meanVelocity[1], record.meanVelocity[1]};
     tree.meanVelocityZ = {record.meanVelocity[2], record.meanVelocity[2]};
     writeResultKeyFile(record);
+}
+
+// The "rescale_VelocityX/Y/Z" result action: the mean velocity of the
+// finest level becomes the tree's inflow pairs; then the solution and the
+// pressure difference are scaled so that the mean along the axis meets the
+// entry's "value". A target that is not a number, or a mean of 0 or not
+// finite, is a warning that leaves the solution as it is.
+template <typename Tree>
+void rescaleVelocity(Tree& tree, FlowMonitor<Tree>& monitor, const SettingsNode& entry, std::size_t axis)
+{
+    const std::array<double, 3> m = runAndSumVector(monitor.meanVelocity, tree.maxLevel);
+    tree.meanVelocityX = {m[0], m[0]};
+    tree.meanVelocityY = {m[1], m[1]};
+    tree.meanVelocityZ = {m[2], m[2]};
+    const std::string text = entry.value("value", "");
+    std::istringstream in(text);
+    double target = 0.0;
+    const bool number = static_cast<bool>(in >> target) && (in >> std::ws).eof();
+    if (reportWarning(!number, "The target of " + entry.name() + " is not a number: \"" + text + "\"") ||
+        reportWarning(!(m[axis] != 0.0 && std::isfinite(m[axis])),
+                      "The mean velocity of " + entry.name() + " is 0 or not finite")) {
+        return;
+    }
+    RuntimeTimer timer("RescaleVelocity", "Output");
+    VelocityRescaler<Tree> rescale(tree);
+    rescale.target = target;
+    rescale.run(tree.maxLevel, m[axis]);
 }
 
 // One run of a configuration on its tree and terms: the geometry analysis
@@ -165,11 +209,13 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
         });
     schemes.build();
     terms.constructMatrix(tree);
+    // Set once the stage's kernels exist.
+    std::function<std::vector<std::array<double, 4>>(std::int16_t)> gradientSweep;
     RefinementControl refinement(
         equation.child("refinement"),
-        [](std::int16_t) -> std::vector<std::array<double, 4>> {
-            reportError(true, "The gradient sweep is not available yet");
-            return {};
+        [&gradientSweep](std::int16_t level) -> std::vector<std::array<double, 4>> {
+            reportError(!gradientSweep, "The gradient sweep is not available yet");
+            return gradientSweep(level);
         },
         [] {
             reportError(true, "The flow refinement sweep is not available yet");
@@ -185,6 +231,12 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
             list.push_back([&](Level level) { writeResults(tree, monitor, static_cast<std::int16_t>(level)); });
             return;
         }
+        for (std::size_t a = 0; a < 3; ++a) {
+            if (entry.name() == std::string("rescale_Velocity") + "XYZ"[a]) {
+                list.push_back([&tree, &monitor, &entry, a](Level) { rescaleVelocity(tree, monitor, entry, a); });
+                return;
+            }
+        }
         createOutputAction(entry, list);
     };
     registerOutputActions(equation.child("output"), "result", results, create);
@@ -197,8 +249,10 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     if constexpr (Terms::kNavier) {
         reportError(true, "The Navier-Stokes smoother of the solver stage is not available yet");
     } else {
-        auto stokes = std::make_shared<StokesStage<Tree, Terms::kind>>(tree, terms, equation.child("solver"));
+        auto stokes = std::make_shared<StokesStage<Tree, Terms::kind>>(tree, terms, equation.child("solver"),
+                                                                    *interpolation);
         plans = stokes->builders();
+        gradientSweep = [stage = stokes.get(), &tree](std::int16_t level) { return stage->gradients(tree, level); };
         kernels = stokes;
     }
     auto stage =

@@ -1,11 +1,16 @@
 #pragma once
 
 #include "tools/adaptivesolver/results/CellOperators.h"
+#include "tools/adaptivesolver/results/InterpolationTable.h"
+#include "tools/adaptivesolver/results/OutflowStatistics.h"
 #include "tools/adaptivesolver/setup/DirectionTables.h"
+#include "tools/adaptivesolver/tree/AcrossSearch.h"
 #include "tools/adaptivesolver/tree/Descent.h"
 #include "tools/adaptivesolver/tree/ParallelSweep.h"
 
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace tessaro::Ramix {
 
@@ -30,35 +35,108 @@ CellValues storedValues(const Tree& tree, typename Tree::Index cell)
 // 2 finer, 3 none.
 inline unsigned faceRelation(std::uint16_t word, std::size_t face) { return (word >> (2 * face)) & 3u; }
 
-// True when some kind has a coarser or finer face neighbour.
-template <typename Tree>
-bool hasLevelJumps(const Tree& tree)
+// The interpolation-table entry of a relation code: the place its row-0
+// digits give (0, -1, +1, -2, +2 per axis, x fastest). Codes of neighbours
+// more than one size step away keep their outermost half.
+inline std::size_t interpolationEntry(std::uint16_t code)
 {
-    for (const std::uint16_t word : tree.kindFaceRelation) {
-        for (std::size_t f = 0; f < 6; ++f) {
-            const unsigned r = faceRelation(word, f);
-            if (r == 1 || r == 2) {
-                return true;
-            }
+    static const std::vector<std::uint8_t> table = [] {
+        const auto& records = positionCodeTables().PositionCodeRecords;
+        std::vector<std::uint8_t> t(records.size(), 0);
+        const auto slot = [](int d) { return d == 0 ? 0 : (d == -1 ? 1 : (d == 1 ? 2 : (d == -2 ? 3 : 4))); };
+        for (std::size_t c = 0; c < records.size(); ++c) {
+            t[c] = static_cast<std::uint8_t>(slot(records[c].digit(0, 0)) + 5 * slot(records[c].digit(0, 1)) +
+                                             25 * slot(records[c].digit(0, 2)));
         }
-    }
-    return false;
+        return t;
+    }();
+    return table[code];
+}
+
+// A pair through an entry's map of one component: (d0 x0 + a0 x1, d1 x1 + a1 x0).
+inline CellPair mapPair(const std::array<double, 4>& m, const CellPair& x)
+{
+    return {m[0] * x[0] + m[2] * x[1], m[1] * x[1] + m[3] * x[0]};
+}
+
+inline const std::array<double, 4>& componentMap(const InterpolationEntry& e, std::size_t component)
+{
+    return component == 0 ? e.xBlock : (component == 1 ? e.yBlock : e.zBlock);
+}
+
+// Adds the stored values of the cells of the context's level below a
+// finer neighbour that touch face f; returns the code of the last one.
+template <typename Tree>
+std::uint16_t sumFinerNeighbours(const Tree& tree, const SweepItemContext& state,
+                                 const FaceStencil<typename Tree::Index>& s, std::size_t f, CellValues& slot)
+{
+    using Index = typename Tree::Index;
+    std::uint16_t code = 0;
+    const Index limit = tree.levelBegin[static_cast<std::size_t>(state.levelLimit)];
+    auto visit = [&](Index cell, std::uint16_t relation) {
+        if (!detail::isComputational(tree, state, cell)) {
+            return;
+        }
+        const CellValues v = storedValues(tree, cell);
+        slot.first += v.first;
+        slot.second += v.second;
+        for (std::size_t c = 0; c < 3; ++c) {
+            slot.velocity[c][0] += v.velocity[c][0];
+            slot.velocity[c][1] += v.velocity[c][1];
+        }
+        code = relation;
+    };
+    detail::searchBelow(tree, s.neighbours[f], s.relation[f + 1], neighbourIndex19(faceDirections[f]), limit, 1,
+                        visit);
+    return code;
 }
 
 // The values of a cell and of its six face neighbours at the cell's level,
-// with the domain boundary types applied to the faces on the boundary. The
+// with the domain boundary types applied to the faces on the boundary. A
+// coarser neighbour keeps its scalars and normal pair and gives its
+// tangential pairs at the half the cell faces; finer neighbours are summed
+// and brought to the cell's face through the interpolation table. The
 // pressure jump and the inflow pairs count on the finest level only; the
-// inlet pressure of a mirror inlet at every level. Neighbours of another
-// size are gathered as stored: the driver refuses trees that have them.
-// Outflow faces mirror the cell's normal pair (no outflow rescaling).
+// inlet pressure of a mirror inlet at every level. An outflow face at the
+// finest level, in a plan of two passes or more, adds the cell's outflow
+// to its block's sums and takes the previous sweep's rescaled outflow.
 template <typename Tree>
 void gatherNeighbourhood(const Tree& tree, const SweepItemContext& state, const FaceStencil<typename Tree::Index>& s,
-                         std::uint32_t kind, Neighbourhood& n)
+                         std::uint32_t kind, const TermsHolder& terms, Neighbourhood& n)
 {
     n[0] = storedValues(tree, s.cell);
     const std::uint16_t relations = tree.kindFaceRelation[kind];
     for (std::size_t f = 0; f < 6; ++f) {
-        n[f + 1] = faceRelation(relations, f) == 3 ? CellValues{} : storedValues(tree, s.neighbours[f]);
+        CellValues& g = n[f + 1];
+        switch (faceRelation(relations, f)) {
+        case 0:
+            g = storedValues(tree, s.neighbours[f]);
+            break;
+        case 1: {
+            g = storedValues(tree, s.neighbours[f]);
+            const InterpolationEntry& e = terms.interpolation->at(f + 1, interpolationEntry(s.relation[f + 1]));
+            for (std::size_t c = 0; c < 3; ++c) {
+                if (c != f / 2) {
+                    g.velocity[c] = mapPair(componentMap(e, c), g.velocity[c]);
+                }
+            }
+            break;
+        }
+        case 2: {
+            g = CellValues{};
+            const std::uint16_t code = sumFinerNeighbours(tree, state, s, f, g);
+            const InterpolationEntry& e = terms.interpolation->at(f + 1, interpolationEntry(code));
+            g.first *= e.weight;
+            g.second *= e.weight;
+            for (std::size_t c = 0; c < 3; ++c) {
+                g.velocity[c] = mapPair(componentMap(e, c), g.velocity[c]);
+            }
+            break;
+        }
+        default:
+            g = CellValues{};
+            break;
+        }
     }
     const std::uint8_t boundary = tree.kindBoundaryFaces[kind];
     if (boundary == 0) {
@@ -76,6 +154,7 @@ void gatherNeighbourhood(const Tree& tree, const SweepItemContext& state, const 
         double& gp = Tree::brinkman ? g.second : g.first;
         const double cp = Tree::brinkman ? c.second : c.first;
         const CellPair swapped{c.velocity[axis][1], c.velocity[axis][0]};
+        const auto& inflow = axis == 0 ? tree.meanVelocityX : (axis == 1 ? tree.meanVelocityY : tree.meanVelocityZ);
         switch (static_cast<BoundaryType>(tree.boundary.faceTypes[f])) {
         case BoundaryType::PeriodicIn:
             gp += finest ? pb : 0.0;
@@ -100,14 +179,26 @@ void gatherNeighbourhood(const Tree& tree, const SweepItemContext& state, const 
         case BoundaryType::VinPoutOut:
             g = c;
             g.velocity[axis] = swapped;
+            if (finest && state.layers >= 2 && terms.outflow != nullptr) {
+                const auto& e = shapeTables().shapes[tree.kindShape[kind]];
+                const int exponent = e[0] + e[1] + e[2] - e[axis];
+                accumulateFaceTerm(*terms.outflow, state.block, state.sweep, c.velocity[axis][0],
+                                   std::ldexp(1.0, exponent));
+                const std::uint64_t previous = state.sweep - 1;
+                const double m = terms.outflow->reducedMinimum(previous);
+                const double q = terms.outflow->reducedTotal(previous);
+                // Before the first reduction there is no total to scale by.
+                if (q != 0.0 && std::isfinite(q)) {
+                    g.velocity[axis] = {inflow.second * (c.velocity[axis][1] - m) / q,
+                                        inflow.first * (c.velocity[axis][0] - m) / q};
+                }
+            }
             break;
-        case BoundaryType::VinPoutIn: {
-            const auto& inflow = axis == 0 ? tree.meanVelocityX : (axis == 1 ? tree.meanVelocityY : tree.meanVelocityZ);
+        case BoundaryType::VinPoutIn:
             g = CellValues{};
             gp = cp;
             g.velocity[axis] = finest ? CellPair{inflow.first, inflow.second} : CellPair{0.0, 0.0};
             break;
-        }
         case BoundaryType::NoSlip:
             g = CellValues{};
             break;

@@ -83,6 +83,7 @@ template <typename Tree, typename Solver>
 struct SmoothCellKernel {
     Tree& tree;
     const Solver& solver;
+    const TermsHolder& terms;
     const SweepItemContext& state;
 
     void operator()(const FaceStencil<typename Tree::Index>& s) const
@@ -92,7 +93,7 @@ struct SmoothCellKernel {
             return;
         }
         Neighbourhood n;
-        gatherNeighbourhood(tree, state, s, kind, n);
+        gatherNeighbourhood(tree, state, s, kind, terms, n);
         const CellUpdateTargets out{{&tree.velocityX[s.cell], &tree.velocityY[s.cell], &tree.velocityZ[s.cell]},
                                     &tree.pressure[s.cell]};
         solver.solve(kind, n, rightSides(tree, state, s.cell), out);
@@ -105,6 +106,7 @@ template <typename Tree, typename Solver>
 struct CellResidualKernel {
     const Tree& tree;
     const Solver& solver;
+    const TermsHolder& terms;
     const SweepItemContext& state;
     std::array<CellPair, 3>& sums;
 
@@ -115,7 +117,7 @@ struct CellResidualKernel {
             return;
         }
         Neighbourhood n;
-        gatherNeighbourhood(tree, state, s, kind, n);
+        gatherNeighbourhood(tree, state, s, kind, terms, n);
         CellResidual R{};
         solver.residual(kind, n, rightSides(tree, state, s.cell), R);
         const auto& e = shapeTables().shapes[tree.kindShape[kind]];
@@ -134,14 +136,15 @@ struct CellResidualKernel {
 template <typename Tree, typename Solver>
 std::unique_ptr<ParallelSweep<Tree>> makeSmoothingPlan(Tree& tree, const Solver& solver,
                                                        const StencilStore<typename Tree::Index>& store,
-                                                       std::uint64_t passes, bool alternating)
+                                                       const TermsHolder& terms, std::uint64_t passes,
+                                                       bool alternating)
 {
     using Index = typename Tree::Index;
     // A run of no passes still has to be a plan; one pass is the least.
     const std::uint64_t layers = std::max<std::uint64_t>(passes, 1);
     auto plan = std::make_unique<ParallelSweep<Tree>>(tree, layers);
-    bindFaceStencils(*plan, [&solver, &store](Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
-        SmoothCellKernel<Tree, Solver> kernel{t, solver, state};
+    bindFaceStencils(*plan, [&solver, &store, &terms](Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
+        SmoothCellKernel<Tree, Solver> kernel{t, solver, terms, state};
         visitTargetCells(store, t, state, root, kernel);
     });
     // The front order and links come from the ordered plan over the block grid.
@@ -160,13 +163,15 @@ std::unique_ptr<ParallelSweep<Tree>> makeSmoothingPlan(Tree& tree, const Solver&
 // writes only its block's entries.
 template <typename Tree, typename Solver, typename Sums>
 std::unique_ptr<ParallelSweep<Tree>> makeResidualSweep(Tree& tree, const Solver& solver,
-                                                       const StencilStore<typename Tree::Index>& store, Sums* sums)
+                                                       const StencilStore<typename Tree::Index>& store,
+                                                       const TermsHolder& terms, Sums* sums)
 {
     using Index = typename Tree::Index;
     auto plan = std::make_unique<ParallelSweep<Tree>>(tree, 1);
-    bindFaceStencils(*plan, [&solver, &store, sums](Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
+    bindFaceStencils(*plan, [&solver, &store, &terms, sums](Tree& t, SweepItemContext& state,
+                                                             const FaceStencil<Index>& root) {
         std::array<CellPair, 3> block{};
-        CellResidualKernel<Tree, Solver> kernel{t, solver, state, block};
+        CellResidualKernel<Tree, Solver> kernel{t, solver, terms, state, block};
         visitTargetCells(store, t, state, root, kernel);
         for (std::size_t c = 0; c < 3; ++c) {
             sums->velocity[c][state.block] = block[c];

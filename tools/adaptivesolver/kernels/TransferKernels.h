@@ -98,7 +98,8 @@ const FaceStencil<typename Tree::Index>& childStencil(FaceStencil<typename Tree:
 // right side stays 0. The store must hold the stencils of both levels.
 template <typename Tree, typename Solver>
 void restrictResidual(Tree& tree, const Solver& solver, const StencilStore<typename Tree::Index>& store,
-                      const SweepItemContext& state, const FaceStencil<typename Tree::Index>& s)
+                      const TermsHolder& terms, const SweepItemContext& state,
+                      const FaceStencil<typename Tree::Index>& s)
 {
     using Index = typename Tree::Index;
     const Index c = s.cell;
@@ -128,7 +129,7 @@ void restrictResidual(Tree& tree, const Solver& solver, const StencilStore<typen
             continue;
         }
         Neighbourhood n;
-        gatherNeighbourhood(tree, child, cs, childKind, n);
+        gatherNeighbourhood(tree, child, cs, childKind, terms, n);
         CellResidual R{};
         solver.residual(childKind, n, rightSides(tree, child, cs.cell), R);
         // Along an axis the child is offset on, its pair meets the
@@ -160,7 +161,10 @@ void restrictResidual(Tree& tree, const Solver& solver, const StencilStore<typen
         const std::size_t b = f / 2;
         const int side = (f % 2) != 0 ? 1 : -1;
         const Index other = s.neighbours[f];
-        if (m[f] == 0.0 || other == Tree::outside || tree.cellKind[other] == 0) {
+        // Only a neighbour of the cell's own size has children that face
+        // the cell's children one to one.
+        if (m[f] == 0.0 || other == Tree::outside || faceRelation(tree.kindFaceRelation[kind], f) != 0 ||
+            tree.cellKind[other] == 0) {
             continue;
         }
         const FaceStencil<Index>& os = store.at(other);
@@ -179,7 +183,7 @@ void restrictResidual(Tree& tree, const Solver& solver, const StencilStore<typen
                 continue;
             }
             Neighbourhood n;
-            gatherNeighbourhood(tree, child, cs, childKind, n);
+            gatherNeighbourhood(tree, child, cs, childKind, terms, n);
             CellResidual R{};
             solver.residual(childKind, n, rightSides(tree, child, cs.cell), R);
             double w = 1.0;
@@ -204,20 +208,71 @@ struct RestrictResidualKernel {
     Tree& tree;
     const Solver& solver;
     const StencilStore<typename Tree::Index>& store;
+    const TermsHolder& terms;
     const SweepItemContext& state;
 
-    void operator()(const FaceStencil<typename Tree::Index>& s) const { restrictResidual(tree, solver, store, state, s); }
+    void operator()(const FaceStencil<typename Tree::Index>& s) const
+    {
+        restrictResidual(tree, solver, store, terms, state, s);
+    }
 };
 
-// Prolongation of one cell c of level a: its correction, interpolated with
-// three points along each axis the child is offset on (the neighbours'
-// values at their centres, or faces for a normal pair, with the boundary
-// value on a face without a neighbour), is added to each child's values,
-// masked by the child's no-slip mask. Along its own axis a pair keeps the
-// parent's value on the face the child shares with it and interpolates the
-// mid-plane value. A sum of one-dimensional increments: no cross terms.
+// The three-point interpolation of a cell's gathered values at the place
+// of a child or new cell offset (-1, 0 or +1 per axis) from it: along each
+// axis it is offset on, the neighbours' values at their centres (or faces,
+// for a normal pair), with the boundary value on a face without a
+// neighbour. Along its own axis a pair keeps the cell's value on the face
+// the child shares with it and interpolates the mid-plane value. A sum of
+// one-dimensional increments: no cross terms. Both scalars follow the
+// scalar rule.
+inline CellValues interpolateAt(const Neighbourhood& n, std::uint64_t code, const std::array<int, 3>& offset)
+{
+    CellValues out = n[0];
+    for (std::size_t b = 0; b < 3; ++b) {
+        CellPair& I = out.velocity[b];
+        for (std::size_t a = 0; a < 3; ++a) {
+            const int sa = offset[a];
+            if (sa == 0) {
+                continue;
+            }
+            const CellValues& lo = n[2 * a + 1];
+            const CellValues& hi = n[2 * a + 2];
+            if (a != b) {
+                for (std::size_t e = 0; e < 2; ++e) {
+                    const std::size_t field = transfer::tangentialField(a, b, e);
+                    const double xp = (1.0 + transfer::sizeRatioTable[transfer::sizeClass(code, 2 * a + 1, field)]) / 2;
+                    const double xm = -(1.0 + transfer::sizeRatioTable[transfer::sizeClass(code, 2 * a, field)]) / 2;
+                    I[e] += transfer::quadratic(sa / 4.0, n[0].velocity[b][e], hi.velocity[b][e], xp,
+                                                lo.velocity[b][e], xm);
+                }
+            } else if (sa < 0) {
+                const double t = transfer::farFaceRatioTable[transfer::sizeClass(code, 2 * a + 1, 0)];
+                I[1] += transfer::quadratic(-0.5, n[0].velocity[b][1], hi.velocity[b][1], t, lo.velocity[b][1], -1.0);
+            } else {
+                const double t = transfer::farFaceRatioTable[transfer::sizeClass(code, 2 * a, 0)];
+                I[0] += transfer::quadratic(0.5, n[0].velocity[b][0], hi.velocity[b][0], 1.0, lo.velocity[b][0], -t);
+            }
+        }
+    }
+    for (std::size_t a = 0; a < 3; ++a) {
+        const int sa = offset[a];
+        if (sa == 0) {
+            continue;
+        }
+        const double xp = (1.0 + transfer::sizeRatioTable[transfer::sizeClass(code, 2 * a + 1, 0)]) / 2;
+        const double xm = -(1.0 + transfer::sizeRatioTable[transfer::sizeClass(code, 2 * a, 0)]) / 2;
+        out.first += transfer::quadratic(sa / 4.0, n[0].first, n[2 * a + 2].first, xp, n[2 * a + 1].first, xm);
+        out.second += transfer::quadratic(sa / 4.0, n[0].second, n[2 * a + 2].second, xp, n[2 * a + 1].second, xm);
+    }
+    return out;
+}
+
+// Prolongation of one cell c of level a: its correction, interpolated to
+// each child (interpolateAt), is added to the child's values, masked by
+// the child's no-slip mask; a Brinkman tree's resistivity stays.
 template <typename Tree>
-void prolongateToChildren(Tree& tree, const SweepItemContext& state, const FaceStencil<typename Tree::Index>& s)
+void prolongateToChildren(Tree& tree, const TermsHolder& terms, const SweepItemContext& state,
+                          const FaceStencil<typename Tree::Index>& s)
 {
     using Index = typename Tree::Index;
     const Index c = s.cell;
@@ -226,7 +281,7 @@ void prolongateToChildren(Tree& tree, const SweepItemContext& state, const FaceS
         return;
     }
     Neighbourhood n;
-    gatherNeighbourhood(tree, state, s, kind, n);
+    gatherNeighbourhood(tree, state, s, kind, terms, n);
     const std::uint64_t code = tree.kindNeighbourCode[kind];
     const auto& row = childLists(tree.childPattern[c]);
     typename Tree::ValuePair* const* pairs[3] = {&tree.velocityX, &tree.velocityY, &tree.velocityZ};
@@ -236,73 +291,71 @@ void prolongateToChildren(Tree& tree, const SweepItemContext& state, const FaceS
         const std::uint32_t childKind = tree.cellKind[child];
         const std::array<double, 7> w = transfer::noSlipMask(tree.kindNeighbourCode[childKind]);
         const DirectionTriple d = neighbourDirections27[childPosition(entry)];
-        const int offset[3] = {d.x, d.y, d.z};
+        const CellValues I = interpolateAt(n, code, {d.x, d.y, d.z});
         for (std::size_t b = 0; b < 3; ++b) {
-            CellPair I = n[0].velocity[b];
-            for (std::size_t a = 0; a < 3; ++a) {
-                const int sa = offset[a];
-                if (sa == 0) {
-                    continue;
-                }
-                const CellValues& lo = n[2 * a + 1];
-                const CellValues& hi = n[2 * a + 2];
-                if (a != b) {
-                    for (std::size_t e = 0; e < 2; ++e) {
-                        const std::size_t field = transfer::tangentialField(a, b, e);
-                        const double xp = (1.0 + transfer::sizeRatioTable[transfer::sizeClass(code, 2 * a + 1, field)]) / 2;
-                        const double xm = -(1.0 + transfer::sizeRatioTable[transfer::sizeClass(code, 2 * a, field)]) / 2;
-                        I[e] += transfer::quadratic(sa / 4.0, n[0].velocity[b][e], hi.velocity[b][e], xp,
-                                                    lo.velocity[b][e], xm);
-                    }
-                } else if (sa < 0) {
-                    const double t = transfer::farFaceRatioTable[transfer::sizeClass(code, 2 * a + 1, 0)];
-                    I[1] += transfer::quadratic(-0.5, n[0].velocity[b][1], hi.velocity[b][1], t,
-                                                lo.velocity[b][1], -1.0);
-                } else {
-                    const double t = transfer::farFaceRatioTable[transfer::sizeClass(code, 2 * a, 0)];
-                    I[0] += transfer::quadratic(0.5, n[0].velocity[b][0], hi.velocity[b][0], 1.0,
-                                                lo.velocity[b][0], -t);
-                }
-            }
             CellPair& target = (*pairs[b])[child];
-            target[0] += w[2 * b] * I[0];
-            target[1] += w[2 * b + 1] * I[1];
+            target[0] += w[2 * b] * I.velocity[b][0];
+            target[1] += w[2 * b + 1] * I.velocity[b][1];
         }
-        const double p0 = transfer::pressureOf<Tree>(n[0]);
-        double I = p0;
-        for (std::size_t a = 0; a < 3; ++a) {
-            const int sa = offset[a];
-            if (sa == 0) {
-                continue;
-            }
-            const double xp = (1.0 + transfer::sizeRatioTable[transfer::sizeClass(code, 2 * a + 1, 0)]) / 2;
-            const double xm = -(1.0 + transfer::sizeRatioTable[transfer::sizeClass(code, 2 * a, 0)]) / 2;
-            I += transfer::quadratic(sa / 4.0, p0, transfer::pressureOf<Tree>(n[2 * a + 2]), xp,
-                                     transfer::pressureOf<Tree>(n[2 * a + 1]), xm);
-        }
-        tree.pressure[child] += w[6] * I;
+        tree.pressure[child] += w[6] * transfer::pressureOf<Tree>(I);
     }
+}
+
+// The values of a new cell inside an existing finest-level cell, offset
+// from it by the direction: the interpolation of prolongateToChildren,
+// stored unmasked, with the auxiliary entries (complete-subtree flag,
+// position, right sides) cleared. The gather runs whatever the cell's kind.
+struct NewCellValues {
+    std::int32_t complete = 0;
+    std::uint32_t position = 0;
+    double scalarRight = 0.0;
+    std::array<CellPair, 3> right{};
+    double resistivity = 0.0;
+    double pressure = 0.0;
+    std::array<CellPair, 3> velocity{};
+};
+
+template <typename Tree>
+void interpolateChildValues(const Tree& tree, const TermsHolder& terms, const SweepItemContext& state,
+                            const FaceStencil<typename Tree::Index>& s, const std::array<int, 3>& direction,
+                            NewCellValues& column)
+{
+    const std::uint32_t kind = tree.cellKind[s.cell];
+    Neighbourhood n;
+    gatherNeighbourhood(tree, state, s, kind, terms, n);
+    const CellValues I = interpolateAt(n, tree.kindNeighbourCode[kind], direction);
+    column.complete = 0;
+    column.position = 0;
+    column.scalarRight = 0.0;
+    column.right = {};
+    if constexpr (Tree::brinkman) {
+        column.resistivity = I.first;
+    }
+    column.pressure = transfer::pressureOf<Tree>(I);
+    column.velocity = I.velocity;
 }
 
 template <typename Tree>
 struct ProlongateKernel {
     Tree& tree;
+    const TermsHolder& terms;
     const SweepItemContext& state;
 
-    void operator()(const FaceStencil<typename Tree::Index>& s) const { prolongateToChildren(tree, state, s); }
+    void operator()(const FaceStencil<typename Tree::Index>& s) const { prolongateToChildren(tree, terms, state, s); }
 };
 
 // The restriction step: one pass of one item per block over the cells of
 // the target level; it reads the stored stencils of the neighbours.
 template <typename Tree, typename Solver>
 std::unique_ptr<ParallelSweep<Tree>> makeRestrictionPlan(Tree& tree, const Solver& solver,
-                                                         const StencilStore<typename Tree::Index>& store)
+                                                         const StencilStore<typename Tree::Index>& store,
+                                                         const TermsHolder& terms)
 {
     using Index = typename Tree::Index;
     assertFailed(!store.optimize, "restriction with stored stencils");
     auto plan = std::make_unique<ParallelSweep<Tree>>(tree, 1);
-    bindFaceStencils(*plan, [&solver, &store](Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
-        RestrictResidualKernel<Tree, Solver> kernel{t, solver, store, state};
+    bindFaceStencils(*plan, [&solver, &store, &terms](Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
+        RestrictResidualKernel<Tree, Solver> kernel{t, solver, store, terms, state};
         visitTargetCells(store, t, state, root, kernel);
     });
     plan->prepare();
@@ -311,12 +364,13 @@ std::unique_ptr<ParallelSweep<Tree>> makeRestrictionPlan(Tree& tree, const Solve
 
 // The prolongation step, laid out as the restriction step.
 template <typename Tree>
-std::unique_ptr<ParallelSweep<Tree>> makeProlongationPlan(Tree& tree, const StencilStore<typename Tree::Index>& store)
+std::unique_ptr<ParallelSweep<Tree>> makeProlongationPlan(Tree& tree, const StencilStore<typename Tree::Index>& store,
+                                                          const TermsHolder& terms)
 {
     using Index = typename Tree::Index;
     auto plan = std::make_unique<ParallelSweep<Tree>>(tree, 1);
-    bindFaceStencils(*plan, [&store](Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
-        ProlongateKernel<Tree> kernel{t, state};
+    bindFaceStencils(*plan, [&store, &terms](Tree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
+        ProlongateKernel<Tree> kernel{t, terms, state};
         visitTargetCells(store, t, state, root, kernel);
     });
     plan->prepare();

@@ -23,7 +23,8 @@ namespace detail {
 // A cell of the grid of the level limit: every live cell from that level's
 // range on (the walks stop there, so these are cells of that level, split
 // or not: a coarse grid of the cycle holds its level's cells whole), or a
-// marked cell of a coarser level.
+// marked cell of a coarser level; above the finest level only cells whose
+// subtree misses no octant (CellMarks.h).
 template <typename Tree>
 bool isComputational(const Tree& tree, const SweepItemContext& ctx, typename Tree::Index cell)
 {
@@ -32,12 +33,13 @@ bool isComputational(const Tree& tree, const SweepItemContext& ctx, typename Tre
     if (cell == Tree::outside) {
         return false;
     }
+    const bool finest = cell >= tree.levelBegin[static_cast<std::size_t>(tree.maxLevel)];
     if (cell >= tree.levelBegin[static_cast<std::size_t>(ctx.levelLimit)]) {
-        return true;
+        return finest || tree.cellMark == nullptr || (tree.cellMark[cell] & 2) == 0;
     }
     // Marks exist from minLevel (at least 0) on.
     const auto low = static_cast<std::size_t>(std::max<std::int16_t>(tree.minLevel, 0));
-    return cell >= tree.levelBegin[low] && tree.cellMark[cell] != 0;
+    return cell >= tree.levelBegin[low] && tree.cellMark[cell] == 1;
 }
 
 // Cells below `limit` (the first index of the level limit's range) are

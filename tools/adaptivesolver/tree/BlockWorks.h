@@ -196,7 +196,7 @@ template <typename Tree>
 void markAcrossSubfield(const Tree& tree, std::uint64_t face, std::uint64_t& code, std::uint64_t subfield,
                         typename Tree::Index cell)
 {
-    if (cell >= tree.levelBegin[static_cast<std::size_t>(tree.maxLevel)] || tree.cellMark[cell] != 0) {
+    if (cell >= tree.levelBegin[static_cast<std::size_t>(tree.maxLevel)] || (tree.cellMark[cell] & 1) != 0) {
         const std::uint64_t shift = ((face - 1) * 10 + 2 * subfield) & 63u;
         code = (code & ~(std::uint64_t(3) << shift)) | (std::uint64_t(2) << shift);
     }

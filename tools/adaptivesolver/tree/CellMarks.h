@@ -13,22 +13,33 @@ namespace tessaro::Ramix {
 // code (one child with the parent's box) keeps its cell whole.
 inline bool childPatternFlag(std::uint64_t pattern) { return ((pattern >> 8) & 7u) != 0; }
 
-// Marks a cell of the grid: 1 unless its code splits or, when its children
-// carry marks (they lie above maxLevel), one of them is unmarked. The
-// children must be marked first: the plan runs from the finest level up.
+// Marks a cell of the grid: bit 0 set unless its code splits or, when its
+// children carry marks (they lie above maxLevel), one of them lacks it.
+// Bit 1 (incompleteSubtree) is set when some octant below the cell is
+// missing (solid or outside): such a cell would join, on a coarse grid of
+// the cycle, cells that the finest grid keeps apart, so it takes no part
+// there. The children must be marked first: the plan runs from the finest
+// level up.
+inline constexpr std::int32_t gridCellMark = 1;
+inline constexpr std::int32_t incompleteSubtree = 2;
+
 template <typename Tree>
 void markGridCell(const Tree& tree, const SweepItemContext& ctx, const CellKey<typename Tree::Index>& key)
 {
-    std::int32_t mark = childPatternFlag(tree.childPattern[key.cell]) ? 0 : 1;
-    if (mark != 0 && ctx.nodeLevel + 1 < tree.maxLevel) {
-        const ChildEntryList<8>& row = childLists(tree.childPattern[key.cell]);
+    const std::uint16_t pattern = tree.childPattern[key.cell];
+    const ChildEntryList<8>& row = childLists(pattern);
+    std::int32_t mark = childPatternFlag(pattern) ? 0 : gridCellMark;
+    bool incomplete = (pattern & 0xffu) != 0 || row.count == 0;
+    if (ctx.nodeLevel + 1 < tree.maxLevel) {
         for (std::uint64_t k = 0; k < row.count; ++k) {
-            if (tree.cellMark[tree.firstChild[key.cell] + childOffset(row.entries[k])] == 0) {
+            const std::int32_t child = tree.cellMark[tree.firstChild[key.cell] + childOffset(row.entries[k])];
+            if ((child & gridCellMark) == 0) {
                 mark = 0;
             }
+            incomplete = incomplete || (child & incompleteSubtree) != 0;
         }
     }
-    tree.cellMark[key.cell] = mark;
+    tree.cellMark[key.cell] = mark | (incomplete ? incompleteSubtree : 0);
 }
 
 // markGridCell on every cell of the level limit below the key's cell,

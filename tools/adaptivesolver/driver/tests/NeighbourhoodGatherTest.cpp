@@ -16,7 +16,13 @@ struct GatherTree {
     using Index = std::uint32_t;
     using ValuePair = std::array<double, 2>;
     static constexpr bool brinkman = Brinkman;
+    static constexpr Index outside = 1;
     std::int16_t maxLevel = 3;
+    std::int16_t minLevel = 0;
+    std::array<Index, 16> levelBegin{};
+    std::vector<Index> firstChild = std::vector<Index>(8, 0);
+    std::vector<std::uint16_t> childPattern = std::vector<std::uint16_t>(8, 0);
+    std::int32_t* cellMark = nullptr;
     double pressureDrop = 5.0;
     std::pair<double, double> meanVelocityX{0.5, 0.75};
     std::pair<double, double> meanVelocityY{0.0, 0.0};
@@ -26,6 +32,7 @@ struct GatherTree {
     } boundary;
     std::vector<std::uint16_t> kindFaceRelation{0};
     std::vector<std::uint8_t> kindBoundaryFaces{0};
+    std::vector<std::uint16_t> kindShape{0, 0};
     std::array<double, 8> resistivityData{};
     std::array<double, 8> pressureData{};
     std::array<ValuePair, 8> x{}, y{}, z{};
@@ -89,7 +96,7 @@ TEST(NeighbourhoodGatherTest, BoundaryTypesRewriteTheGhostOfALowerXFace)
         SweepItemContext state;
         state.levelLimit = c.finest ? 3 : 2;
         Neighbourhood n;
-        gatherNeighbourhood(tree, state, gatherStencil(), 1, n);
+        gatherNeighbourhood(tree, state, gatherStencil(), 1, TermsHolder{}, n);
         EXPECT_DOUBLE_EQ(n[1].first, c.pressure);
         EXPECT_EQ(n[1].velocity[0], c.normal);
         EXPECT_EQ(n[1].velocity[1], c.tangential);
@@ -113,7 +120,7 @@ TEST(NeighbourhoodGatherTest, MissingNeighboursAndTheBrinkmanLayout)
     SweepItemContext state;
     state.levelLimit = 3;
     Neighbourhood n;
-    gatherNeighbourhood(tree, state, gatherStencil(), 1, n);
+    gatherNeighbourhood(tree, state, gatherStencil(), 1, TermsHolder{}, n);
     EXPECT_DOUBLE_EQ(n[0].first, 0.2);
     EXPECT_DOUBLE_EQ(n[0].second, 12.0);
     EXPECT_DOUBLE_EQ(n[1].second, 11.0);

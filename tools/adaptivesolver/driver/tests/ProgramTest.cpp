@@ -542,37 +542,124 @@ TEST_F(RamixProgramTest, AZeroCheckIntervalSweepsOncePerCheck)
     EXPECT_GT(resultValue(result, "Iterations"), 10.0);
 }
 
-// The parts of the solver stage that are not built yet end a run that
-// needs them, naming them: the outflow rescaling of a velocity inlet, and
-// the gather across cells of different size, which the adaptive tree of a
-// walled structure has.
+// The part of the solver stage that is not built yet ends a run that
+// needs it, naming it: the outflow rescaling of a velocity inlet.
 TEST_F(RamixProgramTest, RunsThatNeedUnbuiltSolverPartsEndNamingThem)
 {
     writeOpenStructure(folder_ / "open.tst", 16);
-    writeWalledStructure(folder_ / "walled.tst", 16);
-    struct Case {
-        std::string deck;
-        std::string error;
-    };
-    const Case cases[] = {
-        {"GeometryDescriptionFile open.tst\nRegular 1\nFlowBoundary VinPout\n",
-         "The outflow rescaling of the solver stage is not available yet"},
-        {"GeometryDescriptionFile walled.tst\n", "Coarser and finer face neighbours are not available yet in the solver stage"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.deck);
-        fs::remove(folder_ / "error.txt");
+    const std::string error = "The outflow rescaling of the solver stage is not available yet";
+    writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                       + "\nNumberOfThreads 2\nPhysicalViscosity 1\nFlowDirection z\n"
+                                         "DiscardTemporaryFiles 1\nResultsFileName result.txt\n"
+                                         "GeometryDescriptionFile open.tst\nRegular 1\nFlowBoundary VinPout\n");
+    const ProgramRun run = runProgram(folder_, {"run.pde"});
+    EXPECT_EQ(run.exitCode, 1);
+    const auto out = lines(run.output);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back(), "Error: " + error + "!");
+    EXPECT_EQ(readFile(folder_ / "error.txt"), error);
+    EXPECT_FALSE(fs::exists(folder_ / "result.txt"));
+}
+
+// The adaptive tree of a slit between walls of solid voxels (the first and
+// last y layers of 32^3, gap h = 30): cells of one voxel at the walls and
+// of at most two ("MaxCellSize" 5) elsewhere, so the cells beside the walls
+// have coarser neighbours and the next ones finer. With both block forms
+// and both index widths the run gives the regular grid's discrete
+// permeability phi (h^2 + 2)/12 (phi = 30/32) and the plates' phi h^2/12
+// within 1 %, on far fewer cells than the 30 x 32 x 32 voxels, with no
+// cross flow. Two coarser levels, whose cells over the solid voxels take no
+// part, reach it in fewer finest-level sweeps.
+TEST_F(RamixProgramTest, AdaptiveTreeOfASlitGivesTheRegularPermeability)
+{
+    writeWalledStructure(folder_ / "walled.tst", 32);
+    const double phi = 30.0 / 32.0;
+    const double discrete = phi * 902.0 / 12.0;
+    const double plates = phi * 900.0 / 12.0;
+    std::vector<double> sweeps;
+    for (const std::string blocks : {"UseSparseBlocks 1\n", "UseSparseBlocks 0\nUseLongIndex 1\n",
+                                     "UseSparseBlocks 1\nLevels 2\n"}) {
+        SCOPED_TRACE(blocks);
+        fs::remove(folder_ / "result.txt");
         writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
-                                           + "\nNumberOfThreads 2\nPhysicalViscosity 1\nFlowDirection z\n"
-                                             "DiscardTemporaryFiles 1\nResultsFileName result.txt\n" + c.deck);
+                                           + "\nGeometryDescriptionFile walled.tst\nMaxCellSize 5\nNumberOfThreads 2\n"
+                                             "PhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\n"
+                                             "DiscardTemporaryFiles 1\nResultsFileName result.txt\n" + blocks);
         const ProgramRun run = runProgram(folder_, {"run.pde"});
-        EXPECT_EQ(run.exitCode, 1);
-        const auto out = lines(run.output);
-        ASSERT_FALSE(out.empty());
-        EXPECT_EQ(out.back(), "Error: " + c.error + "!");
-        EXPECT_EQ(readFile(folder_ / "error.txt"), c.error);
-        EXPECT_FALSE(fs::exists(folder_ / "result.txt"));
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::string result = "\n" + readFile(folder_ / "result.txt");
+        const double k = resultValue(result, "PhysicalFlowPermeabilitiesZ");
+        EXPECT_NEAR(k, discrete, 0.01 * discrete);
+        EXPECT_NEAR(k, plates, 0.01 * plates);
+        EXPECT_LT(std::abs(resultValue(result, "PhysicalFlowPermeabilitiesX")), 1e-3 * k);
+        EXPECT_LT(std::abs(resultValue(result, "PhysicalFlowPermeabilitiesY")), 1e-3 * k);
+        EXPECT_LT(resultValue(result, "NumberOfCells"), 0.25 * 30 * 32 * 32);
+        sweeps.push_back(resultValue(result, "Iterations"));
     }
+    ASSERT_EQ(sweeps.size(), 3u);
+    EXPECT_LT(sweeps[2], 0.75 * sweeps[0]);
+}
+
+// "MeanVelocity" adds the velocity rescale before the result key file:
+// the slit's mean velocity meets the target to 1e-12, the pressure
+// difference is scaled with it and the permeability stays the discrete
+// (h^2 + 2)/12. A target that is not a number is a warning naming it, and
+// the solution keeps the deck's pressure difference.
+TEST_F(RamixProgramTest, VelocityRescaleMeetsTheMeanVelocityTarget)
+{
+    writeOpenStructure(folder_ / "s.tst", 16);
+    const double k = 258.0 / 12.0;
+    struct Case {
+        std::string target;
+        double mean;
+        double pressure;
+    };
+    const Case cases[] = {{"0.01", 0.01, 16.0 * 0.01 / k}, {"fast", 2.0 * k / 16.0, 2.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        fs::remove(folder_ / "result.txt");
+        fs::remove(folder_ / "warning.txt");
+        writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                           + "\nGeometryDescriptionFile s.tst\nRegular 1\nNumberOfThreads 2\n"
+                                             "PhysicalViscosity 1\nPressureDifference 2\nFlowDirection z\n"
+                                             "TangentialBoundaryY NoSlip\nDiscardTemporaryFiles 1\n"
+                                             "ResultsFileName result.txt\nMeanVelocity " + c.target + "\n");
+        const ProgramRun run = runProgram(folder_, {"run.pde"});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::string result = "\n" + readFile(folder_ / "result.txt");
+        EXPECT_NEAR(resultValue(result, "PhysicalMeanVelocityZ"), c.mean, (c.target == "fast" ? 1e-3 : 1e-12) * c.mean);
+        EXPECT_NEAR(resultValue(result, "PhysicalPressureDifference"), c.pressure, 1e-3 * c.pressure);
+        EXPECT_NEAR(resultValue(result, "PhysicalFlowPermeabilitiesZ"), k, 1e-3 * k);
+        if (c.target == "fast") {
+            EXPECT_NE(readFile(folder_ / "warning.txt").find("rescale_VelocityZ"), std::string::npos);
+        }
+    }
+}
+
+// Walls of solid voxels on the regular grid with a coarser level: the
+// coarse cells that take in solid voxels take no part in the cycle, so the
+// corrections do not flow through the walls, and the slit reaches its
+// discrete permeability in fewer sweeps than on one level.
+TEST_F(RamixProgramTest, CoarseCellsOverSolidVoxelsStayOutOfTheCycle)
+{
+    writeWalledStructure(folder_ / "walled.tst", 16);
+    const double k = 14.0 / 16.0 * 198.0 / 12.0;
+    double sweeps[2] = {};
+    for (int levels = 0; levels <= 1; ++levels) {
+        SCOPED_TRACE(levels);
+        fs::remove(folder_ / "result.txt");
+        writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                           + "\nGeometryDescriptionFile walled.tst\nRegular 1\nNumberOfThreads 2\n"
+                                             "PhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\n"
+                                             "DiscardTemporaryFiles 1\nResultsFileName result.txt\nLevels "
+                                           + std::to_string(levels) + "\n");
+        const ProgramRun run = runProgram(folder_, {"run.pde"});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::string result = "\n" + readFile(folder_ / "result.txt");
+        EXPECT_NEAR(resultValue(result, "PhysicalFlowPermeabilitiesZ"), k, 1e-3 * k);
+        sweeps[levels] = resultValue(result, "Iterations");
+    }
+    EXPECT_LT(sweeps[1], 0.75 * sweeps[0]);
 }
 
 TEST_F(RamixProgramTest, BadDecksEndWithExitCodeOne)

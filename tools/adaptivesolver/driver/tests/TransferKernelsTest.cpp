@@ -61,6 +61,8 @@ struct TransferTree {
     std::unique_ptr<ParallelSweep<NarrowTree>> marks;
     std::unique_ptr<EquationTerms<TermsKind::Stokes>> terms;
     StencilStore<std::uint32_t> store;
+    std::unique_ptr<InterpolationTable> interpolation = makeInterpolationTable(false);
+    TermsHolder gather{interpolation.get(), nullptr};
 
     TransferTree()
     {
@@ -129,7 +131,7 @@ TEST(TransferKernelsTest, ProlongationReproducesQuadraticsAndKeepsWalls)
         }
     }
     t.onLevel<ProlongateKernel<NarrowTree>>(middle, [&](const SweepItemContext& s) {
-        return ProlongateKernel<NarrowTree>{tree, s};
+        return ProlongateKernel<NarrowTree>{tree, t.gather, s};
     });
     std::size_t checked = 0;
     for (const LiveCell& c : liveCells(tree)) {
@@ -180,7 +182,8 @@ TEST(TransferKernelsTest, RestrictionOfAUniformResidualMasksTheWalls)
     const CellBlockSolver<TermsKind::Stokes> solver(*t.terms);
     t.onLevel<RestrictResidualKernel<NarrowTree, CellBlockSolver<TermsKind::Stokes>>>(
         coarse, [&](const SweepItemContext& s) {
-            return RestrictResidualKernel<NarrowTree, CellBlockSolver<TermsKind::Stokes>>{tree, solver, t.store, s};
+            return RestrictResidualKernel<NarrowTree, CellBlockSolver<TermsKind::Stokes>>{tree, solver, t.store,
+                                                                                 t.gather, s};
         });
     std::size_t checked = 0;
     for (const LiveCell& c : liveCells(tree)) {
@@ -221,7 +224,8 @@ TEST(TransferKernelsTest, RestrictionGivesBothCopiesOfAFaceOneRightSide)
     const CellBlockSolver<TermsKind::Stokes> solver(*t.terms);
     t.onLevel<RestrictResidualKernel<NarrowTree, CellBlockSolver<TermsKind::Stokes>>>(
         coarse, [&](const SweepItemContext& s) {
-            return RestrictResidualKernel<NarrowTree, CellBlockSolver<TermsKind::Stokes>>{tree, solver, t.store, s};
+            return RestrictResidualKernel<NarrowTree, CellBlockSolver<TermsKind::Stokes>>{tree, solver, t.store,
+                                                                                 t.gather, s};
         });
     std::size_t checked = 0;
     for (const LiveCell& c : liveCells(tree)) {

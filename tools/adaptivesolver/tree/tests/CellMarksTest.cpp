@@ -61,11 +61,48 @@ TEST(CellMarksTest, GridCellsAreThoseWhoseSubtreeDoesNotSplit)
                 continue;
             }
             const bool expected = wholeDownToVoxels(*tree, c.index, c.level);
-            EXPECT_EQ(tree->cellMark[c.index] != 0, expected) << c.index << " level " << c.level;
+            EXPECT_EQ((tree->cellMark[c.index] & 1) != 0, expected) << c.index << " level " << c.level;
             marked += expected ? 1 : 0;
         }
         EXPECT_GT(marked, 0);
     }
+}
+
+// A cell that leaves an octant out (a solid one) makes its subtree and
+// every ancestor's incomplete: bit 1 of their marks, and no grid mark;
+// the cells beside them stay complete.
+TEST(CellMarksTest, AMissingOctantMarksItsAncestorsIncomplete)
+{
+    auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(8,8,8)</domain><levels>2</levels><threads>1</threads>");
+    std::uint64_t gap = 0;
+    for (int level = 0; level < tree->maxLevel; ++level) {
+        for (const LiveCell& c : liveCells(*tree)) {
+            if (c.level != level || childLists(tree->childPattern[c.index]).count != 0) {
+                continue;
+            }
+            // Below the first level-1 cell: level 2 keeps all octants
+            // but one cell, which leaves octant 0 out.
+            const bool missing = level == 2 && c.box.lower[0] == 0 && c.box.lower[1] == 0 && c.box.lower[2] == 0;
+            gap = missing ? c.index : gap;
+            tree->registerSplit(0, static_cast<std::int16_t>(level), static_cast<std::uint32_t>(c.index),
+                                missing ? 0x0701 : 0x0700, 0);
+        }
+        tree->applySplits();
+    }
+    tree->allocateMarks();
+    markGridCells(*tree);
+    ASSERT_NE(gap, 0u);
+    int incomplete = 0;
+    // Marks exist from minLevel on.
+    for (const LiveCell& c : liveCells(*tree)) {
+        if (c.level >= tree->maxLevel || c.level < tree->minLevel) {
+            continue;
+        }
+        const bool above = c.box.lower[0] == 0 && c.box.lower[1] == 0 && c.box.lower[2] == 0;
+        EXPECT_EQ((tree->cellMark[c.index] & incompleteSubtree) != 0, above) << c.index << " level " << c.level;
+        incomplete += above ? 1 : 0;
+    }
+    EXPECT_EQ(incomplete, tree->maxLevel - std::max<int>(tree->minLevel, 0));
 }
 
 }  // namespace

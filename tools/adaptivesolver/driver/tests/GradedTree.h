@@ -1,0 +1,83 @@
+#pragma once
+
+#include "tools/adaptivesolver/driver/SchemeTable.h"
+#include "tools/adaptivesolver/results/InterpolationTable.h"
+#include "tools/adaptivesolver/tree/CellClassifier.h"
+#include "tools/adaptivesolver/tree/CellMarks.h"
+#include "tools/adaptivesolver/tree/Descent.h"
+#include "tools/adaptivesolver/tree/tests/TreeFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tessaro::Ramix::testing {
+
+// A graded tree: every cell is split until its edge is at most the
+// target width anywhere along its x range. Unsplit cells continue to the
+// finest level as their own single child. Classified and given stencils
+// the way the driver does it.
+template <typename Tree>
+struct GradedTree {
+    std::unique_ptr<Tree> tree;
+    std::unique_ptr<SchemeTable<Tree>> schemes;
+    std::unique_ptr<SchemeSweep<Tree>> sweep;
+    std::unique_ptr<ParallelSweep<Tree>> marks;
+    StencilStore<typename Tree::Index> store;
+    std::unique_ptr<InterpolationTable> interpolation = makeInterpolationTable(Tree::brinkman);
+
+    GradedTree(const std::string& cells, const std::function<int(int)>& target)
+    {
+        using Index = typename Tree::Index;
+        tree = makeTree<Tree>(cells);
+        for (bool changed = true; changed;) {
+            std::uint64_t n = 0;
+            for (const LiveCell& c : liveCells(*tree)) {
+                if (c.level >= tree->maxLevel || childLists(tree->childPattern[c.index]).count != 0) {
+                    continue;
+                }
+                const int width = c.box.extent(0);
+                bool split = false;
+                for (int x = c.box.lower[0]; x < c.box.upper[0]; ++x) {
+                    split = split || width > target(x);
+                }
+                tree->registerSplit(n++ % tree->blockCount(), static_cast<std::int16_t>(c.level),
+                                    static_cast<Index>(c.index), split ? naturalSplit(c.box, tree->domain) : 0, 0);
+            }
+            changed = tree->applySplits();
+        }
+        tree->allocateCellArrays(true);
+        marks = std::make_unique<ParallelSweep<Tree>>(*tree, 1);
+        makeCellMarkPlan(*marks);
+        Tree& t = *tree;
+        schemes = std::make_unique<SchemeTable<Tree>>(
+            t, false, [this, &t](SchemeTable<Tree>&, std::int16_t level) { markGridLevel(t, *marks, level); },
+            [this](SchemeTable<Tree>&, std::int16_t level) { sweep->run(level); });
+        sweep = std::make_unique<SchemeSweep<Tree>>(
+            *schemes, t.scheduler, t.scheduler.workerCount(),
+            [&t](std::uint64_t block, std::int16_t level, CellKindList<Index>& list) {
+                classifyCellFaces(t, block, level, list);
+            });
+        ::testing::internal::CaptureStdout();
+        schemes->build();
+        t.allocateCellArrays(false);
+        fillStencilStore(store, t);
+        ::testing::internal::GetCapturedStdout();
+    }
+
+    std::vector<LiveCell> finest() const
+    {
+        std::vector<LiveCell> out;
+        for (const LiveCell& c : liveCells(*tree)) {
+            if (c.level == tree->maxLevel) {
+                out.push_back(c);
+            }
+        }
+        return out;
+    }
+};
+
+}  // namespace tessaro::Ramix::testing
