@@ -76,6 +76,18 @@ TEST_F(TwoPhaseDefaultsTest, RelativePropertyCommandsRunFromTheBuiltInDefaults)
     });
 }
 
+// Neither default fluid has an electrical conductivity and the default pore
+// (air) has 0, so the electrical command cannot run from pure defaults: the
+// run fails with the solver's reason instead of storing zero tensors.
+TEST_F(TwoPhaseDefaultsTest, ElectricalCommandFromPureDefaultsFailsWithTheSolverReason)
+{
+    RelativeConductCmd cmd(true);
+    ASSERT_TRUE(cmd.prepare(false)) << cmd.getErrorMessage().toStdString();
+    EXPECT_FALSE(cmd.execute());
+    EXPECT_TRUE(cmd.getErrorMessage().contains(QStringLiteral("no material of the structure has a positive Beta")))
+        << cmd.getErrorMessage().toStdString();
+}
+
 // The default permeability solver is the SIMPLE-FFT one with a velocity
 // inlet behind 16 open layers. On plates of one voxel every nine along x the
 // pore is a slit of gap w = 8 voxels: k = phi w^2 / 12 with phi = 8/9 for the
