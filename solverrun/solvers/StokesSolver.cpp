@@ -199,7 +199,7 @@ void StokesSolver::writeDeck()
         throw CmdError(QStringLiteral("Mean Velocity is not valid for Navier-Stokes periodic boundary!"));
     if (!pressureGiven)
         map.put(keys::MeanVelocity, meanVelocity);
-    else if (sfft && vinPout)
+    else if (sfft && vinPout && !navierStokes)
         map.put(keys::MeanVelocity, inletVelocityForPressure());
     if (sfft && vinPout) {
         static const char* const normalKeys[3] = {"NormalBoundaryX", "NormalBoundaryY", "NormalBoundaryZ"};

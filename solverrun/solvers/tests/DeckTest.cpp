@@ -285,8 +285,8 @@ TEST_F(Deck, NavierStokesDrivenByMeanVelocityNeedsVelocityInlet)
 // The velocity inlet takes no pressure difference: a pressure-driven
 // SIMPLE-FFT deck with one carries the velocity whose scaled pressure is the
 // given difference again, rho 0.01 n U^2 = dP, n counting the 16 inlet and 2
-// outlet layers beside the 2 planes along z. Periodic and explicit-jump decks
-// keep the pressure alone.
+// outlet layers beside the 2 planes along z. Periodic, Navier-Stokes and
+// explicit-jump decks keep the pressure alone.
 TEST_F(Deck, PressureDrivenVelocityInletGetsTheVelocityOfItsPressureScale)
 {
     StokesSolver solver;
@@ -307,6 +307,12 @@ TEST_F(Deck, PressureDrivenVelocityInletGetsTheVelocityOfItsPressureScale)
     const double u = deck.getDouble("MeanVelocity");
     EXPECT_NEAR(1.213 * 0.01 * 20.0 * u * u, 200.0, 1e-6);
 
+    // Inertia makes the velocity matter: Navier-Stokes gets none.
+    solver.equation = NAVIERSTOKES;
+    solver.writeDeck();
+    EXPECT_FALSE(read("V.pde").contains("MeanVelocity"));
+
+    solver.equation = STOKES;
     solver.solverType = FlowSolverExplicitJump;
     solver.writeDeck();
     deck = read("V.pde");
