@@ -4,6 +4,7 @@
 #include "core/settings/SettingsMap.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
 #include "solverrun/solvers/DeckText.h"
+#include "structure/grid/VG.h"
 
 #include <QFileInfo>
 
@@ -47,6 +48,20 @@ QString equationWord(int solverType, int equation)
 }
 
 }  // namespace
+
+double StokesSolver::inletVelocityForPressure() const
+{
+    if (!structure || direction < 0 || direction > 2)
+        return meanVelocity;
+    int n = direction == 0 ? structure->nx() : direction == 1 ? structure->ny() : structure->nz();
+    if (addInletOutlet)
+        n += inletLength + outletLength;
+    if (n <= 0)
+        return meanVelocity;
+    // The solver's own velocity scale U = sqrt(|dP| / (0.01 rho n)): given as
+    // the inlet velocity it turns the pressure scale back into dP.
+    return std::sqrt(std::fabs(pressureDifference) / 0.01 / density / static_cast<double>(n));
+}
 
 void StokesSolver::writeDeck()
 {
@@ -184,6 +199,8 @@ void StokesSolver::writeDeck()
         throw CmdError(QStringLiteral("Mean Velocity is not valid for Navier-Stokes periodic boundary!"));
     if (!pressureGiven)
         map.put(keys::MeanVelocity, meanVelocity);
+    else if (sfft && vinPout && !navierStokes)
+        map.put(keys::MeanVelocity, inletVelocityForPressure());
     if (sfft && vinPout) {
         static const char* const normalKeys[3] = {"NormalBoundaryX", "NormalBoundaryY", "NormalBoundaryZ"};
         map.put(QString::fromLatin1(normalKeys[std::clamp(direction, 0, 2)]), QStringLiteral("VinPout"));

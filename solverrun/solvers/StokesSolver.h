@@ -39,6 +39,15 @@ public:
     // The deck base name + ".pde". May turn a stopping criterion type of 0
     // into 999 (see the deck); throws CmdError.
     void writeDeck();
+    // A velocity inlet cannot be driven by a pressure difference: a
+    // pressure-driven SIMPLE-FFT Stokes (or Brinkman) run with one gets, as
+    // its inlet velocity, the velocity scale of that pressure difference over
+    // the structure's length along the flow (inlet and outlet layers
+    // included), so it is scaled as the periodic run of the same difference;
+    // the linear equations give the same permeability for any inflow.
+    // Navier-Stokes keeps the solver's refusal. meanVelocity without a
+    // structure.
+    double inletVelocityForPressure() const;
 
     // Base name + ".tfr" for the Brinkman equations, or a copy of the given
     // resistivity file; throws FileOpenError or CmdError.

@@ -282,6 +282,44 @@ TEST_F(Deck, NavierStokesDrivenByMeanVelocityNeedsVelocityInlet)
     EXPECT_EQ(deck.getString("NormalBoundaryZ"), QStringLiteral("VinPout"));
 }
 
+// The velocity inlet takes no pressure difference: a pressure-driven
+// SIMPLE-FFT deck with one carries the velocity whose scaled pressure is the
+// given difference again, rho 0.01 n U^2 = dP, n counting the 16 inlet and 2
+// outlet layers beside the 2 planes along z. Periodic, Navier-Stokes and
+// explicit-jump decks keep the pressure alone.
+TEST_F(Deck, PressureDrivenVelocityInletGetsTheVelocityOfItsPressureScale)
+{
+    StokesSolver solver;
+    solver.baseName = QStringLiteral("V");
+    solver.solverType = FlowSolverSimpleFFT;
+    solver.setPressureDifference(200.0);
+    solver.addInletOutlet = true;
+    solver.inletLength = 16;
+    solver.outletLength = 2;
+    solver.writeDeck();
+    EXPECT_FALSE(read("V.pde").contains("MeanVelocity"));
+
+    solver.vinPout = true;
+    solver.writeDeck();
+    SettingsMap deck = read("V.pde");
+    EXPECT_EQ(deck.getString("NormalBoundaryZ"), QStringLiteral("VinPout"));
+    EXPECT_EQ(deck.getDouble("PressureDifference"), 200.0);
+    const double u = deck.getDouble("MeanVelocity");
+    EXPECT_NEAR(1.213 * 0.01 * 20.0 * u * u, 200.0, 1e-6);
+
+    // Inertia makes the velocity matter: Navier-Stokes gets none.
+    solver.equation = NAVIERSTOKES;
+    solver.writeDeck();
+    EXPECT_FALSE(read("V.pde").contains("MeanVelocity"));
+
+    solver.equation = STOKES;
+    solver.solverType = FlowSolverExplicitJump;
+    solver.writeDeck();
+    deck = read("V.pde");
+    EXPECT_FALSE(deck.contains("MeanVelocity"));
+    EXPECT_FALSE(deck.contains("NormalBoundaryZ"));
+}
+
 // Each direction's two tangential slots land on the keys of the two other
 // axes, in ascending axis order; index 0 (periodic) writes nothing.
 TEST(DeckText, TangentialBoundariesNameTheAxesAcrossTheDirection)

@@ -1,3 +1,4 @@
+#include "modules/twophase/commands/CapillaryPressureCmd.h"
 #include "modules/twophase/commands/RelativeConductCmd.h"
 #include "modules/twophase/commands/RelativeDiffCmd.h"
 #include "modules/twophase/commands/RelativePermCmd.h"
@@ -440,6 +441,94 @@ TEST_F(RelativeProperty, StatesFromAStoredCurveSplitTwoEqualDuctsInHalves)
     const std::vector<double> wetHalf = results.getDoubleVector("RelativePermeabilityWP2");
     EXPECT_NEAR(wetHalf[8], half[8], 1e-6 * half[8]);
     EXPECT_EQ(results.getDoubleVector("RelativePermeabilityNWP3")[8], 0.0);
+}
+
+// Tubes of radii 4, 7 and 11 voxels along z (squared distance to the axis at
+// most R^2); `only` keeps one of them open.
+int tubeBundle(int x, int y, int only)
+{
+    const int radii[3] = {4, 7, 11};
+    const int centresX[3] = {6, 20, 41};
+    for (int t = 0; t < 3; ++t) {
+        const int dx = x - centresX[t], dy = y - 12;
+        if ((only < 0 || only == t) && dx * dx + dy * dy <= radii[t] * radii[t])
+            return 0;
+    }
+    return 1;
+}
+
+// Drainage I of the bundle from z- fills the widest tube whole at r = 11
+// before any other; the state of that step has the non-wetting phase in just
+// that tube, so its relative permeability is the tube's own permeability (a
+// run on the structure with only that tube open) over the bundle's.
+TEST_F(RelativeProperty, WidestTubeDrainedFirstCarriesItsOwnShareOfTheBundlePermeability)
+{
+    const auto setBundle = [](int only) {
+        setStructure(54, 25, 8, [only](int x, int y, int) { return tubeBundle(x, y, only); });
+    };
+    const std::string fluids =
+        "<ConstituentMaterials>\n<Material00>\nType Fluid\nName Water\n</Material00>\n"
+        "<Material01>\nType Solid\nName Manual\n</Material01>\n"
+        "ContactAngleMode CONSTANT_CA\nContactAngle 40\nSurfaceTension 0.07275\n"
+        "<InvadingFluid>\nFluid Air\nWettability NonWetting\n</InvadingFluid>\n"
+        "<ReplacedFluid>\nFluid Water\n</ReplacedFluid>\n</ConstituentMaterials>\n";
+    const std::string solverKeys =
+        "Solver EJ\n<SolverParameters>\nUseResidual 1\nResidual 1e-9\nMaxNumberOfIterations 20000\n"
+        "MaximalSolverRunTime 1\nDirectionEnabledX 0\nDirectionEnabledY 0\nDirectionEnabledZ 1\n"
+        "RelativeStoppingCriterion 0\n<Parallelization>\nMode SEQUENTIAL\n</Parallelization>\n";
+    const auto relativePermeability = [&](const std::string& wetting, const char* file) {
+        SettingsMap& current = SettingsStore::instance().current;
+        current.clear();
+        current.setPrefix("Imbuvar:RelativePermeability");
+        EXPECT_TRUE(current.readString(QString::fromStdString(
+            fluids + "<WettingParameters>\n" + wetting +
+            "WettingPhaseEnabled 0\nNonWettingPhaseEnabled 1\n</WettingParameters>\n" + solverKeys +
+            "FileName " + file + "\n</SolverParameters>\n")))
+            << current.errorText().toStdString();
+        current.resetPrefix();
+        RelativePermCmd cmd;
+        EXPECT_TRUE(cmd.prepare(false)) << cmd.getErrorMessage().toStdString();
+        EXPECT_TRUE(cmd.execute()) << cmd.getErrorMessage().toStdString();
+        return ResultInfo(QString::fromStdString((project / file).string())).getResultMap();
+    };
+
+    double tube = 0.0, pore = 0.0;
+    for (int y = 0; y < 25; ++y)
+        for (int x = 0; x < 54; ++x) {
+            pore += tubeBundle(x, y, -1) == 0;
+            tube += tubeBundle(x, y, 2) == 0;
+        }
+    setBundle(-1);
+    {
+        CapillaryPressureCmd drainage;
+        SettingsMap map = parameters(
+            "Mode 3\nCurvatureMethod Classic\nFileName CP.tsr\nNeighborhoodMode 26\n"
+            "NonWettingPhaseReservoir 0,0,0,0,1,0\nWettingPhaseReservoir 0,0,0,0,0,1\n"
+            "SaturationRadiusEnabled 0\nSaturationRadiusMin 1\nSaturationRadiusMax 10\n"
+            "ExtendDomain false\nMinimalPressure 150\nStepSize 1\nWriteAllTstFiles false\n" + fluids);
+        drainage.setRelease(Release2017);
+        ASSERT_TRUE(drainage.readParameters(map));
+        ASSERT_TRUE(drainage.run()) << drainage.getErrorMessage().toStdString();
+    }
+    SettingsMap bundle = relativePermeability(
+        "FromFile 1\nSaturationResultFile " + (project / "CP.tsr").string() + "\nSaturationMode MANUAL\n"
+        "Saturation " + std::to_string(tube / pore) + "\n", "Bundle.tsr");
+    const std::vector<double> reached = bundle.getDoubleVector("SaturationNWP");
+    ASSERT_EQ(reached.size(), 3u);
+    EXPECT_NEAR(reached[1], tube / pore, 1e-9);
+    const double kBundle = bundle.getDoubleVector("RelativePermeabilityNWP1")[8];
+    const double kState = bundle.getDoubleVector("RelativePermeabilityNWP2")[8];
+
+    setBundle(2);
+    const double kTube =
+        relativePermeability("SaturationMode MANUAL\nSaturation 0.5\n", "Tube.tsr")
+            .getDoubleVector("RelativePermeabilityNWP1")[8];
+    ASSERT_GT(kBundle, 0.0);
+    ASSERT_GT(kTube, 0.0);
+    EXPECT_NEAR(kState / kBundle, kTube / kBundle, 0.02 * kTube / kBundle);
+    EXPECT_NEAR(bundle.getDoubleVector("NormalizedRelativePermeabilityNWP2")[2], kState / kBundle, 1e-5);
+    // The narrower tubes add their share: the widest alone is not all of it.
+    EXPECT_LT(kTube / kBundle, 0.95);
 }
 
 TEST(RelativePropResultsTest, OnlyZGivesNanColumnsUnknownCellsAndOnePlot)

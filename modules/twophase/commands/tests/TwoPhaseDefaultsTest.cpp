@@ -6,6 +6,7 @@
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
+#include "core/results/ResultInfo.h"
 #include "core/settings/SettingsMap.h"
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterial.h"
@@ -56,9 +57,7 @@ TEST_F(TwoPhaseDefaultsTest, WettingCommandsRunFromTheBuiltInDefaults)
 
 // The four relative-property commands run from their built-in blocks alone:
 // guessed states without a curve, the solver options of the default tabs.
-// The default fluids do not conduct electricity; they and the pore get one. The
-// permeability runs the explicit-jump tab, whose stopping flags the dialog
-// then writes to the run block.
+// The default fluids do not conduct electricity; they and the pore get one.
 TEST_F(TwoPhaseDefaultsTest, RelativePropertyCommandsRunFromTheBuiltInDefaults)
 {
     SettingsMap& current = SettingsStore::instance().current;
@@ -68,10 +67,6 @@ TEST_F(TwoPhaseDefaultsTest, RelativePropertyCommandsRunFromTheBuiltInDefaults)
         current.put(QStringLiteral("ElectricalConductivity:Type"), QStringLiteral("Isotropic"));
         current.put(QStringLiteral("ElectricalConductivity:Beta"), 5.0, QStringLiteral("S/m"));
     }
-    current.setPrefix(QStringLiteral("Imbuvar:RelativePermeability"));
-    current.put(QStringLiteral("Solver"), QStringLiteral("EJ"));
-    current.put(QStringLiteral("SolverParameters:UseTolerance"), true);
-    current.put(QStringLiteral("SolverParameters:UseErrorBound"), false);
     current.resetPrefix();
     testing::expectEachRunsAndWritesItsResult(project, {
         {"RelPermeability.tsr", [] { return std::make_unique<RelativePermCmd>(); }},
@@ -79,6 +74,52 @@ TEST_F(TwoPhaseDefaultsTest, RelativePropertyCommandsRunFromTheBuiltInDefaults)
         {"RelConductivity.tsr", [] { return std::make_unique<RelativeConductCmd>(false); }},
         {"RelElectricConductivity.tsr", [] { return std::make_unique<RelativeConductCmd>(true); }},
     });
+}
+
+// Neither default fluid has an electrical conductivity and the default pore
+// (air) has 0, so the electrical command cannot run from pure defaults: the
+// run fails with the solver's reason instead of storing zero tensors.
+TEST_F(TwoPhaseDefaultsTest, ElectricalCommandFromPureDefaultsFailsWithTheSolverReason)
+{
+    RelativeConductCmd cmd(true);
+    ASSERT_TRUE(cmd.prepare(false)) << cmd.getErrorMessage().toStdString();
+    EXPECT_FALSE(cmd.execute());
+    EXPECT_TRUE(cmd.getErrorMessage().contains(QStringLiteral("no material of the structure has a positive Beta")))
+        << cmd.getErrorMessage().toStdString();
+}
+
+// The default permeability solver is the SIMPLE-FFT one with a velocity
+// inlet behind 16 open layers. On plates of one voxel every nine along x the
+// pore is a slit of gap w = 8 voxels: k = phi w^2 / 12 with phi = 8/9 for the
+// state full of the non-wetting phase. Morphological states of a slit are all
+// or nothing, so the state without it is the only other one, and it does not
+// flow.
+TEST_F(TwoPhaseDefaultsTest, DefaultPermeabilitySolverGivesTheSlitPermeability)
+{
+    auto vg = std::make_unique<VG>();
+    vg->resize(9, 2, 24);
+    for (int z = 0; z < 24; ++z)
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 9; ++x)
+                vg->set(x, y, z, x == 0 ? 1 : 0);
+    vg->gatherStatistics();
+    TS::instance().setVG(std::move(vg), 1e-6);
+
+    RelativePermCmd cmd;
+    ASSERT_TRUE(cmd.prepare(false)) << cmd.getErrorMessage().toStdString();
+    ASSERT_EQ(cmd.solver, 1);
+    ASSERT_TRUE(cmd.execute()) << cmd.getErrorMessage().toStdString();
+
+    const ResultInfo info(project + QStringLiteral("/RelPermeability.tsr"));
+    ASSERT_TRUE(info.isValid());
+    SettingsMap results = info.getResultMap();
+    EXPECT_EQ(results.getDoubleVector(QStringLiteral("SaturationNWP")), (std::vector<double>{1.0, 0.0}));
+    const std::vector<double> full = results.getDoubleVector(QStringLiteral("RelativePermeabilityNWP1"));
+    ASSERT_EQ(full.size(), 9u);
+    const double w = 8e-6;
+    const double exact = 8.0 / 9.0 * w * w / 12.0;
+    EXPECT_NEAR(full[8], exact, 0.02 * exact);
+    EXPECT_EQ(results.getDoubleVector(QStringLiteral("RelativePermeabilityNWP2"))[8], 0.0);
 }
 
 // The interface values the capillary pressure block gives every dialog that
