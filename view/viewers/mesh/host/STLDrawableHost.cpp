@@ -3,6 +3,7 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/TSUtilityLib/ProgressScope.h"
+#include "view/view3d/GLWidget.h"
 #include "view/view3d/Renderer3D.h"
 #include "view/viewers/mesh/STLState.h"
 #include "view/viewers/mesh/drawable/STLDrawable.h"
@@ -26,6 +27,13 @@ void setCurvatureState(STLDrawable& view, int coloring, bool frames, bool autoRa
     view.needsRebuild = true;
 }
 
+// The view repaints on its own only for its own controls.
+void repaint()
+{
+    if (GLWidget* widget = GLWidget::existingInstance())
+        widget->slotUpdate();
+}
+
 }  // namespace
 
 STLDrawable* STLDrawableHost::drawable()
@@ -44,6 +52,7 @@ void STLDrawableHost::showSurface(std::unique_ptr<STMesh<float>> mesh, double h,
     view->addMesh(*mesh, h, origin.x, origin.y, origin.z, false, true);
     setCurvatureState(*view, kNoColoring, false, false, view->curvatureRangeNeg, view->curvatureRangePos);
     view->viewState().shown().set(true);
+    repaint();
 }
 
 void STLDrawableHost::showCurvature(std::unique_ptr<STMesh<float>> mesh, double h, int smoothSteps, bool autoRange,
@@ -64,6 +73,7 @@ void STLDrawableHost::showCurvature(std::unique_ptr<STMesh<float>> mesh, double 
     }
     setCurvatureState(*view, kMeanCurvature, false, autoRange, minNegative, maxPositive);
     view->viewState().shown().set(true);
+    repaint();
 }
 
 std::vector<STMesh<double>*> STLDrawableHost::shownMeshes()
@@ -78,8 +88,10 @@ std::vector<STMesh<double>*> STLDrawableHost::shownMeshes()
 void STLDrawableHost::setCurvatureColoring(int coloring, bool drawPrincipalCurvatures, bool autoRange,
                                            double minimum, double maximum)
 {
-    if (STLDrawable* view = drawable())
+    if (STLDrawable* view = drawable()) {
         setCurvatureState(*view, coloring, drawPrincipalCurvatures, autoRange, float(minimum), float(maximum));
+        repaint();
+    }
 }
 
 }  // namespace tessaro
