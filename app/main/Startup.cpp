@@ -45,6 +45,7 @@
 #include "view/view2d/ImageScrollArea.h"
 #include "view/view3d/AspectRatioWidget.h"
 #include "view/viewers/particles/ParticlesState.h"
+#include "view/viewers/mesh/host/STLDrawableHost.h"
 #include "view/viewers/particles/pages/ParticlesLoadHost.h"
 #include "solverrun/process/ConProgressBar.h"
 #include "core/TSUtilityLib/Logger.h"
@@ -453,6 +454,9 @@ int runApplication(int argc, char** argv)
             window->to3DAnimView();
     });
     ParticleLoadHost::install(options.gui ? &particleLoader : nullptr);
+    // The STL commands show surfaces only where a window has the 3D view.
+    static STLDrawableHost stlSurfaces;
+    StlSurfaceHost::install(options.gui ? &stlSurfaces : nullptr);
 
     // Step 16: their success is ignored.
     auto preferences = std::make_unique<PreferencesCmd>();
@@ -556,6 +560,7 @@ int runApplication(int argc, char** argv)
     DataBaseEditorHost::install(nullptr);
     SetAllFluidsHost::install(nullptr);
     ParticleLoadHost::install(nullptr);
+    StlSurfaceHost::install(nullptr);
     return queueCode != 0 ? queueCode : loopCode;
 }
 

@@ -33,6 +33,14 @@ bool finite3(float a, float b, float c)
     return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
 }
 
+// A stored normal replaces the one computed from the winding only when it has
+// a direction: many writers leave "0 0 0", which would give the voxelizer no
+// inside, and a zero normal can tell nothing about the surface anyway.
+bool hasDirection(float a, float b, float c)
+{
+    return finite3(a, b, c) && (a != 0.0f || b != 0.0f || c != 0.0f);
+}
+
 // Binary when one of the 128 bytes from offset 84 is above 127; a shorter
 // file is judged by the bytes it has there.
 bool looksBinary(const QByteArray& data)
@@ -117,7 +125,7 @@ bool STLmesh<T>::readSTL(const QString& path)
                 badVertices += finite3(v[3 * c], v[3 * c + 1], v[3 * c + 2]) ? 0 : 1;
             addTriangle(Triangle<T>(Vec3<T>(v[3], v[4], v[5]), Vec3<T>(v[6], v[7], v[8]), Vec3<T>(v[9], v[10], v[11])),
                         attribute);
-            if (writtenBySystem)
+            if (writtenBySystem && hasDirection(v[0], v[1], v[2]))
                 normals.back() = Vec3<T>(v[0], v[1], v[2]);
         }
         if (badVertices != 0 || badNormals != 0) {
@@ -184,7 +192,7 @@ bool STLmesh<T>::readSTL(const QString& path)
             ++corners;
         }
         addTriangle(Triangle<T>(Vec3<T>(p[0], p[1], p[2]), Vec3<T>(p[3], p[4], p[5]), Vec3<T>(p[6], p[7], p[8])), -1);
-        if (writtenBySystem)
+        if (writtenBySystem && hasDirection(n[0], n[1], n[2]))
             normals.back() = Vec3<T>(n[0], n[1], n[2]);
         ++facets;
     }
