@@ -7,6 +7,7 @@
 #include "view/state/ColorOptions.h"
 #include "view/overlays/ArrowRendererState.h"
 #include "view/view2d/RenderModel2D.h"
+#include "view/viewers/colormaps/ColorBar2D.h"
 
 #include <QSet>
 
@@ -713,8 +714,8 @@ TEST_F(Renderer2DTest, PictureAfterALayerChangeEqualsAFreshRender)
 
 TEST_F(Renderer2DTest, ColourBarBesideOneFieldTakesItsSide)
 {
-    makeStructure(200, 100, 1);
-    auto field = std::make_unique<VolumeField>(200, 100, 1, VolumeField::CENTERED);
+    makeStructure(200, 160, 1);
+    auto field = std::make_unique<VolumeField>(200, 160, 1, VolumeField::CENTERED);
     field->setName(QStringLiteral("P"));
     field->values[0] = 1.0f;
     field->updateRange();
@@ -725,9 +726,9 @@ TEST_F(Renderer2DTest, ColourBarBesideOneFieldTakesItsSide)
     ColorBar2D& bar = r.colorBar();
     bar.shown().set(true);
     bar.align.set(1);
-    bar.stretch.set(0.4f);
+    bar.stretch.set(0.2f);
     r.sizeChanged();
-    EXPECT_EQ(bar.length(), 32);  // 100 * 0.4 rounded down to a multiple of 32
+    EXPECT_EQ(bar.length(), 32);  // 160 * 0.2 rounded down to a multiple of 32
     ASSERT_TRUE(r.colorBarFits());
     r.materialLegend().shown().set(true);
     const QImage* image = r.getImage();
@@ -736,7 +737,7 @@ TEST_F(Renderer2DTest, ColourBarBesideOneFieldTakesItsSide)
     EXPECT_GT(legend, 4);
     EXPECT_EQ(bar.position, QPoint(legend + 200, 0));
     EXPECT_EQ(image->width(), legend + 200 + bar.image().width());
-    EXPECT_EQ(image->height(), 100);
+    EXPECT_EQ(image->height(), 160);
 
     // A bar longer than the picture's side does not fit.
     bar.align.set(3);
@@ -746,7 +747,86 @@ TEST_F(Renderer2DTest, ColourBarBesideOneFieldTakesItsSide)
     EXPECT_GT(bar.image().width(), 200);
     EXPECT_FALSE(r.colorBarFits());
     image = r.getImage();
-    EXPECT_EQ(image->size(), QSize(legend + 200, 100));
+    EXPECT_EQ(image->size(), QSize(legend + 200, 160));
+    r.contourView().colorField.set(QString());
+    bar.shown().set(false);
+}
+
+// The bar shows the colour map's range, which follows the field's rounded
+// range (0.3..4.2 gives 0..6): ticks from the nice numbers of that range
+// with the wanted count of the bar's length, the title the field's name and
+// unit, and no two texts on top of each other on any side.
+TEST_F(Renderer2DTest, ColourBarTicksFollowTheMapsRangeAndTextsStayApart)
+{
+    const int n = 640;
+    makeStructure(n, n, 1);
+    auto field = std::make_unique<VolumeField>(n, n, 1, VolumeField::CENTERED);
+    field->setName(QStringLiteral("P"));
+    field->setUnit(QStringLiteral("bar"));
+    for (int i = 0; i < n * n; ++i)
+        field->values[i] = 0.3f + 3.9f * static_cast<float>(i) / static_cast<float>(n * n - 1);
+    field->updateRange();
+    field->computeDisplayRange();
+    TS::instance().setVolumeField(std::move(field), 0);
+    Renderer2D& r = Renderer2D::instance();
+    r.contourView().shown().set(true);
+    r.contourView().colorField.set(QStringLiteral("P"));
+    ColorBar2D& bar = r.colorBar();
+    bar.shown().set(true);
+    bar.stretch.set(0.4f);
+    bar.textSize.set(12);
+
+    const auto values = [&bar] {
+        std::vector<double> v;
+        for (const ColorBar2D::Label& l : bar.labels())
+            v.push_back(l.value);
+        return v;
+    };
+    const auto apart = [&bar](int align) {
+        std::vector<QRect> texts{bar.rangeRect(), bar.titleRect()};
+        for (const ColorBar2D::Label& l : bar.labels())
+            texts.push_back(l.rect);
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            for (std::size_t j = i + 1; j < texts.size(); ++j)
+                EXPECT_FALSE(texts[i].intersects(texts[j]))
+                    << "align " << align << ": texts " << i << " and " << j << " overlap";
+        EXPECT_TRUE(QRect(QPoint(0, 0), bar.image().size()).contains(bar.rangeRect())) << "align " << align;
+    };
+
+    // Horizontal: wanted max(3, 256 / label width / 2) = 3, step
+    // niceNumber(niceNumber(6) / 2) = 5. Vertical: wanted 256 / 24 / 2 = 5,
+    // step niceNumber(10 / 4) = 2.
+    struct Case
+    {
+        int align;
+        std::vector<double> ticks;
+    };
+    for (const Case& c : {Case{3, {0, 5, 10}}, Case{2, {0, 5, 10}}, Case{0, {0, 2, 4, 6}}, Case{1, {0, 2, 4, 6}}}) {
+        bar.align.set(c.align);
+        r.sizeChanged();
+        ASSERT_EQ(bar.length(), 256) << "align " << c.align;
+        bar.image();
+        EXPECT_EQ(values(), c.ticks) << "align " << c.align;
+        EXPECT_EQ(bar.minText(), QStringLiteral("min: 0.00e+00"));
+        EXPECT_EQ(bar.maxText(), QStringLiteral("max: 6.00e+00"));
+        EXPECT_EQ(bar.title(), QStringLiteral("P [bar]"));
+        ASSERT_FALSE(bar.labels().empty());
+        EXPECT_EQ(bar.labels().front().text, QStringLiteral(" 0.00e+00"));
+        apart(c.align);
+    }
+
+    // 0.12..0.87: the candidates 0 and 1 stay, beyond the strip's ends.
+    bar.align.set(3);
+    r.contourView().colorSettings().setThresholds(0.12, 0.87);
+    r.contourView().colorSettings().update();
+    bar.image();
+    ASSERT_EQ(values(), (std::vector<double>{0.0, 0.5, 1.0}));
+    const auto centre = [](const QRect& rect) { return rect.left() + rect.width() / 2; };
+    EXPECT_LT(centre(bar.labels()[0].rect), bar.stripRect().left());
+    EXPECT_GT(centre(bar.labels()[2].rect), bar.stripRect().right());
+    EXPECT_EQ(bar.labels()[1].text, QStringLiteral(" 5.00e-01"));
+    apart(3);
+
     r.contourView().colorField.set(QString());
     bar.shown().set(false);
 }
@@ -794,8 +874,10 @@ TEST_F(Renderer2DTest, PictureOnSeveralThreadsEqualsThePictureOnOne)
     contour.useClipping.set(false);
     r.colorBar().shown().set(true);
     r.colorBar().align.set(1);
-    // A short bar, which fits beside the 128 rows normal to x.
+    // A short bar, which in small print fits with its title beside the 128
+    // rows normal to x.
     const float stretch = r.colorBar().stretch.value();
+    const int textSize = r.colorBar().textSize.value();
     r.colorBar().stretch.set(0.3f);
     r.logo().shown().set(true);
     r.statusBar().directionInfoShown.set(true);
@@ -819,6 +901,7 @@ TEST_F(Renderer2DTest, PictureOnSeveralThreadsEqualsThePictureOnOne)
             r.state().slice.set(2);
             contour.linesField.set(c.lines ? QStringLiteral("L") : QString());
             r.colorBar().align.set(c.barAlign);
+            r.colorBar().textSize.set(c.barAlign == 1 ? 8 : textSize);
             r.materialLegend().shown().set(c.barAlign == 3);
             const int a = sliceAxis(direction, 0), u = sliceAxis(direction, 1), v = sliceAxis(direction, 2);
             std::array<std::int32_t, 3> voxel{};
@@ -856,6 +939,7 @@ TEST_F(Renderer2DTest, PictureOnSeveralThreadsEqualsThePictureOnOne)
     r.colorBar().shown().set(false);
     r.colorBar().align.set(1);
     r.colorBar().stretch.set(stretch);
+    r.colorBar().textSize.set(textSize);
     r.materialLegend().shown().set(false);
     r.statusBar().directionInfoShown.set(false);
     r.statusBar().depthInfoShown.set(false);

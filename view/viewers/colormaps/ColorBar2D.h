@@ -4,12 +4,15 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
+#include <QString>
 
 #include <vector>
 
 namespace tessaro {
 
 class TVFColorSettings;
+class VarField;
 
 // Tick values for lower..upper with about wanted ticks: nice steps 1, 2, 5
 // times a power of ten, the first at or below lower, the last at or above
@@ -23,8 +26,18 @@ class ColorBar2D : public ColorBarState
     Q_OBJECT
 
 public:
-    // settings and rangeSource may be null; neither is owned.
-    ColorBar2D(TVFColorSettings* settings, VarBase* rangeSource, int steps, Vars* parent = nullptr);
+    // One tick label of the scale: its value, its text and where the text
+    // lies in the composed picture (before clipping to the scale).
+    struct Label
+    {
+        double value = 0.0;
+        QString text;
+        QRect rect;
+    };
+
+    // settings and field may be null; neither is owned. The field gives the
+    // title's name and unit.
+    ColorBar2D(TVFColorSettings* settings, VarField* field, int steps, Vars* parent = nullptr);
 
     int length() const { return m_length; }
     int thickness() const { return m_thickness; }
@@ -36,6 +49,15 @@ public:
     // nothing unless Background holds three values.
     void drawOnSlice(QImage& target);
 
+    // The parts of the picture image() last composed.
+    const QString& title() const { return m_title; }
+    const std::vector<Label>& labels() const { return m_labels; }
+    const QString& minText() const { return m_minText; }
+    const QString& maxText() const { return m_maxText; }
+    QRect titleRect() const { return m_titleRect; }
+    QRect stripRect() const { return m_stripRect; }
+    QRect rangeRect() const { return m_rangeRect; }
+
     VarBase* clone() const override;
 
 public slots:
@@ -46,8 +68,10 @@ public slots:
 
 private:
     void rebuild();
+    std::vector<QRect> labelAndTitleRects() const;
 
     TVFColorSettings* m_settings;
+    VarField* m_field;
     int m_steps;
     bool m_dirty = true;
     int m_length = 160;
@@ -56,6 +80,13 @@ private:
     int m_viewHeight = 0;
     int m_viewExtra = 0;
     QImage m_image;
+    QString m_title;
+    std::vector<Label> m_labels;
+    QString m_minText;
+    QString m_maxText;
+    QRect m_titleRect;
+    QRect m_stripRect;
+    QRect m_rangeRect;
 };
 
 }  // namespace tessaro
