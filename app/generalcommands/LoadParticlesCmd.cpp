@@ -44,56 +44,65 @@ QString expandFileMask(const QString& mask, std::int32_t value)
     return out;
 }
 
-QStringList LoadParticlesCmd::files() const
+QStringList fileNamesFromMask(const QString& mask, const std::vector<std::int32_t>& values)
 {
-    if (mode != QLatin1String("FileMask"))
-        return fileNames;
-    if (!fileMask.contains(QLatin1Char('#')))
-        return {fileMask};
+    if (!mask.contains(QLatin1Char('#')))
+        return {mask};
     QStringList list;
-    for (std::int32_t value : valueList)
-        list << expandFileMask(fileMask, value);
+    for (std::int32_t value : values)
+        list << expandFileMask(mask, value);
     return list;
 }
 
 bool LoadParticlesCmd::readParameters(SettingsMap& map)
 {
     const auto has = [&map](const char* key) { return map.contains(QString::fromLatin1(key)); };
+    // A conversion error of this read fails it; errors the map held before are not ours.
+    const qsizetype errorsBefore = map.errorText().size();
+    batchOffset = has("BatchOffset") ? map.getInt(QStringLiteral("BatchOffset")) : 0;
+    flowDirection = has("FlowDirection") ? map.getInt(QStringLiteral("FlowDirection")) : 0;
+    // Sets from before the mask existed have no mode and are all lists.
     mode = getRelease() < Release2015 ? QStringLiteral("FileList")
                                       : (has("Mode") ? map.getString(QStringLiteral("Mode")) : QString());
-    batchOffset = has("BatchOffset") ? map.getInt(QStringLiteral("BatchOffset")) : 1;
-    fileNames = has("FileNames") ? map.getStringList(QStringLiteral("FileNames")) : QStringList();
-    fileMask = has("FileMask") ? map.getString(QStringLiteral("FileMask")) : QString();
-    valueList.clear();
-    if (has("ValueList"))
-        for (std::uint32_t v : map.getUIntVector(QStringLiteral("ValueList")))
-            valueList.push_back(static_cast<std::int32_t>(v));
-    flowDirection = has("FlowDirection") ? map.getInt(QStringLiteral("FlowDirection")) : 2;
-    return true;
+    if (mode == QLatin1String("FileList")) {
+        fileNames = has("FileNames") ? map.getStringList(QStringLiteral("FileNames")) : QStringList();
+    } else if (mode == QLatin1String("FileMask")) {
+        fileMask = has("FileMask") ? map.getString(QStringLiteral("FileMask")) : QString();
+        valueList = has("ValueList") ? map.getIntVector(QStringLiteral("ValueList")) : std::vector<std::int32_t>();
+        fileNames = fileNamesFromMask(fileMask, valueList);
+    }
+    return map.errorText().size() == errorsBefore;
 }
 
 bool LoadParticlesCmd::writeParameters(SettingsMap& map)
 {
-    map.put(QStringLiteral("Mode"), mode);
     map.put(QStringLiteral("BatchOffset"), batchOffset);
-    map.put(QStringLiteral("FileNames"), fileNames);
-    map.put(QStringLiteral("FileMask"), fileMask);
-    map.put(QStringLiteral("ValueList"), valueList);
     map.put(QStringLiteral("FlowDirection"), flowDirection);
+    map.put(QStringLiteral("Mode"), mode);
+    if (mode == QLatin1String("FileList")) {
+        map.put(QStringLiteral("FileNames"), fileNames);
+    } else if (mode == QLatin1String("FileMask")) {
+        // The derived names are not written: reading mask and values gives them again.
+        map.put(QStringLiteral("FileMask"), fileMask);
+        map.put(QStringLiteral("ValueList"), valueList);
+    }
     return true;
 }
 
 bool LoadParticlesCmd::adjustParameters()
 {
+    // Reported as nothing adjusted: the relative names are no change the user must confirm.
     for (QString& file : fileNames)
         toProjectRelativePath(file);
-    if (!fileMask.isEmpty())
-        toProjectRelativePath(fileMask);
     return true;
 }
 
 bool LoadParticlesCmd::checkParameters()
 {
+    if (!Config::instance().gui) {
+        m_errorMessage = QStringLiteral("LoadParticles command not available in command line mode.");
+        return false;
+    }
     if (mode == QLatin1String("FileList") || mode == QLatin1String("FileMask"))
         return true;
     m_errorMessage = QStringLiteral("The 'Mode' must be 'FileList' or 'FileMask'.");
@@ -102,13 +111,7 @@ bool LoadParticlesCmd::checkParameters()
 
 bool LoadParticlesCmd::checkPreconditions()
 {
-    if (!Config::instance().gui) {
-        m_errorMessage = QStringLiteral("LoadParticles command not available in command line mode.");
-        return false;
-    }
-    if (!checkParameters())
-        return false;
-    for (const QString& file : files())
+    for (const QString& file : fileNames)
         if (!QFileInfo::exists(file)) {
             m_errorMessage = QStringLiteral("File '") + file + QStringLiteral("' does not exist.");
             return false;
@@ -127,26 +130,26 @@ bool LoadParticlesCmd::run()
         m_errorMessage = QStringLiteral("There is no particle display to load the particles into.");
         return false;
     }
-    const QStringList list = files();
-    host->clear();
     ProgressData& progress = ProgressData::instance();
-    progress.push(QStringLiteral("Reading particle batches"), list.size());
-    host->setBatchOffset(batchOffset);
+    progress.push(QStringLiteral("Reading particle batches"), fileNames.size());
     try {
-        for (int i = 0; i < list.size(); ++i) {
-            host->loadFile(list[i]);
-            progress.setValue(i + 1);
+        host->clear();
+        host->setBatchOffset(batchOffset);
+        for (int i = 0; i < fileNames.size(); ++i) {
+            progress.setValue(i);
+            host->loadFile(fileNames[i]);
         }
+        host->setFlowDirection(flowDirection);
+        host->finishLoading();
+        host->showAnimationView();
     } catch (...) {
+        // The batches read so far stay; the level must not outlive the run.
         progress.finish();
         progress.pop();
         throw;
     }
-    host->setFlowDirection(flowDirection);
-    host->finishLoading();
     progress.finish();
     progress.pop();
-    host->showAnimationView();
     return true;
 }
 

@@ -46,19 +46,22 @@ public:
     bool readParameters(SettingsMap& map) override;
     bool writeParameters(SettingsMap& map) override;
 
-    // The files to load in their order.
-    QStringList files() const;
-
     QString mode;
-    std::int32_t batchOffset = 1;
+    std::int32_t batchOffset = 0;
+    // What the checks and the run work on; in mode "FileMask" reading the
+    // parameters derives it from the mask and the values.
     QStringList fileNames;
     QString fileMask;
     std::vector<std::int32_t> valueList;
-    std::int32_t flowDirection = 2;
+    std::int32_t flowDirection = 0;
 };
 
 // Each run of "#" in mask replaced by value, zero-padded to the number of
 // all "#" of the mask.
 QString expandFileMask(const QString& mask, std::int32_t value);
+
+// The files a mask names: the mask alone when it has no "#", else one file
+// per value in the values' order.
+QStringList fileNamesFromMask(const QString& mask, const std::vector<std::int32_t>& values);
 
 }  // namespace tessaro
