@@ -27,6 +27,16 @@ const ParticleVis::ParticlesDrawable* particlesDrawable()
     return nullptr;
 }
 
+// The drawable while it draws the particles at all: visible and switched on
+// in the particle page. Hidden, it shows nothing to export.
+const ParticleVis::ParticlesDrawable* showingParticlesDrawable()
+{
+    const ParticleVis::ParticlesDrawable* drawable = particlesDrawable();
+    if (!drawable || !drawable->isVisible() || !ParticleVis::ParticlesState::instance().enabled)
+        return nullptr;
+    return drawable;
+}
+
 Vec3<float> toVec3(const std::array<float, 3>& v)
 {
     return Vec3<float>(v[0], v[1], v[2]);
@@ -94,7 +104,7 @@ void View3DSceneHost::shownSpheres(std::vector<Vec3<float>>& positions, std::vec
     positions.clear();
     radii.clear();
     colours.clear();
-    const ParticleVis::ParticlesDrawable* drawable = particlesDrawable();
+    const ParticleVis::ParticlesDrawable* drawable = showingParticlesDrawable();
     if (!drawable)
         return;
     std::vector<std::array<float, 3>> centres;
@@ -112,7 +122,7 @@ void View3DSceneHost::shownTrajectoryIds(std::vector<std::uint64_t>& ids, std::v
 {
     ids.clear();
     colours.clear();
-    const ParticleVis::ParticlesDrawable* drawable = particlesDrawable();
+    const ParticleVis::ParticlesDrawable* drawable = showingParticlesDrawable();
     if (!drawable)
         return;
     std::vector<ParticleVis::Rgb> listed;

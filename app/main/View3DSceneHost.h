@@ -22,7 +22,8 @@ public:
     void previewMeshes(MeshList<double> meshes, double scale) override;
 
     // From the process-wide particle state and the view's particle drawable;
-    // without a drawable nothing is shown.
+    // without a drawable, or while it is hidden or switched off, nothing is
+    // shown.
     bool hasParticles() const override;
     void shownSpheres(std::vector<Vec3<float>>& positions, std::vector<float>& radii,
                       std::vector<Vec3<float>>& colours) const override;

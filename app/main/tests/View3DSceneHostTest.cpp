@@ -4,9 +4,14 @@
 #include "app/core/TS.h"
 #include "core/startup/SettingsStore.h"
 #include "modules/export/cad/commands/ExportToCADCmd.h"
+#include "modules/export/commands/ExportToTADCmd.h"
+#include "structure/fibres/CurvedFiberTAD.h"
+#include "structure/fibres/FiniteFiberTAD.h"
 #include "structure/fields/VolumeField.h"
 #include "structure/grid/VG.h"
 #include "structure/mesh/STMesh.h"
+#include "structure/objects/SphereTAD.h"
+#include "structure/tadfile/TadFile.h"
 #include "view/view3d/Renderer3D.h"
 #include "view/viewers/mesh/drawable/STLDrawable.h"
 #include "view/viewers/particles/ParticlesState.h"
@@ -160,6 +165,7 @@ TEST(View3DSceneHostTest, CadExportListsTheShownParticlesAndTrajectories)
     state.flowDirection = 2;
     state.pMode = 4;
     state.tMode = 4;
+    state.enabled = true;
     EXPECT_TRUE(host.hasParticles());
 
     std::vector<Vec3<float>> positions, colours;
@@ -198,8 +204,25 @@ TEST(View3DSceneHostTest, CadExportListsTheShownParticlesAndTrajectories)
         // The low half of the big ID is no trajectory of its own.
         EXPECT_FALSE(host.trajectoryPolylines(std::uint32_t(big), pieces, radii));
         EXPECT_TRUE(pieces.empty() && radii.empty());
+
+        // Hidden, or switched off in the particle page, the drawable shows
+        // nothing; the particles are still there for the checks.
+        for (const bool hidden : {true, false}) {
+            SCOPED_TRACE(hidden ? "hidden" : "switched off");
+            drawable.setVisible(!hidden);
+            state.enabled = hidden;
+            host.shownSpheres(positions, radii, colours);
+            EXPECT_TRUE(positions.empty() && radii.empty() && colours.empty());
+            host.shownTrajectoryIds(ids, colours);
+            EXPECT_TRUE(ids.empty() && colours.empty());
+            EXPECT_TRUE(host.hasParticles());
+        }
+        state.enabled = true;
+        host.shownTrajectoryIds(ids, colours);
+        EXPECT_EQ(ids.size(), 2u);
     }
     state.clear();
+    state.enabled = false;
     TS::instance().deleteVG();
 }
 
@@ -240,6 +263,7 @@ protected:
     {
         CadExportHost::install(nullptr);
         ParticleVis::ParticlesState::instance().clear();
+        ParticleVis::ParticlesState::instance().enabled = false;
         TS::instance().deleteVG();
         DefaultsProjectTest::TearDown();
     }
@@ -263,6 +287,7 @@ TEST_F(View3DSceneHostCadTest, CadPreviewShowsTheShownTrajectoriesAsTubes)
     state.batches[0].addParticle((std::uint64_t(1) << 40) + 3, path);
     state.batchIdx = 0;
     state.tMode = 4;
+    state.enabled = true;
 
     const auto put = [](const char* key, const char* value) {
         SettingsStore::instance().current.put(QStringLiteral("Emitrex:CAD:") + QLatin1String(key),
@@ -328,6 +353,104 @@ TEST_F(View3DSceneHostCadTest, CadPreviewShowsTheTracedStreamlinesAsTubes)
     EXPECT_EQ(meshes.meshList().colors.at(tubes.material), Vec3<double>(0, 0, 1));
     meshes.clear();
     unloadFlow();
+}
+
+// "Emitrex:TAD" writes what the particle drawable shows, through the window's
+// host: the particles as spheres at the display time, the trajectories as
+// fibres sized by their particles, in metres and of material 14. The first
+// path leaves the periodic box at x = 10 and gives two fibres; the resting
+// particle's path has no segment and gives none.
+TEST_F(View3DSceneHostCadTest, TadExportWritesTheShownParticlesAndTrajectories)
+{
+    using namespace ParticleVis;
+    constexpr double kH = 2e-6;
+    auto vg = std::make_unique<VG>();
+    vg->resize(10, 10, 10);
+    TS::instance().setVG(std::move(vg), kH);
+    ParticlesState& state = ParticlesState::instance();
+    state.clear();
+    ParticleTrajectory crossing;
+    const float xs[] = {2, 4, 6, 8, 12, 14, 16};
+    for (int i = 0; i < 7; ++i)
+        crossing.points.push_back({double(i), {xs[i], 5, 5}});
+    crossing.radii = {{0.0, 0.5f}, {6.0, 0.8f}};
+    crossing.status = 8;
+    ParticleTrajectory resting;
+    resting.points = {{0.0, {2, 3, 4}}, {6.0, {2, 3, 4}}};
+    resting.radii = {{0.0, 1.0f}};
+    resting.status = 8;
+    state.batches.resize(1);
+    const std::uint64_t big = (std::uint64_t(1) << 40) + 3;
+    state.batches[0].addParticle(big, crossing);
+    state.batches[0].addParticle(4, resting);
+    state.batchIdx = 0;
+    state.time = 1.0;
+    state.periodic = true;
+    state.flowDirection = 2;
+    state.pMode = 4;
+    state.tMode = 4;
+    state.enabled = true;
+
+    const auto put = [](const char* key, const char* value) {
+        SettingsStore::instance().current.put(QStringLiteral("Emitrex:TAD:") + QLatin1String(key),
+                                              QLatin1String(value));
+    };
+    put("ExportParticles", "true");
+    put("ExportTrajectories", "true");
+    put("TrajectoryDiameterMode", "ParticleDiameter");
+
+    View3DSceneHost host;
+    CadExportHost::install(&host);
+    ParticlesDrawable particles(state);
+    ExportToTADCmd cmd(true);
+    ASSERT_TRUE(cmd.prepare(false) && cmd.execute()) << cmd.getErrorMessage().toStdString();
+
+    TadFile file(project + "/ExportTAD/ExportTAD.tad");
+    ASSERT_TRUE(file.open(1, Release2017)) << file.getErrorMessage().toStdString();
+    ASSERT_EQ(file.numberOfObjects(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(file.loadObjectBlock(i), 14) << i;
+    const struct
+    {
+        Vec3<double> centre;
+        double radius;
+    } spheres[] = {{{4 * kH, 5 * kH, 5 * kH}, 0.55 * kH}, {{2 * kH, 3 * kH, 4 * kH}, kH}};
+    for (int i = 0; i < 2; ++i) {
+        const std::unique_ptr<BaseTAD> object = file.readObject(i);
+        const auto* sphere = dynamic_cast<const SphereTAD*>(object.get());
+        ASSERT_NE(sphere, nullptr) << i;
+        EXPECT_NEAR(sphere->position().x, spheres[i].centre.x, 1e-12) << i;
+        EXPECT_NEAR(sphere->position().y, spheres[i].centre.y, 1e-12) << i;
+        EXPECT_NEAR(sphere->position().z, spheres[i].centre.z, 1e-12) << i;
+        EXPECT_NEAR(sphere->radius(), spheres[i].radius, 1e-12) << i;
+    }
+    // Radius: the first sample, half a voxel; a joint every 2 voxels.
+    const std::vector<std::vector<double>> fibreXs = {{2, 4, 6, 8}, {2, 4, 6}};
+    for (int i = 0; i < 2; ++i) {
+        const std::unique_ptr<BaseTAD> object = file.readObject(2 + i);
+        const auto* fibre = dynamic_cast<const CurvedFiberTAD*>(object.get());
+        ASSERT_NE(fibre, nullptr) << i;
+        EXPECT_NEAR(fibre->radius(), 0.5 * kH, 1e-12) << i;
+        const std::vector<double>& x = fibreXs[std::size_t(i)];
+        ASSERT_EQ(fibre->numberOfSegments(), int(x.size()) - 1) << i;
+        for (int k = 0; k < fibre->numberOfSegments(); ++k) {
+            const FiniteFiberTAD& segment = fibre->segment(k);
+            EXPECT_NEAR(segment.getStartPoint().x, x[std::size_t(k)] * kH, 1e-12) << i << " " << k;
+            EXPECT_NEAR(segment.getEndPoint().x, x[std::size_t(k) + 1] * kH, 1e-12) << i << " " << k;
+            EXPECT_NEAR(segment.getEndPoint().y, 5 * kH, 1e-12) << i << " " << k;
+        }
+    }
+    file.close();
+
+    // Hidden, the drawable shows nothing: the file holds no object.
+    particles.setVisible(false);
+    QDir::setCurrent(project);
+    ExportToTADCmd hidden(true);
+    ASSERT_TRUE(hidden.prepare(false) && hidden.execute()) << hidden.getErrorMessage().toStdString();
+    TadFile empty(project + "/ExportTAD/ExportTAD.tad");
+    ASSERT_TRUE(empty.open(1, Release2017));
+    EXPECT_EQ(empty.numberOfObjects(), 0);
+    empty.close();
 }
 
 }  // namespace

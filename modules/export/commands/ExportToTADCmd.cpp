@@ -9,14 +9,47 @@
 #include "structure/fibres/CurvedFiberTAD.h"
 #include "structure/grid/VG.h"
 #include "structure/objects/Domain.h"
+#include "structure/objects/SphereTAD.h"
 #include "structure/tadfile/TadFile.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace tessaro {
+
+namespace {
+
+Vec3<double> widened(const Vec3<float>& p)
+{
+    return Vec3<double>(static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z));
+}
+
+// The fibre along a polyline in metres: a point joins only farther than the
+// spacing from the last one taken, so a final point close to it is dropped.
+// None for a line of fewer than two segments.
+std::unique_ptr<CurvedFiberTAD> shownFibre(const std::vector<Vec3<double>>& points, double radius, double spacing)
+{
+    if (points.size() < 2)
+        return nullptr;
+    auto fibre = std::make_unique<CurvedFiberTAD>(0, 0, std::make_unique<CircularFiberProfile>(radius));
+    Vec3<double> a = points.front();
+    for (std::size_t k = 1; k < points.size(); ++k) {
+        const Vec3<double>& p = points[k];
+        if (std::hypot(p.x - a.x, p.y - a.y, p.z - a.z) > spacing) {
+            fibre->addSegment(a, p);
+            a = p;
+        }
+    }
+    if (fibre->getObjects().size() < 2)
+        return nullptr;
+    return fibre;
+}
+
+}  // namespace
 
 ExportToTADCmd::ExportToTADCmd(bool mainName)
     : m_name(mainName ? QStringLiteral("Emitrex:TAD") : QStringLiteral("Emitrex:TADToTAD"))
@@ -85,12 +118,16 @@ bool ExportToTADCmd::checkPreconditions()
                 return fail("The start number must be larger than zero.");
         }
     }
-    // The particle display belongs to the 3D view, which this command does not
-    // reach: nothing is ever shown to it.
-    if (exportParticles || exportTrajectories)
-        return fail("No active particles to export.");
+    // Shown particles, trajectories and streamlines come from the 3D view
+    // through the host the window installs; without one none are shown.
+    const CadExportHost* host = CadExportHost::instance();
+    if (exportParticles || exportTrajectories) {
+        if (!host || !host->hasParticles())
+            return fail("No active particles to export.");
+        if (!TS::instance().getVG())
+            return fail("No geometry in memory to export.");
+    }
     if (exportStreamlines) {
-        const CadExportHost* host = CadExportHost::instance();
         if (!host || !host->hasStreamlines())
             return fail("No active streamlines to export.");
         if (!TS::instance().getVG())
@@ -138,6 +175,79 @@ bool ExportToTADCmd::writeAnalyticObjects(TadFile& file, QString& warning)
     return true;
 }
 
+bool ExportToTADCmd::writeShownObject(TadFile& file, const BaseTAD& object, QString& warning)
+{
+    if (file.writeObject(object, 14, true))
+        return true;
+    m_errorMessage = file.getErrorMessage();
+    warning = m_errorMessage;
+    return false;
+}
+
+bool ExportToTADCmd::writeParticles(TadFile& file, QString& warning)
+{
+    std::vector<Vec3<float>> positions;
+    std::vector<float> radii;
+    std::vector<Vec3<float>> colours;
+    if (const CadExportHost* host = CadExportHost::instance())
+        host->shownSpheres(positions, radii, colours);
+    const std::size_t count = std::min(positions.size(), radii.size());
+    ProgressScope scope(QStringLiteral("Save particles"), static_cast<std::int64_t>(count));
+    ProgressData& progress = ProgressData::instance();
+    for (std::size_t i = 0; i < count; ++i) {
+        progress.setValue(static_cast<std::int64_t>(i));
+        if (progress.isCancelled()) {
+            m_errorMessage = QStringLiteral("cancelled");
+            return false;
+        }
+        const SphereTAD sphere(widened(positions[i]), static_cast<double>(radii[i]));
+        if (!writeShownObject(file, sphere, warning))
+            return false;
+    }
+    return true;
+}
+
+bool ExportToTADCmd::writeTrajectories(TadFile& file, QString& warning)
+{
+    const CadExportHost* host = CadExportHost::instance();
+    std::vector<std::uint64_t> ids;
+    std::vector<Vec3<float>> colours;
+    if (host)
+        host->shownTrajectoryIds(ids, colours);
+    ProgressScope scope(QStringLiteral("Saving Trajectories"), static_cast<std::int64_t>(ids.size()));
+    ProgressData& progress = ProgressData::instance();
+    const bool fixed = trajectoryDiameterMode == QLatin1String("FixedDiameter");
+    const auto h = static_cast<float>(voxelLength);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        progress.setValue(static_cast<std::int64_t>(i));
+        if (progress.isCancelled()) {
+            m_errorMessage = QStringLiteral("cancelled");
+            return false;
+        }
+        std::vector<std::vector<Vec3<float>>> pieces;
+        std::vector<float> sampleRadii;
+        if (!host->trajectoryPolylines(ids[i], pieces, sampleRadii)) {
+            m_errorMessage = QStringLiteral("No trajectory with the ID %1.").arg(qulonglong(ids[i]));
+            return false;
+        }
+        // Sized by its particle, a trajectory without radius samples has no
+        // size to be written with.
+        if (!fixed && sampleRadii.empty())
+            continue;
+        const double radius = fixed ? trajectoryDiameter * 0.5 : static_cast<double>(sampleRadii.front()) * voxelLength;
+        for (const std::vector<Vec3<float>>& piece : pieces) {
+            std::vector<Vec3<double>> points;
+            points.reserve(piece.size());
+            for (const Vec3<float>& p : piece)
+                points.push_back(widened(Vec3<float>(p.x * h, p.y * h, p.z * h)));
+            const std::unique_ptr<CurvedFiberTAD> fibre = shownFibre(points, radius, 2.0 * radius);
+            if (fibre && !writeShownObject(file, *fibre, warning))
+                return false;
+        }
+    }
+    return true;
+}
+
 bool ExportToTADCmd::writeStreamlines(TadFile& file, QString& warning)
 {
     std::vector<std::vector<Vec3<double>>> lines;
@@ -145,38 +255,19 @@ bool ExportToTADCmd::writeStreamlines(TadFile& file, QString& warning)
         lines = host->streamlines();
     ProgressScope scope(QStringLiteral("Saving Streamlines"), static_cast<std::int64_t>(lines.size()));
     ProgressData& progress = ProgressData::instance();
-    const double radius = streamlineDiameter * 0.5;
-    const double spacing = streamlineDiameter;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         progress.setValue(static_cast<std::int64_t>(i));
         if (progress.isCancelled()) {
             m_errorMessage = QStringLiteral("cancelled");
             return false;
         }
-        const std::vector<Vec3<double>>& line = lines[i];
-        if (line.size() < 2)
-            continue;
-        // A point joins the fibre only farther than one diameter from the
-        // last one taken.
-        CurvedFiberTAD fibre(0, 0, std::make_unique<CircularFiberProfile>(radius));
-        const auto metres = [&](const Vec3<double>& p) {
-            return Vec3<double>(p.x * voxelLength, p.y * voxelLength, p.z * voxelLength);
-        };
-        Vec3<double> a = metres(line.front());
-        for (std::size_t k = 1; k < line.size(); ++k) {
-            const Vec3<double> p = metres(line[k]);
-            if (std::hypot(p.x - a.x, p.y - a.y, p.z - a.z) > spacing) {
-                fibre.addSegment(a, p);
-                a = p;
-            }
-        }
-        if (fibre.getObjects().size() < 2)
-            continue;
-        if (!file.writeObject(fibre, 14, true)) {
-            m_errorMessage = file.getErrorMessage();
-            warning = m_errorMessage;
+        std::vector<Vec3<double>> points;
+        points.reserve(lines[i].size());
+        for (const Vec3<double>& p : lines[i])
+            points.emplace_back(p.x * voxelLength, p.y * voxelLength, p.z * voxelLength);
+        const std::unique_ptr<CurvedFiberTAD> fibre = shownFibre(points, streamlineDiameter * 0.5, streamlineDiameter);
+        if (fibre && !writeShownObject(file, *fibre, warning))
             return false;
-        }
     }
     return true;
 }
@@ -198,6 +289,10 @@ bool ExportToTADCmd::run()
     bool ok = writeDomain(file);
     if (ok && exportAnalytic)
         ok = writeAnalyticObjects(file, warning);
+    if (ok && exportParticles)
+        ok = writeParticles(file, warning);
+    if (ok && exportTrajectories)
+        ok = writeTrajectories(file, warning);
     if (ok && exportStreamlines)
         ok = writeStreamlines(file, warning);
     if (!file.close() && ok) {

@@ -6,15 +6,16 @@
 
 namespace tessaro {
 
+class BaseTAD;
 class TadFile;
 
 // "Emitrex:TAD" and "Emitrex:TADToTAD" (the same command under two names,
 // each with its own parameters): the analytic objects in memory, or a range
 // or one material of them, as an analytic-object file "<result name>.tad" in
-// the result folder, with the core's domain. The streamlines the 3D view
-// shows come through the host the window installs, as curved fibres of
-// material 14; shown particles and trajectories are not reached yet, and
-// asking for them fails the checks.
+// the result folder, with the core's domain. What the 3D view shows comes
+// through the host the window installs: its particles as spheres, its
+// trajectories and streamlines as curved fibres of a circular profile, all of
+// material 14 and in metres, after the analytic objects.
 class ExportToTADCmd : public Cmd
 {
 public:
@@ -49,7 +50,12 @@ private:
     void takeStructureExtents();
     bool writeDomain(TadFile& file);
     bool writeAnalyticObjects(TadFile& file, QString& warning);
+    bool writeParticles(TadFile& file, QString& warning);
+    bool writeTrajectories(TadFile& file, QString& warning);
     bool writeStreamlines(TadFile& file, QString& warning);
+    // Writes a shown item with material 14; a failed write is the command's
+    // error and the run's warning.
+    bool writeShownObject(TadFile& file, const BaseTAD& object, QString& warning);
 
     QString m_name;
 };
