@@ -74,18 +74,19 @@ QString setUpView()
     return QStringLiteral("Tessaro:LoadFile { FileName fixture.tst }\n") + showView();
 }
 
-// Key frames at the headings 0, 90 and 180 with 6 and 9 frames between
-// (each frame is a macro run of the whole view state, so few of them).
-QString keyFrameVideo(const QString& file)
+// Key frames at the headings 0, 90 and 180 with the given frames between
+// (each frame is a macro run of the whole view state: 6,9 where the count
+// is not the point).
+QString keyFrameVideo(const QString& file, const QString& frames = QStringLiteral("6,9"))
 {
     return QStringLiteral("Emitrex:KeyFrameVideoCMD {\n  FileName %1\n  NumKeyFrames 3\n  <KeyFrame0>\n"
                           "    FrameMode Standard\n%2  </KeyFrame0>\n"
                           "  <KeyFrame1>\n    RendererData:Camera:HDG 90\n  </KeyFrame1>\n"
                           "  <KeyFrame2>\n    RendererData:Camera:HDG 180\n  </KeyFrame2>\n"
                           "  <Resolution>\n    Mode FIXED\n    Width 320\n    Height 320\n  </Resolution>\n"
-                          "  Frames 6,9\n  VideoQuality 0\n  QualityPattern I\n  RepeatFrames 1\n"
+                          "  Frames %3\n  VideoQuality 0\n  QualityPattern I\n  RepeatFrames 1\n"
                           "  KeepImages false\n}\n")
-        .arg(file, viewStateText(0));
+        .arg(file, viewStateText(0), frames);
 }
 
 QString rotation(const QString& file, int repeat, bool keep)
@@ -396,6 +397,29 @@ TEST_F(VideoProgramTest, KeyFrameVideoInterpolatesBetweenItsFramesAndFailsWithIt
     EXPECT_TRUE(failed.output.contains("ERR_CMD")) << failed.output.toStdString();
     EXPECT_TRUE(failed.output.contains("'ffmpeg'")) << failed.output.toStdString();
     EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral("/never.mp4")));
+}
+
+// The full count: 30 and 45 frames give 75, of which frame 30 opens the
+// second segment. A ctest entry of its own for its run time.
+TEST_F(VideoProgramTest, KeyFrameVideoOf30And45FramesOpensItsSecondSegmentAtFrame30)
+{
+    const testing::AppProgramRun run = runMacro(setUpView() + showView(90) + saveImage("second.png", 320, 320)
+                                                + showView(0) + keyFrameVideo("long.mp4", "30,45"));
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    const Probe p = probe(project + QStringLiteral("/long.mp4"));
+    EXPECT_EQ(p.codec, "h264");
+    EXPECT_EQ(p.width, 320);
+    EXPECT_EQ(p.height, 320);
+    EXPECT_EQ(p.frames, 75);
+    EXPECT_NEAR(p.duration, 3.0, 0.04);
+    const QImage second(project + QStringLiteral("/second.png"));
+    const QString video = project + QStringLiteral("/long.mp4");
+    const double d = meanDifference(frame(video, 30), second);
+    EXPECT_GE(d, 0.0);
+    EXPECT_LE(d, 3.0);
+    // The frames next to it are on their way to and from heading 90.
+    EXPECT_GT(meanDifference(frame(video, 15), second), 3.0 * d + 1.0);
+    EXPECT_GT(meanDifference(frame(video, 52), second), 3.0 * d + 1.0);
 }
 
 }  // namespace

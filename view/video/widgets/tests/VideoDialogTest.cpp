@@ -18,6 +18,13 @@
 #include "structure/grid/VG.h"
 #include "view/view3d/Renderer3D.h"
 #include "view/viewers/particles/ParticlesState.h"
+#include "view/viewers/particles/drawable/ParticlesDrawable.h"
+#include "view/state/ColorOptions.h"
+#include "view/view3d/GLDrawable.h"
+#include "view/view3d/GLWidget.h"
+#ifdef TESSARO_TRACKER_PROGRAM
+#include "tools/tracker/tests/TinyTrackerDeck.h"
+#endif
 
 #include <QAction>
 #include <QApplication>
@@ -31,9 +38,14 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QSurfaceFormat>
 #include <QTableWidget>
 
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <iterator>
+#include <stdexcept>
 
 namespace tessaro {
 namespace {
@@ -733,6 +745,180 @@ TEST_F(MovieTest, UnwritableFrameMacroIsShownAndNothingRuns)
     EXPECT_TRUE(views.applied.empty());
     EXPECT_FALSE(QFileInfo::exists(project + "/stuck_images"));
 }
+
+#ifdef TESSARO_TRACKER_PROGRAM
+
+// The structure's box, for the view to fit: the particle drawable takes no
+// part in fitting.
+class StructureBox final : public GLDrawable
+{
+public:
+    explicit StructureBox(const tracker::tinydeck::Options& o) : size{float(o.nx), float(o.ny), float(o.nz)} {}
+    void draw() override {}
+    bool getBoundingBox(float min[3], float max[3]) override
+    {
+        for (int i = 0; i < 3; ++i) {
+            min[i] = 0.0f;
+            max[i] = size[i];
+        }
+        return true;
+    }
+    float size[3];
+};
+
+// The particle movie of the window's 3D view, drawn by the particle drawable
+// and encoded by the real encoder, over the trajectories the tracker program
+// wrote for particles flying along z. Needs an OpenGL context (a virtual
+// display) and the encoder; without either it skips.
+class ParticleMovieTest : public VideoDialogTest
+{
+protected:
+    void SetUp() override
+    {
+        VideoDialogTest::SetUp();
+        if (QStandardPaths::findExecutable("ffmpeg").isEmpty() || QStandardPaths::findExecutable("ffprobe").isEmpty())
+            GTEST_SKIP() << "ffmpeg or ffprobe is not installed";
+        addGeneralCommands();
+        addViewCommands();
+        addCommandTable(exportVideo, std::size(exportVideo));
+        Config::instance().setMode(true, false);
+        savedAllKeys = writeAllViewKeys;
+        writeAllViewKeys = false;
+        ViewHost::install(&views);
+
+        if (!GLWidget::existingInstance()) {
+            QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+            format.setVersion(2, 1);
+            format.setProfile(QSurfaceFormat::CompatibilityProfile);
+            QSurfaceFormat::setDefaultFormat(format);
+        }
+        ColorOptions::instance().colors.setScheme(QStringLiteral("USER_DEFINED"));
+        ColorOptions::instance().colors.backgroundColor = {0, 0, 0};
+        Renderer3D& groups = Renderer3D::instance();
+        for (RenderVars* other : {static_cast<RenderVars*>(&groups.axes), static_cast<RenderVars*>(&groups.materialLegend),
+                                  static_cast<RenderVars*>(&groups.boundingBox), static_cast<RenderVars*>(&groups.dimBox)})
+            other->shown().set(false);
+        try {
+            GLWidget::instance()->renderImage(getResolution(), false);
+        } catch (const std::logic_error&) {
+            if (std::getenv("TESSARO_REQUIRE_GL"))
+                FAIL() << "no OpenGL context under the virtual display";
+            GTEST_SKIP() << "no OpenGL context on this platform";
+        }
+
+        const std::filesystem::path folder = (project + "/tracked").toStdString();
+        tracker::tinydeck::writeCase(folder, deck);
+        const auto run = tracker::tinydeck::run(QString::fromUtf8(TESSARO_TRACKER_PROGRAM), {"tracker.pde"}, folder);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        auto vg = std::make_unique<VG>();
+        vg->resize(deck.nx, deck.ny, deck.nz);
+        TS::instance().setVG(std::move(vg), deck.voxelLength);
+        ParticleVis::ParticlesState& particles = ParticleVis::ParticlesState::instance();
+        particles.addFile(QString::fromStdString((folder / "Trajectories.tpt").string()));
+        ASSERT_EQ(particles.batches.size(), 1u);
+        particles.enabled = true;
+        particles.showOverlay = false;
+    }
+    void TearDown() override
+    {
+        ViewHost::install(nullptr);
+        writeAllViewKeys = savedAllKeys;
+        Config::instance().setMode(false, false);
+        TS::instance().deleteVG();
+        ParticleVis::ParticlesState::instance().clear();
+        VideoDialogTest::TearDown();
+    }
+    static ResolutionSettings getResolution()
+    {
+        ResolutionSettings fixed;
+        fixed.mode = ResolutionSettings::Fixed;
+        fixed.fixedWidth = 64;
+        fixed.fixedHeight = 64;
+        return fixed;
+    }
+    // Frame n (from 0) of a video, decoded.
+    QImage frame(const QString& video, int n)
+    {
+        const QString out = project + QStringLiteral("/decoded%1.png").arg(n);
+        testing::runTool(QStringLiteral("ffmpeg"),
+                         {"-nostdin", "-y", "-v", "error", "-i", video, "-vf",
+                          QStringLiteral("select=eq(n\\,%1)").arg(n), "-vframes", "1", out},
+                         project);
+        return QImage(out);
+    }
+
+    tracker::tinydeck::Options deck;
+    AppViewHost views;
+    ParticleVis::ParticlesDrawable drawable{ParticleVis::ParticlesState::instance()};
+    StructureBox box{deck};
+    bool savedAllKeys = false;
+};
+
+// Where the particles show on a black background: their count of pixels and
+// the mean of their positions.
+struct Lit
+{
+    int pixels = 0;
+    QPointF centre;
+};
+
+Lit litPixels(const QImage& image)
+{
+    Lit lit;
+    double x = 0.0;
+    double y = 0.0;
+    for (int j = 0; j < image.height(); ++j)
+        for (int i = 0; i < image.width(); ++i) {
+            const QRgb p = image.pixel(i, j);
+            if (qRed(p) + qGreen(p) + qBlue(p) > 90) {
+                ++lit.pixels;
+                x += i;
+                y += j;
+            }
+        }
+    if (lit.pixels > 0)
+        lit.centre = QPointF(x / lit.pixels, y / lit.pixels);
+    return lit;
+}
+
+TEST_F(ParticleMovieTest, ParticlesFlyThroughARealVideo)
+{
+    // Looked at from the side, the flight along z crosses the picture.
+    SettingsMap side;
+    Renderer3D::instance().write(side);
+    side.resetPrefix();
+    side.put(QStringLiteral("RendererData:Camera:HDG"), 30);
+    side.put(QStringLiteral("RendererData:Camera:ATT"), 20);
+    QString message;
+    ASSERT_TRUE(views.apply3dState(side, 0.0, 0.0, message)) << message.toStdString();
+
+    VideoDialog dialog(&window);
+    FrameCountAnswer prompt{20, {}};
+    prompt.run([&] { dialog.createParticleVideo(project + "/flight.mkv", false); });
+    const QString video = project + "/flight.mkv";
+    const testing::Probe p = testing::probe(video);
+    EXPECT_EQ(p.codec, "h264");
+    EXPECT_EQ(p.width, 320);
+    EXPECT_EQ(p.height, 320);
+    EXPECT_EQ(p.frames, 20);
+    EXPECT_NEAR(p.duration, 0.8, 0.04);
+
+    // The particles cross the picture at a steady pace: the flow is uniform
+    // and the frames are evenly spaced in time, so frame 10 shows them
+    // about halfway between frames 0 and 19.
+    const Lit first = litPixels(frame(video, 0));
+    const Lit middle = litPixels(frame(video, 10));
+    const Lit last = litPixels(frame(video, 19));
+    for (const Lit& lit : {first, middle, last})
+        ASSERT_GT(lit.pixels, 15);
+    const QPointF travel = last.centre - first.centre;
+    EXPECT_GT(std::hypot(travel.x(), travel.y()), 40.0);
+    const QPointF halfway = (first.centre + last.centre) / 2.0;
+    const QPointF off = middle.centre - halfway;
+    EXPECT_LT(std::hypot(off.x(), off.y()), 0.1 * std::hypot(travel.x(), travel.y()));
+}
+
+#endif
 
 }  // namespace
 }  // namespace tessaro
