@@ -87,6 +87,42 @@ TEST(SolverProgram, SphereCompositeLiesWithinTheHashinShtrikmanBounds)
     EXPECT_LT(std::fabs(c(0, 0) - c(1, 1)) / c(0, 0), 0.05) << c;
 }
 
+// Linear laws: the stiffness does not depend on the step's load. Under a
+// step load each load case starts from the step's solution; from the case
+// before (same load norm for zz after yy, xz after yz, xy after xz) the
+// first step kept the field's norm and the stop test passed at once with
+// the previous case's fluctuation, C33 16 % and C55 24 % off.
+TEST(SolverProgram, StepLoadLeavesTheLinearStiffnessUnchanged)
+{
+    const struct
+    {
+        const char* name;
+        const char* load;
+    } loads[] = {{"Unloaded", "0,0,0,0,0,0"}, {"Loaded", "0.002,0,0,0,0,0"}};
+    for (const char* method : {"NeumannSeries", "CG"}) {
+        std::map<std::string, Matrix6> byLoad;
+        for (const auto& load : loads) {
+            SCOPED_TRACE(std::string(method) + ", step load " + load.load);
+            const std::string keys = std::string("input:IterativeMethod ") + method +
+                                     "\ninput:Scheme Basic\ninput:StoppingTolerance 1e-12\n"
+                                     "input:MaxIterationNumber 5000\noutput:WriteEffectiveMatrix 1\n"
+                                     "output:ComputeAllLoadCases 1\ninput:MacroscopicStrainIncrement 0.01\n"
+                                     "input:MacroscopicLoad " + load.load + "\n";
+            const fs::path folder =
+                twoPhaseRun(std::string("stepLoad") + method + load.name, "VOX", "2", kLaminatePhases, keys);
+            writeSphereComposite(folder / "structure.tst", 16, 0.30);
+            ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+            const auto matrices = matricesOf(readFile(folder / "matrix.krf"));
+            ASSERT_TRUE(matrices.count("Matrix:Stiffness:Energy"));
+            byLoad[load.name] = matrices.at("Matrix:Stiffness:Energy");
+        }
+        const Matrix6& unloaded = byLoad["Unloaded"];
+        EXPECT_GT(unloaded(2, 2), 1.0);
+        EXPECT_LT(maxDifference(byLoad["Loaded"], unloaded), 1e-9 * unloaded(2, 2))
+            << method << "\n" << byLoad["Loaded"] << "\n\n" << unloaded;
+    }
+}
+
 // A deck that asks for measured plans keeps them in the settings folder; the
 // transforms it picks give the estimated plans' stiffness to rounding, on one
 // thread and on four.
