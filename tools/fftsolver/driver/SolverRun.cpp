@@ -825,6 +825,7 @@ int runDeck(const std::string& deckPath)
         if (keywords->getPlannerFlag() == "Measure") {
             wisdomFile = fftWisdomFile();
             loadFftWisdom(wisdomFile);
+            limitPlanningTime(kMeasuredPlanningSeconds);
         }
         threadCount = solution->initThreads(keywords->getNThreads(), keywords->getPlannerFlag());
     }

@@ -123,21 +123,21 @@ TEST(SolverProgram, StepLoadLeavesTheLinearStiffnessUnchanged)
     }
 }
 
-// A deck that asks for measured plans keeps them in the settings folder; the
-// transforms it picks give the estimated plans' stiffness to rounding, on one
-// thread and on four.
-TEST(SolverProgram, MeasuredPlansGiveTheEstimatedPlansStiffness)
+// A deck without a planner flag plans by measuring and keeps the plans in
+// the settings folder; the transforms it picks give the estimated plans'
+// stiffness to rounding, on one thread and on four.
+TEST(SolverProgram, MeasuredPlansByDefaultGiveTheEstimatedPlansStiffness)
 {
     const char* const oldSettings = std::getenv("TESSARO_SETTINGS_DIR");
     const std::string restore = oldSettings ? oldSettings : "";
     for (const char* threads : {"1", "4"}) {
         std::map<std::string, Matrix6> byFlag;
-        for (const char* flag : {"Measure", "Estimate"}) {
+        for (const char* flag : {"", "Estimate"}) {
             SCOPED_TRACE(std::string(threads) + " threads, flag '" + flag + "'");
             const fs::path settings = fs::absolute(std::string("plannerSettings") + threads + flag);
             fs::create_directories(settings);
             setenv("TESSARO_SETTINGS_DIR", settings.c_str(), 1);
-            const std::string planner = std::string("input:Solution:PlannerFlag ") + flag + "\n";
+            const std::string planner = *flag ? std::string("input:Solution:PlannerFlag ") + flag + "\n" : "";
             const std::string keys = planner +
                                      "input:IterativeMethod CG\ninput:Scheme Basic\n"
                                      "input:StoppingTolerance 1e-8\ninput:MaxIterationNumber 500\n"
@@ -154,15 +154,16 @@ TEST(SolverProgram, MeasuredPlansGiveTheEstimatedPlansStiffness)
             std::vector<std::string> kept;
             for (const auto& entry : fs::directory_iterator(settings))
                 kept.push_back(entry.path().filename().string());
-            if (std::string(flag) == "Estimate") {
+            if (*flag) {
                 EXPECT_TRUE(kept.empty()) << kept.front();
             } else {
                 ASSERT_EQ(kept.size(), 1u);
                 EXPECT_EQ(kept[0].rfind("FftWisdom_", 0), 0u) << kept[0];
             }
         }
-        EXPECT_GT(byFlag["Measure"](0, 0), 1.0);
-        EXPECT_LT(maxDifference(byFlag["Measure"], byFlag["Estimate"]), 1e-12 * byFlag["Measure"](0, 0)) << threads << " threads";
+        EXPECT_GT(byFlag[""](0, 0), 1.0);
+        EXPECT_LT(maxDifference(byFlag[""], byFlag["Estimate"]), 1e-12 * byFlag[""](0, 0))
+            << threads << " threads";
     }
     setenv("TESSARO_SETTINGS_DIR", restore.c_str(), 1);
 }
