@@ -825,6 +825,7 @@ int runDeck(const std::string& deckPath)
         if (keywords->getPlannerFlag() == "Measure") {
             wisdomFile = fftWisdomFile();
             loadFftWisdom(wisdomFile);
+            limitPlanningTime(kMeasuredPlanningSeconds);
         }
         threadCount = solution->initThreads(keywords->getNThreads(), keywords->getPlannerFlag());
     }
@@ -1266,8 +1267,7 @@ int runDeck(const std::string& deckPath)
         };
         routines.solveLoadCase = [&](int step, int loadCase, int finishedCases) {
             watches[RunPhase::IterativeSolver].start();
-            // The case starts from the solution before it, not from what the
-            // averages or the homogenisation left in the buffer.
+            // Not from what the averages or the homogenisation left in the buffer.
             solution->ensureSolutionInBuffer();
             if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(solution.get())) {
                 // The thermal case raises the step's temperature change by the increment.
@@ -1296,12 +1296,15 @@ int runDeck(const std::string& deckPath)
             // homogenisation takes the step's solution off.
             const bool baseFlag = thermalActive || eigenstrainActive || externalForce || !fieldSettings.allLinear;
             const bool newtonCase = newtonCorrection && !keywords->getUsingLinearizedMaterialLawForHomogenization();
-            // A case of nonlinear laws starts from the step's solution: from the
-            // case before, whose mean has the same norm, the first step would
-            // barely change the field and the Simple test would pass at once
-            // with the previous case's answer.
-            const bool fromStepSolution =
-                !fieldSettings.allLinear && !dynamic_cast<PolarizationEigenstrainImage*>(solution.get());
+            // A case starts from the step's solution. From the case before,
+            // whose mean has the same norm (yy to zz, yz to xz, xz to xy), the
+            // first step keeps the field's norm to rounding: the reference of
+            // the Simple and Stress tests is then rounding noise, and whether
+            // the case passes at once with the previous case's fluctuation or
+            // iterates depends on how the transforms round. Linear cases
+            // under no load and nothing else start from the zero load anyway.
+            const bool fromStepSolution = !dynamic_cast<PolarizationEigenstrainImage*>(solution.get()) &&
+                                          (!fieldSettings.allLinear || !loadZero || baseFlag);
             // The family's nonlinear cases subtract the step's stored fields too.
             if ((fromStepSolution || newtonCase || familyNonlinear) && !solution->loadCaseMode()) {
                 // A step left unsolved (no load) has no file to restore the start from.

@@ -353,8 +353,8 @@ void Keywords::readValues(const ParameterFile& file)
     readText(file, m_iterativeMethod, required, "");
     readFlag(file, m_accelerateWithEyreMilton, optional, "0");
     // Measured plans run the transforms up to three times faster on few
-    // threads, and the solver keeps them between runs; a deck asks for them.
-    readText(file, m_plannerFlag, optional, "Estimate");
+    // threads than estimated ones; a deck that asks for "Estimate" keeps it.
+    readText(file, m_plannerFlag, optional, "Measure");
     readText(file, m_primaryUnknown, optional, "Strain");
     readText(file, m_typeOfMacroscopicLoadStrainStress, optional, "Strain");
     readText(file, m_typeOfMacroscopicLoadPolarizationEigenstrain, optional, "Strain");

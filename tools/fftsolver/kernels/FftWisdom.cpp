@@ -95,4 +95,9 @@ bool saveFftWisdom(const std::string& path)
     return true;
 }
 
+void limitPlanningTime(double seconds)
+{
+    fftw_set_timelimit(seconds);
+}
+
 }  // namespace tessaro::fft

@@ -27,4 +27,11 @@ bool loadFftWisdom(const std::string& path);
 // file. False (and the file unchanged) on failure.
 bool saveFftWisdom(const std::string& path);
 
+// The longest the measuring planner searches for one plan before it takes
+// the best it has (at worst the estimated plan): a run without kept plans
+// measures the pair of a 256^3 field in about a minute, longer on a busy
+// machine. A run with kept plans finds them in the wisdom at once.
+constexpr double kMeasuredPlanningSeconds = 10.0;
+void limitPlanningTime(double seconds);
+
 }  // namespace tessaro::fft

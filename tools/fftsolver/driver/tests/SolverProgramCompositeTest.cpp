@@ -87,21 +87,57 @@ TEST(SolverProgram, SphereCompositeLiesWithinTheHashinShtrikmanBounds)
     EXPECT_LT(std::fabs(c(0, 0) - c(1, 1)) / c(0, 0), 0.05) << c;
 }
 
-// A deck that asks for measured plans keeps them in the settings folder; the
-// transforms it picks give the estimated plans' stiffness to rounding, on one
-// thread and on four.
-TEST(SolverProgram, MeasuredPlansGiveTheEstimatedPlansStiffness)
+// Linear laws: the stiffness does not depend on the step's load. Under a
+// step load each load case starts from the step's solution; from the case
+// before (same load norm for zz after yy, xz after yz, xy after xz) the
+// first step kept the field's norm and the stop test passed at once with
+// the previous case's fluctuation, C33 16 % and C55 24 % off.
+TEST(SolverProgram, StepLoadLeavesTheLinearStiffnessUnchanged)
+{
+    const struct
+    {
+        const char* name;
+        const char* load;
+    } loads[] = {{"Unloaded", "0,0,0,0,0,0"}, {"Loaded", "0.002,0,0,0,0,0"}};
+    for (const char* method : {"NeumannSeries", "CG"}) {
+        std::map<std::string, Matrix6> byLoad;
+        for (const auto& load : loads) {
+            SCOPED_TRACE(std::string(method) + ", step load " + load.load);
+            const std::string keys = std::string("input:IterativeMethod ") + method +
+                                     "\ninput:Scheme Basic\ninput:StoppingTolerance 1e-12\n"
+                                     "input:MaxIterationNumber 5000\noutput:WriteEffectiveMatrix 1\n"
+                                     "output:ComputeAllLoadCases 1\ninput:MacroscopicStrainIncrement 0.01\n"
+                                     "input:MacroscopicLoad " + load.load + "\n";
+            const fs::path folder =
+                twoPhaseRun(std::string("stepLoad") + method + load.name, "VOX", "2", kLaminatePhases, keys);
+            writeSphereComposite(folder / "structure.tst", 16, 0.30);
+            ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+            const auto matrices = matricesOf(readFile(folder / "matrix.krf"));
+            ASSERT_TRUE(matrices.count("Matrix:Stiffness:Energy"));
+            byLoad[load.name] = matrices.at("Matrix:Stiffness:Energy");
+        }
+        const Matrix6& unloaded = byLoad["Unloaded"];
+        EXPECT_GT(unloaded(2, 2), 1.0);
+        EXPECT_LT(maxDifference(byLoad["Loaded"], unloaded), 1e-9 * unloaded(2, 2))
+            << method << "\n" << byLoad["Loaded"] << "\n\n" << unloaded;
+    }
+}
+
+// A deck without a planner flag plans by measuring and keeps the plans in
+// the settings folder; the transforms it picks give the estimated plans'
+// stiffness to rounding, on one thread and on four.
+TEST(SolverProgram, MeasuredPlansByDefaultGiveTheEstimatedPlansStiffness)
 {
     const char* const oldSettings = std::getenv("TESSARO_SETTINGS_DIR");
     const std::string restore = oldSettings ? oldSettings : "";
     for (const char* threads : {"1", "4"}) {
         std::map<std::string, Matrix6> byFlag;
-        for (const char* flag : {"Measure", "Estimate"}) {
+        for (const char* flag : {"", "Estimate"}) {
             SCOPED_TRACE(std::string(threads) + " threads, flag '" + flag + "'");
             const fs::path settings = fs::absolute(std::string("plannerSettings") + threads + flag);
             fs::create_directories(settings);
             setenv("TESSARO_SETTINGS_DIR", settings.c_str(), 1);
-            const std::string planner = std::string("input:Solution:PlannerFlag ") + flag + "\n";
+            const std::string planner = *flag ? std::string("input:Solution:PlannerFlag ") + flag + "\n" : "";
             const std::string keys = planner +
                                      "input:IterativeMethod CG\ninput:Scheme Basic\n"
                                      "input:StoppingTolerance 1e-8\ninput:MaxIterationNumber 500\n"
@@ -118,15 +154,16 @@ TEST(SolverProgram, MeasuredPlansGiveTheEstimatedPlansStiffness)
             std::vector<std::string> kept;
             for (const auto& entry : fs::directory_iterator(settings))
                 kept.push_back(entry.path().filename().string());
-            if (std::string(flag) == "Estimate") {
+            if (*flag) {
                 EXPECT_TRUE(kept.empty()) << kept.front();
             } else {
                 ASSERT_EQ(kept.size(), 1u);
                 EXPECT_EQ(kept[0].rfind("FftWisdom_", 0), 0u) << kept[0];
             }
         }
-        EXPECT_GT(byFlag["Measure"](0, 0), 1.0);
-        EXPECT_LT(maxDifference(byFlag["Measure"], byFlag["Estimate"]), 1e-12 * byFlag["Measure"](0, 0)) << threads << " threads";
+        EXPECT_GT(byFlag[""](0, 0), 1.0);
+        EXPECT_LT(maxDifference(byFlag[""], byFlag["Estimate"]), 1e-12 * byFlag[""](0, 0))
+            << threads << " threads";
     }
     setenv("TESSARO_SETTINGS_DIR", restore.c_str(), 1);
 }

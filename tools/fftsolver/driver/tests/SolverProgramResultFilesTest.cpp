@@ -55,7 +55,7 @@ using tessaro::fft::testing::kLaminatePhases;
 // cases, under the lock.
 TEST(SolverProgram, StoppedRunResumesFromTheFinishedLoadCases)
 {
-    const std::string keys = "input:IterativeMethod NeumannSeries\ninput:Scheme Basic\n"
+    const std::string keys = "input:Solution:PlannerFlag Measure\ninput:IterativeMethod NeumannSeries\ninput:Scheme Basic\n"
                              "input:StoppingTolerance 1e-13\ninput:MaxIterationNumber 5000\n"
                              "output:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\n"
                              "input:MacroscopicStrainIncrement 0.01\n"

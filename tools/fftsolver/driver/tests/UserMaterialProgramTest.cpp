@@ -233,13 +233,14 @@ TEST(UserMaterialProgram, DamageRoutineGivesTheSameResultsOnOneAndFourThreads)
         }
         return files;
     };
-    const auto one = run("damage1", "1", "0.02"), four = run("damage4", "4", "0.02");
+    // Folders of names no other test of the program uses: their files are compared whole.
+    const auto one = run("umatDamage1", "1", "0.02"), four = run("umatDamage4", "4", "0.02");
     ASSERT_TRUE(one.count("matrix.krf"));
     ASSERT_GT(one.size(), 1u);
     EXPECT_EQ(one, four);
     EXPECT_TRUE(one.count("res.vti"));
 
-    const auto intact = run("intact", "2", "1000");
+    const auto intact = run("umatIntact", "2", "1000");
     ASSERT_TRUE(intact.count("matrix.krf"));
     const Matrix6 damaged = matricesOf(one.at("matrix.krf")).at("Matrix:Stiffness:Strain");
     const Matrix6 linear = matricesOf(intact.at("matrix.krf")).at("Matrix:Stiffness:Strain");

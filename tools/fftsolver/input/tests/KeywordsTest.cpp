@@ -66,7 +66,7 @@ TEST(Keywords, DefaultsApplyOnlyToAbsentElements)
     EXPECT_EQ(defaults.getTimeStepType(), TimeStepType::None);
     EXPECT_TRUE(defaults.hasDefaultAlphaBeta());
     EXPECT_TRUE(defaults.getTimeSteps().empty());
-    EXPECT_EQ(defaults.getPlannerFlag(), "Estimate");
+    EXPECT_EQ(defaults.getPlannerFlag(), "Measure");
 
     deck.set({{"input/Mesh/ChangeResolution", ""},
               {"input/Solution/restartMaxIter", ""},
@@ -76,8 +76,8 @@ TEST(Keywords, DefaultsApplyOnlyToAbsentElements)
     EXPECT_EQ(empty.getRestartMaxIter(), 0);
     EXPECT_EQ(empty.getEffectiveMatrixPrecision(), 6);
 
-    deck.set("input/Solution/PlannerFlag", "Measure");
-    EXPECT_EQ(readTable(deck).getPlannerFlag(), "Measure");
+    deck.set("input/Solution/PlannerFlag", "Estimate");
+    EXPECT_EQ(readTable(deck).getPlannerFlag(), "Estimate");
 
     // A text that is no number is refused, not read as 0.
     deck.set("Postprocessing/EffectiveMatrixPrecision", "digits");

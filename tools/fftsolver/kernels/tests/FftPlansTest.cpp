@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -146,22 +148,51 @@ TEST_F(FftPlansTest, CoefficientsSitWhereTheLayoutSaysTheyDo)
     destroyPlans(state);
 }
 
-TEST_F(FftPlansTest, MeasuringKeepsTheValuesOfAFilledField)
+// The measuring planner runs transforms on the arrays it plans for: a field
+// planned after it was filled (a restart solution, a resumed load case)
+// keeps every double of its storage, padding included, on each road through
+// createPlans: the first plan of a shape, the shape's wisdom (a second
+// field), a wisdom miss through storage of another alignment or another
+// thread count, and the out-of-place fallback. The plans then transform
+// that field.
+TEST_F(FftPlansTest, MeasuringKeepsEveryValueOfAFilledField)
 {
-    // The second in-place field of the shape takes its plans from wisdom.
-    for (InPlacePlanning inPlace : {InPlacePlanning::Allowed, InPlacePlanning::Allowed, InPlacePlanning::Refused}) {
-        FieldView f = fftFieldLayout(nullptr, 3, 6, 5, 7);
-        FftStorage storage(f.size);
-        f.data = storage.data();
+    fftw_forget_wisdom();
+    const FieldView shape = fftFieldLayout(nullptr, 3, 6, 5, 7);
+    const struct Road
+    {
+        const char* name;
+        std::uint64_t offset;   // doubles past the allocation's alignment
+        int threads;
+        InPlacePlanning inPlace;
+    } roads[] = {
+        {"first plan", 0, 3, InPlacePlanning::Allowed},     {"wisdom", 0, 3, InPlacePlanning::Allowed},
+        {"other alignment", 1, 3, InPlacePlanning::Allowed}, {"other thread count", 0, 2, InPlacePlanning::Allowed},
+        {"out of place", 0, 3, InPlacePlanning::Refused},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        setFftThreadCount(road.threads);
+        FftStorage storage(shape.size + 1);
+        FieldView f = shape;
+        f.data = storage.data() + road.offset;
         fill(f);
+        for (std::uint64_t i = 0; i < f.slices; ++i)
+            for (std::uint64_t j = 0; j < f.rows; ++j)
+                for (std::uint64_t k = f.columns; k < f.storedColumns; ++k)
+                    for (std::uint64_t m = 0; m < f.components; ++m)
+                        f.point(i, j, k)[m] = -1.0 - double(m);
+        const std::vector<double> before(f.data, f.data + f.size);
         FftPlanState state;
-        createPlans(f, state, "Measure", inPlace);
-        EXPECT_EQ(maxDeviation(f), 0.0);
+        createPlans(f, state, "Measure", road.inPlace);
+        ASSERT_TRUE(state.plansCreated);
+        EXPECT_EQ(std::memcmp(before.data(), f.data, f.size * sizeof(double)), 0);
         transformTimed(f, state);
         inverseTransformTimed(f, state);
         EXPECT_LE(maxDeviation(f), 1e-13);
         destroyPlans(state);
     }
+    setFftThreadCount(3);
 }
 
 // The planner only picks an algorithm: the measured plan gives the estimated
@@ -170,7 +201,7 @@ TEST_F(FftPlansTest, MeasuredAndEstimatedPlansGiveTheSameCoefficients)
 {
     struct Case { std::uint64_t nx, ny, nz, c; };
     for (const Case& c : {Case{24, 20, 18, 6}, Case{15, 12, 9, 3}}) {
-        FieldView estimated = fftFieldLayout(nullptr, c.nx, c.ny, c.nz, c.c);
+        FieldView estimated = fftFieldLayout(nullptr, c.c, c.nx, c.ny, c.nz);
         FieldView measured = estimated;
         FftStorage estimatedStorage(estimated.size);
         FftStorage measuredStorage(measured.size);

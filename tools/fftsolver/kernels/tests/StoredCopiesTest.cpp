@@ -33,12 +33,12 @@ TEST(StoredCopiesTest, FirstCopyIsWrittenRawAndReloadedOverTheResidual)
     const std::vector<double> solution(field.data(), field.data() + field.size());
 
     StoredCopies copies;
-    copies.firstFile = "first.raw";
-    copies.secondFile = "second.raw";
+    copies.firstFile = "storedFirst.raw";
+    copies.secondFile = "storedSecond.raw";
     ASSERT_TRUE(copies.firstUnwritten);
     ElasticityHyperelasticityImage::writeFirstStoredCopy(field, copies);
     EXPECT_FALSE(copies.firstUnwritten);
-    const std::vector<char> bytes = bytesOf("first.raw");
+    const std::vector<char> bytes = bytesOf("storedFirst.raw");
     ASSERT_EQ(bytes.size(), 37 * sizeof(double));
     EXPECT_EQ(std::memcmp(bytes.data(), solution.data(), bytes.size()), 0);
 
@@ -47,7 +47,7 @@ TEST(StoredCopiesTest, FirstCopyIsWrittenRawAndReloadedOverTheResidual)
     EXPECT_TRUE(ElasticityHyperelasticityImage::reloadFirstStoredCopy(field, copies));
     EXPECT_EQ(copies.state, 0);
     EXPECT_EQ(std::vector<double>(field.data(), field.data() + field.size()), solution);
-    EXPECT_FALSE(std::ifstream("second.raw").good());  // the second copy is the field's own business
+    EXPECT_FALSE(std::ifstream("storedSecond.raw").good());  // the second copy is the field's own business
 }
 
 TEST(StoredCopiesTest, MissingShortOrUnwritableFilesEndTheRun)
