@@ -61,9 +61,9 @@ bool isFiberTypeName(const QString& type)
            kind == QLatin1String("Short");
 }
 
-} // namespace
-
-const CombinedObjectTAD* TadGeometry::splitsIntoFibers(const BaseTAD& object)
+// The object as a combined object whose parts were all added and are all
+// fibres by type name; null for any other object.
+const CombinedObjectTAD* splitsIntoFibers(const BaseTAD& object)
 {
     if (object.typeName() != QLatin1String("CombinedObject"))
         return nullptr;
@@ -80,6 +80,8 @@ const CombinedObjectTAD* TadGeometry::splitsIntoFibers(const BaseTAD& object)
             return nullptr;
     return combined;
 }
+
+} // namespace
 
 TadGeometry::TadGeometry() = default;
 

@@ -13,7 +13,6 @@
 
 namespace tessaro {
 
-class CombinedObjectTAD;
 class FiberProfile;
 class FiniteFiberTAD;
 class VG;
@@ -114,9 +113,6 @@ public:
     // combined object of the pieces left (gone when none is). Other objects
     // keep their place.
     void cutFibersToDomain();
-    // The object as a combined object whose parts were all added and are all
-    // fibres by type name; null for any other object.
-    static const CombinedObjectTAD* splitsIntoFibers(const BaseTAD& object);
 
     // Merges the joints of every curved and general fibre that all criteria in
     // force allow to go (a segment shorter than the length, a bending angle
