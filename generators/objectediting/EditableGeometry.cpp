@@ -1,10 +1,13 @@
 #include "generators/objectediting/EditableGeometry.h"
 
+#include "core/TSUtilityLib/ProgressData.h"
+#include "core/TSUtilityLib/ProgressScope.h"
 #include "structure/fibres/CurvedFiberTAD.h"
 #include "structure/fibres/FiniteFiberTAD.h"
 #include "structure/fibres/GeneralFiberTAD.h"
 #include "structure/fibres/InfiniteFiberTAD.h"
 #include "structure/grid/VG.h"
+#include "structure/objects/CombinedObjectTAD.h"
 #include "structure/objects/VectorOps.h"
 #include "structure/voxelizer/Voxelizer.h"
 
@@ -49,6 +52,33 @@ std::unique_ptr<FiniteFiberTAD> infiniteToFiniteFiber(const InfiniteFiberTAD& fi
         }
     }
     return std::make_unique<FiniteFiberTAD>(q - d * t, q + d * t, 0, 0, fibre.profile().clone());
+}
+
+bool isFiberTypeName(const QString& type)
+{
+    const QString kind = type.left(5);
+    return kind == QLatin1String("Infin") || kind == QLatin1String("Curve") || kind == QLatin1String("Gener") ||
+           kind == QLatin1String("Short");
+}
+
+// The object as a combined object whose parts were all added and are all
+// fibres by type name; null for any other object.
+const CombinedObjectTAD* splitsIntoFibers(const BaseTAD& object)
+{
+    if (object.typeName() != QLatin1String("CombinedObject"))
+        return nullptr;
+    const auto* combined = dynamic_cast<const CombinedObjectTAD*>(&object);
+    // A subtracted part carves the others; cut apart they would lose that.
+    if (!combined || !combined->isUnion())
+        return nullptr;
+    const std::vector<BaseTAD*> parts = combined->getObjects();
+    // An empty combined object has nothing to split and stays as it is.
+    if (parts.empty())
+        return nullptr;
+    for (const BaseTAD* part : parts)
+        if (!isFiberTypeName(part->typeName()))
+            return nullptr;
+    return combined;
 }
 
 } // namespace
@@ -188,77 +218,124 @@ void TadGeometry::appendToFiberPiece(BaseTAD& piece, const Vec3<double>& from, c
     }
 }
 
+std::vector<std::unique_ptr<BaseTAD>> TadGeometry::cutFiber(const BaseTAD& source) const
+{
+    std::vector<std::unique_ptr<BaseTAD>> pieces;
+    std::unique_ptr<BaseTAD> finite;
+    const BaseTAD* fibre = &source;
+    if (const auto* inf = dynamic_cast<const InfiniteFiberTAD*>(fibre)) {
+        finite = infiniteToFiniteFiber(*inf, *domain);
+        fibre = finite.get();
+    }
+    const FiberSegments parts = fiberSegments(*fibre);
+    if (parts.segments.empty())
+        return pieces;
+    std::unique_ptr<BaseTAD> current = newFiberPiece(*fibre, parts.endType1, 0, parts.segments.front()->profile());
+    for (const FiniteFiberTAD* segment : parts.segments) {
+        // a, the crossings in order, b: consecutive points bound the parts.
+        const Vec3<double> a = segment->getStartPoint();
+        const Vec3<double> b = segment->getEndPoint();
+        std::vector<Vec3<double>> ends{a};
+        const std::vector<Vec3<double>> crossings = boundaryCrossings(a, b);
+        ends.insert(ends.end(), crossings.begin(), crossings.end());
+        ends.push_back(b);
+        for (std::size_t k = 0; k + 1 < ends.size(); ++k) {
+            if (k > 0) {
+                pieces.push_back(std::move(current));
+                current = newFiberPiece(*fibre, 0, 0, segment->profile());
+            }
+            appendToFiberPiece(*current, ends[k], ends[k + 1], *segment);
+        }
+    }
+    if (auto* chain = dynamic_cast<FiberChainTAD*>(current.get()))
+        chain->setEndType2(parts.endType2);
+    else
+        static_cast<FiniteFiberTAD&>(*current).setEndType2(parts.endType2);
+    pieces.push_back(std::move(current));
+    return pieces;
+}
+
+void TadGeometry::placeFiberPieces(std::vector<std::unique_ptr<BaseTAD>>& pieces) const
+{
+    const Vec3<double> len = domain->lengths();
+    std::vector<std::unique_ptr<BaseTAD>> kept;
+    for (std::unique_ptr<BaseTAD>& piece : pieces) {
+        // Reference point: the midpoint of the first segment (the whole
+        // piece for a straight fibre).
+        const auto* chain = dynamic_cast<const FiberChainTAD*>(piece.get());
+        const FiniteFiberTAD& first = chain ? chain->segment(0) : static_cast<const FiniteFiberTAD&>(*piece);
+        Vec3<double> ref = (first.getStartPoint() + first.getEndPoint()) * 0.5;
+        const std::array<int, 3> cell = periodicCell(ref);
+        Vec3<double> shift(0, 0, 0);
+        bool keep = true;
+        for (int ax = 0; ax < 3; ++ax) {
+            if (domain->periodic[ax])
+                shift[ax] = -cell[ax] * len[ax];
+            else if (cell[ax] != 0)
+                keep = false;
+        }
+        if (!keep)
+            continue;
+        if (!isZero(shift))
+            piece->translate(shift);
+        kept.push_back(std::move(piece));
+    }
+    pieces = std::move(kept);
+}
+
 void TadGeometry::cutFibersToDomain()
 {
     if (!domain)
         return;
-    const Vec3<double> len = domain->lengths();
+    ProgressScope scope(QStringLiteral("Cut Fibers to Domain"), static_cast<std::int64_t>(objects.size()));
+    ProgressData& progress = ProgressData::instance();
+    progress.setValue(0);
     std::vector<std::unique_ptr<BaseTAD>> newObjects;
     std::vector<int> newIds;
     for (std::size_t i = 0; i < objects.size(); ++i) {
+        progress.setValue(static_cast<std::int64_t>(i + 1));
         const int m = i < materialIds.size() ? materialIds[i] : 0;
-        std::unique_ptr<BaseTAD> finite;
-        const BaseTAD* fibre = objects[i].get();
-        if (const auto* inf = dynamic_cast<const InfiniteFiberTAD*>(fibre)) {
-            finite = infiniteToFiniteFiber(*inf, *domain);
-            fibre = finite.get();
-        }
-        const FiberSegments parts = fiberSegments(*fibre);
-        if (parts.segments.empty()) {
-            newObjects.push_back(std::move(objects[i]));
-            newIds.push_back(m);
+        const CombinedObjectTAD* combined = splitsIntoFibers(*objects[i]);
+        if (!combined) {
+            std::vector<std::unique_ptr<BaseTAD>> pieces = cutFiber(*objects[i]);
+            if (pieces.empty()) {
+                // Not a fibre (or a polyline without segments): kept as it is.
+                newObjects.push_back(std::move(objects[i]));
+                newIds.push_back(m);
+                continue;
+            }
+            placeFiberPieces(pieces);
+            for (std::unique_ptr<BaseTAD>& piece : pieces) {
+                newObjects.push_back(std::move(piece));
+                newIds.push_back(m);
+            }
             continue;
         }
-        std::vector<std::unique_ptr<BaseTAD>> pieces;
-        std::unique_ptr<BaseTAD> current = newFiberPiece(*fibre, parts.endType1, 0, parts.segments.front()->profile());
-        for (const FiniteFiberTAD* segment : parts.segments) {
-            // a, the crossings in order, b: consecutive points bound the parts.
-            const Vec3<double> a = segment->getStartPoint();
-            const Vec3<double> b = segment->getEndPoint();
-            std::vector<Vec3<double>> ends{a};
-            const std::vector<Vec3<double>> crossings = boundaryCrossings(a, b);
-            ends.insert(ends.end(), crossings.begin(), crossings.end());
-            ends.push_back(b);
-            for (std::size_t k = 0; k + 1 < ends.size(); ++k) {
-                if (k > 0) {
-                    pieces.push_back(std::move(current));
-                    current = newFiberPiece(*fibre, 0, 0, segment->profile());
-                }
-                appendToFiberPiece(*current, ends[k], ends[k + 1], *segment);
-            }
-        }
-        if (auto* chain = dynamic_cast<FiberChainTAD*>(current.get()))
-            chain->setEndType2(parts.endType2);
-        else
-            static_cast<FiniteFiberTAD&>(*current).setEndType2(parts.endType2);
-        pieces.push_back(std::move(current));
-
-        for (std::unique_ptr<BaseTAD>& piece : pieces) {
-            // Reference point: the midpoint of the first segment (the whole
-            // piece for a straight fibre).
-            const auto* chain = dynamic_cast<const FiberChainTAD*>(piece.get());
-            const FiniteFiberTAD& first =
-                chain ? chain->segment(0) : static_cast<const FiniteFiberTAD&>(*piece);
-            Vec3<double> ref = (first.getStartPoint() + first.getEndPoint()) * 0.5;
-            const std::array<int, 3> cell = periodicCell(ref);
-            Vec3<double> shift(0, 0, 0);
-            bool keep = true;
-            for (int ax = 0; ax < 3; ++ax) {
-                if (domain->periodic[ax])
-                    shift[ax] = -cell[ax] * len[ax];
-                else if (cell[ax] != 0)
-                    keep = false;
-            }
-            if (!keep)
+        // The parts are cut as single fibres; what is left of all of them
+        // forms one new combined object, so the object keeps one ID slot.
+        std::vector<std::unique_ptr<BaseTAD>> collected;
+        for (const BaseTAD* part : combined->getObjects()) {
+            std::vector<std::unique_ptr<BaseTAD>> pieces = cutFiber(*part);
+            if (pieces.empty()) {
+                // A polyline part without segments holds nothing to cut.
+                collected.push_back(part->clone());
                 continue;
-            if (!isZero(shift))
-                piece->translate(shift);
-            newObjects.push_back(std::move(piece));
-            newIds.push_back(m);
+            }
+            placeFiberPieces(pieces);
+            for (std::unique_ptr<BaseTAD>& piece : pieces)
+                collected.push_back(std::move(piece));
         }
+        if (collected.empty())
+            continue;
+        auto rebuilt = std::make_unique<CombinedObjectTAD>();
+        for (std::unique_ptr<BaseTAD>& piece : collected)
+            rebuilt->addObject(std::move(piece), true);
+        newObjects.push_back(std::move(rebuilt));
+        newIds.push_back(m);
     }
     objects = std::move(newObjects);
     materialIds = std::move(newIds);
+    progress.finish();
 }
 
 void voxelizeCavities(VG& grid, const Domain& domain, const std::vector<std::unique_ptr<BaseTAD>>& objects)

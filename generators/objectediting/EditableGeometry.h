@@ -106,9 +106,12 @@ public:
     // "Not all objects can be moved.\n" is appended to errorText.
     bool changeVoxelLength(double h, QString& errorText);
 
-    // Replaces straight and infinite fibres by their pieces between the
-    // planes of the domain lattice, wrapped into the domain on periodic axes
-    // and dropped outside it on the others. Other objects keep their place.
+    // Replaces every fibre by its pieces between the planes of the domain
+    // lattice, wrapped into the domain on periodic axes and dropped outside
+    // it on the others; each piece keeps its source's ID. A combined object
+    // of added fibre parts only has its parts cut so and becomes one new
+    // combined object of the pieces left (gone when none is). Other objects
+    // keep their place.
     void cutFibersToDomain();
 
     // Merges the joints of every curved and general fibre that all criteria in
@@ -217,6 +220,12 @@ private:
     // polyline piece, the ends of a straight one.
     static void appendToFiberPiece(BaseTAD& piece, const Vec3<double>& from, const Vec3<double>& to,
                                    const FiniteFiberTAD& segment);
+    // The pieces of one fibre (an infinite one made finite first) between
+    // lattice planes, in the order they end; none for other objects.
+    std::vector<std::unique_ptr<BaseTAD>> cutFiber(const BaseTAD& fibre) const;
+    // Moves each piece into the domain along periodic axes and drops those
+    // outside it along the others.
+    void placeFiberPieces(std::vector<std::unique_ptr<BaseTAD>>& pieces) const;
 
     // One trial step of the overlap removal; see OverlapRemoval.cpp.
     struct Trial;

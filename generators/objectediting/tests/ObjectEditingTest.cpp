@@ -7,6 +7,7 @@
 #include "structure/fibres/GeneralFiberTAD.h"
 #include "structure/fibres/InfiniteFiberTAD.h"
 #include "structure/grid/VG.h"
+#include "structure/objects/CombinedObjectTAD.h"
 #include "structure/objects/EllipsoidTAD.h"
 #include "structure/objects/HollowSphereTAD.h"
 #include "structure/voxelizer/Voxelizer.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 
 using namespace tessaro;
 
@@ -297,4 +299,208 @@ TEST(TadGeometry, CuttingLeavesNoZeroLengthPieces)
     }
     expectNear(asFibre(g.getObjects()[0]).getStartPoint(), {10, 5, 5});
     expectNear(asFibre(g.getObjects()[1]).getEndPoint(), {2, 5, 5});
+}
+
+namespace {
+
+std::unique_ptr<CombinedObjectTAD> combinedOf(std::vector<std::unique_ptr<BaseTAD>> parts,
+                                              std::vector<bool> added = {})
+{
+    auto c = std::make_unique<CombinedObjectTAD>();
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        c->addObject(std::move(parts[i]), added.empty() || added[i]);
+    return c;
+}
+
+std::vector<std::unique_ptr<BaseTAD>> list(std::unique_ptr<BaseTAD> a, std::unique_ptr<BaseTAD> b)
+{
+    std::vector<std::unique_ptr<BaseTAD>> v;
+    v.push_back(std::move(a));
+    v.push_back(std::move(b));
+    return v;
+}
+
+double fibreLength(const BaseTAD& o)
+{
+    const auto& f = dynamic_cast<const FiniteFiberTAD&>(o);
+    const Vec3<double> a = f.getStartPoint();
+    const Vec3<double> b = f.getEndPoint();
+    return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
+}
+
+} // namespace
+
+TEST(TadGeometry, CombinedFibresAreCutPartByPartIntoOneNewCombinedObject)
+{
+    // Two added straight fibres, each over one x face of the 10^3 box; a
+    // sphere before and after shows order and IDs.
+    std::vector<std::unique_ptr<BaseTAD>> src;
+    src.push_back(std::make_unique<SphereTAD>(Vec3<double>(5, 5, 5), 1.0));
+    src.push_back(combinedOf(list(fibre({-2, 5, 5}, {3, 5, 5}, 1, 2), fibre({7, 2, 2}, {12, 2, 2}, 2, 1))));
+    src.push_back(std::make_unique<SphereTAD>(Vec3<double>(3, 3, 3), 1.0));
+
+    // Periodic in x: every stretch stays, wrapped; four pieces of total
+    // length 10, both fibres' lengths.
+    TadGeometry periodic(box(true), {4, 9, 6}, src);
+    periodic.cutFibersToDomain();
+    ASSERT_EQ(periodic.getObjects().size(), 3u);
+    EXPECT_EQ(periodic.materialIds, (std::vector<int>{4, 9, 6}));
+    EXPECT_NE(dynamic_cast<const SphereTAD*>(periodic.getObjects()[0].get()), nullptr);
+    EXPECT_NE(dynamic_cast<const SphereTAD*>(periodic.getObjects()[2].get()), nullptr);
+    const auto* c = dynamic_cast<const CombinedObjectTAD*>(periodic.getObjects()[1].get());
+    ASSERT_NE(c, nullptr);
+    const std::vector<BaseTAD*> parts = c->getObjects();
+    struct Piece
+    {
+        Vec3<double> a, b;
+        int e1, e2;
+    };
+    const Piece expected[] = {{{8, 5, 5}, {10, 5, 5}, 1, 0},
+                              {{0, 5, 5}, {3, 5, 5}, 0, 2},
+                              {{7, 2, 2}, {10, 2, 2}, 2, 0},
+                              {{0, 2, 2}, {2, 2, 2}, 0, 1}};
+    ASSERT_EQ(parts.size(), std::size(expected));
+    double total = 0.0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const auto& f = dynamic_cast<const FiniteFiberTAD&>(*parts[i]);
+        expectNear(f.getStartPoint(), expected[i].a);
+        expectNear(f.getEndPoint(), expected[i].b);
+        EXPECT_EQ(f.endType1(), expected[i].e1) << i;
+        EXPECT_EQ(f.endType2(), expected[i].e2) << i;
+        EXPECT_TRUE(c->isAdditive(static_cast<int>(i)));
+        total += fibreLength(f);
+    }
+    EXPECT_NEAR(total, 10.0, 1e-12);
+    EXPECT_TRUE(c->isUnion());
+    // The pieces are what the combined object holds: the wrapped stretch of
+    // the first fibre is inside, the cut-away outside is not.
+    EXPECT_TRUE(c->contains(Vec3<double>(9, 5, 5)));
+    EXPECT_FALSE(c->contains(Vec3<double>(-1, 5, 5)));
+
+    // Not periodic: only the parts inside the box are left.
+    TadGeometry closed(box(false), {4, 9, 6}, src);
+    closed.cutFibersToDomain();
+    ASSERT_EQ(closed.getObjects().size(), 3u);
+    const auto* k = dynamic_cast<const CombinedObjectTAD*>(closed.getObjects()[1].get());
+    ASSERT_NE(k, nullptr);
+    ASSERT_EQ(k->getObjects().size(), 2u);
+    const auto& inner1 = dynamic_cast<const FiniteFiberTAD&>(*k->getObjects()[0]);
+    const auto& inner2 = dynamic_cast<const FiniteFiberTAD&>(*k->getObjects()[1]);
+    expectNear(inner1.getStartPoint(), {0, 5, 5});
+    expectNear(inner1.getEndPoint(), {3, 5, 5});
+    expectNear(inner2.getStartPoint(), {7, 2, 2});
+    expectNear(inner2.getEndPoint(), {10, 2, 2});
+    EXPECT_EQ(closed.materialIds, (std::vector<int>{4, 9, 6}));
+}
+
+TEST(TadGeometry, CombinedPartsGiveThePiecesTheyGiveAlone)
+{
+    // A curved part leaving and re-entering over x, an infinite part along
+    // y and a straight part inside: the new combined object holds exactly
+    // the pieces each part gives when cut on its own, in part order.
+    auto curved = std::make_unique<CurvedFiberTAD>(1, 2, std::make_unique<CircularFiberProfile>(0.5));
+    curved->addSegment(Vec3<double>(6, 5, 5), Vec3<double>(12, 5, 5));
+    curved->addSegment(Vec3<double>(12, 5, 5), Vec3<double>(12, 5, 8));
+    curved->addSegment(Vec3<double>(12, 5, 8), Vec3<double>(8, 5, 8));
+    std::vector<std::unique_ptr<BaseTAD>> parts;
+    parts.push_back(std::move(curved));
+    parts.push_back(std::make_unique<InfiniteFiberTAD>(Vec3<double>(3, 40, 4), Vec3<double>(0, 1, 0),
+                                                       std::make_unique<CircularFiberProfile>(0.5)));
+    parts.push_back(fibre({2, 2, 2}, {4, 3, 2}, 2, 1));
+
+    std::vector<std::unique_ptr<BaseTAD>> alone;
+    for (const auto& p : parts)
+        alone.push_back(p->clone());
+    TadGeometry single(box(true), std::vector<int>(alone.size(), 1), alone);
+    single.cutFibersToDomain();
+
+    std::vector<std::unique_ptr<BaseTAD>> src;
+    src.push_back(combinedOf(std::move(parts)));
+    TadGeometry g(box(true), {5}, src);
+    g.cutFibersToDomain();
+    ASSERT_EQ(g.getObjects().size(), 1u);
+    EXPECT_EQ(g.materialIds, std::vector<int>{5});
+    const auto& c = dynamic_cast<const CombinedObjectTAD&>(*g.getObjects()[0]);
+    const std::vector<BaseTAD*> pieces = c.getObjects();
+    // Curved: three stretches; infinite: one fibre through the box; straight: itself.
+    ASSERT_EQ(single.getObjects().size(), 5u);
+    ASSERT_EQ(pieces.size(), single.getObjects().size());
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const BaseTAD& expect = *single.getObjects()[i];
+        EXPECT_EQ(pieces[i]->typeName(), expect.typeName()) << i;
+        const auto* chain = dynamic_cast<const FiberChainTAD*>(pieces[i]);
+        const auto* chainExpected = dynamic_cast<const FiberChainTAD*>(&expect);
+        ASSERT_EQ(chain != nullptr, chainExpected != nullptr) << i;
+        if (chain) {
+            ASSERT_EQ(chain->numberOfSegments(), chainExpected->numberOfSegments()) << i;
+            for (int s = 0; s < chain->numberOfSegments(); ++s) {
+                expectNear(chain->segment(s).getStartPoint(), chainExpected->segment(s).getStartPoint());
+                expectNear(chain->segment(s).getEndPoint(), chainExpected->segment(s).getEndPoint());
+            }
+            EXPECT_EQ(chain->endType1(), chainExpected->endType1());
+            EXPECT_EQ(chain->endType2(), chainExpected->endType2());
+        } else {
+            const auto& f = dynamic_cast<const FiniteFiberTAD&>(*pieces[i]);
+            const auto& e = dynamic_cast<const FiniteFiberTAD&>(expect);
+            expectNear(f.getStartPoint(), e.getStartPoint());
+            expectNear(f.getEndPoint(), e.getEndPoint());
+            EXPECT_EQ(f.endType1(), e.endType1());
+            EXPECT_EQ(f.endType2(), e.endType2());
+        }
+    }
+    // The infinite part became the straight fibre across the box in y.
+    const auto& through = dynamic_cast<const FiniteFiberTAD&>(*pieces[3]);
+    EXPECT_NEAR(fibreLength(through), 10.0, 1e-9);
+    EXPECT_NEAR(through.position().x, 3.0, 1e-12);
+    EXPECT_NEAR(through.position().z, 4.0, 1e-12);
+}
+
+TEST(TadGeometry, CombinedObjectsThatDoNotSplitStayAsTheyAre)
+{
+    // Over the x face of a box periodic in x, so a split would show.
+    auto withHole = combinedOf(list(fibre({-2, 5, 5}, {3, 5, 5}), fibre({-1, 5, 5}, {0, 5, 5})), {true, false});
+    auto withSphere =
+        combinedOf(list(fibre({-2, 5, 5}, {3, 5, 5}), std::make_unique<SphereTAD>(Vec3<double>(0, 5, 5), 1.0)));
+    std::vector<std::unique_ptr<BaseTAD>> src;
+    src.push_back(std::move(withHole));
+    src.push_back(std::move(withSphere));
+    src.push_back(std::make_unique<CombinedObjectTAD>());
+    TadGeometry g(box(true), {1, 2, 3}, src);
+    g.cutFibersToDomain();
+    ASSERT_EQ(g.getObjects().size(), 3u);
+    EXPECT_EQ(g.materialIds, (std::vector<int>{1, 2, 3}));
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& c = dynamic_cast<const CombinedObjectTAD&>(*g.getObjects()[i]);
+        ASSERT_EQ(c.getObjects().size(), 2u) << i;
+        const auto& f = dynamic_cast<const FiniteFiberTAD&>(*c.getObjects()[0]);
+        expectNear(f.getStartPoint(), {-2, 5, 5});
+        expectNear(f.getEndPoint(), {3, 5, 5});
+    }
+    EXPECT_FALSE(g.getObjects()[0]->contains(Vec3<double>(-0.5, 5, 5)));
+    EXPECT_TRUE(g.getObjects()[0]->contains(Vec3<double>(-1.8, 5, 5)));
+    EXPECT_TRUE(dynamic_cast<const CombinedObjectTAD&>(*g.getObjects()[2]).getObjects().empty());
+}
+
+TEST(TadGeometry, CombinedFibresInsideStayAndOutsideGo)
+{
+    // Wholly inside: the same fibres in a new combined object. Wholly
+    // outside along the non-periodic y: the object and its ID go.
+    std::vector<std::unique_ptr<BaseTAD>> src;
+    src.push_back(combinedOf(list(fibre({1, 1, 1}, {4, 1, 1}, 1, 2), fibre({5, 5, 5}, {5, 8, 9}, 2, 2))));
+    src.push_back(combinedOf(list(fibre({1, 12, 1}, {4, 12, 1}), fibre({-3, 15, 5}, {3, 15, 5}))));
+    TadGeometry g(box(true), {7, 8}, src);
+    g.cutFibersToDomain();
+    ASSERT_EQ(g.getObjects().size(), 1u);
+    EXPECT_EQ(g.materialIds, std::vector<int>{7});
+    const auto& c = dynamic_cast<const CombinedObjectTAD&>(*g.getObjects()[0]);
+    ASSERT_EQ(c.getObjects().size(), 2u);
+    const auto& a = dynamic_cast<const FiniteFiberTAD&>(*c.getObjects()[0]);
+    const auto& b = dynamic_cast<const FiniteFiberTAD&>(*c.getObjects()[1]);
+    expectNear(a.getStartPoint(), {1, 1, 1});
+    expectNear(a.getEndPoint(), {4, 1, 1});
+    expectNear(b.getStartPoint(), {5, 5, 5});
+    expectNear(b.getEndPoint(), {5, 8, 9});
+    EXPECT_EQ(a.endType1(), 1);
+    EXPECT_EQ(a.endType2(), 2);
+    EXPECT_TRUE(c.contains(Vec3<double>(5, 6.5, 7)));
 }
