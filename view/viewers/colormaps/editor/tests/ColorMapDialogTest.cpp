@@ -59,6 +59,9 @@ protected:
 
 TEST_F(ColorMapDialogTest, OkAfterBlackToWhiteStoresTheBlockAndTheMapReloadsAGreyRamp)
 {
+    // The view takes the stored range when it makes its map.
+    SettingsMap& current = SettingsStore::instance().current;
+    ASSERT_TRUE(current.readString(QStringLiteral("Tessaro:ContourColors:UpperThreshold 1\n")));
     ContourViewState state;
     ColorMapDialog dialog(state, false);
     dialog.presetBox()->setCurrentText(QStringLiteral("Black-to-white"));
