@@ -59,10 +59,9 @@ protected:
 
 TEST_F(ColorMapDialogTest, OkAfterBlackToWhiteStoresTheBlockAndTheMapReloadsAGreyRamp)
 {
-    // The view takes the stored range when it makes its map.
-    SettingsMap& current = SettingsStore::instance().current;
-    ASSERT_TRUE(current.readString(QStringLiteral("Tessaro:ContourColors:UpperThreshold 1\n")));
     ContourViewState state;
+    // Nothing is stored here, so the new view's map read a range of 0 to 0.
+    state.colorSettings().setThresholds(0.0, 1.0);
     ColorMapDialog dialog(state, false);
     dialog.presetBox()->setCurrentText(QStringLiteral("Black-to-white"));
     dialog.loadPreset();
