@@ -57,6 +57,7 @@
 #include "view/overlays/drawables/OverlayDrawables3D.h"
 #include "view/viewers/mesh/drawable/STLDrawable.h"
 #include "view/viewers/particles/drawable/ParticlesDrawable.h"
+#include "view/viewers/lic/drawable/LIC.h"
 #include "view/viewers/streamlines/drawable/StreamLines.h"
 #include "view/viewers/tensors/drawable/TensorRenderer.h"
 #include "view/view3d/Logo3D.h"
@@ -245,6 +246,7 @@ ViewDrawables3D::ViewDrawables3D()
       tensors(std::make_unique<TensorRenderer>(Renderer3D::instance().tensor)),
       particles(std::make_unique<ParticleVis::ParticlesDrawable>(ParticleVis::ParticlesState::instance())),
       streamlines(std::make_unique<StreamLines>(Renderer3D::instance().streamline)),
+      lic(std::make_unique<LIC>(Renderer3D::instance().lic)),
       logo(std::make_unique<Logo3D>(Renderer3D::instance().logo))
 {
 }

@@ -12,6 +12,7 @@ class QWidget;
 namespace tessaro {
 
 class CmdQueue;
+class LIC;
 class Logo3D;
 class OverlayDrawables3D;
 class STLDrawable;
@@ -46,8 +47,8 @@ void setMainWindowFactory(std::function<QWidget*()> factory);
 QWidget* createMainWindow();
 
 // The drawables of the window's 3D view, in drawing order: the structure's
-// surface, the overlays, the logo. Made after the window and dropped before
-// it goes, so none outlives the view's context.
+// surface, the overlays, the data renderers, the logo. Made after the window
+// and dropped before it goes, so none outlives the view's context.
 struct ViewDrawables3D
 {
     ViewDrawables3D();
@@ -61,6 +62,8 @@ struct ViewDrawables3D
     std::unique_ptr<TensorRenderer> tensors;
     std::unique_ptr<ParticleVis::ParticlesDrawable> particles;
     std::unique_ptr<StreamLines> streamlines;
+    // The slice of the line integral convolution, on the view state's group.
+    std::unique_ptr<LIC> lic;
     // Made last, so that it is drawn over everything.
     std::unique_ptr<Logo3D> logo;
 };

@@ -289,12 +289,12 @@ void TVFColorSettings::buildTable()
             const OpacityEntry& p = m_opacityPoints[l];
             const OpacityEntry& q = m_opacityPoints[l + 1];
             // Not clamped: before the first point the first segment's line
-            // goes on. Two points in one place take the first one's value.
+            // goes on. Two points in one place take the later one's value.
             if (q.position != p.position) {
                 const float w = (t - p.position) / (q.position - p.position);
                 alpha = (1.0f - w) * p.value + w * q.value;
             } else {
-                alpha = p.value;
+                alpha = q.value;
             }
         }
         colors[static_cast<std::size_t>(j)] = {static_cast<float>(c.red()) / 255.0f,
@@ -304,6 +304,23 @@ void TVFColorSettings::buildTable()
     }
     m_colors = std::move(colors);
     m_alphas = std::move(alphas);
+    update();
+}
+
+void TVFColorSettings::copyColorMap(const TVFColorSettings& other)
+{
+    if (&other == this)
+        return;
+    const bool clipChanged = other.m_lower != m_lower || other.m_upper != m_upper;
+    m_colorPoints = other.m_colorPoints;
+    m_opacityPoints = other.m_opacityPoints;
+    m_mode = other.m_mode;
+    m_lower = other.m_lower;
+    m_upper = other.m_upper;
+    m_colors = other.m_colors;
+    m_alphas = other.m_alphas;
+    if (clipChanged)
+        emit vfClipChanged();
     update();
 }
 

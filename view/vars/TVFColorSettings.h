@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -69,7 +70,12 @@ public:
         if (m_upper == m_lower)
             return 0;
         const double v = std::clamp(value, std::min(m_lower, m_upper), std::max(m_lower, m_upper));
-        return std::clamp(static_cast<int>((v - m_lower) / (m_upper - m_lower) * (n - 1)), 0, n - 1);
+        const double index = (v - m_lower) / (m_upper - m_lower) * (n - 1);
+        // NaN (a NaN value or an infinite range) has no place in the table:
+        // the first entry, never an integer cast of NaN.
+        if (std::isnan(index))
+            return 0;
+        return static_cast<int>(std::clamp(index, 0.0, static_cast<double>(n - 1)));
     }
     std::vector<QRgb> rgbTable() const;
 
@@ -110,6 +116,9 @@ public:
 
     // Announces the current thresholds and table to the views.
     void update();
+    // Points, mode, thresholds and table of another map, announced as a
+    // read announces them.
+    void copyColorMap(const TVFColorSettings& other);
 
     // The clip window of the field's values, 0..1 when new; apart from the
     // colour thresholds.

@@ -110,6 +110,8 @@ ContourViewState::ContourViewState()
       showNumbers(QStringLiteral("ShowNumbers"), false),
       m_colorSettings(QStringLiteral("Tessaro:ContourColors"))
 {
+    // The view starts with the stored map, not the table of the constructor.
+    m_colorSettings.load();
     connect(&colorField, qOverload<QString>(&VarBase::changed), this, &ContourViewState::slotColorFieldChanged);
 }
 
@@ -123,7 +125,7 @@ void ContourViewState::write(SettingsMap& map)
     RenderVars::write(map);
     if (isShown() || writeAllViewKeys) {
         map.push(colorMapPrefix());
-        m_colorSettings.write(map);
+        m_colorSettings.writeColorMap(map);
         map.pop(2);
     }
 }
@@ -134,7 +136,7 @@ void ContourViewState::read(SettingsMap& map, int version)
         RenderVars::read(map, version);
         if (isShown()) {
             map.push(colorMapPrefix());
-            m_colorSettings.read(map);
+            m_colorSettings.readColorMap(map, version);
             map.pop(2);
         }
         return;
@@ -143,7 +145,7 @@ void ContourViewState::read(SettingsMap& map, int version)
     if (!isShown())
         return;
     map.push(colorMapPrefix());
-    m_colorSettings.read(map);
+    m_colorSettings.readColorMap(map, version);
     map.pop(2);
     map.push(QStringLiteral("Contour"));
     map.push(QStringLiteral("ContourView"));
@@ -165,8 +167,7 @@ void ContourViewState::copyFrom(const VarBase& other)
 {
     RenderVars::copyFrom(other);
     if (const auto* state = dynamic_cast<const ContourViewState*>(&other))
-        m_colorSettings.setThresholds(state->m_colorSettings.lowerThreshold(),
-                                      state->m_colorSettings.upperThreshold());
+        m_colorSettings.copyColorMap(state->m_colorSettings);
 }
 
 void ContourViewState::slotColorFieldChanged(QString fieldName)

@@ -33,6 +33,7 @@
 #include "view/view3d/Logo3D.h"
 #include "view/view3d/Renderer3D.h"
 #include "view/view3d/VGDrawable.h"
+#include "view/viewers/lic/drawable/LIC.h"
 #include "view/viewers/lic/pages/LICViewControl.h"
 #include "view/viewers/mesh/pages/STLViewControl.h"
 #include "view/viewers/particles/ParticlesState.h"
@@ -296,11 +297,15 @@ TEST_F(WindowShellTest, TheViewDrawsTheSurfaceFirstAndTheLogoLast)
         ViewDrawables3D drawables;
         const std::vector<GLDrawable*>& list = view->drawables();
         // The surface, the six overlays (with colour bar and legend), the
-        // meshes, the tensor glyphs, the particles, the streamlines, the logo.
-        ASSERT_EQ(list.size(), before + 12);
+        // meshes, the tensor glyphs, the particles, the streamlines, the LIC
+        // slice, the logo.
+        ASSERT_EQ(list.size(), before + 13);
         EXPECT_EQ(list[before], drawables.surface.get());
-        EXPECT_EQ(list[list.size() - 3], drawables.particles.get());
-        EXPECT_EQ(list[list.size() - 2], drawables.streamlines.get());
+        EXPECT_EQ(list[list.size() - 4], drawables.particles.get());
+        EXPECT_EQ(list[list.size() - 3], drawables.streamlines.get());
+        EXPECT_EQ(list[list.size() - 2], drawables.lic.get());
+        // The slice is that of the view state's group, which its page edits.
+        EXPECT_EQ(&drawables.lic->state, &Renderer3D::instance().lic);
         EXPECT_EQ(Renderer3D::instance().streamLines(), drawables.streamlines.get());
         EXPECT_EQ(list.back(), drawables.logo.get());
         // The surface shows while it is the structure's renderer.

@@ -162,6 +162,40 @@ TEST(TVFColorSettingsTest, ReadingForcesTheLastPositionAndKeepsUnreadableEntries
     }
 }
 
+TEST(TVFColorSettingsTest, OpacityPairAtOnePlaceTakesTheLaterValue)
+{
+    TVFColorSettings settings(contourColors);
+    SettingsMap map = blockMap(prefixed({"NumberOfColors = 1", "Color0RGB = 9,9,9", "NumberOfOpacities = 3",
+                                         "Opacity0Pos = 0", "Opacity0Value = 0.2", "Opacity1Pos = 0",
+                                         "Opacity1Value = 0.7", "Opacity2Pos = 1", "Opacity2Value = 0.7"}));
+    settings.readColorMap(map, 5);
+    ASSERT_EQ(settings.alphas().size(), 32u);
+    EXPECT_FLOAT_EQ(settings.alphas()[0], 0.7f);
+    // One colour point colours every entry alike.
+    for (const auto& entry : settings.colors())
+        EXPECT_EQ(rgbOf(entry), qRgb(9, 9, 9));
+}
+
+TEST(TVFColorSettingsTest, IndexOfAValueWithoutAPlaceIsTheFirst)
+{
+    TVFColorSettings settings(contourColors);
+    const double nan = std::nan("");
+    const double inf = HUGE_VAL;
+    const struct
+    {
+        double lower, upper, value;
+        int index;
+    } cases[] = {
+        {0.0, 1.0, nan, 0},   {0.0, 1.0, -inf, 0},   {0.0, 1.0, inf, 255},
+        {0.0, 1.0, 0.5, 127}, {-inf, 1.0, 0.5, 0},  {0.0, inf, 0.5, 0},
+        {1.0, 0.0, 1.0, 0},   {1.0, 0.0, 0.0, 255},
+    };
+    for (const auto& c : cases) {
+        settings.setThresholds(c.lower, c.upper);
+        EXPECT_EQ(settings.indexAt(c.value), c.index) << c.lower << " " << c.upper << " " << c.value;
+    }
+}
+
 TEST(TVFColorSettingsTest, EmptyListsLeaveTheTableAndAnnounceNothing)
 {
     TVFColorSettings settings(contourColors);

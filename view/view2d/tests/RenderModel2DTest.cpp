@@ -2,13 +2,19 @@
 #include "view/view2d/Renderer2D.h"
 
 #include "app/core/TS.h"
+#include "core/resources/BuiltinDefaults.h"
 #include "core/results/Release.h"
+#include "core/startup/SettingsStore.h"
 #include "structure/grid/VG.h"
 #include "view/state/ColorOptions.h"
 
+#include <QColor>
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <tuple>
 
 namespace tessaro {
 namespace {
@@ -252,6 +258,128 @@ TEST_F(RenderModel2DTest, OldReleasesKeepTheirDefaults)
     model.materialColors.colors().setScheme(QStringLiteral("GRAY"));
     model.read(map, Release2017);
     EXPECT_EQ(model.materialColors.colors().schemeIndex(), TSColors::Gray);
+}
+
+QColor entryColor(const TVFColorSettings& map, int j)
+{
+    const std::array<float, 3>& e = map.colors()[std::size_t(j)];
+    return QColor(int(std::lround(e[0] * 255)), int(std::lround(e[1] * 255)), int(std::lround(e[2] * 255)));
+}
+
+void expectSameColorMap(const TVFColorSettings& a, const TVFColorSettings& b)
+{
+    ASSERT_EQ(a.colorPoints().size(), b.colorPoints().size());
+    for (std::size_t i = 0; i < a.colorPoints().size(); ++i) {
+        const auto& p = a.colorPoints()[i];
+        const auto& q = b.colorPoints()[i];
+        EXPECT_EQ(std::tie(p.red, p.green, p.blue, p.position), std::tie(q.red, q.green, q.blue, q.position)) << i;
+    }
+    ASSERT_EQ(a.opacityPoints().size(), b.opacityPoints().size());
+    for (std::size_t i = 0; i < a.opacityPoints().size(); ++i) {
+        EXPECT_EQ(a.opacityPoints()[i].position, b.opacityPoints()[i].position) << i;
+        EXPECT_EQ(a.opacityPoints()[i].value, b.opacityPoints()[i].value) << i;
+    }
+    EXPECT_EQ(a.interpolationMode(), b.interpolationMode());
+    EXPECT_EQ(a.lowerThreshold(), b.lowerThreshold());
+    EXPECT_EQ(a.upperThreshold(), b.upperThreshold());
+    EXPECT_EQ(a.colors(), b.colors());
+    EXPECT_EQ(a.alphas(), b.alphas());
+}
+
+struct CurrentSettingsCleared
+{
+    ~CurrentSettingsCleared() { SettingsStore::instance().current.clear(); }
+};
+
+TEST(ContourColorMapTest, ANewStateStartsFromTheStoredMap)
+{
+    const CurrentSettingsCleared cleared;
+    SettingsMap& current = SettingsStore::instance().current;
+    QString error;
+    ASSERT_TRUE(BuiltinDefaults::read(current, error)) << error.toStdString();
+    {
+        // The built-in map: blue falling through the hues to red at 0.8,
+        // then red, all at 0.8 opacity.
+        ContourViewState state;
+        const TVFColorSettings& map = state.colorSettings();
+        ASSERT_EQ(map.colors().size(), 32u);
+        ASSERT_EQ(map.alphas().size(), 32u);
+        EXPECT_EQ(entryColor(map, 0), QColor(0, 0, 255));
+        for (int j = 1; j < 26; ++j) {
+            const QColor c = entryColor(map, j);
+            EXPECT_LT(c.hue(), entryColor(map, j - 1).hue()) << j;
+            EXPECT_EQ(c.saturation(), 255) << j;
+            EXPECT_EQ(c.value(), 255) << j;
+        }
+        for (int j = 26; j < 32; ++j)
+            EXPECT_EQ(entryColor(map, j), QColor(255, 0, 0)) << j;
+        for (float a : map.alphas())
+            EXPECT_FLOAT_EQ(a, 0.8f);
+        EXPECT_EQ(map.lowerThreshold(), 0.0);
+        EXPECT_EQ(map.upperThreshold(), 1.0);
+    }
+    // A map stored since (black to white) is the one a new view takes.
+    ASSERT_TRUE(current.readString(QStringLiteral("Tessaro:ContourColors:NumberOfColors 2\n"
+                                                  "Tessaro:ContourColors:Color1RGB 255,255,255\n"
+                                                  "Tessaro:ContourColors:Color0RGB 0,0,0\n"
+                                                  "Tessaro:ContourColors:InterpolationMode RGB\n"
+                                                  "Tessaro:ContourColors:UpperThreshold 4\n")));
+    ContourViewState state;
+    const TVFColorSettings& map = state.colorSettings();
+    ASSERT_EQ(map.colors().size(), 32u);
+    for (int j = 0; j < 32; ++j) {
+        const int grey = 255 * j / 32;
+        EXPECT_EQ(entryColor(map, j), QColor(grey, grey, grey)) << j;
+    }
+    EXPECT_EQ(map.upperThreshold(), 4.0);
+}
+
+TEST(ContourColorMapTest, TheViewStateKeepsItsColourLists)
+{
+    SettingsMap block;
+    ASSERT_TRUE(block.readString(QStringLiteral("NumberOfColors 3\nColor0RGB 0,0,0\nColor0Pos 0.1\n"
+                                                "Color1RGB 10,200,30\nColor1Pos 0.4\nColor2RGB 255,255,0\n"
+                                                "Color2Pos 1\nNumberOfOpacities 3\nOpacity0Pos 0\n"
+                                                "Opacity0Value 0.2\nOpacity1Pos 0.5\nOpacity1Value 1\n"
+                                                "Opacity2Pos 1\nOpacity2Value 0.6\nInterpolationMode LAB\n"
+                                                "LowerThreshold 2\nUpperThreshold 9\n")));
+    ContourViewState written;
+    written.colorSettings().readColorMap(block, 5);
+    written.shown().set(true);
+    SettingsMap map;
+    written.write(map);
+    const QString prefix = QStringLiteral("ColorMaps:ContourView_ColorMap:");
+    EXPECT_EQ(map.getString(prefix + QStringLiteral("Color1RGB")), QStringLiteral("10,200,30"));
+    EXPECT_EQ(map.getString(prefix + QStringLiteral("InterpolationMode")), QStringLiteral("LAB"));
+    EXPECT_EQ(map.getString(prefix + QStringLiteral("DataRangeMode")), QStringLiteral("MANUAL"));
+
+    ContourViewState read;
+    read.read(map, 5);
+    expectSameColorMap(read.colorSettings(), written.colorSettings());
+    EXPECT_EQ(read.colorSettings().colorPoints()[0].position, 0.1f);
+    const std::unique_ptr<VarBase> copy(written.clone());
+    expectSameColorMap(static_cast<ContourViewState&>(*copy).colorSettings(), written.colorSettings());
+
+    // A state of version 4 carries the control points of the bar editor.
+    SettingsMap older;
+    ASSERT_TRUE(older.readString(QStringLiteral("ContourViewShown true\n"
+                                                "ColorMaps:ContourView_ColorMap:NumberOfNibbles 2\n"
+                                                "ColorMaps:ContourView_ColorMap:NibbleColorR1 0.999\n"
+                                                "ColorMaps:ContourView_ColorMap:NibbleColorG1 1\n"
+                                                "ColorMaps:ContourView_ColorMap:NibblePositionX1 480\n"
+                                                "ColorMaps:ContourView_ColorMap:NibblePositionY0 -64\n"
+                                                "ColorMaps:ContourView_ColorMap:NibblePositionY1 -32\n"
+                                                "ColorMaps:ContourView_ColorMap:UpperThreshold 3\n")));
+    read.read(older, 4);
+    const TVFColorSettings& converted = read.colorSettings();
+    ASSERT_EQ(converted.colorPoints().size(), 2u);
+    EXPECT_EQ(converted.colorPoints()[1].red, 254);
+    EXPECT_EQ(converted.colorPoints()[1].green, 255);
+    EXPECT_EQ(converted.colorPoints()[1].position, 1.0f);
+    EXPECT_EQ(converted.opacityPoints()[0].value, 1.0f);
+    EXPECT_EQ(converted.opacityPoints()[1].value, 0.5f);
+    EXPECT_EQ(converted.interpolationMode(), RgbInterpolation);
+    EXPECT_EQ(converted.upperThreshold(), 3.0);
 }
 
 }  // namespace

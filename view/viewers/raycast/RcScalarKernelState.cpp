@@ -27,6 +27,8 @@ RcScalarKernelState::RcScalarKernelState(Vars* parent)
       materialIDs(QStringLiteral("MaterialIDs"), allMaterials(), this),
       m_colorSettings(QStringLiteral("Tessaro:IsosurfaceColors"))
 {
+    // The kernel starts with the stored map, not the table of the constructor.
+    m_colorSettings.load();
 }
 
 bool RcScalarKernelState::fieldsValid()
@@ -45,7 +47,7 @@ void RcScalarKernelState::write(SettingsMap& map)
     map.put(QStringLiteral("ColorMap"), name() + QStringLiteral("_ColorMap"));
     popName(map);
     map.push(colorMapBlock);
-    m_colorSettings.write(map);
+    m_colorSettings.writeColorMap(map);
     map.pop(colorMapBlock);
 }
 
@@ -56,7 +58,7 @@ void RcScalarKernelState::read(SettingsMap& map, int version)
         return;
     // The block has a fixed name; the "ColorMap" key is not consulted.
     map.push(colorMapBlock);
-    m_colorSettings.read(map);
+    m_colorSettings.readColorMap(map, version);
     map.pop(colorMapBlock);
 }
 
@@ -73,8 +75,7 @@ void RcScalarKernelState::copyFrom(const VarBase& other)
     const auto* same = dynamic_cast<const RcScalarKernelState*>(&other);
     if (!same || same == this)
         return;
-    m_colorSettings.setThresholds(same->m_colorSettings.lowerThreshold(), same->m_colorSettings.upperThreshold());
-    m_colorSettings.setColors(same->m_colorSettings.colors());
+    m_colorSettings.copyColorMap(same->m_colorSettings);
 }
 
 }  // namespace tessaro

@@ -33,7 +33,22 @@ LICVelocity velocityOf(const VarField& field)
 }  // namespace
 
 LIC::LIC(TVFColorSettings* colorSettings)
-    : state(colorSettings ? colorSettings : &rcInterfaceVars().colorSettings())
+    : m_ownState(std::make_unique<LICState>(colorSettings ? colorSettings : &rcInterfaceVars().colorSettings())),
+      state(*m_ownState)
+{
+    connectState();
+}
+
+LIC::LIC(LICState& viewState)
+    : state(viewState)
+{
+    connectState();
+    // The state may have been read before the drawable was made.
+    if (state.isShown())
+        initData();
+}
+
+void LIC::connectState()
 {
     connect(&state.shown(), qOverload<bool>(&VarBase::changed), this, &GLDrawable::setVisible);
     connect(&state.shown(), qOverload<bool>(&VarBase::changed), this, &LIC::initData);

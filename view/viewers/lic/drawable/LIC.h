@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tessaro {
@@ -23,10 +24,18 @@ class LIC : public GLDrawable
     Q_OBJECT
 
 public:
+    // A drawable with a state of its own, coloured by the given map (the
+    // ray-cast renderer's without one).
     explicit LIC(TVFColorSettings* colorSettings = nullptr);
+    // The drawable of a state that lives elsewhere: the 3D view state's.
+    explicit LIC(LICState& viewState);
     ~LIC() override;
 
-    LICState state;
+private:
+    std::unique_ptr<LICState> m_ownState;
+
+public:
+    LICState& state;
 
     void draw() override;
 
@@ -49,6 +58,7 @@ private slots:
     void initColor();
 
 private:
+    void connectState();
     void initDataStep();
     void initNoiseStep();
     void initLICStep();

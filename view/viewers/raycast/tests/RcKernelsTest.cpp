@@ -1,5 +1,7 @@
 #include "app/core/TS.h"
+#include "core/resources/BuiltinDefaults.h"
 #include "core/settings/SettingsMap.h"
+#include "core/startup/SettingsStore.h"
 #include "core/startup/tests/LogCapture.h"
 #include "gui/inputs/MultiMaterialIDInput.h"
 #include "gui/widgets/EditDoubleSliderBox.h"
@@ -35,6 +37,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <memory>
+#include <vector>
 
 namespace tessaro {
 namespace {
@@ -299,6 +304,58 @@ TEST_F(RcKernelsTest, ScalarGridFollowsClipModeAndIsovalueInPlace)
     ASSERT_TRUE(kernel.grid()->castRay({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 100.0f, rgb, n, t));
     EXPECT_NEAR(t, 3.0f, 1e-3f);
     kernel.clipMode.set(QStringLiteral("GREATER_EQUAL"));
+}
+
+// The kernel starts from the stored map and its view state carries the
+// whole map under "ColorMaps:Isosurface_ColorMap".
+TEST_F(RcKernelsTest, ScalarKernelColourMapStartsStoredAndRoundTrips)
+{
+    SettingsMap& current = SettingsStore::instance().current;
+    QString error;
+    ASSERT_TRUE(BuiltinDefaults::read(current, error)) << error.toStdString();
+    RcScalarKernel started;
+    current.clear();
+    const TVFColorSettings& builtIn = started.colorSettings();
+    ASSERT_EQ(builtIn.colors().size(), 32u);
+    const std::array<float, 3> blue{0, 0, 1};
+    const std::array<float, 3> red{1, 0, 0};
+    EXPECT_EQ(builtIn.colors()[0], blue);
+    for (std::size_t j = 26; j < 32; ++j)
+        EXPECT_EQ(builtIn.colors()[j], red) << j;
+    ASSERT_EQ(builtIn.alphas().size(), 32u);
+    for (float a : builtIn.alphas())
+        EXPECT_FLOAT_EQ(a, 0.8f);
+
+    SettingsMap block;
+    ASSERT_TRUE(block.readString(QStringLiteral("NumberOfColors 2\nColor0RGB 0,0,0\nColor0Pos 0\n"
+                                                "Color1RGB 255,255,255\nColor1Pos 1\nNumberOfOpacities 2\n"
+                                                "Opacity0Pos 0.25\nOpacity0Value 0\nOpacity1Pos 1\n"
+                                                "Opacity1Value 1\nInterpolationMode RGB\n"
+                                                "LowerThreshold -1\nUpperThreshold 5\n")));
+    RcScalarKernel written;
+    written.colorSettings().readColorMap(block, 5);
+    written.shown().set(true);
+    SettingsMap map;
+    written.write(map);
+    EXPECT_EQ(map.getString(QStringLiteral("ColorMaps:Isosurface_ColorMap:Opacity0Pos")), QStringLiteral("0.25"));
+    EXPECT_EQ(map.getString(QStringLiteral("ColorMaps:Isosurface_ColorMap:InterpolationMode")), QStringLiteral("RGB"));
+    RcScalarKernel read;
+    read.read(map, 5);
+    const TVFColorSettings& back = read.colorSettings();
+    const TVFColorSettings& front = written.colorSettings();
+    ASSERT_EQ(back.colorPoints().size(), 2u);
+    ASSERT_EQ(back.opacityPoints().size(), 2u);
+    EXPECT_EQ(back.colorPoints()[1].red, 255);
+    EXPECT_EQ(back.opacityPoints()[0].position, 0.25f);
+    EXPECT_EQ(back.interpolationMode(), RgbInterpolation);
+    EXPECT_EQ(back.lowerThreshold(), -1.0);
+    EXPECT_EQ(back.upperThreshold(), 5.0);
+    EXPECT_EQ(back.colors(), front.colors());
+    EXPECT_EQ(back.alphas(), front.alphas());
+    const std::unique_ptr<VarBase> copy(written.clone());
+    const TVFColorSettings& cloned = static_cast<RcScalarKernelState&>(*copy).colorSettings();
+    EXPECT_EQ(cloned.opacityPoints()[0].position, 0.25f);
+    EXPECT_EQ(cloned.alphas(), front.alphas());
 }
 
 TEST_F(RcKernelsTest, KernelStatesRoundTripThroughTheirKeys)

@@ -60,6 +60,8 @@ protected:
 TEST_F(ColorMapDialogTest, OkAfterBlackToWhiteStoresTheBlockAndTheMapReloadsAGreyRamp)
 {
     ContourViewState state;
+    // Nothing is stored here, so the new view's map read a range of 0 to 0.
+    state.colorSettings().setThresholds(0.0, 1.0);
     ColorMapDialog dialog(state, false);
     dialog.presetBox()->setCurrentText(QStringLiteral("Black-to-white"));
     dialog.loadPreset();

@@ -4,6 +4,7 @@
 #include "app/viewcommands/ResolutionSettings.h"
 #include "view/state/ColorOptions.h"
 #include "view/view3d/GLWidget.h"
+#include "view/view3d/Renderer3D.h"
 #include "structure/fields/VolumeField.h"
 #include "structure/grid/VG.h"
 #include "view/vars/TVFColorSettings.h"
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -161,6 +164,141 @@ TEST_F(LICTest, DrawsTheSliceUnderAContext)
     EXPECT_GT(shown, 0) << "the slice texture is drawn";
     lic.state.shown().set(false);
     EXPECT_EQ(redPixels(), 0);
+}
+
+TEST_F(LICTest, TheDrawableOfAViewStateFollowsThatState)
+{
+    TVFColorSettings colors(QStringLiteral("Tessaro:TestColors"));
+    colors.setColors({{1.0f, 0.0f, 0.0f}});
+    LICState viewState(&colors);
+    viewState.position.set(1);
+    viewState.colorField.set(QStringLiteral("C"));
+    viewState.velocity.set(QStringLiteral("V"));
+    viewState.shown().set(true);
+    // Read before the drawable was made: the slice is there from the start.
+    LIC lic(viewState);
+    EXPECT_EQ(&lic.state, &viewState);
+    ASSERT_EQ(lic.colorImage().size(), 12u * 8u * 4u);
+    EXPECT_TRUE(lic.isVisible());
+    viewState.resolution.set(2);
+    EXPECT_EQ(lic.colorImage().size(), 24u * 16u * 4u);
+    viewState.shown().set(false);
+    EXPECT_FALSE(lic.isVisible());
+    EXPECT_TRUE(lic.colorImage().empty());
+}
+
+// The structure's box, which the view fits the picture to; the structure
+// itself is not drawn.
+class StructureBox : public GLDrawable
+{
+public:
+    explicit StructureBox(float size) : m_size(size) {}
+    void draw() override {}
+    bool getBoundingBox(float min[3], float max[3]) override
+    {
+        for (int i = 0; i < 3; ++i) {
+            min[i] = 0.0f;
+            max[i] = i == 2 ? 3.0f : m_size;
+        }
+        return true;
+    }
+
+private:
+    float m_size;
+};
+
+// A uniform flow along x on a 96 x 96 slice seen from above through the 3D
+// view state's group: the picture read back from the frame shows the slice
+// with streaks along x. Needs an OpenGL context, as above.
+TEST(LICViewTest, TheSliceOfTheViewStateShowsStreaksAlongTheFlow)
+{
+    constexpr int n = 96;
+    // The view state is there before the structure, as in the program.
+    LICState& state = Renderer3D::instance().lic;
+    auto vg = std::make_unique<VG>();
+    vg->resize(n, n, 3);
+    TS::instance().setVG(std::move(vg), 1e-6);
+    int slot = 0;
+    for (const char* name : {"S", "UX", "UY", "UZ"}) {
+        auto field = std::make_unique<VolumeField>(n, n, 3, VolumeField::CENTERED);
+        field->setName(QString::fromLatin1(name));
+        field->setComponent(slot);
+        std::fill(field->values.get(), field->values.get() + std::size_t(n) * n * 3, slot == 1 ? 1.0f : 0.0f);
+        field->updateRange();
+        TS::instance().setVolumeField(std::move(field), slot++);
+    }
+    struct Cleanup
+    {
+        ~Cleanup()
+        {
+            Renderer3D::instance().lic.shown().set(false);
+            TS::instance().clearVolumeFields();
+            TS::instance().deleteVG();
+        }
+    } cleanup;
+    if (!GLWidget::existingInstance()) {
+        QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+        format.setVersion(2, 1);
+        format.setProfile(QSurfaceFormat::CompatibilityProfile);
+        QSurfaceFormat::setDefaultFormat(format);
+    }
+    ColorOptions::instance().colors.setScheme(QStringLiteral("USER_DEFINED"));
+    ColorOptions::instance().colors.backgroundColor = {0, 0, 0};
+    emit TS::instance().GeometryChanged();
+
+    const StructureBox box{float(n)};
+    LIC lic(state);
+    state.direction.set(2);
+    state.position.set(1);
+    state.length.set(25);
+    state.type.set(0);
+    state.resolution.set(1);
+    state.colorize.set(false);
+    state.colorField.set(QStringLiteral("S"));
+    state.velocity.set(QStringLiteral("U"));
+    state.shown().set(true);
+    ASSERT_EQ(lic.colorImage().size(), std::size_t(n) * n * 4);
+    // Seen from above: x to the right, y up.
+    GLCamera& camera = GLWidget::instance()->getCamera();
+    camera.setOrientation(Quaternion());
+    camera.setLocalRotation({0.0f, 0.0f, 0.0f});
+
+    ResolutionSettings fixed;
+    fixed.mode = ResolutionSettings::Fixed;
+    fixed.fixedWidth = 256;
+    fixed.fixedHeight = 256;
+    QImage image;
+    try {
+        image = GLWidget::instance()->renderImage(fixed, false);
+    } catch (const std::logic_error&) {
+        if (std::getenv("TESSARO_REQUIRE_GL"))
+            FAIL() << "no OpenGL context under the virtual display";
+        GTEST_SKIP() << "no OpenGL context on this platform";
+    }
+    // The slice: the box of the pixels brighter than the background.
+    int x0 = image.width(), y0 = image.height(), x1 = -1, y1 = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) > 8) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    ASSERT_GT(x1 - x0, 64) << "the slice is drawn";
+    ASSERT_GT(y1 - y0, 64) << "the slice is drawn";
+    // Inside it, neighbours along x differ far less than along y.
+    const int mx = (x1 - x0) / 8;
+    const int my = (y1 - y0) / 8;
+    double alongX = 0.0, alongY = 0.0;
+    for (int y = y0 + my; y < y1 - my; ++y)
+        for (int x = x0 + mx; x < x1 - mx; ++x) {
+            const int g = qGreen(image.pixel(x, y));
+            alongX += std::abs(qGreen(image.pixel(x + 1, y)) - g);
+            alongY += std::abs(qGreen(image.pixel(x, y + 1)) - g);
+        }
+    EXPECT_GT(alongY, 0.0);
+    EXPECT_LT(alongX, 0.3 * alongY) << alongX << " against " << alongY;
 }
 
 }  // namespace
