@@ -46,7 +46,24 @@ sanitizer_tests() {
     ctest --test-dir "$root/build/asan" --output-on-failure --no-tests=error --timeout 300 -j "$jobs" -L unit
 }
 
+# A tree that cannot be written fails deep in a link step with a linker's
+# "Disk full?": say it at the start, with what is needed. The sanitizer tree
+# is the larger one (about 30 GB of instrumented test programs); CI frees the
+# release tree before building it.
+need_space() {
+  local need_gb=$1 what=$2 free_gb
+  mkdir -p "$root/build"
+  free_gb=$(df -P -BG "$root/build" | awk 'NR == 2 { sub(/G$/, "", $4); print $4 }')
+  if [ "$free_gb" -lt "$need_gb" ]; then
+    echo "test.sh: $free_gb GB free under $root/build; the $what needs about $need_gb GB." >&2
+    echo "test.sh: free disk space (old build trees, /tmp) and run again." >&2
+    exit 1
+  fi
+}
+have_tree() { [ -f "$root/build/$1/build.ninja" ]; }
+
 phase "package check" bash "$root/scripts/install-deps.sh"
+have_tree release || need_space 6 "release build"
 phase "release build" env TESSARO_BENCHMARKS=OFF bash "$root/scripts/build.sh" release
 keep_log release
 phase "release tests" release_tests
@@ -58,6 +75,7 @@ if [ "${CI:-}" = "true" ]; then
 fi
 
 # The sanitizer tree builds only the unit tests and what they run.
+have_tree asan || need_space 32 "sanitizer build"
 phase "sanitizer build" bash "$root/scripts/build.sh" asan
 keep_log asan
 phase "sanitizer tests" sanitizer_tests
