@@ -3,7 +3,10 @@
 #include "core/settings/Vec3.h"
 #include "structure/mesh/MeshList.h"
 
+#include <QString>
+
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace tessaro {
@@ -62,5 +65,16 @@ public:
     // The streamlines as polylines in voxel units.
     virtual std::vector<std::vector<Vec3<double>>> streamlines() const { return {}; }
 };
+
+// Walks the installed host's shown trajectories under a "Saving Trajectories"
+// progress bar, piece by piece in metres, with the tube radius in metres: the
+// fixed diameter's half, or else the trajectory's first radius sample (a
+// trajectory without samples has no size and is skipped). False when the run
+// is cancelled ("cancelled"), a shown ID has no trajectory, or `visit`
+// returns false (then `error` is left to the visitor).
+using ShownPieceVisitor =
+    std::function<bool(const std::vector<Vec3<double>>& piece, double radius, const Vec3<float>& colour)>;
+bool forEachShownTrajectoryPiece(double voxelLength, bool fixedDiameter, double diameter, QString& error,
+                                 const ShownPieceVisitor& visit);
 
 }  // namespace tessaro

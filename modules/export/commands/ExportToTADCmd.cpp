@@ -209,43 +209,13 @@ bool ExportToTADCmd::writeParticles(TadFile& file, QString& warning)
 
 bool ExportToTADCmd::writeTrajectories(TadFile& file, QString& warning)
 {
-    const CadExportHost* host = CadExportHost::instance();
-    std::vector<std::uint64_t> ids;
-    std::vector<Vec3<float>> colours;
-    if (host)
-        host->shownTrajectoryIds(ids, colours);
-    ProgressScope scope(QStringLiteral("Saving Trajectories"), static_cast<std::int64_t>(ids.size()));
-    ProgressData& progress = ProgressData::instance();
     const bool fixed = trajectoryDiameterMode == QLatin1String("FixedDiameter");
-    const auto h = static_cast<float>(voxelLength);
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        progress.setValue(static_cast<std::int64_t>(i));
-        if (progress.isCancelled()) {
-            m_errorMessage = QStringLiteral("cancelled");
-            return false;
-        }
-        std::vector<std::vector<Vec3<float>>> pieces;
-        std::vector<float> sampleRadii;
-        if (!host->trajectoryPolylines(ids[i], pieces, sampleRadii)) {
-            m_errorMessage = QStringLiteral("No trajectory with the ID %1.").arg(qulonglong(ids[i]));
-            return false;
-        }
-        // Sized by its particle, a trajectory without radius samples has no
-        // size to be written with.
-        if (!fixed && sampleRadii.empty())
-            continue;
-        const double radius = fixed ? trajectoryDiameter * 0.5 : static_cast<double>(sampleRadii.front()) * voxelLength;
-        for (const std::vector<Vec3<float>>& piece : pieces) {
-            std::vector<Vec3<double>> points;
-            points.reserve(piece.size());
-            for (const Vec3<float>& p : piece)
-                points.push_back(widened(Vec3<float>(p.x * h, p.y * h, p.z * h)));
+    return forEachShownTrajectoryPiece(
+        voxelLength, fixed, trajectoryDiameter, m_errorMessage,
+        [&](const std::vector<Vec3<double>>& points, double radius, const Vec3<float>&) {
             const std::unique_ptr<CurvedFiberTAD> fibre = shownFibre(points, radius, 2.0 * radius);
-            if (fibre && !writeShownObject(file, *fibre, warning))
-                return false;
-        }
-    }
-    return true;
+            return !fibre || writeShownObject(file, *fibre, warning);
+        });
 }
 
 bool ExportToTADCmd::writeStreamlines(TadFile& file, QString& warning)

@@ -159,53 +159,20 @@ bool ExportToCADCmd::exportTrajectoryTubes(const QString& extension)
         logMessage("Preview for trajectories not available!\n");
         return true;
     }
-    CadExportHost* host = CadExportHost::instance();
-    std::vector<std::uint64_t> ids;
-    std::vector<Vec3<float>> colours;
-    if (host)
-        host->shownTrajectoryIds(ids, colours);
-    const std::size_t count = std::min(ids.size(), colours.size());
-
-    ProgressScope scope(QStringLiteral("Saving Trajectories"), static_cast<std::int64_t>(count));
-    ProgressData& progress = ProgressData::instance();
     std::map<std::size_t, FacetList> byColour;
-    for (std::size_t i = 0; i < count; ++i) {
-        progress.setValue(static_cast<std::int64_t>(i));
-        if (progress.isCancelled()) {
-            m_errorMessage = QStringLiteral("cancelled");
-            return false;
-        }
-        std::vector<std::vector<Vec3<float>>> pieces;
-        std::vector<float> sampleRadii;
-        if (!host->trajectoryPolylines(ids[i], pieces, sampleRadii)) {
-            m_errorMessage = QStringLiteral("No trajectory with the ID %1.").arg(qulonglong(ids[i]));
-            return false;
-        }
-        double radius = 0.0;
-        if (trajectoryDiameterMode == QLatin1String("FixedDiameter")) {
-            radius = trajectoryDiameter / 2.0;
-        } else {
-            // Without radius samples there is no size to draw it with.
-            if (sampleRadii.empty())
-                continue;
-            radius = static_cast<double>(sampleRadii.front()) * voxelLength;
-        }
-        const double spacing = 2.0 * radius;
-        const auto h = static_cast<float>(voxelLength);
-        for (const auto& piece : pieces) {
-            if (piece.size() < 2)
-                continue;
-            std::vector<Vec3<double>> points;
-            points.reserve(piece.size());
-            for (const Vec3<float>& p : piece)
-                points.push_back(widened(Vec3<float>(p.x * h, p.y * h, p.z * h)));
+    const bool fixed = trajectoryDiameterMode == QLatin1String("FixedDiameter");
+    const bool walked = forEachShownTrajectoryPiece(
+        voxelLength, fixed, trajectoryDiameter, m_errorMessage,
+        [&](const std::vector<Vec3<double>>& points, double radius, const Vec3<float>& colour) {
             FacetList facets;
-            if (!shownTubeFacets(points, radius, spacing, trajectoryQuality, facets))
-                continue;
-            FacetList& group = byColour[shownColourIndex(widened(colours[i]))];
-            group.insert(group.end(), facets.begin(), facets.end());
-        }
-    }
+            if (points.size() >= 2 && shownTubeFacets(points, radius, 2.0 * radius, trajectoryQuality, facets)) {
+                FacetList& group = byColour[shownColourIndex(widened(colour))];
+                group.insert(group.end(), facets.begin(), facets.end());
+            }
+            return true;
+        });
+    if (!walked)
+        return false;
     addShownFacets(byColour);
     return true;
 }
