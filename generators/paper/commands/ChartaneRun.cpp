@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace tessaro {
 
@@ -42,6 +44,20 @@ int layDownThreads()
 double fibreVolumePercentage(const Voxelizer& voxelizer)
 {
     return (voxelizer.solidVolumeFraction() - voxelizer.materialFraction(kPlane)) * 100.0;
+}
+
+// The paper generator reads its centre table as relative heights within a band
+// of layerHeight about mid-height; a band of the domain's whole height makes
+// them relative heights of the domain. Negative window positions count down
+// from the top face.
+void installLayerWindow(PaperFiberGenerator& paper, const CenterDistribution& window, double lz)
+{
+    std::vector<std::pair<double, double>> relative;
+    for (const auto& [position, weight] : window.densityFunction.table())
+        relative.emplace_back((position < 0.0 ? position + lz : position) / lz, weight);
+    paper.layerHeight = lz;
+    paper.center = window;
+    paper.center.setDensityFunction(window.direction, relative, true);
 }
 
 }  // namespace
@@ -111,13 +127,25 @@ void ChartaneCmd::cropToPaperHeight(VG& grid, const std::vector<BaseTAD*>& objec
     logDebug("... done.\n");
 }
 
+CenterDistribution ChartaneCmd::layerCenterDistribution(int type) const
+{
+    double r = 0.0;
+    if (const auto* paper = dynamic_cast<const PaperFiberGenerator*>(m_generators[std::size_t(type)].get()))
+        r = std::max(paper->size1.maxMagnitude(), paper->size2.maxMagnitude()) / 2.0;
+    const double v = m_domain.voxelLength();
+    const double lz = m_domain.lengths().z;
+    const double z1 = r - (v / 2.0 + lz);
+    const double z2 = r + v / 2.0 - lz;
+    CenterDistribution window;
+    window.setDensityFunction(2, {{0.0, 0.0}, {z1, 0.0}, {z1, 1.0}, {z2, 1.0}, {z2, 0.0}, {lz, 0.0}}, false);
+    return window;
+}
+
 std::unique_ptr<BaseTAD> ChartaneCmd::createFiber(int type)
 {
     TADGenerator& generator = *m_generators[std::size_t(type)];
-    // A one-voxel window of centre heights; the pile engine starts every fibre
-    // at the inflow plane anyway.
     if (auto* paper = dynamic_cast<PaperFiberGenerator*>(&generator))
-        paper->layerHeight = m_domain.voxelLength();
+        installLayerWindow(*paper, layerCenterDistribution(type), m_domain.lengths().z);
     std::unique_ptr<BaseTAD> fibre = generator.createObject(m_domain);
     if (!fibre)
         m_errorMessage = QStringLiteral("Could not create fiber: ") + generator.name();
