@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/commands/Cmd.h"
+#include "generators/distributions/CenterDistribution.h"
 #include "structure/materials/ConstituentMaterial.h"
 #include "structure/materials/ConstituentMaterials.h"
 #include "structure/objects/Domain.h"
@@ -58,13 +59,23 @@ public:
     // Removes the plane and the empty slices under the paper, sets the
     // domain's nz and moves the objects down by the removed slices.
     void cropToPaperHeight(VG& grid, const std::vector<BaseTAD*>& objects);
+    // The heights a new fibre of type i may start at: a box one voxel length
+    // wide along z, as the density table (0, 0), (z1, 0), (z1, 1), (z2, 1),
+    // (z2, 0), (Lz, 0) with z1 = R - v/2 - Lz, z2 = R + v/2 - Lz, R the
+    // largest half size the type can draw and Lz the domain's height.
+    // Positions below 0 count down from the top face, so the box holds the
+    // centres of fibres that just clear the bottom face, where the pile
+    // starts them.
+    CenterDistribution layerCenterDistribution(int type) const;
+    // A new fibre of type i with its centre drawn in the layer window; null
+    // with the error text set when the generator gives none.
+    std::unique_ptr<BaseTAD> createFiber(int type);
 
 private:
     void clearGenerators();
     void setUpLayDownMaterials();
     void checkDataBaseMaterials();
     std::unique_ptr<Voxelizer> createVoxelizer(VG& grid) const;
-    std::unique_ptr<BaseTAD> createFiber(int type);
     std::unique_ptr<BaseTAD> pileFiber(std::unique_ptr<BaseTAD> fibre, int type, VG& grid);
     bool inExisting() const { return m_inExisting; }
 

@@ -23,8 +23,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace tessaro {
 
@@ -37,38 +38,26 @@ int layDownThreads()
     return std::clamp(getNumberOfThreads(), 1, Voxelizer::maxThreads);
 }
 
-// Fibre voxels of the work grid carry the type bits 1, 2, 4; the plane and
-// the structure laid onto carry 8, which is no paper. A voxel of several
-// types counts evenly for each. fibreFraction receives the fibre voxels'
-// share of the grid.
-std::vector<double> realizedTypeShares(const Voxelizer& voxelizer, int types, double& fibreFraction)
+// Percent of the work grid that fibres cover: the plane and the structure
+// laid onto hold 8, which is no paper, and a fibre crossing them holds 8 plus
+// its type bits.
+double fibreVolumePercentage(const Voxelizer& voxelizer)
 {
-    std::vector<double> shares(std::size_t(types), 0.0);
-    double fibre = 0.0;
-    for (int v = 1; v < 16; ++v) {
-        const unsigned bits = unsigned(v) & 7u;
-        if (!bits)
-            continue;
-        const double f = voxelizer.materialFraction(v);
-        fibre += f;
-        for (int i = 0; i < types; ++i)
-            if (bits & (1u << i))
-                shares[std::size_t(i)] += f / std::popcount(bits);
-    }
-    for (double& s : shares)
-        s = fibre > 0.0 ? s / fibre : 0.0;
-    fibreFraction = fibre;
-    return shares;
+    return (voxelizer.solidVolumeFraction() - voxelizer.materialFraction(kPlane)) * 100.0;
 }
 
-// g/m^2: the fibre volume fraction svp (percent) of a grid Lz metres high,
-// each type's share at its specific weight (g/cm^3 = 1e6 g/m^3).
-double grammageOf(double svp, const std::vector<double>& shares, double lz, const std::vector<double>& weights)
+// The paper generator reads its centre table as relative heights within a band
+// of layerHeight about mid-height; a band of the domain's whole height makes
+// them relative heights of the domain. Negative window positions count down
+// from the top face.
+void installLayerWindow(PaperFiberGenerator& paper, const CenterDistribution& window, double lz)
 {
-    double g = 0.0;
-    for (std::size_t i = 0; i < shares.size() && i < weights.size(); ++i)
-        g += svp / 100.0 * shares[i] * 1e6 * weights[i] * lz;
-    return g;
+    std::vector<std::pair<double, double>> relative;
+    for (const auto& [position, weight] : window.densityFunction.table())
+        relative.emplace_back((position < 0.0 ? position + lz : position) / lz, weight);
+    paper.layerHeight = lz;
+    paper.center = window;
+    paper.center.setDensityFunction(window.direction, relative, true);
 }
 
 }  // namespace
@@ -138,13 +127,25 @@ void ChartaneCmd::cropToPaperHeight(VG& grid, const std::vector<BaseTAD*>& objec
     logDebug("... done.\n");
 }
 
+CenterDistribution ChartaneCmd::layerCenterDistribution(int type) const
+{
+    double r = 0.0;
+    if (const auto* paper = dynamic_cast<const PaperFiberGenerator*>(m_generators[std::size_t(type)].get()))
+        r = std::max(paper->size1.maxMagnitude(), paper->size2.maxMagnitude()) / 2.0;
+    const double v = m_domain.voxelLength();
+    const double lz = m_domain.lengths().z;
+    const double z1 = r - (v / 2.0 + lz);
+    const double z2 = r + v / 2.0 - lz;
+    CenterDistribution window;
+    window.setDensityFunction(2, {{0.0, 0.0}, {z1, 0.0}, {z1, 1.0}, {z2, 1.0}, {z2, 0.0}, {lz, 0.0}}, false);
+    return window;
+}
+
 std::unique_ptr<BaseTAD> ChartaneCmd::createFiber(int type)
 {
     TADGenerator& generator = *m_generators[std::size_t(type)];
-    // A one-voxel window of centre heights; the pile engine starts every fibre
-    // at the inflow plane anyway.
     if (auto* paper = dynamic_cast<PaperFiberGenerator*>(&generator))
-        paper->layerHeight = m_domain.voxelLength();
+        installLayerWindow(*paper, layerCenterDistribution(type), m_domain.lengths().z);
     std::unique_ptr<BaseTAD> fibre = generator.createObject(m_domain);
     if (!fibre)
         m_errorMessage = QStringLiteral("Could not create fiber: ") + generator.name();
@@ -244,10 +245,11 @@ bool ChartaneCmd::run()
             voxelizer->addToVG(fibre.get(), static_cast<unsigned char>(1 << next), count);
             previousShares = shares;
             ++count;
-            double fibreFraction = 0.0;
-            shares = realizedTypeShares(*voxelizer, n, fibreFraction);
-            const double svp = fibreFraction * 100.0;
-            newGrammage = grammageOf(svp, shares, m_domain.lengths().z, m_specificWeights);
+            double pore = 0.0;
+            shares = volumeShares(*voxelizer, n, m_inExisting, m_keepStructure, pore);
+            const double svp = fibreVolumePercentage(*voxelizer);
+            // The pores weigh nothing: the paper is fibre alone.
+            newGrammage = realizedGrammage(svp, shares, m_domain.lengths().z, m_specificWeights, 0.0, 0.0);
             logDebug("   - SVP = %lf, grammage = %lf.\n", svp, newGrammage);
             placedIDs.push_back(fiberMaterialID(next));
             placedTypes.push_back(next);
@@ -375,9 +377,7 @@ bool ChartaneCmd::run()
     for (int id = 1; id < 16; ++id)
         if (m_domain.HollowMaterialID == 0 || id != m_domain.HollowMaterialID)
             svp += grid->volumeFraction(id) * 100.0;
-    double density = 0.0;
-    for (int i = 0; i < n; ++i)
-        density += svp * shares[std::size_t(i)] / 100.0 * m_specificWeights[std::size_t(i)];
+    const double density = realizedDensity(svp, shares, m_specificWeights, 0.0, 0.0);
 
     core.setVG(std::move(grid), m_domain.voxelLength());
     installGeneratedObjects(objectState, m_domain, placed, placedIDs, std::move(copiedStats), &stacks);

@@ -1,6 +1,8 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
 #include "core/results/Release.h"
+#include "core/TSUtilityLib/RandomNumberGenerator.h"
+#include "generators/distributions/CenterDistribution.h"
 #include "generators/paper/commands/ChartaneCmd.h"
 #include "structure/grid/VG.h"
 #include "structure/objects/BaseTAD.h"
@@ -8,6 +10,7 @@
 #include "structure/objects/SphereTAD.h"
 
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -216,6 +219,63 @@ TEST_F(ChartaneCmdTest, GridDoublingAndCropKeepTheirContentInPlace)
     EXPECT_EQ(plane.nz(), 0);
     EXPECT_EQ(cmd.domain().getNZ(), 0);
     EXPECT_NEAR(sphere.position().z, 9e-6 - 4 * 2e-6, 1e-12);
+}
+
+// Diameters up to 14 um give R = 7 um; a 30 x 10 voxel square at 2 um starts
+// 10 slices (20 um) high. The window is the box R -+ v/2 above the bottom face
+// for any height: its moments are those of a uniform draw over one voxel.
+TEST_F(ChartaneCmdTest, LayerWindowHoldsCentresOneVoxelWideJustAboveTheBottom)
+{
+    set("Domain:NX", "30");
+    set("Domain:NY", "10");
+    set("FiberType1:DiameterDistribution:Type", "1");
+    set("FiberType1:DiameterDistribution:LowerBound", "8e-06");
+    set("FiberType1:DiameterDistribution:UpperBound", "1.4e-05");
+    set("FiberType1:OscillationMode", "2");  // straight: the fibre's position is its centre
+    ChartaneCmd cmd;
+    current().setPrefix(kBlock);
+    ASSERT_TRUE(cmd.readParameters(current()));
+    current().resetPrefix();
+    cmd.initDomainHeight();
+    ASSERT_EQ(cmd.domain().getNZ(), 10);
+    const double v = 2e-6, r = 7e-6;
+    seedRandom(11, true);
+    auto grid = std::make_unique<VG>();
+    grid->resize(30, 10, 10);
+    for (const double lz : {2e-5, 4e-5}) {
+        SCOPED_TRACE(lz);
+        const CenterDistribution window = cmd.layerCenterDistribution(0);
+        EXPECT_EQ(window.mode, CenterDistribution::ByDensity);
+        EXPECT_EQ(window.direction, 2);
+        const std::vector<std::pair<double, double>> expected = {
+            {0.0, 0.0}, {r - v / 2 - lz, 0.0}, {r - v / 2 - lz, 1.0},
+            {r + v / 2 - lz, 1.0}, {r + v / 2 - lz, 0.0}, {lz, 0.0}};
+        const auto& table = window.densityFunction.table();
+        ASSERT_EQ(table.size(), expected.size());
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            EXPECT_NEAR(table[i].first, expected[i].first, 1e-15) << i;
+            EXPECT_EQ(table[i].second, expected[i].second) << i;
+        }
+
+        const int draws = 4000;
+        double sum = 0.0, squares = 0.0, low = 1.0, high = -1.0;
+        for (int k = 0; k < draws; ++k) {
+            std::unique_ptr<BaseTAD> fibre = cmd.createFiber(0);
+            ASSERT_TRUE(fibre);
+            const double z = fibre->position().z;
+            sum += z;
+            squares += z * z;
+            low = std::min(low, z);
+            high = std::max(high, z);
+        }
+        const double mean = sum / draws;
+        const double variance = squares / draws - mean * mean;
+        EXPECT_GE(low, r - v / 2 - 1e-12);
+        EXPECT_LE(high, r + v / 2 + 1e-12);
+        EXPECT_NEAR(mean, r, 0.03 * v);  // standard error 0.005 v
+        EXPECT_NEAR(variance, v * v / 12, 0.1 * v * v / 12);  // standard error 2 %
+        grid = cmd.enlargeGrid(std::move(grid));
+    }
 }
 
 TEST(ChartaneDropRule, RemovesTheLastFibreOnlyWhenTheOneBeforeWasStrictlyCloser)

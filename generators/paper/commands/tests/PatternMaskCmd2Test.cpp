@@ -19,6 +19,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaro {
@@ -374,6 +375,91 @@ TEST_F(PatternMaskCmd2FiberTest, FibresFollowTheSolvedPotentialIntoThePaperLayer
         << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("The corresponding error is: ") + QString::number(smallest, 'g', 6) +
                               "<br><br>"));
+}
+
+// The laid paper's fibres re-gain their height profiles along the solved
+// potential: against the same run left on the level surfaces, a point of
+// height h above (below) its fibre's mean walks up (down) the potential in
+// n = max(1, ceil(|h| / v)) unit steps of v, so it moves by at most n v and by
+// exactly v for n = 1 unless the bottom of the grid stops it.
+TEST_F(PatternMaskCmd2FiberTest, LiftedFibresWalkTheirHeightsAlongThePotential)
+{
+    const double v = 2e-6;
+    SettingsStore::instance().current.put(QStringLiteral("Chartane:LayDown:FiberType1:SegmentLength"), "1e-5");
+    const auto chains = [] {
+        std::vector<std::vector<Vec3<double>>> points;
+        for (const BaseTAD* fibre : getTadObjects()) {
+            const auto* chain = dynamic_cast<const FiberChainTAD*>(fibre);
+            points.push_back(chain ? chain->getPoints() : std::vector<Vec3<double>>{});
+        }
+        return points;
+    };
+    layPaper();
+    const std::vector<std::vector<Vec3<double>>> laid = chains();
+    ASSERT_EQ(laid.size(), 4u);
+
+    set("ResultFileName", "OnMask.tsr");
+    PatternMaskCmd2 onMask;
+    ASSERT_TRUE(run(onMask)) << onMask.getErrorMessage().toStdString();
+    const std::vector<std::vector<Vec3<double>>> levelled = chains();
+    const QString hht = onMask.getResultFolder() + "/OnMask.hht";
+    const std::unique_ptr<VG> mask = cellMask(onMask);
+    ASSERT_NE(mask, nullptr);
+    std::unique_ptr<VolumeField> potential = readPotentialField(hht, *mask);
+    ASSERT_NE(potential, nullptr);
+    const int nx = mask->nx(), ny = mask->ny(), nz = mask->nz();
+    const auto phi = [&](const Vec3<double>& p) {
+        const int x = (int(std::floor(p.x / v)) % nx + nx) % nx, y = (int(std::floor(p.y / v)) % ny + ny) % ny;
+        const int z = std::clamp(int(std::floor(p.z / v)), 0, nz - 1);
+        return double(potential->values[std::size_t((z * ny + y) * nx + x)]);
+    };
+
+    layPaper();
+    set("FibersOnMask", "false");
+    set("LoadPotentialFile", "true");
+    set("FileName", hht);
+    set("ResultFileName", "Lifted.tsr");
+    PatternMaskCmd2 lifted;
+    ASSERT_TRUE(run(lifted)) << lifted.getErrorMessage().toStdString();
+    const std::vector<std::vector<Vec3<double>>> walked = chains();
+    ASSERT_EQ(walked.size(), levelled.size());
+
+    int checked = 0, single = 0;
+    double rise = 0.0;
+    for (std::size_t f = 0; f < laid.size(); ++f) {
+        ASSERT_EQ(walked[f].size(), levelled[f].size()) << f;
+        // A split segment gains points whose heights are not the laid ones.
+        if (levelled[f].size() != laid[f].size())
+            continue;
+        double mean = 0.0;
+        for (const Vec3<double>& p : laid[f])
+            mean += p.z / double(laid[f].size());
+        for (std::size_t i = 0; i < laid[f].size(); ++i) {
+            const double h = laid[f][i].z - mean;
+            const Vec3<double>& a = levelled[f][i];
+            const Vec3<double>& b = walked[f][i];
+            const double moved = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) +
+                                           (b.z - a.z) * (b.z - a.z));
+            SCOPED_TRACE(::testing::Message() << "fibre " << f << " point " << i << " h " << h);
+            if (h == 0.0) {
+                EXPECT_EQ(moved, 0.0);
+                continue;
+            }
+            const int steps = std::max(1, int(std::ceil(std::fabs(h) / v - 1e-9)));
+            EXPECT_LE(moved, steps * v * (1 + 1e-9));
+            if (steps == 1 && b.z > 0.0) {
+                EXPECT_NEAR(moved, v, 1e-9 * v);
+                ++single;
+            }
+            // Up the potential for a point above the mean, down for one below.
+            EXPECT_GE((h > 0 ? 1.0 : -1.0) * (phi(b) - phi(a)), -0.02);
+            rise += (h > 0 ? 1.0 : -1.0) * (phi(b) - phi(a));
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 10);
+    EXPECT_GE(single, 2);
+    EXPECT_GT(rise, 0.0);
 }
 
 // Negative spreads are refused; with a spread the tallest tuft raises the
