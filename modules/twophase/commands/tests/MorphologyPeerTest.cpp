@@ -6,6 +6,7 @@
 #include "core/settings/SettingsMap.h"
 #include "core/startup/Config.h"
 #include "core/testsupport/TestDir.h"
+#include "core/TSUtilityLib/ProgressData.h"
 #include "structure/grid/VG.h"
 
 #include <QDir>
@@ -96,8 +97,58 @@ protected:
         return {QString::number(grid.nx()), QString::number(grid.ny()), QString::number(grid.nz())};
     }
 
+    // Drainage I from a reservoir at z- (wetting one at z+), radius steps of
+    // one voxel; the saturations of the result file.
+    std::vector<double> runDrainage() const
+    {
+        CapillaryPressureCmd cmd;
+        SettingsMap map;
+        EXPECT_TRUE(map.readString(QStringLiteral(
+            "Mode 3\nCurvatureMethod Classic\nFileName CP.tsr\nNeighborhoodMode 26\n"
+            "NonWettingPhaseReservoir 0,0,0,0,1,0\nWettingPhaseReservoir 0,0,0,0,0,1\n"
+            "SaturationRadiusEnabled 0\nSaturationRadiusMin 1\nSaturationRadiusMax 10\n"
+            "ExtendDomain false\nMinimalPressure 150\nStepSize 1\nWriteAllTstFiles false\n"
+            "<ConstituentMaterials>\n<Material00>\nType Fluid\nName Water\n</Material00>\n"
+            "<Material01>\nType Solid\nName Manual\n</Material01>\n"
+            "ContactAngleMode CONSTANT_CA\nContactAngle 40\nSurfaceTension 0.07275\n"
+            "<InvadingFluid>\nFluid Air\nWettability NonWetting\n</InvadingFluid>\n"
+            "<ReplacedFluid>\nFluid Water\n</ReplacedFluid>\n</ConstituentMaterials>\n")));
+        cmd.setRelease(Release2017);
+        EXPECT_TRUE(cmd.readParameters(map));
+        EXPECT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+        return ResultInfo(QString::fromStdString((project / "CP.tsr").string())).getResultMap().getDoubleVector(
+            "Saturation");
+    }
+
+    // The reference's saturations of the drainage whose state file is CP.pas.
+    std::vector<double> referenceDrainage(const QString& grid, int steps = -1) const
+    {
+        const QString pas = QString::fromStdString((project / "CP" / "CP.pas").string());
+        QStringList arguments = QStringList{"drainage", grid} + extents(*TS::instance().getVG()) +
+                                QStringList{pas, QStringLiteral("0.07275"), QStringLiteral("40"), QStringLiteral("1e-06")};
+        if (steps >= 0)
+            arguments << QString::number(steps);
+        std::vector<double> values;
+        for (const QString& v : reference(arguments, "saturations").split(QLatin1Char(',')))
+            values.push_back(v.toDouble());
+        return values;
+    }
+
     fs::path project;
 };
+
+// Which of three straight tubes along z (radii 4, 7 and 11 voxels, squared
+// distance to the axis at most R^2) holds the voxel column (x, y) of a
+// 54 x 25 cross-section; -1 for the solid.
+int peerTube(int x, int y)
+{
+    const int radii[3] = {4, 7, 11};
+    const int centres[3] = {6, 20, 41};
+    for (int t = 0; t < 3; ++t)
+        if ((x - centres[t]) * (x - centres[t]) + (y - 12) * (y - 12) <= radii[t] * radii[t])
+            return t;
+    return -1;
+}
 
 // Overlapping solid spheres of radius 8 at random centres in 128^3 (a fixed
 // seed): about 40 % pore.
@@ -122,29 +173,21 @@ void setSpherePacking()
 }
 
 // The by-radius fill is the opening of the pore space by the balls of the
-// radius its bisection ends on. Round tubes of radii 4, 7 and 11 at the
-// widest one's share: the bisection cannot pass the radius at which the
-// tube of 7 empties, so it ends near 7.1, and balls of that radius miss the
-// voxels of the widest tube's lattice rim that stick out between two solid
-// neighbours (the rim is open only for balls whose squared radius lands in a
-// unit window of such a voxel). A 128^3 sphere packing at half the pore space
-// is matched voxel for voxel too.
+// radius its bisection ends on. Round tubes at the widest one's share: every
+// radius the bisection tries between the emptying of the tube of 7 (about
+// 7.07) and 11 leaves voxels of the widest tube's lattice rim uncovered, so
+// it closes in on 7.1. Such a rim voxel sticks out between two solid
+// neighbours; a ball reaches it without touching them only when its squared
+// radius falls in a unit window. A 128^3 sphere packing at half the pore
+// space is matched voxel for voxel too.
 TEST_F(MorphologyPeer, ByRadiusFillIsTheOpeningAtTheBisectionRadius)
 {
-    const auto tube = [](int x, int y) {
-        const int radii[3] = {4, 7, 11};
-        const int centres[3] = {6, 20, 41};
-        for (int t = 0; t < 3; ++t)
-            if ((x - centres[t]) * (x - centres[t]) + (y - 12) * (y - 12) <= radii[t] * radii[t])
-                return t;
-        return -1;
-    };
-    setGrid(54, 25, 8, [&](int x, int y, int) { return tube(x, y) < 0 ? 1 : 0; });
+    setGrid(54, 25, 8, [](int x, int y, int) { return peerTube(x, y) < 0 ? 1 : 0; });
     double widest = 0.0, pore = 0.0;
     for (int y = 0; y < 25; ++y)
         for (int x = 0; x < 54; ++x) {
-            pore += tube(x, y) >= 0;
-            widest += tube(x, y) == 2;
+            pore += peerTube(x, y) >= 0;
+            widest += peerTube(x, y) == 2;
         }
     std::array<bool, 16> phase{};
     phase[0] = true;
@@ -164,13 +207,13 @@ TEST_F(MorphologyPeer, ByRadiusFillIsTheOpeningAtTheBisectionRadius)
         int rim = 0;
         for (int y = 1; y < 24; ++y)
             for (int x = 1; x < 53; ++x) {
-                if (tube(x, y) != 2) {
+                if (peerTube(x, y) != 2) {
                     ASSERT_NE(state.get(x, y, 3), 3) << x << " " << y;
                     continue;
                 }
                 if (state.get(x, y, 3) == 2) {
                     ++rim;
-                    EXPECT_TRUE(tube(x - 1, y) < 0 || tube(x + 1, y) < 0 || tube(x, y - 1) < 0 || tube(x, y + 1) < 0)
+                    EXPECT_TRUE(peerTube(x - 1, y) < 0 || peerTube(x + 1, y) < 0 || peerTube(x, y - 1) < 0 || peerTube(x, y + 1) < 0)
                         << x << " " << y;
                 }
             }
@@ -202,38 +245,53 @@ TEST_F(MorphologyPeer, SpherePackingDrainageEqualsTheReferenceVoxelForVoxel)
     EXPECT_LT(porosity, 0.45);
     const QString grid = QString::fromStdString(writeGrid(*TS::instance().getVG(), "packing.raw"));
 
-    CapillaryPressureCmd cmd;
-    SettingsMap map;
-    ASSERT_TRUE(map.readString(QStringLiteral(
-        "Mode 3\nCurvatureMethod Classic\nFileName CP.tsr\nNeighborhoodMode 26\n"
-        "NonWettingPhaseReservoir 0,0,0,0,1,0\nWettingPhaseReservoir 0,0,0,0,0,1\n"
-        "SaturationRadiusEnabled 0\nSaturationRadiusMin 1\nSaturationRadiusMax 10\n"
-        "ExtendDomain false\nMinimalPressure 150\nStepSize 1\nWriteAllTstFiles false\n"
-        "<ConstituentMaterials>\n<Material00>\nType Fluid\nName Water\n</Material00>\n"
-        "<Material01>\nType Solid\nName Manual\n</Material01>\n"
-        "ContactAngleMode CONSTANT_CA\nContactAngle 40\nSurfaceTension 0.07275\n"
-        "<InvadingFluid>\nFluid Air\nWettability NonWetting\n</InvadingFluid>\n"
-        "<ReplacedFluid>\nFluid Water\n</ReplacedFluid>\n</ConstituentMaterials>\n")));
-    cmd.setRelease(Release2017);
-    ASSERT_TRUE(cmd.readParameters(map));
-    ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
-    SettingsMap results = ResultInfo(QString::fromStdString((project / "CP.tsr").string())).getResultMap();
-    const std::vector<double> saturations = results.getDoubleVector("Saturation");
+    const std::vector<double> saturations = runDrainage();
 
-    const QString pas = QString::fromStdString((project / "CP" / "CP.pas").string());
-    const QStringList expected =
-        reference(QStringList{"drainage", grid} + extents(*TS::instance().getVG()) +
-                      QStringList{pas, QStringLiteral("0.07275"), QStringLiteral("40"), QStringLiteral("1e-06")},
-                  "saturations")
-            .split(QLatin1Char(','));
-    ASSERT_EQ(saturations.size(), std::size_t(expected.size()));
+    const std::vector<double> expected = referenceDrainage(grid);
+    ASSERT_EQ(saturations.size(), expected.size());
     for (std::size_t k = 0; k < saturations.size(); ++k)
-        EXPECT_NEAR(saturations[k], expected[qsizetype(k)].toDouble(), 1e-9) << k;
+        EXPECT_NEAR(saturations[k], expected[k], 1e-9) << k;
     // No sphere fits at the start radius; the packing then drains step by
     // step.
     EXPECT_EQ(saturations.front(), 0.0);
     EXPECT_GT(saturations.back(), 0.9);
     EXPECT_GT(saturations.size(), 4u);
+}
+
+// A cancel during the second radius step of the tube bundle (radii 4, 7, 11)
+// ends the run once that step or the next is done: the result file holds
+// those steps, and the state file the step of every voxel they invaded and
+// the never-invaded values elsewhere. Radius 11 is the second step; it
+// invades the widest tube whole.
+TEST_F(MorphologyPeer, CancelledDrainageKeepsTheStepsItFinished)
+{
+    setGrid(54, 25, 8, [](int x, int y, int) { return peerTube(x, y) < 0 ? 1 : 0; });
+    double widest = 0.0, pore = 0.0;
+    for (int y = 0; y < 25; ++y)
+        for (int x = 0; x < 54; ++x) {
+            pore += peerTube(x, y) >= 0;
+            widest += peerTube(x, y) == 2;
+        }
+    const QString grid = QString::fromStdString(writeGrid(*TS::instance().getVG(), "bundle.raw"));
+
+    // The step loop's level holds the index of the last finished step.
+    ProgressData& progress = ProgressData::instance();
+    const QMetaObject::Connection connection = QObject::connect(&progress, &ProgressData::changed, [&progress] {
+        for (int i = 0; i < progress.levelCount(); ++i)
+            if (progress.level(i).title == QLatin1String("Calculating Saturation") && progress.level(i).current >= 1)
+                progress.requestCancel();
+    });
+    const std::vector<double> saturations = runDrainage();
+    QObject::disconnect(connection);
+    ASSERT_GE(saturations.size(), 2u);
+    ASSERT_LE(saturations.size(), 3u);
+    EXPECT_EQ(saturations[0], 0.0);
+    EXPECT_NEAR(saturations[1], widest / pore, 1e-9);
+
+    const std::vector<double> expected = referenceDrainage(grid, int(saturations.size()));
+    ASSERT_EQ(saturations.size(), expected.size());
+    for (std::size_t k = 0; k < saturations.size(); ++k)
+        EXPECT_NEAR(saturations[k], expected[k], 1e-9) << k;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #
 # Usage:
 #   morphology_reference.py opening GRID NX NY NZ TARGET STATE
-#   morphology_reference.py drainage GRID NX NY NZ PAS GAMMA THETA H
+#   morphology_reference.py drainage GRID NX NY NZ PAS GAMMA THETA H [STEPS]
 #
 # GRID holds NX*NY*NZ bytes (x fastest), 0 = pore, anything else solid.
 # "opening": the radius bisection of the by-radius fill (balls centred where
@@ -12,7 +12,9 @@
 # "drainage": Drainage I at the constant angle from a reservoir at z-, radii
 # ceil(sqrt(max M)) down to 0 in steps of 1, 26-connected centres touching
 # the z- face, spheres within floor(r^2); PAS is the command's saturation state
-# file. Prints "saturations=<per step, comma separated>".
+# file; with STEPS only that many steps are taken (a cancelled run), the
+# voxels they did not reach keep the never-invaded values. Prints
+# "saturations=<per step, comma separated>".
 # Every mismatch is printed and ends the script with exit code 1.
 import math
 import sys
@@ -77,7 +79,7 @@ def read_pas(path, nx, ny, nz):
     return pressure, saturation
 
 
-def drainage(grid, pas, gamma, theta, h):
+def drainage(grid, pas, gamma, theta, h, steps):
     nz, ny, nx = grid.shape
     pore = grid == 0
     m = squared_edt(pore)
@@ -87,7 +89,7 @@ def drainage(grid, pas, gamma, theta, h):
     r = float(math.ceil(math.sqrt(float(m.max()))))
     step = 0
     neighbours = np.ones((3, 3, 3), dtype=bool)
-    while r >= 0:
+    while r >= 0 and step != steps:
         bound = math.floor(r * r)
         labels, _ = ndimage.label(m > bound, structure=neighbours)
         reservoir = np.unique(labels[0])
@@ -123,7 +125,8 @@ def main():
     if mode == "opening":
         opening(grid, float(sys.argv[6]), read_grid(sys.argv[7], nx, ny, nz))
     elif mode == "drainage":
-        drainage(grid, sys.argv[6], float(sys.argv[7]), float(sys.argv[8]), float(sys.argv[9]))
+        steps = int(sys.argv[10]) if len(sys.argv) > 10 else -1
+        drainage(grid, sys.argv[6], float(sys.argv[7]), float(sys.argv[8]), float(sys.argv[9]), steps)
     else:
         fail("unknown mode " + mode)
 
