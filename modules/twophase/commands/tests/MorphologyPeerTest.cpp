@@ -125,7 +125,8 @@ protected:
     {
         const QString pas = QString::fromStdString((project / "CP" / "CP.pas").string());
         QStringList arguments = QStringList{"drainage", grid} + extents(*TS::instance().getVG()) +
-                                QStringList{pas, QStringLiteral("0.07275"), QStringLiteral("40"), QStringLiteral("1e-06")};
+                                QStringList{pas, QStringLiteral("0.07275"), QStringLiteral("40"),
+                                            QStringLiteral("1e-06")};
         if (steps >= 0)
             arguments << QString::number(steps);
         std::vector<double> values;
@@ -213,7 +214,8 @@ TEST_F(MorphologyPeer, ByRadiusFillIsTheOpeningAtTheBisectionRadius)
                 }
                 if (state.get(x, y, 3) == 2) {
                     ++rim;
-                    EXPECT_TRUE(peerTube(x - 1, y) < 0 || peerTube(x + 1, y) < 0 || peerTube(x, y - 1) < 0 || peerTube(x, y + 1) < 0)
+                    EXPECT_TRUE(peerTube(x - 1, y) < 0 || peerTube(x + 1, y) < 0 || peerTube(x, y - 1) < 0 ||
+                                peerTube(x, y + 1) < 0)
                         << x << " " << y;
                 }
             }
