@@ -460,7 +460,11 @@ int tubeBundle(int x, int y, int only)
 // Drainage I of the bundle from z- fills the widest tube whole at r = 11
 // before any other; the state of that step has the non-wetting phase in just
 // that tube, so its relative permeability is the tube's own permeability (a
-// run on the structure with only that tube open) over the bundle's.
+// run on the structure with only that tube open) over the bundle's. The
+// state comes from the stored curve: the by-radius fill at the same target
+// ends its bisection near radius 7.1, whose balls leave the voxels of the
+// widest tube's lattice rim wetting (the opening of a round voxel tube by
+// smaller voxel balls is not the whole tube); slits fill exactly (below).
 TEST_F(RelativeProperty, WidestTubeDrainedFirstCarriesItsOwnShareOfTheBundlePermeability)
 {
     const auto setBundle = [](int only) {
@@ -529,6 +533,70 @@ TEST_F(RelativeProperty, WidestTubeDrainedFirstCarriesItsOwnShareOfTheBundlePerm
     EXPECT_NEAR(bundle.getDoubleVector("NormalizedRelativePermeabilityNWP2")[2], kState / kBundle, 1e-5);
     // The narrower tubes add their share: the widest alone is not all of it.
     EXPECT_LT(kTube / kBundle, 0.95);
+}
+
+// Slits of gaps 3, 6 and 12 voxels between one-voxel walls, open along y and
+// z (the solver wraps x, so the last wall meets the first); `widestOnly`
+// closes the two narrow ones.
+int slitBundle(int x, bool widestOnly)
+{
+    return x == 0 || x == 4 || x == 11 || x == 24 || (widestOnly && x < 11) ? 1 : 0;
+}
+
+// The by-radius fill of a slit is exact: balls of any radius up to half the
+// gap reach both walls. At the widest slit's share of the pore space the
+// state holds just that slit, so its relative permeability is that slit's
+// own permeability (a run with the narrow slits closed) over the bundle's.
+// (The cube share of the gaps, 0.877, is approached only as the slits grow
+// long against the 16 open inlet layers the solver adds in series: 1.8 %
+// low at 128 voxels.)
+TEST_F(RelativeProperty, WidestSlitFilledByRadiusCarriesItsOwnShareOfTheBundlePermeability)
+{
+    const double share = 12.0 / 21.0;
+    const auto run = [&](bool widestOnly, double target, const char* file) {
+        setStructure(25, 2, 16, [widestOnly](int x, int, int) { return slitBundle(x, widestOnly); });
+        SettingsMap& current = SettingsStore::instance().current;
+        current.clear();
+        current.setPrefix("Imbuvar:RelativePermeability");
+        EXPECT_TRUE(current.readString(QString::fromStdString(
+            materials("NonWetting") + "<WettingParameters>\nSaturationMode MANUAL\nSaturation " +
+            std::to_string(target) +
+            "\nWettingPhaseEnabled 0\nNonWettingPhaseEnabled 1\n</WettingParameters>\n"
+            "Solver EJ\n<SolverParameters>\nUseResidual 1\nResidual 1e-9\nMaxNumberOfIterations 20000\n"
+            "MaximalSolverRunTime 1\nDirectionEnabledX 0\nDirectionEnabledY 0\nDirectionEnabledZ 1\n"
+            "RelativeStoppingCriterion 0\nFileName " + file +
+            "\n<Parallelization>\nMode SEQUENTIAL\n</Parallelization>\n</SolverParameters>\n")))
+            << current.errorText().toStdString();
+        current.resetPrefix();
+        RelativePermCmd cmd;
+        EXPECT_TRUE(cmd.prepare(false)) << cmd.getErrorMessage().toStdString();
+        EXPECT_TRUE(cmd.execute()) << cmd.getErrorMessage().toStdString();
+        return ResultInfo(QString::fromStdString((project / file).string())).getResultMap();
+    };
+
+    setStructure(25, 2, 16, [](int x, int, int) { return slitBundle(x, false); });
+    {
+        std::array<bool, 16> phase{};
+        phase[0] = true;
+        VG state(*TS::instance().getVG());
+        RelativeDiffCmd fill;
+        EXPECT_EQ(fill.fillByRadius(state, phase, share, 3, 2), share);
+        for (int z = 0; z < 16; ++z)
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 25; ++x)
+                    ASSERT_EQ(state.get(x, y, z), slitBundle(x, false) ? 1 : x > 11 ? 3 : 2) << x;
+    }
+    SettingsMap bundle = run(false, share, "Slits.tsr");
+    const std::vector<double> reached = bundle.getDoubleVector("SaturationNWP");
+    ASSERT_EQ(reached.size(), 3u);
+    EXPECT_NEAR(reached[1], share, 1e-9);
+    const double kBundle = bundle.getDoubleVector("RelativePermeabilityNWP1")[8];
+    const double kState = bundle.getDoubleVector("RelativePermeabilityNWP2")[8];
+    const double kWidest = run(true, 0.5, "Widest.tsr").getDoubleVector("RelativePermeabilityNWP1")[8];
+    ASSERT_GT(kBundle, 0.0);
+    ASSERT_GT(kWidest, 0.0);
+    EXPECT_NEAR(kState / kBundle, kWidest / kBundle, 0.02 * kWidest / kBundle);
+    EXPECT_LT(kWidest / kBundle, 0.95);
 }
 
 TEST(RelativePropResultsTest, OnlyZGivesNanColumnsUnknownCellsAndOnePlot)
