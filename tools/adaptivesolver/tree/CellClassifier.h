@@ -15,7 +15,8 @@
 namespace tessaro::Ramix {
 
 // The cell-kind classification: per cell of one level its face mask (the
-// neighbour across a face is the cell itself), the faces on the domain
+// neighbour across a face not across the flow axis is the cell itself),
+// the faces on the domain
 // boundary, the 16-bit face relations (2 bits per face: 0 one neighbour, 1
 // one coarser neighbour offset along the face, 2 several cells, 3 none)
 // and the packed neighbour code (10 bits per face: the whole face, then
