@@ -208,9 +208,9 @@ void AdaptiveTree<I, B>::allocateSolution()
 template <typename I, bool B>
 bool AdaptiveTree<I, B>::hasSolution() const
 {
-    return !coarseScalarStorage.empty() || !coarseXStorage.empty() || !coarseYStorage.empty() || !coarseZStorage.empty() ||
-           !resistivityStorage.empty() || !pressureStorage.empty() || !velocityXStorage.empty() ||
-           !velocityYStorage.empty() || !velocityZStorage.empty();
+    return !coarseScalarStorage.empty() || !coarseXStorage.empty() || !coarseYStorage.empty() ||
+           !coarseZStorage.empty() || !resistivityStorage.empty() || !pressureStorage.empty() ||
+           !velocityXStorage.empty() || !velocityYStorage.empty() || !velocityZStorage.empty();
 }
 
 template <typename I, bool B>
