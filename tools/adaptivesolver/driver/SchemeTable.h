@@ -22,7 +22,9 @@
 
 namespace tessaro::Ramix {
 
-// The five fields that make a scheme; equal keys share one scheme.
+// The five fields that make a scheme; equal keys share one scheme. Keys
+// order by shape (signed), then neighbour code, relations, boundary faces
+// and closed faces; the index of a scheme is still its first appearance.
 struct SchemeKey {
     std::uint8_t sameCell = 0;
     std::uint8_t boundary = 0;
@@ -32,8 +34,10 @@ struct SchemeKey {
 
     friend bool operator<(const SchemeKey& a, const SchemeKey& b)
     {
-        return std::tie(a.sameCell, a.boundary, a.context, a.delta, a.length) <
-               std::tie(b.sameCell, b.boundary, b.context, b.delta, b.length);
+        const auto shapeA = static_cast<std::int16_t>(a.length);
+        const auto shapeB = static_cast<std::int16_t>(b.length);
+        return std::tie(shapeA, a.delta, a.context, a.boundary, a.sameCell) <
+               std::tie(shapeB, b.delta, b.context, b.boundary, b.sameCell);
     }
 };
 

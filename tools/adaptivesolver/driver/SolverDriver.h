@@ -204,8 +204,8 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
         [&](SchemeTable<Tree>&, std::int16_t level) { schemeSweep->run(level); });
     schemeSweep = std::make_unique<SchemeSweep<Tree>>(
         schemes, tree.scheduler, tree.scheduler.workerCount(),
-        [&tree](std::uint64_t block, std::int16_t level, CellKindList<typename Tree::Index>& list) {
-            classifyCellFaces(tree, block, level, list);
+        [&tree, equalization](std::uint64_t block, std::int16_t level, CellKindList<typename Tree::Index>& list) {
+            classifyCellFaces(tree, block, level, list, equalization);
         });
     schemes.build();
     terms.constructMatrix(tree);

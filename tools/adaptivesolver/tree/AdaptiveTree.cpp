@@ -208,10 +208,9 @@ void AdaptiveTree<I, B>::allocateSolution()
 template <typename I, bool B>
 bool AdaptiveTree<I, B>::hasSolution() const
 {
-    return !cellMarkStorage.empty() || !cellKindStorage.empty() || !coarseScalarStorage.empty() ||
-           !coarseXStorage.empty() || !coarseYStorage.empty() || !coarseZStorage.empty() ||
-           !resistivityStorage.empty() || !pressureStorage.empty() || !velocityXStorage.empty() ||
-           !velocityYStorage.empty() || !velocityZStorage.empty();
+    return !coarseScalarStorage.empty() || !coarseXStorage.empty() || !coarseYStorage.empty() ||
+           !coarseZStorage.empty() || !resistivityStorage.empty() || !pressureStorage.empty() ||
+           !velocityXStorage.empty() || !velocityYStorage.empty() || !velocityZStorage.empty();
 }
 
 template <typename I, bool B>
@@ -299,6 +298,11 @@ bool AdaptiveTree<I, B>::applySplits()
     }
     for (std::size_t k = 0; k < solutionArrayCount; ++k) {
         growSolutionArray(k, totals);
+    }
+    // Marks and kinds describe the old numbering; the position step
+    // rewrites them after every change, so they only take the new size.
+    if (applied && (!cellMarkStorage.empty() || !cellKindStorage.empty())) {
+        allocateMarks();
     }
     for (std::uint64_t b = 0; b < blockCount(); ++b) {
         clearBlockLists(b);
@@ -402,7 +406,8 @@ template <typename I, bool B>
 void AdaptiveTree<I, B>::growSolutionArray(std::size_t array, const std::array<Index, levelSlots>& totals)
 {
     // Least form until the value transfer exists: empty arrays stay empty;
-    // an array with values cannot take new cells yet.
+    // an array with values cannot take new cells yet. Marks and kinds hold
+    // no values: the commit resizes them.
     const std::size_t stored[] = {cellMarkStorage.size(),     cellKindStorage.size(),    coarseScalarStorage.size(),
                                   coarseXStorage.size(),      coarseYStorage.size(),     coarseZStorage.size(),
                                   resistivityStorage.size(),  pressureStorage.size(),    velocityXStorage.size(),
@@ -413,7 +418,7 @@ void AdaptiveTree<I, B>::growSolutionArray(std::size_t array, const std::array<I
     for (const Index t : totals) {
         added += t;
     }
-    reportError(stored[place] != 0 && added != 0, "value transfer is not available yet");
+    reportError(place > 1 && stored[place] != 0 && added != 0, "value transfer is not available yet");
     for (auto& lists : blockScratch) {
         lists[array] = {};
     }

@@ -153,7 +153,8 @@ public:
     {
         structure ? allocateMarks() : allocateSolution();
     }
-    // True when some solution array holds values.
+    // True when some solution array holds values; the marks and kinds are
+    // not values (the position step rewrites them after every change).
     bool hasSolution() const;
 
     // Commit of an adaptation cycle: merges every block's work lists into

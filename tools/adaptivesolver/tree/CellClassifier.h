@@ -8,13 +8,15 @@
 #include "tools/adaptivesolver/tree/FaceTables.h"
 #include "tools/adaptivesolver/tree/KindTables.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
 namespace tessaro::Ramix {
 
 // The cell-kind classification: per cell of one level its face mask (the
-// neighbour across a face is the cell itself), the faces on the domain
+// neighbour across a face not across the flow axis is the cell itself),
+// the faces on the domain
 // boundary, the 16-bit face relations (2 bits per face: 0 one neighbour, 1
 // one coarser neighbour offset along the face, 2 several cells, 3 none)
 // and the packed neighbour code (10 bits per face: the whole face, then
@@ -22,9 +24,10 @@ namespace tessaro::Ramix {
 // half, 2 equal, 3 twice the cell's size). Reads the tree and the start-up
 // tables only, so any number of cells may be classified at once.
 //
-// Usage: classifyCellFaces(tree, partition, level, list) appends one
-// record per live cell of the level whose box starts (clipped into the
-// domain) in that block; SchemeTable merges the lists into the kinds.
+// Usage: classifyCellFaces(tree, partition, level, list, regionFaces)
+// appends one record per live cell of the level whose box starts (clipped
+// into the domain) in that block; SchemeTable merges the lists into the
+// kinds.
 
 namespace detail {
 
@@ -127,17 +130,18 @@ std::uint16_t faceFlags(const Tree& tree, const SweepItemContext& ctx, const Edg
     return flags;
 }
 
-// Bit k: the cell reaches the domain's bound on face k (a cell may stick
-// out of a domain that does not fill the cube).
+// Bit k: the cell's side k lies on the domain's side k. Only the boxes
+// count; a cell sticking out of the domain has a missing octant and so
+// only ever gets the all-zero kind.
 template <typename Tree>
 std::uint8_t faceBoundary(const Tree& tree, const Box& box)
 {
     std::uint8_t bits = 0;
     for (int a = 0; a < 3; ++a) {
-        if (box.lower[a] <= tree.domain.lower[a]) {
+        if (box.lower[a] == tree.domain.lower[a]) {
             bits = static_cast<std::uint8_t>(bits | 1u << (2 * a));
         }
-        if (box.upper[a] >= tree.domain.upper[a]) {
+        if (box.upper[a] == tree.domain.upper[a]) {
             bits = static_cast<std::uint8_t>(bits | 1u << (2 * a + 1));
         }
     }
@@ -190,13 +194,48 @@ void applyBoundaryKinds(const Tree& tree, CellKindRecord<typename Tree::Index>& 
     }
 }
 
+// The faces of a block's region that a cell at one of the region's edges
+// touches: where the cell's box meets two sides of the region that share
+// an edge, both faces on those sides that see one neighbour of the same
+// size are marked as seeing several cells (2), so that work which writes
+// across faces leaves faces between blocks alone.
+template <typename Index>
+void applyRegionFaces(const Box& region, const Box& cell, CellKindRecord<Index>& record)
+{
+    bool onSide[6];
+    for (int a = 0; a < 3; ++a) {
+        onSide[2 * a] = cell.lower[a] == region.lower[a];
+        onSide[2 * a + 1] = cell.upper[a] == region.upper[a];
+    }
+    std::uint16_t& relation = record.kindFaceRelation;
+    // An edge of the box joins two sides of different axes; it counts a
+    // hit from each side the cell lies on.
+    for (std::uint64_t f = 0; f < 6; ++f) {
+        for (std::uint64_t g = f + 1; g < 6; ++g) {
+            if (f / 2 == g / 2 || !onSide[f] || !onSide[g]) {
+                continue;
+            }
+            for (const std::uint64_t face : {f, g}) {
+                if (((relation >> (2 * face)) & 3u) == 0) {
+                    detail::setFlags(relation, face, 2);
+                }
+            }
+        }
+    }
+}
+
 // The record of one cell of the context's level. Boundary kinds apply on
 // every level: a coarse grid of the cycle has the walls and mirrors of the
-// fine one, or its corrections would flow through them. A cell with no neighbour on any face gets the all-zero
-// kind, as does a cell that is not computational.
+// fine one, or its corrections would flow through them. A face whose
+// neighbour is the cell itself is closed, unless it lies across the flow
+// axis: there the cell is its own periodic image and the pressure
+// difference still drives it. With a region the cell's block box (clipped
+// into the domain) marks its edge faces. A cell with no neighbour on any
+// face gets the all-zero kind, as does a cell that is not computational.
 template <typename Tree>
 CellKindRecord<typename Tree::Index> classifyCell(const Tree& tree, const SweepItemContext& ctx,
-                                                  const EdgeStencil<typename Tree::Index>& stencil)
+                                                  const EdgeStencil<typename Tree::Index>& stencil,
+                                                  const Box* region = nullptr)
 {
     CellKindRecord<typename Tree::Index> r;
     r.cell = stencil.index[0];
@@ -205,7 +244,7 @@ CellKindRecord<typename Tree::Index> classifyCell(const Tree& tree, const SweepI
         return r;
     }
     for (std::uint64_t face = 0; face < 6; ++face) {
-        if (stencil.index[detail::faceDirection19(face)] == stencil.index[0]) {
+        if (stencil.index[detail::faceDirection19(face)] == stencil.index[0] && face / 2 != tree.boundary.flowAxis) {
             r.kindFaceMask = static_cast<std::uint8_t>(r.kindFaceMask | 1u << face);
         }
     }
@@ -214,6 +253,9 @@ CellKindRecord<typename Tree::Index> classifyCell(const Tree& tree, const SweepI
     r.kindShape = stencil.shape;
     if (r.kindBoundaryFaces != 0) {
         applyBoundaryKinds(tree, r);
+    }
+    if (region != nullptr) {
+        applyRegionFaces(*region, stencil.box, r);
     }
     bool anyFace = false;
     for (std::uint64_t face = 0; face < 6; ++face) {
@@ -230,7 +272,8 @@ namespace detail {
 
 template <typename Tree>
 void classifyBelow(const Tree& tree, SweepItemContext& ctx, const EdgeStencil<typename Tree::Index>& node,
-                   const Box& blockVoxels, std::uint64_t block, CellKindList<typename Tree::Index>& list)
+                   const Box& blockVoxels, const Box* region, std::uint64_t block,
+                   CellKindList<typename Tree::Index>& list)
 {
     for (int a = 0; a < 3; ++a) {
         if (node.box.upper[a] <= blockVoxels.lower[a] || node.box.lower[a] >= blockVoxels.upper[a]) {
@@ -248,7 +291,7 @@ void classifyBelow(const Tree& tree, SweepItemContext& ctx, const EdgeStencil<ty
             first.upper[a] = static_cast<std::int16_t>(first.lower[a] + 1);
         }
         if (tree.blockIndexOf(first) == block) {
-            list.push_back(classifyCell(tree, ctx, node));
+            list.push_back(classifyCell(tree, ctx, node, region));
         }
         return;
     }
@@ -259,17 +302,20 @@ void classifyBelow(const Tree& tree, SweepItemContext& ctx, const EdgeStencil<ty
     ++ctx.nodeLevel;
     EdgeStencil<typename Tree::Index> child;
     for (std::uint64_t k = 0; k < row.count; ++k) {
-        classifyBelow(tree, ctx, childStencil19(child, tree, ctx, node, row.entries[k]), blockVoxels, block, list);
+        classifyBelow(tree, ctx, childStencil19(child, tree, ctx, node, row.entries[k]), blockVoxels, region, block,
+                      list);
     }
     --ctx.nodeLevel;
 }
 
 }  // namespace detail
 
-// The collection task of the scheme sweep for one block and level.
+// The collection task of the scheme sweep for one block and level; with
+// regionFaces the block's box clipped into the domain marks the faces of
+// the cells at its edges (applyRegionFaces).
 template <typename Tree>
 void classifyCellFaces(const Tree& tree, std::uint64_t block, std::int16_t level,
-                       CellKindList<typename Tree::Index>& list)
+                       CellKindList<typename Tree::Index>& list, bool regionFaces = false)
 {
     const auto edge = static_cast<std::int16_t>(tree.cube.extent(0) / tree.blockCube.extent(0));
     const auto nx = static_cast<std::uint64_t>(tree.blockGrid.extent(0));
@@ -281,10 +327,15 @@ void classifyCellFaces(const Tree& tree, std::uint64_t block, std::int16_t level
         voxels.lower[a] = static_cast<std::int16_t>((tree.blockGrid.lower[a] + c[a]) * edge);
         voxels.upper[a] = static_cast<std::int16_t>(voxels.lower[a] + edge);
     }
+    Box region;
+    for (int a = 0; a < 3; ++a) {
+        region.lower[a] = std::max(voxels.lower[a], tree.domain.lower[a]);
+        region.upper[a] = std::min(voxels.upper[a], tree.domain.upper[a]);
+    }
     SweepItemContext ctx;
     ctx.levelLimit = level;
     ctx.block = block;
-    detail::classifyBelow(tree, ctx, rootEdgeStencil(tree), voxels, block, list);
+    detail::classifyBelow(tree, ctx, rootEdgeStencil(tree), voxels, regionFaces ? &region : nullptr, block, list);
 }
 
 }  // namespace tessaro::Ramix

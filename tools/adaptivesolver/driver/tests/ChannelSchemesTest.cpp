@@ -30,9 +30,16 @@ struct Channel {
     std::unique_ptr<ParallelSweep<NarrowTree>> marks;
 
     explicit Channel(const std::string& threads)
+        : Channel("<domain>(0,0,0)(4,4,4)</domain><levels>1</levels><threads>" + threads +
+                  "</threads><(0,-1,0)>NoSlip</(0,-1,0)><(0,1,0)>NoSlip</(0,1,0)>",
+                  nullptr)
     {
-        tree = makeTree<NarrowTree>("<domain>(0,0,0)(4,4,4)</domain><levels>1</levels><threads>" + threads +
-                                    "</threads><(0,-1,0)>NoSlip</(0,-1,0)><(0,1,0)>NoSlip</(0,1,0)>");
+    }
+
+    // Any voxel tree; the scheme sweep runs on the pool when one is given.
+    Channel(const std::string& cells, TaskScheduler* pool)
+    {
+        tree = makeTree<NarrowTree>(cells);
         while (refineLeaves(*tree)) {
         }
         tree->allocateCellArrays(true);
@@ -42,8 +49,9 @@ struct Channel {
         schemes = std::make_unique<SchemeTable<NarrowTree>>(
             t, false, [this, &t](SchemeTable<NarrowTree>&, std::int16_t level) { markGridLevel(t, *marks, level); },
             [this](SchemeTable<NarrowTree>&, std::int16_t level) { sweep->run(level); });
+        TaskScheduler& workers = pool != nullptr ? *pool : t.scheduler;
         sweep = std::make_unique<SchemeSweep<NarrowTree>>(
-            *schemes, t.scheduler, t.scheduler.workerCount(),
+            *schemes, workers, workers.workerCount(),
             [&t](std::uint64_t block, std::int16_t level, CellKindList<std::uint32_t>& list) {
                 classifyCellFaces(t, block, level, list);
             });
@@ -122,6 +130,49 @@ TEST(ChannelSchemesTest, WallsGiveTheirOwnKindsAndClosedFacesInTheMatrices)
     EXPECT_EQ(pair(low, 28), P(0, -0.5));
     EXPECT_EQ(pair(low, 9), P(-1, 1));
     EXPECT_EQ(pair(high, 11), P(-1, 1));
+}
+
+// A uniform voxel tree periodic on all sides, one solver level: every cell
+// has the same neighbourhood, so the table holds the zero entry and one
+// more.
+TEST(ChannelSchemesTest, AUniformPeriodicTreeHasTwoPositions)
+{
+    const Channel uniform("<domain>(0,0,0)(8,8,8)</domain><levels>0</levels><threads>4</threads>", nullptr);
+    ASSERT_GT(uniform.tree->blockCount(), 1u);
+    EXPECT_EQ(uniform.tree->kindCount, 2);
+    const auto kinds = uniform.kinds();
+    ASSERT_EQ(kinds.size(), 512u);
+    for (const auto& [corner, kind] : kinds) {
+        EXPECT_EQ(kind, 1u) << corner[0] << corner[1] << corner[2];
+    }
+}
+
+// The same tree and blocks, the sweep on 1 and on 15 workers: every cell of
+// every level gets the same position and the tables are equal.
+TEST(ChannelSchemesTest, PositionsDoNotDependOnTheWorkerCount)
+{
+    const std::string cells = "<domain>(0,0,0)(8,8,8)</domain><levels>2</levels><threads>4</threads>"
+                              "<(0,-1,0)>NoSlip</(0,-1,0)><(0,0,1)>Symmetric</(0,0,1)>";
+    TaskScheduler one(1);
+    TaskScheduler fifteen(15);
+    const Channel a(cells, &one);
+    const Channel b(cells, &fifteen);
+    ASSERT_GT(a.tree->blockCount(), 1u);
+    EXPECT_GT(a.tree->kindCount, 4);
+    EXPECT_EQ(a.tree->kindCount, b.tree->kindCount);
+    EXPECT_EQ(a.tree->kindNeighbourCode, b.tree->kindNeighbourCode);
+    EXPECT_EQ(a.tree->kindFaceRelation, b.tree->kindFaceRelation);
+    EXPECT_EQ(a.tree->kindBoundaryFaces, b.tree->kindBoundaryFaces);
+    EXPECT_EQ(a.tree->kindFaceMask, b.tree->kindFaceMask);
+    EXPECT_EQ(a.tree->kindShape, b.tree->kindShape);
+    const auto cellsA = liveCells(*a.tree);
+    const auto cellsB = liveCells(*b.tree);
+    ASSERT_EQ(cellsA.size(), cellsB.size());
+    for (std::size_t i = 0; i < cellsA.size(); ++i) {
+        if (cellsA[i].level >= a.tree->minLevel) {
+            EXPECT_EQ(a.tree->cellKind[cellsA[i].index], b.tree->cellKind[cellsB[i].index]) << i;
+        }
+    }
 }
 
 }  // namespace

@@ -103,6 +103,65 @@ TEST(SchemeTableTest, IndicesFollowFirstAppearanceAndEqualKeysShareOne)
     EXPECT_EQ(tree.kinds[2], 0u);
 }
 
+// Over two levels and two partitions: positions go by first appearance,
+// not by key order (shape 5 met before shape 2 gets the smaller number,
+// though keys order by shape first); keys that differ only in the closed
+// faces get two positions; equal keys in both partitions and on both
+// levels share one entry. Every pass empties the lists it merged, and a
+// pass with empty lists adds nothing.
+TEST(SchemeTableTest, MergeNumbersByFirstAppearanceAndKeepsEveryField)
+{
+    KindTree tree;
+    tree.blocks = 2;
+    tree.maxLevel = 2;
+    Record shape5 = cell(1, 4, 5);
+    Record shape2 = cell(2, 4, 2);
+    Record closed = cell(3, 4, 2, 1);
+    Record full = cell(4, 6, 5);
+    full.kindBoundaryFaces = 0x21;
+    full.kindFaceRelation = 0x0c03;
+    const std::vector<std::vector<std::vector<Record>>> perLevel = {
+        {{}, {}},
+        {{cell(5, 4, 2)}, {cell(6, 6, 5)}},
+        {{shape5, shape2, closed}, {cell(7, 4, 5), full}},
+    };
+    std::vector<std::size_t> leftOver;
+    Table table(
+        tree, false, [](Table&, std::int16_t) {},
+        [&](Table& t, std::int16_t level) {
+            const auto& lists = perLevel[static_cast<std::size_t>(level)];
+            for (std::size_t p = 0; p < lists.size(); ++p) {
+                t.partitionLists[p] = lists[p];
+            }
+            const std::vector<std::uint8_t> before = tree.kindFaceMask;
+            Table::mergePartition(t, t.tree());
+            for (const auto& list : t.partitionLists) {
+                leftOver.push_back(list.size());
+            }
+            if (level == 0) {
+                EXPECT_EQ(tree.kindFaceMask, before);
+            }
+        });
+    ::testing::internal::CaptureStdout();
+    table.build();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(leftOver, (std::vector<std::size_t>(6, 0)));
+    EXPECT_EQ(tree.kinds[1], 1u);
+    EXPECT_EQ(tree.kinds[2], 2u);
+    EXPECT_EQ(tree.kinds[3], 3u);
+    EXPECT_EQ(tree.kinds[7], 1u);
+    EXPECT_EQ(tree.kinds[4], 4u);
+    EXPECT_EQ(tree.kinds[5], 2u);
+    EXPECT_EQ(tree.kinds[6], 5u);
+    EXPECT_EQ(tree.kindCount, 6);
+    EXPECT_EQ(tree.kindShape, (std::vector<std::uint16_t>{0, 5, 2, 2, 5, 5}));
+    EXPECT_EQ(tree.kindFaceMask, (std::vector<std::uint8_t>{0, 0, 0, 1, 0, 0}));
+    EXPECT_EQ(tree.kindNeighbourCode, (std::vector<std::uint64_t>{0, 4, 4, 4, 6, 6}));
+    EXPECT_EQ(tree.kindBoundaryFaces, (std::vector<std::uint8_t>{0, 0, 0, 0, 0x21, 0}));
+    EXPECT_EQ(tree.kindFaceRelation, (std::vector<std::uint16_t>{0, 0, 0, 0, 0x0c03, 0}));
+    EXPECT_NE(out.find("Number_of_Table_Entries 6\n"), std::string::npos) << out;
+}
+
 TEST(SchemeTableTest, OneLevelRunsNoCoarseSweep)
 {
     KindTree tree;

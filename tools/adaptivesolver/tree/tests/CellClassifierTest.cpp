@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -135,7 +137,8 @@ TEST(CellClassifierTest, AFaceOnAHoleSeesTheCellsBesideItInItsQuarters)
 // Coarser levels: in a full tree every coarse cell is split, yet each is a
 // whole cell of its level's grid (the cycle's coarse levels smooth them).
 // On a periodic 4^3 cube the eight cells of level 1 see equal cells on
-// every face; the root is its own neighbour on every face.
+// every face; the root is its own neighbour on every face, closed on all
+// but the two across the flow axis (x).
 TEST(CellClassifierTest, SplitCellsOfCoarserLevelsAreCellsOfTheirLevel)
 {
     const auto tree = voxelTree("<domain>(0,0,0)(4,4,4)</domain><levels>2</levels>");
@@ -143,7 +146,7 @@ TEST(CellClassifierTest, SplitCellsOfCoarserLevelsAreCellsOfTheirLevel)
     CellKindList<std::uint32_t> root;
     classifyCellFaces(*tree, 0, 0, root);
     ASSERT_EQ(root.size(), 1u);
-    EXPECT_EQ(root[0].kindFaceMask, 0x3F);
+    EXPECT_EQ(root[0].kindFaceMask, 0x3C);
     EXPECT_EQ(root[0].kindNeighbourCode, allFaces(kEqualFace));
     EXPECT_EQ(root[0].kindShape, shapeOf({2, 2, 2}));
     CellKindList<std::uint32_t> level1;
@@ -172,7 +175,9 @@ TEST(CellClassifierTest, SplitCellsOfCoarserLevelsAreCellsOfTheirLevel)
 }
 
 // A periodic axis one voxel thick: the cell is its own neighbour across
-// both faces of that axis, so those faces get no difference terms.
+// both faces of that axis, so those faces get no difference terms unless
+// the axis is the flow axis, whose pressure difference drives the cell
+// through its own image.
 TEST(CellClassifierTest, ACellThatIsItsOwnNeighbourMasksThoseFaces)
 {
     const auto tree = voxelTree("<domain>(0,0,0)(2,2,1)</domain>");
@@ -186,12 +191,83 @@ TEST(CellClassifierTest, ACellThatIsItsOwnNeighbourMasksThoseFaces)
         EXPECT_EQ((r.kindNeighbourCode >> 40) & 0xFFFFF, 0u) << cell;
         EXPECT_EQ(r.kindNeighbourCode & 0xFFFFFFFFFF, allFaces(kEqualFace) & 0xFFFFFFFFFF) << cell;
     }
-    // A single voxel periodic on all sides is its own neighbour everywhere.
-    const auto single = voxelTree("<domain>(0,0,0)(1,1,1)</domain>");
+    // A single voxel periodic on all sides is its own neighbour everywhere;
+    // it spans the domain, so every face lies on the boundary.
+    for (const int axis : {0, 1, 2}) {
+        SCOPED_TRACE(axis);
+        const auto single = voxelTree("<domain>(0,0,0)(1,1,1)</domain><dir>" + std::to_string(axis) + "</dir>");
+        CellKindList<std::uint32_t> list;
+        classifyCellFaces(*single, 0, single->maxLevel, list);
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0].kindFaceMask, 0x3F & ~(3u << (2 * axis)));
+        // Periodic faces are inner faces: their boundary bits go.
+        EXPECT_EQ(list[0].kindBoundaryFaces, 0);
+    }
+    const auto walled = voxelTree("<domain>(0,0,0)(1,1,1)</domain><(0,-1,0)>NoSlip</(0,-1,0)>");
     CellKindList<std::uint32_t> list;
-    classifyCellFaces(*single, 0, single->maxLevel, list);
+    classifyCellFaces(*walled, 0, walled->maxLevel, list);
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0].kindFaceMask, 0x3F);
+    // Across the wall the outside: no neighbour, but not the cell itself.
+    EXPECT_EQ(list[0].kindFaceMask, 0x38);
+    EXPECT_EQ(list[0].kindBoundaryFaces, 1u << 2);
+    EXPECT_EQ(list[0].kindFaceRelation, 3u << 4);
+}
+
+// With the region faces on, an 8^3 voxel tree in 4^3 blocks, a wall on
+// the low y face: a cell touching two sides of its block that meet in an
+// edge gets relation 2 on the faces on those sides, where the relation
+// was 0; a cell on one side only, or inside, keeps its relations, and so
+// does a face on the wall (3).
+TEST(CellClassifierTest, RegionFacesMarkTheFacesOfCellsAtTheEdgesOfTheirBlock)
+{
+    const auto tree = voxelTree("<domain>(0,0,0)(8,8,8)</domain><threads>2</threads><(0,-1,0)>NoSlip</(0,-1,0)>");
+    ASSERT_EQ(tree->blockCount(), 8u);
+    ASSERT_EQ(tree->cube.extent(0) / tree->blockCube.extent(0), 4);
+    std::map<std::array<int, 3>, std::uint16_t> marked;
+    std::map<std::array<int, 3>, std::uint16_t> plain;
+    for (const bool region : {true, false}) {
+        for (std::uint64_t block = 0; block < tree->blockCount(); ++block) {
+            CellKindList<std::uint32_t> list;
+            classifyCellFaces(*tree, block, tree->maxLevel, list, region);
+            for (const auto& r : list) {
+                for (const LiveCell& c : liveCells(*tree)) {
+                    if (c.index == r.cell) {
+                        (region ? marked : plain)[{c.box.lower[0], c.box.lower[1], c.box.lower[2]}] =
+                            r.kindFaceRelation;
+                    }
+                }
+            }
+        }
+    }
+    ASSERT_EQ(marked.size(), 512u);
+    const auto faces = [](std::initializer_list<int> list, std::uint16_t value) {
+        std::uint16_t word = 0;
+        for (const int f : list) {
+            word = static_cast<std::uint16_t>(word | value << (2 * f));
+        }
+        return word;
+    };
+    struct Case {
+        std::array<int, 3> corner;
+        std::uint16_t relation;
+    };
+    const Case cases[] = {
+        {{4, 4, 4}, faces({0, 2, 4}, 2)},   // corner of a block: three sides
+        {{7, 7, 7}, faces({1, 3, 5}, 2)},   // the opposite corner
+        {{5, 4, 4}, faces({2, 4}, 2)},      // on the -y/-z edge
+        {{7, 5, 4}, faces({1, 4}, 2)},      // on the +x/-z edge
+        {{5, 5, 4}, 0},                     // on one side only
+        {{5, 6, 5}, 0},                     // inside
+        {{0, 0, 0}, static_cast<std::uint16_t>(faces({0, 4}, 2) | faces({2}, 3))},  // the wall face stays 3
+        {{1, 0, 1}, faces({2}, 3)},         // on the wall, one side of its block
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.corner[0] << c.corner[1] << c.corner[2]);
+        EXPECT_EQ(marked.at(c.corner), c.relation);
+    }
+    for (const auto& [corner, relation] : plain) {
+        EXPECT_EQ(relation, corner[1] == 0 ? faces({2}, 3) : 0) << corner[0] << corner[1] << corner[2];
+    }
 }
 
 // The boundary kinds, applied to a cell with equal neighbours everywhere

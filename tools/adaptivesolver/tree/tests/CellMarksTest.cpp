@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 namespace tessaro::Ramix {
 namespace {
@@ -103,6 +104,89 @@ TEST(CellMarksTest, AMissingOctantMarksItsAncestorsIncomplete)
         incomplete += above ? 1 : 0;
     }
     EXPECT_EQ(incomplete, tree->maxLevel - std::max<int>(tree->minLevel, 0));
+}
+
+// The voxels of the finest level below a cell, counted by walking its
+// subtree; the subtree is complete when they fill the cell's box.
+template <typename Tree>
+std::int64_t finestVoxelsBelow(const Tree& tree, std::uint64_t cell, int level, const Box& box)
+{
+    if (level == tree.maxLevel) {
+        return box.volume();
+    }
+    const auto& row = childLists(tree.childPattern[cell]);
+    std::int64_t sum = 0;
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        sum += finestVoxelsBelow(tree, tree.firstChild[cell] + childOffset(row.entries[k]), level + 1,
+                                 box.half(neighbourDirections27[childPosition(row.entries[k])]));
+    }
+    return sum;
+}
+
+template <typename Tree>
+class CompleteSubtreeTest : public ::testing::Test {};
+using IndexWidths = ::testing::Types<NarrowTree, WideTree>;
+TYPED_TEST_SUITE(CompleteSubtreeTest, IndexWidths);
+
+// Rounds of refinement and coarsening on one level at a time of a 16^3
+// tree (leaves split, some with an octant left out; split cells made
+// leaves again or re-split with an octant missing), the flags recomputed
+// after each commit: a cell of a level above the finest is complete
+// exactly when its finest-level voxels fill its box.
+TYPED_TEST(CompleteSubtreeTest, FlagsFollowRefinementAndCoarseningAsABruteForceRecount)
+{
+    using Tree = TypeParam;
+    using Index = typename Tree::Index;
+    auto tree = makeTree<Tree>("<domain>(0,0,0)(16,16,16)</domain><levels>4</levels><threads>3</threads>");
+    tree->allocateMarks();
+    std::mt19937 random(29);
+    int complete = 0;
+    int incomplete = 0;
+    for (int round = 0; round < 40; ++round) {
+        // Level 0 first, so that the tree grows deep before the random rounds.
+        const int level = round < 4 ? round : static_cast<int>(random() % static_cast<unsigned>(tree->maxLevel));
+        std::uint64_t n = 0;
+        for (const LiveCell& c : liveCells(*tree)) {
+            if (c.level != level) {
+                continue;
+            }
+            const bool leaf = childLists(tree->childPattern[c.index]).count == 0;
+            const unsigned pick = random() % 8;
+            std::uint16_t code = 0;
+            if (leaf || round < 4) {
+                if (!leaf || (round >= 4 && pick > 5)) {
+                    continue;
+                }
+                code = pick == 0 ? 0x0700 | static_cast<std::uint16_t>(1u << (random() % 8)) : 0x0700;
+            } else if (pick == 0) {
+                code = kNoChildren;
+            } else if (pick == 1) {
+                code = 0x0700 | static_cast<std::uint16_t>(1u << (random() % 8));
+            } else {
+                continue;
+            }
+            tree->registerSplit(n++ % tree->blockCount(), static_cast<std::int16_t>(level),
+                                static_cast<Index>(c.index), code, 0);
+        }
+        // The marks of the last round exist: the commit renumbers the
+        // cells and resizes them, the pass rewrites them.
+        if (!tree->applySplits()) {
+            continue;
+        }
+        markGridCells(*tree);
+        for (const LiveCell& c : liveCells(*tree)) {
+            if (c.level >= tree->maxLevel || c.level < tree->minLevel) {
+                continue;
+            }
+            const bool expected = finestVoxelsBelow(*tree, c.index, c.level, c.box) == c.box.volume();
+            ASSERT_EQ((tree->cellMark[c.index] & incompleteSubtree) == 0, expected)
+                << "round " << round << " cell " << c.index << " level " << c.level;
+            (expected ? complete : incomplete) += 1;
+        }
+    }
+    // Both outcomes occur, on the coarse levels as well.
+    EXPECT_GT(complete, 100);
+    EXPECT_GT(incomplete, 100);
 }
 
 }  // namespace
