@@ -191,7 +191,10 @@ TEST_F(RcDrawingTest, SecondViewKeepsItsOwnRefineTimer)
 {
     QImage first;
     REQUIRE_DRAWING(render(first));
-    // A turned camera is a move: the frame is coarse and the timer starts.
+    // A turned camera is a move: the frame is coarse and the timer starts
+    // (fast frames of earlier tests may have lowered the starting factor).
+    rc->lodEnabled = true;
+    rc->lodStart = 8;
     view->getCamera().setOrientation(Quaternion::fromEuler(0.4, 0.2, 0.1));
     ASSERT_TRUE(render(first));
     ASSERT_GT(rc->lodFactor, 1);
