@@ -240,15 +240,15 @@ void RcInterface::renderFrame()
 
 void RcInterface::followRefineTimer(GLWidget* view, bool moved)
 {
-    // A timer left on an earlier view belongs to that view alone.
-    if (m_refineTimer && m_refineView != view)
-        stopRefineTimer();
+    // A timer left on an earlier view belongs to that view alone; a coarse
+    // picture on this view needs one of its own.
+    const bool otherView = m_refineTimer && m_refineView != view;
     // While the picture is coarse a repeating timer repaints it, each
     // repaint of the unchanged view halving the factor; a move starts it
     // afresh.
     if (!lodEnabled || lodFactor == 1) {
         stopRefineTimer();
-    } else if (moved) {
+    } else if (moved || otherView) {
         stopRefineTimer();
         m_refineTimer = view->startTimer(100);
         m_refineView = view;
