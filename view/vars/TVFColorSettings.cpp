@@ -145,7 +145,12 @@ void TVFColorSettings::load()
     SettingsMap& current = SettingsStore::instance().current;
     current.push(m_key);
     try {
-        readColorMap(current, colorListVersion);
+        // The bar editor stores control points under the same key, and so do
+        // built-in blocks such as the particle radius colours; read those
+        // in their own form. Colour-list keys, once there, take precedence.
+        const bool controlPointsOnly = !current.contains(QStringLiteral("NumberOfColors"))
+                                       && current.contains(QStringLiteral("NumberOfNibbles"));
+        readColorMap(current, controlPointsOnly ? colorListVersion - 1 : colorListVersion);
     } catch (...) {
         current.pop(m_key);
         throw;

@@ -83,8 +83,9 @@ public:
     void write(SettingsMap& map) const;
     void read(SettingsMap& map);
 
-    // The colour-list block under the current settings' key(), then the
-    // table built from it.
+    // The block under the current settings' key(), then the table built
+    // from it: the colour-list form, or the control points of the bar editor
+    // when the block holds only those.
     void load();
     // Version above 4: the colour-list block, else the control points of the
     // bar editor; then the thresholds ("vfClipChanged()" when they differ)

@@ -118,6 +118,41 @@ TEST_F(ProgressDialogTest, TimeLeftAndChartFollowTheLevel)
     EXPECT_EQ(chart->curve(0).size(), 0u);
 }
 
+// Times are those of the last value update, 0 when a level is opened: a
+// level that never got a value shows no progress and no time left, even
+// while an inner level runs for seconds; a value of 0 after a second leaves
+// an estimate below the elapsed time; a finished level shows a full bar.
+TEST_F(ProgressDialogTest, LevelWithoutAValueShowsNothingDoneAndNoTimeLeft)
+{
+    progress.push("Run", 100);
+    progress.push("Never valued", 40);
+    progress.push("Valued 0", 10);
+    QTest::qWait(1100);
+    progress.setValue(0);
+    dialog.showProgress();
+    ASSERT_EQ(dialog.rowCount(), 3);
+    const struct
+    {
+        int row;
+        int bar;
+        const char* time;
+    } rows[] = {{0, 0, "(0 seconds left)"}, {1, 0, "(0 seconds left)"}, {2, 0, "(?? seconds left)"}};
+    for (const auto& r : rows) {
+        const ProgressDialog::Row& row = dialog.rows()[std::size_t(r.row)];
+        EXPECT_EQ(row.bar->value(), r.bar) << r.row;
+        EXPECT_EQ(row.time->text(), r.time) << r.row;
+    }
+
+    // Finishing takes the elapsed time as the whole duration.
+    progress.pop();
+    progress.finish();
+    dialog.showProgress();
+    ASSERT_EQ(dialog.rowCount(), 2);
+    EXPECT_EQ(dialog.rows()[1].bar->value(), 10000);
+    EXPECT_EQ(dialog.rows()[1].time->text(), "(0 seconds left)");
+    EXPECT_EQ(dialog.rows()[0].bar->value(), 0);
+}
+
 TEST_F(ProgressDialogTest, ModulePageShowsTheSolverDescription)
 {
     progress.push("Run", 100);

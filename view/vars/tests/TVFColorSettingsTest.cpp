@@ -2,6 +2,7 @@
 
 #include "core/settings/SettingsMap.h"
 #include "core/startup/SettingsStore.h"
+#include "core/testsupport/TestDir.h"
 
 #include <QSignalSpy>
 
@@ -273,6 +274,137 @@ TEST(TVFColorSettingsTest, OlderStatesConvertTheirControlPoints)
     EXPECT_EQ(settings.colorPoints()[2].red, 254);
     EXPECT_EQ(settings.interpolationMode(), RgbInterpolation);
     EXPECT_EQ(settings.upperThreshold(), 2.0);
+}
+
+const QString particleColors = QStringLiteral("Tessaro:ParticleRadiusColors");
+
+struct ExpectedPoint
+{
+    int red, green, blue;
+    float position;
+};
+
+void expectPoints(const TVFColorSettings& settings, const std::vector<ExpectedPoint>& expected, float opacity,
+                  const char* what)
+{
+    ASSERT_EQ(settings.colorPoints().size(), expected.size()) << what;
+    ASSERT_EQ(settings.opacityPoints().size(), expected.size()) << what;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const TVFColorSettings::ColorEntry& c = settings.colorPoints()[i];
+        EXPECT_EQ(qRgb(c.red, c.green, c.blue), qRgb(expected[i].red, expected[i].green, expected[i].blue))
+            << what << ", point " << i;
+        EXPECT_FLOAT_EQ(c.position, expected[i].position) << what << ", point " << i;
+        EXPECT_FLOAT_EQ(settings.opacityPoints()[i].position, expected[i].position) << what << ", point " << i;
+        EXPECT_FLOAT_EQ(settings.opacityPoints()[i].value, opacity) << what << ", point " << i;
+    }
+}
+
+// The current settings as the program starts: the built-in defaults with a
+// stored settings file merged over them.
+void startWith(const SettingsMap* stored)
+{
+    SettingsStore& store = SettingsStore::instance();
+    ASSERT_TRUE(store.loadBuiltinDefaults());
+    store.current = store.builtinDefaults;
+    if (stored)
+        store.current.merge(stored);
+    store.current.resetPrefix();
+}
+
+// The shipped block is in the bar editor's control-point form: five points
+// blue, cyan, yellow, red, red at x 0, 150, 270, 390, 480, all opaque, over
+// radii 0 to 2.
+TEST(TVFColorSettingsTest, ParticleRadiusColoursOfTheBuiltInDefaultsLoadAsTheirControlPoints)
+{
+    startWith(nullptr);
+    TVFColorSettings particles(particleColors);
+    particles.load();
+    expectPoints(particles,
+                 {{0, 0, 255, 0.0f}, {0, 255, 255, 0.3125f}, {255, 255, 0, 0.5625f}, {255, 0, 0, 0.8125f},
+                  {255, 0, 0, 1.0f}},
+                 1.0f, "built-in");
+    EXPECT_EQ(particles.interpolationMode(), RgbInterpolation);
+    EXPECT_EQ(particles.lowerThreshold(), 0.0);
+    EXPECT_EQ(particles.upperThreshold(), 2.0);
+    // Entry j samples t = j / 32: 10, 18 and 26 fall on the points, 5 half
+    // way from blue to cyan (the RGB blend truncates 127.5).
+    ASSERT_EQ(particles.colors().size(), 32u);
+    const struct
+    {
+        int entry;
+        QRgb color;
+    } samples[] = {{0, qRgb(0, 0, 255)},      {5, qRgb(0, 127, 255)}, {10, qRgb(0, 255, 255)},
+                   {18, qRgb(255, 255, 0)},   {26, qRgb(255, 0, 0)},  {31, qRgb(255, 0, 0)}};
+    for (const auto& sample : samples)
+        EXPECT_EQ(rgbOf(particles.colors()[std::size_t(sample.entry)]), sample.color) << sample.entry;
+    for (float a : particles.alphas())
+        EXPECT_FLOAT_EQ(a, 1.0f);
+    SettingsStore::instance().current.clear();
+}
+
+// A particle map saved in either form comes back from its file as it was
+// saved: the bar editor's control points alone, and the colour list written
+// over the shipped control points (the list then takes precedence).
+TEST(TVFColorSettingsTest, SavedParticleColourMapLoadsBackFromItsFile)
+{
+    const QString file = QString::fromStdString((testing::testDir() / "particle-colours.map").string());
+    const auto saveAndRestart = [&file](SettingsMap& saved) {
+        saved.resetPrefix();
+        ASSERT_TRUE(saved.writeFile(file, false, true)) << saved.errorText().toStdString();
+        SettingsMap back;
+        ASSERT_TRUE(back.readFile(file, false)) << back.errorText().toStdString();
+        startWith(&back);
+    };
+
+    // Control points as the bar editor stores them: green at 0 half
+    // transparent, white at 240, black at 480, over radii 0.5 to 4.
+    SettingsMap nibbles;
+    nibbles.push(particleColors);
+    nibbles.put(QStringLiteral("NumberOfNibbles"), 3);
+    const double rgb[3][3] = {{0, 1, 0}, {1, 1, 1}, {0, 0, 0}};
+    for (int i = 0; i < 3; ++i) {
+        const QString n = QString::number(i);
+        nibbles.put(QStringLiteral("NibbleColorR") + n, rgb[i][0]);
+        nibbles.put(QStringLiteral("NibbleColorG") + n, rgb[i][1]);
+        nibbles.put(QStringLiteral("NibbleColorB") + n, rgb[i][2]);
+        nibbles.put(QStringLiteral("NibblePositionX") + n, 240 * i);
+        nibbles.put(QStringLiteral("NibblePositionY") + n, -32);
+    }
+    nibbles.put(QStringLiteral("LowerThreshold"), 0.5);
+    nibbles.put(QStringLiteral("UpperThreshold"), 4.0);
+    saveAndRestart(nibbles);
+    TVFColorSettings particles(particleColors);
+    particles.load();
+    expectPoints(particles, {{0, 255, 0, 0.0f}, {255, 255, 255, 0.5f}, {0, 0, 0, 1.0f}}, 0.5f, "control points");
+    EXPECT_EQ(particles.lowerThreshold(), 0.5);
+    EXPECT_EQ(particles.upperThreshold(), 4.0);
+    EXPECT_EQ(rgbOf(particles.colors()[16]), qRgb(255, 255, 255));
+
+    // The colour list written by the list editor over the shipped block.
+    startWith(nullptr);
+    SettingsMap list = blockMap(QStringLiteral("%1:NumberOfColors 2\n%1:Color0RGB 10,20,30\n%1:Color0Pos 0\n"
+                                               "%1:Color1RGB 200,100,0\n%1:Color1Pos 1\n%1:NumberOfOpacities 2\n"
+                                               "%1:Opacity0Pos 0\n%1:Opacity0Value 0.25\n%1:Opacity1Pos 1\n"
+                                               "%1:Opacity1Value 0.25\n%1:InterpolationMode LAB\n"
+                                               "%1:LowerThreshold 1\n%1:UpperThreshold 3\n")
+                                    .arg(contourColors));
+    TVFColorSettings edited(particleColors);
+    edited.readColorMap(list, TVFColorSettings::colorListVersion);
+    SettingsMap saved = SettingsStore::instance().current;
+    saved.push(particleColors);
+    edited.writeColorMap(saved);
+    ASSERT_TRUE(saved.contains(QStringLiteral("NumberOfNibbles")));
+    saveAndRestart(saved);
+    TVFColorSettings reloaded(particleColors);
+    reloaded.load();
+    expectPoints(reloaded, {{10, 20, 30, 0.0f}, {200, 100, 0, 1.0f}}, 0.25f, "colour list");
+    EXPECT_EQ(reloaded.interpolationMode(), LabInterpolation);
+    EXPECT_EQ(reloaded.lowerThreshold(), 1.0);
+    EXPECT_EQ(reloaded.upperThreshold(), 3.0);
+    ASSERT_EQ(reloaded.colors().size(), edited.colors().size());
+    for (std::size_t j = 0; j < reloaded.colors().size(); ++j)
+        EXPECT_EQ(rgbOf(reloaded.colors()[j]), rgbOf(edited.colors()[j])) << j;
+    SettingsStore::instance().current.clear();
 }
 
 }  // namespace

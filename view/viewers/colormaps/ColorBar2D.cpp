@@ -81,6 +81,12 @@ VarBase* ColorBar2D::clone() const
     return copy;
 }
 
+void ColorBar2D::slotColorBarChanged()
+{
+    m_dirty = true;
+    emit changed();
+}
+
 void ColorBar2D::updateColorBarSize(int width, int height, int extraHeight)
 {
     m_viewWidth = width;

@@ -63,7 +63,9 @@ public:
 public slots:
     void updateColorBarSize(int width, int height, int extraHeight);
     void updateColorBarSize();
-    void slotColorBarChanged() { m_dirty = true; }
+    // The map or the field changed: rebuild, and tell the host through
+    // changed() so that it repaints. The bar's own changed() only marks it.
+    void slotColorBarChanged();
     void slotUpdate() { m_dirty = true; }
 
 private:

@@ -31,9 +31,6 @@ namespace tessaro {
 namespace {
 
 RcInterface* g_instance = nullptr;
-float g_lastProjection[16] = {};
-float g_lastModelView[16] = {};
-int g_refineTimer = 0;
 
 }  // namespace
 
@@ -77,6 +74,7 @@ RcInterface::RcInterface()
 
 RcInterface::~RcInterface()
 {
+    stopRefineTimer();
     m_renderer->wait();
     m_renderer.reset();
     if (GLWidget* view = GLWidget::existingInstance(); view && view->volumeDrawable() == this)
@@ -206,9 +204,9 @@ void RcInterface::renderFrame()
     float m[16];
     gl->glGetFloatv(GL_MODELVIEW_MATRIX, m);
     m_renderer->setModelViewMatrix(m);
-    const bool moved = std::memcmp(p, g_lastProjection, sizeof p) != 0 || std::memcmp(m, g_lastModelView, sizeof m) != 0;
-    std::memcpy(g_lastProjection, p, sizeof p);
-    std::memcpy(g_lastModelView, m, sizeof m);
+    const bool moved = std::memcmp(p, m_lastProjection, sizeof p) != 0 || std::memcmp(m, m_lastModelView, sizeof m) != 0;
+    std::memcpy(m_lastProjection, p, sizeof p);
+    std::memcpy(m_lastModelView, m, sizeof m);
     lodBeforeFrame(moved);
     const bool dragging = view->activeMovable() != nullptr;
     const int f = dragging ? lodFactor : 1;
@@ -232,25 +230,38 @@ void RcInterface::renderFrame()
     clock.start();
     m_renderer->render();
     lodAfterFrame(int(clock.elapsed()));
-    // While the picture is coarse a repeating timer repaints it, each
-    // repaint of the unchanged view halving the factor.
-    if (lodEnabled) {
-        if (lodFactor > 1 && moved && g_refineTimer) {
-            view->killTimer(g_refineTimer);
-            g_refineTimer = 0;
-        }
-        if (lodFactor > 1 && moved && !g_refineTimer)
-            g_refineTimer = view->startTimer(100);
-        if (lodFactor == 1 && g_refineTimer) {
-            view->killTimer(g_refineTimer);
-            g_refineTimer = 0;
-        }
-    }
+    followRefineTimer(view, moved);
     applyEffects(w, h);
     drawDepthBuffer(x, y, w, h, f);
     drawColorBuffer(x, y, w, h, f);
     if (depthOverlay)
         drawDepthOverlay(w, h, f);
+}
+
+void RcInterface::followRefineTimer(GLWidget* view, bool moved)
+{
+    // A timer left on an earlier view belongs to that view alone; a coarse
+    // picture on this view needs one of its own.
+    const bool otherView = m_refineTimer && m_refineView != view;
+    // While the picture is coarse a repeating timer repaints it, each
+    // repaint of the unchanged view halving the factor; a move starts it
+    // afresh.
+    if (!lodEnabled || lodFactor == 1) {
+        stopRefineTimer();
+    } else if (moved || otherView) {
+        stopRefineTimer();
+        m_refineTimer = view->startTimer(100);
+        m_refineView = view;
+    }
+}
+
+void RcInterface::stopRefineTimer()
+{
+    // A view that is gone took its timers with it.
+    if (m_refineTimer && m_refineView)
+        m_refineView->killTimer(m_refineTimer);
+    m_refineTimer = 0;
+    m_refineView = nullptr;
 }
 
 void RcInterface::applyEffects(int w, int h)

@@ -2,10 +2,13 @@
 
 #include "view/view3d/GLDrawable.h"
 
+#include <QPointer>
+
 #include <memory>
 
 namespace tessaro {
 
+class GLWidget;
 class RcScalarKernel;
 class RcVGKernel;
 class RcVGMultiSmoothKernel;
@@ -79,8 +82,17 @@ private:
     void drawDepthBuffer(int x, int y, int w, int h, int f);
     void drawColorBuffer(int x, int y, int w, int h, int f);
     void drawDepthOverlay(int w, int h, int f);
+    // Starts, keeps or stops the repaint timer of a coarse picture on view.
+    void followRefineTimer(GLWidget* view, bool moved);
+    void stopRefineTimer();
 
     std::unique_ptr<SRRenderer> m_renderer;
+    // A timer id is only valid on the object that started it: the view is
+    // kept with it, so that a later view never kills a stranger's timer.
+    QPointer<GLWidget> m_refineView;
+    int m_refineTimer = 0;
+    float m_lastProjection[16] = {};
+    float m_lastModelView[16] = {};
 };
 
 // The scalar, voxel-grid and smooth kernels of the instance (created first).

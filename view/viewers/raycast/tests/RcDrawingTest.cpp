@@ -10,6 +10,8 @@
 #include "app/viewcommands/ResolutionSettings.h"
 
 #include <QImage>
+#include <QStringList>
+#include <QtGlobal>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +173,57 @@ TEST_F(RcDrawingTest, EffectsChangeThePictureAndLightingIsBuiltOnce)
     ASSERT_TRUE(render(lit));
     EXPECT_NE(rc->lightVolume, nullptr);
     kernel.globalLight.set(false);
+}
+
+QStringList* g_warnings = nullptr;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (g_warnings && type == QtWarningMsg)
+        g_warnings->append(message);
+}
+
+// The level-of-detail repaint timer is started on the view that drew the
+// coarse frame. Tests (and a window that replaces its view) make a second
+// view and a new ray caster in the same process: the second must neither
+// kill the first view's timer id on itself nor leave the first timer behind.
+TEST_F(RcDrawingTest, SecondViewKeepsItsOwnRefineTimer)
+{
+    QImage first;
+    REQUIRE_DRAWING(render(first));
+    // A turned camera is a move: the frame is coarse and the timer starts
+    // (fast frames of earlier tests may have lowered the starting factor).
+    rc->lodEnabled = true;
+    rc->lodStart = 8;
+    view->getCamera().setOrientation(Quaternion::fromEuler(0.4, 0.2, 0.1));
+    ASSERT_TRUE(render(first));
+    ASSERT_GT(rc->lodFactor, 1);
+
+    QStringList warnings;
+    g_warnings = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
+    // The first view goes with its ray caster, as a closing window takes them.
+    delete rc;
+    delete view;
+    rc = RcInterface::instance();
+    view = GLWidget::instance();
+    view->getCamera().reset();
+    view->setMaxTileSize(QSize());
+    view->setSize(200, 200);
+    view->resize(200, 200);
+    rc->vgKernel.shown().set(true);
+    QImage second;
+    const bool drawn = render(second);
+    // The same view again: unmoved frames refine and stop the timer.
+    for (int i = 0; i < 5 && drawn; ++i)
+        render(second);
+    qInstallMessageHandler(previous);
+    g_warnings = nullptr;
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(view->volumeDrawable(), rc);
+    EXPECT_EQ(rc->lodFactor, 1);
+    EXPECT_TRUE(warnings.filter(QStringLiteral("killTimer")).isEmpty()) << warnings.join('\n').toStdString();
+    EXPECT_GT(redPixels(second), 1000);
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+#include "view/viewers/colormaps/ColorBar2D.h"
+
+#include "core/settings/SettingsMap.h"
+#include "view/vars/TVFColorSettings.h"
+#include "view/vars/VarField.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace tessaro {
+namespace {
+
+// A two-colour map from first to second, read as a stored block.
+void readTwoColours(TVFColorSettings& settings, const char* first, const char* second)
+{
+    SettingsMap map;
+    ASSERT_TRUE(map.readString(QStringLiteral("NumberOfColors 2\nColor0RGB %1\nColor0Pos 0\nColor1RGB %2\n"
+                                              "Color1Pos 1\nNumberOfOpacities 1\nOpacity0Pos 0\nOpacity0Value 1\n"
+                                              "InterpolationMode RGB\nLowerThreshold 0\nUpperThreshold 1\n")
+                                   .arg(QLatin1String(first), QLatin1String(second))));
+    settings.readColorMap(map, TVFColorSettings::colorListVersion);
+}
+
+QRgb lowEndOfStrip(ColorBar2D& bar)
+{
+    const QImage& image = bar.image();
+    const QRect strip = bar.stripRect();
+    // Align 3 draws the strip left to right: its first block is the low end.
+    return image.pixel(strip.left() + 1, strip.center().y());
+}
+
+// A host repaints the 2D view when the bar announces changed(); a new map or
+// a new field must reach it, and the bar's picture must follow.
+TEST(ColorBar2DTest, NewMapOrFieldTellsTheHostAndTheBarShowsTheNewColours)
+{
+    TVFColorSettings settings(QStringLiteral("Tessaro:TestColors"));
+    readTwoColours(settings, "0,0,0", "255,255,255");
+    VarField field(QStringLiteral("Field"), 1);
+    ColorBar2D bar(&settings, &field, 32);
+    bar.updateColorBarSize(320, 200, 0);
+    EXPECT_EQ(lowEndOfStrip(bar), qRgb(0, 0, 0));
+
+    QSignalSpy host(&bar, qOverload<>(&VarBase::changed));
+    readTwoColours(settings, "255,0,0", "0,0,255");
+    EXPECT_GE(host.count(), 1) << "a rebuilt map must reach the host";
+    EXPECT_EQ(lowEndOfStrip(bar), qRgb(255, 0, 0)) << "the bar still shows the old map";
+
+    host.clear();
+    field.set(QStringLiteral("Other"));
+    EXPECT_GE(host.count(), 1) << "a new field selection must reach the host";
+
+    // The bar's own variables announce once through the group; the slot
+    // they reach only marks the bar and does not echo.
+    host.clear();
+    bar.textSize.set(bar.textSize.value() + 2);
+    EXPECT_EQ(host.count(), 1);
+}
+
+}  // namespace
+}  // namespace tessaro
