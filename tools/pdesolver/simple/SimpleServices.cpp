@@ -1,5 +1,4 @@
 #include "tools/pdesolver/simple/SimpleServices.h"
-#include "tools/pdesolver/TufOpenError.h"
 
 #include "core/TSTufLib/StringMap.h"
 #include "core/TSTufLib/TufFile.h"
@@ -11,8 +10,6 @@
 #include "tools/pdesolver/s_field.h"
 #include "tools/pdesolver/simple/EFVsimple.h"
 #include "tools/pdesolver/simple/RestartInput.h"
-
-#include <QString>
 
 #include <algorithm>
 #include <charconv>
