@@ -18,7 +18,6 @@ struct LegacyRestartPlan;
 struct RestartRun;
 class StoppingCriteria;
 class Vector;
-class s_field;
 }
 
 namespace tessaro::pdesolver::mpi {
@@ -158,11 +157,12 @@ public:
     // of file (read by rank 0 only; the others may pass null) into u, v, w
     // and p: for each z plane of the box 3 · bx · by velocity values (u, v, w
     // triples, x fastest), then for each z plane bx · by pressures, each
-    // section as floats or doubles. box is x0, y0, z0, x1, y1, z1 (half
-    // open); with a domain mirrored in x the image x' = nx - 1 - x gets u, -v,
-    // -w and -p. A block extent that does not fit the box, and a file that
-    // ends inside the block (named with the section and plane), are fatal on
-    // every process.
+    // section as floats or doubles. Rank 0 reads one plane at a time and
+    // sends each process only the cells of its own planes. box is x0, y0,
+    // z0, x1, y1, z1 (half open); with a domain mirrored in x the image
+    // x' = nx - 1 - x gets u, -v, -w and -p. A block extent that does not fit
+    // the box, and a file that ends inside the block (named with the section
+    // and plane), are fatal on every process.
     void readVelocityPressureBlock(std::FILE* file, const std::string& fileName, bool velocityAsFloat,
                                    bool pressureAsFloat, const std::array<std::uint32_t, 3>& blockExtent,
                                    const std::array<std::uint32_t, 6>& box);

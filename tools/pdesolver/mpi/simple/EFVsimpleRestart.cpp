@@ -21,6 +21,9 @@
 
 #include <mpi.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <functional>
