@@ -121,6 +121,28 @@ void EFVsimple::loadRestart(const std::string& fileName, int rescale, double sca
 
 namespace {
 
+// The stored values of the own planes in this run's scaling, cell by cell
+// as the serial reader converts them (c: the coordinate along the flow
+// axis).
+template <typename Plan>
+void convertOwnPlanes(const Plan& plan, const std::array<OverlapVolumeD*, 4>& fields, int flowDirection)
+{
+    OverlapVolumeD& u = *fields[0];
+    const std::uint64_t ny = u.ny(), nz = u.nz();
+    for (std::uint64_t i = 0; i < u.ownPlanes(); ++i) {
+        const std::uint64_t l = u.lowerOverlap() + i;
+        const std::uint64_t x = u.firstPlane() + i;
+        for (std::uint64_t j = 0; j < ny; ++j)
+            for (std::uint64_t k = 0; k < nz; ++k) {
+                const std::uint64_t e = u.index(l, j, k);
+                for (int f = 0; f < 3; ++f)
+                    (*fields[f])[e] = plan.velocity((*fields[f])[e]);
+                const std::uint64_t c = flowDirection == 0 ? x : (flowDirection == 1 ? j : k);
+                (*fields[3])[e] = plan.pressure((*fields[3])[e], c);
+            }
+    }
+}
+
 // The rescale of the deck on the own planes, as Vector::scale and
 // Vector::scaleInverse do it.
 void rescaleVelocities(const std::array<OverlapVolumeD*, 3>& velocity, int rescale, double scaleFactor)
@@ -169,18 +191,7 @@ void EFVsimple::loadRestartVap(const std::string& fileName, int rescale, double 
         fillOutletLayers();
     }
 
-    for (std::uint64_t i = 0; i < u->ownPlanes(); ++i) {
-        const std::uint64_t l = lowerOverlapWidth + i;
-        const std::uint64_t x = slabFirst + i;
-        for (std::uint64_t j = 0; j < ny; ++j)
-            for (std::uint64_t k = 0; k < nz; ++k) {
-                const std::uint64_t e = u->index(l, j, k);
-                (*u)[e] = plan.velocity((*u)[e]);
-                (*v)[e] = plan.velocity((*v)[e]);
-                (*w)[e] = plan.velocity((*w)[e]);
-                (*p)[e] = plan.pressure((*p)[e], d == 0 ? x : (d == 1 ? j : k));
-            }
-    }
+    convertOwnPlanes(plan, {u.get(), v.get(), w.get(), p.get()}, flowDirection);
     if (mirrorDomain >= 1 && mirrorDomain <= 3)
         mirrorRestartFields();
     rescaleVelocities({u.get(), v.get(), w.get()}, rescale, scaleFactor);
@@ -316,19 +327,7 @@ void EFVsimple::loadRestartText(const std::string& fileName, int rescale, double
     if (rank == 0)
         std::fclose(plan.file);
 
-    const std::size_t d = static_cast<std::size_t>(flowDirection);
-    for (std::uint64_t i = 0; i < u->ownPlanes(); ++i) {
-        const std::uint64_t l = lowerOverlapWidth + i;
-        const std::uint64_t x = slabFirst + i;
-        for (std::uint64_t j = 0; j < ny; ++j)
-            for (std::uint64_t k = 0; k < nz; ++k) {
-                const std::uint64_t e = u->index(l, j, k);
-                (*p)[e] = plan.pressure((*p)[e], d == 0 ? x : (d == 1 ? j : k));
-                (*u)[e] = plan.velocity((*u)[e]);
-                (*v)[e] = plan.velocity((*v)[e]);
-                (*w)[e] = plan.velocity((*w)[e]);
-            }
-    }
+    convertOwnPlanes(plan, {u.get(), v.get(), w.get(), p.get()}, flowDirection);
     rescaleVelocities({u.get(), v.get(), w.get()}, rescale, scaleFactor);
     for (OverlapVolumeD* f : {u.get(), v.get(), w.get(), p.get()})
         f->exchangeOverlap();

@@ -383,8 +383,11 @@ TEST(EFVsimpleRestartTest, SlabsTakeWhatTheSerialReaderGivesTheWholeGrid)
     const std::pair<const char*, std::string> alongX{"FlowDirection", "x"};
     const auto regions = [](bool withOutflow, bool offsetKey) {
         return [=] {
-            const HeaderKeys keys = offsetKey ? HeaderKeys{{"FlowDirection", "x"}, {"Info:InletOutOffset", "2,0,0,3,0,0"}}
-                                              : HeaderKeys{{"FlowDirection", "x"}, {"InletLengthX", "2"}, {"OutletLengthX", "3"}};
+            HeaderKeys keys{{"FlowDirection", "x"}};
+            if (offsetKey)
+                keys.push_back({"Info:InletOutOffset", "2,0,0,3,0,0"});
+            else
+                keys.insert(keys.end(), {{"InletLengthX", "2"}, {"OutletLengthX", "3"}});
             writeVapFile("r.vap", {5, kNy, kNz}, keys, false, 0);
             writeVapFile("r.ivap", {2, kNy, kNz}, {}, false, 4);
             if (withOutflow)
@@ -407,7 +410,10 @@ TEST(EFVsimpleRestartTest, SlabsTakeWhatTheSerialReaderGivesTheWholeGrid)
          [&] { writeVapFile("m.vap", {kNx, 4, 5}, {alongX, {"Info:WriteLayeredPressure", "0"}}, false, 0); }, "m.vap",
          1, 2.0},
         {"mirror-z-flow-z", [](Setup& s) { s.mirrorDomain = 3; s.force = {0.0, 0.0, 0.01}; },
-         [&] { writeVapFile("m.vap", {kNx, kNy, 3}, {{"Info:FlowDirection", "2"}, {"Info:PressureIsPeriodic", "true"}}, false, 0); },
+         [&] {
+             writeVapFile("m.vap", {kNx, kNy, 3}, {{"Info:FlowDirection", "2"}, {"Info:PressureIsPeriodic", "true"}},
+                          false, 0);
+         },
          "m.vap", 2, 4.0},
         {"regions", [](Setup& s) { s.addInletOut = true; s.inletLength = 2; s.outletLength = 3; }, regions(true, true),
          "r.vap", 0, 1.0},
@@ -428,9 +434,10 @@ TEST(EFVsimpleRestartTest, SlabsTakeWhatTheSerialReaderGivesTheWholeGrid)
          "v.vap", 1, 3.0},
         {"text-set", [](Setup&) {},
          [&] {
-             ::tessaro::testing::writeFile("old.pde", "PressureDifference 1\nPhysicalDensity 1000\nPhysicalViscosity 0.001\n"
-                                                      "FlowDirection x\nSolutionOutputFile old.ppc\nVoxelLength 1e-5\n"
-                                                      "WriteLayeredPressure true\nOutputPrecisionFloat 1\n");
+             ::tessaro::testing::writeFile("old.pde",
+                                           "PressureDifference 1\nPhysicalDensity 1000\nPhysicalViscosity 0.001\n"
+                                           "FlowDirection x\nSolutionOutputFile old.ppc\nVoxelLength 1e-5\n"
+                                           "WriteLayeredPressure true\nOutputPrecisionFloat 1\n");
              ::tessaro::testing::writeFile("old.txt", "PhysicalPressureDifference 2\n");
              std::string bytes(6, '\0');
              for (int z = 0; z < kNz; ++z)
