@@ -2,7 +2,9 @@
 
 #include "core/TSTufLib/StringMap.h"
 #include "core/TSUtilityLib/Logger.h"
+#include "tools/pdesolver/simple/RestartInput.h"
 #include "tools/pdesolver/simple/SimpleRowSweep.h"
+#include "tools/pdesolver/simple/SimpleServices.h"
 #include "tools/pdesolver/s_field.h"
 #include "tools/pdesolver/solvers/FFTVolume.h"
 
@@ -169,32 +171,7 @@ double EFVsimple::estimateMemory() const
 void EFVsimple::restartScaleFactors(const StringMap& info, double& pressureScale, double& velocityScale,
                                     double& numViscosity, double dpFile) const
 {
-    const std::array<std::uint64_t, 3> sizes{nx, ny, nz};
-    const std::array<double, 3> forces{forceX, forceY, forceZ};
-    const double N = static_cast<double>(sizes[static_cast<std::size_t>(flowDir)]);
-    const double f = forces[static_cast<std::size_t>(flowDir)];
-    double U = std::sqrt(pressureDifference / f / density / N);
-    if (meanVelocityGiven)
-        U = meanVelocity;
-    numViscosity = viscosity / U / voxelLength / density;
-    if (info.contains("Info:ScaleFactorPressure") && info.contains("Info:ScaleFactorVelocity")) {
-        pressureScale = info.getDouble("Info:ScaleFactorPressure", 1.0);
-        velocityScale = info.getDouble("Info:ScaleFactorVelocity", 1.0);
-        return;
-    }
-    if (meanVelocityGiven) {
-        pressureScale = dpFile / pressureDifference;
-        if (mirrorDomain != 0)
-            pressureScale *= 2.0;
-        velocityScale = U * pressureScale;
-    } else {
-        velocityScale = U;
-        pressureScale = 1.0;
-    }
-    if (vinPoutX || vinPoutY || vinPoutZ) {
-        velocityScale = U;
-        pressureScale = U * density * U;
-    }
+    pdesolver::restartScaleFactors(restartRunOf(*this), info, pressureScale, velocityScale, numViscosity, dpFile);
 }
 
 namespace {

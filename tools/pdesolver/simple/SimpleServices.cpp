@@ -1,5 +1,4 @@
 #include "tools/pdesolver/simple/SimpleServices.h"
-#include "tools/pdesolver/TufOpenError.h"
 
 #include "core/TSTufLib/StringMap.h"
 #include "core/TSTufLib/TufFile.h"
@@ -10,8 +9,7 @@
 #include "tools/pdesolver/output/FlowOutput.h"
 #include "tools/pdesolver/s_field.h"
 #include "tools/pdesolver/simple/EFVsimple.h"
-
-#include <QString>
+#include "tools/pdesolver/simple/RestartInput.h"
 
 #include <algorithm>
 #include <charconv>
@@ -79,17 +77,28 @@ void setUpInlet(EFVsimple& s, const s_field& grid, std::uint64_t& inletCount)
     }
 }
 
-namespace {
-
-// A strict decimal count of the header; fatal when missing or malformed.
-std::uint64_t headerCount(const TufFile& tuf, const char* key, const std::string& fileName)
+RestartRun restartRunOf(const EFVsimple& s)
 {
-    const char* text = tuf.get(key, "");
-    std::uint64_t value = 0;
-    if (!TufFile::parseCount(text, 0xFFFFFFFFULL, value))
-        logError("Error reading %s: the key %s is not a count (found \"%s\").\n", fileName.c_str(), key, text);
-    return value;
+    RestartRun run;
+    run.extents = {s.nx, s.ny, s.nz};
+    run.flowDir = s.flowDir;
+    run.force = {s.forceX, s.forceY, s.forceZ};
+    run.pressureDifference = s.pressureDifference;
+    run.density = s.density;
+    run.viscosity = s.viscosity;
+    run.voxelLength = s.voxelLength;
+    run.meanVelocity = s.meanVelocity;
+    run.meanVelocityGiven = s.meanVelocityGiven;
+    run.mirrorDomain = s.mirrorDomain;
+    run.vinPout = {s.vinPoutX, s.vinPoutY, s.vinPoutZ};
+    run.noSlip = {s.noSlipX, s.noSlipY, s.noSlipZ};
+    run.addInletOut = s.addInletOut;
+    run.inletLength = s.inletLength;
+    run.outletLength = s.outletLength;
+    return run;
 }
+
+namespace {
 
 // Reads the two images of an open container into the box [start, start + size)
 // of the solver's grid.
@@ -97,17 +106,10 @@ void readVapData(EFVsimple& s, const TufFile& tuf, std::FILE* file, const std::s
                  const std::array<std::uint64_t, 3>& stored, const std::array<std::uint64_t, 3>& start,
                  const std::array<std::uint64_t, 3>& size)
 {
-    if (stored != size)
-        logError("The data size [%d %d %d] in .vap does not fit the asked domain [%d %d %d]!\n",
-                 static_cast<int>(stored[0]), static_cast<int>(stored[1]), static_cast<int>(stored[2]),
-                 static_cast<int>(size[0]), static_cast<int>(size[1]), static_cast<int>(size[2]));
-    // The writer lists one type per component ("double,double,double").
-    auto isDouble = [&](const char* key) {
-        const std::string types = tuf.get(key, "");
-        return types.substr(0, types.find(',')) == "double";
-    };
+    if (!restartBlockFits(stored, size))
+        return;
     Vector* velocity[3] = {&s.u, &s.v, &s.w};
-    const bool doubles[2] = {isDouble("Image1:Types"), isDouble("Image2:Types")};
+    const bool doubles[2] = {restartImageIsDouble(tuf, "Image1:Types"), restartImageIsDouble(tuf, "Image2:Types")};
     for (int image = 0; image < 2; ++image) {
         const std::size_t width = image == 0 ? 3 : 1;
         std::vector<double> row(size[0] * width);
@@ -138,8 +140,7 @@ void readVapData(EFVsimple& s, const TufFile& tuf, std::FILE* file, const std::s
 // The layer file of a restart; extrapolation when it does not open.
 void readRestartRegion(EFVsimple& s, const std::string& fileName, bool inflow)
 {
-    const std::size_t dot = fileName.rfind('.');
-    const std::string name = (dot == std::string::npos ? fileName : fileName.substr(0, dot)) + (inflow ? ".ivap" : ".ovap");
+    const std::string name = restartRegionName(fileName, inflow);
     TufFile tuf(name);
     std::FILE* file = fileExists(name) ? tuf.open(TufFile::readMode) : nullptr;
     if (!file) {
@@ -151,20 +152,11 @@ void readRestartRegion(EFVsimple& s, const std::string& fileName, bool inflow)
             s.extrapolateOutletLayers();
         return;
     }
-    const std::array<std::uint64_t, 3> stored{headerCount(tuf, "Nx", name), headerCount(tuf, "Ny", name),
-                                              headerCount(tuf, "Nz", name)};
-    std::array<std::uint64_t, 3> start{0, 0, 0};
-    std::array<std::uint64_t, 3> size{s.nx, s.ny, s.nz};
-    const bool noSlip[3] = {s.noSlipX, s.noSlipY, s.noSlipZ};
-    for (int a = 0; a < 3; ++a)
-        if (noSlip[a]) {
-            start[static_cast<std::size_t>(a)] = 1;
-            size[static_cast<std::size_t>(a)] -= 1;
-        }
-    const std::size_t d = static_cast<std::size_t>(s.flowDir);
-    const std::uint64_t extent = d == 0 ? s.nx : (d == 1 ? s.ny : s.nz);
-    start[d] = inflow ? 0 : extent - s.outletLength;
-    size[d] = inflow ? s.inletLength : s.outletLength;
+    const std::array<std::uint64_t, 3> stored{restartHeaderCount(tuf, "Nx", name), restartHeaderCount(tuf, "Ny", name),
+                                              restartHeaderCount(tuf, "Nz", name)};
+    std::array<std::uint64_t, 3> start{};
+    std::array<std::uint64_t, 3> size{};
+    restartRegionBox(restartRunOf(s), inflow, start, size);
     readVapData(s, tuf, file, name, stored, start, size);
     tuf.close();
 }
@@ -186,136 +178,13 @@ std::optional<std::vector<std::int32_t>> readIntList(const StringMap& map, const
     return values;
 }
 
-namespace {
-
-std::string withEnding(const std::string& path, const std::string& ending)
-{
-    return (path.size() >= 4 ? path.substr(0, path.size() - 4) : std::string()) + ending;
-}
-
-bool readMap(StringMap& map, const std::string& name)
-{
-    std::FILE* file = std::fopen(name.c_str(), "r");
-    if (!file)
-        return false;
-    map.read(file, true);
-    std::fclose(file);
-    return true;
-}
-
-bool isVinPout(const char* text)
-{
-    return QString::fromUtf8(text).compare(QStringLiteral("VinPout"), Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
-
 void loadLegacyRestart(EFVsimple& s, const std::string& path, int rescale, double scaleFactor)
 {
-    const std::string deckName = withEnding(path, ".pde");
-    StringMap map;
-    if (!readMap(map, deckName) && !readMap(map, "pde.txt")) {
-        logError("Error in solver: restart input file %s not found!\n", deckName.c_str());
+    LegacyRestartPlan plan;
+    if (!openLegacyRestart(path, restartRunOf(s), plan))
         return;
-    }
-    logDebug("################ The Information of Restart File ################\n");
-    double c = 1.0;
-    if (map.contains(keys::text::PressureDifference)) {
-        c = map.getDouble(keys::text::PressureDifference, 0.0);
-        if (c != 0.0)
-            logDebug("%-30s: %7.5e\n",
-                     map.contains(keys::text::MeanVelocity) ? "Used PressureDifference" : "PressureDifference", c);
-        else
-            logDebug("PressureDifference in restart file is zero!!!\n");
-    } else {
-        logDebug("No PressureDifference is given in restart file: either in non-Batch node or file is modified.\n");
-    }
-    const bool withMean = map.contains(keys::text::MeanVelocity);
-    const double m = withMean ? map.getDouble(keys::text::MeanVelocity, 0.0) : std::nan("");
-    if (withMean)
-        logDebug("%-30s: %7.5e\n", "MeanVelocity", m);
-
-    solverInput input(map, deckName);
-    const bool inFloat = input.getInt(keys::text::OutputPrecisionFloat, false, 0) != 0;
-    bool vinPout = false;
-    for (const char* key : {"NormalBoundaryX", "NormalBoundaryY", "NormalBoundaryZ"})
-        vinPout = isVinPout(input.getString(key, false, "Periodic")) || vinPout;
-    const double rho = input.getDouble(keys::text::PhysicalDensity, true, 0.0);
-    const double mu = input.getDouble(keys::text::PhysicalViscosity, true, 0.0);
-    const bool layeredPressure = input.getBool(keys::text::WriteLayeredPressure, false, false);
-    const QString direction = QString::fromUtf8(input.getString(keys::text::FlowDirection, true, "")).toLower();
-    int a = -1;
-    if (direction == QStringLiteral("x"))
-        a = 0;
-    else if (direction == QStringLiteral("y"))
-        a = 1;
-    else if (direction == QStringLiteral("z"))
-        a = 2;
-    if (a < 0) {
-        logError("solverInput error: error with FlowDirection\n");
-        return;
-    }
-    const std::string outputName = input.getString(keys::text::SolutionOutputFile, true, "");
-    const double h = map.getDouble(keys::text::VoxelLength, 1.0);
-
-    const std::array<std::uint64_t, 3> N{s.nx, s.ny, s.nz};
-    const double F = static_cast<double>(N[static_cast<std::size_t>(a)]);
-    const double U = withMean ? m : std::sqrt(std::fabs(c / 0.01) / rho / F);
-    const double nuOld = mu / U / h / rho;
-    logDebug("%-30s: %7.5e\n", "Used Viscosity", nuOld);
-    const double L = withMean ? rho * 0.01 * F * m * m : c;
-    std::array<double, 3> f{0.0, 0.0, 0.0};
-    f[static_cast<std::size_t>(a)] = L / rho / F / U / U;
-
-    const std::string resultName = withEnding(path, ".txt");
-    if (!readMap(map, resultName)) {
-        logError("Error in solver: restart input file %s not found!\n", resultName.c_str());
-        return;
-    }
-    if (!map.contains("PhysicalPressureDifference")) {
-        logError("error happens when reading .txt file for restart file.\n");
-        return;
-    }
-    const double Pp = map.getDouble("PhysicalPressureDifference", 0.0);
-    logDebug("%-30s: %7.5e\n", "Calculate PressureDifference", Pp);
-
-    int k = a;
-    for (int t = 2; t >= 0; --t)
-        if (std::fabs(f[static_cast<std::size_t>(t)]) > 1e-13) {
-            k = t;
-            break;
-        }
-    const std::size_t kk = static_cast<std::size_t>(k);
-    const double W = std::sqrt(L / f[kk] / static_cast<double>(N[kk]) / rho);
-    const double sP = vinPout ? rho * m * m : Pp / L;
-    const double sV = vinPout ? m : W * sP;
-    logDebug("%-30s: %7.5e\n", "scaleFactor  was", sV);
-    logDebug("%-30s: %7.5e\n", "scaleFactorP was ", sP);
-
-    std::string fieldName =
-        withEnding(path, outputName.size() >= 4 ? outputName.substr(outputName.size() - 4) : outputName);
-    std::FILE* file = std::fopen(fieldName.c_str(), "rb");
-    if (!file) {
-        fieldName = withEnding(path, "_end.ppc");
-        file = std::fopen(fieldName.c_str(), "rb");
-    }
-    if (!file) {
-        logError("No moment file found for restart!\n");
-        return;
-    }
-    // Header, then one record of pressure, u, v, w per cell of this grid.
-    const std::uint64_t valueSize = inFloat ? 4 : 8;
-    const std::uint64_t needed = 6 + 4 * valueSize * s.n;
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(fieldName, ec);
-    if (ec || size != needed) {
-        std::fclose(file);
-        logError("Error reading %s: the restart field file holds %llu bytes, but %llu are needed for %llu cells.\n",
-                 fieldName.c_str(), static_cast<unsigned long long>(ec ? 0 : size),
-                 static_cast<unsigned long long>(needed), static_cast<unsigned long long>(s.n));
-        return;
-    }
-    std::fseek(file, 6, SEEK_SET);
+    std::FILE* file = plan.file;
+    const bool inFloat = plan.asFloat;
     Vector* fields[4] = {&s.p, &s.u, &s.v, &s.w};
     for (Vector* field : fields)
         field->resize(s.n);
@@ -332,7 +201,7 @@ void loadLegacyRestart(EFVsimple& s, const std::string& path, int rescale, doubl
             }
             if (!ok) {
                 std::fclose(file);
-                logError("Error reading %s: the file ended early.\n", fieldName.c_str());
+                logError("Error reading %s: the file ended early.\n", plan.fieldName.c_str());
                 return;
             }
             *field->at(l) = value;
@@ -340,22 +209,14 @@ void loadLegacyRestart(EFVsimple& s, const std::string& path, int rescale, doubl
     }
     std::fclose(file);
 
-    const std::array<double, 3> fCurrent{s.forceX, s.forceY, s.forceZ};
+    const std::array<std::uint64_t, 3> N{s.nx, s.ny, s.nz};
     const std::uint64_t Nd = N[static_cast<std::size_t>(s.flowDir)];
     const std::uint64_t strideD = s.flowDir == 0 ? 1 : (s.flowDir == 1 ? s.nx : s.nx * s.ny);
     for (std::uint64_t l = 0; l < s.n; ++l) {
-        double& pv = *s.p.at(l);
-        if (!layeredPressure || vinPout) {
-            pv /= sP;
-        } else {
-            const double b = static_cast<double>((l / strideD) % Nd);
-            pv = (pv / (sP * L / static_cast<double>(Nd)) - (static_cast<double>(Nd) - b - 1.0)) *
-                 fCurrent[static_cast<std::size_t>(s.flowDir)];
-        }
-        pv /= nuOld;
-        *s.u.at(l) /= sV;
-        *s.v.at(l) /= sV;
-        *s.w.at(l) /= sV;
+        *s.p.at(l) = plan.pressure(*s.p.at(l), (l / strideD) % Nd);
+        *s.u.at(l) = plan.velocity(*s.u.at(l));
+        *s.v.at(l) = plan.velocity(*s.v.at(l));
+        *s.w.at(l) = plan.velocity(*s.w.at(l));
     }
     if (rescale == 1 || rescale == 2)
         for (Vector* vel : {&s.u, &s.v, &s.w}) {
@@ -379,167 +240,38 @@ void loadRestart(EFVsimple& s, const std::string& fileName, int rescale, double 
     }
     logDebug("################ Start of reading restart File ################\n");
     TufFile tuf(fileName);
-    std::FILE* file = tuf.open(TufFile::readMode);
-    if (!file) {
-        const std::string text =
-            tufOpenErrorText(fileName, tuf, "a velocity/pressure restart file (TUF container \"VAP1\")");
-        logError("%s", text.c_str());
+    std::FILE* file = nullptr;
+    VapRestartPlan plan;
+    if (!openVapRestart(tuf, file, fileName, restartRunOf(s), plan))
         return;
-    }
-    logDebug("Loading velocities from file %s.\n", fileName.c_str());
-    const std::array<std::uint64_t, 3> stored{headerCount(tuf, "Nx", fileName), headerCount(tuf, "Ny", fileName),
-                                              headerCount(tuf, "Nz", fileName)};
-    std::array<std::int64_t, 6> off{};
-    if (tuf.contains("Info:InletOutOffset")) {
-        const auto list = readIntList(tuf, "Info:InletOutOffset");
-        if (!list || list->size() != 6) {
-            logError("The size of Offset in %s is not right!", fileName.c_str());
-            return;
-        }
-        for (std::size_t i = 0; i < 6; ++i)
-            off[i] = (*list)[i];
-    } else {
-        const char* keys[6] = {"InletLengthX", "InletLengthY", "InletLengthZ",
-                               "OutletLengthX", "OutletLengthY", "OutletLengthZ"};
-        for (std::size_t i = 0; i < 6; ++i)
-            off[i] = tuf.contains(keys[i]) ? static_cast<std::int64_t>(headerCount(tuf, keys[i], fileName)) : 0;
-    }
-    for (std::int64_t value : off)
-        if (value < 0) {
-            logError("The size of Offset in %s is not right!", fileName.c_str());
-            return;
-        }
-
-    // The file's flow axis and velocity grid must be those of this run.
-    int fileAxis = 2;
-    if (tuf.contains("Info:FlowDirection")) {
-        fileAxis = tuf.getLong("Info:FlowDirection", 2);
-    } else {
-        const std::string dir = tuf.get("FlowDirection", "");
-        if (dir == "x" || dir == "x+" || dir == "LeftToRightX")
-            fileAxis = 0;
-        else if (dir == "y" || dir == "y+" || dir == "FrontToBackY")
-            fileAxis = 1;
-    }
-    if (fileAxis != s.flowDir) {
-        logError("Error reading %s: the restart field is for flow axis %d, this run flows along axis %d.\n",
-                 fileName.c_str(), fileAxis, s.flowDir);
-        return;
-    }
-    if (std::string(tuf.get("Image1:Grids", "")) != "left,front,bottom") {
-        logError("Error reading %s: the restart velocities are not on the staggered faces.\n", fileName.c_str());
-        return;
-    }
-
-    const std::size_t d = static_cast<std::size_t>(s.flowDir);
-    const std::array<std::uint64_t, 3> current{s.nx, s.ny, s.nz};
-    std::array<std::uint64_t, 3> expected = stored;
-    std::array<std::uint64_t, 3> start{0, 0, 0};
-    const std::uint64_t Lin = s.inletLength;
-    const std::uint64_t Lout = s.outletLength;
-    const bool fileLayers = std::any_of(off.begin(), off.end(), [](std::int64_t v) { return v > 0; });
-    const std::uint64_t offIn = static_cast<std::uint64_t>(off[d]);
-    const std::uint64_t offOut = static_cast<std::uint64_t>(off[d + 3]);
-    bool readRegions = false;
-    bool extrapolate = false;
-    if (s.addInletOut && fileLayers) {
-        if (offIn != Lin || offOut != Lout) {
-            logError("the inlet or outlet length in the restart results is not equal to the current settings.\n ");
-            return;
-        }
-        expected[d] += Lin + Lout;
-        start[d] = Lin;
-        readRegions = true;
-    } else if (s.addInletOut) {
-        if (stored[d] != current[d] && current[d] - Lout - Lin == stored[d]) {
-            expected[d] += Lin + Lout;
-            start[d] = Lin;
-            extrapolate = true;
-        }
-    } else if (fileLayers) {
-        if (stored[d] != current[d] && stored[d] + offIn + offOut == current[d]) {
-            expected[d] += offIn + offOut;
-            start[d] = offIn;
-            readRegions = true;
-        }
-    }
-    const bool noSlip[3] = {s.noSlipX, s.noSlipY, s.noSlipZ};
-    for (std::size_t a = 0; a < 3; ++a)
-        if (noSlip[a]) {
-            expected[a] += 1;
-            start[a] = 1;
-        }
-    if (s.mirrorDomain >= 1 && s.mirrorDomain <= 3)
-        expected[static_cast<std::size_t>(s.mirrorDomain - 1)] *= 2;
-    if (expected != current) {
-        logError("Error reading %s: found nx=%d ny=%d nz=%d in file, but expected nx=%d ny=%d nz=%d.\n",
-                 fileName.c_str(), static_cast<int>(stored[0]), static_cast<int>(stored[1]),
-                 static_cast<int>(stored[2]), static_cast<int>(current[0]), static_cast<int>(current[1]),
-                 static_cast<int>(current[2]));
-        return;
-    }
-
-    bool layered = true;
-    if (tuf.contains("Info:PressureIsPeriodic")) {
-        // The writer puts the word "true"; a number counts when not 0.
-        const QString text = QString::fromUtf8(tuf.get("Info:PressureIsPeriodic", "")).trimmed();
-        bool isNumber = false;
-        const long number = text.toLong(&isNumber);
-        layered = !(text.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0 || (isNumber && number != 0));
-    }
-    if (tuf.contains("Info:WriteLayeredPressure"))
-        layered = tuf.getLong("Info:WriteLayeredPressure", 1) != 0;
-    double E = 0.02;
-    E = tuf.getDouble("PressureDifference", E);
-    E = tuf.getDouble("Info:PressureDifference", E);
-    const std::string experiment = tuf.get("Experiment", "");
-    if (experiment == "PressureDrop")
-        E = tuf.getDouble("PressureDropInput", E);
-    else if (experiment == "MeanVelocity")
-        E = tuf.getDouble("PressureDropOutput", E);
-    const char* boundaryKeys[3] = {"BoundaryConditionX", "BoundaryConditionY", "BoundaryConditionZ"};
-    const bool fileVinPout = std::string(tuf.get(boundaryKeys[fileAxis], "")) == "VinPout";
-
-    double sP = 1.0, sV = 1.0, nu = 1.0;
-    s.restartScaleFactors(tuf, sP, sV, nu, E);
-    logDebug("%-30s: %7.5e\n", "scaleFactor  was", sV);
-    logDebug("%-30s: %7.5e\n", "scaleFactorP was ", sP);
+    logDebug("%-30s: %7.5e\n", "scaleFactor  was", plan.velocityScale);
+    logDebug("%-30s: %7.5e\n", "scaleFactorP was ", plan.pressureScale);
     // Stored box: the stored extents placed at the start corner (along the
     // mirror axis only the stored half).
-    readVapData(s, tuf, file, fileName, stored, start, stored);
+    readVapData(s, tuf, file, fileName, plan.stored, plan.start, plan.stored);
     tuf.close();
-    if (readRegions) {
-        if (offIn != 0)
+    if (plan.readRegions) {
+        if (plan.offsets[static_cast<std::size_t>(s.flowDir)] != 0)
             readRestartRegion(s, fileName, true);
-        if (offOut != 0)
+        if (plan.offsets[static_cast<std::size_t>(s.flowDir) + 3] != 0)
             readRestartRegion(s, fileName, false);
-    } else if (extrapolate) {
+    } else if (plan.extrapolate) {
         s.extrapolateInletLayers();
         s.extrapolateOutletLayers();
     }
 
-    const std::array<double, 3> force{s.forceX, s.forceY, s.forceZ};
-    const std::uint64_t T = static_cast<std::uint64_t>(off[static_cast<std::size_t>(fileAxis)]) +
-                            stored[static_cast<std::size_t>(fileAxis)] +
-                            static_cast<std::uint64_t>(off[static_cast<std::size_t>(fileAxis) + 3]);
+    const std::size_t d = static_cast<std::size_t>(s.flowDir);
     for (std::uint64_t k = 0; k < s.nz; ++k)
         for (std::uint64_t j = 0; j < s.ny; ++j)
             for (std::uint64_t i = 0; i < s.nx; ++i) {
                 const std::uint64_t l = i + s.nx * (j + s.ny * k);
-                double pv = *s.p.at(l);
-                if (!layered || fileVinPout)
-                    pv /= sP;
-                *s.u.at(l) /= sV;
-                *s.v.at(l) /= sV;
-                *s.w.at(l) /= sV;
-                if (layered && !fileVinPout) {
-                    const double c = static_cast<double>(d == 0 ? i : (d == 1 ? j : k));
-                    const double Td = static_cast<double>(T);
-                    pv = (pv / (E / Td) - Td + 1.0 + c) * force[static_cast<std::size_t>(fileAxis)];
-                }
-                *s.p.at(l) = pv / nu;
+                *s.u.at(l) = plan.velocity(*s.u.at(l));
+                *s.v.at(l) = plan.velocity(*s.v.at(l));
+                *s.w.at(l) = plan.velocity(*s.w.at(l));
+                *s.p.at(l) = plan.pressure(*s.p.at(l), d == 0 ? i : (d == 1 ? j : k));
             }
     if (s.mirrorDomain >= 1 && s.mirrorDomain <= 3) {
+        const std::array<std::uint64_t, 3> current{s.nx, s.ny, s.nz};
         const std::size_t m = static_cast<std::size_t>(s.mirrorDomain - 1);
         Vector* comp[3] = {&s.u, &s.v, &s.w};
         for (std::uint64_t k = 0; k < s.nz; ++k)

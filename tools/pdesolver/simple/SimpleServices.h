@@ -13,6 +13,7 @@ namespace tessaro::pdesolver {
 
 class EFVsimple;
 class s_field;
+struct RestartRun;
 
 // Wall-clock reading: whole seconds and milliseconds.
 struct ClockReading
@@ -31,6 +32,9 @@ void setUpInlet(EFVsimple& solver, const s_field& grid, std::uint64_t& inletCoun
 // The key's list of texts as decimal 32-bit integers; nullopt when one is
 // not a number or out of range.
 std::optional<std::vector<std::int32_t>> readIntList(const StringMap& map, const char* key);
+
+// The values of the solver's run that a restart reader needs.
+RestartRun restartRunOf(const EFVsimple& solver);
 
 // Loads p, u, v, w of a restart from a velocity/pressure file, converted to
 // this run's scaling; a missing or inconsistent file is fatal.

@@ -80,7 +80,6 @@ EFVsimple::EFVsimple(const pdesolver::EFVsimpleSetup& s, std::shared_ptr<Overlap
     , noSlipY(s.noSlip[1])
     , noSlipZ(s.noSlip[2])
 {
-    serialSetup = s;
     nx = structure->nx();
     ny = structure->ny();
     nz = structure->nz();

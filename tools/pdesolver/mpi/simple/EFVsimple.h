@@ -14,9 +14,10 @@
 #include <vector>
 
 namespace tessaro::pdesolver {
+struct LegacyRestartPlan;
+struct RestartRun;
 class StoppingCriteria;
 class Vector;
-class s_field;
 }
 
 namespace tessaro::pdesolver::mpi {
@@ -156,23 +157,26 @@ public:
     // of file (read by rank 0 only; the others may pass null) into u, v, w
     // and p: for each z plane of the box 3 · bx · by velocity values (u, v, w
     // triples, x fastest), then for each z plane bx · by pressures, each
-    // section as floats or doubles. box is x0, y0, z0, x1, y1, z1 (half
-    // open); with a domain mirrored in x the image x' = nx - 1 - x gets u, -v,
-    // -w and -p. A block extent that does not fit the box, and a file that
-    // ends inside the block (named with the section and plane), are fatal on
-    // every process.
+    // section as floats or doubles. Rank 0 reads one plane at a time and
+    // sends each process only the cells of its own planes. box is x0, y0,
+    // z0, x1, y1, z1 (half open); with a domain mirrored in x the image
+    // x' = nx - 1 - x gets u, -v, -w and -p. A block extent that does not fit
+    // the box, and a file that ends inside the block (named with the section
+    // and plane), are fatal on every process.
     void readVelocityPressureBlock(std::FILE* file, const std::string& fileName, bool velocityAsFloat,
                                    bool pressureAsFloat, const std::array<std::uint32_t, 3>& blockExtent,
                                    const std::array<std::uint32_t, 6>& box);
 
     // Collective: u, v, w and p from a restart file, converted to this run's
     // scaling: a VAP1 file (name ending in ".vap", with its ".ivap" and
-    // ".ovap" regions) or the text restart set of an earlier run. Rank 0
-    // reads the whole grid with the serial solver's reader; every process
-    // takes its slab and the overlaps are exchanged. rescale 1 multiplies
-    // the velocities by scaleFactor, 2 divides them. A missing, foreign or
-    // truncated file is fatal on every process with the reader's text, which
-    // names the file.
+    // ".ovap" regions) or the text restart set of an earlier run, with the
+    // serial solver's checks, texts and arithmetic. Rank 0 reads the files
+    // one z plane at a time and sends every process only the cells of its
+    // own planes, so no process holds more than its slab and one plane; the
+    // overlaps are exchanged at the end. rescale 1 multiplies the velocities
+    // by scaleFactor, 2 divides them. A missing, foreign, mismatched or
+    // truncated file ends every process with the same text, which names the
+    // file.
     void loadRestart(const std::string& fileName, int rescale, double scaleFactor);
 
     // Collective: the four fields (the pressure slot first: p, or the
@@ -186,9 +190,6 @@ public:
     // fatal on every process.
     void saveRestart(const OverlapVolumeD& pf, const OverlapVolumeD& uf, const OverlapVolumeD& vf,
                      const OverlapVolumeD& wf, const std::string& fileName, const OverlapVolumeB& grid);
-
-    // The construction record, for the serial file code of restarts.
-    pdesolver::EFVsimpleSetup serialSetup;
 
     double memoryEstimate = 0.0, diskEstimate = 0.0;
     bool estimateMemoryOnly = false;
@@ -332,20 +333,28 @@ public:
     // run with intermediate residual output.
     std::unique_ptr<OverlapVolumeD> residualU, residualV, residualW, residualContinuity;
 
-    // Collective: the whole field on rank 0 (x fastest, the serial order);
-    // null elsewhere.
-    std::unique_ptr<pdesolver::Vector> gatherToRoot(const OverlapVolumeD& field) const;
-
 private:
     void fillLayers(std::uint64_t source, std::uint64_t first, std::uint64_t end);
-    // Collective: every process's own planes of field from rank 0's whole
-    // field (x fastest; ignored elsewhere), then the overlaps exchanged.
-    void scatterFromRoot(const pdesolver::Vector* whole, OverlapVolumeD& field) const;
-    // Collective: the structure as the serial solver's grid on rank 0 (0
-    // pore, 1 solid), gathered once per run.
-    const pdesolver::s_field* rootStructure(const OverlapVolumeB& grid);
-    std::shared_ptr<pdesolver::s_field> rootStructureField;
-    const OverlapVolumeB* rootStructureSource = nullptr;
+    // The two paths of loadRestart and the region files of the first.
+    void loadRestartVap(const std::string& fileName, int rescale, double scaleFactor);
+    void loadRestartText(const std::string& fileName, int rescale, double scaleFactor);
+    void loadRestartRegion(const std::string& fileName, bool inflow);
+    pdesolver::RestartRun restartRun() const;
+    // Collective: the field records of a text restart set into the own
+    // planes; rank 0's plan.file stands at the first record.
+    void readRestartRecords(const pdesolver::LegacyRestartPlan& plan);
+    // Collective: a velocity/pressure block into the own planes (see
+    // readVelocityPressureBlock; the box must lie in the grid). shortRead
+    // gives the text of a file ending inside a section's plane z, reported
+    // as rank 0's line of the collective check (reportPerProcess) or as the
+    // text itself on every process.
+    using ShortReadText = std::string (*)(const std::string& fileName, const char* section, std::uint32_t z);
+    void scatterBlock(std::FILE* file, const std::string& fileName, bool velocityAsFloat, bool pressureAsFloat,
+                      const std::array<std::uint64_t, 3>& extent, const std::array<std::uint64_t, 3>& start,
+                      bool unfoldMirrorX, ShortReadText shortRead, bool reportPerProcess);
+    // Collective: the upper half of the mirror axis from the lower, after
+    // the conversion, as the serial reader does it.
+    void mirrorRestartFields();
 };
 
 } // namespace tessaro::pdesolver::mpi

@@ -56,7 +56,6 @@ bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIte
 {
     TimerScope timer("EFVsimple::EFVsolversource()");
     const std::string& output = params.solutionOutputFile;
-    rootStructureSource = nullptr;
     // The intermediate names replace the last four characters (the
     // extension) of the output name.
     const std::string stem = output.size() >= 4 ? output.substr(0, output.size() - 4) : output;

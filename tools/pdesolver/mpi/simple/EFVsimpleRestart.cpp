@@ -1,59 +1,52 @@
 // Restart input and output of the distributed solver. The files are the
-// serial solver's: rank 0 reads them over the whole grid with the serial
-// reader, the slabs travelling one x plane at a time between rank 0 and
-// their owners; they are written from the slabs by the distributed flow
+// serial solver's. Rank 0 checks a restart file's header with the serial
+// solver's code and sends every process the cells of its own planes, one z
+// plane at a time; each process converts its slab with the serial
+// arithmetic. Checkpoints are written from the slabs by the distributed flow
 // writer, rank 0 receiving one z plane at a time.
 
 #include "tools/pdesolver/mpi/simple/EFVsimple.h"
 
+#include "core/TSTufLib/TufFile.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "tools/pdesolver/MemoryTracker.h"
 #include "tools/pdesolver/TimerScope.h"
-#include "tools/pdesolver/Vector.h"
 #include "tools/pdesolver/mpi/core/CollectiveChecks.h"
 #include "tools/pdesolver/mpi/core/CollectiveError.h"
+#include "tools/pdesolver/mpi/core/MpiMessages.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
 #include "tools/pdesolver/mpi/output/FlowOutput.h"
 #include "tools/pdesolver/output/FlowOutput.h"
-#include "tools/pdesolver/s_field.h"
-#include "tools/pdesolver/simple/SimpleServices.h"
+#include "tools/pdesolver/simple/RestartInput.h"
 
 #include <mpi.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <climits>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace tessaro::pdesolver::mpi {
 
 namespace {
 
-// A plane travels as one message of ny·nz values: its count must fit MPI's
-// int (same extents on every process, so all refuse alike).
-int planeCount(std::uint64_t values, std::size_t bytes, int rank)
-{
-    if (values * bytes >= (std::uint64_t(1) << 31) || values > static_cast<std::uint64_t>(INT_MAX))
-        failOnEveryRank(rank, "A plane of %llu values is too large to be sent in one message.\n",
-                        static_cast<unsigned long long>(values));
-    return static_cast<int>(values);
-}
+constexpr int mirrorTag = 8;
 
-// Runs work on rank 0 alone; a fatal error there ends every process alike
-// with its text (rank 0 reported it through logError already).
-void onRootOrFailEverywhere(int rank, const std::function<void()>& work)
+// Runs work on rank 0 alone; a fault there (thrown, or reported by a
+// logError that returned) ends every process alike with rank 0's text.
+void onRootOrFailEverywhere(int rank, const std::function<bool()>& work)
 {
     int failed = 0;
     std::string text;
     if (rank == 0) {
         try {
-            work();
+            failed = work() ? 0 : 1;
         } catch (const std::exception& error) {
             failed = 1;
             text = error.what();
@@ -69,166 +62,276 @@ void onRootOrFailEverywhere(int rank, const std::function<void()>& work)
     throw CollectiveError(text);
 }
 
+// Rank 0's value of a plain record on every process.
+template <typename T>
+void broadcastRecord(T& value)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    broadcastBytes(&value, sizeof value, 0);
+}
+
+void broadcastText(std::string& text)
+{
+    std::uint64_t length = text.size();
+    broadcastRecord(length);
+    text.resize(length);
+    broadcastBytes(text.data(), length, 0);
+}
+
+std::string shorterThanHeader(const std::string& fileName, const char*, std::uint32_t)
+{
+    return "Error reading " + fileName + ": the file is shorter than its header says.\n";
+}
+
 } // namespace
 
-std::unique_ptr<pdesolver::Vector> EFVsimple::gatherToRoot(const OverlapVolumeD& field) const
+pdesolver::RestartRun EFVsimple::restartRun() const
 {
-    const int count = planeCount(planeSize, sizeof(double), rank);
-    std::unique_ptr<pdesolver::Vector> whole;
-    if (rank == 0)
-        whole = std::make_unique<pdesolver::Vector>(cellCount);
-    std::vector<double> plane(planeSize);
-    const std::uint64_t first = field.firstPlane();
-    for (std::uint64_t x = 0; x < nx; ++x) {
-        const int owner = ownerOf(field.bounds(), x);
-        if (owner == rank)
-            std::copy_n(field.data() + field.index(field.lowerOverlap() + x - first, 0, 0), planeSize, plane.data());
-        if (owner != 0) {
-            // Planes arrive in x order, each owner sending its own in order.
-            if (owner == rank)
-                MPI_Send(plane.data(), count, MPI_DOUBLE, 0, 0, MPI_COMM_WORLD);
-            else if (rank == 0)
-                MPI_Recv(plane.data(), count, MPI_DOUBLE, owner, 0, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-        }
-        if (rank == 0) {
-            double* out = whole->data();
-            for (std::uint64_t j = 0; j < ny; ++j)
-                for (std::uint64_t k = 0; k < nz; ++k)
-                    out[x + nx * (j + ny * k)] = plane[k + nz * j];
-        }
-    }
-    return whole;
-}
-
-void EFVsimple::scatterFromRoot(const pdesolver::Vector* whole, OverlapVolumeD& field) const
-{
-    const int count = planeCount(planeSize, sizeof(double), rank);
-    std::vector<double> plane(planeSize);
-    const std::uint64_t first = field.firstPlane();
-    for (std::uint64_t x = 0; x < nx; ++x) {
-        const int owner = ownerOf(field.bounds(), x);
-        if (rank == 0) {
-            const double* in = whole->data();
-            for (std::uint64_t j = 0; j < ny; ++j)
-                for (std::uint64_t k = 0; k < nz; ++k)
-                    plane[k + nz * j] = in[x + nx * (j + ny * k)];
-        }
-        if (owner != 0) {
-            if (rank == 0)
-                MPI_Send(plane.data(), count, MPI_DOUBLE, owner, 1, MPI_COMM_WORLD);
-            else if (owner == rank)
-                MPI_Recv(plane.data(), count, MPI_DOUBLE, 0, 1, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-        }
-        if (owner == rank)
-            std::copy_n(plane.data(), planeSize, field.data() + field.index(field.lowerOverlap() + x - first, 0, 0));
-    }
-    field.exchangeOverlap();
-}
-
-const pdesolver::s_field* EFVsimple::rootStructure(const OverlapVolumeB& grid)
-{
-    if (rootStructureSource == &grid)
-        return rootStructureField.get();
-    rootStructureSource = nullptr;
-    rootStructureField.reset();
-    const int count = planeCount(planeSize, 1, rank);
-    std::vector<std::uint8_t> plane(planeSize);
-    std::vector<std::uint8_t> whole(rank == 0 ? cellCount : 0);
-    const std::uint64_t first = grid.firstPlane();
-    for (std::uint64_t x = 0; x < nx; ++x) {
-        const int owner = ownerOf(grid.bounds(), x);
-        if (owner == rank)
-            std::copy_n(grid.data() + grid.index(grid.lowerOverlap() + x - first, 0, 0), planeSize, plane.data());
-        if (owner != 0) {
-            if (owner == rank)
-                MPI_Send(plane.data(), count, MPI_UNSIGNED_CHAR, 0, 2, MPI_COMM_WORLD);
-            else if (rank == 0)
-                MPI_Recv(plane.data(), count, MPI_UNSIGNED_CHAR, owner, 2, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-        }
-        if (rank == 0)
-            std::copy_n(plane.data(), planeSize, whole.data() + x * planeSize);
-    }
-    onRootOrFailEverywhere(rank, [&] {
-        // The serial grid is built only by its reader: the gathered voxels go
-        // through a temporary run-length structure file ("tst1": 20-byte
-        // head with the extents at bytes 8, 12, 16, then per x and y the z
-        // runs as length/value byte pairs).
-        const std::filesystem::path name = std::filesystem::temp_directory_path() /
-                                           ("tessaro-restart-grid-" + std::to_string(::getpid()) + ".tst");
-        {
-            std::FILE* file = std::fopen(name.c_str(), "wb");
-            if (!file)
-                logError("Error occurred opening %s\n", name.c_str());
-            unsigned char head[20] = {'t', 's', 't', '1'};
-            const std::uint64_t n[3] = {nx, ny, nz};
-            for (int a = 0; a < 3; ++a)
-                for (int b = 0; b < 4; ++b)
-                    head[8 + 4 * a + b] = static_cast<unsigned char>((n[a] >> (8 * b)) & 0xFFU);
-            bool ok = std::fwrite(head, 1, sizeof head, file) == sizeof head;
-            std::vector<unsigned char> runs;
-            for (std::uint64_t x = 0; x < nx && ok; ++x)
-                for (std::uint64_t y = 0; y < ny; ++y) {
-                    runs.clear();
-                    const std::uint8_t* column = whole.data() + x * planeSize + y * nz;
-                    for (std::uint64_t z = 0; z < nz;) {
-                        const unsigned char value = column[z] != 0 ? 1 : 0;
-                        unsigned char length = 0;
-                        while (z < nz && length < 255 && (column[z] != 0 ? 1 : 0) == value) {
-                            ++length;
-                            ++z;
-                        }
-                        runs.push_back(length);
-                        runs.push_back(value);
-                    }
-                    ok = ok && std::fwrite(runs.data(), 1, runs.size(), file) == runs.size();
-                }
-            ok = std::fclose(file) == 0 && ok;
-            if (!ok) {
-                std::error_code ec;
-                std::filesystem::remove(name, ec);
-                logError("Error occurred writing %s\n", name.c_str());
-            }
-        }
-        auto field = std::make_shared<pdesolver::s_field>();
-        try {
-            field->read(name.string(), 0);
-        } catch (...) {
-            std::error_code ec;
-            std::filesystem::remove(name, ec);
-            throw;
-        }
-        std::error_code ec;
-        std::filesystem::remove(name, ec);
-        rootStructureField = std::move(field);
-    });
-    rootStructureSource = &grid;
-    return rootStructureField.get();
+    pdesolver::RestartRun run;
+    run.extents = {nx, ny, nz};
+    run.flowDir = flowDirection;
+    run.force = bodyForce;
+    run.pressureDifference = pressureDifference;
+    run.density = density;
+    run.viscosity = viscosity;
+    run.voxelLength = voxelLength;
+    run.meanVelocity = meanVelocityValue;
+    run.meanVelocityGiven = meanVelocityGiven;
+    run.mirrorDomain = mirrorDomain;
+    run.vinPout = {vinPoutX, vinPoutY, vinPoutZ};
+    run.noSlip = {noSlipX, noSlipY, noSlipZ};
+    run.addInletOut = addInletOutlet;
+    run.inletLength = inletLength;
+    run.outletLength = outletLength;
+    return run;
 }
 
 void EFVsimple::loadRestart(const std::string& fileName, int rescale, double scaleFactor)
 {
     TimerScope timer("EFVsimple::loadRestart");
-    OverlapVolumeD* fields[4] = {u.get(), v.get(), w.get(), p.get()};
-    // Cells the file does not cover (no-slip layers) keep their start values.
-    std::unique_ptr<pdesolver::Vector> whole[4];
-    for (int f = 0; f < 4; ++f)
-        whole[f] = gatherToRoot(*fields[f]);
-    const pdesolver::s_field* grid = rootStructure(*structure);
+    int exists = rank == 0 && pdesolver::fileExists(fileName) ? 1 : 0;
+    MPI_Bcast(&exists, 1, MPI_INT, 0, MPI_COMM_WORLD);
+    if (exists == 0)
+        failOnEveryRank(rank, "%s file does not exist!\n", fileName.c_str());
+    if (fileName.size() < 4 || fileName.compare(fileName.size() - 4, 4, ".vap") != 0)
+        loadRestartText(fileName, rescale, scaleFactor);
+    else
+        loadRestartVap(fileName, rescale, scaleFactor);
+}
+
+namespace {
+
+// The stored values of the own planes in this run's scaling, cell by cell
+// as the serial reader converts them (c: the coordinate along the flow
+// axis).
+template <typename Plan>
+void convertOwnPlanes(const Plan& plan, const std::array<OverlapVolumeD*, 4>& fields, int flowDirection)
+{
+    OverlapVolumeD& u = *fields[0];
+    const std::uint64_t ny = u.ny(), nz = u.nz();
+    for (std::uint64_t i = 0; i < u.ownPlanes(); ++i) {
+        const std::uint64_t l = u.lowerOverlap() + i;
+        const std::uint64_t x = u.firstPlane() + i;
+        for (std::uint64_t j = 0; j < ny; ++j)
+            for (std::uint64_t k = 0; k < nz; ++k) {
+                const std::uint64_t e = u.index(l, j, k);
+                for (int f = 0; f < 3; ++f)
+                    (*fields[f])[e] = plan.velocity((*fields[f])[e]);
+                const std::uint64_t c = flowDirection == 0 ? x : (flowDirection == 1 ? j : k);
+                (*fields[3])[e] = plan.pressure((*fields[3])[e], c);
+            }
+    }
+}
+
+// The rescale of the deck on the own planes, as Vector::scale and
+// Vector::scaleInverse do it.
+void rescaleVelocities(const std::array<OverlapVolumeD*, 3>& velocity, int rescale, double scaleFactor)
+{
+    if (rescale != 1 && rescale != 2)
+        return;
+    const double factor = rescale == 1 ? scaleFactor : 1.0 / scaleFactor;
+    for (OverlapVolumeD* f : velocity) {
+        double* own = f->data() + f->index(f->lowerOverlap(), 0, 0);
+        for (std::uint64_t e = 0; e < f->ownPlanes() * f->planeSize(); ++e)
+            own[e] *= factor;
+    }
+}
+
+} // namespace
+
+void EFVsimple::loadRestartVap(const std::string& fileName, int rescale, double scaleFactor)
+{
+    logDebug("################ Start of reading restart File ################\n");
+    const pdesolver::RestartRun run = restartRun();
+    std::unique_ptr<TufFile> tuf;
+    std::FILE* file = nullptr;
+    pdesolver::VapRestartPlan plan;
     onRootOrFailEverywhere(rank, [&] {
-        pdesolver::EFVsimpleSetup s = serialSetup;
-        s.structure = const_cast<pdesolver::s_field*>(grid);
-        s.force = bodyForce;
-        s.numThreads = 1;
-        pdesolver::EFVsimple serial(s);
-        pdesolver::Vector* serialFields[4] = {&serial.u, &serial.v, &serial.w, &serial.p};
-        for (int f = 0; f < 4; ++f)
-            serialFields[f]->assign(*whole[f]);
-        pdesolver::loadRestart(serial, fileName, rescale, scaleFactor);
-        for (int f = 0; f < 4; ++f)
-            whole[f]->assign(*serialFields[f]);
+        tuf = std::make_unique<TufFile>(fileName);
+        return pdesolver::openVapRestart(*tuf, file, fileName, run, plan);
     });
-    for (int f = 0; f < 4; ++f)
-        scatterFromRoot(whole[f].get(), *fields[f]);
+    broadcastRecord(plan);
+    logDebug("%-30s: %7.5e\n", "scaleFactor  was", plan.velocityScale);
+    logDebug("%-30s: %7.5e\n", "scaleFactorP was ", plan.pressureScale);
+    // The stored extents at the start corner (along the mirror axis only the
+    // stored half, unfolded after the conversion).
+    scatterBlock(file, fileName, !plan.velocityDouble, !plan.pressureDouble, plan.stored, plan.start, false,
+                 shorterThanHeader, false);
+    if (tuf)
+        tuf->close();
+    tuf.reset();
+    const std::size_t d = static_cast<std::size_t>(flowDirection);
+    if (plan.readRegions) {
+        if (plan.offsets[d] != 0)
+            loadRestartRegion(fileName, true);
+        if (plan.offsets[d + 3] != 0)
+            loadRestartRegion(fileName, false);
+    } else if (plan.extrapolate) {
+        fillInletLayers();
+        fillOutletLayers();
+    }
+
+    convertOwnPlanes(plan, {u.get(), v.get(), w.get(), p.get()}, flowDirection);
+    if (mirrorDomain >= 1 && mirrorDomain <= 3)
+        mirrorRestartFields();
+    rescaleVelocities({u.get(), v.get(), w.get()}, rescale, scaleFactor);
+    for (OverlapVolumeD* f : {u.get(), v.get(), w.get(), p.get()})
+        f->exchangeOverlap();
+    logDebug("############## End of reading restart file ##############\n");
+}
+
+void EFVsimple::loadRestartRegion(const std::string& fileName, bool inflow)
+{
+    const std::string name = pdesolver::restartRegionName(fileName, inflow);
+    std::unique_ptr<TufFile> tuf;
+    std::FILE* file = nullptr;
+    int found = 0;
+    if (rank == 0) {
+        tuf = std::make_unique<TufFile>(name);
+        file = pdesolver::fileExists(name) ? tuf->open(TufFile::readMode) : nullptr;
+        found = file != nullptr ? 1 : 0;
+    }
+    MPI_Bcast(&found, 1, MPI_INT, 0, MPI_COMM_WORLD);
+    if (found == 0) {
+        logDebug(inflow ? ".ivap from the restat files is not read. Extrapolation is made for inflow region.\n"
+                        : ".ovap from the restat files is not read. Extrapolation is made for outflow region.\n");
+        if (inflow)
+            fillInletLayers();
+        else
+            fillOutletLayers();
+        return;
+    }
+    struct Region
+    {
+        std::array<std::uint64_t, 3> start{}, size{};
+        bool velocityDouble = true, pressureDouble = true;
+    } region;
+    onRootOrFailEverywhere(rank, [&] {
+        const std::array<std::uint64_t, 3> stored{pdesolver::restartHeaderCount(*tuf, "Nx", name),
+                                                  pdesolver::restartHeaderCount(*tuf, "Ny", name),
+                                                  pdesolver::restartHeaderCount(*tuf, "Nz", name)};
+        pdesolver::restartRegionBox(restartRun(), inflow, region.start, region.size);
+        if (!pdesolver::restartBlockFits(stored, region.size))
+            return false;
+        region.velocityDouble = pdesolver::restartImageIsDouble(*tuf, "Image1:Types");
+        region.pressureDouble = pdesolver::restartImageIsDouble(*tuf, "Image2:Types");
+        return true;
+    });
+    broadcastRecord(region);
+    scatterBlock(file, name, !region.velocityDouble, !region.pressureDouble, region.size, region.start, false,
+                 shorterThanHeader, false);
+    if (tuf)
+        tuf->close();
+}
+
+void EFVsimple::mirrorRestartFields()
+{
+    const std::size_t m = static_cast<std::size_t>(mirrorDomain - 1);
+    OverlapVolumeD* velocity[3] = {u.get(), v.get(), w.get()};
+    const std::uint64_t own = u->ownPlanes();
+    if (m != 0) {
+        // Within every plane: cell (y, z) of the upper half of y (or z) from
+        // its image.
+        const std::uint64_t n = m == 1 ? ny : nz;
+        for (std::uint64_t i = 0; i < own; ++i) {
+            const std::uint64_t l = lowerOverlapWidth + i;
+            for (std::uint64_t j = 0; j < ny; ++j)
+                for (std::uint64_t k = 0; k < nz; ++k) {
+                    const std::uint64_t t = m == 1 ? j : k;
+                    if (t < n / 2)
+                        continue;
+                    const std::uint64_t to = u->index(l, j, k);
+                    const std::uint64_t from = m == 1 ? u->index(l, ny - 1 - j, k) : u->index(l, j, nz - 1 - k);
+                    for (std::size_t c = 0; c < 3; ++c)
+                        (*velocity[c])[to] = c == m ? (*velocity[c])[from] : -(*velocity[c])[from];
+                    (*p)[to] = -(*p)[from];
+                }
+        }
+        return;
+    }
+    // Along x, the slab axis: plane x of the upper half from plane nx - 1 - x,
+    // sent by its owner. Every process walks the planes in the same order, so
+    // each pair meets at its plane.
+    const std::vector<std::uint64_t>& bounds = u->bounds();
+    std::vector<double> planes(4 * planeSize);
+    OverlapVolumeD* fields[4] = {u.get(), v.get(), w.get(), p.get()};
+    for (std::uint64_t x = nx / 2; x < nx; ++x) {
+        const std::uint64_t image = nx - 1 - x;
+        const int target = ownerOf(bounds, x);
+        const int source = ownerOf(bounds, image);
+        if (rank == source)
+            for (int f = 0; f < 4; ++f)
+                std::copy_n(fields[f]->data() + fields[f]->index(lowerOverlapWidth + image - slabFirst, 0, 0),
+                            planeSize, planes.data() + f * planeSize);
+        if (source != target) {
+            if (rank == source)
+                sendBytes(planes.data(), planes.size() * sizeof(double), target, mirrorTag);
+            else if (rank == target)
+                receiveBytes(planes.data(), planes.size() * sizeof(double), source, mirrorTag);
+        }
+        if (rank != target)
+            continue;
+        for (int f = 0; f < 4; ++f) {
+            double* to = fields[f]->data() + fields[f]->index(lowerOverlapWidth + x - slabFirst, 0, 0);
+            const double* from = planes.data() + f * planeSize;
+            for (std::uint64_t e = 0; e < planeSize; ++e)
+                to[e] = f == 0 ? from[e] : -from[e];
+        }
+    }
+}
+
+void EFVsimple::loadRestartText(const std::string& fileName, int rescale, double scaleFactor)
+{
+    pdesolver::LegacyRestartPlan plan;
+    onRootOrFailEverywhere(rank, [&] { return pdesolver::openLegacyRestart(fileName, restartRun(), plan); });
+    struct Conversion
+    {
+        bool asFloat, layeredPressure, vinPout;
+        double pressureScale, velocityScale, viscosity, pressureDifference;
+        std::uint64_t flowExtent;
+        double flowForce;
+    } conversion{plan.asFloat,       plan.layeredPressure, plan.vinPout,    plan.pressureScale, plan.velocityScale,
+                 plan.viscosity,     plan.pressureDifference, plan.flowExtent, plan.flowForce};
+    broadcastRecord(conversion);
+    broadcastText(plan.fieldName);
+    plan.asFloat = conversion.asFloat;
+    plan.layeredPressure = conversion.layeredPressure;
+    plan.vinPout = conversion.vinPout;
+    plan.pressureScale = conversion.pressureScale;
+    plan.velocityScale = conversion.velocityScale;
+    plan.viscosity = conversion.viscosity;
+    plan.pressureDifference = conversion.pressureDifference;
+    plan.flowExtent = conversion.flowExtent;
+    plan.flowForce = conversion.flowForce;
+    readRestartRecords(plan);
+    if (rank == 0)
+        std::fclose(plan.file);
+
+    convertOwnPlanes(plan, {u.get(), v.get(), w.get(), p.get()}, flowDirection);
+    rescaleVelocities({u.get(), v.get(), w.get()}, rescale, scaleFactor);
+    for (OverlapVolumeD* f : {u.get(), v.get(), w.get(), p.get()})
+        f->exchangeOverlap();
+    logDebug("############## The End of Restart File Information ##############\n");
 }
 
 void EFVsimple::saveRestart(const OverlapVolumeD& pf, const OverlapVolumeD& uf, const OverlapVolumeD& vf,

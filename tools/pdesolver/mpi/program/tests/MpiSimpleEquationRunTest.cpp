@@ -10,6 +10,7 @@
 #include "tools/pdesolver/mpi/driver/DriverSteps.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
 #include "tools/pdesolver/mpi/program/tests/MpiProgramRun.h"
+#include "tools/pdesolver/tests/LogCapture.h"
 #include "tools/pdesolver/tests/ProgramRun.h"
 
 #include <mpi.h>
@@ -296,6 +297,183 @@ TEST(MpiSimpleEquationRunTest, UnusableResistivityFileEndsEveryProcess)
         if (worldRank() == 0) {
             EXPECT_NE(tessaro::testing::readFile(fs::path(folder) / "error.txt").find(c.message), std::string::npos)
                 << tessaro::testing::readFile(fs::path(folder) / "error.txt");
+        }
+    }
+}
+
+// The serial program's checkpoint of deck cut off after 100 iterations
+// ("part.vap" with its region files), run in folder; the files it left are
+// copied to every folder of copies. Rank 0.
+void writeSerialCheckpoint(const pdesolver::testing::Deck& deck, const std::string& folder,
+                           const std::vector<std::string>& copies)
+{
+    tessaro::testing::writeFile(fs::path(folder) / "s.leS", bumpText());
+    tessaro::testing::writeFile(fs::path(folder) / "part.pde", deck.with("MaxIterationNumber", "100")
+                                                                   .with("SolutionOutputFile", "part.vap")
+                                                                   .with("ResultsFileName", "part.txt")
+                                                                   .with("ProjectDirectory", folder)
+                                                                   .text());
+    const pdesolver::testing::ProgramResult part =
+        pdesolver::testing::runProgram(TESSARO_PDESOLVER_PROGRAM, folder, {"part.pde"});
+    ASSERT_EQ(part.exitCode, 0) << part.err << part.out;
+    ASSERT_EQ(valueOf(tessaro::testing::readFile(fs::path(folder) / "part.txt"), "StoppingCriteriaFlag"), "1");
+    for (const std::string& copy : copies)
+        for (const char* name : {"part.vap", "part.ivap", "part.ovap"})
+            if (fs::exists(fs::path(folder) / name))
+                fs::copy_file(fs::path(folder) / name, fs::path(copy) / name, fs::copy_options::overwrite_existing);
+}
+
+// The residual norms of the first iteration line, before any iteration:
+// "norm of res. ... scaled res. ..." up to the line end.
+std::string initialResidual(const std::string& out)
+{
+    const std::size_t at = out.find("norm of res.");
+    return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+}
+
+// A checkpoint of the serial program continues the MPI program as it
+// continues the serial program: both start from the same field (the same
+// initial residual), reach the same permeability and stopping flag, in
+// fewer iterations than from zero; a Stokes run, a Navier-Stokes run
+// mirrored in x (the stored half unfolded across the slabs) and a run with
+// inflow and outflow layers read from their region files.
+TEST(MpiSimpleEquationRunTest, SerialCheckpointContinuesAsInTheSerialProgram)
+{
+    struct Case
+    {
+        const char* name;
+        pdesolver::testing::Deck deck;
+    };
+    const Case cases[] = {
+        {"stokes", stokesDeck},
+        {"navier-stokes-mirror-x", stokesDeck.with("Equation", "NAVIERSTOKES_DUROZOZUV").with("MirrorDomain", "x")},
+        {"inlet-outlet", stokesDeck.with("AddInletOut", "true").with("InletLength", "1").with("OutletLength", "1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = sharedFolder(std::string("restart-") + c.name);
+        const std::string serialFolder = folder + "-serial";
+        double serialK = 0.0;
+        int fromZero = 0;
+        std::string serialStart;
+        if (worldRank() == 0) {
+            fs::remove_all(serialFolder);
+            fs::create_directories(serialFolder);
+            writeSerialCheckpoint(c.deck, serialFolder, {folder});
+            const pdesolver::testing::Deck full = c.deck.with("ProjectDirectory", serialFolder);
+            tessaro::testing::writeFile(fs::path(serialFolder) / "full.pde",
+                                        full.with("ResultsFileName", "full.txt").text());
+            tessaro::testing::writeFile(fs::path(serialFolder) / "d.pde",
+                                        full.with("LoadRestartFile", "part.vap").text());
+            for (const char* deck : {"full.pde", "d.pde"}) {
+                const pdesolver::testing::ProgramResult run =
+                    pdesolver::testing::runProgram(TESSARO_PDESOLVER_PROGRAM, serialFolder, {deck});
+                EXPECT_EQ(run.exitCode, 0) << deck << run.err << run.out;
+                serialStart = initialResidual(run.out);
+            }
+            const std::string serial = tessaro::testing::readFile(fs::path(serialFolder) / "results.txt");
+            EXPECT_EQ(valueOf(serial, "StoppingCriteriaFlag"), "0");
+            serialK = std::stod("0" + valueOf(serial, "PhysicalFlowPermeabilitiesX"));
+            fromZero = std::stoi("0" + valueOf(tessaro::testing::readFile(fs::path(serialFolder) / "full.txt"),
+                                              "Iterations"));
+            tessaro::testing::writeFile(fs::path(folder) / "s.leS", bumpText());
+            tessaro::testing::writeFile(
+                fs::path(folder) / "d.pde",
+                c.deck.with("ProjectDirectory", folder).with("LoadRestartFile", "part.vap").text());
+        }
+        MPI_Barrier(MPI_COMM_WORLD);
+        pdesolver::testing::LogCapture log;
+        ASSERT_EQ(runInFolder(folder), 0);
+        if (worldRank() != 0)
+            continue;
+        EXPECT_NE(serialStart, "");
+        EXPECT_EQ(initialResidual(log.take()), serialStart);
+        const std::string results = tessaro::testing::readFile(fs::path(folder) / "results.txt");
+        const double K = std::stod("0" + valueOf(results, "PhysicalFlowPermeabilitiesX"));
+        EXPECT_GT(serialK, 1e-14);
+        EXPECT_NEAR(K, serialK, 1e-7 * serialK);
+        EXPECT_EQ(valueOf(results, "StoppingCriteriaFlag"), "0");
+        EXPECT_LT(std::stoi("0" + valueOf(results, "Iterations")), fromZero);
+    }
+}
+
+// A restart input that cannot be used ends every process with exit code 1
+// and rank 0's "error.txt" holding the text the serial program writes for
+// the same deck and files: a missing, a truncated and a foreign file, a
+// file of other extents or of another flow axis, a region file of other
+// extents, a text restart set without its result keys.
+TEST(MpiSimpleEquationRunTest, UnusableRestartEndsEveryProcessWithTheSerialText)
+{
+    const pdesolver::testing::Deck layers =
+        stokesDeck.with("AddInletOut", "true").with("InletLength", "1").with("OutletLength", "1");
+    struct Case
+    {
+        const char* name;
+        pdesolver::testing::Deck deck;
+        const char* restart;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing", stokesDeck, "none.vap", "none.vap file does not exist!"},
+        {"truncated", stokesDeck, "cut.vap", "cut.vap: the file is shorter than its header says."},
+        {"foreign", stokesDeck, "foreign.vap", "Error opening foreign.vap"},
+        {"extents", stokesDeck, "wide.vap", "found nx=6 ny=1 nz=9 in file, but expected nx=5 ny=1 nz=9."},
+        {"axis", stokesDeck.with("FlowDirection", "z"), "part.vap", "flow axis 0, this run flows along axis 2."},
+        {"region", layers, "part.vap", "The data size [5 1 9] in .vap does not fit the asked domain [1 1 9]!"},
+        {"text-set", stokesDeck, "old.ppc", "Error in solver: restart input file old.txt not found!"},
+    };
+    const std::string source = sharedFolder("restart-faults-source");
+    const std::string layered = sharedFolder("restart-faults-layers");
+    if (worldRank() == 0) {
+        writeSerialCheckpoint(stokesDeck, source, {});
+        writeSerialCheckpoint(layers, layered, {});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = sharedFolder(std::string("restart-fault-") + c.name);
+        const std::string serialFolder = folder + "-serial";
+        std::string serialText;
+        if (worldRank() == 0) {
+            fs::remove_all(serialFolder);
+            fs::create_directories(serialFolder);
+            const bool withLayers = std::string(c.name) == "region";
+            const fs::path from = withLayers ? fs::path(layered) : fs::path(source);
+            const std::string vap = tessaro::testing::readFile(from / "part.vap");
+            for (const std::string& f : {folder, serialFolder}) {
+                tessaro::testing::writeFile(fs::path(f) / "s.leS", bumpText());
+                tessaro::testing::writeFile(fs::path(f) / "part.vap", vap);
+                if (withLayers) {
+                    // The core in the place of the one-layer inflow region.
+                    tessaro::testing::writeFile(fs::path(f) / "part.ivap", vap);
+                    fs::copy_file(from / "part.ovap", fs::path(f) / "part.ovap");
+                }
+                tessaro::testing::writeFile(fs::path(f) / "cut.vap", vap.substr(0, vap.size() - 100));
+                tessaro::testing::writeFile(fs::path(f) / "foreign.vap", "Nx = 5\nthis is no field file\n");
+                tessaro::testing::writeFile(fs::path(f) / "old.pde",
+                                            "PressureDifference 0.2\nPhysicalDensity 1000\nPhysicalViscosity 1e-3\n"
+                                            "FlowDirection x\nSolutionOutputFile res.ppc\nVoxelLength 1e-6\n");
+                tessaro::testing::writeFile(fs::path(f) / "old.ppc", std::string(6, '\0'));
+                tessaro::testing::writeFile(fs::path(f) / "d.pde", c.deck.with("ProjectDirectory", f)
+                                                                       .with("LoadRestartFile", c.restart)
+                                                                       .text());
+            }
+            // The same field claimed for a structure one plane wider.
+            std::string wide = tessaro::testing::readFile(from / "part.vap");
+            const std::size_t at = wide.find("\nNx 5");
+            if (at != std::string::npos)
+                wide[at + 4] = '6';
+            for (const std::string& f : {folder, serialFolder})
+                tessaro::testing::writeFile(fs::path(f) / "wide.vap", wide);
+            const pdesolver::testing::ProgramResult serial =
+                pdesolver::testing::runProgram(TESSARO_PDESOLVER_PROGRAM, serialFolder, {"d.pde"});
+            EXPECT_EQ(serial.exitCode, 1);
+            serialText = serial.errorTxt;
+            EXPECT_NE(serialText.find(c.reason), std::string::npos) << serialText;
+        }
+        MPI_Barrier(MPI_COMM_WORLD);
+        EXPECT_EQ(runInFolder(folder), 1);
+        if (worldRank() == 0) {
+            EXPECT_EQ(tessaro::testing::readFile(fs::path(folder) / "error.txt"), serialText);
         }
     }
 }

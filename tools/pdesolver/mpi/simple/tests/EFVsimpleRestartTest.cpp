@@ -3,7 +3,9 @@
 
 #include "tools/pdesolver/mpi/simple/EFVsimple.h"
 
+#include "core/TSTufLib/TufFile.h"
 #include "core/testsupport/TestDir.h"
+#include "tools/pdesolver/MemoryTracker.h"
 #include "tools/pdesolver/Vector.h"
 #include "tools/pdesolver/tests/LogCapture.h"
 #include "tools/pdesolver/mpi/core/CollectiveError.h"
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -328,6 +331,198 @@ TEST(EFVsimpleRestartTest, ReadsTheTextRestartSet)
                     worst = std::max(worst, std::fabs(*fields[f]->at(a.lowerOverlapWidth + i, j, k) -
                                                       scale[f] * pattern(f, a.slabFirst + i, j, k)));
     EXPECT_LT(globalMax(worst), 1e-10);
+}
+
+// A velocity/pressure file made by hand: the header keys, then the velocity
+// triples and the pressures of its n cells, x fastest, from the pattern
+// shifted by seed (so that core and region files differ), as floats or
+// doubles.
+using HeaderKeys = std::vector<std::pair<const char*, std::string>>;
+void writeVapFile(const std::string& name, const std::array<int, 3>& n, const HeaderKeys& keys, bool floats,
+                  int seed)
+{
+    TufFile tuf(name);
+    tuf.setVersion("VAP1");
+    tuf.put("Nx", std::to_string(n[0]));
+    tuf.put("Ny", std::to_string(n[1]));
+    tuf.put("Nz", std::to_string(n[2]));
+    tuf.put("Image1:Types", floats ? "float,float,float" : "double,double,double");
+    tuf.put("Image2:Types", floats ? "float" : "double");
+    tuf.put("Image1:Grids", "left,front,bottom");
+    for (const auto& [key, value] : keys)
+        tuf.put(key, value);
+    std::FILE* file = tuf.open(TufFile::writeMode);
+    ASSERT_NE(file, nullptr) << tuf.getErrorMessage();
+    auto put = [&](double value) {
+        const float single = static_cast<float>(value);
+        if (floats)
+            std::fwrite(&single, sizeof single, 1, file);
+        else
+            std::fwrite(&value, sizeof value, 1, file);
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (int z = 0; z < n[2]; ++z)
+            for (int y = 0; y < n[1]; ++y)
+                for (int x = 0; x < n[0]; ++x)
+                    for (int c = pass == 0 ? 0 : 3; c < (pass == 0 ? 3 : 4); ++c)
+                        put(pattern(c + seed, x, y, z));
+    ASSERT_TRUE(tuf.close());
+}
+
+// Every path of the restart input gives each process exactly the values,
+// own and overlap cells, that the serial reader gives the whole grid, and
+// adds no tracked array to the four slab fields (own planes and a ghost
+// plane each side): mirrors along each axis (x across the slabs) unfolded
+// after the conversion, a no-slip layer, inflow and outflow region files, a
+// missing one extrapolated, layers extrapolated, a stored velocity inlet,
+// both rescales, floats and doubles, the text set with a layered pressure.
+TEST(EFVsimpleRestartTest, SlabsTakeWhatTheSerialReaderGivesTheWholeGrid)
+{
+    OwnFolder folder("paths");
+    using Setup = pdesolver::EFVsimpleSetup;
+    const std::pair<const char*, std::string> alongX{"FlowDirection", "x"};
+    const auto regions = [](bool withOutflow, bool offsetKey) {
+        return [=] {
+            HeaderKeys keys{{"FlowDirection", "x"}};
+            if (offsetKey)
+                keys.push_back({"Info:InletOutOffset", "2,0,0,3,0,0"});
+            else
+                keys.insert(keys.end(), {{"InletLengthX", "2"}, {"OutletLengthX", "3"}});
+            writeVapFile("r.vap", {5, kNy, kNz}, keys, false, 0);
+            writeVapFile("r.ivap", {2, kNy, kNz}, {}, false, 4);
+            if (withOutflow)
+                writeVapFile("r.ovap", {3, kNy, kNz}, {}, true, 8);
+        };
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(Setup&)> adapt;
+        std::function<void()> write; // rank 0, the files of the restart name
+        const char* restart;
+        int rescale;
+        double factor;
+    };
+    const Case cases[] = {
+        {"mirror-x", [](Setup& s) { s.mirrorDomain = 1; },
+         [&] { writeVapFile("m.vap", {5, kNy, kNz}, {alongX}, true, 0); }, "m.vap", 0, 1.0},
+        {"mirror-y-no-slip-z", [](Setup& s) { s.mirrorDomain = 2; s.noSlip = {false, false, true}; },
+         [&] { writeVapFile("m.vap", {kNx, 4, 5}, {alongX, {"Info:WriteLayeredPressure", "0"}}, false, 0); }, "m.vap",
+         1, 2.0},
+        {"mirror-z-flow-z", [](Setup& s) { s.mirrorDomain = 3; s.force = {0.0, 0.0, 0.01}; },
+         [&] {
+             writeVapFile("m.vap", {kNx, kNy, 3}, {{"Info:FlowDirection", "2"}, {"Info:PressureIsPeriodic", "true"}},
+                          false, 0);
+         },
+         "m.vap", 2, 4.0},
+        {"regions", [](Setup& s) { s.addInletOut = true; s.inletLength = 2; s.outletLength = 3; }, regions(true, true),
+         "r.vap", 0, 1.0},
+        {"outflow-region-missing", [](Setup& s) { s.addInletOut = true; s.inletLength = 2; s.outletLength = 3; },
+         regions(false, true), "r.vap", 2, 0.5},
+        {"regions-by-length-keys", [](Setup& s) { s.inletLength = 2; s.outletLength = 3; }, regions(true, false),
+         "r.vap", 0, 1.0},
+        {"layers-extrapolated", [](Setup& s) { s.addInletOut = true; s.inletLength = 2; s.outletLength = 3; },
+         [&] { writeVapFile("e.vap", {5, kNy, kNz}, {alongX}, false, 0); }, "e.vap", 0, 1.0},
+        {"stored-inlet",
+         [](Setup& s) { s.vinPout = {true, false, false}; s.meanVelocity = 0.02; s.meanVelocityGiven = true; },
+         [&] {
+             writeVapFile("v.vap", {kNx, kNy, kNz},
+                          {alongX, {"BoundaryConditionX", "VinPout"}, {"Info:ScaleFactorPressure", "3"},
+                           {"Info:ScaleFactorVelocity", "0.5"}},
+                          true, 0);
+         },
+         "v.vap", 1, 3.0},
+        {"text-set", [](Setup&) {},
+         [&] {
+             ::tessaro::testing::writeFile("old.pde",
+                                           "PressureDifference 1\nPhysicalDensity 1000\nPhysicalViscosity 0.001\n"
+                                           "FlowDirection x\nSolutionOutputFile old.ppc\nVoxelLength 1e-5\n"
+                                           "WriteLayeredPressure true\nOutputPrecisionFloat 1\n");
+             ::tessaro::testing::writeFile("old.txt", "PhysicalPressureDifference 2\n");
+             std::string bytes(6, '\0');
+             for (int z = 0; z < kNz; ++z)
+                 for (int y = 0; y < kNy; ++y)
+                     for (int x = 0; x < kNx; ++x)
+                         for (int f : {3, 0, 1, 2}) {
+                             const float value = static_cast<float>(pattern(f, x, y, z));
+                             bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+                         }
+             ::tessaro::testing::writeFile("old.ppc", bytes);
+         },
+         "old.ppc", 2, 2.0},
+    };
+    const std::uint64_t n = std::uint64_t(kNx) * kNy * kNz;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (worldRank() == 0)
+            c.write();
+        Setup setup = physicalSetup(0);
+        c.adapt(setup);
+        const bool several = worldSize() > 1;
+        auto grid = std::make_shared<OverlapVolumeB>(kNx, kNy, kNz, several ? 2 : 0, several ? 1 : 0);
+        EFVsimple a(setup, grid);
+        a.allocateFlowFields();
+        OverlapVolumeD* fields[4] = {a.u.get(), a.v.get(), a.w.get(), a.p.get()};
+        // Start values, which the reader converts where the file has no cell.
+        for (int f = 0; f < 4; ++f) {
+            for (std::uint64_t i = 0; i < a.u->ownPlanes(); ++i)
+                for (std::uint64_t j = 0; j < a.ny; ++j)
+                    for (std::uint64_t k = 0; k < a.nz; ++k)
+                        *fields[f]->at(a.lowerOverlapWidth + i, j, k) = pattern(f + 12, a.slabFirst + i, j, k);
+            fields[f]->exchangeOverlap();
+        }
+
+        // Topped up to the peak, any array tracked while loading would raise it.
+        MemoryTracker& tracker = MemoryTracker::instance();
+        std::uint64_t slabBytes = 0;
+        for (const auto& [owner, entry] : tracker.entries())
+            if (std::string(entry.label) == "OverlapVolume")
+                slabBytes += entry.bytes;
+        const std::uint64_t planes = a.u->ownPlanes() + (several ? 2 : 0);
+        EXPECT_EQ(slabBytes, (4 * 8 * planes + a.u->ownPlanes() + (several ? 3 : 0)) * a.planeSize);
+        const std::uint64_t peak = tracker.peak();
+        {
+            pdesolver::Vector ballast((peak - tracker.current()) / sizeof(double));
+            ASSERT_LT(peak - tracker.current(), sizeof(double));
+            a.loadRestart(c.restart, c.rescale, c.factor);
+        }
+        EXPECT_EQ(tracker.peak(), peak);
+
+        std::vector<double> serialValues(4 * n, 0.0);
+        if (worldRank() == 0) {
+            auto structure = simpletest::makeStructure(kNx, kNy, kNz, [](int, int, int) { return false; });
+            Setup s = setup;
+            s.structure = structure.get();
+            pdesolver::EFVsimple serial(s);
+            pdesolver::Vector* serialFields[4] = {&serial.u, &serial.v, &serial.w, &serial.p};
+            for (int f = 0; f < 4; ++f) {
+                serialFields[f]->resize(n);
+                for (int x = 0; x < kNx; ++x)
+                    for (int y = 0; y < kNy; ++y)
+                        for (int z = 0; z < kNz; ++z)
+                            *serialFields[f]->at(std::uint64_t(x) + kNx * (y + std::uint64_t(kNy) * z)) =
+                                pattern(f + 12, x, y, z);
+            }
+            pdesolver::loadRestart(serial, c.restart, c.rescale, c.factor);
+            for (int f = 0; f < 4; ++f)
+                std::copy_n(serialFields[f]->data(), n, serialValues.data() + f * n);
+        }
+        MPI_Bcast(serialValues.data(), static_cast<int>(4 * n), MPI_DOUBLE, 0, MPI_COMM_WORLD);
+        int differing = 0;
+        const std::uint64_t localPlanes = planes;
+        for (int f = 0; f < 4; ++f)
+            for (std::uint64_t l = 0; l < localPlanes; ++l) {
+                const std::uint64_t x = (a.slabFirst + kNx + l - a.lowerOverlapWidth) % kNx;
+                for (std::uint64_t j = 0; j < a.ny; ++j)
+                    for (std::uint64_t k = 0; k < a.nz; ++k) {
+                        const double expected = serialValues[f * n + x + kNx * (j + std::uint64_t(kNy) * k)];
+                        if (*fields[f]->at(l, j, k) != expected && differing++ < 3)
+                            ADD_FAILURE() << "field " << f << " x " << x << " y " << j << " z " << k << ": "
+                                          << *fields[f]->at(l, j, k) << " instead of " << expected;
+                    }
+            }
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 // A run cut off after 60 iterations leaves its checkpoint and its
