@@ -1171,8 +1171,10 @@ void PhysicsInput::updateAllMaterials()
         contactAngles[id]->setPresent(present);
         contactAngles[id]->setHideAbsent(m_structureMaterialsOnly);
         const std::size_t i = std::size_t(id);
-        if (mechanicsInputs[i])
+        if (mechanicsInputs[i]) {
             mechanicsInputs[i]->setHideAbsent(m_structureMaterialsOnly);
+            mechanicsInputs[i]->showLawSelector();
+        }
         PropertyRow* const inputs[] = {solidInputs[i],   fluidInputs[i],      permeabilityInputs[i],
                                        thermalInputs[i], electricalInputs[i], diffusivityInputs[i]};
         for (PropertyRow* input : inputs) {
