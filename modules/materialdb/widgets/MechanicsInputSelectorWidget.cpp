@@ -67,10 +67,17 @@ void MechanicsInputSelectorWidget::setMechanicalProperties(const MechanicalPrope
     // whatever was typed; only a different selection is followed, else the
     // index the panel writes and the law shown would part.
     if (holdsSameLaws(properties)) {
-        if (index != m_properties.currentIndex()) {
+        // The held list may have the laws in another order; equal laws keep
+        // their position.
+        const std::vector<MaterialLaw>& held = m_properties.entries();
+        const MaterialLaw& wanted = properties.entry(index);
+        const int k = held[std::size_t(index)] == wanted
+                          ? index
+                          : int(std::find(held.begin(), held.end(), wanted) - held.begin());
+        if (k != m_properties.currentIndex()) {
             const QSignalBlocker block(m_selector.data());
-            m_selector->setCurrentIndex(index);
-            SelectedChanged(index);
+            m_selector->setCurrentIndex(k);
+            SelectedChanged(k);
         }
         return;
     }

@@ -139,18 +139,22 @@ TEST_F(MechanicsInputSelectorWidgetTest, TheSameLawsAgainKeepWhatWasTypedAndFoll
     EXPECT_EQ(elastic->valueEdit(0)->text(), QStringLiteral("70"));
     EXPECT_DOUBLE_EQ(row.currentMechanicalProperties().entry(0).youngsModuli()[0], 70.0);
 
-    // The same two laws in another order and with the other one current:
-    // nothing is refilled, the selection follows.
+    // The same two laws in another order: nothing is refilled, and the
+    // selection follows the law made current, not its position.
     row.setMechanicalProperties(twoLaws());
     MechanicalProperties swapped;
     swapped.add(twoLaws().entry(1));
     swapped.add(twoLaws().entry(0));
-    swapped.setCurrentIndex(1);
+    swapped.setCurrentIndex(0);
     row.setMechanicalProperties(swapped);
     EXPECT_EQ(row.lawSelector()->itemText(0), QStringLiteral("Isotropic"));
     EXPECT_EQ(row.lawSelector()->currentIndex(), 1);
     EXPECT_EQ(row.currentMechanicalProperties().currentIndex(), 1);
     EXPECT_EQ(label(0), QStringLiteral("12; 0.9; 0.5"));
+    swapped.setCurrentIndex(1);
+    row.setMechanicalProperties(swapped);
+    EXPECT_EQ(row.lawSelector()->currentIndex(), 0);
+    EXPECT_EQ(label(0), QStringLiteral("210"));
 }
 
 TEST_F(MechanicsInputSelectorWidgetTest, AManualLawIsTypedAsIsotropicWithExpansion)
