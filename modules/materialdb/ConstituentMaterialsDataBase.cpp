@@ -42,12 +42,12 @@ Kind kindOf(const ConstituentMaterial& m)
     return m.materialType >= 0 && m.materialType <= 2 ? Kind(m.materialType) : Undefined;
 }
 
-std::unique_ptr<SettingsMap> solidEntryOf(const ConstituentMaterial& m, SettingsMap& dataBase)
+std::unique_ptr<SettingsMap> solidEntryOf(const ConstituentMaterial& m, const MaterialDataBaseMap& dataBase)
 {
     return m.hasSolid && m.solidName != manual ? getDataBaseMaterial(m.solidName, dataBase) : nullptr;
 }
 
-std::unique_ptr<SettingsMap> fluidEntryOf(const ConstituentMaterial& m, SettingsMap& dataBase)
+std::unique_ptr<SettingsMap> fluidEntryOf(const ConstituentMaterial& m, const MaterialDataBaseMap& dataBase)
 {
     return m.hasFluid && m.fluidName != manual ? getDataBaseMaterial(m.fluidName, dataBase) : nullptr;
 }
@@ -96,7 +96,7 @@ Record fromDataBase(SettingsMap* entry, Reader reader)
     return r;
 }
 
-void writeConductivity(SettingsMap& section, SettingsMap& dataBase, const ConstituentMaterial& m,
+void writeConductivity(SettingsMap& section, const MaterialDataBaseMap& dataBase, const ConstituentMaterial& m,
                        const QString& entryKey, const QString& block, double celsius)
 {
     const QString key = A::key(entryKey, block + QStringLiteral("Conductivity"));
@@ -133,7 +133,7 @@ void writeConductivity(SettingsMap& section, SettingsMap& dataBase, const Consti
     writeRecord(section, key, record, celsius);
 }
 
-void writeMaterialPropertyBlocks(SettingsMap& section, SettingsMap& dataBase, const ConstituentMaterial& m, int id,
+void writeMaterialPropertyBlocks(SettingsMap& section, const MaterialDataBaseMap& dataBase, const ConstituentMaterial& m, int id,
                                  const PhysicsSelection& physics)
 {
     const double celsius = A::number(section, keys::Temperature) - celsiusOffset;
@@ -197,7 +197,7 @@ void writeMaterialPropertyBlocks(SettingsMap& section, SettingsMap& dataBase, co
     }
 }
 
-void writeMaterialColor(SettingsMap& section, SettingsMap& dataBase, const ConstituentMaterial& m, int id)
+void writeMaterialColor(SettingsMap& section, const MaterialDataBaseMap& dataBase, const ConstituentMaterial& m, int id)
 {
     const QString entryKey = constituentMaterialKey(id);
     const QString hasColor = A::key(entryKey, QStringLiteral("HasColor"));
@@ -300,7 +300,7 @@ void storeAsStartupSettings(const SettingsMap& section)
 
 // One material against the data base; false (with the material set to
 // "Manual" and the text appended) when it disagrees.
-bool updateConstituentMaterial(SettingsMap& section, SettingsMap& dataBase, ConstituentMaterial& m, int id,
+bool updateConstituentMaterial(SettingsMap& section, const MaterialDataBaseMap& dataBase, ConstituentMaterial& m, int id,
                                QString& message, const PhysicsSelection& physics)
 {
     QString reason;
@@ -379,7 +379,7 @@ bool checkChosenFluidAgainst(SettingsMap& section, const std::array<QString, mat
 void writeConstituentMaterials(SettingsMap& section, const MaterialTable& materials, const MaterialIdSet& ids,
                                const PhysicsSelection& physics)
 {
-    SettingsMap dataBase = readMaterialDataBase(false);
+    const MaterialDataBaseMap dataBase = readMaterialDataBase(false);
     for (int id = 0; id < materialIdCount; ++id) {
         if (ids.test(std::size_t(id)))
             writeMaterialPropertyBlocks(section, dataBase, materials[std::size_t(id)], id, physics);
@@ -395,7 +395,7 @@ void writeConstituentMaterials(SettingsMap& section, const MaterialTable& materi
 bool updateConstituentMaterialsFromDataBase(SettingsMap& section, MaterialTable& materials, QString& chosenFluid,
                                             QString& error, const PhysicsSelection& physics, bool checkChosenFluid)
 {
-    SettingsMap dataBase = readMaterialDataBase(false);
+    const MaterialDataBaseMap dataBase = readMaterialDataBase(false);
     QString message;
     error.clear();
     std::array<QString, materialIdCount> oldFluids;

@@ -2,6 +2,7 @@
 
 #include "core/settings/SettingsMap.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
+#include "modules/materialdb/MaterialDataBaseMap.h"
 #include "structure/materials/PropertyMapAccess.h"
 
 namespace tessaro {
@@ -39,6 +40,16 @@ std::unique_ptr<SettingsMap> getDataBaseMaterial(const QString& name, SettingsMa
         return nullptr;
     PropertyMapAccess::PrefixScope scope(dataBase, QStringLiteral("Material") + QString::number(k));
     return dataBase.makeSubMap();
+}
+
+bool dataBaseContainsMaterial(const QString& name, const MaterialDataBaseMap& dataBase)
+{
+    return dataBase.findEntry(name) != 0;
+}
+
+std::unique_ptr<SettingsMap> getDataBaseMaterial(const QString& name, const MaterialDataBaseMap& dataBase)
+{
+    return dataBase.entry(dataBase.findEntry(name));
 }
 
 bool readMaterialColor(SettingsMap* entry, std::vector<std::int32_t>& rgb)

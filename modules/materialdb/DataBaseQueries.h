@@ -10,6 +10,7 @@
 
 namespace tessaro {
 
+class MaterialDataBaseMap;
 class SettingsMap;
 
 // Look-ups on the data base map, whose entries "Material1", "Material2", ...
@@ -19,6 +20,10 @@ bool dataBaseContainsMaterial(const QString& name, SettingsMap& dataBase);
 // A copy of the first entry of that name with its keys at the top level;
 // none when no entry has the name.
 std::unique_ptr<SettingsMap> getDataBaseMaterial(const QString& name, SettingsMap& dataBase);
+// The same on the cache's shared map: a look-up by name, and a copy of the
+// entry only.
+bool dataBaseContainsMaterial(const QString& name, const MaterialDataBaseMap& dataBase);
+std::unique_ptr<SettingsMap> getDataBaseMaterial(const QString& name, const MaterialDataBaseMap& dataBase);
 // "Color:RGB" of an entry, padded with zeros to three values; false (and an
 // empty list) without entry or without "Color" block.
 bool readMaterialColor(SettingsMap* entry, std::vector<std::int32_t>& rgb);

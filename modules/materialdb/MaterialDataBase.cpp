@@ -23,7 +23,7 @@ namespace {
 const QString readTitle = QStringLiteral("Read Material Data-Base");
 
 struct Cache {
-    SettingsMap map;
+    MaterialDataBaseMap map;
     bool loaded = false;
     // The file each material of the last folder read came from: a file such
     // as "c.TXT" keeps its name as the material name, so "<name>.txt" would
@@ -197,7 +197,7 @@ QString materialDataBasePath()
     return path.isEmpty() ? Config::instance().getMaterialDataBaseFolder() : path;
 }
 
-SettingsMap readMaterialDataBase(bool showMessages)
+MaterialDataBaseMap readMaterialDataBase(bool showMessages)
 {
     Cache& c = cache();
     if (c.loaded)
@@ -213,7 +213,7 @@ SettingsMap readMaterialDataBase(bool showMessages)
         const QString text = QStringLiteral("No materials found in '") + folder + QStringLiteral("'!");
         logDebug("%s\n", text.toUtf8().constData());
         warn(showMessages, 2, text);
-        return SettingsMap();
+        return MaterialDataBaseMap();
     }
 
     SettingsMap result;
@@ -222,9 +222,9 @@ SettingsMap readMaterialDataBase(bool showMessages)
         if (readMaterialFile(folder, fileName, result, k + 1, showMessages, c.fileNames))
             ++k;
     }
-    c.map = result;
+    c.map = MaterialDataBaseMap(std::move(result));
     c.loaded = true;
-    return result;
+    return c.map;
 }
 
 void setMaterialDataBaseLoaded(bool loaded)
@@ -234,7 +234,7 @@ void setMaterialDataBaseLoaded(bool loaded)
 
 const SettingsMap& materialDataBaseMap()
 {
-    return cache().map;
+    return cache().map.map();
 }
 
 namespace {

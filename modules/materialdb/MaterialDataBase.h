@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/settings/SettingsMap.h"
+#include "modules/materialdb/MaterialDataBaseMap.h"
 
 #include <QString>
 
@@ -16,14 +17,19 @@ namespace tessaro {
 // data-base folder; looked up on every call.
 QString materialDataBasePath();
 
-// A copy of the cached map; reads the folder first unless the cache is
-// loaded. showMessages false shows no message box (the log lines stay).
-SettingsMap readMaterialDataBase(bool showMessages);
+// The cached map, shared and never changed, so that a cached call copies
+// nothing; it converts to an own SettingsMap for a caller that changes it.
+// Reads the folder first unless the cache is loaded; after the flag was
+// cleared the next call reads the folder into a new map, and handles taken
+// before keep the old one. showMessages false shows no message box (the log
+// lines stay).
+MaterialDataBaseMap readMaterialDataBase(bool showMessages);
 
 // Clearing makes the next read go to the folder again.
 void setMaterialDataBaseLoaded(bool loaded);
 
 // The cached map as it stands; empty until the data base was first read.
+// Valid until the folder is read again.
 const SettingsMap& materialDataBaseMap();
 
 // A material name becomes a file name unchanged, so it must be one path

@@ -1,7 +1,9 @@
 // Reading the material data base of a folder of N material files (default
 // 2000) against parsing the same files with SettingsMap::readFile alone, in
 // the same run, and a cached read against both. The reader should stay within
-// twice the plain parse and a cached read at 1 % of it or less.
+// twice the plain parse and a cached read at 1 % of it or less. The last line
+// is a cached read that a caller turns into its own SettingsMap (to change
+// it), for comparison.
 // Usage: materialdb_read_benchmark [N] [REPEATS]
 
 #include "core/settings/SettingsMap.h"
@@ -71,16 +73,29 @@ int run(int argc, char** argv)
     const double read = fastest(repeats, [&] {
         setMaterialDataBaseLoaded(false);
         const auto start = Clock::now();
-        SettingsMap dataBase = readMaterialDataBase(false);
+        const MaterialDataBaseMap dataBase = readMaterialDataBase(false);
         const double t = seconds(start);
         entries = 0;
-        while (dataBase.contains(QStringLiteral("Material") + QString::number(entries + 1)))
+        while (dataBase.map().contains(QStringLiteral("Material") + QString::number(entries + 1)))
             ++entries;
         return t;
     });
     if (entries != n)
         throw std::runtime_error("the data base lost entries");
+    // Many calls per sample: one cached call is below the clock's resolution.
+    constexpr int cachedCalls = 1000;
+    int seen = 0;
     const double cached = fastest(repeats, [&] {
+        const auto start = Clock::now();
+        for (int i = 0; i < cachedCalls; ++i) {
+            const MaterialDataBaseMap dataBase = readMaterialDataBase(false);
+            seen += dataBase.entryCount();
+        }
+        return seconds(start) / cachedCalls;
+    });
+    if (seen != cachedCalls * repeats * n)
+        throw std::runtime_error("a cached read lost entries");
+    const double owned = fastest(repeats, [&] {
         const auto start = Clock::now();
         SettingsMap dataBase = readMaterialDataBase(false);
         return seconds(start);
@@ -89,8 +104,9 @@ int run(int argc, char** argv)
     std::printf("material files:              %d\n", n);
     std::printf("SettingsMap::readFile alone: %.4f s\n", parse);
     std::printf("readMaterialDataBase:        %.4f s  (%.2f x the parse, limit 2)\n", read, read / parse);
-    std::printf("cached readMaterialDataBase: %.6f s  (%.2f %% of the parse, limit 1 %%)\n", cached,
+    std::printf("cached readMaterialDataBase: %.9f s  (%.5f %% of the parse, limit 1 %%)\n", cached,
                 100.0 * cached / parse);
+    std::printf("cached, as an own SettingsMap: %.4f s  (%.1f %% of the parse)\n", owned, 100.0 * owned / parse);
     return 0;
 }
 

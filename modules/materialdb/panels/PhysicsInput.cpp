@@ -1102,38 +1102,38 @@ void PhysicsInput::readMaterialDataBase()
     m_dataBaseEntries.clear();
     m_dataBaseFluids.clear();
     m_dataBaseRecords.clear();
-    SettingsMap dataBase = tessaro::readMaterialDataBase(false);
+    // Each entry is read from a copy of its own keys: the cache's map is
+    // shared and never changed, and a copy of it all would cost as much as
+    // the entries together.
+    const MaterialDataBaseMap dataBase = tessaro::readMaterialDataBase(false);
     QStringList fluidNames{QStringLiteral("Manual")};
-    for (int c = 1;; ++c) {
-        const QString entryKey = QStringLiteral("Material") + QString::number(c);
-        if (!dataBase.contains(entryKey))
-            break;
-        dataBase.push(entryKey);
-        const QString name = dataBase.getString(keys::Name);
+    for (int c = 1; c <= dataBase.entryCount(); ++c) {
+        const std::unique_ptr<SettingsMap> entryMap = dataBase.entry(c);
+        SettingsMap* entry = entryMap.get();
+        const QString name = entry->getString(keys::Name);
         QString type;
-        readMaterialType(&dataBase, type);
+        readMaterialType(entry, type);
         logDebug("Material%d, Type: %s, %s.\n", c, name.toUtf8().constData(), type.toUtf8().constData());
         m_dataBaseEntries.push_back({type, name});
         const QString releaseText =
-            dataBase.contains(QStringLiteral("Release")) ? dataBase.getString(QStringLiteral("Release")) : QStringLiteral("2013");
+            entry->contains(QStringLiteral("Release")) ? entry->getString(QStringLiteral("Release")) : QStringLiteral("2013");
         const int release = parseRelease(releaseText.toStdString());
         FluidProperties fluid;
         DataBaseRecords records;
         if (type == QLatin1String("Fluid")) {
-            records.hasDensityOrFluid = readFlowFromDataBase(&dataBase, fluid);
+            records.hasDensityOrFluid = readFlowFromDataBase(entry, fluid);
             fluidNames << name;
         } else {
-            records.hasDensityOrFluid = readSolidDensityFromDataBase(&dataBase, records.density);
+            records.hasDensityOrFluid = readSolidDensityFromDataBase(entry, records.density);
         }
-        records.hasPermeability = readPermeabilityFromDataBase(&dataBase, records.permeability);
-        records.hasMechanics = readMechanicsFromDataBase(&dataBase, records.mechanics);
+        records.hasPermeability = readPermeabilityFromDataBase(entry, records.permeability);
+        records.hasMechanics = readMechanicsFromDataBase(entry, records.mechanics);
         records.hasThermal =
-            readConductivityFromDataBase(QStringLiteral("Thermal"), &dataBase, records.thermal, release, type);
+            readConductivityFromDataBase(QStringLiteral("Thermal"), entry, records.thermal, release, type);
         records.hasElectrical =
-            readConductivityFromDataBase(QStringLiteral("Electrical"), &dataBase, records.electrical, release, type);
+            readConductivityFromDataBase(QStringLiteral("Electrical"), entry, records.electrical, release, type);
         m_dataBaseFluids.push_back(fluid);
         m_dataBaseRecords.push_back(records);
-        dataBase.pop(entryKey);
     }
     m_fluidNameList = fluidNames.join(QLatin1Char(';'));
 }
@@ -1171,8 +1171,10 @@ void PhysicsInput::updateAllMaterials()
         contactAngles[id]->setPresent(present);
         contactAngles[id]->setHideAbsent(m_structureMaterialsOnly);
         const std::size_t i = std::size_t(id);
-        if (mechanicsInputs[i])
+        if (mechanicsInputs[i]) {
             mechanicsInputs[i]->setHideAbsent(m_structureMaterialsOnly);
+            mechanicsInputs[i]->showLawSelector();
+        }
         PropertyRow* const inputs[] = {solidInputs[i],   fluidInputs[i],      permeabilityInputs[i],
                                        thermalInputs[i], electricalInputs[i], diffusivityInputs[i]};
         for (PropertyRow* input : inputs) {

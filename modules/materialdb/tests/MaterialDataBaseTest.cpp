@@ -1,6 +1,7 @@
 #include "modules/materialdb/MaterialDataBase.h"
 
 #include "core/startup/tests/LogCapture.h"
+#include "modules/materialdb/DataBaseQueries.h"
 #include "modules/materialdb/tests/DataBaseFixture.h"
 
 #include <filesystem>
@@ -62,6 +63,76 @@ TEST_F(MaterialDataBaseTest, CachesOnlyAFolderThatListedFiles)
     EXPECT_EQ(cached.getString(QStringLiteral("Material1:Name")), QStringLiteral("Glass"));
     setMaterialDataBaseLoaded(false);
     EXPECT_FALSE(dataBase().contains(QStringLiteral("Material1")));
+}
+
+TEST_F(MaterialDataBaseTest, CachedReadsShareOneMapThatNoCallerChanges)
+{
+    addMaterial("Glass.txt", "Type Solid\nSolid:Parameter None\nSolid:Density 2500");
+    addMaterial("Water.txt", "Type Fluid\nFlow:Parameter None\nFlow:Density 998");
+    const MaterialDataBaseMap first = readMaterialDataBase(false);
+    const MaterialDataBaseMap second = readMaterialDataBase(false);
+    // A cached call hands out the cache's map itself, not a copy.
+    EXPECT_EQ(&first.map(), &second.map());
+
+    // A caller that wants to change it gets its own map.
+    SettingsMap own = readMaterialDataBase(false);
+    own.remove(QStringLiteral("Material1"));
+    own.put(QStringLiteral("Material2:Name"), QStringLiteral("Changed"));
+    own.push(QStringLiteral("Material2:Flow"));
+    std::unique_ptr<SettingsMap> entry = first.entry(2);
+    ASSERT_NE(entry, nullptr);
+    entry->put(QStringLiteral("Flow:Density"), 1.0);
+    entry->remove(QStringLiteral("Type"));
+
+    const MaterialDataBaseMap later = readMaterialDataBase(false);
+    for (const MaterialDataBaseMap* view : {&first, &later}) {
+        ASSERT_EQ(view->entryCount(), 2);
+        EXPECT_EQ(view->entryName(1), QStringLiteral("Glass"));
+        EXPECT_EQ(view->entryName(2), QStringLiteral("Water"));
+        EXPECT_EQ(view->map().currentPrefix(), QString());
+        EXPECT_EQ(getDataBaseMaterial(QStringLiteral("Water"), *view)->getDouble(QStringLiteral("Flow:Density")),
+                  998.0);
+    }
+    SettingsMap another = later;
+    EXPECT_EQ(another.getString(QStringLiteral("Material2:Name")), QStringLiteral("Water"));
+    EXPECT_EQ(another.getString(QStringLiteral("Material2:Type")), QStringLiteral("Fluid"));
+    EXPECT_EQ(another.currentPrefix(), QString());
+    EXPECT_FALSE(another.hasError()) << another.errorText().toStdString();
+
+    // Look-ups by name agree with the walk over the entries.
+    EXPECT_EQ(later.findEntry(QStringLiteral("Water")), 2);
+    EXPECT_EQ(later.findEntry(QStringLiteral("water")), 0);
+    EXPECT_TRUE(dataBaseContainsMaterial(QStringLiteral("Glass"), later));
+    EXPECT_FALSE(dataBaseContainsMaterial(QStringLiteral("Steel"), later));
+    EXPECT_EQ(getDataBaseMaterial(QStringLiteral("Steel"), later), nullptr);
+    EXPECT_EQ(later.entry(0), nullptr);
+    EXPECT_EQ(later.entry(3), nullptr);
+}
+
+TEST_F(MaterialDataBaseTest, AReadAfterAWriteSeesTheDiskAndEarlierHandlesKeepTheirMap)
+{
+    addMaterial("Glass.txt", "Type Solid");
+    const MaterialDataBaseMap before = readMaterialDataBase(false);
+    ASSERT_EQ(before.entryCount(), 1);
+
+    // Writing a material clears the loaded flag.
+    writeMaterialFile(QString::fromStdString(folder.string()), QStringLiteral("Steel"),
+                      testing::mapOf(QStringLiteral("Type Solid\nSolid:Parameter None\nSolid:Density 7850")));
+    const MaterialDataBaseMap after = readMaterialDataBase(false);
+    EXPECT_NE(&before.map(), &after.map());
+    ASSERT_EQ(after.entryCount(), 2);
+    EXPECT_EQ(after.entryName(2), QStringLiteral("Steel"));
+    EXPECT_EQ(after.entry(2)->getDouble(QStringLiteral("Solid:Density")), 7850.0);
+    EXPECT_EQ(before.entryCount(), 1);
+    EXPECT_FALSE(before.map().contains(QStringLiteral("Material2")));
+    EXPECT_EQ(&materialDataBaseMap(), &after.map());
+
+    // A folder emptied after the flag was cleared gives an empty map.
+    std::filesystem::remove(folder / "Glass.txt");
+    std::filesystem::remove(folder / "Steel.txt");
+    setMaterialDataBaseLoaded(false);
+    EXPECT_EQ(readMaterialDataBase(false).entryCount(), 0);
+    EXPECT_EQ(after.entryCount(), 2);
 }
 
 TEST_F(MaterialDataBaseTest, FolderWithOnlyUnreadableFilesCachesEmptyMap)

@@ -49,8 +49,7 @@ QColor idColor(int materialId)
 // name is missing or has no colour.
 QColor dataBaseColor(const QString& name)
 {
-    SettingsMap dataBase = readMaterialDataBase(false);
-    const std::unique_ptr<SettingsMap> entry = getDataBaseMaterial(name, dataBase);
+    const std::unique_ptr<SettingsMap> entry = getDataBaseMaterial(name, readMaterialDataBase(false));
     std::vector<std::int32_t> rgb;
     if (!readMaterialColor(entry.get(), rgb))
         return QColor();

@@ -177,18 +177,14 @@ void MaterialDialog::editMaterialDataBase()
 void MaterialDialog::loadEntries()
 {
     m_entries.clear();
-    SettingsMap dataBase = readMaterialDataBase(false);
-    for (int n = 1;; ++n) {
-        const QString entry = QStringLiteral("Material") + QString::number(n);
-        if (!dataBase.contains(entry))
-            break;
-        PropertyMapAccess::PrefixScope scope(dataBase, entry);
-        const QStringList topics = dataBase.contains(keys::Topics)
-                                       ? dataBase.getStringList(keys::Topics)
-                                       : QStringList{QStringLiteral("Basic")};
+    const MaterialDataBaseMap dataBase = readMaterialDataBase(false);
+    for (int n = 1; n <= dataBase.entryCount(); ++n) {
+        const std::unique_ptr<SettingsMap> entry = dataBase.entry(n);
+        const QStringList topics = entry->contains(keys::Topics) ? entry->getStringList(keys::Topics)
+                                                                 : QStringList{QStringLiteral("Basic")};
         QString type;
-        readMaterialType(&dataBase, type);
-        m_entries.push_back({type, dataBase.getString(keys::Name), topics.join(QStringLiteral(", "))});
+        readMaterialType(entry.get(), type);
+        m_entries.push_back({type, entry->getString(keys::Name), topics.join(QStringLiteral(", "))});
     }
 }
 

@@ -41,18 +41,59 @@ void MechanicsInputSelectorWidget::fillSelector()
     const QSignalBlocker block(m_selector.data());
     m_selector->clear();
     for (const MaterialLaw& law : m_properties.entries())
-        m_selector->addItem(law.name());
+        m_selector->addItem(MaterialLaw::typeName(law.type()));
     m_selector->setCurrentIndex(m_properties.currentIndex());
     if (m_properties.count() > 0)
         m_elastic->setLaw(m_properties.entry(m_properties.currentIndex()));
 }
 
+bool MechanicsInputSelectorWidget::holdsSameLaws(const MechanicalProperties& properties) const
+{
+    if (properties.count() != m_properties.count())
+        return false;
+    for (const MaterialLaw& law : properties.entries()) {
+        if (!m_properties.contains(law))
+            return false;
+    }
+    return true;
+}
+
 void MechanicsInputSelectorWidget::setMechanicalProperties(const MechanicalProperties& properties)
 {
+    if (!properties.isDefined() || properties.count() == 0)
+        return;
+    const int index = std::clamp(properties.currentIndex(), 0, properties.count() - 1);
+    // The same laws again (a refresh of the same material) keep the list and
+    // whatever was typed; only a different selection is followed, else the
+    // index the panel writes and the law shown would part.
+    if (holdsSameLaws(properties)) {
+        // The held list may have the laws in another order; equal laws keep
+        // their position.
+        const std::vector<MaterialLaw>& held = m_properties.entries();
+        const MaterialLaw& wanted = properties.entry(index);
+        const int k = held[std::size_t(index)] == wanted
+                          ? index
+                          : int(std::find(held.begin(), held.end(), wanted) - held.begin());
+        if (k != m_properties.currentIndex()) {
+            const QSignalBlocker block(m_selector.data());
+            m_selector->setCurrentIndex(k);
+            SelectedChanged(k);
+        }
+        return;
+    }
     m_properties = properties;
-    const int last = m_properties.count() - 1;
-    m_properties.setCurrentIndex(std::clamp(m_properties.currentIndex(), 0, std::max(last, 0)));
+    m_properties.setCurrentIndex(index);
+    MaterialLaw& current = m_properties.entry(index);
+    // A typed law is always entered as isotropic.
+    if (current.state() == PropertyState::Manual)
+        current.setType(MaterialLawType::Isotropic);
     fillSelector();
+    m_selector->setHidden(current.state() == PropertyState::NotDefined);
+}
+
+void MechanicsInputSelectorWidget::showLawSelector()
+{
+    m_selector->show();
 }
 
 MechanicalProperties MechanicsInputSelectorWidget::currentMechanicalProperties() const

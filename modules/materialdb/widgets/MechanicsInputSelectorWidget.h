@@ -32,9 +32,14 @@ public:
     int rowCount() override { return 1; }
     void setGUIMode(Mode) override {}
 
-    // An index past the last law (a data-base entry with fewer laws) selects
-    // the last law.
+    // Ignores a list that is not defined or holds the same laws as the row
+    // (then only a different current index is selected). Otherwise the row
+    // takes the list, lists the laws by type and hides the selector while
+    // the current law is not defined. An index past the last law (a
+    // data-base entry with fewer laws) selects the last law.
     void setMechanicalProperties(const MechanicalProperties& properties);
+    // The panel's full refresh shows the selector whatever the law.
+    void showLawSelector();
     MechanicalProperties currentMechanicalProperties() const;
     void setPresent(bool present);
     // Passed on to the elastic row; the selector stays visible.
@@ -50,6 +55,7 @@ public slots:
 
 private:
     void fillSelector();
+    bool holdsSameLaws(const MechanicalProperties& properties) const;
 
     MechanicalProperties m_properties;
     InputGroup* m_lawGroup = nullptr;

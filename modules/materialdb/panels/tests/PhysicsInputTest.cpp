@@ -551,6 +551,18 @@ TEST_F(PhysicsInputDataBaseTest, AChosenSolidBringsItsLawsAndKeepsTheSelectedOne
     EXPECT_EQ(panel->rowTexts(QStringLiteral("Mechanical Prop."), 3).value(0), QStringLiteral("not defined"));
     QString message;
     EXPECT_TRUE(panel->check(message)) << message.toStdString();
+
+    // The selectors list the laws by type; a row turning to a law not
+    // defined loses its selector until the full refresh shows every one.
+    QComboBox* steelLaws = panel->mechanicsInputs[0]->lawSelector();
+    ASSERT_EQ(steelLaws->count(), 2);
+    EXPECT_EQ(steelLaws->itemText(1), QStringLiteral("Orthotropic"));
+    EXPECT_FALSE(steelLaws->isHidden());
+    panel->materialChoosers[3]->setMaterial(steel);
+    panel->materialChoosers[3]->setMaterial(glass);
+    EXPECT_TRUE(panel->mechanicsInputs[3]->lawSelector()->isHidden());
+    panel->updateAllMaterials();
+    EXPECT_FALSE(panel->mechanicsInputs[3]->lawSelector()->isHidden());
 }
 
 TEST_F(PhysicsInputDataBaseTest, RangesFollowTheTemperatureUnitAndLawsHideTheTemperature)

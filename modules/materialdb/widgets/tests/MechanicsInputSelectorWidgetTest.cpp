@@ -90,6 +90,73 @@ TEST_F(MechanicsInputSelectorWidgetTest, AnIndexPastTheLastLawSelectsTheLastLaw)
     EXPECT_EQ(label(0), QStringLiteral("12; 0.9; 0.5"));
 }
 
+TEST_F(MechanicsInputSelectorWidgetTest, TheSelectorListsLawTypesAndHidesForALawNotDefined)
+{
+    row.setMechanicalProperties(twoLaws());
+    ASSERT_EQ(row.lawSelector()->count(), 2);
+    EXPECT_EQ(row.lawSelector()->itemText(0), QStringLiteral("Isotropic"));
+    EXPECT_EQ(row.lawSelector()->itemText(1), QStringLiteral("Orthotropic"));
+    EXPECT_FALSE(row.lawSelector()->isHidden());
+
+    MaterialLaw none;
+    none.setState(PropertyState::NotDefined);
+    MechanicalProperties undefined;
+    undefined.add(none);
+    undefined.setCurrentIndex(0);
+    row.setMechanicalProperties(undefined);
+    EXPECT_TRUE(row.lawSelector()->isHidden());
+    row.showLawSelector();
+    EXPECT_FALSE(row.lawSelector()->isHidden());
+
+    // A typed law is entered as isotropic, whatever type it came with.
+    MaterialLaw typed = twoLaws().entry(1);
+    typed.setState(PropertyState::Manual);
+    MechanicalProperties manual;
+    manual.add(typed);
+    manual.setCurrentIndex(0);
+    row.setMechanicalProperties(manual);
+    EXPECT_FALSE(row.lawSelector()->isHidden());
+    EXPECT_EQ(row.lawSelector()->itemText(0), QStringLiteral("Isotropic"));
+    EXPECT_EQ(row.currentMechanicalProperties().entry(0).type(), MaterialLawType::Isotropic);
+}
+
+TEST_F(MechanicsInputSelectorWidgetTest, TheSameLawsAgainKeepWhatWasTypedAndFollowOnlyTheSelection)
+{
+    MaterialLaw law;
+    law.setType(MaterialLawType::Isotropic);
+    law.setState(PropertyState::Manual);
+    law.setYoungsModuli({5.0, 0, 0});
+    MechanicalProperties manual;
+    manual.add(law);
+    manual.setCurrentIndex(0);
+    row.setMechanicalProperties(manual);
+    ElasticPropertiesInput* elastic = row.elasticInput();
+    elastic->valueEdit(0)->setText(QStringLiteral("70"));
+
+    // A refresh with the same law, and lists that are not defined, leave the row alone.
+    row.setMechanicalProperties(manual);
+    row.setMechanicalProperties(MechanicalProperties());
+    EXPECT_EQ(elastic->valueEdit(0)->text(), QStringLiteral("70"));
+    EXPECT_DOUBLE_EQ(row.currentMechanicalProperties().entry(0).youngsModuli()[0], 70.0);
+
+    // The same two laws in another order: nothing is refilled, and the
+    // selection follows the law made current, not its position.
+    row.setMechanicalProperties(twoLaws());
+    MechanicalProperties swapped;
+    swapped.add(twoLaws().entry(1));
+    swapped.add(twoLaws().entry(0));
+    swapped.setCurrentIndex(0);
+    row.setMechanicalProperties(swapped);
+    EXPECT_EQ(row.lawSelector()->itemText(0), QStringLiteral("Isotropic"));
+    EXPECT_EQ(row.lawSelector()->currentIndex(), 1);
+    EXPECT_EQ(row.currentMechanicalProperties().currentIndex(), 1);
+    EXPECT_EQ(label(0), QStringLiteral("12; 0.9; 0.5"));
+    swapped.setCurrentIndex(1);
+    row.setMechanicalProperties(swapped);
+    EXPECT_EQ(row.lawSelector()->currentIndex(), 0);
+    EXPECT_EQ(label(0), QStringLiteral("210"));
+}
+
 TEST_F(MechanicsInputSelectorWidgetTest, AManualLawIsTypedAsIsotropicWithExpansion)
 {
     ElasticPropertiesInput* elastic = row.elasticInput();
