@@ -163,7 +163,7 @@ bool ZezizudoCmd::readParameters(SettingsMap& map)
 
 void ZezizudoCmd::readOldMaterials(SettingsMap& map, int release)
 {
-    SettingsMap dataBase = readMaterialDataBase(false);
+    const MaterialDataBaseMap dataBase = readMaterialDataBase(false);
     map.push(keys::Parameters);
     m_temperature = release <= Release2013 ? 293.15 : map.getDouble(keys::Temperature, 0.0);
     for (int i = 0; i < 16; ++i) {

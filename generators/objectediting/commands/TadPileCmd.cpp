@@ -451,7 +451,7 @@ bool TadPileCmd::adjustParameters()
 
 void TadPileCmd::checkMaterialsInDataBase()
 {
-    SettingsMap dataBase = readMaterialDataBase(false);
+    const MaterialDataBaseMap dataBase = readMaterialDataBase(false);
     QString message;
     const auto unknown = [&dataBase](const ConstituentMaterial& m) {
         return m.materialType != 0 && m.solidName != QLatin1String("Manual") &&

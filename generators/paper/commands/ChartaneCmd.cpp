@@ -329,7 +329,7 @@ bool ChartaneCmd::adjustParameters()
 
 void ChartaneCmd::checkDataBaseMaterials()
 {
-    SettingsMap dataBase = readMaterialDataBase(false);
+    const MaterialDataBaseMap dataBase = readMaterialDataBase(false);
     const auto unknown = [&dataBase](const ConstituentMaterial& m) {
         return m.materialType != 0 && m.solidName != QLatin1String("Manual") &&
                !dataBaseContainsMaterial(m.solidName, dataBase);

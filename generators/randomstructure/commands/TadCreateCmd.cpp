@@ -549,7 +549,7 @@ bool TadCreateCmd::adjustParameters()
 
 void TadCreateCmd::checkMaterialsInDataBase()
 {
-    SettingsMap dataBase = readMaterialDataBase(false);
+    const MaterialDataBaseMap dataBase = readMaterialDataBase(false);
     ConstituentMaterial matrix = m_domain.getMatrixMaterial();
     const QString message = replaceUnknownMaterials(
         m_material, matrix, m_overlapMaterial,

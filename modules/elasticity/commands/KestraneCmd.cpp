@@ -178,7 +178,7 @@ void KestraneCmd::readMaterials(SettingsMap& map)
             if (materialName == QLatin1String("Void")) {
                 m_materials[std::size_t(i)].setPore();
             } else if (materialName != QLatin1String("Manual") && !materialName.isEmpty()) {
-                SettingsMap dataBase = readMaterialDataBase(false);
+                const MaterialDataBaseMap dataBase = readMaterialDataBase(false);
                 if (dataBaseContainsMaterial(materialName, dataBase)) {
                     const auto entry = getDataBaseMaterial(materialName, dataBase);
                     QString type;
