@@ -123,6 +123,11 @@ TEST_F(RoughenSurfaceCmdTest, CancelDuringTheFirstSliceChangesNothing)
     putStructure(12, 6, 5, slabs);
     const Voxels before = currentVoxels();
     TS& core = TS::instance();
+    // No grain material left by an earlier run.
+    ConstituentMaterial solid;
+    solid.setManualSolid();
+    for (int id = 1; id < 16; ++id)
+        core.setConstituentMaterial(id, solid);
     const std::size_t objects = core.getTADObjects().size();
     RoughenSurfaceCmd cancelled(QStringLiteral("Psammel"));
     EXPECT_EQ(runCancelled(cancelled, QString::fromLatin1(kEveryVoxel)), QStringLiteral("run failed: Cancelled!"));

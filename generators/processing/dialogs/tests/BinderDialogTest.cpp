@@ -182,8 +182,9 @@ protected:
         add("Wax", "Solid:Parameter Temperature\nSolid:Temperature 200,300 [Celsius]\n"
                    "Solid:Density 900,800 [kg/m^3]\n");
         add("Chalk", "");
-        SettingsStore::instance().startupSettings.put(QStringLiteral("MaterialDataBase:Path"),
-                                                      QString::fromStdString(folder.string()));
+        SettingsMap& startup = SettingsStore::instance().startupSettings;
+        startup.resetPrefix();
+        startup.put(QStringLiteral("MaterialDataBase:Path"), QString::fromStdString(folder.string()));
         setMaterialDataBaseLoaded(false);
         // 20 degrees Celsius, shown in Celsius.
         SettingsMap& s = SettingsStore::instance().current;
@@ -193,7 +194,9 @@ protected:
     }
     void TearDown() override
     {
-        SettingsStore::instance().startupSettings.remove(QStringLiteral("MaterialDataBase:Path"));
+        SettingsMap& startup = SettingsStore::instance().startupSettings;
+        startup.resetPrefix();
+        startup.remove(QStringLiteral("MaterialDataBase:Path"));
         setMaterialDataBaseLoaded(false);
         BinderDialogTest::TearDown();
     }
