@@ -173,8 +173,10 @@ protected:
         const std::filesystem::path folder = testing::testDir() / (std::string("binderdb_") + info->name());
         std::filesystem::create_directories(folder);
         const auto add = [&](const std::string& name, const std::string& block) {
-            testing::writeFile(folder / (name + ".txt"), "<Header>\nRelease 2017\n</Header>\n<Description>\n</Description>\n"
-                                                "<Material>\nType Solid\n" + block + "</Material>\n");
+            testing::writeFile(folder / (name + ".txt"),
+                               "<Header>\nRelease 2017\n</Header>\n<Description>\n</Description>\n"
+                               "<Material>\nType Solid\n" +
+                                   block + "</Material>\n");
         };
         add("Glass", "Solid:Parameter None\nSolid:Density 2500 [kg/m^3]\n");
         add("Resin", "Solid:Parameter Temperature\nSolid:Temperature 0,100 [Celsius]\n"
