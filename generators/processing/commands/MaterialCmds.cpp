@@ -276,8 +276,32 @@ bool ConnectivityCheckCmd::run()
 {
     std::unique_ptr<TadGeometry> copy = copyCoreObjects();
     VG* vg = TS::instance().getVG();
-    reassignUnconnectedComponents(*vg, faces, static_cast<std::uint32_t>(material), newMaterial, neighborhood,
-                                  periodic[0], periodic[1], periodic[2]);
+    if (material >= 0) {
+        reassignUnconnectedComponents(*vg, faces, static_cast<std::uint32_t>(material), newMaterial, neighborhood,
+                                      periodic[0], periodic[1], periodic[2]);
+    } else {
+        // -1 is every material, pore included, but the service's "every
+        // material" leaves pore out. Pore goes through it on a copy of the
+        // grid as it stands, so both passes judge the same components. With
+        // newMaterial 0 the pore pass changes nothing.
+        std::unique_ptr<VG> pore;
+        if (newMaterial != 0) {
+            pore = std::make_unique<VG>(*vg);
+            reassignUnconnectedComponents(*pore, faces, 0, newMaterial, neighborhood, periodic[0], periodic[1],
+                                          periodic[2]);
+        }
+        reassignUnconnectedComponents(*vg, faces, 16, newMaterial, neighborhood, periodic[0], periodic[1],
+                                      periodic[2]);
+        if (pore) {
+            // A voxel still 0 was pore before (the solid pass writes a
+            // non-zero newMaterial); the pore pass says whether it moves.
+            for (int z = 0; z < vg->nz(); ++z)
+                for (int y = 0; y < vg->ny(); ++y)
+                    for (int x = 0; x < vg->nx(); ++x)
+                        if (vg->get(x, y, z) == 0 && pore->get(x, y, z) != 0)
+                            vg->set(x, y, z, pore->get(x, y, z));
+        }
+    }
     vg->gatherStatistics();
     finishStructureChange(copy.get());
     return true;

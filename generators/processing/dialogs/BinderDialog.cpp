@@ -170,8 +170,8 @@ double BinderDialog::dataBaseDensity(const QString& solidName, int& state)
     DensityProperty density;
     if (!entry || !readSolidDensityFromDataBase(entry.get(), density))
         return 0.0;
-    // The box holds degrees Celsius; the tables are in kelvin.
-    density.setTemperature(temperature->value + 273.15);
+    // The box and the data base's tables both hold degrees Celsius.
+    density.setTemperature(temperature->value);
     switch (density.state()) {
     case PropertyState::TempRange:
         state = 1;

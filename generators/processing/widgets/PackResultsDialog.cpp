@@ -92,7 +92,7 @@ void PackResultsDialog::packModeChanged(int index)
         fileTypes->setTitle(cleanUpTitle);
         deleteAfterPack->setGUIMode(Hidden);
     }
-    fileTypes->setMode(index != 0 ? FileTypeList::Pack : FileTypeList::CleanUp);
+    fileTypes->setPackMode(index != 0 ? FileTypeList::Pack : FileTypeList::CleanUp);
 }
 
 void PackResultsDialog::updateTable(const QString& resultFile)
@@ -100,7 +100,7 @@ void PackResultsDialog::updateTable(const QString& resultFile)
     const QString folder = resultArchivePaths(resultFile).resultFolder;
     for (const QString& level : resultFolderLevels(folder))
         logDebug("In directory %s\n", level.toLocal8Bit().constData());
-    fileTypes->setFileTypes(resultFolderSuffixes(folder));
+    fileTypes->setSuffixes(resultFolderSuffixes(folder));
 }
 
 void PackResultsDialog::clickedOk()
@@ -109,7 +109,7 @@ void PackResultsDialog::clickedOk()
         messageBoxWarning(this, QStringLiteral("Wrong Choice of Parameters"), message, MsgOk, MsgOk);
         return;
     }
-    if (deleteAfterPack->isChecked() || !fileTypes->suffixesToDelete().isEmpty()) {
+    if (deleteAfterPack->isChecked() || !fileTypes->getSuffixesToDelete().isEmpty()) {
         const unsigned answer =
             messageBoxQuestion(this, QStringLiteral("Clean-Up / Pack Results"),
                                QStringLiteral("Do you want to permanently delete the chosen files?"), MsgYes | MsgNo,

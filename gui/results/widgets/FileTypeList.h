@@ -47,6 +47,12 @@ public:
     QStringList suffixesToDelete() const;
     QStringList suffixesToPack() const;
 
+    // The same operations under the names the result-folder packing uses.
+    void setPackMode(int mode) { setMode(mode); }
+    void setSuffixes(const QStringList& suffixes) { setFileTypes(suffixes); }
+    QStringList getSuffixesToDelete() const { return suffixesToDelete(); }
+    QStringList getSuffixesToPack() const { return suffixesToPack(); }
+
     // "Unkown file type" for a suffix not in the table (spelled so).
     static QString description(const QString& suffix);
 

@@ -192,6 +192,21 @@ TEST_F(AddBinderCmdTest, EdgeCasesLeaveTheStructureOrFail)
     EXPECT_EQ(currentVoxels(), before);
 }
 
+TEST_F(AddBinderCmdTest, CancelledGrowthLeavesTheStructure)
+{
+    putStructure(32, 22, 4, touchingFibres);
+    const Voxels before = currentVoxels();
+    const QString map = QString::fromLatin1(kBinderByID) +
+                        QStringLiteral("StoppingCriterion SolidVolumePercentage\nSolidVolumePercentage 3\n");
+    AddBinderCmd cancelled(QStringLiteral("Morvane"));
+    EXPECT_EQ(runCancelled(cancelled, map), QStringLiteral("cancelled: Cancelled."));
+    EXPECT_EQ(currentVoxels(), before);
+    // The next task starts with the flag cleared and adds the binder.
+    AddBinderCmd again(QStringLiteral("Morvane"));
+    ASSERT_EQ(runCommand(again, map), QString());
+    EXPECT_GT(TS::instance().getVG()->voxelCount(3), 0);
+}
+
 TEST_F(AddBinderCmdTest, ChecksRefuseWithTheirMessages)
 {
     putStructure(6, 6, 6, touchingFibres);

@@ -108,6 +108,25 @@ TEST(MaterialCmdsTest, VoxelsMatchScipyForDilationAndComponents)
          "    f = faces(sl)\n"
          "    if not (f[0] or f[1]):\n"
          "        b[l == i + 1] = 9"},
+        // -1: every material, pore included, each labelled on the grid as it was.
+        {"connectivity every material 6", maker<ConnectivityCheckCmd>(),
+         "Material -1\nNewMaterial 9\nFaceConnected 0,0,0,0,1,1\nNeighborhoodMode 6\n",
+         "b = a.copy()\n"
+         "for m in range(16):\n"
+         "    l, n = ndi.label(a == m, structure=s6)\n"
+         "    for i, sl in enumerate(ndi.find_objects(l)):\n"
+         "        f = faces(sl)\n"
+         "        if not (f[4] or f[5]):\n"
+         "            b[l == i + 1] = 9"},
+        {"connectivity every material 26", maker<ConnectivityCheckCmd>(),
+         "Material -1\nNewMaterial 9\nFaceConnected 1,0,0,1,0,0\nNeighborhoodMode 26\n",
+         "b = a.copy()\n"
+         "for m in range(16):\n"
+         "    l, n = ndi.label(a == m, structure=s26)\n"
+         "    for i, sl in enumerate(ndi.find_objects(l)):\n"
+         "        f = faces(sl)\n"
+         "        if not (f[0] or f[3]):\n"
+         "            b[l == i + 1] = 9"},
     };
     for (const ReferenceCase& c : cases) {
         SCOPED_TRACE(c.label);

@@ -2,6 +2,8 @@
 
 #include "app/commands/Cmd.h"
 #include "app/core/TS.h"
+#include "core/TSUtilityLib/ProgressData.h"
+#include "core/errors/CmdError.h"
 #include "core/settings/SettingsMap.h"
 #include "structure/grid/VG.h"
 
@@ -73,6 +75,27 @@ inline QString runCommand(Cmd& cmd, const QString& mapText, int release = 5)
     if (!cmd.run())
         return QStringLiteral("run failed: ") + cmd.getErrorMessage();
     return QString();
+}
+
+// runCommand with the cancel button pressed before the run: an outer level,
+// as the running task has, keeps the command's own levels from clearing the
+// flag. "cancelled: " + the message of a CmdCancelled, else what runCommand
+// gives. The command must have closed every level it opened.
+inline QString runCancelled(Cmd& cmd, const QString& mapText)
+{
+    ProgressData& progress = ProgressData::instance();
+    progress.push(QStringLiteral("task"), 1);
+    progress.requestCancel();
+    QString result;
+    try {
+        result = runCommand(cmd, mapText);
+    } catch (const CmdCancelled& e) {
+        result = QStringLiteral("cancelled: ") + e.getMessage();
+    }
+    EXPECT_EQ(progress.levelCount(), 1) << "a level of the command stayed open";
+    progress.finish();
+    progress.pop();
+    return result;
 }
 
 // Runs a numpy/scipy snippet on the voxels: `a` is the input indexed

@@ -118,6 +118,30 @@ TEST_F(RoughenSurfaceCmdTest, GrainIdAndChecks)
               QStringLiteral("You need a structure in memory to do this."));
 }
 
+TEST_F(RoughenSurfaceCmdTest, CancelDuringTheFirstSliceChangesNothing)
+{
+    putStructure(12, 6, 5, slabs);
+    const Voxels before = currentVoxels();
+    TS& core = TS::instance();
+    // No grain material left by an earlier run.
+    ConstituentMaterial solid;
+    solid.setManualSolid();
+    for (int id = 1; id < 16; ++id)
+        core.setConstituentMaterial(id, solid);
+    const std::size_t objects = core.getTADObjects().size();
+    RoughenSurfaceCmd cancelled(QStringLiteral("Psammel"));
+    EXPECT_EQ(runCancelled(cancelled, QString::fromLatin1(kEveryVoxel)), QStringLiteral("run failed: Cancelled!"));
+    EXPECT_EQ(currentVoxels(), before);
+    EXPECT_EQ(core.getTADObjects().size(), objects);
+    EXPECT_NE(core.getConstituentMaterial(cancelled.grainMaterialId).information, QStringLiteral("Grain"));
+    // Not cancelled, the same run installs grains and their material.
+    RoughenSurfaceCmd again(QStringLiteral("Psammel"));
+    ASSERT_EQ(runCommand(again, QString::fromLatin1(kEveryVoxel)), QString());
+    EXPECT_NE(currentVoxels(), before);
+    EXPECT_GT(core.getTADObjects().size(), objects);
+    EXPECT_EQ(core.getConstituentMaterial(again.grainMaterialId).information, QStringLiteral("Grain"));
+}
+
 TEST_F(RoughenSurfaceCmdTest, OlderReleasesReadTheirKeysAndTheObjectsCanBeSaved)
 {
     putStructure(12, 6, 5, slabs);

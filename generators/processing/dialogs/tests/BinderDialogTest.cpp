@@ -2,8 +2,12 @@
 
 #include "core/startup/SettingsStore.h"
 #include "app/core/TS.h"
+#include "core/testsupport/TestDir.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
+#include "gui/inputs/FixedEdit.h"
+#include "gui/inputs/TemperatureUnitBox.h"
+#include "modules/materialdb/MaterialDataBase.h"
 #include "modules/materialdb/widgets/MaterialChooserInput.h"
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterialsHost.h"
@@ -11,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+
+#include <filesystem>
+#include <string>
 
 namespace tessaro {
 namespace {
@@ -136,6 +143,144 @@ TEST_F(BinderDialogTest, ChecksRangesAndWritesTheMaterialMode)
     EXPECT_EQ(out.getString(QStringLiteral("MaterialMode")), QStringLiteral("Material"));
     EXPECT_EQ(out.getString(QStringLiteral("StoppingCriterion")), QStringLiteral("Grammage"));
     EXPECT_DOUBLE_EQ(out.getDouble(QStringLiteral("Grammage")), 5.0);
+}
+
+// How a density row shows: out of sight, editable, or fixed (the read-only
+// mirror in the field's place).
+enum class Shown
+{
+    Hidden,
+    Editable,
+    Fixed
+};
+
+Shown shown(const DoubleInput* input)
+{
+    if (!input->mirror->isHidden())
+        return Shown::Fixed;
+    return input->isHidden() ? Shown::Hidden : Shown::Editable;
+}
+
+// A data base of its own: a constant density, a table around room
+// temperature, a table far above it and a solid without density.
+class BinderDataBaseTest : public BinderDialogTest
+{
+protected:
+    void SetUp() override
+    {
+        BinderDialogTest::SetUp();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::filesystem::path folder = testing::testDir() / (std::string("binderdb_") + info->name());
+        std::filesystem::create_directories(folder);
+        const auto add = [&](const std::string& name, const std::string& block) {
+            testing::writeFile(folder / (name + ".txt"),
+                               "<Header>\nRelease 2017\n</Header>\n<Description>\n</Description>\n"
+                               "<Material>\nType Solid\n" +
+                                   block + "</Material>\n");
+        };
+        add("Glass", "Solid:Parameter None\nSolid:Density 2500 [kg/m^3]\n");
+        add("Resin", "Solid:Parameter Temperature\nSolid:Temperature 0,100 [Celsius]\n"
+                     "Solid:Density 1000,1200 [kg/m^3]\n");
+        add("Wax", "Solid:Parameter Temperature\nSolid:Temperature 200,300 [Celsius]\n"
+                   "Solid:Density 900,800 [kg/m^3]\n");
+        add("Chalk", "");
+        SettingsMap& startup = SettingsStore::instance().startupSettings;
+        startup.resetPrefix();
+        startup.put(QStringLiteral("MaterialDataBase:Path"), QString::fromStdString(folder.string()));
+        setMaterialDataBaseLoaded(false);
+        // 20 degrees Celsius, shown in Celsius.
+        SettingsMap& s = SettingsStore::instance().current;
+        s.put(QStringLiteral("Morvane:AddBinder:Temperature"), 293.15);
+        s.put(QStringLiteral("Morvane:AddBinder:TemperatureUnit"), 1);
+        s.put(QStringLiteral("Morvane:AddBinder:BinderMaterial:Name"), QStringLiteral("Glass"));
+    }
+    void TearDown() override
+    {
+        SettingsMap& startup = SettingsStore::instance().startupSettings;
+        startup.resetPrefix();
+        startup.remove(QStringLiteral("MaterialDataBase:Path"));
+        setMaterialDataBaseLoaded(false);
+        BinderDialogTest::TearDown();
+    }
+    static ConstituentMaterial solid(const char* name)
+    {
+        ConstituentMaterial m;
+        m.makeSolid(QString::fromLatin1(name));
+        return m;
+    }
+};
+
+TEST_F(BinderDataBaseTest, DensitiesComeFromTheDataBaseAtTheShownTemperature)
+{
+    // IDs 0, 1 and 2 a third each: pore, Glass (2.5) and Resin (1.04 at 20 C).
+    putStructure(3);
+    TS::instance().setConstituentMaterial(1, solid("Glass"));
+    TS::instance().setConstituentMaterial(2, solid("Resin"));
+    BinderDialog dialog(QStringLiteral("Morvane"));
+    ASSERT_EQ(dialog.binderMaterial->getMaterial().solidName, QStringLiteral("Glass"));
+    ASSERT_DOUBLE_EQ(dialog.temperature->value, 20.0);
+
+    dialog.criterion->setCurrentIndex(1);
+    EXPECT_NEAR(dialog.materialDensity->getValue(), (2.5 + 1.04) / 2, 1e-12);
+    EXPECT_EQ(shown(dialog.materialDensity), Shown::Fixed);
+    EXPECT_NEAR(dialog.binderDensity->getValue(), 2.5, 1e-12);
+    EXPECT_EQ(shown(dialog.binderDensity), Shown::Fixed);
+    EXPECT_FALSE(dialog.temperature->isHidden()) << "Resin's density depends on the temperature";
+
+    // 50 C: Resin 1.1 (linear in its table).
+    dialog.temperature->setText(QStringLiteral("50"));
+    ASSERT_DOUBLE_EQ(dialog.temperature->value, 50.0);
+    EXPECT_NEAR(dialog.materialDensity->getValue(), (2.5 + 1.1) / 2, 1e-12);
+
+    const struct
+    {
+        const char* binder;
+        double celsius;
+        bool fixed;
+        double density;  // when fixed
+    } binders[] = {
+        {"Resin", 50, true, 1.1},
+        // Out of its table's range: editable, the shown value kept.
+        {"Wax", 50, false, 1.1},
+        {"Resin", 100, true, 1.2},
+        {"Glass", 80, true, 2.5},
+    };
+    for (const auto& b : binders) {
+        SCOPED_TRACE(std::string(b.binder) + " at " + std::to_string(b.celsius));
+        dialog.temperature->setText(QString::number(b.celsius));
+        dialog.binderMaterial->setMaterial(solid(b.binder));
+        EXPECT_EQ(shown(dialog.binderDensity), b.fixed ? Shown::Fixed : Shown::Editable);
+        EXPECT_NEAR(dialog.binderDensity->getValue(), b.density, 1e-12);
+    }
+
+    // Grammage: the structure's density is not asked for; Glass is constant,
+    // so the temperature goes out of sight.
+    dialog.temperature->setText(QStringLiteral("20"));
+    dialog.criterion->setCurrentIndex(2);
+    EXPECT_EQ(shown(dialog.materialDensity), Shown::Hidden);
+    EXPECT_EQ(shown(dialog.binderDensity), Shown::Fixed);
+    EXPECT_TRUE(dialog.temperature->isHidden());
+    dialog.criterion->setCurrentIndex(0);
+    EXPECT_EQ(shown(dialog.binderDensity), Shown::Hidden);
+}
+
+TEST_F(BinderDataBaseTest, ASolidWithoutDensityLeavesTheMaterialDensityEditable)
+{
+    putStructure(3);
+    TS::instance().setConstituentMaterial(1, solid("Glass"));
+    TS::instance().setConstituentMaterial(2, solid("Chalk"));
+    BinderDialog dialog(QStringLiteral("Morvane"));
+    dialog.criterion->setCurrentIndex(1);
+    EXPECT_DOUBLE_EQ(dialog.materialDensity->getValue(), 1.25);
+    EXPECT_EQ(shown(dialog.materialDensity), Shown::Editable);
+    bool computed = true, dependent = true;
+    dialog.meanStructureDensity(computed, dependent);
+    EXPECT_FALSE(computed);
+    EXPECT_FALSE(dependent);
+    EXPECT_TRUE(dialog.temperature->isHidden());
+    // Glass as binder still has its data-base density.
+    EXPECT_NEAR(dialog.binderDensity->getValue(), 2.5, 1e-12);
+    EXPECT_EQ(shown(dialog.binderDensity), Shown::Fixed);
 }
 
 }  // namespace
