@@ -66,6 +66,22 @@ protected:
     }
 };
 
+// How a density row shows: out of sight, editable, or fixed (the read-only
+// mirror in the field's place).
+enum class Shown
+{
+    Hidden,
+    Editable,
+    Fixed
+};
+
+Shown shown(const DoubleInput* input)
+{
+    if (!input->mirror->isHidden())
+        return Shown::Fixed;
+    return input->isHidden() ? Shown::Hidden : Shown::Editable;
+}
+
 TEST_F(BinderDialogTest, ShowsTheTargetAndDensitiesOfEachCriterion)
 {
     BinderDialog dialog(QStringLiteral("Morvane"));
@@ -88,7 +104,9 @@ TEST_F(BinderDialogTest, ShowsTheTargetAndDensitiesOfEachCriterion)
         EXPECT_EQ(!dialog.binderDensity->isHidden(), c.binderDensity);
         // Manual materials have no data-base density: both stay editable.
         if (c.binderDensity)
-            EXPECT_FALSE(dialog.binderDensity->isReadOnly());
+            EXPECT_EQ(shown(dialog.binderDensity), Shown::Editable);
+        if (c.materialDensity)
+            EXPECT_EQ(shown(dialog.materialDensity), Shown::Editable);
     }
     // Without a structure the stored material density stays, editable.
     dialog.criterion->setCurrentIndex(1);
@@ -143,22 +161,6 @@ TEST_F(BinderDialogTest, ChecksRangesAndWritesTheMaterialMode)
     EXPECT_EQ(out.getString(QStringLiteral("MaterialMode")), QStringLiteral("Material"));
     EXPECT_EQ(out.getString(QStringLiteral("StoppingCriterion")), QStringLiteral("Grammage"));
     EXPECT_DOUBLE_EQ(out.getDouble(QStringLiteral("Grammage")), 5.0);
-}
-
-// How a density row shows: out of sight, editable, or fixed (the read-only
-// mirror in the field's place).
-enum class Shown
-{
-    Hidden,
-    Editable,
-    Fixed
-};
-
-Shown shown(const DoubleInput* input)
-{
-    if (!input->mirror->isHidden())
-        return Shown::Fixed;
-    return input->isHidden() ? Shown::Hidden : Shown::Editable;
 }
 
 // A data base of its own: a constant density, a table around room
