@@ -213,7 +213,11 @@ TEST_F(StatisticsProgramTest, MacroIdentifiesFibresAndMeasuresTheRidgeCurvature)
     ASSERT_TRUE(info.isValid());
     SettingsMap values = info.getResultMap();
     EXPECT_NEAR(values.getDouble("FiberRadius"), 4 * kProgramVoxel, 0.5 * kProgramVoxel);
-    EXPECT_GE(values.getDoubleVector("OrientationTensor").at(0), 0.8);
+    const std::vector<double> t = values.getDoubleVector("OrientationTensor");
+    ASSERT_EQ(t.size(), 9u);
+    // Cylinders along x: the tensor e_x e_x, as for generated aligned fibres.
+    for (std::size_t k = 0; k < 9; ++k)
+        EXPECT_NEAR(t[k], k == 0 ? 1.0 : 0.0, 0.05) << "entry " << k / 3 << k % 3;
     EXPECT_TRUE(QFileInfo::exists(folder + "/Fibres/Fibres.tad"));
 
     // The script ran on the skeleton of the ridge structure.
