@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <vector>
 
 namespace tessaro {
 namespace {
@@ -59,33 +60,43 @@ void writeMacro(const QString& path, const QString& commands)
 
 // A macro block generating fibres of one diameter and length (metres), with
 // the given orientation block lines, up to a solid volume percentage, in a
-// periodic box of n voxels of 1 µm.
+// periodic box of n voxels of 1 µm. Further diameters add generators of the
+// same probability, length and orientation.
 QString createFibres(const std::array<int, 3>& n, double diameter, double length,
-                     const QString& orientation = QStringLiteral("Type Isotropic"), int percentage = 12)
+                     const QString& orientation = QStringLiteral("Type Isotropic"), int percentage = 12,
+                     const std::vector<double>& moreDiameters = {})
 {
+    std::vector<double> diameters{diameter};
+    diameters.insert(diameters.end(), moreDiameters.begin(), moreDiameters.end());
+    QString generators;
+    for (std::size_t k = 0; k < diameters.size(); ++k)
+        generators += QStringLiteral(
+                          "<Generator%1>\n<Material>\nName Glass\nType Solid\n</Material>\nProbability %2\n"
+                          "SpecificWeight 2.58\nType ShortCircularFiberGenerator\nUseDTex false\n"
+                          "DiameterLengthCoupling false\nIsRounded false\n"
+                          "<DiameterDistribution>\nType 0\nValue %3\n</DiameterDistribution>\n"
+                          "<LengthDistribution>\nType 0\nValue %4\n</LengthDistribution>\n"
+                          "<OrientationDistribution>\n%5\n</OrientationDistribution>\n"
+                          "<CenterDistribution>\nType 0\n</CenterDistribution>\n</Generator%1>\n")
+                          .arg(k + 1)
+                          .arg(1.0 / double(diameters.size()))
+                          .arg(diameters[k])
+                          .arg(length)
+                          .arg(orientation);
     return QStringLiteral(
                "Nemavo:CreateTAD {\n"
-               "<Domain>\nDomainMode VoxelNumber\nNX %1\nNY %6\nNZ %7\nVoxelLength 1e-06\nPeriodicX true\n"
+               "<Domain>\nDomainMode VoxelNumber\nNX %1\nNY %2\nNZ %3\nVoxelLength 1e-06\nPeriodicX true\n"
                "PeriodicY true\nPeriodicZ true\nOverlapMode OverlapMaterial\n<Material>\nName Air\nType Fluid\n"
                "</Material>\n</Domain>\n"
                "MaximalTime 60\nOverlapMode AllowOverlap\nStoppingCriterion SolidVolumePercentage\n"
-               "SolidVolumePercentage %5\nRandomSeed 7\nSaveStructure false\nResultFileName Created.tsr\n"
-               "NumberOfGenerators 1\n"
-               "<Generator1>\n<Material>\nName Glass\nType Solid\n</Material>\nProbability 1\n"
-               "SpecificWeight 2.58\nType ShortCircularFiberGenerator\nUseDTex false\n"
-               "DiameterLengthCoupling false\nIsRounded false\n"
-               "<DiameterDistribution>\nType 0\nValue %2\n</DiameterDistribution>\n"
-               "<LengthDistribution>\nType 0\nValue %3\n</LengthDistribution>\n"
-               "<OrientationDistribution>\n%4\n</OrientationDistribution>\n"
-               "<CenterDistribution>\nType 0\n</CenterDistribution>\n</Generator1>\n"
-               "}\n")
-        .arg(n[0])
-        .arg(diameter)
-        .arg(length)
-        .arg(orientation)
-        .arg(percentage)
-        .arg(n[1])
-        .arg(n[2]);
+               "SolidVolumePercentage %4\nRandomSeed 7\nSaveStructure false\nResultFileName Created.tsr\n"
+               "NumberOfGenerators %5\n")
+               .arg(n[0])
+               .arg(n[1])
+               .arg(n[2])
+               .arg(percentage)
+               .arg(diameters.size()) +
+           generators + "}\n";
 }
 
 // The material block of the statistics commands for generated glass
@@ -202,7 +213,11 @@ TEST_F(StatisticsProgramTest, MacroIdentifiesFibresAndMeasuresTheRidgeCurvature)
     ASSERT_TRUE(info.isValid());
     SettingsMap values = info.getResultMap();
     EXPECT_NEAR(values.getDouble("FiberRadius"), 4 * kProgramVoxel, 0.5 * kProgramVoxel);
-    EXPECT_GE(values.getDoubleVector("OrientationTensor").at(0), 0.8);
+    const std::vector<double> t = values.getDoubleVector("OrientationTensor");
+    ASSERT_EQ(t.size(), 9u);
+    // Cylinders along x: the tensor e_x e_x, as for generated aligned fibres.
+    for (std::size_t k = 0; k < 9; ++k)
+        EXPECT_NEAR(t[k], k == 0 ? 1.0 : 0.0, 0.05) << "entry " << k / 3 << k % 3;
     EXPECT_TRUE(QFileInfo::exists(folder + "/Fibres/Fibres.tad"));
 
     // The script ran on the skeleton of the ridge structure.
@@ -218,6 +233,7 @@ TEST_F(StatisticsProgramTest, RefusedParametersAndAMissingScriptEndTheRunWithExi
         QString commands;
         const char* message;
         const char* resultFile;
+        bool loaded = true;  // false: no structure in memory
     } cases[] = {
         {QString::fromLatin1(kIdentify).arg(-1e-6), "The minimal pore diameter can not be negative.", "Fibres.tsr"},
         {QString::fromLatin1(kCurvature).replace("UseTAD false", "UseTAD true"), "No TAD data in memory to do this.",
@@ -241,9 +257,30 @@ TEST_F(StatisticsProgramTest, RefusedParametersAndAMissingScriptEndTheRunWithExi
                         "    </Material00>\n    <Material01>\n      Type Undefined\n    </Material01>\n"
                         "  </ConstituentMaterials>\n}\n"),
          "The 'Type' of material 1 is 'Undefined'.", "I.tsr"},
+        {QStringLiteral("Substrel:StructureInformation {\n  ResultFileName I.tsr\n") +
+             QString::fromLatin1(kGlassMaterials).replace("Density 2580 [kg/m^3]", "Density NotDefined") + "}\n",
+         "The 'Density' of material 'Glass' is not defined.", "I.tsr"},
+        {twoDimStatistics(QStringLiteral("M.tsr"), QStringLiteral("Thickness")),
+         "The StatisticMode must be 'Grammage', 'SolidVolumeFraction' or 'NumberOfObjects'.", "M.tsr"},
+        {twoDimStatistics(QStringLiteral("M.tsr")).replace("MaterialMode AllMaterials", "MaterialMode Glass"),
+         "The MaterialMode must be 'AllMaterials' or 'SelectedMaterials'.", "M.tsr"},
+        {twoDimStatistics(QStringLiteral("M.tsr"), QStringLiteral("Grammage"), 10, QStringLiteral("Voxels")),
+         "The LengthMode must be 'VoxelLength' or 'GivenLength'.", "M.tsr"},
+        // The fibres are 48 x 28 x 28 voxels: 28 is the largest raster length
+        // that fits across every selected direction.
+        {twoDimStatistics(QStringLiteral("M.tsr"), QStringLiteral("Grammage"), 10, QStringLiteral("GivenLength"), 29),
+         "The raster length must be smaller than the minimal perpendicular domain size in voxel.", "M.tsr"},
+        {layerStatistics(QStringLiteral("L.tsr")), "No geometry created yet.", "L.tsr", false},
+        {QStringLiteral("Substrel:StructureInformation {\n  ResultFileName I.tsr\n") + kGlassMaterials + "}\n",
+         "No geometry created yet.", "I.tsr", false},
+        {twoDimStatistics(QStringLiteral("M.tsr")), "No geometry created yet.", "M.tsr", false},
+        {QStringLiteral("Substrel:ComponentAnalysis {\n  ComponentMode 0\n  NeighborhoodMode 0\n"
+                        "  ResultFileName C.tsr\n  WriteVG32 true\n}\n"),
+         "No geometry in memory to analyze.", "C.tsr", false},
     };
     for (const auto& c : cases) {
-        const testing::AppProgramRun result = run(QString::fromUtf8(TESSARO_APP_PROGRAM), c.commands);
+        const testing::AppProgramRun result =
+            c.loaded ? run(QString::fromUtf8(TESSARO_APP_PROGRAM), c.commands) : runMacro(c.commands);
         EXPECT_EQ(result.exitCode, 1) << result.output.toStdString();
         EXPECT_TRUE(result.output.contains(QString::fromLatin1(c.message))) << result.output.toStdString();
         EXPECT_FALSE(QFileInfo::exists(folder + "/" + c.resultFile)) << c.resultFile;
@@ -326,22 +363,57 @@ TEST_F(StatisticsProgramTest, GeneratedFibresGiveTheirOrientationTensorByBothMet
     }
 }
 
-TEST_F(StatisticsProgramTest, GeneratedEightMicronFibresGiveTheirAverageDiameter)
+// Generated 8 µm fibres give their diameter; a mix of 6 and 12 µm fibres from
+// two generators of equal probability puts a good share of the volume near
+// each diameter and little between them.
+TEST_F(StatisticsProgramTest, GeneratedFibresGiveTheirDiameterDistribution)
 {
-    QFile macro(folder + "/run.tmc");
-    ASSERT_TRUE(macro.open(QIODevice::WriteOnly | QIODevice::Text));
-    macro.write(("<Header>\n  Release 2017\n  Revision 21112\n</Header>\n<Macro>\n" + createFibres({80, 80, 80}, 8e-06, 6e-05) +
-                 "Filomant:FiberDiameterEstimator {\n  ResultFileName Diameters.tsr\n  AnalyzeMode Solid\n}\n"
-                 "</Macro>\n")
-                    .toUtf8());
-    macro.close();
-    const testing::AppProgramRun result =
-        testing::runAppProgram(QString::fromUtf8(TESSARO_APP_PROGRAM), folder, {"-s", "run.tmc"},
-                               QString::fromStdString((root / "settings").string()), 240000);
-    ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
-    const ResultInfo info(folder + "/Diameters.tsr");
-    ASSERT_TRUE(info.isValid());
-    EXPECT_NEAR(info.getResultMap().getDouble("AverageDiameter"), 8e-6, 0.1 * 8e-6);
+    const struct
+    {
+        std::vector<double> diameters;
+        double average;  // 0: not checked
+    } cases[] = {
+        {{8e-06}, 8e-06},
+        {{6e-06, 12e-06}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.diameters.size() == 1 ? "8 µm" : "6 and 12 µm");
+        const QString rowFolder = folder + "/" + QString::number(&c - cases);
+        ASSERT_TRUE(QDir().mkpath(rowFolder));
+        QFile macro(rowFolder + "/run.tmc");
+        ASSERT_TRUE(macro.open(QIODevice::WriteOnly | QIODevice::Text));
+        macro.write(("<Header>\n  Release 2017\n  Revision 21112\n</Header>\n<Macro>\n" +
+                     createFibres({80, 80, 80}, c.diameters.front(), 6e-05, QStringLiteral("Type Isotropic"), 12,
+                                  std::vector<double>(c.diameters.begin() + 1, c.diameters.end())) +
+                     "Filomant:FiberDiameterEstimator {\n  ResultFileName Diameters.tsr\n  AnalyzeMode Solid\n}\n"
+                     "</Macro>\n")
+                        .toUtf8());
+        macro.close();
+        const testing::AppProgramRun result =
+            testing::runAppProgram(QString::fromUtf8(TESSARO_APP_PROGRAM), rowFolder, {"-s", "run.tmc"},
+                                   QString::fromStdString((root / "settings").string()), 240000);
+        ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
+        const ResultInfo info(rowFolder + "/Diameters.tsr");
+        ASSERT_TRUE(info.isValid());
+        SettingsMap r = info.getResultMap();
+        if (c.average > 0) {
+            EXPECT_NEAR(r.getDouble("AverageDiameter"), c.average, 0.1 * c.average);
+            continue;
+        }
+        const std::vector<double> lower = r.getDoubleVector("MinFiberDiameter");
+        const std::vector<double> upper = r.getDoubleVector("MaxFiberDiameter");
+        const std::vector<double> fraction = r.getDoubleVector("FiberDiameterVolumeFraction");
+        ASSERT_EQ(lower.size(), fraction.size());
+        ASSERT_EQ(upper.size(), fraction.size());
+        double thin = 0, thick = 0, between = 0;
+        for (std::size_t i = 0; i < fraction.size(); ++i) {
+            const double centre = (lower[i] + upper[i]) / 2;
+            (centre < 7.5e-6 ? thin : centre > 10.5e-6 ? thick : between) += fraction[i];
+        }
+        EXPECT_GT(thin, 0.25);
+        EXPECT_GT(thick, 0.25);
+        EXPECT_LT(between, 0.1);
+    }
 }
 
 // One generated structure measured by four commands; numpy and scipy read
