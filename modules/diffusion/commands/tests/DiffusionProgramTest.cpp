@@ -60,7 +60,7 @@ std::function<int(int, int, int)> sphereCell(double solidFraction)
 }
 
 // Straight fibres of radius 2.5 voxels through random points, lying mostly
-// across z like a nonwoven's (porosity about 0.75).
+// across z like a nonwoven's (porosity about 0.71).
 std::vector<bool> fibres(int n)
 {
     std::mt19937 random(59);
