@@ -186,9 +186,14 @@ public:
     }
 
     // Means of the partial sums: both members of each velocity pair count
-    // half, summed in partition order.
+    // half, summed in partition order. The sums start from 0 on every run:
+    // on a level above the block level only the root's partition reports.
     std::array<double, 4> residuals(Level a)
     {
+        for (auto& v : residualPlan->velocity) {
+            std::fill(v.begin(), v.end(), typename ResidualPlan<Plan>::Pair{0.0, 0.0});
+        }
+        std::fill(residualPlan->pressure.begin(), residualPlan->pressure.end(), 0.0);
         runAtLevel(*residualPlan->plan, a);
         std::array<double, 4> r{};
         for (std::size_t k = 0; k < 3; ++k) {

@@ -76,16 +76,10 @@ ParallelSweep<Tree>& makeCellMarkPlan(ParallelSweep<Tree>& plan)
 }
 
 // Marks the grid cells of one level; their children must be marked. Levels
-// above the plan's nodes hold few cells and are marked on this thread.
+// above the plan's nodes are marked from the root on this thread (run()).
 template <typename Tree>
-void markGridLevel(Tree& tree, ParallelSweep<Tree>& plan, std::int16_t level)
+void markGridLevel(Tree&, ParallelSweep<Tree>& plan, std::int16_t level)
 {
-    if (level < plan.targetLevel()) {
-        SweepItemContext ctx;
-        ctx.levelLimit = level;
-        descendKeys(tree, ctx, CellKey<typename Tree::Index>{0, 0});
-        return;
-    }
     plan.levelLimit = static_cast<typename Tree::Index>(level);
     plan.run();
 }

@@ -275,6 +275,7 @@ void bindCells(ParallelSweep<Tree>& plan, const Work& work)
         plan.bindNode(key, box, state, work);
     };
     descendToLevel(tree, plan.bindingContext(), CellKey<typename Tree::Index>{0, 0}, tree.blockCube, binder);
+    plan.bindRoot(CellKey<typename Tree::Index>{0, 0}, tree.blockCube, work);
 }
 
 // Binds a plan whose tasks start from face stencils: work(tree, context, stencil).
@@ -286,6 +287,7 @@ void bindFaceStencils(ParallelSweep<Tree>& plan, const Work& work)
     auto binder = [&](const SweepItemContext& state, const FaceStencil<typename Tree::Index>& stencil,
                       const Box& box) { plan.bindNode(stencil, box, state, work); };
     descendBuiltWithBox(tree, context, rootFaceStencil(tree), tree.blockCube, binder);
+    plan.bindRoot(rootFaceStencil(tree), tree.blockCube, work);
 }
 
 // Fills the store with the stencil of every cell from minLevel (at least 0)
@@ -311,15 +313,8 @@ void fillStencilStore(StencilStore<typename Tree::Index>& store, Tree& tree)
             }
         });
         plan.prepare();
-        const auto bound = static_cast<std::size_t>(plan.targetLevel());
+        // Levels above the plan's nodes are walked from the root (run()).
         for (std::size_t level = low; level <= high; ++level) {
-            if (level < bound) {
-                // Above the plan's nodes: few cells, walked on this thread.
-                SweepItemContext state;
-                state.levelLimit = static_cast<std::int16_t>(level);
-                descendBuilt(tree, state, rootFaceStencil(tree), write);
-                continue;
-            }
             plan.levelLimit = static_cast<Index>(level);
             plan.run();
         }

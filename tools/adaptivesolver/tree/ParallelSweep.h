@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,9 @@ public:
 
     Tree& tree() const { return tree_; }
 
+    // The level of the bound nodes; a run at a coarser level finds no node.
+    std::int16_t nodeLevel() const { return nodeLevel_; }
+
     // The level the binding descent stops at: the deepest populated level,
     // at most blockLevel (a node there spans one block).
     std::int16_t targetLevel() const
@@ -102,11 +106,23 @@ public:
     {
         const std::uint64_t block = tree_.blockIndexOf(box);
         const std::uint64_t blocks = tree_.blockCount();
+        nodeLevel_ = state.nodeLevel;
         for (std::uint64_t j = 0; j < layers; ++j) {
             const std::uint64_t item = block + j * blocks;
             tasks[item] = nullptr;
             tasks[item] = SweepTask<Node, Work>{this, state.nodeLevel, block, item, node, work};
         }
+    }
+
+    // The root's task, for runs at levels coarser than the bound nodes (the
+    // levels above the block level): no node lies on or above such a level,
+    // so the root walks the whole tree down to it instead. Plans whose work
+    // descends from its node to the level limit bind it beside their nodes.
+    template <typename Node, typename Work>
+    void bindRoot(const Node& node, const Box& box, const Work& work)
+    {
+        rootBlock_ = tree_.blockIndexOf(box);
+        rootWork_ = [this, node, work](SweepItemContext& context) mutable { work(tree_, context, node); };
     }
 
     // The item of the block next to the point in direction d (0 the block
@@ -137,10 +153,22 @@ public:
                                           layer * ex * ey * ez);
     }
 
-    // One run: every item once, then the next run's sweep numbers.
+    // One run: every item once, then the next run's sweep numbers. A run at
+    // a level above the bound nodes runs the root's task instead, one pass
+    // per layer in layer order on this thread: those levels hold few cells,
+    // and one walker keeps the passes of a smoothing plan free of races
+    // between nodes that the block fronts do not order.
     void run()
     {
-        pool().run(*this);
+        if (rootWork_ && static_cast<std::int16_t>(levelLimit & 0xffff) < nodeLevel_) {
+            const std::uint64_t blocks = tree_.blockCount();
+            for (std::uint64_t j = 0; j < layers; ++j) {
+                SweepItemContext context = itemContext(0, rootBlock_, rootBlock_ + j * blocks);
+                rootWork_(context);
+            }
+        } else {
+            pool().run(*this);
+        }
         sweepBase += layers;
     }
 
@@ -162,6 +190,10 @@ private:
     };
 
     Tree& tree_;
+    // The level of the bound nodes (all lie on one level).
+    std::int16_t nodeLevel_ = 0;
+    std::uint64_t rootBlock_ = 0;
+    std::function<void(SweepItemContext&)> rootWork_;
 };
 
 // The generic constructors: the caller's plan, constructed with its layer

@@ -174,6 +174,10 @@ public:
     // in the order z, y, x.
     std::array<double, 3> run(std::int16_t level)
     {
+        // From 0 on every run: above the block level only the root's block reports.
+        for (std::vector<Pair>* sums : {&sumZ, &sumY, &sumX}) {
+            std::fill(sums->begin(), sums->end(), Pair{0.0, 0.0});
+        }
         plan.levelLimit = static_cast<typename Tree::Index>(level);
         plan.run();
         std::array<double, 3> mean{};
@@ -212,6 +216,7 @@ ParallelSweep<Tree>& makeMeanVelocityPlan(ParallelSweep<Tree>& plan, MeanVelocit
             p.bindNode(node, box, state, work);
         };
         descendShapedKeys(p.tree(), p.bindingContext(), rootShapedKey(p.tree()), p.tree().blockCube, binder);
+        p.bindRoot(rootShapedKey(p.tree()), p.tree().blockCube, work);
     });
 }
 

@@ -97,6 +97,9 @@ public:
     SlabSweepPlan(Tree& tree, const Routine& routine, SlabBody begin, SlabBody end,
                   std::uint64_t voxelLimit = 100000000u)
         : sweep(tree, slabLayerCount(tree.blockGrid, tree, voxelLimit))
+        , routine_(routine)
+        , begin_(begin)
+        , end_(end)
     {
         const std::uint64_t p = sweep.layers;
         const auto e = static_cast<std::uint64_t>(tree.blockGrid.extent(2));
@@ -158,9 +161,38 @@ public:
                static_cast<std::uint64_t>(sweep.itemPoint[k][2] - sweep.tree().blockGrid.lower[2]);
     }
 
-    void run() { sweep.run(); }
+    // A run at a level above the bound nodes (above the block level) walks
+    // from the root, slab after slab on this thread, with the same bodies.
+    void run()
+    {
+        const auto limit = static_cast<std::int16_t>(sweep.levelLimit & 0xffff);
+        if (limit >= sweep.nodeLevel()) {
+            sweep.run();
+            return;
+        }
+        Tree& tree = sweep.tree();
+        const StencilBox<Index> root{rootFaceStencil(tree), tree.cube};
+        for (std::uint64_t i = 0; i < slabBoxes.size(); ++i) {
+            if (!open(i)) {
+                continue;
+            }
+            if (begin_) {
+                begin_(*this, i);
+            }
+            SweepItemContext state = sweep.itemContext(0, 0, 0);
+            routine_(tree, state, root, detail::boxCut(slabBoxes[i], region));
+            if (end_) {
+                end_(*this, i);
+            }
+        }
+        sweep.sweepBase += sweep.layers;
+    }
 
 private:
+    std::function<void(Tree&, SweepItemContext&, const StencilBox<Index>&, const Box&)> routine_;
+    SlabBody begin_;
+    SlabBody end_;
+
     template <typename Routine>
     void runBlock(Tree& tree, SweepItemContext& state, const StencilBox<Index>& node, const Routine& routine)
     {

@@ -407,7 +407,8 @@ TEST_F(RamixProgramTest, BrinkmanMediumBetweenWallsGivesItsClosedForm)
     const double closed = K * (1.0 - 2.0 * std::sqrt(K) / H * std::tanh(H / (2.0 * std::sqrt(K))));
     // The coarse levels carry the resistivity restricted from the voxels.
     for (const std::string width :
-         {"UseLongIndex 0\n", "UseLongIndex 1\n", "UseLongIndex 0\nLevels 2\nPermeabilityCheckInterval 8\n"}) {
+         {"UseLongIndex 0\n", "UseLongIndex 1\n", "UseLongIndex 0\nLevels 2\nPermeabilityCheckInterval 8\n",
+          "UseLongIndex 1\nLevels 4\nPermeabilityCheckInterval 8\n"}) {
         SCOPED_TRACE(width);
         fs::remove(folder_ / "result.txt");
         writeFile(folder_ / "run.pde", deck + width + "FlowResistivityFile r.tfr\n");
@@ -522,6 +523,47 @@ TEST_F(RamixProgramTest, SweepsStayFlatAsTheDuctIsRefined)
         sweeps[i] = resultValue(result, "Iterations");
     }
     EXPECT_LE(sweeps[1], 1.5 * sweeps[0]);
+}
+
+// Coarse levels above the block level: the 16^3 slit (max level 4) with
+// every level down to the root cell, on one worker (block level 0), two
+// (block level 1) and four (block level 2), and with more levels than the
+// tree has (min level -2: the cycle ends at the root). The plans' nodes lie
+// at the block level, so the cycle's runs above it walk from the root; the
+// root level's residual lines show the cycle reaching it.
+TEST_F(RamixProgramTest, LevelsAboveTheBlockLevelReachTheSlitPermeability)
+{
+    writeOpenStructure(folder_ / "s.tst", 16);
+    const std::string cases[] = {
+        "NumberOfThreads 1\nLevels 4\n",
+        "NumberOfThreads 2\nLevels 4\n",
+        "NumberOfThreads 2\nLevels 6\n",
+        "NumberOfThreads 2\nLevels 4\nOptimization 0\n",
+        "NumberOfThreads 4\nLevels 4\nUseLongIndex 1\nUseSparseBlocks 0\n",
+    };
+    for (const std::string& c : cases) {
+        SCOPED_TRACE(c);
+        fs::remove(folder_ / "result.txt");
+        writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                           + "\nGeometryDescriptionFile s.tst\nRegular 1\n"
+                                             "PhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\n"
+                                             "TangentialBoundaryY NoSlip\nShowResidual 1\nDiscardTemporaryFiles 1\n"
+                                             "ResultsFileName result.txt\n" + c);
+        const ProgramRun run = runProgram(folder_, {"run.pde"});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::string result = "\n" + readFile(folder_ / "result.txt");
+        const double k = resultValue(result, "PhysicalFlowPermeabilitiesZ");
+        EXPECT_NEAR(k, 256.0 / 12.0, 0.01 * 256.0 / 12.0);
+        EXPECT_NEAR(k, 258.0 / 12.0, 1e-3 * 258.0 / 12.0);
+        std::size_t root = 0;
+        for (const std::string& line : lines(run.output)) {
+            if (line.rfind("0 residualVelocityZ ", 0) == 0) {
+                ++root;
+                EXPECT_TRUE(std::isfinite(std::stod(line.substr(20)))) << line;
+            }
+        }
+        EXPECT_GT(root, 0u);
+    }
 }
 
 // "PermeabilityCheckInterval" 0 asks for no smoothing pass between two

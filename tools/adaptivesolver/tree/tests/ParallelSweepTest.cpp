@@ -115,7 +115,9 @@ TEST(ParallelSweepTest, EveryPlanKindVisitsEachTargetCellOncePerRun)
             ParallelSweep<NarrowTree> plan(*tree, 1);
             Visits visits;
             bindVisits(plan, visits, kind, store);
-            for (int level = plan.targetLevel(); level <= tree->maxLevel; ++level) {
+            // Levels above the block level included: no node lies there.
+            ASSERT_GT(plan.targetLevel(), threads > 1 ? 0 : -1);
+            for (int level = 0; level <= tree->maxLevel; ++level) {
                 for (auto& list : visits.perBlock) {
                     list.clear();
                 }

@@ -46,11 +46,10 @@ TEST(ResultPlansTest, MeanVelocityIsTheVolumeWeightedMeanOfALevel)
             tree->velocityZ[c.index] = {-centre(c.box, 2), -centre(c.box, 2)};
         }
         MeanVelocityReduction<NarrowTree> reduction(*tree);
-        // Below the bound nodes' level a run visits nothing.
-        if (reduction.plan.targetLevel() > 0) {
-            EXPECT_EQ(reduction.run(0)[1], 0.0);
-        }
-        for (std::int16_t level = reduction.plan.targetLevel(); level <= tree->maxLevel; ++level) {
+        // Levels above the bound nodes' (the block level) walk from the
+        // root; a run there after a finer one keeps none of its sums.
+        EXPECT_EQ(reduction.plan.targetLevel(), threads > 1 ? 2 : 0);
+        for (const std::int16_t level : {3, 2, 1, 0, 3}) {
             const auto mean = reduction.run(level);
             SCOPED_TRACE(std::to_string(threads) + " threads, level " + std::to_string(level));
             EXPECT_NEAR(mean[0], -4.0, 1e-12);

@@ -103,7 +103,13 @@ TEST(SlabSweepPlanTest, SlabsOpenOneAtATimeAndTheirCellsTileTheRegion)
     for (int k = 0; k < 3; ++k) {
         ASSERT_TRUE(refineLeaves(*tree));
     }
-    for (const Box& region : {tree->domain, box(3, 0, 6, 16, 9, 11)}) {
+    // Level 3 cells are two voxels tall: most span two one-voxel slabs. The
+    // level-1 cells (8 voxels) lie above the block level (2, the nodes'):
+    // those runs walk from the root, slab after slab.
+    const Box part = box(3, 0, 6, 16, 9, 11);
+    const std::pair<int, Box> cases[] = {{3, tree->domain}, {3, part}, {1, tree->domain}, {1, part}};
+    for (const auto& [level, region] : cases) {
+        SCOPED_TRACE(level);
         SlabRunCheck check(region);
         using Index = std::uint32_t;
         std::function<void(const NarrowTree&, SweepItemContext&, const StencilBox<Index>&, const Box&)> routine;
@@ -137,8 +143,8 @@ TEST(SlabSweepPlanTest, SlabsOpenOneAtATimeAndTheirCellsTileTheRegion)
             visit(t, s, n, part);
         };
         plan.region = region;
-        // Level 3 cells are two voxels tall: most span two one-voxel slabs.
-        plan.sweep.levelLimit = 3;
+        ASSERT_EQ(plan.sweep.nodeLevel(), 2);
+        plan.sweep.levelLimit = static_cast<std::uint32_t>(level);
         for (int run = 0; run < 2; ++run) {
             check.begun.clear();
             plan.run();
