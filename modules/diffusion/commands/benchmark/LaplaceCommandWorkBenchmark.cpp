@@ -7,17 +7,12 @@
 // the solve is the same command with the real solver, less that.
 // Usage: laplacecommand_benchmark [N] [THREADS] [REPEATS]
 
+#include "app/commands/benchmark/CommandWorkBenchmark.h"
 #include "app/core/TS.h"
-#include "core/startup/Config.h"
 #include "core/startup/SettingsStore.h"
 #include "modules/diffusion/commands/LaplaceDiffCmd.h"
 #include "structure/grid/VG.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -32,12 +27,8 @@
 namespace {
 
 using namespace tessaro;
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using benchmark::Clock;
+using benchmark::seconds;
 
 // Solid spheres of radius N/32 at random centres, wrapping periodically,
 // until about 30 % of the voxels are solid (overlaps make it a little less).
@@ -93,38 +84,14 @@ double runCommand(int threads, const QString& file)
     return seconds(start);
 }
 
-void writeStandIn(const QString& folder)
-{
-    QFile file(folder + QStringLiteral("/TS2017PdeSolver64"));
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error("cannot write the stand-in solver");
-    file.write("#!/usr/bin/env bash\nbase=\"${1%.pde}\"\n"
-               "printf 'EffectiveCoefficient0 0\\nEffectiveCoefficient1 0\\nEffectiveCoefficient2 0.5\\n"
-               "Iterations 1\\nStoppingCriteriaFlag 1\\n' > \"$base.txt\"\n");
-    file.close();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
-
 int run(int argc, char** argv)
 {
     const int n = argc > 1 ? std::atoi(argv[1]) : 256;
     const int threads = argc > 2 ? std::atoi(argv[2]) : 6;
     const int repeats = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
-    QTemporaryDir work;
-    if (!work.isValid())
-        throw std::runtime_error("no temporary folder");
-    qputenv("TESSARO_SETTINGS_DIR", work.path().toUtf8());
-    QCoreApplication app(argc, argv);
-    Config::instance().setMode(false, false);
-    if (!SettingsStore::instance().loadBuiltinDefaults())
-        throw std::runtime_error("the built-in defaults did not load");
-    const QString project = work.path() + QStringLiteral("/project");
-    const QString fakes = work.path() + QStringLiteral("/fakes");
-    QDir().mkpath(project);
-    QDir().mkpath(fakes);
-    setProjectFolder(project);
-    QDir::setCurrent(project);
-    writeStandIn(fakes);
+    benchmark::CommandWorkBenchmark bench(argc, argv,
+                                          "EffectiveCoefficient0 0\\nEffectiveCoefficient1 0\\n"
+                                          "EffectiveCoefficient2 0.5\\nIterations 1\\nStoppingCriteriaFlag 1\\n");
 
     const auto built = Clock::now();
     TS::instance().setVG(spheres(n), 1e-6);
@@ -132,26 +99,10 @@ int run(int argc, char** argv)
     std::printf("structure %d^3, solid fraction %.3f, built in %.2f s\n", n,
                 double(vg.voxelCount(1)) / (double(n) * n * n), seconds(built));
 
-    // A bash start of the stand-in alone: the part of the stand-in run that
-    // is not the command's.
-    const auto spawn = Clock::now();
-    QProcess standIn;
-    standIn.setWorkingDirectory(work.path());
-    standIn.start(fakes + QStringLiteral("/TS2017PdeSolver64"), {QStringLiteral("probe.pde")});
-    standIn.waitForFinished();
-    const double spawnTime = seconds(spawn);
-
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", fakes.toUtf8() + ':' + path);
-    double own = 1e30;
-    for (int i = 0; i < repeats; ++i)
-        own = std::min(own, runCommand(threads, QStringLiteral("Own.tsr")));
-    own -= spawnTime;
-    std::printf("command's own work, one direction: %.3f s (stand-in start %.3f s taken off)\n", own, spawnTime);
-
-    qputenv("PATH", QByteArray(TESSARO_PDESOLVER_DIR) + ':' + path);
-    const double total = runCommand(threads, QStringLiteral("Solve.tsr"));
-    const double solve = total - own;
+    const auto once = [threads](const QString& file) { return runCommand(threads, file); };
+    const benchmark::CommandWorkTimes t = bench.measure(repeats, QByteArray(TESSARO_PDESOLVER_DIR), once, once);
+    const double own = t.own, solve = t.solve, total = t.total;
+    std::printf("command's own work, one direction: %.3f s (stand-in start %.3f s taken off)\n", own, t.spawn);
     std::printf("explicit-jump diffusion solve (%d threads): %.2f s; command with solve %.2f s\n", threads, solve,
                 total);
     std::printf("own work / solve: %.2f %% (target < 5 %%)\n", 100.0 * own / solve);

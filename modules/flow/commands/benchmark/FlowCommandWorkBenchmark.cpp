@@ -10,18 +10,13 @@
 // capped solve bounds the ratio to a converged one from above.
 // Usage: flowcommand_benchmark [N] [THREADS] [REPEATS] [ITERATIONS]
 
+#include "app/commands/benchmark/CommandWorkBenchmark.h"
 #include "app/core/TS.h"
-#include "core/startup/Config.h"
 #include "core/startup/SettingsStore.h"
 #include "modules/flow/commands/DORizizeCmd.h"
 #include "modules/statistics/components/Connectivity.h"
 #include "structure/grid/VG.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <array>
@@ -37,12 +32,8 @@
 namespace {
 
 using namespace tessaro;
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using benchmark::Clock;
+using benchmark::seconds;
 
 // Straight fibres of radius 2.5 voxels, alternately along x and y at random
 // positions, wrapping periodically, until about 15 % of the voxels are solid.
@@ -118,39 +109,15 @@ double runCommand(int threads, const QString& file, int iterations)
     return seconds(start);
 }
 
-void writeStandIn(const QString& folder)
-{
-    QFile file(folder + QStringLiteral("/TS2017PdeSolver64"));
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error("cannot write the stand-in solver");
-    file.write("#!/usr/bin/env bash\nbase=\"${1%.pde}\"\n"
-               "printf 'PhysicalFlowPermeabilitiesZ 1e-12\\nPhysicalMeanVelocityZ 1e-3\\n"
-               "PhysicalPressureDifference 0.02\\nIterations 1\\nStoppingCriteriaFlag 1\\n' > \"$base.txt\"\n");
-    file.close();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
-
 int run(int argc, char** argv)
 {
     const int n = argc > 1 ? std::atoi(argv[1]) : 256;
     const int threads = argc > 2 ? std::atoi(argv[2]) : 6;
     const int repeats = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     const int iterations = argc > 4 ? std::max(0, std::atoi(argv[4])) : 0;
-    QTemporaryDir work;
-    if (!work.isValid())
-        throw std::runtime_error("no temporary folder");
-    qputenv("TESSARO_SETTINGS_DIR", work.path().toUtf8());
-    QCoreApplication app(argc, argv);
-    Config::instance().setMode(false, false);
-    if (!SettingsStore::instance().loadBuiltinDefaults())
-        throw std::runtime_error("the built-in defaults did not load");
-    const QString project = work.path() + QStringLiteral("/project");
-    const QString fakes = work.path() + QStringLiteral("/fakes");
-    QDir().mkpath(project);
-    QDir().mkpath(fakes);
-    setProjectFolder(project);
-    QDir::setCurrent(project);
-    writeStandIn(fakes);
+    benchmark::CommandWorkBenchmark bench(argc, argv,
+                                          "PhysicalFlowPermeabilitiesZ 1e-12\\nPhysicalMeanVelocityZ 1e-3\\n"
+                                          "PhysicalPressureDifference 0.02\\nIterations 1\\nStoppingCriteriaFlag 1\\n");
 
     const auto built = Clock::now();
     TS::instance().setVG(fibres(n), 1e-6);
@@ -174,26 +141,13 @@ int run(int argc, char** argv)
     }
     std::printf("structure copy %.3f s, flow-path test %.3f s\n", copyTime, pathTime);
 
-    // A bash start of the stand-in alone: the part of the stand-in run that
-    // is not the command's.
-    const auto spawn = Clock::now();
-    QProcess standIn;
-    standIn.setWorkingDirectory(work.path());
-    standIn.start(fakes + QStringLiteral("/TS2017PdeSolver64"), {QStringLiteral("probe.pde")});
-    standIn.waitForFinished();
-    const double spawnTime = seconds(spawn);
+    const benchmark::CommandWorkTimes t = bench.measure(
+        repeats, QByteArray(TESSARO_PDESOLVER_DIR),
+        [threads](const QString& file) { return runCommand(threads, file, 0); },
+        [threads, iterations](const QString& file) { return runCommand(threads, file, iterations); });
+    const double own = t.own, solve = t.solve, total = t.total;
+    std::printf("command's own work, one direction: %.3f s (stand-in start %.3f s taken off)\n", own, t.spawn);
 
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", fakes.toUtf8() + ':' + path);
-    double own = 1e30;
-    for (int i = 0; i < repeats; ++i)
-        own = std::min(own, runCommand(threads, QStringLiteral("Own.tsr"), 0));
-    own -= spawnTime;
-    std::printf("command's own work, one direction: %.3f s (stand-in start %.3f s taken off)\n", own, spawnTime);
-
-    qputenv("PATH", QByteArray(TESSARO_PDESOLVER_DIR) + ':' + path);
-    const double total = runCommand(threads, QStringLiteral("Solve.tsr"), iterations);
-    const double solve = total - own;
     const QString cap = iterations > 0 ? QStringLiteral(" capped at %1 iterations").arg(iterations) : QString();
     std::printf("explicit-jump Stokes solve%s (%d threads): %.2f s; command with solve %.2f s\n",
                 cap.toUtf8().constData(), threads, solve, total);
