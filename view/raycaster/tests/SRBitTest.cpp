@@ -705,9 +705,13 @@ void checkPacketsFromOneEye(bool mixedSigns)
                 const float a = std::bit_cast<float>(single);
                 const float pa = std::bit_cast<float>(result[l]);
                 // A lane keeps compositing past 0.99 while another is below it.
+                // The packet's mean colour divides by a refined reciprocal
+                // estimate, so it may differ in the last bits.
                 if (a < 0.99f) {
                     EXPECT_EQ(pa, a) << kind << " " << r << " lane " << l;
-                    EXPECT_EQ(colour[1][l], c[1]);
+                    for (int ch = 0; ch < 3; ++ch)
+                        EXPECT_NEAR(colour[ch][l], c[ch], 1e-6f * std::max(1.0f, std::abs(c[ch])))
+                            << kind << " " << r << " lane " << l;
                 } else {
                     EXPECT_GE(pa, 0.99f);
                 }
