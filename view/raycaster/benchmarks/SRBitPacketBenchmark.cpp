@@ -232,7 +232,6 @@ int main(int argc, char** argv)
 
     SRBitField field;
     field.setThreadCount(threads);
-    const int dims[3] = {edge, edge, edge};
     const auto t1 = std::chrono::steady_clock::now();
     if (!field.setData(edge, edge, edge, words.data(), 4)) {
         std::fprintf(stderr, "the volume was refused\n");
@@ -241,7 +240,6 @@ int main(int argc, char** argv)
     const double treeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
     field.setIndexedColors(true);
     field.setColorTable(table.data(), 16);
-    (void)dims;
     const SRBit& k = field.kernel();
     std::printf("volume %d^3 of 4-bit labels, %.2f %% solid (made in %.1f s, tree in %.3f s on %d threads)\n", edge,
                 100.0 * solid, makeSeconds, treeSeconds, threads);
@@ -277,23 +275,27 @@ int main(int argc, char** argv)
     renderer.setModelViewMatrix(mv);
     renderer.setViewport(0, 0, kWidth, kHeight);
     renderer.setUseSceneBuffers(false);
-    std::printf("\n%-28s %8s %10s %10s %9s\n", "renderer frames", "threads", "seconds", "Mrays/s", "speed-up");
-    for (int n : {1, threads}) {
-        renderer.setThreadCount(n);
-        double seconds[2];
-        for (int packets = 0; packets < 2; ++packets) {
-            renderer.setPackets(packets != 0);
-            seconds[packets] = best(repeats, [&] {
-                                   Result r;
-                                   r.hits = renderer.render() ? 1 : 0;
-                                   return r;
-                               }).seconds;
+    for (const bool shadows : {false, true}) {
+        renderer.setShadows(shadows);
+        std::printf("\n%-28s %8s %10s %10s %9s\n", shadows ? "frames, kernel shadow rays" : "renderer frames", "threads",
+                    "seconds", "Mrays/s", "speed-up");
+        for (int n : {1, threads}) {
+            renderer.setThreadCount(n);
+            double seconds[2];
+            for (int packets = 0; packets < 2; ++packets) {
+                renderer.setPackets(packets != 0);
+                seconds[packets] = best(repeats, [&] {
+                                       if (!renderer.render())
+                                           std::fprintf(stderr, "the frame was not drawn\n");
+                                       return Result();
+                                   }).seconds;
+            }
+            std::printf("%-28s %8d %10.4f %10.2f %9s\n", "single rays", n, seconds[0], rays / seconds[0] / 1e6, "");
+            std::printf("%-28s %8d %10.4f %10.2f %8.2fx\n", "2x2 packets", n, seconds[1], rays / seconds[1] / 1e6,
+                        seconds[0] / seconds[1]);
+            if (n == threads)
+                break;
         }
-        std::printf("%-28s %8d %10.4f %10.2f %9s\n", "single rays", n, seconds[0], rays / seconds[0] / 1e6, "");
-        std::printf("%-28s %8d %10.4f %10.2f %8.2fx\n", "2x2 packets", n, seconds[1], rays / seconds[1] / 1e6,
-                    seconds[0] / seconds[1]);
-        if (n == threads)
-            break;
     }
     return 0;
 }
