@@ -789,7 +789,8 @@ void edgeRay(EdgeRay kind, int octant, std::mt19937& rng, const SRBit& k, float 
         d[a] = std::copysign(d[a], ((octant >> (2 - a)) & 1) != 0 ? -1.0f : 1.0f);
 }
 
-TEST(SRBitTest, PacketsOfGrazingAndMissingRaysAnswerAsSingleRays)
+template <int Lanes>
+void checkGrazingPackets()
 {
     for (const Volume& vol : {randomVolume(7, 5, 9, 4, 31), randomVolume(16, 16, 16, 2, 32)}) {
         SRBit k;
@@ -806,10 +807,10 @@ TEST(SRBitTest, PacketsOfGrazingAndMissingRaysAnswerAsSingleRays)
         for (int r = 0; r < 4000; ++r) {
             const int octant = r % 8;
             const bool withColour = r % 5 != 0;
-            alignas(16) float o[3][4];
-            alignas(16) float d[3][4];
-            float single[4][6];  // per lane: origin, direction
-            for (int l = 0; l < 4; ++l) {
+            alignas(16) float o[3][Lanes];
+            alignas(16) float d[3][Lanes];
+            float single[Lanes][6];  // per lane: origin, direction
+            for (int l = 0; l < Lanes; ++l) {
                 const EdgeRay kind = EdgeRay(rng() % 5);
                 edgeRay(kind, octant, rng, k, single[l], single[l] + 3);
                 for (int a = 0; a < 3; ++a) {
@@ -817,17 +818,22 @@ TEST(SRBitTest, PacketsOfGrazingAndMissingRaysAnswerAsSingleRays)
                     d[a][l] = single[l][a + 3];
                 }
             }
-            const float tNear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            float tNear[Lanes];
             constexpr float kSentinel = 7.0f;
-            float tFar[4] = {100.0f, 100.0f, 100.0f, 100.0f};
-            float colour[4][4];
-            float normal[3][4];
-            std::fill(&colour[0][0], &colour[0][0] + 16, kSentinel);
-            std::fill(&normal[0][0], &normal[0][0] + 12, kSentinel);
-            std::uint32_t result[4];
-            k.castRay4(nullptr, fwd, o, d, tNear, tFar, withColour ? colour : nullptr, normal, result);
+            alignas(16) float tFar[Lanes];
+            std::fill(tNear, tNear + Lanes, 0.0f);
+            std::fill(tFar, tFar + Lanes, 100.0f);
+            alignas(16) float colour[4][Lanes];
+            alignas(16) float normal[3][Lanes];
+            std::fill(&colour[0][0], &colour[0][0] + 4 * Lanes, kSentinel);
+            std::fill(&normal[0][0], &normal[0][0] + 3 * Lanes, kSentinel);
+            alignas(16) std::uint32_t result[Lanes];
+            if constexpr (Lanes == 4)
+                k.castRay4(nullptr, fwd, o, d, tNear, tFar, withColour ? colour : nullptr, normal, result);
+            else
+                k.castRay8(nullptr, fwd, o, d, tNear, tFar, withColour ? colour : nullptr, normal, result);
             int packetHits = 0;
-            for (int l = 0; l < 4; ++l) {
+            for (int l = 0; l < Lanes; ++l) {
                 float far = 100.0f;
                 float c[4] = {};
                 float n[4] = {};
@@ -855,12 +861,18 @@ TEST(SRBitTest, PacketsOfGrazingAndMissingRaysAnswerAsSingleRays)
                         EXPECT_EQ(colour[ch][l], c[ch]) << r << " lane " << l;
                 }
             }
-            mixedPackets += packetHits > 0 && packetHits < 4;
+            mixedPackets += packetHits > 0 && packetHits < Lanes;
         }
-        EXPECT_GT(hits, 2000);
-        EXPECT_GT(misses, 2000);
+        EXPECT_GT(hits, 500 * Lanes);
+        EXPECT_GT(misses, 500 * Lanes);
         EXPECT_GT(mixedPackets, 1000);
     }
+}
+
+TEST(SRBitTest, PacketsOfGrazingAndMissingRaysAnswerAsSingleRays)
+{
+    checkGrazingPackets<4>();
+    checkGrazingPackets<8>();
 }
 
 TEST(SRBitTest, BitFieldHandleFeedsItsKernel)
