@@ -74,12 +74,14 @@ public:
     // Four rays sharing one descent of the tree; rows of four lanes (x, y, z
     // rows of origins and directions; R, G, B, A rows of colour; x, y, z
     // rows of the normal). result receives per lane what castRay returns.
-    // Lanes whose direction signs differ from the others on some axis are
-    // traced one by one. Lanes not live at the start are never written.
+    // A packet whose lanes differ in direction sign on some axis is walked
+    // once from lane 0's origin, as the rays of one eye or one light are.
+    // Lanes not live at the start are never written.
     void castRay4(const SRRndr* ctx, const float viewDirection[3], const float origin[3][4], const float dir[3][4],
                   const float tNear[4], float tFar[4], float (*colour)[4], float (*hitNormal)[4],
                   std::uint32_t result[4]) const;
-    // The same for eight rays, one descent for all eight.
+    // The same for eight rays, one descent for all eight, worked as two
+    // halves of four lanes.
     void castRay8(const SRRndr* ctx, const float viewDirection[3], const float origin[3][8], const float dir[3][8],
                   const float tNear[8], float tFar[8], float (*colour)[8], float (*hitNormal)[8],
                   std::uint32_t result[8]) const;

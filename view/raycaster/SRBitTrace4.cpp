@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 namespace tessaro {
@@ -23,25 +24,34 @@ enum BitPacketKind
     kPacketUnshaded
 };
 
+// Four lanes are one SSE register, eight lanes two halves of one.
 template <int Lanes>
+using PacketF = std::conditional_t<Lanes == 4, SRFloat4, SRFloat8>;
+
+template <typename F>
 struct BitPacketNode
 {
-    float t0[Lanes];
-    float t1[Lanes];
-    float entryCode[Lanes];
-    float exitCode[Lanes];
+    F t0;
+    F t1;
+    F entryCode;
+    F exitCode;
     std::uint64_t node;
     std::uint16_t lo[3];
     std::uint16_t hi[3];
 };
 
 // The walk of 4 or 8 rays: one descent of the tree for all lanes, each with
-// its own interval; a node is entered when any live lane needs it. A NaN
-// plane distance (a parallel lane on the plane) counts as lying before the
-// lane, as in the single-ray walk, so a packet answers as its rays do.
+// its own interval in a lane of the registers; a node is entered when any
+// live lane needs it, and every branch asks the sign bits of a lane mask. A
+// NaN plane distance (a parallel lane on the plane) counts as lying before
+// the lane, as in the single-ray walk, so a packet answers as its rays do.
 template <int Octant, int Kind, int Lanes>
 struct BitPacketTrace
 {
+    using F = PacketF<Lanes>;
+    using L = SRLanes<F>;
+    using Node = BitPacketNode<F>;
+
     // Octants 0 to 7 fix the direction signs; kMixed takes them per lane and
     // traces every lane from lane 0's origin.
     static constexpr bool kMixedSigns = Octant == kMixed;
@@ -52,15 +62,36 @@ struct BitPacketTrace
     const float* forward;
     const float (*o)[Lanes];
     const float (*d)[Lanes];
-    float inv[3][Lanes];
-    bool neg[3][Lanes];
+    F org[3];
+    F inv[3];
+    F neg[3];      // all ones where the direction has its sign bit set
+    int negBits[3]; // the same as bits of lanes
+
+    static F kInf() { return F(std::numeric_limits<float>::infinity()); }
+    static F axisCode(int a) { return F(float(a)); }
+    static void toArray(F v, float out[Lanes]) { L::store(v, out); }
 
     bool negative(int a, int l) const
     {
         if constexpr (kMixedSigns)
-            return neg[a][l];
+            return ((negBits[a] >> l) & 1) != 0;
         else
             return kNeg[a];
+    }
+
+    // Face normals of the codes, all lanes: against the ray on a plane, the
+    // negated forward vector where the ray's own bound limits it.
+    void faceNormals(F code, F n[3]) const
+    {
+        const F three(3.0f);
+        for (int a = 0; a < 3; ++a) {
+            F sign;
+            if constexpr (kMixedSigns)
+                sign = select(neg[a], F(1.0f), F(-1.0f));
+            else
+                sign = F(kNeg[a] ? 1.0f : -1.0f);
+            n[a] = select(code == three, F(-forward[a]), select(code == axisCode(a), sign, F(0.0f)));
+        }
     }
 
     void faceNormal(float code, int l, float n[3]) const
@@ -95,28 +126,34 @@ struct BitPacketTrace
         acc[3][l] += f;
     }
 
+    // Writes v into the lanes of row where m is set.
+    static void storeMasked(F m, F v, float* row) { L::store(select(m, v, L::load(row)), row); }
+
+    static void storeBits(F v, std::uint32_t out[Lanes])
+    {
+        alignas(16) float f[Lanes];
+        L::store(v, f);
+        for (int l = 0; l < Lanes; ++l)
+            out[l] = std::bit_cast<std::uint32_t>(f[l]);
+    }
+
     // Children of a split for lanes of either sign on K: each lane keeps the
     // part of its interval on each side of the plane. A child is needed when
     // some live lane's part of it is not inverted (zero length counts), and
     // the side of the shared origin comes first, which is front to back for
     // every lane that starts at or beyond it.
-    void splitMixed(BitPacketNode<Lanes>& cur, BitPacketNode<Lanes> lower, BitPacketNode<Lanes> upper,
-                    const float p[Lanes], float plane, int K, bool live[Lanes], BitPacketNode<Lanes>* stack,
+    void splitMixed(Node& cur, Node lower, Node upper, F p, float plane, int K, F& live, Node* stack,
                     int& sp) const
     {
-        bool needLower = false;
-        bool needUpper = false;
-        for (int l = 0; l < Lanes; ++l) {
-            const bool n = neg[K][l];
-            const float t0 = cur.t0[l];
-            const float t1 = cur.t1[l];
-            lower.t0[l] = t0 < p[l] && n ? p[l] : t0;
-            lower.t1[l] = p[l] < t1 && !n ? p[l] : t1;
-            upper.t0[l] = t0 < p[l] && !n ? p[l] : t0;
-            upper.t1[l] = p[l] < t1 && n ? p[l] : t1;
-            needLower = needLower || (live[l] && lower.t0[l] <= lower.t1[l]);
-            needUpper = needUpper || (live[l] && upper.t0[l] <= upper.t1[l]);
-        }
+        const F n = neg[K];
+        const F enters = cur.t0 < p;
+        const F leaves = p < cur.t1;
+        lower.t0 = select(enters & n, p, cur.t0);
+        lower.t1 = select(andNot(n, leaves), p, cur.t1);
+        upper.t0 = select(andNot(n, enters), p, cur.t0);
+        upper.t1 = select(leaves & n, p, cur.t1);
+        const bool needLower = L::any(live & (lower.t0 <= lower.t1));
+        const bool needUpper = L::any(live & (upper.t0 <= upper.t1));
         if (!needLower) {
             cur = upper;
             return;
@@ -126,15 +163,13 @@ struct BitPacketTrace
             return;
         }
         const bool nearIsUpper = o[K][0] > plane;
-        BitPacketNode<Lanes> far = nearIsUpper ? lower : upper;
-        BitPacketNode<Lanes> next = nearIsUpper ? upper : lower;
-        for (int l = 0; l < Lanes; ++l) {
-            far.entryCode[l] = p[l] <= cur.t0[l] ? cur.entryCode[l] : float(K);
-            // The plane ends the near part of a lane that moves towards it.
-            const bool towards = nearIsUpper ? neg[K][l] : !neg[K][l];
-            next.exitCode[l] = p[l] < cur.t1[l] && towards ? float(K) : cur.exitCode[l];
-            live[l] = live[l] && next.t0[l] < next.t1[l];
-        }
+        Node far = nearIsUpper ? lower : upper;
+        Node next = nearIsUpper ? upper : lower;
+        far.entryCode = select(p <= cur.t0, cur.entryCode, axisCode(K));
+        // The plane ends the near part of a lane that moves towards it.
+        const F towards = nearIsUpper ? n : ~n;
+        next.exitCode = select(leaves & towards, axisCode(K), cur.exitCode);
+        live = live & (next.t0 < next.t1);
         stack[sp++] = far;
         cur = next;
     }
@@ -142,43 +177,37 @@ struct BitPacketTrace
     void run(const float tNear[Lanes], float tFar[Lanes], float (*colour)[Lanes], float (*hitNormal)[Lanes],
              std::uint32_t result[Lanes]) const
     {
-        constexpr float kInf = std::numeric_limits<float>::infinity();
-        BitPacketNode<Lanes> cur;
-        bool startLive[Lanes];
-        bool live[Lanes];
-        bool any = false;
-        for (int l = 0; l < Lanes; ++l) {
-            result[l] = 0;
-            float t0 = tNear[l];
-            float t1 = tFar[l];
-            float ec = 3.0f;
-            float xc = 3.0f;
-            for (int a = 0; a < 3; ++a) {
-                const float entry = negative(a, l) ? k.clippedBounds[a + 3] : k.clippedBounds[a];
-                const float exit = negative(a, l) ? k.clippedBounds[a] : k.clippedBounds[a + 3];
-                float tIn = (entry - o[a][l]) * inv[a][l];
-                float tOut = (exit - o[a][l]) * inv[a][l];
-                if (std::isnan(tIn))
-                    tIn = kInf;
-                if (std::isnan(tOut))
-                    tOut = -kInf;
-                if (tIn > t0) {
-                    t0 = tIn;
-                    ec = float(a);
-                }
-                if (tOut < t1) {
-                    t1 = tOut;
-                    xc = float(a);
-                }
+        Node cur;
+        cur.t0 = L::load(tNear);
+        cur.t1 = L::load(tFar);
+        cur.entryCode = F(3.0f);
+        cur.exitCode = F(3.0f);
+        for (int a = 0; a < 3; ++a) {
+            F lowPlane(k.clippedBounds[a]);
+            F highPlane(k.clippedBounds[a + 3]);
+            F entry;
+            F exit;
+            if constexpr (kMixedSigns) {
+                entry = select(neg[a], highPlane, lowPlane);
+                exit = select(neg[a], lowPlane, highPlane);
+            } else {
+                entry = kNeg[a] ? highPlane : lowPlane;
+                exit = kNeg[a] ? lowPlane : highPlane;
             }
-            cur.t0[l] = t0;
-            cur.t1[l] = t1;
-            cur.entryCode[l] = ec;
-            cur.exitCode[l] = xc;
-            startLive[l] = live[l] = t0 < t1;
-            any = any || startLive[l];
+            F tIn = (entry - org[a]) * inv[a];
+            F tOut = (exit - org[a]) * inv[a];
+            tIn = select(tIn != tIn, kInf(), tIn);
+            tOut = select(tOut != tOut, -kInf(), tOut);
+            const F later = tIn > cur.t0;
+            cur.t0 = select(later, tIn, cur.t0);
+            cur.entryCode = select(later, axisCode(a), cur.entryCode);
+            const F earlier = tOut < cur.t1;
+            cur.t1 = select(earlier, tOut, cur.t1);
+            cur.exitCode = select(earlier, axisCode(a), cur.exitCode);
         }
-        if (!any)
+        const F startLive = cur.t0 < cur.t1;
+        F live = startLive;
+        if (!L::any(startLive))
             return;
         cur.node = 1;
         cur.lo[0] = cur.lo[1] = cur.lo[2] = 0;
@@ -186,36 +215,33 @@ struct BitPacketTrace
         cur.hi[1] = k.dimY;
         cur.hi[2] = k.dimZ;
 
-        float acc[4][Lanes] = {};
+        F hits(0.0f);
+        F acc[4] = {F(0.0f), F(0.0f), F(0.0f), F(0.0f)};
+        // Shaded kind: the last occupied voxel of each lane.
         float prev[Lanes][3];
         float prevValue[Lanes];
         float prevColour[Lanes][4] = {};
         float prevExitT[Lanes];
         float prevExitCode[Lanes];
-        for (int l = 0; l < Lanes; ++l) {
-            prev[l][0] = prev[l][1] = prev[l][2] = 65536.0f;
-            prevValue[l] = 65536.0f;
-            prevExitT[l] = cur.t0[l];
-            prevExitCode[l] = 3.0f;
+        if constexpr (Kind == kPacketShaded) {
+            alignas(16) float t0[Lanes];
+            toArray(cur.t0, t0);
+            for (int l = 0; l < Lanes; ++l) {
+                prev[l][0] = prev[l][1] = prev[l][2] = 65536.0f;
+                prevValue[l] = 65536.0f;
+                prevExitT[l] = t0[l];
+                prevExitCode[l] = 3.0f;
+            }
         }
         const auto finishColour = [&]() {
-            for (int l = 0; l < Lanes; ++l) {
-                if (!startLive[l])
-                    continue;
-                if (colour)
-                    for (int ch = 0; ch < 4; ++ch)
-                        colour[ch][l] = acc[ch][l];
-                result[l] = std::bit_cast<std::uint32_t>(acc[3][l]);
-            }
+            if (colour)
+                for (int ch = 0; ch < 4; ++ch)
+                    storeMasked(startLive, acc[ch], colour[ch]);
+            storeBits(startLive & acc[3], result);
         };
-        const auto allOpaque = [&]() {
-            for (int l = 0; l < Lanes; ++l)
-                if (startLive[l] && acc[3][l] < 0.99f)
-                    return false;
-            return true;
-        };
+        const auto allOpaque = [&]() { return !L::any(startLive & (acc[3] < F(0.99f))); };
 
-        BitPacketNode<Lanes> stack[64];
+        Node stack[64];
         int sp = 0;
         for (;;) {
             const int ext[3] = {cur.hi[0] - cur.lo[0], cur.hi[1] - cur.lo[1], cur.hi[2] - cur.lo[2]};
@@ -230,32 +256,38 @@ struct BitPacketTrace
             bool resume = false;
             if (leaf) {
                 resume = true;
-                const bool anyLive = std::any_of(live, live + Lanes, [](bool x) { return x; });
                 float c[4];
                 std::uint32_t v = 0;
                 const bool wantColour = Kind != kPacketFirstHit || colour;
-                if (anyLive && k.lookupVoxel(wantColour ? c : nullptr, cur.lo, v)) {
+                if (L::any(live) && k.lookupVoxel(wantColour ? c : nullptr, cur.lo, v)) {
                     if constexpr (Kind == kPacketFirstHit) {
-                        for (int l = 0; l < Lanes; ++l) {
-                            if (!live[l])
-                                continue;
-                            if (colour) {
-                                for (int ch = 0; ch < 4; ++ch)
-                                    colour[ch][l] = c[ch];
-                                float n[3];
-                                faceNormal(cur.entryCode[l], l, n);
-                                for (int a = 0; a < 3; ++a)
-                                    hitNormal[a][l] = n[a];
-                            }
-                            tFar[l] = cur.t0[l];
-                            result[l] = 0xFFFFFFFFu;
+                        if (colour) {
+                            for (int ch = 0; ch < 4; ++ch)
+                                storeMasked(live, F(c[ch]), colour[ch]);
+                            F n[3];
+                            faceNormals(cur.entryCode, n);
+                            for (int a = 0; a < 3; ++a)
+                                storeMasked(live, n[a], hitNormal[a]);
                         }
-                        if (std::all_of(result, result + Lanes, [](std::uint32_t r) { return r != 0; }))
+                        storeMasked(live, cur.t0, tFar);
+                        hits = hits | live;
+                        if (L::all(hits)) {
+                            storeBits(hits, result);
                             return;
+                        }
                     } else if constexpr (Kind == kPacketShaded) {
+                        alignas(16) float liveLanes[Lanes], t0[Lanes], t1[Lanes], ec[Lanes], xc[Lanes];
+                        alignas(16) float a4[4][Lanes];
+                        toArray(live, liveLanes);
+                        toArray(cur.t0, t0);
+                        toArray(cur.t1, t1);
+                        toArray(cur.entryCode, ec);
+                        toArray(cur.exitCode, xc);
+                        for (int ch = 0; ch < 4; ++ch)
+                            toArray(acc[ch], a4[ch]);
                         const float x[3] = {float(cur.lo[0]), float(cur.lo[1]), float(cur.lo[2])};
                         for (int l = 0; l < Lanes; ++l) {
-                            if (!live[l])
+                            if (std::bit_cast<std::uint32_t>(liveLanes[l]) == 0)
                                 continue;
                             const float dist = std::abs(prev[l][0] - x[0]) + std::abs(prev[l][1] - x[1]) +
                                                std::abs(prev[l][2] - x[2]);
@@ -265,64 +297,57 @@ struct BitPacketTrace
                                 float s[4];
                                 if (gap) {
                                     shadeLayer(l, prevExitT[l], prevExitCode[l], prevColour[l], s);
-                                    composite(s, acc, l);
+                                    composite(s, a4, l);
                                 }
                                 if (newRun) {
-                                    shadeLayer(l, cur.t0[l], cur.entryCode[l], c, s);
-                                    composite(s, acc, l);
+                                    shadeLayer(l, t0[l], ec[l], c, s);
+                                    composite(s, a4, l);
                                 }
                             } else {
                                 if (gap)
-                                    acc[3][l] += (1.0f - acc[3][l]) * prevColour[l][3];
+                                    a4[3][l] += (1.0f - a4[3][l]) * prevColour[l][3];
                                 if (newRun)
-                                    acc[3][l] += (1.0f - acc[3][l]) * c[3];
+                                    a4[3][l] += (1.0f - a4[3][l]) * c[3];
                             }
                         }
+                        for (int ch = 0; ch < 4; ++ch)
+                            acc[ch] = L::load(a4[ch]);
                         if (allOpaque()) {
                             finishColour();
                             return;
                         }
                         for (int l = 0; l < Lanes; ++l) {
-                            if (!live[l])
+                            if (std::bit_cast<std::uint32_t>(liveLanes[l]) == 0)
                                 continue;
-                            prevExitCode[l] = cur.exitCode[l];
-                            prevExitT[l] = cur.t1[l];
+                            prevExitCode[l] = xc[l];
+                            prevExitT[l] = t1[l];
                             std::copy(c, c + 4, prevColour[l]);
                             prevValue[l] = float(v);
                             std::copy(x, x + 3, prev[l]);
                         }
                     } else {
-                        // Eight lanes correct their opacities together, with
-                        // the eight-lane logarithm and exponential.
-                        float corrected[Lanes];
-                        if constexpr (Lanes == 8) {
-                            alignas(16) float ratios[8];
-                            for (int l = 0; l < 8; ++l)
-                                ratios[l] = (cur.t1[l] - cur.t0[l]) * k.invOpacityDistance;
-                            const SRFloat8 a = correctOpacity(
-                                SRFloat8(c[3]), SRFloat8(SRFloat4(_mm_load_ps(ratios)), SRFloat4(_mm_load_ps(ratios + 4))));
-                            for (int l = 0; l < 8; ++l)
-                                corrected[l] = a[l];
-                        }
-                        for (int l = 0; l < Lanes; ++l) {
-                            if (!live[l])
-                                continue;
-                            if (colour) {
-                                const float ratio = (cur.t1[l] - cur.t0[l]) * k.invOpacityDistance;
-                                const float a =
-                                    Lanes == 8 ? corrected[l] : correctOpacity(SRFloat1(c[3]), SRFloat1(ratio)).v;
-                                const float q = (1.0f - acc[3][l]) * a;
-                                const float total = acc[3][l] + q;
-                                for (int ch = 0; ch < 3; ++ch)
-                                    acc[ch][l] = total > 0.0f ? (acc[3][l] * acc[ch][l] + q * c[ch]) / total : 0.0f;
-                                acc[3][l] = total;
-                            } else {
-                                acc[3][l] += (1.0f - acc[3][l]) * c[3];
+                        const F one(1.0f);
+                        if (colour) {
+                            // The opacity of the length crossed; the colour
+                            // is the opacity-weighted mean, 0 while nothing
+                            // is opaque.
+                            const F ratio = (cur.t1 - cur.t0) * F(k.invOpacityDistance);
+                            const F a = correctOpacity(F(c[3]), ratio);
+                            const F q = (one - acc[3]) * a;
+                            const F total = acc[3] + q;
+                            const F r = reciprocal(total);
+                            const F some = total > F(0.0f);
+                            for (int ch = 0; ch < 3; ++ch) {
+                                const F mean = some & ((q * F(c[ch]) + acc[3] * acc[ch]) * r);
+                                acc[ch] = select(live, mean, acc[ch]);
                             }
-                        }
-                        if (!colour && allOpaque()) {
-                            finishColour();
-                            return;
+                            acc[3] = select(live, total, acc[3]);
+                        } else {
+                            acc[3] = select(live, acc[3] + (one - acc[3]) * F(c[3]), acc[3]);
+                            if (allOpaque()) {
+                                finishColour();
+                                return;
+                            }
                         }
                     }
                 }
@@ -332,68 +357,65 @@ struct BitPacketTrace
             if (!resume) {
                 const int mid = (cur.lo[K] + cur.hi[K]) >> 1;
                 const float plane = k.axisCoords[K][mid];
-                float p[Lanes];
-                bool before = false;
-                bool after = false;
-                for (int l = 0; l < Lanes; ++l) {
-                    p[l] = (plane - o[K][l]) * inv[K][l];
-                    if (std::isnan(p[l]))
-                        p[l] = -kInf;
-                    before = before || (live[l] && cur.t0[l] < p[l]);
-                    after = after || (live[l] && p[l] < cur.t1[l]);
-                }
+                F p = (F(plane) - org[K]) * inv[K];
+                p = select(p != p, -kInf(), p);
                 const std::uint64_t lowerCount =
                     std::uint64_t(mid - cur.lo[K]) * std::uint64_t(ext[(K + 1) % 3]) * std::uint64_t(ext[(K + 2) % 3]);
-                BitPacketNode<Lanes> lower = cur;
+                Node lower = cur;
                 lower.node = cur.node + 1;
                 lower.hi[K] = std::uint16_t(mid);
-                BitPacketNode<Lanes> upper = cur;
+                Node upper = cur;
                 upper.node = cur.node + lowerCount;
                 upper.lo[K] = std::uint16_t(mid);
                 if constexpr (kMixedSigns) {
                     splitMixed(cur, lower, upper, p, plane, K, live, stack, sp);
                     continue;
                 }
-                const BitPacketNode<Lanes>& nearChild = kNeg[K] ? upper : lower;
-                const BitPacketNode<Lanes>& farChild = kNeg[K] ? lower : upper;
-                if (!before) {
+                const Node& nearChild = kNeg[K] ? upper : lower;
+                const Node& farChild = kNeg[K] ? lower : upper;
+                if (!L::any(live & (cur.t0 < p))) {
                     cur = farChild;
-                } else if (!after) {
+                } else if (!L::any(live & (p < cur.t1))) {
                     cur = nearChild;
                 } else {
-                    BitPacketNode<Lanes> deferred = farChild;
-                    for (int l = 0; l < Lanes; ++l) {
-                        deferred.entryCode[l] = p[l] <= cur.t0[l] ? cur.entryCode[l] : float(K);
-                        deferred.t0[l] = std::max(p[l], cur.t0[l]);
-                    }
-                    stack[sp++] = deferred;
-                    const BitPacketNode<Lanes> old = cur;
+                    Node& deferred = stack[sp++];
+                    deferred = farChild;
+                    deferred.entryCode = select(p <= cur.t0, cur.entryCode, axisCode(K));
+                    deferred.t0 = max(cur.t0, p);
+                    const F t1 = cur.t1;
+                    const F exitCode = cur.exitCode;
                     cur = nearChild;
-                    for (int l = 0; l < Lanes; ++l) {
-                        cur.exitCode[l] = old.t1[l] <= p[l] ? old.exitCode[l] : float(K);
-                        cur.t1[l] = std::min(p[l], old.t1[l]);
-                        live[l] = live[l] && cur.t0[l] < cur.t1[l];
-                    }
+                    cur.exitCode = select(t1 <= p, exitCode, axisCode(K));
+                    cur.t1 = min(t1, p);
+                    live = live & (cur.t0 < cur.t1);
                 }
                 continue;
             }
             if (sp == 0)
                 break;
             cur = stack[--sp];
-            for (int l = 0; l < Lanes; ++l) {
-                cur.t1[l] = std::min(cur.t1[l], tFar[l]);
-                live[l] = cur.t0[l] < cur.t1[l];
-            }
+            cur.t1 = min(L::load(tFar), cur.t1);
+            live = cur.t0 < cur.t1;
         }
-        if constexpr (Kind != kPacketFirstHit) {
+        if constexpr (Kind == kPacketFirstHit) {
+            storeBits(hits, result);
+        } else {
             if constexpr (Kind == kPacketShaded) {
-                if (colour)
+                if (colour) {
+                    alignas(16) float startLanes[Lanes];
+                    alignas(16) float a4[4][Lanes];
+                    toArray(startLive, startLanes);
+                    for (int ch = 0; ch < 4; ++ch)
+                        toArray(acc[ch], a4[ch]);
                     for (int l = 0; l < Lanes; ++l)
-                        if (startLive[l]) {
+                        if (std::bit_cast<std::uint32_t>(startLanes[l]) != 0) {
                             float s[4];
                             shadeLayer(l, prevExitT[l], prevExitCode[l], prevColour[l], s);
-                            composite(s, acc, l);
+                            composite(s, a4, l);
                         }
+                    for (int ch = 0; ch < 4; ++ch)
+                        acc[ch] = L::load(a4[ch]);
+                }
             }
             finishColour();
         }
@@ -405,12 +427,17 @@ void tracePacketOctant(const SRBit& k, const SRRndr* ctx, const float forward[3]
                        const float dir[3][Lanes], const float tNear[Lanes], float tFar[Lanes], float (*colour)[Lanes],
                        float (*hitNormal)[Lanes], std::uint32_t result[Lanes])
 {
-    BitPacketTrace<Octant, Kind, Lanes> t{k, ctx, forward, origin, dir, {}, {}};
-    for (int a = 0; a < 3; ++a)
-        for (int l = 0; l < Lanes; ++l) {
-            t.inv[a][l] = 1.0f / dir[a][l];
-            t.neg[a][l] = std::signbit(dir[a][l]);
-        }
+    using T = BitPacketTrace<Octant, Kind, Lanes>;
+    using L = typename T::L;
+    T t{k, ctx, forward, origin, dir, {}, {}, {}, {}};
+    for (int a = 0; a < 3; ++a) {
+        const auto dv = L::load(dir[a]);
+        t.org[a] = L::load(origin[a]);
+        // A true division: a zero component gives an infinity of its sign.
+        t.inv[a] = typename T::F(1.0f) / dv;
+        t.neg[a] = signLanes(dv);
+        t.negBits[a] = signMask(dv);
+    }
     t.run(tNear, tFar, colour, hitNormal, result);
 }
 

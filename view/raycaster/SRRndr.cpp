@@ -644,9 +644,8 @@ void SRRndr::castKernels(Ray* rays, int lanes) const
     }
 }
 
-void SRRndr::finishRay(Ray& r)
+float SRRndr::shadeRay(Ray& r) const
 {
-    const int s = m_currentSlot;
     if (r.hit) {
         r.surface[3] = 1.0f;
         r.normal[3] = 1.0f;
@@ -654,8 +653,34 @@ void SRRndr::finishRay(Ray& r)
     float p[3];
     for (int a = 0; a < 3; ++a)
         p[a] = m_eye[a] + r.dir[a] * r.far;
-    const float back = shade(r.dir, p, r.normal, r.surface, r.lit, r.shadowed);
-    const float sigma = shadowFactor(m_eye, r.dir, r.far, back);
+    return shade(r.dir, p, r.normal, r.surface, r.lit, r.shadowed);
+}
+
+void SRRndr::finishRay(Ray& r)
+{
+    const float back = shadeRay(r);
+    completeRay(r, shadowFactor(m_eye, r.dir, r.far, back));
+}
+
+void SRRndr::finishPacket(Ray* rays)
+{
+    float back[4];
+    float dirs[4][3];
+    float t[4];
+    for (int l = 0; l < 4; ++l) {
+        back[l] = shadeRay(rays[l]);
+        std::copy(rays[l].dir, rays[l].dir + 3, dirs[l]);
+        t[l] = rays[l].far;
+    }
+    float sigma[4];
+    shadowFactors4(m_eye, dirs, t, back, sigma);
+    for (int l = 0; l < 4; ++l)
+        completeRay(rays[l], sigma[l]);
+}
+
+void SRRndr::completeRay(Ray& r, float sigma)
+{
+    const int s = m_currentSlot;
     float c[4];
     for (int k = 0; k < 4; ++k)
         c[k] = sigma * r.shadowed[k] + (1.0f - sigma) * r.lit[k];
@@ -710,8 +735,7 @@ void SRRndr::tracePacket(int i, int j)
     beginRay(i + 1, j + 1, r[3]);
     if (m_drawKernels)
         castKernels(r, 4);
-    for (Ray& ray : r)
-        finishRay(ray);
+    finishPacket(r);
 }
 
 }  // namespace tessaro

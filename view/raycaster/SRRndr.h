@@ -115,6 +115,10 @@ public:
                 float shadowed[4]) const;
     // The shadow fraction of the point at view depth t along the ray.
     float shadowFactor(const float origin[3], const float dir[3], float t, float backFacing) const;
+    // The share of the shadow plane alone; castRays says whether shadow
+    // rays through the kernels decide the rest, towards the point p.
+    float shadowPlaneFraction(const float origin[3], const float dir[3], float t, float backFacing, float p[4],
+                              bool& castRays) const;
     // Nearest and farthest view depth of the visible part of the box;
     // unchanged when no part of it is visible.
     static void sceneDepthRange(const float bounds[6], const float view[16], const float projection[16],
@@ -140,7 +144,16 @@ private:
     bool frameSetup();
     void beginRay(int i, int j, Ray& r) const;
     void castKernels(Ray* rays, int lanes) const;
+    // Lights the ray's end and returns its back-facing value.
+    float shadeRay(Ray& r) const;
     void finishRay(Ray& r);
+    void finishPacket(Ray* rays);
+    void completeRay(Ray& r, float sigma);
+    // The shadow ray from the light to p and its interval's end.
+    void shadowRay(const float p[4], float d[3], float& tmax) const;
+    // Four shadow fractions at once, the kernel tests as one packet.
+    void shadowFactors4(const float origin[3], const float dirs[4][3], const float t[4], const float backFacing[4],
+                       float sigma[4]) const;
     bool castOne(const SRKernel* k, const float origin[3], const float dir[3], float tmin, float& tmax,
                  float colour[4], float normal[3]) const;
     void startFrameThread();

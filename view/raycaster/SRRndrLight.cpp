@@ -2,6 +2,7 @@
 
 #include "view/raycaster/SRFloat.h"
 #include "view/raycaster/SRKernel.h"
+#include "view/raycaster/SRKrnl.h"
 #include "view/raycaster/SRMat4.h"
 
 #include <algorithm>
@@ -335,13 +336,14 @@ float SRRndr::shade(const float dir[3], const float p[3], const float n[4], cons
     return nl <= 0.0f ? 1.0f : 0.0f;
 }
 
-float SRRndr::shadowFactor(const float origin[3], const float dir[3], float t, float backFacing) const
+float SRRndr::shadowPlaneFraction(const float origin[3], const float dir[3], float t, float backFacing, float p[4],
+                                  bool& castRays) const
 {
+    castRays = false;
     if (!m_shadows || m_fixedLight || !(m_near < t && t < m_far) || backFacing == 1.0f)
         return backFacing;
     const int s = m_currentSlot;
     const float bias = m_biasFactor * m_diagonal;
-    float p[4];
     for (int a = 0; a < 3; ++a)
         p[a] = origin[a] + dir[a] * (t - bias);
     p[3] = 1.0f;
@@ -373,25 +375,114 @@ float SRRndr::shadowFactor(const float origin[3], const float dir[3], float t, f
                     sum += weight[k];
         }
     }
-    float fraction = sum > 0.996f ? 1.0f : sum;
-    if (fraction == 1.0f || !m_drawKernels)
-        return fraction;
+    const float fraction = sum > 0.996f ? 1.0f : sum;
+    castRays = fraction != 1.0f && m_drawKernels;
+    return fraction;
+}
+
+void SRRndr::shadowRay(const float p[4], float d[3], float& tmax) const
+{
+    const int s = m_currentSlot;
     const float* lp = m_lightPosition[s];
     const float* mv = m_modelView[s];
     const float delta = -(mv[2] * p[0] + mv[6] * p[1] + mv[10] * p[2] + mv[14]);
-    float d[3];
     for (int a = 0; a < 3; ++a)
         d[a] = (p[a] - lp[a]) / delta;
+    tmax = delta - m_biasFactor * m_diagonal;
+}
+
+float SRRndr::shadowFactor(const float origin[3], const float dir[3], float t, float backFacing) const
+{
+    float p[4];
+    bool castRays = false;
+    const float fraction = shadowPlaneFraction(origin, dir, t, backFacing, p, castRays);
+    if (!castRays)
+        return fraction;
+    float d[3];
+    float tLight = 0.0f;
+    shadowRay(p, d, tLight);
+    const float* lp = m_lightPosition[m_currentSlot];
     for (const SRKernel* k : m_kernels) {
         if (!k)
             continue;
-        float tmax = delta - bias;
+        float tmax = tLight;
         float colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         float normal[3] = {0.0f, 0.0f, 0.0f};
         if (castOne(k, lp, d, m_near, tmax, colour, normal))
             return 1.0f;
     }
     return fraction;
+}
+
+void SRRndr::shadowFactors4(const float origin[3], const float dirs[4][3], const float t[4],
+                            const float backFacing[4], float sigma[4]) const
+{
+    float p[4][4];
+    bool castRays[4];
+    int first = -1;
+    for (int l = 0; l < 4; ++l) {
+        sigma[l] = shadowPlaneFraction(origin, dirs[l], t[l], backFacing[l], p[l], castRays[l]);
+        if (castRays[l] && first < 0)
+            first = l;
+    }
+    if (first < 0)
+        return;
+    // The shadow rays of the lanes still partly lit start at the light and
+    // go as one packet; the other lanes get an empty interval and a live
+    // lane's direction, so that they change neither the walk nor its octant.
+    float d[4][3];
+    float tLight[4];
+    for (int l = 0; l < 4; ++l)
+        if (castRays[l])
+            shadowRay(p[l], d[l], tLight[l]);
+    const float* lp = m_lightPosition[m_currentSlot];
+    SRFloat4 o[3];
+    SRFloat4 dir[3];
+    for (int a = 0; a < 3; ++a) {
+        o[a] = SRFloat4(lp[a]);
+        float lanes[4];
+        for (int l = 0; l < 4; ++l)
+            lanes[l] = d[castRays[l] ? l : first][a];
+        dir[a] = SRFloat4(lanes[0], lanes[1], lanes[2], lanes[3]);
+    }
+    float nearLanes[4];
+    float farLanes[4];
+    for (int l = 0; l < 4; ++l) {
+        nearLanes[l] = castRays[l] ? m_near : 0.0f;
+        farLanes[l] = castRays[l] ? tLight[l] : 0.0f;
+    }
+    for (const SRKernel* k : m_kernels) {
+        if (!k)
+            continue;
+        if (const SRKrnl* krnl = k->renderKernel()) {
+            const SRFloat4 tmin(nearLanes[0], nearLanes[1], nearLanes[2], nearLanes[3]);
+            SRFloat4 tmax(farLanes[0], farLanes[1], farLanes[2], farLanes[3]);
+            SRFloat4 colour[4];
+            SRFloat4 normal[3];
+            const int hits = signMask(krnl->castRay(m_forward, o, dir, tmin, tmax, colour, normal, this));
+            for (int l = 0; l < 4; ++l)
+                if (castRays[l] && ((hits >> l) & 1)) {
+                    sigma[l] = 1.0f;
+                    castRays[l] = false;
+                    farLanes[l] = 0.0f;
+                    nearLanes[l] = 0.0f;
+                }
+            continue;
+        }
+        for (int l = 0; l < 4; ++l) {
+            if (!castRays[l])
+                continue;
+            float tmax = tLight[l];
+            float colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            float normal[3] = {0.0f, 0.0f, 0.0f};
+            if (castOne(k, lp, d[l], m_near, tmax, colour, normal)) {
+                sigma[l] = 1.0f;
+                castRays[l] = false;
+                farLanes[l] = 0.0f;
+                nearLanes[l] = 0.0f;
+            }
+        }
+    }
 }
 
 }  // namespace tessaro

@@ -705,9 +705,13 @@ void checkPacketsFromOneEye(bool mixedSigns)
                 const float a = std::bit_cast<float>(single);
                 const float pa = std::bit_cast<float>(result[l]);
                 // A lane keeps compositing past 0.99 while another is below it.
+                // The packet's mean colour divides by a refined reciprocal
+                // estimate, so it may differ in the last bits.
                 if (a < 0.99f) {
                     EXPECT_EQ(pa, a) << kind << " " << r << " lane " << l;
-                    EXPECT_EQ(colour[1][l], c[1]);
+                    for (int ch = 0; ch < 3; ++ch)
+                        EXPECT_NEAR(colour[ch][l], c[ch], 1e-6f * std::max(1.0f, std::abs(c[ch])))
+                            << kind << " " << r << " lane " << l;
                 } else {
                     EXPECT_GE(pa, 0.99f);
                 }
@@ -723,6 +727,152 @@ TEST(SRBitTest, PacketsShareADescentAndAnswerAsSingleRays)
         checkPacketsFromOneEye<4>(mixed);
         checkPacketsFromOneEye<8>(mixed);
     }
+}
+
+// Rays that graze voxel faces (a zero component on a voxel plane), run
+// along voxel edges, pass exactly through edges and corners, or miss the
+// box, mixed lane by lane inside packets of one octant; the zero
+// components take the octant's sign.
+enum class EdgeRay
+{
+    Face,
+    Edge,
+    Corners,
+    Miss,
+    Random
+};
+
+void edgeRay(EdgeRay kind, int octant, std::mt19937& rng, const SRBit& k, float o[3], float d[3])
+{
+    const int dims[3] = {k.dimX, k.dimY, k.dimZ};
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    const auto plane = [&](int a) { return float(rng() % unsigned(dims[a] + 1)); };
+    for (int a = 0; a < 3; ++a) {
+        o[a] = dims[a] * (0.1f + 0.8f * u(rng));
+        d[a] = 0.2f + u(rng);
+    }
+    switch (kind) {
+    case EdgeRay::Face: {
+        const int a = int(rng() % 3);
+        o[a] = plane(a);
+        d[a] = 0.0f;
+        break;
+    }
+    case EdgeRay::Edge: {
+        const int a = int(rng() % 3);
+        for (int b : {(a + 1) % 3, (a + 2) % 3}) {
+            o[b] = plane(b);
+            d[b] = 0.0f;
+        }
+        break;
+    }
+    case EdgeRay::Corners: {
+        // From a lattice point outside the entry corner with exact steps.
+        const float steps[] = {0.5f, 1.0f, 2.0f};
+        for (int a = 0; a < 3; ++a) {
+            const bool neg = ((octant >> (2 - a)) & 1) != 0;
+            o[a] = neg ? float(dims[a] + 1 + int(rng() % 2)) : -1.0f - float(rng() % 2);
+            d[a] = steps[rng() % 3];
+        }
+        break;
+    }
+    case EdgeRay::Miss: {
+        // Outside on one axis and moving away from the box there.
+        const int a = int(rng() % 3);
+        const bool neg = ((octant >> (2 - a)) & 1) != 0;
+        o[a] = neg ? -0.5f - u(rng) : dims[a] + 0.5f + u(rng);
+        break;
+    }
+    case EdgeRay::Random: break;
+    }
+    for (int a = 0; a < 3; ++a)
+        d[a] = std::copysign(d[a], ((octant >> (2 - a)) & 1) != 0 ? -1.0f : 1.0f);
+}
+
+template <int Lanes>
+void checkGrazingPackets()
+{
+    for (const Volume& vol : {randomVolume(7, 5, 9, 4, 31), randomVolume(16, 16, 16, 2, 32)}) {
+        SRBit k;
+        ASSERT_TRUE(k.setVolume(vol.n, vol.words.data(), vol.bits));
+        const std::vector<float> table = indexTable(16);
+        k.colorTable = table.data();
+        k.colorCount = 16;
+        k.colourByValue = 1;
+        const float fwd[3] = {0.6f, 0.0f, -0.8f};
+        std::mt19937 rng(41);
+        int hits = 0;
+        int misses = 0;
+        int mixedPackets = 0;
+        for (int r = 0; r < 4000; ++r) {
+            const int octant = r % 8;
+            const bool withColour = r % 5 != 0;
+            alignas(16) float o[3][Lanes];
+            alignas(16) float d[3][Lanes];
+            float single[Lanes][6];  // per lane: origin, direction
+            for (int l = 0; l < Lanes; ++l) {
+                const EdgeRay kind = EdgeRay(rng() % 5);
+                edgeRay(kind, octant, rng, k, single[l], single[l] + 3);
+                for (int a = 0; a < 3; ++a) {
+                    o[a][l] = single[l][a];
+                    d[a][l] = single[l][a + 3];
+                }
+            }
+            float tNear[Lanes];
+            constexpr float kSentinel = 7.0f;
+            alignas(16) float tFar[Lanes];
+            std::fill(tNear, tNear + Lanes, 0.0f);
+            std::fill(tFar, tFar + Lanes, 100.0f);
+            alignas(16) float colour[4][Lanes];
+            alignas(16) float normal[3][Lanes];
+            std::fill(&colour[0][0], &colour[0][0] + 4 * Lanes, kSentinel);
+            std::fill(&normal[0][0], &normal[0][0] + 3 * Lanes, kSentinel);
+            alignas(16) std::uint32_t result[Lanes];
+            if constexpr (Lanes == 4)
+                k.castRay4(nullptr, fwd, o, d, tNear, tFar, withColour ? colour : nullptr, normal, result);
+            else
+                k.castRay8(nullptr, fwd, o, d, tNear, tFar, withColour ? colour : nullptr, normal, result);
+            int packetHits = 0;
+            for (int l = 0; l < Lanes; ++l) {
+                float far = 100.0f;
+                float c[4] = {};
+                float n[4] = {};
+                const std::uint32_t hit =
+                    k.castRay(nullptr, fwd, single[l], single[l] + 3, 0.0f, far, withColour ? c : nullptr, n);
+                ASSERT_EQ(result[l], hit) << r << " lane " << l;
+                packetHits += hit != 0;
+                if (!hit) {
+                    ++misses;
+                    // A lane that misses keeps every output as it was.
+                    EXPECT_EQ(tFar[l], 100.0f);
+                    EXPECT_EQ(colour[0][l], kSentinel);
+                    EXPECT_EQ(normal[0][l], kSentinel);
+                    continue;
+                }
+                ++hits;
+                EXPECT_NEAR(tFar[l], far, 1e-6f * std::max(1.0f, std::abs(far))) << r << " lane " << l;
+                for (int a = 0; a < 3; ++a) {
+                    // Without a colour the normal is not written.
+                    const float expected = withColour ? n[a] : kSentinel;
+                    EXPECT_NEAR(normal[a][l], expected, 2e-3f) << r << " lane " << l;
+                }
+                if (withColour) {
+                    for (int ch = 0; ch < 4; ++ch)
+                        EXPECT_EQ(colour[ch][l], c[ch]) << r << " lane " << l;
+                }
+            }
+            mixedPackets += packetHits > 0 && packetHits < Lanes;
+        }
+        EXPECT_GT(hits, 500 * Lanes);
+        EXPECT_GT(misses, 500 * Lanes);
+        EXPECT_GT(mixedPackets, 1000);
+    }
+}
+
+TEST(SRBitTest, PacketsOfGrazingAndMissingRaysAnswerAsSingleRays)
+{
+    checkGrazingPackets<4>();
+    checkGrazingPackets<8>();
 }
 
 TEST(SRBitTest, BitFieldHandleFeedsItsKernel)

@@ -659,6 +659,13 @@ TEST(SRRendererTest, ShadowRaysAndTheShadowPlanes)
     EXPECT_NEAR(colour[4 * (64 + 24)], toByte(ShadowScene::floorRed(24, true)), 1);
     EXPECT_NEAR(colour[4 * (64 + 9)], toByte(ShadowScene::floorRed(9, false)), 1);
     EXPECT_NEAR(colour[4 * (64 + 50)], toByte(ShadowScene::floorRed(50, false)), 1);
+    // 2x2 packets cast their four shadow rays from the light as one packet:
+    // the same picture.
+    const std::vector<unsigned char> single(colour, colour + 4 * 3 * 64);
+    scene.renderer.setPackets(true);
+    ASSERT_TRUE(scene.renderer.render());
+    EXPECT_EQ(std::vector<unsigned char>(colour, colour + 4 * 3 * 64), single);
+    scene.renderer.setPackets(false);
     scene.renderer.setShadows(false);
     ASSERT_TRUE(scene.renderer.render());
     EXPECT_NEAR(colour[4 * (64 + 24)], toByte(ShadowScene::floorRed(24, false)), 1);

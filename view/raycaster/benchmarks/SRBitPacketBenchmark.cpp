@@ -1,0 +1,301 @@
+// Single rays against 4-ray packets through the bit-volume kernel: a sparse
+// fibre volume of 4-bit labels traced to the first hit at 1024 x 768, on one
+// thread and on many, first through the kernel alone and then through whole
+// frames of the renderer. Never part of the test suite.
+//
+// Usage: tessaro_raycaster_packet_benchmark [edge=512] [threads=hardware] [repeats=3]
+
+#include "view/raycaster/SRBit.h"
+#include "view/raycaster/SRBitField.h"
+#include "view/raycaster/SRRenderer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace tessaro {
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+
+struct Vec
+{
+    float x, y, z;
+};
+Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec operator*(float s, Vec a) { return {s * a.x, s * a.y, s * a.z}; }
+float dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Vec unit(Vec a) { return (1.0f / std::sqrt(dot(a, a))) * a; }
+
+// Straight fibres of radius 1.5 in random directions, labels 1 to 15,
+// until the solid fraction reaches the target.
+std::vector<std::uint32_t> fibreVolume(int n, double fraction, double& solidOut)
+{
+    const std::size_t count = std::size_t(n) * n * n;
+    std::vector<std::uint8_t> labels(count, 0);
+    std::mt19937 rng(12345);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    std::size_t solid = 0;
+    while (double(solid) < fraction * double(count)) {
+        const Vec p{u(rng) * n, u(rng) * n, u(rng) * n};
+        const Vec d = unit({u(rng) - 0.5f, u(rng) - 0.5f, u(rng) - 0.5f});
+        const std::uint8_t label = std::uint8_t(1 + rng() % 15);
+        const float half = 0.3f * float(n);
+        for (float s = -half; s <= half; s += 0.5f) {
+            const Vec c = p + s * d;
+            for (int dz = -2; dz <= 2; ++dz)
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx) {
+                        const int x = int(std::floor(c.x)) + dx;
+                        const int y = int(std::floor(c.y)) + dy;
+                        const int z = int(std::floor(c.z)) + dz;
+                        if (x < 0 || y < 0 || z < 0 || x >= n || y >= n || z >= n)
+                            continue;
+                        const Vec q{x + 0.5f, y + 0.5f, z + 0.5f};
+                        const Vec r = q - c;
+                        const float along = dot(r, d);
+                        if (dot(r, r) - along * along > 2.25f)
+                            continue;
+                        std::uint8_t& v = labels[(std::size_t(z) * n + y) * n + x];
+                        solid += v == 0;
+                        v = label;
+                    }
+        }
+    }
+    solidOut = double(solid) / double(count);
+    std::vector<std::uint32_t> words((count * 4 + 31) / 32, 0u);
+    for (std::size_t v = 0; v < count; ++v)
+        words[v / 8] |= std::uint32_t(labels[v]) << (4 * (v % 8));
+    return words;
+}
+
+struct Camera
+{
+    Vec eye, right, up, forward;
+    float step;  // pixel size at view distance 1
+
+    Vec ray(int i, int j) const
+    {
+        return forward + ((float(i) - kWidth / 2 + 0.5f) * step) * right + ((float(j) - kHeight / 2 + 0.5f) * step) * up;
+    }
+};
+
+Camera camera(int n)
+{
+    const Vec centre{n / 2.0f, n / 2.0f, n / 2.0f};
+    Camera c;
+    c.eye = centre + (1.6f * n) * unit({0.45f, 0.55f, -0.7f});
+    c.forward = unit(centre - c.eye);
+    c.right = unit(cross(c.forward, {0, 1, 0}));
+    c.up = cross(c.right, c.forward);
+    c.step = 2.0f * 0.42f / kHeight;  // a half-angle of about 23 degrees
+    return c;
+}
+
+// Rows of 2x2 blocks handed out to the threads from a shared counter.
+void onThreads(int threads, const std::function<void(int)>& blockRow)
+{
+    std::atomic<int> next{0};
+    const auto work = [&]() {
+        for (int r; (r = next.fetch_add(1)) < kHeight / 2;)
+            blockRow(r);
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool)
+        t.join();
+}
+
+struct Result
+{
+    double seconds = 1e30;
+    long long hits = 0;
+    double depthSum = 0.0;
+};
+
+Result best(int repeats, const std::function<Result()>& run)
+{
+    Result b;
+    for (int r = 0; r < repeats; ++r) {
+        const auto t0 = std::chrono::steady_clock::now();
+        Result x = run();
+        x.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (x.seconds < b.seconds)
+            b = x;
+    }
+    return b;
+}
+
+Result kernelFrame(const SRBit& k, const Camera& cam, int threads, bool packets, std::vector<float>& depth)
+{
+    const float fwd[3] = {cam.forward.x, cam.forward.y, cam.forward.z};
+    const float eye[3] = {cam.eye.x, cam.eye.y, cam.eye.z};
+    constexpr float kFar = 1e30f;
+    onThreads(threads, [&](int row) {
+        for (int j = 2 * row; j < 2 * row + 2 && !packets; ++j)
+            for (int i = 0; i < kWidth; ++i) {
+                const Vec d = cam.ray(i, j);
+                const float dir[3] = {d.x, d.y, d.z};
+                float far = kFar;
+                float colour[4];
+                float normal[3];
+                const bool hit = k.castRay(nullptr, fwd, eye, dir, 0.0f, far, colour, normal) != 0;
+                depth[std::size_t(j) * kWidth + i] = hit ? far : -1.0f;
+            }
+        if (!packets)
+            return;
+        const int j = 2 * row;
+        for (int i = 0; i < kWidth; i += 2) {
+            alignas(16) float o[3][4];
+            alignas(16) float d[3][4];
+            alignas(16) float tNear[4] = {0, 0, 0, 0};
+            alignas(16) float tFar[4] = {kFar, kFar, kFar, kFar};
+            alignas(16) float colour[4][4];
+            alignas(16) float normal[3][4];
+            std::uint32_t result[4];
+            for (int l = 0; l < 4; ++l) {
+                const Vec v = cam.ray(i + (l & 1), j + (l >> 1));
+                const float dl[3] = {v.x, v.y, v.z};
+                for (int a = 0; a < 3; ++a) {
+                    o[a][l] = eye[a];
+                    d[a][l] = dl[a];
+                }
+            }
+            k.castRay4(nullptr, fwd, o, d, tNear, tFar, colour, normal, result);
+            for (int l = 0; l < 4; ++l)
+                depth[std::size_t(j + (l >> 1)) * kWidth + i + (l & 1)] = result[l] ? tFar[l] : -1.0f;
+        }
+    });
+    Result r;
+    for (float t : depth)
+        if (t >= 0.0f) {
+            ++r.hits;
+            r.depthSum += t;
+        }
+    return r;
+}
+
+// A look-at model-view and a perspective of the same camera (column major).
+void matrices(const Camera& c, float n, float f, float mv[16], float proj[16])
+{
+    const Vec back = -1.0f * c.forward;
+    const Vec rows[3] = {c.right, c.up, back};
+    std::fill(mv, mv + 16, 0.0f);
+    for (int r = 0; r < 3; ++r) {
+        mv[r] = rows[r].x;
+        mv[4 + r] = rows[r].y;
+        mv[8 + r] = rows[r].z;
+        mv[12 + r] = -dot(rows[r], c.eye);
+    }
+    mv[15] = 1.0f;
+    const float sy = c.step * kHeight / 2;
+    const float sx = c.step * kWidth / 2;
+    std::fill(proj, proj + 16, 0.0f);
+    proj[0] = 1.0f / sx;
+    proj[5] = 1.0f / sy;
+    proj[10] = -(f + n) / (f - n);
+    proj[11] = -1.0f;
+    proj[14] = -2.0f * f * n / (f - n);
+}
+
+}  // namespace
+}  // namespace tessaro
+
+int main(int argc, char** argv)
+{
+    using namespace tessaro;
+    const int edge = argc > 1 ? std::atoi(argv[1]) : 512;
+    const int threads = argc > 2 ? std::atoi(argv[2]) : int(std::max(1u, std::thread::hardware_concurrency()));
+    const int repeats = argc > 3 ? std::atoi(argv[3]) : 3;
+
+    double solid = 0.0;
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::vector<std::uint32_t> words = fibreVolume(edge, 0.01, solid);
+    const double makeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::vector<float> table;
+    for (int i = 0; i < 16; ++i)
+        for (float c : {float(i) / 16.0f, 0.5f, 1.0f - float(i) / 16.0f, 1.0f})
+            table.push_back(c);
+
+    SRBitField field;
+    field.setThreadCount(threads);
+    const auto t1 = std::chrono::steady_clock::now();
+    if (!field.setData(edge, edge, edge, words.data(), 4)) {
+        std::fprintf(stderr, "the volume was refused\n");
+        return 1;
+    }
+    const double treeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+    field.setIndexedColors(true);
+    field.setColorTable(table.data(), 16);
+    const SRBit& k = field.kernel();
+    std::printf("volume %d^3 of 4-bit labels, %.2f %% solid (made in %.1f s, tree in %.3f s on %d threads)\n", edge,
+                100.0 * solid, makeSeconds, treeSeconds, threads);
+    std::printf("image %d x %d, first hit with colour and normal, best of %d\n", kWidth, kHeight, repeats);
+
+    const Camera cam = camera(edge);
+    std::vector<float> single(std::size_t(kWidth) * kHeight);
+    std::vector<float> packed(single.size());
+    const double rays = double(kWidth) * kHeight;
+    std::printf("\n%-28s %8s %10s %10s %9s\n", "kernel calls", "threads", "seconds", "Mrays/s", "speed-up");
+    for (int n : {1, threads}) {
+        const Result s = best(repeats, [&] { return kernelFrame(k, cam, n, false, single); });
+        const Result p = best(repeats, [&] { return kernelFrame(k, cam, n, true, packed); });
+        std::printf("%-28s %8d %10.4f %10.2f %9s\n", "single rays (castRay)", n, s.seconds, rays / s.seconds / 1e6,
+                    "");
+        std::printf("%-28s %8d %10.4f %10.2f %8.2fx\n", "4-ray packets (castRay4)", n, p.seconds,
+                    rays / p.seconds / 1e6, s.seconds / p.seconds);
+        std::size_t differ = 0;
+        for (std::size_t v = 0; v < single.size(); ++v)
+            differ += single[v] != packed[v];
+        std::printf("    hits %lld / %lld, pixels whose depth differs: %zu\n", s.hits, p.hits, differ);
+        if (n == threads)
+            break;
+    }
+
+    SRRenderer renderer;
+    float mv[16];
+    float proj[16];
+    matrices(cam, 1.0f, 4.0f * edge, mv, proj);
+    renderer.setProjectionMatrix(proj);
+    SRKernel* list[] = {&field};
+    renderer.setKernels(list, 1);
+    renderer.setModelViewMatrix(mv);
+    renderer.setViewport(0, 0, kWidth, kHeight);
+    renderer.setUseSceneBuffers(false);
+    for (const bool shadows : {false, true}) {
+        renderer.setShadows(shadows);
+        std::printf("\n%-28s %8s %10s %10s %9s\n", shadows ? "frames, kernel shadow rays" : "renderer frames", "threads",
+                    "seconds", "Mrays/s", "speed-up");
+        for (int n : {1, threads}) {
+            renderer.setThreadCount(n);
+            double seconds[2];
+            for (int packets = 0; packets < 2; ++packets) {
+                renderer.setPackets(packets != 0);
+                seconds[packets] = best(repeats, [&] {
+                                       if (!renderer.render())
+                                           std::fprintf(stderr, "the frame was not drawn\n");
+                                       return Result();
+                                   }).seconds;
+            }
+            std::printf("%-28s %8d %10.4f %10.2f %9s\n", "single rays", n, seconds[0], rays / seconds[0] / 1e6, "");
+            std::printf("%-28s %8d %10.4f %10.2f %8.2fx\n", "2x2 packets", n, seconds[1], rays / seconds[1] / 1e6,
+                        seconds[0] / seconds[1]);
+            if (n == threads)
+                break;
+        }
+    }
+    return 0;
+}
