@@ -33,8 +33,9 @@ void expectLanesAgree(Op op, const char* what)
         for (int lane = 0; lane < 8; ++lane) {
             const SRFloat1 r1 = op(SRFloat1(in[i + lane]));
             EXPECT_EQ(r1.bits(), r8.intLane(lane)) << what << " of " << in[i + lane];
-            if (lane < 4)
+            if (lane < 4) {
                 EXPECT_EQ(r1.bits(), r4.intLane(lane)) << what << " of " << in[i + lane];
+            }
         }
     }
 }

@@ -213,8 +213,9 @@ TEST(SRKrnlTest, PreintegrationGivesTheSameBytesOnAnyThreadCount)
                     ASSERT_GE(c[ch], -1e-5f);
                     ASSERT_LE(c[ch], 1.0f + 1e-4f);
                 }
-                if (bin > 0)
+                if (bin > 0) {
                     ASSERT_GE(c[3], one.pre(f, b, bin - 1)[3] - 1e-6f);
+                }
             }
 }
 
