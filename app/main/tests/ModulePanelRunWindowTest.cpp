@@ -30,6 +30,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -323,6 +325,54 @@ TEST_F(ModulePanelRunWindowTest, EachEntryOpensItsDialogRunsAndRecordsItsBlock)
         }
         EXPECT_TRUE(differing.isEmpty()) << differing.join(QLatin1Char('\n')).toStdString();
         EXPECT_GE(shared, 5) << found.captured(1).toStdString();
+    }
+}
+
+// The database entry runs no command: its four buttons open the database
+// dialogs, on the folder the settings name.
+TEST_F(ModulePanelRunWindowTest, DatabaseEntryButtonsOpenTheDatabaseDialogs)
+{
+    const QString db = project + QStringLiteral("/db");
+    QDir().mkpath(db);
+    SettingsStore::instance().current.put(QStringLiteral("Sonivar:ConfigDlg:DatabasePath"), db);
+    auto* panel = qobject_cast<Sonivar::SonivarGUI*>(window->modulePanel(QStringLiteral("Sonivar")));
+    ASSERT_NE(panel, nullptr);
+    panel->methodBox->selectKey(2);
+    EXPECT_FALSE(panel->runBox->isEnabled());
+    const struct
+    {
+        const char* button;
+        const char* dialog;
+    } rows[] = {{"Edit ...", "tessaro::Sonivar::SonivarInputDlg"},
+                {"Match ...", "tessaro::Sonivar::SonivarOptimizeDlg"},
+                {"Stack ...", "tessaro::Sonivar::SonivarMultiLayerDlg"},
+                {"Configure ...", "tessaro::Sonivar::SonivarConfigDlg"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.button);
+        QPushButton* button = nullptr;
+        for (QPushButton* b : panel->findChildren<QPushButton*>())
+            if (b->text() == QLatin1String(row.button) && b->parentWidget() && !b->parentWidget()->isHidden())
+                button = b;
+        ASSERT_NE(button, nullptr);
+        QString shown;
+        QString title;
+        QObject guard;
+        auto* poll = new QTimer(&guard);
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, poll, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog)
+                return;
+            poll->stop();
+            shown = QString::fromLatin1(dialog->metaObject()->className());
+            title = dialog->windowTitle();
+            qobject_cast<QDialog*>(dialog)->reject();
+        });
+        poll->start();
+        button->click();
+        EXPECT_EQ(shown, row.dialog);
+        if (shown.endsWith(QLatin1String("SonivarInputDlg")))
+            EXPECT_EQ(title, "Edit Sonivar Database (" + db + ")");
     }
 }
 
