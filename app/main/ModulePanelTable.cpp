@@ -23,6 +23,7 @@
 #include "gui/mainwindow/panels/CaseStudyGUI.h"
 #include "gui/results/panels/TervaloGUI.h"
 #include "modules/acoustics/panels/SonivarGUI.h"
+#include "modules/conductivity/panels/CaldovarGUI.h"
 #include "modules/diffusion/panels/OsmivarGUI.h"
 #include "modules/elasticity/panels/TensivarGUI.h"
 #include "modules/filtration/panels/ColamerGUI.h"
@@ -70,6 +71,7 @@ void registerModulePanels()
     registerModulePanel(QStringLiteral("Colamer-Element"), [] { return new ColamerGUI(1); });
     registerModulePanel(QStringLiteral("Sonivar"), [] { return new Sonivar::SonivarGUI; });
     registerModulePanel(QStringLiteral("Osmivar"), [] { return new OsmivarGUI; });
+    registerModulePanel(QStringLiteral("Caldovar"), [] { return new CaldovarGUI; });
     registerModulePanel(QStringLiteral("Lacuvar"), [] { return new LacuvarGUI; });
     registerModulePanel(QStringLiteral("Imbuvar"), [] { return new ImbuvarGUI; });
     registerModulePanel(QStringLiteral("Substrel"), [] { return new SubstrelGUI; });
