@@ -371,8 +371,9 @@ TEST_F(ModulePanelRunWindowTest, DatabaseEntryButtonsOpenTheDatabaseDialogs)
         poll->start();
         button->click();
         EXPECT_EQ(shown, row.dialog);
-        if (shown.endsWith(QLatin1String("SonivarInputDlg")))
+        if (shown.endsWith(QLatin1String("SonivarInputDlg"))) {
             EXPECT_EQ(title, "Edit Sonivar Database (" + db + ")");
+        }
     }
 }
 
