@@ -237,6 +237,7 @@ const Row rows[] = {
      [](const QString&) {
          return paperRow<TadCreateDialog>("Chartane:Random", [](TadCreateDialog& dialog) {
              fewObjects(dialog, 6);
+             named(dialog);
              // 20 µm in the dialog's unit.
              static_cast<QLineEdit*>(dialog.sheetThickness)
                  ->setText(QString::number(2e-5 * dialog.unitBox->getCurrentFactor()));
@@ -349,18 +350,19 @@ const Row rows[] = {
      [](const QString&) {
          return solidraRow<PerDomainCopiesDialog>(8, [](PerDomainCopiesDialog& dialog) { dialog.copies[0]->setValue(2); });
      }},
-    {"Foam", false,
+    {"KelvinFoam", false,
      [](const QString&) {
          std::unique_ptr<SpumavoGUI> p = panel<SpumavoGUI>("Spumavo");
          if (!p)
              return QStringLiteral("no panel");
-         p->chooser()->selectKey(1);
+         p->chooser()->selectKey(0);
          const QString failure = acceptDialog<SpumavoDlg>([&] { p->edit(); }, [](SpumavoDlg& dialog) {
-             smallDomain(*dialog.domain, 40, 1e-6);
+             // Coarse voxels (shown in µm) keep the cell small.
+             static_cast<QLineEdit*>(dialog.voxelLength)->setText(QStringLiteral("2.5"));
              dialog.randomSeed->setValue(7);
          });
          if (failure.isEmpty())
-             p->computationBox(1)->runButton()->click();
+             p->computationBox(0)->runButton()->click();
          return failure;
      }},
 };
@@ -424,11 +426,11 @@ TEST_P(DialogReplayTest, RecordedGenerationReplaysToTheSameStructure)
     const QString failure = row.drive(project);
     MacroRecorder::instance().stop();
     ASSERT_TRUE(failure.isEmpty()) << failure.toStdString() << "\n" << boxes.text().toStdString();
-    ASSERT_NE(TS::instance().getVG(), nullptr) << boxes.text().toStdString();
-    const std::uint32_t built = TS::instance().getStructureHash();
     QFile recorded(macro);
     EXPECT_TRUE(recorded.open(QIODevice::ReadOnly));
     const std::string recording = recorded.readAll().toStdString();
+    ASSERT_NE(TS::instance().getVG(), nullptr) << boxes.text().toStdString() << recording;
+    const std::uint32_t built = TS::instance().getStructureHash();
     if (row.startsFromObjects && row.changesStructure) {
         EXPECT_NE(built, before) << "the operation changed nothing\n" << boxes.text().toStdString() << recording;
     }
