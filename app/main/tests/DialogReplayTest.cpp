@@ -46,6 +46,14 @@
 #include "gui/objecteditors/dialogs/TadEditDialog.h"
 #include "gui/objecteditors/dialogs/TadShiftDialog.h"
 #include "gui/generatorwidgets/TadWidget.h"
+#include "core/results/ResultInfo.h"
+#include "generators/weaves/dialogs/SimpleWeaveDLG.h"
+#include "generators/weaves/panels/TextavoGUI.h"
+#include "gui/gridstructures/dialogs/CanceloCylindricalGridOptionsDLG.h"
+#include "gui/gridstructures/dialogs/CanceloFoilGridOptionsDLG.h"
+#include "gui/gridstructures/dialogs/CanceloSphericalGridOptionsDLG.h"
+#include "gui/gridstructures/dialogs/GridUnitCellDlg.h"
+#include "gui/gridstructures/panels/CanceloGUI.h"
 #include "gui/windowhost/RunInGui.h"
 #include "solverrun/inputs/widgets/StopCriterionInput.h"
 #include "solverrun/widgets/ComputationBox.h"
@@ -220,6 +228,42 @@ QString addObjects()
     });
 }
 
+// The weave panel's simple weaves: the dialog of weave kind mode - 1.
+QString weaveRow(int mode, const std::function<void(Textavo::SimpleWeaveDLG&)>& fill)
+{
+    std::unique_ptr<Textavo::TextavoGUI> p = panel<Textavo::TextavoGUI>("Textavo");
+    if (!p)
+        return QStringLiteral("no panel");
+    p->modeBox()->selectKey(mode);
+    const QString failure = acceptDialog<Textavo::SimpleWeaveDLG>([&] { p->editButton(mode)->click(); }, fill);
+    if (!failure.isEmpty())
+        return failure;
+    p->computationBox(mode)->runButton()->click();
+    return QString();
+}
+
+// The grid panel's four entries.
+template <class D>
+QString gridRow(int key, const std::function<void(D&)>& fill)
+{
+    std::unique_ptr<CanceloGUI> p = panel<CanceloGUI>("Cancelo");
+    if (!p)
+        return QStringLiteral("no panel");
+    p->chooser()->selectKey(key);
+    const QString failure = acceptDialog<D>([&] { p->editButton(key)->click(); }, fill);
+    if (!failure.isEmpty())
+        return failure;
+    p->computationBox(key)->runButton()->click();
+    return QString();
+}
+
+void coarseWeave(Textavo::SimpleWeaveDLG& dialog)
+{
+    // 10 µm voxels: the built-in 200 µm pitches in 20 voxels.
+    dialog.unitBox->setCurrentIndex(2);
+    static_cast<QLineEdit*>(dialog.voxelLength)->setText(QStringLiteral("10"));
+}
+
 struct Row
 {
     const char* name;
@@ -228,6 +272,9 @@ struct Row
     std::function<QString(const QString& project)> drive;
     // The generator changes the structure it starts from.
     bool changesStructure = true;
+    // A result the replay must give too.
+    const char* resultFile = nullptr;
+    const char* resultKey = nullptr;
 };
 
 const Row rows[] = {
@@ -365,6 +412,46 @@ const Row rows[] = {
              p->computationBox(0)->runButton()->click();
          return failure;
      }},
+    {"PlainWeave", false, [](const QString&) { return weaveRow(1, coarseWeave); }, true, "PlainWeave.tsr",
+     "WeaveHeight"},
+    {"TwillWeave", false,
+     [](const QString&) {
+         return weaveRow(2, [](Textavo::SimpleWeaveDLG& dialog) {
+             coarseWeave(dialog);
+             dialog.twillWeftShift->setValue(1);
+         });
+     },
+     true, "TwillWeave.tsr", "WeaveHeight"},
+    {"SatinWeave", false,
+     [](const QString&) {
+         return weaveRow(3, [](Textavo::SimpleWeaveDLG& dialog) {
+             coarseWeave(dialog);
+             dialog.satinWeftShift->setValue(2);
+         });
+     },
+     true, "SatinWeave.tsr", "WeaveHeight"},
+    {"SphereGrid", false,
+     [](const QString&) {
+         return gridRow<CanceloSphericalGridOptionsDLG>(0, [](CanceloSphericalGridOptionsDLG& dialog) {
+             dialog.cellsX->setValue(2);
+         });
+     }},
+    {"CylinderGrid", false,
+     [](const QString&) {
+         return gridRow<CanceloCylindricalGridOptionsDLG>(1, [](CanceloCylindricalGridOptionsDLG& dialog) {
+             dialog.edges->setValue(6);
+         });
+     }},
+    {"UserDefinedGrid", false,
+     [](const QString&) {
+         return gridRow<GridUnitCellDlg>(2, [](GridUnitCellDlg& dialog) { dialog.cellSpins[0]->setValue(2); });
+     }},
+    {"FoilGrid", false,
+     [](const QString&) {
+         return gridRow<CanceloFoilGridOptionsDLG>(3, [](CanceloFoilGridOptionsDLG& dialog) {
+             dialog.cellsXSpin->setValue(2);
+         });
+     }},
 };
 
 class DialogReplayTest : public ::testing::TestWithParam<Row>
@@ -444,6 +531,13 @@ TEST_P(DialogReplayTest, RecordedGenerationReplaysToTheSameStructure)
                                                         {QStringLiteral("recorded.tmc")}),
               built)
         << recording;
+    if (row.resultKey) {
+        const QString file = QString::fromLatin1(row.resultFile);
+        const QString key = QString::fromLatin1(row.resultKey);
+        const double here = ResultInfo(project + "/" + file).getResultMap().getDouble(key, -1.0);
+        EXPECT_GT(here, 0.0) << file.toStdString();
+        EXPECT_EQ(ResultInfo(fresh + "/" + file).getResultMap().getDouble(key, -2.0), here) << file.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDialog, DialogReplayTest, ::testing::ValuesIn(rows),
