@@ -5,6 +5,7 @@
 #include "app/commands/Cmd.h"
 #include "app/commands/CmdFactory.h"
 #include "app/core/TS.h"
+#include "app/core/TadFileWriting.h"
 #include "app/generalcommands/GeneralCommandTable.h"
 #include "app/macros/MacroRecorder.h"
 #include "app/main/ModuleCommandTables.h"
@@ -151,6 +152,28 @@ void named(TadCreateDialog& dialog)
     static_cast<QLineEdit*>(dialog.resultFileName)->setText(QStringLiteral("Created.tsr"));
 }
 void named(TadPileDialog&) {}
+
+// The lines of an analytic-object file but its creation date and time, its
+// blank reserve lines and its constituent materials: this fixture does not
+// read the start-up materials as the program does.
+QStringList objectLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("missing ") + path};
+    QStringList lines;
+    bool inMaterials = false;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        const QString tag = line.trimmed();
+        if (tag == QLatin1String("<ConstituentMaterials>"))
+            inMaterials = true;
+        if (!inMaterials && !tag.isEmpty() && !line.contains(QStringLiteral("Creation")))
+            lines << line;
+        if (tag == QLatin1String("</ConstituentMaterials>"))
+            inMaterials = false;
+    }
+    return lines;
+}
 
 // The grain and fibre panels' create and pile entries: Edit, then Generate.
 template <class P, class D>
@@ -527,10 +550,33 @@ TEST_P(DialogReplayTest, RecordedGenerationReplaysToTheSameStructure)
     for (const QString& name : QDir(project).entryList({"*.tmc", "*.tad"}, QDir::Files)) {
         ASSERT_TRUE(QFile::copy(project + "/" + name, fresh + "/" + name)) << name.toStdString();
     }
-    EXPECT_EQ(::tessaro::testing::replayedStructureHash(QString::fromUtf8(TESSARO_APP_PROGRAM), fresh,
-                                                        {QStringLiteral("recorded.tmc")}),
-              built)
+    QStringList macros{QStringLiteral("recorded.tmc")};
+    // The analytic objects, where the run left any, are saved on both sides.
+    const bool withObjects = !getTadObjects().empty();
+    if (withObjects) {
+        QString error;
+        ASSERT_TRUE(writeTadFile(project + QStringLiteral("/window.tad"), 2017, error)) << error.toStdString();
+        QFile save(fresh + QStringLiteral("/objects.tmc"));
+        ASSERT_TRUE(save.open(QIODevice::WriteOnly));
+        save.write("<Header>\n  Release 2017\n</Header>\n<Macro>\nTessaro:SaveFile { FileName replayed.tad }\n</Macro>\n");
+        save.close();
+        macros << QStringLiteral("objects.tmc");
+    }
+    EXPECT_EQ(::tessaro::testing::replayedStructureHash(QString::fromUtf8(TESSARO_APP_PROGRAM), fresh, macros), built)
         << recording;
+    if (withObjects) {
+        const QStringList replayed = objectLines(fresh + QStringLiteral("/replayed.tad"));
+        const QStringList window = objectLines(project + QStringLiteral("/window.tad"));
+        EXPECT_EQ(replayed.size(), window.size());
+        for (qsizetype i = 0; i < std::min(replayed.size(), window.size()); ++i) {
+            if (replayed[i] != window[i]) {
+                ADD_FAILURE() << "analytic objects differ at line " << i << ":\n"
+                              << replayed.mid(i, 24).join(QLatin1Char('\n')).toStdString() << "\n| window:\n"
+                              << window.mid(i, 24).join(QLatin1Char('\n')).toStdString();
+                break;
+            }
+        }
+    }
     if (row.resultKey) {
         const QString file = QString::fromLatin1(row.resultFile);
         const QString key = QString::fromLatin1(row.resultKey);
