@@ -75,6 +75,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <memory>
 
 namespace tessaro {
@@ -476,6 +477,12 @@ const Row rows[] = {
          });
      }},
 };
+
+// Rows show by name in test listings.
+void PrintTo(const Row& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class DialogReplayTest : public ::testing::TestWithParam<Row>
 {
