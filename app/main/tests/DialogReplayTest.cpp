@@ -49,6 +49,7 @@
 #include "gui/generatorwidgets/TadWidget.h"
 #include "core/results/ResultInfo.h"
 #include "generators/weaves/dialogs/SimpleWeaveDLG.h"
+#include "generators/weaves/dialogs/WeaveDLG2.h"
 #include "generators/weaves/panels/TextavoGUI.h"
 #include "gui/gridstructures/dialogs/CanceloCylindricalGridOptionsDLG.h"
 #include "gui/gridstructures/dialogs/CanceloFoilGridOptionsDLG.h"
@@ -252,14 +253,15 @@ QString addObjects()
     });
 }
 
-// The weave panel's simple weaves: the dialog of weave kind mode - 1.
-QString weaveRow(int mode, const std::function<void(Textavo::SimpleWeaveDLG&)>& fill)
+// The weave panel's entries: the simple weaves of kind mode - 1 and the free weave.
+template <class D>
+QString weaveRow(int mode, const std::function<void(D&)>& fill)
 {
     std::unique_ptr<Textavo::TextavoGUI> p = panel<Textavo::TextavoGUI>("Textavo");
     if (!p)
         return QStringLiteral("no panel");
     p->modeBox()->selectKey(mode);
-    const QString failure = acceptDialog<Textavo::SimpleWeaveDLG>([&] { p->editButton(mode)->click(); }, fill);
+    const QString failure = acceptDialog<D>([&] { p->editButton(mode)->click(); }, fill);
     if (!failure.isEmpty())
         return failure;
     p->computationBox(mode)->runButton()->click();
@@ -436,11 +438,11 @@ const Row rows[] = {
              p->computationBox(0)->runButton()->click();
          return failure;
      }},
-    {"PlainWeave", false, [](const QString&) { return weaveRow(1, coarseWeave); }, true, "PlainWeave.tsr",
-     "WeaveHeight"},
+    {"PlainWeave", false, [](const QString&) { return weaveRow<Textavo::SimpleWeaveDLG>(1, coarseWeave); }, true,
+     "PlainWeave.tsr", "WeaveHeight"},
     {"TwillWeave", false,
      [](const QString&) {
-         return weaveRow(2, [](Textavo::SimpleWeaveDLG& dialog) {
+         return weaveRow<Textavo::SimpleWeaveDLG>(2, [](Textavo::SimpleWeaveDLG& dialog) {
              coarseWeave(dialog);
              dialog.twillWeftShift->setValue(1);
          });
@@ -448,12 +450,21 @@ const Row rows[] = {
      true, "TwillWeave.tsr", "WeaveHeight"},
     {"SatinWeave", false,
      [](const QString&) {
-         return weaveRow(3, [](Textavo::SimpleWeaveDLG& dialog) {
+         return weaveRow<Textavo::SimpleWeaveDLG>(3, [](Textavo::SimpleWeaveDLG& dialog) {
              coarseWeave(dialog);
              dialog.satinWeftShift->setValue(2);
          });
      },
      true, "SatinWeave.tsr", "WeaveHeight"},
+    {"FreeWeave", false,
+     [](const QString&) {
+         return weaveRow<Textavo::WeaveDLG2>(4, [](Textavo::WeaveDLG2& dialog) {
+             dialog.numWeftThreads->setValue(5);
+             // Coarse voxels (shown in mm) keep the weave small.
+             static_cast<QLineEdit*>(dialog.voxelLength)->setText(QStringLiteral("0.4"));
+         });
+     },
+     true, "FreeWeave.tsr", "WeaveHeight"},
     {"SphereGrid", false,
      [](const QString&) {
          return gridRow<CanceloSphericalGridOptionsDLG>(0, [](CanceloSphericalGridOptionsDLG& dialog) {
