@@ -565,7 +565,8 @@ TEST_P(DialogReplayTest, RecordedGenerationReplaysToTheSameStructure)
 
     const QString fresh = project + QStringLiteral("/console");
     ASSERT_TRUE(QDir().mkpath(fresh));
-    for (const QString& name : QDir(project).entryList({"*.tmc", "*.tad"}, QDir::Files)) {
+    // Only the recording and the file it imports, none of the window's results.
+    for (const QString& name : QDir(project).entryList({"recorded.tmc", "spheres.tad"}, QDir::Files)) {
         ASSERT_TRUE(QFile::copy(project + "/" + name, fresh + "/" + name)) << name.toStdString();
     }
     QStringList macros{QStringLiteral("recorded.tmc")};
