@@ -5,9 +5,10 @@
 // wetting above, the iso-value that of a radius-4 step. Times one thread
 // against THREADS (default 8) and checks that both merged meshes are the
 // same: equal point and triangle counts and equal sorted triangles.
-// Usage: interfacetriangulation_benchmark [N] [THREADS] [REPEATS]
+// Usage: interfacetriangulation_benchmark [N] [THREADS] [REPEATS] [REMOVE SKINNY TRIANGLES: 0 or 1]
 
 #include "app/core/TS.h"
+#include "core/settings/SettingsMap.h"
 #include "modules/twophase/commands/CapillaryPressureCmd.h"
 #include "modules/twophase/commands/InterfaceTriangulation.h"
 #include "structure/grid/VG.h"
@@ -95,7 +96,12 @@ int main(int argc, char** argv)
             }
     std::printf("packing %d^3, %d spheres, porosity %.4f\n", n, count, pore / voxels);
 
+    // The plain marching-cubes surface as merged: the collapse of short edges
+    // follows the vertex order, which depends on the merge.
     CapillaryPressureCmd cmd;
+    SettingsMap expert;
+    expert.put("RemoveSkinnyTriangles", argc > 4 && std::atoi(argv[4]) != 0);
+    cmd.readExpertSettings(expert);
     const auto run = [&](int t, TriangleSoup& soup) {
         double best = 1e300;
         for (int k = 0; k < repeats; ++k) {
