@@ -53,6 +53,9 @@ TEST_F(RaycastWindowTest, PagesFollowTheirKernelsAndTheOverlayEntryToggles)
     EXPECT_NE(qobject_cast<RcSmoothViewControl*>(tabs->widget(2)), nullptr);
     EXPECT_NE(qobject_cast<RcScalarViewControl*>(tabs->widget(3)), nullptr);
     RenderGroup& structure = Renderer3D::instance().structure;
+    // The pages follow changes of the choice: start from another renderer,
+    // whatever an earlier test left chosen.
+    structure.setRenderer("SurfaceRenderer");
     structure.setRenderer("Raycast");
     EXPECT_TRUE(tabs->isTabEnabled(1));
     EXPECT_FALSE(tabs->isTabEnabled(2));

@@ -10,9 +10,6 @@ RendererControl::RendererControl(RenderVars& state, const QString& title, QTabWi
     : RendererControl(title, tabs)
 {
     connect(&state.shown(), qOverload<bool>(&VarBase::changed), this, &RendererControl::slotSetEnabled);
-    // A renderer already shown when the page is built (a stored or earlier
-    // choice) would otherwise keep its tab disabled until the next change.
-    slotSetEnabled(state.shown().value());
 }
 
 RendererControl::RendererControl(const QString& title, QTabWidget* tabs)

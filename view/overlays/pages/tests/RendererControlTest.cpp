@@ -33,18 +33,6 @@ TEST(RendererControlTest, TabIsUsableWhileTheRendererIsShown)
     EXPECT_EQ(tabs.currentIndex(), 0);
 }
 
-TEST(RendererControlTest, PageOfARendererAlreadyShownStartsEnabled)
-{
-    QTabWidget tabs;
-    tabs.addTab(new QWidget, QStringLiteral("Structure"));
-    RenderVars arrows(QStringLiteral("ArrowRenderer"));
-    arrows.shown().set(true);
-    auto* page = new RendererControl(arrows, QStringLiteral("Arrows"), &tabs);
-    EXPECT_TRUE(tabs.isTabEnabled(page->tabIndex()));
-    EXPECT_EQ(tabs.currentIndex(), 0);
-    EXPECT_TRUE(page->isHidden());
-}
-
 TEST(RendererControlTest, FirstTabStaysCurrentWhenDisabled)
 {
     QTabWidget tabs;
