@@ -101,7 +101,9 @@ QLayout* TadCreateDialog::buildWidgets()
         QStringLiteral("The overlap material is aplied where the objects / fibers overlap."));
     stopCriterion = new StopCriterionInput(mainGroup, this, true, true, true, !paper, false, true,
                                            QStringLiteral("The grammage is calculated in the z-direction."));
-    overlapMode = new OverlapModeInput(mainGroup, this, true, true, !paper, true, true, true, false);
+    // Negative isolation distances let fibres interpenetrate by that much; the
+    // paper defaults use one.
+    overlapMode = new OverlapModeInput(mainGroup, this, true, true, !paper, true, true, true, true);
     saveStructure = new BoolInput(mainGroup, QStringLiteral("Save Structure File (*.tad or *.tst)"),
                                   QStringLiteral("SaveStructure"), QString());
     const QString intermediateTip = QStringLiteral("Save intermediate structures as .tad files.");
