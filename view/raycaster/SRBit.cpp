@@ -31,7 +31,7 @@ struct BoxSplit
     std::uint64_t lowerCount;
 };
 
-BoxSplit splitOf(const std::uint16_t lo[3], const std::uint16_t hi[3])
+[[gnu::always_inline]] inline BoxSplit splitOf(const std::uint16_t lo[3], const std::uint16_t hi[3])
 {
     const std::uint64_t ext[3] = {std::uint64_t(hi[0] - lo[0]), std::uint64_t(hi[1] - lo[1]),
                                   std::uint64_t(hi[2] - lo[2])};
@@ -495,8 +495,13 @@ std::uint32_t SRBit::buildOccupancySubtree(std::uint64_t node, const std::uint16
                 const std::uint32_t b = joinSummaries(b0, b1);
                 result = joinSummaries(a, b);
                 const std::uint32_t entries[7] = {result, a, a0, a1, b, b0, b1};
-                for (int e = 0; e < 7; ++e)
-                    write(n + std::uint64_t(e), entries[e]);
+                // The words between two unshared ones are unshared too.
+                if (!writer.shared(n) && !writer.shared(n + 6))
+                    for (int e = 0; e < 7; ++e)
+                        writer.plain(n + std::uint64_t(e), entries[e]);
+                else
+                    for (int e = 0; e < 7; ++e)
+                        write(n + std::uint64_t(e), entries[e]);
                 break;
             }
             if (v <= 8) {
