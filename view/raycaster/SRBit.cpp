@@ -31,7 +31,7 @@ struct BoxSplit
     std::uint64_t lowerCount;
 };
 
-BoxSplit splitOf(const std::uint16_t lo[3], const std::uint16_t hi[3])
+[[gnu::always_inline]] inline BoxSplit splitOf(const std::uint16_t lo[3], const std::uint16_t hi[3])
 {
     const std::uint64_t ext[3] = {std::uint64_t(hi[0] - lo[0]), std::uint64_t(hi[1] - lo[1]),
                                   std::uint64_t(hi[2] - lo[2])};
@@ -43,6 +43,78 @@ BoxSplit splitOf(const std::uint16_t lo[3], const std::uint16_t hi[3])
     const auto mid = std::uint16_t((unsigned(lo[a]) + unsigned(hi[a])) >> 1);
     const std::uint64_t others = ext[(a + 1) % 3] * ext[(a + 2) % 3];
     return {a, mid, std::uint64_t(mid - lo[a]) * others};
+}
+
+// Entry writes of one subtree's build. Only the words holding the subtree's
+// first and last entries can hold another thread's entries; the words
+// between belong to the one call and take plain writes (a locked write per
+// entry costs more than the rest of the build).
+struct NodeWriter
+{
+    std::uint32_t* values;
+    std::uint32_t* mixedBits;
+    std::uint32_t mask;
+    std::uint32_t bitShift;
+    std::uint32_t valueShift;
+    std::uint64_t firstValueWord, lastValueWord, firstMixedWord, lastMixedWord;
+
+    bool shared(std::uint64_t m) const
+    {
+        const std::uint64_t vw = m >> valueShift;
+        const std::uint64_t mw = m >> 5;
+        return vw == firstValueWord || vw == lastValueWord || mw == firstMixedWord || mw == lastMixedWord;
+    }
+
+    void plain(std::uint64_t m, std::uint32_t summary) const
+    {
+        const std::uint64_t vw = m >> valueShift;
+        const std::uint32_t off = (std::uint32_t(m) << bitShift) & 31u;
+        values[vw] = (values[vw] & ~(mask << off)) | ((summary & mask) << off);
+        const std::uint32_t bit = 1u << (m & 31u);
+        std::uint32_t& w = mixedBits[m >> 5];
+        w = (summary & kMixedBit) ? (w | bit) : (w & ~bit);
+    }
+};
+
+// The bottom of a subtree, a box of at most 2^Depth voxels whose values are
+// gathered in vals (x fastest, row length ex, slice size exy): the same
+// split and numbering as the walk, unrolled by the compiler.
+inline std::uint32_t joinSummaries(std::uint32_t left, std::uint32_t right)
+{
+    const bool mixed = left != right || (left & kMixedBit);
+    return left | right | (mixed ? kMixedBit : 0u);
+}
+
+template <int Depth, typename Write>
+[[gnu::always_inline]] inline std::uint32_t smallBox(const std::uint32_t* vals, int ex, int exy, std::uint64_t n, int lx, int ly, int lz,
+                              int hx, int hy, int hz, const Write& write)
+{
+    const int e[3] = {hx - lx, hy - ly, hz - lz};
+    if (e[0] * e[1] * e[2] == 1 || Depth == 0)
+        return vals[lz * exy + ly * ex + lx];
+    if constexpr (Depth > 0) {
+        int a = 0;
+        if (e[1] > e[a])
+            a = 1;
+        if (e[2] > e[a])
+            a = 2;
+        int lo[3] = {lx, ly, lz};
+        int hi[3] = {hx, hy, hz};
+        const int mid = (lo[a] + hi[a]) >> 1;
+        const std::uint64_t lowerCount = std::uint64_t(mid - lo[a]) * std::uint64_t(e[(a + 1) % 3] * e[(a + 2) % 3]);
+        const int saved = hi[a];
+        hi[a] = mid;
+        const std::uint32_t left =
+            smallBox<Depth - 1>(vals, ex, exy, n + 1, lo[0], lo[1], lo[2], hi[0], hi[1], hi[2], write);
+        hi[a] = saved;
+        lo[a] = mid;
+        const std::uint32_t right =
+            smallBox<Depth - 1>(vals, ex, exy, n + lowerCount, lo[0], lo[1], lo[2], hi[0], hi[1], hi[2], write);
+        const std::uint32_t summary = joinSummaries(left, right);
+        write(n, summary);
+        return summary;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -378,15 +450,68 @@ std::uint32_t SRBit::buildOccupancySubtree(std::uint64_t node, const std::uint16
     int sp = 0;
     std::uint16_t lo[3] = {box[0], box[1], box[2]};
     std::uint16_t hi[3] = {box[3], box[4], box[5]};
+    const std::uint64_t total =
+        std::uint64_t(hi[0] - lo[0]) * std::uint64_t(hi[1] - lo[1]) * std::uint64_t(hi[2] - lo[2]);
+    if (total <= 1)
+        return total == 0 ? 0u : voxelValue((std::uint64_t(dimY) * lo[2] + lo[1]) * dimX + lo[0]);
+
+    // The subtree's entries are node .. node + total - 2.
+    const std::uint32_t valueShift = 5 - bitShift;
+    const std::uint64_t last = node + total - 2;
+    const NodeWriter writer{nodeValues, nodeMixed, valueMask,          bitShift,  valueShift,
+                            node >> valueShift, last >> valueShift, node >> 5, last >> 5};
+    const auto write = [&](std::uint64_t m, std::uint32_t summary) {
+        if (writer.shared(m))
+            writeNode(m, summary);
+        else
+            writer.plain(m, summary);
+    };
+    const std::uint32_t* const words = voxels;
+    const std::uint32_t mask = valueMask;
+    const std::uint32_t shift = bitShift;
+    const auto read = [&](std::uint64_t i) { return (words[i >> valueShift] >> ((i << shift) & 31u)) & mask; };
+    const std::uint64_t sx = dimX;
+    const std::uint64_t sxy = std::uint64_t(dimX) * dimY;
+
     std::uint64_t n = node;
     std::uint32_t result = 0;
     for (;;) {
-        // Down the lower children to a single voxel.
+        // Down the lower children to a box of at most eight voxels, which
+        // is finished at once from its gathered values.
         for (;;) {
-            const std::uint64_t v =
-                std::uint64_t(hi[0] - lo[0]) * std::uint64_t(hi[1] - lo[1]) * std::uint64_t(hi[2] - lo[2]);
-            if (v <= 1) {
-                result = v == 0 ? 0u : voxelValue((std::uint64_t(dimY) * lo[2] + lo[1]) * dimX + lo[0]);
+            const int ex = hi[0] - lo[0];
+            const int ey = hi[1] - lo[1];
+            const int ez = hi[2] - lo[2];
+            const std::uint64_t v = std::uint64_t(ex) * std::uint64_t(ey) * std::uint64_t(ez);
+            const std::uint64_t base = sxy * lo[2] + sx * lo[1] + lo[0];
+            if (ex == 2 && ey == 2 && ez == 2) {
+                // The usual bottom box: split on x, then y, then z, its
+                // seven entries n .. n + 6 in this order.
+                const std::uint32_t a0 = joinSummaries(read(base), read(base + sxy));
+                const std::uint32_t a1 = joinSummaries(read(base + sx), read(base + sx + sxy));
+                const std::uint32_t b0 = joinSummaries(read(base + 1), read(base + 1 + sxy));
+                const std::uint32_t b1 = joinSummaries(read(base + 1 + sx), read(base + 1 + sx + sxy));
+                const std::uint32_t a = joinSummaries(a0, a1);
+                const std::uint32_t b = joinSummaries(b0, b1);
+                result = joinSummaries(a, b);
+                const std::uint32_t entries[7] = {result, a, a0, a1, b, b0, b1};
+                // The words between two unshared ones are unshared too.
+                if (!writer.shared(n) && !writer.shared(n + 6))
+                    for (int e = 0; e < 7; ++e)
+                        writer.plain(n + std::uint64_t(e), entries[e]);
+                else
+                    for (int e = 0; e < 7; ++e)
+                        write(n + std::uint64_t(e), entries[e]);
+                break;
+            }
+            if (v <= 8) {
+                std::uint32_t vals[8];
+                int k = 0;
+                for (int z = 0; z < ez; ++z)
+                    for (int y = 0; y < ey; ++y)
+                        for (int x = 0; x < ex; ++x)
+                            vals[k++] = read(base + sxy * std::uint64_t(z) + sx * std::uint64_t(y) + std::uint64_t(x));
+                result = smallBox<3>(vals, ex, ex * ey, n, 0, 0, 0, ex, ey, ez, write);
                 break;
             }
             const BoxSplit s = splitOf(lo, hi);
@@ -412,7 +537,7 @@ std::uint32_t SRBit::buildOccupancySubtree(std::uint64_t node, const std::uint16
             const std::uint32_t left = top.left;
             const bool mixed = left != result || (left & kMixedBit);
             result = left | result | (mixed ? kMixedBit : 0u);
-            writeNode(top.node, result);
+            write(top.node, result);
             lo[a] = top.savedLo;
             --sp;
         }

@@ -1,7 +1,8 @@
 // Single rays against 4-ray packets through the bit-volume kernel: a sparse
 // fibre volume of 4-bit labels traced to the first hit at 1024 x 768, on one
 // thread and on many, first through the kernel alone and then through whole
-// frames of the renderer. Never part of the test suite.
+// frames of the renderer. Before that, the occupancy tree's build on one
+// thread and on many, with the load it ran under. Never part of the test suite.
 //
 // Usage: tessaro_raycaster_packet_benchmark [edge=512] [threads=hardware] [repeats=3]
 
@@ -17,7 +18,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <fstream>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -78,6 +81,39 @@ std::vector<std::uint32_t> fibreVolume(int n, double fraction, double& solidOut)
     for (std::size_t v = 0; v < count; ++v)
         words[v / 8] |= std::uint32_t(labels[v]) << (4 * (v % 8));
     return words;
+}
+
+// The 1-, 5- and 15-minute load averages, as uptime shows them.
+std::string loadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string a, b, c;
+    in >> a >> b >> c;
+    return in ? a + " " + b + " " + c : std::string("unknown");
+}
+
+// Best of the repeats of setVolume (the tree build) on the given threads;
+// the tree's words are kept for comparison.
+double treeBuild(int edge, const std::vector<std::uint32_t>& words, int threads, int repeats,
+                 std::vector<std::uint32_t>& tree)
+{
+    const int dims[3] = {edge, edge, edge};
+    double bestSeconds = 1e30;
+    for (int r = 0; r < std::max(1, repeats); ++r) {
+        SRBit k;
+        k.threadCount = threads;
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!k.setVolume(dims, words.data(), 4)) {
+            std::fprintf(stderr, "the volume was refused\n");
+            std::exit(1);
+        }
+        bestSeconds = std::min(bestSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        const std::uint64_t valueWords = (k.voxelCount * 4 + 31) / 32;
+        const std::uint64_t mixedWords = (k.voxelCount + 31) / 32;
+        tree.assign(k.nodeValues, k.nodeValues + valueWords);
+        tree.insert(tree.end(), k.nodeMixed, k.nodeMixed + mixedWords);
+    }
+    return bestSeconds;
 }
 
 struct Camera
@@ -230,6 +266,22 @@ int main(int argc, char** argv)
         for (float c : {float(i) / 16.0f, 0.5f, 1.0f - float(i) / 16.0f, 1.0f})
             table.push_back(c);
 
+    std::printf("volume %d^3 of 4-bit labels, %.2f %% solid (made in %.1f s)\n", edge, 100.0 * solid, makeSeconds);
+    std::printf("\n%-28s %8s %10s %9s   %s\n", "occupancy tree build", "threads", "seconds", "speed-up",
+                "load (1, 5, 15 min)");
+    std::vector<std::uint32_t> oneTree;
+    std::vector<std::uint32_t> manyTree;
+    const std::string loadBefore = loadAverage();
+    const double oneSeconds = treeBuild(edge, words, 1, repeats, oneTree);
+    std::printf("%-28s %8d %10.4f %9s   %s\n", "setVolume", 1, oneSeconds, "", loadBefore.c_str());
+    const std::string loadMany = loadAverage();
+    const double manySeconds = treeBuild(edge, words, threads, repeats, manyTree);
+    std::printf("%-28s %8d %10.4f %8.2fx   %s\n", "setVolume", threads, manySeconds, oneSeconds / manySeconds,
+                loadMany.c_str());
+    std::printf("    trees on 1 and %d threads %s; voxels and tree %.1f MiB\n", threads,
+                oneTree == manyTree ? "identical" : "DIFFER",
+                double(words.size() + oneTree.size()) * 4.0 / (1024.0 * 1024.0));
+
     SRBitField field;
     field.setThreadCount(threads);
     const auto t1 = std::chrono::steady_clock::now();
@@ -241,8 +293,7 @@ int main(int argc, char** argv)
     field.setIndexedColors(true);
     field.setColorTable(table.data(), 16);
     const SRBit& k = field.kernel();
-    std::printf("volume %d^3 of 4-bit labels, %.2f %% solid (made in %.1f s, tree in %.3f s on %d threads)\n", edge,
-                100.0 * solid, makeSeconds, treeSeconds, threads);
+    std::printf("\nfield set up in %.3f s on %d threads\n", treeSeconds, threads);
     std::printf("image %d x %d, first hit with colour and normal, best of %d\n", kWidth, kHeight, repeats);
 
     const Camera cam = camera(edge);

@@ -153,6 +153,44 @@ TEST(SRBitTest, TreeNodesHoldTheOrAndTheMixedBitOfTheirVoxels)
     EXPECT_EQ(k.nodeValue(0), 0u);
 }
 
+// Odd extents at every width on many thread counts: subtrees end inside a
+// shared word of either array, bottom boxes of every shape below eight
+// voxels occur, and the brute-force walk recomputes every node.
+TEST(SRBitTest, TreeOnOddExtentsEqualsABruteForceBuildOnAnyThreadCount)
+{
+    const int extents[][3] = {{1, 1, 1}, {3, 1, 1}, {1, 1, 5}, {2, 2, 2}, {3, 5, 7}, {7, 2, 3}, {31, 29, 37}, {65, 3, 2}};
+    unsigned seed = 1;
+    for (const auto& e : extents)
+        for (int bits : {1, 2, 4, 8, 16}) {
+            const Volume vol = randomVolume(e[0], e[1], e[2], bits, seed++);
+            const std::uint64_t voxels = std::uint64_t(e[0]) * e[1] * e[2];
+            std::vector<std::uint32_t> oneThread;
+            for (int threads : {1, 2, 3, 7, 16}) {
+                SCOPED_TRACE(testing::Message() << e[0] << "x" << e[1] << "x" << e[2] << ", " << bits << " bits, "
+                                                << threads << " threads");
+                SRBit k;
+                k.threadCount = threads;
+                ASSERT_TRUE(k.setVolume(vol.n, vol.words.data(), bits));
+                TreeCheck check{vol, k};
+                const int lo[3] = {0, 0, 0};
+                check.visit(1, lo, vol.n);
+                EXPECT_EQ(check.nodes, voxels - 1);
+                EXPECT_EQ(check.wrongValues, 0);
+                EXPECT_EQ(check.wrongMixed, 0);
+                EXPECT_EQ(k.nodeValue(0), 0u);
+                EXPECT_FALSE(k.nodeIsMixed(0));
+                // Every entry of both arrays, entry 0 included.
+                std::vector<std::uint32_t> words;
+                for (std::uint64_t n = 0; n < voxels; ++n)
+                    words.push_back(k.nodeValue(n) | (std::uint32_t(k.nodeIsMixed(n)) << 31));
+                if (threads == 1)
+                    oneThread = words;
+                else
+                    EXPECT_EQ(words, oneThread);
+            }
+        }
+}
+
 TEST(SRBitTest, VolumeSetUpAndItsFailures)
 {
     const Volume vol(2, 2, 2, 4, std::vector<std::uint32_t>(8, 1));
