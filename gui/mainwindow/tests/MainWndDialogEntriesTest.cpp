@@ -70,7 +70,7 @@ protected:
         vg->gatherStatistics();
         TS::instance().setVG(std::move(vg), 2.5e-6);
     }
-    void TearDown() override { TS::instance().setVG(nullptr); }
+    void TearDown() override { TS::instance().deleteVG(); }
 };
 
 TEST_F(MainWndDialogEntriesTest, OptionEntriesOpenTheirDialogsModally)

@@ -14,12 +14,12 @@ namespace {
 class StatusBoxTest : public testing::ProjectTest
 {
 protected:
-    void TearDown() override { TS::instance().setVG(nullptr); }
+    void TearDown() override { TS::instance().deleteVG(); }
 };
 
 TEST_F(StatusBoxTest, ShowsDashesWithoutAStructureAndTheFolderAlways)
 {
-    TS::instance().setVG(nullptr);
+    TS::instance().deleteVG();
     StatusBox box;
     for (QLabel* label : {box.domainValue, box.voxelValue, box.boxelsValue, box.idValue})
         EXPECT_EQ(label->text(), "--");

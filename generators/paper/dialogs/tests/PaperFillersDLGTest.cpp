@@ -37,7 +37,7 @@ protected:
     }
     void TearDown() override
     {
-        TS::instance().setVG(nullptr);
+        TS::instance().deleteVG();
         ConstituentMaterialsHost::install(nullptr);
     }
 
@@ -122,7 +122,7 @@ TEST_F(PaperFillersDLGTest, FillerTakesTheFirstIdWithoutVoxelsPaddedToTwoDigits)
                           {12, "Filler Material (ID 12)", 12}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        TS::instance().setVG(nullptr);
+        TS::instance().deleteVG();
         if (c.idsInStructure > 0)
             structureWithIds(c.idsInStructure);
         PaperFillersDLG dialog;

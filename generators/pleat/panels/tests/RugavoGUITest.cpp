@@ -38,7 +38,7 @@ protected:
     void TearDown() override
     {
         setMacroRecorder(nullptr);
-        TS::instance().setVG(nullptr);
+        TS::instance().deleteVG();
     }
 
     static SettingsMap& startup() { return SettingsStore::instance().startupSettings; }

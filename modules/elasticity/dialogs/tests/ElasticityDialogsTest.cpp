@@ -289,7 +289,7 @@ TEST_F(ElasticityDialogsTest, ThermalDialogShowsTheStructuresConductivitiesFromT
     EXPECT_DOUBLE_EQ(current().getDouble(block + QStringLiteral("Material01:SolidProperties:Density")), 2700.0);
     EXPECT_EQ(TS::instance().getConstituentMaterial(1).solidName, QStringLiteral("Glass"));
     ConstituentMaterialsHost::install(nullptr);
-    TS::instance().setVG(nullptr);
+    TS::instance().deleteVG();
     setMaterialDataBaseLoaded(false);
 }
 

@@ -30,7 +30,7 @@ const QString storedLength = QStringLiteral("Tessaro:SetVoxelLength:VoxelLength"
 class GeoRevDLGTest : public testing::DefaultsProjectTest
 {
 protected:
-    void TearDown() override { TS::instance().setVG(nullptr); }
+    void TearDown() override { TS::instance().deleteVG(); }
 
     static void loadStructure(int nx, int ny, int nz, double voxelLength)
     {
@@ -48,7 +48,7 @@ protected:
 
 TEST_F(GeoRevDLGTest, WithoutAStructureShowsOneMicrometreAndCountsOne)
 {
-    TS::instance().setVG(nullptr);
+    TS::instance().deleteVG();
     GeoRevDLG dialog(dialogKey, title);
     EXPECT_EQ(dialog.windowTitle(), title);
     EXPECT_EQ(dialog.commandName(), dialogKey);

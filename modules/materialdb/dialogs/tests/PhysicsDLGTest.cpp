@@ -156,7 +156,7 @@ TEST_F(PhysicsDLGTest, ListsEveryIdAlsoWithAStructureInMemory)
     EXPECT_TRUE(panel->materialChoosers[1]->isHidden());
     dialog.reset();
     ConstituentMaterialsHost::install(nullptr);
-    TS::instance().setVG(nullptr);
+    TS::instance().deleteVG();
 }
 
 TEST_F(PhysicsDLGTest, AcceptingInstallsTheSixteenMaterials)

@@ -347,7 +347,7 @@ protected:
     void TearDown() override
     {
         ConstituentMaterialsHost::install(nullptr);
-        TS::instance().setVG(nullptr);
+        TS::instance().deleteVG();
         setMaterialDataBaseLoaded(false);
     }
 
@@ -401,8 +401,9 @@ TEST_F(EmitrexFluentPanelTest, FlowModeShowsTheStructuresMaterialsAtTheTemperatu
             SCOPED_TRACE(t.typed);
             typeInto(panel->temperatureBox, t.typed);
             EXPECT_EQ(water->valueLabel(0)->text(), QString::fromLatin1(t.density));
-            if (t.viscosity)
+            if (t.viscosity) {
                 EXPECT_EQ(water->valueLabel(1)->text(), QString::fromLatin1(t.viscosity));
+            }
             EXPECT_EQ(water->rangeLabel()->styleSheet().contains(QStringLiteral("red")), t.viscosity == nullptr);
         }
         EXPECT_EQ(panel->chosenFluid->getCurrentKey(), QStringLiteral("Water"));
