@@ -80,6 +80,14 @@ VapSource::VapSource(const SettingsNode& element)
     reportError(counted && images != layout_->imageCount(),
                 "The velocity/pressure file " + name + " holds " + std::to_string(images) + " images, its description " +
                     std::to_string(layout_->imageCount()));
+    // Every value is read as a 32-bit float; a file of doubles would fit
+    // the size check and give other numbers.
+    for (std::size_t i = 0; i < layout_->imageCount(); ++i) {
+        std::istringstream types(headerValue(text, "Image" + std::to_string(i + 1) + ":Types"));
+        for (std::string type; std::getline(types, type, ',');) {
+            reportError(type != "float", "The velocity/pressure file " + name + " holds " + type + " values, not float");
+        }
+    }
     const char* fields[4] = {"Pressure", "VelocityX", "VelocityY", "VelocityZ"};
     for (const char* field : fields) {
         bool named = false;

@@ -19,8 +19,8 @@ struct FieldReader;
 // "interval" or else from the header's extents. Fatal: "Could not open TUF
 // file" (no file, or no header length); naming the file: extents in the
 // header that differ from the box, an image count that differs from the
-// header's, a field missing from the description, a file shorter than its
-// layout. The values are read slab by slab.
+// header's, values typed other than "float", a field missing from the
+// description, a file shorter than its layout. The values are read slab by slab.
 class VapSource {
 public:
     explicit VapSource(const SettingsNode& element);

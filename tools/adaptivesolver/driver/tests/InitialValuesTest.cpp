@@ -240,6 +240,7 @@ TEST(InitialValuesTest, VapFilesThatDoNotFitEndTheRun)
     const VapField f = rampField();
     writeVap("small.vap", 8, 8, 4, f);
     writeVap("short.vap", 8, 8, 8, f, "", 4);
+    writeVap("double.vap", 8, 8, 8, f, "Image1:Types" + std::string(28, ' ') + "float,double,float\r\n");
     {
         std::ofstream("noheader.vap") << "no header here";
     }
@@ -255,6 +256,7 @@ TEST(InitialValuesTest, VapFilesThatDoNotFitEndTheRun)
         {"small.vap", "<interval>(0,0,0)(8,8,8)</interval>",
          "The velocity/pressure file small.vap holds (0,0,0)(8,8,4), not the interval (0,0,0)(8,8,8)"},
         {"short.vap", "", "The velocity/pressure file short.vap is shorter than its layout"},
+        {"double.vap", "", "The velocity/pressure file double.vap holds double values, not float"},
     };
     testing::GradedTree<NarrowTree> g("<domain>(0,0,0)(8,8,8)</domain><levels>1</levels><threads>2</threads>"
                                       "<Pressure><value>2</value></Pressure>",
