@@ -2,6 +2,7 @@
 
 #include "tools/adaptivesolver/results/FieldReader.h"
 #include "tools/adaptivesolver/results/ResistivitySource.h"
+#include "tools/adaptivesolver/results/VapSource.h"
 #include "tools/adaptivesolver/setup/Conversions.h"
 #include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/setup/RuntimeTimer.h"
@@ -25,6 +26,16 @@ struct ResistivitySlab {
     Box box;
     const ResistivitySource* source = nullptr;
     ResistivityReader values;
+
+    void readSlab(const Box& slab) { source->readInto(values, slab); }
+};
+
+// The begin body's reader of a velocity/pressure fill: the slab's voxels of
+// the file as pressures and face-value pairs.
+struct VapSlab {
+    Box box;
+    VapSource* source = nullptr;
+    FieldReader values;
 
     void readSlab(const Box& slab) { source->readInto(values, slab); }
 };
@@ -54,21 +65,42 @@ void fillResistivity(Tree& tree, const SettingsNode& entry, const Box& box)
     }
 }
 
+// The "vap" entry: pressure and the three pairs of every finest-level cell
+// in the box the means of the file's values over the cell, read slab by
+// slab; the entry's box (within the domain) must lie inside the file.
+template <typename Tree>
+void fillFromVap(Tree& tree, const SettingsNode& entry, const Box& box)
+{
+    VapSource source(entry);
+    source.requireCovers(clipBox(box, tree.domain));
+    ShareTable table;
+    neighbourShares(table.shares.data());
+    noSlipFaceTable(table.kindFactors, tree);
+    detail::VapSlab slab;
+    slab.source = &source;
+    using Node = FillNode<typename Tree::Index>;
+    const RuntimeTimer timer("FillTree", "Input");
+    const auto fill = [&](Tree& t, const Node& node) { fillFromFieldFile(t, slab.values, table, node); };
+    const auto begin = [&slab](SlabSweepPlan<Tree>& plan, std::uint64_t i) { loadVapSlab(plan, i, slab); };
+    fillBySlabs(tree, fill, tree.maxLevel, begin, 100000000u, &box);
+}
+
 // Applies one entry of the "value" list over its "interval" (default the
 // domain) at the finest level: "guess_pressure" a ramp of the tree's
 // pressure difference along "dir", falling to 0 across the interval, or
 // following the layer profile when "layered"; "guess_velocity" the
 // prescribed pair of axis "dir" ("0", "1" or "2"; anything else fills
-// nothing); "tfr" the flow resistivity of a file. The fills zero what the
-// cell kinds keep closed, so the scheme table must be built. Other names are
-// ignored; velocity/pressure files are not built yet and end the run.
+// nothing); "vap" the means of a velocity/pressure file; "tfr" the flow
+// resistivity of a file. The fills zero what the cell kinds keep closed, so
+// the scheme table must be built. Other names are ignored.
 template <typename Tree>
 void applyInitialGuess(Tree& tree, const SettingsNode& entry)
 {
     const std::string& name = entry.name();
     const Box box = fromString<Box>(entry.value("interval", toString(tree.domain)));
     if (name == "vap") {
-        reportError(true, "Initial values from " + name + " files are not available yet");
+        fillFromVap(tree, entry, box);
+        return;
     }
     if (name == "tfr") {
         fillResistivity(tree, entry, box);

@@ -251,14 +251,13 @@ void storeSlab(SlabSweepPlan<Tree>& plan, std::uint64_t i, const File& file)
 }
 
 // The begin bodies of the file-input steps: the reader learns the slab's
-// box, then loads it whole (a velocity/pressure file) or with its own slab
-// read (a flow-resistivity file).
+// box cut to the region and reads that part of its file (a velocity/pressure
+// file as pressures and face-value pairs, a flow-resistivity file as values).
 template <typename Tree, typename Reader>
 void loadVapSlab(SlabSweepPlan<Tree>& plan, std::uint64_t i, Reader& reader)
 {
     reader.box = detail::boxCut(plan.slabBoxes[i], plan.region);
-    reader.file.block.allocate(*reader.file.layout, reader.box);
-    readFieldFile(reader.file.block, *reader.file.layout, reader.file.path, true);
+    reader.readSlab(reader.box);
 }
 
 template <typename Tree, typename Reader>

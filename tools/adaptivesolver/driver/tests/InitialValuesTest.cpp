@@ -2,11 +2,20 @@
 
 #include "tools/adaptivesolver/driver/SchemeTable.h"
 #include "tools/adaptivesolver/tree/CellClassifier.h"
+#include "tools/adaptivesolver/driver/tests/GradedTree.h"
+#include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/tree/tests/TreeFixtures.h"
+
+#include "core/testsupport/TestDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace tessaro::Ramix {
 namespace {
@@ -86,6 +95,197 @@ TEST(InitialValuesTest, VelocityGuessSetsThePrescribedPairExceptOnWalls)
         EXPECT_EQ(tree->velocityY[c.index], expected) << toString(c.box);
         EXPECT_EQ(tree->velocityX[c.index], (ValuePair{0.0, 0.0}));
         EXPECT_EQ(tree->pressure[c.index], 0.0);
+    }
+}
+
+// A velocity/pressure file written by hand: a 40-column header padded with
+// zeros to 2048 bytes, the image "Velocity" (three fields interleaved, each
+// on the voxel's lower face), then "Pressure"; x fastest.
+struct VapField {
+    std::function<double(int, int, int)> pressure;
+    std::function<double(int, int, int)> velocity[3];
+};
+
+void writeVap(const std::string& path, int nx, int ny, int nz, const VapField& f, const std::string& extraHeader = "",
+              std::size_t dropBytes = 0)
+{
+    std::string header;
+    const auto line = [&header](const std::string& key, const std::string& value) {
+        header += key + std::string(40 - key.size(), ' ') + value + "\r\n";
+    };
+    line("TufVersion", "VAP1");
+    line("HeaderLength", "2048");
+    line("Nx", std::to_string(nx));
+    line("Ny", std::to_string(ny));
+    line("Nz", std::to_string(nz));
+    line("NumberOfImages", "2");
+    header += extraHeader;
+    header.resize(2048, '\0');
+    std::vector<float> data;
+    for (int z = 0; z < nz; ++z) {
+        for (int y = 0; y < ny; ++y) {
+            for (int x = 0; x < nx; ++x) {
+                for (const auto& v : f.velocity) {
+                    data.push_back(static_cast<float>(v(x, y, z)));
+                }
+            }
+        }
+    }
+    for (int z = 0; z < nz; ++z) {
+        for (int y = 0; y < ny; ++y) {
+            for (int x = 0; x < nx; ++x) {
+                data.push_back(static_cast<float>(f.pressure(x, y, z)));
+            }
+        }
+    }
+    std::ofstream out(path, std::ios::binary);
+    out.write(header.data(), static_cast<std::streamsize>(header.size()));
+    out.write(reinterpret_cast<const char*>(data.data()),
+              static_cast<std::streamsize>(data.size() * sizeof(float) - dropBytes));
+}
+
+std::string vapElement(const std::string& path, const std::string& extra = "")
+{
+    return "<vap><name>" + path + "</name>" + extra +
+           "<images>2</images>"
+           "<image1><name>Velocity</name><fields>3</fields><field1>VelocityX</field1><field2>VelocityY</field2>"
+           "<field3>VelocityZ</field3><enabled>true</enabled></image1>"
+           "<image2><name>Pressure</name><fields>1</fields><field1>Pressure</field1><enabled>true</enabled></image2>"
+           "</vap>";
+}
+
+std::string vapEntry(const std::string& path, const std::string& extra = "")
+{
+    return "<values>1</values><value1>" + vapElement(path, extra) + "</value1>";
+}
+
+// Integer-valued fields (exact in float); the velocities differ from one
+// voxel to the next along their own axis, so a pair read from the wrong
+// face shows.
+VapField rampField()
+{
+    VapField f;
+    f.pressure = [](int x, int y, int z) { return x + 10 * y + 100 * z; };
+    f.velocity[0] = [](int x, int y, int z) { return 1 + 3 * x + y * z; };
+    f.velocity[1] = [](int x, int y, int z) { return 2 + x - 5 * y + z; };
+    f.velocity[2] = [](int x, int y, int z) { return 3 * x * y - 7 * z; };
+    return f;
+}
+
+// Every finest cell, uniform or refined, gets the block means of the file:
+// the pressure over its voxels, each pair the means of the voxels' lower
+// and upper face values (the upper one the next voxel's, periodic at the
+// file's end); faces on a wall stay 0.
+TEST(InitialValuesTest, VapFileValuesAreTheBlockMeansOfTheFile)
+{
+    struct Case {
+        const char* name;
+        const char* walls;
+        int (*width)(int);
+    };
+    const Case cases[] = {
+        {"uniform, periodic", "", [](int) { return 1; }},
+        {"refined, x walls", "<(-1,0,0)>NoSlip</(-1,0,0)><(1,0,0)>NoSlip</(1,0,0)>",
+         [](int x) { return x < 2 ? 1 : (x < 4 ? 2 : 4); }},
+    };
+    const int n[3] = {8, 8, 8};
+    const VapField f = rampField();
+    writeVap("ramp.vap", n[0], n[1], n[2], f);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        testing::GradedTree<NarrowTree> g(std::string("<domain>(0,0,0)(8,8,8)</domain><levels>1</levels>"
+                                                      "<threads>2</threads>") + k.walls,
+                                          k.width);
+        load(*g.tree, vapEntry("ramp.vap"));
+        const bool walls = *k.walls != '\0';
+        int bigger = 0;
+        for (const LiveCell& c : g.finest()) {
+            const Box& b = c.box;
+            bigger += b.volume() > 1 ? 1 : 0;
+            double p = 0.0;
+            double v[3][2] = {};
+            for (int z = b.lower[2]; z < b.upper[2]; ++z) {
+                for (int y = b.lower[1]; y < b.upper[1]; ++y) {
+                    for (int x = b.lower[0]; x < b.upper[0]; ++x) {
+                        p += f.pressure(x, y, z);
+                        const int p0[3] = {x, y, z};
+                        for (int a = 0; a < 3; ++a) {
+                            int q[3] = {x, y, z};
+                            q[a] = (p0[a] + 1) % n[a];
+                            v[a][0] += f.velocity[a](x, y, z);
+                            v[a][1] += f.velocity[a](q[0], q[1], q[2]);
+                        }
+                    }
+                }
+            }
+            const auto cells = static_cast<double>(b.volume());
+            EXPECT_DOUBLE_EQ(g.tree->pressure[c.index], p / cells) << toString(b);
+            const ValuePair* pairs[3] = {&g.tree->velocityX[c.index], &g.tree->velocityY[c.index],
+                                         &g.tree->velocityZ[c.index]};
+            for (int a = 0; a < 3; ++a) {
+                const bool lowWall = walls && a == 0 && b.lower[0] == 0;
+                const bool highWall = walls && a == 0 && b.upper[0] == 8;
+                EXPECT_DOUBLE_EQ((*pairs[a])[0], lowWall ? 0.0 : v[a][0] / cells) << toString(b) << " axis " << a;
+                EXPECT_DOUBLE_EQ((*pairs[a])[1], highWall ? 0.0 : v[a][1] / cells) << toString(b) << " axis " << a;
+            }
+        }
+        EXPECT_EQ(bigger > 0, walls);
+    }
+}
+
+// A file that does not fit the entry ends the run naming what is wrong;
+// one that only covers the entry's interval fills it.
+TEST(InitialValuesTest, VapFilesThatDoNotFitEndTheRun)
+{
+    const VapField f = rampField();
+    writeVap("small.vap", 8, 8, 4, f);
+    writeVap("short.vap", 8, 8, 8, f, "", 4);
+    writeVap("double.vap", 8, 8, 8, f, "Image1:Types" + std::string(28, ' ') + "float,double,float\r\n");
+    {
+        std::ofstream("noheader.vap") << "no header here";
+    }
+    struct Case {
+        std::string file;
+        std::string extra;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"missing.vap", "", "Could not open TUF file"},
+        {"noheader.vap", "", "Could not open TUF file"},
+        {"small.vap", "", "The velocity/pressure file small.vap covers (0,0,0)(8,8,4), not the interval (0,0,0)(8,8,8)"},
+        {"small.vap", "<interval>(0,0,0)(8,8,8)</interval>",
+         "The velocity/pressure file small.vap holds (0,0,0)(8,8,4), not the interval (0,0,0)(8,8,8)"},
+        {"short.vap", "", "The velocity/pressure file short.vap is shorter than its layout"},
+        {"double.vap", "", "The velocity/pressure file double.vap holds double values, not float"},
+    };
+    testing::GradedTree<NarrowTree> g("<domain>(0,0,0)(8,8,8)</domain><levels>1</levels><threads>2</threads>"
+                                      "<Pressure><value>2</value></Pressure>",
+                                      [](int) { return 1; });
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.file + k.extra);
+        ::testing::internal::CaptureStdout();
+        EXPECT_THROW(loadInitialValues(*g.tree, SettingsNode("input", vapEntry(k.file, k.extra))), FatalError);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(tessaro::testing::readFile("error.txt"), k.error);
+    }
+    // The header's two images against a description of one.
+    const std::string oneImage = "<values>1</values><value1><vap><name>small.vap</name><images>1</images>"
+                                 "<image1><name>Pressure</name><fields>1</fields><field1>Pressure</field1>"
+                                 "<enabled>true</enabled></image1></vap></value1>";
+    ::testing::internal::CaptureStdout();
+    EXPECT_THROW(loadInitialValues(*g.tree, SettingsNode("input", oneImage)), FatalError);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(tessaro::testing::readFile("error.txt"), "The velocity/pressure file small.vap holds 2 images, its description 1");
+    // The lower half of the domain from the half-height file: the cells
+    // above keep the values of the earlier entry.
+    load(*g.tree, "<values>2</values><value1><guess_pressure><dir>0</dir></guess_pressure></value1><value2>" +
+                      vapElement("small.vap", "<interval>(0,0,0)(8,8,4)</interval>") + "</value2>");
+    for (const LiveCell& c : g.finest()) {
+        const Box& b = c.box;
+        const double file = f.pressure(b.lower[0], b.lower[1], b.lower[2]);
+        const double ramp = (8.0 - (b.lower[0] + 0.5)) / 8.0 * g.tree->pressureDrop;
+        EXPECT_DOUBLE_EQ(g.tree->pressure[c.index], b.lower[2] < 4 ? file : ramp) << toString(b);
+        EXPECT_EQ(g.tree->velocityY[c.index][0], b.lower[2] < 4 ? f.velocity[1](b.lower[0], b.lower[1], b.lower[2]) : 0.0);
     }
 }
 

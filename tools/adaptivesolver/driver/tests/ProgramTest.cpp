@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessaro::Ramix {
@@ -702,6 +703,86 @@ TEST_F(RamixProgramTest, CoarseCellsOverSolidVoxelsStayOutOfTheCycle)
         sweeps[levels] = resultValue(result, "Iterations");
     }
     EXPECT_LT(sweeps[1], 0.75 * sweeps[0]);
+}
+
+// The walled slit of SolidVoxelWallsBoundTheSlit solved to convergence by
+// the serial finite-volume solver, whose velocity/pressure file then
+// starts the same slit here: the first residual is far below that of a
+// start from zero, the run needs far fewer sweeps and gives the same
+// permeability. A file of other extents ends the run with its message.
+TEST_F(RamixProgramTest, AConvergedFieldOfTheFiniteVolumeSolverStartsTheSlitConverged)
+{
+    writeWalledStructure(folder_ / "walled.tst", 16);
+    // The same voxels as that solver's text structure (x slowest, z
+    // fastest), solved to convergence; and a slit half as long.
+    const auto finiteVolume = [this](const std::string& name, int nz) {
+        std::string text = "16 16 " + std::to_string(nz) + "\n";
+        for (int x = 0; x < 16; ++x) {
+            for (int y = 0; y < 16; ++y) {
+                for (int z = 0; z < nz; ++z) {
+                    text += y == 0 || y == 15 ? "1 " : "0 ";
+                }
+            }
+        }
+        writeFile(folder_ / (name + ".leS"), text + "\n");
+        writeFile(folder_ / (name + ".pde"),
+                  "Equation STOKES_DUROZOZUV\nGeometryDescriptionFile " + name + ".leS\nFlowDirection z\n"
+                  "MaxIterationNumber 20000\nUseMaxIterations true\nStoppingTolerance 1e-10\n"
+                  "StoppingToleranceType Residual\nNumberOfCheckPoints 1\nRelaxationVelocity 0.7\n"
+                  "RelaxationPressure 0.3\nVoxelLength 1\nPhysicalViscosity 1\nPhysicalDensity 1\n"
+                  "PressureDifference 1\nOutputPrecisionFloat 1\nSolutionOutputFile " + name + ".vap\n"
+                  "ResultsFileName " + name + ".txt\n");
+        QProcess fv;
+        fv.setWorkingDirectory(QString::fromStdString(folder_.string()));
+        fv.start(QString::fromUtf8(TESSARO_PDESOLVER_PROGRAM), {QString::fromStdString(name + ".pde")});
+        EXPECT_TRUE(fv.waitForFinished(120000));
+        EXPECT_EQ(fv.exitCode(), 0) << fv.readAllStandardError().toStdString();
+        EXPECT_TRUE(fs::exists(folder_ / (name + ".vap")));
+    };
+    finiteVolume("fv", 16);
+    finiteVolume("half", 8);
+    const auto run = [this](const std::string& extra) {
+        fs::remove(folder_ / "result.txt");
+        fs::remove(folder_ / "error.txt");
+        writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                           + "\nGeometryDescriptionFile walled.tst\nRegular 1\nNumberOfThreads 2\n"
+                                             "PhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\n"
+                                             "ShowResidual 1\nDiscardTemporaryFiles 1\nResultsFileName result.txt\n"
+                                           + extra);
+        return runProgram(folder_, {"run.pde"});
+    };
+    const ProgramRun zero = run("");
+    ASSERT_EQ(zero.exitCode, 0) << zero.output;
+    const std::string fromZero = "\n" + readFile(folder_ / "result.txt");
+    const ProgramRun guessed = run("LoadRestartFile " + (folder_ / "fv.vap").string() + "\n");
+    ASSERT_EQ(guessed.exitCode, 0) << guessed.output;
+    const std::string fromFile = "\n" + readFile(folder_ / "result.txt");
+    const double k = resultValue(fromZero, "PhysicalFlowPermeabilitiesZ");
+    EXPECT_NEAR(resultValue(fromFile, "PhysicalFlowPermeabilitiesZ"), k, 1e-3 * k);
+    const std::vector<double> r0 = residualValues(lines(zero.output), "residualVelocityZ");
+    const std::vector<double> r1 = residualValues(lines(guessed.output), "residualVelocityZ");
+    ASSERT_FALSE(r0.empty());
+    ASSERT_FALSE(r1.empty());
+    // Both solvers give the slit the same discrete permeability; the file
+    // holds 32-bit floats, so the start is that solution to float rounding.
+    const std::string fvResult = readFile(folder_ / "fv.txt");
+    const auto at = fvResult.find("PhysicalFlowPermeabilitiesZ ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NEAR(std::stod(fvResult.substr(at + 28)), k, 1e-4 * k);
+    EXPECT_LT(r1.front(), 1e-2 * r0.front());
+    EXPECT_LT(resultValue(fromFile, "Iterations"), 0.5 * resultValue(fromZero, "Iterations"));
+
+    const std::string vap = readFile(folder_ / "fv.vap");
+    writeFile(folder_ / "short.vap", vap.substr(0, vap.size() - 4));
+    const std::pair<std::string, std::string> bad[] = {
+        {"half.vap", "The velocity/pressure file half.vap holds (0,0,0)(16,16,8), not the interval (0,0,0)(16,16,16)"},
+        {"short.vap", "The velocity/pressure file short.vap is shorter than its layout"},
+    };
+    for (const auto& [file, error] : bad) {
+        const ProgramRun r = run("LoadRestartFile " + (folder_ / file).string() + "\n");
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_EQ(readFile(folder_ / "error.txt"), error);
+    }
 }
 
 TEST_F(RamixProgramTest, BadDecksEndWithExitCodeOne)
