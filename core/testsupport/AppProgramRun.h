@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestPaths.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <iostream>
 
 namespace tessaro::testing {
 
@@ -35,6 +38,22 @@ inline AppProgramRun runAppProgram(const QString& program, const QString& folder
     EXPECT_TRUE(process.waitForFinished(timeoutMs));
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAll())};
+}
+
+// Runs a check script of the source tree (path relative to it) with this
+// build's Python on the arguments; its output is printed so a passing run
+// still shows the figures it compared.
+inline AppProgramRun runPythonCheck(const QString& python, const QString& script, const QStringList& arguments,
+                                    int timeoutMs)
+{
+    QProcess check;
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    check.start(python, QStringList{QString::fromUtf8(testpaths::sourceDir()) + QLatin1Char('/') + script} + arguments);
+    EXPECT_TRUE(check.waitForFinished(timeoutMs)) << script.toStdString();
+    const AppProgramRun run{check.exitStatus() == QProcess::NormalExit ? check.exitCode() : -1,
+                            QString::fromUtf8(check.readAll())};
+    std::cout << run.output.toStdString();
+    return run;
 }
 
 // Runs the program with "-s" on the macros in the project folder, then on a

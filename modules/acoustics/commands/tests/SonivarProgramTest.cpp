@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <string>
 
 namespace tessaro {
@@ -72,15 +71,10 @@ TEST(SonivarProgramTest, SlitPoreParametersAndTheirAbsorptionMeetTheExactValuesI
         EXPECT_TRUE(run.output.contains(QStringLiteral("Successfully executed %1.").arg(command)))
             << command << '\n' << run.output.toStdString();
 
-    QProcess check;
-    check.setProcessChannelMode(QProcess::MergedChannels);
-    check.start(python, {QString::fromUtf8(TESSARO_SOURCE_DIR) +
-                             QStringLiteral("/modules/acoustics/commands/tests/acoustics_results.py"),
-                         folder, QString::number(w)});
-    ASSERT_TRUE(check.waitForFinished(60000));
-    const QString out = QString::fromUtf8(check.readAll());
-    EXPECT_EQ(check.exitCode(), 0) << out.toStdString();
-    std::cout << out.toStdString();
+    const testing::AppProgramRun check = testing::runPythonCheck(
+        python, QStringLiteral("modules/acoustics/commands/tests/acoustics_results.py"),
+        {folder, QString::number(w)}, 60000);
+    EXPECT_EQ(check.exitCode, 0);
 }
 
 }  // namespace

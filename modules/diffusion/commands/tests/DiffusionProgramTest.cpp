@@ -12,7 +12,6 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
-#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -166,15 +165,9 @@ TEST(DiffusionProgramTest, MacroResultsMeetTheirKnownAnswersInPython)
         EXPECT_TRUE(run.output.contains(QStringLiteral("Successfully executed %1.").arg(command)))
             << command << '\n' << run.output.toStdString();
 
-    QProcess check;
-    check.setProcessChannelMode(QProcess::MergedChannels);
-    check.start(python, {QString::fromUtf8(TESSARO_SOURCE_DIR) +
-                             QStringLiteral("/modules/diffusion/commands/tests/diffusion_results.py"),
-                         folder});
-    ASSERT_TRUE(check.waitForFinished(120000));
-    const QString out = QString::fromUtf8(check.readAll());
-    EXPECT_EQ(check.exitCode(), 0) << out.toStdString();
-    std::cout << out.toStdString();
+    const testing::AppProgramRun check = testing::runPythonCheck(
+        python, QStringLiteral("modules/diffusion/commands/tests/diffusion_results.py"), {folder}, 120000);
+    EXPECT_EQ(check.exitCode, 0);
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -200,15 +199,9 @@ TEST(TwoPhaseProgramTest, BundleCurvesAndRelativePropertiesMeetTheirKnownAnswers
         EXPECT_TRUE(run.output.contains(QStringLiteral("Successfully executed %1.").arg(command)))
             << command << '\n' << run.output.toStdString();
 
-    QProcess check;
-    check.setProcessChannelMode(QProcess::MergedChannels);
-    check.start(python, {QString::fromUtf8(TESSARO_SOURCE_DIR) +
-                             QStringLiteral("/modules/twophase/commands/tests/bundle_results.py"),
-                         folder});
-    ASSERT_TRUE(check.waitForFinished(120000));
-    const QString out = QString::fromUtf8(check.readAll());
-    EXPECT_EQ(check.exitCode(), 0) << out.toStdString();
-    std::cout << out.toStdString();
+    const testing::AppProgramRun check = testing::runPythonCheck(
+        python, QStringLiteral("modules/twophase/commands/tests/bundle_results.py"), {folder}, 120000);
+    EXPECT_EQ(check.exitCode, 0);
 }
 
 }  // namespace
