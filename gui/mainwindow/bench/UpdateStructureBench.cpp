@@ -44,6 +44,6 @@ int main(int argc, char** argv)
         best = std::min(best, took.count());
     }
     std::printf("updateStructure with status panel, %d^3: best of 5 %.3f ms\n", n, best);
-    TS::instance().setVG(nullptr);
+    TS::instance().deleteVG();
     return 0;
 }
