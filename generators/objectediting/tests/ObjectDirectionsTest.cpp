@@ -173,5 +173,47 @@ TEST(DirectionAnalysis, ParametersSurviveTheRoundTrip)
     expectTensorNear(tensorFromAnisotropy(a1, a2, phi, theta, psi), yz, 1e-4);
 }
 
+// User-given tensors: the first violated bound names its entry; the
+// off-diagonal bounds allow 1e-4 of slack.
+TEST(DirectionAnalysis, GivenTensorsAreCheckedAndNormalised)
+{
+    const QString t12 = QStringLiteral(
+        "The modulus of the off-diagonal tensor-element t_12 cannot be larger than sqrt(|t_11*t_22|).");
+    struct Case
+    {
+        std::vector<double> tensor;
+        QString message;
+    };
+    const Case cases[] = {
+        {{0.25, 0.25, 0.5, 0.25005, 0, 0}, QString()},
+        {{0.25, 0.25, 0.5, -0.2502, 0, 0}, t12},
+        {{0, 0.5, 0.5, 0, 0, 0.5}, QString()},
+        {{-0.1, -0.1, 1.2, 0, 0, 0}, QStringLiteral("The diagonal tensor-element t_11 must be positive.")},
+        {{0.5, -0.1, 0.6, 0, 0, 0}, QStringLiteral("The diagonal tensor-element t_22 must be positive.")},
+        {{0.6, 0.5, -0.1, 0, 0, 0}, QStringLiteral("The diagonal tensor-element t_33 must be positive.")},
+        {{0.5, 0.5, 0, 0, 0.01, 0},
+         QStringLiteral("The modulus of the off-diagonal tensor-element t_13 cannot be larger than "
+                        "sqrt(|t_11*t_33|).")},
+        {{0.2, 0.3, 0.5, 0.9, 0, 0.9}, t12},
+        {{0.2, 0.3, 0.5, 0, 0, 0.4},
+         QStringLiteral("The modulus of the off-diagonal tensor-element t_23 cannot be larger than "
+                        "sqrt(|t_22*t_33|).")},
+    };
+    for (const Case& c : cases) {
+        QString message = QStringLiteral("untouched");
+        EXPECT_EQ(validateDirectionTensor(c.tensor, message), c.message.isEmpty()) << c.message.toStdString();
+        EXPECT_EQ(message, c.message.isEmpty() ? QStringLiteral("untouched") : c.message);
+    }
+
+    std::vector<double> short3{2, 0, 0};
+    EXPECT_TRUE(normalizeDirectionTensor(short3));
+    EXPECT_EQ(short3, (std::vector<double>{1, 0, 0, 0, 0, 0}));
+    std::vector<double> noTrace{0, 0, 0, 1, 0, 0};
+    EXPECT_FALSE(normalizeDirectionTensor(noTrace));
+    std::vector<double> scaled{4, 2, 2, 1, 0, 0};
+    EXPECT_TRUE(normalizeDirectionTensor(scaled));
+    EXPECT_EQ(scaled, (std::vector<double>{0.5, 0.25, 0.25, 0.125, 0, 0}));
+}
+
 }  // namespace
 }  // namespace tessaro
