@@ -250,7 +250,8 @@ bool TadPileCmd::run()
 
     // Intermediate files sit in the current folder under the result name
     // less its last suffix; the writer strips that suffix itself, so it gets
-    // the whole name ("a.b.tsr" gives "a.b_IntermediateResult5.tad").
+    // the whole name ("a.b.tsr" gives "a.b_IntermediateResult5.tad"). Without
+    // a result name they are "_IntermediateResult5.tad".
     QString resultName = QFileInfo(getResultFileName()).fileName();
     if (resultName.isEmpty())
         resultName = QStringLiteral(".tsr");
