@@ -248,7 +248,14 @@ bool TadPileCmd::run()
                    unsigned(std::max(0, m_maxNumberOfTrials)), mode, points, axis, m_secondAxis, m_thirdAxis);
     engine.setStabilityCheck(m_findStableMinimum, 36, m_checkStabilityShift * m_domain.voxelLength());
 
-    const QString resultBase = QFileInfo(getResultFileName()).completeBaseName();
+    // Intermediate files sit in the current folder under the result name
+    // less its last suffix; the writer strips that suffix itself, so it gets
+    // the whole name ("a.b.tsr" gives "a.b_IntermediateResult5.tad"). Without
+    // a result name they are "_IntermediateResult5.tad".
+    QString resultName = QFileInfo(getResultFileName()).fileName();
+    if (resultName.isEmpty())
+        resultName = QStringLiteral(".tsr");
+    const QString resultPath = QDir::current().absoluteFilePath(resultName);
     const double voxels = double(m_domain.voxelCount());
     const int cavityLabel = fromFile() ? m_domain.HollowMaterialID : n + 1;
     std::vector<int> generatorOf;  // per piled object, -1 for file objects
@@ -274,13 +281,8 @@ bool TadPileCmd::run()
         const double cavity = m_needsCavityMaterial ? double(writer.materialCount(n + 1)) : 0.0;
         now.svp = total / voxels * 100.0;
         const double matrix = (voxels - total - cavity) / voxels;
-        now.grammage = m_matrixDensity * 1e6 * matrix * height;
-        now.density = matrix * m_matrixDensity;
-        for (int g = 0; g < n; ++g) {
-            const double share = now.svp / 100.0 * now.fractions[std::size_t(g)];
-            now.grammage += share * 1e6 * m_specificWeight[std::size_t(g)] * height;
-            now.density += share * m_specificWeight[std::size_t(g)];
-        }
+        now.grammage = realizedGrammage(now.svp, now.fractions, height, m_specificWeight, matrix, m_matrixDensity);
+        now.density = realizedDensity(now.svp, now.fractions, m_specificWeight, matrix, m_matrixDensity);
     };
 
     if (!allAtOnce()) {
@@ -353,7 +355,7 @@ bool TadPileCmd::run()
             if (cancelled())
                 return false;
             if (m_recordIntermediateResult && m_saveTadStep > 0 && count % m_saveTadStep == 0)
-                writeIntermediateResult(resultBase, m_domain, m_constituentMaterials.getMaterials(), objects,
+                writeIntermediateResult(resultPath, m_domain, m_constituentMaterials.getMaterials(), objects,
                                         objectIDs, PresentRelease, int(count));
         }
         // The last object goes when the value before it was closer to the target.
@@ -427,7 +429,7 @@ bool TadPileCmd::run()
             }
             if (m_recordIntermediateResult && m_saveTadStep > 0 && pass % unsigned(m_saveTadStep) == 0) {
                 std::vector<int> ids(m_initialIDs.begin(), m_initialIDs.end());
-                writeIntermediateResult(resultBase, m_domain, m_constituentMaterials.getMaterials(),
+                writeIntermediateResult(resultPath, m_domain, m_constituentMaterials.getMaterials(),
                                         m_initialObjects, ids, PresentRelease, int(pass));
             }
             logDebug("%u.) Number of objects which have moved: %u\n", pass + 1, movedCount);

@@ -3,9 +3,11 @@
 #include "app/core/TS.h"
 #include "core/resources/BuiltinDefaults.h"
 #include "core/results/Release.h"
+#include "core/results/ResultInfo.h"
 #include "core/settings/SettingsMap.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/startup/NumberOfThreads.h"
+#include "generators/objectgenerators/ShortFiberGenerator.h"
 #include "modules/materialdb/tests/DataBaseFixture.h"
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterialsHost.h"
@@ -19,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <numbers>
@@ -415,6 +419,200 @@ TEST_F(TadPileCmdTest, CancelledPileLeavesTheStructureInMemory)
     EXPECT_EQ(TS::instance().getStructureHash(), before);
     ASSERT_EQ(TS::instance().getTADObjects().size(), 1u);
     EXPECT_EQ(TS::instance().getTADObjects()[0]->typeName(), BoxTAD().typeName());
+}
+
+// Piling that writes result files runs in a project folder of its own.
+class TadPileResultTest : public TadPileCmdTest
+{
+protected:
+    void SetUp() override
+    {
+        TadPileCmdTest::SetUp();
+        project = QString::fromStdString(folder.string()) + QStringLiteral("/project");
+        ASSERT_TRUE(QDir().mkpath(project));
+        TS::instance().setProjectFolder(project);
+    }
+    void TearDown() override
+    {
+        TS::instance().setProjectFolder(QString());
+        TadPileCmdTest::TearDown();
+    }
+
+    QString project;
+};
+
+void addSphereGenerator(SettingsMap& map, int index, double diameter, int materialID, double probability,
+                        double specificWeight)
+{
+    map.put(QStringLiteral("NumberOfGenerators"), index);
+    const QString block = QStringLiteral("Generator%1").arg(index);
+    map.push(block);
+    map.put(QStringLiteral("MaterialID"), materialID);
+    map.put(QStringLiteral("Probability"), probability);
+    map.put(QStringLiteral("SpecificWeight"), specificWeight);
+    map.put(QStringLiteral("Type"), QStringLiteral("SphereGenerator"));
+    map.put(QStringLiteral("DiameterDistribution:Type"), 0);
+    map.put(QStringLiteral("DiameterDistribution:Value"), diameter * 1e-6);
+    map.pop(block);
+}
+
+// The "realized" values of the report's first table in row order: count,
+// volume, grammage and density of the total come first.
+std::vector<double> realizedValues(const QString& report)
+{
+    std::vector<double> values;
+    const QRegularExpression realized(QStringLiteral("realized: ([-0-9.]+)"));
+    for (auto it = realized.globalMatch(report); it.hasNext();)
+        values.push_back(it.next().captured(1).toDouble());
+    return values;
+}
+
+// Two materials of 2 and 5 g/cm^3 in a matrix of 1 g/cm^3, piled to a
+// density: the report's mixture density and grammage and the weight shares
+// follow by hand from the voxels of each material.
+TEST_F(TadPileResultTest, TwoMaterialPileReportsTheMixtureOfItsVoxels)
+{
+    SettingsMap map = pileParameters(32, 8, QStringLiteral("Density"), 0);
+    map.put(QStringLiteral("Density"), 1.25);
+    map.put(QStringLiteral("MatrixDensity"), 1.0);
+    map.put(QStringLiteral("PercentageType"), 2);
+    map.put(QStringLiteral("ResultFileName"), QStringLiteral("mix.tsr"));
+    map.put(QStringLiteral("Generator1:SpecificWeight"), 2.0);
+    map.put(QStringLiteral("Generator1:Probability"), 0.5);
+    addSphereGenerator(map, 2, 6, 2, 0.5, 5.0);
+    TadPileCmd cmd(1);
+    ASSERT_TRUE(prepare(cmd, map)) << cmd.getErrorMessage().toStdString();
+    ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+
+    const VG* vg = TS::instance().getVG();
+    ASSERT_TRUE(vg);
+    const double v = 32.0 * 32.0 * 32.0;
+    const double c1 = double(vg->voxelCount(1));
+    const double c2 = double(vg->voxelCount(2));
+    ASSERT_GT(c1, 0.0);
+    ASSERT_GT(c2, 0.0);
+    const double density = (1.0 * (v - c1 - c2) + 2.0 * c1 + 5.0 * c2) / v;
+    // g/cm^3 is 10^6 g/m^3, times the height of 32 um.
+    const double grammage = density * 1e6 * 32e-6;
+
+    const ResultInfo info(project + QStringLiteral("/mix.tsr"));
+    ASSERT_TRUE(info.isValid());
+    const std::vector<double> realized = realizedValues(info.getInfoPage());
+    ASSERT_GE(realized.size(), 4u) << info.getInfoPage().toStdString();
+    EXPECT_NEAR(realized[1], 100.0 * (c1 + c2) / v, 0.005 + 1e-9);
+    EXPECT_NEAR(realized[2], grammage, 0.005 + 1e-9);
+    EXPECT_NEAR(realized[3], density, 0.00005 + 1e-12);
+
+    // The pile stops at the first object that reaches the target and keeps
+    // it only when that is closer: within half the heavier sphere's step.
+    const double step = 4.0 / 3.0 * std::numbers::pi * 27.0 * (5.0 - 1.0) / v;
+    EXPECT_NEAR(density, 1.25, 0.5 * step * 1.15);
+
+    SettingsMap r = info.getResultMap();
+    const std::vector<double> weight = r.getDoubleVector(QStringLiteral("WeightProbabilities"));
+    ASSERT_EQ(weight.size(), 2u);
+    EXPECT_NEAR(weight[0], 2.0 * c1 / (2.0 * c1 + 5.0 * c2), 1e-9);
+    EXPECT_NEAR(weight[1], 5.0 * c2 / (2.0 * c1 + 5.0 * c2), 1e-9);
+    const std::vector<double> volume = r.getDoubleVector(QStringLiteral("VolumeProbabilities"));
+    ASSERT_EQ(volume.size(), 2u);
+    EXPECT_NEAR(volume[0], c1 / (c1 + c2), 1e-9);
+}
+
+// Fibres that all fall along x report the tensor diag(1, 0, 0) and the
+// extreme anisotropies; spheres have no directions and no such section.
+TEST_F(TadPileResultTest, FibreTypeReportsItsDirectionTensor)
+{
+    SettingsMap map = pileParameters(32, 6, QStringLiteral("NumberOfObjects"), 8);
+    map.put(QStringLiteral("NumberOfRotations"), 0);
+    map.put(QStringLiteral("ResultFileName"), QStringLiteral("fibres.tsr"));
+    map.put(QStringLiteral("Generator1:Probability"), 0.5);
+    ShortFiberGenerator fibres(QStringLiteral("Circular"), 1);
+    fibres.diameter.setConstant(4e-6);
+    fibres.length.setConstant(14e-6);
+    fibres.orientation.setGivenDirection(Vec3<double>(1, 0, 0));
+    map.put(QStringLiteral("NumberOfGenerators"), 2);
+    map.push(QStringLiteral("Generator2"));
+    ASSERT_TRUE(fibres.writeToMap(map));
+    map.put(QStringLiteral("MaterialID"), 2);
+    map.put(QStringLiteral("Probability"), 0.5);
+    map.put(QStringLiteral("SpecificWeight"), 1.5);
+    map.pop(QStringLiteral("Generator2"));
+    TadPileCmd cmd(1);
+    ASSERT_TRUE(prepare(cmd, map)) << cmd.getErrorMessage().toStdString();
+    ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+
+    const ResultInfo info(project + QStringLiteral("/fibres.tsr"));
+    SettingsMap r = info.getResultMap();
+    const std::vector<double> counts = r.getDoubleVector(QStringLiteral("NumberOfObjectPerType"));
+    ASSERT_EQ(counts.size(), 2u);
+    ASSERT_GE(counts[0], 1.0);
+    ASSERT_GE(counts[1], 1.0);
+    EXPECT_FALSE(r.contains(QStringLiteral("Type1OrientationTensor")));
+    EXPECT_EQ(r.getDoubleVector(QStringLiteral("Type2OrientationTensor")),
+              (std::vector<double>{1, 0, 0, 0, 0, 0, 0, 0, 0}));
+    const QString page = info.getInfoPage();
+    EXPECT_FALSE(page.contains(QStringLiteral("Direction-Tensor Object Type 1")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<h3> Direction-Tensor Object Type 2: </h3><div style=\"float:left;"
+                                             "width=1%\">Realized Direction Tensor:")))
+        << page.toStdString();
+    EXPECT_TRUE(page.endsWith(QStringLiteral("Anisotropy 1: Realized 1000000.000<br>Anisotropy 2: Realized 0.000")))
+        << page.toStdString();
+}
+
+// Intermediate object files carry the result name less its last suffix
+// only, every SaveTadStep objects, and read back as the pile so far.
+TEST_F(TadPileResultTest, IntermediateResultsReadBackAsThePileSoFar)
+{
+    SettingsMap map = pileParameters(32, 8, QStringLiteral("NumberOfObjects"), 7);
+    map.put(QStringLiteral("ResultFileName"), QStringLiteral("pile.v2.tsr"));
+    map.put(QStringLiteral("RecordIntermediateResult"), true);
+    map.put(QStringLiteral("SaveTadStep"), 3);
+    map.put(QStringLiteral("Generator1:Probability"), 0.5);
+    addSphereGenerator(map, 2, 6, 2, 0.5, 2.58);
+    TadPileCmd cmd(1);
+    ASSERT_TRUE(prepare(cmd, map)) << cmd.getErrorMessage().toStdString();
+    ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+    const auto objects = TS::instance().getTADObjects();
+    const std::vector<int> ids = TS::instance().getTADMaterialIDs();
+    ASSERT_EQ(objects.size(), 7u);
+    ASSERT_EQ(ids.size(), 7u);
+
+    const QString folder = project + QStringLiteral("/pile.v2/");
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("pile_IntermediateResult3.tad")));
+    for (int k = 1; k <= 7; ++k)
+        EXPECT_EQ(QFile::exists(folder + QStringLiteral("pile.v2_IntermediateResult%1.tad").arg(k)), k % 3 == 0)
+            << k;
+    for (int k : {3, 6}) {
+        TadFile file(folder + QStringLiteral("pile.v2_IntermediateResult%1.tad").arg(k));
+        ASSERT_TRUE(file.open(1, PresentRelease)) << file.getErrorMessage().toStdString();
+        ASSERT_EQ(file.numberOfObjects(), k);
+        for (int i = 0; i < k; ++i) {
+            const std::unique_ptr<BaseTAD> o = file.readObject(i);
+            ASSERT_TRUE(o) << i;
+            EXPECT_EQ(file.loadObjectBlock(i), ids[std::size_t(i)]) << k << " " << i;
+            // Settled objects stay; the installed ones are only wrapped
+            // across the periodic sides, not along the pile axis.
+            EXPECT_NEAR(o->position().z, objects[std::size_t(i)]->position().z, 1e-12) << k << " " << i;
+            EXPECT_EQ(o->typeName(), objects[std::size_t(i)]->typeName());
+        }
+    }
+
+    // Settling all at once writes after the passes 0, SaveTadStep, ...
+    const QString start = writeStartFile({1, 2, 1});
+    SettingsMap once = pileParameters(30, 8, QStringLiteral("FillToRim"), 0);
+    once.put(QStringLiteral("InitialParticlePosition"), QStringLiteral("TadFile"));
+    once.put(QStringLiteral("PileMode"), QStringLiteral("AllObjectsAtOnce"));
+    once.put(QStringLiteral("InitTadFileName"), start);
+    once.put(QStringLiteral("ResultFileName"), QStringLiteral("once.tsr"));
+    once.put(QStringLiteral("RecordIntermediateResult"), true);
+    once.put(QStringLiteral("SaveTadStep"), 1);
+    TadPileCmd all(1);
+    ASSERT_TRUE(prepare(all, once)) << all.getErrorMessage().toStdString();
+    ASSERT_TRUE(all.run()) << all.getErrorMessage().toStdString();
+    TadFile first(project + QStringLiteral("/once/once_IntermediateResult0.tad"));
+    ASSERT_TRUE(first.open(1, PresentRelease)) << first.getErrorMessage().toStdString();
+    ASSERT_EQ(first.numberOfObjects(), 3);
+    EXPECT_EQ(first.loadObjectBlock(1), 2);
 }
 
 }  // namespace
