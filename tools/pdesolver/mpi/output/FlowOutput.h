@@ -40,8 +40,6 @@ public:
     void writeFlow(const std::string& fileName, bool singlePrecision, int averagingType, bool zeroAtSolid,
                    double givenMeanVelocity, bool meanVelocityMode, bool layersWanted, std::uint64_t freeBytes);
 
-    bool rawOutput() const { return m_rawOutput; }
-
 protected:
     double fieldSum(int component) const override;
     double squaredSum() const override;

@@ -3,6 +3,7 @@
 
 #include "tools/pdesolver/mpi/output/FlowOutput.h"
 
+#include "core/errors/FatalError.h"
 #include "core/testsupport/TestDir.h"
 #include "tools/pdesolver/Vector.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
@@ -322,6 +323,11 @@ TEST(FlowOutputTest, FilesEqualTheSerialWritersOnTheSameFields)
         EXPECT_NE(raw.find("left,front,bottom"), std::string::npos);
         EXPECT_EQ(raw.find("corner,corner,corner"), std::string::npos);
     }
+    // Raw output does not hide an unknown averaging type.
+    SlabFields f;
+    FlowOutput raw(flowInputs(), f.p, f.u, f.v, f.w, f.structure, {kNx, kNy, kNz}, true, true);
+    EXPECT_THROW(raw.writeFlow("bad.vap", false, 3, false, 0.0, false, false, 0), FatalError);
+    EXPECT_FALSE(fs::exists("bad.vap"));
 }
 
 // A layer along the flow without pore voxels averages to 0, as serially,
