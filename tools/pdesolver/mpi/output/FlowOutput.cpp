@@ -1,5 +1,6 @@
 #include "tools/pdesolver/mpi/output/FlowOutput.h"
 
+#include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "tools/pdesolver/Vector.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
@@ -26,10 +27,11 @@ double allSum(double local)
 } // namespace
 
 FlowOutput::FlowOutput(const Inputs& inputs, OverlapVolumeD& p, const OverlapVolumeD& u, const OverlapVolumeD& v,
-                       const OverlapVolumeD& w)
+                       const OverlapVolumeD& w, bool rawOutput)
     : pdesolver::FlowOutput(inputs)
     , m_rank(worldRank())
     , m_size(worldSize())
+    , m_rawOutput(rawOutput)
     // The writer reads the fields only; the pressure alone is converted in place.
     , m_fields{&p, const_cast<OverlapVolumeD*>(&u), const_cast<OverlapVolumeD*>(&v), const_cast<OverlapVolumeD*>(&w)}
 {
@@ -39,15 +41,26 @@ FlowOutput::FlowOutput(const Inputs& inputs, OverlapVolumeD& p, const OverlapVol
 
 FlowOutput::FlowOutput(const Inputs& inputs, OverlapVolumeD& p, const OverlapVolumeD& u, const OverlapVolumeD& v,
                        const OverlapVolumeD& w, const OverlapVolumeB& structure,
-                       const std::array<std::uint64_t, 3>& outputExtents, bool allPore)
+                       const std::array<std::uint64_t, 3>& outputExtents, bool allPore, bool rawOutput)
     : pdesolver::FlowOutput(inputs, slabFacts(structure, outputExtents, allPore))
     , m_rank(worldRank())
     , m_size(worldSize())
+    , m_rawOutput(rawOutput)
     , m_fields{&p, const_cast<OverlapVolumeD*>(&u), const_cast<OverlapVolumeD*>(&v), const_cast<OverlapVolumeD*>(&w)}
     , m_structure(&structure)
 {
     m_x0 = p.firstPlane();
     m_xEnd = std::max(m_x0, std::min(m_x0 + p.ownPlanes(), outputSize()[0]));
+}
+
+void FlowOutput::writeFlow(const std::string& fileName, bool singlePrecision, int averagingType, bool zeroAtSolid,
+                           double givenMeanVelocity, bool meanVelocityMode, bool layersWanted,
+                           std::uint64_t freeBytes)
+{
+    const bool known = averagingType >= 0 && averagingType <= 2;
+    const int grid = m_rawOutput && known ? 0 : averagingType;
+    writeFlowField(fileName, singlePrecision, grid, zeroAtSolid, givenMeanVelocity, meanVelocityMode, layersWanted,
+                   freeBytes);
 }
 
 pdesolver::FlowOutput::GridFacts FlowOutput::slabFacts(const OverlapVolumeB& s,
@@ -165,6 +178,11 @@ void FlowOutput::combineLayers(std::vector<double>& p, std::vector<double>& u, s
     MPI_Allreduce(MPI_IN_PLACE, c.data(), static_cast<int>(c.size()), MPI_UNSIGNED_LONG_LONG, MPI_SUM,
                   MPI_COMM_WORLD);
     std::copy(c.begin(), c.end(), counts.begin());
+    // A layer without pore voxels keeps its zero sums: averages of 0, not 0 / 0.
+    const auto empty = static_cast<unsigned long long>(std::count(c.begin(), c.end(), 0ULL));
+    if (empty > 0)
+        logDebug("%llu of %llu layers along the flow direction hold no pore voxel; their averages are 0\n", empty,
+                 static_cast<unsigned long long>(c.size()));
 }
 
 template <typename T, typename Value>

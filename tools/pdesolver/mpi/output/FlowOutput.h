@@ -6,6 +6,7 @@
 #include <mpi.h>
 
 #include <array>
+#include <string>
 #include <vector>
 
 namespace tessaro::pdesolver::mpi {
@@ -19,18 +20,25 @@ namespace tessaro::pdesolver::mpi {
 // symmetric domain already halved) on every process, or the slabs of the
 // solved structure; the field slabs hold the solved domain, of which the
 // output grid is the lower corner. inputs.p, u, v, w are not used.
+// rawOutput writes the velocity as stored, whatever averaging is asked.
 // Every operation is collective.
 class FlowOutput : public pdesolver::FlowOutput
 {
 public:
     FlowOutput(const Inputs& inputs, OverlapVolumeD& p, const OverlapVolumeD& u, const OverlapVolumeD& v,
-               const OverlapVolumeD& w);
+               const OverlapVolumeD& w, bool rawOutput = false);
     // With the structure as the solver's slabs (inputs.structure unused):
     // the output grid has outputExtents, its lower corner of the slabs;
     // allPore is the solved structure's (no solid value anywhere).
     FlowOutput(const Inputs& inputs, OverlapVolumeD& p, const OverlapVolumeD& u, const OverlapVolumeD& v,
                const OverlapVolumeD& w, const OverlapVolumeB& structure,
-               const std::array<std::uint64_t, 3>& outputExtents, bool allPore);
+               const std::array<std::uint64_t, 3>& outputExtents, bool allPore, bool rawOutput = false);
+
+    // The serial writer's writeFlowField with the averaging type (0 faces,
+    // 1 centres, 2 corners) replaced by 0 under rawOutput; a type out of
+    // range stays fatal either way.
+    void writeFlow(const std::string& fileName, bool singlePrecision, int averagingType, bool zeroAtSolid,
+                   double givenMeanVelocity, bool meanVelocityMode, bool layersWanted, std::uint64_t freeBytes);
 
 protected:
     double fieldSum(int component) const override;
@@ -60,8 +68,12 @@ private:
     static GridFacts slabFacts(const OverlapVolumeB& structure, const std::array<std::uint64_t, 3>& extents,
                                bool allPore);
 
+    // Only writeFlow, which honours rawOutput, writes the field.
+    using pdesolver::FlowOutput::writeFlowField;
+
     int m_rank = 0;
     int m_size = 1;
+    bool m_rawOutput = false;
     std::array<OverlapVolumeD*, 4> m_fields{}; // p, u, v, w
     const OverlapVolumeB* m_structure = nullptr;
     std::uint64_t m_x0 = 0;

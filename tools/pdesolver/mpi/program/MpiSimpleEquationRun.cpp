@@ -185,9 +185,9 @@ std::int64_t MpiSimpleEquationRun::writeResults(SolverRun& run)
     if (run.mirrorDomain >= 1 && run.mirrorDomain <= 3)
         extents[static_cast<std::size_t>(run.mirrorDomain - 1)] /= 2;
     mpi::FlowOutput output(in, *s.p, *s.u, *s.v, *s.w, *m_grid, extents, run.structureAllPore());
-    output.writeFlowField(run.solutionOutputFile, run.outputPrecisionFloat != 0, run.velocityInterpolation,
-                          run.enforceZeroOnCorner != 0, run.meanVelocity, run.meanVelocityFixed,
-                          run.writeLayeredPressure, freeBytes);
+    output.writeFlow(run.solutionOutputFile, run.outputPrecisionFloat != 0, run.velocityInterpolation,
+                     run.enforceZeroOnCorner != 0, run.meanVelocity, run.meanVelocityFixed,
+                     run.writeLayeredPressure, freeBytes);
     output.writeResults(run.resultsFile, run.writeLayeredPressure, &s.progressHistory, run.errorCriteria.get());
     return s.iterationCount;
 }

@@ -120,8 +120,8 @@ double MpiStokesEquationRun::solve(SolverRun& run)
         in.forceFile.assign(1, ' ');
         mpi::FlowOutput output(in, *solver.p, *solver.u, *solver.v, *solver.w, *m_structure, solvedExtents(),
                                run.structureAllPore());
-        output.writeFlowField(name, run.outputPrecisionFloat != 0, run.velocityInterpolation, false,
-                              run.meanVelocity, run.meanVelocityFixed, false, freeOutputBytesOnRoot());
+        output.writeFlow(name, run.outputPrecisionFloat != 0, run.velocityInterpolation, false,
+                         run.meanVelocity, run.meanVelocityFixed, false, freeOutputBytesOnRoot());
     };
     m_solver->solve(s);
     return m_solver->memoryEstimateBytes;
@@ -149,9 +149,9 @@ std::int64_t MpiStokesEquationRun::writeResults(SolverRun& run)
     in.memoryUsage = s.memoryTotal;
     in.forceFile = run.forceFile;
     mpi::FlowOutput output(in, *s.p, *s.u, *s.v, *s.w, *m_structure, extents, run.structureAllPore());
-    output.writeFlowField(run.solutionOutputFile, run.outputPrecisionFloat != 0, run.velocityInterpolation,
-                          run.enforceZeroOnCorner != 0, run.meanVelocity, run.meanVelocityFixed,
-                          run.writeLayeredPressure, freeOutputBytesOnRoot());
+    output.writeFlow(run.solutionOutputFile, run.outputPrecisionFloat != 0, run.velocityInterpolation,
+                     run.enforceZeroOnCorner != 0, run.meanVelocity, run.meanVelocityFixed,
+                     run.writeLayeredPressure, freeOutputBytesOnRoot());
     output.writeResults(run.resultsFile, run.writeLayeredPressure, &s.convergence, nullptr);
     return s.iterations;
 }

@@ -372,8 +372,8 @@ void EFVsimple::saveRestart(const OverlapVolumeD& pf, const OverlapVolumeD& uf, 
     in.outletLength = static_cast<std::uint32_t>(outletLength);
     // Without layered output the writer only reads the pressure.
     mpi::FlowOutput output(in, const_cast<OverlapVolumeD&>(pf), uf, vf, wf, grid, {nx, ny, nz}, solid == 0);
-    output.writeFlowField(fileName, outputPrecisionFloat != 0, velocityInterpolation, false, meanVelocityValue,
-                          meanVelocityGiven, false, 0);
+    output.writeFlow(fileName, outputPrecisionFloat != 0, velocityInterpolation, false, meanVelocityValue,
+                     meanVelocityGiven, false, 0);
 }
 
 } // namespace tessaro::pdesolver::mpi

@@ -1,17 +1,28 @@
-// The distributed flow writer's decisions that differ from the serial one.
+// The distributed flow writer against the serial writer on the same fields,
+// and its decisions that differ from the serial one.
 
 #include "tools/pdesolver/mpi/output/FlowOutput.h"
 
+#include "core/errors/FatalError.h"
 #include "core/testsupport/TestDir.h"
+#include "tools/pdesolver/Vector.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
+#include "tools/pdesolver/s_field.h"
+#include "tools/pdesolver/tests/LogCapture.h"
 
 #include <mpi.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace tessaro::pdesolver::mpi {
 namespace {
@@ -71,7 +82,7 @@ TEST(FlowOutputTest, FieldWithoutRoomIsSkippedAndReported)
     {
         SlabFields f;
         FlowOutput out(flowInputs(), f.p, f.u, f.v, f.w, f.structure, {kNx, kNy, kNz}, true);
-        EXPECT_NO_THROW(out.writeFlowField("short.vap", false, 0, false, 0.0, false, false, need - 1));
+        EXPECT_NO_THROW(out.writeFlow("short.vap", false, 0, false, 0.0, false, false, need - 1));
         EXPECT_EQ(out.fileStatus(), 2);
         out.writeResults("short.txt", false, nullptr, nullptr);
     }
@@ -81,13 +92,265 @@ TEST(FlowOutputTest, FieldWithoutRoomIsSkippedAndReported)
     }
     SlabFields f;
     FlowOutput out(flowInputs(), f.p, f.u, f.v, f.w, f.structure, {kNx, kNy, kNz}, true);
-    out.writeFlowField("fits.vap", false, 0, false, 0.0, false, false, need);
+    out.writeFlow("fits.vap", false, 0, false, 0.0, false, false, need);
     EXPECT_EQ(out.fileStatus(), 0);
     out.writeResults("fits.txt", false, nullptr, nullptr);
     if (worldRank() == 0) {
         EXPECT_TRUE(fs::exists("fits.vap"));
         EXPECT_EQ(keyValue(tessaro::testing::readFile("fits.txt"), "VolumeFieldNotSaved"), "0");
     }
+}
+
+
+// The grid of the comparison: 7 x planes, so that no process count divides
+// them and flow along x crosses every slab boundary.
+constexpr std::uint64_t gx = 7, gy = 3, gz = 4;
+
+using Material = std::function<int(std::uint64_t, std::uint64_t, std::uint64_t)>;
+
+int obstacles(std::uint64_t x, std::uint64_t y, std::uint64_t z)
+{
+    return (x == 3 && y == 1) || (x == 0 && y == 0 && z == 2) || (x == 6 && z == 0 && y == 2) ? 1 : 0;
+}
+
+// Numerical fields of no symmetry, zero velocity in solid voxels.
+double fieldValue(int field, std::uint64_t x, std::uint64_t y, std::uint64_t z, const Material& material)
+{
+    const double a = static_cast<double>(x), b = static_cast<double>(y), c = static_cast<double>(z);
+    if (field == 0)
+        return std::sin(0.7 * a + 1.3 * b - 0.4 * c) + 0.01 * a * c;
+    if (material(x, y, z) != 0)
+        return 0.0;
+    if (field == 1)
+        return 1.0 + 0.13 * a - 0.07 * b * b + 0.011 * c + 0.3 * std::cos(a * b + c);
+    if (field == 2)
+        return 0.02 * std::sin(a + 2.0 * b + 3.0 * c);
+    return 0.05 + 0.01 * a * b - 0.02 * c;
+}
+
+struct WriterCase
+{
+    const char* name;
+    std::function<void(pdesolver::FlowOutput::Inputs&)> setup;
+    bool singlePrecision = false;
+    int grid = 0;
+    bool zeroAtSolid = false;
+    bool meanVelocityMode = false;
+    bool layered = false;
+    bool rawOutput = false;
+    // Layer sums across processes add in another order: then values agree
+    // within rounding instead of bit for bit.
+    bool bitEqual = true;
+    Material material = obstacles;
+    std::vector<std::string> extensions = {".vap"};
+};
+
+// The file with its creation date line dropped.
+std::string withoutDate(const std::string& bytes)
+{
+    const std::size_t at = bytes.find("DateOfCreation");
+    if (at == std::string::npos)
+        return bytes;
+    return bytes.substr(0, at) + bytes.substr(bytes.find('\n', at) + 1);
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+// Results files: the same keys in the same order; values equal, or numbers
+// (and number lists) within relative tolerance.
+void expectSameResults(const std::string& ours, const std::string& serial, double tolerance)
+{
+    const std::vector<std::string> a = lines(ours), b = lines(serial);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_FALSE(a.empty());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i])
+            continue;
+        const std::size_t ka = a[i].find(' '), kb = b[i].find(' ');
+        ASSERT_EQ(a[i].substr(0, ka), b[i].substr(0, kb));
+        std::stringstream sa(a[i].substr(ka)), sb(b[i].substr(kb));
+        for (std::string va, vb; std::getline(sa, va, ',') && std::getline(sb, vb, ',');)
+            EXPECT_NEAR(std::stod(va), std::stod(vb), tolerance * std::max(1e-30, std::fabs(std::stod(vb))))
+                << a[i] << " / " << b[i];
+    }
+}
+
+// The doubles after the header: the last count values of the file.
+std::vector<double> trailing(const std::string& bytes, std::size_t count)
+{
+    std::vector<double> values(count);
+    if (bytes.size() >= count * sizeof(double))
+        std::memcpy(values.data(), bytes.data() + bytes.size() - count * sizeof(double), count * sizeof(double));
+    return values;
+}
+
+// Rank 0 runs the serial writer on whole fields; every process runs the
+// distributed one on its slabs of the same fields.
+void expectSerialFiles(const WriterCase& c)
+{
+    SCOPED_TRACE(c.name);
+    pdesolver::FlowOutput::Inputs in = flowInputs();
+    in.forceFile.clear();
+    in.stoppingFlag = 1;
+    in.iterations = 77;
+    in.runtime = 2.5;
+    in.memoryUsage = 123456789ULL;
+    if (c.setup)
+        c.setup(in);
+    const double meanVelocity = 0.02;
+    const std::string mpiStem = std::string("mpi-") + c.name, serialStem = std::string("serial-") + c.name;
+    {
+        const std::uint64_t width = worldSize() > 1 ? 1 : 0;
+        OverlapVolumeD f[4] = {{gx, gy, gz, width, width},
+                               {gx, gy, gz, width, width},
+                               {gx, gy, gz, width, width},
+                               {gx, gy, gz, width, width}};
+        OverlapVolumeB structure(gx, gy, gz, 2 * width, width);
+        bool anySolid = false;
+        for (std::uint64_t l = 0; l < f[0].ownPlanes(); ++l)
+            for (std::uint64_t y = 0; y < gy; ++y)
+                for (std::uint64_t z = 0; z < gz; ++z) {
+                    const std::uint64_t x = f[0].firstPlane() + l;
+                    for (int k = 0; k < 4; ++k)
+                        *f[k].at(f[k].lowerOverlap() + l, y, z) = fieldValue(k, x, y, z, c.material);
+                    *structure.at(structure.lowerOverlap() + l, y, z) =
+                        static_cast<std::uint8_t>(c.material(x, y, z));
+                    anySolid = anySolid || c.material(x, y, z) != 0;
+                }
+        int solid = anySolid ? 1 : 0;
+        MPI_Allreduce(MPI_IN_PLACE, &solid, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
+        FlowOutput out(in, f[0], f[1], f[2], f[3], structure, {gx, gy, gz}, solid == 0, c.rawOutput);
+        out.writeFlow(mpiStem + ".vap", c.singlePrecision, c.grid, c.zeroAtSolid, meanVelocity, c.meanVelocityMode,
+                      c.layered, 0);
+        out.writeResults(mpiStem + ".txt", c.layered, nullptr, nullptr);
+        EXPECT_EQ(out.fileStatus(), 0);
+    }
+    if (worldRank() != 0)
+        return;
+
+    std::string text = std::to_string(gx) + " " + std::to_string(gy) + " " + std::to_string(gz) + "\n";
+    for (std::uint64_t x = 0; x < gx; ++x)
+        for (std::uint64_t y = 0; y < gy; ++y)
+            for (std::uint64_t z = 0; z < gz; ++z)
+                text += std::to_string(c.material(x, y, z)) + " ";
+    tessaro::testing::writeFile(serialStem + ".leS", text + "\n");
+    s_field s;
+    s.read(serialStem + ".leS", 0);
+    const std::uint64_t n = gx * gy * gz;
+    Vector p(n), u(n), v(n), w(n);
+    Vector* whole[4] = {&p, &u, &v, &w};
+    for (std::uint64_t z = 0; z < gz; ++z)
+        for (std::uint64_t y = 0; y < gy; ++y)
+            for (std::uint64_t x = 0; x < gx; ++x)
+                for (int k = 0; k < 4; ++k)
+                    *whole[k]->at(x + gx * (y + gy * z)) = fieldValue(k, x, y, z, c.material);
+    in.p = &p;
+    in.u = &u;
+    in.v = &v;
+    in.w = &w;
+    in.structure = &s;
+    pdesolver::FlowOutput serial(in);
+    serial.writeFlowField(serialStem + ".vap", c.singlePrecision, c.rawOutput ? 0 : c.grid, c.zeroAtSolid,
+                          meanVelocity, c.meanVelocityMode, c.layered, 0);
+    serial.writeResults(serialStem + ".txt", c.layered, nullptr, nullptr);
+
+    for (const std::string& extension : c.extensions) {
+        SCOPED_TRACE(extension);
+        const std::string ours = withoutDate(tessaro::testing::readFile(mpiStem + extension));
+        const std::string theirs = withoutDate(tessaro::testing::readFile(serialStem + extension));
+        ASSERT_GT(theirs.size(), 4 * n);
+        if (c.bitEqual) {
+            EXPECT_TRUE(ours == theirs);
+            continue;
+        }
+        ASSERT_EQ(ours.size(), theirs.size());
+        const std::vector<double> a = trailing(ours, 4 * n), b = trailing(theirs, 4 * n);
+        EXPECT_EQ(ours.substr(0, ours.size() - 4 * n * sizeof(double)),
+                  theirs.substr(0, theirs.size() - 4 * n * sizeof(double)));
+        double largest = 0.0;
+        for (double value : b)
+            largest = std::max(largest, std::fabs(value));
+        for (std::size_t i = 0; i < a.size(); ++i)
+            ASSERT_NEAR(a[i], b[i], 1e-12 * largest) << i;
+    }
+    const std::string serialResults = tessaro::testing::readFile(serialStem + ".txt");
+    expectSameResults(tessaro::testing::readFile(mpiStem + ".txt"), serialResults, c.layered ? 1e-5 : 1e-9);
+    if (c.layered) {
+        EXPECT_NE(keyValue(serialResults, "LayeredPressureValues"), "");
+    }
+}
+
+// Every averaging, precision, boundary and output mode of the distributed
+// writer gives the serial writer's files: the velocity/pressure file (and
+// its inlet and outlet companions) byte for byte apart from the creation
+// date, and the result keys. Raw output writes the stored face values
+// whatever averaging is asked.
+TEST(FlowOutputTest, FilesEqualTheSerialWritersOnTheSameFields)
+{
+    const auto alongX = [](pdesolver::FlowOutput::Inputs& in) { in.force = {0.01, 0.0, 0.0}; };
+    const WriterCase cases[] = {
+        {"faces", alongX},
+        {"centres-vinpout", [](pdesolver::FlowOutput::Inputs& in) {
+             in.force = {0.01, 0.0, 0.0};
+             in.vinPout = {true, false, false};
+         }, true, 1},
+        {"corners-zero-at-solid", alongX, false, 2, true},
+        {"layered-inlet-outlet", [](pdesolver::FlowOutput::Inputs& in) {
+             in.force = {0.01, 0.0, 0.0};
+             in.inletOutlet = true;
+             in.inletLength = 2;
+             in.outletLength = 1;
+         }, false, 0, false, false, true, false, true, obstacles, {".vap", ".ivap", ".ovap"}},
+        {"mean-velocity-no-slip", [](pdesolver::FlowOutput::Inputs& in) {
+             in.force = {0.01, 0.0, 0.0};
+             in.noSlip = {false, true, false};
+         }, false, 1, false, true},
+        {"raw-output", alongX, false, 2, true, false, false, true},
+        {"layered-along-z", [](pdesolver::FlowOutput::Inputs& in) { in.force = {0.0, 0.0, 0.01}; },
+         false, 0, false, false, true, false, false},
+    };
+    for (const WriterCase& c : cases)
+        expectSerialFiles(c);
+    if (worldRank() == 0) {
+        const std::string raw = tessaro::testing::readFile("mpi-raw-output.vap");
+        EXPECT_NE(raw.find("left,front,bottom"), std::string::npos);
+        EXPECT_EQ(raw.find("corner,corner,corner"), std::string::npos);
+    }
+    // Raw output does not hide an unknown averaging type.
+    SlabFields f;
+    FlowOutput raw(flowInputs(), f.p, f.u, f.v, f.w, f.structure, {kNx, kNy, kNz}, true, true);
+    EXPECT_THROW(raw.writeFlow("bad.vap", false, 3, false, 0.0, false, false, 0), FatalError);
+    EXPECT_FALSE(fs::exists("bad.vap"));
+}
+
+// A layer along the flow without pore voxels averages to 0, as serially,
+// and says so in a debug line.
+TEST(FlowOutputTest, LayerWithoutPoreAveragesToZero)
+{
+    WriterCase c{"solid-layer", [](pdesolver::FlowOutput::Inputs& in) { in.force = {0.01, 0.0, 0.0}; }};
+    c.layered = true;
+    c.material = [](std::uint64_t x, std::uint64_t y, std::uint64_t z) { return x == 4 ? 1 : obstacles(x, y, z); };
+    pdesolver::testing::LogCapture log;
+    expectSerialFiles(c);
+    if (worldRank() != 0)
+        return;
+    EXPECT_NE(log.take().find("1 of 7 layers along the flow direction hold no pore voxel; their averages are 0\n"),
+              std::string::npos);
+    const std::string results = tessaro::testing::readFile("mpi-solid-layer.txt");
+    std::stringstream layers(keyValue(results, "LayeredVelocityUValues"));
+    std::vector<std::string> values;
+    for (std::string value; std::getline(layers, value, ',');)
+        values.push_back(value);
+    ASSERT_EQ(values.size(), gx);
+    EXPECT_EQ(values[4], "0");
+    EXPECT_NE(values[3], "0");
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -175,8 +176,9 @@ using namespace stokesruns;
 // doubled, written as the original half) give the serial program's
 // permeabilities and flow file; so do the intermediate files of a solve
 // paused every ten iterations, a slip length of half a voxel, centre and
-// corner velocities and the layered pressure (along the slab axis, also of
-// a domain mirrored along it), which rank 0 writes plane by plane.
+// corner velocities, the layered pressure (along the slab axis, also of a
+// domain mirrored along it, and across it) and a prescribed mean velocity,
+// which rank 0 writes plane by plane.
 TEST(MpiStokesEquationRunTest, StokesDecksGiveTheSerialResults)
 {
     struct Case
@@ -200,7 +202,9 @@ TEST(MpiStokesEquationRunTest, StokesDecksGiveTheSerialResults)
                           Case{"centre", "DORizize", 'y', 7, "VelocityInterpolation", "CENTER"},
                           Case{"corner", "ZADIrurur", 'x', 7, "VelocityInterpolation", "CORNER", "EnforceZeroOnCorner", "1"},
                           Case{"layered", "DORizize", 'x', 7, "WriteLayeredPressure", "true"},
-                          Case{"mirror-layered", "DORizize", 'x', 5, "MirrorDomain", "x", "WriteLayeredPressure", "true"}}) {
+                          Case{"mirror-layered", "DORizize", 'x', 5, "MirrorDomain", "x", "WriteLayeredPressure", "true"},
+                          Case{"layered-z", "ZADIrurur", 'z', 7, "WriteLayeredPressure", "true"},
+                          Case{"mean-velocity", "DORizize", 'x', 7, "MeanVelocity", "0.001", "WriteLayeredPressure", "true"}}) {
         const std::string direction(1, c.axis);
         pdesolver::testing::Deck deck = stokesDeck.with("RUZeroriType", c.type).with("FlowDirection", direction);
         if (c.key != nullptr)
@@ -242,6 +246,70 @@ TEST(MpiStokesEquationRunTest, PlatesGivePlanePoiseuilleFlow)
         EXPECT_NEAR(number(results, "PhysicalFlowPermeabilitiesX"), c.expected, c.tolerance * c.expected) << c.type;
         EXPECT_EQ(number(results, "PhysicalFlowPermeabilitiesZ"), 0.0) << c.type;
     }
+}
+
+// The values of a comma-separated result key.
+std::vector<double> numberList(const std::string& text, const std::string& key)
+{
+    std::vector<double> values;
+    std::stringstream list(valueOf(text, key));
+    for (std::string value; std::getline(list, value, ',');)
+        values.push_back(std::stod(value));
+    return values;
+}
+
+// The slit of the plates above with the flow along x, across the slabs, and
+// the layered pressure: the second-order scheme holds the plane Poiseuille
+// profile u(s) = G s (h - s) / (2 mu) at the cell centres (s from the wall,
+// h = H voxels, G = dP / (nx voxels)); every x layer averages the profile
+// over its pore cells, W is 0, and the pressure falls linearly from the
+// first layer to 0 at the last, also in the file, where solid cells hold 0.
+TEST(MpiStokesEquationRunTest, PlatesGiveTheSlitProfileInLayersAndFile)
+{
+    const int nx = 5, ny = 2, nz = 12;
+    const double H = nz - 1, voxel = 1e-6, mu = 1e-3, dP = 1.0;
+    const double G = dP / (nx * voxel);
+    const auto profile = [&](int z) {
+        const double s = (z - 0.5) * voxel;
+        return G * s * (H * voxel - s) / (2.0 * mu);
+    };
+    const double layerMean = G * H * H * voxel * voxel / (12.0 * mu) * (1.0 + 0.5 / (H * H));
+    const std::string folder = sharedFolder("plates-layered");
+    if (worldRank() == 0)
+        writeInputs(folder, stokesDeck.with("RUZeroriType", "DORizize2").with("WriteLayeredPressure", "true"), nx, ny,
+                    nz, [](int, int, int z) { return z == 0 ? 1 : 0; });
+    MPI_Barrier(MPI_COMM_WORLD);
+    ASSERT_EQ(runInFolder(folder), 0);
+    if (worldRank() != 0)
+        return;
+    const std::string results = tessaro::testing::readFile(fs::path(folder) / "res.txt");
+    const std::vector<double> u = numberList(results, "LayeredVelocityUValues");
+    const std::vector<double> w = numberList(results, "LayeredVelocityWValues");
+    const std::vector<double> p = numberList(results, "LayeredPressureValues");
+    ASSERT_EQ(u.size(), static_cast<std::size_t>(nx));
+    ASSERT_EQ(w.size(), u.size());
+    ASSERT_EQ(p.size(), u.size());
+    for (int x = 0; x < nx; ++x) {
+        // Six significant digits in the results file.
+        EXPECT_NEAR(u[x], layerMean, 1e-5 * layerMean) << x;
+        EXPECT_LE(std::fabs(w[x]), 1e-9 * layerMean) << x;
+        EXPECT_NEAR(p[x], dP * (nx - 1 - x) / nx, 1e-5 * dP) << x;
+    }
+
+    const std::size_t cells = static_cast<std::size_t>(nx) * ny * nz;
+    const std::vector<double> values =
+        trailingDoubles(tessaro::testing::readFile(fs::path(folder) / "flow.vap"), 4 * cells);
+    const double peak = profile(nz / 2);
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x) {
+                const std::size_t i = static_cast<std::size_t>(x + nx * (y + ny * z));
+                const double expected = z == 0 ? 0.0 : profile(z);
+                EXPECT_NEAR(values[3 * i], expected, 1e-6 * peak) << x << " " << y << " " << z;
+                EXPECT_LE(std::fabs(values[3 * i + 1]) + std::fabs(values[3 * i + 2]), 1e-9 * peak);
+                const double pressure = z == 0 ? 0.0 : dP * (nx - 1 - x) / nx;
+                EXPECT_NEAR(values[3 * cells + i], pressure, 1e-6 * dP) << x << " " << y << " " << z;
+            }
 }
 
 // A solve cut short by its iteration limit leaves a restart file; a run from

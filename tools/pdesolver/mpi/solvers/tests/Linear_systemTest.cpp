@@ -7,13 +7,18 @@
 #include "tools/pdesolver/Vector.h"
 #include "tools/pdesolver/solvers/ApplyMatrix.h"
 #include "tools/pdesolver/solvers/Linear_system.h"
+#include "tools/pdesolver/tests/LogCapture.h"
 
 #include <mpi.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace tessaro::pdesolver::mpi {
@@ -57,8 +62,13 @@ public:
         : m_matrix(m)
     {
     }
+    // Each product takes this long on the last process only.
+    std::chrono::milliseconds lastRankDelay{0};
+
     void apply(const DVector& in, DVector& out) override
     {
+        if (lastRankDelay.count() > 0 && worldRank() == worldSize() - 1)
+            std::this_thread::sleep_for(lastRankDelay);
         const std::vector<double> product = m_matrix.times(gathered(in));
         for (std::uint64_t i = 0; i < out.localCount(); ++i)
             out[i] = product[out.firstIndex() + i];
@@ -181,7 +191,7 @@ TEST(Linear_systemTest, SolvesAsTheSerialRecordOnEveryProcessCount)
 TEST(Linear_systemTest, StopFileOnRankZeroEndsEveryProcess)
 {
     if (worldRank() == 0)
-        testing::writeFile("stop", "");
+        tessaro::testing::writeFile("stop", "");
     MPI_Barrier(MPI_COMM_WORLD);
     const Tridiagonal matrix{-1.3, 2.5, -0.7};
     const std::uint64_t n = 37;
@@ -204,6 +214,190 @@ TEST(Linear_systemTest, StopFileOnRankZeroEndsEveryProcess)
     EXPECT_EQ(system.status, 16);
     EXPECT_EQ(system.iterations, 1);
     EXPECT_FALSE(std::filesystem::exists("stop"));
+}
+
+
+enum class Krylov { bicgstab, minres };
+
+// A slowly converging system of n unknowns with the known solution
+// exactEntry, residual monitor, no limit active; the record's x starts at 0.
+struct SlowSystem
+{
+    explicit SlowSystem(Krylov krylov, std::uint64_t n = 200)
+        : matrix(krylov == Krylov::minres ? Tridiagonal{-1.0, 2.01, -1.0} : Tridiagonal{-1.2, 2.01, -0.8})
+        , op(matrix)
+        , x(n)
+        , solver(krylov)
+    {
+        std::vector<double> exact(n);
+        for (std::uint64_t i = 0; i < n; ++i)
+            exact[i] = exactEntry(i);
+        const std::vector<double> rhs = matrix.times(exact);
+        system.op = &op;
+        system.x = &x;
+        system.b = std::make_unique<DVector>(n);
+        for (std::uint64_t i = 0; i < system.b->localCount(); ++i)
+            (*system.b)[i] = rhs[system.b->firstIndex() + i];
+        system.ready = true;
+        system.maxIterations = 100000;
+        system.tolerance = 1e-8;
+    }
+
+    int solve() { return solver == Krylov::minres ? system.minres_solver() : system.bicgstab_solver(); }
+
+    double largestError() const
+    {
+        const std::vector<double> whole = gathered(x);
+        double error = 0.0;
+        for (std::uint64_t i = 0; i < whole.size(); ++i)
+            error = std::max(error, std::fabs(whole[i] - exactEntry(i)));
+        return error;
+    }
+
+    Tridiagonal matrix;
+    DistributedTridiagonal op;
+    DVector x;
+    Linear_system system;
+    Krylov solver;
+};
+
+// The value every process holds, or -1 when they differ.
+int agreed(int mine)
+{
+    int least = 0, most = 0;
+    MPI_Allreduce(&mine, &least, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD);
+    MPI_Allreduce(&mine, &most, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
+    return least == most ? mine : -1;
+}
+
+// The iteration in which the unlimited solve converges.
+int convergedIteration(Krylov krylov)
+{
+    SlowSystem unlimited(krylov);
+    unlimited.solve();
+    EXPECT_EQ(unlimited.system.status, 0);
+    return unlimited.system.iterations;
+}
+
+// The iteration and run-time limits, convergence that does not stop the
+// solve and consecutive passes: every process ends in the same iteration
+// with the same status, and rank 0 logs the limit's lines. The run-time case
+// slows the last process only: rank 0's clock still ends the solve.
+TEST(Linear_systemTest, LimitsStopEveryProcessAtTheSameIteration)
+{
+    // Debug lines carry a prefix each: one line of each pair is looked for.
+    const std::string iterationLine = "###### Maximal iteration number is reached. And    #####\n";
+    const std::string timeLine = "###### Maximal run time is reached. And    #####\n";
+    struct Case
+    {
+        const char* name;
+        std::function<void(Linear_system&, DistributedTridiagonal&, int converged)> setup;
+        // Checks status and last iteration against that of the unlimited solve.
+        std::function<void(int status, int iterations, int converged)> check;
+        std::string line;
+        std::string absent;
+    };
+    const Case cases[] = {
+        {"iteration limit",
+         [](Linear_system& s, DistributedTridiagonal&, int) {
+             s.useIterations = true;
+             s.maxIterations = 8;
+         },
+         [](int status, int iterations, int) {
+             EXPECT_EQ(status, 1);
+             EXPECT_EQ(iterations, 8);
+         },
+         iterationLine, timeLine},
+        {"run-time limit",
+         [](Linear_system& s, DistributedTridiagonal& op, int) {
+             s.useTime = true;
+             s.maxTime = 0.15;
+             s.tolerance = 1e-300;
+             op.lastRankDelay = std::chrono::milliseconds(10);
+         },
+         [](int status, int iterations, int converged) {
+             EXPECT_EQ(status, 9);
+             EXPECT_GE(iterations, 2);
+             EXPECT_LT(iterations, converged);
+         },
+         timeLine, iterationLine},
+        // The solve goes on to the iteration limit; BiCGSTAB's residual may
+        // rise above the tolerance again on the way.
+        {"convergence does not stop",
+         [](Linear_system& s, DistributedTridiagonal&, int converged) {
+             s.useTolerance = false;
+             s.useIterations = true;
+             s.maxIterations = converged + 3;
+         },
+         [](int status, int iterations, int converged) {
+             EXPECT_TRUE(status == 0 || status == 1) << status;
+             EXPECT_EQ(iterations, converged + 3);
+         },
+         "", timeLine},
+        {"three passes",
+         [](Linear_system& s, DistributedTridiagonal&, int) { s.window = 3; },
+         [](int status, int iterations, int converged) {
+             EXPECT_EQ(status, 0);
+             EXPECT_GE(iterations, converged + 2);
+         },
+         "", iterationLine},
+    };
+    for (Krylov krylov : {Krylov::bicgstab, Krylov::minres}) {
+        const int converged = convergedIteration(krylov);
+        ASSERT_GT(converged, 20);
+        for (const Case& c : cases) {
+            // MINRES counts no passes.
+            if (krylov == Krylov::minres && std::string(c.name) == "three passes")
+                continue;
+            SCOPED_TRACE(std::string(krylov == Krylov::minres ? "MINRES, " : "BiCGSTAB, ") + c.name);
+            SlowSystem s(krylov);
+            c.setup(s.system, s.op, converged);
+            pdesolver::testing::LogCapture log;
+            ASSERT_EQ(s.solve(), 1);
+            const int status = agreed(s.system.status);
+            const int iterations = agreed(s.system.iterations);
+            c.check(status, iterations, converged);
+            if (status == 0) {
+                EXPECT_LT(s.largestError(), 1e-5);
+            }
+            if (status == 9) {
+                EXPECT_GE(s.system.elapsed, 0.15);
+            }
+            if (worldRank() == 0) {
+                const std::string text = log.take();
+                if (!c.line.empty()) {
+                    EXPECT_NE(text.find(c.line), std::string::npos);
+                }
+                EXPECT_EQ(text.find(c.absent), std::string::npos);
+            }
+        }
+    }
+}
+
+// A call with the per-call limit returns after its interval with status 10
+// and one more restart save allowed (MINRES; a BiCGSTAB pause keeps the
+// count); the next call continues from there to the solution.
+TEST(Linear_systemTest, PerCallLimitPausesAndTheNextCallContinues)
+{
+    for (Krylov krylov : {Krylov::bicgstab, Krylov::minres}) {
+        const char* name = krylov == Krylov::minres ? "MINRES" : "BiCGSTAB";
+        SlowSystem s(krylov);
+        s.system.startIteration = 30;
+        s.system.pauseEnabled = true;
+        s.system.pauseInterval = 10;
+        ASSERT_EQ(s.solve(), 1) << name;
+        EXPECT_EQ(agreed(s.system.status), 10) << name;
+        EXPECT_EQ(agreed(s.system.iterations), 40) << name;
+        EXPECT_EQ(agreed(s.system.restartSaves), krylov == Krylov::minres ? 1 : 0) << name;
+        EXPECT_GT(s.largestError(), 1e-3) << name;
+
+        s.system.startIteration = s.system.iterations;
+        s.system.pauseEnabled = false;
+        ASSERT_EQ(s.solve(), 1) << name;
+        EXPECT_EQ(agreed(s.system.status), 0) << name;
+        EXPECT_GT(agreed(s.system.iterations), 40) << name;
+        EXPECT_LT(s.largestError(), 1e-5) << name;
+    }
 }
 
 } // namespace
