@@ -4,6 +4,7 @@
 // import and the STL import. Each structure is checked against a reference
 // computed apart (numpy and scipy, or the closed form), and the program
 // replaying the session macro must write the same structure byte for byte.
+#include "app/commands/CmdFactory.h"
 #include "app/commands/ColamerCmd_12R1.h"
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
@@ -30,7 +31,6 @@
 #include "modules/import/panels/IngrevoBaseGUI.h"
 #include "modules/import/panels/IngrevoCadGUI.h"
 #include "modules/import/panels/IngrevoVolGUI.h"
-#include "structure/files/VolumeFile.h"
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterial.h"
 #include "structure/materials/ConstituentMaterialsHost.h"
@@ -39,6 +39,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,6 +50,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -158,28 +160,40 @@ protected:
         return map;
     }
 
-    // The structure in memory as one byte per voxel, and the same from the
-    // program replaying a copy of the session macro: they must be equal.
-    void expectSessionReplayGivesTheSameBytes()
+    // The structure in memory as the window saves it (voxels, voxel length
+    // and materials), and the same from the program replaying a copy of the
+    // session macro: the two files must be equal. Without recorded
+    // materials each side keeps those it started with, so their lines are
+    // left out.
+    void expectSessionReplayGivesTheSameBytes(bool materialsRecorded = true)
     {
         const VG* grid = TS::instance().getVG();
         ASSERT_NE(grid, nullptr);
-        const QString shown = project + QStringLiteral("/window.raw");
-        std::unique_ptr<VolumeFile> writer = VolumeFile::create(shown);
-        ASSERT_NE(writer, nullptr);
-        ASSERT_TRUE(writer->writeStructure(*grid, TS::instance().getVoxelLength()));
-        const QByteArray expected = bytes(shown);
-        ASSERT_EQ(expected.size(), qsizetype(grid->nx()) * grid->ny() * grid->nz());
-
         QFile::remove(project + QStringLiteral("/session.tmc"));
         ASSERT_TRUE(QFile::copy(session->fileName(), project + QStringLiteral("/session.tmc")));
+        SettingsStore::instance().current.put(QStringLiteral("Tessaro:SaveFile:FileName"), QStringLiteral("window.tst"));
+        const std::unique_ptr<Cmd> save = createCmd(QStringLiteral("Tessaro:SaveFile"));
+        ASSERT_NE(save, nullptr);
+        ASSERT_TRUE(runInGui(*save, true, QString()));
+        const auto saved = [materialsRecorded](const QByteArray& file) {
+            if (materialsRecorded)
+                return file;
+            // Latin-1 keeps every byte as it is.
+            QString text = QString::fromLatin1(file);
+            text.remove(QRegularExpression(QStringLiteral("^ConstituentMaterials:[^\\n]*\\n"),
+                                           QRegularExpression::MultilineOption));
+            return text.toLatin1();
+        };
+        const QByteArray expected = saved(bytes(project + QStringLiteral("/window.tst")));
+        ASSERT_FALSE(expected.isEmpty());
+
         put(project + QStringLiteral("/save.tmc"),
-            "<Header>\n  Release 2017\n</Header>\n<Macro>\nTessaro:SaveFile { FileName replay.raw }\n</Macro>\n");
+            "<Header>\n  Release 2017\n</Header>\n<Macro>\nTessaro:SaveFile { FileName replay.tst }\n</Macro>\n");
         const testing::AppProgramRun run =
             testing::runAppProgram(QString::fromUtf8(TESSARO_APP_PROGRAM), project, {"-s", "session.tmc", "save.tmc"},
                                    project + QStringLiteral("/settings"), 120000);
         ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
-        const QByteArray replayed = bytes(project + QStringLiteral("/replay.raw"));
+        const QByteArray replayed = saved(bytes(project + QStringLiteral("/replay.tst")));
         EXPECT_EQ(replayed.size(), expected.size()) << run.output.toStdString();
         EXPECT_TRUE(replayed == expected) << "the replayed structure differs";
     }
@@ -238,7 +252,8 @@ TEST_F(ImportRoadWindowTest, GreyValueRoadThroughTheDialogRecordsEveryStepAndRep
     EXPECT_EQ(TS::instance().getVG(), nullptr);
 
     std::string steps;
-    onModalDialog([&steps](QWidget* widget) {
+    QString svf;
+    onModalDialog([&steps, &svf](QWidget* widget) {
         auto* dlg = qobject_cast<ImageProcessingDlg*>(widget);
         if (!dlg) {
             steps = "not the image-processing dialog";
@@ -280,6 +295,7 @@ TEST_F(ImportRoadWindowTest, GreyValueRoadThroughTheDialogRecordsEveryStepAndRep
         dlg->thresholdBox()->setValue(threshold);
         if (dlg->thresholdBox()->value() != threshold)
             steps += "threshold clamped to " + std::to_string(dlg->thresholdBox()->value()) + "; ";
+        svf = dlg->svfLabel()->text();
         dlg->importButton()->click();
         if (dlg->isVisible()) {
             steps += "Import Image left the dialog open; ";
@@ -310,6 +326,9 @@ TEST_F(ImportRoadWindowTest, GreyValueRoadThroughTheDialogRecordsEveryStepAndRep
     EXPECT_EQ(structureDigits(), reference);
     EXPECT_NE(reference.find('0'), std::string::npos);
     EXPECT_NE(reference.find('1'), std::string::npos);
+    // The page's solid volume fraction is the share of voxels above it.
+    const auto above = std::count(reference.begin(), reference.end(), '1');
+    EXPECT_EQ(svf, QString::number(double(above) / double(reference.size()), 'g', 6));
 
     // The closed dialog's load is in the session too; the road's steps
     // follow the second load in order, each with its block.
@@ -439,7 +458,8 @@ TEST_F(ImportRoadWindowTest, SurfaceFileTakesTheSuggestedDomainAndReplays)
     ASSERT_GE(at, 0) << sessionText().toStdString();
     EXPECT_EQ(recorded.getString(QStringLiteral("FileName")), stl);
     EXPECT_EQ(recorded.getInt(QStringLiteral("DimensionX")), 204);
-    expectSessionReplayGivesTheSameBytes();
+    // The surface import leaves the materials as they are.
+    expectSessionReplayGivesTheSameBytes(false);
 }
 
 }  // namespace
