@@ -180,8 +180,7 @@ protected:
                 return file;
             // Latin-1 keeps every byte as it is.
             QString text = QString::fromLatin1(file);
-            text.remove(QRegularExpression(QStringLiteral("^ConstituentMaterials:[^\\n]*\\n"),
-                                           QRegularExpression::MultilineOption));
+            text.remove(QRegularExpression(QStringLiteral("ConstituentMaterials:[^\\n]*\\n")));
             return text.toLatin1();
         };
         const QByteArray expected = saved(bytes(project + QStringLiteral("/window.tst")));
