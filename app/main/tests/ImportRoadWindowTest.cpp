@@ -71,13 +71,15 @@ std::string structureDigits()
     return digits;
 }
 
-QPushButton* buttonNamed(QWidget* parent, const QString& text)
+// Clicks the first button of that text below parent.
+void click(QWidget* parent, const QString& text)
 {
     for (QPushButton* button : parent->findChildren<QPushButton*>())
-        if (button->text() == text)
-            return button;
+        if (button->text() == text) {
+            button->click();
+            return;
+        }
     ADD_FAILURE() << "no button " << text.toStdString();
-    return nullptr;
 }
 
 class ImportRoadWindowTest : public testing::DefaultsProjectTest
@@ -225,8 +227,7 @@ TEST_F(ImportRoadWindowTest, GreyValueRoadThroughTheDialogRecordsEveryStepAndRep
     auto* vol = panel<IngrevoVolGUI>("Ingrevo-Vol");
     ASSERT_NE(vol, nullptr);
     files.answers = {raw};
-    ASSERT_NE(buttonNamed(vol, QStringLiteral("Browse")), nullptr);
-    buttonNamed(vol, QStringLiteral("Browse"))->click();
+    click(vol, QStringLiteral("Browse"));
     ASSERT_EQ(vol->kind(), VolFileType::Raw);
     const int extents[3] = {13, 11, 9};
     for (int a = 0; a < 3; ++a) {
@@ -280,7 +281,7 @@ TEST_F(ImportRoadWindowTest, GreyValueRoadThroughTheDialogRecordsEveryStepAndRep
         page("Gauss Filter");
         dlg->gaussRadiusBox()->setValue(2);
         dlg->gaussSigmaEdit()->setText(QStringLiteral("1.5"));
-        buttonNamed(dlg->gaussRadiusBox()->parentWidget(), QStringLiteral("Apply"))->click();
+        click(dlg->gaussRadiusBox()->parentWidget(), QStringLiteral("Apply"));
         if (current() == before)
             steps += "Gauss changed nothing; ";
         dlg->undoButton()->click();
@@ -288,7 +289,7 @@ TEST_F(ImportRoadWindowTest, GreyValueRoadThroughTheDialogRecordsEveryStepAndRep
             steps += "Undo did not bring the image back; ";
         page("Median Filter");
         dlg->medianRadiusBox()->setValue(2);
-        buttonNamed(dlg->medianRadiusBox()->parentWidget(), QStringLiteral("Apply"))->click();
+        click(dlg->medianRadiusBox()->parentWidget(), QStringLiteral("Apply"));
         page("Global Methods");
         dlg->thresholdModeBox()->setCurrentIndex(0);
         dlg->thresholdBox()->setValue(threshold);
@@ -424,7 +425,7 @@ TEST_F(ImportRoadWindowTest, SurfaceFileTakesTheSuggestedDomainAndReplays)
     auto* cad = panel<IngrevoCadGUI>("Ingrevo-CAD");
     ASSERT_NE(cad, nullptr);
     files.answers = {stl};
-    buttonNamed(cad, QStringLiteral("Browse"))->click();
+    click(cad, QStringLiteral("Browse"));
     cad->suggestButton()->click();
     EXPECT_EQ(cad->voxelLengthEdit()->text(), QStringLiteral("0.005"));
     EXPECT_EQ(cad->originEdit(0)->text(), QStringLiteral("-0.01"));
