@@ -3,8 +3,10 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "core/settings/SettingsMap.h"
 #include "core/startup/SettingsStore.h"
+#include "modules/imageprocessing/AutomaticThresholds.h"
 #include "modules/imageprocessing/GrayValueImage.h"
 #include "modules/materialdb/widgets/MaterialChooserInput.h"
+#include "structure/grid/VG16.h"
 #include "structure/grid/VG8.h"
 #include "structure/materials/ConstituentMaterial.h"
 
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace tessaro {
@@ -184,6 +187,122 @@ TEST_F(MultiThresholdSubwidgetTest, OtsuKeepsToItsLimit)
 
     panel->setMethod(0);
     EXPECT_TRUE(panel->thresholdBox(0)->isEnabled());
+}
+
+// Four bands of three grey values each, of different sizes: every automatic
+// threshold must fall between two neighbouring bands, and the panel must
+// show and store what the kernel found, truncated to whole grey values.
+TEST_F(MultiThresholdSubwidgetTest, AutomaticMethodsFillTheKernelsThresholds)
+{
+    const int levels[4] = {20, 90, 160, 230};
+    auto grid = std::make_unique<VG8>(10, 6, 3);
+    for (int z = 0; z < 3; ++z)
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 10; ++x)
+                grid->set(x, y, z,
+                          static_cast<std::uint32_t>(levels[x < 1 ? 0 : x < 4 ? 1 : x < 6 ? 2 : 3] + y % 3 - 1));
+    GrayValueImage::loadFromVG8(std::move(grid), 1.0, QStringLiteral("four"));
+    ASSERT_TRUE(GrayValueImage::computeHistogram(false));
+
+    struct Case
+    {
+        int method;
+        int count;
+        const char* mode;
+    };
+    for (const Case c : {Case{1, 3, "OTSU"}, Case{1, 1, "OTSU"}, Case{2, 3, "KMeans"}, Case{2, 2, "KMeans"}}) {
+        SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.count));
+        auto panel = make(255, false, c.count);
+        panel->setMethod(c.method);
+        const std::vector<double> kernel =
+            c.method == 1 ? multiOtsuThresholds(c.count + 1) : kMeansThresholds(c.count + 1).thresholds;
+        ASSERT_EQ(kernel.size(), static_cast<std::size_t>(c.count));
+        std::vector<double> whole;
+        QStringList stored;
+        for (const double t : kernel) {
+            whole.push_back(std::trunc(t));
+            stored << QString::number(std::trunc(t));
+        }
+        EXPECT_EQ(panel->thresholds(), whole);
+        // With as many classes as levels each cut separates two levels.
+        if (c.count == 3)
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_GE(whole[std::size_t(i)], levels[i] + 1);
+                EXPECT_LT(whole[std::size_t(i)], levels[i + 1] - 1);
+            }
+        for (int i = 0; i < c.count; ++i) {
+            EXPECT_EQ(panel->thresholdBox(i)->text(), QString::number(whole[std::size_t(i)]) + QStringLiteral(".5"));
+            EXPECT_FALSE(panel->thresholdSlider(i)->isEnabled());
+        }
+        EXPECT_EQ(value(QStringLiteral("ThresholdValue")), stored.join(QLatin1Char(',')));
+        EXPECT_EQ(value(QStringLiteral("ThresholdMode")), QString::fromLatin1(c.mode));
+    }
+}
+
+// What the panel stores is what the import panels and a second panel read.
+TEST_F(MultiThresholdSubwidgetTest, StoredBlockReadsBackWithItsMaterials)
+{
+    auto panel = make(65535, false, 3);
+    const int values[3] = {5000, 15000, 40000};
+    for (int i = 2; i >= 0; --i)
+        panel->thresholdSlider(i)->setValue(values[i]);
+    ConstituentMaterial glass;
+    glass.makeSolid(QStringLiteral("Glass"));
+    panel->materialRow(2)->setMaterial(glass);
+
+    std::vector<double> thresholds;
+    std::vector<ConstituentMaterial> materials;
+    readThresholdSettings(thresholds, materials);
+    EXPECT_EQ(thresholds, (std::vector<double>{5000, 15000, 40000}));
+    ASSERT_EQ(materials.size(), 4u);
+    ConstituentMaterial pore;
+    pore.setPore();
+    ConstituentMaterial manual;
+    manual.setManualSolid();
+    EXPECT_EQ(materials[0], pore);
+    EXPECT_EQ(materials[1], manual);
+    EXPECT_EQ(materials[2], glass);
+    EXPECT_EQ(materials[3], manual);
+
+    // writeToMap gives another map the same block.
+    SettingsMap copy;
+    panel->writeToMap(copy);
+    copy.setPrefix(block);
+    EXPECT_EQ(copy.getString(QStringLiteral("ThresholdValue")), QStringLiteral("5000,15000,40000"));
+    ConstituentMaterial copied;
+    copied.read(copy, 5, QStringLiteral("Material02"));
+    copy.resetPrefix();
+    EXPECT_EQ(copied, glass);
+
+    const std::unique_ptr<QWidget> firstHost = std::move(host);
+    auto second = make(65535, true, 1);
+    second->loadThresholds();
+    EXPECT_EQ(second->thresholds(), (std::vector<double>{5000, 15000, 40000}));
+    EXPECT_EQ(second->thresholdBox(1)->text(), QStringLiteral("15000.5"));
+    EXPECT_FALSE(second->materialRow(3)->isHidden());
+    EXPECT_TRUE(second->materialRow(4)->isHidden());
+}
+
+// Sampling the image to 8 bits gives the panel the new range and OTSU its
+// larger limit; nothing is stored.
+TEST_F(MultiThresholdSubwidgetTest, SwitchTo8BitRenewsRangeAndOtsuLimit)
+{
+    GrayValueImage::loadFromVG16(std::make_unique<VG16>(4, 4, 4), 16, 1.0, QStringLiteral("wide"));
+    auto panel = make(65535, false, 2);
+    EXPECT_EQ(panel->methodBox()->itemText(1), QStringLiteral("OTSU (up to 2 thresholds)"));
+    panel->thresholdSlider(0)->setValue(1000);
+    const QString stored = value(QStringLiteral("ThresholdValue"));
+
+    GrayValueImage::loadFromVG8(std::make_unique<VG8>(4, 4, 4), 1.0, QStringLiteral("narrow"));
+    panel->switchTo8Bit(0, 255);
+    EXPECT_EQ(panel->otsuLimit(), 4);
+    EXPECT_EQ(panel->methodBox()->itemText(1), QStringLiteral("OTSU (up to 4 thresholds)"));
+    for (const int i : {0, 1, 14}) {
+        EXPECT_EQ(panel->thresholdBox(i)->maximum(), 255);
+        EXPECT_EQ(panel->thresholdSlider(i)->maximum(), 255);
+        EXPECT_EQ(panel->thresholdBox(i)->value(), 255);
+    }
+    EXPECT_EQ(value(QStringLiteral("ThresholdValue")), stored);
 }
 
 }  // namespace
