@@ -418,6 +418,54 @@ TEST_F(StratavoDialogTest, ParticlesPageWritesDefinitionsTheCommandRunsOn)
     TS::instance().deleteVG();
 }
 
+// Material 14 is the deposited particles' material (ParticleMaterialID of
+// every type): as a solid it can only be impassable, which the particle
+// definitions refuse; as a porous material that lets particles pass it runs.
+TEST_F(StratavoDialogTest, TheDepositMaterialMustLetParticlesPass)
+{
+    TS::instance().createEmptyStructure(4, 4, 4, 1e-6);
+    TS::instance().getVG()->set(1, 1, 1, 1);
+    TS::instance().getVG()->set(2, 2, 2, 14);
+    TS::instance().getVG()->gatherStatistics();
+    BoxLog log;
+    StratavoDialog dialog(nullptr);
+    addParticleType(dialog);
+    ConstituentMaterial fluid;
+    fluid.setManualFluid();
+    dialog.materials->materialChoosers[0]->setMaterial(fluid);
+    dialog.materials->chosenFluid->setCurrentIndex(0);
+    ConstituentMaterial solid;
+    solid.setManualSolid();
+    dialog.materials->materialChoosers[1]->setMaterial(solid);
+    dialog.materials->materialChoosers[14]->setMaterial(solid);
+    ParticleTab* tab = dialog.particleTab;
+    QStringList offered;
+    for (int i = 0; i < tab->passThroughBoxes[14]->count(); ++i)
+        offered << tab->passThroughBoxes[14]->itemText(i);
+    EXPECT_EQ(offered, QStringList{"Impassable"});
+    dialog.clickedOk();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.message, "Particle material ID 14 cannot be set as impassable!");
+
+    ConstituentMaterial porous;
+    porous.setManualPorous();
+    dialog.materials->materialChoosers[14]->setMaterial(porous);
+    offered.clear();
+    for (int i = 0; i < tab->passThroughBoxes[14]->count(); ++i)
+        offered << tab->passThroughBoxes[14]->itemText(i);
+    EXPECT_EQ(offered, (QStringList{"All particles pass", "Impassable"}));
+    tab->passThroughBoxes[14]->setCurrentIndex(0);
+    dialog.clickedOk();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted) << dialog.message.toStdString() << log.text().toStdString();
+    StratavoCmd cmd;
+    cmd.setRelease(PresentRelease);
+    current().setPrefix(kCommand);
+    ASSERT_TRUE(cmd.readParameters(current()));
+    current().resetPrefix();
+    EXPECT_TRUE(cmd.checkPreconditions()) << cmd.getErrorMessage().toStdString();
+    TS::instance().deleteVG();
+}
+
 // The charge warnings inform only; a failing panel check keeps the dialog open.
 TEST_F(StratavoDialogTest, ChargeWarningsAndTheParticleCheck)
 {
