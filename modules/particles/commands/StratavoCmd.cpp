@@ -44,6 +44,14 @@ StratavoCmd::StratavoCmd()
 
 StratavoCmd::~StratavoCmd() = default;
 
+bool StratavoCmd::checkParticleTypes(const ParticleDistribution& distribution, QString& message)
+{
+    if (!distribution.types.empty())
+        return true;
+    message = QStringLiteral("No particle types defined: add at least one particle type to the particle definitions.");
+    return false;
+}
+
 bool StratavoCmd::checkParameters()
 {
     if (flowPde < 0) {
@@ -116,6 +124,11 @@ bool StratavoCmd::checkPreconditions()
     }
     QString message;
     if (!particleDistribution.check(message)) {
+        m_errorMessage = message;
+        return false;
+    }
+    // Re-evaluation takes the particles of the earlier run.
+    if (!concentrationFromTrajectory && !checkParticleTypes(particleDistribution, message)) {
         m_errorMessage = message;
         return false;
     }

@@ -20,6 +20,7 @@
 #include "modules/materialdb/panels/PhysicsInput.h"
 #include "modules/materialdb/widgets/MaterialChooserInput.h"
 #include "modules/particles/ParticleDistribution.h"
+#include "modules/particles/commands/StratavoCmd.h"
 #include "modules/particles/widgets/ParticleTab.h"
 #include "solverrun/inputs/widgets/DoubleWithCheckInput.h"
 #include "solverrun/inputs/widgets/SliderDoubleInput.h"
@@ -614,6 +615,10 @@ bool StratavoDialog::checkInputs()
         return false;
     ParticleDistribution distribution;
     particleTab->toDistribution(distribution);
+    // Reported here rather than when the run starts; loading an earlier
+    // run's trajectories needs no types (the page is disabled then).
+    if (trajectoryCombo->currentIndex() == 0 && !StratavoCmd::checkParticleTypes(distribution, message))
+        return false;
     const bool charged = distribution.chargeMode != ParticleVarMode::None;
     if (!charged && derozuv->switchInput()->isChecked())
         messageBoxWarning(this, QStringLiteral("Stratavo"),

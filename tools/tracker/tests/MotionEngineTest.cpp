@@ -2,12 +2,14 @@
 
 #include "modules/particles/PressureGrid.h"
 #include "modules/particles/VelocityGrid.h"
+#include "modules/particles/VolumeFractionFile.h"
 #include "structure/grid/VG.h"
 #include "structure/plugins/Plugin.h"
 #include "tools/tracker/Error.h"
 #include "tools/tracker/DerozuvField.h"
 #include "tools/tracker/DistanceField.h"
 #include "tools/tracker/LocalWorld.h"
+#include "tools/tracker/Communicator.h"
 #include "tools/tracker/TrackedParticle.h"
 #include "tools/tracker/TrackerJob.h"
 #include "tools/tracker/VolumeFractionField.h"
@@ -17,6 +19,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -30,10 +33,13 @@ constexpr double voxel = 1e-5;  // m
 struct Scene
 {
     using Material = std::function<int(int, int, int)>;
+    using Fraction = std::function<double(int, int, int)>;
 
-    // electric: a uniform field of the electrostatic input, V/m.
+    // electric: a uniform field of the electrostatic input, V/m; fraction:
+    // the deposit volume fraction per voxel, read through a TVF1 file.
     Scene(int nx, int ny, int nz, const Material& material, const Vector3& flow,
-          const std::function<void(ParticleSimulationInput&)>& adjust = {}, const Vector3& electric = {})
+          const std::function<void(ParticleSimulationInput&)>& adjust = {}, const Vector3& electric = {},
+          const Fraction& fraction = {})
     {
         input.voxelLength = voxel;
         input.flowDirection = 2;
@@ -74,10 +80,22 @@ struct Scene
             for (auto& value : derozuv->values)
                 value = {{float(electric.x), float(electric.y), float(electric.z)}};
         }
+        auto fractions = std::make_unique<VolumeFractionField>();
+        if (fraction) {
+            std::vector<float> values;
+            for (int z = 0; z < nz; ++z)
+                for (int y = 0; y < ny; ++y)
+                    for (int x = 0; x < nx; ++x)
+                        values.push_back(static_cast<float>(fraction(x, y, z)));
+            static int files = 0;
+            const std::string name = "scene" + std::to_string(++files) + ".tvf";
+            VolumeFractionFile::write(QString::fromStdString(name), nx, ny, nz, voxel, values.data());
+            SerialCommunicator comm;
+            fractions->load(name, *world, comm);
+        }
         engine = std::make_unique<MotionEngine>(input, *world, grid, std::move(velocity),
                                                 std::make_unique<PressureGrid>(), std::move(distance),
-                                                std::move(derozuv),
-                                                std::make_unique<VolumeFractionField>());
+                                                std::move(derozuv), std::move(fractions));
         factory = std::make_unique<ParticleCollisionCheckerFactory>(grid, true, true, false,
                                                                      input.distribution.maxCollisionRadius() / voxel);
     }
@@ -639,6 +657,108 @@ TEST_F(MotionEngineLibraryTest, TheContactLibraryDecidesStatusPositionAndVelocit
     EXPECT_EQ(p.velocity().x, 1.0);
     EXPECT_EQ(p.velocity().y, 0.25);
     EXPECT_EQ(p.velocity().z, 1.0 + 3.0);
+}
+
+// A tracked sphere runs with the flow into the wall z >= 20h and touches it
+// at 20h − rc, normal (0, 0, −1); the library sets it d off the contact along
+// the normal, leaving at speed w, with the status it is given.
+TEST_F(MotionEngineLibraryTest, TheContactLibraryEndsOrContinuesATrackedParticle)
+{
+    const Vector3 u{0.0, 0.0, 0.0625};
+    const double rc = 5e-6;
+    const double rd = 4e-6;
+    constexpr std::int32_t stalled = 77;
+    struct Case
+    {
+        double status;
+        std::int32_t expected;
+        std::int32_t collisions;
+    };
+    // Status 50 ends the particle where the library put it (no rest at the
+    // deposition radius above 40). Status 2 moves it on: the flow brings it
+    // back to the same spot until the 1003rd contact, whose counter stood
+    // above 1000, traps it with the stalled code.
+    for (const Case c : {Case{50.0, 50, 1}, Case{2.0, stalled, 1003}}) {
+        SCOPED_TRACE(c.status);
+        const double d = 1e-6;
+        const double w = 0.01;
+        const Scene scene(6, 6, 30, wallAtZ20, u, [&](ParticleSimulationInput& in) {
+            ParticleType& type = in.distribution.types[0];
+            type.collisionRadius = rc;
+            type.depositionRadius = rd;
+            type.collisionModel[1] = CollisionModel::Udf;
+            type.collisionUDFFile[1] = library("contact_rest");
+            type.collisionParameters[1] = {d, c.status, w};
+            in.trapCodeStalledParticles = stalled;
+            // A broken stall rule shows as the step limit, not a hang.
+            in.maximalNumberOfTimeSteps = 1000000;
+        });
+        TrackedParticle p = scene.particle({3 * voxel, 3 * voxel, 2 * voxel}, -1);
+        const JobResult result = scene.track(p);
+        ASSERT_EQ(result.rows.size(), 1u);
+        const ParticlePositionRow& row = result.rows.back();
+        EXPECT_EQ(+row.status, c.expected);
+        EXPECT_EQ(+row.collisionCount, c.collisions);
+        EXPECT_EQ(result.counts.byColor[1], c.collisions);
+        EXPECT_EQ(+row.collisionNormal[2], -1.0);
+        EXPECT_EQ(+row.position[0], 3 * voxel);
+        EXPECT_EQ(+row.position[1], 3 * voxel);
+        if (c.expected == 50) {
+            EXPECT_NEAR(+row.position[2], 20 * voxel - rc - d, 1e-9 * voxel);
+            EXPECT_EQ(+row.velocity[2], -w);
+        } else {
+            // Within a voxel length of the contact, never in the wall.
+            EXPECT_LE(+row.position[2], 20 * voxel - rc + 1e-9 * voxel);
+            EXPECT_GT(+row.position[2], 19 * voxel - rc);
+        }
+    }
+}
+
+// Porous material 3 fills 10 <= z < 14; only the layer z = 12 holds
+// deposits (0.5). The library catches particles in material m where the
+// volume fraction reaches the threshold.
+TEST_F(MotionEngineLibraryTest, ThePassThroughLibraryDecidesWhereATrackedParticleIsAbsorbed)
+{
+    const Vector3 u{0.0, 0.0, 0.0625};
+    struct Case
+    {
+        double threshold;
+        double material;
+        std::int32_t status;
+    };
+    for (const Case c : {Case{0.3, 3.0, 36}, Case{0.6, 3.0, 8}, Case{0.3, 5.0, 8}}) {
+        SCOPED_TRACE(c.threshold + c.material);
+        const Scene scene(
+            4, 4, 20, porousLayer, u,
+            [&](ParticleSimulationInput& in) {
+                ParticleType& type = in.distribution.types[0];
+                in.usePassThroughModel = true;
+                in.maxDiameterOfSmallParticles = 1.0;
+                type.passThroughModel[3] = PassThroughModel::Udf;
+                type.passThroughUDFFile[3] = library("passthrough_load");
+                type.passThroughUDFParameters[3] = {c.threshold, c.material};
+            },
+            {}, [](int, int, int z) { return z == 12 ? 0.5 : 0.0; });
+        const Vector3 start{1.5 * voxel, 2.5 * voxel, 2 * voxel};
+        TrackedParticle p = scene.particle(start, -1);
+        p.row.multiplicity = 10;
+        const JobResult result = scene.track(p);
+        // Every real particle shares the fate: no partial deposits.
+        ASSERT_EQ(result.rows.size(), 1u);
+        const ParticlePositionRow& row = result.rows.back();
+        EXPECT_EQ(+row.status, c.status);
+        EXPECT_EQ(+row.multiplicity, 10);
+        EXPECT_EQ(+row.position[0], start.x);
+        EXPECT_EQ(+row.position[1], start.y);
+        if (c.status == 36) {
+            // The piece that ends the particle lies in the loaded layer.
+            EXPECT_GT(+row.position[2], 12 * voxel);
+            EXPECT_LE(+row.position[2], 13 * voxel * (1.0 + 1e-12));
+            EXPECT_NEAR(+row.time, (row.position[2] - start.z) / u.z, 1e-9 * row.time);
+        } else {
+            EXPECT_NEAR(+row.position[2], 20 * voxel, 1e-12 * voxel);
+        }
+    }
 }
 
 TEST_F(MotionEngineLibraryTest, ThePassThroughLibraryGivesTheProbability)

@@ -1,6 +1,8 @@
 #include "tools/tracker/Tracker.h"
 
+#include "core/TSTufLib/TufFile.h"
 #include "core/testsupport/TestDir.h"
+#include "modules/particles/TrajectorySet.h"
 #include "tools/tracker/Communicator.h"
 #include "tools/tracker/Error.h"
 #include "tools/tracker/tests/TinyTrackerDeck.h"
@@ -9,8 +11,12 @@
 
 #include <QDir>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace tessaro::tracker {
 namespace {
@@ -120,6 +126,81 @@ TEST_F(TrackerRunTest, OneAndSeveralWorkersWriteTheSameFiles)
         EXPECT_GT(bytes.size(), 1000u);
         EXPECT_EQ(bytes, withoutDate(testing::readFile(four / name))) << name;
     }
+}
+
+// Each particle moves with the uniform flow from z0 = h/2 to the outlet
+// plane 24h; the deck asks for a point every 1e-4 s and nothing else, so the
+// file holds per particle its start, the samples at k·1e-4 s for every k up
+// to the outlet time (k = 0 too, on the first step's start) and its end,
+// sorted by ID and time, each at z0 + U·t.
+TEST_F(TrackerRunTest, TrajectoriesHoldTheFixedTimeSamplesOfEveryParticleSorted)
+{
+    const tinydeck::Options options;
+    const fs::path folder = fs::absolute("sampled");
+    ASSERT_EQ(runCase(folder, options, false), "no error");
+    const fs::path file = folder / "Trajectories.tpt";
+
+    const double h = options.voxelLength;
+    const double speed = options.flowSpeed;
+    const double z0 = 0.5 * h;
+    const double end = (options.nz * h - z0) / speed;
+    const double step = 1e-4;
+    const int samples = static_cast<int>(std::ceil(end / step));
+    const std::size_t perParticle = static_cast<std::size_t>(samples) + 2;
+
+    TufFile header(file.string());
+    ASSERT_NE(header.openTyped(TufFile::readMode, "TPT4"), nullptr) << header.getErrorMessage();
+    const std::int64_t types = header.getInt64("Array1:NumberOfRows", -1);
+    const std::int64_t points = header.getInt64("Array2:NumberOfRows", -1);
+    header.close();
+    ASSERT_EQ(types, options.particles);
+    ASSERT_EQ(points, static_cast<std::int64_t>(perParticle) * options.particles);
+
+    // Both arrays end the file: 12-byte type rows, then 29-byte points.
+    const std::string bytes = testing::readFile(file);
+    const std::size_t pointBytes = static_cast<std::size_t>(points) * sizeof(TrajectoryRow);
+    const std::size_t typeStart = bytes.size() - pointBytes - static_cast<std::size_t>(types) * 12;
+    for (std::int64_t r = 0; r < types; ++r) {
+        std::int64_t id = 0;
+        std::int32_t type = -1;
+        std::memcpy(&id, bytes.data() + typeStart + 12 * r, 8);
+        std::memcpy(&type, bytes.data() + typeStart + 12 * r + 8, 4);
+        EXPECT_EQ(id, r + 1);
+        EXPECT_EQ(type, 0);
+    }
+    std::vector<TrajectoryRow> rows(static_cast<std::size_t>(points));
+    std::memcpy(static_cast<void*>(rows.data()), bytes.data() + bytes.size() - pointBytes, pointBytes);
+
+    for (int i = 0; i < options.particles; ++i) {
+        SCOPED_TRACE(i);
+        const TrajectoryRow* path = rows.data() + perParticle * static_cast<std::size_t>(i);
+        const float x = static_cast<float>((0.5 + (i % options.nx)) * h);
+        const float y = static_cast<float>((0.5 + ((i / options.nx) % options.ny)) * h);
+        for (std::size_t r = 0; r < perParticle; ++r) {
+            const TrajectoryRow& row = path[r];
+            EXPECT_EQ(+row.id, i + 1);
+            EXPECT_EQ(+row.position[0], x);
+            EXPECT_EQ(+row.position[1], y);
+            EXPECT_FLOAT_EQ(+row.position[2], static_cast<float>(z0 + speed * row.time)) << r;
+            if (r == 0)
+                EXPECT_EQ(+row.time, 0.0);
+            else if (r + 1 < perParticle)
+                EXPECT_EQ(+row.time, static_cast<double>(r - 1) * step) << r;
+        }
+        // Interpolated points carry status 0; the last is the particle's end.
+        EXPECT_EQ(+path[1].status, 0);
+        EXPECT_EQ(+path[perParticle - 2].status, 0);
+        EXPECT_EQ(+path[perParticle - 1].status, 8);
+        EXPECT_NEAR(+path[perParticle - 1].time, end, 1e-9 * end);
+    }
+
+    // The desktop reader takes the file as the tracker wrote it.
+    TrajectorySet set;
+    set.read(QString::fromStdString(file.string()), h);
+    ASSERT_EQ(set.size(), static_cast<std::size_t>(options.particles));
+    const Trajectory& last = set.at(options.particles);
+    EXPECT_EQ(last.samples.size(), perParticle);
+    EXPECT_NEAR(last.positionAt(2e-3)[2], (z0 + speed * 2e-3) / h, 1e-5);
 }
 
 }  // namespace

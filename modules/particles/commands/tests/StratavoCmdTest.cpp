@@ -298,6 +298,10 @@ TEST_F(StratavoCmdTest, ChecksNameTheFault)
         {"pore slot",
          [](StratavoCmd& c) { c.materials[1] = ConstituentMaterial(); },
          "Material 01 must be either 'Solid' or 'Porous'!"},
+        // The tracker would refuse the first particle, of a type that does
+        // not exist, only after the flow run.
+        {"no particle types", [](StratavoCmd& c) { c.particleDistribution.types.clear(); },
+         "No particle types defined: add at least one particle type to the particle definitions."},
     };
     for (const Case& c : cases) {
         setStratavoChannel();
@@ -309,6 +313,14 @@ TEST_F(StratavoCmdTest, ChecksNameTheFault)
     }
     setStratavoChannel();
     EXPECT_TRUE(cmd.checkPreconditions()) << cmd.getErrorMessage().toStdString();
+    {
+        // Re-evaluation reads the particles of the earlier run.
+        StratavoCmd again;
+        prepareStratavo(again);
+        again.particleDistribution.types.clear();
+        again.concentrationFromTrajectory = true;
+        EXPECT_TRUE(again.checkPreconditions()) << again.getErrorMessage().toStdString();
+    }
     cmd.flowPde = 1;
     cmd.flowSolver = 0;
     cmd.diffusionTest = true;

@@ -42,6 +42,16 @@ bool itemEnabled(QComboBox* combo, int index)
     return qobject_cast<QStandardItemModel*>(combo->model())->item(index)->isEnabled();
 }
 
+// One 2 µm particle type in the table: a tracking run needs one.
+void addParticleType(StratavoDialog& dialog)
+{
+    ParticleTab* tab = dialog.particleTab;
+    tab->distributionMode->setCurrentIndex(2);
+    QMetaObject::invokeMethod(tab, "insertRow", Q_ARG(int, 0));
+    tab->setCellText(0, ParticleTab::DiameterColumn, "2e-06");
+    tab->setCellText(0, ParticleTab::CountColumn, "100");
+}
+
 class StratavoDialogTest : public testing::DefaultsProjectTest
 {
 protected:
@@ -77,6 +87,19 @@ TEST_F(StratavoDialogTest, DefaultsOkWriteABlockTheCommandAccepts)
     EXPECT_EQ(pages, (QStringList{"Process", "Constituent Materials", "Model", "Particles", "Solver", "Output"}));
     current().remove(kCommand);
     BoxLog log;
+    // The built-in block defines no particles: refused before any run.
+    dialog.clickedOk();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.message,
+              "No particle types defined: add at least one particle type to the particle definitions.");
+    EXPECT_FALSE(current().contains(kCommand + ":ResultFileName"));
+    // Loading an earlier run's trajectories needs none.
+    dialog.trajectoryCombo->setCurrentIndex(1);
+    dialog.clickedOk();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted) << dialog.message.toStdString() << log.text().toStdString();
+    dialog.trajectoryCombo->setCurrentIndex(0);
+    current().remove(kCommand);
+    addParticleType(dialog);
     dialog.clickedOk();
     ASSERT_EQ(dialog.result(), QDialog::Accepted) << log.text().toStdString();
 
@@ -124,6 +147,7 @@ TEST_F(StratavoDialogTest, BadValuesKeepTheDialogOpen)
         current() = SettingsStore::instance().builtinDefaults;
         current().put(kCommand + ":" + c.key, QString::fromLatin1(c.value));
         StratavoDialog dialog(nullptr);
+        addParticleType(dialog);
         current().put(kCommand + ":Process:MaximalTime", QStringLiteral("0.5"));
         dialog.clickedOk();
         EXPECT_NE(dialog.result(), QDialog::Accepted) << c.key;
@@ -252,6 +276,7 @@ TEST_F(StratavoDialogTest, FlowSettingsReadAndWritten)
     {
         StratavoDialog dialog(nullptr);
         EXPECT_EQ(dialog.solverCombo->currentIndex(), -1);
+        addParticleType(dialog);
         dialog.clickedOk();
         StratavoCmd cmd;
         cmd.setRelease(PresentRelease);
@@ -290,6 +315,7 @@ TEST_F(StratavoDialogTest, FlowSettingsReadAndWritten)
     EXPECT_EQ(dialog.flowFileEdit->text(), outside);
     EXPECT_EQ(files.asked().first(), "FlowSolverVAP|Moment Files (*.vap *.end)");
 
+    addParticleType(dialog);
     dialog.clickedOk();
     ASSERT_EQ(dialog.result(), QDialog::Accepted) << log.text().toStdString();
     EXPECT_EQ(current().getString(kCommand + ":Solver:FlowSolver:FlowFromFile"), "1");
@@ -357,6 +383,7 @@ TEST_F(StratavoDialogTest, ParticlesPageWritesDefinitionsTheCommandRunsOn)
     {
         StratavoDialog dialog(nullptr);
         EXPECT_EQ(dialog.tabs->widget(3), dialog.particleTab);
+        addParticleType(dialog);
         chooseFluid(dialog);
         dialog.clickedOk();
         ASSERT_EQ(dialog.result(), QDialog::Accepted) << log.text().toStdString();
@@ -365,6 +392,7 @@ TEST_F(StratavoDialogTest, ParticlesPageWritesDefinitionsTheCommandRunsOn)
         runChecks(cmd);
     }
 
+    current() = SettingsStore::instance().builtinDefaults;
     StratavoDialog dialog(nullptr);
     ParticleTab* tab = dialog.particleTab;
     tab->distributionMode->setCurrentIndex(2);
@@ -390,6 +418,54 @@ TEST_F(StratavoDialogTest, ParticlesPageWritesDefinitionsTheCommandRunsOn)
     TS::instance().deleteVG();
 }
 
+// Material 14 is the deposited particles' material (ParticleMaterialID of
+// every type): as a solid it can only be impassable, which the particle
+// definitions refuse; as a porous material that lets particles pass it runs.
+TEST_F(StratavoDialogTest, TheDepositMaterialMustLetParticlesPass)
+{
+    TS::instance().createEmptyStructure(4, 4, 4, 1e-6);
+    TS::instance().getVG()->set(1, 1, 1, 1);
+    TS::instance().getVG()->set(2, 2, 2, 14);
+    TS::instance().getVG()->gatherStatistics();
+    BoxLog log;
+    StratavoDialog dialog(nullptr);
+    addParticleType(dialog);
+    ConstituentMaterial fluid;
+    fluid.setManualFluid();
+    dialog.materials->materialChoosers[0]->setMaterial(fluid);
+    dialog.materials->chosenFluid->setCurrentIndex(0);
+    ConstituentMaterial solid;
+    solid.setManualSolid();
+    dialog.materials->materialChoosers[1]->setMaterial(solid);
+    dialog.materials->materialChoosers[14]->setMaterial(solid);
+    ParticleTab* tab = dialog.particleTab;
+    QStringList offered;
+    for (int i = 0; i < tab->passThroughBoxes[14]->count(); ++i)
+        offered << tab->passThroughBoxes[14]->itemText(i);
+    EXPECT_EQ(offered, QStringList{"Impassable"});
+    dialog.clickedOk();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.message, "Particle material ID 14 cannot be set as impassable!");
+
+    ConstituentMaterial porous;
+    porous.setManualPorous();
+    dialog.materials->materialChoosers[14]->setMaterial(porous);
+    offered.clear();
+    for (int i = 0; i < tab->passThroughBoxes[14]->count(); ++i)
+        offered << tab->passThroughBoxes[14]->itemText(i);
+    EXPECT_EQ(offered, (QStringList{"All particles pass", "Impassable"}));
+    tab->passThroughBoxes[14]->setCurrentIndex(0);
+    dialog.clickedOk();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted) << dialog.message.toStdString() << log.text().toStdString();
+    StratavoCmd cmd;
+    cmd.setRelease(PresentRelease);
+    current().setPrefix(kCommand);
+    ASSERT_TRUE(cmd.readParameters(current()));
+    current().resetPrefix();
+    EXPECT_TRUE(cmd.checkPreconditions()) << cmd.getErrorMessage().toStdString();
+    TS::instance().deleteVG();
+}
+
 // The charge warnings inform only; a failing panel check keeps the dialog open.
 TEST_F(StratavoDialogTest, ChargeWarningsAndTheParticleCheck)
 {
@@ -411,6 +487,7 @@ TEST_F(StratavoDialogTest, ChargeWarningsAndTheParticleCheck)
     for (const auto& c : cases) {
         current() = SettingsStore::instance().builtinDefaults;
         StratavoDialog dialog(nullptr);
+        addParticleType(dialog);
         dialog.particleTab->chargeOption->setCurrentIndex(c.chargeOption);
         dialog.derozuv->switchInput()->setChecked(c.derozuv);
         log.clear();

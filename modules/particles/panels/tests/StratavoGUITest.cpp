@@ -59,8 +59,16 @@ TEST_F(StratavoGUITest, EveryRunLeavesTheNextSeed)
     EXPECT_EQ(panel.title(), QStringLiteral("Stratavo"));
     current().put(kSeedKey, 10);
     // The particle definitions come from the particle panel, which this
-    // test has not; give the command a readable set.
+    // test has not; give the command a set with one type to track.
     ParticleDistribution particles;
+    particles.diffusivityMode = ParticleVarMode::Calculated;
+    ParticleType type;
+    type.probability = 1.0;
+    type.radius = 1e-6;
+    type.collisionRadius = 1e-6;
+    type.depositionRadius = 1e-6;
+    type.density = 1000.0;
+    particles.types = {type};
     current().setPrefix(QStringLiteral("Stratavo:TrackParticles"));
     particles.write(current(), true);
     current().resetPrefix();

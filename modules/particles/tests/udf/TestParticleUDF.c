@@ -21,7 +21,8 @@ EXPORT int test_entryCount(void)
     return g_entryCount;
 }
 
-#if defined(TEST_COLLISION) || defined(TEST_PASS_THROUGH)
+#if defined(TEST_COLLISION) || defined(TEST_PASS_THROUGH) || defined(TEST_CONTACT_REST) || \
+    defined(TEST_PASS_THROUGH_LOAD)
 EXPORT int32_t udf_numberOfMaterialParameters(void)
 {
     return TEST_PARAMETER_COUNT;
@@ -56,6 +57,31 @@ EXPORT CollisionResultUDF udf_collision(const ParticleRecordUDF* particle, const
 EXPORT double udf_passThrough(const PassThroughRecordUDF* data, const double* parameters)
 {
     return parameters[0] * data->volumeFraction + data->collisionRadius + data->laterPoint[2] + data->duration;
+}
+#endif
+
+#if defined(TEST_CONTACT_REST)
+/* Sets the particle parameters[0] m off the contact along the surface normal,
+ * leaving along the normal at parameters[2] m/s, with status parameters[1]. */
+EXPORT CollisionResultUDF udf_collision(const ParticleRecordUDF* particle, const CollisionRecordUDF* collision,
+                                        const double* parameters)
+{
+    CollisionResultUDF result;
+    for (int i = 0; i < 3; ++i) {
+        result.position[i] = particle->position[i] + parameters[0] * collision->normal[i];
+        result.velocity[i] = parameters[2] * collision->normal[i];
+    }
+    result.status = (int32_t)parameters[1];
+    return result;
+}
+#endif
+
+#if defined(TEST_PASS_THROUGH_LOAD)
+/* Catches every particle in a voxel of material parameters[1] loaded with a
+ * volume fraction of at least parameters[0]; lets it pass anywhere else. */
+EXPORT double udf_passThrough(const PassThroughRecordUDF* data, const double* parameters)
+{
+    return data->materialID == (int32_t)parameters[1] && data->volumeFraction >= parameters[0] ? 0.0 : 1.0;
 }
 #endif
 
