@@ -13,10 +13,13 @@
 #include "app/core/TS.h"
 #include "app/generalcommands/GeneralCommandTable.h"
 #include "app/macros/MacroRecorder.h"
+#include "app/macros/SessionMacro.h"
 #include "app/macros/dialogs/MacroStartDialog.h"
 #include "app/main/MacroActions.h"
+#include "app/main/ModuleCommandTables.h"
 #include "app/main/Startup.h"
 #include "core/results/ResultInfo.h"
+#include "core/startup/Config.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/tests/LogCapture.h"
 #include "core/testsupport/AppProgramRun.h"
@@ -32,6 +35,7 @@
 #include "modules/acoustics/panels/SonivarGUI.h"
 #include "modules/conductivity/panels/CaldovarGUI.h"
 #include "modules/diffusion/panels/OsmivarGUI.h"
+#include "modules/materialdb/MaterialDataBase.h"
 #include "modules/twophase/panels/ImbuvarGUI.h"
 #include "solverrun/dialogs/SolverDialog.h"
 #include "solverrun/widgets/ComputationBox.h"
@@ -66,7 +70,8 @@ namespace {
 // row's result name over it in the dialog.
 const QString primedName = QStringLiteral("primed.tsr");
 
-void writeStructure(const QString& file, int nx, int ny, int nz, double voxelLength,
+// Material 0 is the pore fluid, of the data base when named, else manual.
+void writeStructure(const QString& file, int nx, int ny, int nz, double voxelLength, const QString& fluid,
                     const std::function<bool(int, int, int)>& solid)
 {
     VG grid;
@@ -77,7 +82,10 @@ void writeStructure(const QString& file, int nx, int ny, int nz, double voxelLen
                 grid.set(x, y, z, solid(x, y, z) ? 1 : 0);
     grid.gatherStatistics();
     VolumeFileTST::MaterialList materials;
-    materials[0].makeFluid("Air");
+    if (fluid.isEmpty())
+        materials[0].setManualFluid();
+    else
+        materials[0].makeFluid(fluid);
     for (std::size_t i = 1; i < materials.size(); ++i)
         materials[i].setManualSolid();
     VolumeFileTST tst(file);
@@ -144,6 +152,25 @@ const QString drainageFromBelow = QStringLiteral(
     "</InvadingFluid>\n<ReplacedFluid>\nType Fluid\nName Water\nFluid Water\n</ReplacedFluid>\n"
     "</ConstituentMaterials>\n");
 
+// The two fluids of the drainage in the material data base of a settings
+// folder: the two-phase dialog keeps only fluids the data base names.
+const char* const fluidFiles[][2] = {
+    {"Air.txt", "Type Fluid\nFlow:Parameter None\nFlow:Density 1.2\nFlow:Viscosity 1.8e-05\n"
+                "Thermal:Parameter None\nThermal:Type Isotropic\nThermal:Conductivity 0.026\n"
+                "DiffusionCoefficient:Parameter None\nDiffusionCoefficient:Diffusivity 2e-05\n"},
+    {"Water.txt", "Type Fluid\nFlow:Parameter None\nFlow:Density 998.234\nFlow:Viscosity 0.001\n"},
+};
+
+void writeFluidDataBase(const QString& folder)
+{
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const auto& file : fluidFiles) {
+        QFile out(folder + QLatin1Char('/') + QLatin1String(file[0]));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Text));
+        out.write(QByteArray("<Header>\nRelease 2017\n</Header>\n<Material>\n") + file[1] + "</Material>\n");
+    }
+}
+
 // A known answer's checks on a result map; gives the checked numbers, which a
 // replay must reproduce.
 using Check = std::function<std::vector<double>(SettingsMap&)>;
@@ -197,6 +224,28 @@ std::vector<KnownAnswerRow> knownAnswerRows()
              return std::vector<double>{r.getDouble("Porosity"), r.getDouble("FlowResistivityZ"),
                                         r.getDouble("TortuosityFactorZ"), r.getDouble("ThermalCharLength")};
          }},
+        {"Imbuvar", 8, "Imbuvar:CapillaryPressure", "Bundle", "FileName", drainageFromBelow,
+         [share](SettingsMap& r) {
+             // Drainage I steps whole radii down from 12: the widest tube
+             // fills at r = 11, the first below its inscribed radius.
+             const std::vector<double> radii = r.getDoubleVector("RadiusVoxel");
+             const std::vector<double> saturation = r.getDoubleVector("Saturation");
+             const std::vector<double> pressure = r.getDoubleVector("Pressure");
+             const auto at = std::find(radii.begin(), radii.end(), 11.0);
+             EXPECT_NE(at, radii.end());
+             EXPECT_EQ(saturation.size(), radii.size());
+             EXPECT_EQ(pressure.size(), radii.size());
+             if (at == radii.end() || at == radii.begin() || saturation.size() != radii.size()
+                 || pressure.size() != radii.size())
+                 return std::vector<double>{};
+             const std::size_t row = std::size_t(at - radii.begin());
+             expectNear("saturation before", saturation[row - 1], 0.0, 1e-12);
+             expectNear("widest tube's share", saturation[row], share, 0.02 * share);
+             expectNear("Young-Laplace at r = 11", pressure[row], youngLaplace(11, 0.07275, 40),
+                        1e-6 * pressure[row]);
+             expectNear("end", saturation.back(), 1.0, 1e-9);
+             return std::vector<double>{saturation[row], pressure[row], double(radii.size())};
+         }},
         {"Imbuvar", 4, "Imbuvar:DynamicSaturation", "Bundle", "FileName",
          QStringLiteral("ContactAngle 30\nSurfaceTension 0.07\nDirection 5\n"),
          [share](SettingsMap& r) {
@@ -232,15 +281,24 @@ protected:
         Config::instance().setMode(true, false);
         addFrameworkCommands();
         addGeneralCommands();
+        // As start-up: the session macro makes its entries by command name.
+        addSolverCommands();
+        addAnalysisCommands();
         ConstituentMaterialsHost::install(&TS::instance());
         m_built.reset(createMainWindow());
         window = qobject_cast<MainWnd*>(m_built.get());
         ASSERT_NE(window, nullptr);
         connectMacroActions(*window);
+        session = std::make_unique<SessionMacro>();
+        session->setCommandRunner([](Cmd& cmd) { return runInGui(cmd, true, QString()); });
     }
     void TearDown() override
     {
+        for (const auto& file : fluidFiles)
+            QFile::remove(Config::instance().getMaterialDataBaseFolder() + QLatin1Char('/') + QLatin1String(file[0]));
+        setMaterialDataBaseLoaded(false);
         MacroRecorder::instance().stop();
+        session.reset();
         setProgramMainWindow(nullptr);
         m_built.reset();
         clearModulePanels();
@@ -339,6 +397,7 @@ protected:
     }
 
     MainWnd* window = nullptr;
+    std::unique_ptr<SessionMacro> session;
     QString opened;
     bool accepted = false;
 
@@ -348,10 +407,12 @@ private:
 
 TEST_F(ModuleKnownAnswerWindowTest, PanelRunsMeetTheirKnownAnswersAndTheRecordingReproducesThem)
 {
-    writeStructure(project + "/Plates.tst", 8, 8, 16, 1e-6, [](int x, int, int) { return x == 0; });
-    writeStructure(project + "/Slits.tst", 13, 2, 256, 1e-5, [](int x, int, int) { return x == 0; });
-    writeStructure(project + "/Bundle.tst", 54, 25, 8, 1e-6, [](int x, int y, int) { return tubeAt(x, y) < 0; });
+    writeStructure(project + "/Plates.tst", 8, 8, 16, 1e-6, QStringLiteral("Air"), [](int x, int, int) { return x == 0; });
+    writeStructure(project + "/Slits.tst", 13, 2, 256, 1e-5, QStringLiteral("Air"), [](int x, int, int) { return x == 0; });
+    writeStructure(project + "/Bundle.tst", 54, 25, 8, 1e-6, QStringLiteral("Water"), [](int x, int y, int) { return tubeAt(x, y) < 0; });
     const std::vector<KnownAnswerRow> rows = knownAnswerRows();
+    writeFluidDataBase(Config::instance().getMaterialDataBaseFolder());
+    setMaterialDataBaseLoaded(false);
 
     const QString macro = QStringLiteral("panels.tmc");
     onNextModal<MacroStartDialog>([&macro](MacroStartDialog* dialog) {
@@ -410,27 +471,40 @@ TEST_F(ModuleKnownAnswerWindowTest, PanelRunsMeetTheirKnownAnswersAndTheRecordin
         inWindow[command] = row.check(results);
     }
 
-    // The program replays the recording in a folder of its own.
-    const QString replay = project + QStringLiteral("/replay");
-    ASSERT_TRUE(QDir().mkpath(replay));
-    for (const char* file : {"panels.tmc", "Plates.tst", "Slits.tst", "Bundle.tst"})
-        ASSERT_TRUE(QFile::copy(project + '/' + file, replay + '/' + file)) << file;
-    const testing::AppProgramRun run = testing::runAppProgram(QString::fromUtf8(TESSARO_APP_PROGRAM), replay,
-                                                              {"-s", macro}, replay + "/settings", 280000);
-    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
-    for (const KnownAnswerRow& row : rows) {
-        const QString command = QString::fromLatin1(row.command);
-        SCOPED_TRACE(command.toStdString());
-        EXPECT_TRUE(run.output.contains(QStringLiteral("Successfully executed %1.").arg(command)))
-            << run.output.toStdString();
-        const ResultInfo info(replay + QLatin1Char('/') + resultName(row));
-        ASSERT_TRUE(info.isValid()) << run.output.toStdString();
-        SettingsMap results = info.getResultMap();
-        const std::vector<double> replayed = row.check(results);
-        const std::vector<double>& shown = inWindow[command];
-        ASSERT_EQ(replayed.size(), shown.size());
-        for (std::size_t i = 0; i < shown.size(); ++i)
-            EXPECT_NEAR(replayed[i], shown[i], 1e-9 * std::abs(shown[i])) << "value " << i;
+    // The program replays the recording, and the session macro that the runs
+    // left, each in a folder of its own.
+    ASSERT_NE(session, nullptr);
+    const struct
+    {
+        QString folder;
+        QString macro;
+    } replays[] = {{QStringLiteral("replay"), project + QLatin1Char('/') + macro},
+                   {QStringLiteral("session"), session->fileName()}};
+    for (const auto& replay : replays) {
+        SCOPED_TRACE(replay.folder.toStdString());
+        const QString folder = project + QLatin1Char('/') + replay.folder;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::copy(replay.macro, folder + QStringLiteral("/replayed.tmc")));
+        for (const char* file : {"Plates.tst", "Slits.tst", "Bundle.tst"})
+            ASSERT_TRUE(QFile::copy(project + '/' + file, folder + '/' + file)) << file;
+        writeFluidDataBase(folder + QStringLiteral("/settings/MaterialDataBase"));
+        const testing::AppProgramRun run = testing::runAppProgram(
+            QString::fromUtf8(TESSARO_APP_PROGRAM), folder, {"-s", "replayed.tmc"}, folder + "/settings", 280000);
+        ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+        for (const KnownAnswerRow& row : rows) {
+            const QString command = QString::fromLatin1(row.command);
+            SCOPED_TRACE(command.toStdString());
+            EXPECT_TRUE(run.output.contains(QStringLiteral("Successfully executed %1.").arg(command)))
+                << run.output.toStdString();
+            const ResultInfo info(folder + QLatin1Char('/') + resultName(row));
+            ASSERT_TRUE(info.isValid()) << run.output.toStdString();
+            SettingsMap results = info.getResultMap();
+            const std::vector<double> replayed = row.check(results);
+            const std::vector<double>& shown = inWindow[command];
+            ASSERT_EQ(replayed.size(), shown.size());
+            for (std::size_t i = 0; i < shown.size(); ++i)
+                EXPECT_NEAR(replayed[i], shown[i], 1e-9 * std::abs(shown[i])) << "value " << i;
+        }
     }
 }
 
