@@ -2,7 +2,8 @@
 // start-up builds it, on structures with known answers: each entry's Edit
 // opens its dialog, Record writes the dialog's block into the macro being
 // recorded, Run computes with the real solvers, and the desktop program
-// replaying the recording ("-s") gives the same results. Plates give the
+// replaying the recording, or the session macro of the runs ("-s"), gives the
+// same results. Plates give the
 // porosity for diffusivity and conductivity, slits the exact acoustic
 // parameters, a bundle of three tubes the Young-Laplace entry of its widest.
 // The acoustic database editor, opened from the panel, keeps an edit.
@@ -70,7 +71,7 @@ namespace {
 // row's result name over it in the dialog.
 const QString primedName = QStringLiteral("primed.tsr");
 
-// Material 0 is the pore fluid, of the data base when named, else manual.
+// Material 0 is the named fluid of the data base, the others manual solids.
 void writeStructure(const QString& file, int nx, int ny, int nz, double voxelLength, const QString& fluid,
                     const std::function<bool(int, int, int)>& solid)
 {
@@ -82,10 +83,7 @@ void writeStructure(const QString& file, int nx, int ny, int nz, double voxelLen
                 grid.set(x, y, z, solid(x, y, z) ? 1 : 0);
     grid.gatherStatistics();
     VolumeFileTST::MaterialList materials;
-    if (fluid.isEmpty())
-        materials[0].setManualFluid();
-    else
-        materials[0].makeFluid(fluid);
+    materials[0].makeFluid(fluid);
     for (std::size_t i = 1; i < materials.size(); ++i)
         materials[i].setManualSolid();
     VolumeFileTST tst(file);
@@ -152,8 +150,9 @@ const QString drainageFromBelow = QStringLiteral(
     "</InvadingFluid>\n<ReplacedFluid>\nType Fluid\nName Water\nFluid Water\n</ReplacedFluid>\n"
     "</ConstituentMaterials>\n");
 
-// The two fluids of the drainage in the material data base of a settings
-// folder: the two-phase dialog keeps only fluids the data base names.
+// The fluids in the material data base of a settings folder: the two-phase
+// dialog keeps only fluids the data base names, and the structures' air
+// takes its conductivity and diffusivity from there (the blocks' values).
 const char* const fluidFiles[][2] = {
     {"Air.txt", "Type Fluid\nFlow:Parameter None\nFlow:Density 1.2\nFlow:Viscosity 1.8e-05\n"
                 "Thermal:Parameter None\nThermal:Type Isotropic\nThermal:Conductivity 0.026\n"
@@ -407,9 +406,11 @@ private:
 
 TEST_F(ModuleKnownAnswerWindowTest, PanelRunsMeetTheirKnownAnswersAndTheRecordingReproducesThem)
 {
-    writeStructure(project + "/Plates.tst", 8, 8, 16, 1e-6, QStringLiteral("Air"), [](int x, int, int) { return x == 0; });
-    writeStructure(project + "/Slits.tst", 13, 2, 256, 1e-5, QStringLiteral("Air"), [](int x, int, int) { return x == 0; });
-    writeStructure(project + "/Bundle.tst", 54, 25, 8, 1e-6, QStringLiteral("Water"), [](int x, int y, int) { return tubeAt(x, y) < 0; });
+    const auto plate = [](int x, int, int) { return x == 0; };
+    writeStructure(project + "/Plates.tst", 8, 8, 16, 1e-6, QStringLiteral("Air"), plate);
+    writeStructure(project + "/Slits.tst", 13, 2, 256, 1e-5, QStringLiteral("Air"), plate);
+    writeStructure(project + "/Bundle.tst", 54, 25, 8, 1e-6, QStringLiteral("Water"),
+                   [](int x, int y, int) { return tubeAt(x, y) < 0; });
     const std::vector<KnownAnswerRow> rows = knownAnswerRows();
     writeFluidDataBase(Config::instance().getMaterialDataBaseFolder());
     setMaterialDataBaseLoaded(false);
