@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -336,7 +335,6 @@ TEST(SRSclPacketTest, CompositingPacketsOfMixedRaysAnswerAsSingleRays)
                 }
             }
     }
-    std::printf("stopped %d partial %d mixed %d answered %d of %d\n", stopped, partial, seen.mixedPackets, seen.answered, seen.lanes);
     EXPECT_GT(stopped, 500);
     EXPECT_GT(partial, 500);
     EXPECT_GT(seen.mixedPackets, 1000);
@@ -395,7 +393,6 @@ TEST(SRSclPacketTest, MaximumIntensityPacketsOfMixedRaysEqualSingleRays)
                 }
             }
     }
-    std::printf("met %d of %d mixed %d\n", met, seen.lanes, seen.mixedPackets);
     EXPECT_GT(met, seen.lanes / 3);
     EXPECT_GT(seen.mixedPackets, 500);
 }
@@ -504,7 +501,6 @@ TEST(SRSclPacketTest, IsoSurfacePacketsOfMixedRaysAnswerAsSingleRays)
                     }
                 }
     }
-    std::printf("hits %d of %d mixed %d face %d lined %d turned %d\n", hits, seen.lanes, seen.mixedPackets, faceNormals, lined, turned);
     EXPECT_GT(hits, seen.lanes / 5);
     EXPECT_GT(seen.mixedPackets, 2000);
     EXPECT_GT(faceNormals, 100);
