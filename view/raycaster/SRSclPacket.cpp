@@ -365,6 +365,18 @@ F crossingLanes(const SRScl& k, F a3, F a2, F a1, F a0)
     return SRLanes<F>::load(u);
 }
 
+// The kernel's named lane helpers, picked by lane type.
+SRFloat4 trilinearOf(const SRFloat4 f[3], const SRFloat4 c[8]) { return SRScl::trilinear4(f, c); }
+SRFloat8 trilinearOf(const SRFloat8 f[3], const SRFloat8 c[8]) { return SRScl::trilinear8(f, c); }
+SRFloat4 crossingOf(const SRScl& k, SRFloat4 a3, SRFloat4 a2, SRFloat4 a1, SRFloat4 a0)
+{
+    return k.firstCubicCrossing4(a3, a2, a1, a0);
+}
+SRFloat8 crossingOf(const SRScl& k, SRFloat8 a3, SRFloat8 a2, SRFloat8 a1, SRFloat8 a0)
+{
+    return k.firstCubicCrossing8(a3, a2, a1, a0);
+}
+
 template <typename F>
 void gradientLanes(const F c[8], const F f[3], const F reciprocal[3], F g[3])
 {
@@ -459,10 +471,10 @@ void compositePacket(const SRScl& k, const float origins[3][Lanes], const float 
         // Every live lane refreshes when one must.
         if (anyLane(andNot(frontValid, st.live))) {
             localLanes(k, c.lo, r, st.t0, f);
-            front = select(st.live, (trilinearLanes(f, corners) - offset) * scale, front);
+            front = select(st.live, (trilinearOf(f, corners) - offset) * scale, front);
         }
         localLanes(k, c.lo, r, st.t1, f);
-        const F back = (trilinearLanes(f, corners) - offset) * scale;
+        const F back = (trilinearOf(f, corners) - offset) * scale;
         F rgba[4];
         k.classifySegment(front, back, (st.t1 - st.t0) * F(k.invCellDiagonal), rgba);
         front = select(st.live, back, front);
@@ -514,7 +526,7 @@ void isoPacket(const SRScl& k, const float forward[3], const float origins[3][La
     const F iso(k.isoValue);
     F hitMask = noLanes<F>();
     F hitT = far;
-    IsoHits<Lanes> hits;
+    IsoHits<Lanes> hits{};
     const auto node = [&](const TreeCursor& c, const PacketState<F>&) {
         return k.solidReach(float(c.mn), float(c.mx)) ? PacketVisit::Descend : PacketVisit::Finished;
     };
@@ -549,8 +561,8 @@ void isoPacket(const SRScl& k, const float forward[3], const float origins[3][La
         const F a1 = kx * g[0] + ky * g[1] + kz * g[2] + kxy * (f[0] * g[1] + f[1] * g[0]) +
                      kxz * (f[0] * g[2] + f[2] * g[0]) + kyz * (f[1] * g[2] + f[2] * g[1]) +
                      kxyz * (g[0] * f[1] * f[2] + f[0] * g[1] * f[2] + f[0] * f[1] * g[2]);
-        const F a0 = trilinearLanes(f, v) - iso;
-        const F u = crossingLanes<F, Lanes>(k, a3, a2, a1, a0);
+        const F a0 = trilinearOf(f, v) - iso;
+        const F u = crossingOf(k, a3, a2, a1, a0);
         const F hit = andNot(u < F(0.0f), part);
         const int bits = signMask(hit);
         if (!bits)
@@ -724,7 +736,7 @@ void SRScl::surfaceColour8(const SclIsoHit hits[8], SRFloat8 hitMask, SRFloat8 c
         SRFloat8 corners[8];
         for (int q = 0; q < 8; ++q)
             corners[q] = SRLanes<SRFloat8>::load(c[q]);
-        return trilinearLanes(f, corners);
+        return trilinear8(f, corners);
     };
     SRFloat8 base[4];
     if (!colourField) {
@@ -828,7 +840,7 @@ void SRScl::traceMaxIntensity4(const float origins[3][4], const float dirs[3][4]
         if (anyLane(raise)) {
             F f[3];
             localLanes(*this, c.lo, r, st.t1, f);
-            const F value = trilinearLanes(f, v);
+            const F value = trilinearOf(f, v);
             best = select(raise, lanesMax(best, value), best);
         }
         return PacketVisit::Finished;
