@@ -180,17 +180,15 @@ std::vector<TestRay> packetRays(std::mt19937& rng, const Volume& v, int lanes, b
                 for (int a = 0; a < 3; ++a)
                     r.d[a] = start[a] - r.o[a];
                 normalise(r.d);
-                r.tNear = 0.9f * std::sqrt((start[0] - r.o[0]) * (start[0] - r.o[0]) +
+                r.tNear = std::sqrt((start[0] - r.o[0]) * (start[0] - r.o[0]) +
                                            (start[1] - r.o[1]) * (start[1] - r.o[1]) +
                                            (start[2] - r.o[2]) * (start[2] - r.o[2]));
             } else {
                 std::copy(start, start + 3, r.o);
             }
         }
+        // Zero components keep their sign.
         normalise(r.d);
-        for (int a = 0; a < 3; ++a)
-            if (r.d[a] == 0.0f)
-                r.d[a] = std::signbit(r.d[a]) ? -0.0f : 0.0f;
     }
     return rays;
 }
