@@ -152,6 +152,7 @@ inline SRFloat4 reciprocal(SRFloat4 a)
 }
 // The hardware estimate alone (12 bits).
 inline SRFloat4 reciprocalSqrt(SRFloat4 a) { return _mm_rsqrt_ps(a.v); }
+inline SRFloat4 sqrt(SRFloat4 a) { return _mm_sqrt_ps(a.v); }
 
 // ---- eight lanes: both halves ----
 inline SRFloat8 operator+(SRFloat8 a, SRFloat8 b) { return {a.lo + b.lo, a.hi + b.hi}; }
@@ -182,6 +183,7 @@ inline SRFloat8 signLanes(SRFloat8 a) { return {signLanes(a.lo), signLanes(a.hi)
 inline int signMask(SRFloat8 a) { return signMask(a.lo) | (signMask(a.hi) << 4); }
 inline SRFloat8 reciprocal(SRFloat8 a) { return {reciprocal(a.lo), reciprocal(a.hi)}; }
 inline SRFloat8 reciprocalSqrt(SRFloat8 a) { return {reciprocalSqrt(a.lo), reciprocalSqrt(a.hi)}; }
+inline SRFloat8 sqrt(SRFloat8 a) { return {sqrt(a.lo), sqrt(a.hi)}; }
 
 
 inline SRFloat1 reciprocalSqrt(SRFloat1 a) { return 1.0f / std::sqrt(a.v); }

@@ -106,16 +106,20 @@ public:
     bool traceIsoSurface(const float forward[3], const float origin[3], const float dir[3], float tNear, float& tFar,
                          float* colour, float* hitNormal) const;
     // One walk for all lanes: a node is split or a cell composited when any
-    // live lane needs it, and the near child is lane 0's (the rays of a
-    // packet share an eye, so its side of a plane is every lane's). 1/A'
-    // is the refined hardware reciprocal. result: the lanes that stopped.
+    // live lane needs it, and each lane visits the children in its own
+    // ray's order (the rays of a shared eye agree on it). 1/A' is the
+    // refined hardware reciprocal. result: the lanes that stopped.
     void traceComposite4(const float origins[3][4], const float dirs[3][4], const float tNear[4], float tFar[4],
                          float colour[4][4], std::uint32_t result[4]) const;
     void traceComposite8(const float origins[3][8], const float dirs[3][8], const float tNear[8], float tFar[8],
                          float colour[4][8], std::uint32_t result[8]) const;
-    // Rays of one direction octant share the walk and each lane stops at its
-    // own first hit, so a lane answers as the ray alone; mixed signs trace
-    // lane by lane.
+    // Each lane stops at its own first hit and visits the children in its
+    // own ray's order, so a lane answers as the ray alone. Four rays of
+    // mixed signs trace lane by lane; eight share the walk with per-lane
+    // signs. Four lanes normalise with the reciprocal square-root estimate
+    // and turn the normal to face the ray, eight take the exact root and
+    // leave the gradient's direction (towards falling values). A null
+    // colour writes depth and mask only.
     void traceIsoSurface4(const float forward[3], const float origins[3][4], const float dirs[3][4],
                           const float tNear[4], float tFar[4], float colour[4][4], float (*hitNormal)[4],
                           std::uint32_t result[4]) const;
@@ -146,6 +150,7 @@ public:
     bool maskMixedBit(std::uint64_t node) const { return (nodeMaskMixed[node >> 5] >> (node & 31)) & 1u; }
 
     // Per-ray helpers.
+    float normalised(float raw) const { return (raw - float(valueOffset)) * valueScale; }
     std::uint32_t value(std::uint32_t x, std::uint32_t y, std::uint32_t z) const;
     bool cellEnabled(const std::uint16_t cell[3]) const;
     bool nodeEnabled(const std::uint16_t lo[3], std::uint64_t node) const;
@@ -173,6 +178,30 @@ public:
     // gradient turned against the ray, or the entry face's normal.
     void finishIsoHit(const float forward[3], const float dir[3], const SclIsoHit& hit, float* colour,
                       float* hitNormal) const;
+    // The distance b of contour value q to its nearest line, in fractions
+    // of the spacing; false when no line is drawn (a level table of fewer
+    // than two levels).
+    bool contourDistance(float q, float& b) const;
+    // The running maximum's start: the value at the entry point in the cell
+    // found by interpolation search, at least 0.
+    float maxIntensityStart(const float o[3], const float d[3], float tEnter) const;
+
+    // Lane helpers of the packet walks: corners and local coordinates per
+    // lane (a packet's lanes may sit in different cells).
+    static SRFloat4 trilinear4(const SRFloat4 f[3], const SRFloat4 corners[8]);
+    static SRFloat8 trilinear8(const SRFloat8 f[3], const SRFloat8 corners[8]);
+    // Per lane as firstCubicCrossing.
+    SRFloat4 firstCubicCrossing4(SRFloat4 a3, SRFloat4 a2, SRFloat4 a1, SRFloat4 a0) const;
+    SRFloat8 firstCubicCrossing8(SRFloat8 a3, SRFloat8 a2, SRFloat8 a1, SRFloat8 a0) const;
+    // Four lanes normalise with the hardware reciprocal square root (12
+    // bits), eight with the exact root; a zero gradient gives 0.
+    void gradientNormal4(const SRFloat4 corners[8], const SRFloat4 f[3], const SRFloat4 reciprocal[3],
+                         SRFloat4 n[3]) const;
+    void gradientNormal8(const SRFloat8 corners[8], const SRFloat8 f[3], const SRFloat8 reciprocal[3],
+                         SRFloat8 n[3]) const;
+    // The surface colour of the lanes set in hitMask, each at its own hit;
+    // the other lanes of colour are left alone.
+    void surfaceColour8(const SclIsoHit hits[8], SRFloat8 hitMask, SRFloat8 colour[4]) const;
 
     std::uint16_t dimX = 0;
     std::uint16_t dimY = 0;
@@ -220,23 +249,12 @@ public:
     SRScl& operator=(const SRScl&) = delete;
 
 private:
-    template <int Lanes>
-    void isoSurfaceLanes(const float forward[3], const float origins[3][Lanes], const float dirs[3][Lanes],
-                         const float tNear[Lanes], float tFar[Lanes], float colour[4][Lanes],
-                         float (*hitNormal)[Lanes], std::uint32_t result[Lanes]) const;
-    template <int Lanes>
-    void compositeLanes(const float origins[3][Lanes], const float dirs[3][Lanes], const float tNear[Lanes],
-                        float tFar[Lanes], float colour[4][Lanes], std::uint32_t result[Lanes]) const;
-    // The running maximum's start: the value at the entry point in the cell
-    // found by interpolation search, at least 0.
-    float maxIntensityStart(const float o[3], const float d[3], float tEnter) const;
     void resetFields();
     void setGeometry(const float gaps[3]);
     void writeEntry(std::uint64_t e, std::uint32_t v);
     std::uint32_t leafRange(const CellBox& box) const;
     std::uint32_t cellRange(const std::uint16_t cell[3]) const;
     bool cellMaskBit(const std::uint16_t cell[3]) const;
-    float normalised(float raw) const { return (raw - float(valueOffset)) * valueScale; }
 };
 
 }  // namespace tessaro

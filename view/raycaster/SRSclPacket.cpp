@@ -1,27 +1,134 @@
 #include "view/raycaster/SRScl.h"
 
 #include "view/raycaster/SRFloat.h"
+#include "view/raycaster/SRRectGrid.h"
 #include "view/raycaster/SRSclWalk.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <limits>
 
+// The packet walks of the scalar kernel: each lane's interval, entry face,
+// live mask and accumulators sit in lane registers (four lanes, or eight as
+// two halves), and every branch is taken when any live lane needs it.
 namespace tessaro {
 
 namespace {
 
-constexpr int kPacketStackDepth = 64;
+// Each split may defer two entries (see packetWalk), the tree is at most 45
+// levels deep.
+constexpr int kPacketStackDepth = 128;
 
-template <int Lanes>
-struct PacketEntry
+enum class PacketOrder
 {
-    TreeCursor c;
-    float t0[Lanes];
-    float t1[Lanes];
-    bool live[Lanes];
+    // Compositing: each lane's near child by its origin's side of the plane.
+    Origin,
+    // Iso-surface: each lane's near child by its direction's sign.
+    Sign,
+    // Maximum intensity: as Sign, the child of the larger maximum first.
+    Maximum
 };
+
+enum class PacketVisit
+{
+    Finished,
+    Descend,
+    Stop
+};
+
+template <typename F>
+struct PacketRay
+{
+    F o[3];
+    F d[3];
+    F inv[3];
+    F neg[3];
+};
+
+template <typename F>
+struct PacketState
+{
+    F t0;
+    F t1;
+    // The entry face per lane as a float code 0 to 3.
+    F face;
+    F live;
+};
+
+template <typename F>
+bool anyLane(F m)
+{
+    return SRLanes<F>::any(m);
+}
+
+template <typename F>
+bool allLanes(F m)
+{
+    return SRLanes<F>::all(m);
+}
+
+template <typename F>
+F allOnes()
+{
+    return F::fromInt(-1);
+}
+
+template <typename F>
+F noLanes()
+{
+    return F::fromInt(0);
+}
+
+template <typename F, int Lanes>
+PacketRay<F> packetRay(const float origins[3][Lanes], const float dirs[3][Lanes])
+{
+    PacketRay<F> r;
+    for (int a = 0; a < 3; ++a) {
+        r.o[a] = SRLanes<F>::load(origins[a]);
+        r.d[a] = SRLanes<F>::load(dirs[a]);
+        r.inv[a] = F(1.0f) / r.d[a];
+        // The sign bit: -0.0 counts as negative.
+        r.neg[a] = signLanes(r.d[a]);
+    }
+    return r;
+}
+
+// std::min(a, b) and std::max(a, b) lane by lane, NaN cases included.
+template <typename F>
+F lanesMin(F a, F b)
+{
+    return select(b < a, b, a);
+}
+template <typename F>
+F lanesMax(F a, F b)
+{
+    return select(a < b, b, a);
+}
+
+// The slab clip of sclClip per lane: ok is the lanes that keep their ray.
+template <typename F>
+F packetClip(const SRScl& k, const PacketRay<F>& r, F tNear, F tFar, F& tEnter, F& tExit, F& face)
+{
+    tEnter = tNear;
+    tExit = tFar;
+    face = F(3.0f);
+    F ok = allOnes<F>();
+    for (int a = 0; a < 3; ++a) {
+        const F lo(k.clippedBounds[a]);
+        const F hi(k.clippedBounds[a + 3]);
+        const F zero = r.d[a] == F(0.0f);
+        ok = andNot(andNot((r.o[a] > lo) & (r.o[a] < hi), zero), ok);
+        const F te = (select(r.neg[a], hi, lo) - r.o[a]) * r.inv[a];
+        const F tx = (select(r.neg[a], lo, hi) - r.o[a]) * r.inv[a];
+        const F later = andNot(zero, te > tEnter);
+        tEnter = select(later, te, tEnter);
+        face = select(later, F(float(a)), face);
+        tExit = select(zero, tExit, lanesMin(tExit, tx));
+    }
+    return ok;
+}
 
 struct PacketSplit
 {
@@ -59,16 +166,6 @@ PacketSplit packetSplit(const SRScl& k, const TreeCursor& c)
     return r;
 }
 
-// The plane distance as the single-ray walk takes it: a ray along the
-// plane belongs to the upper child.
-float packetPlaneDistance(const SclRay& r, int axis, float plane)
-{
-    const float t = (plane - r.o[axis]) * r.inv[axis];
-    if (std::isnan(t))
-        return r.negative[axis] ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
-    return t;
-}
-
 bool packetIsCell(const TreeCursor& c)
 {
     return c.hi[0] - c.lo[0] == 1 && c.hi[1] - c.lo[1] == 1 && c.hi[2] - c.lo[2] == 1;
@@ -86,208 +183,620 @@ TreeCursor packetRoot(const SRScl& k)
                       k.treeEntry(0), k.treeEntry(1)};
 }
 
-}  // namespace
-
-template <int Lanes>
-void SRScl::compositeLanes(const float origins[3][Lanes], const float dirs[3][Lanes], const float tNear[Lanes],
-                           float tFar[Lanes], float colour[4][Lanes], std::uint32_t result[Lanes]) const
+// The front-to-back walk shared by the packet kernels. Per lane it visits
+// the children the ray alone would, in the ray's own order: when lanes
+// disagree on the near child (rays of different origins), the first child
+// is entered by the lanes that take it first and entered again, after the
+// other child, by the lanes that take it second. node(cursor, state) decides
+// on a node of more than one cell, leaf(cursor, state) handles a cell;
+// either returns Stop to end the cast. keep(cursor, lanes) may abandon a
+// child before it is entered. done holds the lanes that stopped or hit,
+// dropped from every deferred entry.
+template <typename F, PacketOrder Order, typename Node, typename Leaf, typename Keep>
+void packetWalk(const SRScl& k, const PacketRay<F>& r, PacketState<F> s, const F& done, Node node, Leaf leaf,
+                Keep keep)
 {
-    for (int l = 0; l < Lanes; ++l)
-        result[l] = 0;
-    if (!values || !minMaxTree || isEmpty())
-        return;
-    SclRay rays[Lanes];
-    float t0[Lanes];
-    float t1[Lanes];
-    bool live[Lanes];
-    bool stopped[Lanes] = {};
-    bool frontValid[Lanes] = {};
-    float frontValue[Lanes] = {};
-    bool anyLive = false;
-    for (int l = 0; l < Lanes; ++l) {
-        const float o[3] = {origins[0][l], origins[1][l], origins[2][l]};
-        const float d[3] = {dirs[0][l], dirs[1][l], dirs[2][l]};
-        rays[l] = sclRay(o, d);
-        int face = 3;
-        live[l] = sclClip(*this, rays[l], tNear[l], tFar[l], t0[l], t1[l], face) && t0[l] < t1[l];
-        anyLive = anyLive || live[l];
-    }
-    if (!anyLive)
-        return;
-    int stoppedCount = 0;
-    // As the single ray, but 1/A' from the refined hardware estimate.
-    const auto composite = [&](int l, const float rgb[3], float a, float exit) {
-        const float acc = colour[3][l];
-        const float next = acc + (1.0f - acc) * a;
-        const float w = reciprocal(SRFloat4(next))[0];
-        const float weight = w <= FLT_MAX ? w : 0.0f;
-        for (int ch = 0; ch < 3; ++ch)
-            colour[ch][l] = (acc * colour[ch][l] + (1.0f - acc) * a * rgb[ch]) * weight;
-        colour[3][l] = next;
-        if (next > 0.99f) {
-            tFar[l] = exit;
-            result[l] = ~0u;
-            stopped[l] = true;
-            live[l] = false;
-            ++stoppedCount;
-        }
+    struct Entry
+    {
+        TreeCursor c;
+        PacketState<F> s;
     };
-    const auto sampleAt = [&](int l, const TreeCursor& c, const float corners[8], float t) {
-        float p[3];
-        float f[3];
-        for (int a = 0; a < 3; ++a)
-            p[a] = rays[l].o[a] + t * rays[l].d[a];
-        localCoordinates(c.lo, p, f);
-        return normalised(trilinear(f, corners));
-    };
-
-    PacketEntry<Lanes> stack[kPacketStackDepth];
+    Entry stack[kPacketStackDepth];
     int top = 0;
-    TreeCursor c = packetRoot(*this);
+    TreeCursor c = packetRoot(k);
+    if constexpr (Order == PacketOrder::Maximum)
+        c.mx |= 1u;
+    const F inf(std::numeric_limits<float>::infinity());
     for (;;) {
-        bool descended = false;
+        bool finished = true;
         if (packetIsCell(c)) {
-            if (!packetOverhang(*this, c)) {
-                if (!cellEnabled(c.lo)) {
-                    for (int l = 0; l < Lanes; ++l)
-                        if (live[l])
-                            frontValid[l] = false;
-                } else {
-                    float corners[8];
-                    cellCorners(c.lo, corners);
-                    bool refresh = false;
-                    for (int l = 0; l < Lanes; ++l)
-                        refresh = refresh || (live[l] && !frontValid[l]);
-                    for (int l = 0; l < Lanes; ++l) {
-                        if (!live[l])
-                            continue;
-                        if (refresh)
-                            frontValue[l] = sampleAt(l, c, corners, t0[l]);
-                        const float back = sampleAt(l, c, corners, t1[l]);
-                        SRFloat1 rgba[4];
-                        classifySegment(SRFloat1(frontValue[l]), SRFloat1(back),
-                                        SRFloat1((t1[l] - t0[l]) * invCellDiagonal), rgba);
-                        frontValue[l] = back;
-                        frontValid[l] = true;
-                        const float rgb[3] = {rgba[0].v, rgba[1].v, rgba[2].v};
-                        composite(l, rgb, rgba[3].v, t1[l]);
-                    }
-                    if (stoppedCount == Lanes)
-                        return;
-                }
-            }
-        } else if (!nodeNeedsSplit(c.lo, c.node, c.mn, c.mx)) {
-            // A constant node: one colour, each lane's opacity for its length.
-            for (int l = 0; l < Lanes; ++l)
-                if (live[l])
-                    frontValid[l] = false;
-            const float minN = normalised(float(c.mn));
-            const float maxN = normalised(float(c.mx));
-            if (nodeEnabled(c.lo, c.node) && !isTransparentRange(minN, maxN)) {
-                float rgba[4];
-                classify((minN + maxN) * 0.5f, rgba);
-                for (int l = 0; l < Lanes; ++l)
-                    if (live[l]) {
-                        const float a =
-                            correctOpacity(SRFloat1(rgba[3]), SRFloat1((t1[l] - t0[l]) * invOpacityDistance)).v;
-                        composite(l, rgba, a, t1[l]);
-                    }
-                if (stoppedCount == Lanes)
-                    return;
-            }
+            if (!packetOverhang(k, c) && leaf(c, s) == PacketVisit::Stop)
+                return;
         } else {
-            const PacketSplit sp = packetSplit(*this, c);
-            float lowerStart[Lanes], lowerEnd[Lanes], upperStart[Lanes], upperEnd[Lanes];
-            bool toLower[Lanes], toUpper[Lanes];
-            bool anyLower = false;
-            bool anyUpper = false;
-            for (int l = 0; l < Lanes; ++l) {
-                const float t = packetPlaneDistance(rays[l], sp.axis, sp.plane);
-                const bool neg = rays[l].negative[sp.axis];
-                lowerStart[l] = neg ? std::max(t0[l], t) : t0[l];
-                lowerEnd[l] = neg ? t1[l] : std::min(t1[l], t);
-                upperStart[l] = neg ? t0[l] : std::max(t0[l], t);
-                upperEnd[l] = neg ? std::min(t1[l], t) : t1[l];
-                // Per lane the children the ray alone would visit.
-                const bool lowerLive = lowerStart[l] < lowerEnd[l];
-                const bool upperLive = upperStart[l] < upperEnd[l];
-                toLower[l] = live[l] && lowerLive;
-                toUpper[l] = live[l] && (!lowerLive || upperLive);
-                anyLower = anyLower || toLower[l];
-                anyUpper = anyUpper || toUpper[l];
-            }
-            const auto enter = [&](const TreeCursor& child, bool isUpper) {
-                c = child;
-                for (int l = 0; l < Lanes; ++l) {
-                    t0[l] = isUpper ? upperStart[l] : lowerStart[l];
-                    t1[l] = isUpper ? upperEnd[l] : lowerEnd[l];
-                    live[l] = isUpper ? toUpper[l] : toLower[l];
+            const PacketVisit v = node(c, s);
+            if (v == PacketVisit::Stop)
+                return;
+            if (v == PacketVisit::Descend) {
+                const PacketSplit sp = packetSplit(k, c);
+                const int a = sp.axis;
+                const F plane(sp.plane);
+                F t = (plane - r.o[a]) * r.inv[a];
+                // A ray along the plane belongs to the upper child.
+                t = select(t != t, select(r.neg[a], inf, -inf), t);
+                const F neg = r.neg[a];
+                PacketState<F> lower;
+                PacketState<F> upper;
+                F nearUpper;
+                if constexpr (Order == PacketOrder::Origin) {
+                    const F after = lanesMax(s.t0, t);
+                    const F before = lanesMin(s.t1, t);
+                    lower.t0 = select(neg, after, s.t0);
+                    lower.t1 = select(neg, s.t1, before);
+                    upper.t0 = select(neg, s.t0, after);
+                    upper.t1 = select(neg, before, s.t1);
+                    const F lowerLive = lower.t0 < lower.t1;
+                    const F upperLive = upper.t0 < upper.t1;
+                    lower.live = s.live & lowerLive;
+                    upper.live = s.live & (~lowerLive | upperLive);
+                    lower.face = s.face;
+                    upper.face = s.face;
+                    nearUpper = r.o[a] > plane;
+                } else {
+                    const F crosses = s.t0 < t;
+                    PacketState<F> nearSide{s.t0, lanesMin(s.t1, t), s.face, s.live & crosses};
+                    PacketState<F> farSide{lanesMax(s.t0, t), s.t1, select(crosses, F(float(a)), s.face),
+                                           s.live & (~crosses | (t < s.t1))};
+                    lower = {select(neg, farSide.t0, nearSide.t0), select(neg, farSide.t1, nearSide.t1),
+                             select(neg, farSide.face, nearSide.face), select(neg, farSide.live, nearSide.live)};
+                    upper = {select(neg, nearSide.t0, farSide.t0), select(neg, nearSide.t1, farSide.t1),
+                             select(neg, nearSide.face, farSide.face), select(neg, nearSide.live, farSide.live)};
+                    nearUpper = neg;
                 }
-            };
-            if (!anyLower) {
-                enter(sp.upper, true);
-            } else if (!anyUpper) {
-                enter(sp.lower, false);
-            } else {
-                const bool nearIsUpper = rays[0].o[sp.axis] > sp.plane;
-                PacketEntry<Lanes>& e = stack[top++];
-                e.c = nearIsUpper ? sp.lower : sp.upper;
-                for (int l = 0; l < Lanes; ++l) {
-                    e.t0[l] = nearIsUpper ? lowerStart[l] : upperStart[l];
-                    e.t1[l] = nearIsUpper ? lowerEnd[l] : upperEnd[l];
-                    e.live[l] = nearIsUpper ? toLower[l] : toUpper[l];
+                if (!anyLane(lower.live)) {
+                    c = sp.upper;
+                    s = upper;
+                } else if (!anyLane(upper.live)) {
+                    c = sp.lower;
+                    s = lower;
+                } else {
+                    const F both = lower.live & upper.live;
+                    bool firstUpper = false;
+                    if constexpr (Order == PacketOrder::Maximum) {
+                        // One octant: lane 0's near child is every lane's.
+                        // The larger maximum first, the far child on a tie:
+                        // order leaves a maximum unchanged, a high one prunes
+                        // more.
+                        const bool nearIsUpper = signMask(neg) & 1;
+                        const TreeCursor& nearChild = nearIsUpper ? sp.upper : sp.lower;
+                        const TreeCursor& farChild = nearIsUpper ? sp.lower : sp.upper;
+                        firstUpper = (nearChild.mx > farChild.mx) == nearIsUpper;
+                    } else {
+                        const int bothMask = signMask(both);
+                        const int lane = bothMask ? std::countr_zero(unsigned(bothMask)) : 0;
+                        firstUpper = (signMask(nearUpper) >> lane) & 1;
+                    }
+                    const TreeCursor& firstChild = firstUpper ? sp.upper : sp.lower;
+                    const TreeCursor& secondChild = firstUpper ? sp.lower : sp.upper;
+                    const PacketState<F>& first = firstUpper ? upper : lower;
+                    const PacketState<F>& second = firstUpper ? lower : upper;
+                    // Lanes whose near child is the second one take the
+                    // first child after it.
+                    F late = noLanes<F>();
+                    if constexpr (Order != PacketOrder::Maximum)
+                        late = both & (firstUpper ? ~nearUpper : nearUpper);
+                    const F now = andNot(late, first.live);
+                    if (anyLane(late)) {
+                        stack[top] = {firstChild, first};
+                        stack[top++].s.live = late;
+                    }
+                    if (anyLane(now)) {
+                        if (keep(secondChild, second.live))
+                            stack[top++] = {secondChild, second};
+                        c = firstChild;
+                        s = first;
+                        s.live = now;
+                    } else {
+                        c = secondChild;
+                        s = second;
+                    }
                 }
-                enter(nearIsUpper ? sp.upper : sp.lower, nearIsUpper);
+                finished = !anyLane(s.live) || !keep(c, s.live);
             }
-            descended = true;
         }
-        if (descended) {
-            bool any = false;
-            for (int l = 0; l < Lanes; ++l)
-                any = any || live[l];
-            if (any)
-                continue;
-        }
+        if (!finished)
+            continue;
         bool resumed = false;
         while (top > 0 && !resumed) {
-            const PacketEntry<Lanes>& e = stack[--top];
-            for (int l = 0; l < Lanes; ++l) {
-                live[l] = e.live[l] && !stopped[l];
-                resumed = resumed || live[l];
-            }
-            if (!resumed)
+            const Entry& e = stack[--top];
+            const F live = andNot(done, e.s.live);
+            if (!anyLane(live))
                 continue;
             c = e.c;
-            std::copy(e.t0, e.t0 + Lanes, t0);
-            std::copy(e.t1, e.t1 + Lanes, t1);
+            s = e.s;
+            s.live = live;
+            resumed = true;
         }
         if (!resumed)
             return;
     }
 }
 
+template <typename F>
+F trilinearLanes(const F f[3], const F c[8])
+{
+    const F x00 = c[0] + (c[1] - c[0]) * f[0];
+    const F x10 = c[2] + (c[3] - c[2]) * f[0];
+    const F x01 = c[4] + (c[5] - c[4]) * f[0];
+    const F x11 = c[6] + (c[7] - c[6]) * f[0];
+    const F y0 = x00 + (x10 - x00) * f[1];
+    const F y1 = x01 + (x11 - x01) * f[1];
+    return y0 + (y1 - y0) * f[2];
+}
+
+// Local coordinates of origin + t dir in the cell, as localCoordinates.
+template <typename F>
+void localLanes(const SRScl& k, const std::uint16_t cell[3], const PacketRay<F>& r, F t, F f[3])
+{
+    for (int a = 0; a < 3; ++a) {
+        const F p = r.o[a] + t * r.d[a];
+        f[a] = (p - F(k.axisCoords[a][2 * cell[a]])) * F(k.axisCoords[a][2 * cell[a] + 1]);
+    }
+}
+
+template <typename F>
+void broadcastCorners(const SRScl& k, const std::uint16_t cell[3], F corners[8], float raw[8])
+{
+    k.cellCorners(cell, raw);
+    for (int q = 0; q < 8; ++q)
+        corners[q] = F(raw[q]);
+}
+
+template <typename F, int Lanes>
+F crossingLanes(const SRScl& k, F a3, F a2, F a1, F a0)
+{
+    alignas(16) float c[4][Lanes];
+    SRLanes<F>::store(a3, c[0]);
+    SRLanes<F>::store(a2, c[1]);
+    SRLanes<F>::store(a1, c[2]);
+    SRLanes<F>::store(a0, c[3]);
+    alignas(16) float u[Lanes];
+    for (int l = 0; l < Lanes; ++l)
+        u[l] = k.firstCubicCrossing(c[0][l], c[1][l], c[2][l], c[3][l]);
+    return SRLanes<F>::load(u);
+}
+
+// The kernel's named lane helpers, picked by lane type.
+SRFloat4 trilinearOf(const SRFloat4 f[3], const SRFloat4 c[8]) { return SRScl::trilinear4(f, c); }
+SRFloat8 trilinearOf(const SRFloat8 f[3], const SRFloat8 c[8]) { return SRScl::trilinear8(f, c); }
+SRFloat4 crossingOf(const SRScl& k, SRFloat4 a3, SRFloat4 a2, SRFloat4 a1, SRFloat4 a0)
+{
+    return k.firstCubicCrossing4(a3, a2, a1, a0);
+}
+SRFloat8 crossingOf(const SRScl& k, SRFloat8 a3, SRFloat8 a2, SRFloat8 a1, SRFloat8 a0)
+{
+    return k.firstCubicCrossing8(a3, a2, a1, a0);
+}
+
+template <typename F>
+void gradientLanes(const F c[8], const F f[3], const F reciprocal[3], F g[3])
+{
+    const F one(1.0f);
+    const F w[3][2] = {{one - f[0], f[0]}, {one - f[1], f[1]}, {one - f[2], f[2]}};
+    g[0] = g[1] = g[2] = F(0.0f);
+    for (int j = 0; j < 2; ++j)
+        for (int k = 0; k < 2; ++k) {
+            // Low-side corner minus high-side corner: towards falling values.
+            g[0] += w[1][j] * w[2][k] * (c[2 * j + 4 * k] - c[1 + 2 * j + 4 * k]);
+            g[1] += w[0][j] * w[2][k] * (c[j + 4 * k] - c[j + 2 + 4 * k]);
+            g[2] += w[0][j] * w[1][k] * (c[j + 2 * k] - c[j + 2 * k + 4]);
+        }
+    for (int a = 0; a < 3; ++a)
+        g[a] *= reciprocal[a];
+}
+
+// The composite step of the packets: live lanes take the sample (rgb, a),
+// 1/A' from the refined reciprocal; lanes past 0.99 stop at exit.
+template <typename F>
+struct PacketComposite
+{
+    F c[4];
+    F tFar;
+    F done;
+
+    void add(F live, const F rgb[3], F a, F exit)
+    {
+        const F one(1.0f);
+        const F acc = c[3];
+        const F next = acc + (one - acc) * a;
+        const F w = reciprocal(next);
+        // Opacity 0 has no reciprocal: its colour stays 0.
+        const F weight = (w <= F(FLT_MAX)) & w;
+        for (int ch = 0; ch < 3; ++ch)
+            c[ch] = select(live, (acc * c[ch] + (one - acc) * a * rgb[ch]) * weight, c[ch]);
+        c[3] = select(live, next, c[3]);
+        const F stop = live & (next > F(0.99f));
+        tFar = select(stop, exit, tFar);
+        done |= stop;
+    }
+};
+
+template <typename F, int Lanes>
+void compositePacket(const SRScl& k, const float origins[3][Lanes], const float dirs[3][Lanes],
+                     const float tNear[Lanes], float tFar[Lanes], float colour[4][Lanes], std::uint32_t result[Lanes])
+{
+    std::fill(result, result + Lanes, 0u);
+    if (!k.values || !k.minMaxTree || k.isEmpty())
+        return;
+    const PacketRay<F> r = packetRay<F, Lanes>(origins, dirs);
+    PacketState<F> s;
+    const F ok = packetClip(k, r, SRLanes<F>::load(tNear), SRLanes<F>::load(tFar), s.t0, s.t1, s.face);
+    s.live = ok & (s.t0 < s.t1);
+    if (!anyLane(s.live))
+        return;
+    PacketComposite<F> acc;
+    for (int ch = 0; ch < 4; ++ch)
+        acc.c[ch] = SRLanes<F>::load(colour[ch]);
+    acc.tFar = SRLanes<F>::load(tFar);
+    acc.done = noLanes<F>();
+    F front(0.0f);
+    F frontValid = noLanes<F>();
+    const F offset(float(k.valueOffset));
+    const F scale(k.valueScale);
+    const auto node = [&](const TreeCursor& c, const PacketState<F>& st) {
+        if (k.nodeNeedsSplit(c.lo, c.node, c.mn, c.mx))
+            return PacketVisit::Descend;
+        frontValid = andNot(st.live, frontValid);
+        const float minN = k.normalised(float(c.mn));
+        const float maxN = k.normalised(float(c.mx));
+        if (!k.nodeEnabled(c.lo, c.node) || k.isTransparentRange(minN, maxN))
+            return PacketVisit::Finished;
+        // A constant node: one colour, each lane's opacity for its length
+        // (eight lanes through the truncating exponential of their type).
+        float rgba[4];
+        k.classify((minN + maxN) * 0.5f, rgba);
+        const F rgb[3] = {F(rgba[0]), F(rgba[1]), F(rgba[2])};
+        const F a = correctOpacity(F(rgba[3]), (st.t1 - st.t0) * F(k.invOpacityDistance));
+        acc.add(st.live, rgb, a, st.t1);
+        return allLanes(acc.done) ? PacketVisit::Stop : PacketVisit::Finished;
+    };
+    const auto leaf = [&](const TreeCursor& c, const PacketState<F>& st) {
+        if (!k.cellEnabled(c.lo)) {
+            frontValid = andNot(st.live, frontValid);
+            return PacketVisit::Finished;
+        }
+        F corners[8];
+        float raw[8];
+        broadcastCorners(k, c.lo, corners, raw);
+        F f[3];
+        // Every live lane refreshes when one must.
+        if (anyLane(andNot(frontValid, st.live))) {
+            localLanes(k, c.lo, r, st.t0, f);
+            front = select(st.live, (trilinearOf(f, corners) - offset) * scale, front);
+        }
+        localLanes(k, c.lo, r, st.t1, f);
+        const F back = (trilinearOf(f, corners) - offset) * scale;
+        F rgba[4];
+        k.classifySegment(front, back, (st.t1 - st.t0) * F(k.invCellDiagonal), rgba);
+        front = select(st.live, back, front);
+        frontValid |= st.live;
+        acc.add(st.live, rgba, rgba[3], st.t1);
+        return allLanes(acc.done) ? PacketVisit::Stop : PacketVisit::Finished;
+    };
+    packetWalk<F, PacketOrder::Origin>(k, r, s, acc.done, node, leaf,
+                                       [](const TreeCursor&, const F&) { return true; });
+    for (int ch = 0; ch < 4; ++ch)
+        SRLanes<F>::store(acc.c[ch], colour[ch]);
+    SRLanes<F>::store(acc.tFar, tFar);
+    const int stopped = signMask(acc.done);
+    for (int l = 0; l < Lanes; ++l)
+        result[l] = (stopped >> l) & 1 ? ~0u : 0u;
+}
+
+// Per lane the corner values, local hit point, reciprocal spacings and hit
+// value the colour and normal of a hit need.
+template <int Lanes>
+struct IsoHits
+{
+    SclIsoHit hit[Lanes];
+};
+
+template <typename F, int Lanes>
+void isoPacket(const SRScl& k, const float forward[3], const float origins[3][Lanes], const float dirs[3][Lanes],
+               const float tNear[Lanes], float tFar[Lanes], float (*colour)[Lanes], float (*hitNormal)[Lanes],
+               std::uint32_t result[Lanes])
+{
+    std::fill(result, result + Lanes, 0u);
+    if (!k.values || !k.minMaxTree || k.isEmpty())
+        return;
+    const PacketRay<F> r = packetRay<F, Lanes>(origins, dirs);
+    const F near = SRLanes<F>::load(tNear);
+    F far = SRLanes<F>::load(tFar);
+    PacketState<F> s;
+    const F ok = packetClip(k, r, near, far, s.t0, s.t1, s.face);
+    s.live = andNot(near > far, ok);
+    const bool probe = k.probeOnly != 0;
+    if (probe) {
+        s.t0 = lanesMax(s.t0, far);
+        s.t1 = lanesMin(s.t1, far);
+    }
+    s.live &= s.t0 <= s.t1;
+    if (!anyLane(s.live))
+        return;
+    const F probeLanes = probe ? allOnes<F>() : noLanes<F>();
+    const F iso(k.isoValue);
+    F hitMask = noLanes<F>();
+    F hitT = far;
+    IsoHits<Lanes> hits{};
+    const auto node = [&](const TreeCursor& c, const PacketState<F>&) {
+        return k.solidReach(float(c.mn), float(c.mx)) ? PacketVisit::Descend : PacketVisit::Finished;
+    };
+    const auto leaf = [&](const TreeCursor& c, PacketState<F>& st) {
+        // A lane takes part with a segment, or a point when probing.
+        const F part = andNot((st.t0 > st.t1) | andNot(probeLanes, st.t0 == st.t1), st.live);
+        if (!anyLane(part))
+            return PacketVisit::Finished;
+        F v[8];
+        float raw[8];
+        broadcastCorners(k, c.lo, v, raw);
+        if (!k.solidReach(*std::min_element(raw, raw + 8), *std::max_element(raw, raw + 8)))
+            return PacketVisit::Finished;
+        F f[3];
+        F g[3];
+        localLanes(k, c.lo, r, st.t0, f);
+        const F span = st.t1 - st.t0;
+        for (int a = 0; a < 3; ++a)
+            g[a] = span * r.d[a] * F(k.axisCoords[a][2 * c.lo[a] + 1]);
+        // The cubic of the trilinear form k0 + kx x + ... + kxyz xyz along
+        // f + u g, as the single ray forms it.
+        const F kx = v[1] - v[0];
+        const F ky = v[2] - v[0];
+        const F kz = v[4] - v[0];
+        const F kxy = v[3] - v[1] - v[2] + v[0];
+        const F kxz = v[5] - v[1] - v[4] + v[0];
+        const F kyz = v[6] - v[2] - v[4] + v[0];
+        const F kxyz = v[7] - v[3] - v[5] - v[6] + v[1] + v[2] + v[4] - v[0];
+        const F a3 = kxyz * g[0] * g[1] * g[2];
+        const F a2 = kxy * g[0] * g[1] + kxz * g[0] * g[2] + kyz * g[1] * g[2] +
+                     kxyz * (g[0] * g[1] * f[2] + g[0] * f[1] * g[2] + f[0] * g[1] * g[2]);
+        const F a1 = kx * g[0] + ky * g[1] + kz * g[2] + kxy * (f[0] * g[1] + f[1] * g[0]) +
+                     kxz * (f[0] * g[2] + f[2] * g[0]) + kyz * (f[1] * g[2] + f[2] * g[1]) +
+                     kxyz * (g[0] * f[1] * f[2] + f[0] * g[1] * f[2] + f[0] * f[1] * g[2]);
+        const F a0 = trilinearOf(f, v) - iso;
+        const F u = crossingOf(k, a3, a2, a1, a0);
+        const F hit = andNot(u < F(0.0f), part);
+        const int bits = signMask(hit);
+        if (!bits)
+            return PacketVisit::Finished;
+        hitT = select(hit, st.t0 + u * span, hitT);
+        const F value = select(u > F(0.0f), iso, a0 + iso);
+        for (int l = 0; l < Lanes; ++l) {
+            if (!((bits >> l) & 1))
+                continue;
+            SclIsoHit& h = hits.hit[l];
+            std::copy(raw, raw + 8, h.corners);
+            for (int a = 0; a < 3; ++a) {
+                h.local[a] = f[a][l] + u[l] * g[a][l];
+                h.reciprocal[a] = k.axisCoords[a][2 * c.lo[a] + 1];
+                h.cell[a] = c.lo[a];
+            }
+            h.value = value[l];
+            h.face = int(st.face[l]);
+        }
+        hitMask |= hit;
+        st.live = andNot(hit, st.live);
+        return allLanes(hitMask) ? PacketVisit::Stop : PacketVisit::Finished;
+    };
+    packetWalk<F, PacketOrder::Sign>(k, r, s, hitMask, node, leaf,
+                                     [](const TreeCursor&, const F&) { return true; });
+    const int bits = signMask(hitMask);
+    if (!bits)
+        return;
+    SRLanes<F>::store(select(hitMask, hitT, far), tFar);
+    for (int l = 0; l < Lanes; ++l)
+        result[l] = (bits >> l) & 1 ? ~0u : 0u;
+    if (!colour)
+        return;
+    if constexpr (Lanes == 8) {
+        F c[4];
+        for (int ch = 0; ch < 4; ++ch)
+            c[ch] = SRLanes<F>::load(colour[ch]);
+        k.surfaceColour8(hits.hit, hitMask, c);
+        for (int ch = 0; ch < 4; ++ch)
+            SRLanes<F>::store(c[ch], colour[ch]);
+    } else {
+        for (int l = 0; l < Lanes; ++l) {
+            if (!((bits >> l) & 1))
+                continue;
+            float cl[4] = {colour[0][l], colour[1][l], colour[2][l], colour[3][l]};
+            k.surfaceColour(hits.hit[l].cell, hits.hit[l].local, hits.hit[l].value, cl);
+            for (int ch = 0; ch < 4; ++ch)
+                colour[ch][l] = cl[ch];
+        }
+    }
+    if (probe)
+        return;
+    // Normals: the gradient at the hit, or the entry face's where the ray
+    // started inside the solid or the gradient vanishes.
+    alignas(16) float rows[14][Lanes];
+    for (int l = 0; l < Lanes; ++l) {
+        const SclIsoHit& h = hits.hit[l];
+        const bool use = (bits >> l) & 1;
+        for (int q = 0; q < 8; ++q)
+            rows[q][l] = use ? h.corners[q] : 0.0f;
+        for (int a = 0; a < 3; ++a) {
+            rows[8 + a][l] = use ? h.local[a] : 0.0f;
+            rows[11 + a][l] = use ? h.reciprocal[a] : 0.0f;
+        }
+    }
+    F corners[8];
+    F local[3];
+    F rec[3];
+    for (int q = 0; q < 8; ++q)
+        corners[q] = SRLanes<F>::load(rows[q]);
+    for (int a = 0; a < 3; ++a) {
+        local[a] = SRLanes<F>::load(rows[8 + a]);
+        rec[a] = SRLanes<F>::load(rows[11 + a]);
+    }
+    F n[3];
+    if constexpr (Lanes == 8)
+        k.gradientNormal8(corners, local, rec, n);
+    else
+        k.gradientNormal4(corners, local, rec, n);
+    alignas(16) float nl[3][Lanes];
+    for (int a = 0; a < 3; ++a)
+        SRLanes<F>::store(n[a], nl[a]);
+    for (int l = 0; l < Lanes; ++l) {
+        if (!((bits >> l) & 1))
+            continue;
+        const SclIsoHit& h = hits.hit[l];
+        float m[3] = {nl[0][l], nl[1][l], nl[2][l]};
+        const float d[3] = {dirs[0][l], dirs[1][l], dirs[2][l]};
+        if (h.value != k.isoValue || (m[0] == 0.0f && m[1] == 0.0f && m[2] == 0.0f)) {
+            if (h.face < 3) {
+                m[0] = m[1] = m[2] = 0.0f;
+                m[h.face] = std::signbit(d[h.face]) ? 1.0f : -1.0f;
+            } else {
+                for (int a = 0; a < 3; ++a)
+                    m[a] = -forward[a];
+            }
+        }
+        // Four lanes turn the normal to face the ray, eight leave it.
+        if (Lanes == 4 && m[0] * d[0] + m[1] * d[1] + m[2] * d[2] >= 0.0f)
+            for (float& x : m)
+                x = -x;
+        for (int a = 0; a < 3; ++a)
+            hitNormal[a][l] = m[a];
+    }
+}
+
+}  // namespace
+
+SRFloat4 SRScl::trilinear4(const SRFloat4 f[3], const SRFloat4 corners[8]) { return trilinearLanes(f, corners); }
+
+SRFloat8 SRScl::trilinear8(const SRFloat8 f[3], const SRFloat8 corners[8]) { return trilinearLanes(f, corners); }
+
+SRFloat4 SRScl::firstCubicCrossing4(SRFloat4 a3, SRFloat4 a2, SRFloat4 a1, SRFloat4 a0) const
+{
+    return crossingLanes<SRFloat4, 4>(*this, a3, a2, a1, a0);
+}
+
+SRFloat8 SRScl::firstCubicCrossing8(SRFloat8 a3, SRFloat8 a2, SRFloat8 a1, SRFloat8 a0) const
+{
+    return crossingLanes<SRFloat8, 8>(*this, a3, a2, a1, a0);
+}
+
+void SRScl::gradientNormal4(const SRFloat4 corners[8], const SRFloat4 f[3], const SRFloat4 rec[3],
+                            SRFloat4 n[3]) const
+{
+    SRFloat4 g[3];
+    gradientLanes(corners, f, rec, g);
+    const SRFloat4 length2 = g[0] * g[0] + g[1] * g[1] + g[2] * g[2];
+    const SRFloat4 scale = (length2 > SRFloat4(0.0f)) & reciprocalSqrt(length2);
+    for (int a = 0; a < 3; ++a)
+        n[a] = g[a] * scale;
+}
+
+void SRScl::gradientNormal8(const SRFloat8 corners[8], const SRFloat8 f[3], const SRFloat8 rec[3],
+                            SRFloat8 n[3]) const
+{
+    SRFloat8 g[3];
+    gradientLanes(corners, f, rec, g);
+    const SRFloat8 length = sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
+    const SRFloat8 positive = length > SRFloat8(0.0f);
+    for (int a = 0; a < 3; ++a)
+        n[a] = positive & (g[a] / length);
+}
+
+void SRScl::surfaceColour8(const SclIsoHit hits[8], SRFloat8 hitMask, SRFloat8 colour[4]) const
+{
+    const int bits = signMask(hitMask);
+    alignas(16) float rows[4][8] = {};
+    for (int l = 0; l < 8; ++l) {
+        for (int a = 0; a < 3; ++a)
+            rows[a][l] = hits[l].local[a];
+        rows[3][l] = hits[l].value;
+    }
+    const SRFloat8 f[3] = {SRLanes<SRFloat8>::load(rows[0]), SRLanes<SRFloat8>::load(rows[1]),
+                           SRLanes<SRFloat8>::load(rows[2])};
+    const SRFloat8 x = SRLanes<SRFloat8>::load(rows[3]);
+    // A field's corners of each lane's own cell.
+    const auto fieldAt = [&](const std::uint32_t* field, std::uint32_t shift, std::uint32_t mask) {
+        alignas(16) float c[8][8] = {};
+        for (int l = 0; l < 8; ++l) {
+            if (!((bits >> l) & 1))
+                continue;
+            const std::uint16_t* cell = hits[l].cell;
+            for (int q = 0; q < 8; ++q) {
+                const std::uint64_t i = (cell[0] + (q & 1)) +
+                                        std::uint64_t(dimX) * ((cell[1] + ((q >> 1) & 1)) +
+                                                               std::uint64_t(dimY) * (cell[2] + ((q >> 2) & 1)));
+                c[q][l] = float(srPackedValue(field, i, int(shift), mask));
+            }
+        }
+        SRFloat8 corners[8];
+        for (int q = 0; q < 8; ++q)
+            corners[q] = SRLanes<SRFloat8>::load(c[q]);
+        return trilinear8(f, corners);
+    };
+    SRFloat8 base[4];
+    if (!colourField) {
+        for (int ch = 0; ch < 4; ++ch)
+            base[ch] = SRFloat8(uniformColor[ch]);
+    } else {
+        const SRFloat8 c = colourField == values ? x : fieldAt(colourField, colourShift, colourMask);
+        classify((c - SRFloat8(float(colourOffset))) * SRFloat8(colourScale), base);
+    }
+    if (contourField) {
+        const SRFloat8 q = contourField == values ? x : fieldAt(contourField, contourShift, contourMask);
+        alignas(16) float b[8];
+        alignas(16) std::int32_t drawn[8];
+        for (int l = 0; l < 8; ++l) {
+            b[l] = 0.0f;
+            const bool onSurface = contourField == values && x[l] == isoValue;
+            drawn[l] = ((bits >> l) & 1) && !onSurface && contourDistance(q[l], b[l]) ? -1 : 0;
+        }
+        const SRFloat8 lines = SRFloat8::fromInts(drawn);
+        const SRFloat8 fade =
+            min(max((SRLanes<SRFloat8>::load(b) - SRFloat8(lineWidth)) * SRFloat8(invLineFade), SRFloat8(0.0f)),
+                SRFloat8(1.0f));
+        for (int ch = 0; ch < 3; ++ch)
+            base[ch] = select(lines, (SRFloat8(1.0f) - fade) * SRFloat8(lineColour[ch]) + fade * base[ch], base[ch]);
+    }
+    for (int ch = 0; ch < 4; ++ch)
+        colour[ch] = select(hitMask, base[ch], colour[ch]);
+}
+
 void SRScl::traceComposite4(const float origins[3][4], const float dirs[3][4], const float tNear[4], float tFar[4],
                             float colour[4][4], std::uint32_t result[4]) const
 {
-    compositeLanes<4>(origins, dirs, tNear, tFar, colour, result);
+    compositePacket<SRFloat4, 4>(*this, origins, dirs, tNear, tFar, colour, result);
 }
 
 void SRScl::traceComposite8(const float origins[3][8], const float dirs[3][8], const float tNear[8], float tFar[8],
                             float colour[4][8], std::uint32_t result[8]) const
 {
-    compositeLanes<8>(origins, dirs, tNear, tFar, colour, result);
+    compositePacket<SRFloat8, 8>(*this, origins, dirs, tNear, tFar, colour, result);
 }
+
+namespace {
+
+bool mixedSigns4(const float dirs[3][4])
+{
+    for (int a = 0; a < 3; ++a)
+        for (int l = 1; l < 4; ++l)
+            if (std::signbit(dirs[a][l]) != std::signbit(dirs[a][0]))
+                return true;
+    return false;
+}
+
+}  // namespace
 
 void SRScl::traceMaxIntensity4(const float origins[3][4], const float dirs[3][4], const float tNear[4],
                                float tFar[4], float colour[4][4]) const
 {
     if (!values || !minMaxTree || isEmpty())
         return;
-    bool mixed = false;
-    for (int a = 0; a < 3; ++a)
-        for (int l = 1; l < 4; ++l)
-            mixed = mixed || std::signbit(dirs[a][l]) != std::signbit(dirs[a][0]);
-    if (mixed) {
+    if (mixedSigns4(dirs)) {
         for (int l = 0; l < 4; ++l) {
             const float o[3] = {origins[0][l], origins[1][l], origins[2][l]};
             const float d[3] = {dirs[0][l], dirs[1][l], dirs[2][l]};
@@ -298,281 +807,56 @@ void SRScl::traceMaxIntensity4(const float origins[3][4], const float dirs[3][4]
         }
         return;
     }
-    SclRay rays[4];
-    float t0[4];
-    float t1[4];
-    bool clipped[4];
-    bool live[4];
-    float best[4] = {};
-    bool anyLive = false;
-    for (int l = 0; l < 4; ++l) {
-        const float o[3] = {origins[0][l], origins[1][l], origins[2][l]};
-        const float d[3] = {dirs[0][l], dirs[1][l], dirs[2][l]};
-        rays[l] = sclRay(o, d);
-        int face = 3;
-        clipped[l] =
-            !(tNear[l] > tFar[l]) && sclClip(*this, rays[l], tNear[l], tFar[l], t0[l], t1[l], face) && t0[l] <= t1[l];
-        live[l] = clipped[l];
-        if (live[l])
-            best[l] = maxIntensityStart(rays[l].o, rays[l].d, t0[l]);
-        anyLive = anyLive || live[l];
-    }
-    if (!anyLive)
+    using F = SRFloat4;
+    const PacketRay<F> r = packetRay<F, 4>(origins, dirs);
+    const F near = SRLanes<F>::load(tNear);
+    const F far = SRLanes<F>::load(tFar);
+    PacketState<F> s;
+    const F ok = packetClip(*this, r, near, far, s.t0, s.t1, s.face);
+    const F clipped = andNot(near > far, ok) & (s.t0 <= s.t1);
+    s.live = clipped;
+    const int clippedBits = signMask(clipped);
+    if (!clippedBits)
         return;
-    // A node is worth entering while some lane's maximum lies below its own.
-    const auto keep = [&](const TreeCursor& n, const bool lanes[4]) {
-        bool any = false;
-        for (int l = 0; l < 4; ++l)
-            any = any || (lanes[l] && float(n.mx) > best[l]);
-        return any;
-    };
-    PacketEntry<4> stack[kPacketStackDepth];
-    int top = 0;
-    TreeCursor c = packetRoot(*this);
-    c.mx |= 1u;
-    for (;;) {
-        bool descended = false;
-        if (packetIsCell(c)) {
-            if (!packetOverhang(*this, c)) {
-                float v[8];
-                cellCorners(c.lo, v);
-                const float largest = *std::max_element(v, v + 8);
-                for (int l = 0; l < 4; ++l)
-                    if (live[l] && largest > best[l]) {
-                        float p[3];
-                        float f[3];
-                        for (int a = 0; a < 3; ++a)
-                            p[a] = rays[l].o[a] + t1[l] * rays[l].d[a];
-                        localCoordinates(c.lo, p, f);
-                        best[l] = std::max(best[l], trilinear(f, v));
-                    }
-            }
-        } else if (keep(c, live)) {
-            const PacketSplit sp = packetSplit(*this, c);
-            // One octant: the near child by the common sign.
-            const bool neg = rays[0].negative[sp.axis];
-            const TreeCursor& nearChild = neg ? sp.upper : sp.lower;
-            const TreeCursor& farChild = neg ? sp.lower : sp.upper;
-            float nearEnd[4], farStart[4];
-            bool toNear[4], toFar[4];
-            bool anyNear = false;
-            bool anyFar = false;
-            for (int l = 0; l < 4; ++l) {
-                const float t = packetPlaneDistance(rays[l], sp.axis, sp.plane);
-                nearEnd[l] = std::min(t1[l], t);
-                farStart[l] = std::max(t0[l], t);
-                toNear[l] = live[l] && t0[l] < t;
-                toFar[l] = live[l] && (!(t0[l] < t) || t < t1[l]);
-                anyNear = anyNear || toNear[l];
-                anyFar = anyFar || toFar[l];
-            }
-            PacketEntry<4> nearEntry{nearChild, {}, {}, {}};
-            PacketEntry<4> farEntry{farChild, {}, {}, {}};
-            for (int l = 0; l < 4; ++l) {
-                nearEntry.t0[l] = t0[l];
-                nearEntry.t1[l] = nearEnd[l];
-                nearEntry.live[l] = toNear[l];
-                farEntry.t0[l] = farStart[l];
-                farEntry.t1[l] = t1[l];
-                farEntry.live[l] = toFar[l];
-            }
-            const PacketEntry<4>* first = &nearEntry;
-            if (!anyNear) {
-                first = &farEntry;
-            } else if (anyFar) {
-                // Both: the larger maximum first, the far child on a tie;
-                // the order leaves a maximum unchanged and a high one
-                // prunes more.
-                const PacketEntry<4>* later = &farEntry;
-                if (!(nearChild.mx > farChild.mx))
-                    std::swap(first, later);
-                if (keep(later->c, later->live))
-                    stack[top++] = *later;
-            }
-            c = first->c;
-            std::copy(first->t0, first->t0 + 4, t0);
-            std::copy(first->t1, first->t1 + 4, t1);
-            std::copy(first->live, first->live + 4, live);
-            descended = keep(c, live);
-        }
-        if (descended)
-            continue;
-        if (top == 0)
-            break;
-        const PacketEntry<4>& e = stack[--top];
-        c = e.c;
-        std::copy(e.t0, e.t0 + 4, t0);
-        std::copy(e.t1, e.t1 + 4, t1);
-        std::copy(e.live, e.live + 4, live);
-    }
-    const bool table = colorTable && colorCount > 0;
-    for (int l = 0; l < 4; ++l) {
-        if (!clipped[l]) {
-            if (!table)
-                for (int ch = 0; ch < 4; ++ch)
-                    colour[ch][l] = 0.0f;
-            continue;
-        }
-        const float n = normalised(best[l]);
-        if (table) {
-            float rgba[4];
-            classify(n, rgba);
-            for (int ch = 0; ch < 4; ++ch)
-                colour[ch][l] = rgba[ch];
-        } else {
-            for (int ch = 0; ch < 3; ++ch)
-                colour[ch][l] = uniformColor[ch];
-            colour[3][l] = std::min(n, 1.0f);
-        }
-    }
-}
-
-template <int Lanes>
-void SRScl::isoSurfaceLanes(const float forward[3], const float origins[3][Lanes], const float dirs[3][Lanes],
-                            const float tNear[Lanes], float tFar[Lanes], float colour[4][Lanes],
-                            float (*hitNormal)[Lanes], std::uint32_t result[Lanes]) const
-{
-    for (int l = 0; l < Lanes; ++l)
-        result[l] = 0;
-    if (!values || !minMaxTree || isEmpty())
-        return;
-    bool mixed = false;
-    for (int a = 0; a < 3; ++a)
-        for (int l = 1; l < Lanes; ++l)
-            mixed = mixed || std::signbit(dirs[a][l]) != std::signbit(dirs[a][0]);
-    if (mixed) {
-        for (int l = 0; l < Lanes; ++l) {
+    alignas(16) float start[4] = {};
+    for (int l = 0; l < 4; ++l)
+        if ((clippedBits >> l) & 1) {
             const float o[3] = {origins[0][l], origins[1][l], origins[2][l]};
             const float d[3] = {dirs[0][l], dirs[1][l], dirs[2][l]};
-            float c[4] = {colour[0][l], colour[1][l], colour[2][l], colour[3][l]};
-            float n[3] = {hitNormal[0][l], hitNormal[1][l], hitNormal[2][l]};
-            result[l] = traceIsoSurface(forward, o, d, tNear[l], tFar[l], c, n) ? ~0u : 0u;
-            for (int ch = 0; ch < 4; ++ch)
-                colour[ch][l] = c[ch];
-            for (int a = 0; a < 3; ++a)
-                hitNormal[a][l] = n[a];
+            start[l] = maxIntensityStart(o, d, s.t0[l]);
         }
-        return;
-    }
-    SclRay rays[Lanes];
-    float t0[Lanes];
-    float t1[Lanes];
-    int face[Lanes];
-    bool live[Lanes];
-    bool hit[Lanes] = {};
-    float hitT[Lanes] = {};
-    SclIsoHit found[Lanes];
-    bool anyLive = false;
-    for (int l = 0; l < Lanes; ++l) {
-        const float o[3] = {origins[0][l], origins[1][l], origins[2][l]};
-        const float d[3] = {dirs[0][l], dirs[1][l], dirs[2][l]};
-        rays[l] = sclRay(o, d);
-        live[l] = !(tNear[l] > tFar[l]) && sclClip(*this, rays[l], tNear[l], tFar[l], t0[l], t1[l], face[l]);
-        if (live[l] && probeOnly) {
-            t0[l] = std::max(t0[l], tFar[l]);
-            t1[l] = std::min(t1[l], tFar[l]);
-        }
-        live[l] = live[l] && t0[l] <= t1[l];
-        anyLive = anyLive || live[l];
-    }
-    if (!anyLive)
-        return;
-    struct IsoEntry
-    {
-        TreeCursor c;
-        float t0[Lanes];
-        float t1[Lanes];
-        int face[Lanes];
-        bool live[Lanes];
+    F best = SRLanes<F>::load(start);
+    const F none = noLanes<F>();
+    // A node is worth entering while some lane's maximum lies below its own.
+    const auto keep = [&](const TreeCursor& c, const F& lanes) { return anyLane(lanes & (best < F(float(c.mx)))); };
+    const auto node = [&](const TreeCursor& c, const PacketState<F>& st) {
+        return keep(c, st.live) ? PacketVisit::Descend : PacketVisit::Finished;
     };
-    IsoEntry stack[kPacketStackDepth];
-    int top = 0;
-    TreeCursor c = packetRoot(*this);
-    for (;;) {
-        bool descended = false;
-        if (packetIsCell(c)) {
-            if (!packetOverhang(*this, c))
-                for (int l = 0; l < Lanes; ++l) {
-                    if (!live[l])
-                        continue;
-                    float t = t1[l];
-                    if (cellIsoHit(rays[l].o, rays[l].d, t0[l], t, c.lo, found[l])) {
-                        found[l].face = face[l];
-                        hitT[l] = t;
-                        hit[l] = true;
-                        live[l] = false;
-                    }
-                }
-        } else if (solidReach(float(c.mn), float(c.mx))) {
-            const PacketSplit sp = packetSplit(*this, c);
-            // One octant: the near child by the common sign.
-            const bool neg = rays[0].negative[sp.axis];
-            IsoEntry nearEntry{neg ? sp.upper : sp.lower, {}, {}, {}, {}};
-            IsoEntry farEntry{neg ? sp.lower : sp.upper, {}, {}, {}, {}};
-            bool anyNear = false;
-            bool anyFar = false;
-            for (int l = 0; l < Lanes; ++l) {
-                const float t = packetPlaneDistance(rays[l], sp.axis, sp.plane);
-                const bool crosses = t0[l] < t;
-                nearEntry.t0[l] = t0[l];
-                nearEntry.t1[l] = std::min(t1[l], t);
-                nearEntry.face[l] = face[l];
-                nearEntry.live[l] = live[l] && crosses;
-                farEntry.t0[l] = std::max(t0[l], t);
-                farEntry.t1[l] = t1[l];
-                farEntry.face[l] = crosses ? sp.axis : face[l];
-                farEntry.live[l] = live[l] && (!crosses || t < t1[l]);
-                anyNear = anyNear || nearEntry.live[l];
-                anyFar = anyFar || farEntry.live[l];
-            }
-            const IsoEntry* next = &nearEntry;
-            if (!anyNear)
-                next = &farEntry;
-            else if (anyFar)
-                stack[top++] = farEntry;
-            c = next->c;
-            std::copy(next->t0, next->t0 + Lanes, t0);
-            std::copy(next->t1, next->t1 + Lanes, t1);
-            std::copy(next->face, next->face + Lanes, face);
-            std::copy(next->live, next->live + Lanes, live);
-            descended = true;
+    const auto leaf = [&](const TreeCursor& c, const PacketState<F>& st) {
+        F v[8];
+        float raw[8];
+        broadcastCorners(*this, c.lo, v, raw);
+        const F raise = st.live & (best < F(*std::max_element(raw, raw + 8)));
+        if (anyLane(raise)) {
+            F f[3];
+            localLanes(*this, c.lo, r, st.t1, f);
+            const F value = trilinearOf(f, v);
+            best = select(raise, lanesMax(best, value), best);
         }
-        if (descended) {
-            bool any = false;
-            for (int l = 0; l < Lanes; ++l)
-                any = any || live[l];
-            if (any)
-                continue;
-        }
-        bool resumed = false;
-        while (top > 0 && !resumed) {
-            const IsoEntry& e = stack[--top];
-            for (int l = 0; l < Lanes; ++l) {
-                live[l] = e.live[l] && !hit[l];
-                resumed = resumed || live[l];
-            }
-            if (!resumed)
-                continue;
-            c = e.c;
-            std::copy(e.t0, e.t0 + Lanes, t0);
-            std::copy(e.t1, e.t1 + Lanes, t1);
-            std::copy(e.face, e.face + Lanes, face);
-        }
-        if (!resumed)
-            break;
-    }
-    for (int l = 0; l < Lanes; ++l) {
-        if (!hit[l])
-            continue;
-        tFar[l] = hitT[l];
-        float cl[4] = {colour[0][l], colour[1][l], colour[2][l], colour[3][l]};
-        float n[3] = {hitNormal[0][l], hitNormal[1][l], hitNormal[2][l]};
-        finishIsoHit(forward, rays[l].d, found[l], cl, n);
+        return PacketVisit::Finished;
+    };
+    packetWalk<F, PacketOrder::Maximum>(*this, r, s, none, node, leaf, keep);
+    const F n = (best - F(float(valueOffset))) * F(valueScale);
+    F rgba[4];
+    if (colorTable && colorCount > 0) {
+        classify(n, rgba);
         for (int ch = 0; ch < 4; ++ch)
-            colour[ch][l] = cl[ch];
-        for (int a = 0; a < 3; ++a)
-            hitNormal[a][l] = n[a];
-        result[l] = ~0u;
+            SRLanes<F>::store(select(clipped, rgba[ch], SRLanes<F>::load(colour[ch])), colour[ch]);
+    } else {
+        // Without a table every lane is written: a lane that missed gets 0.
+        for (int ch = 0; ch < 3; ++ch)
+            SRLanes<F>::store(clipped & F(uniformColor[ch]), colour[ch]);
+        SRLanes<F>::store(clipped & lanesMin(n, F(1.0f)), colour[3]);
     }
 }
 
@@ -580,14 +864,35 @@ void SRScl::traceIsoSurface4(const float forward[3], const float origins[3][4], 
                              const float tNear[4], float tFar[4], float colour[4][4], float (*hitNormal)[4],
                              std::uint32_t result[4]) const
 {
-    isoSurfaceLanes<4>(forward, origins, dirs, tNear, tFar, colour, hitNormal, result);
+    if (mixedSigns4(dirs)) {
+        for (int l = 0; l < 4; ++l) {
+            result[l] = 0;
+            if (!values || !minMaxTree || isEmpty())
+                continue;
+            const float o[3] = {origins[0][l], origins[1][l], origins[2][l]};
+            const float d[3] = {dirs[0][l], dirs[1][l], dirs[2][l]};
+            float c[4] = {};
+            float n[3] = {hitNormal[0][l], hitNormal[1][l], hitNormal[2][l]};
+            if (colour)
+                for (int ch = 0; ch < 4; ++ch)
+                    c[ch] = colour[ch][l];
+            result[l] = traceIsoSurface(forward, o, d, tNear[l], tFar[l], colour ? c : nullptr, n) ? ~0u : 0u;
+            if (colour)
+                for (int ch = 0; ch < 4; ++ch)
+                    colour[ch][l] = c[ch];
+            for (int a = 0; a < 3; ++a)
+                hitNormal[a][l] = n[a];
+        }
+        return;
+    }
+    isoPacket<SRFloat4, 4>(*this, forward, origins, dirs, tNear, tFar, colour, hitNormal, result);
 }
 
 void SRScl::traceIsoSurface8(const float forward[3], const float origins[3][8], const float dirs[3][8],
                              const float tNear[8], float tFar[8], float colour[4][8], float (*hitNormal)[8],
                              std::uint32_t result[8]) const
 {
-    isoSurfaceLanes<8>(forward, origins, dirs, tNear, tFar, colour, hitNormal, result);
+    isoPacket<SRFloat8, 8>(*this, forward, origins, dirs, tNear, tFar, colour, hitNormal, result);
 }
 
 }  // namespace tessaro

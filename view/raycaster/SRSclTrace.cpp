@@ -444,6 +444,31 @@ float SRScl::firstCubicCrossing(float a3, float a2, float a1, float a0) const
     return lo + (hi - lo) * flo / (flo - fhi);
 }
 
+bool SRScl::contourDistance(float q, float& b) const
+{
+    if (contourLevels) {
+        // A table of fewer than two levels has no interval to measure in.
+        if (contourLevelCount < 2)
+            return false;
+        const auto level = [&](std::uint32_t i) { return contourLevels[2 * i]; };
+        std::uint32_t lo = q >= level(contourLevelCount - 1) ? contourLevelCount - 2 : 0;
+        std::uint32_t hi = q <= level(0) ? 1 : contourLevelCount - 1;
+        while (lo + 1 < hi) {
+            const std::uint32_t mid = (lo + hi) >> 1;
+            if (q > level(mid))
+                lo = mid;
+            else
+                hi = mid;
+        }
+        b = (q - level(lo)) * contourLevels[2 * lo + 1];
+        b = std::min(b, 1.0f - b);
+    } else {
+        const float d = (q + lineOffset) * lineFrequency;
+        b = std::abs(d - std::nearbyint(d));
+    }
+    return true;
+}
+
 void SRScl::surfaceColour(const std::uint16_t cell[3], const float f[3], float x, float colour[4]) const
 {
     const auto fieldAt = [&](const std::uint32_t* field, std::uint32_t shift, std::uint32_t mask) {
@@ -466,26 +491,8 @@ void SRScl::surfaceColour(const std::uint16_t cell[3], const float f[3], float x
         return;
     const float q = contourField == values ? x : fieldAt(contourField, contourShift, contourMask);
     float b = 0.0f;
-    if (contourLevels) {
-        // A table of fewer than two levels has no interval to measure in.
-        if (contourLevelCount < 2)
-            return;
-        const auto level = [&](std::uint32_t i) { return contourLevels[2 * i]; };
-        std::uint32_t lo = q >= level(contourLevelCount - 1) ? contourLevelCount - 2 : 0;
-        std::uint32_t hi = q <= level(0) ? 1 : contourLevelCount - 1;
-        while (lo + 1 < hi) {
-            const std::uint32_t mid = (lo + hi) >> 1;
-            if (q > level(mid))
-                lo = mid;
-            else
-                hi = mid;
-        }
-        b = (q - level(lo)) * contourLevels[2 * lo + 1];
-        b = std::min(b, 1.0f - b);
-    } else {
-        const float d = (q + lineOffset) * lineFrequency;
-        b = std::abs(d - std::nearbyint(d));
-    }
+    if (!contourDistance(q, b))
+        return;
     if (b <= lineWidth) {
         std::copy(lineColour, lineColour + 3, colour);
     } else if (b < lineWidth + lineFade) {

@@ -4,6 +4,7 @@
 #include "view/raycaster/SRMat4.h"
 #include "view/raycaster/SRRenderer.h"
 #include "view/raycaster/SRRndr.h"
+#include "view/raycaster/SRScalarsField.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 namespace tessaro {
@@ -884,6 +886,14 @@ TEST(SRRendererTest, PacketsDrawTheSingleRayPicture)
     const std::vector<float> table = grayTable(8);
     grid.setColorData(nodes.data(), 16, 2);
     grid.setColorTable(table.data(), 8);
+    // The scalar field of the same points: its 2x2 packets take the scalar
+    // kernel's four-ray iso-surface walk.
+    SRScalarsField field(n + 1, n + 1, n + 1);
+    ASSERT_TRUE(field.setData(16, nodes.data()));
+    field.setIsovalue(50000.0f);
+    ASSERT_TRUE(field.setColorData(16, nodes.data()));
+    field.setColorTable(table.data(), 8);
+    SRKernel* kernel = &grid;
     auto draw = [&](bool packets, int w, int h) {
         SRRenderer renderer;
         // glFrustum(-1, 1, -1, 1, 1, 100) looking down -z at the grid.
@@ -892,7 +902,7 @@ TEST(SRRendererTest, PacketsDrawTheSingleRayPicture)
         renderer.setProjectionMatrix(projection);
         renderer.setModelViewMatrix(modelView);
         renderer.setViewport(0, 0, w, h);
-        SRKernel* list[] = {&grid};
+        SRKernel* list[] = {kernel};
         renderer.setKernels(list, 1);
         renderer.setThreadCount(3);
         renderer.setPackets(packets);
@@ -901,7 +911,9 @@ TEST(SRRendererTest, PacketsDrawTheSingleRayPicture)
         return std::make_pair(std::vector<unsigned char>(renderer.colorBuffer(), renderer.colorBuffer() + 4 * size),
                               std::vector<float>(renderer.depthBuffer(), renderer.depthBuffer() + size));
     };
-    for (const auto& [w, h] : {std::pair{64, 48}, std::pair{37, 23}}) {
+    for (const auto& [w, h, k] : {std::tuple{64, 48, 0}, std::tuple{37, 23, 0}, std::tuple{64, 48, 1}, std::tuple{37, 23, 1}}) {
+        SCOPED_TRACE(k ? "scalar field" : "rectilinear grid");
+        kernel = k ? static_cast<SRKernel*>(&field) : &grid;
         const auto single = draw(false, w, h);
         const auto packed = draw(true, w, h);
         int covered = 0;

@@ -1,0 +1,379 @@
+// Single rays against 4- and 8-ray packets through the scalar-volume
+// kernel: smoothed fibres as 16-bit node values at 1024 x 768, traced as an
+// iso-surface, composited through a transfer function and as maximum
+// intensity, on one thread and on many, first through the kernel alone and
+// then through whole frames of the renderer, with the load each ran under.
+// Never part of the test suite.
+//
+// Usage: tessaro_raycaster_scalar_packet_benchmark [edge=256] [threads=hardware] [repeats=3]
+
+#include "view/raycaster/SRRenderer.h"
+#include "view/raycaster/SRScalarsField.h"
+#include "view/raycaster/SRScl.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tessaro {
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+
+struct Vec
+{
+    float x, y, z;
+};
+Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec operator*(float s, Vec a) { return {s * a.x, s * a.y, s * a.z}; }
+float dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Vec unit(Vec a) { return (1.0f / std::sqrt(dot(a, a))) * a; }
+
+// Straight fibres in random directions as node values: 65535 on the axis
+// falling linearly to 0 at distance 3, so the isovalue 32768 gives fibres
+// of radius 1.5, until about the target fraction lies inside them.
+std::vector<std::uint16_t> fibreField(int n, double fraction, double& solidOut)
+{
+    const std::size_t count = std::size_t(n) * n * n;
+    std::vector<std::uint16_t> values(count, 0);
+    std::mt19937 rng(12345);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    std::size_t solid = 0;
+    while (double(solid) < fraction * double(count)) {
+        const Vec p{u(rng) * n, u(rng) * n, u(rng) * n};
+        const Vec d = unit({u(rng) - 0.5f, u(rng) - 0.5f, u(rng) - 0.5f});
+        const float half = 0.3f * float(n);
+        for (float s = -half; s <= half; s += 0.5f) {
+            const Vec c = p + s * d;
+            for (int dz = -3; dz <= 3; ++dz)
+                for (int dy = -3; dy <= 3; ++dy)
+                    for (int dx = -3; dx <= 3; ++dx) {
+                        const int x = int(std::floor(c.x)) + dx;
+                        const int y = int(std::floor(c.y)) + dy;
+                        const int z = int(std::floor(c.z)) + dz;
+                        if (x < 0 || y < 0 || z < 0 || x >= n || y >= n || z >= n)
+                            continue;
+                        const Vec r = Vec{float(x), float(y), float(z)} - c;
+                        const float along = dot(r, d);
+                        const float dist = std::sqrt(std::max(0.0f, dot(r, r) - along * along));
+                        if (dist >= 3.0f)
+                            continue;
+                        const auto v = std::uint16_t(std::lround(65535.0 * (1.0 - dist / 3.0)));
+                        std::uint16_t& cell = values[(std::size_t(z) * n + y) * n + x];
+                        solid += cell < 32768 && v >= 32768;
+                        cell = std::max(cell, v);
+                    }
+        }
+    }
+    solidOut = double(solid) / double(count);
+    return values;
+}
+
+// The 1-, 5- and 15-minute load averages, as uptime shows them.
+std::string loadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string a, b, c;
+    in >> a >> b >> c;
+    return in ? a + " " + b + " " + c : std::string("unknown");
+}
+
+struct Camera
+{
+    Vec eye, right, up, forward;
+    float step;  // pixel size at view distance 1
+
+    Vec ray(int i, int j) const
+    {
+        return forward + ((float(i) - kWidth / 2 + 0.5f) * step) * right + ((float(j) - kHeight / 2 + 0.5f) * step) * up;
+    }
+};
+
+Camera camera(int n)
+{
+    const Vec centre{n / 2.0f, n / 2.0f, n / 2.0f};
+    Camera c;
+    c.eye = centre + (1.6f * n) * unit({0.45f, 0.55f, -0.7f});
+    c.forward = unit(centre - c.eye);
+    c.right = unit(cross(c.forward, {0, 1, 0}));
+    c.up = cross(c.right, c.forward);
+    c.step = 2.0f * 0.42f / kHeight;  // a half-angle of about 23 degrees
+    return c;
+}
+
+// Rows of 2x2 blocks handed out to the threads from a shared counter.
+void onThreads(int threads, const std::function<void(int)>& blockRow)
+{
+    std::atomic<int> next{0};
+    const auto work = [&]() {
+        for (int r; (r = next.fetch_add(1)) < kHeight / 2;)
+            blockRow(r);
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool)
+        t.join();
+}
+
+struct Result
+{
+    double seconds = 1e30;
+    long long hits = 0;
+    double depthSum = 0.0;
+};
+
+Result best(int repeats, const std::function<Result()>& run)
+{
+    Result b;
+    for (int r = 0; r < repeats; ++r) {
+        const auto t0 = std::chrono::steady_clock::now();
+        Result x = run();
+        x.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (x.seconds < b.seconds)
+            b = x;
+    }
+    return b;
+}
+
+
+enum class Mode
+{
+    Iso,
+    Composite,
+    Maximum
+};
+
+const char* modeName(Mode m)
+{
+    return m == Mode::Iso ? "iso-surface" : m == Mode::Composite ? "compositing" : "maximum intensity";
+}
+
+// One frame of kernel calls: single rays, 2x2 packets of four, or 4x2
+// packets of eight. Per pixel the depth of a hit (or -1) and the colour.
+Result kernelFrame(const SRScl& k, const Camera& cam, int threads, int lanes, Mode mode, std::vector<float>& depth,
+                   std::vector<float>& rgba)
+{
+    const float fwd[3] = {cam.forward.x, cam.forward.y, cam.forward.z};
+    const float eye[3] = {cam.eye.x, cam.eye.y, cam.eye.z};
+    constexpr float kFar = 1e30f;
+    const bool iso = mode == Mode::Iso;
+    const auto store = [&](int i, int j, bool hit, float t, const float c[4]) {
+        const std::size_t p = std::size_t(j) * kWidth + i;
+        depth[p] = hit ? t : -1.0f;
+        std::copy(c, c + 4, &rgba[4 * p]);
+    };
+    onThreads(threads, [&](int row) {
+        const int j0 = 2 * row;
+        if (lanes == 1) {
+            for (int j = j0; j < j0 + 2; ++j)
+                for (int i = 0; i < kWidth; ++i) {
+                    const Vec d = cam.ray(i, j);
+                    const float dir[3] = {d.x, d.y, d.z};
+                    float far = kFar;
+                    float colour[4] = {0, 0, 0, 0};
+                    float normal[3];
+                    const bool hit = k.castRay(fwd, eye, dir, 0.0f, far, colour, iso ? normal : nullptr) != 0;
+                    store(i, j, hit, far, colour);
+                }
+            return;
+        }
+        const int width = lanes / 2;
+        for (int i = 0; i < kWidth; i += width) {
+            alignas(16) float o[3][8];
+            alignas(16) float d[3][8];
+            alignas(16) float tNear[8] = {};
+            alignas(16) float tFar[8];
+            alignas(16) float colour[4][8] = {};
+            alignas(16) float normal[3][8];
+            std::uint32_t result[8];
+            float o4[3][4], d4[3][4], c4[4][4] = {}, n4[3][4];
+            for (int l = 0; l < lanes; ++l) {
+                const Vec v = cam.ray(i + l % width, j0 + l / width);
+                const float dl[3] = {v.x, v.y, v.z};
+                for (int a = 0; a < 3; ++a) {
+                    o[a][l] = eye[a];
+                    d[a][l] = dl[a];
+                    if (l < 4) {
+                        o4[a][l] = eye[a];
+                        d4[a][l] = dl[a];
+                    }
+                }
+                tFar[l] = kFar;
+            }
+            if (lanes == 4) {
+                k.castRay4(fwd, o4, d4, tNear, tFar, c4, iso ? n4 : nullptr, result);
+                for (int ch = 0; ch < 4; ++ch)
+                    for (int l = 0; l < 4; ++l)
+                        colour[ch][l] = c4[ch][l];
+            } else {
+                k.castRay8(fwd, o, d, tNear, tFar, colour, iso ? normal : nullptr, result);
+            }
+            for (int l = 0; l < lanes; ++l) {
+                const float c[4] = {colour[0][l], colour[1][l], colour[2][l], colour[3][l]};
+                store(i + l % width, j0 + l / width, result[l] != 0, tFar[l], c);
+            }
+        }
+    });
+    Result r;
+    for (float t : depth)
+        if (t >= 0.0f) {
+            ++r.hits;
+            r.depthSum += t;
+        }
+    return r;
+}
+
+// A look-at model-view and a perspective of the same camera (column major).
+void matrices(const Camera& c, float n, float f, float mv[16], float proj[16])
+{
+    const Vec back = -1.0f * c.forward;
+    const Vec rows[3] = {c.right, c.up, back};
+    std::fill(mv, mv + 16, 0.0f);
+    for (int r = 0; r < 3; ++r) {
+        mv[r] = rows[r].x;
+        mv[4 + r] = rows[r].y;
+        mv[8 + r] = rows[r].z;
+        mv[12 + r] = -dot(rows[r], c.eye);
+    }
+    mv[15] = 1.0f;
+    const float sy = c.step * kHeight / 2;
+    const float sx = c.step * kWidth / 2;
+    std::fill(proj, proj + 16, 0.0f);
+    proj[0] = 1.0f / sx;
+    proj[5] = 1.0f / sy;
+    proj[10] = -(f + n) / (f - n);
+    proj[11] = -1.0f;
+    proj[14] = -2.0f * f * n / (f - n);
+}
+
+}  // namespace
+}  // namespace tessaro
+
+int main(int argc, char** argv)
+{
+    using namespace tessaro;
+    const int edge = argc > 1 ? std::atoi(argv[1]) : 256;
+    const int threads = argc > 2 ? std::atoi(argv[2]) : int(std::max(1u, std::thread::hardware_concurrency()));
+    const int repeats = argc > 3 ? std::atoi(argv[3]) : 3;
+
+    double solid = 0.0;
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::vector<std::uint16_t> values = fibreField(edge, 0.01, solid);
+    const double makeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    // Transparent below a quarter, then rising opacity and a hue ramp.
+    std::vector<float> table;
+    for (int i = 0; i < 256; ++i) {
+        const float f = float(i) / 255.0f;
+        for (float c : {f, 0.5f, 1.0f - f, f < 0.25f ? 0.0f : 0.6f * (f - 0.25f)})
+            table.push_back(c);
+    }
+    std::printf("field %d^3 of 16-bit node values, %.2f %% inside the isovalue (made in %.1f s)\n", edge,
+                100.0 * solid, makeSeconds);
+
+    SRScalarsField field(edge, edge, edge);
+    field.setThreadCount(threads);
+    const auto t1 = std::chrono::steady_clock::now();
+    if (!field.setData(16, values.data())) {
+        std::fprintf(stderr, "the field was refused\n");
+        return 1;
+    }
+    field.setColorTable(table.data(), 256);
+    field.setIsovalue(32768.0f);
+    const double setupSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+    // The kernel calls go to the field's own kernel; only the modes change.
+    SRScl& k = const_cast<SRScl&>(field.kernel());
+    std::printf("field set up (trees and tables) in %.3f s on %d threads\n", setupSeconds, threads);
+    std::printf("image %d x %d, best of %d\n", kWidth, kHeight, repeats);
+
+    const Camera cam = camera(edge);
+    const std::size_t pixels = std::size_t(kWidth) * kHeight;
+    std::vector<float> depth[3] = {std::vector<float>(pixels), std::vector<float>(pixels), std::vector<float>(pixels)};
+    std::vector<float> rgba[3] = {std::vector<float>(4 * pixels), std::vector<float>(4 * pixels),
+                                  std::vector<float>(4 * pixels)};
+    const double rays = double(pixels);
+    for (const Mode mode : {Mode::Iso, Mode::Composite, Mode::Maximum}) {
+        k.maxIntensity = mode == Mode::Maximum;
+        std::printf("\n%-30s %8s %10s %10s %9s   %s\n", (std::string("kernel calls, ") + modeName(mode)).c_str(),
+                    "threads", "seconds", "Mrays/s", "speed-up", "load (1, 5, 15 min)");
+        for (int n : {1, threads}) {
+            const std::string load = loadAverage();
+            const Result s = best(repeats, [&] { return kernelFrame(k, cam, n, 1, mode, depth[0], rgba[0]); });
+            std::printf("%-30s %8d %10.4f %10.2f %9s   %s\n", "single rays (castRay)", n, s.seconds,
+                        rays / s.seconds / 1e6, "", load.c_str());
+            // Eight rays never take the maximum intensity.
+            for (int lanes : {4, 8}) {
+                if (lanes == 8 && mode == Mode::Maximum)
+                    continue;
+                const int slot = lanes == 4 ? 1 : 2;
+                const Result p = best(repeats, [&] { return kernelFrame(k, cam, n, lanes, mode, depth[slot], rgba[slot]); });
+                std::size_t depthDiffers = 0;
+                double colourDiff = 0.0;
+                for (std::size_t v = 0; v < pixels; ++v) {
+                    depthDiffers += (depth[0][v] >= 0.0f) != (depth[slot][v] >= 0.0f) ||
+                                    std::abs(depth[0][v] - depth[slot][v]) > 1e-6f * std::abs(depth[0][v]);
+                    for (int ch = 0; ch < 4; ++ch)
+                        colourDiff = std::max(colourDiff, double(std::abs(rgba[0][4 * v + ch] - rgba[slot][4 * v + ch])));
+                }
+                std::printf("%-30s %8d %10.4f %10.2f %8.2fx   hits %lld / %lld, depths differing %zu, colour within %.2g\n",
+                            lanes == 4 ? "4-ray packets (castRay4)" : "8-ray packets (castRay8)", n, p.seconds,
+                            rays / p.seconds / 1e6, s.seconds / p.seconds, s.hits, p.hits, depthDiffers, colourDiff);
+            }
+            if (n == threads)
+                break;
+        }
+    }
+    k.maxIntensity = 0;
+
+    SRRenderer renderer;
+    float mv[16];
+    float proj[16];
+    matrices(cam, 1.0f, 4.0f * edge, mv, proj);
+    renderer.setProjectionMatrix(proj);
+    SRKernel* list[] = {&field};
+    renderer.setKernels(list, 1);
+    renderer.setModelViewMatrix(mv);
+    renderer.setViewport(0, 0, kWidth, kHeight);
+    renderer.setUseSceneBuffers(false);
+    std::printf("\n%-30s %8s %10s %10s %9s   %s\n", "renderer frames, iso-surface", "threads", "seconds", "Mrays/s",
+                "speed-up", "load (1, 5, 15 min)");
+    for (int n : {1, threads}) {
+        renderer.setThreadCount(n);
+        double seconds[2];
+        const std::string load = loadAverage();
+        std::vector<unsigned char> pictures[2];
+        for (int packets = 0; packets < 2; ++packets) {
+            renderer.setPackets(packets != 0);
+            seconds[packets] = best(repeats, [&] {
+                                   if (!renderer.render())
+                                       std::fprintf(stderr, "the frame was not drawn\n");
+                                   return Result();
+                               }).seconds;
+            pictures[packets].assign(renderer.colorBuffer(), renderer.colorBuffer() + 4 * pixels);
+        }
+        int worst = 0;
+        for (std::size_t v = 0; v < 4 * pixels; ++v)
+            worst = std::max(worst, std::abs(int(pictures[0][v]) - int(pictures[1][v])));
+        std::printf("%-30s %8d %10.4f %10.2f %9s   %s\n", "single rays", n, seconds[0], rays / seconds[0] / 1e6, "",
+                    load.c_str());
+        std::printf("%-30s %8d %10.4f %10.2f %8.2fx   pictures within %d/255\n", "2x2 packets", n, seconds[1],
+                    rays / seconds[1] / 1e6, seconds[0] / seconds[1], worst);
+        if (n == threads)
+            break;
+    }
+    return 0;
+}

@@ -1,0 +1,513 @@
+#include "view/raycaster/SRScl.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+// Packets of the scalar kernel against the single rays: every lane of a
+// 4- or 8-ray packet must answer as its ray alone, for rays that graze cell
+// planes, run along cell edges, pass through grid points, miss, start
+// inside, or are random, from one eye or from origins of their own.
+namespace tessaro {
+namespace sclpackettest {
+namespace {
+
+std::vector<std::uint32_t> pack(const std::vector<std::uint32_t>& v, int bits)
+{
+    std::vector<std::uint32_t> words((v.size() * bits + 31) / 32 + 1, 0u);
+    for (std::size_t i = 0; i < v.size(); ++i)
+        words[i * bits / 32] |= v[i] << (i * bits % 32);
+    return words;
+}
+
+struct GridCase
+{
+    const char* name;
+    int n[3];
+    int bits;
+    // Irregular point coordinates instead of unit spacing.
+    bool irregular;
+};
+
+// Odd and even point counts (an even count has the overhang layer), 8 and
+// 16 bits.
+const GridCase kGrids[] = {
+    {"7x5x9, 8 bit", {7, 5, 9}, 8, false},
+    {"9x6x11, 16 bit, irregular", {9, 6, 11}, 16, true},
+    {"5x8x3, 16 bit", {5, 8, 3}, 16, false},
+};
+
+// A kernel over a smooth ball-like field with noise, a colour table of
+// transparent low values, and its own copy of every array.
+struct Volume
+{
+    explicit Volume(const GridCase& g, unsigned seed) : c(g), k(g.n[0], g.n[1], g.n[2])
+    {
+        const std::uint32_t top = g.bits == 8 ? 255u : 65535u;
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> noise(-0.15, 0.15);
+        const double centre[3] = {0.5 * (g.n[0] - 1), 0.5 * (g.n[1] - 1), 0.5 * (g.n[2] - 1)};
+        const double radius = 0.45 * std::max({g.n[0], g.n[1], g.n[2]});
+        for (int z = 0; z < g.n[2]; ++z)
+            for (int y = 0; y < g.n[1]; ++y)
+                for (int x = 0; x < g.n[0]; ++x) {
+                    const double r = std::hypot(x - centre[0], y - centre[1], z - centre[2]) / radius;
+                    const double v = std::clamp(1.0 - r + noise(rng), 0.0, 1.0);
+                    raw.push_back(std::uint32_t(std::lround(v * top)));
+                    colourRaw.push_back(std::uint32_t(rng() & 255u));
+                }
+        words = pack(raw, g.bits);
+        colourWords = pack(colourRaw, 8);
+        for (int i = 0; i < 256; ++i) {
+            const float f = float(i) / 255.0f;
+            for (float v : {f, 1.0f - f, 0.25f + 0.5f * float(i % 5) / 4.0f,
+                            i < 70 ? 0.0f : 0.3f + 0.7f * float(i % 11) / 10.0f})
+                table.push_back(v);
+        }
+        k.colorTable = table.data();
+        k.colorCount = 256;
+        if (g.irregular) {
+            for (int a = 0; a < 3; ++a) {
+                float x = -1.5f;
+                for (int i = 0; i < g.n[a]; ++i) {
+                    coords[a].push_back(x);
+                    x += 0.6f + 0.9f * float((i * 7 + a) % 5) / 4.0f;
+                }
+            }
+            k.setCoordinates(coords[0].data(), coords[1].data(), coords[2].data());
+        } else {
+            k.setSpacing(1.0f, 1.0f, 1.0f);
+        }
+        EXPECT_TRUE(k.setValues(g.bits, words.data()));
+        k.getBounds(box);
+    }
+    // Coordinate of point i on axis a.
+    float point(int a, int i) const { return c.irregular ? coords[a][i] : float(i); }
+
+    GridCase c;
+    std::vector<std::uint32_t> raw, words, colourRaw, colourWords;
+    std::vector<float> table;
+    std::vector<float> coords[3];
+    float box[6];
+    SRScl k;
+};
+
+struct TestRay
+{
+    float o[3];
+    float d[3];
+    float tNear;
+};
+
+void normalise(float d[3])
+{
+    const float l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    for (int a = 0; a < 3; ++a)
+        d[a] /= l;
+}
+
+// The rays of one packet. With a shared eye every lane starts there; the
+// eye lies on a cell plane of x so that lanes with a zero x component graze
+// it.
+std::vector<TestRay> packetRays(std::mt19937& rng, const Volume& v, int lanes, bool sharedEye)
+{
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    const auto inBox = [&](int a, float margin) {
+        const float lo = v.box[a], hi = v.box[a + 3], w = hi - lo;
+        return lo - margin * w + (1.0f + 2.0f * margin) * w * u(rng);
+    };
+    const auto gridPoint = [&](int a) { return v.point(a, int(rng() % unsigned(v.c.n[a]))); };
+    const auto signedZero = [&]() { return rng() % 2 ? -0.0f : 0.0f; };
+    const float centre[3] = {0.5f * (v.box[0] + v.box[3]), 0.5f * (v.box[1] + v.box[4]), 0.5f * (v.box[2] + v.box[5])};
+    // An origin outside the box, some 1.5 box sizes from its centre.
+    const auto outside = [&](float o[3]) {
+        float d[3] = {u(rng) - 0.5f, u(rng) - 0.5f, u(rng) - 0.5f};
+        normalise(d);
+        const float reach = 1.5f * std::max({v.box[3] - v.box[0], v.box[4] - v.box[1], v.box[5] - v.box[2]});
+        for (int a = 0; a < 3; ++a)
+            o[a] = centre[a] + reach * d[a];
+    };
+    float eye[3];
+    outside(eye);
+    eye[0] = gridPoint(0);
+    std::vector<TestRay> rays(lanes);
+    for (TestRay& r : rays) {
+        r.tNear = 0.0f;
+        float target[3] = {inBox(0, 0.1f), inBox(1, 0.1f), inBox(2, 0.1f)};
+        if (sharedEye)
+            std::copy(eye, eye + 3, r.o);
+        else
+            outside(r.o);
+        const int kind = int(rng() % 7);
+        switch (kind) {
+        case 0:  // through a grid point
+            for (int a = 0; a < 3; ++a)
+                target[a] = gridPoint(a);
+            break;
+        case 1: {  // through a cell edge
+            const int free = int(rng() % 3);
+            for (int a = 0; a < 3; ++a)
+                if (a != free)
+                    target[a] = gridPoint(a);
+            break;
+        }
+        default:
+            break;
+        }
+        for (int a = 0; a < 3; ++a)
+            r.d[a] = target[a] - r.o[a];
+        if (kind == 2) {  // grazing a cell plane of x
+            if (!sharedEye)
+                r.o[0] = gridPoint(0);
+            r.d[0] = signedZero();
+        } else if (kind == 3 && !sharedEye) {  // along a cell edge, parallel to an axis
+            const int along = int(rng() % 3);
+            for (int a = 0; a < 3; ++a) {
+                r.o[a] = a == along ? r.o[a] : gridPoint(a);
+                r.d[a] = a == along ? (r.o[a] > centre[a] ? -1.0f : 1.0f) : signedZero();
+            }
+        } else if (kind == 4) {  // away from the box: a miss
+            for (int a = 0; a < 3; ++a)
+                r.d[a] = r.o[a] - centre[a] + 0.3f * (u(rng) - 0.5f);
+        } else if (kind == 5) {  // random, starting inside
+            for (int a = 0; a < 3; ++a)
+                r.d[a] = u(rng) - 0.5f;
+            float start[3] = {inBox(0, 0.0f), inBox(1, 0.0f), inBox(2, 0.0f)};
+            if (sharedEye) {
+                for (int a = 0; a < 3; ++a)
+                    r.d[a] = start[a] - r.o[a];
+                normalise(r.d);
+                r.tNear = std::sqrt((start[0] - r.o[0]) * (start[0] - r.o[0]) +
+                                           (start[1] - r.o[1]) * (start[1] - r.o[1]) +
+                                           (start[2] - r.o[2]) * (start[2] - r.o[2]));
+            } else {
+                std::copy(start, start + 3, r.o);
+            }
+        }
+        // Zero components keep their sign.
+        normalise(r.d);
+    }
+    return rays;
+}
+
+enum class Mode
+{
+    Composite,
+    MaxIntensity,
+    IsoSurface
+};
+
+// What a cast leaves in one lane.
+struct Answer
+{
+    std::uint32_t result;
+    float tFar;
+    float colour[4];
+    float normal[3];
+};
+
+Answer singleCast(const SRScl& k, Mode mode, const float forward[3], const TestRay& r, float tFar)
+{
+    Answer a{0, tFar, {0.1f, 0.2f, 0.3f, 0.0f}, {-7.0f, -7.0f, -7.0f}};
+    if (mode == Mode::Composite)
+        a.result = k.traceComposite(r.o, r.d, r.tNear, a.tFar, a.colour);
+    else if (mode == Mode::MaxIntensity)
+        a.result = k.traceMaxIntensity(r.o, r.d, r.tNear, a.tFar, a.colour);
+    else
+        a.result = k.traceIsoSurface(forward, r.o, r.d, r.tNear, a.tFar, a.colour, a.normal) ? ~0u : 0u;
+    return a;
+}
+
+// Casts the packet through the kernel's 4- or 8-ray entry, whose mode
+// follows the normal record and maxIntensity.
+template <int Lanes>
+std::vector<Answer> packetCast(const SRScl& k, Mode mode, const float forward[3], const std::vector<TestRay>& rays,
+                               float tFar)
+{
+    float o[3][Lanes], d[3][Lanes], tNear[Lanes], t[Lanes], c[4][Lanes], n[3][Lanes];
+    std::uint32_t result[Lanes];
+    for (int l = 0; l < Lanes; ++l) {
+        for (int a = 0; a < 3; ++a) {
+            o[a][l] = rays[l].o[a];
+            d[a][l] = rays[l].d[a];
+            n[a][l] = -7.0f;
+        }
+        const float start[4] = {0.1f, 0.2f, 0.3f, 0.0f};
+        for (int ch = 0; ch < 4; ++ch)
+            c[ch][l] = start[ch];
+        tNear[l] = rays[l].tNear;
+        t[l] = tFar;
+        result[l] = 12345u;
+    }
+    float (*normal)[Lanes] = mode == Mode::IsoSurface ? n : nullptr;
+    if constexpr (Lanes == 4)
+        k.castRay4(forward, o, d, tNear, t, c, normal, result);
+    else
+        k.castRay8(forward, o, d, tNear, t, c, normal, result);
+    std::vector<Answer> out(Lanes);
+    for (int l = 0; l < Lanes; ++l) {
+        out[l].result = result[l];
+        out[l].tFar = t[l];
+        for (int ch = 0; ch < 4; ++ch)
+            out[l].colour[ch] = c[ch][l];
+        for (int a = 0; a < 3; ++a)
+            out[l].normal[a] = n[a][l];
+    }
+    return out;
+}
+
+std::vector<Answer> castPacket(const SRScl& k, Mode mode, const float forward[3], const std::vector<TestRay>& rays,
+                               float tFar)
+{
+    return rays.size() == 4 ? packetCast<4>(k, mode, forward, rays, tFar)
+                            : packetCast<8>(k, mode, forward, rays, tFar);
+}
+
+bool mixedSigns(const std::vector<TestRay>& rays)
+{
+    for (int a = 0; a < 3; ++a)
+        for (const TestRay& r : rays)
+            if (std::signbit(r.d[a]) != std::signbit(rays[0].d[a]))
+                return true;
+    return false;
+}
+
+// Counts of what the packets met, so that a test proves it saw each case.
+struct Seen
+{
+    int lanes = 0;
+    int answered = 0;
+    int mixedPackets = 0;
+};
+
+constexpr int kPackets = 1000;
+
+// Compositing: colour and opacity within 2e-5 (the refined reciprocal, the
+// entry values every live lane recomputes when one lane must, and the
+// four-lane exponential that rounds where one lane truncates), the same
+// stopped lanes and the same stopping depth.
+TEST(SRSclPacketTest, CompositingPacketsOfMixedRaysAnswerAsSingleRays)
+{
+    int stopped = 0;
+    int partial = 0;
+    Seen seen;
+    for (const GridCase& g : kGrids) {
+        Volume v(g, 3);
+        // A few cells off make lanes recompute their entry values.
+        const int cells = (g.n[0] - 1) * (g.n[1] - 1) * (g.n[2] - 1);
+        std::vector<std::uint32_t> mask((cells + 31) / 32, ~0u);
+        for (int c = 0; c < cells; c += 7)
+            mask[c / 32] &= ~(1u << (c % 32));
+        for (int lanes : {4, 8})
+            for (bool shared : {true, false}) {
+                SCOPED_TRACE(::testing::Message() << g.name << ", " << lanes << " lanes, "
+                                                  << (shared ? "one eye" : "own origins"));
+                // Eight lanes with the mask, four without (null enables all).
+                EXPECT_EQ(v.k.setCellMask(lanes == 8 ? mask.data() : nullptr), lanes == 8);
+                std::mt19937 rng(11 + lanes);
+                const float forward[3] = {0.0f, 0.0f, 1.0f};
+                for (int p = 0; p < kPackets; ++p) {
+                    const auto rays = packetRays(rng, v, lanes, shared);
+                    seen.mixedPackets += mixedSigns(rays);
+                    const auto packet = castPacket(v.k, Mode::Composite, forward, rays, 1e4f);
+                    for (int l = 0; l < lanes; ++l) {
+                        const Answer one = singleCast(v.k, Mode::Composite, forward, rays[l], 1e4f);
+                        const Answer& got = packet[l];
+                        ++seen.lanes;
+                        // Rounding may carry an opacity across the stop
+                        // threshold only right at it.
+                        if (std::abs(one.colour[3] - 0.99f) < 1e-4f)
+                            continue;
+                        ++seen.answered;
+                        stopped += one.result != 0;
+                        partial += one.result == 0 && one.colour[3] > 0.05f;
+                        ASSERT_EQ(got.result, one.result) << "packet " << p << " lane " << l;
+                        EXPECT_NEAR(got.tFar, one.tFar, 1e-6f * std::abs(one.tFar)) << "packet " << p << " lane " << l;
+                        for (int ch = 0; ch < 4; ++ch)
+                            ASSERT_NEAR(got.colour[ch], one.colour[ch], 2e-5f)
+                                << "packet " << p << " lane " << l << " channel " << ch;
+                    }
+                }
+            }
+    }
+    EXPECT_GT(stopped, 500);
+    EXPECT_GT(partial, 500);
+    EXPECT_GT(seen.mixedPackets, 1000);
+    EXPECT_GT(seen.answered, seen.lanes * 99 / 100);
+}
+
+// Maximum intensity (four lanes, one octant or mixed signs): exactly the
+// single rays' colours.
+TEST(SRSclPacketTest, MaximumIntensityPacketsOfMixedRaysEqualSingleRays)
+{
+    int met = 0;
+    Seen seen;
+    for (const GridCase& g : kGrids) {
+        Volume v(g, 5);
+        v.k.maxIntensity = 1;
+        for (bool table : {true, false})
+            for (bool shared : {true, false}) {
+                SCOPED_TRACE(::testing::Message() << g.name << (table ? ", table" : ", uniform colour")
+                                                  << (shared ? ", one eye" : ", own origins"));
+                v.k.colorTable = table ? v.table.data() : nullptr;
+                v.k.colorCount = table ? 256 : 0;
+                std::mt19937 rng(29);
+                const float forward[3] = {0.0f, 0.0f, 1.0f};
+                for (int p = 0; p < kPackets; ++p) {
+                    auto rays = packetRays(rng, v, 4, shared);
+                    seen.mixedPackets += mixedSigns(rays);
+                    // Same-octant packets are the shared walk's; make most
+                    // of the own-origin ones so.
+                    if (!shared && p % 4 != 0)
+                        for (TestRay& r : rays)
+                            for (int a = 0; a < 3; ++a)
+                                r.d[a] = std::copysign(r.d[a], rays[0].d[a]);
+                    const auto packet = castPacket(v.k, Mode::MaxIntensity, forward, rays, 1e4f);
+                    // A lane that misses keeps its record.
+                    const auto missing = [](const Answer& a) {
+                        return a.colour[0] == 0.1f && a.colour[1] == 0.2f && a.colour[2] == 0.3f && a.colour[3] == 0.0f;
+                    };
+                    bool anyMet = false;
+                    for (int l = 0; l < 4; ++l)
+                        anyMet = anyMet || !missing(singleCast(v.k, Mode::MaxIntensity, forward, rays[l], 1e4f));
+                    for (int l = 0; l < 4; ++l) {
+                        Answer one = singleCast(v.k, Mode::MaxIntensity, forward, rays[l], 1e4f);
+                        const bool missed = missing(one);
+                        met += !missed;
+                        ++seen.lanes;
+                        // Without a table a packet that meets the volume
+                        // writes zeros into its missing lanes.
+                        if (!table && missed && anyMet && !mixedSigns(rays))
+                            std::fill(one.colour, one.colour + 4, 0.0f);
+                        EXPECT_EQ(packet[l].result, 0u);
+                        EXPECT_EQ(packet[l].tFar, 1e4f);
+                        for (int ch = 0; ch < 4; ++ch)
+                            ASSERT_EQ(packet[l].colour[ch], one.colour[ch])
+                                << "packet " << p << " lane " << l << " channel " << ch;
+                    }
+                }
+            }
+    }
+    EXPECT_GT(met, seen.lanes / 3);
+    EXPECT_GT(seen.mixedPackets, 500);
+}
+
+// Iso-surface hits: the same hit lanes, depth within 1e-6 relative, the
+// same surface colour (colour field, contour lines), four-lane normals
+// within 2e-3 (the 12-bit reciprocal square root) and eight-lane normals
+// exactly the single rays' before their turn towards the ray.
+TEST(SRSclPacketTest, IsoSurfacePacketsOfMixedRaysAnswerAsSingleRays)
+{
+    struct IsoCase
+    {
+        const char* name;
+        bool solidAbove;
+        bool solidBelow;
+        bool probe;
+        // Colour field and contour field: 0 none, 1 the values, 2 the
+        // second field (with levels for the contours).
+        int colourField;
+        int contourField;
+    };
+    const IsoCase cases[] = {
+        {"solid above, colour field, lines on the values", true, false, false, 2, 1},
+        {"two-sided, colour by value, levelled lines", false, false, false, 1, 2},
+        {"solid below, uniform colour", false, true, false, 0, 0},
+        {"probe only", true, false, true, 2, 1},
+    };
+    int hits = 0;
+    int turned = 0;
+    int faceNormals = 0;
+    int lined = 0;
+    Seen seen;
+    for (const GridCase& g : kGrids) {
+        Volume v(g, 7);
+        for (const IsoCase& ic : cases)
+            for (int lanes : {4, 8})
+                for (bool shared : {true, false}) {
+                    SCOPED_TRACE(::testing::Message() << g.name << ", " << ic.name << ", " << lanes << " lanes, "
+                                                      << (shared ? "one eye" : "own origins"));
+                    const float top = g.bits == 8 ? 255.0f : 65535.0f;
+                    v.k.isoValue = 0.45f * top;
+                    v.k.solidAbove = ic.solidAbove;
+                    v.k.solidBelow = ic.solidBelow;
+                    v.k.probeOnly = ic.probe;
+                    v.k.clearColourField();
+                    v.k.clearContourField();
+                    if (ic.colourField == 1) {
+                        ASSERT_TRUE(v.k.setColourField(g.bits, v.words.data()));
+                    } else if (ic.colourField == 2) {
+                        ASSERT_TRUE(v.k.setColourField(8, v.colourWords.data()));
+                    }
+                    const float levels[] = {20.0f, 60.0f, 65.0f, 140.0f, 200.0f};
+                    if (ic.contourField == 1) {
+                        ASSERT_TRUE(v.k.setContourField(g.bits, v.words.data()));
+                        v.k.lineFrequency = 12.0f / top;
+                    } else if (ic.contourField == 2) {
+                        ASSERT_TRUE(v.k.setContourField(8, v.colourWords.data()));
+                        v.k.setContourLevels(levels, 5);
+                    }
+                    v.k.lineWidth = 0.1f;
+                    v.k.lineFade = 0.2f;
+                    v.k.invLineFade = 5.0f;
+                    v.k.lineColour[0] = 0.9f;
+                    v.k.lineColour[1] = 0.05f;
+                    std::mt19937 rng(41 + lanes);
+                    for (int p = 0; p < kPackets; ++p) {
+                        const auto rays = packetRays(rng, v, lanes, shared);
+                        seen.mixedPackets += mixedSigns(rays);
+                        const float forward[3] = {rays[0].d[0], rays[0].d[1], rays[0].d[2]};
+                        // Probing looks at a depth inside the box.
+                        const float depth = ic.probe ? 1.2f * std::max({v.box[3], v.box[4], v.box[5]}) : 1e4f;
+                        const auto packet = castPacket(v.k, Mode::IsoSurface, forward, rays, depth);
+                        for (int l = 0; l < lanes; ++l) {
+                            const Answer one = singleCast(v.k, Mode::IsoSurface, forward, rays[l], depth);
+                            const Answer& got = packet[l];
+                            ++seen.lanes;
+                            ASSERT_EQ(got.result, one.result) << "packet " << p << " lane " << l;
+                            hits += one.result != 0;
+                            EXPECT_NEAR(got.tFar, one.tFar, 1e-6f * std::abs(one.tFar))
+                                << "packet " << p << " lane " << l;
+                            for (int ch = 0; ch < 4; ++ch)
+                                ASSERT_NEAR(got.colour[ch], one.colour[ch], 1e-6f)
+                                    << "packet " << p << " lane " << l << " channel " << ch;
+                            lined += one.result && one.colour[0] == 0.9f && one.colour[1] == 0.05f;
+                            if (!one.result || ic.probe) {
+                                for (int a = 0; a < 3; ++a)
+                                    EXPECT_EQ(got.normal[a], -7.0f) << "packet " << p << " lane " << l;
+                                continue;
+                            }
+                            faceNormals += std::abs(one.normal[0]) + std::abs(one.normal[1]) +
+                                               std::abs(one.normal[2]) == 1.0f;
+                            const float dot = got.normal[0] * rays[l].d[0] + got.normal[1] * rays[l].d[1] +
+                                              got.normal[2] * rays[l].d[2];
+                            const float sign = lanes == 8 && dot >= 0.0f ? -1.0f : 1.0f;
+                            turned += sign < 0.0f;
+                            for (int a = 0; a < 3; ++a) {
+                                if (lanes == 4) {
+                                    ASSERT_NEAR(got.normal[a], one.normal[a], 2e-3f)
+                                        << "packet " << p << " lane " << l << " axis " << a;
+                                } else {
+                                    ASSERT_EQ(got.normal[a], sign * one.normal[a])
+                                        << "packet " << p << " lane " << l << " axis " << a;
+                                }
+                            }
+                        }
+                    }
+                }
+    }
+    EXPECT_GT(hits, seen.lanes / 5);
+    EXPECT_GT(seen.mixedPackets, 2000);
+    EXPECT_GT(faceNormals, 100);
+    EXPECT_GT(lined, 100);
+    // Two-sided surfaces are crossed both ways: eight lanes keep the
+    // gradient's direction there.
+    EXPECT_GT(turned, 100);
+}
+
+}  // namespace
+}  // namespace sclpackettest
+}  // namespace tessaro
