@@ -2,6 +2,7 @@
 
 #include "app/commands/Cmd.h"
 #include "app/commands/CmdQueue.h"
+#include "app/core/TS.h"
 #include "app/commands/CmdFactory.h"
 #include "app/generalcommands/GeneralCommandTable.h"
 #include "app/viewcommands/ViewCommandTable.h"
@@ -842,6 +843,25 @@ TEST_F(MovieTest, UnwritableFrameMacroIsShownAndNothingRuns)
     EXPECT_EQ(boxes.titles, QStringList({"Movie Creation Error"}));
     EXPECT_TRUE(views.applied.empty());
     EXPECT_FALSE(QFileInfo::exists(project + "/stuck_images"));
+}
+
+TEST_F(MovieTest, MovieWithoutTheEncoderIsShownAndEndsWhereItStarted)
+{
+    loadBatches(2);
+    withoutEncoder();
+    VideoDialog dialog(&window);
+    testing::RecordedBoxes boxes;
+    FrameCountAnswer prompt{10, {}};
+    prompt.run([&] { dialog.createParticleVideo(project + "/none.mp4", false); });
+    ASSERT_EQ(boxes.titles, QStringList({"Movie Creation Error"}));
+    EXPECT_TRUE(boxes.texts[0].contains("the program 'ffmpeg' for script 'h264' is not installed"))
+        << boxes.texts[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(project + "/none.mp4"));
+    // Each image went to the encoder's frame folder, where the copies stay.
+    EXPECT_EQ(QDir(project + "/none_images/none_MovieIndividualFrames").entryList({"*.png"}, QDir::Files).size(), 10);
+    // The movie ends where it started, not in its images folder.
+    EXPECT_EQ(QDir::cleanPath(QDir::currentPath()), QDir::cleanPath(project));
+    EXPECT_EQ(QDir::cleanPath(getProjectFolder()), QDir::cleanPath(project));
 }
 
 // The structure's box, for the view to fit: the particle drawable takes no
