@@ -98,7 +98,7 @@ public:
     // whether its picture carries the colour bar and the status strip.
     virtual int sliceCount2d() { return 0; }
     virtual void setSlice2d(int /*slice*/) {}
-    virtual bool colorBarDrawn2d() { return false; }
+    virtual bool drawsColorBar2d() { return false; }
     virtual bool statusBarDrawn2d() { return false; }
     // The viewport the 3D view projects into, set as a resize of the view
     // would, without resizing it.

@@ -305,7 +305,7 @@ void AppViewHost::setSlice2d(int slice)
     Renderer2D::instance().state().slice.set(slice);
 }
 
-bool AppViewHost::colorBarDrawn2d()
+bool AppViewHost::drawsColorBar2d()
 {
     return Renderer2D::instance().colorBarFits();
 }

@@ -35,7 +35,7 @@ public:
     bool particleShadersAvailable() override;
     int sliceCount2d() override;
     void setSlice2d(int slice) override;
-    bool colorBarDrawn2d() override;
+    bool drawsColorBar2d() override;
     bool statusBarDrawn2d() override;
     void setViewportSize3d(int width, int height) override;
     bool cameraOrientation3d(std::array<double, 4>& q) override;

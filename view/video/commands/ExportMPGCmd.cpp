@@ -419,7 +419,7 @@ bool ExportMPGCmd::sliceFrames(ViewHost& host, std::unique_ptr<VideoGenerator>& 
             logMessage("MainWnd::SaveMpg() - no image available\n");
             return false;
         }
-        if (!addFrame(*generator, fitToMultiple(*image, m, host.colorBarDrawn2d(), host.statusBarDrawn2d())))
+        if (!addFrame(*generator, fitToMultiple(*image, m, host.drawsColorBar2d(), host.statusBarDrawn2d())))
             return false;
         data.setValue(step);
         return true;

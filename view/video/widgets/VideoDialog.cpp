@@ -738,6 +738,7 @@ void VideoDialog::runMovie(const QString& movieFile, bool keepImages, SettingsMa
     const QString base = movie.completeBaseName();
     const QString frameMacro = QDir::current().absoluteFilePath(base + QStringLiteral("_frame.inc"));
     const QString imagesFolder = base + QStringLiteral("_images");
+    const QString startFolder = QDir::currentPath();
     SettingsStore::instance().current.resetPrefix();
     try {
         CmdQueue frame;
@@ -778,8 +779,12 @@ void VideoDialog::runMovie(const QString& movieFile, bool keepImages, SettingsMa
         driver.addCommand(QStringLiteral("Tessaro:ChangeProjectFolder"), back, 2);
         driver.executeAll(QStringLiteral("Creating Movie ..."));
     } catch (const CmdError& e) {
+        // The queue gives the project folder back, not the working folder:
+        // the next movie's frame macro would land in this one's images.
+        QDir::setCurrent(startFolder);
         messageBoxCritical(this, QLatin1String(movieError), e.getMessage());
     } catch (const std::exception& e) {
+        QDir::setCurrent(startFolder);
         messageBoxCritical(this, QLatin1String(movieError), QString::fromUtf8(e.what()));
     }
 }

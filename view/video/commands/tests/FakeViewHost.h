@@ -70,7 +70,7 @@ public:
         slice = s;
         slices.push_back(s);
     }
-    bool colorBarDrawn2d() override { return colorBar; }
+    bool drawsColorBar2d() override { return colorBar; }
     bool statusBarDrawn2d() override { return statusBar; }
     bool cameraOrientation3d(std::array<double, 4>& q) override
     {

@@ -17,6 +17,7 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -49,7 +50,7 @@ const char* const header = "<Header>\n  Release 2017\n</Header>\n<Macro>\n";
 // The 3D view state of the videos, as the video dialog records it: the
 // renderer's complete state with the structure shown and the camera turned
 // so that a turn about z shows.
-QString viewStateText(int heading = 30)
+QString viewStateText(int heading = 30, double depth = 0.0)
 {
     const bool saved = writeAllViewKeys;
     writeAllViewKeys = true;
@@ -60,12 +61,13 @@ QString viewStateText(int heading = 30)
     state.put(QStringLiteral("RendererData:StructureShown"), true);
     state.put(QStringLiteral("RendererData:Camera:HDG"), heading);
     state.put(QStringLiteral("RendererData:Camera:ATT"), 20);
+    state.put(QStringLiteral("RendererData:Camera:TransposeZ"), depth);
     return state.toText(true, false);
 }
 
-QString showView(int heading = 30)
+QString showView(int heading = 30, double depth = 0.0)
 {
-    return QStringLiteral("Tessaro:Set3dViewStatus {\n") + viewStateText(heading) + QStringLiteral("}\n");
+    return QStringLiteral("Tessaro:Set3dViewStatus {\n") + viewStateText(heading, depth) + QStringLiteral("}\n");
 }
 
 // Loads the fixture and shows it in that state.
@@ -76,17 +78,21 @@ QString setUpView()
 
 // Key frames at the headings 0, 90 and 180 with the given frames between
 // (each frame is a macro run of the whole view state: 6,9 where the count
-// is not the point).
-QString keyFrameVideo(const QString& file, const QString& frames = QStringLiteral("6,9"))
+// is not the point); the second key frame moves the camera by depth along
+// its z axis, the third moves it back.
+QString keyFrameVideo(const QString& file, const QString& frames = QStringLiteral("6,9"), double depth = 0.0)
 {
+    const QString depthKey = QStringLiteral("    RendererData:Camera:TransposeZ %1\n");
+    const QString moved = depth == 0.0 ? QString() : depthKey.arg(depth);
+    const QString back = depth == 0.0 ? QString() : depthKey.arg(0);
     return QStringLiteral("Emitrex:KeyFrameVideoCMD {\n  FileName %1\n  NumKeyFrames 3\n  <KeyFrame0>\n"
                           "    FrameMode Standard\n%2  </KeyFrame0>\n"
-                          "  <KeyFrame1>\n    RendererData:Camera:HDG 90\n  </KeyFrame1>\n"
-                          "  <KeyFrame2>\n    RendererData:Camera:HDG 180\n  </KeyFrame2>\n"
+                          "  <KeyFrame1>\n    RendererData:Camera:HDG 90\n%4  </KeyFrame1>\n"
+                          "  <KeyFrame2>\n    RendererData:Camera:HDG 180\n%5  </KeyFrame2>\n"
                           "  <Resolution>\n    Mode FIXED\n    Width 320\n    Height 320\n  </Resolution>\n"
                           "  Frames %3\n  VideoQuality 0\n  QualityPattern I\n  RepeatFrames 1\n"
                           "  KeepImages false\n}\n")
-        .arg(file, viewStateText(0), frames);
+        .arg(file, viewStateText(0), frames, moved, back);
 }
 
 QString rotation(const QString& file, int repeat, bool keep)
@@ -368,6 +374,30 @@ TEST_F(VideoProgramTest, FailuresEndTheMacroWithAnError)
         << missing.output.toStdString();
     EXPECT_EQ(QDir(project + QStringLiteral("/none_MovieIndividualFrames")).entryList({"*.png"}, QDir::Files).size(), 360);
     EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral("/none.mp4")));
+
+    // Folders that cannot be written: the frame folder's name taken by a
+    // file, and a video whose folder is a file.
+    QImage single(64, 64, QImage::Format_RGB32);
+    single.fill(qRgb(10, 200, 30));
+    ASSERT_TRUE(single.save(project + QStringLiteral("/single.png")));
+    put(project + QStringLiteral("/blocked_MovieIndividualFrames"), "a file");
+    put(project + QStringLiteral("/nowhere"), "a file");
+    const QString one =
+        QStringLiteral("Emitrex:ExportMPGCmd {\n  FileName %1\n  VideoMode 0\n  RepeatFrames 1\n  VideoQuality 0\n"
+                       "  QualityPattern I\n  DirName .\n  ImageNames single.png\n}\n");
+    const testing::AppProgramRun blocked = runMacro(one.arg("blocked.mp4"));
+    EXPECT_EQ(blocked.exitCode, 1) << blocked.output.toStdString();
+    EXPECT_TRUE(blocked.output.contains("ERR_CMD:   Error saving PNG file during video export."))
+        << blocked.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral("/blocked.mp4")));
+    // The encoder's own complaint reaches the message; the frame stays.
+    const testing::AppProgramRun nowhere = runMacro(one.arg("nowhere/out.mp4"));
+    EXPECT_EQ(nowhere.exitCode, 1) << nowhere.output.toStdString();
+    EXPECT_TRUE(nowhere.output.contains("ERR_CMD:   Script returned with error code 1"))
+        << nowhere.output.toStdString();
+    EXPECT_TRUE(nowhere.output.contains(QStringLiteral("ERR_CMD:   %1/nowhere/out.mp4: Not a directory").arg(project)))
+        << nowhere.output.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(project + QStringLiteral("/out_MovieIndividualFrames/000001.png")));
 }
 
 TEST_F(VideoProgramTest, KeyFrameVideoInterpolatesBetweenItsFramesAndFailsWithItsEncoder)
@@ -403,23 +433,42 @@ TEST_F(VideoProgramTest, KeyFrameVideoInterpolatesBetweenItsFramesAndFailsWithIt
 // second segment. A ctest entry of its own for its run time.
 TEST_F(VideoProgramTest, KeyFrameVideoOf30And45FramesOpensItsSecondSegmentAtFrame30)
 {
-    const testing::AppProgramRun run = runMacro(setUpView() + showView(90) + saveImage("second.png", 320, 320)
-                                                + showView(0) + keyFrameVideo("long.mp4", "30,45"));
+    // The second key frame also takes the camera 4 units further away.
+    const testing::AppProgramRun run = runMacro(
+        setUpView() + showView(0) + saveImage("first.png", 320, 320) + showView(45, -2.0)
+        + saveImage("between.png", 320, 320) + showView(90, -4.0) + saveImage("second.png", 320, 320) + showView(90)
+        + saveImage("near.png", 320, 320) + showView(0) + keyFrameVideo("long.mp4", "30,45", -4.0));
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
-    const Probe p = probe(project + QStringLiteral("/long.mp4"));
+    const QString video = project + QStringLiteral("/long.mp4");
+    const Probe p = probe(video);
     EXPECT_EQ(p.codec, "h264");
     EXPECT_EQ(p.width, 320);
     EXPECT_EQ(p.height, 320);
     EXPECT_EQ(p.frames, 75);
     EXPECT_NEAR(p.duration, 3.0, 0.04);
+
+    // Each key frame's view opens its segment, and halfway through the first
+    // segment the camera is halfway in heading and in depth.
     const QImage second(project + QStringLiteral("/second.png"));
-    const QString video = project + QStringLiteral("/long.mp4");
-    const double d = meanDifference(frame(video, 30), second);
-    EXPECT_GE(d, 0.0);
-    EXPECT_LE(d, 3.0);
-    // The frames next to it are on their way to and from heading 90.
-    EXPECT_GT(meanDifference(frame(video, 15), second), 3.0 * d + 1.0);
-    EXPECT_GT(meanDifference(frame(video, 52), second), 3.0 * d + 1.0);
+    const struct
+    {
+        int frame;
+        const char* view;
+    } matches[] = {{0, "first.png"}, {15, "between.png"}, {30, "second.png"}};
+    double worst = 0.0;
+    for (const auto& m : matches) {
+        const QImage view(project + QLatin1Char('/') + QLatin1String(m.view));
+        const double d = meanDifference(frame(video, m.frame), view);
+        EXPECT_GE(d, 0.0) << m.frame;
+        EXPECT_LE(d, 3.0) << m.frame;
+        worst = std::max(worst, d);
+    }
+    // The frames next to it are on their way to and from heading 90, and
+    // frame 30 is not the view at that heading without the depth.
+    for (const int n : {15, 52}) {
+        EXPECT_GT(meanDifference(frame(video, n), second), 3.0 * worst + 1.0) << n;
+    }
+    EXPECT_GT(meanDifference(frame(video, 30), QImage(project + QStringLiteral("/near.png"))), 3.0 * worst + 1.0);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "view/video/widgets/VideoDialog.h"
 
 #include "app/commands/Cmd.h"
+#include "app/commands/CmdQueue.h"
+#include "app/core/TS.h"
 #include "app/commands/CmdFactory.h"
 #include "app/generalcommands/GeneralCommandTable.h"
 #include "app/viewcommands/ViewCommandTable.h"
@@ -15,9 +17,15 @@
 #include "view/video/commands/tests/FakeViewHost.h"
 #include "view/host/AppViewHost.h"
 #include "view/view2d/Renderer2D.h"
+#include "app/viewcommands/tests/View2dStateReset.h"
+#include "structure/fields/VolumeField.h"
+#include "view/viewers/colormaps/ColorBar2D.h"
 #include "structure/grid/VG.h"
 #include "view/view3d/Renderer3D.h"
+#include "core/results/Release.h"
 #include "view/viewers/particles/ParticlesState.h"
+#include "view/viewers/particles/pages/ParticlesLoadHost.h"
+#include "view/viewers/particles/tests/ParticleFileFixtures.h"
 #include "view/viewers/particles/drawable/ParticlesDrawable.h"
 #include "view/state/ColorOptions.h"
 #include "view/view3d/GLDrawable.h"
@@ -496,9 +504,100 @@ TEST_F(VideoDialogTest, ViewHostGivesTheSliceVideoItsFrames)
     views.setSlice2d(3);
     EXPECT_EQ(slices.state().slice.value(), 3);
     // No loaded field: no colour bar in the picture.
-    EXPECT_FALSE(views.colorBarDrawn2d());
+    EXPECT_FALSE(views.drawsColorBar2d());
     TS::instance().deleteVG();
     EXPECT_EQ(views.sliceCount2d(), 0);
+}
+
+// The slice video asks the real 2D view whether its picture carries the
+// colour bar: a bar that fits beside the slice is kept whole, the frame
+// padded with the picture's last column; without it the picture is cut.
+TEST_F(VideoDialogTest, SliceFramesKeepTheColourBarTheViewDraws)
+{
+    testing::reset2dViewState();
+    fakeEncoder();
+    addCommandTable(exportVideo, std::size(exportVideo));
+    AppViewHost views;
+    ViewHost::install(&views);
+    // The views are the process's: put them back on every way out.
+    struct Restore
+    {
+        ~Restore()
+        {
+            ViewHost::install(nullptr);
+            testing::reset2dViewState();
+            TS::instance().clearVolumeFields();
+            TS::instance().deleteVG();
+        }
+    } restore;
+    auto vg = std::make_unique<VG>();
+    vg->resize(205, 160, 2);
+    TS::instance().setVG(std::move(vg), 1e-6);
+    auto field = std::make_unique<VolumeField>(205, 160, 2, VolumeField::CENTERED);
+    field->setName(QStringLiteral("P"));
+    for (std::size_t i = 0; i < std::size_t(205) * 160 * 2; ++i)
+        field->values[i] = float(i % 205);
+    field->updateRange();
+    TS::instance().setVolumeField(std::move(field), 0);
+    Renderer2D& view = Renderer2D::instance();
+    view.state().scaleShift.set(0);
+    view.state().direction.set(2);
+    view.contourView().shown().set(true);
+    view.contourView().colorField.set(QStringLiteral("P"));
+    for (VarBool* flag : {&view.statusBar().userInfoShown, &view.statusBar().dateInfoShown,
+                          &view.statusBar().directionInfoShown, &view.statusBar().depthInfoShown,
+                          &view.statusBar().structureTitleShown, &view.materialLegend().shown(),
+                          &view.dimBox().shown(), &view.logo().shown()})
+        flag->set(false);
+    ColorBar2D& bar = view.colorBar();
+    bar.shown().set(true);
+
+    const struct
+    {
+        int align;
+        float stretch;
+        bool drawn;
+    } cases[] = {{1, 0.2f, true}, {3, 1.0f, false}};
+    for (const auto& c : cases) {
+        bar.align.set(c.align);
+        bar.stretch.set(c.stretch);
+        view.sizeChanged();
+        ASSERT_EQ(views.drawsColorBar2d(), c.drawn) << c.align;
+        views.setSlice2d(1);
+        ASSERT_NE(views.image2d(), nullptr);
+        const QImage picture = views.image2d()->convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(picture.width() > 205, c.drawn) << c.align;
+
+        SettingsMap block;
+        block.put("FileName", QStringLiteral("bar%1.mkv").arg(c.align));
+        block.put("VideoMode", 2);
+        block.put("Mode2D", 0);
+        block.put("RepeatFrames", 1);
+        block.put("VideoQuality", 0);
+        block.put("QualityPattern", "I");
+        block.put("KeepImages", true);
+        view.write(block);
+        block.resetPrefix();
+        CmdQueue queue;
+        queue.addCommand(QStringLiteral("Emitrex:ExportMPGCmd"), block, 2);
+        ASSERT_NO_THROW(queue.executeAll(QStringLiteral("Video")));
+        const QImage first =
+            QImage(project + QStringLiteral("/bar%1_MovieIndividualFrames/000001.png").arg(c.align))
+                .convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(first.height(), 160) << c.align;
+        if (!c.drawn) {
+            EXPECT_EQ(first.width(), 200);
+            EXPECT_EQ(first.copy(0, 0, 200, 160), picture.copy(0, 0, 200, 160));
+            continue;
+        }
+        const int w = picture.width();
+        ASSERT_EQ(first.width(), (w + 7) / 8 * 8);
+        ASSERT_GT(first.width(), w);
+        EXPECT_EQ(first.copy(0, 0, w, 160), picture);
+        for (int x = w; x < first.width(); ++x)
+            for (int y = 0; y < 160; ++y)
+                ASSERT_EQ(first.pixel(x, y), picture.pixel(w - 1, y)) << x << "," << y;
+    }
 }
 
 TEST_F(VideoDialogTest, EditedFramesComeBackAfterCancelAndCellsOnlyThroughOk)
@@ -746,14 +845,31 @@ TEST_F(MovieTest, UnwritableFrameMacroIsShownAndNothingRuns)
     EXPECT_FALSE(QFileInfo::exists(project + "/stuck_images"));
 }
 
-#ifdef TESSARO_TRACKER_PROGRAM
+TEST_F(MovieTest, MovieWithoutTheEncoderIsShownAndEndsWhereItStarted)
+{
+    loadBatches(2);
+    withoutEncoder();
+    VideoDialog dialog(&window);
+    testing::RecordedBoxes boxes;
+    FrameCountAnswer prompt{10, {}};
+    prompt.run([&] { dialog.createParticleVideo(project + "/none.mp4", false); });
+    ASSERT_EQ(boxes.titles, QStringList({"Movie Creation Error"}));
+    EXPECT_TRUE(boxes.texts[0].contains("the program 'ffmpeg' for script 'h264' is not installed"))
+        << boxes.texts[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(project + "/none.mp4"));
+    // Each image went to the encoder's frame folder, where the copies stay.
+    EXPECT_EQ(QDir(project + "/none_images/none_MovieIndividualFrames").entryList({"*.png"}, QDir::Files).size(), 10);
+    // The movie ends where it started, not in its images folder.
+    EXPECT_EQ(QDir::cleanPath(QDir::currentPath()), QDir::cleanPath(project));
+    EXPECT_EQ(QDir::cleanPath(getProjectFolder()), QDir::cleanPath(project));
+}
 
 // The structure's box, for the view to fit: the particle drawable takes no
 // part in fitting.
 class StructureBox final : public GLDrawable
 {
 public:
-    explicit StructureBox(const tracker::tinydeck::Options& o) : size{float(o.nx), float(o.ny), float(o.nz)} {}
+    StructureBox(int nx, int ny, int nz) : size{float(nx), float(ny), float(nz)} {}
     void draw() override {}
     bool getBoundingBox(float min[3], float max[3]) override
     {
@@ -767,8 +883,7 @@ public:
 };
 
 // The particle movie of the window's 3D view, drawn by the particle drawable
-// and encoded by the real encoder, over the trajectories the tracker program
-// wrote for particles flying along z. Needs an OpenGL context (a virtual
+// and encoded by the real encoder. Needs an OpenGL context (a virtual
 // display) and the encoder; without either it skips.
 class ParticleMovieTest : public VideoDialogTest
 {
@@ -785,6 +900,7 @@ protected:
         savedAllKeys = writeAllViewKeys;
         writeAllViewKeys = false;
         ViewHost::install(&views);
+        ParticleLoadHost::install(&loader);
 
         if (!GLWidget::existingInstance()) {
             QSurfaceFormat format = QSurfaceFormat::defaultFormat();
@@ -805,28 +921,44 @@ protected:
                 FAIL() << "no OpenGL context under the virtual display";
             GTEST_SKIP() << "no OpenGL context on this platform";
         }
-
-        const std::filesystem::path folder = (project + "/tracked").toStdString();
-        tracker::tinydeck::writeCase(folder, deck);
-        const auto run = tracker::tinydeck::run(QString::fromUtf8(TESSARO_TRACKER_PROGRAM), {"tracker.pde"}, folder);
-        ASSERT_EQ(run.exitCode, 0) << run.output;
-        auto vg = std::make_unique<VG>();
-        vg->resize(deck.nx, deck.ny, deck.nz);
-        TS::instance().setVG(std::move(vg), deck.voxelLength);
-        ParticleVis::ParticlesState& particles = ParticleVis::ParticlesState::instance();
-        particles.addFile(QString::fromStdString((folder / "Trajectories.tpt").string()));
-        ASSERT_EQ(particles.batches.size(), 1u);
-        particles.enabled = true;
-        particles.showOverlay = false;
     }
     void TearDown() override
     {
+        ParticleLoadHost::install(nullptr);
         ViewHost::install(nullptr);
         writeAllViewKeys = savedAllKeys;
         Config::instance().setMode(false, false);
         TS::instance().deleteVG();
         ParticleVis::ParticlesState::instance().clear();
         VideoDialogTest::TearDown();
+    }
+    void makeStructure(int nx, int ny, int nz, double voxelLength)
+    {
+        auto vg = std::make_unique<VG>();
+        vg->resize(nx, ny, nz);
+        TS::instance().setVG(std::move(vg), voxelLength);
+        box = std::make_unique<StructureBox>(nx, ny, nz);
+    }
+    // As the window's "load particles" entry does: the load command as a
+    // macro line, then the display switched on.
+    static void loadParticles(const QString& macroBlock)
+    {
+        CmdQueue queue;
+        queue.parse(QStringLiteral("Tessaro:LoadParticles {\n") + macroBlock + QStringLiteral("}\n"), Release2017, 2);
+        queue.executeAll(QStringLiteral("Loading particles"));
+        ParticleVis::ParticlesState::instance().setEnabled(true);
+    }
+    // Looked at from the side, a flight along z crosses the picture.
+    void viewFromTheSide()
+    {
+        SettingsMap side;
+        Renderer3D::instance().write(side);
+        side.resetPrefix();
+        side.put(QStringLiteral("RendererData:Camera:HDG"), 30);
+        side.put(QStringLiteral("RendererData:Camera:ATT"), 20);
+        side.put(QStringLiteral("RendererData:Particles:ShowOverlay"), false);
+        QString message;
+        ASSERT_TRUE(views.apply3dState(side, 0.0, 0.0, message)) << message.toStdString();
     }
     static ResolutionSettings getResolution()
     {
@@ -846,11 +978,20 @@ protected:
                          project);
         return QImage(out);
     }
+    void expectVideo(const QString& video, int frames)
+    {
+        const testing::Probe p = testing::probe(video);
+        EXPECT_EQ(p.codec, "h264");
+        EXPECT_EQ(p.width, 320);
+        EXPECT_EQ(p.height, 320);
+        EXPECT_EQ(p.frames, frames);
+        EXPECT_NEAR(p.duration, 0.04 * frames, 0.04);
+    }
 
-    tracker::tinydeck::Options deck;
     AppViewHost views;
+    ParticlesLoadHost loader{ParticleVis::ParticlesState::instance(), nullptr};
     ParticleVis::ParticlesDrawable drawable{ParticleVis::ParticlesState::instance()};
-    StructureBox box{deck};
+    std::unique_ptr<StructureBox> box;
     bool savedAllKeys = false;
 };
 
@@ -881,27 +1022,96 @@ Lit litPixels(const QImage& image)
     return lit;
 }
 
+double distance(const QPointF& a, const QPointF& b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
+
+// Two particle files, one batch each, loaded by the load command: one
+// particle, then three beside each other, all flying along z through a
+// channel of 8 x 8 x 32 voxels of 1 µm.
+TEST_F(ParticleMovieTest, BatchesLoadedByTheCommandTakeTheirTurnsInTheFrames)
+{
+    constexpr double voxel = 1e-6;
+    makeStructure(8, 8, 32, voxel);
+    using ParticleVis::testing::PointRow;
+    using ParticleVis::testing::TypeRow;
+    ParticleVis::testing::FileOptions o;
+    o.tag = "TPT1";
+    o.types = {ParticleVis::testing::TypeBlock{0.8 * voxel, {}, {}}};
+    // Each particle goes from z = 2 to z = 30 voxels in the batch's second.
+    const auto flight = [&](const std::string& file, double start, const std::vector<double>& xs) {
+        std::vector<TypeRow> types;
+        std::vector<PointRow> points;
+        for (std::size_t k = 0; k < xs.size(); ++k) {
+            types.push_back({std::int64_t(k + 1), 0});
+            for (int step = 0; step <= 4; ++step) {
+                PointRow p;
+                p.id = std::int64_t(k + 1);
+                p.time = start + 0.25 * step;
+                p.position = {xs[k] * voxel, 4.0 * voxel, (2.0 + 7.0 * step) * voxel};
+                points.push_back(p);
+            }
+        }
+        ParticleVis::testing::writeTrajectoryFile(file, o, types, points);
+    };
+    const QString one = project + "/one.tpt";
+    const QString three = project + "/three.tpt";
+    flight(one.toStdString(), 0.0, {4.0});
+    flight(three.toStdString(), 5.0, {1.5, 4.0, 6.5});
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    ASSERT_NO_THROW(
+        loadParticles(QStringLiteral("  Mode FileList\n  FileNames %1,%2\n  FlowDirection 2\n").arg(one, three)));
+    const ParticleVis::ParticlesState& particles = ParticleVis::ParticlesState::instance();
+    ASSERT_EQ(particles.batches.size(), 2u);
+    EXPECT_EQ(particles.flowDirection, 2);
+    viewFromTheSide();
+
+    // 20 frames over 2 batches: frames 0-9 show batch 0 at 0, 0.1, ... 0.9 s,
+    // frames 10-19 batch 1 at 5, 5.1, ... 5.9 s.
+    VideoDialog dialog(&window);
+    FrameCountAnswer prompt{20, {}};
+    prompt.run([&] { dialog.createParticleVideo(project + "/batches.mp4", false); });
+    const QString video = project + "/batches.mp4";
+    expectVideo(video, 20);
+
+    const Lit start = litPixels(frame(video, 0));
+    const Lit late = litPixels(frame(video, 9));
+    const Lit next = litPixels(frame(video, 10));
+    const Lit end = litPixels(frame(video, 19));
+    for (const Lit& lit : {start, late, next, end})
+        ASSERT_GT(lit.pixels, 15);
+    // The second batch has three particles where the first had one.
+    EXPECT_GT(next.pixels, 2 * start.pixels);
+    EXPECT_LT(next.pixels, 4 * start.pixels);
+    EXPECT_GT(end.pixels, 2 * late.pixels);
+    // Both batches fly the same way: 0.9 of the channel within each.
+    EXPECT_GT(distance(start.centre, late.centre), 40.0);
+    EXPECT_NEAR(distance(next.centre, end.centre), distance(start.centre, late.centre), 10.0);
+    // Seen from the side and above, the flight comes nearer: a particle grows.
+    EXPECT_GT(late.pixels, start.pixels + start.pixels / 5);
+    // Each batch starts over at the channel's entry.
+    EXPECT_LT(distance(start.centre, next.centre), 10.0);
+}
+
+#ifdef TESSARO_TRACKER_PROGRAM
+
+// The trajectories the tracker program wrote for particles flying along z.
 TEST_F(ParticleMovieTest, ParticlesFlyThroughARealVideo)
 {
-    // Looked at from the side, the flight along z crosses the picture.
-    SettingsMap side;
-    Renderer3D::instance().write(side);
-    side.resetPrefix();
-    side.put(QStringLiteral("RendererData:Camera:HDG"), 30);
-    side.put(QStringLiteral("RendererData:Camera:ATT"), 20);
-    QString message;
-    ASSERT_TRUE(views.apply3dState(side, 0.0, 0.0, message)) << message.toStdString();
+    const tracker::tinydeck::Options deck;
+    const std::filesystem::path folder = (project + "/tracked").toStdString();
+    tracker::tinydeck::writeCase(folder, deck);
+    const auto run = tracker::tinydeck::run(QString::fromUtf8(TESSARO_TRACKER_PROGRAM), {"tracker.pde"}, folder);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    makeStructure(deck.nx, deck.ny, deck.nz, deck.voxelLength);
+    ASSERT_NO_THROW(loadParticles(QStringLiteral("  Mode FileList\n  FileNames %1\n  FlowDirection 2\n")
+                                      .arg(QString::fromStdString((folder / "Trajectories.tpt").string()))));
+    ASSERT_EQ(ParticleVis::ParticlesState::instance().batches.size(), 1u);
+    viewFromTheSide();
 
     VideoDialog dialog(&window);
     FrameCountAnswer prompt{20, {}};
     prompt.run([&] { dialog.createParticleVideo(project + "/flight.mkv", false); });
     const QString video = project + "/flight.mkv";
-    const testing::Probe p = testing::probe(video);
-    EXPECT_EQ(p.codec, "h264");
-    EXPECT_EQ(p.width, 320);
-    EXPECT_EQ(p.height, 320);
-    EXPECT_EQ(p.frames, 20);
-    EXPECT_NEAR(p.duration, 0.8, 0.04);
+    expectVideo(video, 20);
 
     // The particles cross the picture at a steady pace: the flow is uniform
     // and the frames are evenly spaced in time, so frame 10 shows them
@@ -911,11 +1121,9 @@ TEST_F(ParticleMovieTest, ParticlesFlyThroughARealVideo)
     const Lit last = litPixels(frame(video, 19));
     for (const Lit& lit : {first, middle, last})
         ASSERT_GT(lit.pixels, 15);
-    const QPointF travel = last.centre - first.centre;
-    EXPECT_GT(std::hypot(travel.x(), travel.y()), 40.0);
-    const QPointF halfway = (first.centre + last.centre) / 2.0;
-    const QPointF off = middle.centre - halfway;
-    EXPECT_LT(std::hypot(off.x(), off.y()), 0.1 * std::hypot(travel.x(), travel.y()));
+    const double travel = distance(first.centre, last.centre);
+    EXPECT_GT(travel, 40.0);
+    EXPECT_LT(distance(middle.centre, (first.centre + last.centre) / 2.0), 0.1 * travel);
 }
 
 #endif
