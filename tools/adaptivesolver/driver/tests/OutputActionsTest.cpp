@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessaro::Ramix {
@@ -36,20 +37,23 @@ TEST(OutputActionsTest, ActionsRunInEntryOrderWithTheLevel)
     EXPECT_EQ(calls, (std::vector<std::string>{"stats 6", "vap 6"}));
 }
 
-// The registered kinds, and none for another name; running one that the
-// result stage has not built yet is fatal and names it.
-TEST(OutputActionsTest, KnownNamesRegisterAndEndTheRunWhenTheyRun)
+// The kinds whose bodies are not built register, and running one is fatal
+// and names it; the driver's factory takes the others, so here they, and
+// unknown names, add nothing.
+TEST(OutputActionsTest, UnbuiltKindsRegisterAndEndTheRunWhenTheyRun)
 {
     std::vector<OutputAction64> actions;
-    for (const char* name : {"smooth", "tst", "stats", "rescale_VelocityX", "rescale_VelocityY", "rescale_VelocityZ",
-                             "rescale_pressure", "rescale_vap", "vap", "other"}) {
+    for (const char* name : {"smooth", "tst", "stats", "rescale_VelocityX", "rescale_pressure", "rescale_vap", "vap",
+                             "other"}) {
         createOutputAction(SettingsNode(name, ""), actions);
     }
-    ASSERT_EQ(actions.size(), 9u);
-    ::testing::internal::CaptureStdout();
-    EXPECT_THROW(actions[8](std::uint64_t{3}), FatalError);
-    ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(tessaro::testing::readFile("error.txt"), "The output action vap is not available yet");
+    ASSERT_EQ(actions.size(), 2u);
+    for (const auto& [k, name] : {std::pair<std::size_t, const char*>{0, "tst"}, {1, "rescale_vap"}}) {
+        ::testing::internal::CaptureStdout();
+        EXPECT_THROW(actions[k](std::uint64_t{3}), FatalError);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(tessaro::testing::readFile("error.txt"), std::string("The output action ") + name + " is not available yet");
+    }
 }
 
 }  // namespace

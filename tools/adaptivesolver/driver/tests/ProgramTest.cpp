@@ -1,6 +1,7 @@
 #include "tools/adaptivesolver/setup/tests/TstHeader.h"
 
 #include "core/TSTufLib/TufFile.h"
+#include "core/testsupport/AppProgramRun.h"
 #include "core/testsupport/TestDir.h"
 
 #include <gtest/gtest.h>
@@ -782,6 +783,81 @@ TEST_F(RamixProgramTest, AConvergedFieldOfTheFiniteVolumeSolverStartsTheSlitConv
         const ProgramRun r = run("LoadRestartFile " + (folder_ / file).string() + "\n");
         EXPECT_EQ(r.exitCode, 1) << r.output;
         EXPECT_EQ(readFile(folder_ / "error.txt"), error);
+    }
+}
+
+// The walled slits of SolidVoxelWallsBoundTheSlit (regular, 16^3) and of
+// AdaptiveTreeOfASlitGivesTheRegularPermeability (cells of up to two
+// voxels, 32^3) with their result files kept: the velocity/pressure file,
+// read by numpy from its header and layout (vap_slit_profile.py), holds
+// plane Poiseuille flow within 1 % of its peak, the mean velocity of the
+// result file (exactly on voxel cells, within 0.5 % where larger cells are
+// interpolated) and, after the layered pressure rescaling, the linear
+// pressure ending at 0. The regular run restarted from its own file starts
+// converged: its first check already gives the permeability. A file in a folder that does not exist is a warning:
+// "VolumeFieldNotSaved" 2, exit 0.
+TEST_F(RamixProgramTest, WrittenVelocityFieldOfTheSlitIsPlanePoiseuilleFlow)
+{
+    const QString python = QStringLiteral(TESSARO_PYTHON);
+    const bool numpy = !python.isEmpty() && QProcess::execute(python, {"-c", "import numpy"}) == 0;
+    struct Case {
+        std::uint32_t n;
+        std::string cells;
+        const char* meanTolerance;
+    };
+    const Case cases[] = {{16, "Regular 1\n", "1e-5"}, {32, "MaxCellSize 5\n", "5e-3"}};
+    const auto deck = [this](const Case& c, const std::string& extra) {
+        fs::remove(folder_ / "result.txt");
+        fs::remove(folder_ / "warning.txt");
+        writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string() + "\nGeometryDescriptionFile walled.tst\n"
+                                           + c.cells + "NumberOfThreads 2\nPhysicalViscosity 1\nPressureDifference 1\n"
+                                             "FlowDirection z\nShowResidual 1\nResultsFileName result.txt\n" + extra);
+        return runProgram(folder_, {"run.pde"});
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        writeWalledStructure(folder_ / "walled.tst", c.n);
+        fs::remove(folder_ / "flow.vap");
+        const ProgramRun run = deck(c, "SolutionOutputFile flow.vap\n");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::string result = "\n" + readFile(folder_ / "result.txt");
+        EXPECT_EQ(resultValue(result, "VolumeFieldNotSaved"), 0.0);
+        ASSERT_TRUE(fs::exists(folder_ / "flow.vap"));
+        if (numpy) {
+            const auto check = tessaro::testing::runPythonCheck(
+                python, "tools/adaptivesolver/driver/tests/vap_slit_profile.py",
+                {QString::fromStdString((folder_ / "flow.vap").string()),
+                 QString::fromStdString((folder_ / "result.txt").string()), c.meanTolerance},
+                60000);
+            EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+        }
+        if (c.n != 16) {
+            continue;
+        }
+        fs::rename(folder_ / "flow.vap", folder_ / "start.vap");
+        const ProgramRun restarted = deck(c, "LoadRestartFile " + (folder_ / "start.vap").string() + "\n"
+                                             "DiscardTemporaryFiles 1\n");
+        ASSERT_EQ(restarted.exitCode, 0) << restarted.output;
+        const std::string again = "\n" + readFile(folder_ / "result.txt");
+        // The permeability of the first check (after 50 sweeps): far from
+        // k from zero, k to float rounding from the file.
+        const auto firstCheck = [](const std::string& text) {
+            const auto at = text.find("\nConvergenceValues ");
+            EXPECT_NE(at, std::string::npos);
+            const auto comma = text.find(',', at);
+            return at == std::string::npos ? 0.0 : std::stod(text.substr(comma + 1));
+        };
+        const double k = resultValue(result, "PhysicalFlowPermeabilitiesZ");
+        EXPECT_LT(firstCheck(result), 0.9 * k);
+        EXPECT_NEAR(firstCheck(again), k, 1e-4 * k);
+        EXPECT_LT(resultValue(again, "Iterations"), 0.5 * resultValue(result, "Iterations"));
+        EXPECT_NEAR(resultValue(again, "PhysicalFlowPermeabilitiesZ"), k, 1e-4 * k);
+
+        const ProgramRun lost = deck(c, "SolutionOutputFile missing/flow.vap\n");
+        EXPECT_EQ(lost.exitCode, 0) << lost.output;
+        EXPECT_EQ(resultValue("\n" + readFile(folder_ / "result.txt"), "VolumeFieldNotSaved"), 2.0);
+        EXPECT_NE(readFile(folder_ / "warning.txt").find("Could not open flow.vap\n"), std::string::npos);
+        EXPECT_FALSE(fs::exists(folder_ / "missing"));
     }
 }
 
