@@ -44,14 +44,13 @@ void registerOutputActions(const SettingsNode& output, const std::string& name, 
 }
 
 // Appends the action of an entry whose body is not built: the tree
-// structure file ("tst") and the refinement of a velocity/pressure file
-// ("rescale_vap"). It registers, and running it ends the run naming it.
+// structure file ("tst"). It registers, and running it ends the run naming it.
 // The driver's factory handles the other names first; any other name adds
 // nothing.
 template <typename Action>
 void createOutputAction(const SettingsNode& entry, std::vector<Action>& actions)
 {
-    static constexpr const char* names[] = {"tst", "rescale_vap"};
+    static constexpr const char* names[] = {"tst"};
     for (const char* name : names) {
         if (entry.name() == name) {
             const std::string text = std::string("The output action ") + name + " is not available yet";

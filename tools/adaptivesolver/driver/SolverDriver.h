@@ -21,6 +21,7 @@
 #include "tools/adaptivesolver/results/InterpolationTable.h"
 #include "tools/adaptivesolver/results/PressureRescaler.h"
 #include "tools/adaptivesolver/results/ResultKeyFile.h"
+#include "tools/adaptivesolver/results/VapRefinement.h"
 #include "tools/adaptivesolver/setup/ChildNeighbourTables.h"
 #include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/setup/RuntimeTimer.h"
@@ -251,6 +252,10 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
                 PressureRescaler rescale(entry, tree.scheduler);
                 rescale.run();
             });
+            return;
+        }
+        if (entry.name() == "rescale_vap") {
+            list.push_back([&entry](Level) { refineVapFile(entry); });
             return;
         }
         if (entry.name() == "smooth") {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace tessaro::Ramix {
@@ -37,23 +36,21 @@ TEST(OutputActionsTest, ActionsRunInEntryOrderWithTheLevel)
     EXPECT_EQ(calls, (std::vector<std::string>{"stats 6", "vap 6"}));
 }
 
-// The kinds whose bodies are not built register, and running one is fatal
+// The kind whose body is not built registers, and running it is fatal
 // and names it; the driver's factory takes the others, so here they, and
 // unknown names, add nothing.
-TEST(OutputActionsTest, UnbuiltKindsRegisterAndEndTheRunWhenTheyRun)
+TEST(OutputActionsTest, TheUnbuiltKindRegistersAndEndsTheRunWhenItRuns)
 {
     std::vector<OutputAction64> actions;
     for (const char* name : {"smooth", "tst", "stats", "rescale_VelocityX", "rescale_pressure", "rescale_vap", "vap",
                              "other"}) {
         createOutputAction(SettingsNode(name, ""), actions);
     }
-    ASSERT_EQ(actions.size(), 2u);
-    for (const auto& [k, name] : {std::pair<std::size_t, const char*>{0, "tst"}, {1, "rescale_vap"}}) {
-        ::testing::internal::CaptureStdout();
-        EXPECT_THROW(actions[k](std::uint64_t{3}), FatalError);
-        ::testing::internal::GetCapturedStdout();
-        EXPECT_EQ(tessaro::testing::readFile("error.txt"), std::string("The output action ") + name + " is not available yet");
-    }
+    ASSERT_EQ(actions.size(), 1u);
+    ::testing::internal::CaptureStdout();
+    EXPECT_THROW(actions[0](std::uint64_t{3}), FatalError);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(tessaro::testing::readFile("error.txt"), "The output action tst is not available yet");
 }
 
 }  // namespace
