@@ -43,21 +43,4 @@ void registerOutputActions(const SettingsNode& output, const std::string& name, 
     }
 }
 
-// Appends the action of an entry whose body is not built: the tree
-// structure file ("tst"). It registers, and running it ends the run naming it.
-// The driver's factory handles the other names first; any other name adds
-// nothing.
-template <typename Action>
-void createOutputAction(const SettingsNode& entry, std::vector<Action>& actions)
-{
-    static constexpr const char* names[] = {"tst"};
-    for (const char* name : names) {
-        if (entry.name() == name) {
-            const std::string text = std::string("The output action ") + name + " is not available yet";
-            actions.push_back([text](auto) { reportError(true, text); });
-            return;
-        }
-    }
-}
-
 }  // namespace tessaro::Ramix

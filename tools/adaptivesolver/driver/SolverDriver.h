@@ -13,6 +13,7 @@
 #include "tools/adaptivesolver/driver/SolveLoop.h"
 #include "tools/adaptivesolver/driver/SolverSteps.h"
 #include "tools/adaptivesolver/driver/StoppingCriteria.h"
+#include "tools/adaptivesolver/driver/TreeStructureWriter.h"
 #include "tools/adaptivesolver/driver/WriteVap.h"
 #include "tools/adaptivesolver/kernels/RefinementKernels.h"
 #include "tools/adaptivesolver/kernels/StokesKernels.h"
@@ -254,6 +255,10 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
             });
             return;
         }
+        if (entry.name() == "tst") {
+            list.push_back([&tree, &entry](Level) { writeTreeStructureFile(entry, tree); });
+            return;
+        }
         if (entry.name() == "rescale_vap") {
             list.push_back([&entry](Level) { refineVapFile(entry); });
             return;
@@ -262,7 +267,6 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
             list.push_back([&tree](Level) { smoothTree(tree); });
             return;
         }
-        createOutputAction(entry, list);
     };
     registerOutputActions(equation.child("output"), "result", results, create);
     registerOutputActions(equation.child("output"), "debug", debug, create);

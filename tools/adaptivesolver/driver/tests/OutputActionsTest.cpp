@@ -36,22 +36,5 @@ TEST(OutputActionsTest, ActionsRunInEntryOrderWithTheLevel)
     EXPECT_EQ(calls, (std::vector<std::string>{"stats 6", "vap 6"}));
 }
 
-// The kind whose body is not built registers, and running it is fatal
-// and names it; the driver's factory takes the others, so here they, and
-// unknown names, add nothing.
-TEST(OutputActionsTest, TheUnbuiltKindRegistersAndEndsTheRunWhenItRuns)
-{
-    std::vector<OutputAction64> actions;
-    for (const char* name : {"smooth", "tst", "stats", "rescale_VelocityX", "rescale_pressure", "rescale_vap", "vap",
-                             "other"}) {
-        createOutputAction(SettingsNode(name, ""), actions);
-    }
-    ASSERT_EQ(actions.size(), 1u);
-    ::testing::internal::CaptureStdout();
-    EXPECT_THROW(actions[0](std::uint64_t{3}), FatalError);
-    ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(tessaro::testing::readFile("error.txt"), "The output action tst is not available yet");
-}
-
 }  // namespace
 }  // namespace tessaro::Ramix

@@ -2,6 +2,8 @@
 
 #include "core/TSTufLib/TufFile.h"
 #include "core/testsupport/AppProgramRun.h"
+#include "structure/files/VolumeFileTST.h"
+#include "structure/grid/VG.h"
 #include "core/testsupport/TestDir.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -858,6 +861,68 @@ TEST_F(RamixProgramTest, WrittenVelocityFieldOfTheSlitIsPlanePoiseuilleFlow)
         EXPECT_EQ(resultValue("\n" + readFile(folder_ / "result.txt"), "VolumeFieldNotSaved"), 2.0);
         EXPECT_NE(readFile(folder_ / "warning.txt").find("Could not open flow.vap\n"), std::string::npos);
         EXPECT_FALSE(fs::exists(folder_ / "missing"));
+    }
+}
+
+// "WriteStructure" adds the tree picture and the four-fold field to the
+// result list: after the run the structure file named by the deck holds
+// the picture (as the desktop shows it), which the application's reader
+// reads: 64^3 voxels, the outer layer 14, the solid wall voxels, which no
+// cell covers, their material 1, each voxel cell a shell of 15 round 0;
+// the velocity/pressure file holds 64^3 cells, each block of 4^3 the value
+// of the voxel that the run without "WriteStructure" wrote.
+TEST_F(RamixProgramTest, WriteStructurePicturesTheCellsAndRefinesTheField)
+{
+    const auto run = [this](const std::string& extra) {
+        writeWalledStructure(folder_ / "walled.tst", 16);
+        writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                           + "\nGeometryDescriptionFile walled.tst\nRegular 1\nNumberOfThreads 2\n"
+                                             "PhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\n"
+                                             "ResultsFileName result.txt\nSolutionOutputFile flow.vap\n" + extra);
+        const ProgramRun r = runProgram(folder_, {"run.pde"});
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        return readFile(folder_ / "flow.vap");
+    };
+    const std::string plain = run("");
+    const std::string refined = run("WriteStructure 1\n");
+    VolumeFileTST reader(QString::fromStdString((folder_ / "walled.tst").string()));
+    const auto picture = reader.readVG();
+    ASSERT_TRUE(picture);
+    for (int x = 0; x < 64; ++x) {
+        for (int y = 0; y < 64; ++y) {
+            for (int z = 0; z < 64; ++z) {
+                const int p[3] = {x, y, z};
+                bool outer = false;
+                bool shell = false;
+                for (const int c : p) {
+                    outer = outer || c == 0 || c == 63;
+                    shell = shell || c % 4 == 0 || c % 4 == 3;
+                }
+                const bool wall = y < 4 || y >= 60;
+                ASSERT_EQ(picture->get(x, y, z), outer ? 14 : (wall ? 1 : (shell ? 15 : 0))) << x << y << z;
+            }
+        }
+    }
+    ASSERT_EQ(plain.size(), 2048u + 16u * 4096u);
+    ASSERT_EQ(refined.size(), 2048u + 16u * 64u * 4096u);
+    EXPECT_NE(refined.find("Nx                                      64\r\n"), std::string::npos);
+    EXPECT_NE(refined.find("Image1:Grids                            center,center,center\r\n"), std::string::npos);
+    const auto value = [](const std::string& file, std::size_t index) {
+        float v = 0.0f;
+        std::memcpy(&v, file.data() + 2048 + 4 * index, 4);
+        return v;
+    };
+    for (int z = 0; z < 64; ++z) {
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                const std::size_t fine = static_cast<std::size_t>((z * 64 + y) * 64 + x);
+                const std::size_t coarse = static_cast<std::size_t>(((z / 4) * 16 + y / 4) * 16 + x / 4);
+                const float w = value(plain, 3 * coarse + 2);
+                ASSERT_NEAR(value(refined, 3 * fine + 2), w, 1e-6f * (1.0f + std::abs(w))) << x << y << z;
+                const float p = value(plain, 3 * 4096 + coarse);
+                ASSERT_NEAR(value(refined, 3 * 64 * 4096 + fine), p, 1e-6f * (1.0f + std::abs(p))) << x << y << z;
+            }
+        }
     }
 }
 

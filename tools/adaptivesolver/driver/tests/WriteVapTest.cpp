@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <system_error>
 
 namespace tessaro::Ramix {
 namespace {
@@ -121,6 +122,7 @@ TEST(WriteVapTest, FilesThatCannotBeWrittenAreWarningsAndRecordedAsNotSaved)
 {
     GradedTree<NarrowTree> g("<domain>(0,0,0)(8,8,8)</domain><levels>1</levels><threads>2</threads>",
                              [](int) { return 1; });
+    std::filesystem::remove_all("missing");
     writeFile("afile", "not a folder");
     struct Case {
         std::string node;
@@ -141,6 +143,8 @@ TEST(WriteVapTest, FilesThatCannotBeWrittenAreWarningsAndRecordedAsNotSaved)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         std::filesystem::remove("warning.txt");
+        std::error_code ignored;
+        std::filesystem::remove(c.path, ignored);
         EXPECT_FALSE(written(c.node, *g.tree));
         EXPECT_FALSE(std::filesystem::exists(c.path));
         const std::string warnings = readFile("warning.txt");
