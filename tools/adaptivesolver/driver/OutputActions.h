@@ -43,22 +43,4 @@ void registerOutputActions(const SettingsNode& output, const std::string& name, 
     }
 }
 
-// Appends the action an entry names; other names add nothing. The bodies
-// of the actions belong to the result stage, which is not built yet: an
-// action registers, and running it ends the run naming it.
-template <typename Action>
-void createOutputAction(const SettingsNode& entry, std::vector<Action>& actions)
-{
-    static constexpr const char* names[] = {"smooth",           "tst",          "stats",
-                                            "rescale_VelocityX", "rescale_VelocityY", "rescale_VelocityZ",
-                                            "rescale_pressure", "rescale_vap",  "vap"};
-    for (const char* name : names) {
-        if (entry.name() == name) {
-            const std::string text = std::string("The output action ") + name + " is not available yet";
-            actions.push_back([text](auto) { reportError(true, text); });
-            return;
-        }
-    }
-}
-
 }  // namespace tessaro::Ramix

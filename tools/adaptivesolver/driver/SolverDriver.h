@@ -9,15 +9,20 @@
 #include "tools/adaptivesolver/driver/RatioBalance.h"
 #include "tools/adaptivesolver/driver/RefinementControl.h"
 #include "tools/adaptivesolver/driver/SchemeTable.h"
+#include "tools/adaptivesolver/driver/SmoothTree.h"
 #include "tools/adaptivesolver/driver/SolveLoop.h"
 #include "tools/adaptivesolver/driver/SolverSteps.h"
 #include "tools/adaptivesolver/driver/StoppingCriteria.h"
+#include "tools/adaptivesolver/driver/TreeStructureWriter.h"
+#include "tools/adaptivesolver/driver/WriteVap.h"
 #include "tools/adaptivesolver/kernels/RefinementKernels.h"
 #include "tools/adaptivesolver/kernels/StokesKernels.h"
 #include "tools/adaptivesolver/kernels/TransferKernels.h"
 #include "tools/adaptivesolver/results/FlowFaces.h"
 #include "tools/adaptivesolver/results/InterpolationTable.h"
+#include "tools/adaptivesolver/results/PressureRescaler.h"
 #include "tools/adaptivesolver/results/ResultKeyFile.h"
+#include "tools/adaptivesolver/results/VapRefinement.h"
 #include "tools/adaptivesolver/setup/ChildNeighbourTables.h"
 #include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/setup/RuntimeTimer.h"
@@ -237,7 +242,31 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
                 return;
             }
         }
-        createOutputAction(entry, list);
+        if (entry.name() == "vap") {
+            list.push_back([&tree, &entry, &interpolation, &terms](Level level) {
+                writeVapStep(entry, tree, *interpolation, static_cast<std::int16_t>(level), terms.voxelLength());
+            });
+            return;
+        }
+        if (entry.name() == "rescale_pressure") {
+            list.push_back([&tree, &entry](Level) {
+                PressureRescaler rescale(entry, tree.scheduler);
+                rescale.run();
+            });
+            return;
+        }
+        if (entry.name() == "tst") {
+            list.push_back([&tree, &entry](Level) { writeTreeStructureFile(entry, tree); });
+            return;
+        }
+        if (entry.name() == "rescale_vap") {
+            list.push_back([&entry](Level) { refineVapFile(entry); });
+            return;
+        }
+        if (entry.name() == "smooth") {
+            list.push_back([&tree](Level) { smoothTree(tree); });
+            return;
+        }
     };
     registerOutputActions(equation.child("output"), "result", results, create);
     registerOutputActions(equation.child("output"), "debug", debug, create);

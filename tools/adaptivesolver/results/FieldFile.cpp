@@ -54,10 +54,12 @@ Box readTufBox(const std::string& path)
     return box;
 }
 
+// A file that exists gives the box and header length its header holds
+// unless the node names them.
 FieldFile::FieldFile(const SettingsNode& node)
     : path(node.value("name", ""))
-    , box(fromString<Box>(node.value("interval", "(0,0,0)(0,0,0)")))
-    , headerLength(fromString<std::uint64_t>(node.value("headerlength", "0")))
+    , box(fromString<Box>(node.value("interval", toString(readTufBox(path)))))
+    , headerLength(fromString<std::uint64_t>(node.value("headerlength", std::to_string(readTufHeaderLength(path)))))
     , layout(std::make_unique<FlowFieldLayout>(node, headerLength, box))
 {
 }

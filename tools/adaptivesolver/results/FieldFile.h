@@ -13,8 +13,9 @@ namespace tessaro::Ramix {
 class SettingsNode;
 
 // A velocity/pressure file as the result actions stream it: its path, its
-// layout (from the node's "name", "interval" and "headerlength") and the
-// slab buffer. The header itself is written by the file's writer.
+// layout (from the node's "name", "interval" and "headerlength", these two
+// by default from the header of an existing file) and the slab buffer. The
+// header itself is written by the file's writer.
 struct FieldFile {
     explicit FieldFile(const SettingsNode& node);
 

@@ -1,6 +1,7 @@
 #include "tools/adaptivesolver/results/FieldLayout.h"
 
 #include "tools/adaptivesolver/setup/Conversions.h"
+#include "tools/adaptivesolver/setup/InputStage.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
 
 #include <sstream>
@@ -119,6 +120,85 @@ PressureFieldLayout::PressureFieldLayout(const SettingsNode& node, std::uint64_t
 ResistivityFieldLayout::ResistivityFieldLayout(const SettingsNode& node, std::uint64_t header, const Box& fileBox)
     : ScalarFieldLayout(node, header, fileBox, {"Resistivity", "kg/s/m^3", {0, 0, 0, 0}})
 {
+}
+
+namespace {
+
+template <typename T, typename Text>
+std::string joined(const std::vector<T>& list, const Text& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        out += (i == 0 ? "" : ",") + text(list[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string gridPositionName(const DirectionTriple& position)
+{
+    if (position.x != 0) {
+        return position.x == -1 ? "left" : "right";
+    }
+    if (position.y != 0) {
+        return position.y == -1 ? "front" : "back";
+    }
+    if (position.z != 0) {
+        return position.z == -1 ? "bottom" : "top";
+    }
+    return "center";
+}
+
+std::string joinList(const std::vector<std::string>& list)
+{
+    return joined(list, [](const std::string& s) { return s; });
+}
+
+std::string joinList(const std::vector<std::uint64_t>& list)
+{
+    return joined(list, [](std::uint64_t n) { return std::to_string(n); });
+}
+
+std::string joinList(const std::vector<float>& list)
+{
+    return joined(list, [](float v) {
+        std::ostringstream out;
+        out << v;
+        return out.str();
+    });
+}
+
+std::string joinList(const std::vector<DirectionTriple>& list) { return joined(list, gridPositionName); }
+
+void FlowFieldLayout::writeHeader(SettingsNode& node) const
+{
+    const auto set = [&node](const std::string& key, const std::string& value) { node.valueRef(key) = value; };
+    // The extents are 16-bit differences, as the box's bounds are.
+    const auto extent = [this](int a) {
+        return std::to_string(static_cast<std::uint16_t>(box.upper[a] - box.lower[a]));
+    };
+    set("TufVersion", "VAP1");
+    set("HeaderLength", std::to_string(headerLength));
+    set("TessaroEdition", "2017");
+    set("NameOfCreator", "Ramix");
+    set("Nx", extent(0));
+    set("Ny", extent(1));
+    set("Nz", extent(2));
+    set("ComputationDirection", directionName(static_cast<int>(direction)));
+    set("NumberOfImages", std::to_string(imageCount()));
+    set("NamesOfImages", joinList(imageNames));
+    set("EntriesOfImages", joinList(fieldCounts));
+    for (std::size_t i = 0; i < imageCount(); ++i) {
+        const std::string prefix = "Image" + std::to_string(i + 1) + ":";
+        if (fieldNames[i].size() == 3) {
+            set(prefix + "Meaning", "vector");
+        }
+        set(prefix + "Names", joinList(fieldNames[i]));
+        set(prefix + "Types", joinList(std::vector<std::string>(static_cast<std::size_t>(fieldCounts[i]), "float")));
+        set(prefix + "Grids", joinList(gridPositions[i]));
+        set(prefix + "Units", joinList(units[i]));
+    }
 }
 
 }  // namespace tessaro::Ramix

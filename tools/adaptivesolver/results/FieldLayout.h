@@ -65,6 +65,10 @@ public:
     std::array<std::array<double, 2>, 64> faceWeightsZ{};
     std::array<std::array<double, 2>, 64> faceWeightsY{};
     std::array<std::array<double, 2>, 64> faceWeightsX{};
+
+    // Sets the standard keys of a velocity/pressure file's header in the
+    // node, in their order; a key the node holds keeps its place.
+    void writeHeader(SettingsNode& node) const;
 };
 
 // One recognised scalar field: "Pressure" or "Resistivity".
@@ -87,5 +91,14 @@ class ResistivityFieldLayout : public ScalarFieldLayout {
 public:
     ResistivityFieldLayout(const SettingsNode& node, std::uint64_t header, const Box& fileBox);
 };
+
+// "left"/"right", "front"/"back", "bottom"/"top" for the first offset
+// that is not 0, else "center".
+std::string gridPositionName(const DirectionTriple& position);
+// The elements separated by "," with no blanks.
+std::string joinList(const std::vector<std::string>& list);
+std::string joinList(const std::vector<std::uint64_t>& list);
+std::string joinList(const std::vector<float>& list);
+std::string joinList(const std::vector<DirectionTriple>& list);
 
 }  // namespace tessaro::Ramix

@@ -2,14 +2,21 @@
 
 namespace tessaro::Ramix {
 
+// A bit mask built by shifting, not a shift by the loop index: GCC 12 with
+// the undefined-behaviour sanitizer at -O1 miscompiles the latter.
 int FieldWriter::contactCode(const Box& box) const
 {
-    int code = 0;
-    for (int a = 0; a < 3; ++a) {
-        code |= (box.lower[a] == contactBox.lower[a] ? 1 : 0) << (2 * a);
-        code |= (box.upper[a] == contactBox.upper[a] ? 1 : 0) << (2 * a + 1);
+    unsigned code = 0;
+    unsigned bit = 1;
+    for (int a = 0; a < 3; ++a, bit <<= 2) {
+        if (box.lower[a] == contactBox.lower[a]) {
+            code |= bit;
+        }
+        if (box.upper[a] == contactBox.upper[a]) {
+            code |= bit << 1;
+        }
     }
-    return code;
+    return static_cast<int>(code);
 }
 
 float& FieldWriter::slot(std::size_t quantity, std::int64_t index)

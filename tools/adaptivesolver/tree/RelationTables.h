@@ -107,4 +107,22 @@ inline void buildRelationTables()
     fourStepDirections27();
 }
 
+// The interpolation-table entry of a relation code: the place its row-0
+// digits give (0, -1, +1, -2, +2 per axis, x fastest). Codes of neighbours
+// more than one size step away keep their outermost half.
+inline std::size_t interpolationEntry(std::uint16_t code)
+{
+    static const std::vector<std::uint8_t> table = [] {
+        const auto& records = positionCodeTables().PositionCodeRecords;
+        std::vector<std::uint8_t> t(records.size(), 0);
+        const auto slot = [](int d) { return d == 0 ? 0 : (d == -1 ? 1 : (d == 1 ? 2 : (d == -2 ? 3 : 4))); };
+        for (std::size_t c = 0; c < records.size(); ++c) {
+            t[c] = static_cast<std::uint8_t>(slot(records[c].digit(0, 0)) + 5 * slot(records[c].digit(0, 1)) +
+                                             25 * slot(records[c].digit(0, 2)));
+        }
+        return t;
+    }();
+    return table[code];
+}
+
 }  // namespace tessaro::Ramix

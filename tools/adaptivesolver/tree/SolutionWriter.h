@@ -1,7 +1,9 @@
 #pragma once
 
 #include "tools/adaptivesolver/results/FieldWriter.h"
+#include "tools/adaptivesolver/results/InterpolationTable.h"
 #include "tools/adaptivesolver/setup/Reporting.h"
+#include "tools/adaptivesolver/tree/AcrossSearch.h"
 #include "tools/adaptivesolver/tree/AdaptiveTree.h"
 #include "tools/adaptivesolver/tree/Descent.h"
 #include "tools/adaptivesolver/tree/FaceTables.h"
@@ -54,6 +56,26 @@ struct BoundaryContext {
     std::array<double, 2> outflowOffset{};
 };
 
+// The face transforms of the interpolation table: row 125 c + p is entry
+// (c, p), its scalar weight the pressure factor and each component's map
+// (d0 x0 + a0 x1, d1 x1 + a1 x0) as the pairs (A, B) = ((d0, d1), (a0, a1)).
+inline std::vector<FaceTransform> faceTransforms(const InterpolationTable& table)
+{
+    std::vector<FaceTransform> rows(InterpolationTable::kCases * InterpolationTable::kPositions);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const InterpolationEntry& e = table.entries[i];
+        FaceTransform& t = rows[i];
+        t.pairs[0] = {e.weight, e.weight2};
+        const std::array<const std::array<double, 4>*, 3> maps{&e.xBlock, &e.yBlock, &e.zBlock};
+        for (std::size_t a = 0; a < 3; ++a) {
+            const std::array<double, 4>& m = *maps[a];
+            t.pairs[1 + 2 * a] = {m[0], m[1]};
+            t.pairs[2 + 2 * a] = {m[2], m[3]};
+        }
+    }
+    return rows;
+}
+
 namespace detail {
 
 template <typename Tree>
@@ -71,24 +93,24 @@ inline void addInto(FaceValues& sum, const FaceValues& v)
     }
 }
 
-// Adds the values of the cells of the target level below the cell that
-// touch the face f of the querying cell (they lie towards the opposite
-// face); returns the relation code of the last one (0 until codes are carried).
+// Adds the values of the computational cells of the target level below a
+// finer neighbour that touch face f of the stencil's cell, found as the
+// gather finds them; returns the relation code of the last one.
 template <typename Tree>
-std::uint16_t faceQuery(const Tree& tree, typename Tree::Index cell, std::int16_t level, std::int16_t target, int face,
-                        FaceValues& sum)
+std::uint16_t sumFinerCells(const Tree& tree, const SweepItemContext& ctx, const FaceStencil<typename Tree::Index>& s,
+                            int face, FaceValues& sum)
 {
-    if (level == target || level >= tree.maxLevel) {
-        addInto(sum, valuesOf(tree, cell));
-        return 0;
-    }
-    const DirectionTriple toward = faceDirections[static_cast<std::size_t>(face ^ 1)];
-    const auto& row = childPatternTables().childrenTowardsLong[tree.childPattern[cell]][neighbourIndex(toward)];
+    using Index = typename Tree::Index;
+    const auto f = static_cast<std::size_t>(face);
     std::uint16_t code = 0;
-    for (std::uint64_t k = 0; k < row.count; ++k) {
-        code = faceQuery(tree, static_cast<typename Tree::Index>(tree.firstChild[cell] + childOffset(row.entries[k])),
-                         static_cast<std::int16_t>(level + 1), target, face, sum);
-    }
+    auto visit = [&](Index cell, std::uint16_t relation) {
+        if (isComputational(tree, ctx, cell)) {
+            addInto(sum, valuesOf(tree, cell));
+            code = relation;
+        }
+    };
+    searchBelow(tree, s.neighbours[f], s.relation[f + 1], neighbourIndex19(faceDirections[f]),
+                tree.levelBegin[static_cast<std::size_t>(ctx.levelLimit)], 1, visit);
     return code;
 }
 
@@ -128,9 +150,11 @@ void writeCellSolution(FieldWriter& writer, const Tree& tree, BoundaryContext& c
         const Index n = stencil.neighbours[static_cast<std::size_t>(f)];
         FaceValues& b = behind[static_cast<std::size_t>(f)];
         const auto row = [&](std::uint16_t c) -> const FaceTransform& {
-            // Rows exist for the codes of one level's difference only.
-            const auto at = static_cast<std::size_t>(125 * (f + 1) + c);
-            assertFailed(c >= 125 || at >= context.transforms.size(), "Face transform of a relation code");
+            // Codes are looked up as the gather looks them up in the
+            // interpolation table, so the written neighbours are the
+            // smoother's.
+            const auto at = static_cast<std::size_t>(125 * (f + 1) + interpolationEntry(c));
+            assertFailed(at >= context.transforms.size(), "Face transform of a relation code");
             return context.transforms[at];
         };
         if (r == 0) {
@@ -144,11 +168,7 @@ void writeCellSolution(FieldWriter& writer, const Tree& tree, BoundaryContext& c
                 }
             }
         } else if (r == 2) {
-            std::int16_t level = 0;
-            while (level + 1 < static_cast<std::int16_t>(Tree::levelSlots) && n >= tree.levelBegin[static_cast<std::size_t>(level + 1)]) {
-                ++level;
-            }
-            const std::uint16_t last = detail::faceQuery(tree, n, level, ctx.levelLimit, f, b);
+            const std::uint16_t last = detail::sumFinerCells(tree, ctx, stencil, f, b);
             const FaceTransform& t = row(last);
             b.pressure *= t.pairs[0][0];
             for (int a = 0; a < 3; ++a) {

@@ -36,21 +36,5 @@ TEST(OutputActionsTest, ActionsRunInEntryOrderWithTheLevel)
     EXPECT_EQ(calls, (std::vector<std::string>{"stats 6", "vap 6"}));
 }
 
-// The registered kinds, and none for another name; running one that the
-// result stage has not built yet is fatal and names it.
-TEST(OutputActionsTest, KnownNamesRegisterAndEndTheRunWhenTheyRun)
-{
-    std::vector<OutputAction64> actions;
-    for (const char* name : {"smooth", "tst", "stats", "rescale_VelocityX", "rescale_VelocityY", "rescale_VelocityZ",
-                             "rescale_pressure", "rescale_vap", "vap", "other"}) {
-        createOutputAction(SettingsNode(name, ""), actions);
-    }
-    ASSERT_EQ(actions.size(), 9u);
-    ::testing::internal::CaptureStdout();
-    EXPECT_THROW(actions[8](std::uint64_t{3}), FatalError);
-    ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(tessaro::testing::readFile("error.txt"), "The output action vap is not available yet");
-}
-
 }  // namespace
 }  // namespace tessaro::Ramix

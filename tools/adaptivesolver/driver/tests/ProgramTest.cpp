@@ -1,6 +1,9 @@
 #include "tools/adaptivesolver/setup/tests/TstHeader.h"
 
 #include "core/TSTufLib/TufFile.h"
+#include "core/testsupport/AppProgramRun.h"
+#include "structure/files/VolumeFileTST.h"
+#include "structure/grid/VG.h"
 #include "core/testsupport/TestDir.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -782,6 +786,143 @@ TEST_F(RamixProgramTest, AConvergedFieldOfTheFiniteVolumeSolverStartsTheSlitConv
         const ProgramRun r = run("LoadRestartFile " + (folder_ / file).string() + "\n");
         EXPECT_EQ(r.exitCode, 1) << r.output;
         EXPECT_EQ(readFile(folder_ / "error.txt"), error);
+    }
+}
+
+// The walled slits of SolidVoxelWallsBoundTheSlit (regular, 16^3) and of
+// AdaptiveTreeOfASlitGivesTheRegularPermeability (cells of up to two
+// voxels, 32^3) with their result files kept: the velocity/pressure file,
+// read by numpy from its header and layout (vap_slit_profile.py), holds
+// plane Poiseuille flow within 1 % of its peak, the mean velocity of the
+// result file (exactly on voxel cells, within 0.5 % where larger cells are
+// interpolated) and, after the layered pressure rescaling, the linear
+// pressure ending at 0. The regular run restarted from its own file starts
+// converged: its first check already gives the permeability. A file in a folder that does not exist is a warning:
+// "VolumeFieldNotSaved" 2, exit 0.
+TEST_F(RamixProgramTest, WrittenVelocityFieldOfTheSlitIsPlanePoiseuilleFlow)
+{
+    const QString python = QStringLiteral(TESSARO_PYTHON);
+    const bool numpy = !python.isEmpty() && QProcess::execute(python, {"-c", "import numpy"}) == 0;
+    struct Case {
+        std::uint32_t n;
+        std::string cells;
+        const char* meanTolerance;
+    };
+    const Case cases[] = {{16, "Regular 1\n", "1e-5"}, {32, "MaxCellSize 5\n", "5e-3"}};
+    const auto deck = [this](const Case& c, const std::string& extra) {
+        fs::remove(folder_ / "result.txt");
+        fs::remove(folder_ / "warning.txt");
+        writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string() + "\nGeometryDescriptionFile walled.tst\n"
+                                           + c.cells + "NumberOfThreads 2\nPhysicalViscosity 1\nPressureDifference 1\n"
+                                             "FlowDirection z\nShowResidual 1\nResultsFileName result.txt\n" + extra);
+        return runProgram(folder_, {"run.pde"});
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        writeWalledStructure(folder_ / "walled.tst", c.n);
+        fs::remove(folder_ / "flow.vap");
+        const ProgramRun run = deck(c, "SolutionOutputFile flow.vap\n");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::string result = "\n" + readFile(folder_ / "result.txt");
+        EXPECT_EQ(resultValue(result, "VolumeFieldNotSaved"), 0.0);
+        ASSERT_TRUE(fs::exists(folder_ / "flow.vap"));
+        if (numpy) {
+            const auto check = tessaro::testing::runPythonCheck(
+                python, "tools/adaptivesolver/driver/tests/vap_slit_profile.py",
+                {QString::fromStdString((folder_ / "flow.vap").string()),
+                 QString::fromStdString((folder_ / "result.txt").string()), c.meanTolerance},
+                60000);
+            EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+        }
+        if (c.n != 16) {
+            continue;
+        }
+        fs::rename(folder_ / "flow.vap", folder_ / "start.vap");
+        const ProgramRun restarted = deck(c, "LoadRestartFile " + (folder_ / "start.vap").string() + "\n"
+                                             "DiscardTemporaryFiles 1\n");
+        ASSERT_EQ(restarted.exitCode, 0) << restarted.output;
+        const std::string again = "\n" + readFile(folder_ / "result.txt");
+        // The permeability of the first check (after 50 sweeps): far from
+        // k from zero, k to float rounding from the file.
+        const auto firstCheck = [](const std::string& text) {
+            const auto at = text.find("\nConvergenceValues ");
+            EXPECT_NE(at, std::string::npos);
+            const auto comma = text.find(',', at);
+            return at == std::string::npos ? 0.0 : std::stod(text.substr(comma + 1));
+        };
+        const double k = resultValue(result, "PhysicalFlowPermeabilitiesZ");
+        EXPECT_LT(firstCheck(result), 0.9 * k);
+        EXPECT_NEAR(firstCheck(again), k, 1e-4 * k);
+        EXPECT_LT(resultValue(again, "Iterations"), 0.5 * resultValue(result, "Iterations"));
+        EXPECT_NEAR(resultValue(again, "PhysicalFlowPermeabilitiesZ"), k, 1e-4 * k);
+
+        const ProgramRun lost = deck(c, "SolutionOutputFile missing/flow.vap\n");
+        EXPECT_EQ(lost.exitCode, 0) << lost.output;
+        EXPECT_EQ(resultValue("\n" + readFile(folder_ / "result.txt"), "VolumeFieldNotSaved"), 2.0);
+        EXPECT_NE(readFile(folder_ / "warning.txt").find("Could not open flow.vap\n"), std::string::npos);
+        EXPECT_FALSE(fs::exists(folder_ / "missing"));
+    }
+}
+
+// "WriteStructure" adds the tree picture and the four-fold field to the
+// result list: after the run the structure file named by the deck holds
+// the picture (as the desktop shows it), which the application's reader
+// reads: 64^3 voxels, the outer layer 14, the solid wall voxels, which no
+// cell covers, their material 1, each voxel cell a shell of 15 round 0;
+// the velocity/pressure file holds 64^3 cells, each block of 4^3 the value
+// of the voxel that the run without "WriteStructure" wrote.
+TEST_F(RamixProgramTest, WriteStructurePicturesTheCellsAndRefinesTheField)
+{
+    const auto run = [this](const std::string& extra) {
+        writeWalledStructure(folder_ / "walled.tst", 16);
+        writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                           + "\nGeometryDescriptionFile walled.tst\nRegular 1\nNumberOfThreads 2\n"
+                                             "PhysicalViscosity 1\nPressureDifference 1\nFlowDirection z\n"
+                                             "ResultsFileName result.txt\nSolutionOutputFile flow.vap\n" + extra);
+        const ProgramRun r = runProgram(folder_, {"run.pde"});
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        return readFile(folder_ / "flow.vap");
+    };
+    const std::string plain = run("");
+    const std::string refined = run("WriteStructure 1\n");
+    VolumeFileTST reader(QString::fromStdString((folder_ / "walled.tst").string()));
+    const auto picture = reader.readVG();
+    ASSERT_TRUE(picture);
+    for (int x = 0; x < 64; ++x) {
+        for (int y = 0; y < 64; ++y) {
+            for (int z = 0; z < 64; ++z) {
+                const int p[3] = {x, y, z};
+                bool outer = false;
+                bool shell = false;
+                for (const int c : p) {
+                    outer = outer || c == 0 || c == 63;
+                    shell = shell || c % 4 == 0 || c % 4 == 3;
+                }
+                const bool wall = y < 4 || y >= 60;
+                ASSERT_EQ(picture->get(x, y, z), outer ? 14 : (wall ? 1 : (shell ? 15 : 0))) << x << y << z;
+            }
+        }
+    }
+    ASSERT_EQ(plain.size(), 2048u + 16u * 4096u);
+    ASSERT_EQ(refined.size(), 2048u + 16u * 64u * 4096u);
+    EXPECT_NE(refined.find("Nx                                      64\r\n"), std::string::npos);
+    EXPECT_NE(refined.find("Image1:Grids                            center,center,center\r\n"), std::string::npos);
+    const auto value = [](const std::string& file, std::size_t index) {
+        float v = 0.0f;
+        std::memcpy(&v, file.data() + 2048 + 4 * index, 4);
+        return v;
+    };
+    for (int z = 0; z < 64; ++z) {
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                const std::size_t fine = static_cast<std::size_t>((z * 64 + y) * 64 + x);
+                const std::size_t coarse = static_cast<std::size_t>(((z / 4) * 16 + y / 4) * 16 + x / 4);
+                const float w = value(plain, 3 * coarse + 2);
+                ASSERT_NEAR(value(refined, 3 * fine + 2), w, 1e-6f * (1.0f + std::abs(w))) << x << y << z;
+                const float p = value(plain, 3 * 4096 + coarse);
+                ASSERT_NEAR(value(refined, 3 * 64 * 4096 + fine), p, 1e-6f * (1.0f + std::abs(p))) << x << y << z;
+            }
+        }
     }
 }
 
