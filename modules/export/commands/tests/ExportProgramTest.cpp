@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -63,9 +64,17 @@ QString blockOf(Cmd& cmd, const std::vector<std::pair<QString, QString>>& keys =
 // read-only folders, so under root the program runs as the unprivileged user.
 TEST(ExportProgramTest, ReadOnlyProjectFolderFailsEveryExport)
 {
+    const QString app = QString::fromUtf8(TESSARO_APP_PROGRAM);
+    const bool privileged = ::geteuid() == 0;
+    if (privileged) {
+        // A build inside a folder only root may enter cannot be run so.
+        QProcess probe;
+        probe.start(QStringLiteral("setpriv"), {"--reuid=65534", "--regid=65534", "--clear-groups", "test", "-x", app});
+        if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            GTEST_SKIP() << "the unprivileged user cannot run " << app.toStdString();
+    }
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
-    const bool privileged = ::geteuid() == 0;
     QFile::setPermissions(root.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                            | QFileDevice::ReadOther | QFileDevice::ExeOther);
     const QString project = root.path() + QStringLiteral("/project");
@@ -178,7 +187,6 @@ TEST(ExportProgramTest, ReadOnlyProjectFolderFailsEveryExport)
         // Read and search only, for the program and for the user it runs as.
         QFile::setPermissions(project, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
                                            | QFileDevice::ExeOther);
-        const QString app = QString::fromUtf8(TESSARO_APP_PROGRAM);
         const testing::AppProgramRun run =
             privileged ? testing::runAppProgram(QStringLiteral("setpriv"),
                                                 project,
