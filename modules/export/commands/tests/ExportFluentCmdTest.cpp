@@ -71,7 +71,7 @@ TEST_F(ExportFluentCmdTest, FlowParametersRoundTripAndGiveTheVelocity)
 
 // meshio's reader of the CFD mesh finds the node and face counts that the
 // file declares.
-TEST_F(ExportFluentCmdTest, FlowMeshIsReadByMeshio)
+TEST_F(ExportFluentCmdTest, FlowAndHeatMeshesAreReadByMeshio)
 {
     ExportFluentCmd flow(0);
     flow.fileName = project + QStringLiteral("/flow.msh");
@@ -80,13 +80,23 @@ TEST_F(ExportFluentCmdTest, FlowMeshIsReadByMeshio)
     flow.viscosity = 1.8e-5;
     flow.experimentIO = QStringLiteral("PressureDrop");
     flow.pressureDrop = true;
-    ASSERT_TRUE(flow.run()) << flow.getErrorMessage().toStdString();
-    const QStringList written = QDir(project).entryList(QDir::Files);
-    const QStringList meshes = written.filter(QStringLiteral(".msh"));
-    ASSERT_FALSE(meshes.isEmpty()) << written.join(' ').toStdString();
-    QProcess p;
-    p.setWorkingDirectory(project);
-    p.start(QStringLiteral(TESSARO_PYTHON), {QStringLiteral("-c"), QStringLiteral(R"(
+    ExportFluentCmd heat(1);
+    heat.fileName = project + QStringLiteral("/heat/heat.msh");
+    QDir().mkpath(project + QStringLiteral("/heat"));
+    heat.materials[1].makeSolid(QStringLiteral("Glass"));
+    heat.conductivities[0].setIsotropic(0.025);
+    heat.conductivities[1].setIsotropic(1.0);
+    heat.heatDirection = 2;
+    for (ExportFluentCmd* cmd : {&flow, &heat}) {
+        SCOPED_TRACE(cmd->name().toStdString());
+        const QString folder = QFileInfo(cmd->fileName).absolutePath();
+        ASSERT_TRUE(cmd->run()) << cmd->getErrorMessage().toStdString();
+        const QStringList written = QDir(folder).entryList(QDir::Files);
+        const QStringList meshes = written.filter(QStringLiteral(".msh"));
+        ASSERT_FALSE(meshes.isEmpty()) << written.join(' ').toStdString();
+        QProcess p;
+        p.setWorkingDirectory(folder);
+        p.start(QStringLiteral(TESSARO_PYTHON), {QStringLiteral("-c"), QStringLiteral(R"(
 import sys
 try:
     import meshio
@@ -99,11 +109,12 @@ m = meshio.read(sys.argv[1], file_format='ansys')
 faces = sum(len(c.data) for c in m.cells if c.type == 'quad')
 print(len(m.points) == declared['10'], faces == declared['13'], declared['10'] > 0)
 )"), meshes.first()});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    if (out == "skip")
-        GTEST_SKIP() << "meshio is not available to " << TESSARO_PYTHON;
-    EXPECT_EQ(out, QStringLiteral("True True True")) << p.readAllStandardError().toStdString();
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        if (out == "skip")
+            GTEST_SKIP() << "meshio is not available to " << TESSARO_PYTHON;
+        EXPECT_EQ(out, QStringLiteral("True True True")) << p.readAllStandardError().toStdString();
+    }
 }
 
 }  // namespace

@@ -1,10 +1,16 @@
 #include "modules/export/gui/panels/EmitrexPanels.h"
 
+#include "app/commands/CmdRecording.h"
 #include "app/commands/tests/CmdTestSupport.h"
+#include "app/core/TS.h"
 #include "core/startup/tests/ScriptedFileDialogs.h"
 #include "gui/dialogs/tests/BoxLog.h"
+#include "structure/grid/VG.h"
+#include "structure/materials/ConstituentMaterial.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +19,28 @@
 
 namespace tessaro {
 namespace {
+
+// Stands for the session macro: each command it is given with its block.
+class RecordingSession : public SessionRecorderHooks
+{
+public:
+    RecordingSession() { setSessionRecorder(this); }
+    ~RecordingSession() override { setSessionRecorder(nullptr); }
+    bool suspended() override { return m_suspended; }
+    void setSuspended(bool suspended) override { m_suspended = suspended; }
+    void takeUndoBackup() override {}
+    void addCommand(Cmd& cmd, SettingsMap& parameters) override
+    {
+        names << cmd.name();
+        blocks.push_back(parameters);
+    }
+
+    QStringList names;
+    std::vector<SettingsMap> blocks;
+
+private:
+    bool m_suspended = false;
+};
 
 class EmitrexPanelsTest : public testing::DefaultsProjectTest
 {
@@ -105,6 +133,50 @@ TEST_F(EmitrexPanelsTest, FibrePanelFiltersByTheChosenFormat)
     // The first question was cancelled: only the beam export ran.
     EXPECT_FALSE(current().contains(QStringLiteral("Emitrex:QandO:FileName")));
     EXPECT_EQ(reports().size(), 1);
+}
+
+// A structure in memory: the CAD panel's Export writes the surface into the
+// result folder and the session macro gets "Emitrex:CAD" with the block it
+// ran with, so replaying the macro repeats the export.
+TEST_F(EmitrexPanelsTest, CadExportRunsAndTheSessionRecordsItsBlock)
+{
+    auto vg = std::make_unique<VG>();
+    vg->resize(4, 4, 4);
+    for (int z = 1; z < 3; ++z)
+        for (int y = 1; y < 3; ++y)
+            for (int x = 1; x < 3; ++x)
+                vg->set(x, y, z, 1);
+    vg->gatherStatistics();
+    TS::instance().setVG(std::move(vg), 1e-6);
+    std::vector<ConstituentMaterial> materials(16);
+    materials[0].setPore();
+    for (std::size_t m = 1; m < 16; ++m)
+        materials[m].makeSolid(QStringLiteral("Manual"));
+    TS::instance().setConstituentMaterials(materials);
+    current().put(QStringLiteral("Emitrex:CAD:ExportAnalytic"), QStringLiteral("false"));
+    current().put(QStringLiteral("Emitrex:CAD:ExportVoxels"), QStringLiteral("true"));
+    current().put(QStringLiteral("Emitrex:CAD:Voxels:STLMode"), QStringLiteral("0"));
+    current().put(QStringLiteral("Emitrex:CAD:Voxels:ExportMode"), QStringLiteral("SOLID"));
+
+    RecordingSession session;
+    EmitrexCadGUI panel;
+    panel.exportButton()->click();
+    EXPECT_TRUE(reports().isEmpty());
+    const QFileInfo written(project + QStringLiteral("/ExportCAD/ExportCAD.stl"));
+    ASSERT_TRUE(written.exists());
+    // Binary: an 80-byte header, a count and 50 bytes per triangle of the
+    // 2x2x2 cube's 24 face squares.
+    EXPECT_EQ(written.size(), 84 + 50 * 48);
+
+    ASSERT_EQ(session.names, QStringList{"Emitrex:CAD"});
+    SettingsMap& block = session.blocks[0];
+    EXPECT_EQ(block.getString(QStringLiteral("FileFormat")), QStringLiteral("stl"));
+    EXPECT_EQ(block.getString(QStringLiteral("ResultFileName")), QStringLiteral("ExportCAD.tsr"));
+    EXPECT_EQ(block.getString(QStringLiteral("Voxels:STLMode")), QStringLiteral("0"));
+    EXPECT_EQ(block.getString(QStringLiteral("Voxels:ExportMode")), QStringLiteral("SOLID"));
+    EXPECT_EQ(block.getBool(QStringLiteral("ExportVoxels")), true);
+    EXPECT_EQ(block.getBool(QStringLiteral("ExportAnalytic")), false);
+    TS::instance().deleteVG();
 }
 
 // Whatever the preview did, an export started afterwards is no preview.
