@@ -4,7 +4,9 @@
 #include "core/results/ResultInfo.h"
 #include "core/startup/Config.h"
 #include "core/startup/SettingsStore.h"
+#include "core/startup/tests/LogCapture.h"
 #include "core/testsupport/TestDir.h"
+#include "modules/materialdb/MaterialDataBase.h"
 #include "structure/grid/VG.h"
 
 #include <QDir>
@@ -278,6 +280,79 @@ TEST_F(LaplaceDiffusion, RefusedSettingsGiveTheirTexts)
                  "TangentialBcYInZ Symmetric\n");
     LaplaceDiffCmd cmd;
     EXPECT_TRUE(cmd.prepare(false)) << cmd.getErrorMessage().toStdString();
+}
+
+// The chosen fluid is checked against the data base in the parameter check:
+// its two conflicts fail the check with their texts and store nothing; a
+// chosen fluid that can become "Manual" passes and is stored so.
+TEST_F(LaplaceDiffusion, ChosenFluidConflictsFailTheCheckAndStoreNothing)
+{
+    const fs::path dataBase = project / "MaterialDataBase";
+    fs::create_directories(dataBase);
+    {
+        QFile oil(QString::fromStdString((dataBase / "Oil.txt").string()));
+        ASSERT_TRUE(oil.open(QIODevice::WriteOnly));
+        oil.write("<Header>\nRelease 2017\n</Header>\n<Material>\nType Fluid\n<Flow>\nParameter None\n"
+                  "Density 900 [kg/m^3]\nViscosity 0.1 [kg/(ms)]\n</Flow>\n</Material>\n");
+    }
+    SettingsMap& startup = SettingsStore::instance().startupSettings;
+    startup.resetPrefix();
+    startup.put("MaterialDataBase:Path", QString::fromStdString(dataBase.string()));
+    startup.remove("ConstituentMaterials");
+
+    struct Case
+    {
+        const char* name;
+        std::string materials;
+        const char* error;  // empty: the check passes
+    };
+    const std::string z = "DirectionEnabledZ 1\nFileName R.tsr\n";
+    const Case cases[] = {
+        // The porous ID's solid is unknown, so it changes; ID 0 keeps Oil.
+        {"chosen fluid also in an unchanged ID",
+         block(0, "Type Fluid\nName Oil\n") + block(1, "Type Porous\nName Felt\nFluid Oil\n")
+             + "<ChosenFluid>\nFluid Oil\n</ChosenFluid>\n",
+         "The 'ChosenFluid' 'Oil' is assigned to more than one 'MaterialID'\nand has values for 'Density' and/or "
+         "'Viscosity' which do not agree with each other."},
+        {"unknown chosen fluid beside a manual one",
+         block(0, "Type Fluid\nName Gas\n") + block(1, "Type Fluid\nName Manual\n")
+             + "<ChosenFluid>\nFluid Gas\n</ChosenFluid>\n",
+         "The 'ChosenFluid' Gas does not agree with the data-base.\nIt is not set it to 'Manual', because other "
+         "'Manual' fluids exist."},
+        {"unknown chosen fluid alone",
+         block(0, "Type Fluid\nName Gas\n") + block(1, "Type Solid\nName Manual\n")
+             + "<ChosenFluid>\nFluid Gas\n</ChosenFluid>\n",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setMaterialDataBaseLoaded(false);
+        settings(periodic + z, c.materials);
+        // The check works on the section an earlier run's adjustment left in
+        // the current settings.
+        SettingsMap& current = SettingsStore::instance().current;
+        current.setPrefix("ConstituentMaterials");
+        ASSERT_TRUE(current.readString(QString::fromStdString(c.materials)));
+        current.resetPrefix();
+        LaplaceDiffCmd cmd;
+        testing::LogCapture log;
+        const bool passed = cmd.prepare(false);
+        EXPECT_EQ(cmd.getErrorMessage().toStdString(), c.error);
+        startup.resetPrefix();
+        if (*c.error) {
+            EXPECT_FALSE(passed);
+            EXPECT_EQ(log.qtext().count(QStringLiteral("Constituent Materials\n")), 0) << log.text();
+            EXPECT_FALSE(startup.contains("ConstituentMaterials"));
+        } else {
+            EXPECT_TRUE(passed);
+            EXPECT_EQ(log.qtext().count(QStringLiteral("Constituent Materials\n")), 1) << log.text();
+            EXPECT_EQ(startup.getString("ConstituentMaterials:ChosenFluid:Fluid"), "Manual");
+            EXPECT_EQ(startup.getString("ConstituentMaterials:Material00:Name"), "Manual");
+        }
+    }
+    startup.remove("ConstituentMaterials");
+    startup.remove("MaterialDataBase:Path");
+    setMaterialDataBaseLoaded(false);
 }
 
 TEST_F(LaplaceDiffusion, NoStructureIsRefused)

@@ -5,6 +5,7 @@
 #include "core/testsupport/TestDir.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/inputs/ComboInput.h"
+#include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/TextInput.h"
 #include "modules/materialdb/MaterialDataBase.h"
 #include "modules/materialdb/panels/MaterialTabs.h"
@@ -33,6 +34,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <regex>
 
 namespace tessaro {
 namespace {
@@ -435,15 +437,18 @@ protected:
         return result;
     }
 
-    // The parts of a written file after its header: description and map text.
+    // The parts of a written file after its header block, which must hold
+    // the seven header lines with this release.
     std::string bodyOf(const std::string& file) const
     {
         const std::string text = testing::readFile(folder / file);
-        const std::size_t end = text.find("</Header>\n\n");
-        EXPECT_EQ(text.rfind("<Header>\n", 0), 0u) << text;
-        EXPECT_NE(text.find("Release                  " + releaseName(PresentRelease) + "\n"), std::string::npos)
-            << text;
-        return end == std::string::npos ? std::string() : text.substr(end + 11);
+        const std::regex header("<Header>\n  Release {18}" + releaseName(PresentRelease)
+                                + "\n  Revision {17}[0-9]+\n  BuildDate {16}[^\n]*\n  CreationDate {13}[0-9]{2} [A-Z][a-z]{2}"
+                                  " [0-9]{4}\n  CreationTime {13}[0-9]{2}:[0-9]{2}:[0-9]{2}\n  Creator {18}[^\n]*\n"
+                                  "  Platform {17}[^\n]+\n</Header>\n\n");
+        std::smatch match;
+        EXPECT_TRUE(std::regex_search(text, match, header, std::regex_constants::match_continuous)) << text;
+        return match.empty() ? std::string() : match.suffix().str();
     }
 };
 
@@ -464,6 +469,11 @@ TEST_F(DataBaseFilesTest, ReadEditSaveAndReadAgain)
         DataBaseDlg dialog;
         dialog.nameEdit()->setText(QStringLiteral("Steel"));
         dialog.addMaterial();
+        MaterialTabs* tabs = dialog.tabs();
+        tabs->typeInput()->setCurrentIndex(2);
+        tabs->topicsEdit()->setText(QStringLiteral(" Metal ,  Tool steel"));
+        tabs->descriptionEdit()->setHtml(QStringLiteral("Hard<br />and<br>heavy"));
+        tabs->solidDensityInput()->setValue(7850);
         dialog.selectMaterial(QStringLiteral("Glass"));
         answers.run([&] { dialog.delMaterial(); });
         ASSERT_EQ(answers.boxTexts, QStringList{QStringLiteral("Delete Material: Delete the Material 'Glass'?")});
@@ -475,19 +485,43 @@ TEST_F(DataBaseFilesTest, ReadEditSaveAndReadAgain)
     EXPECT_FALSE(std::filesystem::exists(folder / "Glass.txt"));
     EXPECT_TRUE(std::filesystem::exists(folder / "notes.txt"));
     EXPECT_TRUE(std::filesystem::exists(folder / "Broken.txt"));
-    // Shown again, water is written back with its table; the description block holds the tabs' rich text.
-    for (const char* file : {"water.txt", "Steel.txt"}) {
-        SCOPED_TRACE(file);
-        const std::string body = bodyOf(file);
-        EXPECT_EQ(body.rfind("<Description>\n", 0), 0u) << body;
-        EXPECT_NE(body.find("\n</Description>\n\n<Material>\n"), std::string::npos) << body;
-        EXPECT_GE(body.size(), 12u);
-        EXPECT_EQ(body.substr(body.size() - 12), "</Material>\n");
+    // Shown again, water is written back with its table and the editor's
+    // defaults; Steel holds what was typed. Each "<br>" of the editor's rich
+    // text ends its line, and no empty line is left in the description.
+    const struct {
+        const char* file;
+        const char* lines;      // of the description, in this order
+        const char* material;   // the whole material block
+    } written[] = {
+        {"water.txt", ">Clean<br>\nwater<br>\n",
+         "<Material>\n  Type Fluid\n  <Color>\n    RGB 128,128,128\n  </Color>\n  Topics \n  <Flow>\n"
+         "    Parameter Temperature\n    Temperature 0,100 [Celsius]\n    Viscosity 0.00179,0.000282 [kg/(ms)]\n"
+         "    Density 999.8,958.4 [kg/m^3]\n  </Flow>\n</Material>\n"},
+        {"Steel.txt", ">Hard<br>\nand<br>\nheavy",
+         "<Material>\n  Type Solid\n  <Color>\n    RGB 128,128,128\n  </Color>\n  Topics Metal,Tool steel\n"
+         "  <Solid>\n    Parameter None\n    Density 7850 [kg/m^3]\n  </Solid>\n</Material>\n"},
+    };
+    for (const auto& w : written) {
+        SCOPED_TRACE(w.file);
+        const std::string body = bodyOf(w.file);
+        const std::string open = "<Description>\n";
+        const std::string close = "\n</Description>\n\n";
+        ASSERT_EQ(body.rfind(open, 0), 0u) << body;
+        const std::size_t end = body.find(close);
+        ASSERT_NE(end, std::string::npos) << body;
+        const std::string description = body.substr(open.size(), end - open.size());
+        EXPECT_NE(description.find(w.lines), std::string::npos) << description;
+        EXPECT_EQ(description.find("\n\n"), std::string::npos) << description;
+        EXPECT_EQ(description.find("<br />"), std::string::npos) << description;
+        EXPECT_EQ(body.substr(end + close.size()), w.material);
     }
 
     setMaterialDataBaseLoaded(false);
     SettingsMap second = readMaterialDataBase(false);
     EXPECT_EQ(names(second), (QStringList{"felt", "Steel", "water"}));
+    EXPECT_EQ(second.getString(QStringLiteral("Material2:Type")), QStringLiteral("Solid"));
+    EXPECT_EQ(second.getStringList(QStringLiteral("Material2:Topics")), (QStringList{"Metal", "Tool steel"}));
+    EXPECT_EQ(second.getDouble(QStringLiteral("Material2:Solid:Density")), 7850.0);
     // Moved up by the deletion of Glass, water keeps both lines of its description.
     QTextDocument description;
     description.setHtml(second.getString(QStringLiteral("Material3:Description")));
