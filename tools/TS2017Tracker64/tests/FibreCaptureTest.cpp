@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -23,18 +24,19 @@ namespace fs = std::filesystem;
 const char* const trackerProgram = TESSARO_TRACKER_PROGRAM;
 const char* const solverProgram = TESSARO_PDESOLVER_PROGRAM;
 
-constexpr double pi = 3.14159265358979323846;
-
 // The cell: fibre axis along x, flow along z, the fibre's centre on the
-// middle voxel corner of the y-z section.
+// middle voxel corner of the y-z section. A fibre of 20 voxels across keeps
+// the diffusion layer at Pe = 1000 two voxels thick; with 10 the staircase
+// surface and the half-voxel slip of the interpolated flow lift the
+// efficiency there by 70 %.
 constexpr int nx = 8;
-constexpr int cell = 28;              // voxels along y and z
-constexpr double fibreRadius = 5.0;   // voxels
-constexpr double h = 1e-6;            // m
+constexpr int cell = 56;              // voxels along y and z
+constexpr double fibreRadius = 10.0;  // voxels
+constexpr double h = 0.5e-6;          // m
 constexpr double airDensity = 1.2;    // kg/m³
 constexpr double airNu = 1.5e-5;      // m²/s
 constexpr double meanVelocity = 0.01; // m/s: Re = U·d/ν below 0.01
-constexpr int perVoxel = 10;          // start lines per voxel of cell width
+constexpr int perVoxel = 5;           // start lines per voxel of cell width
 
 bool inFibre(int y, int z)
 {
@@ -126,9 +128,22 @@ double interceptionEfficiency(double R, double alpha)
 
 struct Capture
 {
-    double efficiency = 0.0;  // caught share of the particle flux times cell width over fibre diameter
+    // Caught share of the particle flux that reached the fibre (caught or
+    // passed), times cell width over fibre diameter.
+    double efficiency = 0.0;
     int passed = 0;
     int caught = 0;
+    int upstream = 0;  // diffused back out through the inlet
+};
+
+// Spheres (radius > 0) with inertia, or Brownian points of a given
+// diffusivity (radius 0).
+struct Particles
+{
+    double radius = 0.0;       // m
+    double density = 1000.0;   // kg/m³
+    double diffusivity = 0.0;  // m²/s, points only
+    int lines = perVoxel * cell;
 };
 
 // The flux a start line at y (voxels) carries: the start layer's flow
@@ -144,10 +159,9 @@ double startFlux(double y)
     return (1.0 - t) * at(below) + t * at(below + 1);
 }
 
-// Tracks spheres of the given radius (m) and density released with the fluid
-// on evenly spaced start lines across the cell, and returns the single-fibre
-// efficiency.
-Capture track(const std::string& name, double radius, double density)
+// Tracks the particles released with the fluid on evenly spaced start lines
+// across the cell, and returns the single-fibre efficiency.
+Capture track(const std::string& name, const Particles& kind)
 {
     const FlowCell& c = flowCell();
     const fs::path folder = fs::absolute(name);
@@ -155,7 +169,7 @@ Capture track(const std::string& name, double radius, double density)
     fs::copy_file(c.folder / "structure.tst", folder / "structure.tst", fs::copy_options::overwrite_existing);
     fs::copy_file(c.folder / "flow.vap", folder / "flow.vap", fs::copy_options::overwrite_existing);
 
-    const int lines = perVoxel * cell;
+    const int lines = kind.lines;
     {
         ParticleFile file(QString::fromStdString((folder / "initial.tpp").string()));
         file.open(ParticleFile::writeMode, true);
@@ -191,14 +205,21 @@ Capture track(const std::string& name, double radius, double density)
     in.numberOfProcesses = 1;
     in.numberOfThreads = 2;
     in.randomSeed = 7;
-    in.distribution.radiusMode = ParticleVarMode::PerType;
-    in.distribution.diffusivityMode = ParticleVarMode::Calculated;
     ParticleType type;
     type.probability = 1.0;
-    type.radius = radius;
-    type.collisionRadius = radius;
-    type.depositionRadius = radius;
-    type.density = density;
+    if (kind.radius > 0.0) {
+        in.distribution.radiusMode = ParticleVarMode::PerType;
+        in.distribution.diffusivityMode = ParticleVarMode::Calculated;
+        type.radius = kind.radius;
+        type.collisionRadius = kind.radius;
+        type.depositionRadius = kind.radius;
+        type.density = kind.density;
+    } else {
+        in.brownianMotion = true;
+        in.distribution.radiusMode = ParticleVarMode::None;
+        in.distribution.diffusivityMode = ParticleVarMode::PerType;
+        type.diffusivity = {kind.diffusivity};
+    }
     in.distribution.types = {type};
     in.distribution.materialIDs = {1};
     in.distribution.collisionModel[1] = CollisionModel::Caught;
@@ -217,15 +238,18 @@ Capture track(const std::string& name, double radius, double density)
     double flux = 0.0;
     for (const ParticleRecord& p : particles) {
         const double weight = startFlux((p.id - 0.5) * cell / lines);
-        flux += weight;
         if (p.status == 8) {
             ++result.passed;
+            flux += weight;
         } else if (p.status == 35) {
             ++result.caught;
             caughtFlux += weight;
+            flux += weight;
+        } else if (p.status == 9) {
+            ++result.upstream;
         }
     }
-    EXPECT_EQ(result.passed + result.caught, lines) << "every particle either passes or is caught";
+    EXPECT_EQ(result.passed + result.caught + result.upstream, lines) << "every particle passes, is caught or goes back";
     result.efficiency = flux > 0.0 ? caughtFlux / flux * cell / (2.0 * fibreRadius) : 0.0;
     return result;
 }
@@ -255,8 +279,10 @@ TEST(FibreCaptureTest, InterceptionMatchesTheCellModel)
     const double alpha = flowCell().solidFraction;
     const double R = 0.5;
     const double radius = R * fibreRadius * h;
-    const Capture capture = track("interception", radius, densityForStokes(0.01, radius));
+    const Capture capture = track("interception", {radius, densityForStokes(0.01, radius)});
+    EXPECT_EQ(capture.upstream, 0);
     const double expected = interceptionEfficiency(R, alpha);
+    std::printf("R %g: efficiency %g, cell model %g\n", R, capture.efficiency, expected);
     EXPECT_NEAR(capture.efficiency / expected, 1.0, 0.25) << capture.efficiency << " vs " << expected;
 }
 
@@ -268,7 +294,7 @@ TEST(FibreCaptureTest, EfficiencyRisesWithTheStokesNumber)
     std::vector<double> efficiencies;
     for (double stokes : {0.05, 0.2, 0.5, 1.0, 2.0, 5.0, 10.0}) {
         const Capture capture =
-            track("stokes" + std::to_string(efficiencies.size()), radius, densityForStokes(stokes, radius));
+            track("stokes" + std::to_string(efficiencies.size()), {radius, densityForStokes(stokes, radius)});
         efficiencies.push_back(capture.efficiency);
         std::printf("St %g: efficiency %g\n", stokes, capture.efficiency);
     }
@@ -276,6 +302,43 @@ TEST(FibreCaptureTest, EfficiencyRisesWithTheStokesNumber)
         EXPECT_GE(efficiencies[i], efficiencies[i - 1]) << i;
     EXPECT_GT(efficiencies.back(), efficiencies.front());
     EXPECT_GE(efficiencies.back(), 0.5);
+}
+
+// Brownian points reach the fibre across a diffusion layer of thickness
+// d·Pe^(−1/3): the efficiency falls as Pe^(−2/3) (fitted exponent within 0.1)
+// and stays within 30 % of 2.6·((1−α)/Ku)^(1/3)·Pe^(−2/3), Pe = U·d/D.
+TEST(FibreCaptureTest, DiffusionEfficiencyFallsWithPecletToTheMinusTwoThirds)
+{
+    const double alpha = flowCell().solidFraction;
+    const double u = flowCell().superficialVelocity;
+    const double d = 2.0 * fibreRadius * h;
+    struct Case
+    {
+        double peclet;
+        int lines;  // more where fewer are caught
+    };
+    const Case cases[] = {{10, 1000}, {30, 1500}, {100, 3000}, {300, 5000}, {1000, 8000}};
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    int k = 0;
+    for (const Case& c : cases) {
+        Particles points;
+        points.diffusivity = u * d / c.peclet;
+        points.lines = c.lines;
+        const Capture capture = track("peclet" + std::to_string(k++), points);
+        const double expected = 2.6 * std::cbrt((1.0 - alpha) / kuwabara(alpha)) * std::pow(c.peclet, -2.0 / 3.0);
+        std::printf("Pe %g: efficiency %g, correlation %g, %d back upstream\n", c.peclet, capture.efficiency,
+                    expected, capture.upstream);
+        EXPECT_NEAR(capture.efficiency / expected, 1.0, 0.3) << "Pe " << c.peclet;
+        const double x = std::log(c.peclet);
+        const double y = std::log(capture.efficiency);
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+    const double n = k;
+    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    EXPECT_NEAR(slope, -2.0 / 3.0, 0.1);
 }
 
 }  // namespace
