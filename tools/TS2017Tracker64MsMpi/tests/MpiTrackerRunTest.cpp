@@ -145,7 +145,7 @@ TEST(MpiTrackerRunTest, AStopFileEndsEitherProgramWithoutResultFiles)
 {
     tinydeck::Options options;
     options.flowSpeed = 0.0f;
-    options.particles = 300;
+    options.particles = 100;
     // Steps at rest are ten seconds long: no fixed-time samples.
     options.fixedTimeSamples = false;
     struct Case
