@@ -173,8 +173,13 @@ TEST(StratavoProgramTest, MacroTracksThroughGeneratedFibresOnOneAndTwoProcesses)
     qputenv("OMPI_ALLOW_RUN_AS_ROOT", "1");
     qputenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1");
     qputenv("OMPI_MCA_rmaps_base_oversubscribe", "1");
+    // The MPI library keeps its own allocations past MPI_Finalize, which a
+    // sanitizer build's leak checker would report as the tracker's.
+    const QByteArray sanitizer = qgetenv("ASAN_OPTIONS");
+    qputenv("ASAN_OPTIONS", sanitizer.isEmpty() ? QByteArray("detect_leaks=0") : sanitizer + ":detect_leaks=0");
     const testing::AppProgramRun run = testing::runAppProgram(QString::fromUtf8(TESSARO_APP_PROGRAM), folder,
                                                               {"-s", "Track.tmc"}, folder + "/settings", 280000);
+    qputenv("ASAN_OPTIONS", sanitizer);
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
 
     const QString script = folder + "/count.py";
