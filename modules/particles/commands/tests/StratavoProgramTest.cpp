@@ -160,6 +160,9 @@ TEST(StratavoProgramTest, MacroTracksThroughGeneratedFibresOnOneAndTwoProcesses)
 {
     if (!TESSARO_PYTHON_HAS_NUMPY)
         GTEST_SKIP() << "numpy not available";
+#ifndef TESSARO_MPI_TRACKER_BUILT
+    GTEST_SKIP() << "no MPI build of the tracker";
+#endif
     const QString folder = QString::fromStdString((testing::testDir() / "stratprogram").string());
     QDir().mkpath(folder);
     QFile macro(folder + "/Track.tmc");
