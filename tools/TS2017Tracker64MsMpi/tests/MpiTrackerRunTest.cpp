@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 const char* const mpiTrackerProgram = TESSARO_MPI_TRACKER_PROGRAM;
 const char* const trackerProgram = TESSARO_TRACKER_PROGRAM;
 
-tinydeck::ProgramRun runMpi(const fs::path& folder, int ranks)
+QProcessEnvironment mpiEnvironment()
 {
     // A root login needs Open MPI's consent; a busy machine may have fewer
     // free cores than ranks.
@@ -28,10 +28,18 @@ tinydeck::ProgramRun runMpi(const fs::path& folder, int ranks)
     const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
     const QString noLeaks = QStringLiteral("detect_leaks=0");
     environment.insert(QStringLiteral("ASAN_OPTIONS"), sanitizer.isEmpty() ? noLeaks : sanitizer + ':' + noLeaks);
-    return tinydeck::run(QString::fromUtf8(TESSARO_MPIEXEC),
-                         {QStringLiteral("-np"), QString::number(ranks), QString::fromUtf8(mpiTrackerProgram),
-                          QStringLiteral("tracker.pde")},
-                         folder, environment);
+    return environment;
+}
+
+QStringList mpiArguments(int ranks)
+{
+    return {QStringLiteral("-np"), QString::number(ranks), QString::fromUtf8(mpiTrackerProgram),
+            QStringLiteral("tracker.pde")};
+}
+
+tinydeck::ProgramRun runMpi(const fs::path& folder, int ranks)
+{
+    return tinydeck::run(QString::fromUtf8(TESSARO_MPIEXEC), mpiArguments(ranks), folder, mpiEnvironment());
 }
 
 bool near(double a, double b)
@@ -128,6 +136,41 @@ TEST(MpiTrackerRunTest, ADeckForMoreProcessesFailsOnEveryProcess)
     const std::string errors = testing::readFile(folder / "error.txt");
     EXPECT_NE(errors.find("4 MPI processes are requested but 2 started"), std::string::npos) << run.output;
     EXPECT_FALSE(fs::exists(folder / "TrackerFinalParticles.tpp"));
+}
+
+// Resting particles in still fluid run to the step limit: a run of a few
+// seconds, stopped from outside once its loop has begun, on each build of the
+// program. Queued particles still run to their end before the run stops.
+TEST(MpiTrackerRunTest, AStopFileEndsEitherProgramWithoutResultFiles)
+{
+    tinydeck::Options options;
+    options.flowSpeed = 0.0f;
+    options.particles = 100;
+    // Steps at rest are ten seconds long: no fixed-time samples.
+    options.fixedTimeSamples = false;
+    struct Case
+    {
+        const char* name;
+        int processes;
+        int exitCode;
+    };
+    for (const Case& c : {Case{"stopSerial", 1, 1}, Case{"stopMpi", 3, 13}}) {
+        SCOPED_TRACE(c.name);
+        options.processes = c.processes;
+        const fs::path folder = fs::absolute(c.name);
+        tinydeck::writeCase(folder, options);
+        const tinydeck::ProgramRun run =
+            c.processes == 1
+                ? tinydeck::runAndStop(QString::fromUtf8(trackerProgram), {QStringLiteral("tracker.pde")}, folder)
+                : tinydeck::runAndStop(QString::fromUtf8(TESSARO_MPIEXEC), mpiArguments(c.processes), folder,
+                                       mpiEnvironment());
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_NE(testing::readFile(folder / "error.txt").find("Stop file found. Tracker cancelled."),
+                  std::string::npos)
+            << run.output;
+        for (const char* name : {"TrackerFinalParticles.tpp", "CollisionCount.dci", "Trajectories.tpt"})
+            EXPECT_FALSE(fs::exists(folder / name)) << name;
+    }
 }
 
 }  // namespace

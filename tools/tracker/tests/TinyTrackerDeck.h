@@ -43,6 +43,8 @@ struct Options
     int particles = 18;
     int processes = 1;
     int threads = 2;
+    // Trajectory points every 1e-4 s besides each run's ends.
+    bool fixedTimeSamples = true;
     // The collision model of material 1 and its library.
     CollisionModel wallModel = CollisionModel::Caught;
     QString wallLibrary;
@@ -118,7 +120,7 @@ inline std::filesystem::path writeCase(const std::filesystem::path& folder, cons
     in.materials[1].makeSolid(QStringLiteral("Fibre"));
     in.storeCollisions = true;
     in.storeTrajectories = true;
-    in.writeAtFixedTimes = true;
+    in.writeAtFixedTimes = o.fixedTimeSamples;
     in.timeStep = 1e-4;
     in.maximalNumberOfTimeSteps = 100000;
     in.geometryFileName = QStringLiteral("structure.tst");
@@ -165,6 +167,33 @@ inline ProgramRun run(const QString& program, const QStringList& arguments, cons
     process.setWorkingDirectory(QString::fromStdString(folder.string()));
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(120000));
+    ProgramRun result;
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.output = process.readAll().toStdString();
+    return result;
+}
+
+// Starts the program, writes a "stop" file into folder once the tracking
+// loop has begun (its log says so) and waits for the end. Needs a case long
+// enough that the loop is still running then.
+inline ProgramRun runAndStop(const QString& program, const QStringList& arguments, const std::filesystem::path& folder,
+                             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(QString::fromStdString(folder.string()));
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    bool started = false;
+    for (int wait = 0; wait < 1200 && !started; ++wait) {
+        if (process.waitForFinished(50))
+            break;
+        started = testing::readFile(folder / "Tracker.log").find("now starting the simulation") != std::string::npos;
+    }
+    EXPECT_TRUE(started) << "the tracking loop did not begin";
+    if (started)
+        testing::writeFile(folder / "stop", "");
     EXPECT_TRUE(process.waitForFinished(120000));
     ProgramRun result;
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;

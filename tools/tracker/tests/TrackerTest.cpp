@@ -116,15 +116,17 @@ TEST_F(TrackerRunTest, OneAndSeveralWorkersWriteTheSameFiles)
     options.crossSpeed = 0.01f;
     // The run makes its project folder the current one.
     const fs::path one = fs::absolute("threads1");
-    const fs::path four = fs::absolute("threads4");
     options.threads = 1;
     ASSERT_EQ(runCase(one, options, false), "no error");
-    options.threads = 4;
-    ASSERT_EQ(runCase(four, options, false), "no error");
-    for (const char* name : {"TrackerFinalParticles.tpp", "CollisionCount.dci", "Trajectories.tpt"}) {
-        const std::string bytes = withoutDate(testing::readFile(one / name));
-        EXPECT_GT(bytes.size(), 1000u);
-        EXPECT_EQ(bytes, withoutDate(testing::readFile(four / name))) << name;
+    for (int threads : {4, 8}) {
+        const fs::path several = fs::absolute("threads" + std::to_string(threads));
+        options.threads = threads;
+        ASSERT_EQ(runCase(several, options, false), "no error");
+        for (const char* name : {"TrackerFinalParticles.tpp", "CollisionCount.dci", "Trajectories.tpt"}) {
+            const std::string bytes = withoutDate(testing::readFile(one / name));
+            EXPECT_GT(bytes.size(), 1000u);
+            EXPECT_EQ(bytes, withoutDate(testing::readFile(several / name))) << name << ", " << threads << " threads";
+        }
     }
 }
 
