@@ -131,7 +131,7 @@ protected:
             if (p == 10)
                 macro += efficiency("Rescaled.tsr",
                                     "    Solver LOAD\n    TSRFileName Eff10.tsr\n    Rescale true\n"
-                                    "    RescaledVelocity 0.2\n" + QString(kEjSolver),
+                                    "    RescaledVelocity 0.2\n",
                                     {1e-6}, 10);
         }
         macro += "</Macro>\n";
@@ -150,17 +150,40 @@ protected:
     static inline QString output;
 };
 
+// Runs a helper script of this folder with numpy; its standard output.
+QString runPython(const QString& script, const QStringList& arguments)
+{
+    QProcess python;
+    python.start(QString::fromUtf8(TESSARO_PYTHON),
+                 QStringList{QString::fromUtf8(TESSARO_SOURCE_DIR) + "/modules/filtration/commands/tests/" + script}
+                     + arguments);
+    EXPECT_TRUE(python.waitForFinished(60000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardOutput().toStdString()
+                                    << python.readAllStandardError().toStdString();
+    return QString::fromUtf8(python.readAllStandardOutput());
+}
+
 // Per size, efficiency does not fall as the fibres get denser (within two
 // binomial standard deviations) and rises where it is not near 1; over size
 // it falls to one minimum, the most penetrating size, and rises above it.
-// Every particle ends deposited, out of time or in the outflow.
+// numpy counts the fates in the final particle files: every particle that
+// entered (all but those that diffused back out through the inlet) ends
+// deposited, out of time or in the outflow, as the result says.
 TEST_F(EfficiencyTrendProgramTest, EfficiencyRisesWithFibreFractionAndHasOneMostPenetratingSize)
 {
     ASSERT_EQ(exitCode, 0) << output.toStdString();
+    if (!TESSARO_PYTHON_HAS_NUMPY)
+        GTEST_SKIP() << "numpy counts the particle files";
+    const QList<int> fractions{5, 10, 15};
+    QStringList finals;
+    for (int p : fractions)
+        finals << folder + QStringLiteral("/Eff%1/TrackerFinalParticles.tpp").arg(p);
+    const QStringList lines = runPython("particle_fates.py", finals).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), fractions.size() * qsizetype(kDiameters.size()));
     std::vector<std::vector<double>> eff;
-    for (int p : {5, 10, 15}) {
-        SCOPED_TRACE(p);
-        const QString file = folder + QStringLiteral("/Eff%1.tsr").arg(p);
+    for (qsizetype f = 0; f < fractions.size(); ++f) {
+        SCOPED_TRACE(fractions[f]);
+        const QString file = folder + QStringLiteral("/Eff%1.tsr").arg(fractions[f]);
         const std::vector<double> deposited = resultVector(file, "NoOfDepositedParticles");
         const std::vector<double> timeout = resultVector(file, "NoOfTimeoutParticles");
         const std::vector<double> outflow = resultVector(file, "NoOfOutflowParticles");
@@ -168,8 +191,16 @@ TEST_F(EfficiencyTrendProgramTest, EfficiencyRisesWithFibreFractionAndHasOneMost
         ASSERT_EQ(eff.back().size(), kDiameters.size());
         ASSERT_EQ(deposited.size(), kDiameters.size());
         for (std::size_t k = 0; k < kDiameters.size(); ++k) {
-            EXPECT_EQ(deposited[k] + timeout[k] + outflow.at(k), double(kPerType)) << k;
-            EXPECT_DOUBLE_EQ(eff.back()[k], 1.0 - outflow[k] / kPerType) << k;
+            const QStringList v = lines[f * qsizetype(kDiameters.size()) + qsizetype(k)].split(' ');
+            ASSERT_EQ(v.size(), 7);
+            ASSERT_EQ(v[1].toInt(), int(k));
+            EXPECT_EQ(v[2].toInt(), kPerType) << k;
+            const double inflow = v[2].toDouble() - v[3].toDouble();
+            EXPECT_EQ(deposited[k], v[4].toDouble()) << k;
+            EXPECT_EQ(timeout[k], v[5].toDouble()) << k;
+            EXPECT_EQ(outflow.at(k), v[6].toDouble()) << k;
+            EXPECT_EQ(deposited[k] + timeout[k] + outflow[k], inflow) << k;
+            EXPECT_NEAR(eff.back()[k], 1.0 - outflow[k] / inflow, 1e-9) << k;  // stored to 10 digits
         }
     }
     const auto sigma = [](double e) { return std::sqrt(std::max(e * (1.0 - e), 1.0 / kPerType) / kPerType); };
@@ -216,15 +247,11 @@ TEST_F(EfficiencyTrendProgramTest, PressureDropIsDarcysAndARescaledFieldDoublesI
     ASSERT_TRUE(rescaled.isValid()) << output.toStdString();
     EXPECT_NEAR(rescaled.getResultMap().getDouble("PressureDrop"), 2.0 * dp, 1e-6 * dp);
 
-    if (TESSARO_PYTHON_HAS_NUMPY) {
-        QProcess python;
-        python.start(QString::fromUtf8(TESSARO_PYTHON),
-                     {QString::fromUtf8(TESSARO_SOURCE_DIR) + "/modules/filtration/commands/tests/vap_ratio.py",
-                      folder + "/Eff10/FlowField.vap", folder + "/RescaledFlow.vap", "2"});
-        ASSERT_TRUE(python.waitForFinished(60000));
-        EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardOutput().toStdString()
-                                        << python.readAllStandardError().toStdString();
-    }
+    // The rescaled field is where the second run took its flow from.
+    const QString field = rescaled.getResultMap().getString("MomentsFile");
+    ASSERT_TRUE(QFileInfo::exists(field)) << field.toStdString();
+    if (TESSARO_PYTHON_HAS_NUMPY)
+        runPython("vap_ratio.py", {folder + "/Eff10/FlowField.vap", field, "2"});
 }
 
 }  // namespace
