@@ -375,6 +375,14 @@ void ParticleDistribution::write(SettingsMap& map, bool pushBlock) const
         map.pop(1);
 }
 
+bool ParticleDistribution::checkParticleTypes(QString& message) const
+{
+    if (!types.empty())
+        return true;
+    message = QStringLiteral("No particle types defined: add at least one particle type to the particle definitions.");
+    return false;
+}
+
 bool ParticleDistribution::check(QString& message) const
 {
     const std::pair<ParticleVarMode, const char*> modes[] = {

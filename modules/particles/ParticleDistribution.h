@@ -36,6 +36,10 @@ public:
     void write(SettingsMap& map, bool pushBlock) const;
     // False with the first failure's message.
     bool check(QString& message) const;
+    // A run needs a type to place: the tracker refuses a particle of a type
+    // that does not exist. False with the message when there is none; the
+    // tracking and filtration commands and dialogs share it.
+    bool checkParticleTypes(QString& message) const;
 
     // Copies the distribution's models and fills the values that follow from
     // the modes into every type.

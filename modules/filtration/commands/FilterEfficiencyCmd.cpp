@@ -368,7 +368,7 @@ bool FilterEfficiencyCmd::checkPreconditions()
         return false;
     }
     QString message;
-    if (!particleDistribution.check(message)) {
+    if (!particleDistribution.check(message) || !particleDistribution.checkParticleTypes(message)) {
         m_errorMessage = message;
         return false;
     }

@@ -99,7 +99,7 @@ bool FilterLifeTimeCmd::checkFluidParticlesAndModels()
         return false;
     }
     QString message;
-    if (!particleDistribution.check(message)) {
+    if (!particleDistribution.check(message) || !particleDistribution.checkParticleTypes(message)) {
         m_errorMessage = message;
         return false;
     }

@@ -6,6 +6,8 @@
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/UintInput.h"
 #include "modules/flow/widgets/ToleranceErrorBoundInput.h"
+#include "modules/particles/ParticleDistribution.h"
+#include "modules/particles/widgets/ParticleTab.h"
 #include "solverrun/inputs/widgets/DoubleWithCheckInput.h"
 #include "solverrun/inputs/widgets/SliderDoubleInput.h"
 #include "solverrun/inputs/widgets/UIntWithCheckInput.h"
@@ -19,6 +21,18 @@
 #include <span>
 
 namespace tessaro::filterdialogs {
+
+// The particle page's own check, then the types the commands need: an empty
+// table is refused here with the commands' text rather than when the run
+// starts.
+inline bool checkParticleTab(ParticleTab* tab, QString& message)
+{
+    if (!tab->check(message))
+        return false;
+    ParticleDistribution distribution;
+    tab->toDistribution(distribution);
+    return distribution.checkParticleTypes(message);
+}
 
 // A page for a tab of the filtration dialogs and its grid.
 inline QWidget* newPage(QGridLayout*& grid)

@@ -561,7 +561,7 @@ bool FilterEffDlg::checkInputs()
             fail(part + QStringLiteral("\n"));
     }
     part.clear();
-    if (!particleTab->check(part))
+    if (!filterdialogs::checkParticleTab(particleTab, part))
         fail(part + QStringLiteral("\n"));
     for (DialogInput* group : std::initializer_list<DialogInput*>{&m_flowSolverGroup, &m_materialsGroup}) {
         part.clear();

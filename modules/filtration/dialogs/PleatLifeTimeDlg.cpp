@@ -522,7 +522,7 @@ bool PleatLifeTimeDlg::checkInputs()
                                                                   &m_simpleGroup, ramixTab})
         run([group](QString& m) { return group->check(m); });
     run([this](QString& m) { return resistivity->check(m); });
-    run([this](QString& m) { return particleTab->check(m); });
+    run([this](QString& m) { return filterdialogs::checkParticleTab(particleTab, m); });
     run([this](QString& m) { return m_outputGroup.check(m); });
     run([this](QString& m) { return m_materialsGroup.check(m); });
 

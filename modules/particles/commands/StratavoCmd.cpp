@@ -46,10 +46,7 @@ StratavoCmd::~StratavoCmd() = default;
 
 bool StratavoCmd::checkParticleTypes(const ParticleDistribution& distribution, QString& message)
 {
-    if (!distribution.types.empty())
-        return true;
-    message = QStringLiteral("No particle types defined: add at least one particle type to the particle definitions.");
-    return false;
+    return distribution.checkParticleTypes(message);
 }
 
 bool StratavoCmd::checkParameters()

@@ -38,9 +38,7 @@ class StratavoCmd : public FilterCmdBase
 public:
     static const QStringList& flowPdeNames();     // index = flowPde
     static const QStringList& flowSolverNames();  // index = flowSolver
-    // A tracking run needs a particle type to place: the tracker refuses a
-    // particle of a type that does not exist. False with the message when the
-    // definitions hold none. Shared by the command's checks and its dialog.
+    // ParticleDistribution::checkParticleTypes, kept for the dialog.
     static bool checkParticleTypes(const ParticleDistribution& distribution, QString& message);
 
     StratavoCmd();

@@ -3,6 +3,9 @@
 #include "core/testsupport/AppProgramRun.h"
 #include "core/testsupport/TestDir.h"
 #include "core/testsupport/TestPaths.h"
+#include "core/TSTufLib/TufFile.h"
+#include "core/TSTufLib/TufImageWriter.h"
+#include "core/TSTufLib/TufStructArray.h"
 #include "modules/particles/ParticleFile.h"
 #include "modules/particles/ParticleRecord.h"
 #include "structure/files/VolumeFileTST.h"
@@ -20,9 +23,10 @@
 namespace tessaro {
 namespace {
 
-// A 6 x 6 x 16 structure, 1 um voxels: a solid plate at z 10 and 11 with a
-// hole, and optionally one solid voxel in the inflow slice 0.
-void writeProgramStructure(const QString& path, bool solidAtInlet)
+// A 6 x 6 x 16 structure, 1 um voxels: a plate at z 10 and 11 with a hole,
+// of a solid or pore material, and optionally one solid voxel in the inflow
+// slice 0 (in the middle x and y slices, which the structure hash counts).
+void writeProgramStructure(const QString& path, bool solidAtInlet, int plateId = 1, bool plateIsPore = false)
 {
     VG grid;
     grid.resize(6, 6, 16);
@@ -30,27 +34,32 @@ void writeProgramStructure(const QString& path, bool solidAtInlet)
         for (int y = 0; y < 6; ++y)
             for (int x = 0; x < 6; ++x) {
                 const bool plate = (z == 10 || z == 11) && !(x >= 2 && x <= 3 && y >= 2 && y <= 3);
-                grid.set(x, y, z, plate || (solidAtInlet && x == 0 && y == 0 && z == 0) ? 1 : 0);
+                grid.set(x, y, z, plate ? plateId : solidAtInlet && x == 3 && y == 3 && z == 0 ? 1 : 0);
             }
     grid.gatherStatistics();
     VolumeFileTST::MaterialList materials;
     materials[0].makeFluid("Manual");
     for (std::size_t i = 1; i < materials.size(); ++i)
         materials[i].setManualSolid();
+    if (plateIsPore)
+        materials[std::size_t(plateId)].makeFluid("Manual");
     VolumeFileTST tst(path);
     tst.setConstituentMaterials(materials);
     ASSERT_TRUE(tst.writeStructure(grid, 1e-6));
 }
 
-QString efficiencyBlock(const QString& resultFile)
+const char* const kEjFlow =
+    "    Solver EJ\n    MeanVelocity 0.1\n"
+    "    <Parallelization>\n      Mode SEQUENTIAL\n    </Parallelization>\n"
+    "    <EJ>\n      UseResidual true\n      Residual 1e-6\n      UseTolerance false\n"
+    "      MaxNumberOfIterations 20000\n      MaximalSolverRunTime 1\n      UseMaxTime false\n      UseMaxIterations true\n    </EJ>\n";
+
+QString efficiencyBlock(const QString& resultFile, const QString& flow = kEjFlow)
 {
     return "Colamer:Efficiency {\n"
            "  ResultFileName " + resultFile + "\n"
            "  ParticlesPerType 20\n  RandomSeed 5\n  BrownianMotion true\n  InitialParticlePosition 1e-06\n"
-           "  <FlowSolver>\n    Solver EJ\n    MeanVelocity 0.1\n"
-           "    <Parallelization>\n      Mode SEQUENTIAL\n    </Parallelization>\n"
-           "    <EJ>\n      UseResidual true\n      Residual 1e-6\n      UseTolerance false\n"
-           "      MaxNumberOfIterations 20000\n      MaximalSolverRunTime 1\n      UseMaxTime false\n      UseMaxIterations true\n    </EJ>\n  </FlowSolver>\n"
+           "  <FlowSolver>\n" + flow + "  </FlowSolver>\n"
            "  <FilterSolver>\n    <Parallelization>\n      Mode SEQUENTIAL\n    </Parallelization>\n"
            "    MaximalTime 1\n  </FilterSolver>\n"
            "  <ParticleDistribution>\n    NumberOfParticleTypes 1\n    ProbabilityType COUNT\n    MaterialIDs 1\n"
@@ -67,13 +76,14 @@ QString efficiencyBlock(const QString& resultFile)
            "}\n";
 }
 
-QString runEfficiencyMacro(const QString& folder, const QString& structure, int& exitCode)
+QString runEfficiencyMacro(const QString& folder, const QString& structure, int& exitCode,
+                           const QString& resultFile = "Efficiency.tsr", const QString& flow = kEjFlow)
 {
     QFile macro(folder + "/Efficiency.tmc");
     EXPECT_TRUE(macro.open(QIODevice::WriteOnly | QIODevice::Text));
     macro.write(("<Header>\n  Release 2017\n  Revision 21112\n</Header>\n<Macro>\n"
                  "Tessaro:LoadFile {\n  FileName " + structure + "\n}\n"
-                 + efficiencyBlock("Efficiency.tsr") + "</Macro>\n")
+                 + efficiencyBlock(resultFile, flow) + "</Macro>\n")
                     .toUtf8());
     macro.close();
     const testing::AppProgramRun run = testing::runAppProgram(
@@ -154,6 +164,72 @@ TEST(EfficiencyProgramTest, SolidInTheInflowRegionExitsWithTheCheckText)
     EXPECT_EQ(exitCode, 1) << output.toStdString();
     EXPECT_TRUE(output.contains("Inflow region not large enough!")) << output.toStdString();
     EXPECT_FALSE(QFileInfo::exists(folder + "/Efficiency/Flow.pde")) << "stopped before the run";
+}
+
+// A velocity/pressure file of int32 values over the given extents.
+void writeIntegerFlowField(const QString& path, int nx, int ny, int nz)
+{
+    const std::size_t n = std::size_t(nx) * std::size_t(ny) * std::size_t(nz);
+    std::vector<std::int32_t> velocity(3 * n, 1), pressure(n, 2);
+    TufFile f(path);
+    f.setHeaderLength(4096);
+    ASSERT_NE(f.openTyped(TufFile::writeMode, "VAP1"), nullptr) << f.getErrorMessage();
+    f.put("Nx", std::to_string(nx).c_str());
+    f.put("Ny", std::to_string(ny).c_str());
+    f.put("Nz", std::to_string(nz).c_str());
+    TufStructArray v(3 * sizeof(std::int32_t));
+    v.addField<std::int32_t>("VelocityX", "m/s");
+    v.addField<std::int32_t>("VelocityY", "m/s");
+    v.addField<std::int32_t>("VelocityZ", "m/s");
+    auto w = f.makeImageWriter("Velocity", {v}, nx, ny, nz, {"center"}, true);
+    w->write(n, {velocity.data()});
+    w->updateFileHeader();
+    TufStructArray p(sizeof(std::int32_t));
+    p.addField<std::int32_t>("Pressure", "Pa");
+    auto wp = f.makeImageWriter("Pressure", {p}, nx, ny, nz, {"center"}, true);
+    wp->write(n, {pressure.data()});
+    wp->updateFileHeader();
+    ASSERT_TRUE(f.close()) << f.getErrorMessage();
+}
+
+// Runs the command refuses before they start exit the program with 1 and
+// their texts: a second pore material, a loaded flow of another structure
+// and a loaded field of integer velocities (the deposit material and a
+// blocked inflow region have their own tests).
+TEST(EfficiencyProgramTest, RefusedRunsExitWithTheirTexts)
+{
+    const QString folder = QString::fromStdString((testing::testDir() / "effrefused").string());
+    QDir().mkpath(folder);
+    writeProgramStructure(folder + "/plate.tst", false);
+    writeProgramStructure(folder + "/pore3.tst", false, 3, true);
+    writeProgramStructure(folder + "/other.tst", true);
+    int exitCode = 0;
+    QString output = runEfficiencyMacro(folder, "plate.tst", exitCode, "Source.tsr");
+    ASSERT_EQ(exitCode, 0) << output.toStdString();
+    // The same structure's result with an integer field in place of its own.
+    ASSERT_TRUE(QDir(folder).mkpath("Integer"));
+    ASSERT_TRUE(QFile::copy(folder + "/Source.tsr", folder + "/Integer.tsr"));
+    writeIntegerFlowField(folder + "/Integer/FlowField.vap", 6, 6, 16);
+    const ResultInfo copied(folder + "/Integer.tsr");
+    ASSERT_TRUE(copied.getResultMap().getString("MomentsFile").endsWith("/FlowField.vap"));
+
+    const QString load = "    Solver LOAD\n    TSRFileName %1\n    Rescale true\n    RescaledVelocity 0.2\n";
+    const struct
+    {
+        const char* structure;
+        QString flow;
+        const char* text;
+    } cases[] = {
+        {"pore3.tst", kEjFlow, "Only material ID 0 is allowed to be 'Pore' in Colamer."},
+        {"other.tst", load.arg("Source.tsr"), "Flow field does not fit to current structure."},
+        {"plate.tst", load.arg("Integer.tsr"), "Velocity is neither float or double."},
+    };
+    for (const auto& c : cases) {
+        output = runEfficiencyMacro(folder, c.structure, exitCode, "Refused.tsr", c.flow);
+        EXPECT_EQ(exitCode, 1) << c.text << "\n" << output.toStdString();
+        EXPECT_TRUE(output.contains(c.text)) << output.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(folder + "/Refused.tsr")) << c.text;
+    }
 }
 
 }  // namespace

@@ -422,6 +422,8 @@ TEST_F(FilterEfficiencyCmdTest, PreconditionsGuardPoresInflowAndOutlet)
     };
     const Case cases[] = {
         {"Passes", [](FilterEfficiencyCmd&) {}, ""},
+        {"NoParticleTypes", [](FilterEfficiencyCmd& c) { c.particleDistribution.types.clear(); },
+         "No particle types defined: add at least one particle type to the particle definitions."},
         {"PoreId3", [](FilterEfficiencyCmd&) { setEffMaterials(3); },
          "Only material ID 0 is allowed to be 'Pore' in Colamer."},
         {"UnlistedMaterial",

@@ -542,6 +542,8 @@ TEST_F(FilterLifeTimeCmdTest, ParameterCheckNamesTheFirstFault)
         {"<ConstituentMaterials>\nTemperature -1\n</ConstituentMaterials>\n", "Temperature (in K) must be nonnegative."},
         {"<ParticleDistribution>\nMaterialIDs 1\n</ParticleDistribution>\n",
          "Collision model for material 14 not defined."},
+        {"<ParticleDistribution>\nNumberOfParticleTypes 0\n</ParticleDistribution>\n",
+         "No particle types defined: add at least one particle type to the particle definitions."},
         {"<ResistivityModel>\nType Unknown\n</ResistivityModel>\n", "No resistivity model defined."},
         {"<ProcessData>\nType Unknown\n</ProcessData>\n", "No filter experiment defined."},
         {"<ProcessData>\nFilterArea 0\n</ProcessData>\n", ""},

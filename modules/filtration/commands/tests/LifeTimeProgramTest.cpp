@@ -51,17 +51,29 @@ void writeLifeStructure(const QString& path, bool withDeposit)
 }
 
 // Batches of 2.5 s, about 17 particles each at this dust concentration.
-QString lifeTimeBlock(const QString& resultFile, double maxTime, bool resume)
+const char* const kEmptySolid = "    Type EmptySolid\n    RhoMax 0.5\n";
+
+// The model block's lines; a Brinkman model also gets the iterative solver
+// that solves its equations.
+QString lifeTimeBlock(const QString& resultFile, double maxTime, bool resume, const QString& model = kEmptySolid)
 {
+    const bool brinkman = model != QLatin1String(kEmptySolid);
+    const QString iterative = brinkman ? "    IterativeFlowSolver SIMPLE_FFT\n    IterativeFlowPDE STOKES_BRINKMAN\n"
+                                       : "    IterativeFlowSolver EJ\n    IterativeFlowPDE STOKES\n";
+    const QString durozo =
+        brinkman ? "    <DurozoZUV>\n      UseErrorBound true\n      ErrorBound 1e-4\n      UseTolerance false\n"
+                   "      MaxNumberOfIterations 20000\n      UseMaxIterations true\n      UseMaxTime false\n"
+                   "      RelaxationPressure 0.8\n      RelaxationVelocity 0.5\n    </DurozoZUV>\n"
+                 : "";
     return "Colamer:LifeTimeSinglePass {\n"
            "  ResultFileName " + resultFile + "\n  ContinuePreviousRun " + (resume ? "true" : "false") + "\n"
            "  RandomSeed 5\n  BrownianMotion true\n  InitialParticlePosition 1e-06\n  KeepAllFiles true\n"
            "  <ProcessData>\n    BatchesPerFlowField 1\n    Type SinglePassConstFlow\n    FilterArea 100\n"
            "    PumpFlowRate 60\n    TestDustConcentration 0.001\n    TimeStepMode 0\n    ParticlesPerBatch 20\n"
            "    TimePerBatch 2.5\n    MaxTime " + QString::number(maxTime) + "\n    UseMaxTime true\n  </ProcessData>\n"
-           "  <ResistivityModel>\n    Type EmptySolid\n    RhoMax 0.5\n  </ResistivityModel>\n"
-           "  <FlowSolver>\n    InitialFlowSolver EJ\n    IterativeFlowSolver EJ\n    InitialFlowPDE STOKES\n"
-           "    IterativeFlowPDE STOKES\n    <Parallelization>\n      Mode SEQUENTIAL\n    </Parallelization>\n"
+           "  <ResistivityModel>\n" + model + "  </ResistivityModel>\n"
+           "  <FlowSolver>\n    InitialFlowSolver EJ\n    InitialFlowPDE STOKES\n" + iterative +
+           "    <Parallelization>\n      Mode SEQUENTIAL\n    </Parallelization>\n" + durozo +
            "    <EJ>\n      UseResidual true\n      Residual 1e-6\n      UseTolerance false\n"
            "      MaxNumberOfIterations 20000\n      MaximalSolverRunTime 1\n      UseMaxTime false\n"
            "      UseMaxIterations true\n    </EJ>\n  </FlowSolver>\n"
@@ -88,13 +100,14 @@ QString lifeTimeBlock(const QString& resultFile, double maxTime, bool resume)
 }
 
 QString runLifeTimeMacro(const QString& folder, const QString& structure, int& exitCode,
-                         const QString& resultFile = "Life.tsr", double maxTime = 7.5, bool resume = false)
+                         const QString& resultFile = "Life.tsr", double maxTime = 7.5, bool resume = false,
+                         const QString& model = kEmptySolid)
 {
     QFile macro(folder + "/LifeTime.tmc");
     EXPECT_TRUE(macro.open(QIODevice::WriteOnly | QIODevice::Text));
     macro.write(("<Header>\n  Release 2017\n  Revision 21112\n</Header>\n<Macro>\n"
                  "Tessaro:LoadFile {\n  FileName " + structure + "\n}\n"
-                 + lifeTimeBlock(resultFile, maxTime, resume) + "</Macro>\n")
+                 + lifeTimeBlock(resultFile, maxTime, resume, model) + "</Macro>\n")
                     .toUtf8());
     macro.close();
     const testing::AppProgramRun run = testing::runAppProgram(
@@ -299,6 +312,55 @@ TEST(LifeTimeProgramTest, ContinuedRunEndsWithTheResultOfAnUninterruptedOne)
         whole.pop(1);
         continued.pop(1);
     }
+}
+
+// Five batches with the cake-and-depth model, the Brinkman equations solved
+// at every flow point: numpy re-evaluates the model's ramps on each batch's
+// volume fractions and finds the next flow point's resistivity file voxel by
+// voxel; the pressure drop never falls as the deposit grows.
+TEST(LifeTimeProgramTest, CakeAndDepthRampsGiveEachFlowPointsResistivity)
+{
+    const QString folder = QString::fromStdString((testing::testDir() / "liferamp").string());
+    QDir().mkpath(folder);
+    writeLifeStructure(folder + "/plate.tst", false);
+    // Cake in front of the plate (z < 10), depth from it on.
+    const QStringList cake{"0.02", "0.3", "1e10"};
+    const QStringList depth{"0.01", "0.2", "4e9"};
+    const QString model = "    Type CakeAndDepthLinear\n    RhoMinCake " + cake[0] + "\n    RhoMaxCake " + cake[1]
+                          + "\n    SigmaMaxCake " + cake[2] + "\n    RhoMinDepth " + depth[0] + "\n    RhoMaxDepth "
+                          + depth[1] + "\n    SigmaMaxDepth " + depth[2] + "\n    OffsetZ 10\n";
+    int exitCode = 0;
+    const QString output = runLifeTimeMacro(folder, "plate.tst", exitCode, "Ramp.tsr", 12.5, false, model);
+    ASSERT_EQ(exitCode, 0) << output.toStdString();
+    SettingsMap record = ResultInfo(folder + "/Ramp.tsr").getResultMap();
+    ASSERT_EQ(record.getInt("NumberOfBatches", -1), 5) << output.toStdString();
+
+    double previous = 0.0;
+    for (int k = 0; k <= 5; ++k) {
+        const double p = record.getDouble(QString("Time%1:PressureDrop").arg(k), -1.0);
+        EXPECT_GT(p, 0.0) << k;
+        EXPECT_GE(p, previous * (1.0 - 1e-9)) << "time point " << k;
+        previous = p;
+    }
+    if (!TESSARO_PYTHON_HAS_NUMPY)
+        GTEST_SKIP() << "numpy re-evaluates the ramps";
+    int onRamp = 0;
+    for (int k = 1; k <= 5; ++k) {
+        // Batch k's deposit gives the resistivity of the flow that follows it.
+        const QString tfr = folder + "/Ramp/" + FilterLifeTimeCmd::batchFilePath(k + 1, "Flow.tfr");
+        ASSERT_TRUE(QFileInfo::exists(tfr)) << k;
+        QProcess python;
+        python.start(QString::fromUtf8(TESSARO_PYTHON),
+                     QStringList{QString::fromUtf8(TESSARO_SOURCE_DIR) + "/modules/filtration/commands/tests/tfr_ramp.py",
+                                 folder + "/Ramp/" + FilterLifeTimeCmd::batchFilePath(k, "VolumeFractions.tvf"), tfr,
+                                 "10"}
+                         + cake + depth);
+        ASSERT_TRUE(python.waitForFinished(60000));
+        const QString out = QString::fromUtf8(python.readAllStandardOutput());
+        EXPECT_EQ(python.exitCode(), 0) << k << ": " << out.toStdString() << python.readAllStandardError().toStdString();
+        onRamp += out.split(' ').value(1).toInt();
+    }
+    EXPECT_GT(onRamp, 0) << "some voxels lie on a ramp, not only at its ends";
 }
 
 TEST(LifeTimeProgramTest, DepositMaterialInTheStructureExitsWithTheCheckText)

@@ -627,7 +627,11 @@ TEST_F(PleatLifeTimeCmdTest, ConstrainedTracksStopAtTheFirstBlockedVoxelAndBookE
 TEST_F(PleatLifeTimeCmdTest, BundlesSplitWithoutLosingParticles)
 {
     make("Porous", "CONST_ABSORPTION");
-    QDir::setCurrent(QString::fromStdString(testing::testDir().string()));
+    // Its own folder: the files an earlier test leaves in the shared one
+    // must not take part in the rewrites.
+    const QString folder = QString::fromStdString((testing::testDir() / "bundles").string());
+    QDir().mkpath(folder);
+    QDir::setCurrent(folder);
     cmd.particleMultiplicity = true;
     cmd.typeMultiplicities = {1, 10};
     ParticleType& type = cmd.particleDistribution.types[1];

@@ -232,6 +232,8 @@ TEST_F(FilterEffDlgTest, BadValuesKeepTheDialogOpen)
     } cases[] = {
         {"InitialParticlePosition", "1e-3", "Particle offset is too large.\n"},
         {"FilterSolver:CunninghamLambda", "-1", "Cunningham Lambda"},
+        {"ParticleDistribution:NumberOfParticleTypes", "0",
+         "No particle types defined: add at least one particle type to the particle definitions.\n"},
         // No flow field loaded: the label's "??" is not the chosen fluid.
         {"FlowSolver:Solver", "LOAD", " does not match with the fluid used in the flow computations.\n"},
     };

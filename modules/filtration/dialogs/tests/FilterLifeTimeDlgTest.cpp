@@ -268,6 +268,12 @@ TEST_F(FilterLifeTimeDlgTest, InputChecksReportTheirOwnRule)
     dialog.materials->materialChoosers[4]->setMaterial(pore);
     EXPECT_FALSE(dialog.checkInputs());
     EXPECT_EQ(dialog.message, "Material other than ID 00 can not be 'Pore' in Colamer.");
+
+    // An empty particle table would start a run the tracker refuses.
+    current().put("Colamer:LifeTimeSinglePass:ParticleDistribution:NumberOfParticleTypes", 0);
+    FilterLifeTimeDlg empty(false);
+    EXPECT_FALSE(empty.checkInputs());
+    EXPECT_EQ(empty.message, "No particle types defined: add at least one particle type to the particle definitions.\n");
 }
 
 // Constant-flow tests derive the two other batch quantities (fixed); other

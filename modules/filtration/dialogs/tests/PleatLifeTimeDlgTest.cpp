@@ -317,6 +317,22 @@ TEST_F(PleatLifeTimeDlgTest, PresentMaterialsInformTheParticleTab)
     }
 }
 
+// An empty particle table would start a run the tracker refuses.
+TEST_F(PleatLifeTimeDlgTest, EmptyParticleTableKeepsTheDialogOpen)
+{
+    setStructure(8, 12, 2e-6, 8);
+    current() = SettingsStore::instance().builtinDefaults;
+    current().put(QString(kElement) + ":ParticleDistribution:NumberOfParticleTypes", 0);
+    BoxLog log;
+    PleatLifeTimeDlg dialog;
+    ConstituentMaterial solid;
+    solid.setManualSolid();
+    dialog.materials->materialChoosers[1]->setMaterial(solid);
+    dialog.clickedOk();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.message, "No particle types defined: add at least one particle type to the particle definitions.\n");
+}
+
 TEST_F(PleatLifeTimeDlgTest, KeepAllFixesTheFourKeepChoices)
 {
     BoxLog log;

@@ -38,11 +38,16 @@ struct NameRecorder : MacroRecorderHooks
     void setCommandRunning(bool on) override { running = on; }
     void recordCommand(Cmd& cmd, bool record) override
     {
-        if (record && !running)
+        if (record && !running) {
             names << cmd.getName();
+            parameters = SettingsMap();
+            cmd.writeParameters(parameters);
+        }
     }
     bool running = false;
     QStringList names;
+    // What the last recorded command writes into the macro.
+    SettingsMap parameters;
 };
 
 class ColamerGUITest : public testing::DefaultsProjectTest
@@ -170,6 +175,65 @@ TEST_F(ColamerGUITest, ElementPanelOpensAndRecordsTheElementLifeTime)
     panel.runBox()->recordButton()->click();
     EXPECT_TRUE(current().getBool("Colamer-Element:LifeTimeSinglePass:ContinuePreviousRun"));
     EXPECT_EQ(recorder.names, QStringList{"Colamer-Element:LifeTimeSinglePass"}) << log.text().toStdString();
+}
+
+// Edit opens the efficiency dialog, OK writes its block, and Record records
+// the command with the dialog's values: every recorded key outside the
+// material records (the command writes those through the materials writer)
+// is one the dialog wrote, with its value. The dialog also keeps the tabs of
+// the flow sources not chosen, which the command does not record.
+TEST_F(ColamerGUITest, RecordedEfficiencyCarriesTheDialogsValues)
+{
+    // The largest default particle needs 20 empty slices at 1 um.
+    TS::instance().createEmptyStructure(4, 4, 24, 1e-6);
+    VG* grid = TS::instance().getVG();
+    for (int z = 22; z < 24; ++z)
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                grid->set(x, y, z, 1);
+    grid->gatherStatistics();
+    current() = SettingsStore::instance().builtinDefaults;
+    ColamerGUI panel(0);
+    ASSERT_EQ(panel.currentProcessType(), ColamerGUI::Efficiency);
+    BoxLog log;
+    int result = -1;
+    QTimer::singleShot(0, [this, &result] {
+        if (auto* dialog = qobject_cast<TDialog*>(QApplication::activeModalWidget())) {
+            // The dialog has read the block; what is there after OK it wrote.
+            current().remove("Colamer:Efficiency");
+            dialog->clickedOk();
+            result = dialog->result();
+            if (result != QDialog::Accepted)
+                dialog->reject();
+        }
+    });
+    panel.solverButtonClicked();
+    ASSERT_EQ(result, QDialog::Accepted) << log.text().toStdString();
+    SettingsMap written = current();
+    written.setPrefix("Colamer:Efficiency");
+
+    panel.runBox()->recordButton()->click();
+    ASSERT_EQ(recorder.names, QStringList{"Colamer:Efficiency"}) << log.text().toStdString();
+    int compared = 0;
+    for (const QString& key : recorder.parameters.keys(true)) {
+        if (key.startsWith("ConstituentMaterials:"))
+            continue;
+        ASSERT_TRUE(written.contains(key)) << key.toStdString();
+        const QString a = written.getString(key, QString());
+        const QString b = recorder.parameters.getString(key, QString());
+        bool numeric = false;
+        const double x = a.toDouble(&numeric);
+        if (numeric)
+            EXPECT_DOUBLE_EQ(b.toDouble(), x) << key.toStdString();
+        else
+            EXPECT_EQ(b.toStdString(), a.toStdString()) << key.toStdString();
+        ++compared;
+    }
+    EXPECT_GT(compared, 100) << "the particle table, solver and model keys";
+    // The chosen solver's tab is recorded; the others stay in the dialog's block.
+    EXPECT_TRUE(recorder.parameters.contains("FlowSolver:EJ:MaxNumberOfIterations"));
+    EXPECT_FALSE(recorder.parameters.contains("FlowSolver:Ramix:GridType"));
+    EXPECT_TRUE(written.contains("FlowSolver:Ramix:GridType"));
 }
 
 // Only the life-time commands are told to continue, before the command is
