@@ -136,8 +136,9 @@ TEST(FilterEfficiencyDataTest, WritesEightKeysAndTheRecordCountsUnderVirtual)
             EXPECT_EQ(map.contains("Virtual:" + key), records) << key.toStdString();
         }
         EXPECT_EQ(map.getString("NoOfOutflowParticles"), "2,0,0");
-        if (records)
+        if (records) {
             EXPECT_EQ(map.getString("Virtual:NoOfOutflowParticles"), "1,0,0");
+        }
     }
 }
 

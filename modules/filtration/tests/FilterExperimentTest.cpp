@@ -209,8 +209,9 @@ TEST(FilterExperimentTest, MultiPassFollowsTheWellMixedTankToFirstOrder)
             const double error = std::abs(rig.upstreamConcentration[1] - exact);
             // Explicit steps: the error is about k^2 dt t / 2 of the value, k = 3/min here.
             EXPECT_LT(error, 0.03 * exact * 200.0 / steps) << steps;
-            if (previous > 0.0)
+            if (previous > 0.0) {
                 EXPECT_NEAR(previous / error, 2.0, 0.1) << "halving dt halves the error, steps " << steps;
+            }
             previous = error;
         }
     }

@@ -184,10 +184,11 @@ TEST_F(TrackerRunTest, TrajectoriesHoldTheFixedTimeSamplesOfEveryParticleSorted)
             EXPECT_EQ(+row.position[0], x);
             EXPECT_EQ(+row.position[1], y);
             EXPECT_FLOAT_EQ(+row.position[2], static_cast<float>(z0 + speed * row.time)) << r;
-            if (r == 0)
+            if (r == 0) {
                 EXPECT_EQ(+row.time, 0.0);
-            else if (r + 1 < perParticle)
+            } else if (r + 1 < perParticle) {
                 EXPECT_EQ(+row.time, static_cast<double>(r - 1) * step) << r;
+            }
         }
         // Interpolated points carry status 0; the last is the particle's end.
         EXPECT_EQ(+path[1].status, 0);

@@ -786,9 +786,10 @@ void comparePacket(const SRRectGrid& g, const float forward[3], const std::vecto
         EXPECT_NEAR(tm1.v, tm[i], 1e-6f * std::abs(tm1.v)) << what << " lane " << i;
         for (int ch = 0; ch < 4; ++ch)
             EXPECT_NEAR(c1[ch].v, colour[ch][i], 1.0f / 255.0f) << what << " lane " << i << " channel " << ch;
-        if (surface && h1.bits())
+        if (surface && h1.bits()) {
             for (int a = 0; a < 3; ++a)
                 EXPECT_NEAR(n1[a].v, normal[a][i], 2e-3f) << what << " lane " << i;
+        }
     }
 }
 
@@ -907,8 +908,9 @@ TEST(SRRectGridTest, ConstantSlabCompositesToItsAnalyticOpacity)
         EXPECT_NEAR(c[3].v, expected, 0.01f) << "layout " << layout;
         EXPECT_EQ(hit.bits(), 0);
         EXPECT_EQ(tm.v, 1e3f);
-        if (layout == 2)
+        if (layout == 2) {
             EXPECT_GT(c[0].v, 0.0f);  // the colours of the values passed
+        }
         // A denser slab becomes opaque and stops the ray inside.
         setAlpha(0.9f);
         tm = 1e3f;

@@ -289,14 +289,16 @@ TEST(SRSclTest, ContourLevelsAreTrimmedAndBracketed)
     };
     for (const Case& c : cases) {
         SRScl k(3, 3, 3);
-        if (c.bits)
+        if (c.bits) {
             ASSERT_TRUE(k.setContourField(c.bits, words.data()));
+        }
         k.setContourLevels(c.in.data(), std::uint32_t(c.in.size()));
         ASSERT_EQ(k.contourLevelCount, c.levels.size());
         for (std::size_t i = 0; i < c.levels.size(); ++i) {
             EXPECT_EQ(k.contourLevels[2 * i], c.levels[i]);
-            if (i + 1 < c.levels.size())
+            if (i + 1 < c.levels.size()) {
                 EXPECT_FLOAT_EQ(k.contourLevels[2 * i + 1], 1.0f / (c.levels[i + 1] - c.levels[i]));
+            }
         }
         // A new contour field drops the levels.
         k.setContourField(8, words.data());
@@ -587,8 +589,9 @@ TEST(SRSclTest, SharedWalkPacketsEqualSingleRays)
                           Case{"4 lanes, masked", true, 4}}) {
         SCOPED_TRACE(c.name);
         VolumeFixture fx(g, table);
-        if (c.masked)
+        if (c.masked) {
             ASSERT_TRUE(fx.k.setCellMask(mask.data()));
+        }
         std::mt19937 rng(31);
         for (int packet = 0; packet < 150; ++packet) {
             EyePacket p = eyePacket(rng, c.lanes, packet % 3 == 0 ? 6.0f : 1.5f);

@@ -209,8 +209,9 @@ TEST_F(EfficiencyTrendProgramTest, EfficiencyRisesWithFibreFractionAndHasOneMost
             const double band = 2.0 * std::hypot(sigma(eff[f][k]), sigma(eff[f - 1][k]));
             EXPECT_GE(eff[f][k], eff[f - 1][k] - band) << "size " << k << " fraction " << f;
         }
-        if (eff[0][k] < 0.9)
+        if (eff[0][k] < 0.9) {
             EXPECT_GT(eff[2][k], eff[0][k]) << "size " << k;
+        }
     }
     for (std::size_t f = 0; f < eff.size(); ++f) {
         const std::vector<double>& e = eff[f];

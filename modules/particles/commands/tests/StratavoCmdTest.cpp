@@ -510,8 +510,9 @@ std::vector<std::int32_t> readStratavoCounts(const QString& path, std::size_t ce
     }
     std::FILE* in = f.seekToImage(1);
     EXPECT_NE(in, nullptr);
-    if (in != nullptr)
+    if (in != nullptr) {
         EXPECT_EQ(std::fread(counts.data(), sizeof(std::int32_t), cells, in), cells);
+    }
     f.close();
     return counts;
 }
@@ -632,8 +633,9 @@ TEST_F(StratavoCmdTest, FlowDecksFollowSolverAndEquation)
             EXPECT_EQ(deck.getString("RUZeroriType"), c.ruZeroriType) << what;
             EXPECT_EQ(deck.getString("EstimateForFFTW"), "1") << what;
         }
-        if (c.solver != 2)
+        if (c.solver != 2) {
             EXPECT_DOUBLE_EQ(deck.getDouble("RestartSaveIntervalTime"), 28800.0) << what;
+        }
         EXPECT_EQ(deck.contains("FlowResistivityFile"), c.resistivity) << what;
         EXPECT_EQ(deck.contains("KappaAverageType"), c.kappa) << what;
         EXPECT_EQ(deck.getString("PressureDifference"), "666") << what;
