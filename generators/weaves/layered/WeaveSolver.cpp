@@ -258,7 +258,7 @@ void WeaveSolver::parallelOverThreads(const std::function<void(std::size_t)>& bo
 {
     const std::int64_t n = std::int64_t(_threads.size());
     std::exception_ptr error;
-#pragma omp parallel for schedule(static) num_threads(threadCount)
+#pragma omp parallel for schedule(static, 1) num_threads(threadCount)
     for (std::int64_t i = 0; i < n; ++i) {
         try {
             body(std::size_t(i));
