@@ -480,6 +480,10 @@ double WeaveSolver::minRadius() const
 void WeaveSolver::solve(const SolverSettings& settings, SnapshotCallback snapshotCallback)
 {
     const double r = minRadius();
+    // Segment limits are multiples of r: with r = 0 every iteration would
+    // split every segment again, doubling the points without end.
+    if (settings.numIterations > 0 && !(r > 0.0))
+        throw std::logic_error("WeaveSolver::solve(): every thread needs a positive width!");
     ProgressScope progress(QStringLiteral("Simulating fiber interaction"), std::int64_t(settings.numIterations));
     for (std::uint64_t i = 0; i < settings.numIterations; ++i) {
         if (snapshotCallback && settings.writeDebugOutput != 0.0) {
