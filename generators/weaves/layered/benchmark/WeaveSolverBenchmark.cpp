@@ -11,6 +11,8 @@
 #include "generators/weaves/layered/ShotSequence.h"
 #include "generators/weaves/layered/WeaveSolver.h"
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -50,9 +52,18 @@ void threeLayerWeave(BindingModel& m)
     }
 }
 
+// Processor time of all threads of the process so far.
+double processorSeconds()
+{
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + 1e-6 * double(use.ru_utime.tv_usec + use.ru_stime.tv_usec);
+}
+
 struct Run
 {
     double seconds = 0.0;
+    double processor = 0.0;
     std::vector<WeaveSolver::Thread> threads;
 };
 
@@ -63,9 +74,11 @@ Run relax(const BindingModel& model, int threadCount, std::uint64_t iterations)
     WeaveSolver solver(model);
     solver.setThreadCount(threadCount);
     const auto start = Clock::now();
+    const double cpuStart = processorSeconds();
     solver.solve(settings, nullptr);
     Run run;
     run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    run.processor = processorSeconds() - cpuStart;
     run.threads = solver.threads();
     return run;
 }
@@ -112,6 +125,9 @@ int main(int argc, char** argv)
                 static_cast<unsigned long long>(iterations));
     std::printf("1 thread %.3f s, %d threads %.3f s, speed-up %.2f (at least 5 wanted), %s bits\n", one.seconds,
                 threads, many.seconds, speedUp, sameBits(one.threads, many.threads) ? "same" : "DIFFERENT");
+    // Processor time over wall time: how many cores the run really had.
+    std::printf("processor time: 1 thread %.3f s, %d threads %.3f s (%.2f cores busy on average)\n", one.processor,
+                threads, many.processor, many.seconds > 0.0 ? many.processor / many.seconds : 0.0);
     std::printf("load after: %s\n", loadAverage().c_str());
     return sameBits(one.threads, many.threads) ? 0 : 1;
 }
