@@ -500,11 +500,8 @@ void WeaveSolver::solve(const SolverSettings& settings, SnapshotCallback snapsho
         }
         if (i % 10 == 0)
             logDebug("WeaveSolver::solve(): iteration %d\n", int(i));
-        // Both touch only their own thread: one loop, one barrier fewer.
-        parallelOverThreads([&](std::size_t j) {
-            refineThread(_threads[j], settings.maxSegmentLength * r);
-            thinThread(_threads[j], settings.minSegmentLength * r);
-        });
+        parallelOverThreads([&](std::size_t j) { refineThread(_threads[j], settings.maxSegmentLength * r); });
+        parallelOverThreads([&](std::size_t j) { thinThread(_threads[j], settings.minSegmentLength * r); });
         removeCollisions(0.6);
         parallelOverThreads([&](std::size_t j) {
             straightenThread(_threads[j], settings.maxStepSizeRel, 0.5 * r * settings.maxStepSizeAbs);
