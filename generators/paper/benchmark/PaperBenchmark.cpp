@@ -19,13 +19,25 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
 
 namespace tessaro {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+std::string loadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string a, b, c;
+    in >> a >> b >> c;
+    return a + " " + b + " " + c;
+}
 
 double secondsSince(Clock::time_point start)
 {
@@ -36,7 +48,9 @@ void seams()
 {
     const BezierCurve width = makeTuftCurve(0.006, {0.004, 0.004, 0.004}, {0.0, 0.001, 0.002}, 30);
     Domain domain;
-    domain.setByVoxelNumber(Vec3<double>(0, 0, 0), 400, 300, 126, 2e-5, {true, true, false});
+    // A box reaching over the curve's last cell, so every plate is kept but
+    // the first four rows' (they lie before the cell): 19,200 of 20,000.
+    domain.setByVoxelNumber(Vec3<double>(0, 0, 0), 400, 700, 300, 2e-5, {true, true, false});
     TuftShape shape;
     shape.pattern = QStringLiteral("Ridge");
     shape.length = 0.008;
@@ -46,17 +60,27 @@ void seams()
     const auto objects = createTriangleObjects(plates, 2e-5);
     const double indexed = secondsSince(start);
     start = Clock::now();
-    std::size_t pairs = 0;
+    // The seams by comparing all pairs, in pair order: the first and second
+    // vertex of k that some vertex of l equals.
+    std::vector<Vec3<double>> centres;
     for (std::size_t k = 0; k < plates.size(); ++k)
         for (std::size_t l = k + 1; l < plates.size(); ++l) {
-            int shared = 0;
+            std::vector<Vec3<double>> shared;
             for (const auto& v : plates[k].v)
-                shared += v == plates[l].v[0] || v == plates[l].v[1] || v == plates[l].v[2];
-            pairs += shared == 2;
+                if (v == plates[l].v[0] || v == plates[l].v[1] || v == plates[l].v[2])
+                    shared.push_back(v);
+            if (shared.size() == 2)
+                centres.push_back(Vec3<double>((shared[0].x + shared[1].x) * 0.5, (shared[0].y + shared[1].y) * 0.5,
+                                               (shared[0].z + shared[1].z) * 0.5));
         }
     const double allPairs = secondsSince(start);
-    std::printf("seams: %zu plates, %zu seams (all pairs %zu, %s), index %.3f s, all pairs %.3f s\n", plates.size(),
-                objects.size() - plates.size(), pairs, objects.size() - plates.size() == pairs ? "same" : "DIFFERENT",
+    bool same = objects.size() == plates.size() + centres.size();
+    for (std::size_t i = 0; same && i < centres.size(); ++i) {
+        const Vec3<double> p = objects[plates.size() + i]->position();
+        same = std::abs(p.x - centres[i].x) + std::abs(p.y - centres[i].y) + std::abs(p.z - centres[i].z) < 1e-12;
+    }
+    std::printf("seams: %zu plates, %zu seams (all pairs %zu, %s), index %.3f s (under 0.5 wanted), all pairs %.3f s\n",
+                plates.size(), objects.size() - plates.size(), centres.size(), same ? "same objects" : "DIFFERENT",
                 indexed, allPairs);
 }
 
@@ -90,10 +114,12 @@ int main(int argc, char** argv)
     tessaro::Config::instance().setMode(false, false);
     if (!tessaro::SettingsStore::instance().loadBuiltinDefaults())
         return 1;
+    std::printf("load before: %s\n", tessaro::loadAverage().c_str());
     tessaro::seams();
     const double t1 = tessaro::layDown(n);
     const double t2 = tessaro::layDown(2 * n);
     std::printf("lay-down: %d fibres %.2f s, %d fibres %.2f s, ratio %.2f (at most 2.3 wanted)\n", n, t1, 2 * n, t2,
                 t1 > 0.0 ? t2 / t1 : 0.0);
+    std::printf("load after: %s\n", tessaro::loadAverage().c_str());
     return 0;
 }

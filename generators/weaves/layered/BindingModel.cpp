@@ -223,8 +223,11 @@ void BindingModel::readKeys(SettingsMap& map)
     g.cellsInWarpDir = count("CellsInWarpDir");
     g.voxelLength = map.getDouble(QStringLiteral("VoxelLength"));
     g.crimpFactor = map.getDouble(QStringLiteral("CrimpFactor"));
-    g.inlet = map.getDouble(QStringLiteral("Inlet"));
-    g.outlet = map.getDouble(QStringLiteral("Outlet"));
+    // The built-in block has no margins: missing ones are 0, not an error
+    // that would fail a macro's pre-check.
+    const auto margin = [&map](const QString& key) { return map.contains(key) ? map.getDouble(key) : 0.0; };
+    g.inlet = margin(QStringLiteral("Inlet"));
+    g.outlet = margin(QStringLiteral("Outlet"));
     g.overlap = map.getDouble(QStringLiteral("Overlap"));
     map.pop(1);
     setGlobalSettings(g);

@@ -258,7 +258,7 @@ void WeaveSolver::parallelOverThreads(const std::function<void(std::size_t)>& bo
 {
     const std::int64_t n = std::int64_t(_threads.size());
     std::exception_ptr error;
-#pragma omp parallel for schedule(static) num_threads(threadCount)
+#pragma omp parallel for schedule(static, 1) num_threads(threadCount)
     for (std::int64_t i = 0; i < n; ++i) {
         try {
             body(std::size_t(i));
@@ -480,6 +480,10 @@ double WeaveSolver::minRadius() const
 void WeaveSolver::solve(const SolverSettings& settings, SnapshotCallback snapshotCallback)
 {
     const double r = minRadius();
+    // Segment limits are multiples of r: with r = 0 every iteration would
+    // split every segment again, doubling the points without end.
+    if (settings.numIterations > 0 && !(r > 0.0))
+        throw std::logic_error("WeaveSolver::solve(): every thread needs a positive width!");
     ProgressScope progress(QStringLiteral("Simulating fiber interaction"), std::int64_t(settings.numIterations));
     for (std::uint64_t i = 0; i < settings.numIterations; ++i) {
         if (snapshotCallback && settings.writeDebugOutput != 0.0) {

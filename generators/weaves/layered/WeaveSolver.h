@@ -125,8 +125,10 @@ private:
     void addWarpThreads(const BindingModel& model);
     void addWarpThread(double radius, std::uint64_t materialIndex, const std::vector<std::uint64_t>& stackIndices,
                        const std::vector<double>& fractions, const std::vector<std::uint64_t>& positions);
-    // Runs body(i) for every thread in a static schedule; rethrows the first
-    // exception after the loop.
+    // Runs body(i) for every thread in a static round-robin schedule (the
+    // warps, listed last, cost about twice a weft: contiguous chunks would
+    // leave them to the last workers); rethrows the first exception after
+    // the loop.
     void parallelOverThreads(const std::function<void(std::size_t)>& body);
 
     std::uint64_t _nRows = 0;

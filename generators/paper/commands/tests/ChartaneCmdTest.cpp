@@ -4,11 +4,14 @@
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "generators/distributions/CenterDistribution.h"
 #include "generators/paper/commands/ChartaneCmd.h"
+#include "structure/files/VolumeFileTST.h"
 #include "structure/grid/VG.h"
 #include "structure/objects/BaseTAD.h"
 #include "structure/materials/ConstituentMaterialsHost.h"
 #include "structure/objects/SphereTAD.h"
 
+
+#include <QProcess>
 
 #include <algorithm>
 #include <cmath>
@@ -323,6 +326,27 @@ TEST_F(ChartaneCmdTest, LaysDownToTheTargetGrammage)
     EXPECT_NEAR(grammage, 20.0, 0.6 * fibre);
     const VG& grid = *TS::instance().getVG();
     EXPECT_NEAR(structureGrammage(grid, v), grammage, 0.005 * grammage);
+    // The same count by numpy on the paper saved as a structure file.
+    if (TESSARO_PYTHON_HAS_NUMPY) {
+        VolumeFileTST file(project + QStringLiteral("/paper.tst"));
+        ASSERT_TRUE(file.writeStructure(grid, v));
+        QProcess python;
+        python.setWorkingDirectory(project);
+        python.start(QString::fromUtf8(TESSARO_PYTHON),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import struct, numpy\n"
+                                     "data = open('paper.tst', 'rb').read()\n"
+                                     "offset, nx, ny, nz = struct.unpack('<4I', data[4:20])\n"
+                                     "runs = numpy.frombuffer(data[20:offset], dtype=numpy.uint8).reshape(-1, 2)\n"
+                                     "solid = runs[runs[:, 1] != 0, 0].astype(numpy.int64).sum()\n"
+                                     "v = 2e-6\n"
+                                     "print(repr(solid * v**3 * 1.5e6 / (nx * v * ny * v)))\n")});
+        ASSERT_TRUE(python.waitForFinished(30000));
+        bool ok = false;
+        const double numpyGrammage = QString::fromUtf8(python.readAllStandardOutput()).trimmed().toDouble(&ok);
+        ASSERT_TRUE(ok) << python.readAllStandardError().toStdString();
+        EXPECT_NEAR(numpyGrammage, grammage, 0.005 * grammage);
+    }
     EXPECT_EQ(grid.nx(), 200);
     EXPECT_EQ(grid.ny(), 200);
     // Cropped: solid in the bottom and the top slice.

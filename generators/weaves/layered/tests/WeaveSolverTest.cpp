@@ -272,5 +272,23 @@ TEST(WeaveSolverTest, RefusesZeroUnitCells)
     EXPECT_THROW(WeaveSolver{model}, std::logic_error);
 }
 
+// A shot of a slot whose thread type was never given a width (the default 0)
+// would refine its segments without end; the run is refused instead, and
+// without iterations there is nothing to refine.
+TEST(WeaveSolverTest, ZeroThreadWidthIsRefusedBeforeRefining)
+{
+    BindingModel model;
+    examples::plainWeave(model);
+    model.getWarpModel()->setThreadType(0, examples::roundThread(0.0));
+    SolverSettings s;
+    s.numIterations = 3;
+    WeaveSolver solver(model);
+    EXPECT_EQ(examples::errorText([&] { solver.solve(s, nullptr); }),
+              "WeaveSolver::solve(): every thread needs a positive width!");
+    s.numIterations = 0;
+    WeaveSolver idle(model);
+    EXPECT_EQ(examples::errorText([&] { idle.solve(s, nullptr); }), "");
+}
+
 }  // namespace
 }  // namespace tessaro::Textavo::NewWeave

@@ -1,15 +1,18 @@
 #include "generators/weaves/panels/TextavoGUI.h"
 
 #include "app/commands/Cmd.h"
+#include "app/commands/CmdFactory.h"
 #include "app/commands/CmdRecording.h"
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
 #include "gui/dialogs/ModuleDialogs.h"
 #include "gui/dialogs/TDialog.h"
 #include "gui/dialogs/tests/BoxLog.h"
+#include "generators/weaves/layered/commands/NewWeaveCmd.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
 #include "solverrun/widgets/ComputationBox.h"
 #include "structure/grid/VG.h"
+#include "structure/materials/ConstituentMaterialsHost.h"
 #include "app/commands/tests/NameRecorder.h"
 
 #include <QApplication>
@@ -132,6 +135,34 @@ TEST_F(TextavoGUITest, RecordKeepsTheStructureAndGenerateNamesAndBuildsIt)
     EXPECT_EQ(TS::instance().getVG()->nx(), 20);
     EXPECT_EQ(TS::instance().getVG()->ny(), 20);
     EXPECT_EQ(TS::instance().getStructureOrigin(), "Textavo");
+}
+
+// The layered weave is created by name, as the program's table gives it:
+// Record hands it to the macro without running it, Generate builds the
+// built-in plain weave.
+TEST_F(TextavoGUITest, LayeredWeaveIsRecordedAndGeneratedByName)
+{
+    static const CmdTableEntry entries[] = {
+        {"Textavo:NewWeave", [] { return static_cast<Cmd*>(new Textavo::NewWeave::NewWeaveCmd); }, false}};
+    addCommandTable(entries, 1);
+    ConstituentMaterialsHost::install(&TS::instance());
+    testing::BoxLog boxes;
+    TextavoGUI panel;
+    panel.modeBox()->selectKey(5);
+    TS::instance().deleteVG();
+    const QString origin = TS::instance().getStructureOrigin();
+    panel.computationBox(5)->recordButton()->click();
+    EXPECT_EQ(recorder.recorded, QStringList{"Textavo:NewWeave"}) << boxes.text().toStdString();
+    EXPECT_EQ(TS::instance().getVG(), nullptr);
+    EXPECT_EQ(TS::instance().getStructureOrigin(), origin);
+
+    panel.computationBox(5)->runButton()->click();
+    ASSERT_NE(TS::instance().getVG(), nullptr) << boxes.text().toStdString();
+    EXPECT_EQ(TS::instance().getVG()->nx(), 50);
+    EXPECT_EQ(TS::instance().getVG()->ny(), 67);
+    EXPECT_EQ(TS::instance().getStructureOrigin(), "NewWeaveCmd");
+    ConstituentMaterialsHost::install(nullptr);
+    TS::instance().deleteVG();
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include "generators/weaves/layered/commands/NewWeaveCmd.h"
 
+#include "app/commands/CmdFactory.h"
+#include "app/commands/CmdQueue.h"
+#include "core/errors/CmdError.h"
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
 #include "core/TSUtilityLib/Logger.h"
+#include "core/results/Release.h"
 #include "core/startup/NumberOfThreads.h"
 #include "core/startup/SettingsStore.h"
 #include "generators/weaves/layered/GeneratorModel.h"
@@ -83,6 +87,38 @@ TEST_F(NewWeaveCmdTest, BuiltInPlainWeave)
     EXPECT_FALSE(exists(QStringLiteral(".tst")));
     EXPECT_TRUE(QDir(project).entryList({QStringLiteral("*.tsr")}, QDir::Files).isEmpty());
     EXPECT_FALSE(exists(QStringLiteral("foo.txt")));
+}
+
+// The built-in block as a macro's block, run by the macro queue in
+// command-line mode: the command comes from its name and gives the same
+// plain weave.
+TEST_F(NewWeaveCmdTest, BuiltInPlainWeaveRunsFromAMacro)
+{
+    static const CmdTableEntry entries[] = {
+        {"Textavo:NewWeave", [] { return static_cast<Cmd*>(new NewWeaveCmd); }, false}};
+    addCommandTable(entries, 1);
+    SettingsMap map = builtIn();
+    const std::unique_ptr<SettingsMap> block = map.makeSubMap();
+    ASSERT_NE(block, nullptr);
+    const QString macro = QStringLiteral("Textavo:NewWeave {\n") + block->toText(true, false) + QStringLiteral("}\n");
+    CmdQueue queue;
+    try {
+        queue.parse(macro, Release2017, 2);
+        ASSERT_EQ(queue.commandNames(), QStringList{"Textavo:NewWeave"});
+        queue.executeAll(QStringLiteral("Executing Macro ..."));
+    } catch (const CmdError& e) {
+        FAIL() << e.getMessage().toStdString();
+    }
+    const VG* vg = TS::instance().getVG();
+    ASSERT_NE(vg, nullptr);
+    EXPECT_EQ(vg->nx(), 50);
+    EXPECT_EQ(vg->ny(), 67);
+    const Domain* domain = TS::instance().getDomain();
+    ASSERT_NE(domain, nullptr);
+    EXPECT_TRUE(domain->periodic[0] && domain->periodic[1]);
+    EXPECT_FALSE(domain->periodic[2]);
+    EXPECT_GT(vg->voxelCount(1), 0u);
+    EXPECT_GT(vg->voxelCount(5), 0u);
 }
 
 // The structure file read with numpy: at every crossing (row r at y = r /
