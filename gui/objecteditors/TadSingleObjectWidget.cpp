@@ -11,6 +11,7 @@
 #include "structure/objects/BaseTAD.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -118,6 +119,12 @@ bool TadSingleObjectWidget::addObjectOfType(int typeIndex, bool collapsed)
         return false;
     const QString& type = typeNames()[typeIndex];
     const int row = table->rowCount();
+    // Every new row leaves posted events and restarted view timers, and each
+    // later widget or timer operation searches all that are pending: a list
+    // filled in one go would cost rows squared. Delivering them now and then
+    // keeps a long fill linear.
+    if (row > 0 && row % 64 == 0)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     TadSettingsWidget* editor = createObjectEditor(type, row);
     if (!editor)
         return false;
