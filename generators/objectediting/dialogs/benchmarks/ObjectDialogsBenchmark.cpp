@@ -71,15 +71,19 @@ double listReadWrite(int n, bool& ok)
         QString message;
         ok = source.addObject(sphere, 1 + i % 2, message, false) && ok;
     }
-    return best(3, [&] {
+    // One run of the large list: its best of three would take long.
+    return best(n > 1000 ? 1 : 3, [&] {
         TadSingleObjectWidget target(false, 1);
         QElapsedTimer timer;
         timer.start();
         SettingsMap map;
         source.writeToMap(map);
+        const double written = seconds(timer);
         QString message;
         ok = target.readFromMap(map, message) && target.rowCount() == n && ok;
-        return seconds(timer);
+        const double total = seconds(timer);
+        std::printf("  %d objects: write %.3f s, read %.3f s\n", n, written, total - written);
+        return total;
     });
 }
 
