@@ -229,6 +229,10 @@ const CmdTableEntry generationCommands[] = {
     {"Psammel:CreateTAD", makeTadCreate<TadCreateVariant::Psammel>, false},
     {"Nemavo:CreateTAD", makeTadCreate<TadCreateVariant::Nemavo>, false},
     {"Chartane:Random", makeTadCreate<TadCreateVariant::Chartane>, false},
+    // Older names: the command reports its current name, so a macro block
+    // given under the old one lands on the current name's settings.
+    {"Fritane:CreateTAD", makeTadCreate<TadCreateVariant::Psammel>, false},
+    {"Chartane12R2:Random", makeTadCreate<TadCreateVariant::Chartane>, false},
     {"Psammel:DistributeTAD", [] { return static_cast<Cmd*>(new TadDistributeCmd(QStringLiteral("Psammel"))); }, false},
     {"Nemavo:DistributeTAD", [] { return static_cast<Cmd*>(new TadDistributeCmd(QStringLiteral("Nemavo"))); }, false},
     {"Fritane:DistributeTAD", [] { return static_cast<Cmd*>(new TadDistributeCmd(QStringLiteral("Fritane"))); }, false},
@@ -306,6 +310,7 @@ const CmdTableEntry objectEditCommands[] = {
     {"Lamivo:Add", make<AddVolumeCmd>, false},
     {"Lamivo:Subtract", make<SubtractVolumeCmd>, false},
     {"Chartane:LayDown", make<ChartaneCmd>, false},
+    {"Chartane12R2:LayDown", make<ChartaneCmd>, false},
     {"Chartane:Filler", make<ChartaneFillerCmd>, false},
     {"Chartane:Mask2", make<PatternMaskCmd2>, false},
     {"Chartane:Mask", make<PatternMaskCmd>, false},

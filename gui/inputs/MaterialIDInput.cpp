@@ -21,9 +21,11 @@ MaterialIDInput::MaterialIDInput(const QString& labelText, const QString& keyTex
 
 void MaterialIDInput::addItems16()
 {
-    setIconSize(getNumberLabelSize());
+    // Items first: the icon size builds the popup view, and every item added
+    // after that restarts the view's layout timer.
     for (int id = 0; id < TS::MaterialCount; ++id)
         addItem(QIcon(makeMaterialIcon(id)), QStringLiteral(" ") + structureMaterial(id).displayName(true));
+    setIconSize(getNumberLabelSize());
 }
 
 void MaterialIDInput::write(SettingsMap& map)

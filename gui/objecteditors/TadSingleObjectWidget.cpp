@@ -11,6 +11,7 @@
 #include "structure/objects/BaseTAD.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -118,6 +119,12 @@ bool TadSingleObjectWidget::addObjectOfType(int typeIndex, bool collapsed)
         return false;
     const QString& type = typeNames()[typeIndex];
     const int row = table->rowCount();
+    // Every new row leaves posted events and view timers, and each later
+    // widget or timer operation searches all that are pending: a list filled
+    // in one go would cost rows squared. Delivering them now and then keeps
+    // the searches short.
+    if (row > 0 && row % 128 == 0)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     TadSettingsWidget* editor = createObjectEditor(type, row);
     if (!editor)
         return false;
@@ -313,14 +320,13 @@ void TadSingleObjectWidget::clear(bool withProgress)
     ProgressData& progress = ProgressData::instance();
     if (withProgress)
         progress.push(QStringLiteral("Delete tad-Objects from Dialog."), rowCount());
-    std::int64_t step = 0;
-    while (rowCount() > 0) {
-        ++step;
-        if (withProgress)
+    // All rows in one go: removing row 0 and renumbering the rest each time
+    // cost rows squared; no cell is left to renumber.
+    if (withProgress) {
+        for (std::int64_t step = 1; step <= rowCount(); ++step)
             progress.setValue(step);
-        table->removeRow(0);
-        renumberCells();
     }
+    table->setRowCount(0);
     if (withProgress) {
         progress.finish();
         progress.pop();

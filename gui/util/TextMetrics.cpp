@@ -1,23 +1,33 @@
 #include "gui/util/TextMetrics.h"
 
+#include <QApplication>
 #include <QFontMetrics>
-#include <QLabel>
 #include <QLineEdit>
 
 #include <cstdlib>
 
 namespace tessaro {
 
+namespace {
+
+// The font a new label takes, read without building one: a widget's
+// destructor searches the whole posted-event queue, so a temporary label per
+// call made filling a list of n rows cost n squared.
+QFont labelFont()
+{
+    return QApplication::font("QLabel");
+}
+
+}  // namespace
+
 int getLabelHeight()
 {
-    const QLabel label;
-    return QFontMetrics(label.font()).height();
+    return QFontMetrics(labelFont()).height();
 }
 
 int getLabelTextWidth(const QString& text)
 {
-    const QLabel label;
-    return QFontMetrics(label.font()).horizontalAdvance(text);
+    return QFontMetrics(labelFont()).horizontalAdvance(text);
 }
 
 int getLineEditHeight()
@@ -28,16 +38,14 @@ int getLineEditHeight()
 
 QSize getIdLabelSize()
 {
-    const QLabel label(QStringLiteral("ID 00"));
-    const QFontMetrics metrics(label.font());
-    return QSize(metrics.horizontalAdvance(label.text()) + 2, metrics.height());
+    const QFontMetrics metrics(labelFont());
+    return QSize(metrics.horizontalAdvance(QStringLiteral("ID 00")) + 2, metrics.height());
 }
 
 QSize getNumberLabelSize()
 {
-    const QLabel label(QStringLiteral("00"));
-    const QFontMetrics metrics(label.font());
-    return QSize(metrics.horizontalAdvance(label.text()) + 2, metrics.height());
+    const QFontMetrics metrics(labelFont());
+    return QSize(metrics.horizontalAdvance(QStringLiteral("00")) + 2, metrics.height());
 }
 
 QColor contrastTextColor(const QColor& background)
@@ -61,8 +69,7 @@ QColor contrastTextColor(const QColor& background)
 
 int getLabelFontPixelSize()
 {
-    const QLabel label;
-    return label.font().pixelSize();
+    return labelFont().pixelSize();
 }
 
 }  // namespace tessaro

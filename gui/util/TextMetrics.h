@@ -6,8 +6,7 @@
 
 namespace tessaro {
 
-// Metrics of the application's default font, measured with temporary widgets
-// (GUI thread only).
+// Metrics of the font a label takes and of a line edit (GUI thread only).
 int getLabelHeight();
 int getLabelTextWidth(const QString& text);
 int getLineEditHeight();

@@ -50,6 +50,11 @@
 #include "core/results/ResultInfo.h"
 #include "generators/weaves/dialogs/SimpleWeaveDLG.h"
 #include "generators/weaves/dialogs/WeaveDLG2.h"
+#include "generators/weaves/layered/BindingModel.h"
+#include "generators/weaves/layered/dialogs/NewWeaveDlg.h"
+#include "generators/weaves/layered/widgets/BindingMatrix.h"
+#include "generators/weaves/layered/widgets/BindingWidget.h"
+#include "generators/weaves/layered/widgets/SolverWidget.h"
 #include "generators/weaves/panels/TextavoGUI.h"
 #include "gui/gridstructures/dialogs/CanceloCylindricalGridOptionsDLG.h"
 #include "gui/gridstructures/dialogs/CanceloFoilGridOptionsDLG.h"
@@ -71,6 +76,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -438,6 +444,24 @@ const Row rows[] = {
              p->computationBox(0)->runButton()->click();
          return failure;
      }},
+    // The smallest grid the dialog's checks allow for the built-in 30 µm pores:
+    // 25 voxels across a pore, four pores across the domain; 100 voxels of
+    // 1.2 µm fall short of 120 µm by rounding. Its own ctest entry: it is long.
+    {"RandomFoam", false,
+     [](const QString&) {
+         std::unique_ptr<SpumavoGUI> p = panel<SpumavoGUI>("Spumavo");
+         if (!p)
+             return QStringLiteral("no panel");
+         p->chooser()->selectKey(1);
+         const QString failure = acceptDialog<SpumavoDlg>([&] { p->edit(); }, [](SpumavoDlg& dialog) {
+             dialog.domain->setVoxelCounts(102, 102, 102);
+             dialog.domain->setVoxelLength(1.2e-6);
+             dialog.randomSeed->setValue(7);
+         });
+         if (failure.isEmpty())
+             p->computationBox(1)->runButton()->click();
+         return failure;
+     }},
     {"PlainWeave", false, [](const QString&) { return weaveRow<Textavo::SimpleWeaveDLG>(1, coarseWeave); }, true,
      "PlainWeave.tsr", "WeaveHeight"},
     {"TwillWeave", false,
@@ -465,6 +489,23 @@ const Row rows[] = {
          });
      },
      true, "FreeWeave.tsr", "WeaveHeight"},
+    {"LayeredWeave", false,
+     [](const QString&) {
+         return weaveRow<Textavo::NewWeave::NewWeaveDlg>(5, [](Textavo::NewWeave::NewWeaveDlg& dialog) {
+             dialog.resize(1200, 900);
+             // Raise the warp of the bottom-left cell, as a click on the matrix does.
+             Textavo::NewWeave::BindingMatrix* matrix = dialog.bindingWidget()->matrix();
+             const int before = dialog.model()->getMatrixEntry(0, 0);
+             QTest::mouseClick(matrix->viewport(), Qt::LeftButton, Qt::NoModifier,
+                               matrix->visualRect(matrix->model()->index(1, 0)).center());
+             EXPECT_NE(dialog.model()->getMatrixEntry(0, 0), before);
+             // Few relaxation steps keep the row short.
+             auto* solver = dialog.findChild<Textavo::NewWeave::SolverWidget*>();
+             ASSERT_NE(solver, nullptr);
+             solver->numIterations->setValue(4);
+             emit solver->numIterations->editingFinished();
+         });
+     }},
     {"SphereGrid", false,
      [](const QString&) {
          return gridRow<CanceloSphericalGridOptionsDLG>(0, [](CanceloSphericalGridOptionsDLG& dialog) {

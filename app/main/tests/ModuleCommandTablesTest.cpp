@@ -2,6 +2,9 @@
 
 #include "app/commands/Cmd.h"
 #include "app/commands/CmdFactory.h"
+#include "core/startup/SettingsStore.h"
+#include "app/commands/tests/CmdTestSupport.h"
+#include "core/settings/SettingsMap.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +129,10 @@ TEST(ModuleCommandTablesTest, ObjectEditNamesCreateTheirCommands)
                  {"Psammel:InflateTAD", "Psammel:SinterTAD"},
                  {"Fritane:InflateTAD", "Fritane:SinterTAD"},
                  {"Psammel:SedimentationGrowth", "Psammel:SedimentationGrowth"},
-                 {"Fritane:SedimentationGrowth", "Fritane:SedimentationGrowth"}};
+                 {"Fritane:SedimentationGrowth", "Fritane:SedimentationGrowth"},
+                 {"Fritane:CreateTAD", "Psammel:CreateTAD"},
+                 {"Chartane12R2:Random", "Chartane:Random"},
+                 {"Chartane12R2:LayDown", "Chartane:LayDown"}};
     for (const auto& p : piles) {
         const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(p.name));
         ASSERT_NE(cmd, nullptr) << p.name;
@@ -140,6 +146,39 @@ TEST(ModuleCommandTablesTest, ObjectEditNamesCreateTheirCommands)
     ASSERT_NE(analysis, nullptr);
     EXPECT_EQ(analysis->name(), QStringLiteral("Substrel:AnalyzeObjects"));
     EXPECT_EQ(analysis->modifiesStructure(), 0);
+}
+
+class OlderNameTest : public testing::DefaultsProjectTest
+{
+};
+
+// A macro block under an older name lands on the settings of the name the
+// command reports, so the built-in block of that name fills what it omits.
+TEST_F(OlderNameTest, MacroBlockUnderAnOlderNameReadsTheCurrentNamesDefaults)
+{
+    addGenerationCommands();
+    for (const char* name : {"Fritane:CreateTAD", "Chartane12R2:Random"}) {
+        const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(name));
+        ASSERT_NE(cmd, nullptr) << name;
+        SettingsMap block;
+        ASSERT_TRUE(block.readString(QStringLiteral("ResultFileName Older.tsr\n"), true));
+        // As the macro queue merges a block: under the name the command reports.
+        SettingsMap& current = SettingsStore::instance().current;
+        current.setPrefix(cmd->getName());
+        current.merge(&block);
+        current.resetPrefix();
+        EXPECT_TRUE(cmd->prepare(false)) << name << ": " << cmd->getErrorMessage().toStdString();
+        // What it read: the block's key, and the rest from the current name's defaults.
+        SettingsMap read;
+        cmd->writeParameters(read);
+        EXPECT_EQ(read.getString(QStringLiteral("ResultFileName")), QStringLiteral("Older.tsr")) << name;
+        SettingsMap& builtin = SettingsStore::instance().builtinDefaults;
+        builtin.setPrefix(cmd->getName());
+        const QString seed = builtin.getString(QStringLiteral("RandomSeed"));
+        builtin.resetPrefix();
+        EXPECT_FALSE(seed.isEmpty()) << name;
+        EXPECT_EQ(read.getString(QStringLiteral("RandomSeed")), seed) << name;
+    }
 }
 
 TEST(ModuleCommandTablesTest, ProcessingNamesCreateTheirCommands)

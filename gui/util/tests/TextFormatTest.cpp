@@ -1,6 +1,10 @@
 #include "core/text/TextFormat.h"
 #include "gui/util/TextMetrics.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+
 #include <gtest/gtest.h>
 
 namespace tessaro {
@@ -140,6 +144,28 @@ TEST(TextFormatTest, MetricsUseTheDefaultFont)
     EXPECT_GT(getLineEditHeight(), 0);
     EXPECT_GT(getIdLabelSize().width(), getNumberLabelSize().width());
     EXPECT_EQ(getIdLabelSize().height(), getLabelHeight());
+}
+
+// Measured without a label, yet as a shown label measures: also when labels
+// have a font of their own.
+TEST(TextFormatTest, LabelMetricsAreThoseOfALabel)
+{
+    const QFont original = QApplication::font("QLabel");
+    QFont larger = original;
+    larger.setPointSize(original.pointSize() > 0 ? original.pointSize() + 9 : 21);
+    for (const QFont& font : {original, larger}) {
+        QApplication::setFont(font, "QLabel");
+        QLabel label;
+        label.ensurePolished();
+        const QFontMetrics metrics(label.font());
+        EXPECT_EQ(getNumberLabelSize(), QSize(metrics.horizontalAdvance("00") + 2, metrics.height()));
+        EXPECT_EQ(getIdLabelSize(), QSize(metrics.horizontalAdvance("ID 00") + 2, metrics.height()));
+        EXPECT_EQ(getLabelHeight(), metrics.height());
+        EXPECT_EQ(getLabelTextWidth("wide text"), metrics.horizontalAdvance("wide text"));
+        EXPECT_EQ(getLabelFontPixelSize(), label.font().pixelSize());
+    }
+    QApplication::setFont(original, "QLabel");
+    EXPECT_NE(QFontMetrics(larger).height(), QFontMetrics(original).height());
 }
 
 }  // namespace
