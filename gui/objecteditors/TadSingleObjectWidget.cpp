@@ -11,7 +11,6 @@
 #include "structure/objects/BaseTAD.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -119,12 +118,6 @@ bool TadSingleObjectWidget::addObjectOfType(int typeIndex, bool collapsed)
         return false;
     const QString& type = typeNames()[typeIndex];
     const int row = table->rowCount();
-    // Every new row leaves posted events and view timers, and each later
-    // widget or timer operation searches all that are pending: a list filled
-    // in one go would cost rows squared. Delivering them now and then keeps
-    // the searches short.
-    if (row > 0 && row % 128 == 0)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     TadSettingsWidget* editor = createObjectEditor(type, row);
     if (!editor)
         return false;
