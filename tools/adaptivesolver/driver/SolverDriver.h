@@ -202,10 +202,11 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     reportError(!enoughMemory(estimate.figures.postProcessing, estimate.reference), "Not enough memory (RAM) available");
     const bool equalization = parseBool(equation.child("solver").value("equalization", "false"));
     std::unique_ptr<SchemeSweep<Tree>> schemeSweep;
-    ParallelSweep<Tree> markPlan(tree, 1);
-    makeCellMarkPlan(markPlan);
+    // Rebound when "smooth" changes the tree.
+    auto markPlan = std::make_unique<ParallelSweep<Tree>>(tree, 1);
+    makeCellMarkPlan(*markPlan);
     SchemeTable<Tree> schemes(
-        tree, equalization, [&](SchemeTable<Tree>&, std::int16_t level) { markGridLevel(tree, markPlan, level); },
+        tree, equalization, [&](SchemeTable<Tree>&, std::int16_t level) { markGridLevel(tree, *markPlan, level); },
         [&](SchemeTable<Tree>&, std::int16_t level) { schemeSweep->run(level); });
     schemeSweep = std::make_unique<SchemeSweep<Tree>>(
         schemes, tree.scheduler, tree.scheduler.workerCount(),
@@ -264,7 +265,15 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
             return;
         }
         if (entry.name() == "smooth") {
-            list.push_back([&tree](Level) { smoothTree(tree); });
+            list.push_back([&tree, &interpolation, &markPlan, &schemes, &terms](Level) {
+                const TermsHolder gather{interpolation.get(), nullptr};
+                smoothTree(tree, gather, [&] {
+                    markPlan = std::make_unique<ParallelSweep<Tree>>(tree, 1);
+                    makeCellMarkPlan(*markPlan);
+                    schemes.build();
+                    terms.constructMatrix(tree);
+                });
+            });
             return;
         }
     };

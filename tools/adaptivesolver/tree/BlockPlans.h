@@ -151,18 +151,18 @@ template <typename Tree, typename Binder>
 void descendRecordsWithBox(const Tree& tree, SweepItemContext context, const StencilRecord<typename Tree::Index>& node,
                            const Box& blockBox, Binder binder);
 
-// The refinement adaptation plan: one task per target-level node, each
-// running the solution-driven pass (group 2) over its subtree in its
-// block's work lists; run by the refinement loop. The interpolation (the
-// caller keeps it while the plan lives) gives the new cells their values.
+// The solution-driven adaptation plan: one task per target-level node,
+// each running the solution-driven pass in the group over its subtree in
+// its block's work lists. The interpolation (the caller keeps it while the
+// plan lives) gives the new cells their values.
 template <typename Tree, typename Request>
-ParallelSweep<Tree>& makeRefinementAdaptationPlan(ParallelSweep<Tree>& plan, const Request& request,
-                                                  const InterpolationContext<Tree>* interpolation = nullptr)
+ParallelSweep<Tree>& makeSolutionAdaptationPlan(ParallelSweep<Tree>& plan, const Request& request, std::uint64_t group,
+                                                const InterpolationContext<Tree>* interpolation)
 {
     using Record = StencilRecord<typename Tree::Index>;
-    const auto work = [request, interpolation](Tree& t, SweepItemContext& state, const Record& node) {
+    const auto work = [request, group, interpolation](Tree& t, SweepItemContext& state, const Record& node) {
         std::uint16_t result = 0;
-        adaptCellBySolution(t, result, state, node, request, 2, interpolation);
+        adaptCellBySolution(t, result, state, node, request, group, interpolation);
     };
     return makeBlockPlan(plan, [&](ParallelSweep<Tree>& p) {
         auto binder = [&](const SweepItemContext& state, const Record& node, const Box& box) {
@@ -170,6 +170,28 @@ ParallelSweep<Tree>& makeRefinementAdaptationPlan(ParallelSweep<Tree>& plan, con
         };
         descendRecordsWithBox(p.tree(), p.bindingContext(), rootStencilRecord(p.tree()), p.tree().blockCube, binder);
     });
+}
+
+// The refinement adaptation plan (group 2), run by the refinement loop.
+template <typename Tree, typename Request>
+ParallelSweep<Tree>& makeRefinementAdaptationPlan(ParallelSweep<Tree>& plan, const Request& request,
+                                                  const InterpolationContext<Tree>* interpolation = nullptr)
+{
+    return makeSolutionAdaptationPlan(plan, request, 2, interpolation);
+}
+
+// The tree-building pass of the smoothing step (group 0): every leaf asks
+// to be split along the axes on which it is longer than the limit.
+template <typename Tree>
+ParallelSweep<Tree>& makeSizeLimitPlan(ParallelSweep<Tree>& plan, std::int16_t limit,
+                                       const InterpolationContext<Tree>* interpolation)
+{
+    const auto request = [limit](std::uint32_t& result, const Tree&, const SweepItemContext&,
+                                 const StencilRecord<typename Tree::Index>& r) -> std::uint32_t& {
+        result = static_cast<std::uint32_t>(r.box.splittableAxes(limit).to_ulong());
+        return result;
+    };
+    return makeSolutionAdaptationPlan(plan, request, 0, interpolation);
 }
 
 // The root's face stencil with the cube's shape class in its field.
