@@ -958,4 +958,34 @@ TEST_F(RamixProgramTest, BadDecksEndWithExitCodeOne)
 }
 
 }  // namespace
+// With the temporary files kept, "smooth" runs after the solve: the 32^3
+// walled slit built with cells up to 8 voxels is refined until no finest
+// cell is 4 voxels long (the pass lines follow the solver's last report),
+// and the field file is written from the refined tree. The run used to
+// end naming the missing pass.
+TEST_F(RamixProgramTest, SmoothingRefinesTheSlitBeforeItsFieldIsWritten)
+{
+    writeWalledStructure(folder_ / "walled.tst", 32);
+    fs::remove(folder_ / "flow.vap");
+    writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string() + "\nGeometryDescriptionFile walled.tst\n"
+                                       "MaxCellSize 3\nNumberOfThreads 2\nPhysicalViscosity 1\nPressureDifference 1\n"
+                                       "FlowDirection z\nResultsFileName result.txt\nSolutionOutputFile flow.vap\n"
+                                       "DiscardTemporaryFiles 0\n");
+    const ProgramRun run = runProgram(folder_, {"run.pde"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const auto out = lines(run.output);
+    std::vector<std::uint64_t> counts;
+    for (const std::string& line : out) {
+        if (line.rfind("Number_of_Nodes ", 0) == 0) {
+            counts.push_back(std::stoull(line.substr(16)));
+        }
+    }
+    ASSERT_GE(counts.size(), 2u) << run.output;
+    EXPECT_GT(counts.back(), counts[counts.size() - 2]) << run.output;
+    ASSERT_TRUE(fs::exists(folder_ / "flow.vap"));
+    EXPECT_EQ(resultValue("\n" + readFile(folder_ / "result.txt"), "VolumeFieldNotSaved"), 0.0);
+    // 32^3 float images of pressure and three velocities behind the header.
+    EXPECT_GE(fs::file_size(folder_ / "flow.vap"), 4u * 4u * 32u * 32u * 32u);
+}
+
 }  // namespace tessaro::Ramix
