@@ -326,9 +326,8 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
             const std::int64_t passes = stage->passCount;
             stage.reset();
             stage = makeStage();
+            // Its constructor fills the neighbour lists of the new cells.
             stage->passCount = passes;
-            stage->neighbourLists.invalidate();
-            stage->neighbourLists.optimize(tree);
         }
     };
     const std::string stopFile = equation.child("termination").value("stop", "stop");
