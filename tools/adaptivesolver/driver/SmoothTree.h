@@ -1,7 +1,10 @@
 #pragma once
 
+#include "tools/adaptivesolver/kernels/TransferKernels.h"
 #include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/setup/RuntimeTimer.h"
+#include "tools/adaptivesolver/tree/Adaptation.h"
+#include "tools/adaptivesolver/tree/BlockPlans.h"
 #include "tools/adaptivesolver/tree/RelationTables.h"
 
 #include <algorithm>
@@ -9,26 +12,51 @@
 
 namespace tessaro::Ramix {
 
-// The "smooth" result action. The tree-building passes that it runs split
-// cells of 4 voxels or more at the finest level and so need the transfer
-// of values into new cells: a tree without such cells is left as it is, on
-// others the run ends naming the pass.
+// The largest edge, in voxels, of the cells of the level that take part
+// (kind 0 holds the others and the free slots).
 template <typename Tree>
-void smoothTree(const Tree& tree)
+int largestCellEdge(const Tree& tree, std::int16_t level)
 {
     using Index = typename Tree::Index;
-    const RuntimeTimer timer("", "Output");
-    const auto finest = static_cast<std::size_t>(tree.maxLevel);
+    const auto l = static_cast<std::size_t>(level);
     int largest = 0;
-    // Kind 0 holds the cells that take no part and the free slots.
-    for (Index c = tree.levelBegin[finest]; c < tree.levelEnd[finest]; ++c) {
+    for (Index c = tree.levelBegin[l]; c < tree.levelEnd[l]; ++c) {
         const std::uint32_t kind = tree.cellKind[c];
         for (int a = 0; a < 3 && kind != 0; ++a) {
             largest = std::max(largest, edgeExponent(tree.kindShape[kind], a));
         }
     }
-    const int edge = 1 << largest;
-    reportError((edge >> 1) >= 2, "The tree smoothing pass is not available yet");
+    return 1 << largest;
+}
+
+// The "smooth" result action: while a finest cell is 4 voxels long or more,
+// one tree-building pass splits every leaf along its axes longer than half
+// the largest edge, the new cells interpolated from the cells they replace;
+// rebuild() then renews the position table. A pass that changes nothing
+// ends the loop too, as the size rule alone could repeat it forever.
+template <typename Tree, typename Rebuild>
+void smoothTree(Tree& tree, const TermsHolder& terms, const Rebuild& rebuild)
+{
+    const std::int16_t finest = tree.maxLevel;
+    const InterpolationContext<Tree> interpolation = newCellInterpolation<Tree>(terms);
+    for (;;) {
+        bool changed = false;
+        {
+            const RuntimeTimer timer("", "Output");
+            const auto limit = static_cast<std::int16_t>(largestCellEdge(tree, finest) >> 1);
+            if (limit < 2) {
+                return;
+            }
+            // Bound afresh: the last pass may have rebuilt cells above the block level.
+            ParallelSweep<Tree> plan(tree, 1);
+            makeSizeLimitPlan(plan, limit, &interpolation);
+            changed = balanceLoop(tree, plan, 1);
+        }
+        if (!changed) {
+            return;
+        }
+        rebuild();
+    }
 }
 
 }  // namespace tessaro::Ramix

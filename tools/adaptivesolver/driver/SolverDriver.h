@@ -202,10 +202,11 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     reportError(!enoughMemory(estimate.figures.postProcessing, estimate.reference), "Not enough memory (RAM) available");
     const bool equalization = parseBool(equation.child("solver").value("equalization", "false"));
     std::unique_ptr<SchemeSweep<Tree>> schemeSweep;
-    ParallelSweep<Tree> markPlan(tree, 1);
-    makeCellMarkPlan(markPlan);
+    // Rebound when "smooth" changes the tree.
+    auto markPlan = std::make_unique<ParallelSweep<Tree>>(tree, 1);
+    makeCellMarkPlan(*markPlan);
     SchemeTable<Tree> schemes(
-        tree, equalization, [&](SchemeTable<Tree>&, std::int16_t level) { markGridLevel(tree, markPlan, level); },
+        tree, equalization, [&](SchemeTable<Tree>&, std::int16_t level) { markGridLevel(tree, *markPlan, level); },
         [&](SchemeTable<Tree>&, std::int16_t level) { schemeSweep->run(level); });
     schemeSweep = std::make_unique<SchemeSweep<Tree>>(
         schemes, tree.scheduler, tree.scheduler.workerCount(),
@@ -222,9 +223,19 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
             reportError(!gradientSweep, "The gradient sweep is not available yet");
             return gradientSweep(level);
         },
-        [] {
-            reportError(true, "The flow refinement sweep is not available yet");
-            return false;
+        [&tree, &interpolation, &refinement] {
+            // Cells split where a gradient exceeds its threshold; the new
+            // cells start from the interpolated solution.
+            const TermsHolder gather{interpolation.get(), nullptr};
+            const InterpolationContext<Tree> context = newCellInterpolation<Tree>(gather);
+            const auto request = [&](std::uint32_t& result, const Tree& t, const SweepItemContext& state,
+                                     const StencilRecord<typename Tree::Index>& r) -> std::uint32_t& {
+                result = refinementAxes(t, gather, refinement.thresholds, state, r.stencil);
+                return result;
+            };
+            ParallelSweep<Tree> plan(tree, 1);
+            makeRefinementAdaptationPlan(plan, request, &context);
+            return refinementLoop(tree, plan, GrowthCheck{refinement.growth});
         });
     FlowMonitor<Tree> monitor(tree, equation.child("termination"));
     StoppingCriteria criteria(equation.child("termination"));
@@ -264,7 +275,15 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
             return;
         }
         if (entry.name() == "smooth") {
-            list.push_back([&tree](Level) { smoothTree(tree); });
+            list.push_back([&tree, &interpolation, &markPlan, &schemes, &terms](Level) {
+                const TermsHolder gather{interpolation.get(), nullptr};
+                smoothTree(tree, gather, [&] {
+                    markPlan = std::make_unique<ParallelSweep<Tree>>(tree, 1);
+                    makeCellMarkPlan(*markPlan);
+                    schemes.build();
+                    terms.constructMatrix(tree);
+                });
+            });
             return;
         }
     };
@@ -272,20 +291,25 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     registerOutputActions(equation.child("output"), "debug", debug, create);
     loadInitialValues(tree, equation.child("input"));
     const bool alternating = fromString<std::int32_t>(equation.child("solver").value("alternating", "1")) > 0;
-    SolverPlanBuilders<Tree, StepPlan<Tree>> plans;
     // Outlives the stage: its plans run the kernels' solver and stencils.
     std::shared_ptr<void> kernels;
-    if constexpr (Terms::kNavier) {
-        reportError(true, "The Navier-Stokes smoother of the solver stage is not available yet");
-    } else {
-        auto stokes = std::make_shared<StokesStage<Tree, Terms::kind>>(tree, terms, equation.child("solver"),
-                                                                    *interpolation);
-        plans = stokes->builders();
-        gradientSweep = [stage = stokes.get(), &tree](std::int16_t level) { return stage->gradients(tree, level); };
-        kernels = stokes;
-    }
-    auto stage =
-        std::make_unique<SolverSteps<Tree, StepPlan<Tree>>>(tree, debug, equation.child("solver"), alternating, plans);
+    // The stage binds its plans and stencils to the tree's cells, so a
+    // refinement that changed the tree gets a fresh one.
+    const auto makeStage = [&] {
+        SolverPlanBuilders<Tree, StepPlan<Tree>> plans;
+        if constexpr (Terms::kNavier) {
+            reportError(true, "The Navier-Stokes smoother of the solver stage is not available yet");
+        } else {
+            auto stokes = std::make_shared<StokesStage<Tree, Terms::kind>>(tree, terms, equation.child("solver"),
+                                                                        *interpolation);
+            plans = stokes->builders();
+            gradientSweep = [stage = stokes.get(), &tree](std::int16_t level) { return stage->gradients(tree, level); };
+            kernels = stokes;
+        }
+        return std::make_unique<SolverSteps<Tree, StepPlan<Tree>>>(tree, debug, equation.child("solver"), alternating,
+                                                                   plans);
+    };
+    auto stage = makeStage();
     SolveLoopHooks hooks;
     hooks.cellCount = [&tree] { return tree.nodeCount(); };
     hooks.sample = [&monitor] { return monitor(); };
@@ -295,10 +319,15 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
         }
         if (refinement.flowAnalysis()) {
             ratio.run(tree);
-            stage->neighbourLists.invalidate();
-            stage->neighbourLists.optimize(tree);
+            markPlan = std::make_unique<ParallelSweep<Tree>>(tree, 1);
+            makeCellMarkPlan(*markPlan);
             schemes.build();
             terms.constructMatrix(tree);
+            const std::int64_t passes = stage->passCount;
+            stage.reset();
+            stage = makeStage();
+            // Its constructor fills the neighbour lists of the new cells.
+            stage->passCount = passes;
         }
     };
     const std::string stopFile = equation.child("termination").value("stop", "stop");

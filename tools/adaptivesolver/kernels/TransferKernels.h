@@ -4,6 +4,7 @@
 #include "tools/adaptivesolver/kernels/StokesKernels.h"
 #include "tools/adaptivesolver/setup/NeighbourhoodTables.h"
 #include "tools/adaptivesolver/setup/Reporting.h"
+#include "tools/adaptivesolver/tree/BlockPlans.h"
 #include "tools/adaptivesolver/tree/Descent.h"
 #include "tools/adaptivesolver/tree/ParallelSweep.h"
 
@@ -333,6 +334,24 @@ void interpolateChildValues(const Tree& tree, const TermsHolder& terms, const Sw
     }
     column.pressure = transfer::pressureOf<Tree>(I);
     column.velocity = I.velocity;
+}
+
+// The new-cell interpolation of the refinement passes: a new finest-level
+// cell inside a larger old one takes the interpolated values in its block
+// scratch. The terms give the boundary values and live as long as the context.
+template <typename Tree>
+InterpolationContext<Tree> newCellInterpolation(const TermsHolder& terms)
+{
+    using Index = typename Tree::Index;
+    InterpolationContext<Tree> context;
+    context.user = &terms;
+    context.interpolate = [](const void* user, Tree& tree, const SweepItemContext& state, const FaceStencil<Index>& old,
+                             Index slot, const std::array<int, 3>& offset) {
+        NewCellValues values;
+        interpolateChildValues(tree, *static_cast<const TermsHolder*>(user), state, old, offset, values);
+        tree.storeScratchValues(state.block, slot, values.resistivity, values.pressure, values.velocity);
+    };
+    return context;
 }
 
 template <typename Tree>

@@ -109,12 +109,52 @@ AxisSet axesShorterThanBoundary(const Tree& tree, const Box& box)
     return set;
 }
 
-// Old solution values into the cells below a slot. The value transfer is
-// not part of the tree yet, so a tree holding values cannot be rebuilt.
+// The new cells below slot s of the state's block (level: the state's)
+// take the values of the old cell whose place they hold: the descent pairs
+// each child slot with the old cell's first child in its place, and every
+// finest-level slot takes its old cell's values unchanged. An old cell
+// with nothing in a place leaves the slots there at 0.
 template <typename Tree>
-void transferCell(Tree&, const SweepItemContext&, const CellRef<typename Tree::Index>&, typename Tree::Index)
+void transferCell(Tree& tree, SweepItemContext& state, const CellRef<typename Tree::Index>& old,
+                  typename Tree::Index s)
 {
-    reportError(true, "value transfer is not available yet");
+    using Index = typename Tree::Index;
+    if (s == Tree::none) {
+        return;
+    }
+    if (state.nodeLevel >= tree.maxLevel) {
+        tree.copyToScratch(state.block, s, old.index);
+        return;
+    }
+    const auto& tables = childPatternTables();
+    const auto code = static_cast<std::uint16_t>(tree.blockChildPattern[state.block][s]);
+    const auto& row = childLists(code);
+    const Index first = tree.blockChildSlot[state.block][s];
+    const std::uint16_t oldCode = tree.childPattern[old.index];
+    ++state.nodeLevel;
+    for (std::uint64_t k = 0; k < row.count; ++k) {
+        const std::uint64_t p = childPosition(row.entries[k]);
+        const auto& towards = tables.childrenTowardsLong[oldCode][p];
+        if (towards.count == 0 || first == Tree::none) {
+            continue;
+        }
+        CellRef<Index> child;
+        child.index = static_cast<Index>(tree.firstChild[old.index] + childOffset(towards.entries[0]));
+        child.position = static_cast<std::uint8_t>(childPosition(towards.entries[0]));
+        child.box = old.box.half(neighbourDirections27[child.position]);
+        transferCell(tree, state, child, static_cast<Index>(first + childOffset(row.entries[k])));
+    }
+    --state.nodeLevel;
+}
+
+// Where a new child lies in the old child that shares its place: per axis
+// -1 or +1 where only the new one is a half, else 0 (same extent, or the
+// new cell covers the old one).
+inline std::array<int, 3> offsetInOld(std::uint64_t newPosition, std::uint64_t oldPosition)
+{
+    const DirectionTriple& n = neighbourDirections27[newPosition];
+    const DirectionTriple& o = neighbourDirections27[oldPosition];
+    return {o.x == 0 ? n.x : 0, o.y == 0 ? n.y : 0, o.z == 0 ? n.z : 0};
 }
 
 // Slot s of the state's block takes the subtree of cell g (on the state's level).
@@ -196,13 +236,28 @@ inline std::uint64_t recordIndex(const auto& record)
     }
 }
 
+// The transfer of passes that carry values over unchanged: the old child
+// of any record with an index, a box and positions, as a cell reference.
+template <typename Tree>
+auto keptTransfer(Tree& tree, SweepItemContext& state)
+{
+    using Index = typename Tree::Index;
+    return [&tree, &state](const auto& parent, ChildEntry before, ChildEntry, Index slot) {
+        CellRef<Index> old;
+        old.index = static_cast<Index>(tree.firstChild[recordIndex(parent)] + childOffset(before));
+        old.position = static_cast<std::uint8_t>(childPosition(before));
+        old.box = parent.box.half(neighbourDirections27[old.position]);
+        transferCell(tree, state, old, slot);
+    };
+}
+
 // The decision of a cell above the voxel level once its request set is
 // known: keeps the code (storing the tag) or registers the rebuilt subtree
 // in the state's block; dropBelow() first drops what the cell's
 // descendants registered in this run, so no registered root lies below another.
-template <typename Tree, typename Record, typename Mask, typename Drop>
+template <typename Tree, typename Record, typename Mask, typename Drop, typename Transfer>
 void settleRecord(Tree& tree, std::uint16_t result, SweepItemContext& state, const Record& cell,
-                  const Mask& absentOctants, const Drop& dropBelow)
+                  const Mask& absentOctants, const Drop& dropBelow, const Transfer& transfer)
 {
     using Index = typename Tree::Index;
     const std::uint64_t b = state.block;
@@ -261,12 +316,17 @@ void settleRecord(Tree& tree, std::uint16_t result, SweepItemContext& state, con
             }
         }
     }
-    if (row.count > 0 && state.levelLimit >= tree.minLevel && tree.hasSolution()) {
-        CellRef<Index> ref;
-        ref.index = index;
-        ref.position = cell.position;
-        ref.box = cell.box;
-        transferCell(tree, state, ref, h);
+    if (row.count > 0 && static_cast<std::int16_t>(state.levelLimit) >= tree.minLevel && tree.hasSolution() &&
+        h != Tree::none) {
+        // Every old child hands its values to the new child whose place it shares.
+        const auto& tables = childPatternTables();
+        const auto& newRow = childLists(code);
+        for (std::uint64_t k = 0; k < newRow.count; ++k) {
+            const auto& before = tables.childrenTowardsLong[old][childPosition(newRow.entries[k])];
+            for (std::uint64_t j = 0; j < before.count; ++j) {
+                transfer(cell, before.entries[j], newRow.entries[k], static_cast<Index>(h + childOffset(newRow.entries[k])));
+            }
+        }
     }
     --state.nodeLevel;
 }
@@ -281,10 +341,12 @@ inline std::uint16_t startingResult(std::uint16_t tag, std::uint64_t group)
 // The pass over any cell record with an index, a position and a box:
 // ask(result, record) gives the cell's request bits, absentOctants(record)
 // the octants to leave empty, child(buffer, parent, entry) a child's record
-// (the state's level already raised).
-template <typename Tree, typename Record, typename Ask, typename Mask, typename Child>
+// (the state's level already raised), transfer(parent, old entry, new entry,
+// slot) the values of an old child for the slot of the new child in its place.
+template <typename Tree, typename Record, typename Ask, typename Mask, typename Child, typename Transfer>
 std::uint16_t& adaptRecord(Tree& tree, std::uint16_t& result, SweepItemContext& state, const Record& cell,
-                           const Ask& ask, const Mask& absentOctants, const Child& child, std::uint64_t group)
+                           const Ask& ask, const Mask& absentOctants, const Child& child, std::uint64_t group,
+                           const Transfer& transfer)
 {
     const std::uint64_t b = state.block;
     const auto index = static_cast<typename Tree::Index>(recordIndex(cell));
@@ -300,7 +362,7 @@ std::uint16_t& adaptRecord(Tree& tree, std::uint16_t& result, SweepItemContext& 
             std::uint16_t childResult = 0;
             const Record& next = child(buffer, cell, row.entries[k]);
             result = static_cast<std::uint16_t>(
-                result | adaptRecord(tree, childResult, state, next, ask, absentOctants, child, group));
+                result | adaptRecord(tree, childResult, state, next, ask, absentOctants, child, group, transfer));
         }
         --state.nodeLevel;
         asking = group == 1;
@@ -322,7 +384,7 @@ std::uint16_t& adaptRecord(Tree& tree, std::uint16_t& result, SweepItemContext& 
         tree.blockSplitCell[b].resize(k0);
         tree.blockSplitSlot[b].resize(k0);
     };
-    settleRecord(tree, result, state, cell, absentOctants, drop);
+    settleRecord(tree, result, state, cell, absentOctants, drop, transfer);
     return result;
 }
 
@@ -353,7 +415,7 @@ std::uint16_t& adaptCell(Tree& tree, std::uint16_t& result, SweepItemContext& st
         buffer.box = parent.box.half(neighbourDirections27[buffer.position]);
         return buffer;
     };
-    return detail::adaptRecord(tree, result, state, cell, ask, absent, child, group);
+    return detail::adaptRecord(tree, result, state, cell, ask, absent, child, group, detail::keptTransfer(tree, state));
 }
 
 // The binding descent of the geometry plan: CellRef nodes with their voxel

@@ -11,6 +11,7 @@
 #include <bit>
 #include <iostream>
 #include <limits>
+#include <type_traits>
 
 namespace tessaro::Ramix {
 
@@ -253,6 +254,8 @@ bool AdaptiveTree<I, B>::applySplits()
         }
     }
     checkIndexRoom(all);
+    const std::array<Index, levelSlots> oldBegin = levelBegin;
+    const std::array<Index, levelSlots> oldEnd = levelEnd;
     firstChild.resize(firstChild.size() + grow, 0);
     childPattern.resize(childPattern.size() + grow, 0);
     cellTag.resize(cellTag.size() + grow, 0);
@@ -297,7 +300,7 @@ bool AdaptiveTree<I, B>::applySplits()
         }
     }
     for (std::size_t k = 0; k < solutionArrayCount; ++k) {
-        growSolutionArray(k, totals);
+        growSolutionArray(k, oldBegin, oldEnd);
     }
     // Marks and kinds describe the old numbering; the position step
     // rewrites them after every change, so they only take the new size.
@@ -402,25 +405,151 @@ void AdaptiveTree<I, B>::clearBlockLists(std::uint64_t block)
     }
 }
 
-template <typename I, bool B>
-void AdaptiveTree<I, B>::growSolutionArray(std::size_t array, const std::array<Index, levelSlots>& totals)
+namespace {
+
+// The values of one array from a block's scratch: a pair array keeps two
+// doubles per slot.
+template <typename T>
+T scratchValue(const std::vector<double>& scratch, std::uint64_t slot)
 {
-    // Least form until the value transfer exists: empty arrays stay empty;
-    // an array with values cannot take new cells yet. Marks and kinds hold
-    // no values: the commit resizes them.
-    const std::size_t stored[] = {cellMarkStorage.size(),     cellKindStorage.size(),    coarseScalarStorage.size(),
-                                  coarseXStorage.size(),      coarseYStorage.size(),     coarseZStorage.size(),
-                                  resistivityStorage.size(),  pressureStorage.size(),    velocityXStorage.size(),
-                                  velocityYStorage.size(),    velocityZStorage.size()};
+    if constexpr (std::is_same_v<T, double>) {
+        return scratch[slot];
+    } else {
+        return T{scratch[2 * slot], scratch[2 * slot + 1]};
+    }
+}
+
+template <typename T>
+void putScratch(std::vector<double>& scratch, std::uint64_t slot, const T& value)
+{
+    if constexpr (std::is_same_v<T, double>) {
+        scratch[slot] = value;
+    } else {
+        scratch[2 * slot] = value[0];
+        scratch[2 * slot + 1] = value[1];
+    }
+}
+
+}  // namespace
+
+template <typename I, bool B>
+void AdaptiveTree<I, B>::growSolutionArray(std::size_t array, const std::array<Index, levelSlots>& oldBegin,
+                                           const std::array<Index, levelSlots>& oldEnd)
+{
     // The plain trees have no resistivity: skip its place.
     const std::size_t place = (!B && array >= 6) ? array + 1 : array;
-    std::uint64_t added = 0;
-    for (const Index t : totals) {
-        added += t;
+    const auto low = static_cast<std::size_t>(std::max<std::int16_t>(minLevel, 0));
+    const auto finest = static_cast<std::size_t>(maxLevel);
+    const auto move = [&](auto& storage, auto*& base, bool allLevels) {
+        using T = std::remove_reference_t<decltype(storage[0])>;
+        if (storage.empty()) {
+            return;
+        }
+        const std::size_t top = allLevels ? finest : finest - 1;
+        const auto from = static_cast<std::size_t>(oldBegin[low]);
+        const auto to = static_cast<std::size_t>(levelBegin[low]);
+        std::vector<T> grown(static_cast<std::size_t>(levelEnd[top]) - to, T{});
+        for (std::size_t l = low; l <= top; ++l) {
+            // A level keeps its order; only its begin moved.
+            std::copy(storage.begin() + static_cast<std::ptrdiff_t>(oldBegin[l] - from),
+                      storage.begin() + static_cast<std::ptrdiff_t>(oldEnd[l] - from),
+                      grown.begin() + static_cast<std::ptrdiff_t>(levelBegin[l] - to));
+        }
+        storage.swap(grown);
+        base = storage.data() - to;
+        // New cells: the children of every grafted root, down the tree.
+        for (std::uint64_t b = 0; b < blockCount(); ++b) {
+            const auto& scratch = blockScratch[b][array];
+            const auto visit = [&](const auto& self, std::int16_t level, Index cell, Index slot) -> void {
+                if (level >= maxLevel) {
+                    return;
+                }
+                const auto& row = childLists(childPattern[cell]);
+                const Index firstSlot = blockChildSlot[b][slot];
+                for (std::uint64_t k = 0; k < row.count; ++k) {
+                    const std::uint64_t o = childOffset(row.entries[k]);
+                    const auto child = static_cast<Index>(firstChild[cell] + o);
+                    const bool valued = level + 1 >= static_cast<std::int16_t>(low);
+                    if (level + 1 == maxLevel) {
+                        // A level without cells had no scratch slots to give.
+                        constexpr std::size_t width = sizeof(T) / sizeof(double);
+                        const bool held = firstSlot != none && (firstSlot + o + 1) * width <= scratch.size();
+                        if (allLevels && valued) {
+                            base[child] = held ? scratchValue<T>(scratch, firstSlot + o) : T{};
+                        }
+                    } else {
+                        if (valued) {
+                            base[child] = T{};
+                        }
+                        if (firstSlot != none) {
+                            self(self, static_cast<std::int16_t>(level + 1), child, static_cast<Index>(firstSlot + o));
+                        }
+                    }
+                }
+            };
+            for (std::size_t j = 0; j < blockSplitLevel[b].size(); ++j) {
+                const std::int16_t level = blockSplitLevel[b][j];
+                const Index cell = static_cast<Index>(levelBegin[static_cast<std::size_t>(level)] + blockSplitCell[b][j]);
+                visit(visit, level, cell, blockSplitSlot[b][j]);
+            }
+        }
+    };
+    switch (place) {
+    case 2: move(coarseScalarStorage, coarseScalar, false); break;
+    case 3: move(coarseXStorage, coarseX, false); break;
+    case 4: move(coarseYStorage, coarseY, false); break;
+    case 5: move(coarseZStorage, coarseZ, false); break;
+    case 6: move(resistivityStorage, resistivity, true); break;
+    case 7: move(pressureStorage, pressure, true); break;
+    case 8: move(velocityXStorage, velocityX, true); break;
+    case 9: move(velocityYStorage, velocityY, true); break;
+    case 10: move(velocityZStorage, velocityZ, true); break;
+    default: break;  // Marks and kinds: the commit reallocates them.
     }
-    reportError(place > 1 && stored[place] != 0 && added != 0, "value transfer is not available yet");
     for (auto& lists : blockScratch) {
-        lists[array] = {};
+        std::vector<double>().swap(lists[array]);
+    }
+}
+
+template <typename I, bool B>
+void AdaptiveTree<I, B>::storeScratchValues(std::uint64_t block, Index slot, double resistivityValue,
+                                            double pressureValue, const std::array<ValuePair, 3>& velocity)
+{
+    auto& scratch = blockScratch[block];
+    // The position step numbers the kinds anew after the commit.
+    if (scratch[1].size() > slot) {
+        scratch[1][slot] = 0.0;
+    }
+    if constexpr (B) {
+        if (!resistivityStorage.empty()) {
+            putScratch(scratch[6], slot, resistivityValue);
+        }
+    } else {
+        (void)resistivityValue;
+    }
+    constexpr std::size_t p = B ? 7 : 6;
+    if (!pressureStorage.empty()) {
+        putScratch(scratch[p], slot, pressureValue);
+    }
+    const bool held[3] = {!velocityXStorage.empty(), !velocityYStorage.empty(), !velocityZStorage.empty()};
+    for (std::size_t c = 0; c < 3; ++c) {
+        if (held[c]) {
+            putScratch(scratch[p + 1 + c], slot, velocity[c]);
+        }
+    }
+}
+
+template <typename I, bool B>
+void AdaptiveTree<I, B>::copyToScratch(std::uint64_t block, Index slot, Index cell)
+{
+    storeScratchValues(block, slot, B && resistivity != nullptr ? resistivity[cell] : 0.0,
+                       pressure != nullptr ? pressure[cell] : 0.0,
+                       {velocityX != nullptr ? velocityX[cell] : ValuePair{},
+                        velocityY != nullptr ? velocityY[cell] : ValuePair{},
+                        velocityZ != nullptr ? velocityZ[cell] : ValuePair{}});
+    auto& scratch = blockScratch[block];
+    if (cellKind != nullptr && scratch[1].size() > slot) {
+        scratch[1][slot] = static_cast<double>(cellKind[cell]);
     }
 }
 

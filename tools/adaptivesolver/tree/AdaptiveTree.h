@@ -165,7 +165,20 @@ public:
     void instantiateSubtree(std::int16_t level, Index cell, std::uint64_t block, Index slot);
     Index allocateChildren(std::int16_t level, std::uint64_t n);
     void clearBlockLists(std::uint64_t block);
-    void growSolutionArray(std::size_t array, const std::array<Index, levelSlots>& totals);
+    // Gives a value array the layout after a commit: the old cells' values
+    // move with their levels (oldBegin/oldEnd: the level ranges before the
+    // commit), the new finest-level cells take their block scratch values,
+    // the new coarser cells 0; then the array's scratch is released.
+    void growSolutionArray(std::size_t array, const std::array<Index, levelSlots>& oldBegin,
+                           const std::array<Index, levelSlots>& oldEnd);
+
+    // Block scratch of a new finest-level cell (slot of the block): its
+    // resistivity (Brinkman trees), pressure and velocity pairs, written
+    // where the tree holds those arrays; its cell kind 0.
+    void storeScratchValues(std::uint64_t block, Index slot, double resistivity, double pressureValue,
+                            const std::array<ValuePair, 3>& velocity);
+    // The same from the finest-level cell of the tree, unchanged.
+    void copyToScratch(std::uint64_t block, Index slot, Index cell);
 
     // Slot surgery of the adaptation tasks: records that the cell (global
     // index) of the level gets a new subtree whose root has the code and

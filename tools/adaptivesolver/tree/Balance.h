@@ -403,7 +403,7 @@ struct BalancePlan : ParallelSweep<Tree> {
                 return childStencil(buffer, t, state, parent, entry);
             };
             std::uint16_t result = 0;
-            detail::adaptRecord(t, result, state, node, ask, mask, child, 1);
+            detail::adaptRecord(t, result, state, node, ask, mask, child, 1, detail::keptTransfer(t, state));
             // Each block's item runs one task: no two tasks write one slot.
             owner->nodeResults[state.block] = result;
         };
@@ -471,7 +471,8 @@ private:
                 tree.clearBlockLists(blocks[j]);
             }
         };
-        detail::settleRecord(tree, result, state, node, [&](const Record& r) { return absent(tree, r); }, drop);
+        detail::settleRecord(tree, result, state, node, [&](const Record& r) { return absent(tree, r); }, drop,
+                             detail::keptTransfer(tree, state));
         return result;
     }
 };

@@ -65,17 +65,71 @@ void descendRecordsWithBox(const Tree& tree, SweepItemContext context, const Ste
     }
 }
 
+// The values of a new finest-level cell inside a larger old one, bound
+// from the kernels: fills the block scratch of the slot from the old cell's
+// stencil and the new cell's offset in it (-1, 0 or +1 per axis).
+template <typename Tree>
+struct InterpolationContext {
+    void (*interpolate)(const void* user, Tree& tree, const SweepItemContext& state,
+                        const FaceStencil<typename Tree::Index>& old, typename Tree::Index slot,
+                        const std::array<int, 3>& offset) = nullptr;
+    const void* user = nullptr;
+};
+
+// The stencil-record form of transferCell: below slot s the new cells are
+// paired with the old cells in their place; a finest-level slot whose new
+// cell lies in a half of its old cell (offset not 0) is interpolated, the
+// others keep their old cell's values unchanged, as does every slot when
+// no interpolation is bound.
+template <typename Tree>
+void transferStencilCell(Tree& tree, SweepItemContext& state, const StencilRecord<typename Tree::Index>& old,
+                         typename Tree::Index s, const std::array<int, 3>& offset,
+                         const InterpolationContext<Tree>* interpolation)
+{
+    using Index = typename Tree::Index;
+    if (s == Tree::none) {
+        return;
+    }
+    if (state.nodeLevel >= tree.maxLevel) {
+        const bool inside = offset[0] != 0 || offset[1] != 0 || offset[2] != 0;
+        if (inside && interpolation != nullptr && interpolation->interpolate != nullptr) {
+            interpolation->interpolate(interpolation->user, tree, state, old.stencil, s, offset);
+        } else {
+            tree.copyToScratch(state.block, s, old.stencil.cell);
+        }
+        return;
+    }
+    const auto& tables = childPatternTables();
+    const auto& row = childLists(static_cast<std::uint16_t>(tree.blockChildPattern[state.block][s]));
+    const Index first = tree.blockChildSlot[state.block][s];
+    const std::uint16_t oldCode = tree.childPattern[old.stencil.cell];
+    ++state.nodeLevel;
+    StencilRecord<Index> child;
+    for (std::uint64_t k = 0; k < row.count && first != Tree::none; ++k) {
+        const auto& towards = tables.childrenTowardsLong[oldCode][childPosition(row.entries[k])];
+        if (towards.count == 0) {
+            continue;
+        }
+        childStencilRecord(child, tree, state, old, towards.entries[0]);
+        transferStencilCell(tree, state, child, static_cast<Index>(first + childOffset(row.entries[k])), offset,
+                            interpolation);
+    }
+    --state.nodeLevel;
+}
+
 // The solution-driven pass: the adaptation pass over seven-point records,
 // asking request(result slot, tree, copy of the state, record) for the
 // axes a cell is to be split along (the flow kernels supply it) and
 // keeping the octants each cell already leaves absent, so a solution cycle
-// changes which octants are present only outside the domain.
+// changes which octants are present only outside the domain. New cells
+// take their values through transferStencilCell.
 template <typename Tree, typename Request>
 std::uint16_t& adaptCellBySolution(Tree& tree, std::uint16_t& result, SweepItemContext& state,
                                    const StencilRecord<typename Tree::Index>& record, const Request& request,
-                                   std::uint64_t group)
+                                   std::uint64_t group, const InterpolationContext<Tree>* interpolation = nullptr)
 {
-    using Record = StencilRecord<typename Tree::Index>;
+    using Index = typename Tree::Index;
+    using Record = StencilRecord<Index>;
     const auto ask = [&](std::uint32_t& asked, const Record& r) {
         const SweepItemContext copy = state;
         request(asked, tree, copy, r);
@@ -84,23 +138,31 @@ std::uint16_t& adaptCellBySolution(Tree& tree, std::uint16_t& result, SweepItemC
     const auto child = [&](Record& buffer, const Record& parent, ChildEntry entry) -> const Record& {
         return childStencilRecord(buffer, tree, state, parent, entry);
     };
-    return detail::adaptRecord(tree, result, state, record, ask, absent, child, group);
+    const auto transfer = [&](const Record& parent, ChildEntry before, ChildEntry after, Index slot) {
+        Record old;
+        child(old, parent, before);
+        transferStencilCell(tree, state, old, slot, offsetInOld(childPosition(after), childPosition(before)),
+                            interpolation);
+    };
+    return detail::adaptRecord(tree, result, state, record, ask, absent, child, group, transfer);
 }
 
 template <typename Tree, typename Binder>
 void descendRecordsWithBox(const Tree& tree, SweepItemContext context, const StencilRecord<typename Tree::Index>& node,
                            const Box& blockBox, Binder binder);
 
-// The refinement adaptation plan: one task per target-level node, each
-// running the solution-driven pass (group 2) over its subtree in its
-// block's work lists; run by the refinement loop.
+// The solution-driven adaptation plan: one task per target-level node,
+// each running the solution-driven pass in the group over its subtree in
+// its block's work lists. The interpolation (the caller keeps it while the
+// plan lives) gives the new cells their values.
 template <typename Tree, typename Request>
-ParallelSweep<Tree>& makeRefinementAdaptationPlan(ParallelSweep<Tree>& plan, const Request& request)
+ParallelSweep<Tree>& makeSolutionAdaptationPlan(ParallelSweep<Tree>& plan, const Request& request, std::uint64_t group,
+                                                const InterpolationContext<Tree>* interpolation)
 {
     using Record = StencilRecord<typename Tree::Index>;
-    const auto work = [request](Tree& t, SweepItemContext& state, const Record& node) {
+    const auto work = [request, group, interpolation](Tree& t, SweepItemContext& state, const Record& node) {
         std::uint16_t result = 0;
-        adaptCellBySolution(t, result, state, node, request, 2);
+        adaptCellBySolution(t, result, state, node, request, group, interpolation);
     };
     return makeBlockPlan(plan, [&](ParallelSweep<Tree>& p) {
         auto binder = [&](const SweepItemContext& state, const Record& node, const Box& box) {
@@ -108,6 +170,28 @@ ParallelSweep<Tree>& makeRefinementAdaptationPlan(ParallelSweep<Tree>& plan, con
         };
         descendRecordsWithBox(p.tree(), p.bindingContext(), rootStencilRecord(p.tree()), p.tree().blockCube, binder);
     });
+}
+
+// The refinement adaptation plan (group 2), run by the refinement loop.
+template <typename Tree, typename Request>
+ParallelSweep<Tree>& makeRefinementAdaptationPlan(ParallelSweep<Tree>& plan, const Request& request,
+                                                  const InterpolationContext<Tree>* interpolation = nullptr)
+{
+    return makeSolutionAdaptationPlan(plan, request, 2, interpolation);
+}
+
+// The tree-building pass of the smoothing step (group 0): every leaf asks
+// to be split along the axes on which it is longer than the limit.
+template <typename Tree>
+ParallelSweep<Tree>& makeSizeLimitPlan(ParallelSweep<Tree>& plan, std::int16_t limit,
+                                       const InterpolationContext<Tree>* interpolation)
+{
+    const auto request = [limit](std::uint32_t& result, const Tree&, const SweepItemContext&,
+                                 const StencilRecord<typename Tree::Index>& r) -> std::uint32_t& {
+        result = static_cast<std::uint32_t>(r.box.splittableAxes(limit).to_ulong());
+        return result;
+    };
+    return makeSolutionAdaptationPlan(plan, request, 0, interpolation);
 }
 
 // The root's face stencil with the cube's shape class in its field.

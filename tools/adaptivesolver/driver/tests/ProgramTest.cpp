@@ -958,4 +958,75 @@ TEST_F(RamixProgramTest, BadDecksEndWithExitCodeOne)
 }
 
 }  // namespace
+// With the temporary files kept, "smooth" runs after the solve: the 32^3
+// walled slit built with cells up to 8 voxels is refined until no finest
+// cell is 4 voxels long (the pass lines follow the solver's last report),
+// and the field file is written from the refined tree. The run used to
+// end naming the missing pass.
+TEST_F(RamixProgramTest, SmoothingRefinesTheSlitBeforeItsFieldIsWritten)
+{
+    writeWalledStructure(folder_ / "walled.tst", 32);
+    fs::remove(folder_ / "flow.vap");
+    writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string() + "\nGeometryDescriptionFile walled.tst\n"
+                                       "MaxCellSize 3\nNumberOfThreads 2\nPhysicalViscosity 1\nPressureDifference 1\n"
+                                       "FlowDirection z\nResultsFileName result.txt\nSolutionOutputFile flow.vap\n"
+                                       "DiscardTemporaryFiles 0\n");
+    const ProgramRun run = runProgram(folder_, {"run.pde"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const auto out = lines(run.output);
+    std::vector<std::uint64_t> counts;
+    for (const std::string& line : out) {
+        if (line.rfind("Number_of_Nodes ", 0) == 0) {
+            counts.push_back(std::stoull(line.substr(16)));
+        }
+    }
+    ASSERT_GE(counts.size(), 2u) << run.output;
+    EXPECT_GT(counts.back(), counts[counts.size() - 2]) << run.output;
+    ASSERT_TRUE(fs::exists(folder_ / "flow.vap"));
+    EXPECT_EQ(resultValue("\n" + readFile(folder_ / "result.txt"), "VolumeFieldNotSaved"), 0.0);
+    // 32^3 float images of pressure and three velocities behind the header.
+    EXPECT_GE(fs::file_size(folder_ / "flow.vap"), 4u * 4u * 32u * 32u * 32u);
+}
+
+// Two flow refinements during the solve on the 32^3 walled slit built with
+// cells up to 8 voxels: the solve goes on from the solution carried into
+// the new cells (the stage is rebuilt on the changed tree), each
+// refinement adds cells, and the permeability moves from the coarse tree's
+// toward the discrete value of the 30-voxel slit, phi (h^2 + 2) / 12,
+// ending within 2 % of it. The run used to end naming the missing sweep.
+TEST_F(RamixProgramTest, RefinementDuringTheSolveCarriesTheSolutionOver)
+{
+    writeWalledStructure(folder_ / "walled.tst", 32);
+    fs::remove(folder_ / "result.txt");
+    writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string() + "\nGeometryDescriptionFile walled.tst\n"
+                                       "MaxCellSize 3\nNumberOfThreads 2\nPhysicalViscosity 1\nPressureDifference 1\n"
+                                       "FlowDirection z\nResultsFileName result.txt\n"
+                                       "Refinement MANUAL\nNumberOfRefinements 2\nDiscardTemporaryFiles 1\n");
+    const ProgramRun run = runProgram(folder_, {"run.pde"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::vector<std::uint64_t> cells;
+    double beforeRefinement = 0.0;
+    for (const std::string& line : lines(run.output)) {
+        if (line.rfind("Ramix rf", 0) == 0) {
+            std::istringstream in(line.substr(line.find("cells") + 5));
+            std::uint64_t n = 0;
+            in >> n;
+            cells.push_back(n);
+        }
+        if (line.rfind("Ramix it", 0) == 0 && cells.size() == 1) {
+            // The last z permeability on the coarse tree.
+            const std::size_t close = line.find(')');
+            const std::size_t comma = line.rfind(',', close);
+            beforeRefinement = std::stod(line.substr(comma + 1, close - comma - 1));
+        }
+    }
+    ASSERT_EQ(cells.size(), 3u) << run.output;
+    EXPECT_LT(cells[0], cells[1]);
+    EXPECT_LT(cells[1], cells[2]);
+    const double plates = (30.0 / 32.0) * (30.0 * 30.0 + 2.0) / 12.0;
+    const double k = resultValue("\n" + readFile(folder_ / "result.txt"), "PhysicalFlowPermeabilitiesZ");
+    EXPECT_LT(std::abs(k - plates), 0.5 * std::abs(beforeRefinement - plates)) << k << " " << beforeRefinement;
+    EXPECT_LT(std::abs(k - plates), 0.02 * plates) << k;
+}
+
 }  // namespace tessaro::Ramix

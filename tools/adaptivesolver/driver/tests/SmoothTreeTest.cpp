@@ -2,48 +2,133 @@
 
 #include "tools/adaptivesolver/driver/tests/GradedTree.h"
 
-#include "core/testsupport/TestDir.h"
-
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
+#include <map>
 #include <string>
 
 namespace tessaro::Ramix {
 namespace {
 
 using testing::GradedTree;
+using testing::LiveCell;
 
-// Finest-level cells of at most 3 voxels along every axis leave the tree
-// as it is; a cell of 4 would need the tree-building pass, whose value
-// transfer into new cells is not built: the run ends naming it.
-TEST(SmoothTreeTest, OnlyCellsOfFourVoxelsOrMoreNeedAPass)
+// "smooth" on graded 16^3 trees holding a linear pressure and linear
+// velocities. Finest cells of at most 3 voxels leave the tree and its
+// values as they are, without a pass. Cells of 4 are split until no
+// finest cell is longer than 2, with one position-table rebuild per pass
+// that changed the tree; cells already small keep their values bit for
+// bit, and the new cells of an old cell away from the periodic wrap get
+// the linear fields' exact cell and face means (the trees are graded 2:1,
+// as the balance leaves them).
+TEST(SmoothTreeTest, LargeCellsAreSplitWithTheirValuesInterpolated)
 {
     struct Case {
         const char* name;
         int (*width)(int);
-        bool pass;
+        int passes;
     };
     const Case cases[] = {
-        {"voxel cells", [](int) { return 1; }, false},
-        {"cells of 2", [](int x) { return x < 8 ? 1 : 2; }, false},
-        {"a cell of 4", [](int x) { return x < 8 ? 1 : 4; }, true},
+        {"voxel cells", [](int) { return 1; }, 0},
+        {"cells of 2", [](int x) { return x < 8 ? 1 : 2; }, 0},
+        {"cells of 4", [](int x) { return x < 8 ? 2 : 4; }, 1},
+        {"cells of 4 and 8", [](int x) { return x < 8 ? 4 : 8; }, 2},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        GradedTree<NarrowTree> g("<domain>(0,0,0)(16,16,16)</domain><levels>1</levels><threads>2</threads>", c.width);
-        std::remove("error.txt");
-        ::testing::internal::CaptureStdout();
-        if (c.pass) {
-            EXPECT_THROW(smoothTree(*g.tree), FatalError);
-        } else {
-            EXPECT_NO_THROW(smoothTree(*g.tree));
+    const auto p = [](const double* m) { return 1.0 + 0.5 * m[0] - 0.25 * m[1] + 0.125 * m[2]; };
+    const auto u = [](std::size_t c, const double* m) { return 2.0 - (0.5 + 0.1 * c) * m[0] + 0.3 * m[1] + 0.2 * m[2]; };
+    const auto values = [&](const NarrowTree& tree, const LiveCell& c) {
+        const auto i = static_cast<std::uint32_t>(c.index);
+        return std::array<double, 7>{tree.pressure[i],     tree.velocityX[i][0], tree.velocityX[i][1],
+                                     tree.velocityY[i][0], tree.velocityY[i][1], tree.velocityZ[i][0],
+                                     tree.velocityZ[i][1]};
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        GradedTree<NarrowTree> g("<domain>(0,0,0)(16,16,16)</domain><levels>1</levels><threads>2</threads>", k.width);
+        NarrowTree& tree = *g.tree;
+        // The tags keep the splits the tree was built with, as the geometry
+        // passes leave them.
+        for (const LiveCell& c : testing::liveCells(tree)) {
+            if (c.level < tree.maxLevel && ((tree.childPattern[c.index] >> 8) & 7u) != 0) {
+                tree.cellTag[c.index] = 7;
+            }
         }
+        std::map<std::string, std::array<double, 7>> before;
+        std::vector<Box> old;
+        for (const LiveCell& c : g.finest()) {
+            double m[3];
+            for (int a = 0; a < 3; ++a) {
+                m[a] = 0.5 * (c.box.lower[a] + c.box.upper[a]);
+            }
+            const auto i = static_cast<std::uint32_t>(c.index);
+            tree.pressure[i] = p(m);
+            NarrowTree::ValuePair* pairs[3] = {&tree.velocityX[i], &tree.velocityY[i], &tree.velocityZ[i]};
+            for (std::size_t a = 0; a < 3; ++a) {
+                double lo[3] = {m[0], m[1], m[2]};
+                double hi[3] = {m[0], m[1], m[2]};
+                lo[a] = c.box.lower[a];
+                hi[a] = c.box.upper[a];
+                *pairs[a] = {u(a, lo), u(a, hi)};
+            }
+            before[toString(c.box)] = values(tree, c);
+            old.push_back(c.box);
+        }
+        int rebuilds = 0;
+        const std::unique_ptr<InterpolationTable> table = makeInterpolationTable(false);
+        const TermsHolder terms{table.get(), nullptr};
+        ::testing::internal::CaptureStdout();
+        smoothTree(tree, terms, [&] {
+            ++rebuilds;
+            g.marks = std::make_unique<ParallelSweep<NarrowTree>>(tree, 1);
+            makeCellMarkPlan(*g.marks);
+            g.schemes->build();
+        });
         ::testing::internal::GetCapturedStdout();
-        EXPECT_EQ(std::filesystem::exists("error.txt"), c.pass);
-        if (c.pass) {
-            EXPECT_EQ(tessaro::testing::readFile("error.txt"), "The tree smoothing pass is not available yet");
+        EXPECT_EQ(rebuilds, k.passes);
+        std::size_t interpolated = 0;
+        for (const LiveCell& c : g.finest()) {
+            for (int a = 0; a < 3; ++a) {
+                EXPECT_LE(c.box.extent(a), 3) << toString(c.box);
+            }
+            const auto was = before.find(toString(c.box));
+            if (was != before.end()) {
+                EXPECT_EQ(values(tree, c), was->second) << toString(c.box);
+                continue;
+            }
+            // The old cell it lies in, when that sat away from the domain's faces.
+            bool interior = false;
+            for (const Box& o : old) {
+                bool in = true;
+                bool inner = true;
+                for (int a = 0; a < 3; ++a) {
+                    in = in && o.lower[a] <= c.box.lower[a] && c.box.upper[a] <= o.upper[a];
+                    inner = inner && o.lower[a] > 0 && o.upper[a] < 16;
+                }
+                interior = interior || (in && inner);
+            }
+            if (!interior || k.passes > 1) {
+                // A second pass starts from values the first one took
+                // across the periodic wrap.
+                continue;
+            }
+            double m[3];
+            for (int a = 0; a < 3; ++a) {
+                m[a] = 0.5 * (c.box.lower[a] + c.box.upper[a]);
+            }
+            const std::array<double, 7> now = values(tree, c);
+            EXPECT_NEAR(now[0], p(m), 1e-11) << toString(c.box);
+            for (std::size_t a = 0; a < 3; ++a) {
+                double lo[3] = {m[0], m[1], m[2]};
+                double hi[3] = {m[0], m[1], m[2]};
+                lo[a] = c.box.lower[a];
+                hi[a] = c.box.upper[a];
+                EXPECT_NEAR(now[1 + 2 * a], u(a, lo), 1e-11) << toString(c.box) << a;
+                EXPECT_NEAR(now[2 + 2 * a], u(a, hi), 1e-11) << toString(c.box) << a;
+            }
+            ++interpolated;
+        }
+        if (k.passes == 1) {
+            EXPECT_GT(interpolated, 0u);
         }
     }
 }

@@ -1,18 +1,23 @@
 #include "tools/adaptivesolver/kernels/TransferKernels.h"
 
 #include "tools/adaptivesolver/driver/SchemeTable.h"
+#include "tools/adaptivesolver/driver/tests/GradedTree.h"
 #include "tools/adaptivesolver/setup/Conversions.h"
 #include "tools/adaptivesolver/setup/EquationTerms.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
 #include "tools/adaptivesolver/tree/CellClassifier.h"
 #include "tools/adaptivesolver/tree/CellMarks.h"
+#include "tools/adaptivesolver/tree/Adaptation.h"
+#include "tools/adaptivesolver/tree/BlockPlans.h"
 #include "tools/adaptivesolver/tree/tests/TreeFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 
 namespace tessaro::Ramix {
@@ -241,6 +246,168 @@ TEST(TransferKernelsTest, RestrictionGivesBothCopiesOfAFaceOneRightSide)
         ++checked;
     }
     EXPECT_EQ(checked, 8u);
+}
+
+// Refinement with the new-cell interpolation on graded 16^3 trees: one
+// cell holding the point is split in halves along every axis, beside
+// neighbours of its own size, finer ones (-x) or a coarser one (+x).
+// Linear pressure and velocities (cell-centre and face-centre samples, so
+// the exact cell and face means) come out exact in every new cell; beside
+// the coarser neighbour, whose samples sit off the cell's centre line, the
+// fields vary along x only. Every other finest cell keeps its values bit
+// for bit. Among neighbours of one size a field random along each
+// component's own axis and constant across it keeps the flux of every
+// outer face: the new cells carry the old face values there.
+struct RefinedCase {
+    int fineBelow;  // cells of 2^3 below this x, 4^3 above
+    std::array<int, 3> point;
+    int newEdge;
+    std::array<double, 3> slope;  // of the linear fields along x, y, z
+    bool sameSizeAround;
+};
+
+void refineAround(testing::GradedTree<NarrowTree>& g, const std::array<int, 3>& point)
+{
+    NarrowTree& tree = *g.tree;
+    // The tags keep the splits the tree has: the solution pass rebuilds only
+    // where it is asked.
+    for (const LiveCell& c : liveCells(tree)) {
+        if (c.level < tree.maxLevel && ((tree.childPattern[c.index] >> 8) & 7u) != 0) {
+            tree.cellTag[c.index] = 7;
+        }
+    }
+    const auto request = [point](std::uint32_t& result, const NarrowTree&, const SweepItemContext&,
+                                 const StencilRecord<std::uint32_t>& r) -> std::uint32_t& {
+        bool inside = true;
+        for (int a = 0; a < 3; ++a) {
+            inside = inside && r.box.lower[a] <= point[a] && point[a] < r.box.upper[a];
+        }
+        result = inside ? 7u : 0u;
+        return result;
+    };
+    const TermsHolder terms{g.interpolation.get(), nullptr};
+    const InterpolationContext<NarrowTree> context = newCellInterpolation<NarrowTree>(terms);
+    const double growth = 0.0;
+    ParallelSweep<NarrowTree> plan(tree, 1);
+    makeRefinementAdaptationPlan(plan, request, &context);
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(refinementLoop(tree, plan, GrowthCheck{growth}));
+    ::testing::internal::GetCapturedStdout();
+}
+
+TEST(TransferKernelsTest, RefinedCellsTakeLinearFieldsExactlyAndKeepTheOuterFluxes)
+{
+    const RefinedCase cases[] = {{0, {9, 5, 5}, 2, {1, 1, 1}, true},
+                                 {8, {9, 5, 5}, 2, {1, 1, 1}, false},
+                                 {8, {7, 7, 7}, 1, {1, 0, 0}, false},
+                                 {8, {5, 9, 5}, 1, {1, 1, 1}, true}};
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> any(-1.0, 1.0);
+    std::array<std::array<double, 17>, 3> alongAxis{};
+    for (auto& row : alongAxis) {
+        for (double& v : row) {
+            v = any(rng);
+        }
+    }
+    for (const bool random : {false, true}) {
+        for (const RefinedCase& k : cases) {
+            if (random && !k.sameSizeAround) {
+                continue;
+            }
+            const auto& w = k.slope;
+            const auto p = [&w](double x, double y, double z) { return 1.0 + w[0] * 0.5 * x - w[1] * 0.25 * y + w[2] * 0.125 * z; };
+            const auto u = [&w](std::size_t c, double x, double y, double z) {
+                return 2.0 - w[0] * (0.5 + 0.1 * static_cast<double>(c)) * x + w[1] * (c + 1) * 0.3 * y + w[2] * 0.2 * z;
+            };
+            const std::string label = std::to_string(k.fineBelow) + " (" + std::to_string(k.point[0]) + "," +
+                                      std::to_string(k.point[1]) + "," + std::to_string(k.point[2]) + ")" +
+                                      (random ? " random" : " linear");
+            testing::GradedTree<NarrowTree> g("<domain>(0,0,0)(16,16,16)</domain><threads>2</threads>",
+                                              [&k](int x) { return x < k.fineBelow ? 2 : 4; });
+            NarrowTree& tree = *g.tree;
+            std::map<std::string, std::array<double, 7>> before;
+            for (const LiveCell& c : g.finest()) {
+                const Box& b = c.box;
+                double m[3];
+                for (int a = 0; a < 3; ++a) {
+                    m[a] = 0.5 * (b.lower[a] + b.upper[a]);
+                }
+                const auto i = static_cast<std::uint32_t>(c.index);
+                tree.pressure[i] = random ? any(rng) : p(m[0], m[1], m[2]);
+                for (std::size_t a = 0; a < 3; ++a) {
+                    double lo[3] = {m[0], m[1], m[2]};
+                    double hi[3] = {m[0], m[1], m[2]};
+                    lo[a] = b.lower[a];
+                    hi[a] = b.upper[a];
+                    auto& pair = a == 0 ? tree.velocityX[i] : a == 1 ? tree.velocityY[i] : tree.velocityZ[i];
+                    pair = random ? NarrowTree::ValuePair{alongAxis[a][static_cast<std::size_t>(b.lower[a])],
+                                                          alongAxis[a][static_cast<std::size_t>(b.upper[a])]}
+                                  : NarrowTree::ValuePair{u(a, lo[0], lo[1], lo[2]), u(a, hi[0], hi[1], hi[2])};
+                }
+                before[toString(b)] = {tree.pressure[i],       tree.velocityX[i][0], tree.velocityX[i][1],
+                                       tree.velocityY[i][0],   tree.velocityY[i][1], tree.velocityZ[i][0],
+                                       tree.velocityZ[i][1]};
+            }
+            refineAround(g, k.point);
+            // Old cell of the point, and the face sums of its new cells.
+            Box old;
+            for (const auto& [text, values] : before) {
+                const Box b = fromString<Box>(text);
+                bool inside = true;
+                for (int a = 0; a < 3; ++a) {
+                    inside = inside && b.lower[a] <= k.point[a] && k.point[a] < b.upper[a];
+                }
+                if (inside) {
+                    old = b;
+                }
+            }
+            const std::array<double, 7> parent = before[toString(old)];
+            std::array<double, 6> faceSums{};
+            std::size_t added = 0;
+            for (const LiveCell& c : g.finest()) {
+                const Box& b = c.box;
+                const auto i = static_cast<std::uint32_t>(c.index);
+                const std::array<double, 7> now = {tree.pressure[i],     tree.velocityX[i][0], tree.velocityX[i][1],
+                                                   tree.velocityY[i][0], tree.velocityY[i][1], tree.velocityZ[i][0],
+                                                   tree.velocityZ[i][1]};
+                const auto was = before.find(toString(b));
+                if (was != before.end()) {
+                    EXPECT_EQ(now, was->second) << label << " " << toString(b);
+                    continue;
+                }
+                ++added;
+                EXPECT_EQ(b.extent(0), k.newEdge) << label;
+                double m[3];
+                for (int a = 0; a < 3; ++a) {
+                    m[a] = 0.5 * (b.lower[a] + b.upper[a]);
+                }
+                if (!random) {
+                    EXPECT_NEAR(now[0], p(m[0], m[1], m[2]), 1e-11) << label << " " << toString(b);
+                }
+                const double area = 1.0 / 4.0;
+                for (std::size_t a = 0; a < 3; ++a) {
+                    double lo[3] = {m[0], m[1], m[2]};
+                    double hi[3] = {m[0], m[1], m[2]};
+                    lo[a] = b.lower[a];
+                    hi[a] = b.upper[a];
+                    if (!random) {
+                        EXPECT_NEAR(now[1 + 2 * a], u(a, lo[0], lo[1], lo[2]), 1e-11) << label << " " << toString(b) << a;
+                        EXPECT_NEAR(now[2 + 2 * a], u(a, hi[0], hi[1], hi[2]), 1e-11) << label << " " << toString(b) << a;
+                    }
+                    if (b.lower[a] == old.lower[a]) {
+                        faceSums[2 * a] += area * now[1 + 2 * a];
+                    }
+                    if (b.upper[a] == old.upper[a]) {
+                        faceSums[2 * a + 1] += area * now[2 + 2 * a];
+                    }
+                }
+            }
+            EXPECT_EQ(added, 8u) << label;
+            for (std::size_t f = 0; f < 6; ++f) {
+                EXPECT_NEAR(faceSums[f], parent[1 + f], 1e-12 * (1.0 + std::abs(parent[1 + f]))) << label << " face " << f;
+            }
+        }
+    }
 }
 
 }  // namespace

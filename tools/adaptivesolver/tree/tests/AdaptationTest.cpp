@@ -653,21 +653,165 @@ TEST(AdaptationTest, SolutionCyclesRefineAroundThePoint)
     }
     EXPECT_TRUE(voxel);
 
-    // A tree that holds values cannot be rebuilt until the transfer exists.
+}
+
+// Values that tell every cell apart: its level and box, read back through
+// the cells' boxes after the tree has changed.
+double boxValue(int level, const Box& b, int salt)
+{
+    double v = level + 0.125 * salt;
+    for (int a = 0; a < 3; ++a) {
+        v = v * 37.0 + b.lower[a] + 0.5 * b.upper[a];
+    }
+    return v;
+}
+
+// A tree holding values, refined around a point by the solution pass
+// without an interpolation and by the geometry pass: the cells that stay
+// keep their values bit for bit on every level (their indices move with
+// the levels), every new finest cell takes the values of the old finest
+// cell it lies in, new coarser cells start at 0; the coarse work arrays
+// keep their cells too. Two workers, so the new cells come from two blocks.
+TEST(AdaptationTest, RebuiltCellsCarryTheValuesOfTheCellsTheyReplace)
+{
+    using Index = std::uint32_t;
+    auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(16,16,16)</domain><threads>2</threads><levels>2</levels>");
+    AdaptationParameter<NarrowTree> parameter;
+    parameter.request = {&splitAbove4<NarrowTree>, nullptr};
+    ::testing::internal::CaptureStdout();
+    for (int round = 0; round < 8; ++round) {
+        ParallelSweep<NarrowTree> plan(*tree, 1);
+        makeAdaptationPlan(plan, parameter);
+        if (!balanceLoop(*tree, plan, 1)) {
+            break;
+        }
+    }
+    ::testing::internal::GetCapturedStdout();
     tree->allocateMarks();
     tree->allocateSolution();
-    tree->pressure[tree->levelBegin[static_cast<std::size_t>(tree->maxLevel)]] = 1.0;
-    const auto everything = [](std::uint32_t& result, const NarrowTree&, const SweepItemContext&,
-                               const StencilRecord<std::uint32_t>&) -> std::uint32_t& {
-        result = 7u;
+    const auto key = [](const LiveCell& c) { return std::make_pair(c.level, toString(c.box)); };
+    std::map<std::pair<int, std::string>, LiveCell> before;
+    const std::vector<LiveCell> old = liveCells(*tree);
+    for (const LiveCell& c : old) {
+        before[key(c)] = c;
+        if (c.level < tree->minLevel) {
+            continue;
+        }
+        const auto i = static_cast<Index>(c.index);
+        tree->pressure[i] = boxValue(c.level, c.box, 0);
+        tree->velocityX[i] = {boxValue(c.level, c.box, 1), boxValue(c.level, c.box, 2)};
+        tree->velocityY[i] = {boxValue(c.level, c.box, 3), boxValue(c.level, c.box, 4)};
+        tree->velocityZ[i] = {boxValue(c.level, c.box, 5), boxValue(c.level, c.box, 6)};
+        if (c.level < tree->maxLevel) {
+            tree->coarseScalar[i] = boxValue(c.level, c.box, 7);
+            tree->coarseY[i] = {boxValue(c.level, c.box, 8), 1.0};
+        }
+    }
+    const auto within = [](const Box& inner, const Box& outer) {
+        bool in = true;
+        for (int a = 0; a < 3; ++a) {
+            in = in && outer.lower[a] <= inner.lower[a] && inner.upper[a] <= outer.upper[a];
+        }
+        return in;
+    };
+    const auto request = [](std::uint32_t& result, const NarrowTree&, const SweepItemContext&,
+                            const StencilRecord<std::uint32_t>& r) -> std::uint32_t& {
+        bool inside = true;
+        for (int a = 0; a < 3; ++a) {
+            inside = inside && r.box.lower[a] <= 9 && 9 < r.box.upper[a];
+        }
+        result = inside ? 7u : 0u;
         return result;
     };
+    const double growth = 0.0;
     ParallelSweep<NarrowTree> plan(*tree, 1);
-    makeRefinementAdaptationPlan(plan, everything);
+    makeRefinementAdaptationPlan(plan, request);
     ::testing::internal::CaptureStdout();
-    EXPECT_THROW(refinementLoop(*tree, plan, GrowthCheck{growth}), FatalError);
+    ASSERT_TRUE(refinementLoop(*tree, plan, GrowthCheck{growth}));
     ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(tessaro::testing::readFile("error.txt"), "value transfer is not available yet");
+    std::size_t kept = 0;
+    std::size_t added = 0;
+    for (const LiveCell& c : liveCells(*tree)) {
+        if (c.level < tree->minLevel) {
+            continue;
+        }
+        const auto i = static_cast<Index>(c.index);
+        const auto was = before.find(key(c));
+        // A cell of the same level and box that was not below the split cell.
+        const bool same = was != before.end() && !(c.level > 2 && within(c.box, fromString<Box>("(8,8,8)(12,12,12)")));
+        const LiveCell* source = same ? &was->second : nullptr;
+        if (!same && c.level == tree->maxLevel) {
+            for (const LiveCell& o : old) {
+                if (o.level == tree->maxLevel && within(c.box, o.box)) {
+                    source = &o;
+                }
+            }
+            ASSERT_NE(source, nullptr) << toString(c.box);
+        }
+        if (source == nullptr) {
+            // A new cell above the finest level: corrections start at 0.
+            EXPECT_EQ(tree->pressure[i], 0.0) << c.level << toString(c.box);
+            EXPECT_EQ(tree->coarseScalar[i], 0.0) << c.level << toString(c.box);
+            continue;
+        }
+        (same ? kept : added) += 1;
+        EXPECT_EQ(tree->pressure[i], boxValue(source->level, source->box, 0)) << c.level << toString(c.box);
+        EXPECT_EQ(tree->velocityX[i][1], boxValue(source->level, source->box, 2)) << c.level << toString(c.box);
+        EXPECT_EQ(tree->velocityZ[i][0], boxValue(source->level, source->box, 5)) << c.level << toString(c.box);
+        if (c.level < tree->maxLevel) {
+            EXPECT_EQ(tree->coarseScalar[i], boxValue(source->level, source->box, 7)) << c.level << toString(c.box);
+            EXPECT_EQ(tree->coarseY[i][0], boxValue(source->level, source->box, 8)) << c.level << toString(c.box);
+        }
+    }
+    // The 4^3 cell at (8,8,8) became eight cells of 2^3.
+    EXPECT_EQ(added, 8u);
+    EXPECT_GT(kept, 64u);
+    EXPECT_EQ(tree->pressureStorage.size(), tree->levelEnd[4] - tree->levelBegin[2]);
+    EXPECT_EQ(tree->coarseScalarStorage.size(), tree->levelEnd[3] - tree->levelBegin[2]);
+    for (const auto& lists : tree->blockScratch) {
+        for (const auto& list : lists) {
+            EXPECT_EQ(list.capacity(), 0u);
+        }
+    }
+
+    // The geometry pass splitting the 4^3 cells at the origin: the same
+    // rule, through the cell records.
+    std::map<std::string, double> finest;
+    for (const LiveCell& c : liveCells(*tree)) {
+        if (c.level == tree->maxLevel) {
+            finest[toString(c.box)] = tree->pressure[static_cast<Index>(c.index)];
+        }
+    }
+    const auto atOrigin = +[](void*, std::uint32_t& result, const NarrowTree&, const SweepItemContext&,
+                              const CellRef<std::uint32_t>& cell) -> std::uint32_t& {
+        result = cell.box.lower[0] == 0 && cell.box.lower[1] == 0 && cell.box.lower[2] == 0 && cell.box.extent(0) > 2
+                     ? 7u
+                     : 0u;
+        return result;
+    };
+    AdaptationParameter<NarrowTree> corner;
+    corner.request = {atOrigin, nullptr};
+    ParallelSweep<NarrowTree> geometry(*tree, 1);
+    makeAdaptationPlan(geometry, corner);
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(balanceLoop(*tree, geometry, 1));
+    ::testing::internal::GetCapturedStdout();
+    std::size_t split = 0;
+    for (const LiveCell& c : liveCells(*tree)) {
+        if (c.level != tree->maxLevel) {
+            continue;
+        }
+        const double p = tree->pressure[static_cast<Index>(c.index)];
+        if (within(c.box, fromString<Box>("(0,0,0)(4,4,4)"))) {
+            ++split;
+            EXPECT_EQ(c.box.extent(0), 2);
+            EXPECT_EQ(p, boxValue(tree->maxLevel, fromString<Box>("(0,0,0)(4,4,4)"), 0)) << toString(c.box);
+        } else {
+            ASSERT_EQ(finest.count(toString(c.box)), 1u) << toString(c.box);
+            EXPECT_EQ(p, finest[toString(c.box)]) << toString(c.box);
+        }
+    }
+    EXPECT_EQ(split, 8u);
 }
 
 }  // namespace
