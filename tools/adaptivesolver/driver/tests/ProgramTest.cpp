@@ -957,7 +957,6 @@ TEST_F(RamixProgramTest, BadDecksEndWithExitCodeOne)
     EXPECT_EQ(readFile(folder_ / "error.txt"), "could not open absent.pde");
 }
 
-}  // namespace
 // With the temporary files kept, "smooth" runs after the solve: the 32^3
 // walled slit built with cells up to 8 voxels is refined until no finest
 // cell is 4 voxels long (the pass lines follow the solver's last report),
@@ -1028,5 +1027,7 @@ TEST_F(RamixProgramTest, RefinementDuringTheSolveCarriesTheSolutionOver)
     EXPECT_LT(std::abs(k - plates), 0.5 * std::abs(beforeRefinement - plates)) << k << " " << beforeRefinement;
     EXPECT_LT(std::abs(k - plates), 0.02 * plates) << k;
 }
+
+}  // namespace
 
 }  // namespace tessaro::Ramix
