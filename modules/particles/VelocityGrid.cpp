@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace tessaro {
@@ -13,24 +15,78 @@ namespace {
 
 using Value = VelocityGrid::Value;
 
-// Adds the previous line of a run of `lines` lines of `width` values each,
-// in place from the last to the first; line 0 takes the old last line
-// (periodic). Lines lie `stride` values apart.
-void addPreviousLine(Value* data, std::int64_t lines, std::int64_t width, std::int64_t stride, std::vector<Value>& saved)
+// Turns cell-centred z-slices into corner values in one pass per slice,
+// slice by slice as they arrive, with the sums of the separable form:
+// per value ((v + v_z) + (.)_y) + (.)_x over the wrapped lower neighbours,
+// then / 8, so every float is the same as three whole-grid pair passes
+// give, at one grid traversal instead of four. Slice 0 waits for the
+// last slice (its wrapped neighbour); one raw slice and three rows extra.
+class CornerSlices
 {
-    if (lines == 0)
-        return;
-    const Value* last = data + (lines - 1) * stride;
-    saved.assign(last, last + width);
-    const auto add = [width](Value* line, const Value* previous) {
-        for (std::int64_t e = 0; e < width; ++e)
-            for (int c = 0; c < 3; ++c)
-                line[e].v[c] += previous[e].v[c];
-    };
-    for (std::int64_t l = lines - 1; l > 0; --l)
-        add(data + l * stride, data + (l - 1) * stride);
-    add(data, saved.data());
-}
+public:
+    CornerSlices(Value* data, std::int64_t nx, std::int64_t ny, std::int64_t nz)
+        : data_(data), nx_(nx), ny_(ny), nz_(nz), slice_(nx * ny), below_(static_cast<std::size_t>(slice_)),
+          zSum_(static_cast<std::size_t>(nx)), zSumBefore_(static_cast<std::size_t>(nx)), ySum_(static_cast<std::size_t>(nx))
+    {
+    }
+
+    // The first `complete` slices hold their raw values (or are done).
+    void advance(std::int64_t complete)
+    {
+        for (; next_ < complete; ++next_)
+            convert(next_, next_ == 1 ? data_ : below_.data());
+    }
+
+    // After the last slice: slice 0 with the raw last slice below it.
+    void finish()
+    {
+        advance(nz_);
+        if (nz_ > 0)
+            convert(0, nz_ == 1 ? data_ : below_.data());
+    }
+
+private:
+    // Slice k from its raw values and the raw slice k - 1 (`below`, which
+    // may be the buffer this call refills with slice k's raw values).
+    void convert(std::int64_t k, const Value* below)
+    {
+        if (k == 0)
+            return convertSlice(data_, below, nullptr);
+        convertSlice(data_ + k * slice_, below, below_.data());
+    }
+
+    void convertSlice(Value* slice, const Value* below, Value* keep)
+    {
+        const auto zPair = [this](const Value* a, const Value* b, Value* out) {
+            for (std::int64_t i = 0; i < nx_; ++i)
+                for (int c = 0; c < 3; ++c)
+                    out[i].v[c] = a[i].v[c] + b[i].v[c];
+        };
+        const std::int64_t lastRow = (ny_ - 1) * nx_;
+        zPair(slice + lastRow, below + lastRow, zSumBefore_.data());
+        for (std::int64_t j = 0; j < ny_; ++j) {
+            Value* row = slice + j * nx_;
+            zPair(row, below + j * nx_, zSum_.data());
+            if (keep != nullptr)
+                std::copy(row, row + nx_, keep + j * nx_);
+            for (std::int64_t i = 0; i < nx_; ++i)
+                for (int c = 0; c < 3; ++c)
+                    ySum_[static_cast<std::size_t>(i)].v[c] = zSum_[static_cast<std::size_t>(i)].v[c] + zSumBefore_[static_cast<std::size_t>(i)].v[c];
+            for (std::int64_t i = 0; i < nx_; ++i) {
+                const Value& left = ySum_[static_cast<std::size_t>(i == 0 ? nx_ - 1 : i - 1)];
+                for (int c = 0; c < 3; ++c)
+                    row[i].v[c] = (ySum_[static_cast<std::size_t>(i)].v[c] + left.v[c]) / 8.0f;
+            }
+            zSum_.swap(zSumBefore_);
+        }
+    }
+
+    Value* data_;
+    std::int64_t nx_, ny_, nz_, slice_;
+    std::int64_t next_ = 1;
+    std::vector<Value> below_;
+    std::vector<Value> zSum_, zSumBefore_, ySum_;
+};
 
 // Index of a neighbour cell on one axis: wrapped on a periodic axis,
 // clamped otherwise.
@@ -85,21 +141,7 @@ void VelocityGrid::toNodeValues()
 {
     if (count == 0)
         return;
-    // The eight-cell sum separates into pair sums along z, y and x; each pass
-    // runs from the last line to the first, so only the line that wraps round
-    // is saved (at most one slice).
-    Value* data = values.data();
-    const std::int64_t row = nx;
-    const std::int64_t slice = row * ny;
-    std::vector<Value> saved;
-    addPreviousLine(data, nz, slice, slice, saved);
-    for (std::int32_t k = 0; k < nz; ++k)
-        addPreviousLine(data + k * slice, ny, row, row, saved);
-    for (std::int64_t r = 0; r < static_cast<std::int64_t>(ny) * nz; ++r)
-        addPreviousLine(data + r * row, nx, 1, 1, saved);
-    for (Value& v : values)
-        for (float& c : v.v)
-            c /= 8.0f;
+    CornerSlices(values.data(), nx, ny, nz).finish();
 }
 
 bool VelocityGrid::readVAP(const QString& fileName, QString& message)
@@ -115,14 +157,23 @@ bool VelocityGrid::readVAP(const QString& fileName, QString& message)
         }
         return true;
     };
-    const auto store = [this](std::int64_t first, const float* v, std::int64_t n) {
-        for (std::int64_t e = 0; e < n; ++e)
-            std::copy(v + 3 * e, v + 3 * e + 3, values[static_cast<std::size_t>(first + e)].v);
+    // A centred field becomes corner values while it is read, each slice
+    // while it is still in the cache.
+    std::unique_ptr<CornerSlices> corners;
+    const auto store = [this, &grid, &corners](std::int64_t first, const float* v, std::int64_t n) {
+        static_assert(sizeof(Value) == 3 * sizeof(float));
+        std::memcpy(values.data() + first, v, static_cast<std::size_t>(n) * sizeof(Value));
+        if (grid != "center" || count == 0)
+            return;
+        if (!corners)
+            corners = std::make_unique<CornerSlices>(values.data(), nx, ny, nz);
+        corners->advance((first + n) / (static_cast<std::int64_t>(nx) * ny));
     };
     if (!VapImage::read(fileName, "Velocity", 3, accept, store, message))
         return false;
     if (grid == "center") {
-        toNodeValues();
+        if (corners)
+            corners->finish();
         mode = 1;
     } else if (grid == "left") {
         mode = 2;
