@@ -4,10 +4,15 @@
 #include "structure/objects/Domain.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace tessaro {
 
@@ -88,6 +93,23 @@ private:
     std::vector<Value> zSum_, zSumBefore_, ySum_;
 };
 
+// A grid of a gigabyte or more takes hundreds of thousands of page faults
+// in 4 KiB pages; huge pages (where the system gives them on request) cut
+// that, and with it most of the cost of zeroing a fresh grid. Advice only.
+void adviseHugePages(void* data, std::size_t bytes)
+{
+#ifdef __linux__
+    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(huge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
 // Index of a neighbour cell on one axis: wrapped on a periodic axis,
 // clamped otherwise.
 std::int32_t neighbourCell(std::int32_t i, std::int32_t n, bool periodic)
@@ -134,7 +156,11 @@ void VelocityGrid::resize(std::int32_t nx_, std::int32_t ny_, std::int32_t nz_)
     ny = ny_;
     nz = nz_;
     count = static_cast<std::int64_t>(nx) * ny * nz;
-    std::vector<Value>(static_cast<std::size_t>(count), Value{{0.0f, 0.0f, 0.0f}}).swap(values);
+    std::vector<Value> fresh;
+    fresh.reserve(static_cast<std::size_t>(count));
+    adviseHugePages(fresh.data(), static_cast<std::size_t>(count) * sizeof(Value));
+    fresh.resize(static_cast<std::size_t>(count), Value{{0.0f, 0.0f, 0.0f}});
+    fresh.swap(values);
 }
 
 void VelocityGrid::toNodeValues()
@@ -161,15 +187,18 @@ bool VelocityGrid::readVAP(const QString& fileName, QString& message)
     // while it is still in the cache.
     std::unique_ptr<CornerSlices> corners;
     const auto store = [this, &grid, &corners](std::int64_t first, const float* v, std::int64_t n) {
-        static_assert(sizeof(Value) == 3 * sizeof(float));
-        std::memcpy(values.data() + first, v, static_cast<std::size_t>(n) * sizeof(Value));
+        Value* const to = values.data() + first;
+        if (v != to->v)
+            std::memcpy(to, v, static_cast<std::size_t>(n) * sizeof(Value));
         if (grid != "center" || count == 0)
             return;
         if (!corners)
             corners = std::make_unique<CornerSlices>(values.data(), nx, ny, nz);
         corners->advance((first + n) / (static_cast<std::int64_t>(nx) * ny));
     };
-    if (!VapImage::read(fileName, "Velocity", 3, accept, store, message))
+    static_assert(sizeof(Value) == 3 * sizeof(float));
+    const auto target = [this](std::int64_t first, std::int64_t) { return values[static_cast<std::size_t>(first)].v; };
+    if (!VapImage::read(fileName, "Velocity", 3, accept, store, message, target))
         return false;
     if (grid == "center") {
         if (corners)

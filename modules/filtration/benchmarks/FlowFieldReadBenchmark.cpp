@@ -149,7 +149,8 @@ int main(int argc, char** argv)
         best = std::min(best, double(timer.nsecsElapsed()) * 1e-9);
         peakGrowth = memory().second - before;
         held = (long long)(grid.values.capacity() * sizeof(VelocityGrid::Value));
-        hash = fnv1a(grid.values.data(), grid.values.size() * sizeof(VelocityGrid::Value));
+        if (round == 2)
+            hash = fnv1a(grid.values.data(), grid.values.size() * sizeof(VelocityGrid::Value));
     }
 
     // numpy reads the velocity image's floats from the same file.
