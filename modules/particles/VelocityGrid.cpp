@@ -60,29 +60,34 @@ private:
         convertSlice(data_ + k * slice_, below, below_.data());
     }
 
-    void convertSlice(Value* slice, const Value* below, Value* keep)
+    // Rows as flat floats (three per voxel), so the loops vectorise.
+    void convertSlice(Value* sliceValues, const Value* belowValues, Value* keepValues)
     {
-        const auto zPair = [this](const Value* a, const Value* b, Value* out) {
-            for (std::int64_t i = 0; i < nx_; ++i)
-                for (int c = 0; c < 3; ++c)
-                    out[i].v[c] = a[i].v[c] + b[i].v[c];
-        };
-        const std::int64_t lastRow = (ny_ - 1) * nx_;
-        zPair(slice + lastRow, below + lastRow, zSumBefore_.data());
+        static_assert(sizeof(Value) == 3 * sizeof(float));
+        float* const slice = sliceValues->v;
+        const float* const below = belowValues->v;
+        float* const keep = keepValues != nullptr ? keepValues->v : nullptr;
+        const std::int64_t width = 3 * nx_;
+        float* zSum = zSum_.data()->v;
+        float* zSumBefore = zSumBefore_.data()->v;
+        float* const ySum = ySum_.data()->v;
+        const std::int64_t lastRow = (ny_ - 1) * width;
+        for (std::int64_t f = 0; f < width; ++f)
+            zSumBefore[f] = slice[lastRow + f] + below[lastRow + f];
         for (std::int64_t j = 0; j < ny_; ++j) {
-            Value* row = slice + j * nx_;
-            zPair(row, below + j * nx_, zSum_.data());
+            float* const row = slice + j * width;
+            const float* const rowBelow = below + j * width;
+            for (std::int64_t f = 0; f < width; ++f)
+                zSum[f] = row[f] + rowBelow[f];
             if (keep != nullptr)
-                std::copy(row, row + nx_, keep + j * nx_);
-            for (std::int64_t i = 0; i < nx_; ++i)
-                for (int c = 0; c < 3; ++c)
-                    ySum_[static_cast<std::size_t>(i)].v[c] = zSum_[static_cast<std::size_t>(i)].v[c] + zSumBefore_[static_cast<std::size_t>(i)].v[c];
-            for (std::int64_t i = 0; i < nx_; ++i) {
-                const Value& left = ySum_[static_cast<std::size_t>(i == 0 ? nx_ - 1 : i - 1)];
-                for (int c = 0; c < 3; ++c)
-                    row[i].v[c] = (ySum_[static_cast<std::size_t>(i)].v[c] + left.v[c]) / 8.0f;
-            }
-            zSum_.swap(zSumBefore_);
+                std::copy(row, row + width, keep + j * width);
+            for (std::int64_t f = 0; f < width; ++f)
+                ySum[f] = zSum[f] + zSumBefore[f];
+            for (int c = 0; c < 3; ++c)
+                row[c] = (ySum[c] + ySum[width - 3 + c]) / 8.0f;
+            for (std::int64_t f = 3; f < width; ++f)
+                row[f] = (ySum[f] + ySum[f - 3]) / 8.0f;
+            std::swap(zSum, zSumBefore);
         }
     }
 
