@@ -20,82 +20,86 @@ namespace {
 
 using Value = VelocityGrid::Value;
 
-// Turns cell-centred z-slices into corner values in one pass per slice,
-// slice by slice as they arrive, with the sums of the separable form:
-// per value ((v + v_z) + (.)_y) + (.)_x over the wrapped lower neighbours,
-// then / 8, so every float is the same as three whole-grid pair passes
-// give, at one grid traversal instead of four. Slice 0 waits for the
-// last slice (its wrapped neighbour); one raw slice and three rows extra.
-class CornerSlices
+// Turns cell-centred values into corner values row by row as the rows
+// arrive, while they are still in the cache, with the sums of the
+// separable form: per value ((v + v_z) + (.)_y) + (.)_x over the wrapped
+// lower neighbours, then / 8, so every float is the same as three
+// whole-grid pair passes give, at one traversal instead of four. Row 0 of a
+// slice waits for the slice's last row, slice 0 for the last slice (their
+// wrapped neighbours). Extra memory: one raw slice and four rows.
+class CornerRows
 {
 public:
-    CornerSlices(Value* data, std::int64_t nx, std::int64_t ny, std::int64_t nz)
-        : data_(data), nx_(nx), ny_(ny), nz_(nz), slice_(nx * ny), below_(static_cast<std::size_t>(slice_)),
-          zSum_(static_cast<std::size_t>(nx)), zSumBefore_(static_cast<std::size_t>(nx)), ySum_(static_cast<std::size_t>(nx))
-    {
-    }
-
-    // The first `complete` slices hold their raw values (or are done).
-    void advance(std::int64_t complete)
-    {
-        for (; next_ < complete; ++next_)
-            convert(next_, next_ == 1 ? data_ : below_.data());
-    }
-
-    // After the last slice: slice 0 with the raw last slice below it.
-    void finish()
-    {
-        advance(nz_);
-        if (nz_ > 0)
-            convert(0, nz_ == 1 ? data_ : below_.data());
-    }
-
-private:
-    // Slice k from its raw values and the raw slice k - 1 (`below`, which
-    // may be the buffer this call refills with slice k's raw values).
-    void convert(std::int64_t k, const Value* below)
-    {
-        if (k == 0)
-            return convertSlice(data_, below, nullptr);
-        convertSlice(data_ + k * slice_, below, below_.data());
-    }
-
-    // Rows as flat floats (three per voxel), so the loops vectorise.
-    void convertSlice(Value* sliceValues, const Value* belowValues, Value* keepValues)
+    CornerRows(Value* data, std::int64_t nx, std::int64_t ny, std::int64_t nz)
+        : data_(data->v), width_(3 * nx), ny_(ny), nz_(nz), below_(static_cast<std::size_t>(width_ * ny)),
+          zSum_(static_cast<std::size_t>(width_)), zSumBefore_(static_cast<std::size_t>(width_)),
+          zSumFirst_(static_cast<std::size_t>(width_)), ySum_(static_cast<std::size_t>(width_))
     {
         static_assert(sizeof(Value) == 3 * sizeof(float));
-        float* const slice = sliceValues->v;
-        const float* const below = belowValues->v;
-        float* const keep = keepValues != nullptr ? keepValues->v : nullptr;
-        const std::int64_t width = 3 * nx_;
-        float* zSum = zSum_.data()->v;
-        float* zSumBefore = zSumBefore_.data()->v;
-        float* const ySum = ySum_.data()->v;
-        const std::int64_t lastRow = (ny_ - 1) * width;
-        for (std::int64_t f = 0; f < width; ++f)
-            zSumBefore[f] = slice[lastRow + f] + below[lastRow + f];
-        for (std::int64_t j = 0; j < ny_; ++j) {
-            float* const row = slice + j * width;
-            const float* const rowBelow = below + j * width;
-            for (std::int64_t f = 0; f < width; ++f)
-                zSum[f] = row[f] + rowBelow[f];
-            if (keep != nullptr)
-                std::copy(row, row + width, keep + j * width);
-            for (std::int64_t f = 0; f < width; ++f)
-                ySum[f] = zSum[f] + zSumBefore[f];
-            for (int c = 0; c < 3; ++c)
-                row[c] = (ySum[c] + ySum[width - 3 + c]) / 8.0f;
-            for (std::int64_t f = 3; f < width; ++f)
-                row[f] = (ySum[f] + ySum[f - 3]) / 8.0f;
-            std::swap(zSum, zSumBefore);
+    }
+
+    // The first `complete` rows (x-lines, slice after slice) hold their raw
+    // values or are done.
+    void advance(std::int64_t complete)
+    {
+        for (; next_ < complete; ++next_) {
+            const std::int64_t k = next_ / ny_;
+            const std::int64_t j = next_ % ny_;
+            float* const slice = data_ + k * ny_ * width_;
+            if (k == 0)
+                continue;
+            // Slice 1 sits on the raw slice 0; later slices on the raw copy.
+            row(slice, k == 1 ? data_ : below_.data(), below_.data(), j);
         }
     }
 
-    Value* data_;
-    std::int64_t nx_, ny_, nz_, slice_;
-    std::int64_t next_ = 1;
-    std::vector<Value> below_;
-    std::vector<Value> zSum_, zSumBefore_, ySum_;
+    // After the last row: slice 0 on the raw last slice.
+    void finish()
+    {
+        advance(ny_ * nz_);
+        const float* const below = nz_ == 1 ? data_ : below_.data();
+        for (std::int64_t j = 0; j < ny_; ++j)
+            row(data_, below, nullptr, j);
+    }
+
+private:
+    // Row j of a slice whose raw rows 0..j (row 0 still raw until the end)
+    // lie in `slice` and whose raw lower slice is `below`; `keep` (which may
+    // be `below`) takes the slice's raw rows for the next slice.
+    void row(float* slice, const float* below, float* keep, std::int64_t j)
+    {
+        float* const values = slice + j * width_;
+        const float* const lower = below + j * width_;
+        for (std::int64_t f = 0; f < width_; ++f)
+            zSum_[static_cast<std::size_t>(f)] = values[f] + lower[f];
+        if (keep != nullptr)
+            std::copy(values, values + width_, keep + j * width_);
+        if (j == 0)
+            zSumFirst_ = zSum_;
+        else
+            write(values, zSum_.data(), zSumBefore_.data());
+        if (j == ny_ - 1)
+            write(slice, zSumFirst_.data(), zSum_.data());
+        zSum_.swap(zSumBefore_);
+    }
+
+    // Corner values of a row from its z-pair sums and those of the row before.
+    void write(float* out, const float* zSum, const float* zSumBefore)
+    {
+        float* const ySum = ySum_.data();
+        for (std::int64_t f = 0; f < width_; ++f)
+            ySum[f] = zSum[f] + zSumBefore[f];
+        for (int c = 0; c < 3; ++c)
+            out[c] = (ySum[c] + ySum[width_ - 3 + c]) / 8.0f;
+        for (std::int64_t f = 3; f < width_; ++f)
+            out[f] = (ySum[f] + ySum[f - 3]) / 8.0f;
+    }
+
+    float* data_;
+    std::int64_t width_, ny_, nz_;
+    std::int64_t next_ = 0;
+    std::vector<float> below_;
+    std::vector<float> zSum_, zSumBefore_, zSumFirst_, ySum_;
 };
 
 // A grid of a gigabyte or more takes hundreds of thousands of page faults
@@ -172,7 +176,7 @@ void VelocityGrid::toNodeValues()
 {
     if (count == 0)
         return;
-    CornerSlices(values.data(), nx, ny, nz).finish();
+    CornerRows(values.data(), nx, ny, nz).finish();
 }
 
 bool VelocityGrid::readVAP(const QString& fileName, QString& message)
@@ -188,9 +192,8 @@ bool VelocityGrid::readVAP(const QString& fileName, QString& message)
         }
         return true;
     };
-    // A centred field becomes corner values while it is read, each slice
-    // while it is still in the cache.
-    std::unique_ptr<CornerSlices> corners;
+    // A centred field becomes corner values while it is read.
+    std::unique_ptr<CornerRows> corners;
     const auto store = [this, &grid, &corners](std::int64_t first, const float* v, std::int64_t n) {
         Value* const to = values.data() + first;
         if (v != to->v)
@@ -198,8 +201,8 @@ bool VelocityGrid::readVAP(const QString& fileName, QString& message)
         if (grid != "center" || count == 0)
             return;
         if (!corners)
-            corners = std::make_unique<CornerSlices>(values.data(), nx, ny, nz);
-        corners->advance((first + n) / (static_cast<std::int64_t>(nx) * ny));
+            corners = std::make_unique<CornerRows>(values.data(), nx, ny, nz);
+        corners->advance((first + n) / nx);
     };
     static_assert(sizeof(Value) == 3 * sizeof(float));
     const auto target = [this](std::int64_t first, std::int64_t) { return values[static_cast<std::size_t>(first)].v; };
