@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -192,21 +195,59 @@ bool VelocityGrid::readVAP(const QString& fileName, QString& message)
         }
         return true;
     };
-    // A centred field becomes corner values while it is read.
+    // A centred field becomes corner values while it is read: a second
+    // thread converts the rows already stored while this one reads on.
     std::unique_ptr<CornerRows> corners;
-    const auto store = [this, &grid, &corners](std::int64_t first, const float* v, std::int64_t n) {
+    std::mutex lock;
+    std::condition_variable stored;
+    std::int64_t rowsStored = 0;
+    bool readDone = false;
+    std::thread converter;
+    const auto convertRows = [&] {
+        std::int64_t done = 0;
+        for (;;) {
+            std::unique_lock<std::mutex> guard(lock);
+            stored.wait(guard, [&] { return rowsStored > done || readDone; });
+            const std::int64_t upTo = rowsStored;
+            const bool last = readDone;
+            guard.unlock();
+            corners->advance(upTo);
+            done = upTo;
+            if (last)
+                return;
+        }
+    };
+    const auto stopConverter = [&] {
+        if (!converter.joinable())
+            return;
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            readDone = true;
+        }
+        stored.notify_one();
+        converter.join();
+    };
+    const auto store = [&](std::int64_t first, const float* v, std::int64_t n) {
         Value* const to = values.data() + first;
         if (v != to->v)
             std::memcpy(to, v, static_cast<std::size_t>(n) * sizeof(Value));
         if (grid != "center" || count == 0)
             return;
-        if (!corners)
+        if (!corners) {
             corners = std::make_unique<CornerRows>(values.data(), nx, ny, nz);
-        corners->advance((first + n) / nx);
+            converter = std::thread(convertRows);
+        }
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            rowsStored = (first + n) / nx;
+        }
+        stored.notify_one();
     };
     static_assert(sizeof(Value) == 3 * sizeof(float));
     const auto target = [this](std::int64_t first, std::int64_t) { return values[static_cast<std::size_t>(first)].v; };
-    if (!VapImage::read(fileName, "Velocity", 3, accept, store, message, target))
+    const bool read = VapImage::read(fileName, "Velocity", 3, accept, store, message, target);
+    stopConverter();
+    if (!read)
         return false;
     if (grid == "center") {
         if (corners)
