@@ -245,8 +245,16 @@ bool VelocityGrid::readVAP(const QString& fileName, QString& message)
     };
     static_assert(sizeof(Value) == 3 * sizeof(float));
     const auto target = [this](std::int64_t first, std::int64_t) { return values[static_cast<std::size_t>(first)].v; };
-    const bool read = VapImage::read(fileName, "Velocity", 3, accept, store, message, target);
-    stopConverter();
+    bool read = false;
+    {
+        // Joined on every way out, also when the read throws.
+        struct JoinOnExit
+        {
+            const decltype(stopConverter)& stop;
+            ~JoinOnExit() { stop(); }
+        } join{stopConverter};
+        read = VapImage::read(fileName, "Velocity", 3, accept, store, message, target);
+    }
     if (!read)
         return false;
     if (grid == "center") {
