@@ -53,7 +53,7 @@ bool openImage(TufFile& container, const char* image, VapImage& out, std::int32_
 }  // namespace
 
 bool VapImage::read(const QString& fileName, const char* image, std::int32_t components, const Accept& accept,
-                    const Store& store, QString& message)
+                    const Store& store, QString& message, const Target& target)
 {
     TufFile container(fileName);
     VapImage info;
@@ -89,8 +89,9 @@ bool VapImage::read(const QString& fileName, const char* image, std::int32_t com
     for (std::int64_t first = 0; first < count; first += kChunkVoxels) {
         const std::int64_t n = std::min(kChunkVoxels, count - first);
         const std::size_t values = static_cast<std::size_t>(n * components);
+        float* const into = !isDouble && target ? target(first, n) : floats.data();
         const std::size_t got = isDouble ? std::fread(doubles.data(), sizeof(double), values, in)
-                                         : std::fread(floats.data(), sizeof(float), values, in);
+                                         : std::fread(into, sizeof(float), values, in);
         if (got != values) {
             message = fileReadErrorText(fileName, QString("the data of image '%1' end at voxel %2").arg(image).arg(first + static_cast<std::int64_t>(got) / components),
                                         QString("%1 voxels").arg(count));
@@ -99,7 +100,7 @@ bool VapImage::read(const QString& fileName, const char* image, std::int32_t com
         if (isDouble)
             std::transform(doubles.begin(), doubles.begin() + static_cast<std::ptrdiff_t>(values), floats.begin(),
                            [](double v) { return static_cast<float>(v); });
-        store(first, floats.data(), n);
+        store(first, into, n);
     }
     container.close();
     return true;

@@ -20,6 +20,9 @@ struct VapImage
 
     using Accept = std::function<bool(const VapImage& header, QString& message)>;
     using Store = std::function<void(std::int64_t firstVoxel, const float* values, std::int64_t voxels)>;
+    // Where float data may be read straight to (no copy through a buffer);
+    // store then gets that address.
+    using Target = std::function<float*(std::int64_t firstVoxel, std::int64_t voxels)>;
 
     // Opens the container (tag "VAP1"), reads the extents and the image's
     // type and grid, and hands them to accept, which may refuse them (false,
@@ -28,7 +31,7 @@ struct VapImage
     // container's own text for a missing file, a wrong tag or a missing
     // image; a read-error text for short data.
     static bool read(const QString& fileName, const char* image, std::int32_t components, const Accept& accept,
-                     const Store& store, QString& message);
+                     const Store& store, QString& message, const Target& target = {});
 };
 
 }  // namespace tessaro

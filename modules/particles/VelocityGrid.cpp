@@ -4,8 +4,18 @@
 #include "structure/objects/Domain.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace tessaro {
 
@@ -13,23 +23,103 @@ namespace {
 
 using Value = VelocityGrid::Value;
 
-// Adds the previous line of a run of `lines` lines of `width` values each,
-// in place from the last to the first; line 0 takes the old last line
-// (periodic). Lines lie `stride` values apart.
-void addPreviousLine(Value* data, std::int64_t lines, std::int64_t width, std::int64_t stride, std::vector<Value>& saved)
+// Turns cell-centred values into corner values row by row as the rows
+// arrive, while they are still in the cache, with the sums of the
+// separable form: per value ((v + v_z) + (.)_y) + (.)_x over the wrapped
+// lower neighbours, then / 8, so every float is the same as three
+// whole-grid pair passes give, at one traversal instead of four. Row 0 of a
+// slice waits for the slice's last row, slice 0 for the last slice (their
+// wrapped neighbours). Extra memory: one raw slice and four rows.
+class CornerRows
 {
-    if (lines == 0)
-        return;
-    const Value* last = data + (lines - 1) * stride;
-    saved.assign(last, last + width);
-    const auto add = [width](Value* line, const Value* previous) {
-        for (std::int64_t e = 0; e < width; ++e)
-            for (int c = 0; c < 3; ++c)
-                line[e].v[c] += previous[e].v[c];
-    };
-    for (std::int64_t l = lines - 1; l > 0; --l)
-        add(data + l * stride, data + (l - 1) * stride);
-    add(data, saved.data());
+public:
+    CornerRows(Value* data, std::int64_t nx, std::int64_t ny, std::int64_t nz)
+        : data_(data->v), width_(3 * nx), ny_(ny), nz_(nz), below_(static_cast<std::size_t>(width_ * ny)),
+          zSum_(static_cast<std::size_t>(width_)), zSumBefore_(static_cast<std::size_t>(width_)),
+          zSumFirst_(static_cast<std::size_t>(width_)), ySum_(static_cast<std::size_t>(width_))
+    {
+        static_assert(sizeof(Value) == 3 * sizeof(float));
+    }
+
+    // The first `complete` rows (x-lines, slice after slice) hold their raw
+    // values or are done.
+    void advance(std::int64_t complete)
+    {
+        for (; next_ < complete; ++next_) {
+            const std::int64_t k = next_ / ny_;
+            const std::int64_t j = next_ % ny_;
+            float* const slice = data_ + k * ny_ * width_;
+            if (k == 0)
+                continue;
+            // Slice 1 sits on the raw slice 0; later slices on the raw copy.
+            row(slice, k == 1 ? data_ : below_.data(), below_.data(), j);
+        }
+    }
+
+    // After the last row: slice 0 on the raw last slice.
+    void finish()
+    {
+        advance(ny_ * nz_);
+        const float* const below = nz_ == 1 ? data_ : below_.data();
+        for (std::int64_t j = 0; j < ny_; ++j)
+            row(data_, below, nullptr, j);
+    }
+
+private:
+    // Row j of a slice whose raw rows 0..j (row 0 still raw until the end)
+    // lie in `slice` and whose raw lower slice is `below`; `keep` (which may
+    // be `below`) takes the slice's raw rows for the next slice.
+    void row(float* slice, const float* below, float* keep, std::int64_t j)
+    {
+        float* const values = slice + j * width_;
+        const float* const lower = below + j * width_;
+        for (std::int64_t f = 0; f < width_; ++f)
+            zSum_[static_cast<std::size_t>(f)] = values[f] + lower[f];
+        if (keep != nullptr)
+            std::copy(values, values + width_, keep + j * width_);
+        if (j == 0)
+            zSumFirst_ = zSum_;
+        else
+            write(values, zSum_.data(), zSumBefore_.data());
+        if (j == ny_ - 1)
+            write(slice, zSumFirst_.data(), zSum_.data());
+        zSum_.swap(zSumBefore_);
+    }
+
+    // Corner values of a row from its z-pair sums and those of the row before.
+    void write(float* out, const float* zSum, const float* zSumBefore)
+    {
+        float* const ySum = ySum_.data();
+        for (std::int64_t f = 0; f < width_; ++f)
+            ySum[f] = zSum[f] + zSumBefore[f];
+        for (int c = 0; c < 3; ++c)
+            out[c] = (ySum[c] + ySum[width_ - 3 + c]) / 8.0f;
+        for (std::int64_t f = 3; f < width_; ++f)
+            out[f] = (ySum[f] + ySum[f - 3]) / 8.0f;
+    }
+
+    float* data_;
+    std::int64_t width_, ny_, nz_;
+    std::int64_t next_ = 0;
+    std::vector<float> below_;
+    std::vector<float> zSum_, zSumBefore_, zSumFirst_, ySum_;
+};
+
+// A grid of a gigabyte or more takes hundreds of thousands of page faults
+// in 4 KiB pages; huge pages (where the system gives them on request) cut
+// that, and with it most of the cost of zeroing a fresh grid. Advice only.
+void adviseHugePages(void* data, std::size_t bytes)
+{
+#ifdef __linux__
+    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(huge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
 }
 
 // Index of a neighbour cell on one axis: wrapped on a periodic axis,
@@ -78,28 +168,18 @@ void VelocityGrid::resize(std::int32_t nx_, std::int32_t ny_, std::int32_t nz_)
     ny = ny_;
     nz = nz_;
     count = static_cast<std::int64_t>(nx) * ny * nz;
-    std::vector<Value>(static_cast<std::size_t>(count), Value{{0.0f, 0.0f, 0.0f}}).swap(values);
+    std::vector<Value> fresh;
+    fresh.reserve(static_cast<std::size_t>(count));
+    adviseHugePages(fresh.data(), static_cast<std::size_t>(count) * sizeof(Value));
+    fresh.resize(static_cast<std::size_t>(count), Value{{0.0f, 0.0f, 0.0f}});
+    fresh.swap(values);
 }
 
 void VelocityGrid::toNodeValues()
 {
     if (count == 0)
         return;
-    // The eight-cell sum separates into pair sums along z, y and x; each pass
-    // runs from the last line to the first, so only the line that wraps round
-    // is saved (at most one slice).
-    Value* data = values.data();
-    const std::int64_t row = nx;
-    const std::int64_t slice = row * ny;
-    std::vector<Value> saved;
-    addPreviousLine(data, nz, slice, slice, saved);
-    for (std::int32_t k = 0; k < nz; ++k)
-        addPreviousLine(data + k * slice, ny, row, row, saved);
-    for (std::int64_t r = 0; r < static_cast<std::int64_t>(ny) * nz; ++r)
-        addPreviousLine(data + r * row, nx, 1, 1, saved);
-    for (Value& v : values)
-        for (float& c : v.v)
-            c /= 8.0f;
+    CornerRows(values.data(), nx, ny, nz).finish();
 }
 
 bool VelocityGrid::readVAP(const QString& fileName, QString& message)
@@ -115,14 +195,71 @@ bool VelocityGrid::readVAP(const QString& fileName, QString& message)
         }
         return true;
     };
-    const auto store = [this](std::int64_t first, const float* v, std::int64_t n) {
-        for (std::int64_t e = 0; e < n; ++e)
-            std::copy(v + 3 * e, v + 3 * e + 3, values[static_cast<std::size_t>(first + e)].v);
+    // A centred field becomes corner values while it is read: a second
+    // thread converts the rows already stored while this one reads on.
+    std::unique_ptr<CornerRows> corners;
+    std::mutex lock;
+    std::condition_variable stored;
+    std::int64_t rowsStored = 0;
+    bool readDone = false;
+    std::thread converter;
+    const auto convertRows = [&] {
+        std::int64_t done = 0;
+        for (;;) {
+            std::unique_lock<std::mutex> guard(lock);
+            stored.wait(guard, [&] { return rowsStored > done || readDone; });
+            const std::int64_t upTo = rowsStored;
+            const bool last = readDone;
+            guard.unlock();
+            corners->advance(upTo);
+            done = upTo;
+            if (last)
+                return;
+        }
     };
-    if (!VapImage::read(fileName, "Velocity", 3, accept, store, message))
+    const auto stopConverter = [&] {
+        if (!converter.joinable())
+            return;
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            readDone = true;
+        }
+        stored.notify_one();
+        converter.join();
+    };
+    const auto store = [&](std::int64_t first, const float* v, std::int64_t n) {
+        Value* const to = values.data() + first;
+        if (v != to->v)
+            std::memcpy(to, v, static_cast<std::size_t>(n) * sizeof(Value));
+        if (grid != "center" || count == 0)
+            return;
+        if (!corners) {
+            corners = std::make_unique<CornerRows>(values.data(), nx, ny, nz);
+            converter = std::thread(convertRows);
+        }
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            rowsStored = (first + n) / nx;
+        }
+        stored.notify_one();
+    };
+    static_assert(sizeof(Value) == 3 * sizeof(float));
+    const auto target = [this](std::int64_t first, std::int64_t) { return values[static_cast<std::size_t>(first)].v; };
+    bool read = false;
+    {
+        // Joined on every way out, also when the read throws.
+        struct JoinOnExit
+        {
+            const decltype(stopConverter)& stop;
+            ~JoinOnExit() { stop(); }
+        } join{stopConverter};
+        read = VapImage::read(fileName, "Velocity", 3, accept, store, message, target);
+    }
+    if (!read)
         return false;
     if (grid == "center") {
-        toNodeValues();
+        if (corners)
+            corners->finish();
         mode = 1;
     } else if (grid == "left") {
         mode = 2;

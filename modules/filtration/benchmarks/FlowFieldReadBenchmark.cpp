@@ -22,6 +22,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -56,6 +57,16 @@ void resetPeak()
 double mib(long long bytes)
 {
     return double(bytes) / double(1 << 20);
+}
+
+// FNV-1a over the bytes.
+std::uint64_t fnv1a(const void* data, std::size_t bytes)
+{
+    const auto* p = static_cast<const unsigned char*>(data);
+    std::uint64_t h = 14695981039346656037ull;
+    for (std::size_t i = 0; i < bytes; ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
+    return h;
 }
 
 // Velocity and pressure at cell centres, written slice by slice.
@@ -123,6 +134,7 @@ int main(int argc, char** argv)
     double best = 1e300;
     long long peakGrowth = 0;
     long long held = 0;
+    std::uint64_t hash = 0;
     for (int round = 0; round < 3; ++round) {
         VelocityGrid grid;
         const long long before = memory().first;
@@ -137,6 +149,8 @@ int main(int argc, char** argv)
         best = std::min(best, double(timer.nsecsElapsed()) * 1e-9);
         peakGrowth = memory().second - before;
         held = (long long)(grid.values.capacity() * sizeof(VelocityGrid::Value));
+        if (round == 2)
+            hash = fnv1a(grid.values.data(), grid.values.size() * sizeof(VelocityGrid::Value));
     }
 
     // numpy reads the velocity image's floats from the same file.
@@ -159,6 +173,8 @@ int main(int argc, char** argv)
     std::printf("VelocityGrid::readVAP (corner values): %.3f s\n", best);
     std::printf("numpy.fromfile (velocity floats):      %.3f s\n", numpy);
     std::printf("ratio %.2f (limit 2)\n", numpy > 0.0 ? best / numpy : 0.0);
+    // Equal hashes before and after a change to the read show the same bits.
+    std::printf("corner values hash %016llx\n", (unsigned long long)hash);
     std::printf("grid holds %.1f MiB (%.1f bytes per voxel); peak growth while reading %.1f MiB\n", mib(held),
                 double(held) / double(voxels), mib(peakGrowth));
     QFile::remove(path);

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,79 @@ TEST(VelocityGridTest, ReadsCentredFieldsAsCornerValuesAndStaggeredAsStored)
     ASSERT_EQ(v.values.size(), 12u);
     for (std::size_t i = 0; i < staggered.size(); ++i)
         EXPECT_EQ(v.values[i / 3].v[i % 3], staggered[i]);
+}
+
+// The conversion as three whole-grid pair passes along z, y and x (each from
+// the last line to the first, the wrapped line saved) and a division pass:
+// the fused conversion must give these bits exactly.
+void referenceNodeValues(std::vector<VelocityGrid::Value>& values, std::int64_t nx, std::int64_t ny, std::int64_t nz)
+{
+    using Value = VelocityGrid::Value;
+    const auto addPreviousLine = [](Value* data, std::int64_t lines, std::int64_t width, std::int64_t stride) {
+        const std::vector<Value> saved(data + (lines - 1) * stride, data + (lines - 1) * stride + width);
+        const auto add = [width](Value* line, const Value* previous) {
+            for (std::int64_t e = 0; e < width; ++e)
+                for (int c = 0; c < 3; ++c)
+                    line[e].v[c] += previous[e].v[c];
+        };
+        for (std::int64_t l = lines - 1; l > 0; --l)
+            add(data + l * stride, data + (l - 1) * stride);
+        add(data, saved.data());
+    };
+    Value* data = values.data();
+    addPreviousLine(data, nz, nx * ny, nx * ny);
+    for (std::int64_t k = 0; k < nz; ++k)
+        addPreviousLine(data + k * nx * ny, ny, nx, nx);
+    for (std::int64_t r = 0; r < ny * nz; ++r)
+        addPreviousLine(data + r * nx, nx, 1, 1);
+    for (Value& v : values)
+        for (float& c : v.v)
+            c /= 8.0f;
+}
+
+TEST(VelocityGridTest, FusedConversionGivesTheBitsOfThePairPasses)
+{
+    // Odd extents, single-cell axes, and a field large enough that the read's
+    // chunks end inside rows; "walled" zeroes the faces x = 0, y = 0 and the
+    // last z-slice, as solid walls around a channel leave them.
+    struct Case
+    {
+        int nx, ny, nz;
+        bool walled;
+    };
+    const Case cases[] = {{1, 1, 1, false}, {7, 1, 1, false}, {1, 5, 3, true}, {5, 3, 1, false},
+                          {3, 7, 5, true},  {2, 2, 2, false}, {41, 43, 45, false}, {37, 29, 71, true}};
+    for (const Case& t : cases) {
+        SCOPED_TRACE(::testing::Message() << t.nx << "x" << t.ny << "x" << t.nz << (t.walled ? " walled" : " periodic"));
+        const std::int64_t count = std::int64_t(t.nx) * t.ny * t.nz;
+        std::vector<float> cells(static_cast<std::size_t>(3 * count));
+        for (std::int64_t e = 0; e < count; ++e) {
+            const std::int64_t i = e % t.nx, j = e / t.nx % t.ny, k = e / (std::int64_t(t.nx) * t.ny);
+            const bool wall = t.walled && (i == 0 || j == 0 || k == t.nz - 1);
+            for (int c = 0; c < 3; ++c)
+                cells[static_cast<std::size_t>(3 * e + c)] = wall ? 0.0f : float(std::sin(0.37 * double(3 * e + c)) * std::pow(10.0, c - 1));
+        }
+        std::vector<VelocityGrid::Value> reference(static_cast<std::size_t>(count));
+        std::memcpy(reference.data(), cells.data(), cells.size() * sizeof(float));
+        referenceNodeValues(reference, t.nx, t.ny, t.nz);
+
+        const auto expectSameBits = [&](const VelocityGrid& f) {
+            ASSERT_EQ(f.values.size(), reference.size());
+            EXPECT_EQ(std::memcmp(f.values.data(), reference.data(), reference.size() * sizeof(VelocityGrid::Value)), 0);
+        };
+        VelocityGrid f;
+        f.resize(t.nx, t.ny, t.nz);
+        std::memcpy(f.values.data(), cells.data(), cells.size() * sizeof(float));
+        f.toNodeValues();
+        expectSameBits(f);
+
+        writeVap("fused.vap", t.nx, t.ny, t.nz, cells, std::vector<float>(static_cast<std::size_t>(count), 0.0f), "center");
+        VelocityGrid read;
+        QString message;
+        ASSERT_TRUE(read.readVAP("fused.vap", message)) << message.toStdString();
+        EXPECT_EQ(read.mode, 1);
+        expectSameBits(read);
+    }
 }
 
 TEST(VelocityGridTest, RefusesContainersItCannotRead)
