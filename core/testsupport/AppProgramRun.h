@@ -58,8 +58,10 @@ inline AppProgramRun runPythonCheck(const QString& python, const QString& script
 
 // Runs the program with "-s" on the macros in the project folder, then on a
 // macro that writes the structure's hash, and gives that hash (0 after a
-// reported failure).
-inline std::uint32_t replayedStructureHash(const QString& program, const QString& project, const QStringList& macros)
+// reported failure). A generation that takes minutes under the sanitizers
+// needs more than the default wait.
+inline std::uint32_t replayedStructureHash(const QString& program, const QString& project, const QStringList& macros,
+                                           int timeoutMs = 120000)
 {
     QFile macro(project + "/hash.tmc");
     EXPECT_TRUE(macro.open(QIODevice::WriteOnly));
@@ -67,7 +69,7 @@ inline std::uint32_t replayedStructureHash(const QString& program, const QString
     macro.close();
     QFile::remove(project + "/hash.tsr");
     const AppProgramRun run = runAppProgram(program, project, QStringList{"-s"} + macros + QStringList{"hash.tmc"},
-                                            project + "/settings", 120000);
+                                            project + "/settings", timeoutMs);
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     QFile result(project + "/hash.tsr");
     if (!result.open(QIODevice::ReadOnly)) {

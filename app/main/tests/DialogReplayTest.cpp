@@ -622,7 +622,10 @@ TEST_P(DialogReplayTest, RecordedGenerationReplaysToTheSameStructure)
         save.close();
         macros << QStringLiteral("objects.tmc");
     }
-    EXPECT_EQ(::tessaro::testing::replayedStructureHash(QString::fromUtf8(TESSARO_APP_PROGRAM), fresh, macros), built)
+    // The random foam's replay alone takes minutes under the sanitizers; the
+    // ctest entries' own limits still bound every row.
+    EXPECT_EQ(::tessaro::testing::replayedStructureHash(QString::fromUtf8(TESSARO_APP_PROGRAM), fresh, macros, 600000),
+              built)
         << recording;
     if (withObjects) {
         const QStringList replayed = objectLines(fresh + QStringLiteral("/replayed.tad"));

@@ -190,8 +190,9 @@ TEST_F(SonivarCommand, OneFluidCheckCountsManualFluidsByTheirValues)
         EXPECT_EQ(cmd.fluidLabels()[0], "Manual1");
         EXPECT_EQ(cmd.fluidLabels()[2], c.accepted ? "Manual1" : "Manual2");
         EXPECT_EQ(cmd.chosenFluid(), "Manual1");
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_EQ(cmd.getErrorMessage(), "For Sonivar only structures with one fluid are allowed.");
+        }
     }
 
     // A second fluid that occurs in no voxel does not count.
@@ -237,10 +238,12 @@ TEST_F(SonivarCommand, DenseFluidAsksBeforeRunning)
         poll.stop();
         EXPECT_EQ(prepared, c.prepared) << cmd.getErrorMessage().toStdString();
         ASSERT_EQ(boxes.size(), c.asked ? 1 : 0);
-        if (c.asked)
+        if (c.asked) {
             EXPECT_TRUE(boxes[0].startsWith("Sonivar: The Sonivar models work for the fluid 'Air'!")) << boxes[0].toStdString();
-        if (!c.prepared)
+        }
+        if (!c.prepared) {
             EXPECT_EQ(cmd.getErrorMessage(), "Sonivar was stopped (fluid density to large).");
+        }
     }
 }
 
