@@ -4,6 +4,7 @@
 #include "app/main/Startup.h"
 #include "app/viewcommands/OutputOptionsCmd.h"
 #include "core/startup/MessageBox.h"
+#include "core/startup/SettingsStore.h"
 #include "gui/mainwindow/MainWnd.h"
 #include "gui/mainwindow/ModulePanels.h"
 #include "view/host/AppViewHost.h"
@@ -73,6 +74,51 @@ TEST_F(RaycastWindowTest, PagesFollowTheirKernelsAndTheOverlayEntryToggles)
     EXPECT_TRUE(rc->depthOverlay);
     overlay->trigger();
     EXPECT_FALSE(rc->depthOverlay);
+}
+
+// At start-up no structure renderer is chosen and none is shown; the window
+// builds its pages first and chooses the renderer of the output options
+// last, so the page of that renderer opens usable and the other stays off.
+TEST_F(RaycastWindowTest, WindowOpensWithThePageOfTheStartUpRendererEnabled)
+{
+    struct Case
+    {
+        int structureView3D;
+        const char* renderer;
+        bool raycastPage;
+        bool smoothPage;
+    };
+    const Case cases[] = {
+        {0, "SurfaceRenderer", false, false},
+        {1, "Raycast", true, false},
+        {2, "MultiColorSmooth", false, true},
+    };
+    RenderGroup& structure = Renderer3D::instance().structure;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.renderer);
+        // The process-start state, whatever an earlier window chose.
+        structure.setRenderer(QString());
+        ASSERT_FALSE(structure.findRenderer(QStringLiteral("Raycast"))->isShown());
+        ASSERT_FALSE(structure.findRenderer(QStringLiteral("MultiColorSmooth"))->isShown());
+        SettingsStore::instance().current.put(QStringLiteral("Tessaro:OutputOptions:StructureView3D"),
+                                              c.structureView3D);
+        {
+            std::unique_ptr<QWidget> built(createMainWindow());
+            auto* window = qobject_cast<MainWnd*>(built.get());
+            ASSERT_NE(window, nullptr);
+            EXPECT_EQ(structure.renderer().value(), QString::fromLatin1(c.renderer));
+            QTabWidget* tabs = window->tabs3D();
+            ASSERT_EQ(tabs->tabText(1), "Raycast");
+            ASSERT_EQ(tabs->tabText(2), "Smooth");
+            EXPECT_TRUE(tabs->isTabEnabled(0));
+            EXPECT_EQ(tabs->isTabEnabled(1), c.raycastPage);
+            EXPECT_EQ(tabs->isTabEnabled(2), c.smoothPage);
+            // The result page waits for a result field.
+            EXPECT_FALSE(tabs->isTabEnabled(3));
+        }
+        clearModulePanels();
+        clearViewControlPages();
+    }
 }
 
 TEST_F(RaycastWindowTest, ViewOptionsSetShadowsAndLevelOfDetail)
