@@ -31,6 +31,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <filesystem>
@@ -196,6 +197,13 @@ int Tracker::run(Communicator& comm)
     const TrajectoryRecorder recorderTemplate(input.writeAtFixedTimes ? input.timeStep : 0.0,
                                               input.writeAtDistance ? input.precision : 0.0,
                                               input.writeAllCollisions);
+    const auto jobDone = [&results, &jobFailure] { return resultQueueNotEmpty(results) || bool(jobFailure); };
+    // An idle process waits for a finished job as well as for messages.
+    if (store.hasExchange())
+        store.setIdleWait([&](std::chrono::microseconds longest) {
+            std::unique_lock<std::mutex> lock(queueMutex);
+            return resultReady.wait_for(lock, longest, jobDone);
+        });
     {
         TimerScope solving("Simulating particles", "SolveTotal");
         ThreadPool pool(threads);
@@ -228,12 +236,19 @@ int Tracker::run(Communicator& comm)
             std::unique_ptr<JobResult> result;
             if (inFlight > 0) {
                 std::unique_lock<std::mutex> lock(queueMutex);
-                resultReady.wait(lock, [&] { return resultQueueNotEmpty(results) || jobFailure; });
+                if (store.hasExchange())
+                    waitForResultOrMessage(lock, resultReady, jobDone, [&store] { return store.messageWaiting(); },
+                                           ParticleManager::pollInterval);
+                else
+                    resultReady.wait(lock, jobDone);
                 if (jobFailure)
                     std::rethrow_exception(jobFailure);
-                result = std::move(results.front());
-                results.pop_front();
-                --inFlight;
+                // Woken by a message instead: the exchange below files it.
+                if (!results.empty()) {
+                    result = std::move(results.front());
+                    results.pop_front();
+                    --inFlight;
+                }
             }
             if (result) {
                 store.returnJobResult(*result);
@@ -260,6 +275,7 @@ int Tracker::run(Communicator& comm)
                 break;
         }
     }
+    store.setIdleWait(nullptr);
 
     {
         TimerScope output("Closing files", "Output");
