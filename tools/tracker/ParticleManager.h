@@ -110,8 +110,8 @@ public:
     // Flushes the first non-empty buffer in process order, or waits up to
     // longestWait (timed step "Waiting for particles", WaitForParticles).
     // The wait ends early when a particle or run-over message is waiting or
-    // the idle wait reports local work: a fixed sleep here cost every
-    // hand-over between processes its full length while workers stood idle.
+    // the idle wait reports local work, so that a particle handed over
+    // between processes does not wait out the whole time beside idle workers.
     void waitForParticles();
     // Waits up to the given time for local work (a finished job); true when
     // there is some. The run loop installs one on its result queue; the
