@@ -19,6 +19,7 @@
 #include <cstring>
 #include <exception>
 #include <thread>
+#include <utility>
 
 namespace tessaro::tracker {
 
@@ -377,7 +378,34 @@ void ParticleManager::waitForParticles()
         if (flushOutgoing(p))
             return;
     TimerScope waiting("Waiting for particles", "WaitForParticles");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto deadline = std::chrono::steady_clock::now() + longestWait;
+    for (;;) {
+        if (hasExchange() && messageWaiting())
+            return;
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline -
+                                                                                std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return;
+        const auto slice = std::min(left, pollInterval);
+        if (!m_idleWait)
+            std::this_thread::sleep_for(slice);
+        else if (m_idleWait(slice))
+            return;
+    }
+}
+
+void ParticleManager::setIdleWait(IdleWait wait)
+{
+    m_idleWait = std::move(wait);
+}
+
+bool ParticleManager::messageWaiting()
+{
+    int source = 0;
+    std::size_t bytes = 0;
+    if (m_comm.probe(particlesTag, source, bytes))
+        return true;
+    return rank != 0 && m_comm.probe(runFinishedTag, source, bytes);
 }
 
 void ParticleManager::receiveParticles()

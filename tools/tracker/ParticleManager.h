@@ -5,8 +5,10 @@
 #include "tools/tracker/ParticlePositionRow.h"
 #include "tools/tracker/ParticleTransferRecord.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +42,11 @@ public:
     static constexpr int particlesTag = 18;
     static constexpr int initialParticlesSentTag = 19;
     static constexpr int runFinishedTag = 21;
+
+    // The longest idle wait, and how often a waiting process looks for
+    // messages meanwhile.
+    static constexpr std::chrono::milliseconds longestWait{100};
+    static constexpr std::chrono::microseconds pollInterval{250};
 
     ParticleManager(std::int32_t rank, std::int32_t processCount, LocalWorld* domain, Communicator& comm);
     // Waits for every pending send before its block is freed. A result file
@@ -100,9 +107,20 @@ public:
     // Sends the outgoing buffer of process (tag 18) after the previous send
     // to it has completed; false when the buffer was empty.
     bool flushOutgoing(std::int32_t process);
-    // Flushes the first non-empty buffer in process order, or sleeps 100 ms
-    // (timed step "Waiting for particles", WaitForParticles).
+    // Flushes the first non-empty buffer in process order, or waits up to
+    // longestWait (timed step "Waiting for particles", WaitForParticles).
+    // The wait ends early when a particle or run-over message is waiting or
+    // the idle wait reports local work, so that a particle handed over
+    // between processes does not wait out the whole time beside idle workers.
     void waitForParticles();
+    // Waits up to the given time for local work (a finished job); true when
+    // there is some. The run loop installs one on its result queue; the
+    // default only sleeps.
+    using IdleWait = std::function<bool(std::chrono::microseconds)>;
+    void setIdleWait(IdleWait wait);
+    // A particle message, or on ranks other than 0 the run-over flag, is
+    // waiting to be received.
+    bool messageWaiting();
     // Files every particle message that is waiting.
     void receiveParticles();
     // The one-int control messages: 1 with tag to every other process in rank
@@ -145,6 +163,7 @@ private:
     void finishCollisionsFile();
 
     Communicator& m_comm;
+    IdleWait m_idleWait;
 };
 
 }  // namespace tessaro::tracker

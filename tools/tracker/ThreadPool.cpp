@@ -52,6 +52,17 @@ bool ThreadPool::hasQueuedJobs() const
     return !m_jobs.empty();
 }
 
+std::size_t ThreadPool::discardQueuedJobs()
+{
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        dropped.swap(m_jobs);
+    }
+    // Destroyed outside the lock: a job's captures may take time to go.
+    return dropped.size();
+}
+
 void ThreadPool::workerLoop()
 {
     for (;;) {

@@ -29,6 +29,10 @@ public:
     void submit(std::function<void()> job);
     // Jobs already taken by a worker do not count.
     bool hasQueuedJobs() const;
+    // Drops the jobs no worker has taken yet and returns their number; jobs
+    // already running finish. For a run that is being abandoned (a stop file,
+    // a failed job), which would otherwise wait for every queued particle.
+    std::size_t discardQueuedJobs();
 
 private:
     void workerLoop();

@@ -31,6 +31,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <filesystem>
@@ -196,70 +197,92 @@ int Tracker::run(Communicator& comm)
     const TrajectoryRecorder recorderTemplate(input.writeAtFixedTimes ? input.timeStep : 0.0,
                                               input.writeAtDistance ? input.precision : 0.0,
                                               input.writeAllCollisions);
+    const auto jobDone = [&results, &jobFailure] { return resultQueueNotEmpty(results) || bool(jobFailure); };
+    // An idle process waits for a finished job as well as for messages.
+    if (store.hasExchange())
+        store.setIdleWait([&](std::chrono::microseconds longest) {
+            std::unique_lock<std::mutex> lock(queueMutex);
+            return resultReady.wait_for(lock, longest, jobDone);
+        });
     {
         TimerScope solving("Simulating particles", "SolveTotal");
         ThreadPool pool(threads);
         std::int64_t inFlight = 0;
         int lastPercent = 0;
-        for (;;) {
-            ParticlePositionRow row{};
-            CollisionCounts counts;
-            RandomNumberGenerator generator;
-            if (store.takeNextParticle(row, counts, generator)) {
-                const TrackedParticle context(row, counts, generator, input.distribution);
-                const ParticleCollisionChecker checker = checkers.createChecker(context.type.collisionRadius / h);
-                Job job(row, context, checker, engine, results, queueMutex, resultReady, recorderTemplate);
-                pool.submit([job, &queueMutex, &resultReady, &jobFailure]() mutable {
-                    try {
-                        job();
-                    } catch (...) {
-                        {
-                            std::lock_guard<std::mutex> lock(queueMutex);
-                            if (!jobFailure)
-                                jobFailure = std::current_exception();
+        try {
+            for (;;) {
+                ParticlePositionRow row{};
+                CollisionCounts counts;
+                RandomNumberGenerator generator;
+                if (store.takeNextParticle(row, counts, generator)) {
+                    const TrackedParticle context(row, counts, generator, input.distribution);
+                    const ParticleCollisionChecker checker = checkers.createChecker(context.type.collisionRadius / h);
+                    Job job(row, context, checker, engine, results, queueMutex, resultReady, recorderTemplate);
+                    pool.submit([job, &queueMutex, &resultReady, &jobFailure]() mutable {
+                        try {
+                            job();
+                        } catch (...) {
+                            {
+                                std::lock_guard<std::mutex> lock(queueMutex);
+                                if (!jobFailure)
+                                    jobFailure = std::current_exception();
+                            }
+                            resultReady.notify_one();
                         }
-                        resultReady.notify_one();
-                    }
-                });
-                ++inFlight;
-                continue;
-            }
-
-            std::unique_ptr<JobResult> result;
-            if (inFlight > 0) {
-                std::unique_lock<std::mutex> lock(queueMutex);
-                resultReady.wait(lock, [&] { return resultQueueNotEmpty(results) || jobFailure; });
-                if (jobFailure)
-                    std::rethrow_exception(jobFailure);
-                result = std::move(results.front());
-                results.pop_front();
-                --inFlight;
-            }
-            if (result) {
-                store.returnJobResult(*result);
-                if (input.storeTrajectories)
-                    writer.addJobTrajectory(result->recorder);
-            }
-            if (input.storeTrajectories)
-                writer.receiveTrajectoryPoints();
-            store.sendAll(pool.hasQueuedJobs());
-            result.reset();
-
-            if (rank == 0) {
-                const int percent = percentDone(store.particlesDone, store.particlesTotal);
-                if (percent != lastPercent)
-                    logProgress(percent, 0.0, 0.0);
-                std::error_code ignored;
-                if (std::filesystem::exists("stop", ignored)) {
-                    std::filesystem::remove("stop", ignored);
-                    throw Error("Stop file found. Tracker cancelled.");
+                    });
+                    ++inFlight;
+                    continue;
                 }
-                lastPercent = percent;
+
+                std::unique_ptr<JobResult> result;
+                if (inFlight > 0) {
+                    std::unique_lock<std::mutex> lock(queueMutex);
+                    if (store.hasExchange())
+                        waitForResultOrMessage(lock, resultReady, jobDone, [&store] { return store.messageWaiting(); },
+                                               ParticleManager::pollInterval);
+                    else
+                        resultReady.wait(lock, jobDone);
+                    if (jobFailure)
+                        std::rethrow_exception(jobFailure);
+                    // Woken by a message instead: the exchange below files it.
+                    if (!results.empty()) {
+                        result = std::move(results.front());
+                        results.pop_front();
+                        --inFlight;
+                    }
+                }
+                if (result) {
+                    store.returnJobResult(*result);
+                    if (input.storeTrajectories)
+                        writer.addJobTrajectory(result->recorder);
+                }
+                if (input.storeTrajectories)
+                    writer.receiveTrajectoryPoints();
+                store.sendAll(pool.hasQueuedJobs());
+                result.reset();
+
+                if (rank == 0) {
+                    const int percent = percentDone(store.particlesDone, store.particlesTotal);
+                    if (percent != lastPercent)
+                        logProgress(percent, 0.0, 0.0);
+                    std::error_code ignored;
+                    if (std::filesystem::exists("stop", ignored)) {
+                        std::filesystem::remove("stop", ignored);
+                        throw Error("Stop file found. Tracker cancelled.");
+                    }
+                    lastPercent = percent;
+                }
+                if (store.finished)
+                    break;
             }
-            if (store.finished)
-                break;
+        } catch (...) {
+            // A stop or a failed job abandons the run: particles not yet
+            // started are not simulated, only those running finish.
+            pool.discardQueuedJobs();
+            throw;
         }
     }
+    store.setIdleWait(nullptr);
 
     {
         TimerScope output("Closing files", "Output");

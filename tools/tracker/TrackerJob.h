@@ -6,6 +6,7 @@
 #include "tools/tracker/ParticleTransferRecord.h"
 #include "tools/tracker/TrajectoryRecorder.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -33,6 +34,26 @@ using JobResultQueue = std::deque<std::unique_ptr<JobResult>>;
 inline bool resultQueueNotEmpty(const JobResultQueue& queue)
 {
     return !queue.empty();
+}
+
+// Waits under lock until ready() holds, like signal.wait(lock, ready), but
+// also ends when messageWaiting() does, asked every poll with the lock
+// released: particles arriving from another process then reach idle workers
+// without waiting for the slowest job in flight. True when ready() holds.
+template <class Ready, class MessageWaiting, class Signal = std::condition_variable>
+bool waitForResultOrMessage(std::unique_lock<std::mutex>& lock, Signal& signal, Ready ready,
+                            MessageWaiting messageWaiting, std::chrono::microseconds poll)
+{
+    while (!ready()) {
+        if (signal.wait_for(lock, poll, ready))
+            return true;
+        lock.unlock();
+        const bool waiting = messageWaiting();
+        lock.lock();
+        if (waiting)
+            return ready();
+    }
+    return true;
 }
 
 // One particle's whole motion, run once by a worker thread. The job holds

@@ -11,10 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tessaro::tracker {
@@ -386,6 +389,92 @@ TEST(ParticleManagerTest, ParticlesOfOtherProcessesTravelInFullBatchesOrOneBuffe
     EXPECT_EQ(comm.sends[3].destination, 1);
     EXPECT_EQ(comm.sends[4].destination, 2);
     EXPECT_EQ(comm.sends[4].tag, 21);
+}
+
+// Of the MPI kind: a message with one of the given tags is waiting once
+// probe has been asked `quietProbes` times.
+class ArrivingCommunicator final : public Communicator
+{
+public:
+    ArrivingCommunicator(int rank, std::vector<int> tags, int quietProbes)
+        : m_rank(rank), m_tags(std::move(tags)), m_quietProbes(quietProbes)
+    {
+    }
+    bool exchangesMessages() const override { return true; }
+    int rank() const override { return m_rank; }
+    int size() const override { return 2; }
+    void broadcast(void*, std::size_t, int) override {}
+    void barrier() override {}
+    std::int64_t maximum(std::int64_t value) override { return value; }
+    Request startSend(const void*, std::size_t, int, int) override { return 1; }
+    void wait(Request& request) override { request = noRequest; }
+    void receive(void*, std::size_t, int, int) override { throw std::runtime_error("no messages here"); }
+    bool probe(int tag, int& source, std::size_t& bytes) override
+    {
+        ++probes;
+        if (probes <= m_quietProbes || std::find(m_tags.begin(), m_tags.end(), tag) == m_tags.end())
+            return false;
+        source = 1 - m_rank;
+        bytes = 4;
+        return true;
+    }
+    [[noreturn]] void abortRun(int) override { std::abort(); }
+
+    int probes = 0;
+
+private:
+    int m_rank;
+    std::vector<int> m_tags;
+    int m_quietProbes;
+};
+
+TEST(ParticleManagerTest, AnIdleWaitEndsWhenAMessageArrivesOrAJobHasFinished)
+{
+    using namespace std::chrono;
+    struct Case
+    {
+        const char* what;
+        int rank;
+        std::vector<int> tags;  // tags of the arriving message
+        int quietProbes;        // probes before it is there
+        int jobAfter;           // idle-wait call that reports a finished job; 0: none
+        int idleWaits;          // idle-wait calls until the wait ends
+        bool waitsTheWholeTime;
+    };
+    const std::vector<Case> cases = {
+        {"particles already there", 0, {ParticleManager::particlesTag}, 0, 0, 0, false},
+        {"particles arrive during the wait", 0, {ParticleManager::particlesTag}, 6, 0, 6, false},
+        {"a job finishes", 0, {}, 0, 2, 2, false},
+        {"run over, told to a rank that listens for it", 1, {ParticleManager::runFinishedTag}, 4, 0, 2, false},
+        // Rank 0 sends that flag and never receives it.
+        {"run-over flag on rank 0", 0, {ParticleManager::runFinishedTag}, 0, 0, -1, true},
+        {"nothing happens", 1, {}, 0, 0, -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ArrivingCommunicator comm(c.rank, c.tags, c.quietProbes);
+        LocalWorld world(8, 8, 8, 1e-6, 2, 0.0, c.rank, 2);
+        ParticleManager store(c.rank, 2, &world, comm);
+        int calls = 0;
+        microseconds longestAsked{0};
+        store.setIdleWait([&](microseconds slice) {
+            ++calls;
+            longestAsked = std::max(longestAsked, slice);
+            std::this_thread::sleep_for(slice);
+            return calls == c.jobAfter;
+        });
+        const auto start = steady_clock::now();
+        store.waitForParticles();
+        const auto waited = steady_clock::now() - start;
+        EXPECT_LE(longestAsked, ParticleManager::pollInterval);
+        if (c.waitsTheWholeTime) {
+            EXPECT_GE(waited, ParticleManager::longestWait);
+            EXPECT_GE(calls, 1);
+        } else {
+            EXPECT_EQ(calls, c.idleWaits);
+            EXPECT_LT(waited, ParticleManager::longestWait);
+        }
+    }
 }
 
 TEST(ParticleManagerTest, EndedParticlesReachBothResultFilesSortedByID)

@@ -66,6 +66,31 @@ TEST(ThreadPoolTest, AJobTakenByAWorkerIsNoLongerQueued)
     release.set_value();
 }
 
+TEST(ThreadPoolTest, DiscardingDropsTheQueuedJobsButLetsTheRunningOneFinish)
+{
+    std::promise<void> started;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> done{0};
+    {
+        ThreadPool pool(1);
+        pool.submit([&started, released, &done] {
+            started.set_value();
+            released.wait();
+            done.fetch_add(1);
+        });
+        started.get_future().wait();
+        for (int i = 0; i < 5; ++i)
+            pool.submit([&done] { done.fetch_add(100); });
+        EXPECT_EQ(pool.discardQueuedJobs(), 5u);
+        EXPECT_FALSE(pool.hasQueuedJobs());
+        release.set_value();
+        // Jobs submitted after the discard run as usual.
+        pool.submit([&done] { done.fetch_add(10); });
+    }
+    EXPECT_EQ(done.load(), 11);
+}
+
 TEST(ThreadPoolTest, WorkersRecordTheirBusyAndIdleTimeUnderTheirKeys)
 {
     clearTimerTable();

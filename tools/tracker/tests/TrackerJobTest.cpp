@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <thread>
@@ -128,6 +129,51 @@ TEST(TrackerJobTest, AFailedMotionLeavesTheQueueAloneAndSignalsNothing)
     EXPECT_THROW(job(), std::runtime_error);
     EXPECT_TRUE(queue.empty());
     EXPECT_EQ(ready.signalCount.load(), 0);
+}
+
+TEST(TrackerJobTest, WaitingForAResultAlsoEndsWhenAMessageIsWaiting)
+{
+    using namespace std::chrono_literals;
+    JobResultQueue queue;
+    std::mutex mutex;
+    std::condition_variable signal;
+    const auto ready = [&queue] { return resultQueueNotEmpty(queue); };
+
+    // A result delivered by a worker while no message comes.
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        int asked = 0;
+        std::thread worker([&] {
+            std::this_thread::sleep_for(5ms);
+            {
+                std::lock_guard<std::mutex> guard(mutex);
+                queue.push_back(std::make_unique<JobResult>(TrajectoryRecorder(0.0, 0.0, false)));
+            }
+            signal.notify_one();
+        });
+        EXPECT_TRUE(waitForResultOrMessage(lock, signal, ready, [&] { return ++asked, false; }, 250us));
+        EXPECT_TRUE(lock.owns_lock());
+        EXPECT_EQ(queue.size(), 1u);
+        lock.unlock();
+        worker.join();
+    }
+    // A result already there: no message is looked for.
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        int asked = 0;
+        EXPECT_TRUE(waitForResultOrMessage(lock, signal, ready, [&] { return ++asked, true; }, 250us));
+        EXPECT_EQ(asked, 0);
+        queue.clear();
+    }
+    // No result, a message on the third look: the wait ends without one,
+    // holding the lock again.
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        int asked = 0;
+        EXPECT_FALSE(waitForResultOrMessage(lock, signal, ready, [&] { return ++asked == 3; }, 250us));
+        EXPECT_EQ(asked, 3);
+        EXPECT_TRUE(lock.owns_lock());
+    }
 }
 
 }  // namespace

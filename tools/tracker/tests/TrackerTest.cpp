@@ -1,6 +1,7 @@
 #include "tools/tracker/Tracker.h"
 
 #include "core/TSTufLib/TufFile.h"
+#include "core/TSUtilityLib/TimerScope.h"
 #include "core/testsupport/TestDir.h"
 #include "modules/particles/TrajectorySet.h"
 #include "tools/tracker/Communicator.h"
@@ -85,6 +86,27 @@ TEST_F(TrackerRunTest, AStopFileCancelsTheRunWithoutResultFiles)
     EXPECT_FALSE(fs::exists(folder / "TrackerFinalParticles.tpp"));
     EXPECT_FALSE(fs::exists(folder / "CollisionCount.dci"));
     EXPECT_FALSE(fs::exists(folder / "Trajectories.tpt"));
+}
+
+TEST_F(TrackerRunTest, AStopFileDoesNotWaitForEveryQueuedParticle)
+{
+    // Particles at rest take their whole step limit; the loop queues all of
+    // them before it first looks for the file.
+    tinydeck::Options options;
+    options.flowSpeed = 0.0f;
+    options.fixedTimeSamples = false;
+    options.particles = 60;
+    options.threads = 2;
+    clearTimerTable();
+    EXPECT_EQ(runCase(fs::absolute("stoppedEarly"), options, true), "Stop file found. Tracker cancelled.");
+    std::uint64_t simulated = 0;
+    for (const TimerTableEntry& record : timerTableSnapshot())
+        if (record.name == "ThreadPool: executing job")
+            simulated = record.calls;
+    clearTimerTable();
+    // One result before the check and the jobs running then, not all 60.
+    EXPECT_GE(simulated, 1u);
+    EXPECT_LT(simulated, 30u);
 }
 
 TEST_F(TrackerRunTest, ARunWithoutParticlesEndsWithEmptyResultFiles)
