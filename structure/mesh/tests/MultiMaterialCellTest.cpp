@@ -2,6 +2,7 @@
 
 #include "core/testsupport/TestDir.h"
 
+#include "structure/mesh/PolygonTriangulation.h"
 #include "structure/mesh/STMesh.h"
 #include "structure/mesh/tests/MeshTestSupport.h"
 
@@ -186,6 +187,37 @@ TEST(MultiMaterialCellTest, ThreeMaterialBlockGivesClosedPartsThatTileTheBlock)
     const STMesh<double> outside = sweep(13, 12, 11, label, 0);
     testing::expectClosedSphereTopology(outside);
     EXPECT_NEAR(parts, -testing::signedVolume(outside), 1e-9);
+}
+
+
+// The triangles of a cell at centre c are those of the same labels at the
+// origin moved by c, bit for bit: the diagonal chosen in a tie between equal
+// diagonals must not depend on where the cell lies.
+TEST(MultiMaterialCellTest, TrianglesDoNotDependOnTheCellPosition)
+{
+    const V centres[] = {V(0.5, 0.5, 0.5), V(37.5, 411.5, 95.5), V(1000.5, 3.5, 777.5), V(-12.5, 0.5, 6001.5)};
+    int compared = 0;
+    for (const std::array<int, 8>& c : testing::cellLabelPatterns())
+        for (int L : {c[0], c[3], c[7]}) {
+            std::vector<V> atOrigin;
+            try {
+                atOrigin = MultiMaterialCell(V(), L, c).triangles();
+            } catch (const PolygonTriangulationError&) {
+                for (const V& centre : centres)
+                    EXPECT_THROW(MultiMaterialCell(centre, L, c).triangles(), PolygonTriangulationError);
+                continue;
+            }
+            for (const V& centre : centres) {
+                const std::vector<V> moved = MultiMaterialCell(centre, L, c).triangles();
+                ASSERT_EQ(moved.size(), atOrigin.size());
+                for (std::size_t i = 0; i < moved.size(); ++i)
+                    ASSERT_EQ(moved[i], atOrigin[i] + centre)
+                        << "labels " << c[0] << c[1] << c[2] << c[3] << c[4] << c[5] << c[6] << c[7] << " L " << L
+                        << " point " << i << " centre " << centre.x << ' ' << centre.y << ' ' << centre.z;
+            }
+            ++compared;
+        }
+    EXPECT_GT(compared, 10000);
 }
 
 }  // namespace
