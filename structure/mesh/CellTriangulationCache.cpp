@@ -68,7 +68,7 @@ bool patternKey(int L, const std::array<int, 8>& corners, std::uint64_t& key, st
     return true;
 }
 
-// No key has a nibble of 15: ranks + 1 stay below 9.
+// No key is all ones: ranked keys have their top bits clear.
 constexpr std::uint64_t emptyKey = ~std::uint64_t(0);
 
 int pointCode(const Vec3<double>& p)
@@ -115,27 +115,45 @@ const CellTriangulationCache::Entry& CellTriangulationCache::learn(std::uint64_t
 void CellTriangulationCache::appendTriangles(const Vec3<double>& centre, int L, const std::array<int, 8>& corners,
                                              std::vector<Vec3<double>>& out)
 {
-    if (std::find(corners.begin(), corners.end(), L) == corners.end())
+    bool present = false;
+    for (int l : corners)
+        present |= l == L;
+    if (!present)
         return;
-    std::uint64_t key = 0;
-    std::array<int, 8> ranked{};
-    int rankedL = 0;
-    if (!patternKey(L, corners, key, ranked, rankedL)) {
-        const std::vector<Vec3<double>> t = MultiMaterialCell(centre, L, corners).triangles();
-        out.insert(out.end(), t.begin(), t.end());
-        return;
+    // Labels -1 to 14 (the common case) key the pattern as they are, in a key
+    // space of their own (bit 40): no sorting, no branches.
+    std::uint64_t key = std::uint64_t(1) << 40;
+    // Unsigned, so that -1 becomes 0 and no sum overflows.
+    const std::uint32_t digitL = static_cast<std::uint32_t>(L) + 1u;
+    std::uint32_t outOfRange = digitL >> 4;
+    for (std::size_t k = 0; k < 8; ++k) {
+        const std::uint32_t digit = static_cast<std::uint32_t>(corners[k]) + 1u;
+        outOfRange |= digit >> 4;
+        key |= std::uint64_t(digit & 15) << (4 * k);
     }
+    key |= std::uint64_t(digitL & 15) << 32;
     const Entry* e = m_table.empty() ? nullptr : &slot(key);
-    if (!e || e->key != key)
-        e = &learn(key, rankedL, ranked);
+    if (outOfRange == 0) {
+        if (!e || e->key != key)
+            e = &learn(key, L, corners);
+    } else {
+        std::array<int, 8> ranked{};
+        int rankedL = 0;
+        if (!patternKey(L, corners, key, ranked, rankedL)) {
+            const std::vector<Vec3<double>> t = MultiMaterialCell(centre, L, corners).triangles();
+            out.insert(out.end(), t.begin(), t.end());
+            return;
+        }
+        e = m_table.empty() ? nullptr : &slot(key);
+        if (!e || e->key != key)
+            e = &learn(key, rankedL, ranked);
+    }
     const std::uint8_t* code = m_codes.data() + e->begin;
-    const std::size_t first = out.size();
-    out.resize(first + e->count);
-    Vec3<double>* p = out.data() + first;
+    out.reserve(out.size() + e->count);
     for (std::uint32_t i = 0; i < e->count; ++i) {
         const std::array<double, 3>& d = offsets[code[i]];
         // The same sums the cell forms for its node positions.
-        p[i] = Vec3<double>(centre.x + d[0], centre.y + d[1], centre.z + d[2]);
+        out.emplace_back(centre.x + d[0], centre.y + d[1], centre.z + d[2]);
     }
 }
 

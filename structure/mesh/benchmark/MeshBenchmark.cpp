@@ -99,21 +99,49 @@ std::array<int, 8> cellLabels(const LabelVolume& v, int x, int y, int z)
     return c;
 }
 
-// differs[x] != 0 for the mixed cells of row (y, z), whose lowest voxel is
-// (x, y, z); x < n - 1. The four voxel rows are compared byte by byte, in a
-// loop the compiler turns into vector code.
-void markMixedCells(const LabelVolume& v, int y, int z, std::uint8_t* differs)
+// The four voxel rows that hold the corners of the cells of row (y, z).
+struct CellRows
 {
-    const std::uint8_t* r00 = &v.labels[v.index(0, y, z)];
-    const std::uint8_t* r10 = &v.labels[v.index(0, y + 1, z)];
-    const std::uint8_t* r01 = &v.labels[v.index(0, y, z + 1)];
-    const std::uint8_t* r11 = &v.labels[v.index(0, y + 1, z + 1)];
-    for (int x = 0; x + 1 < v.n; ++x) {
-        const std::uint8_t a = r00[x];
-        differs[x] = std::uint8_t((a ^ r00[x + 1]) | (a ^ r10[x]) | (a ^ r10[x + 1]) | (a ^ r01[x]) |
-                                  (a ^ r01[x + 1]) | (a ^ r11[x]) | (a ^ r11[x + 1]));
+    CellRows(const LabelVolume& v, int y, int z)
+        : r00(&v.labels[v.index(0, y, z)]), r10(&v.labels[v.index(0, y + 1, z)]),
+          r01(&v.labels[v.index(0, y, z + 1)]), r11(&v.labels[v.index(0, y + 1, z + 1)]), n(v.n)
+    {
     }
-}
+
+    // The labels of the cell whose lowest voxel is (x, y, z), as cellLabels.
+    std::array<int, 8> labels(int x) const
+    {
+        return {r00[x], r01[x], r10[x], r11[x], r00[x + 1], r01[x + 1], r10[x + 1], r11[x + 1]};
+    }
+
+    // differs[x] != 0 for the mixed cells, x < n - 1: every corner compared
+    // with the lowest one, eight cells per step in 64-bit words (the loads
+    // for x + 1 reach one byte further, so the last step stays in the row).
+    void markMixed(std::uint8_t* differs) const
+    {
+        const auto word = [](const std::uint8_t* p) {
+            std::uint64_t w;
+            std::memcpy(&w, p, sizeof w);
+            return w;
+        };
+        int x = 0;
+        for (; x + 9 <= n; x += 8) {
+            const std::uint64_t a = word(r00 + x);
+            const std::uint64_t d = (a ^ word(r00 + x + 1)) | (a ^ word(r10 + x)) | (a ^ word(r10 + x + 1)) |
+                                    (a ^ word(r01 + x)) | (a ^ word(r01 + x + 1)) | (a ^ word(r11 + x)) |
+                                    (a ^ word(r11 + x + 1));
+            std::memcpy(differs + x, &d, sizeof d);
+        }
+        for (; x + 1 < n; ++x) {
+            const std::uint8_t a = r00[x];
+            differs[x] = std::uint8_t((a ^ r00[x + 1]) | (a ^ r10[x]) | (a ^ r10[x + 1]) | (a ^ r01[x]) |
+                                      (a ^ r01[x + 1]) | (a ^ r11[x]) | (a ^ r11[x + 1]));
+        }
+    }
+
+    const std::uint8_t *r00, *r10, *r01, *r11;
+    int n;
+};
 
 bool mixed(const std::array<int, 8>& c)
 {
@@ -183,7 +211,8 @@ SweepResult sweep(const LabelVolume& v, int label, SweepMode mode)
         for (int z = 0; z < cellsPerAxis; ++z) {
             try {
                 for (int y = 0; y < cellsPerAxis; ++y) {
-                    markMixedCells(v, y, z, differs.data());
+                    const CellRows rows(v, y, z);
+                    rows.markMixed(differs.data());
                     for (int x = 0; x < cellsPerAxis; ++x) {
                         // Most of a row is pore or solid: skip it 8 cells at a time.
                         if ((x & 7) == 0) {
@@ -196,7 +225,7 @@ SweepResult sweep(const LabelVolume& v, int label, SweepMode mode)
                         }
                         if (!differs[std::size_t(x)])
                             continue;
-                        const std::array<int, 8> c = cellLabels(v, x, y, z);
+                        const std::array<int, 8> c = rows.labels(x);
                         ++mine.cells;
                         const Vec3<double> centre(x + .5, y + .5, z + .5);
                         t.clear();

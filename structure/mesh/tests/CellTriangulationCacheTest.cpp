@@ -14,8 +14,9 @@ namespace {
 using V = Vec3<double>;
 
 // The cache replays exactly what the cell computes, for every two-label
-// pattern and many of more labels, at cells far apart; relabelling the same
-// patterns with other numbers of the same order finds what is kept.
+// pattern and many of more labels, at cells far apart, both for small labels
+// (kept as they are) and for large ones (kept by rank); large labels of
+// another numbering but the same order find what is kept.
 TEST(CellTriangulationCacheTest, GivesTheCellsOwnTrianglesForEveryPattern)
 {
     const V centres[] = {V(0.5, 0.5, 0.5), V(37.5, 411.5, 95.5), V(-12.5, 0.5, 6001.5)};
@@ -43,21 +44,29 @@ TEST(CellTriangulationCacheTest, GivesTheCellsOwnTrianglesForEveryPattern)
                 ASSERT_EQ(out[i + 1], direct[i]) << "L " << L << " point " << i;
         }
     };
-    const std::vector<std::array<int, 8>> patterns = testing::cellLabelPatterns();
+    std::vector<std::array<int, 8>> patterns = testing::cellLabelPatterns();
     for (const std::array<int, 8>& c : patterns)
         for (int L : {c[0], c[2], c[5], 42})
             compare(c, L);
-    const std::size_t kept = cache.patternCount();
-    EXPECT_GT(kept, 500u);
+    EXPECT_GT(cache.patternCount(), 500u);
 
-    // Same order, other numbers (-1 kept): nothing new is learnt. Patterns
-    // with a label below -1 were never kept and are left out here.
-    for (std::array<int, 8> c : patterns) {
-        if (std::any_of(c.begin(), c.end(), [](int l) { return l < -1; }))
-            continue;
+    // Patterns with a label below -1 are never kept (see below): left out.
+    std::erase_if(patterns, [](const std::array<int, 8>& c) {
+        return std::any_of(c.begin(), c.end(), [](int l) { return l < -1; });
+    });
+    const auto renumbered = [](std::array<int, 8> c, int base, int step) {
         for (int& l : c)
-            l = l == -1 ? -1 : 1000 + 3 * l;
-        compare(c, c[2]);
+            l = l == -1 ? -1 : base + step * l;
+        return c;
+    };
+    for (const std::array<int, 8>& c : patterns) {
+        const std::array<int, 8> r = renumbered(c, 1000, 3);
+        compare(r, r[2]);
+    }
+    const std::size_t kept = cache.patternCount();
+    for (const std::array<int, 8>& c : patterns) {
+        const std::array<int, 8> r = renumbered(c, 2147483000, 7);
+        compare(r, r[2]);
     }
     EXPECT_EQ(cache.patternCount(), kept);
 }
