@@ -53,6 +53,7 @@ TEST(MeshCutterTest, CutSphereGivesTwoClosedHalvesOfTheCapVolumes)
         EXPECT_NEAR(vl / ball, capVolume(r, r + c.offset) / ball, 0.01);
         EXPECT_NEAR(vu / ball, capVolume(r, r - c.offset) / ball, 0.01);
         EXPECT_NEAR(testing::angleDeficitSum(*lower), 4 * M_PI, 1e-9);
+        EXPECT_NEAR(testing::angleDeficitSum(*upper), 4 * M_PI, 1e-9);
         EXPECT_EQ(sphere->faceCount(), 2048u);  // the cut mesh stays
     }
 }
