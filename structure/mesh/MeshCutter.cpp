@@ -160,7 +160,7 @@ void MeshCutter::split(double c, int axis, std::unique_ptr<STMesh<double>>& lowe
     upper->build(above, true, -1.0);
 }
 
-STLmesh<double> MeshCutter::buildCap(double c, int axis) const
+std::vector<std::vector<Point2>> GetLoops(const STMesh<double>& mesh, double c, int axis)
 {
     const Vec3<double> N = planeNormal(axis);
     Vec3<double> a;
@@ -168,9 +168,9 @@ STLmesh<double> MeshCutter::buildCap(double c, int axis) const
     // Section segments, each running with the solid on its left in (u, v).
     using Key = std::tuple<double, double, double>;
     std::map<Key, Vec3<double>> next;
-    for (std::size_t f = 0; f < mesh->faceCount(); ++f) {
+    for (std::size_t f = 0; f < mesh.faceCount(); ++f) {
         Vec3<double> v[3];
-        mesh->getTriangle(f, v[0], v[1], v[2]);
+        mesh.getTriangle(f, v[0], v[1], v[2]);
         const double d[3] = {side(v[0], c, axis), side(v[1], c, axis), side(v[2], c, axis)};
         // A side in the plane is taken once, from the face above it.
         const int zeros = (d[0] == 0) + (d[1] == 0) + (d[2] == 0);
@@ -207,15 +207,26 @@ STLmesh<double> MeshCutter::buildCap(double c, int axis) const
                 break;
             loop.push_back(planar(at, axis));
             const auto found = next.find(key);
-            if (found == next.end())
-                break;
+            if (found == next.end()) {
+                // The section ends where the surface does: an open mesh.
+                // Its dumps go into the current folder for the report.
+                mesh.writeDebugFile(QStringLiteral("dbg.cf"));
+                mesh.toSTLmesh().writeSTL(QStringLiteral("bugThrow.stl"), false, 1.0,
+                                          QStringLiteral("written by Tessaro"));
+                throw std::runtime_error("Non Closes Surface on ExportToCADCmd/CutDomain/GetLoops/Standard Case");
+            }
             at = found->second;
             next.erase(found);
         }
-        if (loop.size() >= 3)
-            loops.push_back(std::move(loop));
+        loops.push_back(std::move(loop));
     }
+    return loops;
+}
 
+STLmesh<double> MeshCutter::buildCap(double c, int axis) const
+{
+    std::vector<std::vector<Point2>> loops = GetLoops(*mesh, c, axis);
+    std::erase_if(loops, [](const std::vector<Point2>& loop) { return loop.size() < 3; });
     STLmesh<double> cap;
     if (loops.empty())
         return cap;

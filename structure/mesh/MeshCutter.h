@@ -24,6 +24,16 @@ Vec3<double> planeIntersection(const Vec3<double>& start, const Vec3<double>& en
 void CutTriangle(double c, int axis, const Triangle<double>& triangle, int label, STLmesh<double>& lower,
                  STLmesh<double>& upper);
 
+// The closed curves in which the surface meets the plane, as planar loops
+// (the two coordinates beside the axis, for axis 2 as (y, x)) with the solid
+// on their left: every face contributes the segment between its two section
+// points (crossings, or corners within 1e-8 of the plane; a side in the plane
+// is taken from the face above it) and the segments are chained end to start.
+// A chain that does not close (an open surface) writes the mesh to "dbg.cf"
+// (the debug dump) and "bugThrow.stl" in the current folder and throws
+// std::runtime_error.
+std::vector<std::vector<Point2>> GetLoops(const STMesh<double>& mesh, double c, int axis);
+
 // Cuts one closed double mesh at an axis-aligned plane (axis 0, 1, 2 and the
 // coordinate c on it) into a lower and an upper half, each closed with the
 // cross-section. The mesh is borrowed and left unchanged.

@@ -1,5 +1,6 @@
 #include "structure/mesh/MeshCutter.h"
 
+#include "core/testsupport/TestDir.h"
 #include "structure/mesh/MeshFactory.h"
 #include "structure/mesh/tests/MeshTestSupport.h"
 
@@ -95,6 +96,50 @@ TEST(MeshCutterTest, CutTriangleKeepsWindingAndAreaOnBothSides)
               "NAN Coordinates on ExportToCADCmd/CutDomain/CutTriangle/1");
     EXPECT_TRUE(lower.triangles.empty() && upper.triangles.empty());
     EXPECT_THROW(CutTriangle(0.0, 2, {V(0, 0, 0), V(1, 0, 0), V(0, 1, 1)}, -1, lower, upper), std::invalid_argument);
+}
+
+// Loops of a box: one closed square for a plane through it, in every axis,
+// through faces and through corners of its triangles alike; none for a
+// plane beside it. An open box stops the trace with its dumps.
+TEST(MeshCutterTest, LoopsOfAClosedAndAnOpenBox)
+{
+    auto box = createBoxMesh<double>(0, 0, 0, 1, 2, 3);
+    for (int axis = 0; axis < 3; ++axis)
+        for (double c : {0.25, 0.5}) {
+            SCOPED_TRACE(::testing::Message() << axis << " " << c);
+            const auto loops = GetLoops(*box, c, axis);
+            ASSERT_EQ(loops.size(), 1u);
+            EXPECT_GE(loops[0].size(), 4u);
+            // The section of the box: a rectangle of the other two sides,
+            // solid on the left of the loop, so counter-clockwise.
+            double twiceArea = 0;
+            for (std::size_t k = 0; k < loops[0].size(); ++k) {
+                const Point2& p = loops[0][k];
+                const Point2& q = loops[0][(k + 1) % loops[0].size()];
+                twiceArea += p.x * q.y - q.x * p.y;
+            }
+            const double sides[3] = {1, 2, 3};
+            EXPECT_NEAR(twiceArea / 2, sides[(axis + 1) % 3] * sides[(axis + 2) % 3], 1e-12);
+        }
+    EXPECT_TRUE(GetLoops(*box, 3.5, 2).empty());
+    EXPECT_TRUE(MeshCutter(box.get()).buildCap(-1.0, 1).triangles.empty());
+
+    // Without one triangle of the side x = 0 the section of z = 1.5 is open.
+    STLmesh<double> soup = box->toSTLmesh();
+    std::size_t side = 0;
+    while (!(soup.triangles[side].p0.x == 0 && soup.triangles[side].p1.x == 0 && soup.triangles[side].p2.x == 0))
+        ++side;
+    soup.removeTriangle(side);
+    STMesh<double> open;
+    open.build(soup, true, -1.0);
+    try {
+        GetLoops(open, 1.5, 2);
+        ADD_FAILURE() << "an open section was traced";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Non Closes Surface on ExportToCADCmd/CutDomain/GetLoops/Standard Case");
+    }
+    EXPECT_EQ(testing::readFile("dbg.cf").rfind("Typ STL\n[Vertecies]\n", 0), 0u);
+    EXPECT_EQ(testing::readFile("bugThrow.stl").size(), 84u + 50u * 11u);
 }
 
 // The cap of a ball of radius r whose height is h.
