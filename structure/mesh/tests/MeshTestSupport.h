@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -132,6 +133,14 @@ inline std::vector<std::array<int, 8>> cellLabelPatterns()
         out.push_back(c);
     }
     return out;
+}
+
+// The little-endian float at offset of a binary file's bytes.
+inline float floatAt(const std::string& bytes, std::size_t offset)
+{
+    float f = 0.0f;
+    std::memcpy(&f, bytes.data() + offset, sizeof f);
+    return f;
 }
 
 // Whether Debian's interpreter imports the module.
