@@ -1,8 +1,9 @@
 // Times the two triangle-mesh roads that carry the most data:
 //  1. the cell triangulation swept over every mixed cell of a fibre
-//     structure, the way the geometry export calls it, against VTK's discrete
-//     flying edges on the same volume (goal: at most 1.5x), checking that the
-//     surface is closed and consistently oriented;
+//     structure through one CellTriangulationCache per thread, against VTK's
+//     discrete flying edges on the same volume (goal: at most 1.5x), checking
+//     that the surface is closed and consistently oriented and, untimed apart,
+//     equal to one MultiMaterialCell per block as the geometry export makes;
 //  2. STMesh::build of a binary STL cut from that surface against meshio's
 //     reading plus numpy's unique-row merge of the corners (goal: at most 3x).
 // Usage: mesh_benchmark [extent] [triangles] (defaults 512 and 2000000).
