@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <stdexcept>
+#include <string>
 #include <tuple>
 
 namespace tessaro {
@@ -24,41 +26,17 @@ double side(const Vec3<double>& p, double c, int axis)
 }
 
 // The crossing of the edge p-q with the plane, from the endpoints in a fixed
-// order so that both faces of an edge get the same bits.
+// order so that both faces of an edge, and the cap, get the same bits.
 Vec3<double> crossing(Vec3<double> p, Vec3<double> q, double c, int axis)
 {
     if (std::tie(q.x, q.y, q.z) < std::tie(p.x, p.y, p.z))
         std::swap(p, q);
-    const double t = (c - p[axis]) / (q[axis] - p[axis]);
-    Vec3<double> x = p + (q - p) * t;
-    x[axis] = c;
-    return x;
+    return planeIntersection(p, q, axis, c);
 }
 
-// The part of the triangle on one side (sign 1 lower: d <= 0 kept, -1
-// upper) as a polygon in the triangle's winding.
-std::vector<Vec3<double>> clip(const Vec3<double> (&v)[3], const double (&d)[3], double sign, double c, int axis)
+bool finite(const Vec3<double>& p)
 {
-    std::vector<Vec3<double>> out;
-    for (int k = 0; k < 3; ++k) {
-        const int n = (k + 1) % 3;
-        const double dk = d[k] * sign, dn = d[n] * sign;
-        if (dk <= 0)
-            out.push_back(v[k]);
-        if ((dk < 0 && dn > 0) || (dk > 0 && dn < 0))
-            out.push_back(crossing(v[k], v[n], c, axis));
-    }
-    return out;
-}
-
-void addFan(STLmesh<double>& soup, const std::vector<Vec3<double>>& polygon, int label)
-{
-    for (std::size_t k = 1; k + 1 < polygon.size(); ++k) {
-        const Triangle<double> t(polygon[0], polygon[k], polygon[k + 1]);
-        if (t.normal() == Vec3<double>())
-            continue;
-        soup.addTriangle(t, label);
-    }
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
 Point2 planar(const Vec3<double>& p, int axis)
@@ -87,6 +65,58 @@ bool isFlat(const STMesh<double>& half)
 }
 
 }  // namespace
+
+Vec3<double> planeIntersection(const Vec3<double>& start, const Vec3<double>& end, int axis, double c)
+{
+    const double L = length(end - start);
+    const double d = std::abs(start[axis] - c) / std::abs(end[axis] - c);
+    const double s = d / (d + 1) * L;
+    Vec3<double> x = start + (end - start) * (s / L);
+    x[axis] = c;
+    return x;
+}
+
+void CutTriangle(double c, int axis, const Triangle<double>& triangle, int label, STLmesh<double>& lower,
+                 STLmesh<double>& upper)
+{
+    const Vec3<double> C[3] = {triangle.p0, triangle.p1, triangle.p2};
+    const double d[3] = {side(C[0], c, axis), side(C[1], c, axis), side(C[2], c, axis)};
+    if (!((d[0] > 0 || d[1] > 0 || d[2] > 0) && (d[0] < 0 || d[1] < 0 || d[2] < 0)))
+        throw std::invalid_argument("CutTriangle: the triangle does not straddle the plane");
+    for (int v = 0; v < 3; ++v) {
+        if (d[v] != 0)
+            continue;
+        const int a = (v + 1) % 3, b = (v + 2) % 3;
+        const Vec3<double> P = crossing(C[a], C[b], c, axis);
+        // Checked for every corner, the first one too, so that no NaN
+        // reaches a soup.
+        if (!finite(P))
+            throw std::runtime_error("NAN Coordinates on ExportToCADCmd/CutDomain/CutTriangle/" + std::to_string(v + 1));
+        const Triangle<double> first(C[v], C[a], P), second(C[v], P, C[b]);
+        (d[a] > 0 ? upper : lower).addTriangle(first, label);
+        (d[a] > 0 ? lower : upper).addTriangle(second, label);
+        return;
+    }
+    // The lone corner K differs in side from both others; A before it, B after.
+    int k = 0;
+    while ((d[k] > 0) == (d[(k + 1) % 3] > 0) || (d[k] > 0) == (d[(k + 2) % 3] > 0))
+        ++k;
+    const Vec3<double>& A = C[(k + 2) % 3];
+    const Vec3<double>& K = C[k];
+    const Vec3<double>& B = C[(k + 1) % 3];
+    const Vec3<double> P1 = crossing(A, K, c, axis), P2 = crossing(K, B, c, axis);
+    if (!finite(P1) || !finite(P2))
+        throw std::runtime_error("NAN Coordinates on ExportToCADCmd/CutDomain/CutTriangle/NormalCase");
+    if (d[k] > 0) {
+        lower.addTriangle(Triangle<double>(A, P1, P2), label);
+        lower.addTriangle(Triangle<double>(A, P2, B), label);
+        upper.addTriangle(Triangle<double>(K, P2, P1), label);
+    } else {
+        upper.addTriangle(Triangle<double>(B, A, P1), label);
+        upper.addTriangle(Triangle<double>(B, P1, P2), label);
+        lower.addTriangle(Triangle<double>(K, P2, P1), label);
+    }
+}
 
 std::vector<Vec3<double>> MeshCutter::liftToPlane(std::vector<Point2> points, double c, int axis)
 {
@@ -121,10 +151,8 @@ void MeshCutter::split(double c, int axis, std::unique_ptr<STMesh<double>>& lowe
             below.addTriangle(t, label);
         if (!anyBelow)
             above.addTriangle(t, label);
-        if (anyAbove && anyBelow) {
-            addFan(below, clip(v, d, 1.0, c, axis), label);
-            addFan(above, clip(v, d, -1.0, c, axis), label);
-        }
+        if (anyAbove && anyBelow)
+            CutTriangle(c, axis, t, label, below, above);
     }
     lower = std::make_unique<STMesh<double>>();
     lower->build(below, true, -1.0);
@@ -132,7 +160,7 @@ void MeshCutter::split(double c, int axis, std::unique_ptr<STMesh<double>>& lowe
     upper->build(above, true, -1.0);
 }
 
-STLmesh<double> MeshCutter::buildCap(double c, int axis) const
+std::vector<std::vector<Point2>> GetLoops(const STMesh<double>& mesh, double c, int axis)
 {
     const Vec3<double> N = planeNormal(axis);
     Vec3<double> a;
@@ -140,9 +168,9 @@ STLmesh<double> MeshCutter::buildCap(double c, int axis) const
     // Section segments, each running with the solid on its left in (u, v).
     using Key = std::tuple<double, double, double>;
     std::map<Key, Vec3<double>> next;
-    for (std::size_t f = 0; f < mesh->faceCount(); ++f) {
+    for (std::size_t f = 0; f < mesh.faceCount(); ++f) {
         Vec3<double> v[3];
-        mesh->getTriangle(f, v[0], v[1], v[2]);
+        mesh.getTriangle(f, v[0], v[1], v[2]);
         const double d[3] = {side(v[0], c, axis), side(v[1], c, axis), side(v[2], c, axis)};
         // A side in the plane is taken once, from the face above it.
         const int zeros = (d[0] == 0) + (d[1] == 0) + (d[2] == 0);
@@ -179,15 +207,26 @@ STLmesh<double> MeshCutter::buildCap(double c, int axis) const
                 break;
             loop.push_back(planar(at, axis));
             const auto found = next.find(key);
-            if (found == next.end())
-                break;
+            if (found == next.end()) {
+                // The section ends where the surface does: an open mesh.
+                // Its dumps go into the current folder for the report.
+                mesh.writeDebugFile(QStringLiteral("dbg.cf"));
+                mesh.toSTLmesh().writeSTL(QStringLiteral("bugThrow.stl"), false, 1.0,
+                                          QStringLiteral("written by Tessaro"));
+                throw std::runtime_error("Non Closes Surface on ExportToCADCmd/CutDomain/GetLoops/Standard Case");
+            }
             at = found->second;
             next.erase(found);
         }
-        if (loop.size() >= 3)
-            loops.push_back(std::move(loop));
+        loops.push_back(std::move(loop));
     }
+    return loops;
+}
 
+STLmesh<double> MeshCutter::buildCap(double c, int axis) const
+{
+    std::vector<std::vector<Point2>> loops = GetLoops(*mesh, c, axis);
+    std::erase_if(loops, [](const std::vector<Point2>& loop) { return loop.size() < 3; });
     STLmesh<double> cap;
     if (loops.empty())
         return cap;

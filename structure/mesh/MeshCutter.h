@@ -8,6 +8,32 @@
 
 namespace tessaro {
 
+// Where the segment start-end meets the plane at c on the axis, as the
+// fraction |start - c| / (|start - c| + |end - c|) of the segment's length,
+// with the axis component set to exactly c. NaN for a segment of length 0 or
+// an end on the plane, which a straddling segment of finite points never is.
+Vec3<double> planeIntersection(const Vec3<double>& start, const Vec3<double>& end, int axis, double c);
+
+// The pieces of a triangle that straddles the plane (corners within 1e-8 of
+// it count as on it) appended to the two soups, in the triangle's winding
+// and with its label. One corner on the plane: two triangles through it and
+// the crossing of the opposite side. Otherwise the corner alone on its side
+// gives one triangle, the quadrilateral on the other side two, split from the
+// first corner after the lone one when below, from the last when above.
+// Throws std::runtime_error when a crossing is not finite.
+void CutTriangle(double c, int axis, const Triangle<double>& triangle, int label, STLmesh<double>& lower,
+                 STLmesh<double>& upper);
+
+// The closed curves in which the surface meets the plane, as planar loops
+// (the two coordinates beside the axis, for axis 2 as (y, x)) with the solid
+// on their left: every face contributes the segment between its two section
+// points (crossings, or corners within 1e-8 of the plane; a side in the plane
+// is taken from the face above it) and the segments are chained end to start.
+// A chain that does not close (an open surface) writes the mesh to "dbg.cf"
+// (the debug dump) and "bugThrow.stl" in the current folder and throws
+// std::runtime_error.
+std::vector<std::vector<Point2>> GetLoops(const STMesh<double>& mesh, double c, int axis);
+
 // Cuts one closed double mesh at an axis-aligned plane (axis 0, 1, 2 and the
 // coordinate c on it) into a lower and an upper half, each closed with the
 // cross-section. The mesh is borrowed and left unchanged.

@@ -86,6 +86,12 @@ constexpr std::array<FaceCandidates, 6> resolveFaces()
 
 constexpr std::array<FaceCandidates, 6> faceCandidates = resolveFaces();
 
+Vec3<double> localPosition(const CellNode& n)
+{
+    const double* d = nodeOffset[n.id - 1];
+    return Vec3<double>(d[0], d[1], d[2]);
+}
+
 }  // namespace
 
 int cornerCutLabel(int p, int s, int t, int o)
@@ -226,22 +232,25 @@ std::vector<Vec3<double>> MultiMaterialCell::triangles()
         const CellSegment* S = N.segmentFor(m_label);
         const int K = std::max(S->first, S->second);
         N.stamp = m_pass;
-        // Room for the walk and for the splits of a cell-sized loop.
+        // The loop is triangulated in cell-local coordinates, exact
+        // multiples of 1/2, so that a tie between equal diagonals falls the
+        // same way wherever the cell lies; its points are moved back below,
+        // giving the nodes' own coordinates.
         std::vector<Vec3<double>> polygon;
         polygon.reserve(64);
-        polygon.push_back(N.position);
+        polygon.push_back(localPosition(N));
         CellNode* current = N.otherEnd(K);
         current->stamp = m_pass;
         // A consistent net closes within its 18 nodes and the bridge.
         for (int steps = 0; current != &N; ++steps) {
             if (steps > 40)
                 throw PolygonTriangulationError("a cell boundary loop does not close");
-            polygon.push_back(current->position);
+            polygon.push_back(localPosition(*current));
             if (current == U && V) {
-                polygon.push_back(V->position);
+                polygon.push_back(localPosition(*V));
                 current = V->otherEnd(K);
             } else if (current == V && U) {
-                polygon.push_back(U->position);
+                polygon.push_back(localPosition(*U));
                 current = U->otherEnd(K);
             } else {
                 current = current->otherEnd(K);
@@ -249,6 +258,8 @@ std::vector<Vec3<double>> MultiMaterialCell::triangles()
             current->stamp = m_pass;
         }
         std::vector<Vec3<double>> tris = triangulateByDiagonals(std::move(polygon));
+        for (Vec3<double>& p : tris)
+            p = Vec3<double>(m_centre.x + p.x, m_centre.y + p.y, m_centre.z + p.z);
         if (K != m_label)
             std::reverse(tris.begin(), tris.end());
         result = appendPoints(std::move(result), std::move(tris));

@@ -78,7 +78,9 @@ public:
     MultiMaterialCell(const MultiMaterialCell&) = delete;
     MultiMaterialCell& operator=(const MultiMaterialCell&) = delete;
 
-    // Three points per triangle; empty when L is no corner's label. Throws
+    // Three points per triangle; empty when L is no corner's label. The same
+    // labels anywhere give the same triangles moved with the centre, bit for
+    // bit (CellTriangulationCache relies on it). Throws
     // PolygonTriangulationError on inconsistent segments or a loop without
     // a triangulation.
     std::vector<Vec3<double>> triangles();

@@ -1,12 +1,14 @@
 // Times the two triangle-mesh roads that carry the most data:
 //  1. the cell triangulation swept over every mixed cell of a fibre
-//     structure, the way the geometry export calls it, against VTK's discrete
-//     flying edges on the same volume (goal: at most 1.5x), checking that the
-//     surface is closed and consistently oriented;
+//     structure through one CellTriangulationCache per thread, against VTK's
+//     discrete flying edges on the same volume (goal: at most 1.5x), checking
+//     that the surface is closed and consistently oriented and, untimed apart,
+//     equal to one MultiMaterialCell per block as the geometry export makes;
 //  2. STMesh::build of a binary STL cut from that surface against meshio's
 //     reading plus numpy's unique-row merge of the corners (goal: at most 3x).
 // Usage: mesh_benchmark [extent] [triangles] (defaults 512 and 2000000).
 
+#include "structure/mesh/CellTriangulationCache.h"
 #include "structure/mesh/MultiMaterialCell.h"
 #include "structure/mesh/STLmesh.h"
 #include "structure/mesh/STMesh.h"
@@ -98,6 +100,50 @@ std::array<int, 8> cellLabels(const LabelVolume& v, int x, int y, int z)
     return c;
 }
 
+// The four voxel rows that hold the corners of the cells of row (y, z).
+struct CellRows
+{
+    CellRows(const LabelVolume& v, int y, int z)
+        : r00(&v.labels[v.index(0, y, z)]), r10(&v.labels[v.index(0, y + 1, z)]),
+          r01(&v.labels[v.index(0, y, z + 1)]), r11(&v.labels[v.index(0, y + 1, z + 1)]), n(v.n)
+    {
+    }
+
+    // The labels of the cell whose lowest voxel is (x, y, z), as cellLabels.
+    std::array<int, 8> labels(int x) const
+    {
+        return {r00[x], r01[x], r10[x], r11[x], r00[x + 1], r01[x + 1], r10[x + 1], r11[x + 1]};
+    }
+
+    // differs[x] != 0 for the mixed cells, x < n - 1: every corner compared
+    // with the lowest one, eight cells per step in 64-bit words (the loads
+    // for x + 1 reach one byte further, so the last step stays in the row).
+    void markMixed(std::uint8_t* differs) const
+    {
+        const auto word = [](const std::uint8_t* p) {
+            std::uint64_t w;
+            std::memcpy(&w, p, sizeof w);
+            return w;
+        };
+        int x = 0;
+        for (; x + 9 <= n; x += 8) {
+            const std::uint64_t a = word(r00 + x);
+            const std::uint64_t d = (a ^ word(r00 + x + 1)) | (a ^ word(r10 + x)) | (a ^ word(r10 + x + 1)) |
+                                    (a ^ word(r01 + x)) | (a ^ word(r01 + x + 1)) | (a ^ word(r11 + x)) |
+                                    (a ^ word(r11 + x + 1));
+            std::memcpy(differs + x, &d, sizeof d);
+        }
+        for (; x + 1 < n; ++x) {
+            const std::uint8_t a = r00[x];
+            differs[x] = std::uint8_t((a ^ r00[x + 1]) | (a ^ r10[x]) | (a ^ r10[x + 1]) | (a ^ r01[x]) |
+                                      (a ^ r01[x + 1]) | (a ^ r11[x]) | (a ^ r11[x + 1]));
+        }
+    }
+
+    const std::uint8_t *r00, *r10, *r01, *r11;
+    int n;
+};
+
 bool mixed(const std::array<int, 8>& c)
 {
     return std::any_of(c.begin() + 1, c.end(), [&](int l) { return l != c[0]; });
@@ -139,26 +185,57 @@ struct SweepResult
     double signedVolume = 0;
 };
 
-// The export's road: one cell per mixed block, its triangles, the cell gone.
-SweepResult sweep(const LabelVolume& v, int label, bool check)
+// How a sweep gets each cell's triangles, and whether it checks them.
+enum class SweepMode
 {
+    Timed,    // through one cache per thread, counting only
+    Checked,  // the same, with the checks and the digest
+    Direct,   // one MultiMaterialCell per mixed block, digest only
+};
+
+// The export's road: every mixed block's triangles, in z slabs over the
+// threads.
+SweepResult sweep(const LabelVolume& v, int label, SweepMode mode)
+{
+    const bool check = mode != SweepMode::Timed;
     const int cellsPerAxis = v.n - 1;
     std::vector<SweepResult> partial(static_cast<std::size_t>(omp_get_max_threads()));
     std::exception_ptr failure;
 #pragma omp parallel
     {
         SweepResult& mine = partial[std::size_t(omp_get_thread_num())];
+        CellTriangulationCache cache;
+        std::vector<Vec3<double>> t;
+        t.reserve(256);
+        std::vector<std::uint8_t> differs(std::size_t(cellsPerAxis) + 8, 0);
 #pragma omp for schedule(dynamic, 1)
         for (int z = 0; z < cellsPerAxis; ++z) {
             try {
-                for (int y = 0; y < cellsPerAxis; ++y)
+                for (int y = 0; y < cellsPerAxis; ++y) {
+                    const CellRows rows(v, y, z);
+                    rows.markMixed(differs.data());
                     for (int x = 0; x < cellsPerAxis; ++x) {
-                        const std::array<int, 8> c = cellLabels(v, x, y, z);
-                        if (!mixed(c))
+                        // Most of a row is pore or solid: skip it 8 cells at a time.
+                        if ((x & 7) == 0) {
+                            std::uint64_t word;
+                            std::memcpy(&word, differs.data() + x, sizeof word);
+                            if (word == 0) {
+                                x += 7;
+                                continue;
+                            }
+                        }
+                        if (!differs[std::size_t(x)])
                             continue;
+                        const std::array<int, 8> c = rows.labels(x);
                         ++mine.cells;
-                        MultiMaterialCell cell(Vec3<double>(x + .5, y + .5, z + .5), label, c);
-                        const std::vector<Vec3<double>> t = cell.triangles();
+                        const Vec3<double> centre(x + .5, y + .5, z + .5);
+                        t.clear();
+                        if (mode == SweepMode::Direct) {
+                            MultiMaterialCell cell(centre, label, c);
+                            t = cell.triangles();
+                        } else {
+                            cache.appendTriangles(centre, label, c, t);
+                        }
                         mine.triangles += std::int64_t(t.size() / 3);
                         if (!check)
                             continue;
@@ -170,6 +247,8 @@ SweepResult sweep(const LabelVolume& v, int label, bool check)
                                 cellDigest = mix(cellDigest ^ bits);
                             }
                         mine.digest += cellDigest;
+                        if (mode == SweepMode::Direct)
+                            continue;
                         for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
                             const std::uint64_t a = pointKey(t[i]), b = pointKey(t[i + 1]), d = pointKey(t[i + 2]);
                             if (a == b || b == d || a == d)
@@ -184,6 +263,7 @@ SweepResult sweep(const LabelVolume& v, int label, bool check)
                                                  6.0;
                         }
                     }
+                }
             } catch (...) {
 #pragma omp critical
                 if (!failure)
@@ -260,8 +340,16 @@ double valueOf(const std::map<std::string, double>& values, const std::string& k
 
 bool extraction(const LabelVolume& v, const QTemporaryDir& dir)
 {
-    const double ours = seconds([&] { sweep(v, 1, false); });
-    const SweepResult checked = sweep(v, 1, true);
+    // The best of three, as for flying edges: the machine is shared.
+    double ours = seconds([&] { sweep(v, 1, SweepMode::Timed); });
+    for (int run = 1; run < 3; ++run)
+        ours = std::min(ours, seconds([&] { sweep(v, 1, SweepMode::Timed); }));
+    const SweepResult checked = sweep(v, 1, SweepMode::Checked);
+    const double direct = seconds([&] {
+        const SweepResult d = sweep(v, 1, SweepMode::Direct);
+        if (d.digest != checked.digest || d.triangles != checked.triangles)
+            throw std::runtime_error("the cached triangles differ from the cells' own");
+    });
     std::int64_t solid = 0;
     for (std::uint8_t l : v.labels)
         solid += l == 1;
@@ -288,7 +376,8 @@ bool extraction(const LabelVolume& v, const QTemporaryDir& dir)
     std::printf("  triangle digest %016llx\n", (unsigned long long)checked.digest);
     std::printf("  enclosed volume %.0f for %lld solid voxels: %s\n", checked.signedVolume, (long long)solid,
                 volumeOk ? "plausible" : "WRONG");
-    std::printf("  MultiMaterialCell sweep     %9.3f s\n", ours);
+    std::printf("  cached cell sweep           %9.3f s (equal to the cells' own)\n", ours);
+    std::printf("  MultiMaterialCell sweep     %9.3f s (one cell per block)\n", direct);
     std::printf("  vtkDiscreteFlyingEdges3D    %9.3f s\n", vtk);
     std::printf("  ratio %.2fx (goal: at most 1.5x): %s\n", ours / vtk, ours <= 1.5 * vtk ? "met" : "MISSED");
     return closed && volumeOk;

@@ -1,6 +1,7 @@
 # Reference surface extraction for the mesh benchmark: VTK's discrete flying
 # edges on the label volume. Reads nx*ny*nz bytes (x fastest), extracts the
-# boundary of label 1 and prints the filter time and the triangle count.
+# boundary of label 1 and prints the best time of three runs and the triangle
+# count.
 import sys
 import time
 
@@ -28,9 +29,13 @@ def main():
     flying.ComputeNormalsOff()
     flying.ComputeGradientsOff()
     flying.ComputeScalarsOff()
-    start = time.perf_counter()
-    flying.Update()
-    seconds = time.perf_counter() - start
+    # The best of three runs, as the sweep it is compared with reports.
+    seconds = float("inf")
+    for _ in range(3):
+        flying.Modified()
+        start = time.perf_counter()
+        flying.Update()
+        seconds = min(seconds, time.perf_counter() - start)
     print(f"seconds={seconds:.6f}")
     print(f"triangles={flying.GetOutput().GetNumberOfCells()}")
 

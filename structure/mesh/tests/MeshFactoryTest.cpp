@@ -215,6 +215,7 @@ TEST(SphereMeshTest, GaussBonnetAndVolumeApproachTheBall)
     for (int level = 0; level <= 4; ++level) {
         SCOPED_TRACE(level);
         auto mesh = createSphereMesh<double>(1, 2, 3, r, level);
+        testing::expectClosedSphereTopology(*mesh);
         EXPECT_NEAR(testing::angleDeficitSum(*mesh), 4 * M_PI, 1e-9);
         const double v = testing::signedVolume(*mesh);
         EXPECT_GT(v, previous);

@@ -49,13 +49,6 @@ int occurrences(const std::string& text, const std::string& part)
     return n;
 }
 
-float floatAt(const std::string& bytes, std::size_t offset)
-{
-    float f = 0;
-    std::memcpy(&f, bytes.data() + offset, sizeof(f));
-    return f;
-}
-
 std::uint32_t countOf(const std::string& stl)
 {
     std::uint32_t n = 0;
@@ -160,13 +153,13 @@ TEST(MeshListTest, BinaryStlCountsAllFacesAndKeepsCornersAgainstTheNormal)
                   ", unit = m\n");
     EXPECT_EQ(countOf(stl), 3u);
     const std::size_t first = 84;
-    EXPECT_EQ(floatAt(stl, first + 8), 1.0f);   // normal z
-    EXPECT_EQ(floatAt(stl, first + 16), 1.0f);  // first corner y: point3 = (0, 1, 0)
+    EXPECT_EQ(testing::floatAt(stl, first + 8), 1.0f);   // normal z
+    EXPECT_EQ(testing::floatAt(stl, first + 16), 1.0f);  // first corner y: point3 = (0, 1, 0)
     EXPECT_EQ(stl[first + 48], 0);
     const std::size_t third = 84 + 2 * 50;
-    EXPECT_EQ(floatAt(stl, third + 8), -1.0f);
-    EXPECT_EQ(floatAt(stl, third + 24), 1.0f);  // second corner x: (1, 0, 0) moved up
-    EXPECT_EQ(floatAt(stl, third + 36), 0.0f);  // third corner x: (0, 0, 0)
+    EXPECT_EQ(testing::floatAt(stl, third + 8), -1.0f);
+    EXPECT_EQ(testing::floatAt(stl, third + 24), 1.0f);  // second corner x: (1, 0, 0) moved up
+    EXPECT_EQ(testing::floatAt(stl, third + 36), 0.0f);  // third corner x: (0, 0, 0)
     EXPECT_EQ(static_cast<unsigned char>(stl[third + 48]), 0xFFu);
     EXPECT_EQ(static_cast<unsigned char>(stl[third + 49]), 0xFFu);
 }

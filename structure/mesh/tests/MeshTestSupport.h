@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -107,6 +110,37 @@ double angleDeficitSum(const STMesh<T>& mesh)
     for (double a : angles)
         sum += 2.0 * M_PI - a;
     return sum;
+}
+
+// Every pattern of two labels, and random ones of up to five (with -1 and a
+// negative label), one entry per pattern.
+inline std::vector<std::array<int, 8>> cellLabelPatterns()
+{
+    std::vector<std::array<int, 8>> out;
+    for (int bits = 0; bits < 256; ++bits) {
+        std::array<int, 8> c;
+        for (int k = 0; k < 8; ++k)
+            c[std::size_t(k)] = bits >> k & 1 ? 7 : 3;
+        out.push_back(c);
+    }
+    std::mt19937 rng(64);
+    const int pool[] = {-1, -5, 0, 2, 9};
+    for (int i = 0; i < 4000; ++i) {
+        const int kinds = 3 + i % 3;
+        std::array<int, 8> c;
+        for (int& l : c)
+            l = pool[std::uniform_int_distribution<int>(0, kinds - 1)(rng)];
+        out.push_back(c);
+    }
+    return out;
+}
+
+// The little-endian float at offset of a binary file's bytes.
+inline float floatAt(const std::string& bytes, std::size_t offset)
+{
+    float f = 0.0f;
+    std::memcpy(&f, bytes.data() + offset, sizeof f);
+    return f;
 }
 
 // Whether Debian's interpreter imports the module.

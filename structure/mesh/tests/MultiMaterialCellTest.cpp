@@ -2,6 +2,7 @@
 
 #include "core/testsupport/TestDir.h"
 
+#include "structure/mesh/PolygonTriangulation.h"
 #include "structure/mesh/STMesh.h"
 #include "structure/mesh/tests/MeshTestSupport.h"
 
@@ -119,6 +120,7 @@ TEST(MultiMaterialCellTest, VoxelBallGivesAClosedOutwardSurfaceOfItsVolume)
     };
     const STMesh<double> inside = sweep(n, n, n, ball, 1);
     testing::expectClosedSphereTopology(inside);
+    EXPECT_NEAR(testing::angleDeficitSum(inside), 4 * M_PI, 1e-9);
     const double volume = testing::signedVolume(inside);
     EXPECT_NEAR(volume / (4.0 / 3.0 * M_PI * r * r * r), 1.0, 0.02);
     // The outside's surface is the same one, turned.
@@ -165,27 +167,97 @@ print("%.9g %.9g" % (mp.GetVolume(), mp.GetSurfaceArea()))
     EXPECT_NEAR(area / vtkArea, 1.0, 0.02);
 }
 
-TEST(MultiMaterialCellTest, ThreeMaterialBlockGivesClosedPartsThatTileTheBlock)
+// Blocks of several materials in pore: each material's surface is closed and
+// outward, Gauss-Bonnet holds, and the parts tile what the pore encloses.
+// The eight single voxels meet in a cell whose six faces all carry four
+// labels, which is triangulated as a fan around its centre.
+TEST(MultiMaterialCellTest, MaterialBlocksGiveClosedPartsThatTileTheBlock)
 {
-    const auto label = [](int x, int y, int z) {
-        if (x < 2 || x > 10 || y < 2 || y > 9 || z < 2 || z > 8)
-            return 0;
-        if (x < 6)
-            return 1;
-        return y < 5 ? 2 : 3;
+    struct Case
+    {
+        const char* name;
+        int nx, ny, nz;
+        std::function<int(int, int, int)> label;
+        std::vector<int> materials;
     };
-    double parts = 0;
-    for (int L : {1, 2, 3}) {
-        SCOPED_TRACE(L);
-        const STMesh<double> mesh = sweep(13, 12, 11, label, L);
-        testing::expectClosedSphereTopology(mesh);
-        const double v = testing::signedVolume(mesh);
-        EXPECT_GT(v, 0.0);
-        parts += v;
+    const Case cases[] = {
+        {"three materials", 13, 12, 11,
+         [](int x, int y, int z) {
+             if (x < 2 || x > 10 || y < 2 || y > 9 || z < 2 || z > 8)
+                 return 0;
+             if (x < 6)
+                 return 1;
+             return y < 5 ? 2 : 3;
+         },
+         {1, 2, 3}},
+        {"eight single voxels", 6, 6, 6,
+         [](int x, int y, int z) {
+             if (x < 2 || x > 3 || y < 2 || y > 3 || z < 2 || z > 3)
+                 return 0;
+             return 1 + 4 * (x - 2) + 2 * (y - 2) + (z - 2);
+         },
+         {1, 2, 3, 4, 5, 6, 7, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double parts = 0;
+        for (int L : c.materials) {
+            SCOPED_TRACE(L);
+            const STMesh<double> mesh = sweep(c.nx, c.ny, c.nz, c.label, L);
+            testing::expectClosedSphereTopology(mesh);
+            EXPECT_NEAR(testing::angleDeficitSum(mesh), 4 * M_PI, 1e-9);
+            const double v = testing::signedVolume(mesh);
+            EXPECT_GT(v, 0.0);
+            parts += v;
+        }
+        const STMesh<double> outside = sweep(c.nx, c.ny, c.nz, c.label, 0);
+        testing::expectClosedSphereTopology(outside);
+        EXPECT_NEAR(parts, -testing::signedVolume(outside), 1e-9);
     }
-    const STMesh<double> outside = sweep(13, 12, 11, label, 0);
-    testing::expectClosedSphereTopology(outside);
-    EXPECT_NEAR(parts, -testing::signedVolume(outside), 1e-9);
+
+    // The fan cell: one triangle per segment of L, each closing at the centre.
+    std::array<int, 8> eight;
+    for (int k = 0; k < 8; ++k)
+        eight[std::size_t(k)] = k + 1;
+    const V centre(2.5, 2.5, 2.5);
+    for (int L : {1, 5, 8}) {
+        MultiMaterialCell cell(centre, L, eight);
+        EXPECT_EQ(cell.flaggedFaces(), 6);
+        const auto t = cell.triangles();
+        ASSERT_EQ(t.size(), 6u * 3u);  // two star segments on each of its corner's three faces
+        for (std::size_t i = 2; i < t.size(); i += 3)
+            EXPECT_EQ(t[i], centre);
+    }
+}
+
+// The triangles of a cell at centre c are those of the same labels at the
+// origin moved by c, bit for bit: the diagonal chosen in a tie between equal
+// diagonals must not depend on where the cell lies.
+TEST(MultiMaterialCellTest, TrianglesDoNotDependOnTheCellPosition)
+{
+    const V centres[] = {V(0.5, 0.5, 0.5), V(37.5, 411.5, 95.5), V(1000.5, 3.5, 777.5), V(-12.5, 0.5, 6001.5)};
+    int compared = 0;
+    for (const std::array<int, 8>& c : testing::cellLabelPatterns())
+        for (int L : {c[0], c[3], c[7]}) {
+            std::vector<V> atOrigin;
+            try {
+                atOrigin = MultiMaterialCell(V(), L, c).triangles();
+            } catch (const PolygonTriangulationError&) {
+                for (const V& centre : centres)
+                    EXPECT_THROW(MultiMaterialCell(centre, L, c).triangles(), PolygonTriangulationError);
+                continue;
+            }
+            for (const V& centre : centres) {
+                const std::vector<V> moved = MultiMaterialCell(centre, L, c).triangles();
+                ASSERT_EQ(moved.size(), atOrigin.size());
+                for (std::size_t i = 0; i < moved.size(); ++i)
+                    ASSERT_EQ(moved[i], atOrigin[i] + centre)
+                        << "labels " << c[0] << c[1] << c[2] << c[3] << c[4] << c[5] << c[6] << c[7] << " L " << L
+                        << " point " << i << " centre " << centre.x << ' ' << centre.y << ' ' << centre.z;
+            }
+            ++compared;
+        }
+    EXPECT_GT(compared, 10000);
 }
 
 }  // namespace

@@ -60,13 +60,6 @@ TEST(STLmeshTest, FirstLabelGivesEarlierTrianglesZeroAndKeepsLow16Bits)
     EXPECT_EQ(soup.labels, (std::vector<std::uint16_t>{0, 0, 0, 5, 0, 4464}));
 }
 
-float floatAt(const std::string& bytes, std::size_t offset)
-{
-    float f = 0.0f;
-    std::memcpy(&f, bytes.data() + offset, 4);
-    return f;
-}
-
 TEST(STLmeshTest, BinaryFileHoldsScaledCornersStoredNormalsAndLabels)
 {
     STLmesh<float> soup;
@@ -81,10 +74,10 @@ TEST(STLmeshTest, BinaryFileHoldsScaledCornersStoredNormalsAndLabels)
                              BuildInfo::revision() + ", unit = micron\n";
     EXPECT_EQ(bytes.substr(0, head.size()), head.substr(0, 80));
     EXPECT_EQ(std::uint8_t(bytes[80]), 2);
-    EXPECT_EQ(floatAt(bytes, 84 + 8), 1.0f);         // normal z of the first triangle
-    EXPECT_EQ(floatAt(bytes, 84 + 24), 2.0f);        // second corner x, scaled
-    EXPECT_EQ(floatAt(bytes, 134 + 8), -1.0f);       // the second triangle faces down
-    EXPECT_EQ(floatAt(bytes, 134 + 12 + 8), 2.0f);   // first corner z, scaled
+    EXPECT_EQ(testing::floatAt(bytes, 84 + 8), 1.0f);         // normal z of the first triangle
+    EXPECT_EQ(testing::floatAt(bytes, 84 + 24), 2.0f);        // second corner x, scaled
+    EXPECT_EQ(testing::floatAt(bytes, 134 + 8), -1.0f);       // the second triangle faces down
+    EXPECT_EQ(testing::floatAt(bytes, 134 + 12 + 8), 2.0f);   // first corner z, scaled
     EXPECT_EQ(std::uint8_t(bytes[84 + 48]), 2);
     EXPECT_EQ(std::uint8_t(bytes[134 + 48]), 7);
 

@@ -1,0 +1,78 @@
+#include "structure/mesh/Rect2D.h"
+
+#include <algorithm>
+
+namespace tessaro {
+
+namespace {
+
+// One axis of rectsOverlap, spans [a0, a1] and [b0, b1].
+bool spansOverlap(double a0, double a1, double b0, double b1)
+{
+    return (a0 < b0 && b0 < a1) || (a0 < b1 && b1 < a1) || (b0 < a0 && a0 < b1) || (b0 < a1 && a1 < b1);
+}
+
+bool insideHalfOpen(double vx, double vy, const Rect2D& r)
+{
+    return r.x <= vx && vx < r.x + r.width && r.y <= vy && vy < r.y + r.height;
+}
+
+}  // namespace
+
+Rect2D loopBounds(const std::vector<Point2>& loop)
+{
+    if (loop.empty())
+        return {};
+    double x0 = loop.front().x, x1 = x0, y0 = loop.front().y, y1 = y0;
+    for (const Point2& p : loop) {
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool rectsOverlap(const Rect2D& a, const Rect2D& b)
+{
+    return spansOverlap(a.x, a.x + a.width, b.x, b.x + b.width) &&
+           spansOverlap(a.y, a.y + a.height, b.y, b.y + b.height);
+}
+
+Rect2D mergeRects(const Rect2D& a, const Rect2D& b)
+{
+    double x0 = a.x, y0 = a.y, x1 = a.x + a.width, y1 = a.y + a.height;
+    if (insideHalfOpen(x1, y1, b)) {
+        x1 = b.x + b.width;
+        y1 = b.y + b.height;
+    }
+    if (insideHalfOpen(a.x, a.y, b)) {
+        x0 = b.x;
+        y0 = b.y;
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+std::vector<std::vector<std::vector<Point2>>> groupLoops(std::vector<std::vector<Point2>> loops)
+{
+    std::vector<std::vector<std::vector<Point2>>> groups;
+    std::vector<Rect2D> rects;
+    for (std::vector<Point2>& loop : loops) {
+        const Rect2D r = loopBounds(loop);
+        bool joined = false;
+        for (std::size_t k = 0; k < groups.size(); ++k) {
+            if (!rectsOverlap(rects[k], r))
+                continue;
+            groups[k].push_back(loop);
+            rects[k] = mergeRects(rects[k], r);
+            joined = true;
+        }
+        if (!joined) {
+            groups.push_back({std::move(loop)});
+            rects.push_back(r);
+        }
+    }
+    return groups;
+}
+
+}  // namespace tessaro
