@@ -5,7 +5,7 @@
 #include "modules/export/cad/VoxelLabels.h"
 #include "structure/fields/VolumeField.h"
 #include "structure/grid/VG32.h"
-#include "structure/mesh/MultiMaterialCell.h"
+#include "structure/mesh/CellTriangulationCache.h"
 #include "structure/mesh/PolygoniseCube.h"
 
 namespace tessaro {
@@ -212,6 +212,9 @@ bool triangulateMultiMaterial(const VG32& grid, int material, const VoxelSurface
     ProgressScope scope(QStringLiteral("Create Multi-Material-Triangulation"), std::int64_t(nx) * ny);
     ProgressData& progress = ProgressData::instance();
     progress.setValue(0);
+    // A grid shows few label patterns: each is triangulated once.
+    CellTriangulationCache cache;
+    std::vector<Vec3<double>> points;
     for (int x = -1; x < nx; ++x)
         for (int y = -1; y < ny; ++y) {
             if (progress.isCancelled())
@@ -230,8 +233,8 @@ bool triangulateMultiMaterial(const VG32& grid, int material, const VoxelSurface
                 for (int k = 0; k < 8; ++k)
                     labels[static_cast<std::size_t>(k)] =
                         labelAt(grid, x + (k >> 2 & 1), y + (k >> 1 & 1), z + (k & 1));
-                MultiMaterialCell cell(Vec3<double>(x + 1.0, y + 1.0, z + 1.0), material, labels);
-                const std::vector<Vec3<double>> points = cell.triangles();
+                points.clear();
+                cache.appendTriangles(Vec3<double>(x + 1.0, y + 1.0, z + 1.0), material, labels, points);
                 for (std::size_t i = 0; i + 2 < points.size(); i += 3) {
                     const auto scaled = [h](const Vec3<double>& p) { return Vec3<double>(p.x * h, p.y * h, p.z * h); };
                     facets.push_back(makeFacet(scaled(points[i]), scaled(points[i + 1]), scaled(points[i + 2])));
