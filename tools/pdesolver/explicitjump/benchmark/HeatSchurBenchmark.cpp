@@ -113,6 +113,12 @@ int main(int argc, char** argv)
     namespace floors = tessaro::benchmark;
     std::printf("heatSchur benchmark on %lu^3 voxels, %d iterations, load %s\n", static_cast<unsigned long>(n),
                 iterations, floors::loadAverage().c_str());
+    const std::vector<std::uint8_t> voxels = benchmark::fibreStructure(static_cast<std::int64_t>(n));
+    const Timing one = run(voxels, n, 1, iterations);
+    const Timing all = run(voxels, n, cores, iterations);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    // The floors after the solves: their arrays would otherwise set the peak.
     const std::map<int, double> bandwidth = floors::printTriadBandwidths(cores);
     std::map<int, floors::FftPairTiming> fft;
     for (int t : {1, cores}) {
@@ -120,16 +126,11 @@ int main(int argc, char** argv)
         std::printf("%-34s %9.4f s  threads %2d  (planning %.1f s)  load %s\n", "FFT r2c+c2r pair", fft[t].pairSeconds,
                     t, fft[t].planSeconds, floors::loadAverage().c_str());
     }
-    const std::vector<std::uint8_t> voxels = benchmark::fibreStructure(static_cast<std::int64_t>(n));
-    const Timing one = run(voxels, n, 1, iterations);
-    const Timing all = run(voxels, n, cores, iterations);
     std::printf("bytes per iteration %.3g (%.1f per voxel)\n", all.bytes, all.bytes / static_cast<double>(n * n * n));
     for (const auto& [t, timing] : {std::pair{1, one}, std::pair{cores, all}}) {
         const double floor = timing.bytes / bandwidth.at(t) + 2.0 * fft[t].pairSeconds;
         floors::printAgainstFloor("iteration against roofline", timing.perIteration, floor, t);
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
     for (const auto& [label, t] : {std::pair{"1 thread", one}, std::pair{"all threads", all}}) {
         std::printf("%-12s: %.4f s per Krylov iteration, %.4f s per Poisson solve, ratio %.2f "
                     "(iteration / two Poisson solves)\n",

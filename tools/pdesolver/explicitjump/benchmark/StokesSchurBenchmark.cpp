@@ -38,6 +38,7 @@ struct Timing
 {
     double perIteration = 0.0;
     double perPoisson = 0.0;
+    double perBarePoisson = 0.0;
     double memoryPerVoxel = 0.0;
     double estimatePerVoxel = 0.0;
     double permeability = 0.0;
@@ -101,6 +102,7 @@ Timing run(const s_field& s, std::uint64_t n, int threads, int iterations)
         timing.estimatePerVoxel = solver.memoryEstimateBytes / static_cast<double>(n * n * n);
     }
     timing.perPoisson = poissonSeconds(n, static_cast<unsigned>(threads));
+    timing.perBarePoisson = poissonSeconds(n, static_cast<unsigned>(threads), false);
     return timing;
 }
 
@@ -116,13 +118,6 @@ int main(int argc, char** argv)
     namespace floors = tessaro::benchmark;
     std::printf("stokesSchur benchmark on %lu^3 voxels, load %s\n", static_cast<unsigned long>(n),
                 floors::loadAverage().c_str());
-    const std::map<int, double> bandwidth = floors::printTriadBandwidths(cores);
-    std::map<int, floors::FftPairTiming> fft;
-    for (int t : {1, cores}) {
-        fft[t] = floors::fftPairSeconds({n, n, n}, t);
-        std::printf("%-34s %9.4f s  threads %2d  (planning %.1f s)  load %s\n", "FFT r2c+c2r pair", fft[t].pairSeconds,
-                    t, fft[t].planSeconds, floors::loadAverage().c_str());
-    }
     const std::vector<std::uint8_t> voxels = benchmark::fibreStructure(static_cast<std::int64_t>(n));
     const std::string name = (std::filesystem::temp_directory_path() / "stokesschur_benchmark.tst").string();
     writeTst(name, voxels, n);
@@ -131,19 +126,28 @@ int main(int argc, char** argv)
     std::filesystem::remove(name);
     const Timing one = run(s, n, 1, iterations);
     const Timing all = run(s, n, cores, iterations);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    // The floors after the solves: their arrays would otherwise set the peak.
+    const std::map<int, double> bandwidth = floors::printTriadBandwidths(cores);
+    std::map<int, floors::FftPairTiming> fft;
+    for (int t : {1, cores}) {
+        fft[t] = floors::fftPairSeconds({n, n, n}, t);
+        std::printf("%-34s %9.4f s  threads %2d  (planning %.1f s)  load %s\n", "FFT r2c+c2r pair", fft[t].pairSeconds,
+                    t, fft[t].planSeconds, floors::loadAverage().c_str());
+    }
     std::printf("bytes per iteration %.3g (%.1f per voxel)\n", all.bytes, all.bytes / static_cast<double>(n * n * n));
     for (const auto& [t, timing] : {std::pair{1, one}, std::pair{cores, all}}) {
         const double floor = timing.bytes / bandwidth.at(t) + 8.0 * fft[t].pairSeconds;
         floors::printAgainstFloor("iteration against roofline", timing.perIteration, floor, t);
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
     std::printf("stokesSchur benchmark on %lu^3 voxels, %d iterations\n", static_cast<unsigned long>(n),
                 all.iterations);
     for (const auto& [label, t] : {std::pair{"1 thread", one}, std::pair{"all threads", all}}) {
         std::printf("%-12s: %.4f s per Krylov iteration, %.4f s per Poisson solve, ratio %.2f "
                     "(iteration / eight Poisson solves)\n",
                     label, t.perIteration, t.perPoisson, t.perIteration / (8.0 * t.perPoisson));
+        std::printf("%-12s: %.4f s per Poisson solve without the NaN screens\n", label, t.perBarePoisson);
     }
     std::printf("cores %d: speed-up %.2f\n", cores, one.perIteration / all.perIteration);
     std::printf("tracked memory %.1f B/voxel, estimate %.1f B/voxel (%.1f %%), peak RSS %.1f B/voxel\n",
