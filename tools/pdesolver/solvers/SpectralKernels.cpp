@@ -3,16 +3,53 @@
 #include <cfloat>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessaro::pdesolver::kernels {
 
 namespace {
 // Below this many elements a parallel region costs more than the loop.
 constexpr std::int64_t parallelThreshold = 4096;
 
+// Whether any of the n values is NaN, infinite or subnormal: |v| > DBL_MAX
+// or unordered, or 0 < |v| < DBL_MIN. Read-only and two values per step in
+// SSE2 (the release build leaves the scalar loop unvectorised, and four
+// scalar screens took a quarter of a one-thread Poisson solve on 256^3:
+// stokesschur_benchmark prints the solve with and without them), so that a
+// clean row, the common case, costs one read.
+bool anyUnusual(const double* row, std::int64_t n)
+{
+    std::int64_t x = 0;
+    bool unusual = false;
+#if defined(__SSE2__)
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m128d largest = _mm_set1_pd(DBL_MAX);
+    const __m128d smallest = _mm_set1_pd(DBL_MIN);
+    const __m128d zero = _mm_setzero_pd();
+    __m128d any = zero;
+    for (; x + 2 <= n; x += 2) {
+        const __m128d a = _mm_and_pd(_mm_loadu_pd(row + x), magnitude);
+        const __m128d huge = _mm_cmpnle_pd(a, largest); // also true when unordered
+        const __m128d tiny = _mm_and_pd(_mm_cmplt_pd(a, smallest), _mm_cmpneq_pd(a, zero));
+        any = _mm_or_pd(any, _mm_or_pd(huge, tiny));
+    }
+    unusual = _mm_movemask_pd(any) != 0;
+#endif
+    for (; x < n; ++x) {
+        const double a = std::fabs(row[x]);
+        unusual = unusual || !(a <= DBL_MAX) || (a < DBL_MIN && a != 0.0);
+    }
+    return unusual;
+}
+
 std::int64_t screenRow(double* row, std::int64_t n)
 {
-    // Branch-free so that the loop vectorises: |v| > DBL_MAX or unordered is
-    // NaN or infinity; 0 < |v| < DBL_MIN is subnormal (signed zeros stay).
+    if (!anyUnusual(row, n))
+        return 0;
+    // |v| > DBL_MAX or unordered is NaN or infinity; 0 < |v| < DBL_MIN is
+    // subnormal (signed zeros stay).
     std::int64_t bad = 0;
     for (std::int64_t x = 0; x < n; ++x) {
         const double v = row[x];

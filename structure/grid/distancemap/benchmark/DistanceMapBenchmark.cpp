@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -134,19 +135,32 @@ int affinityCores()
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-double secondsOf(NewDistanceMap<unsigned char>& map, const VG8& grid)
+// A fresh map per run, as its users compute one: the release of the previous
+// result (a serial unmapping of the whole array) stays out of the figure.
+double secondsOf(std::unique_ptr<NewDistanceMap<unsigned char>>& map, int parts, const VG8& grid)
 {
+    map.reset();
+    map = std::make_unique<NewDistanceMap<unsigned char>>(parts);
     const auto start = std::chrono::steady_clock::now();
-    if (!map.compute(&grid, {false, false, false}, NonZero<>()))
+    if (!map->compute(&grid, {false, false, false}, NonZero<>()))
         throw std::runtime_error("distance map computation failed");
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double bestOf3(NewDistanceMap<unsigned char>& map, const VG8& grid)
+// The best of three runs; prints the page faults and the kernel's seconds
+// per run beside it, which the first touch of a fresh map costs.
+double bestOf3(std::unique_ptr<NewDistanceMap<unsigned char>>& map, int parts, const VG8& grid)
 {
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
     double best = 1e30;
     for (int i = 0; i < 3; ++i)
-        best = std::min(best, secondsOf(map, grid));
+        best = std::min(best, secondsOf(map, parts, grid));
+    getrusage(RUSAGE_SELF, &after);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + 1e-6 * double(t.tv_usec); };
+    std::printf("  %2d parts: %.0f page faults and %.3f s in the kernel per run\n", parts,
+                double(after.ru_minflt - before.ru_minflt) / 3.0,
+                (seconds(after.ru_stime) - seconds(before.ru_stime)) / 3.0);
     return best;
 }
 
@@ -164,8 +178,8 @@ int run(int extent, const std::string& structure, const std::vector<int>& partCo
                 double(solid) / double(grid.size()), affinityCores());
 
     // One part first: the speed-ups are over it.
-    NewDistanceMap<unsigned char> serial(1);
-    const double one = bestOf3(serial, grid);
+    std::unique_ptr<NewDistanceMap<unsigned char>> serial;
+    const double one = bestOf3(serial, 1, grid);
     std::printf("NewDistanceMap, %2d parts: %.3f s (best of 3), speed-up 1.0x, load %s\n", 1, one,
                 loadAverage().c_str());
     std::unique_ptr<NewDistanceMap<unsigned char>> map;
@@ -174,13 +188,12 @@ int run(int extent, const std::string& structure, const std::vector<int>& partCo
     for (int parts : partCounts) {
         if (parts == 1)
             continue;
-        map = std::make_unique<NewDistanceMap<unsigned char>>(parts);
-        best = bestOf3(*map, grid);
+        best = bestOf3(map, parts, grid);
         cores = parts;
         std::printf("NewDistanceMap, %2d parts: %.3f s (best of 3), speed-up %.1fx, load %s\n", parts, best,
                     best > 0 ? one / best : 0.0, loadAverage().c_str());
     }
-    const NewDistanceMap<unsigned char>& last = map ? *map : serial;
+    const NewDistanceMap<unsigned char>& last = map ? *map : *serial;
     std::fflush(stdout);
 
     const QString python = QStringLiteral(TESSARO_PYTHON);

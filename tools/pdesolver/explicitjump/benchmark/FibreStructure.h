@@ -2,6 +2,7 @@
 
 #include "tools/pdesolver/solvers/FFTVolume.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -87,19 +88,25 @@ inline void writeTst(const std::string& name, const std::vector<std::uint8_t>& v
     std::fclose(file);
 }
 
-// Seconds of one periodic FFT Poisson solve on an n^3 grid, the mean of four.
-inline double poissonSeconds(std::uint64_t n, unsigned threads)
+// Seconds of one periodic FFT Poisson solve on an n^3 grid, the best of
+// four: screened is the run's entry with its NaN screens, else the bare solve.
+inline double poissonSeconds(std::uint64_t n, unsigned threads, bool screened = true)
 {
     FFTVolume volume({n, n, n}, {1.0, 1.0, 1.0}, true, {0, 0, 0}, threads);
     for (std::uint64_t z = 0; z < n; ++z)
         for (std::uint64_t y = 0; y < n; ++y)
             for (std::uint64_t x = 0; x < n; ++x)
                 volume.data[x + volume.px * (y + volume.py * z)] = std::sin(0.01 * static_cast<double>(x + y * z));
-    const int repeats = 4;
-    const double start = seconds();
-    for (int r = 0; r < repeats; ++r)
-        volume.applyPoisson(true, true);
-    return (seconds() - start) / repeats;
+    double best = 1e300;
+    for (int r = 0; r < 4; ++r) {
+        const double start = seconds();
+        if (screened)
+            volume.applyPoisson(true, true);
+        else
+            volume.solveInPlace();
+        best = std::min(best, seconds() - start);
+    }
+    return best;
 }
 
 } // namespace tessaro::pdesolver::benchmark

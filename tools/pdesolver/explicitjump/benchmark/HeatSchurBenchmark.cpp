@@ -1,9 +1,16 @@
 // Explicit-jump heat solve on a random fibre structure (fixed seed): time per
-// Krylov iteration against the FFT Poisson solves inside it, memory per voxel
-// against the estimate, and the speed-up of all cores over one.
+// Krylov iteration against its roofline, against the FFT Poisson solves
+// inside it, memory per voxel against the estimate, and the speed-up of all
+// cores over one.
+//
+// The roofline of an iteration: the bytes its sweeps must move over the
+// triad bandwidth of the same thread count, plus two bare FFT library
+// transform pairs (r2c and c2r, measured plan) of the grid, both measured
+// in this run. Cores are pinned by the caller (taskset).
 //
 // Usage: heatschur_benchmark [edge length, default 256] [iterations, default 8]
 //        [threads, default all cores]
+#include "tools/benchmark/Roofline.h"
 #include "tools/pdesolver/MemoryTracker.h"
 #include "tools/pdesolver/explicitjump/benchmark/FibreStructure.h"
 #include "tools/pdesolver/explicitjump/heatSchur.h"
@@ -15,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -30,7 +38,20 @@ struct Timing
     double memoryPerVoxel = 0.0;
     double estimatePerVoxel = 0.0;
     double coefficient = 0.0;
+    double bytes = 0.0;
 };
+
+// Bytes one BiCGSTAB iteration moves at least, from the arrays it reads and
+// writes: per operator application the source spread writes every padded
+// element of the field and reads the face values and both slot lists
+// (8 P + 24 F; the mean adds a pass over the face values, 8 F), the face
+// residual reads x, both slots, the coefficient and two field values and
+// writes y (56 F); the Krylov loop's dot products, norms, updates and copies
+// pass 31 face vectors (248 F).
+double iterationBytes(double paddedElements, double faces)
+{
+    return 2.0 * (8.0 * paddedElements + 88.0 * faces) + 248.0 * faces;
+}
 
 Timing run(const std::vector<std::uint8_t>& voxels, std::uint64_t n, int threads, int iterations)
 {
@@ -54,6 +75,8 @@ Timing run(const std::vector<std::uint8_t>& voxels, std::uint64_t n, int threads
         double column[3];
         solver.effectiveCoefficients(column);
         timing.coefficient = column[2];
+        const double padded = static_cast<double>(((n & ~std::uint64_t(1)) + 2) * ((n & ~std::uint64_t(1)) + 2) * n);
+        timing.bytes = iterationBytes(padded, static_cast<double>(solver.faceCount));
         timing.memoryPerVoxel = static_cast<double>(MemoryTracker::instance().peak() - before)
                                 / static_cast<double>(n * n * n);
         timing.estimatePerVoxel = solver.memoryEstimate / static_cast<double>(n * n * n);
@@ -87,13 +110,27 @@ int main(int argc, char** argv)
     const std::uint64_t n = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 256;
     const int iterations = argc > 2 ? std::atoi(argv[2]) : 8;
     const int cores = argc > 3 ? std::atoi(argv[3]) : omp_get_num_procs();
+    namespace floors = tessaro::benchmark;
+    std::printf("heatSchur benchmark on %lu^3 voxels, %d iterations, load %s\n", static_cast<unsigned long>(n),
+                iterations, floors::loadAverage().c_str());
     const std::vector<std::uint8_t> voxels = benchmark::fibreStructure(static_cast<std::int64_t>(n));
     const Timing one = run(voxels, n, 1, iterations);
     const Timing all = run(voxels, n, cores, iterations);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("heatSchur benchmark on %lu^3 voxels, %d iterations\n",
-                static_cast<unsigned long>(n), iterations);
+    // The floors after the solves: their arrays would otherwise set the peak.
+    const std::map<int, double> bandwidth = floors::printTriadBandwidths(cores);
+    std::map<int, floors::FftPairTiming> fft;
+    for (int t : {1, cores}) {
+        fft[t] = floors::fftPairSeconds({n, n, n}, t);
+        std::printf("%-34s %9.4f s  threads %2d  (planning %.1f s)  load %s\n", "FFT r2c+c2r pair", fft[t].pairSeconds,
+                    t, fft[t].planSeconds, floors::loadAverage().c_str());
+    }
+    std::printf("bytes per iteration %.3g (%.1f per voxel)\n", all.bytes, all.bytes / static_cast<double>(n * n * n));
+    for (const auto& [t, timing] : {std::pair{1, one}, std::pair{cores, all}}) {
+        const double floor = timing.bytes / bandwidth.at(t) + 2.0 * fft[t].pairSeconds;
+        floors::printAgainstFloor("iteration against roofline", timing.perIteration, floor, t);
+    }
     for (const auto& [label, t] : {std::pair{"1 thread", one}, std::pair{"all threads", all}}) {
         std::printf("%-12s: %.4f s per Krylov iteration, %.4f s per Poisson solve, ratio %.2f "
                     "(iteration / two Poisson solves)\n",

@@ -284,6 +284,46 @@ TEST(FFTVolumeTest, FlushesSubnormalsAndIgnoresThePadding)
     EXPECT_EQ(volume.data[1], 0.0);
 }
 
+// The screen reads rows two values at a time: an odd row length puts the
+// last column in the scalar tail, so every column of a 5-wide row is tried.
+TEST(FFTVolumeTest, ScreenFlushesASubnormalInEveryColumnAndKeepsNormalValues)
+{
+    using limits = std::numeric_limits<double>;
+    FFTVolume volume({5, 3, 2}, {1.0, 1.0, 1.0}, true, {0, 0, 0}, 1);
+    for (const double tiny : {limits::denorm_min(), -limits::denorm_min(), 0.5 * limits::min()})
+        for (std::uint64_t x = 0; x < volume.nx; ++x) {
+            volume.clear();
+            volume.data[volume.px * (1 + volume.py * 1)] = limits::min();
+            volume.data[1 + volume.px * (1 + volume.py * 1)] = -limits::max();
+            volume.data[2 + volume.px * (1 + volume.py * 1)] = -0.0;
+            volume.data[x + volume.px * (2 + volume.py * 1)] = tiny;
+            volume.checkNaN();
+            EXPECT_EQ(volume.at(x, 2, 1), 0.0) << "column " << x << " value " << tiny;
+            EXPECT_EQ(volume.at(0, 1, 1), limits::min());
+            EXPECT_EQ(volume.at(1, 1, 1), -limits::max());
+            EXPECT_TRUE(std::signbit(volume.at(2, 1, 1)));
+        }
+}
+
+TEST(FFTVolumeDeathTest, StopsOnNaNOrInfinityInEitherLaneAndTheTail)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    using limits = std::numeric_limits<double>;
+    const struct {
+        std::uint64_t x;
+        double value;
+    } cases[] = {{0, limits::quiet_NaN()}, {1, limits::infinity()}, {4, -limits::quiet_NaN()}, {4, -limits::infinity()}};
+    for (const auto& c : cases)
+        EXPECT_EXIT(tessaro::testing::runAsProgram([&] {
+                FFTVolume volume({5, 3, 2}, {1.0, 1.0, 1.0}, true, {0, 0, 0}, 1);
+                volume.clear();
+                volume.data[c.x + volume.px * (2 + volume.py * 1)] = c.value;
+                volume.checkNaN();
+            }),
+            ::testing::ExitedWithCode(1), "FFTVolume::checkNaN\\(\\): NaN found")
+            << "column " << c.x;
+}
+
 TEST(FFTVolumeDeathTest, StopsOnNaNOrInfinityInsideTheGrid)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
