@@ -206,6 +206,8 @@ int run(int argc, char** argv)
                 oneTime / manyTime);
     std::printf("computation alone: %d workers %.3f s, 1 worker %.3f s, %.2fx\n", workers, computeMany, computeOne,
                 computeOne / computeMany);
+    for (int count = 2; count < workers; count *= 2)
+        std::printf("computation alone, %d workers: %.3f s\n", count, best(repeats, [&] { computeOnly(count); }));
     std::printf("load after: %s\n", loadAverage().c_str());
     frame.release();
     TS::instance().deleteVG();
