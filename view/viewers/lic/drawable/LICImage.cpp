@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 #include <omp.h>
 
@@ -128,12 +129,25 @@ public:
             }
     }
 
+    bool empty() const { return m_values.empty(); }
+    // Both components lie on the same value grid: one set of weights serves.
+    bool sameLayout(const PlaneComponent& o) const
+    {
+        return m_a == o.m_a && m_b == o.m_b && m_offsetA == o.m_offsetA && m_offsetB == o.m_offsetB
+               && m_periodicA == o.m_periodicA && m_periodicB == o.m_periodicB;
+    }
+    AxisWeights weightsA(float a) const { return axisWeights(a, m_offsetA, m_a, m_periodicA); }
+    AxisWeights weightsB(float b) const { return axisWeights(b, m_offsetB, m_b, m_periodicB); }
+
     float at(float a, float b) const
     {
         if (m_values.empty())
             return 0.0f;
-        const AxisWeights sa = axisWeights(a, m_offsetA, m_a, m_periodicA);
-        const AxisWeights sb = axisWeights(b, m_offsetB, m_b, m_periodicB);
+        return at(weightsA(a), weightsB(b));
+    }
+
+    float at(const AxisWeights& sa, const AxisWeights& sb) const
+    {
         const float* v = m_values.data();
         const auto P = [&](std::int64_t i, std::int64_t j) { return v[j * m_a + i]; };
         const float wa0 = 1.0f - sa.w1;
@@ -154,27 +168,64 @@ private:
 
 struct PlaneVelocity
 {
+    PlaneVelocity(PlaneComponent a, PlaneComponent b)
+        : first(std::move(a)), second(std::move(b)), shared(!first.empty() && !second.empty() && first.sameLayout(second))
+    {
+    }
+
+    std::array<float, 2> at(float p1, float p2) const
+    {
+        if (shared) {
+            const AxisWeights sa = first.weightsA(p1);
+            const AxisWeights sb = first.weightsB(p2);
+            return {first.at(sa, sb), second.at(sa, sb)};
+        }
+        return {first.at(p1, p2), second.at(p1, p2)};
+    }
+
     PlaneComponent first;
     PlaneComponent second;
+    bool shared;
 };
 
-// Whether cell is among the visited ones: a slow streamline stays in one cell
-// for many steps, so the last one added is the likely match; otherwise a scan
-// without an early exit, which the compiler vectorises.
-bool contains(const std::vector<std::int64_t>& visited, std::int64_t cell)
+// The noise cells a streamline met, each counted once. A slow streamline
+// stays in one cell for many steps, so the last one added is the likely
+// repeat; a 256-bit filter of the cells seen tells most new cells apart
+// without scanning the list.
+class VisitedCells
 {
-    if (visited.empty())
-        return false;
-    if (visited.back() == cell)
+public:
+    void reserve(std::size_t n) { m_cells.reserve(n); }
+    void clear()
+    {
+        m_cells.clear();
+        m_filter = {};
+    }
+    // True when cell was not met before; it is met from now on.
+    bool insert(std::int64_t cell)
+    {
+        const std::uint64_t h = (static_cast<std::uint64_t>(cell) * 0x9E3779B97F4A7C15ull) >> 56;
+        std::uint64_t& word = m_filter[h >> 6];
+        const std::uint64_t bit = std::uint64_t(1) << (h & 63u);
+        if ((word & bit) != 0) {
+            if (m_cells.back() == cell)
+                return false;
+            for (const std::int64_t v : m_cells)
+                if (v == cell)
+                    return false;
+        }
+        word |= bit;
+        m_cells.push_back(cell);
         return true;
-    bool found = false;
-    for (const std::int64_t v : visited)
-        found |= v == cell;
-    return found;
-}
+    }
+
+private:
+    std::vector<std::int64_t> m_cells;
+    std::array<std::uint64_t, 4> m_filter{};
+};
 
 float texel(const LICSlice& s, const PlaneVelocity& velocity, const std::vector<float>& noise, int c, int r,
-            int length, bool normalize, float maxSpeed, bool periodic, std::vector<std::int64_t>& visited)
+            int length, bool normalize, float maxSpeed, bool periodic, VisitedCells& visited)
 {
     visited.clear();
     double sum = 0.0;
@@ -208,14 +259,14 @@ float texel(const LICSlice& s, const PlaneVelocity& velocity, const std::vector<
                 a = std::int64_t(k) * std::int64_t(u % static_cast<std::uint32_t>(W));
                 b = std::int64_t(k) * std::int64_t(w % static_cast<std::uint32_t>(H));
             }
-            const float v1 = sign * velocity.first.at(p1, p2);
-            const float v2 = sign * velocity.second.at(p1, p2);
+            const std::array<float, 2> v = velocity.at(p1, p2);
+            const float v1 = sign * v[0];
+            const float v2 = sign * v[1];
             const float e = normalize ? std::sqrt(v1 * v1 + v2 * v2) : maxSpeed;
             if (!(e > 0.0f))
                 break;
             const std::int64_t cell = b * W + a;
-            if (!contains(visited, cell)) {
-                visited.push_back(cell);
+            if (visited.insert(cell)) {
                 sum += noise[static_cast<std::size_t>(cell)];
                 ++count;
             }
@@ -272,8 +323,8 @@ std::vector<float> licConvolve(const LICSlice& slice, const LICVelocity& velocit
         return image;
     const bool periodic = type == 5 || type == 6;
     const int k = slice.k;
-    const PlaneVelocity plane{PlaneComponent(velocity.components[std::size_t(slice.first)], slice),
-                              PlaneComponent(velocity.components[std::size_t(slice.second)], slice)};
+    const PlaneVelocity plane(PlaneComponent(velocity.components[std::size_t(slice.first)], slice),
+                              PlaneComponent(velocity.components[std::size_t(slice.second)], slice));
     std::atomic<std::int64_t> started{0};
     std::exception_ptr failure;
     // Columns i of voxels: every texel is written by the thread of its i
@@ -282,7 +333,7 @@ std::vector<float> licConvolve(const LICSlice& slice, const LICVelocity& velocit
     // columns are handed out in small chunks.
 #pragma omp parallel num_threads(std::max(1, threads))
     {
-        std::vector<std::int64_t> visited;
+        VisitedCells visited;
         visited.reserve(static_cast<std::size_t>(2 * std::max(0, length)));
 #pragma omp for schedule(dynamic, 4)
         for (int i = 0; i < slice.width; ++i) {

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -49,13 +50,29 @@ std::string loadAverage()
     return line;
 }
 
+double processSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// The processor time of the fastest run, for a machine whose cores are
+// shared: less disturbed by other work than the wall-clock time.
+double lastProcessorTime = 0.0;
+
 double best(int repeats, const std::function<void()>& run)
 {
     double fastest = 1e300;
     for (int i = 0; i < repeats; ++i) {
+        const double cpu = processSeconds();
         const auto start = Clock::now();
         run();
-        fastest = std::min(fastest, std::chrono::duration<double>(Clock::now() - start).count());
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        if (wall < fastest) {
+            fastest = wall;
+            lastProcessorTime = processSeconds() - cpu;
+        }
     }
     return fastest;
 }
@@ -186,12 +203,16 @@ int run(int argc, char** argv)
     setNumberOfThreads(threads);
     step();  // warm-up: texture made
     const double many = best(repeats, step);
+    const double manyProcessor = lastProcessorTime;
     setNumberOfThreads(1);
     const double one = best(std::max(1, repeats / 2), step);
+    const double oneProcessor = lastProcessorTime;
     setNumberOfThreads(threads);
     std::printf("position step %dx%d (Length 25, Type 4): %d threads %.3f s, 1 thread %.3f s, speed-up %.2fx "
                 "(goals: <= 0.3 s, >= 5x)\n",
                 n, n, threads, many, one, one / many);
+    std::printf("  processor time of those runs: %d threads %.3f s, 1 thread %.3f s\n", threads, manyProcessor,
+                oneProcessor);
 
     // 2. Repaints against the plain quad of the same texture, alternately.
     GLuint plain = 0;
