@@ -235,46 +235,63 @@ float texel(const LICSlice& s, const PlaneVelocity& velocity, const std::vector<
     const int k = s.k;
     const float step = 0.5f / static_cast<float>(k);
     const std::array<float, 3> start = s.point(c, r);
-    for (const float sign : {-1.0f, 1.0f}) {
+    // The two directions trace side by side: each step waits for the one
+    // before it, so two independent streamlines keep the processor busy.
+    // The order in which cells are met does not change the mean: the noise
+    // values (multiples of 2^-38 below 1, at most 2 Length of them) add up
+    // exactly in double.
+    struct Walker
+    {
         // Only the in-plane coordinates move: the normal velocity is 0.
-        float p1 = start[std::size_t(s.first)];
-        float p2 = start[std::size_t(s.second)];
-        for (int n = 0; n < length; ++n) {
-            // An infinite velocity leaves the point undefined: no cell for it.
-            if (!std::isfinite(p1) || !std::isfinite(p2))
-                break;
-            std::int64_t a = 0;
-            std::int64_t b = 0;
-            if (periodic) {
-                a = wrapped(p1, W);
-                b = wrapped(p2, H);
-            } else {
-                if (p1 <= 0.0f || p1 >= static_cast<float>(W) || p2 <= 0.0f || p2 >= static_cast<float>(H))
-                    break;
-                // Inside the slice the sums lie in kW .. 2kW (at most 2^20 at
-                // 8 texels per voxel): a 32-bit remainder, several times
-                // cheaper than a 64-bit one, gives the same cell.
-                const auto u = static_cast<std::uint32_t>(static_cast<float>(k * W) + k * p1);
-                const auto w = static_cast<std::uint32_t>(static_cast<float>(k * H) + k * p2);
-                a = std::int64_t(k) * std::int64_t(u % static_cast<std::uint32_t>(W));
-                b = std::int64_t(k) * std::int64_t(w % static_cast<std::uint32_t>(H));
-            }
-            const std::array<float, 2> v = velocity.at(p1, p2);
-            const float v1 = sign * v[0];
-            const float v2 = sign * v[1];
-            const float e = normalize ? std::sqrt(v1 * v1 + v2 * v2) : maxSpeed;
-            if (!(e > 0.0f))
-                break;
-            const std::int64_t cell = b * W + a;
-            if (visited.insert(cell)) {
-                sum += noise[static_cast<std::size_t>(cell)];
-                ++count;
-            }
-            const float f = step / e;
-            p1 += v1 * f;
-            p2 += v2 * f;
+        float p1;
+        float p2;
+        float sign;
+        bool alive;
+    };
+    Walker walkers[2] = {{start[std::size_t(s.first)], start[std::size_t(s.second)], -1.0f, true},
+                         {start[std::size_t(s.first)], start[std::size_t(s.second)], 1.0f, true}};
+    const auto advance = [&](Walker& t) {
+        float& p1 = t.p1;
+        float& p2 = t.p2;
+        // An infinite velocity leaves the point undefined: no cell for it.
+        if (!std::isfinite(p1) || !std::isfinite(p2))
+            return false;
+        std::int64_t a = 0;
+        std::int64_t b = 0;
+        if (periodic) {
+            a = wrapped(p1, W);
+            b = wrapped(p2, H);
+        } else {
+            if (p1 <= 0.0f || p1 >= static_cast<float>(W) || p2 <= 0.0f || p2 >= static_cast<float>(H))
+                return false;
+            // Inside the slice the sums lie in kW .. 2kW (at most 2^20 at 8
+            // texels per voxel): a 32-bit remainder, several times cheaper
+            // than a 64-bit one, gives the same cell.
+            const auto u = static_cast<std::uint32_t>(static_cast<float>(k * W) + k * p1);
+            const auto w = static_cast<std::uint32_t>(static_cast<float>(k * H) + k * p2);
+            a = std::int64_t(k) * std::int64_t(u % static_cast<std::uint32_t>(W));
+            b = std::int64_t(k) * std::int64_t(w % static_cast<std::uint32_t>(H));
         }
-    }
+        const std::array<float, 2> v = velocity.at(p1, p2);
+        const float v1 = t.sign * v[0];
+        const float v2 = t.sign * v[1];
+        const float e = normalize ? std::sqrt(v1 * v1 + v2 * v2) : maxSpeed;
+        if (!(e > 0.0f))
+            return false;
+        const std::int64_t cell = b * W + a;
+        if (visited.insert(cell)) {
+            sum += noise[static_cast<std::size_t>(cell)];
+            ++count;
+        }
+        const float f = step / e;
+        p1 += v1 * f;
+        p2 += v2 * f;
+        return true;
+    };
+    for (int n = 0; n < length && (walkers[0].alive || walkers[1].alive); ++n)
+        for (Walker& t : walkers)
+            if (t.alive)
+                t.alive = advance(t);
     return count > 0 ? static_cast<float>(sum / count) : 0.5f;
 }
 
