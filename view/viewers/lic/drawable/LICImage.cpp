@@ -345,14 +345,12 @@ std::vector<float> licConvolve(const LICSlice& slice, const LICVelocity& velocit
     std::atomic<std::int64_t> started{0};
     std::exception_ptr failure;
     // Columns i of voxels: every texel is written by the thread of its i
-    // only, and the sampling only reads. Streamlines that leave the slice
-    // early make columns cheap at the edges, and the cores may be shared:
-    // columns are handed out in small chunks.
+    // only, and the sampling only reads.
 #pragma omp parallel num_threads(std::max(1, threads))
     {
         VisitedCells visited;
         visited.reserve(static_cast<std::size_t>(2 * std::max(0, length)));
-#pragma omp for schedule(dynamic, 4)
+#pragma omp for schedule(static)
         for (int i = 0; i < slice.width; ++i) {
             const std::int64_t done = ++started;
             try {
