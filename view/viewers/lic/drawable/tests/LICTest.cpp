@@ -299,14 +299,14 @@ protected:
     int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
 };
 
-// A uniform flow along x on a 96 x 96 slice: streaks along x.
+// A uniform flow along x on a 256 x 256 slice: streaks along x.
 TEST_F(LICViewTest, TheSliceOfTheViewStateShowsStreaksAlongTheFlow)
 {
-    ASSERT_NO_FATAL_FAILURE(render(96, 256, [](float, float) { return std::array<float, 2>{1.0f, 0.0f}; }));
+    ASSERT_NO_FATAL_FAILURE(render(256, 512, [](float, float) { return std::array<float, 2>{1.0f, 0.0f}; }));
     if (image.isNull())
         GTEST_SKIP() << "no OpenGL context on this platform";
-    ASSERT_GT(x1 - x0, 64) << "the slice is drawn";
-    ASSERT_GT(y1 - y0, 64) << "the slice is drawn";
+    ASSERT_GT(x1 - x0, 256) << "the slice is drawn";
+    ASSERT_GT(y1 - y0, 256) << "the slice is drawn";
     // Inside it, neighbours along x differ far less than along y.
     const int mx = (x1 - x0) / 8;
     const int my = (y1 - y0) / 8;
@@ -321,13 +321,13 @@ TEST_F(LICViewTest, TheSliceOfTheViewStateShowsStreaksAlongTheFlow)
     EXPECT_LT(alongX, 0.3 * alongY) << alongX << " against " << alongY;
 }
 
-// A rotation about the centre of a 128 x 128 slice: circles, the streaks
+// A rotation about the centre of a 256 x 256 slice: circles, the streaks
 // along the tangent on 90 % of the pixels from 20 texels off the centre to
 // 10 from the border.
 TEST_F(LICViewTest, TheSliceOfTheViewStateShowsCirclesAboutTheCentre)
 {
-    constexpr int n = 128;
-    ASSERT_NO_FATAL_FAILURE(render(n, 320, [](float x, float y) {
+    constexpr int n = 256;
+    ASSERT_NO_FATAL_FAILURE(render(n, 512, [](float x, float y) {
         return std::array<float, 2>{-(y - 0.5f * n), x - 0.5f * n};
     }));
     if (image.isNull())
