@@ -71,8 +71,15 @@ protected:
     void SetUp() override
     {
         ManufacturingFixture::SetUp();
+        wasGui = Config::instance().gui;
+        wasInteractive = Config::instance().isInteractive();
         Config::instance().setMode(false, false);
     }
+    // The later tests of this program answer real boxes.
+    void TearDown() override { Config::instance().setMode(wasGui, wasInteractive); }
+
+    bool wasGui = true;
+    bool wasInteractive = true;
 
     static QStringList entries(const ComboInput* combo)
     {

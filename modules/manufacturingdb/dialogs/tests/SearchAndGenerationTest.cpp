@@ -1,4 +1,7 @@
 #include "modules/manufacturingdb/dialogs/QV_DBdialog.h"
+
+#include "app/core/TS.h"
+#include "app/generalcommands/GeneralCommandTable.h"
 #include "modules/manufacturingdb/dialogs/SearchMaterialDialogPage.h"
 #include "modules/manufacturingdb/dialogs/ViewMaterialParameters.h"
 #include "modules/manufacturingdb/dialogs/WebGenerDialogPage.h"
@@ -238,6 +241,49 @@ TEST_F(SearchAndGenerationTest, GenerationHandsTheTypedValuesToTheWebTypesScript
     EXPECT_EQ(boxesDuring([&] { create->executeButton->click(); }),
               (QStringList{"Generation failed: Python script file '" + create->scriptPath() +
                            "' does not exist or is not readable!"}));
+}
+
+// The script builds the structure it is asked for through the scripting
+// module, as a web type's script does.
+TEST_F(SearchAndGenerationTest, GenerateBuildsTheStructureOfTheTextsItPasses)
+{
+    addGeneralCommands();
+    TS::instance().deleteVG();
+    const std::string argvFile = (folder / "argv.txt").string();
+    write("MaterialTypes/Felt/generate.py",
+          "import sys\n"
+          "open(r'" + argvFile + "', 'w').write('|'.join(sys.argv))\n"
+          "vl, nx, ny, nz = float(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])\n"
+          "ts.runCmd('Tessaro:MakeEmptyGeometry', {'Domain': {'DomainMode': 'VoxelNumber', 'NX': nx, 'NY': ny,\n"
+          "          'NZ': nz, 'VoxelLength': vl * 1e-6, 'OverlapMode': 'OverlapMaterial',\n"
+          "          'Material': {'Name': 'Air', 'Type': 'Fluid'}}})\n");
+    WebGenerDialogPage* page = dialog->generation();
+    page->typeCombo->setCurrentText(QStringLiteral("Felt"));
+    page->openButton->click();
+    auto* create = static_cast<CreateWeb*>(page->openedDialog);
+    ASSERT_NE(create, nullptr);
+    // The command's own notes (no material data base here, the old
+    // structure erased) may come up; the generation itself must not fail.
+    const auto generate = [&] {
+        for (const QString& box : boxesDuring([&] { create->executeButton->click(); }))
+            EXPECT_FALSE(box.startsWith(QStringLiteral("Generation failed"))) << box.toStdString();
+    };
+    // As the dialog opens: voxel length 6 µm, 500 x 500 x 250 voxels.
+    generate();
+    EXPECT_EQ(read("argv.txt"), create->scriptPath().toStdString() + "|None|6|500|500|250|2");
+    EXPECT_EQ(TS::getVGDimensions(), (std::vector<int>{500, 500, 250}));
+    EXPECT_DOUBLE_EQ(TS::instance().getVoxelLength(), 6e-6);
+
+    create->voxelLengthEdit->setText(QStringLiteral("2.5"));
+    create->nxEdit->setText(QStringLiteral("12"));
+    create->nyEdit->setText(QStringLiteral("7"));
+    create->nzEdit->setText(QStringLiteral("0005"));
+    create->structuralRows[0].firstEdit->setText(QStringLiteral("1.50"));
+    generate();
+    EXPECT_EQ(read("argv.txt"), create->scriptPath().toStdString() + "|None|2.5|12|7|0005|1.50");
+    EXPECT_EQ(TS::getVGDimensions(), (std::vector<int>{12, 7, 5}));
+    EXPECT_DOUBLE_EQ(TS::instance().getVoxelLength(), 2.5e-6);
+    TS::instance().deleteVG();
 }
 
 TEST_F(SearchAndGenerationTest, OnlyAStoredWebTypeOfAValidNameGivesTheScript)

@@ -1,8 +1,16 @@
 #include "view/viewers/colormaps/ColorTransferFunction.h"
 
 #include "core/settings/SettingsMap.h"
+#include "view/vars/LabColor.h"
+
+#include <QProcess>
+#include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
 
 namespace tessaro {
 namespace {
@@ -49,6 +57,86 @@ TEST(ColorTransferFunctionTest, SegmentsBlendInTheirColourSpace)
     ColorPoint same = last;
     same.next = &last;
     EXPECT_EQ(same.colorAt(0).rgb(), QColor(10, 20, 30).rgb());
+}
+
+// The L*a*b* conversion and the LAB blend of a segment against
+// skimage.color of Debian's interpreter: colours of a fixed sequence, their
+// L*a*b* within 0.5, and the colour 3/10 and 5/10 along each segment within
+// the truncation of the way back (at most 1.5 below, 0.5 above), where the
+// blend lies inside the sRGB gamut (the peer clips outside it).
+TEST(ColorTransferFunctionTest, LabConversionAndBlendsAgreeWithScikitImage)
+{
+    QProcess probe;
+    probe.start(QStringLiteral(TESSARO_PYTHON), {QStringLiteral("-c"), QStringLiteral("import skimage.color")});
+    if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
+        GTEST_SKIP() << "python3 scikit-image is not installed";
+    std::uint32_t seed = 12345;
+    const auto channel = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return int(seed >> 24);
+    };
+    std::vector<std::array<int, 6>> pairs(60);
+    QStringList text;
+    for (auto& pair : pairs) {
+        for (int& v : pair)
+            v = channel();
+        for (const int v : pair)
+            text << QString::number(v);
+    }
+    const QString script = QStringLiteral(R"(
+import sys, warnings
+import numpy as np
+from skimage.color import rgb2lab, lab2rgb
+warnings.simplefilter('ignore')
+v = np.array([int(t) for t in sys.argv[1:]], dtype=float).reshape(-1, 2, 3) / 255
+for p, q in v:
+    lp, lq = rgb2lab(p[None, None, :])[0, 0], rgb2lab(q[None, None, :])[0, 0]
+    out = list(lp)
+    for t in (0.3, 0.5):
+        m = (1 - t) * lp + t * lq
+        rgb = lab2rgb(m[None, None, :])[0, 0]
+        inside = np.abs(rgb2lab(rgb[None, None, :])[0, 0] - m).max() < 0.05
+        out += list(rgb * 255) + [1.0 if inside else 0.0]
+    print(' '.join('%.6f' % x for x in out))
+)");
+    QProcess python;
+    python.start(QStringLiteral(TESSARO_PYTHON), QStringList{QStringLiteral("-c"), script} + text);
+    ASSERT_TRUE(python.waitForFinished(120000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromLatin1(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), qsizetype(pairs.size()));
+    int blends = 0;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const std::array<int, 6>& c = pairs[i];
+        const QStringList f = lines[qsizetype(i)].split(' ');
+        ASSERT_EQ(f.size(), 11);
+        const std::array<double, 3> lab = colorToLab(QColor(c[0], c[1], c[2]));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(lab[std::size_t(k)], f[k].toDouble(), 0.5) << "colour " << i << " component " << k;
+        ColorPoint p;
+        ColorPoint q;
+        p.color = QColor(c[0], c[1], c[2]);
+        p.interpolationMode = LabInterpolation;
+        q.color = QColor(c[3], c[4], c[5]);
+        q.x = 10;
+        p.next = &q;
+        q.previous = &p;
+        for (int b = 0; b < 2; ++b) {
+            const int at = 3 + 4 * b;
+            if (f[at + 3].toDouble() == 0.0)
+                continue;
+            ++blends;
+            const QColor got = p.colorAt(b == 0 ? 3 : 5);
+            const double mine[] = {double(got.red()), double(got.green()), double(got.blue())};
+            for (int k = 0; k < 3; ++k) {
+                const double want = f[at + k].toDouble();
+                EXPECT_GT(mine[k], want - 1.5) << "pair " << i << " at " << (b == 0 ? 3 : 5) << " channel " << k;
+                EXPECT_LT(mine[k], want + 0.5) << "pair " << i << " at " << (b == 0 ? 3 : 5) << " channel " << k;
+            }
+        }
+    }
+    // 120 of the 120 blends of this sequence lie inside the gamut.
+    EXPECT_GT(blends, 100) << "too few blends inside the gamut to compare";
 }
 
 TEST(ColorTransferFunctionTest, WritesTheKeyBlockInItsOrder)

@@ -160,12 +160,12 @@ void GraphEdit_I::removePoint(std::size_t i)
     emit NothingSelected();
 }
 
-void GraphEdit_I::moveTo(float x, float y, bool emitChange)
+void GraphEdit_I::moveTo(float x, double y, bool emitChange)
 {
     if (m_dragged < 0 || std::size_t(m_dragged) >= m_points.size())
         return;
     const int m = margin();
-    const double v = std::clamp(1.0 - (double(y) - m) / double(height() - 2 * m), 0.0, 1.0);
+    const double v = std::clamp(1.0 - (y - m) / double(height() - 2 * m), 0.0, 1.0);
     const float b = static_cast<float>(width()) / static_cast<float>(m_max);
     const std::int32_t c = std::clamp(static_cast<std::int32_t>(std::floor((x + b / 2.0f) / b)), 0, m_max);
     for (std::size_t i = 0; i < m_points.size(); ++i)
@@ -215,7 +215,9 @@ void GraphEdit_I::SetValue(int position, double value)
         }
     p.position = target;
     m_dragged = m_selected;
-    moveTo(columnOf(p.position), rowOf(p.value), false);
+    // The row in double: a float row would round the typed value.
+    const int m = margin();
+    moveTo(columnOf(p.position), m + (1.0 - p.value) * (height() - 2 * m), false);
     m_dragged = -1;
     update();
 }

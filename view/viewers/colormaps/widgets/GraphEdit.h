@@ -77,7 +77,8 @@ private:
     void pointZone(std::size_t i, float& left, float& right) const;
     void gapZone(std::size_t i, float& left, float& right) const;
     // Moves the dragged point to pixel (x, y); emits only during a drag.
-    void moveTo(float x, float y, bool emitChange);
+    // y in double: a typed value goes through it and back unchanged.
+    void moveTo(float x, double y, bool emitChange);
     void emitUpdating(void (GraphEdit_I::*signal)());
 
     std::vector<std::unique_ptr<TransparencyPoint>> m_points;

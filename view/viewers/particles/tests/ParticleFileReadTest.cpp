@@ -462,6 +462,67 @@ TEST_F(TrackerOutputTest, TheIteratorGivesEachParticleThePointsOfTheFullReader)
     EXPECT_EQ(count, full.particles.size());
 }
 
+// The same channel with particles started at different heights: seven
+// spread over 2.4 to 5.4 voxels before the wall and two far back at 9.4.
+// In units of a voxel's crossing time the end times' median is 4.4 and
+// their median absolute deviation 1, so the short end time is 7.4, before
+// the two late ones.
+class TrackerSpreadOutputTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = std::filesystem::absolute("tracked-spread");
+        options.wallAt = 10;
+        options.particles = int(std::size(starts));
+        tracker::tinydeck::writeCase(folder, options);
+        // Replaces the deck's inlet particles.
+        ParticleFile file(QString::fromStdString((folder / "initial.tpp").string()));
+        file.open(ParticleFile::writeMode, true);
+        for (int i = 0; i < options.particles; ++i) {
+            ParticleRecord record{};
+            record.id = i + 1;
+            record.position[0] = (0.5 + (i % options.nx)) * options.voxelLength;
+            record.position[1] = (0.5 + (i / options.nx)) * options.voxelLength;
+            record.position[2] = starts[i] * options.voxelLength;
+            record.status = -1;
+            record.multiplicity = 1;
+            file.writeParticle(record);
+        }
+        file.close();
+        const auto run = tracker::tinydeck::run(QString::fromUtf8(TESSARO_TRACKER_PROGRAM),
+                                                {QStringLiteral("tracker.pde")}, folder);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+    }
+
+    static std::string file(const char* name) { return (folder / name).string(); }
+
+    static constexpr double starts[] = {4.5, 5.0, 5.5, 6.0, 6.5, 7.0, 7.5, 0.5, 0.5};
+    static inline std::filesystem::path folder;
+    static inline tracker::tinydeck::Options options;
+};
+
+TEST_F(TrackerSpreadOutputTest, ShortEndTimeLeavesOutTheLateParticles)
+{
+    StructureStandIn structure(options.voxelLength);
+    ParticlesState s;
+    s.addFile(QString::fromStdString(file("TrackerFinalParticles.tpp")));
+    s.addFile(QString::fromStdString(file("Trajectories.tpt")));
+    ASSERT_EQ(s.batches.size(), 2u);
+    // Touching the wall at 10 voxels with a radius of 0.1 voxels.
+    const double unit = options.voxelLength / options.flowSpeed;  // s a voxel
+    for (const ParticleBatch& b : s.batches) {
+        ASSERT_EQ(b.particles.size(), std::size(starts));
+        EXPECT_EQ(b.depositedIndices.size(), b.particles.size());
+        EXPECT_NEAR(b.endTime, 9.4 * unit, 1e-5 * unit);
+        EXPECT_NEAR(b.shortEndTime, 7.4 * unit, 1e-4 * unit);
+        std::size_t late = 0;
+        for (const ParticleTrajectory& t : b.particles)
+            late += t.points.back().time > b.shortEndTime ? 1 : 0;
+        EXPECT_EQ(late, 2u);
+    }
+}
+
 #endif
 
 }  // namespace

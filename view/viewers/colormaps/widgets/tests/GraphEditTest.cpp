@@ -117,7 +117,7 @@ TEST(GraphEditTest, TypedValuesFollowTheRulesOfTheEnds)
     Editor e;
     e.press(e.at(0, 0.1));
     e.editor.transparencyBox()->setValue(0.3);
-    EXPECT_DOUBLE_EQ(e.graph().point(0).value, 0.3);
+    EXPECT_NEAR(e.graph().point(0).value, 0.3, 1e-12);
     // A position typed for the first point snaps back to 0.
     e.editor.positionBox()->setValue(5);
     EXPECT_EQ(e.editor.positionBox()->value(), 0);
@@ -125,7 +125,38 @@ TEST(GraphEditTest, TypedValuesFollowTheRulesOfTheEnds)
     // An inner point moves and re-orders.
     e.press(e.at(8, 0.9));
     e.editor.positionBox()->setValue(30);
-    EXPECT_EQ(curveOf(e.graph()), (Curve{{0, 0.3}, {24, 0.1}, {30, 0.9}, {32, 0.6}}));
+    const Curve expected{{0, 0.3}, {24, 0.1}, {30, 0.9}, {32, 0.6}};
+    const Curve got = curveOf(e.graph());
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].first, expected[i].first) << i;
+        EXPECT_NEAR(got[i].second, expected[i].second, 1e-12) << i;
+    }
+}
+
+// A typed transparency is stored as typed (to double rounding; a float row
+// in between rounded it by 1e-8), for an end point and for an inner one that
+// moves, whatever margin the last paint left: it reaches the colour-map keys.
+TEST(GraphEditTest, TypedTransparenciesAreKeptAsTyped)
+{
+    for (const bool painted : {false, true}) {
+        Editor e;
+        if (painted)
+            e.editor.graph()->grab();
+        for (const double typed : {0.37, 0.3, 0.83, 0.05}) {
+            e.press(e.at(0, e.graph().point(0).value));
+            e.editor.transparencyBox()->setValue(typed);
+            EXPECT_NEAR(e.graph().point(0).value, typed, 1e-12) << "first point, " << typed;
+            e.press(e.at(8, e.graph().point(1).value));
+            ASSERT_EQ(e.graph().selectedIndex(), 1);
+            e.editor.transparencyBox()->setValue(typed);
+            EXPECT_NEAR(e.graph().point(1).value, typed, 1e-12) << "inner point, " << typed;
+            e.editor.positionBox()->setValue(12);
+            EXPECT_EQ(e.graph().point(1).position, 12);
+            EXPECT_NEAR(e.graph().point(1).value, typed, 1e-12) << "inner point moved, " << typed;
+            e.editor.positionBox()->setValue(8);
+        }
+    }
 }
 
 TEST(GraphEditTest, NewSizeTrimsTheCurveAndResetIgnoresIt)

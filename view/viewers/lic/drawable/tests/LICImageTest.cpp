@@ -1,4 +1,5 @@
 #include "view/viewers/lic/drawable/LICImage.h"
+#include "view/viewers/lic/drawable/tests/StreakOrientation.h"
 
 #include "structure/fields/VolumeField.h"
 
@@ -10,8 +11,6 @@
 
 namespace tessaro {
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
 
 // Centred component grids of nx x ny x 1 voxels with v(x, y) at the voxel
 // centres (x + 0.5, y + 0.5).
@@ -75,42 +74,10 @@ TEST(LICImageTest, RotationAboutTheCentreGivesCircles)
 {
     const PlaneField field(256, 256, [](float x, float y) { return std::array<float, 2>{-(y - 128.0f), x - 128.0f}; });
     const std::vector<float> l = field.image(25, true, 0);
-    const auto L = [&](int r, int c) { return double(l[std::size_t(r * 256 + c)]); };
-    // Structure tensor of Sobel gradients over a 15 x 15 window:
-    // the streaks run across the dominant gradient.
-    std::vector<double> gx(256 * 256, 0.0), gy(256 * 256, 0.0);
-    for (int r = 1; r < 255; ++r)
-        for (int c = 1; c < 255; ++c) {
-            gx[std::size_t(r * 256 + c)] = (L(r - 1, c + 1) + 2.0 * L(r, c + 1) + L(r + 1, c + 1))
-                                           - (L(r - 1, c - 1) + 2.0 * L(r, c - 1) + L(r + 1, c - 1));
-            gy[std::size_t(r * 256 + c)] = (L(r + 1, c - 1) + 2.0 * L(r + 1, c) + L(r + 1, c + 1))
-                                           - (L(r - 1, c - 1) + 2.0 * L(r - 1, c) + L(r - 1, c + 1));
-        }
-    int checked = 0, aligned = 0;
-    for (int r = 8; r < 248; ++r)
-        for (int c = 8; c < 248; ++c) {
-            const double dx = c + 0.5 - 128.0, dy = r + 0.5 - 128.0;
-            const double radius = std::hypot(dx, dy);
-            if (radius < 20.0 || radius > 118.0)
-                continue;
-            double jxx = 0.0, jxy = 0.0, jyy = 0.0;
-            for (int a = -7; a <= 7; ++a)
-                for (int b = -7; b <= 7; ++b) {
-                    const std::size_t at = std::size_t((r + a) * 256 + c + b);
-                    jxx += gx[at] * gx[at];
-                    jxy += gx[at] * gy[at];
-                    jyy += gy[at] * gy[at];
-                }
-            const double streak = 0.5 * std::atan2(2.0 * jxy, jxx - jyy) + 0.5 * pi;
-            const double tangent = std::atan2(dx, -dy);
-            double off = std::fmod(std::abs(streak - tangent), pi);
-            off = std::min(off, pi - off);
-            ++checked;
-            if (off < 15.0 * pi / 180.0)
-                ++aligned;
-        }
-    ASSERT_GT(checked, 10000);
-    EXPECT_GT(aligned, 0.9 * checked) << aligned << " of " << checked;
+    const testing::StreakCount count = testing::tangentialStreaks(
+        [&](int r, int c) { return double(l[std::size_t(r * 256 + c)]); }, 256, 256, 128.0, 128.0, 20.0, 118.0);
+    ASSERT_GT(count.checked, 10000);
+    EXPECT_GT(count.aligned, 0.9 * count.checked) << count.aligned << " of " << count.checked;
 }
 
 TEST(LICImageTest, TexelsWithoutAStreamlineTakeOneHalfOrTheirOwnCell)

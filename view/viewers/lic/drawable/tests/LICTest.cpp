@@ -1,4 +1,5 @@
 #include "view/viewers/lic/drawable/LIC.h"
+#include "view/viewers/lic/drawable/tests/StreakOrientation.h"
 
 #include "app/core/TS.h"
 #include "app/viewcommands/ResolutionSettings.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -207,86 +209,104 @@ private:
     float m_size;
 };
 
-// A uniform flow along x on a 96 x 96 slice seen from above through the 3D
-// view state's group: the picture read back from the frame shows the slice
-// with streaks along x. Needs an OpenGL context, as above.
-TEST(LICViewTest, TheSliceOfTheViewStateShowsStreaksAlongTheFlow)
+// The 3D view state's slice of an n x n x 3 structure with velocity (vx, vy)
+// at the voxel centres, seen from above through the view state's group
+// (Length 25, Type 0, white): the picture read back from the frame, and
+// the box of its pixels brighter than the background. Needs an OpenGL
+// context, as above: the picture is null without one.
+class LICViewTest : public ::testing::Test
 {
-    constexpr int n = 96;
-    // The view state is there before the structure, as in the program.
-    LICState& state = Renderer3D::instance().lic;
-    auto vg = std::make_unique<VG>();
-    vg->resize(n, n, 3);
-    TS::instance().setVG(std::move(vg), 1e-6);
-    int slot = 0;
-    for (const char* name : {"S", "UX", "UY", "UZ"}) {
-        auto field = std::make_unique<VolumeField>(n, n, 3, VolumeField::CENTERED);
-        field->setName(QString::fromLatin1(name));
-        field->setComponent(slot);
-        std::fill(field->values.get(), field->values.get() + std::size_t(n) * n * 3, slot == 1 ? 1.0f : 0.0f);
-        field->updateRange();
-        TS::instance().setVolumeField(std::move(field), slot++);
-    }
-    struct Cleanup
+protected:
+    void TearDown() override
     {
-        ~Cleanup()
-        {
-            Renderer3D::instance().lic.shown().set(false);
-            TS::instance().clearVolumeFields();
-            TS::instance().deleteVG();
+        Renderer3D::instance().lic.shown().set(false);
+        TS::instance().clearVolumeFields();
+        TS::instance().deleteVG();
+    }
+
+    void render(int n, int pixels, const std::function<std::array<float, 2>(float, float)>& velocity)
+    {
+        // The view state is there before the structure, as in the program.
+        LICState& state = Renderer3D::instance().lic;
+        auto vg = std::make_unique<VG>();
+        vg->resize(n, n, 3);
+        TS::instance().setVG(std::move(vg), 1e-6);
+        for (int slot = 0; slot < 4; ++slot) {
+            const char* names[] = {"S", "UX", "UY", "UZ"};
+            auto field = std::make_unique<VolumeField>(n, n, 3, VolumeField::CENTERED);
+            field->setName(QString::fromLatin1(names[slot]));
+            field->setComponent(slot);
+            for (int z = 0; z < 3; ++z)
+                for (int y = 0; y < n; ++y)
+                    for (int x = 0; x < n; ++x) {
+                        const std::array<float, 2> v = velocity(x + 0.5f, y + 0.5f);
+                        field->values[(std::size_t(z) * n + y) * n + x] = slot == 1 ? v[0] : slot == 2 ? v[1] : 0.0f;
+                    }
+            field->updateRange();
+            TS::instance().setVolumeField(std::move(field), slot);
         }
-    } cleanup;
-    if (!GLWidget::existingInstance()) {
-        QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-        format.setVersion(2, 1);
-        format.setProfile(QSurfaceFormat::CompatibilityProfile);
-        QSurfaceFormat::setDefaultFormat(format);
+        if (!GLWidget::existingInstance()) {
+            QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+            format.setVersion(2, 1);
+            format.setProfile(QSurfaceFormat::CompatibilityProfile);
+            QSurfaceFormat::setDefaultFormat(format);
+        }
+        ColorOptions::instance().colors.setScheme(QStringLiteral("USER_DEFINED"));
+        ColorOptions::instance().colors.backgroundColor = {0, 0, 0};
+        emit TS::instance().GeometryChanged();
+
+        const StructureBox box{float(n)};
+        lic = std::make_unique<LIC>(state);
+        state.direction.set(2);
+        state.position.set(1);
+        state.length.set(25);
+        state.type.set(0);
+        state.resolution.set(1);
+        state.colorize.set(false);
+        state.colorField.set(QStringLiteral("S"));
+        state.velocity.set(QStringLiteral("U"));
+        state.shown().set(true);
+        ASSERT_EQ(lic->colorImage().size(), std::size_t(n) * n * 4);
+        // Seen from above: x to the right, y up.
+        GLCamera& camera = GLWidget::instance()->getCamera();
+        camera.setOrientation(Quaternion());
+        camera.setLocalRotation({0.0f, 0.0f, 0.0f});
+
+        ResolutionSettings fixed;
+        fixed.mode = ResolutionSettings::Fixed;
+        fixed.fixedWidth = pixels;
+        fixed.fixedHeight = pixels;
+        try {
+            image = GLWidget::instance()->renderImage(fixed, false);
+        } catch (const std::logic_error&) {
+            if (std::getenv("TESSARO_REQUIRE_GL"))
+                FAIL() << "no OpenGL context under the virtual display";
+            return;
+        }
+        x0 = image.width(), y0 = image.height(), x1 = -1, y1 = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) > 8) {
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x);
+                    y0 = std::min(y0, y);
+                    y1 = std::max(y1, y);
+                }
     }
-    ColorOptions::instance().colors.setScheme(QStringLiteral("USER_DEFINED"));
-    ColorOptions::instance().colors.backgroundColor = {0, 0, 0};
-    emit TS::instance().GeometryChanged();
 
-    const StructureBox box{float(n)};
-    LIC lic(state);
-    state.direction.set(2);
-    state.position.set(1);
-    state.length.set(25);
-    state.type.set(0);
-    state.resolution.set(1);
-    state.colorize.set(false);
-    state.colorField.set(QStringLiteral("S"));
-    state.velocity.set(QStringLiteral("U"));
-    state.shown().set(true);
-    ASSERT_EQ(lic.colorImage().size(), std::size_t(n) * n * 4);
-    // Seen from above: x to the right, y up.
-    GLCamera& camera = GLWidget::instance()->getCamera();
-    camera.setOrientation(Quaternion());
-    camera.setLocalRotation({0.0f, 0.0f, 0.0f});
-
-    ResolutionSettings fixed;
-    fixed.mode = ResolutionSettings::Fixed;
-    fixed.fixedWidth = 256;
-    fixed.fixedHeight = 256;
+    std::unique_ptr<LIC> lic;
     QImage image;
-    try {
-        image = GLWidget::instance()->renderImage(fixed, false);
-    } catch (const std::logic_error&) {
-        if (std::getenv("TESSARO_REQUIRE_GL"))
-            FAIL() << "no OpenGL context under the virtual display";
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+};
+
+// A uniform flow along x on a 256 x 256 slice: streaks along x.
+TEST_F(LICViewTest, TheSliceOfTheViewStateShowsStreaksAlongTheFlow)
+{
+    ASSERT_NO_FATAL_FAILURE(render(256, 512, [](float, float) { return std::array<float, 2>{1.0f, 0.0f}; }));
+    if (image.isNull())
         GTEST_SKIP() << "no OpenGL context on this platform";
-    }
-    // The slice: the box of the pixels brighter than the background.
-    int x0 = image.width(), y0 = image.height(), x1 = -1, y1 = -1;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qGray(image.pixel(x, y)) > 8) {
-                x0 = std::min(x0, x);
-                x1 = std::max(x1, x);
-                y0 = std::min(y0, y);
-                y1 = std::max(y1, y);
-            }
-    ASSERT_GT(x1 - x0, 64) << "the slice is drawn";
-    ASSERT_GT(y1 - y0, 64) << "the slice is drawn";
+    ASSERT_GT(x1 - x0, 256) << "the slice is drawn";
+    ASSERT_GT(y1 - y0, 256) << "the slice is drawn";
     // Inside it, neighbours along x differ far less than along y.
     const int mx = (x1 - x0) / 8;
     const int my = (y1 - y0) / 8;
@@ -299,6 +319,28 @@ TEST(LICViewTest, TheSliceOfTheViewStateShowsStreaksAlongTheFlow)
         }
     EXPECT_GT(alongY, 0.0);
     EXPECT_LT(alongX, 0.3 * alongY) << alongX << " against " << alongY;
+}
+
+// A rotation about the centre of a 256 x 256 slice: circles, the streaks
+// along the tangent on 90 % of the pixels from 20 texels off the centre to
+// 10 from the border.
+TEST_F(LICViewTest, TheSliceOfTheViewStateShowsCirclesAboutTheCentre)
+{
+    constexpr int n = 256;
+    ASSERT_NO_FATAL_FAILURE(render(n, 512, [](float x, float y) {
+        return std::array<float, 2>{-(y - 0.5f * n), x - 0.5f * n};
+    }));
+    if (image.isNull())
+        GTEST_SKIP() << "no OpenGL context on this platform";
+    ASSERT_GT(x1 - x0, n) << "the slice is drawn";
+    ASSERT_NEAR(x1 - x0, y1 - y0, 2) << "seen from straight above";
+    const double scale = double(x1 - x0 + 1) / n;  // pixels a texel
+    const testing::StreakCount count = testing::tangentialStreaks(
+        [&](int r, int c) { return double(qGreen(image.pixel(c, r))); }, image.width(), image.height(),
+        0.5 * (x0 + x1 + 1), 0.5 * (y0 + y1 + 1), 20.0 * scale, (0.5 * n - 10.0) * scale);
+    ASSERT_GT(count.checked, 5000);
+    EXPECT_GT(count.aligned, 0.9 * count.checked) << count.aligned << " of " << count.checked << " at " << scale
+                                                  << " pixels a texel";
 }
 
 }  // namespace

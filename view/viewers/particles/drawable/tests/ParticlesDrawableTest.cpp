@@ -228,6 +228,50 @@ TEST_F(ParticlesDrawableTest, ModesPickTheCurrentBatchAndEarlierDepositsStandGre
     }
 }
 
+// A particle listed without trajectory rows (no points) or whose radius
+// column gave it none is neither drawn, as a sphere of the current batch or
+// as an earlier deposit, nor listed for the export.
+TEST_F(ParticlesDrawableTest, ParticlesWithoutPointsOrRadiiAreNeitherDrawnNorListed)
+{
+    state->batches.resize(2);
+    ParticleTrajectory noRadii = moving({1, 1, 1}, {2, 2, 2}, 0.5f, 35);
+    noRadii.radii.clear();
+    for (ParticleBatch& b : state->batches) {
+        b.addParticle(1, ParticleTrajectory{});
+        b.addParticle(2, noRadii);
+        b.depositedIndices = {0, 1};
+    }
+    state->batches[1].addParticle(3, moving({0, 0, 0}, {2, 2, 2}, 1.0f, 35));
+    state->batchIdx = 1;
+    state->time = 0.5;
+    state->tMode = 4;  // every trajectory
+    for (const int mode : {1, 4}) {
+        state->pMode = mode;
+        for (const int workers : {1, 3}) {
+            const Recorder r = pass(workers);
+            ASSERT_EQ(r.spheres.size(), 1u) << "mode " << mode << ", " << workers << " workers";
+            EXPECT_EQ(r.spheres[0].p, (Position{1, 1, 1}));
+        }
+        std::vector<std::array<float, 3>> positions;
+        std::vector<float> radii;
+        std::vector<Rgb> colours;
+        drawable->shownSpheres(positions, radii, colours);
+        EXPECT_EQ(positions.size(), 1u) << "mode " << mode;
+        std::vector<std::uint64_t> ids;
+        drawable->shownParticleIds(ids, colours);
+        EXPECT_EQ(ids, (std::vector<std::uint64_t>{3})) << "mode " << mode;
+        ids.clear();
+        drawable->shownTrajectoryIds(ids, colours);
+        EXPECT_EQ(ids, (std::vector<std::uint64_t>{3})) << "mode " << mode;
+        ids.clear();
+        drawable->depositedParticleIds(0, ids, colours);
+        EXPECT_TRUE(ids.empty()) << "mode " << mode;
+    }
+    std::vector<ParticlesDrawable::Polyline> lines;
+    drawable->trajectoryPolylines(state->batches[1].particles[0], lines, true, true);
+    EXPECT_TRUE(lines.empty());
+}
+
 TEST_F(ParticlesDrawableTest, CustomSelectionsDrawTheirOwnColourAndSize)
 {
     state->batches.resize(2);

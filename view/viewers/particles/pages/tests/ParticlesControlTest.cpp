@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace tessaro {
 namespace {
 
@@ -103,6 +105,54 @@ TEST(ParticlesControlTest, BoxesFollowTheStateAndWriteIntoIt)
     EXPECT_TRUE(state.animation);
     state.setAnimation(false);
     EXPECT_FALSE(page.playButton()->isChecked());
+}
+
+// "Play" on the page runs the time through every batch to the end of the
+// last one and stops there; with "loop" it goes on from the first batch.
+TEST(ParticlesControlTest, PlayRunsToTheEndOfTheLastBatchAndStopsUnlessLoop)
+{
+    QTabWidget tabs;
+    ParticlesState state;
+    for (const auto& [start, end] : {std::pair{0.0, 2.0}, std::pair{10.0, 13.0}})
+        state.appendBatch([start = start, end = end](ParticleVis::ParticleBatch& b) {
+            b.startTime = start;
+            b.endTime = end;
+        });
+    ParticlesControl page(state, QStringLiteral("Particles"), &tabs);
+    // The page is usable while the display is on.
+    state.setEnabled(true);
+    state.setSpeed(10.0);
+    state.setBatchIdx(0);
+    state.setTime(0.0);
+    page.playButton()->click();
+    ASSERT_TRUE(state.animation);
+    int ticks = 0;
+    bool reachedSecond = false;
+    for (; state.animation && ticks < 1000; ++ticks) {
+        state.slotTimer();
+        reachedSecond = reachedSecond || state.batchIdx == 1;
+    }
+    EXPECT_TRUE(reachedSecond);
+    EXPECT_FALSE(state.animation) << "still running after " << ticks << " ticks";
+    EXPECT_EQ(state.batchIdx, 1);
+    EXPECT_DOUBLE_EQ(state.time, 13.0);
+    EXPECT_FALSE(page.playButton()->isChecked());
+    EXPECT_DOUBLE_EQ(page.timeBox()->value(), 13.0);
+
+    page.loopBox()->setChecked(true);
+    page.playButton()->click();
+    ASSERT_TRUE(state.animation);
+    bool wrapped = false;
+    for (ticks = 0; ticks < 1000 && !wrapped; ++ticks) {
+        const int before = state.batchIdx;
+        state.slotTimer();
+        wrapped = before == 1 && state.batchIdx == 0;
+    }
+    EXPECT_TRUE(wrapped) << "never went on from the first batch";
+    EXPECT_TRUE(state.animation);
+    EXPECT_TRUE(page.playButton()->isChecked());
+    page.playButton()->click();
+    EXPECT_FALSE(state.animation);
 }
 
 TEST(ParticlesControlTest, TabFollowsTheDisplaySwitch)
