@@ -439,7 +439,7 @@ void Growth::fixedDaughter(const BranchRecord& parent, BranchRecord& x, bool isA
 
 void Growth::record(const BranchRecord& b)
 {
-    segs.push_back({b.start, b.end, b.diameter});
+    segs.push_back({b.start, b.end, b.diameter, b.depth});
 }
 
 void Growth::progress()

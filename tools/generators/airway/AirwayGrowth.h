@@ -21,6 +21,7 @@ struct Segment
     Point start;
     Point end;
     double diameter = 0.0;
+    int depth = 0; // dividing surfaces of the tube's region (the trachea's 0)
 };
 
 // The deck parameters of the growth.

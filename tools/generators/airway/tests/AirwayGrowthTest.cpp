@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -162,6 +163,49 @@ TEST(AirwayGrowthTest, WorldBoxTruncatesAsTheFileReadersExpect)
     EXPECT_EQ(text.rfind("NumberOfObjects 2\n", 0), 0u);
     EXPECT_NE(text.find("</Object2>\n"), std::string::npos);
     EXPECT_EQ(text.find("<Object3>"), std::string::npos);
+}
+
+TEST(AirwayGrowthTest, BranchesEndWhenTheirRegionHoldsAllItsSurfaces)
+{
+    // A low threshold grows chains deep enough to reach the limit of 35
+    // dividing surfaces: branches there are recorded but never divided.
+    std::vector<Segment> segments;
+    const std::size_t count = growAirways(deck(0.001, 0.01), segments);
+    ASSERT_LT(count, 60000u);
+    int deepest = 0;
+    std::size_t atLimit = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        deepest = std::max(deepest, segments[i].depth);
+        atLimit += segments[i].depth == BranchRecord::maxSurfaces ? 1 : 0;
+    }
+    EXPECT_EQ(deepest, BranchRecord::maxSurfaces);
+    EXPECT_GT(atLimit, 0u);
+    // Depths count the generations below the trachea.
+    EXPECT_EQ(segments[0].depth, 0);
+    EXPECT_EQ(segments[1].depth, 1);
+}
+
+TEST(AirwayGrowthTest, TubesLeftOutOfTheFileLieInsideTheRoundedEndOfAKeptOne)
+{
+    // The writer leaves out tubes of zero length or diameter. A zero-length
+    // tube with rounded ends is a ball at its parent's end point, no wider
+    // than the parent's own rounded end there: the voxels stay the same.
+    std::vector<Segment> segments;
+    const std::size_t count = growAirways(deck(0.05, 0.1), segments);
+    const auto zeroLength = [](const Segment& s) { return same(s.start, s.end); };
+    std::size_t balls = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Segment& s = segments[i];
+        if (!zeroLength(s) || !(s.diameter > 0.0))
+            continue;
+        ++balls;
+        bool covered = false;
+        for (std::size_t j = 0; j < count && !covered; ++j)
+            covered = !zeroLength(segments[j]) && same(segments[j].end, s.start) &&
+                      segments[j].diameter >= s.diameter;
+        EXPECT_TRUE(covered) << "tube " << i + 1;
+    }
+    EXPECT_GT(balls, 0u);
 }
 
 } // namespace

@@ -406,12 +406,12 @@ std::map<std::string, std::string> resultKeys(const std::string& text)
     return keys;
 }
 
-// Random foam on a body-centred basis of 2 x 3^3 spheres: the Kelvin foam's
+// Random foam on a body-centred basis of 2 x 4^3 spheres: the Kelvin foam's
 // 6 nodes, 12 struts and 7 walls per sphere; the same deck twice gives the
 // same files.
 TEST_F(FoamRunTest, RandomFoamOnBodyCentredSpheresIsTheKelvinFoam)
 {
-    writeBodyCentredBasis(3, 16, 1e-6);
+    writeBodyCentredBasis(4, 16, 1e-6);
     keys["ProfileShape"] = "Hollow";
     keys["LogFileName"] = "foam.log";
     const ProgramRun r = run();
@@ -423,7 +423,7 @@ TEST_F(FoamRunTest, RandomFoamOnBodyCentredSpheresIsTheKelvinFoam)
     const std::string results = readText(folder / "results.txt");
     const auto values = resultKeys(results);
     ASSERT_EQ(values.size(), 4u) << results;
-    const double spheres = 54.0;
+    const double spheres = 128.0;
     const double nodes = std::stod(values.at("NumberOfNodes"));
     const double connections = std::stod(values.at("NumberOfConnections"));
     EXPECT_NEAR(nodes / spheres, 6.0, 0.3) << results;

@@ -340,6 +340,66 @@ TEST_F(PackerRunTest, AStopFileEndsTheRunWithResults)
     EXPECT_GE(smallestContactRatio(p, {true, true, true}), 1.0 - 1e-7);
 }
 
+TEST_F(PackerRunTest, AStopFileDuringSedimentationEndsThePileWithResults)
+{
+    keys = {{"PackMode", "1"},           {"SphereVolumeDistribution", "spheres.tsd"},
+            {"SolutionOutputFile", "pile"}, {"NumberOfBalls", "20000"},
+            {"RandomSeed", "5"},          {"NX", "200"},
+            {"NY", "200"},                 {"VoxelLength", "1e-5"},
+            {"RandomStart", "1"},          {"LogFileName", "pile.log"}};
+    tsd = "0.0001 20000 2\n";
+    writeText(folder / "deck.pde", deckText(keys));
+    writeText(folder / "spheres.tsd", tsd);
+    QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(folder.string()));
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QString::fromUtf8(packerProgram), {QStringLiteral("deck.pde")});
+    ASSERT_TRUE(process.waitForStarted());
+    std::string output;
+    while (output.find("sphere 100 sedimented") == std::string::npos && process.state() == QProcess::Running) {
+        process.waitForReadyRead(1000);
+        output += process.readAll().toStdString();
+    }
+    ASSERT_EQ(process.state(), QProcess::Running) << "the pile was finished before the stop: " << output;
+    writeText(folder / "stop", "");
+    ASSERT_TRUE(process.waitForFinished(120000));
+    output += process.readAll().toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << output;
+    EXPECT_FALSE(fs::exists(folder / "stop"));
+    EXPECT_NE(output.find("Stop file detected and removed."), std::string::npos) << output;
+    EXPECT_NE(output.find("# RozoDezovaz: End of run: "), std::string::npos);
+    // The pass ended before its last sphere.
+    EXPECT_EQ(output.find("sphere 20000 sedimented"), std::string::npos);
+    // The results hold every sphere, those still to fall where they were.
+    const Packing p = readPacking(folder / "pile.tad");
+    EXPECT_EQ(p.centres.size(), 20000u);
+    EXPECT_EQ(readText(folder / "result.txt"), "0.000000\n");
+}
+
+// Long (run by its own ctest entry, labelled "long"): equal spheres asked for
+// more than any random packing holds jam near random close packing, about
+// 0.64, before the alpha rule or the time limit ends the run; above 0.65
+// would mean ordering.
+TEST_F(PackerRunTest, DISABLED_EqualSpheresJamAtRandomClosePacking)
+{
+    keys["NumberOfBalls"] = "4000";
+    keys["PackingDensity"] = "0.70";
+    keys["MaximalTime"] = "0.1";
+    keys["MaxNumberOfSteps"] = "2000000000";
+    tsd = "0.0001 4000 1\n";
+    const ProgramRun r = run(900000);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const Packing p = readPacking(folder / "packing.tad");
+    ASSERT_EQ(p.centres.size(), 4000u);
+    const double density = resultDensity();
+    std::printf("final density %f\n", density);
+    EXPECT_GE(density, 0.625);
+    EXPECT_LE(density, 0.65);
+    EXPECT_NEAR(density, solidFraction(p), 1e-6);
+    EXPECT_GE(smallestContactRatio(p, {true, true, true}), 1.0 - 1e-7);
+}
+
 struct ErrorCase
 {
     const char* name;
