@@ -50,6 +50,7 @@
 #include "core/results/ResultInfo.h"
 #include "generators/weaves/dialogs/SimpleWeaveDLG.h"
 #include "generators/weaves/dialogs/WeaveDLG2.h"
+#include "generators/weaves/widgets/weaveSideViewWidget.h"
 #include "generators/weaves/layered/BindingModel.h"
 #include "generators/weaves/layered/dialogs/NewWeaveDlg.h"
 #include "generators/weaves/layered/widgets/BindingMatrix.h"
@@ -75,7 +76,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -486,6 +489,38 @@ const Row rows[] = {
              dialog.numWeftThreads->setValue(5);
              // Coarse voxels (shown in mm) keep the weave small.
              static_cast<QLineEdit*>(dialog.voxelLength)->setText(QStringLiteral("0.4"));
+             // A diagram click: warp 1 at weft 1 goes up one level.
+             QTableWidget* table = dialog.diagramTable;
+             const QString level = table->item(0, 0)->text();
+             QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(0, 0)).center());
+             EXPECT_NE(table->item(0, 0)->text(), level);
+             // The second control point of warp 1 dragged 20 pixels up in the side view.
+             dialog.tabs->setCurrentIndex(4);
+             Textavo::weaveSideViewWidget* view = dialog.sideView;
+             view->updateSize();
+             const std::vector<ThreadPoint>& points = dialog.weaveModel.warpThreads[0].getCurvePoints();
+             std::size_t k = 0;
+             int controls = 0;
+             for (std::size_t i = 0; i < points.size() && controls < 2; ++i)
+                 if (points[i].isControl) {
+                     k = i;
+                     ++controls;
+                 }
+             ASSERT_EQ(controls, 2);
+             const double b = view->width() / (dialog.ny->value() * dialog.voxelLength->getValue());
+             const double c = view->height() / (1.2 * dialog.weaveHeight);
+             const QPointF at(b * points[k].y,
+                              view->height() - (points[k].z - (dialog.minimalValue - 0.1 * dialog.weaveHeight)) * c);
+             const auto send = [view](QEvent::Type type, QPointF p) {
+                 QMouseEvent event(type, p, p, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+                 QApplication::sendEvent(view, &event);
+             };
+             send(QEvent::MouseButtonPress, QPointF(1, 1));
+             send(QEvent::MouseMove, at);
+             send(QEvent::MouseMove, at - QPointF(0, 20));
+             send(QEvent::MouseButtonRelease, at - QPointF(0, 20));
+             ASSERT_GT(dialog.warpPointEdits[0].pointShiftZ.size(), k);
+             EXPECT_GT(dialog.warpPointEdits[0].pointShiftZ[k], 0.0);
          });
      },
      true, "FreeWeave.tsr", "WeaveHeight"},
