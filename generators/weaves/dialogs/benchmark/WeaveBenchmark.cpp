@@ -15,8 +15,10 @@
 #include "core/startup/Config.h"
 #include "core/startup/NumberOfThreads.h"
 #include "core/startup/SettingsStore.h"
+#include "generators/weaves/ThreadType.h"
 #include "generators/weaves/commands/SimpleWeaveCmd.h"
 #include "generators/weaves/dialogs/WeaveDLG2.h"
+#include "generators/weaves/widgets/WeaveDiagramTable.h"
 #include "gui/inputs/UintInput.h"
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterialsHost.h"
@@ -31,6 +33,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -57,9 +60,9 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Bundles of the given filament diameter and count in threads 100 um wide and
-// 50 um high, 200 um apart, cells x cells repeats, no inflow or outflow.
-void plainWeaveBlock(double filamentDiameter, int filaments, int cells)
+// Bundles of the given filament diameter and count in threads of the given
+// width and height, 200 um apart, cells x cells repeats, no inflow or outflow.
+void plainWeaveBlock(double filamentDiameter, int filaments, int cells, double width, double height)
 {
     SettingsStore& store = SettingsStore::instance();
     store.current = store.builtinDefaults;
@@ -67,8 +70,8 @@ void plainWeaveBlock(double filamentDiameter, int filaments, int cells)
     for (const char* side : {"WeftThreadType", "WarpThreadType"}) {
         const QString t = QStringLiteral("Textavo:Plain:") + QLatin1String(side) + QLatin1Char(':');
         m.put(t + "Type", "Bundle");
-        m.put(t + "ThreadWidth", 1e-4);
-        m.put(t + "ThreadHeight", 5e-5);
+        m.put(t + "ThreadWidth", width);
+        m.put(t + "ThreadHeight", height);
         m.put(t + "FilamentDiameter", filamentDiameter);
         m.put(t + "FilamentNumber", filaments);
     }
@@ -80,6 +83,25 @@ void plainWeaveBlock(double filamentDiameter, int filaments, int cells)
     m.put("Textavo:Plain:InflowRegion", 0.0);
     m.put("Textavo:Plain:OutflowRegion", 0.0);
     m.put("Textavo:Plain:SaveStructure", false);
+}
+
+// The filaments of every thread of the current plain weave: each thread
+// object groups the filaments of its thread type.
+int filamentCount()
+{
+    SettingsMap& m = SettingsStore::instance().current;
+    int total = 0;
+    for (const char* side : {"WeftThreadType", "WarpThreadType"}) {
+        m.setPrefix(QStringLiteral("Textavo:Plain:") + QLatin1String(side));
+        ThreadType type;
+        type.readFromMap(m, 2017, QStringLiteral("MaterialID"));
+        total += type.filamentNumber;
+    }
+    m.resetPrefix();
+    const int cells = m.getInt("Textavo:Plain:NumberSymCellsX") * m.getInt("Textavo:Plain:NumberSymCellsY");
+    // Two wefts and two warps per cell of the plain repeat, each as long as
+    // the cell row: 2 n wefts and 2 n warps for n x n cells.
+    return total * 2 * int(std::lround(std::sqrt(double(cells))));
 }
 
 double generate()
@@ -116,7 +138,7 @@ double voxelizeInstalled(int threads)
 void weaveFigures(int threads)
 {
     setNumberOfThreads(threads);
-    plainWeaveBlock(2e-5, 19, 4);
+    plainWeaveBlock(2e-5, 19, 4, 1e-4, 5e-5);
     const double command = generate();
     const VG* vg = TS::instance().getVG();
     const std::size_t objects = TS::instance().getTADObjects().size();
@@ -125,15 +147,18 @@ void weaveFigures(int threads)
                 "voxelizer alone %.2f s, ratio %.2f (at most 1.5 wanted), %d threads\n",
                 vg->nx(), vg->ny(), vg->nz(), objects, command, alone, alone > 0 ? command / alone : 0.0, threads);
 
-    // Fine filaments: as many as the bundle rows take.
-    plainWeaveBlock(4e-6, 1000, 4);
+    // Fine filaments: as many as the bundle rows of a wider thread take.
+    plainWeaveBlock(4e-6, 2000, 4, 1.5e-4, 8e-5);
     setNumberOfThreads(1);
     const double one = generate();
-    const std::size_t filaments = TS::instance().getTADObjects().size();
+    const double voxelOne = voxelizeInstalled(1);
     setNumberOfThreads(threads);
     const double all = generate();
-    std::printf("%zu filament objects: 1 thread %.2f s, %d threads %.2f s, speed-up %.2f (at least 4 wanted)\n",
-                filaments, one, threads, all, all > 0 ? one / all : 0.0);
+    const double voxelAll = voxelizeInstalled(threads);
+    std::printf("%d filaments in %zu thread objects: 1 thread %.2f s, %d threads %.2f s, speed-up %.2f (at least 4 "
+                "wanted); the voxelizer alone %.2f s and %.2f s, speed-up %.2f\n",
+                filamentCount(), TS::instance().getTADObjects().size(), one, threads, all, all > 0 ? one / all : 0.0,
+                voxelOne, voxelAll, voxelAll > 0 ? voxelOne / voxelAll : 0.0);
     TS::instance().deleteVG();
 }
 
