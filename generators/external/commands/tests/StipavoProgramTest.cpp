@@ -43,6 +43,12 @@ TEST(StipavoProgramTest, MacroPacksFourHundredSpheresAndSavesThem)
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains("Successfully executed Psammel:RozoDezovaz.")) << run.output.toStdString();
 
+    // The dispatcher beside the application got exactly these arguments.
+    const QStringList logs = QDir(folder + "/settings/log").entryList({"*.log"}, QDir::Files);
+    ASSERT_EQ(logs.size(), 1);
+    const QString log = QString::fromUtf8(bytes(folder + "/settings/log/" + logs[0]));
+    EXPECT_TRUE(log.contains(QRegularExpression("Executing \\S*/TS2017_externals\\.sh local rozodezovaz Pack\\.pde 1\n")))
+        << log.toStdString();
     EXPECT_EQ(bytes(folder + "/Pack/Pack.tsd"), QByteArray("0.00010000000000000000479 400 1\n"));
     const QString objects = QString::fromUtf8(bytes(folder + "/pack.tad"));
     EXPECT_EQ(objects.count(QRegularExpression(QStringLiteral("\\bType +Sphere\\b"))), 400);
