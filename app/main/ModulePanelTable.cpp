@@ -7,6 +7,7 @@
 #include "generators/objectediting/dialogs/AnalyzeObjectsDialogs.h"
 #include "generators/objectediting/dialogs/TadSedimentationGrowthDialog.h"
 #include "generators/objectediting/dialogs/TadSinterDialog.h"
+#include "generators/paper/panels/ChartaneGUI.h"
 #include "generators/pleat/panels/RugavoGUI.h"
 #include "generators/processing/dialogs/BinderDialog.h"
 #include "generators/processing/dialogs/RoughenSurfaceDialog.h"
@@ -78,6 +79,7 @@ void registerModulePanels()
     registerModulePanel(QStringLiteral("Filomant"), [] { return new FilomantGUI; });
     registerModulePanel(QStringLiteral("Textavo"), [] { return new Textavo::TextavoGUI; });
     registerModulePanel(QStringLiteral("Rugavo"), [] { return new RugavoGUI; });
+    registerModulePanel(QStringLiteral("Chartane"), [] { return new Chartane::ChartaneGUI; });
     registerModulePanel(QStringLiteral("Cancelo"), [] { return new CanceloGUI; });
     registerModulePanel(QStringLiteral("Lamivo"), [] { return new LamivoGUI; });
     registerModulePanel(QStringLiteral("Nemavo"), [] { return new NemavoGUI; });

@@ -69,8 +69,8 @@ V3 MaskTriangle::normal() const
     return l > 0.0 ? V3(n.x / l, n.y / l, n.z / l) : V3(0.0, 0.0, 0.0);
 }
 
-BezierCurve makeTuftCurve(double size, const std::vector<double>& widths, const std::vector<double>& heights,
-                          int repetitions)
+std::vector<Point2> tuftControlPoints(double size, const std::vector<double>& widths,
+                                      const std::vector<double>& heights, int repetitions)
 {
     const std::size_t n = std::min(widths.size(), heights.size());
     std::vector<Point2> points;
@@ -85,7 +85,13 @@ BezierCurve makeTuftCurve(double size, const std::vector<double>& widths, const 
                 points.push_back({c + widths[j] / 2.0, heights[j]});
     }
     points.push_back({2.0 * size, 0.0});
-    return BezierCurve(std::move(points));
+    return points;
+}
+
+BezierCurve makeTuftCurve(double size, const std::vector<double>& widths, const std::vector<double>& heights,
+                          int repetitions)
+{
+    return BezierCurve(tuftControlPoints(size, widths, heights, repetitions));
 }
 
 double tuftHeight(const BezierCurve& outerWidth, const BezierCurve& outerLength)

@@ -48,6 +48,9 @@ struct MaskTriangle
 // list decides.
 BezierCurve makeTuftCurve(double size, const std::vector<double>& widths, const std::vector<double>& heights,
                           int repetitions);
+// The control polygon of that curve.
+std::vector<Point2> tuftControlPoints(double size, const std::vector<double>& widths,
+                                      const std::vector<double>& heights, int repetitions);
 
 // The larger of the two curves' largest heights over t in [0.3, 1] (10001
 // samples each).

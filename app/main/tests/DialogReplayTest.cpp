@@ -48,8 +48,17 @@
 #include "gui/objecteditors/dialogs/TadShiftDialog.h"
 #include "gui/generatorwidgets/TadWidget.h"
 #include "core/results/ResultInfo.h"
+#include "generators/distributions/widgets/DistributionTableWidget.h"
+#include "generators/paper/dialogs/PaperMaskDLG.h"
+#include "generators/paper/dialogs/PaperMaskDLG2.h"
+#include "generators/paper/panels/ChartaneGUI.h"
+#include "gui/inputs/ComboInput.h"
+#include "gui/inputs/DoubleInput.h"
 #include "generators/weaves/dialogs/SimpleWeaveDLG.h"
 #include "generators/weaves/dialogs/WeaveDLG2.h"
+#include "generators/weaves/WeaveThread.h"
+#include "generators/weaves/widgets/WeaveDiagramTable.h"
+#include "generators/weaves/widgets/weaveSideViewWidget.h"
 #include "generators/weaves/layered/BindingModel.h"
 #include "generators/weaves/layered/dialogs/NewWeaveDlg.h"
 #include "generators/weaves/layered/widgets/BindingMatrix.h"
@@ -75,7 +84,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -202,24 +213,18 @@ QString modePanelRow(const char* module, int key, int count)
     return QString();
 }
 
-// The paper variants have no panel here: the dialog, then its command as a
-// panel's Generate runs it.
+// The paper panel's entries by mode.
 template <class D>
-QString paperRow(const char* command, const std::function<void(D&)>& fill)
+QString paperRow(int mode, const std::function<void(D&)>& fill)
 {
-    const QString name = QString::fromLatin1(command);
-    const QString failure = acceptDialog<D>(
-        [&] {
-            D dialog(name);
-            dialog.exec();
-        },
-        fill);
+    std::unique_ptr<Chartane::ChartaneGUI> p = panel<Chartane::ChartaneGUI>("Chartane");
+    if (!p)
+        return QStringLiteral("no panel");
+    p->chooser()->selectKey(mode);
+    const QString failure = acceptDialog<D>([&] { p->editButton(mode)->click(); }, fill);
     if (!failure.isEmpty())
         return failure;
-    std::unique_ptr<Cmd> cmd = createCmd(name);
-    if (!cmd)
-        return QStringLiteral("no command");
-    runInGui(*cmd, true, QStringLiteral("Chartane"));
+    p->computationBox(mode)->runButton()->click();
     return QString();
 }
 
@@ -314,7 +319,7 @@ const Row rows[] = {
     {"FibreCreate", false, [](const QString&) { return modePanelRow<NemavoGUI, TadCreateDialog>("Nemavo", 1, 6); }},
     {"PaperCreate", false,
      [](const QString&) {
-         return paperRow<TadCreateDialog>("Chartane:Random", [](TadCreateDialog& dialog) {
+         return paperRow<TadCreateDialog>(2, [](TadCreateDialog& dialog) {
              fewObjects(dialog, 6);
              named(dialog);
              // 20 µm in the dialog's unit.
@@ -322,12 +327,31 @@ const Row rows[] = {
                  ->setText(QString::number(2e-5 * dialog.unitBox->getCurrentFactor()));
          });
      }},
+    {"LatticeMask", false,
+     [](const QString&) {
+         return paperRow<Chartane::PaperMaskDLG>(0, [](Chartane::PaperMaskDLG& dialog) {
+             // 0.1 mm voxels (shown in mm) and a staggered lattice.
+             dialog.voxelLength->setValue(1e-4);
+             dialog.pattern->setCurrentItemText(QStringLiteral("Staggered"));
+             dialog.steepness->setValue(8.0);
+         });
+     }},
+    {"TuftMask", false,
+     [](const QString&) {
+         return paperRow<Chartane::PaperMaskDLG2>(1, [](Chartane::PaperMaskDLG2& dialog) {
+             dialog.voxelLength->setValue(2e-4);
+             dialog.elementShape->setCurrentItemText(QStringLiteral("Rectangle"));
+             dialog.cornerRadius->setValue(0.5);
+             // The outer tuft 0.2 mm wider at its top row (shown in mm).
+             dialog.tables[Chartane::PaperMaskDLG2::OuterWidth]->setCellText(2, 1, QStringLiteral("5"));
+         });
+     }},
     {"GrainPile", false, [](const QString&) { return modePanelRow<PsammelGUI, TadPileDialog>("Psammel", 2, 2); }},
     {"FibrePile", false, [](const QString&) { return modePanelRow<NemavoGUI, TadPileDialog>("Nemavo", 2, 4); }},
     {"PaperLayDown", false,
      [](const QString&) {
          // The built-in sheet: its fibres are longer than a small domain.
-         return paperRow<TadPileDialog>("Chartane:LayDown", [](TadPileDialog& dialog) { fewObjects(dialog, 4, true); });
+         return paperRow<TadPileDialog>(3, [](TadPileDialog& dialog) { fewObjects(dialog, 4, true); });
      }},
     {"AddObjects", false, [](const QString&) { return addObjects(); }},
     {"EditObjects", true,
@@ -486,6 +510,38 @@ const Row rows[] = {
              dialog.numWeftThreads->setValue(5);
              // Coarse voxels (shown in mm) keep the weave small.
              static_cast<QLineEdit*>(dialog.voxelLength)->setText(QStringLiteral("0.4"));
+             // A diagram click: warp 1 at weft 1 goes up one level.
+             QTableWidget* table = dialog.diagramTable;
+             const QString level = table->item(0, 0)->text();
+             QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(0, 0)).center());
+             EXPECT_NE(table->item(0, 0)->text(), level);
+             // The second control point of warp 1 dragged 20 pixels up in the side view.
+             dialog.tabs->setCurrentIndex(4);
+             Textavo::weaveSideViewWidget* view = dialog.sideView;
+             view->updateSize();
+             const std::vector<ThreadPoint>& points = dialog.weaveModel.warpThreads[0].getCurvePoints();
+             std::size_t k = 0;
+             int controls = 0;
+             for (std::size_t i = 0; i < points.size() && controls < 2; ++i)
+                 if (points[i].isControl) {
+                     k = i;
+                     ++controls;
+                 }
+             ASSERT_EQ(controls, 2);
+             const double b = view->width() / (dialog.ny->value() * dialog.voxelLength->getValue());
+             const double c = view->height() / (1.2 * dialog.weaveHeight);
+             const QPointF at(b * points[k].y,
+                              view->height() - (points[k].z - (dialog.minimalValue - 0.1 * dialog.weaveHeight)) * c);
+             const auto send = [view](QEvent::Type type, QPointF p) {
+                 QMouseEvent event(type, p, p, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+                 QApplication::sendEvent(view, &event);
+             };
+             send(QEvent::MouseButtonPress, QPointF(1, 1));
+             send(QEvent::MouseMove, at);
+             send(QEvent::MouseMove, at - QPointF(0, 20));
+             send(QEvent::MouseButtonRelease, at - QPointF(0, 20));
+             ASSERT_GT(dialog.warpPointEdits[0].pointShiftZ.size(), k);
+             EXPECT_GT(dialog.warpPointEdits[0].pointShiftZ[k], 0.0);
          });
      },
      true, "FreeWeave.tsr", "WeaveHeight"},

@@ -5,6 +5,7 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "core/startup/SettingsStore.h"
 #include "generators/external/dialogs/StipavoPackingOptionsDLG.h"
+#include "generators/paper/panels/ChartaneGUI.h"
 #include "generators/pleat/panels/RugavoGUI.h"
 #include "gui/dialogs/ModuleDialogs.h"
 #include "gui/dialogs/tests/BoxLog.h"
@@ -85,10 +86,12 @@ TEST_F(ModulePanelTableTest, PsammelSphereEntriesOpenThePackingOptionsInTheirMod
     EXPECT_FALSE(boxes.text().contains("is not available")) << boxes.text().toStdString();
 }
 
-TEST_F(ModulePanelTableTest, PleatAndTwoPhaseModulesGetTheirPanels)
+TEST_F(ModulePanelTableTest, PaperPleatAndTwoPhaseModulesGetTheirPanels)
 {
     const std::unique_ptr<QWidget> pleat(createModulePanel(QStringLiteral("Rugavo")));
     EXPECT_NE(qobject_cast<RugavoGUI*>(pleat.get()), nullptr);
+    const std::unique_ptr<QWidget> paper(createModulePanel(QStringLiteral("Chartane")));
+    EXPECT_NE(qobject_cast<Chartane::ChartaneGUI*>(paper.get()), nullptr);
     const std::unique_ptr<QWidget> twoPhase(createModulePanel(QStringLiteral("Imbuvar")));
     EXPECT_NE(qobject_cast<ImbuvarGUI*>(twoPhase.get()), nullptr);
 }

@@ -158,11 +158,8 @@ bool TextavoCmd2::checkParameters()
         if (!t.checkTypes(m_errorMessage))
             return false;
     }
-    return true;
-}
-
-bool TextavoCmd2::checkPreconditions()
-{
+    // The free-weave dialog's checks: values only, so a macro's pre-check
+    // refuses a bad model before anything runs.
     if (!(voxelLength > 0.0)) {
         m_errorMessage = QStringLiteral("The voxel length must be positive.");
         return false;
@@ -181,6 +178,11 @@ bool TextavoCmd2::checkPreconditions()
         if (!t.check(m_errorMessage))
             return false;
     }
+    return true;
+}
+
+bool TextavoCmd2::checkPreconditions()
+{
     return materials.checkMaterialIDLimit(m_errorMessage);
 }
 

@@ -290,6 +290,43 @@ TEST_F(WeaveDLG2Test, RecordedMacroRebuildsTheWeaveInTheConsoleProgram)
         }
 }
 
+// A macro holding a model the dialog refuses stops at the console program's
+// pre-check with the dialog's message and exit code 2: nothing runs, so the
+// weave is never built.
+TEST_F(WeaveDLG2Test, MacrosWithBadModelsStopAtTheConsolePreCheck)
+{
+    const struct
+    {
+        const char* key;
+        const char* value;
+        const char* message;
+    } cases[] = {
+        {"Weave:CrimpFactor", "1.5", "'Crimp Factor' must be <= 1"},
+        {"WeftBroadening", "0,0,0,1.5", "The weft thread broadening must be in the range from 0 to 1."},
+        {"Weave:WeaveDiagram", "0,1,1,1,2,3", "The levels of the weave diagram must be in the range from 0 to 2."},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const QString folder = project + QStringLiteral("/bad%1").arg(++n);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        SettingsMap map = SettingsStore::instance().builtinDefaults;
+        map.setPrefix(freeWeave);
+        map.put(QLatin1String(c.key), QLatin1String(c.value));
+        TextavoCmd2 cmd;
+        ASSERT_TRUE(cmd.readParameters(map));
+        EXPECT_FALSE(cmd.checkParameters());
+        MacroRecorder::instance().start(folder + QStringLiteral("/bad.tmc"), false, false, false, false);
+        MacroRecorder::instance().addCommand(cmd, true);
+        MacroRecorder::instance().stop();
+        const testing::AppProgramRun run = testing::runAppProgram(QString::fromUtf8(TESSARO_APP_PROGRAM), folder,
+                                                                  {"-s", "bad.tmc"}, folder + "/settings", 120000);
+        EXPECT_EQ(run.exitCode, 2) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QLatin1String(c.message))) << run.output.toStdString();
+        EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/FreeWeave.tsr")));
+    }
+}
+
 TEST_F(WeaveDLG2Test, CheckRefusesBadTablesWithTheCommandsMessages)
 {
     const struct
