@@ -204,7 +204,9 @@ TEST_F(FiltrationPanelWindowTest, EfficiencyRunFromTheMediaPanelLandsInTheSessio
     ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << session->fileName().toStdString();
     const QString macro = QString::fromUtf8(file.readAll());
     file.close();
-    EXPECT_LT(macro.indexOf(QStringLiteral("Tessaro:LoadFile {")), macro.indexOf(QStringLiteral("Colamer:Efficiency {")));
+    const qsizetype loadAt = macro.indexOf(QStringLiteral("Tessaro:LoadFile {"));
+    EXPECT_GE(loadAt, 0) << macro.toStdString();
+    EXPECT_LT(loadAt, macro.indexOf(QStringLiteral("Colamer:Efficiency {"))) << "in the order they ran";
     SettingsMap block;
     ASSERT_TRUE(block.readString(commandBlock(macro, QStringLiteral("Colamer:Efficiency")))) << macro.toStdString();
     int compared = 0;
