@@ -76,6 +76,10 @@ bool FilterLifeTimeCmd::writeBatchParticles(const QString& file, double duration
     if (!experiment)
         throw CmdError("No filter experiment defined.");
     const ParticleDistribution dist = experiment->particleDistribution();
+    // A run's checks refuse an empty table first; this guards direct calls,
+    // before the count divides by the mean particle mass.
+    if (QString message; !dist.checkParticleTypes(message))
+        throw CmdError(message);
     const std::vector<double> fractions = dist.numberFractions();
     const std::size_t types = dist.types.size();
     std::vector<std::uint64_t> count(types, 0);
@@ -83,8 +87,6 @@ bool FilterLifeTimeCmd::writeBatchParticles(const QString& file, double duration
     std::vector<std::uint64_t> ghosts(types, 0);
 
     const std::uint64_t total = experiment->particlesForDuration(duration);
-    if (total > 0 && types == 0)
-        throw CmdError("No particle types defined.");
     for (std::uint64_t n = 0; n < total; ++n) {
         const double u = randomUnit();
         double sum = 0.0;

@@ -919,6 +919,36 @@ TEST_F(FilterLifeTimeCmdTest, BatchStartsWithTheCarriedOverParticlesThenDrawsTyp
         EXPECT_LE(int(written[i - 1].type), int(written[i].type)) << "grouped by type";
 }
 
+// A batch drawn straight from the command (not through a run's checks) with
+// no particle types: the rig's count divides by a mean particle mass of 0, so
+// the refusal must come first; the real rig used to write an empty batch and
+// report success.
+TEST_F(FilterLifeTimeCmdTest, BatchWithoutParticleTypesIsRefusedBeforeItIsCounted)
+{
+    const QString expected = "No particle types defined: add at least one particle type to the particle definitions.";
+    for (const bool realRig : {false, true}) {
+        auto cmd = setUpRun(10);
+        cmd->particleDistribution.types.clear();
+        if (realRig) {
+            auto rig = std::make_unique<SinglePassExperiment>();
+            rig->filterArea = 100.0;
+            rig->pumpFlowRate = 30.0;
+            rig->testDustConcentration = 0.1;
+            rig->setUp(cmd->particleDistribution, cmd->domain);
+            cmd->experiment = std::move(rig);
+        } else {
+            static_cast<FixedCountExperiment&>(*cmd->experiment).distribution.types.clear();
+        }
+        try {
+            cmd->writeBatchParticles("start.tpp", 1.0, 0.0, {});
+            ADD_FAILURE() << "no refusal, real rig " << realRig;
+        } catch (const CmdError& e) {
+            EXPECT_EQ(e.getMessage(), expected) << "real rig " << realRig;
+        }
+        EXPECT_FALSE(QFileInfo::exists("start.tpp")) << "real rig " << realRig;
+    }
+}
+
 TEST_F(FilterLifeTimeCmdTest, FullInletDeletesTheBatchFileAndReportsIt)
 {
     auto cmd = setUpRun(5);

@@ -377,6 +377,26 @@ TEST_F(PleatLifeTimeCmdTest, InjectionBundlesSmallParticlesIntoMultiplicities)
     EXPECT_EQ(pleatRead("Init.tpp").size(), n / 3);
 }
 
+// Injection called directly with no particle types: the rig's count divides
+// by a mean particle mass of 0, so the refusal must come before it (the
+// injection used to write an empty file and report success).
+TEST_F(PleatLifeTimeCmdTest, InjectionWithoutParticleTypesIsRefusedBeforeItIsCounted)
+{
+    make();
+    QDir::setCurrent(QString::fromStdString(testing::testDir().string()));
+    QFile::remove("Empty.tpp");
+    cmd.particleDistribution.types.clear();
+    cmd.experiment->setUp(cmd.particleDistribution, cmd.domain);
+    try {
+        cmd.injectParticles("Empty.tpp", 0.125, 0.0, {});
+        ADD_FAILURE() << "no refusal";
+    } catch (const CmdError& e) {
+        EXPECT_EQ(e.getMessage(),
+                  "No particle types defined: add at least one particle type to the particle definitions.");
+    }
+    EXPECT_FALSE(QFileInfo::exists("Empty.tpp"));
+}
+
 TEST_F(PleatLifeTimeCmdTest, BlockedVoxelsIncludePeriodicImagesAndAFullInletStopsTheInjection)
 {
     make();

@@ -22,7 +22,7 @@ EXPORT int test_entryCount(void)
 }
 
 #if defined(TEST_COLLISION) || defined(TEST_PASS_THROUGH) || defined(TEST_CONTACT_REST) || \
-    defined(TEST_PASS_THROUGH_LOAD)
+    defined(TEST_PASS_THROUGH_LOAD) || defined(TEST_COLLISION_TRAP)
 EXPORT int32_t udf_numberOfMaterialParameters(void)
 {
     return TEST_PARAMETER_COUNT;
@@ -48,6 +48,24 @@ EXPORT CollisionResultUDF udf_collision(const ParticleRecordUDF* particle, const
     result.velocity[0] = collision->materialID;
     result.velocity[1] = parameters[0];
     result.velocity[2] = particle->collisions[collision->materialID] + particle->status;
+    result.status = 40;
+    return result;
+}
+#endif
+
+#if defined(TEST_COLLISION_TRAP)
+/* Traps with code 40 where the particle touches, at rest: what the built-in
+ * caught model does, under another code. */
+EXPORT CollisionResultUDF udf_collision(const ParticleRecordUDF* particle, const CollisionRecordUDF* collision,
+                                        const double* parameters)
+{
+    CollisionResultUDF result;
+    (void)collision;
+    (void)parameters;
+    for (int i = 0; i < 3; ++i) {
+        result.position[i] = particle->position[i];
+        result.velocity[i] = 0.0;
+    }
     result.status = 40;
     return result;
 }
