@@ -160,6 +160,57 @@ TEST_F(RamixProgramTest, EstimateOnlyRunEndsAfterTheEstimate)
     EXPECT_TRUE(fs::exists(folder_ / "FlowSolver.xml"));
 }
 
+// An all-pore 64^3 splits only down to its partitions; below them every
+// unsplit cell keeps one child of its own box down to the finest level
+// (the adaptation pass rebuilds a childless cell whose code is not 255), so
+// one thread gives a chain of seven cells and four threads 1 + 8 + 64
+// cells, then 64 chains to level 6. The log file holds the same node and
+// level lines as the console.
+TEST_F(RamixProgramTest, AllPoreTreesAreOneChainPerPartition)
+{
+    writeOpenStructure(folder_ / "s.tst", 64);
+    struct Case {
+        int threads;
+        std::vector<std::string> counts;  // "Number_of_Nodes" lines in order
+        std::vector<std::uint64_t> levels;
+    };
+    const Case cases[] = {
+        {1, {"2", "3", "4", "5", "6", "7", "7"}, {1, 1, 1, 1, 1, 1, 1}},
+        {4, {"9", "73", "137", "201", "265", "329", "329"}, {1, 8, 64, 64, 64, 64, 64}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.threads);
+        writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                           + "\nGeometryDescriptionFile s.tst\nLogFileName FlowSolver.log\n"
+                                             "NumberOfThreads " + std::to_string(c.threads)
+                                           + "\nEstimateMemoryOnly 1\nPhysicalViscosity 0.001\n");
+        const ProgramRun run = runProgram(folder_, {"run.pde"});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        std::vector<std::string> counts;
+        std::vector<std::uint64_t> levels;
+        for (const std::string& line : lines(run.output)) {
+            if (line.rfind("Number_of_Nodes ", 0) == 0) {
+                counts.push_back(line.substr(16));
+            } else if (line.rfind("Level ", 0) == 0 && line.find(" \t") != std::string::npos) {
+                levels.push_back(std::stoull(line.substr(line.find('\t') + 1)));
+            }
+        }
+        EXPECT_EQ(counts, c.counts);
+        EXPECT_EQ(levels, c.levels);
+        std::vector<std::string> console;
+        std::vector<std::string> logged;
+        for (const auto& [text, kept] : {std::pair{run.output, &console},
+                                         std::pair{readFile(folder_ / "FlowSolver.log"), &logged}}) {
+            for (const std::string& line : lines(text)) {
+                if (line.rfind("Number_of_Nodes ", 0) == 0 || line.rfind("Level ", 0) == 0) {
+                    kept->push_back(line);
+                }
+            }
+        }
+        EXPECT_EQ(logged, console);
+    }
+}
+
 // A full run goes on to the memory check, iterates (a walled channel, so
 // that the flow settles) and runs its result actions; the deck names no
 // result file, so the first of them ends the run with a fatal error that
