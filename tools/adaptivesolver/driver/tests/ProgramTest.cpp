@@ -983,25 +983,41 @@ TEST_F(RamixProgramTest, BadDecksEndWithExitCodeOne)
         std::string deck;
         std::string contents;
         std::string error;
+        bool settingsFile;  // errors after the input stage come after the settings file
     };
+    const std::string project = "ProjectDirectory " + folder_.string() + "\nLogFileName FlowSolver.log\n";
+    const std::string open = project + "GeometryDescriptionFile open.tst\nPhysicalViscosity 0.001\n";
     const Case cases[] = {
-        {"run.txt", "NumberOfThreads 1\n", "The input deck name must contain .pde"},
-        {"run.pde", "NumberOfThreads 0\nNumberOfProcesses 0\n", "NumberOfThreads must not be zero"},
-        {"run.pde", "NumberOfThreads 1\n", "Could not open TST file"},
-        {"run.pde", "GeometryDescriptionFile none.tst\n", "Could not open TST file"},
-        {"run.pde",
-         "ProjectDirectory " + folder_.string()
-             + "\nGeometryDescriptionFile open.tst\nPhysicalViscosity 0.001\nMaxCellSize 7\n",
-         "MaxCellSize must lie between 0 and 6, not 7"},
+        {"run.txt", "NumberOfThreads 1\n", "The input deck name must contain .pde", false},
+        {"run.pde", "NumberOfThreads 0\nNumberOfProcesses 0\n", "NumberOfThreads must not be zero", false},
+        {"run.pde", "NumberOfThreads 1\n", "Could not open TST file", false},
+        {"run.pde", "GeometryDescriptionFile none.tst\n", "Could not open TST file", false},
+        {"run.pde", open + "LoadRestartFile none.vap\n", "Can not find restart file none.vap", false},
+        {"run.pde", open + "PressureDifference 0\n", "PressureDrop must not be zero", false},
+        {"run.pde", open + "Fluid Air\n", "All materials are solid. Please set at least one material to pore", false},
+        {"run.pde", project + "GeometryDescriptionFile wide.tst\nPhysicalViscosity 0.001\n",
+         "The structure file " + (folder_ / "wide.tst").string()
+             + " has the extents (16385,1,1); each must lie between 1 and 16384 voxels",
+         false},
+        {"run.pde", open + "MaxCellSize 7\n", "MaxCellSize must lie between 0 and 6, not 7", true},
+        {"run.pde", project + "GeometryDescriptionFile open.tst\nPhysicalViscosity 0\n", "Viscosity must not be zero",
+         true},
+        {"run.pde", open + "VoxelLength 0\n", "Voxellength must not be zero", true},
+        {"run.pde", open + "Relaxation 0\n", "Relaxation must not be zero", true},
+        {"run.pde", open + "ReferenceMemoryUsage 1\n", "Not enough memory (RAM) available", true},
     };
     writeOpenStructure(folder_ / "open.tst", 8);
+    tessaro::Ramix::testing::writeTstHeader((folder_ / "wide.tst").string(), 16385, 1, 1);
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
         fs::remove(folder_ / "error.txt");
+        fs::remove(folder_ / "FlowSolver.xml");
         writeFile(folder_ / c.deck, c.contents);
         const ProgramRun run = runProgram(folder_, {QString::fromStdString(c.deck)});
-        EXPECT_EQ(run.exitCode, 1) << c.error;
+        EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(lines(run.output).back(), "Error: " + c.error + "!");
         EXPECT_EQ(readFile(folder_ / "error.txt"), c.error);
+        EXPECT_EQ(fs::exists(folder_ / "FlowSolver.xml"), c.settingsFile);
     }
     const ProgramRun missing = runProgram(folder_, {"absent.pde"});
     EXPECT_EQ(missing.exitCode, 1);
