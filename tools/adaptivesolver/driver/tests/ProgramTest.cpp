@@ -372,6 +372,47 @@ void writeWalledStructure(const fs::path& path, std::uint32_t n)
     writeFile(path, readFile(path) + runs);
 }
 
+// A simple-cubic array of spheres: the 32^3 unit cell with a sphere of
+// solid fraction 1/8 in its middle (R = 9.93 voxels, voxel centres inside
+// the sphere solid). The permeability of the periodic array is
+// k = 2 R^2 / (9 phi_s K) with the published drag K = 4.292 at
+// phi_s = 0.125, 40.81 voxel^2; the voxel grid with two coarser levels
+// reaches it within 2 %, and the flow keeps to the z axis by symmetry.
+TEST_F(RamixProgramTest, SimpleCubicSpheresGiveThePublishedDrag)
+{
+    const std::uint32_t n = 32;
+    const double radius = std::cbrt(3.0 * 0.125 * n * n * n / (4.0 * 3.14159265358979323846));
+    tessaro::Ramix::testing::writeTstHeader((folder_ / "spheres.tst").string(), n, n, n);
+    std::string runs;
+    const auto solid = [&](std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+        const double dx = x + 0.5 - n / 2.0;
+        const double dy = y + 0.5 - n / 2.0;
+        const double dz = z + 0.5 - n / 2.0;
+        return dx * dx + dy * dy + dz * dz < radius * radius;
+    };
+    for (std::uint32_t x = 0; x < n; ++x) {
+        for (std::uint32_t y = 0; y < n; ++y) {
+            for (std::uint32_t z = 0; z < n; ++z) {
+                runs += '\x01';
+                runs += solid(x, y, z) ? '\x01' : '\x00';
+            }
+        }
+    }
+    writeFile(folder_ / "spheres.tst", readFile(folder_ / "spheres.tst") + runs);
+    writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                       + "\nGeometryDescriptionFile spheres.tst\nRegular 1\nLevels 2\n"
+                                         "NumberOfThreads 2\nPhysicalViscosity 1\nPressureDifference 1\n"
+                                         "FlowDirection z\nDiscardTemporaryFiles 1\nResultsFileName result.txt\n");
+    const ProgramRun run = runProgram(folder_, {"run.pde"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string result = "\n" + readFile(folder_ / "result.txt");
+    const double k = resultValue(result, "PhysicalFlowPermeabilitiesZ");
+    const double published = 2.0 * radius * radius / (9.0 * 0.125 * 4.292);
+    EXPECT_NEAR(k, published, 0.02 * published);
+    EXPECT_LT(std::abs(resultValue(result, "PhysicalFlowPermeabilitiesX")), 1e-3 * k);
+    EXPECT_LT(std::abs(resultValue(result, "PhysicalFlowPermeabilitiesY")), 1e-3 * k);
+}
+
 // Walls of solid voxels (the first and last y layers of 16^3) on the
 // regular grid: the solid voxels hold no cell, so the 14 open layers form
 // a slit whose wall faces get the rows of "NoSlip" sides. The superficial
