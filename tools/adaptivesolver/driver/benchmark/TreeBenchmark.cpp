@@ -10,7 +10,7 @@
 // - memory: the tree's "Memory:TotalEstimate" against the resident growth
 //   from before the build to the allocated tree (value arrays and stencil
 //   store included); meant to be within 10 percent.
-// usage: tessaro_ramixtree_benchmark [n]
+// usage: tessaro_ramixtree_benchmark [n] (n = 0: no build figures)
 
 #include "tools/adaptivesolver/driver/GeometryAnalysis.h"
 #include "tools/adaptivesolver/driver/GeometryInput.h"
@@ -137,6 +137,8 @@ void pinTo(const cpu_set_t& cores) { sched_setaffinity(0, sizeof(cores), &cores)
 
 int main(int argc, char** argv)
 {
+    // Before any tree or start-up table exists.
+    const std::uint64_t before = resident();
     const int n = argc > 1 ? std::stoi(argv[1]) : 512;
     cpu_set_t allowed;
     sched_getaffinity(0, sizeof(allowed), &allowed);
@@ -150,22 +152,8 @@ int main(int argc, char** argv)
     }
     std::printf("cores allowed %d\n", CPU_COUNT(&allowed));
 
-    // Build: the workers inherit the affinity of the thread that starts them.
-    const std::string big = "fibres" + std::to_string(n) + ".tst";
-    writeFibres(big, n);
-    double serial = 0.0;
-    double parallel = 0.0;
-    pinTo(one);
-    const auto cells = buildTree(big, n, &serial)->nodeCount();
-    pinTo(allowed);
-    const auto again = buildTree(big, n, &parallel)->nodeCount();
-    std::printf("build %d^3: %llu cells, one core %.2f s, all cores %.2f s: %.2fx (target at least 5x)%s\n", n,
-                static_cast<unsigned long long>(cells), serial, parallel, serial / parallel,
-                cells == again ? "" : " CELL COUNTS DIFFER");
-
     // Memory and sweep on 128^3.
     writeFibres("fibres128.tst", 128);
-    const std::uint64_t before = resident();
     auto tree = buildTree("fibres128.tst", 128);
     tree->allocateCellArrays(true);
     tree->allocateCellArrays(false);
@@ -229,5 +217,22 @@ int main(int argc, char** argv)
         }
     }
     std::printf("every finest cell summed %s\n", exact ? "exactly" : "WRONG");
-    return cells == again && exact ? 0 : 1;
+
+    // Build: the workers inherit the affinity of the thread that starts them.
+    bool same = true;
+    if (n > 0) {
+        const std::string big = "fibres" + std::to_string(n) + ".tst";
+        writeFibres(big, n);
+        double serial = 0.0;
+        double parallel = 0.0;
+        pinTo(one);
+        const auto cells = buildTree(big, n, &serial)->nodeCount();
+        pinTo(allowed);
+        const auto again = buildTree(big, n, &parallel)->nodeCount();
+        std::printf("build %d^3: %llu cells, one core %.2f s, all cores %.2f s: %.2fx (target at least 5x)%s\n", n,
+                    static_cast<unsigned long long>(cells), serial, parallel, serial / parallel,
+                    cells == again ? "" : " CELL COUNTS DIFFER");
+        same = cells == again;
+    }
+    return same && exact ? 0 : 1;
 }
