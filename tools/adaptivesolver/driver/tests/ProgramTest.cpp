@@ -160,6 +160,57 @@ TEST_F(RamixProgramTest, EstimateOnlyRunEndsAfterTheEstimate)
     EXPECT_TRUE(fs::exists(folder_ / "FlowSolver.xml"));
 }
 
+// An all-pore 64^3 splits only down to its partitions; below them every
+// unsplit cell keeps one child of its own box down to the finest level
+// (the adaptation pass rebuilds a childless cell whose code is not 255), so
+// one thread gives a chain of seven cells and four threads 1 + 8 + 64
+// cells, then 64 chains to level 6. The log file holds the same node and
+// level lines as the console.
+TEST_F(RamixProgramTest, AllPoreTreesAreOneChainPerPartition)
+{
+    writeOpenStructure(folder_ / "s.tst", 64);
+    struct Case {
+        int threads;
+        std::vector<std::string> counts;  // "Number_of_Nodes" lines in order
+        std::vector<std::uint64_t> levels;
+    };
+    const Case cases[] = {
+        {1, {"2", "3", "4", "5", "6", "7", "7"}, {1, 1, 1, 1, 1, 1, 1}},
+        {4, {"9", "73", "137", "201", "265", "329", "329"}, {1, 8, 64, 64, 64, 64, 64}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.threads);
+        writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                           + "\nGeometryDescriptionFile s.tst\nLogFileName FlowSolver.log\n"
+                                             "NumberOfThreads " + std::to_string(c.threads)
+                                           + "\nEstimateMemoryOnly 1\nPhysicalViscosity 0.001\n");
+        const ProgramRun run = runProgram(folder_, {"run.pde"});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        std::vector<std::string> counts;
+        std::vector<std::uint64_t> levels;
+        for (const std::string& line : lines(run.output)) {
+            if (line.rfind("Number_of_Nodes ", 0) == 0) {
+                counts.push_back(line.substr(16));
+            } else if (line.rfind("Level ", 0) == 0 && line.find(" \t") != std::string::npos) {
+                levels.push_back(std::stoull(line.substr(line.find('\t') + 1)));
+            }
+        }
+        EXPECT_EQ(counts, c.counts);
+        EXPECT_EQ(levels, c.levels);
+        std::vector<std::string> console;
+        std::vector<std::string> logged;
+        for (const auto& [text, kept] : {std::pair{run.output, &console},
+                                         std::pair{readFile(folder_ / "FlowSolver.log"), &logged}}) {
+            for (const std::string& line : lines(text)) {
+                if (line.rfind("Number_of_Nodes ", 0) == 0 || line.rfind("Level ", 0) == 0) {
+                    kept->push_back(line);
+                }
+            }
+        }
+        EXPECT_EQ(logged, console);
+    }
+}
+
 // A full run goes on to the memory check, iterates (a walled channel, so
 // that the flow settles) and runs its result actions; the deck names no
 // result file, so the first of them ends the run with a fatal error that
@@ -319,6 +370,47 @@ void writeWalledStructure(const fs::path& path, std::uint32_t n)
         }
     }
     writeFile(path, readFile(path) + runs);
+}
+
+// A simple-cubic array of spheres: the 32^3 unit cell with a sphere of
+// solid fraction 1/8 in its middle (R = 9.93 voxels, voxel centres inside
+// the sphere solid). The permeability of the periodic array is
+// k = 2 R^2 / (9 phi_s K) with the published drag K = 4.292 at
+// phi_s = 0.125, 40.81 voxel^2; the voxel grid with two coarser levels
+// reaches it within 2 %, and the flow keeps to the z axis by symmetry.
+TEST_F(RamixProgramTest, SimpleCubicSpheresGiveThePublishedDrag)
+{
+    const std::uint32_t n = 32;
+    const double radius = std::cbrt(3.0 * 0.125 * n * n * n / (4.0 * 3.14159265358979323846));
+    tessaro::Ramix::testing::writeTstHeader((folder_ / "spheres.tst").string(), n, n, n);
+    std::string runs;
+    const auto solid = [&](std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+        const double dx = x + 0.5 - n / 2.0;
+        const double dy = y + 0.5 - n / 2.0;
+        const double dz = z + 0.5 - n / 2.0;
+        return dx * dx + dy * dy + dz * dz < radius * radius;
+    };
+    for (std::uint32_t x = 0; x < n; ++x) {
+        for (std::uint32_t y = 0; y < n; ++y) {
+            for (std::uint32_t z = 0; z < n; ++z) {
+                runs += '\x01';
+                runs += solid(x, y, z) ? '\x01' : '\x00';
+            }
+        }
+    }
+    writeFile(folder_ / "spheres.tst", readFile(folder_ / "spheres.tst") + runs);
+    writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                       + "\nGeometryDescriptionFile spheres.tst\nRegular 1\nLevels 2\n"
+                                         "NumberOfThreads 2\nPhysicalViscosity 1\nPressureDifference 1\n"
+                                         "FlowDirection z\nDiscardTemporaryFiles 1\nResultsFileName result.txt\n");
+    const ProgramRun run = runProgram(folder_, {"run.pde"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string result = "\n" + readFile(folder_ / "result.txt");
+    const double k = resultValue(result, "PhysicalFlowPermeabilitiesZ");
+    const double published = 2.0 * radius * radius / (9.0 * 0.125 * 4.292);
+    EXPECT_NEAR(k, published, 0.02 * published);
+    EXPECT_LT(std::abs(resultValue(result, "PhysicalFlowPermeabilitiesX")), 1e-3 * k);
+    EXPECT_LT(std::abs(resultValue(result, "PhysicalFlowPermeabilitiesY")), 1e-3 * k);
 }
 
 // Walls of solid voxels (the first and last y layers of 16^3) on the
@@ -932,25 +1024,41 @@ TEST_F(RamixProgramTest, BadDecksEndWithExitCodeOne)
         std::string deck;
         std::string contents;
         std::string error;
+        bool settingsFile;  // errors after the input stage come after the settings file
     };
+    const std::string project = "ProjectDirectory " + folder_.string() + "\nLogFileName FlowSolver.log\n";
+    const std::string open = project + "GeometryDescriptionFile open.tst\nPhysicalViscosity 0.001\n";
     const Case cases[] = {
-        {"run.txt", "NumberOfThreads 1\n", "The input deck name must contain .pde"},
-        {"run.pde", "NumberOfThreads 0\nNumberOfProcesses 0\n", "NumberOfThreads must not be zero"},
-        {"run.pde", "NumberOfThreads 1\n", "Could not open TST file"},
-        {"run.pde", "GeometryDescriptionFile none.tst\n", "Could not open TST file"},
-        {"run.pde",
-         "ProjectDirectory " + folder_.string()
-             + "\nGeometryDescriptionFile open.tst\nPhysicalViscosity 0.001\nMaxCellSize 7\n",
-         "MaxCellSize must lie between 0 and 6, not 7"},
+        {"run.txt", "NumberOfThreads 1\n", "The input deck name must contain .pde", false},
+        {"run.pde", "NumberOfThreads 0\nNumberOfProcesses 0\n", "NumberOfThreads must not be zero", false},
+        {"run.pde", "NumberOfThreads 1\n", "Could not open TST file", false},
+        {"run.pde", "GeometryDescriptionFile none.tst\n", "Could not open TST file", false},
+        {"run.pde", open + "LoadRestartFile none.vap\n", "Can not find restart file none.vap", false},
+        {"run.pde", open + "PressureDifference 0\n", "PressureDrop must not be zero", false},
+        {"run.pde", open + "Fluid Air\n", "All materials are solid. Please set at least one material to pore", false},
+        {"run.pde", project + "GeometryDescriptionFile wide.tst\nPhysicalViscosity 0.001\n",
+         "The structure file " + (folder_ / "wide.tst").string()
+             + " has the extents (16385,1,1); each must lie between 1 and 16384 voxels",
+         false},
+        {"run.pde", open + "MaxCellSize 7\n", "MaxCellSize must lie between 0 and 6, not 7", true},
+        {"run.pde", project + "GeometryDescriptionFile open.tst\nPhysicalViscosity 0\n", "Viscosity must not be zero",
+         true},
+        {"run.pde", open + "VoxelLength 0\n", "Voxellength must not be zero", true},
+        {"run.pde", open + "Relaxation 0\n", "Relaxation must not be zero", true},
+        {"run.pde", open + "ReferenceMemoryUsage 1\n", "Not enough memory (RAM) available", true},
     };
     writeOpenStructure(folder_ / "open.tst", 8);
+    tessaro::Ramix::testing::writeTstHeader((folder_ / "wide.tst").string(), 16385, 1, 1);
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
         fs::remove(folder_ / "error.txt");
+        fs::remove(folder_ / "FlowSolver.xml");
         writeFile(folder_ / c.deck, c.contents);
         const ProgramRun run = runProgram(folder_, {QString::fromStdString(c.deck)});
-        EXPECT_EQ(run.exitCode, 1) << c.error;
+        EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(lines(run.output).back(), "Error: " + c.error + "!");
         EXPECT_EQ(readFile(folder_ / "error.txt"), c.error);
+        EXPECT_EQ(fs::exists(folder_ / "FlowSolver.xml"), c.settingsFile);
     }
     const ProgramRun missing = runProgram(folder_, {"absent.pde"});
     EXPECT_EQ(missing.exitCode, 1);

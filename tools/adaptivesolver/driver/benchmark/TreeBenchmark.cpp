@@ -1,0 +1,238 @@
+// The adaptive tree on fibre structures (straight fibres along the three
+// axes, wrapping round the box, about 10 percent solid):
+// - build: geometry analysis plus face balance of an n^3 structure (default
+//   512) with the block partition of 8 workers, once with the process held
+//   on one core and once on every core it may use; meant to be at least 5x
+//   faster on 8 workers;
+// - sweep: a stored-stencil plan adding one double per finest cell of the
+//   128^3 tree against a flat OpenMP loop over the same array, 8 threads;
+//   meant to reach 0.5x the loop's cells/s or more;
+// - memory: the tree's "Memory:TotalEstimate" against the resident growth
+//   from before the build to the allocated tree (value arrays and stencil
+//   store included); meant to be within 10 percent.
+// usage: tessaro_ramixtree_benchmark [n] (n = 0: no build figures)
+
+#include "tools/adaptivesolver/driver/GeometryAnalysis.h"
+#include "tools/adaptivesolver/driver/GeometryInput.h"
+#include "tools/adaptivesolver/driver/MemoryEstimate.h"
+#include "tools/adaptivesolver/driver/RatioBalance.h"
+
+#include "tools/adaptivesolver/setup/LogMap.h"
+#include "tools/adaptivesolver/setup/SettingsNode.h"
+#include "tools/adaptivesolver/tree/AdaptiveTree.h"
+#include "tools/adaptivesolver/tree/Descent.h"
+#include "tools/adaptivesolver/tree/ParallelSweep.h"
+
+#include <omp.h>
+#include <sched.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tessaro::Ramix;
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Resident set in bytes.
+std::uint64_t resident()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stoull(line.substr(6)) * 1024;
+        }
+    }
+    return 0;
+}
+
+void writeFibres(const std::string& name, int n)
+{
+    std::vector<std::uint8_t> solid(std::size_t(n) * n * n, 0);  // x slowest, z fastest
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> place(0, n - 1);
+    const int r = n >= 256 ? 4 : 2;
+    std::size_t count = 0;
+    while (count < solid.size() / 10) {
+        const int axis = static_cast<int>(random() % 3);
+        const int a0 = place(random);
+        const int b0 = place(random);
+        for (int t = 0; t < n; ++t) {
+            for (int da = -r; da <= r; ++da) {
+                for (int db = -r; db <= r; ++db) {
+                    if (da * da + db * db > r * r + 1) {
+                        continue;
+                    }
+                    const int a = (a0 + da + n) % n;
+                    const int b = (b0 + db + n) % n;
+                    const int x = axis == 0 ? t : a;
+                    const int y = axis == 1 ? t : (axis == 0 ? a : b);
+                    const int z = axis == 2 ? t : b;
+                    std::uint8_t& v = solid[(std::size_t(x) * n + y) * n + z];
+                    count += v == 0;
+                    v = 1;
+                }
+            }
+        }
+    }
+    std::string bytes = "TST-Mark";
+    for (int k = 0; k < 3; ++k) {
+        for (int b = 0; b < 4; ++b) {
+            bytes += static_cast<char>((n >> (8 * b)) & 0xff);
+        }
+    }
+    // Run-length pairs, z fastest.
+    std::ofstream out(name, std::ios::binary);
+    out << bytes;
+    std::size_t i = 0;
+    while (i < solid.size()) {
+        std::size_t run = 1;
+        while (i + run < solid.size() && run < 255 && solid[i + run] == solid[i]) {
+            ++run;
+        }
+        out.put(static_cast<char>(run));
+        out.put(static_cast<char>(solid[i]));
+        i += run;
+    }
+}
+
+std::unique_ptr<NarrowTree> buildTree(const std::string& file, int n, double* took = nullptr)
+{
+    const std::string box = "(0,0,0)(" + std::to_string(n) + "," + std::to_string(n) + "," + std::to_string(n) + ")";
+    std::ostringstream quiet;
+    auto* old = std::cout.rdbuf(quiet.rdbuf());
+    auto tree = std::make_unique<NarrowTree>(
+        SettingsNode("cells", "<domain>" + box + "</domain><threads>8</threads><regular>false</regular>"));
+    Clock::time_point start;
+    {
+        const GeometryInput geometry(tree->blockCube,
+                                     SettingsNode("input", "<max_cell_size>0</max_cell_size><geometrys>1</geometrys>"
+                                                           "<geometry1><tst><name>" + file + "</name><interval>" + box
+                                                           + "</interval></tst></geometry1>"));
+        start = Clock::now();
+        GeometryAnalysis(geometry, *tree);
+    }
+    RatioBalance<NarrowTree> ratio(*tree, SettingsNode("ratio", "<neighbors>1</neighbors>"));
+    ratio.run(*tree);
+    if (took != nullptr) {
+        *took = seconds(start);
+    }
+    std::cout.rdbuf(old);
+    return tree;
+}
+
+void pinTo(const cpu_set_t& cores) { sched_setaffinity(0, sizeof(cores), &cores); }
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Before any tree or start-up table exists.
+    const std::uint64_t before = resident();
+    const int n = argc > 1 ? std::stoi(argv[1]) : 512;
+    cpu_set_t allowed;
+    sched_getaffinity(0, sizeof(allowed), &allowed);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c) {
+        if (CPU_ISSET(c, &allowed)) {
+            CPU_SET(c, &one);
+            break;
+        }
+    }
+    std::printf("cores allowed %d\n", CPU_COUNT(&allowed));
+
+    // Memory and sweep on 128^3.
+    writeFibres("fibres128.tst", 128);
+    auto tree = buildTree("fibres128.tst", 128);
+    tree->allocateCellArrays(true);
+    tree->allocateCellArrays(false);
+    using Index = NarrowTree::Index;
+    StencilStore<Index> store;
+    fillStencilStore(store, *tree);
+    const std::uint64_t after = resident();
+    std::ostringstream quiet;
+    auto* old = std::cout.rdbuf(quiet.rdbuf());
+    MemoryEstimate<NarrowTree> estimate(*tree, SettingsNode("estimate", "<estimate_only>true</estimate_only>"));
+    estimate.run(*tree, 0);
+    std::cout.rdbuf(old);
+    const std::uint64_t total = logMemoryTotal();
+    std::printf("memory 128^3: Memory:TotalEstimate %.1f MB, resident growth %.1f MB: ratio %.3f (target 0.9 to 1.1)\n",
+                total / 1048576.0, (after - before) / 1048576.0,
+                static_cast<double>(total) / static_cast<double>(after - before));
+
+    ParallelSweep<NarrowTree> plan(*tree, 1);
+    bindFaceStencils(plan, [&store](const NarrowTree& t, SweepItemContext& state, const FaceStencil<Index>& root) {
+        auto add = [&t](const FaceStencil<Index>& s) { t.pressure[s.cell] += 1.0; };
+        visitTargetCells(store, t, state, root, add);
+    });
+    plan.prepare();
+    plan.levelLimit = static_cast<Index>(tree->maxLevel);
+    const auto finestBegin = tree->levelBegin[static_cast<std::size_t>(tree->maxLevel)];
+    const auto finestEnd = tree->levelEnd[static_cast<std::size_t>(tree->maxLevel)];
+    const double finest = static_cast<double>(tree->levelCount[static_cast<std::size_t>(tree->maxLevel)]);
+    const int runs = 200;
+    plan.run();
+    auto start = Clock::now();
+    for (int r = 0; r < runs; ++r) {
+        plan.run();
+    }
+    const double planRate = finest * runs / seconds(start);
+    double* pressure = tree->pressure;
+    const auto begin = static_cast<std::int64_t>(finestBegin);
+    const auto end = static_cast<std::int64_t>(finestEnd);
+    start = Clock::now();
+    for (int r = 0; r < runs; ++r) {
+#pragma omp parallel for schedule(static) num_threads(8)
+        for (std::int64_t i = begin; i < end; ++i) {
+            pressure[i] += 1.0;
+        }
+    }
+    const double loopRate = static_cast<double>(end - begin) * runs / seconds(start);
+    // Every finest cell got one addition per plan run and per loop run.
+    const double expected = 2.0 * runs + 1.0;
+    bool exact = true;
+    std::vector<char> live(static_cast<std::size_t>(end - begin), 0);
+    std::printf("sweep 128^3: %.0f finest cells, plan %.3g cells/s, OpenMP loop %.3g cells/s: %.2fx (target at least "
+                "0.5x)\n",
+                finest, planRate, loopRate, planRate / loopRate);
+    for (const FaceStencil<Index>& s : store.stencils) {
+        if (s.cell >= finestBegin && s.cell < finestEnd && s.cell != 0) {
+            live[static_cast<std::size_t>(s.cell - finestBegin)] = 1;
+        }
+    }
+    for (std::int64_t i = begin; i < end; ++i) {
+        if (live[static_cast<std::size_t>(i - begin)] && pressure[i] != expected) {
+            exact = false;
+        }
+    }
+    std::printf("every finest cell summed %s\n", exact ? "exactly" : "WRONG");
+
+    // Build: the workers inherit the affinity of the thread that starts them.
+    bool same = true;
+    if (n > 0) {
+        const std::string big = "fibres" + std::to_string(n) + ".tst";
+        writeFibres(big, n);
+        double serial = 0.0;
+        double parallel = 0.0;
+        pinTo(one);
+        const auto cells = buildTree(big, n, &serial)->nodeCount();
+        pinTo(allowed);
+        const auto again = buildTree(big, n, &parallel)->nodeCount();
+        std::printf("build %d^3: %llu cells, one core %.2f s, all cores %.2f s: %.2fx (target at least 5x)%s\n", n,
+                    static_cast<unsigned long long>(cells), serial, parallel, serial / parallel,
+                    cells == again ? "" : " CELL COUNTS DIFFER");
+        same = cells == again;
+    }
+    return same && exact ? 0 : 1;
+}
