@@ -1404,6 +1404,9 @@ int runDeck(const std::string& deckPath)
                 solveLoadCaseNeumannSeriesLinear(*solution, context, *keywords, baseFlag, loadCase, finished, step,
                                                  stopEnvironment);
             ++solvedCases;
+            watches[RunPhase::IterativeSolver].stop();
+            // The case's state for the homogenisation.
+            watches[RunPhase::TemporaryFiles].start();
             if (homogeniseInMemory(step)) {
                 caseSums.addCase(static_cast<StrainStressImage&>(*solution), context, loadCase);
                 solution->keepLoadCaseSolutionInBuffer();
@@ -1416,7 +1419,7 @@ int runDeck(const std::string& deckPath)
             else
                 solution->saveLoadCaseSolution(restartFile(loadCase));
             remember(restartFile(loadCase));
-            watches[RunPhase::IterativeSolver].stop();
+            watches[RunPhase::TemporaryFiles].stop();
         };
         routines.homogenise = [&](std::ofstream& matrixFile, int step) {
             watches[RunPhase::Homogenization].start();

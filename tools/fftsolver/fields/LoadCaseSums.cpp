@@ -133,8 +133,11 @@ void LoadCaseSums::addCase(StrainStressImage& field, const SchemeContext& contex
     const Window w = homogenization::windowOf(field, m_keywords);
     const std::uint64_t points = field.pointCount();
     const std::vector<double>& weights = field.primaryRule()->weights;
-    // One window slice of a stored dual: rows, columns, points, six values.
-    const std::uint64_t sliceDoubles = (w.y1 - w.y0) * (w.z1 - w.z0) * points * 6;
+    // One window row of a stored dual: columns, points, six values. The
+    // sweep reads and writes the stored duals row by row, so that its
+    // buffers stay a few rows per thread.
+    const std::uint64_t rowDoubles = (w.z1 - w.z0) * points * 6;
+    const std::uint64_t rows = w.y1 - w.y0;
     std::vector<int> earlier;
     std::vector<Descriptor> stored;
     if (pairs())
@@ -154,17 +157,17 @@ void LoadCaseSums::addCase(StrainStressImage& field, const SchemeContext& contex
 
     IndexPartials<SlicePartial> partials(w.x0, w.x1, SlicePartial{});
     runKernel(w.x0, w.x1, [&](const Block& b) {
-        std::vector<double> dual(sliceDoubles);
-        std::vector<std::vector<double>> other(earlier.size(), std::vector<double>(sliceDoubles));
+        std::vector<double> dual(rowDoubles);
+        std::vector<std::vector<double>> other(earlier.size(), std::vector<double>(rowDoubles));
         for (std::uint64_t x = b.begin; x < b.end; ++x) {
-            const std::uint64_t offset = (x - w.x0) * sliceDoubles;
-            for (std::size_t e = 0; e < earlier.size(); ++e)
-                stored[e].readAt(other[e].data(), sliceDoubles, offset);
             SlicePartial& s = partials[x];
-            std::uint64_t n = 0;
             // The loops and the order of the stored-field sums: rows,
             // columns, points; the six products of a point first.
-            for (std::uint64_t y = w.y0; y < w.y1; ++y)
+            for (std::uint64_t y = w.y0; y < w.y1; ++y) {
+                const std::uint64_t offset = ((x - w.x0) * rows + (y - w.y0)) * rowDoubles;
+                for (std::size_t e = 0; e < earlier.size(); ++e)
+                    stored[e].readAt(other[e].data(), rowDoubles, offset);
+                std::uint64_t n = 0;
                 for (std::uint64_t z = w.z0; z < w.z1; ++z)
                     for (std::uint64_t q = 0; q < points; ++q, n += 6) {
                         double value[6];
@@ -189,8 +192,9 @@ void LoadCaseSums::addCase(StrainStressImage& field, const SchemeContext& contex
                             p += d[m] * value[m];
                         s.energy[std::size_t(k)] += wq * p;
                     }
-            if (own)
-                own->writeAt(dual.data(), sliceDoubles, offset);
+                if (own)
+                    own->writeAt(dual.data(), rowDoubles, offset);
+            }
         }
     });
     if (own)
