@@ -1142,8 +1142,11 @@ int runDeck(const std::string& deckPath)
         watches[RunPhase::InternalVariables].stop();
     };
     // The homogenisation from each case's field while it is in the buffer
-    // (LoadCaseSums), decided once per step: a case an earlier run finished
-    // counts only with its record, else the step keeps the stored solutions.
+    // (LoadCaseSums), decided as each step begins, before its finished
+    // cases are skipped. A case an earlier run finished counts with its
+    // record; with a stored solution instead (an earlier run that kept
+    // them) the step keeps the stored solutions; with neither the case has
+    // lost what it left and is solved again.
     LoadCaseSums caseSums(*keywords, restartFile);
     int caseSumsStep = -1;
     bool caseSumsInMemory = false;
@@ -1155,18 +1158,35 @@ int runDeck(const std::string& deckPath)
         const bool caseBase = thermalActive || eigenstrainActive || externalForce || !fieldSettings.allLinear;
         const bool newtonCases = newtonCorrection && !keywords->getUsingLinearizedMaterialLawForHomogenization();
         const bool caseFieldOutput = keywords->writeZur() || keywords->writeVtk() || keywords->getDeformGeometry();
-        caseSumsInMemory = !newtonCases && LoadCaseSums::applies(*solution, context, *keywords, caseBase, caseFieldOutput);
-        for (int k = 0; k < 6 && caseSumsInMemory; ++k)
-            if (keywords->computeLoadCase(k) &&
-                std::filesystem::exists(getFinishedFileName(*keywords, k, Companion::None)))
-                caseSumsInMemory = caseSums.readRecord(k);
-        if (caseSumsInMemory)
-            for (int k = 0; k < 6; ++k)
-                if (keywords->computeLoadCase(k)) {
-                    remember(caseSums.recordFile(k));
-                    remember(caseSums.dualFile(k));
-                }
-        return caseSumsInMemory;
+        caseSumsInMemory =
+            !newtonCases && LoadCaseSums::applies(*solution, context, *keywords, caseBase, caseFieldOutput);
+        if (!caseSumsInMemory)
+            return false;
+        std::vector<std::string> lost;
+        for (int k = 0; k < 6; ++k) {
+            const std::string marker = getFinishedFileName(*keywords, k, Companion::None);
+            if (!keywords->computeLoadCase(k) || !std::filesystem::exists(marker) || caseSums.readRecord(k))
+                continue;
+            if (std::filesystem::exists(restartFile(k))) {
+                caseSums.clear();
+                caseSumsInMemory = false;
+                return false;
+            }
+            lost.push_back(marker);
+        }
+        for (const std::string& marker : lost)
+            std::filesystem::remove(marker);
+        for (int k = 0; k < 6; ++k)
+            if (keywords->computeLoadCase(k)) {
+                remember(caseSums.recordFile(k));
+                remember(caseSums.dualFile(k));
+            }
+        return true;
+    };
+    routines.beginStep = [&](int step) {
+        handStep(step);
+        if (needsSolve && keywords->getWriteEffectiveMatrix())
+            homogeniseInMemory(step);
     };
     if (needsSolve) {
         routines.solveStep = [&](int step) {

@@ -121,7 +121,8 @@ TEST(CaseSumsProgram, MatricesWithAndWithoutCaseFieldFilesAgree)
 // Started, stopped by the stop file while it solves case 4 and started again:
 // the stopped run keeps markers and records of cases 1 to 3, and the duals
 // the later cases pair with, but no stored solution; the resumed run skips
-// those cases and writes the uninterrupted run's matrices.
+// the cases with a record, solves one whose record is gone again and writes
+// the uninterrupted run's matrices.
 TEST(CaseSumsProgram, StoppedRunResumesFromTheCaseRecords)
 {
     const std::string keys = "input:Solution:PlannerFlag Measure\noutput:ComputeAllLoadCases 1\n"
@@ -170,10 +171,19 @@ TEST(CaseSumsProgram, StoppedRunResumesFromTheCaseRecords)
     EXPECT_GE(duals, 3);
     EXPECT_FALSE(fs::exists(folder / "matrix.krf"));
 
+    // Case 2 loses its record: it is solved again, cases 1 and 3 are not.
+    fs::path record;
+    for (const std::string& name : namesIn(folder))
+        if (name.find("_yy") != std::string::npos && name.size() > 5 && name.substr(name.size() - 5) == ".sums")
+            record = folder / name;
+    ASSERT_FALSE(record.empty());
+    fs::remove(record);
     fs::remove(folder / "stop");
     ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
     const std::string log = readFile(folder / "stdout.txt");
     EXPECT_EQ(log.find("Loadcase = 1\n"), std::string::npos);
+    EXPECT_NE(log.find("Loadcase = 2\n"), std::string::npos);
+    EXPECT_EQ(log.find("Loadcase = 3\n"), std::string::npos);
     EXPECT_NE(log.find("Loadcase = 4\n"), std::string::npos);
     const auto resumed = matricesOf(readFile(folder / "matrix.krf"));
     const auto reference = matricesOf(readFile(whole / "matrix.krf"));
