@@ -18,6 +18,7 @@
 #include "tools/fftsolver/driver/StepOutputs.h"
 #include "tools/fftsolver/fields/DiscreteGreenOperator.h"
 #include "tools/fftsolver/fields/EffectiveMatrix.h"
+#include "tools/fftsolver/fields/LoadCaseSums.h"
 #include "tools/fftsolver/fields/FiniteStrainGreen.h"
 #include "tools/fftsolver/fields/FiniteStrainSteps.h"
 #include "tools/fftsolver/fields/FrequencyFilters.h"
@@ -415,9 +416,10 @@ void discreteBodyForceStrain(const FieldView& forceSpectrum, const SchemeContext
 // principle asks, each with its inverse when all six cases were solved; then
 // the thermal block from the last of them. With laws that are not linear
 // the fields read what their solves stored beside the solutions from `stored`.
+// With `sums` the matrices come from the sums taken from each case's field.
 void writeEffectiveMatrices(std::ostream& out, ElasticityHyperelasticityImage& field, const SchemeContext& context,
                             const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag,
-                            const StoredFieldFile& stored)
+                            const StoredFieldFile& stored, const LoadCaseSums* sums)
 {
     const std::string principle = keywords.getEquivalencePrinciple();
     const unsigned mask = loadCaseMask(keywords);
@@ -425,7 +427,8 @@ void writeEffectiveMatrices(std::ostream& out, ElasticityHyperelasticityImage& f
     const std::string first = field.getMaterialTensorName(), second = field.getDualMaterialTensorName();
     Voigt6x6 a = Voigt6x6::Zero(), b = Voigt6x6::Zero();
     if (principle == "Energy" || principle == "EnergyAndStrain") {
-        a = computeEffectiveMatrixByEnergy(field, context, keywords, files, baseFlag, stored);
+        a = sums ? computeEffectiveMatrixByEnergy(*sums, field, context, keywords)
+                 : computeEffectiveMatrixByEnergy(field, context, keywords, files, baseFlag, stored);
         writeMatrixRowsMasked(out, a, mask, mask, "Matrix:" + first + ":Energy");
         if (all) {
             b = invertLoadCaseMatrix(a, mask);
@@ -433,7 +436,8 @@ void writeEffectiveMatrices(std::ostream& out, ElasticityHyperelasticityImage& f
         }
     }
     if (principle == "Strain" || principle == "EnergyAndStrain") {
-        a = computeEffectiveMatrixByStrain(field, context, keywords, files, baseFlag, stored);
+        a = sums ? computeEffectiveMatrixByStrain(*sums, field, context, keywords)
+                 : computeEffectiveMatrixByStrain(field, context, keywords, files, baseFlag, stored);
         writeMatrixRowsSelected(out, a, mask, "Matrix:" + first + ":Strain");
         if (all) {
             b = invertLoadCaseMatrix(a, mask);
@@ -1137,6 +1141,53 @@ int runDeck(const std::string& deckPath)
         commitResumedSolution = false;
         watches[RunPhase::InternalVariables].stop();
     };
+    // The homogenisation from each case's field while it is in the buffer
+    // (LoadCaseSums), decided as each step begins, before its finished
+    // cases are skipped. A case an earlier run finished counts with its
+    // record; with a stored solution instead (an earlier run that kept
+    // them) the step keeps the stored solutions; with neither the case has
+    // lost what it left and is solved again.
+    LoadCaseSums caseSums(*keywords, restartFile);
+    int caseSumsStep = -1;
+    bool caseSumsInMemory = false;
+    const auto homogeniseInMemory = [&](int step) {
+        if (caseSumsStep == step)
+            return caseSumsInMemory;
+        caseSumsStep = step;
+        caseSums.clear();
+        const bool caseBase = thermalActive || eigenstrainActive || externalForce || !fieldSettings.allLinear;
+        const bool newtonCases = newtonCorrection && !keywords->getUsingLinearizedMaterialLawForHomogenization();
+        const bool caseFieldOutput = keywords->writeZur() || keywords->writeVtk() || keywords->getDeformGeometry();
+        caseSumsInMemory =
+            !newtonCases && LoadCaseSums::applies(*solution, context, *keywords, caseBase, caseFieldOutput);
+        if (!caseSumsInMemory)
+            return false;
+        std::vector<std::string> lost;
+        for (int k = 0; k < 6; ++k) {
+            const std::string marker = getFinishedFileName(*keywords, k, Companion::None);
+            if (!keywords->computeLoadCase(k) || !std::filesystem::exists(marker) || caseSums.readRecord(k))
+                continue;
+            if (std::filesystem::exists(restartFile(k))) {
+                caseSums.clear();
+                caseSumsInMemory = false;
+                return false;
+            }
+            lost.push_back(marker);
+        }
+        for (const std::string& marker : lost)
+            std::filesystem::remove(marker);
+        for (int k = 0; k < 6; ++k)
+            if (keywords->computeLoadCase(k)) {
+                remember(caseSums.recordFile(k));
+                remember(caseSums.dualFile(k));
+            }
+        return true;
+    };
+    routines.beginStep = [&](int step) {
+        handStep(step);
+        if (needsSolve && keywords->getWriteEffectiveMatrix())
+            homogeniseInMemory(step);
+    };
     if (needsSolve) {
         routines.solveStep = [&](int step) {
             if (step > firstStep && keepResumeState && familyNonlinear)
@@ -1373,7 +1424,13 @@ int runDeck(const std::string& deckPath)
                 solveLoadCaseNeumannSeriesLinear(*solution, context, *keywords, baseFlag, loadCase, finished, step,
                                                  stopEnvironment);
             ++solvedCases;
-            if (finiteStrain)
+            watches[RunPhase::IterativeSolver].stop();
+            // The case's state for the homogenisation.
+            watches[RunPhase::TemporaryFiles].start();
+            if (homogeniseInMemory(step)) {
+                caseSums.addCase(static_cast<StrainStressImage&>(*solution), context, loadCase);
+                solution->keepLoadCaseSolutionInBuffer();
+            } else if (finiteStrain)
                 static_cast<DeformationGradientImage&>(*solution)
                     .saveLoadCaseRestartData(context, storedFieldFile, fieldSettings.allLinear, loadCase);
             else if (auto* elasticity = dynamic_cast<ElasticityImage*>(solution.get()))
@@ -1382,7 +1439,7 @@ int runDeck(const std::string& deckPath)
             else
                 solution->saveLoadCaseSolution(restartFile(loadCase));
             remember(restartFile(loadCase));
-            watches[RunPhase::IterativeSolver].stop();
+            watches[RunPhase::TemporaryFiles].stop();
         };
         routines.homogenise = [&](std::ofstream& matrixFile, int step) {
             watches[RunPhase::Homogenization].start();
@@ -1397,7 +1454,8 @@ int runDeck(const std::string& deckPath)
                 solution->updateElasticity(t, t);
             }
             writeEffectiveMatrices(matrixFile, *solution, context, *keywords, restartFile,
-                                   thermalActive || eigenstrainActive || externalForce, storedFieldFile);
+                                   thermalActive || eigenstrainActive || externalForce, storedFieldFile,
+                                   homogeniseInMemory(step) ? &caseSums : nullptr);
             watches[RunPhase::Homogenization].stop();
         };
     }

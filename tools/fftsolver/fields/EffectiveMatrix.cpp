@@ -1,6 +1,7 @@
 #include "tools/fftsolver/fields/EffectiveMatrix.h"
 #include "tools/fftsolver/fields/HomogenizationWindow.h"
 #include "tools/fftsolver/fields/FiniteStrainStoredFields.h"
+#include "tools/fftsolver/fields/LoadCaseSums.h"
 
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/StrainStressAverages.h"
@@ -591,6 +592,95 @@ Voigt6x6 finiteStrainByEnergy(ElasticityHyperelasticityImage& field, const Schem
     return out;
 }
 
+// The energy form's matrix from the cases' means A and the lower triangle of
+// their energies U (row j, column k ≤ j).
+Voigt6x6 energyMatrixOf(const KeyWordsTessaro& keywords, const Setting& s, Voigt6x6 a, Voigt6x6 u, double nw)
+{
+    Voigt6x6 out = Voigt6x6::Zero();
+    for (int i = 0; i < 6; ++i)
+        for (int j = i + 1; j < 6; ++j)
+            u(i, j) = u(j, i);
+    if (s.load == "Mixed") {
+        // U is an energy, the same in every frame; A's means are turned.
+        rowsToLoadSystem(keywords, a, s.formulation == "Strain");
+        // Only the present cases span the load space; the others stay zero.
+        std::vector<int> present;
+        for (int k = 0; k < 6; ++k)
+            if (keywords.computeLoadCase(k))
+                present.push_back(k);
+        const Eigen::Index n = Eigen::Index(present.size());
+        Eigen::MatrixXd as(n, n), us(n, n);
+        for (Eigen::Index r = 0; r < n; ++r)
+            for (Eigen::Index c = 0; c < n; ++c) {
+                as(r, c) = a(present[r], present[c]);
+                us(r, c) = u(present[r], present[c]);
+            }
+        const Eigen::FullPivLU<Eigen::MatrixXd> lu(as);
+        if (n > 0 && !lu.isInvertible())
+            fatalInputError("Effective matrix can not be computed: the load-case matrix is singular.");
+        if (n > 0) {
+            const Eigen::MatrixXd inv = as.partialPivLu().solve(Eigen::MatrixXd::Identity(n, n));
+            const Eigen::MatrixXd r = nw * inv * us * inv.transpose();
+            for (Eigen::Index i = 0; i < n; ++i)
+                for (Eigen::Index j = 0; j < n; ++j)
+                    out(present[i], present[j]) = r(i, j);
+        }
+        return out;
+    }
+    const double delta = keywords.getMacroscopicLoadIncrement();
+    // A load of the other kind is met at its own shear convention (a stress
+    // shear as a stress, a strain shear as an engineering strain), so the
+    // energies already form the compliance or stiffness: no shear scaling.
+    u /= nw * delta * delta;
+    if (s.formulation == s.load)
+        out = u;
+    else if (s.formulation == "Strain" || s.formulation == "Stress")
+        out = invertLoadCaseMatrix(u, loadCaseMask(keywords));
+    return out;
+}
+
+// The strain form's matrix from the cases' primary means A and the rows M
+// it divides (dual or primary means by the load's kind).
+Voigt6x6 strainMatrixOf(const KeyWordsTessaro& keywords, const Setting& s, Voigt6x6 a, Voigt6x6 m, double nw)
+{
+    const bool match = s.formulation == s.load;
+    Voigt6x6 out = Voigt6x6::Zero();
+    if (s.load == "Mixed") {
+        rowsToLoadSystem(keywords, a, s.formulation == "Strain");
+        rowsToLoadSystem(keywords, m, s.formulation != "Strain");
+        std::vector<int> present;
+        for (int k = 0; k < 6; ++k)
+            if (keywords.computeLoadCase(k))
+                present.push_back(k);
+        const Eigen::Index n = Eigen::Index(present.size());
+        if (n == 0)
+            return out;
+        Eigen::MatrixXd as(n, n), ss(n, 6);
+        for (Eigen::Index r = 0; r < n; ++r) {
+            for (Eigen::Index c = 0; c < n; ++c)
+                as(r, c) = a(present[r], present[c]);
+            for (Eigen::Index c = 0; c < 6; ++c)
+                ss(r, c) = m(present[r], c);
+        }
+        const Eigen::FullPivLU<Eigen::MatrixXd> lu(as);
+        if (!lu.isInvertible())
+            fatalInputError("Effective matrix can not be computed: the load-case matrix is singular.");
+        const Eigen::MatrixXd r = as.partialPivLu().solve(ss);
+        for (Eigen::Index i = 0; i < n; ++i)
+            for (Eigen::Index c = 0; c < 6; ++c)
+                out(present[i], c) = r(i, c);
+        return out;
+    }
+    m /= nw * keywords.getMacroscopicLoadIncrement();
+    // Stress means under a strain load, strain means under a stress load.
+    rowsToLoadSystem(keywords, m, s.load != "Strain");
+    if (match)
+        out = m;
+    else if (s.formulation == "Strain" || s.formulation == "Stress")
+        out = invertLoadCaseMatrix(m, loadCaseMask(keywords));
+    return out;
+}
+
 }  // namespace
 
 Voigt6x6 invertLoadCaseMatrix(const Voigt6x6& m, unsigned mask)
@@ -639,7 +729,6 @@ Voigt6x6 computeEffectiveMatrixByEnergy(ElasticityHyperelasticityImage& field, c
     const Window w = windowOf(field, keywords);
     const double nw = fullWindowVoxels(field, keywords);
     const std::string base = s.base ? files(-1) : std::string();
-    Voigt6x6 out = Voigt6x6::Zero();
     Voigt6x6 u = Voigt6x6::Zero();
     Voigt6x6 a = Voigt6x6::Zero();
     for (int k = 5; k >= 0; --k) {
@@ -675,47 +764,8 @@ Voigt6x6 computeEffectiveMatrixByEnergy(ElasticityHyperelasticityImage& field, c
                     u(j, k) += alpha * energySum(field, w, files(j), base, &context, &regularized);
         }
     }
-    for (int i = 0; i < 6; ++i)
-        for (int j = i + 1; j < 6; ++j)
-            u(i, j) = u(j, i);
     field.setBufferState(SolutionBufferState::Derived);
-    if (s.load == "Mixed") {
-        // U is an energy, the same in every frame; A's means are turned.
-        rowsToLoadSystem(keywords, a, s.formulation == "Strain");
-        // Only the present cases span the load space; the others stay zero.
-        std::vector<int> present;
-        for (int k = 0; k < 6; ++k)
-            if (keywords.computeLoadCase(k))
-                present.push_back(k);
-        const Eigen::Index n = Eigen::Index(present.size());
-        Eigen::MatrixXd as(n, n), us(n, n);
-        for (Eigen::Index r = 0; r < n; ++r)
-            for (Eigen::Index c = 0; c < n; ++c) {
-                as(r, c) = a(present[r], present[c]);
-                us(r, c) = u(present[r], present[c]);
-            }
-        const Eigen::FullPivLU<Eigen::MatrixXd> lu(as);
-        if (n > 0 && !lu.isInvertible())
-            fatalInputError("Effective matrix can not be computed: the load-case matrix is singular.");
-        if (n > 0) {
-            const Eigen::MatrixXd inv = as.partialPivLu().solve(Eigen::MatrixXd::Identity(n, n));
-            const Eigen::MatrixXd r = nw * inv * us * inv.transpose();
-            for (Eigen::Index i = 0; i < n; ++i)
-                for (Eigen::Index j = 0; j < n; ++j)
-                    out(present[i], present[j]) = r(i, j);
-        }
-        return out;
-    }
-    const double delta = keywords.getMacroscopicLoadIncrement();
-    // A load of the other kind is met at its own shear convention (a stress
-    // shear as a stress, a strain shear as an engineering strain), so the
-    // energies already form the compliance or stiffness: no shear scaling.
-    u /= nw * delta * delta;
-    if (s.formulation == s.load)
-        out = u;
-    else if (s.formulation == "Strain" || s.formulation == "Stress")
-        out = invertLoadCaseMatrix(u, loadCaseMask(keywords));
-    return out;
+    return energyMatrixOf(keywords, s, a, u, nw);
 }
 
 Voigt6x6 computeEffectiveMatrixByStrain(ElasticityHyperelasticityImage& field, const SchemeContext& context,
@@ -731,7 +781,6 @@ Voigt6x6 computeEffectiveMatrixByStrain(ElasticityHyperelasticityImage& field, c
     const Window w = windowOf(field, keywords);
     const double nw = fullWindowVoxels(field, keywords);
     const bool match = s.formulation == s.load;
-    Voigt6x6 out = Voigt6x6::Zero();
     Voigt6x6 a = Voigt6x6::Zero(), m = Voigt6x6::Zero();
     for (int k = 5; k >= 0; --k) {
         if (!keywords.computeLoadCase(k))
@@ -778,40 +827,44 @@ Voigt6x6 computeEffectiveMatrixByStrain(ElasticityHyperelasticityImage& field, c
         }
     }
     field.setBufferState(SolutionBufferState::Derived);
-    if (s.load == "Mixed") {
-        rowsToLoadSystem(keywords, a, s.formulation == "Strain");
-        rowsToLoadSystem(keywords, m, s.formulation != "Strain");
-        std::vector<int> present;
-        for (int k = 0; k < 6; ++k)
-            if (keywords.computeLoadCase(k))
-                present.push_back(k);
-        const Eigen::Index n = Eigen::Index(present.size());
-        if (n == 0)
-            return out;
-        Eigen::MatrixXd as(n, n), ss(n, 6);
-        for (Eigen::Index r = 0; r < n; ++r) {
-            for (Eigen::Index c = 0; c < n; ++c)
-                as(r, c) = a(present[r], present[c]);
-            for (Eigen::Index c = 0; c < 6; ++c)
-                ss(r, c) = m(present[r], c);
-        }
-        const Eigen::FullPivLU<Eigen::MatrixXd> lu(as);
-        if (!lu.isInvertible())
-            fatalInputError("Effective matrix can not be computed: the load-case matrix is singular.");
-        const Eigen::MatrixXd r = as.partialPivLu().solve(ss);
-        for (Eigen::Index i = 0; i < n; ++i)
-            for (Eigen::Index c = 0; c < 6; ++c)
-                out(present[i], c) = r(i, c);
-        return out;
+    return strainMatrixOf(keywords, s, a, m, nw);
+}
+
+Voigt6x6 computeEffectiveMatrixByEnergy(const LoadCaseSums& sums, const ElasticityHyperelasticityImage& field,
+                                        const SchemeContext& context, const KeyWordsTessaro& keywords)
+{
+    const Setting s = settingOf(context, keywords, false);
+    Voigt6x6 a = Voigt6x6::Zero(), u = Voigt6x6::Zero();
+    for (int k = 0; k < 6; ++k) {
+        if (!keywords.computeLoadCase(k))
+            continue;
+        const LoadCaseSums::Record& r = sums.record(k);
+        for (int m = 0; m < 6; ++m)
+            a(k, m) = r.primary[std::size_t(m)];
+        // Row k holds the pairs with the cases up to k: the lower triangle.
+        for (int j = 0; j <= k; ++j)
+            if (keywords.computeLoadCase(j))
+                u(k, j) = r.energy[std::size_t(j)];
     }
-    m /= nw * keywords.getMacroscopicLoadIncrement();
-    // Stress means under a strain load, strain means under a stress load.
-    rowsToLoadSystem(keywords, m, s.load != "Strain");
-    if (match)
-        out = m;
-    else if (s.formulation == "Strain" || s.formulation == "Stress")
-        out = invertLoadCaseMatrix(m, loadCaseMask(keywords));
-    return out;
+    return energyMatrixOf(keywords, s, a, u, fullWindowVoxels(field, keywords));
+}
+
+Voigt6x6 computeEffectiveMatrixByStrain(const LoadCaseSums& sums, const ElasticityHyperelasticityImage& field,
+                                        const SchemeContext& context, const KeyWordsTessaro& keywords)
+{
+    const Setting s = settingOf(context, keywords, false);
+    const bool match = s.formulation == s.load;
+    Voigt6x6 a = Voigt6x6::Zero(), m = Voigt6x6::Zero();
+    for (int k = 0; k < 6; ++k) {
+        if (!keywords.computeLoadCase(k))
+            continue;
+        const LoadCaseSums::Record& r = sums.record(k);
+        for (int c = 0; c < 6; ++c) {
+            a(k, c) = r.primary[std::size_t(c)];
+            m(k, c) = match || s.load == "Mixed" ? r.dual[std::size_t(c)] : r.primary[std::size_t(c)];
+        }
+    }
+    return strainMatrixOf(keywords, s, a, m, fullWindowVoxels(field, keywords));
 }
 
 }  // namespace tessaro::fft

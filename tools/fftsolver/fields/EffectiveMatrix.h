@@ -10,6 +10,7 @@ namespace tessaro::fft {
 
 class KeyWordsTessaro;
 class ElasticityHyperelasticityImage;
+class LoadCaseSums;
 struct SchemeContext;
 
 // Where the solutions of the load cases lie: the primary field of load case
@@ -42,6 +43,14 @@ Voigt6x6 computeEffectiveMatrixByEnergy(ElasticityHyperelasticityImage& field, c
 Voigt6x6 computeEffectiveMatrixByStrain(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                         const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag,
                                         const StoredFieldFile& stored = {});
+
+// The same from the sums taken from each case's field in memory
+// (LoadCaseSums::applies), for the cases computed: the bits of the forms
+// above on the same cases.
+Voigt6x6 computeEffectiveMatrixByEnergy(const LoadCaseSums& sums, const ElasticityHyperelasticityImage& field,
+                                        const SchemeContext& context, const KeyWordsTessaro& keywords);
+Voigt6x6 computeEffectiveMatrixByStrain(const LoadCaseSums& sums, const ElasticityHyperelasticityImage& field,
+                                        const SchemeContext& context, const KeyWordsTessaro& keywords);
 
 // The inverse of the block of the load cases in mask (bit k: case k); the
 // other entries are zero. A singular block ends the run with "Effective

@@ -110,6 +110,13 @@ void ElasticityHyperelasticityImage::saveLoadCaseSolution(const std::string& fil
     writeToFile(m_loadCaseFile);
 }
 
+void ElasticityHyperelasticityImage::keepLoadCaseSolutionInBuffer()
+{
+    m_loadCaseFile.clear();
+    m_loadCaseMode = true;
+    m_state = SolutionBufferState::LoadCaseSolution;
+}
+
 double ElasticityHyperelasticityImage::totalWeightedComponentSum()
 {
     return kernels::ElasticityImage::squaredNormKernel(pointView(), componentsPerPoint());

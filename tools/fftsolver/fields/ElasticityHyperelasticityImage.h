@@ -127,6 +127,9 @@ public:
     // The step's solution back in the buffer, in load-case mode too.
     void restoreStepSolution();
     void saveLoadCaseSolution(const std::string& fileName);
+    // Load-case mode with the case's solution kept in the buffer alone (no
+    // file): a later reload of it fails rather than reading another case.
+    void keepLoadCaseSolutionInBuffer();
     const std::string& loadCaseFile() const { return m_loadCaseFile; }
     void updateElasticity(double start, double end)
     {
@@ -435,6 +438,11 @@ public:
                                  std::uint64_t z, const double* value, double* out) override;
     void dualValueAtVoxel(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
                           std::uint64_t z, const double* value, double* out) override;
+    // The dual of one point value as applyMaterialLaw(context) forms it in
+    // the buffer (the law of the voxel's colour, the end of the field's
+    // temperature pair): the same bits, the buffer left alone.
+    void lawDualOfValue(const SchemeContext& context, std::uint64_t q, std::uint64_t x, std::uint64_t y,
+                        std::uint64_t z, const double* value, double* out) const;
     // The values already are the solution quantity.
     void convertToSolutionField(const SchemeContext&) override {}
     // The law's reference form: the stress of a strain (the strain of a

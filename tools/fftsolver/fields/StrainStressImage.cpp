@@ -1430,6 +1430,22 @@ void StrainStressImage::dualValueAtVoxel(const SchemeContext& context, std::uint
     std::copy(result.begin(), result.end(), out);
 }
 
+void StrainStressImage::lawDualOfValue(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
+                                       std::uint64_t y, std::uint64_t z, const double* value, double* out) const
+{
+    // The point body of toDual's kernel, with its dispatch and operations.
+    unsigned char colour;
+    SmallStrainLaw* law = dispatchOf(context).lawOf(x, y, z, colour);
+    Vector6 result;
+    if (isStrainBased())
+        StrainOps{context.reference, endTemperature(*this)}.responseWithHistory(
+            law, colour, q, x, y, z, Vector6{}, kernels::load6(value), result, false);
+    else
+        StressOps{context.reference, endTemperature(*this)}.responseWithHistory(
+            law, colour, q, x, y, z, Vector6{}, kernels::load6(value), result, false);
+    kernels::store6(result, out);
+}
+
 void StrainStressImage::evaluateMaterial(const SchemeContext& context, std::uint64_t q, std::uint64_t x,
                                          std::uint64_t y, std::uint64_t z, const double* previous,
                                          const double* value, double* out)

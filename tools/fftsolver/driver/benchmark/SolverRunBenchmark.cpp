@@ -8,10 +8,17 @@
 //  - the wait policy: the program started bare (the runtime's spinning
 //    default) and through the dispatcher (which chooses the policy), alone
 //    and with a second copy running at the same time.
+//  - with "cases" as the fourth argument instead: the six homogenisation load
+//    cases of the unloaded composite (tolerance 1e-4, EnergyAndStrain),
+//    the whole run's wall time, its solver, temporary-file and
+//    homogenisation seconds, the tracked fields and the peak working set,
+//    and the stiffness; a fifth argument names another solver program (an
+//    earlier build) to time the same way.
 // Every figure carries the load average. Pin the run with taskset.
 
 #include "tools/fftsolver/driver/benchmark/SphereComposite.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <fcntl.h>
@@ -128,6 +135,79 @@ struct Solve
     double iterations = -1.0;
 };
 
+// The six load cases of the unloaded composite; the deck's tolerance is
+// reached well before the iteration limit.
+std::string caseDeck(const std::string& threads)
+{
+    return "output:WriteEffectiveMatrix 1\noutput:ComputeAllLoadCases 1\noutput:EquivalencePrinciple EnergyAndStrain\n"
+           "input:StoppingTolerance 1e-4\ninput:MacroscopicLoad 0,0,0,0,0,0\n" +
+           deck(1000, threads, "");
+}
+
+// Runs the program on the folder's deck, returns its wall seconds and peak
+// resident kilobytes (-1 on failure).
+std::pair<double, long> timedRun(const fs::path& folder, const std::string& program)
+{
+    std::vector<std::string> args{program, (folder / "deck.pde").string()};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder / "console.out").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder / "console.err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const auto begin = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    if (spawned != 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {-1.0, -1};
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    return {seconds, usage.ru_maxrss};
+}
+
+int runCases(const ColorImage<unsigned char>& composite, const fs::path& root, const std::string& threads,
+             const std::vector<std::string>& programs)
+{
+    std::string firstMatrix;
+    for (const std::string& program : programs) {
+        const fs::path folder = prepare(root / "cases", composite, caseDeck(threads));
+        const auto [seconds, peakKB] = timedRun(folder, program);
+        // The energy stiffness's C11 and C44, and whether the whole file
+        // matches the first program's.
+        std::ifstream matrix(folder / "matrix.krf");
+        std::string line, text;
+        double c11 = 0.0, c44 = 0.0;
+        while (std::getline(matrix, line)) {
+            text += line + "\n";
+            for (int row : {1, 4})
+                if (line.rfind("Matrix:Stiffness:Energy:" + std::to_string(row) + " ", 0) == 0) {
+                    std::istringstream values(line.substr(line.find(' ')));
+                    std::string value;
+                    for (int c = 0; c < row && std::getline(values, value, ','); ++c)
+                        (row == 1 ? c11 : c44) = std::strtod(value.c_str(), nullptr);
+                }
+        }
+        if (firstMatrix.empty())
+            firstMatrix = text;
+        const double tracked = reported(folder, "Memory:Estimate");
+        std::printf("%s\n  six cases %s wall %7.2f s  solver %7.2f s  temporary files %6.2f s  homogenisation %6.2f s"
+                    "  iterations %g\n  tracked %7.0f MB  peak working set %7.0f MB (%.2fx)  C11 %.10g C44 %.10g  matrix file %s  load %s\n",
+                    program.c_str(), seconds > 0 ? "ok  " : "FAIL", seconds, reported(folder, "Runtime:IterativeSolver"),
+                    reported(folder, "Runtime:TemporaryFiles"), reported(folder, "Runtime:Homogenization"),
+                    reported(folder, "Iterations"), tracked / 1024.0, double(peakKB) / 1024.0,
+                    tracked > 0 ? double(peakKB) / tracked : 0.0, c11, c44,
+                    text == firstMatrix ? "identical to the first" : "DIFFERS from the first", loadAverage().c_str());
+        fs::remove_all(folder);
+    }
+    return 0;
+}
+
 Solve resultOf(const fs::path& folder, bool ok)
 {
     Solve s;
@@ -144,9 +224,11 @@ int main(int argc, char** argv)
 {
     const std::uint64_t n = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 128;
     const std::string threads = argc > 2 ? argv[2] : "7";
-    const int iterations = argc > 3 ? std::atoi(argv[3]) : 20;
+    const bool cases = argc > 3 && std::string(argv[3]) == "cases";
+    const int iterations = cases ? 1 : argc > 3 ? std::atoi(argv[3]) : 20;
     if (n < 2 || iterations < 1 || std::atoi(threads.c_str()) < 1) {
-        std::fprintf(stderr, "usage: %s [edge >= 2] [threads >= 1] [iterations >= 1]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [edge >= 2] [threads >= 1] [iterations >= 1 | cases [other program]]\n",
+                     argv[0]);
         return 1;
     }
     char pattern[] = "/tmp/tessaro-solverrun-benchmark-XXXXXX";
@@ -158,6 +240,17 @@ int main(int argc, char** argv)
     setenv("TESSARO_SETTINGS_DIR", (root / "settings").c_str(), 1);
 
     const ColorImage<unsigned char> composite = tessaro::fft::benchmark::spheres(n, 0.30);
+    if (cases) {
+        std::printf("grid %llu^3, %s threads, six load cases, load %s\n", (unsigned long long)n, threads.c_str(),
+                    loadAverage().c_str());
+        std::vector<std::string> programs{SOLVER_PROGRAM};
+        if (argc > 4)
+            programs.push_back(argv[4]);
+        const int status = runCases(composite, root, threads, programs);
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+        return status;
+    }
     std::printf("grid %llu^3, %s threads, %d iterations, load %s\n", (unsigned long long)n, threads.c_str(),
                 iterations, loadAverage().c_str());
 

@@ -183,8 +183,12 @@ int main(int argc, char** argv)
     double bandwidthAll = 0.0;
     {
         std::vector<double> a(std::size_t(1) << 26, 0.0), b(a.size(), 1.0), cc(a.size(), 2.0);
-        for (int t : {1, 8, threads}) {
-            if ((t == 8 && threads <= 8) || (t == threads && threads == 1))
+        const int counts[3] = {1, 8, threads};
+        for (int c = 0; c < 3; ++c) {
+            const int t = counts[c];
+            // Eight only below the team; the team only when it is not the
+            // one thread measured first (whose figure is then the floor).
+            if ((c == 1 && threads <= 8) || (c == 2 && threads == 1))
                 continue;
             const double bandwidth = triadBandwidth(a, b, cc, t);
             if (t == threads)

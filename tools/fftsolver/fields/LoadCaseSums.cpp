@@ -1,0 +1,247 @@
+#include "tools/fftsolver/fields/LoadCaseSums.h"
+
+#include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
+#include "tools/fftsolver/fields/HomogenizationWindow.h"
+#include "tools/fftsolver/fields/PolarizationField.h"
+#include "tools/fftsolver/fields/SchemeContext.h"
+#include "tools/fftsolver/input/FatalInputError.h"
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/kernels/ParallelLoops.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tessaro::fft {
+
+namespace {
+
+using homogenization::Window;
+
+constexpr std::size_t kRecordDoubles = 18;
+
+// A POSIX descriptor closed with its scope; the sweep's threads read and
+// write it at their own offsets.
+class Descriptor
+{
+public:
+    Descriptor(const std::string& name, int flags) : m_name(name), m_fd(::open(name.c_str(), flags, 0644)) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&& other) noexcept : m_name(std::move(other.m_name)), m_fd(std::exchange(other.m_fd, -1)) {}
+
+    bool isOpen() const { return m_fd >= 0; }
+    const std::string& name() const { return m_name; }
+    // Whole blocks only: a short transfer fails the kernel naming the file.
+    void readAt(double* data, std::uint64_t count, std::uint64_t offset) const
+    {
+        transfer(reinterpret_cast<char*>(data), count * sizeof(double), offset * sizeof(double), false);
+    }
+    void writeAt(const double* data, std::uint64_t count, std::uint64_t offset) const
+    {
+        transfer(reinterpret_cast<char*>(const_cast<double*>(data)), count * sizeof(double),
+                 offset * sizeof(double), true);
+    }
+    // Closes and reports a failed close (a write the system could not keep).
+    void close()
+    {
+        const int fd = std::exchange(m_fd, -1);
+        if (fd >= 0 && ::close(fd) != 0)
+            fatalInputError("Failed to write the file " + m_name);
+    }
+
+private:
+    void transfer(char* data, std::uint64_t bytes, std::uint64_t offset, bool write) const
+    {
+        while (bytes > 0) {
+            const ssize_t done = write ? ::pwrite(m_fd, data, bytes, off_t(offset)) : ::pread(m_fd, data, bytes, off_t(offset));
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done <= 0)
+                failKernel((write ? "Failed to write the file " : "Failed to read the file ") + m_name);
+            data += done;
+            bytes -= std::uint64_t(done);
+            offset += std::uint64_t(done);
+        }
+    }
+
+    std::string m_name;
+    int m_fd = -1;
+};
+
+// What one window slice adds: the component sums of the solution and its
+// dual, the case's own energy and its pairs with the earlier cases' duals.
+struct SlicePartial
+{
+    std::array<double, 6> primary{};
+    std::array<double, 6> dual{};
+    std::array<double, 6> energy{};
+};
+
+}  // namespace
+
+bool LoadCaseSums::applies(const ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                           const KeyWordsTessaro& keywords, bool baseFlag, bool caseFieldOutput)
+{
+    if (dynamic_cast<const StrainStressImage*>(&field) == nullptr ||
+        dynamic_cast<const PolarizationEigenstrainImage*>(&field) != nullptr)
+        return false;
+    if (caseFieldOutput || baseFlag || !keywords.isMacroscopicLoadZero() || keywords.getNumberOfTimeSteps() != 1 ||
+        keywords.getTikhonovRegularization() || keywords.getComputeThermalExpansion())
+        return false;
+    return homogenization::lawLinearityOf(context).linG;
+}
+
+LoadCaseSums::LoadCaseSums(const KeyWordsTessaro& keywords, CaseFiles files)
+    : m_keywords(keywords)
+    , m_files(std::move(files))
+{
+}
+
+void LoadCaseSums::clear()
+{
+    m_records = {};
+}
+
+bool LoadCaseSums::pairs() const
+{
+    const std::string principle = m_keywords.getEquivalencePrinciple();
+    return principle == "Energy" || principle == "EnergyAndStrain";
+}
+
+bool LoadCaseSums::laterCaseAfter(int loadCase) const
+{
+    for (int j = loadCase + 1; j < 6; ++j)
+        if (m_keywords.computeLoadCase(j))
+            return true;
+    return false;
+}
+
+void LoadCaseSums::addCase(StrainStressImage& field, const SchemeContext& context, int k)
+{
+    const Window w = homogenization::windowOf(field, m_keywords);
+    const std::uint64_t points = field.pointCount();
+    const std::vector<double>& weights = field.primaryRule()->weights;
+    // One window row of a stored dual: columns, points, six values. The
+    // sweep reads and writes the stored duals row by row, so that its
+    // buffers stay a few rows per thread.
+    const std::uint64_t rowDoubles = (w.z1 - w.z0) * points * 6;
+    const std::uint64_t rows = w.y1 - w.y0;
+    std::vector<int> earlier;
+    std::vector<Descriptor> stored;
+    if (pairs())
+        for (int j = 0; j < k; ++j)
+            if (m_keywords.computeLoadCase(j)) {
+                earlier.push_back(j);
+                stored.emplace_back(dualFile(j), O_RDONLY);
+                if (!stored.back().isOpen())
+                    fatalInputError("Could not open the image file " + dualFile(j));
+            }
+    std::optional<Descriptor> own;
+    if (pairs() && laterCaseAfter(k)) {
+        own.emplace(dualFile(k), O_WRONLY | O_CREAT | O_TRUNC);
+        if (!own->isOpen())
+            fatalInputError("Could not open the image file " + dualFile(k));
+    }
+
+    IndexPartials<SlicePartial> partials(w.x0, w.x1, SlicePartial{});
+    runKernel(w.x0, w.x1, [&](const Block& b) {
+        std::vector<double> dual(rowDoubles);
+        std::vector<std::vector<double>> other(earlier.size(), std::vector<double>(rowDoubles));
+        for (std::uint64_t x = b.begin; x < b.end; ++x) {
+            SlicePartial& s = partials[x];
+            // The loops and the order of the stored-field sums: rows,
+            // columns, points; the six products of a point first.
+            for (std::uint64_t y = w.y0; y < w.y1; ++y) {
+                const std::uint64_t offset = ((x - w.x0) * rows + (y - w.y0)) * rowDoubles;
+                for (std::size_t e = 0; e < earlier.size(); ++e)
+                    stored[e].readAt(other[e].data(), rowDoubles, offset);
+                std::uint64_t n = 0;
+                for (std::uint64_t z = w.z0; z < w.z1; ++z)
+                    for (std::uint64_t q = 0; q < points; ++q, n += 6) {
+                        double value[6];
+                        for (std::uint64_t m = 0; m < 6; ++m)
+                            value[m] = field.valueAt(q, m, x, y, z);
+                        double* d = dual.data() + n;
+                        field.lawDualOfValue(context, q, x, y, z, value, d);
+                        const double wq = weights[q];
+                        for (std::size_t m = 0; m < 6; ++m) {
+                            s.primary[m] += wq * value[m];
+                            s.dual[m] += wq * d[m];
+                        }
+                        for (std::size_t e = 0; e < earlier.size(); ++e) {
+                            const double* o = other[e].data() + n;
+                            double p = 0.0;
+                            for (std::size_t m = 0; m < 6; ++m)
+                                p += o[m] * value[m];
+                            s.energy[std::size_t(earlier[e])] += wq * p;
+                        }
+                        double p = 0.0;
+                        for (std::size_t m = 0; m < 6; ++m)
+                            p += d[m] * value[m];
+                        s.energy[std::size_t(k)] += wq * p;
+                    }
+                if (own)
+                    own->writeAt(dual.data(), rowDoubles, offset);
+            }
+        }
+    });
+    if (own)
+        own->close();
+
+    // Slice partials added in slice order, each sum on its own, as the
+    // stored-field forms add theirs.
+    Record r;
+    for (std::uint64_t x = w.x0; x < w.x1; ++x) {
+        const SlicePartial& s = partials[x];
+        for (std::size_t m = 0; m < 6; ++m) {
+            r.primary[m] += s.primary[m];
+            r.dual[m] += s.dual[m];
+        }
+        for (int j : earlier)
+            r.energy[std::size_t(j)] += s.energy[std::size_t(j)];
+        r.energy[std::size_t(k)] += s.energy[std::size_t(k)];
+    }
+    r.present = true;
+
+    // The record last: a case with a record has its dual stored.
+    double values[kRecordDoubles];
+    std::copy(r.primary.begin(), r.primary.end(), values);
+    std::copy(r.dual.begin(), r.dual.end(), values + 6);
+    std::copy(r.energy.begin(), r.energy.end(), values + 12);
+    std::ofstream out(recordFile(k), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(values), sizeof values);
+    out.close();
+    if (!out)
+        fatalInputError("Failed to write the file " + recordFile(k));
+    m_records[std::size_t(k)] = r;
+}
+
+bool LoadCaseSums::readRecord(int k)
+{
+    std::ifstream in(recordFile(k), std::ios::binary);
+    double values[kRecordDoubles + 1];
+    in.read(reinterpret_cast<char*>(values), sizeof values);
+    if (in.gcount() != std::streamsize(kRecordDoubles * sizeof(double)))
+        return false;
+    Record r;
+    std::copy(values, values + 6, r.primary.begin());
+    std::copy(values + 6, values + 12, r.dual.begin());
+    std::copy(values + 12, values + 18, r.energy.begin());
+    r.present = true;
+    m_records[std::size_t(k)] = r;
+    return true;
+}
+
+}  // namespace tessaro::fft

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace tessaro::fft {
+
+class KeyWordsTessaro;
+class ElasticityHyperelasticityImage;
+class StrainStressImage;
+struct SchemeContext;
+
+// The homogenisation of small-strain load cases taken from each case's
+// field while it is still in the buffer, instead of from a stored solution
+// per case read back after the last case.
+//
+// The strain form and the means of the energy form need only window sums of
+// a case's solution and of its dual. The energy form also pairs the cases:
+// row k, column j ≤ k is Σ dual_j · solution_k over the window, which needs
+// both fields. Case k pairs its solution in memory with the stored duals of
+// the computed cases before it; its own dual is stored (window only) only
+// when a later computed case pairs with it, so the last case stores nothing.
+// Keeping those duals in memory instead would take up to five more fields
+// (five times the solution at 256³), far past the working-set budget; no
+// reduced form of a field gives the pairing exactly (the energies equal the
+// means' products only at full equilibrium).
+//
+// Each case's sums go to a record file of 18 doubles beside its marker, so a
+// run stopped inside the load cases resumes with them. All sums are formed
+// with the loops and orders of the stored-field homogenisation: the
+// matrices are bit-identical to it for a given thread count.
+//
+// Applies (`applies`) to the strain and stress fields with every law linear
+// elastic, one unloaded step without base (no load, eigenstrain, thermal
+// strain or body force), no Tikhonov term, no thermal-expansion case and no
+// per-case field output; everything else keeps the stored fields.
+class LoadCaseSums
+{
+public:
+    // The name of case k's stored solution (the restart file name); the
+    // record and the stored dual take its name with ".sums" and ".dual".
+    using CaseFiles = std::function<std::string(int loadCase)>;
+
+    struct Record
+    {
+        std::array<double, 6> primary{};  // window sums of the solution
+        std::array<double, 6> dual{};     // of its dual
+        std::array<double, 6> energy{};   // [j]: Σ dual_j · solution_k, computed j ≤ k
+        bool present = false;
+    };
+
+    static bool applies(const ElasticityHyperelasticityImage& field, const SchemeContext& context,
+                        const KeyWordsTessaro& keywords, bool baseFlag, bool caseFieldOutput);
+
+    LoadCaseSums(const KeyWordsTessaro& keywords, CaseFiles files);
+
+    // Forgets every record (a new step).
+    void clear();
+    // Case k's sums from the field's buffer, paired with the stored duals of
+    // the computed cases before it (present or readable from their records'
+    // run); stores its dual when a later case needs it, then its record. The
+    // buffer is not changed. An unwritable or short file ends the run naming it.
+    void addCase(StrainStressImage& field, const SchemeContext& context, int loadCase);
+    // The record of a case finished in an earlier run; false when there is
+    // none (or it is not a whole record).
+    bool readRecord(int loadCase);
+    const Record& record(int loadCase) const { return m_records[std::size_t(loadCase)]; }
+
+    std::string recordFile(int loadCase) const { return m_files(loadCase) + ".sums"; }
+    std::string dualFile(int loadCase) const { return m_files(loadCase) + ".dual"; }
+
+private:
+    bool pairs() const;
+    bool laterCaseAfter(int loadCase) const;
+
+    const KeyWordsTessaro& m_keywords;
+    CaseFiles m_files;
+    std::array<Record, 6> m_records{};
+};
+
+}  // namespace tessaro::fft
