@@ -505,6 +505,7 @@ void MainWnd::createActions()
     m_objectGroup->setEnabled(true);
     Renderer3D& view3D = Renderer3D::instance();
     Renderer2D& view2D = Renderer2D::instance();
+    view2D.followTextSize(view3D.colorBar.textSize);
     struct Object
     {
         const char* text;

@@ -72,6 +72,16 @@ Renderer2D& Renderer2D::instance()
     return *renderer;
 }
 
+void Renderer2D::followTextSize(Var<int>& textSize3D)
+{
+    if (m_textSize3D)
+        disconnect(m_textSize3D, nullptr, this, nullptr);
+    m_textSize3D = &textSize3D;
+    const auto follow = [this] { m_colorBar.setLabelTextSize(m_textSize3D->value()); };
+    connect(m_textSize3D, qOverload<>(&VarBase::changed), this, follow);
+    follow();
+}
+
 Renderer2D::Renderer2D()
     : Vars(QString()),
       m_colorBar(&m_contour.colorSettings(), &m_contour.colorField, 32),
@@ -797,7 +807,7 @@ const QImage* Renderer2D::compose()
     const bool legendShown = withText && m_materialLegend.isShown();
     QImage legend;
     if (legendShown)
-        legend = m_materialLegend.image(legendRows(), m_colorBar, m_colorBar.textSize.value());
+        legend = m_materialLegend.image(legendRows(), m_colorBar, m_colorBar.labelTextSize());
     const int legendWidth = legendShown ? legend.width() + 4 : 0;
 
     QPoint barOrigin = align == 1 ? QPoint(width, 0) : align == 3 ? QPoint(0, height) : QPoint(0, 0);

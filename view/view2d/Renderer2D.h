@@ -108,6 +108,10 @@ public:
     Logo2D& logo() { return m_logo; }
     StatusBar2D& statusBar() { return m_statusBar; }
     Renderer2DState& state() { return m_state; }
+    // The 3D colour bar's TextSize, which sizes the 2D bar's title and scale
+    // texts and the 2D material legend; the window hands it over, since the
+    // 3D view lies above this library. Without it the 2D bar's own counts.
+    void followTextSize(Var<int>& textSize3D);
 
     int sliceWidth() const;
     int sliceHeight() const;
@@ -171,6 +175,7 @@ private:
     MaterialVisibilityVar m_materialVisibility;
     Renderer2DState m_state;
     const VG* m_vg = nullptr;
+    Var<int>* m_textSize3D = nullptr;
     bool m_rendered = true;
     bool m_keepZoom = false;
     bool m_suspended = false;

@@ -148,6 +148,22 @@ TEST_F(MainWndTest, FinishingAnEditLeavesPaintModeForNavigation)
     EXPECT_FALSE(paint->isChecked());
 }
 
+// The 2D colour bar's title and scale and the 2D material legend are sized
+// by the 3D colour bar's TextSize, which the window hands to the 2D view.
+TEST_F(MainWndTest, TwoDimensionalLegendTextsFollowTheThreeDimensionalBarsTextSize)
+{
+    ColorBarState& bar3D = Renderer3D::instance().colorBar;
+    ColorBar2D& bar2D = Renderer2D::instance().colorBar();
+    const int own = bar2D.textSize.value();
+    bar3D.textSize.set(own == 17 ? 16 : 17);
+    MainWnd window;
+    EXPECT_EQ(bar2D.labelTextSize(), bar3D.textSize.value()) << "the window hands over the 3D bar's size";
+    bar3D.textSize.set(5);
+    EXPECT_EQ(bar2D.labelTextSize(), 5);
+    EXPECT_EQ(bar2D.textSize.value(), own) << "the 2D bar keeps its own size for its range texts";
+    bar3D.textSize.set(12);
+}
+
 TEST_F(MainWndTest, EachMouseModeEntrySetsTheModesOfBothViews)
 {
     Config::instance().setMode(true, false);

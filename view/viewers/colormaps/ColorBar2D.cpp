@@ -106,6 +106,15 @@ void ColorBar2D::updateColorBarSize()
     emit changed();
 }
 
+void ColorBar2D::setLabelTextSize(int points)
+{
+    if (points == m_labelPoints)
+        return;
+    m_labelPoints = points;
+    m_dirty = true;
+    emit changed();
+}
+
 const QImage& ColorBar2D::image()
 {
     if (m_dirty)
@@ -121,9 +130,14 @@ void ColorBar2D::rebuild()
     const int size = textSize.value();
     const QColor pen = fromVector(color.value(), Qt::black);
     const QColor fill = fromVector(background.value(), QColor(128, 128, 128));
+    // The range texts and the tick count use the bar's own size, the title
+    // and the tick labels the 3D bar's.
     const QFont font(QStringLiteral("Verdana"), size);
     const QFontMetrics metrics(font);
     const auto advance = [&metrics](const QString& text) { return metrics.horizontalAdvance(text); };
+    const QFont labelFont(QStringLiteral("Verdana"), labelTextSize());
+    const QFontMetrics labelMetrics(labelFont);
+    const auto labelAdvance = [&labelMetrics](const QString& text) { return labelMetrics.horizontalAdvance(text); };
 
     double lower = m_settings ? m_settings->lowerThreshold() : 0.0;
     double upper = m_settings ? m_settings->upperThreshold() : 1.0;
@@ -143,12 +157,12 @@ void ColorBar2D::rebuild()
     }
     QImage title;
     if (!m_title.isEmpty()) {
-        title = QImage(std::max(1, advance(m_title)), metrics.height() + 4, QImage::Format_RGB32);
+        title = QImage(std::max(1, labelAdvance(m_title)), labelMetrics.height() + 4, QImage::Format_RGB32);
         title.fill(fill);
         QPainter p(&title);
         p.setPen(pen);
-        p.setFont(font);
-        p.drawText(0, metrics.ascent(), m_title);
+        p.setFont(labelFont);
+        p.drawText(0, labelMetrics.ascent(), m_title);
     }
 
     // Colour strip: m_steps blocks, left to right or bottom up.
@@ -182,20 +196,20 @@ void ColorBar2D::rebuild()
         const QString lowerLabel = label(lower);
         const int perLabel = horizontal ? std::max(1, advance(lowerLabel)) : std::max(1, 2 * size);
         const int wanted = std::max(3, std::max(3, m_length / perLabel) / 2);
-        const int endWidth = std::max(advance(lowerLabel), advance(label(upper)));
+        const int endWidth = std::max(labelAdvance(lowerLabel), labelAdvance(label(upper)));
         const int margin = horizontal ? endWidth / 2 + 1 : size + 1;
         const int along = static_cast<int>(m_length + 2.2 * margin);
-        const int widest = horizontal ? 0 : widestTrialLabel(lower, upper, metrics, size, m_length);
+        const int widest = horizontal ? 0 : widestTrialLabel(lower, upper, labelMetrics, size, m_length);
         scale = horizontal ? QImage(along, size + 6, QImage::Format_RGB32)
                            : QImage(widest + 6, along, QImage::Format_RGB32);
         scale.fill(fill);
         QPainter p(&scale);
         p.setPen(pen);
-        p.setFont(font);
+        p.setFont(labelFont);
         for (double v : niceTicks(lower, upper, wanted)) {
             const int at = static_cast<int>(m_length * (v - lower) / (upper - lower)) + margin;
             const QString text = label(v);
-            const int w = advance(text);
+            const int w = labelAdvance(text);
             QPoint origin;  // of the text's baseline
             switch (alignment) {
             case 0:
@@ -216,7 +230,8 @@ void ColorBar2D::rebuild()
                 break;
             }
             p.drawText(origin, text);
-            m_labels.push_back({v, text, QRect(origin.x(), origin.y() - metrics.ascent(), w, metrics.height())});
+            m_labels.push_back(
+                {v, text, QRect(origin.x(), origin.y() - labelMetrics.ascent(), w, labelMetrics.height())});
         }
     }
 

@@ -58,6 +58,12 @@ public:
     QRect stripRect() const { return m_stripRect; }
     QRect rangeRect() const { return m_rangeRect; }
 
+    // The point size of the title and scale texts: the 3D colour bar's
+    // TextSize, which the window hands over; below 1 the bar's own. The
+    // range texts and every spacing keep the bar's own TextSize.
+    void setLabelTextSize(int points);
+    int labelTextSize() const { return m_labelPoints > 0 ? m_labelPoints : textSize.value(); }
+
     VarBase* clone() const override;
 
 public slots:
@@ -75,6 +81,7 @@ private:
     TVFColorSettings* m_settings;
     VarField* m_field;
     int m_steps;
+    int m_labelPoints = 0;
     bool m_dirty = true;
     int m_length = 160;
     int m_thickness = 20;

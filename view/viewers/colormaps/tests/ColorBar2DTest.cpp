@@ -4,6 +4,8 @@
 #include "view/vars/TVFColorSettings.h"
 #include "view/vars/VarField.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -55,6 +57,43 @@ TEST(ColorBar2DTest, NewMapOrFieldTellsTheHostAndTheBarShowsTheNewColours)
     host.clear();
     bar.textSize.set(bar.textSize.value() + 2);
     EXPECT_EQ(host.count(), 1);
+}
+
+// The tick labels (and the title) are drawn at the 3D bar's TextSize, the
+// range texts at the bar's own; without a handed-over size both are the own.
+TEST(ColorBar2DTest, ScaleTakesTheHandedOverTextSizeAndTheRangeItsOwn)
+{
+    TVFColorSettings settings(QStringLiteral("Tessaro:TestColors"));
+    readTwoColours(settings, "0,0,0", "255,255,255");
+    ColorBar2D bar(&settings, nullptr, 32);
+    bar.textSize.set(8);
+    bar.align.set(0);
+    bar.updateColorBarSize(320, 640, 0);
+    const QFontMetrics own(QFont(QStringLiteral("Verdana"), 8));
+    const QFontMetrics large(QFont(QStringLiteral("Verdana"), 20));
+    ASSERT_NE(own.height(), large.height());
+
+    const auto check = [&bar](const QFontMetrics& labels, const QFontMetrics& range, const char* what) {
+        bar.image();
+        ASSERT_FALSE(bar.labels().empty()) << what;
+        for (const ColorBar2D::Label& l : bar.labels()) {
+            EXPECT_EQ(l.rect.height(), labels.height()) << what;
+            EXPECT_EQ(l.rect.width(), labels.horizontalAdvance(l.text)) << what;
+        }
+        EXPECT_EQ(bar.rangeRect().height(), 2 * range.lineSpacing()) << what;
+    };
+    check(own, own, "own size");
+
+    QSignalSpy host(&bar, qOverload<>(&VarBase::changed));
+    bar.setLabelTextSize(20);
+    EXPECT_EQ(host.count(), 1);
+    EXPECT_EQ(bar.labelTextSize(), 20);
+    check(large, own, "handed-over size");
+    bar.setLabelTextSize(20);
+    EXPECT_EQ(host.count(), 1) << "an unchanged size must not announce";
+
+    bar.setLabelTextSize(0);
+    check(own, own, "back to the own size");
 }
 
 }  // namespace
