@@ -27,8 +27,11 @@ bool takeStopFile()
 {
     if (takeWindUpSignal())
         return true;
+    // Only a file asks: a folder of that name (a result folder, say) stays
+    // and would otherwise end every solve started beside it.
     std::error_code error;
-    if (!std::filesystem::exists("stop", error))
+    const auto status = std::filesystem::status("stop", error);
+    if (!std::filesystem::exists(status) || std::filesystem::is_directory(status))
         return false;
     logDebug("###############################\n");
     logDebug("Warning: user interrupt:\n");

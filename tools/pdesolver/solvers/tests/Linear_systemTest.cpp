@@ -321,6 +321,25 @@ TEST(Linear_systemTest, StopFileEndsTheSolveAfterTheCurrentIteration)
     }
 }
 
+TEST(Linear_systemTest, AFolderNamedStopIsNoStopRequest)
+{
+    std::filesystem::create_directory("stop");
+    std::FILE* inside = std::fopen("stop/kept.txt", "w");
+    ASSERT_NE(inside, nullptr);
+    std::fclose(inside);
+    TestOperator op = banded(100, 0.0, 0.0);
+    const Vector b = applied(op, knownSolution(100));
+    Linear_system system;
+    prepare(system, op, b, 1e-10, 500);
+    testing::LogCapture log;
+    run(system, Solver::BiCGSTAB);
+    EXPECT_NE(system.status, 16);
+    EXPECT_GT(system.iterations, 1);
+    EXPECT_EQ(log.take().find("Stop file detected"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists("stop/kept.txt"));
+    std::filesystem::remove_all("stop");
+}
+
 TEST(Linear_systemTest, PausedSolveContinuesToConvergence)
 {
     for (Solver solver : {Solver::BiCGSTAB, Solver::MINRES}) {
