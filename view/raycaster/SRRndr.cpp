@@ -664,21 +664,54 @@ void SRRndr::finishRay(Ray& r)
 
 void SRRndr::finishPacket(Ray* rays)
 {
+    // Shading and the depth conversion of all four lanes at once.
+    SRFloat4 dir[3];
+    SRFloat4 p[3];
+    SRFloat4 n[4];
+    SRFloat4 c[4];
+    SRFloat4 lit[4];
+    SRFloat4 shadowed[4];
+    for (int l = 0; l < 4; ++l)
+        if (rays[l].hit) {
+            rays[l].surface[3] = 1.0f;
+            rays[l].normal[3] = 1.0f;
+        }
+    const SRFloat4 far(rays[0].far, rays[1].far, rays[2].far, rays[3].far);
+    for (int a = 0; a < 3; ++a) {
+        dir[a] = SRFloat4(rays[0].dir[a], rays[1].dir[a], rays[2].dir[a], rays[3].dir[a]);
+        p[a] = SRFloat4(m_eye[a]) + dir[a] * far;
+    }
+    for (int k = 0; k < 4; ++k) {
+        n[k] = SRFloat4(rays[0].normal[k], rays[1].normal[k], rays[2].normal[k], rays[3].normal[k]);
+        c[k] = SRFloat4(rays[0].surface[k], rays[1].surface[k], rays[2].surface[k], rays[3].surface[k]);
+        lit[k] = SRFloat4(rays[0].lit[k], rays[1].lit[k], rays[2].lit[k], rays[3].lit[k]);
+        shadowed[k] = SRFloat4(rays[0].shadowed[k], rays[1].shadowed[k], rays[2].shadowed[k], rays[3].shadowed[k]);
+    }
+    const SRFloat4 backLanes = shade(dir, p, n, c, lit, shadowed);
     float back[4];
     float dirs[4][3];
     float t[4];
     for (int l = 0; l < 4; ++l) {
-        back[l] = shadeRay(rays[l]);
+        back[l] = backLanes[l];
+        for (int k = 0; k < 4; ++k) {
+            rays[l].lit[k] = lit[k][l];
+            rays[l].shadowed[k] = shadowed[k][l];
+        }
         std::copy(rays[l].dir, rays[l].dir + 3, dirs[l]);
         t[l] = rays[l].far;
     }
     float sigma[4];
     shadowFactors4(m_eye, dirs, t, back, sigma);
     for (int l = 0; l < 4; ++l)
-        completeRay(rays[l], sigma[l]);
+        completeRay(rays[l], sigma[l], false);
+    // Window depth A / far + B through the refined reciprocal.
+    const int s = m_currentSlot;
+    const SRFloat4 depth = SRFloat4(m_depthA[s]) * reciprocal(far) + SRFloat4(m_depthB[s]);
+    for (int l = 0; l < 4; ++l)
+        m_depth[s][rays[l].p] = depth[l];
 }
 
-void SRRndr::completeRay(Ray& r, float sigma)
+void SRRndr::completeRay(Ray& r, float sigma, bool writeDepth)
 {
     const int s = m_currentSlot;
     float c[4];
@@ -713,7 +746,8 @@ void SRRndr::completeRay(Ray& r, float sigma)
     unsigned char* out = m_colour[s] + 4 * r.p;
     for (int k = 0; k < 4; ++k)
         out[k] = toColourByte(c[k]);
-    m_depth[s][r.p] = m_depthA[s] / r.far + m_depthB[s];
+    if (writeDepth)
+        m_depth[s][r.p] = m_depthA[s] / r.far + m_depthB[s];
 }
 
 void SRRndr::tracePixel(int i, int j)
@@ -733,6 +767,17 @@ void SRRndr::tracePacket(int i, int j)
     beginRay(i + 1, j, r[1]);
     beginRay(i, j + 1, r[2]);
     beginRay(i + 1, j + 1, r[3]);
+    if (m_useSceneBuffers) {
+        // The scene depths' view distances A / (z - B) through the refined
+        // reciprocal, where beginRay divided.
+        const int s = m_currentSlot;
+        const SRFloat4 z(m_depth[s][r[0].p], m_depth[s][r[1].p], m_depth[s][r[2].p], m_depth[s][r[3].p]);
+        const int inside = signMask((z > SRFloat4(0.0f)) & (z < SRFloat4(1.0f)));
+        const SRFloat4 far = SRFloat4(m_depthA[s]) * reciprocal(z - SRFloat4(m_depthB[s]));
+        for (int l = 0; l < 4; ++l)
+            if ((inside >> l) & 1)
+                r[l].far = far[l];
+    }
     if (m_drawKernels)
         castKernels(r, 4);
     finishPacket(r);
