@@ -702,13 +702,79 @@ void SRRndr::finishPacket(Ray* rays)
     }
     float sigma[4];
     shadowFactors4(m_eye, dirs, t, back, sigma);
-    for (int l = 0; l < 4; ++l)
-        completeRay(rays[l], sigma[l], false);
+    const SRKrnl* overlay = m_drawKernels && m_overlay ? m_overlay->renderKernel() : nullptr;
+    if (overlay) {
+        const SRFloat4 sg(sigma[0], sigma[1], sigma[2], sigma[3]);
+        SRFloat4 c4[4];
+        for (int k = 0; k < 4; ++k)
+            c4[k] = sg * shadowed[k] + (SRFloat4(1.0f) - sg) * lit[k];
+        blendOverlay4(*overlay, rays, dir, lit, shadowed, c4);
+        const int s = m_currentSlot;
+        for (int l = 0; l < 4; ++l) {
+            unsigned char* out = m_colour[s] + 4 * rays[l].p;
+            for (int k = 0; k < 4; ++k)
+                out[k] = toColourByte(c4[k][l]);
+        }
+    } else {
+        for (int l = 0; l < 4; ++l)
+            completeRay(rays[l], sigma[l], false);
+    }
     // Window depth A / far + B through the refined reciprocal.
     const int s = m_currentSlot;
     const SRFloat4 depth = SRFloat4(m_depthA[s]) * reciprocal(far) + SRFloat4(m_depthB[s]);
     for (int l = 0; l < 4; ++l)
         m_depth[s][rays[l].p] = depth[l];
+}
+
+void SRRndr::blendOverlay4(const SRKrnl& overlay, const Ray* rays, const SRFloat4 dir[3], SRFloat4 lit[4],
+                           SRFloat4 shadowed[4], SRFloat4 c[4]) const
+{
+    const SRFloat4 zero(0.0f);
+    const SRFloat4 one(1.0f);
+    SRFloat4 eye[3];
+    for (int a = 0; a < 3; ++a)
+        eye[a] = SRFloat4(m_eye[a]);
+    const SRFloat4 near(rays[0].near, rays[1].near, rays[2].near, rays[3].near);
+    SRFloat4 far(rays[0].far, rays[1].far, rays[2].far, rays[3].far);
+    SRFloat4 o[4] = {zero, zero, zero, zero};
+    if (m_shadeOverlay) {
+        SRFloat4 n[4];
+        for (int a = 0; a < 3; ++a)
+            n[a] = SRFloat4(-m_forward[a]);
+        SRFloat4 cast[4] = {zero, zero, zero, zero};
+        SRFloat4 castNormal[3] = {n[0], n[1], n[2]};
+        const SRFloat4 hit = overlay.castRay(m_forward, eye, dir, near, far, cast, castNormal, this);
+        if (!SRLanes<SRFloat4>::any(hit)) {
+            blendLanes(o, c);
+            return;
+        }
+        // Lanes that hit are shaded at the overlay's own depth; the others
+        // keep an empty overlay colour.
+        SRFloat4 q[3];
+        for (int a = 0; a < 3; ++a) {
+            n[a] = select(hit, castNormal[a], n[a]);
+            q[a] = eye[a] + dir[a] * far;
+        }
+        n[3] = hit & one;
+        for (int k = 0; k < 4; ++k)
+            o[k] = hit & cast[k];
+        const SRFloat4 beta = shade(dir, q, n, o, lit, shadowed);
+        for (int k = 0; k < 4; ++k)
+            o[k] = select(hit, beta * shadowed[k] + (one - beta) * lit[k], o[k]);
+    } else if (overlay.isRenderable()) {
+        overlay.castRay(m_forward, eye, dir, near, far, o, nullptr, this);
+    } else {
+        return;
+    }
+    blendLanes(o, c);
+}
+
+void SRRndr::blendLanes(const SRFloat4 o[4], SRFloat4 c[4])
+{
+    const SRFloat4 keep = SRFloat4(1.0f) - o[3];
+    for (int k = 0; k < 3; ++k)
+        c[k] = keep * c[k] + o[3] * o[k];
+    c[3] = keep * c[3] + o[3];
 }
 
 void SRRndr::completeRay(Ray& r, float sigma, bool writeDepth)

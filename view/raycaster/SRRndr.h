@@ -10,6 +10,7 @@
 namespace tessaro {
 
 class SRKernel;
+class SRKrnl;
 
 // The frame engine behind SRRenderer. Rays start at the eye; the ray of
 // pixel (i, j) runs along base + i du + j dv, whose component along the view
@@ -157,6 +158,11 @@ private:
     float shadeRay(Ray& r) const;
     void finishRay(Ray& r);
     void finishPacket(Ray* rays);
+    // The overlay of a 2x2 packet as one 4-ray cast, shaded in lanes when
+    // shade overlay is on, blended over c.
+    void blendOverlay4(const SRKrnl& overlay, const Ray* rays, const SRFloat4 dir[3], SRFloat4 lit[4],
+                       SRFloat4 shadowed[4], SRFloat4 c[4]) const;
+    static void blendLanes(const SRFloat4 o[4], SRFloat4 c[4]);
     template <typename F>
     F shadeLanes(const F dir[3], const F p[3], const F n[4], const F c[4], F lit[4], F shadowed[4]) const;
     // Blends the overlay and writes the pixel; the depth too unless a packet

@@ -868,6 +868,65 @@ TEST(SRRendererTest, ShadowRaysAndTheShadowPlanes)
     EXPECT_NEAR(fixed.renderer.colorBuffer()[4 * (64 + 24)], toByte(0.5f), 1);
 }
 
+// The overlay of a 2x2 packet goes as one 4-ray cast: a translucent bar
+// over the floor and block of the shadow scene, composited, and hit and lit
+// by the renderer with shade overlay on, draws the single rays' picture.
+TEST(SRRendererTest, PacketOverlaysDrawTheSingleRayPicture)
+{
+    std::vector<float> colours(16 * 4, 0.0f);
+    for (int v = 1; v < 16; ++v) {
+        colours[4 * v] = 0.2f + 0.05f * float(v);
+        colours[4 * v + 1] = 0.9f - 0.05f * float(v);
+        colours[4 * v + 2] = 0.4f;
+        colours[4 * v + 3] = 0.3f + 0.04f * float(v);
+    }
+    // A bar of labels 1 to 6 above the floor, 16 x 4 x 2 voxels at z 4..6.
+    std::vector<int> labels(16 * 4 * 2);
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        labels[i] = 1 + int(i % 6);
+    const std::vector<std::uint32_t> words = pack4(labels);
+    SRBitField bar;
+    ASSERT_TRUE(bar.setData(16, 4, 2, words.data(), 4));
+    bar.setIndexedColors(true);
+    bar.setColorTable(colours.data(), 16);
+    bar.setOpacityDistance(1.5f);
+    bar.setTransparencyMethod(false);
+    // Over rows 6 to 9 of the floor, lifted to z = 4.
+    float xs[17], ys[5], zs[3];
+    for (int i = 0; i <= 16; ++i)
+        xs[i] = float(i);
+    for (int i = 0; i <= 4; ++i)
+        ys[i] = 6.0f + float(i);
+    for (int i = 0; i <= 2; ++i)
+        zs[i] = 4.0f + float(i);
+    bar.setCoordinates(xs, ys, zs);
+    for (bool shadeOverlay : {false, true}) {
+        SCOPED_TRACE(shadeOverlay ? "shaded overlay" : "composited overlay");
+        const auto draw = [&](bool packets) {
+            ShadowScene scene;
+            scene.renderer.setKernel(&bar);
+            scene.renderer.setShadeOverlay(shadeOverlay);
+            scene.renderer.setSpecular(0.4f);
+            scene.renderer.setViewport(0, 0, 40, 30);
+            scene.renderer.setThreadCount(2);
+            scene.renderer.setPackets(packets);
+            EXPECT_TRUE(scene.renderer.render());
+            const std::size_t n = 40 * 30;
+            return std::make_pair(
+                std::vector<unsigned char>(scene.renderer.colorBuffer(), scene.renderer.colorBuffer() + 4 * n),
+                std::vector<float>(scene.renderer.depthBuffer(), scene.renderer.depthBuffer() + n));
+        };
+        const auto single = draw(false);
+        const auto packed = draw(true);
+        expectSinglePicture(packed.first, single.first, packed.second, single.second);
+        // The overlay shows: some pixels are not the floor's grey.
+        int tinted = 0;
+        for (std::size_t p = 0; p < single.second.size(); ++p)
+            tinted += single.first[4 * p] != single.first[4 * p + 1];
+        EXPECT_GT(tinted, 40);
+    }
+}
+
 TEST(SRRendererTest, PlanesAndFramesThatCannotBeDrawn)
 {
     SRRenderer renderer;
