@@ -132,6 +132,13 @@ public:
     // Whether the colour table gives zero opacity to every value between the
     // normalised values a and b (without a table: the uniform alpha is 0).
     bool isTransparentRange(float a, float b) const;
+    // Whether every value between a and b has the same colour (or all are
+    // transparent); true without a table.
+    bool isConstantRange(float a, float b) const;
+    // Whether compositing must look inside the node whose first cell is
+    // corner and whose normalised value range is [lo, hi], instead of
+    // taking it as one constant or empty span.
+    bool nodeNeedsDescent(const std::uint16_t corner[3], std::uint64_t node, float lo, float hi) const;
     // Whether a node may hold a visible surface: its mask is not all
     // rejected and its range reaches the solid side.
     bool surfaceNodeVisible(const std::uint16_t lo[3], const std::uint16_t hi[3], std::uint64_t node, float minimum,

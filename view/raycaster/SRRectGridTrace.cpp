@@ -77,6 +77,29 @@ bool SRRectGrid::isTransparentRange(float a, float b) const
     return transparentRangeTable[i * valueBins + j] != 0;
 }
 
+bool SRRectGrid::isConstantRange(float a, float b) const
+{
+    if (!uniformRangeTable)
+        return true;
+    const float n = float(valueBins);
+    // Clamped before the conversion: NaN and huge values are no bin numbers.
+    const auto bin = [&](float v) { return v > 0.0f ? int(std::min(v * n, maxValueBin)) : 0; };
+    return uniformRangeTable[bin(a) * valueBins + bin(b)] != 0;
+}
+
+bool SRRectGrid::nodeNeedsDescent(const std::uint16_t corner[3], std::uint64_t node, float lo, float hi) const
+{
+    if (!maskMixedNodes)
+        return !isConstantRange(lo, hi);
+    // Shown and hidden cells meet inside: only a transparent range is one
+    // empty span.
+    if ((maskMixedNodes[node >> 5] >> (node & 31)) & 1u)
+        return !isTransparentRange(lo, hi);
+    if (!volumeMaskPasses(corner))
+        return false;
+    return !isConstantRange(lo, hi);
+}
+
 bool SRRectGrid::surfaceNodeVisible(const std::uint16_t lo[3], const std::uint16_t[3], std::uint64_t node,
                                     float minimum, float maximum) const
 {
@@ -162,23 +185,8 @@ F SRRectGrid::walk(const float forward[3], const F o[3], const F d[3], F tmin, F
                 } else {
                     const float vmin = nodeMin * isoScale;
                     const float vmax = nodeMax * isoScale;
-                    auto uniformNode = [&] {
-                        if (!uniformRangeTable)
-                            return true;
-                        const float n = float(valueBins);
-                        const int i = int(std::clamp(vmin * n, 0.0f, maxValueBin));
-                        const int j = int(std::clamp(vmax * n, 0.0f, maxValueBin));
-                        return uniformRangeTable[i * valueBins + j] != 0;
-                    };
-                    bool whole;
-                    if (!maskMixedNodes)
-                        whole = uniformNode();
-                    else if ((maskMixedNodes[node >> 5] >> (node & 31)) & 1u)
-                        whole = isTransparentRange(vmin, vmax);
-                    else
-                        whole = !volumeMaskPasses(box.lo) || uniformNode();
-                    descend = !whole;
-                    if (whole) {
+                    descend = nodeNeedsDescent(box.lo, node, vmin, vmax);
+                    if (!descend) {
                         // The node in one piece.
                         const F length = t1 - t0;
                         if constexpr (Layout == 1) {

@@ -664,21 +664,120 @@ void SRRndr::finishRay(Ray& r)
 
 void SRRndr::finishPacket(Ray* rays)
 {
+    // Shading and the depth conversion of all four lanes at once.
+    SRFloat4 dir[3];
+    SRFloat4 p[3];
+    SRFloat4 n[4];
+    SRFloat4 c[4];
+    SRFloat4 lit[4];
+    SRFloat4 shadowed[4];
+    for (int l = 0; l < 4; ++l)
+        if (rays[l].hit) {
+            rays[l].surface[3] = 1.0f;
+            rays[l].normal[3] = 1.0f;
+        }
+    const SRFloat4 far(rays[0].far, rays[1].far, rays[2].far, rays[3].far);
+    for (int a = 0; a < 3; ++a) {
+        dir[a] = SRFloat4(rays[0].dir[a], rays[1].dir[a], rays[2].dir[a], rays[3].dir[a]);
+        p[a] = SRFloat4(m_eye[a]) + dir[a] * far;
+    }
+    for (int k = 0; k < 4; ++k) {
+        n[k] = SRFloat4(rays[0].normal[k], rays[1].normal[k], rays[2].normal[k], rays[3].normal[k]);
+        c[k] = SRFloat4(rays[0].surface[k], rays[1].surface[k], rays[2].surface[k], rays[3].surface[k]);
+        lit[k] = SRFloat4(rays[0].lit[k], rays[1].lit[k], rays[2].lit[k], rays[3].lit[k]);
+        shadowed[k] = SRFloat4(rays[0].shadowed[k], rays[1].shadowed[k], rays[2].shadowed[k], rays[3].shadowed[k]);
+    }
+    const SRFloat4 backLanes = shade(dir, p, n, c, lit, shadowed);
     float back[4];
     float dirs[4][3];
     float t[4];
     for (int l = 0; l < 4; ++l) {
-        back[l] = shadeRay(rays[l]);
+        back[l] = backLanes[l];
+        for (int k = 0; k < 4; ++k) {
+            rays[l].lit[k] = lit[k][l];
+            rays[l].shadowed[k] = shadowed[k][l];
+        }
         std::copy(rays[l].dir, rays[l].dir + 3, dirs[l]);
         t[l] = rays[l].far;
     }
     float sigma[4];
     shadowFactors4(m_eye, dirs, t, back, sigma);
+    const SRKrnl* overlay = m_drawKernels && m_overlay ? m_overlay->renderKernel() : nullptr;
+    if (overlay) {
+        const SRFloat4 sg(sigma[0], sigma[1], sigma[2], sigma[3]);
+        SRFloat4 c4[4];
+        for (int k = 0; k < 4; ++k)
+            c4[k] = sg * shadowed[k] + (SRFloat4(1.0f) - sg) * lit[k];
+        blendOverlay4(*overlay, rays, dir, lit, shadowed, c4);
+        const int s = m_currentSlot;
+        for (int l = 0; l < 4; ++l) {
+            unsigned char* out = m_colour[s] + 4 * rays[l].p;
+            for (int k = 0; k < 4; ++k)
+                out[k] = toColourByte(c4[k][l]);
+        }
+    } else {
+        for (int l = 0; l < 4; ++l)
+            completeRay(rays[l], sigma[l], false);
+    }
+    // Window depth A / far + B through the refined reciprocal.
+    const int s = m_currentSlot;
+    const SRFloat4 depth = SRFloat4(m_depthA[s]) * reciprocal(far) + SRFloat4(m_depthB[s]);
     for (int l = 0; l < 4; ++l)
-        completeRay(rays[l], sigma[l]);
+        m_depth[s][rays[l].p] = depth[l];
 }
 
-void SRRndr::completeRay(Ray& r, float sigma)
+void SRRndr::blendOverlay4(const SRKrnl& overlay, const Ray* rays, const SRFloat4 dir[3], SRFloat4 lit[4],
+                           SRFloat4 shadowed[4], SRFloat4 c[4]) const
+{
+    const SRFloat4 zero(0.0f);
+    const SRFloat4 one(1.0f);
+    SRFloat4 eye[3];
+    for (int a = 0; a < 3; ++a)
+        eye[a] = SRFloat4(m_eye[a]);
+    const SRFloat4 near(rays[0].near, rays[1].near, rays[2].near, rays[3].near);
+    SRFloat4 far(rays[0].far, rays[1].far, rays[2].far, rays[3].far);
+    SRFloat4 o[4] = {zero, zero, zero, zero};
+    if (m_shadeOverlay) {
+        SRFloat4 n[4];
+        for (int a = 0; a < 3; ++a)
+            n[a] = SRFloat4(-m_forward[a]);
+        SRFloat4 cast[4] = {zero, zero, zero, zero};
+        SRFloat4 castNormal[3] = {n[0], n[1], n[2]};
+        const SRFloat4 hit = overlay.castRay(m_forward, eye, dir, near, far, cast, castNormal, this);
+        if (!SRLanes<SRFloat4>::any(hit)) {
+            blendLanes(o, c);
+            return;
+        }
+        // Lanes that hit are shaded at the overlay's own depth; the others
+        // keep an empty overlay colour.
+        SRFloat4 q[3];
+        for (int a = 0; a < 3; ++a) {
+            n[a] = select(hit, castNormal[a], n[a]);
+            q[a] = eye[a] + dir[a] * far;
+        }
+        n[3] = hit & one;
+        for (int k = 0; k < 4; ++k)
+            o[k] = hit & cast[k];
+        const SRFloat4 beta = shade(dir, q, n, o, lit, shadowed);
+        for (int k = 0; k < 4; ++k)
+            o[k] = select(hit, beta * shadowed[k] + (one - beta) * lit[k], o[k]);
+    } else if (overlay.isRenderable()) {
+        overlay.castRay(m_forward, eye, dir, near, far, o, nullptr, this);
+    } else {
+        return;
+    }
+    blendLanes(o, c);
+}
+
+void SRRndr::blendLanes(const SRFloat4 o[4], SRFloat4 c[4])
+{
+    const SRFloat4 keep = SRFloat4(1.0f) - o[3];
+    for (int k = 0; k < 3; ++k)
+        c[k] = keep * c[k] + o[3] * o[k];
+    c[3] = keep * c[3] + o[3];
+}
+
+void SRRndr::completeRay(Ray& r, float sigma, bool writeDepth)
 {
     const int s = m_currentSlot;
     float c[4];
@@ -713,7 +812,8 @@ void SRRndr::completeRay(Ray& r, float sigma)
     unsigned char* out = m_colour[s] + 4 * r.p;
     for (int k = 0; k < 4; ++k)
         out[k] = toColourByte(c[k]);
-    m_depth[s][r.p] = m_depthA[s] / r.far + m_depthB[s];
+    if (writeDepth)
+        m_depth[s][r.p] = m_depthA[s] / r.far + m_depthB[s];
 }
 
 void SRRndr::tracePixel(int i, int j)
@@ -733,6 +833,17 @@ void SRRndr::tracePacket(int i, int j)
     beginRay(i + 1, j, r[1]);
     beginRay(i, j + 1, r[2]);
     beginRay(i + 1, j + 1, r[3]);
+    if (m_useSceneBuffers) {
+        // The scene depths' view distances A / (z - B) through the refined
+        // reciprocal, where beginRay divided.
+        const int s = m_currentSlot;
+        const SRFloat4 z(m_depth[s][r[0].p], m_depth[s][r[1].p], m_depth[s][r[2].p], m_depth[s][r[3].p]);
+        const int inside = signMask((z > SRFloat4(0.0f)) & (z < SRFloat4(1.0f)));
+        const SRFloat4 far = SRFloat4(m_depthA[s]) * reciprocal(z - SRFloat4(m_depthB[s]));
+        for (int l = 0; l < 4; ++l)
+            if ((inside >> l) & 1)
+                r[l].far = far[l];
+    }
     if (m_drawKernels)
         castKernels(r, 4);
     finishPacket(r);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "view/raycaster/SRFloat.h"
+
 #include <cstdint>
 #include <pthread.h>
 #include <semaphore.h>
@@ -8,6 +10,7 @@
 namespace tessaro {
 
 class SRKernel;
+class SRKrnl;
 
 // The frame engine behind SRRenderer. Rays start at the eye; the ray of
 // pixel (i, j) runs along base + i du + j dv, whose component along the view
@@ -113,6 +116,13 @@ public:
     // returns 1 where the surface faces away from the light with shadows on.
     float shade(const float dir[3], const float p[3], const float n[4], const float c[4], float lit[4],
                 float shadowed[4]) const;
+    // The same for packets, lane by lane under n[3] != 0: the light and half
+    // vectors normalised with the reciprocal square-root estimate (12 bits,
+    // no refinement), the weights from the precomputed shading vectors.
+    SRFloat4 shade(const SRFloat4 dir[3], const SRFloat4 p[3], const SRFloat4 n[4], const SRFloat4 c[4],
+                   SRFloat4 lit[4], SRFloat4 shadowed[4]) const;
+    SRFloat8 shade(const SRFloat8 dir[3], const SRFloat8 p[3], const SRFloat8 n[4], const SRFloat8 c[4],
+                   SRFloat8 lit[4], SRFloat8 shadowed[4]) const;
     // The shadow fraction of the point at view depth t along the ray.
     float shadowFactor(const float origin[3], const float dir[3], float t, float backFacing) const;
     // The share of the shadow plane alone; castRays says whether shadow
@@ -148,7 +158,16 @@ private:
     float shadeRay(Ray& r) const;
     void finishRay(Ray& r);
     void finishPacket(Ray* rays);
-    void completeRay(Ray& r, float sigma);
+    // The overlay of a 2x2 packet as one 4-ray cast, shaded in lanes when
+    // shade overlay is on, blended over c.
+    void blendOverlay4(const SRKrnl& overlay, const Ray* rays, const SRFloat4 dir[3], SRFloat4 lit[4],
+                       SRFloat4 shadowed[4], SRFloat4 c[4]) const;
+    static void blendLanes(const SRFloat4 o[4], SRFloat4 c[4]);
+    template <typename F>
+    F shadeLanes(const F dir[3], const F p[3], const F n[4], const F c[4], F lit[4], F shadowed[4]) const;
+    // Blends the overlay and writes the pixel; the depth too unless a packet
+    // writes it.
+    void completeRay(Ray& r, float sigma, bool writeDepth = true);
     // The shadow ray from the light to p and its interval's end.
     void shadowRay(const float p[4], float d[3], float& tmax) const;
     // Four shadow fractions at once, the kernel tests as one packet.

@@ -336,6 +336,72 @@ float SRRndr::shade(const float dir[3], const float p[3], const float n[4], cons
     return nl <= 0.0f ? 1.0f : 0.0f;
 }
 
+template <typename F>
+F SRRndr::shadeLanes(const F dir[3], const F p[3], const F n[4], const F c[4], F lit[4], F shadowed[4]) const
+{
+    const F zero(0.0f);
+    const F one(1.0f);
+    const F surface = n[3] != zero;
+    if (!SRLanes<F>::any(surface))
+        return zero;
+    const int s = m_currentSlot;
+    F l[3];
+    if (m_fixedLight) {
+        for (int a = 0; a < 3; ++a)
+            l[a] = F(m_fixedWorld[s][a]);
+    } else {
+        for (int a = 0; a < 3; ++a)
+            l[a] = F(m_lightPosition[s][a]) - p[a];
+        const F len2 = l[0] * l[0] + l[1] * l[1] + l[2] * l[2];
+        const F inv = (len2 > zero) & reciprocalSqrt(len2);
+        for (F& v : l)
+            v *= inv;
+    }
+    const F nl = n[0] * l[0] + n[1] * l[1] + n[2] * l[2];
+    const F diffuse = max(nl, zero);
+    F highlight = zero;
+    if (m_specular > 0.0f) {
+        const F iv = reciprocalSqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+        F hv[3];
+        for (int a = 0; a < 3; ++a)
+            hv[a] = l[a] - dir[a] * iv;
+        const F h2 = hv[0] * hv[0] + hv[1] * hv[1] + hv[2] * hv[2];
+        const F nh = (h2 > zero) & ((n[0] * hv[0] + n[1] * hv[1] + n[2] * hv[2]) * reciprocalSqrt(h2));
+        // As in the single form, only a positive base goes into the fast
+        // power; the other lanes are masked off after it.
+        const F on = surface & (nl > zero) & (nh > zero);
+        if (SRLanes<F>::any(on))
+            highlight = on & (F(m_specular4[0]) * min(max(fastPow(nh, F(m_shininess)), zero), one));
+    }
+    const F q = F(m_litAmbient[0]) + F(m_litDiffuse[0]) * diffuse;
+    for (int k = 0; k < 3; ++k) {
+        const F qc = q * c[k];
+        lit[k] = select(surface, qc + (one - qc) * highlight, lit[k]);
+    }
+    lit[3] = select(surface, c[3], lit[3]);
+    if (!m_shadows)
+        return zero;
+    const F qs = F(m_shadowAmbient[0]) + F(m_shadowDiffuse[0]) * diffuse;
+    for (int k = 0; k < 3; ++k) {
+        const F qc = qs * c[k];
+        shadowed[k] = select(surface, qc + (one - qc) * F(m_shadowSpecular[0]) * highlight, shadowed[k]);
+    }
+    shadowed[3] = select(surface, c[3], shadowed[3]);
+    return surface & (nl <= zero) & one;
+}
+
+SRFloat4 SRRndr::shade(const SRFloat4 dir[3], const SRFloat4 p[3], const SRFloat4 n[4], const SRFloat4 c[4],
+                       SRFloat4 lit[4], SRFloat4 shadowed[4]) const
+{
+    return shadeLanes(dir, p, n, c, lit, shadowed);
+}
+
+SRFloat8 SRRndr::shade(const SRFloat8 dir[3], const SRFloat8 p[3], const SRFloat8 n[4], const SRFloat8 c[4],
+                       SRFloat8 lit[4], SRFloat8 shadowed[4]) const
+{
+    return shadeLanes(dir, p, n, c, lit, shadowed);
+}
+
 float SRRndr::shadowPlaneFraction(const float origin[3], const float dir[3], float t, float backFacing, float p[4],
                                   bool& castRays) const
 {

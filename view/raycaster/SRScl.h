@@ -26,6 +26,33 @@ struct SclIsoHit
     int face;
 };
 
+// A ray segment inside one cell: local entry coordinates f and local deltas
+// g, so the segment is f + u g for u in [0, 1] (lanes for packets).
+template <typename F>
+struct CellSegmentOf
+{
+    F f[3];
+    F g[3];
+};
+
+// The cubic a3 u^3 + a2 u^2 + a1 u + a0 that trilinear interpolation follows
+// along a cell segment.
+template <typename F>
+struct CellCubicOf
+{
+    F a3;
+    F a2;
+    F a1;
+    F a0;
+};
+
+using CellSegment = CellSegmentOf<float>;
+using CellSegment4 = CellSegmentOf<SRFloat4>;
+using CellSegment8 = CellSegmentOf<SRFloat8>;
+using CellCubic = CellCubicOf<float>;
+using CellCubic4 = CellCubicOf<SRFloat4>;
+using CellCubic8 = CellCubicOf<SRFloat8>;
+
 // The argument record of a tree-build thread.
 struct GridTreeTask
 {
@@ -164,6 +191,12 @@ public:
     // The first parameter in [0, 1) where a3 u^3 + a2 u^2 + a1 u + a0 (a0
     // already reduced by isoValue) reaches the solid side, or -1.
     float firstCubicCrossing(float a3, float a2, float a1, float a0) const;
+    float firstCubicCrossing(const CellCubic& c) const { return firstCubicCrossing(c.a3, c.a2, c.a1, c.a0); }
+    // The cubic of the cell's trilinear interpolation along the segment: a0
+    // is the value at the entry, the sum of all four the value at the exit.
+    static CellCubic cellCubic(const CellSegment& s, const float corners[8]);
+    static CellCubic4 cellCubic4(const CellSegment4& s, const SRFloat4 corners[8]);
+    static CellCubic8 cellCubic8(const CellSegment8& s, const SRFloat8 corners[8]);
     void surfaceColour(const std::uint16_t cell[3], const float f[3], float x, float colour[4]) const;
     void gradientNormal(const float corners[8], const float f[3], const float reciprocal[3], float n[3]) const;
     // The iso node test in raw units: the range can reach isoValue on the
@@ -174,6 +207,16 @@ public:
     // caller's).
     bool cellIsoHit(const float o[3], const float d[3], float t0, float& t1, const std::uint16_t cell[3],
                     SclIsoHit& hit) const;
+    // cellIsoHit for the live lanes of a packet in one cell, each on its own
+    // [t0, t1]: returns the lanes that hit, whose t1 becomes the hit distance
+    // and whose hits[l] is filled (face left to the caller). With a colour
+    // record the hit lanes' surface colours are written there.
+    SRFloat4 cellIsoHit4(const SRFloat4 o[3], const SRFloat4 d[3], SRFloat4 t0, SRFloat4& t1,
+                         const std::uint16_t cell[3], SRFloat4 live, SclIsoHit hits[4],
+                         float (*colour)[4] = nullptr) const;
+    SRFloat8 cellIsoHit8(const SRFloat8 o[3], const SRFloat8 d[3], SRFloat8 t0, SRFloat8& t1,
+                         const std::uint16_t cell[3], SRFloat8 live, SclIsoHit hits[8],
+                         float (*colour)[8] = nullptr) const;
     // The surface colour (with a colour record) and the normal: the
     // gradient turned against the ray, or the entry face's normal.
     void finishIsoHit(const float forward[3], const float dir[3], const SclIsoHit& hit, float* colour,

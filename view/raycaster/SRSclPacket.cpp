@@ -335,12 +335,18 @@ F trilinearLanes(const F f[3], const F c[8])
 
 // Local coordinates of origin + t dir in the cell, as localCoordinates.
 template <typename F>
-void localLanes(const SRScl& k, const std::uint16_t cell[3], const PacketRay<F>& r, F t, F f[3])
+void localLanes(const SRScl& k, const std::uint16_t cell[3], const F o[3], const F d[3], F t, F f[3])
 {
     for (int a = 0; a < 3; ++a) {
-        const F p = r.o[a] + t * r.d[a];
+        const F p = o[a] + t * d[a];
         f[a] = (p - F(k.axisCoords[a][2 * cell[a]])) * F(k.axisCoords[a][2 * cell[a] + 1]);
     }
+}
+
+template <typename F>
+void localLanes(const SRScl& k, const std::uint16_t cell[3], const PacketRay<F>& r, F t, F f[3])
+{
+    localLanes(k, cell, r.o, r.d, t, f);
 }
 
 template <typename F>
@@ -368,6 +374,8 @@ F crossingLanes(const SRScl& k, F a3, F a2, F a1, F a0)
 // The kernel's named lane helpers, picked by lane type.
 SRFloat4 trilinearOf(const SRFloat4 f[3], const SRFloat4 c[8]) { return SRScl::trilinear4(f, c); }
 SRFloat8 trilinearOf(const SRFloat8 f[3], const SRFloat8 c[8]) { return SRScl::trilinear8(f, c); }
+CellCubic4 cubicOf(const CellSegment4& s, const SRFloat4 c[8]) { return SRScl::cellCubic4(s, c); }
+CellCubic8 cubicOf(const CellSegment8& s, const SRFloat8 c[8]) { return SRScl::cellCubic8(s, c); }
 SRFloat4 crossingOf(const SRScl& k, SRFloat4 a3, SRFloat4 a2, SRFloat4 a1, SRFloat4 a0)
 {
     return k.firstCubicCrossing4(a3, a2, a1, a0);
@@ -492,6 +500,81 @@ void compositePacket(const SRScl& k, const float origins[3][Lanes], const float 
         result[l] = (stopped >> l) & 1 ? ~0u : 0u;
 }
 
+// cellIsoHit for the lanes of a packet in one cell (see SRScl::cellIsoHit4).
+template <typename F, int Lanes>
+F isoHitLanes(const SRScl& k, const F o[3], const F d[3], F t0, F& t1, const std::uint16_t cell[3], F live,
+              SclIsoHit hits[Lanes], float (*colour)[Lanes])
+{
+    // A lane takes part with a segment, or a point when probing.
+    const F probeLanes = k.probeOnly ? allOnes<F>() : noLanes<F>();
+    const F part = andNot((t0 > t1) | andNot(probeLanes, t0 == t1), live);
+    if (!anyLane(part))
+        return noLanes<F>();
+    F v[8];
+    float raw[8];
+    broadcastCorners(k, cell, v, raw);
+    if (!k.solidReach(*std::min_element(raw, raw + 8), *std::max_element(raw, raw + 8)))
+        return noLanes<F>();
+    CellSegmentOf<F> seg;
+    localLanes(k, cell, o, d, t0, seg.f);
+    const F span = t1 - t0;
+    for (int a = 0; a < 3; ++a)
+        seg.g[a] = span * d[a] * F(k.axisCoords[a][2 * cell[a] + 1]);
+    const F iso(k.isoValue);
+    CellCubicOf<F> cubic = cubicOf(seg, v);
+    cubic.a0 = cubic.a0 - iso;
+    const F u = crossingOf(k, cubic.a3, cubic.a2, cubic.a1, cubic.a0);
+    const F hit = andNot(u < F(0.0f), part);
+    const int bits = signMask(hit);
+    if (!bits)
+        return hit;
+    t1 = select(hit, t0 + u * span, t1);
+    const F value = select(u > F(0.0f), iso, cubic.a0 + iso);
+    for (int l = 0; l < Lanes; ++l) {
+        if (!((bits >> l) & 1))
+            continue;
+        SclIsoHit& h = hits[l];
+        std::copy(raw, raw + 8, h.corners);
+        for (int a = 0; a < 3; ++a) {
+            h.local[a] = seg.f[a][l] + u[l] * seg.g[a][l];
+            h.reciprocal[a] = k.axisCoords[a][2 * cell[a] + 1];
+            h.cell[a] = cell[a];
+        }
+        h.value = value[l];
+    }
+    if (!colour)
+        return hit;
+    if constexpr (Lanes == 8) {
+        F c[4];
+        for (int ch = 0; ch < 4; ++ch)
+            c[ch] = SRLanes<F>::load(colour[ch]);
+        k.surfaceColour8(hits, hit, c);
+        for (int ch = 0; ch < 4; ++ch)
+            SRLanes<F>::store(c[ch], colour[ch]);
+    } else {
+        for (int l = 0; l < Lanes; ++l) {
+            if (!((bits >> l) & 1))
+                continue;
+            float cl[4] = {colour[0][l], colour[1][l], colour[2][l], colour[3][l]};
+            k.surfaceColour(hits[l].cell, hits[l].local, hits[l].value, cl);
+            for (int ch = 0; ch < 4; ++ch)
+                colour[ch][l] = cl[ch];
+        }
+    }
+    return hit;
+}
+
+SRFloat4 cellIsoHitOf(const SRScl& k, const SRFloat4 o[3], const SRFloat4 d[3], SRFloat4 t0, SRFloat4& t1,
+                      const std::uint16_t cell[3], SRFloat4 live, SclIsoHit hits[4], float (*colour)[4])
+{
+    return k.cellIsoHit4(o, d, t0, t1, cell, live, hits, colour);
+}
+SRFloat8 cellIsoHitOf(const SRScl& k, const SRFloat8 o[3], const SRFloat8 d[3], SRFloat8 t0, SRFloat8& t1,
+                      const std::uint16_t cell[3], SRFloat8 live, SclIsoHit hits[8], float (*colour)[8])
+{
+    return k.cellIsoHit8(o, d, t0, t1, cell, live, hits, colour);
+}
+
 // Per lane the corner values, local hit point, reciprocal spacings and hit
 // value the colour and normal of a hit need.
 template <int Lanes>
@@ -522,8 +605,6 @@ void isoPacket(const SRScl& k, const float forward[3], const float origins[3][La
     s.live &= s.t0 <= s.t1;
     if (!anyLane(s.live))
         return;
-    const F probeLanes = probe ? allOnes<F>() : noLanes<F>();
-    const F iso(k.isoValue);
     F hitMask = noLanes<F>();
     F hitT = far;
     IsoHits<Lanes> hits{};
@@ -531,57 +612,15 @@ void isoPacket(const SRScl& k, const float forward[3], const float origins[3][La
         return k.solidReach(float(c.mn), float(c.mx)) ? PacketVisit::Descend : PacketVisit::Finished;
     };
     const auto leaf = [&](const TreeCursor& c, PacketState<F>& st) {
-        // A lane takes part with a segment, or a point when probing.
-        const F part = andNot((st.t0 > st.t1) | andNot(probeLanes, st.t0 == st.t1), st.live);
-        if (!anyLane(part))
-            return PacketVisit::Finished;
-        F v[8];
-        float raw[8];
-        broadcastCorners(k, c.lo, v, raw);
-        if (!k.solidReach(*std::min_element(raw, raw + 8), *std::max_element(raw, raw + 8)))
-            return PacketVisit::Finished;
-        F f[3];
-        F g[3];
-        localLanes(k, c.lo, r, st.t0, f);
-        const F span = st.t1 - st.t0;
-        for (int a = 0; a < 3; ++a)
-            g[a] = span * r.d[a] * F(k.axisCoords[a][2 * c.lo[a] + 1]);
-        // The cubic of the trilinear form k0 + kx x + ... + kxyz xyz along
-        // f + u g, as the single ray forms it.
-        const F kx = v[1] - v[0];
-        const F ky = v[2] - v[0];
-        const F kz = v[4] - v[0];
-        const F kxy = v[3] - v[1] - v[2] + v[0];
-        const F kxz = v[5] - v[1] - v[4] + v[0];
-        const F kyz = v[6] - v[2] - v[4] + v[0];
-        const F kxyz = v[7] - v[3] - v[5] - v[6] + v[1] + v[2] + v[4] - v[0];
-        const F a3 = kxyz * g[0] * g[1] * g[2];
-        const F a2 = kxy * g[0] * g[1] + kxz * g[0] * g[2] + kyz * g[1] * g[2] +
-                     kxyz * (g[0] * g[1] * f[2] + g[0] * f[1] * g[2] + f[0] * g[1] * g[2]);
-        const F a1 = kx * g[0] + ky * g[1] + kz * g[2] + kxy * (f[0] * g[1] + f[1] * g[0]) +
-                     kxz * (f[0] * g[2] + f[2] * g[0]) + kyz * (f[1] * g[2] + f[2] * g[1]) +
-                     kxyz * (g[0] * f[1] * f[2] + f[0] * g[1] * f[2] + f[0] * f[1] * g[2]);
-        const F a0 = trilinearOf(f, v) - iso;
-        const F u = crossingOf(k, a3, a2, a1, a0);
-        const F hit = andNot(u < F(0.0f), part);
+        F t1 = st.t1;
+        const F hit = cellIsoHitOf(k, r.o, r.d, st.t0, t1, c.lo, st.live, hits.hit, colour);
         const int bits = signMask(hit);
         if (!bits)
             return PacketVisit::Finished;
-        hitT = select(hit, st.t0 + u * span, hitT);
-        const F value = select(u > F(0.0f), iso, a0 + iso);
-        for (int l = 0; l < Lanes; ++l) {
-            if (!((bits >> l) & 1))
-                continue;
-            SclIsoHit& h = hits.hit[l];
-            std::copy(raw, raw + 8, h.corners);
-            for (int a = 0; a < 3; ++a) {
-                h.local[a] = f[a][l] + u[l] * g[a][l];
-                h.reciprocal[a] = k.axisCoords[a][2 * c.lo[a] + 1];
-                h.cell[a] = c.lo[a];
-            }
-            h.value = value[l];
-            h.face = int(st.face[l]);
-        }
+        hitT = select(hit, t1, hitT);
+        for (int l = 0; l < Lanes; ++l)
+            if ((bits >> l) & 1)
+                hits.hit[l].face = int(st.face[l]);
         hitMask |= hit;
         st.live = andNot(hit, st.live);
         return allLanes(hitMask) ? PacketVisit::Stop : PacketVisit::Finished;
@@ -596,23 +635,6 @@ void isoPacket(const SRScl& k, const float forward[3], const float origins[3][La
         result[l] = (bits >> l) & 1 ? ~0u : 0u;
     if (!colour)
         return;
-    if constexpr (Lanes == 8) {
-        F c[4];
-        for (int ch = 0; ch < 4; ++ch)
-            c[ch] = SRLanes<F>::load(colour[ch]);
-        k.surfaceColour8(hits.hit, hitMask, c);
-        for (int ch = 0; ch < 4; ++ch)
-            SRLanes<F>::store(c[ch], colour[ch]);
-    } else {
-        for (int l = 0; l < Lanes; ++l) {
-            if (!((bits >> l) & 1))
-                continue;
-            float cl[4] = {colour[0][l], colour[1][l], colour[2][l], colour[3][l]};
-            k.surfaceColour(hits.hit[l].cell, hits.hit[l].local, hits.hit[l].value, cl);
-            for (int ch = 0; ch < 4; ++ch)
-                colour[ch][l] = cl[ch];
-        }
-    }
     if (probe)
         return;
     // Normals: the gradient at the hit, or the entry face's where the ray
@@ -674,6 +696,28 @@ void isoPacket(const SRScl& k, const float forward[3], const float origins[3][La
 SRFloat4 SRScl::trilinear4(const SRFloat4 f[3], const SRFloat4 corners[8]) { return trilinearLanes(f, corners); }
 
 SRFloat8 SRScl::trilinear8(const SRFloat8 f[3], const SRFloat8 corners[8]) { return trilinearLanes(f, corners); }
+
+CellCubic4 SRScl::cellCubic4(const CellSegment4& s, const SRFloat4 corners[8])
+{
+    return sclCellCubic(s, corners, trilinear4(s.f, corners));
+}
+
+CellCubic8 SRScl::cellCubic8(const CellSegment8& s, const SRFloat8 corners[8])
+{
+    return sclCellCubic(s, corners, trilinear8(s.f, corners));
+}
+
+SRFloat4 SRScl::cellIsoHit4(const SRFloat4 o[3], const SRFloat4 d[3], SRFloat4 t0, SRFloat4& t1,
+                            const std::uint16_t cell[3], SRFloat4 live, SclIsoHit hits[4], float (*colour)[4]) const
+{
+    return isoHitLanes<SRFloat4, 4>(*this, o, d, t0, t1, cell, live, hits, colour);
+}
+
+SRFloat8 SRScl::cellIsoHit8(const SRFloat8 o[3], const SRFloat8 d[3], SRFloat8 t0, SRFloat8& t1,
+                            const std::uint16_t cell[3], SRFloat8 live, SclIsoHit hits[8], float (*colour)[8]) const
+{
+    return isoHitLanes<SRFloat8, 8>(*this, o, d, t0, t1, cell, live, hits, colour);
+}
 
 SRFloat4 SRScl::firstCubicCrossing4(SRFloat4 a3, SRFloat4 a2, SRFloat4 a1, SRFloat4 a0) const
 {

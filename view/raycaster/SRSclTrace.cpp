@@ -520,6 +520,11 @@ void SRScl::gradientNormal(const float c[8], const float f[3], const float recip
         n[a] = length > 0.0f ? g[a] / length : 0.0f;
 }
 
+CellCubic SRScl::cellCubic(const CellSegment& s, const float corners[8])
+{
+    return sclCellCubic(s, corners, trilinear(s.f, corners));
+}
+
 bool SRScl::solidReach(float mn, float mx) const
 {
     return (solidAbove || isoValue >= mn) && (solidBelow || isoValue <= mx);
@@ -535,34 +540,21 @@ bool SRScl::cellIsoHit(const float o[3], const float d[3], float t0, float& t1, 
     if (!solidReach(*std::min_element(v, v + 8), *std::max_element(v, v + 8)))
         return false;
     float p[3];
-    float f[3];
-    float g[3];
+    CellSegment seg;
     for (int a = 0; a < 3; ++a)
         p[a] = o[a] + t0 * d[a];
-    localCoordinates(cell, p, f);
+    localCoordinates(cell, p, seg.f);
     for (int a = 0; a < 3; ++a)
-        g[a] = (t1 - t0) * d[a] * axisCoords[a][2 * cell[a] + 1];
-    // The trilinear form k0 + kx x + ... + kxyz xyz along f + u g.
-    const float kx = v[1] - v[0];
-    const float ky = v[2] - v[0];
-    const float kz = v[4] - v[0];
-    const float kxy = v[3] - v[1] - v[2] + v[0];
-    const float kxz = v[5] - v[1] - v[4] + v[0];
-    const float kyz = v[6] - v[2] - v[4] + v[0];
-    const float kxyz = v[7] - v[3] - v[5] - v[6] + v[1] + v[2] + v[4] - v[0];
-    const float a3 = kxyz * g[0] * g[1] * g[2];
-    const float a2 = kxy * g[0] * g[1] + kxz * g[0] * g[2] + kyz * g[1] * g[2] +
-                     kxyz * (g[0] * g[1] * f[2] + g[0] * f[1] * g[2] + f[0] * g[1] * g[2]);
-    const float a1 = kx * g[0] + ky * g[1] + kz * g[2] + kxy * (f[0] * g[1] + f[1] * g[0]) +
-                     kxz * (f[0] * g[2] + f[2] * g[0]) + kyz * (f[1] * g[2] + f[2] * g[1]) +
-                     kxyz * (g[0] * f[1] * f[2] + f[0] * g[1] * f[2] + f[0] * f[1] * g[2]);
-    const float a0 = trilinear(f, v) - isoValue;
-    const float u = firstCubicCrossing(a3, a2, a1, a0);
+        seg.g[a] = (t1 - t0) * d[a] * axisCoords[a][2 * cell[a] + 1];
+    CellCubic cubic = cellCubic(seg, v);
+    cubic.a0 -= isoValue;
+    const float a0 = cubic.a0;
+    const float u = firstCubicCrossing(cubic);
     if (u < 0.0f)
         return false;
     t1 = t0 + u * (t1 - t0);
     for (int a = 0; a < 3; ++a) {
-        hit.local[a] = f[a] + u * g[a];
+        hit.local[a] = seg.f[a] + u * seg.g[a];
         hit.reciprocal[a] = axisCoords[a][2 * cell[a] + 1];
         hit.cell[a] = cell[a];
     }

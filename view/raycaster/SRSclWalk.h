@@ -69,4 +69,28 @@ inline bool sclClip(const SRScl& k, const SclRay& r, float tNear, float tFar, fl
     return true;
 }
 
+// The cubic of the trilinear form k0 + kx x + ... + kxyz xyz along f + u g,
+// for one ray or a packet's lanes; entry is the interpolated value at f.
+template <typename F>
+CellCubicOf<F> sclCellCubic(const CellSegmentOf<F>& s, const F v[8], F entry)
+{
+    const F* f = s.f;
+    const F* g = s.g;
+    const F kx = v[1] - v[0];
+    const F ky = v[2] - v[0];
+    const F kz = v[4] - v[0];
+    const F kxy = v[3] - v[1] - v[2] + v[0];
+    const F kxz = v[5] - v[1] - v[4] + v[0];
+    const F kyz = v[6] - v[2] - v[4] + v[0];
+    const F kxyz = v[7] - v[3] - v[5] - v[6] + v[1] + v[2] + v[4] - v[0];
+    CellCubicOf<F> c;
+    c.a3 = kxyz * g[0] * g[1] * g[2];
+    c.a2 = kxy * g[0] * g[1] + kxz * g[0] * g[2] + kyz * g[1] * g[2] +
+           kxyz * (g[0] * g[1] * f[2] + g[0] * f[1] * g[2] + f[0] * g[1] * g[2]);
+    c.a1 = kx * g[0] + ky * g[1] + kz * g[2] + kxy * (f[0] * g[1] + f[1] * g[0]) + kxz * (f[0] * g[2] + f[2] * g[0]) +
+           kyz * (f[1] * g[2] + f[2] * g[1]) + kxyz * (g[0] * f[1] * f[2] + f[0] * g[1] * f[2] + f[0] * f[1] * g[2]);
+    c.a0 = entry;
+    return c;
+}
+
 }  // namespace tessaro

@@ -608,6 +608,46 @@ TEST(SRRectGridTest, MaskTestsAndMixedNodes)
     g.maskFlags = 2;  // volume only
     EXPECT_TRUE(g.surfaceMaskPasses(out));
     EXPECT_FALSE(g.volumeMaskPasses(out));
+
+    // Whether compositing looks inside a node: a ramp of two colours with a
+    // transparent low end, so [0, 0.2] is transparent and constant, [0.6,
+    // 0.9] neither.
+    const float table[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0.5f, 0, 1, 0, 1};
+    g.colorTable = table;
+    g.colorCount = 4;
+    g.updateRangeTables();
+    ASSERT_TRUE(g.isConstantRange(0.0f, 0.2f));
+    ASSERT_FALSE(g.isConstantRange(0.6f, 0.9f));
+    ASSERT_TRUE(g.isTransparentRange(0.0f, 0.2f));
+    const std::vector<std::uint32_t> hidden = pack({1, 1, 0, 0}, 1);
+    struct Case
+    {
+        const char* name;
+        const std::vector<std::uint32_t>* mask;
+        int flags;
+        const std::uint16_t* corner;
+        std::uint64_t node;
+        float lo, hi;
+        bool descend;
+    };
+    const std::uint16_t first[3] = {0, 0, 0};
+    const Case cases[] = {
+        {"no mask, constant range", nullptr, 3, first, 1, 0.0f, 0.2f, false},
+        {"no mask, varying range", nullptr, 3, first, 1, 0.6f, 0.9f, true},
+        {"mixed node, transparent range", &mask, 3, out, 2, 0.0f, 0.2f, false},
+        {"mixed node, visible range", &mask, 3, out, 2, 0.6f, 0.9f, true},
+        {"shown node, varying range", &hidden, 3, first, 1, 0.6f, 0.9f, true},
+        {"hidden node, varying range", &hidden, 3, out, 2, 0.6f, 0.9f, false},
+        {"hidden node, mask off for volumes", &hidden, 1, out, 2, 0.6f, 0.9f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(g.setMask(c.mask ? c.mask->data() : nullptr, 1) || !c.mask);
+        g.maskFlags = c.flags;
+        EXPECT_EQ(g.nodeNeedsDescent(c.corner, c.node, c.lo, c.hi), c.descend);
+    }
+    g.colorTable = nullptr;
+    g.colorCount = 0;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <random>
 #include <cmath>
 #include <cstdint>
 #include <tuple>
@@ -263,6 +264,24 @@ std::array<float, 16> shifted(float x, float y, float z) { return {1, 0, 0, 0, 0
 // The window depth of view distance d, as OpenGL's depth range gives it.
 float windowDepth(float d, float n, float f) { return (f / (f - n)) * (1.0f - n / d); }
 
+// Packets shade with the reciprocal square-root estimate and convert depths
+// through the refined reciprocal: the single rays' picture within a byte a
+// channel, the same coverage, depths within 1e-6 relative.
+void expectSinglePicture(const std::vector<unsigned char>& packed, const std::vector<unsigned char>& single,
+                         const std::vector<float>& packedDepth = {}, const std::vector<float>& singleDepth = {})
+{
+    ASSERT_EQ(packed.size(), single.size());
+    for (std::size_t i = 0; i < single.size(); ++i) {
+        if (i % 4 == 3)
+            ASSERT_EQ(packed[i], single[i]) << "pixel " << i / 4;
+        else
+            ASSERT_NEAR(int(packed[i]), int(single[i]), 1) << "pixel " << i / 4 << " channel " << i % 4;
+    }
+    ASSERT_EQ(packedDepth.size(), singleDepth.size());
+    for (std::size_t p = 0; p < singleDepth.size(); ++p)
+        ASSERT_NEAR(packedDepth[p], singleDepth[p], 1e-6f * singleDepth[p]) << "pixel " << p;
+}
+
 int toByte(float v) { return int(v * 255.0f + 0.5f); }
 
 // Slope of the centre of pixel i of w across a view of edge slope s.
@@ -481,7 +500,148 @@ TEST(SRRendererTest, ShadeFollowsTheLightingFormula)
         EXPECT_NEAR(lit[0], k.lit, 1e-6f) << k.ambient << " " << k.normal[2];
         EXPECT_NEAR(shadowed[1], k.shadowed, 1e-6f) << k.ambient << " " << k.normal[2];
         EXPECT_FLOAT_EQ(lit[3], k.normal[3] == 0.0f ? 9.0f : 0.7f);
+        // The 4- and 8-lane forms: the case in the even lanes, no surface in
+        // the odd ones, which keep their colours. The estimates give 12 bits.
+        const auto lanes = [&](auto tag) {
+            using F = decltype(tag);
+            constexpr int n = SRLanes<F>::count;
+            alignas(16) float on[8];
+            for (int l = 0; l < n; ++l)
+                on[l] = l % 2 == 0 ? 1.0f : 0.0f;
+            const F surface = SRLanes<F>::load(on) == F(1.0f);
+            F d[3], q[3], nl[4], cl[4], litL[4], shadowedL[4];
+            for (int a = 0; a < 3; ++a) {
+                d[a] = F(dir[a]);
+                q[a] = F(p[a]);
+            }
+            for (int ch = 0; ch < 4; ++ch) {
+                nl[ch] = ch == 3 ? (surface & F(k.normal[3])) : F(k.normal[ch]);
+                cl[ch] = F(colour[ch]);
+                litL[ch] = shadowedL[ch] = F(9.0f);
+            }
+            alignas(16) float back[8], litRow[4][8], shadowedRow[4][8];
+            SRLanes<F>::store(r.shade(d, q, nl, cl, litL, shadowedL), back);
+            for (int ch = 0; ch < 4; ++ch) {
+                SRLanes<F>::store(litL[ch], litRow[ch]);
+                SRLanes<F>::store(shadowedL[ch], shadowedRow[ch]);
+            }
+            for (int l = 0; l < n; ++l) {
+                SCOPED_TRACE(::testing::Message() << n << " lanes, lane " << l << ", normal z " << k.normal[2]);
+                if (l % 2 == 1 || k.normal[3] == 0.0f) {
+                    EXPECT_EQ(back[l], 0.0f);
+                    EXPECT_EQ(litRow[0][l], 9.0f);
+                    EXPECT_EQ(litRow[3][l], 9.0f);
+                    EXPECT_EQ(shadowedRow[1][l], 9.0f);
+                    continue;
+                }
+                EXPECT_EQ(back[l], k.back);
+                EXPECT_NEAR(litRow[0][l], k.lit, 2e-3f);
+                EXPECT_NEAR(shadowedRow[1][l], k.shadowed, 2e-3f);
+                EXPECT_FLOAT_EQ(litRow[3][l], 0.7f);
+            }
+        };
+        lanes(SRFloat4());
+        lanes(SRFloat8());
     }
+}
+
+// Packet shading against the single form at random points, normals and
+// view directions, with a light beside the eye and a fixed direction: each
+// lane within what the 12-bit estimates allow (the highlight's power
+// multiplies the half vector's error by the shininess).
+TEST(SRRendererTest, PacketShadingAnswersAsTheSingleForm)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    const auto unit = [&](float v[3]) {
+        float len = 0.0f;
+        do {
+            for (int a = 0; a < 3; ++a)
+                v[a] = u(rng);
+            len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        } while (len < 0.1f);
+        for (int a = 0; a < 3; ++a)
+            v[a] /= len;
+    };
+    int compared = 0;
+    for (bool fixed : {false, true})
+        for (float shininess : {8.0f, 32.0f}) {
+            SRRndr r;
+            r.setProjectionMatrix(frustum(0.3f, 1.0f, 100.0f).data());
+            r.setLightOffset(1.0f, 0.5f);
+            r.setLightDistance(0.3f);
+            r.setModelViewMatrix(shifted(-4, -3, -20).data());
+            const float toward[3] = {0.3f, 0.4f, 1.0f};
+            r.setLightDirection(fixed ? toward : nullptr);
+            r.setShadows(true);
+            r.setSpecular(0.5f);
+            r.setShininess(shininess);
+            r.setAmbient(0.25f);
+            const float bound = 1e-3f + 0.5f * shininess * 1.2e-3f;
+            for (int trial = 0; trial < 500; ++trial) {
+                float dir[8][3], p[8][3], n[8][4], c[8][4];
+                for (int l = 0; l < 8; ++l) {
+                    unit(dir[l]);
+                    dir[l][2] = -std::fabs(dir[l][2]) - 0.5f;
+                    unit(n[l]);
+                    // Some normals face the eye, as the kernels' do.
+                    if (l % 3 == 0 && n[l][0] * dir[l][0] + n[l][1] * dir[l][1] + n[l][2] * dir[l][2] > 0.0f)
+                        for (int a = 0; a < 3; ++a)
+                            n[l][a] = -n[l][a];
+                    n[l][3] = l == 5 ? 0.0f : 1.0f;
+                    for (int a = 0; a < 3; ++a)
+                        p[l][a] = 4.0f * u(rng) + (a == 2 ? -5.0f : 0.0f);
+                    for (int ch = 0; ch < 4; ++ch)
+                        c[l][ch] = 0.5f + 0.5f * u(rng);
+                }
+                const auto lanes = [&](auto tag) {
+                    using F = decltype(tag);
+                    constexpr int w = SRLanes<F>::count;
+                    alignas(16) float row[8];
+                    const auto load = [&](auto at) {
+                        for (int l = 0; l < w; ++l)
+                            row[l] = at(l);
+                        return SRLanes<F>::load(row);
+                    };
+                    F d[3], q[3], nl[4], cl[4], lit[4], shadowed[4];
+                    for (int a = 0; a < 3; ++a) {
+                        d[a] = load([&](int l) { return dir[l][a]; });
+                        q[a] = load([&](int l) { return p[l][a]; });
+                    }
+                    for (int ch = 0; ch < 4; ++ch) {
+                        nl[ch] = load([&](int l) { return n[l][ch]; });
+                        cl[ch] = load([&](int l) { return c[l][ch]; });
+                        lit[ch] = load([&](int l) { return 0.1f * float(l); });
+                        shadowed[ch] = load([&](int l) { return 0.05f * float(l); });
+                    }
+                    alignas(16) float back[8], litRow[4][8], shadowedRow[4][8];
+                    SRLanes<F>::store(r.shade(d, q, nl, cl, lit, shadowed), back);
+                    for (int ch = 0; ch < 4; ++ch) {
+                        SRLanes<F>::store(lit[ch], litRow[ch]);
+                        SRLanes<F>::store(shadowed[ch], shadowedRow[ch]);
+                    }
+                    for (int l = 0; l < w; ++l) {
+                        float litOne[4], shadowedOne[4];
+                        for (int ch = 0; ch < 4; ++ch) {
+                            litOne[ch] = 0.1f * float(l);
+                            shadowedOne[ch] = 0.05f * float(l);
+                        }
+                        const float b = r.shade(dir[l], p[l], n[l], c[l], litOne, shadowedOne);
+                        ASSERT_EQ(back[l], b) << w << " lanes, lane " << l;
+                        for (int ch = 0; ch < 4; ++ch) {
+                            ASSERT_NEAR(litRow[ch][l], litOne[ch], bound) << w << " lanes, lane " << l;
+                            ASSERT_NEAR(shadowedRow[ch][l], shadowedOne[ch], bound) << w << " lanes, lane " << l;
+                        }
+                        ++compared;
+                    }
+                };
+                lanes(SRFloat4());
+                lanes(SRFloat8());
+                if (HasFatalFailure())
+                    return;
+            }
+        }
+    EXPECT_EQ(compared, 2 * 2 * 500 * 12);
 }
 
 TEST(SRRendererTest, LightSettingsAndTheirVectors)
@@ -661,12 +821,13 @@ TEST(SRRendererTest, ShadowRaysAndTheShadowPlanes)
     EXPECT_NEAR(colour[4 * (64 + 24)], toByte(ShadowScene::floorRed(24, true)), 1);
     EXPECT_NEAR(colour[4 * (64 + 9)], toByte(ShadowScene::floorRed(9, false)), 1);
     EXPECT_NEAR(colour[4 * (64 + 50)], toByte(ShadowScene::floorRed(50, false)), 1);
-    // 2x2 packets cast their four shadow rays from the light as one packet:
-    // the same picture.
+    // 2x2 packets shade four lanes at once and cast their four shadow rays
+    // from the light as one packet: the same picture, the shadow where it was.
     const std::vector<unsigned char> single(colour, colour + 4 * 3 * 64);
     scene.renderer.setPackets(true);
     ASSERT_TRUE(scene.renderer.render());
-    EXPECT_EQ(std::vector<unsigned char>(colour, colour + 4 * 3 * 64), single);
+    expectSinglePicture(std::vector<unsigned char>(colour, colour + 4 * 3 * 64), single);
+    EXPECT_NEAR(colour[4 * (64 + 24)], toByte(ShadowScene::floorRed(24, true)), 1);
     scene.renderer.setPackets(false);
     scene.renderer.setShadows(false);
     ASSERT_TRUE(scene.renderer.render());
@@ -705,6 +866,65 @@ TEST(SRRendererTest, ShadowRaysAndTheShadowPlanes)
     fixed.renderer.setModelViewMatrix(shifted(-8, -8, -20).data());
     ASSERT_TRUE(fixed.renderer.render());
     EXPECT_NEAR(fixed.renderer.colorBuffer()[4 * (64 + 24)], toByte(0.5f), 1);
+}
+
+// The overlay of a 2x2 packet goes as one 4-ray cast: a translucent bar
+// over the floor and block of the shadow scene, composited, and hit and lit
+// by the renderer with shade overlay on, draws the single rays' picture.
+TEST(SRRendererTest, PacketOverlaysDrawTheSingleRayPicture)
+{
+    std::vector<float> colours(16 * 4, 0.0f);
+    for (int v = 1; v < 16; ++v) {
+        colours[4 * v] = 0.2f + 0.05f * float(v);
+        colours[4 * v + 1] = 0.9f - 0.05f * float(v);
+        colours[4 * v + 2] = 0.4f;
+        colours[4 * v + 3] = 0.3f + 0.04f * float(v);
+    }
+    // A bar of labels 1 to 6 above the floor, 16 x 4 x 2 voxels at z 4..6.
+    std::vector<int> labels(16 * 4 * 2);
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        labels[i] = 1 + int(i % 6);
+    const std::vector<std::uint32_t> words = pack4(labels);
+    SRBitField bar;
+    ASSERT_TRUE(bar.setData(16, 4, 2, words.data(), 4));
+    bar.setIndexedColors(true);
+    bar.setColorTable(colours.data(), 16);
+    bar.setOpacityDistance(1.5f);
+    bar.setTransparencyMethod(false);
+    // Over rows 6 to 9 of the floor, lifted to z = 4.
+    float xs[17], ys[5], zs[3];
+    for (int i = 0; i <= 16; ++i)
+        xs[i] = float(i);
+    for (int i = 0; i <= 4; ++i)
+        ys[i] = 6.0f + float(i);
+    for (int i = 0; i <= 2; ++i)
+        zs[i] = 4.0f + float(i);
+    bar.setCoordinates(xs, ys, zs);
+    for (bool shadeOverlay : {false, true}) {
+        SCOPED_TRACE(shadeOverlay ? "shaded overlay" : "composited overlay");
+        const auto draw = [&](bool packets) {
+            ShadowScene scene;
+            scene.renderer.setKernel(&bar);
+            scene.renderer.setShadeOverlay(shadeOverlay);
+            scene.renderer.setSpecular(0.4f);
+            scene.renderer.setViewport(0, 0, 40, 30);
+            scene.renderer.setThreadCount(2);
+            scene.renderer.setPackets(packets);
+            EXPECT_TRUE(scene.renderer.render());
+            const std::size_t n = 40 * 30;
+            return std::make_pair(
+                std::vector<unsigned char>(scene.renderer.colorBuffer(), scene.renderer.colorBuffer() + 4 * n),
+                std::vector<float>(scene.renderer.depthBuffer(), scene.renderer.depthBuffer() + n));
+        };
+        const auto single = draw(false);
+        const auto packed = draw(true);
+        expectSinglePicture(packed.first, single.first, packed.second, single.second);
+        // The overlay shows: some pixels are not the floor's grey.
+        int tinted = 0;
+        for (std::size_t p = 0; p < single.second.size(); ++p)
+            tinted += single.first[4 * p] != single.first[4 * p + 1];
+        EXPECT_GT(tinted, 40);
+    }
 }
 
 TEST(SRRendererTest, PlanesAndFramesThatCannotBeDrawn)
@@ -763,16 +983,27 @@ TEST(SRRendererTest, TilesOnAnyThreadCountGiveTheOneThreadPicture)
     EXPECT_EQ(two.edge, 32);
     EXPECT_EQ(two.color, one.color);
     EXPECT_EQ(two.depth, one.depth);
-    for (int threads : {3, 7, 64}) {
-        const Picture many = draw(threads, 100, 100, threads == 3);
+    for (int threads : {7, 64}) {
+        const Picture many = draw(threads, 100, 100, false);
         EXPECT_EQ(many.color, one.color) << threads;
         EXPECT_EQ(many.depth, one.depth) << threads;
+    }
+    // Packets: every tile of 100 x 100 is even, so all threads trace the
+    // same packets and give the one-thread packet picture exactly.
+    const Picture packets = draw(1, 100, 100, true);
+    expectSinglePicture(packets.color, one.color, packets.depth, one.depth);
+    for (int threads : {3, 7}) {
+        const Picture many = draw(threads, 100, 100, true);
+        EXPECT_EQ(many.color, packets.color) << threads;
+        EXPECT_EQ(many.depth, packets.depth) << threads;
     }
     // 10 x 10 on 4 workers: 25 tiles of edge 2 are already fewer than 64.
     EXPECT_EQ(draw(4, 10, 10, false).edge, 2);
     // An odd viewport has partial tiles at its right and top, and blocks of
     // packets cut at the tiles' edges.
-    EXPECT_EQ(draw(5, 37, 23, true).color, draw(1, 37, 23, false).color);
+    const Picture odd = draw(5, 37, 23, true);
+    const Picture oddSingle = draw(1, 37, 23, false);
+    expectSinglePicture(odd.color, oddSingle.color, odd.depth, oddSingle.depth);
 }
 
 TEST(SRRendererTest, AsynchronousFramesDrawThePreparedSlot)

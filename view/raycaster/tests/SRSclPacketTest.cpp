@@ -508,6 +508,220 @@ TEST(SRSclPacketTest, IsoSurfacePacketsOfMixedRaysAnswerAsSingleRays)
     EXPECT_GT(turned, 100);
 }
 
+template <typename F>
+F lanesOf(const float* v)
+{
+    alignas(16) float row[8];
+    std::copy(v, v + SRLanes<F>::count, row);
+    return SRLanes<F>::load(row);
+}
+
+template <typename F>
+void rowOf(F x, float* v)
+{
+    alignas(16) float row[8];
+    SRLanes<F>::store(x, row);
+    std::copy(row, row + SRLanes<F>::count, v);
+}
+
+// The cubic of a cell segment, in one ray and in 4 and 8 lanes with a
+// different segment per lane, against the trilinear interpolation at points
+// along the segment evaluated directly in double.
+TEST(SRSclPacketTest, CellCubicFollowsTheTrilinearInterpolationAlongTheSegment)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_real_distribution<float> value(-40.0f, 300.0f);
+    const auto exact = [](const float c[8], const double p[3]) {
+        double sum = 0.0;
+        for (int q = 0; q < 8; ++q) {
+            double w = 1.0;
+            for (int a = 0; a < 3; ++a)
+                w *= (q >> a) & 1 ? p[a] : 1.0 - p[a];
+            sum += w * c[q];
+        }
+        return sum;
+    };
+    const auto check = [&](const float c[8], const float f[3], const float g[3], float a3, float a2, float a1,
+                           float a0) {
+        for (double u : {0.0, 0.3, 0.5, 0.85, 1.0}) {
+            const double p[3] = {f[0] + u * g[0], f[1] + u * g[1], f[2] + u * g[2]};
+            const double cubic = ((a3 * u + a2) * u + a1) * u + a0;
+            EXPECT_NEAR(cubic, exact(c, p), 1e-4 * 300.0) << "u " << u;
+        }
+    };
+    constexpr int kLanes = 8;
+    for (int trial = 0; trial < 200; ++trial) {
+        float c[kLanes][8];
+        float f[3][kLanes];
+        float g[3][kLanes];
+        for (int l = 0; l < kLanes; ++l) {
+            for (float& x : c[l])
+                x = value(rng);
+            for (int a = 0; a < 3; ++a) {
+                // Segments between two points of the unit cell, axis-parallel
+                // ones (a zero delta) included.
+                f[a][l] = unit(rng);
+                g[a][l] = (trial + l + a) % 7 == 0 ? 0.0f : unit(rng) - f[a][l];
+            }
+        }
+        for (int l = 0; l < kLanes; ++l) {
+            const CellSegment seg{{f[0][l], f[1][l], f[2][l]}, {g[0][l], g[1][l], g[2][l]}};
+            const CellCubic k = SRScl::cellCubic(seg, c[l]);
+            check(c[l], seg.f, seg.g, k.a3, k.a2, k.a1, k.a0);
+        }
+        // Lanes in different cells: corner q of lane l is c[l][q].
+        const auto lanes = [&](auto tag, auto cubicOf) {
+            using F = decltype(tag);
+            constexpr int n = SRLanes<F>::count;
+            CellSegmentOf<F> seg;
+            F corners[8];
+            for (int a = 0; a < 3; ++a) {
+                seg.f[a] = lanesOf<F>(f[a]);
+                seg.g[a] = lanesOf<F>(g[a]);
+            }
+            for (int q = 0; q < 8; ++q) {
+                float row[8];
+                for (int l = 0; l < n; ++l)
+                    row[l] = c[l][q];
+                corners[q] = lanesOf<F>(row);
+            }
+            const CellCubicOf<F> k = cubicOf(seg, corners);
+            float a[4][8];
+            rowOf(k.a3, a[0]);
+            rowOf(k.a2, a[1]);
+            rowOf(k.a1, a[2]);
+            rowOf(k.a0, a[3]);
+            for (int l = 0; l < n; ++l) {
+                SCOPED_TRACE(::testing::Message() << n << " lanes, lane " << l);
+                const float fl[3] = {f[0][l], f[1][l], f[2][l]};
+                const float gl[3] = {g[0][l], g[1][l], g[2][l]};
+                check(c[l], fl, gl, a[0][l], a[1][l], a[2][l], a[3][l]);
+            }
+        };
+        lanes(SRFloat4(), [](const CellSegment4& seg, const SRFloat4* v) { return SRScl::cellCubic4(seg, v); });
+        lanes(SRFloat8(), [](const CellSegment8& seg, const SRFloat8* v) { return SRScl::cellCubic8(seg, v); });
+        if (HasFailure())
+            return;
+    }
+}
+
+// cellIsoHit4 and cellIsoHit8 in one cell: each live lane with a segment
+// (or a point while probing) answers as cellIsoHit, a hit lane's exit
+// becomes its hit and its colour the single surface colour; the other lanes
+// keep their exit, record and colour.
+TEST(SRSclPacketTest, PacketCellIsoHitsAnswerAsTheSingleCellTest)
+{
+    Volume v(kGrids[1], 3);
+    const float top = 65535.0f;
+    const float levels[] = {20.0f, 60.0f, 65.0f, 140.0f, 200.0f};
+    ASSERT_TRUE(v.k.setColourField(8, v.colourWords.data()));
+    ASSERT_TRUE(v.k.setContourField(8, v.colourWords.data()));
+    v.k.setContourLevels(levels, 5);
+    v.k.lineWidth = 0.1f;
+    v.k.lineFade = 0.2f;
+    v.k.invLineFade = 5.0f;
+    v.k.lineColour[0] = 0.9f;
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    int hits = 0;
+    int misses = 0;
+    int idle = 0;
+    const auto run = [&](auto tag, auto cellHit) {
+        using F = decltype(tag);
+        constexpr int n = SRLanes<F>::count;
+        for (int trial = 0; trial < 400; ++trial) {
+            const std::uint16_t cell[3] = {std::uint16_t(rng() % (v.c.n[0] - 1)),
+                                           std::uint16_t(rng() % (v.c.n[1] - 1)),
+                                           std::uint16_t(rng() % (v.c.n[2] - 1))};
+            float o[3][8], d[3][8], t0[8], t1[8], live[8];
+            for (int l = 0; l < n; ++l) {
+                // A chord of the cell from A to B, reached at t0 from its
+                // origin.
+                float a[3], b[3];
+                for (int ax = 0; ax < 3; ++ax) {
+                    const float lo = v.point(ax, cell[ax]), hi = v.point(ax, cell[ax] + 1);
+                    a[ax] = lo + (hi - lo) * unit(rng);
+                    b[ax] = lo + (hi - lo) * unit(rng);
+                }
+                const float len = std::hypot(b[0] - a[0], b[1] - a[1], b[2] - a[2]);
+                t0[l] = 0.5f + 3.0f * unit(rng);
+                t1[l] = t0[l] + len;
+                for (int ax = 0; ax < 3; ++ax) {
+                    d[ax][l] = (b[ax] - a[ax]) / len;
+                    o[ax][l] = a[ax] - t0[l] * d[ax][l];
+                }
+                // An empty segment, a point and a dead lane now and then.
+                const int kind = int(rng() % 10);
+                if (kind == 0)
+                    std::swap(t0[l], t1[l]);
+                if (kind == 1)
+                    t1[l] = t0[l];
+                live[l] = kind == 2 ? 0.0f : 1.0f;
+            }
+            for (bool probe : {false, true}) {
+                v.k.probeOnly = probe;
+                v.k.isoValue = top * (0.2f + 0.6f * unit(rng));
+                F ol[3], dl[3];
+                for (int ax = 0; ax < 3; ++ax) {
+                    ol[ax] = lanesOf<F>(o[ax]);
+                    dl[ax] = lanesOf<F>(d[ax]);
+                }
+                F exit = lanesOf<F>(t1);
+                const F liveLanes = lanesOf<F>(live) == F(1.0f);
+                SclIsoHit got[8];
+                for (SclIsoHit& h : got)
+                    h.value = -7.0f;
+                float colour[4][n];
+                for (auto& row : colour)
+                    std::fill(row, row + n, -1.0f);
+                const int mask = signMask(cellHit(ol, dl, lanesOf<F>(t0), exit, cell, liveLanes, got, colour));
+                float exits[8];
+                rowOf(exit, exits);
+                for (int l = 0; l < n; ++l) {
+                    SCOPED_TRACE(::testing::Message() << n << " lanes, lane " << l << (probe ? ", probing" : ""));
+                    const float ray[2][3] = {{o[0][l], o[1][l], o[2][l]}, {d[0][l], d[1][l], d[2][l]}};
+                    float t = t1[l];
+                    SclIsoHit one{};
+                    const bool expect = live[l] != 0.0f && v.k.cellIsoHit(ray[0], ray[1], t0[l], t, cell, one);
+                    idle += live[l] == 0.0f;
+                    ASSERT_EQ((mask >> l) & 1, expect ? 1 : 0);
+                    if (!expect) {
+                        ++misses;
+                        EXPECT_EQ(exits[l], t1[l]);
+                        EXPECT_EQ(got[l].value, -7.0f);
+                        for (int ch = 0; ch < 4; ++ch)
+                            EXPECT_EQ(colour[ch][l], -1.0f);
+                        continue;
+                    }
+                    ++hits;
+                    EXPECT_NEAR(exits[l], t, 1e-6f * t);
+                    EXPECT_NEAR(got[l].value, one.value, 1e-6f * top);
+                    for (int ax = 0; ax < 3; ++ax) {
+                        EXPECT_NEAR(got[l].local[ax], one.local[ax], 1e-5f);
+                        EXPECT_EQ(got[l].reciprocal[ax], one.reciprocal[ax]);
+                        EXPECT_EQ(got[l].cell[ax], cell[ax]);
+                    }
+                    for (int q = 0; q < 8; ++q)
+                        EXPECT_EQ(got[l].corners[q], one.corners[q]);
+                    float c[4];
+                    v.k.surfaceColour(one.cell, one.local, one.value, c);
+                    for (int ch = 0; ch < 4; ++ch)
+                        EXPECT_NEAR(colour[ch][l], c[ch], 2e-5f);
+                }
+                if (HasFailure())
+                    return;
+            }
+        }
+    };
+    run(SRFloat4(), [&](auto&&... a) { return v.k.cellIsoHit4(a...); });
+    run(SRFloat8(), [&](auto&&... a) { return v.k.cellIsoHit8(a...); });
+    // Every branch was met.
+    EXPECT_GT(hits, 500);
+    EXPECT_GT(misses, 500);
+    EXPECT_GT(idle, 50);
+}
+
 }  // namespace
 }  // namespace sclpackettest
 }  // namespace tessaro
