@@ -16,13 +16,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -131,33 +124,9 @@ TEST(CaseSumsProgram, StoppedRunResumesFromTheCaseRecords)
     ASSERT_EQ(runProgram(whole, {(whole / "deck.pde").string()}), 0) << readFile(whole / "error.txt");
     const fs::path folder = compositeRun("sums-stopped", keys);
     fs::copy_file(whole / "structure.tst", folder / "structure.tst", fs::copy_options::overwrite_existing);
-    std::vector<std::string> args{SOLVER_PROGRAM, (folder / "deck.pde").string()};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder / "console.out").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder / "console.err").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
     bool stopped = false;
-    for (int poll = 0; poll < 6000 && !stopped; ++poll) {
-        if (readFile(folder / "stdout.txt").find("Loadcase = 4") != std::string::npos) {
-            std::ofstream(folder / "stop") << "\n";
-            stopped = true;
-        }
-        usleep(5000);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    EXPECT_EQ(runProgramStoppedAt(folder, {(folder / "deck.pde").string()}, "Loadcase = 4", stopped), 0);
     ASSERT_TRUE(stopped);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
     int markers = 0, records = 0, duals = 0;
     for (const std::string& name : namesIn(folder)) {
         markers += name.size() > 9 && name.substr(name.size() - 9) == ".finished";

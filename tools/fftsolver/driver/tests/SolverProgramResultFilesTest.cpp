@@ -21,13 +21,6 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -70,33 +63,9 @@ TEST(SolverProgram, StoppedRunResumesFromTheFinishedLoadCases)
     const fs::path folder = twoPhaseRun("stopped", "VOX", "2", kLaminatePhases, keys);
     fs::copy_file(whole / "structure.tst", folder / "structure.tst", fs::copy_options::overwrite_existing);
     // Started in the background; the stop file appears once case 4 is running.
-    std::vector<std::string> args{SOLVER_PROGRAM, (folder / "deck.pde").string()};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder / "console.out").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder / "console.err").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
     bool stopped = false;
-    for (int poll = 0; poll < 6000 && !stopped; ++poll) {
-        if (readFile(folder / "stdout.txt").find("Loadcase = 4") != std::string::npos) {
-            std::ofstream(folder / "stop") << "\n";
-            stopped = true;
-        }
-        usleep(5000);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    EXPECT_EQ(runProgramStoppedAt(folder, {(folder / "deck.pde").string()}, "Loadcase = 4", stopped), 0);
     ASSERT_TRUE(stopped);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
     int markers = 0, restartFiles = 0;
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();

@@ -21,7 +21,11 @@ namespace tessaro::fft::testing {
 namespace fs = std::filesystem;
 using tessaro::testing::readFile;
 
-int runProgram(const fs::path& folder, const std::vector<std::string>& arguments, const std::string& program)
+namespace {
+
+// The program started with its console streams in the folder; 0 when it
+// could not be started.
+pid_t spawnProgram(const fs::path& folder, const std::vector<std::string>& arguments, const std::string& program)
 {
     std::vector<std::string> args{program};
     args.insert(args.end(), arguments.begin(), arguments.end());
@@ -38,11 +42,39 @@ int runProgram(const fs::path& folder, const std::vector<std::string>& arguments
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
+    return spawned == 0 ? pid : 0;
+}
+
+int exitCodeOf(pid_t pid)
+{
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+}  // namespace
+
+int runProgram(const fs::path& folder, const std::vector<std::string>& arguments, const std::string& program)
+{
+    const pid_t pid = spawnProgram(folder, arguments, program);
+    return pid == 0 ? -1 : exitCodeOf(pid);
+}
+
+int runProgramStoppedAt(const fs::path& folder, const std::vector<std::string>& arguments, const std::string& marker,
+                        bool& stopped, const std::string& program)
+{
+    stopped = false;
+    const pid_t pid = spawnProgram(folder, arguments, program);
+    if (pid == 0)
+        return -1;
+    for (int poll = 0; poll < 6000 && !stopped; ++poll) {
+        if (readFile(folder / "stdout.txt").find(marker) != std::string::npos) {
+            std::ofstream(folder / "stop") << "\n";
+            stopped = true;
+        }
+        usleep(5000);
+    }
+    return exitCodeOf(pid);
 }
 
 void writeTwoPhaseStructure(const fs::path& path, std::uint64_t nx, std::uint64_t ny, std::uint64_t nz)

@@ -20,6 +20,12 @@ namespace tessaro::fft::testing {
 int runProgram(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                const std::string& program = SOLVER_PROGRAM);
 
+// As runProgram, but writes a "stop" file into the folder as soon as its
+// stdout.txt holds marker (looked for every 5 ms, 30 s at most); stopped
+// tells whether it was written.
+int runProgramStoppedAt(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                        const std::string& marker, bool& stopped, const std::string& program = SOLVER_PROGRAM);
+
 // nx x ny x nz voxels: colour 0 in the lower half of x, colour 1 above.
 void writeTwoPhaseStructure(const std::filesystem::path& path, std::uint64_t nx = 4, std::uint64_t ny = 2,
                             std::uint64_t nz = 2);
