@@ -6,6 +6,7 @@
 #include "modules/import/ImageStackReader.h"
 #include "modules/import/commands/tests/ImportTestSupport.h"
 #include "structure/files/Histogram.h"
+#include "structure/files/VolumeFile.h"
 #include "structure/grid/VG.h"
 #include "structure/grid/VG16.h"
 
@@ -192,6 +193,25 @@ TEST_F(SeriesCmdsTest, StructureStackFollowsTheThresholdRule)
                 ids.push_back(grid->get(x, y, z));
     EXPECT_EQ(ids, values("t8ids"));
     EXPECT_DOUBLE_EQ(TS::instance().getVoxelLength(), 5e-06);
+
+    // The saved structure file, decoded by numpy (runs of count and ID per
+    // z-row, x slowest), holds numpy's classes of what tifffile reads.
+    const auto writer = VolumeFile::create(testPath("stack.tst"));
+    ASSERT_TRUE(writer && writer->writeStructure(*grid, 5e-06));
+    bool ok = false;
+    const std::string out = importtest::runPython(R"(
+import numpy as np, tifffile
+raw = open('stack.tst', 'rb').read()
+assert raw[:4] == b'tst1'
+offset = int(np.frombuffer(raw[4:8], '<u4')[0])
+nx, ny, nz = np.frombuffer(raw[8:20], '<i4')
+pairs = np.frombuffer(raw[20:offset], np.uint8).reshape(-1, 2)
+ids = np.repeat(pairs[:, 1], pairs[:, 0]).reshape(nx, ny, nz).transpose(2, 1, 0)
+g = np.stack([tifffile.imread('t8/%s.tif' % n) for n in ['img1', 'img10', 'img2']])
+print('same' if np.array_equal(ids, np.digitize(g, [100, 200], right=True)) else 'differs')
+)", ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(out, "same\n");
 }
 
 TEST_F(SeriesCmdsTest, RefusesStacksThatDoNotFit)
