@@ -11,6 +11,7 @@
 #include "structure/grid/VG8.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -111,6 +112,8 @@ int main(int argc, char** argv)
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (!writeRaw(root.path() + "/skeleton.raw", vg))
         return 1;
+    const QByteArray bytes(reinterpret_cast<const char*>(vg.data()), qsizetype(vg.size()));
+    std::printf("skeleton digest %s\n", QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().constData());
 
     QProcess python;
     python.setWorkingDirectory(root.path());
