@@ -195,19 +195,45 @@ TEST(SkeletonizerTest, CrossingRodsMeetInOneJunctionAndThinningAgainDeletesNothi
 
 TEST(SkeletonizerTest, ResultDoesNotDependOnTheThreadCount)
 {
+    // Large enough that the early passes split their border voxels over
+    // the threads, small enough that the late ones run on one.
     const auto shape = [](int x, int y, int z) {
-        return ((x * 7 + y * 3 + z * 5) % 11 < 7 && inBox(x, y, z, 1, 18, 1, 14, 1, 12)) ? 1 + (x % 3) : 0;
+        return ((x * 7 + y * 3 + z * 5) % 11 < 7 && inBox(x, y, z, 1, 54, 1, 46, 1, 38)) ? 1 + (x % 3) : 0;
     };
     const int saved = omp_get_max_threads();
     omp_set_num_threads(1);
-    VG one = grid(20, 16, 14, shape);
+    VG one = grid(56, 48, 40, shape);
     Skeletonizer(one).thin();
     omp_set_num_threads(4);
-    VG four = grid(20, 16, 14, shape);
+    VG four = grid(56, 48, 40, shape);
     Skeletonizer(four).thin();
     omp_set_num_threads(saved);
     EXPECT_EQ(objectVoxels(one), objectVoxels(four));
-    EXPECT_LT(objectVoxels(one).size(), objectVoxels(grid(20, 16, 14, shape)).size());
+    EXPECT_LT(objectVoxels(one).size(), objectVoxels(grid(56, 48, 40, shape)).size());
+
+    // The plain rule, pass by pass over every voxel: the engine tests only
+    // border voxels and must end where this ends, IDs kept.
+    VG plain = grid(56, 48, 40, shape);
+    Skeletonizer probe(plain);
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int d = 0; d < Skeletonizer::DirectionCount; ++d) {
+            std::vector<Voxel> gone;
+            for (int z = 0; z < plain.nz(); ++z)
+                for (int y = 0; y < plain.ny(); ++y)
+                    for (int x = 0; x < plain.nx(); ++x)
+                        if (plain.get(x, y, z) != 0 &&
+                            Skeletonizer::isDeletable(Skeletonizer::Direction(d), probe.neighbourhood(x, y, z)))
+                            gone.push_back({x, y, z});
+            for (const Voxel& v : gone)
+                plain.set(v[0], v[1], v[2], 0);
+            changed = changed || !gone.empty();
+        }
+    }
+    EXPECT_EQ(objectVoxels(one), objectVoxels(plain));
+    const VG input = grid(56, 48, 40, shape);
+    for (const Voxel& v : objectVoxels(one))
+        EXPECT_EQ(one.get(v[0], v[1], v[2]), input.get(v[0], v[1], v[2]));
 }
 
 TEST(SkeletonizerTest, MatchesTemplatesOfEveryDirection)
