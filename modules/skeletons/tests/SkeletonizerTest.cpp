@@ -288,6 +288,7 @@ struct PeerFigures
 {
     int shapeComponents = -1, thinnedComponents = -1, shapeEuler = 0, thinnedEuler = 0, peerVoxels = 0;
     double thinnedToPeer = -1, peerToThinned = -1;
+    int peerEnds = -1, peerJunctions = -1, thinnedEnds = -2, thinnedJunctions = -2;
 };
 
 PeerFigures peerFigures(const VG& shape, const VG& thinned)
@@ -304,9 +305,10 @@ PeerFigures peerFigures(const VG& shape, const VG& thinned)
     EXPECT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     const QStringList v = QString::fromUtf8(process.readAllStandardOutput()).simplified().split(' ');
-    EXPECT_EQ(v.size(), 7);
-    if (v.size() == 7) {
-        f = {v[0].toInt(), v[1].toInt(), v[2].toInt(), v[3].toInt(), v[4].toInt(), v[5].toDouble(), v[6].toDouble()};
+    EXPECT_EQ(v.size(), 11);
+    if (v.size() == 11) {
+        f = {v[0].toInt(), v[1].toInt(), v[2].toInt(), v[3].toInt(), v[4].toInt(), v[5].toDouble(), v[6].toDouble(),
+             v[7].toInt(), v[8].toInt(), v[9].toInt(), v[10].toInt()};
     }
     return f;
 }
@@ -380,6 +382,62 @@ TEST(SkeletonizerTest, ThinsShapesToTheirMedialCurvesKeepingTheTopology)
     const std::set<Voxel> axis = objectVoxels(rod);
     EXPECT_EQ(axis.size(), static_cast<std::size_t>((*axis.rbegin())[2] - (*axis.begin())[2] + 1));
     EXPECT_GE(axis.size(), 20u - 2 * 4);
+}
+
+// Curve-like shapes against scikit-image's skeleton: the same numbers of end
+// points and of junction clusters, and both forms keep the Euler number.
+TEST(SkeletonizerTest, CurveShapesHaveThePeersEndPointsAndJunctions)
+{
+    if (QProcess::execute(QStringLiteral(TESSARO_PYTHON), {"-c", "import skimage.morphology, scipy.ndimage"}) != 0)
+        GTEST_SKIP() << "scikit-image is not available to " << TESSARO_PYTHON;
+    const auto rodX = [](int x, int y, int z) {
+        return x >= 3 && x <= 26 && (y - 8) * (y - 8) + (z - 8) * (z - 8) <= 4;
+    };
+    const auto rodY = [](int x, int y, int z) {
+        return y >= 3 && y <= 26 && (x - 15) * (x - 15) + (z - 8) * (z - 8) <= 4;
+    };
+    const auto rodZ = [](int x, int y, int z) {
+        return z >= 3 && z <= 26 && (x - 15) * (x - 15) + (y - 15) * (y - 15) <= 4;
+    };
+    const auto tee = [&](int x, int y, int z) { return rodX(x, y, z) || (rodY(x, y, z) && y >= 8); };
+    const auto cross = [&](int x, int y, int z) {
+        return (x >= 3 && x <= 26 && (y - 15) * (y - 15) + (z - 15) * (z - 15) <= 4) || rodY(x, y, z - 7) ||
+               rodZ(x, y, z);
+    };
+    const auto torus = [](int x, int y, int z) {
+        const double r = std::hypot(x - 15.0, y - 15.0) - 9.0;
+        return r * r + (z - 5.0) * (z - 5.0) <= 4.0;
+    };
+    // The edges of a cube, two voxels thick: 8 corners joining 12 bars.
+    const auto hollowCube = [](int x, int y, int z) {
+        const auto edge = [](int v) { return (v >= 2 && v <= 3) || (v >= 20 && v <= 21); };
+        const auto inside = [](int v) { return v >= 2 && v <= 21; };
+        return inside(x) && inside(y) && inside(z) && int(edge(x)) + int(edge(y)) + int(edge(z)) >= 2;
+    };
+    const struct
+    {
+        const char* name;
+        int n;
+        std::function<bool(int, int, int)> object;
+        int ends, junctions, euler;
+    } cases[] = {
+        {"rod", 30, rodX, 2, 0, 1},       {"T", 30, tee, 3, 1, 1},           {"cross", 30, cross, 6, 1, 1},
+        {"torus", 30, torus, 0, 0, 0},    {"hollow cube", 24, hollowCube, 0, 8, -4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto material = [&](int x, int y, int z) { return c.object(x, y, z) ? 1 : 0; };
+        const VG shape = grid(c.n, c.n, c.n, material);
+        VG thinned = grid(c.n, c.n, c.n, material);
+        Skeletonizer(thinned).thin();
+        const PeerFigures f = peerFigures(shape, thinned);
+        EXPECT_EQ(f.shapeEuler, c.euler);
+        EXPECT_EQ(f.thinnedEuler, c.euler);
+        EXPECT_EQ(f.peerEnds, c.ends);
+        EXPECT_EQ(f.peerJunctions, c.junctions);
+        EXPECT_EQ(f.thinnedEnds, f.peerEnds);
+        EXPECT_EQ(f.thinnedJunctions, f.peerJunctions);
+    }
 }
 
 TEST(SkeletonizerTest, TellsTheCoreThatTheStructureChanged)
