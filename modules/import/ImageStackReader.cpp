@@ -1,6 +1,7 @@
 #include "modules/import/ImageStackReader.h"
 
 #include "core/TSUtilityLib/Logger.h"
+#include "core/TSUtilityLib/ParallelProgress.h"
 #include "core/TSUtilityLib/ProgressScope.h"
 #include "modules/import/StackImageFile.h"
 #include "structure/files/Histogram.h"
@@ -11,6 +12,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+
+#include <algorithm>
+#include <atomic>
 
 namespace tessaro {
 
@@ -139,37 +143,84 @@ bool ImageStackReader::read(QString& error)
             m_grid8 = std::make_unique<VG8>(m_cutLengthX, m_cutLengthY, nz);
     }
 
-    ProgressScope progress(QStringLiteral("Importing Images"), nz);
-    for (int i = 0; i < nz; ++i) {
-        const QString& path = files[i];
-        if (!image.open(path) || image.width() != width || image.height() != height)
+    // Slices are read on all threads, each with its own file reader; a
+    // failure is reported for the first image in stack order that fails, as
+    // a serial read would. Histograms are counted on one thread (the
+    // histogram has no merge).
+    enum Failure : int { NoFailure = 0, SizeDiffers, DepthDiffers, ReadFailed };
+    std::vector<int> failures(std::size_t(nz), NoFailure);
+    std::atomic<int> firstFailure{nz};
+    const bool parallel = m_mode != HistogramMode;
+    ParallelProgress progress(QStringLiteral("Importing Images"), nz);
+#pragma omp parallel if (parallel)
+    {
+        StackImageFile slice;
+#pragma omp for schedule(dynamic, 1)
+        for (int i = 0; i < nz; ++i) {
+            progress.tick();
+            if (progress.cancelled || i > firstFailure.load(std::memory_order_relaxed))
+                continue;
+            int failure = NoFailure;
+            if (!slice.open(files[i]) || slice.width() != width || slice.height() != height)
+                failure = SizeDiffers;
+            else if (slice.bitDepth() != depth)
+                failure = DepthDiffers;
+            else {
+                slice.setCrop(x0, y0, m_cutLengthX, m_cutLengthY);
+                if (!slice.readPixels())
+                    failure = ReadFailed;
+            }
+            if (failure != NoFailure) {
+                failures[std::size_t(i)] = failure;
+                int seen = firstFailure.load(std::memory_order_relaxed);
+                while (i < seen && !firstFailure.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
+                }
+                continue;
+            }
+            copySlice(slice, i, depth);
+        }
+    }
+    const int failed = firstFailure.load();
+    if (failed < nz) {
+        const QString& path = files[failed];
+        switch (failures[std::size_t(failed)]) {
+        case SizeDiffers:
             return fail(QStringLiteral("Inconsistent input image sizes. Image ") + path +
                         QStringLiteral(" has different image size than first image.\n"));
-        if (image.bitDepth() != depth)
+        case DepthDiffers:
             return fail(QStringLiteral("Inconsistent input image bit depths. Image ") + path +
                         QStringLiteral(" has different bit depth than first image.\n"));
-        image.setCrop(x0, y0, m_cutLengthX, m_cutLengthY);
-        if (!image.readPixels())
+        default:
             return fail(QStringLiteral("Could not read file '") + path + QStringLiteral("'."));
-        for (int y = 0; y < m_cutLengthY; ++y)
-            for (int x = 0; x < m_cutLengthX; ++x) {
-                const std::uint32_t v = image.value(x, y);
-                if (m_mode == StructureMode)
-                    m_structure->set(x, y, i, static_cast<unsigned char>(materialOf(v)));
-                else if (m_grid16)
-                    m_grid16->set(x, y, i, static_cast<unsigned short>(v));
-                else if (m_grid8)
-                    m_grid8->set(x, y, i, static_cast<unsigned char>(v));
-                else
-                    // 16-bit images count by their high byte into the 256 bins.
-                    m_histogram->add(depth == 16 ? v >> 8 : v);
-            }
-        std::int64_t done = i;
-        advanceProgress(done);
-        if (isProgressCancelled())
-            return fail(QStringLiteral("Cancelled."));
+        }
     }
+    if (progress.cancelled)
+        return fail(QStringLiteral("Cancelled."));
     return true;
+}
+
+void ImageStackReader::copySlice(const StackImageFile& slice, int z, int depth)
+{
+    const int lx = m_cutLengthX, ly = m_cutLengthY;
+    for (int y = 0; y < ly; ++y) {
+        if (m_grid16 && slice.isTiff16()) {
+            std::copy_n(slice.row16(y), lx, m_grid16->data() + m_grid16->index(0, y, z));
+            continue;
+        }
+        for (int x = 0; x < lx; ++x) {
+            const std::uint32_t v = slice.value(x, y);
+            if (m_mode == StructureMode)
+                // Whole planes per thread: no byte of the packed grid is shared.
+                m_structure->set(x, y, z, static_cast<unsigned char>(materialOf(v)));
+            else if (m_grid16)
+                m_grid16->set(x, y, z, static_cast<unsigned short>(v));
+            else if (m_grid8)
+                m_grid8->set(x, y, z, static_cast<unsigned char>(v));
+            else
+                // 16-bit images count by their high byte into the 256 bins.
+                m_histogram->add(depth == 16 ? v >> 8 : v);
+        }
+    }
 }
 
 bool checkImageStack(ImageStackReader& reader, int cutStartX, int cutStartY, int cutLengthX, int cutLengthY,

@@ -10,6 +10,7 @@
 namespace tessaro {
 
 class Histogram;
+class StackImageFile;
 class VG;
 class VG8;
 class VG16;
@@ -52,6 +53,9 @@ public:
     const Histogram& histogram() const { return *m_histogram; }
 
 private:
+    // The crop of one read image into plane z of the requested result.
+    void copySlice(const StackImageFile& slice, int z, int depth);
+
     int m_mode;
     bool m_allFiles;
     QString m_fileName;

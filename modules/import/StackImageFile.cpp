@@ -6,34 +6,45 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace tessaro {
 
 namespace {
 
-struct TiffCloser {
-    void operator()(TIFF* tif) const { TIFFClose(tif); }
-};
-using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
-
-TiffHandle openTiff(const QString& path)
+TIFF* openTiff(const QString& path)
 {
     // libtiff's own warnings on unknown tags would flood the log of a stack.
-    TIFFSetWarningHandler(nullptr);
-    return TiffHandle(TIFFOpen(QFile::encodeName(path).constData(), "r"));
+    // The handler is process-wide: set once, not by every reading thread.
+    static const bool quiet = [] {
+        TIFFSetWarningHandler(nullptr);
+        return true;
+    }();
+    (void)quiet;
+    return TIFFOpen(QFile::encodeName(path).constData(), "r");
 }
 
 }  // namespace
+
+void StackImageFile::TiffCloser::operator()(tiff* tif) const
+{
+    TIFFClose(tif);
+}
+
+StackImageFile::StackImageFile() = default;
+StackImageFile::~StackImageFile() = default;
 
 bool StackImageFile::open(const QString& path)
 {
     m_fileName = path;
     m_tiff16 = false;
+    m_tif.reset();
     m_image = QImage();
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("tif") || suffix == QLatin1String("tiff")) {
-        if (TiffHandle tif = openTiff(path)) {
+        if (TIFF* opened = openTiff(path)) {
+            std::unique_ptr<tiff, TiffCloser> tif(opened);
             std::uint32_t width = 0, height = 0;
             std::uint16_t bps = 0, spp = 1, photometric = 0, format = SAMPLEFORMAT_UINT;
             TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
@@ -50,6 +61,7 @@ bool StackImageFile::open(const QString& path)
                 m_height = int(height);
                 m_bitDepth = 16;
                 m_tiff16 = true;
+                m_tif = std::move(tif);
                 return m_width > 0 && m_height > 0;
             }
         }
@@ -85,19 +97,26 @@ bool StackImageFile::readPixels()
 
 bool StackImageFile::readTiff16()
 {
-    m_samples.assign(std::size_t(m_width) * std::size_t(m_height), 0);
-    TiffHandle tif = openTiff(m_fileName);
+    // Scanlines are read once, from the top: compressed strips allow no other order.
+    std::unique_ptr<tiff, TiffCloser> tif = std::move(m_tif);
+    if (!tif)
+        tif.reset(openTiff(m_fileName));
     if (!tif)
         return false;
+    m_samples.resize(std::size_t(m_width) * std::size_t(m_height));
     const tmsize_t lineSize = TIFFScanlineSize(tif.get());
     if (lineSize < tmsize_t(m_width) * 2)
         return false;
-    std::vector<std::uint16_t> line(std::size_t(lineSize + 1) / 2);
-    for (int y = 0; y < m_height; ++y) {
-        // A failed scanline would leave zeros that look like data.
-        if (TIFFReadScanline(tif.get(), line.data(), std::uint32_t(y), 0) < 0)
+    const bool direct = lineSize == tmsize_t(m_width) * 2;
+    std::vector<std::uint16_t> line(direct ? 0 : std::size_t(lineSize + 1) / 2);
+    const int lastRow = m_cropHeight > 0 ? std::min(m_height, m_cropY + m_cropHeight) : m_height;
+    for (int y = 0; y < lastRow; ++y) {
+        std::uint16_t* target = m_samples.data() + std::ptrdiff_t(y) * m_width;
+        // A failed scanline would leave values that look like data.
+        if (TIFFReadScanline(tif.get(), direct ? target : line.data(), std::uint32_t(y), 0) < 0)
             return false;
-        std::copy(line.begin(), line.begin() + m_width, m_samples.begin() + std::ptrdiff_t(y) * m_width);
+        if (!direct)
+            std::copy(line.begin(), line.begin() + m_width, target);
     }
     return true;
 }

@@ -5,7 +5,10 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+struct tiff;
 
 namespace tessaro {
 
@@ -17,6 +20,11 @@ namespace tessaro {
 class StackImageFile
 {
 public:
+    StackImageFile();
+    ~StackImageFile();
+    StackImageFile(const StackImageFile&) = delete;
+    StackImageFile& operator=(const StackImageFile&) = delete;
+
     // Width, height and bit depth of the file; false when no reader knows it.
     bool open(const QString& path);
     void setCrop(int x0, int y0, int width, int height);
@@ -31,6 +39,12 @@ public:
         return (11u * std::uint32_t(qRed(p)) + 16u * std::uint32_t(qGreen(p)) + 5u * std::uint32_t(qBlue(p))) / 32u;
     }
 
+    // Row y of the crop of a 16-bit TIFF image, cropWidth values.
+    const std::uint16_t* row16(int y) const
+    {
+        return m_samples.data() + std::size_t(y + m_cropY) * std::size_t(m_width) + std::size_t(m_cropX);
+    }
+
     const QString& fileName() const { return m_fileName; }
     int width() const { return m_width; }
     int height() const { return m_height; }
@@ -40,11 +54,17 @@ public:
 private:
     bool readTiff16();
 
+    struct TiffCloser {
+        void operator()(tiff* tif) const;
+    };
+
     QString m_fileName;
     int m_width = 0;
     int m_height = 0;
     int m_bitDepth = 8;
     bool m_tiff16 = false;
+    // Kept open from open() to readPixels(), so each image is opened once.
+    std::unique_ptr<tiff, TiffCloser> m_tif;
     QImage m_image;
     QImageReader m_reader;
     std::vector<std::uint16_t> m_samples;

@@ -4,7 +4,10 @@
 #include "structure/grid/VG.h"
 #include "structure/voxelizer/StructureHost.h"
 
+#include <omp.h>
+
 #include <array>
+#include <atomic>
 #include <cstring>
 
 namespace tessaro {
@@ -94,8 +97,7 @@ const MaskTable& masks()
 }  // namespace
 
 Skeletonizer::Skeletonizer(VGBase<unsigned char>& grid)
-    : m_grid(grid), m_nx(grid.nx()), m_ny(grid.ny()), m_nz(grid.nz()),
-      m_marks(static_cast<std::size_t>(grid.size()), 0)
+    : m_grid(grid), m_nx(grid.nx()), m_ny(grid.ny()), m_nz(grid.nz())
 {
 }
 
@@ -126,30 +128,149 @@ bool Skeletonizer::isDeletable(Direction direction, std::uint32_t word)
     return false;
 }
 
-std::uint64_t Skeletonizer::runPass(Direction direction)
+namespace {
+
+constexpr std::uint8_t kObject = 1;
+constexpr std::uint8_t kListed = 2;
+
+}  // namespace
+
+void Skeletonizer::load()
 {
-    std::memset(m_marks.data(), 0, m_marks.size());
-    const std::int64_t plane = static_cast<std::int64_t>(m_nx) * m_ny;
-    // Marking only reads the grid, so every decision of the pass is taken on
-    // the grid as the pass found it.
+    const std::int64_t px = m_nx + 2, py = m_ny + 2, pz = m_nz + 2;
+    m_work.assign(static_cast<std::size_t>(px * py * pz), 0);
+    m_border.clear();
+    if (m_nx <= 0 || m_ny <= 0 || m_nz <= 0)
+        return;
 #pragma omp parallel for schedule(static)
     for (int z = 0; z < m_nz; ++z)
-        for (int y = 0; y < m_ny; ++y)
+        for (int y = 0; y < m_ny; ++y) {
+            std::uint8_t* row = m_work.data() + ((z + 1) * py + (y + 1)) * px + 1;
             for (int x = 0; x < m_nx; ++x)
-                if (m_grid.get(x, y, z) != 0 && isDeletable(direction, neighbourhood(x, y, z)))
-                    m_marks[static_cast<std::size_t>(z * plane + static_cast<std::int64_t>(y) * m_nx + x)] = 1;
+                row[x] = m_grid.get(x, y, z) != 0 ? kObject : 0;
+        }
+    const std::int64_t faces[6] = {1, -1, px, -px, px * py, -px * py};
+    std::vector<std::vector<std::int64_t>> found;
+#pragma omp parallel
+    {
+#pragma omp single
+        found.resize(static_cast<std::size_t>(omp_get_num_threads()));
+        std::vector<std::int64_t>& mine = found[static_cast<std::size_t>(omp_get_thread_num())];
+#pragma omp for schedule(static)
+        for (int z = 0; z < m_nz; ++z)
+            for (int y = 0; y < m_ny; ++y) {
+                const std::int64_t first = ((z + 1) * py + (y + 1)) * px + 1;
+                for (std::int64_t i = first; i < first + m_nx; ++i) {
+                    std::uint8_t& voxel = m_work[static_cast<std::size_t>(i)];
+                    if (!(voxel & kObject))
+                        continue;
+                    for (const std::int64_t f : faces)
+                        if (!(m_work[static_cast<std::size_t>(i + f)] & kObject)) {
+                            mine.push_back(i);
+                            voxel |= kListed;
+                            break;
+                        }
+                }
+            }
+    }
+    for (const auto& part : found)
+        m_border.insert(m_border.end(), part.begin(), part.end());
+}
 
+void Skeletonizer::store()
+{
+    const std::int64_t px = m_nx + 2, py = m_ny + 2;
     // Threads own whole z-slices, so no two of them write one byte of a
     // packed grid.
-    std::uint64_t deleted = 0;
-#pragma omp parallel for schedule(static) reduction(+ : deleted)
+#pragma omp parallel for schedule(static)
     for (int z = 0; z < m_nz; ++z)
-        for (int y = 0; y < m_ny; ++y)
+        for (int y = 0; y < m_ny; ++y) {
+            const std::uint8_t* row = m_work.data() + ((z + 1) * py + (y + 1)) * px + 1;
             for (int x = 0; x < m_nx; ++x)
-                if (m_marks[static_cast<std::size_t>(z * plane + static_cast<std::int64_t>(y) * m_nx + x)]) {
+                if (!(row[x] & kObject) && m_grid.get(x, y, z) != 0)
                     m_grid.set(x, y, z, 0);
-                    ++deleted;
-                }
+        }
+}
+
+std::uint64_t Skeletonizer::runPass(Direction direction)
+{
+    load();
+    const std::uint64_t deleted = passOnCopy(direction);
+    store();
+    m_work = {};
+    m_border = {};
+    return deleted;
+}
+
+std::uint64_t Skeletonizer::passOnCopy(Direction direction)
+{
+    const std::int64_t px = m_nx + 2, py = m_ny + 2;
+    std::int64_t offsets[27];
+    for (int dz = -1; dz <= 1; ++dz)
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                offsets[bitOf(dx, dy, dz)] = dx + dy * px + dz * px * py;
+    const auto against = moved(direction, 0, 0, -1);
+    const std::int64_t behind = offsets[bitOf(against[0], against[1], against[2])];
+    const std::int64_t faces[6] = {1, -1, px, -px, px * py, -px * py};
+    std::uint8_t* work = m_work.data();
+
+    // Marking only reads the copy, so every decision of the pass is taken on
+    // the grid as the pass found it. Each thread takes one run of the list
+    // and keeps its survivors in list order.
+    std::vector<std::vector<std::int64_t>> marked, kept, added;
+    const std::int64_t count = static_cast<std::int64_t>(m_border.size());
+    // The late passes see few voxels: waking the team would cost more than
+    // the pass.
+#pragma omp parallel if (count >= 32768)
+    {
+#pragma omp single
+        {
+            marked.resize(static_cast<std::size_t>(omp_get_num_threads()));
+            kept.resize(marked.size());
+            added.resize(marked.size());
+        }
+        const auto t = static_cast<std::size_t>(omp_get_thread_num());
+        std::vector<std::int64_t>& mine = marked[t];
+        std::vector<std::int64_t>& keep = kept[t];
+#pragma omp for schedule(static)
+        for (std::int64_t k = 0; k < count; ++k) {
+            const std::int64_t i = m_border[static_cast<std::size_t>(k)];
+            bool deletable = false;
+            if (!(work[i + behind] & kObject)) {
+                std::uint32_t word = 0;
+                for (int b = 0; b < 27; ++b)
+                    word |= std::uint32_t(work[i + offsets[b]] & kObject) << b;
+                deletable = isDeletable(direction, word);
+            }
+            (deletable ? mine : keep).push_back(i);
+        }
+#pragma omp barrier
+        for (const std::int64_t i : mine)
+            work[i] = 0;
+#pragma omp barrier
+        // Deleted voxels leave the list; their object face neighbours join
+        // it, each once (the listed bit is taken atomically; which thread
+        // lists a voxel changes only the list's order).
+        for (const std::int64_t i : mine)
+            for (const std::int64_t f : faces) {
+                std::atomic_ref<std::uint8_t> voxel(work[i + f]);
+                if (voxel.load(std::memory_order_relaxed) == kObject &&
+                    !(voxel.fetch_or(kListed, std::memory_order_relaxed) & kListed))
+                    added[t].push_back(i + f);
+            }
+    }
+
+    std::uint64_t deleted = 0;
+    for (const auto& part : marked)
+        deleted += part.size();
+    if (deleted == 0)
+        return 0;
+    m_border.clear();
+    for (const auto& part : kept)
+        m_border.insert(m_border.end(), part.begin(), part.end());
+    for (const auto& part : added)
+        m_border.insert(m_border.end(), part.begin(), part.end());
     return deleted;
 }
 
@@ -157,16 +278,20 @@ void Skeletonizer::thin()
 {
     static constexpr const char* kPassLines[DirectionCount] = {"pass U: %d\n", "pass D: %d\n", "pass N: %d\n",
                                                                "pass S: %d\n", "pass E: %d\n", "pass W: %d\n"};
+    load();
     std::uint64_t total = 0;
     do {
         total = 0;
         for (int d = 0; d < DirectionCount; ++d) {
-            const std::uint64_t n = runPass(static_cast<Direction>(d));
+            const std::uint64_t n = passOnCopy(static_cast<Direction>(d));
             logDebug(kPassLines[d], static_cast<int>(n));
             total += n;
         }
         logDebug("%d voxels deleted total\n", static_cast<int>(total));
     } while (total != 0);
+    store();
+    m_work = {};
+    m_border = {};
 
     StructureHost& core = StructureHost::current();
     core.clearTAD();

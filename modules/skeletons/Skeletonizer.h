@@ -18,7 +18,8 @@ namespace tessaro {
 // neighbourhood matches one of the direction's 21 templates, and all voxels of
 // one pass go together, so the result does not depend on the visiting order or
 // the thread count. Surviving voxels keep their material ID. Iterations repeat
-// until one deletes nothing. Each pass reads 27 voxels per object voxel.
+// until one deletes nothing. Each pass reads the 27 voxels of every border
+// voxel whose neighbour against the direction is background.
 //
 // thin() ends by telling the core that the structure changed: its analytic
 // objects are dropped, the structure in memory is recounted and announced,
@@ -44,12 +45,24 @@ public:
     std::uint32_t neighbourhood(int x, int y, int z) const;
 
 private:
+    // The object voxels of the grid into the padded working copy, and the
+    // border list.
+    void load();
+    // Deleted voxels of the copy become 0 in the grid.
+    void store();
+    std::uint64_t passOnCopy(Direction direction);
+
     VGBase<unsigned char>& m_grid;
     int m_nx;
     int m_ny;
     int m_nz;
-    // One mark per voxel, x fastest; threads write only marks of their own slices.
-    std::vector<std::uint8_t> m_marks;
+    // The grid with a background layer around it, x fastest: bit 0 object,
+    // bit 1 listed as border voxel.
+    std::vector<std::uint8_t> m_work;
+    // Object voxels with a background face neighbour, as indices of m_work.
+    // Every template needs the neighbour against its direction to be
+    // background, so only these can go in a pass.
+    std::vector<std::int64_t> m_border;
 };
 
 }  // namespace tessaro

@@ -195,19 +195,45 @@ TEST(SkeletonizerTest, CrossingRodsMeetInOneJunctionAndThinningAgainDeletesNothi
 
 TEST(SkeletonizerTest, ResultDoesNotDependOnTheThreadCount)
 {
+    // Large enough that the early passes split their border voxels over
+    // the threads, small enough that the late ones run on one.
     const auto shape = [](int x, int y, int z) {
-        return ((x * 7 + y * 3 + z * 5) % 11 < 7 && inBox(x, y, z, 1, 18, 1, 14, 1, 12)) ? 1 + (x % 3) : 0;
+        return ((x * 7 + y * 3 + z * 5) % 11 < 7 && inBox(x, y, z, 1, 54, 1, 46, 1, 38)) ? 1 + (x % 3) : 0;
     };
     const int saved = omp_get_max_threads();
     omp_set_num_threads(1);
-    VG one = grid(20, 16, 14, shape);
+    VG one = grid(56, 48, 40, shape);
     Skeletonizer(one).thin();
     omp_set_num_threads(4);
-    VG four = grid(20, 16, 14, shape);
+    VG four = grid(56, 48, 40, shape);
     Skeletonizer(four).thin();
     omp_set_num_threads(saved);
     EXPECT_EQ(objectVoxels(one), objectVoxels(four));
-    EXPECT_LT(objectVoxels(one).size(), objectVoxels(grid(20, 16, 14, shape)).size());
+    EXPECT_LT(objectVoxels(one).size(), objectVoxels(grid(56, 48, 40, shape)).size());
+
+    // The plain rule, pass by pass over every voxel: the engine tests only
+    // border voxels and must end where this ends, IDs kept.
+    VG plain = grid(56, 48, 40, shape);
+    Skeletonizer probe(plain);
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int d = 0; d < Skeletonizer::DirectionCount; ++d) {
+            std::vector<Voxel> gone;
+            for (int z = 0; z < plain.nz(); ++z)
+                for (int y = 0; y < plain.ny(); ++y)
+                    for (int x = 0; x < plain.nx(); ++x)
+                        if (plain.get(x, y, z) != 0 &&
+                            Skeletonizer::isDeletable(Skeletonizer::Direction(d), probe.neighbourhood(x, y, z)))
+                            gone.push_back({x, y, z});
+            for (const Voxel& v : gone)
+                plain.set(v[0], v[1], v[2], 0);
+            changed = changed || !gone.empty();
+        }
+    }
+    EXPECT_EQ(objectVoxels(one), objectVoxels(plain));
+    const VG input = grid(56, 48, 40, shape);
+    for (const Voxel& v : objectVoxels(one))
+        EXPECT_EQ(one.get(v[0], v[1], v[2]), input.get(v[0], v[1], v[2]));
 }
 
 TEST(SkeletonizerTest, MatchesTemplatesOfEveryDirection)
@@ -262,6 +288,7 @@ struct PeerFigures
 {
     int shapeComponents = -1, thinnedComponents = -1, shapeEuler = 0, thinnedEuler = 0, peerVoxels = 0;
     double thinnedToPeer = -1, peerToThinned = -1;
+    int peerEnds = -1, peerJunctions = -1, thinnedEnds = -2, thinnedJunctions = -2;
 };
 
 PeerFigures peerFigures(const VG& shape, const VG& thinned)
@@ -278,9 +305,10 @@ PeerFigures peerFigures(const VG& shape, const VG& thinned)
     EXPECT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     const QStringList v = QString::fromUtf8(process.readAllStandardOutput()).simplified().split(' ');
-    EXPECT_EQ(v.size(), 7);
-    if (v.size() == 7) {
-        f = {v[0].toInt(), v[1].toInt(), v[2].toInt(), v[3].toInt(), v[4].toInt(), v[5].toDouble(), v[6].toDouble()};
+    EXPECT_EQ(v.size(), 11);
+    if (v.size() == 11) {
+        f = {v[0].toInt(), v[1].toInt(), v[2].toInt(), v[3].toInt(), v[4].toInt(), v[5].toDouble(), v[6].toDouble(),
+             v[7].toInt(), v[8].toInt(), v[9].toInt(), v[10].toInt()};
     }
     return f;
 }
@@ -354,6 +382,62 @@ TEST(SkeletonizerTest, ThinsShapesToTheirMedialCurvesKeepingTheTopology)
     const std::set<Voxel> axis = objectVoxels(rod);
     EXPECT_EQ(axis.size(), static_cast<std::size_t>((*axis.rbegin())[2] - (*axis.begin())[2] + 1));
     EXPECT_GE(axis.size(), 20u - 2 * 4);
+}
+
+// Curve-like shapes against scikit-image's skeleton: the same numbers of end
+// points and of junction clusters, and both forms keep the Euler number.
+TEST(SkeletonizerTest, CurveShapesHaveThePeersEndPointsAndJunctions)
+{
+    if (QProcess::execute(QStringLiteral(TESSARO_PYTHON), {"-c", "import skimage.morphology, scipy.ndimage"}) != 0)
+        GTEST_SKIP() << "scikit-image is not available to " << TESSARO_PYTHON;
+    const auto rodX = [](int x, int y, int z) {
+        return x >= 3 && x <= 26 && (y - 8) * (y - 8) + (z - 8) * (z - 8) <= 4;
+    };
+    const auto rodY = [](int x, int y, int z) {
+        return y >= 3 && y <= 26 && (x - 15) * (x - 15) + (z - 8) * (z - 8) <= 4;
+    };
+    const auto rodZ = [](int x, int y, int z) {
+        return z >= 3 && z <= 26 && (x - 15) * (x - 15) + (y - 15) * (y - 15) <= 4;
+    };
+    const auto tee = [&](int x, int y, int z) { return rodX(x, y, z) || (rodY(x, y, z) && y >= 8); };
+    const auto cross = [&](int x, int y, int z) {
+        return (x >= 3 && x <= 26 && (y - 15) * (y - 15) + (z - 15) * (z - 15) <= 4) || rodY(x, y, z - 7) ||
+               rodZ(x, y, z);
+    };
+    const auto torus = [](int x, int y, int z) {
+        const double r = std::hypot(x - 15.0, y - 15.0) - 9.0;
+        return r * r + (z - 5.0) * (z - 5.0) <= 4.0;
+    };
+    // The edges of a cube, two voxels thick: 8 corners joining 12 bars.
+    const auto hollowCube = [](int x, int y, int z) {
+        const auto edge = [](int v) { return (v >= 2 && v <= 3) || (v >= 20 && v <= 21); };
+        const auto inside = [](int v) { return v >= 2 && v <= 21; };
+        return inside(x) && inside(y) && inside(z) && int(edge(x)) + int(edge(y)) + int(edge(z)) >= 2;
+    };
+    const struct
+    {
+        const char* name;
+        int n;
+        std::function<bool(int, int, int)> object;
+        int ends, junctions, euler;
+    } cases[] = {
+        {"rod", 30, rodX, 2, 0, 1},       {"T", 30, tee, 3, 1, 1},           {"cross", 30, cross, 6, 1, 1},
+        {"torus", 30, torus, 0, 0, 0},    {"hollow cube", 24, hollowCube, 0, 8, -4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto material = [&](int x, int y, int z) { return c.object(x, y, z) ? 1 : 0; };
+        const VG shape = grid(c.n, c.n, c.n, material);
+        VG thinned = grid(c.n, c.n, c.n, material);
+        Skeletonizer(thinned).thin();
+        const PeerFigures f = peerFigures(shape, thinned);
+        EXPECT_EQ(f.shapeEuler, c.euler);
+        EXPECT_EQ(f.thinnedEuler, c.euler);
+        EXPECT_EQ(f.peerEnds, c.ends);
+        EXPECT_EQ(f.peerJunctions, c.junctions);
+        EXPECT_EQ(f.thinnedEnds, f.peerEnds);
+        EXPECT_EQ(f.thinnedJunctions, f.peerJunctions);
+    }
 }
 
 TEST(SkeletonizerTest, TellsTheCoreThatTheStructureChanged)

@@ -6,7 +6,9 @@
 #include "modules/import/ImageStackReader.h"
 #include "modules/import/commands/tests/ImportTestSupport.h"
 #include "structure/files/Histogram.h"
+#include "structure/files/VolumeFile.h"
 #include "structure/grid/VG.h"
+#include "structure/grid/VG16.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -60,6 +62,18 @@ os.makedirs('mixed', exist_ok=True)
 tifffile.imwrite('mixed/m0.tif', a16[0])
 tifffile.imwrite('mixed/m1.tif', a16[1, :5])
 tifffile.imwrite('mixed/m2.tif', a16[1].astype(np.uint8))
+os.makedirs('deep', exist_ok=True)
+os.makedirs('deepbad', exist_ok=True)
+ad = rng.integers(0, 65536, size=(40, 5, 7), dtype=np.uint16)
+for i in range(40):
+    # Some slices compressed in strips of two rows: read from the top only.
+    extra = dict(compression='zlib', rowsperstrip=2) if i % 3 == 0 else {}
+    tifffile.imwrite('deep/d%02d.tif' % i, ad[i], **extra)
+    bad = ad[i, :4] if i in (12, 30) else ad[i]
+    tifffile.imwrite('deepbad/d%02d.tif' % i, bad, **extra)
+rd = np.stack([tifffile.imread('deep/d%02d.tif' % i) for i in range(40)])
+out['deep16'] = rd[:, 1:4, 2:7].ravel().tolist()
+out['deepids'] = np.array([0, 3, 5])[np.digitize(rd, [20000, 40000], right=True)].ravel().tolist()
 print(json.dumps(out))
 )";
 
@@ -179,6 +193,25 @@ TEST_F(SeriesCmdsTest, StructureStackFollowsTheThresholdRule)
                 ids.push_back(grid->get(x, y, z));
     EXPECT_EQ(ids, values("t8ids"));
     EXPECT_DOUBLE_EQ(TS::instance().getVoxelLength(), 5e-06);
+
+    // The saved structure file, decoded by numpy (runs of count and ID per
+    // z-row, x slowest), holds numpy's classes of what tifffile reads.
+    const auto writer = VolumeFile::create(testPath("stack.tst"));
+    ASSERT_TRUE(writer && writer->writeStructure(*grid, 5e-06));
+    bool ok = false;
+    const std::string out = importtest::runPython(R"(
+import numpy as np, tifffile
+raw = open('stack.tst', 'rb').read()
+assert raw[:4] == b'tst1'
+offset = int(np.frombuffer(raw[4:8], '<u4')[0])
+nx, ny, nz = np.frombuffer(raw[8:20], '<i4')
+pairs = np.frombuffer(raw[20:offset], np.uint8).reshape(-1, 2)
+ids = np.repeat(pairs[:, 1], pairs[:, 0]).reshape(nx, ny, nz).transpose(2, 1, 0)
+g = np.stack([tifffile.imread('t8/%s.tif' % n) for n in ['img1', 'img10', 'img2']])
+print('same' if np.array_equal(ids, np.digitize(g, [100, 200], right=True)) else 'differs')
+)", ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(out, "same\n");
 }
 
 TEST_F(SeriesCmdsTest, RefusesStacksThatDoNotFit)
@@ -215,6 +248,45 @@ TEST_F(SeriesCmdsTest, RefusesStacksThatDoNotFit)
     EXPECT_EQ(error.toStdString(), "Inconsistent input image bit depths. Image " +
                                        testPath("mixed/m1.tif").toStdString() +
                                        " has different bit depth than first image.\n");
+}
+
+// Forty slices read on several threads: every plane lands in its place (the
+// 7x5 planes split packed structure bytes between planes), and of two images
+// that do not fit the first in stack order is named.
+TEST_F(SeriesCmdsTest, DeepStacksKeepSliceOrderAndNameTheFirstMisfit)
+{
+    ImageStackReader grey(ImageStackReader::GrayValueMode, false, testPath("deep/d##.tif"), 0, 39, 3, 2, 5, 3, {}, {});
+    QString error;
+    ASSERT_TRUE(grey.read(error)) << error.toStdString();
+    ASSERT_TRUE(grey.is16Bit());
+    const std::unique_ptr<VG16> grid16 = grey.takeGrid16();
+    std::vector<int> v;
+    for (int z = 0; z < grid16->nz(); ++z)
+        for (int y = 0; y < grid16->ny(); ++y)
+            for (int x = 0; x < grid16->nx(); ++x)
+                v.push_back(grid16->get(x, y, z));
+    EXPECT_EQ(v, values("deep16"));
+
+    ImageStackReader ids(ImageStackReader::StructureMode, false, testPath("deep/d##.tif"), 0, 39, 1, 1, 7, 5,
+                         {20000, 40000}, {0, 3, 5});
+    ASSERT_TRUE(ids.read(error)) << error.toStdString();
+    const std::unique_ptr<VG> structure = ids.takeStructure();
+    v.clear();
+    for (int z = 0; z < structure->nz(); ++z)
+        for (int y = 0; y < structure->ny(); ++y)
+            for (int x = 0; x < structure->nx(); ++x)
+                v.push_back(structure->get(x, y, z));
+    EXPECT_EQ(v, values("deepids"));
+
+    for (int repeat = 0; repeat < 5; ++repeat) {
+        ImageStackReader bad(ImageStackReader::GrayValueMode, false, testPath("deepbad/d##.tif"), 0, 39, 1, 1, 7, 4,
+                             {}, {});
+        EXPECT_FALSE(bad.read(error));
+        EXPECT_EQ(error.toStdString(), "Inconsistent input image sizes. Image " +
+                                           testPath("deepbad/d12.tif").toStdString() +
+                                           " has different image size than first image.\n");
+        EXPECT_EQ(bad.takeGrid16(), nullptr);
+    }
 }
 
 TEST_F(SeriesCmdsTest, PatternsAndFoldersListTheirFiles)
