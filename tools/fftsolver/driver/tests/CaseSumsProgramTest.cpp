@@ -24,6 +24,7 @@ using tessaro::fft::testing::kLaminatePhases;
 using tessaro::fft::testing::Matrix6;
 using tessaro::fft::testing::matricesOf;
 using tessaro::fft::testing::runProgram;
+using tessaro::fft::testing::runProgramStoppedAt;
 using tessaro::fft::testing::twoPhaseRun;
 using tessaro::fft::testing::writeSphereComposite;
 

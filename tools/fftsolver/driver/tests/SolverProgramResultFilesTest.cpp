@@ -32,6 +32,7 @@ using tessaro::fft::testing::matricesOf;
 using tessaro::fft::testing::maxDifference;
 using tessaro::fft::testing::runCheck;
 using tessaro::fft::testing::runProgram;
+using tessaro::fft::testing::runProgramStoppedAt;
 using tessaro::fft::testing::solidCubeRun;
 using tessaro::fft::testing::twoPhaseRun;
 using tessaro::fft::testing::writeSphereComposite;
