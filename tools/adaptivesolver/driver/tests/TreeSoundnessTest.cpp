@@ -103,6 +103,7 @@ struct Build {
     int threads;
     std::string neighbours;
     bool regular;
+    int aspect = 0;
 };
 
 std::string triple(int x, int y, int z)
@@ -140,7 +141,8 @@ int buildAndCheck(const Structure& s, const Build& b, const std::string& dump)
                                       + "</embed></tst></geometry1>"));
         GeometryAnalysis(geometry, *tree);
     }
-    RatioBalance<NarrowTree> ratio(*tree, SettingsNode("ratio", "<neighbors>" + b.neighbours + "</neighbors>"));
+    RatioBalance<NarrowTree> ratio(*tree, SettingsNode("ratio", "<neighbors>" + b.neighbours + "</neighbors><aspect_ratio>"
+                                                                      + std::to_string(b.aspect) + "</aspect_ratio>"));
     ratio.run(*tree);
     const std::string out = ::testing::internal::GetCapturedStdout();
     std::string nodes = "0";
@@ -161,7 +163,7 @@ int buildAndCheck(const Structure& s, const Build& b, const std::string& dump)
          << ", \"levelCount\": " << jsonList(t.levelCount, t.levelCount.size()) << ", \"nodes\": " << nodes
          << ", \"slots\": " << t.childPattern.size() << ", \"maxCellSize\": " << maxCellSize
          << ", \"embed\": " << embed << ", \"neighbours\": " << b.neighbours
-         << ", \"regular\": " << (b.regular ? "true" : "false") << "}\n";
+         << ", \"regular\": " << (b.regular ? "true" : "false") << ", \"aspect\": " << b.aspect << "}\n";
     info.close();
     std::ofstream cells(dump + ".cells", std::ios::binary);
     for (std::size_t i = 0; i < t.childPattern.size(); ++i) {
@@ -203,6 +205,23 @@ TEST(TreeSoundnessTest, BuiltTreesKeepNoLeafThatARuleWouldSplit)
     for (const Build& b : {Build{8, "1", false}, Build{8, "2", false}, Build{8, "3", false}}) {
         SCOPED_TRACE("fibres 128^3, neighbours " + b.neighbours);
         buildAndCheck(fibre, b, "fibres");
+    }
+}
+
+// With an aspect ratio, cells on either side of a face depend on each
+// other's splits; on fibre structures the balance used to swap two layouts
+// for ever. It now ends, and every leaf keeps the elongation limit.
+TEST(TreeSoundnessTest, AspectBalanceEndsWithEveryLeafWithinTheRatio)
+{
+    const QString python = QStringLiteral(TESSARO_PYTHON);
+    if (python.isEmpty() || QProcess::execute(python, {"-c", "import numpy"}) != 0) {
+        GTEST_SKIP() << "numpy is not available";
+    }
+    const Structure fibre = fibres(128);
+    writeStructure(fibre);
+    for (const Build& b : {Build{4, "1", false, 1}, Build{4, "1", false, 3}, Build{4, "2", false, 2}}) {
+        SCOPED_TRACE("fibres 128^3, neighbours " + b.neighbours + ", aspect ratio " + std::to_string(b.aspect));
+        buildAndCheck(fibre, b, "fibres-aspect");
     }
 }
 
