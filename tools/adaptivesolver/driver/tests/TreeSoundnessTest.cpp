@@ -141,17 +141,30 @@ int buildAndCheck(const Structure& s, const Build& b, const std::string& dump)
                                       + "</embed></tst></geometry1>"));
         GeometryAnalysis(geometry, *tree);
     }
-    RatioBalance<NarrowTree> ratio(*tree, SettingsNode("ratio", "<neighbors>" + b.neighbours + "</neighbors><aspect_ratio>"
-                                                                      + std::to_string(b.aspect) + "</aspect_ratio>"));
-    ratio.run(*tree);
+    constexpr int cycleLimit = 200;
+    if (b.aspect == 0) {
+        RatioBalance<NarrowTree> ratio(*tree, SettingsNode("ratio", "<neighbors>" + b.neighbours + "</neighbors>"));
+        ratio.run(*tree);
+    } else {
+        // The ratio step's sweep, bounded, so a balance that never settles
+        // fails here instead of hanging the test.
+        RatioSettings settings;
+        settings.aspectRatio = b.aspect;
+        auto sweep = makeBalanceRunnable(*tree, settings, std::stoi(b.neighbours), cycleLimit);
+        sweep->run();
+        tree->allocateCellArrays(true);
+    }
     const std::string out = ::testing::internal::GetCapturedStdout();
     std::string nodes = "0";
     std::istringstream lines(out);
+    int cycles = 0;
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("Number_of_Nodes ", 0) == 0) {
             nodes = line.substr(16);
+            ++cycles;
         }
     }
+    EXPECT_LT(cycles, cycleLimit) << "the balance did not settle";
     const auto& t = *tree;
     std::ofstream info(dump + ".json");
     info << "{\"domain\": [[" << t.domain.lower[0] << "," << t.domain.lower[1] << "," << t.domain.lower[2] << "],["
