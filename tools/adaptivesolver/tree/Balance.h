@@ -363,6 +363,13 @@ struct BalancePlan : ParallelSweep<Tree> {
     RatioSettings settings;
     int neighbours = 1;
     std::int16_t target = 0;
+    // Whether a cell keeps the balance requests of the last cycle (its
+    // stored tag) on top of those asked afresh. The aspect tests make pairs
+    // of cells depend on each other (a cell beside the split half of the
+    // other is split in turn), so a balance that drops what it split in the
+    // last cycle swaps the pair's layouts for ever; kept requests make the
+    // cycles only add splits, and the loop ends.
+    bool keepRequests = false;
     // Per block: the request set of the node its task ran.
     std::vector<std::uint16_t> nodeResults;
     bool stale = false;
@@ -374,6 +381,9 @@ struct BalancePlan : ParallelSweep<Tree> {
         } else {
             neighbours == 1 ? balanceRequest7(settings, asked, tree, state, r)
                             : balanceRequest19(settings, asked, tree, state, r);
+        }
+        if (keepRequests && state.nodeLevel < tree.maxLevel) {
+            asked |= (tree.cellTag[r.index[0]] >> 3) & 7u;
         }
     }
 
@@ -507,7 +517,13 @@ std::unique_ptr<BalanceRunnable<Tree>> balanceRunnable(Tree& tree, const RatioSe
     runnable->plan = plan;
     auto* p = plan.get();
     runnable->run = [&tree, p, cycleLimit] {
-        return cycleLoop(tree, *p, cycleLimit, nullptr, [p] { p->refresh(); }, [p] { p->settleAboveTarget(); });
+        // The first cycle asks afresh, so a split that an earlier balance
+        // made and no rule needs now can go; later aspect cycles only add.
+        p->keepRequests = false;
+        return cycleLoop(tree, *p, cycleLimit, nullptr, [p] { p->refresh(); }, [p] {
+            p->settleAboveTarget();
+            p->keepRequests = p->settings.aspectRatio != 0;
+        });
     };
     return runnable;
 }

@@ -103,6 +103,7 @@ struct Build {
     int threads;
     std::string neighbours;
     bool regular;
+    int aspect = 0;
 };
 
 std::string triple(int x, int y, int z)
@@ -140,16 +141,30 @@ int buildAndCheck(const Structure& s, const Build& b, const std::string& dump)
                                       + "</embed></tst></geometry1>"));
         GeometryAnalysis(geometry, *tree);
     }
-    RatioBalance<NarrowTree> ratio(*tree, SettingsNode("ratio", "<neighbors>" + b.neighbours + "</neighbors>"));
-    ratio.run(*tree);
+    constexpr int cycleLimit = 200;
+    if (b.aspect == 0) {
+        RatioBalance<NarrowTree> ratio(*tree, SettingsNode("ratio", "<neighbors>" + b.neighbours + "</neighbors>"));
+        ratio.run(*tree);
+    } else {
+        // The ratio step's sweep, bounded, so a balance that never settles
+        // fails here instead of hanging the test.
+        RatioSettings settings;
+        settings.aspectRatio = b.aspect;
+        auto sweep = makeBalanceRunnable(*tree, settings, std::stoi(b.neighbours), cycleLimit);
+        sweep->run();
+        tree->allocateCellArrays(true);
+    }
     const std::string out = ::testing::internal::GetCapturedStdout();
     std::string nodes = "0";
     std::istringstream lines(out);
+    int cycles = 0;
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("Number_of_Nodes ", 0) == 0) {
             nodes = line.substr(16);
+            ++cycles;
         }
     }
+    EXPECT_LT(cycles, cycleLimit) << "the balance did not settle";
     const auto& t = *tree;
     std::ofstream info(dump + ".json");
     info << "{\"domain\": [[" << t.domain.lower[0] << "," << t.domain.lower[1] << "," << t.domain.lower[2] << "],["
@@ -161,7 +176,7 @@ int buildAndCheck(const Structure& s, const Build& b, const std::string& dump)
          << ", \"levelCount\": " << jsonList(t.levelCount, t.levelCount.size()) << ", \"nodes\": " << nodes
          << ", \"slots\": " << t.childPattern.size() << ", \"maxCellSize\": " << maxCellSize
          << ", \"embed\": " << embed << ", \"neighbours\": " << b.neighbours
-         << ", \"regular\": " << (b.regular ? "true" : "false") << "}\n";
+         << ", \"regular\": " << (b.regular ? "true" : "false") << ", \"aspect\": " << b.aspect << "}\n";
     info.close();
     std::ofstream cells(dump + ".cells", std::ios::binary);
     for (std::size_t i = 0; i < t.childPattern.size(); ++i) {
@@ -203,6 +218,23 @@ TEST(TreeSoundnessTest, BuiltTreesKeepNoLeafThatARuleWouldSplit)
     for (const Build& b : {Build{8, "1", false}, Build{8, "2", false}, Build{8, "3", false}}) {
         SCOPED_TRACE("fibres 128^3, neighbours " + b.neighbours);
         buildAndCheck(fibre, b, "fibres");
+    }
+}
+
+// With an aspect ratio, cells on either side of a face depend on each
+// other's splits; on fibre structures the balance used to swap two layouts
+// for ever. It now ends, and every leaf keeps the elongation limit.
+TEST(TreeSoundnessTest, AspectBalanceEndsWithEveryLeafWithinTheRatio)
+{
+    const QString python = QStringLiteral(TESSARO_PYTHON);
+    if (python.isEmpty() || QProcess::execute(python, {"-c", "import numpy"}) != 0) {
+        GTEST_SKIP() << "numpy is not available";
+    }
+    const Structure fibre = fibres(128);
+    writeStructure(fibre);
+    for (const Build& b : {Build{4, "1", false, 1}, Build{4, "1", false, 3}, Build{4, "2", false, 2}}) {
+        SCOPED_TRACE("fibres 128^3, neighbours " + b.neighbours + ", aspect ratio " + std::to_string(b.aspect));
+        buildAndCheck(fibre, b, "fibres-aspect");
     }
 }
 

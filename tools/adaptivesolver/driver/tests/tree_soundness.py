@@ -19,9 +19,14 @@ nothing here reuses the solver's own tables. Checked:
 - the finest cells (leaves) keep no rule that would still split them: no
   edge above the cell size limit; no closed voxel together with a change of
   material along an axis inside the cell's part of the domain; no cell
-  solid throughout; no touching neighbour (faces, edges and corners as the
-  stencil reaches) less than half as long along an axis on which the cell
-  is longer than two voxels;
+  solid throughout; without an aspect ratio, no touching neighbour (faces,
+  edges and corners as the stencil reaches) less than half as long along an
+  axis on which the cell is longer than two voxels (the aspect balance
+  compares a finest cell with the one cell of its stencil entry only, not
+  with every cell along the face);
+- with an aspect ratio r (not 0), no leaf more than 2^max(4 - r, 1) times
+  longer along one axis than along another on which it is shorter than the
+  domain, nor more than 16 times longer than along any axis;
 - with "regular", the leaves are exactly the open voxels of the domain.
 Exits 1 with the first failures printed.
 """
@@ -158,8 +163,19 @@ def main(dump):
             if any(hi[a] - lo[a] != 1 for a in range(3)):
                 fail(f"regular tree: leaf {lo}{hi} is not one voxel")
 
+    ratio = info.get("aspect", 0)
+    if ratio != 0:
+        k = max(4 - ratio, 1)
+        for lo, hi in leaves:
+            e = [hi[a] - lo[a] for a in range(3)]
+            for m in range(3):
+                for i in range(3):
+                    bound = 2 ** k if e[i] < ext[i] else 16
+                    if e[m] > bound * e[i]:
+                        fail(f"leaf {lo}{hi} is more than {bound} times as long along {m} as along {i}")
+
     # Neighbour balance over the touching leaves inside the domain.
-    stencil = info["neighbours"]
+    stencil = info["neighbours"] if ratio == 0 else 0
     shifts = [t for t in (triple(j) for j in range(1, 27))
               if sum(1 for v in t if v != 0) <= {1: 1, 2: 2, 3: 3}.get(stencil, 0)]
     sizes = np.array([[hi[a] - lo[a] for a in range(3)] for lo, hi in leaves], dtype=np.int64)
