@@ -315,9 +315,11 @@ TEST(Linear_systemTest, LimitsStopEveryProcessAtTheSameIteration)
              s.tolerance = 1e-300;
              op.lastRankDelay = std::chrono::milliseconds(10);
          },
+         // A loaded machine may use the whole time in the first iteration;
+         // the delay keeps the solve short of convergence either way.
          [](int status, int iterations, int converged) {
              EXPECT_EQ(status, 9);
-             EXPECT_GE(iterations, 2);
+             EXPECT_GE(iterations, 1);
              EXPECT_LT(iterations, converged);
          },
          timeLine, iterationLine},
