@@ -213,7 +213,6 @@ void LoadCaseSums::addCase(StrainStressImage& field, const SchemeContext& contex
             r.energy[std::size_t(j)] += s.energy[std::size_t(j)];
         r.energy[std::size_t(k)] += s.energy[std::size_t(k)];
     }
-    r.present = true;
 
     // The record last: a case with a record has its dual stored.
     double values[kRecordDoubles];
@@ -239,7 +238,6 @@ bool LoadCaseSums::readRecord(int k)
     std::copy(values, values + 6, r.primary.begin());
     std::copy(values + 6, values + 12, r.dual.begin());
     std::copy(values + 12, values + 18, r.energy.begin());
-    r.present = true;
     m_records[std::size_t(k)] = r;
     return true;
 }

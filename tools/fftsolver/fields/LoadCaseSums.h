@@ -48,7 +48,6 @@ public:
         std::array<double, 6> primary{};  // window sums of the solution
         std::array<double, 6> dual{};     // of its dual
         std::array<double, 6> energy{};   // [j]: Σ dual_j · solution_k, computed j ≤ k
-        bool present = false;
     };
 
     static bool applies(const ElasticityHyperelasticityImage& field, const SchemeContext& context,

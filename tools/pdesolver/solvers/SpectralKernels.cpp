@@ -13,12 +13,10 @@ namespace {
 // Below this many elements a parallel region costs more than the loop.
 constexpr std::int64_t parallelThreshold = 4096;
 
-// Whether any of the n values is NaN, infinite or subnormal: |v| > DBL_MAX
-// or unordered, or 0 < |v| < DBL_MIN. Read-only and two values per step in
-// SSE2 (the release build leaves the scalar loop unvectorised, and four
-// scalar screens took a quarter of a one-thread Poisson solve on 256^3:
-// stokesschur_benchmark prints the solve with and without them), so that a
-// clean row, the common case, costs one read.
+// Whether any of the n values is NaN, infinite or subnormal. Read-only and
+// two values a step, so that a clean row, the common case, costs one read:
+// the compiler leaves the scalar screen unvectorised, and the screens of a
+// Poisson solve were a quarter of its time on one thread.
 bool anyUnusual(const double* row, std::int64_t n)
 {
     std::int64_t x = 0;
