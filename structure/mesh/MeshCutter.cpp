@@ -255,27 +255,20 @@ private:
 
     bool isStart(std::int64_t e) const { return e == start || (e >= 0 && e == edge(start).twin); }
 
-    // A crossing edge as the half-edge that runs from below to above, taken
-    // from the face or its neighbour; an edge lying in the plane between a
-    // face above and one that is not, walked the way the face above runs it.
+    // A crossing edge of the face that runs from below to above; else an
+    // edge lying in the plane between a face above and one that is not,
+    // walked the way the face above runs it.
     // A face touching the plane only at corners, or along an edge with the
     // same side on both faces, starts nothing.
     bool findLoopStartEdge(std::int64_t f, State& s) const
     {
         const auto [e0, e1, e2] = faceEdges(f);
         const std::int64_t es[3] = {e0, e1, e2};
+        // A face with one corner on the plane whose crossing edge runs
+        // downwards starts nothing: its neighbour across that edge does.
         for (std::int64_t e : es)
             if (crosses(e) && side(from(e)) < 0) {
                 s = {e, f, -1};
-                return true;
-            }
-        // One corner on the plane: the face's crossing edge runs downwards,
-        // so the walk starts from the neighbour's side of it.
-        for (std::int64_t e : es)
-            if (crosses(e)) {
-                if (edge(e).twin < 0)
-                    openSurface();
-                s = {edge(e).twin, edge(edge(e).twin).face, -1};
                 return true;
             }
         for (std::int64_t e : es) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -140,6 +142,240 @@ TEST(MeshCutterTest, LoopsOfAClosedAndAnOpenBox)
     }
     EXPECT_EQ(testing::readFile("dbg.cf").rfind("Typ STL\n[Vertecies]\n", 0), 0u);
     EXPECT_EQ(testing::readFile("bugThrow.stl").size(), 84u + 50u * 11u);
+}
+
+// A convex solid from its corners and faces (corner indices), each face
+// turned to face away from the corners' centroid.
+void addConvex(STLmesh<double>& soup, const std::vector<V>& corners, const std::vector<std::array<int, 3>>& faces)
+{
+    V centre;
+    for (const V& p : corners)
+        centre = centre + p * (1.0 / double(corners.size()));
+    for (const auto& f : faces) {
+        V a = corners[f[0]], b = corners[f[1]], c = corners[f[2]];
+        if (dot(cross(b - a, c - a), (a + b + c) * (1.0 / 3) - centre) < 0)
+            std::swap(b, c);
+        soup.addTriangle(Triangle<double>(a, b, c), -1);
+    }
+}
+
+// The octahedron with its corners at centre +- (1, 0, 0) (the first two) and
+// the four corners of the square of the other two axes' points given.
+void addOctahedron(STLmesh<double>& soup, const V& a, const V& b, const std::array<V, 4>& ring)
+{
+    addConvex(soup, {a, b, ring[0], ring[1], ring[2], ring[3]},
+              {{0, 2, 3}, {0, 3, 4}, {0, 4, 5}, {0, 5, 2}, {1, 2, 3}, {1, 3, 4}, {1, 4, 5}, {1, 5, 2}});
+}
+
+void addTetrahedron(STLmesh<double>& soup, const V& a, const V& b, const V& c, const V& d)
+{
+    addConvex(soup, {a, b, c, d}, {{0, 1, 2}, {0, 1, 3}, {0, 2, 3}, {1, 2, 3}});
+}
+
+// The triangular prism over the triangle (p, q, r) of the y-z plane from x0 to x1.
+void addPrism(STLmesh<double>& soup, double x0, double x1, const Point2& p, const Point2& q, const Point2& r)
+{
+    std::vector<V> corners;
+    for (double x : {x0, x1})
+        for (const Point2& t : {p, q, r})
+            corners.emplace_back(x, t.x, t.y);
+    addConvex(soup, corners, {{0, 1, 2}, {3, 4, 5}, {0, 1, 4}, {0, 4, 3}, {1, 2, 5}, {1, 5, 4}, {2, 0, 3}, {2, 3, 5}});
+}
+
+void addBox(STLmesh<double>& soup, const V& lo, const V& size, int nx = 1, int ny = 1, int nz = 1, bool cavity = false)
+{
+    auto box = createSubdividedBoxMesh<double>(lo.x, lo.y, lo.z, size.x, size.y, size.z, nx, ny, nz);
+    if (cavity)
+        box->flipOrientation();
+    const STLmesh<double> part = box->toSTLmesh();
+    for (const Triangle<double>& t : part.triangles)
+        soup.addTriangle(t, -1);
+}
+
+// The solid between two cones over one rim, counter-clockwise seen from +z:
+// from the lower apex and from the upper one, both over the same fan.
+void addDoubleCone(STLmesh<double>& soup, const V& lower, const V& upper, const std::vector<V>& rim)
+{
+    for (std::size_t i = 0; i < rim.size(); ++i) {
+        const V& a = rim[i];
+        const V& b = rim[(i + 1) % rim.size()];
+        soup.addTriangle(Triangle<double>(lower, b, a), -1);
+        soup.addTriangle(Triangle<double>(upper, a, b), -1);
+    }
+}
+
+// The soup with its z axis turned onto the axis (cyclically, so that the
+// winding stays), as a half-edge mesh.
+std::unique_ptr<STMesh<double>> alongAxis(const STLmesh<double>& soup, int axis)
+{
+    const auto turn = [axis](const V& p) { return axis == 2 ? p : axis == 0 ? V(p.z, p.x, p.y) : V(p.y, p.z, p.x); };
+    STLmesh<double> turned;
+    for (const Triangle<double>& t : soup.triangles)
+        turned.addTriangle(Triangle<double>(turn(t.p0), turn(t.p1), turn(t.p2)), -1);
+    auto mesh = std::make_unique<STMesh<double>>();
+    mesh->build(turned, true, -1.0);
+    return mesh;
+}
+
+double signedArea(const std::vector<Point2>& loop)
+{
+    double twice = 0;
+    for (std::size_t k = 0; k < loop.size(); ++k) {
+        const Point2& p = loop[k];
+        const Point2& q = loop[(k + 1) % loop.size()];
+        twice += p.x * q.y - q.x * p.y;
+    }
+    return twice / 2;
+}
+
+// Sections through corners and along edges of the surface, by hand: the
+// walk gives one loop per curve, with its points and the area it bounds
+// (solid on the left: outlines positive, cavities negative), whichever axis
+// the plane is on. Touching the plane at a corner or along an edge gives
+// nothing.
+TEST(MeshCutterTest, LoopsThroughCornersAndAlongEdgesOfTheSurface)
+{
+    struct Loop
+    {
+        std::size_t points;
+        double area;
+    };
+    struct Case
+    {
+        const char* name;
+        STLmesh<double> soup;
+        std::vector<Loop> loops;  // in any order
+    };
+    std::vector<Case> cases;
+    {
+        // Every face has an edge in the plane z = 0: the square of the four
+        // middle corners, diagonals 2.
+        Case c{"along edges only", {}, {{4, 2.0}}};
+        addOctahedron(c.soup, V(0, 0, 1), V(0, 0, -1), {V(1, 0, 0), V(0, 1, 0), V(-1, 0, 0), V(0, -1, 0)});
+        cases.push_back(std::move(c));
+    }
+    {
+        // Every face that meets z = 0 has one corner on it: (+-1, 0, 0) and
+        // the crossings (0, +-1, 0), a rhombus with diagonals 2.
+        Case c{"through corners only", {}, {{4, 2.0}}};
+        addOctahedron(c.soup, V(1, 0, 0), V(-1, 0, 0), {V(0, 1, 1), V(0, -1, 1), V(0, -1, -1), V(0, 1, -1)});
+        cases.push_back(std::move(c));
+    }
+    {
+        // Two tetrahedra joined at the origin only: two triangles sharing
+        // that corner, base 1 and height 2 each.
+        Case c{"two loops sharing a corner", {}, {{3, 1.0}, {3, 1.0}}};
+        addTetrahedron(c.soup, V(0, 0, 0), V(2, -1, -1), V(2, 1, -1), V(2, 0, 1));
+        addTetrahedron(c.soup, V(0, 0, 0), V(-2, 1, -1), V(-2, -1, -1), V(-2, 0, 1));
+        cases.push_back(std::move(c));
+    }
+    {
+        // First in face order: a prism resting on its edge (faces above on
+        // both sides of an edge in the plane), one hanging from its edge, a
+        // tetrahedron touching from below with a corner; then a 2 x 3 box
+        // through the plane, the only section (its sides' corners and
+        // diagonals crossed).
+        Case c{"touching an edge or a corner", {}, {{8, 6.0}}};
+        addPrism(c.soup, 10, 11, {0, 0}, {-1, 1}, {1, 1});
+        addPrism(c.soup, 20, 21, {0, 0}, {1, -1}, {-1, -1});
+        addTetrahedron(c.soup, V(30, 0, 0), V(31, 0, -1), V(30, 1, -1), V(29, -1, -1));
+        addBox(c.soup, V(0, 0, -1), V(2, 3, 2));
+        cases.push_back(std::move(c));
+    }
+    {
+        // From the section's corner at the origin an edge in the plane runs
+        // to (0, 1, 0) between two faces above: a crease touching the plane,
+        // passed over while turning about the corner. The section is
+        // (-1, -1/4), (0, 0), (1, -1/4) and the crossings (+-5/6, -5/6) of
+        // the upper cone's sides: area 95/72.
+        Case c{"a crease touching at a corner of the section", {}, {{5, 95.0 / 72.0}}};
+        addDoubleCone(c.soup, V(0, 0, 0), V(0, 0, 5),
+                      {V(-1, -1, -1), V(1, -1, -1), V(1, 0.5, 1), V(0, 1, 0), V(-1, 0.5, 1)});
+        cases.push_back(std::move(c));
+    }
+    {
+        // A 3 x 3 x 2 block of 1-cells with a unit cavity, both cut where
+        // their sides have edges: the outline through the twelve side
+        // corners, the cavity's square turning the other way.
+        Case c{"nested loops along edges", {}, {{12, 9.0}, {4, -1.0}}};
+        addBox(c.soup, V(0, 0, 0), V(3, 3, 2), 3, 3, 2);
+        addBox(c.soup, V(1, 1, 0.5), V(1, 1, 1), 1, 1, 2, true);
+        cases.push_back(std::move(c));
+    }
+    {
+        // The same with the cavity cut through its faces and a tetrahedron
+        // standing on the plane with a corner inside it.
+        Case c{"nested loops, a corner touching inside", {}, {{12, 9.0}, {4, -1.0}}};
+        addBox(c.soup, V(0, 0, 0), V(3, 3, 2), 3, 3, 2);
+        addBox(c.soup, V(0.8, 0.8, 0.6), V(1.4, 1.4, 0.8), 1, 1, 1, true);
+        addTetrahedron(c.soup, V(1.5, 1.5, 1), V(1.4, 1.4, 1.1), V(1.6, 1.4, 1.1), V(1.5, 1.6, 1.1));
+        c.loops[1] = {8, -1.96};
+        cases.push_back(std::move(c));
+    }
+    const double planes[3] = {0, 0, 0};
+    for (const Case& c : cases)
+        for (int axis = 0; axis < 3; ++axis) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", axis " << axis);
+            const auto mesh = alongAxis(c.soup, axis);
+            const double plane = std::string(c.name).rfind("nested", 0) == 0 ? 1.0 : planes[axis];
+            std::vector<std::vector<Point2>> loops;
+            try {
+                loops = GetLoops(*mesh, plane, axis);
+            } catch (const std::runtime_error& e) {
+                ADD_FAILURE() << e.what();
+                continue;
+            }
+            ASSERT_EQ(loops.size(), c.loops.size());
+            std::vector<bool> matched(c.loops.size(), false);
+            for (const auto& loop : loops) {
+                const double area = signedArea(loop);
+                bool found = false;
+                for (std::size_t k = 0; k < c.loops.size() && !found; ++k)
+                    if (!matched[k] && loop.size() == c.loops[k].points && std::abs(area - c.loops[k].area) < 1e-12) {
+                        matched[k] = true;
+                        found = true;
+                    }
+                EXPECT_TRUE(found) << loop.size() << " points, area " << area;
+            }
+        }
+}
+
+// Where the curve goes on about a corner but the surface ends, and where a
+// crossing met there is not finite, the walk stops with the step's text.
+TEST(MeshCutterTest, WalkAboutACornerStopsAtAnOpenSurfaceOrAnInfiniteCrossing)
+{
+    const auto message = [](const STLmesh<double>& soup, double infiniteX = 0) {
+        STMesh<double> mesh;
+        mesh.build(soup, true, -1.0);
+        for (ST_Point<double>& p : mesh.points)
+            if (p.pos == V(infiniteX, -1, -1))
+                p.pos.x = INFINITY;
+        try {
+            GetLoops(mesh, 0.0, 2);
+        } catch (const std::runtime_error& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    STLmesh<double> whole;
+    addOctahedron(whole, V(1, 0, 0), V(-1, 0, 0), {V(0, 1, 1), V(0, -1, 1), V(0, -1, -1), V(0, 1, -1)});
+    ASSERT_EQ(message(whole, 7.0), "no error");
+
+    // Without the face above the plane at (1, 0, 0) the turn about that
+    // corner finds no neighbour.
+    STLmesh<double> open = whole;
+    std::size_t above = 0;
+    while (!(open.triangles[above].p0.x == 1 || open.triangles[above].p1.x == 1 || open.triangles[above].p2.x == 1) ||
+           std::min({open.triangles[above].p0.z, open.triangles[above].p1.z, open.triangles[above].p2.z}) < 0)
+        ++above;
+    open.removeTriangle(above);
+    EXPECT_EQ(message(open, 7.0), "Non Closes Surface on ExportToCADCmd/CutDomain/GetLoops/Rotating Case");
+
+    // The corner (0, -1, -1) moved to infinity along x: the walk starts at
+    // the other crossing edge (in the first face whose crossing runs upwards)
+    // and meets this one's crossing, not finite, turning about a corner.
+    const std::string text = message(whole, 0.0);
+    EXPECT_EQ(text, "Coordinates NaN on ExportToCADCmd/CutDomain/GetLoops/Rotating Case");
 }
 
 // The cap of a ball of radius r whose height is h.
