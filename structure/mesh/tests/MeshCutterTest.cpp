@@ -232,7 +232,7 @@ double signedArea(const std::vector<Point2>& loop)
 // walk gives one loop per curve, with its points and the area it bounds
 // (solid on the left: outlines positive, cavities negative), whichever axis
 // the plane is on. Touching the plane at a corner or along an edge gives
-// nothing.
+// nothing. The cut halves are closed by a cap of the section's area.
 TEST(MeshCutterTest, LoopsThroughCornersAndAlongEdgesOfTheSurface)
 {
     struct Loop
@@ -337,6 +337,25 @@ TEST(MeshCutterTest, LoopsThroughCornersAndAlongEdgesOfTheSurface)
                     }
                 EXPECT_TRUE(found) << loop.size() << " points, area " << area;
             }
+
+            // Both halves closed by the cap, their volumes adding up to the
+            // whole, the cap as large as the section.
+            std::unique_ptr<STMesh<double>> lower, upper;
+            MeshCutter(mesh.get()).cutAndCap(plane, axis, lower, upper);
+            for (const STMesh<double>* half : {lower.get(), upper.get()}) {
+                std::size_t open = 0;
+                for (const auto& e : half->edges)
+                    open += e.twin < 0 ? 1 : 0;
+                EXPECT_EQ(open, 0u);
+            }
+            const double whole = testing::signedVolume(*mesh);
+            EXPECT_NEAR(testing::signedVolume(*lower) + testing::signedVolume(*upper), whole, 1e-12 * std::abs(whole));
+            double section = 0, cap = 0;
+            for (const Loop& l : c.loops)
+                section += l.area;
+            for (const Triangle<double>& t : MeshCutter(mesh.get()).buildCap(plane, axis).triangles)
+                cap += length(cross(t.p1 - t.p0, t.p2 - t.p0)) / 2;
+            EXPECT_NEAR(cap, section, 1e-12);
         }
 }
 
