@@ -1,6 +1,7 @@
 #include "structure/mesh/MeshCutter.h"
 
 #include "structure/mesh/Delaunay.h"
+#include "structure/mesh/Rect2D.h"
 
 #include <algorithm>
 #include <cmath>
@@ -437,8 +438,15 @@ STLmesh<double> MeshCutter::buildCap(double c, int axis) const
     if (loops.empty())
         return cap;
     const int label = mesh->hasLabels && !mesh->labels.empty() ? int(mesh->labels[0]) : -1;
-    Delaunay triangulation;
-    const std::vector<Vec3<double>> corners = liftToPlane(triangulation.triangulate(std::move(loops), nullptr), c, axis);
+    // Loops whose rectangles are apart cannot be nested: each group is a
+    // region with its holes, triangulated on its own.
+    std::vector<Point2> planar;
+    for (std::vector<std::vector<Point2>>& group : groupLoops(std::move(loops))) {
+        Delaunay triangulation;
+        const std::vector<Point2> part = triangulation.triangulate(std::move(group), nullptr);
+        planar.insert(planar.end(), part.begin(), part.end());
+    }
+    const std::vector<Vec3<double>> corners = liftToPlane(std::move(planar), c, axis);
     for (std::size_t i = 0; i + 2 < corners.size(); i += 3) {
         const Triangle<double> t(corners[i], corners[i + 1], corners[i + 2]);
         // The triangulation keeps faces of zero area where a section point

@@ -55,9 +55,10 @@ public:
     // faces when the mesh has them.
     void split(double c, int axis, std::unique_ptr<STMesh<double>>& lower,
                std::unique_ptr<STMesh<double>>& upper) const;
-    // The cross-section as a soup: its closed loops, solid on their left,
-    // triangulated by the constrained Delaunay triangulation (outlines and
-    // holes need no nesting of their own) and lifted into the plane. The
+    // The cross-section as a soup: its closed loops of three or more points,
+    // solid on their left, grouped by their rectangles (groupLoops), each
+    // group triangulated by the constrained Delaunay triangulation (the
+    // loops' sides decide outlines and holes) and lifted into the plane. The
     // triangles face +x for axis 0, -y for axis 1 and -z for axis 2. Each
     // carries the mesh's first face label when it has labels.
     STLmesh<double> buildCap(double c, int axis) const;

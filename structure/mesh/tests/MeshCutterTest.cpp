@@ -312,6 +312,22 @@ TEST(MeshCutterTest, LoopsThroughCornersAndAlongEdgesOfTheSurface)
         c.loops[1] = {8, -1.96};
         cases.push_back(std::move(c));
     }
+    {
+        // Two triangular prisms with rectangles apart, then a box with a
+        // cavity whose outline's rectangle overlaps both triangles' (it is
+        // capped once) and whose cavity's is apart from them (it is still
+        // the outline's hole). Sides split into two triangles are crossed at
+        // corners and diagonals.
+        Case c{"a hole beside another loop's rectangle", {}, {{6, 1.805}, {6, 1.805}, {8, 4.0}, {8, -0.36}}};
+        for (const double x : {0.0, 4.0}) {
+            const double tip = x == 0 ? 1.9 : 2.1;
+            addConvex(c.soup, {V(x, 0.1, -1), V(tip, 2, -1), V(x, 2, -1), V(x, 0.1, 1), V(tip, 2, 1), V(x, 2, 1)},
+                      {{0, 1, 2}, {3, 4, 5}, {0, 1, 4}, {0, 4, 3}, {1, 2, 5}, {1, 5, 4}, {2, 0, 3}, {2, 3, 5}});
+        }
+        addBox(c.soup, V(1, -1, -1), V(2, 2, 2));
+        addBox(c.soup, V(2.2, -0.8, -0.5), V(0.6, 0.6, 1), 1, 1, 1, true);
+        cases.push_back(std::move(c));
+    }
     const double planes[3] = {0, 0, 0};
     for (const Case& c : cases)
         for (int axis = 0; axis < 3; ++axis) {
