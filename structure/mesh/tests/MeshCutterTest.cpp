@@ -413,6 +413,39 @@ TEST(MeshCutterTest, WalkAboutACornerStopsAtAnOpenSurfaceOrAnInfiniteCrossing)
     EXPECT_EQ(text, "Coordinates NaN on ExportToCADCmd/CutDomain/GetLoops/Rotating Case");
 }
 
+// Links that do not agree (an edge's neighbour without a face, an edge
+// naming a face it is not in) stop the walk with its text instead of
+// reading past the face list.
+TEST(MeshCutterTest, WalkRefusesBrokenLinks)
+{
+    const auto message = [](bool ownFace) {
+        auto box = createBoxMesh<double>(0, 0, 0, 1, 2, 3);
+        // The walk starts in the first face that a crossing edge leaves
+        // upwards, through that edge.
+        for (std::size_t f = 0; f < box->faceCount(); ++f)
+            for (std::int64_t e : {box->faces[f].edge1, box->faces[f].edge2, box->faces[f].edge3}) {
+                ST_Edge<double>& edge = box->edges[std::size_t(e)];
+                const double from = box->points[std::size_t(edge.start)].pos.z;
+                const double to = box->points[std::size_t(edge.endPoint())].pos.z;
+                if (from < 1.5 && to > 1.5) {
+                    if (ownFace)
+                        edge.face = std::int64_t((f + 6) % box->faceCount());
+                    else
+                        box->edges[std::size_t(edge.twin)].face = -1;
+                    try {
+                        GetLoops(*box, 1.5, 2);
+                    } catch (const std::runtime_error& error) {
+                        return std::string(error.what());
+                    }
+                    return std::string("no error");
+                }
+            }
+        return std::string("no start");
+    };
+    EXPECT_EQ(message(false), "No OldFace on ExportToCADCmd/CutDomain/GetLoops");
+    EXPECT_EQ(message(true), "foreign OldFace on ExportToCADCmd/CutDomain/GetLoops");
+}
+
 // The cap of a ball of radius r whose height is h.
 double capVolume(double r, double h)
 {
