@@ -464,7 +464,9 @@ TEST(MeshCutterTest, CutSphereGivesTwoClosedHalvesOfTheCapVolumes)
         int axis;
         double offset;  // from the centre
     };
-    for (const Case& c : {Case{2, 0.61}, Case{2, -1.23}, Case{0, 0.37}, Case{1, -0.71}}) {
+    // Offset 0 runs along the sphere's equator or a meridian: edges lying
+    // in the plane all round.
+    for (const Case& c : {Case{2, 0.61}, Case{2, -1.23}, Case{0, 0.37}, Case{1, -0.71}, Case{2, 0.0}, Case{1, 0.0}}) {
         SCOPED_TRACE(::testing::Message() << c.axis << " " << c.offset);
         MeshCutter cutter(sphere.get());
         std::unique_ptr<STMesh<double>> lower, upper;
