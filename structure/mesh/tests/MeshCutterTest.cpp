@@ -379,11 +379,12 @@ TEST(MeshCutterTest, LoopsThroughCornersAndAlongEdgesOfTheSurface)
 // crossing met there is not finite, the walk stops with the step's text.
 TEST(MeshCutterTest, WalkAboutACornerStopsAtAnOpenSurfaceOrAnInfiniteCrossing)
 {
-    const auto message = [](const STLmesh<double>& soup, double infiniteX = 0) {
+    // The corner (0, y, -1) moves to infinity along x.
+    const auto message = [](const STLmesh<double>& soup, double y = 0) {
         STMesh<double> mesh;
         mesh.build(soup, true, -1.0);
         for (ST_Point<double>& p : mesh.points)
-            if (p.pos == V(infiniteX, -1, -1))
+            if (p.pos == V(0, y, -1))
                 p.pos.x = INFINITY;
         try {
             GetLoops(mesh, 0.0, 2);
@@ -394,7 +395,7 @@ TEST(MeshCutterTest, WalkAboutACornerStopsAtAnOpenSurfaceOrAnInfiniteCrossing)
     };
     STLmesh<double> whole;
     addOctahedron(whole, V(1, 0, 0), V(-1, 0, 0), {V(0, 1, 1), V(0, -1, 1), V(0, -1, -1), V(0, 1, -1)});
-    ASSERT_EQ(message(whole, 7.0), "no error");
+    ASSERT_EQ(message(whole), "no error");
 
     // Without the face above the plane at (1, 0, 0) the turn about that
     // corner finds no neighbour.
@@ -404,46 +405,59 @@ TEST(MeshCutterTest, WalkAboutACornerStopsAtAnOpenSurfaceOrAnInfiniteCrossing)
            std::min({open.triangles[above].p0.z, open.triangles[above].p1.z, open.triangles[above].p2.z}) < 0)
         ++above;
     open.removeTriangle(above);
-    EXPECT_EQ(message(open, 7.0), "Non Closes Surface on ExportToCADCmd/CutDomain/GetLoops/Rotating Case");
+    EXPECT_EQ(message(open), "Non Closes Surface on ExportToCADCmd/CutDomain/GetLoops/Rotating Case");
 
-    // The corner (0, -1, -1) moved to infinity along x: the walk starts at
-    // the other crossing edge (in the first face whose crossing runs upwards)
-    // and meets this one's crossing, not finite, turning about a corner.
-    const std::string text = message(whole, 0.0);
+    // The walk starts at the crossing edge of the first face whose crossing
+    // runs upwards, next to (0, 1, -1), and meets the other one's, next to
+    // (0, -1, -1), turning about a corner: a crossing that is not finite
+    // fails where it is met.
+    EXPECT_EQ(message(whole, 1.0), "Coordinates NaN on ExportToCADCmd/CutDomain/GetLoops/Standard Case");
+    const std::string text = message(whole, -1.0);
     EXPECT_EQ(text, "Coordinates NaN on ExportToCADCmd/CutDomain/GetLoops/Rotating Case");
 }
 
 // Links that do not agree (an edge's neighbour without a face, an edge
-// naming a face it is not in) stop the walk with its text instead of
-// reading past the face list.
+// naming a face it is not in, a neighbour link that leads the walk round in
+// a circle) stop the walk with its text instead of reading past the face
+// list or running on.
 TEST(MeshCutterTest, WalkRefusesBrokenLinks)
 {
-    const auto message = [](bool ownFace) {
+    enum Break { NeighbourWithoutFace, ForeignFace, Circle };
+    const auto message = [](Break kind) {
         auto box = createBoxMesh<double>(0, 0, 0, 1, 2, 3);
+        const auto z = [&](std::int64_t p) { return box->points[std::size_t(p)].pos.z; };
         // The walk starts in the first face that a crossing edge leaves
-        // upwards, through that edge.
+        // upwards, through that edge, into the face across it.
         for (std::size_t f = 0; f < box->faceCount(); ++f)
             for (std::int64_t e : {box->faces[f].edge1, box->faces[f].edge2, box->faces[f].edge3}) {
                 ST_Edge<double>& edge = box->edges[std::size_t(e)];
-                const double from = box->points[std::size_t(edge.start)].pos.z;
-                const double to = box->points[std::size_t(edge.endPoint())].pos.z;
-                if (from < 1.5 && to > 1.5) {
-                    if (ownFace)
-                        edge.face = std::int64_t((f + 6) % box->faceCount());
-                    else
-                        box->edges[std::size_t(edge.twin)].face = -1;
-                    try {
-                        GetLoops(*box, 1.5, 2);
-                    } catch (const std::runtime_error& error) {
-                        return std::string(error.what());
+                if (!(z(edge.start) < 1.5 && z(edge.endPoint()) > 1.5))
+                    continue;
+                const std::int64_t twin = edge.twin;
+                const ST_Face<double>& next = box->faces[std::size_t(box->edges[std::size_t(twin)].face)];
+                if (kind == NeighbourWithoutFace)
+                    box->edges[std::size_t(twin)].face = -1;
+                else if (kind == ForeignFace)
+                    edge.face = std::int64_t((f + 6) % box->faceCount());
+                else
+                    // The way out of the next face leads back into it.
+                    for (std::int64_t out : {next.edge1, next.edge2, next.edge3}) {
+                        ST_Edge<double>& o = box->edges[std::size_t(out)];
+                        if (out != twin && (z(o.start) - 1.5) * (z(o.endPoint()) - 1.5) < 0)
+                            o.twin = twin;
                     }
-                    return std::string("no error");
+                try {
+                    GetLoops(*box, 1.5, 2);
+                } catch (const std::runtime_error& error) {
+                    return std::string(error.what());
                 }
+                return std::string("no error");
             }
         return std::string("no start");
     };
-    EXPECT_EQ(message(false), "No OldFace on ExportToCADCmd/CutDomain/GetLoops");
-    EXPECT_EQ(message(true), "foreign OldFace on ExportToCADCmd/CutDomain/GetLoops");
+    EXPECT_EQ(message(NeighbourWithoutFace), "No OldFace on ExportToCADCmd/CutDomain/GetLoops");
+    EXPECT_EQ(message(ForeignFace), "foreign OldFace on ExportToCADCmd/CutDomain/GetLoops");
+    EXPECT_EQ(message(Circle), "Curve does not close on ExportToCADCmd/CutDomain/GetLoops");
 }
 
 // The cap of a ball of radius r whose height is h.
