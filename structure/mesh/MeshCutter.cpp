@@ -1,10 +1,10 @@
 #include "structure/mesh/MeshCutter.h"
 
 #include "structure/mesh/Delaunay.h"
+#include "structure/mesh/Rect2D.h"
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -46,16 +46,6 @@ Point2 planar(const Vec3<double>& p, int axis)
     if (axis == 1)
         return {p.x, p.z};
     return {p.y, p.x};
-}
-
-// The normal of the planar (u, v) frame in space: u x v.
-Vec3<double> planeNormal(int axis)
-{
-    if (axis == 0)
-        return {1, 0, 0};
-    if (axis == 1)
-        return {0, -1, 0};
-    return {0, 0, -1};
 }
 
 bool isFlat(const STMesh<double>& half)
@@ -160,64 +150,281 @@ void MeshCutter::split(double c, int axis, std::unique_ptr<STMesh<double>>& lowe
     upper->build(above, true, -1.0);
 }
 
-std::vector<std::vector<Point2>> GetLoops(const STMesh<double>& mesh, double c, int axis)
+namespace {
+
+// The walk of GetLoops along the curves in which a closed surface meets the
+// plane. Its state is an edge, the face it leaves through that edge and, at
+// a corner on the plane, that corner. Crossings are taken at the edge that
+// runs from below to above in the face the walk starts in, which for a
+// consistently oriented surface leaves the solid on the left seen from the
+// positive axis; from there on the walk only follows the curve.
+class LoopWalk
 {
-    const Vec3<double> N = planeNormal(axis);
-    Vec3<double> a;
-    a[axis] = 1.0;
-    // Section segments, each running with the solid on its left in (u, v).
-    using Key = std::tuple<double, double, double>;
-    std::map<Key, Vec3<double>> next;
-    for (std::size_t f = 0; f < mesh.faceCount(); ++f) {
-        Vec3<double> v[3];
-        mesh.getTriangle(f, v[0], v[1], v[2]);
-        const double d[3] = {side(v[0], c, axis), side(v[1], c, axis), side(v[2], c, axis)};
-        // A side in the plane is taken once, from the face above it.
-        const int zeros = (d[0] == 0) + (d[1] == 0) + (d[2] == 0);
-        if (zeros == 3 || (zeros == 2 && d[0] + d[1] + d[2] < 0))
-            continue;
-        std::vector<Vec3<double>> ends;
-        for (int k = 0; k < 3; ++k) {
-            const int n = (k + 1) % 3;
-            if (d[k] == 0)
-                ends.push_back(v[k]);
-            if ((d[k] < 0 && d[n] > 0) || (d[k] > 0 && d[n] < 0))
-                ends.push_back(crossing(v[k], v[n], c, axis));
+public:
+    LoopWalk(const STMesh<double>& mesh_, double c_, int axis_) : mesh(mesh_), c(c_), axis(axis_)
+    {
+        sides.reserve(mesh.pointCount());
+        for (const ST_Point<double>& p : mesh.points) {
+            const double d = p.pos[axis] - c;
+            sides.push_back(std::abs(d) < onPlane ? 0 : (d > 0 ? 1 : -1));
         }
-        if (ends.size() != 2 || ends[0] == ends[1])
-            continue;
-        const Vec3<double> normal = Triangle<double>(v[0], v[1], v[2]).normal();
-        const Vec3<double> inward = (a * dot(normal, a) - normal);
-        const Vec3<double> along = cross(inward, N);
-        if (dot(ends[1] - ends[0], along) < 0)
-            std::swap(ends[0], ends[1]);
-        next[Key(ends[0].x, ends[0].y, ends[0].z)] = ends[1];
+        done.assign(mesh.faceCount(), 0);
+        for (std::size_t f = 0; f < mesh.faceCount(); ++f) {
+            const auto [e0, e1, e2] = faceEdges(std::int64_t(f));
+            const int a = side(from(e0)), b = side(from(e1)), d = side(from(e2));
+            // Wholly on one side, or lying in the plane: no curve starts here.
+            done[f] = (a == b && b == d) ? 1 : 0;
+        }
     }
 
-    std::vector<std::vector<Point2>> loops;
-    while (!next.empty()) {
-        auto it = next.begin();
-        const Key start = it->first;
-        std::vector<Point2> loop{planar(Vec3<double>(std::get<0>(start), std::get<1>(start), std::get<2>(start)), axis)};
-        Vec3<double> at = it->second;
-        next.erase(it);
-        while (true) {
-            const Key key(at.x, at.y, at.z);
-            if (key == start)
-                break;
-            loop.push_back(planar(at, axis));
-            const auto found = next.find(key);
-            if (found == next.end()) {
-                // The section ends where the surface does: an open mesh.
-                // Its dumps go into the current folder for the report.
-                mesh.writeDebugFile(QStringLiteral("dbg.cf"));
-                mesh.toSTLmesh().writeSTL(QStringLiteral("bugThrow.stl"), false, 1.0,
-                                          QStringLiteral("written by Tessaro"));
-                throw std::runtime_error("Non Closes Surface on ExportToCADCmd/CutDomain/GetLoops/Standard Case");
-            }
-            at = found->second;
-            next.erase(found);
+    std::vector<std::vector<Vec3<double>>> loops()
+    {
+        std::vector<std::vector<Vec3<double>>> out;
+        for (std::size_t f = 0; f < mesh.faceCount(); ++f) {
+            if (done[f])
+                continue;
+            done[f] = 1;
+            State state;
+            if (!findLoopStartEdge(std::int64_t(f), state))
+                continue;
+            out.push_back(walk(state));
         }
+        return out;
+    }
+
+private:
+    struct State
+    {
+        std::int64_t edge = -1;
+        std::int64_t oldFace = -1;
+        std::int64_t oldPoint = -1;
+    };
+
+    int side(std::int64_t p) const { return sides[std::size_t(p)]; }
+    const ST_Edge<double>& edge(std::int64_t e) const { return mesh.edges[std::size_t(e)]; }
+    std::int64_t from(std::int64_t e) const { return edge(e).start; }
+    std::int64_t to(std::int64_t e) const { return edge(e).endPoint(); }
+    std::int64_t prev(std::int64_t e) const { return edge(e).prev(); }
+    const Vec3<double>& position(std::int64_t p) const { return mesh.points[std::size_t(p)].pos; }
+    std::tuple<std::int64_t, std::int64_t, std::int64_t> faceEdges(std::int64_t f) const
+    {
+        const ST_Face<double>& face = mesh.faces[std::size_t(f)];
+        return {face.edge1, face.edge2, face.edge3};
+    }
+    bool crosses(std::int64_t e) const { return side(from(e)) * side(to(e)) < 0; }
+    int onPlaneEnds(std::int64_t e) const { return (side(from(e)) == 0) + (side(to(e)) == 0); }
+    // The corner of e's face that e does not touch.
+    std::int64_t opposite(std::int64_t e) const { return to(edge(e).next); }
+    void mark(std::int64_t f)
+    {
+        if (f >= 0 && std::size_t(f) < done.size())
+            done[std::size_t(f)] = 1;
+    }
+
+    [[noreturn]] void openSurface() const
+    {
+        // The surface ends where the curve should go on; the dumps go into
+        // the current folder for the report.
+        mesh.writeDebugFile(QStringLiteral("dbg.cf"));
+        mesh.toSTLmesh().writeSTL(QStringLiteral("bugThrow.stl"), false, 1.0, QStringLiteral("written by Tessaro"));
+        throw std::runtime_error("Non Closes Surface on ExportToCADCmd/CutDomain/GetLoops/Standard Case");
+    }
+
+    Vec3<double> crossingOf(std::int64_t e, const char* step) const
+    {
+        const Vec3<double> p = crossing(position(from(e)), position(to(e)), c, axis);
+        if (!finite(p))
+            throw std::runtime_error(std::string("Coordinates NaN on ExportToCADCmd/CutDomain/GetLoops/") + step);
+        return p;
+    }
+
+    // The face on the other side of e from the old face; the half-edge of
+    // that face on e comes back in inside.
+    std::int64_t across(const State& s, std::int64_t& inside) const
+    {
+        const ST_Edge<double>& e = edge(s.edge);
+        if (s.oldFace < 0)
+            throw std::runtime_error("No OldFace on ExportToCADCmd/CutDomain/GetLoops");
+        const std::int64_t twinFace = e.twinFace();
+        if (s.oldFace != e.face && s.oldFace != twinFace)
+            throw std::runtime_error("foreign OldFace on ExportToCADCmd/CutDomain/GetLoops");
+        if (e.twin < 0)
+            return -1;
+        inside = s.oldFace == e.face ? e.twin : s.edge;
+        return edge(inside).face;
+    }
+
+    bool isStart(std::int64_t e) const { return e == start || (e >= 0 && e == edge(start).twin); }
+
+    // A crossing edge of the face that runs from below to above; else an
+    // edge lying in the plane between a face above and one that is not,
+    // walked the way the face above runs it.
+    // A face touching the plane only at corners, or along an edge with the
+    // same side on both faces, starts nothing.
+    bool findLoopStartEdge(std::int64_t f, State& s) const
+    {
+        const auto [e0, e1, e2] = faceEdges(f);
+        const std::int64_t es[3] = {e0, e1, e2};
+        // A face with one corner on the plane whose crossing edge runs
+        // downwards starts nothing: its neighbour across that edge does.
+        for (std::int64_t e : es)
+            if (crosses(e) && side(from(e)) < 0) {
+                s = {e, f, -1};
+                return true;
+            }
+        for (std::int64_t e : es) {
+            if (onPlaneEnds(e) != 2)
+                continue;
+            const int here = side(opposite(e));
+            const std::int64_t t = edge(e).twin;
+            if (t < 0)
+                openSurface();
+            const bool aboveHere = here > 0, aboveThere = side(opposite(t)) > 0;
+            if (aboveHere == aboveThere)
+                return false;
+            s = aboveHere ? State{e, f, from(e)} : State{t, edge(t).face, from(t)};
+            return true;
+        }
+        return false;
+    }
+
+    std::vector<Vec3<double>> walk(State s)
+    {
+        start = s.edge;
+        // A corner joins the loop when the walk reaches it, the start corner
+        // of an edge in the plane at the end.
+        std::vector<Vec3<double>> loop;
+        if (s.oldPoint < 0)
+            loop.push_back(crossingOf(s.edge, "Standard Case"));
+        // Each step uses an edge; a closed curve comes back to its start
+        // edge within that many steps, a broken link structure need not.
+        const std::size_t limit = 2 * mesh.edgeCount() + 4;
+        for (std::size_t step = 0; step < limit; ++step) {
+            mark(s.oldFace);
+            const int ends = onPlaneEnds(s.edge);
+            bool closed = false;
+            if (ends == 0)
+                closed = standardStep(s, loop);
+            else if (ends == 1)
+                closed = rotatingStep(s, loop);
+            else
+                closed = alternateStep(s, loop);
+            if (closed)
+                return loop;
+        }
+        throw std::runtime_error("Curve does not close on ExportToCADCmd/CutDomain/GetLoops");
+    }
+
+    // Across a crossing edge into the next face, out through its other
+    // crossing edge, or onto its third corner when that lies on the plane.
+    bool standardStep(State& s, std::vector<Vec3<double>>& loop)
+    {
+        std::int64_t inside = -1;
+        const std::int64_t face = across(s, inside);
+        if (face < 0) {
+            if (edge(s.edge).twin < 0)
+                openSurface();
+            throw std::runtime_error("No OldFace on ExportToCADCmd/CutDomain/GetLoops");
+        }
+        mark(face);
+        const std::int64_t o = opposite(inside);
+        const std::int64_t ahead = edge(inside).next, behind = prev(inside);
+        if (side(o) == 0) {
+            loop.push_back(position(o));
+            // Turn about the corner through the faces above the plane.
+            s = {side(to(inside)) > 0 ? ahead : behind, face, o};
+            return false;
+        }
+        const std::int64_t out = crosses(ahead) ? ahead : behind;
+        if (isStart(out))
+            return true;
+        loop.push_back(crossingOf(out, "Standard Case"));
+        s = {out, face, -1};
+        return false;
+    }
+
+    // About the corner on the plane through the faces above it, until an
+    // edge leads below (its crossing is the next point) or an edge in the
+    // plane has a face not above it on its far side (the curve follows it).
+    // An edge in the plane with faces above on both sides only touches.
+    bool rotatingStep(State& s, std::vector<Vec3<double>>& loop)
+    {
+        const std::int64_t pivot = side(from(s.edge)) == 0 ? from(s.edge) : to(s.edge);
+        for (std::size_t turn = 0; turn <= mesh.edgeCount(); ++turn) {
+            std::int64_t inside = -1;
+            const std::int64_t face = across(s, inside);
+            if (face < 0) {
+                if (edge(s.edge).twin < 0)
+                    throw std::runtime_error("Non Closes Surface on ExportToCADCmd/CutDomain/GetLoops/Rotating Case");
+                throw std::runtime_error("No OldFace on ExportToCADCmd/CutDomain/GetLoops");
+            }
+            mark(face);
+            const std::int64_t next = to(inside) == pivot ? edge(inside).next : prev(inside);
+            if (side(from(next)) != 0 && side(to(next)) != 0)
+                throw std::runtime_error(
+                    "Traversaledge not near CutPlane on ExportToCADCmd/CutDomain/GetLoops/Rotating Case");
+            const std::int64_t far = from(next) == pivot ? to(next) : from(next);
+            if (side(far) < 0) {
+                // The face spans the plane from the corner: out through the
+                // side opposite the corner.
+                const std::int64_t out = edge(next).next == inside ? edge(inside).next : edge(next).next;
+                if (isStart(out))
+                    return true;
+                loop.push_back(crossingOf(out, "Rotating Case"));
+                s = {out, face, -1};
+                return false;
+            }
+            if (side(far) == 0) {
+                if (edge(next).twin < 0)
+                    throw std::runtime_error("Non Closes Surface on ExportToCADCmd/CutDomain/GetLoops/Rotating Case");
+                if (side(opposite(edge(next).twin)) <= 0) {
+                    if (isStart(next))
+                        return true;
+                    s = {next, face, pivot};
+                    return false;
+                }
+            }
+            s = {next, face, pivot};
+        }
+        throw std::runtime_error("Curve does not close on ExportToCADCmd/CutDomain/GetLoops");
+    }
+
+    // Along an edge in the plane from the old point (every state on such an
+    // edge carries it) to its other end, then about that end from the face
+    // above the edge.
+    bool alternateStep(State& s, std::vector<Vec3<double>>& loop)
+    {
+        const std::int64_t end = from(s.edge) == s.oldPoint ? to(s.edge) : from(s.edge);
+        loop.push_back(position(end));
+        mark(edge(s.edge).twinFace());
+        // The face above the edge is the old face; its other side at the end.
+        const std::int64_t e = s.oldFace == edge(s.edge).face ? s.edge : edge(s.edge).twin;
+        s = {to(e) == end ? edge(e).next : prev(e), s.oldFace, end};
+        return false;
+    }
+
+    const STMesh<double>& mesh;
+    const double c;
+    const int axis;
+    std::vector<signed char> sides;
+    std::vector<unsigned char> done;
+    std::int64_t start = -1;
+};
+
+}  // namespace
+
+std::vector<std::vector<Point2>> GetLoops(const STMesh<double>& mesh, double c, int axis)
+{
+    std::vector<std::vector<Point2>> loops;
+    for (const std::vector<Vec3<double>>& traced : LoopWalk(mesh, c, axis).loops()) {
+        std::vector<Point2> loop;
+        loop.reserve(traced.size());
+        for (const Vec3<double>& p : traced)
+            loop.push_back(planar(p, axis));
+        // The walk runs counter-clockwise seen from the positive axis; the
+        // planar frames of axes 1 and 2 look from the negative side.
+        if (axis == 1 || axis == 2)
+            std::reverse(loop.begin(), loop.end());
         loops.push_back(std::move(loop));
     }
     return loops;
@@ -231,8 +438,15 @@ STLmesh<double> MeshCutter::buildCap(double c, int axis) const
     if (loops.empty())
         return cap;
     const int label = mesh->hasLabels && !mesh->labels.empty() ? int(mesh->labels[0]) : -1;
-    Delaunay triangulation;
-    const std::vector<Vec3<double>> corners = liftToPlane(triangulation.triangulate(std::move(loops), nullptr), c, axis);
+    // Loops whose rectangles are apart cannot be nested: each group is a
+    // region with its holes, triangulated on its own.
+    std::vector<Point2> planar;
+    for (std::vector<std::vector<Point2>>& group : groupLoops(std::move(loops))) {
+        Delaunay triangulation;
+        const std::vector<Point2> part = triangulation.triangulate(std::move(group), nullptr);
+        planar.insert(planar.end(), part.begin(), part.end());
+    }
+    const std::vector<Vec3<double>> corners = liftToPlane(std::move(planar), c, axis);
     for (std::size_t i = 0; i + 2 < corners.size(); i += 3) {
         const Triangle<double> t(corners[i], corners[i + 1], corners[i + 2]);
         // The triangulation keeps faces of zero area where a section point

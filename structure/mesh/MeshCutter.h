@@ -26,12 +26,15 @@ void CutTriangle(double c, int axis, const Triangle<double>& triangle, int label
 
 // The closed curves in which the surface meets the plane, as planar loops
 // (the two coordinates beside the axis, for axis 2 as (y, x)) with the solid
-// on their left: every face contributes the segment between its two section
-// points (crossings, or corners within 1e-8 of the plane; a side in the plane
-// is taken from the face above it) and the segments are chained end to start.
-// A chain that does not close (an open surface) writes the mesh to "dbg.cf"
-// (the debug dump) and "bugThrow.stl" in the current folder and throws
-// std::runtime_error.
+// on their left, one loop per curve. Each is traced by walking from face to
+// face: across edges that cross the plane (their crossing is a point of the
+// loop), about corners within 1e-8 of the plane through the faces above it,
+// and along edges in the plane that have a face above on one side only.
+// Faces touching the plane at corners, and edges in the plane with the same
+// side on both faces, give no loop. A missing neighbour where the curve goes
+// on (an open surface) writes the mesh to "dbg.cf" (the debug dump) and
+// "bugThrow.stl" in the current folder and throws std::runtime_error; so do,
+// without the dumps, broken links and non-finite crossings.
 std::vector<std::vector<Point2>> GetLoops(const STMesh<double>& mesh, double c, int axis);
 
 // Cuts one closed double mesh at an axis-aligned plane (axis 0, 1, 2 and the
@@ -52,9 +55,10 @@ public:
     // faces when the mesh has them.
     void split(double c, int axis, std::unique_ptr<STMesh<double>>& lower,
                std::unique_ptr<STMesh<double>>& upper) const;
-    // The cross-section as a soup: its closed loops, solid on their left,
-    // triangulated by the constrained Delaunay triangulation (outlines and
-    // holes need no nesting of their own) and lifted into the plane. The
+    // The cross-section as a soup: its closed loops of three or more points,
+    // solid on their left, grouped by their rectangles (groupLoops), each
+    // group triangulated by the constrained Delaunay triangulation (the
+    // loops' sides decide outlines and holes) and lifted into the plane. The
     // triangles face +x for axis 0, -y for axis 1 and -z for axis 2. Each
     // carries the mesh's first face label when it has labels.
     STLmesh<double> buildCap(double c, int axis) const;

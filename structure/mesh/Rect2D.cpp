@@ -1,6 +1,7 @@
 #include "structure/mesh/Rect2D.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace tessaro {
 
@@ -55,21 +56,38 @@ Rect2D mergeRects(const Rect2D& a, const Rect2D& b)
 
 std::vector<std::vector<std::vector<Point2>>> groupLoops(std::vector<std::vector<Point2>> loops)
 {
+    // Group rectangles are the unions of their loops' rectangles, so that a
+    // loop inside any member's rectangle finds the group. A loop reaching
+    // several groups joins them into the first: in two groups it would be
+    // triangulated twice.
+    const auto unite = [](const Rect2D& a, const Rect2D& b) {
+        const double x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+        const double x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+        return Rect2D{x0, y0, x1 - x0, y1 - y0};
+    };
     std::vector<std::vector<std::vector<Point2>>> groups;
     std::vector<Rect2D> rects;
     for (std::vector<Point2>& loop : loops) {
         const Rect2D r = loopBounds(loop);
-        bool joined = false;
-        for (std::size_t k = 0; k < groups.size(); ++k) {
-            if (!rectsOverlap(rects[k], r))
-                continue;
-            groups[k].push_back(loop);
-            rects[k] = mergeRects(rects[k], r);
-            joined = true;
+        std::size_t into = groups.size();
+        for (std::size_t k = 0; k < groups.size();) {
+            if (!rectsOverlap(rects[k], r)) {
+                ++k;
+            } else if (into == groups.size()) {
+                into = k++;
+            } else {
+                std::move(groups[k].begin(), groups[k].end(), std::back_inserter(groups[into]));
+                rects[into] = unite(rects[into], rects[k]);
+                groups.erase(groups.begin() + std::ptrdiff_t(k));
+                rects.erase(rects.begin() + std::ptrdiff_t(k));
+            }
         }
-        if (!joined) {
+        if (into == groups.size()) {
             groups.push_back({std::move(loop)});
             rects.push_back(r);
+        } else {
+            groups[into].push_back(std::move(loop));
+            rects[into] = unite(rects[into], r);
         }
     }
     return groups;

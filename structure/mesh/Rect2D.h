@@ -32,10 +32,11 @@ bool rectsOverlap(const Rect2D& a, const Rect2D& b);
 // not the union: a corner of a outside b stays, whatever b covers.
 Rect2D mergeRects(const Rect2D& a, const Rect2D& b);
 
-// The loops in groups, by bounding rectangles alone: each loop joins every
-// earlier group whose rectangle it overlaps (that rectangle is then merged
-// with the loop's), or opens a new group. Groups in the order they opened;
-// a loop overlapping two groups is in both. The loops are taken over.
+// The loops in groups, by bounding rectangles alone: each loop joins the
+// earlier group whose rectangle (the union of its loops' rectangles) it
+// overlaps, or opens a new group. A loop overlapping several groups joins
+// them into the first of them, its loops followed by the others' in order.
+// Groups in the order they opened; the loops are taken over.
 std::vector<std::vector<std::vector<Point2>>> groupLoops(std::vector<std::vector<Point2>> loops);
 
 }  // namespace tessaro

@@ -56,12 +56,22 @@ TEST(Rect2DTest, LoopsGroupByTheirRectangles)
     const Loop turned{{0, 0}, {0, 10}, {10, 10}, {10, 0}};
     EXPECT_EQ(groupLoops({outer, turned}).size(), 2u);
 
-    // A loop across the rectangles of two groups joins both.
+    // A loop across the rectangles of two groups joins them: in both it
+    // would be triangulated twice.
     const Loop bridge = square(8, 1, 14);
     groups = groupLoops({outer, apart, bridge});
-    ASSERT_EQ(groups.size(), 2u);
-    EXPECT_EQ(groups[0], (std::vector<Loop>{outer, bridge}));
-    EXPECT_EQ(groups[1], (std::vector<Loop>{apart, bridge}));
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0], (std::vector<Loop>{outer, apart, bridge}));
+
+    // A triangle whose rectangle reaches into a square's, and the square's
+    // hole outside the triangle's rectangle: the hole still finds the
+    // square's group (merging the two rectangles would keep the
+    // triangle's, which misses it).
+    const Loop triangle{{0, 0.1}, {1.9, 2}, {0, 2}}, block = square(1, -1, 2);
+    const Loop cavity{{2.2, -0.8}, {2.2, -0.2}, {2.8, -0.2}, {2.8, -0.8}};
+    groups = groupLoops({triangle, block, cavity});
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0], (std::vector<Loop>{triangle, block, cavity}));
 
     EXPECT_TRUE(groupLoops({}).empty());
 }
