@@ -178,6 +178,85 @@ TEST_F(LacuvarPSDCmdTest, BinsEqualAnOpeningByScipyExactDistances)
     }
 }
 
+TEST_F(LacuvarPSDCmdTest, BinsEqualABruteForceOpeningWithVoxelBalls)
+{
+    if (!TESSARO_PYTHON_HAS_NUMPY)
+        GTEST_SKIP() << "numpy is not available";
+    // A 48^3 crop of overlapping solid spheres of radius 5; bin size 2 gives
+    // whole radii, where the opening by skimage's voxel ball of radius r is
+    // the rule floor(r^2) exactly. No distance transform in the reference.
+    const int n = 48;
+    std::mt19937 rng(48u);
+    std::uniform_int_distribution<int> pick(-5, n + 4);
+    std::vector<unsigned char> voxels(std::size_t(n) * n * n, 0);
+    for (int s = 0; s < 150; ++s) {
+        const int c[3] = {pick(rng), pick(rng), pick(rng)};
+        for (int z = 0; z < n; ++z)
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x) {
+                    const int dx = x - c[0], dy = y - c[1], dz = z - c[2];
+                    if (dx * dx + dy * dy + dz * dz <= 25)
+                        voxels[std::size_t(x + n * (y + n * z))] = 1;
+                }
+    }
+    structure(n, [&](int x, int y, int z) { return voxels[std::size_t(x + n * (y + n * z))]; });
+    SettingsMap result;
+    ASSERT_EQ(run({{"BinSize", "2"}}, &result), QString());
+
+    const QString dir = QString::fromStdString(testing::testDir().string());
+    QFile raw(dir + "/ball_voxels.raw");
+    ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
+    raw.write(reinterpret_cast<const char*>(voxels.data()), qint64(voxels.size()));
+    raw.close();
+    // Erosion with the outside counted as pore (the distances see only the
+    // grid's solid), then dilation; every radius from the largest whose
+    // erosion leaves a centre down to 0.
+    const QString code = QStringLiteral(
+        "import sys, numpy as np\n"
+        "try:\n"
+        "    from scipy import ndimage\n"
+        "    from skimage.morphology import ball\n"
+        "except ImportError:\n"
+        "    sys.exit(3)\n"
+        "pore = np.fromfile(sys.argv[1], dtype=np.uint8).reshape(48, 48, 48) == 0\n"
+        "centres = []\n"
+        "while True:\n"
+        "    e = ndimage.binary_erosion(pore, ball(len(centres)), border_value=1)\n"
+        "    if not e.any():\n"
+        "        break\n"
+        "    centres.append(e)\n"
+        "covered = np.zeros(pore.shape, bool)\n"
+        "rows = []\n"
+        "for radius in range(len(centres) - 1, -1, -1):\n"
+        "    covered |= ndimage.binary_dilation(centres[radius], ball(radius))\n"
+        "    f = covered.sum() / pore.sum()\n"
+        "    if f > 0:\n"
+        "        rows.append('%d %d %r' % (2 * radius, covered.sum(), f))\n"
+        "open(sys.argv[2], 'w').write('\\n'.join(rows))\n");
+    QProcess python;
+    python.start(QStringLiteral(TESSARO_PYTHON), {"-c", code, dir + "/ball_voxels.raw", dir + "/ball_bins.txt"});
+    ASSERT_TRUE(python.waitForFinished(120000));
+    if (python.exitCode() == 3)
+        GTEST_SKIP() << "scipy or scikit-image is not available";
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    QFile bins(dir + "/ball_bins.txt");
+    ASSERT_TRUE(bins.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = bins.readAll().trimmed().split('\n');
+    const std::vector<double> minD = result.getDoubleVector("MinDiameter");
+    const std::vector<double> saturation = result.getDoubleVector("Saturation");
+    ASSERT_GT(lines.size(), 4);
+    // Radii that leave no centre fill nothing and give no bin on either side.
+    ASSERT_EQ(std::size_t(lines.size()), minD.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QList<QByteArray> f = lines[i].split(' ');
+        ASSERT_EQ(f.size(), 3);
+        const std::size_t k = std::size_t(i);
+        EXPECT_NEAR(minD[k], f[0].toDouble() * kH, 1e-18) << i;
+        EXPECT_NEAR(saturation[k], f[2].toDouble(), 1e-9) << i << " covered voxels " << f[1].toStdString();
+    }
+    EXPECT_DOUBLE_EQ(saturation.back(), 1.0);
+}
+
 TEST_F(LacuvarPSDCmdTest, ChecksRefuseWithTheirTexts)
 {
     structure(6, [](int x, int, int) { return x < 3 ? 0 : 1; });
