@@ -2,7 +2,10 @@
 // fibre volume of 4-bit labels traced to the first hit at 1024 x 768, on one
 // thread and on many, first through the kernel alone and then through whole
 // frames of the renderer. Before that, the occupancy tree's build on one
-// thread and on many, with the load it ran under. Never part of the test suite.
+// thread and on many, with the load it ran under. The kernel's rays are set
+// against a plain voxel walk of the same image on the same threads (one
+// voxel step at a time, no tree), the baseline the tree has to beat.
+// Never part of the test suite.
 //
 // Usage: tessaro_raycaster_packet_benchmark [edge=512] [threads=hardware] [repeats=3]
 
@@ -224,6 +227,73 @@ Result kernelFrame(const SRBit& k, const Camera& cam, int threads, bool packets,
     return r;
 }
 
+// The first solid voxel along the ray by a plain walk from voxel to voxel
+// (Amanatides and Woo) over the whole grid, reading each label from the
+// packed words: the parameter of its entry, or -1 for a miss.
+float plainWalk(const std::uint32_t* words, int n, const Vec& eye, const Vec& d)
+{
+    const float o[3] = {eye.x, eye.y, eye.z};
+    const float v[3] = {d.x, d.y, d.z};
+    float t0 = 0.0f;
+    float t1 = 1e30f;
+    for (int a = 0; a < 3; ++a) {
+        if (v[a] == 0.0f) {
+            if (o[a] <= 0.0f || o[a] >= float(n))
+                return -1.0f;
+            continue;
+        }
+        float lo = (0.0f - o[a]) / v[a];
+        float hi = (float(n) - o[a]) / v[a];
+        if (lo > hi)
+            std::swap(lo, hi);
+        t0 = std::max(t0, lo);
+        t1 = std::min(t1, hi);
+    }
+    if (t0 >= t1)
+        return -1.0f;
+    int cell[3];
+    int step[3];
+    float next[3];
+    float delta[3];
+    for (int a = 0; a < 3; ++a) {
+        const float p = o[a] + t0 * v[a];
+        cell[a] = std::clamp(int(std::floor(p)), 0, n - 1);
+        step[a] = v[a] > 0.0f ? 1 : -1;
+        delta[a] = v[a] != 0.0f ? std::abs(1.0f / v[a]) : 1e30f;
+        const float plane = float(cell[a] + (v[a] > 0.0f ? 1 : 0));
+        next[a] = v[a] != 0.0f ? (plane - o[a]) / v[a] : 1e30f;
+    }
+    float t = t0;
+    for (;;) {
+        const std::uint64_t e = (std::uint64_t(cell[2]) * n + cell[1]) * n + cell[0];
+        if ((words[e >> 3] >> (4 * (e & 7))) & 15u)
+            return t;
+        const int a = next[0] < next[1] ? (next[0] < next[2] ? 0 : 2) : (next[1] < next[2] ? 1 : 2);
+        t = next[a];
+        cell[a] += step[a];
+        if (cell[a] < 0 || cell[a] >= n)
+            return -1.0f;
+        next[a] += delta[a];
+    }
+}
+
+Result plainFrame(const std::vector<std::uint32_t>& words, int n, const Camera& cam, int threads,
+                  std::vector<float>& depth)
+{
+    onThreads(threads, [&](int row) {
+        for (int j = 2 * row; j < 2 * row + 2; ++j)
+            for (int i = 0; i < kWidth; ++i)
+                depth[std::size_t(j) * kWidth + i] = plainWalk(words.data(), n, cam.eye, cam.ray(i, j));
+    });
+    Result r;
+    for (float t : depth)
+        if (t >= 0.0f) {
+            ++r.hits;
+            r.depthSum += t;
+        }
+    return r;
+}
+
 // A look-at model-view and a perspective of the same camera (column major).
 void matrices(const Camera& c, float n, float f, float mv[16], float proj[16])
 {
@@ -300,14 +370,24 @@ int main(int argc, char** argv)
     std::vector<float> single(std::size_t(kWidth) * kHeight);
     std::vector<float> packed(single.size());
     const double rays = double(kWidth) * kHeight;
+    std::vector<float> walked(single.size());
     std::printf("\n%-28s %8s %10s %10s %9s\n", "kernel calls", "threads", "seconds", "Mrays/s", "speed-up");
     for (int n : {1, threads}) {
+        const Result w = best(repeats, [&] { return plainFrame(words, edge, cam, n, walked); });
         const Result s = best(repeats, [&] { return kernelFrame(k, cam, n, false, single); });
         const Result p = best(repeats, [&] { return kernelFrame(k, cam, n, true, packed); });
-        std::printf("%-28s %8d %10.4f %10.2f %9s\n", "single rays (castRay)", n, s.seconds, rays / s.seconds / 1e6,
-                    "");
-        std::printf("%-28s %8d %10.4f %10.2f %8.2fx\n", "4-ray packets (castRay4)", n, p.seconds,
-                    rays / p.seconds / 1e6, s.seconds / p.seconds);
+        std::printf("%-28s %8d %10.4f %10.2f %9s   %s\n", "plain voxel walk", n, w.seconds, rays / w.seconds / 1e6, "",
+                    loadAverage().c_str());
+        std::printf("%-28s %8d %10.4f %10.2f %8.2fx over the walk\n", "single rays (castRay)", n, s.seconds,
+                    rays / s.seconds / 1e6, w.seconds / s.seconds);
+        std::printf("%-28s %8d %10.4f %10.2f %8.2fx over the walk\n", "4-ray packets (castRay4)", n, p.seconds,
+                    rays / p.seconds / 1e6, w.seconds / p.seconds);
+        std::size_t away = 0;
+        for (std::size_t v = 0; v < single.size(); ++v)
+            away += (walked[v] < 0.0f) != (single[v] < 0.0f)
+                    || std::abs(walked[v] - single[v]) > 1e-3f * std::max(1.0f, walked[v]);
+        std::printf("    walk hits %lld, pixels where the walk and the kernel differ: %zu\n", w.hits, away);
+        std::printf("    4-ray packets over single rays: %.2fx\n", s.seconds / p.seconds);
         std::size_t differ = 0;
         for (std::size_t v = 0; v < single.size(); ++v)
             differ += single[v] != packed[v];

@@ -3,6 +3,9 @@
 // iso-surface, composited through a transfer function and as maximum
 // intensity, on one thread and on many, first through the kernel alone and
 // then through whole frames of the renderer, with the load each ran under.
+// The iso-surface and the compositing are set against a plain fixed-step
+// march of the same image on the same threads (trilinear samples half a
+// cell apart, no tree), the baseline the kernel's walk has to beat.
 // Never part of the test suite.
 //
 // Usage: tessaro_raycaster_scalar_packet_benchmark [edge=256] [threads=hardware] [repeats=3]
@@ -238,6 +241,96 @@ Result kernelFrame(const SRScl& k, const Camera& cam, int threads, int lanes, Mo
     return r;
 }
 
+// The trilinear value at p in the grid of n^3 node values (nodes at the
+// integer points), p inside [0, n - 1]^3.
+float trilinear(const std::uint16_t* v, int n, const float p[3])
+{
+    int c[3];
+    float f[3];
+    for (int a = 0; a < 3; ++a) {
+        c[a] = std::min(int(p[a]), n - 2);
+        f[a] = p[a] - float(c[a]);
+    }
+    const std::size_t sx = 1, sy = std::size_t(n), sz = std::size_t(n) * n;
+    const std::uint16_t* q = v + c[2] * sz + c[1] * sy + c[0] * sx;
+    const float x00 = q[0] + f[0] * (float(q[sx]) - q[0]);
+    const float x10 = q[sy] + f[0] * (float(q[sy + sx]) - q[sy]);
+    const float x01 = q[sz] + f[0] * (float(q[sz + sx]) - q[sz]);
+    const float x11 = q[sz + sy] + f[0] * (float(q[sz + sy + sx]) - q[sz + sy]);
+    const float y0 = x00 + f[1] * (x10 - x00);
+    const float y1 = x01 + f[1] * (x11 - x01);
+    return y0 + f[2] * (y1 - y0);
+}
+
+// One frame of the plain march: from the box entry in steps of half a cell,
+// the iso-surface at the first sample at or above the isovalue, or the
+// composite of every step's colour-table entry (alpha corrected for the
+// step length) until the opacity passes 0.99.
+Result marchFrame(const SRScl& k, const std::vector<std::uint16_t>& values, int n, const Camera& cam, int threads,
+                  Mode mode, std::vector<float>& depth, std::vector<float>& rgba)
+{
+    const float eye[3] = {cam.eye.x, cam.eye.y, cam.eye.z};
+    const float top = float(n - 1);
+    const float h = 0.5f;
+    onThreads(threads, [&](int row) {
+        for (int j = 2 * row; j < 2 * row + 2; ++j)
+            for (int i = 0; i < kWidth; ++i) {
+                const Vec dv = cam.ray(i, j);
+                const float d[3] = {dv.x, dv.y, dv.z};
+                float t0 = 0.0f;
+                float t1 = 1e30f;
+                for (int a = 0; a < 3; ++a) {
+                    float lo = (0.0f - eye[a]) / d[a];
+                    float hi = (top - eye[a]) / d[a];
+                    if (lo > hi)
+                        std::swap(lo, hi);
+                    t0 = std::max(t0, lo);
+                    t1 = std::min(t1, hi);
+                }
+                const std::size_t px = std::size_t(j) * kWidth + i;
+                float colour[4] = {0, 0, 0, 0};
+                float hit = -1.0f;
+                const float dt = h / std::sqrt(dv.x * dv.x + dv.y * dv.y + dv.z * dv.z);
+                const float exponent = h * k.invOpacityDistance;
+                for (float t = t0; t <= t1; t += dt) {
+                    float p[3];
+                    for (int a = 0; a < 3; ++a)
+                        p[a] = std::clamp(eye[a] + t * d[a], 0.0f, top);
+                    const float v = trilinear(values.data(), n, p);
+                    if (mode == Mode::Iso) {
+                        if (v >= 32768.0f) {
+                            hit = t;
+                            break;
+                        }
+                        continue;
+                    }
+                    float c[4];
+                    k.classify(v / 65535.0f, c);
+                    if (c[3] <= 0.0f)
+                        continue;
+                    const float a = 1.0f - std::pow(1.0f - std::min(c[3], 1.0f), exponent);
+                    const float w = (1.0f - colour[3]) * a;
+                    for (int ch = 0; ch < 3; ++ch)
+                        colour[ch] += w * c[ch];
+                    colour[3] += w;
+                    if (colour[3] > 0.99f) {
+                        hit = t;
+                        break;
+                    }
+                }
+                depth[px] = hit;
+                std::copy(colour, colour + 4, &rgba[4 * px]);
+            }
+    });
+    Result r;
+    for (float t : depth)
+        if (t >= 0.0f) {
+            ++r.hits;
+            r.depthSum += t;
+        }
+    return r;
+}
+
 // A look-at model-view and a perspective of the same camera (column major).
 void matrices(const Camera& c, float n, float f, float mv[16], float proj[16])
 {
@@ -315,6 +408,14 @@ int main(int argc, char** argv)
             const Result s = best(repeats, [&] { return kernelFrame(k, cam, n, 1, mode, depth[0], rgba[0]); });
             std::printf("%-30s %8d %10.4f %10.2f %9s   %s\n", "single rays (castRay)", n, s.seconds,
                         rays / s.seconds / 1e6, "", load.c_str());
+            double marchSeconds = 0.0;
+            if (mode != Mode::Maximum) {
+                const Result m = best(repeats, [&] { return marchFrame(k, values, edge, cam, n, mode, depth[1], rgba[1]); });
+                std::printf("%-30s %8d %10.4f %10.2f %9s   single rays %.2fx faster; hits %lld / %lld\n",
+                            "plain march, half-cell steps", n, m.seconds, rays / m.seconds / 1e6, "",
+                            m.seconds / s.seconds, m.hits, s.hits);
+                marchSeconds = m.seconds;
+            }
             // Eight rays never take the maximum intensity.
             for (int lanes : {4, 8}) {
                 if (lanes == 8 && mode == Mode::Maximum)
@@ -332,6 +433,9 @@ int main(int argc, char** argv)
                 std::printf("%-30s %8d %10.4f %10.2f %8.2fx   hits %lld / %lld, depths differing %zu, colour within %.2g\n",
                             lanes == 4 ? "4-ray packets (castRay4)" : "8-ray packets (castRay8)", n, p.seconds,
                             rays / p.seconds / 1e6, s.seconds / p.seconds, s.hits, p.hits, depthDiffers, colourDiff);
+                if (marchSeconds > 0.0)
+                    std::printf("%-30s %8s %10s %10s %8.2fx   over the plain march\n", "", "", "", "",
+                                marchSeconds / p.seconds);
             }
             if (n == threads)
                 break;

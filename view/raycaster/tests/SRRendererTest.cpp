@@ -1034,7 +1034,7 @@ TEST(SRRendererTest, AsynchronousFramesDrawThePreparedSlot)
 // The ball r0 - |x - c| of 16-bit node data on 64^3 cells, centred in a
 // perspective view at distance 150: it covers pi rho^2 pixels, and its
 // depth is that of the ray-sphere hit.
-TEST(SRRendererTest, BallOfNodeDataHasItsAreaAndDepth)
+TEST(SRRendererTest, BallOfNodesAndOfVoxelsHasItsAreaAndDepth)
 {
     const int n = 64;
     const float r0 = 20.0f;
@@ -1092,6 +1092,44 @@ TEST(SRRendererTest, BallOfNodeDataHasItsAreaAndDepth)
     const float area = 3.14159265f * rho * rho;
     EXPECT_NEAR(float(covered), area, 0.02f * area);
     EXPECT_LT(worst, 0.05f) << "largest depth error in voxels";
+
+    // The voxel kernel of the same ball voxelised (a voxel is solid when its
+    // centre lies inside) covers pi rho^2 within 3 %. Seen from d = 150 the
+    // side faces of the rim voxels add 3.5 %, so the camera backs off to
+    // 300 (on 256 pixels, for the same rim resolution): a march in steps of
+    // 0.02 voxel along every pixel's ray (numpy) finds 7537 pixels there,
+    // 2.0 % above pi rho^2.
+    std::vector<int> labels;
+    for (int z = 0; z < n; ++z)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const float dx = float(x) + 0.5f - c[0];
+                const float dy = float(y) + 0.5f - c[1];
+                const float dz = float(z) + 0.5f - c[2];
+                labels.push_back(dx * dx + dy * dy + dz * dz < r0 * r0 ? 1 : 0);
+            }
+    const std::vector<std::uint32_t> words = pack4(labels);
+    const std::vector<float> table = grayTable(16);
+    SRBitField voxels;
+    voxels.setThreadCount(3);
+    ASSERT_TRUE(voxels.setData(n, n, n, words.data(), 4));
+    voxels.setIndexedColors(true);
+    voxels.setColorTable(table.data(), 16);
+    SRKernel* voxelList[] = {&voxels};
+    renderer.setKernels(voxelList, 1);
+    const float farD = 300.0f;
+    const int farW = 256;
+    renderer.setProjectionMatrix(frustum(slope, 200.0f, 400.0f).data());
+    renderer.setModelViewMatrix(shifted(-c[0], -c[1], -c[2] - farD).data());
+    renderer.setViewport(0, 0, farW, farW);
+    ASSERT_TRUE(renderer.render());
+    int voxelCovered = 0;
+    for (int p = 0; p < farW * farW; ++p)
+        voxelCovered += renderer.colorBuffer()[4 * p + 3] == 255;
+    const float farRho = 0.5f * float(farW) * (r0 / std::sqrt(farD * farD - r0 * r0)) / slope;
+    const float farArea = 3.14159265f * farRho * farRho;
+    EXPECT_NEAR(float(voxelCovered), farArea, 0.03f * farArea);
+    EXPECT_NEAR(voxelCovered, 7537, 8) << "pixels of the marched voxels";
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "app/core/TS.h"
+#include "core/startup/NumberOfThreads.h"
 #include "structure/grid/VG.h"
 #include "view/scene/Quaternion.h"
 #include "view/state/ColorOptions.h"
@@ -173,6 +174,50 @@ TEST_F(RcDrawingTest, EffectsChangeThePictureAndLightingIsBuiltOnce)
     ASSERT_TRUE(render(lit));
     EXPECT_NE(rc->lightVolume, nullptr);
     kernel.globalLight.set(false);
+}
+
+// The frame's tiles go to the renderer's threads and the voxel field builds
+// its tree on the preferences' thread count: one thread and several draw the
+// same bytes, opaque and with each transparency method.
+TEST_F(RcDrawingTest, OneAndSeveralThreadsDrawTheSamePictures)
+{
+    QImage probe;
+    REQUIRE_DRAWING(render(probe));
+    ColorOptions::instance().colors.userColors[2] = {0, 255, 0};
+    const int saved = getNumberOfThreads();
+    rc->lodEnabled = false;
+    view->getCamera().setOrientation(Quaternion::fromEuler(0.6, 0.3, 0.2));
+    RcVGKernel& kernel = rc->vgKernel;
+    const auto draw = [&](int threads, int method) {
+        setNumberOfThreads(threads);
+        rc->renderer().setThreadCount(threads);
+        // A new structure of two materials builds a new field on that count.
+        auto vg = std::make_unique<VG>();
+        vg->resize(6, 5, 4);
+        for (int z = 0; z < 4; ++z)
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < 6; ++x)
+                    vg->set(x, y, z, (x + y + z) % 3 == 0 ? 2 : 1);
+        TS::instance().setVG(std::move(vg), 1e-6);
+        kernel.transparencyMethod.set(method);
+        QImage image;
+        EXPECT_TRUE(render(image));
+        return image;
+    };
+    for (int method : {0, 1, 2}) {
+        const QImage one = draw(1, method);
+        const QImage several = draw(5, method);
+        int shown = 0;
+        for (int y = 0; y < one.height(); ++y)
+            for (int x = 0; x < one.width(); ++x)
+                shown += (one.pixel(x, y) & 0xFFFFFFu) != 0u;
+        EXPECT_GT(shown, 1000) << method;
+        EXPECT_EQ(one, several) << "transparency method " << method;
+    }
+    kernel.transparencyMethod.set(0);
+    rc->lodEnabled = true;
+    rc->renderer().setThreadCount(saved);
+    setNumberOfThreads(saved);
 }
 
 QStringList* g_warnings = nullptr;
