@@ -1,0 +1,211 @@
+// Piling and overlap removal at the sizes where their shortcuts must pay, in
+// one run:
+//  - 5000 spheres of 10 voxels piled into a periodic box 20 diameters wide,
+//    once with the relevant-point test and once with the voxelizer test (the
+//    same spheres, each wrapped as the one part of a combined object, which
+//    the engine tests by voxelization; no rotations, so both runs draw the
+//    same candidates and should settle the same pile);
+//  - one overlap-removal iteration over 10^4 fibres against voxelizing them.
+// Prints wall times, the load and, for the pile, how far the two runs agree.
+//
+//     taskset -c 8-14 tessaro_objectediting_benchmark [pile|overlap|all]
+#include "core/TSUtilityLib/RandomNumberGenerator.h"
+#include "core/startup/NumberOfThreads.h"
+#include "generators/objectediting/EditableGeometry.h"
+#include "generators/objectediting/TadPile.h"
+#include "structure/fibres/CircularFiberProfile.h"
+#include "structure/fibres/FiniteFiberTAD.h"
+#include "structure/grid/VG.h"
+#include "structure/objects/CombinedObjectTAD.h"
+#include "structure/objects/Domain.h"
+#include "structure/objects/SphereTAD.h"
+#include "structure/objects/VectorOps.h"
+#include "structure/voxelizer/VoxelStacks.h"
+#include "structure/voxelizer/Voxelizer.h"
+
+#include <omp.h>
+
+#include <QString>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tessaro;
+using V = Vec3<double>;
+using namespace vecops;
+
+std::string load()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string a, b, c;
+    in >> a >> b >> c;
+    return a + " " + b + " " + c;
+}
+
+template <class F>
+double seconds(F&& f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct PileRun
+{
+    std::vector<V> centres;
+    double seconds = 0.0;
+    double bulkFraction = 0.0;
+};
+
+// The box of the pile tests: periodic across, floor (15) in the last layer.
+PileRun pileSpheres(int count, bool wrapped)
+{
+    constexpr int width = 200, height = 160;
+    constexpr double r = 5.0;
+    Domain domain;
+    domain.setByVoxelNumber(V(0, 0, 0), width, width, height + 1, 1.0, {true, true, false});
+    VG grid;
+    grid.resize(width, width, height + 1);
+    for (int y = 0; y < width; ++y)
+        for (int x = 0; x < width; ++x)
+            grid.set(x, y, height, 15);
+    seedRandom(17);
+    std::vector<V> startPoints;
+    TadPile engine(domain, grid, 0.0, 0, 60, 0, 89.0, 0.0, 100, 0, startPoints, 2, 0, 1);
+    Voxelizer writer(&grid, nullptr, &domain, std::min(getNumberOfThreads(), Voxelizer::maxThreads));
+    PileRun run;
+    run.seconds = seconds([&] {
+        for (int i = 0; i < count; ++i) {
+            std::unique_ptr<BaseTAD> sphere = std::make_unique<SphereTAD>(V(0, 0, 0), r);
+            if (wrapped) {
+                auto combined = std::make_unique<CombinedObjectTAD>();
+                combined->addObject(std::move(sphere), true);
+                sphere = std::move(combined);
+            }
+            QString error;
+            bool moved = false;
+            std::unique_ptr<BaseTAD> settled = engine.pileObject(std::move(sphere), error, moved);
+            if (!settled) {
+                std::printf("  the pile is full after %d spheres %s\n", i, qPrintable(error));
+                break;
+            }
+            writer.addToVG(settled.get(), 1, i + 1);
+            run.centres.push_back(settled->position());
+        }
+    });
+    // The bulk: 15 layers off the floor and off the lowest sphere top.
+    double top = height;
+    for (const V& c : run.centres)
+        top = std::min(top, c.z - r);
+    std::int64_t solid = 0, all = 0;
+    for (int z = int(std::ceil(top)) + 15; z < height - 15; ++z)
+        for (int y = 0; y < width; ++y)
+            for (int x = 0; x < width; ++x, ++all)
+                solid += grid.get(x, y, z) == 1;
+    run.bulkFraction = all ? double(solid) / double(all) : 0.0;
+    return run;
+}
+
+void pileBenchmark()
+{
+    constexpr int count = 5000;
+    std::printf("pile: %d spheres d = 10 voxels, box 200 x 200 periodic, %d threads, load %s\n", count,
+                getNumberOfThreads(), load().c_str());
+    const PileRun points = pileSpheres(count, false);
+    std::printf("  point test:     %.2f s, %zu spheres, bulk fraction %.4f\n", points.seconds, points.centres.size(),
+                points.bulkFraction);
+    const PileRun voxels = pileSpheres(count, true);
+    std::printf("  voxelizer test: %.2f s, %zu spheres, bulk fraction %.4f\n", voxels.seconds, voxels.centres.size(),
+                voxels.bulkFraction);
+    std::size_t same = 0;
+    for (std::size_t i = 0; i < std::min(points.centres.size(), voxels.centres.size()); ++i) {
+        const V d = points.centres[i] - voxels.centres[i];
+        same += std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) < 1e-6;
+    }
+    std::printf("  same resting place (1e-6): %zu of %zu; voxelizer / point test %.2fx; load %s\n", same,
+                points.centres.size(), voxels.seconds / points.seconds, load().c_str());
+}
+
+void overlapBenchmark()
+{
+    constexpr int n = 300, fibres = 10000;
+    constexpr double radius = 1.5, length = 30.0;
+    Domain domain;
+    domain.setByVoxelNumber(V(0, 0, 0), n, n, n, 1.0, {true, true, true});
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    for (int i = 0; i < fibres; ++i) {
+        const V c(unit(random) * n, unit(random) * n, unit(random) * n);
+        const double z = 2.0 * unit(random) - 1.0, phi = 2.0 * std::numbers::pi * unit(random);
+        const double s = std::sqrt(1.0 - z * z);
+        const V d(s * std::cos(phi), s * std::sin(phi), z);
+        objects.push_back(std::make_unique<FiniteFiberTAD>(c - d * (length / 2), c + d * (length / 2), 0, 0,
+                                                           std::make_unique<CircularFiberProfile>(radius)));
+    }
+    const std::vector<int> ids(fibres, 1);
+    std::printf("overlap removal: %d fibres r = %.1f, L = %.0f voxels in %d^3 periodic, %d threads, load %s\n", fibres,
+                radius, length, n, getNumberOfThreads(), load().c_str());
+
+    auto removal = [&](TadGeometry& g, int iterations, double& fraction) {
+        QString error, message;
+        g.removeOverlap(1, iterations, 20, 0.0, 1e9, true, 2, 10, {true, true, true}, true, 20, true, 60.0, false,
+                        nullptr, false, false, 0.0, error, message, fraction);
+    };
+    auto voxelize = [](const TadGeometry& g) {
+        VG grid;
+        grid.resize(g.domain->getNX(), g.domain->getNY(), g.domain->getNZ());
+        VoxelStacks stats(grid.nx(), grid.ny(), grid.nz());
+        QString error;
+        return seconds([&] { g.addObjectsToVG(grid, stats, error); });
+    };
+    auto count = [](const TadGeometry& g) {
+        VG grid;
+        grid.resize(g.domain->getNX(), g.domain->getNY(), g.domain->getNZ());
+        std::int64_t overlap = 0, weighted = 0;
+        return seconds([&] { g.countOverlapVoxels(grid, false, nullptr, overlap, weighted); });
+    };
+
+    TadGeometry straight(domain, ids, objects);
+    const double straightVoxels = voxelize(straight);
+    // No iteration: the preparation alone (cutting, segmenting, first count).
+    TadGeometry prepared(domain, ids, objects);
+    double before = 0.0, after = 0.0;
+    const double preparation = seconds([&] { removal(prepared, 0, before); });
+    TadGeometry once(domain, ids, objects);
+    const double withOne = seconds([&] { removal(once, 1, after); });
+    const double iteration = withOne - preparation;
+    const double segmentedVoxels = voxelize(prepared);
+    const double counting = count(prepared);
+    std::printf("  voxelizing the straight fibres %.3f s; the %zu prepared objects %.3f s, counting grid %.3f s\n",
+                straightVoxels, prepared.objects.size(), segmentedVoxels, counting);
+    std::printf("  run with 0 iterations %.3f s, with 1 iteration %.3f s: one iteration %.3f s (overlap %.5f -> %.5f)\n",
+                preparation, withOne, iteration, before, after);
+    std::printf("  iteration / voxelization of the prepared objects %.2fx, / counting-grid voxelization %.2fx, "
+                "/ straight fibres %.2fx; load %s\n",
+                iteration / segmentedVoxels, iteration / counting, iteration / straightVoxels, load().c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* which = argc > 1 ? argv[1] : "all";
+    setNumberOfThreads(omp_get_max_threads());
+    if (!std::strcmp(which, "pile") || !std::strcmp(which, "all"))
+        pileBenchmark();
+    if (!std::strcmp(which, "overlap") || !std::strcmp(which, "all"))
+        overlapBenchmark();
+    return 0;
+}
