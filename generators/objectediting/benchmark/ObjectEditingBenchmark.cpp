@@ -3,13 +3,19 @@
 //  - 5000 spheres of 10 voxels piled into a periodic box 20 diameters wide,
 //    once with the relevant-point test and once with the voxelizer test (the
 //    same spheres, each wrapped as the one part of a combined object, which
-//    the engine tests by voxelization; no rotations, so both runs draw the
-//    same candidates and should settle the same pile);
+//    the engine tests by voxelization; no rotations). The two runs do not
+//    settle the same pile: placing a combined object's part makes a new
+//    sphere, which draws its orientation, so the random streams part; the
+//    bulk fractions show that both piles are alike;
 //  - one overlap-removal iteration over 10^4 fibres against voxelizing them.
-// Prints wall times, the load and, for the pile, how far the two runs agree.
+// Prints wall times and the load. OpenMP workers should sleep while they
+// wait (OMP_WAIT_POLICY=PASSIVE) on a shared machine: the point test opens a
+// parallel loop per tried copy, and spinning workers on busy cores slow it
+// down many times over.
 //
-//     taskset -c 8-14 tessaro_objectediting_benchmark [pile|overlap|all]
+//     taskset -c 8-14 tessaro_objectediting_benchmark [pile|overlap|all] [spheres]
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
+#include "core/TSUtilityLib/TimerScope.h"
 #include "core/startup/NumberOfThreads.h"
 #include "generators/objectediting/EditableGeometry.h"
 #include "generators/objectediting/TadPile.h"
@@ -30,6 +36,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -65,6 +72,9 @@ struct PileRun
 {
     std::vector<V> centres;
     double seconds = 0.0;
+    // Inside the relocation searches, where the two tests differ.
+    double searchSeconds = 0.0;
+    std::uint64_t searches = 0;
     double bulkFraction = 0.0;
 };
 
@@ -85,6 +95,8 @@ PileRun pileSpheres(int count, bool wrapped)
     TadPile engine(domain, grid, 0.0, 0, 60, 0, 89.0, 0.0, 100, 0, startPoints, 2, 0, 1);
     Voxelizer writer(&grid, nullptr, &domain, std::min(getNumberOfThreads(), Voxelizer::maxThreads));
     PileRun run;
+    clearTimerTable();
+    const auto start = std::chrono::steady_clock::now();
     run.seconds = seconds([&] {
         for (int i = 0; i < count; ++i) {
             std::unique_ptr<BaseTAD> sphere = std::make_unique<SphereTAD>(V(0, 0, 0), r);
@@ -101,15 +113,23 @@ PileRun pileSpheres(int count, bool wrapped)
                 break;
             }
             writer.addToVG(settled.get(), 1, i + 1);
+            if ((i + 1) % 500 == 0) {
+                std::printf("    %d spheres after %.1f s\n", i + 1,
+                            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+                std::fflush(stdout);
+            }
             run.centres.push_back(settled->position());
         }
     });
-    // The bulk: 15 layers off the floor and off the lowest sphere top.
-    double top = height;
-    for (const V& c : run.centres)
-        top = std::min(top, c.z - r);
+    for (const TimerTableEntry& e : timerTableSnapshot())
+        if (e.name == "TADOverlapChecker::run") {
+            run.searchSeconds = double(e.total) * 1e-7;
+            run.searches = e.calls;
+        }
+    // The bulk: 50 layers from 15 above the floor, well below the rough top
+    // of a full pile (about 110 layers).
     std::int64_t solid = 0, all = 0;
-    for (int z = int(std::ceil(top)) + 15; z < height - 15; ++z)
+    for (int z = height - 65; z < height - 15; ++z)
         for (int y = 0; y < width; ++y)
             for (int x = 0; x < width; ++x, ++all)
                 solid += grid.get(x, y, z) == 1;
@@ -117,24 +137,22 @@ PileRun pileSpheres(int count, bool wrapped)
     return run;
 }
 
-void pileBenchmark()
+void pileBenchmark(int count)
 {
-    constexpr int count = 5000;
     std::printf("pile: %d spheres d = 10 voxels, box 200 x 200 periodic, %d threads, load %s\n", count,
                 getNumberOfThreads(), load().c_str());
+    std::fflush(stdout);
     const PileRun points = pileSpheres(count, false);
-    std::printf("  point test:     %.2f s, %zu spheres, bulk fraction %.4f\n", points.seconds, points.centres.size(),
-                points.bulkFraction);
+    std::printf("  point test:     %.2f s, %zu spheres, bulk fraction %.4f; %llu searches %.2f s\n", points.seconds,
+                points.centres.size(), points.bulkFraction, (unsigned long long)points.searches, points.searchSeconds);
+    std::fflush(stdout);
     const PileRun voxels = pileSpheres(count, true);
-    std::printf("  voxelizer test: %.2f s, %zu spheres, bulk fraction %.4f\n", voxels.seconds, voxels.centres.size(),
-                voxels.bulkFraction);
-    std::size_t same = 0;
-    for (std::size_t i = 0; i < std::min(points.centres.size(), voxels.centres.size()); ++i) {
-        const V d = points.centres[i] - voxels.centres[i];
-        same += std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) < 1e-6;
-    }
-    std::printf("  same resting place (1e-6): %zu of %zu; voxelizer / point test %.2fx; load %s\n", same,
-                points.centres.size(), voxels.seconds / points.seconds, load().c_str());
+    std::printf("  voxelizer test: %.2f s, %zu spheres, bulk fraction %.4f; %llu searches %.2f s\n", voxels.seconds,
+                voxels.centres.size(), voxels.bulkFraction, (unsigned long long)voxels.searches, voxels.searchSeconds);
+    std::printf("  voxelizer / point test: per search %.2fx, whole pile %.2fx; load %s\n",
+                (voxels.searchSeconds / double(std::max<std::uint64_t>(1, voxels.searches))) /
+                    (points.searchSeconds / double(std::max<std::uint64_t>(1, points.searches))),
+                voxels.seconds / points.seconds, load().c_str());
 }
 
 void overlapBenchmark()
@@ -204,7 +222,7 @@ int main(int argc, char** argv)
     const char* which = argc > 1 ? argv[1] : "all";
     setNumberOfThreads(omp_get_max_threads());
     if (!std::strcmp(which, "pile") || !std::strcmp(which, "all"))
-        pileBenchmark();
+        pileBenchmark(argc > 2 ? std::max(1, std::atoi(argv[2])) : 5000);
     if (!std::strcmp(which, "overlap") || !std::strcmp(which, "all"))
         overlapBenchmark();
     return 0;
