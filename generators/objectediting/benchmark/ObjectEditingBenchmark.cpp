@@ -202,10 +202,19 @@ void overlapBenchmark()
     double before = 0.0, after = 0.0;
     const double preparation = seconds([&] { removal(prepared, 0, before); });
     TadGeometry once(domain, ids, objects);
+    clearTimerTable();
     const double withOne = seconds([&] { removal(once, 1, after); });
+    const std::vector<TimerTableEntry> sections = timerTableSnapshot();
     const double iteration = withOne - preparation;
     const double segmentedVoxels = voxelize(prepared);
     const double counting = count(prepared);
+    {
+        VG grid;
+        grid.resize(n, n, n);
+        std::int64_t overlap = 0, weighted = 0;
+        prepared.countOverlapVoxels(grid, false, nullptr, overlap, weighted);
+        before = double(overlap) / (double(n) * n * n);
+    }
     std::printf("  voxelizing the straight fibres %.3f s; the %zu prepared objects %.3f s, counting grid %.3f s\n",
                 straightVoxels, prepared.objects.size(), segmentedVoxels, counting);
     std::printf("  run with 0 iterations %.3f s, with 1 iteration %.3f s: one iteration %.3f s (overlap %.5f -> %.5f)\n",
@@ -213,6 +222,12 @@ void overlapBenchmark()
     std::printf("  iteration / voxelization of the prepared objects %.2fx, / counting-grid voxelization %.2fx, "
                 "/ straight fibres %.2fx; load %s\n",
                 iteration / segmentedVoxels, iteration / counting, iteration / straightVoxels, load().c_str());
+    // Where the iteration goes: each object is taken out, counted, tried at
+    // shifted and turned clones (each voxelized) and put back.
+    for (const TimerTableEntry& e : sections)
+        if (e.calls > 0)
+            std::printf("    %-40s %9llu calls %8.3f s\n", e.name.c_str(), (unsigned long long)e.calls,
+                        double(e.total) * 1e-7);
 }
 
 } // namespace
