@@ -9,9 +9,9 @@
 //    bulk fractions show that both piles are alike;
 //  - one overlap-removal iteration over 10^4 fibres against voxelizing them.
 // Prints wall times and the load. OpenMP workers should sleep while they
-// wait (OMP_WAIT_POLICY=PASSIVE) on a shared machine: the point test opens a
-// parallel loop per tried copy, and spinning workers on busy cores slow it
-// down many times over.
+// wait (OMP_WAIT_POLICY=PASSIVE) on a shared machine: the voxelizer opens a
+// parallel loop per tried copy, and workers spinning on busy cores slow such
+// short loops down many times over.
 //
 //     taskset -c 8-14 tessaro_objectediting_benchmark [pile|overlap|all] [spheres]
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
