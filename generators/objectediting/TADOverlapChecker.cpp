@@ -1,5 +1,6 @@
 #include "generators/objectediting/TADOverlapChecker.h"
 
+#include "core/TSUtilityLib/TimerScope.h"
 #include "core/startup/NumberOfThreads.h"
 #include "structure/objects/BaseTAD.h"
 #include "structure/voxelizer/Voxelizer.h"
@@ -91,7 +92,11 @@ bool TADOverlapChecker::overlaps(const BaseTAD& copy, std::size_t& hitIndex)
     std::atomic<bool> found{false};
     std::atomic<std::int64_t> hit{static_cast<std::int64_t>(hitIndex)};
     std::exception_ptr error;
-    const int threads = std::max(1, std::min<int>(getNumberOfThreads(), static_cast<int>(n)));
+    // A few hundred containment tests take microseconds, less than waking
+    // the workers: short lists are tested on the calling thread.
+    const int threads = n < parallelPointCount
+                            ? 1
+                            : std::max(1, std::min<int>(getNumberOfThreads(), static_cast<int>(n)));
 #pragma omp parallel for num_threads(threads) schedule(static) if (threads > 1)
     for (std::int64_t i = 0; i < n; ++i) {
         if (found.load(std::memory_order_relaxed))
@@ -118,6 +123,7 @@ bool TADOverlapChecker::overlaps(const BaseTAD& copy, std::size_t& hitIndex)
 
 void TADOverlapChecker::run()
 {
+    const TimerScope timer("TADOverlapChecker::run");
     sortCandidates();
     result.reset();
     if (!usePoints) {

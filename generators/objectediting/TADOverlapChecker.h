@@ -3,6 +3,7 @@
 #include "core/settings/Vec3.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -35,7 +36,7 @@ struct RotationCandidate
 // increasing tilt and, for objects other than plain spheres, turned versions
 // of each, and keeps the first copy that does not overlap the pile. Overlap is
 // tested either against a list of occupied voxel centres (points, in
-// parallel) or with a voxelizer on the grid. The answer does not depend on
+// parallel when the list is long) or with a voxelizer on the grid. The answer does not depend on
 // the thread count: the threads only race for which blocking point is
 // remembered, which decides the order of later tests, never their result.
 // Grid, domain and object are borrowed; the engine fills the candidate lists
@@ -58,6 +59,9 @@ public:
     static std::array<std::array<double, 3>, 3> rotationMatrix(const RotationCandidate& rotation);
     // hitIndex names the point tested first and receives a blocking one.
     bool overlaps(const BaseTAD& copy, std::size_t& hitIndex);
+
+    // Point lists at least this long are tested in parallel.
+    static constexpr std::int64_t parallelPointCount = 4096;
 
     VG* grid = nullptr;
     const Domain* domain = nullptr;

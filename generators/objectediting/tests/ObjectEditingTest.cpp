@@ -11,6 +11,7 @@
 #include "structure/objects/EllipsoidTAD.h"
 #include "structure/objects/HollowSphereTAD.h"
 #include "structure/voxelizer/Voxelizer.h"
+#include "structure/voxelizer/VoxelStacks.h"
 #include "structure/objects/SphereTAD.h"
 
 #include <gtest/gtest.h>
@@ -503,4 +504,57 @@ TEST(TadGeometry, CombinedFibresInsideStayAndOutsideGo)
     EXPECT_EQ(a.endType1(), 1);
     EXPECT_EQ(a.endType2(), 2);
     EXPECT_TRUE(c.contains(Vec3<double>(5, 6.5, 7)));
+}
+
+TEST(TadGeometry, CombinedFibresCutAtTheFaceKeepTheirVoxels)
+{
+    // Two flat-ended fibres of radius 1.2 on voxel-centre lines, so a slice
+    // holds the centre and its four face neighbours: 5 voxels per unit of
+    // length inside the box. Each part crosses one x face.
+    auto thick = [](Vec3<double> a, Vec3<double> b) {
+        return std::unique_ptr<BaseTAD>(
+            std::make_unique<FiniteFiberTAD>(a, b, 0, 0, std::make_unique<CircularFiberProfile>(1.2)));
+    };
+    std::vector<std::unique_ptr<BaseTAD>> src;
+    src.push_back(combinedOf(list(thick({-2, 5.5, 5.5}, {3, 5.5, 5.5}), thick({7, 2.5, 2.5}, {12, 2.5, 2.5}))));
+    auto voxels = [](const TadGeometry& g, VG& grid) {
+        grid.resize(10, 10, 10);
+        VoxelStacks stats(10, 10, 10);
+        QString error;
+        EXPECT_TRUE(g.addObjectsToVG(grid, stats, error)) << error.toStdString();
+        std::int64_t n = 0;
+        for (int z = 0; z < 10; ++z)
+            for (int y = 0; y < 10; ++y)
+                for (int x = 0; x < 10; ++x)
+                    n += grid.get(x, y, z) == 3;
+        return n;
+    };
+    // Periodic in x: both fibres' whole length 5 + 5 comes back wrapped, and
+    // the grid is the one the uncut object gives over the periodic face.
+    // Closed: 3 + 3 units lie inside.
+    const struct
+    {
+        bool periodic;
+        std::size_t pieces;
+        std::int64_t voxelCount;
+    } cases[] = {{true, 4, 50}, {false, 2, 30}};
+    for (const auto& c : cases) {
+        TadGeometry uncut(box(c.periodic), {3}, src);
+        TadGeometry cut(box(c.periodic), {3}, src);
+        cut.cutFibersToDomain();
+        ASSERT_EQ(cut.getObjects().size(), 1u);
+        const auto& combined = dynamic_cast<const CombinedObjectTAD&>(*cut.getObjects()[0]);
+        EXPECT_EQ(combined.getObjects().size(), c.pieces) << c.periodic;
+        double length = 0.0;
+        for (const BaseTAD* part : combined.getObjects())
+            length += fibreLength(*part);
+        EXPECT_NEAR(length, c.voxelCount / 5.0, 1e-12) << c.periodic;
+        VG before, after;
+        EXPECT_EQ(voxels(cut, after), c.voxelCount) << c.periodic;
+        EXPECT_EQ(voxels(uncut, before), c.voxelCount) << c.periodic;
+        for (int z = 0; z < 10; ++z)
+            for (int y = 0; y < 10; ++y)
+                for (int x = 0; x < 10; ++x)
+                    ASSERT_EQ(after.get(x, y, z), before.get(x, y, z)) << x << " " << y << " " << z;
+    }
 }

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QStringList>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -122,6 +125,35 @@ TEST(OrientationFile, HeaderAndDataOfATenCube)
     expectAngles(values, 10, 6, 6, 6, a);
     expectAngles(values, 10, 2, 5, 5, {});
     expectAngles(values, 10, 9, 9, 9, {});
+
+    // Read as the solver's own reader would, from the layout alone: the keys
+    // it needs in the header text, 12 bytes a voxel after HeaderLength, the
+    // floats z outermost.
+    if (!TESSARO_PYTHON_HAS_NUMPY)
+        GTEST_SKIP() << "python3 numpy is not installed";
+    QProcess python;
+    python.start(QStringLiteral(TESSARO_PYTHON), {QStringLiteral("-c"), QStringLiteral(R"(
+import re
+import numpy as np
+d = open('ten.tof', 'rb').read()
+L = int(re.search(rb'HeaderLength (\d+)\n', d[:512]).group(1))
+keys = dict(line.split(' ', 1) for line in d[:L].rstrip(b' \0').decode('latin-1').splitlines() if ' ' in line)
+need = ['TufVersion', 'Nx', 'Ny', 'Nz', 'EntriesOfImages', 'Image1:Types', 'Image1:Format',
+        'Image1:ReferenceSystem', 'Image1:ObjectSystem']
+print(' '.join(keys.get(k, '-') for k in need), L % 512, len(d) - L)
+a = np.frombuffer(d[L:], dtype='<f4').reshape(int(keys['Nz']), int(keys['Ny']), int(keys['Nx']), 3)
+print(' '.join('%.9g' % v for v in list(a[3, 3, 3]) + list(a[6, 6, 6]) + list(a[5, 5, 2]) + list(a[9, 9, 9])))
+)")});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromLatin1(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("tof1 10 10 10 3 float,float,float Eul_AngZXZ XYZ TP1P2 0 12000"));
+    const QStringList read = lines[1].split(' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(read.size(), 12);
+    const double expected[] = {a.phi, a.theta, a.psi, a.phi, a.theta, a.psi, 0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 12; ++i)
+        EXPECT_FLOAT_EQ(read[i].toFloat(), float(expected[i])) << i;
 }
 
 // Material mode 1 leaves the other materials' objects at zero angles and does

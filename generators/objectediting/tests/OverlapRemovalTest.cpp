@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 
 using namespace tessaro;
 using namespace tessaro::vecops;
@@ -317,6 +318,54 @@ TEST(OverlapRemoval, SameSeedSameResultOnAnyThreadCount)
     EXPECT_EQ(positions(7, 1), one);
     EXPECT_NE(positions(8, 1), one);
     setNumberOfThreads(1);
+}
+
+TEST(OverlapRemoval, TwoHundredRandomSpheresEndApartOnOneAndEightThreads)
+{
+    // 200 spheres of radius 3 (123 voxels each) at random in a periodic 64^3
+    // box: about 10 % solid, with many overlaps at the start.
+    std::mt19937 random(41);
+    std::uniform_real_distribution<double> at(0.0, 64.0);
+    std::vector<Vec3<double>> centres;
+    for (int i = 0; i < 200; ++i)
+        centres.push_back({at(random), at(random), at(random)});
+    std::vector<std::vector<Vec3<double>>> runs;
+    for (int threads : {1, 8}) {
+        setNumberOfThreads(threads);
+        TadGeometry g(cube(64, true), std::vector<int>(200, 1), spheres(centres, 3.0));
+        if (runs.empty()) {
+            // The coverage grid: covered voxels are the solid, twice or more the overlap.
+            VG grid;
+            grid.resize(64, 64, 64);
+            std::int64_t overlap = 0, weighted = 0;
+            g.countOverlapVoxels(grid, false, nullptr, overlap, weighted);
+            std::int64_t solid = 0;
+            for (int z = 0; z < 64; ++z)
+                for (int y = 0; y < 64; ++y)
+                    for (int x = 0; x < 64; ++x)
+                        solid += grid.get(x, y, z) != 0;
+            EXPECT_GT(overlap, 500);
+            EXPECT_NEAR(double(solid) / (64.0 * 64 * 64), 0.09, 0.01);
+        }
+        Removal run;
+        run.seed = 3;
+        ASSERT_TRUE(run(g)) << run.error.toStdString();
+        EXPECT_EQ(run.message, QString()) << threads;
+        EXPECT_EQ(run.fraction, 0.0) << threads;
+        EXPECT_EQ(overlapOf(g), 0) << threads;
+        std::vector<Vec3<double>> p;
+        for (const auto& o : g.objects)
+            p.push_back(o->position());
+        runs.push_back(p);
+    }
+    setNumberOfThreads(1);
+    ASSERT_EQ(runs[0].size(), 200u);
+    // Bit for bit: the same moves in the same order on either count.
+    for (std::size_t i = 0; i < runs[0].size(); ++i) {
+        EXPECT_EQ(runs[0][i].x, runs[1][i].x) << i;
+        EXPECT_EQ(runs[0][i].y, runs[1][i].y) << i;
+        EXPECT_EQ(runs[0][i].z, runs[1][i].z) << i;
+    }
 }
 
 TEST(OverlapRemoval, OpenDomainCutsFibresAtTheEnlargedBox)

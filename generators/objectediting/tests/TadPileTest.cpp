@@ -306,6 +306,37 @@ TEST(TadPile, MonodisperseSpheresFormARandomLoosePacking)
     EXPECT_NEAR(double(voxels) / analytic, 1.0, 0.02);
 }
 
+TEST_F(ThreadCount, LongPointListsGiveTheSameAnswerOnAnyThreadCount)
+{
+    // Occupied centres of a slab below a sphere, more than the parallel
+    // threshold; only the last few lie inside the copy.
+    TADOverlapChecker checker;
+    std::vector<V> points;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 80; ++x)
+            points.push_back(V(x + 0.5, y + 0.5, 30.5));
+    ASSERT_GE(std::int64_t(points.size()), TADOverlapChecker::parallelPointCount);
+    const SphereTAD touching(V(79, 79, 28), 2.7), clear(V(40, 40, 20), 2.7);
+    for (int threads : {1, 8}) {
+        setNumberOfThreads(threads);
+        checker.usePoints = true;
+        checker.relevantPoints = points;
+        std::size_t hit = 0;
+        EXPECT_TRUE(checker.overlaps(touching, hit)) << threads;
+        ASSERT_LT(hit, points.size());
+        EXPECT_TRUE(touching.contains(points[hit])) << threads;
+        // The remembered point answers at once; a copy far above is free.
+        EXPECT_TRUE(checker.overlaps(touching, hit)) << threads;
+        hit = 0;
+        EXPECT_FALSE(checker.overlaps(clear, hit)) << threads;
+        // A short list is tested alike on the calling thread.
+        checker.relevantPoints.assign(points.end() - 200, points.end());
+        hit = 0;
+        EXPECT_TRUE(checker.overlaps(touching, hit)) << threads;
+        EXPECT_TRUE(touching.contains(checker.relevantPoints[hit])) << threads;
+    }
+}
+
 TEST_F(ThreadCount, SeededPileIsTheSameOnOneAndEightThreads)
 {
     std::vector<std::vector<V>> runs;

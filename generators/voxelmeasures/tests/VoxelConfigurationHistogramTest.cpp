@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+
 #include <cmath>
+#include <cstdint>
+#include <vector>
 #include <functional>
 #include <numbers>
 #include <random>
@@ -193,6 +199,60 @@ TEST(VoxelConfigurationHistogram, EulerNumbersOfRandomFieldsMatchDirectCounts)
         // Every count is a whole cell, whatever the thread count.
         EXPECT_EQ(histogramOf(g, false, 1, 1).counts, histogramOf(g, false, 1, 5).counts) << p;
         EXPECT_EQ(histogramOf(g, true, 1, 1).counts, histogramOf(g, true, 1, 3).counts) << p;
+    }
+}
+
+// The peer counts the same cells: scikit-image's euler_number with
+// connectivity 1 (6-neighbours) and 3 (26-neighbours) on fields that keep two
+// empty layers off every face, so the border cells add nothing on either side.
+TEST(VoxelConfigurationHistogram, EulerNumbersOfRandomFieldsEqualScikitImage)
+{
+    if (!TESSARO_PYTHON_HAS_NUMPY)
+        GTEST_SKIP() << "python3 numpy is not installed";
+    constexpr int nx = 23, ny = 19, nz = 17;
+    const double fractions[] = {0.15, 0.3, 0.5, 0.7, 0.85};
+    std::mt19937 random(29);
+    std::vector<VoxelConfigurationHistogram> histograms;
+    {
+        QFile f(QStringLiteral("fields.raw"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (double p : fractions) {
+            std::bernoulli_distribution solid(p);
+            VG g;
+            g.resize(nx, ny, nz);
+            std::vector<std::uint8_t> raw(std::size_t(nx) * ny * nz, 0);
+            for (int z = 2; z < nz - 2; ++z)
+                for (int y = 2; y < ny - 2; ++y)
+                    for (int x = 2; x < nx - 2; ++x)
+                        if (solid(random)) {
+                            g.set(x, y, z, 1);
+                            raw[(std::size_t(z) * ny + y) * nx + x] = 1;
+                        }
+            f.write(reinterpret_cast<const char*>(raw.data()), qint64(raw.size()));
+            histograms.push_back(histogramOf(g, false));
+        }
+    }
+    QProcess python;
+    python.start(QStringLiteral(TESSARO_PYTHON), {QStringLiteral("-c"), QStringLiteral(R"(
+import sys
+import numpy as np
+try:
+    from skimage.measure import euler_number
+except ImportError:
+    print('no skimage')
+    sys.exit(3)
+a = np.fromfile('fields.raw', dtype=np.uint8).reshape(-1, 17, 19, 23)
+print(' '.join('%d %d' % (euler_number(f, connectivity=1), euler_number(f, connectivity=3)) for f in a))
+)")});
+    ASSERT_TRUE(python.waitForFinished(120000));
+    if (python.exitCode() == 3)
+        GTEST_SKIP() << "python3 scikit-image is not installed";
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const QStringList peer = QString::fromLatin1(python.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(peer.size(), 2 * int(std::size(fractions)));
+    for (std::size_t i = 0; i < std::size(fractions); ++i) {
+        EXPECT_EQ(histograms[i].eulerNumber6(), peer[int(2 * i)].toInt()) << fractions[i];
+        EXPECT_EQ(histograms[i].eulerNumber26(), peer[int(2 * i + 1)].toInt()) << fractions[i];
     }
 }
 

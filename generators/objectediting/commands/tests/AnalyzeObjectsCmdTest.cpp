@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 namespace tessaro {
 namespace {
@@ -128,6 +129,39 @@ TEST_F(AnalyzeObjectsCmdTest, CountsOverlapsContactsAndVolumesOfAKnownArrangemen
     EXPECT_EQ(structure->get(8, 3, 3), 2);
     EXPECT_EQ(structure->get(3, 3, 3), 1);
     EXPECT_EQ(structure->get(0, 0, 0), 0);
+
+    // Both label files decoded by numpy from their layouts alone: the .t32
+    // runs stay in their columns and give the .leS labels voxel for voxel,
+    // one label per region with the region's voxels, and the trailer the
+    // voxel length.
+    if (!TESSARO_PYTHON_HAS_NUMPY)
+        GTEST_SKIP() << "python3 numpy is not installed";
+    QProcess python;
+    python.start(QStringLiteral(TESSARO_PYTHON), {QStringLiteral("-c"), QStringLiteral(R"(
+import re, struct
+import numpy as np
+d = open('Analysis.t32', 'rb').read()
+offset, nx, ny, nz = struct.unpack('<I3i', d[4:20])
+runs = np.frombuffer(d[20:offset or len(d)], dtype='<u4').reshape(-1, 2)
+ends = set(np.cumsum(runs[:, 0].astype(np.int64)).tolist())
+inColumns = all(k * nz in ends for k in range(1, nx * ny + 1))
+t32 = np.repeat(runs[:, 1], runs[:, 0]).reshape(nx, ny, nz)
+text = open('Analysis.leS').read().split('\n', 1)
+les = np.array(text[1].split(), dtype=np.uint32).reshape(nx, ny, nz)
+h = re.search(r'VoxelLength\s+(\S+)', d[offset:].decode('latin-1')) if offset else None
+counts = sorted(np.unique(t32[t32 != 0], return_counts=True)[1].tolist())
+print(d[:4].decode(), nx, ny, nz, text[0].strip(), int(inColumns), int((t32 == les).all()),
+      ','.join(map(str, counts)), float(h.group(1)) if h else 0.0)
+)")});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const QStringList peer = QString::fromLatin1(python.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(peer.size(), 11) << peer.join(' ').toStdString();
+    EXPECT_EQ(peer.mid(0, 7).join(' '), QStringLiteral("tst1 20 20 20 20 20 20"));
+    EXPECT_EQ(peer[7], QStringLiteral("1")) << "a run crosses a column";
+    EXPECT_EQ(peer[8], QStringLiteral("1")) << "the .t32 and .leS labels differ";
+    EXPECT_EQ(peer[9], QStringLiteral("27,32,32,32,64"));
+    EXPECT_DOUBLE_EQ(peer[10].trimmed().toDouble(), 1e-6);
 }
 
 TEST_F(AnalyzeObjectsCmdTest, OldWinsLeavesNoOverlapLabels)

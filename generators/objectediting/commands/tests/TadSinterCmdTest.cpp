@@ -107,6 +107,37 @@ TEST_F(TadSinterCmdTest, ShrinkageTenTakesTwentyTwoStepsAndGrowsAnIsolatedSphere
     EXPECT_NEAR(double(voxels), double(inside), 2.0);
 }
 
+TEST_F(TadSinterCmdTest, GrainCentresMoveTogetherByTheRelativeSize)
+{
+    // Two grains that never touch: each keeps its voxel centroid, so in
+    // length units their distance is the old one times E.
+    const V a(10.3, 19.6, 20.2), b(28.7, 21.1, 19.4);
+    installSpheres({{a, 5.0}, {b, 5.0}});
+    QString error;
+    ASSERT_TRUE(sinter(sinterParameters(QStringLiteral("Shrinkage"), 10, false), error)) << error.toStdString();
+    const VG& vg = *TS::instance().getVG();
+    V sum[2] = {V(0, 0, 0), V(0, 0, 0)};
+    double count[2] = {0, 0};
+    for (int z = 0; z < 40; ++z)
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                if (vg.get(x, y, z) != 0) {
+                    const int g = x < 20 ? 0 : 1;
+                    sum[g].x += x + 0.5, sum[g].y += y + 0.5, sum[g].z += z + 0.5;
+                    count[g] += 1;
+                }
+    ASSERT_GT(count[0], 0);
+    ASSERT_GT(count[1], 0);
+    const double e = std::pow(0.9950248756218907, 22);
+    const double h = TS::instance().getVoxelLength();
+    EXPECT_DOUBLE_EQ(h, e);
+    const double dx = sum[1].x / count[1] - sum[0].x / count[0];
+    const double dy = sum[1].y / count[1] - sum[0].y / count[0];
+    const double dz = sum[1].z / count[1] - sum[0].z / count[0];
+    const double before = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
+    EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz) * h, before * e, 0.05 * before * (1 - e));
+}
+
 TEST_F(TadSinterCmdTest, NeckOfTwoTouchingSpheresGrowsWithTheShrinkage)
 {
     std::int64_t last = -1;
