@@ -576,6 +576,31 @@ TEST(MeshCutterTest, CubeHalvesAndPlanesBesideTheMesh)
     EXPECT_GT(open, 0u);
 }
 
+// A face lying in the plane stays only with the solid it bounds: a cube cut
+// at its bottom or top face is one closed half and an empty one, and no
+// loop runs round the face.
+TEST(MeshCutterTest, FaceInThePlaneStaysWithTheSolidItBounds)
+{
+    auto cube = createBoxMesh<double>(0, 0, 0, 1, 1, 1);
+    struct Case
+    {
+        int axis;
+        double c;
+        std::size_t below, above;
+    };
+    for (const Case& c : {Case{2, 0.0, 0, 12}, Case{2, 1.0, 12, 0}, Case{0, 0.0, 0, 12}, Case{1, 1.0, 12, 0}}) {
+        SCOPED_TRACE(::testing::Message() << c.axis << " " << c.c);
+        std::unique_ptr<STMesh<double>> lower, upper;
+        MeshCutter cutter(cube.get());
+        cutter.split(c.c, c.axis, lower, upper);
+        EXPECT_EQ(lower->faceCount(), c.below);
+        EXPECT_EQ(upper->faceCount(), c.above);
+        testing::expectClosedSphereTopology(c.below != 0 ? *lower : *upper);
+        EXPECT_TRUE(GetLoops(*cube, c.c, c.axis).empty());
+        EXPECT_TRUE(cutter.buildCap(c.c, c.axis).triangles.empty());
+    }
+}
+
 TEST(MeshCutterTest, CapCoversTheSectionOfAHollowBox)
 {
     // A box with a box-shaped hole: the section at z = 0.5 is a square ring.
