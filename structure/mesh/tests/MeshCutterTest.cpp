@@ -223,6 +223,37 @@ void addExtrusion(STLmesh<double>& soup, const std::vector<Point2>& profile, dou
     }
 }
 
+// The surface of a set of unit cells (lower corners given), each exposed
+// side as two triangles split along the same diagonal of its own axes.
+void addCells(STLmesh<double>& soup, const std::vector<std::array<int, 3>>& cells)
+{
+    const auto has = [&](std::array<int, 3> p) { return std::find(cells.begin(), cells.end(), p) != cells.end(); };
+    for (const auto& cell : cells)
+        for (int a = 0; a < 3; ++a)
+            for (int dir : {-1, 1}) {
+                std::array<int, 3> n = cell;
+                n[a] += dir;
+                if (has(n))
+                    continue;
+                const int b = (a + 1) % 3, c = (a + 2) % 3;
+                const auto corner = [&](int u, int v) {
+                    double p[3] = {double(cell[0]), double(cell[1]), double(cell[2])};
+                    p[a] += dir > 0 ? 1 : 0;
+                    p[b] += u;
+                    p[c] += v;
+                    return V(p[0], p[1], p[2]);
+                };
+                const V p00 = corner(0, 0), p10 = corner(1, 0), p11 = corner(1, 1), p01 = corner(0, 1);
+                if (dir > 0) {
+                    soup.addTriangle(Triangle<double>(p00, p10, p01), -1);
+                    soup.addTriangle(Triangle<double>(p10, p11, p01), -1);
+                } else {
+                    soup.addTriangle(Triangle<double>(p00, p01, p10), -1);
+                    soup.addTriangle(Triangle<double>(p10, p01, p11), -1);
+                }
+            }
+}
+
 // The soup with its z axis turned onto the axis (cyclically, so that the
 // winding stays), as a half-edge mesh.
 std::unique_ptr<STMesh<double>> alongAxis(const STLmesh<double>& soup, int axis)
@@ -359,6 +390,14 @@ TEST(MeshCutterTest, LoopsThroughCornersAndAlongEdgesOfTheSurface)
         Case standing{"a step's face in the plane, solid below", {}, {{5, 1.0}}};
         addExtrusion(standing.soup, {{1, 0}, {1, 1}, {0, 1}, {0, -1}, {2, -1}, {2, 0}}, 0, 1);
         cases.push_back(std::move(standing));
+        // A 2 x 2 slab on three cells of an L: the slab's face over the
+        // missing cell lies in the plane, solid above, and the section's
+        // outline turns at its corner (1, 1, 0), whose triangle holds both
+        // sides there. The L of three unit squares through the eight cell
+        // corners on it.
+        Case corner{"an overhang at a corner of the section", {}, {{8, 3.0}}};
+        addCells(corner.soup, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 0, -1}, {1, 0, -1}, {0, 1, -1}});
+        cases.push_back(std::move(corner));
     }
     {
         // A 4 x 4 box with an octahedral cavity whose section, the rhombus
