@@ -137,9 +137,13 @@ void MeshCutter::split(double c, int axis, std::unique_ptr<STMesh<double>>& lowe
         const bool anyAbove = d[0] > 0 || d[1] > 0 || d[2] > 0;
         const bool anyBelow = d[0] < 0 || d[1] < 0 || d[2] < 0;
         const Triangle<double> t(v[0], v[1], v[2]);
-        if (!anyAbove)
+        // A face lying in the plane bounds the solid on one side only: it
+        // belongs to the half its inside is in, the other half is opened
+        // there and capped.
+        const double facing = anyAbove || anyBelow ? 0.0 : cross(v[1] - v[0], v[2] - v[0])[axis];
+        if (!anyAbove && facing >= 0)
             below.addTriangle(t, label);
-        if (!anyBelow)
+        if (!anyBelow && facing <= 0)
             above.addTriangle(t, label);
         if (anyAbove && anyBelow)
             CutTriangle(c, axis, t, label, below, above);
@@ -169,11 +173,20 @@ public:
             sides.push_back(std::abs(d) < onPlane ? 0 : (d > 0 ? 1 : -1));
         }
         done.assign(mesh.faceCount(), 0);
+        upper.assign(mesh.faceCount(), 0);
         for (std::size_t f = 0; f < mesh.faceCount(); ++f) {
             const auto [e0, e1, e2] = faceEdges(std::int64_t(f));
             const int a = side(from(e0)), b = side(from(e1)), d = side(from(e2));
             // Wholly on one side, or lying in the plane: no curve starts here.
             done[f] = (a == b && b == d) ? 1 : 0;
+            // A face in the plane goes with the half its inside is in (as the
+            // split puts it), so facing down it counts as above.
+            if (a > 0 || b > 0 || d > 0) {
+                upper[f] = 1;
+            } else if (a == 0 && b == 0 && d == 0) {
+                const Vec3<double>& p = position(from(e0));
+                upper[f] = cross(position(from(e1)) - p, position(from(e2)) - p)[axis] < 0 ? 1 : 0;
+            }
         }
     }
 
@@ -198,9 +211,13 @@ private:
         std::int64_t edge = -1;
         std::int64_t oldFace = -1;
         std::int64_t oldPoint = -1;
+        // Turning about the old point across the edge, also when the edge
+        // lies in the plane (the side of a face lying in it).
+        bool turn = false;
     };
 
     int side(std::int64_t p) const { return sides[std::size_t(p)]; }
+    bool above(std::int64_t f) const { return f >= 0 && upper[std::size_t(f)] != 0; }
     const ST_Edge<double>& edge(std::int64_t e) const { return mesh.edges[std::size_t(e)]; }
     std::int64_t from(std::int64_t e) const { return edge(e).start; }
     std::int64_t to(std::int64_t e) const { return edge(e).endPoint(); }
@@ -275,11 +292,10 @@ private:
         for (std::int64_t e : es) {
             if (onPlaneEnds(e) != 2)
                 continue;
-            const int here = side(opposite(e));
             const std::int64_t t = edge(e).twin;
             if (t < 0)
                 openSurface();
-            const bool aboveHere = here > 0, aboveThere = side(opposite(t)) > 0;
+            const bool aboveHere = above(f), aboveThere = above(edge(t).face);
             if (aboveHere == aboveThere)
                 return false;
             s = aboveHere ? State{e, f, from(e)} : State{t, edge(t).face, from(t)};
@@ -305,7 +321,7 @@ private:
             bool closed = false;
             if (ends == 0)
                 closed = standardStep(s, loop);
-            else if (ends == 1)
+            else if (ends == 1 || s.turn)
                 closed = rotatingStep(s, loop);
             else
                 closed = alternateStep(s, loop);
@@ -349,7 +365,8 @@ private:
     // An edge in the plane with faces above on both sides only touches.
     bool rotatingStep(State& s, std::vector<Vec3<double>>& loop)
     {
-        const std::int64_t pivot = side(from(s.edge)) == 0 ? from(s.edge) : to(s.edge);
+        const std::int64_t pivot =
+            s.turn ? s.oldPoint : side(from(s.edge)) == 0 ? from(s.edge) : to(s.edge);
         for (std::size_t turn = 0; turn <= mesh.edgeCount(); ++turn) {
             std::int64_t inside = -1;
             const std::int64_t face = across(s, inside);
@@ -377,7 +394,7 @@ private:
             if (side(far) == 0) {
                 if (edge(next).twin < 0)
                     throw std::runtime_error("Non Closes Surface on ExportToCADCmd/CutDomain/GetLoops/Rotating Case");
-                if (side(opposite(edge(next).twin)) <= 0) {
+                if (!above(edge(edge(next).twin).face)) {
                     if (isStart(next))
                         return true;
                     s = {next, face, pivot};
@@ -399,7 +416,24 @@ private:
         mark(edge(s.edge).twinFace());
         // The face above the edge is the old face; its other side at the end.
         const std::int64_t e = s.oldFace == edge(s.edge).face ? s.edge : edge(s.edge).twin;
-        s = {to(e) == end ? edge(e).next : prev(e), s.oldFace, end};
+        const std::int64_t next = to(e) == end ? edge(e).next : prev(e);
+        // A face lying in the plane has its next side in the plane too: the
+        // curve follows it when the face across is not above, else turns
+        // across it.
+        if (onPlaneEnds(next) == 2) {
+            const std::int64_t t = edge(next).twin;
+            if (t < 0)
+                throw std::runtime_error("Non Closes Surface on ExportToCADCmd/CutDomain/GetLoops/Rotating Case");
+            if (!above(edge(t).face)) {
+                if (isStart(next))
+                    return true;
+                s = {next, s.oldFace, end};
+                return false;
+            }
+            s = {next, s.oldFace, end, true};
+            return false;
+        }
+        s = {next, s.oldFace, end};
         return false;
     }
 
@@ -408,6 +442,7 @@ private:
     const int axis;
     std::vector<signed char> sides;
     std::vector<unsigned char> done;
+    std::vector<unsigned char> upper;
     std::int64_t start = -1;
 };
 

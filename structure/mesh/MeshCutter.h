@@ -29,7 +29,9 @@ void CutTriangle(double c, int axis, const Triangle<double>& triangle, int label
 // on their left, one loop per curve. Each is traced by walking from face to
 // face: across edges that cross the plane (their crossing is a point of the
 // loop), about corners within 1e-8 of the plane through the faces above it,
-// and along edges in the plane that have a face above on one side only.
+// and along edges in the plane that have a face above on one side only. A
+// face lying in the plane counts as above when it faces down (the solid is
+// above it), so the loops bound where the solid runs through the plane.
 // Faces touching the plane at corners, and edges in the plane with the same
 // side on both faces, give no loop. A missing neighbour where the curve goes
 // on (an open surface) writes the mesh to "dbg.cf" (the debug dump) and
@@ -50,8 +52,9 @@ public:
     static std::vector<Vec3<double>> liftToPlane(std::vector<Point2> points, double c, int axis);
 
     // The faces below (at most touching) and above the plane as new meshes;
-    // faces that cross are divided at the plane, faces in it go to both. A
-    // corner within 1e-8 of the plane counts as on it. Labels follow the
+    // faces that cross are divided at the plane, a face in it goes to the
+    // half on its inner side (below when it faces up, both when it has no
+    // area). A corner within 1e-8 of the plane counts as on it. Labels follow the
     // faces when the mesh has them.
     void split(double c, int axis, std::unique_ptr<STMesh<double>>& lower,
                std::unique_ptr<STMesh<double>>& upper) const;

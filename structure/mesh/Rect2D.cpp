@@ -13,6 +13,12 @@ bool spansOverlap(double a0, double a1, double b0, double b1)
     return (a0 < b0 && b0 < a1) || (a0 < b1 && b1 < a1) || (b0 < a0 && a0 < b1) || (b0 < a1 && a1 < b1);
 }
 
+// b lies within a, its sides on a's included.
+bool within(const Rect2D& b, const Rect2D& a)
+{
+    return a.x <= b.x && b.x + b.width <= a.x + a.width && a.y <= b.y && b.y + b.height <= a.y + a.height;
+}
+
 bool insideHalfOpen(double vx, double vy, const Rect2D& r)
 {
     return r.x <= vx && vx < r.x + r.width && r.y <= vy && vy < r.y + r.height;
@@ -59,7 +65,10 @@ std::vector<std::vector<std::vector<Point2>>> groupLoops(std::vector<std::vector
     // Group rectangles are the unions of their loops' rectangles, so that a
     // loop inside any member's rectangle finds the group. A loop reaching
     // several groups joins them into the first: in two groups it would be
-    // triangulated twice.
+    // triangulated twice. A hole touching its outline reaches the outline's
+    // rectangle and need not overlap it strictly (a rhombus touching two
+    // sides of a square spans it along one axis), so a rectangle lying
+    // within the other, sides included, joins too.
     const auto unite = [](const Rect2D& a, const Rect2D& b) {
         const double x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
         const double x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
@@ -71,7 +80,7 @@ std::vector<std::vector<std::vector<Point2>>> groupLoops(std::vector<std::vector
         const Rect2D r = loopBounds(loop);
         std::size_t into = groups.size();
         for (std::size_t k = 0; k < groups.size();) {
-            if (!rectsOverlap(rects[k], r)) {
+            if (!rectsOverlap(rects[k], r) && !within(r, rects[k]) && !within(rects[k], r)) {
                 ++k;
             } else if (into == groups.size()) {
                 into = k++;

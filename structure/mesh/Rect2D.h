@@ -34,7 +34,7 @@ Rect2D mergeRects(const Rect2D& a, const Rect2D& b);
 
 // The loops in groups, by bounding rectangles alone: each loop joins the
 // earlier group whose rectangle (the union of its loops' rectangles) it
-// overlaps, or opens a new group. A loop overlapping several groups joins
+// overlaps, lies within or holds (sides included), or opens a new group. A loop overlapping several groups joins
 // them into the first of them, its loops followed by the others' in order.
 // Groups in the order they opened; the loops are taken over.
 std::vector<std::vector<std::vector<Point2>>> groupLoops(std::vector<std::vector<Point2>> loops);

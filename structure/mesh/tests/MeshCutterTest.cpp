@@ -204,6 +204,56 @@ void addDoubleCone(STLmesh<double>& soup, const V& lower, const V& upper, const 
     }
 }
 
+// The prism over a counter-clockwise profile of (x, z) points from y0 to
+// y1, its ends fanned from the profile's first point (which must see the
+// whole profile).
+void addExtrusion(STLmesh<double>& soup, const std::vector<Point2>& profile, double y0, double y1)
+{
+    const auto at = [](const Point2& p, double y) { return V(p.x, y, p.y); };
+    const std::size_t n = profile.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const Point2& p = profile[i];
+        const Point2& q = profile[(i + 1) % n];
+        soup.addTriangle(Triangle<double>(at(p, y0), at(q, y1), at(q, y0)), -1);
+        soup.addTriangle(Triangle<double>(at(p, y0), at(p, y1), at(q, y1)), -1);
+    }
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        soup.addTriangle(Triangle<double>(at(profile[0], y0), at(profile[i], y0), at(profile[i + 1], y0)), -1);
+        soup.addTriangle(Triangle<double>(at(profile[0], y1), at(profile[i + 1], y1), at(profile[i], y1)), -1);
+    }
+}
+
+// The surface of a set of unit cells (lower corners given), each exposed
+// side as two triangles split along the same diagonal of its own axes.
+void addCells(STLmesh<double>& soup, const std::vector<std::array<int, 3>>& cells)
+{
+    const auto has = [&](std::array<int, 3> p) { return std::find(cells.begin(), cells.end(), p) != cells.end(); };
+    for (const auto& cell : cells)
+        for (int a = 0; a < 3; ++a)
+            for (int dir : {-1, 1}) {
+                std::array<int, 3> n = cell;
+                n[a] += dir;
+                if (has(n))
+                    continue;
+                const int b = (a + 1) % 3, c = (a + 2) % 3;
+                const auto corner = [&](int u, int v) {
+                    double p[3] = {double(cell[0]), double(cell[1]), double(cell[2])};
+                    p[a] += dir > 0 ? 1 : 0;
+                    p[b] += u;
+                    p[c] += v;
+                    return V(p[0], p[1], p[2]);
+                };
+                const V p00 = corner(0, 0), p10 = corner(1, 0), p11 = corner(1, 1), p01 = corner(0, 1);
+                if (dir > 0) {
+                    soup.addTriangle(Triangle<double>(p00, p10, p01), -1);
+                    soup.addTriangle(Triangle<double>(p10, p11, p01), -1);
+                } else {
+                    soup.addTriangle(Triangle<double>(p00, p01, p10), -1);
+                    soup.addTriangle(Triangle<double>(p10, p01, p11), -1);
+                }
+            }
+}
+
 // The soup with its z axis turned onto the axis (cyclically, so that the
 // winding stays), as a half-edge mesh.
 std::unique_ptr<STMesh<double>> alongAxis(const STLmesh<double>& soup, int axis)
@@ -328,6 +378,40 @@ TEST(MeshCutterTest, LoopsThroughCornersAndAlongEdgesOfTheSurface)
         addBox(c.soup, V(2.2, -0.8, -0.5), V(0.6, 0.6, 1), 1, 1, 1, true);
         cases.push_back(std::move(c));
     }
+    {
+        // Stepped solids of depth 1 whose step face lies in the plane, solid
+        // above it (hanging) or below it (standing). The face bounds only
+        // one half; the cut opens the solid where it runs through the plane,
+        // the unit square under the narrow part: its corners and the
+        // crossing (0, 1/2, 0) of the side x = 0's diagonal.
+        Case hanging{"a step's face in the plane, solid above", {}, {{5, 1.0}}};
+        addExtrusion(hanging.soup, {{1, 0}, {2, 0}, {2, 1}, {0, 1}, {0, -1}, {1, -1}}, 0, 1);
+        cases.push_back(std::move(hanging));
+        Case standing{"a step's face in the plane, solid below", {}, {{5, 1.0}}};
+        addExtrusion(standing.soup, {{1, 0}, {1, 1}, {0, 1}, {0, -1}, {2, -1}, {2, 0}}, 0, 1);
+        cases.push_back(std::move(standing));
+        // A 2 x 2 slab on three cells of an L: the slab's face over the
+        // missing cell lies in the plane, solid above, and the section's
+        // outline turns at its corner (1, 1, 0), whose triangle holds both
+        // sides there. The L of three unit squares through the eight cell
+        // corners on it.
+        Case corner{"an overhang at a corner of the section", {}, {{8, 3.0}}};
+        addCells(corner.soup, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 0, -1}, {1, 0, -1}, {0, 1, -1}});
+        cases.push_back(std::move(corner));
+    }
+    {
+        // A 4 x 4 box with an octahedral cavity whose section, the rhombus
+        // (0, 2), (2, 1), (4, 2), (2, 3), touches the box's sides where
+        // their diagonals cross the plane: the cavity's rectangle spans the
+        // outline's along one axis, and it is still the outline's hole.
+        Case c{"a hole touching its outline's rectangle", {}, {{8, 16.0}, {4, -4.0}}};
+        addBox(c.soup, V(0, 0, -1), V(4, 4, 2));
+        STLmesh<double> cavity;
+        addOctahedron(cavity, V(0, 2, 0), V(4, 2, 0), {V(2, 1, 0), V(2, 2, 0.5), V(2, 3, 0), V(2, 2, -0.5)});
+        for (const Triangle<double>& t : cavity.triangles)
+            c.soup.addTriangle(Triangle<double>(t.p0, t.p2, t.p1), -1);
+        cases.push_back(std::move(c));
+    }
     const double planes[3] = {0, 0, 0};
     for (const Case& c : cases)
         for (int axis = 0; axis < 3; ++axis) {
@@ -357,7 +441,12 @@ TEST(MeshCutterTest, LoopsThroughCornersAndAlongEdgesOfTheSurface)
             // Both halves closed by the cap, their volumes adding up to the
             // whole, the cap as large as the section.
             std::unique_ptr<STMesh<double>> lower, upper;
-            MeshCutter(mesh.get()).cutAndCap(plane, axis, lower, upper);
+            try {
+                MeshCutter(mesh.get()).cutAndCap(plane, axis, lower, upper);
+            } catch (const std::runtime_error& e) {
+                ADD_FAILURE() << e.what();
+                continue;
+            }
             for (const STMesh<double>* half : {lower.get(), upper.get()}) {
                 std::size_t open = 0;
                 for (const auto& e : half->edges)
@@ -524,6 +613,31 @@ TEST(MeshCutterTest, CubeHalvesAndPlanesBesideTheMesh)
     for (const auto& e : upper->edges)
         open += e.twin == -1 ? 1 : 0;
     EXPECT_GT(open, 0u);
+}
+
+// A face lying in the plane stays only with the solid it bounds: a cube cut
+// at its bottom or top face is one closed half and an empty one, and no
+// loop runs round the face.
+TEST(MeshCutterTest, FaceInThePlaneStaysWithTheSolidItBounds)
+{
+    auto cube = createBoxMesh<double>(0, 0, 0, 1, 1, 1);
+    struct Case
+    {
+        int axis;
+        double c;
+        std::size_t below, above;
+    };
+    for (const Case& c : {Case{2, 0.0, 0, 12}, Case{2, 1.0, 12, 0}, Case{0, 0.0, 0, 12}, Case{1, 1.0, 12, 0}}) {
+        SCOPED_TRACE(::testing::Message() << c.axis << " " << c.c);
+        std::unique_ptr<STMesh<double>> lower, upper;
+        MeshCutter cutter(cube.get());
+        cutter.split(c.c, c.axis, lower, upper);
+        EXPECT_EQ(lower->faceCount(), c.below);
+        EXPECT_EQ(upper->faceCount(), c.above);
+        testing::expectClosedSphereTopology(c.below != 0 ? *lower : *upper);
+        EXPECT_TRUE(GetLoops(*cube, c.c, c.axis).empty());
+        EXPECT_TRUE(cutter.buildCap(c.c, c.axis).triangles.empty());
+    }
 }
 
 TEST(MeshCutterTest, CapCoversTheSectionOfAHollowBox)

@@ -52,9 +52,26 @@ TEST(Rect2DTest, LoopsGroupByTheirRectangles)
     EXPECT_EQ(groups[0], (std::vector<Loop>{outer, hole}));
     EXPECT_EQ(groups[1], (std::vector<Loop>{apart}));
 
-    // The same rectangle twice does not overlap: two groups.
-    const Loop turned{{0, 0}, {0, 10}, {10, 10}, {10, 0}};
-    EXPECT_EQ(groupLoops({outer, turned}).size(), 2u);
+    // Holes touching the outline reach its rectangle without overlapping it
+    // strictly (the same rectangle, or the same span on one axis): they
+    // still join, in either order. Loops whose rectangles only touch from
+    // outside stay apart.
+    struct TouchCase
+    {
+        const char* name;
+        std::vector<Loop> loops;
+        std::size_t groups;
+    };
+    const Loop rhombus4{{5, 0}, {10, 5}, {5, 10}, {0, 5}}, rhombus2{{0, 5}, {5, 4}, {10, 5}, {5, 6}};
+    const TouchCase touching[] = {
+        {"a hole touching all four sides", {outer, rhombus4}, 1},
+        {"a hole touching two sides", {outer, rhombus2}, 1},
+        {"the hole first", {rhombus2, outer}, 1},
+        {"side by side", {outer, square(10, 0, 10)}, 2},
+        {"corner to corner", {outer, square(10, 10, 3)}, 2},
+    };
+    for (const TouchCase& c : touching)
+        EXPECT_EQ(groupLoops(c.loops).size(), c.groups) << c.name;
 
     // A loop across the rectangles of two groups joins them: in both it
     // would be triangulated twice.
