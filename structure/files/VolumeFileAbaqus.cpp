@@ -146,7 +146,7 @@ bool VolumeFileAbaqus::write()
     m.L[1] = double(m.ny) * m.h;
     m.L[2] = double(m.nz) * m.h;
     const Int nx = m.nx, ny = m.ny, nz = m.nz, N = m.N, O = m.O, T = m.T;
-    const double h = m.h, Lx = m.L[0], Ly = m.L[1], Lz = m.L[2];
+    const double h = m.h;
 
     {
         AtomicFileWriter mesh(meshName, QStringLiteral("w"));

@@ -325,9 +325,13 @@ bool VGDrawable::writeGambitNeutral(const QString& fileName)
 
     QByteArray text;
     const auto line = [&text](const char* format, auto... args) {
-        char buffer[256];
-        std::snprintf(buffer, sizeof buffer, format, args...);
-        text += buffer;
+        if constexpr (sizeof...(args) == 0) {
+            text += format;
+        } else {
+            char buffer[256];
+            std::snprintf(buffer, sizeof buffer, format, args...);
+            text += buffer;
+        }
     };
     const QByteArray release = QByteArray::fromStdString(releaseName(PresentRelease));
     line("%20s %s\n", "CONTROL INFO", "1.2.1");

@@ -270,9 +270,11 @@ TEST(DelaunayTest, RandomPointsGiveTheDelaunayTriangulationOfScipy)
         const Point2 c = circumcentre(vertices[std::size_t(tri[0])], vertices[std::size_t(tri[1])],
                                       vertices[std::size_t(tri[2])]);
         const double r = std::hypot(c.x - vertices[std::size_t(tri[0])].x, c.y - vertices[std::size_t(tri[0])].y);
-        for (std::size_t q = 0; q < vertices.size(); ++q)
-            if (int(q) != tri[0] && int(q) != tri[1] && int(q) != tri[2])
+        for (std::size_t q = 0; q < vertices.size(); ++q) {
+            if (int(q) != tri[0] && int(q) != tri[1] && int(q) != tri[2]) {
                 EXPECT_GT(std::hypot(c.x - vertices[q].x, c.y - vertices[q].y), r * (1 - 1e-9));
+            }
+        }
     }
 
     std::ostringstream in;

@@ -63,7 +63,6 @@ protected:
     void TearDown() override { TS::instance().clearTAD(); }
 };
 
-}  // namespace
 
 TEST_F(TadSedimentationGrowthCmdTest, CoatingOfFiveVoxelsGrowsTheSphereByFive)
 {
@@ -142,9 +141,11 @@ TEST_F(TadSedimentationGrowthCmdTest, RefusalsLeaveTheStructure)
     EXPECT_EQ(TS::instance().getVG()->voxelCount(0), 0u);
 }
 
+}  // namespace
 }  // namespace tessaro
 
 namespace tessaro {
+namespace {
 
 TEST_F(TadSedimentationGrowthCmdTest, BuiltinBlockGrowsToEightyPercent)
 {
@@ -167,4 +168,5 @@ TEST_F(TadSedimentationGrowthCmdTest, BuiltinBlockGrowsToEightyPercent)
     EXPECT_EQ(out.getString(QStringLiteral("MarkInterfaceVoxels")), "0");
 }
 
+}  // namespace
 }  // namespace tessaro

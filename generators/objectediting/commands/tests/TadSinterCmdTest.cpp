@@ -76,7 +76,6 @@ protected:
     void TearDown() override { TS::instance().clearTAD(); }
 };
 
-}  // namespace
 
 TEST_F(TadSinterCmdTest, ShrinkageTenTakesTwentyTwoStepsAndGrowsAnIsolatedSphere)
 {
@@ -233,4 +232,5 @@ TEST_F(TadSinterCmdTest, TargetPercentageStopsAfterTheStepThatReachesIt)
     EXPECT_DOUBLE_EQ(TS::instance().getVoxelLength(), 0.9950248756218907);
 }
 
+}  // namespace
 }  // namespace tessaro
