@@ -132,6 +132,16 @@ namespace {
 
 constexpr std::uint8_t kObject = 1;
 constexpr std::uint8_t kListed = 2;
+// Bit 2 + d: the voxel was found to stay in a pass of direction d, and no
+// voxel of its 3x3x3 neighbourhood has gone since. Only a deletion changes a
+// neighbourhood, and the templates read nothing else, so such a voxel stays
+// in the next pass of d too and is not read again. The late passes, which
+// see mostly finished skeleton, then cost one byte per listed voxel.
+constexpr std::uint8_t kSettled = 0xfc;
+constexpr std::uint8_t settledBit(int direction)
+{
+    return std::uint8_t(4u << direction);
+}
 
 }  // namespace
 
@@ -213,12 +223,13 @@ std::uint64_t Skeletonizer::passOnCopy(Direction direction)
     const auto against = moved(direction, 0, 0, -1);
     const std::int64_t behind = offsets[bitOf(against[0], against[1], against[2])];
     const std::int64_t faces[6] = {1, -1, px, -px, px * py, -px * py};
+    const std::uint8_t settled = settledBit(direction);
     std::uint8_t* work = m_work.data();
 
     // Marking only reads the copy, so every decision of the pass is taken on
     // the grid as the pass found it. Each thread takes one run of the list
     // and keeps its survivors in list order.
-    std::vector<std::vector<std::int64_t>> marked, kept, added;
+    std::vector<std::vector<std::int64_t>> marked, kept, added, staying;
     const std::int64_t count = static_cast<std::int64_t>(m_border.size());
     // The late passes see few voxels: waking the team would cost more than
     // the pass.
@@ -229,33 +240,50 @@ std::uint64_t Skeletonizer::passOnCopy(Direction direction)
             marked.resize(static_cast<std::size_t>(omp_get_num_threads()));
             kept.resize(marked.size());
             added.resize(marked.size());
+            staying.resize(marked.size());
         }
         const auto t = static_cast<std::size_t>(omp_get_thread_num());
         std::vector<std::int64_t>& mine = marked[t];
         std::vector<std::int64_t>& keep = kept[t];
+        std::vector<std::int64_t>& stay = staying[t];
 #pragma omp for schedule(static)
         for (std::int64_t k = 0; k < count; ++k) {
             const std::int64_t i = m_border[static_cast<std::size_t>(k)];
             bool deletable = false;
-            if (!(work[i + behind] & kObject)) {
-                std::uint32_t word = 0;
-                for (int b = 0; b < 27; ++b)
-                    word |= std::uint32_t(work[i + offsets[b]] & kObject) << b;
-                deletable = isDeletable(direction, word);
+            if (!(work[i] & settled)) {
+                if (!(work[i + behind] & kObject)) {
+                    std::uint32_t word = 0;
+                    for (int b = 0; b < 27; ++b)
+                        word |= std::uint32_t(work[i + offsets[b]] & kObject) << b;
+                    deletable = isDeletable(direction, word);
+                }
+                if (!deletable)
+                    stay.push_back(i);
             }
             (deletable ? mine : keep).push_back(i);
         }
 #pragma omp barrier
+        // Each byte written here belongs to one listed voxel of this thread.
         for (const std::int64_t i : mine)
             work[i] = 0;
+        for (const std::int64_t i : stay)
+            work[i] |= settled;
 #pragma omp barrier
         // Deleted voxels leave the list; their object face neighbours join
         // it, each once (the listed bit is taken atomically; which thread
-        // lists a voxel changes only the list's order).
+        // lists a voxel changes only the list's order). Every neighbour has
+        // to be read again in every direction.
+        for (const std::int64_t i : mine)
+            for (int b = 0; b < 27; ++b) {
+                std::atomic_ref<std::uint8_t> voxel(work[i + offsets[b]]);
+                if (!(voxel.load(std::memory_order_relaxed) & kSettled))
+                    continue;
+                voxel.fetch_and(std::uint8_t(~kSettled), std::memory_order_relaxed);
+            }
         for (const std::int64_t i : mine)
             for (const std::int64_t f : faces) {
                 std::atomic_ref<std::uint8_t> voxel(work[i + f]);
-                if (voxel.load(std::memory_order_relaxed) == kObject &&
+                if ((voxel.load(std::memory_order_relaxed) & (kObject | kListed)) == kObject &&
                     !(voxel.fetch_or(kListed, std::memory_order_relaxed) & kListed))
                     added[t].push_back(i + f);
             }
