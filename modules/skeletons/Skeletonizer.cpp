@@ -1,14 +1,18 @@
 #include "modules/skeletons/Skeletonizer.h"
 
 #include "core/TSUtilityLib/Logger.h"
+#include "structure/grid/PlainVoxelGrid.h"
 #include "structure/grid/VG.h"
 #include "structure/voxelizer/StructureHost.h"
 
 #include <omp.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <memory>
+#include <type_traits>
 
 namespace tessaro {
 
@@ -132,6 +136,9 @@ namespace {
 
 constexpr std::uint8_t kObject = 1;
 constexpr std::uint8_t kListed = 2;
+// A deleted voxel stays listed and is background to every test; nothing
+// else has this value, so the copy back needs no read of the grid.
+constexpr std::uint8_t kDeleted = kListed;
 // Bit 2 + d: the voxel was found to stay in a pass of direction d, and no
 // voxel of its 3x3x3 neighbourhood has gone since. Only a deletion changes a
 // neighbourhood, and the templates read nothing else, so such a voxel stays
@@ -145,20 +152,64 @@ constexpr std::uint8_t settledBit(int direction)
 
 }  // namespace
 
+namespace {
+
+// Calls f with the grid as its own type, so that the per-voxel accessors of
+// the structure grid and of plain byte grids inline; the copy in and out
+// touches every voxel. Other grids go through the base class.
+template <typename F>
+void withGridType(VGBase<unsigned char>& grid, F&& f)
+{
+    if (auto* packed = dynamic_cast<VG*>(&grid))
+        f(*packed);
+    else if (auto* plain = dynamic_cast<PlainVoxelGrid<unsigned char>*>(&grid))
+        f(*plain);
+    else
+        f(grid);
+}
+
+template <typename G>
+unsigned char voxelOf(const G& grid, int x, int y, int z)
+{
+    if constexpr (std::is_same_v<G, PlainVoxelGrid<unsigned char>>)
+        return grid.data()[grid.index(x, y, z)];
+    else
+        return grid.get(x, y, z);
+}
+
+}  // namespace
+
 void Skeletonizer::load()
 {
     const std::int64_t px = m_nx + 2, py = m_ny + 2, pz = m_nz + 2;
-    m_work.assign(static_cast<std::size_t>(px * py * pz), 0);
     m_border.clear();
-    if (m_nx <= 0 || m_ny <= 0 || m_nz <= 0)
+    if (m_nx <= 0 || m_ny <= 0 || m_nz <= 0) {
+        m_work.reset();
         return;
+    }
+    // Not zeroed here: the threads fill their own planes, background
+    // layers included, so the pages are first touched in parallel.
+    m_work.reset(new std::uint8_t[static_cast<std::size_t>(px * py * pz)]);
+    std::uint8_t* work = m_work.get();
+    withGridType(m_grid, [&](const auto& grid) {
 #pragma omp parallel for schedule(static)
-    for (int z = 0; z < m_nz; ++z)
-        for (int y = 0; y < m_ny; ++y) {
-            std::uint8_t* row = m_work.data() + ((z + 1) * py + (y + 1)) * px + 1;
-            for (int x = 0; x < m_nx; ++x)
-                row[x] = m_grid.get(x, y, z) != 0 ? kObject : 0;
+        for (int z = 0; z < pz; ++z) {
+            std::uint8_t* plane = work + z * px * py;
+            if (z == 0 || z == pz - 1) {
+                std::memset(plane, 0, static_cast<std::size_t>(px * py));
+                continue;
+            }
+            std::memset(plane, 0, static_cast<std::size_t>(px));
+            std::memset(plane + (py - 1) * px, 0, static_cast<std::size_t>(px));
+            for (int y = 0; y < m_ny; ++y) {
+                std::uint8_t* row = plane + (y + 1) * px;
+                row[0] = 0;
+                row[px - 1] = 0;
+                for (int x = 0; x < m_nx; ++x)
+                    row[x + 1] = voxelOf(grid, x, y, z - 1) != 0 ? kObject : 0;
+            }
         }
+    });
     const std::int64_t faces[6] = {1, -1, px, -px, px * py, -px * py};
     std::vector<std::vector<std::int64_t>> found;
 #pragma omp parallel
@@ -171,11 +222,11 @@ void Skeletonizer::load()
             for (int y = 0; y < m_ny; ++y) {
                 const std::int64_t first = ((z + 1) * py + (y + 1)) * px + 1;
                 for (std::int64_t i = first; i < first + m_nx; ++i) {
-                    std::uint8_t& voxel = m_work[static_cast<std::size_t>(i)];
+                    std::uint8_t& voxel = work[i];
                     if (!(voxel & kObject))
                         continue;
                     for (const std::int64_t f : faces)
-                        if (!(m_work[static_cast<std::size_t>(i + f)] & kObject)) {
+                        if (!(work[i + f] & kObject)) {
                             mine.push_back(i);
                             voxel |= kListed;
                             break;
@@ -189,17 +240,22 @@ void Skeletonizer::load()
 
 void Skeletonizer::store()
 {
+    if (!m_work)
+        return;
     const std::int64_t px = m_nx + 2, py = m_ny + 2;
-    // Threads own whole z-slices, so no two of them write one byte of a
-    // packed grid.
+    const std::uint8_t* work = m_work.get();
+    withGridType(m_grid, [&](auto& grid) {
+        // Threads own whole z-slices, so no two of them write one byte of a
+        // packed grid.
 #pragma omp parallel for schedule(static)
-    for (int z = 0; z < m_nz; ++z)
-        for (int y = 0; y < m_ny; ++y) {
-            const std::uint8_t* row = m_work.data() + ((z + 1) * py + (y + 1)) * px + 1;
-            for (int x = 0; x < m_nx; ++x)
-                if (!(row[x] & kObject) && m_grid.get(x, y, z) != 0)
-                    m_grid.set(x, y, z, 0);
-        }
+        for (int z = 0; z < m_nz; ++z)
+            for (int y = 0; y < m_ny; ++y) {
+                const std::uint8_t* row = work + ((z + 1) * py + (y + 1)) * px + 1;
+                for (int x = 0; x < m_nx; ++x)
+                    if (row[x] == kDeleted)
+                        grid.set(x, y, z, 0);
+            }
+    });
 }
 
 std::uint64_t Skeletonizer::runPass(Direction direction)
@@ -207,8 +263,11 @@ std::uint64_t Skeletonizer::runPass(Direction direction)
     load();
     const std::uint64_t deleted = passOnCopy(direction);
     store();
-    m_work = {};
+    m_work.reset();
     m_border = {};
+    m_lists = {};
+    m_merged = {};
+    m_joined = {};
     return deleted;
 }
 
@@ -224,28 +283,27 @@ std::uint64_t Skeletonizer::passOnCopy(Direction direction)
     const std::int64_t behind = offsets[bitOf(against[0], against[1], against[2])];
     const std::int64_t faces[6] = {1, -1, px, -px, px * py, -px * py};
     const std::uint8_t settled = settledBit(direction);
-    std::uint8_t* work = m_work.data();
+    std::uint8_t* work = m_work.get();
 
     // Marking only reads the copy, so every decision of the pass is taken on
     // the grid as the pass found it. Each thread takes one run of the list
     // and keeps its survivors in list order.
-    std::vector<std::vector<std::int64_t>> marked, kept, added, staying;
     const std::int64_t count = static_cast<std::int64_t>(m_border.size());
+    m_lists.resize(std::max<std::size_t>(m_lists.size(), static_cast<std::size_t>(omp_get_max_threads())));
+    for (PassLists& l : m_lists) {
+        l.marked.clear();
+        l.kept.clear();
+        l.added.clear();
+        l.settled.clear();
+    }
     // The late passes see few voxels: waking the team would cost more than
     // the pass.
 #pragma omp parallel if (count >= 32768)
     {
-#pragma omp single
-        {
-            marked.resize(static_cast<std::size_t>(omp_get_num_threads()));
-            kept.resize(marked.size());
-            added.resize(marked.size());
-            staying.resize(marked.size());
-        }
-        const auto t = static_cast<std::size_t>(omp_get_thread_num());
-        std::vector<std::int64_t>& mine = marked[t];
-        std::vector<std::int64_t>& keep = kept[t];
-        std::vector<std::int64_t>& stay = staying[t];
+        PassLists& lists = m_lists[static_cast<std::size_t>(omp_get_thread_num())];
+        std::vector<std::int64_t>& mine = lists.marked;
+        std::vector<std::int64_t>& keep = lists.kept;
+        std::vector<std::int64_t>& stay = lists.settled;
 #pragma omp for schedule(static)
         for (std::int64_t k = 0; k < count; ++k) {
             const std::int64_t i = m_border[static_cast<std::size_t>(k)];
@@ -265,7 +323,7 @@ std::uint64_t Skeletonizer::passOnCopy(Direction direction)
 #pragma omp barrier
         // Each byte written here belongs to one listed voxel of this thread.
         for (const std::int64_t i : mine)
-            work[i] = 0;
+            work[i] = kDeleted;
         for (const std::int64_t i : stay)
             work[i] |= settled;
 #pragma omp barrier
@@ -280,25 +338,39 @@ std::uint64_t Skeletonizer::passOnCopy(Direction direction)
                     continue;
                 voxel.fetch_and(std::uint8_t(~kSettled), std::memory_order_relaxed);
             }
+        std::vector<std::int64_t>& joined = lists.added;
         for (const std::int64_t i : mine)
             for (const std::int64_t f : faces) {
                 std::atomic_ref<std::uint8_t> voxel(work[i + f]);
                 if ((voxel.load(std::memory_order_relaxed) & (kObject | kListed)) == kObject &&
                     !(voxel.fetch_or(kListed, std::memory_order_relaxed) & kListed))
-                    added[t].push_back(i + f);
+                    joined.push_back(i + f);
             }
+        std::sort(joined.begin(), joined.end());
     }
 
     std::uint64_t deleted = 0;
-    for (const auto& part : marked)
-        deleted += part.size();
+    for (const PassLists& l : m_lists)
+        deleted += l.marked.size();
     if (deleted == 0)
         return 0;
+    // The list stays in index order (the kept runs are, and the joined
+    // voxels are merged in), so a pass walks the copy front to back.
     m_border.clear();
-    for (const auto& part : kept)
-        m_border.insert(m_border.end(), part.begin(), part.end());
-    for (const auto& part : added)
-        m_border.insert(m_border.end(), part.begin(), part.end());
+    for (const PassLists& l : m_lists)
+        m_border.insert(m_border.end(), l.kept.begin(), l.kept.end());
+    // The joined runs are short: merge them first, then once into the list.
+    m_joined.clear();
+    for (const PassLists& l : m_lists) {
+        if (l.added.empty())
+            continue;
+        m_merged.resize(m_joined.size() + l.added.size());
+        std::merge(m_joined.begin(), m_joined.end(), l.added.begin(), l.added.end(), m_merged.begin());
+        m_joined.swap(m_merged);
+    }
+    m_merged.resize(m_border.size() + m_joined.size());
+    std::merge(m_border.begin(), m_border.end(), m_joined.begin(), m_joined.end(), m_merged.begin());
+    m_border.swap(m_merged);
     return deleted;
 }
 
@@ -318,8 +390,11 @@ void Skeletonizer::thin()
         logDebug("%d voxels deleted total\n", static_cast<int>(total));
     } while (total != 0);
     store();
-    m_work = {};
+    m_work.reset();
     m_border = {};
+    m_lists = {};
+    m_merged = {};
+    m_joined = {};
 
     StructureHost& core = StructureHost::current();
     core.clearTAD();
