@@ -192,7 +192,7 @@ void Skeletonizer::load()
     m_work.reset(new std::uint8_t[static_cast<std::size_t>(px * py * pz)]);
     std::uint8_t* work = m_work.get();
     withGridType(m_grid, [&](const auto& grid) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 1)
         for (int z = 0; z < pz; ++z) {
             std::uint8_t* plane = work + z * px * py;
             if (z == 0 || z == pz - 1) {
@@ -211,29 +211,36 @@ void Skeletonizer::load()
         }
     });
     const std::int64_t faces[6] = {1, -1, px, -px, px * py, -px * py};
-    std::vector<std::vector<std::int64_t>> found;
+    // One list per plane, joined in plane order: the list starts sorted.
+    // The listed bits are set once every plane has been read.
+    std::vector<std::vector<std::int64_t>> found(static_cast<std::size_t>(m_nz));
 #pragma omp parallel
     {
-#pragma omp single
-        found.resize(static_cast<std::size_t>(omp_get_num_threads()));
-        std::vector<std::int64_t>& mine = found[static_cast<std::size_t>(omp_get_thread_num())];
-#pragma omp for schedule(static)
-        for (int z = 0; z < m_nz; ++z)
+#pragma omp for schedule(dynamic, 1)
+        for (int z = 0; z < m_nz; ++z) {
+            std::vector<std::int64_t>& mine = found[static_cast<std::size_t>(z)];
             for (int y = 0; y < m_ny; ++y) {
                 const std::int64_t first = ((z + 1) * py + (y + 1)) * px + 1;
                 for (std::int64_t i = first; i < first + m_nx; ++i) {
-                    std::uint8_t& voxel = work[i];
-                    if (!(voxel & kObject))
+                    if (!(work[i] & kObject))
                         continue;
                     for (const std::int64_t f : faces)
                         if (!(work[i + f] & kObject)) {
                             mine.push_back(i);
-                            voxel |= kListed;
                             break;
                         }
                 }
             }
+        }
+#pragma omp for schedule(dynamic, 1)
+        for (int z = 0; z < m_nz; ++z)
+            for (const std::int64_t i : found[static_cast<std::size_t>(z)])
+                work[i] |= kListed;
     }
+    std::size_t listed = 0;
+    for (const auto& part : found)
+        listed += part.size();
+    m_border.reserve(listed);
     for (const auto& part : found)
         m_border.insert(m_border.end(), part.begin(), part.end());
 }
@@ -247,7 +254,7 @@ void Skeletonizer::store()
     withGridType(m_grid, [&](auto& grid) {
         // Threads own whole z-slices, so no two of them write one byte of a
         // packed grid.
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 1)
         for (int z = 0; z < m_nz; ++z)
             for (int y = 0; y < m_ny; ++y) {
                 const std::uint8_t* row = work + ((z + 1) * py + (y + 1)) * px + 1;
@@ -286,13 +293,13 @@ std::uint64_t Skeletonizer::passOnCopy(Direction direction)
     std::uint8_t* work = m_work.get();
 
     // Marking only reads the copy, so every decision of the pass is taken on
-    // the grid as the pass found it. Each thread takes one run of the list
-    // and keeps its survivors in list order.
+    // the grid as the pass found it. The list is handed out in blocks to
+    // whichever thread is free: a thread slowed down by other load does not
+    // hold up the pass.
     const std::int64_t count = static_cast<std::int64_t>(m_border.size());
     m_lists.resize(std::max<std::size_t>(m_lists.size(), static_cast<std::size_t>(omp_get_max_threads())));
     for (PassLists& l : m_lists) {
         l.marked.clear();
-        l.kept.clear();
         l.added.clear();
         l.settled.clear();
     }
@@ -302,9 +309,8 @@ std::uint64_t Skeletonizer::passOnCopy(Direction direction)
     {
         PassLists& lists = m_lists[static_cast<std::size_t>(omp_get_thread_num())];
         std::vector<std::int64_t>& mine = lists.marked;
-        std::vector<std::int64_t>& keep = lists.kept;
         std::vector<std::int64_t>& stay = lists.settled;
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 4096)
         for (std::int64_t k = 0; k < count; ++k) {
             const std::int64_t i = m_border[static_cast<std::size_t>(k)];
             bool deletable = false;
@@ -315,10 +321,8 @@ std::uint64_t Skeletonizer::passOnCopy(Direction direction)
                         word |= std::uint32_t(work[i + offsets[b]] & kObject) << b;
                     deletable = isDeletable(direction, word);
                 }
-                if (!deletable)
-                    stay.push_back(i);
+                (deletable ? mine : stay).push_back(i);
             }
-            (deletable ? mine : keep).push_back(i);
         }
 #pragma omp barrier
         // Each byte written here belongs to one listed voxel of this thread.
@@ -354,12 +358,9 @@ std::uint64_t Skeletonizer::passOnCopy(Direction direction)
         deleted += l.marked.size();
     if (deleted == 0)
         return 0;
-    // The list stays in index order (the kept runs are, and the joined
-    // voxels are merged in), so a pass walks the copy front to back.
-    m_border.clear();
-    for (const PassLists& l : m_lists)
-        m_border.insert(m_border.end(), l.kept.begin(), l.kept.end());
-    // The joined runs are short: merge them first, then once into the list.
+    // The list stays in index order, so a pass walks the copy front to
+    // back: the survivors keep their places and the joined voxels are merged
+    // in (their runs are short: merged with each other first).
     m_joined.clear();
     for (const PassLists& l : m_lists) {
         if (l.added.empty())
@@ -368,8 +369,17 @@ std::uint64_t Skeletonizer::passOnCopy(Direction direction)
         std::merge(m_joined.begin(), m_joined.end(), l.added.begin(), l.added.end(), m_merged.begin());
         m_joined.swap(m_merged);
     }
-    m_merged.resize(m_border.size() + m_joined.size());
-    std::merge(m_border.begin(), m_border.end(), m_joined.begin(), m_joined.end(), m_merged.begin());
+    m_merged.clear();
+    m_merged.reserve(m_border.size() + m_joined.size());
+    auto joined = m_joined.begin();
+    for (const std::int64_t i : m_border) {
+        if (work[i] == kDeleted)
+            continue;
+        for (; joined != m_joined.end() && *joined < i; ++joined)
+            m_merged.push_back(*joined);
+        m_merged.push_back(i);
+    }
+    m_merged.insert(m_merged.end(), joined, m_joined.end());
     m_border.swap(m_merged);
     return deleted;
 }

@@ -69,7 +69,7 @@ private:
     // is not handed back and faulted in again every pass.
     struct PassLists
     {
-        std::vector<std::int64_t> marked, kept, added, settled;
+        std::vector<std::int64_t> marked, added, settled;
     };
     std::vector<PassLists> m_lists;
     std::vector<std::int64_t> m_merged;
