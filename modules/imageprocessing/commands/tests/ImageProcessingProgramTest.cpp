@@ -123,10 +123,9 @@ TEST(ImageProcessingProgramTest, GreyValueMacroEqualsTheNumpyPipeline)
     ASSERT_TRUE(macro.open(QIODevice::WriteOnly | QIODevice::Text));
     macro.write(QString::fromLatin1(kMacro).arg(kNx).arg(kNy).arg(kNz).toUtf8());
     macro.close();
-    const testing::AppProgramRun run =
-        testing::runAppProgram(QString::fromUtf8(TESSARO_APP_PROGRAM), project, {QStringLiteral("-s"),
-                               QStringLiteral("pipeline.tmc")}, QString::fromStdString((root / "settings").string()),
-                               120000);
+    const testing::AppProgramRun run = testing::runAppProgram(
+        QString::fromUtf8(TESSARO_APP_PROGRAM), project, {QStringLiteral("-s"), QStringLiteral("pipeline.tmc")},
+        QString::fromStdString((root / "settings").string()), 120000);
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains(QStringLiteral("used OTSU value ") + answer[0])) << run.output.toStdString();
 
