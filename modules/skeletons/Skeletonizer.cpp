@@ -216,20 +216,27 @@ void Skeletonizer::load()
     std::vector<std::vector<std::int64_t>> found(static_cast<std::size_t>(m_nz));
 #pragma omp parallel
     {
+        // A row at a time: a voxel is listed when it is object and not all
+        // six face neighbours are (a loop the compiler vectorises).
+        std::vector<std::uint8_t> border(static_cast<std::size_t>(m_nx));
 #pragma omp for schedule(dynamic, 1)
         for (int z = 0; z < m_nz; ++z) {
             std::vector<std::int64_t>& mine = found[static_cast<std::size_t>(z)];
             for (int y = 0; y < m_ny; ++y) {
                 const std::int64_t first = ((z + 1) * py + (y + 1)) * px + 1;
-                for (std::int64_t i = first; i < first + m_nx; ++i) {
-                    if (!(work[i] & kObject))
-                        continue;
-                    for (const std::int64_t f : faces)
-                        if (!(work[i + f] & kObject)) {
-                            mine.push_back(i);
-                            break;
-                        }
+                const std::uint8_t* c = work + first;
+                std::uint8_t any = 0;
+                for (int x = 0; x < m_nx; ++x) {
+                    const std::uint8_t inner = c[x + faces[0]] & c[x + faces[1]] & c[x + faces[2]] & c[x + faces[3]] &
+                                               c[x + faces[4]] & c[x + faces[5]];
+                    border[static_cast<std::size_t>(x)] = c[x] & std::uint8_t(~inner);
+                    any |= border[static_cast<std::size_t>(x)];
                 }
+                if (!any)
+                    continue;
+                for (int x = 0; x < m_nx; ++x)
+                    if (border[static_cast<std::size_t>(x)])
+                        mine.push_back(first + x);
             }
         }
 #pragma omp for schedule(dynamic, 1)
