@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <type_traits>
 
@@ -183,6 +184,8 @@ void Skeletonizer::load()
 {
     const std::int64_t px = m_nx + 2, py = m_ny + 2, pz = m_nz + 2;
     m_border.clear();
+    // Nothing is settled yet.
+    m_recentlyCleared.fill(std::numeric_limits<std::uint64_t>::max() / 8);
     if (m_nx <= 0 || m_ny <= 0 || m_nz <= 0) {
         m_work.reset();
         return;
@@ -310,9 +313,13 @@ std::uint64_t Skeletonizer::passOnCopy(Direction direction)
         l.added.clear();
         l.settled.clear();
     }
-    // The late passes see few voxels: waking the team would cost more than
-    // the pass.
-#pragma omp parallel if (count >= 32768)
+    // The late passes read few voxels: waking the team would cost more than
+    // the pass. Only voxels next to a deletion of the last six passes can
+    // have lost their settled mark.
+    std::uint64_t unsettled = 0;
+    for (const std::uint64_t n : m_recentlyCleared)
+        unsettled += n;
+#pragma omp parallel if (count >= 32768 && unsettled >= 32768)
     {
         PassLists& lists = m_lists[static_cast<std::size_t>(omp_get_thread_num())];
         std::vector<std::int64_t>& mine = lists.marked;
@@ -363,6 +370,7 @@ std::uint64_t Skeletonizer::passOnCopy(Direction direction)
     std::uint64_t deleted = 0;
     for (const PassLists& l : m_lists)
         deleted += l.marked.size();
+    m_recentlyCleared[direction] = 27 * deleted;
     if (deleted == 0)
         return 0;
     // The list stays in index order, so a pass walks the copy front to

@@ -74,6 +74,9 @@ private:
     std::vector<PassLists> m_lists;
     std::vector<std::int64_t> m_merged;
     std::vector<std::int64_t> m_joined;
+    // Per direction: 27 times the deletions of its last pass, a bound on the
+    // voxels whose settled marks those deletions cleared.
+    std::array<std::uint64_t, DirectionCount> m_recentlyCleared{};
 };
 
 }  // namespace tessaro
