@@ -151,10 +151,6 @@ constexpr std::uint8_t settledBit(int direction)
     return std::uint8_t(4u << direction);
 }
 
-}  // namespace
-
-namespace {
-
 // Calls f with the grid as its own type, so that the per-voxel accessors of
 // the structure grid and of plain byte grids inline; the copy in and out
 // touches every voxel. Other grids go through the base class.
