@@ -168,7 +168,12 @@ bool rotateImage(double psi, double theta, double phi, bool autoResize, QString&
             const double r[3] = {u.x * d[0] + v.x * d[1] + w.x * d[2], u.y * d[0] + v.y * d[1] + w.y * d[2],
                                  u.z * d[0] + v.z * d[1] + w.z * d[2]};
             for (int a = 0; a < 3; ++a) {
-                int k = static_cast<int>(std::ceil(r[a]) + c[a]);
+                // cos(pi / 2) is not 0: a corner of a quarter turn lands a
+                // rounding error past a whole voxel, and ceil would add a
+                // layer on both sides. Such a corner counts as whole.
+                const double whole = std::round(r[a]);
+                const double ra = std::abs(r[a] - whole) < 1e-9 ? whole : r[a];
+                int k = static_cast<int>(std::ceil(ra) + c[a]);
                 if (k < 0)
                     k = -k + old[a];
                 largest[a] = corner == 0 ? k : std::max(largest[a], k);

@@ -1,14 +1,19 @@
 #include "modules/skeletons/Skeletonizer.h"
 
 #include "core/TSUtilityLib/Logger.h"
+#include "structure/grid/PlainVoxelGrid.h"
 #include "structure/grid/VG.h"
 #include "structure/voxelizer/StructureHost.h"
 
 #include <omp.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <type_traits>
 
 namespace tessaro {
 
@@ -132,64 +137,138 @@ namespace {
 
 constexpr std::uint8_t kObject = 1;
 constexpr std::uint8_t kListed = 2;
+// A deleted voxel stays listed and is background to every test; nothing
+// else has this value, so the copy back needs no read of the grid.
+constexpr std::uint8_t kDeleted = kListed;
+// Bit 2 + d: the voxel was found to stay in a pass of direction d, and no
+// voxel of its 3x3x3 neighbourhood has gone since. Only a deletion changes a
+// neighbourhood, and the templates read nothing else, so such a voxel stays
+// in the next pass of d too and is not read again. The late passes, which
+// see mostly finished skeleton, then cost one byte per listed voxel.
+constexpr std::uint8_t kSettled = 0xfc;
+constexpr std::uint8_t settledBit(int direction)
+{
+    return std::uint8_t(4u << direction);
+}
+
+// Calls f with the grid as its own type, so that the per-voxel accessors of
+// the structure grid and of plain byte grids inline; the copy in and out
+// touches every voxel. Other grids go through the base class.
+template <typename F>
+void withGridType(VGBase<unsigned char>& grid, F&& f)
+{
+    if (auto* packed = dynamic_cast<VG*>(&grid))
+        f(*packed);
+    else if (auto* plain = dynamic_cast<PlainVoxelGrid<unsigned char>*>(&grid))
+        f(*plain);
+    else
+        f(grid);
+}
+
+template <typename G>
+unsigned char voxelOf(const G& grid, int x, int y, int z)
+{
+    if constexpr (std::is_same_v<G, PlainVoxelGrid<unsigned char>>)
+        return grid.data()[grid.index(x, y, z)];
+    else
+        return grid.get(x, y, z);
+}
 
 }  // namespace
 
 void Skeletonizer::load()
 {
     const std::int64_t px = m_nx + 2, py = m_ny + 2, pz = m_nz + 2;
-    m_work.assign(static_cast<std::size_t>(px * py * pz), 0);
     m_border.clear();
-    if (m_nx <= 0 || m_ny <= 0 || m_nz <= 0)
+    // Nothing is settled yet.
+    m_recentlyCleared.fill(std::numeric_limits<std::uint64_t>::max() / 8);
+    if (m_nx <= 0 || m_ny <= 0 || m_nz <= 0) {
+        m_work.reset();
         return;
-#pragma omp parallel for schedule(static)
-    for (int z = 0; z < m_nz; ++z)
-        for (int y = 0; y < m_ny; ++y) {
-            std::uint8_t* row = m_work.data() + ((z + 1) * py + (y + 1)) * px + 1;
-            for (int x = 0; x < m_nx; ++x)
-                row[x] = m_grid.get(x, y, z) != 0 ? kObject : 0;
+    }
+    // Not zeroed here: the threads fill their own planes, background
+    // layers included, so the pages are first touched in parallel.
+    m_work.reset(new std::uint8_t[static_cast<std::size_t>(px * py * pz)]);
+    std::uint8_t* work = m_work.get();
+    withGridType(m_grid, [&](const auto& grid) {
+#pragma omp parallel for schedule(dynamic, 1)
+        for (int z = 0; z < pz; ++z) {
+            std::uint8_t* plane = work + z * px * py;
+            if (z == 0 || z == pz - 1) {
+                std::memset(plane, 0, static_cast<std::size_t>(px * py));
+                continue;
+            }
+            std::memset(plane, 0, static_cast<std::size_t>(px));
+            std::memset(plane + (py - 1) * px, 0, static_cast<std::size_t>(px));
+            for (int y = 0; y < m_ny; ++y) {
+                std::uint8_t* row = plane + (y + 1) * px;
+                row[0] = 0;
+                row[px - 1] = 0;
+                for (int x = 0; x < m_nx; ++x)
+                    row[x + 1] = voxelOf(grid, x, y, z - 1) != 0 ? kObject : 0;
+            }
         }
+    });
     const std::int64_t faces[6] = {1, -1, px, -px, px * py, -px * py};
-    std::vector<std::vector<std::int64_t>> found;
+    // One list per plane, joined in plane order: the list starts sorted.
+    // The listed bits are set once every plane has been read.
+    std::vector<std::vector<std::int64_t>> found(static_cast<std::size_t>(m_nz));
 #pragma omp parallel
     {
-#pragma omp single
-        found.resize(static_cast<std::size_t>(omp_get_num_threads()));
-        std::vector<std::int64_t>& mine = found[static_cast<std::size_t>(omp_get_thread_num())];
-#pragma omp for schedule(static)
-        for (int z = 0; z < m_nz; ++z)
+        // A row at a time: a voxel is listed when it is object and not all
+        // six face neighbours are (a loop the compiler vectorises).
+        std::vector<std::uint8_t> border(static_cast<std::size_t>(m_nx));
+#pragma omp for schedule(dynamic, 1)
+        for (int z = 0; z < m_nz; ++z) {
+            std::vector<std::int64_t>& mine = found[static_cast<std::size_t>(z)];
             for (int y = 0; y < m_ny; ++y) {
                 const std::int64_t first = ((z + 1) * py + (y + 1)) * px + 1;
-                for (std::int64_t i = first; i < first + m_nx; ++i) {
-                    std::uint8_t& voxel = m_work[static_cast<std::size_t>(i)];
-                    if (!(voxel & kObject))
-                        continue;
-                    for (const std::int64_t f : faces)
-                        if (!(m_work[static_cast<std::size_t>(i + f)] & kObject)) {
-                            mine.push_back(i);
-                            voxel |= kListed;
-                            break;
-                        }
+                const std::uint8_t* c = work + first;
+                std::uint8_t any = 0;
+                for (int x = 0; x < m_nx; ++x) {
+                    const std::uint8_t inner = c[x + faces[0]] & c[x + faces[1]] & c[x + faces[2]] & c[x + faces[3]] &
+                                               c[x + faces[4]] & c[x + faces[5]];
+                    border[static_cast<std::size_t>(x)] = c[x] & std::uint8_t(~inner);
+                    any |= border[static_cast<std::size_t>(x)];
                 }
+                if (!any)
+                    continue;
+                for (int x = 0; x < m_nx; ++x)
+                    if (border[static_cast<std::size_t>(x)])
+                        mine.push_back(first + x);
             }
+        }
+#pragma omp for schedule(dynamic, 1)
+        for (int z = 0; z < m_nz; ++z)
+            for (const std::int64_t i : found[static_cast<std::size_t>(z)])
+                work[i] |= kListed;
     }
+    std::size_t listed = 0;
+    for (const auto& part : found)
+        listed += part.size();
+    m_border.reserve(listed);
     for (const auto& part : found)
         m_border.insert(m_border.end(), part.begin(), part.end());
 }
 
 void Skeletonizer::store()
 {
+    if (!m_work)
+        return;
     const std::int64_t px = m_nx + 2, py = m_ny + 2;
-    // Threads own whole z-slices, so no two of them write one byte of a
-    // packed grid.
-#pragma omp parallel for schedule(static)
-    for (int z = 0; z < m_nz; ++z)
-        for (int y = 0; y < m_ny; ++y) {
-            const std::uint8_t* row = m_work.data() + ((z + 1) * py + (y + 1)) * px + 1;
-            for (int x = 0; x < m_nx; ++x)
-                if (!(row[x] & kObject) && m_grid.get(x, y, z) != 0)
-                    m_grid.set(x, y, z, 0);
-        }
+    const std::uint8_t* work = m_work.get();
+    withGridType(m_grid, [&](auto& grid) {
+        // Threads own whole z-slices, so no two of them write one byte of a
+        // packed grid.
+#pragma omp parallel for schedule(dynamic, 1)
+        for (int z = 0; z < m_nz; ++z)
+            for (int y = 0; y < m_ny; ++y) {
+                const std::uint8_t* row = work + ((z + 1) * py + (y + 1)) * px + 1;
+                for (int x = 0; x < m_nx; ++x)
+                    if (row[x] == kDeleted)
+                        grid.set(x, y, z, 0);
+            }
+    });
 }
 
 std::uint64_t Skeletonizer::runPass(Direction direction)
@@ -197,8 +276,11 @@ std::uint64_t Skeletonizer::runPass(Direction direction)
     load();
     const std::uint64_t deleted = passOnCopy(direction);
     store();
-    m_work = {};
+    m_work.reset();
     m_border = {};
+    m_lists = {};
+    m_merged = {};
+    m_joined = {};
     return deleted;
 }
 
@@ -213,64 +295,103 @@ std::uint64_t Skeletonizer::passOnCopy(Direction direction)
     const auto against = moved(direction, 0, 0, -1);
     const std::int64_t behind = offsets[bitOf(against[0], against[1], against[2])];
     const std::int64_t faces[6] = {1, -1, px, -px, px * py, -px * py};
-    std::uint8_t* work = m_work.data();
+    const std::uint8_t settled = settledBit(direction);
+    std::uint8_t* work = m_work.get();
 
     // Marking only reads the copy, so every decision of the pass is taken on
-    // the grid as the pass found it. Each thread takes one run of the list
-    // and keeps its survivors in list order.
-    std::vector<std::vector<std::int64_t>> marked, kept, added;
+    // the grid as the pass found it. The list is handed out in blocks to
+    // whichever thread is free: a thread slowed down by other load does not
+    // hold up the pass.
     const std::int64_t count = static_cast<std::int64_t>(m_border.size());
-    // The late passes see few voxels: waking the team would cost more than
-    // the pass.
-#pragma omp parallel if (count >= 32768)
+    m_lists.resize(std::max<std::size_t>(m_lists.size(), static_cast<std::size_t>(omp_get_max_threads())));
+    for (PassLists& l : m_lists) {
+        l.marked.clear();
+        l.added.clear();
+        l.settled.clear();
+    }
+    // The late passes read few voxels: waking the team would cost more than
+    // the pass. Only voxels next to a deletion of the last six passes can
+    // have lost their settled mark.
+    std::uint64_t unsettled = 0;
+    for (const std::uint64_t n : m_recentlyCleared)
+        unsettled += n;
+#pragma omp parallel if (count >= 32768 && unsettled >= 32768)
     {
-#pragma omp single
-        {
-            marked.resize(static_cast<std::size_t>(omp_get_num_threads()));
-            kept.resize(marked.size());
-            added.resize(marked.size());
-        }
-        const auto t = static_cast<std::size_t>(omp_get_thread_num());
-        std::vector<std::int64_t>& mine = marked[t];
-        std::vector<std::int64_t>& keep = kept[t];
-#pragma omp for schedule(static)
+        PassLists& lists = m_lists[static_cast<std::size_t>(omp_get_thread_num())];
+        std::vector<std::int64_t>& mine = lists.marked;
+        std::vector<std::int64_t>& stay = lists.settled;
+#pragma omp for schedule(dynamic, 4096)
         for (std::int64_t k = 0; k < count; ++k) {
             const std::int64_t i = m_border[static_cast<std::size_t>(k)];
             bool deletable = false;
-            if (!(work[i + behind] & kObject)) {
-                std::uint32_t word = 0;
-                for (int b = 0; b < 27; ++b)
-                    word |= std::uint32_t(work[i + offsets[b]] & kObject) << b;
-                deletable = isDeletable(direction, word);
+            if (!(work[i] & settled)) {
+                if (!(work[i + behind] & kObject)) {
+                    std::uint32_t word = 0;
+                    for (int b = 0; b < 27; ++b)
+                        word |= std::uint32_t(work[i + offsets[b]] & kObject) << b;
+                    deletable = isDeletable(direction, word);
+                }
+                (deletable ? mine : stay).push_back(i);
             }
-            (deletable ? mine : keep).push_back(i);
         }
 #pragma omp barrier
+        // Each byte written here belongs to one listed voxel of this thread.
         for (const std::int64_t i : mine)
-            work[i] = 0;
+            work[i] = kDeleted;
+        for (const std::int64_t i : stay)
+            work[i] |= settled;
 #pragma omp barrier
         // Deleted voxels leave the list; their object face neighbours join
         // it, each once (the listed bit is taken atomically; which thread
-        // lists a voxel changes only the list's order).
+        // lists a voxel changes only the list's order). Every neighbour has
+        // to be read again in every direction.
+        for (const std::int64_t i : mine)
+            for (int b = 0; b < 27; ++b) {
+                std::atomic_ref<std::uint8_t> voxel(work[i + offsets[b]]);
+                if (!(voxel.load(std::memory_order_relaxed) & kSettled))
+                    continue;
+                voxel.fetch_and(std::uint8_t(~kSettled), std::memory_order_relaxed);
+            }
+        std::vector<std::int64_t>& joined = lists.added;
         for (const std::int64_t i : mine)
             for (const std::int64_t f : faces) {
                 std::atomic_ref<std::uint8_t> voxel(work[i + f]);
-                if (voxel.load(std::memory_order_relaxed) == kObject &&
+                if ((voxel.load(std::memory_order_relaxed) & (kObject | kListed)) == kObject &&
                     !(voxel.fetch_or(kListed, std::memory_order_relaxed) & kListed))
-                    added[t].push_back(i + f);
+                    joined.push_back(i + f);
             }
+        std::sort(joined.begin(), joined.end());
     }
 
     std::uint64_t deleted = 0;
-    for (const auto& part : marked)
-        deleted += part.size();
+    for (const PassLists& l : m_lists)
+        deleted += l.marked.size();
+    m_recentlyCleared[direction] = 27 * deleted;
     if (deleted == 0)
         return 0;
-    m_border.clear();
-    for (const auto& part : kept)
-        m_border.insert(m_border.end(), part.begin(), part.end());
-    for (const auto& part : added)
-        m_border.insert(m_border.end(), part.begin(), part.end());
+    // The list stays in index order, so a pass walks the copy front to
+    // back: the survivors keep their places and the joined voxels are merged
+    // in (their runs are short: merged with each other first).
+    m_joined.clear();
+    for (const PassLists& l : m_lists) {
+        if (l.added.empty())
+            continue;
+        m_merged.resize(m_joined.size() + l.added.size());
+        std::merge(m_joined.begin(), m_joined.end(), l.added.begin(), l.added.end(), m_merged.begin());
+        m_joined.swap(m_merged);
+    }
+    m_merged.clear();
+    m_merged.reserve(m_border.size() + m_joined.size());
+    auto joined = m_joined.begin();
+    for (const std::int64_t i : m_border) {
+        if (work[i] == kDeleted)
+            continue;
+        for (; joined != m_joined.end() && *joined < i; ++joined)
+            m_merged.push_back(*joined);
+        m_merged.push_back(i);
+    }
+    m_merged.insert(m_merged.end(), joined, m_joined.end());
+    m_border.swap(m_merged);
     return deleted;
 }
 
@@ -290,8 +411,11 @@ void Skeletonizer::thin()
         logDebug("%d voxels deleted total\n", static_cast<int>(total));
     } while (total != 0);
     store();
-    m_work = {};
+    m_work.reset();
     m_border = {};
+    m_lists = {};
+    m_merged = {};
+    m_joined = {};
 
     StructureHost& core = StructureHost::current();
     core.clearTAD();

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tessaro {
@@ -57,12 +58,25 @@ private:
     int m_ny;
     int m_nz;
     // The grid with a background layer around it, x fastest: bit 0 object,
-    // bit 1 listed as border voxel.
-    std::vector<std::uint8_t> m_work;
+    // bit 1 listed as border voxel, bits 2 to 7 settled for a direction; a
+    // deleted voxel keeps only the listed bit.
+    std::unique_ptr<std::uint8_t[]> m_work;
     // Object voxels with a background face neighbour, as indices of m_work.
     // Every template needs the neighbour against its direction to be
     // background, so only these can go in a pass.
     std::vector<std::int64_t> m_border;
+    // Per-thread lists of a pass, kept between passes so that their storage
+    // is not handed back and faulted in again every pass.
+    struct PassLists
+    {
+        std::vector<std::int64_t> marked, added, settled;
+    };
+    std::vector<PassLists> m_lists;
+    std::vector<std::int64_t> m_merged;
+    std::vector<std::int64_t> m_joined;
+    // Per direction: 27 times the deletions of its last pass, a bound on the
+    // voxels whose settled marks those deletions cleared.
+    std::array<std::uint64_t, DirectionCount> m_recentlyCleared{};
 };
 
 }  // namespace tessaro

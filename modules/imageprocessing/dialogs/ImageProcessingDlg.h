@@ -238,6 +238,9 @@ public slots:
     void sharpenFilter();
     void nlmFilter();
     void waShedFilter();
+    // The local-deviation kernel with the radius of the doridudez page; it has
+    // no command and no button, and is not recorded in macros.
+    void vwMedianFilter();
     void medianPreview();
     void meanPreview();
     void gaussPreview();

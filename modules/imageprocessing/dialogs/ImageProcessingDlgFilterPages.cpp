@@ -5,6 +5,7 @@
 
 #include "core/settings/SettingsMap.h"
 #include "modules/imageprocessing/GrayValueImage.h"
+#include "modules/imageprocessing/LocalDeviationFilter.h"
 #include "modules/imageprocessing/commands/GaussFilterCmd.h"
 #include "modules/imageprocessing/commands/MeanFilterCmd.h"
 #include "modules/imageprocessing/commands/MedianFilterCmd.h"
@@ -239,6 +240,19 @@ void ImageProcessingDlg::waShedFilter()
         }))
         return;
     // The watershed result has grey values of its own: ranges and window follow.
+    refreshAfterProcessing(true);
+    updateHistogramMarkers();
+    setSlices(m_sliceBox[0]->value() - 1, m_sliceBox[1]->value() - 1, m_sliceBox[2]->value() - 1);
+}
+
+void ImageProcessingDlg::vwMedianFilter()
+{
+    QString error;
+    const bool ok = varianceWeightedMedianFilter(m_watershedRadius->value(), error);
+    m_undoButton->setEnabled(ok);
+    if (!ok)
+        return;
+    // Deviations replace the grey values: ranges and window follow.
     refreshAfterProcessing(true);
     updateHistogramMarkers();
     setSlices(m_sliceBox[0]->value() - 1, m_sliceBox[1]->value() - 1, m_sliceBox[2]->value() - 1);

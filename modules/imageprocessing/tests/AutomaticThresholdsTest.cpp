@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+
 namespace tessaro {
 namespace {
 
@@ -61,6 +65,58 @@ TEST_F(AutomaticThresholdsTest, MultiOtsuFindsTheBestSplitAndTheFirstOfEqualOnes
     EXPECT_EQ(multiOtsuThresholds(5), (std::vector<double>{0, 0, 0, 0}));
 }
 
+// Images drawn by the peer: mixtures of two or three normal modes, a skewed
+// tail and a narrow band. Otsu and the 3-class search must give the peer's
+// thresholds; both put the threshold value itself in the lower class.
+const char* const kOtsuPeer = R"(
+import numpy as np
+from skimage.filters import threshold_otsu, threshold_multiotsu
+rng = np.random.default_rng(11)
+n = 20 * 18 * 16
+def mix(modes):
+    parts = [rng.normal(m, s, int(n * w)) for m, s, w in modes]
+    v = np.concatenate(parts)
+    v = np.concatenate([v, rng.normal(modes[0][0], modes[0][1], n - v.size)])
+    return v
+images = [
+    mix([(60, 12, 0.5), (130, 15, 0.3), (200, 10, 0.2)]),
+    mix([(40, 20, 0.7), (170, 25, 0.3)]),
+    mix([(90, 6, 0.4), (110, 6, 0.35), (160, 30, 0.25)]),
+    30 + rng.exponential(35, n),
+    100 + rng.integers(0, 12, n) + (rng.random(n) < 0.2) * 40,
+]
+for k, v in enumerate(images):
+    a = np.clip(np.rint(rng.permutation(v)), 0, 255).astype(np.uint8)
+    a.tofile('otsu%d.raw' % k)
+    print(threshold_otsu(a), *threshold_multiotsu(a, 3))
+)";
+
+TEST_F(AutomaticThresholdsTest, OtsuAndThreeClassOtsuEqualThePeer)
+{
+    QProcess python;
+    python.start(QStringLiteral(TESSARO_PYTHON), {QStringLiteral("-c"), QString::fromLatin1(kOtsuPeer)});
+    ASSERT_TRUE(python.waitForFinished(120000));
+    if (python.exitCode() != 0 && python.readAllStandardError().contains("No module named"))
+        GTEST_SKIP() << "python3 scikit-image is not installed";
+    ASSERT_EQ(python.exitCode(), 0);
+    const QStringList lines = QString::fromLatin1(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5);
+    for (int k = 0; k < lines.size(); ++k) {
+        const QStringList t = lines[k].split(' ', Qt::SkipEmptyParts);
+        ASSERT_EQ(t.size(), 3);
+        QFile f(QStringLiteral("otsu%1.raw").arg(k));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        ASSERT_EQ(bytes.size(), 20 * 18 * 16);
+        loadImage(20, 18, 16, false, [&](int x, int y, int z) {
+            return static_cast<unsigned char>(bytes[(z * 18 + y) * 20 + x]);
+        });
+        ASSERT_TRUE(GrayValueImage::computeHistogram(false));
+        EXPECT_EQ(GrayValueImage::otsuThreshold(), t[0].toUInt()) << "image " << k;
+        EXPECT_EQ(multiOtsuThresholds(3), (std::vector<double>{t[1].toDouble(), t[2].toDouble()})) << "image " << k;
+    }
+}
+
 TEST_F(AutomaticThresholdsTest, CancelledFiveClassSearchStopsWithoutAResult)
 {
     loadLevels({10, 60, 110, 160, 210});
@@ -108,8 +164,9 @@ TEST_F(AutomaticThresholdsTest, ModeNamesAreExactAndCaseSensitive)
     for (const Case c : {Case{"FixedThreshold", 0}, Case{"OTSU", 1}, Case{"KMeans", 2}, Case{"Hysteresis", 3},
                          Case{"Phansalkar", 4}, Case{"NONE", 5}, Case{"otsu", 6}, Case{"", 6}, Case{"OTSU ", 6}}) {
         EXPECT_EQ(thresholdModeFromName(QString::fromLatin1(c.name)), c.mode) << c.name;
-        if (c.mode < 6)
+        if (c.mode < 6) {
             EXPECT_EQ(thresholdModeName(c.mode), QString::fromLatin1(c.name));
+        }
     }
     EXPECT_TRUE(thresholdModeName(6).isEmpty());
 }

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+
 #include <cmath>
 #include <numbers>
 
@@ -52,6 +56,79 @@ TEST(ImageRotationTest, QuarterTurnAboutZMovesEveryVoxel)
             for (int y = 0; y < n; ++y)
                 for (int x = 0; x < n; ++x)
                     ASSERT_EQ(GrayValueImage::value(x, y, z), patternValue(y, n - 1 - x, z)) << x << " " << y;
+    }
+}
+
+// The peer turns a random 12 x 8 x 6 image (numpy order z, y, x) a quarter
+// turn in each plane and each direction; `axes` turns from the first axis
+// towards the second.
+const char* const kRot90Peer = R"(
+import numpy as np
+rng = np.random.default_rng(7)
+a8 = rng.integers(1, 256, (6, 8, 12)).astype(np.uint8)
+a16 = rng.integers(1, 65536, (6, 8, 12)).astype(np.uint16)
+a8.tofile('in8.raw'); a16.tofile('in16.raw')
+cases = [(2, 1), (1, 2), (1, 0), (0, 1), (0, 2), (2, 0)]
+for c, axes in enumerate(cases):
+    for a, depth in ((a8, 8), (a16, 16)):
+        r = np.rot90(a, 1, axes)
+        r.tofile('rot%d_%d.raw' % (c, depth))
+    print(*r.shape[::-1])
+)";
+
+std::vector<int> readRaw(const QString& path, bool wide)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QByteArray b = f.readAll();
+    std::vector<int> v;
+    if (wide) {
+        for (qsizetype i = 0; i + 1 < b.size(); i += 2)
+            v.push_back(static_cast<unsigned char>(b[i]) | static_cast<unsigned char>(b[i + 1]) << 8);
+    } else {
+        for (char c : b)
+            v.push_back(static_cast<unsigned char>(c));
+    }
+    return v;
+}
+
+TEST(ImageRotationTest, QuarterTurnsEqualTheRot90OfThePeer)
+{
+    if (!TESSARO_PYTHON_HAS_NUMPY)
+        GTEST_SKIP() << "python3 numpy is not installed";
+    QProcess python;
+    python.start(QStringLiteral(TESSARO_PYTHON), {QStringLiteral("-c"), QString::fromLatin1(kRot90Peer)});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const QStringList shapes = QString::fromLatin1(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(shapes.size(), 6);
+    // (phi, theta, psi) in degrees for the peer's cases in turn: x to y,
+    // y to x, y to z, z to y, z to x, x to z.
+    const double angles[6][3] = {{90, 0, 0}, {-90, 0, 0}, {0, 90, 0}, {0, -90, 0}, {90, 90, -90}, {-90, 90, 90}};
+    for (bool wide : {false, true}) {
+        const std::vector<int> input = readRaw(wide ? QStringLiteral("in16.raw") : QStringLiteral("in8.raw"), wide);
+        ASSERT_EQ(input.size(), 12u * 8u * 6u);
+        for (int c = 0; c < 6; ++c) {
+            const QStringList n = shapes[c].split(' ');
+            const int nx = n[0].toInt(), ny = n[1].toInt(), nz = n[2].toInt();
+            const std::vector<int> expected =
+                readRaw(QStringLiteral("rot%1_%2.raw").arg(c).arg(wide ? 16 : 8), wide);
+            loadImage(12, 8, 6, wide, [&](int x, int y, int z) { return input[(z * 8 + y) * 12 + x]; });
+            QString error;
+            ASSERT_TRUE(rotateImage(angles[c][2] * kDeg, angles[c][1] * kDeg, angles[c][0] * kDeg, true, error));
+            ASSERT_EQ(GrayValueImage::nx(), nx) << "case " << c;
+            ASSERT_EQ(GrayValueImage::ny(), ny) << "case " << c;
+            ASSERT_EQ(GrayValueImage::nz(), nz) << "case " << c;
+            // Samples a rounding error below 0 on a low face read 0: compare
+            // all but the outer layer.
+            int compared = 0;
+            for (int z = 1; z + 1 < nz; ++z)
+                for (int y = 1; y + 1 < ny; ++y)
+                    for (int x = 1; x + 1 < nx; ++x, ++compared)
+                        ASSERT_EQ(GrayValueImage::value(x, y, z), expected[std::size_t((z * ny + y) * nx + x)])
+                            << "case " << c << " wide " << wide << " at " << x << " " << y << " " << z;
+            EXPECT_EQ(compared, (nx - 2) * (ny - 2) * (nz - 2));
+        }
     }
 }
 

@@ -114,6 +114,8 @@ int main(int argc, char** argv)
         return 1;
     const QByteArray bytes(reinterpret_cast<const char*>(vg.data()), qsizetype(vg.size()));
     std::printf("skeleton digest %s\n", QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().constData());
+    std::printf("Skeletonizer %.3f s\n", seconds);
+    std::fflush(stdout);
 
     QProcess python;
     python.setWorkingDirectory(root.path());
@@ -128,8 +130,7 @@ int main(int argc, char** argv)
     if (peer.size() != 7)
         return 1;
     const double peerSeconds = peer[0].toDouble();
-    std::printf("Skeletonizer %.3f s, skeletonize_3d %.3f s, speed-up %.2f (goal 3)\n", seconds, peerSeconds,
-                peerSeconds / seconds);
+    std::printf("skeletonize_3d %.3f s, speed-up %.2f (goal 3)\n", peerSeconds, peerSeconds / seconds);
     std::printf("end points: %s (skeletonize_3d) against %s; junction clusters: %s against %s; skeleton voxels: %s "
                 "against %s\n",
                 qPrintable(peer[1]), qPrintable(peer[4]), qPrintable(peer[2]), qPrintable(peer[5]),

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QStringList>
+
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -64,6 +68,80 @@ TEST(QuadifierTest, CountsFacesOfKnownShapes)
     for (const auto& c : cases) {
         const QuadTable table = quadify(grid(c.nx, c.ny, c.nz, c.material), c.merge, 2);
         EXPECT_EQ(countMaterial(table, c.m), c.quads) << c.nx << "x" << c.ny << "x" << c.nz << " merge " << c.merge;
+    }
+}
+
+// numpy draws three materials in blobs and marks, per face direction and
+// material, the voxels whose neighbour that way differs or lies outside.
+const char* const kExposedFaces = R"(
+import numpy as np
+from scipy import ndimage
+rng = np.random.default_rng(9)
+nz, ny, nx = 10, 12, 14
+coarse = rng.random((nz // 3 + 2, ny // 3 + 2, nx // 3 + 2))
+a = np.digitize(ndimage.zoom(coarse, 3, order=1)[:nz, :ny, :nx], [0.4, 0.6])
+print(''.join(map(str, a.ravel())))
+p = np.pad(a, 1, constant_values=-1)
+inner = p[1:-1, 1:-1, 1:-1]
+# +x, -x, +y, -y, +z, -z
+for n in (p[1:-1, 1:-1, 2:], p[1:-1, 1:-1, :-2], p[1:-1, 2:, 1:-1], p[1:-1, :-2, 1:-1], p[2:, 1:-1, 1:-1],
+          p[:-2, 1:-1, 1:-1]):
+    for m in range(3):
+        print(''.join('1' if v else '0' for v in ((inner == m) & (n != m)).ravel()))
+)";
+
+TEST(QuadifierTest, QuadsCoverExactlyThePeersExposedFaces)
+{
+    QProcess python;
+    python.start(QStringLiteral(TESSARO_PYTHON), {QStringLiteral("-c"), QString::fromLatin1(kExposedFaces)});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    if (python.exitCode() != 0 && python.readAllStandardError().contains("No module named"))
+        GTEST_SKIP() << "python3 numpy or scipy is not installed";
+    ASSERT_EQ(python.exitCode(), 0);
+    const QStringList lines = QString::fromLatin1(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1 + 6 * 3);
+    const int nx = 14, ny = 12, nz = 10, n = nx * ny * nz;
+    const QString digits = lines[0];
+    ASSERT_EQ(digits.size(), n);
+    const VG vg = grid(nx, ny, nz, [&](int x, int y, int z) { return digits[(z * ny + y) * nx + x].digitValue(); });
+    for (bool merge : {true, false}) {
+        const QuadTable table = quadify(vg, merge, 3);
+        for (int d = 0; d < QuadDirections; ++d)
+            for (int m = 0; m < 3; ++m) {
+                // Each unit square of a quad names the voxel behind it: on
+                // a plus face the plane is one past the voxel.
+                const int normal = d / 2;
+                std::string covered(std::size_t(n), '0');
+                std::uint64_t area = 0;
+                for (const Quad& q : table[std::size_t(d) * QuadMaterials + m]) {
+                    int lo[3], hi[3];
+                    for (int a = 0; a < 3; ++a) {
+                        const auto at = [&](int k) { return a == 0 ? q.c[k].x : a == 1 ? q.c[k].y : q.c[k].z; };
+                        lo[a] = std::min({at(0), at(1), at(2), at(3)});
+                        hi[a] = std::max({at(0), at(1), at(2), at(3)});
+                    }
+                    ASSERT_EQ(lo[normal], hi[normal]) << "a quad off its plane, direction " << d;
+                    const int plane = lo[normal] - (d % 2 == 0 ? 1 : 0);
+                    lo[normal] = plane;
+                    hi[normal] = plane + 1;
+                    area += std::uint64_t(hi[0] - lo[0]) * (hi[1] - lo[1]) * (hi[2] - lo[2]);
+                    for (int z = lo[2]; z < hi[2]; ++z)
+                        for (int y = lo[1]; y < hi[1]; ++y)
+                            for (int x = lo[0]; x < hi[0]; ++x) {
+                                ASSERT_TRUE(x >= 0 && x < nx && y >= 0 && y < ny && z >= 0 && z < nz);
+                                char& c = covered[std::size_t((z * ny + y) * nx + x)];
+                                ASSERT_EQ(c, '0') << "a face covered twice, direction " << d;
+                                c = '1';
+                            }
+                }
+                const std::string expected = lines[1 + d * 3 + m].toStdString();
+                EXPECT_EQ(area, std::uint64_t(std::count(expected.begin(), expected.end(), '1')))
+                    << "direction " << d << " material " << m << " merge " << merge;
+                EXPECT_EQ(covered, expected) << "direction " << d << " material " << m << " merge " << merge;
+            }
+        if (merge) {
+            EXPECT_LT(countQuads(table), countQuads(quadify(vg, false, 1)));
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/testsupport/TestDir.h"
 #include "structure/grid/VG.h"
+#include "structure/grid/VG8.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -234,6 +235,48 @@ TEST(SkeletonizerTest, ResultDoesNotDependOnTheThreadCount)
     const VG input = grid(56, 48, 40, shape);
     for (const Voxel& v : objectVoxels(one))
         EXPECT_EQ(one.get(v[0], v[1], v[2]), input.get(v[0], v[1], v[2]));
+}
+
+TEST(SkeletonizerTest, ByteGridsAndOtherGridsThinLikeTheStructureGrid)
+{
+    // The copy in and out takes each grid kind its own way; values above 15
+    // only fit the byte grids, and a grid type the engine does not know goes
+    // through the base class.
+    struct Wrapped : VGBase<unsigned char>
+    {
+        VG8 inner{30, 26, 22};
+        unsigned char get(int x, int y, int z) const override { return inner.get(x, y, z); }
+        void set(int x, int y, int z, unsigned char v) override { inner.set(x, y, z, v); }
+        int nx() const override { return inner.nx(); }
+        int ny() const override { return inner.ny(); }
+        int nz() const override { return inner.nz(); }
+        std::int64_t size() const override { return inner.size(); }
+    };
+    const auto shape = [](int x, int y, int z) {
+        return ((x * 5 + y * 3 + z * 7) % 13 < 9 && inBox(x, y, z, 1, 28, 2, 24, 1, 20)) ? 1 + (x + y) % 3 : 0;
+    };
+    VG packed = grid(30, 26, 22, shape);
+    Skeletonizer(packed).thin();
+    VG8 bytes(30, 26, 22);
+    Wrapped other;
+    for (int z = 0; z < 22; ++z)
+        for (int y = 0; y < 26; ++y)
+            for (int x = 0; x < 30; ++x) {
+                bytes.set(x, y, z, static_cast<unsigned char>(shape(x, y, z) * 80));
+                other.set(x, y, z, static_cast<unsigned char>(shape(x, y, z) * 80));
+            }
+    Skeletonizer(bytes).thin();
+    Skeletonizer(other).thin();
+    int kept = 0;
+    for (int z = 0; z < 22; ++z)
+        for (int y = 0; y < 26; ++y)
+            for (int x = 0; x < 30; ++x) {
+                ASSERT_EQ(bytes.get(x, y, z), packed.get(x, y, z) * 80) << x << " " << y << " " << z;
+                ASSERT_EQ(other.get(x, y, z), bytes.get(x, y, z)) << x << " " << y << " " << z;
+                kept += packed.get(x, y, z) != 0;
+            }
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(std::size_t(kept), objectVoxels(grid(30, 26, 22, shape)).size());
 }
 
 TEST(SkeletonizerTest, MatchesTemplatesOfEveryDirection)

@@ -14,6 +14,7 @@
 #include "gui/widgets/EditSliderBox.h"
 #include "gui/widgets/TSTreeWidget.h"
 #include "modules/imageprocessing/GrayValueImage.h"
+#include "modules/imageprocessing/LocalDeviationFilter.h"
 #include "modules/imageprocessing/commands/GaussFilterCmd.h"
 #include "modules/imageprocessing/commands/MedianFilterCmd.h"
 #include "modules/imageprocessing/dialogs/HysteresisDlg.h"
@@ -590,6 +591,36 @@ TEST_F(ImageProcessingDlgTest, WatershedRenewsTheGrayWindowOtherFiltersKeepIt)
     const std::vector<int> values = storeValues();
     EXPECT_EQ(dlg.grayWindow(), std::make_pair(*std::min_element(values.begin(), values.end()),
                                                *std::max_element(values.begin(), values.end())));
+}
+
+TEST_F(ImageProcessingDlgTest, LocalDeviationSlotTakesThePagesRadiusAndOffersOneUndo)
+{
+    // The kernel's own answer at radius 2 on this image (radius 1 differs).
+    std::vector<int> deviations[3];
+    for (int r : {1, 2}) {
+        loadImage(12, 10, 8);
+        QString error;
+        ASSERT_TRUE(varianceWeightedMedianFilter(r, error));
+        deviations[r] = storeValues();
+    }
+    ASSERT_NE(deviations[1], deviations[2]);
+
+    loadImage(12, 10, 8);
+    const std::vector<int> input = storeValues();
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    dlg.watershedRadiusBox()->setValue(2);
+    testing::BoxLog boxes;
+    ASSERT_TRUE(QMetaObject::invokeMethod(&dlg, "vwMedianFilter"));
+    EXPECT_EQ(storeValues(), deviations[2]);
+    EXPECT_TRUE(dlg.undoButton()->isEnabled());
+    // The views and the grey window show the deviation image.
+    EXPECT_EQ(dlg.sliceView(1, 0)->sliceValue(3, 2), GrayValueImage::value(6, 3, 2));
+    EXPECT_EQ(dlg.grayWindow(), std::make_pair(*std::min_element(deviations[2].begin(), deviations[2].end()),
+                                               *std::max_element(deviations[2].begin(), deviations[2].end())));
+    // Nothing to report: no message box.
+    EXPECT_TRUE(boxes.text().isEmpty()) << boxes.text().toStdString();
+    dlg.undoButton()->click();
+    EXPECT_EQ(storeValues(), input);
 }
 
 TEST_F(ImageProcessingDlgTest, PreviewOpensTheGalleryOfThePageAndChangesNothing)
