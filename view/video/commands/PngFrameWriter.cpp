@@ -138,7 +138,7 @@ bool PngFrameWriter::write(const QImage& image, const QString& path)
         deflateEnd(&stream);
         if (!done)
             continue;
-        strip.deflated.resize(size);
+        strip.deflatedSize = size;
         unsigned long crc = crcOf(0, idat, 4);
         if (s == 0)
             crc = crcOf(crc, zlibHead, 2);
@@ -171,7 +171,7 @@ bool PngFrameWriter::write(const QImage& image, const QString& path)
         const Strip& strip = m_strips[std::size_t(s)];
         const bool first = s == 0;
         const bool last = s == stripCount - 1;
-        const std::size_t size = strip.deflated.size() + (first ? 2 : 0) + (last ? 4 : 0);
+        const std::size_t size = strip.deflatedSize + (first ? 2 : 0) + (last ? 4 : 0);
         if (!strip.ok || size > 0x7fffffffu)
             return false;
         unsigned char head[8];
@@ -180,7 +180,7 @@ bool PngFrameWriter::write(const QImage& image, const QString& path)
         unsigned char crc[4];
         putBigEndian(crc, last ? crcOf(strip.crc, adlerBytes, 4) : strip.crc);
         if (!writeBytes(file, head, 8) || (first && !writeBytes(file, zlibHead, 2)) ||
-            !writeBytes(file, strip.deflated.data(), strip.deflated.size()) ||
+            !writeBytes(file, strip.deflated.data(), strip.deflatedSize) ||
             (last && !writeBytes(file, adlerBytes, 4)) || !writeBytes(file, crc, 4))
             return false;
     }

@@ -30,7 +30,9 @@ private:
     struct Strip
     {
         std::vector<unsigned char> rows;
+        // Kept at its bound: only the first deflatedSize bytes are the strip.
         std::vector<unsigned char> deflated;
+        std::size_t deflatedSize = 0;
         unsigned long adler = 0;
         unsigned long crc = 0;
         bool ok = false;
