@@ -59,6 +59,28 @@ unsigned long crcOf(unsigned long crc, const unsigned char* data, std::size_t si
     return size == 0 ? crc : crc32_z(crc, data, size);
 }
 
+// A row of 0xAARRGGBB pixels as R, G, B (and A) bytes; returns the end.
+unsigned char* copyRgb(const QRgb* pixel, int width, unsigned char* out)
+{
+    for (int x = 0; x < width; ++x, out += 3) {
+        out[0] = static_cast<unsigned char>(pixel[x] >> 16);
+        out[1] = static_cast<unsigned char>(pixel[x] >> 8);
+        out[2] = static_cast<unsigned char>(pixel[x]);
+    }
+    return out;
+}
+
+unsigned char* copyRgba(const QRgb* pixel, int width, unsigned char* out)
+{
+    for (int x = 0; x < width; ++x, out += 4) {
+        out[0] = static_cast<unsigned char>(pixel[x] >> 16);
+        out[1] = static_cast<unsigned char>(pixel[x] >> 8);
+        out[2] = static_cast<unsigned char>(pixel[x]);
+        out[3] = static_cast<unsigned char>(pixel[x] >> 24);
+    }
+    return out;
+}
+
 bool writeBytes(QFile& file, const void* data, std::size_t size)
 {
     return file.write(static_cast<const char*>(data), qint64(size)) == qint64(size);
@@ -84,10 +106,13 @@ bool PngFrameWriter::write(const QImage& image, const QString& path)
         return image.save(path, "PNG", qtPngQuality);
 
     const bool alpha = image.hasAlphaChannel();
-    const QImage source = image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    // Rendered frames are RGB32 already: their bytes are reordered on the
+    // threads below, not in one more pass here.
+    const QImage source = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     const int width = source.width();
     const int height = source.height();
-    const std::size_t pixelBytes = std::size_t(width) * (alpha ? 4 : 3);
+    const std::size_t channels = alpha ? 4 : 3;
+    const std::size_t pixelBytes = std::size_t(width) * channels;
     const std::size_t rowBytes = 1 + pixelBytes;
     const int rowsPerStrip = int(std::min<std::size_t>(
         std::size_t(height), std::max<std::size_t>(1, (minimumStripBytes + rowBytes - 1) / rowBytes)));
@@ -118,8 +143,11 @@ bool PngFrameWriter::write(const QImage& image, const QString& path)
         unsigned char* out = strip.rows.data();
         for (int y = firstRow; y < firstRow + rows; ++y) {
             *out++ = 0;  // filter None
-            std::memcpy(out, source.constScanLine(y), pixelBytes);
-            out += pixelBytes;
+            const QRgb* pixel = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+            if (alpha)
+                out = copyRgba(pixel, width, out);
+            else
+                out = copyRgb(pixel, width, out);
         }
         strip.adler = adler32_z(adler32_z(0, nullptr, 0), strip.rows.data(), strip.rows.size());
 
