@@ -13,10 +13,6 @@ namespace tessaro {
 
 namespace {
 
-// Qt turns PNG quality 80 into zlib level 1: the frames are read once by the
-// encoder, so writing them fast matters more than their size.
-constexpr int framePngQuality = 80;
-
 // The head of the encoder's parameter file, after OUTPUT, YUV_SIZE and
 // PATTERN; GOP_SIZE is the expected frame count.
 const char* const parameterHeadTail[] = {
@@ -94,7 +90,7 @@ bool VideoGenerator::addFrame(const QImage& image, int repeatCount)
     if (m_fileType != VideoFileType::Mpg) {
         for (int i = 0; i < repeatCount; ++i) {
             ++m_frameCounter;
-            if (!image.save(folder.filePath(frameFileName(m_frameCounter, "png")), "PNG", framePngQuality)) {
+            if (!m_pngWriter.write(image, folder.filePath(frameFileName(m_frameCounter, "png")))) {
                 m_errorMessage = QStringLiteral("Error saving PNG file during video export.");
                 return false;
             }
@@ -114,7 +110,7 @@ bool VideoGenerator::addFrame(const QImage& image, int repeatCount)
         m_errorMessage = QStringLiteral("Error saving PPM file during video export.");
         return false;
     }
-    if (m_keepFrames && !image.save(folder.filePath(frameFileName(m_frameCounter, "png")), "PNG", framePngQuality)) {
+    if (m_keepFrames && !m_pngWriter.write(image, folder.filePath(frameFileName(m_frameCounter, "png")))) {
         m_errorMessage = QStringLiteral("Error saving PNG file during video export.");
         return false;
     }

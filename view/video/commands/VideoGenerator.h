@@ -1,5 +1,7 @@
 #pragma once
 
+#include "view/video/commands/PngFrameWriter.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -75,6 +77,9 @@ private:
     int m_highestEncoderFrame = 0;
     int m_expectedFrameCount = 0;
     QString m_errorMessage;
+    // The frames are read once by the encoder: writing them fast matters
+    // more than their size.
+    PngFrameWriter m_pngWriter;
 };
 
 }  // namespace tessaro

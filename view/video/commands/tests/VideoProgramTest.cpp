@@ -360,8 +360,8 @@ TEST_F(VideoProgramTest, FailuresEndTheMacroWithAnError)
         + QStringLiteral("Emitrex:ExportMPGCmd {\n  FileName wrong.mpg\n  VideoMode 3\n  RepeatFrames 1\n  VideoQuality 0\n"
                          "  QualityPattern I\n  Mode3D 3\n  RotationAxis 0,0,1\n  Width 648\n  Height 480\n"
                          "  KeepImages false\n}\n"));
-    EXPECT_NE(size.exitCode, 0) << size.output.toStdString();
-    EXPECT_TRUE(size.output.contains("The resolution is not divisible by 16.(required for mpg export)"))
+    EXPECT_EQ(size.exitCode, 1) << size.output.toStdString();
+    EXPECT_TRUE(size.output.contains("ERR_CMD:   The resolution is not divisible by 16.(required for mpg export)"))
         << size.output.toStdString();
     EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral("/wrong.mpg")));
 
