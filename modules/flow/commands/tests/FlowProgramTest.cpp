@@ -16,6 +16,26 @@
 namespace tessaro {
 namespace {
 
+// Plates one voxel thick, h + 1 voxels apart along z, over an n x n face:
+// pore material 0 between them, every other material a manual solid.
+bool writePlates(const QString& path, int n, int h, double voxelLength)
+{
+    VG plates;
+    plates.resize(n, n, h + 1);
+    for (int z = 0; z <= h; ++z)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+                plates.set(x, y, z, z == h ? 1 : 0);
+    plates.gatherStatistics();
+    VolumeFileTST::MaterialList materials;
+    materials[0].makeFluid("Manual");
+    for (std::size_t i = 1; i < materials.size(); ++i)
+        materials[i].setManualSolid();
+    VolumeFileTST tst(path);
+    tst.setConstituentMaterials(materials);
+    return tst.writeStructure(plates, voxelLength);
+}
+
 // The desktop application in command-line mode: a macro loads a plates
 // structure (gaps of 12 voxels, period 13) and runs both flow commands through
 // the dispatcher and the console solver. Along the plates the permeability
@@ -26,20 +46,7 @@ TEST(FlowProgramTest, MacroRunsBothFlowSolversOnAPlatesStructure)
     QDir().mkpath(folder);
     const int h = 12;
     const double a = 2e-6;
-    VG plates;
-    plates.resize(4, 4, h + 1);
-    for (int z = 0; z <= h; ++z)
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x)
-                plates.set(x, y, z, z == h ? 1 : 0);
-    plates.gatherStatistics();
-    VolumeFileTST::MaterialList materials;
-    materials[0].makeFluid("Manual");
-    for (std::size_t i = 1; i < materials.size(); ++i)
-        materials[i].setManualSolid();
-    VolumeFileTST tst(folder + "/plates.tst");
-    tst.setConstituentMaterials(materials);
-    ASSERT_TRUE(tst.writeStructure(plates, a));
+    ASSERT_TRUE(writePlates(folder + "/plates.tst", 4, h, a));
 
     const QString solverData =
         "  <SolverData>\n    DirectionEnabledX 1\n    DirectionEnabledY 1\n    DirectionEnabledZ 1\n"
@@ -91,20 +98,7 @@ TEST(FlowProgramTest, MacroRunsTheAdaptiveTreeSolverOnAPlatesStructure)
     const int h = 15;
     const int n = 16;
     const double a = 2e-6;
-    VG plates;
-    plates.resize(n, n, h + 1);
-    for (int z = 0; z <= h; ++z)
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x)
-                plates.set(x, y, z, z == h ? 1 : 0);
-    plates.gatherStatistics();
-    VolumeFileTST::MaterialList materials;
-    materials[0].makeFluid("Manual");
-    for (std::size_t i = 1; i < materials.size(); ++i)
-        materials[i].setManualSolid();
-    VolumeFileTST tst(folder + "/plates.tst");
-    tst.setConstituentMaterials(materials);
-    ASSERT_TRUE(tst.writeStructure(plates, a));
+    ASSERT_TRUE(writePlates(folder + "/plates.tst", n, h, a));
 
     const QString block =
         "Hydrelo:SolveRamixStokes {\n  EstimateMemory %1\n  <SolverData>\n    FileName %2.tsr\n"
