@@ -19,6 +19,8 @@
 #include <omp.h>
 #include <sched.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -44,13 +46,39 @@ double stencilSum(const double* p, Index low, const FaceStencil<Index>& s)
     return sum;
 }
 
+double processSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// A timed stretch: cells per wall second, and CPU seconds per wall second
+// (the threads kept busy; below the thread count on a shared machine).
+struct Rate {
+    double cells = 0.0;
+    double busy = 0.0;
+};
+
+template <typename Body>
+Rate timed(double cells, int runs, const Body& body)
+{
+    const double cpu = processSeconds();
+    const auto start = Clock::now();
+    for (int r = 0; r < runs; ++r) {
+        body();
+    }
+    const double wall = seconds(start);
+    return {cells * runs / wall, (processSeconds() - cpu) / wall};
+}
+
 Index firstValueCell(const NarrowTree& tree)
 {
     return tree.levelBegin[static_cast<std::size_t>(std::max<std::int16_t>(tree.minLevel, 0))];
 }
 
-// Cells per second of the plan over the finest level, and its sums.
-double planRate(NarrowTree& tree, const StencilStore<Index>& store, std::vector<double>& out, int runs, double cells)
+// The plan over the finest level, and its sums.
+Rate planRate(NarrowTree& tree, const StencilStore<Index>& store, std::vector<double>& out, int runs, double cells)
 {
     ParallelSweep<NarrowTree> plan(tree, 1);
     double* sums = out.data();
@@ -64,15 +92,11 @@ double planRate(NarrowTree& tree, const StencilStore<Index>& store, std::vector<
     plan.prepare();
     plan.levelLimit = static_cast<Index>(tree.maxLevel);
     plan.run();
-    const auto start = Clock::now();
-    for (int r = 0; r < runs; ++r) {
-        plan.run();
-    }
-    return cells * runs / seconds(start);
+    return timed(cells, runs, [&plan] { plan.run(); });
 }
 
 // The floor: the same sums straight down the stored stencils of the finest level.
-double loopRate(const NarrowTree& tree, const StencilStore<Index>& store, std::vector<double>& out, int runs,
+Rate loopRate(const NarrowTree& tree, const StencilStore<Index>& store, std::vector<double>& out, int runs,
                 int threads, double cells)
 {
     const auto level = static_cast<std::size_t>(tree.maxLevel);
@@ -93,11 +117,7 @@ double loopRate(const NarrowTree& tree, const StencilStore<Index>& store, std::v
         }
     };
     once();
-    const auto start = Clock::now();
-    for (int r = 0; r < runs; ++r) {
-        once();
-    }
-    return cells * runs / seconds(start);
+    return timed(cells, runs, once);
 }
 
 std::vector<int> parseCounts(const char* text)
@@ -144,22 +164,23 @@ int main(int argc, char** argv)
         std::vector<double> floorSums(size, 0.0);
         std::vector<double> storedSums(size, 0.0);
         std::vector<double> builtSums(size, 0.0);
-        const double floor = loopRate(*tree, store, floorSums, runs, threads, cells);
-        const double stored = planRate(*tree, store, storedSums, runs, cells);
-        const double onTheWay = planRate(*tree, built, builtSums, runs, cells);
+        const Rate floor = loopRate(*tree, store, floorSums, runs, threads, cells);
+        const Rate stored = planRate(*tree, store, storedSums, runs, cells);
+        const Rate onTheWay = planRate(*tree, built, builtSums, runs, cells);
         exact = exact && std::memcmp(floorSums.data(), storedSums.data(), size * sizeof(double)) == 0 &&
                 std::memcmp(floorSums.data(), builtSums.data(), size * sizeof(double)) == 0;
         if (threads == counts.front()) {
-            storedOne = stored;
+            storedOne = stored.cells;
             firstNodes = tree->nodeCount();
         }
         exact = exact && tree->nodeCount() == firstNodes;
         std::printf("%2d threads, %llu blocks, %llu nodes, %.0f finest cells: analysis %.2f s, face balance %.2f s; "
-                    "floor %.3g cells/s, stored plan %.3g (%.2fx the floor), built plan %.3g (%.2fx); stored "
-                    "%.2fx its rate on %d thread(s)\n",
+                    "floor %.3g cells/s (%.1f busy), stored plan %.3g (%.1f busy; floor %.2fx faster), built plan "
+                    "%.3g (%.1f busy; floor %.2fx faster); stored %.2fx its rate on %d thread(s)\n",
                     threads, static_cast<unsigned long long>(tree->blockCount()),
-                    static_cast<unsigned long long>(tree->nodeCount()), cells, times.analysis, times.ratio, floor,
-                    stored, floor / stored, onTheWay, floor / onTheWay, stored / storedOne, counts.front());
+                    static_cast<unsigned long long>(tree->nodeCount()), cells, times.analysis, times.ratio,
+                    floor.cells, floor.busy, stored.cells, stored.busy, floor.cells / stored.cells, onTheWay.cells,
+                    onTheWay.busy, floor.cells / onTheWay.cells, stored.cells / storedOne, counts.front());
         std::fflush(stdout);
     }
     std::printf("sums %s\n", exact ? "identical to the flat loop's on every thread count, same tree"
