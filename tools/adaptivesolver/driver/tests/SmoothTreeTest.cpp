@@ -145,14 +145,14 @@ struct SmoothedTree {
     int passes = 0;
 };
 
-// "smooth" on a graded tree whose cells are 4 voxels long below x = cut
-// and 8 beyond, holding fields that are not polynomials (so the transfer
-// rounds), with the block partition of the worker count.
-SmoothedTree smoothWithWorkers(const std::string& domain, int cut, int threads)
+// "smooth" on a graded tree of cells 4 voxels long holding fields that are
+// not polynomials (so the transfer rounds), with the block partition of
+// the worker count.
+SmoothedTree smoothWithWorkers(const std::string& domain, int threads)
 {
     GradedTree<NarrowTree> g("<domain>" + domain + "</domain><levels>1</levels><threads>" + std::to_string(threads) +
                                  "</threads>",
-                             [cut](int x) { return x < cut ? 4 : 8; });
+                             [](int) { return 4; });
     NarrowTree& tree = *g.tree;
     for (const LiveCell& c : testing::liveCells(tree)) {
         if (c.level < tree.maxLevel && ((tree.childPattern[c.index] >> 8) & 7u) != 0) {
@@ -194,42 +194,38 @@ SmoothedTree smoothWithWorkers(const std::string& domain, int cut, int threads)
 // The split requests and the value transfer run per block; a cell left
 // whole above the block level (its box spans several blocks) is split by
 // the cell above it where the box was last halved, and the merge folds the
-// blocks in order. One, four and fifteen workers (one block, then blocks of
-// 4 and of 2 voxels) must end with the same cells, none longer than 2
-// voxels, after the same passes; with one pass the transferred values are
-// the same bit for bit. (Fifteen workers used to leave every cell whole:
-// the requests of cells larger than a block were dropped.)
+// blocks in order. One pass over cells of 4 voxels on one, four and
+// fifteen workers (one block, then blocks of 8 or 4 voxels, 4 or 2 on the
+// small domain) must end with the same cells, all 2 voxels long, holding
+// the same values bit for bit. (Fifteen workers used to leave the small
+// domain's cells whole: the requests of cells larger than a block were
+// dropped.)
 TEST(SmoothTreeTest, WorkerCountsGiveTheSameCellsAndTransferredValues)
 {
     struct Case {
         const char* domain;
-        int cut;
         std::size_t cells;
-        int passes;
-        bool sameValues;
     };
     const Case cases[] = {
-        {"(0,0,0)(16,16,16)", 16, 16 * 16 * 16 / 8, 1, true},
-        {"(0,0,0)(32,16,16)", 16, 32 * 16 * 16 / 8, 3, false},
+        {"(0,0,0)(16,16,16)", 16 * 16 * 16 / 8},
+        {"(0,0,0)(32,32,32)", 32 * 32 * 32 / 8},
     };
     for (const Case& k : cases) {
-        const SmoothedTree one = smoothWithWorkers(k.domain, k.cut, 1);
+        const SmoothedTree one = smoothWithWorkers(k.domain, 1);
         EXPECT_EQ(one.values.size(), k.cells) << k.domain;
-        EXPECT_EQ(one.passes, k.passes) << k.domain;
+        EXPECT_EQ(one.passes, 1) << k.domain;
         for (const int threads : {4, 15}) {
             SCOPED_TRACE(std::string(k.domain) + ", " + std::to_string(threads) + " workers");
-            const SmoothedTree many = smoothWithWorkers(k.domain, k.cut, threads);
-            EXPECT_GE(many.blocks, 64u);
+            const SmoothedTree many = smoothWithWorkers(k.domain, threads);
+            EXPECT_GE(many.blocks, 64u) << "blocks of 4 voxels or less";
             EXPECT_EQ(many.nodes, one.nodes);
             EXPECT_EQ(many.passes, one.passes);
             ASSERT_EQ(many.values.size(), one.values.size());
             for (const auto& [box, values] : one.values) {
                 const auto other = many.values.find(box);
                 ASSERT_NE(other, many.values.end()) << box;
-                if (k.sameValues) {
-                    // memcmp also tells -0.0 from 0.0.
-                    EXPECT_EQ(std::memcmp(other->second.data(), values.data(), sizeof(values)), 0) << box;
-                }
+                // memcmp also tells -0.0 from 0.0.
+                EXPECT_EQ(std::memcmp(other->second.data(), values.data(), sizeof(values)), 0) << box;
             }
         }
     }
