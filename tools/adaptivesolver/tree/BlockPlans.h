@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tessaro::Ramix {
@@ -151,25 +152,139 @@ template <typename Tree, typename Binder>
 void descendRecordsWithBox(const Tree& tree, SweepItemContext context, const StencilRecord<typename Tree::Index>& node,
                            const Box& blockBox, Binder binder);
 
+namespace detail {
+
+// The cells above the target level of a solution-driven plan, settled on
+// the calling thread after the tasks: each takes up the requests its nodes
+// reported, exactly as one task from the root would have. A node that
+// spans several blocks (a cell left whole above the block level, carried
+// down as its own single child) cannot take up a split of its own box: that
+// falls to the cell above it where the box was last halved. A cell that is
+// rebuilt drops what the blocks below it staged in the run and transfers
+// its old children's values as the tasks do.
+template <typename Tree, typename Request>
+struct AboveTargetSettling {
+    using Record = StencilRecord<typename Tree::Index>;
+
+    AboveTargetSettling(const Request& r, std::uint64_t g, const InterpolationContext<Tree>* i)
+        : request(r), group(g), interpolation(i)
+    {
+    }
+
+    Request request;
+    std::uint64_t group = 0;
+    const InterpolationContext<Tree>* interpolation = nullptr;
+    std::int16_t target = 0;
+    // Per block: the request set of the node its task ran.
+    std::vector<std::uint16_t> nodeResults;
+    bool rebuilt = false;
+
+    void settle(Tree& tree, std::int16_t levelLimit)
+    {
+        rebuilt = false;
+        if (target == 0) {
+            return;
+        }
+        SweepItemContext state;
+        state.levelLimit = levelLimit;
+        std::vector<std::uint64_t> blocks;
+        settleCell(tree, state, rootStencilRecord(tree), tree.blockCube, blocks);
+    }
+
+    std::uint16_t settleCell(Tree& tree, SweepItemContext& state, const Record& node, const Box& blockBox,
+                             std::vector<std::uint64_t>& blocks)
+    {
+        using Index = typename Tree::Index;
+        if (state.nodeLevel == target) {
+            const std::uint64_t block = tree.blockIndexOf(blockBox);
+            blocks.push_back(block);
+            return nodeResults[block];
+        }
+        const std::size_t below = blocks.size();
+        const auto index = node.stencil.cell;
+        std::uint16_t result = startingResult(tree.cellTag[index], group);
+        const auto& row = childLists(tree.childPattern[index]);
+        ++state.nodeLevel;
+        for (std::uint64_t k = 0; k < row.count; ++k) {
+            Record child;
+            childStencilRecord(child, tree, state, node, row.entries[k]);
+            result = static_cast<std::uint16_t>(
+                result | settleCell(tree, state, child, blockBox.half(neighbourDirections27[child.position]), blocks));
+        }
+        --state.nodeLevel;
+        // As adaptRecord: a cell with children is asked in group 1 only.
+        if (row.count == 0 || group == 1) {
+            std::uint32_t asked = 0;
+            const SweepItemContext copy = state;
+            request(asked, tree, copy, node);
+            result = static_cast<std::uint16_t>(result | (asked & 7u) << (3 * group));
+        }
+        state.block = tree.blockIndexOf(blockBox);
+        const auto absent = [&](const Record& r) {
+            return static_cast<std::uint32_t>(tree.childPattern[r.stencil.cell] & 0xffu);
+        };
+        const auto drop = [&] {
+            rebuilt = true;
+            for (std::size_t j = below; j < blocks.size(); ++j) {
+                tree.clearBlockLists(blocks[j]);
+            }
+        };
+        const auto transfer = [&](const Record& parent, ChildEntry before, ChildEntry after, Index slot) {
+            Record old;
+            childStencilRecord(old, tree, state, parent, before);
+            transferStencilCell(tree, state, old, slot, offsetInOld(childPosition(after), childPosition(before)),
+                                interpolation);
+        };
+        settleRecord(tree, result, state, node, absent, drop, transfer);
+        return result;
+    }
+};
+
+}  // namespace detail
+
 // The solution-driven adaptation plan: one task per target-level node,
 // each running the solution-driven pass in the group over its subtree in
-// its block's work lists. The interpolation (the caller keeps it while the
-// plan lives) gives the new cells their values.
+// its block's work lists; after the tasks, the cells above the target
+// level take up the requests of their nodes. The interpolation (the caller
+// keeps it while the plan lives) gives the new cells their values.
 template <typename Tree, typename Request>
 ParallelSweep<Tree>& makeSolutionAdaptationPlan(ParallelSweep<Tree>& plan, const Request& request, std::uint64_t group,
                                                 const InterpolationContext<Tree>* interpolation)
 {
     using Record = StencilRecord<typename Tree::Index>;
-    const auto work = [request, group, interpolation](Tree& t, SweepItemContext& state, const Record& node) {
+    using Settling = detail::AboveTargetSettling<Tree, Request>;
+    const auto settling = std::make_shared<Settling>(request, group, interpolation);
+    const auto work = [request, group, interpolation, settling](Tree& t, SweepItemContext& state, const Record& node) {
         std::uint16_t result = 0;
         adaptCellBySolution(t, result, state, node, request, group, interpolation);
+        // Each block's item runs one task: no two tasks write one entry.
+        settling->nodeResults[state.block] = result;
     };
-    return makeBlockPlan(plan, [&](ParallelSweep<Tree>& p) {
+    const auto bind = [work, settling](ParallelSweep<Tree>& p) {
+        for (auto& task : p.tasks) {
+            task = nullptr;
+        }
+        settling->nodeResults.assign(p.tree().blockCount(), 0);
         auto binder = [&](const SweepItemContext& state, const Record& node, const Box& box) {
             p.bindNode(node, box, state, work);
         };
-        descendRecordsWithBox(p.tree(), p.bindingContext(), rootStencilRecord(p.tree()), p.tree().blockCube, binder);
-    });
+        const SweepItemContext context = p.bindingContext();
+        settling->target = context.levelLimit;
+        descendRecordsWithBox(p.tree(), context, rootStencilRecord(p.tree()), p.tree().blockCube, binder);
+    };
+    ParallelSweep<Tree>* owner = &plan;
+    // A run after one that rebuilt cells above the target level binds
+    // afresh: the old nodes' records point at released cells. The plan has
+    // no links, so its start items stay.
+    plan.beforeRun = [owner, settling, bind] {
+        if (settling->rebuilt) {
+            bind(*owner);
+        }
+    };
+    plan.afterRun = [owner, settling] {
+        settling->settle(owner->tree(), static_cast<std::int16_t>(owner->levelLimit & 0xffff));
+    };
+    return makeBlockPlan(plan, bind);
 }
 
 // The refinement adaptation plan (group 2), run by the refinement loop.

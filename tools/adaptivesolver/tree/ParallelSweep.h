@@ -59,6 +59,10 @@ public:
     Index levelLimit = 0;
     std::vector<std::uint64_t> itemSweepOffset;
     std::vector<bool> itemFlags;
+    // Work of the plan's kind on the calling thread around each run (after
+    // it: before the sweep numbers advance); empty for most kinds.
+    std::function<void()> beforeRun;
+    std::function<void()> afterRun;
 
     Tree& tree() const { return tree_; }
 
@@ -160,6 +164,9 @@ public:
     // between nodes that the block fronts do not order.
     void run()
     {
+        if (beforeRun) {
+            beforeRun();
+        }
         if (rootWork_ && static_cast<std::int16_t>(levelLimit & 0xffff) < nodeLevel_) {
             const std::uint64_t blocks = tree_.blockCount();
             for (std::uint64_t j = 0; j < layers; ++j) {
@@ -168,6 +175,9 @@ public:
             }
         } else {
             pool().run(*this);
+        }
+        if (afterRun) {
+            afterRun();
         }
         sweepBase += layers;
     }

@@ -12,10 +12,8 @@
 //   store included); meant to be within 10 percent.
 // usage: tessaro_ramixtree_benchmark [n] (n = 0: no build figures)
 
-#include "tools/adaptivesolver/driver/GeometryAnalysis.h"
-#include "tools/adaptivesolver/driver/GeometryInput.h"
 #include "tools/adaptivesolver/driver/MemoryEstimate.h"
-#include "tools/adaptivesolver/driver/RatioBalance.h"
+#include "tools/adaptivesolver/driver/benchmark/FibreTrees.h"
 
 #include "tools/adaptivesolver/setup/LogMap.h"
 #include "tools/adaptivesolver/setup/SettingsNode.h"
@@ -40,9 +38,9 @@
 namespace {
 
 using namespace tessaro::Ramix;
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+using tessaro::Ramix::benchmark::Clock;
+using tessaro::Ramix::benchmark::seconds;
+using tessaro::Ramix::benchmark::writeFibres;
 
 // Resident set in bytes.
 std::uint64_t resident()
@@ -56,78 +54,13 @@ std::uint64_t resident()
     return 0;
 }
 
-void writeFibres(const std::string& name, int n)
-{
-    std::vector<std::uint8_t> solid(std::size_t(n) * n * n, 0);  // x slowest, z fastest
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> place(0, n - 1);
-    const int r = n >= 256 ? 4 : 2;
-    std::size_t count = 0;
-    while (count < solid.size() / 10) {
-        const int axis = static_cast<int>(random() % 3);
-        const int a0 = place(random);
-        const int b0 = place(random);
-        for (int t = 0; t < n; ++t) {
-            for (int da = -r; da <= r; ++da) {
-                for (int db = -r; db <= r; ++db) {
-                    if (da * da + db * db > r * r + 1) {
-                        continue;
-                    }
-                    const int a = (a0 + da + n) % n;
-                    const int b = (b0 + db + n) % n;
-                    const int x = axis == 0 ? t : a;
-                    const int y = axis == 1 ? t : (axis == 0 ? a : b);
-                    const int z = axis == 2 ? t : b;
-                    std::uint8_t& v = solid[(std::size_t(x) * n + y) * n + z];
-                    count += v == 0;
-                    v = 1;
-                }
-            }
-        }
-    }
-    std::string bytes = "TST-Mark";
-    for (int k = 0; k < 3; ++k) {
-        for (int b = 0; b < 4; ++b) {
-            bytes += static_cast<char>((n >> (8 * b)) & 0xff);
-        }
-    }
-    // Run-length pairs, z fastest.
-    std::ofstream out(name, std::ios::binary);
-    out << bytes;
-    std::size_t i = 0;
-    while (i < solid.size()) {
-        std::size_t run = 1;
-        while (i + run < solid.size() && run < 255 && solid[i + run] == solid[i]) {
-            ++run;
-        }
-        out.put(static_cast<char>(run));
-        out.put(static_cast<char>(solid[i]));
-        i += run;
-    }
-}
-
 std::unique_ptr<NarrowTree> buildTree(const std::string& file, int n, double* took = nullptr)
 {
-    const std::string box = "(0,0,0)(" + std::to_string(n) + "," + std::to_string(n) + "," + std::to_string(n) + ")";
-    std::ostringstream quiet;
-    auto* old = std::cout.rdbuf(quiet.rdbuf());
-    auto tree = std::make_unique<NarrowTree>(
-        SettingsNode("cells", "<domain>" + box + "</domain><threads>8</threads><regular>false</regular>"));
-    Clock::time_point start;
-    {
-        const GeometryInput geometry(tree->blockCube,
-                                     SettingsNode("input", "<max_cell_size>0</max_cell_size><geometrys>1</geometrys>"
-                                                           "<geometry1><tst><name>" + file + "</name><interval>" + box
-                                                           + "</interval></tst></geometry1>"));
-        start = Clock::now();
-        GeometryAnalysis(geometry, *tree);
-    }
-    RatioBalance<NarrowTree> ratio(*tree, SettingsNode("ratio", "<neighbors>1</neighbors>"));
-    ratio.run(*tree);
+    tessaro::Ramix::benchmark::BuildTimes times;
+    auto tree = tessaro::Ramix::benchmark::buildFibreTree(file, n, 8, &times);
     if (took != nullptr) {
-        *took = seconds(start);
+        *took = times.analysis + times.ratio;
     }
-    std::cout.rdbuf(old);
     return tree;
 }
 

@@ -1,8 +1,13 @@
 #include "tools/adaptivesolver/kernels/NeighbourhoodGather.h"
 
+#include "tools/adaptivesolver/setup/Conversions.h"
+#include "tools/adaptivesolver/tree/tests/TreeFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -135,6 +140,159 @@ TEST(NeighbourhoodGatherTest, MissingNeighboursAndTheBrinkmanLayout)
     EXPECT_EQ(n[4].first, 0.0);
     EXPECT_DOUBLE_EQ(n[4].second, 12.0);
     EXPECT_EQ(n[4].velocity[1], (CellPair{0, 0}));
+}
+
+using BoxKey = std::array<int, 6>;
+
+BoxKey keyOf(const Box& b) { return {b.lower[0], b.lower[1], b.lower[2], b.upper[0], b.upper[1], b.upper[2]}; }
+
+// True when box o lies across face f of box c (wrapped on the cube's edge)
+// and shares part of that face.
+bool acrossFace(const Box& c, const Box& o, std::size_t f, std::int16_t edge)
+{
+    const auto axis = static_cast<int>(f / 2);
+    const int gap = f % 2 != 0 ? o.lower[axis] - c.upper[axis] : c.lower[axis] - o.upper[axis];
+    if ((gap + edge) % edge != 0) {
+        return false;
+    }
+    for (int b = 0; b < 3; ++b) {
+        if (b != axis && (o.lower[b] >= c.upper[b] || o.upper[b] <= c.lower[b])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// From every cell of every level, the sums over its neighbours at each
+// finer level equal those of the brute-force list of that level's cells
+// across the face: each cell found once, the values added exactly (whole
+// numbers), and the returned code that of a cell of the list, decoded to
+// its box where that cell is at most one halving finer than the visited
+// cell (the codes hold no finer place).
+template <typename Tree>
+void expectFinerSumsMatchTheCellsAcrossTheFace(const Tree& built)
+{
+    using Index = typename Tree::Index;
+    Tree& tree = const_cast<Tree&>(built);
+    tree.allocateCellArrays(false);
+    ASSERT_EQ(tree.cellMark, nullptr);
+    const auto low = static_cast<int>(std::max<std::int16_t>(tree.minLevel, 0));
+    std::map<std::uint64_t, testing::LiveCell> cells;
+    std::vector<std::vector<testing::LiveCell>> byLevel(static_cast<std::size_t>(tree.maxLevel) + 1);
+    for (const testing::LiveCell& c : testing::liveCells(tree)) {
+        cells[c.index] = c;
+        byLevel[static_cast<std::size_t>(c.level)].push_back(c);
+        if (c.level >= low) {
+            const auto i = static_cast<double>(c.index);
+            tree.pressure[c.index] = std::fmod(i * 7.0, 23.0);
+            if constexpr (Tree::brinkman) {
+                tree.resistivity[c.index] = std::fmod(i * 5.0, 17.0);
+            }
+            tree.velocityX[c.index] = {std::fmod(i, 11.0), std::fmod(i, 13.0)};
+            tree.velocityY[c.index] = {std::fmod(i, 3.0), -std::fmod(i, 5.0)};
+            tree.velocityZ[c.index] = {std::fmod(i, 19.0), 1.0};
+        }
+    }
+    StencilStore<Index> store;
+    fillStencilStore(store, tree);
+    const std::int16_t edge = tree.cube.upper[0];
+    int sums = 0;
+    int several = 0;
+    for (const auto& [index, cell] : cells) {
+        if (cell.level < std::max(low, 1)) {
+            continue;
+        }
+        const FaceStencil<Index>& s = store.at(static_cast<Index>(index));
+        for (int level = cell.level + 1; level <= tree.maxLevel; ++level) {
+            SweepItemContext state;
+            state.nodeLevel = static_cast<std::int16_t>(cell.level);
+            state.levelLimit = static_cast<std::int16_t>(level);
+            for (std::size_t f = 0; f < 6; ++f) {
+                if (s.neighbours[f] == Tree::outside) {
+                    continue;
+                }
+                CellValues expected;
+                std::set<BoxKey> boxes;
+                for (const testing::LiveCell& o : byLevel[static_cast<std::size_t>(level)]) {
+                    if (acrossFace(cell.box, o.box, f, edge)) {
+                        const CellValues v = storedValues(tree, static_cast<Index>(o.index));
+                        expected.first += v.first;
+                        expected.second += v.second;
+                        for (std::size_t c = 0; c < 3; ++c) {
+                            expected.velocity[c][0] += v.velocity[c][0];
+                            expected.velocity[c][1] += v.velocity[c][1];
+                        }
+                        boxes.insert(keyOf(o.box));
+                    }
+                }
+                CellValues slot;
+                const std::uint16_t code = sumFinerNeighbours(tree, state, s, f, slot);
+                const std::string where = toString(cell.box) + " face " + std::to_string(f) + " level " +
+                                          std::to_string(level);
+                EXPECT_EQ(slot.first, expected.first) << where;
+                EXPECT_EQ(slot.second, expected.second) << where;
+                EXPECT_EQ(slot.velocity, expected.velocity) << where;
+                // Each cell once, and only cells of the list.
+                std::multiset<std::uint64_t> found;
+                Index lastCell = 0;
+                auto visit = [&](Index c, std::uint16_t) {
+                    found.insert(c);
+                    lastCell = c;
+                };
+                detail::searchBelow(tree, s.neighbours[f], s.relation[f + 1], neighbourIndex19(faceDirections[f]),
+                                    tree.levelBegin[static_cast<std::size_t>(level)], 1, visit);
+                std::set<BoxKey> foundBoxes;
+                for (const std::uint64_t c : found) {
+                    ASSERT_TRUE(cells.count(c)) << where;
+                    EXPECT_EQ(found.count(c), 1u) << where;
+                    foundBoxes.insert(keyOf(cells[c].box));
+                }
+                EXPECT_EQ(foundBoxes, boxes) << where;
+                if (boxes.empty()) {
+                    EXPECT_EQ(code, 0) << where;
+                    continue;
+                }
+                const Box& last = cells[lastCell].box;
+                bool oneHalving = true;
+                for (int b = 0; b < 3; ++b) {
+                    oneHalving = oneHalving && 2 * last.extent(b) >= cell.box.extent(b);
+                }
+                if (oneHalving) {
+                    const Box coded = testing::decodeRelation(code, cell.box, faceDirections[f]);
+                    for (int b = 0; b < 3; ++b) {
+                        EXPECT_EQ(coded.extent(b), last.extent(b)) << where << " code " << code;
+                        EXPECT_EQ((coded.lower[b] - last.lower[b] + edge) % edge, 0) << where << " code " << code;
+                    }
+                }
+                ++sums;
+                several += boxes.size() > 1 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(sums, 100);
+    EXPECT_GT(several, 50);
+}
+
+template <typename Tree>
+void expectFinerSumsOfRandomTrees()
+{
+    for (const unsigned seed : {6u, 7u}) {
+        for (const bool cubes : {true, false}) {
+            for (const char* faces : {"", testing::mixedFaces}) {
+                SCOPED_TRACE(std::string("seed ") + std::to_string(seed) + (cubes ? " cubes" : " shapes") +
+                             (faces[0] != 0 ? " mixed" : " periodic"));
+                expectFinerSumsMatchTheCellsAcrossTheFace(*testing::randomTree<Tree>(seed, faces, 4, cubes));
+            }
+        }
+    }
+}
+
+TEST(NeighbourhoodGatherTest, FinerNeighbourSumsAreThoseOfTheCellsAcrossTheFace)
+{
+    expectFinerSumsOfRandomTrees<NarrowTree>();
+    expectFinerSumsOfRandomTrees<NarrowBrinkmanTree>();
+    expectFinerSumsOfRandomTrees<WideTree>();
+    expectFinerSumsOfRandomTrees<WideBrinkmanTree>();
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -129,6 +131,102 @@ TEST(SmoothTreeTest, LargeCellsAreSplitWithTheirValuesInterpolated)
         }
         if (k.passes == 1) {
             EXPECT_GT(interpolated, 0u);
+        }
+    }
+}
+
+// The finest values of a smoothed tree by cell box.
+using CellValueMap = std::map<std::string, std::array<double, 7>>;
+
+struct SmoothedTree {
+    CellValueMap values;
+    std::uint64_t nodes = 0;
+    std::uint64_t blocks = 0;
+    int passes = 0;
+};
+
+// "smooth" on a graded tree of cells 4 voxels long holding fields that are
+// not polynomials (so the transfer rounds), with the block partition of
+// the worker count.
+SmoothedTree smoothWithWorkers(const std::string& domain, int threads)
+{
+    GradedTree<NarrowTree> g("<domain>" + domain + "</domain><levels>1</levels><threads>" + std::to_string(threads) +
+                                 "</threads>",
+                             [](int) { return 4; });
+    NarrowTree& tree = *g.tree;
+    for (const LiveCell& c : testing::liveCells(tree)) {
+        if (c.level < tree.maxLevel && ((tree.childPattern[c.index] >> 8) & 7u) != 0) {
+            tree.cellTag[c.index] = 7;
+        }
+    }
+    for (const LiveCell& c : g.finest()) {
+        const auto i = static_cast<std::uint32_t>(c.index);
+        const double x = c.box.lower[0] + 0.37 * c.box.extent(0);
+        const double y = c.box.lower[1] + 0.61 * c.box.extent(1);
+        const double z = c.box.lower[2] + 0.13 * c.box.extent(2);
+        tree.pressure[i] = std::sin(0.3 * x) * std::cos(0.2 * y) + std::exp(0.05 * z);
+        tree.velocityX[i] = {std::sqrt(1.0 + x * y), std::sqrt(2.0 + x * z)};
+        tree.velocityY[i] = {std::cos(0.1 * x * z), std::sin(0.7 * y)};
+        tree.velocityZ[i] = {1.0 / (1.0 + x + y + z), std::log(2.0 + z * y)};
+    }
+    const std::unique_ptr<InterpolationTable> table = makeInterpolationTable(false);
+    const TermsHolder terms{table.get(), nullptr};
+    SmoothedTree out;
+    ::testing::internal::CaptureStdout();
+    smoothTree(tree, terms, [&] {
+        ++out.passes;
+        g.marks = std::make_unique<ParallelSweep<NarrowTree>>(tree, 1);
+        makeCellMarkPlan(*g.marks);
+        g.schemes->build();
+    });
+    ::testing::internal::GetCapturedStdout();
+    for (const LiveCell& c : g.finest()) {
+        const auto i = static_cast<std::uint32_t>(c.index);
+        out.values[toString(c.box)] = {tree.pressure[i],     tree.velocityX[i][0], tree.velocityX[i][1],
+                                       tree.velocityY[i][0], tree.velocityY[i][1], tree.velocityZ[i][0],
+                                       tree.velocityZ[i][1]};
+    }
+    out.nodes = tree.nodeCount();
+    out.blocks = tree.blockCount();
+    return out;
+}
+
+// The split requests and the value transfer run per block; a cell left
+// whole above the block level (its box spans several blocks) is split by
+// the cell above it where the box was last halved, and the merge folds the
+// blocks in order. One pass over cells of 4 voxels on one, four and
+// fifteen workers (one block, then blocks of 8 or 4 voxels, 4 or 2 on the
+// small domain) must end with the same cells, all 2 voxels long, holding
+// the same values bit for bit. (Fifteen workers used to leave the small
+// domain's cells whole: the requests of cells larger than a block were
+// dropped.)
+TEST(SmoothTreeTest, WorkerCountsGiveTheSameCellsAndTransferredValues)
+{
+    struct Case {
+        const char* domain;
+        std::size_t cells;
+    };
+    const Case cases[] = {
+        {"(0,0,0)(16,16,16)", 16 * 16 * 16 / 8},
+        {"(0,0,0)(32,32,32)", 32 * 32 * 32 / 8},
+    };
+    for (const Case& k : cases) {
+        const SmoothedTree one = smoothWithWorkers(k.domain, 1);
+        EXPECT_EQ(one.values.size(), k.cells) << k.domain;
+        EXPECT_EQ(one.passes, 1) << k.domain;
+        for (const int threads : {4, 15}) {
+            SCOPED_TRACE(std::string(k.domain) + ", " + std::to_string(threads) + " workers");
+            const SmoothedTree many = smoothWithWorkers(k.domain, threads);
+            EXPECT_GE(many.blocks, 64u) << "blocks of 4 voxels or less";
+            EXPECT_EQ(many.nodes, one.nodes);
+            EXPECT_EQ(many.passes, one.passes);
+            ASSERT_EQ(many.values.size(), one.values.size());
+            for (const auto& [box, values] : one.values) {
+                const auto other = many.values.find(box);
+                ASSERT_NE(other, many.values.end()) << box;
+                // memcmp also tells -0.0 from 0.0.
+                EXPECT_EQ(std::memcmp(other->second.data(), values.data(), sizeof(values)), 0) << box;
+            }
         }
     }
 }

@@ -51,10 +51,10 @@ bool contains(const Box& outer, const Box& inner)
 // Every entry of every cell's stencil covers the place next to the cell in
 // its direction (wrapped on periodic faces), lies on the cell's level or
 // above, and no child of it on a level not below the cell's would do.
-template <std::size_t N = 19>
-void expectStencilsCoverTheirPlaces(const WideTree& tree, bool periodic, bool cubes = true)
+template <std::size_t N = 19, typename Tree = WideTree>
+void expectStencilsCoverTheirPlaces(const Tree& tree, bool cubes = true)
 {
-    using Record = EdgeStencil<std::uint64_t, N>;
+    using Record = EdgeStencil<typename Tree::Index, N>;
     std::map<std::uint64_t, LiveCell> cells;
     for (const LiveCell& c : liveCells(tree)) {
         cells[c.index] = c;
@@ -75,7 +75,7 @@ void expectStencilsCoverTheirPlaces(const WideTree& tree, bool periodic, bool cu
             --state.nodeLevel;
         };
     SweepItemContext state;
-    walk(state, rootEdgeStencil<WideTree, N>(tree));
+    walk(state, rootEdgeStencil<Tree, N>(tree));
     ASSERT_EQ(stencils.size(), cells.size());
     const std::int16_t edge = tree.cube.upper[0];
     int checked = 0;
@@ -96,15 +96,16 @@ void expectStencilsCoverTheirPlaces(const WideTree& tree, bool periodic, bool cu
                 place.lower[a] = static_cast<std::int16_t>(place.lower[a] + shift);
                 place.upper[a] = static_cast<std::int16_t>(place.upper[a] + shift);
                 if (place.lower[a] < 0 || place.upper[a] > edge) {
-                    outside = true;
+                    const auto face = static_cast<std::size_t>(2 * a + (place.lower[a] < 0 ? 0 : 1));
+                    outside = outside || tree.boundary.faceTypes[face] > 2;
                     const auto wrap = static_cast<std::int16_t>(place.lower[a] < 0 ? edge : -edge);
                     place.lower[a] = static_cast<std::int16_t>(place.lower[a] + wrap);
                     place.upper[a] = static_cast<std::int16_t>(place.upper[a] + wrap);
                 }
             }
             const std::uint64_t n = s.index[d];
-            if (outside && !periodic) {
-                EXPECT_EQ(n, WideTree::outside) << index << " d " << d;
+            if (outside) {
+                EXPECT_EQ(n, Tree::outside) << index << " d " << d;
                 continue;
             }
             ASSERT_TRUE(cells.count(n)) << index << " d " << d << " -> " << n;
@@ -138,13 +139,40 @@ TEST(EdgeStencilTest, ChildStencilsFindTheCellsAroundThem)
 {
     const std::string walls = "<(-1,0,0)>NoSlip</(-1,0,0)><(0,1,0)>Symmetric</(0,1,0)><(0,0,-1)>VinPoutIn</(0,0,-1)>"
                               "<(1,0,0)>NoSlip</(1,0,0)><(0,-1,0)>Symmetric</(0,-1,0)><(0,0,1)>VinPoutOut</(0,0,1)>";
-    expectStencilsCoverTheirPlaces(*cornerTree(""), true);
-    expectStencilsCoverTheirPlaces(*cornerTree(walls), false);
+    expectStencilsCoverTheirPlaces(*cornerTree(""));
+    expectStencilsCoverTheirPlaces(*cornerTree(walls));
     // The records over all 26 neighbours, corners included.
-    expectStencilsCoverTheirPlaces<27>(*cornerTree(""), true);
-    expectStencilsCoverTheirPlaces<27>(*cornerTree(walls), false);
-    expectStencilsCoverTheirPlaces(*cornerTree("", true), true, false);
-    expectStencilsCoverTheirPlaces<27>(*cornerTree(walls, true), false, false);
+    expectStencilsCoverTheirPlaces<27>(*cornerTree(""));
+    expectStencilsCoverTheirPlaces<27>(*cornerTree(walls));
+    expectStencilsCoverTheirPlaces(*cornerTree("", true), false);
+    expectStencilsCoverTheirPlaces<27>(*cornerTree(walls, true), false);
+}
+
+// Seeded random trees of every index width and field layout, periodic and
+// mixed (periodic x, walls on y, mirrors on z: an edge or corner entry is
+// the outside once one of its axes leaves through a closed side).
+template <typename Tree>
+void expectRandomTreesCoverTheirPlaces()
+{
+    for (const unsigned seed : {4u, 5u}) {
+        for (const char* faces : {"", testing::mixedFaces}) {
+            SCOPED_TRACE(std::string("seed ") + std::to_string(seed) + (faces[0] != 0 ? " mixed" : " periodic"));
+            const auto cubes = testing::randomTree<Tree>(seed, faces, 4, true);
+            expectStencilsCoverTheirPlaces<19>(*cubes);
+            expectStencilsCoverTheirPlaces<27>(*cubes);
+            const auto shapes = testing::randomTree<Tree>(seed, faces, 4, false);
+            expectStencilsCoverTheirPlaces<19>(*shapes, false);
+            expectStencilsCoverTheirPlaces<27>(*shapes, false);
+        }
+    }
+}
+
+TEST(EdgeStencilTest, RandomTreesOfEveryLayoutFindTheCellsAroundThem)
+{
+    expectRandomTreesCoverTheirPlaces<NarrowTree>();
+    expectRandomTreesCoverTheirPlaces<NarrowBrinkmanTree>();
+    expectRandomTreesCoverTheirPlaces<WideTree>();
+    expectRandomTreesCoverTheirPlaces<WideBrinkmanTree>();
 }
 
 TEST(EdgeStencilTest, SourcesOfAChildInTheLowCorner)

@@ -244,7 +244,7 @@ TEST(ParallelSweepTest, ShallowTreesBindOnlyTheLowestBlockOfEachNode)
 // the face over its whole extent (periodic faces wrap; others lead outside),
 // or a coarser cell that covers the face.
 template <typename Tree>
-void expectNeighboursMatchGeometry(const Tree& tree, bool periodic, bool cubes = true)
+void expectNeighboursMatchGeometry(const Tree& tree, bool cubes = true)
 {
     using Index = typename Tree::Index;
     StencilStore<Index> store;
@@ -264,6 +264,7 @@ void expectNeighboursMatchGeometry(const Tree& tree, bool periodic, bool cubes =
             const bool high = f % 2 != 0;
             const Index n = s.neighbours[static_cast<std::size_t>(f)];
             const bool boundary = high ? cell.box.upper[axis] == edge : cell.box.lower[axis] == 0;
+            const bool periodic = tree.boundary.faceTypes[static_cast<std::size_t>(f)] <= 2;
             if (boundary && !periodic) {
                 EXPECT_EQ(n, Tree::outside) << index << " face " << f;
                 continue;
@@ -309,15 +310,37 @@ void expectNeighboursMatchGeometry(const Tree& tree, bool periodic, bool cubes =
 TEST(ParallelSweepTest, FaceStencilsFindTheirNeighbours)
 {
     const auto periodic = adaptedTree<NarrowTree>(4, "", false);
-    expectNeighboursMatchGeometry(*periodic, true);
+    expectNeighboursMatchGeometry(*periodic);
     // Cells split along some axes only: neighbours coarser along one axis
     // and as large along another.
-    expectNeighboursMatchGeometry(*adaptedTree<WideTree>(2, "", true), true, false);
+    expectNeighboursMatchGeometry(*adaptedTree<WideTree>(2, "", true), false);
     const auto walled = adaptedTree<WideBrinkmanTree>(
         1, "<(-1,0,0)>NoSlip</(-1,0,0)><(1,0,0)>NoSlip</(1,0,0)><(0,-1,0)>Symmetric</(0,-1,0)>"
            "<(0,1,0)>Symmetric</(0,1,0)><(0,0,-1)>VinPoutIn</(0,0,-1)><(0,0,1)>VinPoutOut</(0,0,1)>",
         false);
-    expectNeighboursMatchGeometry(*walled, false);
+    expectNeighboursMatchGeometry(*walled);
+}
+
+// Seeded random trees of every index width and field layout, periodic,
+// walled and mixed: cubes only, and cells split along random axes.
+template <typename Tree>
+void expectRandomTreesMatchGeometry()
+{
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        for (const char* faces : {"", testing::mixedFaces}) {
+            SCOPED_TRACE(std::string("seed ") + std::to_string(seed) + (faces[0] != 0 ? " mixed" : " periodic"));
+            expectNeighboursMatchGeometry(*testing::randomTree<Tree>(seed, faces, 4, true));
+            expectNeighboursMatchGeometry(*testing::randomTree<Tree>(seed, faces, 4, false), false);
+        }
+    }
+}
+
+TEST(ParallelSweepTest, FaceStencilsOfRandomTreesFindTheirNeighbours)
+{
+    expectRandomTreesMatchGeometry<NarrowTree>();
+    expectRandomTreesMatchGeometry<NarrowBrinkmanTree>();
+    expectRandomTreesMatchGeometry<WideTree>();
+    expectRandomTreesMatchGeometry<WideBrinkmanTree>();
 }
 
 TEST(ParallelSweepTest, ResultsAreTheSameOnOneAndSeveralThreads)

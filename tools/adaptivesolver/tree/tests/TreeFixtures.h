@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -132,5 +133,40 @@ bool refineLeaves(Tree& tree)
     }
     return tree.applySplits();
 }
+
+// A seeded random tree of 32^3 voxels (levels 0 to 5): level 1 whole, then
+// four cycles in which about two leaves in five split, each along a random
+// non-empty set of its axes, so that levels mix sizes and shapes; with
+// cubes every split halves all three axes. The splits are spread over the
+// blocks.
+template <typename Tree>
+std::unique_ptr<Tree> randomTree(unsigned seed, const std::string& faces = "", int threads = 4, bool cubes = false)
+{
+    auto tree = makeTree<Tree>("<domain>(0,0,0)(32,32,32)</domain><levels>5</levels><threads>" +
+                               std::to_string(threads) + "</threads>" + faces);
+    refineLeaves(*tree);
+    std::mt19937 random(seed);
+    for (int cycle = 0; cycle < 4; ++cycle) {
+        std::uint64_t n = 0;
+        for (const LiveCell& c : liveCells(*tree)) {
+            const bool leaf = c.level < tree->maxLevel && childLists(tree->childPattern[c.index]).count == 0;
+            if (!leaf || random() % 5 >= 2) {
+                continue;
+            }
+            const auto axes = static_cast<std::uint16_t>(c.box.splittableAxes(1).to_ulong());
+            auto chosen = static_cast<std::uint16_t>(cubes ? axes : axes & (1 + random() % 7));
+            chosen = chosen != 0 ? chosen : axes;
+            tree->registerSplit(n++ % tree->blockCount(), static_cast<std::int16_t>(c.level),
+                                static_cast<typename Tree::Index>(c.index), static_cast<std::uint16_t>(chosen << 8), 0);
+        }
+        tree->applySplits();
+    }
+    return tree;
+}
+
+// Periodic on x, no-slip walls on y, symmetric on z.
+inline const char* const mixedFaces = "<(-1,0,0)>PeriodicIn</(-1,0,0)><(1,0,0)>PeriodicOut</(1,0,0)>"
+                                      "<(0,-1,0)>NoSlip</(0,-1,0)><(0,1,0)>NoSlip</(0,1,0)>"
+                                      "<(0,0,-1)>Symmetric</(0,0,-1)><(0,0,1)>Symmetric</(0,0,1)>";
 
 }  // namespace tessaro::Ramix::testing
