@@ -223,15 +223,19 @@ void ColorDialog::placeNibble(ColorDialogNibble* nibble)
 
 void ColorDialog::nibbleFromTable()
 {
-    // Up to 33 entries of the table spread over the bar; a table of at most
-    // 33 entries taken back unchanged gives the same table.
+    // Up to 33 entries of the table spread over the bar, at the heights of
+    // their opacities (opaque where the map has none), so that OK keeps
+    // what the map showed.
     clearNibbles();
     const auto& table = m_settings.colors();
+    const auto& alphas = m_settings.alphas();
     const int size = int(table.size());
     const int n = std::min(size, maxNibbles);
     for (int i = 0; i < n; ++i) {
-        const int entry = n == 1 ? 0 : i * (size - 1) / (n - 1);
-        addNibble(i, n == 1 ? 0 : i * barWidth / (n - 1), -barHeight, fromFractions(table[std::size_t(entry)]));
+        const std::size_t entry = std::size_t(n == 1 ? 0 : i * (size - 1) / (n - 1));
+        const float alpha = alphas.size() == table.size() ? alphas[entry] : 1.0f;
+        const int y = std::clamp(-int(std::lround(alpha * float(barHeight))), -barHeight, 0);
+        addNibble(i, n == 1 ? 0 : i * barWidth / (n - 1), y, fromFractions(table[entry]));
     }
 }
 

@@ -99,6 +99,29 @@ TEST_F(ColorDialogTest, NewMapShowsItsTableAndTakesItsColoursBack)
     ASSERT_EQ(settings.alphas().size(), settings.colors().size());
     EXPECT_EQ(settings.alphas().front(), 1.0f);
 
+    // A map with opacities shows them as the points' heights, and OK keeps
+    // them: opacity 1 down to 0.5 at 1 gives entry 31 at 33/64.
+    TVFColorSettings fading(QStringLiteral("Tessaro:FadingColors"));
+    SettingsMap points;
+    points.put(QStringLiteral("NumberOfNibbles"), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QString n = QString::number(i);
+        for (const char* c : {"NibbleColorR", "NibbleColorG", "NibbleColorB"})
+            points.put(QLatin1String(c) + n, 1.0);
+        points.put(QStringLiteral("NibblePositionX") + n, i * 480);
+        points.put(QStringLiteral("NibblePositionY") + n, i == 0 ? -64 : -32);
+    }
+    fading.readColorMap(points, 4);
+    ASSERT_EQ(fading.alphas().size(), 32u);
+    ColorDialog faded(fading);
+    ASSERT_EQ(faded.nibbles().size(), 32u);
+    EXPECT_EQ(faded.nibbles().front()->y, -64);
+    EXPECT_EQ(faded.nibbles().back()->y, -33);
+    faded.clickedApply();
+    ASSERT_EQ(fading.opacityPoints().size(), 32u);
+    EXPECT_FLOAT_EQ(fading.opacityPoints().back().value, 33.0f / 64.0f);
+    EXPECT_FLOAT_EQ(fading.alphas().front(), 1.0f);
+
     QObject owner;
     ColorDialog owned(&owner, settings);
     EXPECT_EQ(owned.mode(), 1);
