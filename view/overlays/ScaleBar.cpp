@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPen>
 
@@ -56,17 +57,23 @@ void paintScaleBar(QImage& image, double lengthPerPixel, int scale, bool simple)
         const int h = k / 2;
         painter.drawRect(QRect(QPoint(h, h), QPoint(59 * k + h - 1, 29 * k + h - 1)));
 
+        // Text needs the font database, which only a GUI application has.
+        // A console run builds the 2D view (to check or set its keys) and
+        // gets the bar without its label instead of a fatal error.
+        const bool fonts = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
         const QString label = scaleBarLabel(50.0 * k * lengthPerPixel);
         QFont font(QStringLiteral("Arial"), 40, QFont::Bold);
         font.setStyleStrategy(QFont::PreferAntialias);
         int size = 40;
-        while (QFontMetrics(font).height() > 15 * k && size > 2)
+        while (fonts && QFontMetrics(font).height() > 15 * k && size > 2)
             font.setPointSize(--size);
-        while (QFontMetrics(font).horizontalAdvance(label) > 54 * k && size > 2)
+        while (fonts && QFontMetrics(font).horizontalAdvance(label) > 54 * k && size > 2)
             font.setPointSize(--size);
-        painter.setFont(font);
-        painter.setRenderHint(QPainter::TextAntialiasing, true);
-        painter.drawText((60 * k - QFontMetrics(font).horizontalAdvance(label)) / 2, 25 * k, label);
+        if (fonts) {
+            painter.setFont(font);
+            painter.setRenderHint(QPainter::TextAntialiasing, true);
+            painter.drawText((60 * k - QFontMetrics(font).horizontalAdvance(label)) / 2, 25 * k, label);
+        }
     }
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {

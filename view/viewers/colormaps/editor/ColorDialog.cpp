@@ -78,7 +78,7 @@ std::vector<std::array<float, 3>> colorTableFromControlPoints(const std::vector<
 ColorDialogNibble::ColorDialogNibble(ColorDialog* dialog, int r, int g, int b)
     : QWidget(dialog),
       x(0),
-      y(dialog->colorAreaHeight() - dialog->colorAreaMargin() - 1),
+      y(-ColorDialog::barHeight),
       color(r, g, b),
       opacity(1.0f),
       m_dialog(dialog)
@@ -107,23 +107,21 @@ void ColorDialogNibble::mousePressEvent(QMouseEvent* event)
         }
     } else if (event->button() == Qt::MiddleButton) {
         m_dialog->removeNibble(this);
-    } else if (event->button() == Qt::LeftButton) {
-        const auto& list = m_dialog->nibbles();
-        m_dialog->startDrag(int(std::find(list.begin(), list.end(), this) - list.begin()));
     }
+    // A left press is kept here, not passed on to the bar: the moves that
+    // follow drag this point.
 }
 
 void ColorDialogNibble::mouseMoveEvent(QMouseEvent* event)
 {
     if (event->buttons() == Qt::LeftButton)
-        m_dialog->dragTo(mapTo(m_dialog, event->position().toPoint()).x() - ColorDialog::barLeft);
+        m_dialog->dragNibble(mapTo(m_dialog, event->position().toPoint()), this);
 }
 
-void ColorDialogNibble::mouseReleaseEvent(QMouseEvent*)
+void ColorDialogNibble::mouseReleaseEvent(QMouseEvent* event)
 {
-    m_dialog->m_dragging = false;
-    m_dialog->m_selected = -1;
-    m_dialog->update();
+    if (event->buttons() == Qt::LeftButton)
+        m_dialog->update();
 }
 
 ColorDialog::ColorDialog(QObject* owner, TVFColorSettings& settings, QWidget* parent)
@@ -203,8 +201,7 @@ void ColorDialog::clearNibbles()
     for (ColorDialogNibble* n : m_nibbles)
         delete n;
     m_nibbles.clear();
-    m_selected = -1;
-    m_dragging = false;
+    endDrag();
 }
 
 ColorDialogNibble* ColorDialog::addNibble(int index, int x, int y, const QColor& color)
@@ -221,21 +218,24 @@ ColorDialogNibble* ColorDialog::addNibble(int index, int x, int y, const QColor&
 void ColorDialog::placeNibble(ColorDialogNibble* nibble)
 {
     // The marker's centre is the point.
-    nibble->move(barLeft + nibble->x - 3, barTop + nibble->y - 3);
+    nibble->move(barLeft + nibble->x - 3, barBottom + nibble->y - 2);
 }
 
 void ColorDialog::nibbleFromTable()
 {
-    // Up to 33 entries of the table spread over the bar; a table of at most
-    // 33 entries taken back unchanged gives the same table.
+    // Up to 33 entries of the table spread over the bar, at the heights of
+    // their opacities (opaque where the map has none), so that OK keeps
+    // what the map showed.
     clearNibbles();
     const auto& table = m_settings.colors();
+    const auto& alphas = m_settings.alphas();
     const int size = int(table.size());
     const int n = std::min(size, maxNibbles);
     for (int i = 0; i < n; ++i) {
-        const int entry = n == 1 ? 0 : i * (size - 1) / (n - 1);
-        addNibble(i, n == 1 ? 0 : i * barWidth / (n - 1), colorAreaHeight() - colorAreaMargin() - 1,
-                  fromFractions(table[std::size_t(entry)]));
+        const std::size_t entry = std::size_t(n == 1 ? 0 : i * (size - 1) / (n - 1));
+        const float alpha = alphas.size() == table.size() ? alphas[entry] : 1.0f;
+        const int y = std::clamp(-int(std::lround(alpha * float(barHeight))), -barHeight, 0);
+        addNibble(i, n == 1 ? 0 : i * barWidth / (n - 1), y, fromFractions(table[entry]));
     }
 }
 
@@ -250,7 +250,9 @@ void ColorDialog::loadNibbles(SettingsMap& map)
         };
         const QColor color(channel("NibbleColorR"), channel("NibbleColorG"), channel("NibbleColorB"));
         const int x = std::clamp(map.getInt(QStringLiteral("NibblePositionX%1").arg(i)), 0, barWidth);
-        addNibble(i, x, map.getInt(QStringLiteral("NibblePositionY%1").arg(i)), color);
+        const int y = std::clamp(map.getInt(QStringLiteral("NibblePositionY%1").arg(i)), -barHeight, 0);
+        ColorDialogNibble* n = addNibble(i, x, y, color);
+        n->opacity = 1.0f;
     }
     // Points are kept in order of place.
     std::stable_sort(m_nibbles.begin(), m_nibbles.end(),
@@ -315,13 +317,21 @@ bool ColorDialog::writeToMap(SettingsMap& map)
 
 bool ColorDialog::applySettings()
 {
+    // The framework has just stored the points under the map's key. They are
+    // read back in their own form even where colour-list keys stand beside
+    // them, so that OK always gives the map the points shown.
     m_busy = true;
-    m_settings.setThresholds(QLocale::c().toDouble(lowerEdit->text()), QLocale::c().toDouble(upperEdit->text()));
-    // The map keeps its table size.
-    const int size = m_settings.colors().empty() ? 32 : int(m_settings.colors().size());
-    std::vector<std::array<float, 3>> table = colorTableFromControlPoints(controlPoints(), size);
-    m_settings.setColors(std::move(table));
-    m_settings.update();
+    SettingsMap& current = SettingsStore::instance().current;
+    current.resetPrefix();
+    current.push(m_settings.key());
+    try {
+        m_settings.readColorMap(current, TVFColorSettings::colorListVersion - 1);
+    } catch (...) {
+        current.pop(m_settings.key());
+        m_busy = false;
+        throw;
+    }
+    current.pop(m_settings.key());
     m_busy = false;
     if (GLWidget* view = GLWidget::existingInstance())
         view->update();
@@ -380,8 +390,7 @@ void ColorDialog::removeNibble(ColorDialogNibble* nibble)
     if (!m_editable || found == m_nibbles.end() || found == m_nibbles.begin() || found + 1 == m_nibbles.end())
         return;
     m_nibbles.erase(found);
-    m_selected = -1;
-    m_dragging = false;
+    endDrag();
     nibble->deleteLater();
     nibble->hide();
     update();
@@ -404,29 +413,71 @@ QColor ColorDialog::chooseColor(const QColor& initial)
     return QColorDialog::getColor(initial, this, QStringLiteral("color dialog"));
 }
 
-void ColorDialog::startDrag(int index)
+bool ColorDialog::grabAt(int x, int y)
 {
-    // The first and the last point stay at the ends of the bar.
-    if (!m_editable || index <= 0 || index + 1 >= int(m_nibbles.size()))
-        return;
-    m_selected = index;
-    m_dragging = true;
+    endDrag();
+    if (!m_editable)
+        return false;
+    const int n = int(m_nibbles.size());
+    for (int i = 1; i + 1 < n; ++i)
+        if (std::abs(m_nibbles[std::size_t(i)]->x - x) <= 3) {
+            m_selected = i;
+            m_pointGrabbed = true;
+            break;
+        }
+    if (m_selected < 0)
+        for (int i = 1; i < n; ++i)
+            if (m_nibbles[std::size_t(i - 1)]->x - 3 < x && x < m_nibbles[std::size_t(i)]->x - 3) {
+                m_selected = i;
+                break;
+            }
+    m_dragging = m_selected >= 0;
+    m_lastX = x;
+    m_lastY = y;
+    return m_dragging;
 }
 
-void ColorDialog::dragTo(int x)
+void ColorDialog::endDrag()
 {
-    if (!m_dragging || m_selected <= 0 || m_selected + 1 >= int(m_nibbles.size()))
-        return;
-    x = std::min(x, barWidth);
-    ColorDialogNibble* n = m_nibbles[std::size_t(m_selected)];
-    const int previous = m_nibbles[std::size_t(m_selected - 1)]->x;
-    const int next = m_nibbles[std::size_t(m_selected + 1)]->x;
+    m_dragging = false;
+    m_pointGrabbed = false;
+    m_selected = -1;
+}
+
+void ColorDialog::stepTowards(int index, int x)
+{
+    ColorDialogNibble* n = m_nibbles[std::size_t(index)];
+    const bool first = index == 0;
+    const bool last = index + 1 == int(m_nibbles.size());
     // One step per move, never past a neighbour.
-    if (x > n->x + 7 && n->x + step <= next)
+    if (x > n->x + step / 2 && !last && n->x + step <= m_nibbles[std::size_t(index + 1)]->x)
         n->x += step;
-    else if (x < n->x - 7 && n->x - step >= previous)
+    else if (x < n->x - step / 2 && !first && n->x - step >= m_nibbles[std::size_t(index - 1)]->x)
         n->x -= step;
-    placeNibble(n);
+}
+
+namespace {
+
+// Heights snap down (towards the opaque top) to steps of 4 pixels.
+int snapHeight(int y)
+{
+    return int(std::floor(double(y) / 4.0)) * 4;
+}
+
+}  // namespace
+
+void ColorDialog::dragNibble(const QPoint& pos, ColorDialogNibble* nibble)
+{
+    const auto found = std::find(m_nibbles.begin(), m_nibbles.end(), nibble);
+    if (!m_editable || found == m_nibbles.end())
+        return;
+    const int index = int(found - m_nibbles.begin());
+    const QPoint p = pos - QPoint(barLeft, barTop);
+    if (index > 0 && index + 1 < int(m_nibbles.size()))
+        stepTowards(index, std::min(p.x(), barWidth));
+    nibble->y = snapHeight(std::clamp(p.y() - barHeight, -barHeight, 0));
+    nibble->opacity = float(-nibble->y) / float(barHeight);
+    placeNibble(nibble);
     update();
 }
 
@@ -443,24 +494,42 @@ void ColorDialog::mousePressEvent(QMouseEvent* event)
         if (segmentAt(p.x()) >= 0)
             setSegmentColor(p.x(), chooseColor(Qt::white));
     } else if (event->button() == Qt::LeftButton) {
-        for (std::size_t i = 1; i + 1 < m_nibbles.size(); ++i)
-            if (std::abs(m_nibbles[i]->x - p.x()) <= 3) {
-                startDrag(int(i));
-                break;
-            }
+        grabAt(p.x(), p.y());
     }
     update();
 }
 
 void ColorDialog::mouseMoveEvent(QMouseEvent* event)
 {
-    dragTo(event->position().toPoint().x() - barLeft);
+    if (!m_dragging || !m_editable || m_selected < 0 || m_selected >= int(m_nibbles.size()))
+        return;
+    const QPoint p = event->position().toPoint() - QPoint(barLeft, barTop);
+    if (m_pointGrabbed) {
+        stepTowards(m_selected, p.x());
+        placeNibble(m_nibbles[std::size_t(m_selected)]);
+    } else {
+        // Both ends of the segment follow the mouse up and down.
+        const int dy = p.y() - m_lastY;
+        for (ColorDialogNibble* n : {m_nibbles[std::size_t(m_selected - 1)], m_nibbles[std::size_t(m_selected)]}) {
+            n->y = std::clamp(n->y + dy, -barHeight, 0);
+            n->opacity = float(-n->y) / float(barHeight);
+            placeNibble(n);
+        }
+    }
+    m_lastX = p.x();
+    m_lastY = p.y();
+    update();
 }
 
 void ColorDialog::mouseReleaseEvent(QMouseEvent*)
 {
-    m_dragging = false;
-    m_selected = -1;
+    if (m_dragging && !m_pointGrabbed && m_selected > 0 && m_selected < int(m_nibbles.size()))
+        for (ColorDialogNibble* n : {m_nibbles[std::size_t(m_selected - 1)], m_nibbles[std::size_t(m_selected)]}) {
+            n->y = snapHeight(n->y);
+            n->opacity = float(-n->y) / float(barHeight);
+            placeNibble(n);
+        }
+    endDrag();
     update();
 }
 

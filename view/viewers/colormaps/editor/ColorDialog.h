@@ -18,8 +18,8 @@ class ColorDialog;
 class TVFColorSettings;
 
 // One control point of the colour-map editor: a 7 x 7 marker on the bar.
-// x is the place along the bar (0..480), y the vertical place below the bar
-// top (its opacity stands for -y / 64).
+// x is the place along the bar (0..480), y the vertical place above the bar
+// bottom, -64 (opaque, the bar top) to 0; its opacity is -y / 64.
 class ColorDialogNibble : public QWidget
 {
     Q_OBJECT
@@ -62,9 +62,11 @@ std::vector<std::array<float, 3>> colorTableFromControlPoints(const std::vector<
 // listed under the map's key and ":Presets", read from
 // "Configurations/<name>.tps" of the installation and shown read-only. OK and Apply write the points under
 // the map's key and let the map take them. Middle click on the bar inserts a
-// pair of points (a sharp change), right click recolours a segment, a left
-// drag moves an inner point in steps of 15 pixels; on a point the right
-// button recolours it and the middle button removes it.
+// pair of points (a sharp change), right click recolours a segment; a left
+// drag on the bar moves an inner point in steps of 15 pixels or, between
+// points, lifts or lowers both ends of the segment (their opacity). A point
+// dragged by its marker moves sideways and to the mouse's height; on a point
+// the right button recolours it and the middle button removes it.
 class ColorDialog : public TDialog
 {
     Q_OBJECT
@@ -84,8 +86,7 @@ public:
     // Where the bar sits in the dialog.
     static constexpr int barLeft = 45;
     static constexpr int barTop = 100;
-    int colorAreaHeight() const { return barHeight; }
-    int colorAreaMargin() const { return 0; }
+    static constexpr int barBottom = 163;
 
     int mode() const { return m_mode; }
     // False while a preset is shown: the points cannot be edited.
@@ -110,6 +111,18 @@ public:
     void setSegmentColor(int x, const QColor& color);
     // Index of the segment (its right point) strictly around x, or -1.
     int segmentAt(int x) const;
+    // A left press at (x, y) relative to the bar's top-left corner: an inner
+    // point within 3 pixels of x is grabbed, else the segment i with
+    // x(i-1) - 3 < x < x(i) - 3; either starts a drag. False when nothing is
+    // grabbed.
+    bool grabAt(int x, int y);
+    // A point's marker dragged to pos (dialog coordinates): an inner point
+    // steps sideways, every point takes the mouse's height in steps of 4.
+    void dragNibble(const QPoint& pos, ColorDialogNibble* nibble);
+    // The grabbed point or segment: its index (the segment's right point),
+    // -1 while nothing is dragged.
+    int selectedIndex() const { return m_dragging ? m_selected : -1; }
+    bool isPointGrabbed() const { return m_pointGrabbed; }
 
     QLineEdit* lowerEdit = nullptr;
     QLineEdit* upperEdit = nullptr;
@@ -135,8 +148,8 @@ private:
     void loadNibbles(SettingsMap& map);
     void nibbleFromTable();
     QColor chooseColor(const QColor& initial);
-    void startDrag(int index);
-    void dragTo(int x);
+    void stepTowards(int index, int x);
+    void endDrag();
 
     TVFColorSettings& m_settings;
     QObject* m_owner;
@@ -147,6 +160,9 @@ private:
     bool m_busy = false;
     bool m_editable = true;
     bool m_dragging = false;
+    bool m_pointGrabbed = false;
+    int m_lastX = 0;
+    int m_lastY = 0;
     std::vector<ColorDialogNibble*> m_nibbles;
     QLabel* m_canvas = nullptr;
 };

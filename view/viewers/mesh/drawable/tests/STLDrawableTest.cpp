@@ -7,12 +7,16 @@
 #include "view/view3d/GLWidget.h"
 #include "view/view3d/Renderer3D.h"
 #include "view/viewers/mesh/STLState.h"
+#include "view/scene/GLCamera.h"
+#include "view/scene/GLLighting.h"
 
 #include <QSignalSpy>
+#include <QVector3D>
 #include <QSurfaceFormat>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -321,6 +325,67 @@ TEST_F(STLDrawableTest, DrawRebuildsOnlyWithMeshesAndAfterChanges)
     EXPECT_EQ(drawable.surfaceBuffer.transparencyMode(), 2);
 }
 
+// The voxel faces of a solid n^3 block of voxels at the origin, in voxel
+// units: two triangles per outer face of each boundary voxel, turned outwards.
+STMesh<double> voxelCube(int n)
+{
+    STLmesh<double> soup;
+    for (int axis = 0; axis < 3; ++axis)
+        for (int side = 0; side < 2; ++side)
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j) {
+                    const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+                    const auto corner = [&](int di, int dj) {
+                        double p[3];
+                        p[axis] = side * n;
+                        p[u] = i + di;
+                        p[v] = j + dj;
+                        return V(p[0], p[1], p[2]);
+                    };
+                    // (u, v, axis) is right-handed: counter-clockwise in
+                    // (u, v) faces +axis.
+                    if (side == 1) {
+                        soup.addTriangle(Triangle<double>(corner(0, 0), corner(1, 0), corner(1, 1)), -1);
+                        soup.addTriangle(Triangle<double>(corner(0, 0), corner(1, 1), corner(0, 1)), -1);
+                    } else {
+                        soup.addTriangle(Triangle<double>(corner(0, 0), corner(1, 1), corner(1, 0)), -1);
+                        soup.addTriangle(Triangle<double>(corner(0, 0), corner(0, 1), corner(1, 1)), -1);
+                    }
+                }
+    STMesh<double> mesh(soup);
+    mesh.updateNormals();
+    return mesh;
+}
+
+TEST_F(STLDrawableTest, VoxelisedCubeGoesOutAsItsFacesWithTheirAxisColours)
+{
+    drawable.addMesh(voxelCube(20), 1.0, 0, 0, 0, false, true);
+    // The surface lattice of a 20^3 cube: 21^3 - 19^3 points.
+    EXPECT_EQ(drawable.meshList().getMesh(0)->points.size(), 2402u);
+    state.colors.set(6);
+    drawable.rebuild();
+    ASSERT_TRUE(drawable.surfaceBuffer.prepare());
+    const auto& out = drawable.surfaceBuffer.prepared();
+    ASSERT_EQ(out.vertices.size(), 9u * 4800u) << "6 x 400 squares of two triangles";
+    ASSERT_EQ(out.colors.size(), 12u * 4800u);
+    double area = 0;
+    int perAxis[3] = {0, 0, 0};
+    for (std::size_t t = 0; t < 4800; ++t) {
+        const float* p = &out.vertices[9 * t];
+        const QVector3D a(p[0], p[1], p[2]), b(p[3], p[4], p[5]), c(p[6], p[7], p[8]);
+        area += 0.5 * double(QVector3D::crossProduct(b - a, c - a).length());
+        // Normal mapping: one channel full, the others off.
+        const float* rgb = &out.colors[12 * t];
+        const int axis = int(std::max_element(rgb, rgb + 3) - rgb);
+        ++perAxis[axis];
+        EXPECT_EQ(rgb[axis], 1.0f) << t;
+        EXPECT_EQ(rgb[0] + rgb[1] + rgb[2], 1.0f) << t;
+    }
+    EXPECT_NEAR(area, 6 * 20 * 20, 1e-6);
+    for (int axis = 0; axis < 3; ++axis)
+        EXPECT_EQ(perAxis[axis], 1600) << axis;
+}
+
 // Drawing needs a context: offscreen it is skipped, under the virtual
 // display it must run.
 TEST(STLDrawingTest, ShownFacesAreDrawnInTheirColourAndHiddenLinesWithout)
@@ -395,6 +460,150 @@ TEST(STLDrawingTest, ShownFacesAreDrawnInTheirColourAndHiddenLinesWithout)
     state.renderMode.set(4);
     state.shown().set(false);
     EXPECT_EQ(count(true), 0);
+    TS::instance().deleteVG();
+}
+
+
+// A rotation of angle (radians) about a unit axis.
+Quaternion turn(double angle, double x, double y, double z)
+{
+    const double s = std::sin(angle / 2);
+    return {std::cos(angle / 2), s * x, s * y, s * z};
+}
+
+// The voxelised cube seen obliquely, coloured by its normals: three faces
+// show, each covering its perspective projection within 3 % and lit in the
+// order of n.L.
+TEST(STLDrawingTest, VoxelisedCubeShowsThreeFacesInTheirProjectedAreasAndLightOrder)
+{
+    if (!GLWidget::existingInstance()) {
+        QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+        format.setVersion(2, 1);
+        format.setProfile(QSurfaceFormat::CompatibilityProfile);
+        QSurfaceFormat::setDefaultFormat(format);
+    }
+    ColorOptions::instance().colors.setScheme(QStringLiteral("USER_DEFINED"));
+    ColorOptions::instance().colors.backgroundColor = {0, 0, 0};
+    auto vg = std::make_unique<VG>();
+    vg->resize(20, 20, 20);
+    TS::instance().setVG(std::move(vg), 1e-6);
+    Renderer3D& groups = Renderer3D::instance();
+    for (RenderVars* other : {static_cast<RenderVars*>(&groups.axes), static_cast<RenderVars*>(&groups.materialLegend),
+                              static_cast<RenderVars*>(&groups.boundingBox), static_cast<RenderVars*>(&groups.dimBox)})
+        other->shown().set(false);
+
+    STLState state;
+    STLDrawable drawable(state);
+    // Ten mesh units (voxels of the cube) a scene unit, centred: the scene
+    // cube spans -1..1, which the camera's depth range holds.
+    drawable.addMesh(voxelCube(20), 10.0, 10, 10, 10, false, true);
+    state.colors.set(6);
+    state.renderMode.set(4);  // flat faces
+    state.shown().set(true);
+    for (VarCondRange& clip : state.clipping)
+        clip.set(false);
+
+    GLWidget& view = *GLWidget::instance();
+    // Looking down a diagonal that is not the body diagonal, so the three
+    // faces differ in area; the light from another side, so their
+    // brightness order is not the area order. Pushed back to 15 units, the
+    // whole cube stays in the picture.
+    view.getCamera().reset();
+    view.getCamera().setOrientation(
+        quaternionMultiply(turn(0.5, 1, 0, 0), turn(-0.7, 0, 1, 0)));
+    view.getCamera().setTranslation({0.0f, 0.0f, -5.0f});
+    view.getLighting().reset();
+    view.getLighting().setOrientation(turn(-0.6, 0, 1, 0));
+
+    const int W = 640, H = 480;
+    ResolutionSettings fixed;
+    fixed.mode = ResolutionSettings::Fixed;
+    fixed.fixedWidth = W;
+    fixed.fixedHeight = H;
+    QImage image;
+    try {
+        image = view.renderImage(fixed, false);
+    } catch (const std::logic_error&) {
+        if (std::getenv("TESSARO_REQUIRE_GL"))
+            FAIL() << "no OpenGL context under the virtual display";
+        GTEST_SKIP() << "no OpenGL context on this platform";
+    }
+    ASSERT_EQ(image.size(), QSize(W, H));
+
+    // Pixels of each face by their normal's channel, and their brightness.
+    long count[3] = {0, 0, 0};
+    double level[3] = {0, 0, 0};
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const QRgb p = image.pixel(x, y);
+            const int c[3] = {qRed(p), qGreen(p), qBlue(p)};
+            for (int axis = 0; axis < 3; ++axis)
+                if (c[axis] > 20 && c[(axis + 1) % 3] < 8 && c[(axis + 2) % 3] < 8) {
+                    ++count[axis];
+                    level[axis] += c[axis];
+                }
+        }
+
+    // The known answer: each face's corners through the scene placement and
+    // a pinhole of half field 10 degrees (eye at the origin looking down -z).
+    const QMatrix4x4 modelView = view.sceneModelView();
+    const double f = (H / 2.0) / std::tan(10.0 * std::acos(-1.0) / 180.0);
+    const std::array<float, 4> light = view.getLighting().lightPosition();
+    const QVector3D L(light[0], light[1], light[2]);
+    double expected[3] = {0, 0, 0};
+    double lit[3] = {0, 0, 0};
+    int shown = 0;
+    for (int axis = 0; axis < 3; ++axis)
+        for (int side = 0; side < 2; ++side) {
+            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+            std::array<QVector3D, 4> corners;
+            const int du[4] = {0, 1, 1, 0}, dv[4] = {0, 0, 1, 1};
+            for (int k = 0; k < 4; ++k) {
+                float p[3];
+                p[axis] = 2.0f * side - 1.0f;
+                p[u] = 2.0f * du[k] - 1.0f;
+                p[v] = 2.0f * dv[k] - 1.0f;
+                corners[std::size_t(k)] = modelView.map(QVector3D(p[0], p[1], p[2]));
+            }
+            QVector3D n = QVector3D::crossProduct(corners[1] - corners[0], corners[3] - corners[0]).normalized();
+            if (side == 0)
+                n = -n;
+            if (QVector3D::dotProduct(n, -corners[0]) <= 0)
+                continue;  // turned away from the eye
+            ++shown;
+            double twice = 0;
+            for (int k = 0; k < 4; ++k) {
+                const QVector3D& a = corners[std::size_t(k)];
+                const QVector3D& b = corners[std::size_t((k + 1) % 4)];
+                const double ax = f * a.x() / -a.z(), ay = f * a.y() / -a.z();
+                const double bx = f * b.x() / -b.z(), by = f * b.y() / -b.z();
+                twice += ax * by - bx * ay;
+            }
+            expected[axis] = std::fabs(twice) / 2;
+            lit[axis] = QVector3D::dotProduct(n, L);
+        }
+    ASSERT_EQ(shown, 3);
+    for (int axis = 0; axis < 3; ++axis) {
+        ASSERT_GT(expected[axis], 2000.0) << "each face is large in the picture";
+        EXPECT_NEAR(double(count[axis]), expected[axis], 0.03 * expected[axis]) << "face across axis " << axis;
+    }
+    // The chosen view and light order the faces differently.
+    std::array<int, 3> byArea = {0, 1, 2}, byLight = {0, 1, 2}, byLevel = {0, 1, 2};
+    std::sort(byArea.begin(), byArea.end(), [&](int a, int b) { return expected[a] < expected[b]; });
+    std::sort(byLight.begin(), byLight.end(), [&](int a, int b) { return lit[a] < lit[b]; });
+    std::sort(byLevel.begin(), byLevel.end(),
+              [&](int a, int b) { return level[a] / double(count[a]) < level[b] / double(count[b]); });
+    ASSERT_NE(byArea, byLight);
+    for (int axis = 0; axis < 3; ++axis)
+        ASSERT_GT(lit[axis], 0.02) << "every face lit, none by the ambient term alone";
+    EXPECT_EQ(byLevel, byLight);
+    // The fixed-function lighting of a full channel: ambient 0.2 plus
+    // diffuse 0.8 n.L of the head-fixed light.
+    for (int axis = 0; axis < 3; ++axis)
+        EXPECT_NEAR(level[axis] / double(count[axis]), 255.0 * (0.2 + 0.8 * lit[axis]), 4.0) << axis;
+
+    view.getCamera().reset();
+    view.getLighting().reset();
     TS::instance().deleteVG();
 }
 
