@@ -2,17 +2,19 @@
 // solid, fixed seed): Stokes SIMPLE with the FFT pressure correction,
 // Navier-Stokes SIMPLE and HEAT, each run for a fixed number of iterations
 // by the serial program on one thread and by the MPI program on every rank
-// count asked for. Per iteration is the seconds of the iteration loop's timer
-// row ("EFVsimple::EFVsolversource()", "Linear_system::bicgstab_solver", as
-// rank 0 prints them) over the log map's "Iterations", so set-up and output
-// do not count; efficiency is T1 / (P * TP) against the one-rank run. The largest resident set of any
+// count asked for. Each run goes twice, for N and for 2N iterations; per
+// iteration is the difference of the iteration loop's timer row
+// ("EFVsimple::EFVsolversource()", "Linear_system::bicgstab_solver", as rank 0
+// prints them) over the difference of the log map's "Iterations", so the
+// loop's own set-up (plans, coefficients, jump scan) does not count;
+// efficiency is T1 / (P * TP) against the one-rank run. The largest resident set of any
 // process of the run is reported beside the solver's own memory figure.
 //
 // Run it pinned, e.g. taskset -c 8-14 mpi_scaling_benchmark 256 1,2,4: the
 // ranks inherit the pinning (mpirun binds nothing itself here).
 //
 // Usage: mpi_scaling_benchmark [edge, default 256] [ranks, default 1,2,4,8]
-//        [SIMPLE iterations, default 20] [HEAT iterations, default 40]
+//        [SIMPLE iterations N, default 10] [HEAT iterations N, default 20]
 #include "tools/pdesolver/explicitjump/benchmark/FibreStructure.h"
 
 #include <sys/resource.h>
@@ -34,6 +36,7 @@ struct Run
 {
     double perIteration = -1.0;
     double iterations = 0.0;
+    double loopSeconds = 0.0;
     double memoryKB = 0.0;  // the solver's "Memory" line
     long maxResidentKB = 0; // largest of the run's processes
     double result = 0.0;    // permeability or conductivity of the results file
@@ -108,14 +111,35 @@ Run runCommand(const fs::path& folder, const std::string& command, const std::st
     const double total = timerSeconds(out, loopTimer);
     run.iterations = logValue(out, "Iterations");
     run.memoryKB = logValue(out, "Memory");
+    run.loopSeconds = total;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && total > 0 && run.iterations > 0;
-    if (run.ok)
-        run.perIteration = total / run.iterations;
-    else
+    if (!run.ok)
         std::fprintf(stderr, "%s failed (status %d):\n%s\n", command.c_str(), status,
                      out.substr(out.size() > 2000 ? out.size() - 2000 : 0).c_str());
     run.result = resultValue(folder / "results.txt", resultKey);
     return run;
+}
+
+// The deck with @N@ replaced by the iteration count and the process count.
+std::string deckFor(const std::string& deck, int iterations, int processes)
+{
+    std::string text = deck;
+    text.replace(text.find("@N@"), 3, std::to_string(iterations));
+    return text + "NumberOfProcesses " + std::to_string(processes) + "\n";
+}
+
+// The run for N and for 2N iterations: per iteration from the difference.
+Run timedRun(const fs::path& folder, const std::string& command, const std::string& deck, int iterations,
+             int processes, const std::string& resultKey, const std::string& loopTimer)
+{
+    std::ofstream(folder / "run.pde") << deckFor(deck, iterations, processes);
+    const Run shorter = runCommand(folder, command + " run.pde", resultKey, loopTimer);
+    std::ofstream(folder / "run.pde") << deckFor(deck, 2 * iterations, processes);
+    Run longer = runCommand(folder, command + " run.pde", resultKey, loopTimer);
+    longer.ok = longer.ok && shorter.ok && longer.iterations > shorter.iterations;
+    longer.perIteration = longer.ok ? (longer.loopSeconds - shorter.loopSeconds) / (longer.iterations - shorter.iterations)
+                                    : -1.0;
+    return longer;
 }
 
 struct Case
@@ -124,6 +148,7 @@ struct Case
     std::string deck;
     const char* resultKey;
     const char* loopTimer;
+    bool heat = false;
 };
 
 } // namespace
@@ -139,8 +164,8 @@ int main(int argc, char** argv)
         while (std::getline(list, item, ','))
             ranks.push_back(std::atoi(item.c_str()));
     }
-    const std::string simpleIterations = argc > 3 ? argv[3] : "20";
-    const std::string heatIterations = argc > 4 ? argv[4] : "40";
+    const int simpleIterations = argc > 3 ? std::atoi(argv[3]) : 10;
+    const int heatIterations = argc > 4 ? std::atoi(argv[4]) : 20;
 
     const fs::path folder = fs::temp_directory_path() / "mpi_scaling_benchmark";
     fs::remove_all(folder);
@@ -148,8 +173,8 @@ int main(int argc, char** argv)
     writeTst((folder / "s.tst").string(), fibreStructure(n, 10), static_cast<std::uint64_t>(n));
     std::ofstream(folder / "beta.txt") << "Materials 2\nBeta0 1\nBeta1 10\n";
 
-    const std::string flow = "GeometryDescriptionFile s.tst\nFlowDirection z\nMaxIterationNumber " + simpleIterations
-                             + "\nUseMaxIterations true\nStoppingTolerance 1e-30\nStoppingToleranceType Residual\n"
+    const std::string flow = "GeometryDescriptionFile s.tst\nFlowDirection z\nMaxIterationNumber @N@"
+                             "\nUseMaxIterations true\nStoppingTolerance 1e-30\nStoppingToleranceType Residual\n"
                                "NumberOfCheckPoints 1\nVoxelLength 1e-6\nPhysicalViscosity 1e-3\n"
                                "PhysicalDensity 1000\nPressureDifference 0.2\nSolutionOutputFile out.vap\n"
                                "ResultsFileName results.txt\n";
@@ -158,9 +183,9 @@ int main(int argc, char** argv)
         {"Navier-Stokes SIMPLE", "Equation NAVIERSTOKES_DUROZOZUV\nRelaxationVelocity 0.5\nRelaxationPressure 0.5\n" + flow,
          "PhysicalFlowPermeabilitiesZ", "EFVsimple::EFVsolversource()"},
         {"HEAT", "Equation HEAT\nGeometryDescriptionFile s.tst\nMaterialBetaFile beta.txt\nComputationDirection x\n"
-                 "StoppingTolerance 1e-30\nStoppingToleranceType ExplicitJump\nUseMaxIterations true\nMaxIterationNumber "
-                     + heatIterations + "\nSolutionOutputFile out.hht\nResultsFileName results.txt\n",
-         "EffectiveCoefficient0", "Linear_system::bicgstab_solver"},
+                 "StoppingTolerance 1e-30\nStoppingToleranceType ExplicitJump\nUseMaxIterations true\nMaxIterationNumber @N@"
+                 "\nSolutionOutputFile out.hht\nResultsFileName results.txt\n",
+         "EffectiveCoefficient0", "Linear_system::bicgstab_solver", true},
     };
 
     std::printf("MPI scaling on a %lld^3 fibre structure (10 %% solid); load %.1f\n", static_cast<long long>(n),
@@ -168,19 +193,19 @@ int main(int argc, char** argv)
     const std::string environment = "OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 "
                                     "OMPI_MCA_rmaps_base_oversubscribe=1 OMP_NUM_THREADS=1 OMP_WAIT_POLICY=PASSIVE ";
     for (const Case& c : cases) {
-        std::ofstream(folder / "serial.pde") << c.deck << "NumberOfProcesses 1\n";
-        const Run serial = runCommand(folder, environment + TESSARO_PDESOLVER_PROGRAM " serial.pde", c.resultKey, c.loopTimer);
+        const int iterations = c.heat ? heatIterations : simpleIterations;
+        const Run serial = timedRun(folder, environment + TESSARO_PDESOLVER_PROGRAM, c.deck, iterations, 1, c.resultKey,
+                                    c.loopTimer);
         std::printf("%-21s serial, 1 thread: %.4f s per iteration (%g iterations), memory %.0f MB, max RSS %ld MB, "
                     "result %.9e; load %.1f\n",
                     c.label, serial.perIteration, serial.iterations, serial.memoryKB / 1024.0,
                     serial.maxResidentKB / 1024, serial.result, loadAverage());
         double one = -1.0;
         for (int p : ranks) {
-            std::ofstream(folder / "mpi.pde") << c.deck << "NumberOfProcesses " << p << "\n";
-            const Run run = runCommand(folder,
-                                       environment + "mpirun --bind-to none -np " + std::to_string(p) + " "
-                                           TESSARO_PDESOLVER_MPI_PROGRAM " mpi.pde",
-                                       c.resultKey, c.loopTimer);
+            const Run run = timedRun(folder,
+                                     environment + "mpirun --bind-to none -np " + std::to_string(p) + " "
+                                         TESSARO_PDESOLVER_MPI_PROGRAM,
+                                     c.deck, iterations, p, c.resultKey, c.loopTimer);
             if (p == 1)
                 one = run.perIteration;
             std::printf("%-21s %d rank%s: %.4f s per iteration (%g iterations)", c.label, p, p == 1 ? " " : "s",

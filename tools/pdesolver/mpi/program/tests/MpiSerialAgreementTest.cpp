@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -30,11 +32,12 @@ struct Finished
     std::string output;
 };
 
-// A program in the folder; mpirun takes the root, oversubscription and
-// leak-check settings from this environment.
-Finished run(const fs::path& folder, const QString& program, const QStringList& arguments)
+// Starts a program in the folder; mpirun takes the root, oversubscription
+// and leak-check settings from this environment.
+std::unique_ptr<QProcess> start(const fs::path& folder, const QString& program, const QStringList& arguments)
 {
-    QProcess process;
+    auto started = std::make_unique<QProcess>();
+    QProcess& process = *started;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("OMPI_ALLOW_RUN_AS_ROOT", "1");
     environment.insert("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1");
@@ -47,12 +50,22 @@ Finished run(const fs::path& folder, const QString& program, const QStringList& 
     process.setWorkingDirectory(QString::fromStdString(folder.string()));
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
+    return started;
+}
+
+Finished finish(QProcess& process)
+{
     Finished finished;
     if (!process.waitForFinished(600000))
         return finished;
     finished.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     finished.output = QString::fromUtf8(process.readAll()).toStdString();
     return finished;
+}
+
+Finished run(const fs::path& folder, const QString& program, const QStringList& arguments)
+{
+    return finish(*start(folder, program, arguments));
 }
 
 // "key value" lines of a results file.
@@ -121,6 +134,11 @@ struct Case
     const char* axis;
 };
 
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class MpiSerialAgreementTest : public ::testing::TestWithParam<Case>
 {
 };
@@ -138,7 +156,13 @@ TEST_P(MpiSerialAgreementTest, FibreStructureGivesTheSerialPermeabilityOnEveryPr
         GTEST_SKIP() << "mpirun is not installed";
     if (!TESSARO_PYTHON_HAS_NUMPY)
         GTEST_SKIP() << "numpy is not installed";
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer build looks for memory faults of the same runs on a
+    // smaller box; the 48^3 comparison is the release build's.
+    const std::int64_t n = 24;
+#else
     const std::int64_t n = 48;
+#endif
     const std::vector<std::uint8_t> voxels = benchmark::fibreStructure(n, 10);
     const Case& c = GetParam();
     const char* axis = c.axis;
@@ -146,6 +170,7 @@ TEST_P(MpiSerialAgreementTest, FibreStructureGivesTheSerialPermeabilityOnEveryPr
             const std::string name = std::string(c.name) + "_" + axis;
             const std::string key = std::string("PhysicalFlowPermeabilities") + (axis[0] == 'x' ? "X" : "Z");
             std::vector<fs::path> folders;
+            std::vector<std::unique_ptr<QProcess>> running;
             for (int processes : {0, 1, 2, 4}) {
                 const fs::path folder = testing::testDir() / (name + "_" + std::to_string(processes));
                 fs::remove_all(folder);
@@ -164,15 +189,20 @@ TEST_P(MpiSerialAgreementTest, FibreStructureGivesTheSerialPermeabilityOnEveryPr
                     deck += "FlowResistivityFile k.tfr\nKappaAverageType HARMONIC\n";
                 }
                 testing::writeFile(folder / "d.pde", deck);
-                const Finished done =
+                // The four runs go side by side; no job binds its ranks, so
+                // they do not pile onto the same cores.
+                running.push_back(
                     processes == 0
-                        ? run(folder, QString::fromUtf8(TESSARO_PDESOLVER_PROGRAM), {"d.pde"})
-                        : run(folder, QStringLiteral("mpirun"),
-                              {"-np", QString::number(processes), QString::fromUtf8(TESSARO_PDESOLVER_MPI_PROGRAM),
-                               "d.pde"});
-                ASSERT_EQ(done.exitCode, 0) << processes << " processes:\n" << done.output;
-                EXPECT_EQ(resultOf(folder / "results.txt", "StoppingCriteriaFlag"), 0.0) << processes;
+                        ? start(folder, QString::fromUtf8(TESSARO_PDESOLVER_PROGRAM), {"d.pde"})
+                        : start(folder, QStringLiteral("mpirun"),
+                                {"--bind-to", "none", "-np", QString::number(processes),
+                                 QString::fromUtf8(TESSARO_PDESOLVER_MPI_PROGRAM), "d.pde"}));
                 folders.push_back(folder);
+            }
+            for (std::size_t i = 0; i < running.size(); ++i) {
+                const Finished done = finish(*running[i]);
+                ASSERT_EQ(done.exitCode, 0) << folders[i] << ":\n" << done.output;
+                EXPECT_EQ(resultOf(folders[i] / "results.txt", "StoppingCriteriaFlag"), 0.0) << folders[i];
             }
             const double serial = resultOf(folders[0] / "results.txt", key);
             const double one = resultOf(folders[1] / "results.txt", key);
