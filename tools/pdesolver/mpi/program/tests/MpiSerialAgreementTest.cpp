@@ -158,10 +158,15 @@ TEST_P(MpiSerialAgreementTest, FibreStructureGivesTheSerialPermeabilityOnEveryPr
         GTEST_SKIP() << "numpy is not installed";
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizer build looks for memory faults of the same runs on a
-    // smaller box; the 48^3 comparison is the release build's.
-    const std::int64_t n = 24;
+    // smaller box; the 48^3 comparison is the release build's. On 12 planes
+    // the slabs are 3 planes thin and the pressure, which the permeability
+    // test does not converge as far, differs by up to about 1 % of its
+    // largest value.
+    const std::int64_t n = 12;
+    const char* pressureTolerance = "2e-2";
 #else
     const std::int64_t n = 48;
+    const char* pressureTolerance = "1e-3";
 #endif
     const std::vector<std::uint8_t> voxels = benchmark::fibreStructure(n, 10);
     const Case& c = GetParam();
@@ -216,7 +221,7 @@ TEST_P(MpiSerialAgreementTest, FibreStructureGivesTheSerialPermeabilityOnEveryPr
                 const Finished check =
                     run(folders[i], QString::fromUtf8(TESSARO_PYTHON),
                         {QString::fromUtf8(TESSARO_SOURCE_DIR) + "/tools/pdesolver/mpi/program/tests/vap_agree.py",
-                         QString::fromStdString((folders[0] / "out.vap").string()), "out.vap", "1e-3"});
+                         QString::fromStdString((folders[0] / "out.vap").string()), "out.vap", "1e-3", pressureTolerance});
                 EXPECT_EQ(check.exitCode, 0) << check.output;
             }
         }

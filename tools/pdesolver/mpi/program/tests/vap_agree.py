@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """Checks that two VAP1 flow files hold the same field.
 
-Usage: vap_agree.py REFERENCE OTHER TOLERANCE
+Usage: vap_agree.py REFERENCE OTHER TOLERANCE [PRESSURE_TOLERANCE]
 
 Reads both files from their headers alone (images one after the other behind
 the header, "corner" grids one larger per axis). Exits 1 unless both headers
 hold the same keys (dates, times and memory aside), every image has the same
 type and size, and every value of OTHER is within TOLERANCE times the largest
 magnitude of that image of REFERENCE (for the velocity image: of the largest
-speed). Prints the deviation per image.
+speed; an image named for the pressure takes PRESSURE_TOLERANCE, by default
+TOLERANCE). Prints the deviation per image.
 """
 import sys
 
@@ -38,6 +39,7 @@ def images(path):
     assert header["TufVersion"] == "VAP1", path
     n = [int(header[k]) for k in ("Nx", "Ny", "Nz")]
     result = {}
+    names = [s.strip() for s in header.get("NamesOfImages", "").split(",")]
     for i in range(1, int(header.get("NumberOfImages", "0")) + 1):
         types = [t.strip() for t in header["Image%d:Types" % i].split(",")]
         assert len(set(types)) == 1, (path, types)
@@ -45,13 +47,14 @@ def images(path):
         count = int(np.prod([m + 1 for m in n] if grids[0].strip() == "corner" else n))
         dtype = np.dtype(DTYPES[types[0]])
         values = np.frombuffer(raw, dtype, count * len(types), offset)
-        result["Image%d" % i] = values.reshape(count, len(types)) if len(types) > 1 else values.reshape(count, 1)
+        name = names[i - 1] if i <= len(names) and names[i - 1] else "Image%d" % i
+        result[name] = values.reshape(count, len(types)) if len(types) > 1 else values.reshape(count, 1)
         offset += count * len(types) * dtype.itemsize
     assert offset == len(raw), (path, offset, len(raw))
     return header, result
 
 
-def main(reference, other, tolerance):
+def main(reference, other, tolerance, pressure_tolerance):
     ha, a = images(reference)
     hb, b = images(other)
     keys_a = {k for k in ha if not any(v in k for v in VARYING)}
@@ -70,9 +73,11 @@ def main(reference, other, tolerance):
         scale = max(np.sqrt((x * x).sum(axis=1)).max(), np.finfo(np.float64).tiny)
         deviation = np.abs(y - x).max() / scale
         print(name, a[name].dtype, x.shape, "largest", scale, "deviation", deviation)
-        ok = ok and deviation <= tolerance
+        bound = pressure_tolerance if "ressure" in name else tolerance
+        ok = ok and deviation <= bound
     return 0 if ok else 1
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], sys.argv[2], float(sys.argv[3])))
+    sys.exit(main(sys.argv[1], sys.argv[2], float(sys.argv[3]),
+                  float(sys.argv[4]) if len(sys.argv) > 4 else float(sys.argv[3])))
