@@ -52,4 +52,15 @@ void MemoryTracker::printPeakStatistics() const
     logDebug("%s", separator);
 }
 
+void printEstimatedSize(const char* label, double bytes)
+{
+    const double kb = bytes / 1024.0;
+    if (kb > 1048576.0)
+        logDebug("Estimated %s: %10.0f GB\n", label, bytes / 1073741824.0);
+    else if (kb > 1024.0)
+        logDebug("Estimated %s: %10.0f MB\n", label, bytes / 1048576.0);
+    else
+        logDebug("Estimated %s: %10.0f KB\n", label, kb);
+}
+
 } // namespace tessaro::pdesolver

@@ -51,4 +51,8 @@ private:
     Entries m_peakEntries;
 };
 
+// One "Estimated <label>: <n> GB|MB|KB" line through logDebug, the unit by
+// magnitude: the solvers' memory and disk estimate lines.
+void printEstimatedSize(const char* label, double bytes);
+
 } // namespace tessaro::pdesolver

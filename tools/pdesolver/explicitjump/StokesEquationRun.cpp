@@ -44,7 +44,7 @@ void StokesEquationRun::initSolver(SolverRun& run)
     m_solver = std::make_unique<stokesSchur>(setup, *run.structure);
 }
 
-double StokesEquationRun::solve(SolverRun& run)
+StokesRunSettings stokesRunSettings(const SolverRun& run)
 {
     StokesRunSettings s;
     s.force = run.numericalForce;
@@ -61,21 +61,27 @@ double StokesEquationRun::solve(SolverRun& run)
     s.referencePermeability = run.referencePermeability;
     s.structureFile = run.geometryFile;
     s.nu = run.numericalViscosity;
-    s.memoryLimitMB = flowMemoryLimitMB(run);
     s.estimateOnly = run.estimateMemoryOnly;
     s.loadRestartFile = run.loadRestartFile;
     s.saveRestartFile = run.saveRestartFile;
     s.solutionFile = run.solutionOutputFile;
-    s.run = &run;
     s.doNotSaveRestart = run.doNotSaveRestart;
     s.restartSaveInterval = run.restartSaveInterval;
+    s.writeIntermediate = run.writeIntermediateResult;
+    s.intermediateInterval = run.writeIntermediateResultInterval;
+    return s;
+}
+
+double StokesEquationRun::solve(SolverRun& run)
+{
+    StokesRunSettings s = stokesRunSettings(run);
+    s.memoryLimitMB = flowMemoryLimitMB(run);
+    s.run = &run;
     s.mirrorAxis = run.mirrorDomain;
     s.symmetric = run.symmetric;
     s.brinkman = run.brinkman != 0;
     for (std::size_t a = 0; a < 3; ++a)
         s.kinv[a] = run.kinvFace[a].size() == run.structure->size() ? run.kinvFace[a].data() : nullptr;
-    s.writeIntermediate = run.writeIntermediateResult;
-    s.intermediateInterval = run.writeIntermediateResultInterval;
     std::FILE* forces = nullptr;
     if (!run.forceFile.empty()) {
         // An input of the run: read only.

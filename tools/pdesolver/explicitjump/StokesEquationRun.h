@@ -7,6 +7,11 @@
 namespace tessaro::pdesolver {
 
 class stokesSchur;
+struct StokesRunSettings;
+
+// The settings of an explicit-jump Stokes run that both builds take from the
+// deck's run keys alike; the caller adds its memory limit and own inputs.
+StokesRunSettings stokesRunSettings(const SolverRun& run);
 
 // The run of STOKES and STOKES_BRINKMAN with the explicit-jump Stokes solver,
 // once the driver has read the deck and the structure.

@@ -11,21 +11,6 @@
 
 namespace tessaro::pdesolver {
 
-namespace {
-
-void printSize(const char* label, double bytes)
-{
-    const double kb = bytes / 1024.0;
-    if (kb > 1048576.0)
-        logDebug("Estimated %s: %10.0f GB\n", label, bytes / 1073741824.0);
-    else if (kb > 1024.0)
-        logDebug("Estimated %s: %10.0f MB\n", label, bytes / 1048576.0);
-    else
-        logDebug("Estimated %s: %10.0f KB\n", label, kb);
-}
-
-} // namespace
-
 heatSchur::heatSchur(const HeatSchurSetup& setup)
     : equation(setup.equation), nx(setup.dims[0]), ny(setup.dims[1]), nz(setup.dims[2]),
       U0(setup.U0), U1(setup.U1), outputFloat(setup.outputFloat), writeJumps(setup.writeJumps),
@@ -313,8 +298,8 @@ void heatSchur::estimate(std::int64_t memoryLimitMB)
     const double s = outputFloat != 0 ? 4.0 : 8.0;
     diskEstimate = s * n + 1024.0 + 8.0 * m + (writeFlux ? 3.0 * s * n : 0.0)
                    + (writeJumps ? 4.0 * m : 0.0);
-    printSize("memory", memoryEstimate);
-    printSize("disk  ", diskEstimate);
+    printEstimatedSize("memory", memoryEstimate);
+    printEstimatedSize("disk  ", diskEstimate);
     if (estimateOnly) {
         logDebug("###EstimatedMemoryRequirement### %1.1f KB \n", memoryEstimate / 1024.0);
         logDebug("###EstimatedDiskSpace### %1.1f KB\n", diskEstimate / 1024.0);

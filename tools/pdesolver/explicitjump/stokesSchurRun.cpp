@@ -33,17 +33,6 @@ std::string g10(double value)
     return buffer;
 }
 
-void printEstimate(const char* name, double bytes)
-{
-    const double k = bytes / 1024.0;
-    if (k > 1048576.0)
-        logDebug("Estimated %s: %10.0f GB\n", name, bytes / 1073741824.0);
-    else if (k > 1024.0)
-        logDebug("Estimated %s: %10.0f MB\n", name, bytes / 1048576.0);
-    else
-        logDebug("Estimated %s: %10.0f KB\n", name, k);
-}
-
 std::uint64_t freeBytesOf(const SolverRun* /*run*/)
 {
     // The run's project directory is the current directory.
@@ -70,8 +59,8 @@ void stokesSchur::estimateResources(std::int64_t memoryLimitMB)
     memoryEstimateBytes = memoryEstimate();
     diskEstimateBytes = (outputPrecisionFloat ? 4.0 : 8.0) * static_cast<double>(N) * 4.0 + 1024.0
                         + 8.0 * static_cast<double>(n);
-    printEstimate("memory", memoryEstimateBytes);
-    printEstimate("disk  ", diskEstimateBytes);
+    printEstimatedSize("memory", memoryEstimateBytes);
+    printEstimatedSize("disk  ", diskEstimateBytes);
     if (estimateOnly) {
         logDebug("###EstimatedMemoryRequirement### %1.1f KB\n", memoryEstimateBytes / 1024.0);
         logDebug("###EstimatedDiskSpace### %1.1f KB\n", diskEstimateBytes / 1024.0);

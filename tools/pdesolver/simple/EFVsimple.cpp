@@ -103,22 +103,22 @@ double EFVsimple::evaluateCheckQuantity()
     const int k = flowDir;
     const std::array<std::uint64_t, 3> sizes{nx, ny, nz};
     const std::array<double, 3> forces{forceX, forceY, forceZ};
-    const double N = static_cast<double>(sizes[static_cast<std::size_t>(k)]);
-    const double f = forces[static_cast<std::size_t>(k)];
-    const double mean = meanVelocities()[static_cast<std::size_t>(k)];
-    const double L = voxelLength;
-    const double mu = viscosity;
-    const double rho = density;
-    const double dp = pressureDifference;
-    const double K = std::sqrt(mu * f * mu / rho / L / L / dp) * std::sqrt(N) * mean * L * L / f;
-    if (stoppingToleranceType == 7) {
-        if (meanVelocityGiven)
-            return pressureDrop(k) * numericalViscosity * meanVelocity * rho * meanVelocity / mean / mean;
-        return dp / N / L * K / mu;
-    }
-    if (addInletOut)
-        return K * (N - static_cast<double>(outletLength) - static_cast<double>(inletLength)) / N;
-    return K;
+    CheckQuantityInputs in;
+    in.cells = static_cast<double>(sizes[static_cast<std::size_t>(k)]);
+    in.force = forces[static_cast<std::size_t>(k)];
+    in.meanVelocity = meanVelocities()[static_cast<std::size_t>(k)];
+    in.voxelLength = voxelLength;
+    in.viscosity = viscosity;
+    in.density = density;
+    in.pressureDifference = pressureDifference;
+    in.stoppingToleranceType = stoppingToleranceType;
+    in.meanVelocityGiven = meanVelocityGiven;
+    in.givenMeanVelocity = meanVelocity;
+    in.numericalViscosity = numericalViscosity;
+    in.addInletOutlet = addInletOut;
+    in.inletLength = static_cast<double>(inletLength);
+    in.outletLength = static_cast<double>(outletLength);
+    return checkQuantity(in, [this, k] { return pressureDrop(k); });
 }
 
 double EFVsimple::pressureDrop(int axis) const

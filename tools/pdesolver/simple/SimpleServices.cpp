@@ -362,4 +362,26 @@ void EFVsimple::saveRestart(Vector& pf, const Vector& uf, const Vector& vf, cons
                           meanVelocityGiven, false, 0);
 }
 
+double checkQuantity(const CheckQuantityInputs& in, const std::function<double()>& pressureDrop)
+{
+    const double N = in.cells;
+    const double f = in.force;
+    const double mean = in.meanVelocity;
+    const double L = in.voxelLength;
+    const double mu = in.viscosity;
+    const double rho = in.density;
+    const double dp = in.pressureDifference;
+    // The scale from the numerical mean velocity to m^2.
+    const double K = std::sqrt(mu * f * mu / rho / L / L / dp) * std::sqrt(N) * mean * L * L / f;
+    if (in.stoppingToleranceType == 7) {
+        if (in.meanVelocityGiven)
+            return pressureDrop() * in.numericalViscosity * in.givenMeanVelocity * rho * in.givenMeanVelocity / mean
+                   / mean;
+        return dp / N / L * K / mu;
+    }
+    if (in.addInletOutlet)
+        return K * (N - in.outletLength - in.inletLength) / N;
+    return K;
+}
+
 } // namespace tessaro::pdesolver

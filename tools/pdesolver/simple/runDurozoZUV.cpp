@@ -11,17 +11,6 @@ namespace tessaro::pdesolver {
 
 namespace {
 
-void printSize(const char* label, double bytes)
-{
-    const double k = bytes / 1024.0;
-    if (k > 1048576.0)
-        logDebug("Estimated %s: %10.0f GB\n", label, bytes / 1073741824.0);
-    else if (k > 1024.0)
-        logDebug("Estimated %s: %10.0f MB\n", label, bytes / 1048576.0);
-    else
-        logDebug("Estimated %s: %10.0f KB\n", label, k);
-}
-
 bool hasSolid(const s_field& grid)
 {
     const std::uint64_t n = grid.size();
@@ -60,8 +49,8 @@ void estimateDurozoZUV(EFVsimple& s, std::int64_t memoryLimitMB, bool estimateOn
         return;
     s.memoryEstimate = s.estimateMemory();
     s.diskEstimate = 4.0 * static_cast<double>(s.n) * (s.outputPrecisionFloat ? 4.0 : 8.0) + 1024.0;
-    printSize("memory", s.memoryEstimate);
-    printSize("disk  ", s.diskEstimate);
+    printEstimatedSize("memory", s.memoryEstimate);
+    printEstimatedSize("disk  ", s.diskEstimate);
     if (estimateOnly) {
         logDebug("###EstimatedMemoryRequirement### %1.1f KB\n", s.memoryEstimate / 1024.0);
         logDebug("###EstimatedDiskSpace### %1.1f KB\n", s.diskEstimate / 1024.0);

@@ -14,15 +14,15 @@
 namespace tessaro::pdesolver::benchmark {
 
 // Straight fibres of radius 2 along random directions through random points,
-// periodic, until a fifth of the voxels are solid.
-inline std::vector<std::uint8_t> fibreStructure(std::int64_t n)
+// periodic, until one voxel in solidDivisor is solid (a fifth by default).
+inline std::vector<std::uint8_t> fibreStructure(std::int64_t n, std::int64_t solidDivisor = 5)
 {
     std::vector<std::uint8_t> voxels(static_cast<std::size_t>(n * n * n), 0);
     std::mt19937_64 generator(20261219);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     const double radius = 2.0;
     std::int64_t solid = 0;
-    const std::int64_t target = n * n * n / 5;
+    const std::int64_t target = n * n * n / solidDivisor;
     while (solid < target) {
         const double p[3] = {unit(generator) * n, unit(generator) * n, unit(generator) * n};
         const double theta = std::acos(2.0 * unit(generator) - 1.0);

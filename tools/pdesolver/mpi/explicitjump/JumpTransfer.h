@@ -4,7 +4,6 @@
 // and the writers of the explicit-jump solvers), and the size lines of their
 // estimates.
 
-#include "core/TSUtilityLib/Logger.h"
 #include "tools/pdesolver/mpi/core/CollectiveChecks.h"
 #include "tools/pdesolver/mpi/core/DVector.h"
 
@@ -50,18 +49,6 @@ inline void scatterJumpsFromRoot(const double* source, DVector& x)
     jumpBlockCounts(x.offsets(), counts, displacements);
     MPI_Scatterv(source, counts.data(), displacements.data(), MPI_DOUBLE, x.data(),
                  static_cast<int>(x.localCount()), MPI_DOUBLE, 0, MPI_COMM_WORLD);
-}
-
-// The serial solver's size line: GB, MB or KB by magnitude.
-inline void printEstimatedSize(const char* label, double bytes)
-{
-    const double kb = bytes / 1024.0;
-    if (kb > 1048576.0)
-        logDebug("Estimated %s: %10.0f GB\n", label, bytes / 1073741824.0);
-    else if (kb > 1024.0)
-        logDebug("Estimated %s: %10.0f MB\n", label, bytes / 1048576.0);
-    else
-        logDebug("Estimated %s: %10.0f KB\n", label, kb);
 }
 
 } // namespace tessaro::pdesolver::mpi

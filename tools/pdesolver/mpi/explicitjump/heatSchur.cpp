@@ -4,6 +4,7 @@
 #include "tools/pdesolver/explicitjump/HeatSchurFiles.h"
 
 #include "core/TSUtilityLib/Logger.h"
+#include "tools/pdesolver/MemoryTracker.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "tools/pdesolver/TimerScope.h"
 #include "tools/pdesolver/mpi/core/CollectiveChecks.h"

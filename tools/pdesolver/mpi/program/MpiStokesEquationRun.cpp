@@ -3,6 +3,7 @@
 #include "tools/pdesolver/DeckReaders.h"
 #include "tools/pdesolver/FlowRunOutput.h"
 #include "tools/pdesolver/SolverRun.h"
+#include "tools/pdesolver/explicitjump/StokesEquationRun.h"
 #include "tools/pdesolver/mpi/core/CollectiveChecks.h"
 #include "tools/pdesolver/mpi/driver/DriverSteps.h"
 #include "tools/pdesolver/mpi/explicitjump/stokesSchur.h"
@@ -83,30 +84,8 @@ void MpiStokesEquationRun::initSolver(SolverRun& run)
 
 double MpiStokesEquationRun::solve(SolverRun& run)
 {
-    StokesRunSettings s;
-    s.force = run.numericalForce;
-    s.maxIterations = run.maxIterations;
-    s.maxRunTime = run.maxRunTime;
-    s.tolerance = run.stoppingTolerance;
-    s.toleranceType = run.stoppingToleranceType;
-    s.useTolerance = run.useTolerance;
-    s.useMaxIterations = run.useMaxIterations;
-    s.useMaxTime = run.useMaxTime;
-    s.checkInterval = run.permeabilityCheckInterval;
-    s.checkPoints = run.numberOfCheckPoints;
-    s.useReference = run.useReferencePermeability;
-    s.referencePermeability = run.referencePermeability;
-    s.structureFile = run.geometryFile;
-    s.nu = run.numericalViscosity;
+    StokesRunSettings s = stokesRunSettings(run);
     s.memoryLimitMB = mpiMemoryLimitMB;
-    s.estimateOnly = run.estimateMemoryOnly;
-    s.loadRestartFile = run.loadRestartFile;
-    s.saveRestartFile = run.saveRestartFile;
-    s.solutionFile = run.solutionOutputFile;
-    s.doNotSaveRestart = run.doNotSaveRestart;
-    s.restartSaveInterval = run.restartSaveInterval;
-    s.writeIntermediate = run.writeIntermediateResult;
-    s.intermediateInterval = run.writeIntermediateResultInterval;
     // As serially: the fields of the solved domain, marked force-driven by a
     // one-blank force file name.
     m_solver->intermediateWriter = [this, &run](const std::string& name) {

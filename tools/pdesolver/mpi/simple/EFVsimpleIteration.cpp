@@ -33,23 +33,22 @@ double EFVsimple::stoppingQuantity() const
 {
     const std::array<std::uint64_t, 3> sizes{nx, ny, nz};
     const int k = flowDirection;
-    const double N = static_cast<double>(sizes[static_cast<std::size_t>(k)]);
-    const double f = bodyForce[static_cast<std::size_t>(k)];
-    const double mean = meanVelocity()[static_cast<std::size_t>(k)];
-    const double L = voxelLength;
-    const double mu = viscosity;
-    const double rho = density;
-    const double dp = pressureDifference;
-    // The serial solver's scale from the numerical mean velocity to m^2.
-    const double K = std::sqrt(mu * f * mu / rho / L / L / dp) * std::sqrt(N) * mean * L * L / f;
-    if (stoppingToleranceType == 7) {
-        if (meanVelocityGiven)
-            return pressureDrop(k) * numericalViscosity * meanVelocityValue * rho * meanVelocityValue / mean / mean;
-        return dp / N / L * K / mu;
-    }
-    if (addInletOutlet)
-        return K * (N - static_cast<double>(outletLength) - static_cast<double>(inletLength)) / N;
-    return K;
+    pdesolver::CheckQuantityInputs in;
+    in.cells = static_cast<double>(sizes[static_cast<std::size_t>(k)]);
+    in.force = bodyForce[static_cast<std::size_t>(k)];
+    in.meanVelocity = meanVelocity()[static_cast<std::size_t>(k)];
+    in.voxelLength = voxelLength;
+    in.viscosity = viscosity;
+    in.density = density;
+    in.pressureDifference = pressureDifference;
+    in.stoppingToleranceType = stoppingToleranceType;
+    in.meanVelocityGiven = meanVelocityGiven;
+    in.givenMeanVelocity = meanVelocityValue;
+    in.numericalViscosity = numericalViscosity;
+    in.addInletOutlet = addInletOutlet;
+    in.inletLength = static_cast<double>(inletLength);
+    in.outletLength = static_cast<double>(outletLength);
+    return pdesolver::checkQuantity(in, [this, k] { return pressureDrop(k); });
 }
 
 bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIterationParams& params)

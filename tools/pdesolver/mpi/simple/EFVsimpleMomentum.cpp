@@ -223,10 +223,17 @@ void EFVsimple::momentumSweep(int c, SweepState& step)
                     double r = S + row.diffusion + C - aP * phi[row.index];
                     if (row.fixedInlet)
                         r = 0.0;
-                    // As in the serial solver: a diagonal too close to 0.85
-                    // would blow the step up, so the plain diagonal serves.
-                    const double denominator = aP - 0.85 > 1e-8 * aP ? aP - 0.85 : aP;
-                    phi[row.index] += step.relaxation * r / denominator;
+                    if (navierStokes) {
+                        // As in the serial solver: a diagonal too close to
+                        // 0.85 would blow the step up, so the plain diagonal
+                        // serves.
+                        const double denominator = aP - 0.85 > 1e-8 * aP ? aP - 0.85 : aP;
+                        phi[row.index] += step.relaxation * r / denominator;
+                    } else {
+                        // The Stokes variants take the plain Gauss-Seidel step:
+                        // no relaxation factor, no shifted diagonal.
+                        phi[row.index] += r / aP;
+                    }
                     if (row.fixedSymmetric) {
                         phi[row.index] = 0.0;
                         main[row.index] = 1.0;

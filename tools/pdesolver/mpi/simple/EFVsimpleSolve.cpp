@@ -13,21 +13,6 @@
 
 namespace tessaro::pdesolver::mpi {
 
-namespace {
-
-void printSize(const char* label, double bytes)
-{
-    const double k = bytes / 1024.0;
-    if (k > 1048576.0)
-        logDebug("Estimated %s: %10.0f GB\n", label, bytes / 1073741824.0);
-    else if (k > 1024.0)
-        logDebug("Estimated %s: %10.0f MB\n", label, bytes / 1048576.0);
-    else
-        logDebug("Estimated %s: %10.0f KB\n", label, k);
-}
-
-} // namespace
-
 int EFVsimple::solve(OverlapVolumeB& grid, const pdesolver::DurozoZUVParams& params, bool emptyStructureGiven,
                      const std::array<std::shared_ptr<OverlapVolumeD>, 3>& inversePermeability)
 {
@@ -36,8 +21,8 @@ int EFVsimple::solve(OverlapVolumeB& grid, const pdesolver::DurozoZUVParams& par
     if (params.memoryLimitMB >= 0 || estimateMemoryOnly) {
         memoryEstimate = estimateMemory(params.loadRestartFile);
         diskEstimate = 4.0 * static_cast<double>(cellCount) * (outputPrecisionFloat ? 4.0 : 8.0) + 1024.0;
-        printSize("memory", memoryEstimate);
-        printSize("disk  ", diskEstimate);
+        printEstimatedSize("memory", memoryEstimate);
+        printEstimatedSize("disk  ", diskEstimate);
         if (estimateMemoryOnly) {
             logDebug("###EstimatedMemoryRequirement### %1.1f KB\n", memoryEstimate / 1024.0);
             logDebug("###EstimatedDiskSpace### %1.1f KB\n", diskEstimate / 1024.0);

@@ -108,10 +108,11 @@ TEST(EFVsimpleSerialTest, DistributedRunEqualsTheSerialSolver)
         params.numberOfCheckPoints = 1;
         a.EFVsolversource(*grid, params);
         ASSERT_EQ(a.stoppingFlag, 0) << c.name;
-        // On one process the point relaxation with convection takes the
-        // serial solver's path step by step, so SIMPLE and SIMPLEC each
-        // stop at the serial iteration count.
-        if (worldSize() == 1 && c.navierStokes && !c.useTDMA) {
+        // On one process the point relaxation takes the serial solver's path
+        // step by step (relaxed with convection, plain Gauss-Seidel for
+        // Stokes), so SIMPLE and SIMPLEC each stop at the serial iteration
+        // count.
+        if (worldSize() == 1 && !c.useTDMA) {
             EXPECT_EQ(a.iterationCount, static_cast<int>(serial.iterations)) << c.name;
         }
 
