@@ -259,21 +259,37 @@ void triangulateCell(ThreadMesh& mesh, int x, int y, int z, const double values[
 
 std::int64_t mergeThreadMesh(ThreadMesh& target, const ThreadMesh& source)
 {
-    std::vector<std::int64_t> mapped(source.vertices.size() / 3, -1);
+    // The map's slot order depends on its capacity and probing; the vertices
+    // are taken in their creation order instead, so that the slabs of the
+    // static schedule merge into the numbering of one thread and the collapse
+    // of short edges, which follows that numbering, does not depend on the
+    // thread count.
+    const std::size_t count = source.vertices.size() / 3;
+    std::vector<EdgeKey> keys(count, EdgeKey::empty());
+    source.edges.forEach([&](const EdgeKey& key, std::int64_t index) { keys[std::size_t(index)] = key; });
+    std::vector<std::int64_t> mapped(count, -1);
     std::int64_t merged = 0;
-    source.edges.forEach([&](const EdgeKey& key, std::int64_t index) {
+    for (std::size_t index = 0; index < count; ++index) {
+        const EdgeKey& key = keys[index];
+        const float* v = &source.vertices[3 * index];
+        if (key == EdgeKey::empty()) {
+            // A vertex without a key cannot be shared; the empty key must
+            // never enter the map.
+            mapped[index] = std::int64_t(target.vertices.size() / 3);
+            target.vertices.insert(target.vertices.end(), v, v + 3);
+            continue;
+        }
         const std::int64_t existing = target.edges.find(key);
         if (existing >= 0) {
-            mapped[std::size_t(index)] = existing;
+            mapped[index] = existing;
             ++merged;
-            return;
+            continue;
         }
         const std::int64_t next = std::int64_t(target.vertices.size() / 3);
         target.edges.insert(key, next);
-        const float* v = &source.vertices[3 * std::size_t(index)];
         target.vertices.insert(target.vertices.end(), v, v + 3);
-        mapped[std::size_t(index)] = next;
-    });
+        mapped[index] = next;
+    }
     for (std::int64_t i : source.triangles)
         target.triangles.push_back(mapped[std::size_t(i)]);
     return merged;

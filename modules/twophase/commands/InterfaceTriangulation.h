@@ -83,8 +83,8 @@ std::array<float, 3> interpolateVertex(double iso, const std::array<float, 3>& p
                                        double a, double b);
 // Marching cubes of the cell with base (x, y, z) into mesh.
 void triangulateCell(ThreadMesh& mesh, int x, int y, int z, const double values[8], const int phases[8], double iso);
-// Appends source to target, unifying vertices of equal edge keys; returns how
-// many were unified.
+// Appends source to target in source vertex order, unifying vertices of equal
+// edge keys; returns how many were unified.
 std::int64_t mergeThreadMesh(ThreadMesh& target, const ThreadMesh& source);
 // Collapses edges shorter than 0.2 voxels and drops the degenerate triangles.
 void removeSkinnyTriangles(ThreadMesh& mesh);
