@@ -319,6 +319,20 @@ TEST(InterfaceTriangulationTest, EdgeKeysAreUnorderedAndTheMapGrows)
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(map.find(EdgeKey{{i + 1, 0, 0}, {i, 0, 0}}), i);
     EXPECT_EQ(map.find(EdgeKey{{0, 1, 0}, {0, 2, 0}}), -1);
+    // A present key keeps its index; an absent one is entered.
+    EXPECT_EQ(map.insertIfAbsent(EdgeKey{{8, 0, 0}, {7, 0, 0}}, 500), 7);
+    EXPECT_EQ(map.insertIfAbsent(EdgeKey{{0, 1, 0}, {0, 2, 0}}, 500), -1);
+    EXPECT_EQ(map.find(EdgeKey{{0, 2, 0}, {0, 1, 0}}), 500);
+    EXPECT_EQ(map.size(), 101u);
+    // Reserving keeps every entry and leaves room without further growth.
+    map.reserve(1000);
+    const std::size_t reserved = map.capacity();
+    EXPECT_GT(reserved, 2000u);
+    for (int i = 100; i < 1000; ++i)
+        map.insert(EdgeKey{{i, 0, 0}, {i + 1, 0, 0}}, i);
+    EXPECT_EQ(map.capacity(), reserved);
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_EQ(map.find(EdgeKey{{i, 0, 0}, {i + 1, 0, 0}}), i) << i;
 }
 
 TEST(InterfaceTriangulationTest, ShortEdgesCollapseTheirTriangles)
