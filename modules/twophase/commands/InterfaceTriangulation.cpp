@@ -186,20 +186,45 @@ std::int64_t EdgeMap::find(const EdgeKey& key) const
     return s.key == EdgeKey::empty() ? -1 : s.index;
 }
 
+void EdgeMap::reserve(std::size_t entries)
+{
+    std::size_t size = m_slots.size();
+    while (2 * entries >= size)
+        size *= 2;
+    rehash(size);
+}
+
+void EdgeMap::rehash(std::size_t size)
+{
+    if (size <= m_slots.size())
+        return;
+    std::vector<Slot> old(size, Slot{EdgeKey::empty(), -1});
+    old.swap(m_slots);
+    for (const Slot& s : old)
+        if (!(s.key == EdgeKey::empty()))
+            m_slots[slotOf(s.key)] = s;
+}
+
 void EdgeMap::insert(const EdgeKey& key, std::int64_t index)
 {
-    if (2 * (m_count + 1) >= m_slots.size()) {
-        std::vector<Slot> old(2 * m_slots.size(), Slot{EdgeKey::empty(), -1});
-        old.swap(m_slots);
-        m_count = 0;
-        for (const Slot& s : old)
-            if (!(s.key == EdgeKey::empty()))
-                insert(s.key, s.index);
-    }
+    if (2 * (m_count + 1) >= m_slots.size())
+        rehash(2 * m_slots.size());
     Slot& s = m_slots[slotOf(key)];
     if (s.key == EdgeKey::empty())
         ++m_count;
     s = Slot{key, index};
+}
+
+std::int64_t EdgeMap::insertIfAbsent(const EdgeKey& key, std::int64_t index)
+{
+    if (2 * (m_count + 1) >= m_slots.size())
+        rehash(2 * m_slots.size());
+    Slot& s = m_slots[slotOf(key)];
+    if (!(s.key == EdgeKey::empty()))
+        return s.index;
+    ++m_count;
+    s = Slot{key, index};
+    return -1;
 }
 
 std::array<float, 3> interpolateVertex(double iso, const std::array<float, 3>& p, const std::array<float, 3>& q,
@@ -259,21 +284,36 @@ void triangulateCell(ThreadMesh& mesh, int x, int y, int z, const double values[
 
 std::int64_t mergeThreadMesh(ThreadMesh& target, const ThreadMesh& source)
 {
-    std::vector<std::int64_t> mapped(source.vertices.size() / 3, -1);
+    // The map's slot order depends on its capacity and probing; the vertices
+    // are taken in their creation order instead, so that the slabs of the
+    // static schedule merge into the numbering of one thread and the collapse
+    // of short edges, which follows that numbering, does not depend on the
+    // thread count.
+    const std::size_t count = source.vertices.size() / 3;
+    std::vector<EdgeKey> keys(count, EdgeKey::empty());
+    source.edges.forEach([&](const EdgeKey& key, std::int64_t index) { keys[std::size_t(index)] = key; });
+    std::vector<std::int64_t> mapped(count, -1);
     std::int64_t merged = 0;
-    source.edges.forEach([&](const EdgeKey& key, std::int64_t index) {
-        const std::int64_t existing = target.edges.find(key);
-        if (existing >= 0) {
-            mapped[std::size_t(index)] = existing;
-            ++merged;
-            return;
+    for (std::size_t index = 0; index < count; ++index) {
+        const EdgeKey& key = keys[index];
+        const float* v = &source.vertices[3 * index];
+        if (key == EdgeKey::empty()) {
+            // A vertex without a key cannot be shared; the empty key must
+            // never enter the map.
+            mapped[index] = std::int64_t(target.vertices.size() / 3);
+            target.vertices.insert(target.vertices.end(), v, v + 3);
+            continue;
         }
         const std::int64_t next = std::int64_t(target.vertices.size() / 3);
-        target.edges.insert(key, next);
-        const float* v = &source.vertices[3 * std::size_t(index)];
+        const std::int64_t existing = target.edges.insertIfAbsent(key, next);
+        if (existing >= 0) {
+            mapped[index] = existing;
+            ++merged;
+            continue;
+        }
         target.vertices.insert(target.vertices.end(), v, v + 3);
-        mapped[std::size_t(index)] = next;
-    });
+        mapped[index] = next;
+    }
     for (std::int64_t i : source.triangles)
         target.triangles.push_back(mapped[std::size_t(i)]);
     return merged;
@@ -368,6 +408,11 @@ void triangulateInterface(const CapillaryPressureCmd& command, const QString& fi
     logMessage("triangulation phase: %d ms\n", int(clock.restart()));
 
     ThreadMesh& mesh = meshes[0];
+    std::size_t total = 0;
+    for (const ThreadMesh& m : meshes)
+        total += m.vertices.size() / 3;
+    // One growth instead of a doubling after doubling while the slabs pour in.
+    mesh.edges.reserve(total);
     for (std::size_t t = 1; t < meshes.size(); ++t) {
         const std::int64_t merged = mergeThreadMesh(mesh, meshes[t]);
         logMessage("merge count = %d\n", int(merged));

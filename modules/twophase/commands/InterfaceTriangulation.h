@@ -33,7 +33,12 @@ struct EdgeKey
 
     bool operator==(const EdgeKey& other) const
     {
-        return (a == other.a && b == other.b) || (a == other.b && b == other.a);
+        // Spelled out: the array comparison becomes a memcmp call on the
+        // hot probing path.
+        const auto same = [](const std::array<std::int32_t, 3>& p, const std::array<std::int32_t, 3>& q) {
+            return p[0] == q[0] && p[1] == q[1] && p[2] == q[2];
+        };
+        return (same(a, other.a) && same(b, other.b)) || (same(a, other.b) && same(b, other.a));
     }
     // Product of the FNV-1a hashes of both end points: the same in either order.
     std::uint64_t hash() const;
@@ -50,6 +55,10 @@ public:
     // The index stored for key, or -1.
     std::int64_t find(const EdgeKey& key) const;
     void insert(const EdgeKey& key, std::int64_t index);
+    // The index stored for key; when there is none, enters index and gives -1.
+    std::int64_t insertIfAbsent(const EdgeKey& key, std::int64_t index);
+    // Grows the table at once so that it holds entries keys without growing.
+    void reserve(std::size_t entries);
     std::size_t size() const { return m_count; }
     std::size_t capacity() const { return m_slots.size(); }
     template <class F>
@@ -67,6 +76,7 @@ private:
         std::int64_t index;
     };
     std::size_t slotOf(const EdgeKey& key) const;
+    void rehash(std::size_t size);
     std::vector<Slot> m_slots;
     std::size_t m_count = 0;
 };
@@ -83,8 +93,8 @@ std::array<float, 3> interpolateVertex(double iso, const std::array<float, 3>& p
                                        double a, double b);
 // Marching cubes of the cell with base (x, y, z) into mesh.
 void triangulateCell(ThreadMesh& mesh, int x, int y, int z, const double values[8], const int phases[8], double iso);
-// Appends source to target, unifying vertices of equal edge keys; returns how
-// many were unified.
+// Appends source to target in source vertex order, unifying vertices of equal
+// edge keys; returns how many were unified.
 std::int64_t mergeThreadMesh(ThreadMesh& target, const ThreadMesh& source);
 // Collapses edges shorter than 0.2 voxels and drops the degenerate triangles.
 void removeSkinnyTriangles(ThreadMesh& mesh);

@@ -4,7 +4,8 @@
 // surface, capped at 8 voxels), the pore is non-wetting below mid-height and
 // wetting above, the iso-value that of a radius-4 step. Times one thread
 // against THREADS (default 8) and checks that both merged meshes are the
-// same: equal point and triangle counts and equal sorted triangles.
+// same: identical point, triangle and normal lists. The collapse of short
+// edges is on by default, as in the command.
 // Usage: interfacetriangulation_benchmark [N] [THREADS] [REPEATS] [REMOVE SKINNY TRIANGLES: 0 or 1]
 
 #include "app/core/TS.h"
@@ -17,7 +18,6 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -30,23 +30,6 @@ namespace {
 
 using namespace tessaro;
 using Clock = std::chrono::steady_clock;
-
-std::vector<std::array<float, 9>> sortedTriangles(const TriangleSoup& soup)
-{
-    std::vector<std::array<float, 9>> list(std::size_t(soup.triangleCount()));
-    for (std::int64_t t = 0; t < soup.triangleCount(); ++t) {
-        std::array<std::array<float, 3>, 3> p;
-        for (int k = 0; k < 3; ++k)
-            for (int a = 0; a < 3; ++a)
-                p[std::size_t(k)][std::size_t(a)] = soup.vertices[std::size_t(3 * soup.triangles[std::size_t(3 * t + k)] + a)];
-        // The smallest corner first; the winding stays.
-        const std::size_t s = std::size_t(std::min_element(p.begin(), p.end()) - p.begin());
-        for (std::size_t k = 0; k < 3; ++k)
-            std::copy(p[(s + k) % 3].begin(), p[(s + k) % 3].end(), list[std::size_t(t)].begin() + std::ptrdiff_t(3 * k));
-    }
-    std::sort(list.begin(), list.end());
-    return list;
-}
 
 }  // namespace
 
@@ -96,11 +79,10 @@ int main(int argc, char** argv)
             }
     std::printf("packing %d^3, %d spheres, porosity %.4f\n", n, count, pore / voxels);
 
-    // The plain marching-cubes surface as merged: the collapse of short edges
-    // follows the vertex order, which depends on the merge.
     CapillaryPressureCmd cmd;
     SettingsMap expert;
-    expert.put("RemoveSkinnyTriangles", argc > 4 && std::atoi(argv[4]) != 0);
+    const bool removeSkinny = argc <= 4 || std::atoi(argv[4]) != 0;
+    expert.put("RemoveSkinnyTriangles", removeSkinny);
     cmd.readExpertSettings(expert);
     const auto run = [&](int t, TriangleSoup& soup) {
         double best = 1e300;
@@ -115,11 +97,11 @@ int main(int argc, char** argv)
     TriangleSoup one, many;
     const double single = run(1, one);
     const double parallel = run(threads, many);
-    const bool same = one.pointCount() == many.pointCount() && one.triangleCount() == many.triangleCount() &&
-                      sortedTriangles(one) == sortedTriangles(many);
+    const bool same = one.vertices == many.vertices && one.triangles == many.triangles && one.normals == many.normals;
     std::printf("1 thread: %.3f s; %d threads: %.3f s; speed-up %.2fx (best of %d)\n", single, threads, parallel,
                 single / parallel, repeats);
-    std::printf("mesh: %lld points, %lld triangles; %s\n", (long long)one.pointCount(), (long long)one.triangleCount(),
+    std::printf("mesh: %lld points, %lld triangles, short edges %s; %s\n", (long long)one.pointCount(),
+                (long long)one.triangleCount(), removeSkinny ? "collapsed" : "kept",
                 same ? "the same merged mesh" : "MESHES DIFFER");
     return same && one.triangleCount() > 0 ? 0 : 1;
 }

@@ -173,6 +173,93 @@ TEST(InterfaceTriangulationTest, ThreadsMergeIntoTheSameSurface)
     EXPECT_EQ(corners(four), corners(one));
 }
 
+// Solid spheres of radius 6 in a 36^3 box, exact distance to the nearest
+// sphere (capped at 8), non-wetting below mid-height and wetting above: the
+// interface meets walls, other spheres and the phase boundary, so short edges
+// occur and the collapse has work to do.
+struct Packing
+{
+    VGT<float> distance;
+    VGT<unsigned char> phases;
+};
+
+Packing smallPacking()
+{
+    const int n = 36;
+    const double radius = 6.0;
+    const int centres[][3] = {{6, 8, 5},   {20, 4, 9},  {30, 18, 3}, {12, 24, 12}, {27, 30, 16},
+                              {4, 14, 20}, {18, 15, 22}, {32, 6, 25}, {9, 31, 29},  {24, 22, 32}};
+    Packing p{VGT<float>(n, n, n), VGT<unsigned char>(n, n, n)};
+    for (int z = 0; z < n; ++z)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                double d = 8.0;
+                for (const auto& c : centres)
+                    d = std::min(d, std::max(0.0, std::hypot(x - c[0], y - c[1], z - c[2]) - radius));
+                p.distance.set(x, y, z, float(d));
+                p.phases.set(x, y, z, d > 0.0 ? (z < n / 2 ? 1 : 2) : 0);
+            }
+    return p;
+}
+
+// The static schedule gives each thread whole z layers in order; the merge
+// must reproduce the one-thread numbering exactly, so that the collapse of
+// short edges, which follows the numbering, gives the same mesh.
+TEST(InterfaceTriangulationTest, MergedMeshIsIdenticalOnAnyThreadCount)
+{
+    setVoxelLength();
+    const Packing packing = smallPacking();
+    for (const bool remove : {true, false}) {
+        CapillaryPressureCmd cmd;
+        SettingsMap expert;
+        expert.put("RemoveSkinnyTriangles", remove);
+        cmd.readExpertSettings(expert);
+        TriangleSoup one;
+        triangulateInterface(cmd, "one", packing.distance, packing.phases, 2.0001, one, 1);
+        ASSERT_GT(one.triangleCount(), 1000) << remove;
+        for (const int threads : {3, 8}) {
+            TriangleSoup many;
+            triangulateInterface(cmd, "many", packing.distance, packing.phases, 2.0001, many, threads);
+            EXPECT_EQ(many.vertices, one.vertices) << remove << " " << threads;
+            EXPECT_EQ(many.triangles, one.triangles) << remove << " " << threads;
+            EXPECT_EQ(many.normals, one.normals) << remove << " " << threads;
+        }
+    }
+    // The fixture does exercise the collapse.
+    CapillaryPressureCmd plain;
+    keepSkinnyTriangles(plain);
+    CapillaryPressureCmd cleaning;
+    TriangleSoup kept, cleaned;
+    triangulateInterface(plain, "kept", packing.distance, packing.phases, 2.0001, kept, 3);
+    triangulateInterface(cleaning, "cleaned", packing.distance, packing.phases, 2.0001, cleaned, 3);
+    EXPECT_LT(cleaned.triangleCount(), kept.triangleCount());
+}
+
+// Source vertices enter the target in their own order: shared keys map to the
+// target's vertex and are counted, the rest get the next indices.
+TEST(InterfaceTriangulationTest, MergeKeepsTheSourceVertexOrder)
+{
+    const auto key = [](int i) { return EdgeKey{{i, 0, 0}, {i + 1, 0, 0}}; };
+    ThreadMesh target;
+    target.vertices = {0.5f, 0, 0, 1.5f, 0, 0};
+    target.edges.insert(key(0), 0);
+    target.edges.insert(key(1), 1);
+    ThreadMesh source;
+    // Entered in reverse; the map walks its slots in hash order, not this one.
+    const int keys[] = {7, 1, 5, 3, 0, 9};
+    for (int i = 0; i < 6; ++i)
+        source.vertices.insert(source.vertices.end(), {float(keys[i]) + 0.5f, 0, 0});
+    for (int i = 5; i >= 0; --i)
+        source.edges.insert(key(keys[i]), i);
+    source.triangles = {0, 1, 2, 3, 4, 5};
+    EXPECT_EQ(mergeThreadMesh(target, source), 2);
+    EXPECT_EQ(target.vertices, (std::vector<float>{0.5f, 0, 0, 1.5f, 0, 0, 7.5f, 0, 0, 5.5f, 0, 0, 3.5f, 0, 0,
+                                                   9.5f, 0, 0}));
+    EXPECT_EQ(target.triangles, (std::vector<std::int64_t>{2, 1, 3, 4, 0, 5}));
+    EXPECT_EQ(target.edges.find(key(9)), 5);
+    EXPECT_EQ(target.edges.size(), 6u);
+}
+
 TEST(InterfaceTriangulationTest, SolidCornersAndFarRadiiGiveNoTriangles)
 {
     setVoxelLength();
@@ -232,6 +319,20 @@ TEST(InterfaceTriangulationTest, EdgeKeysAreUnorderedAndTheMapGrows)
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(map.find(EdgeKey{{i + 1, 0, 0}, {i, 0, 0}}), i);
     EXPECT_EQ(map.find(EdgeKey{{0, 1, 0}, {0, 2, 0}}), -1);
+    // A present key keeps its index; an absent one is entered.
+    EXPECT_EQ(map.insertIfAbsent(EdgeKey{{8, 0, 0}, {7, 0, 0}}, 500), 7);
+    EXPECT_EQ(map.insertIfAbsent(EdgeKey{{0, 1, 0}, {0, 2, 0}}, 500), -1);
+    EXPECT_EQ(map.find(EdgeKey{{0, 2, 0}, {0, 1, 0}}), 500);
+    EXPECT_EQ(map.size(), 101u);
+    // Reserving keeps every entry and leaves room without further growth.
+    map.reserve(1000);
+    const std::size_t reserved = map.capacity();
+    EXPECT_GT(reserved, 2000u);
+    for (int i = 100; i < 1000; ++i)
+        map.insert(EdgeKey{{i, 0, 0}, {i + 1, 0, 0}}, i);
+    EXPECT_EQ(map.capacity(), reserved);
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_EQ(map.find(EdgeKey{{i, 0, 0}, {i + 1, 0, 0}}), i) << i;
 }
 
 TEST(InterfaceTriangulationTest, ShortEdgesCollapseTheirTriangles)
