@@ -22,6 +22,21 @@ struct OccupancyTreeTask
 
 constexpr std::uint32_t kMixedBit = 0x80000000u;
 
+// The parts of a threaded build: subtrees at one depth of the top levels,
+// lower child first, taken by the threads in turn.
+constexpr int kPartsPerThread = 16;
+constexpr int kMaxPartDepth = 10;
+constexpr int kMaxParts = 1 << kMaxPartDepth;
+
+struct OccupancyTreeParts
+{
+    SRBit* kernel = nullptr;
+    int count = 0;
+    std::atomic<int> next{0};
+    OccupancyTreeTask tasks[kMaxParts];
+    std::uint16_t boxes[kMaxParts][6];
+};
+
 // The split of a box: the longest axis (x before y before z on ties), its
 // middle and the voxel count of the lower child.
 struct BoxSplit
@@ -125,6 +140,15 @@ extern "C" void* occupancyTreeThread(void* record)
     std::uint16_t box[6];
     std::copy(task->box, task->box + 6, box);
     task->result = task->kernel->buildOccupancyTree(task->nodeIndex, box, task->threads);
+    return nullptr;
+}
+
+// Thread entry of a threaded build: parts in turn until none is left.
+extern "C" void* occupancyTreeWorker(void* record)
+{
+    auto* parts = static_cast<OccupancyTreeParts*>(record);
+    for (int i; (i = parts->next.fetch_add(1, std::memory_order_relaxed)) < parts->count;)
+        occupancyTreeThread(&parts->tasks[i]);
     return nullptr;
 }
 
@@ -402,35 +426,67 @@ std::uint32_t SRBit::buildOccupancyTree(std::uint64_t n, const std::uint16_t box
 {
     if (threads <= 1)
         return buildOccupancySubtree(n, box);
-    const std::uint16_t* lo = box;
-    const std::uint16_t* hi = box + 3;
-    const std::uint64_t v = std::uint64_t(hi[0] - lo[0]) * std::uint64_t(hi[1] - lo[1]) * std::uint64_t(hi[2] - lo[2]);
-    if (v == 0)
-        return 0;
-    if (v == 1)
-        return voxelValue((std::uint64_t(dimY) * lo[2] + lo[1]) * dimX + lo[0]);
-    const BoxSplit s = splitOf(lo, hi);
-    std::uint16_t lower[6];
-    std::uint16_t upper[6];
-    std::copy(box, box + 6, lower);
-    std::copy(box, box + 6, upper);
-    lower[3 + s.axis] = s.mid;
-    upper[s.axis] = s.mid;
-    const int half = threads / 2;
-    OccupancyTreeTask task{n + 1, this, lower, half, 0};
-    pthread_t thread;
-    const bool started = pthread_create(&thread, nullptr, occupancyTreeThread, &task) == 0;
-    const std::uint32_t right = buildOccupancyTree(n + s.lowerCount, upper, threads - half);
-    // A thread that cannot start leaves its subtree to this one.
-    if (started)
-        pthread_join(thread, nullptr);
-    else
-        task.result = buildOccupancyTree(n + 1, lower, half);
-    const std::uint32_t left = task.result;
-    const bool mixed = left != right || (left & kMixedBit);
-    const std::uint32_t summary = left | right | (mixed ? kMixedBit : 0u);
-    writeNode(n, summary);
-    return summary;
+    // The top levels are cut into many parts of about equal size, which the
+    // threads take in turn from a shared counter: halving the thread budget
+    // per level left one thread in seven a quarter of the volume, and a
+    // thread that a loaded machine holds back stalls only its current part.
+    int depth = 0;
+    while ((1 << depth) < kPartsPerThread * threads && depth < kMaxPartDepth)
+        ++depth;
+    OccupancyTreeParts parts;
+    parts.kernel = this;
+    // The same walk twice: first to list the parts, then, once they are
+    // built, to join them into the nodes above.
+    const auto cut = [&](auto& self, std::uint64_t m, const std::uint16_t* b, int d) -> void {
+        const std::uint64_t v =
+            std::uint64_t(b[3] - b[0]) * std::uint64_t(b[4] - b[1]) * std::uint64_t(b[5] - b[2]);
+        if (d == 0 || v <= 1) {
+            std::uint16_t* partBox = parts.boxes[parts.count];
+            std::copy(b, b + 6, partBox);
+            parts.tasks[parts.count++] = {m, this, partBox, 1, 0u};
+            return;
+        }
+        const BoxSplit s = splitOf(b, b + 3);
+        std::uint16_t lower[6];
+        std::uint16_t upper[6];
+        std::copy(b, b + 6, lower);
+        std::copy(b, b + 6, upper);
+        lower[3 + s.axis] = s.mid;
+        upper[s.axis] = s.mid;
+        self(self, m + 1, lower, d - 1);
+        self(self, m + s.lowerCount, upper, d - 1);
+    };
+    int taken = 0;
+    const auto join = [&](auto& self, std::uint64_t m, const std::uint16_t* b, int d) -> std::uint32_t {
+        const std::uint64_t v =
+            std::uint64_t(b[3] - b[0]) * std::uint64_t(b[4] - b[1]) * std::uint64_t(b[5] - b[2]);
+        if (d == 0 || v <= 1)
+            return parts.tasks[taken++].result;
+        const BoxSplit s = splitOf(b, b + 3);
+        std::uint16_t lower[6];
+        std::uint16_t upper[6];
+        std::copy(b, b + 6, lower);
+        std::copy(b, b + 6, upper);
+        lower[3 + s.axis] = s.mid;
+        upper[s.axis] = s.mid;
+        const std::uint32_t left = self(self, m + 1, lower, d - 1);
+        const std::uint32_t right = self(self, m + s.lowerCount, upper, d - 1);
+        const std::uint32_t summary = joinSummaries(left, right);
+        writeNode(m, summary);
+        return summary;
+    };
+    cut(cut, n, box, depth);
+    const int helpers = std::min(threads, parts.count) - 1;
+    pthread_t pool[kMaxParts];
+    int started = 0;
+    // A thread that cannot start leaves its parts to the others and to this one.
+    for (int t = 0; t < helpers; ++t)
+        if (pthread_create(&pool[started], nullptr, occupancyTreeWorker, &parts) == 0)
+            ++started;
+    occupancyTreeWorker(&parts);
+    for (int t = 0; t < started; ++t)
+        pthread_join(pool[t], nullptr);
+    return join(join, n, box, depth);
 }
 
 std::uint32_t SRBit::buildOccupancySubtree(std::uint64_t node, const std::uint16_t box[6])
