@@ -89,6 +89,40 @@ struct NodeWriter
         std::uint32_t& w = mixedBits[m >> 5];
         w = (summary & kMixedBit) ? (w | bit) : (w & ~bit);
     }
+
+    // Consecutive entries m .. m + count - 1 (a bottom box), one update per
+    // word touched rather than one per entry.
+    void plainRun(std::uint64_t m, const std::uint32_t* entries, int count) const
+    {
+        std::uint64_t e = m;
+        for (int k = 0; k < count;) {
+            const std::uint64_t vw = e >> valueShift;
+            std::uint32_t clear = 0;
+            std::uint32_t set = 0;
+            do {
+                const std::uint32_t off = (std::uint32_t(e) << bitShift) & 31u;
+                clear |= mask << off;
+                set |= (entries[k] & mask) << off;
+                ++e;
+                ++k;
+            } while (k < count && (e >> valueShift) == vw);
+            values[vw] = (values[vw] & ~clear) | set;
+        }
+        e = m;
+        for (int k = 0; k < count;) {
+            const std::uint64_t mw = e >> 5;
+            std::uint32_t clear = 0;
+            std::uint32_t set = 0;
+            do {
+                const std::uint32_t bit = 1u << (std::uint32_t(e) & 31u);
+                clear |= bit;
+                set |= (entries[k] & kMixedBit) ? bit : 0u;
+                ++e;
+                ++k;
+            } while (k < count && (e >> 5) == mw);
+            mixedBits[mw] = (mixedBits[mw] & ~clear) | set;
+        }
+    }
 };
 
 // The bottom of a subtree, a box of at most 2^Depth voxels whose values are
@@ -98,6 +132,36 @@ inline std::uint32_t joinSummaries(std::uint32_t left, std::uint32_t right)
 {
     const bool mixed = left != right || (left & kMixedBit);
     return left | right | (mixed ? kMixedBit : 0u);
+}
+
+// A bottom box of 4 x 4 x 4 voxels, the usual one of volumes of even
+// extents: its splits are known here, so the 63 entries come from the
+// gathered values (x fastest) in straight-line code, at offsets from the
+// box's own node.
+template <int LX, int LY, int LZ, int HX, int HY, int HZ>
+[[gnu::always_inline]] inline std::uint32_t cubeNode(const std::uint32_t* vals, std::uint32_t* entries, int off)
+{
+    constexpr int ex = HX - LX;
+    constexpr int ey = HY - LY;
+    constexpr int ez = HZ - LZ;
+    if constexpr (ex * ey * ez == 1) {
+        return vals[(LZ * 4 + LY) * 4 + LX];
+    } else {
+        constexpr int a1 = ey > ex ? 1 : 0;
+        constexpr int a = ez > (a1 ? ey : ex) ? 2 : a1;
+        constexpr int lo = a == 0 ? LX : (a == 1 ? LY : LZ);
+        constexpr int hi = a == 0 ? HX : (a == 1 ? HY : HZ);
+        constexpr int mid = (lo + hi) >> 1;
+        constexpr int others = a == 0 ? ey * ez : (a == 1 ? ex * ez : ex * ey);
+        constexpr int lowerCount = (mid - lo) * others;
+        const std::uint32_t left = cubeNode<LX, LY, LZ, a == 0 ? mid : HX, a == 1 ? mid : HY, a == 2 ? mid : HZ>(
+            vals, entries, off + 1);
+        const std::uint32_t right = cubeNode<a == 0 ? mid : LX, a == 1 ? mid : LY, a == 2 ? mid : LZ, HX, HY, HZ>(
+            vals, entries, off + lowerCount);
+        const std::uint32_t summary = joinSummaries(left, right);
+        entries[off] = summary;
+        return summary;
+    }
 }
 
 template <int Depth, typename Write>
@@ -540,6 +604,29 @@ std::uint32_t SRBit::buildOccupancySubtree(std::uint64_t node, const std::uint16
             const int ez = hi[2] - lo[2];
             const std::uint64_t v = std::uint64_t(ex) * std::uint64_t(ey) * std::uint64_t(ez);
             const std::uint64_t base = sxy * lo[2] + sx * lo[1] + lo[0];
+            if (ex == 4 && ey == 4 && ez == 4) {
+                std::uint32_t vals[64];
+                for (int r = 0; r < 16; ++r) {
+                    const std::uint64_t i = base + sxy * std::uint64_t(r >> 2) + sx * std::uint64_t(r & 3);
+                    if (shift <= 3 && (i & 3u) == 0) {
+                        // Four values of at most 8 bits in one word.
+                        const std::uint32_t w = words[i >> valueShift] >> ((i << shift) & 31u);
+                        for (int x = 0; x < 4; ++x)
+                            vals[4 * r + x] = (w >> (std::uint32_t(x) << shift)) & mask;
+                    } else {
+                        for (int x = 0; x < 4; ++x)
+                            vals[4 * r + x] = read(i + std::uint64_t(x));
+                    }
+                }
+                std::uint32_t entries[63];
+                result = cubeNode<0, 0, 0, 4, 4, 4>(vals, entries, 0);
+                if (!writer.shared(n) && !writer.shared(n + 62))
+                    writer.plainRun(n, entries, 63);
+                else
+                    for (int e = 0; e < 63; ++e)
+                        write(n + std::uint64_t(e), entries[e]);
+                break;
+            }
             if (ex == 2 && ey == 2 && ez == 2) {
                 // The usual bottom box: split on x, then y, then z, its
                 // seven entries n .. n + 6 in this order.
@@ -553,8 +640,7 @@ std::uint32_t SRBit::buildOccupancySubtree(std::uint64_t node, const std::uint16
                 const std::uint32_t entries[7] = {result, a, a0, a1, b, b0, b1};
                 // The words between two unshared ones are unshared too.
                 if (!writer.shared(n) && !writer.shared(n + 6))
-                    for (int e = 0; e < 7; ++e)
-                        writer.plain(n + std::uint64_t(e), entries[e]);
+                    writer.plainRun(n, entries, 7);
                 else
                     for (int e = 0; e < 7; ++e)
                         write(n + std::uint64_t(e), entries[e]);
