@@ -90,37 +90,40 @@ struct NodeWriter
         w = (summary & kMixedBit) ? (w | bit) : (w & ~bit);
     }
 
-    // Consecutive entries m .. m + count - 1 (a bottom box), one update per
-    // word touched rather than one per entry.
+    // Consecutive entries m .. m + count - 1 (a bottom box, count < 64),
+    // streamed through an accumulator a word at a time rather than one
+    // read-modify-write per entry.
     void plainRun(std::uint64_t m, const std::uint32_t* entries, int count) const
     {
-        std::uint64_t e = m;
-        for (int k = 0; k < count;) {
-            const std::uint64_t vw = e >> valueShift;
-            std::uint32_t clear = 0;
-            std::uint32_t set = 0;
-            do {
-                const std::uint32_t off = (std::uint32_t(e) << bitShift) & 31u;
-                clear |= mask << off;
-                set |= (entries[k] & mask) << off;
-                ++e;
-                ++k;
-            } while (k < count && (e >> valueShift) == vw);
-            values[vw] = (values[vw] & ~clear) | set;
+        const std::uint32_t bits = 1u << bitShift;
+        std::uint32_t* w = values + (m >> valueShift);
+        std::uint32_t fill = (std::uint32_t(m) << bitShift) & 31u;
+        std::uint64_t acc = *w & ((std::uint64_t(1) << fill) - 1u);
+        std::uint64_t mixed = 0;
+        for (int k = 0; k < count; ++k) {
+            acc |= std::uint64_t(entries[k] & mask) << fill;
+            mixed |= std::uint64_t(entries[k] >> 31) << k;
+            fill += bits;
+            if (fill >= 32) {
+                *w++ = std::uint32_t(acc);
+                acc >>= 32;
+                fill -= 32;
+            }
         }
-        e = m;
-        for (int k = 0; k < count;) {
-            const std::uint64_t mw = e >> 5;
-            std::uint32_t clear = 0;
-            std::uint32_t set = 0;
-            do {
-                const std::uint32_t bit = 1u << (std::uint32_t(e) & 31u);
-                clear |= bit;
-                set |= (entries[k] & kMixedBit) ? bit : 0u;
-                ++e;
-                ++k;
-            } while (k < count && (e >> 5) == mw);
-            mixedBits[mw] = (mixedBits[mw] & ~clear) | set;
+        if (fill > 0)
+            *w = (*w & ~std::uint32_t((std::uint64_t(1) << fill) - 1u)) | std::uint32_t(acc);
+        // The mixed bits, at most 63, over at most three words.
+        std::uint32_t* mw = mixedBits + (m >> 5);
+        const std::uint32_t off = std::uint32_t(m) & 31u;
+        const std::uint64_t ones = (std::uint64_t(1) << count) - 1u;
+        const std::uint64_t lowClear = ones << off;
+        const std::uint64_t lowSet = mixed << off;
+        mw[0] = (mw[0] & ~std::uint32_t(lowClear)) | std::uint32_t(lowSet);
+        if (off + std::uint32_t(count) > 32)
+            mw[1] = (mw[1] & ~std::uint32_t(lowClear >> 32)) | std::uint32_t(lowSet >> 32);
+        if (off + std::uint32_t(count) > 64) {
+            const std::uint32_t high = 64 - off;
+            mw[2] = (mw[2] & ~std::uint32_t(ones >> high)) | std::uint32_t(mixed >> high);
         }
     }
 };
