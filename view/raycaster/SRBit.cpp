@@ -22,6 +22,21 @@ struct OccupancyTreeTask
 
 constexpr std::uint32_t kMixedBit = 0x80000000u;
 
+// The parts of a threaded build: subtrees at one depth of the top levels,
+// lower child first, taken by the threads in turn.
+constexpr int kPartsPerThread = 16;
+constexpr int kMaxPartDepth = 10;
+constexpr int kMaxParts = 1 << kMaxPartDepth;
+
+struct OccupancyTreeParts
+{
+    SRBit* kernel = nullptr;
+    int count = 0;
+    std::atomic<int> next{0};
+    OccupancyTreeTask tasks[kMaxParts];
+    std::uint16_t boxes[kMaxParts][6];
+};
+
 // The split of a box: the longest axis (x before y before z on ties), its
 // middle and the voxel count of the lower child.
 struct BoxSplit
@@ -74,6 +89,43 @@ struct NodeWriter
         std::uint32_t& w = mixedBits[m >> 5];
         w = (summary & kMixedBit) ? (w | bit) : (w & ~bit);
     }
+
+    // Consecutive entries m .. m + count - 1 (a bottom box, count < 64),
+    // streamed through an accumulator a word at a time rather than one
+    // read-modify-write per entry.
+    void plainRun(std::uint64_t m, const std::uint32_t* entries, int count) const
+    {
+        const std::uint32_t bits = 1u << bitShift;
+        std::uint32_t* w = values + (m >> valueShift);
+        std::uint32_t fill = (std::uint32_t(m) << bitShift) & 31u;
+        std::uint64_t acc = *w & ((std::uint64_t(1) << fill) - 1u);
+        std::uint64_t mixed = 0;
+        for (int k = 0; k < count; ++k) {
+            acc |= std::uint64_t(entries[k] & mask) << fill;
+            mixed |= std::uint64_t(entries[k] >> 31) << k;
+            fill += bits;
+            if (fill >= 32) {
+                *w++ = std::uint32_t(acc);
+                acc >>= 32;
+                fill -= 32;
+            }
+        }
+        if (fill > 0)
+            *w = (*w & ~std::uint32_t((std::uint64_t(1) << fill) - 1u)) | std::uint32_t(acc);
+        // The mixed bits, at most 63, over at most three words.
+        std::uint32_t* mw = mixedBits + (m >> 5);
+        const std::uint32_t off = std::uint32_t(m) & 31u;
+        const std::uint64_t ones = (std::uint64_t(1) << count) - 1u;
+        const std::uint64_t lowClear = ones << off;
+        const std::uint64_t lowSet = mixed << off;
+        mw[0] = (mw[0] & ~std::uint32_t(lowClear)) | std::uint32_t(lowSet);
+        if (off + std::uint32_t(count) > 32)
+            mw[1] = (mw[1] & ~std::uint32_t(lowClear >> 32)) | std::uint32_t(lowSet >> 32);
+        if (off + std::uint32_t(count) > 64) {
+            const std::uint32_t high = 64 - off;
+            mw[2] = (mw[2] & ~std::uint32_t(ones >> high)) | std::uint32_t(mixed >> high);
+        }
+    }
 };
 
 // The bottom of a subtree, a box of at most 2^Depth voxels whose values are
@@ -83,6 +135,36 @@ inline std::uint32_t joinSummaries(std::uint32_t left, std::uint32_t right)
 {
     const bool mixed = left != right || (left & kMixedBit);
     return left | right | (mixed ? kMixedBit : 0u);
+}
+
+// A bottom box of 4 x 4 x 4 voxels, the usual one of volumes of even
+// extents: its splits are known here, so the 63 entries come from the
+// gathered values (x fastest) in straight-line code, at offsets from the
+// box's own node.
+template <int LX, int LY, int LZ, int HX, int HY, int HZ>
+[[gnu::always_inline]] inline std::uint32_t cubeNode(const std::uint32_t* vals, std::uint32_t* entries, int off)
+{
+    constexpr int ex = HX - LX;
+    constexpr int ey = HY - LY;
+    constexpr int ez = HZ - LZ;
+    if constexpr (ex * ey * ez == 1) {
+        return vals[(LZ * 4 + LY) * 4 + LX];
+    } else {
+        constexpr int a1 = ey > ex ? 1 : 0;
+        constexpr int a = ez > (a1 ? ey : ex) ? 2 : a1;
+        constexpr int lo = a == 0 ? LX : (a == 1 ? LY : LZ);
+        constexpr int hi = a == 0 ? HX : (a == 1 ? HY : HZ);
+        constexpr int mid = (lo + hi) >> 1;
+        constexpr int others = a == 0 ? ey * ez : (a == 1 ? ex * ez : ex * ey);
+        constexpr int lowerCount = (mid - lo) * others;
+        const std::uint32_t left = cubeNode<LX, LY, LZ, a == 0 ? mid : HX, a == 1 ? mid : HY, a == 2 ? mid : HZ>(
+            vals, entries, off + 1);
+        const std::uint32_t right = cubeNode<a == 0 ? mid : LX, a == 1 ? mid : LY, a == 2 ? mid : LZ, HX, HY, HZ>(
+            vals, entries, off + lowerCount);
+        const std::uint32_t summary = joinSummaries(left, right);
+        entries[off] = summary;
+        return summary;
+    }
 }
 
 template <int Depth, typename Write>
@@ -125,6 +207,15 @@ extern "C" void* occupancyTreeThread(void* record)
     std::uint16_t box[6];
     std::copy(task->box, task->box + 6, box);
     task->result = task->kernel->buildOccupancyTree(task->nodeIndex, box, task->threads);
+    return nullptr;
+}
+
+// Thread entry of a threaded build: parts in turn until none is left.
+extern "C" void* occupancyTreeWorker(void* record)
+{
+    auto* parts = static_cast<OccupancyTreeParts*>(record);
+    for (int i; (i = parts->next.fetch_add(1, std::memory_order_relaxed)) < parts->count;)
+        occupancyTreeThread(&parts->tasks[i]);
     return nullptr;
 }
 
@@ -402,35 +493,67 @@ std::uint32_t SRBit::buildOccupancyTree(std::uint64_t n, const std::uint16_t box
 {
     if (threads <= 1)
         return buildOccupancySubtree(n, box);
-    const std::uint16_t* lo = box;
-    const std::uint16_t* hi = box + 3;
-    const std::uint64_t v = std::uint64_t(hi[0] - lo[0]) * std::uint64_t(hi[1] - lo[1]) * std::uint64_t(hi[2] - lo[2]);
-    if (v == 0)
-        return 0;
-    if (v == 1)
-        return voxelValue((std::uint64_t(dimY) * lo[2] + lo[1]) * dimX + lo[0]);
-    const BoxSplit s = splitOf(lo, hi);
-    std::uint16_t lower[6];
-    std::uint16_t upper[6];
-    std::copy(box, box + 6, lower);
-    std::copy(box, box + 6, upper);
-    lower[3 + s.axis] = s.mid;
-    upper[s.axis] = s.mid;
-    const int half = threads / 2;
-    OccupancyTreeTask task{n + 1, this, lower, half, 0};
-    pthread_t thread;
-    const bool started = pthread_create(&thread, nullptr, occupancyTreeThread, &task) == 0;
-    const std::uint32_t right = buildOccupancyTree(n + s.lowerCount, upper, threads - half);
-    // A thread that cannot start leaves its subtree to this one.
-    if (started)
-        pthread_join(thread, nullptr);
-    else
-        task.result = buildOccupancyTree(n + 1, lower, half);
-    const std::uint32_t left = task.result;
-    const bool mixed = left != right || (left & kMixedBit);
-    const std::uint32_t summary = left | right | (mixed ? kMixedBit : 0u);
-    writeNode(n, summary);
-    return summary;
+    // The top levels are cut into many parts of about equal size, which the
+    // threads take in turn from a shared counter: halving the thread budget
+    // per level left one thread in seven a quarter of the volume, and a
+    // thread that a loaded machine holds back stalls only its current part.
+    int depth = 0;
+    while ((1 << depth) < kPartsPerThread * threads && depth < kMaxPartDepth)
+        ++depth;
+    OccupancyTreeParts parts;
+    parts.kernel = this;
+    // The same walk twice: first to list the parts, then, once they are
+    // built, to join them into the nodes above.
+    const auto cut = [&](auto& self, std::uint64_t m, const std::uint16_t* b, int d) -> void {
+        const std::uint64_t v =
+            std::uint64_t(b[3] - b[0]) * std::uint64_t(b[4] - b[1]) * std::uint64_t(b[5] - b[2]);
+        if (d == 0 || v <= 1) {
+            std::uint16_t* partBox = parts.boxes[parts.count];
+            std::copy(b, b + 6, partBox);
+            parts.tasks[parts.count++] = {m, this, partBox, 1, 0u};
+            return;
+        }
+        const BoxSplit s = splitOf(b, b + 3);
+        std::uint16_t lower[6];
+        std::uint16_t upper[6];
+        std::copy(b, b + 6, lower);
+        std::copy(b, b + 6, upper);
+        lower[3 + s.axis] = s.mid;
+        upper[s.axis] = s.mid;
+        self(self, m + 1, lower, d - 1);
+        self(self, m + s.lowerCount, upper, d - 1);
+    };
+    int taken = 0;
+    const auto join = [&](auto& self, std::uint64_t m, const std::uint16_t* b, int d) -> std::uint32_t {
+        const std::uint64_t v =
+            std::uint64_t(b[3] - b[0]) * std::uint64_t(b[4] - b[1]) * std::uint64_t(b[5] - b[2]);
+        if (d == 0 || v <= 1)
+            return parts.tasks[taken++].result;
+        const BoxSplit s = splitOf(b, b + 3);
+        std::uint16_t lower[6];
+        std::uint16_t upper[6];
+        std::copy(b, b + 6, lower);
+        std::copy(b, b + 6, upper);
+        lower[3 + s.axis] = s.mid;
+        upper[s.axis] = s.mid;
+        const std::uint32_t left = self(self, m + 1, lower, d - 1);
+        const std::uint32_t right = self(self, m + s.lowerCount, upper, d - 1);
+        const std::uint32_t summary = joinSummaries(left, right);
+        writeNode(m, summary);
+        return summary;
+    };
+    cut(cut, n, box, depth);
+    const int helpers = std::min(threads, parts.count) - 1;
+    pthread_t pool[kMaxParts];
+    int started = 0;
+    // A thread that cannot start leaves its parts to the others and to this one.
+    for (int t = 0; t < helpers; ++t)
+        if (pthread_create(&pool[started], nullptr, occupancyTreeWorker, &parts) == 0)
+            ++started;
+    occupancyTreeWorker(&parts);
+    for (int t = 0; t < started; ++t)
+        pthread_join(pool[t], nullptr);
+    return join(join, n, box, depth);
 }
 
 std::uint32_t SRBit::buildOccupancySubtree(std::uint64_t node, const std::uint16_t box[6])
@@ -484,6 +607,29 @@ std::uint32_t SRBit::buildOccupancySubtree(std::uint64_t node, const std::uint16
             const int ez = hi[2] - lo[2];
             const std::uint64_t v = std::uint64_t(ex) * std::uint64_t(ey) * std::uint64_t(ez);
             const std::uint64_t base = sxy * lo[2] + sx * lo[1] + lo[0];
+            if (ex == 4 && ey == 4 && ez == 4) {
+                std::uint32_t vals[64];
+                for (int r = 0; r < 16; ++r) {
+                    const std::uint64_t i = base + sxy * std::uint64_t(r >> 2) + sx * std::uint64_t(r & 3);
+                    if (shift <= 3 && (i & 3u) == 0) {
+                        // Four values of at most 8 bits in one word.
+                        const std::uint32_t w = words[i >> valueShift] >> ((i << shift) & 31u);
+                        for (int x = 0; x < 4; ++x)
+                            vals[4 * r + x] = (w >> (std::uint32_t(x) << shift)) & mask;
+                    } else {
+                        for (int x = 0; x < 4; ++x)
+                            vals[4 * r + x] = read(i + std::uint64_t(x));
+                    }
+                }
+                std::uint32_t entries[63];
+                result = cubeNode<0, 0, 0, 4, 4, 4>(vals, entries, 0);
+                if (!writer.shared(n) && !writer.shared(n + 62))
+                    writer.plainRun(n, entries, 63);
+                else
+                    for (int e = 0; e < 63; ++e)
+                        write(n + std::uint64_t(e), entries[e]);
+                break;
+            }
             if (ex == 2 && ey == 2 && ez == 2) {
                 // The usual bottom box: split on x, then y, then z, its
                 // seven entries n .. n + 6 in this order.
@@ -497,8 +643,7 @@ std::uint32_t SRBit::buildOccupancySubtree(std::uint64_t node, const std::uint16
                 const std::uint32_t entries[7] = {result, a, a0, a1, b, b0, b1};
                 // The words between two unshared ones are unshared too.
                 if (!writer.shared(n) && !writer.shared(n + 6))
-                    for (int e = 0; e < 7; ++e)
-                        writer.plain(n + std::uint64_t(e), entries[e]);
+                    writer.plainRun(n, entries, 7);
                 else
                     for (int e = 0; e < 7; ++e)
                         write(n + std::uint64_t(e), entries[e]);

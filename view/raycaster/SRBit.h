@@ -18,10 +18,11 @@ class SRRndr;
 // child n + 1 and the upper child n + L, so V voxels need V - 1 nodes and no
 // pointers. Per node it keeps the OR of its voxels' values and one bit for
 // "not all equal": rays skip boxes with nothing visible and take a box of
-// equal voxels as one sample. The build costs about two reads per voxel and
-// runs on threadCount threads at the top levels; sibling subtrees can share
-// a 32-bit word of the tree, which is therefore written atomically. Any
-// thread count gives the same bytes.
+// equal voxels as one sample. The build reads every voxel once; with
+// threadCount threads the top levels are cut into many equal subtrees that
+// the threads take in turn. Sibling subtrees can share a 32-bit word of the
+// tree, which is therefore written atomically. Any thread count gives the
+// same bytes.
 //
 // Rays are traced per direction octant (-0.0 counts as negative) in one of
 // three kinds: the first occupied voxel (with a normal output); shaded

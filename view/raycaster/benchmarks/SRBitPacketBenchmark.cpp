@@ -7,7 +7,8 @@
 // voxel step at a time, no tree), the baseline the tree has to beat.
 // Never part of the test suite.
 //
-// Usage: tessaro_raycaster_packet_benchmark [edge=512] [threads=hardware] [repeats=3]
+// Usage: tessaro_raycaster_packet_benchmark [edge=512] [threads=hardware] [repeats=3] [tree]
+// (a fourth argument "tree" stops after the tree build, for profiling it).
 
 #include "view/raycaster/SRBit.h"
 #include "view/raycaster/SRBitField.h"
@@ -351,6 +352,8 @@ int main(int argc, char** argv)
     std::printf("    trees on 1 and %d threads %s; voxels and tree %.1f MiB\n", threads,
                 oneTree == manyTree ? "identical" : "DIFFER",
                 double(words.size() + oneTree.size()) * 4.0 / (1024.0 * 1024.0));
+    if (argc > 4 && std::string(argv[4]) == "tree")
+        return oneTree == manyTree ? 0 : 1;
 
     SRBitField field;
     field.setThreadCount(threads);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -153,13 +154,10 @@ TEST(SRBitTest, TreeNodesHoldTheOrAndTheMixedBitOfTheirVoxels)
     EXPECT_EQ(k.nodeValue(0), 0u);
 }
 
-// Odd extents at every width on many thread counts: subtrees end inside a
-// shared word of either array, bottom boxes of every shape below eight
-// voxels occur, and the brute-force walk recomputes every node.
-TEST(SRBitTest, TreeOnOddExtentsEqualsABruteForceBuildOnAnyThreadCount)
+// The tree of each volume at every width on many thread counts against the
+// brute-force walk, node by node, and every thread count against one.
+void expectTreesMatchABruteForceBuild(const std::vector<std::array<int, 3>>& extents, unsigned seed)
 {
-    const int extents[][3] = {{1, 1, 1}, {3, 1, 1}, {1, 1, 5}, {2, 2, 2}, {3, 5, 7}, {7, 2, 3}, {31, 29, 37}, {65, 3, 2}};
-    unsigned seed = 1;
     for (const auto& e : extents)
         for (int bits : {1, 2, 4, 8, 16}) {
             const Volume vol = randomVolume(e[0], e[1], e[2], bits, seed++);
@@ -189,6 +187,22 @@ TEST(SRBitTest, TreeOnOddExtentsEqualsABruteForceBuildOnAnyThreadCount)
                     EXPECT_EQ(words, oneThread);
             }
         }
+}
+
+// Odd extents: subtrees end inside a shared word of either array, bottom
+// boxes of every shape below eight voxels occur, and 4 x 4 x 4 boxes start
+// at rows that are not word-aligned.
+TEST(SRBitTest, TreeOnOddExtentsEqualsABruteForceBuildOnAnyThreadCount)
+{
+    expectTreesMatchABruteForceBuild(
+        {{1, 1, 1}, {3, 1, 1}, {1, 1, 5}, {2, 2, 2}, {3, 5, 7}, {7, 2, 3}, {31, 29, 37}, {65, 3, 2}}, 1);
+}
+
+// Even extents: every bottom box is 4 x 4 x 4 on word-aligned rows (or
+// 2 x 2 x 2), the shape of the volumes the application loads.
+TEST(SRBitTest, TreeOnEvenExtentsEqualsABruteForceBuildOnAnyThreadCount)
+{
+    expectTreesMatchABruteForceBuild({{4, 4, 4}, {8, 4, 4}, {16, 8, 32}, {12, 20, 8}, {2, 4, 2}}, 100);
 }
 
 TEST(SRBitTest, VolumeSetUpAndItsFailures)
