@@ -11,6 +11,8 @@
 #include "structure/objects/BaseTAD.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -40,6 +42,20 @@ const char* const objectTypeNames[] = {
 const QString materialKey = QStringLiteral("Material");
 const QString materialIdKey = QStringLiteral("MaterialID");
 const QString materialModeKey = QStringLiteral("MaterialMode");
+
+// Every new widget posts itself a polish request and layouts post layout
+// requests. A long list is filled without the event loop running, so these
+// pile up, and Qt walks the whole posted-event list each time a widget with a
+// pending event is destroyed or gets another request: n rows cost n squared
+// (10,000 objects read 35 times slower than 1,000). Only delivering all
+// posted events clears the list; this is no event loop (no timers, input or
+// window-system events), and deferred deletions of the running handler wait.
+void deliverPostedEvents(int row)
+{
+    constexpr int rowsPerDelivery = 64;
+    if ((row + 1) % rowsPerDelivery == 0)
+        QCoreApplication::sendPostedEvents();
+}
 
 }  // namespace
 
@@ -172,6 +188,8 @@ bool TadSingleObjectWidget::appendObject(BaseTAD& object, QString& message, bool
     TadSettingsWidget* editor = settingsWidget(row);
     editor->readFromMap(block);
     editor->setUnit(m_unitFactor, m_unit);
+    // After the row is complete, so nothing delivered meets a half-filled row.
+    deliverPostedEvents(row);
     return true;
 }
 
@@ -223,6 +241,7 @@ bool TadSingleObjectWidget::readFromMap(SettingsMap& map, QString& message)
         editor->readFromMap(map);
         editor->setUnit(m_unitFactor, m_unit);
         map.pop(1);
+        deliverPostedEvents(k - 1);
     }
     return true;
 }

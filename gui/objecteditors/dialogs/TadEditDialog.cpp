@@ -98,22 +98,31 @@ QLayout* TadEditDialog::buildWidgets()
 
 void TadEditDialog::showTadData()
 {
-    const std::vector<BaseTAD*> inMemory = getTadObjects();
-    if (inMemory.empty())
-        return;
     const std::vector<int> ids = getTadMaterialIds();
+    // Copies of the shown objects: filling the list delivers posted events,
+    // and one of them could replace the objects in memory mid-fill.
+    std::vector<std::unique_ptr<BaseTAD>> shown;
+    {
+        const std::vector<BaseTAD*> inMemory = getTadObjects();
+        if (inMemory.empty())
+            return;
+        for (int k = first; k <= last && k <= int(inMemory.size()); ++k) {
+            const BaseTAD* object = inMemory[std::size_t(k - 1)];
+            for (std::size_t i = 0; i < changedNumbers.size(); ++i) {
+                if (changedNumbers[i] == k) {
+                    logDebug("Object number %d was changed.\n", k);
+                    object = changedObjects[i].get();
+                }
+            }
+            shown.push_back(object ? object->clone() : nullptr);
+        }
+    }
     ProgressData& progress = ProgressData::instance();
     progress.push(QStringLiteral("Add tad-Objects to Dialog"), last - first + 1);
     QString problems;
-    for (int k = first; k <= last && k <= int(inMemory.size()); ++k) {
+    for (int k = first; k < first + int(shown.size()); ++k) {
         progress.setValue(k - first);
-        BaseTAD* object = inMemory[std::size_t(k - 1)];
-        for (std::size_t i = 0; i < changedNumbers.size(); ++i) {
-            if (changedNumbers[i] == k) {
-                logDebug("Object number %d was changed.\n", k);
-                object = changedObjects[i].get();
-            }
-        }
+        BaseTAD* object = shown[std::size_t(k - first)].get();
         const int id = k - 1 < int(ids.size()) ? ids[std::size_t(k - 1)] : 0;
         QString message;
         if (!object || !objects->addObject(*object, id, message, false)) {

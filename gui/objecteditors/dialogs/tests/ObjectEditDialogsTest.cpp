@@ -28,11 +28,13 @@
 #include "structure/objects/SphereTAD.h"
 #include "structure/objects/SurfaceTAD.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +105,43 @@ TEST_F(ObjectEditDialogsTest, PendingEditsAreWrittenAndResetToNone)
     SettingsStore::instance().current.put("Solidra:TadEdit:RemoveTadObjects", "1,2");
     TadEditDialog again;
     EXPECT_TRUE(again.removed.empty());
+}
+
+// The second range of a long list, scrolled far down: the row shows its own
+// object, and an edit there reaches that object and no other.
+TEST_F(ObjectEditDialogsTest, EditFarDownTheSecondRangeReachesItsObject)
+{
+    putSpheres(1500);
+    TadEditDialog dialog;
+    dialog.show();
+    dialog.firstBox->setValue(1001);
+    dialog.lastBox->setValue(1500);
+    dialog.showSelectedTad();
+    ASSERT_EQ(dialog.objects->rowCount(), 500);
+    ASSERT_EQ(dialog.first, 1001);
+
+    const int row = 470;
+    QTableWidget* table = dialog.objects->table;
+    table->scrollTo(table->model()->index(row, 2), QAbstractItemView::PositionAtCenter);
+    QApplication::processEvents();
+    auto* sphere = qobject_cast<SphereTadWidget*>(dialog.objects->settingsWidget(row));
+    ASSERT_NE(sphere, nullptr);
+    EXPECT_TRUE(table->viewport()->rect().intersects(sphere->geometry()));
+    EXPECT_EQ(table->verticalHeaderItem(row)->text(), "1471");
+    // Object 1471 has radius 1471e-6 and material ID 1 + 1470 % 2.
+    EXPECT_DOUBLE_EQ(sphere->diameter->text().toDouble(), 2942e-6);
+    EXPECT_EQ(dialog.objects->materialID(row), 1);
+
+    sphere->diameter->setText("3e-6");
+    ASSERT_EQ(dialog.changedNumbers, std::vector<int>{1471});
+    const auto* changed = dynamic_cast<const SphereTAD*>(dialog.changedObjects.front().get());
+    ASSERT_NE(changed, nullptr);
+    EXPECT_DOUBLE_EQ(changed->radius(), 1.5e-6);
+    SettingsMap map;
+    dialog.writeToMap(map);
+    EXPECT_EQ(map.getString("ChangeObjectIndex"), "1471");
+    EXPECT_EQ(map.getString("Object1:Type"), "Sphere");
+    EXPECT_FALSE(map.contains("Object2:Type"));
 }
 
 TEST_F(ObjectEditDialogsTest, ObjectWithoutEditorKeepsItsRowSoLaterRowsStayAligned)
