@@ -165,8 +165,9 @@ void rowColumnBits(const unsigned char* a, const unsigned char* b, const unsigne
 {
     const unsigned char m = material;
     // Byte-wise and free of dependences; without the pragma GCC's cheap cost
-    // model at -O2 leaves the loop scalar, and then it takes three quarters
-    // of the fill (benchmark/euler_benchmark.py).
+    // model at -O2 leaves the loop scalar, and then it takes four fifths of
+    // the fill (512^3 on one core: 0.31 s against 0.07 s with it,
+    // benchmark/euler_benchmark.py).
 #pragma omp simd
     for (std::int64_t k = 0; k < rowBytes; ++k) {
         const unsigned char va = a[k], vb = b[k], vc = c[k], vd = d[k];

@@ -8,7 +8,7 @@ Run it pinned (taskset -c 8-14 ...): all threads are then the pinned cores.
 The program's OpenMP workers sleep while they wait (OMP_WAIT_POLICY=PASSIVE,
 as under ctest) unless the caller chose a policy: on cores that other jobs
 keep busy, workers spinning at the ends of the loop take the cores from the
-ones still counting, and the 10 ms parallel fill comes out a third slower.
+ones still counting, and the 15 ms parallel fill came out about 40 % slower.
 """
 import os, subprocess, sys, tempfile, time
 
