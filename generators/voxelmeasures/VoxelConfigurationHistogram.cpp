@@ -4,7 +4,9 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -131,6 +133,75 @@ std::int32_t averagedEulerContribution(int code)
 
 }  // namespace voxelmeasures
 
+namespace {
+
+// Per-thread counts: four tables of 32-bit counters, so that runs of one code
+// (the empty and the full cell of a real structure) do not chain every
+// increment on the one before; flushed into 64-bit totals before a table can
+// overflow. Aligned to cache lines so that no two threads write one line.
+struct alignas(64) ThreadCounts
+{
+    std::uint32_t table[4][256];
+    std::int64_t total[256];
+    std::int64_t pending;  // cells in the tables since the last flush
+
+    void flush()
+    {
+        for (int c = 0; c < 256; ++c) {
+            total[c] += std::int64_t(table[0][c]) + table[1][c] + table[2][c] + table[3][c];
+            table[0][c] = table[1][c] = table[2][c] = table[3][c] = 0;
+        }
+        pending = 0;
+    }
+};
+
+// The phase bits of a row of cells, read straight from the packed rows a
+// (y, z), b (y + 1, z), c (y, z + 1) and d (y + 1, z + 1): even[k] holds those
+// of voxel 2 k, odd[k] those of voxel 2 k + 1 (the low and the high half of
+// byte k), bit 0 for a, 2 for b, 4 for c and 6 for d. The code of cell x is
+// then bits(x) | bits(x + 1) << 1.
+void rowColumnBits(const unsigned char* a, const unsigned char* b, const unsigned char* c, const unsigned char* d,
+                   std::int64_t rowBytes, unsigned char material, unsigned char* even, unsigned char* odd)
+{
+    const unsigned char m = material;
+    // Byte-wise and free of dependences; without the pragma GCC's cheap cost
+    // model at -O2 leaves the loop scalar, and then it takes four fifths of
+    // the fill (512^3 on one core: 0.31 s against 0.07 s with it,
+    // benchmark/euler_benchmark.py).
+#pragma omp simd
+    for (std::int64_t k = 0; k < rowBytes; ++k) {
+        const unsigned char va = a[k], vb = b[k], vc = c[k], vd = d[k];
+        even[k] = static_cast<unsigned char>((va & 15) == m) | static_cast<unsigned char>(((vb & 15) == m) << 2) |
+                  static_cast<unsigned char>(((vc & 15) == m) << 4) |
+                  static_cast<unsigned char>(((vd & 15) == m) << 6);
+        odd[k] = static_cast<unsigned char>((va >> 4) == m) | static_cast<unsigned char>(((vb >> 4) == m) << 2) |
+                 static_cast<unsigned char>(((vc >> 4) == m) << 4) | static_cast<unsigned char>(((vd >> 4) == m) << 6);
+    }
+}
+
+// Counts the codes of cells 0 .. cells - 1 of one row from the bits of
+// voxels 0 .. cells.
+void countRow(const unsigned char* even, const unsigned char* odd, std::int64_t cells,
+              std::uint32_t (&table)[4][256])
+{
+    std::int64_t k = 0;
+    // Two byte pairs, four cells, one table each.
+    for (; 2 * k + 4 <= cells; k += 2) {
+        const unsigned e0 = even[k], o0 = odd[k], e1 = even[k + 1], o1 = odd[k + 1], e2 = even[k + 2];
+        ++table[0][e0 | o0 << 1];
+        ++table[1][o0 | e1 << 1];
+        ++table[2][e1 | o1 << 1];
+        ++table[3][o1 | e2 << 1];
+    }
+    for (std::int64_t x = 2 * k; x < cells; ++x) {
+        const unsigned here = (x & 1) ? odd[x / 2] : even[x / 2];
+        const unsigned next = (x & 1) ? even[x / 2 + 1] : odd[x / 2];
+        ++table[0][here | next << 1];
+    }
+}
+
+}  // namespace
+
 void buildConfigurationHistogram(VoxelConfigurationHistogram& histogram, const VG& grid, double voxelLength,
                                  unsigned char material, bool periodic, int threads)
 {
@@ -146,50 +217,57 @@ void buildConfigurationHistogram(VoxelConfigurationHistogram& histogram, const V
     if (cx <= 0 || cy <= 0 || cz <= 0)
         return;
     const int threadCount = threads > 0 ? threads : omp_get_max_threads();
-    // Per-thread counts, summed afterwards; integers, so the order does not
-    // change the result.
-    std::vector<std::array<std::int64_t, 256>> partial(static_cast<std::size_t>(threadCount));
-    for (auto& p : partial)
-        p.fill(0);
+    const unsigned char* data = grid.data();
+    // Strides are even voxel counts: every row starts on a byte.
+    const std::int64_t rowBytes = grid.rowStride() / 2;
+    const std::int64_t planeBytes = grid.planeStride() / 2;
+    const std::int64_t packedBytes = (nx + 1) / 2;
+    // Even and odd column bits of a row, each packedBytes entries (an odd
+    // row's last odd one is padding) and one for the wrapped first voxel;
+    // rounded to cache lines.
+    const std::int64_t bitsStride = (packedBytes + 1 + 63) / 64 * 64;
 
+    // Everything the threads write is allocated here, so nothing in the
+    // parallel region can throw.
+    std::vector<ThreadCounts> counts(static_cast<std::size_t>(threadCount));  // zeroed
+    std::vector<unsigned char> bitBuffers(static_cast<std::size_t>(2 * bitsStride * threadCount));
+
+    // The unit of work is one row of cells (y, z), so thin grids split as well
+    // as cubes; dynamic chunks of about 32k cells keep threads that share a
+    // busy core from holding up the others. Integer counts: the result does
+    // not depend on the thread count or the order.
+    const std::int64_t rows = cy * cz;
+    const std::int64_t chunk = std::max<std::int64_t>(1, 32768 / cx);
 #pragma omp parallel num_threads(threadCount)
     {
-        std::array<std::int64_t, 256>& local = partial[static_cast<std::size_t>(omp_get_thread_num())];
-        // Four phase bits per (x, y) of a layer: the cell's lower or upper
-        // half; the upper half of layer z is the lower half of z + 1 shifted.
-        std::vector<unsigned char> lower(static_cast<std::size_t>(cx * cy));
-        std::vector<unsigned char> inPhase(static_cast<std::size_t>(nx * ny));
-        auto layerBits = [&](std::int64_t z, std::vector<unsigned char>& out) {
-            for (std::int64_t y = 0; y < ny; ++y)
-                for (std::int64_t x = 0; x < nx; ++x)
-                    inPhase[std::size_t(y * nx + x)] = grid.get(int(x), int(y), int(z)) == material;
-            for (std::int64_t y = 0; y < cy; ++y) {
-                const std::int64_t y1 = y + 1 == ny ? 0 : y + 1;
-                for (std::int64_t x = 0; x < cx; ++x) {
-                    const std::int64_t x1 = x + 1 == nx ? 0 : x + 1;
-                    out[std::size_t(y * cx + x)] = static_cast<unsigned char>(
-                        inPhase[std::size_t(y * nx + x)] | inPhase[std::size_t(y * nx + x1)] << 1 |
-                        inPhase[std::size_t(y1 * nx + x)] << 2 | inPhase[std::size_t(y1 * nx + x1)] << 3);
-                }
-            }
-        };
-        std::vector<unsigned char> upper(lower.size());
-        std::int64_t previous = -2;
-#pragma omp for schedule(static)
-        for (std::int64_t z = 0; z < cz; ++z) {
-            if (previous == z - 1)
-                lower.swap(upper);
-            else
-                layerBits(z, lower);
-            layerBits(z + 1 == nz ? 0 : z + 1, upper);
-            for (std::size_t i = 0; i < lower.size(); ++i)
-                ++local[static_cast<std::size_t>(lower[i] | upper[i] << 4)];
-            previous = z;
+        ThreadCounts& local = counts[static_cast<std::size_t>(omp_get_thread_num())];
+        unsigned char* even = bitBuffers.data() + 2 * bitsStride * omp_get_thread_num();
+        unsigned char* odd = even + bitsStride;
+#pragma omp for schedule(dynamic, chunk)
+        for (std::int64_t row = 0; row < rows; ++row) {
+            const std::int64_t y = row % cy;
+            const std::int64_t z = row / cy;
+            const std::int64_t y1 = y + 1 == ny ? 0 : y + 1;
+            const std::int64_t z1 = z + 1 == nz ? 0 : z + 1;
+            rowColumnBits(data + y * rowBytes + z * planeBytes, data + y1 * rowBytes + z * planeBytes,
+                          data + y * rowBytes + z1 * planeBytes, data + y1 * rowBytes + z1 * planeBytes,
+                          packedBytes, material, even, odd);
+            // Voxel nx is voxel 0 again.
+            if (periodic)
+                (nx % 2 == 0 ? even : odd)[nx / 2] = even[0];
+            if (local.pending + cx > std::int64_t(std::numeric_limits<std::uint32_t>::max()))
+                local.flush();
+            countRow(even, odd, cx, local.table);
+            local.pending += cx;
         }
+        local.flush();
     }
-    for (const auto& p : partial)
+    std::array<std::int64_t, 256> total{};
+    for (const ThreadCounts& t : counts)
         for (int c = 0; c < 256; ++c)
-            histogram.counts[std::size_t(c)] += static_cast<std::int32_t>(p[std::size_t(c)]);
+            total[std::size_t(c)] += t.total[c];
+    for (int c = 0; c < 256; ++c)
+        histogram.counts[std::size_t(c)] = static_cast<std::int32_t>(total[std::size_t(c)]);
 }
 
 std::int64_t VoxelConfigurationHistogram::cellCount() const

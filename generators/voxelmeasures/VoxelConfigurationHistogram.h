@@ -18,9 +18,10 @@ class VG;
 //     buildConfigurationHistogram(h, grid, 1e-6, 0, false);
 //     double s = h.specificSurfaceArea();  // 1/m
 //
-// Filling costs one pass over the grid in parallel over z (the counts do not
-// depend on the thread count); every accessor then costs at most 256 x 13
-// table operations for its group, computed once and cached. The Euler
+// Filling reads the packed grid once, in parallel over rows of cells (the
+// counts do not depend on the thread count), at about half a nanosecond a
+// cell on one core; every accessor then costs at most 256 x 13 table
+// operations for its group, computed once and cached. The Euler
 // numbers are exact for a grid whose phase keeps off the border (not
 // periodic): the cells of the last layers are not counted.
 class VoxelConfigurationHistogram

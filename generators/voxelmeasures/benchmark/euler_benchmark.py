@@ -5,6 +5,10 @@ cells) and checks that the Euler numbers agree.
 
 usage: euler_benchmark.py BENCHMARK_PROGRAM [N] [RUNS]
 Run it pinned (taskset -c 8-14 ...): all threads are then the pinned cores.
+The program's OpenMP workers sleep while they wait (OMP_WAIT_POLICY=PASSIVE,
+as under ctest) unless the caller chose a policy: on cores that other jobs
+keep busy, workers spinning at the ends of the loop take the cores from the
+ones still counting, and the 15 ms parallel fill came out about 40 % slower.
 """
 import os, subprocess, sys, tempfile, time
 
@@ -22,8 +26,10 @@ def main():
     with tempfile.TemporaryDirectory(dir=os.environ.get("TMPDIR")) as folder:
         raw = os.path.join(folder, "field.raw")
         field.tofile(raw)  # z slowest, x fastest: the grid's order
+        env = dict(os.environ)
+        env.setdefault("OMP_WAIT_POLICY", "PASSIVE")
         out = subprocess.run([program, raw, str(n), str(n), str(n), str(runs)], check=True,
-                             capture_output=True, text=True).stdout
+                             capture_output=True, text=True, env=env).stdout
     ours = dict(line.split() for line in out.splitlines())
     peer = {}
     for connectivity, key in ((1, "euler6"), (3, "euler26")):
@@ -34,7 +40,8 @@ def main():
             best = min(best, time.perf_counter() - start)
         peer[key] = (int(value), best)
     one, many = float(ours["seconds_one_thread"]), float(ours["seconds_all_threads"])
-    print("field %d^3, load %s" % (n, open("/proc/loadavg").read().split()[:3]))
+    print("field %d^3, load %s, OMP_WAIT_POLICY %s" % (n, open("/proc/loadavg").read().split()[:3],
+                                                       env["OMP_WAIT_POLICY"]))
     print("histogram: 1 thread %.3f s, %s threads %.3f s, speed-up %.2fx" % (one, ours["threads"], many, one / many))
     ok = True
     for key in ("euler6", "euler26"):

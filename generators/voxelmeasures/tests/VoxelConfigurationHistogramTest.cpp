@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -199,6 +200,54 @@ TEST(VoxelConfigurationHistogram, EulerNumbersOfRandomFieldsMatchDirectCounts)
         // Every count is a whole cell, whatever the thread count.
         EXPECT_EQ(histogramOf(g, false, 1, 1).counts, histogramOf(g, false, 1, 5).counts) << p;
         EXPECT_EQ(histogramOf(g, true, 1, 1).counts, histogramOf(g, true, 1, 3).counts) << p;
+    }
+}
+
+// Every cell's code formed from get() as the configuration is defined, with
+// the neighbours of the last layers wrapped when periodic.
+std::array<std::int32_t, 256> directCounts(const VG& g, unsigned char material, bool periodic)
+{
+    const int nx = g.nx(), ny = g.ny(), nz = g.nz();
+    const int cx = periodic ? nx : nx - 1, cy = periodic ? ny : ny - 1, cz = periodic ? nz : nz - 1;
+    std::array<std::int32_t, 256> counts{};
+    for (int z = 0; z < cz; ++z)
+        for (int y = 0; y < cy; ++y)
+            for (int x = 0; x < cx; ++x) {
+                int code = 0;
+                for (int bit = 0; bit < 8; ++bit) {
+                    const int vx = (x + (bit & 1)) % nx, vy = (y + (bit >> 1 & 1)) % ny, vz = (z + (bit >> 2)) % nz;
+                    code |= (g.get(vx, vy, vz) == material) << bit;
+                }
+                ++counts[std::size_t(code)];
+            }
+    return counts;
+}
+
+// Odd extents leave a padding half-byte at the end of each row, which
+// fillMaterial1 sets to 1; 129 voxels make rows padded by whole bytes; thin
+// grids have fewer layers than threads. Several IDs, so that only the chosen
+// one counts.
+TEST(VoxelConfigurationHistogram, CountsEqualDirectCountOnAnyThreadCount)
+{
+    const int extents[][3] = {{37, 23, 19}, {129, 7, 5}, {3, 5, 61}, {31, 2, 3}};
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> id(0, 3);
+    for (const auto& e : extents) {
+        VG g;
+        g.resize(e[0], e[1], e[2]);
+        g.fillMaterial1();
+        for (int z = 0; z < e[2]; ++z)
+            for (int y = 0; y < e[1]; ++y)
+                for (int x = 0; x < e[0]; ++x)
+                    g.set(x, y, z, static_cast<unsigned char>(id(random)));
+        for (bool periodic : {false, true})
+            for (unsigned char material : {0, 1}) {
+                const auto expected = directCounts(g, material, periodic);
+                for (int threads : {1, 3, 8})
+                    EXPECT_EQ(histogramOf(g, periodic, material, threads).counts, expected)
+                        << e[0] << "x" << e[1] << "x" << e[2] << " periodic " << periodic << " material "
+                        << int(material) << " threads " << threads;
+            }
     }
 }
 
