@@ -33,13 +33,13 @@ CellValues storedValues(const Tree& tree, typename Tree::Index cell)
 }
 
 // The stored values of a face neighbour; none (zero, as for a face without
-// a neighbour) where the entry is the outside or a cell above the levels
-// that hold values, which lie before the arrays' storage.
+// a neighbour) where the entry lies before the arrays' storage: the root or
+// the outside, or a cell above the levels that hold values.
 template <typename Tree>
 CellValues neighbourValues(const Tree& tree, typename Tree::Index cell)
 {
     const auto low = static_cast<std::size_t>(std::max<std::int16_t>(tree.minLevel, 0));
-    if (cell == Tree::outside || cell < tree.levelBegin[low]) {
+    if (cell < tree.levelBegin[low]) {
         return CellValues{};
     }
     return storedValues(tree, cell);
