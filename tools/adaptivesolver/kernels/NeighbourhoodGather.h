@@ -8,6 +8,7 @@
 #include "tools/adaptivesolver/tree/Descent.h"
 #include "tools/adaptivesolver/tree/ParallelSweep.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -29,6 +30,19 @@ CellValues storedValues(const Tree& tree, typename Tree::Index cell)
     }
     v.velocity = {tree.velocityX[cell], tree.velocityY[cell], tree.velocityZ[cell]};
     return v;
+}
+
+// The stored values of a face neighbour; none (zero, as for a face without
+// a neighbour) where the entry lies before the arrays' storage: the root or
+// the outside, or a cell above the levels that hold values.
+template <typename Tree>
+CellValues neighbourValues(const Tree& tree, typename Tree::Index cell)
+{
+    const auto low = static_cast<std::size_t>(std::max<std::int16_t>(tree.minLevel, 0));
+    if (cell < tree.levelBegin[low]) {
+        return CellValues{};
+    }
+    return storedValues(tree, cell);
 }
 
 // The relation of face f in a kind's relation word: 0 same size, 1 coarser,
@@ -92,10 +106,10 @@ void gatherNeighbourhood(const Tree& tree, const SweepItemContext& state, const 
         CellValues& g = n[f + 1];
         switch (faceRelation(relations, f)) {
         case 0:
-            g = storedValues(tree, s.neighbours[f]);
+            g = neighbourValues(tree, s.neighbours[f]);
             break;
         case 1: {
-            g = storedValues(tree, s.neighbours[f]);
+            g = neighbourValues(tree, s.neighbours[f]);
             const InterpolationEntry& e = terms.interpolation->at(f + 1, interpolationEntry(s.relation[f + 1]));
             for (std::size_t c = 0; c < 3; ++c) {
                 if (c != f / 2) {

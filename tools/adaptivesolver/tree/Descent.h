@@ -65,6 +65,12 @@ inline DirectionTriple withComponent(DirectionTriple d, int axis, int value)
     return d;
 }
 
+// The place of a child's sub-box moved to the given side of the axis.
+inline std::uint64_t mirroredPosition(std::uint64_t position, int axis, int side)
+{
+    return neighbourIndex(withComponent(neighbourDirections27[position], axis, side));
+}
+
 }  // namespace detail
 
 // The stencil of the child that the entry names, from its parent's: across
@@ -86,6 +92,7 @@ FaceStencil<typename Tree::Index>& buildFaceStencil(FaceStencil<typename Tree::I
     const std::uint16_t pattern = tree.childPattern[parent.cell];
     const DirectionTriple place = neighbourDirections27[childPosition(entry)];
     const auto parentLevel = static_cast<std::size_t>(state.nodeLevel - 1);
+    const auto periodic = [&tree](int f) { return tree.boundary.faceTypes[static_cast<std::size_t>(f)] <= 2; };
     buffer = FaceStencil<Index>{};
     buffer.cell = static_cast<Index>(first + childOffset(entry));
     for (int f = 0; f < 6; ++f) {
@@ -98,13 +105,17 @@ FaceStencil<typename Tree::Index>& buildFaceStencil(FaceStencil<typename Tree::I
             const ChildEntry sibling = tables.childTowards[pattern][q];
             // Along a one-sided axis the lookup also yields the child on
             // the near side; when the far octant is absent the face borders
-            // the outside.
+            // the outside, or across a periodic side wraps to that near
+            // child, which then lies where the far octant would.
             const bool across = sibling != kNoChild &&
                                 detail::component(neighbourDirections27[childPosition(sibling)], axis) == side;
-            neighbour = across ? static_cast<Index>(first + childOffset(sibling)) : Tree::outside;
+            const bool wraps = sibling != kNoChild && !across && periodic(f);
+            neighbour = across || wraps ? static_cast<Index>(first + childOffset(sibling)) : Tree::outside;
             relation = relationMap(0, relationPlace(q, childPosition(entry)));
             if (across) {
                 relation = relationStep(relation, childPosition(sibling));
+            } else if (wraps) {
+                relation = relationStep(relation, detail::mirroredPosition(childPosition(sibling), axis, side));
             }
         } else {
             const std::uint64_t q = neighbourIndex(detail::withComponent(place, axis, -side));
@@ -119,10 +130,18 @@ FaceStencil<typename Tree::Index>& buildFaceStencil(FaceStencil<typename Tree::I
             if (onParentLevel) {
                 const ChildEntry across = tables.childTowards[tree.childPattern[neighbour]][relationPlaceInEntry(relation)];
                 // Only a child on the neighbour's near side touches the face.
-                if (across != kNoChild &&
-                    detail::component(neighbourDirections27[childPosition(across)], axis) != side) {
-                    neighbour = static_cast<Index>(tree.firstChild[neighbour] + childOffset(across));
-                    relation = relationStep(relation, childPosition(across));
+                // A neighbour reached across a periodic side that is
+                // one-sided there has its children on the far side only:
+                // the wrap takes that child in the near child's place, so
+                // the stencil never keeps a coarser cell that holds no values.
+                if (across != kNoChild) {
+                    const int c = detail::component(neighbourDirections27[childPosition(across)], axis);
+                    if (c != side || periodic(f)) {
+                        neighbour = static_cast<Index>(tree.firstChild[neighbour] + childOffset(across));
+                        relation = relationStep(relation, c != side ? childPosition(across)
+                                                                    : detail::mirroredPosition(childPosition(across),
+                                                                                               axis, -side));
+                    }
                 }
             }
         }

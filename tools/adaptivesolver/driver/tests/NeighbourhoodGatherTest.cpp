@@ -142,6 +142,39 @@ TEST(NeighbourhoodGatherTest, MissingNeighboursAndTheBrinkmanLayout)
     EXPECT_EQ(n[4].velocity[1], (CellPair{0, 0}));
 }
 
+// With values held from level 1 on, the root and the outside lie before
+// the arrays' storage: an entry naming them, same-size or coarser, gives
+// no values (a periodic face keeps only its pressure drop) instead of
+// reading below the arrays.
+TEST(NeighbourhoodGatherTest, EntriesBeforeTheValueStorageGiveNoValues)
+{
+    for (const std::uint16_t relation : {0u, 1u}) {
+        SCOPED_TRACE(relation);
+        GatherTree<false> tree;
+        tree.minLevel = 1;
+        tree.levelBegin[1] = 2;
+        tree.boundary.faceTypes[0] = static_cast<std::int32_t>(BoundaryType::PeriodicIn);
+        // -x names the outside, +x the root; -y stays a cell.
+        tree.kindFaceRelation.push_back(static_cast<std::uint16_t>(relation | relation << 2));
+        tree.kindBoundaryFaces.push_back(1);
+        FaceStencil<std::uint32_t> s = gatherStencil();
+        s.neighbours[1] = 0;
+        SweepItemContext state;
+        state.levelLimit = 3;
+        Neighbourhood n;
+        const std::unique_ptr<InterpolationTable> table = makeInterpolationTable(false);
+        gatherNeighbourhood(tree, state, s, 1, TermsHolder{table.get(), nullptr}, n);
+        EXPECT_DOUBLE_EQ(n[1].first, 5.0);
+        EXPECT_EQ(n[2].first, 0.0);
+        for (const std::size_t slot : {1u, 2u}) {
+            for (std::size_t c = 0; c < 3; ++c) {
+                EXPECT_EQ(n[slot].velocity[c], (CellPair{0, 0})) << slot << " " << c;
+            }
+        }
+        EXPECT_DOUBLE_EQ(n[3].first, 14.0);
+    }
+}
+
 using BoxKey = std::array<int, 6>;
 
 BoxKey keyOf(const Box& b) { return {b.lower[0], b.lower[1], b.lower[2], b.upper[0], b.upper[1], b.upper[2]}; }

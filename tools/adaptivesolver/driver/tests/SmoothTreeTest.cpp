@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -143,16 +145,17 @@ struct SmoothedTree {
     std::uint64_t nodes = 0;
     std::uint64_t blocks = 0;
     int passes = 0;
+    int longest = 0;  // the longest finest-cell edge before smoothing
 };
 
 // "smooth" on a graded tree of cells 4 voxels long holding fields that are
 // not polynomials (so the transfer rounds), with the block partition of
 // the worker count.
-SmoothedTree smoothWithWorkers(const std::string& domain, int threads)
+SmoothedTree smoothWithWorkers(const std::string& domain, int threads, int width)
 {
     GradedTree<NarrowTree> g("<domain>" + domain + "</domain><levels>1</levels><threads>" + std::to_string(threads) +
                                  "</threads>",
-                             [](int) { return 4; });
+                             [width](int) { return width; });
     NarrowTree& tree = *g.tree;
     for (const LiveCell& c : testing::liveCells(tree)) {
         if (c.level < tree.maxLevel && ((tree.childPattern[c.index] >> 8) & 7u) != 0) {
@@ -172,6 +175,11 @@ SmoothedTree smoothWithWorkers(const std::string& domain, int threads)
     const std::unique_ptr<InterpolationTable> table = makeInterpolationTable(false);
     const TermsHolder terms{table.get(), nullptr};
     SmoothedTree out;
+    for (const LiveCell& c : g.finest()) {
+        for (int a = 0; a < 3; ++a) {
+            out.longest = std::max<int>(out.longest, c.box.extent(a));
+        }
+    }
     ::testing::internal::CaptureStdout();
     smoothTree(tree, terms, [&] {
         ++out.passes;
@@ -199,25 +207,48 @@ SmoothedTree smoothWithWorkers(const std::string& domain, int threads)
 // small domain) must end with the same cells, all 2 voxels long, holding
 // the same values bit for bit. (Fifteen workers used to leave the small
 // domain's cells whole: the requests of cells larger than a block were
-// dropped.)
+// dropped.) Cells of 8 or more take a pass per halving down to 2, the
+// later ones interpolating from values the earlier took across the
+// periodic wrap; on domains shorter than the cube the wrap used to read
+// below the value arrays, so two runs on one worker differed.
 TEST(SmoothTreeTest, WorkerCountsGiveTheSameCellsAndTransferredValues)
 {
     struct Case {
         const char* domain;
+        int width;
         std::size_t cells;
+        std::uint64_t blocks;  // at least, on 4 and 15 workers
+        bool cube;             // the domain fills its power-of-two cube
     };
     const Case cases[] = {
-        {"(0,0,0)(16,16,16)", 16 * 16 * 16 / 8},
-        {"(0,0,0)(32,32,32)", 32 * 32 * 32 / 8},
+        {"(0,0,0)(16,16,16)", 4, 16 * 16 * 16 / 8, 64, true},  {"(0,0,0)(32,32,32)", 4, 32 * 32 * 32 / 8, 64, true},
+        {"(0,0,0)(16,16,16)", 8, 16 * 16 * 16 / 8, 64, true},  {"(0,0,0)(32,16,16)", 8, 32 * 16 * 16 / 8, 32, false},
+        {"(0,0,0)(32,32,16)", 8, 32 * 32 * 16 / 8, 32, false},
     };
     for (const Case& k : cases) {
-        const SmoothedTree one = smoothWithWorkers(k.domain, 1);
-        EXPECT_EQ(one.values.size(), k.cells) << k.domain;
-        EXPECT_EQ(one.passes, 1) << k.domain;
+        SCOPED_TRACE(std::string(k.domain) + ", cells of " + std::to_string(k.width));
+        const SmoothedTree one = smoothWithWorkers(k.domain, 1, k.width);
+        EXPECT_EQ(one.values.size(), k.cells);
+        // A pass per halving down to 2 voxels; the shorter domains end
+        // with one more pass.
+        ASSERT_GE(one.longest, k.width);
+        const int halvings = std::countr_zero(static_cast<unsigned>(one.longest)) - 1;
+        if (k.cube) {
+            EXPECT_EQ(one.passes, halvings);
+        } else {
+            EXPECT_GE(one.passes, halvings);
+        }
+        const SmoothedTree again = smoothWithWorkers(k.domain, 1, k.width);
+        ASSERT_EQ(again.values.size(), one.values.size());
+        for (const auto& [box, values] : one.values) {
+            const auto other = again.values.find(box);
+            ASSERT_NE(other, again.values.end()) << box;
+            EXPECT_EQ(std::memcmp(other->second.data(), values.data(), sizeof(values)), 0) << "again, " << box;
+        }
         for (const int threads : {4, 15}) {
-            SCOPED_TRACE(std::string(k.domain) + ", " + std::to_string(threads) + " workers");
-            const SmoothedTree many = smoothWithWorkers(k.domain, threads);
-            EXPECT_GE(many.blocks, 64u) << "blocks of 4 voxels or less";
+            SCOPED_TRACE(std::to_string(threads) + " workers");
+            const SmoothedTree many = smoothWithWorkers(k.domain, threads, k.width);
+            EXPECT_GE(many.blocks, k.blocks) << "blocks of 4 voxels or less";
             EXPECT_EQ(many.nodes, one.nodes);
             EXPECT_EQ(many.passes, one.passes);
             ASSERT_EQ(many.values.size(), one.values.size());

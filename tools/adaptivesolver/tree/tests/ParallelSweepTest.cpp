@@ -1,6 +1,7 @@
 #include "tools/adaptivesolver/tree/ParallelSweep.h"
 
 #include "tools/adaptivesolver/setup/Conversions.h"
+#include "tools/adaptivesolver/tree/Adaptation.h"
 #include "tools/adaptivesolver/tree/Descent.h"
 #include "tools/adaptivesolver/tree/tests/TreeFixtures.h"
 
@@ -384,6 +385,76 @@ TEST(ParallelSweepTest, ResultsAreTheSameOnOneAndSeveralThreads)
         EXPECT_EQ(seen, reference) << threads << " threads";
     }
     EXPECT_GT(reference.size(), 100u);
+}
+
+// A periodic axis on which the domain is shorter than the cube (16 of 32
+// voxels on z): the cells of the domain's lower half are the only children
+// along z, and across the periodic face the neighbour of a bottom cell is
+// the top cell of the same level and footprint (and the reverse), never a
+// coarser cell that holds no values.
+TEST(ParallelSweepTest, PeriodicFacesWrapAcrossAShorterDomainAxis)
+{
+    for (const char* domain : {"(0,0,0)(32,32,16)", "(0,0,0)(8,32,32)"}) {
+        SCOPED_TRACE(domain);
+        auto tree = makeTree<NarrowTree>(std::string("<domain>") + domain + "</domain><threads>4</threads>");
+        // Split to the voxels as the tree builder does, one-sided axes marked.
+        for (bool changed = true; changed;) {
+            std::uint64_t n = 0;
+            for (const LiveCell& c : liveCells(*tree)) {
+                if (c.level < tree->maxLevel && childLists(tree->childPattern[c.index]).count == 0) {
+                    const auto code = static_cast<std::uint16_t>(testing::naturalSplit(c.box, tree->domain) |
+                                                                 axesToSplit(c.box, tree->domain).to_ulong() << 11);
+                    tree->registerSplit(n++ % tree->blockCount(), static_cast<std::int16_t>(c.level),
+                                        static_cast<std::uint32_t>(c.index), code, 0);
+                }
+            }
+            changed = tree->applySplits();
+        }
+        StencilStore<std::uint32_t> store;
+        fillStencilStore(store, *tree);
+        std::map<std::uint64_t, LiveCell> byIndex;
+        std::map<std::string, std::uint64_t> byBox;
+        for (const LiveCell& c : liveCells(*tree)) {
+            byIndex[c.index] = c;
+            byBox[toString(c.box) + std::to_string(c.level)] = c.index;
+        }
+        int wrapped = 0;
+        for (const auto& [index, cell] : byIndex) {
+            if (cell.level < std::max<int>(tree->minLevel, 1)) {
+                continue;
+            }
+            const FaceStencil<std::uint32_t>& s = store.at(static_cast<std::uint32_t>(index));
+            for (int f = 0; f < 6; ++f) {
+                const int axis = f / 2;
+                const bool high = f % 2 != 0;
+                const int lo = tree->domain.lower[axis];
+                const int hi = tree->domain.upper[axis];
+                if (cell.box.extent(axis) >= hi - lo || (high ? cell.box.upper[axis] != hi : cell.box.lower[axis] != lo)) {
+                    continue;
+                }
+                Box across = cell.box;
+                across.lower[axis] = static_cast<std::int16_t>(high ? lo : hi - cell.box.extent(axis));
+                across.upper[axis] = static_cast<std::int16_t>(across.lower[axis] + cell.box.extent(axis));
+                const auto expected = byBox.find(toString(across) + std::to_string(cell.level));
+                ASSERT_NE(expected, byBox.end()) << toString(cell.box) << " face " << f;
+                EXPECT_EQ(s.neighbours[static_cast<std::size_t>(f)], expected->second)
+                    << toString(cell.box) << " face " << f << " -> "
+                    << (byIndex.count(s.neighbours[static_cast<std::size_t>(f)])
+                            ? toString(byIndex[s.neighbours[static_cast<std::size_t>(f)]].box)
+                            : std::string("no cell"));
+                // The relation code gives that box, moved across the face.
+                Box coded = testing::decodeRelation(s.relation[static_cast<std::size_t>(f + 1)], cell.box,
+                                                    faceDirections[static_cast<std::size_t>(f)]);
+                const int period = hi - lo;
+                coded.lower[axis] = static_cast<std::int16_t>(coded.lower[axis] + (high ? -period : period));
+                coded.upper[axis] = static_cast<std::int16_t>(coded.upper[axis] + (high ? -period : period));
+                EXPECT_EQ(coded, across) << toString(cell.box) << " face " << f << " code "
+                                         << s.relation[static_cast<std::size_t>(f + 1)];
+                ++wrapped;
+            }
+        }
+        EXPECT_GT(wrapped, 100);
+    }
 }
 
 }  // namespace
