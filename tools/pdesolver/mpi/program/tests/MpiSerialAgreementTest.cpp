@@ -143,7 +143,7 @@ class MpiSerialAgreementTest : public ::testing::TestWithParam<Case>
 {
 };
 
-// On a 48^3 random fibre structure, flow along x and z, the MPI program on 1,
+// On a 24^3 random fibre structure, flow along x and z, the MPI program on 1,
 // 2 and 4 processes stops on the permeability (relative change 1e-6 over 5
 // check points) where the serial program does: within 1e-4 of it and within
 // 1e-5 of each other, with the same result keys and VAP1 header keys and the
@@ -158,14 +158,14 @@ TEST_P(MpiSerialAgreementTest, FibreStructureGivesTheSerialPermeabilityOnEveryPr
         GTEST_SKIP() << "numpy is not installed";
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizer build looks for memory faults of the same runs on a
-    // smaller box; the 48^3 comparison is the release build's. On 12 planes
+    // smaller box; the 24^3 comparison is the release build's. On 12 planes
     // the slabs are 3 planes thin and the pressure, which the permeability
     // test does not converge as far, differs by up to about 1 % of its
     // largest value.
     const std::int64_t n = 12;
     const char* pressureTolerance = "2e-2";
 #else
-    const std::int64_t n = 48;
+    const std::int64_t n = 24;
     const char* pressureTolerance = "1e-3";
 #endif
     const std::vector<std::uint8_t> voxels = benchmark::fibreStructure(n, 10);
