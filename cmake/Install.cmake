@@ -2,13 +2,20 @@
 # like the build tree's bin folder (programs, the dispatcher script and what
 # they read at run time), so an installed tree runs as the build tree does.
 
-# Every executable built into the programs' folder, whichever folder made it.
+# Every executable built into the programs' folder, whichever folder made it,
+# except the test-only ones there (corpus drivers, stand-in programs, the
+# precompiled-header owners): a user's installation holds none of them.
 function(_tessaro_install_programs dir)
   get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(test_only GLOBAL PROPERTY TESSARO_UNIT_TEST_TARGETS)
+  get_property(test_programs GLOBAL PROPERTY TESSARO_TEST_PROGRAMS)
+  list(APPEND test_only ${test_programs})
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     get_target_property(output ${target} RUNTIME_OUTPUT_DIRECTORY)
-    if(type STREQUAL "EXECUTABLE" AND output STREQUAL CMAKE_RUNTIME_OUTPUT_DIRECTORY)
+    get_target_property(not_in_all ${target} EXCLUDE_FROM_ALL)
+    if(type STREQUAL "EXECUTABLE" AND output STREQUAL CMAKE_RUNTIME_OUTPUT_DIRECTORY
+       AND NOT not_in_all AND NOT target IN_LIST test_only)
       install(TARGETS ${target} RUNTIME DESTINATION bin)
     endif()
   endforeach()

@@ -13,6 +13,10 @@ trap 'rm -rf "$tmp"' EXIT
 for file in tessaro2017 TS2017PdeSolver64 TS2017_externals.sh tessaro_hosts_default.ini Python/ts/prologue.py; do
   [ -e "$tmp/prefix/bin/$file" ] || { echo "the installed tree lacks bin/$file" >&2; exit 1; }
 done
+# Test-only programs stay in the build tree.
+for file in "$tmp"/prefix/bin/fuzz_* "$tmp"/prefix/bin/tessaro_fake_tracker "$tmp"/prefix/bin/tessaro_test_precompiled*; do
+  [ ! -e "$file" ] || { echo "the installed tree holds the test program ${file#$tmp/prefix/}" >&2; exit 1; }
+done
 
 mkdir "$tmp/work"
 cp "$macro" "$tmp/work/"

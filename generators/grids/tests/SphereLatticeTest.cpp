@@ -112,8 +112,9 @@ TEST(SphereLattice, CutCellsMeetWithoutOverlap)
         }
         ASSERT_GT(whole.voxelCount(5), 1000u) << mode;
         EXPECT_NEAR(double(solidCut), double(solidWhole), 0.002 * double(solidWhole)) << mode;
-        if (mode != 3)
+        if (mode != 3) {
             EXPECT_LT(double(cut.voxelCount(5)), 0.001 * double(solidCut)) << mode;
+        }
 
         const SphereLattice l = sphereLatticeGeometry(mode, 1.0, q, 1, 1, 1, 0, 0);
         const auto sites = sphereLatticeSites(l, 1, 1, 1, 0, 0, {}, 1.15);

@@ -223,8 +223,9 @@ TEST(ThreadType, ChecksSizesInOrder)
     for (const auto& c : cases) {
         QString message;
         EXPECT_EQ(c.t.check(message), c.message == nullptr) << c.t.type.toStdString();
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(message, QLatin1String(c.message));
+        }
     }
     ThreadType t;
     QString message;

@@ -52,8 +52,9 @@ TEST(MaterialConsistencyTest, FlowPropertiesAreCheckedAgainstTheDataBase)
         EXPECT_EQ(checkFlowPropertiesInDataBase(QString::fromLatin1(c.fluid), c.kelvin, c.density, c.viscosity, map,
                                                 error),
                   c.ok);
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_EQ(error, QString::fromUtf8(c.error));
+        }
         EXPECT_EQ(map.currentPrefix(), QStringLiteral("Material2"));
     }
 }

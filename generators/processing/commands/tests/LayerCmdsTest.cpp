@@ -286,8 +286,9 @@ TEST(LayerCmdsTest, ObjectsFollowEachCommandsWay)
         ASSERT_EQ(runCommand(*cmd, QString::fromLatin1(c.map)), QString());
         EXPECT_EQ(TS::instance().getTADState(), c.stateAfter);
         EXPECT_EQ(TS::instance().getTADObjects().size(), c.stateAfter == 2 ? 0u : 1u);
-        if (c.stateAfter == 0 && std::string(c.label) != "rotate")
+        if (c.stateAfter == 0 && std::string(c.label) != "rotate") {
             EXPECT_EQ(TS::instance().getVG()->voxelCount(1), sphereVoxels);
+        }
     }
     // Objects voxelized with margins of material 2 fill only the margins' pore.
     putMatchingSphere();

@@ -103,10 +103,12 @@ TEST_F(BinderDialogTest, ShowsTheTargetAndDensitiesOfEachCriterion)
         EXPECT_EQ(!dialog.materialDensity->isHidden(), c.materialDensity);
         EXPECT_EQ(!dialog.binderDensity->isHidden(), c.binderDensity);
         // Manual materials have no data-base density: both stay editable.
-        if (c.binderDensity)
+        if (c.binderDensity) {
             EXPECT_EQ(shown(dialog.binderDensity), Shown::Editable);
-        if (c.materialDensity)
+        }
+        if (c.materialDensity) {
             EXPECT_EQ(shown(dialog.materialDensity), Shown::Editable);
+        }
     }
     // Without a structure the stored material density stays, editable.
     dialog.criterion->setCurrentIndex(1);

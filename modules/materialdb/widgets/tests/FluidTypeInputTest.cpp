@@ -61,8 +61,9 @@ TEST_F(FluidTypeInputTest, ShowsTheTableInterpolatedAndOutOfRangeInRed)
         EXPECT_EQ(row.currentFluidProperties().state(), c.state);
         EXPECT_EQ(label(0), QString::fromLatin1(c.density));
         EXPECT_EQ(row.valueLabel(1)->isVisible(), c.viscosity != nullptr);
-        if (c.viscosity)
+        if (c.viscosity) {
             EXPECT_EQ(label(1), QString::fromLatin1(c.viscosity));
+        }
         EXPECT_FALSE(row.valueEdit(0)->isVisible());
         EXPECT_EQ(row.rangeLabel()->text(), QStringLiteral("0 , 100"));
         EXPECT_TRUE(row.rangeLabel()->styleSheet().contains(QString::fromLatin1(c.style)));

@@ -330,9 +330,10 @@ TEST_F(SetPhysicsRunTest, AStoredDensityAgreesWithTheDataBaseWithinItsToleranceO
         EXPECT_EQ(cmd.materials[1].solidName, QLatin1String(c.name));
         EXPECT_EQ(current.getString("ConstituentMaterials:Material01:Name"), QLatin1String(c.name));
         EXPECT_EQ(log.qtext().count(QStringLiteral("Constituent Materials\n")), c.boxes) << log.text();
-        if (c.boxes != 0)
+        if (c.boxes != 0) {
             EXPECT_NE(log.qtext().indexOf(QStringLiteral(" Material 2: The 'Solid' property density")), -1)
                 << log.text();
+        }
     }
 }
 

@@ -181,11 +181,12 @@ TEST(RunFiles, WrittenNamesStayInTheRunFolderAndSpareTheInputs)
                  {".//materials.cff", "names the input"}};
     for (const auto& c : cases) {
         const std::string message =
-            fatalMessage([&] { checkRunFileNames({{"output/StdoutFile", c.value}}, deck, inputs); });
-        if (c.fault)
+            fatalMessage([&] { checkRunFileNames({{"output/StdoutFile", c.value, {}}}, deck, inputs); });
+        if (c.fault) {
             EXPECT_NE(message.find(c.fault), std::string::npos) << c.value << ": " << message;
-        else
+        } else {
             EXPECT_EQ(message, "<no fatal error>") << c.value;
+        }
     }
 
     // The derived names count: a restart base whose ".finished" marker
@@ -306,10 +307,11 @@ TEST(RunFiles, RestartNameOfASolveIsCheckedBeforeTheSolve)
     for (const auto& c : cases) {
         const KeyWordsTessaro keywords(parseKeyValueDeck(std::string("output:SaveRestartFile ") + c.value + "\n"));
         const std::string message = fatalMessage([&] { checkRestartFileName(keywords, "d.pde"); });
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
-        else
+        } else {
             EXPECT_EQ(message, "<no fatal error>");
+        }
     }
 }
 

@@ -63,12 +63,14 @@ TEST(TextConversions, StrictNumbersAreTheWholeTextAndFinite)
         SCOPED_TRACE(c.text);
         double value = -7.0;
         EXPECT_EQ(parseWholeNumber(c.text, value), c.number);
-        if (c.number)
+        if (c.number) {
             EXPECT_DOUBLE_EQ(value, c.value);
+        }
         std::int64_t integer = -7;
         EXPECT_EQ(parseWholeInteger(c.text, integer), c.integer);
-        if (c.integer)
+        if (c.integer) {
             EXPECT_EQ(integer, static_cast<std::int64_t>(c.value));
+        }
     }
 }
 

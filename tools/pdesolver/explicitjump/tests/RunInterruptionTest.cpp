@@ -307,10 +307,12 @@ TEST(RunInterruptionTest, FullDiskNeverCutsAFileNorEndsWellWithoutTheRequestedFi
                 << run.err;
         }
         EXPECT_EQ(temporaries(folder), std::vector<std::string>{});
-        if (limit == largest)
+        if (limit == largest) {
             EXPECT_TRUE(run.exitedWith(0)) << run.err;
-        if (limit < size["out.ejr"])
+        }
+        if (limit < size["out.ejr"]) {
             EXPECT_TRUE(run.exitedWith(1));
+        }
     }
 }
 

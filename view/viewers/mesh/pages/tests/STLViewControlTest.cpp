@@ -152,14 +152,16 @@ TEST_F(STLViewControlTest, LaplacianSmoothingKeepsTheInteriorOfAFlatPatch)
         EXPECT_EQ(p.z, 0.0);
         const double moved = std::hypot(p.x - start[k].x, p.y - start[k].y);
         // The middle point's neighbours pull evenly; the rim is pulled in.
-        if (start[k].x == 1.0 && start[k].y == 1.0)
+        if (start[k].x == 1.0 && start[k].y == 1.0) {
             EXPECT_LT(moved, 1e-12);
-        else
+        } else {
             EXPECT_GT(moved, 0.1) << "point " << k;
+        }
     }
     for (const ST_Face<double>& f : mesh.faces)
-        if (std::hypot(f.normal.x, f.normal.y) + std::fabs(f.normal.z) > 0)
+        if (std::hypot(f.normal.x, f.normal.y) + std::fabs(f.normal.z) > 0) {
             EXPECT_NEAR(std::fabs(f.normal.z), 1.0, 1e-9);
+        }
 }
 
 TEST_F(STLViewControlTest, ConstraintSmoothingStaysWithinHalfAVoxel)
