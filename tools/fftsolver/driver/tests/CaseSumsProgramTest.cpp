@@ -77,6 +77,11 @@ TEST(CaseSumsProgram, MatricesWithAndWithoutCaseFieldFilesAgree)
          6},
         {"stressload", "input:PrimaryUnknown Strain\ninput:ProblemFormulation Stress\noutput:ComputeAllLoadCases 1\n",
          {"Matrix:Stiffness:Energy", "Matrix:Stiffness:Strain"}, 6},
+        // Mixed control: the strain-controlled components of the list, the
+        // others stress-controlled, every case unloaded.
+        {"mixedload", "input:PrimaryUnknown Strain\ninput:ProblemFormulation Mixed\ninput:StrainList XX,ZZ,YZ\n"
+                      "output:ComputeAllLoadCases 1\n",
+         {"Matrix:Stiffness:Energy", "Matrix:Stiffness:Strain"}, 6},
         {"windowcases", "output:ComputeLoadCaseList 1 4 6\ninput:UseSubvolumeForHomogenization 1\n"
                         "input:SubvolumeForHomogenizationSizeX 0.5\ninput:SubvolumeForHomogenizationSizeY 0.75\n",
          {"Matrix:Stiffness:Energy", "Matrix:Stiffness:Strain"}, 3},
