@@ -59,6 +59,8 @@ private:
     {
         int w = index + d;
         const int n = m_n[static_cast<std::size_t>(axis)];
+        if (n <= 0)
+            return false;
         if (m_periodic[static_cast<std::size_t>(axis)]) {
             if (w < 0 || w >= n) {
                 w %= n;
