@@ -1,5 +1,7 @@
 #include "generators/objectediting/EditableGeometry.h"
 
+#include "generators/objectediting/VoxelSamples.h"
+
 #include "core/startup/NumberOfThreads.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressData.h"
@@ -32,6 +34,15 @@ struct TadGeometry::Trial
     std::int64_t overlap = 0;
     bool balance = false;
     std::int64_t floor = 0;
+    // The object's samples while it has moved by whole voxels only, so that
+    // shifts are counted on them; null or invalid: shifted copies are
+    // voxelized.
+    VoxelSamples* samples = nullptr;
+    const VG* grid = nullptr;
+    // The shift vectors in voxels, entry for entry.
+    const std::vector<std::array<int, 3>>* offsets = nullptr;
+    // Set when the object was turned or bent: its samples are then stale.
+    bool reshaped = false;
 };
 
 namespace {
@@ -67,6 +78,15 @@ void setUpCounting(Voxelizer& voxelizer)
     voxelizer.setOverlapCheck(0);
     voxelizer.setOverlapMode(4);
     voxelizer.countStatistics = false;
+}
+
+// The counting mode's removal (Voxelizer::removeFromVG): one cover less.
+void removeCover(VG& grid, const std::vector<VoxelCoord>& cover)
+{
+    for (const VoxelCoord& c : cover) {
+        const unsigned char v = grid.get(c.x, c.y, c.z);
+        grid.set(c.x, c.y, c.z, v > 1 ? static_cast<unsigned char>(v - 1) : 0);
+    }
 }
 
 // The run's own timing record, removed again on every way out so that the
@@ -244,21 +264,35 @@ void TadGeometry::shiftObject(BaseTAD& object, Voxelizer& voxelizer, Trial& tria
                               const std::vector<Vec3<double>>& shifts) const
 {
     const TimerScope timer("MinTadOverlapCmd::shiftObject");
-    const V3* best = nullptr;
+    // A whole-voxel move moves the samples alike: one pass over them per
+    // candidate instead of voxelizing a copy.
+    VoxelSamples* own = trial.samples != nullptr && trial.samples->valid() ? trial.samples : nullptr;
+    std::optional<std::size_t> best;
     for (const int k : randomPermutation(static_cast<int>(shifts.size()))) {
-        const V3& v = shifts[static_cast<std::size_t>(k - 1)];
-        std::unique_ptr<BaseTAD> candidate = object.clone();
-        candidate->translate(v);
-        if (trial.balance && voxelizer.countObjectVoxels(candidate.get()) < trial.floor)
-            continue;
-        const std::int64_t d = voxelizer.countOverlap(candidate.get());
-        if (takes(d, trial.overlap, best != nullptr))
-            best = &v;
-        if (d == 0 && best != nullptr)
+        const auto i = static_cast<std::size_t>(k - 1);
+        std::int64_t d = 0;
+        if (own != nullptr) {
+            const std::array<int, 3>& s = (*trial.offsets)[i];
+            if (trial.balance && own->insideCount(s) < trial.floor)
+                continue;
+            d = own->overlap(*trial.grid, s);
+        } else {
+            std::unique_ptr<BaseTAD> candidate = object.clone();
+            candidate->translate(shifts[i]);
+            if (trial.balance && voxelizer.countObjectVoxels(candidate.get()) < trial.floor)
+                continue;
+            d = voxelizer.countOverlap(candidate.get());
+        }
+        if (takes(d, trial.overlap, best.has_value()))
+            best = i;
+        if (d == 0 && best)
             break;
     }
-    if (best != nullptr)
-        object.translate(*best);
+    if (best) {
+        object.translate(shifts[*best]);
+        if (own != nullptr)
+            own->shift((*trial.offsets)[*best]);
+    }
 }
 
 void TadGeometry::rotateObject(BaseTAD& object, Voxelizer& voxelizer, Trial& trial, int rotations) const
@@ -278,8 +312,10 @@ void TadGeometry::rotateObject(BaseTAD& object, Voxelizer& voxelizer, Trial& tri
         if (d == 0 && best)
             break;
     }
-    if (best)
+    if (best) {
         object.rotate((*best)[0], (*best)[1], (*best)[2], true, object.position());
+        trial.reshaped = true;
+    }
 }
 
 void TadGeometry::shiftPoints(BaseTAD& object, Voxelizer& voxelizer, Trial& trial, int distance, int count) const
@@ -331,8 +367,10 @@ void TadGeometry::shiftPoints(BaseTAD& object, Voxelizer& voxelizer, Trial& tria
             if (d == 0 && best != nullptr)
                 break;
         }
-        if (best != nullptr)
+        if (best != nullptr) {
             chain->movePoint(h, *best);
+            trial.reshaped = true;
+        }
         if (trial.overlap == 0)
             break;
     }
@@ -355,6 +393,7 @@ bool TadGeometry::removeOverlap(int seed, int maxIterations, int stagnationLimit
     // Shift lattice: i outermost, k innermost, each upwards.
     const double h = domain->voxelLength();
     std::vector<V3> shifts;
+    std::vector<std::array<int, 3>> offsets;
     const int S = shiftDistance;
     if (S > 0) {
         const int rx = shiftAxes[0] ? S : 0;
@@ -363,8 +402,10 @@ bool TadGeometry::removeOverlap(int seed, int maxIterations, int stagnationLimit
         for (int i = -rx; i <= rx; ++i)
             for (int j = -ry; j <= ry; ++j)
                 for (int k = -rz; k <= rz; ++k)
-                    if ((i != 0 || j != 0 || k != 0) && i * i + j * j + k * k <= S * S)
+                    if ((i != 0 || j != 0 || k != 0) && i * i + j * j + k * k <= S * S) {
                         shifts.emplace_back(i * h, j * h, k * h);
+                        offsets.push_back({i, j, k});
+                    }
     }
     const std::array<bool, 3> periodic = domain->periodic;
     const bool balance = !(periodic[0] && periodic[1] && periodic[2]);
@@ -431,30 +472,54 @@ bool TadGeometry::removeOverlap(int seed, int maxIterations, int stagnationLimit
                        : 0);
             Voxelizer voxelizer(&grid, nullptr, domain.get(), threads);
             setUpCounting(voxelizer);
+            VoxelSamples samples(*domain);
+            std::vector<VoxelCoord> cover;
             for (const int X : randomPermutation(static_cast<int>(objects.size()))) {
                 if (pollCancel && ProgressData::instance().isCancelled()) {
                     errorText = QStringLiteral("Cancelled.");
                     return false;
                 }
                 BaseTAD& object = *objects[static_cast<std::size_t>(X - 1)];
-                voxelizer.removeFromVG(&object, X, 1);
                 Trial trial;
-                trial.overlap = voxelizer.countOverlap(&object);
                 trial.balance = balance;
+                trial.grid = &grid;
+                trial.offsets = &offsets;
                 std::int64_t before = 0;
-                if (balance) {
-                    before = voxelizer.countObjectVoxels(&object);
-                    trial.floor = before - voxelBalance;
+                // Taken out, counted and, while only shifted, put back from
+                // its samples: one voxelization for the whole visit.
+                if (samples.sample(voxelizer, object)) {
+                    trial.samples = &samples;
+                    samples.cover(cover);
+                    removeCover(grid, cover);
+                    trial.overlap = samples.overlap(grid, {0, 0, 0});
+                    if (balance)
+                        before = samples.insideCount({0, 0, 0});
+                } else {
+                    voxelizer.removeFromVG(&object, X, 1);
+                    trial.overlap = voxelizer.countOverlap(&object);
+                    if (balance)
+                        before = voxelizer.countObjectVoxels(&object);
                 }
+                if (balance)
+                    trial.floor = before - voxelBalance;
                 if (allowShift)
                     shiftObject(object, voxelizer, trial, shifts);
                 if (allowRotation && (trial.overlap > 0 || notReduced))
                     rotateObject(object, voxelizer, trial, numberOfRotations);
                 if (deforming && allowDeformation && dynamic_cast<const FiberChainTAD*>(&object) != nullptr)
                     shiftPoints(object, voxelizer, trial, shiftDistance, numberOfShifts);
-                voxelizer.addToVG(&object, 1, X);
-                if (balance)
-                    voxelBalance += voxelizer.countObjectVoxels(&object) - before;
+                if (trial.reshaped)
+                    samples.invalidate();
+                if (samples.valid() || samples.sample(voxelizer, object)) {
+                    samples.cover(cover);
+                    voxelizer.addVoxelsToVG(cover, 1, X);
+                    if (balance)
+                        voxelBalance += samples.insideCount({0, 0, 0}) - before;
+                } else {
+                    voxelizer.addToVG(&object, 1, X);
+                    if (balance)
+                        voxelBalance += voxelizer.countObjectVoxels(&object) - before;
+                }
             }
 
             std::int64_t C = 0;

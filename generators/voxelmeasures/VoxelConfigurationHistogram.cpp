@@ -267,13 +267,13 @@ void buildConfigurationHistogram(VoxelConfigurationHistogram& histogram, const V
         for (int c = 0; c < 256; ++c)
             total[std::size_t(c)] += t.total[c];
     for (int c = 0; c < 256; ++c)
-        histogram.counts[std::size_t(c)] = static_cast<std::int32_t>(total[std::size_t(c)]);
+        histogram.counts[std::size_t(c)] = total[std::size_t(c)];
 }
 
 std::int64_t VoxelConfigurationHistogram::cellCount() const
 {
     std::int64_t n = 0;
-    for (std::int32_t c : counts)
+    for (std::int64_t c : counts)
         n += c;
     return n;
 }
@@ -347,8 +347,8 @@ void VoxelConfigurationHistogram::computeEuler()
         f6 += voxelmeasures::averagedEulerContribution(j) * own;
         f26 += voxelmeasures::averagedEulerContribution(j) * complement;
     }
-    m_euler6 = static_cast<std::int32_t>(e6);
-    m_euler26 = static_cast<std::int32_t>(e26);
+    m_euler6 = e6;
+    m_euler26 = e26;
     m_averagedEuler6 = double(f6) / 24.0;
     m_averagedEuler26 = double(f26) / 24.0;
     const double n = double(cellCount());
@@ -377,8 +377,8 @@ double VoxelConfigurationHistogram::specificMeanCurvatureIntegral()
 {
     TESSARO_CACHED(2, computeMeanCurvature, m_meanCurvature)
 }
-std::int32_t VoxelConfigurationHistogram::eulerNumber6() { TESSARO_CACHED(3, computeEuler, m_euler6) }
-std::int32_t VoxelConfigurationHistogram::eulerNumber26() { TESSARO_CACHED(3, computeEuler, m_euler26) }
+std::int64_t VoxelConfigurationHistogram::eulerNumber6() { TESSARO_CACHED(3, computeEuler, m_euler6) }
+std::int64_t VoxelConfigurationHistogram::eulerNumber26() { TESSARO_CACHED(3, computeEuler, m_euler26) }
 double VoxelConfigurationHistogram::averagedEulerNumber6() { TESSARO_CACHED(3, computeEuler, m_averagedEuler6) }
 double VoxelConfigurationHistogram::averagedEulerNumber26() { TESSARO_CACHED(3, computeEuler, m_averagedEuler26) }
 double VoxelConfigurationHistogram::eulerDensity6() { TESSARO_CACHED(3, computeEuler, m_eulerDensity6) }

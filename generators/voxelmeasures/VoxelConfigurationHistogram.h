@@ -27,7 +27,8 @@ class VG;
 class VoxelConfigurationHistogram
 {
 public:
-    std::array<std::int32_t, 256> counts{};
+    // 64-bit: a grid of 1290^3 voxels and more has codes seen over 2^31 times.
+    std::array<std::int64_t, 256> counts{};
     double voxelLength = 0.0;
 
     // The number of cells.
@@ -38,8 +39,8 @@ public:
     double surfaceArea();
     double specificSurfaceArea();
     double specificMeanCurvatureIntegral();
-    std::int32_t eulerNumber6();
-    std::int32_t eulerNumber26();
+    std::int64_t eulerNumber6();
+    std::int64_t eulerNumber26();
     double averagedEulerNumber6();
     double averagedEulerNumber26();
     double eulerDensity6();
@@ -61,8 +62,8 @@ private:
     double m_surfaceArea = 0.0;
     double m_specificSurfaceArea = 0.0;
     double m_meanCurvature = 0.0;
-    std::int32_t m_euler6 = 0;
-    std::int32_t m_euler26 = 0;
+    std::int64_t m_euler6 = 0;
+    std::int64_t m_euler26 = 0;
     double m_averagedEuler6 = 0.0;
     double m_averagedEuler26 = 0.0;
     double m_eulerDensity6 = 0.0;

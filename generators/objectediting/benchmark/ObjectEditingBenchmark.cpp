@@ -222,8 +222,9 @@ void overlapBenchmark()
     std::printf("  iteration / voxelization of the prepared objects %.2fx, / counting-grid voxelization %.2fx, "
                 "/ straight fibres %.2fx; load %s\n",
                 iteration / segmentedVoxels, iteration / counting, iteration / straightVoxels, load().c_str());
-    // Where the iteration goes: each object is taken out, counted, tried at
-    // shifted and turned clones (each voxelized) and put back.
+    // Where the iteration goes: each object is sampled once, taken out,
+    // counted and tried at the shifts on its samples; turned clones are
+    // voxelized each, and a turned object is sampled again to be put back.
     for (const TimerTableEntry& e : sections)
         if (e.calls > 0)
             std::printf("    %-40s %9llu calls %8.3f s\n", e.name.c_str(), (unsigned long long)e.calls,

@@ -26,7 +26,7 @@ double timedBuild(VoxelConfigurationHistogram& h, const VG& grid, int threads)
     const auto start = std::chrono::steady_clock::now();
     buildConfigurationHistogram(h, grid, 1.0, 1, false, threads);
     // The Euler numbers are part of the answer the peer gives.
-    volatile std::int32_t sink = h.eulerNumber6() + h.eulerNumber26();
+    volatile std::int64_t sink = h.eulerNumber6() + h.eulerNumber26();
     (void)sink;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -74,7 +74,7 @@ int main(int argc, char** argv)
     std::printf("threads %d\n", all);
     std::printf("seconds_one_thread %.4f\n", one);
     std::printf("seconds_all_threads %.4f\n", many);
-    std::printf("euler6 %d\n", h1.eulerNumber6());
-    std::printf("euler26 %d\n", h1.eulerNumber26());
+    std::printf("euler6 %lld\n", static_cast<long long>(h1.eulerNumber6()));
+    std::printf("euler26 %lld\n", static_cast<long long>(h1.eulerNumber26()));
     return 0;
 }

@@ -205,11 +205,11 @@ TEST(VoxelConfigurationHistogram, EulerNumbersOfRandomFieldsMatchDirectCounts)
 
 // Every cell's code formed from get() as the configuration is defined, with
 // the neighbours of the last layers wrapped when periodic.
-std::array<std::int32_t, 256> directCounts(const VG& g, unsigned char material, bool periodic)
+std::array<std::int64_t, 256> directCounts(const VG& g, unsigned char material, bool periodic)
 {
     const int nx = g.nx(), ny = g.ny(), nz = g.nz();
     const int cx = periodic ? nx : nx - 1, cy = periodic ? ny : ny - 1, cz = periodic ? nz : nz - 1;
-    std::array<std::int32_t, 256> counts{};
+    std::array<std::int64_t, 256> counts{};
     for (int z = 0; z < cz; ++z)
         for (int y = 0; y < cy; ++y)
             for (int x = 0; x < cx; ++x) {
@@ -254,6 +254,25 @@ TEST(VoxelConfigurationHistogram, CountsEqualDirectCountOnAnyThreadCount)
 // The peer counts the same cells: scikit-image's euler_number with
 // connectivity 1 (6-neighbours) and 3 (26-neighbours) on fields that keep two
 // empty layers off every face, so the border cells add nothing on either side.
+// 2^31 + 2^21 cells (a 1 GiB grid): the empty code alone is seen more often
+// than a 32-bit count holds. One voxel of the phase in the periodic grid.
+TEST(VoxelConfigurationHistogram, CountsBeyondTwoToTheThirtyOneCells)
+{
+    VG g;
+    g.resize(2048, 1024, 1025);
+    g.set(100, 200, 300, 1);
+    VoxelConfigurationHistogram h = histogramOf(g, true, 1, 0);
+    const std::int64_t cells = std::int64_t(2048) * 1024 * 1025;
+    ASSERT_GT(cells, std::int64_t(1) << 31);
+    EXPECT_EQ(h.counts[0], cells - 8);
+    EXPECT_EQ(h.cellCount(), cells);
+    for (int bit = 0; bit < 8; ++bit)
+        EXPECT_EQ(h.counts[std::size_t(1) << bit], 1) << bit;
+    EXPECT_DOUBLE_EQ(h.volumeFraction(), 1.0 / double(cells));
+    EXPECT_EQ(h.eulerNumber6(), 1);
+    EXPECT_EQ(h.eulerNumber26(), 1);
+}
+
 TEST(VoxelConfigurationHistogram, EulerNumbersOfRandomFieldsEqualScikitImage)
 {
     if (!TESSARO_PYTHON_HAS_NUMPY)

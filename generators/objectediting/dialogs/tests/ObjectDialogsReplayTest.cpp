@@ -11,6 +11,7 @@
 #include "core/testsupport/AppProgramRun.h"
 #include "generators/objectediting/commands/AnalyzeObjectsCmd.h"
 #include "generators/objectediting/commands/TadAddCmd.h"
+#include "generators/objectediting/commands/TadOrientationCmd.h"
 #include "generators/objectediting/commands/TadPileCmd.h"
 #include "generators/objectediting/commands/TadSedimentationGrowthCmd.h"
 #include "generators/objectediting/commands/TadSinterCmd.h"
@@ -88,6 +89,38 @@ protected:
             files[relative] = text.toLatin1();
         }
         return files;
+    }
+
+    // The recording, without the result files it opened, replayed by the
+    // program in two fresh folders; each must end at the hash. The files each
+    // replay wrote.
+    void replayTwice(const QString& macroPath, std::uint32_t hash, std::map<QString, QByteArray> (&runs)[2])
+    {
+        QFile recorded(macroPath);
+        ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+        QString macro = QString::fromUtf8(recorded.readAll());
+        recorded.close();
+        macro.remove(QRegularExpression(QStringLiteral("Tessaro:LoadTsrFile \\{[^}]*\\}")));
+        for (int r = 0; r < 2; ++r) {
+            const QString folder = project + QStringLiteral("/replay%1").arg(r);
+            QDir().mkpath(folder);
+            QFile file(folder + "/run.tmc");
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(macro.toUtf8());
+            file.close();
+            EXPECT_EQ(replayedHash({"run.tmc"}, folder), hash) << r;
+            runs[r] = writtenFiles(folder);
+        }
+    }
+
+    static void expectSameFiles(const std::map<QString, QByteArray> (&runs)[2])
+    {
+        ASSERT_EQ(runs[0].size(), runs[1].size());
+        for (const auto& [name, bytes] : runs[0]) {
+            const auto other = runs[1].find(name);
+            ASSERT_NE(other, runs[1].end()) << name.toStdString();
+            EXPECT_TRUE(other->second == bytes) << name.toStdString();
+        }
     }
 };
 
@@ -216,34 +249,72 @@ TEST_F(ObjectDialogsReplayTest, PileAnalysisAndSinterReplayTwiceWithIdenticalFil
 
     // The recording opens the result files it wrote in this folder; the
     // replays write their own.
-    QFile recorded(project + "/run.tmc");
-    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
-    QString macro = QString::fromUtf8(recorded.readAll());
-    recorded.close();
-    macro.remove(QRegularExpression(QStringLiteral("Tessaro:LoadTsrFile \\{[^}]*\\}")));
     std::map<QString, QByteArray> runs[2];
-    for (int r = 0; r < 2; ++r) {
-        const QString folder = project + QStringLiteral("/replay%1").arg(r);
-        QDir().mkpath(folder);
-        QFile file(folder + "/run.tmc");
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(macro.toUtf8());
-        file.close();
-        EXPECT_EQ(replayedHash({"run.tmc"}, folder), hash) << r;
-        runs[r] = writtenFiles(folder);
-    }
+    replayTwice(project + "/run.tmc", hash, runs);
     QStringList names;
     for (const auto& [name, bytes] : runs[0])
         names << name;
     for (const char* suffix : {".oci", ".t32", ".leS", ".tof", "grains.t32", "grains.tof"})
         EXPECT_TRUE(names.join(QLatin1Char(' ')).contains(QString::fromLatin1(suffix)))
             << suffix << " in " << names.join(QLatin1Char(' ')).toStdString();
-    ASSERT_EQ(runs[0].size(), runs[1].size());
-    for (const auto& [name, bytes] : runs[0]) {
-        const auto other = runs[1].find(name);
-        ASSERT_NE(other, runs[1].end()) << name.toStdString();
-        EXPECT_TRUE(other->second == bytes) << name.toStdString();
+    expectSameFiles(runs);
+}
+
+TEST_F(ObjectDialogsReplayTest, FibrePileOrientationReplaysTwiceWithTheSameTensor)
+{
+    // The orientation command takes fibres only, so it gets a fibre pile.
+    const QString pile = QStringLiteral("Nemavo:PileTAD:");
+    current().put(pile + "Domain:NX", 32);
+    current().put(pile + "Domain:NY", 32);
+    current().put(pile + "Domain:NZ", 32);
+    current().put(pile + "Domain:VoxelLength", 1e-6);
+    current().put(pile + "Domain:Material:Type", QStringLiteral("Pore"));
+    current().put(pile + "StoppingCriterion", QStringLiteral("NumberOfObjects"));
+    current().put(pile + "NumberOfObjects", 6);
+    current().put(pile + "MaterialMode", QStringLiteral("MaterialID"));
+    current().put(pile + "SaveStructure", false);
+    current().put(pile + "RecordIntermediateResult", false);
+    current().put(pile + "ResultFileName", QStringLiteral("Pile.tsr"));
+    current().put(pile + "Generator1:MaterialID", 1);
+    current().put(pile + "Generator1:DiameterDistribution:Value", 3e-6);
+    current().put(pile + "Generator1:LengthDistribution:Value", 2e-5);
+    current().put(QStringLiteral("Substrel:TadOrientation:Type"), QStringLiteral("ShortCircularFiber"));
+    current().put(QStringLiteral("Substrel:TadOrientation:ResultFileName"), QStringLiteral("Orientation.tsr"));
+
+    MacroRecorder::instance().start(project + "/run.tmc", false, false, false, false);
+    TadPileCmd pileCmd(5);
+    ASSERT_TRUE(runInGui(pileCmd, true)) << pileCmd.getErrorMessage().toStdString();
+    ASSERT_EQ(getTadObjects().size(), 6u);
+    TadOrientationCmd orientation;
+    ASSERT_TRUE(runInGui(orientation, true)) << orientation.getErrorMessage().toStdString();
+    MacroRecorder::instance().stop();
+    const std::uint32_t hash = TS::instance().getStructureHash();
+    QFile recorded(project + "/run.tmc");
+    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+    const QString macro = QString::fromUtf8(recorded.readAll());
+    EXPECT_TRUE(macro.contains(QStringLiteral("Nemavo:PileTAD")));
+    EXPECT_TRUE(macro.contains(QStringLiteral("Substrel:TadOrientation")));
+
+    std::map<QString, QByteArray> runs[2];
+    replayTwice(project + "/run.tmc", hash, runs);
+    expectSameFiles(runs);
+    // The result file carries the run's date and folder; its results must
+    // agree line for line and count all six fibres.
+    QStringList results[2];
+    for (int r = 0; r < 2; ++r) {
+        QFile file(project + QStringLiteral("/replay%1/Orientation.tsr").arg(r));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << r;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+            const QString key = line.trimmed().section(QLatin1Char(' '), 0, 0);
+            if (QStringList{"NumberOfObjects", "Anisotropy1", "Anisotropy2", "Phi", "Theta", "Psi",
+                            "OrientationTensor"}
+                    .contains(key))
+                results[r] << line.simplified();
+        }
     }
+    EXPECT_EQ(results[0].size(), 7) << results[0].join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_TRUE(results[0].contains(QStringLiteral("NumberOfObjects 6"))) << results[0].join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(ObjectDialogsReplayTest, RefusedSinterBlockStopsTheProgramBeforeAnyRun)

@@ -1,7 +1,15 @@
 #include "generators/objectediting/dialogs/TADSelectionDialog.h"
 #include "generators/objectediting/dialogs/VoxelSelectionDialog.h"
 
+#include "app/commands/CmdFactory.h"
+#include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
+#include "app/macros/MacroRecorder.h"
+#include "app/macros/dialogs/MacroExeDialog.h"
+#include "generators/objectediting/commands/DeleteSelectedTadCmd.h"
+#include "generators/objectediting/commands/DilateSelectedVoxCmd.h"
+#include "generators/objectediting/commands/ReassignSelectedTadCmd.h"
+#include "generators/objectediting/commands/ReassignSelectedVoxCmd.h"
 #include "core/settings/SettingsMap.h"
 #include "generators/objectediting/tests/FourSpheres.h"
 #include "gui/dialogs/tests/BoxLog.h"
@@ -11,12 +19,16 @@
 #include "gui/inputs/UintInput.h"
 #include "structure/grid/VG.h"
 
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
 
 namespace tessaro {
 namespace {
@@ -206,6 +218,120 @@ TEST(TADSelectionDialogTest, DeletesAndRecoloursTheSelectedObjects)
     EXPECT_EQ(core.getTADMaterialIDs().size(), 2u);
     EXPECT_TRUE(boxes.text().contains(QStringLiteral("TAD data must match VG to do this (green dot).")))
         << boxes.text().toStdString();
+}
+
+template <typename T>
+Cmd* make()
+{
+    return new T;
+}
+
+// The names the program registers the selection commands under.
+const CmdTableEntry selectionCommands[] = {
+    {"Solidra:DeleteSelectedTad", make<DeleteSelectedTadCmd>, false},
+    {"Solidra:ReassignSelectedTad", make<ReassignSelectedTadCmd>, false},
+    {"Morvane:ReassignSelectedVox", make<ReassignSelectedVoxCmd>, false},
+    {"Morvane:DilateSelectedVox", make<DilateSelectedVoxCmd>, false},
+};
+
+class SelectionMacroTest : public testing::ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        addCommandTable(selectionCommands, std::size(selectionCommands));
+    }
+    void TearDown() override
+    {
+        MacroRecorder::instance().stop();
+        TS::instance().selectedTadObjects.clear();
+        TS::instance().selectedVoxels.clear();
+        ProjectTest::TearDown();
+    }
+
+    // The four spheres afresh, with the given selection.
+    static void freshSpheres(std::set<std::uint64_t> objects, std::vector<VoxelPosition> voxels = {})
+    {
+        testing::installFourSpheres();
+        TS& core = TS::instance();
+        core.selectedTadObjects = std::move(objects);
+        emit core.TADSelectionChanged();
+        core.selectedVoxels = std::move(voxels);
+        emit core.VoxSelectionChanged();
+    }
+
+    // Runs the macro as the window's macro runner does.
+    static void replayInWindow(const QString& path)
+    {
+        MacroExeDialog runner(nullptr);
+        runner.loadMacro(path);
+        ASSERT_NE(runner.queue(), nullptr) << path.toStdString();
+        runner.run();
+    }
+
+    QString recorded(const char* name) const
+    {
+        QFile file(project + QLatin1Char('/') + QString::fromLatin1(name));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+};
+
+TEST_F(SelectionMacroTest, RecordedDialogEditsReplayInTheWindowOnTheSelectionPresent)
+{
+    testing::BoxLog boxes;
+    TS& core = TS::instance();
+
+    // Objects 2 and 4 get ID 5 from the object dialog while recording.
+    freshSpheres({1, 3});
+    MacroRecorder::instance().start(project + "/objects.tmc", false, false, false, false);
+    ASSERT_TRUE(MacroRecorder::isRecording());
+    {
+        TADSelectionDialog dialog(nullptr);
+        dialog.materialID()->setCurrentIndex(5);
+        buttonOf(dialog, "Change Material ID")->click();
+    }
+    MacroRecorder::instance().stop();
+    ASSERT_EQ(core.getTADMaterialIDs(), (std::vector<int>{1, 5, 3, 5}));
+    const std::uint32_t recolouredHash = core.getStructureHash();
+    EXPECT_TRUE(recorded("objects.tmc").contains(QStringLiteral("Solidra:ReassignSelectedTad")));
+
+    // The first sphere's voxels, as one component, get ID 7 from the voxel
+    // dialog while recording.
+    freshSpheres({}, {{2, 2, 2}});
+    MacroRecorder::instance().start(project + "/voxels.tmc", false, false, false, false);
+    {
+        VoxelSelectionDialog dialog(nullptr);
+        dialog.applyToComponent()->setChecked(true);
+        dialog.newMaterialID()->setCurrentIndex(7);
+        buttonOf(dialog, "Reassign Material ID")->click();
+    }
+    MacroRecorder::instance().stop();
+    ASSERT_EQ(core.getVG()->get(2, 3, 3), 7);
+    const std::uint32_t reassignedHash = core.getStructureHash();
+    EXPECT_TRUE(recorded("voxels.tmc").contains(QStringLiteral("Morvane:ReassignSelectedVox")));
+
+    // Replayed on the same selections: the same structures.
+    freshSpheres({1, 3});
+    replayInWindow(project + "/objects.tmc");
+    EXPECT_EQ(core.getTADMaterialIDs(), (std::vector<int>{1, 5, 3, 5}));
+    EXPECT_EQ(core.getStructureHash(), recolouredHash);
+    freshSpheres({}, {{2, 2, 2}});
+    replayInWindow(project + "/voxels.tmc");
+    EXPECT_EQ(core.getStructureHash(), reassignedHash);
+
+    // The macros carry the values, not the selection: on another one they
+    // edit what is selected when they run.
+    freshSpheres({0});
+    replayInWindow(project + "/objects.tmc");
+    EXPECT_EQ(core.getTADMaterialIDs(), (std::vector<int>{5, 2, 3, 4}));
+    freshSpheres({}, {{17, 3, 3}});
+    replayInWindow(project + "/voxels.tmc");
+    EXPECT_EQ(core.getVG()->get(17, 3, 3), 7);
+    EXPECT_EQ(core.getVG()->get(2, 3, 3), 1);
+    // Each replay reports its success; none failed.
+    EXPECT_EQ(boxes.text().count(QStringLiteral("Successfully executed")), 4) << boxes.text().toStdString();
+    EXPECT_FALSE(boxes.text().contains(QStringLiteral("Failure"))) << boxes.text().toStdString();
 }
 
 }  // namespace

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "structure/grid/VoxelCoord.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace tessaro {
+
+class BaseTAD;
+class Domain;
+class VG;
+class Voxelizer;
+
+// One object's voxel samples as the voxelizer takes them: every voxel centre
+// inside the object, once per part that holds it (a voxel inside two parts of
+// a union is there twice), wrapped into the domain along periodic axes and
+// left as sampled along the others, so that samples beyond an open face can
+// move in. Moving the object by whole voxels moves its samples by the same
+// offsets, so the overlap and voxel counts of a shifted copy are one pass over
+// the list instead of a voxelization:
+//   overlap(grid, s)     = Voxelizer::countOverlap of the copy moved by s voxels,
+//   insideCount(s)       = Voxelizer::countObjectVoxels of that copy,
+//   cover()              = the voxels Voxelizer::addToVG writes for the object.
+// They agree with the voxelizer up to voxel centres that lie on the object's
+// surface within rounding, where the moved copy's own test may round the other
+// way. Cost: O(samples) per call, cover() O(samples log samples).
+class VoxelSamples
+{
+public:
+    using Offset = std::array<int, 3>;
+
+    explicit VoxelSamples(const Domain& domain);
+
+    // False, and no samples, for what the voxelizer cannot sample unwrapped
+    // (infinite fibres, unsupported classes, candidates beyond the 16-bit
+    // index range): such an object is counted by voxelizing its copies.
+    bool sample(Voxelizer& voxelizer, const BaseTAD& object);
+    bool valid() const { return m_valid; }
+    // After a change that is not a whole-voxel move.
+    void invalidate();
+    // Follows the object's move by s voxels.
+    void shift(const Offset& s);
+
+    // Samples, moved by s, that land in the domain on a voxel of the grid
+    // that is not 0.
+    std::int64_t overlap(const VG& grid, const Offset& s) const;
+    // Samples, moved by s, that land in the domain.
+    std::int64_t insideCount(const Offset& s) const;
+    // The voxels in the domain, sorted as the voxelizer's stacks and without
+    // repeats.
+    void cover(std::vector<VoxelCoord>& out) const;
+
+private:
+    // The index along an axis after a move by d, wrapped when periodic; false
+    // when it falls outside an open axis.
+    bool moved(int axis, int index, int d, int& out) const
+    {
+        int w = index + d;
+        const int n = m_n[static_cast<std::size_t>(axis)];
+        if (n <= 0)
+            return false;
+        if (m_periodic[static_cast<std::size_t>(axis)]) {
+            if (w < 0 || w >= n) {
+                w %= n;
+                if (w < 0)
+                    w += n;
+            }
+        } else if (w < 0 || w >= n) {
+            return false;
+        }
+        out = w;
+        return true;
+    }
+
+    std::array<int, 3> m_n{};
+    std::array<bool, 3> m_periodic{};
+    std::vector<VoxelCoord> m_samples;
+    bool m_valid = false;
+};
+
+} // namespace tessaro
