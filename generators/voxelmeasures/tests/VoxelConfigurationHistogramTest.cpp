@@ -251,9 +251,6 @@ TEST(VoxelConfigurationHistogram, CountsEqualDirectCountOnAnyThreadCount)
     }
 }
 
-// The peer counts the same cells: scikit-image's euler_number with
-// connectivity 1 (6-neighbours) and 3 (26-neighbours) on fields that keep two
-// empty layers off every face, so the border cells add nothing on either side.
 // 2^31 + 2^21 cells (a 1 GiB grid): the empty code alone is seen more often
 // than a 32-bit count holds. One voxel of the phase in the periodic grid.
 TEST(VoxelConfigurationHistogram, CountsBeyondTwoToTheThirtyOneCells)
@@ -273,6 +270,9 @@ TEST(VoxelConfigurationHistogram, CountsBeyondTwoToTheThirtyOneCells)
     EXPECT_EQ(h.eulerNumber26(), 1);
 }
 
+// The peer counts the same cells: scikit-image's euler_number with
+// connectivity 1 (6-neighbours) and 3 (26-neighbours) on fields that keep two
+// empty layers off every face, so the border cells add nothing on either side.
 TEST(VoxelConfigurationHistogram, EulerNumbersOfRandomFieldsEqualScikitImage)
 {
     if (!TESSARO_PYTHON_HAS_NUMPY)
