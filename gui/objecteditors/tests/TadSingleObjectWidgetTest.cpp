@@ -9,8 +9,12 @@
 #include "gui/objecteditors/TadImageWidget.h"
 #include "gui/objecteditors/TadSettingsWidget.h"
 #include "gui/objecteditors/TadTableWidget.h"
+#include "structure/objectfactory/ObjectFactory.h"
 #include "structure/objects/BoxTAD.h"
 #include "structure/objects/SphereTAD.h"
+#include "structure/objects/SurfaceTAD.h"
+
+#include <QApplication>
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -22,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace tessaro {
 namespace {
@@ -139,6 +144,62 @@ TEST(TadSingleObjectWidgetTest, UnknownTypeStopsReadingAndKeepsThePrefix)
     EXPECT_FALSE(other.addObjectOfType(44, false));
     EXPECT_FALSE(other.addObjectOfType(-1, false));
     EXPECT_EQ(other.rowCount(), 0);
+}
+
+// A list filled with rows built when shown against the same objects added at
+// once: only the rows in view are built, a row scrolled to shows its own
+// object, a unit change and a removal reach rows built later, and the two
+// lists write the same block.
+TEST(TadSingleObjectWidgetTest, RowsBuiltWhenShownShowAndWriteAsRowsBuiltAtOnce)
+{
+    TadSingleObjectWidget sample(false, 1);
+    fillSample(sample);
+    SettingsMap block;
+    sample.writeToMap(block);
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    for (int k = 1; k <= sampleRows; ++k) {
+        block.push(QStringLiteral("Object%1").arg(k));
+        QString errors;
+        objects.push_back(createTAD(block, errors));
+        ASSERT_NE(objects.back(), nullptr) << k << " " << errors.toStdString();
+        block.pop(1);
+    }
+
+    TadSingleObjectWidget atOnce(true, 1);
+    TadSingleObjectWidget whenShown(true, 1);
+    for (int i = 0; i < sampleRows; ++i) {
+        const bool collapsed = i % 5 == 1;
+        QString message;
+        ASSERT_TRUE(atOnce.addObject(*objects[std::size_t(i)], i % 16, message, collapsed));
+        ASSERT_TRUE(whenShown.addObjectWhenShown(objects[std::size_t(i)]->clone(), i % 16, collapsed));
+    }
+    EXPECT_FALSE(whenShown.addObjectWhenShown(std::make_unique<SurfaceTAD>(), 1, false));
+    ASSERT_EQ(whenShown.rowCount(), sampleRows);
+    for (int row = 0; row < sampleRows; ++row)
+        ASSERT_EQ(whenShown.table->rowHeight(row), atOnce.table->rowHeight(row)) << row;
+
+    QTableWidget* table = whenShown.table;
+    whenShown.show();
+    QApplication::processEvents();
+    EXPECT_NE(table->cellWidget(0, 2), nullptr);
+    EXPECT_EQ(table->cellWidget(sampleRows - 1, 2), nullptr);
+
+    atOnce.setUnit("u", 1e6);
+    whenShown.setUnit("u", 1e6);
+    table->scrollToBottom();
+    QApplication::processEvents();
+    QWidget* last = table->cellWidget(sampleRows - 1, 2);
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(table->viewport()->rect().intersects(last->geometry()));
+    EXPECT_EQ(table->cellWidget(sampleRows / 2, 2), nullptr);
+
+    // The sphere leaves; row 0 is then the box, still waiting for its widgets.
+    atOnce.removeRow(0);
+    whenShown.removeRow(0);
+    EXPECT_EQ(whenShown.materialID(0), 1);
+    EXPECT_EQ(whenShown.rowWidget(0)->row(), 0);
+    EXPECT_EQ(whenShown.materialID(sampleRows / 2), (sampleRows / 2 + 1) % 16);
+    EXPECT_EQ(blockText(whenShown).toStdString(), blockText(atOnce).toStdString());
 }
 
 TEST(TadSingleObjectWidgetTest, RemoveDependsOnTheCreateRow)
