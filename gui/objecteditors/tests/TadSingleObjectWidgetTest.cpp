@@ -9,10 +9,12 @@
 #include "gui/objecteditors/TadImageWidget.h"
 #include "gui/objecteditors/TadSettingsWidget.h"
 #include "gui/objecteditors/TadTableWidget.h"
+#include "modules/materialdb/widgets/MaterialIdColor.h"
 #include "structure/objectfactory/ObjectFactory.h"
 #include "structure/objects/BoxTAD.h"
 #include "structure/objects/SphereTAD.h"
 #include "structure/objects/SurfaceTAD.h"
+#include "view/state/ColorOptions.h"
 
 #include <QApplication>
 
@@ -247,6 +249,38 @@ TEST(TadSingleObjectWidgetTest, CollapsedRowExpandsOnItsTitle)
     EXPECT_FALSE(cell->removeButton->isHidden());
     EXPECT_EQ(list.table->rowHeight(0), list.expandedRowHeight);
     EXPECT_EQ(list.imageWidget(0)->height(), list.imageWidget(0)->width());
+}
+
+// A minimised row of a material-ID list wears the colour the views show for
+// its ID, and follows a change of that colour when the ID is set again.
+TEST(TadSingleObjectWidgetTest, MinimisedTitleWearsTheViewColourOfItsMaterialId)
+{
+    TSColors& colors = ColorOptions::instance().colors;
+    const auto userColors = colors.userColors;
+    const int scheme = colors.schemeIndex();
+    colors.setScheme(QString::fromLatin1(TSColors::schemeWords()[TSColors::UserDefined]));
+    colors.userColors[4] = {10, 200, 30};
+    EXPECT_EQ(materialIdColorComponent(4, 0), 10);
+    EXPECT_EQ(materialIdColorComponent(4, 1), 200);
+    EXPECT_EQ(materialIdColorComponent(4, 2), 30);
+    for (const auto& [id, component] : {std::pair{16, 0}, std::pair{-1, 0}, std::pair{4, 3}})
+        EXPECT_EQ(materialIdColorComponent(id, component), 0) << id << " " << component;
+
+    TadSingleObjectWidget list(false, 1);
+    QString message;
+    SphereTAD sphere({0, 0, 0}, 1e-6);
+    ASSERT_TRUE(list.addObject(sphere, 4, message, true));
+    ASSERT_TRUE(list.addObject(sphere, 4, message, false));
+    const auto title = [&](int row) { return list.rowWidget(row)->titleButton->palette().color(QPalette::Button); };
+    EXPECT_EQ(title(0), QColor(10, 200, 30));
+    EXPECT_NE(title(1), QColor(10, 200, 30));
+    colors.userColors[4] = {250, 5, 5};
+    list.setMaterialID(0, 4);
+    EXPECT_EQ(title(0), QColor(250, 5, 5));
+
+    colors.userColors = userColors;
+    if (scheme >= 0)
+        colors.setScheme(QString::fromLatin1(TSColors::schemeWords()[std::size_t(scheme)]));
 }
 
 TEST(TadSingleObjectWidgetTest, CreateAppendsTheChosenTypeWithManualMaterialAndId1)
