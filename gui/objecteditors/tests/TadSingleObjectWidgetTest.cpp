@@ -20,9 +20,12 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QImage>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSvgRenderer>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -328,6 +331,35 @@ TEST(TadSingleObjectWidgetTest, IconTableNamesThePictures)
         EXPECT_EQ(TadSingleObjectWidget::iconFile(type), file) << type;
     EXPECT_EQ(TadSingleObjectWidget::typeNames().size(), 44);
     EXPECT_EQ(TadSingleObjectWidget::typeNames().last(), "IntersectedObject");
+}
+
+// Every type's row shows an SVG picture of the resource archive with visible
+// shapes; a path outside the archive shows nothing.
+TEST(TadSingleObjectWidgetTest, EveryTypeShowsAnSvgPictureOfTheArchive)
+{
+    TadSingleObjectWidget list(false, 1);
+    const QStringList& types = TadSingleObjectWidget::typeNames();
+    for (int type = 0; type < types.size(); ++type) {
+        SCOPED_TRACE(types[type].toStdString());
+        ASSERT_TRUE(list.addObjectOfType(type, false));
+        TadImageWidget* image = list.imageWidget(type);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->file(), TadSingleObjectWidget::iconFile(types[type]));
+        ASSERT_TRUE(image->renderer()->isValid()) << image->file().toStdString();
+        EXPECT_EQ(image->renderer()->defaultSize(), QSize(64, 64));
+        QImage picture(64, 64, QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        image->renderer()->render(&painter);
+        painter.end();
+        int covered = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                covered += qAlpha(picture.pixel(x, y)) > 128 ? 1 : 0;
+        EXPECT_GT(covered, 64 * 64 / 10);
+    }
+    const TadImageWidget missing(0, QStringLiteral(":/NoSuchPicture"), 10, 10);
+    EXPECT_FALSE(missing.renderer()->isValid());
 }
 
 TEST(TadSingleObjectWidgetTest, FactoryComparesNamesExactly)
