@@ -4,6 +4,7 @@
 // recording in a fresh folder and must build the same structure.
 #include "app/commands/Cmd.h"
 #include "app/commands/CmdFactory.h"
+#include "app/commands/ColamerCmd_12R1.h"
 #include "app/core/TS.h"
 #include "app/core/TadFileWriting.h"
 #include "app/generalcommands/GeneralCommandTable.h"
