@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Draws the pictures of the desktop application's resource archive.
 
-Every picture is a short list of flat shapes painted onto a transparent
-canvas with 3 x 3 super-sampling and written as PNG; the three flow diagrams
-are written as SVG. Only the standard library is used, so the build needs no
-imaging package.
+Every picture is a short list of flat shapes. The pictures of the analytic
+objects, fibres and cross sections are written as SVG, each shape one
+element; the other pictures are painted onto a transparent canvas with
+3 x 3 super-sampling and written as PNG; the three flow diagrams are written
+as SVG. Only the standard library is used, so the build needs no imaging
+package.
 
     make_pictures.py --list            prints the archive paths, one a line
     make_pictures.py --output FOLDER   writes every picture below FOLDER
@@ -34,15 +36,40 @@ WHITE = (255, 255, 255, 255)
 FOLDER = (226, 180, 80, 255)
 FOLDER_DARK = (190, 140, 50, 255)
 
-# --- shapes: each is (inside(x, y) -> bool, bounding box) -----------------
+# --- shapes ----------------------------------------------------------------
+# Each is (inside(x, y) -> bool, bounding box, element(fill) -> SVG text, path
+# data or None): the canvas samples the first, SVG pictures use the third, and
+# minus() joins two path outlines.
+
+
+def num(v):
+    return ("%.3f" % v).rstrip("0").rstrip(".")
+
+
+def path_element(d, rule="nonzero"):
+    return lambda fill: '<path d="%s" fill-rule="%s" %s/>' % (d, rule, fill)
+
+
+def outline(inside, box, d):
+    return inside, box, path_element(d), d
 
 
 def rect(x0, y0, x1, y1):
-    return (lambda x, y: x0 <= x <= x1 and y0 <= y <= y1), (x0, y0, x1, y1)
+    d = "M%s,%s H%s V%s H%s Z" % (num(x0), num(y0), num(x1), num(y1), num(x0))
+    return outline(lambda x, y: x0 <= x <= x1 and y0 <= y <= y1, (x0, y0, x1, y1), d)
+
+
+def ellipse_path(cx, cy, rx, ry, angle):
+    # Two half arcs between the ends of the first axis, which points along angle.
+    c, s = math.cos(math.radians(angle)), math.sin(math.radians(angle))
+    ax, ay, bx, by = cx - rx * c, cy - rx * s, cx + rx * c, cy + rx * s
+    arc = "A%s,%s %s 1,0 %%s,%%s" % (num(rx), num(ry), num(angle))
+    return "M%s,%s %s %s Z" % (num(ax), num(ay), arc % (num(bx), num(by)), arc % (num(ax), num(ay)))
 
 
 def circle(cx, cy, r):
-    return (lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r), (cx - r, cy - r, cx + r, cy + r)
+    return outline(lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r, (cx - r, cy - r, cx + r, cy + r),
+                   ellipse_path(cx, cy, r, r, 0.0))
 
 
 def ellipse(cx, cy, rx, ry, angle=0.0):
@@ -54,7 +81,7 @@ def ellipse(cx, cy, rx, ry, angle=0.0):
         return (u / rx) ** 2 + (v / ry) ** 2 <= 1.0
 
     r = max(rx, ry)
-    return inside, (cx - r, cy - r, cx + r, cy + r)
+    return outline(inside, (cx - r, cy - r, cx + r, cy + r), ellipse_path(cx, cy, rx, ry, angle))
 
 
 def polygon(points):
@@ -71,7 +98,8 @@ def polygon(points):
 
     xs = [p[0] for p in points]
     ys = [p[1] for p in points]
-    return inside, (min(xs), min(ys), max(xs), max(ys))
+    d = "M" + " L".join("%s,%s" % (num(x), num(y)) for x, y in points) + " Z"
+    return outline(inside, (min(xs), min(ys), max(xs), max(ys)), d)
 
 
 def capsule(x0, y0, x1, y1, width):
@@ -85,7 +113,12 @@ def capsule(x0, y0, x1, y1, width):
         px, py = x0 + t * dx - x, y0 + t * dy - y
         return px * px + py * py <= r * r
 
-    return inside, (min(x0, x1) - r, min(y0, y1) - r, max(x0, x1) + r, max(y0, y1) + r)
+    def element(fill):
+        # A round-capped stroke is exactly the segment widened by r all round.
+        return ('<line x1="%s" y1="%s" x2="%s" y2="%s" stroke-width="%s" stroke-linecap="round" %s/>'
+                % (num(x0), num(y0), num(x1), num(y1), num(width), fill.replace("fill=", "stroke=")))
+
+    return inside, (min(x0, x1) - r, min(y0, y1) - r, max(x0, x1) + r, max(y0, y1) + r), element, None
 
 
 def arc(cx, cy, radius, width, start, end):
@@ -99,12 +132,14 @@ def arc(cx, cy, radius, width, start, end):
         a = math.degrees(math.atan2(cy - y, x - cx)) % 360.0
         return (a - start) % 360.0 <= (end - start) % 360.0
 
-    return inside, (cx - ro, cy - ro, cx + ro, cy + ro)
+    return inside, (cx - ro, cy - ro, cx + ro, cy + ro), None, None
 
 
 def minus(shape, hole):
-    inside, box = shape
-    return (lambda x, y: inside(x, y) and not hole[0](x, y)), box
+    """The shape without the hole, which lies inside it."""
+    inside, box, _, d = shape
+    joined = d + " " + hole[3] if d and hole[3] else None
+    return (lambda x, y: inside(x, y) and not hole[0](x, y)), box, joined and path_element(joined, "evenodd"), joined
 
 
 def ring(cx, cy, ro, ri):
@@ -132,7 +167,7 @@ class Canvas:
         self.pixels = [[0.0, 0.0, 0.0, 0.0] for _ in range(width * height)]
 
     def paint(self, shape, colour):
-        inside, (bx0, by0, bx1, by1) = shape
+        inside, (bx0, by0, bx1, by1) = shape[0], shape[1]
         x_from, x_to = max(0, int(math.floor(bx0)) - 1), min(self.width, int(math.ceil(bx1)) + 1)
         y_from, y_to = max(0, int(math.floor(by0)) - 1), min(self.height, int(math.ceil(by1)) + 1)
         offsets = [(k + 0.5) / SAMPLES for k in range(SAMPLES)]
@@ -166,6 +201,20 @@ class Canvas:
         header = struct.pack(">IIBBBBB", self.width, self.height, 8, 6, 0, 0, 0)
         return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9))
                 + chunk(b"IEND", b""))
+
+
+def svg_picture(width, height, shapes):
+    """The shapes as SVG elements in painting order, on a transparent ground."""
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>',
+             '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">'
+             % (width, height, width, height)]
+    for shape, colour in shapes:
+        fill = 'fill="#%02x%02x%02x"' % colour[:3]
+        if colour[3] != 255:
+            fill += ' fill-opacity="%s"' % num(colour[3] / 255.0)
+        lines.append("  " + shape[2](fill))
+    lines.append("</svg>")
+    return "\n".join(lines) + "\n"
 
 
 # --- recurring parts ---------------------------------------------------------
@@ -368,6 +417,17 @@ PICTURES = {
 }
 
 
+# The object pictures of the editors and generator lists, drawn as SVG.
+SVG_PICTURES = {
+    "Box", "Sphere", "HollowSphere", "Ellipsoid", "Pyramid", "ConvexPolyhedron", "PlanPolyhedron",
+    "CombinedObject", "DefaultObject", "CircularBundle", "EllipticalBundle", "RosettaBundle",
+    "ShortCircular", "ShortElliptical", "ShortRectangular", "ShortRosetta", "ShortHollow", "ShortCellulose",
+    "ShortAngular", "ShortArbitrary", "CircularCrossSection", "EllipticalCrossSection", "RectangularCrossSection",
+    "RosettaCrossSection", "HollowCrossSection", "CelluloseCrossSection", "AngularCrossSection",
+    "ArbitraryCrossSection",
+}
+
+
 def filter_diagram(title, loop, label):
     """Flow through a filter medium; loop adds the return path of a multi-pass test."""
     parts = [
@@ -417,6 +477,8 @@ def main():
         os.makedirs(os.path.dirname(path), exist_ok=True)
         if name in DIAGRAMS:
             data = DIAGRAMS[name].encode("utf-8")
+        elif name in SVG_PICTURES:
+            data = svg_picture(*PICTURES[name]).encode("utf-8")
         else:
             width, height, shapes = PICTURES[name]
             canvas = Canvas(width, height)

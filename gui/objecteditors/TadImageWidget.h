@@ -1,14 +1,13 @@
 #pragma once
 
 #include <QString>
-#include <QWidget>
+#include <QSvgWidget>
 
 namespace tessaro {
 
-// The picture of an object type in the object list. The picture is named by
-// its resource path and drawn by the widget itself: a sketch of the shape
-// the name stands for (sphere, box, polyhedron, fibre, cross section).
-class TadImageWidget : public QWidget
+// The picture of an object type in the object list: the SVG picture of the
+// resource archive named by its path (":/Sphere", ":/ShortCircular", ...).
+class TadImageWidget : public QSvgWidget
 {
     Q_OBJECT
 
@@ -20,9 +19,6 @@ public:
 
     int typeIndex() const { return m_typeIndex; }
     QString file() const { return m_file; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     const int m_typeIndex;

@@ -17,12 +17,21 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTableWidget>
 
 #include <cmath>
 
 namespace tessaro {
+
+struct TadSingleObjectWidget::PendingRow
+{
+    std::unique_ptr<BaseTAD> object;
+    int typeIndex = -1;
+    int materialID = 0;
+    bool collapsed = false;
+};
 
 namespace {
 
@@ -126,18 +135,38 @@ TadSingleObjectWidget::TadSingleObjectWidget(bool withoutCreateRow, int material
     }
     setMinimumSize(expandedRowHeight + 2 * titleColumnWidth, 2 * expandedRowHeight);
     resize(expandedRowHeight + 2 * titleColumnWidth, 3 * expandedRowHeight);
+
+    // Rows waiting for their widgets are built as they come into view.
+    table->viewport()->installEventFilter(this);
+    connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this, &TadSingleObjectWidget::buildShownRows);
+}
+
+TadSingleObjectWidget::~TadSingleObjectWidget()
+{
+    // The table outlives this part of the object: nothing it sends while it
+    // is taken down may reach the rows already gone.
+    table->viewport()->removeEventFilter(this);
+    table->verticalScrollBar()->disconnect(this);
 }
 
 bool TadSingleObjectWidget::addObjectOfType(int typeIndex, bool collapsed)
 {
     if (typeIndex < 0 || typeIndex >= typeNames().size())
         return false;
-    const QString& type = typeNames()[typeIndex];
     const int row = table->rowCount();
-    TadSettingsWidget* editor = createObjectEditor(type, row);
+    TadSettingsWidget* editor = createObjectEditor(typeNames()[typeIndex], row);
     if (!editor)
         return false;
     table->insertRow(row);
+    m_pending.emplace_back();
+    placeRow(row, typeIndex, editor, collapsed);
+    emit added(row);
+    return true;
+}
+
+void TadSingleObjectWidget::placeRow(int row, int typeIndex, TadSettingsWidget* editor, bool collapsed)
+{
+    const QString& type = typeNames()[typeIndex];
     table->setCellWidget(row, 2, editor);
 
     auto* cell = new TadTableWidget(type, row, m_materialMode);
@@ -162,19 +191,11 @@ bool TadSingleObjectWidget::addObjectOfType(int typeIndex, bool collapsed)
         table->setRowHeight(row, expandedRowHeight);
 
     cell->setCollapsed(collapsed);
-    emit added(row);
-    return true;
 }
 
-bool TadSingleObjectWidget::appendObject(BaseTAD& object, QString& message, bool collapsed,
-                                         const ConstituentMaterial* material, int materialID)
+void TadSingleObjectWidget::fillRow(int row, const BaseTAD& object, const ConstituentMaterial* material,
+                                    int materialID)
 {
-    const int typeIndex = typeNames().indexOf(object.typeName());
-    if (!addObjectOfType(typeIndex, collapsed)) {
-        message = QStringLiteral("Object could not be initialized.");
-        return false;
-    }
-    const int row = rowCount() - 1;
     SettingsMap block;
     object.writeToMap(block);
     TadTableWidget* cell = rowWidget(row);
@@ -188,6 +209,18 @@ bool TadSingleObjectWidget::appendObject(BaseTAD& object, QString& message, bool
     TadSettingsWidget* editor = settingsWidget(row);
     editor->readFromMap(block);
     editor->setUnit(m_unitFactor, m_unit);
+}
+
+bool TadSingleObjectWidget::appendObject(BaseTAD& object, QString& message, bool collapsed,
+                                         const ConstituentMaterial* material, int materialID)
+{
+    const int typeIndex = typeNames().indexOf(object.typeName());
+    if (!addObjectOfType(typeIndex, collapsed)) {
+        message = QStringLiteral("Object could not be initialized.");
+        return false;
+    }
+    const int row = rowCount() - 1;
+    fillRow(row, object, material, materialID);
     // After the row is complete, so nothing delivered meets a half-filled row.
     deliverPostedEvents(row);
     return true;
@@ -202,6 +235,67 @@ bool TadSingleObjectWidget::addObject(BaseTAD& object, const ConstituentMaterial
                                       bool collapsed)
 {
     return appendObject(object, message, collapsed, &material, 0);
+}
+
+bool TadSingleObjectWidget::addObjectWhenShown(std::unique_ptr<BaseTAD> object, int materialID, bool collapsed)
+{
+    // Every listed type has an editor, so the index alone decides.
+    const int typeIndex = object ? typeNames().indexOf(object->typeName()) : -1;
+    if (typeIndex < 0)
+        return false;
+    const int row = table->rowCount();
+    table->insertRow(row);
+    table->setRowHeight(row, collapsed ? minimisedRowHeight : expandedRowHeight);
+    m_pending.push_back(std::make_unique<PendingRow>(PendingRow{std::move(object), typeIndex, materialID, collapsed}));
+    ++m_pendingCount;
+    emit added(row);
+    if (table->isVisible())
+        queueShownRows();
+    return true;
+}
+
+void TadSingleObjectWidget::buildRow(int row)
+{
+    if (row < 0 || row >= int(m_pending.size()) || !m_pending[std::size_t(row)])
+        return;
+    // Taken out first: building delivers signals that may reach this row again.
+    const std::unique_ptr<PendingRow> pending = std::move(m_pending[std::size_t(row)]);
+    --m_pendingCount;
+    TadSettingsWidget* editor = createObjectEditor(typeNames()[pending->typeIndex], row);
+    Q_ASSERT(editor);
+    placeRow(row, pending->typeIndex, editor, pending->collapsed);
+    fillRow(row, *pending->object, nullptr, pending->materialID);
+}
+
+void TadSingleObjectWidget::buildShownRows()
+{
+    m_shownRowsQueued = false;
+    // Lists filled at once pay nothing here.
+    if (m_pendingCount == 0)
+        return;
+    const int top = table->rowAt(0);
+    if (top < 0)
+        return;
+    int bottom = table->rowAt(table->viewport()->height() - 1);
+    if (bottom < 0)
+        bottom = rowCount() - 1;
+    for (int row = top; row <= bottom; ++row)
+        buildRow(row);
+}
+
+void TadSingleObjectWidget::queueShownRows()
+{
+    if (m_shownRowsQueued)
+        return;
+    m_shownRowsQueued = true;
+    QMetaObject::invokeMethod(this, &TadSingleObjectWidget::buildShownRows, Qt::QueuedConnection);
+}
+
+bool TadSingleObjectWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == table->viewport() && (event->type() == QEvent::Show || event->type() == QEvent::Resize))
+        buildShownRows();
+    return QWidget::eventFilter(watched, event);
 }
 
 bool TadSingleObjectWidget::readFromMap(SettingsMap& map, QString& message)
@@ -286,6 +380,7 @@ void TadSingleObjectWidget::addGapRow(const QString& text)
 {
     const int row = table->rowCount();
     table->insertRow(row);
+    m_pending.emplace_back();
     auto* label = new QLabel(text);
     label->setEnabled(false);
     table->setCellWidget(row, 2, label);
@@ -297,25 +392,29 @@ int TadSingleObjectWidget::rowCount() const
     return table ? table->rowCount() : 0;
 }
 
-TadTableWidget* TadSingleObjectWidget::rowWidget(int row) const
+TadTableWidget* TadSingleObjectWidget::rowWidget(int row)
 {
+    buildRow(row);
     return row >= 0 && row < rowCount() ? qobject_cast<TadTableWidget*>(table->cellWidget(row, 0)) : nullptr;
 }
 
-TadImageWidget* TadSingleObjectWidget::imageWidget(int row) const
+TadImageWidget* TadSingleObjectWidget::imageWidget(int row)
 {
+    buildRow(row);
     return row >= 0 && row < rowCount() ? qobject_cast<TadImageWidget*>(table->cellWidget(row, 1)) : nullptr;
 }
 
-TadSettingsWidget* TadSingleObjectWidget::settingsWidget(int row) const
+TadSettingsWidget* TadSingleObjectWidget::settingsWidget(int row)
 {
+    buildRow(row);
     return row >= 0 && row < rowCount() ? qobject_cast<TadSettingsWidget*>(table->cellWidget(row, 2)) : nullptr;
 }
 
 void TadSingleObjectWidget::renumberCells()
 {
+    // Rows not built yet take their number when they are.
     for (int i = 0; i < rowCount(); ++i)
-        if (TadTableWidget* cell = rowWidget(i))
+        if (auto* cell = qobject_cast<TadTableWidget*>(table->cellWidget(i, 0)))
             cell->setRow(i);
 }
 
@@ -324,7 +423,10 @@ void TadSingleObjectWidget::removeRow(int row)
     if (row < 0 || row >= rowCount())
         return;
     table->removeRow(row);
+    m_pendingCount -= m_pending[std::size_t(row)] ? 1 : 0;
+    m_pending.erase(m_pending.begin() + row);
     renumberCells();
+    buildShownRows();
 }
 
 void TadSingleObjectWidget::clear(bool withProgress)
@@ -339,6 +441,8 @@ void TadSingleObjectWidget::clear(bool withProgress)
             progress.setValue(step);
     }
     table->setRowCount(0);
+    m_pending.clear();
+    m_pendingCount = 0;
     if (withProgress) {
         progress.finish();
         progress.pop();
@@ -368,7 +472,7 @@ void TadSingleObjectWidget::setMaterialID(int row, int id)
         cell->setMaterialID(id);
 }
 
-int TadSingleObjectWidget::materialID(int row) const
+int TadSingleObjectWidget::materialID(int row)
 {
     const TadTableWidget* cell = rowWidget(row);
     return cell ? cell->materialID() : 0;
@@ -380,7 +484,7 @@ void TadSingleObjectWidget::setMaterial(int row, const ConstituentMaterial& ma)
         cell->setMaterial(ma);
 }
 
-ConstituentMaterial TadSingleObjectWidget::getMaterial(int row) const
+ConstituentMaterial TadSingleObjectWidget::getMaterial(int row)
 {
     if (const TadTableWidget* cell = rowWidget(row))
         return cell->getMaterial();
@@ -398,8 +502,9 @@ void TadSingleObjectWidget::setUnit(const QString& unit, double unitFactor)
 {
     m_unit = unit;
     m_unitFactor = unitFactor;
+    // Rows not built yet take the unit when they are.
     for (int i = 0; i < rowCount(); ++i)
-        if (TadSettingsWidget* editor = settingsWidget(i))
+        if (auto* editor = qobject_cast<TadSettingsWidget*>(table->cellWidget(i, 2)))
             editor->setUnit(unitFactor, unit);
 }
 
@@ -437,6 +542,8 @@ void TadSingleObjectWidget::changeViewMode(int row, bool expanded)
         editor->setViewMode(expanded);
     if (TadImageWidget* image = imageWidget(row))
         image->setViewMode(expanded);
+    // A minimised row brings the rows below it into view.
+    buildShownRows();
 }
 
 }  // namespace tessaro

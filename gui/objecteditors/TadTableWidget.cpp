@@ -2,9 +2,9 @@
 
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/MaterialIDInput.h"
-#include "gui/inputs/MaterialIcon.h"
 #include "gui/util/TextMetrics.h"
 #include "modules/materialdb/widgets/MaterialChooserInput.h"
+#include "modules/materialdb/widgets/MaterialIdColor.h"
 
 #include <QGridLayout>
 #include <QPushButton>
@@ -83,8 +83,9 @@ void TadTableWidget::setCollapsed(bool collapsed)
 void TadTableWidget::refreshTitleColor()
 {
     if (!m_expanded && m_materialMode == 1) {
-        QColor color = materialColor(materialID());
-        color.setAlpha(255);
+        const int id = materialID();
+        const QColor color(materialIdColorComponent(id, 0), materialIdColorComponent(id, 1),
+                           materialIdColorComponent(id, 2), 255);
         QPalette palette = m_defaultPalette;
         palette.setColor(QPalette::Button, color);
         palette.setColor(QPalette::ButtonText, contrastTextColor(color));

@@ -4,6 +4,7 @@
 // recording in a fresh folder and must build the same structure.
 #include "app/commands/Cmd.h"
 #include "app/commands/CmdFactory.h"
+#include "app/commands/ColamerCmd_12R1.h"
 #include "app/core/TS.h"
 #include "app/core/TadFileWriting.h"
 #include "app/generalcommands/GeneralCommandTable.h"
@@ -29,7 +30,9 @@
 #include "gui/generatorwidgets/panels/SpumavoGUI.h"
 #include "gui/inputs/BoolInput.h"
 #include "gui/inputs/ComboInput.h"
+#include "gui/dialogs/SimpleDialog.h"
 #include "gui/inputs/DoubleInput.h"
+#include "gui/inputs/InputGroup.h"
 #include "gui/inputs/LengthUnitBox.h"
 #include "gui/inputs/TextInput.h"
 #include "gui/inputs/UintInput.h"
@@ -253,6 +256,31 @@ QString solidraRow(int operation, const std::function<void(D&)>& fill)
 // The objects every Solidra row edits: the built-in sphere and fibre, which
 // overlap, and a curved fibre, in a smaller domain whose middle slices (those
 // the structure hash counts) cut the sphere and the fibre.
+// The quick operations' dialogs are built from descriptors: their inputs in
+// the descriptors' order take the texts given.
+QString quickRow(void (SolidraGUI::*edit)(), int button, const QStringList& texts)
+{
+    std::unique_ptr<SolidraGUI> p = solidraOn(1);
+    if (!p)
+        return QStringLiteral("no panel");
+    int filled = 0;
+    const QString failure = acceptDialog<SimpleDialog>([&] { (p.get()->*edit)(); }, [&](SimpleDialog& dialog) {
+        const std::vector<DialogInput*>& inputs = dialog.group()->members();
+        for (int i = 0; i < texts.size() && i < int(inputs.size()); ++i) {
+            if (auto* input = dynamic_cast<DoubleInput*>(inputs[std::size_t(i)])) {
+                static_cast<QLineEdit*>(input)->setText(texts[i]);
+                ++filled;
+            }
+        }
+    });
+    if (!failure.isEmpty())
+        return failure;
+    if (filled != texts.size())
+        return QStringLiteral("the dialog has %1 of %2 inputs").arg(filled).arg(texts.size());
+    p->quickButtons[button]->click();
+    return QString();
+}
+
 QString addObjects()
 {
     return solidraRow<TadAddDialog>(0, [](TadAddDialog& dialog) {
@@ -378,6 +406,12 @@ const Row rows[] = {
          if (failure.isEmpty())
              p->quickButtons[3]->click();
          return failure;
+     }},
+    {"Scale", true, [](const QString&) { return quickRow(&SolidraGUI::scaleEdit, 0, {QStringLiteral("1.5")}); }},
+    {"Rotate", true,
+     [](const QString&) {
+         return quickRow(&SolidraGUI::rotateEdit, 2,
+                         {QStringLiteral("30"), QStringLiteral("45"), QStringLiteral("10")});
      }},
     {"Shift", true,
      [](const QString&) {

@@ -38,7 +38,7 @@ namespace {
 
 // The two fluids of the blocks in the settings folder's data base, so that
 // the dialogs keep them (an unknown fluid becomes "Manual").
-const char* const fluidFiles[][2] = {
+const char* const relativeFluidFiles[][2] = {
     {"Air.txt", "Type Fluid\nFlow:Parameter None\nFlow:Density 1.2\nFlow:Viscosity 1.8e-05\n"
                 "Thermal:Parameter None\nThermal:Type Isotropic\nThermal:Conductivity 0.026\n"
                 "DiffusionCoefficient:Parameter None\nDiffusionCoefficient:Diffusivity 2e-05\n"},
@@ -79,7 +79,7 @@ protected:
         ConstituentMaterialsHost::install(&TS::instance());
         const QString db = Config::instance().getMaterialDataBaseFolder();
         ASSERT_TRUE(QDir().mkpath(db));
-        for (const auto& file : fluidFiles) {
+        for (const auto& file : relativeFluidFiles) {
             QFile out(db + QLatin1Char('/') + QLatin1String(file[0]));
             ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Text));
             out.write(QByteArray("<Header>\nRelease 2017\n</Header>\n<Material>\n") + file[1] + "</Material>\n");
@@ -106,7 +106,7 @@ protected:
     }
     void TearDown() override
     {
-        for (const auto& file : fluidFiles)
+        for (const auto& file : relativeFluidFiles)
             QFile::remove(Config::instance().getMaterialDataBaseFolder() + QLatin1Char('/') + QLatin1String(file[0]));
         setMaterialDataBaseLoaded(false);
         setProgramMainWindow(nullptr);

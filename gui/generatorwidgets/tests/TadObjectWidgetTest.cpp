@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSvgRenderer>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -347,8 +348,10 @@ TEST(TadObjectWidgetTest, IconTableNamesThePictures)
         {"InfiniteCellulosePaperFiberGenerator", ":/CelluloseCrossSection"},
         {"NoSuchGenerator", ":/DefaultObject"},
     };
-    for (const auto& [name, icon] : cases)
+    for (const auto& [name, icon] : cases) {
         EXPECT_EQ(generatorIcon(name), icon) << name;
+        EXPECT_TRUE(QSvgRenderer(generatorIcon(name)).isValid()) << name;
+    }
 }
 
 }  // namespace

@@ -262,8 +262,17 @@ bool GridUnitCellDlg::readFromMap(SettingsMap& map)
     m_unitIndex = unit >= 0 && unit < unitBox->count() ? unit : 0;
     m_unitFactor = unitBox->getFactor(m_unitIndex);
     map.getString(QStringLiteral("MaterialMode"));
-    if (!objects->readFromMap(map, message))
+    bool read = false;
+    {
+        // The IDs are assigned over all rows once the list is read, not once
+        // per added row (rows squared).
+        const QSignalBlocker block(objects);
+        read = objects->readFromMap(map, message);
+    }
+    if (!read) {
+        materialChanged();
         return false;
+    }
     group->read(map);
     // The unit factor may hang on the voxel length just read.
     m_unitFactor = unitBox->getFactor(m_unitIndex);

@@ -99,8 +99,8 @@ QLayout* TadEditDialog::buildWidgets()
 void TadEditDialog::showTadData()
 {
     const std::vector<int> ids = getTadMaterialIds();
-    // Copies of the shown objects: filling the list delivers posted events,
-    // and one of them could replace the objects in memory mid-fill.
+    // The list keeps copies: it builds a row's widgets only when the row is
+    // shown, and the objects in memory may be replaced before that.
     std::vector<std::unique_ptr<BaseTAD>> shown;
     {
         const std::vector<BaseTAD*> inMemory = getTadObjects();
@@ -122,11 +122,10 @@ void TadEditDialog::showTadData()
     QString problems;
     for (int k = first; k < first + int(shown.size()); ++k) {
         progress.setValue(k - first);
-        BaseTAD* object = shown[std::size_t(k - first)].get();
+        std::unique_ptr<BaseTAD>& object = shown[std::size_t(k - first)];
         const int id = k - 1 < int(ids.size()) ? ids[std::size_t(k - 1)] : 0;
-        QString message;
-        if (!object || !objects->addObject(*object, id, message, false)) {
-            const QString type = object ? object->typeName() : QString();
+        const QString type = object ? object->typeName() : QString();
+        if (!objects->addObjectWhenShown(std::move(object), id, false)) {
             problems += QStringLiteral("Tad object %1 with type %2 can not be shown in the GUI!\n").arg(k).arg(type);
             // The gap keeps row r standing for object first + r.
             objects->addGapRow(QStringLiteral("Object %1: type has no editor").arg(k));

@@ -9,19 +9,29 @@
 #include "gui/objecteditors/TadImageWidget.h"
 #include "gui/objecteditors/TadSettingsWidget.h"
 #include "gui/objecteditors/TadTableWidget.h"
+#include "modules/materialdb/widgets/MaterialIdColor.h"
+#include "structure/objectfactory/ObjectFactory.h"
 #include "structure/objects/BoxTAD.h"
 #include "structure/objects/SphereTAD.h"
+#include "structure/objects/SurfaceTAD.h"
+#include "view/state/ColorOptions.h"
+
+#include <QApplication>
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QImage>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSvgRenderer>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace tessaro {
 namespace {
@@ -141,6 +151,62 @@ TEST(TadSingleObjectWidgetTest, UnknownTypeStopsReadingAndKeepsThePrefix)
     EXPECT_EQ(other.rowCount(), 0);
 }
 
+// A list filled with rows built when shown against the same objects added at
+// once: only the rows in view are built, a row scrolled to shows its own
+// object, a unit change and a removal reach rows built later, and the two
+// lists write the same block.
+TEST(TadSingleObjectWidgetTest, RowsBuiltWhenShownShowAndWriteAsRowsBuiltAtOnce)
+{
+    TadSingleObjectWidget sample(false, 1);
+    fillSample(sample);
+    SettingsMap block;
+    sample.writeToMap(block);
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    for (int k = 1; k <= sampleRows; ++k) {
+        block.push(QStringLiteral("Object%1").arg(k));
+        QString errors;
+        objects.push_back(createTAD(block, errors));
+        ASSERT_NE(objects.back(), nullptr) << k << " " << errors.toStdString();
+        block.pop(1);
+    }
+
+    TadSingleObjectWidget atOnce(true, 1);
+    TadSingleObjectWidget whenShown(true, 1);
+    for (int i = 0; i < sampleRows; ++i) {
+        const bool collapsed = i % 5 == 1;
+        QString message;
+        ASSERT_TRUE(atOnce.addObject(*objects[std::size_t(i)], i % 16, message, collapsed));
+        ASSERT_TRUE(whenShown.addObjectWhenShown(objects[std::size_t(i)]->clone(), i % 16, collapsed));
+    }
+    EXPECT_FALSE(whenShown.addObjectWhenShown(std::make_unique<SurfaceTAD>(), 1, false));
+    ASSERT_EQ(whenShown.rowCount(), sampleRows);
+    for (int row = 0; row < sampleRows; ++row)
+        ASSERT_EQ(whenShown.table->rowHeight(row), atOnce.table->rowHeight(row)) << row;
+
+    QTableWidget* table = whenShown.table;
+    whenShown.show();
+    QApplication::processEvents();
+    EXPECT_NE(table->cellWidget(0, 2), nullptr);
+    EXPECT_EQ(table->cellWidget(sampleRows - 1, 2), nullptr);
+
+    atOnce.setUnit("u", 1e6);
+    whenShown.setUnit("u", 1e6);
+    table->scrollToBottom();
+    QApplication::processEvents();
+    QWidget* last = table->cellWidget(sampleRows - 1, 2);
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(table->viewport()->rect().intersects(last->geometry()));
+    EXPECT_EQ(table->cellWidget(sampleRows / 2, 2), nullptr);
+
+    // The sphere leaves; row 0 is then the box, still waiting for its widgets.
+    atOnce.removeRow(0);
+    whenShown.removeRow(0);
+    EXPECT_EQ(whenShown.materialID(0), 1);
+    EXPECT_EQ(whenShown.rowWidget(0)->row(), 0);
+    EXPECT_EQ(whenShown.materialID(sampleRows / 2), (sampleRows / 2 + 1) % 16);
+    EXPECT_EQ(blockText(whenShown).toStdString(), blockText(atOnce).toStdString());
+}
+
 TEST(TadSingleObjectWidgetTest, RemoveDependsOnTheCreateRow)
 {
     TadSingleObjectWidget withCreate(false, 1);
@@ -188,6 +254,38 @@ TEST(TadSingleObjectWidgetTest, CollapsedRowExpandsOnItsTitle)
     EXPECT_EQ(list.imageWidget(0)->height(), list.imageWidget(0)->width());
 }
 
+// A minimised row of a material-ID list wears the colour the views show for
+// its ID, and follows a change of that colour when the ID is set again.
+TEST(TadSingleObjectWidgetTest, MinimisedTitleWearsTheViewColourOfItsMaterialId)
+{
+    TSColors& colors = ColorOptions::instance().colors;
+    const auto userColors = colors.userColors;
+    const int scheme = colors.schemeIndex();
+    colors.setScheme(QString::fromLatin1(TSColors::schemeWords()[TSColors::UserDefined]));
+    colors.userColors[4] = {10, 200, 30};
+    EXPECT_EQ(materialIdColorComponent(4, 0), 10);
+    EXPECT_EQ(materialIdColorComponent(4, 1), 200);
+    EXPECT_EQ(materialIdColorComponent(4, 2), 30);
+    for (const auto& [id, component] : {std::pair{16, 0}, std::pair{-1, 0}, std::pair{4, 3}})
+        EXPECT_EQ(materialIdColorComponent(id, component), 0) << id << " " << component;
+
+    TadSingleObjectWidget list(false, 1);
+    QString message;
+    SphereTAD sphere({0, 0, 0}, 1e-6);
+    ASSERT_TRUE(list.addObject(sphere, 4, message, true));
+    ASSERT_TRUE(list.addObject(sphere, 4, message, false));
+    const auto title = [&](int row) { return list.rowWidget(row)->titleButton->palette().color(QPalette::Button); };
+    EXPECT_EQ(title(0), QColor(10, 200, 30));
+    EXPECT_NE(title(1), QColor(10, 200, 30));
+    colors.userColors[4] = {250, 5, 5};
+    list.setMaterialID(0, 4);
+    EXPECT_EQ(title(0), QColor(250, 5, 5));
+
+    colors.userColors = userColors;
+    if (scheme >= 0)
+        colors.setScheme(QString::fromLatin1(TSColors::schemeWords()[std::size_t(scheme)]));
+}
+
 TEST(TadSingleObjectWidgetTest, CreateAppendsTheChosenTypeWithManualMaterialAndId1)
 {
     TadSingleObjectWidget list(false, 0);
@@ -233,6 +331,35 @@ TEST(TadSingleObjectWidgetTest, IconTableNamesThePictures)
         EXPECT_EQ(TadSingleObjectWidget::iconFile(type), file) << type;
     EXPECT_EQ(TadSingleObjectWidget::typeNames().size(), 44);
     EXPECT_EQ(TadSingleObjectWidget::typeNames().last(), "IntersectedObject");
+}
+
+// Every type's row shows an SVG picture of the resource archive with visible
+// shapes; a path outside the archive shows nothing.
+TEST(TadSingleObjectWidgetTest, EveryTypeShowsAnSvgPictureOfTheArchive)
+{
+    TadSingleObjectWidget list(false, 1);
+    const QStringList& types = TadSingleObjectWidget::typeNames();
+    for (int type = 0; type < types.size(); ++type) {
+        SCOPED_TRACE(types[type].toStdString());
+        ASSERT_TRUE(list.addObjectOfType(type, false));
+        TadImageWidget* image = list.imageWidget(type);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->file(), TadSingleObjectWidget::iconFile(types[type]));
+        ASSERT_TRUE(image->renderer()->isValid()) << image->file().toStdString();
+        EXPECT_EQ(image->renderer()->defaultSize(), QSize(64, 64));
+        QImage picture(64, 64, QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        image->renderer()->render(&painter);
+        painter.end();
+        int covered = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                covered += qAlpha(picture.pixel(x, y)) > 128 ? 1 : 0;
+        EXPECT_GT(covered, 64 * 64 / 10);
+    }
+    const TadImageWidget missing(0, QStringLiteral(":/NoSuchPicture"), 10, 10);
+    EXPECT_FALSE(missing.renderer()->isValid());
 }
 
 TEST(TadSingleObjectWidgetTest, FactoryComparesNamesExactly)

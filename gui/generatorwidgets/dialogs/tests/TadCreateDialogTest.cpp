@@ -8,7 +8,11 @@
 #include "core/settings/SettingsMap.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/generatorwidgets/DomainWidget.h"
+#include "gui/generatorwidgets/GeneratorTableWidget.h"
+#include "gui/generatorwidgets/SphereGeneratorWidget.h"
+#include "gui/generatorwidgets/BaseFiberGeneratorWidget.h"
 #include "gui/generatorwidgets/TadObjectWidget.h"
+#include "generators/distributions/widgets/ValueDistributionWidget.h"
 #include "gui/inputs/BoolInput.h"
 #include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/LengthUnitBox.h"
@@ -23,6 +27,8 @@
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 namespace tessaro {
 namespace {
@@ -192,6 +198,142 @@ TEST_F(TadCreateDialogTest, BuiltinDefaultsAreShownAcceptedAndRunnable)
         EXPECT_TRUE(cmd.checkPreconditions()) << cmd.getErrorMessage().toStdString();
         EXPECT_EQ(boxes.text(), "");
         current.resetPrefix();
+    }
+}
+
+// Runs a create block and gives the structure hash and the object count; the
+// structure is then taken out of memory again.
+std::pair<std::uint32_t, std::size_t> createdStructure(int variant, SettingsMap& block)
+{
+    TadCreateCmd cmd(variant);
+    EXPECT_TRUE(cmd.readParameters(block)) << cmd.getErrorMessage().toStdString();
+    EXPECT_TRUE(cmd.checkParameters()) << cmd.getErrorMessage().toStdString();
+    EXPECT_TRUE(cmd.checkPreconditions()) << cmd.getErrorMessage().toStdString();
+    EXPECT_TRUE(cmd.adjustParameters());
+    EXPECT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+    const std::pair<std::uint32_t, std::size_t> result{TS::instance().getStructureHash(),
+                                                       TS::instance().getTADObjects().size()};
+    TS::instance().clearTAD();
+    TS::instance().deleteVG();
+    return result;
+}
+
+// The keys every seeded test run shares: a 40^3 domain of 1 µm voxels, seed
+// 2017, twelve objects, nothing saved.
+const char* const sharedCreateKeys = R"(
+Domain:DomainMode VoxelNumber
+Domain:HollowMaterialID 0
+Domain:Material:Name Air
+Domain:Material:Type Fluid
+Domain:Material:Information
+Domain:NX 40
+Domain:NY 40
+Domain:NZ 40
+Domain:OriginX 0
+Domain:OriginY 0
+Domain:OriginZ 0
+Domain:OverlapMode OverlapMaterial
+Domain:PeriodicX false
+Domain:PeriodicY false
+Domain:PeriodicZ false
+Domain:VoxelLength 1e-06
+InExisting false
+KeepStructure false
+IsolationDistance 0
+MaterialIDMode MaterialIDPerObjectType
+MaterialMode Material
+MatrixDensity 0
+MaximalTime 60
+NumberOfGenerators 1
+NumberOfObjects 12
+OverlapMaterial:Name Glass
+OverlapMaterial:Type Solid
+OverlapMaterial:Information
+OverlapMode AllowOverlap
+PercentageType 1
+RandomSeed 2017
+RecordIntermediateResult false
+ResultFileName Created.tsr
+SaveStructure false
+SaveTadStep 1
+StoppingCriterion NumberOfObjects
+Generator1:Material:Name Glass
+Generator1:Material:Type Solid
+Generator1:Material:Information
+Generator1:Probability 1
+Generator1:SpecificWeight 2.58
+)";
+
+// A seeded grain and fibre creation set up through the dialog's widgets
+// gives the structure of the same block written key by key.
+TEST_F(TadCreateDialogTest, SeededCreationMatchesTheBlockWrittenByHand)
+{
+    struct Case
+    {
+        const char* command;
+        int variant;
+        const char* generatorKeys;
+    };
+    const Case cases[] = {
+        {"Psammel:CreateTAD", 0, R"(
+Generator1:Type SphereGenerator
+Generator1:CenterDistribution:Type 0
+Generator1:DiameterDistribution:Type 0
+Generator1:DiameterDistribution:Value 8e-06
+)"},
+        {"Nemavo:CreateTAD", 2, R"(
+Generator1:Type InfiniteCircularFiberGenerator
+Generator1:UseDTex false
+Generator1:DiameterDistribution:Type 0
+Generator1:DiameterDistribution:Value 4e-06
+Generator1:OrientationDistribution:Type AnisotropicDirection
+Generator1:OrientationDistribution:Anisotropy1 10
+Generator1:OrientationDistribution:Anisotropy2 1
+Generator1:OrientationDistribution:DirectionMode 0
+Generator1:OrientationDistribution:Phi 0
+Generator1:OrientationDistribution:Theta 0
+Generator1:OrientationDistribution:Psi 0
+)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        TadCreateDialog dialog(c.command);
+        ASSERT_EQ(dialog.unitBox->currentIndex(), 2);  // µm
+        dialog.domain->nx->setValue(40);
+        dialog.domain->ny->setValue(40);
+        dialog.domain->nz->setValue(40);
+        dialog.domain->setVoxelLength(1e-6);
+        dialog.randomSeed->setValue(2017);
+        static_cast<QLineEdit*>(dialog.resultFileName)->setText(QStringLiteral("Created.tsr"));
+        dialog.saveStructure->setChecked(false);
+        dialog.stopCriterion->radio(StopCriterionInput::Number)->setChecked(true);
+        dialog.stopCriterion->edit(StopCriterionInput::Number)->setText(QStringLiteral("12"));
+        dialog.stopCriterion->timeEdit()->setText(QStringLiteral("60"));
+        // The second default object type goes; the first keeps its material.
+        ASSERT_EQ(dialog.objects->rowCount(), 2);
+        dialog.objects->removeGenerator(1);
+        ASSERT_EQ(dialog.objects->rowCount(), 1);
+        dialog.objects->rowWidget(0)->percentageEdit->setText(QStringLiteral("100"));
+        ValueDistributionWidget* diameter = nullptr;
+        if (auto* sphere = qobject_cast<SphereGeneratorWidget*>(dialog.objects->settingsWidget(0)))
+            diameter = sphere->diameter;
+        else if (auto* fibre = qobject_cast<BaseFiberGeneratorWidget*>(dialog.objects->settingsWidget(0)))
+            diameter = fibre->diameter;
+        ASSERT_NE(diameter, nullptr);
+        diameter->summaryLine->setText(c.variant == 0 ? QStringLiteral("8") : QStringLiteral("4"));
+
+        testing::BoxLog boxes;
+        ASSERT_TRUE(dialog.checkInputs()) << dialog.message.toStdString();
+        SettingsMap fromDialog;
+        ASSERT_TRUE(dialog.writeToMap(fromDialog));
+        const auto viaDialog = createdStructure(c.variant, fromDialog);
+
+        SettingsMap byHand;
+        ASSERT_TRUE(byHand.readString(QString::fromLatin1(sharedCreateKeys) + QString::fromLatin1(c.generatorKeys)));
+        const auto viaHand = createdStructure(c.variant, byHand);
+        EXPECT_EQ(viaDialog.second, 12u);
+        EXPECT_EQ(viaHand.second, 12u);
+        EXPECT_EQ(viaDialog.first, viaHand.first);
     }
 }
 

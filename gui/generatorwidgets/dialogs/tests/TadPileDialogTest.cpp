@@ -1,7 +1,11 @@
 #include "gui/generatorwidgets/dialogs/TadPileDialog.h"
 
 #include "app/commands/tests/CmdTestSupport.h"
+#include "app/core/TS.h"
 #include "core/settings/SettingsMap.h"
+#include "generators/objectediting/commands/TadPileCmd.h"
+#include "gui/dialogs/tests/BoxLog.h"
+#include "gui/generatorwidgets/DomainWidget.h"
 #include "gui/generatorwidgets/TadObjectWidget.h"
 #include "gui/inputs/BoolInput.h"
 #include "gui/inputs/ComboInput.h"
@@ -9,9 +13,12 @@
 #include "gui/inputs/UintInput.h"
 #include "modules/materialdb/widgets/MaterialChooserInput.h"
 #include "solverrun/inputs/widgets/OverlapModeInput.h"
+#include "solverrun/inputs/widgets/StopCriterionInput.h"
+#include "structure/grid/VG.h"
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -21,6 +28,14 @@ namespace {
 
 class TadPileDialogTest : public testing::DefaultsProjectTest
 {
+protected:
+    // A run leaves its structure in memory, which later dialogs would see.
+    void TearDown() override
+    {
+        TS::instance().clearTAD();
+        TS::instance().deleteVG();
+        DefaultsProjectTest::TearDown();
+    }
 };
 
 std::string pileBlock(TadPileDialog& dialog)
@@ -68,6 +83,48 @@ TEST_F(TadPileDialogTest, BlockRoundTripsThroughTheDialog)
         TadPileDialog copy(command);
         ASSERT_TRUE(copy.readFromMap(map)) << copy.message.toStdString();
         EXPECT_EQ(pileBlock(copy), first) << command;
+    }
+}
+
+// The grain and fibre pile blocks, set up through the widgets on a small
+// seeded domain, are read, checked and run by the pile command: the objects
+// asked for lie in a grid of the chosen size.
+TEST_F(TadPileDialogTest, BlockRunsThePileCommand)
+{
+    for (const char* command : {"Psammel:PileTAD", "Nemavo:PileTAD"}) {
+        SCOPED_TRACE(command);
+        TadPileDialog dialog(command);
+        dialog.domain->nx->setValue(40);
+        dialog.domain->ny->setValue(40);
+        dialog.domain->nz->setValue(40);
+        dialog.domain->setVoxelLength(1e-6);
+        dialog.randomSeed->setValue(2017);
+        dialog.stopCriterion->radio(StopCriterionInput::Number)->setChecked(true);
+        dialog.stopCriterion->edit(StopCriterionInput::Number)->setText(QStringLiteral("3"));
+        dialog.stopCriterion->timeEdit()->setText(QStringLiteral("60"));
+        ASSERT_TRUE(dialog.checkInputs()) << dialog.message.toStdString();
+        SettingsMap block;
+        ASSERT_TRUE(dialog.writeToMap(block));
+
+        // No material database here: the run falls back to manual materials.
+        testing::BoxLog boxes;
+        TadPileCmd cmd(dialog.variant());
+        ASSERT_TRUE(cmd.readParameters(block)) << cmd.getErrorMessage().toStdString();
+        EXPECT_EQ(cmd.name(), command);
+        EXPECT_EQ(cmd.stoppingCriterion(), "NumberOfObjects");
+        EXPECT_EQ(cmd.numberOfObjects(), 3);
+        ASSERT_TRUE(cmd.checkParameters()) << cmd.getErrorMessage().toStdString();
+        ASSERT_TRUE(cmd.checkPreconditions()) << cmd.getErrorMessage().toStdString();
+        ASSERT_TRUE(cmd.adjustParameters());
+        ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+        EXPECT_EQ(TS::instance().getTADObjects().size(), 3u);
+        const VG* vg = TS::instance().getVG();
+        ASSERT_NE(vg, nullptr);
+        EXPECT_EQ(vg->nx(), 40);
+        EXPECT_EQ(vg->nz(), 40);
+        EXPECT_LT(vg->volumeFraction(0), 1.0);
+        TS::instance().clearTAD();
+        TS::instance().deleteVG();
     }
 }
 
