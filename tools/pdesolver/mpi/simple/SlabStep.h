@@ -34,7 +34,8 @@ struct SlabStepper
         const std::uint64_t c = coordinate(q, a);
         if (closed[static_cast<std::size_t>(a)] && ((dir > 0 && c + 1 == n) || (dir < 0 && c == 0)))
             return r;
-        const std::uint64_t next = dir > 0 ? (c + 1) % n : (c + n - 1) % n;
+        // A compare, not a modulo: this runs for every neighbour of every cell.
+        const std::uint64_t next = dir > 0 ? (c + 1 == n ? 0 : c + 1) : (c == 0 ? n - 1 : c - 1);
         if (a == 0) {
             r.x = next;
             r.l = onePass ? static_cast<std::int64_t>(next) : q.l + dir;
