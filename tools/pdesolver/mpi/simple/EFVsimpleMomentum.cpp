@@ -88,7 +88,12 @@ void EFVsimple::momentumSweep(int c, SweepState& step)
     auto slot = [&](int d, int side) { return d == a ? side : (d == cross[0] ? 2 + side : 4 + side); };
 
     auto assemble = [&](const SlabCell& P, MomentumRow& row) {
-        row = MomentumRow{};
+        // Only what an inactive row or the sums below read is reset: clearing
+        // the whole row took a tenth of the sweep.
+        row.fixedSymmetric = row.fixedInlet = false;
+        row.diffusion = 0.0;
+        for (double& coeff : row.coeff)
+            coeff = 0.0;
         row.index = index(P);
         const std::uint8_t flags = (*cellFlags)[row.index];
         row.active = flags >= 1 && flags <= 63 && ((flags & rowBit) != 0 || flat[a]);
@@ -136,8 +141,11 @@ void EFVsimple::momentumSweep(int c, SweepState& step)
         const std::uint8_t mask = masks[row.index];
         if (mask >= 1 && mask <= 63)
             for (int s = 0; s < 6; ++s)
-                if (mask & (1U << s))
-                    row.diffusion += row.boundary[s] / h2[s < 2 ? a : cross[(s - 2) / 2]];
+                if (mask & (1U << s)) {
+                    // Unit spacings skip the division (exact).
+                    const double h2s = h2[s < 2 ? a : cross[(s - 2) / 2]];
+                    row.diffusion += h2s == 1.0 ? row.boundary[s] : row.boundary[s] / h2s;
+                }
 
         // Face velocities in mask order; cross faces only where gated.
         const double phiP = phi[row.index];
@@ -184,7 +192,9 @@ void EFVsimple::momentumSweep(int c, SweepState& step)
                 netFlux += sign * flux;
             }
         row.main = base[row.index] + convective + netFlux;
-        row.pressureTerm = ((*p)[index(M)] - (*p)[row.index]) / h[a];
+        row.pressureTerm = (*p)[index(M)] - (*p)[row.index];
+        if (h[a] != 1.0)
+            row.pressureTerm /= h[a];
         row.source = row.pressureTerm + step.sources[static_cast<std::size_t>(c)];
     };
 

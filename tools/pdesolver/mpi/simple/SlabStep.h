@@ -53,12 +53,17 @@ struct SlabStepper
 // a plus face) and cell length hf across it, the equations divided by nu:
 // P = U / nu, F = P / hf; upwind a = max(-s P, 0) / hf; the power law adds
 // max(0, (1 - 0.1 |P|)^5) - 1.
+// A unit hf skips its divisions (exact): they cost more than the rest.
 inline void faceConvection(double U, double s, double hf, double nu, bool powerLaw, double& a, double& flux)
 {
     const double Pf = U / nu;
     const double upwind = std::max(-s * Pf, 0.0);
-    a = powerLaw ? (std::max(0.0, powerLawFactor(1.0 - 0.1 * std::fabs(Pf))) - 1.0 + upwind) / hf : upwind / hf;
-    flux = Pf / hf;
+    a = powerLaw ? std::max(0.0, powerLawFactor(1.0 - 0.1 * std::fabs(Pf))) - 1.0 + upwind : upwind;
+    flux = Pf;
+    if (hf != 1.0) {
+        a /= hf;
+        flux /= hf;
+    }
 }
 
 } // namespace tessaro::pdesolver::mpi
