@@ -15,11 +15,13 @@
 //
 // Usage: mpi_scaling_benchmark [edge, default 256] [ranks, default 1,2,4,8]
 //        [SIMPLE iterations N, default 10] [HEAT iterations N, default 20]
+//        [repeats, default 1: the best per-iteration figure of that many]
 #include "tools/pdesolver/explicitjump/benchmark/FibreStructure.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +40,7 @@ struct Run
     double iterations = 0.0;
     double loopSeconds = 0.0;
     double memoryKB = 0.0;  // the solver's "Memory" line
+    double estimateKB = 0.0; // the solver's "Estimated memory" line
     long maxResidentKB = 0; // largest of the run's processes
     double result = 0.0;    // permeability or conductivity of the results file
     bool ok = false;
@@ -70,6 +73,21 @@ double resultValue(const fs::path& file, const std::string& key)
         if (line.rfind(key + " ", 0) == 0)
             return std::atof(line.c_str() + key.size() + 1);
     return 0.0;
+}
+
+// The "Estimated memory: <n> GB|MB|KB" line in KB, or -1.
+double estimatedKB(const std::string& text)
+{
+    const std::string key = "Estimated memory:";
+    const std::size_t at = text.rfind(key);
+    if (at == std::string::npos)
+        return -1.0;
+    char unit[3] = {};
+    double value = 0.0;
+    if (std::sscanf(text.c_str() + at + key.size(), "%lf %2s", &value, unit) != 2)
+        return -1.0;
+    const std::string u = unit;
+    return u == "GB" ? value * 1048576.0 : u == "MB" ? value * 1024.0 : value;
 }
 
 std::string readText(const fs::path& file)
@@ -111,6 +129,7 @@ Run runCommand(const fs::path& folder, const std::string& command, const std::st
     const double total = timerSeconds(out, loopTimer);
     run.iterations = logValue(out, "Iterations");
     run.memoryKB = logValue(out, "Memory");
+    run.estimateKB = estimatedKB(out);
     run.loopSeconds = total;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && total > 0 && run.iterations > 0;
     if (!run.ok)
@@ -129,8 +148,8 @@ std::string deckFor(const std::string& deck, int iterations, int processes)
 }
 
 // The run for N and for 2N iterations: per iteration from the difference.
-Run timedRun(const fs::path& folder, const std::string& command, const std::string& deck, int iterations,
-             int processes, const std::string& resultKey, const std::string& loopTimer)
+Run timedPair(const fs::path& folder, const std::string& command, const std::string& deck, int iterations,
+              int processes, const std::string& resultKey, const std::string& loopTimer)
 {
     std::ofstream(folder / "run.pde") << deckFor(deck, iterations, processes);
     const Run shorter = runCommand(folder, command + " run.pde", resultKey, loopTimer);
@@ -140,6 +159,35 @@ Run timedRun(const fs::path& folder, const std::string& command, const std::stri
     longer.perIteration = longer.ok ? (longer.loopSeconds - shorter.loopSeconds) / (longer.iterations - shorter.iterations)
                                     : -1.0;
     return longer;
+}
+
+// The best of `repeats` pairs: on a shared machine the other jobs only ever
+// add time, and a single pair can even come out negative.
+int repeats = 1;
+Run timedRun(const fs::path& folder, const std::string& command, const std::string& deck, int iterations,
+             int processes, const std::string& resultKey, const std::string& loopTimer)
+{
+    Run best;
+    for (int r = 0; r < repeats; ++r) {
+        const Run run = timedPair(folder, command, deck, iterations, processes, resultKey, loopTimer);
+        if (run.ok && run.perIteration > 0 && (!best.ok || run.perIteration < best.perIteration))
+            best = run;
+        else if (!best.ok && r + 1 == repeats)
+            best = run;
+    }
+    return best;
+}
+
+// Memory against the solver's own estimate (the sum over the processes):
+// the tracked peak (also summed) and the largest process's resident set
+// against its share of the estimate.
+void printMemory(const Run& run, int processes)
+{
+    if (run.estimateKB <= 0)
+        return;
+    std::printf("%21s estimate %.0f MB: tracked %.3f of it, largest resident set %.2f of estimate / %d\n", "",
+                run.estimateKB / 1024.0, run.memoryKB / run.estimateKB,
+                static_cast<double>(run.maxResidentKB) * processes / run.estimateKB, processes);
 }
 
 struct Case
@@ -166,6 +214,7 @@ int main(int argc, char** argv)
     }
     const int simpleIterations = argc > 3 ? std::atoi(argv[3]) : 10;
     const int heatIterations = argc > 4 ? std::atoi(argv[4]) : 20;
+    repeats = argc > 5 ? std::max(1, std::atoi(argv[5])) : 1;
 
     const fs::path folder = fs::temp_directory_path() / "mpi_scaling_benchmark";
     fs::remove_all(folder);
@@ -200,6 +249,7 @@ int main(int argc, char** argv)
                     "result %.9e; load %.1f\n",
                     c.label, serial.perIteration, serial.iterations, serial.memoryKB / 1024.0,
                     serial.maxResidentKB / 1024, serial.result, loadAverage());
+        printMemory(serial, 1);
         double one = -1.0;
         for (int p : ranks) {
             const Run run = timedRun(folder,
@@ -216,6 +266,7 @@ int main(int argc, char** argv)
                 std::printf(", efficiency %.2f", one / (p * run.perIteration));
             std::printf(", memory %.0f MB, max RSS per process %ld MB, result %.9e; load %.1f\n",
                         run.memoryKB / 1024.0, run.maxResidentKB / 1024, run.result, loadAverage());
+            printMemory(run, p);
             std::fflush(stdout);
         }
     }
