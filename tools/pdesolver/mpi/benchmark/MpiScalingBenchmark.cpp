@@ -7,8 +7,9 @@
 // ("EFVsimple::EFVsolversource()", "Linear_system::bicgstab_solver", as rank 0
 // prints them) over the difference of the log map's "Iterations", so the
 // loop's own set-up (plans, coefficients, jump scan) does not count;
-// efficiency is T1 / (P * TP) against the one-rank run. The largest resident set of any
-// process of the run is reported beside the solver's own memory figure.
+// efficiency is T1 / (P * TP) against the one-rank run. The log's "memory" figure is the
+// solver's estimate; a line below compares it with the tracked peak ("MemoryUsage" of the
+// results) and the largest resident set of any process of the run.
 //
 // Run it pinned, e.g. taskset -c 8-14 mpi_scaling_benchmark 256 1,2,4: the
 // ranks inherit the pinning (mpirun binds nothing itself here).
@@ -39,8 +40,9 @@ struct Run
     double perIteration = -1.0;
     double iterations = 0.0;
     double loopSeconds = 0.0;
-    double memoryKB = 0.0;  // the solver's "Memory" line
+    double memoryKB = 0.0;   // the log's "Memory" line: the solver's estimate
     double estimateKB = 0.0; // the solver's "Estimated memory" line
+    double trackedBytes = 0.0; // "MemoryUsage" of a flow run: tracked peaks, summed
     long maxResidentKB = 0; // largest of the run's processes
     double result = 0.0;    // permeability or conductivity of the results file
     bool ok = false;
@@ -136,6 +138,7 @@ Run runCommand(const fs::path& folder, const std::string& command, const std::st
         std::fprintf(stderr, "%s failed (status %d):\n%s\n", command.c_str(), status,
                      out.substr(out.size() > 2000 ? out.size() - 2000 : 0).c_str());
     run.result = resultValue(folder / "results.txt", resultKey);
+    run.trackedBytes = resultValue(folder / "results.txt", "MemoryUsage");
     return run;
 }
 
@@ -179,14 +182,17 @@ Run timedRun(const fs::path& folder, const std::string& command, const std::stri
 }
 
 // Memory against the solver's own estimate (the sum over the processes):
-// the tracked peak (also summed) and the largest process's resident set
-// against its share of the estimate.
+// the tracked peak of a flow run (also summed; HEAT reports none) and the
+// largest process's resident set against its share of the estimate.
 void printMemory(const Run& run, int processes)
 {
     if (run.estimateKB <= 0)
         return;
-    std::printf("%21s estimate %.0f MB: tracked %.3f of it, largest resident set %.2f of estimate / %d\n", "",
-                run.estimateKB / 1024.0, run.memoryKB / run.estimateKB,
+    std::printf("%21s estimate %.0f MB:", "", run.estimateKB / 1024.0);
+    if (run.trackedBytes > 0)
+        std::printf(" tracked peak %.0f MB = %.3f of it,", run.trackedBytes / 1048576.0,
+                    run.trackedBytes / 1024.0 / run.estimateKB);
+    std::printf(" largest resident set %.2f of estimate / %d\n",
                 static_cast<double>(run.maxResidentKB) * processes / run.estimateKB, processes);
 }
 
