@@ -16,7 +16,7 @@
 //
 // Usage: mpi_scaling_benchmark [edge, default 256] [ranks, default 1,2,4,8]
 //        [SIMPLE iterations N, default 10] [HEAT iterations N, default 20]
-//        [repeats, default 1: the best per-iteration figure of that many]
+//        [repeats, default 1: each run that often, the fastest loop counts]
 #include "tools/pdesolver/explicitjump/benchmark/FibreStructure.h"
 
 #include <sys/resource.h>
@@ -150,35 +150,30 @@ std::string deckFor(const std::string& deck, int iterations, int processes)
     return text + "NumberOfProcesses " + std::to_string(processes) + "\n";
 }
 
-// The run for N and for 2N iterations: per iteration from the difference.
-Run timedPair(const fs::path& folder, const std::string& command, const std::string& deck, int iterations,
-              int processes, const std::string& resultKey, const std::string& loopTimer)
-{
-    std::ofstream(folder / "run.pde") << deckFor(deck, iterations, processes);
-    const Run shorter = runCommand(folder, command + " run.pde", resultKey, loopTimer);
-    std::ofstream(folder / "run.pde") << deckFor(deck, 2 * iterations, processes);
-    Run longer = runCommand(folder, command + " run.pde", resultKey, loopTimer);
-    longer.ok = longer.ok && shorter.ok && longer.iterations > shorter.iterations;
-    longer.perIteration = longer.ok ? (longer.loopSeconds - shorter.loopSeconds) / (longer.iterations - shorter.iterations)
-                                    : -1.0;
-    return longer;
-}
-
-// The best of `repeats` pairs: on a shared machine the other jobs only ever
-// add time, and a single pair can even come out negative.
+// The runs for N and for 2N iterations, `repeats` times each: per iteration
+// from the difference of the fastest loop of each count. On a shared machine
+// other jobs only ever add time; the difference of single runs can even come
+// out negative, and the least of such differences is biased low.
 int repeats = 1;
 Run timedRun(const fs::path& folder, const std::string& command, const std::string& deck, int iterations,
              int processes, const std::string& resultKey, const std::string& loopTimer)
 {
-    Run best;
-    for (int r = 0; r < repeats; ++r) {
-        const Run run = timedPair(folder, command, deck, iterations, processes, resultKey, loopTimer);
-        if (run.ok && run.perIteration > 0 && (!best.ok || run.perIteration < best.perIteration))
-            best = run;
-        else if (!best.ok && r + 1 == repeats)
-            best = run;
-    }
-    return best;
+    auto fastest = [&](int count) {
+        Run best;
+        for (int r = 0; r < repeats; ++r) {
+            std::ofstream(folder / "run.pde") << deckFor(deck, count, processes);
+            const Run run = runCommand(folder, command + " run.pde", resultKey, loopTimer);
+            if (r == 0 || (run.ok && (!best.ok || run.loopSeconds < best.loopSeconds)))
+                best = run;
+        }
+        return best;
+    };
+    const Run shorter = fastest(iterations);
+    Run longer = fastest(2 * iterations);
+    longer.ok = longer.ok && shorter.ok && longer.iterations > shorter.iterations;
+    longer.perIteration = longer.ok ? (longer.loopSeconds - shorter.loopSeconds) / (longer.iterations - shorter.iterations)
+                                    : -1.0;
+    return longer;
 }
 
 // Memory against the solver's own estimate (the sum over the processes):
