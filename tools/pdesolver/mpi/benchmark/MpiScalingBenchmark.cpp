@@ -7,19 +7,22 @@
 // ("EFVsimple::EFVsolversource()", "Linear_system::bicgstab_solver", as rank 0
 // prints them) over the difference of the log map's "Iterations", so the
 // loop's own set-up (plans, coefficients, jump scan) does not count;
-// efficiency is T1 / (P * TP) against the one-rank run. The largest resident set of any
-// process of the run is reported beside the solver's own memory figure.
+// efficiency is T1 / (P * TP) against the one-rank run. The log's "memory" figure is the
+// solver's estimate; a line below compares it with the tracked peak ("MemoryUsage" of the
+// results) and the largest resident set of any process of the run.
 //
 // Run it pinned, e.g. taskset -c 8-14 mpi_scaling_benchmark 256 1,2,4: the
 // ranks inherit the pinning (mpirun binds nothing itself here).
 //
 // Usage: mpi_scaling_benchmark [edge, default 256] [ranks, default 1,2,4,8]
 //        [SIMPLE iterations N, default 10] [HEAT iterations N, default 20]
+//        [repeats, default 1: each run that often, the fastest loop counts]
 #include "tools/pdesolver/explicitjump/benchmark/FibreStructure.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -37,7 +40,9 @@ struct Run
     double perIteration = -1.0;
     double iterations = 0.0;
     double loopSeconds = 0.0;
-    double memoryKB = 0.0;  // the solver's "Memory" line
+    double memoryKB = 0.0;   // the log's "Memory" line: the solver's estimate
+    double estimateKB = 0.0; // the solver's "Estimated memory" line
+    double trackedBytes = 0.0; // "MemoryUsage" of a flow run: tracked peaks, summed
     long maxResidentKB = 0; // largest of the run's processes
     double result = 0.0;    // permeability or conductivity of the results file
     bool ok = false;
@@ -70,6 +75,21 @@ double resultValue(const fs::path& file, const std::string& key)
         if (line.rfind(key + " ", 0) == 0)
             return std::atof(line.c_str() + key.size() + 1);
     return 0.0;
+}
+
+// The "Estimated memory: <n> GB|MB|KB" line in KB, or -1.
+double estimatedKB(const std::string& text)
+{
+    const std::string key = "Estimated memory:";
+    const std::size_t at = text.rfind(key);
+    if (at == std::string::npos)
+        return -1.0;
+    char unit[3] = {};
+    double value = 0.0;
+    if (std::sscanf(text.c_str() + at + key.size(), "%lf %2s", &value, unit) != 2)
+        return -1.0;
+    const std::string u = unit;
+    return u == "GB" ? value * 1048576.0 : u == "MB" ? value * 1024.0 : value;
 }
 
 std::string readText(const fs::path& file)
@@ -111,12 +131,14 @@ Run runCommand(const fs::path& folder, const std::string& command, const std::st
     const double total = timerSeconds(out, loopTimer);
     run.iterations = logValue(out, "Iterations");
     run.memoryKB = logValue(out, "Memory");
+    run.estimateKB = estimatedKB(out);
     run.loopSeconds = total;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && total > 0 && run.iterations > 0;
     if (!run.ok)
         std::fprintf(stderr, "%s failed (status %d):\n%s\n", command.c_str(), status,
                      out.substr(out.size() > 2000 ? out.size() - 2000 : 0).c_str());
     run.result = resultValue(folder / "results.txt", resultKey);
+    run.trackedBytes = resultValue(folder / "results.txt", "MemoryUsage");
     return run;
 }
 
@@ -128,18 +150,45 @@ std::string deckFor(const std::string& deck, int iterations, int processes)
     return text + "NumberOfProcesses " + std::to_string(processes) + "\n";
 }
 
-// The run for N and for 2N iterations: per iteration from the difference.
+// The runs for N and for 2N iterations, `repeats` times each: per iteration
+// from the difference of the fastest loop of each count. On a shared machine
+// other jobs only ever add time; the difference of single runs can even come
+// out negative, and the least of such differences is biased low.
+int repeats = 1;
 Run timedRun(const fs::path& folder, const std::string& command, const std::string& deck, int iterations,
              int processes, const std::string& resultKey, const std::string& loopTimer)
 {
-    std::ofstream(folder / "run.pde") << deckFor(deck, iterations, processes);
-    const Run shorter = runCommand(folder, command + " run.pde", resultKey, loopTimer);
-    std::ofstream(folder / "run.pde") << deckFor(deck, 2 * iterations, processes);
-    Run longer = runCommand(folder, command + " run.pde", resultKey, loopTimer);
+    auto fastest = [&](int count) {
+        Run best;
+        for (int r = 0; r < repeats; ++r) {
+            std::ofstream(folder / "run.pde") << deckFor(deck, count, processes);
+            const Run run = runCommand(folder, command + " run.pde", resultKey, loopTimer);
+            if (r == 0 || (run.ok && (!best.ok || run.loopSeconds < best.loopSeconds)))
+                best = run;
+        }
+        return best;
+    };
+    const Run shorter = fastest(iterations);
+    Run longer = fastest(2 * iterations);
     longer.ok = longer.ok && shorter.ok && longer.iterations > shorter.iterations;
     longer.perIteration = longer.ok ? (longer.loopSeconds - shorter.loopSeconds) / (longer.iterations - shorter.iterations)
                                     : -1.0;
     return longer;
+}
+
+// Memory against the solver's own estimate (the sum over the processes):
+// the tracked peak of a flow run (also summed; HEAT reports none) and the
+// largest process's resident set against its share of the estimate.
+void printMemory(const Run& run, int processes)
+{
+    if (run.estimateKB <= 0)
+        return;
+    std::printf("%21s estimate %.0f MB:", "", run.estimateKB / 1024.0);
+    if (run.trackedBytes > 0)
+        std::printf(" tracked peak %.0f MB = %.3f of it,", run.trackedBytes / 1048576.0,
+                    run.trackedBytes / 1024.0 / run.estimateKB);
+    std::printf(" largest resident set %.2f of estimate / %d\n",
+                static_cast<double>(run.maxResidentKB) * processes / run.estimateKB, processes);
 }
 
 struct Case
@@ -166,6 +215,7 @@ int main(int argc, char** argv)
     }
     const int simpleIterations = argc > 3 ? std::atoi(argv[3]) : 10;
     const int heatIterations = argc > 4 ? std::atoi(argv[4]) : 20;
+    repeats = argc > 5 ? std::max(1, std::atoi(argv[5])) : 1;
 
     const fs::path folder = fs::temp_directory_path() / "mpi_scaling_benchmark";
     fs::remove_all(folder);
@@ -200,6 +250,7 @@ int main(int argc, char** argv)
                     "result %.9e; load %.1f\n",
                     c.label, serial.perIteration, serial.iterations, serial.memoryKB / 1024.0,
                     serial.maxResidentKB / 1024, serial.result, loadAverage());
+        printMemory(serial, 1);
         double one = -1.0;
         for (int p : ranks) {
             const Run run = timedRun(folder,
@@ -216,6 +267,7 @@ int main(int argc, char** argv)
                 std::printf(", efficiency %.2f", one / (p * run.perIteration));
             std::printf(", memory %.0f MB, max RSS per process %ld MB, result %.9e; load %.1f\n",
                         run.memoryKB / 1024.0, run.maxResidentKB / 1024, run.result, loadAverage());
+            printMemory(run, p);
             std::fflush(stdout);
         }
     }

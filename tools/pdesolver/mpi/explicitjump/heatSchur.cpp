@@ -2,6 +2,7 @@
 
 #include "core/TSTufLib/TufFile.h"
 #include "tools/pdesolver/explicitjump/HeatSchurFiles.h"
+#include "tools/pdesolver/explicitjump/HeatSchurKernels.h"
 
 #include "core/TSUtilityLib/Logger.h"
 #include "tools/pdesolver/MemoryTracker.h"
@@ -236,10 +237,15 @@ void heatSchur::fieldOf(const DVector& x, double weight)
     const std::uint64_t first = x.firstIndex();
     for (std::uint64_t i = 0; i < x.localCount(); ++i)
         m_work->data()[i] = weight / (2.0 * m_scaled[axisOf(first + i)]) * x.data()[i];
-    m_volume->clear();
+    // Each jump puts its value into two cells (maps A and B), so the global
+    // mean follows from the jump values; the volume starts at minus it
+    // instead of two passes over the grid after the scatter.
+    const double local = 2.0 * kernels::sumValues(m_work->data(), static_cast<std::int64_t>(m_work->localCount()));
+    double total = 0.0;
+    MPI_Allreduce(&local, &total, 1, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+    m_volume->clear(-total / (static_cast<double>(m_nx) * static_cast<double>(m_ny) * static_cast<double>(m_nz)));
     m_mapA->scatter(*m_work, 1.0);
     m_mapB->scatter(*m_work, 1.0);
-    m_volume->subtractMean();
     m_volume->applyPoisson();
 }
 

@@ -326,7 +326,7 @@ public:
     std::unique_ptr<OverlapVolumeD> u, v, w, p, pCorrection;
     std::unique_ptr<OverlapVolumeB> cellFlags, couplingMaskU, couplingMaskV, couplingMaskW, forchheimerCells;
     std::shared_ptr<OverlapVolumeD> mainCoeffU, mainCoeffV, mainCoeffW;
-    std::unique_ptr<OverlapVolumeD> baseCoeffU, baseCoeffV, baseCoeffW;
+    std::shared_ptr<OverlapVolumeD> baseCoeffU, baseCoeffV, baseCoeffW;
     std::unique_ptr<OverlapVolumeD> simplecDU, simplecDV, simplecDW;
     std::unique_ptr<OverlapVolumeD> simplecBaseU, simplecBaseV, simplecBaseW;
     // Per-cell row residuals of the last iteration, present only during a

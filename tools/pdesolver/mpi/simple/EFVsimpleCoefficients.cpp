@@ -61,12 +61,21 @@ void EFVsimple::allocateCoefficientFields(const std::array<std::shared_ptr<Overl
         simplecDV = doubles();
         simplecDW = doubles();
     }
-    // The fixed part of the main coefficients: the iteration rewrites the
-    // main coefficients from it in every sweep, for Stokes as well.
+    // The fixed part of the main coefficients, from which every sweep
+    // rebuilds them. Its own volumes only where the main coefficient moves
+    // away from it: convection, or the Forchheimer drag. Otherwise the two
+    // agree but at the fixed inlet and symmetric rows, whose main coefficient
+    // 1 no sweep reads back, so the fixed part shares the main volumes: three
+    // volumes less, as the memory estimate counts them.
     {
-        OverlapVolumeD* mains[3] = {mainCoeffU.get(), mainCoeffV.get(), mainCoeffW.get()};
-        std::unique_ptr<OverlapVolumeD>* bases[3] = {&baseCoeffU, &baseCoeffV, &baseCoeffW};
+        const std::shared_ptr<OverlapVolumeD> mains[3] = {mainCoeffU, mainCoeffV, mainCoeffW};
+        std::shared_ptr<OverlapVolumeD>* bases[3] = {&baseCoeffU, &baseCoeffV, &baseCoeffW};
+        const bool ownBase = navierStokes || (brinkman && hasForchheimer);
         for (int c = 0; c < 3; ++c) {
+            if (!ownBase) {
+                *bases[c] = mains[c];
+                continue;
+            }
             *bases[c] = doubles();
             std::copy(mains[c]->data(), mains[c]->data() + mains[c]->localCount(), (*bases[c])->data());
         }

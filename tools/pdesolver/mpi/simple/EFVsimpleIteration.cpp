@@ -123,9 +123,11 @@ bool EFVsimple::EFVsolversource(OverlapVolumeB& grid, const pdesolver::SimpleIte
                    "solution without iterating. \n");
         return true;
     }
-    for (OverlapVolumeD* m : {mainCoeffU.get(), mainCoeffV.get(), mainCoeffW.get(), baseCoeffU.get(),
-                              baseCoeffV.get(), baseCoeffW.get()})
+    for (OverlapVolumeD* m : {mainCoeffU.get(), mainCoeffV.get(), mainCoeffW.get()})
         m->exchangeOverlap();
+    if (baseCoeffU != mainCoeffU)
+        for (OverlapVolumeD* m : {baseCoeffU.get(), baseCoeffV.get(), baseCoeffW.get()})
+            m->exchangeOverlap();
     if (isSimplec)
         for (OverlapVolumeD* m : {simplecDU.get(), simplecDV.get(), simplecDW.get()})
             m->exchangeOverlap();

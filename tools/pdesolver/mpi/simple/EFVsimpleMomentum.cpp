@@ -6,6 +6,7 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "tools/pdesolver/Vector.h"
 #include "tools/pdesolver/mpi/simple/SlabStep.h"
+#include "tools/pdesolver/simple/StokesRow.h"
 
 #include <cmath>
 #include <numbers>
@@ -71,6 +72,7 @@ void EFVsimple::momentumSweep(int c, SweepState& step)
     const unsigned rowBit = c == 0 ? 2U : c == 1 ? 8U : 32U;
     const double zx = flowAngleZX / 180.0 * std::numbers::pi;
     const double zy = flowAngleZY / 180.0 * std::numbers::pi;
+    const double inletValue = a == 2 ? inletVelocity * std::cos(zx) * std::cos(zy) : inletVelocity;
     const double* profile = step.outletProfile != nullptr && step.outletProfile->count() > 0
                                 ? step.outletProfile->data()
                                 : nullptr;
@@ -86,7 +88,12 @@ void EFVsimple::momentumSweep(int c, SweepState& step)
     auto slot = [&](int d, int side) { return d == a ? side : (d == cross[0] ? 2 + side : 4 + side); };
 
     auto assemble = [&](const SlabCell& P, MomentumRow& row) {
-        row = MomentumRow{};
+        // Only what an inactive row or the sums below read is reset: clearing
+        // the whole row took a tenth of the sweep.
+        row.fixedSymmetric = row.fixedInlet = false;
+        row.diffusion = 0.0;
+        for (double& coeff : row.coeff)
+            coeff = 0.0;
         row.index = index(P);
         const std::uint8_t flags = (*cellFlags)[row.index];
         row.active = flags >= 1 && flags <= 63 && ((flags & rowBit) != 0 || flat[a]);
@@ -99,7 +106,7 @@ void EFVsimple::momentumSweep(int c, SweepState& step)
         const bool firstOwn = SlabStepper::coordinate(P, a) == 0;
         row.fixedSymmetric = firstOwn && symmetric[a];
         row.fixedInlet = firstOwn && vinPout[a];
-        row.inletValue = a == 2 ? inletVelocity * std::cos(zx) * std::cos(zy) : inletVelocity;
+        row.inletValue = inletValue;
 
         SlabCell nb[6];
         for (int d = 0; d < 3; ++d)
@@ -134,8 +141,11 @@ void EFVsimple::momentumSweep(int c, SweepState& step)
         const std::uint8_t mask = masks[row.index];
         if (mask >= 1 && mask <= 63)
             for (int s = 0; s < 6; ++s)
-                if (mask & (1U << s))
-                    row.diffusion += row.boundary[s] / h2[s < 2 ? a : cross[(s - 2) / 2]];
+                if (mask & (1U << s)) {
+                    // Unit spacings skip the division (exact).
+                    const double h2s = h2[s < 2 ? a : cross[(s - 2) / 2]];
+                    row.diffusion += h2s == 1.0 ? row.boundary[s] : row.boundary[s] / h2s;
+                }
 
         // Face velocities in mask order; cross faces only where gated.
         const double phiP = phi[row.index];
@@ -182,7 +192,9 @@ void EFVsimple::momentumSweep(int c, SweepState& step)
                 netFlux += sign * flux;
             }
         row.main = base[row.index] + convective + netFlux;
-        row.pressureTerm = ((*p)[index(M)] - (*p)[row.index]) / h[a];
+        row.pressureTerm = (*p)[index(M)] - (*p)[row.index];
+        if (h[a] != 1.0)
+            row.pressureTerm /= h[a];
         row.source = row.pressureTerm + step.sources[static_cast<std::size_t>(c)];
     };
 
@@ -195,18 +207,40 @@ void EFVsimple::momentumSweep(int c, SweepState& step)
     const bool reversed = iterationCount % 2 == 1;
     const std::uint64_t own = phi.ownPlanes();
     MomentumRow row;
+
+    // Stokes rows without Forchheimer drag carry no convection and, away
+    // from closed planes, no boundary substitution: the plain diffusion
+    // stencil of the serial solver's fast row.
+    const bool closed[3] = {stepper.closed[0], stepper.closed[1], stepper.closed[2]};
+    const bool stokesRows = !navierStokes && !(brinkman && forchheimerCells);
+    const bool unitSpacing = hx == 1.0 && hy == 1.0 && hz == 1.0 && hx2 == 1.0 && hy2 == 1.0 && hz2 == 1.0;
+    pdesolver::StokesRow stokesRow;
+    stokesRow.phi = phi.data();
+    stokesRow.ap = main.data();
+    stokesRow.res = residual ? residual->data() : nullptr;
+    stokesRow.apBase = base.data();
+    stokesRow.p = p->data();
+    stokesRow.codes = cellFlags->data();
+    stokesRow.ncodes = masks.data();
+    stokesRow.length = nz;
+    stokesRow.rowFaces = slot(2, 0);
+    stokesRow.activeBit = rowBit;
+    stokesRow.flatOwn = flat[a];
+    stokesRow.force = step.sources[static_cast<std::size_t>(c)];
+    stokesRow.hOwn = h[a];
+    stokesRow.h2Face = {h2[a], h2[a], h2[cross[0]], h2[cross[0]], h2[cross[1]], h2[cross[1]]};
     for (std::uint64_t si = 0; si < own; ++si) {
         const std::uint64_t i = reversed ? own - 1 - si : si;
         for (std::uint64_t sj = 0; sj < ny; ++sj) {
             const std::uint64_t j = reversed ? ny - 1 - sj : sj;
             const SlabCell first{static_cast<std::int64_t>(lowerOverlapWidth + i), j, 0, slabFirst + i};
             if (!useTDMA) {
-                for (std::uint64_t sk = 0; sk < nz; ++sk) {
+                auto pointCell = [&](std::uint64_t k) {
                     SlabCell P = first;
-                    P.k = reversed ? nz - 1 - sk : sk;
+                    P.k = k;
                     assemble(P, row);
                     if (!row.active)
-                        continue;
+                        return;
                     double aP = row.main;
                     if (brinkman && forchheimerCells && (*forchheimerCells)[row.index] != 0) {
                         const double phiP = phi[row.index];
@@ -242,7 +276,31 @@ void EFVsimple::momentumSweep(int c, SweepState& step)
                         main[row.index] = 1.0;
                     }
                     record(row.index, r);
+                };
+                const bool closedRow = (closed[0] && (first.x == 0 || first.x + 1 == nx)) ||
+                                       (closed[1] && (j == 0 || j + 1 == ny));
+                if (!stokesRows || closedRow || (closed[2] && nz < 3)) {
+                    for (std::uint64_t sk = 0; sk < nz; ++sk)
+                        pointCell(reversed ? nz - 1 - sk : sk);
+                    continue;
                 }
+                // A Stokes column away from every closed plane: the serial
+                // solver's fast row, along z here; the ends of a closed z take
+                // their boundary rows.
+                pdesolver::StokesRow fast = stokesRow;
+                fast.L = index(first);
+                for (int d = 0; d < 2; ++d) {
+                    fast.step[static_cast<std::size_t>(slot(d, 0))] = index(stepper.step(first, d, 1)) - fast.L;
+                    fast.step[static_cast<std::size_t>(slot(d, 1))] = index(stepper.step(first, d, -1)) - fast.L;
+                }
+                const std::uint64_t end = closed[2] ? 1 : 0;
+                if (end != 0)
+                    pointCell(reversed ? nz - 1 : 0);
+                step.residualSquareSum += unitSpacing
+                                              ? pdesolver::stokesRowSweep<true>(fast, end, nz - 1 - end, reversed)
+                                              : pdesolver::stokesRowSweep<false>(fast, end, nz - 1 - end, reversed);
+                if (end != 0)
+                    pointCell(reversed ? 0 : nz - 1);
                 continue;
             }
 

@@ -34,7 +34,8 @@ struct SlabStepper
         const std::uint64_t c = coordinate(q, a);
         if (closed[static_cast<std::size_t>(a)] && ((dir > 0 && c + 1 == n) || (dir < 0 && c == 0)))
             return r;
-        const std::uint64_t next = dir > 0 ? (c + 1) % n : (c + n - 1) % n;
+        // A compare, not a modulo: this runs for every neighbour of every cell.
+        const std::uint64_t next = dir > 0 ? (c + 1 == n ? 0 : c + 1) : (c == 0 ? n - 1 : c - 1);
         if (a == 0) {
             r.x = next;
             r.l = onePass ? static_cast<std::int64_t>(next) : q.l + dir;
@@ -52,12 +53,17 @@ struct SlabStepper
 // a plus face) and cell length hf across it, the equations divided by nu:
 // P = U / nu, F = P / hf; upwind a = max(-s P, 0) / hf; the power law adds
 // max(0, (1 - 0.1 |P|)^5) - 1.
+// A unit hf skips its divisions (exact): they cost more than the rest.
 inline void faceConvection(double U, double s, double hf, double nu, bool powerLaw, double& a, double& flux)
 {
     const double Pf = U / nu;
     const double upwind = std::max(-s * Pf, 0.0);
-    a = powerLaw ? (std::max(0.0, powerLawFactor(1.0 - 0.1 * std::fabs(Pf))) - 1.0 + upwind) / hf : upwind / hf;
-    flux = Pf / hf;
+    a = powerLaw ? std::max(0.0, powerLawFactor(1.0 - 0.1 * std::fabs(Pf))) - 1.0 + upwind : upwind;
+    flux = Pf;
+    if (hf != 1.0) {
+        a /= hf;
+        flux /= hf;
+    }
 }
 
 } // namespace tessaro::pdesolver::mpi

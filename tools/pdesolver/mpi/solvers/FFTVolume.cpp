@@ -209,13 +209,17 @@ void FFTVolume::initEigenvalues()
         m_eigZ[e] = lambda(e + sz, lz, m_hz);
 }
 
-void FFTVolume::clear()
+void FFTVolume::clear(double value)
 {
-    std::fill(m_data, m_data + std::max<std::uint64_t>(m_maxCount, 1) * m_nyp * m_nzp, 0.0);
+    std::fill(m_data, m_data + std::max<std::uint64_t>(m_maxCount, 1) * m_nyp * m_nzp, value);
 }
 
 void FFTVolume::transposePlane(std::uint64_t i)
 {
+    // On one process the exchange is the identity; its two plane copies were
+    // a tenth of a HEAT iteration.
+    if (m_size == 1)
+        return;
     const int block = static_cast<int>(m_nyp / static_cast<std::uint64_t>(m_size) * m_nzp);
     double* p = plane(i);
     MPI_Alltoall(p, block, MPI_DOUBLE, m_planeBuffer, block, MPI_DOUBLE, MPI_COMM_WORLD);

@@ -50,8 +50,8 @@ public:
     // nz / 2 + 1 complex coefficients of the z transform.
     static std::uint64_t paddedColumns(std::uint64_t nz);
 
-    // Every value of the local storage, padding included, to 0.
-    void clear();
+    // Every value of the local storage, padding included, to value.
+    void clear(double value = 0.0);
 
     // Replaces the own values f by the periodic solution u of
     // sum over axes of (u(+1) - 2u + u(-1)) / h^2 = f. The zero mode is divided

@@ -48,6 +48,10 @@ TEST(EFVsimpleSerialTest, DistributedRunEqualsTheSerialSolver)
         {"velocity inlet z, lines, power law", true, 1, 0.5, 3},
         {"Stokes", false, 0, 1.0, 0, 0},
         {"Stokes, lines", true, 0, 1.0, 0, 0},
+        // Closed x rows and the closed ends of z columns beside the plain
+        // Stokes columns.
+        {"Stokes, velocity inlet x", false, 0, 1.0, 1, 0},
+        {"Stokes, velocity inlet z", false, 0, 1.0, 3, 0},
         {"flow along z", false, 0, 1.0, 0, 1, 2},
         {"Stokes along z, lines", true, 0, 1.0, 0, 0, 2},
         {"SIMPLEC", false, 0, 1.0, 0, 1, 0, 1},

@@ -140,6 +140,43 @@ TEST(EFVsimpleSolveTest, SolveRunsBothSimplecVariants)
     }
 }
 
+// The memory the run registers stays within 10 % of the solver's estimate,
+// for every variant (their volumes differ) and process count; nx = 30 is not
+// divisible by 4. The tracker is process-wide and its peak never falls, so a
+// stand-in registration above the earlier peak lifts the baseline: the peak
+// above it is this run's own.
+TEST(EFVsimpleSolveTest, TrackedPeakMemoryIsWithinTenPercentOfTheEstimate)
+{
+    struct Variant
+    {
+        const char* name;
+        int navierStokes;
+        int simplec;
+    };
+    for (const Variant& c : {Variant{"Stokes", 0, 0}, Variant{"Navier-Stokes", 1, 0}, Variant{"SIMPLEC Stokes", 0, 1},
+                             Variant{"SIMPLEC Navier-Stokes", 1, 1}}) {
+        SolveRun run(30, 24, 20, true, c.navierStokes, c.simplec);
+        run.params.maxIterations = 2;
+        run.params.memoryLimitMB = 0; // estimate, no limit
+        MemoryTracker& tracker = MemoryTracker::instance();
+        const char baseline = 0;
+        tracker.add(&baseline, "baseline", tracker.peak() + 1);
+        const std::uint64_t lifted = tracker.current();
+        {
+            testing::LogCapture log;
+            EXPECT_EQ(run.solver->solve(*run.grid, run.params, false), 0) << c.name;
+        }
+        const std::uint64_t own = tracker.peak() - lifted;
+        tracker.remove(&baseline);
+        std::uint64_t total = 0;
+        MPI_Allreduce(&own, &total, 1, MPI_UNSIGNED_LONG_LONG, MPI_SUM, MPI_COMM_WORLD);
+        const double estimate = run.solver->memoryEstimate;
+        ASSERT_GT(estimate, 0.0) << c.name;
+        EXPECT_NEAR(static_cast<double>(total) / estimate, 1.0, 0.1)
+            << c.name << ": tracked " << total << " B, estimated " << estimate << " B";
+    }
+}
+
 // Stokes SIMPLE between plates (solid row y = 0, H = 9 pore rows): the
 // discrete Poiseuille flow u(t) = s/2 (t - 1/2)(H - t + 1/2) + s/8, within 2 %
 // of the continuum h^2/12 in the pore mean.
