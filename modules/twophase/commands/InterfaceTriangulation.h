@@ -86,6 +86,9 @@ struct ThreadMesh
     std::vector<float> vertices;
     std::vector<std::int64_t> triangles;
     EdgeMap edges;
+    // The edge key of each vertex, in vertex order, as triangulateCell
+    // creates them; empty for a mesh built otherwise (the map then tells).
+    std::vector<EdgeKey> keys;
 };
 
 // The iso-point on the edge from p (value a) to q (value b).
@@ -96,6 +99,13 @@ void triangulateCell(ThreadMesh& mesh, int x, int y, int z, const double values[
 // Appends source to target in source vertex order, unifying vertices of equal
 // edge keys; returns how many were unified.
 std::int64_t mergeThreadMesh(ThreadMesh& target, const ThreadMesh& source);
+// The same for meshes of whole z layers in order, where only keys with both
+// end points in one plane z = c can be shared, by the layers c - 1 and c:
+// only keys in plane shared (the source's first layer) are looked up in
+// target.edges, and only those in plane next (the one after its last layer)
+// are entered for the meshes still to come. The vertices, triangles and
+// count are those of the full merge.
+std::int64_t mergeThreadMesh(ThreadMesh& target, const ThreadMesh& source, int shared, int next);
 // Collapses edges shorter than 0.2 voxels and drops the degenerate triangles.
 void removeSkinnyTriangles(ThreadMesh& mesh);
 
