@@ -169,23 +169,30 @@ EdgeKey EdgeKey::empty()
 
 void EdgeMap::clear()
 {
-    m_slots.assign(32, Slot{EdgeKey::empty(), -1});
+    m_slots.assign(32, Slot{EdgeKey::empty(), -1, 0});
     m_count = 0;
 }
 
-std::size_t EdgeMap::slotOf(const EdgeKey& key) const
+std::size_t EdgeMap::slotOf(const EdgeKey& key, std::uint64_t hash) const
 {
     // Linear probing; the table is never more than half full.
     const std::size_t mask = m_slots.size() - 1;
-    std::size_t i = std::size_t(key.hash()) & mask;
-    while (!(m_slots[i].key == EdgeKey::empty()) && !(m_slots[i].key == key))
-        i = (i + 1) & mask;
-    return i;
+    std::size_t i = std::size_t(hash) & mask;
+    for (;; i = (i + 1) & mask) {
+        const Slot& s = m_slots[i];
+        if (s.key == EdgeKey::empty() || (s.hash == hash && s.key == key))
+            return i;
+    }
 }
 
 std::int64_t EdgeMap::find(const EdgeKey& key) const
 {
-    const Slot& s = m_slots[slotOf(key)];
+    return find(key, key.hash());
+}
+
+std::int64_t EdgeMap::find(const EdgeKey& key, std::uint64_t hash) const
+{
+    const Slot& s = m_slots[slotOf(key, hash)];
     return s.key == EdgeKey::empty() ? -1 : s.index;
 }
 
@@ -201,32 +208,38 @@ void EdgeMap::rehash(std::size_t size)
 {
     if (size <= m_slots.size())
         return;
-    std::vector<Slot> old(size, Slot{EdgeKey::empty(), -1});
+    std::vector<Slot> old(size, Slot{EdgeKey::empty(), -1, 0});
     old.swap(m_slots);
     for (const Slot& s : old)
         if (!(s.key == EdgeKey::empty()))
-            m_slots[slotOf(s.key)] = s;
+            m_slots[slotOf(s.key, s.hash)] = s;
 }
 
 void EdgeMap::insert(const EdgeKey& key, std::int64_t index)
 {
+    insert(key, index, key.hash());
+}
+
+void EdgeMap::insert(const EdgeKey& key, std::int64_t index, std::uint64_t hash)
+{
     if (2 * (m_count + 1) >= m_slots.size())
         rehash(2 * m_slots.size());
-    Slot& s = m_slots[slotOf(key)];
+    Slot& s = m_slots[slotOf(key, hash)];
     if (s.key == EdgeKey::empty())
         ++m_count;
-    s = Slot{key, index};
+    s = Slot{key, index, hash};
 }
 
 std::int64_t EdgeMap::insertIfAbsent(const EdgeKey& key, std::int64_t index)
 {
     if (2 * (m_count + 1) >= m_slots.size())
         rehash(2 * m_slots.size());
-    Slot& s = m_slots[slotOf(key)];
+    const std::uint64_t hash = key.hash();
+    Slot& s = m_slots[slotOf(key, hash)];
     if (!(s.key == EdgeKey::empty()))
         return s.index;
     ++m_count;
-    s = Slot{key, index};
+    s = Slot{key, index, hash};
     return -1;
 }
 
@@ -254,6 +267,17 @@ void triangulateCell(ThreadMesh& mesh, int x, int y, int z, const double values[
     if (mask == 0)
         return;
     const auto fluid = [](int phase) { return phase == 1 || phase == 2; };
+    // An edge key's hash is the product of its corners' hashes: each corner
+    // is hashed once, when an edge first needs it.
+    std::uint64_t cornerHash[8];
+    bool hashed[8] = {};
+    const auto hashOf = [&](int c) {
+        if (!hashed[c]) {
+            cornerHash[c] = fnv1a({x + cellCorner[c][0], y + cellCorner[c][1], z + cellCorner[c][2]});
+            hashed[c] = true;
+        }
+        return cornerHash[c];
+    };
     std::int64_t vertex[12];
     bool valid[12];
     for (int e = 0; e < 12; ++e) {
@@ -264,14 +288,15 @@ void triangulateCell(ThreadMesh& mesh, int x, int y, int z, const double values[
         valid[e] = fluid(phases[c0]) && fluid(phases[c1]);
         const EdgeKey key{{x + cellCorner[c0][0], y + cellCorner[c0][1], z + cellCorner[c0][2]},
                           {x + cellCorner[c1][0], y + cellCorner[c1][1], z + cellCorner[c1][2]}};
-        std::int64_t index = mesh.edges.find(key);
+        const std::uint64_t hash = hashOf(c0) * hashOf(c1);
+        std::int64_t index = mesh.edges.find(key, hash);
         if (index < 0) {
             const std::array<float, 3> p{float(key.a[0]), float(key.a[1]), float(key.a[2])};
             const std::array<float, 3> q{float(key.b[0]), float(key.b[1]), float(key.b[2])};
             const std::array<float, 3> v = interpolateVertex(iso, p, q, values[c0], values[c1]);
             index = std::int64_t(mesh.vertices.size() / 3);
             mesh.vertices.insert(mesh.vertices.end(), v.begin(), v.end());
-            mesh.edges.insert(key, index);
+            mesh.edges.insert(key, index, hash);
             mesh.keys.push_back(key);
         }
         vertex[e] = index;

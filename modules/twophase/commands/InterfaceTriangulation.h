@@ -55,6 +55,9 @@ public:
     // The index stored for key, or -1.
     std::int64_t find(const EdgeKey& key) const;
     void insert(const EdgeKey& key, std::int64_t index);
+    // The same with key.hash() given, which a cell computes once per corner.
+    std::int64_t find(const EdgeKey& key, std::uint64_t hash) const;
+    void insert(const EdgeKey& key, std::int64_t index, std::uint64_t hash);
     // The index stored for key; when there is none, enters index and gives -1.
     std::int64_t insertIfAbsent(const EdgeKey& key, std::int64_t index);
     // Grows the table at once so that it holds entries keys without growing.
@@ -70,12 +73,15 @@ public:
     }
 
 private:
+    // The hash is kept: probes compare it before the key, and growing does
+    // not hash again.
     struct Slot
     {
         EdgeKey key;
         std::int64_t index;
+        std::uint64_t hash;
     };
-    std::size_t slotOf(const EdgeKey& key) const;
+    std::size_t slotOf(const EdgeKey& key, std::uint64_t hash) const;
     void rehash(std::size_t size);
     std::vector<Slot> m_slots;
     std::size_t m_count = 0;
