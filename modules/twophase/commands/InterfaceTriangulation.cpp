@@ -173,6 +173,12 @@ void EdgeMap::clear()
     m_count = 0;
 }
 
+void EdgeMap::clearKeepingSize()
+{
+    std::fill(m_slots.begin(), m_slots.end(), Slot{EdgeKey::empty(), -1, 0});
+    m_count = 0;
+}
+
 std::size_t EdgeMap::slotOf(const EdgeKey& key, std::uint64_t hash) const
 {
     // Linear probing; the table is never more than half full.
@@ -461,10 +467,27 @@ void triangulateLayers(int nx, int ny, int nz, double iso, int count, std::vecto
     {
         const std::size_t thread = std::size_t(omp_get_thread_num());
         ThreadMesh& mesh = meshes[thread];
+        int previous = std::numeric_limits<int>::min();
+        std::size_t previousBegin = 0;
+        EdgeMap carried;
 #pragma omp for schedule(static)
         for (int z = -1; z < nz; ++z) {
             layers[thread].first = std::min(layers[thread].first, z);
             layers[thread].last = std::max(layers[thread].last, z);
+            // Cells of layer z meet only edges of the planes z and z + 1 and
+            // between them; of the keys made before, only those of plane z,
+            // made by layer z - 1, can come up again. Carrying just those
+            // keeps the map a few planes large, in cache, whatever the slab.
+            // Two tables take turns, so that after the first layers none
+            // is allocated or grown again.
+            carried.clearKeepingSize();
+            if (previous == z - 1)
+                for (std::size_t i = previousBegin; i < mesh.keys.size(); ++i)
+                    if (inPlane(mesh.keys[i], z))
+                        carried.insert(mesh.keys[i], std::int64_t(i));
+            std::swap(mesh.edges, carried);
+            previous = z;
+            previousBegin = mesh.keys.size();
             try {
                 for (int y = -1; y < ny; ++y)
                     for (int x = -1; x < nx; ++x) {
@@ -491,10 +514,8 @@ void triangulateLayers(int nx, int ny, int nz, double iso, int count, std::vecto
                     failure = std::current_exception();
             }
         }
-        // After the loop's barrier: the slab's map has done its sharing, and
-        // with the layers in order the merge needs only the keys of the plane
-        // after each slab. Each thread shrinks its own map here, rather than
-        // the calling thread freeing all of them afterwards.
+        // After the loop's barrier: with the layers in order the merge needs
+        // only the keys of the plane after each slab.
         if (layersInOrder(layers)) {
             EdgeMap next;
             const int plane = layers[thread].last + 1;
@@ -552,8 +573,13 @@ void triangulateInterface(const CapillaryPressureCmd& command, const QString& fi
         std::size_t total = 0;
         for (const ThreadMesh& m : meshes)
             total += m.vertices.size() / 3;
-        // One growth instead of a doubling after doubling while the slabs pour in.
-        mesh.edges.reserve(total);
+        // One growth instead of a doubling after doubling while the slabs
+        // pour in; the layer maps kept only their last planes.
+        EdgeMap all;
+        all.reserve(total);
+        for (std::size_t i = 0; i < mesh.keys.size(); ++i)
+            all.insert(mesh.keys[i], std::int64_t(i));
+        mesh.edges = std::move(all);
     }
     mesh.keys = std::vector<EdgeKey>();
     std::size_t vertices = 0, triangles = 0;

@@ -52,6 +52,9 @@ class EdgeMap
 public:
     EdgeMap() { clear(); }
     void clear();
+    // Empties every slot but keeps the table's size, for a map refilled
+    // again and again with about as many keys.
+    void clearKeepingSize();
     // The index stored for key, or -1.
     std::int64_t find(const EdgeKey& key) const;
     void insert(const EdgeKey& key, std::int64_t index);
