@@ -14,7 +14,6 @@
 #include <cstring>
 #include <exception>
 #include <limits>
-#include <map>
 #include <numeric>
 #include <utility>
 
@@ -320,10 +319,10 @@ void triangulateCell(ThreadMesh& mesh, int x, int y, int z, const double values[
 namespace {
 
 // The key of every vertex, in creation order, of a mesh built without its key
-// list. The merge takes the source vertices in that order, since the map's slot order depends on its capacity
-// and probing. So the slabs of the static schedule merge into the numbering of
-// one thread, and the collapse of short edges, which follows that numbering,
-// does not depend on the thread count.
+// list. The merge takes the source vertices in that order, since the map's
+// slot order depends on its capacity and probing. So the slabs of the static
+// schedule merge into the numbering of one thread, and the collapse of short
+// edges, which follows that numbering, does not depend on the thread count.
 std::vector<EdgeKey> keysFromMap(const ThreadMesh& source)
 {
     std::vector<EdgeKey> keys(source.vertices.size() / 3, EdgeKey::empty());
@@ -430,7 +429,6 @@ void removeSkinnyTriangles(ThreadMesh& mesh)
     mesh.triangles.resize(kept);
 }
 
-
 namespace {
 
 // The z layers [first, last] one thread meshed; first > last for none.
@@ -440,9 +438,6 @@ struct LayerRange
     int last = std::numeric_limits<int>::min();
 };
 
-// The triangulation phase over layers z = -1 .. nz - 1 (static schedule, so
-// each thread takes one run of whole layers in thread order). at(x, y, z)
-// gives a voxel's distance and phase code inside the grid.
 // True when the threads that meshed any layer did so in thread order, one run
 // each, as the static schedule deals them out. Vertices are then shared
 // between meshes only on the plane between two threads' layers.
@@ -458,6 +453,9 @@ bool layersInOrder(const std::vector<LayerRange>& layers)
     return true;
 }
 
+// The triangulation phase over layers z = -1 .. nz - 1 (static schedule, so
+// each thread takes one run of whole layers in thread order). at(x, y, z)
+// gives a voxel's distance and phase code inside the grid.
 template <class At>
 void triangulateLayers(int nx, int ny, int nz, double iso, int count, std::vector<ThreadMesh>& meshes,
                        std::vector<LayerRange>& layers, At&& at)
@@ -515,11 +513,11 @@ void triangulateLayers(int nx, int ny, int nz, double iso, int count, std::vecto
             }
         }
         // After the loop's barrier: with the layers in order the merge needs
-        // only the keys of the plane after each slab.
+        // only the keys of the plane after each slab, which its last layer made.
         if (layersInOrder(layers)) {
             EdgeMap next;
             const int plane = layers[thread].last + 1;
-            for (std::size_t i = 0; i < mesh.keys.size(); ++i)
+            for (std::size_t i = previousBegin; i < mesh.keys.size(); ++i)
                 if (inPlane(mesh.keys[i], plane))
                     next.insert(mesh.keys[i], std::int64_t(i));
             mesh.edges = std::move(next);
