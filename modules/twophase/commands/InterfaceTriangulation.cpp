@@ -346,10 +346,13 @@ std::int64_t mergeInOrder(ThreadMesh& target, const ThreadMesh& source, bool ful
     const std::vector<EdgeKey>& keys = source.keys.size() == count ? source.keys : fromMap;
     std::vector<std::int64_t> mapped(count, -1);
     std::int64_t merged = 0;
+    // Room for every source vertex, cut back to those appended.
+    const std::size_t before = target.vertices.size();
+    target.vertices.resize(before + 3 * count);
+    float* out = target.vertices.data() + before;
+    std::int64_t following = std::int64_t(before / 3);
     for (std::size_t index = 0; index < count; ++index) {
         const EdgeKey& key = keys[index];
-        const float* v = &source.vertices[3 * index];
-        const std::int64_t following = std::int64_t(target.vertices.size() / 3);
         // A vertex without a key cannot be shared; the empty key must never
         // enter the map.
         if (!(key == EdgeKey::empty())) {
@@ -364,11 +367,18 @@ std::int64_t mergeInOrder(ThreadMesh& target, const ThreadMesh& source, bool ful
                 target.edges.insert(key, following);
             }
         }
-        target.vertices.insert(target.vertices.end(), v, v + 3);
-        mapped[index] = following;
+        const float* v = &source.vertices[3 * index];
+        *out++ = v[0];
+        *out++ = v[1];
+        *out++ = v[2];
+        mapped[index] = following++;
     }
+    target.vertices.resize(std::size_t(following) * 3);
+    const std::size_t first = target.triangles.size();
+    target.triangles.resize(first + source.triangles.size());
+    std::int64_t* triangle = target.triangles.data() + first;
     for (std::int64_t i : source.triangles)
-        target.triangles.push_back(mapped[std::size_t(i)]);
+        *triangle++ = mapped[std::size_t(i)];
     return merged;
 }
 
