@@ -6,22 +6,13 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
-#include <set>
+#include <limits>
 #include <stdexcept>
 
 namespace tessaro {
-
-namespace {
-
-// The structure grid is final, so reads through it are not virtual calls.
-inline int valueAt(const VGBase<unsigned char>& grid, const VG* vg, const GridPoint& p)
-{
-    return vg ? vg->get(p.x, p.y, p.z) : grid.get(p.x, p.y, p.z);
-}
-
-}  // namespace
 
 ChordRayCaster::ChordRayCaster(const VGBase<unsigned char>& grid, int dx, int dy, int dz, bool periodicX,
                                bool periodicY, bool periodicZ)
@@ -33,10 +24,20 @@ ChordRayCaster::ChordRayCaster(const VGBase<unsigned char>& grid, int dx, int dy
             throw std::invalid_argument("ChordRayCaster: direction components must be -1, 0 or 1");
     if (dx == 0 && dy == 0 && dz == 0)
         throw std::invalid_argument("ChordRayCaster: zero direction");
-    if (m_nx > 0 && m_ny > 0 && m_nz > 0)
-        m_visited.assign(std::size_t(std::int64_t(m_nx) * m_ny * m_nz), 0);
+    m_vg = dynamic_cast<const VG*>(&grid);
+    int moved = 0;
+    for (int d : {dx, dy, dz})
+        moved += d != 0 ? 1 : 0;
+    m_sharedClosedRays = moved > 1 && !raysMayOverlap() && ((dx != 0 && periodicX) || (dy != 0 && periodicY)
+                                                            || (dz != 0 && periodicZ));
     buildNextTables();
     collectStartPoints();
+}
+
+void ChordRayCaster::allocateVisited()
+{
+    if (m_visited.empty() && m_nx > 0 && m_ny > 0 && m_nz > 0)
+        m_visited.assign(std::size_t(std::int64_t(m_nx) * m_ny * m_nz), 0);
 }
 
 void ChordRayCaster::buildNextTables()
@@ -61,29 +62,22 @@ void ChordRayCaster::buildNextTables()
 void ChordRayCaster::collectStartPoints()
 {
     m_startPoints.clear();
-    if (m_visited.empty())
+    if (m_nx <= 0 || m_ny <= 0 || m_nz <= 0)
         return;
-    // Edge voxels lie on two or three entry faces; the set keeps them once.
-    std::set<GridPoint> points;
-    if (m_dx != 0) {
-        const int x0 = m_dx > 0 ? 0 : m_nx - 1;
-        for (int z = 0; z < m_nz; ++z)
-            for (int y = 0; y < m_ny; ++y)
-                points.insert({x0, y, z});
+    // The entry faces walked in ascending order, x slowest: an edge voxel
+    // of two or three faces comes up once.
+    const int x0 = m_dx > 0 ? 0 : m_nx - 1, y0 = m_dy > 0 ? 0 : m_ny - 1, z0 = m_dz > 0 ? 0 : m_nz - 1;
+    for (int x = 0; x < m_nx; ++x) {
+        const bool xFace = m_dx != 0 && x == x0;
+        for (int y = 0; y < m_ny; ++y) {
+            if (xFace || (m_dy != 0 && y == y0)) {
+                for (int z = 0; z < m_nz; ++z)
+                    m_startPoints.push_back({x, y, z});
+            } else if (m_dz != 0) {
+                m_startPoints.push_back({x, y, z0});
+            }
+        }
     }
-    if (m_dy != 0) {
-        const int y0 = m_dy > 0 ? 0 : m_ny - 1;
-        for (int z = 0; z < m_nz; ++z)
-            for (int x = 0; x < m_nx; ++x)
-                points.insert({x, y0, z});
-    }
-    if (m_dz != 0) {
-        const int z0 = m_dz > 0 ? 0 : m_nz - 1;
-        for (int y = 0; y < m_ny; ++y)
-            for (int x = 0; x < m_nx; ++x)
-                points.insert({x, y, z0});
-    }
-    m_startPoints.assign(points.begin(), points.end());
 }
 
 bool ChordRayCaster::step(GridPoint& p) const
@@ -97,34 +91,89 @@ bool ChordRayCaster::step(GridPoint& p) const
 bool ChordRayCaster::traceRay(const GridPoint& start, std::vector<ChordSegment>& segments, std::uint64_t& voxelCount,
                               bool mergeEnds, bool nonZero)
 {
-    const VG* vg = dynamic_cast<const VG*>(&m_grid);
-    const auto read = [&](const GridPoint& p) {
-        const int v = valueAt(m_grid, vg, p);
-        return nonZero ? (v > 0 ? 1 : 0) : v;
-    };
+    allocateVisited();
+    return walkRay(start, segments, voxelCount, mergeEnds, nonZero, m_visited.data());
+}
+
+template <class Piece>
+bool ChordRayCaster::forEachPiece(const GridPoint& start, Piece&& piece) const
+{
+    // A piece ends where a moved axis reaches its last index, so wraps and
+    // exits only follow piece ends. A start point holds the entry index of a
+    // moved axis, which a ray reaches again only by a wrap: a closed ray
+    // comes back to its start at a piece end, and start points open pieces.
+    GridPoint p = start;
+    for (;;) {
+        int n = std::numeric_limits<int>::max();
+        if (m_dx != 0)
+            n = std::min(n, m_dx > 0 ? m_nx - p.x : p.x + 1);
+        if (m_dy != 0)
+            n = std::min(n, m_dy > 0 ? m_ny - p.y : p.y + 1);
+        if (m_dz != 0)
+            n = std::min(n, m_dz > 0 ? m_nz - p.z : p.z + 1);
+        if (!piece(p, n))
+            return false;
+        p.x += (n - 1) * m_dx;
+        p.y += (n - 1) * m_dy;
+        p.z += (n - 1) * m_dz;
+        if (!step(p))
+            return false;
+        if (p == start)
+            return true;
+    }
+}
+
+bool ChordRayCaster::walkRay(const GridPoint& start, std::vector<ChordSegment>& segments, std::uint64_t& voxelCount,
+                             bool mergeEnds, bool nonZero, unsigned char* visited) const
+{
     segments.clear();
     voxelCount = 0;
-    int e = read(start);
+    // No voxel holds -1, so the first voxel opens the first run.
+    int e = -1;
     std::int32_t r = 0;
-    GridPoint p = start;
-    bool closed = false;
-    for (;;) {
-        ++voxelCount;
-        m_visited[std::size_t(index(p))] = 1;
-        const int g = read(p);
+    const auto fold = [&](int g) {
+        if (nonZero)
+            g = g > 0 ? 1 : 0;
         if (g == e) {
             ++r;
         } else {
-            segments.push_back({r, e});
+            if (r > 0)
+                segments.push_back({r, e});
             e = g;
             r = 1;
         }
-        if (!step(p))
-            break;
-        if (p == start) {
-            closed = true;
-            break;
-        }
+    };
+    const std::int64_t visitStep = m_dx + std::int64_t(m_nx) * (m_dy + std::int64_t(m_ny) * m_dz);
+    const auto visit = [&](const GridPoint& p, int n) {
+        voxelCount += std::uint64_t(n);
+        if (!visited)
+            return;
+        std::int64_t v = index(p);
+        for (int j = 0; j < n; ++j, v += visitStep)
+            visited[std::size_t(v)] = 1;
+    };
+    bool closed = false;
+    if (m_vg) {
+        // Packed IDs: voxel v = x + y * rowStride + z * planeStride in half
+        // byte v % 2 of byte v / 2; both strides are even, so a piece steps
+        // by a constant v and the parity of v is that of x.
+        const unsigned char* data = m_vg->data();
+        const std::int64_t rows = m_vg->rowStride(), planes = m_vg->planeStride();
+        const std::int64_t stride = m_dx + m_dy * rows + m_dz * planes;
+        closed = forEachPiece(start, [&](const GridPoint& p, int n) {
+            std::int64_t v = p.x + p.y * rows + p.z * planes;
+            for (int j = 0; j < n; ++j, v += stride)
+                fold((data[v >> 1] >> ((v & 1) << 2)) & 0x0F);
+            visit(p, n);
+            return true;
+        });
+    } else {
+        closed = forEachPiece(start, [&](const GridPoint& p, int n) {
+            for (int j = 0; j < n; ++j)
+                fold(m_grid.get(p.x + j * m_dx, p.y + j * m_dy, p.z + j * m_dz));
+            visit(p, n);
+            return true;
+        });
     }
     if (r > 0)
         segments.push_back({r, e});
@@ -151,6 +200,7 @@ std::int32_t ChordRayCaster::wrappedLength(const std::vector<ChordSegment>& segm
 
 bool ChordRayCaster::popUnvisited(GridPoint& start)
 {
+    allocateVisited();
     while (!m_startPoints.empty()) {
         start = m_startPoints.back();
         m_startPoints.pop_back();
@@ -207,6 +257,73 @@ void ChordRayCaster::computePerVoxelChordLengths(VolumeField& field, int materia
     }
 }
 
+bool ChordRayCaster::isStartPoint(const GridPoint& p) const
+{
+    return (m_dx != 0 && p.x == (m_dx > 0 ? 0 : m_nx - 1)) || (m_dy != 0 && p.y == (m_dy > 0 ? 0 : m_ny - 1))
+           || (m_dz != 0 && p.z == (m_dz > 0 ? 0 : m_nz - 1));
+}
+
+bool ChordRayCaster::leadsClosedRay(const GridPoint& start) const
+{
+    bool leads = true;
+    forEachPiece(start, [&](const GridPoint& p, int) {
+        if (start < p && isStartPoint(p))
+            leads = false;
+        return leads;
+    });
+    return leads;
+}
+
+std::size_t ChordRayCaster::prepareChordCount()
+{
+    // The start points in memory order, z slowest, x fastest. The start
+    // order (x slowest) would put rays along z side by side that lie a row
+    // apart, each step of each ray on another cache line.
+    m_countOrder.clear();
+    m_countOrder.reserve(m_startPoints.size());
+    if (m_nx <= 0 || m_ny <= 0 || m_nz <= 0)
+        return 0;
+    const int x0 = m_dx > 0 ? 0 : m_nx - 1, y0 = m_dy > 0 ? 0 : m_ny - 1, z0 = m_dz > 0 ? 0 : m_nz - 1;
+    for (int z = 0; z < m_nz; ++z) {
+        const bool zFace = m_dz != 0 && z == z0;
+        for (int y = 0; y < m_ny; ++y) {
+            if (zFace || (m_dy != 0 && y == y0)) {
+                for (int x = 0; x < m_nx; ++x)
+                    m_countOrder.push_back({x, y, z});
+            } else if (m_dx != 0) {
+                m_countOrder.push_back({x0, y, z});
+            }
+        }
+    }
+    return m_countOrder.size();
+}
+
+void ChordRayCaster::countChords(std::size_t begin, std::size_t end, int material,
+                                 std::vector<std::uint64_t>& histogram, std::uint64_t& voxelCount) const
+{
+    if (raysMayOverlap())
+        throw std::logic_error("ChordRayCaster: rays that can run into each other are not counted in blocks");
+    end = std::min(end, m_countOrder.size());
+    std::vector<ChordSegment> segments;
+    std::uint64_t count = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+        const GridPoint& start = m_countOrder[i];
+        // Without periodicity no ray passes another start point; a single
+        // moved axis closes one ray per start point.
+        if (m_sharedClosedRays && !leadsClosedRay(start))
+            continue;
+        walkRay(start, segments, count, true, false, nullptr);
+        voxelCount += count;
+        for (const ChordSegment& s : segments) {
+            if (s.value != material)
+                continue;
+            if (histogram.size() <= std::size_t(s.length))
+                histogram.resize(std::size_t(s.length) + 1, 0);
+            ++histogram[std::size_t(s.length)];
+        }
+    }
+}
+
 bool ChordRayCaster::raysMayOverlap() const
 {
     // With every moved axis periodic each ray is a closed orbit; with none
@@ -233,6 +350,7 @@ void ChordRayCaster::updateTensorFields(VGBase<float>* const fields[6], int mate
     const bool nonZero = material == -1;
     const int compared = nonZero ? 1 : material;
 
+    allocateVisited();
     logDebug("doing direction: %d %d %d\n", m_dx, m_dy, m_dz);
     QElapsedTimer timer;
     timer.start();

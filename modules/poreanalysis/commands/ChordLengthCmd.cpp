@@ -4,6 +4,7 @@
 #include "core/TSTufLib/TufFile.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/TSUtilityLib/ProgressScope.h"
+#include "core/startup/NumberOfThreads.h"
 #include "core/results/Release.h"
 #include "core/settings/vocabulary/KeyVocabulary.h"
 #include "core/text/TextFormat.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <memory>
 
 namespace tessaro {
 
@@ -353,22 +355,75 @@ void ChordLengthCmd::fractionLengths(const std::vector<std::uint64_t>& h, const 
 
 void ChordLengthCmd::computeHistograms(double)
 {
-    std::exception_ptr failure;
     const VG* vg = TS::instance().getVG();
-#pragma omp parallel for schedule(dynamic, 1)
+    // Tasks are blocks of one direction's rays, so that three axes use every
+    // thread and not three; a direction whose rays can run into each other
+    // is one task, its nextRay loop. The counts are sums, the same for any
+    // blocking and thread count.
+    struct Task
+    {
+        int direction;
+        std::size_t begin, end;
+        bool whole;
+    };
+    const std::size_t threads = std::size_t(std::max(1, getNumberOfThreads()));
+    std::array<std::unique_ptr<ChordRayCaster>, directionCount> casters;
+    std::array<std::size_t, directionCount> rays{};
+    std::exception_ptr failure;
+    const auto capture = [&failure] {
+#pragma omp critical(chordLengthFailure)
+        if (!failure)
+            failure = std::current_exception();
+    };
+#pragma omp parallel for schedule(dynamic, 1) num_threads(int(threads))
     for (int i = 0; i < directionCount; ++i) {
-        const std::size_t d = std::size_t(i);
-        if (!m_enabled[d])
+        if (!m_enabled[std::size_t(i)])
             continue;
         try {
-            ChordRayCaster caster(*vg, kChordSteps[i][0], kChordSteps[i][1], kChordSteps[i][2], m_periodic[0], m_periodic[1],
-                                  m_periodic[2]);
-            std::vector<std::uint64_t> histogram;
-            std::uint64_t visits = 0;
+            auto& caster = casters[std::size_t(i)];
+            caster = std::make_unique<ChordRayCaster>(*vg, kChordSteps[i][0], kChordSteps[i][1], kChordSteps[i][2],
+                                                      m_periodic[0], m_periodic[1], m_periodic[2]);
+            if (caster->countsInBlocks())
+                rays[std::size_t(i)] = caster->prepareChordCount();
+        } catch (...) {
+            capture();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    std::vector<Task> tasks;
+    for (int i = 0; i < directionCount; ++i) {
+        if (!casters[std::size_t(i)])
+            continue;
+        if (!casters[std::size_t(i)]->countsInBlocks()) {
+            // First, so that the longest tasks do not start last.
+            tasks.insert(tasks.begin(), {i, 0, 0, true});
+            continue;
+        }
+        const std::size_t n = rays[std::size_t(i)];
+        const std::size_t block = std::max<std::size_t>(64, (n + 8 * threads - 1) / (8 * threads));
+        for (std::size_t begin = 0; begin < n; begin += block)
+            tasks.push_back({i, begin, std::min(n, begin + block), false});
+    }
+
+    std::vector<std::vector<std::uint64_t>> histograms(tasks.size());
+    std::vector<std::uint64_t> visits(tasks.size(), 0);
+    const auto count = static_cast<std::int64_t>(tasks.size());
+#pragma omp parallel for schedule(dynamic, 1) num_threads(int(threads))
+    for (std::int64_t t = 0; t < count; ++t) {
+        const Task& task = tasks[std::size_t(t)];
+        try {
+            ChordRayCaster& caster = *casters[std::size_t(task.direction)];
+            if (!task.whole) {
+                caster.countChords(task.begin, task.end, m_material, histograms[std::size_t(t)],
+                                   visits[std::size_t(t)]);
+                continue;
+            }
+            std::vector<std::uint64_t>& histogram = histograms[std::size_t(t)];
             std::vector<ChordSegment> segments;
             std::uint64_t voxels = 0;
             while (caster.nextRay(segments, voxels)) {
-                visits += voxels;
+                visits[std::size_t(t)] += voxels;
                 for (const ChordSegment& s : segments) {
                     if (s.value != m_material)
                         continue;
@@ -377,16 +432,23 @@ void ChordLengthCmd::computeHistograms(double)
                     ++histogram[std::size_t(s.length)];
                 }
             }
-            m_histogram[d] = std::move(histogram);
-            m_voxelVisits[d] = visits;
         } catch (...) {
-#pragma omp critical(chordLengthFailure)
-            if (!failure)
-                failure = std::current_exception();
+            capture();
         }
     }
     if (failure)
         std::rethrow_exception(failure);
+
+    for (std::size_t t = 0; t < tasks.size(); ++t) {
+        const std::size_t d = std::size_t(tasks[t].direction);
+        std::vector<std::uint64_t>& sum = m_histogram[d];
+        const std::vector<std::uint64_t>& part = histograms[t];
+        if (sum.size() < part.size())
+            sum.resize(part.size(), 0);
+        for (std::size_t c = 0; c < part.size(); ++c)
+            sum[c] += part[c];
+        m_voxelVisits[d] += visits[t];
+    }
 }
 
 bool ChordLengthCmd::writePerVoxelField(double voxelLength)
@@ -513,7 +575,8 @@ bool ChordLengthCmd::run()
     SettingsMap plotMap;
     QString report;
     postProcess(resultMap, plotMap, report);
-    return writeResultFileFull(resultMap, nullptr, &plotMap, report);
+    const bool okk = writeResultFileFull(resultMap, nullptr, &plotMap, report);
+    return okk;
 }
 
 }  // namespace tessaro

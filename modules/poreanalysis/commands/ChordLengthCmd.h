@@ -17,8 +17,10 @@ namespace tessaro {
 // chord length goes to "PerVoxelChordLengths.tcf". The post-processing twin
 // rebuilds the report and the plot of a stored result.
 //
-// The directions run in parallel, one ray caster each; the histograms do not
-// depend on the thread count.
+// One ray caster per direction; the rays of all directions are counted in
+// blocks over the threads of the preferences (a direction whose rays can run
+// into each other, periodic in only some of its axes, in one block). The
+// histograms are sums and do not depend on the thread count.
 class ChordLengthCmd : public Cmd
 {
 public:

@@ -169,6 +169,82 @@ TEST(ChordRayCasterTest, PeriodicDiagonalsCloseOnOrbitsThatCoverTheGrid)
     }
 }
 
+// Chord counts of a nextRay loop by value and length, and its voxel steps.
+std::map<int, std::map<int, std::uint64_t>> rayLoopCounts(const VGBase<unsigned char>& grid, const int d[3],
+                                                          const std::array<bool, 3>& p, std::uint64_t& voxels)
+{
+    ChordRayCaster caster(grid, d[0], d[1], d[2], p[0], p[1], p[2]);
+    std::map<int, std::map<int, std::uint64_t>> counts;
+    std::vector<ChordSegment> segments;
+    std::uint64_t n = 0;
+    voxels = 0;
+    while (caster.nextRay(segments, n)) {
+        voxels += n;
+        for (const ChordSegment& s : segments)
+            ++counts[s.value][s.length];
+    }
+    return counts;
+}
+
+TEST(ChordRayCasterTest, BlockCountsEqualTheRayLoopForEveryBlockingAndPeriodicity)
+{
+    // 7 x 6 x 4: periodic diagonals close on orbits through several start
+    // points; the all-one grid adds infinite chords in bin 0.
+    VG ones;
+    ones.resize(7, 6, 4);
+    for (int z = 0; z < 4; ++z)
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 7; ++x)
+                ones.set(x, y, z, 1);
+    const VG grids[2] = {randomGrid(7, 6, 4, 0.6, 7u, 3), ones};
+    for (const VG& vg : grids) {
+        // The same voxels outside the packed structure grid take the plain reads.
+        VGT<unsigned char> plain(vg.nx(), vg.ny(), vg.nz());
+        for (int z = 0; z < vg.nz(); ++z)
+            for (int y = 0; y < vg.ny(); ++y)
+                for (int x = 0; x < vg.nx(); ++x)
+                    plain.set(x, y, z, vg.get(x, y, z));
+        for (int mask = 0; mask < 8; ++mask) {
+            const std::array<bool, 3> p = {(mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0};
+            for (const auto& d : kDirections) {
+                SCOPED_TRACE(testing::Message() << d[0] << d[1] << d[2] << " periodic " << p[0] << p[1] << p[2]);
+                std::uint64_t loopVoxels = 0, plainVoxels = 0;
+                const auto want = rayLoopCounts(vg, d, p, loopVoxels);
+                EXPECT_EQ(rayLoopCounts(plain, d, p, plainVoxels), want);
+                EXPECT_EQ(plainVoxels, loopVoxels);
+                int moved = 0, wrapped = 0;
+                for (int a = 0; a < 3; ++a) {
+                    moved += d[a] != 0;
+                    wrapped += d[a] != 0 && p[a];
+                }
+                ChordRayCaster caster(vg, d[0], d[1], d[2], p[0], p[1], p[2]);
+                ASSERT_EQ(caster.countsInBlocks(), wrapped == 0 || wrapped == moved);
+                if (!caster.countsInBlocks())
+                    continue;
+                const std::size_t rays = caster.prepareChordCount();
+                EXPECT_EQ(rays, caster.startPoints().size());
+                for (std::size_t block : {std::size_t(1), std::size_t(5), rays}) {
+                    std::map<int, std::map<int, std::uint64_t>> got;
+                    std::uint64_t voxels = 0;
+                    for (int v = 0; v < 4; ++v) {
+                        std::vector<std::uint64_t> h;
+                        std::uint64_t steps = 0;
+                        for (std::size_t b = 0; b < rays; b += block)
+                            caster.countChords(b, b + block, v, h, steps);
+                        for (std::size_t c = 0; c < h.size(); ++c)
+                            if (h[c] != 0)
+                                got[v][int(c)] = h[c];
+                        voxels = steps;
+                    }
+                    EXPECT_EQ(got, want) << "blocks of " << block;
+                    // Every voxel on exactly one counted ray.
+                    EXPECT_EQ(voxels, std::uint64_t(vg.size())) << "blocks of " << block;
+                }
+            }
+        }
+    }
+}
+
 TEST(ChordRayCasterTest, PerVoxelMinimumAndMaximumOverDirections)
 {
     // A 3x2x1 block of material 1 in a 5x4x2 grid, plus a full periodic row

@@ -3,6 +3,7 @@
 #include "app/core/TS.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "modules/twophase/commands/CapillaryPressureCmd.h"
+#include "structure/grid/VGT.h"
 
 #include <QElapsedTimer>
 
@@ -12,8 +13,9 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
-#include <map>
+#include <limits>
 #include <numeric>
+#include <utility>
 
 namespace tessaro {
 
@@ -166,23 +168,36 @@ EdgeKey EdgeKey::empty()
 
 void EdgeMap::clear()
 {
-    m_slots.assign(32, Slot{EdgeKey::empty(), -1});
+    m_slots.assign(32, Slot{EdgeKey::empty(), -1, 0});
     m_count = 0;
 }
 
-std::size_t EdgeMap::slotOf(const EdgeKey& key) const
+void EdgeMap::clearKeepingSize()
+{
+    std::fill(m_slots.begin(), m_slots.end(), Slot{EdgeKey::empty(), -1, 0});
+    m_count = 0;
+}
+
+std::size_t EdgeMap::slotOf(const EdgeKey& key, std::uint64_t hash) const
 {
     // Linear probing; the table is never more than half full.
     const std::size_t mask = m_slots.size() - 1;
-    std::size_t i = std::size_t(key.hash()) & mask;
-    while (!(m_slots[i].key == EdgeKey::empty()) && !(m_slots[i].key == key))
-        i = (i + 1) & mask;
-    return i;
+    std::size_t i = std::size_t(hash) & mask;
+    for (;; i = (i + 1) & mask) {
+        const Slot& s = m_slots[i];
+        if (s.key == EdgeKey::empty() || (s.hash == hash && s.key == key))
+            return i;
+    }
 }
 
 std::int64_t EdgeMap::find(const EdgeKey& key) const
 {
-    const Slot& s = m_slots[slotOf(key)];
+    return find(key, key.hash());
+}
+
+std::int64_t EdgeMap::find(const EdgeKey& key, std::uint64_t hash) const
+{
+    const Slot& s = m_slots[slotOf(key, hash)];
     return s.key == EdgeKey::empty() ? -1 : s.index;
 }
 
@@ -198,32 +213,38 @@ void EdgeMap::rehash(std::size_t size)
 {
     if (size <= m_slots.size())
         return;
-    std::vector<Slot> old(size, Slot{EdgeKey::empty(), -1});
+    std::vector<Slot> old(size, Slot{EdgeKey::empty(), -1, 0});
     old.swap(m_slots);
     for (const Slot& s : old)
         if (!(s.key == EdgeKey::empty()))
-            m_slots[slotOf(s.key)] = s;
+            m_slots[slotOf(s.key, s.hash)] = s;
 }
 
 void EdgeMap::insert(const EdgeKey& key, std::int64_t index)
 {
+    insert(key, index, key.hash());
+}
+
+void EdgeMap::insert(const EdgeKey& key, std::int64_t index, std::uint64_t hash)
+{
     if (2 * (m_count + 1) >= m_slots.size())
         rehash(2 * m_slots.size());
-    Slot& s = m_slots[slotOf(key)];
+    Slot& s = m_slots[slotOf(key, hash)];
     if (s.key == EdgeKey::empty())
         ++m_count;
-    s = Slot{key, index};
+    s = Slot{key, index, hash};
 }
 
 std::int64_t EdgeMap::insertIfAbsent(const EdgeKey& key, std::int64_t index)
 {
     if (2 * (m_count + 1) >= m_slots.size())
         rehash(2 * m_slots.size());
-    Slot& s = m_slots[slotOf(key)];
+    const std::uint64_t hash = key.hash();
+    Slot& s = m_slots[slotOf(key, hash)];
     if (!(s.key == EdgeKey::empty()))
         return s.index;
     ++m_count;
-    s = Slot{key, index};
+    s = Slot{key, index, hash};
     return -1;
 }
 
@@ -251,6 +272,17 @@ void triangulateCell(ThreadMesh& mesh, int x, int y, int z, const double values[
     if (mask == 0)
         return;
     const auto fluid = [](int phase) { return phase == 1 || phase == 2; };
+    // An edge key's hash is the product of its corners' hashes: each corner
+    // is hashed once, when an edge first needs it.
+    std::uint64_t cornerHash[8];
+    bool hashed[8] = {};
+    const auto hashOf = [&](int c) {
+        if (!hashed[c]) {
+            cornerHash[c] = fnv1a({x + cellCorner[c][0], y + cellCorner[c][1], z + cellCorner[c][2]});
+            hashed[c] = true;
+        }
+        return cornerHash[c];
+    };
     std::int64_t vertex[12];
     bool valid[12];
     for (int e = 0; e < 12; ++e) {
@@ -261,14 +293,16 @@ void triangulateCell(ThreadMesh& mesh, int x, int y, int z, const double values[
         valid[e] = fluid(phases[c0]) && fluid(phases[c1]);
         const EdgeKey key{{x + cellCorner[c0][0], y + cellCorner[c0][1], z + cellCorner[c0][2]},
                           {x + cellCorner[c1][0], y + cellCorner[c1][1], z + cellCorner[c1][2]}};
-        std::int64_t index = mesh.edges.find(key);
+        const std::uint64_t hash = hashOf(c0) * hashOf(c1);
+        std::int64_t index = mesh.edges.find(key, hash);
         if (index < 0) {
             const std::array<float, 3> p{float(key.a[0]), float(key.a[1]), float(key.a[2])};
             const std::array<float, 3> q{float(key.b[0]), float(key.b[1]), float(key.b[2])};
             const std::array<float, 3> v = interpolateVertex(iso, p, q, values[c0], values[c1]);
             index = std::int64_t(mesh.vertices.size() / 3);
             mesh.vertices.insert(mesh.vertices.end(), v.begin(), v.end());
-            mesh.edges.insert(key, index);
+            mesh.edges.insert(key, index, hash);
+            mesh.keys.push_back(key);
         }
         vertex[e] = index;
     }
@@ -282,46 +316,89 @@ void triangulateCell(ThreadMesh& mesh, int x, int y, int z, const double values[
     }
 }
 
-std::int64_t mergeThreadMesh(ThreadMesh& target, const ThreadMesh& source)
+namespace {
+
+// The key of every vertex, in creation order, of a mesh built without its key
+// list. The merge takes the source vertices in that order, since the map's
+// slot order depends on its capacity and probing. So the slabs of the static
+// schedule merge into the numbering of one thread, and the collapse of short
+// edges, which follows that numbering, does not depend on the thread count.
+std::vector<EdgeKey> keysFromMap(const ThreadMesh& source)
 {
-    // The map's slot order depends on its capacity and probing; the vertices
-    // are taken in their creation order instead, so that the slabs of the
-    // static schedule merge into the numbering of one thread and the collapse
-    // of short edges, which follows that numbering, does not depend on the
-    // thread count.
-    const std::size_t count = source.vertices.size() / 3;
-    std::vector<EdgeKey> keys(count, EdgeKey::empty());
+    std::vector<EdgeKey> keys(source.vertices.size() / 3, EdgeKey::empty());
     source.edges.forEach([&](const EdgeKey& key, std::int64_t index) { keys[std::size_t(index)] = key; });
+    return keys;
+}
+
+bool inPlane(const EdgeKey& key, int z)
+{
+    return key.a[2] == z && key.b[2] == z;
+}
+
+// The full merge looks up and enters every key; the plane merge only those
+// of the two planes.
+std::int64_t mergeInOrder(ThreadMesh& target, const ThreadMesh& source, bool full, int shared, int next)
+{
+    std::vector<EdgeKey> fromMap;
+    const std::size_t count = source.vertices.size() / 3;
+    if (source.keys.size() != count)
+        fromMap = keysFromMap(source);
+    const std::vector<EdgeKey>& keys = source.keys.size() == count ? source.keys : fromMap;
     std::vector<std::int64_t> mapped(count, -1);
     std::int64_t merged = 0;
+    // Room for every source vertex, cut back to those appended.
+    const std::size_t before = target.vertices.size();
+    target.vertices.resize(before + 3 * count);
+    float* out = target.vertices.data() + before;
+    std::int64_t following = std::int64_t(before / 3);
     for (std::size_t index = 0; index < count; ++index) {
         const EdgeKey& key = keys[index];
+        // A vertex without a key cannot be shared; the empty key must never
+        // enter the map.
+        if (!(key == EdgeKey::empty())) {
+            if (full || inPlane(key, shared)) {
+                const std::int64_t existing = target.edges.insertIfAbsent(key, following);
+                if (existing >= 0) {
+                    mapped[index] = existing;
+                    ++merged;
+                    continue;
+                }
+            } else if (inPlane(key, next)) {
+                target.edges.insert(key, following);
+            }
+        }
         const float* v = &source.vertices[3 * index];
-        if (key == EdgeKey::empty()) {
-            // A vertex without a key cannot be shared; the empty key must
-            // never enter the map.
-            mapped[index] = std::int64_t(target.vertices.size() / 3);
-            target.vertices.insert(target.vertices.end(), v, v + 3);
-            continue;
-        }
-        const std::int64_t next = std::int64_t(target.vertices.size() / 3);
-        const std::int64_t existing = target.edges.insertIfAbsent(key, next);
-        if (existing >= 0) {
-            mapped[index] = existing;
-            ++merged;
-            continue;
-        }
-        target.vertices.insert(target.vertices.end(), v, v + 3);
-        mapped[index] = next;
+        *out++ = v[0];
+        *out++ = v[1];
+        *out++ = v[2];
+        mapped[index] = following++;
     }
+    target.vertices.resize(std::size_t(following) * 3);
+    const std::size_t first = target.triangles.size();
+    target.triangles.resize(first + source.triangles.size());
+    std::int64_t* triangle = target.triangles.data() + first;
     for (std::int64_t i : source.triangles)
-        target.triangles.push_back(mapped[std::size_t(i)]);
+        *triangle++ = mapped[std::size_t(i)];
     return merged;
+}
+
+}  // namespace
+
+std::int64_t mergeThreadMesh(ThreadMesh& target, const ThreadMesh& source)
+{
+    return mergeInOrder(target, source, true, 0, 0);
+}
+
+std::int64_t mergeThreadMesh(ThreadMesh& target, const ThreadMesh& source, int shared, int next)
+{
+    return mergeInOrder(target, source, false, shared, next);
 }
 
 void removeSkinnyTriangles(ThreadMesh& mesh)
 {
-    std::map<std::int64_t, std::int64_t> remap;
+    // remap[i] = -1: vertex i stands for itself. Entries only point to
+    // smaller indices, so following them ends.
+    std::vector<std::int64_t> remap(mesh.vertices.size() / 3, -1);
     float* v = mesh.vertices.data();
     for (std::size_t t = 0; t + 2 < mesh.triangles.size(); t += 3)
         for (int k = 0; k < 3; ++k) {
@@ -332,9 +409,10 @@ void removeSkinnyTriangles(ThreadMesh& mesh)
             const double dx = p[0] - q[0];
             const double dy = p[1] - q[1];
             const double dz = p[2] - q[2];
-            if (std::sqrt(dx * dx + dy * dy + dz * dz) >= 0.2)
+            // Compared squared: the square root of the test is monotonic.
+            if (dx * dx + dy * dy + dz * dz >= 0.04)
                 continue;
-            remap[std::max(i, j)] = std::min(i, j);
+            remap[std::size_t(std::max(i, j))] = std::min(i, j);
             for (int a = 0; a < 3; ++a) {
                 const float m = 0.5f * (p[a] + q[a]);
                 p[a] = m;
@@ -342,22 +420,124 @@ void removeSkinnyTriangles(ThreadMesh& mesh)
             }
         }
     const auto follow = [&remap](std::int64_t i) {
-        for (auto it = remap.find(i); it != remap.end(); it = remap.find(i))
-            i = it->second;
+        while (remap[std::size_t(i)] >= 0)
+            i = remap[std::size_t(i)];
         return i;
     };
-    std::vector<std::int64_t> kept;
-    kept.reserve(mesh.triangles.size());
+    // Kept triangles move down in place: the write never passes the read.
+    std::size_t kept = 0;
     for (std::size_t t = 0; t + 2 < mesh.triangles.size(); t += 3) {
         const std::int64_t a = follow(mesh.triangles[t]);
         const std::int64_t b = follow(mesh.triangles[t + 1]);
         const std::int64_t c = follow(mesh.triangles[t + 2]);
-        if (a != b && b != c && a != c)
-            kept.insert(kept.end(), {a, b, c});
+        if (a != b && b != c && a != c) {
+            mesh.triangles[kept++] = a;
+            mesh.triangles[kept++] = b;
+            mesh.triangles[kept++] = c;
+        }
     }
-    mesh.triangles.swap(kept);
+    mesh.triangles.resize(kept);
 }
 
+namespace {
+
+// The z layers [first, last] one thread meshed; first > last for none.
+struct LayerRange
+{
+    int first = std::numeric_limits<int>::max();
+    int last = std::numeric_limits<int>::min();
+};
+
+// True when the threads that meshed any layer did so in thread order, one run
+// each, as the static schedule deals them out. Vertices are then shared
+// between meshes only on the plane between two threads' layers.
+bool layersInOrder(const std::vector<LayerRange>& layers)
+{
+    for (std::size_t t = 1, previous = 0; t < layers.size(); ++t) {
+        if (layers[t].first > layers[t].last)
+            continue;
+        if (layers[t].first != layers[previous].last + 1)
+            return false;
+        previous = t;
+    }
+    return true;
+}
+
+// The triangulation phase over layers z = -1 .. nz - 1 (static schedule, so
+// each thread takes one run of whole layers in thread order). at(x, y, z)
+// gives a voxel's distance and phase code inside the grid.
+template <class At>
+void triangulateLayers(int nx, int ny, int nz, double iso, int count, std::vector<ThreadMesh>& meshes,
+                       std::vector<LayerRange>& layers, At&& at)
+{
+    std::exception_ptr failure;
+#pragma omp parallel num_threads(count)
+    {
+        const std::size_t thread = std::size_t(omp_get_thread_num());
+        ThreadMesh& mesh = meshes[thread];
+        int previous = std::numeric_limits<int>::min();
+        std::size_t previousBegin = 0;
+        EdgeMap carried;
+#pragma omp for schedule(static)
+        for (int z = -1; z < nz; ++z) {
+            layers[thread].first = std::min(layers[thread].first, z);
+            layers[thread].last = std::max(layers[thread].last, z);
+            // Cells of layer z meet only edges of the planes z and z + 1 and
+            // between them; of the keys made before, only those of plane z,
+            // made by layer z - 1, can come up again. Carrying just those
+            // keeps the map a few planes large, in cache, whatever the slab.
+            // Two tables take turns, so that after the first layers none
+            // is allocated or grown again.
+            carried.clearKeepingSize();
+            if (previous == z - 1)
+                for (std::size_t i = previousBegin; i < mesh.keys.size(); ++i)
+                    if (inPlane(mesh.keys[i], z))
+                        carried.insert(mesh.keys[i], std::int64_t(i));
+            std::swap(mesh.edges, carried);
+            previous = z;
+            previousBegin = mesh.keys.size();
+            try {
+                for (int y = -1; y < ny; ++y)
+                    for (int x = -1; x < nx; ++x) {
+                        const bool inside = x >= 0 && y >= 0 && z >= 0;
+                        // Across a cell the distance changes by less than 1.9.
+                        if (inside && std::abs(double(at(x, y, z).first) - iso) > 1.9)
+                            continue;
+                        double values[8];
+                        int codes[8];
+                        for (int c = 0; c < 8; ++c) {
+                            const int cx = x + cellCorner[c][0];
+                            const int cy = y + cellCorner[c][1];
+                            const int cz = z + cellCorner[c][2];
+                            const bool in = cx >= 0 && cy >= 0 && cz >= 0 && cx < nx && cy < ny && cz < nz;
+                            const auto value = in ? at(cx, cy, cz) : std::pair<float, int>(0.0f, 0);
+                            values[c] = double(value.first);
+                            codes[c] = value.second;
+                        }
+                        triangulateCell(mesh, x, y, z, values, codes, iso);
+                    }
+            } catch (...) {
+#pragma omp critical(interfaceFailure)
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+        // After the loop's barrier: with the layers in order the merge needs
+        // only the keys of the plane after each slab, which its last layer made.
+        if (layersInOrder(layers)) {
+            EdgeMap next;
+            const int plane = layers[thread].last + 1;
+            for (std::size_t i = previousBegin; i < mesh.keys.size(); ++i)
+                if (inPlane(mesh.keys[i], plane))
+                    next.insert(mesh.keys[i], std::int64_t(i));
+            mesh.edges = std::move(next);
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+}  // namespace
 }  // namespace interface
 
 void triangulateInterface(const CapillaryPressureCmd& command, const QString& fileName,
@@ -374,47 +554,54 @@ void triangulateInterface(const CapillaryPressureCmd& command, const QString& fi
     QElapsedTimer clock;
     clock.start();
 
-    std::exception_ptr failure;
-#pragma omp parallel for schedule(static) num_threads(count)
-    for (int z = -1; z < nz; ++z) {
-        ThreadMesh& mesh = meshes[std::size_t(omp_get_thread_num())];
-        try {
-            for (int y = -1; y < ny; ++y)
-                for (int x = -1; x < nx; ++x) {
-                    const bool inside = x >= 0 && y >= 0 && z >= 0;
-                    // Across a cell the distance changes by less than 1.9.
-                    if (inside && std::abs(double(distance.get(x, y, z)) - iso) > 1.9)
-                        continue;
-                    double values[8];
-                    int codes[8];
-                    for (int c = 0; c < 8; ++c) {
-                        const int cx = x + cellCorner[c][0];
-                        const int cy = y + cellCorner[c][1];
-                        const int cz = z + cellCorner[c][2];
-                        const bool in = cx >= 0 && cy >= 0 && cz >= 0 && cx < nx && cy < ny && cz < nz;
-                        values[c] = in ? double(distance.get(cx, cy, cz)) : 0.0;
-                        codes[c] = in ? int(phases.get(cx, cy, cz)) : 0;
-                    }
-                    triangulateCell(mesh, x, y, z, values, codes, iso);
-                }
-        } catch (...) {
-#pragma omp critical(interfaceFailure)
-            if (!failure)
-                failure = std::current_exception();
-        }
+    std::vector<LayerRange> layers(meshes.size());
+    const auto* distances = dynamic_cast<const VGT<float>*>(&distance);
+    const auto* codes = dynamic_cast<const VGT<unsigned char>*>(&phases);
+    if (distances && codes && codes->nx() == nx && codes->ny() == ny && codes->nz() == nz) {
+        // The grids the command builds: plain reads, no virtual call per corner.
+        const float* d = distances->values().data();
+        const unsigned char* f = codes->values().data();
+        triangulateLayers(nx, ny, nz, iso, count, meshes, layers, [=](int x, int y, int z) {
+            const std::size_t i = std::size_t((std::int64_t(ny) * z + y) * nx + x);
+            return std::pair<float, int>(d[i], int(f[i]));
+        });
+    } else {
+        triangulateLayers(nx, ny, nz, iso, count, meshes, layers, [&](int x, int y, int z) {
+            return std::pair<float, int>(distance.get(x, y, z), int(phases.get(x, y, z)));
+        });
     }
-    if (failure)
-        std::rethrow_exception(failure);
     logMessage("triangulation phase: %d ms\n", int(clock.restart()));
 
+    // With the layers in order only the plane keys are looked up (mesh 0's
+    // map holds those of its last plane now); otherwise every key is: the
+    // same result, slower.
+    const bool inOrder = layersInOrder(layers);
     ThreadMesh& mesh = meshes[0];
-    std::size_t total = 0;
-    for (const ThreadMesh& m : meshes)
-        total += m.vertices.size() / 3;
-    // One growth instead of a doubling after doubling while the slabs pour in.
-    mesh.edges.reserve(total);
+    if (!inOrder) {
+        std::size_t total = 0;
+        for (const ThreadMesh& m : meshes)
+            total += m.vertices.size() / 3;
+        // One growth instead of a doubling after doubling while the slabs
+        // pour in; the layer maps kept only their last planes.
+        EdgeMap all;
+        all.reserve(total);
+        for (std::size_t i = 0; i < mesh.keys.size(); ++i)
+            all.insert(mesh.keys[i], std::int64_t(i));
+        mesh.edges = std::move(all);
+    }
+    mesh.keys = std::vector<EdgeKey>();
+    std::size_t vertices = 0, triangles = 0;
+    for (const ThreadMesh& m : meshes) {
+        vertices += m.vertices.size();
+        triangles += m.triangles.size();
+    }
+    // The merged mesh grows once, not with a copy per source.
+    mesh.vertices.reserve(vertices);
+    mesh.triangles.reserve(triangles);
     for (std::size_t t = 1; t < meshes.size(); ++t) {
-        const std::int64_t merged = mergeThreadMesh(mesh, meshes[t]);
+        const std::int64_t merged =
+            inOrder ? mergeThreadMesh(mesh, meshes[t], layers[t].first, layers[t].last + 1)
+                    : mergeThreadMesh(mesh, meshes[t]);
         logMessage("merge count = %d\n", int(merged));
         meshes[t] = ThreadMesh();
     }
@@ -426,9 +613,9 @@ void triangulateInterface(const CapillaryPressureCmd& command, const QString& fi
              static_cast<long long>(mesh.triangles.size() / 3));
 
     const double h = TS::instance().getVoxelLength();
-    const std::int64_t first = soup.pointCount();
-    for (std::size_t i = 0; i + 2 < mesh.vertices.size(); i += 3)
-        soup.addPoint(float(mesh.vertices[i] * h), float(mesh.vertices[i + 1] * h), float(mesh.vertices[i + 2] * h));
+    // Normals from the corners in metres in double precision, before the
+    // vertices themselves are scaled to floats.
+    std::vector<float> normals(mesh.triangles.size());
     for (std::size_t t = 0; t + 2 < mesh.triangles.size(); t += 3) {
         double c[3][3];
         for (int k = 0; k < 3; ++k)
@@ -438,11 +625,28 @@ void triangulateInterface(const CapillaryPressureCmd& command, const QString& fi
         const double w[3] = {c[2][0] - c[0][0], c[2][1] - c[0][1], c[2][2] - c[0][2]};
         double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
         const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        const float normal[3] = {length > 0 ? float(n[0] / length) : 0.0f, length > 0 ? float(n[1] / length) : 0.0f,
-                                 length > 0 ? float(n[2] / length) : 0.0f};
-        soup.addTriangle(first + mesh.triangles[t], first + mesh.triangles[t + 1], first + mesh.triangles[t + 2],
-                         normal, soup.keepsLabels ? 0 : -1);
+        for (int a = 0; a < 3; ++a)
+            normals[t + std::size_t(a)] = length > 0 ? float(n[a] / length) : 0.0f;
     }
+    if (soup.vertices.empty() && soup.triangles.empty() && !soup.keepsLabels) {
+        // A fresh soup takes the lists over instead of a copy.
+        for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
+            const float v = float(mesh.vertices[i] * h);
+            mesh.vertices[i] = v;
+            soup.minimum[i % 3] = std::min(soup.minimum[i % 3], v);
+            soup.maximum[i % 3] = std::max(soup.maximum[i % 3], v);
+        }
+        soup.vertices.swap(mesh.vertices);
+        soup.triangles.swap(mesh.triangles);
+        soup.normals.swap(normals);
+        return;
+    }
+    const std::int64_t first = soup.pointCount();
+    for (std::size_t i = 0; i + 2 < mesh.vertices.size(); i += 3)
+        soup.addPoint(float(mesh.vertices[i] * h), float(mesh.vertices[i + 1] * h), float(mesh.vertices[i + 2] * h));
+    for (std::size_t t = 0; t + 2 < mesh.triangles.size(); t += 3)
+        soup.addTriangle(first + mesh.triangles[t], first + mesh.triangles[t + 1], first + mesh.triangles[t + 2],
+                         &normals[t], soup.keepsLabels ? 0 : -1);
 }
 
 }  // namespace tessaro

@@ -52,9 +52,15 @@ class EdgeMap
 public:
     EdgeMap() { clear(); }
     void clear();
+    // Empties every slot but keeps the table's size, for a map refilled
+    // again and again with about as many keys.
+    void clearKeepingSize();
     // The index stored for key, or -1.
     std::int64_t find(const EdgeKey& key) const;
     void insert(const EdgeKey& key, std::int64_t index);
+    // The same with key.hash() given, which a cell computes once per corner.
+    std::int64_t find(const EdgeKey& key, std::uint64_t hash) const;
+    void insert(const EdgeKey& key, std::int64_t index, std::uint64_t hash);
     // The index stored for key; when there is none, enters index and gives -1.
     std::int64_t insertIfAbsent(const EdgeKey& key, std::int64_t index);
     // Grows the table at once so that it holds entries keys without growing.
@@ -70,12 +76,15 @@ public:
     }
 
 private:
+    // The hash is kept: probes compare it before the key, and growing does
+    // not hash again.
     struct Slot
     {
         EdgeKey key;
         std::int64_t index;
+        std::uint64_t hash;
     };
-    std::size_t slotOf(const EdgeKey& key) const;
+    std::size_t slotOf(const EdgeKey& key, std::uint64_t hash) const;
     void rehash(std::size_t size);
     std::vector<Slot> m_slots;
     std::size_t m_count = 0;
@@ -86,6 +95,9 @@ struct ThreadMesh
     std::vector<float> vertices;
     std::vector<std::int64_t> triangles;
     EdgeMap edges;
+    // The edge key of each vertex, in vertex order, as triangulateCell
+    // creates them; empty for a mesh built otherwise (the map then tells).
+    std::vector<EdgeKey> keys;
 };
 
 // The iso-point on the edge from p (value a) to q (value b).
@@ -96,6 +108,13 @@ void triangulateCell(ThreadMesh& mesh, int x, int y, int z, const double values[
 // Appends source to target in source vertex order, unifying vertices of equal
 // edge keys; returns how many were unified.
 std::int64_t mergeThreadMesh(ThreadMesh& target, const ThreadMesh& source);
+// The same for meshes of whole z layers in order, where only keys with both
+// end points in one plane z = c can be shared, by the layers c - 1 and c:
+// only keys in plane shared (the source's first layer) are looked up in
+// target.edges, and only those in plane next (the one after its last layer)
+// are entered for the meshes still to come. The vertices, triangles and
+// count are those of the full merge.
+std::int64_t mergeThreadMesh(ThreadMesh& target, const ThreadMesh& source, int shared, int next);
 // Collapses edges shorter than 0.2 voxels and drops the degenerate triangles.
 void removeSkinnyTriangles(ThreadMesh& mesh);
 

@@ -16,6 +16,7 @@
 #include "modules/poreanalysis/commands/ChordLengthCmd.h"
 #include "modules/poreanalysis/commands/LacuvarMIPCmd.h"
 #include "modules/poreanalysis/commands/LacuvarPSDCmd.h"
+#include "structure/files/VolumeFileTST.h"
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterial.h"
 
@@ -222,6 +223,16 @@ bool chordLengths(const QString& raw, int n, bool withReference)
         runCommand<ChordLengthCmd>(QStringLiteral("Lacuvar:ChordLengthDistribution"), keys, "chords.tsr", allWall);
     std::printf("chords: three axes %.2f s, all 13 directions %.2f s, peak resident %.0f MiB\n", axesWall, allWall,
                 peakMiB(RUSAGE_SELF));
+    // Every run also recounts the structure's statistics before its check and
+    // saves the structure beside its result; those shares are not the chord
+    // count's.
+    const Clock::time_point recount = Clock::now();
+    TS::instance().getVG()->gatherStatistics();
+    const double recounted = seconds(recount);
+    const Clock::time_point save = Clock::now();
+    VolumeFileTST(QDir::current().filePath(QStringLiteral("saved.tst"))).writeStructure(*TS::instance().getVG(), kVoxel);
+    std::printf("chords: of each run, the statistics recount takes %.2f s and the saved structure file %.2f s\n",
+                recounted, seconds(save));
     if (!withReference)
         return axes.contains(QStringLiteral("ChordLengthDistributionX")) && all.contains(QStringLiteral("ChordLengthDistributionX"));
     const Reference want = reference(QStringLiteral("chords"), raw, n);

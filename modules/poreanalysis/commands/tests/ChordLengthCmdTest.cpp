@@ -6,7 +6,9 @@
 #include "core/results/Release.h"
 #include "core/results/ResultInfo.h"
 #include "core/settings/SettingsMap.h"
+#include "core/startup/NumberOfThreads.h"
 #include "core/testsupport/TestDir.h"
+#include "modules/poreanalysis/ChordRayCaster.h"
 #include "structure/grid/VG.h"
 
 #include <QFile>
@@ -14,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -159,6 +163,63 @@ TEST_F(ChordLengthRunTest, PeriodicThroughGoingRunsLandInBinZeroWithTheWarning)
     // Infinite chords count in the density.
     const std::vector<double> normalized = result.getDoubleVector("NormalizedChordLengthDistributionZ");
     EXPECT_NEAR(normalized[0], 1.0 / (36 * kVoxel * kVoxel), 1e-6 * normalized[0]);
+}
+
+// The run splits each direction's rays into blocks over the threads; a
+// direction whose rays can run into each other (periodic in some of its axes
+// only) runs whole. Either way the counts and the test-line length are those
+// of one caster's ray loop.
+TEST_F(ChordLengthRunTest, EveryDirectionCountsAsOneRayLoopOnAnyThreadCount)
+{
+    std::mt19937 rng(5u);
+    std::uniform_int_distribution<int> value(0, 2);
+    std::vector<int> voxels(std::size_t(21 * 18 * 16));
+    for (int& v : voxels)
+        v = value(rng);
+    structure(21, 18, 16, [&](int x, int y, int z) { return voxels[std::size_t(x + 21 * (y + 18 * z))]; });
+    const int steps[13][3] = {{1, 0, 0},  {0, 1, 0},  {0, 0, 1},  {1, 1, 0},  {-1, 1, 0}, {1, 0, 1},  {-1, 0, 1},
+                              {0, 1, 1},  {0, -1, 1}, {1, 1, 1},  {-1, 1, 1}, {1, -1, 1}, {1, 1, -1}};
+    const char* names[13] = {"X", "Y", "Z", "+X+Y", "-X+Y", "+X+Z", "-X+Z", "+Y+Z", "-Y+Z",
+                             "+X+Y+Z", "-X+Y+Z", "+X-Y+Z", "+X+Y-Z"};
+    const int saved = getNumberOfThreads();
+    for (int threads : {1, 4}) {
+        setNumberOfThreads(threads);
+        for (const auto& periodic : std::vector<std::array<bool, 3>>{{false, false, false}, {true, true, true},
+                                                                     {true, false, false}}) {
+            SCOPED_TRACE(::testing::Message() << threads << " threads, periodic " << periodic[0] << periodic[1]
+                                            << periodic[2]);
+            SettingsMap result =
+                run({{"DirectionEnabledX", "1"}, {"DirectionEnabledY", "1"}, {"DirectionEnabledZ", "1"},
+                     {"DirectionEnabledFaceDiagonals", "1"}, {"DirectionEnabledVolumeDiagonals", "1"},
+                     {"PeriodicX", periodic[0] ? "1" : "0"}, {"PeriodicY", periodic[1] ? "1" : "0"},
+                     {"PeriodicZ", periodic[2] ? "1" : "0"}});
+            for (int i = 0; i < 13; ++i) {
+                const int* d = steps[i];
+                ChordRayCaster caster(*TS::instance().getVG(), d[0], d[1], d[2], periodic[0], periodic[1],
+                                      periodic[2]);
+                std::map<int, double> want;
+                std::vector<ChordSegment> segments;
+                std::uint64_t n = 0, walked = 0;
+                while (caster.nextRay(segments, n)) {
+                    walked += n;
+                    for (const ChordSegment& s : segments)
+                        if (s.value == 1)
+                            want[s.length] += 1.0;
+                }
+                EXPECT_EQ(histogram(result, names[i]), want) << names[i];
+                // The density divides by the walked test line.
+                const double unit = kVoxel * std::sqrt(double(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
+                const std::vector<double> normalized =
+                    result.getDoubleVector(QStringLiteral("NormalizedChordLengthDistribution") + names[i]);
+                ASSERT_FALSE(normalized.empty());
+                const auto first = std::find_if(normalized.begin(), normalized.end(), [](double v) { return v > 0; });
+                ASSERT_NE(first, normalized.end());
+                const int bin = int(first - normalized.begin());
+                EXPECT_NEAR(*first, want[bin] / (double(walked) * unit * unit), 1e-9 * *first) << names[i];
+            }
+        }
+    }
+    setNumberOfThreads(saved);
 }
 
 TEST_F(ChordLengthRunTest, AxesMatchANumpyRunLengthCount)

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace tessaro {
@@ -90,6 +91,46 @@ TEST_F(LacuvarDefaultsTest, BlocksHoldTheDesignedValues)
     EXPECT_EQ(current.getString(QStringLiteral("SurfaceMode")), QStringLiteral("Solid"));
     current.resetPrefix();
     EXPECT_FALSE(current.hasError()) << current.errorText().toStdString();
+}
+
+// A macro block is pre-checked as it stands: the built-in defaults of the
+// current settings fill in missing keys only when the command runs. Without
+// its mode key, the distance transform reads an empty mode, which passes the
+// key check (level 1, as with --check) and fails the parameter check (level
+// 2, as before a -s run); the path command's material choice reads its mode
+// with the getter that reports a missing key, so already the key check
+// fails. With the key both pass.
+TEST_F(LacuvarDefaultsTest, MacroBlockWithoutItsModeKeyIsRefusedByThePreCheck)
+{
+    const struct
+    {
+        std::function<std::unique_ptr<Cmd>()> make;
+        const char* block;
+        const char* mode;
+        int refusedAt;
+        const char* message;
+    } cases[] = {
+        {[] { return std::make_unique<LacuvarEDTCmd>(); }, "ResultFileName edt.tsr\n", "BackgroundMode Pore\n", 2,
+         "The 'BackgroundMode' must be 'GivenID' or 'Pore'."},
+        {[] { return std::make_unique<LacuvarPathCmd>(); },
+         "ResultFileName path.tsr\nDirection 2\nNumberOfPaths 1\n", "AnalyzeMode Pore\n", 1,
+         "Key 'AnalyzeMode' not found.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        SettingsMap without;
+        ASSERT_TRUE(without.readString(QString::fromLatin1(c.block)));
+        if (c.refusedAt == 2) {
+            EXPECT_TRUE(c.make()->preCheck(without, 1));
+        }
+        const std::unique_ptr<Cmd> refused = c.make();
+        EXPECT_FALSE(refused->preCheck(without, c.refusedAt));
+        EXPECT_EQ(refused->getErrorMessage(), QString::fromLatin1(c.message));
+        SettingsMap with;
+        ASSERT_TRUE(with.readString(QString::fromLatin1(c.block) + QString::fromLatin1(c.mode)));
+        const std::unique_ptr<Cmd> passed = c.make();
+        EXPECT_TRUE(passed->preCheck(with, 2)) << passed->getErrorMessage().toStdString();
+    }
 }
 
 }  // namespace

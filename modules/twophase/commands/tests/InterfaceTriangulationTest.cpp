@@ -260,6 +260,58 @@ TEST(InterfaceTriangulationTest, MergeKeepsTheSourceVertexOrder)
     EXPECT_EQ(target.edges.size(), 6u);
 }
 
+// Slabs of whole layers share vertices only on the plane between them, so
+// the merge that looks up just those keys gives the full merge's mesh.
+TEST(InterfaceTriangulationTest, PlaneMergeOfLayerSlabsEqualsTheFullMerge)
+{
+    const Packing packing = smallPacking();
+    const int n = packing.distance.nx();
+    // Three slabs: layers -1..10, 11..23, 24..n-1.
+    const int bounds[4] = {-1, 11, 24, n};
+    const auto slab = [&](int first, int end) {
+        ThreadMesh mesh;
+        for (int z = first; z < end; ++z)
+            for (int y = -1; y < n; ++y)
+                for (int x = -1; x < n; ++x) {
+                    double values[8];
+                    int codes[8];
+                    for (int c = 0; c < 8; ++c) {
+                        const int cx = x + (c == 1 || c == 2 || c == 5 || c == 6);
+                        const int cy = y + (c == 2 || c == 3 || c == 6 || c == 7);
+                        const int cz = z + (c >= 4);
+                        const bool in = cx >= 0 && cy >= 0 && cz >= 0 && cx < n && cy < n && cz < n;
+                        values[c] = in ? double(packing.distance.get(cx, cy, cz)) : 0.0;
+                        codes[c] = in ? int(packing.phases.get(cx, cy, cz)) : 0;
+                    }
+                    triangulateCell(mesh, x, y, z, values, codes, 2.0001);
+                }
+        return mesh;
+    };
+    ThreadMesh full = slab(bounds[0], bounds[1]);
+    ThreadMesh planes = slab(bounds[0], bounds[1]);
+    // The plane merge's target holds the keys of the plane after its slab.
+    EdgeMap next;
+    for (std::size_t i = 0; i < planes.keys.size(); ++i)
+        if (planes.keys[i].a[2] == bounds[1] && planes.keys[i].b[2] == bounds[1])
+            next.insert(planes.keys[i], std::int64_t(i));
+    ASSERT_GT(next.size(), 0u);
+    planes.edges = std::move(next);
+    std::int64_t fullCount = 0, planeCount = 0;
+    for (int s = 1; s < 3; ++s) {
+        const ThreadMesh source = slab(bounds[s], bounds[s + 1]);
+        fullCount += mergeThreadMesh(full, source);
+        planeCount += mergeThreadMesh(planes, source, bounds[s], bounds[s + 1]);
+    }
+    EXPECT_GT(fullCount, 0);
+    EXPECT_EQ(planeCount, fullCount);
+    EXPECT_EQ(planes.vertices, full.vertices);
+    EXPECT_EQ(planes.triangles, full.triangles);
+    // And both are the mesh of one slab over every layer.
+    const ThreadMesh whole = slab(-1, n);
+    EXPECT_EQ(full.vertices, whole.vertices);
+    EXPECT_EQ(full.triangles, whole.triangles);
+}
+
 TEST(InterfaceTriangulationTest, SolidCornersAndFarRadiiGiveNoTriangles)
 {
     setVoxelLength();

@@ -17,12 +17,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tessaro {
 namespace {
@@ -316,6 +320,82 @@ TEST(RelativePropRunTest, OpeningFillsTheCoresOfTheWidePoresFirst)
             for (int x = 0; x < 16; ++x)
                 ASSERT_EQ(state.get(x, y, z), state.get(x, y, 0));
     }
+}
+
+// Three tubes along z (radii 4, 7 and 11 voxels) in solid, asked for the
+// widest tube's share of the pore volume. The fill is an opening by balls of
+// one radius (centres on the voxels whose squared distance to the solid
+// exceeds floor(r^2)), counted here by brute force, all slices alike. On the
+// lattice the covered share does not shrink steadily with the radius: it
+// falls below the target for radii of 7.1 to 9.9 voxels, a rim of the tube
+// left out, and meets it again at 10 and 11. The bisection, which takes a
+// share below the target for balls too large, turns away from those radii
+// and ends on its quarter-voxel bound, short of the target: what it
+// reports is the share it reached, an opening of one radius.
+TEST(RelativePropRunTest, ByRadiusFillOfTheWidestTubeEndsOnTheRadiusBoundShortOfItsShare)
+{
+    const int nx = 54, ny = 25;
+    const auto tube = [](int x, int y) {
+        const int radii[3] = {4, 7, 11};
+        const int centres[3] = {6, 20, 41};
+        for (int t = 0; t < 3; ++t)
+            if ((x - centres[t]) * (x - centres[t]) + (y - 12) * (y - 12) <= radii[t] * radii[t])
+                return t;
+        return -1;
+    };
+    setStructure(nx, ny, 4, [&](int x, int y, int) { return tube(x, y) < 0 ? 1 : 0; });
+    std::vector<std::array<int, 2>> pore, solid;
+    int widest = 0;
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x) {
+            (tube(x, y) < 0 ? solid : pore).push_back({x, y});
+            widest += tube(x, y) == 2;
+        }
+    std::vector<int> toSolid;
+    int largest = 0;
+    for (const auto& p : pore) {
+        int d = std::numeric_limits<int>::max();
+        for (const auto& q : solid)
+            d = std::min(d, (p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]));
+        toSolid.push_back(d);
+        largest = std::max(largest, d);
+    }
+    // Squared distances are whole numbers, so the covered share depends on
+    // k = floor(r^2) alone.
+    std::vector<double> share(std::size_t(largest) + 1, 0.0);
+    for (int k = 1; k <= largest; ++k) {
+        int covered = 0;
+        for (const auto& p : pore) {
+            bool reached = false;
+            for (std::size_t c = 0; c < pore.size() && !reached; ++c)
+                reached = toSolid[c] > k && (p[0] - pore[c][0]) * (p[0] - pore[c][0]) +
+                                                    (p[1] - pore[c][1]) * (p[1] - pore[c][1]) <= k;
+            covered += reached;
+        }
+        share[std::size_t(k)] = double(covered) / double(pore.size());
+    }
+    const double target = double(widest) / double(pore.size());
+    EXPECT_DOUBLE_EQ(share[100], target);
+    EXPECT_DOUBLE_EQ(share[121], target);
+    for (int k = 51; k < 100; ++k)
+        EXPECT_LT(share[std::size_t(k)], target - 0.005) << "k = " << k;
+
+    RelativeDiffCmd cmd;
+    std::array<bool, 16> phase{};
+    phase[0] = true;
+    VG state(*TS::instance().getVG());
+    const double s = cmd.fillByRadius(state, phase, target, 3, 2);
+    EXPECT_LT(s, target - 0.005);
+    EXPECT_NE(std::find(share.begin() + 1, share.end(), s), share.end()) << s;
+    // Every non-wetting voxel lies in the widest tube.
+    state.gatherStatistics();
+    EXPECT_EQ(state.voxelCount(3), std::uint64_t(std::llround(s * double(pore.size()))) * 4u);
+    for (int z = 0; z < 4; ++z)
+        for (const auto& p : pore) {
+            if (state.get(p[0], p[1], z) == 3) {
+                ASSERT_EQ(tube(p[0], p[1]), 2) << p[0] << " " << p[1];
+            }
+        }
 }
 
 // A saturation state file of an nx x ny grid: per voxel the pressure and
