@@ -12,6 +12,9 @@
 #include "structure/grid/ZColumnTiles.h"
 
 #include <algorithm>
+#include <future>
+#include <optional>
+#include <string>
 
 namespace tessaro {
 
@@ -308,39 +311,109 @@ VG32::VG32(const QString& t32FileName, double& voxelLength) : PlainVoxelGrid("VG
 
 bool VG32::writeT32File(const QString& fileName, double voxelLength) const
 {
-    if (!hasData())
-        return false;
-    AtomicFileWriter writer(fileName, QStringLiteral("wb"));
-    std::FILE* file = writer.stream();
-    if (!file || !F::writeHeader(file, nx(), ny(), nz()))
-        return false;
+    return writeLabelFiles(QString(), fileName, voxelLength).isEmpty();
+}
 
-    ProgressScope progress(QStringLiteral("Write t32-file"), m_nx);
-    // The runs of a tile's columns are encoded on all cores and written in
-    // one block per x.
+QString VG32::writeLabelFiles(const QString& lesFileName, const QString& t32FileName, double voxelLength) const
+{
+    const bool withLes = !lesFileName.isEmpty();
+    if (!hasData())
+        return withLes ? lesFileName : t32FileName;
+    std::optional<AtomicFileWriter> les;
+    if (withLes) {
+        les.emplace(lesFileName, QStringLiteral("wb"));
+        if (!les->stream() || std::fprintf(les->stream(), "%ld %ld %ld\n", static_cast<long>(m_nx),
+                                           static_cast<long>(m_ny), static_cast<long>(m_nz)) < 0)
+            return lesFileName;
+    }
+    AtomicFileWriter t32(t32FileName, QStringLiteral("wb"));
+    if (!t32.stream() || !F::writeHeader(t32.stream(), nx(), ny(), nz()))
+        return t32FileName;
+
+    ProgressScope progress(withLes ? QStringLiteral("Write leS- and t32-file") : QStringLiteral("Write t32-file"),
+                           m_nx);
+    // Both files keep the z-columns x slowest, so one transposed walk serves
+    // both. A tile's columns are cut into pieces of rows (more pieces than
+    // cores, so no core waits on the last column), made on all cores and
+    // written in order, each file on a thread of its own while the next tile
+    // is gathered and made.
     const std::int64_t nz = m_nz;
     const std::int64_t ny = m_ny;
-    std::vector<std::vector<unsigned char>> blocks;
-    const bool written = forEachZColumnTile(
+    const std::int64_t piecesPerColumn = std::min<std::int64_t>(8, ny);
+    const std::int64_t rowsPerPiece = (ny + piecesPerColumn - 1) / piecesPerColumn;
+    struct Pieces
+    {
+        std::vector<std::string> text;
+        std::vector<std::vector<unsigned char>> runs;
+    };
+    Pieces sets[2];
+    int current = 0;
+    std::future<bool> lesPending;
+    std::future<bool> t32Pending;
+    bool lesWritten = true;
+    bool t32Written = true;
+    auto settle = [&] {
+        if (lesPending.valid())
+            lesWritten = lesPending.get() && lesWritten;
+        if (t32Pending.valid())
+            t32Written = t32Pending.get() && t32Written;
+        return lesWritten && t32Written;
+    };
+    const bool walked = forEachZColumnTile(
         m_data.get(), m_nx, m_ny, m_nz, [&](std::int64_t x0, std::int64_t width, const unsigned int* tile) {
             ProgressData::instance().setValue(x0);
-            blocks.resize(static_cast<std::size_t>(width));
-#pragma omp parallel for schedule(static, 1)
-            for (std::int64_t i = 0; i < width; ++i) {
-                std::vector<unsigned char>& bytes = blocks[static_cast<std::size_t>(i)];
+            Pieces& set = sets[current];
+            const std::int64_t pieces = width * piecesPerColumn;
+            set.runs.resize(static_cast<std::size_t>(pieces));
+            set.text.resize(withLes ? static_cast<std::size_t>(pieces) : 0);
+#pragma omp parallel for schedule(dynamic, 1)
+            for (std::int64_t p = 0; p < pieces; ++p) {
+                const std::int64_t y0 = (p % piecesPerColumn) * rowsPerPiece;
+                const std::int64_t rows = std::max<std::int64_t>(0, std::min(rowsPerPiece, ny - y0));
+                const unsigned int* columns = tile + ((p / piecesPerColumn) * ny + y0) * nz;
+                std::vector<unsigned char>& bytes = set.runs[static_cast<std::size_t>(p)];
                 bytes.clear();
-                const unsigned int* column = tile + i * ny * nz;
-                for (std::int64_t y = 0; y < ny; ++y, column += nz)
-                    encodeLabelRow(bytes, column, nz);
+                for (std::int64_t y = 0; y < rows; ++y)
+                    encodeLabelRow(bytes, columns + y * nz, nz);
+                if (withLes) {
+                    std::string& text = set.text[static_cast<std::size_t>(p)];
+                    text.clear();
+                    appendLesLines(text, columns, rows, nz);
+                }
             }
-            for (const std::vector<unsigned char>& bytes : blocks)
-                if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
-                    return false;
+            if (!settle())
+                return false;
+            if (withLes)
+                lesPending = std::async(std::launch::async, [&set, f = les->stream()] {
+                    for (const std::string& text : set.text)
+                        if (std::fwrite(text.data(), 1, text.size(), f) != text.size())
+                            return false;
+                    return true;
+                });
+            t32Pending = std::async(std::launch::async, [&set, f = t32.stream()] {
+                for (const std::vector<unsigned char>& bytes : set.runs)
+                    if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
+                        return false;
+                return true;
+            });
+            current ^= 1;
             return true;
         });
-    if (!written)
-        return false;
-    return F::storeMapOffset(file) && writeVoxelLengthMap(file, voxelLength) && writer.commit();
+    // The last tile's writes are always waited for: they read the pieces.
+    settle();
+    if (!lesWritten)
+        return lesFileName;
+    if (!walked || !t32Written || !F::storeMapOffset(t32.stream()) || !writeVoxelLengthMap(t32.stream(), voxelLength))
+        return t32FileName;
+    // The two syncs overlap; a target is replaced only when its own file was
+    // written whole.
+    std::future<bool> lesCommitted;
+    if (withLes)
+        lesCommitted = std::async(std::launch::async, [&les] { return les->commit(); });
+    const bool t32Committed = t32.commit();
+    if (withLes && !lesCommitted.get())
+        return lesFileName;
+    return t32Committed ? QString() : t32FileName;
 }
 
 }  // namespace tessaro

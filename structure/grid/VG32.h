@@ -38,6 +38,13 @@ public:
     // the whole file was written; false without data. Defined with the label
     // file code (tessaro_files).
     bool writeT32File(const QString& fileName, double voxelLength) const;
+    // Writes the grid as a text label file (.leS, as writeLesFile; left out
+    // when lesFileName is empty) and as a label file (.t32) from one walk over
+    // its z-columns, each replacing its target only when it was written whole.
+    // Returns the name of the file that failed, empty when every file was
+    // written; without data, the first file's name. Defined with the label
+    // file code (tessaro_files).
+    QString writeLabelFiles(const QString& lesFileName, const QString& t32FileName, double voxelLength) const;
 };
 
 }  // namespace tessaro

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tessaro {
@@ -42,6 +44,26 @@ bool forEachZColumnTile(const T* values, std::int64_t nx, std::int64_t ny, std::
             return false;
     }
     return true;
+}
+
+// Appends the text label lines of count z-columns of nz values each (one
+// line per column, each value followed by a blank), as the .leS writers lay
+// them out. Room for ten-digit values is made first, then trimmed to what the
+// line took.
+template <class T>
+void appendLesLines(std::string& text, const T* columns, std::int64_t count, std::int64_t nz)
+{
+    for (std::int64_t c = 0; c < count; ++c, columns += nz) {
+        const std::size_t used = text.size();
+        text.resize(used + static_cast<std::size_t>(nz) * 11 + 1);
+        char* out = text.data() + used;
+        for (std::int64_t z = 0; z < nz; ++z) {
+            out = std::to_chars(out, out + 10, static_cast<unsigned int>(columns[z])).ptr;
+            *out++ = ' ';
+        }
+        *out++ = '\n';
+        text.resize(static_cast<std::size_t>(out - text.data()));
+    }
 }
 
 }  // namespace tessaro

@@ -41,6 +41,10 @@ public:
     const HistogramSettings& postProcessingHistogram() const { return m_postHistogram; }
 
 private:
+    // The slice counts of the axes whose counts entry is given (slices[d]
+    // slices each), in one loop over all their slices.
+    void countSlices(VG& structure, const int slices[3], std::vector<std::int32_t>* counts[3]);
+
     bool m_periodic[3] = {false, false, false};
     int m_neighborhoodMode = 0;
     int m_componentMode = 0;
