@@ -11,7 +11,12 @@
 #include "structure/grid/VG32.h"
 #include "structure/grid/ZColumnTiles.h"
 
+#include <omp.h>
+
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <exception>
 #include <future>
 #include <optional>
 #include <string>
@@ -120,27 +125,44 @@ bool writeLabelRow(std::FILE* file, std::int64_t nz, ValueAt valueAt)
     return F::writeUInt32(file, count) && F::writeUInt32(file, value);
 }
 
-// As writeLabelRow, appending the runs of one column to a block.
-void encodeLabelRow(std::vector<unsigned char>& bytes, const std::uint32_t* column, std::int64_t nz)
+// The runs of one z-column as .t32 pairs appended to bytes and, when text is
+// given, as its .leS line (each value followed by a blank) appended to text:
+// one scan serves both files, and a run's text is its value's digits repeated.
+void encodeLabelColumn(const std::uint32_t* column, std::int64_t nz, std::vector<unsigned char>& bytes,
+                       std::string* text)
 {
-    auto put = [&bytes](std::uint32_t count, std::uint32_t value) {
+    char* out = nullptr;
+    if (text) {
+        // Room for ten-digit values and the 16-byte stores below, trimmed after.
+        const std::size_t used = text->size();
+        text->resize(used + static_cast<std::size_t>(nz) * 11 + 1 + 16);
+        out = text->data() + used;
+    }
+    auto put = [&](std::uint32_t count, std::uint32_t value) {
         const std::size_t at = bytes.size();
         bytes.resize(at + 8);
         F::encodeUInt32(count, bytes.data() + at);
         F::encodeUInt32(value, bytes.data() + at + 4);
+        if (!out)
+            return;
+        char digits[16] = {};
+        char* end = std::to_chars(digits, digits + 10, value).ptr;
+        *end++ = ' ';
+        const std::size_t length = static_cast<std::size_t>(end - digits);
+        for (std::uint32_t k = 0; k < count; ++k, out += length)
+            std::memcpy(out, digits, 16);
     };
-    std::uint32_t value = column[0];
-    std::uint32_t count = 1;
-    for (std::int64_t z = 1; z < nz; ++z) {
-        if (column[z] == value) {
-            ++count;
-            continue;
+    std::int64_t start = 0;
+    for (std::int64_t z = 1; z < nz; ++z)
+        if (column[z] != column[start]) {
+            put(static_cast<std::uint32_t>(z - start), column[start]);
+            start = z;
         }
-        put(count, value);
-        value = column[z];
-        count = 1;
+    put(static_cast<std::uint32_t>(nz - start), column[start]);
+    if (text) {
+        *out++ = '\n';
+        text->resize(static_cast<std::size_t>(out - text->data()));
     }
-    put(count, value);
 }
 
 bool writeVoxelLengthMap(std::FILE* file, double voxelLength)
@@ -314,7 +336,8 @@ bool VG32::writeT32File(const QString& fileName, double voxelLength) const
     return writeLabelFiles(QString(), fileName, voxelLength).isEmpty();
 }
 
-QString VG32::writeLabelFiles(const QString& lesFileName, const QString& t32FileName, double voxelLength) const
+QString VG32::writeLabelFiles(const QString& lesFileName, const QString& t32FileName, double voxelLength,
+                              const std::function<void()>& whileSyncing) const
 {
     const bool withLes = !lesFileName.isEmpty();
     if (!hasData())
@@ -333,14 +356,16 @@ QString VG32::writeLabelFiles(const QString& lesFileName, const QString& t32File
     ProgressScope progress(withLes ? QStringLiteral("Write leS- and t32-file") : QStringLiteral("Write t32-file"),
                            m_nx);
     // Both files keep the z-columns x slowest, so one transposed walk serves
-    // both. A tile's columns are cut into pieces of rows (more pieces than
-    // cores, so no core waits on the last column), made on all cores and
-    // written in order, each file on a thread of its own while the next tile
-    // is gathered and made.
+    // both. A tile of up to 32 neighbouring x is cut into blocks of a few rows
+    // y, each gathered into a small buffer of the core that makes its runs and
+    // text, so the columns never pass through memory. The pieces (one per x
+    // and block) are written in order, each file on a thread of its own while
+    // the next tile is gathered and made.
+    constexpr std::int64_t tileWidth = 32;
+    constexpr std::int64_t blockRows = 4;
     const std::int64_t nz = m_nz;
     const std::int64_t ny = m_ny;
-    const std::int64_t piecesPerColumn = std::min<std::int64_t>(8, ny);
-    const std::int64_t rowsPerPiece = (ny + piecesPerColumn - 1) / piecesPerColumn;
+    const std::int64_t blocks = (ny + blockRows - 1) / blockRows;
     struct Pieces
     {
         std::vector<std::string> text;
@@ -359,61 +384,83 @@ QString VG32::writeLabelFiles(const QString& lesFileName, const QString& t32File
             t32Written = t32Pending.get() && t32Written;
         return lesWritten && t32Written;
     };
-    const bool walked = forEachZColumnTile(
-        m_data.get(), m_nx, m_ny, m_nz, [&](std::int64_t x0, std::int64_t width, const unsigned int* tile) {
-            ProgressData::instance().setValue(x0);
-            Pieces& set = sets[current];
-            const std::int64_t pieces = width * piecesPerColumn;
-            set.runs.resize(static_cast<std::size_t>(pieces));
-            set.text.resize(withLes ? static_cast<std::size_t>(pieces) : 0);
+    const unsigned int* values = m_data.get();
+    std::vector<std::vector<unsigned int>> buffers(static_cast<std::size_t>(omp_get_max_threads()));
+    bool walked = true;
+    for (std::int64_t x0 = 0; x0 < m_nx; x0 += tileWidth) {
+        ProgressData::instance().setValue(x0);
+        const std::int64_t width = std::min(tileWidth, m_nx - x0);
+        Pieces& set = sets[current];
+        set.runs.resize(static_cast<std::size_t>(width * blocks));
+        set.text.resize(withLes ? static_cast<std::size_t>(width * blocks) : 0);
+        std::exception_ptr failure;
 #pragma omp parallel for schedule(dynamic, 1)
-            for (std::int64_t p = 0; p < pieces; ++p) {
-                const std::int64_t y0 = (p % piecesPerColumn) * rowsPerPiece;
-                const std::int64_t rows = std::max<std::int64_t>(0, std::min(rowsPerPiece, ny - y0));
-                const unsigned int* columns = tile + ((p / piecesPerColumn) * ny + y0) * nz;
-                std::vector<unsigned char>& bytes = set.runs[static_cast<std::size_t>(p)];
-                bytes.clear();
-                for (std::int64_t y = 0; y < rows; ++y)
-                    encodeLabelRow(bytes, columns + y * nz, nz);
-                if (withLes) {
-                    std::string& text = set.text[static_cast<std::size_t>(p)];
-                    text.clear();
-                    appendLesLines(text, columns, rows, nz);
+        for (std::int64_t b = 0; b < blocks; ++b) {
+            try {
+                std::vector<unsigned int>& columns = buffers[static_cast<std::size_t>(omp_get_thread_num())];
+                columns.resize(static_cast<std::size_t>(tileWidth * blockRows * nz));
+                const std::int64_t y0 = b * blockRows, rows = std::min(blockRows, ny - y0);
+                gatherZColumns(values, m_nx, ny, nz, x0, width, y0, rows, columns.data());
+                for (std::int64_t i = 0; i < width; ++i) {
+                    const std::size_t p = static_cast<std::size_t>(i * blocks + b);
+                    std::vector<unsigned char>& bytes = set.runs[p];
+                    bytes.clear();
+                    std::string* text = withLes ? &set.text[p] : nullptr;
+                    if (text)
+                        text->clear();
+                    for (std::int64_t r = 0; r < rows; ++r)
+                        encodeLabelColumn(columns.data() + (i * rows + r) * nz, nz, bytes, text);
                 }
+            } catch (...) {
+#pragma omp critical(labelFilesFailure)
+                failure = std::current_exception();
             }
-            if (!settle())
-                return false;
-            if (withLes)
-                lesPending = std::async(std::launch::async, [&set, f = les->stream()] {
-                    for (const std::string& text : set.text)
-                        if (std::fwrite(text.data(), 1, text.size(), f) != text.size())
-                            return false;
-                    return true;
-                });
-            t32Pending = std::async(std::launch::async, [&set, f = t32.stream()] {
-                for (const std::vector<unsigned char>& bytes : set.runs)
-                    if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
+        }
+        if (failure) {
+            settle();
+            std::rethrow_exception(failure);
+        }
+        if (!settle()) {
+            walked = false;
+            break;
+        }
+        if (withLes)
+            lesPending = std::async(std::launch::async, [&set, f = les->stream()] {
+                for (const std::string& text : set.text)
+                    if (std::fwrite(text.data(), 1, text.size(), f) != text.size())
                         return false;
                 return true;
             });
-            current ^= 1;
+        t32Pending = std::async(std::launch::async, [&set, f = t32.stream()] {
+            for (const std::vector<unsigned char>& bytes : set.runs)
+                if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
+                    return false;
             return true;
         });
+        current ^= 1;
+    }
     // The last tile's writes are always waited for: they read the pieces.
     settle();
     if (!lesWritten)
         return lesFileName;
     if (!walked || !t32Written || !F::storeMapOffset(t32.stream()) || !writeVoxelLengthMap(t32.stream(), voxelLength))
         return t32FileName;
-    // The two syncs overlap; a target is replaced only when its own file was
-    // written whole.
+    // The pieces go before the caller's work, which may need the memory.
+    sets[0] = Pieces{};
+    sets[1] = Pieces{};
+    // The two syncs overlap each other and the caller's work; a target is
+    // replaced only when its own file was written whole.
     std::future<bool> lesCommitted;
     if (withLes)
         lesCommitted = std::async(std::launch::async, [&les] { return les->commit(); });
-    const bool t32Committed = t32.commit();
-    if (withLes && !lesCommitted.get())
+    std::future<bool> t32Committed = std::async(std::launch::async, [&t32] { return t32.commit(); });
+    if (whileSyncing)
+        whileSyncing();
+    const bool lesReplaced = !withLes || lesCommitted.get();
+    const bool t32Replaced = t32Committed.get();
+    if (!lesReplaced)
         return lesFileName;
-    return t32Committed ? QString() : t32FileName;
+    return t32Replaced ? QString() : t32FileName;
 }
 
 }  // namespace tessaro

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 namespace tessaro {
@@ -507,13 +508,21 @@ bool VolumeFileTST::write()
         const std::int64_t rows = e * ny;
         const std::int64_t pieceCount = std::min<std::int64_t>(rows, kRowPieces);
         pieces.resize(static_cast<std::size_t>(pieceCount));
+        std::exception_ptr failure;
 #pragma omp parallel for schedule(dynamic, 1)
         for (std::int64_t p = 0; p < pieceCount; ++p) {
-            std::vector<unsigned char>& bytes = pieces[static_cast<std::size_t>(p)];
-            bytes.clear();
-            for (std::int64_t r = rows * p / pieceCount; r < rows * (p + 1) / pieceCount; ++r)
-                encodeRunRow(slab.get() + r * nz, nz, bytes);
+            try {
+                std::vector<unsigned char>& bytes = pieces[static_cast<std::size_t>(p)];
+                bytes.clear();
+                for (std::int64_t r = rows * p / pieceCount; r < rows * (p + 1) / pieceCount; ++r)
+                    encodeRunRow(slab.get() + r * nz, nz, bytes);
+            } catch (...) {
+#pragma omp critical(tstPieceFailure)
+                failure = std::current_exception();
+            }
         }
+        if (failure)
+            std::rethrow_exception(failure);
         for (const std::vector<unsigned char>& bytes : pieces)
             if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
                 return false;

@@ -313,22 +313,27 @@ bool ComponentAnalysisCmd::analyze(const QString& folder)
             values[v] = relabel[values[v]];
     }
     const QString base = folder + QLatin1Char('/') + QFileInfo(getResultName()).fileName();
+    auto writeComponentsFile = [&] {
+        // Labels beyond 15 fold into 1..15, so neighbours in the list differ.
+        VG folded;
+        folded.resize(extents[0], extents[1], extents[2]);
+        foldLabels(*labels, folded);
+        folded.gatherStatistics();
+        const QString tstPath = folder + QStringLiteral("/components.tst");
+        VolumeFileTST tst(tstPath);
+        tst.setConstituentMaterials(VolumeFileTST::MaterialList{});
+        if (!tst.writeStructure(folded, h))
+            throw FileWriteError(QStringLiteral("Error while writing file '") + tstPath + QStringLiteral("'."));
+    };
     if (m_writeVG32) {
-        const QString failed = labels->writeLabelFiles(base + QStringLiteral(".leS"), base + QStringLiteral(".t32"), h);
+        // The structure file is made while the label files go to the disk.
+        const QString failed = labels->writeLabelFiles(base + QStringLiteral(".leS"), base + QStringLiteral(".t32"), h,
+                                                       writeComponentsFile);
         if (!failed.isEmpty())
             throw FileWriteError(QStringLiteral("Error while writing file '") + failed + QStringLiteral("'."));
+    } else {
+        writeComponentsFile();
     }
-
-    // Labels beyond 15 fold into 1..15, so neighbours in the list differ.
-    VG folded;
-    folded.resize(extents[0], extents[1], extents[2]);
-    foldLabels(*labels, folded);
-    folded.gatherStatistics();
-    const QString tstPath = folder + QStringLiteral("/components.tst");
-    VolumeFileTST tst(tstPath);
-    tst.setConstituentMaterials(VolumeFileTST::MaterialList{});
-    if (!tst.writeStructure(folded, h))
-        throw FileWriteError(QStringLiteral("Error while writing file '") + tstPath + QStringLiteral("'."));
 
     const QString one = QStringLiteral("1"), cubic = QStringLiteral("m^3");
     m_results.put(QStringLiteral("NumberOfCountedComponents"), static_cast<unsigned long long>(counted), one);
