@@ -128,22 +128,18 @@ bool writeLabelRow(std::FILE* file, std::int64_t nz, ValueAt valueAt)
 // The runs of one z-column as .t32 pairs appended to bytes and, when text is
 // given, as its .leS line (each value followed by a blank) appended to text:
 // one scan serves both files, and a run's text is its value's digits repeated.
+// The line is made in line (nz * 11 + 17 chars: ten-digit values and the
+// 16-byte stores below), so text grows by what the line took.
 void encodeLabelColumn(const std::uint32_t* column, std::int64_t nz, std::vector<unsigned char>& bytes,
-                       std::string* text)
+                       std::string* text, char* line)
 {
-    char* out = nullptr;
-    if (text) {
-        // Room for ten-digit values and the 16-byte stores below, trimmed after.
-        const std::size_t used = text->size();
-        text->resize(used + static_cast<std::size_t>(nz) * 11 + 1 + 16);
-        out = text->data() + used;
-    }
+    char* out = line;
     auto put = [&](std::uint32_t count, std::uint32_t value) {
         const std::size_t at = bytes.size();
         bytes.resize(at + 8);
         F::encodeUInt32(count, bytes.data() + at);
         F::encodeUInt32(value, bytes.data() + at + 4);
-        if (!out)
+        if (!text)
             return;
         char digits[16] = {};
         char* end = std::to_chars(digits, digits + 10, value).ptr;
@@ -161,7 +157,7 @@ void encodeLabelColumn(const std::uint32_t* column, std::int64_t nz, std::vector
     put(static_cast<std::uint32_t>(nz - start), column[start]);
     if (text) {
         *out++ = '\n';
-        text->resize(static_cast<std::size_t>(out - text->data()));
+        text->append(line, static_cast<std::size_t>(out - line));
     }
 }
 
@@ -385,7 +381,12 @@ QString VG32::writeLabelFiles(const QString& lesFileName, const QString& t32File
         return lesWritten && t32Written;
     };
     const unsigned int* values = m_data.get();
-    std::vector<std::vector<unsigned int>> buffers(static_cast<std::size_t>(omp_get_max_threads()));
+    struct Buffers
+    {
+        std::vector<unsigned int> columns;
+        std::string line;
+    };
+    std::vector<Buffers> buffers(static_cast<std::size_t>(omp_get_max_threads()));
     bool walked = true;
     for (std::int64_t x0 = 0; x0 < m_nx; x0 += tileWidth) {
         ProgressData::instance().setValue(x0);
@@ -397,8 +398,10 @@ QString VG32::writeLabelFiles(const QString& lesFileName, const QString& t32File
 #pragma omp parallel for schedule(dynamic, 1)
         for (std::int64_t b = 0; b < blocks; ++b) {
             try {
-                std::vector<unsigned int>& columns = buffers[static_cast<std::size_t>(omp_get_thread_num())];
+                Buffers& buffer = buffers[static_cast<std::size_t>(omp_get_thread_num())];
+                std::vector<unsigned int>& columns = buffer.columns;
                 columns.resize(static_cast<std::size_t>(tileWidth * blockRows * nz));
+                buffer.line.resize(withLes ? static_cast<std::size_t>(nz) * 11 + 17 : 0);
                 const std::int64_t y0 = b * blockRows, rows = std::min(blockRows, ny - y0);
                 gatherZColumns(values, m_nx, ny, nz, x0, width, y0, rows, columns.data());
                 for (std::int64_t i = 0; i < width; ++i) {
@@ -409,7 +412,7 @@ QString VG32::writeLabelFiles(const QString& lesFileName, const QString& t32File
                     if (text)
                         text->clear();
                     for (std::int64_t r = 0; r < rows; ++r)
-                        encodeLabelColumn(columns.data() + (i * rows + r) * nz, nz, bytes, text);
+                        encodeLabelColumn(columns.data() + (i * rows + r) * nz, nz, bytes, text, buffer.line.data());
                 }
             } catch (...) {
 #pragma omp critical(labelFilesFailure)

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -49,6 +50,49 @@ void foldLabels(const VG32& labels, VG& folded)
                                : static_cast<unsigned char>((byte & 0xF0) | value);
             }
         }
+}
+
+// The packed grid's rows start on a byte (both strides are even), so the
+// slice copies move bytes, not voxels.
+
+// x-slices first .. first + width - 1 (first even, width at most 8) into the
+// z-slices of copy (ny, nz, width): the width voxels of a row at (y, z) are
+// one to four bytes, and two rows y, y + 1 give one byte of each copied slice.
+void copyXSlices(const VG& structure, int first, int width, VG& copy)
+{
+    const int ny = structure.ny(), nz = structure.nz();
+    const unsigned char* in = structure.data();
+    unsigned char* out = copy.data();
+    const std::int64_t rowIn = structure.rowStride() / 2, planeIn = structure.planeStride() / 2;
+    const std::int64_t rowOut = copy.rowStride() / 2, planeOut = copy.planeStride() / 2;
+    const std::size_t bytes = static_cast<std::size_t>(width + 1) / 2;
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; y += 2) {
+            unsigned char low[4] = {}, high[4] = {};
+            std::memcpy(low, in + first / 2 + y * rowIn + z * planeIn, bytes);
+            if (y + 1 < ny)
+                std::memcpy(high, in + first / 2 + (y + 1) * rowIn + z * planeIn, bytes);
+            unsigned char* target = out + y / 2 + z * rowOut;
+            for (int k = 0; k < width; ++k) {
+                const int shift = 4 * (k & 1);
+                target[k * planeOut] = static_cast<unsigned char>(((low[k / 2] >> shift) & 0x0F) |
+                                                                  (((high[k / 2] >> shift) & 0x0F) << 4));
+            }
+        }
+}
+
+// y-slices first .. first + width - 1 into the z-slices of copy (nx, nz,
+// width): each row (y, z) is row (z, k) of the copy.
+void copyYSlices(const VG& structure, int first, int width, VG& copy)
+{
+    const int nz = structure.nz();
+    const std::size_t bytes = static_cast<std::size_t>(structure.nx() + 1) / 2;
+    const std::int64_t rowIn = structure.rowStride() / 2, planeIn = structure.planeStride() / 2;
+    const std::int64_t rowOut = copy.rowStride() / 2, planeOut = copy.planeStride() / 2;
+    for (int k = 0; k < width; ++k)
+        for (int z = 0; z < nz; ++z)
+            std::memcpy(copy.data() + z * rowOut + k * planeOut, structure.data() + (first + k) * rowIn + z * planeIn,
+                        bytes);
 }
 
 }  // namespace
@@ -207,17 +251,10 @@ void ComponentAnalysisCmd::countSlices(VG& structure, const int slices[3], std::
                 const int width = std::min(block, slices[direction] - first);
                 if (copy.nx() != planeX || copy.ny() != nz || copy.nz() != width)
                     copy.resize(planeX, nz, width);
-                // Read along x, the grid's fast axis.
-                for (int z = 0; z < nz; ++z)
-                    if (direction == 0) {
-                        for (int y = 0; y < ny; ++y)
-                            for (int k = 0; k < width; ++k)
-                                copy.set(y, z, k, structure.get(first + k, y, z));
-                    } else {
-                        for (int k = 0; k < width; ++k)
-                            for (int x = 0; x < nx; ++x)
-                                copy.set(x, z, k, structure.get(x, first + k, z));
-                    }
+                if (direction == 0)
+                    copyXSlices(structure, first, width, copy);
+                else
+                    copyYSlices(structure, first, width, copy);
                 for (int k = 0; k < width; ++k) {
                     int window[6] = {0, 0, k, planeX, nz, 1};
                     out[static_cast<std::size_t>(first + k)] =
