@@ -362,6 +362,7 @@ QString VG32::writeLabelFiles(const QString& lesFileName, const QString& t32File
     const std::int64_t nz = m_nz;
     const std::int64_t ny = m_ny;
     const std::int64_t blocks = (ny + blockRows - 1) / blockRows;
+    const std::int64_t pitch = nz + 64 / static_cast<std::int64_t>(sizeof(unsigned int));
     struct Pieces
     {
         std::vector<std::string> text;
@@ -400,10 +401,10 @@ QString VG32::writeLabelFiles(const QString& lesFileName, const QString& t32File
             try {
                 Buffers& buffer = buffers[static_cast<std::size_t>(omp_get_thread_num())];
                 std::vector<unsigned int>& columns = buffer.columns;
-                columns.resize(static_cast<std::size_t>(tileWidth * blockRows * nz));
+                columns.resize(static_cast<std::size_t>(tileWidth * blockRows * pitch));
                 buffer.line.resize(withLes ? static_cast<std::size_t>(nz) * 11 + 17 : 0);
                 const std::int64_t y0 = b * blockRows, rows = std::min(blockRows, ny - y0);
-                gatherZColumns(values, m_nx, ny, nz, x0, width, y0, rows, columns.data());
+                gatherZColumns(values, m_nx, ny, nz, x0, width, y0, rows, columns.data(), pitch);
                 for (std::int64_t i = 0; i < width; ++i) {
                     const std::size_t p = static_cast<std::size_t>(i * blocks + b);
                     std::vector<unsigned char>& bytes = set.runs[p];
@@ -412,7 +413,8 @@ QString VG32::writeLabelFiles(const QString& lesFileName, const QString& t32File
                     if (text)
                         text->clear();
                     for (std::int64_t r = 0; r < rows; ++r)
-                        encodeLabelColumn(columns.data() + (i * rows + r) * nz, nz, bytes, text, buffer.line.data());
+                        encodeLabelColumn(columns.data() + (i * rows + r) * pitch, nz, bytes, text,
+                                          buffer.line.data());
                 }
             } catch (...) {
 #pragma omp critical(labelFilesFailure)

@@ -16,7 +16,8 @@ class VG;
 // with a histogram of their volumes. The twin
 // "Substrel:ComponentAnalysis:PostProcessing" re-bins stored volumes.
 // Reads the structure only. Cost: nx + ny + nz one-slice labellings and one
-// labelling of the volume, then one fill per component on all cores.
+// labelling of the volume that writes the label grid, then one walk of the
+// grid for the label files, whose sync to the disk overlaps the structure file.
 class ComponentAnalysisCmd : public Cmd
 {
 public:
