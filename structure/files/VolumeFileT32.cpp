@@ -11,7 +11,15 @@
 #include "structure/grid/VG32.h"
 #include "structure/grid/ZColumnTiles.h"
 
+#include <omp.h>
+
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <exception>
+#include <future>
+#include <optional>
+#include <string>
 
 namespace tessaro {
 
@@ -117,27 +125,40 @@ bool writeLabelRow(std::FILE* file, std::int64_t nz, ValueAt valueAt)
     return F::writeUInt32(file, count) && F::writeUInt32(file, value);
 }
 
-// As writeLabelRow, appending the runs of one column to a block.
-void encodeLabelRow(std::vector<unsigned char>& bytes, const std::uint32_t* column, std::int64_t nz)
+// The runs of one z-column as .t32 pairs appended to bytes and, when text is
+// given, as its .leS line (each value followed by a blank) appended to text:
+// one scan serves both files, and a run's text is its value's digits repeated.
+// The line is made in line (nz * 11 + 17 chars: ten-digit values and the
+// 16-byte stores below), so text grows by what the line took.
+void encodeLabelColumn(const std::uint32_t* column, std::int64_t nz, std::vector<unsigned char>& bytes,
+                       std::string* text, char* line)
 {
-    auto put = [&bytes](std::uint32_t count, std::uint32_t value) {
+    char* out = line;
+    auto put = [&](std::uint32_t count, std::uint32_t value) {
         const std::size_t at = bytes.size();
         bytes.resize(at + 8);
         F::encodeUInt32(count, bytes.data() + at);
         F::encodeUInt32(value, bytes.data() + at + 4);
+        if (!text)
+            return;
+        char digits[16] = {};
+        char* end = std::to_chars(digits, digits + 10, value).ptr;
+        *end++ = ' ';
+        const std::size_t length = static_cast<std::size_t>(end - digits);
+        for (std::uint32_t k = 0; k < count; ++k, out += length)
+            std::memcpy(out, digits, 16);
     };
-    std::uint32_t value = column[0];
-    std::uint32_t count = 1;
-    for (std::int64_t z = 1; z < nz; ++z) {
-        if (column[z] == value) {
-            ++count;
-            continue;
+    std::int64_t start = 0;
+    for (std::int64_t z = 1; z < nz; ++z)
+        if (column[z] != column[start]) {
+            put(static_cast<std::uint32_t>(z - start), column[start]);
+            start = z;
         }
-        put(count, value);
-        value = column[z];
-        count = 1;
+    put(static_cast<std::uint32_t>(nz - start), column[start]);
+    if (text) {
+        *out++ = '\n';
+        text->append(line, static_cast<std::size_t>(out - line));
     }
-    put(count, value);
 }
 
 bool writeVoxelLengthMap(std::FILE* file, double voxelLength)
@@ -308,39 +329,143 @@ VG32::VG32(const QString& t32FileName, double& voxelLength) : PlainVoxelGrid("VG
 
 bool VG32::writeT32File(const QString& fileName, double voxelLength) const
 {
-    if (!hasData())
-        return false;
-    AtomicFileWriter writer(fileName, QStringLiteral("wb"));
-    std::FILE* file = writer.stream();
-    if (!file || !F::writeHeader(file, nx(), ny(), nz()))
-        return false;
+    return writeLabelFiles(QString(), fileName, voxelLength).isEmpty();
+}
 
-    ProgressScope progress(QStringLiteral("Write t32-file"), m_nx);
-    // The runs of a tile's columns are encoded on all cores and written in
-    // one block per x.
+QString VG32::writeLabelFiles(const QString& lesFileName, const QString& t32FileName, double voxelLength,
+                              const std::function<void()>& whileSyncing) const
+{
+    const bool withLes = !lesFileName.isEmpty();
+    if (!hasData())
+        return withLes ? lesFileName : t32FileName;
+    std::optional<AtomicFileWriter> les;
+    if (withLes) {
+        les.emplace(lesFileName, QStringLiteral("wb"));
+        if (!les->stream() || std::fprintf(les->stream(), "%ld %ld %ld\n", static_cast<long>(m_nx),
+                                           static_cast<long>(m_ny), static_cast<long>(m_nz)) < 0)
+            return lesFileName;
+    }
+    AtomicFileWriter t32(t32FileName, QStringLiteral("wb"));
+    if (!t32.stream() || !F::writeHeader(t32.stream(), nx(), ny(), nz()))
+        return t32FileName;
+
+    ProgressScope progress(withLes ? QStringLiteral("Write leS- and t32-file") : QStringLiteral("Write t32-file"),
+                           m_nx);
+    // Both files keep the z-columns x slowest, so one transposed walk serves
+    // both. A tile of up to 32 neighbouring x is cut into blocks of a few rows
+    // y, each gathered into a small buffer of the core that makes its runs and
+    // text, so the columns never pass through memory. The pieces (one per x
+    // and block) are written in order, each file on a thread of its own while
+    // the next tile is gathered and made.
+    constexpr std::int64_t tileWidth = 32;
+    constexpr std::int64_t blockRows = 4;
     const std::int64_t nz = m_nz;
     const std::int64_t ny = m_ny;
-    std::vector<std::vector<unsigned char>> blocks;
-    const bool written = forEachZColumnTile(
-        m_data.get(), m_nx, m_ny, m_nz, [&](std::int64_t x0, std::int64_t width, const unsigned int* tile) {
-            ProgressData::instance().setValue(x0);
-            blocks.resize(static_cast<std::size_t>(width));
-#pragma omp parallel for schedule(static, 1)
-            for (std::int64_t i = 0; i < width; ++i) {
-                std::vector<unsigned char>& bytes = blocks[static_cast<std::size_t>(i)];
-                bytes.clear();
-                const unsigned int* column = tile + i * ny * nz;
-                for (std::int64_t y = 0; y < ny; ++y, column += nz)
-                    encodeLabelRow(bytes, column, nz);
+    const std::int64_t blocks = (ny + blockRows - 1) / blockRows;
+    const std::int64_t pitch = nz + 64 / static_cast<std::int64_t>(sizeof(unsigned int));
+    struct Pieces
+    {
+        std::vector<std::string> text;
+        std::vector<std::vector<unsigned char>> runs;
+    };
+    Pieces sets[2];
+    int current = 0;
+    std::future<bool> lesPending;
+    std::future<bool> t32Pending;
+    bool lesWritten = true;
+    bool t32Written = true;
+    auto settle = [&] {
+        if (lesPending.valid())
+            lesWritten = lesPending.get() && lesWritten;
+        if (t32Pending.valid())
+            t32Written = t32Pending.get() && t32Written;
+        return lesWritten && t32Written;
+    };
+    const unsigned int* values = m_data.get();
+    struct Buffers
+    {
+        std::vector<unsigned int> columns;
+        std::string line;
+    };
+    std::vector<Buffers> buffers(static_cast<std::size_t>(omp_get_max_threads()));
+    bool walked = true;
+    for (std::int64_t x0 = 0; x0 < m_nx; x0 += tileWidth) {
+        ProgressData::instance().setValue(x0);
+        const std::int64_t width = std::min(tileWidth, m_nx - x0);
+        Pieces& set = sets[current];
+        set.runs.resize(static_cast<std::size_t>(width * blocks));
+        set.text.resize(withLes ? static_cast<std::size_t>(width * blocks) : 0);
+        std::exception_ptr failure;
+#pragma omp parallel for schedule(dynamic, 1)
+        for (std::int64_t b = 0; b < blocks; ++b) {
+            try {
+                Buffers& buffer = buffers[static_cast<std::size_t>(omp_get_thread_num())];
+                std::vector<unsigned int>& columns = buffer.columns;
+                columns.resize(static_cast<std::size_t>(tileWidth * blockRows * pitch));
+                buffer.line.resize(withLes ? static_cast<std::size_t>(nz) * 11 + 17 : 0);
+                const std::int64_t y0 = b * blockRows, rows = std::min(blockRows, ny - y0);
+                gatherZColumns(values, m_nx, ny, nz, x0, width, y0, rows, columns.data(), pitch);
+                for (std::int64_t i = 0; i < width; ++i) {
+                    const std::size_t p = static_cast<std::size_t>(i * blocks + b);
+                    std::vector<unsigned char>& bytes = set.runs[p];
+                    bytes.clear();
+                    std::string* text = withLes ? &set.text[p] : nullptr;
+                    if (text)
+                        text->clear();
+                    for (std::int64_t r = 0; r < rows; ++r)
+                        encodeLabelColumn(columns.data() + (i * rows + r) * pitch, nz, bytes, text,
+                                          buffer.line.data());
+                }
+            } catch (...) {
+#pragma omp critical(labelFilesFailure)
+                failure = std::current_exception();
             }
-            for (const std::vector<unsigned char>& bytes : blocks)
-                if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
+        }
+        if (failure) {
+            settle();
+            std::rethrow_exception(failure);
+        }
+        if (!settle()) {
+            walked = false;
+            break;
+        }
+        if (withLes)
+            lesPending = std::async(std::launch::async, [&set, f = les->stream()] {
+                for (const std::string& text : set.text)
+                    if (std::fwrite(text.data(), 1, text.size(), f) != text.size())
+                        return false;
+                return true;
+            });
+        t32Pending = std::async(std::launch::async, [&set, f = t32.stream()] {
+            for (const std::vector<unsigned char>& bytes : set.runs)
+                if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
                     return false;
             return true;
         });
-    if (!written)
-        return false;
-    return F::storeMapOffset(file) && writeVoxelLengthMap(file, voxelLength) && writer.commit();
+        current ^= 1;
+    }
+    // The last tile's writes are always waited for: they read the pieces.
+    settle();
+    if (!lesWritten)
+        return lesFileName;
+    if (!walked || !t32Written || !F::storeMapOffset(t32.stream()) || !writeVoxelLengthMap(t32.stream(), voxelLength))
+        return t32FileName;
+    // The pieces go before the caller's work, which may need the memory.
+    sets[0] = Pieces{};
+    sets[1] = Pieces{};
+    // The two syncs overlap each other and the caller's work; a target is
+    // replaced only when its own file was written whole.
+    std::future<bool> lesCommitted;
+    if (withLes)
+        lesCommitted = std::async(std::launch::async, [&les] { return les->commit(); });
+    std::future<bool> t32Committed = std::async(std::launch::async, [&t32] { return t32.commit(); });
+    if (whileSyncing)
+        whileSyncing();
+    const bool lesReplaced = !withLes || lesCommitted.get();
+    const bool t32Replaced = t32Committed.get();
+    if (!lesReplaced)
+        return lesFileName;
+    return t32Replaced ? QString() : t32FileName;
 }
 
 }  // namespace tessaro

@@ -12,8 +12,8 @@ namespace tessaro {
 // into a structure grid, each label becomes the material ID of the first
 // label range whose inclusive upper bound it does not exceed (0 when none
 // does); streamed, the labels stay as they are. The whole-grid exchange of
-// label grids is VG32's reading constructor and VG32::writeT32File, defined
-// beside this class.
+// label grids is VG32's reading constructor, VG32::writeT32File and
+// VG32::writeLabelFiles (with the text label file), defined beside this class.
 class VolumeFileT32 : public VolumeFile
 {
 public:

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 namespace tessaro {
@@ -28,6 +29,8 @@ constexpr unsigned kShortRun = 16;
 constexpr std::int64_t kChunkSize = std::int64_t(1) << 20;
 constexpr std::size_t kReadBufferSize = std::size_t(64) << 10;
 constexpr std::size_t kWriteBufferSize = std::size_t(1) << 20;
+// Pieces of a slab's z-rows encoded apart: enough to share among the cores.
+constexpr std::int64_t kRowPieces = 256;
 constexpr int kMaterialRelease = 5;  // "2017"
 
 QString materialKey(int id)
@@ -234,53 +237,32 @@ void fillSlabFrom(const VGBase<unsigned char>& grid, std::int64_t x0, std::int64
         }
 }
 
-// Collects pairs and writes them in blocks of exactly 1 MiB.
-class RunWriter
+// Appends the pairs of one z-row: runs of at most 255 voxels that never
+// continue into the next z-row.
+void encodeRunRow(const unsigned char* row, std::int64_t nz, std::vector<unsigned char>& out)
 {
-public:
-    explicit RunWriter(std::FILE* file) : m_file(file), m_buffer(kWriteBufferSize) {}
-
-    bool put(unsigned count, unsigned char value)
-    {
-        m_buffer[m_used] = static_cast<unsigned char>(count);
-        m_buffer[m_used + 1] = value;
-        m_used += 2;
-        return m_used < m_buffer.size() || flush();
-    }
-    bool flush()
-    {
-        const bool ok = std::fwrite(m_buffer.data(), 1, m_used, m_file) == m_used;
-        m_used = 0;
-        return ok;
-    }
-
-    // Runs of at most 255 voxels that never continue into the next z-row.
-    bool encodeRow(const unsigned char* row, std::int64_t nz)
-    {
-        unsigned char value = row[0];
-        unsigned count = 1;
-        for (std::int64_t z = 1; z < nz; ++z) {
-            if (row[z] == value) {
-                if (++count == 255) {
-                    if (!put(255, value))
-                        return false;
-                    count = 0;
-                }
-            } else {
-                if (count != 0 && !put(count, value))
-                    return false;
-                value = row[z];
-                count = 1;
+    auto put = [&out](unsigned count, unsigned char value) {
+        out.push_back(static_cast<unsigned char>(count));
+        out.push_back(value);
+    };
+    unsigned char value = row[0];
+    unsigned count = 1;
+    for (std::int64_t z = 1; z < nz; ++z) {
+        if (row[z] == value) {
+            if (++count == 255) {
+                put(255, value);
+                count = 0;
             }
+        } else {
+            if (count != 0)
+                put(count, value);
+            value = row[z];
+            count = 1;
         }
-        return count == 0 || put(count, value);
     }
-
-private:
-    std::FILE* m_file;
-    std::vector<unsigned char> m_buffer;
-    std::size_t m_used = 0;
-};
+    if (count != 0)
+        put(count, value);
+}
 
 }  // namespace
 
@@ -506,11 +488,11 @@ bool VolumeFileTST::write()
 
     ProgressScope progress(QStringLiteral("Writing .tst file"), nx);
     ProgressData& state = ProgressData::instance();
-    RunWriter runs(file);
     const std::int64_t planeSize = std::int64_t(ny) * nz;
     std::unique_ptr<unsigned char[]> slab(
         new unsigned char[static_cast<std::size_t>(std::min<std::int64_t>(kSlabSlices, nx) * planeSize)]);
     const VG* packed = dynamic_cast<const VG*>(m_writeGrid);
+    std::vector<std::vector<unsigned char>> pieces;
 
     for (std::int64_t x0 = 0; x0 < nx; x0 += kSlabSlices) {
         state.setValue(x0);
@@ -522,11 +504,30 @@ bool VolumeFileTST::write()
                        packed->planeStride() / 2);
         else
             fillSlabFrom(*m_writeGrid, x0, e, ny, nz, slab.get());
-        for (std::int64_t r = 0; r < e * ny; ++r)
-            if (!runs.encodeRow(slab.get() + r * nz, nz))
+        // The slab's z-rows are encoded in pieces on all cores and written in order.
+        const std::int64_t rows = e * ny;
+        const std::int64_t pieceCount = std::min<std::int64_t>(rows, kRowPieces);
+        pieces.resize(static_cast<std::size_t>(pieceCount));
+        std::exception_ptr failure;
+#pragma omp parallel for schedule(dynamic, 1)
+        for (std::int64_t p = 0; p < pieceCount; ++p) {
+            try {
+                std::vector<unsigned char>& bytes = pieces[static_cast<std::size_t>(p)];
+                bytes.clear();
+                for (std::int64_t r = rows * p / pieceCount; r < rows * (p + 1) / pieceCount; ++r)
+                    encodeRunRow(slab.get() + r * nz, nz, bytes);
+            } catch (...) {
+#pragma omp critical(tstPieceFailure)
+                failure = std::current_exception();
+            }
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+        for (const std::vector<unsigned char>& bytes : pieces)
+            if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
                 return false;
     }
-    if (!runs.flush() || !F::storeMapOffset(file))
+    if (!F::storeMapOffset(file))
         return false;
 
     SettingsMap map;

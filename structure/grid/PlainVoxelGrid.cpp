@@ -5,7 +5,6 @@
 #include "structure/files/open/AtomicFileWriter.h"
 #include "structure/grid/ZColumnTiles.h"
 
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <future>
@@ -116,21 +115,9 @@ bool PlainVoxelGrid<T>::writeLes(const QString& fileName, bool withProgress) con
             set.resize(static_cast<std::size_t>(width));
 #pragma omp parallel for schedule(static, 1)
             for (std::int64_t i = 0; i < width; ++i) {
-                // Room for a line of ten-digit values, trimmed to what it took.
                 std::string& text = set[static_cast<std::size_t>(i)];
                 text.clear();
-                const T* column = tile + i * ny * nz;
-                for (std::int64_t y = 0; y < ny; ++y, column += nz) {
-                    const std::size_t used = text.size();
-                    text.resize(used + static_cast<std::size_t>(nz) * 11 + 1);
-                    char* out = text.data() + used;
-                    for (std::int64_t z = 0; z < nz; ++z) {
-                        out = std::to_chars(out, out + 10, static_cast<unsigned int>(column[z])).ptr;
-                        *out++ = ' ';
-                    }
-                    *out++ = '\n';
-                    text.resize(static_cast<std::size_t>(out - text.data()));
-                }
+                appendLesLines(text, tile + i * ny * nz, ny, nz);
             }
             if (!written())
                 return false;

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace tessaro {
 
 // Grid of 32-bit unsigned values: the object labels of the voxelizer and of
@@ -38,6 +40,17 @@ public:
     // the whole file was written; false without data. Defined with the label
     // file code (tessaro_files).
     bool writeT32File(const QString& fileName, double voxelLength) const;
+    // Writes the grid as a text label file (.leS, as writeLesFile; left out
+    // when lesFileName is empty) and as a label file (.t32) from one walk over
+    // its z-columns, each replacing its target only when it was written whole.
+    // Returns the name of the file that failed, empty when every file was
+    // written; without data, the first file's name. whileSyncing, when given,
+    // runs on the calling thread while both files are synced to the disk (it
+    // is skipped when a write failed before); an exception from it passes on
+    // once the syncs are done. Defined with the label file code
+    // (tessaro_files).
+    QString writeLabelFiles(const QString& lesFileName, const QString& t32FileName, double voxelLength,
+                            const std::function<void()>& whileSyncing = {}) const;
 };
 
 }  // namespace tessaro

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -49,6 +50,49 @@ void foldLabels(const VG32& labels, VG& folded)
                                : static_cast<unsigned char>((byte & 0xF0) | value);
             }
         }
+}
+
+// The packed grid's rows start on a byte (both strides are even), so the
+// slice copies move bytes, not voxels.
+
+// x-slices first .. first + width - 1 (first even, width at most 8) into the
+// z-slices of copy (ny, nz, width): the width voxels of a row at (y, z) are
+// one to four bytes, and two rows y, y + 1 give one byte of each copied slice.
+void copyXSlices(const VG& structure, int first, int width, VG& copy)
+{
+    const int ny = structure.ny(), nz = structure.nz();
+    const unsigned char* in = structure.data();
+    unsigned char* out = copy.data();
+    const std::int64_t rowIn = structure.rowStride() / 2, planeIn = structure.planeStride() / 2;
+    const std::int64_t rowOut = copy.rowStride() / 2, planeOut = copy.planeStride() / 2;
+    const std::size_t bytes = static_cast<std::size_t>(width + 1) / 2;
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; y += 2) {
+            unsigned char low[4] = {}, high[4] = {};
+            std::memcpy(low, in + first / 2 + y * rowIn + z * planeIn, bytes);
+            if (y + 1 < ny)
+                std::memcpy(high, in + first / 2 + (y + 1) * rowIn + z * planeIn, bytes);
+            unsigned char* target = out + y / 2 + z * rowOut;
+            for (int k = 0; k < width; ++k) {
+                const int shift = 4 * (k & 1);
+                target[k * planeOut] = static_cast<unsigned char>(((low[k / 2] >> shift) & 0x0F) |
+                                                                  (((high[k / 2] >> shift) & 0x0F) << 4));
+            }
+        }
+}
+
+// y-slices first .. first + width - 1 into the z-slices of copy (nx, nz,
+// width): each row (y, z) is row (z, k) of the copy.
+void copyYSlices(const VG& structure, int first, int width, VG& copy)
+{
+    const int nz = structure.nz();
+    const std::size_t bytes = static_cast<std::size_t>(structure.nx() + 1) / 2;
+    const std::int64_t rowIn = structure.rowStride() / 2, planeIn = structure.planeStride() / 2;
+    const std::int64_t rowOut = copy.rowStride() / 2, planeOut = copy.planeStride() / 2;
+    for (int k = 0; k < width; ++k)
+        for (int z = 0; z < nz; ++z)
+            std::memcpy(copy.data() + z * rowOut + k * planeOut, structure.data() + (first + k) * rowIn + z * planeIn,
+                        bytes);
 }
 
 }  // namespace
@@ -136,24 +180,48 @@ bool ComponentAnalysisCmd::checkPreconditions()
 double ComponentAnalysisCmd::countSliceComponents(int direction, int slices, VG& structure,
                                                   std::vector<std::int32_t>& counts)
 {
+    std::vector<std::int32_t>* axes[3] = {nullptr, nullptr, nullptr};
+    int extents[3] = {0, 0, 0};
+    axes[direction] = &counts;
+    extents[direction] = slices;
+    countSlices(structure, extents, axes);
+    double sum = 0.0;
+    for (const std::int32_t count : counts)
+        sum += static_cast<double>(count);
+    return sum / slices;
+}
+
+void ComponentAnalysisCmd::countSlices(VG& structure, const int slices[3], std::vector<std::int32_t>* counts[3])
+{
     const int nx = structure.nx(), ny = structure.ny(), nz = structure.nz();
-    counts.assign(static_cast<std::size_t>(std::max(slices, 0)), 0);
     // One slice is too little work for the graph's own threads: on a busy
     // machine their start and barriers cost a hundred times the labelling.
     // The slices are shared out instead, each labelled on one thread; the
-    // counts do not depend on the thread count.
+    // counts do not depend on the thread count. The axes share one loop, so
+    // the cores wait only once, for the last slice of all.
     //
     // An x- or y-slice read in place is a row per z of one voxel (x) or of one
     // row (y), each a cache line of its own. Blocks of such slices are copied
     // into a small grid whose z-slices they are, the slice's two axes kept in
     // order (y, z for x-slices, x, z for y-slices) with their periodicity:
-    // a slice's components do not change when its plane is moved.
+    // a slice's components do not change when its plane is moved. The blocks
+    // come first in the loop, the single z-slices after them, so the short
+    // tasks fill the end.
     constexpr int block = 8;
-    const int blocks = direction == 2 ? slices : (slices + block - 1) / block;
-    std::vector<std::exception_ptr> errors(static_cast<std::size_t>(std::max(blocks, 0)));
-    const int planeX = direction == 0 ? ny : nx;
-    const bool periodicU = direction == 0 ? m_periodic[1] : m_periodic[0];
-    const bool periodicOwn = m_periodic[direction];
+    struct Task
+    {
+        int direction;
+        int first;
+    };
+    std::vector<Task> tasks;
+    for (int d : {0, 1, 2}) {
+        if (!counts[d])
+            continue;
+        counts[d]->assign(static_cast<std::size_t>(std::max(slices[d], 0)), 0);
+        for (int first = 0; first < slices[d]; first += d == 2 ? 1 : block)
+            tasks.push_back({d, first});
+    }
+    std::vector<std::exception_ptr> errors(tasks.size());
 #pragma omp parallel
     {
         omp_set_num_threads(1);
@@ -168,45 +236,38 @@ double ComponentAnalysisCmd::countSliceComponents(int direction, int slices, VG&
             return static_cast<std::int32_t>(n);
         };
 #pragma omp for schedule(dynamic, 1)
-        for (int b = 0; b < blocks; ++b) {
+        for (std::size_t t = 0; t < tasks.size(); ++t) {
             try {
+                const int direction = tasks[t].direction, first = tasks[t].first;
+                std::vector<std::int32_t>& out = *counts[direction];
                 if (direction == 2) {
-                    int window[6] = {0, 0, b, nx, ny, 1};
-                    counts[static_cast<std::size_t>(b)] =
+                    int window[6] = {0, 0, first, nx, ny, 1};
+                    out[static_cast<std::size_t>(first)] =
                         count(structure, m_periodic[0], m_periodic[1], m_periodic[2], window);
                     continue;
                 }
-                const int first = b * block, width = std::min(block, slices - first);
-                if (copy.nx() != planeX || copy.nz() != width)
+                const int planeX = direction == 0 ? ny : nx;
+                const bool periodicU = direction == 0 ? m_periodic[1] : m_periodic[0];
+                const int width = std::min(block, slices[direction] - first);
+                if (copy.nx() != planeX || copy.ny() != nz || copy.nz() != width)
                     copy.resize(planeX, nz, width);
-                // Read along x, the grid's fast axis.
-                for (int z = 0; z < nz; ++z)
-                    if (direction == 0) {
-                        for (int y = 0; y < ny; ++y)
-                            for (int k = 0; k < width; ++k)
-                                copy.set(y, z, k, structure.get(first + k, y, z));
-                    } else {
-                        for (int k = 0; k < width; ++k)
-                            for (int x = 0; x < nx; ++x)
-                                copy.set(x, z, k, structure.get(x, first + k, z));
-                    }
+                if (direction == 0)
+                    copyXSlices(structure, first, width, copy);
+                else
+                    copyYSlices(structure, first, width, copy);
                 for (int k = 0; k < width; ++k) {
                     int window[6] = {0, 0, k, planeX, nz, 1};
-                    counts[static_cast<std::size_t>(first + k)] =
-                        count(copy, periodicU, m_periodic[2], periodicOwn, window);
+                    out[static_cast<std::size_t>(first + k)] =
+                        count(copy, periodicU, m_periodic[2], m_periodic[direction], window);
                 }
             } catch (...) {
-                errors[static_cast<std::size_t>(b)] = std::current_exception();
+                errors[t] = std::current_exception();
             }
         }
     }
     for (const std::exception_ptr& e : errors)
         if (e)
             std::rethrow_exception(e);
-    double sum = 0.0;
-    for (const std::int32_t count : counts)
-        sum += static_cast<double>(count);
-    return sum / slices;
 }
 
 bool ComponentAnalysisCmd::analyze(const QString& folder)
@@ -221,9 +282,14 @@ bool ComponentAnalysisCmd::analyze(const QString& folder)
     m_poreColours = m_componentMode == 0 ? std::vector<int>{0} : m_poreIDs;
 
     std::vector<std::int32_t> sliceCounts[3];
+    std::vector<std::int32_t>* sliceAxes[3] = {&sliceCounts[0], &sliceCounts[1], &sliceCounts[2]};
+    countSlices(vg, extents, sliceAxes);
     double sliceMeans[3] = {};
-    for (int d = 0; d < 3; ++d)
-        sliceMeans[d] = countSliceComponents(d, extents[d], vg, sliceCounts[d]);
+    for (int d = 0; d < 3; ++d) {
+        for (const std::int32_t count : sliceCounts[d])
+            sliceMeans[d] += static_cast<double>(count);
+        sliceMeans[d] /= extents[d];
+    }
 
     ComponentGraph graph(vg, m_poreIDs, m_componentMode == 0, m_periodic[0], m_periodic[1], m_periodic[2],
                          m_neighborhoodMode);
@@ -284,23 +350,27 @@ bool ComponentAnalysisCmd::analyze(const QString& folder)
             values[v] = relabel[values[v]];
     }
     const QString base = folder + QLatin1Char('/') + QFileInfo(getResultName()).fileName();
+    auto writeComponentsFile = [&] {
+        // Labels beyond 15 fold into 1..15, so neighbours in the list differ.
+        VG folded;
+        folded.resize(extents[0], extents[1], extents[2]);
+        foldLabels(*labels, folded);
+        folded.gatherStatistics();
+        const QString tstPath = folder + QStringLiteral("/components.tst");
+        VolumeFileTST tst(tstPath);
+        tst.setConstituentMaterials(VolumeFileTST::MaterialList{});
+        if (!tst.writeStructure(folded, h))
+            throw FileWriteError(QStringLiteral("Error while writing file '") + tstPath + QStringLiteral("'."));
+    };
     if (m_writeVG32) {
-        if (!labels->writeLesFile(base + QStringLiteral(".leS")))
-            throw FileWriteError(QStringLiteral("Error while writing file '") + base + QStringLiteral(".leS'."));
-        if (!labels->writeT32File(base + QStringLiteral(".t32"), h))
-            throw FileWriteError(QStringLiteral("Error while writing file '") + base + QStringLiteral(".t32'."));
+        // The structure file is made while the label files go to the disk.
+        const QString failed = labels->writeLabelFiles(base + QStringLiteral(".leS"), base + QStringLiteral(".t32"), h,
+                                                       writeComponentsFile);
+        if (!failed.isEmpty())
+            throw FileWriteError(QStringLiteral("Error while writing file '") + failed + QStringLiteral("'."));
+    } else {
+        writeComponentsFile();
     }
-
-    // Labels beyond 15 fold into 1..15, so neighbours in the list differ.
-    VG folded;
-    folded.resize(extents[0], extents[1], extents[2]);
-    foldLabels(*labels, folded);
-    folded.gatherStatistics();
-    const QString tstPath = folder + QStringLiteral("/components.tst");
-    VolumeFileTST tst(tstPath);
-    tst.setConstituentMaterials(VolumeFileTST::MaterialList{});
-    if (!tst.writeStructure(folded, h))
-        throw FileWriteError(QStringLiteral("Error while writing file '") + tstPath + QStringLiteral("'."));
 
     const QString one = QStringLiteral("1"), cubic = QStringLiteral("m^3");
     m_results.put(QStringLiteral("NumberOfCountedComponents"), static_cast<unsigned long long>(counted), one);

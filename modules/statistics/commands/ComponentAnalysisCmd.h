@@ -16,7 +16,8 @@ class VG;
 // with a histogram of their volumes. The twin
 // "Substrel:ComponentAnalysis:PostProcessing" re-bins stored volumes.
 // Reads the structure only. Cost: nx + ny + nz one-slice labellings and one
-// labelling of the volume, then one fill per component on all cores.
+// labelling of the volume that writes the label grid, then one walk of the
+// grid for the label files, whose sync to the disk overlaps the structure file.
 class ComponentAnalysisCmd : public Cmd
 {
 public:
@@ -41,6 +42,10 @@ public:
     const HistogramSettings& postProcessingHistogram() const { return m_postHistogram; }
 
 private:
+    // The slice counts of the axes whose counts entry is given (slices[d]
+    // slices each), in one loop over all their slices.
+    void countSlices(VG& structure, const int slices[3], std::vector<std::int32_t>* counts[3]);
+
     bool m_periodic[3] = {false, false, false};
     int m_neighborhoodMode = 0;
     int m_componentMode = 0;

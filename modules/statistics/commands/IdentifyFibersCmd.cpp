@@ -152,8 +152,9 @@ bool IdentifyFibersCmd::identify()
     const QString geometry = name + QStringLiteral("_geometry.tst");
     if (!failWrite(VolumeFileTST(geometry).writeStructure(*vg, m_h), geometry))
         return false;
-    if (!failWrite(labels->writeLesFile(name + QStringLiteral(".leS")), name + QStringLiteral(".leS")) ||
-        !failWrite(labels->writeT32File(name + QStringLiteral(".t32"), m_h), name + QStringLiteral(".t32")))
+    const QString failed =
+        labels->writeLabelFiles(name + QStringLiteral(".leS"), name + QStringLiteral(".t32"), m_h);
+    if (!failWrite(failed.isEmpty(), failed))
         return false;
 
     auto ridge = std::make_unique<VG>();

@@ -164,6 +164,47 @@ TEST(VolumeFileT32Test, RandomLabelGridOfOddExtentsSurvivesWriteAndRead)
     }
 }
 
+// One walk writes both label files: the text file equals the one the .leS
+// writer makes on its own, and the .t32 file reads back as the grid. 71 x
+// spans three tiles, 7 y leaves a short block of rows, and the labels run from
+// one digit to ten.
+TEST(VolumeFileT32Test, BothLabelFilesFromOneWalkMatchTheirOwnWriters)
+{
+    VG32 g(71, 7, 311);
+    std::mt19937 rng(3);
+    for (int x = 0; x < 71; ++x)
+        for (int y = 0; y < 7; ++y)
+            for (int z = 0; z < 311;) {
+                const unsigned label = rng() % 5 == 0 ? (rng() % 2 ? 0xFFFFFFFFu : unsigned(rng())) : rng() % 12;
+                for (int n = int(rng() % 30) + 1; n > 0 && z < 311; --n, ++z)
+                    g.set(x, y, z, label);
+            }
+    ASSERT_TRUE(g.writeLesFile(pathOf("own.leS")));
+    EXPECT_EQ(g.writeLabelFiles(pathOf("both.leS"), pathOf("both.t32"), 2.5e-6), QString());
+    EXPECT_EQ(readFile(testDir() / "both.leS"), readFile(testDir() / "own.leS"));
+    double voxelLength = 0;
+    const VG32 back(pathOf("both.t32"), voxelLength);
+    ASSERT_EQ(back.size(), g.size());
+    EXPECT_TRUE(std::equal(g.data(), g.data() + g.size(), back.data()));
+    EXPECT_EQ(voxelLength, 2.5e-6);
+}
+
+// The file that cannot be written is named, and neither target is replaced.
+TEST(VolumeFileT32Test, FailedLabelFileIsNamedAndNoTargetIsReplaced)
+{
+    VG32 g(3, 2, 4);
+    g.set(1, 1, 2, 7);
+    const VG32 old(1, 1, 1);
+    ASSERT_EQ(old.writeLabelFiles(pathOf("kept.leS"), pathOf("kept.t32"), 1e-6), QString());
+    const std::string les = readFile(testDir() / "kept.leS"), t32 = readFile(testDir() / "kept.t32");
+    EXPECT_EQ(g.writeLabelFiles(pathOf("no-such-folder/a.leS"), pathOf("kept.t32"), 1e-6),
+              pathOf("no-such-folder/a.leS"));
+    EXPECT_EQ(g.writeLabelFiles(pathOf("kept.leS"), pathOf("no-such-folder/a.t32"), 1e-6),
+              pathOf("no-such-folder/a.t32"));
+    EXPECT_EQ(readFile(testDir() / "kept.leS"), les);
+    EXPECT_EQ(readFile(testDir() / "kept.t32"), t32);
+}
+
 TEST(VolumeFileT32Test, StreamsFullThirtyTwoBitLabelsIntoTheHistogram)
 {
     VG32 g(1, 2, 3);

@@ -3,6 +3,7 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/commands/tests/HistogramTwinChecks.h"
 #include "app/core/TS.h"
+#include "core/errors/CmdError.h"
 #include "core/results/ResultInfo.h"
 #include "core/settings/SettingsMap.h"
 #include "modules/statistics/components/ComponentGraph.h"
@@ -10,11 +11,13 @@
 #include "structure/grid/VG.h"
 #include "structure/grid/VG32.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -261,6 +264,33 @@ TEST_F(ComponentAnalysisRunTest, LabelsBeyondFifteenFoldIntoTheStructureFile)
         EXPECT_EQ(folded->get(x, y, 0), l < 16 ? l : l % 15 + 1) << "label " << l;
     }
     EXPECT_EQ(folded->get(1, 0, 0), 0);
+}
+
+// The structure file is written while the label files sync: when it fails,
+// the run fails naming it, and the label files are still whole.
+TEST_F(ComponentAnalysisRunTest, FailedStructureFileFailsTheRunAndLeavesTheLabelFilesWhole)
+{
+    structure(9, 7, 5, [](int x, int y, int z) { return (x + 2 * y + 3 * z) % 4 == 0 ? 1 : 0; });
+    SettingsMap map = SettingsStore::instance().current;
+    map.push("Substrel:ComponentAnalysis");
+    map.put(QStringLiteral("WriteVG32"), true);
+    ComponentAnalysisCmd cmd;
+    ASSERT_TRUE(cmd.readParameters(map));
+    // A folder in the file's place cannot be replaced by the written file.
+    ASSERT_TRUE(QDir().mkpath(folder() + "/components.tst/blocked"));
+    try {
+        cmd.run();
+        ADD_FAILURE() << "the run did not fail";
+    } catch (const FileWriteError& e) {
+        EXPECT_TRUE(e.getMessage().contains(folder() + "/components.tst")) << e.getMessage().toStdString();
+    }
+    double voxelLength = 0;
+    const VG32 t32(folder() + "/ConnectedComponents.t32", voxelLength);
+    const VG32 les(folder() + "/ConnectedComponents.leS");
+    ASSERT_EQ(t32.size(), 9 * 7 * 5);
+    ASSERT_EQ(les.size(), t32.size());
+    EXPECT_TRUE(std::equal(t32.data(), t32.data() + t32.size(), les.data()));
+    EXPECT_GT(*std::max_element(t32.data(), t32.data() + t32.size()), 1u);
 }
 
 TEST_F(ComponentAnalysisRunTest, OldBlocksReadTheirOwnKeys)
