@@ -466,10 +466,10 @@ void writePlatesStructure(const fs::path& path, const std::array<std::uint32_t, 
 // walls add 2 to h^2: within 3 %). Before, a side of the shorter domain
 // acted as a mirror and gave up to four times that. Regular and adaptive
 // trees, with and without centring in the cube; plates normal to x, y or
-// z, one along the flow axis (a periodic inlet and outlet with the
-// pressure drop); stored and derived stencils; two coarser levels in the
-// cycle; four workers give the one-worker result, and a run again gives it
-// to the last digit.
+// z, the short axis across the flow or along it (a periodic inlet and
+// outlet with the pressure drop); stored and derived stencils; both index
+// widths; two coarser levels in the cycle; four workers give the
+// one-worker result, and a run again gives it to the last digit.
 TEST_F(RamixProgramTest, PeriodicSidesOfAShorterDomainWrapAtTheDomainsOwnEnds)
 {
     struct Case {
@@ -496,6 +496,7 @@ TEST_F(RamixProgramTest, PeriodicSidesOfAShorterDomainWrapAtTheDomainsOwnEnds)
         {{16, 16, 13}, 2, 6, adaptive + "ShiftToCenter 1\n", 'x'},
         {{16, 16, 13}, 2, 12, adaptive + "ShiftToCenter 1\n", 'x'},
         {{16, 16, 13}, 2, 3, adaptive + "ShiftToCenter 1\nOptimization 0\n", 'y'},
+        {{16, 16, 13}, 2, 9, adaptive + "ShiftToCenter 1\nUseLongIndex 1\n", 'x'},
         // Coarser levels of the cycle leave the cells at those sides out.
         {{16, 16, 13}, 2, 6, regular + "ShiftToCenter 1\nLevels 2\n", 'x'},
         {{16, 16, 13}, 2, 6, adaptive + "ShiftToCenter 1\nLevels 2\n", 'x'},
