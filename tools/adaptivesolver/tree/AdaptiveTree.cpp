@@ -336,7 +336,8 @@ typename AdaptiveTree<I, B>::VoxelCell AdaptiveTree<I, B>::locateVoxel(const std
         std::int8_t* c[3] = {&q.x, &q.y, &q.z};
         for (int a = 0; a < 3; ++a) {
             if (((pattern >> (8 + a)) & 1u) != 0) {
-                *c[a] = static_cast<std::int8_t>(voxel[static_cast<std::size_t>(a)] < ((box.lower[a] + box.upper[a]) >> 1) ? -1 : 1);
+                const int mid = (box.lower[a] + box.upper[a]) >> 1;
+                *c[a] = static_cast<std::int8_t>(voxel[static_cast<std::size_t>(a)] < mid ? -1 : 1);
             }
         }
         const ChildEntry child = childPatternTables().childTowards[pattern][neighbourIndex(q)];
@@ -346,7 +347,8 @@ typename AdaptiveTree<I, B>::VoxelCell AdaptiveTree<I, B>::locateVoxel(const std
         const Box half = box.half(neighbourDirections27[childPosition(child)]);
         for (int a = 0; a < 3; ++a) {
             // A one-sided axis gives the near child for the far place too.
-            if (voxel[static_cast<std::size_t>(a)] < half.lower[a] || voxel[static_cast<std::size_t>(a)] >= half.upper[a]) {
+            const std::int16_t p = voxel[static_cast<std::size_t>(a)];
+            if (p < half.lower[a] || p >= half.upper[a]) {
                 return {none, box, false};
             }
         }
@@ -443,7 +445,8 @@ void AdaptiveTree<I, B>::buildPeriodicImages()
         }
         const ChildList& row = childLists(pattern);
         for (std::uint64_t k = 0; k < row.count; ++k) {
-            self(self, static_cast<std::int16_t>(level + 1), static_cast<Index>(firstChild[cell] + childOffset(row.entries[k])),
+            self(self, static_cast<std::int16_t>(level + 1),
+                 static_cast<Index>(firstChild[cell] + childOffset(row.entries[k])),
                  box.half(neighbourDirections27[childPosition(row.entries[k])]));
         }
     };
@@ -453,7 +456,8 @@ void AdaptiveTree<I, B>::buildPeriodicImages()
     for (std::size_t k = 0; k < order.size(); ++k) {
         order[k] = k;
     }
-    std::sort(order.begin(), order.end(), [this](std::size_t x, std::size_t y) { return imageCellKeys[x] < imageCellKeys[y]; });
+    std::sort(order.begin(), order.end(),
+              [this](std::size_t x, std::size_t y) { return imageCellKeys[x] < imageCellKeys[y]; });
     std::vector<Index> keys(order.size());
     std::vector<std::array<Index, 27>> cells(order.size());
     for (std::size_t k = 0; k < order.size(); ++k) {

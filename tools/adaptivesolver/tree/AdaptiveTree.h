@@ -158,8 +158,10 @@ public:
     const std::array<Index, 27>* periodicImage(Index cell) const
     {
         const auto at = std::lower_bound(imageCellKeys.begin(), imageCellKeys.end(), cell);
-        return at != imageCellKeys.end() && *at == cell ? &imageCells[static_cast<std::size_t>(at - imageCellKeys.begin())]
-                                                        : nullptr;
+        if (at == imageCellKeys.end() || *at != cell) {
+            return nullptr;
+        }
+        return &imageCells[static_cast<std::size_t>(at - imageCellKeys.begin())];
     }
     // The finest-level cell holding the voxel and its box; none when the
     // voxel lies in an absent octant (solid or outside the domain) or below

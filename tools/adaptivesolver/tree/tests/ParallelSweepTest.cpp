@@ -509,7 +509,8 @@ TEST(ParallelSweepTest, FinestCellsOnAShorterPeriodicSideMeetTheOtherEndOfTheDom
         std::map<std::uint64_t, EdgeStencil<std::uint32_t, 27>> corners;
         SweepItemContext context;
         context.levelLimit = tree->maxLevel;
-        std::function<void(const EdgeStencil<std::uint32_t, 27>&)> down = [&](const EdgeStencil<std::uint32_t, 27>& node) {
+        using Corners = EdgeStencil<std::uint32_t, 27>;
+        std::function<void(const Corners&)> down = [&](const Corners& node) {
             if (context.nodeLevel == tree->maxLevel) {
                 corners[node.index[0]] = node;
                 return;
@@ -517,7 +518,7 @@ TEST(ParallelSweepTest, FinestCellsOnAShorterPeriodicSideMeetTheOtherEndOfTheDom
             const auto& row = childLists(tree->childPattern[node.index[0]]);
             ++context.nodeLevel;
             for (std::uint64_t k = 0; k < row.count; ++k) {
-                EdgeStencil<std::uint32_t, 27> child;
+                Corners child;
                 down(childStencil(child, *tree, context, node, row.entries[k]));
             }
             --context.nodeLevel;
@@ -607,7 +608,8 @@ TEST(ParallelSweepTest, AnImageThatDoesNotMatchCellForCellStopsTheStore)
                               cell.box.lower[2] == 0;
             if (!kept && cell.level < tree->maxLevel && childLists(tree->childPattern[cell.index]).count == 0) {
                 tree->registerSplit(n++ % tree->blockCount(), static_cast<std::int16_t>(cell.level),
-                                    static_cast<std::uint32_t>(cell.index), testing::naturalSplit(cell.box, tree->domain), 0);
+                                    static_cast<std::uint32_t>(cell.index),
+                                    testing::naturalSplit(cell.box, tree->domain), 0);
             }
         }
         changed = tree->applySplits();
