@@ -39,6 +39,9 @@ struct GeometryRule {
     Box domain;
     bool regular = false;
     std::int16_t largest = 64;
+    // Cells on a side of these axes are refined to voxels, on both ends,
+    // so that each meets its periodic image cell for cell.
+    std::uint8_t shortPeriodicAxes = 0;
 
     template <typename Tree>
     static std::uint32_t& request(void* user, std::uint32_t& result, const Tree&, const SweepItemContext&,
@@ -56,7 +59,13 @@ struct GeometryRule {
                 candidates |= 1u << a;
             }
         }
-        if (!rule->regular && candidates != 0) {
+        bool onShortSide = false;
+        for (int a = 0; a < 3; ++a) {
+            onShortSide = onShortSide || (((rule->shortPeriodicAxes >> a) & 1u) != 0 &&
+                                          (clipped.lower[a] == rule->domain.lower[a] ||
+                                           clipped.upper[a] == rule->domain.upper[a]));
+        }
+        if (!rule->regular && !onShortSide && candidates != 0) {
             const GeometryInput& input = *rule->input;
             if (!input.containsClosed(clipped)) {
                 candidates = 0;
@@ -174,6 +183,7 @@ void GeometryAnalysis(const GeometryInput& input, Tree& tree)
     geometry.input = &input;
     geometry.domain = tree.domain;
     geometry.regular = tree.regular;
+    geometry.shortPeriodicAxes = tree.shortPeriodicAxes;
     geometry.largest = static_cast<std::int16_t>(1 << (6 - input.maxCellSize));
     for (std::int64_t pass = input.levels; pass < tree.maxLevel; ++pass) {
         if (!detail::refinementPass(tree, geometry, blank)) {

@@ -130,6 +130,14 @@ AdaptiveTree<I, B>::AdaptiveTree(const SettingsNode& cells)
     childPattern.assign(entries, kNoChildren);
     cellTag.assign(entries, 0);
 
+    for (int a = 0; a < 3; ++a) {
+        const bool periodic = boundary.faceTypes[static_cast<std::size_t>(2 * a)] <= 2 ||
+                              boundary.faceTypes[static_cast<std::size_t>(2 * a + 1)] <= 2;
+        if (periodic && (domain.lower[a] != cube.lower[a] || domain.upper[a] != cube.upper[a])) {
+            shortPeriodicAxes = static_cast<std::uint8_t>(shortPeriodicAxes | 1u << a);
+        }
+    }
+
     logBox("domain ", domain);
     logBox("domain_ceil_pow ", cube);
     std::cout << "min_level " << minLevel << std::endl;
@@ -310,7 +318,154 @@ bool AdaptiveTree<I, B>::applySplits()
     for (std::uint64_t b = 0; b < blockCount(); ++b) {
         clearBlockLists(b);
     }
+    buildPeriodicImages();
     return applied;
+}
+
+template <typename I, bool B>
+typename AdaptiveTree<I, B>::VoxelCell AdaptiveTree<I, B>::locateVoxel(const std::array<std::int16_t, 3>& voxel) const
+{
+    Index cell = 0;
+    Box box = cube;
+    for (std::int16_t level = 0; level < maxLevel; ++level) {
+        const std::uint16_t pattern = childPattern[cell];
+        if (pattern == kNoChildren) {
+            return {none, box, true};
+        }
+        DirectionTriple q{0, 0, 0, 0};
+        std::int8_t* c[3] = {&q.x, &q.y, &q.z};
+        for (int a = 0; a < 3; ++a) {
+            if (((pattern >> (8 + a)) & 1u) != 0) {
+                const int mid = (box.lower[a] + box.upper[a]) >> 1;
+                *c[a] = static_cast<std::int8_t>(voxel[static_cast<std::size_t>(a)] < mid ? -1 : 1);
+            }
+        }
+        const ChildEntry child = childPatternTables().childTowards[pattern][neighbourIndex(q)];
+        if (child == kNoChild) {
+            return {none, box, false};
+        }
+        const Box half = box.half(neighbourDirections27[childPosition(child)]);
+        for (int a = 0; a < 3; ++a) {
+            // A one-sided axis gives the near child for the far place too.
+            const std::int16_t p = voxel[static_cast<std::size_t>(a)];
+            if (p < half.lower[a] || p >= half.upper[a]) {
+                return {none, box, false};
+            }
+        }
+        cell = static_cast<Index>(firstChild[cell] + childOffset(child));
+        box = half;
+    }
+    return {cell, box, false};
+}
+
+template <typename I, bool B>
+void AdaptiveTree<I, B>::buildPeriodicImages()
+{
+    imageCellKeys.clear();
+    imageCells.clear();
+    imageMisfits = 0;
+    if (shortPeriodicAxes == 0) {
+        return;
+    }
+    const auto onShortSide = [this](const Box& box, int a, int side) {
+        if (((shortPeriodicAxes >> a) & 1u) == 0) {
+            return false;
+        }
+        return side < 0 ? box.lower[a] <= domain.lower[a] : box.upper[a] >= domain.upper[a];
+    };
+    const auto imagesOf = [&](Index cell, const Box& box) {
+        std::array<Index, 27> entries;
+        entries.fill(none);
+        bool any = false;
+        for (std::uint64_t t = 1; t < 27; ++t) {
+            const DirectionTriple d = neighbourDirections27[t];
+            const int c[3] = {d.x, d.y, d.z};
+            bool crosses = false;
+            for (int a = 0; a < 3; ++a) {
+                crosses = crosses || (c[a] != 0 && onShortSide(box, a, c[a]));
+            }
+            if (!crosses) {
+                continue;
+            }
+            any = true;
+            Box region = box;
+            bool beyondWall = false;
+            for (int a = 0; a < 3; ++a) {
+                auto shift = static_cast<std::int32_t>(c[a] * box.extent(a));
+                const std::int32_t lower = region.lower[a] + shift;
+                const std::int32_t upper = region.upper[a] + shift;
+                if (upper <= domain.lower[a] || lower >= domain.upper[a]) {
+                    const std::size_t face = static_cast<std::size_t>(2 * a + (lower >= domain.upper[a] ? 1 : 0));
+                    if (boundary.faceTypes[face] > 2) {
+                        beyondWall = true;
+                    }
+                    shift += lower >= domain.upper[a] ? -domain.extent(a) : domain.extent(a);
+                }
+                region.lower[a] = static_cast<std::int16_t>(region.lower[a] + shift);
+                region.upper[a] = static_cast<std::int16_t>(region.upper[a] + shift);
+            }
+            if (beyondWall) {
+                entries[t] = outside;
+                continue;
+            }
+            const VoxelCell there = locateVoxel({region.lower[0], region.lower[1], region.lower[2]});
+            if (there.cell != none && there.box == region) {
+                entries[t] = there.cell;
+            } else if (there.cell == none && !there.unrefined) {
+                // An absent octant is solid: beside it lies a wall.
+                entries[t] = outside;
+            } else {
+                ++imageMisfits;
+            }
+        }
+        if (any) {
+            imageCellKeys.push_back(cell);
+            imageCells.push_back(entries);
+        }
+    };
+    const auto walk = [&](const auto& self, std::int16_t level, Index cell, const Box& box) -> void {
+        bool touches = false;
+        for (int a = 0; a < 3; ++a) {
+            for (const int side : {-1, 1}) {
+                const std::int16_t plane = side < 0 ? domain.lower[a] : static_cast<std::int16_t>(domain.upper[a] - 1);
+                touches = touches ||
+                          (((shortPeriodicAxes >> a) & 1u) != 0 && box.lower[a] <= plane && plane < box.upper[a]);
+            }
+        }
+        if (!touches) {
+            return;
+        }
+        if (level == maxLevel) {
+            imagesOf(cell, box);
+            return;
+        }
+        const std::uint16_t pattern = childPattern[cell];
+        if (pattern == kNoChildren) {
+            return;
+        }
+        const ChildList& row = childLists(pattern);
+        for (std::uint64_t k = 0; k < row.count; ++k) {
+            self(self, static_cast<std::int16_t>(level + 1),
+                 static_cast<Index>(firstChild[cell] + childOffset(row.entries[k])),
+                 box.half(neighbourDirections27[childPosition(row.entries[k])]));
+        }
+    };
+    walk(walk, 0, 0, cube);
+    // The walk meets the cells in tree order, not index order.
+    std::vector<std::size_t> order(imageCellKeys.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        order[k] = k;
+    }
+    std::sort(order.begin(), order.end(),
+              [this](std::size_t x, std::size_t y) { return imageCellKeys[x] < imageCellKeys[y]; });
+    std::vector<Index> keys(order.size());
+    std::vector<std::array<Index, 27>> cells(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        keys[k] = imageCellKeys[order[k]];
+        cells[k] = imageCells[order[k]];
+    }
+    imageCellKeys = std::move(keys);
+    imageCells = std::move(cells);
 }
 
 template <typename I, bool B>

@@ -5,6 +5,7 @@
 #include "tools/adaptivesolver/setup/NeighbourhoodTables.h"
 #include "tools/adaptivesolver/setup/TaskScheduler.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -135,6 +136,42 @@ public:
     std::array<Index, levelSlots> levelBegin{};
     std::array<Index, levelSlots> levelEnd{};
     std::array<Index, levelSlots> levelCount{};
+
+    // Bit a: axis a has a periodic side but the domain does not fill the
+    // cube along it, so the root's wrap onto itself would meet the cube's
+    // side, not the domain's (right on some levels of some layouts only).
+    // Set by the constructor.
+    std::uint8_t shortPeriodicAxes = 0;
+    // The periodic image of the domain on such axes: the finest-level cells
+    // that touch one of their sides (ascending) and, per cell and
+    // 27-direction, the cell across those sides at the other end of the
+    // domain (the outside where no cell lies there or a non-periodic side is
+    // crossed too; none for a direction that crosses no such side). Rebuilt
+    // by every commit; imageMisfits counts the directions whose cell there
+    // is not as large as the cell itself (left to the ordinary derivation).
+    std::vector<Index> imageCellKeys;
+    std::vector<std::array<Index, 27>> imageCells;
+    std::uint64_t imageMisfits = 0;
+
+    void buildPeriodicImages();
+    // The image entries of a finest-level cell, null when it has none.
+    const std::array<Index, 27>* periodicImage(Index cell) const
+    {
+        const auto at = std::lower_bound(imageCellKeys.begin(), imageCellKeys.end(), cell);
+        if (at == imageCellKeys.end() || *at != cell) {
+            return nullptr;
+        }
+        return &imageCells[static_cast<std::size_t>(at - imageCellKeys.begin())];
+    }
+    // The finest-level cell holding the voxel and its box; none when the
+    // voxel lies in an absent octant (solid or outside the domain) or below
+    // a cell not yet refined (then unrefined is set).
+    struct VoxelCell {
+        Index cell = none;
+        Box box;
+        bool unrefined = false;
+    };
+    VoxelCell locateVoxel(const std::array<std::int16_t, 3>& voxel) const;
 
     std::uint64_t blockCount() const { return blockNewCounts.size(); }
     // The sum of levelCount: the "Number_of_Nodes" of the cycle loops.

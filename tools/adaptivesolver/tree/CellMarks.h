@@ -38,6 +38,15 @@ void markGridCell(const Tree& tree, const SweepItemContext& ctx, const CellKey<t
             }
             incomplete = incomplete || (child & incompleteSubtree) != 0;
         }
+    } else if (!tree.imageCellKeys.empty()) {
+        // Across a periodic side of an axis the domain does not fill, only
+        // the finest cells meet their images; a coarse cell there would see
+        // a wall where the fine flow passes, so it takes no part either.
+        for (std::uint64_t k = 0; k < row.count; ++k) {
+            incomplete = incomplete ||
+                         tree.periodicImage(static_cast<typename Tree::Index>(tree.firstChild[key.cell] +
+                                                                               childOffset(row.entries[k]))) != nullptr;
+        }
     }
     tree.cellMark[key.cell] = mark | (incomplete ? incompleteSubtree : 0);
 }

@@ -2,6 +2,7 @@
 
 #include "tools/adaptivesolver/setup/DirectionTables.h"
 #include "tools/adaptivesolver/setup/Interval.h"
+#include "tools/adaptivesolver/setup/Reporting.h"
 #include "tools/adaptivesolver/tree/AdaptiveTree.h"
 #include "tools/adaptivesolver/tree/ParallelSweep.h"
 #include "tools/adaptivesolver/tree/RelationTables.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace tessaro::Ramix {
@@ -72,6 +74,30 @@ inline std::uint64_t mirroredPosition(std::uint64_t position, int axis, int side
 }
 
 }  // namespace detail
+
+// Across a periodic side of an axis the domain does not fill, the
+// derivation from the parent meets the cube's side (the root is its own
+// neighbour there), not the domain's: a finest-level cell on such a side
+// takes the cell at the other end of the domain, which is as large as
+// itself (same-size code 0), or the outside where that place is solid.
+template <typename Tree>
+void applyPeriodicImage(FaceStencil<typename Tree::Index>& stencil, const Tree& tree, const SweepItemContext& state)
+{
+    if (tree.imageCellKeys.empty() || state.nodeLevel != tree.maxLevel) {
+        return;
+    }
+    const auto* image = tree.periodicImage(stencil.cell);
+    if (image == nullptr) {
+        return;
+    }
+    for (std::size_t f = 0; f < 6; ++f) {
+        const auto entry = (*image)[neighbourIndex(faceDirections[f])];
+        if (entry != Tree::none) {
+            stencil.neighbours[f] = entry;
+            stencil.relation[f + 1] = 0;
+        }
+    }
+}
 
 // The stencil of the child that the entry names, from its parent's: across
 // a face inside the parent the sibling there (the outside when that octant
@@ -148,6 +174,7 @@ FaceStencil<typename Tree::Index>& buildFaceStencil(FaceStencil<typename Tree::I
         buffer.neighbours[static_cast<std::size_t>(f)] = neighbour;
         buffer.relation[static_cast<std::size_t>(f + 1)] = relation;
     }
+    applyPeriodicImage(buffer, tree, state);
     return buffer;
 }
 
@@ -309,6 +336,28 @@ void bindFaceStencils(ParallelSweep<Tree>& plan, const Work& work)
     plan.bindRoot(rootFaceStencil(tree), tree.blockCube, work);
 }
 
+// The solve needs every finest-level cell on a periodic side of an axis
+// the domain does not fill to meet its image cell for cell; the geometry
+// analysis refines those sides to voxels, so a misfit is a fault of the
+// tree, not of the deck: it stops the run rather than give a wrong answer.
+template <typename Tree>
+void checkPeriodicImages(const Tree& tree)
+{
+    if (tree.imageMisfits == 0) {
+        return;
+    }
+    std::string axes;
+    for (int a = 0; a < 3; ++a) {
+        if (((tree.shortPeriodicAxes >> a) & 1u) != 0) {
+            axes += std::string(axes.empty() ? "" : ", ") + "xyz"[a] + " (domain " +
+                    std::to_string(tree.domain.lower[a]) + " to " + std::to_string(tree.domain.upper[a]) + ", cube " +
+                    std::to_string(tree.cube.extent(a)) + ")";
+        }
+    }
+    reportError(true, "The periodic image of the domain does not match cell for cell along " + axes + ": " +
+                          std::to_string(tree.imageMisfits) + " cell sides differ");
+}
+
 // Fills the store with the stencil of every cell from minLevel (at least 0)
 // to maxLevel, one plan run per level; with optimize off it only marks the
 // store ready, as the descents then build their stencils.
@@ -316,6 +365,7 @@ template <typename Tree>
 void fillStencilStore(StencilStore<typename Tree::Index>& store, Tree& tree)
 {
     using Index = typename Tree::Index;
+    checkPeriodicImages(tree);
     store.stencils.clear();
     if (store.optimize) {
         const auto low = static_cast<std::size_t>(std::max<std::int16_t>(tree.minLevel, 0));

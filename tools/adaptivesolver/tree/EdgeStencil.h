@@ -132,6 +132,30 @@ EdgeStencil<typename Tree::Index, N>& childStencil(EdgeStencil<typename Tree::In
         record.boxes[d] = box;
         record.relation[d] = relation;
     }
+    // Across a periodic side of an axis the domain does not fill: the cell
+    // at the other end of the domain (Descent.h, applyPeriodicImage), its
+    // box as the image in the cell's frame.
+    if (!tree.imageCellKeys.empty() && state.nodeLevel == tree.maxLevel) {
+        if (const auto* image = tree.periodicImage(record.index[0])) {
+            for (std::size_t d = 1; d < N; ++d) {
+                const DirectionTriple t = stencilDirections<N>()[d];
+                const auto entry = (*image)[neighbourIndex(t)];
+                if (entry == Tree::none) {
+                    continue;
+                }
+                const int c[3] = {t.x, t.y, t.z};
+                Box box = record.box;
+                for (int a = 0; a < 3; ++a) {
+                    const auto shift = static_cast<std::int16_t>(c[a] * record.box.extent(a));
+                    box.lower[a] = static_cast<std::int16_t>(box.lower[a] + shift);
+                    box.upper[a] = static_cast<std::int16_t>(box.upper[a] + shift);
+                }
+                record.index[d] = entry;
+                record.boxes[d] = box;
+                record.relation[d] = 0;
+            }
+        }
+    }
     return record;
 }
 

@@ -87,15 +87,16 @@ TEST(FlowProgramTest, MacroRunsBothFlowSolversOnAPlatesStructure)
 
 // The adaptive-tree solver through the same path: the command writes its
 // deck, the dispatcher starts the real solver on four threads, and the
-// application reads its results back. Plates 16 voxels apart (gaps of 15):
-// along them the permeability is plane Poiseuille's; across them there is
-// no path and no run. An estimate-only run reports the solver's own
-// estimate and writes no result.
+// application reads its results back. Plates 15 voxels apart (gaps of 14),
+// a period shorter than the solver's 16-voxel cube, which the centring
+// offsets as well: along them the permeability is plane Poiseuille's;
+// across them there is no path and no run. An estimate-only run reports
+// the solver's own estimate and writes no result.
 TEST(FlowProgramTest, MacroRunsTheAdaptiveTreeSolverOnAPlatesStructure)
 {
     const QString folder = QString::fromStdString((testing::testDir() / "ramixplates").string());
     QDir().mkpath(folder);
-    const int h = 15;
+    const int h = 14;
     const int n = 16;
     const double a = 2e-6;
     ASSERT_TRUE(writePlates(folder + "/plates.tst", n, h, a));

@@ -3,6 +3,7 @@
 #include "tools/adaptivesolver/driver/SchemeTable.h"
 #include "tools/adaptivesolver/results/InterpolationTable.h"
 #include "tools/adaptivesolver/tree/CellClassifier.h"
+#include "tools/adaptivesolver/tree/Adaptation.h"
 #include "tools/adaptivesolver/tree/CellMarks.h"
 #include "tools/adaptivesolver/tree/Descent.h"
 #include "tools/adaptivesolver/tree/tests/TreeFixtures.h"
@@ -44,8 +45,12 @@ struct GradedTree {
                 for (int x = c.box.lower[0]; x < c.box.upper[0]; ++x) {
                     split = split || width > target(x);
                 }
+                // One-sided axes marked as the tree builder marks them, or
+                // the first adaptation pass would only add the marks.
+                const auto code = static_cast<std::uint16_t>(
+                    naturalSplit(c.box, tree->domain) | axesToSplit(c.box, tree->domain).to_ulong() << 11);
                 tree->registerSplit(n++ % tree->blockCount(), static_cast<std::int16_t>(c.level),
-                                    static_cast<Index>(c.index), split ? naturalSplit(c.box, tree->domain) : 0, 0);
+                                    static_cast<Index>(c.index), split ? code : 0, 0);
             }
             changed = tree->applySplits();
         }

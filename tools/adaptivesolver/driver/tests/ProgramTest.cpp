@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <array>
 #include <cmath>
@@ -436,6 +437,102 @@ TEST_F(RamixProgramTest, SolidVoxelWallsBoundTheSlit)
         EXPECT_NEAR(k, phi * 196.0 / 12.0, 0.015 * phi * 196.0 / 12.0);
         EXPECT_NEAR(k, phi * 198.0 / 12.0, 1e-3 * phi * 198.0 / 12.0);
         EXPECT_EQ(resultValue(result, "NumberOfCells"), 16.0 * 14.0 * 16.0);
+    }
+}
+
+// An nx x ny x nz structure open but for one solid layer normal to the
+// axis (0 x, 1 y, 2 z) at coordinate p.
+void writePlatesStructure(const fs::path& path, const std::array<std::uint32_t, 3>& n, int axis, std::uint32_t p)
+{
+    tessaro::Ramix::testing::writeTstHeader(path.string(), n[0], n[1], n[2]);
+    std::string runs;
+    for (std::uint32_t x = 0; x < n[0]; ++x) {
+        for (std::uint32_t y = 0; y < n[1]; ++y) {
+            for (std::uint32_t z = 0; z < n[2]; ++z) {
+                const std::uint32_t at[3] = {x, y, z};
+                runs += static_cast<char>(1);
+                runs += static_cast<char>(at[axis] == p ? 1 : 0);
+            }
+        }
+    }
+    writeFile(path, readFile(path) + runs);
+}
+
+// Plates on a domain shorter than the tree's cube along the periodic axis
+// normal to them (the cube is the power-of-two hull, 16 or 32): across the
+// periodic sides each cell meets the cells at the other end of the domain,
+// not the cube's, so wherever the solid layer lies the open gap of h
+// voxels is one channel, k = (h / n) h^2 / 12 (the discrete solid-voxel
+// walls add 2 to h^2: within 3 %). Before, a side of the shorter domain
+// acted as a mirror and gave up to four times that. Regular and adaptive
+// trees, with and without centring in the cube; plates normal to x, y or
+// z, the short axis across the flow or along it (a periodic inlet and
+// outlet with the pressure drop); stored and derived stencils; both index
+// widths; two coarser levels in the cycle; four workers give the
+// one-worker result, and a run again gives it to the last digit.
+TEST_F(RamixProgramTest, PeriodicSidesOfAShorterDomainWrapAtTheDomainsOwnEnds)
+{
+    struct Case {
+        std::array<std::uint32_t, 3> n;
+        int axis;
+        std::uint32_t plate;
+        std::string deck;
+        char flow;
+    };
+    const std::string regular = "Regular 1\n";
+    // Solution refinement puts voxel cells at the plates.
+    const std::string adaptive = "Refinement MANUAL\nNumberOfRefinements 6\nThreshold 0.05\n";
+    const Case cases[] = {
+        {{16, 16, 13}, 2, 0, regular + "ShiftToCenter 0\n", 'x'},
+        {{16, 16, 13}, 2, 6, regular + "ShiftToCenter 0\n", 'x'},
+        {{16, 16, 13}, 2, 12, regular + "ShiftToCenter 0\n", 'x'},
+        {{16, 16, 13}, 2, 0, regular + "ShiftToCenter 1\n", 'x'},
+        {{16, 16, 13}, 2, 6, regular + "ShiftToCenter 1\n", 'x'},
+        {{16, 16, 13}, 2, 12, regular + "ShiftToCenter 1\n", 'x'},
+        {{16, 16, 13}, 2, 0, adaptive + "ShiftToCenter 0\n", 'x'},
+        {{16, 16, 13}, 2, 6, adaptive + "ShiftToCenter 0\n", 'x'},
+        {{16, 16, 13}, 2, 12, adaptive + "ShiftToCenter 0\n", 'x'},
+        {{16, 16, 13}, 2, 0, adaptive + "ShiftToCenter 1\n", 'x'},
+        {{16, 16, 13}, 2, 6, adaptive + "ShiftToCenter 1\n", 'x'},
+        {{16, 16, 13}, 2, 12, adaptive + "ShiftToCenter 1\n", 'x'},
+        {{16, 16, 13}, 2, 3, adaptive + "ShiftToCenter 1\nOptimization 0\n", 'y'},
+        {{16, 16, 13}, 2, 9, adaptive + "ShiftToCenter 1\nUseLongIndex 1\n", 'x'},
+        // Coarser levels of the cycle leave the cells at those sides out.
+        {{16, 16, 13}, 2, 6, regular + "ShiftToCenter 1\nLevels 2\n", 'x'},
+        {{16, 16, 13}, 2, 6, adaptive + "ShiftToCenter 1\nLevels 2\n", 'x'},
+        // A power of two shorter than the longest axis.
+        {{16, 24, 16}, 1, 5, adaptive + "ShiftToCenter 1\n", 'z'},
+        {{32, 32, 13}, 2, 4, adaptive + "ShiftToCenter 0\n", 'x'},
+        // Along the flow: the periodic inlet and outlet of a shorter axis.
+        {{16, 16, 13}, 0, 9, regular + "ShiftToCenter 1\n", 'z'},
+        {{16, 16, 13}, 1, 2, adaptive + "ShiftToCenter 0\n", 'z'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.n[0]) + "x" + std::to_string(c.n[1]) + "x" + std::to_string(c.n[2]) + " plate " +
+                     std::to_string(c.plate) + " flow " + c.flow + "\n" + c.deck);
+        writePlatesStructure(folder_ / "plates.tst", c.n, c.axis, c.plate);
+        const auto n = static_cast<double>(c.n[static_cast<std::size_t>(c.axis)]);
+        const double h = n - 1.0;
+        const double exact = h / n * h * h / 12.0;
+        std::vector<double> ks;
+        for (const std::string threads : {"NumberOfThreads 1\n", "NumberOfThreads 4\n", "NumberOfThreads 4\n"}) {
+            fs::remove(folder_ / "result.txt");
+            writeFile(folder_ / "run.pde", "ProjectDirectory " + folder_.string()
+                                               + "\nGeometryDescriptionFile plates.tst\nPhysicalViscosity 1\n"
+                                                 "PressureDifference 1\nFlowDirection " + c.flow + "\n"
+                                                 "DiscardTemporaryFiles 1\nResultsFileName result.txt\n"
+                                               + c.deck + threads);
+            const ProgramRun run = runProgram(folder_, {"run.pde"});
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+            const std::string result = "\n" + readFile(folder_ / "result.txt");
+            const std::string key = std::string("PhysicalFlowPermeabilities") + static_cast<char>(std::toupper(c.flow));
+            ks.push_back(resultValue(result, key));
+        }
+        EXPECT_NEAR(ks[0], exact, 0.03 * exact);
+        // Four workers stop at another sweep: the six printed digits agree
+        // to the last one or two.
+        EXPECT_NEAR(ks[1], ks[0], 2e-5 * ks[0]);
+        EXPECT_EQ(ks[2], ks[1]);
     }
 }
 

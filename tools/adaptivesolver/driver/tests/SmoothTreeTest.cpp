@@ -218,26 +218,22 @@ TEST(SmoothTreeTest, WorkerCountsGiveTheSameCellsAndTransferredValues)
         int width;
         std::size_t cells;
         std::uint64_t blocks;  // at least, on 4 and 15 workers
-        bool cube;             // the domain fills its power-of-two cube
     };
     const Case cases[] = {
-        {"(0,0,0)(16,16,16)", 4, 16 * 16 * 16 / 8, 64, true},  {"(0,0,0)(32,32,32)", 4, 32 * 32 * 32 / 8, 64, true},
-        {"(0,0,0)(16,16,16)", 8, 16 * 16 * 16 / 8, 64, true},  {"(0,0,0)(32,16,16)", 8, 32 * 16 * 16 / 8, 32, false},
-        {"(0,0,0)(32,32,16)", 8, 32 * 32 * 16 / 8, 32, false},
+        {"(0,0,0)(16,16,16)", 4, 16 * 16 * 16 / 8, 64}, {"(0,0,0)(32,32,32)", 4, 32 * 32 * 32 / 8, 64},
+        {"(0,0,0)(16,16,16)", 8, 16 * 16 * 16 / 8, 64}, {"(0,0,0)(32,16,16)", 8, 32 * 16 * 16 / 8, 32},
+        {"(0,0,0)(32,32,16)", 8, 32 * 32 * 16 / 8, 32},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.domain) + ", cells of " + std::to_string(k.width));
         const SmoothedTree one = smoothWithWorkers(k.domain, 1, k.width);
         EXPECT_EQ(one.values.size(), k.cells);
-        // A pass per halving down to 2 voxels; the shorter domains end
-        // with one more pass.
+        // A pass per halving down to 2 voxels, on the shorter domains too
+        // (their extra pass only added the one-sided marks that the
+        // fixture's splits lacked).
         ASSERT_GE(one.longest, k.width);
         const int halvings = std::countr_zero(static_cast<unsigned>(one.longest)) - 1;
-        if (k.cube) {
-            EXPECT_EQ(one.passes, halvings);
-        } else {
-            EXPECT_GE(one.passes, halvings);
-        }
+        EXPECT_EQ(one.passes, halvings);
         const SmoothedTree again = smoothWithWorkers(k.domain, 1, k.width);
         ASSERT_EQ(again.values.size(), one.values.size());
         for (const auto& [box, values] : one.values) {

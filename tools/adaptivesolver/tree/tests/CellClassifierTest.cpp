@@ -182,14 +182,15 @@ TEST(CellClassifierTest, ACellThatIsItsOwnNeighbourMasksThoseFaces)
 {
     const auto tree = voxelTree("<domain>(0,0,0)(2,2,1)</domain>");
     ASSERT_EQ(tree->cube.extent(2), 2);
-    // The cube is 2 voxels deep, the domain 1: the z neighbours lie outside
-    // the domain, so the z faces see no cell.
+    // The cube is 2 voxels deep, the domain 1: across the periodic z sides
+    // each cell meets itself at the other end of the domain, not the empty
+    // half of the cube, so its z faces are its own (they used to see no
+    // cell: a wall).
     const auto records = classifyFinest(*tree);
     ASSERT_EQ(records.size(), 4u);
     for (const auto& [cell, r] : records) {
-        EXPECT_EQ(r.kindFaceMask, 0) << cell;
-        EXPECT_EQ((r.kindNeighbourCode >> 40) & 0xFFFFF, 0u) << cell;
-        EXPECT_EQ(r.kindNeighbourCode & 0xFFFFFFFFFF, allFaces(kEqualFace) & 0xFFFFFFFFFF) << cell;
+        EXPECT_EQ(r.kindFaceMask, 0x30) << cell;
+        EXPECT_EQ(r.kindNeighbourCode, allFaces(kEqualFace)) << cell;
     }
     // A single voxel periodic on all sides is its own neighbour everywhere;
     // it spans the domain, so every face lies on the boundary.

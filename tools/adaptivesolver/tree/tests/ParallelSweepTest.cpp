@@ -3,11 +3,13 @@
 #include "tools/adaptivesolver/setup/Conversions.h"
 #include "tools/adaptivesolver/tree/Adaptation.h"
 #include "tools/adaptivesolver/tree/Descent.h"
+#include "tools/adaptivesolver/tree/EdgeStencil.h"
 #include "tools/adaptivesolver/tree/tests/TreeFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <random>
@@ -455,6 +457,172 @@ TEST(ParallelSweepTest, PeriodicFacesWrapAcrossAShorterDomainAxis)
         }
         EXPECT_GT(wrapped, 100);
     }
+}
+
+// Domains that do not fill the cube on a periodic axis, some offset in it
+// as centring places them, one with walls on x, one with a solid voxel on
+// a periodic side: on the finest level every face, edge and corner entry
+// of a cell on such a side that crosses it is the cell at the other end of
+// the domain (the box moved by the domain's extent, not the cube's), with
+// the same-size code; where that place is solid, or a wall is crossed too,
+// the outside. Before, the wrap met the cube's side: a missing octant (a
+// wall) or the near cell itself (a mirror).
+TEST(ParallelSweepTest, FinestCellsOnAShorterPeriodicSideMeetTheOtherEndOfTheDomain)
+{
+    struct Case {
+        const char* cells;
+        std::array<std::int16_t, 3> solid;
+    };
+    const Case cases[] = {
+        {"<domain>(0,0,0)(8,8,13)</domain><threads>4</threads>", {3, 5, 12}},
+        {"<domain>(0,1,0)(8,14,8)</domain><threads>2</threads>", {-1, -1, -1}},
+        {"<domain>(1,0,0)(14,8,8)</domain><(-1,0,0)>NoSlip</(-1,0,0)><(1,0,0)>NoSlip</(1,0,0)>", {-1, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cells);
+        auto tree = makeTree<NarrowTree>(c.cells);
+        ASSERT_NE(tree->shortPeriodicAxes, 0);
+        for (bool changed = true; changed;) {
+            std::uint64_t n = 0;
+            for (const LiveCell& cell : liveCells(*tree)) {
+                if (cell.level < tree->maxLevel && childLists(tree->childPattern[cell.index]).count == 0) {
+                    auto code = static_cast<std::uint16_t>(testing::naturalSplit(cell.box, tree->domain));
+                    if (cell.level + 1 == tree->maxLevel) {
+                        // The solid voxel's octant is left out.
+                        int octant = 0;
+                        bool holds = true;
+                        for (int a = 0; a < 3; ++a) {
+                            holds = holds && cell.box.lower[a] <= c.solid[a] && c.solid[a] < cell.box.upper[a];
+                            octant |= (c.solid[a] - cell.box.lower[a]) % 2 << a;
+                        }
+                        code = static_cast<std::uint16_t>(code | (holds ? 1u << octant : 0u));
+                    }
+                    tree->registerSplit(n++ % tree->blockCount(), static_cast<std::int16_t>(cell.level),
+                                        static_cast<std::uint32_t>(cell.index), code, 0);
+                }
+            }
+            changed = tree->applySplits();
+        }
+        EXPECT_EQ(tree->imageMisfits, 0u);
+        StencilStore<std::uint32_t> store;
+        fillStencilStore(store, *tree);
+        std::map<std::uint64_t, EdgeStencil<std::uint32_t, 27>> corners;
+        SweepItemContext context;
+        context.levelLimit = tree->maxLevel;
+        using Corners = EdgeStencil<std::uint32_t, 27>;
+        std::function<void(const Corners&)> down = [&](const Corners& node) {
+            if (context.nodeLevel == tree->maxLevel) {
+                corners[node.index[0]] = node;
+                return;
+            }
+            const auto& row = childLists(tree->childPattern[node.index[0]]);
+            ++context.nodeLevel;
+            for (std::uint64_t k = 0; k < row.count; ++k) {
+                Corners child;
+                down(childStencil(child, *tree, context, node, row.entries[k]));
+            }
+            --context.nodeLevel;
+        };
+        down(rootEdgeStencil<NarrowTree, 27>(*tree));
+
+        std::map<std::string, std::uint64_t> finest;
+        std::vector<LiveCell> cells;
+        for (const LiveCell& cell : liveCells(*tree)) {
+            if (cell.level == tree->maxLevel) {
+                finest[toString(cell.box)] = cell.index;
+                cells.push_back(cell);
+            }
+        }
+        const Box& domain = tree->domain;
+        int crossings = 0;
+        int outsides = 0;
+        for (const LiveCell& cell : cells) {
+            for (std::uint64_t t = 1; t < 27; ++t) {
+                const DirectionTriple d = neighbourDirections27[t];
+                const int dir[3] = {d.x, d.y, d.z};
+                bool crosses = false;
+                bool wall = false;
+                Box moved = cell.box;
+                Box wrapped = cell.box;
+                for (int a = 0; a < 3; ++a) {
+                    moved.lower[a] = static_cast<std::int16_t>(moved.lower[a] + dir[a] * cell.box.extent(a));
+                    moved.upper[a] = static_cast<std::int16_t>(moved.upper[a] + dir[a] * cell.box.extent(a));
+                    wrapped.lower[a] = moved.lower[a];
+                    wrapped.upper[a] = moved.upper[a];
+                    const bool periodic = tree->boundary.faceTypes[static_cast<std::size_t>(2 * a)] <= 2;
+                    const int period = domain.extent(a);
+                    if (moved.upper[a] <= domain.lower[a] || moved.lower[a] >= domain.upper[a]) {
+                        const int shift = moved.lower[a] >= domain.upper[a] ? -period : period;
+                        wrapped.lower[a] = static_cast<std::int16_t>(wrapped.lower[a] + shift);
+                        wrapped.upper[a] = static_cast<std::int16_t>(wrapped.upper[a] + shift);
+                        crosses = crosses || (periodic && period < tree->cube.extent(a));
+                        wall = wall || !periodic;
+                    }
+                }
+                if (!crosses) {
+                    continue;
+                }
+                ++crossings;
+                const auto there = finest.find(toString(wrapped));
+                const std::uint64_t expected = wall || there == finest.end() ? NarrowTree::outside : there->second;
+                outsides += expected == NarrowTree::outside ? 1 : 0;
+                const auto& corner = corners.at(cell.index);
+                EXPECT_EQ(corner.index[t], expected) << toString(cell.box) << " direction " << t;
+                if (expected != NarrowTree::outside) {
+                    EXPECT_EQ(testing::decodeRelation(corner.relation[t], cell.box, d), moved) << toString(cell.box);
+                    EXPECT_EQ(corner.boxes[t], moved) << toString(cell.box);
+                }
+                for (std::size_t f = 0; f < 6; ++f) {
+                    const DirectionTriple& g = faceDirections[f];
+                    if (g.x != d.x || g.y != d.y || g.z != d.z) {
+                        continue;
+                    }
+                    const FaceStencil<std::uint32_t>& face = store.at(static_cast<std::uint32_t>(cell.index));
+                    EXPECT_EQ(face.neighbours[f], expected) << toString(cell.box) << " face " << f;
+                    if (expected != NarrowTree::outside) {
+                        EXPECT_EQ(testing::decodeRelation(face.relation[f + 1], cell.box, d), moved);
+                    }
+                }
+            }
+        }
+        EXPECT_GT(crossings, 500);
+        if (c.solid[0] >= 0 || tree->boundary.faceTypes[0] > 2) {
+            EXPECT_GT(outsides, 0);
+        } else {
+            EXPECT_EQ(outsides, 0);
+        }
+    }
+}
+
+// A finest-level cell on such a side whose place at the other end is not
+// a cell of its size (there a leaf was left coarse) stops the stencil
+// store with a fatal error that names the axis and its extents, rather
+// than let the cube's wrap stand in for the domain's.
+TEST(ParallelSweepTest, AnImageThatDoesNotMatchCellForCellStopsTheStore)
+{
+    auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(8,8,13)</domain>");
+    for (bool changed = true; changed;) {
+        std::uint64_t n = 0;
+        for (const LiveCell& cell : liveCells(*tree)) {
+            const bool kept = cell.level + 1 == tree->maxLevel && cell.box.lower[0] == 0 && cell.box.lower[1] == 0 &&
+                              cell.box.lower[2] == 0;
+            if (!kept && cell.level < tree->maxLevel && childLists(tree->childPattern[cell.index]).count == 0) {
+                tree->registerSplit(n++ % tree->blockCount(), static_cast<std::int16_t>(cell.level),
+                                    static_cast<std::uint32_t>(cell.index),
+                                    testing::naturalSplit(cell.box, tree->domain), 0);
+            }
+        }
+        changed = tree->applySplits();
+    }
+    EXPECT_GT(tree->imageMisfits, 0u);
+    StencilStore<std::uint32_t> store;
+    try {
+        fillStencilStore(store, *tree);
+        ADD_FAILURE() << "no fatal error";
+    } catch (const FatalError& e) {
+        EXPECT_NE(std::string(e.what()).find("z (domain 0 to 13, cube 16)"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(store.ready);
 }
 
 }  // namespace
